@@ -1,0 +1,48 @@
+#pragma once
+// Child processes run from an argument vector (never through a shell), with their own environment and
+// working folder, standard output and error captured, optional standard input, and a time-out that
+// kills the child and everything it started. The child runs in its own process group.
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Platform/core/RunLoop.h"
+
+namespace vorn {
+
+struct ProcessSpec {
+    std::vector<std::string> argv;  // argv[0] is looked up in PATH when it holds no "/"
+    // The child's whole environment; nullopt inherits this process's environment.
+    std::optional<std::map<std::string, std::string>> environment;
+    // Set or override these on top of the environment (inherited or given).
+    std::map<std::string, std::string> extraEnvironment;
+    std::string workingDirectory;  // empty: this process's
+    std::string standardInput;     // written to the child, then its input is closed
+    double timeoutSeconds = 0;     // 0: no time-out
+    size_t outputLimit = 64u << 20;  // bytes kept of each of standard output and error
+};
+
+struct ProcessResult {
+    bool launched = false;      // false: the program could not be started (see error)
+    std::string error;          // why it could not be started
+    int exitCode = -1;          // the exit status when it exited normally
+    int signal = 0;             // the terminating signal, 0 when it exited normally
+    bool timedOut = false;      // it was killed because the time-out ran out
+    std::string standardOutput;
+    std::string standardError;
+    bool succeeded() const { return launched && !timedOut && signal == 0 && exitCode == 0; }
+};
+
+namespace ChildProcess {
+
+// Runs the child to its end on the calling thread (for serial queues and command-line tools).
+ProcessResult runSync(const ProcessSpec& spec);
+
+// Starts the child without blocking the loop; `done` runs on `loop` when it has ended.
+void run(ProcessSpec spec, std::function<void(ProcessResult)> done, RunLoop& loop = RunLoop::main());
+
+}  // namespace ChildProcess
+
+}  // namespace vorn

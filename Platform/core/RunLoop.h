@@ -1,0 +1,105 @@
+#pragma once
+// The main run loop: posted jobs, one-shot and repeating timers, and file-descriptor readiness
+// watches, all run on the thread that runs the loop. Any thread may post; everything else is called
+// on the loop's own thread.
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "Platform/core/Clock.h"
+
+namespace vorn {
+
+using Job = std::function<void()>;
+
+class RunLoop {
+public:
+    enum Events : unsigned { Readable = 1u, Writable = 2u, Hangup = 4u, Error = 8u };
+    using WatchCallback = std::function<void(unsigned events)>;
+
+    explicit RunLoop(std::shared_ptr<Clock> clock = realClock());
+    ~RunLoop();
+    RunLoop(const RunLoop&) = delete;
+    RunLoop& operator=(const RunLoop&) = delete;
+
+    // The process's main loop. Created on first use with the real clock unless one was installed.
+    static RunLoop& main();
+    // Installs `loop` as the main loop (tests use a loop with a manual clock); nullptr restores the default.
+    static void setMain(RunLoop* loop);
+
+    Clock& clock() { return *clock_; }
+    const std::shared_ptr<Clock>& sharedClock() const { return clock_; }
+    double now() const { return clock_->now(); }
+
+    // Any thread. Jobs run in the order posted.
+    void post(Job job);
+
+    // Loop thread. Ids are never reused; 0 is never a valid id.
+    uint64_t after(double delaySeconds, Job job);
+    uint64_t every(double intervalSeconds, Job job);
+    void cancel(uint64_t timerId);
+    bool isScheduled(uint64_t timerId) const;
+    size_t timerCount() const { return timers_.size(); }
+
+    uint64_t watch(int fd, unsigned events, WatchCallback callback);
+    void updateWatch(uint64_t watchId, unsigned events);
+    void unwatch(uint64_t watchId);
+
+    // Runs until stop() is called (from any thread, or from a job).
+    void run();
+    void stop();
+    bool running() const { return running_; }
+
+    // One turn: runs posted jobs and due timers, then waits at most maxWaitSeconds for descriptors
+    // or posts and serves them.
+    void runOnce(double maxWaitSeconds);
+    // Runs everything that is ready now without waiting, until nothing more is ready.
+    void drain();
+    // Manual clock only: moves time forward by `seconds`, firing due timers in due order, each
+    // with the clock set to its due time.
+    void advance(double seconds);
+
+    bool isLoopThread() const;
+
+private:
+    struct Timer {
+        double due = 0;
+        double interval = 0;  // 0: one-shot
+        uint64_t order = 0;
+        std::shared_ptr<Job> job;
+    };
+    struct Watch {
+        int fd = -1;
+        unsigned events = 0;
+        std::shared_ptr<WatchCallback> callback;
+    };
+
+    bool runPosted();
+    bool fireOneDueTimer(double now);
+    bool fireDueTimers();
+    void pollDescriptors(int timeoutMs);
+    void schedule(uint64_t id, Timer timer);
+    void bindThread();
+
+    std::shared_ptr<Clock> clock_;
+    int wakeFd_ = -1;
+    std::mutex postedMutex_;
+    std::deque<Job> posted_;
+    std::map<std::pair<double, uint64_t>, uint64_t> queue_;  // (due, order) -> timer id
+    std::unordered_map<uint64_t, Timer> timers_;
+    std::map<uint64_t, Watch> watches_;
+    uint64_t nextId_ = 1;
+    uint64_t nextOrder_ = 1;
+    bool running_ = false;
+    std::atomic<bool> stopRequested_{false};
+    std::atomic<std::thread::id> thread_{};
+};
+
+}  // namespace vorn

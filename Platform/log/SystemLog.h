@@ -1,0 +1,14 @@
+#pragma once
+// The stand-in for the unified system log: messages go to syslog, or to standard error when the
+// program runs in the foreground of a terminal (or VORN_LOG_STDERR=1). Safe from any thread.
+#include <string>
+
+namespace vorn::SystemLog {
+
+void info(const std::string& message);
+void error(const std::string& message);
+
+// Forces standard error (true) or syslog (false) instead of the automatic choice.
+void setForeground(bool foreground);
+
+}  // namespace vorn::SystemLog

@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include "Platform/core/ChildProcess.h"
+#include "support/TestSupport.h"
+
+namespace vorn {
+namespace {
+
+TEST(ChildProcess, CapturesOutputErrorAndExitStatus) {
+    ProcessSpec spec;
+    spec.argv = {"/bin/sh", "-c", "printf out; printf err >&2; exit 3"};
+    auto r = ChildProcess::runSync(spec);
+    EXPECT_TRUE(r.launched);
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_EQ(r.standardOutput, "out");
+    EXPECT_EQ(r.standardError, "err");
+    EXPECT_FALSE(r.succeeded());
+}
+
+TEST(ChildProcess, ArgumentsAreNeverInterpretedByAShell) {
+    ProcessSpec spec;
+    spec.argv = {"printf", "%s|", "a b", "$(echo x)", ";rm -rf /"};
+    auto r = ChildProcess::runSync(spec);
+    ASSERT_TRUE(r.succeeded()) << r.error;
+    EXPECT_EQ(r.standardOutput, "a b|$(echo x)|;rm -rf /|");
+}
+
+TEST(ChildProcess, EnvironmentWorkingFolderAndInput) {
+    test::TempDir dir;
+    ProcessSpec spec;
+    spec.argv = {"/bin/sh", "-c", "echo \"$GREETING\"; pwd; cat; echo; echo \"${HOME:-unset}\""};
+    spec.environment = std::map<std::string, std::string>{{"PATH", "/usr/bin:/bin"}};
+    spec.extraEnvironment = {{"GREETING", "hello"}};
+    spec.workingDirectory = dir.path();
+    spec.standardInput = std::string(200000, 'z');  // larger than a pipe buffer
+    auto r = ChildProcess::runSync(spec);
+    ASSERT_TRUE(r.succeeded()) << r.error << r.standardError;
+    std::string expected = "hello\n" + dir.path() + "\n" + std::string(200000, 'z') + "\nunset\n";
+    EXPECT_EQ(r.standardOutput, expected);
+}
+
+TEST(ChildProcess, TimeOutKillsTheChildAndItsChildren) {
+    ProcessSpec spec;
+    // The grandchild holds the output pipe open; the time-out must still end the run.
+    spec.argv = {"/bin/sh", "-c", "sleep 30 & sleep 30; echo never"};
+    spec.timeoutSeconds = 0.2;
+    auto start = std::chrono::steady_clock::now();
+    auto r = ChildProcess::runSync(spec);
+    double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_TRUE(r.timedOut);
+    EXPECT_EQ(r.signal, SIGKILL);
+    EXPECT_EQ(r.standardOutput, "");
+    EXPECT_LT(took, 10.0);
+}
+
+TEST(ChildProcess, ExitedChildWithABackgroundGrandchildDoesNotHang) {
+    ProcessSpec spec;
+    spec.argv = {"/bin/sh", "-c", "sleep 30 & echo started"};
+    auto r = ChildProcess::runSync(spec);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.standardOutput, "started\n");
+}
+
+TEST(ChildProcess, MissingProgramIsAClearFailure) {
+    ProcessSpec spec;
+    spec.argv = {"/nonexistent/program"};
+    auto r = ChildProcess::runSync(spec);
+    EXPECT_FALSE(r.launched);
+    EXPECT_NE(r.error.find("/nonexistent/program"), std::string::npos);
+    ProcessSpec empty;
+    EXPECT_FALSE(ChildProcess::runSync(empty).launched);
+}
+
+TEST(ChildProcess, AsyncRunDeliversTheResultOnTheLoop) {
+    RunLoop loop;
+    std::optional<ProcessResult> result;
+    ProcessSpec spec;
+    spec.argv = {"/bin/echo", "async"};
+    ChildProcess::run(spec, [&](ProcessResult r) { result = std::move(r); }, loop);
+    EXPECT_TRUE(test::eventually([&] { return result.has_value(); }, 10.0, [&] { loop.runOnce(0.05); }));
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->standardOutput, "async\n");
+}
+
+}  // namespace
+}  // namespace vorn

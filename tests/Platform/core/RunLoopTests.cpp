@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Platform/core/RunLoop.h"
+#include "Platform/core/SerialQueue.h"
+#include "support/TestSupport.h"
+
+namespace vorn {
+namespace {
+
+struct ManualLoop : ::testing::Test {
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(100.0);
+    RunLoop loop{clock};
+};
+
+TEST_F(ManualLoop, TimersFireInDueOrderWithTheClockAtTheirDueTime) {
+    std::vector<std::pair<std::string, double>> fired;
+    loop.after(2.0, [&] { fired.push_back({"b", clock->now()}); });
+    loop.after(0.5, [&] { fired.push_back({"a", clock->now()}); });
+    loop.after(2.0, [&] { fired.push_back({"c", clock->now()}); });  // same due time: order of arming
+    loop.after(5.0, [&] { fired.push_back({"late", clock->now()}); });
+    loop.advance(3.0);
+    ASSERT_EQ(fired.size(), 3u);
+    EXPECT_EQ(fired[0], (std::pair<std::string, double>{"a", 100.5}));
+    EXPECT_EQ(fired[1], (std::pair<std::string, double>{"b", 102.0}));
+    EXPECT_EQ(fired[2], (std::pair<std::string, double>{"c", 102.0}));
+    EXPECT_DOUBLE_EQ(clock->now(), 103.0);
+    loop.advance(2.0);
+    EXPECT_EQ(fired.size(), 4u);
+}
+
+TEST_F(ManualLoop, RepeatingTimerTicksEachPeriodUntilCancelledFromItsOwnJob) {
+    int ticks = 0;
+    uint64_t id = 0;
+    id = loop.every(1.5, [&] {
+        if (++ticks == 3) loop.cancel(id);
+    });
+    loop.advance(1.4);
+    EXPECT_EQ(ticks, 0);
+    loop.advance(0.1);
+    EXPECT_EQ(ticks, 1);
+    loop.advance(10.0);
+    EXPECT_EQ(ticks, 3);
+    EXPECT_FALSE(loop.isScheduled(id));
+}
+
+TEST_F(ManualLoop, CancelledTimerNeverRunsAndZeroPeriodDoesNotSpin) {
+    bool ran = false;
+    auto id = loop.after(1.0, [&] { ran = true; });
+    loop.cancel(id);
+    loop.cancel(id);  // twice is harmless
+    int spins = 0;
+    auto fast = loop.every(0.0, [&] { ++spins; });
+    loop.advance(2.0);
+    EXPECT_FALSE(ran);
+    EXPECT_LE(spins, 2001);  // clamped to a millisecond period
+    EXPECT_GE(spins, 1999);
+    loop.cancel(fast);
+}
+
+TEST_F(ManualLoop, TimerArmedByATimerWithZeroDelayRunsOnTheNextTurn) {
+    std::vector<int> order;
+    loop.after(1.0, [&] {
+        order.push_back(1);
+        loop.after(0.0, [&] { order.push_back(2); });
+    });
+    loop.advance(1.0);
+    EXPECT_EQ(order, (std::vector<int>{1, 2}));
+}
+
+TEST_F(ManualLoop, JobsPostedFromOtherThreadsRunOnTheLoopInOrder) {
+    std::vector<int> seen;
+    std::thread::id loopThread = std::this_thread::get_id();
+    bool allOnLoop = true;
+    std::thread t([&] {
+        for (int i = 0; i < 100; ++i)
+            loop.post([&, i] {
+                seen.push_back(i);
+                allOnLoop = allOnLoop && std::this_thread::get_id() == loopThread;
+            });
+    });
+    t.join();
+    loop.drain();
+    ASSERT_EQ(seen.size(), 100u);
+    for (int i = 0; i < 100; ++i) EXPECT_EQ(seen[i], i);
+    EXPECT_TRUE(allOnLoop);
+}
+
+TEST_F(ManualLoop, DescriptorWatchReportsReadabilityUntilUnwatched) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    std::string got;
+    uint64_t w = loop.watch(fds[0], RunLoop::Readable, [&](unsigned ev) {
+        ASSERT_TRUE(ev & RunLoop::Readable);
+        char buf[16];
+        ssize_t n = ::read(fds[0], buf, sizeof buf);
+        if (n > 0) got.append(buf, static_cast<size_t>(n));
+    });
+    loop.drain();
+    EXPECT_EQ(got, "");
+    ASSERT_EQ(::write(fds[1], "hi", 2), 2);
+    loop.runOnce(1.0);
+    EXPECT_EQ(got, "hi");
+    loop.unwatch(w);
+    ASSERT_EQ(::write(fds[1], "x", 1), 1);
+    loop.drain();
+    EXPECT_EQ(got, "hi");
+    ::close(fds[0]);
+    ::close(fds[1]);
+}
+
+TEST(RunLoop, RunReturnsWhenStoppedFromAnotherThreadAndRealTimersFire) {
+    RunLoop loop;
+    bool fired = false;
+    loop.after(0.01, [&] { fired = true; });
+    loop.every(0.005, [&] {
+        if (fired) loop.stop();
+    });
+    loop.run();
+    EXPECT_TRUE(fired);
+
+    std::thread stopper([&] { loop.stop(); });
+    loop.run();  // returns once the stop arrives
+    stopper.join();
+}
+
+TEST(RunLoop, AdvanceNeedsAManualClock) {
+    RunLoop loop;
+    EXPECT_THROW(loop.advance(1.0), std::logic_error);
+}
+
+TEST(SerialQueue, RunsJobsInOrderOffTheLoopAndHandsResultsBack) {
+    auto clock = std::make_shared<ManualClock>();
+    RunLoop loop(clock);
+    std::vector<int> results;
+    std::thread::id loopThread = std::this_thread::get_id();
+    {
+        SerialQueue queue("vorn.test", loop);
+        EXPECT_EQ(queue.label(), "vorn.test");
+        for (int i = 0; i < 20; ++i) {
+            queue.async<int>(
+                [i, loopThread] {
+                    EXPECT_NE(std::this_thread::get_id(), loopThread);
+                    return i * i;
+                },
+                [&results](int v) { results.push_back(v); });
+        }
+        queue.waitIdle();
+        loop.drain();
+    }
+    ASSERT_EQ(results.size(), 20u);
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(results[i], i * i);
+}
+
+TEST(SerialQueue, DestructionRunsTheJobsAlreadyQueued) {
+    std::atomic<int> done{0};
+    {
+        SerialQueue queue("vorn.test.drain");
+        for (int i = 0; i < 50; ++i) queue.async([&] { done++; });
+    }
+    EXPECT_EQ(done.load(), 50);
+}
+
+}  // namespace
+}  // namespace vorn
