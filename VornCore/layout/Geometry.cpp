@@ -42,10 +42,7 @@ std::string_view rawValue(GapScale s) {
 
 template <>
 std::optional<GapScale> fromRaw<GapScale>(std::string_view raw) {
-    for (GapScale s : kGapScales) {
-        if (rawValue(s) == raw) return s;
-    }
-    return std::nullopt;
+    return caseWithRawValue<GapScale>(raw);
 }
 
 template <>

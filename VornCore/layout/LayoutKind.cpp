@@ -16,10 +16,7 @@ std::string_view rawValue(LayoutKind k) {
 
 template <>
 std::optional<LayoutKind> fromRaw<LayoutKind>(std::string_view raw) {
-    for (LayoutKind k : kLayoutKinds) {
-        if (rawValue(k) == raw) return k;
-    }
-    return std::nullopt;
+    return caseWithRawValue<LayoutKind>(raw);
 }
 
 template <>

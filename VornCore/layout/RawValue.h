@@ -15,4 +15,13 @@ std::optional<E> fromRaw(std::string_view raw);
 template <class E>
 std::span<const E> allCases();
 
+// The case of E whose `rawValue` is exactly `raw`; the common body of the `fromRaw` specialisations.
+template <class E>
+std::optional<E> caseWithRawValue(std::string_view raw) {
+    for (E e : allCases<E>()) {
+        if (rawValue(e) == raw) return e;
+    }
+    return std::nullopt;
+}
+
 }  // namespace vorn
