@@ -23,6 +23,16 @@ double sanitizedRatio(double r) {
     return std::clamp(r, kMinRatio, kMaxRatio);
 }
 
+// The boxes of a split's two children: the first gets extent × 0.5 × ratio (ratio used as stored).
+std::pair<Rect, Rect> divide(const Rect& box, bool stacked, double ratio) {
+    if (stacked) {
+        const double v = box.h * 0.5 * ratio;
+        return {Rect{box.x, box.y, box.w, v}, Rect{box.x, box.y + v, box.w, box.h - v}};
+    }
+    const double v = box.w * 0.5 * ratio;
+    return {Rect{box.x, box.y, v, box.h}, Rect{box.x + v, box.y, box.w - v, box.h}};
+}
+
 std::vector<WindowID> withoutRepeats(const std::vector<WindowID>& ids) {
     std::vector<WindowID> out;
     std::set<WindowID> seen;
@@ -377,6 +387,18 @@ Arrangement DwindleTree::arrange(const Rect& area, const Gaps& gaps) {
     return Arrangement(area, gaps, std::move(pass.frames), std::move(pass.rails));
 }
 
+DwindleTree::Orientation DwindleTree::orient(const Node& node, const Rect& box) const {
+    Orientation o;
+    o.wish = preserveSplit && node.preserved ? *node.preserved : box.w < box.h * splitWidthMultiplier;
+    if (node.forced) {
+        o.stacked = o.wish;
+    } else {
+        // Narrow boxes always stack; wide ones only when they wish to and are high enough.
+        o.stacked = box.w < kNarrowWidth || (o.wish && box.h >= kLowHeight);
+    }
+    return o;
+}
+
 void DwindleTree::layout(const NodePtr& node, const Rect& box, Pass& pass) {
     if (node->id) {
         pass.frames[*node->id] = applyInnerGap(box, pass.tile, pass.inner);
@@ -384,37 +406,19 @@ void DwindleTree::layout(const NodePtr& node, const Rect& box, Pass& pass) {
     }
     if (!node->first || !node->second) return;
 
-    bool wish;
-    if (preserveSplit && node->preserved) {
-        wish = *node->preserved;
-    } else {
-        wish = box.w < box.h * splitWidthMultiplier;
-        if (preserveSplit) node->preserved = wish;
-    }
-    bool stacked;
-    if (node->forced) {
-        stacked = wish;
-    } else if (box.w < kNarrowWidth) {
-        stacked = true;
-    } else {
-        stacked = wish && box.h >= kLowHeight;
-    }
-    node->splitTop = stacked;
+    const Orientation o = orient(*node, box);
+    if (preserveSplit && !node->preserved) node->preserved = o.wish;
+    node->splitTop = o.stacked;
 
     const std::int64_t tag = ++nextTag_;
-    const double extent = stacked ? box.h : box.w;
+    const double extent = o.stacked ? box.h : box.w;
     splits_.push_back(SplitRecord{node, extent});
 
-    const double v = extent * 0.5 * node->ratio;
-    Rect firstBox, secondBox;
-    if (stacked) {
-        pass.rails.push_back(Rail{{box.x, box.y + v}, {box.x + box.w, box.y + v}, Rail::Kind::split, tag});
-        firstBox = Rect{box.x, box.y, box.w, v};
-        secondBox = Rect{box.x, box.y + v, box.w, box.h - v};
+    const auto [firstBox, secondBox] = divide(box, o.stacked, node->ratio);
+    if (o.stacked) {
+        pass.rails.push_back(Rail{{box.x, secondBox.y}, {box.x + box.w, secondBox.y}, Rail::Kind::split, tag});
     } else {
-        pass.rails.push_back(Rail{{box.x + v, box.y}, {box.x + v, box.y + box.h}, Rail::Kind::split, tag});
-        firstBox = Rect{box.x, box.y, v, box.h};
-        secondBox = Rect{box.x + v, box.y, box.w - v, box.h};
+        pass.rails.push_back(Rail{{secondBox.x, box.y}, {secondBox.x, box.y + box.h}, Rail::Kind::split, tag});
     }
     layout(node->first, firstBox, pass);
     layout(node->second, secondBox, pass);
@@ -422,12 +426,35 @@ void DwindleTree::layout(const NodePtr& node, const Rect& box, Pass& pass) {
 
 FrameMap DwindleTree::slotsIfInserted(WindowID id, const Rect& area, const Gaps& gaps) const {
     FrameMap out;
-    for (WindowID w : ids()) {
+    if (!root_) return out;
+    if (contains(id)) {
+        // Inserting a present window changes nothing: every neighbour offers its current frame.
         DwindleTree trial = copy();
-        trial.insert(id, w);
-        const Arrangement a = trial.arrange(area, gaps);
-        if (auto it = a.frames.find(id); it != a.frames.end()) out[w] = it->second;
+        const FrameMap frames = trial.arrange(area, gaps).frames;
+        if (auto it = frames.find(id); it != frames.end()) {
+            for (WindowID w : ids()) out[w] = it->second;
+        }
+        return out;
     }
+    // Inserting next to a leaf changes nothing above it, so one walk over the boxes of the tree as
+    // it stands gives every answer: the leaf would become a fresh split (ratio 1, no remembered
+    // orientation, its own `forced`) and the newcomer would take its second half.
+    const Rect tile = area.inset(gaps.outer);
+    auto walk = [&](auto& self, const Node* n, const Rect& box) -> void {
+        if (n->id) {
+            if (out.contains(*n->id)) return;  // the first leaf of a window is where it would go
+            Node fresh;
+            fresh.forced = n->forced;
+            const Rect newcomer = divide(box, orient(fresh, box).stacked, 1.0).second;
+            out[*n->id] = applyInnerGap(newcomer, tile, gaps.inner);
+            return;
+        }
+        if (!n->first || !n->second) return;
+        const auto [firstBox, secondBox] = divide(box, orient(*n, box).stacked, n->ratio);
+        self(self, n->first.get(), firstBox);
+        self(self, n->second.get(), secondBox);
+    };
+    walk(walk, root_.get(), tile);
     return out;
 }
 

@@ -121,6 +121,12 @@ private:
     Node* find(WindowID id) const;
     Node* lastLeaf() const;
     void layout(const NodePtr& node, const Rect& box, Pass& pass);
+    // The orientation a split wishes for (and remembers) in `box`, and the one it takes.
+    struct Orientation {
+        bool wish = false;
+        bool stacked = false;
+    };
+    Orientation orient(const Node& node, const Rect& box) const;
     double demand(const Node* node, bool top) const;
     static NodePtr even(const std::vector<NodePtr>& nodes, bool top);
 

@@ -9,7 +9,8 @@ namespace vorn {
 namespace {
 
 // Random sequences of every operation that changes a tree; after each step the layout must keep
-// every window inside the tile area, never overlap two windows and never produce a non-finite value.
+// every window inside the tile area, never overlap two windows and never produce a non-finite value,
+// and the insertion slots must match inserting into a copy.
 TEST(DwindleTreeProperty, RandomEditsKeepFramesDisjointInsideAndFinite) {
     const Rect areas[] = {{0, 0, 1920, 1080}, {100, 50, 3440, 1440}, {0, 0, 800, 1280}, {0, 0, 30, 500}};
     const Gaps gapsList[] = {{10, 20}, Gaps::zero(), {6, 12}};
@@ -22,7 +23,7 @@ TEST(DwindleTreeProperty, RandomEditsKeepFramesDisjointInsideAndFinite) {
         DwindleTree t;
         std::size_t railCount = 0;
         for (int step = 0; step < 150; ++step) {
-            switch (pick(11)) {
+            switch (pick(13)) {
                 case 0: case 1: case 2: t.insert(anyId(), pick(2) ? std::optional<WindowID>(anyId()) : std::nullopt); break;
                 case 3: t.remove(anyId()); break;
                 case 4: t.swap(anyId(), anyId()); break;
@@ -33,6 +34,14 @@ TEST(DwindleTreeProperty, RandomEditsKeepFramesDisjointInsideAndFinite) {
                     t.resize(1 + pick(static_cast<int>(railCount) + 1), real(-2000, 2000));
                     break;
                 case 9: t.insertFirst(anyId()); break;
+                case 11: t.preserveSplit = pick(3) != 0; t.splitWidthMultiplier = real(0.5, 2); break;
+                case 12: {
+                    const auto kinds = allCases<DwindlePreset>();
+                    std::vector<WindowID> ids = t.ids();
+                    if (pick(2)) ids.push_back(anyId());
+                    t.rebuildPreset(kinds[static_cast<std::size_t>(pick(4))], ids);
+                    break;
+                }
                 case 10: {
                     std::set<WindowID> keep;
                     for (WindowID id : t.ids()) {
@@ -48,6 +57,17 @@ TEST(DwindleTreeProperty, RandomEditsKeepFramesDisjointInsideAndFinite) {
             railCount = arr.rails.size();
             ASSERT_EQ(arr.frames.size(), static_cast<std::size_t>(t.count())) << "seed " << seed;
             const Rect& tile = arr.tileArea;
+            if (step % 10 == 0) {
+                // The slots are exactly what inserting into a copy would give.
+                const WindowID newcomer = pick(4) ? 99 : anyId();
+                FrameMap expected;
+                for (WindowID w : t.ids()) {
+                    DwindleTree trial = t.copy();
+                    trial.insert(newcomer, w);
+                    expected[w] = trial.arrange(area, gaps).frames.at(newcomer);
+                }
+                ASSERT_EQ(t.slotsIfInserted(newcomer, area, gaps), expected) << "seed " << seed << " step " << step;
+            }
             for (auto it = arr.frames.begin(); it != arr.frames.end(); ++it) {
                 const Rect& f = it->second;
                 ASSERT_TRUE(std::isfinite(f.x) && std::isfinite(f.y) && std::isfinite(f.w) && std::isfinite(f.h));
