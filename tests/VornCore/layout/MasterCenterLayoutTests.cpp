@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numeric>
 
+#include "VornCore/layout/DwindleTree.h"
 #include "VornCore/layout/MasterCenterLayout.h"
 
 namespace vorn {
@@ -316,6 +317,21 @@ TEST(MasterCenterLayout, ReplaceMovesEverythingKeptAboutAWindow) {
     EXPECT_EQ(m.centre, (std::set<WindowID>{b}));
     m.replace(b, b);
     EXPECT_EQ(m.centreStackedBy, b);
+}
+
+// The window manager drags a rail on whichever layout drew it, through the common interface.
+TEST(ResizableLayout, BothLayoutsTakeTheirRailTagsBack) {
+    DwindleTree tree;
+    tree.insert(1);
+    tree.insert(2);
+    MasterCenterLayout mc(0.55);
+    const Arrangement fromTree = tree.arrange({0, 0, 2000, 1000}, Gaps::zero());
+    const Arrangement fromCentre = mc.arrange({1, 2}, {0, 0, 2000, 1000}, Gaps::zero());
+    const std::pair<ResizableLayout*, std::int64_t> drags[] = {{&tree, fromTree.rails[0].tag},
+                                                               {&mc, fromCentre.rails[0].tag}};
+    for (const auto& [layout, tag] : drags) layout->resize(tag, -100);
+    EXPECT_EQ(tree.arrange({0, 0, 2000, 1000}, Gaps::zero()).frames.at(1), (Rect{0, 0, 900, 1000}));
+    EXPECT_EQ(mc.arrange({1, 2}, {0, 0, 2000, 1000}, Gaps::zero()).frames.at(2), (Rect{1400, 0, 600, 1000}));
 }
 
 }  // namespace
