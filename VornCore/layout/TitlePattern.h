@@ -1,0 +1,40 @@
+#pragma once
+// A case-insensitive regular expression over window titles, with bounded cost: the pattern's length
+// is capped, and every search gives up after a fixed amount of matching work, so a pattern that
+// backtracks catastrophically cannot freeze the caller.
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "VornCore/Result.h"
+
+#include <unicode/uversion.h>
+
+U_NAMESPACE_BEGIN
+class RegexPattern;
+U_NAMESPACE_END
+
+namespace vorn {
+
+class TitlePattern {
+public:
+    // Longest pattern accepted, in UTF-8 bytes.
+    static constexpr std::size_t maxLength = 256;
+    // Work allowed per search, in ICU's time-limit steps (each some thousands of engine steps).
+    static constexpr int timeLimit = 50;
+
+    enum class Outcome { found, notFound, timedOut };
+
+    // The compiled pattern, or the reason it was refused ("… too long …" or the compiler's error).
+    static Result<TitlePattern, std::string> compile(std::string_view pattern);
+
+    // Whether the expression matches anywhere in `text`.
+    Outcome find(std::string_view text) const;
+
+private:
+    explicit TitlePattern(std::shared_ptr<const icu::RegexPattern> pattern) : pattern_(std::move(pattern)) {}
+    std::shared_ptr<const icu::RegexPattern> pattern_;
+};
+
+}  // namespace vorn
