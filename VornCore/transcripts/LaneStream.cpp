@@ -266,10 +266,13 @@ void LaneStream::permissionPrompt(const Json& r, std::optional<Date> at) {
 void LaneStream::toolResult(const Json& r) {
     const std::string* id = JsonPick::string(r, "id");
     if (!id) return;
-    auto result = resultText(JsonPick::member(r, "output"));
+    const Json* output = JsonPick::member(r, "output");
+    auto result = resultText(output);
     if (auto known = byTool_.find(*id); known != byTool_.end()) {
         std::size_t position = known->second;
         Item& item = items_[position];
+        // A failed call is drawn as failed, as it is when the same call is read from a transcript.
+        if (output && JsonPick::boolean(*output, "is_error") == std::optional<bool>(true)) item.failed = true;
         item.detail = result ? AgentStream::firstLines(*result) : std::nullopt;
         if (item.kind == Kind::ask && result) item.answer = AgentStream::answer(*result, item.options);
         setOpen(position, false);
