@@ -37,16 +37,21 @@ std::optional<std::uint64_t> FileSource::size() const {
     return static_cast<std::uint64_t>(st.st_size);
 }
 
-std::size_t FileSource::readAt(std::uint64_t offset, std::size_t length, std::string& out) const {
-    const std::size_t base = out.size();
-    out.resize(base + length);
+std::size_t FileSource::readInto(std::uint64_t offset, std::size_t length, char* into) const {
     std::size_t got = 0;
     while (got < length) {
-        ssize_t n = ::pread(fd_, out.data() + base + got, length - got, static_cast<off_t>(offset + got));
+        ssize_t n = ::pread(fd_, into + got, length - got, static_cast<off_t>(offset + got));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         got += static_cast<std::size_t>(n);
     }
+    return got;
+}
+
+std::size_t FileSource::readAt(std::uint64_t offset, std::size_t length, std::string& out) const {
+    const std::size_t base = out.size();
+    out.resize(base + length);
+    std::size_t got = readInto(offset, length, out.data() + base);
     out.resize(base + got);
     return got;
 }

@@ -29,6 +29,8 @@ public:
     std::optional<std::uint64_t> size() const;
     // Reads up to `length` bytes at `offset`, appending them to `out`; returns the count read.
     std::size_t readAt(std::uint64_t offset, std::size_t length, std::string& out) const;
+    // Reads up to `length` bytes at `offset` into `into`; returns the count read.
+    std::size_t readInto(std::uint64_t offset, std::size_t length, char* into) const;
 
 private:
     explicit FileSource(int fd, bool regular) : fd_(fd), regular_(regular) {}

@@ -3,6 +3,7 @@
 // into stream items, with the lane's state word, model, working folder and vendor. A plain value:
 // the lane client feeds it records in arrival order on one thread.
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <set>
 #include <string>
@@ -22,7 +23,8 @@ public:
     void pushLine(std::string_view line);
     void push(const Json& record);
 
-    const std::vector<AgentStream::Item>& items() const { return items_; }
+    // Oldest first. A deque: items keep their place and a long lane never pays for moving them all.
+    const std::deque<AgentStream::Item>& items() const { return items_; }
     const std::string& state() const { return state_; }
     const std::optional<std::string>& model() const { return model_; }
     const std::optional<std::string>& cwd() const { return cwd_; }
@@ -48,7 +50,7 @@ private:
     void toolResult(const Json& r);
     void turnComplete(const Json& r, const std::string& seq, std::optional<Date> at);
 
-    std::vector<AgentStream::Item> items_;
+    std::deque<AgentStream::Item> items_;
     std::string state_ = "idle";
     std::optional<std::string> model_;
     std::optional<std::string> cwd_;

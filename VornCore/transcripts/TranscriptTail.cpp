@@ -2,11 +2,23 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "VornCore/transcripts/FileSource.h"
 #include "VornCore/transcripts/UnicodeText.h"
 
 namespace vorn::TranscriptTail {
+
+namespace {
+
+// Appends `line` to `out`, emptying its long "data" strings when the line itself is too long.
+void appendLine(std::string& out, std::string_view line) {
+    if (static_cast<std::int64_t>(line.size()) > blobLimit) out += elide(line, blobLimit);
+    else out += line;
+}
+
+}  // namespace
 
 std::optional<std::string> read(const std::string& path, std::int64_t minLines, std::uint64_t maxBytes,
                                 std::uint64_t chunk) {
@@ -16,49 +28,41 @@ std::optional<std::string> read(const std::string& path, std::int64_t minLines, 
     // A zero chunk could never move the read position: nothing can be read with it.
     if (!size || chunk == 0) return std::string();
     const std::uint64_t end = *size;
-    std::uint64_t position = end;
+    // Reading stops once maxBytes are read, so at most maxBytes + chunk - 1 bytes are ever held.
+    // One buffer of that bound is filled from its back; pages never written are never touched.
+    const std::uint64_t cap = std::min(end, maxBytes > UINT64_MAX - chunk ? UINT64_MAX : maxBytes + chunk);
+    std::unique_ptr<char[]> buffer(new (std::nothrow) char[static_cast<std::size_t>(std::max<std::uint64_t>(cap, 1))]);
+    if (!buffer) return std::string();
+    std::uint64_t position = end, filled = 0;
     std::int64_t lineFeeds = 0;
-    // Chunks are read back to front; they are joined once at the end instead of prepending each.
-    std::string buffer;
     while (position > 0 && lineFeeds <= minLines && end - position < maxBytes) {
-        std::uint64_t n = std::min(chunk, position);
+        std::uint64_t n = std::min({chunk, position, cap - filled});
+        if (n == 0) break;
         position -= n;
-        std::string block;
-        block.reserve(static_cast<std::size_t>(n));
-        file->readAt(position, static_cast<std::size_t>(n), block);
-        lineFeeds += std::count(block.begin(), block.end(), '\n');
-        block.append(buffer);
-        buffer.swap(block);
+        char* block = buffer.get() + (cap - filled - n);
+        std::size_t got = file->readInto(position, static_cast<std::size_t>(n), block);
+        // A file cut short under us reads as zeros, like a hole: the block keeps its place.
+        if (got < n) std::memset(block + got, 0, static_cast<std::size_t>(n) - got);
+        lineFeeds += std::count(block, block + n, '\n');
+        filled += n;
     }
-    std::string text = UnicodeText::sanitized(buffer);
+    std::string_view bytes(buffer.get() + (cap - filled), static_cast<std::size_t>(filled));
+    std::string repaired;
+    if (!UnicodeText::isValidUtf8(bytes)) {
+        repaired = UnicodeText::sanitized(bytes);
+        bytes = repaired;
+    }
     if (position > 0) {
-        std::size_t lf = text.find('\n');
-        if (lf != std::string::npos) text.erase(0, lf + 1);
+        std::size_t lf = bytes.find('\n');
+        if (lf != std::string_view::npos) bytes.remove_prefix(lf + 1);
     }
-    // Shrink oversize lines only when there is one: the common tail passes through untouched.
-    bool oversize = false;
-    std::size_t start = 0;
-    while (start <= text.size()) {
-        std::size_t lf = text.find('\n', start);
-        std::size_t stop = lf == std::string::npos ? text.size() : lf;
-        if (static_cast<std::int64_t>(stop - start) > blobLimit) {
-            oversize = true;
-            break;
-        }
-        if (lf == std::string::npos) break;
-        start = lf + 1;
-    }
-    if (!oversize) return text;
     std::string out;
-    out.reserve(text.size());
-    start = 0;
+    out.reserve(bytes.size());
+    std::size_t start = 0;
     while (true) {
-        std::size_t lf = text.find('\n', start);
-        std::size_t stop = lf == std::string::npos ? text.size() : lf;
-        std::string_view piece(text.data() + start, stop - start);
-        if (static_cast<std::int64_t>(piece.size()) > blobLimit) out += elide(piece, blobLimit);
-        else out += piece;
-        if (lf == std::string::npos) break;
+        std::size_t lf = bytes.find('\n', start);
+        appendLine(out, bytes.substr(start, lf == std::string_view::npos ? std::string_view::npos : lf - start));
+        if (lf == std::string_view::npos) break;
         out += '\n';
         start = lf + 1;
     }

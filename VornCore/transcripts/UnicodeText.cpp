@@ -261,6 +261,11 @@ bool isValidUtf8(std::string_view bytes) {
     return true;
 }
 
+std::string sanitized(std::string&& bytes) {
+    if (isValidUtf8(bytes)) return std::move(bytes);
+    return sanitized(std::string_view(bytes));
+}
+
 std::string sanitized(std::string_view bytes) {
     if (isValidUtf8(bytes)) return std::string(bytes);
     std::string out;

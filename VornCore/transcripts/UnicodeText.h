@@ -38,6 +38,7 @@ bool isWhiteOrNewline(char32_t c);
 char32_t next(std::string_view text, std::size_t& i);
 // Valid UTF-8 copy of the bytes: every invalid sequence becomes U+FFFD.
 std::string sanitized(std::string_view bytes);
+std::string sanitized(std::string&& bytes);
 bool isValidUtf8(std::string_view bytes);
 // Equal as Unicode text under canonical equivalence.
 bool canonicallyEqual(std::string_view a, std::string_view b);

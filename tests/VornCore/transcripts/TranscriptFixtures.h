@@ -27,7 +27,8 @@ inline TranscriptRow row(std::int64_t n, const std::string& json) { return Trans
 
 inline Date at(const char* iso) { return *IsoDate::parse(iso); }
 
-inline std::string dump(const std::vector<AgentStream::Item>& items) {
+template <class Items>
+inline std::string dump(const Items& items) {
     std::string out;
     for (const auto& i : items) {
         out += i.id + " " + std::string(AgentStream::rawValue(i.kind)) + " " + i.tag;
