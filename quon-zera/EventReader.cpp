@@ -129,7 +129,9 @@ Problem read_value(const JsonNode& node, std::optional<T>& out, const std::strin
 template <class Record>
 Problem read_record(const Members& members, Record& out, const std::string& where) {
     std::array<bool, event_fields::field_count<Record>> seen{};
-    for (const auto& [key, value] : members) {
+    for (const auto& member : members) {
+        const std::string& key = member.key;
+        const JsonNode& value = member.value;
         Problem problem;
         std::size_t index = 0;
         event_fields::for_each_field<Record>([&](const auto& field) {

@@ -13,6 +13,8 @@ using nlohmann::json;
 
 // Builds the node tree from the reader's events. The containers being filled form a stack, so the
 // tree is built without recursion whatever the input.
+using Member = JsonNode::Member;
+
 class NodeBuilder final : public nlohmann::json_sax<json> {
 public:
     bool null() override { return put(JsonNode{}); }
@@ -91,7 +93,7 @@ private:
         }
         JsonNode& parent = stack_.back();
         if (parent.type == JsonNode::Type::array) parent.items.push_back(std::move(node));
-        else parent.members.emplace_back(std::move(keys_.back()), std::move(node));
+        else parent.members.push_back(Member{std::move(keys_.back()), std::move(node)});
         return true;
     }
 

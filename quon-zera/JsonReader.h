@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -26,7 +25,7 @@ struct JsonNode {
         array,
         object,
     };
-    using Member = std::pair<std::string, JsonNode>;
+    struct Member;  // one key and its value
 
     Type type = Type::null;
     bool boolean = false;
@@ -39,6 +38,11 @@ struct JsonNode {
 
     // The value as the holder's JSON value; a key that occurs twice keeps its last value.
     nlohmann::json to_json() const;
+};
+
+struct JsonNode::Member {
+    std::string key;
+    JsonNode value;
 };
 
 // Reads one JSON text: exactly one value with nothing but JSON white space around it. Strings must
