@@ -37,6 +37,11 @@ std::vector<std::uint8_t> encode_json_frame(const nlohmann::json& value) {
 DecodedFrames decode_frames(std::vector<std::uint8_t>& pending, std::span<const std::uint8_t> chunk,
                             std::uint32_t max_payload) {
     DecodedFrames result;
+    // A connection whose next frame was already refused gets nowhere: keep nothing more from it.
+    if (pending.size() >= kFrameHeaderSize && read_length(pending.data() + 1) > max_payload) {
+        result.too_long = FrameTooLong{pending[0], read_length(pending.data() + 1), max_payload};
+        return result;
+    }
     pending.insert(pending.end(), chunk.begin(), chunk.end());
     std::size_t pos = 0;
     while (pending.size() - pos >= kFrameHeaderSize) {

@@ -58,7 +58,8 @@ struct DecodedFrames {
 // copied once; the unconsumed tail moves to the front of `pending` once per call.
 //
 // `max_payload` bounds one frame's payload: a header announcing more stops decoding there and is
-// reported in `too_long` (the frames before it are still returned; the header stays in `pending`).
+// reported in `too_long` (the frames before it are still returned; the header stays in `pending`, and
+// later calls report it again without keeping their chunks, so a peer cannot make the buffer grow).
 // Nothing is allocated from an announced length: a payload only takes memory as its bytes arrive.
 DecodedFrames decode_frames(std::vector<std::uint8_t>& pending, std::span<const std::uint8_t> chunk,
                             std::uint32_t max_payload);

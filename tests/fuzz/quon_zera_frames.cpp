@@ -28,24 +28,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::uint8_t> pending;
     std::vector<std::uint8_t> rebuilt;
     std::vector<quon::HolderFrame> chunked;
+    std::size_t fed = 0;
     bool stopped = false;
-    for (std::size_t pos = 0; pos < stream.size() && !stopped; pos += step) {
-        auto got = quon::decode_frames(pending, stream.subspan(pos, std::min(step, stream.size() - pos)), kMaxPayload);
+    while (fed < stream.size() && !stopped) {
+        const auto chunk = stream.subspan(fed, std::min(step, stream.size() - fed));
+        fed += chunk.size();
+        auto got = quon::decode_frames(pending, chunk, kMaxPayload);
         for (auto& frame : got.frames) {
             if (frame.payload.size() > kMaxPayload) std::abort();
             append_frame(rebuilt, frame);
             chunked.push_back(std::move(frame));
         }
-        if (got.too_long) {
-            // The caller closes the connection here; feed the rest anyway to see that nothing breaks.
-            stopped = true;
-            const auto rest = stream.subspan(std::min(pos + step, stream.size()));
-            auto again = quon::decode_frames(pending, rest, kMaxPayload);
-            if (!again.frames.empty() || !again.too_long) std::abort();
-        }
+        stopped = got.too_long.has_value();
     }
+    // Nothing fed is lost or invented: frames taken out, then what is pending, are the bytes fed.
     rebuilt.insert(rebuilt.end(), pending.begin(), pending.end());
-    if (rebuilt != std::vector<std::uint8_t>(stream.begin(), stream.end())) std::abort();
+    if (rebuilt != std::vector<std::uint8_t>(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(fed)))
+        std::abort();
+    if (stopped) {
+        // After a refusal nothing more is kept, and the refusal is reported again.
+        const std::size_t kept = pending.size();
+        const auto again = quon::decode_frames(pending, stream.subspan(fed), kMaxPayload);
+        if (!again.frames.empty() || !again.too_long || pending.size() != kept) std::abort();
+    }
 
     std::vector<std::uint8_t> whole_pending;
     const auto whole = quon::decode_frames(whole_pending, stream, kMaxPayload);

@@ -108,6 +108,11 @@ TEST(HolderFrame, ReportsFramesLongerThanTheBoundWithoutBufferingThem) {
     EXPECT_EQ(*got.too_long, (quon::FrameTooLong{'i', 0xFFFFFFFF, 1024}));
     EXPECT_EQ(pending.size(), 6u);  // the header and the one byte that arrived, nothing reserved
     EXPECT_LT(pending.capacity(), 1024u);
+    // Whatever the peer sends next is not kept, and the refusal is reported again.
+    const auto again = quon::decode_frames(pending, Bytes(4096, 'y'), 1024);
+    EXPECT_TRUE(again.frames.empty());
+    EXPECT_EQ(again.too_long, got.too_long);
+    EXPECT_EQ(pending.size(), 6u);
 
     // A payload of exactly the bound is accepted.
     pending.clear();
