@@ -148,11 +148,11 @@ Feed entriesFromRows(const std::vector<TranscriptRow>& rows, std::size_t limit) 
             if (*btype == "text") {
                 const std::string* text = JsonPick::string(block, "text");
                 if (!text) continue;
-                if (user) {
-                    if (auto line = hailLine(*text)) feed.entries.push_back({at, "HAIL", *line});
-                } else if (auto line = firstLine(std::string_view(*text))) {
-                    feed.entries.push_back({at, "SAYS", *line});
-                }
+                // A block whose first line is blank gives nothing, even when later lines hold text.
+                auto line = firstLine(std::string_view(*text));
+                if (!line) continue;
+                if (!user) feed.entries.push_back({at, "SAYS", *line});
+                else if (auto hail = hailLine(*text)) feed.entries.push_back({at, "HAIL", *hail});
             } else if (*btype == "tool_use") {
                 const std::string* n = JsonPick::string(block, "name");
                 std::string name = n ? *n : "TOOL";
