@@ -48,6 +48,12 @@ AppConfig::Saved AppConfig::commit(const std::string& what, const std::string& b
 
 AppConfig::Saved AppConfig::set(const std::string& section, const std::string& key, const std::string& raw) {
     std::string what = "[" + section + "] " + key;
+    // The value must stay on its one line.
+    for (char c : raw) {
+        if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7f) {
+            return notSaved(what, "the value holds a control character");
+        }
+    }
     auto text = textForEdit(Fallback::lastGoodThenTemplate);
     if (!text) return notSaved(what, text.error());
     return commit(what, *text, ConfigEdits::setKey(*text, section, key, raw));

@@ -248,8 +248,9 @@ TEST_F(AppConfigTest, StringValuesAreEscapedOrRefused) {
     EXPECT_EQ(refused.error(), "config: [weather] zip not saved \u2014 the value holds a control character");
     EXPECT_FALSE(config->setStringArray("exempt", "apps", {"ok", "bad\x1b"}));
     EXPECT_FALSE(config->appendPanel("x", "\xff"));
+    EXPECT_FALSE(config->set("tv", "on", "true\n[x]"));
     EXPECT_EQ(file(), before);
-    EXPECT_EQ(occurrences(log(), " not saved \u2014 "), 3u);
+    EXPECT_EQ(occurrences(log(), " not saved \u2014 "), 4u);
 }
 
 TEST_F(AppConfigTest, ChangeThatWouldBreakAValidFileIsNotSaved) {
