@@ -57,7 +57,9 @@ void AppConfig::reload(bool initial) {
     if (!text) {
         // A file that is missing for a moment (an editor's save) is not worth a word; one that is
         // there but cannot be read is, once.
-        if (Paths::exists(url_) && unreadableReported_ != text.error()) {
+        if (!Paths::exists(url_)) {
+            unreadableReported_.reset();
+        } else if (unreadableReported_ != text.error()) {
             unreadableReported_ = text.error();
             Log::warn("config: cannot read " + url_ + " (" + text.error() + ")" + kKeepingLastGood);
         }
