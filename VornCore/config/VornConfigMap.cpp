@@ -178,7 +178,7 @@ Refusal ring(const TOMLTable* table, VornConfig& c) {
             std::vector<Ring::ZireKey> keys;
             for (const auto& element : list) {
                 auto s = element.str();
-                auto k = s ? Ring::zireKeyFromRaw(TextCase::lowercased(*s)) : std::nullopt;
+                auto k = s ? fromRaw<Ring::ZireKey>(TextCase::lowercased(*s)) : std::nullopt;
                 if (!k) return refusal(message);
                 if (*k != Ring::ZireKey::off) keys.push_back(*k);
             }

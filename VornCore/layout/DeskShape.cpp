@@ -1,6 +1,7 @@
 #include "VornCore/layout/DeskShape.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
@@ -17,11 +18,15 @@ std::string_view rawValue(Priority priority) {
     return "normal";
 }
 
-std::optional<Priority> priorityFromRaw(std::string_view raw) {
-    for (Priority p : {Priority::focus, Priority::normal, Priority::ambient}) {
-        if (rawValue(p) == raw) return p;
-    }
-    return std::nullopt;
+template <>
+std::span<const Priority> allCases<Priority>() {
+    static constexpr std::array<Priority, 3> cases{Priority::focus, Priority::normal, Priority::ambient};
+    return cases;
+}
+
+template <>
+std::optional<Priority> fromRaw<Priority>(std::string_view raw) {
+    return caseWithRawValue<Priority>(raw);
 }
 
 namespace AmbientApps {
@@ -115,19 +120,6 @@ std::optional<DeskShape::Centre> centreOf(std::string_view piece) {
 }
 
 }  // namespace
-
-namespace detail {
-
-bool sideGoesRight(int index, int right, int left) {
-    int m = std::min(left, right);
-    if (index < 2 * m) return index % 2 == 0;
-    int f = index - 2 * m;
-    if (right > left && f < right - left) return true;
-    if (left > right && f < left - right) return false;
-    return (f - std::abs(right - left)) % 2 == 0;
-}
-
-}  // namespace detail
 
 std::optional<DeskShape> DeskShape::fromSpec(std::string_view spec) {
     auto pieces = split(spec, '|');

@@ -11,13 +11,19 @@
 #include <string_view>
 #include <vector>
 
+#include "VornCore/layout/MasterCenterLayout.h"
+#include "VornCore/layout/RawValue.h"
+
 namespace vorn {
 
 enum class Priority { focus, normal, ambient };
 
+// "focus", "normal", "ambient"; fromRaw reads exactly these.
 std::string_view rawValue(Priority priority);
-// Exactly "focus", "normal" or "ambient".
-std::optional<Priority> priorityFromRaw(std::string_view raw);
+template <>
+std::optional<Priority> fromRaw<Priority>(std::string_view raw);
+template <>
+std::span<const Priority> allCases<Priority>();
 
 namespace AmbientApps {
 // Bundle identifiers and application names whose windows count as ambient, matched exactly.
@@ -72,14 +78,6 @@ struct DeskShape {
     Dealt<Key> deal(const std::vector<Key>& order, PriorityOf priorityOf) const;
 };
 
-namespace detail {
-// Whether side window `index` goes to the right stack when the stacks hold `right` and `left`
-// windows: the first pairs alternate from the right, the larger side's surplus comes next, and
-// beyond the counts the windows alternate again from the right. The master-centre layout deals its
-// stacks by the same rule.
-bool sideGoesRight(int index, int right, int left);
-}  // namespace detail
-
 template <class Key, class PriorityOf>
 DeskShape::Dealt<Key> DeskShape::deal(const std::vector<Key>& order, PriorityOf priorityOf) const {
     std::vector<Priority> ranks;
@@ -109,7 +107,7 @@ DeskShape::Dealt<Key> DeskShape::deal(const std::vector<Key>& order, PriorityOf 
     for (size_t i : sides) {
         if (inCentre[i]) continue;
         out.sides.push_back(order[i]);
-        (detail::sideGoesRight(index, right, left) ? out.right : out.left).push_back(order[i]);
+        (MasterCenterLayout::slaveGoesRight(index, right, left) ? out.right : out.left).push_back(order[i]);
         ++index;
     }
     return out;

@@ -1,5 +1,7 @@
 #include "VornCore/layout/RingNames.h"
 
+#include <array>
+
 namespace vorn::Ring {
 
 std::string_view rawValue(ZireKey key) {
@@ -14,11 +16,20 @@ std::string_view rawValue(ZireKey key) {
     return "off";
 }
 
-std::optional<ZireKey> zireKeyFromRaw(std::string_view raw) {
-    for (ZireKey key : kAllZireKeys) {
-        if (rawValue(key) == raw) return key;
-    }
-    return std::nullopt;
+}  // namespace vorn::Ring
+
+namespace vorn {
+
+template <>
+std::span<const Ring::ZireKey> allCases<Ring::ZireKey>() {
+    using K = Ring::ZireKey;
+    static constexpr std::array<K, 6> cases{K::rightOption, K::rightCommand, K::rightControl, K::fn, K::ctrlFn, K::off};
+    return cases;
 }
 
-}  // namespace vorn::Ring
+template <>
+std::optional<Ring::ZireKey> fromRaw<Ring::ZireKey>(std::string_view raw) {
+    return caseWithRawValue<Ring::ZireKey>(raw);
+}
+
+}  // namespace vorn

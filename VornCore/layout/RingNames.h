@@ -4,6 +4,8 @@
 #include <optional>
 #include <string_view>
 
+#include "VornCore/layout/RawValue.h"
+
 namespace vorn::Ring {
 
 // Slices of every ring.
@@ -18,11 +20,14 @@ inline constexpr std::array<std::string_view, 3> kDefaultOrder{kWindowRing, kAge
 // The key whose hold opens the ring.
 enum class ZireKey { rightOption, rightCommand, rightControl, fn, ctrlFn, off };
 
-inline constexpr std::array<ZireKey, 6> kAllZireKeys{ZireKey::rightOption, ZireKey::rightCommand, ZireKey::rightControl,
-                                                     ZireKey::fn,          ZireKey::ctrlFn,       ZireKey::off};
-
 // "right_option", "right_command", "right_control", "fn", "ctrl_fn", "off".
 std::string_view rawValue(ZireKey key);
-std::optional<ZireKey> zireKeyFromRaw(std::string_view raw);
 
 }  // namespace vorn::Ring
+
+namespace vorn {
+template <>
+std::optional<Ring::ZireKey> fromRaw<Ring::ZireKey>(std::string_view raw);
+template <>
+std::span<const Ring::ZireKey> allCases<Ring::ZireKey>();
+}  // namespace vorn

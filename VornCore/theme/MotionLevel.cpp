@@ -1,5 +1,6 @@
 #include "VornCore/theme/MotionLevel.h"
 
+#include <array>
 #include <string>
 
 namespace vorn {
@@ -13,11 +14,15 @@ std::string_view rawValue(MotionLevel level) {
     return "medium";
 }
 
-std::optional<MotionLevel> motionLevelFromRaw(std::string_view raw) {
-    for (MotionLevel level : kAllMotionLevels) {
-        if (rawValue(level) == raw) return level;
-    }
-    return std::nullopt;
+template <>
+std::span<const MotionLevel> allCases<MotionLevel>() {
+    static constexpr std::array<MotionLevel, 3> cases{MotionLevel::low, MotionLevel::medium, MotionLevel::high};
+    return cases;
+}
+
+template <>
+std::optional<MotionLevel> fromRaw<MotionLevel>(std::string_view raw) {
+    return caseWithRawValue<MotionLevel>(raw);
 }
 
 std::optional<MotionLevel> parseMotionLevel(std::string_view text) {

@@ -1,19 +1,21 @@
 #pragma once
 // The animation level the user picks: at low the desk is still whenever nothing changes, at medium
 // it animates for about ten seconds after a change and then settles, at high it never settles.
-#include <array>
 #include <optional>
 #include <string_view>
+
+#include "VornCore/layout/RawValue.h"
 
 namespace vorn {
 
 enum class MotionLevel { low, medium, high };
 
-inline constexpr std::array<MotionLevel, 3> kAllMotionLevels{MotionLevel::low, MotionLevel::medium, MotionLevel::high};
-
+// "low", "medium", "high"; fromRaw reads exactly these.
 std::string_view rawValue(MotionLevel level);
-// Exactly "low", "medium" or "high".
-std::optional<MotionLevel> motionLevelFromRaw(std::string_view raw);
+template <>
+std::optional<MotionLevel> fromRaw<MotionLevel>(std::string_view raw);
+template <>
+std::span<const MotionLevel> allCases<MotionLevel>();
 // Any letter case, nothing trimmed: "low"/"lo", "medium"/"med"/"mid", "high"/"hi".
 std::optional<MotionLevel> parseMotionLevel(std::string_view text);
 

@@ -101,19 +101,9 @@ TEST(DeskShapeDeal, FillsCentreByPriorityAndSidesFromTheBackground) {
     EXPECT_TRUE(none.centre.empty());
 }
 
-TEST(DeskShapeDeal, SideRule) {
-    // Two left, three right: pairs alternate from the right, the right's surplus next, then alternate.
-    std::vector<bool> got;
-    for (int i = 0; i < 8; ++i) got.push_back(detail::sideGoesRight(i, 3, 2));
-    EXPECT_EQ(got, (std::vector<bool>{true, false, true, false, true, true, false, true}));
-    got.clear();
-    for (int i = 0; i < 5; ++i) got.push_back(detail::sideGoesRight(i, 0, 2));
-    EXPECT_EQ(got, (std::vector<bool>{false, false, true, false, true}));
-}
-
 TEST(DeskShapePriority, RawValuesAndAmbientApps) {
-    EXPECT_EQ(priorityFromRaw("ambient"), Priority::ambient);
-    EXPECT_EQ(priorityFromRaw("Focus"), std::nullopt);
+    EXPECT_EQ(fromRaw<Priority>("ambient"), Priority::ambient);
+    EXPECT_EQ(fromRaw<Priority>("Focus"), std::nullopt);
     EXPECT_EQ(rawValue(Priority::normal), "normal");
     EXPECT_EQ(AmbientApps::bundles().size(), 16u);
     EXPECT_EQ(AmbientApps::names().size(), 8u);
@@ -123,9 +113,10 @@ TEST(DeskShapePriority, RawValuesAndAmbientApps) {
 }
 
 TEST(RingNames, ZireKeysRoundTrip) {
-    for (auto key : Ring::kAllZireKeys) EXPECT_EQ(Ring::zireKeyFromRaw(Ring::rawValue(key)), key);
+    ASSERT_EQ(allCases<Ring::ZireKey>().size(), 6u);
+    for (auto key : allCases<Ring::ZireKey>()) EXPECT_EQ(fromRaw<Ring::ZireKey>(Ring::rawValue(key)), key);
     EXPECT_EQ(Ring::rawValue(Ring::ZireKey::ctrlFn), "ctrl_fn");
-    EXPECT_EQ(Ring::zireKeyFromRaw("Fn"), std::nullopt);
+    EXPECT_EQ(fromRaw<Ring::ZireKey>("Fn"), std::nullopt);
 }
 
 }  // namespace

@@ -13,9 +13,10 @@ TEST(MotionLevel, ParseIgnoresCaseButTrimsNothing) {
         {"", std::nullopt},              {"mediu", std::nullopt},
     };
     for (const auto& [text, expected] : cases) EXPECT_EQ(parseMotionLevel(text), expected) << text;
-    EXPECT_EQ(motionLevelFromRaw("medium"), MotionLevel::medium);
-    EXPECT_EQ(motionLevelFromRaw("med"), std::nullopt);
-    for (auto level : kAllMotionLevels) EXPECT_EQ(motionLevelFromRaw(rawValue(level)), level);
+    EXPECT_EQ(fromRaw<MotionLevel>("medium"), MotionLevel::medium);
+    EXPECT_EQ(fromRaw<MotionLevel>("med"), std::nullopt);
+    ASSERT_EQ(allCases<MotionLevel>().size(), 3u);
+    for (auto level : allCases<MotionLevel>()) EXPECT_EQ(fromRaw<MotionLevel>(rawValue(level)), level);
 }
 
 TEST(MotionLevel, SettleRule) {
