@@ -9,6 +9,7 @@
 #include "Platform/system/HostInfo.h"
 #include "Vorn/shell/Log.h"
 #include "VornCore/config/ConfigEdits.h"
+#include "VornCore/transcripts/UnicodeText.h"
 #include "VornCore/config/DefaultConfigText.h"
 
 namespace vorn {
@@ -68,7 +69,7 @@ void AppConfig::reload(bool initial) {
     unreadableReported_.reset();
     if (seenText_ && *seenText_ == *text) return;
     seenText_ = *text;
-    if (!ConfigEdits::validUTF8(*text)) {
+    if (!UnicodeText::isValidUtf8(*text)) {
         Log::warn("config: " + url_ + " is not valid UTF-8" + kKeepingLastGood);
         return;
     }

@@ -6,7 +6,7 @@
 #include "Platform/files/Paths.h"
 #include "Vorn/config/AppConfig.h"
 #include "Vorn/shell/Log.h"
-#include "VornCore/config/TextCase.h"
+#include "VornCore/transcripts/UnicodeText.h"
 
 namespace vorn {
 
@@ -26,7 +26,7 @@ void AppConfig::migrateWallpapers() {
     static const std::set<std::string> pictures{".jpg", ".jpeg", ".png", ".heic"};
     std::error_code ec;
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        if (pictures.count(TextCase::lowercased(it->path().extension().string()))) return;
+        if (pictures.count(UnicodeText::lower(it->path().extension().string()))) return;
     }
 
     std::string downloads = Paths::join(Paths::home(), "Downloads");

@@ -6,6 +6,7 @@
 #include "Vorn/config/AppConfig.h"
 #include "Vorn/shell/Log.h"
 #include "VornCore/config/ConfigEdits.h"
+#include "VornCore/transcripts/UnicodeText.h"
 #include "VornCore/config/TOMLString.h"
 
 namespace vorn {
@@ -19,7 +20,7 @@ AppConfig::Saved AppConfig::notSaved(const std::string& what, const std::string&
 Result<std::string, std::string> AppConfig::textForEdit(Fallback fallback) const {
     auto text = readWholeFile(url_);
     if (text) {
-        if (!ConfigEdits::validUTF8(*text)) return unexpected(url_ + " is not valid UTF-8");
+        if (!UnicodeText::isValidUtf8(*text)) return unexpected(url_ + " is not valid UTF-8");
         return *text;
     }
     if (Paths::exists(url_) || fallback == Fallback::none) return unexpected("cannot read " + url_ + " (" + text.error() + ")");

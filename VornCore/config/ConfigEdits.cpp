@@ -1,15 +1,13 @@
 #include "VornCore/config/ConfigEdits.h"
 
-#include <unicode/utf8.h>
-
-#include "VornCore/config/Blanks.h"
 #include "VornCore/config/TOML.h"
+#include "VornCore/transcripts/UnicodeText.h"
 
 namespace vorn::ConfigEdits {
 
 namespace {
 
-std::string_view trimmed(std::string_view line) { return Blanks::trim(line); }
+std::string_view trimmed(std::string_view line) { return UnicodeText::trimSpaces(line); }
 
 bool isHeader(std::string_view line) {
     auto t = trimmed(line);
@@ -61,7 +59,7 @@ std::string keyOf(std::string_view line) {
     if (t.empty() || t[0] == '[') return {};
     size_t eq = t.find('=');
     if (eq == std::string_view::npos) return {};
-    return std::string(Blanks::trimChars(trimmed(t.substr(0, eq)), "\"'"));
+    return std::string(TOML::trimQuotes(trimmed(t.substr(0, eq))));
 }
 
 std::string setKey(std::string_view text, const std::string& section, const std::string& key, const std::string& raw) {
@@ -130,18 +128,6 @@ std::string setRule(std::string_view text, const std::string& bundle, const std:
     while (!lines.empty() && lines.back().empty()) lines.pop_back();
     lines.insert(lines.end(), {"", "[[rule]]", "bundle = " + quotedBundle, "action = " + quotedAction, ""});
     return joinLines(lines);
-}
-
-bool validUTF8(std::string_view text) {
-    if (text.size() > INT32_MAX) return false;
-    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-    int32_t length = static_cast<int32_t>(text.size());
-    for (int32_t i = 0; i < length;) {
-        UChar32 c = 0;
-        U8_NEXT(bytes, i, length, c);
-        if (c < 0) return false;
-    }
-    return true;
 }
 
 }  // namespace vorn::ConfigEdits

@@ -36,7 +36,4 @@ std::string appendPanel(std::string_view text, const std::string& quotedName, co
 std::string setRule(std::string_view text, const std::string& bundle, const std::string& quotedBundle,
                     const std::string& quotedAction);
 
-// Whether the bytes are valid UTF-8.
-bool validUTF8(std::string_view text);
-
 }  // namespace vorn::ConfigEdits

@@ -4,10 +4,9 @@
 
 #include <cctype>
 #include <cstdlib>
-#include <limits>
 
-#include "VornCore/config/Blanks.h"
 #include "VornCore/config/Graphemes.h"
+#include "VornCore/transcripts/UnicodeText.h"
 
 namespace vorn::TOML {
 
@@ -22,24 +21,9 @@ std::string join(const Chars& chars, size_t from, size_t to) {
 }
 
 std::optional<int64_t> readInt(std::string_view text) {
-    size_t i = 0;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    if (i == text.size()) return std::nullopt;
-    // Accumulate as a negative number so that the most negative value fits.
-    int64_t value = 0;
-    for (; i < text.size(); ++i) {
-        char c = text[i];
-        if (c < '0' || c > '9') return std::nullopt;
-        int digit = c - '0';
-        if (value < (std::numeric_limits<int64_t>::min() + digit) / 10) return std::nullopt;
-        value = value * 10 - digit;
-    }
-    if (!negative) {
-        if (value == std::numeric_limits<int64_t>::min()) return std::nullopt;
-        value = -value;
-    }
-    return value;
+    long long value = 0;
+    if (!UnicodeText::parseInt64(text, value)) return std::nullopt;
+    return static_cast<int64_t>(value);
 }
 
 // The characters to the right of a key line's first "=", read one value at a time.
@@ -129,7 +113,7 @@ private:
             skipWS();
             if (!is("=")) return fail("expected = in inline table");
             ++pos_;
-            key = std::string(Blanks::trimChars(key, "\"'"));
+            key = std::string(trimQuotes(key));
             auto v = value();
             if (!v) return unexpected(v.error());
             out[key] = std::move(*v);
@@ -142,7 +126,7 @@ private:
         size_t start = pos_;
         while (pos_ < c_.size() && !is(",") && !is("]") && !is("}")) ++pos_;
         std::string taken = join(c_, start, pos_);
-        std::string_view text = Blanks::trim(taken);
+        std::string_view text = UnicodeText::trimSpaces(taken);
         if (text == "true") return TOMLValue::ofBool(true);
         if (text == "false") return TOMLValue::ofBool(false);
         if (!text.empty()) {
@@ -183,7 +167,7 @@ bool holdsDot(const std::string& name) {
 
 // The header's name between `open` and `close` characters, or the refusal of an unusable name.
 Result<std::string, ConfigError> headerName(const Chars& c, size_t open, size_t close, int line) {
-    std::string name(Blanks::trim(join(c, open, c.size() - close)));
+    std::string name(UnicodeText::trimSpaces(join(c, open, c.size() - close)));
     if (name.empty() || holdsDot(name)) return unexpected(ConfigError{line, "unsupported table name '" + name + "'"});
     return name;
 }
@@ -214,6 +198,12 @@ Result<void, ConfigError> store(TOMLTable& root, const Section& section, const s
 }
 
 }  // namespace
+
+std::string_view trimQuotes(std::string_view text) {
+    size_t begin = text.find_first_not_of("\"'");
+    if (begin == std::string_view::npos) return {};
+    return text.substr(begin, text.find_last_not_of("\"'") - begin + 1);
+}
 
 std::optional<double> readDouble(std::string_view text) {
     if (text.empty() || std::isspace(static_cast<unsigned char>(text[0]))) return std::nullopt;
@@ -255,7 +245,7 @@ Result<TOMLTable, ConfigError> parse(std::string_view text) {
         std::string_view raw = text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
         ++lineNumber;
         std::string stripped = stripComment(raw);
-        std::string_view line = Blanks::trim(stripped);
+        std::string_view line = UnicodeText::trimSpaces(stripped);
         if (!line.empty()) {
             Chars c = graphemes(line);
             if (startsWith(c, "[", "[")) {
@@ -281,7 +271,7 @@ Result<TOMLTable, ConfigError> parse(std::string_view text) {
                 size_t eq = 0;
                 while (eq < c.size() && c[eq] != "=") ++eq;
                 if (eq == c.size()) return unexpected(ConfigError{lineNumber, "expected key = value"});
-                std::string key(Blanks::trimChars(Blanks::trim(join(c, 0, eq)), "\"'"));
+                std::string key(trimQuotes(UnicodeText::trimSpaces(join(c, 0, eq))));
                 if (key.empty()) return unexpected(ConfigError{lineNumber, "empty key"});
                 ValueScanner scanner(c, eq + 1, lineNumber);
                 auto value = scanner.value();

@@ -24,6 +24,9 @@ std::string stripComment(std::string_view line);
 // text (decimal and hexadecimal forms, inf and nan in any case); a leading blank is refused.
 std::optional<double> readDouble(std::string_view text);
 
+// The text without double-quote and single-quote characters at both ends (how keys are read).
+std::string_view trimQuotes(std::string_view text);
+
 // How deep arrays and inline tables may nest inside one value.
 inline constexpr int kMaxDepth = 64;
 

@@ -1,9 +1,6 @@
 #include "VornCore/config/VornConfig.h"
 
-#include <algorithm>
-
-#include "VornCore/config/Blanks.h"
-#include "VornCore/config/TextCase.h"
+#include "VornCore/transcripts/UnicodeText.h"
 
 namespace vorn {
 
@@ -12,7 +9,7 @@ std::vector<VornConfig::Panel> VornConfig::defaultPanels() {
 }
 
 std::optional<VornConfig::RuleAction> VornConfig::RuleAction::parse(std::string_view text) {
-    std::string word(Blanks::trim(TextCase::lowercased(text)));
+    std::string word(UnicodeText::trimSpaces(UnicodeText::lower(text)));
     if (word == "exempt") return RuleAction{Kind::exempt};
     if (word == "float") return RuleAction{Kind::float_};
     if (word == "centre" || word == "center") return RuleAction{Kind::centre};
@@ -31,17 +28,9 @@ std::optional<VornConfig::RuleAction> VornConfig::RuleAction::parse(std::string_
         rest.remove_prefix(at + 1);
     }
     if (pieces.size() != 2 || pieces[0] != "workspace") return std::nullopt;
-    std::string_view digits = pieces[1];
-    size_t i = digits.size() > 1 && (digits[0] == '+' || digits[0] == '-') ? 1 : 0;
-    if (i == digits.size()) return std::nullopt;
-    int n = 0;
-    for (; i < digits.size(); ++i) {
-        if (digits[i] < '0' || digits[i] > '9') return std::nullopt;
-        n = std::min(n * 10 + (digits[i] - '0'), 100);  // anything above 9 is out of range anyway
-    }
-    if (digits[0] == '-') n = -n;
-    if (n < 1 || n > 9) return std::nullopt;
-    return onWorkspace(n);
+    long long n = 0;
+    if (!UnicodeText::parseInt64(pieces[1], n) || n < 1 || n > 9) return std::nullopt;
+    return onWorkspace(static_cast<int>(n));
 }
 
 }  // namespace vorn

@@ -2,11 +2,10 @@
 // ends the mapping, so of several faults the user sees the one of the earliest key.
 #include <cmath>
 
-#include "VornCore/config/Blanks.h"
 #include "VornCore/config/TOML.h"
-#include "VornCore/config/TextCase.h"
 #include "VornCore/config/VornConfig.h"
 #include "VornCore/layout/DeskShape.h"
+#include "VornCore/transcripts/UnicodeText.h"
 
 namespace vorn {
 
@@ -50,7 +49,7 @@ Refusal boolean(const TOMLValue* v, const std::string& message, bool& into) {
 Refusal nonBlankString(const TOMLValue* v, const std::string& message, std::optional<std::string>& into) {
     if (!v) return std::nullopt;
     auto s = v->str();
-    if (!s || Blanks::trim(*s).empty()) return refusal(message);
+    if (!s || UnicodeText::trimSpaces(*s).empty()) return refusal(message);
     into = *s;
     return std::nullopt;
 }
@@ -91,7 +90,7 @@ Refusal aiDisabled(const TOMLValue* v, std::vector<std::string>& into) {
     for (const auto& element : *list) {
         auto s = element.str();
         if (!s) return refusal("ai.disabled: expected strings");
-        std::string lower = TextCase::lowercased(*s);
+        std::string lower = UnicodeText::lower(*s);
         if (lower != "claude" && lower != "agy" && lower != "grok") {
             return refusal("ai.disabled: unknown provider \"" + *s + "\" \u2014 claude, agy, grok");
         }
@@ -107,7 +106,7 @@ Refusal widgetsOff(const TOMLValue* v, std::set<std::string>& into) {
     if (!names) return refusal("widgets.off: expected a list of widget names");
     std::set<std::string> out;
     for (const auto& name : *names) {
-        std::string lower = TextCase::lowercased(name);
+        std::string lower = UnicodeText::lower(name);
         bool known = false;
         for (auto key : VornConfig::widgetKeys) known = known || key == lower;
         if (!known) {
@@ -178,7 +177,7 @@ Refusal ring(const TOMLTable* table, VornConfig& c) {
             std::vector<Ring::ZireKey> keys;
             for (const auto& element : list) {
                 auto s = element.str();
-                auto k = s ? fromRaw<Ring::ZireKey>(TextCase::lowercased(*s)) : std::nullopt;
+                auto k = s ? fromRaw<Ring::ZireKey>(UnicodeText::lower(*s)) : std::nullopt;
                 if (!k) return refusal(message);
                 if (*k != Ring::ZireKey::off) keys.push_back(*k);
             }
@@ -189,7 +188,7 @@ Refusal ring(const TOMLTable* table, VornConfig& c) {
         if (!names) return refusal("ring." + key + ": expected a list of names");
         if (key == "order") {
             std::vector<std::string> order;
-            for (const auto& name : *names) order.push_back(TextCase::lowercased(name));
+            for (const auto& name : *names) order.push_back(UnicodeText::lower(name));
             c.ringOrder = std::move(order);
         } else if (key == "agents") {
             return refusal("ring.agents: the agents ring is live \u2014 it takes no list (drop it from ring.order to hide it)");
@@ -197,7 +196,7 @@ Refusal ring(const TOMLTable* table, VornConfig& c) {
             if (names->size() > static_cast<size_t>(Ring::slots)) {
                 return refusal("ring." + key + ": at most 8 slices, clockwise from 12 (\"\" leaves a point empty)");
             }
-            c.ringSlices[TextCase::lowercased(key)] = *names;
+            c.ringSlices[UnicodeText::lower(key)] = *names;
         }
     }
     return std::nullopt;
@@ -317,7 +316,7 @@ Refusal mapInto(const TOMLTable& root, VornConfig& c) {
         c.weatherZip = *v->str();
     }
     if (auto v = entry(weather, "units")) {
-        std::string units = v->str() ? TextCase::lowercased(*v->str()) : std::string();
+        std::string units = v->str() ? UnicodeText::lower(*v->str()) : std::string();
         if (units != "f" && units != "c") return refusal("weather.units: \"f\" or \"c\"");
         c.weatherUnits = units;
     }

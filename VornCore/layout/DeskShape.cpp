@@ -7,6 +7,8 @@
 #include <limits>
 #include <tuple>
 
+#include "VornCore/transcripts/UnicodeText.h"
+
 namespace vorn {
 
 std::string_view rawValue(Priority priority) {
@@ -72,17 +74,9 @@ std::string_view trimBlanks(std::string_view s) {
 
 // An optional sign and at least one digit, nothing else; none when it does not fit in 64 bits.
 std::optional<int64_t> wholeNumber(std::string_view s) {
-    size_t i = 0;
-    bool negative = false;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
-    if (i == s.size()) return std::nullopt;
-    int64_t value = 0;
-    for (; i < s.size(); ++i) {
-        if (s[i] < '0' || s[i] > '9') return std::nullopt;
-        if (value > (std::numeric_limits<int64_t>::max() - (s[i] - '0')) / 10) return std::nullopt;
-        value = value * 10 + (s[i] - '0');
-    }
-    return negative ? -value : value;
+    long long value = 0;
+    if (!UnicodeText::parseInt64(s, value)) return std::nullopt;
+    return static_cast<int64_t>(value);
 }
 
 std::vector<std::string_view> split(std::string_view s, char sep) {

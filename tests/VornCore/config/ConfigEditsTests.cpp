@@ -71,17 +71,13 @@ TEST(ConfigEditsSetRule, OneRuleForTheBundleAtTheEnd) {
     EXPECT_EQ(ConfigEdits::appendPanel("x = 1", "\"N\"", "\"u\""), "x = 1\n[[panel]]\nname = \"N\"\nurl = \"u\"\n");
 }
 
-TEST(ConfigEditsLines, SplitJoinKeysAndUTF8) {
+TEST(ConfigEditsLines, SplitJoinAndKeys) {
     for (const char* t : {"", "\n", "a\nb", "a\n\nb\n"}) EXPECT_EQ(ConfigEdits::joinLines(ConfigEdits::splitLines(t)), t);
     EXPECT_EQ(ConfigEdits::splitLines("a\n").size(), 2u);
     EXPECT_EQ(ConfigEdits::keyOf("  \"zip\" = 1 # x"), "zip");
     EXPECT_EQ(ConfigEdits::keyOf("# zip = 1"), "");
     EXPECT_EQ(ConfigEdits::keyOf("[zip]"), "");
     EXPECT_EQ(ConfigEdits::keyOf("zip # = 1"), "");
-    EXPECT_TRUE(ConfigEdits::validUTF8("caf\xc3\xa9 \xe2\x9c\xa6"));
-    EXPECT_FALSE(ConfigEdits::validUTF8("caf\xe9"));
-    EXPECT_FALSE(ConfigEdits::validUTF8("\xc3"));
-    EXPECT_FALSE(ConfigEdits::validUTF8("\xed\xa0\x80"));  // a lone surrogate
 }
 
 }  // namespace
