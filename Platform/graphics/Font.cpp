@@ -5,6 +5,7 @@
 #include <fontconfig/fontconfig.h>
 #include <map>
 #include <mutex>
+#include <tuple>
 #include <pango/pangocairo.h>
 #include <vector>
 
@@ -129,6 +130,16 @@ struct FontResolver {
     static std::optional<Font> pick(const char* object, const std::string& value, int fcWeight, int fcWidth, double size,
                                     bool substitute) {
         std::lock_guard lock(fcMutex());
+        // Lookups repeat constantly (every text layer, every label): answers are kept per question.
+        static std::map<std::tuple<std::string, std::string, int, int>, std::optional<Font>> cache;
+        auto key = std::make_tuple(std::string(object), value, fcWeight, fcWidth);
+        if (auto it = cache.find(key); it != cache.end()) {
+            if (!it->second) return std::nullopt;
+            Font f = *it->second;
+            f.size_ = size;
+            f.substitute_ = substitute;
+            return f;
+        }
         FcPattern* pat = FcPatternCreate();
         FcPatternAddString(pat, object, reinterpret_cast<const FcChar8*>(value.c_str()));
         FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, FC_POSTSCRIPT_NAME, FC_WEIGHT, FC_WIDTH, FC_SLANT, nullptr);
@@ -148,6 +159,7 @@ struct FontResolver {
         if (set) FcFontSetDestroy(set);
         FcObjectSetDestroy(os);
         FcPatternDestroy(pat);
+        cache[key] = found;
         return found;
     }
 };
