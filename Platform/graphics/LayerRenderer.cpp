@@ -125,14 +125,22 @@ void drawLayerTree(GraphicsContext& ctx, Layer& root, double mediaTime) {
     cairo_restore(cr);
 }
 
+void renderLayerTreeInto(Bitmap& target, Layer& root, double mediaTime, double scale, std::optional<Color> background) {
+    if (!target.isValid()) return;
+    if (!std::isfinite(scale) || scale <= 0) scale = 1;
+    target.fill(background.value_or(Color::clear()));
+    GraphicsContext ctx(target, scale);
+    drawLayerTree(ctx, root, mediaTime);
+}
+
 Bitmap renderLayerTree(Layer& root, double mediaTime, Size size, double scale, std::optional<Color> background) {
     if (!std::isfinite(scale) || scale <= 0) scale = 1;
-    int w = static_cast<int>(std::ceil(std::max(0.0, size.width) * scale));
-    int h = static_cast<int>(std::ceil(std::max(0.0, size.height) * scale));
-    Bitmap bmp(w, h);
-    if (background) bmp.fill(*background);
-    GraphicsContext ctx(bmp, scale);
-    drawLayerTree(ctx, root, mediaTime);
+    auto pixels = [scale](double points) {
+        double px = std::ceil(std::max(0.0, points) * scale);
+        return std::isfinite(px) ? static_cast<int>(std::min(px, 32767.0)) : 1;
+    };
+    Bitmap bmp(pixels(size.width), pixels(size.height));
+    renderLayerTreeInto(bmp, root, mediaTime, scale, background);
     return bmp;
 }
 

@@ -17,6 +17,11 @@ class GraphicsContext;
 Bitmap renderLayerTree(Layer& root, double mediaTime, Size size, double scale = 2,
                        std::optional<Color> background = std::nullopt);
 
+// The same into an existing bitmap (cleared to `background`, or transparent, first): a display
+// redrawn again and again reuses its pixels instead of paying for fresh memory every frame.
+void renderLayerTreeInto(Bitmap& target, Layer& root, double mediaTime, double scale = 2,
+                         std::optional<Color> background = std::nullopt);
+
 // Draws `root` into an existing context whose user space is the root's superlayer's coordinates.
 void drawLayerTree(GraphicsContext& ctx, Layer& root, double mediaTime);
 
