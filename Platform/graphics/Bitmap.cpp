@@ -10,6 +10,11 @@ namespace vorn {
 
 Bitmap::Bitmap(int w, int h) {
     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(1, w), std::max(1, h));
+    // Too large for cairo or for memory: no pixels at all, and every drawing into it does nothing.
+    if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(s);
+        return;
+    }
     surface_.reset(s, cairo_surface_destroy);
 }
 

@@ -15,7 +15,8 @@ namespace vorn {
 class Bitmap {
 public:
     Bitmap() = default;
-    // Sizes below 1 become 1: a bitmap always has at least one pixel.
+    // Sizes below 1 become 1. A size cairo cannot hold (over 32767 pixels a side) or memory cannot
+    // give makes an invalid bitmap: no pixels, nothing drawn, never a crash.
     Bitmap(int pixelWidth, int pixelHeight);
     // Adopts a cairo image surface (one reference is taken over).
     static Bitmap adopt(cairo_surface_t* surface);

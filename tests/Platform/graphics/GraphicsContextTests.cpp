@@ -156,3 +156,14 @@ TEST(GraphicsContextTests, ImagesAreScaledIntoTheirRect) {
     expectPixel(bmp, 3, 10, Color::rgb(1, 0, 0));
     expectPixel(bmp, 36, 10, Color::rgb(0, 1, 0));
 }
+
+TEST(GraphicsContextTests, AnImpossibleBitmapIsInvalidAndDrawingIntoItIsHarmless) {
+    Bitmap huge(100000, 10);
+    EXPECT_FALSE(huge.isValid());
+    EXPECT_EQ(huge.width(), 0);
+    GraphicsContext ctx(huge, 2);
+    ctx.fill(Rect(0, 0, 10, 10));
+    ctx.draw(AttributedString("x", {}), {0, 0});
+    EXPECT_EQ(huge.pixel(0, 0), Color::clear());
+    EXPECT_FALSE(huge.pngData());
+}
