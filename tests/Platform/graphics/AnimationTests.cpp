@@ -228,3 +228,26 @@ TEST(AnimationTests, RemovingOneKeyLeavesTheOthers) {
     layer->addAnimation(again, "powerUp");  // replaces, moving to the end
     EXPECT_EQ(layer->animationKeys(), (std::vector<std::string>{"path", "powerUp"}));
 }
+
+TEST(AnimationTests, TimesConvertBetweenLayersAndRepeatDurationEnds) {
+    test::MediaClock clock;
+    auto root = Layer::make(), slow = Layer::make(), leaf = Layer::make();
+    root->addSublayer(slow);
+    slow->addSublayer(leaf);
+    slow->speed = 0.5;
+    slow->beginTime = 10;
+    slow->timeOffset = 3;
+    double t = 1234;
+    EXPECT_NEAR(leaf->convertTime(t, nullptr), (t - 10) * 0.5 + 3, 1e-9);
+    EXPECT_NEAR(root->convertTime(leaf->convertTime(t, nullptr), leaf.get()), t, 1e-9);
+    auto a = BasicAnimation::make("opacity");
+    a->fromValue = 0.0;
+    a->toValue = 1.0;
+    a->duration = 1;
+    a->repeatDuration = 2.5;
+    a->beginTime = 100;
+    EXPECT_FALSE(a->hasEnded(102.4));
+    EXPECT_TRUE(a->hasEnded(102.5));
+    EXPECT_NEAR(a->sample(102.25)->fraction, 0.25, 1e-9);
+    EXPECT_FALSE(a->sample(103));
+}

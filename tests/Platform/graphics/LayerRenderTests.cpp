@@ -281,3 +281,39 @@ TEST(LayerDumpTests, DescribesThePresentationExactly) {
     EXPECT_EQ(d, want) << d.dump(2);
     EXPECT_EQ(dumpLayerTree(*root, clock.now() + 3)["sublayers"][0].count("animations"), 0u);
 }
+
+TEST(LayerRenderTests, ContentsFollowTheirGravity) {
+    test::MediaClock clock;
+    Bitmap img(20, 10);  // 10 × 5 points at contents scale 2
+    img.fill(kRed);
+    struct Case { ContentsGravity gravity; Point inside; Point outside; };
+    for (const Case& c : {Case{ContentsGravity::topLeft, {2, 2}, {15, 2}}, Case{ContentsGravity::bottomRight, {38, 38}, {25, 38}},
+                          Case{ContentsGravity::center, {20, 20}, {2, 20}}, Case{ContentsGravity::resizeAspect, {2, 20}, {20, 2}},
+                          Case{ContentsGravity::resize, {2, 2}, {50, 50}}}) {
+        auto root = box(Rect(0, 0, 60, 60), Color::white());
+        auto l = Layer::make();
+        l->setFrame(Rect(0, 0, 40, 40));
+        l->contents = Image(img);
+        l->contentsScale = 2;
+        l->contentsGravity = c.gravity;
+        root->addSublayer(l);
+        Bitmap bmp = renderLayerTree(*root, clock.now(), {60, 60});
+        EXPECT_EQ(at(bmp, c.inside.x, c.inside.y), "#FF0000FF") << static_cast<int>(c.gravity);
+        EXPECT_EQ(at(bmp, c.outside.x, c.outside.y), "#FFFFFFFF") << static_cast<int>(c.gravity);
+    }
+}
+
+TEST(LayerRenderTests, RadialGradientLayerIsBrightestAtItsCentre) {
+    test::MediaClock clock;
+    auto g = GradientLayer::make();
+    g->setFrame(Rect(0, 0, 100, 50));
+    g->type = GradientLayer::Type::radial;
+    g->startPoint = {0.5, 0.5};
+    g->endPoint = {1, 1};
+    g->colors = {Color::white(), Color::black()};
+    Bitmap bmp = renderLayerTree(*g, clock.now(), {100, 50});
+    EXPECT_GT(bmp.pixel(100, 50).red, 0.95);
+    EXPECT_NEAR(bmp.pixel(150, 50).red, 0.5, 0.05);  // half way along the x radius
+    EXPECT_NEAR(bmp.pixel(100, 75).red, 0.5, 0.05);  // and along the shorter y radius
+    EXPECT_LT(bmp.pixel(198, 50).red, 0.05);
+}
