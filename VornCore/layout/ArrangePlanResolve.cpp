@@ -4,7 +4,7 @@
 #include "VornCore/layout/ArrangePlan.h"
 #include "VornCore/layout/ArrangeSelector.h"
 #include "VornCore/layout/TitlePattern.h"
-#include "VornCore/layout/UnicodeFolding.h"
+#include "VornCore/transcripts/UnicodeText.h"
 
 namespace vorn {
 
@@ -36,12 +36,12 @@ std::optional<WindowID> matchTitle(std::string_view expression, const std::vecto
 
 std::optional<WindowID> matchApp(std::string_view selector, const std::vector<ArrangeWindow>& windows,
                                  const std::set<WindowID>& taken) {
-    std::string name = lowerCased(selector);
+    std::string name = UnicodeText::lower(selector);
     // The video tile was once listed under this name.
     if (name == "dovar\u00B7tv") name = "vorn\u00B7tv";
     std::vector<std::string> apps;
     apps.reserve(windows.size());
-    for (const ArrangeWindow& w : windows) apps.push_back(lowerCased(w.app));
+    for (const ArrangeWindow& w : windows) apps.push_back(UnicodeText::lower(w.app));
     for (const bool exact : {true, false}) {
         for (std::size_t i = 0; i < windows.size(); ++i) {
             if (taken.contains(windows[i].id)) continue;

@@ -3,7 +3,7 @@
 #include <set>
 #include <string>
 
-#include "VornCore/layout/UnicodeFolding.h"
+#include "VornCore/transcripts/UnicodeText.h"
 
 namespace vorn::SystemOverlay {
 
@@ -27,7 +27,7 @@ const std::set<std::string, std::less<>>& systemOwners() {
 bool matches(std::optional<std::string_view> title, std::optional<std::string_view> bundle) {
     if (bundle && systemBundles().contains(*bundle)) return true;
     if (!title) return false;
-    const std::string t = lowerCased(*title);
+    const std::string t = UnicodeText::lower(*title);
     // Only a title that begins with "install" names an installer: one that merely contains the word
     // ("npm install" in a terminal) is an ordinary window and must tile.
     return t.find("about this mac") != std::string::npos || t.find("about my mac") != std::string::npos ||
@@ -36,7 +36,7 @@ bool matches(std::optional<std::string_view> title, std::optional<std::string_vi
 
 bool blocksMouseFocus(std::optional<std::string_view> owner, std::optional<std::string_view> title,
                       std::optional<std::string_view> bundle) {
-    return matches(title, bundle) || (owner && systemOwners().contains(lowerCased(*owner)));
+    return matches(title, bundle) || (owner && systemOwners().contains(UnicodeText::lower(*owner)));
 }
 
 }  // namespace vorn::SystemOverlay

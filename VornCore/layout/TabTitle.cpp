@@ -1,6 +1,6 @@
 #include "VornCore/layout/TabTitle.h"
 
-#include "VornCore/layout/UnicodeFolding.h"
+#include "VornCore/transcripts/UnicodeText.h"
 
 namespace vorn::TabTitle {
 
@@ -15,7 +15,7 @@ std::string clean(std::string_view title) {
         rest.remove_suffix(memoryEnd.size());
     }
     if (rest.ends_with(pinned)) rest.remove_suffix(pinned.size());
-    return std::string(trimSpacesAndTabs(rest));
+    return std::string(UnicodeText::trimSpaces(rest));
 }
 
 }  // namespace vorn::TabTitle

@@ -9,6 +9,8 @@
 
 #include <memory>
 
+#include "VornCore/transcripts/UnicodeText.h"
+
 namespace vorn {
 
 namespace {
@@ -63,25 +65,17 @@ std::vector<std::string> runs(std::string_view text, Inside inside, bool marksJo
     return out;
 }
 
-bool isHorizontalSpace(UChar32 c) { return c == '\t' || u_charType(c) == U_SPACE_SEPARATOR; }
-
 }  // namespace
-
-std::string lowerCased(std::string_view text) {
-    icu::UnicodeString s = fromUtf8(text);
-    s.toLower(icu::Locale::getRoot());
-    return toUtf8(s);
-}
 
 std::string folded(std::string_view text) {
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
     const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
-    if (U_FAILURE(status)) return lowerCased(text);
+    if (U_FAILURE(status)) return UnicodeText::lower(text);
     icu::UnicodeString s = fromUtf8(text);
     s.foldCase();
     icu::UnicodeString decomposed = nfd->normalize(s, status);
-    if (U_FAILURE(status)) return lowerCased(text);
+    if (U_FAILURE(status)) return UnicodeText::lower(text);
     icu::UnicodeString bare;
     for (int32_t i = 0; i < decomposed.length();) {
         const UChar32 c = decomposed.char32At(i);
@@ -120,28 +114,6 @@ std::vector<std::string> letterDigitRuns(std::string_view text) {
 
 std::vector<std::string> whitespaceWords(std::string_view text) {
     return runs(text, [](UChar32 c) { return !u_isUWhiteSpace(c); }, false);
-}
-
-std::string_view trimSpacesAndTabs(std::string_view text) {
-    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-    const auto length = static_cast<int32_t>(text.size());
-    int32_t begin = 0;
-    while (begin < length) {
-        int32_t next = begin;
-        UChar32 c = 0;
-        U8_NEXT(bytes, next, length, c);
-        if (c < 0 || !isHorizontalSpace(c)) break;
-        begin = next;
-    }
-    int32_t end = length;
-    while (end > begin) {
-        int32_t prev = end;
-        UChar32 c = 0;
-        U8_PREV(bytes, begin, prev, c);
-        if (c < 0 || !isHorizontalSpace(c)) break;
-        end = prev;
-    }
-    return text.substr(static_cast<size_t>(begin), static_cast<size_t>(end - begin));
 }
 
 }  // namespace vorn

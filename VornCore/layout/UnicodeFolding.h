@@ -1,15 +1,12 @@
 #pragma once
-// Unicode text helpers of the layout engine's name matching: lower-casing, case- and diacritic-
-// insensitive folding, user-perceived characters and word runs. Input is UTF-8; malformed bytes read
+// Unicode text helpers of the layout engine's name matching: case- and diacritic-insensitive
+// folding, user-perceived characters and word runs (lower-casing and trimming are in UnicodeText). Input is UTF-8; malformed bytes read
 // as U+FFFD.
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace vorn {
-
-// Full Unicode lower-casing, independent of any locale.
-std::string lowerCased(std::string_view text);
 
 // Case- and diacritic-insensitive form: an accented capital and its plain small letter fold alike.
 std::string folded(std::string_view text);
@@ -22,8 +19,5 @@ std::vector<std::string> letterDigitRuns(std::string_view text);
 
 // Pieces between runs of white space (any Unicode white space, line breaks included); no empty pieces.
 std::vector<std::string> whitespaceWords(std::string_view text);
-
-// Trims spaces and tabs (horizontal white space, not line breaks) from both ends.
-std::string_view trimSpacesAndTabs(std::string_view text);
 
 }  // namespace vorn

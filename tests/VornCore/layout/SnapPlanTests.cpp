@@ -140,13 +140,9 @@ TEST(RailName, ShortNames) {
 
 TEST(UnicodeFolding, FoldsCaseAndDiacritics) {
     EXPECT_EQ(folded("ÉCOLE Ñandú"), "ecole nandu");
-    EXPECT_EQ(lowerCased("ÉCOLE"), "école");
-    EXPECT_EQ(lowerCased("DOVAR\u00B7TV"), "dovar\u00B7tv");
     EXPECT_EQ(graphemeClusters("a\u0301b\U0001F44D\U0001F3FD").size(), 3u);
     EXPECT_EQ(letterDigitRuns("safari-notes 2.0 (β)"), (std::vector<std::string>{"safari", "notes", "2", "0", "β"}));
     EXPECT_EQ(whitespaceWords(" a\u00A0b\n c "), (std::vector<std::string>{"a", "b", "c"}));
-    EXPECT_EQ(trimSpacesAndTabs("\t x y \u00A0"), "x y");
-    EXPECT_EQ(trimSpacesAndTabs("\nx\n"), "\nx\n");
     // Malformed bytes read as U+FFFD instead of failing.
     EXPECT_EQ(letterDigitRuns("ab\xFF" "cd"), (std::vector<std::string>{"ab", "cd"}));
 }
