@@ -64,6 +64,10 @@ struct ArrangePlan {
 
     static Result<ArrangePlan, PlanError> parse(std::string_view text);
 
+    // Matching work all title patterns of one resolution may spend together, in the time-limit steps
+    // of TitlePattern (each search is also capped on its own). Past it, title selectors are unmatched.
+    static constexpr int patternBudget = 200;
+
     // Matches the selectors against `windows` (their order breaks ties): centre, then right, then
     // left, then float, then park by ascending selector.
     Resolved resolve(const std::vector<ArrangeWindow>& windows) const;

@@ -20,7 +20,7 @@ std::optional<WindowID> firstFree(const std::vector<ArrangeWindow>& windows, con
 }
 
 std::optional<WindowID> matchTitle(std::string_view expression, const std::vector<ArrangeWindow>& windows,
-                                   const std::set<WindowID>& taken) {
+                                   const std::set<WindowID>& taken, TitlePattern::Budget& budget) {
     const auto pattern = TitlePattern::compile(expression);
     if (!pattern) return std::nullopt;
     // A search that runs out of time ends the whole selector: one slow pattern costs one time limit,
@@ -28,7 +28,7 @@ std::optional<WindowID> matchTitle(std::string_view expression, const std::vecto
     bool gaveUp = false;
     return firstFree(windows, taken, [&](const ArrangeWindow& w) {
         if (gaveUp || !w.title) return false;
-        const auto outcome = pattern->find(*w.title);
+        const auto outcome = pattern->find(*w.title, &budget);
         gaveUp = outcome == TitlePattern::Outcome::timedOut;
         return outcome == TitlePattern::Outcome::found;
     });
@@ -51,6 +51,21 @@ std::optional<WindowID> matchApp(std::string_view selector, const std::vector<Ar
     return std::nullopt;
 }
 
+std::optional<WindowID> matchSelector(std::string_view selector, const std::vector<ArrangeWindow>& windows,
+                                      const std::set<WindowID>& taken, TitlePattern::Budget& budget) {
+    if (const auto number = ArrangeSelector::windowNumber(selector)) {
+        return firstFree(windows, taken, [&](const ArrangeWindow& w) { return w.id == *number; });
+    }
+    if (selector.starts_with(ArrangeSelector::bundlePrefix)) {
+        const std::string_view bundle = selector.substr(ArrangeSelector::bundlePrefix.size());
+        return firstFree(windows, taken, [&](const ArrangeWindow& w) { return w.bundle && *w.bundle == bundle; });
+    }
+    if (const auto expression = ArrangeSelector::titleExpression(selector)) {
+        return matchTitle(*expression, windows, taken, budget);
+    }
+    return matchApp(selector, windows, taken);
+}
+
 }  // namespace
 
 std::ostream& operator<<(std::ostream& out, const PlanError& error) { return out << error.description; }
@@ -64,24 +79,16 @@ std::set<WindowID> ArrangePlan::Resolved::named() const {
 
 std::optional<WindowID> ArrangePlan::match(std::string_view selector, const std::vector<ArrangeWindow>& windows,
                                            const std::set<WindowID>& taken) {
-    if (const auto number = ArrangeSelector::windowNumber(selector)) {
-        return firstFree(windows, taken, [&](const ArrangeWindow& w) { return w.id == *number; });
-    }
-    if (selector.starts_with(ArrangeSelector::bundlePrefix)) {
-        const std::string_view bundle = selector.substr(ArrangeSelector::bundlePrefix.size());
-        return firstFree(windows, taken, [&](const ArrangeWindow& w) { return w.bundle && *w.bundle == bundle; });
-    }
-    if (const auto expression = ArrangeSelector::titleExpression(selector)) {
-        return matchTitle(*expression, windows, taken);
-    }
-    return matchApp(selector, windows, taken);
+    TitlePattern::Budget budget{patternBudget};
+    return matchSelector(selector, windows, taken, budget);
 }
 
 ArrangePlan::Resolved ArrangePlan::resolve(const std::vector<ArrangeWindow>& windows) const {
     Resolved out;
     std::set<WindowID> taken;
+    TitlePattern::Budget budget{patternBudget};
     const auto place = [&](const std::string& selector) -> std::optional<WindowID> {
-        const auto id = match(selector, windows, taken);
+        const auto id = matchSelector(selector, windows, taken, budget);
         if (id) {
             taken.insert(*id);
         } else {

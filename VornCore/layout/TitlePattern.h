@@ -26,11 +26,18 @@ public:
 
     enum class Outcome { found, notFound, timedOut };
 
+    // Matching work shared by several searches, in time-limit steps: a search that would spend more
+    // than is left stops as timed out, so a batch of searches is bounded as a whole.
+    struct Budget {
+        int steps = 0;
+    };
+
     // The compiled pattern, or the reason it was refused ("… too long …" or the compiler's error).
     static Result<TitlePattern, std::string> compile(std::string_view pattern);
 
-    // Whether the expression matches anywhere in `text`.
-    Outcome find(std::string_view text) const;
+    // Whether the expression matches anywhere in `text`, within `timeLimit` and, when given, within
+    // what is left of `budget` (which the search draws down).
+    Outcome find(std::string_view text, Budget* budget = nullptr) const;
 
 private:
     explicit TitlePattern(std::shared_ptr<const icu::RegexPattern> pattern) : pattern_(std::move(pattern)) {}

@@ -115,3 +115,22 @@ TEST(ArrangePlanResolve, NamedCollectsEveryPlacedWindow) {
     EXPECT_EQ(r.named(), (std::set<WindowID>{3, 5, 7}));
     EXPECT_TRUE(ArrangePlan{}.resolve(kDesk).named().empty());
 }
+
+TEST(ArrangePlanResolve, SlowPatternsShareOneBudgetPerPlan) {
+    const std::vector<ArrangeWindow> windows{
+        win(1, "A", std::nullopt, std::string(40, 'a') + "!"),
+        win(2, "Terminal", std::nullopt, "aaa"),
+    };
+    ArrangePlan plan;
+    plan.centre.assign(50, "title:/^(a+)+$/");
+    plan.floats = {"title:/^a+$/"};
+    plan.left = {"terminal"};
+    const auto r = plan.resolve(windows);
+    // Once the plan's pattern budget is spent, title selectors name nothing; other selectors still do.
+    EXPECT_TRUE(r.centre.empty());
+    EXPECT_TRUE(r.floats.empty());
+    EXPECT_EQ(r.left, (std::vector<WindowID>{2}));
+    EXPECT_EQ(r.unmatched.size(), 51u);
+    // Alone, the quick pattern finds its window.
+    EXPECT_EQ(ArrangePlan::match("title:/^a+$/", windows, {}), 2u);
+}
