@@ -24,7 +24,8 @@ protected:
         loop.drain();
     }
     ~DeskFixture() override {
-        loop.drain();
+        // Jobs still queued on the loop may point at a test's locals: they are dropped, not run.
+        desk->waitEventsRouted();
         Desk::install(nullptr);
         desk.reset();
         RunLoop::setMain(nullptr);
