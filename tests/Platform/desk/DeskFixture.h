@@ -12,10 +12,12 @@ namespace vorn::test {
 
 class DeskFixture : public ::testing::Test {
 protected:
-    DeskFixture() {
+    // A desk with one 1440 × 900 display, or with none at all.
+    explicit DeskFixture(bool withDisplay = true) {
         RunLoop::setMain(&loop);
         desk = std::make_shared<Desk>(loop);
         Desk::install(desk);
+        if (!withDisplay) return;
         DeskDisplay main;
         main.frame = CGRect(0, 0, 1440, 900);
         main.name = "Built-in Display";
