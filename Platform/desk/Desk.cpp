@@ -662,6 +662,16 @@ bool Desk::setBehaviour(pid_t pid, double latency, bool hung) {
     return true;
 }
 
+bool Desk::notifyApplication(pid_t pid, const std::string& notification) {
+    return in_->mutate([&](Internals::Outbox& out) {
+        if (!in_->appLocked(pid)) return false;
+        out.ax.push_back({pid, 0, notification});
+        return true;
+    });
+}
+
+void Desk::switchSpace() { workspaceCenter_.post(Notification{NSWorkspaceActiveSpaceDidChangeNotification, nullptr}); }
+
 std::optional<pid_t> Desk::pidForName(const std::string& nameOrBundle) const {
     std::lock_guard lock(in_->mutex);
     for (pid_t pid : in_->launchOrder) {

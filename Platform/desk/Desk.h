@@ -106,6 +106,12 @@ public:
     bool setBehaviour(pid_t pid, double latency, bool hung);
     std::optional<pid_t> pidForName(const std::string& nameOrBundle) const;
 
+    // An Accessibility notification of an application about itself (the Dock's "AXExposeShowAllWindows",
+    // "AXExposeShowFrontWindows", "AXExposeShowDesktop", "AXExposeExit"); false when it is not running.
+    bool notifyApplication(pid_t pid, const std::string& notification);
+    // The user switches to another Space: NSWorkspaceActiveSpaceDidChangeNotification.
+    void switchSpace();
+
     // ---- Windows of other applications.
     uint32_t allocateWindowNumber();
     // Opens a window of a running application in front of the others. A number is assigned when
@@ -141,6 +147,9 @@ public:
     // Injects an event as the hardware would. The device state changes at once; routing (taps,
     // hot keys, monitors and windows) happens on the window server's event thread.
     void post(const CGEventRef& event);
+    // Secure input (a password field) makes the window server disable every active tap and tell it
+    // with kCGEventTapDisabledByUserInput.
+    void disableTapsForUserInput();
     // Blocks until every event posted so far went through the taps and hot keys (not for the
     // thread of a loop that runs a tap or a handler).
     void waitEventsRouted();

@@ -6,7 +6,8 @@
 //
 // Commands ("cmd"): state, open, close, frame, minimize, fullscreen, focus, tab, select-tab, sheets,
 // launch, quit, activate, hide, unhide, behaviour, mouse, click, drag, key, flags, scroll, gesture,
-// display (add, remove, resize, move), sleep, wake, lock, unlock, screensaver, trust, screenshot.
+// display (add, remove, resize, move), sleep, wake, lock, unlock, screensaver, trust, space, expose,
+// secure-input, screenshot.
 #include <cstdint>
 #include <map>
 #include <memory>

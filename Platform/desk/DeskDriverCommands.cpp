@@ -65,10 +65,13 @@ public:
         if (cmd == "gesture") return gesture(req);
         if (cmd == "display") return display(req);
         if (cmd == "screenshot") return screenshot(req);
+        if (cmd == "expose") return expose(req);
         if (cmd == "sleep" || cmd == "wake") desk_.setDisplaysAsleep(cmd == "sleep");
         else if (cmd == "lock" || cmd == "unlock") desk_.setScreenLocked(cmd == "lock");
         else if (cmd == "screensaver") desk_.setScreensaverRunning(req.value("running", true));
         else if (cmd == "trust") desk_.setTrusted(req.value("trusted", true));
+        else if (cmd == "space") desk_.switchSpace();
+        else if (cmd == "secure-input") desk_.disableTapsForUserInput();
         else return unexpected("unknown command \"" + cmd + "\"");
         return json::object();
     }
@@ -329,6 +332,19 @@ private:
             return unexpected(std::string("action must be add, remove, resize or move"));
         }
         if (!ok) return unexpected("no display " + std::to_string(id));
+        return json::object();
+    }
+
+    // The Dock's Mission Control, App Exposé and Show Desktop, and their end.
+    Answer expose(const json& req) {
+        static const std::map<std::string, std::string> modes = {{"mission_control", "AXExposeShowAllWindows"},
+                                                                 {"app_windows", "AXExposeShowFrontWindows"},
+                                                                 {"show_desktop", "AXExposeShowDesktop"},
+                                                                 {"normal", "AXExposeExit"}};
+        auto mode = modes.find(req.value("mode", std::string()));
+        if (mode == modes.end()) return unexpected(std::string("mode must be mission_control, app_windows, show_desktop or normal"));
+        auto dock = desk_.pidForName("com.apple.dock");
+        if (!dock || !desk_.notifyApplication(*dock, mode->second)) return unexpected(std::string("the Dock is not running"));
         return json::object();
     }
 

@@ -99,6 +99,20 @@ void Desk::post(const CGEventRef& given) {
     in_->eventQueue->async([in, event] { in->route(event); });
 }
 
+void Desk::disableTapsForUserInput() {
+    std::vector<std::shared_ptr<EventTap>> active;
+    {
+        std::lock_guard lock(in_->tapsMutex);
+        for (auto& w : in_->taps)
+            if (auto t = w.lock(); t && t->valid && t->enabled && !t->listenOnly) active.push_back(t);
+    }
+    for (auto& tap : active) {
+        tap->enabled = false;
+        auto notice = CGEventCreate(kCGEventTapDisabledByUserInput);
+        tap->source->deliver([tap, notice] { tap->callback(tap.get(), notice->type, notice, tap->userInfo); });
+    }
+}
+
 void Desk::waitEventsRouted() {
     SerialQueue* queue;
     {
@@ -179,7 +193,11 @@ void Desk::Internals::deliverToApplications(const CGEventRef& event) {
             toSelf = under && windows.at(*under).own;
         }
         const CGEventType t = event->type;
-        if (isMouseDown(t) && under && !windows.at(*under).own) {
+        if (isMouseDown(t) && !under) {
+            // A press on the bare desktop brings the Finder forward.
+            for (pid_t pid : launchOrder)
+                if (auto app = appLocked(pid); app && app->bundle == "com.apple.finder") activateLocked(pid, out);
+        } else if (isMouseDown(t) && under && !windows.at(*under).own) {
             DeskWindow& w = windows.at(*under);
             // A press on another application's window brings it forward with its application.
             if (w.layer == 0) {

@@ -57,6 +57,8 @@ TEST_F(Driver, RefusesBadRequestsWithAReason) {
         {R"({"cmd": "click", "at": [1]})", "at must be [x, y]"},
         {R"({"cmd": "click", "at": [1, 2], "modifiers": ["hyper"]})", "unknown modifier \"hyper\""},
         {R"({"cmd": "display", "action": "remove", "id": 77})", "no display 77"},
+        {R"({"cmd": "expose", "mode": "normal"})", "the Dock is not running"},
+        {R"({"cmd": "expose", "mode": "odd"})", "mode must be mission_control, app_windows, show_desktop or normal"},
         {R"({"cmd": "behaviour", "app": "Vorn", "latency": "slow"})", ""},
     };
     for (auto& c : cases) {

@@ -124,6 +124,30 @@ TEST_F(Input, SlowTapIsDisabledByTimeOutAndToldSo) {
     EXPECT_TRUE(CGEventTapIsEnabled(tap));
 }
 
+TEST_F(Input, SecureInputDisablesActiveTapsAndTellsThem) {
+    TapLog log;
+    auto active = CGEventTapCreate(kCGSessionEventTap, kCGHeadInsertEventTap, kCGEventTapOptionDefault,
+                                   CGEventMaskBit(kCGEventKeyDown), &tapCallback, &log);
+    auto listener = CGEventTapCreate(kCGSessionEventTap, kCGHeadInsertEventTap, kCGEventTapOptionListenOnly,
+                                     CGEventMaskBit(kCGEventKeyDown), &tapCallback, &log);
+    CFRunLoopAddSource(loop, CFMachPortCreateRunLoopSource(active));
+    CFRunLoopAddSource(loop, CFMachPortCreateRunLoopSource(listener));
+    desk->disableTapsForUserInput();
+    loop.drain();
+    EXPECT_FALSE(CGEventTapIsEnabled(active));
+    EXPECT_TRUE(CGEventTapIsEnabled(listener));
+    EXPECT_EQ(seenTypes(log), std::vector<CGEventType>{kCGEventTapDisabledByUserInput});
+}
+
+TEST_F(Input, PressOnTheBareDesktopBringsTheFinderForward) {
+    pid_t finder = launchApp("Finder", "com.apple.finder");
+    pid_t other = launchApp("Safari");
+    openWindow(other, CGRect(100, 100, 400, 300));
+    desk->activate(other);
+    click({1000, 700});
+    ASSERT_TRUE(until([&] { return desk->frontmost() == finder; }));
+}
+
 TEST_F(Input, ListenOnlyTapWatchesAndNeedsTheGrant) {
     TapLog log;
     log.swallowDowns = true;  // ignored: a listener cannot swallow

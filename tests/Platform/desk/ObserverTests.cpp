@@ -129,6 +129,17 @@ TEST_F(Observers, NewTabReplacesTheWindowInItsFrame) {
     EXPECT_TRUE(desk->window(tab)->tabHidden);
 }
 
+TEST_F(Observers, DockExposeNotificationsReachTheDockObserver) {
+    pid_t dock = launchApp("Dock", "com.apple.dock");
+    auto obs = observe(dock, {"AXExposeShowAllWindows", "AXExposeExit"});
+    EXPECT_TRUE(desk->notifyApplication(dock, "AXExposeShowAllWindows"));
+    EXPECT_TRUE(desk->notifyApplication(dock, "AXExposeShowDesktop"));  // not registered: not heard
+    EXPECT_TRUE(desk->notifyApplication(dock, "AXExposeExit"));
+    EXPECT_FALSE(desk->notifyApplication(4242, "AXExposeExit"));
+    loop.drain();
+    EXPECT_EQ(heard.lines, (std::vector<std::string>{"AXExposeShowAllWindows #0", "AXExposeExit #0"}));
+}
+
 TEST_F(Observers, WorkspaceNotificationsCarryTheApplication) {
     std::vector<std::string> seen;
     auto& center = NSWorkspace::shared().notificationCenter();
