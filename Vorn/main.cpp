@@ -58,6 +58,7 @@ int main() {
 
     loop.run();
     driver.stop();
+    Desk::install(nullptr);  // the desk goes before the main loop it posts to
     Log::info("Vorn stopping");
     return 0;
 }

@@ -1,6 +1,8 @@
 #include "Platform/desk/DeskFile.h"
 
 #include <array>
+#include <limits>
+#include <type_traits>
 
 #include <nlohmann/json.hpp>
 
@@ -29,8 +31,17 @@ public:
     template <class T>
     bool number(const json& o, const char* key, T& out, const std::string& where) {
         if (!o.contains(key)) return true;
-        if (!o[key].is_number()) return fail(at(where, key), "must be a number");
-        out = o[key].get<T>();
+        const json& v = o[key];
+        if (!v.is_number()) return fail(at(where, key), "must be a number");
+        if constexpr (std::is_integral_v<T>) {
+            bool fits = v.is_number_unsigned() ? v.get<uint64_t>() <= uint64_t(std::numeric_limits<T>::max())
+                        : v.is_number_integer()
+                            ? v.get<int64_t>() >= int64_t(std::numeric_limits<T>::min()) &&
+                                  (v.get<int64_t>() < 0 || uint64_t(v.get<int64_t>()) <= uint64_t(std::numeric_limits<T>::max()))
+                            : false;
+            if (!fits) return fail(at(where, key), "must be a whole number in range");
+        }
+        out = v.get<T>();
         return true;
     }
     bool boolean(const json& o, const char* key, bool& out, const std::string& where) {
@@ -277,10 +288,12 @@ Result<DeskSummary, std::string> load(Desk& desk, const std::string& text) {
         ++summary.applications;
         for (auto w : plan.windows) {
             w.pid = pid;
-            bool minimized = w.minimized;
-            w.minimized = false;
+            // Opened as an ordinary window, then minimised or made full screen as the user would.
+            bool minimized = w.minimized, fullScreen = w.fullScreen;
+            w.minimized = w.fullScreen = false;
             if (auto n = desk.openWindow(w)) {
                 ++summary.windows;
+                if (fullScreen) desk.setFullScreen(*n, true);
                 if (minimized) desk.setMinimized(*n, true);
             }
         }

@@ -130,6 +130,7 @@ Result<void, std::string> renderDisplay(const Desk& desk, uint32_t displayID, co
     auto it = std::find_if(displays.begin(), displays.end(), [&](auto& d) { return d.id == displayID; });
     if (it == displays.end()) return unexpected("no display " + std::to_string(displayID));
     const DeskDisplay& d = *it;
+    if (d.frame.width() > 16384 || d.frame.height() > 16384) return unexpected(std::string("display too large to picture"));
     int width = std::max(1, int(d.frame.width())), height = std::max(1, int(d.frame.height()));
     std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface(
         cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height), &cairo_surface_destroy);

@@ -39,6 +39,8 @@ TEST_F(DeskFiles, FixtureDescribesEveryKindOfThing) {
         return DeskWindow{};
     };
     EXPECT_TRUE(byTitle("Organizer").minimized);
+    EXPECT_TRUE(byTitle("Vorn — Desk.cpp").fullScreen);
+    EXPECT_EQ(byTitle("Vorn — Desk.cpp").bounds, CGRect(1728, -200, 2560, 1440));
     EXPECT_EQ(byTitle("Organizer").minSize, (CGSize{800, 600}));
     EXPECT_TRUE(byTitle("Calculator").fixedSize);
     EXPECT_EQ(byTitle("Calculator").buttons, unsigned(CloseButton | MinimizeButton));
@@ -85,6 +87,9 @@ TEST_F(DeskFiles, BadDescriptionsAreRefusedWithThePlaceAtFault) {
          "desk file: applications[0].windows[0].buttons names close, minimize, zoom or fullScreen"},
         {R"({"displays": [{"frame": [0, 0, 9, 9]}], "frontmost": "Nobody"})", "desk file: frontmost names no application of the desk"},
         {R"({"displays": [{"frame": [0, 0, 9, 9]}], "applications": [{}]})", "desk file: applications[0] needs a name or a bundle"},
+        {R"({"displays": [{"frame": [0, 0, 9, 9], "id": -1}]})", "desk file: displays[0].id must be a whole number in range"},
+        {R"({"displays": [{"frame": [0, 0, 9, 9]}], "applications": [{"name": "A", "windows": [{"frame": [0,0,1,1], "layer": 1e30}]}]})",
+         "desk file: applications[0].windows[0].layer must be a whole number in range"},
     };
     for (auto& c : cases) {
         auto loaded = DeskFile::load(*desk, c.json);
