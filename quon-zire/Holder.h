@@ -28,6 +28,8 @@ public:
 
     // Runs the loop; it ends the process through shutdown and never returns.
     [[noreturn]] void run();
+    // One turn: poll (at most 250 ms), serve what is ready, reap, tick. run() repeats it.
+    void turn();
 
     // Sends one frame of `kind` to one viewer; false when it must be dropped.
     bool send_frame(Viewer& viewer, std::uint8_t kind, std::span<const std::uint8_t> payload);
@@ -39,7 +41,6 @@ public:
     Viewer* find_viewer(std::uint32_t number);
 
 private:
-    void turn();
     void accept_viewer();
     void serve_viewer(std::uint32_t number, short revents);
     void read_terminal();
