@@ -28,7 +28,6 @@ struct PollEntry {
 }  // namespace
 
 void Holder::run() {
-    state_.last_tick = std::chrono::steady_clock::now();
     for (;;) turn();
 }
 

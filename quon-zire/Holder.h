@@ -22,7 +22,7 @@ inline constexpr std::chrono::seconds kViewerStallLimit{3};
 
 class Holder {
 public:
-    explicit Holder(HolderState state) : state_(std::move(state)) {}
+    explicit Holder(HolderState state) : state_(std::move(state)) { state_.last_tick = std::chrono::steady_clock::now(); }
 
     HolderState& state() { return state_; }
 
