@@ -1,0 +1,25 @@
+#pragma once
+// Runs the holder program's one-shot recovery verbs and reads their answers. Each call blocks until the
+// program ends (or its time-out runs out), so callers run it on a serial queue, never the main thread.
+// The program is started from an argument vector; no shell ever sees a session identifier.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "VornCore/agents/HolderRecovery.h"
+
+namespace vorn::HolderVerbs {
+
+inline constexpr double kListTimeout = 10;
+inline constexpr double kRecoverTimeout = 60;
+
+// The rows of `list --recoverable --json`, or absent when this program has no recovery verbs (or
+// could not be run).
+std::optional<std::vector<HolderRecovery::Row>> listRecoverable(const std::string& program);
+
+// `recover <id> [--fresh]` and `dismiss <id>`. An id that is not a holder session identifier is
+// refused without running anything.
+HolderRecovery::Outcome recover(const std::string& program, const std::string& id, bool fresh);
+HolderRecovery::Outcome dismiss(const std::string& program, const std::string& id);
+
+}  // namespace vorn::HolderVerbs
