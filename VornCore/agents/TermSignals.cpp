@@ -10,8 +10,8 @@ namespace {
 
 constexpr uint8_t ESC = 0x1B, BEL = 0x07;
 
-// A signed decimal number: an optional sign, then digits only.
-std::optional<int> signedNumber(std::string_view s) {
+// A signed decimal number: an optional sign, then digits only, within the signed 64-bit range.
+std::optional<int64_t> signedNumber(std::string_view s) {
     size_t i = 0;
     bool negative = false;
     if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
@@ -19,15 +19,16 @@ std::optional<int> signedNumber(std::string_view s) {
         i = 1;
     }
     if (i == s.size()) return std::nullopt;
-    long long value = 0;
+    uint64_t value = 0;
+    const uint64_t limit = negative ? uint64_t(INT64_MAX) + 1 : uint64_t(INT64_MAX);
     for (; i < s.size(); ++i) {
         if (s[i] < '0' || s[i] > '9') return std::nullopt;
-        value = value * 10 + (s[i] - '0');
-        if (value > 2147483648LL) value = 2147483648LL;  // clamp; codes that large are all "other"
+        uint64_t digit = uint64_t(s[i] - '0');
+        if (value > (limit - digit) / 10) return std::nullopt;
+        value = value * 10 + digit;
     }
-    if (negative) value = -value;
-    if (value > INT32_MAX) value = INT32_MAX;
-    return static_cast<int>(value);
+    if (negative) return value == uint64_t(INT64_MAX) + 1 ? INT64_MIN : -static_cast<int64_t>(value);
+    return static_cast<int64_t>(value);
 }
 
 std::string validUtf8(const std::string& bytes) {

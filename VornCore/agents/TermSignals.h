@@ -17,12 +17,12 @@ public:
     struct Event {
         enum class Kind { notify, osc, bell };
         Kind kind = Kind::bell;
-        int code = 0;      // notify and osc; -1 for a sequence that does not begin with a number
+        int64_t code = 0;  // notify and osc; -1 for a sequence that does not begin with a number
         std::string text;  // notify only
         bool operator==(const Event&) const = default;
 
-        static Event notify(int code, std::string text) { return {Kind::notify, code, std::move(text)}; }
-        static Event oscCode(int code) { return {Kind::osc, code, {}}; }
+        static Event notify(int64_t code, std::string text) { return {Kind::notify, code, std::move(text)}; }
+        static Event oscCode(int64_t code) { return {Kind::osc, code, {}}; }
         static Event bell() { return {Kind::bell, 0, {}}; }
     };
 

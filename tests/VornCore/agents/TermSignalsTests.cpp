@@ -40,6 +40,35 @@ TEST(TermSignals, RecognisesSequencesAndBells) {
     }
 }
 
+// The holder reads its child's sequences by the same rules; these payloads are its table.
+TEST(TermSignals, PayloadsReadLikeTheHolderDoes) {
+    const std::pair<std::string, Event> cases[] = {
+        {"9;4;", Event::oscCode(9)},
+        {"9;4", Event::notify(9, "4")},
+        {"9;", Event::notify(9, "")},
+        {"99", Event::notify(99, "")},
+        {"777;notify;", Event::notify(777, "")},
+        {"777;notify", Event::oscCode(777)},
+        {"777;other;x", Event::oscCode(777)},
+        {"133;A", Event::oscCode(133)},
+        {"009;x", Event::notify(9, "x")},
+        {"-1;x", Event::oscCode(-1)},
+        {"abc;x", Event::oscCode(-1)},
+        {";x", Event::oscCode(-1)},
+        {"9 ;x", Event::oscCode(-1)},
+        {"+", Event::oscCode(-1)},
+        {"4294967296;x", Event::oscCode(4294967296)},
+        {"9223372036854775807", Event::oscCode(INT64_MAX)},
+        {"9223372036854775808;x", Event::oscCode(-1)},
+        {"-9223372036854775808", Event::oscCode(INT64_MIN)},
+        {"-9223372036854775809", Event::oscCode(-1)},
+    };
+    for (const auto& [payload, event] : cases) {
+        TermSignals s;
+        EXPECT_EQ(s.scan("\x1b]" + payload + "\x07"), std::vector<Event>{event}) << payload;
+    }
+}
+
 TEST(TermSignals, SequenceCutBetweenChunks) {
     TermSignals s;
     EXPECT_TRUE(s.scan("\x1b]9").empty());

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <nlohmann/json.hpp>
 
 #include "VornCore/agents/TermZera.h"
@@ -100,6 +102,36 @@ TEST(TermZeraDecoder, FrameIsReturnedOnlyByThePushThatCompletesIt) {
     auto frames = d.push(f.data() + 7, f.size() - 7);
     ASSERT_EQ(frames.size(), 1u);
     EXPECT_EQ(text(frames[0].payload), "payload");
+}
+
+// The holder's decoder follows the same steps; these are its cases.
+TEST(TermZeraDecoder, HolderTable) {
+    Bytes a = TermZera::frame('j', "{}"), b = TermZera::frame('o', "xyz"), c = TermZera::frame('e', "{\"v\":1}"),
+          d = TermZera::frame('i', "12345");
+    {
+        Decoder dec;
+        EXPECT_TRUE(dec.push(d.data(), 4).empty());  // fewer than five bytes
+        EXPECT_EQ(dec.buffered().size(), 4u);
+    }
+    {
+        Decoder dec;
+        auto frames = dec.push(concat({a, b, c, Bytes(d.begin(), d.begin() + 3)}));
+        ASSERT_EQ(frames.size(), 3u);
+        EXPECT_EQ(frames[2].type, 'e');
+        EXPECT_EQ(dec.buffered(), Bytes(d.begin(), d.begin() + 3));
+    }
+    {
+        Decoder dec;
+        for (size_t i = 0; i + 1 < b.size(); ++i) EXPECT_TRUE(dec.push(&b[i], 1).empty()) << i;
+        EXPECT_EQ(dec.push(&b.back(), 1), std::vector<Frame>{(Frame{'o', bytes("xyz")})});
+    }
+    {
+        Decoder dec;
+        auto frames = dec.push(concat({TermZera::frame('o', ""), b}));
+        EXPECT_EQ(frames, (std::vector<Frame>{{'o', {}}, {'o', bytes("xyz")}}));
+    }
+    EXPECT_EQ(TermZera::json({{"b", 1}, {"a", "x"}}), concat({Bytes{'j', 0, 0, 0, 0x0F}, bytes(R"({"a":"x","b":1})")}));
+    EXPECT_EQ(text(TermZera::json({{"n", std::numeric_limits<double>::infinity()}})).substr(5), R"({"n":null})");
 }
 
 TEST(TermZeraDecoder, LengthBeyondTheCapMarksTheStreamCorrupt) {
