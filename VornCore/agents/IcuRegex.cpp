@@ -24,9 +24,14 @@ std::string utf8(const icu::UnicodeString& u) {
     return out;
 }
 
-// Matching runs over UTF-16; positions are reported as byte offsets of the UTF-8 form of the text, which
-// is the input itself once invalid bytes are replaced.
-size_t byteOffset(const icu::UnicodeString& u, int32_t utf16Index) { return utf8(u.tempSubString(0, utf16Index)).size(); }
+IcuRegex::Match readMatch(icu::RegexMatcher& m, UErrorCode& status) {
+    IcuRegex::Match match;
+    for (int32_t g = 0; g <= m.groupCount(); ++g) {
+        if (m.start(g, status) < 0) match.groups.emplace_back(std::nullopt);
+        else match.groups.emplace_back(utf8(m.group(g, status)));
+    }
+    return match;
+}
 
 }  // namespace
 
@@ -39,37 +44,14 @@ IcuRegex::IcuRegex(std::string_view pattern) : impl_(std::make_unique<Impl>()) {
 
 IcuRegex::~IcuRegex() = default;
 
-namespace {
-
-IcuRegex::Match readMatch(icu::RegexMatcher& m, const icu::UnicodeString& u, UErrorCode& status) {
-    IcuRegex::Match match;
-    match.start = byteOffset(u, m.start(status));
-    match.end = byteOffset(u, m.end(status));
-    for (int32_t g = 0; g <= m.groupCount(); ++g) {
-        if (m.start(g, status) < 0) match.groups.emplace_back(std::nullopt);
-        else match.groups.emplace_back(utf8(m.group(g, status)));
-    }
-    return match;
-}
-
-}  // namespace
-
 std::vector<IcuRegex::Match> IcuRegex::all(std::string_view text) const {
     std::vector<Match> out;
     icu::UnicodeString u = unicode(text);
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::RegexMatcher> m(impl_->pattern->matcher(u, status));
     if (U_FAILURE(status)) return out;
-    while (m->find(status) && U_SUCCESS(status)) out.push_back(readMatch(*m, u, status));
+    while (m->find(status) && U_SUCCESS(status)) out.push_back(readMatch(*m, status));
     return out;
-}
-
-std::optional<IcuRegex::Match> IcuRegex::first(std::string_view text) const {
-    icu::UnicodeString u = unicode(text);
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::RegexMatcher> m(impl_->pattern->matcher(u, status));
-    if (U_FAILURE(status) || !m->find(status) || U_FAILURE(status)) return std::nullopt;
-    return readMatch(*m, u, status);
 }
 
 bool IcuRegex::contains(std::string_view text) const {

@@ -12,8 +12,6 @@ namespace vorn {
 class IcuRegex {
 public:
     struct Match {
-        size_t start = 0;  // byte offset of the whole match in the text
-        size_t end = 0;
         std::vector<std::optional<std::string>> groups;  // [0] is the whole match; absent: did not take part
     };
 
@@ -24,7 +22,6 @@ public:
     IcuRegex& operator=(const IcuRegex&) = delete;
 
     bool contains(std::string_view text) const;
-    std::optional<Match> first(std::string_view text) const;
     std::vector<Match> all(std::string_view text) const;
     // The text with the first match removed.
     std::string removeFirst(std::string_view text) const;
