@@ -24,7 +24,7 @@ std::string_view rawValue(Lost lost);
 std::optional<Lost> lostFromRaw(std::string_view text);
 
 struct Row {
-    std::string id;  // always 8 lowercase hexadecimal digits
+    std::string id;  // always 1 to 16 hexadecimal digits
     std::optional<std::string> crew;
     std::string cwd;
     std::string lane;

@@ -41,7 +41,7 @@ std::optional<Request> request(std::string_view line) {
     if (*op == "list") return Request::list();
     if (*op != "attach") return std::nullopt;
     auto id = doc.find("id");
-    if (id == doc.end() || !id->is_string() || !SessionIds::isHolderId(id->get_ref<const std::string&>()))
+    if (id == doc.end() || !id->is_string() || !SessionIds::isShortHolderId(id->get_ref<const std::string&>()))
         return std::nullopt;
     return Request::attach(id->get<std::string>());
 }

@@ -5,8 +5,11 @@
 
 namespace vorn::SessionIds {
 
-// A holder session: exactly 8 lowercase hexadecimal digits.
+// A holder session: 1 to 16 ASCII hexadecimal digits of either case, as the holder accepts them.
 bool isHolderId(std::string_view id);
+// The form of the holder sessions the application starts, and the only one a remote peer may name:
+// exactly 8 lowercase hexadecimal digits.
+bool isShortHolderId(std::string_view id);
 
 // The agent CLI's own session identifier (a UUID in practice): 1 to 128 characters of letters, digits,
 // "-", "_" and ".", beginning with a letter or digit, so it can never name another folder.

@@ -69,7 +69,7 @@ TEST_F(HolderVerbsTest, FreshIsAnArgumentAndBadIdsNeverRun) {
     EXPECT_EQ(HolderVerbs::recover(kStub, "0c1d2e3f", true).line(), "RESTARTED AS 5e0f1a2b");
     EXPECT_EQ(recordedArgs(), "recover\n0c1d2e3f\n--fresh\n");
     ASSERT_TRUE(writeFileAtomically(argsFile, "untouched"));
-    for (std::string bad : {"0c1d2e3f; rm -rf ~", "--fresh", "0C1D2E3F", "../0c1d2e"}) {
+    for (std::string bad : {"0c1d2e3f; rm -rf ~", "--fresh", "0c1d2e3f0c1d2e3f0", "../0c1d2e", ""}) {
         EXPECT_EQ(HolderVerbs::recover(kStub, bad, false), Outcome::of(Outcome::Kind::noSuchSession)) << bad;
         EXPECT_EQ(HolderVerbs::dismiss(kStub, bad), Outcome::of(Outcome::Kind::noSuchSession)) << bad;
     }

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "VornCore/agents/HolderRecovery.h"
+#include "VornCore/agents/SessionIds.h"
 
 namespace vorn {
 namespace {
@@ -79,6 +80,7 @@ TEST(HolderRecoveryRows, AnswerShapes) {
     json noLostAt = rowJson("00000004");
     noLostAt.erase("lost_at");
     json badId = rowJson("../../x");
+    json longId = rowJson("0c1d2e3f0c1d2e3f0");
     json upperId = rowJson("0C1D2E3F");
     struct Case {
         const char* name;
@@ -94,7 +96,8 @@ TEST(HolderRecoveryRows, AnswerShapes) {
         {"empty object lacks lost", "[{}]", std::nullopt},
         {"lost_at as text is skipped", json::array({rowJson("00000001"), lostAtText}).dump(), 1},
         {"lost_at missing is skipped", json::array({noLostAt, rowJson("00000001")}).dump(), 1},
-        {"malformed ids are skipped", json::array({badId, upperId, rowJson("00000001")}).dump(), 1},
+        {"malformed ids are skipped", json::array({badId, longId, rowJson("00000001")}).dump(), 1},
+        {"ids the holder accepts are kept", json::array({upperId, rowJson("0123456789abcdef"), rowJson("a")}).dump(), 3},
     };
     for (const auto& c : cases) {
         auto r = rows(c.text);
@@ -241,6 +244,18 @@ TEST(HolderRecoveryOutcome, ExitCodesAndLines) {
         EXPECT_EQ(o, c.outcome) << c.exit << " " << c.out;
         EXPECT_EQ(o.line(), c.line) << c.exit << " " << c.out;
     }
+}
+
+TEST(HolderRecoveryIds, FormsTheHolderAccepts) {
+    for (std::string good : {"0", "0c1d2e3f", "0C1D2E3F", "0123456789abcdef"}) EXPECT_TRUE(SessionIds::isHolderId(good)) << good;
+    for (std::string bad : {"", "0123456789abcdef0", "0c1d2e3g", "../x", "0c1d 2e3"}) EXPECT_FALSE(SessionIds::isHolderId(bad)) << bad;
+    EXPECT_TRUE(SessionIds::isShortHolderId("0c1d2e3f"));
+    EXPECT_FALSE(SessionIds::isShortHolderId("0C1D2E3F"));
+    EXPECT_FALSE(SessionIds::isShortHolderId("0c1d2e3"));
+    for (std::string good : {"6f1c0d9e-1111-4a4a-9b9b-0123456789ab", "a", "x_y.z"})
+        EXPECT_TRUE(SessionIds::isAgentSessionId(good)) << good;
+    for (std::string bad : std::vector<std::string>{"", ".hidden", "-rf", "a/b", "..", "a b", std::string(129, 'a')})
+        EXPECT_FALSE(SessionIds::isAgentSessionId(bad)) << bad;
 }
 
 TEST(HolderRecoveryLost, RawValues) {
