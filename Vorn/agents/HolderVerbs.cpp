@@ -35,6 +35,13 @@ std::optional<std::vector<HolderRecovery::Row>> listRecoverable(const std::strin
     return HolderRecovery::rows(r.standardOutput);
 }
 
+std::optional<std::vector<HolderRecovery::Row>> listRecoverable(const std::vector<std::string>& candidates) {
+    for (const auto& program : candidates)
+        if (auto rows = listRecoverable(program)) return rows;
+    Log::info("recovery: no holder here has the recovery verbs \u2014 ledger only");
+    return std::nullopt;
+}
+
 Outcome recover(const std::string& program, const std::string& id, bool fresh) {
     if (!SessionIds::isHolderId(id)) return Outcome::of(Outcome::Kind::noSuchSession);
     std::vector<std::string> argv{program, "recover", id};

@@ -16,6 +16,9 @@ inline constexpr double kRecoverTimeout = 60;
 // The rows of `list --recoverable --json`, or absent when this program has no recovery verbs (or
 // could not be run).
 std::optional<std::vector<HolderRecovery::Row>> listRecoverable(const std::string& program);
+// The first answer that one of the candidate programs gives, in order; when none has the recovery
+// verbs, logs that recovery works from the ledger alone and answers absent.
+std::optional<std::vector<HolderRecovery::Row>> listRecoverable(const std::vector<std::string>& candidates);
 
 // `recover <id> [--fresh]` and `dismiss <id>`. An id that is not a holder session identifier is
 // refused without running anything.

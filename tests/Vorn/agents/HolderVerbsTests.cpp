@@ -2,6 +2,7 @@
 
 #include "Platform/files/AtomicFile.h"
 #include "Vorn/agents/HolderVerbs.h"
+#include "Vorn/shell/Log.h"
 #include "support/TestSupport.h"
 
 namespace vorn {
@@ -32,6 +33,20 @@ TEST_F(HolderVerbsTest, ListFromAHolderWithoutRecoveryVerbs) {
     test::ScopedEnv out{"STUB_OUT", R"([{"id":"0c1d2e3f","cwd":"/w"}])"};
     EXPECT_FALSE(HolderVerbs::listRecoverable(kStub));
     EXPECT_FALSE(HolderVerbs::listRecoverable(dir / "no-such-program"));
+}
+
+TEST_F(HolderVerbsTest, FirstCandidateWithTheVerbsAnswers) {
+    test::TempDir home{"vorn-verbs-home"};
+    test::ScopedEnv env{"HOME", home.path()};
+    Log::resetForTesting();
+    test::ScopedEnv out{"STUB_OUT", "[]"};
+    auto rows = HolderVerbs::listRecoverable(std::vector<std::string>{dir / "missing", kStub});
+    ASSERT_TRUE(rows);
+    EXPECT_TRUE(rows->empty());
+    EXPECT_FALSE(HolderVerbs::listRecoverable(std::vector<std::string>{dir / "missing"}));
+    EXPECT_NE(readWholeFile(Log::url()).value_or("").find("recovery: no holder here has the recovery verbs \u2014 ledger only"),
+              std::string::npos);
+    Log::resetForTesting();
 }
 
 TEST_F(HolderVerbsTest, RecoverAndDismissAnswersForEachExitCode) {
