@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "VornCore/agents/SessionIds.h"
-#include "VornCore/agents/UnicodeText.h"
+#include "VornCore/transcripts/UnicodeText.h"
 
 namespace vorn::HolderRecovery {
 
@@ -61,6 +61,16 @@ std::string lastComponent(std::string_view path) {
     if (path == "/") return "/";
     auto slash = path.find_last_of('/');
     return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+// The run of characters Unicode classes as numbers at the start of the text.
+std::string_view numericPrefix(std::string_view text) {
+    size_t end = 0;
+    for (size_t i = 0; i < text.size();) {
+        if (!UnicodeText::isNumeric(UnicodeText::next(text, i))) break;
+        end = i;
+    }
+    return text.substr(0, end);
 }
 
 }  // namespace
@@ -180,7 +190,7 @@ std::string folderLabel(std::string_view cwd) {
     auto at = component.find(marker);
     if (at == std::string::npos) return UnicodeText::upper(component);
     return UnicodeText::upper(component.substr(0, at)) + " \u00B7 INTENT " +
-           UnicodeText::numericPrefix(std::string_view(component).substr(at + marker.size()));
+           std::string(numericPrefix(std::string_view(component).substr(at + marker.size())));
 }
 
 Offer merge(const std::vector<SessionLedger::Entry>& recoverable, const std::vector<SessionLedger::Entry>& ledgerRestart,

@@ -1,7 +1,7 @@
 #include "VornCore/agents/NewSession.h"
 
 #include "VornCore/agents/TextLines.h"
-#include "VornCore/agents/UnicodeText.h"
+#include "VornCore/transcripts/UnicodeText.h"
 
 namespace vorn::NewSessions {
 
@@ -49,7 +49,7 @@ std::string probe() {
 
 std::set<std::string> found(std::string_view output) {
     std::set<std::string> out;
-    for (std::string_view line : TextLines::nonEmpty(output, '\n')) {
+    for (std::string_view line : UnicodeText::split(output, '\n', false)) {
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (!line.empty() && line.front() == '/') out.emplace(lastComponent(line));
     }

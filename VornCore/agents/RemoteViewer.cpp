@@ -4,13 +4,14 @@
 
 #include "VornCore/agents/SessionIds.h"
 #include "VornCore/agents/TextLines.h"
+#include "VornCore/transcripts/UnicodeText.h"
 
 namespace vorn::RemoteViewer {
 
 using nlohmann::json;
 
 std::string Peer::actor() const {
-    auto parts = TextLines::nonEmpty(login, '@');
+    auto parts = UnicodeText::split(login, '@', false);
     std::string user = parts.empty() ? std::string() : std::string(parts.front());
     return "viewer:" + user + "@" + node;
 }

@@ -2,12 +2,12 @@
 
 #include "VornCore/agents/IcuRegex.h"
 #include "VornCore/agents/TextLines.h"
-#include "VornCore/agents/UnicodeText.h"
+#include "VornCore/transcripts/UnicodeText.h"
 
 namespace vorn::ScreenPicker {
 
 using UnicodeText::startsWith;
-using UnicodeText::trim;
+using TextLines::trimmed;
 
 namespace {
 
@@ -32,6 +32,23 @@ const IcuRegex& trailingSpace() {
     return re;
 }
 
+// Empty terminal cells (NUL) and NO-BREAK SPACEs become plain spaces.
+std::string blankCells(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\0') {
+            out += ' ';
+        } else if (text[i] == '\xC2' && i + 1 < text.size() && text[i + 1] == '\xA0') {
+            out += ' ';
+            ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
 size_t indent(std::string_view line) {
     size_t n = 0;
     while (n < line.size() && line[n] == ' ') ++n;
@@ -39,19 +56,19 @@ size_t indent(std::string_view line) {
 }
 
 std::optional<Option> optionOf(const std::string& line) {
-    std::string text = trim(line);
-    if (startsWith(text, kPointer)) text = trim(text.substr(kPointer.size()));
+    std::string text = trimmed(line);
+    if (startsWith(text, kPointer)) text = trimmed(text.substr(kPointer.size()));
     text = leadingNumber().removeFirst(text);
     std::optional<bool> checked;
     for (auto box : kTicked)
         if (startsWith(text, box)) {
             checked = true;
-            text = trim(text.substr(box.size()));
+            text = trimmed(text.substr(box.size()));
             break;
         }
     if (!checked && startsWith(text, kEmptyBox)) {
         checked = false;
-        text = trim(text.substr(kEmptyBox.size()));
+        text = trimmed(text.substr(kEmptyBox.size()));
     }
     if (text.empty()) return std::nullopt;
     return Option{text, checked};
@@ -61,12 +78,12 @@ std::optional<Option> optionOf(const std::string& line) {
 
 std::vector<std::string> screenLines(std::string_view screen) {
     std::vector<std::string> lines = TextLines::split(screen, '\n');
-    for (auto& l : lines) l = UnicodeText::blankCells(l);
+    for (auto& l : lines) l = blankCells(l);
     return lines;
 }
 
 bool isRuleLine(std::string_view line) {
-    std::string t = trim(line);
+    std::string t = trimmed(line);
     size_t count = 0;
     for (size_t i = 0; i < t.size(); i += 3, ++count) {
         std::string_view ch = std::string_view(t).substr(i, 3);
@@ -89,7 +106,7 @@ std::optional<Picker> parse(std::string_view screen) {
 
     int pointer = -1;
     for (int i = foot - 1; i >= 0; --i)
-        if (startsWith(trim(lines[i]), kPointer)) {
+        if (startsWith(trimmed(lines[i]), kPointer)) {
             pointer = i;
             break;
         }
@@ -100,10 +117,10 @@ std::optional<Picker> parse(std::string_view screen) {
         if (isRuleLine(lines[i])) return std::nullopt;
 
     const std::string& pointerLine = lines[pointer];
-    size_t column = UnicodeText::graphemeCount(std::string_view(pointerLine).substr(0, pointerLine.find(kPointer)));
+    size_t column = UnicodeText::characterCount(std::string_view(pointerLine).substr(0, pointerLine.find(kPointer)));
     size_t threshold = column + 1;
     auto belongs = [&](int i) {
-        std::string t = trim(lines[i]);
+        std::string t = trimmed(lines[i]);
         return !t.empty() && (startsWith(t, kPointer) || indent(lines[i]) >= threshold);
     };
 
@@ -120,7 +137,7 @@ std::optional<Picker> parse(std::string_view screen) {
     std::vector<std::string> title;
     for (int i = top - 1; i >= 0 && title.size() < 6; --i) {
         if (isRuleLine(lines[i])) break;
-        std::string t = trim(lines[i]);
+        std::string t = trimmed(lines[i]);
         if (!t.empty()) title.insert(title.begin(), t);
     }
     picker.title = TextLines::join(title, " \u00B7 ");
@@ -154,14 +171,14 @@ std::vector<std::string> tail(std::string_view screen, size_t max) {
     std::vector<std::string> lines = screenLines(screen);
     for (auto& l : lines) l = trailingSpace().removeAll(l);
     for (size_t i = lines.size(); i-- > 2;) {
-        if (isRuleLine(lines[i - 2]) && trim(lines[i - 1]) == kPointer && isRuleLine(lines[i])) {
+        if (isRuleLine(lines[i - 2]) && trimmed(lines[i - 1]) == kPointer && isRuleLine(lines[i])) {
             lines.resize(i - 2);
             break;
         }
     }
     std::vector<std::string> kept;
     for (auto& l : lines)
-        if (!trim(l).empty()) kept.push_back(std::move(l));
+        if (!trimmed(l).empty()) kept.push_back(std::move(l));
     return TextLines::last(std::move(kept), max);
 }
 

@@ -11,12 +11,12 @@
 #include "VornCore/agents/IcuRegex.h"
 #include "VornCore/agents/ScreenPicker.h"
 #include "VornCore/agents/TextLines.h"
-#include "VornCore/agents/UnicodeText.h"
+#include "VornCore/transcripts/UnicodeText.h"
 
 namespace vorn::SessionControls {
 
 using UnicodeText::startsWith;
-using UnicodeText::trim;
+using TextLines::trimmed;
 
 namespace {
 
@@ -40,33 +40,10 @@ std::optional<size_t> indexOf(std::string_view word) {
     return static_cast<size_t>(it - modes.begin());
 }
 
-// Lines at every Unicode newline (LF, CR, VT, FF, NEL, LS, PS; CR LF as one), empty ones left out.
-std::vector<std::string> unicodeLines(std::string_view text) {
-    icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-    std::vector<std::string> out;
-    icu::UnicodeString line;
-    auto flush = [&] {
-        if (!line.isEmpty()) {
-            std::string s;
-            line.toUTF8String(s);
-            out.push_back(std::move(s));
-        }
-        line.remove();
-    };
-    for (int32_t i = 0; i < u.length();) {
-        UChar32 c = u.char32At(i);
-        i += U16_LENGTH(c);
-        if (c == '\n' || c == '\r' || c == 0x0B || c == 0x0C || c == 0x85 || c == 0x2028 || c == 0x2029) flush();
-        else line.append(c);
-    }
-    flush();
-    return out;
-}
-
 bool isSpinnerBlank(UChar32 c) { return c == ' ' || c == 0 || c == 0xA0; }
 
-std::optional<std::string> spinnerWord(const std::string& line) {
-    icu::UnicodeString u = icu::UnicodeString::fromUTF8(line);
+std::optional<std::string> spinnerWord(std::string_view line) {
+    icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(line.data(), static_cast<int32_t>(line.size())));
     int32_t i = 0;
     while (i < u.length() && isSpinnerBlank(u.char32At(i))) i += U16_LENGTH(u.char32At(i));
     if (i >= u.length()) return std::nullopt;
@@ -171,7 +148,7 @@ std::optional<std::string> mode(std::string_view screen) {
 
 std::optional<std::string> spinner(std::string_view screen) {
     std::optional<std::string> found;
-    for (const auto& line : unicodeLines(screen))
+    for (std::string_view line : UnicodeText::splitLineBreaks(screen))
         if (auto w = spinnerWord(line)) found = std::move(w);
     return found;
 }
@@ -179,9 +156,9 @@ std::optional<std::string> spinner(std::string_view screen) {
 std::vector<std::string> options(size_t after, const std::vector<std::string>& lines) {
     std::vector<std::string> out;
     for (size_t i = after + 1; i < lines.size(); ++i) {
-        std::string text = trim(lines[i]);
-        if (startsWith(text, "\u276F")) text = trim(text.substr(3));
-        else if (startsWith(text, ">")) text = trim(text.substr(1));
+        std::string text = trimmed(lines[i]);
+        if (startsWith(text, "\u276F")) text = trimmed(text.substr(3));
+        else if (startsWith(text, ">")) text = trimmed(text.substr(1));
         if (text.empty()) {
             if (out.empty()) continue;
             break;
@@ -192,7 +169,7 @@ std::vector<std::string> options(size_t after, const std::vector<std::string>& l
         if (!std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; })) break;
         number.remove_prefix(std::min(number.find_first_not_of('0'), number.size() - 1));
         if (number != std::to_string(out.size() + 1)) break;
-        out.push_back(trim(text.substr(dot + 1)));
+        out.push_back(trimmed(text.substr(dot + 1)));
     }
     return out;
 }
@@ -214,7 +191,7 @@ std::string unwrap(const std::vector<std::string>& lines) {
 std::optional<Permission> permission(std::string_view screen) {
     std::vector<std::string> lines = ScreenPicker::screenLines(screen);
     for (size_t q = lines.size(); q-- > 0;) {
-        std::string question = trim(lines[q]);
+        std::string question = trimmed(lines[q]);
         if (!UnicodeText::endsWith(question, "?")) continue;
         std::vector<std::string> answers = options(q, lines);
         if (answers.size() < 2) continue;
@@ -232,7 +209,7 @@ std::optional<Permission> permission(std::string_view screen) {
             for (size_t i = top; i <= *lowest; ++i) {
                 std::string text = lines[i];
                 for (size_t at; (at = text.find(kBar)) != std::string::npos;) text.erase(at, kBar.size());
-                text = trim(text);
+                text = trimmed(text);
                 if (!text.empty()) reasonLines.push_back(std::move(text));
             }
         }
@@ -267,10 +244,10 @@ std::optional<std::string> restoreModel(std::string_view settings, const std::op
     } else if (at) {
         std::string removed = lines[*at];
         lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(*at));
-        if (!UnicodeText::endsWith(trim(removed), ",")) {
+        if (!UnicodeText::endsWith(trimmed(removed), ",")) {
             // It was the last property: the one before it must lose its comma.
             for (size_t i = *at; i-- > 0;) {
-                if (trim(lines[i]).empty()) continue;
+                if (trimmed(lines[i]).empty()) continue;
                 if (!lines[i].empty() && lines[i].back() == ',') lines[i].pop_back();
                 break;
             }
@@ -278,7 +255,7 @@ std::optional<std::string> restoreModel(std::string_view settings, const std::op
     } else if (!previous) {
         return std::string(settings);
     } else {
-        auto open = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return trim(l) == "{"; });
+        auto open = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return trimmed(l) == "{"; });
         if (open == lines.end()) return std::nullopt;
         std::string inserted = *previous;
         if (!UnicodeText::endsWith(inserted, ",")) inserted += ",";

@@ -5,6 +5,7 @@
 
 #include "VornCore/agents/SessionIds.h"
 #include "VornCore/agents/TextLines.h"
+#include "VornCore/transcripts/UnicodeText.h"
 
 namespace vorn {
 
@@ -98,7 +99,7 @@ void SessionLedger::prune(double now, double keep) {
 }
 
 bool SessionLedger::endedWithExit(std::string_view transcriptTail) {
-    auto lines = TextLines::nonEmpty(transcriptTail, '\n');
+    auto lines = UnicodeText::split(transcriptTail, '\n', false);
     size_t from = lines.size() > 12 ? lines.size() - 12 : 0;
     for (size_t i = from; i < lines.size(); ++i)
         if (lines[i].find("<command-name>/exit</command-name>") != std::string_view::npos) return true;

@@ -6,6 +6,7 @@
 
 #include "VornCore/agents/IcuRegex.h"
 #include "VornCore/agents/TextLines.h"
+#include "VornCore/transcripts/UnicodeText.h"
 
 namespace vorn {
 
@@ -54,14 +55,14 @@ bool SorletRefusal::isPlainName(std::string_view name) {
 }
 
 std::optional<SorletRefusal> SorletRefusal::last(std::string_view transcriptTail, size_t lines) {
-    auto window = TextLines::last(TextLines::nonEmpty(transcriptTail, '\n'), lines);
+    auto window = TextLines::last(UnicodeText::split(transcriptTail, '\n', false), lines);
     for (auto it = window.rbegin(); it != window.rend(); ++it) {
         std::string_view line = *it;
         if (line.find("sorlet: ") == std::string_view::npos || !isToolOutput(line)) continue;
         auto armed = notArmedPattern().all(line);
         if (!armed.empty() && armed.back().groups[1]) {
             std::vector<std::string> names;
-            for (std::string_view piece : TextLines::nonEmpty(*armed.back().groups[1], ',')) {
+            for (std::string_view piece : UnicodeText::split(*armed.back().groups[1], ',', false)) {
                 std::string name = trimSpacesAndTabs(piece);
                 if (isPlainName(name)) names.push_back(std::move(name));
             }

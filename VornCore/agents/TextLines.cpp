@@ -1,31 +1,12 @@
 #include "VornCore/agents/TextLines.h"
 
+#include "VornCore/transcripts/UnicodeText.h"
+
 namespace vorn::TextLines {
 
 std::vector<std::string> split(std::string_view text, char separator) {
-    std::vector<std::string> out;
-    size_t start = 0;
-    while (true) {
-        size_t at = text.find(separator, start);
-        if (at == std::string_view::npos) {
-            out.emplace_back(text.substr(start));
-            return out;
-        }
-        out.emplace_back(text.substr(start, at - start));
-        start = at + 1;
-    }
-}
-
-std::vector<std::string_view> nonEmpty(std::string_view text, char separator) {
-    std::vector<std::string_view> out;
-    size_t start = 0;
-    while (start <= text.size()) {
-        size_t at = text.find(separator, start);
-        if (at == std::string_view::npos) at = text.size();
-        if (at > start) out.push_back(text.substr(start, at - start));
-        start = at + 1;
-    }
-    return out;
+    auto pieces = UnicodeText::split(text, separator, true);
+    return std::vector<std::string>(pieces.begin(), pieces.end());
 }
 
 std::string join(const std::vector<std::string>& lines, std::string_view separator) {
@@ -36,5 +17,7 @@ std::string join(const std::vector<std::string>& lines, std::string_view separat
     }
     return out;
 }
+
+std::string trimmed(std::string_view text) { return std::string(UnicodeText::trimSpaces(text)); }
 
 }  // namespace vorn::TextLines

@@ -1,5 +1,6 @@
 #pragma once
-// Splitting text into lines, the way the screen and transcript readers need it.
+// Lines of screens, transcripts and settings texts as owned strings, on top of the shared Unicode
+// helpers.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -8,8 +9,6 @@ namespace vorn::TextLines {
 
 // Every piece between separators, empty ones (a final one included) kept.
 std::vector<std::string> split(std::string_view text, char separator = '\n');
-// The same pieces without the empty ones; views into `text`.
-std::vector<std::string_view> nonEmpty(std::string_view text, char separator = '\n');
 // The last `count` of `lines` (all of them when there are fewer).
 template <class T>
 std::vector<T> last(std::vector<T> lines, size_t count) {
@@ -17,5 +16,7 @@ std::vector<T> last(std::vector<T> lines, size_t count) {
     return lines;
 }
 std::string join(const std::vector<std::string>& lines, std::string_view separator);
+// Without tabs and Unicode space separators (category Zs) at either end; line breaks stay.
+std::string trimmed(std::string_view text);
 
 }  // namespace vorn::TextLines
