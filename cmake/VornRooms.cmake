@@ -20,6 +20,9 @@ endfunction()
 
 # One GoogleTest executable per room: every .cpp below tests/<room>.
 function(vorn_room_tests name dir)
+  if(NOT VORN_TESTS)  # a fuzzing build reads tests/ for its fuzz targets only
+    return()
+  endif()
   cmake_parse_arguments(ARG "" "" "LINKS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${dir}/*.cpp")
   if(NOT sources)

@@ -1,0 +1,60 @@
+// Feeds arbitrary bytes to the frame decoder in arbitrary chunks. The first input byte picks the
+// chunk sizes. Whatever the chunking, the frames taken out followed by the bytes still pending must
+// be exactly the bytes fed in, and chunked decoding must agree with decoding everything at once.
+#include <cstdint>
+#include <cstdlib>
+#include <span>
+#include <vector>
+
+#include "quon-zera/HolderFrame.h"
+
+namespace {
+
+constexpr std::uint32_t kMaxPayload = 1 << 16;
+
+void append_frame(std::vector<std::uint8_t>& out, const quon::HolderFrame& frame) {
+    const auto header = quon::encode_frame_header(frame.kind, static_cast<std::uint32_t>(frame.payload.size()));
+    out.insert(out.end(), header.begin(), header.end());
+    out.insert(out.end(), frame.payload.begin(), frame.payload.end());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return 0;
+    const std::size_t step = 1 + data[0] % 64;
+    const std::span<const std::uint8_t> stream(data + 1, size - 1);
+
+    std::vector<std::uint8_t> pending;
+    std::vector<std::uint8_t> rebuilt;
+    std::vector<quon::HolderFrame> chunked;
+    std::size_t fed = 0;
+    bool stopped = false;
+    while (fed < stream.size() && !stopped) {
+        const auto chunk = stream.subspan(fed, std::min(step, stream.size() - fed));
+        fed += chunk.size();
+        auto got = quon::decode_frames(pending, chunk, kMaxPayload);
+        for (auto& frame : got.frames) {
+            if (frame.payload.size() > kMaxPayload) std::abort();
+            append_frame(rebuilt, frame);
+            chunked.push_back(std::move(frame));
+        }
+        stopped = got.too_long.has_value();
+    }
+    // Nothing fed is lost or invented: frames taken out, then what is pending, are the bytes fed.
+    rebuilt.insert(rebuilt.end(), pending.begin(), pending.end());
+    if (rebuilt != std::vector<std::uint8_t>(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(fed)))
+        std::abort();
+    if (stopped) {
+        // After a refusal nothing more is kept, and the refusal is reported again.
+        const std::size_t kept = pending.size();
+        const auto again = quon::decode_frames(pending, stream.subspan(fed), kMaxPayload);
+        if (!again.frames.empty() || !again.too_long || pending.size() != kept) std::abort();
+    }
+
+    std::vector<std::uint8_t> whole_pending;
+    const auto whole = quon::decode_frames(whole_pending, stream, kMaxPayload);
+    if (whole.frames != chunked) std::abort();
+    if (whole.too_long.has_value() != stopped) std::abort();
+    return 0;
+}
