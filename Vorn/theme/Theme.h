@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "Platform/graphics/AttributedString.h"
+#include "Platform/graphics/Font.h"
+#include "Platform/graphics/Layer.h"
+#include "Platform/graphics/TimingFunction.h"
 #include "VornCore/theme/Palette.h"
 
 namespace vorn {
@@ -60,6 +64,23 @@ struct Theme {
     static SRGBColour ink(const SRGBColour& fill);
     // The palette's own accent that reads best on the fill at AA, else ink(fill).
     static SRGBColour link(const SRGBColour& fill);
+
+    // Fonts, looked up by name on every call, each chain ending at a system font.
+    static Font display(double size);
+    static Font segment(double size);
+    static Font legend(double size);
+    static Font buttonLegend(double size);
+
+    // Easing of the overlay window's path animations.
+    static TimingFunction easeOutQuint() { return TimingFunction(0.23, 1.0, 0.32, 1.0); }
+    // The alert pulse for `layer`, beginning at media time `start`; returned, not added.
+    static std::shared_ptr<Animation> pulse(double start, const Layer& layer);
+    // A new cassette-look overlay: scan lines and a vignette, above its siblings.
+    static std::shared_ptr<Layer> crtOverlay();
+    // Sizes such an overlay to `rect`; shown only while the cassette look is on.
+    static void layoutCRT(Layer& overlay, const Rect& rect);
+    // The text restyled for the cassette look (monospaced faces); unchanged otherwise.
+    static AttributedString crt(const AttributedString& text);
 
     // Forgets the current palette so that the next use reads the user default again (tests).
     static void resetForTesting();

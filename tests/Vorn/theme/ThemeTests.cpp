@@ -9,31 +9,17 @@
 #include "Vorn/theme/Theme.h"
 #include "Vorn/theme/ThemeLookSwitch.h"
 #include "VornCore/theme/DASHStyle.h"
-#include "support/TestSupport.h"
+#include "ThemeHome.h"
 
 namespace vorn {
 namespace {
 
 // Each test gets its own home (user defaults and log) and a theme that has not been used yet.
-struct ThemeTest : ::testing::Test {
-    test::TempDir home{"vorn-theme"};
-    test::ScopedEnv env{"HOME", home.path()};
+struct ThemeTest : test::ThemeHome {
     int changes = 0;
-    NotificationCenter::Observation observation;
+    NotificationCenter::Observation observation = NotificationCenter::defaultCenter().observe(
+        Theme::paletteDidChange, [this](const Notification&) { ++changes; });
 
-    ThemeTest() {
-        UserDefaults::resetStandard();
-        Log::resetForTesting();
-        Theme::resetForTesting();
-        observation = NotificationCenter::defaultCenter().observe(Theme::paletteDidChange,
-                                                                  [this](const Notification&) { ++changes; });
-    }
-    ~ThemeTest() override {
-        observation.cancel();
-        Theme::resetForTesting();
-        UserDefaults::resetStandard();
-        Log::resetForTesting();
-    }
     static std::optional<std::string> stored(const std::string& key) { return UserDefaults::standard().string(key); }
     std::string logText() {
         std::ifstream in(Log::url());
