@@ -7,10 +7,7 @@ namespace quon {
 namespace {
 
 std::string claude_pending(const LaneDialect& dialect) {
-    std::string summary;
-    for (const auto& [request, tool_use] : dynamic_cast<const ClaudeDialect&>(dialect).pending_requests())
-        summary += (summary.empty() ? "" : ",") + request + ":" + tool_use;
-    return summary;
+    return test::pairs_summary(dynamic_cast<const ClaudeDialect&>(dialect).pending_requests());
 }
 
 class ClaudeCases : public testing::TestWithParam<std::filesystem::path> {};

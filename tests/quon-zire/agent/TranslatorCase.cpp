@@ -120,6 +120,12 @@ void run_translator_case(const std::filesystem::path& file, LaneDialect& dialect
     finish_input(lines.size());
 }
 
+std::string pairs_summary(const std::map<std::string, std::string>& pairs) {
+    std::string summary;
+    for (const auto& [key, value] : pairs) summary += (summary.empty() ? "" : ",") + key + ":" + value;
+    return summary;
+}
+
 std::vector<std::filesystem::path> translator_cases(const std::string& dialect) {
     std::vector<std::filesystem::path> files;
     const std::filesystem::path folder = std::filesystem::path(VORN_FIXTURES_DIR) / "quon-zire" / "translators" / dialect;

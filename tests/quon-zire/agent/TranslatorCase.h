@@ -10,6 +10,7 @@
 //                                    checks after the lines so far; each key is optional
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,9 @@ namespace quon::test {
 
 // The dialect's open requests in a short form, compared with "pending=".
 using PendingSummary = std::function<std::string(const LaneDialect&)>;
+
+// "key:value,key:value" of a map of open requests, in key order.
+std::string pairs_summary(const std::map<std::string, std::string>& pairs);
 
 // Feeds the case file to `dialect` and reports every difference through GoogleTest.
 void run_translator_case(const std::filesystem::path& file, LaneDialect& dialect, const PendingSummary& pending);
