@@ -19,23 +19,23 @@ using namespace vorn;
 namespace {
 
 constexpr int kLayers = 2000;
-constexpr Size kDesk{3000, 1600};
+constexpr CGSize kDesk{3000, 1600};
 
-Rect cell(int i) {
+CGRect cell(int i) {
     // A 50 × 40 grid of 60 × 40-point cells.
     int col = i % 50, row = (i / 50) % 40;
-    return Rect(col * 60 + 4, row * 40 + 4, 52, 32);
+    return CGRect(col * 60 + 4, row * 40 + 4, 52, 32);
 }
 
 Color tone(int i) { return Color::hsb((i % 37) / 37.0, 0.6, 0.9); }
 
 std::shared_ptr<Layer> buildTree() {
     auto root = Layer::make();
-    root->setFrame(Rect(0, 0, kDesk.width, kDesk.height));
+    root->setFrame(CGRect(0, 0, kDesk.width, kDesk.height));
     root->backgroundColor = Color::black();
     int made = 1;
     for (int i = 0; made < kLayers; ++i, ++made) {
-        Rect r = cell(i);
+        CGRect r = cell(i);
         switch (i % 5) {
         case 0:
         case 1: {
@@ -90,7 +90,7 @@ double immediateSeconds(Bitmap& bmp, double scale) {
     auto start = std::chrono::steady_clock::now();
     GraphicsContext ctx(bmp, scale);
     ctx.setFillColor(Color::black());
-    ctx.fill(Rect(0, 0, kDesk.width, kDesk.height));
+    ctx.fill(CGRect(0, 0, kDesk.width, kDesk.height));
     for (int i = 0; i < kLayers - 1; ++i) {
         ctx.setFillColor(tone(i));
         ctx.fill(Path::roundedRect(cell(i), 8));

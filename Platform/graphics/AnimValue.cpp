@@ -11,10 +11,10 @@ Color mix(const Color& a, const Color& b, double t) {
 struct Mixer {
     double t;
     AnimValue operator()(double a, double b) const { return mix(a, b, t); }
-    AnimValue operator()(Point a, Point b) const { return Point{mix(a.x, b.x, t), mix(a.y, b.y, t)}; }
-    AnimValue operator()(Size a, Size b) const { return Size{mix(a.width, b.width, t), mix(a.height, b.height, t)}; }
-    AnimValue operator()(const Rect& a, const Rect& b) const {
-        return Rect(mix(a.origin.x, b.origin.x, t), mix(a.origin.y, b.origin.y, t), mix(a.size.width, b.size.width, t),
+    AnimValue operator()(CGPoint a, CGPoint b) const { return CGPoint{mix(a.x, b.x, t), mix(a.y, b.y, t)}; }
+    AnimValue operator()(CGSize a, CGSize b) const { return CGSize{mix(a.width, b.width, t), mix(a.height, b.height, t)}; }
+    AnimValue operator()(const CGRect& a, const CGRect& b) const {
+        return CGRect(mix(a.origin.x, b.origin.x, t), mix(a.origin.y, b.origin.y, t), mix(a.size.width, b.size.width, t),
                     mix(a.size.height, b.size.height, t));
     }
     AnimValue operator()(const Color& a, const Color& b) const { return mix(a, b, t); }
@@ -46,10 +46,10 @@ struct Mixer {
 
 struct Adder {
     AnimValue operator()(double a, double b) const { return a + b; }
-    AnimValue operator()(Point a, Point b) const { return Point{a.x + b.x, a.y + b.y}; }
-    AnimValue operator()(Size a, Size b) const { return Size{a.width + b.width, a.height + b.height}; }
-    AnimValue operator()(const Rect& a, const Rect& b) const {
-        return Rect(a.origin.x + b.origin.x, a.origin.y + b.origin.y, a.size.width + b.size.width, a.size.height + b.size.height);
+    AnimValue operator()(CGPoint a, CGPoint b) const { return CGPoint{a.x + b.x, a.y + b.y}; }
+    AnimValue operator()(CGSize a, CGSize b) const { return CGSize{a.width + b.width, a.height + b.height}; }
+    AnimValue operator()(const CGRect& a, const CGRect& b) const {
+        return CGRect(a.origin.x + b.origin.x, a.origin.y + b.origin.y, a.size.width + b.size.width, a.size.height + b.size.height);
     }
     AnimValue operator()(const Color& a, const Color& b) const {
         return Color{a.red + b.red, a.green + b.green, a.blue + b.blue, a.alpha + b.alpha};

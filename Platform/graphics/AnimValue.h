@@ -11,7 +11,7 @@
 
 namespace vorn {
 
-using AnimValue = std::variant<std::monostate, double, Point, Size, Rect, Color, AffineTransform, Path,
+using AnimValue = std::variant<std::monostate, double, CGPoint, CGSize, CGRect, Color, AffineTransform, Path,
                                std::vector<Color>, std::vector<double>, bool>;
 
 // Mixes two values of the same kind; values that cannot be mixed (different kinds, paths of

@@ -26,7 +26,7 @@ std::string AttributedString::string() const {
     return s;
 }
 
-Size AttributedString::size() const {
+CGSize AttributedString::size() const {
     if (runs_.empty()) return {0, 0};
     return TextLayout(*this).size();
 }

@@ -35,7 +35,7 @@ public:
     std::string string() const;
     const std::vector<TextRun>& runs() const { return runs_; }
     // Typographic size of the text on one line: advance width with kerning, and line height.
-    Size size() const;
+    CGSize size() const;
     double width() const { return size().width; }
 
     friend bool operator==(const AttributedString&, const AttributedString&) = default;

@@ -49,7 +49,7 @@ std::vector<EmitterLayer::Particle> EmitterLayer::particlesAt(double t) const {
             auto r = [&](uint64_t draw) { return unitRandom(seed, ci, k, draw); };
             double life = std::max(0.0, cell.lifetime + cell.lifetimeRange * (2 * r(0) - 1)) * lifeScale;
             if (age > life) continue;
-            Point origin = emitterPosition;
+            CGPoint origin = emitterPosition;
             switch (emitterShape) {
             case Shape::point: break;
             case Shape::line: origin.x += (r(1) - 0.5) * emitterSize.width; break;
@@ -66,7 +66,7 @@ std::vector<EmitterLayer::Particle> EmitterLayer::particlesAt(double t) const {
             }
             double v = cell.velocity + cell.velocityRange * (2 * r(3) - 1);
             double angle = cell.emissionLongitude + cell.emissionRange * (r(4) - 0.5);
-            Point p{origin.x + std::cos(angle) * v * age + 0.5 * cell.xAcceleration * age * age,
+            CGPoint p{origin.x + std::cos(angle) * v * age + 0.5 * cell.xAcceleration * age * age,
                     origin.y + std::sin(angle) * v * age + 0.5 * cell.yAcceleration * age * age};
             double scale = std::max(0.0, cell.scale + cell.scaleRange * (2 * r(5) - 1) + cell.scaleSpeed * age);
             double alpha = std::clamp(cell.color.alpha + cell.alphaRange * (2 * r(6) - 1) + cell.alphaSpeed * age, 0.0, 1.0);

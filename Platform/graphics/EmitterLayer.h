@@ -34,8 +34,8 @@ public:
     EmitterLayer() = default;
 
     std::vector<EmitterCell> emitterCells;
-    Point emitterPosition;
-    Size emitterSize;
+    CGPoint emitterPosition;
+    CGSize emitterSize;
     Shape emitterShape = Shape::point;
     RenderMode renderMode = RenderMode::unordered;
     double birthRate = 1;  // multiplies every cell's
@@ -44,7 +44,7 @@ public:
 
     struct Particle {
         size_t cell;
-        Point position;
+        CGPoint position;
         double scale;
         double alpha;
     };

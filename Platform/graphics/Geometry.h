@@ -6,25 +6,25 @@
 
 namespace vorn {
 
-struct Point {
+struct CGPoint {
     double x = 0, y = 0;
-    friend bool operator==(const Point&, const Point&) = default;
+    friend bool operator==(const CGPoint&, const CGPoint&) = default;
 };
 
-struct Size {
+struct CGSize {
     double width = 0, height = 0;
-    friend bool operator==(const Size&, const Size&) = default;
+    friend bool operator==(const CGSize&, const CGSize&) = default;
 };
 
-struct Rect {
-    Point origin;
-    Size size;
+struct CGRect {
+    CGPoint origin;
+    CGSize size;
 
-    constexpr Rect() = default;
-    constexpr Rect(Point o, Size s) : origin(o), size(s) {}
-    constexpr Rect(double x, double y, double w, double h) : origin{x, y}, size{w, h} {}
+    constexpr CGRect() = default;
+    constexpr CGRect(CGPoint o, CGSize s) : origin(o), size(s) {}
+    constexpr CGRect(double x, double y, double w, double h) : origin{x, y}, size{w, h} {}
 
-    static Rect null() { return Rect(INFINITY, INFINITY, 0, 0); }
+    static CGRect null() { return CGRect(INFINITY, INFINITY, 0, 0); }
     bool isNull() const { return std::isinf(origin.x) || std::isinf(origin.y); }
     bool isEmpty() const { return isNull() || size.width == 0 || size.height == 0; }
 
@@ -37,36 +37,37 @@ struct Rect {
     double midY() const { return origin.y + size.height / 2; }
     double width() const { return std::abs(size.width); }
     double height() const { return std::abs(size.height); }
-    Point center() const { return {midX(), midY()}; }
+    double area() const { return width() * height(); }
+    CGPoint center() const { return {midX(), midY()}; }
 
-    Rect standardized() const { return isNull() ? *this : Rect(minX(), minY(), width(), height()); }
-    Rect insetBy(double dx, double dy) const {
-        Rect r = standardized();
+    CGRect standardized() const { return isNull() ? *this : CGRect(minX(), minY(), width(), height()); }
+    CGRect insetBy(double dx, double dy) const {
+        CGRect r = standardized();
         r.origin.x += dx; r.origin.y += dy; r.size.width -= 2 * dx; r.size.height -= 2 * dy;
         if (r.size.width < 0 || r.size.height < 0) return null();
         return r;
     }
-    Rect offsetBy(double dx, double dy) const { return Rect(origin.x + dx, origin.y + dy, size.width, size.height); }
-    bool contains(Point p) const { return !isNull() && p.x >= minX() && p.x < maxX() && p.y >= minY() && p.y < maxY(); }
-    bool contains(const Rect& r) const {
+    CGRect offsetBy(double dx, double dy) const { return CGRect(origin.x + dx, origin.y + dy, size.width, size.height); }
+    bool contains(CGPoint p) const { return !isNull() && p.x >= minX() && p.x < maxX() && p.y >= minY() && p.y < maxY(); }
+    bool contains(const CGRect& r) const {
         return !isNull() && !r.isNull() && r.minX() >= minX() && r.maxX() <= maxX() && r.minY() >= minY() && r.maxY() <= maxY();
     }
-    bool intersects(const Rect& r) const { return !intersection(r).isNull(); }
-    Rect intersection(const Rect& r) const {
+    bool intersects(const CGRect& r) const { return !intersection(r).isNull(); }
+    CGRect intersection(const CGRect& r) const {
         if (isNull() || r.isNull()) return null();
         double x0 = std::max(minX(), r.minX()), y0 = std::max(minY(), r.minY());
         double x1 = std::min(maxX(), r.maxX()), y1 = std::min(maxY(), r.maxY());
         if (x1 < x0 || y1 < y0) return null();
-        return Rect(x0, y0, x1 - x0, y1 - y0);
+        return CGRect(x0, y0, x1 - x0, y1 - y0);
     }
-    Rect unionWith(const Rect& r) const {
+    CGRect unionWith(const CGRect& r) const {
         if (isNull()) return r.standardized();
         if (r.isNull()) return standardized();
         double x0 = std::min(minX(), r.minX()), y0 = std::min(minY(), r.minY());
         double x1 = std::max(maxX(), r.maxX()), y1 = std::max(maxY(), r.maxY());
-        return Rect(x0, y0, x1 - x0, y1 - y0);
+        return CGRect(x0, y0, x1 - x0, y1 - y0);
     }
-    friend bool operator==(const Rect&, const Rect&) = default;
+    friend bool operator==(const CGRect&, const CGRect&) = default;
 };
 
 // [a b 0; c d 0; tx ty 1] acting on row vectors, exactly like CGAffineTransform.
@@ -97,15 +98,15 @@ struct AffineTransform {
         if (det == 0 || !std::isfinite(det)) return *this;
         return {d / det, -b / det, -c / det, a / det, (c * ty - d * tx) / det, (b * tx - a * ty) / det};
     }
-    Point apply(Point p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
-    Size apply(Size s) const { return {a * s.width + c * s.height, b * s.width + d * s.height}; }
-    Rect apply(const Rect& r) const {
+    CGPoint apply(CGPoint p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
+    CGSize apply(CGSize s) const { return {a * s.width + c * s.height, b * s.width + d * s.height}; }
+    CGRect apply(const CGRect& r) const {
         if (r.isNull()) return r;
-        Point p[4] = {apply(Point{r.minX(), r.minY()}), apply(Point{r.maxX(), r.minY()}),
-                      apply(Point{r.minX(), r.maxY()}), apply(Point{r.maxX(), r.maxY()})};
+        CGPoint p[4] = {apply(CGPoint{r.minX(), r.minY()}), apply(CGPoint{r.maxX(), r.minY()}),
+                      apply(CGPoint{r.minX(), r.maxY()}), apply(CGPoint{r.maxX(), r.maxY()})};
         double x0 = p[0].x, x1 = p[0].x, y0 = p[0].y, y1 = p[0].y;
         for (auto& q : p) { x0 = std::min(x0, q.x); x1 = std::max(x1, q.x); y0 = std::min(y0, q.y); y1 = std::max(y1, q.y); }
-        return Rect(x0, y0, x1 - x0, y1 - y0);
+        return CGRect(x0, y0, x1 - x0, y1 - y0);
     }
     friend bool operator==(const AffineTransform&, const AffineTransform&) = default;
 };

@@ -29,14 +29,14 @@ void GradientLayer::drawContents(GraphicsContext& ctx, double localTime) const {
     Layer::drawContents(ctx, localTime);
     if (colors.empty() || bounds.isEmpty()) return;
     Gradient g{colors, locations.size() == colors.size() ? locations : std::vector<double>{}};
-    Rect b = bounds.standardized();
-    auto at = [&b](Point unit) { return Point{b.minX() + unit.x * b.width(), b.minY() + unit.y * b.height()}; };
+    CGRect b = bounds.standardized();
+    auto at = [&b](CGPoint unit) { return CGPoint{b.minX() + unit.x * b.width(), b.minY() + unit.y * b.height()}; };
     ctx.saveGState();
     ctx.clip(roundedBoundsPath());
     if (type == Type::axial) {
         ctx.drawLinearGradient(g, at(startPoint), at(endPoint), {true, true});
     } else {
-        Point c = at(startPoint), e = at(endPoint);
+        CGPoint c = at(startPoint), e = at(endPoint);
         double rx = std::abs(e.x - c.x), ry = std::abs(e.y - c.y);
         if (rx > 0 && ry > 0) {
             // An elliptical gradient: a circle of radius rx squeezed vertically.

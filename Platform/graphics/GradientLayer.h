@@ -16,8 +16,8 @@ public:
 
     std::vector<Color> colors;
     std::vector<double> locations;  // empty: evenly spread
-    Point startPoint{0.5, 0};
-    Point endPoint{0.5, 1};
+    CGPoint startPoint{0.5, 0};
+    CGPoint endPoint{0.5, 1};
     // Radial: centred on the start point, reaching the end point's distance on each axis.
     Type type = Type::axial;
 

@@ -87,7 +87,7 @@ AffineTransform GraphicsContext::ctm() const {
     return fromCairo(m);
 }
 
-void GraphicsContext::setShadow(Size offset, double blur, std::optional<Color> color) {
+void GraphicsContext::setShadow(CGSize offset, double blur, std::optional<Color> color) {
     state_.shadowOffset = offset;
     state_.shadowBlur = std::isfinite(blur) ? std::max(0.0, blur) : 0;
     state_.shadowColor = color;
@@ -112,7 +112,7 @@ void GraphicsContext::applyStroke(cairo_t* cr) const {
     setSource(cr, state_.stroke);
 }
 
-void GraphicsContext::perform(const Rect& bounds, const std::function<void(cairo_t*)>& draw) {
+void GraphicsContext::perform(const CGRect& bounds, const std::function<void(cairo_t*)>& draw) {
     if (state_.degenerate || cairo_status(cr_) != CAIRO_STATUS_SUCCESS) return;
     double alpha = std::isfinite(state_.alpha) ? std::clamp(state_.alpha, 0.0, 1.0) : 1;
     bool shadow = state_.shadowColor && state_.shadowColor->alpha > 0;
@@ -129,8 +129,8 @@ void GraphicsContext::perform(const Rect& bounds, const std::function<void(cairo
     double s = std::hypot(m.xx, m.yx);
     double x0, y0, x1, y1;
     cairo_clip_extents(cr_, &x0, &y0, &x1, &y1);
-    Rect clip = t.apply(Rect(x0, y0, x1 - x0, y1 - y0));
-    Rect dev = bounds.isNull() ? clip : t.apply(bounds).intersection(clip);
+    CGRect clip = t.apply(CGRect(x0, y0, x1 - x0, y1 - y0));
+    CGRect dev = bounds.isNull() ? clip : t.apply(bounds).intersection(clip);
     if (dev.isNull()) return;
     int ix = static_cast<int>(std::floor(dev.minX())), iy = static_cast<int>(std::floor(dev.minY()));
     int w = static_cast<int>(std::ceil(dev.maxX())) - ix, h = static_cast<int>(std::ceil(dev.maxY())) - iy;
@@ -190,10 +190,10 @@ void GraphicsContext::strokePath() {
     stroke(p);
 }
 
-void GraphicsContext::fill(const Rect& r) { fill(Path::rect(r)); }
-void GraphicsContext::stroke(const Rect& r) { stroke(Path::rect(r)); }
+void GraphicsContext::fill(const CGRect& r) { fill(Path::rect(r)); }
+void GraphicsContext::stroke(const CGRect& r) { stroke(Path::rect(r)); }
 
-void GraphicsContext::clear(const Rect& r) {
+void GraphicsContext::clear(const CGRect& r) {
     if (state_.degenerate) return;
     cairo_save(cr_);
     cairo_set_operator(cr_, CAIRO_OPERATOR_CLEAR);
@@ -212,28 +212,28 @@ void GraphicsContext::clip(const Path& p, FillRule rule) {
     path_ = Path();
 }
 
-void GraphicsContext::clipToRect(const Rect& r) { clip(Path::rect(r)); }
+void GraphicsContext::clipToRect(const CGRect& r) { clip(Path::rect(r)); }
 
-Rect GraphicsContext::clipBoundingBox() const {
+CGRect GraphicsContext::clipBoundingBox() const {
     double x0, y0, x1, y1;
     cairo_clip_extents(cr_, &x0, &y0, &x1, &y1);
-    return Rect(x0, y0, x1 - x0, y1 - y0);
+    return CGRect(x0, y0, x1 - x0, y1 - y0);
 }
 
 namespace {
 // Extends a gradient past its ends as asked; a one-sided extension clips away the other side.
-void paintGradient(cairo_t* cr, cairo_pattern_t* pat, Point start, Point end, GradientDrawingOptions o) {
+void paintGradient(cairo_t* cr, cairo_pattern_t* pat, CGPoint start, CGPoint end, GradientDrawingOptions o) {
     bool before = o.drawsBeforeStart, after = o.drawsAfterEnd;
     cairo_pattern_set_extend(pat, (before || after) ? CAIRO_EXTEND_PAD : CAIRO_EXTEND_NONE);
     cairo_save(cr);
     if (before != after) {
         // Half-plane on the kept side of the line through the end that is not extended.
-        Point anchor = before ? end : start;
+        CGPoint anchor = before ? end : start;
         double dx = end.x - start.x, dy = end.y - start.y, len = std::hypot(dx, dy);
         if (len > 0) {
             dx /= len; dy /= len;
             double sgn = before ? -1 : 1, big = 1e6;
-            Point a{anchor.x - dy * big, anchor.y + dx * big}, b{anchor.x + dy * big, anchor.y - dx * big};
+            CGPoint a{anchor.x - dy * big, anchor.y + dx * big}, b{anchor.x + dy * big, anchor.y - dx * big};
             cairo_new_path(cr);
             cairo_move_to(cr, a.x, a.y);
             cairo_line_to(cr, b.x, b.y);
@@ -249,9 +249,9 @@ void paintGradient(cairo_t* cr, cairo_pattern_t* pat, Point start, Point end, Gr
 }
 }  // namespace
 
-void GraphicsContext::drawLinearGradient(const Gradient& g, Point start, Point end, GradientDrawingOptions options) {
+void GraphicsContext::drawLinearGradient(const Gradient& g, CGPoint start, CGPoint end, GradientDrawingOptions options) {
     if (g.colors.empty()) return;
-    perform(Rect::null(), [&](cairo_t* cr) {
+    perform(CGRect::null(), [&](cairo_t* cr) {
         cairo_pattern_t* pat = cairo_pattern_create_linear(start.x, start.y, end.x, end.y);
         g.addStopsTo(pat);
         paintGradient(cr, pat, start, end, options);
@@ -259,10 +259,10 @@ void GraphicsContext::drawLinearGradient(const Gradient& g, Point start, Point e
     });
 }
 
-void GraphicsContext::drawRadialGradient(const Gradient& g, Point c0, double r0, Point c1, double r1,
+void GraphicsContext::drawRadialGradient(const Gradient& g, CGPoint c0, double r0, CGPoint c1, double r1,
                                          GradientDrawingOptions options) {
     if (g.colors.empty()) return;
-    perform(Rect::null(), [&](cairo_t* cr) {
+    perform(CGRect::null(), [&](cairo_t* cr) {
         cairo_pattern_t* pat = cairo_pattern_create_radial(c0.x, c0.y, std::max(0.0, r0), c1.x, c1.y, std::max(0.0, r1));
         g.addStopsTo(pat);
         cairo_pattern_set_extend(pat, (options.drawsBeforeStart || options.drawsAfterEnd) ? CAIRO_EXTEND_PAD : CAIRO_EXTEND_NONE);
@@ -272,9 +272,9 @@ void GraphicsContext::drawRadialGradient(const Gradient& g, Point c0, double r0,
     });
 }
 
-void GraphicsContext::draw(const Image& image, const Rect& rect) {
+void GraphicsContext::draw(const Image& image, const CGRect& rect) {
     if (!image.isValid() || rect.isEmpty()) return;
-    Rect r = rect.standardized();
+    CGRect r = rect.standardized();
     perform(r, [&](cairo_t* cr) {
         cairo_save(cr);
         cairo_rectangle(cr, r.minX(), r.minY(), r.width(), r.height());
@@ -289,11 +289,11 @@ void GraphicsContext::draw(const Image& image, const Rect& rect) {
     });
 }
 
-void GraphicsContext::draw(const AttributedString& text, Point origin) {
+void GraphicsContext::draw(const AttributedString& text, CGPoint origin) {
     if (text.isEmpty()) return;
     TextLayout layout(text);
-    Size s = layout.size();
-    perform(Rect(origin, s).insetBy(-s.height, -s.height), [&](cairo_t* cr) { layout.draw(cr, origin); });
+    CGSize s = layout.size();
+    perform(CGRect(origin, s).insetBy(-s.height, -s.height), [&](cairo_t* cr) { layout.draw(cr, origin); });
 }
 
 }  // namespace vorn

@@ -61,7 +61,7 @@ public:
     void setBlendMode(BlendMode m) { state_.blend = m; }
     BlendMode blendMode() const { return state_.blend; }
     // Offset in points (x right, y down), blur radius in points; no colour removes the shadow.
-    void setShadow(Size offset, double blur, std::optional<Color> color);
+    void setShadow(CGSize offset, double blur, std::optional<Color> color);
     void clearShadow() { state_.shadowColor.reset(); }
 
     // The current path, as in Core Graphics: built, then consumed by fill/stroke/clip.
@@ -72,20 +72,20 @@ public:
 
     void fill(const Path& p, FillRule rule = FillRule::winding);
     void stroke(const Path& p);
-    void fill(const Rect& r);
-    void stroke(const Rect& r);
-    void clear(const Rect& r);
+    void fill(const CGRect& r);
+    void stroke(const CGRect& r);
+    void clear(const CGRect& r);
     void clip(const Path& p, FillRule rule = FillRule::winding);
-    void clipToRect(const Rect& r);
-    Rect clipBoundingBox() const;
+    void clipToRect(const CGRect& r);
+    CGRect clipBoundingBox() const;
 
-    void drawLinearGradient(const Gradient& g, Point start, Point end, GradientDrawingOptions options = {});
-    void drawRadialGradient(const Gradient& g, Point startCenter, double startRadius, Point endCenter, double endRadius,
+    void drawLinearGradient(const Gradient& g, CGPoint start, CGPoint end, GradientDrawingOptions options = {});
+    void drawRadialGradient(const Gradient& g, CGPoint startCenter, double startRadius, CGPoint endCenter, double endRadius,
                             GradientDrawingOptions options = {});
     // The image scaled into `rect`.
-    void draw(const Image& image, const Rect& rect);
+    void draw(const Image& image, const CGRect& rect);
     // Text on one line with the top-left of its line box at `origin`.
-    void draw(const AttributedString& text, Point origin);
+    void draw(const AttributedString& text, CGPoint origin);
 
 private:
     struct State {
@@ -99,7 +99,7 @@ private:
         double dashPhase = 0;
         std::vector<double> dash;
         BlendMode blend = BlendMode::normal;
-        Size shadowOffset;
+        CGSize shadowOffset;
         double shadowBlur = 0;
         std::optional<Color> shadowColor;
         bool degenerate = false;  // a collapsing transform is in force: nothing draws
@@ -107,7 +107,7 @@ private:
 
     // Runs `draw` on the target, or, with a shadow or a global alpha, on a layer that is then
     // composited with its shadow. `bounds` is the user-space extent of what `draw` paints.
-    void perform(const Rect& bounds, const std::function<void(cairo_t*)>& draw);
+    void perform(const CGRect& bounds, const std::function<void(cairo_t*)>& draw);
     void applyStroke(cairo_t* cr) const;
 
     cairo_t* cr_ = nullptr;

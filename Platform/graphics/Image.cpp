@@ -23,7 +23,7 @@ constexpr int kMaxSide = 16384;
 
 Image::Image(Bitmap pixels, double scale) : pixels_(std::move(pixels)), scale_(scale > 0 ? scale : 1) {}
 
-Size Image::size() const { return {pixels_.width() / scale_, pixels_.height() / scale_}; }
+CGSize Image::size() const { return {pixels_.width() / scale_, pixels_.height() / scale_}; }
 
 Result<Image, std::string> Image::decode(const std::string& bytes) {
     if (bytes.empty()) return unexpected(std::string("image data is empty"));
@@ -62,7 +62,7 @@ Result<Image, std::string> Image::load(const std::string& path) {
     return img;
 }
 
-Image Image::scaled(Size size, double scale) const {
+Image Image::scaled(CGSize size, double scale) const {
     if (scale <= 0) scale = 1;
     int w = std::max(1, static_cast<int>(std::lround(size.width * scale)));
     int h = std::max(1, static_cast<int>(std::lround(size.height * scale)));

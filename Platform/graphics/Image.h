@@ -20,10 +20,10 @@ public:
     bool isValid() const { return pixels_.isValid(); }
     const Bitmap& bitmap() const { return pixels_; }
     double scale() const { return scale_; }
-    // Size in points: pixels divided by the scale.
-    Size size() const;
+    // CGSize in points: pixels divided by the scale.
+    CGSize size() const;
     // The image redrawn at `size` points and `scale` pixels per point, smoothly filtered.
-    Image scaled(Size size, double scale = 1) const;
+    Image scaled(CGSize size, double scale = 1) const;
 
 private:
     Bitmap pixels_;

@@ -11,9 +11,9 @@ double num(double v) {
     return r == 0 ? 0 : r;  // no "-0"
 }
 
-nlohmann::json of(Point p) { return nlohmann::json::array({num(p.x), num(p.y)}); }
-nlohmann::json of(Size s) { return nlohmann::json::array({num(s.width), num(s.height)}); }
-nlohmann::json of(const Rect& r) {
+nlohmann::json of(CGPoint p) { return nlohmann::json::array({num(p.x), num(p.y)}); }
+nlohmann::json of(CGSize s) { return nlohmann::json::array({num(s.width), num(s.height)}); }
+nlohmann::json of(const CGRect& r) {
     if (r.isNull()) return nullptr;
     return nlohmann::json::array({num(r.origin.x), num(r.origin.y), num(r.size.width), num(r.size.height)});
 }
@@ -27,7 +27,7 @@ nlohmann::json of(const std::optional<Color>& c) {
 
 nlohmann::json of(const Path& p) {
     nlohmann::json elements = nlohmann::json::array();
-    auto pt = [](Point q) { return fmt::format("{} {}", num(q.x), num(q.y)); };
+    auto pt = [](CGPoint q) { return fmt::format("{} {}", num(q.x), num(q.y)); };
     for (const Path::Element& e : p.elements()) {
         switch (e.kind) {
         case Path::Kind::moveTo: elements.push_back("M " + pt(e.points[0])); break;
@@ -47,9 +47,9 @@ nlohmann::json of(const AnimValue& v) {
         nlohmann::json operator()(std::monostate) const { return nullptr; }
         nlohmann::json operator()(double d) const { return num(d); }
         nlohmann::json operator()(bool b) const { return b; }
-        nlohmann::json operator()(Point p) const { return of(p); }
-        nlohmann::json operator()(Size s) const { return of(s); }
-        nlohmann::json operator()(const Rect& r) const { return of(r); }
+        nlohmann::json operator()(CGPoint p) const { return of(p); }
+        nlohmann::json operator()(CGSize s) const { return of(s); }
+        nlohmann::json operator()(const CGRect& r) const { return of(r); }
         nlohmann::json operator()(const Color& c) const { return c.hex(); }
         nlohmann::json operator()(const AffineTransform& t) const { return of(t); }
         nlohmann::json operator()(const Path& p) const { return of(p); }

@@ -9,9 +9,9 @@
 namespace vorn::graphics_json {
 
 double num(double v);
-nlohmann::json of(Point p);
-nlohmann::json of(Size s);
-nlohmann::json of(const Rect& r);
+nlohmann::json of(CGPoint p);
+nlohmann::json of(CGSize s);
+nlohmann::json of(const CGRect& r);
 nlohmann::json of(const AffineTransform& t);
 nlohmann::json of(const std::optional<Color>& c);
 nlohmann::json of(const Path& p);

@@ -60,7 +60,7 @@ AnimValue transformValue(const AffineTransform& t, const std::string& sub) {
     Decomposed d = decompose(t);
     if (sub.empty()) return t;
     if (sub == "scale") return (d.sx + d.sy) / 2;
-    if (sub == "translation") return Size{d.tx, d.ty};
+    if (sub == "translation") return CGSize{d.tx, d.ty};
     double* f = nullptr;
     if (transformComponent(sub, d, &f)) return *f;
     return {};
@@ -74,7 +74,7 @@ bool setTransformValue(AffineTransform& t, const std::string& sub, const AnimVal
         if (!n) return false;
         d.sx = d.sy = *n;
     } else if (sub == "translation") {
-        Size s;
+        CGSize s;
         if (!assign(v, s)) return false;
         d.tx = s.width;
         d.ty = s.height;
@@ -93,13 +93,13 @@ Layer::~Layer() {
     if (mask_) mask_->maskHost_ = nullptr;
 }
 
-Rect Layer::frame() const {
-    Rect local(-anchorPoint.x * bounds.size.width, -anchorPoint.y * bounds.size.height, bounds.size.width, bounds.size.height);
+CGRect Layer::frame() const {
+    CGRect local(-anchorPoint.x * bounds.size.width, -anchorPoint.y * bounds.size.height, bounds.size.width, bounds.size.height);
     return transform.apply(local).offsetBy(position.x, position.y);
 }
 
-void Layer::setFrame(const Rect& r) {
-    Rect f = r.standardized();
+void Layer::setFrame(const CGRect& r) {
+    CGRect f = r.standardized();
     if (f.isNull() || !std::isfinite(f.origin.x + f.origin.y + f.size.width + f.size.height)) return;
     bounds.size = f.size;
     position = {f.minX() + anchorPoint.x * f.width(), f.minY() + anchorPoint.y * f.height()};
@@ -316,7 +316,7 @@ const char* gravityName(ContentsGravity g) {
 }  // namespace
 
 Path Layer::roundedBoundsPath(double inset) const {
-    Rect r = bounds.insetBy(inset, inset);
+    CGRect r = bounds.insetBy(inset, inset);
     if (r.isNull()) return {};
     double radius = std::clamp(cornerRadius - inset, 0.0, std::min(r.width(), r.height()) / 2);
     if (!std::isfinite(radius) || radius <= 0) return Path::rect(r);
@@ -343,8 +343,8 @@ Path Layer::roundedBoundsPath(double inset) const {
 void Layer::drawContents(GraphicsContext& ctx, double) const {
     if (!contents || !contents->isValid()) return;
     double scale = contentsScale > 0 && std::isfinite(contentsScale) ? contentsScale : 1;
-    Size img{contents->bitmap().width() / scale, contents->bitmap().height() / scale};
-    Rect b = bounds;
+    CGSize img{contents->bitmap().width() / scale, contents->bitmap().height() / scale};
+    CGRect b = bounds;
     double w = img.width, h = img.height;
     if (contentsGravity == ContentsGravity::resize) { ctx.draw(*contents, b); return; }
     if (contentsGravity == ContentsGravity::resizeAspect || contentsGravity == ContentsGravity::resizeAspectFill) {
@@ -368,11 +368,11 @@ void Layer::drawContents(GraphicsContext& ctx, double) const {
     if (contentsGravity == ContentsGravity::resizeAspectFill) {
         ctx.saveGState();
         ctx.clipToRect(b);
-        ctx.draw(*contents, Rect(x, y, w, h));
+        ctx.draw(*contents, CGRect(x, y, w, h));
         ctx.restoreGState();
         return;
     }
-    ctx.draw(*contents, Rect(x, y, w, h));
+    ctx.draw(*contents, CGRect(x, y, w, h));
 }
 
 void Layer::describe(nlohmann::json& out) const {
@@ -380,8 +380,8 @@ void Layer::describe(nlohmann::json& out) const {
     out["type"] = typeName();
     if (!name.empty()) out["name"] = name;
     out["frame"] = of(frame());
-    if (bounds.origin != Point{}) out["bounds"] = of(bounds);
-    if (anchorPoint != Point{0.5, 0.5}) out["anchorPoint"] = of(anchorPoint);
+    if (bounds.origin != CGPoint{}) out["bounds"] = of(bounds);
+    if (anchorPoint != CGPoint{0.5, 0.5}) out["anchorPoint"] = of(anchorPoint);
     if (zPosition != 0) out["zPosition"] = num(zPosition);
     if (!transform.isIdentity()) out["transform"] = of(transform);
     if (!sublayerTransform.isIdentity()) out["sublayerTransform"] = of(sublayerTransform);
@@ -399,7 +399,7 @@ void Layer::describe(nlohmann::json& out) const {
         out["shadow"] = {{"color", of(shadowColor)}, {"opacity", num(shadowOpacity)}, {"radius", num(shadowRadius)},
                          {"offset", of(shadowOffset)}};
     }
-    if (contents) out["contents"] = {{"size", of(Size{double(contents->bitmap().width()), double(contents->bitmap().height())})},
+    if (contents) out["contents"] = {{"size", of(CGSize{double(contents->bitmap().width()), double(contents->bitmap().height())})},
                                      {"gravity", gravityName(contentsGravity)}};
     if (speed != 1) out["speed"] = num(speed);
     if (timeOffset != 0) out["timeOffset"] = num(timeOffset);

@@ -45,9 +45,9 @@ public:
     std::string name;
 
     // Geometry.
-    Rect bounds;
-    Point position;
-    Point anchorPoint{0.5, 0.5};
+    CGRect bounds;
+    CGPoint position;
+    CGPoint anchorPoint{0.5, 0.5};
     double zPosition = 0;
     AffineTransform transform;
     // Applied to the sublayers about the anchor point.
@@ -65,7 +65,7 @@ public:
     std::optional<Color> shadowColor = Color::black();
     double shadowOpacity = 0;
     double shadowRadius = 3;
-    Size shadowOffset{0, 3};  // y down: the default shadow falls below the layer
+    CGSize shadowOffset{0, 3};  // y down: the default shadow falls below the layer
 
     // Contents: an image drawn into the bounds by gravity; its size in points is its pixel size
     // divided by contentsScale.
@@ -79,9 +79,9 @@ public:
     double timeOffset = 0;
 
     // The rectangle in the superlayer's coordinates (the transformed bounds around the anchor).
-    Rect frame() const;
+    CGRect frame() const;
     // Sets position and bounds size so that the untransformed layer covers `r`.
-    void setFrame(const Rect& r);
+    void setFrame(const CGRect& r);
 
     // Tree.
     Layer* superlayer() const { return superlayer_; }

@@ -133,7 +133,7 @@ void renderLayerTreeInto(Bitmap& target, Layer& root, double mediaTime, double s
     drawLayerTree(ctx, root, mediaTime);
 }
 
-Bitmap renderLayerTree(Layer& root, double mediaTime, Size size, double scale, std::optional<Color> background) {
+Bitmap renderLayerTree(Layer& root, double mediaTime, CGSize size, double scale, std::optional<Color> background) {
     if (!std::isfinite(scale) || scale <= 0) scale = 1;
     auto pixels = [scale](double points) {
         double px = std::ceil(std::max(0.0, points) * scale);

@@ -14,7 +14,7 @@ class GraphicsContext;
 // A bitmap of `size` points at `scale` pixels per point with `root` drawn in it (the root's frame
 // in the bitmap's coordinates). Animations completed by `mediaTime` are removed first, as the
 // render server does.
-Bitmap renderLayerTree(Layer& root, double mediaTime, Size size, double scale = 2,
+Bitmap renderLayerTree(Layer& root, double mediaTime, CGSize size, double scale = 2,
                        std::optional<Color> background = std::nullopt);
 
 // The same into an existing bitmap (cleared to `background`, or transparent, first): a display

@@ -9,7 +9,7 @@ namespace vorn {
 namespace {
 constexpr double kTwoPi = 2 * M_PI;
 
-Point lerp(Point a, Point b, double t) { return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t}; }
+CGPoint lerp(CGPoint a, CGPoint b, double t) { return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t}; }
 
 // Roots in (0,1) of the derivative of a cubic Bézier coordinate.
 void cubicExtrema(double p0, double p1, double p2, double p3, std::vector<double>& ts) {
@@ -25,7 +25,7 @@ void cubicExtrema(double p0, double p1, double p2, double p3, std::vector<double
     ts.push_back((-b - sq) / (2 * a));
 }
 
-Point cubicAt(Point p0, Point p1, Point p2, Point p3, double t) {
+CGPoint cubicAt(CGPoint p0, CGPoint p1, CGPoint p2, CGPoint p3, double t) {
     double u = 1 - t;
     double w0 = u * u * u, w1 = 3 * u * u * t, w2 = 3 * u * t * t, w3 = t * t * t;
     return {w0 * p0.x + w1 * p1.x + w2 * p2.x + w3 * p3.x, w0 * p0.y + w1 * p1.y + w2 * p2.y + w3 * p3.y};
@@ -46,29 +46,29 @@ bool operator==(const Path::Element& a, const Path::Element& b) {
     return true;
 }
 
-void Path::moveTo(Point p) {
+void Path::moveTo(CGPoint p) {
     elements_.push_back({Kind::moveTo, {p}});
     current_ = p;
     subpathStart_ = p;
 }
 
-void Path::ensureStart(Point p) {
+void Path::ensureStart(CGPoint p) {
     if (!current_) moveTo(p);
 }
 
-void Path::lineTo(Point p) {
+void Path::lineTo(CGPoint p) {
     ensureStart(p);
     elements_.push_back({Kind::lineTo, {p}});
     current_ = p;
 }
 
-void Path::quadCurveTo(Point control, Point end) {
+void Path::quadCurveTo(CGPoint control, CGPoint end) {
     ensureStart(control);
     elements_.push_back({Kind::quadTo, {control, end}});
     current_ = end;
 }
 
-void Path::curveTo(Point c1, Point c2, Point end) {
+void Path::curveTo(CGPoint c1, CGPoint c2, CGPoint end) {
     ensureStart(c1);
     elements_.push_back({Kind::curveTo, {c1, c2, end}});
     current_ = end;
@@ -80,7 +80,7 @@ void Path::closeSubpath() {
     current_ = subpathStart_;
 }
 
-void Path::addArc(Point c, double r, double start, double end, bool clockwise) {
+void Path::addArc(CGPoint c, double r, double start, double end, bool clockwise) {
     if (!std::isfinite(r) || !std::isfinite(start) || !std::isfinite(end)) return;
     r = std::abs(r);
     double sweep = end - start;
@@ -91,7 +91,7 @@ void Path::addArc(Point c, double r, double start, double end, bool clockwise) {
         if (sweep <= -kTwoPi) sweep = -kTwoPi;
         else if (sweep > 0) sweep = std::fmod(sweep, kTwoPi) - kTwoPi;
     }
-    Point first{c.x + r * std::cos(start), c.y + r * std::sin(start)};
+    CGPoint first{c.x + r * std::cos(start), c.y + r * std::sin(start)};
     if (current_) lineTo(first);
     else moveTo(first);
     int pieces = std::max(1, static_cast<int>(std::ceil(std::abs(sweep) / (M_PI / 2) - 1e-9)));
@@ -100,17 +100,17 @@ void Path::addArc(Point c, double r, double start, double end, bool clockwise) {
     double a0 = start;
     for (int i = 0; i < pieces; ++i) {
         double a1 = a0 + step;
-        Point p0{c.x + r * std::cos(a0), c.y + r * std::sin(a0)};
-        Point p3{c.x + r * std::cos(a1), c.y + r * std::sin(a1)};
-        Point c1{p0.x - k * r * std::sin(a0), p0.y + k * r * std::cos(a0)};
-        Point c2{p3.x + k * r * std::sin(a1), p3.y - k * r * std::cos(a1)};
+        CGPoint p0{c.x + r * std::cos(a0), c.y + r * std::sin(a0)};
+        CGPoint p3{c.x + r * std::cos(a1), c.y + r * std::sin(a1)};
+        CGPoint c1{p0.x - k * r * std::sin(a0), p0.y + k * r * std::cos(a0)};
+        CGPoint c2{p3.x + k * r * std::sin(a1), p3.y - k * r * std::cos(a1)};
         curveTo(c1, c2, p3);
         a0 = a1;
     }
 }
 
-void Path::addRect(const Rect& rr) {
-    Rect r = rr.standardized();
+void Path::addRect(const CGRect& rr) {
+    CGRect r = rr.standardized();
     if (r.isNull()) return;
     moveTo({r.minX(), r.minY()});
     lineTo({r.maxX(), r.minY()});
@@ -119,8 +119,8 @@ void Path::addRect(const Rect& rr) {
     closeSubpath();
 }
 
-void Path::addRoundedRect(const Rect& rr, double cw, double ch) {
-    Rect r = rr.standardized();
+void Path::addRoundedRect(const CGRect& rr, double cw, double ch) {
+    CGRect r = rr.standardized();
     if (r.isNull()) return;
     double limit = std::min(r.width(), r.height()) / 2;
     cw = std::isfinite(cw) ? std::clamp(cw, 0.0, limit) : 0;
@@ -140,8 +140,8 @@ void Path::addRoundedRect(const Rect& rr, double cw, double ch) {
     closeSubpath();
 }
 
-void Path::addEllipse(const Rect& rr) {
-    Rect r = rr.standardized();
+void Path::addEllipse(const CGRect& rr) {
+    CGRect r = rr.standardized();
     if (r.isNull()) return;
     const double k = 0.5522847498;
     double rx = r.width() / 2, ry = r.height() / 2, cx = r.midX(), cy = r.midY();
@@ -165,21 +165,21 @@ void Path::addPath(const Path& other, const AffineTransform& t) {
     }
 }
 
-std::optional<Point> Path::currentPoint() const { return current_; }
+std::optional<CGPoint> Path::currentPoint() const { return current_; }
 
-Rect Path::boundingBox() const {
-    Rect box = Rect::null();
+CGRect Path::boundingBox() const {
+    CGRect box = CGRect::null();
     for (const Element& e : elements_) {
         int n = e.kind == Kind::close ? 0 : e.kind == Kind::curveTo ? 3 : e.kind == Kind::quadTo ? 2 : 1;
-        for (int i = 0; i < n; ++i) box = box.unionWith(Rect(e.points[i], {0, 0}));
+        for (int i = 0; i < n; ++i) box = box.unionWith(CGRect(e.points[i], {0, 0}));
     }
     return box;
 }
 
-Rect Path::pathBoundingBox() const {
-    Rect box = Rect::null();
-    auto add = [&box](Point p) { box = box.unionWith(Rect(p, {0, 0})); };
-    Point cur{0, 0};
+CGRect Path::pathBoundingBox() const {
+    CGRect box = CGRect::null();
+    auto add = [&box](CGPoint p) { box = box.unionWith(CGRect(p, {0, 0})); };
+    CGPoint cur{0, 0};
     for (const Element& e : elements_) {
         switch (e.kind) {
         case Kind::moveTo:
@@ -189,7 +189,7 @@ Rect Path::pathBoundingBox() const {
             break;
         case Kind::quadTo:
         case Kind::curveTo: {
-            Point p0 = cur, p1, p2, p3;
+            CGPoint p0 = cur, p1, p2, p3;
             if (e.kind == Kind::quadTo) {
                 p1 = lerp(p0, e.points[0], 2.0 / 3.0);
                 p2 = lerp(e.points[1], e.points[0], 2.0 / 3.0);
@@ -216,20 +216,20 @@ Path Path::transformed(const AffineTransform& t) const {
     if (t.isIdentity()) return *this;
     Path out = *this;
     for (Element& e : out.elements_)
-        for (Point& p : e.points) p = t.apply(p);
+        for (CGPoint& p : e.points) p = t.apply(p);
     if (out.current_) out.current_ = t.apply(*out.current_);
     if (out.subpathStart_) out.subpathStart_ = t.apply(*out.subpathStart_);
     return out;
 }
 
 void Path::appendTo(cairo_t* cr) const {
-    Point cur{0, 0};
+    CGPoint cur{0, 0};
     for (const Element& e : elements_) {
         switch (e.kind) {
         case Kind::moveTo: cairo_move_to(cr, e.points[0].x, e.points[0].y); cur = e.points[0]; break;
         case Kind::lineTo: cairo_line_to(cr, e.points[0].x, e.points[0].y); cur = e.points[0]; break;
         case Kind::quadTo: {
-            Point c1 = lerp(cur, e.points[0], 2.0 / 3.0), c2 = lerp(e.points[1], e.points[0], 2.0 / 3.0);
+            CGPoint c1 = lerp(cur, e.points[0], 2.0 / 3.0), c2 = lerp(e.points[1], e.points[0], 2.0 / 3.0);
             cairo_curve_to(cr, c1.x, c1.y, c2.x, c2.y, e.points[1].x, e.points[1].y);
             cur = e.points[1];
             break;
@@ -249,7 +249,7 @@ void Path::appendTo(cairo_t* cr) const {
     }
 }
 
-bool Path::contains(Point p, FillRule rule) const {
+bool Path::contains(CGPoint p, FillRule rule) const {
     cairo_t* cr = scratchContext();
     cairo_new_path(cr);
     appendTo(cr);

@@ -44,7 +44,7 @@ Image placeholderAppIcon(const std::string& appName, double pointSize, double sc
     GraphicsContext ctx(bmp, scale);
     double s = pointSize;
     double hue = (fnv1a(appName) % 360) / 360.0;
-    Rect tile(s * 0.06, s * 0.06, s * 0.88, s * 0.88);
+    CGRect tile(s * 0.06, s * 0.06, s * 0.88, s * 0.88);
     Path shape = Path::roundedRect(tile, tile.width() * 0.225);
     ctx.saveGState();
     ctx.clip(shape);
@@ -52,7 +52,7 @@ Image placeholderAppIcon(const std::string& appName, double pointSize, double sc
     ctx.restoreGState();
     Font font = Font::system(s * 0.5, Font::Weight::bold);
     AttributedString letter(initialOf(appName), {font, Color::white(), 0});
-    Size ls = letter.size();
+    CGSize ls = letter.size();
     ctx.draw(letter, {tile.midX() - ls.width / 2, tile.midY() - ls.height / 2});
     return Image(bmp, scale);
 }

@@ -17,16 +17,16 @@ struct Pen {
         ctx.stroke(p);
     }
     void fill(const Path& p, FillRule rule = FillRule::winding) { ctx.fill(p, rule); }
-    void line(Point a, Point b, double width = 2) {
+    void line(CGPoint a, CGPoint b, double width = 2) {
         Path p;
         p.moveTo(a);
         p.lineTo(b);
         stroke(p, width);
     }
-    void polyline(std::initializer_list<Point> pts, bool close = false, double width = 2) {
+    void polyline(std::initializer_list<CGPoint> pts, bool close = false, double width = 2) {
         Path p;
         bool first = true;
-        for (Point q : pts) {
+        for (CGPoint q : pts) {
             if (first) p.moveTo(q);
             else p.lineTo(q);
             first = false;
@@ -34,23 +34,23 @@ struct Pen {
         if (close) p.closeSubpath();
         stroke(p, width);
     }
-    void arrowHead(Point tip, double angle) {
+    void arrowHead(CGPoint tip, double angle) {
         // Two strokes of 6 units opening backwards from the tip.
         for (double side : {-1.0, 1.0}) {
             double a = angle + M_PI + side * 0.7;
             line(tip, {tip.x + 6 * std::cos(a), tip.y + 6 * std::sin(a)});
         }
     }
-    void arrow(Point from, Point to) {
+    void arrow(CGPoint from, CGPoint to) {
         line(from, to);
         arrowHead(to, std::atan2(to.y - from.y, to.x - from.x));
     }
-    void circle(Point c, double r, bool filled, double width = 2) {
-        Path p = Path::ellipse(Rect(c.x - r, c.y - r, 2 * r, 2 * r));
+    void circle(CGPoint c, double r, bool filled, double width = 2) {
+        Path p = Path::ellipse(CGRect(c.x - r, c.y - r, 2 * r, 2 * r));
         if (filled) fill(p);
         else stroke(p, width);
     }
-    void rect(Rect r, double radius, bool filled, double width = 2) {
+    void rect(CGRect r, double radius, bool filled, double width = 2) {
         Path p = Path::roundedRect(r, radius);
         if (filled) fill(p);
         else stroke(p, width);
@@ -66,22 +66,22 @@ void gear(Pen& p, bool filled) {
     Path teeth;
     for (int i = 0; i < 8; ++i) {
         double a = i * M_PI / 4;
-        Rect tooth(-2, -10.5, 4, 5);
+        CGRect tooth(-2, -10.5, 4, 5);
         teeth.addPath(Path::rect(tooth), AffineTransform::rotation(a).concatenating(AffineTransform::translation(12, 12)));
     }
-    teeth.addEllipse(Rect(4, 4, 16, 16));
+    teeth.addEllipse(CGRect(4, 4, 16, 16));
     // The hole runs the other way round, so the winding rule leaves it open.
     double r = filled ? 3 : 5;
     AffineTransform mirror = AffineTransform::translation(-12, -12)
                                  .concatenating(AffineTransform::scale(1, -1))
                                  .concatenating(AffineTransform::translation(12, 12));
-    teeth.addPath(Path::ellipse(Rect(12 - r, 12 - r, 2 * r, 2 * r)), mirror);
+    teeth.addPath(Path::ellipse(CGRect(12 - r, 12 - r, 2 * r, 2 * r)), mirror);
     p.fill(teeth);
     if (!filled) p.circle({12, 12}, 2.5, false, 1.5);
 }
 
 void microphone(Pen& p, bool filled) {
-    p.rect(Rect(8.5, 2, 7, 12.5), 3.5, filled, 1.8);
+    p.rect(CGRect(8.5, 2, 7, 12.5), 3.5, filled, 1.8);
     Path cup;
     cup.addArc({12, 10.5}, 7, 0, M_PI, false);
     p.stroke(cup, 1.8);
@@ -137,43 +137,43 @@ const std::map<std::string, Glyph>& glyphs() {
         {"plus.magnifyingglass", [](Pen& p) { magnifier(p); p.line({10, 7}, {10, 13}, 1.6); p.line({7, 10}, {13, 10}, 1.6); }},
         {"minus.magnifyingglass", [](Pen& p) { magnifier(p); p.line({7, 10}, {13, 10}, 1.6); }},
         {"bubble.left.fill", [](Pen& p) {
-             Path b = Path::roundedRect(Rect(2, 3, 20, 14), 6);
+             Path b = Path::roundedRect(CGRect(2, 3, 20, 14), 6);
              b.moveTo({5, 15});
              b.lineTo({3, 22});
              b.lineTo({11, 16});
              b.closeSubpath();
              p.fill(b);
          }},
-        {"message", [](Pen& p) { p.rect(Rect(3, 3, 18, 13), 6, false); p.polyline({{7, 16}, {5, 21}, {12, 16}}); }},
-        {"terminal", [](Pen& p) { p.rect(Rect(2, 4, 20, 16), 3, false); p.polyline({{6, 9}, {9, 12}, {6, 15}}); p.line({11, 15}, {16, 15}); }},
+        {"message", [](Pen& p) { p.rect(CGRect(3, 3, 18, 13), 6, false); p.polyline({{7, 16}, {5, 21}, {12, 16}}); }},
+        {"terminal", [](Pen& p) { p.rect(CGRect(2, 4, 20, 16), 3, false); p.polyline({{6, 9}, {9, 12}, {6, 15}}); p.line({11, 15}, {16, 15}); }},
         {"keyboard", [](Pen& p) {
-             p.rect(Rect(2, 6, 20, 13), 2.5, false);
+             p.rect(CGRect(2, 6, 20, 13), 2.5, false);
              for (double x : {6.0, 10.0, 14.0, 18.0}) p.circle({x, 10.5}, 1, true);
              p.line({7, 15}, {17, 15});
          }},
-        {"tv", [](Pen& p) { p.rect(Rect(2, 4, 20, 14), 2.5, false); p.line({8, 21}, {16, 21}); }},
+        {"tv", [](Pen& p) { p.rect(CGRect(2, 4, 20, 14), 2.5, false); p.line({8, 21}, {16, 21}); }},
         {"photo", [](Pen& p) {
-             p.rect(Rect(2, 4, 20, 16), 2.5, false);
+             p.rect(CGRect(2, 4, 20, 16), 2.5, false);
              p.circle({8, 9}, 1.8, true);
              p.polyline({{3, 18}, {9, 12}, {13, 16}, {16, 13}, {21, 18}});
          }},
         {"square.grid.2x2", [](Pen& p) {
              for (double x : {3.0, 13.0})
-                 for (double y : {3.0, 13.0}) p.rect(Rect(x, y, 8, 8), 1.5, false);
+                 for (double y : {3.0, 13.0}) p.rect(CGRect(x, y, 8, 8), 1.5, false);
          }},
-        {"square.stack", [](Pen& p) { p.rect(Rect(3, 8, 14, 13), 2, false); p.polyline({{7, 5}, {20, 5}, {20, 17}}); }},
+        {"square.stack", [](Pen& p) { p.rect(CGRect(3, 8, 14, 13), 2, false); p.polyline({{7, 5}, {20, 5}, {20, 17}}); }},
         {"square.dashed", [](Pen& p) {
              p.ctx.setLineDash(0, {3, 2.5});
-             p.rect(Rect(3, 3, 18, 18), 2, false);
+             p.rect(CGRect(3, 3, 18, 18), 2, false);
              p.ctx.setLineDash(0, {});
          }},
         {"square.and.arrow.down", [](Pen& p) { trayArrow(p, true); }},
         {"square.and.arrow.up", [](Pen& p) { trayArrow(p, false); }},
-        {"rectangle.on.rectangle", [](Pen& p) { p.rect(Rect(2, 8, 14, 11), 2, false); p.polyline({{6, 5}, {22, 5}, {22, 15}}); }},
-        {"rectangle.center.inset.filled", [](Pen& p) { p.rect(Rect(2, 4, 20, 16), 2.5, false); p.rect(Rect(7, 8, 10, 8), 1, true); }},
-        {"rectangle.split.3x1", [](Pen& p) { p.rect(Rect(2, 5, 20, 14), 2, false); p.line({8.7, 5}, {8.7, 19}); p.line({15.3, 5}, {15.3, 19}); }},
+        {"rectangle.on.rectangle", [](Pen& p) { p.rect(CGRect(2, 8, 14, 11), 2, false); p.polyline({{6, 5}, {22, 5}, {22, 15}}); }},
+        {"rectangle.center.inset.filled", [](Pen& p) { p.rect(CGRect(2, 4, 20, 16), 2.5, false); p.rect(CGRect(7, 8, 10, 8), 1, true); }},
+        {"rectangle.split.3x1", [](Pen& p) { p.rect(CGRect(2, 5, 20, 14), 2, false); p.line({8.7, 5}, {8.7, 19}); p.line({15.3, 5}, {15.3, 19}); }},
         {"sidebar.left", [](Pen& p) {
-             p.rect(Rect(2, 4, 20, 16), 2.5, false);
+             p.rect(CGRect(2, 4, 20, 16), 2.5, false);
              p.line({9, 4}, {9, 20});
              for (double y : {8.0, 11.0, 14.0}) p.line({4.5, y}, {6.5, y}, 1.2);
          }},
@@ -199,7 +199,7 @@ const std::map<std::string, Glyph>& glyphs() {
              body.quadCurveTo({13, 14}, {15.5, 18});
              body.closeSubpath();
              p.stroke(body, 1.8);
-             for (Point c : {Point{8, 9}, Point{12, 6.5}, Point{16, 8.5}, Point{7, 13.5}}) p.circle(c, 1.6, true);
+             for (CGPoint c : {CGPoint{8, 9}, CGPoint{12, 6.5}, CGPoint{16, 8.5}, CGPoint{7, 13.5}}) p.circle(c, 1.6, true);
          }},
     };
     return table;
@@ -220,10 +220,10 @@ const std::vector<std::string>& names() {
 
 bool exists(const std::string& name) { return glyphs().count(name) > 0; }
 
-Result<void, std::string> draw(GraphicsContext& ctx, const std::string& name, const Rect& rect, const Color& color) {
+Result<void, std::string> draw(GraphicsContext& ctx, const std::string& name, const CGRect& rect, const Color& color) {
     auto it = glyphs().find(name);
     if (it == glyphs().end()) return unexpected("no such symbol: " + name);
-    Rect r = rect.standardized();
+    CGRect r = rect.standardized();
     double side = std::min(r.width(), r.height());
     if (!(side > 0) || !std::isfinite(side)) return {};
     ctx.saveGState();
@@ -246,7 +246,7 @@ Result<Image, std::string> image(const std::string& name, double pointSize, cons
     int px = std::max(1, static_cast<int>(std::lround(pointSize * scale)));
     Bitmap bmp(px, px);
     GraphicsContext ctx(bmp, scale);
-    auto drawn = draw(ctx, name, Rect(0, 0, pointSize, pointSize), color);
+    auto drawn = draw(ctx, name, CGRect(0, 0, pointSize, pointSize), color);
     if (!drawn) return unexpected(drawn.error());
     return Image(bmp, scale);
 }

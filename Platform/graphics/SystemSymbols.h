@@ -17,7 +17,7 @@ const std::vector<std::string>& names();
 bool exists(const std::string& name);
 
 // Draws the glyph fitted into `rect` (kept square, centred).
-Result<void, std::string> draw(GraphicsContext& ctx, const std::string& name, const Rect& rect, const Color& color);
+Result<void, std::string> draw(GraphicsContext& ctx, const std::string& name, const CGRect& rect, const Color& color);
 
 // An image of `pointSize` × `pointSize` points at `scale` pixels per point.
 Result<Image, std::string> image(const std::string& name, double pointSize, const Color& color = Color::black(),

@@ -99,7 +99,7 @@ TextLayout::~TextLayout() {
     if (layout_) g_object_unref(layout_);
 }
 
-Size TextLayout::size() const {
+CGSize TextLayout::size() const {
     PangoRectangle logical;
     pango_layout_get_extents(layout_, nullptr, &logical);
     // Kerning is advance after every character, the last one included (as Core Text measures);
@@ -113,7 +113,7 @@ double TextLayout::baseline() const { return pango_layout_get_baseline(layout_) 
 
 bool TextLayout::isTruncated() const { return pango_layout_is_ellipsized(layout_); }
 
-void TextLayout::draw(cairo_t* cr, Point origin) const {
+void TextLayout::draw(cairo_t* cr, CGPoint origin) const {
     cairo_save(cr);
     double x = origin.x;
     // Right- or centre-aligned single lines without a set width are placed by the caller.

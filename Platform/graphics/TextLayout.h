@@ -28,13 +28,13 @@ public:
     TextLayout(const TextLayout&) = delete;
     TextLayout& operator=(const TextLayout&) = delete;
 
-    // Size of the laid-out text; for a single line, its advance width and line height.
-    Size size() const;
+    // CGSize of the laid-out text; for a single line, its advance width and line height.
+    CGSize size() const;
     // Distance from the top of the box to the first baseline.
     double baseline() const;
     bool isTruncated() const;
     // Draws with the box's top-left corner at `origin` (in the context's user space).
-    void draw(cairo_t* cr, Point origin) const;
+    void draw(cairo_t* cr, CGPoint origin) const;
 
     static FontMetrics metricsOf(const Font& font);
 

@@ -31,7 +31,7 @@ Color DASHSkin::ink(const Color& colour) {
     return DASHStyle::ink(toSRGB(colour)) == DASHStyle::amber ? amber() : colour;
 }
 
-std::shared_ptr<GradientLayer> DASHSkin::gloss(const Rect& rect, double radius, double scale) {
+std::shared_ptr<GradientLayer> DASHSkin::gloss(const CGRect& rect, double radius, double scale) {
     auto g = GradientLayer::make();
     g->setFrame(rect);
     g->cornerRadius = clampedRadius(toSkinRect(rect), radius);
@@ -48,7 +48,7 @@ std::shared_ptr<GradientLayer> DASHSkin::gloss(const Rect& rect, double radius, 
 
 std::string DASHSkin::segmentText(const std::string& text) { return DASHStyle::segmentText(text); }
 
-void DASHSkin::slab(GraphicsContext& ctx, const Rect& rect, bool highlight) {
+void DASHSkin::slab(GraphicsContext& ctx, const CGRect& rect, bool highlight) {
     ctx.saveGState();
     ctx.clipToRect(rect);
     ctx.drawLinearGradient(Gradient{{toColor(DASHStyle::slabStart), piano()}, {}}, {rect.minX(), rect.minY()},
@@ -56,14 +56,14 @@ void DASHSkin::slab(GraphicsContext& ctx, const Rect& rect, bool highlight) {
     ctx.restoreGState();
     if (highlight) {
         ctx.setFillColor(hairline());
-        ctx.fill(Rect(rect.minX(), rect.minY(), rect.width(), 1));
+        ctx.fill(CGRect(rect.minX(), rect.minY(), rect.width(), 1));
     }
 }
 
-Rect DASHSkin::header(GraphicsContext& ctx, const Rect& in, const std::string& title, const std::string& info,
-                      std::optional<double> gauge, std::optional<Rect> trailingCap) {
+CGRect DASHSkin::header(GraphicsContext& ctx, const CGRect& in, const std::string& title, const std::string& info,
+                      std::optional<double> gauge, std::optional<CGRect> trailingCap) {
     double width = in.width();
-    slab(ctx, Rect(0, 0, width, 28), true);
+    slab(ctx, CGRect(0, 0, width, 28), true);
     std::optional<SkinRect> cap;
     if (trailingCap) cap = toSkinRect(*trailingCap);
     double right = DASHGeometry::rightEdge(width, cap);
@@ -82,7 +82,7 @@ Rect DASHSkin::header(GraphicsContext& ctx, const Rect& in, const std::string& t
                                               [](const std::string& text, double size) {
                                                   return AttributedString(text, {Theme::legend(size), red(), 2});
                                               });
-    Size titleSize = titleText.size();
+    CGSize titleSize = titleText.size();
     DASHGeometry::HeaderInput input;
     input.width = width;
     input.titleWidth = titleSize.width;
@@ -99,13 +99,13 @@ Rect DASHSkin::header(GraphicsContext& ctx, const Rect& in, const std::string& t
     ctx.restoreGState();
 
     if (layout.infoBox && lit) {
-        Rect box = toRect(*layout.infoBox);
+        CGRect box = toRect(*layout.infoBox);
         ctx.setFillColor(toColor(DASHStyle::well));
         ctx.fill(Path::roundedRect(box, clampedRadius(*layout.infoBox, 2)));
         ctx.setStrokeColor(toColor(DASHStyle::infoOutline));
         ctx.setLineWidth(1);
         ctx.stroke(Path::roundedRect(box.insetBy(0.5, 0.5), 2));
-        Point origin{layout.infoOrigin->x, layout.infoOrigin->y};
+        CGPoint origin{layout.infoOrigin->x, layout.infoOrigin->y};
         ctx.draw(*ghost, origin);
         ctx.draw(*lit, origin);
     }
@@ -129,7 +129,7 @@ Rect DASHSkin::header(GraphicsContext& ctx, const Rect& in, const std::string& t
     return toRect(layout.track);
 }
 
-std::shared_ptr<Layer> DASHSkin::pill(DOVARConsoleView& view, const std::string& text, const Rect& rect,
+std::shared_ptr<Layer> DASHSkin::pill(DOVARConsoleView& view, const std::string& text, const CGRect& rect,
                                       const Color& colour, bool lit) {
     auto shape = DASHGeometry::pill(toSkinRect(rect));
     Color button = buttonColour(colour);
@@ -157,7 +157,7 @@ Path DASHSkin::elbowBottomPath(double x, double y, double barW, double armW, dou
     return toPath(DASHGeometry::elbowBottomPath(x, y, barW, armW, armH, height));
 }
 
-std::shared_ptr<GradientLayer> DASHSkin::sheen(const Rect& rect, const Color&) {
+std::shared_ptr<GradientLayer> DASHSkin::sheen(const CGRect& rect, const Color&) {
     // Every DASH rail block has the same dark face, whatever its colour.
     auto g = GradientLayer::make();
     g->setFrame(rect);
@@ -168,7 +168,7 @@ std::shared_ptr<GradientLayer> DASHSkin::sheen(const Rect& rect, const Color&) {
     return g;
 }
 
-void DASHSkin::railBox(DOVARConsoleView& view, const Rect& rect, const DOVARConsoleView::Tone& tone,
+void DASHSkin::railBox(DOVARConsoleView& view, const CGRect& rect, const DOVARConsoleView::Tone& tone,
                        const std::string& key) {
     auto g = sheen(rect, tone.colour);
     g->borderWidth = 1;
@@ -177,7 +177,7 @@ void DASHSkin::railBox(DOVARConsoleView& view, const Rect& rect, const DOVARCons
     view.lastTone[key] = g->colors;
 }
 
-void DASHSkin::railLegend(DOVARConsoleView& view, const std::string& text, const Rect& rect,
+void DASHSkin::railLegend(DOVARConsoleView& view, const std::string& text, const CGRect& rect,
                           const DOVARConsoleView::Tone& tone, bool) {
     bool breathes = tone.breathe.has_value();
     Color legend = breathes ? amber() : tone.colour.blendedOr(0.15, Color::white());

@@ -13,25 +13,25 @@
 
 namespace vorn {
 
-DOVARConsoleView::DOVARConsoleView(const Rect& frame) : frame_(frame), layer_(Layer::make()) {
+DOVARConsoleView::DOVARConsoleView(const CGRect& frame) : frame_(frame), layer_(Layer::make()) {
     layer_->setFrame(bounds());
 }
 
 void DOVARConsoleView::addShape(const Path& path, const Color& colour, std::optional<double> mirroredIn) {
     Path shape = path;
     if (mirroredIn) shape = path.transformed(AffineTransform{-1, 0, 0, 1, *mirroredIn, 0});
-    Rect box = shape.boundingBox();
+    CGRect box = shape.boundingBox();
     if (box.isNull()) return;
     auto face = Skin::current().sheen(box, colour);
     auto mask = ShapeLayer::make();
-    mask->setFrame(Rect(0, 0, box.width(), box.height()));
+    mask->setFrame(CGRect(0, 0, box.width(), box.height()));
     mask->path = shape.transformed(AffineTransform::translation(-box.minX(), -box.minY()));
     mask->fillColor = Color::black();
     face->setMask(mask);
     layer_->addSublayer(face);
 }
 
-void DOVARConsoleView::ring(Point centre, double radius, double fraction, const Color& colour, const std::string& label,
+void DOVARConsoleView::ring(CGPoint centre, double radius, double fraction, const Color& colour, const std::string& label,
                             const std::string& value) {
     constexpr int kSegments = 28;
     constexpr double kGapDegrees = 2.5;
@@ -60,15 +60,15 @@ void DOVARConsoleView::ring(Point centre, double radius, double fraction, const 
         shape(p, i < lit ? colour : unlit, std::nullopt, 0);
     }
     double core = std::max(0.0, inner - 3);
-    shape(Path::ellipse(Rect(centre.x - core, centre.y - core, 2 * core, 2 * core)), std::nullopt,
+    shape(Path::ellipse(CGRect(centre.x - core, centre.y - core, 2 * core, 2 * core)), std::nullopt,
           colour.withAlpha(0.5), 1.5);
     // The value across the ring's whole width (it may overlap the segments), the label below it.
-    text(value, Rect(centre.x - radius, centre.y - 10, 2 * radius, 14), 12, colour, TextAlignment::center, false, true);
-    text(label, Rect(centre.x - radius, centre.y + 4, 2 * radius, 10), 8, toColor(Theme::palette().text.withAlpha(0.75)),
+    text(value, CGRect(centre.x - radius, centre.y - 10, 2 * radius, 14), 12, colour, TextAlignment::center, false, true);
+    text(label, CGRect(centre.x - radius, centre.y + 4, 2 * radius, 10), 8, toColor(Theme::palette().text.withAlpha(0.75)),
          TextAlignment::center, false, true);
 }
 
-std::shared_ptr<TextLayer> DOVARConsoleView::text(const std::string& text, const Rect& rect, double size,
+std::shared_ptr<TextLayer> DOVARConsoleView::text(const std::string& text, const CGRect& rect, double size,
                                                   const Color& colour, TextAlignment align, bool mono, bool fixed) {
     double drawn = size;
     if (!fixed) {

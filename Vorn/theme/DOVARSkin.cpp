@@ -19,8 +19,8 @@ DOVARSkin& DOVARSkin::shared() {
     return skin;
 }
 
-Rect DOVARSkin::header(GraphicsContext& ctx, const Rect& in, const std::string& title, const std::string& info,
-                       std::optional<double> gauge, std::optional<Rect>) {
+CGRect DOVARSkin::header(GraphicsContext& ctx, const CGRect& in, const std::string& title, const std::string& info,
+                       std::optional<double> gauge, std::optional<CGRect>) {
     const auto& palette = Theme::palette();
     double width = in.width();
     SRGBColour cap = Theme::alertActive ? palette.alert : palette.band;
@@ -29,9 +29,9 @@ Rect DOVARSkin::header(GraphicsContext& ctx, const Rect& in, const std::string& 
     ctx.fill(toPath(DOVARGeometry::rightCap(width)));
 
     auto infoText = DOVARHeader::info(info);
-    Size infoSize = infoText.size();
+    CGSize infoSize = infoText.size();
     auto titleText = DOVARHeader::fittedTitle(title, DOVARGeometry::titleRoom(width, infoSize.width), 17, 12);
-    Size titleSize = titleText.size();
+    CGSize titleSize = titleText.size();
     auto layout = DOVARGeometry::header({width, titleSize.width, titleSize.height, infoSize.width, infoSize.height, gauge});
     ctx.draw(titleText, {layout.titleOrigin.x, layout.titleOrigin.y});
     ctx.draw(infoText, {layout.infoOrigin.x, layout.infoOrigin.y});
@@ -48,7 +48,7 @@ Rect DOVARSkin::header(GraphicsContext& ctx, const Rect& in, const std::string& 
     return toRect(layout.track);
 }
 
-std::shared_ptr<Layer> DOVARSkin::pill(DOVARConsoleView& view, const std::string& text, const Rect& rect,
+std::shared_ptr<Layer> DOVARSkin::pill(DOVARConsoleView& view, const std::string& text, const CGRect& rect,
                                        const Color& colour, bool lit) {
     auto shape = DOVARGeometry::pill(toSkinRect(rect));
     auto body = Layer::make();
@@ -78,7 +78,7 @@ Path DOVARSkin::elbowBottomPath(double x, double y, double barW, double armW, do
     return toPath(DOVARGeometry::elbowBottomPath(x, y, barW, armW, armH, height));
 }
 
-std::shared_ptr<GradientLayer> DOVARSkin::sheen(const Rect& rect, const Color& colour) {
+std::shared_ptr<GradientLayer> DOVARSkin::sheen(const CGRect& rect, const Color& colour) {
     auto g = GradientLayer::make();
     g->setFrame(rect);
     g->colors = {colour.blendedOr(0.09, Color::white()), colour.blendedOr(0.08, Color::black())};
@@ -87,7 +87,7 @@ std::shared_ptr<GradientLayer> DOVARSkin::sheen(const Rect& rect, const Color& c
     return g;
 }
 
-void DOVARSkin::railBox(DOVARConsoleView& view, const Rect& rect, const DOVARConsoleView::Tone& tone,
+void DOVARSkin::railBox(DOVARConsoleView& view, const CGRect& rect, const DOVARConsoleView::Tone& tone,
                         const std::string& key) {
     auto g = sheen(rect, tone.colour);
     const auto colours = g->colors;
@@ -114,7 +114,7 @@ void DOVARSkin::railBox(DOVARConsoleView& view, const Rect& rect, const DOVARCon
     view.layer()->addSublayer(g);
 }
 
-void DOVARSkin::railLegend(DOVARConsoleView& view, const std::string& text, const Rect& rect,
+void DOVARSkin::railLegend(DOVARConsoleView& view, const std::string& text, const CGRect& rect,
                            const DOVARConsoleView::Tone& tone, bool mirrored) {
     TextAttributes attributes{Theme::display(12), toColor(Theme::ink(toSRGB(tone.colour))), 0.96};
     SkinLabel::add(view, text, toRect(DOVARGeometry::legendFrame(toSkinRect(rect), mirrored)), attributes,

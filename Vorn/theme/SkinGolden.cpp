@@ -46,7 +46,7 @@ struct Writes {
 };
 
 Result<void, std::string> writeLayers(DOVARConsoleView& view, const std::string& path) {
-    Rect bounds = view.bounds();
+    CGRect bounds = view.bounds();
     for (Layer* layer : allLayers({view.layer()}))
         if (auto* text = dynamic_cast<TextLayer*>(layer)) text->contentsScale = kScale;
     Bitmap bitmap = renderLayerTree(*view.layer(), currentMediaTime(), bounds.size, kScale);
@@ -68,7 +68,7 @@ void renderPalette(const Palette& palette, const std::string& dir, Writes& write
     Theme::setPalette(palette);
 
     TermFrameSample frame;
-    frame.frame = Rect(0, 0, 640, 300);
+    frame.frame = CGRect(0, 0, 640, 300);
     frame.light = true;
     frame.title = "FIXTURE";
     frame.crew = "FIXTURE";
@@ -80,7 +80,7 @@ void renderPalette(const Palette& palette, const std::string& dir, Writes& write
     std::string framePath = dir + "/" + palette.name + "--frame.png";
     writes.record(framePath, writeFrame(frame, framePath));
 
-    ChromeStripSample strip(Rect(0, 0, 640, 28));
+    ChromeStripSample strip(CGRect(0, 0, 640, 28));
     strip.name = "FIXTURE.MD";
     strip.path = "~/fixture/docs/FIXTURE.md";
     strip.kindLabel = "MARKDOWN";
@@ -89,7 +89,7 @@ void renderPalette(const Palette& palette, const std::string& dir, Writes& write
     std::string stripPath = dir + "/" + palette.name + "--strip.png";
     writes.record(stripPath, writeLayers(strip, stripPath));
 
-    KitSample kit(Rect(0, 0, 480, 300));
+    KitSample kit(CGRect(0, 0, 480, 300));
     kit.build();
     std::string kitPath = dir + "/" + palette.name + "--kit.png";
     writes.record(kitPath, writeLayers(kit, kitPath));
@@ -136,7 +136,7 @@ void KitSample::build() {
                        : row.name == "BETA" ? toColor(palette.primary)
                                             : band;
         Tone tone{colour, std::nullopt};
-        Rect block = toRect(row.block);
+        CGRect block = toRect(row.block);
         skin.railBox(*this, block, tone, "R." + row.name);
         skin.railLegend(*this, row.name, block, tone, false);
         squares.push_back(block);
@@ -145,20 +145,20 @@ void KitSample::build() {
 
     addShape(skin.elbowBottomPath(0, kit.footY, 84, 240, 14, 48), toColor(Theme::accent(3)));
 
-    skin.pill(*this, "PILL", Rect(120, 90, 90, 22), toColor(Theme::accent(3)), false);
-    skin.pill(*this, "LIT", Rect(220, 90, 90, 22), toColor(palette.primary), true);
+    skin.pill(*this, "PILL", CGRect(120, 90, 90, 22), toColor(Theme::accent(3)), false);
+    skin.pill(*this, "LIT", CGRect(220, 90, 90, 22), toColor(palette.primary), true);
 
     addShape(skin.elbowPath(120, 130, 60, 200, 12, 40), band);
     addShape(skin.elbowBottomPath(120, 190, 60, 200, 12, 40), toColor(Theme::accent(1)));
 
     auto swatch = Layer::make();
-    swatch->setFrame(Rect(340, 90, 60, 30));
+    swatch->setFrame(CGRect(340, 90, 60, 30));
     swatch->backgroundColor = Color::rgb255(255, 176, 0);
     swatch->cornerRadius = 6;
     layer()->addSublayer(swatch);
 
     ring({380, 200}, 28, 0.42, toColor(palette.primary), "CTX", "42%");
-    text("SAMPLE TEXT", Rect(120, 240, 300, 20), 14, toColor(Theme::accent(3)), TextAlignment::left, false, false);
+    text("SAMPLE TEXT", CGRect(120, 240, 300, 20), 14, toColor(Theme::accent(3)), TextAlignment::left, false, false);
 }
 
 }  // namespace vorn::SkinGolden

@@ -15,7 +15,7 @@ class GraphicsContext;
 
 // Immediate-mode: draws the whole frame into a context whose user space is the frame's bounds.
 struct TermFrameSample {
-    Rect frame;
+    CGRect frame;
     bool light = false;
     std::string title, crew, state, ram, ctx, command;
     std::optional<double> ctxFraction;

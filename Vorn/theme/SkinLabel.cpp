@@ -5,7 +5,7 @@
 
 namespace vorn::SkinLabel {
 
-std::shared_ptr<TextLayer> add(DOVARConsoleView& view, const std::string& text, const Rect& frame,
+std::shared_ptr<TextLayer> add(DOVARConsoleView& view, const std::string& text, const CGRect& frame,
                                const TextAttributes& attributes, TextAlignment align, Fit fit) {
     auto measure = [&](const std::string& candidate) { return AttributedString(candidate, attributes).width(); };
     std::string upper = ThemeText::upper(text);

@@ -13,7 +13,7 @@ namespace vorn::SkinLabel {
 enum class Fit { ellipsis, trim };
 
 // Adds the label to the view's layer and returns it.
-std::shared_ptr<TextLayer> add(DOVARConsoleView& view, const std::string& text, const Rect& frame,
+std::shared_ptr<TextLayer> add(DOVARConsoleView& view, const std::string& text, const CGRect& frame,
                                const TextAttributes& attributes, TextAlignment align, Fit fit);
 
 }  // namespace vorn::SkinLabel

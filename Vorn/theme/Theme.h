@@ -78,7 +78,7 @@ struct Theme {
     // A new cassette-look overlay: scan lines and a vignette, above its siblings.
     static std::shared_ptr<Layer> crtOverlay();
     // Sizes such an overlay to `rect`; shown only while the cassette look is on.
-    static void layoutCRT(Layer& overlay, const Rect& rect);
+    static void layoutCRT(Layer& overlay, const CGRect& rect);
     // The text restyled for the cassette look (monospaced faces); unchanged otherwise.
     static AttributedString crt(const AttributedString& text);
 

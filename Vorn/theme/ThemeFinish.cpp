@@ -40,15 +40,15 @@ std::shared_ptr<Layer> Theme::crtOverlay() {
     return overlay;
 }
 
-void Theme::layoutCRT(Layer& overlay, const Rect& rect) {
+void Theme::layoutCRT(Layer& overlay, const CGRect& rect) {
     Transaction::Scope noActions;
     overlay.setFrame(rect);
-    Rect local(0, 0, rect.width(), rect.height());
+    CGRect local(0, 0, rect.width(), rect.height());
     for (const auto& sub : overlay.sublayers()) {
         sub->setFrame(local);
         if (auto* lines = dynamic_cast<ShapeLayer*>(sub.get()); lines && sub->name == "scanline") {
             Path p;
-            for (double y = 0; y < local.height(); y += 3) p.addRect(Rect(0, y, local.width(), 1));
+            for (double y = 0; y < local.height(); y += 3) p.addRect(CGRect(0, y, local.width(), 1));
             lines->path = p;
         }
     }

@@ -130,7 +130,7 @@ TEST(AnimationTests, LayerSpeedZeroFreezesEverythingBelow) {
 TEST(AnimationTests, PathMorphStartsFromThePresentationPath) {
     test::MediaClock clock;
     auto shape = ShapeLayer::make();
-    Path a = Path::rect(Rect(0, 0, 10, 10)), b = Path::rect(Rect(100, 0, 10, 10)), c = Path::rect(Rect(0, 100, 10, 10));
+    Path a = Path::rect(CGRect(0, 0, 10, 10)), b = Path::rect(CGRect(100, 0, 10, 10)), c = Path::rect(CGRect(0, 100, 10, 10));
     auto morph = [&](const Path& to) {
         auto m = BasicAnimation::make("path");
         auto p = shape->presentation();
@@ -202,7 +202,7 @@ TEST(AnimationTests, GroupsTimeTheirAnimationsWithin) {
     auto group = AnimationGroup::make();
     group->animations = {fade, grow};
     group->duration = 2;
-    layer->bounds = Rect(0, 0, 40, 40);
+    layer->bounds = CGRect(0, 0, 40, 40);
     layer->addAnimation(group, "both");
     fade->toValue = 0.0;  // the layer took a deep copy
     auto at = [&](double dt) { return layer->presentation(clock.now() + dt); };

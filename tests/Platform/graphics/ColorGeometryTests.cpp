@@ -37,27 +37,27 @@ TEST(ColorTests, BlendMixesTowardsTheOtherColourAndRefusesNaN) {
 }
 
 TEST(GeometryTests, RectEdgesWorkOnStandardizedRects) {
-    Rect r(10, 20, -4, 6);
+    CGRect r(10, 20, -4, 6);
     EXPECT_EQ(r.minX(), 6);
     EXPECT_EQ(r.maxX(), 10);
-    EXPECT_EQ(r.standardized(), Rect(6, 20, 4, 6));
-    EXPECT_TRUE(Rect(0, 0, 10, 10).insetBy(6, 0).isNull());
-    EXPECT_EQ(Rect(0, 0, 10, 10).intersection(Rect(5, 5, 10, 10)), Rect(5, 5, 5, 5));
-    EXPECT_TRUE(Rect(0, 0, 1, 1).intersection(Rect(3, 3, 1, 1)).isNull());
-    EXPECT_EQ(Rect::null().unionWith(Rect(1, 2, 3, 4)), Rect(1, 2, 3, 4));
-    EXPECT_TRUE(Rect(0, 0, 10, 10).contains(Point{0, 0}));
-    EXPECT_FALSE(Rect(0, 0, 10, 10).contains(Point{10, 5}));
+    EXPECT_EQ(r.standardized(), CGRect(6, 20, 4, 6));
+    EXPECT_TRUE(CGRect(0, 0, 10, 10).insetBy(6, 0).isNull());
+    EXPECT_EQ(CGRect(0, 0, 10, 10).intersection(CGRect(5, 5, 10, 10)), CGRect(5, 5, 5, 5));
+    EXPECT_TRUE(CGRect(0, 0, 1, 1).intersection(CGRect(3, 3, 1, 1)).isNull());
+    EXPECT_EQ(CGRect::null().unionWith(CGRect(1, 2, 3, 4)), CGRect(1, 2, 3, 4));
+    EXPECT_TRUE(CGRect(0, 0, 10, 10).contains(CGPoint{0, 0}));
+    EXPECT_FALSE(CGRect(0, 0, 10, 10).contains(CGPoint{10, 5}));
 }
 
 TEST(GeometryTests, AffineTransformsComposeLikeCoreGraphics) {
     // Translate then rotate a quarter turn: CGAffineTransformRotate(CGAffineTransformMakeTranslation(10,0), π/2)
     AffineTransform t = AffineTransform::translation(10, 0).rotatedBy(M_PI / 2);
-    Point p = t.apply(Point{1, 0});
+    CGPoint p = t.apply(CGPoint{1, 0});
     EXPECT_NEAR(p.x, 10, 1e-9);
     EXPECT_NEAR(p.y, 1, 1e-9);
-    Point back = t.inverted().apply(p);
+    CGPoint back = t.inverted().apply(p);
     EXPECT_NEAR(back.x, 1, 1e-9);
     EXPECT_NEAR(back.y, 0, 1e-9);
     EXPECT_EQ(AffineTransform::scale(0, 1).inverted(), AffineTransform::scale(0, 1));  // singular: unchanged
-    EXPECT_EQ(AffineTransform::scale(2, 3).apply(Rect(1, 1, 2, 2)), Rect(2, 3, 4, 6));
+    EXPECT_EQ(AffineTransform::scale(2, 3).apply(CGRect(1, 1, 2, 2)), CGRect(2, 3, 4, 6));
 }

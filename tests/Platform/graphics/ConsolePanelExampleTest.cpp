@@ -44,14 +44,14 @@ Path elbow(double x, double y, double barW, double armW, double armH, double hei
     return p;
 }
 
-std::shared_ptr<GradientLayer> sheen(Rect r, Color c) {
+std::shared_ptr<GradientLayer> sheen(CGRect r, Color c) {
     auto g = GradientLayer::make();
     g->setFrame(r);
     g->colors = {c.blendedOr(0.09, Color::white()), c.blendedOr(0.08, Color::black())};
     return g;
 }
 
-std::shared_ptr<TextLayer> label(const std::string& text, Rect frame, double size, Color color, double kern,
+std::shared_ptr<TextLayer> label(const std::string& text, CGRect frame, double size, Color color, double kern,
                                  TextAlignment align) {
     auto t = TextLayer::make();
     t->setFrame(frame);
@@ -61,7 +61,7 @@ std::shared_ptr<TextLayer> label(const std::string& text, Rect frame, double siz
     return t;
 }
 
-std::shared_ptr<Layer> pill(const std::string& text, Rect r, Color c, bool lit) {
+std::shared_ptr<Layer> pill(const std::string& text, CGRect r, Color c, bool lit) {
     auto group = Layer::make();
     auto body = Layer::make();
     body->setFrame(r);
@@ -76,7 +76,7 @@ std::shared_ptr<Layer> pill(const std::string& text, Rect r, Color c, bool lit) 
         ring->borderColor = kText;
         group->addSublayer(ring);
     }
-    group->addSublayer(label(text, Rect(r.minX() + 10, r.minY() + (r.height() - 18) / 2, r.width() - 22, 18), 12.5,
+    group->addSublayer(label(text, CGRect(r.minX() + 10, r.minY() + (r.height() - 18) / 2, r.width() - 22, 18), 12.5,
                              Color::black(), 1.0, TextAlignment::right));
     return group;
 }
@@ -102,15 +102,15 @@ Image header(double width, double gauge) {
     ctx.fill(right);
     AttributedString title("OPS", {display(17), kOrange, 1.3});
     AttributedString info("4", {display(13), kText.withAlpha(0.75), 1.1});
-    Size ts = title.size(), is = info.size();
+    CGSize ts = title.size(), is = info.size();
     ctx.draw(title, {44, 15 - ts.height / 2});
     ctx.draw(info, {width - 44 - is.width, 15 - is.height / 2});
     double a = 44 + ts.width + 8, e = width - 52 - is.width;
-    Rect track(a, 7, std::max(0.0, e - a), 16);
+    CGRect track(a, 7, std::max(0.0, e - a), 16);
     ctx.setFillColor(kBlue.blendedOr(0.45, kGround));
     ctx.fill(track);
     ctx.setFillColor(gauge > 0.85 ? kRed : gauge > 0.6 ? Color::rgb255(255, 176, 0) : kBlue);
-    ctx.fill(Rect(a, 7, std::min(gauge, 1.0) * track.width(), 16));
+    ctx.fill(CGRect(a, 7, std::min(gauge, 1.0) * track.width(), 16));
     return Image(bmp, 2);
 }
 
@@ -123,14 +123,14 @@ Image readout(const std::string& digits, double width) {
     for (size_t i = 0; i < digits.size(); ++i)
         if (digits[i] == ' ' || digits[i] == ':' || digits[i] == '.') ghost[i] = digits[i];
     ctx.setFillColor(Color::rgb255(9, 9, 10));
-    ctx.fill(Path::roundedRect(Rect(0, 0, width, 20), 2));
+    ctx.fill(Path::roundedRect(CGRect(0, 0, width, 20), 2));
     ctx.draw(AttributedString(ghost, {seg, kRed.withAlpha(0.13), 1.5}), {6, 2});
     ctx.setShadow({0, 0}, 8, kRed.withAlpha(0.6));
     ctx.draw(AttributedString(digits, {seg, kRed, 1.5}), {6, 2});
     return Image(bmp, 2);
 }
 
-std::shared_ptr<Layer> imageLayer(const Image& img, Rect frame) {
+std::shared_ptr<Layer> imageLayer(const Image& img, CGRect frame) {
     auto l = Layer::make();
     l->setFrame(frame);
     l->contents = img;
@@ -142,19 +142,19 @@ std::shared_ptr<Layer> imageLayer(const Image& img, Rect frame) {
 std::shared_ptr<Layer> buildPanel(double w, double h) {
     auto root = Layer::make();
     root->name = "panel";
-    root->setFrame(Rect(0, 0, w, h));
+    root->setFrame(CGRect(0, 0, w, h));
     root->backgroundColor = kGround;
 
     // Masked band: a tone filling the gap around one "window", which is cut out.
     auto band = ShapeLayer::make();
     band->name = "band";
-    band->setFrame(Rect(0, 0, w, h));
-    band->path = Path::rect(Rect(330, 60, 250, 200));
+    band->setFrame(CGRect(0, 0, w, h));
+    band->path = Path::rect(CGRect(330, 60, 250, 200));
     band->fillColor = kSalmon.blendedOr(0.6, kGround);
     auto cut = ShapeLayer::make();
     cut->fillRule = FillRule::evenOdd;
-    Path mask = Path::rect(Rect(0, 0, w, h));
-    mask.addRoundedRect(Rect(346, 76, 218, 168), 20);
+    Path mask = Path::rect(CGRect(0, 0, w, h));
+    mask.addRoundedRect(CGRect(346, 76, 218, 168), 20);
     cut->path = mask;
     band->setMask(cut);
     root->addSublayer(band);
@@ -168,13 +168,13 @@ std::shared_ptr<Layer> buildPanel(double w, double h) {
     const std::pair<const char*, Color> rows[] = {{"01 TERM", kLavender}, {"02 AGENTS", kBlue}, {"03 MAIL", kSalmon}};
     double top = 16 + 64;
     for (const auto& [name, colour] : rows) {
-        Rect block(16, top, 84, 44);
+        CGRect block(16, top, 84, 44);
         root->addSublayer(sheen(block, colour));
-        root->addSublayer(label(name, Rect(block.minX() + 4, block.maxY() - 20, 74, 16), 12, Color::black(), 0.96,
+        root->addSublayer(label(name, CGRect(block.minX() + 4, block.maxY() - 20, 74, 16), 12, Color::black(), 0.96,
                                 TextAlignment::right));
         top += 48;
     }
-    root->addSublayer(sheen(Rect(16, top, 84, h - 16 - top - 52), kOrange.blendedOr(0.3, kGround)));
+    root->addSublayer(sheen(CGRect(16, top, 84, h - 16 - top - 52), kOrange.blendedOr(0.3, kGround)));
     auto foot = ShapeLayer::make();
     Path footPath = elbow(16, h - 64, 84, 300, 14, 48).transformed(
         AffineTransform::translation(0, -(2 * (h - 64) + 48)).concatenating(AffineTransform::scale(1, -1)));
@@ -182,13 +182,13 @@ std::shared_ptr<Layer> buildPanel(double w, double h) {
     foot->fillColor = kLavender;
     root->addSublayer(foot);
 
-    root->addSublayer(imageLayer(header(200, 0.7), Rect(110, 36, 200, 30)));
-    root->addSublayer(pill("Ghostty", Rect(120, 90, 100, 26), kOrange, true));
-    root->addSublayer(pill("Layout dwindle tall", Rect(120, 130, 100, 26), kBlue, false));
-    root->addSublayer(imageLayer(readout("12:47", 80), Rect(120, 176, 80, 20)));
+    root->addSublayer(imageLayer(header(200, 0.7), CGRect(110, 36, 200, 30)));
+    root->addSublayer(pill("Ghostty", CGRect(120, 90, 100, 26), kOrange, true));
+    root->addSublayer(pill("Layout dwindle tall", CGRect(120, 130, 100, 26), kBlue, false));
+    root->addSublayer(imageLayer(readout("12:47", 80), CGRect(120, 176, 80, 20)));
 
     auto glow = Layer::make();
-    glow->setFrame(Rect(240, 176, 60, 20));
+    glow->setFrame(CGRect(240, 176, 60, 20));
     glow->backgroundColor = kRed;
     glow->cornerRadius = 6;
     glow->shadowColor = kRed;
@@ -199,10 +199,10 @@ std::shared_ptr<Layer> buildPanel(double w, double h) {
 
     double x = 120;
     for (const char* name : {"mic.fill", "gearshape", "bubble.left.fill", "magnifyingglass", "exclamationmark.triangle"}) {
-        if (auto img = SystemSymbols::image(name, 22, kText)) root->addSublayer(imageLayer(*img, Rect(x, 214, 22, 22)));
+        if (auto img = SystemSymbols::image(name, 22, kText)) root->addSublayer(imageLayer(*img, CGRect(x, 214, 22, 22)));
         x += 32;
     }
-    root->addSublayer(imageLayer(placeholderAppIcon("Ghostty", 48), Rect(230, 250, 48, 48)));
+    root->addSublayer(imageLayer(placeholderAppIcon("Ghostty", 48), CGRect(230, 250, 48, 48)));
     return root;
 }
 

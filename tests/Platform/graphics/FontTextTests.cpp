@@ -49,7 +49,7 @@ TEST(AttributedStringTests, KernAddsAdvanceAfterEveryCharacter) {
     double plain = AttributedString("VORN", {f, Color::black(), 0}).width();
     double kerned = AttributedString("VORN", {f, Color::black(), 1.5}).width();
     EXPECT_NEAR(kerned - plain, 4 * 1.5, 0.01);
-    EXPECT_EQ(AttributedString().size(), (Size{0, 0}));
+    EXPECT_EQ(AttributedString().size(), (CGSize{0, 0}));
     // Pair kerning is applied: "AV" is narrower than "A" and "V" apart.
     double a = AttributedString("A", {f}).width(), v = AttributedString("V", {f}).width();
     EXPECT_LT(AttributedString("AV", {f}).width(), a + v - 0.1);

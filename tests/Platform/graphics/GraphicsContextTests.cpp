@@ -23,7 +23,7 @@ TEST(GraphicsContextTests, FillsInPointsAtTheScaleFactorWithTopLeftOrigin) {
     Bitmap bmp(40, 40);
     GraphicsContext ctx(bmp, 2);
     ctx.setFillColor(Color::rgb(1, 0, 0));
-    ctx.fill(Rect(0, 0, 10, 5));  // 20×10 pixels at the top left
+    ctx.fill(CGRect(0, 0, 10, 5));  // 20×10 pixels at the top left
     expectPixel(bmp, 19, 9, Color::rgb(1, 0, 0));
     expectPixel(bmp, 20, 9, Color::clear());
     expectPixel(bmp, 19, 10, Color::clear());
@@ -32,8 +32,8 @@ TEST(GraphicsContextTests, FillsInPointsAtTheScaleFactorWithTopLeftOrigin) {
 TEST(GraphicsContextTests, EvenOddFillLeavesTheHoleOpen) {
     Bitmap bmp(100, 100);
     GraphicsContext ctx(bmp);
-    Path p = Path::rect(Rect(0, 0, 100, 100));
-    p.addRoundedRect(Rect(20, 20, 60, 60), 20);
+    Path p = Path::rect(CGRect(0, 0, 100, 100));
+    p.addRoundedRect(CGRect(20, 20, 60, 60), 20);
     ctx.setFillColor(Color::black());
     ctx.fill(p, FillRule::evenOdd);
     expectPixel(bmp, 50, 50, Color::clear());
@@ -69,17 +69,17 @@ TEST(GraphicsContextTests, SaveRestoreClipAndTransform) {
     Bitmap bmp(50, 50);
     GraphicsContext ctx(bmp);
     ctx.saveGState();
-    ctx.clipToRect(Rect(0, 0, 25, 50));
+    ctx.clipToRect(CGRect(0, 0, 25, 50));
     ctx.translateBy(5, 0);
     ctx.setFillColor(Color::rgb(0, 1, 0));
-    ctx.fill(Rect(0, 0, 50, 50));
+    ctx.fill(CGRect(0, 0, 50, 50));
     ctx.restoreGState();
     ctx.restoreGState();  // unbalanced: ignored
     expectPixel(bmp, 4, 10, Color::clear());
     expectPixel(bmp, 10, 10, Color::rgb(0, 1, 0));
     expectPixel(bmp, 30, 10, Color::clear());
     EXPECT_TRUE(ctx.ctm().isIdentity());
-    EXPECT_EQ(ctx.clipBoundingBox(), Rect(0, 0, 50, 50));
+    EXPECT_EQ(ctx.clipBoundingBox(), CGRect(0, 0, 50, 50));
 }
 
 TEST(GraphicsContextTests, ACollapsingScaleDrawsNothingUntilRestored) {
@@ -87,10 +87,10 @@ TEST(GraphicsContextTests, ACollapsingScaleDrawsNothingUntilRestored) {
     GraphicsContext ctx(bmp);
     ctx.saveGState();
     ctx.scaleBy(0, 1);
-    ctx.fill(Rect(0, 0, 10, 10));
+    ctx.fill(CGRect(0, 0, 10, 10));
     ctx.restoreGState();
     expectPixel(bmp, 5, 5, Color::clear());
-    ctx.fill(Rect(0, 0, 10, 10));
+    ctx.fill(CGRect(0, 0, 10, 10));
     expectPixel(bmp, 5, 5, Color::black());
 }
 
@@ -115,7 +115,7 @@ TEST(GraphicsContextTests, ShadowFallsOffsetAndSoftBehindTheShape) {
     GraphicsContext ctx(bmp);
     ctx.setShadow({10, 10}, 4, Color::black());
     ctx.setFillColor(Color::rgb(1, 0, 0));
-    ctx.fill(Rect(20, 20, 40, 40));
+    ctx.fill(CGRect(20, 20, 40, 40));
     expectPixel(bmp, 40, 40, Color::rgb(1, 0, 0));       // the shape itself
     EXPECT_GT(bmp.pixel(65, 65).alpha, 0.9);              // inside the shadow
     EXPECT_NEAR(bmp.pixel(65, 65).red, 0, 0.02);          // which is black
@@ -130,14 +130,14 @@ TEST(GraphicsContextTests, GlobalAlphaAndBlendModes) {
     GraphicsContext ctx(bmp);
     ctx.setFillColor(Color::white());
     ctx.setAlpha(0.5);
-    ctx.fill(Rect(0, 0, 10, 10));
+    ctx.fill(CGRect(0, 0, 10, 10));
     expectPixel(bmp, 5, 5, Color::white(1, 0.5));
     ctx.setAlpha(1);
     ctx.setBlendMode(BlendMode::copy);
     ctx.setFillColor(Color::rgb(0, 0, 1, 0.25));
-    ctx.fill(Rect(0, 0, 5, 10));
+    ctx.fill(CGRect(0, 0, 5, 10));
     expectPixel(bmp, 2, 5, Color::rgb(0, 0, 1, 0.25));
-    ctx.clear(Rect(5, 0, 5, 10));
+    ctx.clear(CGRect(5, 0, 5, 10));
     expectPixel(bmp, 7, 5, Color::clear());
 }
 
@@ -146,13 +146,13 @@ TEST(GraphicsContextTests, ImagesAreScaledIntoTheirRect) {
     {
         GraphicsContext s(src);
         s.setFillColor(Color::rgb(1, 0, 0));
-        s.fill(Rect(0, 0, 1, 1));
+        s.fill(CGRect(0, 0, 1, 1));
         s.setFillColor(Color::rgb(0, 1, 0));
-        s.fill(Rect(1, 0, 1, 1));
+        s.fill(CGRect(1, 0, 1, 1));
     }
     Bitmap bmp(40, 20);
     GraphicsContext ctx(bmp);
-    ctx.draw(Image(src), Rect(0, 0, 40, 20));
+    ctx.draw(Image(src), CGRect(0, 0, 40, 20));
     expectPixel(bmp, 3, 10, Color::rgb(1, 0, 0));
     expectPixel(bmp, 36, 10, Color::rgb(0, 1, 0));
 }
@@ -162,7 +162,7 @@ TEST(GraphicsContextTests, AnImpossibleBitmapIsInvalidAndDrawingIntoItIsHarmless
     EXPECT_FALSE(huge.isValid());
     EXPECT_EQ(huge.width(), 0);
     GraphicsContext ctx(huge, 2);
-    ctx.fill(Rect(0, 0, 10, 10));
+    ctx.fill(CGRect(0, 0, 10, 10));
     ctx.draw(AttributedString("x", {}), {0, 0});
     EXPECT_EQ(huge.pixel(0, 0), Color::clear());
     EXPECT_FALSE(huge.pngData());

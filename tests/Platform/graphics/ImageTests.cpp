@@ -17,9 +17,9 @@ Bitmap twoColour() {
     Bitmap b(8, 4);
     GraphicsContext ctx(b);
     ctx.setFillColor(Color::rgb255(210, 37, 22));
-    ctx.fill(Rect(0, 0, 4, 4));
+    ctx.fill(CGRect(0, 0, 4, 4));
     ctx.setFillColor(Color::rgb255(45, 74, 214, 0.5));
-    ctx.fill(Rect(4, 0, 4, 4));
+    ctx.fill(CGRect(4, 0, 4, 4));
     return b;
 }
 }  // namespace
@@ -29,7 +29,7 @@ TEST(ImageTests, PNGRoundTripKeepsColoursAndAlpha) {
     ASSERT_TRUE(twoColour().writePNG(dir / "two.png"));
     auto img = Image::load(dir / "two.png");
     ASSERT_TRUE(img) << img.error();
-    EXPECT_EQ(img->size(), (Size{8, 4}));
+    EXPECT_EQ(img->size(), (CGSize{8, 4}));
     EXPECT_EQ(img->bitmap().pixel(1, 1).hex(), "#D22516FF");
     Color half = img->bitmap().pixel(6, 1);
     EXPECT_NEAR(half.alpha, 0.5, 0.01);
@@ -68,6 +68,6 @@ TEST(ImageTests, ScalingKeepsPointsAndUsesTheScale) {
     Image img(twoColour());
     Image big = img.scaled({16, 8}, 2);
     EXPECT_EQ(big.bitmap().width(), 32);
-    EXPECT_EQ(big.size(), (Size{16, 8}));
+    EXPECT_EQ(big.size(), (CGSize{16, 8}));
     EXPECT_EQ(big.bitmap().pixel(2, 8).hex(), "#D22516FF");
 }

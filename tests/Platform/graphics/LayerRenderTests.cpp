@@ -15,7 +15,7 @@ using namespace vorn;
 namespace {
 const Color kRed = Color::rgb(1, 0, 0), kGreen = Color::rgb(0, 1, 0), kBlue = Color::rgb(0, 0, 1);
 
-std::shared_ptr<Layer> box(Rect frame, Color c) {
+std::shared_ptr<Layer> box(CGRect frame, Color c) {
     auto l = Layer::make();
     l->setFrame(frame);
     l->backgroundColor = c;
@@ -28,8 +28,8 @@ std::string at(const Bitmap& b, double x, double y) { return b.pixel(int(x * 2),
 
 TEST(LayerRenderTests, PlacesLayersAtTwiceTheScaleWithTopLeftOrigin) {
     test::MediaClock clock;
-    auto root = box(Rect(0, 0, 100, 100), Color::white());
-    auto child = box(Rect(10, 20, 30, 40), kRed);
+    auto root = box(CGRect(0, 0, 100, 100), Color::white());
+    auto child = box(CGRect(10, 20, 30, 40), kRed);
     root->addSublayer(child);
     Bitmap bmp = renderLayerTree(*root, clock.now(), {100, 100}, 2);
     EXPECT_EQ(bmp.width(), 200);
@@ -41,9 +41,9 @@ TEST(LayerRenderTests, PlacesLayersAtTwiceTheScaleWithTopLeftOrigin) {
 
 TEST(LayerRenderTests, SublayerTransformShiftsIntoDeskCoordinates) {
     test::MediaClock clock;
-    auto canvas = box(Rect(0, 0, 100, 100), Color::white());
+    auto canvas = box(CGRect(0, 0, 100, 100), Color::white());
     canvas->sublayerTransform = AffineTransform::translation(-1000, -500);  // this display starts at (1000, 500)
-    canvas->addSublayer(box(Rect(1010, 510, 10, 10), kBlue));
+    canvas->addSublayer(box(CGRect(1010, 510, 10, 10), kBlue));
     Bitmap bmp = renderLayerTree(*canvas, clock.now(), {100, 100});
     EXPECT_EQ(at(bmp, 15, 15), "#0000FFFF");
     EXPECT_EQ(at(bmp, 25, 15), "#FFFFFFFF");
@@ -51,15 +51,15 @@ TEST(LayerRenderTests, SublayerTransformShiftsIntoDeskCoordinates) {
 
 TEST(LayerRenderTests, ZPositionOrderHiddenAndOpacity) {
     test::MediaClock clock;
-    auto root = box(Rect(0, 0, 50, 50), Color::white());
-    auto top = box(Rect(0, 0, 20, 20), kRed);
+    auto root = box(CGRect(0, 0, 50, 50), Color::white());
+    auto top = box(CGRect(0, 0, 20, 20), kRed);
     top->zPosition = 10;
     root->addSublayer(top);
-    root->addSublayer(box(Rect(0, 0, 20, 20), kGreen));  // added later, but below
-    auto ghost = box(Rect(30, 0, 10, 10), kBlue);
+    root->addSublayer(box(CGRect(0, 0, 20, 20), kGreen));  // added later, but below
+    auto ghost = box(CGRect(30, 0, 10, 10), kBlue);
     ghost->hidden = true;
     root->addSublayer(ghost);
-    auto half = box(Rect(30, 30, 10, 10), Color::black());
+    auto half = box(CGRect(30, 30, 10, 10), Color::black());
     half->opacity = 0.5;
     root->addSublayer(half);
     Bitmap bmp = renderLayerTree(*root, clock.now(), {50, 50});
@@ -70,13 +70,13 @@ TEST(LayerRenderTests, ZPositionOrderHiddenAndOpacity) {
 
 TEST(LayerRenderTests, CornerRadiusMasksToBoundsAndBorderOnTop) {
     test::MediaClock clock;
-    auto root = box(Rect(0, 0, 100, 100), Color::white());
-    auto card = box(Rect(10, 10, 80, 80), kBlue);
+    auto root = box(CGRect(0, 0, 100, 100), Color::white());
+    auto card = box(CGRect(10, 10, 80, 80), kBlue);
     card->cornerRadius = 20;
     card->masksToBounds = true;
     card->borderWidth = 4;
     card->borderColor = kGreen;
-    card->addSublayer(box(Rect(-10, -10, 100, 50), kRed));  // spills over the corner: clipped
+    card->addSublayer(box(CGRect(-10, -10, 100, 50), kRed));  // spills over the corner: clipped
     root->addSublayer(card);
     Bitmap bmp = renderLayerTree(*root, clock.now(), {100, 100});
     EXPECT_EQ(at(bmp, 12, 12), "#FFFFFFFF");  // outside the rounded corner
@@ -88,8 +88,8 @@ TEST(LayerRenderTests, CornerRadiusMasksToBoundsAndBorderOnTop) {
 
 TEST(LayerRenderTests, MaskedCornersRoundOnlyThoseCorners) {
     test::MediaClock clock;
-    auto root = box(Rect(0, 0, 100, 40), Color::white());
-    auto cap = box(Rect(0, 0, 100, 40), kRed);
+    auto root = box(CGRect(0, 0, 100, 40), Color::white());
+    auto cap = box(CGRect(0, 0, 100, 40), kRed);
     cap->cornerRadius = 20;
     cap->maskedCorners = minXMinYCorner | minXMaxYCorner;  // a left cap
     root->addSublayer(cap);
@@ -101,12 +101,12 @@ TEST(LayerRenderTests, MaskedCornersRoundOnlyThoseCorners) {
 
 TEST(LayerRenderTests, EvenOddMaskCutsWindowsOutOfThePainting) {
     test::MediaClock clock;
-    auto root = box(Rect(0, 0, 100, 100), Color::white());
-    auto container = box(Rect(0, 0, 100, 100), kBlue);
+    auto root = box(CGRect(0, 0, 100, 100), Color::white());
+    auto container = box(CGRect(0, 0, 100, 100), kBlue);
     auto cutouts = ShapeLayer::make();
     cutouts->fillRule = FillRule::evenOdd;
-    Path mask = Path::rect(Rect(0, 0, 100, 100));
-    mask.addRoundedRect(Rect(20, 20, 60, 60), 20);
+    Path mask = Path::rect(CGRect(0, 0, 100, 100));
+    mask.addRoundedRect(CGRect(20, 20, 60, 60), 20);
     cutouts->path = mask;
     container->setMask(cutouts);
     root->addSublayer(container);
@@ -118,10 +118,10 @@ TEST(LayerRenderTests, EvenOddMaskCutsWindowsOutOfThePainting) {
 
 TEST(LayerRenderTests, ShadowGlowsAroundTheLayer) {
     test::MediaClock clock;
-    auto root = box(Rect(0, 0, 100, 100), Color::black());
+    auto root = box(CGRect(0, 0, 100, 100), Color::black());
     auto parent = Layer::make();
-    parent->setFrame(Rect(10, 10, 90, 90));  // the shadowed layer sits inside a moved parent
-    auto pill = box(Rect(20, 20, 40, 20), kRed);
+    parent->setFrame(CGRect(10, 10, 90, 90));  // the shadowed layer sits inside a moved parent
+    auto pill = box(CGRect(20, 20, 40, 20), kRed);
     pill->cornerRadius = 10;
     pill->shadowColor = kRed;
     pill->shadowOpacity = 1;
@@ -140,9 +140,9 @@ TEST(LayerRenderTests, ShadowGlowsAroundTheLayer) {
 
 TEST(LayerRenderTests, ShapeLayerFillsThenStrokesAndTrimsTheStroke) {
     test::MediaClock clock;
-    auto root = box(Rect(0, 0, 100, 40), Color::white());
+    auto root = box(CGRect(0, 0, 100, 40), Color::white());
     auto shape = ShapeLayer::make();
-    shape->setFrame(Rect(0, 0, 100, 40));
+    shape->setFrame(CGRect(0, 0, 100, 40));
     Path line;
     line.moveTo({0, 20});
     line.lineTo({100, 20});
@@ -165,9 +165,9 @@ TEST(LayerRenderTests, ShapeLayerFillsThenStrokesAndTrimsTheStroke) {
 
 TEST(LayerRenderTests, GradientRunsTopToBottomWithinTheCorners) {
     test::MediaClock clock;
-    auto root = box(Rect(0, 0, 100, 100), Color::white());
+    auto root = box(CGRect(0, 0, 100, 100), Color::white());
     auto g = GradientLayer::make();
-    g->setFrame(Rect(0, 0, 100, 100));
+    g->setFrame(CGRect(0, 0, 100, 100));
     g->colors = {kRed, kBlue};
     g->cornerRadius = 30;
     root->addSublayer(g);
@@ -181,8 +181,8 @@ TEST(LayerRenderTests, GradientRunsTopToBottomWithinTheCorners) {
 
 TEST(LayerRenderTests, AnimatedPropertiesRenderAtTheGivenMediaTime) {
     test::MediaClock clock;
-    auto root = box(Rect(0, 0, 100, 20), Color::white());
-    auto mover = box(Rect(0, 0, 10, 20), kRed);
+    auto root = box(CGRect(0, 0, 100, 20), Color::white());
+    auto mover = box(CGRect(0, 0, 10, 20), kRed);
     auto slide = BasicAnimation::make("position.x");
     slide->fromValue = 5.0;
     slide->toValue = 95.0;
@@ -200,9 +200,9 @@ TEST(LayerRenderTests, AnimatedPropertiesRenderAtTheGivenMediaTime) {
 
 TEST(LayerRenderTests, TextLayerDrawsInItsBoundsAligned) {
     test::MediaClock clock;
-    auto root = box(Rect(0, 0, 200, 30), Color::white());
+    auto root = box(CGRect(0, 0, 200, 30), Color::white());
     auto t = TextLayer::make();
-    t->setFrame(Rect(0, 0, 200, 30));
+    t->setFrame(CGRect(0, 0, 200, 30));
     t->attributedString = AttributedString("II", {Font::system(24, Font::Weight::bold), kRed, 0});
     t->alignmentMode = TextAlignment::right;
     root->addSublayer(t);
@@ -218,7 +218,7 @@ TEST(LayerRenderTests, TextLayerDrawsInItsBoundsAligned) {
 TEST(LayerRenderTests, EmitterParticlesAreReproducibleAndFreezeWhenPaused) {
     test::MediaClock clock;
     auto e = EmitterLayer::make();
-    e->setFrame(Rect(0, 0, 100, 100));
+    e->setFrame(CGRect(0, 0, 100, 100));
     e->emitterPosition = {50, 50};
     e->emitterShape = EmitterLayer::Shape::rectangle;
     e->emitterSize = {12, 12};
@@ -243,7 +243,7 @@ TEST(LayerRenderTests, EmitterParticlesAreReproducibleAndFreezeWhenPaused) {
     e->timeOffset = t;
     clock.advance(3);
     EXPECT_EQ(e->particlesAt(e->localTime(clock.now())).front().position, a.front().position);
-    auto root = box(Rect(0, 0, 100, 100), Color::black());
+    auto root = box(CGRect(0, 0, 100, 100), Color::black());
     root->addSublayer(e);
     Bitmap bmp = renderLayerTree(*root, clock.now(), {100, 100});
     int lit = 0;
@@ -258,10 +258,10 @@ TEST(LayerDumpTests, DescribesThePresentationExactly) {
     test::MediaClock clock;
     auto root = Layer::make();
     root->name = "canvas";
-    root->setFrame(Rect(0, 0, 300, 200));
+    root->setFrame(CGRect(0, 0, 300, 200));
     auto shape = ShapeLayer::make();
     shape->name = "band";
-    shape->path = Path::rect(Rect(10, 10, 20.123456, 5));
+    shape->path = Path::rect(CGRect(10, 10, 20.123456, 5));
     shape->fillColor = Color::rgb255(210, 37, 22);
     auto fade = BasicAnimation::make("opacity");
     fade->fromValue = 0.0;
@@ -286,13 +286,13 @@ TEST(LayerRenderTests, ContentsFollowTheirGravity) {
     test::MediaClock clock;
     Bitmap img(20, 10);  // 10 × 5 points at contents scale 2
     img.fill(kRed);
-    struct Case { ContentsGravity gravity; Point inside; Point outside; };
+    struct Case { ContentsGravity gravity; CGPoint inside; CGPoint outside; };
     for (const Case& c : {Case{ContentsGravity::topLeft, {2, 2}, {15, 2}}, Case{ContentsGravity::bottomRight, {38, 38}, {25, 38}},
                           Case{ContentsGravity::center, {20, 20}, {2, 20}}, Case{ContentsGravity::resizeAspect, {2, 20}, {20, 2}},
                           Case{ContentsGravity::resize, {2, 2}, {50, 50}}}) {
-        auto root = box(Rect(0, 0, 60, 60), Color::white());
+        auto root = box(CGRect(0, 0, 60, 60), Color::white());
         auto l = Layer::make();
-        l->setFrame(Rect(0, 0, 40, 40));
+        l->setFrame(CGRect(0, 0, 40, 40));
         l->contents = Image(img);
         l->contentsScale = 2;
         l->contentsGravity = c.gravity;
@@ -306,7 +306,7 @@ TEST(LayerRenderTests, ContentsFollowTheirGravity) {
 TEST(LayerRenderTests, RadialGradientLayerIsBrightestAtItsCentre) {
     test::MediaClock clock;
     auto g = GradientLayer::make();
-    g->setFrame(Rect(0, 0, 100, 50));
+    g->setFrame(CGRect(0, 0, 100, 50));
     g->type = GradientLayer::Type::radial;
     g->startPoint = {0.5, 0.5};
     g->endPoint = {1, 1};

@@ -8,16 +8,16 @@ using namespace vorn;
 
 TEST(LayerGeometryTests, FrameFollowsPositionAnchorBoundsAndTransform) {
     auto l = Layer::make();
-    l->setFrame(Rect(10, 20, 100, 50));
-    EXPECT_EQ(l->position, (Point{60, 45}));
-    EXPECT_EQ(l->bounds, Rect(0, 0, 100, 50));
+    l->setFrame(CGRect(10, 20, 100, 50));
+    EXPECT_EQ(l->position, (CGPoint{60, 45}));
+    EXPECT_EQ(l->bounds, CGRect(0, 0, 100, 50));
     l->anchorPoint = {0, 0};
-    EXPECT_EQ(l->frame(), Rect(60, 45, 100, 50));
+    EXPECT_EQ(l->frame(), CGRect(60, 45, 100, 50));
     l->anchorPoint = {0.5, 0.5};
     l->transform = AffineTransform::scale(2, 2);
-    EXPECT_EQ(l->frame(), Rect(-40, -5, 200, 100));
-    l->setFrame(Rect(0, 0, NAN, 1));  // not a rectangle: ignored
-    EXPECT_EQ(l->position, (Point{60, 45}));
+    EXPECT_EQ(l->frame(), CGRect(-40, -5, 200, 100));
+    l->setFrame(CGRect(0, 0, NAN, 1));  // not a rectangle: ignored
+    EXPECT_EQ(l->position, (CGPoint{60, 45}));
 }
 
 TEST(LayerTreeTests, SublayerOrderAndMoves) {

@@ -21,7 +21,7 @@ TEST(SystemSymbolsTests, EveryBuiltInGlyphDrawsInsideItsBox) {
     for (const std::string& name : SystemSymbols::names()) {
         auto img = SystemSymbols::image(name, 24, Color::rgb(1, 0, 0));
         ASSERT_TRUE(img) << name;
-        EXPECT_EQ(img->size(), (Size{24, 24}));
+        EXPECT_EQ(img->size(), (CGSize{24, 24}));
         double c = coverage(img->bitmap());
         EXPECT_GT(c, 0.02) << name;  // something is drawn
         EXPECT_LT(c, 0.8) << name;   // and it is a glyph, not a block
@@ -45,13 +45,13 @@ TEST(SystemSymbolsTests, UnknownNamesArePlainRefusals) {
     EXPECT_EQ(img.error(), "no such symbol: no.such.thing");
     Bitmap b(10, 10);
     GraphicsContext ctx(b);
-    EXPECT_FALSE(SystemSymbols::draw(ctx, "", Rect(0, 0, 10, 10), Color::black()));
+    EXPECT_FALSE(SystemSymbols::draw(ctx, "", CGRect(0, 0, 10, 10), Color::black()));
 }
 
 TEST(PlaceholderIconTests, StableColourPerNameAndTheFirstLetter) {
     Image a = placeholderAppIcon("Ghostty", 64, 1), again = placeholderAppIcon("Ghostty", 64, 1);
     Image b = placeholderAppIcon("Zed", 64, 1);
-    EXPECT_EQ(a.size(), (Size{64, 64}));
+    EXPECT_EQ(a.size(), (CGSize{64, 64}));
     EXPECT_EQ(a.bitmap().pixel(10, 32), again.bitmap().pixel(10, 32));
     EXPECT_NE(a.bitmap().pixel(10, 32).hex(), b.bitmap().pixel(10, 32).hex());
     EXPECT_EQ(a.bitmap().pixel(1, 1).alpha, 0);  // rounded, inset tile
@@ -59,5 +59,5 @@ TEST(PlaceholderIconTests, StableColourPerNameAndTheFirstLetter) {
     bool white = false;
     for (int x = 20; x < 44; ++x) white |= a.bitmap().pixel(x, 32).hex() == "#FFFFFFFF";
     EXPECT_TRUE(white);
-    EXPECT_EQ(placeholderAppIcon("", 32).size(), (Size{32, 32}));  // no letter: "?"
+    EXPECT_EQ(placeholderAppIcon("", 32).size(), (CGSize{32, 32}));  // no letter: "?"
 }
