@@ -1,0 +1,61 @@
+#include "Platform/graphics/GradientLayer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+#include "Platform/graphics/GraphicsContext.h"
+#include "Platform/graphics/JsonValues.h"
+
+namespace vorn {
+
+AnimValue GradientLayer::value(const std::string& key) const {
+    if (key == "colors") return colors;
+    if (key == "locations") return locations;
+    if (key == "startPoint") return startPoint;
+    if (key == "endPoint") return endPoint;
+    return Layer::value(key);
+}
+
+bool GradientLayer::setValue(const std::string& key, const AnimValue& v) {
+    if (key == "colors") return assignValue(v, colors);
+    if (key == "locations") return assignValue(v, locations);
+    if (key == "startPoint") return assignValue(v, startPoint);
+    if (key == "endPoint") return assignValue(v, endPoint);
+    return Layer::setValue(key, v);
+}
+
+void GradientLayer::drawContents(GraphicsContext& ctx, double localTime) const {
+    Layer::drawContents(ctx, localTime);
+    if (colors.empty() || bounds.isEmpty()) return;
+    Gradient g{colors, locations.size() == colors.size() ? locations : std::vector<double>{}};
+    Rect b = bounds.standardized();
+    auto at = [&b](Point unit) { return Point{b.minX() + unit.x * b.width(), b.minY() + unit.y * b.height()}; };
+    ctx.saveGState();
+    ctx.clip(roundedBoundsPath());
+    if (type == Type::axial) {
+        ctx.drawLinearGradient(g, at(startPoint), at(endPoint), {true, true});
+    } else {
+        Point c = at(startPoint), e = at(endPoint);
+        double rx = std::abs(e.x - c.x), ry = std::abs(e.y - c.y);
+        if (rx > 0 && ry > 0) {
+            // An elliptical gradient: a circle of radius rx squeezed vertically.
+            ctx.translateBy(c.x, c.y);
+            ctx.scaleBy(1, ry / rx);
+            ctx.drawRadialGradient(g, {0, 0}, 0, {0, 0}, rx, {true, true});
+        }
+    }
+    ctx.restoreGState();
+}
+
+void GradientLayer::describe(nlohmann::json& out) const {
+    using namespace graphics_json;
+    Layer::describe(out);
+    out["colors"] = of(AnimValue(colors));
+    if (!locations.empty()) out["locations"] = of(AnimValue(locations));
+    out["startPoint"] = of(startPoint);
+    out["endPoint"] = of(endPoint);
+    if (type == Type::radial) out["gradientType"] = "radial";
+}
+
+}  // namespace vorn

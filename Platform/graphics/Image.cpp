@@ -1,0 +1,82 @@
+#include "Platform/graphics/Image.h"
+
+#include <algorithm>
+#include <cairo.h>
+#include <cmath>
+#include <cstring>
+
+#include "Platform/files/AtomicFile.h"
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#define STBI_ONLY_JPEG
+#define STBI_ONLY_GIF
+#define STBI_NO_STDIO
+#include <stb/stb_image.h>
+
+namespace vorn {
+
+namespace {
+// Larger images are refused rather than allocated: no image of the desk comes near this.
+constexpr int kMaxSide = 16384;
+}
+
+Image::Image(Bitmap pixels, double scale) : pixels_(std::move(pixels)), scale_(scale > 0 ? scale : 1) {}
+
+Size Image::size() const { return {pixels_.width() / scale_, pixels_.height() / scale_}; }
+
+Result<Image, std::string> Image::decode(const std::string& bytes) {
+    if (bytes.empty()) return unexpected(std::string("image data is empty"));
+    if (bytes.size() > static_cast<size_t>(INT32_MAX)) return unexpected(std::string("image data is too large"));
+    int w = 0, h = 0, n = 0;
+    if (!stbi_info_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()), static_cast<int>(bytes.size()), &w, &h, &n))
+        return unexpected(std::string("not a PNG, JPEG or GIF image: ") + stbi_failure_reason());
+    if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide)
+        return unexpected("image is too large: " + std::to_string(w) + "×" + std::to_string(h));
+    stbi_uc* rgba = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()), static_cast<int>(bytes.size()),
+                                          &w, &h, &n, 4);
+    if (!rgba) return unexpected(std::string("image could not be decoded: ") + stbi_failure_reason());
+    Bitmap bmp(w, h);
+    cairo_surface_flush(bmp.surface());
+    unsigned char* dst = cairo_image_surface_get_data(bmp.surface());
+    int stride = cairo_image_surface_get_stride(bmp.surface());
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(dst + y * stride);
+        const stbi_uc* src = rgba + static_cast<size_t>(y) * w * 4;
+        for (int x = 0; x < w; ++x) {
+            uint32_t a = src[x * 4 + 3];
+            auto pm = [a](uint32_t c) { return (c * a + 127) / 255; };
+            row[x] = (a << 24) | (pm(src[x * 4]) << 16) | (pm(src[x * 4 + 1]) << 8) | pm(src[x * 4 + 2]);
+        }
+    }
+    cairo_surface_mark_dirty(bmp.surface());
+    stbi_image_free(rgba);
+    return Image(bmp, 1);
+}
+
+Result<Image, std::string> Image::load(const std::string& path) {
+    auto bytes = readWholeFile(path);
+    if (!bytes) return unexpected(bytes.error());
+    auto img = decode(*bytes);
+    if (!img) return unexpected(path + ": " + img.error());
+    return img;
+}
+
+Image Image::scaled(Size size, double scale) const {
+    if (scale <= 0) scale = 1;
+    int w = std::max(1, static_cast<int>(std::lround(size.width * scale)));
+    int h = std::max(1, static_cast<int>(std::lround(size.height * scale)));
+    Bitmap out(w, h);
+    if (isValid()) {
+        cairo_t* cr = cairo_create(out.surface());
+        cairo_scale(cr, static_cast<double>(w) / pixels_.width(), static_cast<double>(h) / pixels_.height());
+        cairo_set_source_surface(cr, pixels_.surface(), 0, 0);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+        cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+    }
+    return Image(out, scale);
+}
+
+}  // namespace vorn

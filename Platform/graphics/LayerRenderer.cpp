@@ -1,0 +1,147 @@
+#include "Platform/graphics/LayerRenderer.h"
+
+#include <algorithm>
+#include <cairo.h>
+#include <cmath>
+
+#include "Platform/graphics/GraphicsContext.h"
+#include "Platform/graphics/ShadowBlur.h"
+
+namespace vorn {
+
+namespace {
+
+void drawLayer(cairo_t* cr, const Layer& model, double parentTime, bool asMask);
+
+// Background, contents, sublayers and border, in the layer's bounds coordinates.
+void drawBody(cairo_t* cr, const Layer& model, const Layer& p, double local) {
+    GraphicsContext ctx(cr);
+    if (p.backgroundColor && p.backgroundColor->alpha > 0) {
+        ctx.setFillColor(*p.backgroundColor);
+        ctx.fill(p.roundedBoundsPath());
+    }
+    ctx.saveGState();
+    if (p.masksToBounds) ctx.clip(p.roundedBoundsPath());
+    p.drawContents(ctx, local);
+    const auto& subs = model.sublayers();
+    if (!subs.empty()) {
+        ctx.saveGState();
+        if (!p.sublayerTransform.isIdentity()) {
+            double ax = p.bounds.origin.x + p.anchorPoint.x * p.bounds.size.width;
+            double ay = p.bounds.origin.y + p.anchorPoint.y * p.bounds.size.height;
+            ctx.translateBy(ax, ay);
+            ctx.concatenate(p.sublayerTransform);
+            ctx.translateBy(-ax, -ay);
+        }
+        std::vector<const Layer*> order;
+        order.reserve(subs.size());
+        for (const auto& s : subs) order.push_back(s.get());
+        std::stable_sort(order.begin(), order.end(), [](const Layer* a, const Layer* b) { return a->zPosition < b->zPosition; });
+        for (const Layer* s : order) drawLayer(cr, *s, local, false);
+        ctx.restoreGState();
+    }
+    ctx.restoreGState();
+    if (p.borderWidth > 0 && p.borderColor && p.borderColor->alpha > 0) {
+        ctx.setStrokeColor(*p.borderColor);
+        ctx.setLineWidth(p.borderWidth);
+        ctx.stroke(p.roundedBoundsPath(p.borderWidth / 2));
+    }
+}
+
+// The shadow of a finished group, painted under it.
+void paintLayerShadow(cairo_t* cr, cairo_pattern_t* group, const Layer& p) {
+    cairo_surface_t* surface = nullptr;
+    if (cairo_pattern_get_surface(group, &surface) != CAIRO_STATUS_SUCCESS || !surface) return;
+    if (cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE) return;
+    double dx = 0, dy = 0;
+    cairo_surface_get_device_offset(surface, &dx, &dy);
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    double scale = std::hypot(m.xx, m.yx);
+    Color c = p.shadowColor->withAlpha(p.shadowColor->alpha * std::clamp(p.shadowOpacity, 0.0, 1.0) * std::clamp(p.opacity, 0.0, 1.0));
+    // The offset follows the layer's own axes (a rotated layer casts its shadow rotated).
+    double ox = (m.xx * p.shadowOffset.width + m.xy * p.shadowOffset.height);
+    double oy = (m.yx * p.shadowOffset.width + m.yy * p.shadowOffset.height);
+    paintShadow(cr, surface, -dx, -dy, std::max(0.0, p.shadowRadius) * 2 * scale, ox, oy, c);
+}
+
+void drawLayer(cairo_t* cr, const Layer& model, double parentTime, bool asMask) {
+    double speed = std::isfinite(model.speed) ? model.speed : 1;
+    double local = (parentTime - model.beginTime) * speed + model.timeOffset;
+    auto p = model.presentationAtLocalTime(local);
+    double opacity = std::isfinite(p->opacity) ? std::clamp(p->opacity, 0.0, 1.0) : 1;
+    if (p->hidden || opacity <= 0) return;
+
+    // Into the layer's bounds coordinates. A transform that collapses the layer (scale 0, NaN)
+    // shows nothing, as on screen.
+    AffineTransform t = AffineTransform::translation(-p->anchorPoint.x * p->bounds.size.width - p->bounds.origin.x,
+                                                     -p->anchorPoint.y * p->bounds.size.height - p->bounds.origin.y)
+                            .concatenating(p->transform)
+                            .concatenating(AffineTransform::translation(p->position.x, p->position.y));
+    cairo_matrix_t m;
+    cairo_matrix_init(&m, t.a, t.b, t.c, t.d, t.tx, t.ty);
+    cairo_matrix_t check = m;
+    if (!std::isfinite(t.a + t.b + t.c + t.d + t.tx + t.ty) || cairo_matrix_invert(&check) != CAIRO_STATUS_SUCCESS) return;
+    cairo_save(cr);
+    cairo_transform(cr, &m);
+
+    bool shadow = !asMask && p->shadowOpacity > 0 && p->shadowColor && p->shadowColor->alpha > 0;
+    const auto& mask = model.mask();
+    bool group = opacity < 1 || mask || shadow;
+    if (!group) {
+        drawBody(cr, model, *p, local);
+        cairo_restore(cr);
+        return;
+    }
+    cairo_push_group(cr);
+    drawBody(cr, model, *p, local);
+    cairo_pattern_t* content = cairo_pop_group(cr);
+    if (mask) {
+        cairo_push_group(cr);
+        drawLayer(cr, *mask, local, true);
+        cairo_pattern_t* alpha = cairo_pop_group(cr);
+        cairo_push_group(cr);
+        cairo_set_source(cr, content);
+        cairo_mask(cr, alpha);
+        cairo_pattern_destroy(alpha);
+        cairo_pattern_destroy(content);
+        content = cairo_pop_group(cr);
+    }
+    if (shadow) paintLayerShadow(cr, content, *p);
+    cairo_set_source(cr, content);
+    cairo_paint_with_alpha(cr, opacity);
+    cairo_pattern_destroy(content);
+    cairo_restore(cr);
+}
+
+}  // namespace
+
+void drawLayerTree(GraphicsContext& ctx, Layer& root, double mediaTime) {
+    root.removeCompletedAnimations(mediaTime);
+    double parentTime = root.superlayer() ? root.superlayer()->localTime(mediaTime) : mediaTime;
+    cairo_t* cr = ctx.cairo();
+    cairo_save(cr);
+    drawLayer(cr, root, parentTime, false);
+    cairo_restore(cr);
+}
+
+void renderLayerTreeInto(Bitmap& target, Layer& root, double mediaTime, double scale, std::optional<Color> background) {
+    if (!target.isValid()) return;
+    if (!std::isfinite(scale) || scale <= 0) scale = 1;
+    target.fill(background.value_or(Color::clear()));
+    GraphicsContext ctx(target, scale);
+    drawLayerTree(ctx, root, mediaTime);
+}
+
+Bitmap renderLayerTree(Layer& root, double mediaTime, Size size, double scale, std::optional<Color> background) {
+    if (!std::isfinite(scale) || scale <= 0) scale = 1;
+    auto pixels = [scale](double points) {
+        double px = std::ceil(std::max(0.0, points) * scale);
+        return std::isfinite(px) ? static_cast<int>(std::min(px, 32767.0)) : 1;
+    };
+    Bitmap bmp(pixels(size.width), pixels(size.height));
+    renderLayerTreeInto(bmp, root, mediaTime, scale, background);
+    return bmp;
+}
+
+}  // namespace vorn

@@ -1,0 +1,300 @@
+#include "Platform/graphics/Path.h"
+
+#include <algorithm>
+#include <cairo.h>
+#include <cmath>
+
+namespace vorn {
+
+namespace {
+constexpr double kTwoPi = 2 * M_PI;
+
+Point lerp(Point a, Point b, double t) { return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t}; }
+
+// Roots in (0,1) of the derivative of a cubic Bézier coordinate.
+void cubicExtrema(double p0, double p1, double p2, double p3, std::vector<double>& ts) {
+    double a = -p0 + 3 * p1 - 3 * p2 + p3, b = 2 * (p0 - 2 * p1 + p2), c = p1 - p0;
+    if (std::abs(a) < 1e-12) {
+        if (std::abs(b) > 1e-12) ts.push_back(-c / b);
+        return;
+    }
+    double disc = b * b - 4 * a * c;
+    if (disc < 0) return;
+    double sq = std::sqrt(disc);
+    ts.push_back((-b + sq) / (2 * a));
+    ts.push_back((-b - sq) / (2 * a));
+}
+
+Point cubicAt(Point p0, Point p1, Point p2, Point p3, double t) {
+    double u = 1 - t;
+    double w0 = u * u * u, w1 = 3 * u * u * t, w2 = 3 * u * t * t, w3 = t * t * t;
+    return {w0 * p0.x + w1 * p1.x + w2 * p2.x + w3 * p3.x, w0 * p0.y + w1 * p1.y + w2 * p2.y + w3 * p3.y};
+}
+
+cairo_t* scratchContext() {
+    static cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+    static cairo_t* cr = cairo_create(surface);
+    return cr;
+}
+}  // namespace
+
+bool operator==(const Path::Element& a, const Path::Element& b) {
+    if (a.kind != b.kind) return false;
+    int n = a.kind == Path::Kind::close ? 0 : a.kind == Path::Kind::curveTo ? 3 : a.kind == Path::Kind::quadTo ? 2 : 1;
+    for (int i = 0; i < n; ++i)
+        if (!(a.points[i] == b.points[i])) return false;
+    return true;
+}
+
+void Path::moveTo(Point p) {
+    elements_.push_back({Kind::moveTo, {p}});
+    current_ = p;
+    subpathStart_ = p;
+}
+
+void Path::ensureStart(Point p) {
+    if (!current_) moveTo(p);
+}
+
+void Path::lineTo(Point p) {
+    ensureStart(p);
+    elements_.push_back({Kind::lineTo, {p}});
+    current_ = p;
+}
+
+void Path::quadCurveTo(Point control, Point end) {
+    ensureStart(control);
+    elements_.push_back({Kind::quadTo, {control, end}});
+    current_ = end;
+}
+
+void Path::curveTo(Point c1, Point c2, Point end) {
+    ensureStart(c1);
+    elements_.push_back({Kind::curveTo, {c1, c2, end}});
+    current_ = end;
+}
+
+void Path::closeSubpath() {
+    if (!current_) return;
+    elements_.push_back({Kind::close, {}});
+    current_ = subpathStart_;
+}
+
+void Path::addArc(Point c, double r, double start, double end, bool clockwise) {
+    if (!std::isfinite(r) || !std::isfinite(start) || !std::isfinite(end)) return;
+    r = std::abs(r);
+    double sweep = end - start;
+    if (!clockwise) {
+        if (sweep >= kTwoPi) sweep = kTwoPi;
+        else if (sweep < 0) sweep = std::fmod(sweep, kTwoPi) + kTwoPi;
+    } else {
+        if (sweep <= -kTwoPi) sweep = -kTwoPi;
+        else if (sweep > 0) sweep = std::fmod(sweep, kTwoPi) - kTwoPi;
+    }
+    Point first{c.x + r * std::cos(start), c.y + r * std::sin(start)};
+    if (current_) lineTo(first);
+    else moveTo(first);
+    int pieces = std::max(1, static_cast<int>(std::ceil(std::abs(sweep) / (M_PI / 2) - 1e-9)));
+    double step = sweep / pieces;
+    double k = 4.0 / 3.0 * std::tan(step / 4);
+    double a0 = start;
+    for (int i = 0; i < pieces; ++i) {
+        double a1 = a0 + step;
+        Point p0{c.x + r * std::cos(a0), c.y + r * std::sin(a0)};
+        Point p3{c.x + r * std::cos(a1), c.y + r * std::sin(a1)};
+        Point c1{p0.x - k * r * std::sin(a0), p0.y + k * r * std::cos(a0)};
+        Point c2{p3.x + k * r * std::sin(a1), p3.y - k * r * std::cos(a1)};
+        curveTo(c1, c2, p3);
+        a0 = a1;
+    }
+}
+
+void Path::addRect(const Rect& rr) {
+    Rect r = rr.standardized();
+    if (r.isNull()) return;
+    moveTo({r.minX(), r.minY()});
+    lineTo({r.maxX(), r.minY()});
+    lineTo({r.maxX(), r.maxY()});
+    lineTo({r.minX(), r.maxY()});
+    closeSubpath();
+}
+
+void Path::addRoundedRect(const Rect& rr, double cw, double ch) {
+    Rect r = rr.standardized();
+    if (r.isNull()) return;
+    double limit = std::min(r.width(), r.height()) / 2;
+    cw = std::isfinite(cw) ? std::clamp(cw, 0.0, limit) : 0;
+    ch = std::isfinite(ch) ? std::clamp(ch, 0.0, limit) : 0;
+    if (cw == 0 || ch == 0) { addRect(r); return; }
+    const double k = 0.5522847498;
+    double x0 = r.minX(), x1 = r.maxX(), y0 = r.minY(), y1 = r.maxY();
+    moveTo({x0 + cw, y0});
+    lineTo({x1 - cw, y0});
+    curveTo({x1 - cw + k * cw, y0}, {x1, y0 + ch - k * ch}, {x1, y0 + ch});
+    lineTo({x1, y1 - ch});
+    curveTo({x1, y1 - ch + k * ch}, {x1 - cw + k * cw, y1}, {x1 - cw, y1});
+    lineTo({x0 + cw, y1});
+    curveTo({x0 + cw - k * cw, y1}, {x0, y1 - ch + k * ch}, {x0, y1 - ch});
+    lineTo({x0, y0 + ch});
+    curveTo({x0, y0 + ch - k * ch}, {x0 + cw - k * cw, y0}, {x0 + cw, y0});
+    closeSubpath();
+}
+
+void Path::addEllipse(const Rect& rr) {
+    Rect r = rr.standardized();
+    if (r.isNull()) return;
+    const double k = 0.5522847498;
+    double rx = r.width() / 2, ry = r.height() / 2, cx = r.midX(), cy = r.midY();
+    moveTo({cx + rx, cy});
+    curveTo({cx + rx, cy + k * ry}, {cx + k * rx, cy + ry}, {cx, cy + ry});
+    curveTo({cx - k * rx, cy + ry}, {cx - rx, cy + k * ry}, {cx - rx, cy});
+    curveTo({cx - rx, cy - k * ry}, {cx - k * rx, cy - ry}, {cx, cy - ry});
+    curveTo({cx + k * rx, cy - ry}, {cx + rx, cy - k * ry}, {cx + rx, cy});
+    closeSubpath();
+}
+
+void Path::addPath(const Path& other, const AffineTransform& t) {
+    for (const Element& e : other.transformed(t).elements_) {
+        switch (e.kind) {
+        case Kind::moveTo: moveTo(e.points[0]); break;
+        case Kind::lineTo: lineTo(e.points[0]); break;
+        case Kind::quadTo: quadCurveTo(e.points[0], e.points[1]); break;
+        case Kind::curveTo: curveTo(e.points[0], e.points[1], e.points[2]); break;
+        case Kind::close: closeSubpath(); break;
+        }
+    }
+}
+
+std::optional<Point> Path::currentPoint() const { return current_; }
+
+Rect Path::boundingBox() const {
+    Rect box = Rect::null();
+    for (const Element& e : elements_) {
+        int n = e.kind == Kind::close ? 0 : e.kind == Kind::curveTo ? 3 : e.kind == Kind::quadTo ? 2 : 1;
+        for (int i = 0; i < n; ++i) box = box.unionWith(Rect(e.points[i], {0, 0}));
+    }
+    return box;
+}
+
+Rect Path::pathBoundingBox() const {
+    Rect box = Rect::null();
+    auto add = [&box](Point p) { box = box.unionWith(Rect(p, {0, 0})); };
+    Point cur{0, 0};
+    for (const Element& e : elements_) {
+        switch (e.kind) {
+        case Kind::moveTo:
+        case Kind::lineTo:
+            cur = e.points[0];
+            add(cur);
+            break;
+        case Kind::quadTo:
+        case Kind::curveTo: {
+            Point p0 = cur, p1, p2, p3;
+            if (e.kind == Kind::quadTo) {
+                p1 = lerp(p0, e.points[0], 2.0 / 3.0);
+                p2 = lerp(e.points[1], e.points[0], 2.0 / 3.0);
+                p3 = e.points[1];
+            } else {
+                p1 = e.points[0]; p2 = e.points[1]; p3 = e.points[2];
+            }
+            std::vector<double> ts;
+            cubicExtrema(p0.x, p1.x, p2.x, p3.x, ts);
+            cubicExtrema(p0.y, p1.y, p2.y, p3.y, ts);
+            for (double t : ts)
+                if (t > 0 && t < 1) add(cubicAt(p0, p1, p2, p3, t));
+            add(p3);
+            cur = p3;
+            break;
+        }
+        case Kind::close: break;
+        }
+    }
+    return box;
+}
+
+Path Path::transformed(const AffineTransform& t) const {
+    if (t.isIdentity()) return *this;
+    Path out = *this;
+    for (Element& e : out.elements_)
+        for (Point& p : e.points) p = t.apply(p);
+    if (out.current_) out.current_ = t.apply(*out.current_);
+    if (out.subpathStart_) out.subpathStart_ = t.apply(*out.subpathStart_);
+    return out;
+}
+
+void Path::appendTo(cairo_t* cr) const {
+    Point cur{0, 0};
+    for (const Element& e : elements_) {
+        switch (e.kind) {
+        case Kind::moveTo: cairo_move_to(cr, e.points[0].x, e.points[0].y); cur = e.points[0]; break;
+        case Kind::lineTo: cairo_line_to(cr, e.points[0].x, e.points[0].y); cur = e.points[0]; break;
+        case Kind::quadTo: {
+            Point c1 = lerp(cur, e.points[0], 2.0 / 3.0), c2 = lerp(e.points[1], e.points[0], 2.0 / 3.0);
+            cairo_curve_to(cr, c1.x, c1.y, c2.x, c2.y, e.points[1].x, e.points[1].y);
+            cur = e.points[1];
+            break;
+        }
+        case Kind::curveTo:
+            cairo_curve_to(cr, e.points[0].x, e.points[0].y, e.points[1].x, e.points[1].y, e.points[2].x, e.points[2].y);
+            cur = e.points[2];
+            break;
+        case Kind::close: {
+            cairo_close_path(cr);
+            double x, y;
+            cairo_get_current_point(cr, &x, &y);
+            cur = {x, y};
+            break;
+        }
+        }
+    }
+}
+
+bool Path::contains(Point p, FillRule rule) const {
+    cairo_t* cr = scratchContext();
+    cairo_new_path(cr);
+    appendTo(cr);
+    cairo_set_fill_rule(cr, rule == FillRule::evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+    bool inside = cairo_in_fill(cr, p.x, p.y);
+    cairo_new_path(cr);
+    return inside;
+}
+
+double Path::length() const {
+    cairo_t* cr = scratchContext();
+    cairo_new_path(cr);
+    appendTo(cr);
+    cairo_path_t* flat = cairo_copy_path_flat(cr);
+    cairo_new_path(cr);
+    double total = 0, cx = 0, cy = 0, sx = 0, sy = 0;
+    for (int i = 0; i < flat->num_data; i += flat->data[i].header.length) {
+        const cairo_path_data_t* d = &flat->data[i];
+        switch (d->header.type) {
+        case CAIRO_PATH_MOVE_TO: cx = sx = d[1].point.x; cy = sy = d[1].point.y; break;
+        case CAIRO_PATH_LINE_TO:
+            total += std::hypot(d[1].point.x - cx, d[1].point.y - cy);
+            cx = d[1].point.x; cy = d[1].point.y;
+            break;
+        case CAIRO_PATH_CLOSE_PATH:
+            total += std::hypot(sx - cx, sy - cy);
+            cx = sx; cy = sy;
+            break;
+        default: break;
+        }
+    }
+    cairo_path_destroy(flat);
+    return total;
+}
+
+std::optional<Path> Path::interpolated(const Path& to, double t) const {
+    if (elements_.size() != to.elements_.size()) return std::nullopt;
+    Path out = *this;
+    for (size_t i = 0; i < elements_.size(); ++i) {
+        if (elements_[i].kind != to.elements_[i].kind) return std::nullopt;
+        for (int k = 0; k < 3; ++k) out.elements_[i].points[k] = lerp(elements_[i].points[k], to.elements_[i].points[k], t);
+    }
+    if (current_ && to.current_) out.current_ = lerp(*current_, *to.current_, t);
+    if (subpathStart_ && to.subpathStart_) out.subpathStart_ = lerp(*subpathStart_, *to.subpathStart_, t);
+    return out;
+}
+
+}  // namespace vorn

@@ -1,0 +1,12 @@
+#pragma once
+// The icon shown for an application that has none: a rounded tile in a colour derived from the
+// name, with the name's first letter in white. The same name always gives the same icon.
+#include <string>
+
+#include "Platform/graphics/Image.h"
+
+namespace vorn {
+
+Image placeholderAppIcon(const std::string& appName, double pointSize = 64, double scale = 2);
+
+}  // namespace vorn

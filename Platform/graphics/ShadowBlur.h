@@ -1,0 +1,16 @@
+#pragma once
+// Soft shadows: the blurred alpha of a drawing, painted in a shadow colour with an offset. Shared by
+// the drawing context (per-operation shadows) and the layer renderer (layer shadows).
+#include "Platform/graphics/Color.h"
+
+typedef struct _cairo cairo_t;
+typedef struct _cairo_surface cairo_surface_t;
+
+namespace vorn {
+
+// Paints onto `target` (in device space) the shadow of `source`, an ARGB image surface whose
+// top-left pixel lies at device position (x, y). Blur radius and offset are in device pixels.
+void paintShadow(cairo_t* target, cairo_surface_t* source, double x, double y, double blurPixels, double dx, double dy,
+                 const Color& color);
+
+}  // namespace vorn

@@ -1,0 +1,63 @@
+#include "Platform/graphics/TextLayer.h"
+
+#include <cairo.h>
+#include <nlohmann/json.hpp>
+
+#include "Platform/graphics/GraphicsContext.h"
+#include "Platform/graphics/JsonValues.h"
+
+namespace vorn {
+
+AttributedString TextLayer::displayedText() const {
+    if (attributedString) return *attributedString;
+    return AttributedString(string, {font.withSize(fontSize), foregroundColor, 0});
+}
+
+AnimValue TextLayer::value(const std::string& key) const {
+    if (key == "foregroundColor") return foregroundColor;
+    if (key == "fontSize") return fontSize;
+    return Layer::value(key);
+}
+
+bool TextLayer::setValue(const std::string& key, const AnimValue& v) {
+    if (key == "foregroundColor") return assignValue(v, foregroundColor);
+    if (key == "fontSize") return assignValue(v, fontSize);
+    return Layer::setValue(key, v);
+}
+
+void TextLayer::drawContents(GraphicsContext& ctx, double localTime) const {
+    Layer::drawContents(ctx, localTime);
+    AttributedString text = displayedText();
+    if (text.isEmpty()) return;
+    TextLayout::Options o;
+    o.width = bounds.width();
+    o.alignment = alignmentMode;
+    o.truncation = truncationMode;
+    o.wraps = isWrapped;
+    TextLayout layout(text, o);
+    // The text starts at the top of the bounds and is clipped by them, as CATextLayer draws.
+    ctx.saveGState();
+    ctx.clipToRect(bounds);
+    cairo_t* cr = ctx.cairo();
+    layout.draw(cr, bounds.origin);
+    ctx.restoreGState();
+}
+
+void TextLayer::describe(nlohmann::json& out) const {
+    using namespace graphics_json;
+    Layer::describe(out);
+    AttributedString text = displayedText();
+    out["string"] = text.string();
+    nlohmann::json runs = nlohmann::json::array();
+    for (const TextRun& r : text.runs())
+        runs.push_back({{"text", r.text}, {"font", r.attributes.font.fontName()}, {"size", num(r.attributes.font.pointSize())},
+                        {"color", r.attributes.color.hex()}, {"kern", num(r.attributes.kern)}});
+    out["runs"] = runs;
+    static const char* alignments[] = {"natural", "left", "right", "center", "justified"};
+    static const char* truncations[] = {"none", "start", "middle", "end"};
+    out["alignment"] = alignments[static_cast<int>(alignmentMode)];
+    out["truncation"] = truncations[static_cast<int>(truncationMode)];
+    if (isWrapped) out["wrapped"] = true;
+}
+
+}  // namespace vorn

@@ -1,0 +1,47 @@
+#pragma once
+// Lays out attributed text with Pango: one line (optionally truncated to a width) or wrapped lines,
+// aligned in a box. Used to measure and draw text; metrics are independent of the device scale.
+#include <optional>
+
+#include "Platform/graphics/AttributedString.h"
+
+typedef struct _cairo cairo_t;
+typedef struct _PangoLayout PangoLayout;
+
+namespace vorn {
+
+enum class TextAlignment { natural, left, right, center, justified };
+enum class TextTruncation { none, start, middle, end };
+
+class TextLayout {
+public:
+    struct Options {
+        std::optional<double> width;  // box width; none: as wide as the text
+        TextAlignment alignment = TextAlignment::natural;
+        TextTruncation truncation = TextTruncation::none;
+        bool wraps = false;
+    };
+
+    explicit TextLayout(const AttributedString& text, const Options& options);
+    explicit TextLayout(const AttributedString& text) : TextLayout(text, Options{}) {}
+    ~TextLayout();
+    TextLayout(const TextLayout&) = delete;
+    TextLayout& operator=(const TextLayout&) = delete;
+
+    // Size of the laid-out text; for a single line, its advance width and line height.
+    Size size() const;
+    // Distance from the top of the box to the first baseline.
+    double baseline() const;
+    bool isTruncated() const;
+    // Draws with the box's top-left corner at `origin` (in the context's user space).
+    void draw(cairo_t* cr, Point origin) const;
+
+    static FontMetrics metricsOf(const Font& font);
+
+private:
+    PangoLayout* layout_ = nullptr;
+    double trailingKern_ = 0;
+    std::optional<double> width_;
+};
+
+}  // namespace vorn

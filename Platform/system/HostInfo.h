@@ -1,0 +1,13 @@
+#pragma once
+// What the machine calls itself: the computer's name and its hardware model, for matching
+// configuration profiles to machines.
+#include <string>
+
+namespace vorn::HostInfo {
+
+// The host name as the system reports it; empty when there is none.
+std::string localHostName();
+// The hardware model identifier: the firmware's product name, or "Linux" when it cannot be read.
+std::string hardwareModel();
+
+}  // namespace vorn::HostInfo

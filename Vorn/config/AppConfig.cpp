@@ -1,0 +1,158 @@
+#include "Vorn/config/AppConfig.h"
+
+#include <exception>
+
+#include "Platform/files/AtomicFile.h"
+#include "Platform/files/FileWatcher.h"
+#include "Platform/files/Paths.h"
+#include "Platform/files/UserDefaults.h"
+#include "Platform/system/HostInfo.h"
+#include "Vorn/shell/Log.h"
+#include "VornCore/config/ConfigEdits.h"
+#include "VornCore/transcripts/UnicodeText.h"
+#include "VornCore/config/DefaultConfigText.h"
+
+namespace vorn {
+
+namespace {
+constexpr double kReloadDelay = 0.25;
+constexpr char kKeepingLastGood[] = " \u2014 keeping the last good config";
+}  // namespace
+
+AppConfig& AppConfig::shared() {
+    // Never destroyed: the run loop and the log may outlive static destruction order.
+    static AppConfig* instance = new AppConfig();
+    return *instance;
+}
+
+std::string AppConfig::defaultUrl() { return Paths::join(Paths::configDir(), "vorn.toml"); }
+
+AppConfig::AppConfig(std::string url, RunLoop& loop)
+    : hostName(HostInfo::localHostName), model(HostInfo::hardwareModel), url_(std::move(url)), loop_(loop) {}
+
+AppConfig::~AppConfig() {
+    if (reloadPending_) loop_.cancel(reloadPending_);
+    if (watcher_) {
+        if (fileSrc_) watcher_->cancel(*fileSrc_);
+        if (src_) watcher_->cancel(*src_);
+    }
+}
+
+void AppConfig::bootstrap() {
+    Paths::makeDirectories(Paths::parent(url_));
+    if (!Paths::exists(url_)) {
+        auto written = writeFileAtomically(url_, templateText());
+        if (written) {
+            Log::info("config: created " + url_ + " (theme/tv/exempt migrated from defaults)");
+        } else {
+            Log::warn("config: could not create " + url_ + " (" + written.error() + ") \u2014 using the defaults");
+        }
+    }
+    reload(true);
+    migrateWallpapers();
+    startWatcher();
+}
+
+void AppConfig::reload(bool initial) {
+    auto text = readWholeFile(url_);
+    if (!text) {
+        // A file that is missing for a moment (an editor's save) is not worth a word; one that is
+        // there but cannot be read is, once.
+        if (!Paths::exists(url_)) {
+            unreadableReported_.reset();
+        } else if (unreadableReported_ != text.error()) {
+            unreadableReported_ = text.error();
+            Log::warn("config: cannot read " + url_ + " (" + text.error() + ")" + kKeepingLastGood);
+        }
+        return;
+    }
+    unreadableReported_.reset();
+    if (seenText_ && *seenText_ == *text) return;
+    seenText_ = *text;
+    if (!UnicodeText::isValidUtf8(*text)) {
+        Log::warn("config: " + url_ + " is not valid UTF-8" + kKeepingLastGood);
+        return;
+    }
+    auto resolved = VornConfig::resolve(*text, env());
+    if (!resolved) {
+        Log::warn("config: " + resolved.error().description() + kKeepingLastGood);
+        return;
+    }
+    lastGoodText_ = *text;
+    bool changed = !(*resolved == effective_);
+    effective_ = std::move(*resolved);
+    if (!initial && changed && onChange) onChange(effective_);
+}
+
+void AppConfig::environmentChanged() {
+    if (!lastGoodText_) return;
+    auto resolved = VornConfig::resolve(*lastGoodText_, env());
+    if (!resolved || *resolved == effective_) return;
+    effective_ = std::move(*resolved);
+    if (onChange) onChange(effective_);
+}
+
+ConfigEnv AppConfig::env() const {
+    ConfigEnv e;
+    e.localHostName = hostName ? hostName() : std::string();
+    e.model = model ? model() : std::string();
+    std::vector<DisplayFacts> screens = displays ? displays() : std::vector<DisplayFacts>{};
+    e.displayCount = static_cast<int64_t>(screens.size());
+    for (size_t i = 0; i < screens.size(); ++i) {
+        e.displays.push_back(DisplayIdentity::key(screens[i], static_cast<int64_t>(i)));
+    }
+    return e;
+}
+
+void AppConfig::startWatcher() {
+    std::string folder = Paths::parent(url_);
+    if (!watcher_) {
+        try {
+            watcher_ = std::make_unique<FileWatcher>(loop_);
+        } catch (const std::exception&) {
+            watcher_.reset();
+        }
+    }
+    std::optional<uint64_t> id;
+    if (watcher_) {
+        id = watcher_->watch(folder, FileWrite, [this](unsigned) {
+            scheduleReload();
+            watchFile();
+        });
+    }
+    if (!id) {
+        Log::warn("config: cannot watch " + folder);
+        return;
+    }
+    src_ = id;
+    watchFile();
+}
+
+void AppConfig::watchFile() {
+    if (!watcher_) return;
+    if (fileSrc_) {
+        watcher_->cancel(*fileSrc_);
+        fileSrc_.reset();
+    }
+    fileSrc_ = watcher_->watch(url_, FileWrite | FileExtend | FileDelete | FileRename, [this](unsigned events) {
+        scheduleReload();
+        // A file replaced by an editor's save is watched anew.
+        if (events & (FileDelete | FileRename)) watchFile();
+    });
+}
+
+void AppConfig::scheduleReload() {
+    if (reloadPending_) loop_.cancel(reloadPending_);
+    reloadPending_ = loop_.after(kReloadDelay, [this] {
+        reloadPending_ = 0;
+        reload(false);
+    });
+}
+
+std::string AppConfig::templateText() const {
+    UserDefaults& defaults = UserDefaults::standard();
+    return DefaultConfigText::build(defaults.string("theme").value_or("Coral"), defaults.boolFor("tvOn", false),
+                                    defaults.stringArray("exemptApps").value_or(std::vector<std::string>{}));
+}
+
+}  // namespace vorn

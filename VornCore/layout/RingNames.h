@@ -1,0 +1,33 @@
+#pragma once
+// The names of the action ring: its built-in rings and the keys whose hold opens it.
+#include <array>
+#include <optional>
+#include <string_view>
+
+#include "VornCore/layout/RawValue.h"
+
+namespace vorn::Ring {
+
+// Slices of every ring.
+inline constexpr int slots = 8;
+
+// The built-in rings in their default order; "agents" has no fixed slices (they are the live agents).
+inline constexpr std::string_view kWindowRing = "window";
+inline constexpr std::string_view kAgentsRing = "agents";
+inline constexpr std::string_view kDeskRing = "desk";
+inline constexpr std::array<std::string_view, 3> kDefaultOrder{kWindowRing, kAgentsRing, kDeskRing};
+
+// The key whose hold opens the ring.
+enum class ZireKey { rightOption, rightCommand, rightControl, fn, ctrlFn, off };
+
+// "right_option", "right_command", "right_control", "fn", "ctrl_fn", "off".
+std::string_view rawValue(ZireKey key);
+
+}  // namespace vorn::Ring
+
+namespace vorn {
+template <>
+std::optional<Ring::ZireKey> fromRaw<Ring::ZireKey>(std::string_view raw);
+template <>
+std::span<const Ring::ZireKey> allCases<Ring::ZireKey>();
+}  // namespace vorn

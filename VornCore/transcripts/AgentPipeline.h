@@ -1,0 +1,60 @@
+#pragma once
+// The latest build, test and deploy an agent ran, read from its transcript rows, and the shallow
+// classifier that tells which of those stages a shell command performs.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "VornCore/transcripts/IsoDate.h"
+#include "VornCore/transcripts/TranscriptRows.h"
+
+namespace vorn::AgentPipeline {
+
+enum class Stage { build, test, deploy };
+inline constexpr std::array<Stage, 3> allStages{Stage::build, Stage::test, Stage::deploy};
+std::string_view rawValue(Stage stage);
+std::optional<Stage> stageFromRaw(std::string_view raw);
+
+enum class State { running, passed, failed, stopped };
+std::string_view rawValue(State state);
+std::optional<State> stateFromRaw(std::string_view raw);
+
+struct Run {
+    Stage stage = Stage::build;
+    State state = State::running;
+    std::optional<Date> at;
+    std::optional<Date> ended;
+    std::string command;
+    std::optional<std::int64_t> exit;
+    std::int64_t runs = 1;
+    std::int64_t failures = 0;
+    bool operator==(const Run&) const = default;
+};
+// The derived coding: keys are the field names, absent optional fields are left out, stage and
+// state code as their words, dates as seconds since 2001-01-01 00:00 UTC.
+Json toJson(const Run& run);
+std::optional<Run> runFromJson(const Json& json);
+
+struct Notice {
+    std::string id;
+    State state = State::passed;
+    std::optional<std::int64_t> exit;
+    bool operator==(const Notice&) const = default;
+};
+
+std::vector<Run> runs(const std::vector<TranscriptRow>& rows);
+std::optional<std::string> notificationText(const Json& row);
+std::vector<Notice> notifications(std::string_view text);
+std::optional<std::int64_t> exitCode(std::string_view resultText);
+bool refused(std::string_view resultText);
+
+// Stage classification of a shell command.
+std::vector<Stage> classify(std::string_view command);
+std::vector<std::string> segments(std::string_view command);
+std::vector<std::string> words(std::string_view segment);
+std::optional<Stage> stage(const std::vector<std::string>& words);
+
+}  // namespace vorn::AgentPipeline

@@ -1,0 +1,22 @@
+#pragma once
+// The one time-stamp form of transcripts and session-event records: an internet date-time with
+// fractional seconds and a zone (2025-06-01T09:30:12.345Z, 2025-06-01T11:30:12.345+02:00).
+#include <chrono>
+#include <optional>
+#include <string_view>
+
+namespace vorn {
+
+using Date = std::chrono::system_clock::time_point;
+
+namespace IsoDate {
+
+// A value without fractional seconds, or in any other form, gives nothing.
+std::optional<Date> parse(std::string_view text);
+// Milliseconds since 1970-01-01 UTC, fractions allowed; nothing for a value no clock can hold.
+std::optional<Date> fromMilliseconds(double ms);
+// Whole milliseconds since 1970 (truncated toward zero).
+long long milliseconds(Date date);
+
+}  // namespace IsoDate
+}  // namespace vorn

@@ -1,0 +1,24 @@
+#pragma once
+// The numbered rows of an agent transcript (JSON Lines): one JSON object per non-empty line,
+// numbered from 1; a line that does not read as an object is skipped but keeps its number.
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "VornCore/transcripts/Json.h"
+
+namespace vorn {
+
+struct TranscriptRow {
+    std::int64_t n = 0;
+    Json d;
+};
+
+namespace AgentStream {
+
+using Row = TranscriptRow;
+
+std::vector<Row> rows(std::string_view jsonl);
+
+}  // namespace AgentStream
+}  // namespace vorn

@@ -1,0 +1,106 @@
+#include "VornCore/transcripts/TranscriptTail.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "VornCore/transcripts/FileSource.h"
+#include "VornCore/transcripts/UnicodeText.h"
+
+namespace vorn::TranscriptTail {
+
+namespace {
+
+// Appends `line` to `out`, emptying its long "data" strings when the line itself is too long.
+void appendLine(std::string& out, std::string_view line) {
+    if (static_cast<std::int64_t>(line.size()) > blobLimit) out += elide(line, blobLimit);
+    else out += line;
+}
+
+}  // namespace
+
+std::optional<std::string> read(const std::string& path, std::int64_t minLines, std::uint64_t maxBytes,
+                                std::uint64_t chunk) {
+    auto file = FileSource::open(path);
+    if (!file) return std::nullopt;
+    auto size = file->size();
+    // A zero chunk could never move the read position: nothing can be read with it.
+    if (!size || chunk == 0) return std::string();
+    const std::uint64_t end = *size;
+    // Reading stops once maxBytes are read, so at most maxBytes + chunk - 1 bytes are ever held.
+    // One buffer of that bound is filled from its back; pages never written are never touched.
+    const std::uint64_t cap = std::min(end, maxBytes > UINT64_MAX - chunk ? UINT64_MAX : maxBytes + chunk);
+    std::unique_ptr<char[]> buffer(new (std::nothrow) char[static_cast<std::size_t>(std::max<std::uint64_t>(cap, 1))]);
+    if (!buffer) return std::string();
+    std::uint64_t position = end, filled = 0;
+    std::int64_t lineFeeds = 0;
+    while (position > 0 && lineFeeds <= minLines && end - position < maxBytes) {
+        std::uint64_t n = std::min({chunk, position, cap - filled});
+        if (n == 0) break;
+        position -= n;
+        char* block = buffer.get() + (cap - filled - n);
+        std::size_t got = file->readInto(position, static_cast<std::size_t>(n), block);
+        // A file cut short under us reads as zeros, like a hole: the block keeps its place.
+        if (got < n) std::memset(block + got, 0, static_cast<std::size_t>(n) - got);
+        lineFeeds += std::count(block, block + n, '\n');
+        filled += n;
+    }
+    std::string_view bytes(buffer.get() + (cap - filled), static_cast<std::size_t>(filled));
+    std::string repaired;
+    if (!UnicodeText::isValidUtf8(bytes)) {
+        repaired = UnicodeText::sanitized(bytes);
+        bytes = repaired;
+    }
+    if (position > 0) {
+        std::size_t lf = bytes.find('\n');
+        if (lf != std::string_view::npos) bytes.remove_prefix(lf + 1);
+    }
+    std::string out;
+    out.reserve(bytes.size());
+    std::size_t start = 0;
+    while (true) {
+        std::size_t lf = bytes.find('\n', start);
+        appendLine(out, bytes.substr(start, lf == std::string_view::npos ? std::string_view::npos : lf - start));
+        if (lf == std::string_view::npos) break;
+        out += '\n';
+        start = lf + 1;
+    }
+    return out;
+}
+
+std::string elide(std::string_view line, std::int64_t limit) {
+    static constexpr std::string_view marker = "\"data\":\"";
+    std::string out;
+    out.reserve(std::min<std::size_t>(line.size(), 1 << 20));
+    std::string_view rest = line;
+    while (true) {
+        std::size_t at = rest.find(marker);
+        if (at == std::string_view::npos) {
+            out += rest;
+            return out;
+        }
+        out += rest.substr(0, at + marker.size());
+        std::string_view after = rest.substr(at + marker.size());
+        // The value ends at the first quote that no backslash escapes.
+        std::size_t close = std::string_view::npos;
+        for (std::size_t i = 0; i < after.size(); ++i) {
+            if (after[i] == '\\') {
+                ++i;
+                continue;
+            }
+            if (after[i] == '"') {
+                close = i;
+                break;
+            }
+        }
+        if (close == std::string_view::npos) {
+            out += after;
+            return out;
+        }
+        if (static_cast<std::int64_t>(close) <= limit) out += after.substr(0, close);
+        rest = after.substr(close);
+    }
+}
+
+}  // namespace vorn::TranscriptTail

@@ -1,0 +1,169 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "Platform/graphics/GraphicsContext.h"
+
+using namespace vorn;
+
+namespace {
+// Colours compared at 8-bit precision, the precision of the bitmap.
+void expectPixel(const Bitmap& b, int x, int y, const Color& want, double eps = 2.5 / 255) {
+    Color got = b.pixel(x, y);
+    EXPECT_NEAR(got.alpha, want.alpha, eps) << "at " << x << "," << y << " got " << got.hex() << " want " << want.hex();
+    if (want.alpha > 0) {
+        EXPECT_NEAR(got.red, want.red, eps * 2) << "at " << x << "," << y << " got " << got.hex();
+        EXPECT_NEAR(got.green, want.green, eps * 2) << "at " << x << "," << y << " got " << got.hex();
+        EXPECT_NEAR(got.blue, want.blue, eps * 2) << "at " << x << "," << y << " got " << got.hex();
+    }
+}
+}  // namespace
+
+TEST(GraphicsContextTests, FillsInPointsAtTheScaleFactorWithTopLeftOrigin) {
+    Bitmap bmp(40, 40);
+    GraphicsContext ctx(bmp, 2);
+    ctx.setFillColor(Color::rgb(1, 0, 0));
+    ctx.fill(Rect(0, 0, 10, 5));  // 20×10 pixels at the top left
+    expectPixel(bmp, 19, 9, Color::rgb(1, 0, 0));
+    expectPixel(bmp, 20, 9, Color::clear());
+    expectPixel(bmp, 19, 10, Color::clear());
+}
+
+TEST(GraphicsContextTests, EvenOddFillLeavesTheHoleOpen) {
+    Bitmap bmp(100, 100);
+    GraphicsContext ctx(bmp);
+    Path p = Path::rect(Rect(0, 0, 100, 100));
+    p.addRoundedRect(Rect(20, 20, 60, 60), 20);
+    ctx.setFillColor(Color::black());
+    ctx.fill(p, FillRule::evenOdd);
+    expectPixel(bmp, 50, 50, Color::clear());
+    expectPixel(bmp, 21, 21, Color::black());  // outside the rounded corner of the hole
+    expectPixel(bmp, 5, 5, Color::black());
+}
+
+TEST(GraphicsContextTests, StrokeWidthCapAndDash) {
+    Bitmap bmp(100, 20);
+    GraphicsContext ctx(bmp);
+    Path line;
+    line.moveTo({10, 10});
+    line.lineTo({90, 10});
+    ctx.setStrokeColor(Color::rgb(0, 0, 1));
+    ctx.setLineWidth(6);
+    ctx.setLineCap(LineCap::square);
+    ctx.setLineDash(0, {10, 10});
+    ctx.stroke(line);
+    expectPixel(bmp, 15, 8, Color::rgb(0, 0, 1));
+    expectPixel(bmp, 7, 10, Color::rgb(0, 0, 1));   // square cap reaches 3 before the start
+    expectPixel(bmp, 30, 14, Color::clear());       // past the half width
+    expectPixel(bmp, 25, 10, Color::clear());       // the gap 20…30 less the square caps
+    expectPixel(bmp, 28, 10, Color::rgb(0, 0, 1));  // the next dash's cap
+    // A dash cairo would refuse draws solid rather than breaking the context.
+    ctx.setLineDash(0, {0, 0});
+    ctx.setLineCap(LineCap::butt);
+    ctx.setStrokeColor(Color::rgb(0, 1, 0));
+    ctx.stroke(line);
+    expectPixel(bmp, 20, 10, Color::rgb(0, 1, 0));
+}
+
+TEST(GraphicsContextTests, SaveRestoreClipAndTransform) {
+    Bitmap bmp(50, 50);
+    GraphicsContext ctx(bmp);
+    ctx.saveGState();
+    ctx.clipToRect(Rect(0, 0, 25, 50));
+    ctx.translateBy(5, 0);
+    ctx.setFillColor(Color::rgb(0, 1, 0));
+    ctx.fill(Rect(0, 0, 50, 50));
+    ctx.restoreGState();
+    ctx.restoreGState();  // unbalanced: ignored
+    expectPixel(bmp, 4, 10, Color::clear());
+    expectPixel(bmp, 10, 10, Color::rgb(0, 1, 0));
+    expectPixel(bmp, 30, 10, Color::clear());
+    EXPECT_TRUE(ctx.ctm().isIdentity());
+    EXPECT_EQ(ctx.clipBoundingBox(), Rect(0, 0, 50, 50));
+}
+
+TEST(GraphicsContextTests, ACollapsingScaleDrawsNothingUntilRestored) {
+    Bitmap bmp(10, 10);
+    GraphicsContext ctx(bmp);
+    ctx.saveGState();
+    ctx.scaleBy(0, 1);
+    ctx.fill(Rect(0, 0, 10, 10));
+    ctx.restoreGState();
+    expectPixel(bmp, 5, 5, Color::clear());
+    ctx.fill(Rect(0, 0, 10, 10));
+    expectPixel(bmp, 5, 5, Color::black());
+}
+
+TEST(GraphicsContextTests, LinearGradientEndsAndOptions) {
+    Bitmap bmp(100, 10);
+    GraphicsContext ctx(bmp);
+    Gradient g{{Color::rgb(1, 0, 0), Color::rgb(0, 0, 1)}, {}};
+    ctx.drawLinearGradient(g, {20, 0}, {80, 0});
+    expectPixel(bmp, 10, 5, Color::clear());  // no options: nothing before the start
+    expectPixel(bmp, 20, 5, Color::rgb(0.99, 0, 0.01), 0.03);
+    expectPixel(bmp, 50, 5, Color::rgb(0.5, 0, 0.5), 0.03);
+    expectPixel(bmp, 90, 5, Color::clear());
+    Bitmap both(100, 10);
+    GraphicsContext c2(both);
+    c2.drawLinearGradient(g, {20, 0}, {80, 0}, {true, false});
+    expectPixel(both, 5, 5, Color::rgb(1, 0, 0));
+    expectPixel(both, 90, 5, Color::clear());
+}
+
+TEST(GraphicsContextTests, ShadowFallsOffsetAndSoftBehindTheShape) {
+    Bitmap bmp(100, 100);
+    GraphicsContext ctx(bmp);
+    ctx.setShadow({10, 10}, 4, Color::black());
+    ctx.setFillColor(Color::rgb(1, 0, 0));
+    ctx.fill(Rect(20, 20, 40, 40));
+    expectPixel(bmp, 40, 40, Color::rgb(1, 0, 0));       // the shape itself
+    EXPECT_GT(bmp.pixel(65, 65).alpha, 0.9);              // inside the shadow
+    EXPECT_NEAR(bmp.pixel(65, 65).red, 0, 0.02);          // which is black
+    EXPECT_LT(bmp.pixel(75, 75).alpha, 0.05);             // beyond it
+    double edge = bmp.pixel(70, 50).alpha;                // its blurred edge
+    EXPECT_GT(edge, 0.2);
+    EXPECT_LT(edge, 0.8);
+}
+
+TEST(GraphicsContextTests, GlobalAlphaAndBlendModes) {
+    Bitmap bmp(10, 10);
+    GraphicsContext ctx(bmp);
+    ctx.setFillColor(Color::white());
+    ctx.setAlpha(0.5);
+    ctx.fill(Rect(0, 0, 10, 10));
+    expectPixel(bmp, 5, 5, Color::white(1, 0.5));
+    ctx.setAlpha(1);
+    ctx.setBlendMode(BlendMode::copy);
+    ctx.setFillColor(Color::rgb(0, 0, 1, 0.25));
+    ctx.fill(Rect(0, 0, 5, 10));
+    expectPixel(bmp, 2, 5, Color::rgb(0, 0, 1, 0.25));
+    ctx.clear(Rect(5, 0, 5, 10));
+    expectPixel(bmp, 7, 5, Color::clear());
+}
+
+TEST(GraphicsContextTests, ImagesAreScaledIntoTheirRect) {
+    Bitmap src(2, 1);
+    {
+        GraphicsContext s(src);
+        s.setFillColor(Color::rgb(1, 0, 0));
+        s.fill(Rect(0, 0, 1, 1));
+        s.setFillColor(Color::rgb(0, 1, 0));
+        s.fill(Rect(1, 0, 1, 1));
+    }
+    Bitmap bmp(40, 20);
+    GraphicsContext ctx(bmp);
+    ctx.draw(Image(src), Rect(0, 0, 40, 20));
+    expectPixel(bmp, 3, 10, Color::rgb(1, 0, 0));
+    expectPixel(bmp, 36, 10, Color::rgb(0, 1, 0));
+}
+
+TEST(GraphicsContextTests, AnImpossibleBitmapIsInvalidAndDrawingIntoItIsHarmless) {
+    Bitmap huge(100000, 10);
+    EXPECT_FALSE(huge.isValid());
+    EXPECT_EQ(huge.width(), 0);
+    GraphicsContext ctx(huge, 2);
+    ctx.fill(Rect(0, 0, 10, 10));
+    ctx.draw(AttributedString("x", {}), {0, 0});
+    EXPECT_EQ(huge.pixel(0, 0), Color::clear());
+    EXPECT_FALSE(huge.pngData());
+}

@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Platform/graphics/GraphicsContext.h"
+#include "Platform/graphics/Image.h"
+#include "support/TestSupport.h"
+
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STBI_WRITE_NO_STDIO
+#include <stb/stb_image_write.h>
+
+using namespace vorn;
+
+namespace {
+Bitmap twoColour() {
+    Bitmap b(8, 4);
+    GraphicsContext ctx(b);
+    ctx.setFillColor(Color::rgb255(210, 37, 22));
+    ctx.fill(Rect(0, 0, 4, 4));
+    ctx.setFillColor(Color::rgb255(45, 74, 214, 0.5));
+    ctx.fill(Rect(4, 0, 4, 4));
+    return b;
+}
+}  // namespace
+
+TEST(ImageTests, PNGRoundTripKeepsColoursAndAlpha) {
+    test::TempDir dir;
+    ASSERT_TRUE(twoColour().writePNG(dir / "two.png"));
+    auto img = Image::load(dir / "two.png");
+    ASSERT_TRUE(img) << img.error();
+    EXPECT_EQ(img->size(), (Size{8, 4}));
+    EXPECT_EQ(img->bitmap().pixel(1, 1).hex(), "#D22516FF");
+    Color half = img->bitmap().pixel(6, 1);
+    EXPECT_NEAR(half.alpha, 0.5, 0.01);
+    EXPECT_NEAR(half.blue, 214 / 255.0, 0.02);
+}
+
+TEST(ImageTests, JPEGDecodes) {
+    unsigned char rgb[16 * 16 * 3];
+    for (int i = 0; i < 16 * 16; ++i) { rgb[i * 3] = 20; rgb[i * 3 + 1] = 200; rgb[i * 3 + 2] = 40; }
+    std::string jpeg;
+    stbi_write_jpg_to_func([](void* ctx, void* data, int size) { static_cast<std::string*>(ctx)->append(static_cast<char*>(data), size); },
+                           &jpeg, 16, 16, 3, rgb, 95);
+    auto img = Image::decode(jpeg);
+    ASSERT_TRUE(img) << img.error();
+    Color c = img->bitmap().pixel(8, 8);
+    EXPECT_NEAR(c.green, 200 / 255.0, 0.03);
+    EXPECT_NEAR(c.alpha, 1, 1e-9);
+}
+
+TEST(ImageTests, BadDataIsARefusalNeverACrash) {
+    auto png = twoColour().pngData();
+    ASSERT_TRUE(png);
+    for (const std::string& bad : {std::string(), std::string("not an image"), png->substr(0, 40), png->substr(0, png->size() / 2)}) {
+        auto img = Image::decode(bad);
+        EXPECT_FALSE(img) << bad.size();
+        if (!img) {
+            EXPECT_FALSE(img.error().empty());
+        }
+    }
+    auto missing = Image::load("/nonexistent/vorn.png");
+    ASSERT_FALSE(missing);
+    EXPECT_NE(missing.error().find("/nonexistent/vorn.png"), std::string::npos);
+}
+
+TEST(ImageTests, ScalingKeepsPointsAndUsesTheScale) {
+    Image img(twoColour());
+    Image big = img.scaled({16, 8}, 2);
+    EXPECT_EQ(big.bitmap().width(), 32);
+    EXPECT_EQ(big.size(), (Size{16, 8}));
+    EXPECT_EQ(big.bitmap().pixel(2, 8).hex(), "#D22516FF");
+}

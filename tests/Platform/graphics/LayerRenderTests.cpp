@@ -1,0 +1,319 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "MediaClock.h"
+#include "Platform/graphics/EmitterLayer.h"
+#include "Platform/graphics/GradientLayer.h"
+#include "Platform/graphics/LayerDump.h"
+#include "Platform/graphics/LayerRenderer.h"
+#include "Platform/graphics/ShapeLayer.h"
+#include "Platform/graphics/TextLayer.h"
+
+using namespace vorn;
+
+namespace {
+const Color kRed = Color::rgb(1, 0, 0), kGreen = Color::rgb(0, 1, 0), kBlue = Color::rgb(0, 0, 1);
+
+std::shared_ptr<Layer> box(Rect frame, Color c) {
+    auto l = Layer::make();
+    l->setFrame(frame);
+    l->backgroundColor = c;
+    return l;
+}
+
+// Pixel colour in points of a 2× render, compared at 8-bit precision.
+std::string at(const Bitmap& b, double x, double y) { return b.pixel(int(x * 2), int(y * 2)).hex(); }
+}  // namespace
+
+TEST(LayerRenderTests, PlacesLayersAtTwiceTheScaleWithTopLeftOrigin) {
+    test::MediaClock clock;
+    auto root = box(Rect(0, 0, 100, 100), Color::white());
+    auto child = box(Rect(10, 20, 30, 40), kRed);
+    root->addSublayer(child);
+    Bitmap bmp = renderLayerTree(*root, clock.now(), {100, 100}, 2);
+    EXPECT_EQ(bmp.width(), 200);
+    EXPECT_EQ(at(bmp, 10.5, 20.5), "#FF0000FF");
+    EXPECT_EQ(at(bmp, 39.5, 59.5), "#FF0000FF");
+    EXPECT_EQ(at(bmp, 40.5, 30), "#FFFFFFFF");
+    EXPECT_EQ(at(bmp, 20, 19.5), "#FFFFFFFF");
+}
+
+TEST(LayerRenderTests, SublayerTransformShiftsIntoDeskCoordinates) {
+    test::MediaClock clock;
+    auto canvas = box(Rect(0, 0, 100, 100), Color::white());
+    canvas->sublayerTransform = AffineTransform::translation(-1000, -500);  // this display starts at (1000, 500)
+    canvas->addSublayer(box(Rect(1010, 510, 10, 10), kBlue));
+    Bitmap bmp = renderLayerTree(*canvas, clock.now(), {100, 100});
+    EXPECT_EQ(at(bmp, 15, 15), "#0000FFFF");
+    EXPECT_EQ(at(bmp, 25, 15), "#FFFFFFFF");
+}
+
+TEST(LayerRenderTests, ZPositionOrderHiddenAndOpacity) {
+    test::MediaClock clock;
+    auto root = box(Rect(0, 0, 50, 50), Color::white());
+    auto top = box(Rect(0, 0, 20, 20), kRed);
+    top->zPosition = 10;
+    root->addSublayer(top);
+    root->addSublayer(box(Rect(0, 0, 20, 20), kGreen));  // added later, but below
+    auto ghost = box(Rect(30, 0, 10, 10), kBlue);
+    ghost->hidden = true;
+    root->addSublayer(ghost);
+    auto half = box(Rect(30, 30, 10, 10), Color::black());
+    half->opacity = 0.5;
+    root->addSublayer(half);
+    Bitmap bmp = renderLayerTree(*root, clock.now(), {50, 50});
+    EXPECT_EQ(at(bmp, 10, 10), "#FF0000FF");
+    EXPECT_EQ(at(bmp, 35, 5), "#FFFFFFFF");
+    EXPECT_NEAR(bmp.pixel(70, 70).red, 0.5, 0.01);
+}
+
+TEST(LayerRenderTests, CornerRadiusMasksToBoundsAndBorderOnTop) {
+    test::MediaClock clock;
+    auto root = box(Rect(0, 0, 100, 100), Color::white());
+    auto card = box(Rect(10, 10, 80, 80), kBlue);
+    card->cornerRadius = 20;
+    card->masksToBounds = true;
+    card->borderWidth = 4;
+    card->borderColor = kGreen;
+    card->addSublayer(box(Rect(-10, -10, 100, 50), kRed));  // spills over the corner: clipped
+    root->addSublayer(card);
+    Bitmap bmp = renderLayerTree(*root, clock.now(), {100, 100});
+    EXPECT_EQ(at(bmp, 12, 12), "#FFFFFFFF");  // outside the rounded corner
+    EXPECT_EQ(at(bmp, 50, 30), "#FF0000FF");  // the child inside
+    EXPECT_EQ(at(bmp, 50, 11), "#00FF00FF");  // the border over the child
+    EXPECT_EQ(at(bmp, 50, 70), "#0000FFFF");
+    EXPECT_EQ(at(bmp, 95, 50), "#FFFFFFFF");
+}
+
+TEST(LayerRenderTests, MaskedCornersRoundOnlyThoseCorners) {
+    test::MediaClock clock;
+    auto root = box(Rect(0, 0, 100, 40), Color::white());
+    auto cap = box(Rect(0, 0, 100, 40), kRed);
+    cap->cornerRadius = 20;
+    cap->maskedCorners = minXMinYCorner | minXMaxYCorner;  // a left cap
+    root->addSublayer(cap);
+    Bitmap bmp = renderLayerTree(*root, clock.now(), {100, 40});
+    EXPECT_EQ(at(bmp, 1, 1), "#FFFFFFFF");
+    EXPECT_EQ(at(bmp, 99, 1), "#FF0000FF");
+    EXPECT_EQ(at(bmp, 99, 39), "#FF0000FF");
+}
+
+TEST(LayerRenderTests, EvenOddMaskCutsWindowsOutOfThePainting) {
+    test::MediaClock clock;
+    auto root = box(Rect(0, 0, 100, 100), Color::white());
+    auto container = box(Rect(0, 0, 100, 100), kBlue);
+    auto cutouts = ShapeLayer::make();
+    cutouts->fillRule = FillRule::evenOdd;
+    Path mask = Path::rect(Rect(0, 0, 100, 100));
+    mask.addRoundedRect(Rect(20, 20, 60, 60), 20);
+    cutouts->path = mask;
+    container->setMask(cutouts);
+    root->addSublayer(container);
+    Bitmap bmp = renderLayerTree(*root, clock.now(), {100, 100});
+    EXPECT_EQ(at(bmp, 50, 50), "#FFFFFFFF");  // the window's hole
+    EXPECT_EQ(at(bmp, 21, 21), "#0000FFFF");  // the hole's rounded corner keeps the painting
+    EXPECT_EQ(at(bmp, 10, 50), "#0000FFFF");
+}
+
+TEST(LayerRenderTests, ShadowGlowsAroundTheLayer) {
+    test::MediaClock clock;
+    auto root = box(Rect(0, 0, 100, 100), Color::black());
+    auto parent = Layer::make();
+    parent->setFrame(Rect(10, 10, 90, 90));  // the shadowed layer sits inside a moved parent
+    auto pill = box(Rect(20, 20, 40, 20), kRed);
+    pill->cornerRadius = 10;
+    pill->shadowColor = kRed;
+    pill->shadowOpacity = 1;
+    pill->shadowRadius = 6;
+    pill->shadowOffset = {0, 0};
+    parent->addSublayer(pill);
+    root->addSublayer(parent);
+    Bitmap bmp = renderLayerTree(*root, clock.now(), {100, 100});
+    EXPECT_EQ(at(bmp, 50, 40), "#FF0000FF");
+    Color glow = bmp.pixel(2 * 50, 2 * 52);  // 2 points below the pill
+    EXPECT_GT(glow.red, 0.15);
+    EXPECT_LT(glow.red, 0.9);
+    EXPECT_LT(bmp.pixel(2 * 50, 2 * 75).red, 0.02);  // far away: dark
+    EXPECT_LT(bmp.pixel(2 * 5, 2 * 5).red, 0.02);
+}
+
+TEST(LayerRenderTests, ShapeLayerFillsThenStrokesAndTrimsTheStroke) {
+    test::MediaClock clock;
+    auto root = box(Rect(0, 0, 100, 40), Color::white());
+    auto shape = ShapeLayer::make();
+    shape->setFrame(Rect(0, 0, 100, 40));
+    Path line;
+    line.moveTo({0, 20});
+    line.lineTo({100, 20});
+    shape->path = line;
+    shape->fillColor.reset();
+    shape->strokeColor = kBlue;
+    shape->lineWidth = 6;
+    shape->strokeEnd = 0.5;
+    root->addSublayer(shape);
+    Bitmap bmp = renderLayerTree(*root, clock.now(), {100, 40});
+    EXPECT_EQ(at(bmp, 25, 20), "#0000FFFF");
+    EXPECT_EQ(at(bmp, 75, 20), "#FFFFFFFF");
+    shape->strokeStart = 0.6;
+    shape->strokeEnd = 0.9;
+    bmp = renderLayerTree(*root, clock.now(), {100, 40});
+    EXPECT_EQ(at(bmp, 55, 20), "#FFFFFFFF");
+    EXPECT_EQ(at(bmp, 75, 20), "#0000FFFF");
+    EXPECT_EQ(at(bmp, 95, 20), "#FFFFFFFF");
+}
+
+TEST(LayerRenderTests, GradientRunsTopToBottomWithinTheCorners) {
+    test::MediaClock clock;
+    auto root = box(Rect(0, 0, 100, 100), Color::white());
+    auto g = GradientLayer::make();
+    g->setFrame(Rect(0, 0, 100, 100));
+    g->colors = {kRed, kBlue};
+    g->cornerRadius = 30;
+    root->addSublayer(g);
+    Bitmap bmp = renderLayerTree(*root, clock.now(), {100, 100});
+    Color top = bmp.pixel(100, 1), bottom = bmp.pixel(100, 198), mid = bmp.pixel(100, 100);
+    EXPECT_GT(top.red, 0.95);
+    EXPECT_GT(bottom.blue, 0.95);
+    EXPECT_NEAR(mid.red, 0.5, 0.03);
+    EXPECT_EQ(at(bmp, 1, 1), "#FFFFFFFF");  // rounded corner
+}
+
+TEST(LayerRenderTests, AnimatedPropertiesRenderAtTheGivenMediaTime) {
+    test::MediaClock clock;
+    auto root = box(Rect(0, 0, 100, 20), Color::white());
+    auto mover = box(Rect(0, 0, 10, 20), kRed);
+    auto slide = BasicAnimation::make("position.x");
+    slide->fromValue = 5.0;
+    slide->toValue = 95.0;
+    slide->duration = 1;
+    mover->addAnimation(slide, "slide");
+    root->addSublayer(mover);
+    Bitmap mid = renderLayerTree(*root, clock.now() + 0.5, {100, 20});
+    EXPECT_EQ(at(mid, 50, 10), "#FF0000FF");
+    EXPECT_EQ(at(mid, 5, 10), "#FFFFFFFF");
+    clock.advance(2);
+    Bitmap after = renderLayerTree(*root, clock.now(), {100, 20});
+    EXPECT_EQ(at(after, 5, 10), "#FF0000FF");
+    EXPECT_TRUE(mover->animationKeysAtLocalTime(mover->localTime(clock.now())).empty());  // removed by the render
+}
+
+TEST(LayerRenderTests, TextLayerDrawsInItsBoundsAligned) {
+    test::MediaClock clock;
+    auto root = box(Rect(0, 0, 200, 30), Color::white());
+    auto t = TextLayer::make();
+    t->setFrame(Rect(0, 0, 200, 30));
+    t->attributedString = AttributedString("II", {Font::system(24, Font::Weight::bold), kRed, 0});
+    t->alignmentMode = TextAlignment::right;
+    root->addSublayer(t);
+    Bitmap bmp = renderLayerTree(*root, clock.now(), {200, 30});
+    int redLeft = 0, redRight = 0;
+    for (int x = 0; x < 400; ++x)
+        for (int y = 0; y < 60; ++y)
+            if (bmp.pixel(x, y).green < 0.2) (x < 200 ? redLeft : redRight)++;
+    EXPECT_EQ(redLeft, 0);
+    EXPECT_GT(redRight, 50);
+}
+
+TEST(LayerRenderTests, EmitterParticlesAreReproducibleAndFreezeWhenPaused) {
+    test::MediaClock clock;
+    auto e = EmitterLayer::make();
+    e->setFrame(Rect(0, 0, 100, 100));
+    e->emitterPosition = {50, 50};
+    e->emitterShape = EmitterLayer::Shape::rectangle;
+    e->emitterSize = {12, 12};
+    EmitterCell star;
+    star.birthRate = 20;
+    star.lifetime = 6;
+    star.lifetimeRange = 2;
+    star.velocity = 18;
+    star.velocityRange = 14;
+    star.emissionRange = 2 * M_PI;
+    Bitmap dot(8, 8);
+    dot.fill(Color::white());
+    star.contents = Image(dot);
+    e->emitterCells = {star};
+    double t = e->localTime(clock.now());
+    auto a = e->particlesAt(t), b = e->particlesAt(t);
+    ASSERT_FALSE(a.empty());
+    EXPECT_LE(a.size(), size_t(20 * 8 + 1));
+    EXPECT_EQ(a.size(), b.size());
+    EXPECT_EQ(a.front().position, b.front().position);
+    e->speed = 0;
+    e->timeOffset = t;
+    clock.advance(3);
+    EXPECT_EQ(e->particlesAt(e->localTime(clock.now())).front().position, a.front().position);
+    auto root = box(Rect(0, 0, 100, 100), Color::black());
+    root->addSublayer(e);
+    Bitmap bmp = renderLayerTree(*root, clock.now(), {100, 100});
+    int lit = 0;
+    for (int x = 0; x < 200; x += 2)
+        for (int y = 0; y < 200; y += 2) lit += bmp.pixel(x, y).red > 0.5;
+    EXPECT_GT(lit, 10);
+    e->birthRate = 0;
+    EXPECT_TRUE(e->particlesAt(t).empty());
+}
+
+TEST(LayerDumpTests, DescribesThePresentationExactly) {
+    test::MediaClock clock;
+    auto root = Layer::make();
+    root->name = "canvas";
+    root->setFrame(Rect(0, 0, 300, 200));
+    auto shape = ShapeLayer::make();
+    shape->name = "band";
+    shape->path = Path::rect(Rect(10, 10, 20.123456, 5));
+    shape->fillColor = Color::rgb255(210, 37, 22);
+    auto fade = BasicAnimation::make("opacity");
+    fade->fromValue = 0.0;
+    fade->toValue = 1.0;
+    fade->duration = 2;
+    shape->addAnimation(fade, "powerUp");
+    root->addSublayer(shape);
+    nlohmann::json d = dumpLayerTree(*root, clock.now() + 0.5);
+    nlohmann::json want = nlohmann::json::parse(R"({
+      "type": "layer", "name": "canvas", "frame": [0, 0, 300, 200],
+      "sublayers": [{
+        "type": "shape", "name": "band", "frame": [0, 0, 0, 0], "opacity": 0.25,
+        "path": {"bounds": [10, 10, 20.1235, 5], "elements": ["M 10 10", "L 30.1235 10", "L 30.1235 15", "L 10 15", "Z"]},
+        "fillColor": "#D22516FF", "strokeColor": null, "animations": ["powerUp"]
+      }]
+    })");
+    EXPECT_EQ(d, want) << d.dump(2);
+    EXPECT_EQ(dumpLayerTree(*root, clock.now() + 3)["sublayers"][0].count("animations"), 0u);
+}
+
+TEST(LayerRenderTests, ContentsFollowTheirGravity) {
+    test::MediaClock clock;
+    Bitmap img(20, 10);  // 10 × 5 points at contents scale 2
+    img.fill(kRed);
+    struct Case { ContentsGravity gravity; Point inside; Point outside; };
+    for (const Case& c : {Case{ContentsGravity::topLeft, {2, 2}, {15, 2}}, Case{ContentsGravity::bottomRight, {38, 38}, {25, 38}},
+                          Case{ContentsGravity::center, {20, 20}, {2, 20}}, Case{ContentsGravity::resizeAspect, {2, 20}, {20, 2}},
+                          Case{ContentsGravity::resize, {2, 2}, {50, 50}}}) {
+        auto root = box(Rect(0, 0, 60, 60), Color::white());
+        auto l = Layer::make();
+        l->setFrame(Rect(0, 0, 40, 40));
+        l->contents = Image(img);
+        l->contentsScale = 2;
+        l->contentsGravity = c.gravity;
+        root->addSublayer(l);
+        Bitmap bmp = renderLayerTree(*root, clock.now(), {60, 60});
+        EXPECT_EQ(at(bmp, c.inside.x, c.inside.y), "#FF0000FF") << static_cast<int>(c.gravity);
+        EXPECT_EQ(at(bmp, c.outside.x, c.outside.y), "#FFFFFFFF") << static_cast<int>(c.gravity);
+    }
+}
+
+TEST(LayerRenderTests, RadialGradientLayerIsBrightestAtItsCentre) {
+    test::MediaClock clock;
+    auto g = GradientLayer::make();
+    g->setFrame(Rect(0, 0, 100, 50));
+    g->type = GradientLayer::Type::radial;
+    g->startPoint = {0.5, 0.5};
+    g->endPoint = {1, 1};
+    g->colors = {Color::white(), Color::black()};
+    Bitmap bmp = renderLayerTree(*g, clock.now(), {100, 50});
+    EXPECT_GT(bmp.pixel(100, 50).red, 0.95);
+    EXPECT_NEAR(bmp.pixel(150, 50).red, 0.5, 0.05);  // half way along the x radius
+    EXPECT_NEAR(bmp.pixel(100, 75).red, 0.5, 0.05);  // and along the shorter y radius
+    EXPECT_LT(bmp.pixel(198, 50).red, 0.05);
+}
