@@ -1,6 +1,8 @@
 #pragma once
 // The last 1 MiB of a session's terminal output, replayed to every new viewer.
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -20,7 +22,11 @@ public:
     bool empty() const { return position_ == 0 && !wrapped_; }
 
 private:
-    std::vector<std::uint8_t> bytes_;
+    struct Free {
+        void operator()(std::uint8_t* bytes) const { std::free(bytes); }
+    };
+    // Zero-filled by calloc, whose fresh pages cost no memory until output is written to them.
+    std::unique_ptr<std::uint8_t[], Free> bytes_;
     std::size_t position_ = 0;
     bool wrapped_ = false;
 };

@@ -163,6 +163,42 @@ TEST_F(HolderE2E, KillHangsUpAPlainProgramWithoutSigkillAndShutsDown) {
     EXPECT_TRUE(std::filesystem::exists(session.holder.path("signals.log")));
 }
 
+TEST_F(HolderE2E, WithoutACommandTheLoginShellRunsInTheHoldersEnvironment) {
+    test::ScopedEnv claude("CLAUDECODE", std::string("1"));
+    test::ScopedEnv claude_code("CLAUDE_CODE_ENTRYPOINT", std::string("cli"));
+    test::ScopedEnv other("QZ_KEPT", std::string("kept"));
+    Session session(dir.path(), "5e", {});
+    EXPECT_TRUE(session.record_shows([](const auto& r) { return r["command"] == nlohmann::json({"/bin/sh", "-l"}); }));
+    session.first.send_input("echo \"<$TERM $COLORTERM $TERM_PROGRAM $TERM_PROGRAM_VERSION $VORN_SESSION "
+                             "${CLAUDECODE-none} ${CLAUDE_CODE_ENTRYPOINT-none} $QZ_KEPT $(pwd)>\"\n");
+    EXPECT_TRUE(output_has(session.first, "<xterm-256color truecolor quon 0.1.0+b44d25cb6 5e none none kept " +
+                                              std::string(std::getenv("HOME")) + ">"))
+        << session.first.output();
+    EXPECT_TRUE(session.log_has("start crew=T pid=" + std::to_string(session.holder.record().value("pid", 0)) +
+                                " size=120x36 cmd=/bin/sh -l holder=quon-hold 0.1.0+b44d25cb6\n"));
+    // The record is rewritten about once a second.
+    double seen = session.holder.record().value("last_seen", 0.0);
+    EXPECT_TRUE(session.record_shows([&](const auto& r) { return r.value("last_seen", 0.0) > seen; }, 5));
+}
+
+TEST_F(HolderE2E, StartUpRefusals) {
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        std::string message;
+    };
+    std::vector<Case> cases = {
+        {{"--id", "1", "--cwd", dir / "missing", "--", "true"}, 1, "cannot chdir to " + dir / "missing"},
+        {{"--id", "1", "--agent", "gpt"}, 2, "--agent gpt: expected claude, codex, grok or drane"},
+    };
+    for (const auto& c : cases) {
+        HolderProcess holder(dir.path(), "1", c.args, dir / "stderr");
+        EXPECT_EQ(holder.wait_exit(), c.code) << c.message;
+        EXPECT_EQ(test::read_text_file(dir / "stderr"), "quon-hold: " + c.message + "\n");
+        EXPECT_FALSE(std::filesystem::exists(dir / "1.json"));
+    }
+}
+
 TEST_F(HolderE2E, InvalidIdsStopWithExit2AndTouchNothing) {
     for (std::string id : {"", "0123456789abcdef0", "../x", "12g", "a/b"}) {
         HolderProcess holder(dir.path(), "x", {"--id", id, "--", "true"}, dir / "stderr");
