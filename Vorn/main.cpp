@@ -2,11 +2,44 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "Platform/core/RunLoop.h"
 #include "Platform/core/SignalWatch.h"
+#include "Platform/desk/AXUIElement.h"
+#include "Platform/desk/Desk.h"
+#include "Platform/desk/DeskDriver.h"
+#include "Platform/desk/DeskFile.h"
+#include "Platform/files/Paths.h"
 #include "Vorn/shell/Log.h"
+
+namespace {
+
+// The simulated desk: the file named by VORN_DESK, else the embedded default desk.
+std::shared_ptr<vorn::Desk> loadDesk(vorn::RunLoop& loop) {
+    using namespace vorn;
+    auto desk = std::make_shared<Desk>(loop);
+    const char* path = std::getenv("VORN_DESK");
+    if (path && *path) {
+        auto loaded = DeskFile::loadFile(*desk, path);
+        if (loaded) {
+            Log::info("desk: " + std::string(path) + " — " + std::to_string(loaded->displays) + " displays, " +
+                      std::to_string(loaded->windows) + " windows");
+            return desk;
+        }
+        Log::warn(loaded.error() + " — using the default desk");
+        desk = std::make_shared<Desk>(loop);
+    }
+    auto loaded = DeskFile::load(*desk, DeskFile::defaultDescription());
+    if (loaded)
+        Log::info("desk: default — " + std::to_string(loaded->displays) + " displays, " + std::to_string(loaded->windows) +
+                  " windows");
+    return desk;
+}
+
+}  // namespace
 
 int main() {
     using namespace vorn;
@@ -14,8 +47,18 @@ int main() {
     RunLoop& loop = RunLoop::main();
     SignalWatch stopSignals({SIGINT, SIGTERM}, [&loop](int) { loop.stop(); }, loop);
 
-    Log::info("Vorn trial starting (pid " + std::to_string(::getpid()) + ", _AXUIElementGetWindow MISSING)");
+    auto desk = loadDesk(loop);
+    Desk::install(desk);
+    bool privateCall = lookupPrivateAXFunction(kAXUIElementGetWindowSymbol) != nullptr;
+    Log::info("Vorn trial starting (pid " + std::to_string(::getpid()) + ", _AXUIElementGetWindow " +
+              (privateCall ? "ok" : "MISSING") + ")");
+
+    DeskDriver driver(desk, loop, Paths::join(Paths::caches(), "desk"));
+    if (auto started = driver.start(Paths::join(Paths::appSupport(), "desk.sock")); !started) Log::warn(started.error());
+
     loop.run();
+    driver.stop();
+    Desk::install(nullptr);  // the desk goes before the main loop it posts to
     Log::info("Vorn stopping");
     return 0;
 }

@@ -1,0 +1,82 @@
+#include "Platform/desk/AXUIElement.h"
+
+#include "Platform/desk/DeskInternals.h"
+
+namespace vorn {
+
+bool sameElement(const AXUIElementRef& a, const AXUIElementRef& b) {
+    if (!a || !b) return a == b;
+    if (a->kind != b->kind || a->pid != b->pid) return false;
+    switch (a->kind) {
+        case AXUIElement::Kind::SystemWide:
+        case AXUIElement::Kind::Application: return true;
+        case AXUIElement::Kind::Window: return a->window == b->window;
+        case AXUIElement::Kind::Button: return a->window == b->window && a->button == b->button;
+        case AXUIElement::Kind::Sheet: return a->window == b->window && a->sheet == b->sheet;
+        case AXUIElement::Kind::Node: return a->window == b->window && a->path == b->path;
+    }
+    return false;
+}
+
+AXUIElementRef AXUIElementCreateSystemWide() { return std::make_shared<AXUIElement>(); }
+
+AXUIElementRef AXUIElementCreateApplication(pid_t pid) {
+    return std::make_shared<AXUIElement>(AXUIElement::Kind::Application, pid);
+}
+
+AXError AXUIElementGetPid(const AXUIElementRef& element, pid_t* pid) {
+    if (!element || !pid || element->kind == AXUIElement::Kind::SystemWide) return kAXErrorIllegalArgument;
+    *pid = element->pid;
+    return kAXErrorSuccess;
+}
+
+AXError AXUIElementSetMessagingTimeout(const AXUIElementRef& element, float seconds) {
+    if (!element || seconds < 0) return kAXErrorIllegalArgument;
+    if (element->kind == AXUIElement::Kind::SystemWide) {
+        Desk::current()->setDefaultMessagingTimeout(seconds > 0 ? seconds : kAXDefaultMessagingTimeout);
+    } else {
+        element->timeout = seconds;
+    }
+    return kAXErrorSuccess;
+}
+
+AXError AXUIElementCopyAttributeValue(const AXUIElementRef& element, const std::string& attribute, CFValue* value) {
+    return Desk::current()->internals().copyAttribute(element, attribute, value);
+}
+
+AXError AXUIElementSetAttributeValue(const AXUIElementRef& element, const std::string& attribute, const CFValue& value) {
+    return Desk::current()->internals().setAttribute(element, attribute, value);
+}
+
+AXError AXUIElementIsAttributeSettable(const AXUIElementRef& element, const std::string& attribute, bool* settable) {
+    return Desk::current()->internals().isSettable(element, attribute, settable);
+}
+
+AXError AXUIElementCopyAttributeNames(const AXUIElementRef& element, std::vector<std::string>* names) {
+    return Desk::current()->internals().attributeNames(element, names);
+}
+
+AXError AXUIElementPerformAction(const AXUIElementRef& element, const std::string& action) {
+    return Desk::current()->internals().perform(element, action);
+}
+
+AXError AXUIElementCopyElementAtPosition(const AXUIElementRef& element, float x, float y, AXUIElementRef* hit) {
+    return Desk::current()->internals().elementAt(element, CGPoint{x, y}, hit);
+}
+
+bool AXIsProcessTrusted() { return Desk::current()->checkTrust(false); }
+
+bool AXIsProcessTrustedWithOptions(bool prompt) { return Desk::current()->checkTrust(prompt); }
+
+namespace {
+AXError getWindow(const AXUIElementRef& element, uint32_t* window) {
+    return Desk::current()->internals().windowNumber(element, window);
+}
+}  // namespace
+
+AXUIElementGetWindowFunction lookupPrivateAXFunction(const std::string& symbol) {
+    if (symbol != kAXUIElementGetWindowSymbol || !Desk::current()->privateWindowCall()) return nullptr;
+    return &getWindow;
+}
+
+}  // namespace vorn

@@ -1,0 +1,130 @@
+#include "Platform/desk/CarbonHotKeys.h"
+
+#include <cstring>
+
+#include "Platform/desk/CGEvent.h"
+#include "Platform/desk/DeskInternals.h"
+
+namespace vorn {
+
+namespace {
+struct OpaqueTargetTag {};
+OpaqueTargetTag gApplicationTarget;
+
+uintptr_t refOf(const void* p) { return reinterpret_cast<uintptr_t>(p); }
+}  // namespace
+
+EventTargetRef GetApplicationEventTarget() { return reinterpret_cast<EventTargetRef>(&gApplicationTarget); }
+
+uint32_t carbonModifiers(uint64_t f) {
+    uint32_t m = 0;
+    if (f & kCGEventFlagMaskCommand) m |= cmdKey;
+    if (f & kCGEventFlagMaskShift) m |= shiftKey;
+    if (f & kCGEventFlagMaskAlphaShift) m |= alphaLock;
+    if (f & kCGEventFlagMaskAlternate) m |= optionKey;
+    if (f & kCGEventFlagMaskControl) m |= controlKey;
+    return m;
+}
+
+OSStatus InstallEventHandler(EventTargetRef target, EventHandlerUPP handler, uint32_t numTypes, const EventTypeSpec* list,
+                             void* userData, EventHandlerRef* outRef) {
+    if (!target || !handler || (numTypes && !list)) return paramErr;
+    auto desk = Desk::current();
+    auto& in = desk->internals();
+    std::lock_guard lock(in.hotKeysMutex);
+    uintptr_t ref = in.nextRef++;
+    in.handlers[ref] = {handler, std::vector<EventTypeSpec>(list, list + numTypes), userData};
+    if (outRef) *outRef = reinterpret_cast<EventHandlerRef>(ref);
+    return noErr;
+}
+
+OSStatus RemoveEventHandler(EventHandlerRef handler) {
+    auto desk = Desk::current();
+    auto& in = desk->internals();
+    std::lock_guard lock(in.hotKeysMutex);
+    return in.handlers.erase(refOf(handler)) ? noErr : paramErr;
+}
+
+OSStatus RegisterEventHotKey(uint32_t keyCode, uint32_t modifiers, EventHotKeyID id, EventTargetRef target, uint32_t,
+                             EventHotKeyRef* outRef) {
+    if (outRef) *outRef = nullptr;
+    if (!target) return paramErr;
+    auto desk = Desk::current();
+    auto& in = desk->internals();
+    std::lock_guard lock(in.hotKeysMutex);
+    auto chord = std::make_pair(keyCode, modifiers);
+    if (auto it = in.failingHotKeys.find(chord); it != in.failingHotKeys.end()) return it->second;
+    if (in.foreignHotKeys.count(chord)) return eventHotKeyExistsErr;
+    for (auto& [ref, hk] : in.hotKeys)
+        if (hk.keyCode == keyCode && hk.modifiers == modifiers) return eventHotKeyExistsErr;
+    uintptr_t ref = in.nextRef++;
+    in.hotKeys[ref] = {keyCode, modifiers, id};
+    if (outRef) *outRef = reinterpret_cast<EventHotKeyRef>(ref);
+    return noErr;
+}
+
+OSStatus UnregisterEventHotKey(EventHotKeyRef hotKey) {
+    auto desk = Desk::current();
+    auto& in = desk->internals();
+    std::lock_guard lock(in.hotKeysMutex);
+    return in.hotKeys.erase(refOf(hotKey)) ? noErr : eventHotKeyInvalidErr;
+}
+
+OSStatus GetEventParameter(EventRef event, uint32_t name, uint32_t desiredType, uint32_t* actualType, size_t bufferSize,
+                           size_t* actualSize, void* data) {
+    if (!event) return paramErr;
+    if (name != kEventParamDirectObject || desiredType != typeEventHotKeyID || event->eventClass != kEventClassKeyboard)
+        return eventParameterNotFoundErr;
+    if (bufferSize < sizeof(EventHotKeyID) || !data) return paramErr;
+    std::memcpy(data, &event->hotKeyID, sizeof(EventHotKeyID));
+    if (actualType) *actualType = typeEventHotKeyID;
+    if (actualSize) *actualSize = sizeof(EventHotKeyID);
+    return noErr;
+}
+
+void Desk::holdForeignHotKey(uint32_t keyCode, uint32_t modifiers) {
+    std::lock_guard lock(in_->hotKeysMutex);
+    in_->foreignHotKeys.insert({keyCode, modifiers});
+}
+
+void Desk::failHotKey(uint32_t keyCode, uint32_t modifiers, int32_t status) {
+    std::lock_guard lock(in_->hotKeysMutex);
+    if (status == noErr) in_->failingHotKeys.erase({keyCode, modifiers});
+    else in_->failingHotKeys[{keyCode, modifiers}] = status;
+}
+
+// A key press that matches a registered chord fires the handlers and is consumed; its release is
+// consumed too. Caps lock does not spoil a match.
+bool Desk::Internals::fireHotKey(const CGEventRef& event) {
+    if (event->type != kCGEventKeyDown && event->type != kCGEventKeyUp) return false;
+    uint32_t key = uint32_t(CGEventGetIntegerValueField(event, kCGKeyboardEventKeycode));
+    uint32_t mods = carbonModifiers(event->flags) & ~alphaLock;
+    std::optional<EventHotKeyID> hit;
+    {
+        std::lock_guard lock(hotKeysMutex);
+        for (auto& [ref, hk] : hotKeys)
+            if (hk.keyCode == key && (hk.modifiers & ~alphaLock) == mods) hit = hk.id;
+    }
+    if (!hit) return false;
+    if (event->type == kCGEventKeyUp || CGEventGetIntegerValueField(event, kCGKeyboardEventAutorepeat)) return true;
+    std::weak_ptr<Desk> weak = desk.weak_from_this();
+    EventHotKeyID id = *hit;
+    desk.main_.post([weak, id] {
+        auto d = weak.lock();
+        if (!d) return;
+        std::vector<Handler> chain;
+        {
+            std::lock_guard lock(d->in_->hotKeysMutex);
+            // The handler installed last is asked first.
+            for (auto it = d->in_->handlers.rbegin(); it != d->in_->handlers.rend(); ++it)
+                for (auto& h = it->second; auto& t : h.types)
+                    if (t.eventClass == kEventClassKeyboard && t.eventKind == kEventHotKeyPressed) chain.push_back(h);
+        }
+        OpaqueEvent e{kEventClassKeyboard, kEventHotKeyPressed, id};
+        for (auto& h : chain)
+            if (h.handler(nullptr, &e, h.userData) == noErr) break;
+    });
+    return true;
+}
+
+}  // namespace vorn

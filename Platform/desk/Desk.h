@@ -1,0 +1,190 @@
+#pragma once
+// The simulated window server and its applications: the desk that the window manager sees through
+// Accessibility, the window list, event taps, hot keys and workspace notifications. One desk is
+// installed per process (Desk::current()); the Mac-named functions of the other headers in this
+// folder act on it. Tests build a desk in code and install it; the program loads a desk file.
+//
+// Any thread may call the desk. State changes notify Accessibility observers (on the run loop their
+// sources were added to) and post workspace, screen and distributed notifications (main loop).
+// Scripted delays (a window that appears late, one that moves by itself) run on the main loop's
+// clock, so tests drive them by advancing a manual clock.
+#include <sys/types.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Platform/core/RunLoop.h"
+#include "Platform/core/SerialQueue.h"
+#include "Platform/desk/AXUIElement.h"
+#include "Platform/desk/CGEvent.h"
+#include "Platform/desk/DeskModel.h"
+#include "Platform/desk/NotificationCenter.h"
+
+namespace vorn {
+
+struct AXObserver;
+struct EventTap;
+struct NSEvent;
+struct HotKeyRegistration;
+struct EventHandlerEntry;
+
+class Desk : public std::enable_shared_from_this<Desk> {
+public:
+    explicit Desk(RunLoop& main = RunLoop::main());
+    ~Desk();
+    Desk(const Desk&) = delete;
+    Desk& operator=(const Desk&) = delete;
+
+    // The installed desk; an empty desk on the main loop when none was installed.
+    static std::shared_ptr<Desk> current();
+    static void install(std::shared_ptr<Desk> desk);
+
+    RunLoop& mainLoop() { return main_; }
+    double now() const { return main_.now(); }
+    pid_t selfPid() const { return selfPid_; }
+
+    NotificationCenter& workspaceCenter() { return workspaceCenter_; }
+    NotificationCenter& defaultCenter() { return defaultCenter_; }
+    NotificationCenter& distributedCenter() { return distributedCenter_; }
+
+    // ---- Capabilities and grants.
+    void setTrusted(bool trusted);
+    bool trusted() const { return trusted_; }
+    void setGrantOnPrompt(bool grant) { grantOnPrompt_ = grant; }
+    int promptCount() const { return promptCount_; }
+    bool checkTrust(bool prompt);
+    void setPrivateWindowCall(bool enabled) { privateWindowCall_ = enabled; }
+    bool privateWindowCall() const { return privateWindowCall_; }
+    // How long an active event tap may take before the desk disables it (seconds, real time).
+    void setTapTimeout(double seconds) { tapTimeout_ = seconds; }
+    double tapTimeout() const { return tapTimeout_; }
+    // False makes the window server refuse the window list (CGWindowListCopyWindowInfo gives none).
+    void setWindowListAvailable(bool available) { windowListAvailable_ = available; }
+    bool windowListAvailable() const { return windowListAvailable_; }
+    void setDefaultMessagingTimeout(double seconds) { defaultTimeout_ = seconds; }
+    double defaultMessagingTimeout() const { return defaultTimeout_; }
+
+    // ---- Displays, in screen-list order; the first carries the menu bar and is the primary.
+    std::vector<DeskDisplay> displays() const;
+    // Each of these posts NSApplicationDidChangeScreenParametersNotification.
+    void setDisplays(std::vector<DeskDisplay> displays);
+    uint32_t addDisplay(DeskDisplay display);  // a display number is assigned when it has none
+    bool removeDisplay(uint32_t id);
+    bool setDisplayFrame(uint32_t id, CGRect frame);
+    bool moveDisplay(uint32_t id, size_t index);  // reorders the screen list
+    // The frame less the menu bar and, on the primary display, the Dock (unless given explicitly).
+    CGRect visibleFrame(const DeskDisplay& display) const;
+    void setMenuBarHeight(double height);
+    double menuBarHeight() const;
+    void setDockPreferences(DockPreferences dock);
+    DockPreferences dockPreferences() const;
+    // Sleep posts NSWorkspaceScreensDidSleepNotification / DidWake and marks every display asleep.
+    void setDisplaysAsleep(bool asleep);
+    // Posts "com.apple.screenIsLocked" / "com.apple.screenIsUnlocked" (distributed).
+    void setScreenLocked(bool locked);
+    bool screenLocked() const;
+    // Posts "com.apple.screensaver.didstart" / "didstop" (distributed).
+    void setScreensaverRunning(bool running);
+
+    // ---- Applications.
+    // Adds a running application (a pid is assigned when it has none) and posts the launch notification.
+    pid_t launch(DeskApplication app);
+    bool terminate(pid_t pid);   // closes its windows and posts the termination notification
+    bool activate(pid_t pid);    // makes it frontmost and raises its focused window
+    bool hide(pid_t pid);
+    bool unhide(pid_t pid);
+    std::optional<DeskApplication> application(pid_t pid) const;
+    std::vector<DeskApplication> applications() const;  // running ones, in launch order
+    std::optional<pid_t> frontmost() const;
+    bool setBehaviour(pid_t pid, double latency, bool hung);
+    std::optional<pid_t> pidForName(const std::string& nameOrBundle) const;
+
+    // An Accessibility notification of an application about itself (the Dock's "AXExposeShowAllWindows",
+    // "AXExposeShowFrontWindows", "AXExposeShowDesktop", "AXExposeExit"); false when it is not running.
+    bool notifyApplication(pid_t pid, const std::string& notification);
+    // The user switches to another Space: NSWorkspaceActiveSpaceDidChangeNotification.
+    void switchSpace();
+
+    // ---- Windows of other applications.
+    uint32_t allocateWindowNumber();
+    // Opens a window of a running application in front of the others. A number is assigned when
+    // it has none. Posts AXWindowCreated; a delayed appearance shows it later.
+    std::optional<uint32_t> openWindow(DeskWindow window);
+    bool closeWindow(uint32_t number);  // posts AXUIElementDestroyed
+    // The application moves or resizes its own window (no hand on it).
+    bool setFrameByApplication(uint32_t number, CGRect frame);
+    bool setMinimized(uint32_t number, bool minimized);
+    bool setFullScreen(uint32_t number, bool fullScreen);
+    bool raiseWindow(uint32_t number);                 // to the front of the desk's order
+    bool focusWindow(uint32_t number);                 // activates its application and focuses it
+    bool setSheets(uint32_t number, int sheets);
+    // A new tab in the tab group of `number`: a new window takes its place and frame; the old one
+    // becomes an inactive tab (off screen, not in AXWindows).
+    std::optional<uint32_t> addTab(uint32_t number, const std::string& title);
+    bool selectTab(uint32_t number);
+    std::optional<DeskWindow> window(uint32_t number) const;
+    std::vector<DeskWindow> windows() const;  // every window, front to back in the desk's order
+
+    // ---- This application's own windows: they share the number space and sit in the window list
+    // with this process as owner. They are not reached through Accessibility.
+    uint32_t registerOwnWindow(DeskWindow window);  // number assigned when 0; placed in front
+    bool updateOwnWindow(const DeskWindow& window);  // bounds, title, layer, alpha, shown
+    bool orderOwnWindow(uint32_t number, bool front);  // front of or behind every window
+    bool unregisterOwnWindow(uint32_t number);
+    // Receives the events the window server routes to this application's own windows (after the
+    // local monitors), on the main loop.
+    void setOwnEventSink(std::function<void(const NSEvent&)> sink);
+
+    // ---- Input.
+    CGPoint mouseLocation() const;
+    // Injects an event as the hardware would. The device state changes at once; routing (taps,
+    // hot keys, monitors and windows) happens on the window server's event thread.
+    void post(const CGEventRef& event);
+    // Secure input (a password field) makes the window server disable every active tap and tell it
+    // with kCGEventTapDisabledByUserInput.
+    void disableTapsForUserInput();
+    // Blocks until every event posted so far went through the taps and hot keys (not for the
+    // thread of a loop that runs a tap or a handler).
+    void waitEventsRouted();
+    bool buttonState(CGMouseButton button) const;
+    bool keyState(CGKeyCode key) const;
+    CGEventFlags flagsState() const;
+    double secondsSinceLastEvent(CGEventType type) const;
+
+    // Chords that another application holds (registration fails with eventHotKeyExistsErr), and
+    // injected registration failures with their status.
+    void holdForeignHotKey(uint32_t keyCode, uint32_t modifiers);
+    void failHotKey(uint32_t keyCode, uint32_t modifiers, int32_t status);
+
+    // Accessibility messages now waiting for a slow or hung application (tests advance the clock then).
+    int waitingMessages() const;
+
+    // ---- Used by this folder's Mac-named interfaces; not for application code.
+    struct Internals;
+    Internals& internals() { return *in_; }
+
+private:
+    friend struct Internals;
+    RunLoop& main_;
+    pid_t selfPid_;
+    NotificationCenter workspaceCenter_;
+    NotificationCenter defaultCenter_;
+    NotificationCenter distributedCenter_;
+    std::atomic<bool> trusted_{true};
+    std::atomic<bool> grantOnPrompt_{true};
+    std::atomic<int> promptCount_{0};
+    std::atomic<bool> privateWindowCall_{true};
+    std::atomic<double> tapTimeout_{1.0};
+    std::atomic<bool> windowListAvailable_{true};
+    std::atomic<double> defaultTimeout_{kAXDefaultMessagingTimeout};
+    std::unique_ptr<Internals> in_;
+};
+
+}  // namespace vorn

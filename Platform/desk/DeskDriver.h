@@ -1,0 +1,57 @@
+#pragma once
+// The desk driver: a small command channel of the platform through which an end-to-end test or a
+// person drives the simulated desk while the program runs. It listens on a unix socket (beside the
+// control socket); every request is one JSON object on one line, every answer one JSON line:
+// {"ok": true, ...} or {"ok": false, "error": "..."}. A connection may carry many requests.
+//
+// Commands ("cmd"): state, open, close, frame, minimize, fullscreen, focus, tab, select-tab, sheets,
+// launch, quit, activate, hide, unhide, behaviour, mouse, click, drag, key, flags, scroll, gesture,
+// display (add, remove, resize, move), sleep, wake, lock, unlock, screensaver, trust, space, expose,
+// secure-input, screenshot.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "Platform/core/RunLoop.h"
+#include "VornCore/Result.h"
+
+namespace vorn {
+
+class Desk;
+
+class DeskDriver {
+public:
+    // `shotDir` is where screenshots go when a request names no folder.
+    DeskDriver(std::shared_ptr<Desk> desk, RunLoop& loop, std::string shotDir);
+    ~DeskDriver();  // closes the socket and removes its file
+    DeskDriver(const DeskDriver&) = delete;
+    DeskDriver& operator=(const DeskDriver&) = delete;
+
+    Result<void, std::string> start(const std::string& socketPath);
+    void stop();
+    const std::string& socketPath() const { return path_; }
+
+    // Answers one request line (without its line feed).
+    std::string handle(const std::string& line);
+
+private:
+    struct Connection {
+        int fd;
+        uint64_t watch;
+        std::string buffer;
+    };
+    void accept();
+    void readFrom(int fd);
+    void close(int fd);
+
+    std::shared_ptr<Desk> desk_;
+    RunLoop& loop_;
+    std::string shotDir_;
+    std::string path_;
+    int listenFd_ = -1;
+    uint64_t listenWatch_ = 0;
+    std::map<int, Connection> connections_;
+};
+
+}  // namespace vorn

@@ -1,0 +1,397 @@
+// The desk driver's commands: each request line is read field by field and acts on the desk.
+#include <algorithm>
+
+#include <nlohmann/json.hpp>
+
+#include "Platform/desk/Desk.h"
+#include "Platform/desk/DeskDriver.h"
+#include "Platform/desk/DeskFile.h"
+#include "Platform/desk/DeskRenderer.h"
+#include "Platform/desk/KeyNames.h"
+#include "Platform/files/Paths.h"
+
+namespace vorn {
+
+namespace {
+
+using nlohmann::json;
+using Answer = Result<json, std::string>;
+
+json rectJson(const CGRect& r) { return json::array({r.minX(), r.minY(), r.width(), r.height()}); }
+
+std::optional<CGPoint> point(const json& req, const char* key) {
+    if (!req.contains(key)) return std::nullopt;
+    const json& v = req[key];
+    if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number()) return std::nullopt;
+    return CGPoint{v[0].get<double>(), v[1].get<double>()};
+}
+
+std::optional<CGRect> rect(const json& req, const char* key) {
+    if (!req.contains(key)) return std::nullopt;
+    const json& v = req[key];
+    if (!v.is_array() || v.size() != 4) return std::nullopt;
+    for (auto& x : v)
+        if (!x.is_number()) return std::nullopt;
+    return CGRect(v[0].get<double>(), v[1].get<double>(), v[2].get<double>(), v[3].get<double>());
+}
+
+Result<CGEventFlags, std::string> flags(const json& req) {
+    CGEventFlags f = 0;
+    if (!req.contains("modifiers")) return f;
+    if (!req["modifiers"].is_array()) return unexpected(std::string("modifiers must be a list"));
+    for (auto& m : req["modifiers"]) {
+        auto mod = m.is_string() ? KeyNames::modifier(m.get<std::string>()) : std::nullopt;
+        if (!mod) return unexpected("unknown modifier " + m.dump());
+        f |= mod->flag;
+    }
+    return f;
+}
+
+class Commands {
+public:
+    Commands(Desk& desk, const std::string& shotDir) : desk_(desk), shotDir_(shotDir) {}
+
+    Answer run(const std::string& cmd, const json& req) {
+        if (cmd == "state") return state();
+        if (cmd == "open") return open(req);
+        if (cmd == "launch") return launch(req);
+        if (cmd == "quit" || cmd == "activate" || cmd == "hide" || cmd == "unhide") return appAction(cmd, req);
+        if (cmd == "behaviour") return behaviour(req);
+        if (cmd == "close" || cmd == "frame" || cmd == "minimize" || cmd == "fullscreen" || cmd == "focus" ||
+            cmd == "tab" || cmd == "select-tab" || cmd == "sheets")
+            return windowAction(cmd, req);
+        if (cmd == "mouse" || cmd == "click" || cmd == "drag" || cmd == "scroll") return pointer(cmd, req);
+        if (cmd == "key" || cmd == "flags") return key(cmd, req);
+        if (cmd == "gesture") return gesture(req);
+        if (cmd == "display") return display(req);
+        if (cmd == "screenshot") return screenshot(req);
+        if (cmd == "expose") return expose(req);
+        if (cmd == "sleep" || cmd == "wake") desk_.setDisplaysAsleep(cmd == "sleep");
+        else if (cmd == "lock" || cmd == "unlock") desk_.setScreenLocked(cmd == "lock");
+        else if (cmd == "screensaver") desk_.setScreensaverRunning(req.value("running", true));
+        else if (cmd == "trust") desk_.setTrusted(req.value("trusted", true));
+        else if (cmd == "space") desk_.switchSpace();
+        else if (cmd == "secure-input") desk_.disableTapsForUserInput();
+        else return unexpected("unknown command \"" + cmd + "\"");
+        return json::object();
+    }
+
+private:
+    Result<pid_t, std::string> app(const json& req) {
+        if (!req.contains("app")) return unexpected(std::string("app is missing"));
+        const json& a = req["app"];
+        if (a.is_number_integer()) {
+            pid_t pid = a.get<pid_t>();
+            if (desk_.application(pid)) return pid;
+        } else if (a.is_string()) {
+            if (auto pid = desk_.pidForName(a.get<std::string>())) return *pid;
+        }
+        return unexpected("no running application " + a.dump());
+    }
+
+    Result<uint32_t, std::string> windowNumber(const json& req) {
+        if (!req.contains("window") || !req["window"].is_number_unsigned())
+            return unexpected(std::string("window must be a window number"));
+        uint32_t n = req["window"].get<uint32_t>();
+        if (!desk_.window(n)) return unexpected("no window " + std::to_string(n));
+        return n;
+    }
+
+    Answer state() {
+        json out;
+        out["displays"] = json::array();
+        for (auto& d : desk_.displays())
+            out["displays"].push_back({{"id", d.id}, {"name", d.name}, {"frame", rectJson(d.frame)},
+                                       {"visible", rectJson(desk_.visibleFrame(d))}, {"asleep", d.asleep}});
+        out["applications"] = json::array();
+        std::map<pid_t, DeskApplication> apps;
+        for (auto& a : desk_.applications()) {
+            apps[a.pid] = a;
+            out["applications"].push_back({{"pid", a.pid}, {"name", a.name}, {"bundle", a.bundle},
+                                           {"policy", activationPolicyName(a.policy)}, {"hidden", a.hidden}});
+        }
+        out["windows"] = json::array();
+        for (auto& w : desk_.windows()) {
+            bool hidden = apps.count(w.pid) && apps[w.pid].hidden;
+            out["windows"].push_back({{"window", w.number}, {"pid", w.pid}, {"app", apps.count(w.pid) ? apps[w.pid].name : ""},
+                                      {"title", w.title}, {"frame", rectJson(w.bounds)}, {"layer", w.layer},
+                                      {"onScreen", w.onScreen(hidden)}, {"minimized", w.minimized},
+                                      {"fullScreen", w.fullScreen}, {"own", w.own}});
+        }
+        auto front = desk_.frontmost();
+        out["frontmost"] = front ? json(*front) : json(nullptr);
+        CGPoint m = desk_.mouseLocation();
+        out["mouse"] = json::array({m.x, m.y});
+        return out;
+    }
+
+    Answer launch(const json& req) {
+        auto app = DeskFile::applicationFromJson(req, "launch");
+        if (!app) return unexpected(app.error());
+        return json{{"pid", desk_.launch(*app)}};
+    }
+
+    Answer open(const json& req) {
+        auto w = DeskFile::windowFromJson(req, "open");
+        if (!w) return unexpected(w.error());
+        auto pid = app(req);
+        if (!pid) {
+            // An application that is not running yet is launched with the window.
+            if (!req.contains("app") || !req["app"].is_string()) return unexpected(pid.error());
+            DeskApplication a;
+            a.name = req["app"].get<std::string>();
+            pid = desk_.launch(a);
+        }
+        w->pid = *pid;
+        auto n = desk_.openWindow(*w);
+        if (!n) return unexpected(std::string("the window could not be opened"));
+        // A window opened by hand comes with its application in front, unless asked otherwise.
+        if (req.value("activate", true)) desk_.focusWindow(*n);
+        return json{{"window", *n}, {"pid", *pid}};
+    }
+
+    Answer appAction(const std::string& cmd, const json& req) {
+        auto pid = app(req);
+        if (!pid) return unexpected(pid.error());
+        bool ok = cmd == "quit" ? desk_.terminate(*pid)
+                  : cmd == "activate" ? desk_.activate(*pid)
+                  : cmd == "hide" ? desk_.hide(*pid)
+                                  : desk_.unhide(*pid);
+        if (!ok) return unexpected(cmd + " refused");
+        return json::object();
+    }
+
+    Answer behaviour(const json& req) {
+        auto pid = app(req);
+        if (!pid) return unexpected(pid.error());
+        auto current = desk_.application(*pid);
+        double latency = req.value("latency", current->latency);
+        if (latency < 0) return unexpected(std::string("latency must not be negative"));
+        desk_.setBehaviour(*pid, latency, req.value("hung", current->hung));
+        return json::object();
+    }
+
+    Answer windowAction(const std::string& cmd, const json& req) {
+        auto n = windowNumber(req);
+        if (!n) return unexpected(n.error());
+        bool ok = false;
+        if (cmd == "close") ok = desk_.closeWindow(*n);
+        else if (cmd == "frame") {
+            auto r = rect(req, "frame");
+            if (!r) return unexpected(std::string("frame must be [x, y, width, height]"));
+            ok = desk_.setFrameByApplication(*n, *r);
+        } else if (cmd == "minimize") ok = desk_.setMinimized(*n, req.value("minimized", true));
+        else if (cmd == "fullscreen") ok = desk_.setFullScreen(*n, req.value("fullScreen", true));
+        else if (cmd == "focus") ok = desk_.focusWindow(*n);
+        else if (cmd == "select-tab") ok = desk_.selectTab(*n);
+        else if (cmd == "sheets") ok = desk_.setSheets(*n, req.value("count", 1));
+        else if (cmd == "tab") {
+            auto tab = desk_.addTab(*n, req.value("title", std::string("Untitled")));
+            if (!tab) return unexpected(std::string("the window takes no tab"));
+            return json{{"window", *tab}};
+        }
+        if (!ok) return unexpected(cmd + " refused for window " + std::to_string(*n));
+        return json::object();
+    }
+
+    Answer pointer(const std::string& cmd, const json& req) {
+        auto f = flags(req);
+        if (!f) return unexpected(f.error());
+        auto post = [&](CGEventType type, CGPoint p, CGMouseButton button) {
+            auto e = CGEventCreateMouseEvent(type, p, button);
+            e->flags = *f;
+            desk_.post(e);
+        };
+        if (cmd == "scroll") {
+            auto e = CGEventCreateScrollWheelEvent(req.value("dy", 0), req.value("dx", 0));
+            e->location = point(req, "at").value_or(desk_.mouseLocation());
+            e->flags = *f;
+            desk_.post(e);
+            return json::object();
+        }
+        if (cmd == "mouse") {
+            auto to = point(req, "to");
+            if (!to) return unexpected(std::string("to must be [x, y]"));
+            bool dragging = desk_.buttonState(kCGMouseButtonLeft);
+            post(dragging ? kCGEventLeftMouseDragged : kCGEventMouseMoved, *to, kCGMouseButtonLeft);
+            return json::object();
+        }
+        std::string button = req.value("button", std::string("left"));
+        if (button != "left" && button != "right") return unexpected(std::string("button must be left or right"));
+        bool left = button == "left";
+        if (cmd == "click") {
+            auto at = point(req, "at");
+            if (!at) return unexpected(std::string("at must be [x, y]"));
+            post(kCGEventMouseMoved, *at, kCGMouseButtonLeft);
+            post(left ? kCGEventLeftMouseDown : kCGEventRightMouseDown, *at, left ? kCGMouseButtonLeft : kCGMouseButtonRight);
+            post(left ? kCGEventLeftMouseUp : kCGEventRightMouseUp, *at, left ? kCGMouseButtonLeft : kCGMouseButtonRight);
+            return json::object();
+        }
+        // drag: press at "from", move in steps, release at "to".
+        auto from = point(req, "from");
+        auto to = point(req, "to");
+        if (!from || !to) return unexpected(std::string("from and to must be [x, y]"));
+        int steps = std::clamp(req.value("steps", 10), 1, 1000);
+        post(kCGEventMouseMoved, *from, kCGMouseButtonLeft);
+        post(left ? kCGEventLeftMouseDown : kCGEventRightMouseDown, *from, left ? kCGMouseButtonLeft : kCGMouseButtonRight);
+        for (int i = 1; i <= steps; ++i) {
+            CGPoint p{from->x + (to->x - from->x) * i / steps, from->y + (to->y - from->y) * i / steps};
+            post(left ? kCGEventLeftMouseDragged : kCGEventRightMouseDragged, p, left ? kCGMouseButtonLeft : kCGMouseButtonRight);
+        }
+        post(left ? kCGEventLeftMouseUp : kCGEventRightMouseUp, *to, left ? kCGMouseButtonLeft : kCGMouseButtonRight);
+        return json::object();
+    }
+
+    Answer key(const std::string& cmd, const json& req) {
+        auto f = flags(req);
+        if (!f) return unexpected(f.error());
+        std::optional<CGKeyCode> code;
+        if (req.contains("key")) {
+            if (req["key"].is_number_unsigned()) code = req["key"].get<CGKeyCode>();
+            else if (req["key"].is_string()) code = KeyNames::keyCode(req["key"].get<std::string>());
+            if (!code) return unexpected("unknown key " + req["key"].dump());
+        }
+        auto flagsChanged = [&](CGEventFlags to, CGKeyCode keyCode) {
+            auto e = CGEventCreate(kCGEventFlagsChanged);
+            e->flags = to;
+            CGEventSetIntegerValueField(e, kCGKeyboardEventKeycode, keyCode);
+            desk_.post(e);
+        };
+        if (cmd == "flags") {
+            // A modifier change alone, as pressing or releasing a modifier key gives it.
+            flagsChanged(*f, code.value_or(0));
+            return json::object();
+        }
+        if (!code) return unexpected(std::string("key is missing"));
+        std::string phase = req.value("phase", std::string("press"));
+        if (phase != "press" && phase != "down" && phase != "up")
+            return unexpected(std::string("phase must be press, down or up"));
+        CGEventFlags before = desk_.flagsState();
+        if (*f != before) flagsChanged(*f, 0);
+        if (phase != "up") {
+            auto down = CGEventCreateKeyboardEvent(*code, true);
+            down->flags = *f;
+            desk_.post(down);
+        }
+        if (phase != "down") {
+            auto up = CGEventCreateKeyboardEvent(*code, false);
+            up->flags = *f;
+            desk_.post(up);
+        }
+        if (phase == "press" && *f != before) flagsChanged(before, 0);
+        return json::object();
+    }
+
+    Answer gesture(const json& req) {
+        static const std::map<std::string, CGEventType> kinds = {
+            {"rotate", 18}, {"begin", 19}, {"end", 20},       {"gesture", 29},  {"magnify", 30},
+            {"swipe", 31},  {"smartMagnify", 32}, {"quickLook", 33}, {"pressure", 34}, {"dock", 38}};
+        CGEventType type = 31;
+        if (req.contains("type")) {
+            const json& t = req["type"];
+            if (t.is_number_unsigned()) type = t.get<CGEventType>();
+            else if (t.is_string() && kinds.count(t.get<std::string>())) type = kinds.at(t.get<std::string>());
+            else return unexpected("unknown gesture type " + t.dump());
+        }
+        auto e = CGEventCreate(type);
+        e->location = desk_.mouseLocation();
+        e->deltaX = req.value("dx", 0.0);
+        e->deltaY = req.value("dy", 0.0);
+        e->phase = req.value("phase", 0);
+        if (req.contains("touches") && req["touches"].is_array())
+            for (auto& t : req["touches"])
+                if (t.is_number_integer()) e->touchPhases.push_back(t.get<int>());
+        if (req.contains("fields") && req["fields"].is_object())
+            for (auto& [k, v] : req["fields"].items()) {
+                int field = std::atoi(k.c_str());
+                if (v.is_number_integer()) e->integers[field] = v.get<int64_t>();
+                else if (v.is_number()) e->doubles[field] = v.get<double>();
+            }
+        desk_.post(e);
+        return json::object();
+    }
+
+    Answer display(const json& req) {
+        std::string action = req.value("action", std::string());
+        if (action == "add") {
+            auto d = DeskFile::displayFromJson(req, "display");
+            if (!d) return unexpected(d.error());
+            return json{{"id", desk_.addDisplay(*d)}};
+        }
+        if (!req.contains("id") || !req["id"].is_number_unsigned()) return unexpected(std::string("id must be a display number"));
+        uint32_t id = req["id"].get<uint32_t>();
+        bool ok = false;
+        if (action == "remove") ok = desk_.removeDisplay(id);
+        else if (action == "resize") {
+            auto r = rect(req, "frame");
+            if (!r || r->isEmpty()) return unexpected(std::string("frame must be [x, y, width, height]"));
+            ok = desk_.setDisplayFrame(id, *r);
+        } else if (action == "move") {
+            ok = desk_.moveDisplay(id, size_t(std::max(0, req.value("index", 0))));
+        } else {
+            return unexpected(std::string("action must be add, remove, resize or move"));
+        }
+        if (!ok) return unexpected("no display " + std::to_string(id));
+        return json::object();
+    }
+
+    // The Dock's Mission Control, App Exposé and Show Desktop, and their end.
+    Answer expose(const json& req) {
+        static const std::map<std::string, std::string> modes = {{"mission_control", "AXExposeShowAllWindows"},
+                                                                 {"app_windows", "AXExposeShowFrontWindows"},
+                                                                 {"show_desktop", "AXExposeShowDesktop"},
+                                                                 {"normal", "AXExposeExit"}};
+        auto mode = modes.find(req.value("mode", std::string()));
+        if (mode == modes.end()) return unexpected(std::string("mode must be mission_control, app_windows, show_desktop or normal"));
+        auto dock = desk_.pidForName("com.apple.dock");
+        if (!dock || !desk_.notifyApplication(*dock, mode->second)) return unexpected(std::string("the Dock is not running"));
+        return json::object();
+    }
+
+    Answer screenshot(const json& req) {
+        std::string dir = req.value("dir", shotDir_);
+        if (!Paths::makeDirectories(dir)) return unexpected("cannot make the folder " + dir);
+        json files = json::array();
+        for (auto& d : desk_.displays()) {
+            if (req.contains("display") && req["display"] != json(d.id)) continue;
+            std::string path = Paths::join(dir, "display-" + std::to_string(d.id) + ".png");
+            auto written = DeskRenderer::renderDisplay(desk_, d.id, path);
+            if (!written) return unexpected(written.error());
+            files.push_back(path);
+        }
+        if (files.empty()) return unexpected(std::string("no such display"));
+        return json{{"files", files}};
+    }
+
+    Desk& desk_;
+    const std::string& shotDir_;
+};
+
+}  // namespace
+
+std::string DeskDriver::handle(const std::string& line) {
+    json req = json::parse(line, nullptr, false);
+    json out;
+    if (req.is_discarded() || !req.is_object()) {
+        out = {{"ok", false}, {"error", "a request is one JSON object on one line"}};
+    } else if (!req.contains("cmd") || !req["cmd"].is_string()) {
+        out = {{"ok", false}, {"error", "cmd is missing"}};
+    } else {
+        try {
+            Commands commands(*desk_, shotDir_);
+            auto answer = commands.run(req["cmd"].get<std::string>(), req);
+            if (answer) {
+                out = *answer;
+                out["ok"] = true;
+            } else {
+                out = {{"ok", false}, {"error", answer.error()}};
+            }
+        } catch (const json::exception& e) {
+            // A field of the wrong type read with a default (json::value) lands here.
+            out = {{"ok", false}, {"error", std::string("bad field: ") + e.what()}};
+        }
+    }
+    return out.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+}  // namespace vorn

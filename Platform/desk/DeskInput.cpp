@@ -1,0 +1,272 @@
+// Input on the desk: the device state an injected event changes at once, and the window server's
+// routing of it on its own event thread — event taps first, then hot keys, then the application
+// the event belongs to (a press on another application's window activates and focuses it; a drag
+// of its title bar moves it, a drag of its bottom-right corner resizes it), with the global or
+// local monitors and this application's own event sink.
+#include <chrono>
+#include <condition_variable>
+#include <limits>
+
+#include "Platform/desk/DeskInternals.h"
+#include "Platform/desk/Workspace.h"
+
+namespace vorn {
+
+namespace {
+
+constexpr double kTitleBarHeight = 28;
+constexpr double kResizeCorner = 12;
+
+bool isMouseDown(CGEventType t) {
+    return t == kCGEventLeftMouseDown || t == kCGEventRightMouseDown || t == kCGEventOtherMouseDown;
+}
+bool isMouseUp(CGEventType t) { return t == kCGEventLeftMouseUp || t == kCGEventRightMouseUp || t == kCGEventOtherMouseUp; }
+bool isKey(CGEventType t) { return t == kCGEventKeyDown || t == kCGEventKeyUp || t == kCGEventFlagsChanged; }
+bool isPointer(CGEventType t) {
+    return isMouseDown(t) || isMouseUp(t) || t == kCGEventMouseMoved || t == kCGEventLeftMouseDragged ||
+           t == kCGEventRightMouseDragged || t == kCGEventOtherMouseDragged;
+}
+CGMouseButton buttonOf(const CGEvent& e) {
+    if (e.type == kCGEventLeftMouseDown || e.type == kCGEventLeftMouseUp) return kCGMouseButtonLeft;
+    if (e.type == kCGEventRightMouseDown || e.type == kCGEventRightMouseUp) return kCGMouseButtonRight;
+    auto it = e.integers.find(kCGMouseEventButtonNumber);
+    return it == e.integers.end() ? kCGMouseButtonCenter : CGMouseButton(it->second);
+}
+
+}  // namespace
+
+CGPoint Desk::mouseLocation() const {
+    std::lock_guard lock(in_->mutex);
+    return in_->mouse;
+}
+
+bool Desk::buttonState(CGMouseButton button) const {
+    std::lock_guard lock(in_->mutex);
+    return in_->buttons.count(button) > 0;
+}
+
+bool Desk::keyState(CGKeyCode key) const {
+    std::lock_guard lock(in_->mutex);
+    return in_->keys.count(key) > 0;
+}
+
+CGEventFlags Desk::flagsState() const {
+    std::lock_guard lock(in_->mutex);
+    return in_->flags;
+}
+
+double Desk::secondsSinceLastEvent(CGEventType type) const {
+    std::lock_guard lock(in_->mutex);
+    double last = -std::numeric_limits<double>::infinity();
+    for (auto& [t, at] : in_->lastEventAt)
+        if (type == kCGAnyInputEventType || t == type) last = std::max(last, at);
+    if (last == -std::numeric_limits<double>::infinity()) return std::numeric_limits<double>::max();
+    return now() - last;
+}
+
+void Desk::setOwnEventSink(std::function<void(const NSEvent&)> sink) {
+    std::lock_guard lock(in_->monitorsMutex);
+    in_->ownSink = std::move(sink);
+}
+
+void Desk::Internals::noteDeviceState(const CGEvent& e) {
+    if (isPointer(e.type) || e.type == kCGEventScrollWheel) mouse = e.location;
+    if (isMouseDown(e.type)) buttons.insert(buttonOf(e));
+    if (isMouseUp(e.type)) buttons.erase(buttonOf(e));
+    auto key = e.integers.find(kCGKeyboardEventKeycode);
+    if (e.type == kCGEventKeyDown && key != e.integers.end()) keys.insert(CGKeyCode(key->second));
+    if (e.type == kCGEventKeyUp && key != e.integers.end()) keys.erase(CGKeyCode(key->second));
+    if (e.type == kCGEventFlagsChanged) flags = e.flags;
+    lastEventAt[e.type] = desk.now();
+}
+
+void Desk::post(const CGEventRef& given) {
+    if (!given) return;
+    auto event = CGEventCreateCopy(given);
+    {
+        std::lock_guard lock(in_->mutex);
+        if (!isPointer(event->type) && event->type != kCGEventScrollWheel && event->type < 64 &&
+            event->location == CGPoint{})
+            event->location = in_->mouse;
+        // Key and mouse events carry the modifiers that are held.
+        if (event->type != kCGEventFlagsChanged && event->flags == 0) event->flags = in_->flags;
+        event->timestamp = now();
+        in_->noteDeviceState(*event);
+    }
+    std::lock_guard lock(in_->eventQueueMutex);
+    if (!in_->eventQueue) in_->eventQueue = std::make_unique<SerialQueue>("vorn.windowserver", main_);
+    Internals* in = in_.get();
+    in_->eventQueue->async([in, event] { in->route(event); });
+}
+
+void Desk::disableTapsForUserInput() {
+    std::vector<std::shared_ptr<EventTap>> active;
+    {
+        std::lock_guard lock(in_->tapsMutex);
+        for (auto& w : in_->taps)
+            if (auto t = w.lock(); t && t->valid && t->enabled && !t->listenOnly) active.push_back(t);
+    }
+    for (auto& tap : active) {
+        tap->enabled = false;
+        auto notice = CGEventCreate(kCGEventTapDisabledByUserInput);
+        tap->source->deliver([tap, notice] { tap->callback(tap.get(), notice->type, notice, tap->userInfo); });
+    }
+}
+
+void Desk::waitEventsRouted() {
+    SerialQueue* queue;
+    {
+        std::lock_guard lock(in_->eventQueueMutex);
+        queue = in_->eventQueue.get();
+    }
+    if (queue) queue->waitIdle();
+}
+
+void Desk::Internals::route(CGEventRef event) {
+    if (!runTaps(event)) return;
+    if (fireHotKey(event)) return;
+    deliverToApplications(event);
+}
+
+// False when a tap swallowed the event.
+bool Desk::Internals::runTaps(CGEventRef& event) {
+    std::vector<std::shared_ptr<EventTap>> chain;
+    {
+        std::lock_guard lock(tapsMutex);
+        taps.erase(std::remove_if(taps.begin(), taps.end(), [](const std::weak_ptr<EventTap>& w) {
+                                  auto t = w.lock();
+                                  return !t || !t->valid.load();
+                              }),
+                   taps.end());
+        for (auto& w : taps)
+            if (auto t = w.lock()) chain.push_back(t);
+    }
+    for (auto& tap : chain) {
+        if (!tap->enabled || !(tap->mask & CGEventMaskBit(event->type)) || !tap->source->loop()) continue;
+        if (tap->listenOnly) {
+            auto copy = CGEventCreateCopy(event);
+            tap->source->deliver([tap, copy] { tap->callback(tap.get(), copy->type, copy, tap->userInfo); });
+            continue;
+        }
+        struct Answer {
+            std::mutex m;
+            std::condition_variable cv;
+            bool done = false;
+            CGEventRef result;
+        };
+        auto answer = std::make_shared<Answer>();
+        auto given = event;
+        bool queued = tap->source->deliver([tap, given, answer] {
+            CGEventRef r = tap->callback(tap.get(), given->type, given, tap->userInfo);
+            std::lock_guard lock(answer->m);
+            answer->result = r;
+            answer->done = true;
+            answer->cv.notify_all();
+        });
+        if (!queued) continue;
+        std::unique_lock lock(answer->m);
+        bool inTime = answer->cv.wait_for(lock, std::chrono::duration<double>(desk.tapTimeout_.load()),
+                                          [&] { return answer->done; });
+        if (!inTime) {
+            // Too slow: the window server disables the tap, lets the event through, and tells the tap.
+            tap->enabled = false;
+            auto notice = CGEventCreate(kCGEventTapDisabledByTimeout);
+            tap->source->deliver([tap, notice] { tap->callback(tap.get(), notice->type, notice, tap->userInfo); });
+            continue;
+        }
+        if (!answer->result) return false;
+        event = answer->result;
+    }
+    return true;
+}
+
+void Desk::Internals::deliverToApplications(const CGEventRef& event) {
+    Outbox out;
+    bool toSelf = false;
+    {
+        std::lock_guard lock(mutex);
+        auto under = topWindowAtLocked(event->location, std::nullopt);
+        if (under) event->integers[kCGMouseEventWindowUnderMousePointer] = *under;
+        if (isKey(event->type)) {
+            toSelf = !frontmost || *frontmost == desk.selfPid_;
+        } else {
+            toSelf = under && windows.at(*under).own;
+        }
+        const CGEventType t = event->type;
+        if (isMouseDown(t) && !under) {
+            // A press on the bare desktop brings the Finder forward.
+            for (pid_t pid : launchOrder)
+                if (auto app = appLocked(pid); app && app->bundle == "com.apple.finder") activateLocked(pid, out);
+        } else if (isMouseDown(t) && under && !windows.at(*under).own) {
+            DeskWindow& w = windows.at(*under);
+            // A press on another application's window brings it forward with its application.
+            if (w.layer == 0) {
+                activateLocked(w.pid, out);
+                toFrontLocked(w.number);
+                focusLocked(w.pid, w.number, out);
+            }
+            if (t == kCGEventLeftMouseDown && w.layer == 0 && !w.fullScreen) {
+                CGPoint p = event->location;
+                bool corner = p.x >= w.bounds.maxX() - kResizeCorner && p.y >= w.bounds.maxY() - kResizeCorner;
+                bool title = p.y < w.bounds.minY() + kTitleBarHeight;
+                if (corner || title) {
+                    dragWindow = w.number;
+                    dragResizes = corner;
+                    dragLast = p;
+                }
+            }
+        } else if (t == kCGEventLeftMouseDragged && dragWindow) {
+            if (auto w = windowLocked(*dragWindow)) {
+                double dx = event->location.x - dragLast.x, dy = event->location.y - dragLast.y;
+                dragLast = event->location;
+                CGRect f = w->bounds;
+                if (dragResizes) {
+                    f.size.width += dx;
+                    f.size.height += dy;
+                } else {
+                    f.origin.x += dx;
+                    f.origin.y += dy;
+                }
+                setFrameLocked(*w, clampFrameLocked(*w, f), out);
+            }
+        } else if (t == kCGEventLeftMouseUp) {
+            dragWindow.reset();
+        }
+    }
+    send(out);
+    deliverToMonitors(event, toSelf);
+}
+
+void Desk::Internals::deliverToMonitors(const CGEventRef& event, bool toSelf) {
+    auto ns = NSEvent::fromCGEvent(event);
+    if (!ns) return;
+    std::weak_ptr<Desk> weak = desk.weak_from_this();
+    NSEvent e = *ns;
+    desk.main_.post([weak, e, toSelf] {
+        auto d = weak.lock();
+        if (!d) return;
+        auto& in = *d->in_;
+        std::vector<Monitor> chosen;
+        std::function<void(const NSEvent&)> sink;
+        {
+            std::lock_guard lock(in.monitorsMutex);
+            for (auto& [id, m] : in.monitors)
+                if (m.global != toSelf && (m.mask & NSEventMaskFromType(e.type()))) chosen.push_back(m);
+            sink = in.ownSink;
+        }
+        if (!toSelf) {
+            // Key events reach global monitors only with the Accessibility grant.
+            if (isKey(e.type()) && !d->trusted()) return;
+            for (auto& m : chosen) m.global_(e);
+            return;
+        }
+        std::optional<NSEvent> passed = e;
+        for (auto& m : chosen) {
+            passed = m.local(*passed);
+            if (!passed) return;
+        }
+        if (sink) sink(*passed);
+    });
+}
+
+}  // namespace vorn

@@ -1,0 +1,143 @@
+#pragma once
+// The desk's state and the operations shared by the files of this folder. Not for application code.
+#include <map>
+#include <set>
+
+#include "Platform/desk/CarbonHotKeys.h"
+#include "Platform/desk/Desk.h"
+#include "Platform/desk/EventTap.h"
+#include "Platform/desk/NSEvent.h"
+#include "Platform/desk/RunLoopSource.h"
+
+namespace vorn {
+
+struct Desk::Internals {
+    explicit Internals(Desk& d) : desk(d) {}
+
+    // What a state change has to tell, collected under the lock and sent after it is released.
+    struct AXNote {
+        pid_t pid;
+        uint32_t window;  // 0: the application element itself
+        std::string name;
+    };
+    struct Outbox {
+        std::vector<AXNote> ax;
+        std::vector<std::pair<NotificationCenter*, Notification>> notes;
+        std::vector<std::pair<double, Job>> timers;  // main-loop delay, job
+    };
+
+    Desk& desk;
+    mutable std::mutex mutex;  // guards the state below
+    std::vector<DeskDisplay> displays;
+    double menuBar = 25;
+    DockPreferences dock;
+    bool locked = false;
+    std::map<pid_t, DeskApplication> apps;
+    std::vector<pid_t> launchOrder;
+    std::optional<pid_t> frontmost;
+    std::map<uint32_t, DeskWindow> windows;
+    std::vector<uint32_t> order;  // front to back
+    uint32_t nextNumber = 100;
+    pid_t nextPid = 1000;
+    uint32_t nextDisplay = 1;
+    CGPoint mouse;
+    std::set<CGMouseButton> buttons;
+    std::set<CGKeyCode> keys;
+    CGEventFlags flags = 0;
+    std::map<CGEventType, double> lastEventAt;
+    // A title-bar drag (move) or corner drag (resize) of a foreign window by the user's hand.
+    std::optional<uint32_t> dragWindow;
+    bool dragResizes = false;
+    CGPoint dragLast;
+
+    std::mutex observersMutex;
+    std::vector<std::weak_ptr<AXObserver>> observers;
+
+    std::mutex tapsMutex;
+    std::vector<std::weak_ptr<EventTap>> taps;  // in the order events reach them
+
+    struct HotKey {
+        uint32_t keyCode;
+        uint32_t modifiers;
+        EventHotKeyID id;
+    };
+    struct Handler {
+        EventHandlerUPP handler;
+        std::vector<EventTypeSpec> types;
+        void* userData;
+    };
+    std::mutex hotKeysMutex;
+    std::map<uintptr_t, HotKey> hotKeys;     // by reference
+    std::map<uintptr_t, Handler> handlers;   // by reference
+    uintptr_t nextRef = 1;
+    std::set<std::pair<uint32_t, uint32_t>> foreignHotKeys;
+    std::map<std::pair<uint32_t, uint32_t>, OSStatus> failingHotKeys;
+
+    struct Monitor {
+        NSEventMask mask;
+        bool global;
+        NSEvent::GlobalHandler global_;
+        NSEvent::LocalHandler local;
+    };
+    std::mutex monitorsMutex;
+    std::map<uint64_t, Monitor> monitors;
+    uint64_t nextMonitor = 1;
+    std::function<void(const NSEvent&)> ownSink;
+
+    std::atomic<int> waitingMessages{0};
+    std::unique_ptr<SerialQueue> eventQueue;
+    std::mutex eventQueueMutex;
+
+    // ---- Helpers; "Locked" ones expect `mutex` held.
+    DeskWindow* windowLocked(uint32_t number);
+    DeskApplication* appLocked(pid_t pid);  // running applications only
+    bool appHiddenLocked(pid_t pid) const;
+    bool onScreenLocked(const DeskWindow& w) const;
+    std::vector<uint32_t> appWindowsLocked(pid_t pid) const;  // Accessibility-visible, front to back
+    void toFrontLocked(uint32_t number);
+    CGRect visibleLocked(const DeskDisplay& d) const;
+    CGRect clampFrameLocked(const DeskWindow& w, CGRect frame) const;
+    void setFrameLocked(DeskWindow& w, CGRect frame, Outbox& out);
+    void focusLocked(pid_t pid, uint32_t number, Outbox& out);
+    void activateLocked(pid_t pid, Outbox& out);
+    void destroyLocked(uint32_t number, Outbox& out);
+    void minimizeLocked(DeskWindow& w, bool minimized, Outbox& out);
+    void fullScreenLocked(DeskWindow& w, bool fullScreen, Outbox& out);
+    void workspaceNoteLocked(const std::string& name, pid_t pid, Outbox& out);
+    std::optional<uint32_t> topWindowAtLocked(CGPoint p, std::optional<pid_t> pid) const;
+    std::shared_ptr<const NSRunningApplication> runningLocked(pid_t pid) const;
+    void scheduleBehavioursLocked(const DeskWindow& w, Outbox& out);
+
+    // Sends what an outbox collected. Called without `mutex`.
+    void send(Outbox& out);
+    // Runs `change` under `mutex`, then sends what it collected; answers what `change` answered.
+    bool mutate(const std::function<bool(Outbox&)>& change);
+    // The same for one of the other applications' windows; false when there is no such window.
+    bool mutateWindow(uint32_t number, const std::function<void(DeskWindow&, Outbox&)>& change);
+    void screenParametersChanged();
+
+    // ---- Accessibility (DeskAccessibility.cpp).
+    // Waits for the application's answer: the trust check, a running application, its latency
+    // against the element's time-out. kAXErrorSuccess means go on.
+    AXError beginMessage(const AXUIElementRef& element);
+    AXError validateLocked(const AXUIElementRef& element) const;
+    AXError copyAttribute(const AXUIElementRef& element, const std::string& attribute, CFValue* value);
+    AXError setAttribute(const AXUIElementRef& element, const std::string& attribute, const CFValue& value);
+    AXError isSettable(const AXUIElementRef& element, const std::string& attribute, bool* settable);
+    AXError attributeNames(const AXUIElementRef& element, std::vector<std::string>* names);
+    AXError perform(const AXUIElementRef& element, const std::string& action);
+    AXError elementAt(const AXUIElementRef& element, CGPoint p, AXUIElementRef* hit);
+    AXError windowNumber(const AXUIElementRef& element, uint32_t* number);
+    const DeskNode* nodeLocked(const AXUIElementRef& element) const;
+    void waitOnClock(double seconds);
+
+    // ---- Input (DeskInput.cpp).
+    void noteDeviceState(const CGEvent& event);
+    void route(CGEventRef event);
+    bool runTaps(CGEventRef& event);
+    bool fireHotKey(const CGEventRef& event);
+    void deliverToApplications(const CGEventRef& event);
+    void deliverToMonitors(const CGEventRef& event, bool toSelf);
+};
+
+}  // namespace vorn

@@ -1,0 +1,106 @@
+#pragma once
+// The plain records of the simulated desk: displays, applications, windows and the scripted
+// behaviour of applications. The Desk owns them; descriptions (the desk file, tests) build them.
+#include <sys/types.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Platform/desk/CGGeometry.h"
+
+namespace vorn {
+
+// Window levels of the window server (CGWindowLevelForKey).
+enum class CGWindowLevelKey { Desktop, DesktopIcon, Normal, Floating, ModalPanel, Dock, MainMenu, Status, PopUpMenu, ScreenSaver };
+int CGWindowLevelForKey(CGWindowLevelKey key);
+
+struct DeskDisplay {
+    uint32_t id = 0;                   // display number (CGDirectDisplayID); 0: assigned when added
+    bool reportsNumber = true;         // false: the screen's device description lacks "NSScreenNumber"
+    CGRect frame;                      // desk coordinates
+    std::optional<CGRect> visible;     // explicit visible frame; absent: menu bar and Dock taken off
+    uint32_t vendor = 0;
+    uint32_t model = 0;
+    uint32_t serial = 0;
+    std::string uuid;                  // empty: no UUID for this display
+    std::string name;                  // localised name
+    bool builtin = false;
+    double scale = 2.0;                // backing scale factor
+    bool asleep = false;
+};
+
+enum class ActivationPolicy { Regular, Accessory, Prohibited };
+const char* activationPolicyName(ActivationPolicy p);
+std::optional<ActivationPolicy> activationPolicyFromName(const std::string& name);
+
+struct DeskApplication {
+    pid_t pid = 0;
+    std::string bundle;                // empty: no bundle identifier
+    std::string name;                  // localised name; empty: none
+    ActivationPolicy policy = ActivationPolicy::Regular;
+    bool hidden = false;
+    bool terminated = false;
+    // Scripted behaviour.
+    double latency = 0;                // seconds every Accessibility message takes
+    bool hung = false;                 // never answers: every message runs into its time-out
+    std::optional<CGSize> minSize;     // default minimum size of its windows
+    bool fixedSize = false;            // its windows refuse every size
+    // Accessibility state of the application element.
+    bool enhancedUserInterface = false;
+    std::optional<uint32_t> focusedWindow;
+    std::optional<uint32_t> mainWindow;
+};
+
+enum WindowButton : unsigned { CloseButton = 1, MinimizeButton = 2, ZoomButton = 4, FullScreenButton = 8, AllButtons = 15 };
+
+// A node of a window's Accessibility tree below the window (tables, rows, cells, tab buttons).
+struct DeskNode {
+    std::string role;
+    std::string subrole;
+    std::string title;
+    std::string description;
+    std::vector<DeskNode> children;
+    int presses = 0;                   // how often AXPress was performed on it
+};
+
+struct DeskWindow {
+    uint32_t number = 0;
+    pid_t pid = 0;
+    int layer = 0;
+    CGRect bounds;
+    double alpha = 1.0;
+    std::string title;
+    std::string role = "AXWindow";
+    std::string subrole = "AXStandardWindow";
+    bool minimized = false;
+    bool fullScreen = false;
+    bool modal = false;
+    int sheets = 0;                    // modal sheets attached to the window
+    unsigned buttons = AllButtons;
+    std::optional<CGSize> minSize;     // a size write is clamped up to it
+    std::optional<CGSize> maxSize;     // and down to it
+    bool fixedSize = false;            // refuses every size
+    bool shown = true;                 // false until a delayed appearance happens
+    double appearAfter = 0;            // seconds after creation until it is shown
+    std::optional<CGRect> movesItself; // where the application moves it by itself...
+    double movesAfter = 0;             // ...this many seconds after it appeared
+    int tabGroup = 0;                  // windows of one tab group share a non-zero number
+    bool tabHidden = false;            // an inactive tab: off screen, not in AXWindows
+    bool desktop = false;              // a desktop element (wallpaper, desktop icons)
+    bool own = false;                  // one of this application's own windows
+    std::vector<DeskNode> children;
+    std::optional<CGRect> frameBeforeFullScreen;
+
+    bool onScreen(bool appHidden) const { return shown && !minimized && !tabHidden && !appHidden; }
+};
+
+// The Dock's preferences (the "com.apple.dock" defaults suite).
+struct DockPreferences {
+    std::string orientation = "bottom";
+    bool autohide = false;
+    double tilesize = 48;
+};
+
+}  // namespace vorn

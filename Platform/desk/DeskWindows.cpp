@@ -1,0 +1,196 @@
+// The desk's windows: opening, closing, frames set by their applications, minimising, full screen,
+// tabs, and this application's own windows in the shared number space.
+#include <algorithm>
+
+#include "Platform/desk/DeskInternals.h"
+
+namespace vorn {
+
+uint32_t Desk::allocateWindowNumber() {
+    std::lock_guard lock(in_->mutex);
+    while (in_->windows.count(in_->nextNumber)) ++in_->nextNumber;
+    return in_->nextNumber++;
+}
+
+std::optional<uint32_t> Desk::openWindow(DeskWindow w) {
+    Internals::Outbox out;
+    uint32_t number;
+    {
+        std::lock_guard lock(in_->mutex);
+        auto app = in_->appLocked(w.pid);
+        if (!app || w.pid == selfPid_) return std::nullopt;
+        if (w.number == 0) {
+            while (in_->windows.count(in_->nextNumber)) ++in_->nextNumber;
+            w.number = in_->nextNumber++;
+        } else if (in_->windows.count(w.number)) {
+            return std::nullopt;
+        }
+        number = w.number;
+        if (!w.minSize && app->minSize) w.minSize = app->minSize;
+        w.fixedSize = w.fixedSize || app->fixedSize;
+        w.own = false;
+        w.shown = w.appearAfter <= 0;
+        in_->windows[number] = w;
+        in_->order.insert(in_->order.begin(), number);
+        if (!w.desktop) {
+            in_->scheduleBehavioursLocked(w, out);
+            out.ax.push_back({w.pid, number, "AXWindowCreated"});
+            if (!w.minimized && w.layer == 0) in_->focusLocked(w.pid, number, out);
+        }
+    }
+    in_->send(out);
+    return number;
+}
+
+bool Desk::closeWindow(uint32_t number) {
+    return in_->mutateWindow(number, [&](DeskWindow&, Internals::Outbox& out) { in_->destroyLocked(number, out); });
+}
+
+bool Desk::setFrameByApplication(uint32_t number, CGRect frame) {
+    return in_->mutateWindow(number, [&](DeskWindow& w, Internals::Outbox& out) { in_->setFrameLocked(w, frame, out); });
+}
+
+bool Desk::setMinimized(uint32_t number, bool minimized) {
+    return in_->mutateWindow(number,
+                             [&](DeskWindow& w, Internals::Outbox& out) { in_->minimizeLocked(w, minimized, out); });
+}
+
+bool Desk::setFullScreen(uint32_t number, bool fullScreen) {
+    return in_->mutateWindow(number,
+                             [&](DeskWindow& w, Internals::Outbox& out) { in_->fullScreenLocked(w, fullScreen, out); });
+}
+
+bool Desk::raiseWindow(uint32_t number) {
+    std::lock_guard lock(in_->mutex);
+    if (!in_->windowLocked(number)) return false;
+    in_->toFrontLocked(number);
+    return true;
+}
+
+bool Desk::focusWindow(uint32_t number) {
+    return in_->mutateWindow(number, [&](DeskWindow& w, Internals::Outbox& out) {
+        in_->activateLocked(w.pid, out);
+        in_->toFrontLocked(number);
+        in_->focusLocked(w.pid, number, out);
+    });
+}
+
+bool Desk::setSheets(uint32_t number, int sheets) {
+    std::lock_guard lock(in_->mutex);
+    auto w = in_->windowLocked(number);
+    if (!w || w->own) return false;
+    w->sheets = std::max(0, sheets);
+    return true;
+}
+
+std::optional<uint32_t> Desk::addTab(uint32_t number, const std::string& title) {
+    Internals::Outbox out;
+    uint32_t added;
+    {
+        std::lock_guard lock(in_->mutex);
+        auto old = in_->windowLocked(number);
+        if (!old || old->own || old->tabHidden) return std::nullopt;
+        if (!old->tabGroup) old->tabGroup = int(number);
+        DeskWindow tab = *old;
+        tab.title = title;
+        tab.children.clear();
+        tab.movesItself.reset();
+        while (in_->windows.count(in_->nextNumber)) ++in_->nextNumber;
+        tab.number = added = in_->nextNumber++;
+        old->tabHidden = true;
+        auto pos = std::find(in_->order.begin(), in_->order.end(), number);
+        *pos = added;
+        in_->order.push_back(number);
+        in_->windows[added] = tab;
+        out.ax.push_back({tab.pid, added, "AXWindowCreated"});
+        in_->focusLocked(tab.pid, added, out);
+    }
+    in_->send(out);
+    return added;
+}
+
+bool Desk::selectTab(uint32_t number) {
+    Internals::Outbox out;
+    {
+        std::lock_guard lock(in_->mutex);
+        auto w = in_->windowLocked(number);
+        if (!w || !w->tabGroup) return false;
+        if (!w->tabHidden) return true;
+        for (auto& [n, other] : in_->windows) {
+            if (n == number || other.tabGroup != w->tabGroup || other.tabHidden) continue;
+            other.tabHidden = true;
+            w->bounds = other.bounds;
+            auto pos = std::find(in_->order.begin(), in_->order.end(), n);
+            auto mine = std::find(in_->order.begin(), in_->order.end(), number);
+            std::iter_swap(pos, mine);
+            break;
+        }
+        w->tabHidden = false;
+        in_->focusLocked(w->pid, number, out);
+    }
+    in_->send(out);
+    return true;
+}
+
+std::optional<DeskWindow> Desk::window(uint32_t number) const {
+    std::lock_guard lock(in_->mutex);
+    auto it = in_->windows.find(number);
+    if (it == in_->windows.end()) return std::nullopt;
+    return it->second;
+}
+
+std::vector<DeskWindow> Desk::windows() const {
+    std::lock_guard lock(in_->mutex);
+    std::vector<DeskWindow> out;
+    for (uint32_t n : in_->order) out.push_back(in_->windows.at(n));
+    return out;
+}
+
+// ---- Own windows.
+
+uint32_t Desk::registerOwnWindow(DeskWindow w) {
+    std::lock_guard lock(in_->mutex);
+    if (w.number == 0 || in_->windows.count(w.number)) {
+        while (in_->windows.count(in_->nextNumber)) ++in_->nextNumber;
+        w.number = in_->nextNumber++;
+    }
+    w.pid = selfPid_;
+    w.own = true;
+    in_->windows[w.number] = w;
+    in_->order.insert(in_->order.begin(), w.number);
+    return w.number;
+}
+
+bool Desk::updateOwnWindow(const DeskWindow& w) {
+    std::lock_guard lock(in_->mutex);
+    auto mine = in_->windowLocked(w.number);
+    if (!mine || !mine->own) return false;
+    mine->bounds = w.bounds;
+    mine->title = w.title;
+    mine->layer = w.layer;
+    mine->alpha = w.alpha;
+    mine->shown = w.shown;
+    return true;
+}
+
+bool Desk::orderOwnWindow(uint32_t number, bool front) {
+    std::lock_guard lock(in_->mutex);
+    auto mine = in_->windowLocked(number);
+    if (!mine || !mine->own) return false;
+    auto& order = in_->order;
+    order.erase(std::remove(order.begin(), order.end(), number), order.end());
+    if (front) order.insert(order.begin(), number);
+    else order.push_back(number);
+    return true;
+}
+
+bool Desk::unregisterOwnWindow(uint32_t number) {
+    Internals::Outbox out;
+    std::lock_guard lock(in_->mutex);
+    auto mine = in_->windowLocked(number);
+    if (!mine || !mine->own) return false;
+    in_->destroyLocked(number, out);
+    return true;
+}
+
+}  // namespace vorn

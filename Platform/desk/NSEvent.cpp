@@ -1,0 +1,52 @@
+#include "Platform/desk/NSEvent.h"
+
+#include "Platform/desk/DeskInternals.h"
+
+namespace vorn {
+
+size_t NSEvent::touchCount(int phaseMask) const {
+    size_t n = 0;
+    for (int p : cgEvent->touchPhases)
+        if (p & phaseMask) ++n;
+    return n;
+}
+
+std::optional<NSEvent> NSEvent::fromCGEvent(const CGEventRef& event) {
+    if (!event) return std::nullopt;
+    switch (event->type) {
+        case 1: case 2: case 3: case 4: case 5: case 6: case 7: case 10: case 11: case 12:
+        case 18: case 19: case 20: case 22: case 25: case 26: case 27:
+        case 29: case 30: case 31: case 32: case 33: case 34:
+            return NSEvent{CGEventCreateCopy(event)};
+        default: return std::nullopt;
+    }
+}
+
+std::optional<uint64_t> NSEvent::addGlobalMonitorForEvents(NSEventMask mask, GlobalHandler handler) {
+    if (!handler) return std::nullopt;
+    auto desk = Desk::current();
+    auto& in = desk->internals();
+    std::lock_guard lock(in.monitorsMutex);
+    uint64_t id = in.nextMonitor++;
+    in.monitors[id] = {mask, true, std::move(handler), nullptr};
+    return id;
+}
+
+std::optional<uint64_t> NSEvent::addLocalMonitorForEvents(NSEventMask mask, LocalHandler handler) {
+    if (!handler) return std::nullopt;
+    auto desk = Desk::current();
+    auto& in = desk->internals();
+    std::lock_guard lock(in.monitorsMutex);
+    uint64_t id = in.nextMonitor++;
+    in.monitors[id] = {mask, false, nullptr, std::move(handler)};
+    return id;
+}
+
+void NSEvent::removeMonitor(uint64_t monitor) {
+    auto desk = Desk::current();
+    auto& in = desk->internals();
+    std::lock_guard lock(in.monitorsMutex);
+    in.monitors.erase(monitor);
+}
+
+}  // namespace vorn

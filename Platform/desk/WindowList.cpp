@@ -1,0 +1,73 @@
+#include "Platform/desk/WindowList.h"
+
+#include <algorithm>
+
+#include "Platform/desk/DeskInternals.h"
+
+namespace vorn {
+
+std::optional<CFArray> CGWindowListCopyWindowInfo(CGWindowListOption option, CGWindowID relativeToWindow) {
+    auto desk = Desk::current();
+    if (!desk->windowListAvailable()) return std::nullopt;
+    auto& in = desk->internals();
+    std::lock_guard lock(in.mutex);
+
+    // Front to back: higher layers first, then the desk's order within a layer.
+    std::vector<uint32_t> order = in.order;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](uint32_t a, uint32_t b) { return in.windows.at(a).layer > in.windows.at(b).layer; });
+
+    const bool onScreenOnly = option & (kCGWindowListOptionOnScreenOnly | kCGWindowListOptionOnScreenAboveWindow |
+                                        kCGWindowListOptionOnScreenBelowWindow);
+    const bool above = option & kCGWindowListOptionOnScreenAboveWindow;
+    const bool below = option & kCGWindowListOptionOnScreenBelowWindow;
+    const bool including = option & kCGWindowListOptionIncludingWindow;
+    auto relative = std::find(order.begin(), order.end(), relativeToWindow);
+    const bool hasRelative = relativeToWindow != kCGNullWindowID && relative != order.end();
+
+    CFArray list;
+    for (auto it = order.begin(); it != order.end(); ++it) {
+        const DeskWindow& w = in.windows.at(*it);
+        bool isRelative = hasRelative && it == relative;
+        if (including && !above && !below) {
+            if (!isRelative) continue;
+        } else {
+            if (above && hasRelative && !(it < relative || (including && isRelative))) continue;
+            if (below && hasRelative && !(it > relative || (including && isRelative))) continue;
+            bool onScreen = in.onScreenLocked(w);
+            if (onScreenOnly && !onScreen && !(including && isRelative)) continue;
+        }
+        if ((option & kCGWindowListExcludeDesktopElements) && w.desktop) continue;
+        CFDictionary entry;
+        entry[kCGWindowNumber] = CFValue(int64_t(w.number));
+        entry[kCGWindowLayer] = CFValue(w.layer);
+        entry[kCGWindowBounds] = CFValue(CFDictionary{{"X", w.bounds.minX()}, {"Y", w.bounds.minY()},
+                                                      {"Width", w.bounds.width()}, {"Height", w.bounds.height()}});
+        entry[kCGWindowAlpha] = CFValue(w.alpha);
+        entry[kCGWindowOwnerPID] = CFValue(int64_t(w.pid));
+        auto app = in.apps.find(w.pid);
+        if (app != in.apps.end() && !app->second.name.empty()) entry[kCGWindowOwnerName] = CFValue(app->second.name);
+        if (!w.title.empty()) entry[kCGWindowName] = CFValue(w.title);
+        if (in.onScreenLocked(w)) entry[kCGWindowIsOnscreen] = CFValue(true);
+        entry[kCGWindowSharingState] = CFValue(1);
+        entry[kCGWindowStoreType] = CFValue(1);
+        entry[kCGWindowMemoryUsage] = CFValue(int64_t(w.bounds.area() * 4));
+        list.emplace_back(std::move(entry));
+    }
+    return list;
+}
+
+std::optional<CGRect> CGRectMakeWithDictionaryRepresentation(const CFValue& value) {
+    auto d = value.dictionary();
+    if (!d) return std::nullopt;
+    double v[4];
+    const char* keys[4] = {"X", "Y", "Width", "Height"};
+    for (int i = 0; i < 4; ++i) {
+        auto it = d->find(keys[i]);
+        if (it == d->end() || !it->second.number()) return std::nullopt;
+        v[i] = *it->second.number();
+    }
+    return CGRect(v[0], v[1], v[2], v[3]);
+}
+
+}  // namespace vorn

@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <nlohmann/json.hpp>
+
+#include "Platform/files/AtomicFile.h"
+#include "Platform/files/Paths.h"
+#include "support/TestSupport.h"
+
+extern char** environ;
+
+namespace vorn {
+namespace {
+
+using nlohmann::json;
+
+// vorn started with a temporary home, stopped with SIGTERM at the end.
+class RunningVorn {
+public:
+    explicit RunningVorn(const std::string& home) : home_(home) {
+        std::string bin = std::string(VORN_BIN_DIR) + "/vorn";
+        char* argv[] = {bin.data(), nullptr};
+        ok_ = posix_spawn(&pid_, bin.c_str(), nullptr, nullptr, argv, environ) == 0;
+    }
+    ~RunningVorn() {
+        if (!ok_) return;
+        ::kill(pid_, SIGTERM);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+    }
+    bool ok() const { return ok_; }
+    pid_t pid() const { return pid_; }
+    std::string log() const { return readWholeFile(home_ + "/Library/Logs/Vorn/vorn.log").value_or(""); }
+    std::string socket() const { return home_ + "/Library/Application Support/Vorn/desk.sock"; }
+
+    // One request over a fresh connection; the answer line parsed.
+    json ask(const json& request) const {
+        int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::strncpy(addr.sun_path, socket().c_str(), sizeof addr.sun_path - 1);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+            ::close(fd);
+            return json();
+        }
+        std::string line = request.dump() + "\n";
+        (void)!::write(fd, line.data(), line.size());
+        std::string got;
+        char buf[4096];
+        while (got.find('\n') == std::string::npos) {
+            ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n <= 0) break;
+            got.append(buf, size_t(n));
+        }
+        ::close(fd);
+        return json::parse(got.substr(0, got.find('\n')), nullptr, false);
+    }
+
+private:
+    std::string home_;
+    pid_t pid_ = -1;
+    bool ok_ = false;
+};
+
+TEST(DeskDriverEndToEnd, OpensAWindowAndGetsAPictureOfTheDisplay) {
+    test::TempDir home{"vorn-e2e"};
+    test::ScopedEnv env("HOME", home.path());
+    test::ScopedEnv noDesk("VORN_DESK", std::nullopt);
+    RunningVorn vorn(home.path());
+    ASSERT_TRUE(vorn.ok());
+    ASSERT_TRUE(test::eventually([&] { return Paths::exists(vorn.socket()); })) << vorn.log();
+    EXPECT_NE(vorn.log().find("Vorn trial starting (pid " + std::to_string(vorn.pid()) + ", _AXUIElementGetWindow ok)"),
+              std::string::npos)
+        << vorn.log();
+
+    json opened = vorn.ask({{"cmd", "open"}, {"app", "Preview"}, {"title", "e2e.pdf"}, {"frame", {300, 200, 640, 480}}});
+    ASSERT_TRUE(opened.is_object() && opened["ok"] == true) << opened;
+    json state = vorn.ask({{"cmd", "state"}});
+    ASSERT_TRUE(state["ok"] == true);
+    EXPECT_EQ(state["windows"][0]["window"], opened["window"]);
+    EXPECT_EQ(state["windows"][0]["title"], "e2e.pdf");
+
+    json shot = vorn.ask({{"cmd", "screenshot"}, {"dir", home / "shots"}});
+    ASSERT_TRUE(shot["ok"] == true) << shot;
+    ASSERT_EQ(shot["files"].size(), 1u);
+    auto png = readWholeFile(shot["files"][0].get<std::string>());
+    ASSERT_TRUE(png);
+    ASSERT_GT(png->size(), 24u);
+    EXPECT_EQ(png->substr(1, 3), "PNG");
+    // Width and height in the header: the default display is 1512 × 982 points.
+    auto be32 = [&](size_t at) {
+        return (uint32_t(uint8_t((*png)[at])) << 24) | (uint32_t(uint8_t((*png)[at + 1])) << 16) |
+               (uint32_t(uint8_t((*png)[at + 2])) << 8) | uint32_t(uint8_t((*png)[at + 3]));
+    };
+    EXPECT_EQ(be32(16), 1512u);
+    EXPECT_EQ(be32(20), 982u);
+}
+
+TEST(DeskDriverEndToEnd, LoadsTheDeskFileNamedInTheEnvironment) {
+    test::TempDir home{"vorn-e2e"};
+    test::ScopedEnv env("HOME", home.path());
+    test::ScopedEnv deskFile("VORN_DESK", std::string(VORN_FIXTURES_DIR) + "/desk/two-displays.json");
+    RunningVorn vorn(home.path());
+    ASSERT_TRUE(vorn.ok());
+    ASSERT_TRUE(test::eventually([&] { return Paths::exists(vorn.socket()); })) << vorn.log();
+    EXPECT_NE(vorn.log().find("_AXUIElementGetWindow MISSING)"), std::string::npos) << vorn.log();
+    json state = vorn.ask({{"cmd", "state"}});
+    ASSERT_TRUE(state["ok"] == true) << state;
+    EXPECT_EQ(state["displays"].size(), 2u);
+}
+
+}  // namespace
+}  // namespace vorn
