@@ -3,13 +3,13 @@
 #include <string>
 #include <vector>
 
-#include "quon-zire/Die.h"
 #include "quon-zire/HolderMode.h"
+#include "quon-zire/cli/VerbDispatch.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (!args.empty() && !args.front().empty() && args.front().front() == '-' && args.front() != "-h" &&
         args.front() != "--help" && args.front() != "-V" && args.front() != "--version")
         quon::run_holder_mode(std::move(args));
-    quon::die("unknown verb " + (args.empty() ? std::string() : args.front()), 1);
+    quon::dispatch_verb(std::move(args));
 }

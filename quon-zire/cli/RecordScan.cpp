@@ -1,0 +1,93 @@
+#include "quon-zire/cli/RecordScan.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <climits>
+#include <cerrno>
+
+#include "quon-zera/JsonReader.h"
+#include "quon-zera/Utf8.h"
+#include "quon-zire/cli/RecordFields.h"
+
+namespace quon {
+namespace {
+
+constexpr std::string_view kRecordSuffix = ".json";
+
+}  // namespace
+
+std::optional<std::string> read_record_file(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return std::nullopt;
+    struct stat st{};
+    std::optional<std::string> text;
+    // Only a regular file is a record; a fifo or device named like one must not block or flood the verb.
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        text.emplace();
+        char chunk[65536];
+        for (;;) {
+            ssize_t n = ::read(fd, chunk, sizeof chunk);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                text.reset();
+                break;
+            }
+            if (n == 0) break;
+            text->append(chunk, static_cast<std::size_t>(n));
+        }
+    }
+    ::close(fd);
+    return text;
+}
+
+std::optional<nlohmann::json> parse_record(std::string_view text) {
+    if (!is_valid_utf8(text)) return std::nullopt;
+    auto node = read_json(text);
+    if (!node) return std::nullopt;
+    return node->to_json();
+}
+
+std::vector<ScannedRecord> scan_session_records(const std::string& dir) {
+    std::vector<ScannedRecord> out;
+    DIR* listing = ::opendir(dir.c_str());
+    if (!listing) return out;
+    while (const dirent* entry = ::readdir(listing)) {
+        std::string_view name = entry->d_name;
+        if (name.size() < kRecordSuffix.size() || !name.ends_with(kRecordSuffix)) continue;
+        std::string stem(name.substr(0, name.size() - kRecordSuffix.size()));
+        auto text = read_record_file(dir + "/" + std::string(name));
+        if (!text) continue;
+        auto record = parse_record(*text);
+        if (!record) continue;
+        out.push_back({utf8_lossy(stem), std::move(stem), std::move(*record)});
+    }
+    ::closedir(listing);
+    std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
+    return out;
+}
+
+bool process_answers(long long pid) {
+    if (pid < 2 || pid > INT_MAX) return false;
+    return ::kill(static_cast<pid_t>(pid), 0) == 0;
+}
+
+bool is_quon_holder(const nlohmann::json& record) {
+    auto holder = field_text(record, "holder");
+    return holder && holder->starts_with("quon-hold");
+}
+
+bool holder_is_alive(const nlohmann::json& record, const std::string& current_boot_id) {
+    if (!record_has_fields(record)) return false;
+    if (auto boot = field_text(record, "boot_id"); boot && !boot->empty() && !current_boot_id.empty() &&
+                                                   *boot != current_boot_id)
+        return false;
+    auto pid = field_integer(record, "holder_pid");
+    return pid && process_answers(*pid);
+}
+
+}  // namespace quon

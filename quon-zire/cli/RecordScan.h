@@ -1,0 +1,42 @@
+#pragma once
+// The session records of the sessions directory as the command-line verbs see them, and whether the
+// holder behind a record still runs.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace quon {
+
+struct ScannedRecord {
+    std::string id;      // the file name without ".json", invalid UTF-8 replaced by U+FFFD
+    std::string stem;    // the same stem byte for byte, for building the session's other file names
+    nlohmann::json record;  // the parsed document, of any JSON type
+};
+
+// The parsed record of `text`: one JSON document in valid UTF-8 with nothing but white space around
+// it; none for anything else.
+std::optional<nlohmann::json> parse_record(std::string_view text);
+
+// The whole text of a regular file; none when it cannot be opened or read.
+std::optional<std::string> read_record_file(const std::string& path);
+
+// Every readable record of `dir` ("<id>.json" files), sorted by the bytes of their ids. A missing or
+// unreadable directory gives no records; files that cannot be read or parsed are passed over.
+std::vector<ScannedRecord> scan_session_records(const std::string& dir);
+
+// Whether the holder process named by the record still runs in this boot. A record of another boot
+// is never alive, since its process number may have been reused; with either boot id empty the
+// process number alone decides. A process that refuses signal 0 (another user's) is not alive.
+bool holder_is_alive(const nlohmann::json& record, const std::string& current_boot_id);
+
+// True when the record was written by a quon-hold holder (its "holder" text says so); the
+// application's own holder writes records too, and its sessions are not ours to end or recover.
+bool is_quon_holder(const nlohmann::json& record);
+
+// Whether process `pid` exists and takes signal 0 from us; false for numbers below 2.
+bool process_answers(long long pid);
+
+}  // namespace quon

@@ -1,0 +1,37 @@
+#include "quon-zire/cli/TextColumns.h"
+
+#include <nlohmann/json.hpp>
+
+#include "quon-zera/JsonWriter.h"
+#include "quon-zera/Utf8.h"
+
+namespace quon {
+
+std::string pad_right(std::string_view text, std::size_t width) {
+    std::size_t characters = 0;
+    for (std::size_t pos = 0; pos < text.size(); pos += utf8_step(text, pos).length) ++characters;
+    std::string out(text);
+    if (characters < width) out.append(width - characters, ' ');
+    return out;
+}
+
+std::string joined_text_words(const nlohmann::json& words) {
+    std::string out;
+    if (!words.is_array()) return out;
+    bool first = true;
+    for (const auto& word : words) {
+        if (!word.is_string()) continue;
+        if (!first) out.push_back(' ');
+        out += word.get<std::string>();
+        first = false;
+    }
+    return out;
+}
+
+std::string compact_json(const nlohmann::json& value) {
+    std::string text;
+    if (!write_json(value, text)) return "null";
+    return text;
+}
+
+}  // namespace quon
