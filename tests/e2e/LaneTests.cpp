@@ -142,9 +142,41 @@ TEST_F(LaneE2E, ClaudeSayGivesNumberedEventsAndAnswerSendsTheExactControlRespons
     EXPECT_EQ(input[0], R"({"request":{"subtype":"initialize"},"request_id":"quon-1","type":"control_request"})");
     EXPECT_EQ(input[1], R"({"message":{"content":[{"text":"hello","type":"text"}],"role":"user"},"type":"user"})");
     auto record = holder->record();
+    EXPECT_EQ(record["unknown"], 1);
+    EXPECT_EQ(record["unknown_types"], json::array({"mystery"}));
     EXPECT_EQ(record["source"], "claude");
     EXPECT_EQ(record["agent_session_id"], "claude-sess-1");
     EXPECT_EQ(record["seq"], event_frames(client->frames()).size());
+}
+
+TEST_F(LaneE2E, ClaudeQuestionAnswersEveryQuestionAndOnlyAllowAllows) {
+    start("claude");
+    say("question");
+    json question = wait_event(*client, [](const json& e) { return e["type"] == "permission_prompt"; });
+    ASSERT_FALSE(question.is_null());
+    EXPECT_EQ(question["pending"]["kind"], "question");
+    client->send_json({{"op", "answer"}, {"id", "q1"}, {"answer", "Yes"}});
+    ASSERT_FALSE(wait_text("answer ok").is_null());
+    client->frames().clear();
+    say("deny");
+    ASSERT_FALSE(wait_event(*client, [](const json& e) { return e["type"] == "permission_prompt"; }).is_null());
+    client->send_json({{"op", "answer"}, {"id", "r2"}, {"answer", "approve"}});
+    ASSERT_FALSE(wait_text("answer ok").is_null());
+
+    client->send_json({{"op", "set_model"}, {"model", "opus"}});
+    client->send_json({{"op", "set_mode"}, {"mode", "plan"}});
+    client->send_json({{"op", "set_effort"}, {"effort", "high"}});
+    ASSERT_TRUE(record_shows([](const json& r) { return r.value("effort", "") == "high"; }));
+    auto input = vendor_input();
+    ASSERT_GE(input.size(), 3u);
+    std::vector<std::string> last(input.end() - 3, input.end());
+    EXPECT_EQ(last, (std::vector<std::string>{
+                        R"({"request":{"model":"opus","subtype":"set_model"},"request_id":"quon-2","type":"control_request"})",
+                        R"({"request":{"mode":"plan","subtype":"set_permission_mode"},"request_id":"quon-3","type":"control_request"})",
+                        R"({"request":{"settings":{"effortLevel":"high"},"subtype":"apply_flag_settings"},"request_id":"quon-4","type":"control_request"})"}));
+    auto record = holder->record();
+    EXPECT_EQ(record["model"], "opus");
+    EXPECT_EQ(record["mode"], "plan");
 }
 
 TEST_F(LaneE2E, ClaudeArgvEnvironmentAndPrivateFiles) {
@@ -302,6 +334,24 @@ TEST_F(LaneE2E, DraneAnswerSendsThePatternAndLaterTurnsResume) {
     EXPECT_EQ(starts[0]["argv"], json::array({"run", "--output", "jsonl", "--permission-prompt", "stdin", "--", "ask"}));
     EXPECT_EQ(starts[1]["argv"],
               json::array({"run", "--output", "jsonl", "--permission-prompt", "stdin", "--resume", "d-1", "--", "-x"}));
+
+    // A turn that continued another session is reported once per lane.
+    for (int turn = 0; turn < 2; ++turn) {
+        say("stray");
+        ASSERT_TRUE(test::eventually([&] { return vendor_starts().size() == 3u + turn; }));
+        ASSERT_TRUE(log_has("agent exited 0 (turn done)" + std::string(turn == 0 ? ": drane continued" : "")));
+        ASSERT_TRUE(client->read_until([&](const auto& frames) {
+            auto events = event_frames(frames);
+            return std::count_if(events.begin(), events.end(), [](const json& e) { return e["type"] == "session_end"; }) ==
+                   3 + turn;
+        }));
+    }
+    std::vector<json> errors;
+    for (const auto& e : event_frames(client->frames()))
+        if (e["type"] == "error") errors.push_back(e);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(errors[0]["message"].get<std::string>().starts_with(
+        "drane continued session d-2, not this lane's d-1: this turn does not have the lane's earlier context"));
 }
 
 TEST_F(LaneE2E, CodexQueuesTheNewestPromptUntilTheThreadStartsThenAnswersAndInterrupts) {
