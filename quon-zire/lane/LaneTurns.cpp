@@ -3,40 +3,10 @@
 #include <cstdint>
 
 #include "quon-zire/lane/AgentLane.h"
+#include "quon-zire/lane/LaneReplies.h"
 
 namespace quon {
 namespace {
-
-// A codex request id given as text goes back as a number when it is one: ASCII digits, optionally
-// after one "+", within 64 unsigned bits.
-nlohmann::json codex_reply_id(const std::string& id) {
-    std::string digits = id.starts_with("+") ? id.substr(1) : id;
-    if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return id;
-    std::uint64_t value = 0;
-    for (char c : digits) {
-        auto digit = static_cast<std::uint64_t>(c - '0');
-        if (value > (UINT64_MAX - digit) / 10) return id;
-        value = value * 10 + digit;
-    }
-    return value;
-}
-
-// The claude question's updated input with "answers" mapping every question text to `answer`.
-nlohmann::json question_input(nlohmann::json input, const std::string& answer) {
-    if (!input.is_object()) return input;
-    nlohmann::json answers = nlohmann::json::object();
-    auto questions = input.find("questions");
-    if (questions != input.end() && questions->is_array()) {
-        for (const auto& question : *questions) {
-            if (!question.is_object()) continue;
-            auto text = question.find("question");
-            if (text != question.end() && text->is_string()) answers[text->get<std::string>()] = answer;
-        }
-    }
-    input["answers"] = std::move(answers);
-    return input;
-}
 
 std::string text_of(const nlohmann::json& op, const char* key) {
     auto found = op.find(key);
