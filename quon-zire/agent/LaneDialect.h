@@ -6,7 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "quon-zire/agent/AgentKind.h"
+#include "quon-zire/AgentKind.h"
+#include "quon-zire/agent/LaneState.h"
 #include "quon-zire/agent/TranslatedEvent.h"
 
 namespace quon {

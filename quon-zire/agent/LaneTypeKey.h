@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "quon-zire/agent/AgentKind.h"
+#include "quon-zire/AgentKind.h"
 
 namespace quon {
 

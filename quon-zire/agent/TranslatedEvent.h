@@ -8,7 +8,7 @@
 
 #include "quon-zera/EventLine.h"
 #include "quon-zera/RecordEntry.h"
-#include "quon-zire/agent/AgentKind.h"
+#include "quon-zire/AgentKind.h"
 
 namespace quon {
 

@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             for (const auto& event : events) {
                 if (event.source != dialect->kind()) std::abort();
-                quon::LaneKeys keys{std::string(quon::rawValue(event.source)), std::nullopt, ++seq};
+                quon::LaneKeys keys{std::string(quon::agent_kind_word(event.source)), std::nullopt, ++seq};
                 if (event.prompt) keys.pending = static_cast<const quon::PendingPrompt&>(*event.prompt);
                 const auto written = quon::write_event_line(event.entry, keys);
                 if (!quon::parse_record_entry(written.text)) std::abort();

@@ -71,7 +71,7 @@ void run_translator_case(const std::filesystem::path& file, LaneDialect& dialect
             finish_input(i);
             fed = line.size() > 2 ? line.substr(2) : std::string();
             for (auto& event : dialect.translate(fed)) {
-                LaneKeys keys{std::string(rawValue(event.source)), std::nullopt, ++lane.seq};
+                LaneKeys keys{std::string(agent_kind_word(event.source)), std::nullopt, ++lane.seq};
                 if (event.prompt) keys.pending = static_cast<const PendingPrompt&>(*event.prompt);
                 actual.push_back(write_event_line(event.entry, keys).text);
             }
