@@ -13,7 +13,7 @@ bool Result::elided() const {
 }
 
 Result fit(const std::string& title, double width, double maxSize, double floor, double step, const Measure& measure) {
-    if (width <= 0 || title.empty()) return {"", maxSize};
+    if (!(width > 0) || title.empty()) return {"", maxSize};
     double size = maxSize;
     // A step of zero or less could never reach the floor; the largest size is then the only one tried.
     while (step > 0 && measure(title, size) > width && size - step >= floor - 0.0001) size -= step;

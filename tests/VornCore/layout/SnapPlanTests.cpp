@@ -1,7 +1,7 @@
 // Snap mode's settings, title fitting and rail names.
 #include "VornCore/layout/RailName.h"
 #include "VornCore/layout/SnapPlan.h"
-#include "VornCore/layout/TitleFitting.h"
+#include "VornCore/layout/TitleFit.h"
 
 #include <gtest/gtest.h>
 
@@ -67,21 +67,21 @@ struct FakeMeasure {
 
 }  // namespace
 
-TEST(TitleFitting, NoWidthOrEmptyTitle) {
-    EXPECT_EQ(TitleFitting::fit("Title", 0, 20, 14, 2, FakeMeasure{}), (TitleFitting::Result{"", 20}));
-    EXPECT_EQ(TitleFitting::fit("", 100, 20, 14, 2, FakeMeasure{}), (TitleFitting::Result{"", 20}));
+TEST(TitleFit, NoWidthOrEmptyTitle) {
+    EXPECT_EQ(TitleFit::fit("Title", 0, 20, 14, 2, FakeMeasure{}), (TitleFit::Result{"", 20}));
+    EXPECT_EQ(TitleFit::fit("", 100, 20, 14, 2, FakeMeasure{}), (TitleFit::Result{"", 20}));
 }
 
-TEST(TitleFitting, FitsAtLargestSize) {
-    const auto r = TitleFitting::fit("abc", 60, 20, 14, 2, FakeMeasure{});
-    EXPECT_EQ(r, (TitleFitting::Result{"abc", 20}));
+TEST(TitleFit, FitsAtLargestSize) {
+    const auto r = TitleFit::fit("abc", 60, 20, 14, 2, FakeMeasure{});
+    EXPECT_EQ(r, (TitleFit::Result{"abc", 20}));
     EXPECT_FALSE(r.elided());
 }
 
-TEST(TitleFitting, ShrinksByStepsDownToTheFloor) {
+TEST(TitleFit, ShrinksByStepsDownToTheFloor) {
     std::vector<double> tried;
     // 10 characters: 140 at 14 still too wide for 100, so every size down to the floor is tried.
-    const auto r = TitleFitting::fit("abcdefghij", 100, 20, 14, 2, FakeMeasure{&tried});
+    const auto r = TitleFit::fit("abcdefghij", 100, 20, 14, 2, FakeMeasure{&tried});
     EXPECT_EQ(tried, (std::vector<double>{20, 18, 16, 14}));
     EXPECT_EQ(r.size, 14);
     // 7 characters × 14 = 98 fit; with the ellipsis 6 characters + "…" = 98.
@@ -89,34 +89,34 @@ TEST(TitleFitting, ShrinksByStepsDownToTheFloor) {
     EXPECT_TRUE(r.elided());
 
     tried.clear();
-    TitleFitting::fit("abcdefghij", 100, 20, 14, 2.5, FakeMeasure{&tried});
+    TitleFit::fit("abcdefghij", 100, 20, 14, 2.5, FakeMeasure{&tried});
     EXPECT_EQ(tried, (std::vector<double>{20, 17.5, 15}));
 
     // Fits at an intermediate size.
-    EXPECT_EQ(TitleFitting::fit("abcdef", 100, 20, 14, 2, FakeMeasure{}), (TitleFitting::Result{"abcdef", 16}));
+    EXPECT_EQ(TitleFit::fit("abcdef", 100, 20, 14, 2, FakeMeasure{}), (TitleFit::Result{"abcdef", 16}));
 }
 
-TEST(TitleFitting, CutDropsTrailingSpacesAndKeepsClusters) {
+TEST(TitleFit, CutDropsTrailingSpacesAndKeepsClusters) {
     // At size 10 in width 50, "ab  " + "…" (5 characters, 50) is the longest cut that fits; its
     // trailing spaces go before the ellipsis.
-    EXPECT_EQ(TitleFitting::fit("ab   cdef", 50, 10, 10, 1, FakeMeasure{}), (TitleFitting::Result{"ab\u2026", 10}));
+    EXPECT_EQ(TitleFit::fit("ab   cdef", 50, 10, 10, 1, FakeMeasure{}), (TitleFit::Result{"ab\u2026", 10}));
     // "e" + combining acute is one character and is never split.
-    EXPECT_EQ(TitleFitting::fit("e\u0301e\u0301e\u0301e\u0301", 30, 10, 10, 1, FakeMeasure{}),
-              (TitleFitting::Result{"e\u0301e\u0301\u2026", 10}));
+    EXPECT_EQ(TitleFit::fit("e\u0301e\u0301e\u0301e\u0301", 30, 10, 10, 1, FakeMeasure{}),
+              (TitleFit::Result{"e\u0301e\u0301\u2026", 10}));
 }
 
-TEST(TitleFitting, NothingFitsGivesEmptyNotEllipsis) {
-    EXPECT_EQ(TitleFitting::fit("abc", 15, 10, 10, 1, FakeMeasure{}), (TitleFitting::Result{"", 10}));
-    EXPECT_EQ(TitleFitting::fit("   abc", 30, 10, 10, 1, FakeMeasure{}), (TitleFitting::Result{"", 10}));
+TEST(TitleFit, NothingFitsGivesEmptyNotEllipsis) {
+    EXPECT_EQ(TitleFit::fit("abc", 15, 10, 10, 1, FakeMeasure{}), (TitleFit::Result{"", 10}));
+    EXPECT_EQ(TitleFit::fit("   abc", 30, 10, 10, 1, FakeMeasure{}), (TitleFit::Result{"", 10}));
 }
 
-TEST(TitleFitting, NonPositiveStepTriesOnlyTheLargestSize) {
+TEST(TitleFit, NonPositiveStepTriesOnlyTheLargestSize) {
     std::vector<double> tried;
-    const auto r = TitleFitting::fit("abcdefghij", 100, 20, 14, 0, FakeMeasure{&tried});
+    const auto r = TitleFit::fit("abcdefghij", 100, 20, 14, 0, FakeMeasure{&tried});
     EXPECT_EQ(tried, (std::vector<double>{20}));
     EXPECT_EQ(r.size, 20);
     tried.clear();
-    TitleFitting::fit("abcdefghij", 100, 20, 14, -2, FakeMeasure{&tried});
+    TitleFit::fit("abcdefghij", 100, 20, 14, -2, FakeMeasure{&tried});
     EXPECT_EQ(tried, (std::vector<double>{20}));
 }
 
