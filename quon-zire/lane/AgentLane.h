@@ -21,7 +21,7 @@ public:
     AgentLane(AgentKind kind, std::string cwd, std::vector<std::string> vendor_args, std::string agent_log_path);
 
     // HolderLane.
-    std::string kind_word() const override { return std::string(rawValue(kind_)); }
+    std::string kind_word() const override { return std::string(agent_kind_word(kind_)); }
     std::vector<std::string> vendor_args() const override { return vendor_args_; }
     Result<void, std::string> apply_resume_id(const std::string& id) override;
     Result<void, std::string> start_at_holder_start() override;

@@ -4,7 +4,7 @@ namespace quon {
 
 std::string LaneEventRing::add(const TranslatedEvent& event) {
     LaneKeys keys;
-    keys.source = std::string(rawValue(event.source));
+    keys.source = std::string(agent_kind_word(event.source));
     if (event.prompt) keys.pending = static_cast<const PendingPrompt&>(*event.prompt);
     keys.seq = ++seq_;
     std::string line = write_event_line(event.entry, keys).text;

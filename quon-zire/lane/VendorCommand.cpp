@@ -78,7 +78,7 @@ std::optional<std::string> vendor_bin_override(AgentKind kind) { return usable_e
 std::string vendor_program(AgentKind kind, const std::optional<std::string>& vendor_path) {
     if (auto bin = vendor_bin_override(kind)) return *bin;
     if (vendor_path) return *vendor_path;
-    return std::string(rawValue(kind));
+    return std::string(agent_kind_word(kind));
 }
 
 std::optional<std::string> locate_vendor_binary(const std::string& shell, const std::string& kind_word,
@@ -128,7 +128,7 @@ std::optional<std::string> locate_vendor_binary(const std::string& shell, const 
 
 std::optional<std::string> look_up_vendor_path(const std::string& shell, AgentKind kind) {
     if (vendor_bin_override(kind)) return std::nullopt;
-    std::string word(rawValue(kind));
+    std::string word(agent_kind_word(kind));
     if (locate_vendor_binary(shell, word, false)) return std::nullopt;
     auto found = locate_vendor_binary(shell, word, true);
     struct stat st{};

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "quon-zera/Result.h"
-#include "quon-zire/agent/AgentKind.h"
+#include "quon-zire/AgentKind.h"
 
 namespace quon {
 
