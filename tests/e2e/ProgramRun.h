@@ -1,0 +1,96 @@
+#pragma once
+// Running the quon-hold program as a short command: standard input from /dev/null, standard output
+// and standard error captured, one environment variable set.
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace vorn::test {
+
+struct ProgramResult {
+    std::string out;
+    std::string err;
+    int code = -1;
+};
+
+// A started program; `finish` collects its output and waits for it.
+class RunningProgram {
+public:
+    RunningProgram(const std::string& program, const std::vector<std::string>& args,
+                   const std::vector<std::string>& extra_env) {
+        std::vector<std::string> all = {program};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (auto& arg : all) argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        std::vector<std::string> env_text(extra_env);
+        for (char** e = environ; *e; ++e) env_text.emplace_back(*e);  // first of a name wins
+        std::vector<char*> env;
+        for (auto& e : env_text) env.push_back(e.data());
+        env.push_back(nullptr);
+        int out[2], err[2];
+        if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) return;
+        posix_spawn_file_actions_t actions;
+        ::posix_spawn_file_actions_init(&actions);
+        ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        ::posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        ::posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+        if (::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), env.data()) != 0) pid_ = -1;
+        ::posix_spawn_file_actions_destroy(&actions);
+        ::close(out[1]);
+        ::close(err[1]);
+        out_fd_ = out[0];
+        err_fd_ = err[0];
+    }
+    RunningProgram(const RunningProgram&) = delete;
+    RunningProgram& operator=(const RunningProgram&) = delete;
+    ~RunningProgram() {
+        if (pid_ > 0) finish();
+    }
+
+    ProgramResult finish() {
+        ProgramResult result;
+        pollfd entries[2] = {{out_fd_, POLLIN, 0}, {err_fd_, POLLIN, 0}};
+        std::string* texts[2] = {&result.out, &result.err};
+        int open = 2;
+        while (open > 0 && ::poll(entries, 2, 20000) > 0) {
+            for (int i = 0; i < 2; ++i) {
+                if (entries[i].fd < 0 || entries[i].revents == 0) continue;
+                char chunk[4096];
+                ssize_t n = ::read(entries[i].fd, chunk, sizeof chunk);
+                if (n > 0) {
+                    texts[i]->append(chunk, static_cast<std::size_t>(n));
+                } else {
+                    ::close(entries[i].fd);
+                    entries[i].fd = -1;
+                    --open;
+                }
+            }
+        }
+        for (auto& entry : entries)
+            if (entry.fd >= 0) ::close(entry.fd);
+        int status = 0;
+        if (pid_ > 0 && ::waitpid(pid_, &status, 0) == pid_)
+            result.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        pid_ = -1;
+        return result;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int out_fd_ = -1, err_fd_ = -1;
+};
+
+inline ProgramResult run_program(const std::string& program, const std::vector<std::string>& args,
+                                 const std::vector<std::string>& extra_env) {
+    return RunningProgram(program, args, extra_env).finish();
+}
+
+}  // namespace vorn::test
