@@ -52,7 +52,8 @@ bool wait_for_exit(long long pid) {
 VerbOutcome end_live_holder(const std::string& id, const SessionPaths& paths, long long pid) {
     auto fd = connect_session_socket(paths.socket);
     if (!fd)
-        return failure("holder " + std::to_string(pid) + " is alive but its socket does not answer", exit_code::no_answer);
+        return failure("holder " + std::to_string(pid) + " is alive but its socket does not answer",
+                       exit_code::no_answer);
     send_whole(*fd, encode_json_frame({{"op", "kill"}}));
     wait_for_close(*fd);
     ::close(*fd);
@@ -80,7 +81,8 @@ VerbOutcome run_end(const std::vector<std::string>& args) {
     }
     ::unlink(paths->record.c_str());
     ::unlink(paths->socket.c_str());
-    return {exit_code::ok, "", human_message("holder " + std::to_string(pid) + " is already gone; clearing the record")};
+    return {exit_code::ok, "",
+            human_message("holder " + std::to_string(pid) + " is already gone; clearing the record")};
 }
 
 void verb_end(const std::vector<std::string>& args) { finish(run_end(args)); }

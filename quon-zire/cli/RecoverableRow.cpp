@@ -52,7 +52,8 @@ double whole_seconds_lost_at(const nlohmann::json& row) {
 
 }  // namespace
 
-nlohmann::json recoverable_row(const std::string& id, const nlohmann::json& record, const std::string& current_boot_id) {
+nlohmann::json recoverable_row(const std::string& id, const nlohmann::json& record,
+                               const std::string& current_boot_id) {
     auto lane = field_text(record, "lane").value_or("raw");
     auto source = field_text(record, "source");
     auto session = field_text(record, "agent_session_id");

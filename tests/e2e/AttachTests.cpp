@@ -48,7 +48,8 @@ protected:
     }
     bool holder_runs() {
         int status = 0;
-        return ::waitpid(session.holder.pid(), &status, WNOHANG) == 0 && HolderClient::connect(session.holder.path("sock"), 1);
+        return ::waitpid(session.holder.pid(), &status, WNOHANG) == 0 &&
+               HolderClient::connect(session.holder.path("sock"), 1);
     }
 
     TempDir dir{"qz-att"};

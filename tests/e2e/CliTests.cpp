@@ -231,7 +231,8 @@ TEST(CliEnd, ALiveHolderWhoseSocketIsGoneDoesNotAnswer) {
     ScopedEnv sessions("VORN_SESSIONS_DIR", dir.path());
     std::ofstream(dir / "abc.json") << R"({"holder":"quon-hold 0.1.0+b44d25cb6","holder_pid":)" << ::getpid() << "}";
     auto result = run_program(holder_program(), {"end", "abc"}, {});
-    EXPECT_EQ(result.err, "quon-hold: holder " + std::to_string(::getpid()) + " is alive but its socket does not answer\n");
+    EXPECT_EQ(result.err,
+              "quon-hold: holder " + std::to_string(::getpid()) + " is alive but its socket does not answer\n");
     EXPECT_EQ(result.code, 4);
     EXPECT_TRUE(fs::exists(dir / "abc.json"));
 }

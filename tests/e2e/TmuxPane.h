@@ -19,8 +19,8 @@ public:
     TmuxPane(const std::string& command, int cols = 100, int rows = 30) {
         static std::atomic<int> count{0};
         socket_ = "qz-" + std::to_string(::getpid()) + "-" + std::to_string(count++);
-        started_ = tmux({"new-session", "-d", "-s", "t", "-x", std::to_string(cols), "-y", std::to_string(rows), command})
-                       .code == 0;
+        started_ = tmux({"new-session", "-d", "-s", "t", "-x", std::to_string(cols), "-y", std::to_string(rows),
+                         command}).code == 0;
     }
     TmuxPane(const TmuxPane&) = delete;
     TmuxPane& operator=(const TmuxPane&) = delete;
