@@ -4,9 +4,9 @@
 #include <optional>
 #include <string_view>
 
-namespace quon {
+#include "quon-zire/agent/AgentKind.h"  // the enumeration itself, shared with the lane drivers
 
-enum class AgentKind : std::uint8_t { claude = 0, codex = 1, grok = 2, drane = 3 };
+namespace quon {
 
 // "claude", "codex", "grok" or "drane".
 std::string_view agent_kind_word(AgentKind kind);

@@ -18,7 +18,7 @@
 namespace quon {
 namespace {
 
-enum class Source { listener, terminal, lane, viewer };
+enum class Source { listener, terminal, lane, lane_input, viewer };
 
 struct PollEntry {
     Source source;
@@ -62,6 +62,10 @@ void Holder::turn() {
         fds.push_back({state_.lane->output_fd(), POLLIN, 0});
         entries.push_back({Source::lane});
     }
+    if (state_.lane && state_.lane->input_fd() >= 0) {
+        fds.push_back({state_.lane->input_fd(), POLLOUT, 0});
+        entries.push_back({Source::lane_input});
+    }
     for (const Viewer& viewer : state_.viewers) {
         fds.push_back({viewer.fd, static_cast<short>(POLLIN | (viewer.out.empty() ? 0 : POLLOUT)), 0});
         entries.push_back({Source::viewer, viewer.number});
@@ -78,6 +82,7 @@ void Holder::turn() {
             if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) read_terminal();
             break;
         case Source::lane: read_lane(); break;
+        case Source::lane_input: state_.lane->flush_input(); break;
         case Source::viewer: serve_viewer(entries[i].viewer, fds[i].revents); break;
         }
     }
@@ -281,6 +286,7 @@ void Holder::check_lane_exit() {
     if (!state_.lane) return;
     auto batch = state_.lane->check_exit();
     if (!batch) return;
+    for (const auto& line : batch->log_lines) log(line);
     broadcast_event_lines(batch->event_lines);
     write_record();
     broadcast_status();

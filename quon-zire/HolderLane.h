@@ -17,6 +17,7 @@ struct LaneBatch {
     std::vector<std::string> event_lines;  // in emission order, each to be sent as one 'e' frame
     bool read_any = false;                 // vendor output was read (the output clock moves)
     bool state_changed = false;            // the record's agent_state differs from before the batch
+    std::vector<std::string> log_lines;    // signals-log lines, such as the end of a vendor process
 };
 
 // The lane's part of the session summary.
@@ -41,6 +42,10 @@ public:
     // The loop. output_fd is the read end of the vendor's standard output, -1 when no process runs.
     virtual int output_fd() const = 0;
     virtual LaneBatch read_output() = 0;
+    // The write end of the vendor's standard input while written input waits for the vendor to take
+    // it, else -1; flush_input writes what it takes now. The holder never blocks on a vendor.
+    virtual int input_fd() const { return -1; }
+    virtual void flush_input() {}
     // A batch when the vendor process has ended since the last check; none while it runs or when
     // there is none.
     virtual std::optional<LaneBatch> check_exit() = 0;
