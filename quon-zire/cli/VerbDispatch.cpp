@@ -5,8 +5,13 @@
 
 #include "quon-zire/HolderVersion.h"
 #include "quon-zire/cli/AttachVerb.h"
+#include "quon-zire/cli/DismissVerb.h"
 #include "quon-zire/cli/EndVerb.h"
+#include "quon-zire/cli/EventsVerb.h"
 #include "quon-zire/cli/ListVerb.h"
+#include "quon-zire/cli/NewVerb.h"
+#include "quon-zire/cli/OpVerbs.h"
+#include "quon-zire/cli/RecoverVerb.h"
 #include "quon-zire/cli/VerbOutcome.h"
 
 namespace quon {
@@ -20,6 +25,16 @@ const std::map<std::string, Verb, std::less<>>& verb_table() {
         {"attach", verb_attach},
         {"end", verb_end},
         {"list", verb_list},
+        {"new", verb_new},
+        {"recover", verb_recover},
+        {"dismiss", verb_dismiss},
+        {"say", verb_say},
+        {"answer", verb_answer},
+        {"set-model", verb_set_model},
+        {"set-mode", verb_set_mode},
+        {"set-effort", verb_set_effort},
+        {"interrupt", verb_interrupt},
+        {"events", verb_events},
     };
     return table;
 }

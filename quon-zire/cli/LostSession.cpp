@@ -1,0 +1,24 @@
+#include "quon-zire/cli/LostSession.h"
+
+#include <nlohmann/json.hpp>
+
+#include "quon-zera/Utf8.h"
+#include "quon-zire/BootId.h"
+#include "quon-zire/cli/RecordScan.h"
+#include "quon-zire/cli/VerbOutcome.h"
+#include "quon-zire/cli/VerbSession.h"
+
+namespace quon {
+
+nlohmann::json load_record_status(const std::string& id) {
+    auto record = require_record(id);
+    if (!record.is_object() || !record.contains("holder_pid"))
+        print_json_and_exit({{"error", "no_such_session"}, {"id", utf8_lossy(id)}, {"ok", false}},
+                            exit_code::no_such_session);
+    if (holder_is_alive(record, current_boot_id()))
+        print_json_and_exit({{"error", "refused"}, {"id", id}, {"ok", false}, {"reason", "holder_alive"}},
+                            exit_code::refused);
+    return record;
+}
+
+}  // namespace quon
