@@ -35,7 +35,7 @@ TEST_F(ApplicationTest, RunLaunchesThenTerminatesThroughTheDelegate) {
         app().terminate();  // refused
         EXPECT_FALSE(app().hasTerminated());
         log.reply = TerminateReply::terminateNow;
-        loop().after(5, [&] { app().terminate(); });
+        loop().post([&] { app().terminate(); });
     };
     app().run(loop());
     EXPECT_TRUE(app().hasTerminated());

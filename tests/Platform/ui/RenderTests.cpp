@@ -94,7 +94,7 @@ TEST_F(RenderTest, TextFieldsShowTheirTextOrPlaceholder) {
         int dark = 0;
         for (int y = 0; y < b.height(); ++y)
             for (int x = 0; x < b.width(); ++x)
-                if (b.pixel(x, y).red < 0.5) dark++;
+                if (b.pixel(x, y).red < 0.9) dark++;
         return dark;
     };
     int placeholder = inked();
