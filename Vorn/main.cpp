@@ -15,6 +15,7 @@
 #include "Platform/ui/Application.h"
 #include "Platform/ui/DeskWindowServer.h"
 #include "Platform/files/Paths.h"
+#include "Vorn/config/AppConfig.h"
 #include "Vorn/shell/Log.h"
 
 namespace {
@@ -41,6 +42,23 @@ std::shared_ptr<vorn::Desk> loadDesk(vorn::RunLoop& loop) {
     return desk;
 }
 
+// The screens as the configuration's display profiles see them, in the desk's order.
+std::vector<vorn::DisplayFacts> displayFacts(const vorn::Desk& desk) {
+    std::vector<vorn::DisplayFacts> out;
+    for (const auto& d : desk.displays()) {
+        vorn::DisplayFacts facts;
+        if (d.reportsNumber) facts.displayNumber = d.id;
+        facts.vendor = d.vendor;
+        facts.model = d.model;
+        facts.serial = d.serial;
+        if (!d.uuid.empty()) facts.uuid = d.uuid;
+        facts.localizedName = d.name;
+        facts.builtin = d.builtin;
+        out.push_back(std::move(facts));
+    }
+    return out;
+}
+
 }  // namespace
 
 int main() {
@@ -56,6 +74,14 @@ int main() {
     bool privateCall = lookupPrivateAXFunction(kAXUIElementGetWindowSymbol) != nullptr;
     Log::info("Vorn trial starting (pid " + std::to_string(::getpid()) + ", _AXUIElementGetWindow " +
               (privateCall ? "ok" : "MISSING") + ")");
+
+    AppConfig& config = AppConfig::shared();
+    std::weak_ptr<Desk> weakDesk = desk;
+    config.displays = [weakDesk] {
+        auto d = weakDesk.lock();
+        return d ? displayFacts(*d) : std::vector<DisplayFacts>{};
+    };
+    config.bootstrap();
 
     DeskDriver driver(desk, loop, Paths::join(Paths::caches(), "desk"));
     if (auto started = driver.start(Paths::join(Paths::appSupport(), "desk.sock")); !started) Log::warn(started.error());

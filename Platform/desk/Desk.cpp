@@ -362,7 +362,10 @@ void Desk::Internals::send(Outbox& out) {
                                regs.end());
                 }
             }
-            for (auto& [callback, refcon] : calls) {
+            for (auto& call : calls) {
+                // Copies, not structured bindings: not every compiler lets a lambda capture those.
+                auto callback = call.first;
+                auto refcon = call.second;
                 std::string name = note.name;
                 o->source->deliver([o, callback, element, name, refcon] {
                     if (callback) callback(o, element, name, refcon);
@@ -371,7 +374,9 @@ void Desk::Internals::send(Outbox& out) {
         }
     }
     for (auto& [center, note] : out.notes) center->post(std::move(note));
-    for (auto& [delay, job] : out.timers) {
+    for (auto& timer : out.timers) {
+        auto delay = timer.first;
+        auto job = timer.second;
         RunLoop* loop = &desk.main_;
         loop->post([loop, delay, job] { loop->after(delay, job); });
     }

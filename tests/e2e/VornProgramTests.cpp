@@ -22,6 +22,10 @@ TEST(VornProgram, StartsLogsAndStopsCleanlyOnSigterm) {
     auto logText = [&] { return readWholeFile(log).value_or(""); };
     ASSERT_TRUE(test::eventually([&] { return logText().find("Vorn trial starting (pid " + std::to_string(pid)) != std::string::npos; }))
         << logText();
+    // The first launch writes the commented default configuration file.
+    std::string config = home.path() + "/.config/vorn/vorn.toml";
+    EXPECT_TRUE(test::eventually([&] { return readWholeFile(config).value_or("").find("[layout]") != std::string::npos; }))
+        << readWholeFile(config).value_or("<missing>");
     ASSERT_EQ(::kill(pid, SIGTERM), 0);
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);

@@ -1,0 +1,34 @@
+#include "Vorn/theme/ThemeLookSwitch.h"
+
+#include "Vorn/shell/Log.h"
+#include "Vorn/theme/Theme.h"
+
+namespace vorn::ThemeLooks {
+
+ThemeLook current() { return resolve(Theme::plain, Theme::cassette, Theme::palette().family); }
+
+void apply(ThemeLook look, ThemeLookHost* host, const std::optional<Palette>& palette) {
+    if (!host) return;
+    switch (look) {
+        case ThemeLook::st:
+        case ThemeLook::dash:
+            host->setPlain(false, true);
+            host->setCassette(false, true);
+            if (palette) host->setTheme(palette->qualifiedName());
+            else host->setThemeFamily(look == ThemeLook::dash ? ThemeFamily::dash : ThemeFamily::dovar);
+            break;
+        case ThemeLook::cassette:
+            host->setPlain(false, true);
+            host->setCassette(true, true);
+            if (palette) host->setTheme(palette->qualifiedName());
+            break;
+        case ThemeLook::plain:
+            host->setPlain(true, true);
+            break;
+    }
+    std::string line = "theme look → " + rawValue(look);
+    if (palette) line += " · " + palette->qualifiedName();
+    Log::info(line);
+}
+
+}  // namespace vorn::ThemeLooks

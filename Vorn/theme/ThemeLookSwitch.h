@@ -1,0 +1,29 @@
+#pragma once
+// The look in force and switching to a look through the window manager.
+#include <optional>
+#include <string>
+
+#include "VornCore/theme/Palette.h"
+#include "VornCore/theme/ThemeLook.h"
+
+namespace vorn {
+
+// What a look switch asks of the window manager; the window manager implements it.
+class ThemeLookHost {
+public:
+    virtual ~ThemeLookHost() = default;
+    virtual void setPlain(bool on, bool persist) = 0;
+    virtual void setCassette(bool on, bool persist) = 0;
+    // A palette by its qualified name.
+    virtual void setTheme(const std::string& qualifiedName) = 0;
+    virtual void setThemeFamily(ThemeFamily family) = 0;
+};
+
+namespace ThemeLooks {
+// Plain, else cassette, else the current palette's family.
+ThemeLook current();
+// Switches to `look` (and to `palette` when given) through `host`; nothing without a host.
+void apply(ThemeLook look, ThemeLookHost* host, const std::optional<Palette>& palette = std::nullopt);
+}  // namespace ThemeLooks
+
+}  // namespace vorn

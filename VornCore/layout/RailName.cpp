@@ -1,0 +1,25 @@
+#include "VornCore/layout/RailName.h"
+
+#include <array>
+
+#include "VornCore/transcripts/UnicodeText.h"
+
+namespace vorn::RailName {
+
+std::string shortName(std::string_view name) {
+    static constexpr std::array<std::string_view, 8> separators{
+        " \u2014 ", " \u2013 ", " - ", " | ", " \u00B7 ", ": ", " \u2014", " \u2013"};
+    const std::string_view trimmed = UnicodeText::trimSpaces(name);
+    std::string_view shortened = trimmed;
+    for (std::string_view sep : separators) {
+        const auto at = trimmed.find(sep);
+        if (at == std::string_view::npos) continue;
+        const std::string_view head = UnicodeText::trimSpaces(trimmed.substr(0, at));
+        if (head.empty()) continue;
+        shortened = head;
+        break;
+    }
+    return std::string(shortened.empty() ? name : shortened);
+}
+
+}  // namespace vorn::RailName

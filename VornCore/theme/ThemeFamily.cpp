@@ -1,0 +1,23 @@
+#include "VornCore/theme/ThemeFamily.h"
+
+#include "VornCore/theme/ThemeText.h"
+
+namespace vorn::ThemeFamilies {
+
+std::string rawValue(ThemeFamily family) { return family == ThemeFamily::dash ? "DASH" : "VORN"; }
+
+std::optional<ThemeFamily> fromRaw(std::string_view raw) {
+    if (raw == "VORN") return ThemeFamily::dovar;
+    if (raw == "DASH") return ThemeFamily::dash;
+    return std::nullopt;
+}
+
+std::optional<ThemeFamily> named(std::string_view text) {
+    std::string_view name = text;
+    if (ThemeText::equalIgnoringCase(name, "DOVAR") || ThemeText::equalIgnoringCase(name, "ST")) name = "VORN";
+    if (ThemeText::equalIgnoringCase(name, "VORN")) return ThemeFamily::dovar;
+    if (ThemeText::equalIgnoringCase(name, "DASH")) return ThemeFamily::dash;
+    return std::nullopt;
+}
+
+}  // namespace vorn::ThemeFamilies
