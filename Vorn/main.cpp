@@ -12,6 +12,8 @@
 #include "Platform/desk/Desk.h"
 #include "Platform/desk/DeskDriver.h"
 #include "Platform/desk/DeskFile.h"
+#include "Platform/ui/Application.h"
+#include "Platform/ui/DeskWindowServer.h"
 #include "Platform/files/Paths.h"
 #include "Vorn/config/AppConfig.h"
 #include "Vorn/shell/Log.h"
@@ -67,6 +69,8 @@ int main() {
 
     auto desk = loadDesk(loop);
     Desk::install(desk);
+    // The application's own windows live on this desk and take its events.
+    auto windowServer = DeskWindowServer::attach(desk);
     bool privateCall = lookupPrivateAXFunction(kAXUIElementGetWindowSymbol) != nullptr;
     Log::info("Vorn trial starting (pid " + std::to_string(::getpid()) + ", _AXUIElementGetWindow " +
               (privateCall ? "ok" : "MISSING") + ")");
@@ -84,6 +88,8 @@ int main() {
 
     loop.run();
     driver.stop();
+    Application::resetShared();  // the application lets go of the desk first
+    windowServer.reset();
     Desk::install(nullptr);  // the desk goes before the main loop it posts to
     Log::info("Vorn stopping");
     return 0;

@@ -299,7 +299,7 @@ std::optional<uint32_t> Desk::Internals::topWindowAtLocked(CGPoint p, std::optio
     int bestLayer = 0;
     for (uint32_t n : order) {
         auto& w = windows.at(n);
-        if (!onScreenLocked(w) || w.desktop || w.alpha <= 0 || !w.bounds.contains(p)) continue;
+        if (!onScreenLocked(w) || w.desktop || w.ignoresMouse || w.alpha <= 0 || !w.bounds.contains(p)) continue;
         if (pid && w.pid != *pid) continue;
         if (!best || w.layer > bestLayer) {
             best = n;

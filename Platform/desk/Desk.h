@@ -135,7 +135,7 @@ public:
     // ---- This application's own windows: they share the number space and sit in the window list
     // with this process as owner. They are not reached through Accessibility.
     uint32_t registerOwnWindow(DeskWindow window);  // number assigned when 0; placed in front
-    bool updateOwnWindow(const DeskWindow& window);  // bounds, title, layer, alpha, shown
+    bool updateOwnWindow(const DeskWindow& window);  // bounds, title, layer, alpha, shown, click-through
     bool orderOwnWindow(uint32_t number, bool front);  // front of or behind every window
     bool unregisterOwnWindow(uint32_t number);
     // Receives the events the window server routes to this application's own windows (after the

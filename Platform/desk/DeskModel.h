@@ -90,6 +90,7 @@ struct DeskWindow {
     bool tabHidden = false;            // an inactive tab: off screen, not in AXWindows
     bool desktop = false;              // a desktop element (wallpaper, desktop icons)
     bool own = false;                  // one of this application's own windows
+    bool ignoresMouse = false;         // clicks pass through it to the windows below
     std::vector<DeskNode> children;
     std::optional<CGRect> frameBeforeFullScreen;
 

@@ -170,6 +170,7 @@ bool Desk::updateOwnWindow(const DeskWindow& w) {
     mine->layer = w.layer;
     mine->alpha = w.alpha;
     mine->shown = w.shown;
+    mine->ignoresMouse = w.ignoresMouse;
     return true;
 }
 

@@ -1,0 +1,188 @@
+#include "Platform/ui/Alert.h"
+
+#include <algorithm>
+#include <functional>
+
+#include "Platform/log/SystemLog.h"
+#include "Platform/ui/Application.h"
+#include "Platform/ui/Screen.h"
+
+namespace vorn {
+
+namespace {
+
+constexpr double kWidth = 420;
+constexpr double kMargin = 20;
+constexpr double kButtonHeight = 28;
+
+class AlertContent : public View {
+public:
+    using View::View;
+    bool isFlipped() const override { return true; }
+};
+
+struct ResponderState {
+    std::deque<AlertResponder::Answer> queued;
+    AlertResponder::Answer responder;
+    std::vector<AlertResponder::Record> shown;
+};
+ResponderState& responderState() {
+    static ResponderState s;
+    return s;
+}
+
+void collect(View* v, const std::function<void(View*)>& fn) {
+    if (!v) return;
+    fn(v);
+    for (auto& sub : v->subviews()) collect(sub.get(), fn);
+}
+
+}  // namespace
+
+Alert::Alert() = default;
+Alert::~Alert() = default;
+
+Button& Alert::addButton(const std::string& title) {
+    auto button = Button::withTitle(title);
+    if (buttons_.empty()) button->keyEquivalent = "\r";
+    else if (title == "Cancel") button->keyEquivalent = "\x1b";
+    else if (title == "Don't Save") {
+        button->keyEquivalent = "d";
+        button->keyEquivalentModifierMask = NSEventModifierFlagCommand;
+    }
+    buttons_.push_back(button);
+    return *button;
+}
+
+Panel& Alert::window() {
+    if (!panel_) {
+        Rect frame(0, 0, kWidth, 160);
+        if (auto screen = Screen::mainScreen()) {
+            Rect v = screen->visibleFrame;
+            frame.origin = Point{v.midX() - kWidth / 2, v.midY()};
+        }
+        panel_ = std::make_unique<Panel>(frame, WindowStyle::titled);
+        panel_->hidesOnDeactivate = false;
+        panel_->setLevel(WindowLevel::modalPanel);
+        panel_->setContentView(std::make_shared<AlertContent>());
+    }
+    return *panel_;
+}
+
+void Alert::layoutPanel() {
+    Panel& panel = window();
+    auto content = panel.contentView();
+    content->removeAllSubviews();
+    double y = kMargin;
+    auto message = TextField::labelWithString(messageText);
+    message->font = Font::system(13, Font::Weight::bold);
+    message->identifier = "alert.message";
+    message->setFrame(Rect(kMargin, y, kWidth - 2 * kMargin, 18));
+    content->addSubview(message);
+    y += 24;
+    if (!informativeText.empty()) {
+        auto info = TextField::labelWithString(informativeText);
+        info->font = Font::system(11);
+        info->identifier = "alert.informative";
+        info->setFrame(Rect(kMargin, y, kWidth - 2 * kMargin, 16));
+        content->addSubview(info);
+        y += 24;
+    }
+    if (accessoryView) {
+        accessoryView->setFrameOrigin(Point{kMargin, y});
+        content->addSubview(accessoryView);
+        y += accessoryView->frame().height() + 12;
+    }
+    // Buttons from the right: the first (default) button is the rightmost.
+    double x = kWidth - kMargin;
+    for (auto& b : buttons_) {
+        double w = std::max(80.0, AttributedString(b->title, TextAttributes{b->font, Color::black()}).width() + 24);
+        x -= w;
+        b->setFrame(Rect(x, y, w, kButtonHeight));
+        content->addSubview(b);
+        x -= 8;
+    }
+    y += kButtonHeight + kMargin;
+    Rect f = panel.frame();
+    panel.setFrame(Rect(f.minX(), f.maxY() - y, kWidth, y));
+}
+
+std::vector<TextField*> Alert::textFields() const {
+    std::vector<TextField*> out;
+    collect(accessoryView.get(), [&](View* v) {
+        if (auto* f = dynamic_cast<TextField*>(v); f && f->isEditable) out.push_back(f);
+    });
+    return out;
+}
+
+std::vector<Button*> Alert::checkBoxes() const {
+    std::vector<Button*> out;
+    collect(accessoryView.get(), [&](View* v) {
+        if (auto* b = dynamic_cast<Button*>(v); b && b->buttonType == ButtonType::switchButton) out.push_back(b);
+    });
+    return out;
+}
+
+ModalResponse Alert::runModal() {
+    if (buttons_.empty()) addButton("OK");
+    layoutPanel();
+    Panel& panel = window();
+    Window* previousKey = Application::shared().keyWindow();
+    panel.makeKeyAndOrderFront();
+
+    auto& state = responderState();
+    ModalResponse response = ModalResponseValue::alertFirstButtonReturn;
+    if (!state.queued.empty()) {
+        auto answer = state.queued.front();
+        state.queued.pop_front();
+        response = answer(*this);
+    } else if (state.responder) {
+        auto responder = state.responder;
+        response = responder(*this);
+    } else {
+        SystemLog::info("alert \"" + messageText + "\" answered by its default button \"" + buttons_.front()->title + "\"");
+    }
+
+    panel.orderOut();
+    if (previousKey && previousKey != &panel && previousKey->isVisible()) previousKey->makeKeyWindow();
+
+    AlertResponder::Record record;
+    record.messageText = messageText;
+    record.informativeText = informativeText;
+    for (auto& b : buttons_) record.buttons.push_back(b->title);
+    record.response = response;
+    int index = response - ModalResponseValue::alertFirstButtonReturn;
+    if (index >= 0 && size_t(index) < buttons_.size()) record.chosen = buttons_[size_t(index)]->title;
+    state.shown.push_back(record);
+    return response;
+}
+
+void AlertResponder::queue(Answer answer) {
+    if (answer) responderState().queued.push_back(std::move(answer));
+}
+
+void AlertResponder::queueButton(const std::string& title, std::function<void(Alert&)> prepare) {
+    queue([title, prepare](Alert& alert) -> ModalResponse {
+        if (prepare) prepare(alert);
+        const auto& buttons = alert.buttons();
+        for (size_t i = 0; i < buttons.size(); ++i) {
+            if (buttons[i]->title != title) continue;
+            buttons[i]->performClick();
+            return ModalResponseValue::alertFirstButtonReturn + int(i);
+        }
+        return ModalResponseValue::abort;
+    });
+}
+
+void AlertResponder::setResponder(Answer responder) { responderState().responder = std::move(responder); }
+size_t AlertResponder::pending() { return responderState().queued.size(); }
+std::vector<AlertResponder::Record> AlertResponder::shown() { return responderState().shown; }
+
+void AlertResponder::reset() {
+    auto& s = responderState();
+    s.queued.clear();
+    s.responder = nullptr;
+    s.shown.clear();
+}
+
+}  // namespace vorn

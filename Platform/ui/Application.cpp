@@ -1,0 +1,214 @@
+#include "Platform/ui/Application.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "Platform/core/RunLoop.h"
+#include "Platform/ui/Window.h"
+#include "Platform/ui/WindowServerLink.h"
+
+namespace vorn {
+
+namespace {
+std::unique_ptr<Application>& instance() {
+    static std::unique_ptr<Application> app;
+    return app;
+}
+}  // namespace
+
+Application::Application() : link_(std::make_shared<LocalWindowServer>()) {
+    identity_.pid = ::getpid();
+    identity_.version = "0";
+}
+
+Application& Application::shared() {
+    auto& app = instance();
+    if (!app) app.reset(new Application());
+    return *app;
+}
+
+void Application::resetShared() { instance().reset(new Application()); }
+
+bool Application::setActivationPolicy(ActivationPolicyKind policy) {
+    policy_ = policy;
+    return true;
+}
+
+void Application::activate(bool) {
+    if (policy_ == ActivationPolicyKind::prohibited) return;
+    link_->activateSelf();
+    if (active_) return;
+    active_ = true;
+    if (delegate) delegate->applicationDidBecomeActive();
+}
+
+void Application::deactivate() {
+    if (!active_) return;
+    active_ = false;
+    if (keyWindow_) {
+        Window* key = keyWindow_;
+        keyWindow_ = nullptr;
+        key->resignedKey();
+    }
+    for (Window* w : windows()) {
+        auto* panel = dynamic_cast<Panel*>(w);
+        if (w->hidesOnDeactivate && w->isVisible() && panel) w->orderOut();
+    }
+    if (delegate) delegate->applicationDidResignActive();
+}
+
+void Application::run(RunLoop& loop) {
+    loop_ = &loop;
+    running_ = true;
+    loop.post([this] {
+        if (delegate) delegate->applicationDidFinishLaunching();
+    });
+    loop.run();
+    running_ = false;
+    loop_ = nullptr;
+}
+
+void Application::terminate() {
+    if (terminated_) return;
+    if (delegate && delegate->applicationShouldTerminate() == TerminateReply::terminateCancel) return;
+    if (delegate) delegate->applicationWillTerminate();
+    terminated_ = true;
+    if (loop_) loop_->stop();
+}
+
+void Application::setWindowServer(std::shared_ptr<WindowServerLink> link) {
+    if (link) link_ = std::move(link);
+}
+
+std::vector<Window*> Application::windows() const { return windows_; }
+
+std::vector<Window*> Application::orderedVisibleWindows() const {
+    std::vector<Window*> list;
+    for (Window* w : windows_)
+        if (w->isVisible()) list.push_back(w);
+    // Higher levels are in front; within a level, the order of ordering.
+    std::stable_sort(list.begin(), list.end(), [](Window* a, Window* b) { return a->level() > b->level(); });
+    return list;
+}
+
+Window* Application::windowWithNumber(uint32_t number) const {
+    for (Window* w : windows_)
+        if (w->windowNumber() == number) return w;
+    return nullptr;
+}
+
+void Application::windowCreated(Window* window) { windows_.push_back(window); }
+
+void Application::windowDestroyed(Window* window) {
+    std::erase(windows_, window);
+    if (keyWindow_ == window) keyWindow_ = nullptr;
+    if (mainWindow_ == window) mainWindow_ = nullptr;
+    if (dragWindow_ == window) dragWindow_ = nullptr;
+    if (hoverWindow_ == window) hoverWindow_ = nullptr;
+}
+
+void Application::windowOrdered(Window* window, bool front) {
+    std::erase(windows_, window);
+    if (front) windows_.insert(windows_.begin(), window);
+    else windows_.push_back(window);
+    if (!window->isVisible()) {
+        if (dragWindow_ == window) dragWindow_ = nullptr;
+        if (hoverWindow_ == window) hoverWindow_ = nullptr;
+    }
+}
+
+void Application::setKeyWindow(Window* window) {
+    if (keyWindow_ == window) return;
+    Window* old = keyWindow_;
+    keyWindow_ = window;
+    if (old) old->resignedKey();
+    if (window) window->becameKey();
+}
+
+void Application::setMainWindow(Window* window) { mainWindow_ = window; }
+
+uint64_t Application::addGlobalMonitor(EventMask mask, GlobalMonitor handler) {
+    uint64_t token = nextMonitor_++;
+    monitors_[token] = Monitor{true, mask, std::move(handler), nullptr};
+    return token;
+}
+
+uint64_t Application::addLocalMonitor(EventMask mask, LocalMonitor handler) {
+    uint64_t token = nextMonitor_++;
+    monitors_[token] = Monitor{false, mask, nullptr, std::move(handler)};
+    return token;
+}
+
+void Application::removeMonitor(uint64_t token) { monitors_.erase(token); }
+
+void Application::observeForeignEvent(const Event& e) {
+    // A monitor removed by an earlier handler of the same event is not called.
+    std::vector<uint64_t> tokens;
+    for (auto& [token, m] : monitors_)
+        if (m.global && (m.mask & eventMask(e.type))) tokens.push_back(token);
+    for (uint64_t token : tokens) {
+        auto it = monitors_.find(token);
+        if (it == monitors_.end()) continue;
+        auto handler = it->second.globalHandler;
+        handler(e);
+    }
+    // The pointer is over another application's window now.
+    if (e.isMouse() && hoverWindow_) {
+        Window* w = hoverWindow_;
+        hoverWindow_ = nullptr;
+        w->pointerLeft();
+    }
+}
+
+Window* Application::windowForMouse(const Event& e) const {
+    bool drag = e.type == EventType::leftMouseDragged || e.type == EventType::leftMouseUp ||
+                e.type == EventType::rightMouseDragged || e.type == EventType::rightMouseUp ||
+                e.type == EventType::otherMouseDragged || e.type == EventType::otherMouseUp;
+    if (drag && dragWindow_) return dragWindow_;
+    if (e.windowNumber) {
+        Window* w = windowWithNumber(e.windowNumber);
+        return w && w->isVisible() && !w->ignoresMouseEvents() ? w : nullptr;
+    }
+    for (Window* w : orderedVisibleWindows()) {
+        if (!w->deskFrame().contains(e.deskLocation)) continue;
+        if (w->ignoresMouseEvents()) continue;  // clicks fall through to what lies below
+        return w;
+    }
+    return nullptr;
+}
+
+bool Application::sendEvent(Event e) {
+    std::vector<uint64_t> tokens;
+    for (auto& [token, m] : monitors_)
+        if (!m.global && (m.mask & eventMask(e.type))) tokens.push_back(token);
+    for (uint64_t token : tokens) {
+        auto it = monitors_.find(token);
+        if (it == monitors_.end()) continue;
+        auto handler = it->second.localHandler;
+        auto result = handler(e);
+        if (!result) return true;  // swallowed
+        e = *result;
+    }
+    if (e.isKey()) {
+        if (!keyWindow_) return false;
+        keyWindow_->sendEvent(e);
+        return true;
+    }
+    Window* target = windowForMouse(e);
+    if (hoverWindow_ && hoverWindow_ != target && (e.type == EventType::mouseMoved || e.type == EventType::leftMouseDragged)) {
+        Window* old = hoverWindow_;
+        hoverWindow_ = nullptr;
+        old->pointerLeft();
+    }
+    if (!target) return false;
+    if (e.type == EventType::leftMouseDown || e.type == EventType::rightMouseDown || e.type == EventType::otherMouseDown)
+        dragWindow_ = target;
+    if (e.type == EventType::mouseMoved || e.type == EventType::leftMouseDragged) hoverWindow_ = target;
+    bool up = e.type == EventType::leftMouseUp || e.type == EventType::rightMouseUp || e.type == EventType::otherMouseUp;
+    target->sendEvent(e);
+    if (up) dragWindow_ = nullptr;
+    return true;
+}
+
+}  // namespace vorn

@@ -1,0 +1,174 @@
+#include "Platform/ui/DeskWindowServer.h"
+
+#include <map>
+
+#include "Platform/desk/Desk.h"
+#include "Platform/desk/DeskRenderer.h"
+#include "Platform/desk/NSEvent.h"
+#include "Platform/graphics/GraphicsContext.h"
+#include "Platform/ui/Application.h"
+
+namespace vorn {
+
+namespace {
+
+CGRect cgRect(const Rect& r) { return CGRect(r.minX(), r.minY(), r.width(), r.height()); }
+Rect rect(const CGRect& r) { return Rect(r.minX(), r.minY(), r.width(), r.height()); }
+
+DeskWindow deskWindow(const ServerWindow& w) {
+    DeskWindow d;
+    d.number = w.number;
+    d.layer = w.level;
+    d.bounds = cgRect(w.frame);
+    d.alpha = w.alpha;
+    d.title = w.title;
+    d.shown = w.onScreen;
+    d.own = true;
+    d.ignoresMouse = w.ignoresMouseEvents;
+    return d;
+}
+
+// Characters of the printable keys of the US layout: (unshifted, shifted) by virtual key code.
+const std::map<uint16_t, std::pair<const char*, const char*>>& usLayout() {
+    static const std::map<uint16_t, std::pair<const char*, const char*>> keys = {
+        {0, {"a", "A"}},   {1, {"s", "S"}},   {2, {"d", "D"}},   {3, {"f", "F"}},   {4, {"h", "H"}},
+        {5, {"g", "G"}},   {6, {"z", "Z"}},   {7, {"x", "X"}},   {8, {"c", "C"}},   {9, {"v", "V"}},
+        {11, {"b", "B"}},  {12, {"q", "Q"}},  {13, {"w", "W"}},  {14, {"e", "E"}},  {15, {"r", "R"}},
+        {16, {"y", "Y"}},  {17, {"t", "T"}},  {18, {"1", "!"}},  {19, {"2", "@"}},  {20, {"3", "#"}},
+        {21, {"4", "$"}},  {22, {"6", "^"}},  {23, {"5", "%"}},  {24, {"=", "+"}},  {25, {"9", "("}},
+        {26, {"7", "&"}},  {27, {"-", "_"}},  {28, {"8", "*"}},  {29, {"0", ")"}},  {30, {"]", "}"}},
+        {31, {"o", "O"}},  {32, {"u", "U"}},  {33, {"[", "{"}},  {34, {"i", "I"}},  {35, {"p", "P"}},
+        {37, {"l", "L"}},  {38, {"j", "J"}},  {39, {"'", "\""}}, {40, {"k", "K"}},  {41, {";", ":"}},
+        {42, {"\\", "|"}}, {43, {",", "<"}},  {44, {"/", "?"}},  {45, {"n", "N"}},  {46, {"m", "M"}},
+        {47, {".", ">"}},  {50, {"`", "~"}},  {49, {" ", " "}},  {36, {"\r", "\r"}}, {48, {"\t", "\t"}},
+        {53, {"\x1b", "\x1b"}}, {51, {"\x7f", "\x7f"}},
+    };
+    return keys;
+}
+
+}  // namespace
+
+DeskWindowServer::DeskWindowServer(std::shared_ptr<Desk> desk) : desk_(std::move(desk)) {}
+
+DeskWindowServer::~DeskWindowServer() {
+    if (routing_) desk_->setOwnEventSink(nullptr);
+    if (globalMonitor_) NSEvent::removeMonitor(globalMonitor_);
+}
+
+std::shared_ptr<DeskWindowServer> DeskWindowServer::attach(std::shared_ptr<Desk> desk) {
+    if (!desk) desk = Desk::current();
+    auto link = std::make_shared<DeskWindowServer>(desk);
+    desk->setOwnEventSink([](const NSEvent& e) { Application::shared().sendEvent(eventFrom(e)); });
+    link->routing_ = true;
+    if (auto token = NSEvent::addGlobalMonitorForEvents(NSEventMaskAny, [](const NSEvent& e) {
+            Application::shared().observeForeignEvent(eventFrom(e));
+        }))
+        link->globalMonitor_ = *token;
+    Application::shared().setWindowServer(link);
+    return link;
+}
+
+Event DeskWindowServer::eventFrom(const NSEvent& ns) {
+    Event e;
+    e.type = static_cast<EventType>(ns.type());
+    e.deskLocation = Point{ns.location().x, ns.location().y};
+    e.modifierFlags = ns.modifierFlags();
+    e.timestamp = ns.cgEvent->timestamp;
+    int64_t under = ns.windowNumber();
+    e.windowNumber = under > 0 ? uint32_t(under) : 0;
+    e.clickCount = int(CGEventGetIntegerValueField(ns.cgEvent, kCGMouseEventClickState));
+    e.buttonNumber = int(CGEventGetIntegerValueField(ns.cgEvent, kCGMouseEventButtonNumber));
+    if (e.type == EventType::scrollWheel) {
+        e.hasPreciseScrollingDeltas = CGEventGetIntegerValueField(ns.cgEvent, kCGScrollWheelEventIsContinuous) != 0;
+        e.scrollingDeltaY = double(CGEventGetIntegerValueField(ns.cgEvent, kCGScrollWheelEventDeltaAxis1));
+        e.scrollingDeltaX = double(CGEventGetIntegerValueField(ns.cgEvent, kCGScrollWheelEventDeltaAxis2));
+        if (ns.deltaY() != 0 || ns.deltaX() != 0) {
+            e.scrollingDeltaY = ns.deltaY();
+            e.scrollingDeltaX = ns.deltaX();
+        }
+    }
+    if (e.isKey()) {
+        e.keyCode = ns.keyCode();
+        e.isARepeat = CGEventGetIntegerValueField(ns.cgEvent, kCGKeyboardEventAutorepeat) != 0;
+        auto it = usLayout().find(e.keyCode);
+        if (it != usLayout().end() && e.type != EventType::flagsChanged) {
+            bool shift = e.modifierFlags & NSEventModifierFlagShift;
+            e.charactersIgnoringModifiers = it->second.first;
+            e.characters = shift ? it->second.second : it->second.first;
+        }
+    }
+    return e;
+}
+
+uint32_t DeskWindowServer::registerWindow(const ServerWindow& window) {
+    DeskWindow d = deskWindow(window);
+    d.number = 0;
+    return desk_->registerOwnWindow(d);
+}
+
+void DeskWindowServer::updateWindow(const ServerWindow& window) { desk_->updateOwnWindow(deskWindow(window)); }
+void DeskWindowServer::orderWindow(uint32_t number, bool front) { desk_->orderOwnWindow(number, front); }
+void DeskWindowServer::unregisterWindow(uint32_t number) { desk_->unregisterOwnWindow(number); }
+
+std::vector<ServerWindow> DeskWindowServer::windowList() const {
+    std::vector<ServerWindow> list;
+    for (const DeskWindow& d : desk_->windows()) {
+        auto app = desk_->application(d.pid);
+        ServerWindow w;
+        w.number = d.number;
+        w.ownerPid = d.pid;
+        w.ownerName = app ? app->name : "";
+        w.title = d.title;
+        w.frame = rect(d.bounds);
+        w.level = d.layer;
+        w.alpha = d.alpha;
+        w.onScreen = d.onScreen(app && app->hidden);
+        w.own = d.own;
+        list.push_back(w);
+    }
+    return list;
+}
+
+std::vector<Screen> DeskWindowServer::screens() const {
+    auto displays = desk_->displays();
+    std::vector<Screen> out;
+    if (displays.empty()) return out;
+    double primaryHeight = displays.front().frame.height();
+    for (const DeskDisplay& d : displays) {
+        Screen s;
+        s.displayID = d.id;
+        s.frame = appKitRectFromDesk(rect(d.frame), primaryHeight);
+        s.visibleFrame = appKitRectFromDesk(rect(desk_->visibleFrame(d)), primaryHeight);
+        s.backingScaleFactor = d.scale;
+        s.localizedName = d.name;
+        out.push_back(s);
+    }
+    return out;
+}
+
+Point DeskWindowServer::mouseLocation() const {
+    CGPoint p = desk_->mouseLocation();
+    return {p.x, p.y};
+}
+
+void DeskWindowServer::activateSelf() { desk_->activate(desk_->selfPid()); }
+pid_t DeskWindowServer::selfPid() const { return desk_->selfPid(); }
+
+bool DeskWindowServer::renderDisplay(uint32_t displayID, const std::string& pngPath, double, const OwnPainter& paintOwn,
+                                     std::string* error) const {
+    DeskRenderer::setOwnWindowPainter([&paintOwn](cairo_t* cr, const DeskWindow& w) {
+        if (!paintOwn) return false;
+        GraphicsContext ctx(cr);
+        paintOwn(w.number, ctx);
+        return true;
+    });
+    auto result = DeskRenderer::renderDisplay(*desk_, displayID, pngPath);
+    DeskRenderer::setOwnWindowPainter(nullptr);
+    if (!result) {
+        if (error) *error = result.error();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace vorn

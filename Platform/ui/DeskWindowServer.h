@@ -1,0 +1,49 @@
+#pragma once
+// The application kit on the simulated desk: windows register in the desk's window list with this
+// process as owner and take their numbers from its allocator, screens come from its displays, the
+// events it routes to this application reach the windows (the ones routed elsewhere reach the
+// global monitors), and displays are rendered by its renderer with the windows' layer trees.
+#include <memory>
+
+#include "Platform/ui/Event.h"
+#include "Platform/ui/WindowServerLink.h"
+
+namespace vorn {
+
+class Desk;
+struct NSEvent;
+
+class DeskWindowServer : public WindowServerLink {
+public:
+    explicit DeskWindowServer(std::shared_ptr<Desk> desk);
+    ~DeskWindowServer() override;
+
+    // Links the shared application to the desk (the installed one when none is given) and routes its
+    // events; returns the link.
+    static std::shared_ptr<DeskWindowServer> attach(std::shared_ptr<Desk> desk = nullptr);
+
+    uint32_t registerWindow(const ServerWindow& window) override;
+    void updateWindow(const ServerWindow& window) override;
+    void orderWindow(uint32_t number, bool front) override;
+    void unregisterWindow(uint32_t number) override;
+    std::vector<ServerWindow> windowList() const override;
+    std::vector<Screen> screens() const override;
+    Point mouseLocation() const override;
+    void activateSelf() override;
+    pid_t selfPid() const override;
+    // The desk's renderer draws at one pixel per point; `scale` is not used.
+    bool renderDisplay(uint32_t displayID, const std::string& pngPath, double scale, const OwnPainter& paintOwn,
+                       std::string* error) const override;
+
+    const std::shared_ptr<Desk>& desk() const { return desk_; }
+
+    // The kit's event for a desk event (characters from the US layout for key events).
+    static Event eventFrom(const NSEvent& event);
+
+private:
+    std::shared_ptr<Desk> desk_;
+    uint64_t globalMonitor_ = 0;
+    bool routing_ = false;
+};
+
+}  // namespace vorn

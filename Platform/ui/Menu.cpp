@@ -1,0 +1,261 @@
+#include "Platform/ui/Menu.h"
+
+#include <algorithm>
+
+#include "Platform/ui/Application.h"
+#include "Platform/ui/Screen.h"
+#include "Platform/ui/View.h"
+#include "Platform/ui/Window.h"
+#include "Platform/ui/WindowServerLink.h"
+
+namespace vorn {
+
+namespace {
+std::weak_ptr<Menu>& trackedRoot() {
+    static std::weak_ptr<Menu> root;
+    return root;
+}
+}  // namespace
+
+MenuItem::MenuItem(std::string t, Action a, std::string key)
+    : title(std::move(t)), keyEquivalent(std::move(key)), action(std::move(a)) {}
+
+std::shared_ptr<MenuItem> MenuItem::make(std::string title, Action action, std::string keyEquivalent) {
+    return std::make_shared<MenuItem>(std::move(title), std::move(action), std::move(keyEquivalent));
+}
+
+std::shared_ptr<MenuItem> MenuItem::separator() {
+    auto item = std::make_shared<MenuItem>();
+    item->separator_ = true;
+    item->isEnabled = false;
+    return item;
+}
+
+std::string MenuItem::displayTitle() const { return attributedTitle ? attributedTitle->string() : title; }
+
+void MenuItem::setSubmenu(std::shared_ptr<Menu> submenu) {
+    if (submenu_) submenu_->supermenu_ = nullptr;
+    submenu_ = std::move(submenu);
+    if (submenu_) submenu_->supermenu_ = menu_;
+}
+
+bool MenuItem::isEffectivelyEnabled() const {
+    if (separator_ || isHidden || !isEnabled) return false;
+    if (menu_ && menu_->autoenablesItems && !action && !submenu_) return false;
+    return true;
+}
+
+Menu::Menu(std::string t) : title(std::move(t)) {}
+
+Menu::~Menu() {
+    for (auto& item : items_) {
+        item->menu_ = nullptr;
+        if (item->submenu_) item->submenu_->supermenu_ = nullptr;
+    }
+}
+
+void Menu::adopt(const std::shared_ptr<MenuItem>& item) {
+    if (item->menu_ && item->menu_ != this) item->menu_->removeItem(item.get());
+    item->menu_ = this;
+    if (item->submenu_) item->submenu_->supermenu_ = this;
+}
+
+void Menu::addItem(std::shared_ptr<MenuItem> item) {
+    if (!item) return;
+    adopt(item);
+    items_.push_back(std::move(item));
+}
+
+std::shared_ptr<MenuItem> Menu::addItem(std::string t, MenuItem::Action action, std::string key) {
+    auto item = MenuItem::make(std::move(t), std::move(action), std::move(key));
+    addItem(item);
+    return item;
+}
+
+void Menu::insertItem(std::shared_ptr<MenuItem> item, size_t index) {
+    if (!item) return;
+    adopt(item);
+    items_.insert(items_.begin() + std::min(index, items_.size()), std::move(item));
+}
+
+void Menu::removeItem(const MenuItem* item) {
+    auto index = indexOfItem(item);
+    if (index) removeItemAt(*index);
+}
+
+void Menu::removeItemAt(size_t index) {
+    if (index >= items_.size()) return;
+    items_[index]->menu_ = nullptr;
+    items_.erase(items_.begin() + index);
+}
+
+void Menu::removeAllItems() {
+    for (auto& item : items_) item->menu_ = nullptr;
+    items_.clear();
+}
+
+std::optional<size_t> Menu::indexOfItem(const MenuItem* item) const {
+    for (size_t i = 0; i < items_.size(); ++i)
+        if (items_[i].get() == item) return i;
+    return std::nullopt;
+}
+
+std::shared_ptr<MenuItem> Menu::itemWithTitle(const std::string& t) const {
+    for (auto& item : items_)
+        if (!item->isSeparatorItem() && (item->title == t || item->displayTitle() == t)) return item;
+    return nullptr;
+}
+
+std::shared_ptr<MenuItem> Menu::itemWithTag(int tag) const {
+    for (auto& item : items_)
+        if (!item->isSeparatorItem() && item->tag == tag) return item;
+    return nullptr;
+}
+
+Menu* Menu::root() {
+    Menu* m = this;
+    while (m->supermenu_) m = m->supermenu_;
+    return m;
+}
+
+std::shared_ptr<Menu> Menu::tracked() {
+    auto root = trackedRoot().lock();
+    return root && root->open_ ? root : nullptr;
+}
+
+void Menu::open() {
+    if (open_) return;
+    if (!supermenu_) {
+        // One menu is tracked at a time: opening another closes the one showing.
+        if (auto other = tracked(); other && other.get() != this) other->close();
+        trackedRoot() = weak_from_this();
+    }
+    auto keep = weak_from_this().lock();
+    if (delegate) delegate->menuNeedsUpdate(*this);
+    if (delegate) delegate->menuWillOpen(*this);
+    open_ = true;
+}
+
+void Menu::close() {
+    if (!open_) return;
+    auto keep = weak_from_this().lock();
+    for (auto& item : std::vector<std::shared_ptr<MenuItem>>(items_))
+        if (item->submenu_) item->submenu_->close();
+    open_ = false;
+    popUpLocation_.reset();
+    popUpItem_.reset();
+    if (delegate) delegate->menuDidClose(*this);
+}
+
+Menu* Menu::openSubmenu(const std::string& t) {
+    if (!open_) return nullptr;
+    auto item = itemWithTitle(t);
+    if (!item || !item->submenu_ || item->isHidden || !item->isEnabled) return nullptr;
+    // Only one submenu of a menu shows at a time.
+    for (auto& other : items_)
+        if (other != item && other->submenu_) other->submenu_->close();
+    item->submenu_->open();
+    return item->submenu_.get();
+}
+
+void Menu::closeChain() { root()->close(); }
+
+bool Menu::performActionForItem(size_t index) {
+    auto item = this->item(index);
+    if (!item || !item->isEffectivelyEnabled() || !item->action) return false;
+    auto keepMenu = weak_from_this().lock();
+    // Tracking ends before the action is sent, as on screen: did-close comes first.
+    closeChain();
+    auto action = item->action;
+    action(*item);
+    return true;
+}
+
+bool Menu::choose(const std::vector<std::string>& path) {
+    if (path.empty()) return false;
+    auto keep = weak_from_this().lock();
+    open();
+    Menu* m = this;
+    for (size_t i = 0; i + 1 < path.size(); ++i) {
+        m = m->openSubmenu(path[i]);
+        if (!m) {
+            closeChain();
+            return false;
+        }
+    }
+    auto item = m->itemWithTitle(path.back());
+    auto index = item ? m->indexOfItem(item.get()) : std::nullopt;
+    if (!index || !m->performActionForItem(*index)) {
+        closeChain();
+        return false;
+    }
+    return true;
+}
+
+bool Menu::chooseTag(int tag) {
+    // The title path to the first item with the tag, depth first.
+    std::function<bool(const Menu&, std::vector<std::string>&)> find = [&](const Menu& m, std::vector<std::string>& path) {
+        for (auto& item : m.items_) {
+            if (item->isSeparatorItem()) continue;
+            if (item->tag == tag && !item->submenu_) {
+                path.push_back(item->title);
+                return true;
+            }
+            if (item->submenu_) {
+                path.push_back(item->title);
+                if (find(*item->submenu_, path)) return true;
+                path.pop_back();
+            }
+        }
+        return false;
+    };
+    std::vector<std::string> path;
+    if (!find(*this, path)) return false;
+    return choose(path);
+}
+
+bool Menu::popUp(std::shared_ptr<MenuItem> positioningItem, Point location, View* view) {
+    Point desk = location;
+    auto& link = Application::shared().windowServer();
+    auto screens = link.screens();
+    double primaryHeight = screens.empty() ? 0 : screens.front().frame.height();
+    if (view && view->window()) {
+        Point inWindow = view->convertToWindow(location);
+        Rect wf = view->window()->frame();
+        desk = deskPointFromAppKit(Point{wf.minX() + inWindow.x, wf.minY() + inWindow.y}, primaryHeight);
+    } else {
+        desk = deskPointFromAppKit(location, primaryHeight);
+    }
+    open();
+    popUpLocation_ = desk;
+    popUpItem_ = std::move(positioningItem);
+    return true;
+}
+
+void Menu::popUpContextMenu(const std::shared_ptr<Menu>& menu, const Event& event, View* view) {
+    if (!menu) return;
+    Point at = view ? view->convertFromWindow(event.locationInWindow) : event.locationInWindow;
+    menu->popUp(nullptr, at, view);
+    menu->popUpLocation_ = event.deskLocation;
+}
+
+std::string Menu::outline(int depth) const {
+    std::string out;
+    std::string indent(size_t(depth) * 2, ' ');
+    for (auto& item : items_) {
+        if (item->isHidden) continue;
+        if (item->isSeparatorItem()) {
+            out += indent + "—\n";
+            continue;
+        }
+        std::string mark = item->state == ControlState::on ? "✓ " : item->state == ControlState::mixed ? "- " : "";
+        std::string line = indent + mark + item->displayTitle();
+        if (!item->isEffectivelyEnabled() && !item->submenu_) line += " (disabled)";
+        if (item->tag) line += " [" + std::to_string(item->tag) + "]";
+        out += line + "\n";
+        if (item->submenu_) out += item->submenu_->outline(depth + 1);
+    }
+    return out;
+}
+
+}  // namespace vorn

@@ -1,0 +1,42 @@
+#include "Platform/ui/StatusItem.h"
+
+namespace vorn {
+
+StatusItem::StatusItem(double l) : length(l), button_(std::make_shared<Button>(Rect(0, 0, 22, StatusBar::thickness))) {
+    button_->isBordered = false;
+    button_->imageOnly = true;
+}
+
+double StatusItem::width() const {
+    if (length >= 0) return length;
+    if (length == squareLength) return StatusBar::thickness;
+    if (button_->image) return button_->image->size().width;
+    if (!button_->title.empty()) return AttributedString(button_->title, TextAttributes{button_->font, Color::black()}).width() + 8;
+    return 0;
+}
+
+bool StatusItem::click() {
+    if (!isVisible) return false;
+    if (menu) {
+        menu->open();
+        return true;
+    }
+    return button_->sendAction();
+}
+
+StatusBar& StatusBar::system() {
+    static StatusBar bar;
+    return bar;
+}
+
+std::shared_ptr<StatusItem> StatusBar::statusItem(double length) {
+    auto item = std::make_shared<StatusItem>(length);
+    items_.push_back(item);
+    return item;
+}
+
+void StatusBar::removeStatusItem(const StatusItem* item) {
+    std::erase_if(items_, [&](const std::shared_ptr<StatusItem>& i) { return i.get() == item; });
+}
+
+}  // namespace vorn

@@ -1,0 +1,205 @@
+#include "Platform/ui/TextField.h"
+
+#include <unicode/brkiter.h>
+#include <unicode/utext.h>
+
+#include <memory>
+
+#include "Platform/graphics/GraphicsContext.h"
+
+namespace vorn {
+
+namespace {
+
+// Grapheme boundaries (a user-perceived character: "é" as e + accent, flags, emoji sequences).
+size_t graphemeBoundary(const std::string& s, size_t pos, bool before) {
+    UErrorCode status = U_ZERO_ERROR;
+    UText* text = utext_openUTF8(nullptr, s.data(), int64_t(s.size()), &status);
+    std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    if (U_FAILURE(status) || !it) {
+        utext_close(text);
+        return before ? (pos ? pos - 1 : 0) : std::min(pos + 1, s.size());
+    }
+    it->setText(text, status);
+    int32_t p = before ? it->preceding(int32_t(pos)) : it->following(int32_t(pos));
+    utext_close(text);
+    if (p == icu::BreakIterator::DONE) return before ? 0 : s.size();
+    return size_t(p);
+}
+
+bool typesCharacters(const Event& e) {
+    if (e.modifierFlags & (NSEventModifierFlagCommand | NSEventModifierFlagControl)) return false;
+    if (e.characters.empty()) return false;
+    for (unsigned char c : e.characters)
+        if (c < 0x20 || c == 0x7f) return false;
+    // Function keys arrive as private-use characters (U+F700…U+F8FF: EF 9C 80 … EF A3 BF).
+    const auto& s = e.characters;
+    if (s.size() >= 3 && (unsigned char)s[0] == 0xEF && (unsigned char)s[1] >= 0x9C && (unsigned char)s[1] <= 0xA3) return false;
+    return true;
+}
+
+}  // namespace
+
+TextField::TextField(Rect frame) : Control(frame) {}
+
+std::shared_ptr<TextField> TextField::labelWithString(std::string text) {
+    auto field = std::make_shared<TextField>();
+    field->isEditable = false;
+    field->isSelectable = false;
+    field->isBordered = false;
+    field->drawsBackground = false;
+    field->setStringValue(std::move(text));
+    return field;
+}
+
+std::shared_ptr<TextField> TextField::textFieldWithString(std::string text) {
+    auto field = std::make_shared<TextField>();
+    field->setStringValue(std::move(text));
+    return field;
+}
+
+void TextField::setStringValue(std::string value) {
+    Control::setStringValue(std::move(value));
+    caret_ = value_.size();
+}
+
+bool TextField::becomeFirstResponder() {
+    if (isEditable && !editing_) {
+        editing_ = true;
+        caret_ = value_.size();
+        if (delegate) delegate->controlTextDidBeginEditing(*this);
+    }
+    return true;
+}
+
+bool TextField::resignFirstResponder() {
+    if (editing_) {
+        editing_ = false;
+        if (delegate) delegate->controlTextDidEndEditing(*this);
+    }
+    return true;
+}
+
+void TextField::changed() {
+    setNeedsDisplay();
+    if (delegate) delegate->controlTextDidChange(*this);
+}
+
+void TextField::insertText(const std::string& text) {
+    if (!isEditable || text.empty()) return;
+    caret_ = std::min(caret_, value_.size());
+    value_.insert(caret_, text);
+    caret_ += text.size();
+    changed();
+}
+
+std::string TextField::commandForKey(const Event& e) {
+    bool shift = e.modifierFlags & NSEventModifierFlagShift;
+    switch (e.keyCode) {
+    case KeyCode::returnKey:
+    case KeyCode::keypadEnter: return "insertNewline:";
+    case KeyCode::tab: return shift ? "insertBacktab:" : "insertTab:";
+    case KeyCode::escape: return "cancelOperation:";
+    case KeyCode::upArrow: return "moveUp:";
+    case KeyCode::downArrow: return "moveDown:";
+    case KeyCode::leftArrow: return "moveLeft:";
+    case KeyCode::rightArrow: return "moveRight:";
+    case KeyCode::deleteBackward: return "deleteBackward:";
+    case KeyCode::deleteForward: return "deleteForward:";
+    case KeyCode::home: return "moveToBeginningOfDocument:";
+    case KeyCode::end: return "moveToEndOfDocument:";
+    default: return "";
+    }
+}
+
+void TextField::keyDown(const Event& e) {
+    if (!isEditable && !isSelectable) {
+        Control::keyDown(e);
+        return;
+    }
+    std::string command = commandForKey(e);
+    if (!command.empty()) {
+        doCommand(command);
+        return;
+    }
+    if (isEditable && typesCharacters(e)) {
+        insertText(e.characters);
+        return;
+    }
+    Control::keyDown(e);
+}
+
+bool TextField::doCommand(const std::string& selector) {
+    if (delegate && delegate->doCommandBySelector(*this, selector)) return true;
+    if (selector == "insertNewline:") {
+        // Return ends the line: the field sends its action.
+        sendAction();
+        return true;
+    }
+    if (selector == "deleteBackward:") {
+        if (isEditable && caret_ > 0) {
+            size_t from = graphemeBoundary(value_, caret_, true);
+            value_.erase(from, caret_ - from);
+            caret_ = from;
+            changed();
+        }
+        return true;
+    }
+    if (selector == "deleteForward:") {
+        if (isEditable && caret_ < value_.size()) {
+            size_t to = graphemeBoundary(value_, caret_, false);
+            value_.erase(caret_, to - caret_);
+            changed();
+        }
+        return true;
+    }
+    if (selector == "moveLeft:") {
+        caret_ = caret_ ? graphemeBoundary(value_, caret_, true) : 0;
+        return true;
+    }
+    if (selector == "moveRight:") {
+        caret_ = caret_ < value_.size() ? graphemeBoundary(value_, caret_, false) : value_.size();
+        return true;
+    }
+    if (selector == "moveToBeginningOfDocument:" || selector == "moveUp:") {
+        caret_ = 0;
+        return true;
+    }
+    if (selector == "moveToEndOfDocument:" || selector == "moveDown:") {
+        caret_ = value_.size();
+        return true;
+    }
+    // Tab, Shift-Tab and Escape do nothing more in a lone field.
+    return Control::doCommand(selector);
+}
+
+void TextField::mouseDown(const Event& e) {
+    if (!isEditable && !isSelectable) Control::mouseDown(e);
+}
+
+void TextField::draw(GraphicsContext& ctx, const Rect&) {
+    Rect b = bounds();
+    if (drawsBackground) {
+        ctx.setFillColor(backgroundColor);
+        ctx.fill(b);
+    }
+    if (isBordered) {
+        ctx.setStrokeColor(Color::rgb(0.6, 0.6, 0.6));
+        ctx.setLineWidth(1);
+        if (auto inner = b.insetBy(0.5, 0.5); !inner.isNull()) ctx.stroke(inner);
+    }
+    Rect textRect = b.insetBy(2, 0);
+    if (textRect.isNull()) return;
+    TextLayout::Options options;
+    options.alignment = alignment;
+    options.truncation = lineBreak;
+    if (!value_.empty()) {
+        drawText(ctx, AttributedString(value_, TextAttributes{font, textColor}), textRect, options);
+    } else if (placeholderAttributedString) {
+        drawText(ctx, *placeholderAttributedString, textRect, options);
+    } else if (!placeholderString.empty()) {
+        drawText(ctx, AttributedString(placeholderString, TextAttributes{font, textColor.withAlpha(0.35)}), textRect, options);
+    }
+}
+
+}  // namespace vorn

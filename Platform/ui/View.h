@@ -1,0 +1,139 @@
+#pragma once
+// A view: a rectangle of a window that draws and handles events. Frames are in the superview's
+// coordinates; a view's own coordinates have their origin at the bottom left with y up, unless the
+// view is flipped (origin top left, y down). Every view is backed by a layer of the graphics layer
+// tree; subviews' layers sit inside their superview's layer, and the layer draws what `draw` paints.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Platform/graphics/Geometry.h"
+#include "Platform/graphics/Layer.h"
+#include "Platform/graphics/TextLayout.h"
+#include "Platform/ui/Responder.h"
+#include "Platform/ui/TrackingArea.h"
+
+namespace vorn {
+
+class GraphicsContext;
+class Menu;
+class Window;
+
+class View : public Responder, public std::enable_shared_from_this<View> {
+public:
+    explicit View(Rect frame = {});
+    ~View() override;
+    View(const View&) = delete;
+    View& operator=(const View&) = delete;
+
+    template <class T = View, class... Args>
+    static std::shared_ptr<T> make(Args&&... args) { return std::make_shared<T>(std::forward<Args>(args)...); }
+
+    // A name for finding the view in tests and dumps.
+    std::string identifier;
+
+    // Geometry.
+    Rect frame() const { return frame_; }
+    void setFrame(const Rect& frame);
+    void setFrameOrigin(Point origin) { setFrame(Rect(origin, frame_.size)); }
+    void setFrameSize(Size size) { setFrame(Rect(frame_.origin, size)); }
+    Rect bounds() const { return Rect(boundsOrigin_, frame_.size); }
+    void setBoundsOrigin(Point origin);
+    virtual bool isFlipped() const { return false; }
+
+    // Tree.
+    View* superview() const { return superview_; }
+    const std::vector<std::shared_ptr<View>>& subviews() const { return subviews_; }
+    void addSubview(std::shared_ptr<View> view);
+    // Below every other subview.
+    void addSubviewBelow(std::shared_ptr<View> view);
+    void removeFromSuperview();
+    void removeAllSubviews();
+    Window* window() const { return window_; }
+    bool isDescendantOf(const View* view) const;
+    // The first view of this subtree (depth first) with the identifier.
+    View* viewWithIdentifier(const std::string& identifier);
+
+    // Layer.
+    bool wantsLayer() const { return wantsLayer_; }
+    void setWantsLayer(bool wants) { wantsLayer_ = wants; }
+    const std::shared_ptr<Layer>& layer() const { return layer_; }
+
+    // Look.
+    bool isHidden() const { return hidden_; }
+    void setHidden(bool hidden);
+    // Hidden itself or through an ancestor.
+    bool isHiddenOrHasHiddenAncestor() const;
+    double alphaValue() const { return alpha_; }
+    void setAlphaValue(double alpha);
+
+    // Drawing and layout.
+    bool needsDisplay() const { return needsDisplay_; }
+    void setNeedsDisplay(bool needs = true);
+    // Paints the view's own content in its coordinates (the flip is already applied). Default: nothing.
+    virtual void draw(GraphicsContext& ctx, const Rect& dirtyRect);
+    // Draws text upright in `rect` (view coordinates), vertically centred, in flipped and unflipped
+    // views alike.
+    void drawText(GraphicsContext& ctx, const AttributedString& text, const Rect& rect, const TextLayout::Options& options) const;
+    bool needsLayout() const { return needsLayout_; }
+    void setNeedsLayout(bool needs = true) { needsLayout_ = needs; }
+    // Places the subviews. Default: nothing.
+    virtual void layout() {}
+    // Runs `layout` on every view of the subtree that needs it, top down.
+    void layoutSubtreeIfNeeded();
+    // Called after the view joined or left a window.
+    virtual void viewDidMoveToWindow() {}
+
+    // Events.
+    // The deepest visible view under `point` (in the superview's coordinates), or nullptr.
+    virtual View* hitTest(Point pointInSuperview);
+    virtual bool acceptsFirstMouse(const Event*) const { return false; }
+    // A key equivalent reaches every visible view until one takes it. Default: asks the subviews.
+    virtual bool performKeyEquivalent(const Event& e);
+    Responder* nextResponder() const override;
+    // Right button: shows the context menu when there is one, else passes the event on.
+    void rightMouseDown(const Event& e) override;
+    std::shared_ptr<Menu> menu() const { return menu_; }
+    void setMenu(std::shared_ptr<Menu> menu) { menu_ = std::move(menu); }
+    virtual std::shared_ptr<Menu> menuForEvent(const Event&) { return menu_; }
+
+    // Hover.
+    void addTrackingArea(std::shared_ptr<TrackingArea> area);
+    void removeTrackingArea(const TrackingArea* area);
+    const std::vector<std::shared_ptr<TrackingArea>>& trackingAreas() const { return trackingAreas_; }
+    // Called when the view's geometry changes so it can replace its areas. Default: nothing.
+    virtual void updateTrackingAreas() {}
+
+    // Coordinates. A null view means the window's base coordinates (origin bottom left, y up).
+    Point convertPointFrom(Point p, const View* from) const;
+    Point convertPointTo(Point p, const View* to) const;
+    Rect convertRectTo(const Rect& r, const View* to) const;
+    Point convertFromWindow(Point p) const { return convertPointFrom(p, nullptr); }
+    Point convertToWindow(Point p) const { return convertPointTo(p, nullptr); }
+
+    // Used by the window.
+    void setWindowRecursively(Window* window);
+    void drawLayerContents(GraphicsContext& ctx);
+    void clearNeedsDisplayRecursively();
+
+private:
+    void syncLayerFrame();
+    Point toSuperview(Point p) const;
+    Point fromSuperview(Point p) const;
+
+    Rect frame_;
+    Point boundsOrigin_;
+    View* superview_ = nullptr;
+    Window* window_ = nullptr;
+    std::vector<std::shared_ptr<View>> subviews_;
+    std::shared_ptr<Layer> layer_;
+    bool wantsLayer_ = false;
+    bool hidden_ = false;
+    double alpha_ = 1;
+    bool needsDisplay_ = true;
+    bool needsLayout_ = true;
+    std::shared_ptr<Menu> menu_;
+    std::vector<std::shared_ptr<TrackingArea>> trackingAreas_;
+};
+
+}  // namespace vorn

@@ -1,0 +1,97 @@
+#pragma once
+// What the application kit needs from the window server: a window number for every window from the
+// number space the whole desk shares, a place for its windows in the server's window list (with this
+// process as owner), the screens, the pointer, and activation. The kit talks to the server only
+// through this interface; LocalWindowServer is the in-memory one, the simulated desk has its own.
+#include <sys/types.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Platform/graphics/Geometry.h"
+#include "Platform/ui/Screen.h"
+
+namespace vorn {
+
+class Layer;
+
+// One window of the server's list, in desk coordinates (origin top left of the primary display).
+struct ServerWindow {
+    uint32_t number = 0;
+    pid_t ownerPid = 0;
+    std::string ownerName;
+    std::string title;
+    Rect frame;
+    int level = 0;
+    double alpha = 1;
+    bool onScreen = true;
+    bool ignoresMouseEvents = false;  // clicks pass through to the windows below
+    bool own = false;  // one of this process's windows
+};
+
+class WindowServerLink {
+public:
+    virtual ~WindowServerLink() = default;
+
+    // Registers a window of this process in front of the others and gives its number.
+    virtual uint32_t registerWindow(const ServerWindow& window) = 0;
+    // Frame, title, level, alpha and visibility changed.
+    virtual void updateWindow(const ServerWindow& window) = 0;
+    // To the front of, or behind, every window of the server.
+    virtual void orderWindow(uint32_t number, bool front) = 0;
+    virtual void unregisterWindow(uint32_t number) = 0;
+
+    // Every window of the server, front to back.
+    virtual std::vector<ServerWindow> windowList() const = 0;
+    virtual std::vector<Screen> screens() const = 0;
+    // The pointer in desk coordinates.
+    virtual Point mouseLocation() const = 0;
+    // This process becomes the frontmost application.
+    virtual void activateSelf() = 0;
+    virtual pid_t selfPid() const = 0;
+
+    // Renders one display to PNG: foreign windows as the server shows them, this process's windows
+    // through `paintOwn` (which draws the window's layer tree in window-local points).
+    using OwnPainter = std::function<void(uint32_t number, class GraphicsContext& ctx)>;
+    virtual bool renderDisplay(uint32_t displayID, const std::string& pngPath, double scale, const OwnPainter& paintOwn,
+                               std::string* error) const = 0;
+};
+
+// The in-memory window server used when no desk is attached: one number allocator, one window list
+// (tests can add other applications' windows), a screen list and a pointer position.
+class LocalWindowServer : public WindowServerLink {
+public:
+    LocalWindowServer();
+
+    uint32_t registerWindow(const ServerWindow& window) override;
+    void updateWindow(const ServerWindow& window) override;
+    void orderWindow(uint32_t number, bool front) override;
+    void unregisterWindow(uint32_t number) override;
+    std::vector<ServerWindow> windowList() const override;
+    std::vector<Screen> screens() const override { return screens_; }
+    Point mouseLocation() const override { return mouse_; }
+    void activateSelf() override { activations_++; }
+    pid_t selfPid() const override;
+    bool renderDisplay(uint32_t displayID, const std::string& pngPath, double scale, const OwnPainter& paintOwn,
+                       std::string* error) const override;
+
+    // Test controls.
+    void setScreens(std::vector<Screen> screens) { screens_ = std::move(screens); }
+    void setMouseLocation(Point p) { mouse_ = p; }
+    // A window of another application, in front of the others; returns its number.
+    uint32_t addForeignWindow(pid_t pid, const std::string& ownerName, const std::string& title, const Rect& frame);
+    int activations() const { return activations_; }
+
+private:
+    std::vector<ServerWindow> windows_;  // front to back
+    std::vector<Screen> screens_;
+    Point mouse_;
+    uint32_t nextNumber_ = 1;
+    int activations_ = 0;
+};
+
+}  // namespace vorn

@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include "Platform/ui/Alert.h"
+#include "Platform/ui/StackView.h"
+#include "tests/Platform/ui/UiFixture.h"
+
+namespace vorn::test {
+namespace {
+
+using AlertTest = UiTest;
+
+TEST_F(AlertTest, QueuedAnswersChooseButtonsInOrderAndTheRestTakeTheDefault) {
+    AlertResponder::queueButton("Wait");
+    AlertResponder::queue([](Alert&) { return ModalResponseValue::alertSecondButtonReturn; });
+    auto run = [] {
+        Alert alert;
+        alert.messageText = "Vorn needs Accessibility";
+        alert.addButton("Open Settings");
+        alert.addButton("Wait");
+        return alert.runModal();
+    };
+    EXPECT_EQ(run(), ModalResponseValue::alertSecondButtonReturn);
+    EXPECT_EQ(run(), ModalResponseValue::alertSecondButtonReturn);
+    EXPECT_EQ(run(), ModalResponseValue::alertFirstButtonReturn);  // nothing queued: the default button
+    auto shown = AlertResponder::shown();
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[0].chosen, "Wait");
+    EXPECT_EQ(shown[2].chosen, "Open Settings");
+    EXPECT_EQ(shown[2].buttons, (std::vector<std::string>{"Open Settings", "Wait"}));
+    EXPECT_EQ(AlertResponder::pending(), 0u);
+}
+
+TEST_F(AlertTest, AnswerTypesIntoTheFocusedAccessoryFieldWithTheKeyboard) {
+    Alert alert;
+    alert.messageText = "Save tile profile";
+    alert.informativeText = "The current arrangement — every display and workspace — saved under this name.";
+    auto field = std::make_shared<TextField>(Rect(0, 0, 220, 24));
+    field->placeholderString = "BRIDGE";
+    alert.accessoryView = field;
+    alert.window().initialFirstResponder = field.get();
+    alert.addButton("Save");
+    alert.addButton("Cancel");
+    AlertResponder::queue([&](Alert& a) {
+        // The field has the keyboard focus while the alert runs: keys go straight into it.
+        EXPECT_TRUE(a.window().isKeyWindow());
+        for (const char* c : {" ", "w", "o", "r", "k"}) Application::shared().sendEvent(Event::key(0, c));
+        Application::shared().sendEvent(Event::key(KeyCode::returnKey, "\r"));
+        return ModalResponseValue::alertFirstButtonReturn;
+    });
+    EXPECT_EQ(alert.runModal(), ModalResponseValue::alertFirstButtonReturn);
+    EXPECT_EQ(field->stringValue(), " work");
+    EXPECT_FALSE(alert.window().isVisible());
+}
+
+TEST_F(AlertTest, PrepareFillsAStackOfTwoFieldsAndCheckBoxes) {
+    Alert alert;
+    alert.messageText = "Add web panel";
+    auto stack = std::make_shared<StackView>(Rect(0, 0, 260, 58), StackOrientation::vertical);
+    stack->addArrangedSubview(std::make_shared<TextField>(Rect(0, 0, 260, 25)));
+    stack->addArrangedSubview(std::make_shared<TextField>(Rect(0, 0, 260, 25)));
+    stack->addArrangedSubview(Button::checkbox("Autoplay"));
+    alert.accessoryView = stack;
+    alert.addButton("Add & Open");
+    alert.addButton("Cancel");
+    AlertResponder::queueButton("Add & Open", [](Alert& a) {
+        auto fields = a.textFields();
+        ASSERT_EQ(fields.size(), 2u);
+        fields[0]->setStringValue("gmail");
+        fields[1]->setStringValue("mail.google.com");
+        a.checkBoxes().at(0)->performClick();
+    });
+    EXPECT_EQ(alert.runModal(), ModalResponseValue::alertFirstButtonReturn);
+    EXPECT_EQ(alert.textFields()[1]->stringValue(), "mail.google.com");
+    EXPECT_EQ(alert.checkBoxes()[0]->state, ControlState::on);
+}
+
+TEST_F(AlertTest, InstalledResponderAnswersWhatIsNotQueuedAndUnknownTitlesAbort) {
+    AlertResponder::setResponder([](Alert& a) { return a.messageText == "b" ? ModalResponseValue::alertSecondButtonReturn : ModalResponseValue::alertFirstButtonReturn; });
+    AlertResponder::queueButton("No such button");
+    Alert a;
+    a.messageText = "a";
+    EXPECT_EQ(a.runModal(), ModalResponseValue::abort);
+    EXPECT_EQ(a.buttons().size(), 1u);  // an alert without buttons gets "OK"
+    EXPECT_EQ(a.buttons()[0]->title, "OK");
+    Alert b;
+    b.messageText = "b";
+    b.addButton("Open Settings");
+    b.addButton("Later");
+    EXPECT_EQ(b.runModal(), ModalResponseValue::alertSecondButtonReturn);
+}
+
+TEST_F(AlertTest, TheKeyWindowComesBackAfterTheAlert) {
+    Window w(Rect(0, 0, 100, 100), WindowStyle::titled);
+    w.makeKeyAndOrderFront();
+    Alert alert;
+    alert.messageText = "m";
+    alert.runModal();
+    EXPECT_TRUE(w.isKeyWindow());
+}
+
+}  // namespace
+}  // namespace vorn::test

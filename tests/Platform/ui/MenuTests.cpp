@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include "Platform/ui/Menu.h"
+#include "Platform/ui/StatusItem.h"
+#include "tests/Platform/ui/UiFixture.h"
+
+namespace vorn::test {
+namespace {
+
+struct MenuLog : MenuDelegate {
+    std::vector<std::string>* calls;
+    explicit MenuLog(std::vector<std::string>* c) : calls(c) {}
+    void menuWillOpen(Menu& m) override { calls->push_back("open " + m.title); }
+    void menuDidClose(Menu& m) override { calls->push_back("close " + m.title); }
+    void menuNeedsUpdate(Menu& m) override { calls->push_back("update " + m.title); }
+};
+
+using MenuTest = UiTest;
+
+TEST_F(MenuTest, ChoosingByTagRunsTheClosureOfTheItemInItsSubmenu) {
+    std::vector<std::string> ran;
+    auto menu = Menu::make("VORN");
+    menu->addItem("Ask the computer…", [&](MenuItem&) { ran.push_back("ask"); });
+    auto focus = menu->addItem("Focus · Move");
+    auto sub = Menu::make("Focus · Move");
+    sub->addItem("focus next", [&](MenuItem& item) { ran.push_back("tag " + std::to_string(item.tag)); })->tag = 7;
+    sub->addItem("focus prev", [&](MenuItem& item) { ran.push_back("tag " + std::to_string(item.tag)); })->tag = 8;
+    focus->setSubmenu(sub);
+    EXPECT_TRUE(menu->chooseTag(8));
+    EXPECT_TRUE(menu->chooseTag(8));  // a closure is not used up
+    EXPECT_FALSE(menu->chooseTag(99));
+    EXPECT_EQ(ran, (std::vector<std::string>{"tag 8", "tag 8"}));
+    EXPECT_FALSE(menu->isOpen());
+    EXPECT_FALSE(sub->isOpen());
+}
+
+TEST_F(MenuTest, DelegateHearsUpdateOpenAndCloseAroundAChoice) {
+    std::vector<std::string> calls;
+    MenuLog log(&calls);
+    auto menu = Menu::make("root");
+    menu->delegate = &log;
+    auto layoutItem = menu->addItem("Layout");
+    auto layout = Menu::make("Layout");
+    layout->delegate = &log;
+    layoutItem->setSubmenu(layout);
+    // The Layout submenu is filled each time it opens.
+    struct Filler : MenuLog {
+        using MenuLog::MenuLog;
+        void menuNeedsUpdate(Menu& m) override {
+            MenuLog::menuNeedsUpdate(m);
+            m.removeAllItems();
+            m.addItem("DWINDLE", [this](MenuItem&) { calls->push_back("picked"); });
+        }
+    } filler(&calls);
+    layout->delegate = &filler;
+    EXPECT_TRUE(menu->choose({"Layout", "DWINDLE"}));
+    std::vector<std::string> expected = {"update root", "open root", "update Layout", "open Layout",
+                                         "close Layout", "close root", "picked"};
+    EXPECT_EQ(calls, expected);
+}
+
+TEST_F(MenuTest, DisabledSeparatorAndActionlessItemsCannotBeChosen) {
+    int ran = 0;
+    auto menu = Menu::make();
+    auto header = menu->addItem("AI");  // no action: disabled by automatic enabling
+    menu->addItem(MenuItem::separator());
+    auto off = menu->addItem("Off", [&](MenuItem&) { ran++; });
+    off->isEnabled = false;
+    EXPECT_FALSE(menu->chooseTitle("AI"));
+    EXPECT_FALSE(menu->chooseTitle("Off"));
+    EXPECT_FALSE(menu->chooseTitle("missing"));
+    EXPECT_FALSE(menu->isOpen());
+    menu->autoenablesItems = false;
+    EXPECT_TRUE(header->isEffectivelyEnabled());
+    off->isEnabled = true;
+    EXPECT_TRUE(menu->chooseTitle("Off"));
+    EXPECT_EQ(ran, 1);
+}
+
+TEST_F(MenuTest, AttributedTitlesStatesAndRepresentedObjectsShowAndTravel) {
+    auto menu = Menu::make();
+    std::string picked;
+    auto item = menu->addItem("ignored", [&](MenuItem& i) { picked = std::any_cast<std::string>(i.representedObject); });
+    item->attributedTitle = AttributedString("WORK", TextAttributes{Font::system(13), Color::black()});
+    item->representedObject = std::string("work");
+    item->state = ControlState::on;
+    menu->addItem(MenuItem::separator());
+    menu->addItem("Quit", [](MenuItem&) {})->tag = 3;
+    EXPECT_EQ(menu->outline(), "✓ WORK\n—\nQuit [3]\n");
+    EXPECT_TRUE(menu->chooseTitle("WORK"));
+    EXPECT_EQ(picked, "work");
+}
+
+TEST_F(MenuTest, DroppingAMenuReleasesItsClosuresCaptures) {
+    auto token = std::make_shared<int>(1);
+    std::weak_ptr<int> watch = token;
+    {
+        auto menu = Menu::make();
+        menu->addItem("x", [token](MenuItem&) {});
+        token.reset();
+        EXPECT_FALSE(watch.expired());
+    }
+    EXPECT_TRUE(watch.expired());
+}
+
+TEST_F(MenuTest, OpeningAnotherMenuClosesTheOneBeingTracked) {
+    std::vector<std::string> calls;
+    MenuLog log(&calls);
+    auto a = Menu::make("a");
+    a->delegate = &log;
+    auto b = Menu::make("b");
+    b->delegate = &log;
+    a->open();
+    b->popUp(nullptr, Point{10, 1070}, nullptr);
+    EXPECT_FALSE(a->isOpen());
+    EXPECT_EQ(Menu::tracked(), b);
+    EXPECT_EQ(*b->popUpLocation(), (Point{10, 10}));  // screen point (10, 1070) is desk (10, 10)
+    EXPECT_EQ(calls, (std::vector<std::string>{"update a", "open a", "close a", "update b", "open b"}));
+}
+
+TEST_F(MenuTest, AnActionThatReplacesTheMenuRunsSafely) {
+    auto item = StatusBar::system().statusItem(StatusItem::variableLength);
+    int rebuilds = 0;
+    std::function<std::shared_ptr<Menu>()> makeMenu = [&]() {
+        auto m = Menu::make("status");
+        m->addItem("Rebuild", [&](MenuItem&) {
+            rebuilds++;
+            item->menu = makeMenu();  // the menu that ran this goes away
+        });
+        return m;
+    };
+    item->menu = makeMenu();
+    EXPECT_TRUE(item->click());
+    EXPECT_TRUE(Menu::tracked());
+    EXPECT_TRUE(Menu::tracked()->chooseTitle("Rebuild"));
+    EXPECT_TRUE(item->menu->chooseTitle("Rebuild"));
+    EXPECT_EQ(rebuilds, 2);
+}
+
+TEST_F(MenuTest, StatusItemShowsItsImageAndSendsItsActionWithoutAMenu) {
+    auto item = StatusBar::system().statusItem(StatusItem::variableLength);
+    EXPECT_EQ(item->width(), 0);
+    int clicks = 0;
+    item->button().action = [&](Control&) { clicks++; };
+    EXPECT_TRUE(item->click());
+    EXPECT_EQ(clicks, 1);
+    StatusItem square(StatusItem::squareLength);
+    EXPECT_EQ(square.width(), StatusBar::thickness);
+    EXPECT_EQ(StatusBar::system().items().size(), 1u);
+    StatusBar::system().removeStatusItem(item.get());
+    EXPECT_TRUE(StatusBar::system().items().empty());
+}
+
+}  // namespace
+}  // namespace vorn::test
