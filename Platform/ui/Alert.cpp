@@ -56,10 +56,10 @@ Button& Alert::addButton(const std::string& title) {
 
 Panel& Alert::window() {
     if (!panel_) {
-        Rect frame(0, 0, kWidth, 160);
+        CGRect frame(0, 0, kWidth, 160);
         if (auto screen = Screen::mainScreen()) {
-            Rect v = screen->visibleFrame;
-            frame.origin = Point{v.midX() - kWidth / 2, v.midY()};
+            CGRect v = screen->visibleFrame;
+            frame.origin = CGPoint{v.midX() - kWidth / 2, v.midY()};
         }
         panel_ = std::make_unique<Panel>(frame, WindowStyle::titled);
         panel_->hidesOnDeactivate = false;
@@ -77,19 +77,19 @@ void Alert::layoutPanel() {
     auto message = TextField::labelWithString(messageText);
     message->font = Font::system(13, Font::Weight::bold);
     message->identifier = "alert.message";
-    message->setFrame(Rect(kMargin, y, kWidth - 2 * kMargin, 18));
+    message->setFrame(CGRect(kMargin, y, kWidth - 2 * kMargin, 18));
     content->addSubview(message);
     y += 24;
     if (!informativeText.empty()) {
         auto info = TextField::labelWithString(informativeText);
         info->font = Font::system(11);
         info->identifier = "alert.informative";
-        info->setFrame(Rect(kMargin, y, kWidth - 2 * kMargin, 16));
+        info->setFrame(CGRect(kMargin, y, kWidth - 2 * kMargin, 16));
         content->addSubview(info);
         y += 24;
     }
     if (accessoryView) {
-        accessoryView->setFrameOrigin(Point{kMargin, y});
+        accessoryView->setFrameOrigin(CGPoint{kMargin, y});
         content->addSubview(accessoryView);
         y += accessoryView->frame().height() + 12;
     }
@@ -98,13 +98,13 @@ void Alert::layoutPanel() {
     for (auto& b : buttons_) {
         double w = std::max(80.0, AttributedString(b->title, TextAttributes{b->font, Color::black()}).width() + 24);
         x -= w;
-        b->setFrame(Rect(x, y, w, kButtonHeight));
+        b->setFrame(CGRect(x, y, w, kButtonHeight));
         content->addSubview(b);
         x -= 8;
     }
     y += kButtonHeight + kMargin;
-    Rect f = panel.frame();
-    panel.setFrame(Rect(f.minX(), f.maxY() - y, kWidth, y));
+    CGRect f = panel.frame();
+    panel.setFrame(CGRect(f.minX(), f.maxY() - y, kWidth, y));
 }
 
 std::vector<TextField*> Alert::textFields() const {

@@ -7,7 +7,7 @@
 
 namespace vorn {
 
-Button::Button(Rect frame) : Control(frame) {}
+Button::Button(CGRect frame) : Control(frame) {}
 
 std::shared_ptr<Button> Button::withTitle(std::string t, Action a) {
     auto b = std::make_shared<Button>();
@@ -65,13 +65,13 @@ bool Button::performKeyEquivalent(const Event& e) {
     return View::performKeyEquivalent(e);
 }
 
-void Button::draw(GraphicsContext& ctx, const Rect&) {
-    Rect b = bounds();
+void Button::draw(GraphicsContext& ctx, const CGRect&) {
+    CGRect b = bounds();
     TextAttributes attrs{font, isEnabled() ? textColor : textColor.withAlpha(0.4)};
     AttributedString text = attributedTitle ? *attributedTitle : AttributedString(title, attrs);
     if (buttonType == ButtonType::switchButton || buttonType == ButtonType::radio) {
         double side = std::min(14.0, b.height());
-        Rect box(b.minX() + 1, b.midY() - side / 2, side, side);
+        CGRect box(b.minX() + 1, b.midY() - side / 2, side, side);
         Path shape;
         if (buttonType == ButtonType::radio) shape.addEllipse(box);
         else shape.addRoundedRect(box, 3);
@@ -80,7 +80,7 @@ void Button::draw(GraphicsContext& ctx, const Rect&) {
         ctx.setStrokeColor(Color::rgb(0.5, 0.5, 0.5));
         ctx.setLineWidth(1);
         ctx.stroke(shape);
-        if (!imageOnly) drawText(ctx, text, Rect(box.maxX() + 6, b.minY(), std::max(0.0, b.maxX() - box.maxX() - 6), b.height()), {});
+        if (!imageOnly) drawText(ctx, text, CGRect(box.maxX() + 6, b.minY(), std::max(0.0, b.maxX() - box.maxX() - 6), b.height()), {});
         return;
     }
     if (isBordered) {
@@ -93,8 +93,8 @@ void Button::draw(GraphicsContext& ctx, const Rect&) {
         ctx.stroke(body);
     }
     if (image) {
-        Size s{image->size().width, image->size().height};
-        Rect r(b.midX() - s.width / 2, b.midY() - s.height / 2, s.width, s.height);
+        CGSize s{image->size().width, image->size().height};
+        CGRect r(b.midX() - s.width / 2, b.midY() - s.height / 2, s.width, s.height);
         if (imageOnly || title.empty()) {
             ctx.draw(*image, r);
             return;

@@ -16,7 +16,7 @@ enum class ButtonType { momentaryPushIn, pushOnPushOff, toggle, switchButton, ra
 
 class Button : public Control {
 public:
-    explicit Button(Rect frame = {});
+    explicit Button(CGRect frame = {});
     static std::shared_ptr<Button> withTitle(std::string title, Action action = nullptr);
     static std::shared_ptr<Button> checkbox(std::string title, Action action = nullptr);
 
@@ -38,7 +38,7 @@ public:
     void mouseDown(const Event& e) override;
     void mouseUp(const Event& e) override;
     bool performKeyEquivalent(const Event& e) override;
-    void draw(GraphicsContext& ctx, const Rect& dirty) override;
+    void draw(GraphicsContext& ctx, const CGRect& dirty) override;
 
 private:
     bool pressed_ = false;

@@ -2,7 +2,7 @@
 
 namespace vorn {
 
-Control::Control(Rect frame) : View(frame), font(Font::system(13)) {}
+Control::Control(CGRect frame) : View(frame), font(Font::system(13)) {}
 
 bool Control::sendAction() {
     if (!enabled_ || !action) return false;

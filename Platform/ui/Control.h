@@ -15,7 +15,7 @@ class Control : public View {
 public:
     using Action = std::function<void(Control&)>;
 
-    explicit Control(Rect frame = {});
+    explicit Control(CGRect frame = {});
 
     bool isEnabled() const { return enabled_; }
     void setEnabled(bool enabled) {

@@ -12,8 +12,8 @@ namespace vorn {
 
 namespace {
 
-CGRect cgRect(const Rect& r) { return CGRect(r.minX(), r.minY(), r.width(), r.height()); }
-Rect rect(const CGRect& r) { return Rect(r.minX(), r.minY(), r.width(), r.height()); }
+CGRect cgRect(const CGRect& r) { return CGRect(r.minX(), r.minY(), r.width(), r.height()); }
+CGRect rect(const CGRect& r) { return CGRect(r.minX(), r.minY(), r.width(), r.height()); }
 
 DeskWindow deskWindow(const ServerWindow& w) {
     DeskWindow d;
@@ -71,7 +71,7 @@ std::shared_ptr<DeskWindowServer> DeskWindowServer::attach(std::shared_ptr<Desk>
 Event DeskWindowServer::eventFrom(const NSEvent& ns) {
     Event e;
     e.type = static_cast<EventType>(ns.type());
-    e.deskLocation = Point{ns.location().x, ns.location().y};
+    e.deskLocation = CGPoint{ns.location().x, ns.location().y};
     e.modifierFlags = ns.modifierFlags();
     e.timestamp = ns.cgEvent->timestamp;
     int64_t under = ns.windowNumber();
@@ -146,7 +146,7 @@ std::vector<Screen> DeskWindowServer::screens() const {
     return out;
 }
 
-Point DeskWindowServer::mouseLocation() const {
+CGPoint DeskWindowServer::mouseLocation() const {
     CGPoint p = desk_->mouseLocation();
     return {p.x, p.y};
 }

@@ -28,7 +28,7 @@ public:
     void unregisterWindow(uint32_t number) override;
     std::vector<ServerWindow> windowList() const override;
     std::vector<Screen> screens() const override;
-    Point mouseLocation() const override;
+    CGPoint mouseLocation() const override;
     void activateSelf() override;
     pid_t selfPid() const override;
     // The desk's renderer draws at one pixel per point; `scale` is not used.

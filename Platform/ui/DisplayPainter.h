@@ -13,7 +13,7 @@ class GraphicsContext;
 namespace DisplayPainter {
 
 // `deskFrame` is the display in desk coordinates; the context's origin is its top-left corner.
-void paint(GraphicsContext& ctx, const Rect& deskFrame, const std::vector<ServerWindow>& frontToBack,
+void paint(GraphicsContext& ctx, const CGRect& deskFrame, const std::vector<ServerWindow>& frontToBack,
            const WindowServerLink::OwnPainter& paintOwn);
 
 // One foreign window, in a context whose origin is the window's top-left corner.

@@ -13,7 +13,7 @@ bool Event::isMouse() const {
     }
 }
 
-Event Event::mouse(EventType type, Point deskLocation, int clickCount, uint64_t modifiers) {
+Event Event::mouse(EventType type, CGPoint deskLocation, int clickCount, uint64_t modifiers) {
     Event e;
     e.type = type;
     e.deskLocation = deskLocation;
@@ -48,7 +48,7 @@ Event Event::key(uint16_t keyCode, std::string characters, uint64_t modifiers, E
     return e;
 }
 
-Event Event::scroll(Point deskLocation, double deltaY, double deltaX, bool precise) {
+Event Event::scroll(CGPoint deskLocation, double deltaY, double deltaX, bool precise) {
     Event e;
     e.type = EventType::scrollWheel;
     e.deskLocation = deskLocation;

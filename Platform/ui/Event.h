@@ -58,10 +58,10 @@ inline constexpr uint16_t end = 119;
 struct Event {
     EventType type = EventType::mouseMoved;
     // Where the pointer is, in desk coordinates (points, origin top left of the primary display).
-    Point deskLocation;
+    CGPoint deskLocation;
     // The same in the receiving window's base coordinates (origin bottom left of the window, y up);
     // filled in by the window that receives the event.
-    Point locationInWindow;
+    CGPoint locationInWindow;
     // The own window the event is for; 0 lets the application find it from the location.
     uint32_t windowNumber = 0;
     int buttonNumber = 0;  // 0 left, 1 right, 2 and up other buttons
@@ -82,9 +82,9 @@ struct Event {
     bool isKey() const { return type == EventType::keyDown || type == EventType::keyUp || type == EventType::flagsChanged; }
 
     // Builders for tests and for the desk. Mouse types pick the button from the type.
-    static Event mouse(EventType type, Point deskLocation, int clickCount = 1, uint64_t modifiers = 0);
+    static Event mouse(EventType type, CGPoint deskLocation, int clickCount = 1, uint64_t modifiers = 0);
     static Event key(uint16_t keyCode, std::string characters, uint64_t modifiers = 0, EventType type = EventType::keyDown);
-    static Event scroll(Point deskLocation, double deltaY, double deltaX = 0, bool precise = true);
+    static Event scroll(CGPoint deskLocation, double deltaY, double deltaX = 0, bool precise = true);
 };
 
 }  // namespace vorn

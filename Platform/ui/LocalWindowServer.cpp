@@ -12,8 +12,8 @@ namespace vorn {
 LocalWindowServer::LocalWindowServer() {
     Screen main;
     main.displayID = 1;
-    main.frame = Rect(0, 0, 1920, 1080);
-    main.visibleFrame = Rect(0, 0, 1920, 1055);  // less the menu bar
+    main.frame = CGRect(0, 0, 1920, 1080);
+    main.visibleFrame = CGRect(0, 0, 1920, 1055);  // less the menu bar
     main.localizedName = "Built-in Display";
     screens_.push_back(main);
 }
@@ -60,7 +60,7 @@ std::vector<ServerWindow> LocalWindowServer::windowList() const {
     return list;
 }
 
-uint32_t LocalWindowServer::addForeignWindow(pid_t pid, const std::string& ownerName, const std::string& title, const Rect& frame) {
+uint32_t LocalWindowServer::addForeignWindow(pid_t pid, const std::string& ownerName, const std::string& title, const CGRect& frame) {
     ServerWindow w;
     w.number = nextNumber_++;
     w.ownerPid = pid;
@@ -79,7 +79,7 @@ bool LocalWindowServer::renderDisplay(uint32_t displayID, const std::string& png
         return false;
     }
     double primaryHeight = screens_.front().frame.height();
-    Rect deskFrame = deskRectFromAppKit(screen->frame, primaryHeight);
+    CGRect deskFrame = deskRectFromAppKit(screen->frame, primaryHeight);
     Bitmap bitmap(int(deskFrame.width() * scale + 0.5), int(deskFrame.height() * scale + 0.5));
     {
         GraphicsContext ctx(bitmap, scale);

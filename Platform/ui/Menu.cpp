@@ -214,15 +214,15 @@ bool Menu::chooseTag(int tag) {
     return choose(path);
 }
 
-bool Menu::popUp(std::shared_ptr<MenuItem> positioningItem, Point location, View* view) {
-    Point desk = location;
+bool Menu::popUp(std::shared_ptr<MenuItem> positioningItem, CGPoint location, View* view) {
+    CGPoint desk = location;
     auto& link = Application::shared().windowServer();
     auto screens = link.screens();
     double primaryHeight = screens.empty() ? 0 : screens.front().frame.height();
     if (view && view->window()) {
-        Point inWindow = view->convertToWindow(location);
-        Rect wf = view->window()->frame();
-        desk = deskPointFromAppKit(Point{wf.minX() + inWindow.x, wf.minY() + inWindow.y}, primaryHeight);
+        CGPoint inWindow = view->convertToWindow(location);
+        CGRect wf = view->window()->frame();
+        desk = deskPointFromAppKit(CGPoint{wf.minX() + inWindow.x, wf.minY() + inWindow.y}, primaryHeight);
     } else {
         desk = deskPointFromAppKit(location, primaryHeight);
     }
@@ -234,7 +234,7 @@ bool Menu::popUp(std::shared_ptr<MenuItem> positioningItem, Point location, View
 
 void Menu::popUpContextMenu(const std::shared_ptr<Menu>& menu, const Event& event, View* view) {
     if (!menu) return;
-    Point at = view ? view->convertFromWindow(event.locationInWindow) : event.locationInWindow;
+    CGPoint at = view ? view->convertFromWindow(event.locationInWindow) : event.locationInWindow;
     menu->popUp(nullptr, at, view);
     menu->popUpLocation_ = event.deskLocation;
 }

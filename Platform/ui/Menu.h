@@ -119,11 +119,11 @@ public:
 
     // Shows the menu as a pop-up at `location` (in `view`'s coordinates, or screen coordinates without
     // a view) with `positioningItem` under the pointer. It stays open until a choice or close.
-    bool popUp(std::shared_ptr<MenuItem> positioningItem, Point location, View* view);
+    bool popUp(std::shared_ptr<MenuItem> positioningItem, CGPoint location, View* view);
     // The context menu of a view for an event (the right button, or control-click).
     static void popUpContextMenu(const std::shared_ptr<Menu>& menu, const Event& event, View* view);
     // Where the menu last popped up, in desk coordinates, and the item put under the pointer.
-    std::optional<Point> popUpLocation() const { return popUpLocation_; }
+    std::optional<CGPoint> popUpLocation() const { return popUpLocation_; }
     std::shared_ptr<MenuItem> popUpPositioningItem() const { return popUpItem_; }
 
     // A plain-text outline of the menu (titles, check marks, separators, submenus indented).
@@ -138,7 +138,7 @@ private:
     std::vector<std::shared_ptr<MenuItem>> items_;
     Menu* supermenu_ = nullptr;
     bool open_ = false;
-    std::optional<Point> popUpLocation_;
+    std::optional<CGPoint> popUpLocation_;
     std::shared_ptr<MenuItem> popUpItem_;
 };
 

@@ -17,15 +17,15 @@ std::optional<Screen> Screen::mainScreen() {
     return list.front();
 }
 
-Rect deskRectFromAppKit(const Rect& r, double primaryHeight) {
-    return Rect(r.minX(), primaryHeight - r.maxY(), r.width(), r.height());
+CGRect deskRectFromAppKit(const CGRect& r, double primaryHeight) {
+    return CGRect(r.minX(), primaryHeight - r.maxY(), r.width(), r.height());
 }
 
-Rect appKitRectFromDesk(const Rect& r, double primaryHeight) {
-    return Rect(r.minX(), primaryHeight - r.maxY(), r.width(), r.height());
+CGRect appKitRectFromDesk(const CGRect& r, double primaryHeight) {
+    return CGRect(r.minX(), primaryHeight - r.maxY(), r.width(), r.height());
 }
 
-Point deskPointFromAppKit(Point p, double primaryHeight) { return {p.x, primaryHeight - p.y}; }
-Point appKitPointFromDesk(Point p, double primaryHeight) { return {p.x, primaryHeight - p.y}; }
+CGPoint deskPointFromAppKit(CGPoint p, double primaryHeight) { return {p.x, primaryHeight - p.y}; }
+CGPoint appKitPointFromDesk(CGPoint p, double primaryHeight) { return {p.x, primaryHeight - p.y}; }
 
 }  // namespace vorn

@@ -12,8 +12,8 @@ namespace vorn {
 
 struct Screen {
     uint32_t displayID = 0;
-    Rect frame;
-    Rect visibleFrame;
+    CGRect frame;
+    CGRect visibleFrame;
     double backingScaleFactor = 2;
     std::string localizedName;
 
@@ -27,9 +27,9 @@ struct Screen {
 
 // Between AppKit coordinates (y up from the primary screen's bottom) and desk coordinates (y down
 // from its top), given the primary screen's height.
-Rect deskRectFromAppKit(const Rect& appKit, double primaryHeight);
-Rect appKitRectFromDesk(const Rect& desk, double primaryHeight);
-Point deskPointFromAppKit(Point appKit, double primaryHeight);
-Point appKitPointFromDesk(Point desk, double primaryHeight);
+CGRect deskRectFromAppKit(const CGRect& appKit, double primaryHeight);
+CGRect appKitRectFromDesk(const CGRect& desk, double primaryHeight);
+CGPoint deskPointFromAppKit(CGPoint appKit, double primaryHeight);
+CGPoint appKitPointFromDesk(CGPoint desk, double primaryHeight);
 
 }  // namespace vorn

@@ -4,24 +4,24 @@
 
 namespace vorn {
 
-ScrollView::ScrollView(Rect frame) : View(frame) { layer()->masksToBounds = true; }
+ScrollView::ScrollView(CGRect frame) : View(frame) { layer()->masksToBounds = true; }
 
 void ScrollView::setDocumentView(std::shared_ptr<View> view) {
     if (document_) document_->removeFromSuperview();
     document_ = std::move(view);
     if (document_) {
         addSubview(document_);
-        document_->setFrameOrigin(Point{0, 0});
+        document_->setFrameOrigin(CGPoint{0, 0});
     }
-    scrollTo(Point{0, 0});
+    scrollTo(CGPoint{0, 0});
 }
 
-void ScrollView::scrollTo(Point offset) {
-    Size doc = document_ ? document_->frame().size : Size{};
-    Size visible = frame().size;
+void ScrollView::scrollTo(CGPoint offset) {
+    CGSize doc = document_ ? document_->frame().size : CGSize{};
+    CGSize visible = frame().size;
     double maxX = std::max(0.0, doc.width - visible.width);
     double maxY = std::max(0.0, doc.height - visible.height);
-    setBoundsOrigin(Point{hasHorizontalScroller ? std::clamp(offset.x, 0.0, maxX) : 0, std::clamp(offset.y, 0.0, maxY)});
+    setBoundsOrigin(CGPoint{hasHorizontalScroller ? std::clamp(offset.x, 0.0, maxX) : 0, std::clamp(offset.y, 0.0, maxY)});
 }
 
 void ScrollView::scrollWheel(const Event& e) {
@@ -30,8 +30,8 @@ void ScrollView::scrollWheel(const Event& e) {
         return;
     }
     // A positive delta moves the content down, showing what lies above.
-    Point o = contentOffset();
-    scrollTo(Point{o.x - e.scrollingDeltaX, o.y - e.scrollingDeltaY});
+    CGPoint o = contentOffset();
+    scrollTo(CGPoint{o.x - e.scrollingDeltaX, o.y - e.scrollingDeltaY});
 }
 
 void ScrollView::layout() { scrollTo(contentOffset()); }

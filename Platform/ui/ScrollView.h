@@ -7,7 +7,7 @@ namespace vorn {
 
 class ScrollView : public View {
 public:
-    explicit ScrollView(Rect frame = {});
+    explicit ScrollView(CGRect frame = {});
 
     bool isFlipped() const override { return true; }
     const std::shared_ptr<View>& documentView() const { return document_; }
@@ -15,10 +15,10 @@ public:
     bool hasVerticalScroller = true;
     bool hasHorizontalScroller = false;
 
-    Point contentOffset() const { return bounds().origin; }
+    CGPoint contentOffset() const { return bounds().origin; }
     // Clamped to the document's extent.
-    void scrollTo(Point offset);
-    Rect documentVisibleRect() const { return bounds(); }
+    void scrollTo(CGPoint offset);
+    CGRect documentVisibleRect() const { return bounds(); }
 
     void scrollWheel(const Event& e) override;
     void layout() override;

@@ -15,20 +15,20 @@ void StackView::removeArrangedSubview(const View* view) {
 }
 
 void StackView::layout() {
-    Rect b = bounds();
+    CGRect b = bounds();
     double cursor = 0;
     for (auto& v : arranged_) {
         if (v->isHidden()) continue;
-        Size s = v->frame().size;
+        CGSize s = v->frame().size;
         if (orientation == StackOrientation::vertical) {
             double w = s.width > 0 ? s.width : b.width();
             // Top down: in unflipped coordinates the first view sits at the top edge.
             double y = isFlipped() ? b.minY() + cursor : b.maxY() - cursor - s.height;
-            v->setFrame(Rect(b.minX(), y, w, s.height));
+            v->setFrame(CGRect(b.minX(), y, w, s.height));
             cursor += s.height + spacing;
         } else {
             double h = s.height > 0 ? s.height : b.height();
-            v->setFrame(Rect(b.minX() + cursor, isFlipped() ? b.minY() : b.maxY() - h, s.width, h));
+            v->setFrame(CGRect(b.minX() + cursor, isFlipped() ? b.minY() : b.maxY() - h, s.width, h));
             cursor += s.width + spacing;
         }
     }

@@ -12,7 +12,7 @@ enum class StackOrientation { horizontal, vertical };
 
 class StackView : public View {
 public:
-    explicit StackView(Rect frame = {}, StackOrientation orientation = StackOrientation::horizontal)
+    explicit StackView(CGRect frame = {}, StackOrientation orientation = StackOrientation::horizontal)
         : View(frame), orientation(orientation) {}
 
     StackOrientation orientation;

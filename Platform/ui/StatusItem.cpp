@@ -2,7 +2,7 @@
 
 namespace vorn {
 
-StatusItem::StatusItem(double l) : length(l), button_(std::make_shared<Button>(Rect(0, 0, 22, StatusBar::thickness))) {
+StatusItem::StatusItem(double l) : length(l), button_(std::make_shared<Button>(CGRect(0, 0, 22, StatusBar::thickness))) {
     button_->isBordered = false;
     button_->imageOnly = true;
 }

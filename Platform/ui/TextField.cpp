@@ -40,7 +40,7 @@ bool typesCharacters(const Event& e) {
 
 }  // namespace
 
-TextField::TextField(Rect frame) : Control(frame) {}
+TextField::TextField(CGRect frame) : Control(frame) {}
 
 std::shared_ptr<TextField> TextField::labelWithString(std::string text) {
     auto field = std::make_shared<TextField>();
@@ -177,8 +177,8 @@ void TextField::mouseDown(const Event& e) {
     if (!isEditable && !isSelectable) Control::mouseDown(e);
 }
 
-void TextField::draw(GraphicsContext& ctx, const Rect&) {
-    Rect b = bounds();
+void TextField::draw(GraphicsContext& ctx, const CGRect&) {
+    CGRect b = bounds();
     if (drawsBackground) {
         ctx.setFillColor(backgroundColor);
         ctx.fill(b);
@@ -188,7 +188,7 @@ void TextField::draw(GraphicsContext& ctx, const Rect&) {
         ctx.setLineWidth(1);
         if (auto inner = b.insetBy(0.5, 0.5); !inner.isNull()) ctx.stroke(inner);
     }
-    Rect textRect = b.insetBy(2, 0);
+    CGRect textRect = b.insetBy(2, 0);
     if (textRect.isNull()) return;
     TextLayout::Options options;
     options.alignment = alignment;

@@ -26,7 +26,7 @@ public:
 
 class TextField : public Control {
 public:
-    explicit TextField(Rect frame = {});
+    explicit TextField(CGRect frame = {});
     // A label: not editable, not selectable, no border and no background.
     static std::shared_ptr<TextField> labelWithString(std::string text);
     static std::shared_ptr<TextField> textFieldWithString(std::string text);
@@ -56,7 +56,7 @@ public:
     void keyDown(const Event& e) override;
     bool doCommand(const std::string& selector) override;
     void mouseDown(const Event& e) override;
-    void draw(GraphicsContext& ctx, const Rect& dirty) override;
+    void draw(GraphicsContext& ctx, const CGRect& dirty) override;
 
     // The editing command a key stands for, or empty when it types characters.
     static std::string commandForKey(const Event& e);

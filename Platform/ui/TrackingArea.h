@@ -26,16 +26,16 @@ inline constexpr uint32_t enabledDuringMouseDrag = 0x400;
 class TrackingArea {
 public:
     // `rect` in the owner's coordinates (ignored with inVisibleRect: the owner's bounds are used).
-    TrackingArea(Rect rect, uint32_t options, View* owner, std::any userInfo = {})
+    TrackingArea(CGRect rect, uint32_t options, View* owner, std::any userInfo = {})
         : rect_(rect), options_(options), owner_(owner), userInfo_(std::move(userInfo)) {}
 
-    Rect rect() const { return rect_; }
+    CGRect rect() const { return rect_; }
     uint32_t options() const { return options_; }
     View* owner() const { return owner_; }
     const std::any& userInfo() const { return userInfo_; }
 
 private:
-    Rect rect_;
+    CGRect rect_;
     uint32_t options_;
     View* owner_;
     std::any userInfo_;

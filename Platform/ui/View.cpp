@@ -35,7 +35,7 @@ bool sameFlip(const View& a, const View* b) { return b ? a.isFlipped() == b->isF
 
 }  // namespace
 
-View::View(Rect frame) : frame_(frame), layer_(std::make_shared<ViewLayer>(this)) { syncLayerFrame(); }
+View::View(CGRect frame) : frame_(frame), layer_(std::make_shared<ViewLayer>(this)) { syncLayerFrame(); }
 
 View::~View() {
     static_cast<ViewLayer*>(layer_.get())->detach();
@@ -45,7 +45,7 @@ View::~View() {
     }
 }
 
-void View::setFrame(const Rect& frame) {
+void View::setFrame(const CGRect& frame) {
     bool resized = frame.size != frame_.size;
     frame_ = frame;
     syncLayerFrame();
@@ -59,7 +59,7 @@ void View::setFrame(const Rect& frame) {
     }
 }
 
-void View::setBoundsOrigin(Point origin) {
+void View::setBoundsOrigin(CGPoint origin) {
     boundsOrigin_ = origin;
     for (auto& sub : subviews_) sub->syncLayerFrame();
     needsDisplay_ = true;
@@ -67,17 +67,17 @@ void View::setBoundsOrigin(Point origin) {
 
 void View::syncLayerFrame() {
     // Layers are laid out top down; convert the frame from the superview's coordinates.
-    Rect f = frame_;
+    CGRect f = frame_;
     double y = f.minY();
     double x = f.minX();
     if (superview_) {
-        Rect sb = superview_->bounds();
+        CGRect sb = superview_->bounds();
         x -= sb.minX();
         y = superview_->isFlipped() ? f.minY() - sb.minY() : (sb.minY() + sb.height()) - f.maxY();
     } else if (window_) {
         y = window_->contentHeight() - f.maxY();
     }
-    layer_->setFrame(Rect(x, y, f.width(), f.height()));
+    layer_->setFrame(CGRect(x, y, f.width(), f.height()));
     layer_->hidden = hidden_;
     layer_->opacity = alpha_;
 }
@@ -152,9 +152,9 @@ void View::setAlphaValue(double alpha) {
 
 void View::setNeedsDisplay(bool needs) { needsDisplay_ = needs; }
 
-void View::draw(GraphicsContext&, const Rect&) {}
+void View::draw(GraphicsContext&, const CGRect&) {}
 
-void View::drawText(GraphicsContext& ctx, const AttributedString& text, const Rect& rect,
+void View::drawText(GraphicsContext& ctx, const AttributedString& text, const CGRect& rect,
                     const TextLayout::Options& options) const {
     if (text.isEmpty()) return;
     TextLayout::Options o = options;
@@ -167,7 +167,7 @@ void View::drawText(GraphicsContext& ctx, const AttributedString& text, const Re
         ctx.translateBy(0, rect.minY() + rect.maxY());
         ctx.scaleBy(1, -1);
     }
-    layout.draw(ctx.cairo(), Point{rect.minX(), top});
+    layout.draw(ctx.cairo(), CGPoint{rect.minX(), top});
     ctx.restoreGState();
 }
 
@@ -182,7 +182,7 @@ void View::layoutSubtreeIfNeeded() {
 
 void View::drawLayerContents(GraphicsContext& ctx) {
     ctx.saveGState();
-    Rect b = bounds();
+    CGRect b = bounds();
     if (!isFlipped()) {
         ctx.translateBy(0, b.height());
         ctx.scaleBy(1, -1);
@@ -197,10 +197,10 @@ void View::clearNeedsDisplayRecursively() {
     for (auto& sub : subviews_) sub->clearNeedsDisplayRecursively();
 }
 
-View* View::hitTest(Point p) {
+View* View::hitTest(CGPoint p) {
     if (hidden_) return nullptr;
     if (!frame_.contains(p)) return nullptr;
-    Point local = fromSuperview(p);
+    CGPoint local = fromSuperview(p);
     for (auto it = subviews_.rbegin(); it != subviews_.rend(); ++it)
         if (View* hit = (*it)->hitTest(local)) return hit;
     return this;
@@ -235,31 +235,31 @@ void View::removeTrackingArea(const TrackingArea* area) {
     std::erase_if(trackingAreas_, [&](const std::shared_ptr<TrackingArea>& a) { return a.get() == area; });
 }
 
-Point View::toSuperview(Point p) const {
+CGPoint View::toSuperview(CGPoint p) const {
     // `p` in this view's coordinates; the answer in the superview's (or the window's base) coordinates.
-    Rect b = bounds();
+    CGRect b = bounds();
     double x = frame_.minX() + (p.x - b.minX());
     const View* parent = superview_;
     double y = sameFlip(*this, parent) ? frame_.minY() + (p.y - b.minY()) : frame_.maxY() - (p.y - b.minY());
     return {x, y};
 }
 
-Point View::fromSuperview(Point p) const {
-    Rect b = bounds();
+CGPoint View::fromSuperview(CGPoint p) const {
+    CGRect b = bounds();
     double x = p.x - frame_.minX() + b.minX();
     const View* parent = superview_;
     double y = sameFlip(*this, parent) ? p.y - frame_.minY() + b.minY() : frame_.maxY() - p.y + b.minY();
     return {x, y};
 }
 
-Point View::convertPointTo(Point p, const View* to) const {
+CGPoint View::convertPointTo(CGPoint p, const View* to) const {
     // Up to the window's base coordinates, then down to `to`.
     for (const View* v = this; v; v = v->superview_) p = v->toSuperview(p);
     if (!to) return p;
     return to->convertPointFrom(p, nullptr);
 }
 
-Point View::convertPointFrom(Point p, const View* from) const {
+CGPoint View::convertPointFrom(CGPoint p, const View* from) const {
     if (from) p = from->convertPointTo(p, nullptr);
     std::vector<const View*> chain;
     for (const View* v = this; v; v = v->superview_) chain.push_back(v);
@@ -267,10 +267,10 @@ Point View::convertPointFrom(Point p, const View* from) const {
     return p;
 }
 
-Rect View::convertRectTo(const Rect& r, const View* to) const {
-    Point a = convertPointTo(r.origin, to);
-    Point b = convertPointTo(Point{r.maxX(), r.maxY()}, to);
-    return Rect(std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y));
+CGRect View::convertRectTo(const CGRect& r, const View* to) const {
+    CGPoint a = convertPointTo(r.origin, to);
+    CGPoint b = convertPointTo(CGPoint{r.maxX(), r.maxY()}, to);
+    return CGRect(std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y));
 }
 
 void View::setWindowRecursively(Window* window) {

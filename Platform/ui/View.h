@@ -21,7 +21,7 @@ class Window;
 
 class View : public Responder, public std::enable_shared_from_this<View> {
 public:
-    explicit View(Rect frame = {});
+    explicit View(CGRect frame = {});
     ~View() override;
     View(const View&) = delete;
     View& operator=(const View&) = delete;
@@ -33,12 +33,12 @@ public:
     std::string identifier;
 
     // Geometry.
-    Rect frame() const { return frame_; }
-    void setFrame(const Rect& frame);
-    void setFrameOrigin(Point origin) { setFrame(Rect(origin, frame_.size)); }
-    void setFrameSize(Size size) { setFrame(Rect(frame_.origin, size)); }
-    Rect bounds() const { return Rect(boundsOrigin_, frame_.size); }
-    void setBoundsOrigin(Point origin);
+    CGRect frame() const { return frame_; }
+    void setFrame(const CGRect& frame);
+    void setFrameOrigin(CGPoint origin) { setFrame(CGRect(origin, frame_.size)); }
+    void setFrameSize(CGSize size) { setFrame(CGRect(frame_.origin, size)); }
+    CGRect bounds() const { return CGRect(boundsOrigin_, frame_.size); }
+    void setBoundsOrigin(CGPoint origin);
     virtual bool isFlipped() const { return false; }
 
     // Tree.
@@ -71,10 +71,10 @@ public:
     bool needsDisplay() const { return needsDisplay_; }
     void setNeedsDisplay(bool needs = true);
     // Paints the view's own content in its coordinates (the flip is already applied). Default: nothing.
-    virtual void draw(GraphicsContext& ctx, const Rect& dirtyRect);
+    virtual void draw(GraphicsContext& ctx, const CGRect& dirtyRect);
     // Draws text upright in `rect` (view coordinates), vertically centred, in flipped and unflipped
     // views alike.
-    void drawText(GraphicsContext& ctx, const AttributedString& text, const Rect& rect, const TextLayout::Options& options) const;
+    void drawText(GraphicsContext& ctx, const AttributedString& text, const CGRect& rect, const TextLayout::Options& options) const;
     bool needsLayout() const { return needsLayout_; }
     void setNeedsLayout(bool needs = true) { needsLayout_ = needs; }
     // Places the subviews. Default: nothing.
@@ -86,7 +86,7 @@ public:
 
     // Events.
     // The deepest visible view under `point` (in the superview's coordinates), or nullptr.
-    virtual View* hitTest(Point pointInSuperview);
+    virtual View* hitTest(CGPoint pointInSuperview);
     virtual bool acceptsFirstMouse(const Event*) const { return false; }
     // A key equivalent reaches every visible view until one takes it. Default: asks the subviews.
     virtual bool performKeyEquivalent(const Event& e);
@@ -105,11 +105,11 @@ public:
     virtual void updateTrackingAreas() {}
 
     // Coordinates. A null view means the window's base coordinates (origin bottom left, y up).
-    Point convertPointFrom(Point p, const View* from) const;
-    Point convertPointTo(Point p, const View* to) const;
-    Rect convertRectTo(const Rect& r, const View* to) const;
-    Point convertFromWindow(Point p) const { return convertPointFrom(p, nullptr); }
-    Point convertToWindow(Point p) const { return convertPointTo(p, nullptr); }
+    CGPoint convertPointFrom(CGPoint p, const View* from) const;
+    CGPoint convertPointTo(CGPoint p, const View* to) const;
+    CGRect convertRectTo(const CGRect& r, const View* to) const;
+    CGPoint convertFromWindow(CGPoint p) const { return convertPointFrom(p, nullptr); }
+    CGPoint convertToWindow(CGPoint p) const { return convertPointTo(p, nullptr); }
 
     // Used by the window.
     void setWindowRecursively(Window* window);
@@ -118,11 +118,11 @@ public:
 
 private:
     void syncLayerFrame();
-    Point toSuperview(Point p) const;
-    Point fromSuperview(Point p) const;
+    CGPoint toSuperview(CGPoint p) const;
+    CGPoint fromSuperview(CGPoint p) const;
 
-    Rect frame_;
-    Point boundsOrigin_;
+    CGRect frame_;
+    CGPoint boundsOrigin_;
     View* superview_ = nullptr;
     Window* window_ = nullptr;
     std::vector<std::shared_ptr<View>> subviews_;

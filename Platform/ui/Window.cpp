@@ -30,9 +30,9 @@ void forEachView(View* v, const std::function<void(View*)>& fn) {
 
 }  // namespace
 
-Window::Window(Rect contentRect, uint64_t styleMask)
+Window::Window(CGRect contentRect, uint64_t styleMask)
     : link_(Application::shared().windowServerLink()), frame_(contentRect.standardized()), styleMask_(styleMask) {
-    contentView_ = std::make_shared<View>(Rect(0, 0, frame_.width(), frame_.height()));
+    contentView_ = std::make_shared<View>(CGRect(0, 0, frame_.width(), frame_.height()));
     contentView_->setWindowRecursively(this);
     ServerWindow sw;
     sw.frame = deskFrame();
@@ -63,13 +63,13 @@ void Window::publish() {
     link_->updateWindow(sw);
 }
 
-Rect Window::deskFrame() const { return deskRectFromAppKit(frame_, primaryHeight(*link_)); }
+CGRect Window::deskFrame() const { return deskRectFromAppKit(frame_, primaryHeight(*link_)); }
 
 std::optional<Screen> Window::screen() const {
     std::optional<Screen> best;
     double bestArea = 0;
     for (const Screen& s : link_->screens()) {
-        Rect overlap = s.frame.intersection(frame_);
+        CGRect overlap = s.frame.intersection(frame_);
         double area = overlap.isNull() ? 0 : overlap.width() * overlap.height();
         if (area > bestArea) {
             bestArea = area;
@@ -79,12 +79,12 @@ std::optional<Screen> Window::screen() const {
     return best;
 }
 
-void Window::setFrame(const Rect& frame, bool) {
-    Rect f = frame.standardized();
+void Window::setFrame(const CGRect& frame, bool) {
+    CGRect f = frame.standardized();
     bool moved = f.origin != frame_.origin;
     bool resized = f.size != frame_.size;
     frame_ = f;
-    if (resized && contentView_) contentView_->setFrame(Rect(0, 0, f.width(), f.height()));
+    if (resized && contentView_) contentView_->setFrame(CGRect(0, 0, f.width(), f.height()));
     publish();
     if (moved && delegate) delegate->windowDidMove(*this);
     if (resized && delegate) delegate->windowDidResize(*this);
@@ -119,7 +119,7 @@ void Window::setContentView(std::shared_ptr<View> view) {
     view->removeFromSuperview();
     contentView_ = std::move(view);
     contentView_->setWindowRecursively(this);
-    contentView_->setFrame(Rect(0, 0, frame_.width(), frame_.height()));
+    contentView_->setFrame(CGRect(0, 0, frame_.width(), frame_.height()));
 }
 
 bool Window::canBecomeKey() const { return (styleMask_ & (WindowStyle::titled | WindowStyle::resizable)) != 0; }
@@ -205,7 +205,7 @@ void Window::resignedKey() {
     if (delegate) delegate->windowDidResignKey(*this);
 }
 
-View* Window::hitTest(Point locationInWindow) const {
+View* Window::hitTest(CGPoint locationInWindow) const {
     return contentView_ ? contentView_->hitTest(locationInWindow) : nullptr;
 }
 
@@ -213,7 +213,7 @@ bool Window::performKeyEquivalent(const Event& e) { return contentView_ && conte
 
 void Window::sendEvent(Event e) {
     if (e.isMouse()) {
-        Point appKit = appKitPointFromDesk(e.deskLocation, primaryHeight(*link_));
+        CGPoint appKit = appKitPointFromDesk(e.deskLocation, primaryHeight(*link_));
         e.locationInWindow = convertPointFromScreen(appKit);
     }
     switch (e.type) {
@@ -299,7 +299,7 @@ void Window::updateHover(const Event& e) {
                 if (std::find(hovered_.begin(), hovered_.end(), area.get()) != hovered_.end()) inside.push_back(area.get());
                 continue;
             }
-            Rect r = (o & TrackingOption::inVisibleRect) ? v->bounds() : area->rect();
+            CGRect r = (o & TrackingOption::inVisibleRect) ? v->bounds() : area->rect();
             if (!r.contains(v->convertFromWindow(e.locationInWindow))) continue;
             inside.push_back(area.get());
             if (o & TrackingOption::mouseMoved) moved.push_back(area.get());
@@ -364,7 +364,7 @@ void Window::drawInto(GraphicsContext& ctx, double mediaTime) {
     cairo_push_group(cr);
     if (backgroundColor && backgroundColor->alpha > 0) {
         ctx.setFillColor(*backgroundColor);
-        ctx.fill(Rect(0, 0, frame_.width(), frame_.height()));
+        ctx.fill(CGRect(0, 0, frame_.width(), frame_.height()));
     }
     if (contentView_) {
         contentView_->layer()->removeCompletedAnimations(mediaTime);
@@ -383,7 +383,7 @@ Bitmap Window::render(double scale, double mediaTime) {
     return bitmap;
 }
 
-Panel::Panel(Rect contentRect, uint64_t styleMask) : Window(contentRect, styleMask) { hidesOnDeactivate = true; }
+Panel::Panel(CGRect contentRect, uint64_t styleMask) : Window(contentRect, styleMask) { hidesOnDeactivate = true; }
 
 void Panel::setFloatingPanel(bool floating) {
     floating_ = floating;

@@ -75,7 +75,7 @@ public:
 class Window : public Responder {
 public:
     // `contentRect` in AppKit screen coordinates (the content fills the window: no title bar is drawn).
-    Window(Rect contentRect, uint64_t styleMask);
+    Window(CGRect contentRect, uint64_t styleMask);
     ~Window() override;
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
@@ -83,12 +83,12 @@ public:
     uint32_t windowNumber() const { return number_; }
 
     // Frame.
-    Rect frame() const { return frame_; }
-    void setFrame(const Rect& frame, bool display = true);
-    void setFrameOrigin(Point origin) { setFrame(Rect(origin, frame_.size)); }
-    void setContentSize(Size size) { setFrame(Rect(frame_.origin, size)); }
+    CGRect frame() const { return frame_; }
+    void setFrame(const CGRect& frame, bool display = true);
+    void setFrameOrigin(CGPoint origin) { setFrame(CGRect(origin, frame_.size)); }
+    void setContentSize(CGSize size) { setFrame(CGRect(frame_.origin, size)); }
     // The frame in desk coordinates (origin top left of the primary display).
-    Rect deskFrame() const;
+    CGRect deskFrame() const;
     double contentHeight() const { return frame_.height(); }
     // The screen that holds most of the window, or none when it is on no screen.
     std::optional<Screen> screen() const;
@@ -144,9 +144,9 @@ public:
 
     // Events: the application hands mouse events for this window and key events for the key window.
     virtual void sendEvent(Event e);
-    Point convertPointFromScreen(Point appKitPoint) const { return {appKitPoint.x - frame_.minX(), appKitPoint.y - frame_.minY()}; }
+    CGPoint convertPointFromScreen(CGPoint appKitPoint) const { return {appKitPoint.x - frame_.minX(), appKitPoint.y - frame_.minY()}; }
     // The view under a point of the window's base coordinates.
-    View* hitTest(Point locationInWindow) const;
+    View* hitTest(CGPoint locationInWindow) const;
     // A key equivalent (a button's Return or Escape): the first enabled view that takes it.
     virtual bool performKeyEquivalent(const Event& e);
 
@@ -171,7 +171,7 @@ private:
 
     std::shared_ptr<class WindowServerLink> link_;
     uint32_t number_ = 0;
-    Rect frame_;
+    CGRect frame_;
     uint64_t styleMask_;
     int level_ = WindowLevel::normal;
     double alpha_ = 1;
@@ -190,7 +190,7 @@ private:
 // A panel: a window for auxiliary content that by default hides when the application deactivates.
 class Panel : public Window {
 public:
-    Panel(Rect contentRect, uint64_t styleMask);
+    Panel(CGRect contentRect, uint64_t styleMask);
     bool isFloatingPanel() const { return floating_; }
     void setFloatingPanel(bool floating);
     bool becomesKeyOnlyIfNeeded = false;

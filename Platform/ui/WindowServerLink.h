@@ -25,7 +25,7 @@ struct ServerWindow {
     pid_t ownerPid = 0;
     std::string ownerName;
     std::string title;
-    Rect frame;
+    CGRect frame;
     int level = 0;
     double alpha = 1;
     bool onScreen = true;
@@ -49,7 +49,7 @@ public:
     virtual std::vector<ServerWindow> windowList() const = 0;
     virtual std::vector<Screen> screens() const = 0;
     // The pointer in desk coordinates.
-    virtual Point mouseLocation() const = 0;
+    virtual CGPoint mouseLocation() const = 0;
     // This process becomes the frontmost application.
     virtual void activateSelf() = 0;
     virtual pid_t selfPid() const = 0;
@@ -73,7 +73,7 @@ public:
     void unregisterWindow(uint32_t number) override;
     std::vector<ServerWindow> windowList() const override;
     std::vector<Screen> screens() const override { return screens_; }
-    Point mouseLocation() const override { return mouse_; }
+    CGPoint mouseLocation() const override { return mouse_; }
     void activateSelf() override { activations_++; }
     pid_t selfPid() const override;
     bool renderDisplay(uint32_t displayID, const std::string& pngPath, double scale, const OwnPainter& paintOwn,
@@ -81,15 +81,15 @@ public:
 
     // Test controls.
     void setScreens(std::vector<Screen> screens) { screens_ = std::move(screens); }
-    void setMouseLocation(Point p) { mouse_ = p; }
+    void setMouseLocation(CGPoint p) { mouse_ = p; }
     // A window of another application, in front of the others; returns its number.
-    uint32_t addForeignWindow(pid_t pid, const std::string& ownerName, const std::string& title, const Rect& frame);
+    uint32_t addForeignWindow(pid_t pid, const std::string& ownerName, const std::string& title, const CGRect& frame);
     int activations() const { return activations_; }
 
 private:
     std::vector<ServerWindow> windows_;  // front to back
     std::vector<Screen> screens_;
-    Point mouse_;
+    CGPoint mouse_;
     uint32_t nextNumber_ = 1;
     int activations_ = 0;
 };

@@ -34,7 +34,7 @@ TEST_F(AlertTest, AnswerTypesIntoTheFocusedAccessoryFieldWithTheKeyboard) {
     Alert alert;
     alert.messageText = "Save tile profile";
     alert.informativeText = "The current arrangement — every display and workspace — saved under this name.";
-    auto field = std::make_shared<TextField>(Rect(0, 0, 220, 24));
+    auto field = std::make_shared<TextField>(CGRect(0, 0, 220, 24));
     field->placeholderString = "BRIDGE";
     alert.accessoryView = field;
     alert.window().initialFirstResponder = field.get();
@@ -55,9 +55,9 @@ TEST_F(AlertTest, AnswerTypesIntoTheFocusedAccessoryFieldWithTheKeyboard) {
 TEST_F(AlertTest, PrepareFillsAStackOfTwoFieldsAndCheckBoxes) {
     Alert alert;
     alert.messageText = "Add web panel";
-    auto stack = std::make_shared<StackView>(Rect(0, 0, 260, 58), StackOrientation::vertical);
-    stack->addArrangedSubview(std::make_shared<TextField>(Rect(0, 0, 260, 25)));
-    stack->addArrangedSubview(std::make_shared<TextField>(Rect(0, 0, 260, 25)));
+    auto stack = std::make_shared<StackView>(CGRect(0, 0, 260, 58), StackOrientation::vertical);
+    stack->addArrangedSubview(std::make_shared<TextField>(CGRect(0, 0, 260, 25)));
+    stack->addArrangedSubview(std::make_shared<TextField>(CGRect(0, 0, 260, 25)));
     stack->addArrangedSubview(Button::checkbox("Autoplay"));
     alert.accessoryView = stack;
     alert.addButton("Add & Open");
@@ -90,7 +90,7 @@ TEST_F(AlertTest, InstalledResponderAnswersWhatIsNotQueuedAndUnknownTitlesAbort)
 }
 
 TEST_F(AlertTest, TheKeyWindowComesBackAfterTheAlert) {
-    Window w(Rect(0, 0, 100, 100), WindowStyle::titled);
+    Window w(CGRect(0, 0, 100, 100), WindowStyle::titled);
     w.makeKeyAndOrderFront();
     Alert alert;
     alert.messageText = "m";

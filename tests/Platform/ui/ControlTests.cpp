@@ -26,8 +26,8 @@ struct FieldDelegate : TextFieldDelegate {
 class ControlTest : public UiTest {
 protected:
     void SetUp() override {
-        window = std::make_unique<Window>(appKitRectFromDesk(Rect(0, 0, 400, 300), 1080), WindowStyle::titled);
-        field = std::make_shared<TextField>(Rect(10, 10, 200, 24));
+        window = std::make_unique<Window>(appKitRectFromDesk(CGRect(0, 0, 400, 300), 1080), WindowStyle::titled);
+        field = std::make_shared<TextField>(CGRect(10, 10, 200, 24));
         field->delegate = &delegate;
         window->contentView()->addSubview(field);
         window->makeKeyAndOrderFront();
@@ -90,7 +90,7 @@ TEST_F(ControlTest, ReturnSendsTheActionWhenTheDelegateLeavesIt) {
 TEST_F(ControlTest, ButtonsClickOnlyWhenReleasedInsideAndCheckBoxesFlip) {
     int clicks = 0;
     auto box = Button::checkbox("Private", [&](Control&) { clicks++; });
-    box->setFrame(Rect(10, 50, 100, 20));
+    box->setFrame(CGRect(10, 50, 100, 20));
     window->contentView()->addSubview(box);
     // Window content is unflipped: the box spans desk y 230…250 of the 300 pt window.
     app().sendEvent(at(EventType::leftMouseDown, 20, 240));
@@ -117,29 +117,29 @@ TEST_F(ControlTest, KeyEquivalentsPressTheirButtonBeforeTheFieldSeesTheKey) {
 }
 
 TEST_F(ControlTest, ScrollViewMovesItsDocumentWithinItsExtent) {
-    auto scroll = std::make_shared<ScrollView>(Rect(0, 0, 200, 100));
-    auto doc = std::make_shared<View>(Rect(0, 0, 200, 400));
+    auto scroll = std::make_shared<ScrollView>(CGRect(0, 0, 200, 100));
+    auto doc = std::make_shared<View>(CGRect(0, 0, 200, 400));
     scroll->setDocumentView(doc);
     window->contentView()->addSubview(scroll);
     // The scroll view sits at the bottom of the unflipped content: desk y 200…300.
-    app().sendEvent(Event::scroll(Point{50, 250}, -120));
-    EXPECT_EQ(scroll->contentOffset(), (Point{0, 120}));
-    app().sendEvent(Event::scroll(Point{50, 250}, -1000));
-    EXPECT_EQ(scroll->contentOffset(), (Point{0, 300}));
-    app().sendEvent(Event::scroll(Point{50, 250}, 5000));
-    EXPECT_EQ(scroll->contentOffset(), (Point{0, 0}));
+    app().sendEvent(Event::scroll(CGPoint{50, 250}, -120));
+    EXPECT_EQ(scroll->contentOffset(), (CGPoint{0, 120}));
+    app().sendEvent(Event::scroll(CGPoint{50, 250}, -1000));
+    EXPECT_EQ(scroll->contentOffset(), (CGPoint{0, 300}));
+    app().sendEvent(Event::scroll(CGPoint{50, 250}, 5000));
+    EXPECT_EQ(scroll->contentOffset(), (CGPoint{0, 0}));
 }
 
 TEST_F(ControlTest, VerticalStackPlacesFieldsTopDown) {
-    auto stack = std::make_shared<StackView>(Rect(0, 0, 260, 58), StackOrientation::vertical);
+    auto stack = std::make_shared<StackView>(CGRect(0, 0, 260, 58), StackOrientation::vertical);
     stack->spacing = 8;
-    auto name = std::make_shared<TextField>(Rect(0, 0, 260, 25));
-    auto url = std::make_shared<TextField>(Rect(0, 0, 260, 25));
+    auto name = std::make_shared<TextField>(CGRect(0, 0, 260, 25));
+    auto url = std::make_shared<TextField>(CGRect(0, 0, 260, 25));
     stack->addArrangedSubview(name);
     stack->addArrangedSubview(url);
     stack->layoutSubtreeIfNeeded();
-    EXPECT_EQ(name->frame(), Rect(0, 33, 260, 25));  // y up: the first sits at the top
-    EXPECT_EQ(url->frame(), Rect(0, 0, 260, 25));
+    EXPECT_EQ(name->frame(), CGRect(0, 33, 260, 25));  // y up: the first sits at the top
+    EXPECT_EQ(url->frame(), CGRect(0, 0, 260, 25));
 }
 
 TEST_F(ControlTest, LabelsNeitherEditNorTakeFocus) {

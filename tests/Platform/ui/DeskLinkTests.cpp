@@ -35,7 +35,7 @@ protected:
         link.reset();
     }
     // A window placed by its desk rectangle, with a recording content view.
-    std::unique_ptr<Window> ownWindow(Rect desk, const std::string& id) {
+    std::unique_ptr<Window> ownWindow(CGRect desk, const std::string& id) {
         auto w = std::make_unique<Window>(appKitRectFromDesk(desk, 900), WindowStyle::titled);
         auto v = std::make_shared<RecordingView>();
         v->identifier = id;
@@ -54,7 +54,7 @@ protected:
 TEST_F(DeskLinkTest, OwnWindowsSitInTheDesksWindowListWithThisProcessAsOwner) {
     pid_t safari = launchApp("Safari");
     uint32_t foreign = openWindow(safari, CGRect(0, 0, 800, 600), "Start Page");
-    auto w = ownWindow(Rect(100, 50, 300, 200), "own");
+    auto w = ownWindow(CGRect(100, 50, 300, 200), "own");
     w->setTitle("VORN·CONSOLE");
     EXPECT_NE(w->windowNumber(), foreign);
     auto mine = desk->window(w->windowNumber());
@@ -74,15 +74,15 @@ TEST_F(DeskLinkTest, OwnWindowsSitInTheDesksWindowListWithThisProcessAsOwner) {
 TEST_F(DeskLinkTest, ScreensComeFromTheDisplaysInAppKitCoordinates) {
     auto screens = Screen::screens();
     ASSERT_EQ(screens.size(), 2u);
-    EXPECT_EQ(screens[0].frame, Rect(0, 0, 1440, 900));
-    EXPECT_EQ(screens[1].frame, Rect(1440, 100, 1280, 800));  // top-aligned with a taller primary
+    EXPECT_EQ(screens[0].frame, CGRect(0, 0, 1440, 900));
+    EXPECT_EQ(screens[1].frame, CGRect(1440, 100, 1280, 800));  // top-aligned with a taller primary
     EXPECT_EQ(screens[1].localizedName, "Studio Display");
     EXPECT_DOUBLE_EQ(screens[1].backingScaleFactor, 1);
     EXPECT_LT(screens[0].visibleFrame.height(), 900);  // less the menu bar
 }
 
 TEST_F(DeskLinkTest, ClicksRoutedByTheDeskReachTheViewUnderThem) {
-    auto w = ownWindow(Rect(100, 100, 300, 200), "own");
+    auto w = ownWindow(CGRect(100, 100, 300, 200), "own");
     click(150, 130);
     ASSERT_EQ(RecordingView::shared().size(), 1u);
     EXPECT_EQ(RecordingView::shared()[0], "down own 50,30 x1");
@@ -91,7 +91,7 @@ TEST_F(DeskLinkTest, ClicksRoutedByTheDeskReachTheViewUnderThem) {
 TEST_F(DeskLinkTest, ClickThroughOverlaysLeaveClicksToTheWindowsBelow) {
     pid_t safari = launchApp("Safari");
     openWindow(safari, CGRect(0, 0, 800, 600), "Start Page");
-    auto overlay = ownWindow(Rect(0, 0, 1440, 900), "overlay");
+    auto overlay = ownWindow(CGRect(0, 0, 1440, 900), "overlay");
     overlay->setIgnoresMouseEvents(true);
     std::vector<EventType> global;
     Application::shared().addGlobalMonitor(anyEventMask, [&](const Event& e) { global.push_back(e.type); });
@@ -102,7 +102,7 @@ TEST_F(DeskLinkTest, ClickThroughOverlaysLeaveClicksToTheWindowsBelow) {
 }
 
 TEST_F(DeskLinkTest, TypedKeysReachTheKeyWindowWithTheirCharacters) {
-    auto w = ownWindow(Rect(100, 100, 300, 200), "own");
+    auto w = ownWindow(CGRect(100, 100, 300, 200), "own");
     auto view = static_cast<RecordingView*>(w->contentView().get());
     view->takesKeys = true;
     w->makeKeyWindow();
@@ -119,7 +119,7 @@ TEST_F(DeskLinkTest, TypedKeysReachTheKeyWindowWithTheirCharacters) {
 
 TEST_F(DeskLinkTest, DisplayRenderingShowsOwnWindowsThroughTheDesksRenderer) {
     TempDir dir;
-    auto w = ownWindow(Rect(200, 200, 100, 100), "own");
+    auto w = ownWindow(CGRect(200, 200, 100, 100), "own");
     w->backgroundColor = Color::rgb(1, 0, 0);
     std::string path = dir / "display.png";
     auto result = WindowRenderer::renderDisplay(desk->displays().front().id, path);
@@ -129,7 +129,7 @@ TEST_F(DeskLinkTest, DisplayRenderingShowsOwnWindowsThroughTheDesksRenderer) {
     Bitmap b(1440, 900);
     {
         GraphicsContext ctx(b, 1);
-        ctx.draw(*image, Rect(0, 0, 1440, 900));
+        ctx.draw(*image, CGRect(0, 0, 1440, 900));
     }
     Color c = b.pixel(250, 250);
     EXPECT_NEAR(c.red, 1, 0.05);

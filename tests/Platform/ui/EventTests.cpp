@@ -13,12 +13,12 @@ class EventTest : public UiTest {
 protected:
     void SetUp() override {
         RecordingView::shared().clear();
-        window = std::make_unique<Window>(appKitRectFromDesk(Rect(0, 0, 400, 300), 1080), WindowStyle::titled);
+        window = std::make_unique<Window>(appKitRectFromDesk(CGRect(0, 0, 400, 300), 1080), WindowStyle::titled);
         auto content = std::make_shared<RecordingView>();
         content->identifier = "content";
         window->setContentView(content);
         window->makeKeyAndOrderFront();
-        box = std::make_shared<RecordingView>(Rect(100, 100, 100, 50));
+        box = std::make_shared<RecordingView>(CGRect(100, 100, 100, 50));
         box->identifier = "box";
         window->contentView()->addSubview(box);
     }
@@ -75,7 +75,7 @@ TEST_F(EventTest, GlobalMonitorsHearOnlyOtherApplicationsEventsOfTheirMask) {
                                             [&](const Event& e) { heard.push_back(e.type); });
     app().observeForeignEvent(at(EventType::leftMouseDown, 900, 900));
     app().observeForeignEvent(at(EventType::mouseMoved, 900, 900));
-    app().observeForeignEvent(Event::scroll(Point{900, 900}, 3));
+    app().observeForeignEvent(Event::scroll(CGPoint{900, 900}, 3));
     app().sendEvent(at(EventType::leftMouseDown, 110, 110));  // own window: not for global monitors
     app().removeMonitor(token);
     app().observeForeignEvent(at(EventType::leftMouseDown, 900, 900));
@@ -84,7 +84,7 @@ TEST_F(EventTest, GlobalMonitorsHearOnlyOtherApplicationsEventsOfTheirMask) {
 
 TEST_F(EventTest, TrackingAreasReportEnterMoveAndExit) {
     box->addTrackingArea(std::make_shared<TrackingArea>(
-        Rect(), TrackingOption::mouseEnteredAndExited | TrackingOption::mouseMoved | TrackingOption::activeAlways |
+        CGRect(), TrackingOption::mouseEnteredAndExited | TrackingOption::mouseMoved | TrackingOption::activeAlways |
                     TrackingOption::inVisibleRect,
         box.get()));
     app().sendEvent(at(EventType::mouseMoved, 50, 50));
@@ -97,7 +97,7 @@ TEST_F(EventTest, TrackingAreasReportEnterMoveAndExit) {
 
 TEST_F(EventTest, HoverEndsWhenThePointerMovesToAnotherApplication) {
     box->addTrackingArea(std::make_shared<TrackingArea>(
-        Rect(0, 0, 100, 50), TrackingOption::mouseEnteredAndExited | TrackingOption::activeAlways, box.get()));
+        CGRect(0, 0, 100, 50), TrackingOption::mouseEnteredAndExited | TrackingOption::activeAlways, box.get()));
     app().sendEvent(at(EventType::mouseMoved, 150, 120));
     app().observeForeignEvent(at(EventType::mouseMoved, 1500, 900));
     EXPECT_EQ(log(), (std::vector<std::string>{"entered box", "exited box"}));
@@ -105,7 +105,7 @@ TEST_F(EventTest, HoverEndsWhenThePointerMovesToAnotherApplication) {
 
 TEST_F(EventTest, InactiveAreasStayQuiet) {
     box->addTrackingArea(std::make_shared<TrackingArea>(
-        Rect(0, 0, 100, 50), TrackingOption::mouseEnteredAndExited | TrackingOption::activeInActiveApp, box.get()));
+        CGRect(0, 0, 100, 50), TrackingOption::mouseEnteredAndExited | TrackingOption::activeInActiveApp, box.get()));
     app().deactivate();
     app().sendEvent(at(EventType::mouseMoved, 150, 120));
     EXPECT_TRUE(log().empty());
@@ -117,12 +117,12 @@ TEST_F(EventTest, ScrollWheelClimbsTheResponderChainToAViewThatTakesIt) {
         void scrollWheel(const Event& e) override { total += e.scrollingDeltaY; }
     };
     auto scroller = std::make_shared<Scroller>();
-    scroller->setFrame(Rect(0, 0, 400, 300));
+    scroller->setFrame(CGRect(0, 0, 400, 300));
     window->setContentView(scroller);
-    auto leaf = std::make_shared<RecordingView>(Rect(10, 10, 50, 50));
+    auto leaf = std::make_shared<RecordingView>(CGRect(10, 10, 50, 50));
     scroller->addSubview(leaf);
-    app().sendEvent(Event::scroll(Point{20, 20}, -4));
-    app().sendEvent(Event::scroll(Point{200, 200}, 1.5));
+    app().sendEvent(Event::scroll(CGPoint{20, 20}, -4));
+    app().sendEvent(Event::scroll(CGPoint{200, 200}, 1.5));
     EXPECT_DOUBLE_EQ(scroller->total, -2.5);
 }
 
@@ -134,7 +134,7 @@ TEST_F(EventTest, RightClickShowsTheViewsContextMenuAtThePointer) {
     EXPECT_TRUE(menu->isOpen());
     EXPECT_EQ(Menu::tracked(), menu);
     ASSERT_TRUE(menu->popUpLocation());
-    EXPECT_EQ(*menu->popUpLocation(), (Point{130, 140}));
+    EXPECT_EQ(*menu->popUpLocation(), (CGPoint{130, 140}));
     EXPECT_TRUE(menu->chooseTitle("Close"));
     EXPECT_FALSE(menu->isOpen());
 }

@@ -111,10 +111,10 @@ TEST_F(MenuTest, OpeningAnotherMenuClosesTheOneBeingTracked) {
     auto b = Menu::make("b");
     b->delegate = &log;
     a->open();
-    b->popUp(nullptr, Point{10, 1070}, nullptr);
+    b->popUp(nullptr, CGPoint{10, 1070}, nullptr);
     EXPECT_FALSE(a->isOpen());
     EXPECT_EQ(Menu::tracked(), b);
-    EXPECT_EQ(*b->popUpLocation(), (Point{10, 10}));  // screen point (10, 1070) is desk (10, 10)
+    EXPECT_EQ(*b->popUpLocation(), (CGPoint{10, 10}));  // screen point (10, 1070) is desk (10, 10)
     EXPECT_EQ(calls, (std::vector<std::string>{"update a", "open a", "close a", "update b", "open b"}));
 }
 

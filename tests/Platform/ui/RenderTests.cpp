@@ -17,13 +17,13 @@ namespace {
 
 class Painted : public View {
 public:
-    Painted(Rect frame, bool flipped) : View(frame), flipped_(flipped) {}
+    Painted(CGRect frame, bool flipped) : View(frame), flipped_(flipped) {}
     bool isFlipped() const override { return flipped_; }
-    void draw(GraphicsContext& ctx, const Rect&) override {
+    void draw(GraphicsContext& ctx, const CGRect&) override {
         draws++;
         // A bar along the view's own y = 0 edge: the top when flipped, the bottom otherwise.
         ctx.setFillColor(Color::rgb(0, 0, 1));
-        ctx.fill(Rect(0, 0, bounds().width(), 5));
+        ctx.fill(CGRect(0, 0, bounds().width(), 5));
     }
     int draws = 0;
 
@@ -39,19 +39,19 @@ bool near(const Color& c, const Color& want) {
 using RenderTest = UiTest;
 
 TEST_F(RenderTest, RenderedWindowShowsLayersAndDrawingsAtTheirPlaces) {
-    Window w(Rect(0, 0, 100, 80), WindowStyle::borderless);
+    Window w(CGRect(0, 0, 100, 80), WindowStyle::borderless);
     w.backgroundColor = Color::white();
-    auto content = std::make_shared<Painted>(Rect(), true);
+    auto content = std::make_shared<Painted>(CGRect(), true);
     w.setContentView(content);
-    auto box = std::make_shared<View>(Rect(10, 20, 30, 10));  // unflipped child of a flipped view
+    auto box = std::make_shared<View>(CGRect(10, 20, 30, 10));  // unflipped child of a flipped view
     box->setWantsLayer(true);
     box->layer()->backgroundColor = Color::rgb(1, 0, 0);
     content->addSubview(box);
     auto dot = Layer::make();  // a sublayer added by hand, in top-down layer coordinates
-    dot->setFrame(Rect(60, 60, 10, 10));
+    dot->setFrame(CGRect(60, 60, 10, 10));
     dot->backgroundColor = Color::rgb(0, 1, 0);
     content->layer()->addSublayer(dot);
-    auto bottomBar = std::make_shared<Painted>(Rect(50, 0, 40, 40), false);
+    auto bottomBar = std::make_shared<Painted>(CGRect(50, 0, 40, 40), false);
     content->addSubview(bottomBar);
     EXPECT_TRUE(content->needsDisplay());
 
@@ -68,10 +68,10 @@ TEST_F(RenderTest, RenderedWindowShowsLayersAndDrawingsAtTheirPlaces) {
 }
 
 TEST_F(RenderTest, HiddenViewsTransparentWindowsAndWindowAlpha) {
-    Window w(Rect(0, 0, 40, 40), WindowStyle::borderless);
+    Window w(CGRect(0, 0, 40, 40), WindowStyle::borderless);
     w.backgroundColor = std::nullopt;
     w.isOpaque = false;
-    auto v = std::make_shared<View>(Rect(0, 0, 40, 40));
+    auto v = std::make_shared<View>(CGRect(0, 0, 40, 40));
     v->layer()->backgroundColor = Color::rgb(1, 0, 0);
     w.contentView()->addSubview(v);
     w.setAlphaValue(0.5);
@@ -82,8 +82,8 @@ TEST_F(RenderTest, HiddenViewsTransparentWindowsAndWindowAlpha) {
 }
 
 TEST_F(RenderTest, TextFieldsShowTheirTextOrPlaceholder) {
-    Window w(Rect(0, 0, 200, 30), WindowStyle::borderless);
-    auto field = std::make_shared<TextField>(Rect(0, 0, 200, 30));
+    Window w(CGRect(0, 0, 200, 30), WindowStyle::borderless);
+    auto field = std::make_shared<TextField>(CGRect(0, 0, 200, 30));
     field->placeholderString = "Find a window or tab";
     field->drawsBackground = false;
     field->isBordered = false;
@@ -106,8 +106,8 @@ TEST_F(RenderTest, TextFieldsShowTheirTextOrPlaceholder) {
 
 TEST_F(RenderTest, DisplayShowsForeignWindowsAndOwnLayerTreesInServerOrder) {
     TempDir dir;
-    server->addForeignWindow(777, "Safari", "Start Page", Rect(100, 100, 600, 400));
-    Window own(appKitRectFromDesk(Rect(400, 300, 200, 100), 1080), WindowStyle::borderless);
+    server->addForeignWindow(777, "Safari", "Start Page", CGRect(100, 100, 600, 400));
+    Window own(appKitRectFromDesk(CGRect(400, 300, 200, 100), 1080), WindowStyle::borderless);
     own.backgroundColor = Color::rgb(1, 0, 0);
     own.orderFront();
     std::string path = dir / "display.png";
@@ -119,7 +119,7 @@ TEST_F(RenderTest, DisplayShowsForeignWindowsAndOwnLayerTreesInServerOrder) {
     Bitmap b(1920, 1080);
     {
         GraphicsContext ctx(b, 1);
-        ctx.draw(*image, Rect(0, 0, 1920, 1080));
+        ctx.draw(*image, CGRect(0, 0, 1920, 1080));
     }
     EXPECT_TRUE(near(b.pixel(500, 350), Color::rgb(1, 0, 0)));          // own window in front
     EXPECT_TRUE(near(b.pixel(300, 300), Color::rgb(0.93, 0.93, 0.94)));  // Safari's body

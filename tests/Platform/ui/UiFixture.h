@@ -38,7 +38,7 @@ protected:
     RunLoop& loop() { return loop_; }
 
     // A mouse event at a desk point (origin top left of the screen).
-    static Event at(EventType type, double x, double y, int clicks = 1) { return Event::mouse(type, Point{x, y}, clicks); }
+    static Event at(EventType type, double x, double y, int clicks = 1) { return Event::mouse(type, CGPoint{x, y}, clicks); }
 
     std::shared_ptr<LocalWindowServer> server;
 
@@ -50,7 +50,7 @@ private:
 // A flipped view (origin top left) that records the events it receives.
 class RecordingView : public View {
 public:
-    explicit RecordingView(Rect frame = {}, bool flipped = true) : View(frame), flipped_(flipped) {}
+    explicit RecordingView(CGRect frame = {}, bool flipped = true) : View(frame), flipped_(flipped) {}
     bool isFlipped() const override { return flipped_; }
     void mouseDown(const Event& e) override { log.push_back("down " + identifier + " " + point(e)); }
     void mouseUp(const Event& e) override { log.push_back("up " + identifier + " " + point(e)); }
@@ -63,7 +63,7 @@ public:
     bool acceptsFirstResponder() const override { return takesKeys; }
 
     std::string point(const Event& e) const {
-        Point p = convertFromWindow(e.locationInWindow);
+        CGPoint p = convertFromWindow(e.locationInWindow);
         return std::to_string(int(p.x)) + "," + std::to_string(int(p.y)) + " x" + std::to_string(e.clickCount);
     }
 

@@ -11,8 +11,8 @@ class ViewTreeTest : public UiTest {
 protected:
     // A 400 × 300 window whose top-left corner is at desk (100, 200), with a flipped content view.
     std::unique_ptr<Window> makeWindow() {
-        auto w = std::make_unique<Window>(appKitRectFromDesk(Rect(100, 200, 400, 300), 1080), WindowStyle::titled);
-        auto content = std::make_shared<RecordingView>(Rect(), true);
+        auto w = std::make_unique<Window>(appKitRectFromDesk(CGRect(100, 200, 400, 300), 1080), WindowStyle::titled);
+        auto content = std::make_shared<RecordingView>(CGRect(), true);
         content->identifier = "content";
         w->setContentView(content);
         w->orderFront();
@@ -23,9 +23,9 @@ protected:
 
 TEST_F(ViewTreeTest, ClickReachesTheDeepestViewUnderThePointInFlippedAndUnflippedTrees) {
     auto w = makeWindow();
-    auto panel = std::make_shared<RecordingView>(Rect(50, 40, 200, 100), false);  // unflipped, y up
+    auto panel = std::make_shared<RecordingView>(CGRect(50, 40, 200, 100), false);  // unflipped, y up
     panel->identifier = "panel";
-    auto button = std::make_shared<RecordingView>(Rect(10, 10, 40, 20), true);   // bottom left of panel
+    auto button = std::make_shared<RecordingView>(CGRect(10, 10, 40, 20), true);   // bottom left of panel
     button->identifier = "button";
     w->contentView()->addSubview(panel);
     panel->addSubview(button);
@@ -48,49 +48,49 @@ TEST_F(ViewTreeTest, ClickReachesTheDeepestViewUnderThePointInFlippedAndUnflippe
 
 TEST_F(ViewTreeTest, HiddenViewsAreSkippedAndLaterSiblingsWin) {
     auto w = makeWindow();
-    auto a = std::make_shared<RecordingView>(Rect(0, 0, 100, 100));
+    auto a = std::make_shared<RecordingView>(CGRect(0, 0, 100, 100));
     a->identifier = "a";
-    auto b = std::make_shared<RecordingView>(Rect(50, 50, 100, 100));
+    auto b = std::make_shared<RecordingView>(CGRect(50, 50, 100, 100));
     b->identifier = "b";
     w->contentView()->addSubview(a);
     w->contentView()->addSubview(b);
-    EXPECT_EQ(w->hitTest(Point{75, 300 - 75}), b.get());  // window base coordinates: y up
+    EXPECT_EQ(w->hitTest(CGPoint{75, 300 - 75}), b.get());  // window base coordinates: y up
     b->setHidden(true);
-    EXPECT_EQ(w->hitTest(Point{75, 300 - 75}), a.get());
+    EXPECT_EQ(w->hitTest(CGPoint{75, 300 - 75}), a.get());
     a->setHidden(true);
-    EXPECT_EQ(w->hitTest(Point{75, 300 - 75}), w->contentView().get());
-    EXPECT_EQ(w->hitTest(Point{500, 10}), nullptr);
+    EXPECT_EQ(w->hitTest(CGPoint{75, 300 - 75}), w->contentView().get());
+    EXPECT_EQ(w->hitTest(CGPoint{500, 10}), nullptr);
 }
 
 TEST_F(ViewTreeTest, PointConversionRoundTripsAcrossFlipsAndBoundsOrigins) {
     auto w = makeWindow();
-    auto outer = std::make_shared<RecordingView>(Rect(20, 30, 200, 150), false);
-    auto inner = std::make_shared<RecordingView>(Rect(10, 20, 50, 40), true);
+    auto outer = std::make_shared<RecordingView>(CGRect(20, 30, 200, 150), false);
+    auto inner = std::make_shared<RecordingView>(CGRect(10, 20, 50, 40), true);
     w->contentView()->addSubview(outer);
     outer->addSubview(inner);
-    outer->setBoundsOrigin(Point{5, 7});
-    Point p{3, 4};
-    Point inWindow = inner->convertToWindow(p);
-    Point back = inner->convertFromWindow(inWindow);
+    outer->setBoundsOrigin(CGPoint{5, 7});
+    CGPoint p{3, 4};
+    CGPoint inWindow = inner->convertToWindow(p);
+    CGPoint back = inner->convertFromWindow(inWindow);
     EXPECT_NEAR(back.x, 3, 1e-9);
     EXPECT_NEAR(back.y, 4, 1e-9);
     // inner's top-left in outer (y up, bounds origin (5, 7)): x 10, y 20 + 40 = 60.
-    Point inOuter = inner->convertPointTo(Point{0, 0}, outer.get());
+    CGPoint inOuter = inner->convertPointTo(CGPoint{0, 0}, outer.get());
     EXPECT_NEAR(inOuter.x, 10, 1e-9);
     EXPECT_NEAR(inOuter.y, 60, 1e-9);
 }
 
 TEST_F(ViewTreeTest, LayerTreeFollowsTheViewTreeInTopDownCoordinates) {
     auto w = makeWindow();
-    auto unflipped = std::make_shared<RecordingView>(Rect(0, 0, 400, 300), false);
+    auto unflipped = std::make_shared<RecordingView>(CGRect(0, 0, 400, 300), false);
     w->contentView()->addSubview(unflipped);
-    auto child = std::make_shared<RecordingView>(Rect(10, 20, 30, 40), true);
+    auto child = std::make_shared<RecordingView>(CGRect(10, 20, 30, 40), true);
     unflipped->addSubview(child);
     // y up: 20 from the bottom of a 300 pt view is 240 from its top.
-    EXPECT_EQ(child->layer()->frame(), Rect(10, 240, 30, 40));
+    EXPECT_EQ(child->layer()->frame(), CGRect(10, 240, 30, 40));
     EXPECT_EQ(child->layer()->superlayer(), unflipped->layer().get());
-    unflipped->setFrameSize(Size{400, 200});
-    EXPECT_EQ(child->layer()->frame(), Rect(10, 140, 30, 40));
+    unflipped->setFrameSize(CGSize{400, 200});
+    EXPECT_EQ(child->layer()->frame(), CGRect(10, 140, 30, 40));
     child->setHidden(true);
     child->setAlphaValue(0.5);
     EXPECT_TRUE(child->layer()->hidden);
@@ -112,7 +112,7 @@ TEST_F(ViewTreeTest, LayoutRunsTopDownOnlyWhereNeeded) {
     EXPECT_EQ(a->runs, 1);
     w->layoutIfNeeded();
     EXPECT_EQ(a->runs, 1);
-    a->setFrameSize(Size{10, 10});
+    a->setFrameSize(CGSize{10, 10});
     w->layoutIfNeeded();
     EXPECT_EQ(a->runs, 2);
 }
@@ -120,7 +120,7 @@ TEST_F(ViewTreeTest, LayoutRunsTopDownOnlyWhereNeeded) {
 TEST_F(ViewTreeTest, FirstResponderTakesKeysAndLosesThemWhenRemoved) {
     auto w = makeWindow();
     w->makeKeyWindow();
-    auto field = std::make_shared<RecordingView>(Rect(0, 0, 100, 20));
+    auto field = std::make_shared<RecordingView>(CGRect(0, 0, 100, 20));
     field->identifier = "field";
     field->takesKeys = true;
     w->contentView()->addSubview(field);

@@ -24,9 +24,9 @@ struct DelegateLog : WindowDelegate {
 using WindowTest = UiTest;
 
 TEST_F(WindowTest, WindowsTakeNumbersFromTheServerAndShowInItsListInOrder) {
-    uint32_t foreign = server->addForeignWindow(4242, "Safari", "Start Page", Rect(0, 0, 800, 600));
-    Window a(Rect(10, 10, 100, 100), WindowStyle::titled);
-    Window b(Rect(20, 20, 100, 100), WindowStyle::borderless);
+    uint32_t foreign = server->addForeignWindow(4242, "Safari", "Start Page", CGRect(0, 0, 800, 600));
+    Window a(CGRect(10, 10, 100, 100), WindowStyle::titled);
+    Window b(CGRect(20, 20, 100, 100), WindowStyle::borderless);
     EXPECT_NE(a.windowNumber(), foreign);
     EXPECT_NE(a.windowNumber(), b.windowNumber());
     a.setTitle("VORN·RAILS");
@@ -41,16 +41,16 @@ TEST_F(WindowTest, WindowsTakeNumbersFromTheServerAndShowInItsListInOrder) {
     EXPECT_EQ(list[1].ownerPid, server->selfPid());
     EXPECT_EQ(list[2].number, foreign);
     // AppKit (10, 10, 100, 100) on a 1080 pt primary screen is desk (10, 970, 100, 100).
-    EXPECT_EQ(list[1].frame, Rect(10, 970, 100, 100));
+    EXPECT_EQ(list[1].frame, CGRect(10, 970, 100, 100));
     b.orderOut();
     EXPECT_FALSE(server->windowList()[0].onScreen);
 }
 
 TEST_F(WindowTest, LevelsOrderWindowsAboveLaterNormalOnes) {
-    Window overlay(Rect(0, 0, 100, 100), WindowStyle::borderless);
+    Window overlay(CGRect(0, 0, 100, 100), WindowStyle::borderless);
     overlay.setLevel(WindowLevel::floating);
     overlay.orderFront();
-    Window normal(Rect(0, 0, 100, 100), WindowStyle::titled);
+    Window normal(CGRect(0, 0, 100, 100), WindowStyle::titled);
     normal.orderFront();
     auto visible = app().orderedVisibleWindows();
     ASSERT_EQ(visible.size(), 2u);
@@ -60,13 +60,13 @@ TEST_F(WindowTest, LevelsOrderWindowsAboveLaterNormalOnes) {
 
 TEST_F(WindowTest, DelegateHearsMovesResizesKeyChangesAndClose) {
     DelegateLog log;
-    Window w(Rect(0, 0, 200, 100), WindowStyle::titled);
+    Window w(CGRect(0, 0, 200, 100), WindowStyle::titled);
     w.delegate = &log;
     w.makeKeyAndOrderFront();
-    w.setFrameOrigin(Point{5, 5});
-    w.setContentSize(Size{300, 100});
-    w.setFrame(Rect(5, 5, 300, 100));  // unchanged: no calls
-    Window other(Rect(0, 0, 50, 50), WindowStyle::titled);
+    w.setFrameOrigin(CGPoint{5, 5});
+    w.setContentSize(CGSize{300, 100});
+    w.setFrame(CGRect(5, 5, 300, 100));  // unchanged: no calls
+    Window other(CGRect(0, 0, 50, 50), WindowStyle::titled);
     other.makeKeyAndOrderFront();
     EXPECT_TRUE(other.isKeyWindow());
     log.allowClose = false;
@@ -78,7 +78,7 @@ TEST_F(WindowTest, DelegateHearsMovesResizesKeyChangesAndClose) {
     EXPECT_TRUE(w.isClosed());
     std::vector<std::string> expected = {"key", "move", "resize", "resign", "should-close", "should-close", "close"};
     EXPECT_EQ(log.calls, expected);
-    EXPECT_EQ(w.contentView()->frame(), Rect(0, 0, 300, 100));
+    EXPECT_EQ(w.contentView()->frame(), CGRect(0, 0, 300, 100));
 }
 
 TEST_F(WindowTest, BorderlessWindowsCannotBecomeKeyUnlessTheySaySo) {
@@ -86,22 +86,22 @@ TEST_F(WindowTest, BorderlessWindowsCannotBecomeKeyUnlessTheySaySo) {
         using Panel::Panel;
         bool canBecomeKey() const override { return true; }
     };
-    Panel plain(Rect(0, 0, 10, 10), WindowStyle::nonactivatingPanel);
+    Panel plain(CGRect(0, 0, 10, 10), WindowStyle::nonactivatingPanel);
     plain.makeKeyAndOrderFront();
     EXPECT_FALSE(plain.isKeyWindow());
-    KeyPanel keyPanel(Rect(0, 0, 10, 10), WindowStyle::borderless);
+    KeyPanel keyPanel(CGRect(0, 0, 10, 10), WindowStyle::borderless);
     keyPanel.makeKeyAndOrderFront();
     EXPECT_TRUE(keyPanel.isKeyWindow());
     EXPECT_EQ(app().keyWindow(), &keyPanel);
 }
 
 TEST_F(WindowTest, ClickThroughWindowsLetClicksReachTheWindowBelow) {
-    Window below(appKitRectFromDesk(Rect(0, 0, 400, 400), 1080), WindowStyle::titled);
-    auto target = std::make_shared<RecordingView>(Rect(0, 0, 400, 400));
+    Window below(appKitRectFromDesk(CGRect(0, 0, 400, 400), 1080), WindowStyle::titled);
+    auto target = std::make_shared<RecordingView>(CGRect(0, 0, 400, 400));
     target->identifier = "below";
     below.setContentView(target);
     below.orderFront();
-    Window overlay(appKitRectFromDesk(Rect(0, 0, 1920, 1080), 1080), WindowStyle::nonactivatingPanel);
+    Window overlay(appKitRectFromDesk(CGRect(0, 0, 1920, 1080), 1080), WindowStyle::nonactivatingPanel);
     auto overlayView = std::make_shared<RecordingView>();
     overlayView->identifier = "overlay";
     overlay.setContentView(overlayView);
@@ -118,15 +118,15 @@ TEST_F(WindowTest, ClickThroughWindowsLetClicksReachTheWindowBelow) {
 TEST_F(WindowTest, ScreenIsTheOneHoldingMostOfTheWindow) {
     Screen second;
     second.displayID = 2;
-    second.frame = Rect(1920, 0, 1280, 800);
+    second.frame = CGRect(1920, 0, 1280, 800);
     second.visibleFrame = second.frame;
     auto screens = server->screens();
     screens.push_back(second);
     server->setScreens(screens);
-    Window w(Rect(1800, 100, 400, 200), WindowStyle::borderless);
+    Window w(CGRect(1800, 100, 400, 200), WindowStyle::borderless);
     ASSERT_TRUE(w.screen());
     EXPECT_EQ(w.screen()->displayID, 2u);
-    Window off(Rect(-5000, 0, 10, 10), WindowStyle::borderless);
+    Window off(CGRect(-5000, 0, 10, 10), WindowStyle::borderless);
     EXPECT_FALSE(off.screen());
     EXPECT_EQ(Screen::screens().size(), 2u);
     EXPECT_EQ(Screen::mainScreen()->displayID, 1u);
@@ -134,7 +134,7 @@ TEST_F(WindowTest, ScreenIsTheOneHoldingMostOfTheWindow) {
 
 TEST_F(WindowTest, DeactivationResignsKeyAndHidesPanelsThatAskForIt) {
     DelegateLog log;
-    Panel panel(Rect(0, 0, 100, 100), WindowStyle::titled);
+    Panel panel(CGRect(0, 0, 100, 100), WindowStyle::titled);
     panel.delegate = &log;
     panel.makeKeyAndOrderFront();
     app().activate(true);
@@ -150,7 +150,7 @@ TEST_F(WindowTest, DeactivationResignsKeyAndHidesPanelsThatAskForIt) {
 TEST_F(WindowTest, DestroyedWindowsLeaveTheServerList) {
     uint32_t number = 0;
     {
-        Window w(Rect(0, 0, 10, 10), WindowStyle::titled);
+        Window w(CGRect(0, 0, 10, 10), WindowStyle::titled);
         w.makeKeyAndOrderFront();
         number = w.windowNumber();
         EXPECT_EQ(app().windowWithNumber(number), &w);
