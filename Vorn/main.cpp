@@ -14,6 +14,7 @@
 #include "Platform/desk/DeskFile.h"
 #include "Platform/ui/Application.h"
 #include "Platform/ui/DeskWindowServer.h"
+#include "Platform/ui/MenuDriverCommand.h"
 #include "Platform/files/Paths.h"
 #include "Vorn/config/AppConfig.h"
 #include "Vorn/shell/Log.h"
@@ -84,6 +85,7 @@ int main() {
     config.bootstrap();
 
     DeskDriver driver(desk, loop, Paths::join(Paths::caches(), "desk"));
+    MenuDriverCommand::install(driver);
     if (auto started = driver.start(Paths::join(Paths::appSupport(), "desk.sock")); !started) Log::warn(started.error());
 
     loop.run();

@@ -7,11 +7,14 @@
 // Commands ("cmd"): state, open, close, frame, minimize, fullscreen, focus, tab, select-tab, sheets,
 // launch, quit, activate, hide, unhide, behaviour, mouse, click, drag, key, flags, scroll, gesture,
 // display (add, remove, resize, move), sleep, wake, lock, unlock, screensaver, trust, space, expose,
-// secure-input, screenshot.
+// secure-input, screenshot; and the commands other parts of the platform add (addCommand).
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+
+#include <nlohmann/json_fwd.hpp>
 
 #include "Platform/core/RunLoop.h"
 #include "VornCore/Result.h"
@@ -35,6 +38,11 @@ public:
     // Answers one request line (without its line feed).
     std::string handle(const std::string& line);
 
+    // A command served by another part of the platform (the application kit's menus, for one): it gets
+    // the whole request and answers the fields of a successful reply, or the reason of a refusal.
+    using Command = std::function<Result<nlohmann::json, std::string>(const nlohmann::json& request)>;
+    void addCommand(const std::string& name, Command command);
+
 private:
     struct Connection {
         int fd;
@@ -52,6 +60,7 @@ private:
     int listenFd_ = -1;
     uint64_t listenWatch_ = 0;
     std::map<int, Connection> connections_;
+    std::map<std::string, Command> extraCommands_;
 };
 
 }  // namespace vorn

@@ -369,6 +369,8 @@ private:
 
 }  // namespace
 
+void DeskDriver::addCommand(const std::string& name, Command command) { extraCommands_[name] = std::move(command); }
+
 std::string DeskDriver::handle(const std::string& line) {
     json req = json::parse(line, nullptr, false);
     json out;
@@ -379,7 +381,9 @@ std::string DeskDriver::handle(const std::string& line) {
     } else {
         try {
             Commands commands(*desk_, shotDir_);
-            auto answer = commands.run(req["cmd"].get<std::string>(), req);
+            std::string cmd = req["cmd"].get<std::string>();
+            auto extra = extraCommands_.find(cmd);
+            auto answer = extra != extraCommands_.end() ? extra->second(req) : commands.run(cmd, req);
             if (answer) {
                 out = *answer;
                 out["ok"] = true;
