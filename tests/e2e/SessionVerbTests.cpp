@@ -108,7 +108,10 @@ TEST_F(SessionVerbs, OpVerbsFailWhenTheHolderDoesNotAnswer) {
         FakeHolder dying(path(kId, "sock"), [](FakeHolder&, int) {});
         auto result = run({"interrupt", kId});
         EXPECT_EQ(result.code, 4);
-        EXPECT_EQ(result.out, no_answer);
+        // Whether the op is written before the close lands is a race: a refused write is the
+        // "write_failed" answer, and either way the verb must not report success.
+        const std::string write_failed = R"({"error":"write_failed","id":"00c0ffee","ok":false})" "\n";
+        EXPECT_TRUE(result.out == no_answer || result.out == write_failed) << result.out;
     }
     {
         SCOPED_TRACE("sends its status, then closes: it was alive when it took the op");
