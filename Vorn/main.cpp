@@ -17,6 +17,7 @@
 #include "Platform/ui/MenuDriverCommand.h"
 #include "Platform/files/Paths.h"
 #include "Vorn/config/AppConfig.h"
+#include "Vorn/theme/Theme.h"
 #include "Vorn/shell/Log.h"
 
 namespace {
@@ -83,6 +84,7 @@ int main() {
         return d ? displayFacts(*d) : std::vector<DisplayFacts>{};
     };
     config.bootstrap();
+    Theme::absorb(config.effective());
 
     DeskDriver driver(desk, loop, Paths::join(Paths::caches(), "desk"));
     MenuDriverCommand::install(driver);

@@ -1,7 +1,9 @@
 #pragma once
 // Text with attributes in the manner of NSAttributedString: runs of text, each with a font, a colour
-// and a kern (extra advance after every character, in points).
+// (none: drawn black), a kern (extra advance after every character, in points) and a shadow.
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Platform/graphics/Color.h"
@@ -10,10 +12,23 @@
 
 namespace vorn {
 
+// The shadow cast by a run's glyphs: offset in points (x right, y down), blur radius in points.
+struct TextShadow {
+    CGSize offset;
+    double blurRadius = 0;
+    Color color = Color::black().withAlpha(1.0 / 3);
+    friend bool operator==(const TextShadow&, const TextShadow&) = default;
+};
+
 struct TextAttributes {
+    TextAttributes() = default;
+    TextAttributes(Font font, std::optional<Color> color = std::nullopt, double kern = 0, std::optional<TextShadow> shadow = std::nullopt)
+        : font(std::move(font)), color(color), kern(kern), shadow(shadow) {}
+
     Font font;
-    Color color = Color::black();
+    std::optional<Color> color;  // none: the text is drawn black
     double kern = 0;
+    std::optional<TextShadow> shadow;
     friend bool operator==(const TextAttributes&, const TextAttributes&) = default;
 };
 

@@ -120,6 +120,8 @@ struct FontResolver {
         f.fcWidth_ = fcInt(p, FC_WIDTH, FC_WIDTH_NORMAL);
         f.fcSlant_ = fcInt(p, FC_SLANT, FC_SLANT_ROMAN);
         f.weight_ = weightForFc(f.fcWeight_);
+        // Character-cell faces are fixed pitch too; dual-width faces (wide CJK cells) are not.
+        f.monospaced_ = fcInt(p, FC_SPACING, FC_PROPORTIONAL) >= FC_MONO;
         f.size_ = size;
         f.substitute_ = substitute;
         return f;
@@ -142,7 +144,7 @@ struct FontResolver {
         }
         FcPattern* pat = FcPatternCreate();
         FcPatternAddString(pat, object, reinterpret_cast<const FcChar8*>(value.c_str()));
-        FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, FC_POSTSCRIPT_NAME, FC_WEIGHT, FC_WIDTH, FC_SLANT, nullptr);
+        FcObjectSet* os = FcObjectSetBuild(FC_FAMILY, FC_POSTSCRIPT_NAME, FC_WEIGHT, FC_WIDTH, FC_SLANT, FC_SPACING, nullptr);
         FcFontSet* set = FcFontList(nullptr, pat, os);
         std::optional<Font> found;
         if (set && set->nfont > 0) {

@@ -34,6 +34,8 @@ public:
     // The PostScript name of the face actually used.
     const std::string& fontName() const { return postScriptName_; }
     Weight weight() const { return weight_; }
+    // True for a fixed-pitch face (every glyph one advance), the monospace trait of the face.
+    bool isMonospaced() const { return monospaced_; }
     // True when the name asked for is not installed and a close face stands in for it.
     bool isSubstitute() const { return substitute_; }
     Font withSize(double size) const;
@@ -53,6 +55,7 @@ private:
     int fcSlant_ = 0;
     double size_ = 12;
     bool substitute_ = false;
+    bool monospaced_ = false;
     friend struct FontResolver;
 };
 

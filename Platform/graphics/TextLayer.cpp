@@ -49,9 +49,15 @@ void TextLayer::describe(nlohmann::json& out) const {
     AttributedString text = displayedText();
     out["string"] = text.string();
     nlohmann::json runs = nlohmann::json::array();
-    for (const TextRun& r : text.runs())
-        runs.push_back({{"text", r.text}, {"font", r.attributes.font.fontName()}, {"size", num(r.attributes.font.pointSize())},
-                        {"color", r.attributes.color.hex()}, {"kern", num(r.attributes.kern)}});
+    for (const TextRun& r : text.runs()) {
+        const TextAttributes& a = r.attributes;
+        nlohmann::json run = {{"text", r.text}, {"font", a.font.fontName()}, {"size", num(a.font.pointSize())},
+                              {"color", a.color ? nlohmann::json(a.color->hex()) : nlohmann::json()}, {"kern", num(a.kern)}};
+        if (a.shadow)
+            run["shadow"] = {{"offset", {num(a.shadow->offset.width), num(a.shadow->offset.height)}},
+                             {"blur", num(a.shadow->blurRadius)}, {"color", a.shadow->color.hex()}};
+        runs.push_back(run);
+    }
     out["runs"] = runs;
     static const char* alignments[] = {"natural", "left", "right", "center", "justified"};
     static const char* truncations[] = {"none", "start", "middle", "end"};

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <pango/pangocairo.h>
+
+#include "Platform/graphics/ShadowBlur.h"
 
 namespace vorn {
 
@@ -51,10 +54,15 @@ TextLayout::TextLayout(const AttributedString& text, const Options& options) : w
         PangoFontDescription* fd = pango_font_description_from_string(a.font.pangoDescription().c_str());
         addAttr(attrs, pango_attr_font_desc_new(fd), start, end);
         pango_font_description_free(fd);
-        addAttr(attrs, pango_attr_foreground_new(channel(a.color.red), channel(a.color.green), channel(a.color.blue)), start, end);
-        addAttr(attrs, pango_attr_foreground_alpha_new(std::max<guint16>(1, channel(a.color.alpha))), start, end);
+        Color color = a.color.value_or(Color::black());
+        addAttr(attrs, pango_attr_foreground_new(channel(color.red), channel(color.green), channel(color.blue)), start, end);
+        addAttr(attrs, pango_attr_foreground_alpha_new(std::max<guint16>(1, channel(color.alpha))), start, end);
         if (a.kern != 0 && std::isfinite(a.kern))
             addAttr(attrs, pango_attr_letter_spacing_new(static_cast<int>(std::lround(a.kern * PANGO_SCALE))), start, end);
+        if (a.shadow && a.shadow->color.alpha > 0 && end > start) {
+            if (!shadows_.empty() && shadows_.back().end == start && shadows_.back().shadow == *a.shadow) shadows_.back().end = end;
+            else shadows_.push_back({start, end, *a.shadow});
+        }
     }
     if (!text.runs().empty()) trailingKern_ = std::isfinite(text.runs().back().attributes.kern) ? text.runs().back().attributes.kern : 0;
     if (text.runs().empty()) {
@@ -123,9 +131,88 @@ void TextLayout::draw(cairo_t* cr, CGPoint origin) const {
         if (al == PANGO_ALIGN_RIGHT) x += *width_ - w;
         else if (al == PANGO_ALIGN_CENTER) x += (*width_ - w) / 2;
     }
+    if (!shadows_.empty()) drawShadows(cr, x, origin.y);
     cairo_move_to(cr, x, origin.y);
     pango_cairo_show_layout(cr, layout_);
     cairo_restore(cr);
+}
+
+void TextLayout::drawShadows(cairo_t* cr, double x, double y) const {
+    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) return;
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    double scale = std::hypot(m.xx, m.yx);
+    if (!std::isfinite(scale) || scale <= 0) return;
+    PangoRectangle ink;
+    pango_layout_get_extents(layout_, &ink, nullptr);
+    if (ink.width <= 0 || ink.height <= 0) return;
+    // The glyphs' extent in device pixels, cut to the clip widened by the farthest a shadow reaches
+    // into it, so a long text in a small clip does not render off-screen glyphs.
+    double reach = 0;
+    for (const ShadowSpan& s : shadows_)
+        if (double r = (std::max(0.0, s.shadow.blurRadius) * 2 + std::hypot(s.shadow.offset.width, s.shadow.offset.height)) * scale;
+            std::isfinite(r))
+            reach = std::max(reach, r);
+    double ux0 = x + ink.x / double(PANGO_SCALE), uy0 = y + ink.y / double(PANGO_SCALE);
+    double ux1 = ux0 + ink.width / double(PANGO_SCALE), uy1 = uy0 + ink.height / double(PANGO_SCALE);
+    double dx0 = INFINITY, dy0 = INFINITY, dx1 = -INFINITY, dy1 = -INFINITY;
+    for (double ux : {ux0, ux1})
+        for (double uy : {uy0, uy1}) {
+            double px = ux, py = uy;
+            cairo_user_to_device(cr, &px, &py);
+            dx0 = std::min(dx0, px), dy0 = std::min(dy0, py), dx1 = std::max(dx1, px), dy1 = std::max(dy1, py);
+        }
+    double cx0, cy0, cx1, cy1;
+    cairo_clip_extents(cr, &cx0, &cy0, &cx1, &cy1);
+    double clipX[2] = {INFINITY, -INFINITY}, clipY[2] = {INFINITY, -INFINITY};
+    for (double ux : {cx0, cx1})
+        for (double uy : {cy0, cy1}) {
+            double px = ux, py = uy;
+            cairo_user_to_device(cr, &px, &py);
+            clipX[0] = std::min(clipX[0], px), clipX[1] = std::max(clipX[1], px);
+            clipY[0] = std::min(clipY[0], py), clipY[1] = std::max(clipY[1], py);
+        }
+    dx0 = std::max(dx0, clipX[0] - reach), dy0 = std::max(dy0, clipY[0] - reach);
+    dx1 = std::min(dx1, clipX[1] + reach), dy1 = std::min(dy1, clipY[1] + reach);
+    if (!(dx1 > dx0 && dy1 > dy0)) return;
+    int ix = static_cast<int>(std::floor(dx0)) - 1, iy = static_cast<int>(std::floor(dy0)) - 1;
+    int w = static_cast<int>(std::ceil(dx1)) + 1 - ix, h = static_cast<int>(std::ceil(dy1)) + 1 - iy;
+    if (w <= 0 || h <= 0 || double(w) * h > 64.0 * 1024 * 1024) return;
+
+    PangoAttrList* base = pango_layout_get_attributes(layout_);
+    for (const ShadowSpan& span : shadows_) {
+        // The same layout with every glyph outside the span transparent: the span's glyphs keep their
+        // places (shaping, kerning, wrapping) and their own alpha, which the shadow follows.
+        PangoLayout* only = pango_layout_copy(layout_);
+        PangoAttrList* attrs = base ? pango_attr_list_copy(base) : pango_attr_list_new();
+        guint length = static_cast<guint>(std::strlen(pango_layout_get_text(layout_)));
+        // `change` replaces the runs' own alpha in those ranges (an inserted one could be shadowed by them).
+        auto hide = [&](guint from, guint to) {
+            if (from >= to) return;
+            PangoAttribute* a = pango_attr_foreground_alpha_new(1);
+            a->start_index = from;
+            a->end_index = to;
+            pango_attr_list_change(attrs, a);
+        };
+        hide(0, span.start);
+        hide(span.end, length);
+        pango_layout_set_attributes(only, attrs);
+        pango_attr_list_unref(attrs);
+
+        cairo_surface_t* glyphs = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+        cairo_t* sub = cairo_create(glyphs);
+        cairo_translate(sub, -ix, -iy);
+        cairo_transform(sub, &m);
+        cairo_move_to(sub, x, y);
+        pango_cairo_show_layout(sub, only);
+        cairo_destroy(sub);
+        g_object_unref(only);
+        const TextShadow& s = span.shadow;
+        auto finite = [](double v) { return std::isfinite(v) ? v : 0.0; };
+        paintShadow(cr, glyphs, ix, iy, std::max(0.0, finite(s.blurRadius)) * scale, finite(s.offset.width) * scale,
+                    finite(s.offset.height) * scale, s.color);
+        cairo_surface_destroy(glyphs);
+    }
 }
 
 FontMetrics TextLayout::metricsOf(const Font& font) {

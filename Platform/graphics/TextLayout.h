@@ -2,6 +2,7 @@
 // Lays out attributed text with Pango: one line (optionally truncated to a width) or wrapped lines,
 // aligned in a box. Used to measure and draw text; metrics are independent of the device scale.
 #include <optional>
+#include <vector>
 
 #include "Platform/graphics/AttributedString.h"
 
@@ -39,7 +40,15 @@ public:
     static FontMetrics metricsOf(const Font& font);
 
 private:
+    struct ShadowSpan {
+        unsigned start = 0, end = 0;  // byte range in the layout's text
+        TextShadow shadow;
+    };
+    // Paints the shadows of the shadowed runs under the text whose line box starts at (x, y).
+    void drawShadows(cairo_t* cr, double x, double y) const;
+
     PangoLayout* layout_ = nullptr;
+    std::vector<ShadowSpan> shadows_;
     double trailingKern_ = 0;
     std::optional<double> width_;
 };

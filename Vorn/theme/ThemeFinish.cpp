@@ -61,12 +61,14 @@ AttributedString Theme::crt(const AttributedString& text) {
     for (const auto& run : text.runs()) {
         TextAttributes a = run.attributes;
         const Font& f = a.font;
-        bool monospaced = f.familyName().find("Mono") != std::string::npos;
-        if (!monospaced) {
+        if (!f.isMonospaced()) {
             bool bold = f.weight() >= Font::Weight::bold;
             double size = std::round(f.pointSize() * 0.92);
             a.font = Font::monospacedSystem(size, bold ? Font::Weight::semibold : Font::Weight::regular);
         }
+        // A soft glow in the text's own colour, as phosphor bleeds on a tube.
+        Color glow = a.color.value_or(toColor(palette().text));
+        a.shadow = TextShadow{CGSize{0, 0}, 3.5, glow.withAlpha(0.7)};
         out.append(run.text, a);
     }
     return out;

@@ -93,3 +93,71 @@ TEST(TextDrawingTests, TextIsDrawnInItsColourBelowTheOrigin) {
     EXPECT_EQ(bmp.pixel(5, y).alpha, 0);
     EXPECT_EQ(bmp.pixel(100, 38).alpha, 0);
 }
+
+TEST(FontTests, MonospaceTraitComesFromTheFace) {
+    struct Case { Font font; bool monospaced; };
+    for (const Case& c : {Case{Font::monospacedSystem(12), true}, Case{Font::monospacedSystem(9, Font::Weight::bold), true},
+                          Case{*Font::named("DejaVu Sans Mono", 12), true}, Case{Font::system(12), false},
+                          Case{*Font::named("DSEG7Classic-Bold", 12), false}, Case{Font(), false}})
+        EXPECT_EQ(c.font.isMonospaced(), c.monospaced) << c.font.fontName();
+}
+
+// Text whose second run casts a shadow: the shadow is painted under that run only, in the shadow's
+// colour, at its offset, blurred by its radius, at every scale factor.
+TEST(TextDrawingTests, ARunsShadowFollowsItsGlyphsOnly) {
+    Font f = Font::system(20, Font::Weight::bold);
+    FontMetrics m = f.metrics();
+    double plainWidth = AttributedString("HH", {f}).width();
+    Color blue = Color::rgb(0, 0, 1);
+    struct Case { double scale; CGSize offset; double blur; };
+    for (const Case& c : {Case{1, {0, 24}, 0}, Case{2, {0, 24}, 0}, Case{1, {0, 0}, 3.5}, Case{2, {0, 0}, 3.5}}) {
+        SCOPED_TRACE(testing::Message() << "scale " << c.scale << " blur " << c.blur);
+        AttributedString s("HH", {f, Color::rgb(1, 0, 0)});
+        s.append("HH", {f, Color::rgb(0, 1, 0), 0, TextShadow{c.offset, c.blur, blue.withAlpha(0.7)}});
+        Bitmap bmp(static_cast<int>(200 * c.scale), static_cast<int>(70 * c.scale));
+        GraphicsContext ctx(bmp, c.scale);
+        ctx.draw(s, {10, 5});
+        // The strongest alpha and its pixel along a row (in points) over the span of one run.
+        auto strongest = [&](double x0, double x1, double y) {
+            Color best = Color::clear();
+            for (int x = static_cast<int>(x0 * c.scale); x < static_cast<int>(x1 * c.scale); ++x) {
+                Color p = bmp.pixel(x, static_cast<int>(y * c.scale));
+                if (p.alpha > best.alpha) best = p;
+            }
+            return best;
+        };
+        double middle = 5 + m.ascender - m.capHeight / 2;
+        double first0 = 10, first1 = 10 + plainWidth, second0 = first1, second1 = first1 + plainWidth;
+        // The text itself is drawn as before, over its shadow.
+        EXPECT_GT(strongest(second0, second1, middle).green, 0.9);
+        EXPECT_GT(strongest(first0, first1, middle).red, 0.9);
+        if (c.blur == 0) {
+            Color copy = strongest(second0, second1, middle + c.offset.height);
+            EXPECT_NEAR(copy.alpha, 0.7, 0.02);
+            EXPECT_GT(copy.blue, 0.99);
+            EXPECT_EQ(strongest(first0, first1, middle + c.offset.height).alpha, 0);
+        } else {
+            // Beside the outer stems, where only a shadow can reach: a soft glow after the second
+            // run, nothing before the first.
+            Color glow = strongest(second1, second1 + 4, middle);
+            EXPECT_GT(glow.alpha, 0.05);
+            EXPECT_LT(glow.alpha, 0.7);
+            EXPECT_GT(glow.blue, 0.99);
+            EXPECT_EQ(strongest(first0 - 4, first0, middle).alpha, 0);
+            EXPECT_EQ(strongest(first0, second1, 5 + m.ascender + 12).alpha, 0);  // a blur of 3.5 reaches no further
+        }
+    }
+}
+
+TEST(TextDrawingTests, AShadowedTextOutsideTheClipCostsNothingAndDrawsNothing) {
+    Bitmap bmp(100, 40);
+    GraphicsContext ctx(bmp);
+    ctx.clipToRect(CGRect(0, 0, 100, 40));
+    std::string longText(20000, 'W');
+    AttributedString s(longText, {Font::system(20), Color::white(), 0, TextShadow{{0, 0}, 3.5, Color::white()}});
+    ctx.draw(s, {-1e6, 5});
+    EXPECT_EQ(bmp.pixel(50, 20).alpha, 0);
+    AttributedString odd("HH", {Font::system(20), Color::white(), 0, TextShadow{{NAN, INFINITY}, NAN, Color::white()}});
+    ctx.draw(odd, {10, 5});  // non-finite shadow values draw a plain sharp shadow, never a fault
+    EXPECT_GT(bmp.pixel(12, 20).alpha + bmp.pixel(14, 20).alpha + bmp.pixel(16, 20).alpha, 0);
+}

@@ -241,6 +241,16 @@ TEST_F(SkinTest, CassetteFinish) {
     const Font& f = restyled.runs()[0].attributes.font;
     EXPECT_EQ(f.pointSize(), 12);
     EXPECT_EQ(f, Font::monospacedSystem(12, Font::Weight::semibold));
+    // Every run glows in its own colour at 0.7; a run without a colour glows in the palette's text.
+    // A fixed-pitch run keeps its face.
+    AttributedString mixed = bold;
+    mixed.append("ls -l", TextAttributes{Font::monospacedSystem(13)});
+    auto glowing = Theme::crt(mixed);
+    ASSERT_EQ(glowing.runs().size(), 2u);
+    EXPECT_EQ(glowing.runs()[0].attributes.shadow, (TextShadow{{0, 0}, 3.5, Color::white().withAlpha(0.7)}));
+    EXPECT_EQ(glowing.runs()[1].attributes.font, Font::monospacedSystem(13));
+    EXPECT_EQ(glowing.runs()[1].attributes.color, std::nullopt);
+    EXPECT_EQ(glowing.runs()[1].attributes.shadow, (TextShadow{{0, 0}, 3.5, toColor(Theme::palette().text).withAlpha(0.7)}));
 
     auto layer = Layer::make();
     auto pulse = std::dynamic_pointer_cast<BasicAnimation>(Theme::pulse(12.5, *layer));
