@@ -15,13 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "VornCore/text/UnicodeText.h"
 #include "VornCore/transcripts/AgentPipeline.h"
 #include "VornCore/transcripts/AgentStream.h"
 #include "VornCore/transcripts/ContextGauge.h"
 #include "VornCore/transcripts/LaneStream.h"
 #include "VornCore/transcripts/SlashCatalog.h"
 #include "VornCore/transcripts/TranscriptTail.h"
-#include "VornCore/transcripts/UnicodeText.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "Platform/system/HostInfo.h"
 #include "Vorn/shell/Log.h"
 #include "VornCore/config/ConfigEdits.h"
-#include "VornCore/transcripts/UnicodeText.h"
+#include "VornCore/text/UnicodeText.h"
 #include "VornCore/config/DefaultConfigText.h"
 
 namespace vorn {

@@ -6,7 +6,7 @@
 #include "Platform/files/Paths.h"
 #include "Vorn/config/AppConfig.h"
 #include "Vorn/shell/Log.h"
-#include "VornCore/transcripts/UnicodeText.h"
+#include "VornCore/text/UnicodeText.h"
 
 namespace vorn {
 

@@ -6,7 +6,7 @@
 #include "Vorn/config/AppConfig.h"
 #include "Vorn/shell/Log.h"
 #include "VornCore/config/ConfigEdits.h"
-#include "VornCore/transcripts/UnicodeText.h"
+#include "VornCore/text/UnicodeText.h"
 #include "VornCore/config/TOMLString.h"
 
 namespace vorn {

@@ -8,8 +8,8 @@
 #include "Vorn/theme/Skin.h"
 #include "Vorn/theme/Theme.h"
 #include "Vorn/theme/SkinDrawing.h"
+#include "VornCore/text/UnicodeText.h"
 #include "VornCore/theme/LabelFit.h"
-#include "VornCore/theme/ThemeText.h"
 
 namespace vorn {
 
@@ -77,7 +77,7 @@ std::shared_ptr<TextLayer> DOVARConsoleView::text(const std::string& text, const
     }
     TextAttributes attributes{mono ? Font::monospacedSystem(drawn, Font::Weight::medium) : Theme::display(drawn),
                               colour, mono ? 0.0 : 0.08 * drawn};
-    std::string shown = mono ? text : ThemeText::upper(text);
+    std::string shown = mono ? text : UnicodeText::upper(text);
     shown = LabelFit::ellipsis(shown, rect.width(), [&](const std::string& candidate) {
         return AttributedString(candidate, attributes).width();
     });

@@ -2,18 +2,18 @@
 
 #include "Vorn/theme/SkinDrawing.h"
 #include "Vorn/theme/Theme.h"
+#include "VornCore/text/UnicodeText.h"
 #include "VornCore/theme/DOVARGeometry.h"
-#include "VornCore/theme/ThemeText.h"
 
 namespace vorn::DOVARHeader {
 
 AttributedString info(const std::string& text) {
-    return AttributedString(ThemeText::upper(text),
+    return AttributedString(UnicodeText::upper(text),
                             TextAttributes{Theme::display(13), toColor(Theme::palette().text.withAlpha(0.75)), 1.1});
 }
 
 AttributedString title(const std::string& text) {
-    return AttributedString(ThemeText::upper(text), TextAttributes{Theme::display(17), toColor(Theme::accent(3)), 1.3});
+    return AttributedString(UnicodeText::upper(text), TextAttributes{Theme::display(17), toColor(Theme::accent(3)), 1.3});
 }
 
 SRGBColour track() {

@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "VornCore/agents/SessionIds.h"
-#include "VornCore/transcripts/UnicodeText.h"
+#include "VornCore/text/UnicodeText.h"
 
 namespace vorn::HolderRecovery {
 

@@ -1,7 +1,7 @@
 #include "VornCore/agents/NewSession.h"
 
 #include "VornCore/agents/TextLines.h"
-#include "VornCore/transcripts/UnicodeText.h"
+#include "VornCore/text/UnicodeText.h"
 
 namespace vorn::NewSessions {
 

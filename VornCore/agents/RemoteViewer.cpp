@@ -4,7 +4,7 @@
 
 #include "VornCore/agents/SessionIds.h"
 #include "VornCore/agents/TextLines.h"
-#include "VornCore/transcripts/UnicodeText.h"
+#include "VornCore/text/UnicodeText.h"
 
 namespace vorn::RemoteViewer {
 

@@ -11,7 +11,7 @@
 #include "VornCore/agents/IcuRegex.h"
 #include "VornCore/agents/ScreenPicker.h"
 #include "VornCore/agents/TextLines.h"
-#include "VornCore/transcripts/UnicodeText.h"
+#include "VornCore/text/UnicodeText.h"
 
 namespace vorn::SessionControls {
 

@@ -1,6 +1,6 @@
 #include "VornCore/agents/TermSignals.h"
 
-#include "VornCore/transcripts/UnicodeText.h"
+#include "VornCore/text/UnicodeText.h"
 
 #include <optional>
 

@@ -1,7 +1,7 @@
 #include "VornCore/config/ConfigEdits.h"
 
 #include "VornCore/config/TOML.h"
-#include "VornCore/transcripts/UnicodeText.h"
+#include "VornCore/text/UnicodeText.h"
 
 namespace vorn::ConfigEdits {
 

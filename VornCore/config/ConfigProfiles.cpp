@@ -1,26 +1,11 @@
 // Profiles: "[[profile]]" sections whose inline tables overlay other sections on the machines their
 // "match" table describes. Later matching profiles win over earlier ones; every profile wins over
 // the plain sections.
-#include <unicode/uchar.h>
-#include <unicode/unistr.h>
-
 #include "VornCore/config/TOML.h"
 #include "VornCore/config/VornConfig.h"
+#include "VornCore/text/TextFolding.h"
 
 namespace vorn {
-
-namespace {
-
-// Host names compare with full Unicode case folding.
-bool equalIgnoringCase(std::string_view a, std::string_view b) {
-    auto fold = [](std::string_view s) {
-        return icu::UnicodeString::fromUTF8(icu::StringPiece(s.data(), static_cast<int32_t>(s.size())))
-            .foldCase(U_FOLD_CASE_DEFAULT);
-    };
-    return fold(a) == fold(b);
-}
-
-}  // namespace
 
 TOMLTable VornConfig::merged(const TOMLTable& base, const TOMLTable& overlay) {
     TOMLTable out = base;
@@ -40,7 +25,7 @@ bool VornConfig::matches(const TOMLValue* match, const ConfigEnv& env) {
     if (!table || table->empty()) return false;
     if (auto it = table->find("local_host_name"); it != table->end()) {
         auto name = it->second.str();
-        if (!name || !equalIgnoringCase(*name, env.localHostName)) return false;
+        if (!name || !UnicodeText::equalIgnoringCase(*name, env.localHostName)) return false;
     }
     if (auto it = table->find("model"); it != table->end()) {
         auto model = it->second.str();

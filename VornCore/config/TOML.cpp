@@ -5,8 +5,7 @@
 #include <cctype>
 #include <cstdlib>
 
-#include "VornCore/config/Graphemes.h"
-#include "VornCore/transcripts/UnicodeText.h"
+#include "VornCore/text/UnicodeText.h"
 
 namespace vorn::TOML {
 
@@ -159,7 +158,7 @@ bool endsWith(const Chars& c, std::string_view a, std::string_view b = {}) {
 }
 
 bool holdsDot(const std::string& name) {
-    for (auto ch : graphemes(name)) {
+    for (auto ch : UnicodeText::graphemeClusters(name)) {
         if (ch == ".") return true;
     }
     return false;
@@ -220,7 +219,7 @@ std::string stripComment(std::string_view line) {
     std::string out;
     bool inString = false;
     bool escaped = false;
-    for (auto ch : graphemes(line)) {
+    for (auto ch : UnicodeText::graphemeClusters(line)) {
         if (escaped) {
             escaped = false;
         } else if (ch == "\\" && inString) {
@@ -247,7 +246,7 @@ Result<TOMLTable, ConfigError> parse(std::string_view text) {
         std::string stripped = stripComment(raw);
         std::string_view line = UnicodeText::trimSpaces(stripped);
         if (!line.empty()) {
-            Chars c = graphemes(line);
+            Chars c = UnicodeText::graphemeClusters(line);
             if (startsWith(c, "[", "[")) {
                 if (!endsWith(c, "]", "]")) return unexpected(ConfigError{lineNumber, "unterminated [[table]]"});
                 auto name = headerName(c, 2, 2, lineNumber);

@@ -5,7 +5,7 @@
 #include "VornCore/config/TOML.h"
 #include "VornCore/config/VornConfig.h"
 #include "VornCore/layout/DeskShape.h"
-#include "VornCore/transcripts/UnicodeText.h"
+#include "VornCore/text/UnicodeText.h"
 
 namespace vorn {
 

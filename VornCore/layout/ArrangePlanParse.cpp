@@ -8,7 +8,7 @@
 #include "VornCore/layout/ArrangeSelector.h"
 #include "VornCore/layout/DeskShape.h"
 #include "VornCore/layout/TitlePattern.h"
-#include "VornCore/transcripts/UnicodeText.h"
+#include "VornCore/text/UnicodeText.h"
 
 namespace vorn {
 

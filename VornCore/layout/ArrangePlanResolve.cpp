@@ -4,7 +4,7 @@
 #include "VornCore/layout/ArrangePlan.h"
 #include "VornCore/layout/ArrangeSelector.h"
 #include "VornCore/layout/TitlePattern.h"
-#include "VornCore/transcripts/UnicodeText.h"
+#include "VornCore/text/UnicodeText.h"
 
 namespace vorn {
 

@@ -7,7 +7,7 @@
 #include <limits>
 #include <tuple>
 
-#include "VornCore/transcripts/UnicodeText.h"
+#include "VornCore/text/UnicodeText.h"
 
 namespace vorn {
 

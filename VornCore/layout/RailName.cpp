@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "VornCore/transcripts/UnicodeText.h"
+#include "VornCore/text/UnicodeText.h"
 
 namespace vorn::RailName {
 

@@ -3,7 +3,7 @@
 #include <set>
 #include <string>
 
-#include "VornCore/transcripts/UnicodeText.h"
+#include "VornCore/text/UnicodeText.h"
 
 namespace vorn::SystemOverlay {
 

@@ -1,6 +1,6 @@
 #include "VornCore/layout/TabTitle.h"
 
-#include "VornCore/transcripts/UnicodeText.h"
+#include "VornCore/text/UnicodeText.h"
 
 namespace vorn::TabTitle {
 

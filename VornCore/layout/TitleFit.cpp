@@ -1,6 +1,6 @@
 #include "VornCore/layout/TitleFit.h"
 
-#include "VornCore/theme/ThemeText.h"
+#include "VornCore/text/UnicodeText.h"
 
 namespace vorn::TitleFit {
 
@@ -19,7 +19,9 @@ Result fit(const std::string& title, double width, double maxSize, double floor,
     while (step > 0 && measure(title, size) > width && size - step >= floor - 0.0001) size -= step;
     if (measure(title, size) <= width) return {title, size};
 
-    auto chars = ThemeText::characters(title);
+    // A shortened title shows U+FFFD for bytes that are not UTF-8.
+    const std::string clean = UnicodeText::sanitized(title);
+    auto chars = UnicodeText::graphemeClusters(clean);
     auto joined = [&](size_t count) {
         std::string s;
         for (size_t i = 0; i < count; ++i) s += chars[i];

@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <tuple>
 
-#include "VornCore/layout/UnicodeFolding.h"
+#include "VornCore/text/TextFolding.h"
+#include "VornCore/text/UnicodeText.h"
 
 namespace vorn::WindowSearch {
 
@@ -19,11 +20,11 @@ struct Folded {
 
 Folded fold(const Candidate& c) {
     Folded f;
-    f.app = folded(c.app);
-    f.title = folded(c.title);
-    f.appAndTitle = folded(c.app + " " + c.title);
-    f.appWords = letterDigitRuns(f.app);
-    f.titleWords = letterDigitRuns(f.title);
+    f.app = UnicodeText::folded(c.app);
+    f.title = UnicodeText::folded(c.title);
+    f.appAndTitle = UnicodeText::folded(c.app + " " + c.title);
+    f.appWords = UnicodeText::letterDigitRuns(f.app);
+    f.titleWords = UnicodeText::letterDigitRuns(f.title);
     return f;
 }
 
@@ -35,7 +36,7 @@ bool someBeginsWith(const std::vector<std::string>& words, std::string_view word
 
 int wordScore(const Candidate& c, const Folded& f, const std::string& word) {
     if (c.isTab()) {
-        if (graphemeClusters(word).size() > 2 && someBeginsWith(f.appWords, word)) return 1;
+        if (UnicodeText::characterCount(word) > 2 && someBeginsWith(f.appWords, word)) return 1;
         if (!contains(f.title, word)) return 0;
         return someBeginsWith(f.titleWords, word) ? 2 : 1;
     }
@@ -87,7 +88,7 @@ std::vector<Candidate> resting(const std::vector<Candidate>& candidates, bool ta
 }  // namespace
 
 std::vector<Candidate> rank(std::string_view query, const std::vector<Candidate>& candidates) {
-    std::vector<std::string> words = whitespaceWords(folded(query));
+    std::vector<std::string> words = UnicodeText::whitespaceWords(UnicodeText::folded(query));
     const auto isTabWord = [](const std::string& w) { return w == "tab" || w == "tabs"; };
     const bool tabQuery = std::any_of(words.begin(), words.end(), isTabWord);
     if (!tabQuery) return words.empty() ? resting(candidates, false) : byScore(words, candidates);

@@ -1,6 +1,6 @@
 #include "VornCore/theme/DASHStyle.h"
 
-#include "VornCore/theme/ThemeText.h"
+#include "VornCore/text/UnicodeText.h"
 
 namespace vorn::DASHStyle {
 
@@ -18,7 +18,8 @@ SRGBColour ink(const SRGBColour& c) {
 
 std::string segmentText(std::string_view text) {
     std::string mapped;
-    for (const auto& ch : ThemeText::characters(ThemeText::upper(text))) {
+    const std::string upper = UnicodeText::upper(text);
+    for (std::string_view ch : UnicodeText::graphemeClusters(upper)) {
         // A CR LF pair is one character made of ASCII; it is not a glyph the font shows.
         bool ascii = ch.size() == 1 || ch == "\r\n";
         char c = ch[0];
@@ -44,7 +45,7 @@ std::string segmentText(std::string_view text) {
 
 std::string ghostText(std::string_view s) {
     std::string out;
-    for (const auto& ch : ThemeText::characters(s)) out += ch == " " ? " " : "8";
+    for (std::string_view ch : UnicodeText::graphemeClusters(s)) out += ch == " " ? " " : "8";
     return out;
 }
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "VornCore/theme/ThemeText.h"
+#include "VornCore/text/UnicodeText.h"
 
 namespace vorn::DOVARGeometry {
 
@@ -40,7 +40,7 @@ Header header(const HeaderInput& in) {
 
 TitleFit::Result fitTitle(const std::string& title, double width, double from, double floor,
                           const TitleFit::Measure& measure) {
-    return TitleFit::fit(ThemeText::upper(title), std::max(0.0, width), from, floor, 0.5, measure);
+    return TitleFit::fit(UnicodeText::upper(title), std::max(0.0, width), from, floor, 0.5, measure);
 }
 
 Pill pill(const SkinRect& r) {

@@ -1,15 +1,16 @@
 #include "VornCore/theme/LabelFit.h"
 
+#include <string_view>
 #include <vector>
 
-#include "VornCore/theme/ThemeText.h"
+#include "VornCore/text/UnicodeText.h"
 
 namespace vorn::LabelFit {
 
 namespace {
 const std::string kEllipsis = "\u2026";
 
-std::string join(const std::vector<std::string>& chars, size_t count) {
+std::string join(const std::vector<std::string_view>& chars, size_t count) {
     std::string s;
     for (size_t i = 0; i < count; ++i) s += chars[i];
     return s;
@@ -18,7 +19,9 @@ std::string join(const std::vector<std::string>& chars, size_t count) {
 
 std::string ellipsis(const std::string& text, double width, const Measure& measure) {
     if (measure(text) <= width) return text;
-    auto chars = ThemeText::characters(text);
+    // A shortened label shows U+FFFD for bytes that are not UTF-8.
+    const std::string clean = UnicodeText::sanitized(text);
+    auto chars = UnicodeText::graphemeClusters(clean);
     if (chars.empty()) return text;
     size_t count = chars.size();
     while (count > 1 && measure(join(chars, count) + kEllipsis) > width) --count;
@@ -26,7 +29,8 @@ std::string ellipsis(const std::string& text, double width, const Measure& measu
 }
 
 std::string trim(const std::string& text, double width, const Measure& measure) {
-    auto chars = ThemeText::characters(text);
+    const std::string clean = UnicodeText::sanitized(text);
+    auto chars = UnicodeText::graphemeClusters(clean);
     size_t count = chars.size();
     while (count > 1 && measure(join(chars, count)) > width) --count;
     return join(chars, count);

@@ -1,6 +1,7 @@
 #include "VornCore/theme/Palette.h"
 
-#include "VornCore/theme/ThemeText.h"
+#include "VornCore/text/TextFolding.h"
+#include "VornCore/text/UnicodeText.h"
 
 namespace vorn {
 
@@ -62,7 +63,7 @@ std::vector<Palette> buildDash() {
 
 const Palette* firstNamed(const std::vector<Palette>& list, std::string_view name) {
     for (const auto& p : list)
-        if (ThemeText::equalIgnoringCase(p.name, name)) return &p;
+        if (UnicodeText::equalIgnoringCase(p.name, name)) return &p;
     return nullptr;
 }
 }  // namespace
@@ -104,19 +105,19 @@ std::vector<Palette> Palette::inFamily(ThemeFamily family) {
 }
 
 std::optional<Palette> Palette::find(std::string_view name) {
-    std::string trimmed = ThemeText::trimSpacesAndTabs(name);
-    if (auto slash = trimmed.find('/'); slash != std::string::npos) {
+    std::string_view trimmed = UnicodeText::trimSpaces(name);
+    if (auto slash = trimmed.find('/'); slash != std::string_view::npos) {
         // The family text is taken as it stands: a blank before the slash names no family.
-        auto family = ThemeFamilies::named(std::string_view(trimmed).substr(0, slash));
+        auto family = ThemeFamilies::named(trimmed.substr(0, slash));
         if (!family) return std::nullopt;
-        std::string wanted = ThemeText::trimSpacesAndTabs(std::string_view(trimmed).substr(slash + 1));
+        std::string_view wanted = UnicodeText::trimSpaces(trimmed.substr(slash + 1));
         auto members = inFamily(*family);
         if (const auto* p = firstNamed(members, wanted)) return *p;
         return std::nullopt;
     }
-    std::string wanted = trimmed;
+    std::string wanted(trimmed);
     const auto& legacy = legacyNames();
-    if (auto it = legacy.find(ThemeText::lower(wanted)); it != legacy.end()) wanted = it->second;
+    if (auto it = legacy.find(UnicodeText::lower(wanted)); it != legacy.end()) wanted = it->second;
     if (const auto* p = firstNamed(all(), wanted)) return *p;
     if (const auto* p = firstNamed(dash(), wanted)) return *p;
     return std::nullopt;

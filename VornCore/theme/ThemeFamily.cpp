@@ -1,6 +1,6 @@
 #include "VornCore/theme/ThemeFamily.h"
 
-#include "VornCore/theme/ThemeText.h"
+#include "VornCore/text/TextFolding.h"
 
 namespace vorn::ThemeFamilies {
 
@@ -14,9 +14,9 @@ std::optional<ThemeFamily> fromRaw(std::string_view raw) {
 
 std::optional<ThemeFamily> named(std::string_view text) {
     std::string_view name = text;
-    if (ThemeText::equalIgnoringCase(name, "DOVAR") || ThemeText::equalIgnoringCase(name, "ST")) name = "VORN";
-    if (ThemeText::equalIgnoringCase(name, "VORN")) return ThemeFamily::dovar;
-    if (ThemeText::equalIgnoringCase(name, "DASH")) return ThemeFamily::dash;
+    if (UnicodeText::equalIgnoringCase(name, "DOVAR") || UnicodeText::equalIgnoringCase(name, "ST")) name = "VORN";
+    if (UnicodeText::equalIgnoringCase(name, "VORN")) return ThemeFamily::dovar;
+    if (UnicodeText::equalIgnoringCase(name, "DASH")) return ThemeFamily::dash;
     return std::nullopt;
 }
 

@@ -2,7 +2,7 @@
 
 #include <unordered_map>
 
-#include "VornCore/transcripts/UnicodeText.h"
+#include "VornCore/text/UnicodeText.h"
 
 namespace vorn::AgentFeed {
 namespace U = UnicodeText;

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <initializer_list>
 
-#include "VornCore/transcripts/UnicodeText.h"
+#include "VornCore/text/UnicodeText.h"
 
 namespace vorn::AgentPipeline {
 namespace U = UnicodeText;

@@ -4,10 +4,10 @@
 #include <map>
 #include <unordered_map>
 
+#include "VornCore/text/UnicodeText.h"
 #include "VornCore/transcripts/AgentFeed.h"
 #include "VornCore/transcripts/AgentPipeline.h"
 #include "VornCore/transcripts/AgentStream.h"
-#include "VornCore/transcripts/UnicodeText.h"
 
 namespace vorn::AgentPipeline {
 namespace U = UnicodeText;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <set>
 
+#include "VornCore/text/UnicodeText.h"
 #include "VornCore/transcripts/ContextGauge.h"
-#include "VornCore/transcripts/UnicodeText.h"
 
 namespace vorn {
 namespace U = UnicodeText;

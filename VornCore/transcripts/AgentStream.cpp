@@ -2,8 +2,8 @@
 
 #include <unordered_map>
 
+#include "VornCore/text/UnicodeText.h"
 #include "VornCore/transcripts/AgentFeed.h"
-#include "VornCore/transcripts/UnicodeText.h"
 
 namespace vorn::AgentStream {
 namespace U = UnicodeText;

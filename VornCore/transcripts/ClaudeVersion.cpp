@@ -1,7 +1,7 @@
 #include "VornCore/transcripts/ClaudeVersion.h"
 
+#include "VornCore/text/UnicodeText.h"
 #include "VornCore/transcripts/FileSource.h"
-#include "VornCore/transcripts/UnicodeText.h"
 
 namespace vorn::ClaudeVersion {
 

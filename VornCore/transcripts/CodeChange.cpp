@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "VornCore/transcripts/UnicodeText.h"
+#include "VornCore/text/UnicodeText.h"
 
 namespace vorn::CodeChange {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "VornCore/transcripts/UnicodeText.h"
+#include "VornCore/text/UnicodeText.h"
 
 namespace vorn {
 namespace U = UnicodeText;

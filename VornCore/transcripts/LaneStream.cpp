@@ -1,7 +1,7 @@
 #include "VornCore/transcripts/LaneStream.h"
 
+#include "VornCore/text/UnicodeText.h"
 #include "VornCore/transcripts/AgentFeed.h"
-#include "VornCore/transcripts/UnicodeText.h"
 
 namespace vorn {
 namespace U = UnicodeText;

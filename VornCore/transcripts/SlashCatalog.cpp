@@ -7,7 +7,7 @@
 #include <unicode/regex.h>
 #include <unicode/utext.h>
 
-#include "VornCore/transcripts/UnicodeText.h"
+#include "VornCore/text/UnicodeText.h"
 
 namespace vorn::SlashCatalog {
 namespace U = UnicodeText;

@@ -7,9 +7,9 @@
 #include <fmt/format.h>
 #include <unicode/regex.h>
 
+#include "VornCore/text/UnicodeText.h"
 #include "VornCore/transcripts/AgentFeed.h"
 #include "VornCore/transcripts/Json.h"
-#include "VornCore/transcripts/UnicodeText.h"
 
 namespace vorn::Subagents {
 namespace U = UnicodeText;

@@ -5,8 +5,8 @@
 #include <memory>
 #include <new>
 
+#include "VornCore/text/UnicodeText.h"
 #include "VornCore/transcripts/FileSource.h"
-#include "VornCore/transcripts/UnicodeText.h"
 
 namespace vorn::TranscriptTail {
 

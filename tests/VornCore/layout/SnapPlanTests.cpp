@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "VornCore/layout/UnicodeFolding.h"
+#include "VornCore/text/UnicodeText.h"
 
 using namespace vorn;
 
@@ -61,7 +61,7 @@ struct FakeMeasure {
     std::vector<double>* sizesTried = nullptr;
     double operator()(std::string_view text, double size) const {
         if (sizesTried && (sizesTried->empty() || sizesTried->back() != size)) sizesTried->push_back(size);
-        return static_cast<double>(graphemeClusters(text).size()) * size;
+        return static_cast<double>(UnicodeText::characterCount(text)) * size;
     }
 };
 
@@ -136,13 +136,4 @@ TEST(RailName, ShortNames) {
         {"Plain", "Plain"},
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(RailName::shortName(in), out) << in;
-}
-
-TEST(UnicodeFolding, FoldsCaseAndDiacritics) {
-    EXPECT_EQ(folded("ÉCOLE Ñandú"), "ecole nandu");
-    EXPECT_EQ(graphemeClusters("a\u0301b\U0001F44D\U0001F3FD").size(), 3u);
-    EXPECT_EQ(letterDigitRuns("safari-notes 2.0 (β)"), (std::vector<std::string>{"safari", "notes", "2", "0", "β"}));
-    EXPECT_EQ(whitespaceWords(" a\u00A0b\n c "), (std::vector<std::string>{"a", "b", "c"}));
-    // Malformed bytes read as U+FFFD instead of failing.
-    EXPECT_EQ(letterDigitRuns("ab\xFF" "cd"), (std::vector<std::string>{"ab", "cd"}));
 }

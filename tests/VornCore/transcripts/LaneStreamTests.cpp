@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "TranscriptFixtures.h"
+#include "VornCore/text/UnicodeText.h"
 #include "VornCore/transcripts/LaneStream.h"
-#include "VornCore/transcripts/UnicodeText.h"
 
 namespace vorn {
 namespace {

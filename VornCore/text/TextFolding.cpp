@@ -1,17 +1,13 @@
-#include "VornCore/layout/UnicodeFolding.h"
+#include "VornCore/text/TextFolding.h"
 
-#include <unicode/brkiter.h>
-#include <unicode/locid.h>
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
-#include <memory>
+#include "VornCore/text/UnicodeText.h"
 
-#include "VornCore/transcripts/UnicodeText.h"
-
-namespace vorn {
+namespace vorn::UnicodeText {
 
 namespace {
 
@@ -71,11 +67,11 @@ std::string folded(std::string_view text) {
     UErrorCode status = U_ZERO_ERROR;
     const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
     const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
-    if (U_FAILURE(status)) return UnicodeText::lower(text);
+    if (U_FAILURE(status)) return lower(text);
     icu::UnicodeString s = fromUtf8(text);
     s.foldCase();
     icu::UnicodeString decomposed = nfd->normalize(s, status);
-    if (U_FAILURE(status)) return UnicodeText::lower(text);
+    if (U_FAILURE(status)) return lower(text);
     icu::UnicodeString bare;
     for (int32_t i = 0; i < decomposed.length();) {
         const UChar32 c = decomposed.char32At(i);
@@ -87,25 +83,8 @@ std::string folded(std::string_view text) {
     return toUtf8(composed);
 }
 
-std::vector<std::string> graphemeClusters(std::string_view text) {
-    std::vector<std::string> out;
-    const icu::UnicodeString s = fromUtf8(text);
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
-    if (U_FAILURE(status) || !it) {
-        for (int32_t i = 0; i < s.length();) {
-            const UChar32 c = s.char32At(i);
-            out.push_back(toUtf8(icu::UnicodeString(c)));
-            i += U16_LENGTH(c);
-        }
-        return out;
-    }
-    it->setText(s);
-    int32_t start = it->first();
-    for (int32_t end = it->next(); end != icu::BreakIterator::DONE; start = end, end = it->next()) {
-        out.push_back(toUtf8(icu::UnicodeString(s, start, end - start)));
-    }
-    return out;
+bool equalIgnoringCase(std::string_view a, std::string_view b) {
+    return fromUtf8(a).caseCompare(fromUtf8(b), U_FOLD_CASE_DEFAULT) == 0;
 }
 
 std::vector<std::string> letterDigitRuns(std::string_view text) {
@@ -116,4 +95,4 @@ std::vector<std::string> whitespaceWords(std::string_view text) {
     return runs(text, [](UChar32 c) { return !u_isUWhiteSpace(c); }, false);
 }
 
-}  // namespace vorn
+}  // namespace vorn::UnicodeText

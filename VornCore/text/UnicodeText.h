@@ -1,6 +1,7 @@
 #pragma once
-// Unicode text helpers shared by the transcript readers. Texts are UTF-8; "characters" are
-// user-perceived characters (extended grapheme clusters), counted with ICU.
+// Unicode text helpers: characters, case mapping, trimming, splitting and UTF-8 checks. Texts are
+// UTF-8; "characters" are user-perceived characters (extended grapheme clusters), found with ICU.
+// Folding for name matching and word runs are in TextFolding.h.
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -13,14 +14,20 @@ std::size_t characterCount(std::string_view text);
 std::string_view characterPrefix(std::string_view text, std::size_t n);
 // Byte offset where the last character of the text begins (0 for an empty text).
 std::size_t lastCharacterStart(std::string_view text);
+// The characters of the text in order, each a view into `text`; together they cover every byte.
+// Bytes that are not valid UTF-8 stay as they are inside some character (they count as U+FFFD for
+// the break rules). A caller that shows the pieces and wants U+FFFD in their place splits
+// `sanitized(text)` instead.
+std::vector<std::string_view> graphemeClusters(std::string_view text);
 
-// Full Unicode case mapping (straße -> STRASSE).
+// Full Unicode case mapping (straße -> STRASSE); invalid UTF-8 comes out as U+FFFD.
 std::string upper(std::string_view text);
 std::string lower(std::string_view text);
 
 // Trim white space and line breaks (categories Z*, tab to carriage return, U+0085).
 std::string_view trimWhite(std::string_view text);
-// Trim blanks only: tab and space separators (category Zs); line breaks stay.
+// Trim blanks only: tab and space separators (category Zs); line breaks stay. Bytes that are not
+// valid UTF-8 are never trimmed and stay as they are.
 std::string_view trimSpaces(std::string_view text);
 // Trim trailing white space and line breaks only.
 std::string_view trimWhiteEnd(std::string_view text);

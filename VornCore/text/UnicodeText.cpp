@@ -1,5 +1,6 @@
-#include "VornCore/transcripts/UnicodeText.h"
+#include "VornCore/text/UnicodeText.h"
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -66,6 +67,32 @@ char32_t previous(std::string_view text, std::size_t& end) {
     U8_PREV(reinterpret_cast<const uint8_t*>(text.data()), 0, i, c);
     end = static_cast<std::size_t>(i);
     return c < 0 ? 0xFFFD : static_cast<char32_t>(c);
+}
+
+// Full case mapping under the root locale; ASCII text maps letter by letter without ICU.
+std::string mapCase(std::string_view text, bool toUpper) {
+    if (isAscii(text)) {
+        const char from = toUpper ? 'a' : 'A';
+        std::string out(text);
+        for (char& c : out)
+            if (c >= from && c <= from + 25) c = static_cast<char>(c ^ 0x20);
+        return out;
+    }
+    icu::UnicodeString u =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    if (toUpper) u.toUpper(icu::Locale::getRoot());
+    else u.toLower(icu::Locale::getRoot());
+    std::string out;
+    u.toUTF8String(out);
+    return out;
+}
+
+// One piece per byte: the split of last resort, which still covers every byte.
+std::vector<std::string_view> bytePieces(std::string_view text) {
+    std::vector<std::string_view> out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) out.push_back(text.substr(i, 1));
+    return out;
 }
 
 template <class Pred>
@@ -135,33 +162,31 @@ std::size_t lastCharacterStart(std::string_view text) {
     return prev;
 }
 
-std::string upper(std::string_view text) {
+std::vector<std::string_view> graphemeClusters(std::string_view text) {
+    // The break iterator reports 32-bit offsets.
+    if (text.size() > INT32_MAX) return bytePieces(text);
+    std::vector<std::string_view> out;
     if (isAscii(text)) {
-        std::string out(text);
-        for (char& c : out)
-            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+        // ASCII splits into one character per byte, except a carriage return before a line feed.
+        out.reserve(text.size());
+        for (std::size_t i = 0; i < text.size();) {
+            std::size_t n = (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
+            out.push_back(text.substr(i, n));
+            i += n;
+        }
         return out;
     }
-    std::string out;
-    icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())))
-        .toUpper(icu::Locale::getRoot())
-        .toUTF8String(out);
-    return out;
+    std::size_t start = 0;
+    boundaries(text, [&](std::size_t b) {
+        out.push_back(text.substr(start, b - start));
+        start = b;
+        return true;
+    });
+    return start == text.size() ? out : bytePieces(text);
 }
 
-std::string lower(std::string_view text) {
-    if (isAscii(text)) {
-        std::string out(text);
-        for (char& c : out)
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-        return out;
-    }
-    std::string out;
-    icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())))
-        .toLower(icu::Locale::getRoot())
-        .toUTF8String(out);
-    return out;
-}
+std::string upper(std::string_view text) { return mapCase(text, true); }
+std::string lower(std::string_view text) { return mapCase(text, false); }
 
 bool isSpaceSeparatorOrTab(char32_t c) {
     if (c == '\t' || c == ' ') return true;
