@@ -48,7 +48,11 @@ std::optional<ActivationPolicy> activationPolicyFromName(const std::string& name
 }
 
 Desk::Desk(RunLoop& main)
-    : main_(main), selfPid_(::getpid()), workspaceCenter_(main), defaultCenter_(main), distributedCenter_(main),
+    : main_(main),
+      selfPid_(::getpid()),
+      workspaceCenter_(&main, NotificationCenter::Delivery::queued),
+      defaultCenter_(&main, NotificationCenter::Delivery::queued),
+      distributedCenter_(&main, NotificationCenter::Delivery::queued),
       in_(std::make_unique<Internals>(*this)) {
     DeskApplication self;
     self.pid = selfPid_;
@@ -290,7 +294,7 @@ std::shared_ptr<const NSRunningApplication> Desk::Internals::runningLocked(pid_t
 }
 
 void Desk::Internals::workspaceNoteLocked(const std::string& name, pid_t pid, Outbox& out) {
-    out.notes.push_back({&desk.workspaceCenter_, Notification{name, runningLocked(pid)}});
+    out.notes.push_back({&desk.workspaceCenter_, Notification{name, nullptr, runningLocked(pid)}});
 }
 
 std::optional<uint32_t> Desk::Internals::topWindowAtLocked(CGPoint p, std::optional<pid_t> pid) const {

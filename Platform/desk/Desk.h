@@ -25,7 +25,7 @@
 #include "Platform/desk/AXUIElement.h"
 #include "Platform/desk/CGEvent.h"
 #include "Platform/desk/DeskModel.h"
-#include "Platform/desk/NotificationCenter.h"
+#include "Platform/notifications/NotificationCenter.h"
 
 namespace vorn {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Platform/desk/DeskModel.h"
-#include "Platform/desk/NotificationCenter.h"
+#include "Platform/notifications/NotificationCenter.h"
 
 namespace vorn {
 

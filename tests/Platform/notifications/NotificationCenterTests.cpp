@@ -73,5 +73,30 @@ TEST_F(NotificationCenterTest, PostFromAnotherThreadIsDeliveredOnTheLoop) {
     EXPECT_EQ(deliveredOn, std::this_thread::get_id());
 }
 
+// The desk's centres queue even on the loop's thread; the token form and the observation form share
+// one list, and neither a late observation nor a queued post outlives its centre's state.
+TEST_F(NotificationCenterTest, QueuedCentresTokensAndLifetimes) {
+    std::vector<std::string> heard;
+    NotificationCenter::Observation late;
+    {
+        NotificationCenter queued(&loop, NotificationCenter::Delivery::queued);
+        uint64_t token = queued.addObserver("n", [&](const Notification& n) { heard.push_back("token " + n.name); });
+        EXPECT_NE(token, 0u);
+        late = queued.observe("n", [&](const Notification&) { heard.push_back("observation"); });
+        queued.post(Notification("n"));
+        EXPECT_TRUE(heard.empty());
+        loop.drain();
+        EXPECT_EQ(heard, (std::vector<std::string>{"token n", "observation"}));
+        queued.removeObserver(token);
+        EXPECT_EQ(queued.observerCount("n"), 1u);
+        queued.post("n");
+    }
+    heard.clear();
+    loop.drain();  // the centre went before its post was delivered: nothing is heard
+    EXPECT_TRUE(heard.empty());
+    late.cancel();  // its centre is gone: harmless
+    EXPECT_FALSE(late.active());
+}
+
 }  // namespace
 }  // namespace vorn
