@@ -153,28 +153,15 @@ void TextLayout::drawShadows(cairo_t* cr, double x, double y) const {
         if (double r = (std::max(0.0, s.shadow.blurRadius) * 2 + std::hypot(s.shadow.offset.width, s.shadow.offset.height)) * scale;
             std::isfinite(r))
             reach = std::max(reach, r);
-    double ux0 = x + ink.x / double(PANGO_SCALE), uy0 = y + ink.y / double(PANGO_SCALE);
-    double ux1 = ux0 + ink.width / double(PANGO_SCALE), uy1 = uy0 + ink.height / double(PANGO_SCALE);
-    double dx0 = INFINITY, dy0 = INFINITY, dx1 = -INFINITY, dy1 = -INFINITY;
-    for (double ux : {ux0, ux1})
-        for (double uy : {uy0, uy1}) {
-            double px = ux, py = uy;
-            cairo_user_to_device(cr, &px, &py);
-            dx0 = std::min(dx0, px), dy0 = std::min(dy0, py), dx1 = std::max(dx1, px), dy1 = std::max(dy1, py);
-        }
+    AffineTransform toDevice{m.xx, m.yx, m.xy, m.yy, m.x0, m.y0};
+    CGRect glyphs(x + ink.x / double(PANGO_SCALE), y + ink.y / double(PANGO_SCALE), ink.width / double(PANGO_SCALE),
+                  ink.height / double(PANGO_SCALE));
     double cx0, cy0, cx1, cy1;
     cairo_clip_extents(cr, &cx0, &cy0, &cx1, &cy1);
-    double clipX[2] = {INFINITY, -INFINITY}, clipY[2] = {INFINITY, -INFINITY};
-    for (double ux : {cx0, cx1})
-        for (double uy : {cy0, cy1}) {
-            double px = ux, py = uy;
-            cairo_user_to_device(cr, &px, &py);
-            clipX[0] = std::min(clipX[0], px), clipX[1] = std::max(clipX[1], px);
-            clipY[0] = std::min(clipY[0], py), clipY[1] = std::max(clipY[1], py);
-        }
-    dx0 = std::max(dx0, clipX[0] - reach), dy0 = std::max(dy0, clipY[0] - reach);
-    dx1 = std::min(dx1, clipX[1] + reach), dy1 = std::min(dy1, clipY[1] + reach);
-    if (!(dx1 > dx0 && dy1 > dy0)) return;
+    CGRect clip = toDevice.apply(CGRect(cx0, cy0, cx1 - cx0, cy1 - cy0)).insetBy(-reach, -reach);
+    CGRect dev = toDevice.apply(glyphs).intersection(clip);
+    if (dev.isEmpty()) return;
+    double dx0 = dev.minX(), dy0 = dev.minY(), dx1 = dev.maxX(), dy1 = dev.maxY();
     int ix = static_cast<int>(std::floor(dx0)) - 1, iy = static_cast<int>(std::floor(dy0)) - 1;
     int w = static_cast<int>(std::ceil(dx1)) + 1 - ix, h = static_cast<int>(std::ceil(dy1)) + 1 - iy;
     if (w <= 0 || h <= 0 || double(w) * h > 64.0 * 1024 * 1024) return;
