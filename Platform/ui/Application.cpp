@@ -19,7 +19,7 @@ std::unique_ptr<Application>& instance() {
 
 Application::Application() : link_(std::make_shared<LocalWindowServer>()) {
     identity_.pid = ::getpid();
-    identity_.version = "0";
+    identity_.version = std::string("0");  // a move: assigning the literal trips a false -Wrestrict in GCC 12
 }
 
 Application& Application::shared() {
