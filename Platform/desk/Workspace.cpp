@@ -49,7 +49,6 @@ NSRunningApplicationRef NSWorkspace::frontmostApplication() const {
 
 NotificationCenter& NSWorkspace::notificationCenter() const { return Desk::current()->workspaceCenter(); }
 
-NotificationCenter& NSNotificationCenter::defaultCenter() { return Desk::current()->defaultCenter(); }
 
 NotificationCenter& NSDistributedNotificationCenter::defaultCenter() { return Desk::current()->distributedCenter(); }
 

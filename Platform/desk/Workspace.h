@@ -42,9 +42,6 @@ public:
     NotificationCenter& notificationCenter() const;
 };
 
-namespace NSNotificationCenter {
-NotificationCenter& defaultCenter();
-}
 namespace NSDistributedNotificationCenter {
 NotificationCenter& defaultCenter();
 }
