@@ -156,9 +156,12 @@ public:
     bool updateOwnWindow(const DeskWindow& window);  // bounds, title, layer, alpha, shown, click-through
     bool orderOwnWindow(uint32_t number, bool front);  // front of or behind every window
     bool unregisterOwnWindow(uint32_t number);
-    // Receives the events the window server routes to this application's own windows (after the
-    // local monitors), on the main loop.
+    // Receives the events the window server routes to this application's own windows, on the main
+    // loop. The application kit's local monitors see them there.
     void setOwnEventSink(std::function<void(const NSEvent&)> sink);
+    // Receives the events the window server routes to other applications (key events only with the
+    // Accessibility grant), on the main loop: what the application kit's global monitors hear.
+    void setForeignEventSink(std::function<void(const NSEvent&)> sink);
 
     // ---- Input.
     CGPoint mouseLocation() const;

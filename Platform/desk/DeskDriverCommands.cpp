@@ -113,6 +113,9 @@ private:
         }
         out["windows"] = json::array();
         for (auto& w : desk_.windows()) {
+            // Owners that are no application (the window server's menu bars) are named too.
+            if (!apps.count(w.pid))
+                if (auto owner = desk_.application(w.pid)) apps[w.pid] = *owner;
             bool hidden = apps.count(w.pid) && apps[w.pid].hidden;
             out["windows"].push_back({{"window", w.number}, {"pid", w.pid}, {"app", apps.count(w.pid) ? apps[w.pid].name : ""},
                                       {"title", w.title}, {"frame", rectJson(w.bounds)}, {"layer", w.layer},

@@ -77,16 +77,9 @@ struct Desk::Internals {
     std::set<std::pair<uint32_t, uint32_t>> foreignHotKeys;
     std::map<std::pair<uint32_t, uint32_t>, OSStatus> failingHotKeys;
 
-    struct Monitor {
-        NSEventMask mask;
-        bool global;
-        NSEvent::GlobalHandler global_;
-        NSEvent::LocalHandler local;
-    };
-    std::mutex monitorsMutex;
-    std::map<uint64_t, Monitor> monitors;
-    uint64_t nextMonitor = 1;
+    std::mutex sinksMutex;
     std::function<void(const NSEvent&)> ownSink;
+    std::function<void(const NSEvent&)> foreignSink;
 
     mutable std::mutex paintersMutex;
     std::shared_ptr<const DeskRenderer::Painters> painters;
@@ -155,7 +148,7 @@ struct Desk::Internals {
     bool runTaps(CGEventRef& event);
     bool fireHotKey(const CGEventRef& event);
     void deliverToApplications(const CGEventRef& event);
-    void deliverToMonitors(const CGEventRef& event, bool toSelf);
+    void deliverToSinks(const CGEventRef& event, bool toSelf);
 };
 
 }  // namespace vorn

@@ -75,19 +75,18 @@ DeskWindowServer::DeskWindowServer(std::shared_ptr<Desk> desk) : desk_(std::move
 
 DeskWindowServer::~DeskWindowServer() {
     desk_->setPainters(nullptr);
-    if (routing_) desk_->setOwnEventSink(nullptr);
-    if (globalMonitor_) NSEvent::removeMonitor(globalMonitor_);
+    if (routing_) {
+        desk_->setOwnEventSink(nullptr);
+        desk_->setForeignEventSink(nullptr);
+    }
 }
 
 std::shared_ptr<DeskWindowServer> DeskWindowServer::attach(std::shared_ptr<Desk> desk) {
     if (!desk) desk = Desk::current();
     auto link = std::make_shared<DeskWindowServer>(desk);
     desk->setOwnEventSink([](const NSEvent& e) { Application::shared().sendEvent(eventFrom(e)); });
+    desk->setForeignEventSink([](const NSEvent& e) { Application::shared().observeForeignEvent(eventFrom(e)); });
     link->routing_ = true;
-    if (auto token = NSEvent::addGlobalMonitorForEvents(NSEventMaskAny, [](const NSEvent& e) {
-            Application::shared().observeForeignEvent(eventFrom(e));
-        }))
-        link->globalMonitor_ = *token;
     Application::shared().setWindowServer(link);
     return link;
 }

@@ -44,7 +44,6 @@ public:
 
 private:
     std::shared_ptr<Desk> desk_;
-    uint64_t globalMonitor_ = 0;
     bool routing_ = false;
     NotificationCenter::Observation activations_;
     NotificationCenter::Observation screenChanges_;

@@ -81,8 +81,12 @@ TEST_F(ApplicationScripts, FramesWrittenToScriptedWindowsLandAsTheApplicationWan
         uint32_t n = openWindow(pid, start);
         ASSERT_TRUE(desk->setWindowScript(n, c.script));
         auto w = element(pid, n);
-        if (c.writePosition) EXPECT_EQ(AXUIElementSetAttributeValue(w, "AXPosition", AXValueCreate(*c.writePosition)), kAXErrorSuccess);
-        if (c.writeSize) EXPECT_EQ(AXUIElementSetAttributeValue(w, "AXSize", AXValueCreate(*c.writeSize)), kAXErrorSuccess);
+        if (c.writePosition) {
+            EXPECT_EQ(AXUIElementSetAttributeValue(w, "AXPosition", AXValueCreate(*c.writePosition)), kAXErrorSuccess);
+        }
+        if (c.writeSize) {
+            EXPECT_EQ(AXUIElementSetAttributeValue(w, "AXSize", AXValueCreate(*c.writeSize)), kAXErrorSuccess);
+        }
         EXPECT_EQ(readFrame(w), c.readAtOnce);
         loop.advance(c.later);
         EXPECT_EQ(readFrame(w), c.readLater);
