@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "Platform/graphics/AttributedString.h"
 #include "Platform/graphics/FontLibrary.h"
 #include "Vorn/theme/Theme.h"
 #include "support/TestSupport.h"
@@ -17,6 +18,11 @@ TEST(ThemeFonts, EveryNamedFaceResolvesToItself) {
     EXPECT_EQ(Theme::buttonLegend(10).fontName(), "Orbitron-Black");
     EXPECT_EQ(Theme::segment(18).fontName(), "DSEG7Classic-Bold");
     for (const Font& f : {Theme::display(20), Theme::legend(11), Theme::buttonLegend(10)}) EXPECT_FALSE(f.isSubstitute());
+    // Text is shaped in the face itself, not in a fall-back: Antonio's condensed digits are far
+    // narrower than the system face's.
+    double antonio = AttributedString("20450.12", TextAttributes(Theme::display(20))).width();
+    double system = AttributedString("20450.12", TextAttributes(Font::system(20, Font::Weight::heavy))).width();
+    EXPECT_LT(antonio, system * 0.75) << antonio << " against " << system;
 }
 
 // Fontconfig's set is fixed per process once used, so each font folder is tried in a fresh child.
