@@ -60,6 +60,20 @@ TEST_F(RailsWindowTest, PaintsTheGapsAndCutsTheWindowsOut) {
     EXPECT_EQ(rails->render(1).pixel(945, 600).alpha, 0) << "hidden when not visible";
 }
 
+TEST_F(RailsWindowTest, ThePowerUpLightsThePaintingInAWave) {
+    rails->render(twoTiles(), Gaps{9, 18}, {}, true, false);
+    double start = currentMediaTime() + 0.05;
+    rails->powerUp(CGPoint{0, 25}, start);
+    // The left gap shows the band alone (there is no left edge bar); the segments' ground stays lit.
+    Bitmap early = rails->render(1, start + 0.01);
+    EXPECT_EQ(early.pixel(9, 500).alpha, 0) << "dark before its turn";
+    EXPECT_TRUE(painted(early.pixel(945, 600))) << "the segments' ground under the rail's bar";
+    Bitmap mid = rails->render(1, start + 0.9);
+    if (const char* keep = std::getenv("VORN_KEEP_PNG")) (void)mid.writePNG(std::string(keep) + "/rails-powerup.png");
+    EXPECT_TRUE(painted(rails->render(1, start + 2.2).pixel(9, 500))) << "lit once the wave is over";
+    EXPECT_FALSE(rails->segBase()->animation("powerUp")) << "the segments' ground takes no part";
+}
+
 TEST_F(RailsWindowTest, LayersPulseAndPowerUpWithoutTheSegmentGround) {
     ASSERT_EQ(rails->container()->sublayers().size(), 8u);
     EXPECT_EQ(rails->pulseLayers.size(), 7u);
