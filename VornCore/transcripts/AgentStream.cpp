@@ -94,6 +94,11 @@ std::optional<std::string> image(const Json& block) {
     return *data;
 }
 
+Item interrupted(std::string id, std::optional<Date> at) {
+    return Item(std::move(id), Kind::cmd, "^C", at, "INTERRUPTED \u2014 the turn was cancelled", std::nullopt, {}, false,
+                false);
+}
+
 std::string omittedNote(std::size_t count) {
     return count == 1 ? "[image omitted]" : "[" + std::to_string(count) + " images omitted]";
 }
@@ -222,9 +227,18 @@ private:
                 if (!it->detail) it->detail = clip(*output);
                 break;
             }
+        } else if (AgentFeed::interruptMarker(content)) {
+            interruptedHere(rowId_);
         } else if (auto text = hail(content)) {
             addHail(rowId_, std::move(*text));
         }
+    }
+
+    // The user interrupted the turn: shown as the lane shows a cancelled turn, with the tool uses
+    // that never got their result no longer open.
+    void interruptedHere(const std::string& id) {
+        items_.push_back(interrupted(id, at_));
+        for (const auto& [useId, position] : openTools_) items_[position].open = false;
     }
 
     void blocks(const Json& content, bool user) {
@@ -243,6 +257,8 @@ private:
                 if (user) {
                     if (auto h = Subagents::handback(*text)) {
                         items_.push_back(subagentItem(blockId, at_, std::move(*h)));
+                    } else if (AgentFeed::interruptMarker(*text)) {
+                        interruptedHere(blockId);
                     } else if (auto t = hail(*text)) {
                         addHail(blockId, std::move(*t));
                         if (!picturesTaken) {

@@ -299,8 +299,7 @@ void LaneStream::turnComplete(const Json& r, const std::string& seq, std::option
     if (const std::string* m = JsonPick::string(r, "model")) model_ = *m;
     const std::string* stop = JsonPick::string(r, "stop");
     if (stop && *stop == "cancelled") {
-        append(Item("c" + seq, Kind::cmd, "^C", at, "INTERRUPTED \u2014 the turn was cancelled", std::nullopt, {},
-                    false, false));
+        append(AgentStream::interrupted("c" + seq, at));
         std::set<std::size_t> open;
         open.swap(openItems_);
         for (std::size_t position : open) {

@@ -165,24 +165,27 @@ TEST(LaneStream, ToolResultsAreShownWithoutEscapesOrMarkup) {
     EXPECT_EQ(lane.items()[1].detail, "File has not been read yet.");
 }
 
-// The prompts one session shows are the same in the transcript view and in the lane stream: the
-// claude dialect hands on the interrupt marker (the lane passes over it) and nothing of the rows
-// claude writes itself.
+// The prompts and interruptions one session shows are the same in the transcript view and in the
+// lane stream: the claude dialect hands on the cancelled turn and the interrupt marker (the lane
+// passes over the marker) and nothing of the rows claude writes itself.
 TEST(LaneStream, PromptsAgreeWithTheTranscriptView) {
     LaneStream lane;
     lane.push(record(1, "user_message", {{"content", "Fix the failing build"}}));
-    lane.push(record(2, "user_message", {{"content", "[Request interrupted by user for tool use]"}}));
-    lane.push(record(3, "user_message", {{"content", "What is wrong in this screenshot? [Image #1]\nIt shows after the login."}}));
-    lane.push(record(4, "user_message", {{"content", "and this one"}}));
-    std::vector<std::string> laneHails, viewHails;
-    for (const auto& item : lane.items())
-        if (item.kind == AgentStream::Kind::hail) laneHails.push_back(item.text);
-    for (const auto& item : AgentStream::itemsFromJSONL(test::fixture("injected-rows.jsonl"), 100)) {
-        if (item.kind != AgentStream::Kind::hail) continue;
-        // The view notes the blanked image of the last prompt under its text.
-        viewHails.push_back(item.text.substr(0, item.text.find("\n[image omitted]")));
-    }
-    EXPECT_EQ(laneHails, viewHails);
+    lane.push(record(2, "turn_complete", {{"stop", "cancelled"}}));
+    lane.push(record(3, "user_message", {{"content", "[Request interrupted by user for tool use]"}}));
+    lane.push(record(4, "user_message", {{"content", "What is wrong in this screenshot? [Image #1]\nIt shows after the login."}}));
+    lane.push(record(5, "user_message", {{"content", "and this one"}}));
+    // Prompts and interruptions, in order.
+    auto shown = [](const auto& items) {
+        std::vector<std::string> out;
+        for (const auto& item : items) {
+            // The view notes the blanked image of the last prompt under its text.
+            if (item.kind == AgentStream::Kind::hail) out.push_back(item.text.substr(0, item.text.find("\n[image omitted]")));
+            else if (item.tag == "^C") out.push_back(item.tag + " " + item.text);
+        }
+        return out;
+    };
+    EXPECT_EQ(shown(lane.items()), shown(AgentStream::itemsFromJSONL(test::fixture("injected-rows.jsonl"), 100)));
 }
 
 TEST(LaneStream, AResultClosesOnlyThePromptOfItsOwnCall) {
