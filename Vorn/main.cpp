@@ -10,9 +10,12 @@
 #include "Platform/core/SignalWatch.h"
 #include "Platform/desk/AXUIElement.h"
 #include "Platform/desk/Screen.h"
+#include "Platform/desk/Workspace.h"
 #include "Platform/files/Paths.h"
 #include "Platform/ui/SimulatedDesk.h"
 #include "Vorn/config/AppConfig.h"
+#include "Vorn/theme/MotionPreference.h"
+#include "Vorn/theme/PerfStill.h"
 #include "Vorn/theme/Theme.h"
 #include "Vorn/shell/Log.h"
 
@@ -62,8 +65,12 @@ int main() {
 
     AppConfig& config = AppConfig::shared();
     config.displays = [] { return displayFacts(); };
+    // Every reload may change the motion level; the governor logs and wakes only on a change.
+    config.onChange = [](const VornConfig& changed) { PerfStill::setLevel(changed.motion); };
+    MotionPreference::setSource([] { return NSWorkspace::shared().accessibilityDisplayShouldReduceMotion(); });
     config.bootstrap();
     Theme::absorb(config.effective());
+    PerfStill::start(config.effective().motion);
 
     loop.run();
     desk->stop();

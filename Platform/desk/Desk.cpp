@@ -586,7 +586,7 @@ void Desk::Internals::syncSystemWindowsLocked() {
             w.subrole.clear();
             w.buttons = 0;
             w.chrome = true;
-            w.cornerRadius = 0;
+            w.cornerSize = CGSize{0, 0};
             return w;
         };
         for (auto& d : displays) {

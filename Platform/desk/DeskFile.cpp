@@ -185,10 +185,11 @@ public:
             !size(o, "minSize", w.minSize, where) || !size(o, "maxSize", w.maxSize, where) ||
             !boolean(o, "fixedSize", w.fixedSize, where) || !number(o, "appearAfter", w.appearAfter, where) ||
             !boolean(o, "desktop", w.desktop, where) || !list(o, "buttons", where) || !list(o, "children", where) ||
-            !number(o, "cornerRadius", w.cornerRadius, where))
+            !number(o, "cornerRadius", w.cornerSize.width, where))
             return false;
+        w.cornerSize.height = w.cornerSize.width;
         if (w.sheets < 0) return fail(where + ".sheets", "must not be negative");
-        if (!(w.cornerRadius >= 0)) return fail(where + ".cornerRadius", "must not be negative");
+        if (!(w.cornerSize.width >= 0)) return fail(where + ".cornerRadius", "must not be negative");
         WindowScript scripted;
         bool found = false;
         if (!script(o, scripted, found, where)) return false;
@@ -265,7 +266,7 @@ Result<DeskSummary, std::string> load(Desk& desk, const std::string& text) {
     if (doc.is_discarded()) return unexpected(std::string("desk file: not valid JSON"));
     if (!doc.is_object()) return unexpected(std::string("desk file: must be a JSON object"));
     Reader r;
-    bool trusted = true, grantOnPrompt = true, privateCall = true, systemWindows = false;
+    bool trusted = true, grantOnPrompt = true, privateCall = true, systemWindows = false, reduceMotion = false;
     double menuBar = 25;
     DockPreferences dock;
     std::vector<double> mouse;
@@ -276,7 +277,8 @@ Result<DeskSummary, std::string> load(Desk& desk, const std::string& text) {
 
     bool ok = r.boolean(doc, "trusted", trusted, "") && r.boolean(doc, "grantOnPrompt", grantOnPrompt, "") &&
               r.boolean(doc, "privateWindowCall", privateCall, "") &&
-              r.boolean(doc, "systemWindows", systemWindows, "") && r.number(doc, "menuBarHeight", menuBar, "") &&
+              r.boolean(doc, "systemWindows", systemWindows, "") && r.boolean(doc, "reduceMotion", reduceMotion, "") &&
+              r.number(doc, "menuBarHeight", menuBar, "") &&
               r.text(doc, "frontmost", frontmost, "") && r.list(doc, "displays", "") && r.list(doc, "applications", "") &&
               r.list(doc, "hotKeysTaken", "") && r.list(doc, "hotKeyFailures", "");
     if (ok && doc.contains("mouse")) ok = r.numbers(doc, "mouse", 2, mouse, "");
@@ -330,6 +332,7 @@ Result<DeskSummary, std::string> load(Desk& desk, const std::string& text) {
     desk.setTrusted(trusted);
     desk.setGrantOnPrompt(grantOnPrompt);
     desk.setPrivateWindowCall(privateCall);
+    desk.setReduceMotion(reduceMotion);
     desk.setMenuBarHeight(menuBar);
     desk.setDockPreferences(dock);
     desk.setDisplays(displays);

@@ -105,11 +105,11 @@ struct DeskWindow {
     bool chrome = false;               // the system's chrome (menu bar, Dock strip, desktop picture):
                                        // listed by the window server, never an Accessibility window
     std::optional<WindowScript> script;  // absent: the application's
-    double cornerRadius = 10;          // as the window server resolves it
     std::optional<CGRect> snapHome;    // where a window that refuses moves goes back to
     bool ignoresMouse = false;         // clicks pass through it to the windows below
     std::vector<DeskNode> children;
     std::optional<CGRect> frameBeforeFullScreen;
+    CGSize cornerSize{10, 10};         // its resolved corner radii, as the private window query answers
 
     bool onScreen(bool appHidden) const { return shown && !minimized && !tabHidden && !appHidden; }
 };

@@ -55,7 +55,7 @@ std::string firstCharacter(const std::string& s) {
 
 void drawForeignWindow(cairo_t* cr, const DeskWindow& w, const std::string& appName) {
     double x = w.bounds.minX(), y = w.bounds.minY(), wd = w.bounds.width(), ht = w.bounds.height();
-    const double radius = w.cornerRadius;
+    const double radius = std::min(w.cornerSize.width, w.cornerSize.height);
     cairo_save(cr);
     cairo_push_group(cr);
     // Shadow, body, title bar.

@@ -99,7 +99,7 @@ bool Desk::setCornerRadius(uint32_t number, double radius) {
     std::lock_guard lock(in_->mutex);
     auto w = in_->windowLocked(number);
     if (!w || w->chrome) return false;
-    w->cornerRadius = radius;
+    w->cornerSize = CGSize{radius, radius};
     return true;
 }
 

@@ -57,17 +57,6 @@ std::optional<CFArray> CGWindowListCopyWindowInfo(CGWindowListOption option, CGW
     return list;
 }
 
-std::optional<std::map<CGWindowID, CGSize>> SLSWindowQueryResolvedCornerRadii(const std::vector<CGWindowID>& windows) {
-    auto desk = Desk::current();
-    if (windows.empty() || !desk->privateWindowCall()) return std::nullopt;
-    auto& in = desk->internals();
-    std::lock_guard lock(in.mutex);
-    std::map<CGWindowID, CGSize> radii;
-    for (CGWindowID n : windows)
-        if (auto w = in.windowLocked(n)) radii[n] = CGSize{w->cornerRadius, w->cornerRadius};
-    return radii;
-}
-
 std::optional<CGRect> CGRectMakeWithDictionaryRepresentation(const CFValue& value) {
     auto d = value.dictionary();
     if (!d) return std::nullopt;

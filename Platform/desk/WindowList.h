@@ -2,9 +2,7 @@
 // The window server's window list (CGWindowListCopyWindowInfo): one dictionary per window, front to
 // back, with the window number, layer, bounds, alpha, owner and title, filtered by the options.
 #include <cstdint>
-#include <map>
 #include <optional>
-#include <vector>
 
 #include "Platform/desk/CFValue.h"
 
@@ -35,11 +33,6 @@ inline constexpr const char* kCGWindowMemoryUsage = "kCGWindowMemoryUsage";
 
 // Absent when the window server cannot give the list (the desk can be told to refuse it).
 std::optional<CFArray> CGWindowListCopyWindowInfo(CGWindowListOption option, CGWindowID relativeToWindow);
-
-// The window server's private window query for resolved corner radii (SkyLight's window query and
-// iterator, folded into one call): a size per listed window the server knows, in points. Absent for
-// an empty list, or when the server gives no answer (the private call switched off on the desk).
-std::optional<std::map<CGWindowID, CGSize>> SLSWindowQueryResolvedCornerRadii(const std::vector<CGWindowID>& windows);
 
 // The bounds dictionary ("X", "Y", "Width", "Height") read as a rectangle; absent when it is not a
 // dictionary or lacks a key (CGRectMakeWithDictionaryRepresentation).

@@ -49,6 +49,8 @@ NSRunningApplicationRef NSWorkspace::frontmostApplication() const {
 
 NotificationCenter& NSWorkspace::notificationCenter() const { return Desk::current()->workspaceCenter(); }
 
+bool NSWorkspace::accessibilityDisplayShouldReduceMotion() const { return Desk::current()->reduceMotion(); }
+
 
 NotificationCenter& NSDistributedNotificationCenter::defaultCenter() { return Desk::current()->distributedCenter(); }
 

@@ -40,6 +40,8 @@ public:
     std::vector<NSRunningApplicationRef> runningApplications() const;
     NSRunningApplicationRef frontmostApplication() const;
     NotificationCenter& notificationCenter() const;
+    // The user's Reduce Motion accessibility setting.
+    bool accessibilityDisplayShouldReduceMotion() const;
 };
 
 namespace NSDistributedNotificationCenter {

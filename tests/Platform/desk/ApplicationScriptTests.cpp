@@ -7,7 +7,6 @@
 #include "Platform/desk/AXUIElement.h"
 #include "Platform/desk/DeskDriver.h"
 #include "Platform/desk/DeskFixture.h"
-#include "Platform/desk/WindowList.h"
 
 namespace vorn {
 namespace {
@@ -146,20 +145,18 @@ TEST_F(ApplicationScripts, ASlowAnswerOnTheMainLoopMovesTheManualClockInsteadOfW
     EXPECT_TRUE(fired);
 }
 
-TEST_F(ApplicationScripts, TheWindowServerAnswersEachWindowsCornerRadius) {
+TEST_F(ApplicationScripts, CornerRadiiAreScriptedPerWindow) {
     pid_t pid = launchApp("Safari");
     uint32_t plain = openWindow(pid, CGRect(0, 30, 300, 200));
     uint32_t round = openWindow(pid, CGRect(0, 30, 300, 200));
     ASSERT_TRUE(desk->setCornerRadius(round, 16));
     EXPECT_FALSE(desk->setCornerRadius(round, -1));
-    auto radii = SLSWindowQueryResolvedCornerRadii({plain, round, 9999});
-    ASSERT_TRUE(radii);
-    EXPECT_EQ(radii->size(), 2u) << "an unknown window has no answer";
-    EXPECT_EQ(radii->at(plain), CGSize(10, 10));
-    EXPECT_EQ(radii->at(round), CGSize(16, 16));
-    EXPECT_FALSE(SLSWindowQueryResolvedCornerRadii({}));
-    desk->setPrivateWindowCall(false);
-    EXPECT_FALSE(SLSWindowQueryResolvedCornerRadii({plain}));
+    EXPECT_EQ(desk->window(plain)->cornerSize, CGSize(10, 10));
+    EXPECT_EQ(desk->window(round)->cornerSize, CGSize(16, 16));
+    DeskDriver driver(desk, loop, "/tmp");
+    EXPECT_NE(driver.handle(R"({"cmd": "corner-radius", "window": )" + std::to_string(plain) + R"(, "radius": 6})").find("\"ok\":true"),
+              std::string::npos);
+    EXPECT_EQ(desk->window(plain)->cornerSize, CGSize(6, 6));
 }
 
 }  // namespace
