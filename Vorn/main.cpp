@@ -71,6 +71,7 @@ int main() {
     config.bootstrap();
     Theme::absorb(config.effective());
     PerfStill::start(config.effective().motion);
+    if (auto served = desk->serveDriver(); !served) Log::warn(served.error());
 
     loop.run();
     desk->stop();

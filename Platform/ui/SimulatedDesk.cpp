@@ -40,15 +40,18 @@ std::unique_ptr<SimulatedDesk> SimulatedDesk::start(RunLoop& loop, const Options
     Desk::install(desk);
     // The application's own windows live on this desk and take its events.
     session->link_ = DeskWindowServer::attach(desk);
-    if (!options.driverSocket.empty()) {
-        session->driver_ = std::make_unique<DeskDriver>(desk, loop, options.shotDir);
-        MenuDriverCommand::install(*session->driver_);
-        if (auto started = session->driver_->start(options.driverSocket); !started) {
-            session->notes_.push_back(started.error());
-            session->driver_.reset();
-        }
-    }
+    session->options_ = options;
+    session->loop_ = &loop;
     return session;
+}
+
+Result<void, std::string> SimulatedDesk::serveDriver() {
+    if (!desk_ || options_.driverSocket.empty() || driver_) return {};
+    auto driver = std::make_unique<DeskDriver>(desk_, *loop_, options_.shotDir);
+    MenuDriverCommand::install(*driver);
+    if (auto started = driver->start(options_.driverSocket); !started) return unexpected(started.error());
+    driver_ = std::move(driver);
+    return {};
 }
 
 SimulatedDesk::~SimulatedDesk() { stop(); }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "VornCore/Result.h"
+
 namespace vorn {
 
 class Desk;
@@ -23,9 +25,12 @@ public:
         std::string shotDir;       // where driver screenshots go by default
     };
 
-    // Always gives a running desk: a desk file that cannot be used falls back to the default desk,
-    // and a driver that cannot listen leaves the desk undriven; both are told in notes().
+    // Always gives a running desk: a desk file that cannot be used falls back to the default desk
+    // (told in notes()). The driver is not served yet.
     static std::unique_ptr<SimulatedDesk> start(RunLoop& loop, const Options& options);
+    // Serves the desk driver on the options' socket once the program is ready to be driven; a driver
+    // that cannot listen leaves the desk undriven and answers why.
+    Result<void, std::string> serveDriver();
     ~SimulatedDesk();
     SimulatedDesk(const SimulatedDesk&) = delete;
     SimulatedDesk& operator=(const SimulatedDesk&) = delete;
@@ -42,6 +47,8 @@ private:
     std::shared_ptr<Desk> desk_;
     std::shared_ptr<DeskWindowServer> link_;
     std::unique_ptr<DeskDriver> driver_;
+    Options options_;
+    RunLoop* loop_ = nullptr;
     std::string summary_;
     std::vector<std::string> notes_;
 };
