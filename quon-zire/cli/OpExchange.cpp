@@ -7,6 +7,7 @@
 #include <array>
 #include <cerrno>
 
+#include "quon-zera/FrameDecoder.h"
 #include "quon-zera/HolderFrame.h"
 #include "quon-zire/cli/ClientSocket.h"
 
@@ -52,7 +53,7 @@ bool take_frames(const std::vector<HolderFrame>& frames, GatheredFrames& gathere
 GatheredFrames gather_frames(int fd, Clock::time_point deadline,
                              const std::function<bool(const GatheredFrames&, bool)>& done) {
     GatheredFrames gathered;
-    std::vector<std::uint8_t> pending;
+    FrameDecoder decoder(kMaxReplyPayload);
     std::array<std::uint8_t, kReadChunk> chunk;
     while (Clock::now() < deadline) {
         pollfd entry{fd, POLLIN, 0};
@@ -63,7 +64,7 @@ GatheredFrames gather_frames(int fd, Clock::time_point deadline,
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         gathered.heard = true;
-        auto decoded = decode_frames(pending, {chunk.data(), static_cast<std::size_t>(n)}, kMaxReplyPayload);
+        auto decoded = decoder.feed({chunk.data(), static_cast<std::size_t>(n)});
         bool reply = take_frames(decoded.frames, gathered);
         if (decoded.too_long) break;
         if (done(gathered, reply)) break;

@@ -89,6 +89,7 @@ void run_holder_mode(std::vector<std::string> args) {
     // 9. The socket.
     auto listener = listen_session_socket(*paths);
     if (!listener) die(listener.error().message, listener.error().code);
+    remove_stale_record_temporaries(*paths, dir);
 
     HolderState state;
     state.id = options.id;
