@@ -37,6 +37,11 @@ DecodedFrames FrameDecoder::feed(std::span<const std::uint8_t> chunk) {
         result.too_long = refused_;
         return result;
     }
+    // The common case of a large frame: the whole chunk belongs to the payload in progress.
+    if (in_payload_ && chunk.size() < wanted_ - frame_.payload.size()) {
+        frame_.payload.insert(frame_.payload.end(), chunk.begin(), chunk.end());
+        return result;
+    }
     std::size_t pos = 0;
     while (pos < chunk.size()) {
         const std::size_t left = chunk.size() - pos;

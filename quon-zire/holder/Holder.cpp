@@ -42,9 +42,6 @@ SharedBytes shared_frame(std::uint8_t kind, std::span<const std::uint8_t> payloa
 Holder::Holder(HolderState state) : state_(std::move(state)), log_(state_.paths.signals_log) {
     state_.last_tick = std::chrono::steady_clock::now();
     spare_fd_ = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    // Large blocks come from their own mappings and go back to the system when freed, so that memory
-    // a crowd of viewers took is returned once they leave.
-    ::mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 }
 
 void Holder::run() {
@@ -333,27 +330,15 @@ void Holder::flush_terminal_input() {
 }
 
 void Holder::read_terminal() {
-    // The terminal gives a few KiB per read: read on while it has more, so that a program writing
-    // fast reaches its viewers in large frames.
-    std::size_t got = 0;
-    bool closed = false;
-    while (got < kReadBufferSize) {
-        ssize_t n = ::read(state_.terminal, read_buffer_.get() + got, kReadBufferSize - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno == EAGAIN) break;
-        if (n <= 0) {
-            closed = true;
-            break;
-        }
-        got += static_cast<std::size_t>(n);
-    }
-    if (closed && got == 0) {
+    // One read per wake-up: the terminal hands over at most its line discipline's 4 KiB buffer at a
+    // time and refills it asynchronously, so reading on until EAGAIN mostly costs one more call.
+    ssize_t n = ::read(state_.terminal, read_buffer_.get(), kReadBufferSize);
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
+    if (n <= 0) {
         state_.terminal_open = false;
         return;
     }
-    if (got == 0) return;
-    auto n = static_cast<ssize_t>(got);
-    std::span<const std::uint8_t> bytes(read_buffer_.get(), got);
+    std::span<const std::uint8_t> bytes(read_buffer_.get(), static_cast<std::size_t>(n));
     state_.ring.write(bytes);
     replay_.reset();
     state_.last_output_instant = std::chrono::steady_clock::now();

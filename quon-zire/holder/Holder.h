@@ -23,10 +23,8 @@ inline constexpr std::size_t kViewerSoftMark = 4u << 20;
 // A viewer above the soft mark that takes no byte for this long is dropped: one viewer that stops
 // reading never holds the session for everyone.
 inline constexpr std::chrono::seconds kViewerStallLimit{3};
-// One read from the terminal takes what the program has written, up to this much, in one go: the
-// terminal yields at most a few KiB per read, so the holder reads again until it is empty or this is
-// full and sends it as one frame.
-inline constexpr std::size_t kReadBufferSize = 256u << 10;
+// The most one read takes, from the terminal or from a viewer.
+inline constexpr std::size_t kReadBufferSize = 64u << 10;
 
 class Holder {
 public:
