@@ -1,6 +1,7 @@
 #include "quon-zire/holder/Holder.h"
 
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -14,6 +15,7 @@
 
 #include "quon-zire/holder/SessionRecord.h"
 #include "quon-zire/holder/SignalsLog.h"
+#include "quon-zire/holder/TerminalQueries.h"
 
 namespace quon {
 namespace {
@@ -22,10 +24,23 @@ enum class Source { listener, terminal, lane, lane_input, viewer };
 
 struct PollEntry {
     Source source;
-    std::uint32_t viewer = 0;
+    Viewer* viewer = nullptr;
 };
 
+volatile sig_atomic_t ending_signal = 0;
+
+void note_ending_signal(int number) { ending_signal = number; }
+
 }  // namespace
+
+void watch_ending_signals() {
+    struct sigaction action{};
+    action.sa_handler = note_ending_signal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;  // no restart: the loop's wait ends at once
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
+}
 
 void Holder::run() {
     for (;;) turn();
@@ -35,13 +50,18 @@ void Holder::log(const std::string& text) { log_signal(state_.paths.signals_log,
 
 Viewer* Holder::find_viewer(std::uint32_t number) {
     for (Viewer& viewer : state_.viewers)
-        if (viewer.number == number) return &viewer;
+        if (viewer.number == number && !viewer.gone) return &viewer;
     return nullptr;
+}
+
+std::size_t Holder::connected_viewers() const {
+    return static_cast<std::size_t>(
+        std::count_if(state_.viewers.begin(), state_.viewers.end(), [](const Viewer& viewer) { return !viewer.gone; }));
 }
 
 bool Holder::output_paused() const {
     return std::any_of(state_.viewers.begin(), state_.viewers.end(),
-                       [](const Viewer& viewer) { return viewer.out.size() > kViewerSoftMark; });
+                       [](const Viewer& viewer) { return !viewer.gone && viewer.out.size() > kViewerSoftMark; });
 }
 
 void Holder::turn() {
@@ -66,12 +86,16 @@ void Holder::turn() {
         fds.push_back({state_.lane->input_fd(), POLLOUT, 0});
         entries.push_back({Source::lane_input});
     }
-    for (const Viewer& viewer : state_.viewers) {
+    for (Viewer& viewer : state_.viewers) {
         fds.push_back({viewer.fd, static_cast<short>(POLLIN | (viewer.out.empty() ? 0 : POLLOUT)), 0});
-        entries.push_back({Source::viewer, viewer.number});
+        entries.push_back({Source::viewer, &viewer});
     }
     // 2. Wait at most 250 ms.
     if (::poll(fds.data(), fds.size(), 250) < 0 && errno != EINTR) fds.assign(fds.size(), pollfd{-1, 0, 0});
+    if (int number = ending_signal; number != 0) {
+        log(std::string(number == SIGINT ? "SIGINT" : "SIGTERM") + " received: ending the session");
+        end_session();
+    }
     // 3. Visit the ready entries in list order.
     for (std::size_t i = 0; i < fds.size(); ++i) {
         if (fds[i].revents == 0) continue;
@@ -83,13 +107,14 @@ void Holder::turn() {
             break;
         case Source::lane: read_lane(); break;
         case Source::lane_input: state_.lane->flush_input(); break;
-        case Source::viewer: serve_viewer(entries[i].viewer, fds[i].revents); break;
+        case Source::viewer: serve_viewer(*entries[i].viewer, fds[i].revents); break;
         }
     }
-    // 4. to 6.
+    // Reap the child, see whether the vendor ended, drop viewers that stopped reading, tick.
     reap_child();
     check_lane_exit();
     drop_stalled_viewers();
+    free_gone_viewers();
     rate_tick();
 }
 
@@ -113,17 +138,17 @@ bool Holder::send_frame(Viewer& viewer, std::uint8_t kind, std::span<const std::
 }
 
 void Holder::broadcast_bytes(std::span<const std::uint8_t> frame) {
-    std::vector<std::uint32_t> failed;
     for (Viewer& viewer : state_.viewers)
-        if (!send_bytes(viewer, frame)) failed.push_back(viewer.number);
-    for (auto number : failed) drop_viewer(number, "write failed");
+        if (!viewer.gone && !send_bytes(viewer, frame)) drop_viewer(viewer, "write failed");
 }
 
 void Holder::broadcast_frame(std::uint8_t kind, std::span<const std::uint8_t> payload) {
-    std::vector<std::uint32_t> failed;
-    for (Viewer& viewer : state_.viewers)
-        if (!send_frame(viewer, kind, payload)) failed.push_back(viewer.number);
-    for (auto number : failed) drop_viewer(number, "write failed");
+    for (Viewer& viewer : state_.viewers) {
+        if (viewer.gone) continue;
+        // A viewer still being sent the kept lines gets the lane's new ones through its replay, in order.
+        if (kind == frame_kind::event && viewer.replay_after) continue;
+        if (!send_frame(viewer, kind, payload)) drop_viewer(viewer, "write failed");
+    }
 }
 
 void Holder::broadcast_event_lines(const std::vector<std::string>& lines) {
@@ -145,44 +170,59 @@ void Holder::accept_viewer() {
     Viewer& viewer = state_.viewers.emplace_back(fd, number);
     log("viewer " + std::to_string(number) + " attached; " + std::to_string(state_.viewers.size()) + " now");
     if (!state_.ring.empty()) {
-        auto contents = state_.ring.contents();
+        auto contents = without_terminal_queries(state_.ring.contents());
         if (!send_frame(viewer, frame_kind::output, contents)) return drop_viewer(number, "replay failed");
     }
     if (!send_bytes(viewer, encode_json_frame(status_snapshot(state_)))) return drop_viewer(number, "replay failed");
     if (state_.lane) {
-        for (const auto& line : state_.lane->kept_event_lines(0)) {
-            if (!send_frame(viewer, frame_kind::event,
-                            std::span(reinterpret_cast<const std::uint8_t*>(line.data()), line.size())))
-                return drop_viewer(number, "agent replay failed");
-        }
+        viewer.replay_after = 0;
+        feed_replay(viewer);
     }
 }
 
-void Holder::serve_viewer(std::uint32_t number, short revents) {
-    Viewer* viewer = find_viewer(number);
-    if (!viewer) return;  // dropped earlier in this turn
-    if (revents & POLLOUT) {
-        std::uint64_t before = viewer->out.written();
-        if (!viewer->out.flush(viewer->fd)) return drop_viewer(number, "write failed");
-        if (viewer->out.written() != before) viewer->last_progress = std::chrono::steady_clock::now();
+void Holder::feed_replay(Viewer& viewer) {
+    // Only a bounded part of the replay waits in the viewer's queue at any time: a long session's kept
+    // lines never meet the queue's cap, and replies to the viewer's own ops come out between pieces.
+    while (state_.lane && viewer.replay_after && !viewer.gone && viewer.out.size() < kReplayMark) {
+        KeptLines kept = state_.lane->kept_event_lines(*viewer.replay_after, kReplayMark);
+        if (kept.lines.empty()) {
+            viewer.replay_after.reset();  // caught up: new lines come as they are made
+            return;
+        }
+        for (const auto& line : kept.lines) {
+            if (!send_frame(viewer, frame_kind::event,
+                            std::span(reinterpret_cast<const std::uint8_t*>(line.data()), line.size())))
+                return drop_viewer(viewer, "agent replay failed");
+        }
+        viewer.replay_after = kept.last_seq;
     }
-    if (!(revents & (POLLIN | POLLHUP | POLLERR))) return;
-    ssize_t n = ::recv(viewer->fd, read_buffer_.data(), read_buffer_.size(), MSG_DONTWAIT);
+}
+
+void Holder::serve_viewer(Viewer& viewer, short revents) {
+    if (viewer.gone) return;  // dropped earlier in this turn
+    if (revents & POLLOUT) {
+        std::uint64_t before = viewer.out.written();
+        if (!viewer.out.flush(viewer.fd)) return drop_viewer(viewer, "write failed");
+        if (viewer.out.written() != before) viewer.last_progress = std::chrono::steady_clock::now();
+        feed_replay(viewer);
+    }
+    if (viewer.gone || !(revents & (POLLIN | POLLHUP | POLLERR))) return;
+    ssize_t n = ::recv(viewer.fd, read_buffer_.data(), read_buffer_.size(), MSG_DONTWAIT);
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return;
-    if (n <= 0) return drop_viewer(number, "closed");
-    auto decoded = decode_frames(viewer->receive_buffer,
+    if (n <= 0) return drop_viewer(viewer, "closed");
+    auto decoded = decode_frames(viewer.receive_buffer,
                                  std::span(read_buffer_.data(), static_cast<std::size_t>(n)), kMaxViewerFramePayload);
-    handle_op(number, decoded.frames);
+    handle_op(viewer, decoded.frames);
     // A viewer that announces a frame larger than the holder takes is cut off before it can make
     // the holder buffer it.
-    if (decoded.too_long && find_viewer(number)) drop_viewer(number, "frame too long");
+    if (decoded.too_long && !viewer.gone) drop_viewer(viewer, "frame too long");
 }
 
 void Holder::hand_on_resize(std::uint32_t leaving) {
     if (state_.resize_owner != leaving) return;
     state_.resize_owner.reset();
     for (const Viewer& viewer : state_.viewers) {
-        if (viewer.number != leaving && viewer.role != ViewerRole::viewer) {
+        if (viewer.number != leaving && !viewer.gone && viewer.role != ViewerRole::viewer) {
             state_.resize_owner = viewer.number;
             log("viewer " + std::to_string(viewer.number) + " owns resize");
             return;
@@ -190,30 +230,42 @@ void Holder::hand_on_resize(std::uint32_t leaving) {
     }
 }
 
-void Holder::drop_viewer(std::uint32_t number, const std::string& reason) {
-    auto it = std::find_if(state_.viewers.begin(), state_.viewers.end(),
-                           [&](const Viewer& viewer) { return viewer.number == number; });
-    if (it == state_.viewers.end()) return;
-    ::close(it->fd);
-    state_.viewers.erase(it);
-    log("viewer " + std::to_string(number) + " gone (" + reason + "); " + std::to_string(state_.viewers.size()) +
+void Holder::drop_viewer(Viewer& viewer, const std::string& reason) {
+    if (viewer.gone) return;
+    viewer.gone = true;
+    viewer.replay_after.reset();
+    log("viewer " + std::to_string(viewer.number) + " gone (" + reason + "); " + std::to_string(connected_viewers()) +
         " left");
-    hand_on_resize(number);
+    hand_on_resize(viewer.number);
+}
+
+void Holder::drop_viewer(std::uint32_t number, const std::string& reason) {
+    if (Viewer* viewer = find_viewer(number)) drop_viewer(*viewer, reason);
+}
+
+void Holder::free_gone_viewers() {
+    for (auto it = state_.viewers.begin(); it != state_.viewers.end();) {
+        if (!it->gone) {
+            ++it;
+            continue;
+        }
+        ::close(it->fd);
+        it = state_.viewers.erase(it);
+    }
 }
 
 void Holder::drop_stalled_viewers() {
     auto now = std::chrono::steady_clock::now();
-    std::vector<std::uint32_t> stalled;
-    for (const Viewer& viewer : state_.viewers)
-        if (viewer.out.size() > kViewerSoftMark && now - viewer.last_progress > kViewerStallLimit)
-            stalled.push_back(viewer.number);
-    for (auto number : stalled) drop_viewer(number, "write failed");
+    for (Viewer& viewer : state_.viewers)
+        if (!viewer.gone && viewer.out.size() > kViewerSoftMark && now - viewer.last_progress > kViewerStallLimit)
+            drop_viewer(viewer, "write failed");
 }
 
 // ---- terminal
 
 void Holder::flush_terminal_input() {
-    if (!state_.terminal_input.flush(state_.terminal)) state_.terminal_input = OutboundQueue(kViewerQueueCap, false);
+    if (!state_.terminal_input.flush(state_.terminal))
+        state_.terminal_input = OutboundQueue(kViewerQueueCap, QueueTarget::terminal);
 }
 
 void Holder::read_terminal() {

@@ -9,9 +9,9 @@ namespace quon {
 namespace {
 
 // Writes what the socket takes now: the count written, or -1 when the socket failed.
-long write_some(bool socket, int fd, const std::uint8_t* data, std::size_t length) {
+long write_some(QueueTarget target, int fd, const std::uint8_t* data, std::size_t length) {
     for (;;) {
-        ssize_t n = socket ? ::send(fd, data, length, MSG_NOSIGNAL | MSG_DONTWAIT) : ::write(fd, data, length);
+        ssize_t n = target == QueueTarget::socket ? ::send(fd, data, length, MSG_NOSIGNAL | MSG_DONTWAIT) : ::write(fd, data, length);
         if (n >= 0) return n;
         if (errno == EINTR) continue;
         if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
@@ -32,7 +32,7 @@ bool OutboundQueue::send(int fd, std::initializer_list<std::span<const std::uint
         std::size_t done = 0;
         if (draining) {
             while (done < part.size()) {
-                long n = write_some(socket_, fd, part.data() + done, part.size() - done);
+                long n = write_some(target_, fd, part.data() + done, part.size() - done);
                 if (n < 0) return false;
                 if (n == 0) break;
                 done += static_cast<std::size_t>(n);
@@ -52,7 +52,7 @@ bool OutboundQueue::send(int fd, std::initializer_list<std::span<const std::uint
 bool OutboundQueue::flush(int fd) {
     while (!chunks_.empty()) {
         auto& chunk = chunks_.front();
-        long n = write_some(socket_, fd, chunk.data() + front_offset_, chunk.size() - front_offset_);
+        long n = write_some(target_, fd, chunk.data() + front_offset_, chunk.size() - front_offset_);
         if (n < 0) return false;
         if (n == 0) return true;
         front_offset_ += static_cast<std::size_t>(n);

@@ -8,10 +8,12 @@
 
 namespace quon {
 
+// What a queue writes to: a socket (sent without SIGPIPE) or a terminal (written with write(2)).
+enum class QueueTarget : std::uint8_t { socket, terminal };
+
 class OutboundQueue {
 public:
-    // `socket` false: the descriptor is not a socket (a terminal) and is written with write(2).
-    explicit OutboundQueue(std::size_t cap, bool socket = true) : cap_(cap), socket_(socket) {}
+    explicit OutboundQueue(std::size_t cap, QueueTarget target = QueueTarget::socket) : cap_(cap), target_(target) {}
 
     // Queues the concatenation of `parts` behind what is already queued, then writes as much as the
     // socket takes without blocking. False when the socket failed, or when the queue would hold more
@@ -28,7 +30,7 @@ public:
 
 private:
     std::size_t cap_;
-    bool socket_;
+    QueueTarget target_;
     std::deque<std::vector<std::uint8_t>> chunks_;
     std::size_t front_offset_ = 0;  // bytes of the first chunk already written
     std::size_t size_ = 0;
