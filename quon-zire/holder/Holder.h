@@ -25,6 +25,12 @@ inline constexpr std::size_t kViewerSoftMark = 4u << 20;
 inline constexpr std::chrono::seconds kViewerStallLimit{3};
 // The most one read takes, from the terminal or from a viewer.
 inline constexpr std::size_t kReadBufferSize = 64u << 10;
+// A viewer being sent the kept event lines gets more of them whenever it has less than this waiting.
+inline constexpr std::size_t kReplayMark = 1u << 20;
+
+// SIGINT and SIGTERM end the session the way the kill op does (the program hung up, the socket and
+// the record removed) at the next turn of the loop, instead of killing the holder where it stands.
+void watch_ending_signals();
 
 class Holder {
 public:
@@ -42,13 +48,18 @@ public:
     bool send_bytes(Viewer& viewer, std::span<const std::uint8_t> frame);
     // Sends a status frame; one the viewer has not begun to take is replaced by it.
     bool send_status(Viewer& viewer, const SharedBytes& frame);
+    // Marks the viewer gone (logged now, closed and freed when the turn ends).
+    void drop_viewer(Viewer& viewer, const std::string& reason);
     void drop_viewer(std::uint32_t number, const std::string& reason);
     void write_record();
     void broadcast_status();
     void log(const std::string& text);
+    // The connected viewer with this number; none once it is gone.
     Viewer* find_viewer(std::uint32_t number);
 
 private:
+    friend struct HolderOpTable;
+
     void accept_viewer();
     int accept_connection();
     void refuse_connection(int fd);
@@ -56,7 +67,10 @@ private:
     bool send_queued(Viewer& viewer, std::initializer_list<std::span<const std::uint8_t>> parts,
                      const std::function<SharedBytes()>& keep, bool status);
     void drop_idle_partial_frames();
-    void serve_viewer(std::uint32_t number, short revents);
+    void serve_viewer(Viewer& viewer, short revents);
+    void feed_replay(Viewer& viewer);
+    void free_gone_viewers();
+    std::size_t connected_viewers() const;
     void read_terminal();
     void flush_terminal_input();
     void read_lane();
@@ -66,6 +80,8 @@ private:
     void drop_stalled_viewers();
     bool output_paused() const;
     [[noreturn]] void shutdown_holder();
+    // Stops the lane or hangs up the terminal's program, then shuts down.
+    [[noreturn]] void end_session();
 
     void broadcast_shared(const SharedBytes& frame, bool status);
     void broadcast_frame(std::uint8_t kind, std::span<const std::uint8_t> payload);
@@ -74,14 +90,22 @@ private:
     void hand_on_resize(std::uint32_t leaving);
 
     // Viewer ops (HolderOps.cpp).
-    void handle_op(std::uint32_t number, std::vector<HolderFrame>& frames);
+    void handle_op(Viewer& viewer, std::vector<HolderFrame>& frames);
     void handle_json_op(Viewer& viewer, const nlohmann::json& op);
     void hello(Viewer& viewer, const nlohmann::json& op);
     void resize(Viewer& viewer, const nlohmann::json& op);
-    void focus(Viewer& viewer);
+    void focus(Viewer& viewer, const nlohmann::json& op);
     void input(Viewer& viewer, const std::vector<std::uint8_t>& payload);
-    void agent_op(Viewer& viewer, const std::string& name, const nlohmann::json& op);
-    [[noreturn]] void kill_session(Viewer& viewer);
+    void kill_session(Viewer& viewer, const nlohmann::json& op);
+    void say(Viewer& viewer, const nlohmann::json& op);
+    void answer(Viewer& viewer, const nlohmann::json& op);
+    void replay(Viewer& viewer, const nlohmann::json& op);
+    void set_mode(Viewer& viewer, const nlohmann::json& op);
+    void set_model(Viewer& viewer, const nlohmann::json& op);
+    void set_effort(Viewer& viewer, const nlohmann::json& op);
+    void interrupt(Viewer& viewer, const nlohmann::json& op);
+    // The success steps of an agent op the lane carried out, or its refusal.
+    void finish_agent_op(Viewer& viewer, const std::string& name, const Result<void, std::string>& outcome);
     void refuse_role(Viewer& viewer, const std::string& name, ViewerRole needed);
     void refuse_op(Viewer& viewer, const std::string& name, const std::string& reason);
     void send_reply(Viewer& viewer, const nlohmann::json& reply);

@@ -25,7 +25,7 @@ long OutboundQueue::write_parts(int fd, std::span<const std::span<const std::uin
     if (count == 0) return 0;
     for (;;) {
         ssize_t n;
-        if (socket_) {
+        if (target_ == QueueTarget::socket) {
             msghdr message{};
             message.msg_iov = vectors;
             message.msg_iovlen = count;

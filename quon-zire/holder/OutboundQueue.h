@@ -11,14 +11,16 @@
 
 namespace quon {
 
+// What a queue writes to: a socket (sent without SIGPIPE) or a terminal (written with writev(2)).
+enum class QueueTarget : std::uint8_t { socket, terminal };
+
 // Bytes that several queues may hold at once without a copy each: a broadcast frame, the replay of
 // the output ring, a status.
 using SharedBytes = std::shared_ptr<const std::vector<std::uint8_t>>;
 
 class OutboundQueue {
 public:
-    // `socket` false: the descriptor is not a socket (a terminal) and is written with writev(2).
-    explicit OutboundQueue(std::size_t cap, bool socket = true) : cap_(cap), socket_(socket) {}
+    explicit OutboundQueue(std::size_t cap, QueueTarget target = QueueTarget::socket) : cap_(cap), target_(target) {}
 
     // Queues the concatenation of `parts` behind what is already queued, writing at once (in one
     // system call) what the descriptor takes without blocking and keeping a copy of the rest only.
@@ -52,7 +54,7 @@ private:
     void drop_waiting_status();
 
     std::size_t cap_;
-    bool socket_;
+    QueueTarget target_;
     std::deque<Chunk> chunks_;
     std::size_t size_ = 0;
     std::uint64_t written_ = 0;

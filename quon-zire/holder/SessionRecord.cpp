@@ -68,8 +68,10 @@ nlohmann::json status_snapshot(const HolderState& state) {
     record["signals"] = state.signals;
     record["state"] = word;
     json actors = json::array();
-    std::int64_t read_only = 0;
+    std::int64_t read_only = 0, connected = 0;
     for (const Viewer& viewer : state.viewers) {
+        if (viewer.gone) continue;  // dropped during this turn, freed at its end
+        ++connected;
         if (viewer.role == ViewerRole::viewer) ++read_only;
         if (viewer.role == ViewerRole::legacy) continue;
         actors.push_back({{"actor", viewer.actor ? json(*viewer.actor) : json(nullptr)},
@@ -77,7 +79,7 @@ nlohmann::json status_snapshot(const HolderState& state) {
                           {"viewer", viewer.number}});
     }
     record["viewer_actors"] = std::move(actors);
-    record["viewers"] = static_cast<std::int64_t>(state.viewers.size());
+    record["viewers"] = connected;
     record["viewers_read_only"] = read_only;
     return record;
 }

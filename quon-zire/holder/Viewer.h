@@ -41,6 +41,13 @@ struct Viewer {
     std::chrono::steady_clock::time_point last_progress = std::chrono::steady_clock::now();
     // When bytes from this viewer last arrived.
     std::chrono::steady_clock::time_point last_received = std::chrono::steady_clock::now();
+    // Dropped during the current turn: nothing more is sent to it or read from it, and the loop
+    // closes and frees it when the turn ends, so that no handler holds a freed viewer.
+    bool gone = false;
+    // While the kept event lines are being replayed to this viewer: the sequence number of the last
+    // line queued. The replay is fed as the viewer's socket drains; the lane's new lines reach this
+    // viewer through the replay until it has caught up.
+    std::optional<std::uint64_t> replay_after;
 };
 
 // The viewer's label in log lines: "viewer N", "viewer N (role)" or "viewer N (actor, role)".
