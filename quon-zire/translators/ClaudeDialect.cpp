@@ -1,5 +1,6 @@
 #include "quon-zire/translators/ClaudeDialect.h"
 
+#include <cmath>
 #include <utility>
 
 #include "quon-zire/translators/ToolClassification.h"
@@ -38,21 +39,17 @@ std::vector<std::string> first_question_labels(const json* questions) {
 
 void ClaudeDialect::add(Events& out, const std::optional<std::string>& ts, AgentEvent event,
                         std::optional<PromptAttachment> prompt) const {
-    out.push_back(translated_event(AgentKind::claude, vendor_session_id_, ts, std::move(event), std::move(prompt)));
+    emit(out, ts, std::move(event), std::move(prompt));
 }
 
-std::vector<TranslatedEvent> ClaudeDialect::translate(std::string_view line) {
-    Events out;
-    const auto parsed = vendor_json::parse_line(line);
-    if (!parsed) {
-        if (!vendor_json::is_blank(line)) ++dropped_;
-        return out;
+// Only a line of a type the dialect does not know counts as dropped: the many lines of known types
+// that give no event (block starts and stops, input deltas, hook lines, settled requests) are claude's
+// ordinary output, and counting them would hide the lines that are really lost.
+void ClaudeDialect::translate_value(std::string_view, const json& object, Events& out) {
+    if (!object.is_object()) {
+        drop();
+        return;
     }
-    if (!parsed->is_object()) {
-        ++dropped_;
-        return out;
-    }
-    const json& object = *parsed;
     // Before any event of the line is built, so that the line's own events carry the new identifier.
     if (auto id = text_if(at(object, {"session_id"})); id && !id->empty()) vendor_session_id_ = std::move(*id);
     const auto ts = text_if(at(object, {"timestamp"}));
@@ -67,8 +64,7 @@ std::vector<TranslatedEvent> ClaudeDialect::translate(std::string_view line) {
     else if (type == "result") out.push_back(turn_result(object, ts));
     else if (type == "assistant") assistant(object, ts, out);
     else if (object.contains("duration_api_ms")) out.push_back(turn_result(object, ts));
-    else ++dropped_;
-    return out;
+    else drop();
 }
 
 void ClaudeDialect::stream_event(const json& line, const std::optional<std::string>& ts, Events& out) {
@@ -87,14 +83,23 @@ void ClaudeDialect::stream_event(const json& line, const std::optional<std::stri
             state_ = LaneState::WORKING;
             return;
         }
+        if (delta_type == "input_json_delta" || delta_type == "signature_delta" || delta_type == "citations_delta")
+            return;
+        drop();
+        return;
     }
-    ++dropped_;
+    static constexpr std::string_view kQuiet[] = {"message_start", "message_delta", "message_stop",
+                                                  "content_block_start", "content_block_stop"};
+    const auto event_type = text(at(event, {"type"}));
+    for (const auto quiet : kQuiet)
+        if (event_type == quiet) return;
+    drop();
 }
 
 void ClaudeDialect::control_request(const json& line, const std::optional<std::string>& ts, Events& out) {
     const auto* request = at(line, {"request"});
     if (text(at(request, {"subtype"})) != "can_use_tool") {
-        ++dropped_;
+        drop();
         return;
     }
     const auto request_id = text(at(line, {"request_id"}));
@@ -122,32 +127,28 @@ void ClaudeDialect::control_request(const json& line, const std::optional<std::s
 
 void ClaudeDialect::control_response(const json& line) {
     const auto request_id = text(at(line, {"response", "request_id"}));
+    // A control response is never an event, even when it settles a request.
     if (pending_requests_.erase(request_id) > 0) state_ = LaneState::WORKING;
-    ++dropped_;  // a control response is never an event, even when it settles a request
 }
 
 void ClaudeDialect::rate_limit_event(const json& line, const std::optional<std::string>& ts, Events& out) {
     const auto* status = at(line, {"rate_limit_info", "status"});
     const auto word = text_if(status);
-    if (word == "allowed") {
-        ++dropped_;
-        return;
-    }
+    if (word == "allowed") return;
     add(out, ts, SpendNotice{0.0, std::nullopt, word != "allowed_warning"});
 }
 
 void ClaudeDialect::user(const json& line, const std::optional<std::string>& ts, Events& out) {
+    // Lines claude writes on the user's side itself (expanded commands and skills, the compaction
+    // summary) are nobody's prompt: the transcript view shows none of them as one either.
+    if (flag(at(line, {"isMeta"})) || flag(at(line, {"isCompactSummary"}))) return;
     const auto* content = at(line, {"message", "content"});
     if (content && content->is_string()) {
         if (!starts_with(content, kLocalCommand) && !starts_with(content, kInterrupted)) state_ = LaneState::WORKING;
         add(out, ts, UserMessage{content->get<std::string>()});
         return;
     }
-    if (!content || !content->is_array()) {
-        ++dropped_;
-        return;
-    }
-    const auto before = out.size();
+    if (!content || !content->is_array()) return;
     for (const auto& element : *content) {
         if (!element.is_object()) continue;
         const auto type = text(at(element, {"type"}));
@@ -168,22 +169,22 @@ void ClaudeDialect::user(const json& line, const std::optional<std::string>& ts,
             if (pending_requests_.empty() && state_ == LaneState::BLOCKED) state_ = LaneState::WORKING;
         }
     }
-    if (out.size() == before) ++dropped_;
 }
 
 void ClaudeDialect::system(const json& line, const std::optional<std::string>& ts, Events& out) {
     const auto subtype = text(at(line, {"subtype"}));
     if (subtype == "init") {
         model_ = text(at(line, {"model"}));
+        auto started = std::make_pair(vendor_session_id_, text(at(line, {"cwd"})));
+        if (started_ == started) return;
         SessionStart start;
-        start.cwd = text(at(line, {"cwd"}));
+        start.cwd = started.second;
+        started_ = std::move(started);
         add(out, ts, std::move(start));
     } else if (subtype == "permission_denied") {
         const auto id = text(at(line, {"tool_use_id"}));
         forget_requests_for(id);
         add(out, ts, ToolCallDenied{id, text(at(line, {"message"}))});
-    } else {
-        ++dropped_;
     }
 }
 
@@ -191,11 +192,7 @@ void ClaudeDialect::assistant(const json& line, const std::optional<std::string>
     const auto* message = at(line, {"message"});
     if (auto model = text_if(at(message, {"model"}))) model_ = std::move(*model);
     const auto* content = at(message, {"content"});
-    if (!content || !content->is_array()) {
-        ++dropped_;
-        return;
-    }
-    const auto before = out.size();
+    if (!content || !content->is_array()) return;
     for (const auto& element : *content) {
         const auto type = text(at(element, {"type"}));
         if (type == "thinking" && !partial_) {
@@ -214,7 +211,6 @@ void ClaudeDialect::assistant(const json& line, const std::optional<std::string>
         }
     }
     // With partial messages on, a message of only text and thinking repeats what the deltas sent.
-    if (out.size() == before) ++dropped_;
 }
 
 TranslatedEvent ClaudeDialect::turn_result(const json& line, const std::optional<std::string>& ts) {
@@ -233,8 +229,16 @@ TranslatedEvent ClaudeDialect::turn_result(const json& line, const std::optional
 
     turn.model = model_;
     turn.provider = "anthropic";
-    turn.cost_usd = vendor_json::number(at(line, {"total_cost_usd"}));
-    if (turn.cost_usd) turn.cost_basis = "vendor_reported";
+    // "total_cost_usd" is the running total of the process: the turn's own cost is its growth since the
+    // process's previous result. A total that shrank belongs to a new process.
+    if (const auto total = vendor_json::number(at(line, {"total_cost_usd"}))) {
+        double own = *total;
+        if (total_cost_ && *total >= *total_cost_) own = *total - *total_cost_;
+        // The difference of two decimal totals is not itself a short decimal: keep it to 1e-10 dollars.
+        turn.cost_usd = std::round(own * 1e10) / 1e10;
+        turn.cost_basis = "vendor_reported";
+        total_cost_ = *total;
+    }
     turn.auth = "subscription";
 
     state_ = pending_requests_.empty() ? LaneState::IDLE : LaneState::BLOCKED;
@@ -247,6 +251,7 @@ void ClaudeDialect::forget_requests_for(const std::string& tool_use_id) {
 
 void ClaudeDialect::vendor_exited() {
     pending_requests_.clear();
+    total_cost_.reset();  // the next process counts its cost from zero
     if (state_ == LaneState::BLOCKED) state_ = LaneState::IDLE;
 }
 

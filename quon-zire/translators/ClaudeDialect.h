@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -18,9 +19,7 @@ namespace quon {
 class ClaudeDialect final : public LaneDialect {
 public:
     AgentKind kind() const override { return AgentKind::claude; }
-    std::vector<TranslatedEvent> translate(std::string_view line) override;  // translate_claude_line
     LaneState state() const override { return state_; }
-    std::uint64_t dropped() const override { return dropped_; }
     const std::string& vendor_session_id() const override { return vendor_session_id_; }
     void vendor_exited() override;
 
@@ -32,7 +31,7 @@ public:
     bool partial() const { return partial_; }
 
 private:
-    using Events = std::vector<TranslatedEvent>;
+    void translate_value(std::string_view line, const nlohmann::json& value, Events& out) override;  // translate_claude_line
     void add(Events& out, const std::optional<std::string>& ts, AgentEvent event,
              std::optional<PromptAttachment> prompt = std::nullopt) const;
     void stream_event(const nlohmann::json& line, const std::optional<std::string>& ts, Events& out);
@@ -50,7 +49,11 @@ private:
     std::string model_;
     std::unordered_map<std::string, std::string> tool_names_;  // tool-use id to tool name
     std::map<std::string, std::string> pending_requests_;
-    std::uint64_t dropped_ = 0;
+    // The session and folder of the last session start: claude writes its init line at every turn of
+    // one session, and the session starts once.
+    std::optional<std::pair<std::string, std::string>> started_;
+    // The process's running total cost as its last result line reported it; a turn costs the growth.
+    std::optional<double> total_cost_;
     bool partial_ = false;
     LaneState state_ = LaneState::IDLE;
 };

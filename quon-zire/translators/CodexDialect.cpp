@@ -19,9 +19,8 @@ using vendor_json::text_if;
 
 constexpr std::string_view kApprovalSuffix = "/requestApproval";
 
-// The time stamp of an app-server message: its "emittedAtMs" when that is an integer.
-std::optional<std::string> emitted_at(const json& message) {
-    const auto* ms = at(message, {"emittedAtMs"});
+// A time stamp of milliseconds since the epoch, when `ms` is an integer.
+std::optional<std::string> stamp_of_ms(const json* ms) {
     if (!ms) return std::nullopt;
     if (ms->is_number_unsigned()) {
         const auto value = ms->get<std::uint64_t>();
@@ -38,6 +37,41 @@ std::optional<std::string> emitted_at(const json& message) {
         return format_timestamp(seconds, static_cast<std::uint32_t>(rest));
     }
     return std::nullopt;
+}
+
+// The time stamp of an app-server message: its "emittedAtMs"; else, as the app server writes them,
+// the "completedAtMs" or "startedAtMs" of the message, its params, or the item or turn they carry.
+// None when the message carries no such integer: the translation time stands in.
+std::optional<std::string> emitted_at(const json& message) {
+    if (auto stamp = stamp_of_ms(at(message, {"emittedAtMs"}))) return stamp;
+    const auto* params = at(message, {"params"});
+    const json* const holders[] = {at(params, {"item"}), at(params, {"turn"}), params, &message};
+    for (const auto* holder : holders) {
+        for (const char* key : {"completedAtMs", "startedAtMs"})
+            if (auto stamp = stamp_of_ms(at(holder, {key}))) return stamp;
+    }
+    return std::nullopt;
+}
+
+// Codex counts cached input tokens inside its input tokens: keep them out of the input count.
+Usage without_cached_input(Usage usage) {
+    usage.input_tokens = usage.input_tokens > usage.cache_read_input_tokens
+                             ? usage.input_tokens - usage.cache_read_input_tokens
+                             : 0;
+    return usage;
+}
+
+// The command of an approval request: a string as it is, an argument list joined by blanks.
+std::optional<std::string> proposed_command(const json* command) {
+    if (auto whole = text_if(command)) return whole;
+    if (!command || !command->is_array() || command->empty()) return std::nullopt;
+    std::string joined;
+    for (const auto& word : *command) {
+        if (!word.is_string()) return std::nullopt;
+        if (!joined.empty()) joined += ' ';
+        joined += word.get_ref<const std::string&>();
+    }
+    return joined;
 }
 
 // The request id an approval prompt shows: the compact JSON text of the id without the double quotes
@@ -73,6 +107,19 @@ std::string first_line(const std::string& text) {
     return line;
 }
 
+// The output of a completed tool item: its aggregated output or output, else what the deltas
+// collected; an error when it was declined or failed or exited non-zero.
+ToolOutput item_output(const json* item, std::string collected) {
+    ToolOutput output;
+    const bool aggregated = item && item->is_object() && item->contains("aggregatedOutput");
+    const char* const output_key = aggregated ? "aggregatedOutput" : "output";
+    output.content = text_if(at(item, {output_key})).value_or(std::move(collected));
+    const auto status = text(at(item, {"status"}));
+    output.is_error =
+        status == "declined" || status == "failed" || vendor_json::nonzero_integer(at(item, {"exitCode"}));
+    return output;
+}
+
 StopReason turn_status_stop(const json* status) {
     const auto word = text_if(status);
     if (!word || *word == "completed") return StopReason::end_turn;
@@ -84,46 +131,45 @@ StopReason turn_status_stop(const json* status) {
 }  // namespace
 
 Usage read_codex_usage(const json& value) {
-    return vendor_json::usage(value, {"inputTokens", "outputTokens", "cachedInputTokens", "cacheWriteInputTokens",
-                                      "reasoningOutputTokens"});
+    return without_cached_input(vendor_json::usage(
+        value, {"inputTokens", "outputTokens", "cachedInputTokens", "cacheWriteInputTokens", "reasoningOutputTokens"}));
+}
+
+Usage read_codex_usage_snake(const json& value) {
+    return without_cached_input(vendor_json::usage(value, {"input_tokens", "output_tokens", "cached_input_tokens",
+                                                           "cache_write_input_tokens", "reasoning_output_tokens"}));
 }
 
 CodexDialect::CodexDialect(std::string cwd) : cwd_(std::move(cwd)) {}
 
 void CodexDialect::add(Events& out, const Stamp& ts, AgentEvent event, std::optional<PromptAttachment> prompt) const {
-    out.push_back(translated_event(AgentKind::codex, vendor_session_id_, ts, std::move(event), std::move(prompt)));
+    emit(out, ts, std::move(event), std::move(prompt));
 }
 
-std::vector<TranslatedEvent> CodexDialect::translate(std::string_view line) {
-    Events out;
-    const auto parsed = vendor_json::parse_line(line);
-    if (!parsed) {
-        if (!vendor_json::is_blank(line)) ++dropped_;
-        return out;
+void CodexDialect::translate_value(std::string_view, const json& message, Events& out) {
+    if (auto type = text_if(at(message, {"type"})); type && type->find('.') != std::string::npos) {
+        exec_line(message, *type, out);
+        return;
     }
-    if (auto type = text_if(at(*parsed, {"type"})); type && type->find('.') != std::string::npos) {
-        exec_line(*parsed, *type, out);
-        return out;
+    if (!message.is_object()) {
+        drop();
+        return;
     }
-    if (!parsed->is_object()) {
-        ++dropped_;
-        return out;
-    }
-    const json& message = *parsed;
     const auto ts = emitted_at(message);
     if (!message.contains("method")) {
         response(message, ts, out);
-        return out;
+        return;
     }
     const auto name = text(at(message, {"method"}));
     if (message.contains("id") && name.ends_with(kApprovalSuffix)) approval_request(message, name, ts, out);
     else method(message, name, ts, out);
-    return out;
 }
 
 void CodexDialect::response(const json& message, const Stamp& ts, Events& out) {
     if (const auto* thread = at(message, {"result", "thread"})) {
         apply_thread(thread);
+        // The thread-start response names the model beside the thread, not in it.
+        if (auto model = text_if(at(message, {"result", "model"})); model && !model->empty()) model_ = std::move(*model);
         session_start(ts, out);
         return;
     }
@@ -136,7 +182,7 @@ void CodexDialect::response(const json& message, const Stamp& ts, Events& out) {
                   reason.value_or("request refused")});
         return;
     }
-    ++dropped_;  // the results of initialize, turn start and the other requests
+    drop();  // the results of initialize, turn start and the other requests
 }
 
 void CodexDialect::approval_request(const json& message, const std::string& method, const Stamp& ts, Events& out) {
@@ -146,7 +192,7 @@ void CodexDialect::approval_request(const json& message, const std::string& meth
     if (auto from_params = text_if(at(params, {"itemId"}))) item_id = std::move(*from_params);
     else item_id = text(at(params, {"item", "id"}));
     std::string pattern;
-    if (auto command = text_if(at(params, {"command"}))) pattern = std::move(*command);
+    if (auto command = proposed_command(at(params, {"command"}))) pattern = std::move(*command);
     else if (auto reason = text_if(at(params, {"reason"}))) pattern = std::move(*reason);
     else pattern = method;
 
@@ -166,11 +212,12 @@ void CodexDialect::method(const json& message, const std::string& method, const 
     const auto* params = at(message, {"params"});
     if (method == "turn/started") {
         state_ = LaneState::WORKING;
-        ++dropped_;
+        drop();
     } else if (method == "item/started") {
         item_started(at(params, {"item"}), ts, out);
     } else if (method == "thread/started") {
         apply_thread(at(params, {"thread"}));
+        if (auto model = text_if(at(params, {"model"})); model && !model->empty()) model_ = std::move(*model);
         session_start(ts, out);
     } else if (method == "item/completed") {
         item_completed(at(params, {"item"}), ts, out);
@@ -183,7 +230,7 @@ void CodexDialect::method(const json& message, const std::string& method, const 
             if (status == "active") state_ = LaneState::WORKING;
             else if (status == "idle") state_ = LaneState::IDLE;
         }
-        ++dropped_;
+        drop();
     } else if (method == "item/agentMessage/delta") {
         partial_ = true;
         state_ = LaneState::WORKING;
@@ -199,14 +246,14 @@ void CodexDialect::method(const json& message, const std::string& method, const 
         if (found != tool_items_.end() && delta) found->second.output += *delta;
     } else if (method == "mcpServer/startupStatus/updated") {
         if (text(at(params, {"status"})) != "failed") {
-            ++dropped_;
+            drop();
             return;
         }
         const auto name = text_if(at(params, {"name"})).value_or("mcp");
         const auto error = text_if(at(params, {"error"}));
         add(out, ts, Error{"mcp server " + name + ": " + (error ? first_line(*error) : std::string("failed to start"))});
     } else {
-        ++dropped_;
+        drop();
     }
 }
 
@@ -227,7 +274,7 @@ void CodexDialect::item_started(const json* item, const Stamp& ts, Events& out) 
     } else if (type == "mcpToolCall") {
         tool = text_if(at(item, {"tool"})).value_or("mcpToolCall");
     } else {
-        ++dropped_;
+        drop();
         return;
     }
     const auto id = text(at(item, {"id"}));
@@ -242,31 +289,32 @@ void CodexDialect::item_started(const json* item, const Stamp& ts, Events& out) 
 void CodexDialect::item_completed(const json* item, const Stamp& ts, Events& out) {
     const auto type = text(at(item, {"type"}));
     if (type == "agentMessage") {
-        if (partial_) ++dropped_;  // its text already went out as deltas
+        if (partial_) drop();  // its text already went out as deltas
         else add(out, ts, AssistantText{text(at(item, {"text"}))});
         return;
     }
     if (type == "reasoning" || type == "userMessage") {
-        ++dropped_;
+        drop();
         return;
     }
     const auto id = text(at(item, {"id"}));
     const auto found = tool_items_.find(id);
     if (found == tool_items_.end()) {
-        ++dropped_;
+        // An item the lane never saw start can still have an approval open (the approval came first,
+        // or the start was lost): it is settled now, and its result lets the lane stop waiting.
+        if (std::erase_if(pending_approvals_, [&](const auto& entry) { return entry.second == id; }) == 0) {
+            drop();
+            return;
+        }
+        if (pending_approvals_.empty() && state_ == LaneState::BLOCKED) state_ = LaneState::WORKING;
+        auto name = type == "mcpToolCall" ? text_if(at(item, {"tool"})).value_or(type) : type;
+        add(out, ts, ToolResult{id, std::move(name), item_output(item, {}), count(at(item, {"durationMs"}))});
         return;
     }
     ToolItem tool = std::move(found->second);
     tool_items_.erase(found);
 
-    ToolOutput output;
-    const bool aggregated = item && item->is_object() && item->contains("aggregatedOutput");
-    const char* const output_key = aggregated ? "aggregatedOutput" : "output";
-    output.content = text_if(at(item, {output_key})).value_or(std::move(tool.output));
-    const auto status = text(at(item, {"status"}));
-    output.is_error =
-        status == "declined" || status == "failed" || vendor_json::nonzero_integer(at(item, {"exitCode"}));
-
+    ToolOutput output = item_output(item, std::move(tool.output));
     std::erase_if(pending_approvals_, [&](const auto& entry) { return entry.second == id; });
     if (pending_approvals_.empty() && state_ == LaneState::BLOCKED) state_ = LaneState::WORKING;
 

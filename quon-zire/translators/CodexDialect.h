@@ -16,9 +16,11 @@
 
 namespace quon {
 
-// The camel-case token counts of an app-server usage object; all 0 for anything but an object.
+// The camel-case token counts of an app-server usage object; all 0 for anything but an object. Codex
+// counts the cached tokens inside its input tokens; the input count given here leaves them out, as
+// claude's does, so that input and cache read add up to the prompt.
 Usage read_codex_usage(const nlohmann::json& value);
-// The snake-case token counts of an exec line's "usage"; all 0 for anything but an object.
+// The snake-case token counts of an exec line's "usage", read the same way.
 Usage read_codex_usage_snake(const nlohmann::json& value);
 
 class CodexDialect final : public LaneDialect {
@@ -27,9 +29,7 @@ public:
     explicit CodexDialect(std::string cwd);
 
     AgentKind kind() const override { return AgentKind::codex; }
-    std::vector<TranslatedEvent> translate(std::string_view line) override;  // translate_codex_message
     LaneState state() const override { return state_; }
-    std::uint64_t dropped() const override { return dropped_; }
     const std::string& vendor_session_id() const override { return vendor_session_id_; }
     void vendor_exited() override;
 
@@ -40,13 +40,13 @@ public:
     const std::map<std::string, std::string>& pending_approvals() const { return pending_approvals_; }
 
 private:
-    using Events = std::vector<TranslatedEvent>;
     using Stamp = std::optional<std::string>;
     struct ToolItem {
         std::string name;
         std::string output;  // collected from output deltas
     };
 
+    void translate_value(std::string_view line, const nlohmann::json& value, Events& out) override;  // translate_codex_message
     void add(Events& out, const Stamp& ts, AgentEvent event, std::optional<PromptAttachment> prompt = std::nullopt) const;
     void response(const nlohmann::json& message, const Stamp& ts, Events& out);
     void approval_request(const nlohmann::json& message, const std::string& method, const Stamp& ts, Events& out);
@@ -67,7 +67,6 @@ private:
     std::string model_;
     std::unordered_map<std::string, ToolItem> tool_items_;
     std::map<std::string, std::string> pending_approvals_;
-    std::uint64_t dropped_ = 0;
     Usage last_usage_;
     bool session_started_ = false;
     bool partial_ = false;

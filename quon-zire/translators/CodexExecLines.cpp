@@ -17,11 +17,6 @@ using vendor_json::text_if;
 
 }  // namespace
 
-Usage read_codex_usage_snake(const json& value) {
-    return vendor_json::usage(value, {"input_tokens", "output_tokens", "cached_input_tokens", "cache_write_input_tokens",
-                                      "reasoning_output_tokens"});
-}
-
 void CodexDialect::exec_line(const json& line, const std::string& type, Events& out) {
     const Stamp now;
     if (type == "thread.started") {
@@ -29,7 +24,7 @@ void CodexDialect::exec_line(const json& line, const std::string& type, Events& 
         session_start(now, out);
     } else if (type == "turn.started") {
         state_ = LaneState::WORKING;
-        ++dropped_;
+        drop();
     } else if (type == "item.completed") {
         exec_item_completed(at(line, {"item"}), out);
     } else if (type == "turn.completed") {
@@ -39,7 +34,7 @@ void CodexDialect::exec_line(const json& line, const std::string& type, Events& 
         add(out, now, Error{text_if(at(line, {"error", "message"})).value_or("turn failed")});
         turn_result(now, StopReason::error, out);
     } else {
-        ++dropped_;
+        drop();
     }
 }
 
@@ -62,7 +57,7 @@ void CodexDialect::exec_item_completed(const json* item, Events& out) {
         output.is_error = vendor_json::nonzero_integer(at(item, {"exit_code"}));
         add(out, now, ToolResult{id, type, std::move(output), 0});
     } else {
-        ++dropped_;
+        drop();
     }
 }
 

@@ -51,13 +51,11 @@ std::optional<ReadEvent> read_drane_event(std::string_view line) {
 
 DraneDialect::DraneDialect(std::string placeholder_id) : vendor_session_id_(std::move(placeholder_id)) {}
 
-std::vector<TranslatedEvent> DraneDialect::translate(std::string_view line) {
-    std::vector<TranslatedEvent> out;
-    if (vendor_json::is_blank_line(line)) return out;
+void DraneDialect::translate_value(std::string_view line, const nlohmann::json&, Events& out) {
     auto read = read_drane_event(line);
     if (!read) {
-        ++dropped_;
-        return out;
+        drop();
+        return;
     }
     std::optional<std::string> ts;
     if (read->enveloped) {
@@ -87,8 +85,7 @@ std::vector<TranslatedEvent> DraneDialect::translate(std::string_view line) {
     } else if (std::holds_alternative<SessionEnd>(event) || std::holds_alternative<Error>(event)) {
         state_ = LaneState::EXITED;
     }
-    out.push_back(translated_event(AgentKind::drane, vendor_session_id_, std::move(ts), std::move(event), std::move(prompt)));
-    return out;
+    emit(out, std::move(ts), std::move(event), std::move(prompt));
 }
 
 void DraneDialect::vendor_exited() {

@@ -17,9 +17,7 @@ public:
     explicit DraneDialect(std::string placeholder_id);
 
     AgentKind kind() const override { return AgentKind::drane; }
-    std::vector<TranslatedEvent> translate(std::string_view line) override;  // translate_drane_line
     LaneState state() const override { return state_; }
-    std::uint64_t dropped() const override { return dropped_; }
     const std::string& vendor_session_id() const override { return vendor_session_id_; }
     void vendor_exited() override;
 
@@ -27,9 +25,10 @@ public:
     const std::optional<std::string>& pending_request() const { return pending_request_; }
 
 private:
+    void translate_value(std::string_view line, const nlohmann::json& value, Events& out) override;  // translate_drane_line
+
     std::string vendor_session_id_;
     std::optional<std::string> pending_request_;
-    std::uint64_t dropped_ = 0;
     LaneState state_ = LaneState::IDLE;
 };
 

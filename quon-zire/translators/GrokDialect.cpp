@@ -37,17 +37,9 @@ Usage read_grok_usage(const json& value) {
 GrokDialect::GrokDialect(std::string placeholder_id, std::string cwd)
     : vendor_session_id_(std::move(placeholder_id)), cwd_(std::move(cwd)) {}
 
-void GrokDialect::add(Events& out, AgentEvent event) const {
-    out.push_back(translated_event(AgentKind::grok, vendor_session_id_, std::nullopt, std::move(event)));
-}
+void GrokDialect::add(Events& out, AgentEvent event) const { emit(out, std::nullopt, std::move(event)); }
 
-std::vector<TranslatedEvent> GrokDialect::translate(std::string_view line) {
-    Events out;
-    const auto parsed = vendor_json::parse_line(line);
-    if (!parsed) {
-        if (!vendor_json::is_blank(line)) ++dropped_;
-        return out;
-    }
+void GrokDialect::translate_value(std::string_view, const json& object, Events& out) {
     if (!started_) {  // once in the life of the lane, whatever the first readable line holds
         started_ = true;
         state_ = LaneState::WORKING;
@@ -55,12 +47,11 @@ std::vector<TranslatedEvent> GrokDialect::translate(std::string_view line) {
         start.cwd = cwd_;
         add(out, std::move(start));
     }
-    const auto type = text_if(at(*parsed, {"type"}));
+    const auto type = text_if(at(object, {"type"}));
     if (!type) {
-        ++dropped_;
-        return out;
+        drop();
+        return;
     }
-    const json& object = *parsed;
     if (*type == "text") {
         add(out, AssistantText{text(at(object, {"data"}))});
         state_ = LaneState::WORKING;
@@ -81,15 +72,14 @@ std::vector<TranslatedEvent> GrokDialect::translate(std::string_view line) {
     } else if (*type == "end") {
         end(object, out);
     } else {
-        ++dropped_;
+        drop();
     }
-    return out;
 }
 
 void GrokDialect::tool_call_update(const json& line, Events& out) {
     const auto status = text_if(at(line, {"status"}));
     if (status != "completed" && status != "failed") {
-        ++dropped_;
+        drop();
         return;
     }
     const auto id = text(at(line, {"toolCallId"}));

@@ -23,9 +23,7 @@ public:
     GrokDialect(std::string placeholder_id, std::string cwd);
 
     AgentKind kind() const override { return AgentKind::grok; }
-    std::vector<TranslatedEvent> translate(std::string_view line) override;  // translate_grok_line
     LaneState state() const override { return state_; }
-    std::uint64_t dropped() const override { return dropped_; }
     const std::string& vendor_session_id() const override { return vendor_session_id_; }
     void vendor_exited() override {}  // grok holds no requests open
 
@@ -35,7 +33,7 @@ public:
     const std::unordered_map<std::string, std::string>& tool_names() const { return tool_names_; }
 
 private:
-    using Events = std::vector<TranslatedEvent>;
+    void translate_value(std::string_view line, const nlohmann::json& value, Events& out) override;  // translate_grok_line
     void add(Events& out, AgentEvent event) const;
     void tool_call_update(const nlohmann::json& line, Events& out);
     void end(const nlohmann::json& line, Events& out);
@@ -44,7 +42,6 @@ private:
     std::string cwd_;
     std::string model_;
     std::unordered_map<std::string, std::string> tool_names_;
-    std::uint64_t dropped_ = 0;
     Usage last_usage_;
     bool started_ = false;
     LaneState state_ = LaneState::IDLE;
