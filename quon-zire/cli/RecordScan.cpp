@@ -1,5 +1,4 @@
 #include "quon-zire/cli/RecordScan.h"
-#include "quon-zire/common/SessionId.h"
 
 #include <fstream>
 #include <iterator>
@@ -64,9 +63,6 @@ std::vector<ScannedRecord> scan_session_records(const std::string& dir) {
         std::string_view name = entry->d_name;
         if (name.size() < kRecordSuffix.size() || !name.ends_with(kRecordSuffix)) continue;
         std::string stem(name.substr(0, name.size() - kRecordSuffix.size()));
-        // Only session ids name records; other files kept here (such as claude's empty MCP
-        // configuration) are not sessions.
-        if (!is_session_id(stem)) continue;
         auto text = read_record_file(dir + "/" + std::string(name));
         if (!text) continue;
         auto record = parse_record(*text);
