@@ -7,6 +7,7 @@
 #include <array>
 #include <cerrno>
 
+#include "quon-zera/FrameDecoder.h"
 #include "quon-zera/HolderFrame.h"
 #include "quon-zire/cli/ClientSocket.h"
 
@@ -54,7 +55,7 @@ GatheredFrames gather_frames(int fd, Clock::time_point deadline,
                              Clock::time_point last_deadline,
                              const std::function<bool(const GatheredFrames&)>& unfinished) {
     GatheredFrames gathered;
-    std::vector<std::uint8_t> pending;
+    FrameDecoder decoder(kMaxReplyPayload);
     std::array<std::uint8_t, kReadChunk> chunk;
     auto reading_until = [&] {
         if (unfinished && Clock::now() >= deadline && unfinished(gathered)) return last_deadline;
@@ -72,7 +73,7 @@ GatheredFrames gather_frames(int fd, Clock::time_point deadline,
             break;
         }
         gathered.heard = true;
-        auto decoded = decode_frames(pending, {chunk.data(), static_cast<std::size_t>(n)}, kMaxReplyPayload);
+        auto decoded = decoder.feed({chunk.data(), static_cast<std::size_t>(n)});
         bool reply = take_frames(decoded.frames, gathered);
         if (decoded.too_long) break;
         if (done(gathered, reply)) break;

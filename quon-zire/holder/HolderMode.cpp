@@ -122,6 +122,7 @@ void run_holder_mode(std::vector<std::string> args) {
     // 9. The socket.
     auto listener = listen_session_socket(*paths);
     if (!listener) die(listener.error().message, listener.error().code);
+    remove_stale_record_temporaries(*paths, dir);
     if (ready_fd >= 0) {
         char byte = 1;
         while (::write(ready_fd, &byte, 1) < 0 && errno == EINTR) {
