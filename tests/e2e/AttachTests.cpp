@@ -46,6 +46,10 @@ protected:
         return eventually([&] { return fs::exists(dir / "after"); }, 10, [] { ::poll(nullptr, 0, 20); }) &&
                read_text_file(dir / "before") == read_text_file(dir / "after");
     }
+    // The program has started and written its first output (the shell's prompt), so typed input reaches it.
+    bool shell_is_ready() {
+        return session.first.read_until([&](const auto&) { return !session.first.output().empty(); });
+    }
     bool holder_runs() {
         int status = 0;
         return ::waitpid(session.holder.pid(), &status, WNOHANG) == 0 &&
@@ -119,7 +123,7 @@ TEST_F(Attach, ASignalStillRestoresTheTerminal) {
 TEST_F(Attach, QueriesMadeBeforeAreNotAnsweredIntoTheSessionOnReattach) {
     // The program asked for the cursor position, the device attributes and the background colour
     // while nobody who answers was attached.
-    ASSERT_TRUE(session.record_shows([](const nlohmann::json& r) { return r.value("pid", 0) > 0; }));
+    ASSERT_TRUE(shell_is_ready());
     session.first.send_input("printf '\\033[6n\\033[c\\033[>c\\033]11;?\\007'; echo ASKED-$((1+1))\r");
     ASSERT_TRUE(session.first.read_until_output("ASKED-2")) << session.first.output();
     attach({}, "viewer 2 attached");
@@ -133,7 +137,7 @@ TEST_F(Attach, QueriesMadeBeforeAreNotAnsweredIntoTheSessionOnReattach) {
 }
 
 TEST_F(Attach, DetachGivesTheScrollRegionBack) {
-    ASSERT_TRUE(session.record_shows([](const nlohmann::json& r) { return r.value("pid", 0) > 0; }));
+    ASSERT_TRUE(shell_is_ready());
     session.first.send_input("printf '\\033[5;10r'; echo REGION-$((1+1))\r");
     ASSERT_TRUE(session.first.read_until_output("REGION-2"));
     attach({}, "viewer 2 attached");
