@@ -73,8 +73,12 @@ TEST(VornProgram, SavingAMotionLevelLogsIt) {
     std::string log = home.path() + "/Library/Logs/Vorn/vorn.log";
     auto logText = [&] { return readWholeFile(log).value_or(""); };
     std::string config = home.path() + "/.config/vorn/vorn.toml";
-    ASSERT_TRUE(test::eventually([&] { return readWholeFile(config).value_or("").find("[layout]") != std::string::npos; }));
+    // The desk driver's socket opens after the configuration is read and watched; a save before the
+    // watch would go unseen.
+    std::string driverSocket = home.path() + "/Library/Application Support/Vorn/desk.sock";
+    ASSERT_TRUE(test::eventually([&] { return std::filesystem::exists(driverSocket); }));
     std::string text = readWholeFile(config).value_or("");
+    ASSERT_NE(text.find("[layout]"), std::string::npos);
     ASSERT_TRUE(writeFileAtomically(config, text + "\n[perf]\nmotion = \"high\"\n"));
     EXPECT_TRUE(test::eventually([&] { return logText().find(" I motion: high\n") != std::string::npos; })) << logText();
     int status = terminateVorn(pid);
