@@ -10,6 +10,7 @@ const std::string& defaultDescription() {
     static const std::string text = R"json({
   "trusted": true,
   "privateWindowCall": true,
+  "systemWindows": true,
   "menuBarHeight": 25,
   "dock": {"orientation": "bottom", "autohide": false, "tilesize": 48},
   "mouse": [756, 500],
@@ -18,12 +19,11 @@ const std::string& defaultDescription() {
      "vendor": 1552, "model": 41237, "serial": 0, "uuid": "37D8832A-2D66-02CA-B9F7-8F30A301B230", "scale": 2}
   ],
   "applications": [
-    {"name": "Dock", "bundle": "com.apple.dock", "policy": "accessory",
-     "windows": [{"title": "Desktop", "frame": [0, 0, 1512, 982], "layer": -2147483623, "desktop": true, "buttons": []}]},
+    {"name": "Dock", "bundle": "com.apple.dock", "policy": "accessory"},
     {"name": "Notification Center", "bundle": "com.apple.notificationcenterui", "policy": "accessory"},
     {"name": "Finder", "bundle": "com.apple.finder",
      "windows": [{"title": "Documents", "frame": [120, 120, 760, 460]}]},
-    {"name": "Terminal", "bundle": "com.apple.Terminal", "minSize": [300, 150],
+    {"name": "Terminal", "bundle": "com.apple.Terminal", "minSize": [300, 150], "sizeIncrement": [7, 14], "sizeBase": [4, 44],
      "windows": [{"title": "~ — zsh — 80×24", "frame": [640, 380, 585, 380]}]},
     {"name": "Notes", "bundle": "com.apple.Notes", "minSize": [500, 300],
      "windows": [{"title": "Notes", "frame": [300, 200, 820, 560]}]},

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "Platform/desk/AXObserver.h"
 #include "Platform/desk/DeskInternals.h"
@@ -51,7 +52,6 @@ Desk::Desk(RunLoop& main)
     : main_(main),
       selfPid_(::getpid()),
       workspaceCenter_(&main, NotificationCenter::Delivery::queued),
-      defaultCenter_(&main, NotificationCenter::Delivery::queued),
       distributedCenter_(&main, NotificationCenter::Delivery::queued),
       in_(std::make_unique<Internals>(*this)) {
     DeskApplication self;
@@ -61,6 +61,13 @@ Desk::Desk(RunLoop& main)
     self.policy = ActivationPolicy::Accessory;
     in_->apps[selfPid_] = self;
     in_->launchOrder.push_back(selfPid_);
+    // The window server owns windows (the menu bars) but is no application: it is in no launch list.
+    while (in_->serverPid == selfPid_) ++in_->serverPid;
+    DeskApplication server;
+    server.pid = in_->serverPid;
+    server.name = "Window Server";
+    server.policy = ActivationPolicy::Prohibited;
+    in_->apps[server.pid] = server;
 }
 
 Desk::~Desk() {
@@ -119,7 +126,7 @@ std::vector<uint32_t> Desk::Internals::appWindowsLocked(pid_t pid) const {
     std::vector<uint32_t> out;
     for (uint32_t n : order) {
         auto& w = windows.at(n);
-        if (w.pid == pid && !w.own && !w.desktop && !w.tabHidden) out.push_back(n);
+        if (w.pid == pid && !w.own && !w.desktop && !w.chrome && !w.tabHidden) out.push_back(n);
     }
     return out;
 }
@@ -303,7 +310,7 @@ std::optional<uint32_t> Desk::Internals::topWindowAtLocked(CGPoint p, std::optio
     int bestLayer = 0;
     for (uint32_t n : order) {
         auto& w = windows.at(n);
-        if (!onScreenLocked(w) || w.desktop || w.ignoresMouse || w.alpha <= 0 || !w.bounds.contains(p)) continue;
+        if (!onScreenLocked(w) || w.desktop || w.chrome || w.ignoresMouse || w.alpha <= 0 || !w.bounds.contains(p)) continue;
         if (pid && w.pid != *pid) continue;
         if (!best || w.layer > bestLayer) {
             best = n;
@@ -330,6 +337,87 @@ void Desk::Internals::scheduleBehavioursLocked(const DeskWindow& w, Outbox& out)
             if (auto d = weak.lock()) d->setFrameByApplication(number, to);
         }});
     }
+    scheduleDriftLocked(w, out);
+}
+
+void Desk::Internals::scheduleDriftLocked(const DeskWindow& w, Outbox& out) {
+    std::weak_ptr<Desk> weak = desk.weak_from_this();
+    uint32_t number = w.number;
+    const WindowScript& script = scriptLocked(w);
+    if (script.drift && script.driftEvery > 0) {
+        // One step of drift per period, each rescheduling the next, until the window or the desk goes
+        // or the script stops drifting.
+        double every = script.driftEvery;
+        auto step = std::make_shared<std::function<void()>>();
+        std::weak_ptr<std::function<void()>> weakStep = step;
+        *step = [weak, number, weakStep] {
+            auto d = weak.lock();
+            auto next = weakStep.lock();
+            if (!d || !next) return;
+            double period = 0;
+            bool moved = d->in_->mutateWindow(number, [&](DeskWindow& win, Outbox& out) {
+                const WindowScript& s = d->in_->scriptLocked(win);
+                if (!s.drift || s.driftEvery <= 0) return;
+                period = s.driftEvery;
+                CGRect r = win.bounds;
+                r.origin.x += s.drift->x;
+                r.origin.y += s.drift->y;
+                d->in_->setFrameLocked(win, r, out);
+            });
+            if (moved && period > 0) d->mainLoop().after(period, [next] { (*next)(); });
+        };
+        out.timers.push_back({std::max(0.0, w.appearAfter) + every, [step] { (*step)(); }});
+    }
+}
+
+const WindowScript& Desk::Internals::scriptLocked(const DeskWindow& w) const {
+    static const WindowScript none;
+    if (w.script) return *w.script;
+    auto app = apps.find(w.pid);
+    return app == apps.end() ? none : app->second.script;
+}
+
+void Desk::Internals::writeFrameLocked(DeskWindow& w, CGRect frame, bool move, Outbox& out) {
+    const WindowScript& script = scriptLocked(w);
+    if (script.sizeIncrement && !w.fixedSize) {
+        // Whole cells only, at least one: the size snaps down onto the grid.
+        auto snap = [](double want, double base, double step) {
+            if (step <= 0) return want;
+            return base + std::max(1.0, std::floor((want - base) / step)) * step;
+        };
+        frame.size.width = snap(frame.width(), script.sizeBase.width, script.sizeIncrement->width);
+        frame.size.height = snap(frame.height(), script.sizeBase.height, script.sizeIncrement->height);
+    }
+    frame = clampFrameLocked(w, frame);
+    std::weak_ptr<Desk> weak = desk.weak_from_this();
+    uint32_t number = w.number;
+    if (move && script.refusesMoves && frame.origin != w.bounds.origin) {
+        if (!w.snapHome) w.snapHome = w.bounds;
+        out.timers.push_back({script.snapBackAfter, [weak, number] {
+            auto d = weak.lock();
+            if (!d) return;
+            d->in_->mutateWindow(number, [&](DeskWindow& win, Outbox& o) {
+                if (!win.snapHome) return;
+                CGRect home(win.snapHome->origin, win.bounds.size);
+                win.snapHome.reset();
+                d->in_->setFrameLocked(win, home, o);
+            });
+        }});
+    }
+    if (script.writeDelay > 0) {
+        // The application applies the write later; until then every read answers the old frame.
+        out.timers.push_back({script.writeDelay, [weak, number, frame, move] {
+            auto d = weak.lock();
+            if (!d) return;
+            d->in_->mutateWindow(number, [&](DeskWindow& win, Outbox& o) {
+                if (win.fullScreen) return;
+                CGRect r = move ? CGRect(frame.origin, win.bounds.size) : CGRect(win.bounds.origin, frame.size);
+                d->in_->setFrameLocked(win, r, o);
+            });
+        }});
+        return;
+    }
+    setFrameLocked(w, frame, out);
 }
 
 void Desk::Internals::send(Outbox& out) {
@@ -408,7 +496,150 @@ bool Desk::Internals::mutateWindow(uint32_t number, const std::function<void(Des
 }
 
 void Desk::Internals::screenParametersChanged() {
-    desk.defaultCenter_.post(Notification{NSApplicationDidChangeScreenParametersNotification, nullptr});
+    // Later, on the main loop, as the system tells it; the job touches nothing of the desk.
+    desk.main_.post([] { NotificationCenter::defaultCenter().post(Notification{NSApplicationDidChangeScreenParametersNotification}); });
+}
+
+bool Desk::Internals::changeDisplays(const std::function<bool()>& change) {
+    Outbox out;
+    {
+        std::lock_guard lock(mutex);
+        std::vector<DeskDisplay> before = displays;
+        if (!change()) return false;
+        rehomeLocked(before, out);
+        syncSystemWindowsLocked();
+    }
+    send(out);
+    screenParametersChanged();
+    return true;
+}
+
+namespace {
+
+double overlapArea(const CGRect& a, const CGRect& b) {
+    CGRect i = a.intersection(b);
+    return i.isNull() ? 0 : i.width() * i.height();
+}
+
+// The display of `displays` that holds most of `r`, or none.
+const DeskDisplay* displayHolding(const std::vector<DeskDisplay>& displays, const CGRect& r) {
+    const DeskDisplay* best = nullptr;
+    double bestArea = 0;
+    for (auto& d : displays) {
+        double area = overlapArea(d.frame, r);
+        if (area > bestArea) {
+            bestArea = area;
+            best = &d;
+        }
+    }
+    return best;
+}
+
+// `r` moved as little as it takes to lie inside `area` (its top-left corner inside when it is larger).
+CGRect movedInto(CGRect r, const CGRect& area) {
+    r.origin.x = std::max(area.minX(), std::min(r.minX(), area.maxX() - r.width()));
+    r.origin.y = std::max(area.minY(), std::min(r.minY(), area.maxY() - r.height()));
+    return r;
+}
+
+}  // namespace
+
+void Desk::Internals::rehomeLocked(const std::vector<DeskDisplay>& before, Outbox& out) {
+    if (displays.empty()) return;
+    for (auto& [n, w] : windows) {
+        if (w.chrome || w.desktop || w.tabHidden) continue;
+        if (displayHolding(displays, w.bounds)) continue;  // still (partly) on a display
+        const DeskDisplay* was = displayHolding(before, w.bounds);
+        if (!was) continue;  // it was on no display before either: left where its owner put it
+        // Onto the same display when it only shrank, else onto the primary, at the same offset.
+        const DeskDisplay* to = &displays.front();
+        for (auto& d : displays)
+            if (d.id == was->id) to = &d;
+        CGRect r = w.bounds;
+        r.origin.x += to->frame.minX() - was->frame.minX();
+        r.origin.y += to->frame.minY() - was->frame.minY();
+        setFrameLocked(w, movedInto(r, visibleLocked(*to)), out);
+        if (w.frameBeforeFullScreen) w.frameBeforeFullScreen = movedInto(*w.frameBeforeFullScreen, visibleLocked(*to));
+    }
+    bool pointerOnDisplay = false;
+    for (auto& d : displays) pointerOnDisplay = pointerOnDisplay || d.frame.contains(mouse);
+    if (!pointerOnDisplay) mouse = CGPoint{displays.front().frame.midX(), displays.front().frame.midY()};
+}
+
+void Desk::Internals::syncSystemWindowsLocked() {
+    std::map<std::string, DeskWindow> wanted;
+    if (systemWindows && !displays.empty()) {
+        auto running = [&](const std::string& bundle) -> std::optional<pid_t> {
+            for (pid_t pid : launchOrder)
+                if (auto a = appLocked(pid); a && a->bundle == bundle) return pid;
+            return std::nullopt;
+        };
+        auto dockPid = running("com.apple.dock");
+        auto centrePid = running("com.apple.notificationcenterui");
+        auto chrome = [](pid_t pid, CGWindowLevelKey level, std::string title, CGRect bounds) {
+            DeskWindow w;
+            w.pid = pid;
+            w.layer = CGWindowLevelForKey(level);
+            w.title = std::move(title);
+            w.bounds = bounds;
+            w.role.clear();
+            w.subrole.clear();
+            w.buttons = 0;
+            w.chrome = true;
+            w.cornerSize = CGSize{0, 0};
+            return w;
+        };
+        for (auto& d : displays) {
+            std::string id = std::to_string(d.id);
+            if (dockPid) {
+                DeskWindow picture = chrome(*dockPid, CGWindowLevelKey::Desktop, "Desktop Picture - " + d.name, d.frame);
+                picture.desktop = true;
+                wanted["desktop " + id] = picture;
+            }
+            if (menuBar > 0)
+                wanted["menubar " + id] = chrome(serverPid, CGWindowLevelKey::MainMenu, "Menubar",
+                                                 CGRect(d.frame.minX(), d.frame.minY(), d.frame.width(), menuBar));
+        }
+        const DeskDisplay& primary = displays.front();
+        CGRect visible = visibleLocked(primary);
+        if (dockPid && dock.orientation != "none") {
+            CGRect strip = dock.orientation == "left"    ? CGRect(primary.frame.minX(), visible.minY(), visible.minX() - primary.frame.minX(), visible.height())
+                           : dock.orientation == "right" ? CGRect(visible.maxX(), visible.minY(), primary.frame.maxX() - visible.maxX(), visible.height())
+                                                          : CGRect(primary.frame.minX(), visible.maxY(), primary.frame.width(), primary.frame.maxY() - visible.maxY());
+            if (strip.width() > 0 && strip.height() > 0) wanted["dock"] = chrome(*dockPid, CGWindowLevelKey::Dock, "Dock", strip);
+        }
+        if (centrePid) {
+            // Notification Center keeps a window at the right edge for its banners, just below the menu bar's level.
+            DeskWindow banners = chrome(*centrePid, CGWindowLevelKey::MainMenu, "Notification Center",
+                                        CGRect(primary.frame.maxX() - 360, visible.minY(), 360, std::min(visible.height(), 120.0)));
+            banners.layer -= 1;
+            wanted["notifications"] = banners;
+        }
+    }
+    for (auto it = systemWindowNumbers.begin(); it != systemWindowNumbers.end();) {
+        auto want = wanted.find(it->first);
+        DeskWindow* w = windowLocked(it->second);
+        if (want == wanted.end() || !w || !w->chrome) {
+            if (w && w->chrome) {
+                windows.erase(it->second);
+                order.erase(std::remove(order.begin(), order.end(), it->second), order.end());
+            }
+            it = systemWindowNumbers.erase(it);
+            continue;
+        }
+        w->pid = want->second.pid;
+        w->bounds = want->second.bounds;
+        w->title = want->second.title;
+        wanted.erase(want);
+        ++it;
+    }
+    for (auto& [key, w] : wanted) {
+        while (windows.count(nextNumber)) ++nextNumber;
+        w.number = nextNumber++;
+        windows[w.number] = w;
+        order.push_back(w.number);
+        systemWindowNumbers[key] = w.number;
+    }
 }
 
 // ---- Displays.
@@ -419,46 +650,41 @@ std::vector<DeskDisplay> Desk::displays() const {
 }
 
 void Desk::setDisplays(std::vector<DeskDisplay> displays) {
-    {
-        std::lock_guard lock(in_->mutex);
+    in_->changeDisplays([&] {
         in_->displays.clear();
         for (auto& d : displays) {
             if (d.id == 0) d.id = in_->nextDisplay;
             in_->nextDisplay = std::max(in_->nextDisplay, d.id + 1);
             in_->displays.push_back(d);
         }
-    }
-    in_->screenParametersChanged();
+        return true;
+    });
 }
 
 uint32_t Desk::addDisplay(DeskDisplay display) {
-    {
-        std::lock_guard lock(in_->mutex);
+    in_->changeDisplays([&] {
         if (display.id == 0) display.id = in_->nextDisplay;
         for (auto& d : in_->displays)
             if (d.id == display.id) display.id = in_->nextDisplay;
         in_->nextDisplay = std::max(in_->nextDisplay, display.id + 1);
         in_->displays.push_back(display);
-    }
-    in_->screenParametersChanged();
+        return true;
+    });
     return display.id;
 }
 
 bool Desk::removeDisplay(uint32_t id) {
-    {
-        std::lock_guard lock(in_->mutex);
+    return in_->changeDisplays([&] {
         auto& ds = in_->displays;
         auto it = std::find_if(ds.begin(), ds.end(), [&](auto& d) { return d.id == id; });
         if (it == ds.end()) return false;
         ds.erase(it);
-    }
-    in_->screenParametersChanged();
-    return true;
+        return true;
+    });
 }
 
 bool Desk::setDisplayFrame(uint32_t id, CGRect frame) {
-    {
-        std::lock_guard lock(in_->mutex);
+    return in_->changeDisplays([&] {
         auto& ds = in_->displays;
         auto it = std::find_if(ds.begin(), ds.end(), [&](auto& d) { return d.id == id; });
         if (it == ds.end()) return false;
@@ -470,23 +696,41 @@ bool Desk::setDisplayFrame(uint32_t id, CGRect frame) {
                                  frame.height() - (it->frame.height() - v.height()));
         }
         it->frame = frame;
-    }
-    in_->screenParametersChanged();
-    return true;
+        return true;
+    });
 }
 
 bool Desk::moveDisplay(uint32_t id, size_t index) {
-    {
-        std::lock_guard lock(in_->mutex);
+    return in_->changeDisplays([&] {
         auto& ds = in_->displays;
         auto it = std::find_if(ds.begin(), ds.end(), [&](auto& d) { return d.id == id; });
         if (it == ds.end()) return false;
         DeskDisplay d = *it;
         ds.erase(it);
         ds.insert(ds.begin() + std::min(index, ds.size()), d);
-    }
-    in_->screenParametersChanged();
-    return true;
+        return true;
+    });
+}
+
+void Desk::setSystemWindows(bool enabled) {
+    std::lock_guard lock(in_->mutex);
+    in_->systemWindows = enabled;
+    in_->syncSystemWindowsLocked();
+}
+
+bool Desk::systemWindows() const {
+    std::lock_guard lock(in_->mutex);
+    return in_->systemWindows;
+}
+
+void Desk::setPainters(std::shared_ptr<const DeskRenderer::Painters> painters) {
+    std::lock_guard lock(in_->paintersMutex);
+    in_->painters = std::move(painters);
+}
+
+std::shared_ptr<const DeskRenderer::Painters> Desk::painters() const {
+    std::lock_guard lock(in_->paintersMutex);
+    return in_->painters;
 }
 
 CGRect Desk::visibleFrame(const DeskDisplay& display) const {
@@ -495,11 +739,10 @@ CGRect Desk::visibleFrame(const DeskDisplay& display) const {
 }
 
 void Desk::setMenuBarHeight(double height) {
-    {
-        std::lock_guard lock(in_->mutex);
+    in_->changeDisplays([&] {
         in_->menuBar = height;
-    }
-    in_->screenParametersChanged();
+        return true;
+    });
 }
 
 double Desk::menuBarHeight() const {
@@ -508,11 +751,10 @@ double Desk::menuBarHeight() const {
 }
 
 void Desk::setDockPreferences(DockPreferences dock) {
-    {
-        std::lock_guard lock(in_->mutex);
+    in_->changeDisplays([&] {
         in_->dock = std::move(dock);
-    }
-    in_->screenParametersChanged();
+        return true;
+    });
 }
 
 DockPreferences Desk::dockPreferences() const {
@@ -576,6 +818,7 @@ pid_t Desk::launch(DeskApplication app) {
         in_->launchOrder.erase(std::remove(in_->launchOrder.begin(), in_->launchOrder.end(), pid), in_->launchOrder.end());
         in_->launchOrder.push_back(pid);
         in_->workspaceNoteLocked(NSWorkspaceDidLaunchApplicationNotification, pid, out);
+        in_->syncSystemWindowsLocked();
     }
     in_->send(out);
     return pid;
@@ -586,7 +829,7 @@ bool Desk::terminate(pid_t pid) {
     {
         std::lock_guard lock(in_->mutex);
         auto app = in_->appLocked(pid);
-        if (!app || pid == selfPid_) return false;
+        if (!app || pid == selfPid_ || pid == in_->serverPid) return false;
         std::vector<uint32_t> mine;
         for (auto& [n, w] : in_->windows)
             if (w.pid == pid) mine.push_back(n);
@@ -605,6 +848,7 @@ bool Desk::terminate(pid_t pid) {
                 }
             }
         }
+        in_->syncSystemWindowsLocked();
     }
     in_->send(out);
     return true;
@@ -668,6 +912,14 @@ bool Desk::setBehaviour(pid_t pid, double latency, bool hung) {
     if (!app) return false;
     app->latency = latency;
     app->hung = hung;
+    return true;
+}
+
+bool Desk::setApplicationScript(pid_t pid, WindowScript script) {
+    std::lock_guard lock(in_->mutex);
+    auto app = in_->appLocked(pid);
+    if (!app) return false;
+    app->script = std::move(script);
     return true;
 }
 

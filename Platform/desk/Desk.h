@@ -31,6 +31,9 @@ namespace vorn {
 
 struct AXObserver;
 struct EventTap;
+namespace DeskRenderer {
+struct Painters;
+}
 struct NSEvent;
 struct HotKeyRegistration;
 struct EventHandlerEntry;
@@ -50,8 +53,9 @@ public:
     double now() const { return main_.now(); }
     pid_t selfPid() const { return selfPid_; }
 
+    // The workspace and distributed centres are the desk's; screen-parameter changes are posted to
+    // the application's default centre (NotificationCenter::defaultCenter()), as the system does.
     NotificationCenter& workspaceCenter() { return workspaceCenter_; }
-    NotificationCenter& defaultCenter() { return defaultCenter_; }
     NotificationCenter& distributedCenter() { return distributedCenter_; }
 
     // ---- Capabilities and grants.
@@ -83,7 +87,9 @@ public:
 
     // ---- Displays, in screen-list order; the first carries the menu bar and is the primary.
     std::vector<DeskDisplay> displays() const;
-    // Each of these posts NSApplicationDidChangeScreenParametersNotification.
+    // Each of these posts NSApplicationDidChangeScreenParametersNotification. A display that goes, or
+    // shrinks away from its windows, hands them to a remaining display (AXWindowMoved for each),
+    // and the pointer stays on a display.
     void setDisplays(std::vector<DeskDisplay> displays);
     uint32_t addDisplay(DeskDisplay display);  // a display number is assigned when it has none
     bool removeDisplay(uint32_t id);
@@ -97,6 +103,11 @@ public:
     DockPreferences dockPreferences() const;
     // Sleep posts NSWorkspaceScreensDidSleepNotification / DidWake and marks every display asleep.
     void setDisplaysAsleep(bool asleep);
+    // The system's own windows in the window list: a desktop picture per display (the Dock's), a menu
+    // bar per display (the window server's), the Dock strip on the primary display and a Notification
+    // Center window, each at its real level, kept in step with the displays. Off unless switched on.
+    void setSystemWindows(bool enabled);
+    bool systemWindows() const;
     // Posts "com.apple.screenIsLocked" / "com.apple.screenIsUnlocked" (distributed).
     void setScreenLocked(bool locked);
     bool screenLocked() const;
@@ -114,6 +125,8 @@ public:
     std::vector<DeskApplication> applications() const;  // running ones, in launch order
     std::optional<pid_t> frontmost() const;
     bool setBehaviour(pid_t pid, double latency, bool hung);
+    // How the application treats frames written to those of its windows that have no script of their own.
+    bool setApplicationScript(pid_t pid, WindowScript script);
     std::optional<pid_t> pidForName(const std::string& nameOrBundle) const;
 
     // An Accessibility notification of an application about itself (the Dock's "AXExposeShowAllWindows",
@@ -135,6 +148,11 @@ public:
     bool raiseWindow(uint32_t number);                 // to the front of the desk's order
     bool focusWindow(uint32_t number);                 // activates its application and focuses it
     bool setSheets(uint32_t number, int sheets);
+    // The application retitles its window: posts AXTitleChanged.
+    bool setTitle(uint32_t number, const std::string& title);
+    // How the window treats frames written to it (refusals, a cell grid, drift, late writes).
+    bool setWindowScript(uint32_t number, WindowScript script);
+    bool setCornerRadius(uint32_t number, double radius);
     // A new tab in the tab group of `number`: a new window takes its place and frame; the old one
     // becomes an inactive tab (off screen, not in AXWindows).
     std::optional<uint32_t> addTab(uint32_t number, const std::string& title);
@@ -148,9 +166,12 @@ public:
     bool updateOwnWindow(const DeskWindow& window);  // bounds, title, layer, alpha, shown, click-through
     bool orderOwnWindow(uint32_t number, bool front);  // front of or behind every window
     bool unregisterOwnWindow(uint32_t number);
-    // Receives the events the window server routes to this application's own windows (after the
-    // local monitors), on the main loop.
+    // Receives the events the window server routes to this application's own windows, on the main
+    // loop. The application kit's local monitors see them there.
     void setOwnEventSink(std::function<void(const NSEvent&)> sink);
+    // Receives the events the window server routes to other applications (key events only with the
+    // Accessibility grant), on the main loop: what the application kit's global monitors hear.
+    void setForeignEventSink(std::function<void(const NSEvent&)> sink);
 
     // ---- Input.
     CGPoint mouseLocation() const;
@@ -173,6 +194,11 @@ public:
     void holdForeignHotKey(uint32_t keyCode, uint32_t modifiers);
     void failHotKey(uint32_t keyCode, uint32_t modifiers, int32_t status);
 
+    // What draws the parts of a display picture that belong to this application (its windows, its
+    // status items, its open menus); see DeskRenderer. nullptr: none.
+    void setPainters(std::shared_ptr<const DeskRenderer::Painters> painters);
+    std::shared_ptr<const DeskRenderer::Painters> painters() const;
+
     // Accessibility messages now waiting for a slow or hung application (tests advance the clock then).
     int waitingMessages() const;
 
@@ -185,7 +211,6 @@ private:
     RunLoop& main_;
     pid_t selfPid_;
     NotificationCenter workspaceCenter_;
-    NotificationCenter defaultCenter_;
     NotificationCenter distributedCenter_;
     std::atomic<bool> trusted_{true};
     std::atomic<bool> grantOnPrompt_{true};

@@ -49,6 +49,14 @@ void Desk::Internals::waitOnClock(double seconds) {
         std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
         return;
     }
+    // A call made on the main loop's own thread would wait for a clock only that thread moves: the
+    // desk moves it by the latency instead, and the loop's timers catch up on its next turn.
+    if (desk.main_.isLoopThread()) {
+        if (auto* manual = dynamic_cast<ManualClock*>(&clock)) {
+            manual->advance(seconds);
+            return;
+        }
+    }
     // The simulated application answers when the desk's clock has moved on far enough.
     double deadline = clock.now() + seconds;
     ++waitingMessages;
@@ -262,12 +270,12 @@ AXError Desk::Internals::setAttribute(const AXUIElementRef& e, const std::string
             if (a == "AXPosition") {
                 CGPoint p;
                 if (!AXValueGetValue(value, AXValueType::CGPoint, &p)) return kAXErrorIllegalArgument;
-                if (!w.fullScreen) setFrameLocked(w, clampFrameLocked(w, CGRect(p, w.bounds.size)), out);
+                if (!w.fullScreen) writeFrameLocked(w, CGRect(p, w.bounds.size), true, out);
             } else if (a == "AXSize") {
                 CGSize s;
                 if (!AXValueGetValue(value, AXValueType::CGSize, &s)) return kAXErrorIllegalArgument;
                 // A window that refuses a size keeps its old one; the write itself still succeeds.
-                if (!w.fullScreen) setFrameLocked(w, clampFrameLocked(w, CGRect(w.bounds.origin, s)), out);
+                if (!w.fullScreen) writeFrameLocked(w, CGRect(w.bounds.origin, s), false, out);
             } else if (a == "AXMinimized") {
                 if (!flag) return kAXErrorIllegalArgument;
                 minimizeLocked(w, *flag, out);

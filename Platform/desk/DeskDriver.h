@@ -5,7 +5,7 @@
 // {"ok": true, ...} or {"ok": false, "error": "..."}. A connection may carry many requests.
 //
 // Commands ("cmd"): state, open, close, frame, minimize, fullscreen, focus, tab, select-tab, sheets,
-// launch, quit, activate, hide, unhide, behaviour, mouse, click, drag, key, flags, scroll, gesture,
+// title, script, corner-radius, launch, quit, activate, hide, unhide, behaviour, mouse, click, drag, key, flags, scroll, gesture,
 // display (add, remove, resize, move), sleep, wake, lock, unlock, screensaver, trust, space, expose,
 // secure-input, screenshot; and the commands other parts of the platform add (addCommand).
 #include <cstdint>

@@ -58,7 +58,8 @@ public:
         if (cmd == "quit" || cmd == "activate" || cmd == "hide" || cmd == "unhide") return appAction(cmd, req);
         if (cmd == "behaviour") return behaviour(req);
         if (cmd == "close" || cmd == "frame" || cmd == "minimize" || cmd == "fullscreen" || cmd == "focus" ||
-            cmd == "tab" || cmd == "select-tab" || cmd == "sheets")
+            cmd == "tab" || cmd == "select-tab" || cmd == "sheets" || cmd == "title" || cmd == "script" ||
+            cmd == "corner-radius")
             return windowAction(cmd, req);
         if (cmd == "mouse" || cmd == "click" || cmd == "drag" || cmd == "scroll") return pointer(cmd, req);
         if (cmd == "key" || cmd == "flags") return key(cmd, req);
@@ -116,6 +117,9 @@ private:
         }
         out["windows"] = json::array();
         for (auto& w : desk_.windows()) {
+            // Owners that are no application (the window server's menu bars) are named too.
+            if (!apps.count(w.pid))
+                if (auto owner = desk_.application(w.pid)) apps[w.pid] = *owner;
             bool hidden = apps.count(w.pid) && apps[w.pid].hidden;
             out["windows"].push_back({{"window", w.number}, {"pid", w.pid}, {"app", apps.count(w.pid) ? apps[w.pid].name : ""},
                                       {"title", w.title}, {"frame", rectJson(w.bounds)}, {"layer", w.layer},
@@ -171,7 +175,12 @@ private:
         auto current = desk_.application(*pid);
         double latency = req.value("latency", current->latency);
         if (latency < 0) return unexpected(std::string("latency must not be negative"));
+        // The frame script keys ("refusesMoves", "sizeIncrement", "drift", "writeDelay"...) apply to
+        // the application's windows that have no script of their own.
+        auto script = DeskFile::scriptFromJson(req, current->script, "behaviour");
+        if (!script) return unexpected(script.error());
         desk_.setBehaviour(*pid, latency, req.value("hung", current->hung));
+        desk_.setApplicationScript(*pid, *script);
         return json::object();
     }
 
@@ -189,6 +198,19 @@ private:
         else if (cmd == "focus") ok = desk_.focusWindow(*n);
         else if (cmd == "select-tab") ok = desk_.selectTab(*n);
         else if (cmd == "sheets") ok = desk_.setSheets(*n, req.value("count", 1));
+        else if (cmd == "title") {
+            if (!req.contains("title") || !req["title"].is_string()) return unexpected(std::string("title must be a string"));
+            ok = desk_.setTitle(*n, req["title"].get<std::string>());
+        } else if (cmd == "corner-radius") {
+            if (!req.contains("radius") || !req["radius"].is_number()) return unexpected(std::string("radius must be a number"));
+            ok = desk_.setCornerRadius(*n, req["radius"].get<double>());
+        } else if (cmd == "script") {
+            auto current = desk_.window(*n);
+            WindowScript base = current->script.value_or(WindowScript{});
+            auto script = DeskFile::scriptFromJson(req, base, "script");
+            if (!script) return unexpected(script.error());
+            ok = desk_.setWindowScript(*n, *script);
+        }
         else if (cmd == "tab") {
             auto tab = desk_.addTab(*n, req.value("title", std::string("Untitled")));
             if (!tab) return unexpected(std::string("the window takes no tab"));
@@ -359,7 +381,7 @@ private:
         for (auto& d : desk_.displays()) {
             if (req.contains("display") && req["display"] != json(d.id)) continue;
             std::string path = Paths::join(dir, "display-" + std::to_string(d.id) + ".png");
-            auto written = DeskRenderer::renderDisplay(desk_, d.id, path);
+            auto written = DeskRenderer::renderDisplay(desk_, d.id, path, req.value("scale", 0.0));
             if (!written) return unexpected(written.error());
             files.push_back(path);
         }

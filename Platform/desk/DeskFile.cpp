@@ -118,6 +118,40 @@ public:
         return true;
     }
 
+    // The scripted frame behaviour: "refusesMoves", "snapBackAfter", "sizeIncrement", "sizeBase",
+    // "drift": {"by": [dx, dy], "every": seconds}, "writeDelay". `found` tells whether any was given.
+    bool script(const json& o, WindowScript& out, bool& found, const std::string& where) {
+        found = false;
+        for (const char* key : {"refusesMoves", "snapBackAfter", "sizeIncrement", "sizeBase", "drift", "writeDelay"})
+            found = found || o.contains(key);
+        std::optional<CGSize> base;
+        if (!boolean(o, "refusesMoves", out.refusesMoves, where) || !number(o, "snapBackAfter", out.snapBackAfter, where) ||
+            !size(o, "sizeIncrement", out.sizeIncrement, where) || !size(o, "sizeBase", base, where) ||
+            !number(o, "writeDelay", out.writeDelay, where))
+            return false;
+        if (base) out.sizeBase = *base;
+        if (!(out.snapBackAfter >= 0) || !(out.writeDelay >= 0) || out.snapBackAfter > 3600 || out.writeDelay > 3600)
+            return fail(where, "delays must be between 0 and 3600 seconds");
+        if (out.sizeIncrement && !(out.sizeIncrement->width >= 0 && out.sizeIncrement->height >= 0))
+            return fail(at(where, "sizeIncrement"), "must not be negative");
+        if (o.contains("drift")) {
+            const json& d = o["drift"];
+            std::string at = where + ".drift";
+            if (d.is_null()) {
+                out.drift.reset();
+                return true;
+            }
+            if (!d.is_object()) return fail(at, "must be an object");
+            std::vector<double> by;
+            if (!d.contains("by")) return fail(at + ".by", "is missing");
+            if (!numbers(d, "by", 2, by, at) || !number(d, "every", out.driftEvery, at)) return false;
+            // Drifting faster than ten times a second would flood the loop with moves.
+            if (!(out.driftEvery >= 0.1)) return fail(at + ".every", "must be at least 0.1 seconds");
+            out.drift = CGPoint{by[0], by[1]};
+        }
+        return true;
+    }
+
     bool application(const json& o, DeskApplication& app, const std::string& where) {
         if (!o.is_object()) return fail(where, "must be an object");
         std::string policy = "regular";
@@ -127,6 +161,8 @@ public:
                   boolean(o, "hung", app.hung, where) && size(o, "minSize", app.minSize, where) &&
                   boolean(o, "fixedSize", app.fixedSize, where) && list(o, "windows", where);
         if (!ok) return false;
+        bool scripted = false;
+        if (!script(o, app.script, scripted, where)) return false;
         if (app.pid < 0) return fail(where + ".pid", "must not be negative");
         if (app.latency < 0) return fail(where + ".latency", "must not be negative");
         if (app.name.empty() && app.bundle.empty()) return fail(where, "needs a name or a bundle");
@@ -148,9 +184,16 @@ public:
             !boolean(o, "modal", w.modal, where) || !number(o, "sheets", w.sheets, where) ||
             !size(o, "minSize", w.minSize, where) || !size(o, "maxSize", w.maxSize, where) ||
             !boolean(o, "fixedSize", w.fixedSize, where) || !number(o, "appearAfter", w.appearAfter, where) ||
-            !boolean(o, "desktop", w.desktop, where) || !list(o, "buttons", where) || !list(o, "children", where))
+            !boolean(o, "desktop", w.desktop, where) || !list(o, "buttons", where) || !list(o, "children", where) ||
+            !number(o, "cornerRadius", w.cornerSize.width, where))
             return false;
+        w.cornerSize.height = w.cornerSize.width;
         if (w.sheets < 0) return fail(where + ".sheets", "must not be negative");
+        if (!(w.cornerSize.width >= 0)) return fail(where + ".cornerRadius", "must not be negative");
+        WindowScript scripted;
+        bool found = false;
+        if (!script(o, scripted, found, where)) return false;
+        if (found) w.script = scripted;
         if (o.contains("buttons")) {
             w.buttons = 0;
             for (auto& b : o["buttons"]) {
@@ -203,6 +246,14 @@ Result<DeskApplication, std::string> applicationFromJson(const json& o, const st
     return app;
 }
 
+Result<WindowScript, std::string> scriptFromJson(const json& o, WindowScript base, const std::string& where) {
+    Reader r("");
+    bool found = false;
+    if (!o.is_object()) return unexpected(where + " must be an object");
+    if (!r.script(o, base, found, where)) return unexpected(r.error);
+    return base;
+}
+
 Result<DeskDisplay, std::string> displayFromJson(const json& o, const std::string& where) {
     Reader r("");
     DeskDisplay d;
@@ -215,7 +266,7 @@ Result<DeskSummary, std::string> load(Desk& desk, const std::string& text) {
     if (doc.is_discarded()) return unexpected(std::string("desk file: not valid JSON"));
     if (!doc.is_object()) return unexpected(std::string("desk file: must be a JSON object"));
     Reader r;
-    bool trusted = true, grantOnPrompt = true, privateCall = true, reduceMotion = false;
+    bool trusted = true, grantOnPrompt = true, privateCall = true, systemWindows = false, reduceMotion = false;
     double menuBar = 25;
     DockPreferences dock;
     std::vector<double> mouse;
@@ -226,7 +277,8 @@ Result<DeskSummary, std::string> load(Desk& desk, const std::string& text) {
 
     bool ok = r.boolean(doc, "trusted", trusted, "") && r.boolean(doc, "grantOnPrompt", grantOnPrompt, "") &&
               r.boolean(doc, "privateWindowCall", privateCall, "") &&
-              r.boolean(doc, "reduceMotion", reduceMotion, "") && r.number(doc, "menuBarHeight", menuBar, "") &&
+              r.boolean(doc, "systemWindows", systemWindows, "") && r.boolean(doc, "reduceMotion", reduceMotion, "") &&
+              r.number(doc, "menuBarHeight", menuBar, "") &&
               r.text(doc, "frontmost", frontmost, "") && r.list(doc, "displays", "") && r.list(doc, "applications", "") &&
               r.list(doc, "hotKeysTaken", "") && r.list(doc, "hotKeyFailures", "");
     if (ok && doc.contains("mouse")) ok = r.numbers(doc, "mouse", 2, mouse, "");
@@ -284,6 +336,7 @@ Result<DeskSummary, std::string> load(Desk& desk, const std::string& text) {
     desk.setMenuBarHeight(menuBar);
     desk.setDockPreferences(dock);
     desk.setDisplays(displays);
+    desk.setSystemWindows(systemWindows);
     DeskSummary summary{displays.size(), 0, 0};
     for (auto& plan : apps) {
         pid_t pid = desk.launch(plan.app);

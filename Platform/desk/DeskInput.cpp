@@ -1,8 +1,8 @@
 // Input on the desk: the device state an injected event changes at once, and the window server's
 // routing of it on its own event thread — event taps first, then hot keys, then the application
 // the event belongs to (a press on another application's window activates and focuses it; a drag
-// of its title bar moves it, a drag of its bottom-right corner resizes it), with the global or
-// local monitors and this application's own event sink.
+// of its title bar moves it, a drag of its bottom-right corner resizes it), then this application's
+// own-event sink or its foreign-event sink.
 #include <chrono>
 #include <condition_variable>
 #include <limits>
@@ -65,8 +65,13 @@ double Desk::secondsSinceLastEvent(CGEventType type) const {
 }
 
 void Desk::setOwnEventSink(std::function<void(const NSEvent&)> sink) {
-    std::lock_guard lock(in_->monitorsMutex);
+    std::lock_guard lock(in_->sinksMutex);
     in_->ownSink = std::move(sink);
+}
+
+void Desk::setForeignEventSink(std::function<void(const NSEvent&)> sink) {
+    std::lock_guard lock(in_->sinksMutex);
+    in_->foreignSink = std::move(sink);
 }
 
 void Desk::Internals::noteDeviceState(const CGEvent& e) {
@@ -234,10 +239,10 @@ void Desk::Internals::deliverToApplications(const CGEventRef& event) {
         }
     }
     send(out);
-    deliverToMonitors(event, toSelf);
+    deliverToSinks(event, toSelf);
 }
 
-void Desk::Internals::deliverToMonitors(const CGEventRef& event, bool toSelf) {
+void Desk::Internals::deliverToSinks(const CGEventRef& event, bool toSelf) {
     auto ns = NSEvent::fromCGEvent(event);
     if (!ns) return;
     std::weak_ptr<Desk> weak = desk.weak_from_this();
@@ -245,27 +250,14 @@ void Desk::Internals::deliverToMonitors(const CGEventRef& event, bool toSelf) {
     desk.main_.post([weak, e, toSelf] {
         auto d = weak.lock();
         if (!d) return;
-        auto& in = *d->in_;
-        std::vector<Monitor> chosen;
         std::function<void(const NSEvent&)> sink;
         {
-            std::lock_guard lock(in.monitorsMutex);
-            for (auto& [id, m] : in.monitors)
-                if (m.global != toSelf && (m.mask & NSEventMaskFromType(e.type()))) chosen.push_back(m);
-            sink = in.ownSink;
+            std::lock_guard lock(d->in_->sinksMutex);
+            sink = toSelf ? d->in_->ownSink : d->in_->foreignSink;
         }
-        if (!toSelf) {
-            // Key events reach global monitors only with the Accessibility grant.
-            if (isKey(e.type()) && !d->trusted()) return;
-            for (auto& m : chosen) m.global_(e);
-            return;
-        }
-        std::optional<NSEvent> passed = e;
-        for (auto& m : chosen) {
-            passed = m.local(*passed);
-            if (!passed) return;
-        }
-        if (sink) sink(*passed);
+        // Key events of other applications are seen only with the Accessibility grant.
+        if (!toSelf && isKey(e.type()) && !d->trusted()) return;
+        if (sink) sink(e);
     });
 }
 

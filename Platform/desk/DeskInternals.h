@@ -5,6 +5,7 @@
 
 #include "Platform/desk/CarbonHotKeys.h"
 #include "Platform/desk/Desk.h"
+#include "Platform/desk/DeskRenderer.h"
 #include "Platform/desk/EventTap.h"
 #include "Platform/desk/NSEvent.h"
 #include "Platform/desk/RunLoopSource.h"
@@ -28,6 +29,9 @@ struct Desk::Internals {
 
     Desk& desk;
     mutable std::mutex mutex;  // guards the state below
+    pid_t serverPid = 88;      // the window server's own process: owns the menu bars, is no application
+    bool systemWindows = false;
+    std::map<std::string, uint32_t> systemWindowNumbers;  // "desktop <display>", "menubar <display>", "dock", "notifications"
     std::vector<DeskDisplay> displays;
     double menuBar = 25;
     DockPreferences dock;
@@ -73,16 +77,12 @@ struct Desk::Internals {
     std::set<std::pair<uint32_t, uint32_t>> foreignHotKeys;
     std::map<std::pair<uint32_t, uint32_t>, OSStatus> failingHotKeys;
 
-    struct Monitor {
-        NSEventMask mask;
-        bool global;
-        NSEvent::GlobalHandler global_;
-        NSEvent::LocalHandler local;
-    };
-    std::mutex monitorsMutex;
-    std::map<uint64_t, Monitor> monitors;
-    uint64_t nextMonitor = 1;
+    std::mutex sinksMutex;
     std::function<void(const NSEvent&)> ownSink;
+    std::function<void(const NSEvent&)> foreignSink;
+
+    mutable std::mutex paintersMutex;
+    std::shared_ptr<const DeskRenderer::Painters> painters;
 
     std::atomic<int> waitingMessages{0};
     std::unique_ptr<SerialQueue> eventQueue;
@@ -107,6 +107,15 @@ struct Desk::Internals {
     std::optional<uint32_t> topWindowAtLocked(CGPoint p, std::optional<pid_t> pid) const;
     std::shared_ptr<const NSRunningApplication> runningLocked(pid_t pid) const;
     void scheduleBehavioursLocked(const DeskWindow& w, Outbox& out);
+    void scheduleDriftLocked(const DeskWindow& w, Outbox& out);
+    const WindowScript& scriptLocked(const DeskWindow& w) const;
+    // A frame written through Accessibility, as the window's application takes it: clamped, snapped
+    // to its grid, applied late, or put back later when it refuses moves.
+    void writeFrameLocked(DeskWindow& w, CGRect frame, bool move, Outbox& out);
+    // After a display change: windows left on no display go to one that remains, the pointer too, and
+    // the system windows follow the displays.
+    void rehomeLocked(const std::vector<DeskDisplay>& before, Outbox& out);
+    void syncSystemWindowsLocked();
 
     // Sends what an outbox collected. Called without `mutex`.
     void send(Outbox& out);
@@ -115,6 +124,8 @@ struct Desk::Internals {
     // The same for one of the other applications' windows; false when there is no such window.
     bool mutateWindow(uint32_t number, const std::function<void(DeskWindow&, Outbox&)>& change);
     void screenParametersChanged();
+    // Runs a display change under `mutex`, rehomes windows, then posts the screen-parameter notice.
+    bool changeDisplays(const std::function<bool()>& change);
 
     // ---- Accessibility (DeskAccessibility.cpp).
     // Waits for the application's answer: the trust check, a running application, its latency
@@ -137,7 +148,7 @@ struct Desk::Internals {
     bool runTaps(CGEventRef& event);
     bool fireHotKey(const CGEventRef& event);
     void deliverToApplications(const CGEventRef& event);
-    void deliverToMonitors(const CGEventRef& event, bool toSelf);
+    void deliverToSinks(const CGEventRef& event, bool toSelf);
 };
 
 }  // namespace vorn

@@ -35,6 +35,17 @@ enum class ActivationPolicy { Regular, Accessory, Prohibited };
 const char* activationPolicyName(ActivationPolicy p);
 std::optional<ActivationPolicy> activationPolicyFromName(const std::string& name);
 
+// How an application treats the frames written to its windows, beyond minimum and maximum sizes.
+struct WindowScript {
+    bool refusesMoves = false;          // takes a position write, then puts the window back...
+    double snapBackAfter = 0.3;         // ...this many seconds later
+    std::optional<CGSize> sizeIncrement;  // sizes snap down to base + whole increments (a cell grid)
+    CGSize sizeBase;                    // the part of a size outside the grid (padding, title bar)
+    std::optional<CGPoint> drift;       // the application moves the window by this offset...
+    double driftEvery = 0;              // ...every this many seconds, for as long as it is open
+    double writeDelay = 0;              // a position or size write lands this many seconds late
+};
+
 struct DeskApplication {
     pid_t pid = 0;
     std::string bundle;                // empty: no bundle identifier
@@ -47,6 +58,7 @@ struct DeskApplication {
     bool hung = false;                 // never answers: every message runs into its time-out
     std::optional<CGSize> minSize;     // default minimum size of its windows
     bool fixedSize = false;            // its windows refuse every size
+    WindowScript script;               // for its windows that bring no script of their own
     // Accessibility state of the application element.
     bool enhancedUserInterface = false;
     std::optional<uint32_t> focusedWindow;
@@ -90,6 +102,10 @@ struct DeskWindow {
     bool tabHidden = false;            // an inactive tab: off screen, not in AXWindows
     bool desktop = false;              // a desktop element (wallpaper, desktop icons)
     bool own = false;                  // one of this application's own windows
+    bool chrome = false;               // the system's chrome (menu bar, Dock strip, desktop picture):
+                                       // listed by the window server, never an Accessibility window
+    std::optional<WindowScript> script;  // absent: the application's
+    std::optional<CGRect> snapHome;    // where a window that refuses moves goes back to
     bool ignoresMouse = false;         // clicks pass through it to the windows below
     std::vector<DeskNode> children;
     std::optional<CGRect> frameBeforeFullScreen;

@@ -15,9 +15,6 @@ namespace vorn::DeskRenderer {
 
 namespace {
 
-std::mutex gPainterMutex;
-OwnWindowPainter gPainter;
-
 constexpr double kTitleBar = 28;
 
 void rounded(cairo_t* cr, double x, double y, double w, double h, double r) {
@@ -58,20 +55,21 @@ std::string firstCharacter(const std::string& s) {
 
 void drawForeignWindow(cairo_t* cr, const DeskWindow& w, const std::string& appName) {
     double x = w.bounds.minX(), y = w.bounds.minY(), wd = w.bounds.width(), ht = w.bounds.height();
+    const double radius = std::min(w.cornerSize.width, w.cornerSize.height);
     cairo_save(cr);
     cairo_push_group(cr);
     // Shadow, body, title bar.
     cairo_set_source_rgba(cr, 0, 0, 0, 0.25);
-    rounded(cr, x + 2, y + 6, wd, ht, 10);
+    rounded(cr, x + 2, y + 6, wd, ht, radius);
     cairo_fill(cr);
     cairo_set_source_rgb(cr, 0.98, 0.98, 0.97);
-    rounded(cr, x, y, wd, ht, 10);
+    rounded(cr, x, y, wd, ht, radius);
     cairo_fill_preserve(cr);
     cairo_set_source_rgb(cr, 0.55, 0.55, 0.56);
     cairo_set_line_width(cr, 1);
     cairo_stroke(cr);
     cairo_save(cr);
-    rounded(cr, x, y, wd, ht, 10);
+    rounded(cr, x, y, wd, ht, radius);
     cairo_clip(cr);
     cairo_set_source_rgb(cr, 0.88, 0.88, 0.89);
     cairo_rectangle(cr, x, y, wd, std::min(kTitleBar, ht));
@@ -95,17 +93,12 @@ void drawForeignWindow(cairo_t* cr, const DeskWindow& w, const std::string& appN
     cairo_restore(cr);
 }
 
-void drawOwnWindow(cairo_t* cr, const DeskWindow& w) {
-    OwnWindowPainter painter;
-    {
-        std::lock_guard lock(gPainterMutex);
-        painter = gPainter;
-    }
+void drawOwnWindow(cairo_t* cr, const DeskWindow& w, const Painters* painters) {
     cairo_save(cr);
     cairo_rectangle(cr, w.bounds.minX(), w.bounds.minY(), w.bounds.width(), w.bounds.height());
     cairo_clip(cr);
     cairo_translate(cr, w.bounds.minX(), w.bounds.minY());
-    bool painted = painter && painter(cr, w);
+    bool painted = painters && painters->ownWindow && painters->ownWindow(cr, w);
     if (!painted) {
         const double dash[] = {6, 4};
         cairo_set_dash(cr, dash, 2, 0);
@@ -120,23 +113,25 @@ void drawOwnWindow(cairo_t* cr, const DeskWindow& w) {
 
 }  // namespace
 
-void setOwnWindowPainter(OwnWindowPainter painter) {
-    std::lock_guard lock(gPainterMutex);
-    gPainter = std::move(painter);
-}
-
-Result<void, std::string> renderDisplay(const Desk& desk, uint32_t displayID, const std::string& pngPath) {
+Result<void, std::string> renderDisplay(const Desk& desk, uint32_t displayID, const std::string& pngPath, double scale) {
     auto displays = desk.displays();
     auto it = std::find_if(displays.begin(), displays.end(), [&](auto& d) { return d.id == displayID; });
     if (it == displays.end()) return unexpected("no display " + std::to_string(displayID));
     const DeskDisplay& d = *it;
-    if (d.frame.width() > 16384 || d.frame.height() > 16384) return unexpected(std::string("display too large to picture"));
-    int width = std::max(1, int(d.frame.width())), height = std::max(1, int(d.frame.height()));
+    if (scale <= 0) scale = d.scale;
+    if (!(scale > 0) || scale > 8) return unexpected(std::string("scale must be above 0 and at most 8"));
+    if (d.frame.width() * scale > 16384 || d.frame.height() * scale > 16384)
+        return unexpected(std::string("display too large to picture"));
+    int width = std::max(1, int(d.frame.width() * scale + 0.5)), height = std::max(1, int(d.frame.height() * scale + 0.5));
+    auto painters = desk.painters();
     std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface(
         cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height), &cairo_surface_destroy);
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return unexpected(std::string("cannot make an image"));
     std::unique_ptr<cairo_t, decltype(&cairo_destroy)> crHolder(cairo_create(surface.get()), &cairo_destroy);
     cairo_t* cr = crHolder.get();
+    cairo_scale(cr, scale, scale);
+    width = std::max(1, int(d.frame.width()));
+    height = std::max(1, int(d.frame.height()));
 
     // Wallpaper.
     cairo_pattern_t* sky = cairo_pattern_create_linear(0, 0, width, height);
@@ -163,8 +158,9 @@ Result<void, std::string> renderDisplay(const Desk& desk, uint32_t displayID, co
     std::reverse(windows.begin(), windows.end());
     for (auto& w : windows) {
         bool hidden = std::none_of(apps.begin(), apps.end(), [&](auto& a) { return a.pid == w.pid && !a.hidden; });
-        if (w.desktop || !w.onScreen(hidden) || !w.bounds.intersects(d.frame)) continue;
-        if (w.own) drawOwnWindow(cr, w);
+        // The system's chrome is drawn below as the menu bar and the Dock strip.
+        if (w.desktop || w.chrome || !w.onScreen(hidden) || !w.bounds.intersects(d.frame)) continue;
+        if (w.own) drawOwnWindow(cr, w, painters.get());
         else drawForeignWindow(cr, w, appName(w.pid));
     }
 
@@ -179,6 +175,11 @@ Result<void, std::string> renderDisplay(const Desk& desk, uint32_t displayID, co
         if (auto pid = desk.frontmost()) front = appName(*pid);
         cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
         text(cr, front, d.frame.minX() + 44, d.frame.minY() + std::max(0.0, bar - 18) / 2, 300, "Sans Bold 11");
+        if (painters && painters->statusItems) {
+            cairo_save(cr);
+            painters->statusItems(cr, CGRect(d.frame.minX(), d.frame.minY(), d.frame.width(), bar));
+            cairo_restore(cr);
+        }
     }
     if (!displays.empty() && displays.front().id == d.id) {
         CGRect strips[] = {{d.frame.minX(), visible.maxY(), d.frame.width(), d.frame.maxY() - visible.maxY()},
@@ -203,6 +204,12 @@ Result<void, std::string> renderDisplay(const Desk& desk, uint32_t displayID, co
                 pos += tile + 8;
             }
         }
+    }
+
+    if (painters && painters->overlay) {
+        cairo_save(cr);
+        painters->overlay(cr, d.frame, CGRect(d.frame.minX(), d.frame.minY(), d.frame.width(), std::max(0.0, bar)));
+        cairo_restore(cr);
     }
 
     cairo_surface_flush(surface.get());

@@ -28,7 +28,9 @@ std::optional<uint32_t> Desk::openWindow(DeskWindow w) {
         number = w.number;
         if (!w.minSize && app->minSize) w.minSize = app->minSize;
         w.fixedSize = w.fixedSize || app->fixedSize;
+        if (!w.script) w.script = app->script;
         w.own = false;
+        w.chrome = false;
         w.shown = w.appearAfter <= 0;
         in_->windows[number] = w;
         in_->order.insert(in_->order.begin(), number);
@@ -73,6 +75,32 @@ bool Desk::focusWindow(uint32_t number) {
         in_->toFrontLocked(number);
         in_->focusLocked(w.pid, number, out);
     });
+}
+
+bool Desk::setTitle(uint32_t number, const std::string& title) {
+    return in_->mutateWindow(number, [&](DeskWindow& w, Internals::Outbox& out) {
+        if (w.title == title) return;
+        w.title = title;
+        out.ax.push_back({w.pid, w.number, "AXTitleChanged"});
+    });
+}
+
+bool Desk::setWindowScript(uint32_t number, WindowScript script) {
+    return in_->mutateWindow(number, [&](DeskWindow& w, Internals::Outbox& out) {
+        bool drifted = w.script && w.script->drift && w.script->driftEvery > 0;
+        w.script = std::move(script);
+        // A drift that starts now is scheduled now; one already running picks up the new offset.
+        if (!drifted) in_->scheduleDriftLocked(w, out);
+    });
+}
+
+bool Desk::setCornerRadius(uint32_t number, double radius) {
+    if (!(radius >= 0)) return false;
+    std::lock_guard lock(in_->mutex);
+    auto w = in_->windowLocked(number);
+    if (!w || w->chrome) return false;
+    w->cornerSize = CGSize{radius, radius};
+    return true;
 }
 
 bool Desk::setSheets(uint32_t number, int sheets) {

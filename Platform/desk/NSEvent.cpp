@@ -1,7 +1,5 @@
 #include "Platform/desk/NSEvent.h"
 
-#include "Platform/desk/DeskInternals.h"
-
 namespace vorn {
 
 size_t NSEvent::touchCount(int phaseMask) const {
@@ -20,33 +18,6 @@ std::optional<NSEvent> NSEvent::fromCGEvent(const CGEventRef& event) {
             return NSEvent{CGEventCreateCopy(event)};
         default: return std::nullopt;
     }
-}
-
-std::optional<uint64_t> NSEvent::addGlobalMonitorForEvents(NSEventMask mask, GlobalHandler handler) {
-    if (!handler) return std::nullopt;
-    auto desk = Desk::current();
-    auto& in = desk->internals();
-    std::lock_guard lock(in.monitorsMutex);
-    uint64_t id = in.nextMonitor++;
-    in.monitors[id] = {mask, true, std::move(handler), nullptr};
-    return id;
-}
-
-std::optional<uint64_t> NSEvent::addLocalMonitorForEvents(NSEventMask mask, LocalHandler handler) {
-    if (!handler) return std::nullopt;
-    auto desk = Desk::current();
-    auto& in = desk->internals();
-    std::lock_guard lock(in.monitorsMutex);
-    uint64_t id = in.nextMonitor++;
-    in.monitors[id] = {mask, false, nullptr, std::move(handler)};
-    return id;
-}
-
-void NSEvent::removeMonitor(uint64_t monitor) {
-    auto desk = Desk::current();
-    auto& in = desk->internals();
-    std::lock_guard lock(in.monitorsMutex);
-    in.monitors.erase(monitor);
 }
 
 }  // namespace vorn

@@ -1,8 +1,7 @@
 #pragma once
-// AppKit's view of input on the simulated desk: NSEvent made from a Core Graphics event, and the
-// global and local event monitors. Global monitors see events routed to other applications (key
-// events only with the Accessibility grant); local monitors see events routed to this application's
-// own windows and may swallow them. Both run on the main loop.
+// AppKit's view of input on the simulated desk: NSEvent made from a Core Graphics event. The desk
+// hands them to the application kit (Desk::setOwnEventSink, Desk::setForeignEventSink), whose
+// global and local monitors are the application's one monitor API.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -13,9 +12,6 @@
 namespace vorn {
 
 using NSEventType = uint32_t;
-using NSEventMask = uint64_t;
-constexpr NSEventMask NSEventMaskFromType(NSEventType type) { return type < 64 ? (NSEventMask(1) << type) : 0; }
-inline constexpr NSEventMask NSEventMaskAny = ~NSEventMask(0);
 
 using NSEventModifierFlags = uint64_t;
 inline constexpr NSEventModifierFlags NSEventModifierFlagCapsLock = 1 << 16;
@@ -43,12 +39,6 @@ struct NSEvent {
 
     // Absent for events AppKit has no NSEvent for (tap notices, private types such as 38).
     static std::optional<NSEvent> fromCGEvent(const CGEventRef& event);
-
-    using GlobalHandler = std::function<void(const NSEvent&)>;
-    using LocalHandler = std::function<std::optional<NSEvent>(const NSEvent&)>;
-    static std::optional<uint64_t> addGlobalMonitorForEvents(NSEventMask mask, GlobalHandler handler);
-    static std::optional<uint64_t> addLocalMonitorForEvents(NSEventMask mask, LocalHandler handler);
-    static void removeMonitor(uint64_t monitor);
 };
 
 }  // namespace vorn

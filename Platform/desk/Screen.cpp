@@ -13,8 +13,8 @@ double primaryHeightLocked(const Desk::Internals& in) {
 NSScreen screenLocked(const Desk::Internals& in, const DeskDisplay& d) {
     double h = primaryHeightLocked(in);
     NSScreen s;
-    s.frame = appKitRect(d.frame, h);
-    s.visibleFrame = appKitRect(in.visibleLocked(d), h);
+    s.frame = appKitRectFromDesk(d.frame, h);
+    s.visibleFrame = appKitRectFromDesk(in.visibleLocked(d), h);
     if (d.reportsNumber) s.deviceDescription["NSScreenNumber"] = CFValue(d.id);
     s.deviceDescription["NSDeviceSize"] = CFValue(CFDictionary{{"width", d.frame.width()}, {"height", d.frame.height()}});
     s.localizedName = d.name;
@@ -33,14 +33,6 @@ auto withDisplay(CGDirectDisplayID id, F f, decltype(f(std::declval<const DeskDi
 }
 
 }  // namespace
-
-CGRect appKitRect(const CGRect& r, double primaryHeight) {
-    return {r.minX(), primaryHeight - r.maxY(), r.width(), r.height()};
-}
-
-CGRect deskRect(const CGRect& r, double primaryHeight) {
-    return {r.minX(), primaryHeight - r.maxY(), r.width(), r.height()};
-}
 
 std::vector<NSScreen> NSScreen::screens() {
     auto desk = Desk::current();
@@ -115,7 +107,7 @@ CGPoint NSEventMouseLocation() {
     auto desk = Desk::current();
     auto& in = desk->internals();
     std::lock_guard lock(in.mutex);
-    return {in.mouse.x, primaryHeightLocked(in) - in.mouse.y};
+    return appKitPointFromDesk(in.mouse, primaryHeightLocked(in));
 }
 
 std::optional<CFDictionary> CGSessionCopyCurrentDictionary() {

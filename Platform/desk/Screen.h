@@ -27,10 +27,6 @@ struct NSScreen {
     static std::optional<NSScreen> mainScreen();
 };
 
-// AppKit rectangle from desk coordinates, and back, with the primary display's height.
-CGRect appKitRect(const CGRect& desk, double primaryHeight);
-CGRect deskRect(const CGRect& appKit, double primaryHeight);
-
 CGDirectDisplayID CGMainDisplayID();
 std::vector<CGDirectDisplayID> CGGetActiveDisplayList();
 CGRect CGDisplayBounds(CGDirectDisplayID display);

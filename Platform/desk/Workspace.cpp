@@ -49,7 +49,8 @@ NSRunningApplicationRef NSWorkspace::frontmostApplication() const {
 
 NotificationCenter& NSWorkspace::notificationCenter() const { return Desk::current()->workspaceCenter(); }
 
-NotificationCenter& NSNotificationCenter::defaultCenter() { return Desk::current()->defaultCenter(); }
+bool NSWorkspace::accessibilityDisplayShouldReduceMotion() const { return Desk::current()->reduceMotion(); }
+
 
 NotificationCenter& NSDistributedNotificationCenter::defaultCenter() { return Desk::current()->distributedCenter(); }
 

@@ -40,11 +40,10 @@ public:
     std::vector<NSRunningApplicationRef> runningApplications() const;
     NSRunningApplicationRef frontmostApplication() const;
     NotificationCenter& notificationCenter() const;
+    // The user's Reduce Motion accessibility setting.
+    bool accessibilityDisplayShouldReduceMotion() const;
 };
 
-namespace NSNotificationCenter {
-NotificationCenter& defaultCenter();
-}
 namespace NSDistributedNotificationCenter {
 NotificationCenter& defaultCenter();
 }

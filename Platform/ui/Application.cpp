@@ -38,14 +38,26 @@ bool Application::setActivationPolicy(ActivationPolicyKind policy) {
 void Application::activate(bool) {
     if (policy_ == ActivationPolicyKind::prohibited) return;
     link_->activateSelf();
-    if (active_) return;
+    becomeActive();
+}
+
+void Application::becomeActive() {
+    if (active_ || policy_ == ActivationPolicyKind::prohibited) return;
     active_ = true;
+    auto panels = std::move(hiddenOnDeactivate_);
+    hiddenOnDeactivate_.clear();
+    for (Window* w : panels)
+        if (!w->isClosed() && !w->isVisible()) w->orderFront();
+    Window* key = resignedKey_;
+    resignedKey_ = nullptr;
+    if (key && key->isVisible() && !keyWindow_) setKeyWindow(key);
     if (delegate) delegate->applicationDidBecomeActive();
 }
 
 void Application::deactivate() {
     if (!active_) return;
     active_ = false;
+    resignedKey_ = keyWindow_;
     if (keyWindow_) {
         Window* key = keyWindow_;
         keyWindow_ = nullptr;
@@ -53,9 +65,16 @@ void Application::deactivate() {
     }
     for (Window* w : windows()) {
         auto* panel = dynamic_cast<Panel*>(w);
-        if (w->hidesOnDeactivate && w->isVisible() && panel) w->orderOut();
+        if (w->hidesOnDeactivate && w->isVisible() && panel) {
+            w->orderOut();
+            hiddenOnDeactivate_.push_back(w);
+        }
     }
     if (delegate) delegate->applicationDidResignActive();
+}
+
+void Application::screensChanged() {
+    for (Window* w : windows()) w->screensChanged();
 }
 
 void Application::run(RunLoop& loop) {
@@ -106,6 +125,8 @@ void Application::windowDestroyed(Window* window) {
     if (mainWindow_ == window) mainWindow_ = nullptr;
     if (dragWindow_ == window) dragWindow_ = nullptr;
     if (hoverWindow_ == window) hoverWindow_ = nullptr;
+    if (resignedKey_ == window) resignedKey_ = nullptr;
+    std::erase(hiddenOnDeactivate_, window);
 }
 
 void Application::windowOrdered(Window* window, bool front) {

@@ -56,9 +56,16 @@ public:
     ActivationPolicyKind activationPolicy() const { return policy_; }
     bool setActivationPolicy(ActivationPolicyKind policy);
     bool isActive() const { return active_; }
+    // Asks the window server to bring this application to the front, then becomes active.
     void activate(bool ignoringOtherApps = false);
-    // Another application came to the front: the key window resigns and panels that hide do.
+    // The window server brought this application to the front: the panels that hid on deactivation
+    // come back, the window that was key is key again, and the delegate hears it.
+    void becomeActive();
+    // Another application came to the front: the key window resigns, panels that hide on
+    // deactivation hide, and the delegate hears it.
     void deactivate();
+    // The screens changed: every window takes the frame the window server now gives it.
+    void screensChanged();
 
     // Runs the main loop: the launch hook runs first (from the loop), then events and timers until
     // terminate. Returns when the loop stops.
@@ -115,6 +122,8 @@ private:
     Window* keyWindow_ = nullptr;
     Window* mainWindow_ = nullptr;
     Window* dragWindow_ = nullptr;
+    Window* resignedKey_ = nullptr;                 // the key window when the application deactivated
+    std::vector<Window*> hiddenOnDeactivate_;
     Window* hoverWindow_ = nullptr;
     struct Monitor {
         bool global = false;

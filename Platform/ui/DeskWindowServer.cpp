@@ -5,21 +5,20 @@
 #include "Platform/desk/Desk.h"
 #include "Platform/desk/DeskRenderer.h"
 #include "Platform/desk/NSEvent.h"
+#include "Platform/desk/Workspace.h"
 #include "Platform/graphics/GraphicsContext.h"
 #include "Platform/ui/Application.h"
+#include "Platform/ui/DisplayPainter.h"
 
 namespace vorn {
 
 namespace {
 
-CGRect cgRect(const CGRect& r) { return CGRect(r.minX(), r.minY(), r.width(), r.height()); }
-CGRect rect(const CGRect& r) { return CGRect(r.minX(), r.minY(), r.width(), r.height()); }
-
 DeskWindow deskWindow(const ServerWindow& w) {
     DeskWindow d;
     d.number = w.number;
     d.layer = w.level;
-    d.bounds = cgRect(w.frame);
+    d.bounds = w.frame;
     d.alpha = w.alpha;
     d.title = w.title;
     d.shown = w.onScreen;
@@ -48,22 +47,46 @@ const std::map<uint16_t, std::pair<const char*, const char*>>& usLayout() {
 
 }  // namespace
 
-DeskWindowServer::DeskWindowServer(std::shared_ptr<Desk> desk) : desk_(std::move(desk)) {}
+DeskWindowServer::DeskWindowServer(std::shared_ptr<Desk> desk) : desk_(std::move(desk)) {
+    // Installed for good: every render of a display draws this application's parts as they are now.
+    auto painters = std::make_shared<DeskRenderer::Painters>();
+    painters->ownWindow = [](cairo_t* cr, const DeskWindow& w) {
+        GraphicsContext ctx(cr);
+        return DisplayPainter::paintOwnWindow(w.number, ctx);
+    };
+    painters->statusItems = [](cairo_t* cr, const CGRect& bar) {
+        GraphicsContext ctx(cr);
+        DisplayPainter::paintStatusItems(ctx, bar);
+    };
+    painters->overlay = [](cairo_t* cr, const CGRect& display, const CGRect& bar) {
+        GraphicsContext ctx(cr);
+        DisplayPainter::paintMenus(ctx, display, bar);
+    };
+    desk_->setPainters(painters);
+    pid_t self = desk_->selfPid();
+    activations_ = desk_->workspaceCenter().observe(NSWorkspaceDidActivateApplicationNotification, [self](const Notification& n) {
+        if (!n.application) return;
+        if (n.application->processIdentifier == self) Application::shared().becomeActive();
+        else Application::shared().deactivate();
+    });
+    screenChanges_ = NotificationCenter::defaultCenter().observe(NSApplicationDidChangeScreenParametersNotification,
+                                                                 [](const Notification&) { Application::shared().screensChanged(); });
+}
 
 DeskWindowServer::~DeskWindowServer() {
-    if (routing_) desk_->setOwnEventSink(nullptr);
-    if (globalMonitor_) NSEvent::removeMonitor(globalMonitor_);
+    desk_->setPainters(nullptr);
+    if (routing_) {
+        desk_->setOwnEventSink(nullptr);
+        desk_->setForeignEventSink(nullptr);
+    }
 }
 
 std::shared_ptr<DeskWindowServer> DeskWindowServer::attach(std::shared_ptr<Desk> desk) {
     if (!desk) desk = Desk::current();
     auto link = std::make_shared<DeskWindowServer>(desk);
     desk->setOwnEventSink([](const NSEvent& e) { Application::shared().sendEvent(eventFrom(e)); });
+    desk->setForeignEventSink([](const NSEvent& e) { Application::shared().observeForeignEvent(eventFrom(e)); });
     link->routing_ = true;
-    if (auto token = NSEvent::addGlobalMonitorForEvents(NSEventMaskAny, [](const NSEvent& e) {
-            Application::shared().observeForeignEvent(eventFrom(e));
-        }))
-        link->globalMonitor_ = *token;
     Application::shared().setWindowServer(link);
     return link;
 }
@@ -119,7 +142,7 @@ std::vector<ServerWindow> DeskWindowServer::windowList() const {
         w.ownerPid = d.pid;
         w.ownerName = app ? app->name : "";
         w.title = d.title;
-        w.frame = rect(d.bounds);
+        w.frame = d.bounds;
         w.level = d.layer;
         w.alpha = d.alpha;
         w.onScreen = d.onScreen(app && app->hidden);
@@ -137,8 +160,8 @@ std::vector<Screen> DeskWindowServer::screens() const {
     for (const DeskDisplay& d : displays) {
         Screen s;
         s.displayID = d.id;
-        s.frame = appKitRectFromDesk(rect(d.frame), primaryHeight);
-        s.visibleFrame = appKitRectFromDesk(rect(desk_->visibleFrame(d)), primaryHeight);
+        s.frame = appKitRectFromDesk(d.frame, primaryHeight);
+        s.visibleFrame = appKitRectFromDesk(desk_->visibleFrame(d), primaryHeight);
         s.backingScaleFactor = d.scale;
         s.localizedName = d.name;
         out.push_back(s);
@@ -154,16 +177,8 @@ CGPoint DeskWindowServer::mouseLocation() const {
 void DeskWindowServer::activateSelf() { desk_->activate(desk_->selfPid()); }
 pid_t DeskWindowServer::selfPid() const { return desk_->selfPid(); }
 
-bool DeskWindowServer::renderDisplay(uint32_t displayID, const std::string& pngPath, double, const OwnPainter& paintOwn,
-                                     std::string* error) const {
-    DeskRenderer::setOwnWindowPainter([&paintOwn](cairo_t* cr, const DeskWindow& w) {
-        if (!paintOwn) return false;
-        GraphicsContext ctx(cr);
-        paintOwn(w.number, ctx);
-        return true;
-    });
-    auto result = DeskRenderer::renderDisplay(*desk_, displayID, pngPath);
-    DeskRenderer::setOwnWindowPainter(nullptr);
+bool DeskWindowServer::renderDisplay(uint32_t displayID, const std::string& pngPath, double scale, std::string* error) const {
+    auto result = DeskRenderer::renderDisplay(*desk_, displayID, pngPath, scale);
     if (!result) {
         if (error) *error = result.error();
         return false;

@@ -2,9 +2,13 @@
 // The application kit on the simulated desk: windows register in the desk's window list with this
 // process as owner and take their numbers from its allocator, screens come from its displays, the
 // events it routes to this application reach the windows (the ones routed elsewhere reach the
-// global monitors), and displays are rendered by its renderer with the windows' layer trees.
+// global monitors), and every picture of a display the desk renders (the driver's screenshots
+// included) shows this application's windows, status items and open menus as drawn. When another
+// application comes to the front the application deactivates; when the screens change its windows
+// take the frames the desk gave them.
 #include <memory>
 
+#include "Platform/notifications/NotificationCenter.h"
 #include "Platform/ui/Event.h"
 #include "Platform/ui/WindowServerLink.h"
 
@@ -31,9 +35,7 @@ public:
     CGPoint mouseLocation() const override;
     void activateSelf() override;
     pid_t selfPid() const override;
-    // The desk's renderer draws at one pixel per point; `scale` is not used.
-    bool renderDisplay(uint32_t displayID, const std::string& pngPath, double scale, const OwnPainter& paintOwn,
-                       std::string* error) const override;
+    bool renderDisplay(uint32_t displayID, const std::string& pngPath, double scale, std::string* error) const override;
 
     const std::shared_ptr<Desk>& desk() const { return desk_; }
 
@@ -42,8 +44,9 @@ public:
 
 private:
     std::shared_ptr<Desk> desk_;
-    uint64_t globalMonitor_ = 0;
     bool routing_ = false;
+    NotificationCenter::Observation activations_;
+    NotificationCenter::Observation screenChanges_;
 };
 
 }  // namespace vorn

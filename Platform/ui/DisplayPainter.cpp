@@ -1,15 +1,135 @@
 #include "Platform/ui/DisplayPainter.h"
 
+#include <cairo.h>
+
+#include <algorithm>
+
 #include "Platform/graphics/AttributedString.h"
 #include "Platform/graphics/Font.h"
 #include "Platform/graphics/GraphicsContext.h"
 #include "Platform/graphics/Path.h"
+#include "Platform/ui/Application.h"
+#include "Platform/ui/Menu.h"
+#include "Platform/ui/StatusItem.h"
+#include "Platform/ui/Window.h"
 
 namespace vorn {
 
 namespace {
+
 constexpr double kTitleBar = 22;
+constexpr double kMenuRow = 22;
+constexpr double kMenuSeparator = 10;
+constexpr double kMenuPad = 5;
+constexpr double kItemGap = 8;
+const Color kBarInk = Color::rgb(0.1, 0.1, 0.1);
+
+double itemWidth(const StatusItem& item) {
+    const Button& b = const_cast<StatusItem&>(item).button();
+    if (item.length >= 0 || item.length == StatusItem::squareLength || !b.image || b.title.empty()) return item.width();
+    // Image and title together, as a variable-length item shows them.
+    return b.image->size().width + 4 + AttributedString(b.title, TextAttributes{b.font, kBarInk}).width() + 8;
 }
+
+// An image tinted with `ink` through its alpha, as the menu bar shows a template image.
+void drawTinted(GraphicsContext& ctx, const Image& image, const CGRect& r, const Color& ink) {
+    cairo_t* cr = ctx.cairo();
+    cairo_push_group(cr);
+    ctx.draw(image, r);
+    cairo_pattern_t* mask = cairo_pop_group(cr);
+    cairo_set_source_rgba(cr, ink.red, ink.green, ink.blue, ink.alpha);
+    cairo_mask(cr, mask);
+    cairo_pattern_destroy(mask);
+}
+
+struct MenuLayout {
+    CGRect frame;
+    std::vector<CGRect> rows;  // one per item; hidden items get an empty rectangle
+};
+
+MenuLayout layoutMenu(const Menu& menu, CGPoint topLeft, const CGRect& display) {
+    TextAttributes attrs{Font::system(13), kBarInk};
+    double width = 160;
+    for (auto& item : menu.items()) {
+        if (item->isHidden || item->isSeparatorItem()) continue;
+        double text = AttributedString(item->displayTitle(), attrs).width();
+        double key = item->keyEquivalent.empty() ? 0 : 40;
+        width = std::max(width, 24 + text + key + 28);
+    }
+    width = std::min(width, std::max(160.0, display.width() / 2));
+    MenuLayout layout;
+    double y = topLeft.y + kMenuPad;
+    for (auto& item : menu.items()) {
+        if (item->isHidden) {
+            layout.rows.emplace_back();
+            continue;
+        }
+        double h = item->isSeparatorItem() ? kMenuSeparator : kMenuRow;
+        layout.rows.emplace_back(topLeft.x, y, width, h);
+        y += h;
+    }
+    layout.frame = CGRect(topLeft.x, topLeft.y, width, y + kMenuPad - topLeft.y);
+    // Kept on the display, as the menu server keeps it.
+    layout.frame.origin.x = std::max(display.minX(), std::min(layout.frame.minX(), display.maxX() - layout.frame.width()));
+    double dx = layout.frame.minX() - topLeft.x;
+    for (auto& r : layout.rows)
+        if (!r.isEmpty()) r.origin.x += dx;
+    return layout;
+}
+
+void paintMenu(GraphicsContext& ctx, const Menu& menu, CGPoint topLeft, const CGRect& display, int depth) {
+    MenuLayout layout = layoutMenu(menu, topLeft, display);
+    ctx.saveGState();
+    Path shadow;
+    shadow.addRoundedRect(layout.frame.offsetBy(0, 3), 6, 6);
+    ctx.setFillColor(Color::rgb(0, 0, 0, 0.2));
+    ctx.fill(shadow);
+    Path body;
+    body.addRoundedRect(layout.frame, 6, 6);
+    ctx.setFillColor(Color::rgb(0.96, 0.96, 0.97));
+    ctx.fill(body);
+    ctx.setStrokeColor(Color::rgb(0.7, 0.7, 0.72));
+    ctx.setLineWidth(0.5);
+    ctx.stroke(body);
+    const Menu* openSub = nullptr;
+    CGRect openRow;
+    for (size_t i = 0; i < menu.items().size(); ++i) {
+        auto& item = menu.items()[i];
+        CGRect row = layout.rows[i];
+        if (row.isEmpty()) continue;
+        if (item->isSeparatorItem()) {
+            ctx.setFillColor(Color::rgb(0.8, 0.8, 0.82));
+            ctx.fill(CGRect(row.minX() + 10, row.midY() - 0.5, row.width() - 20, 1));
+            continue;
+        }
+        bool enabled = item->isEffectivelyEnabled();
+        bool open = item->hasSubmenu() && item->submenu()->isOpen();
+        Color ink = enabled ? kBarInk : Color::rgb(0.6, 0.6, 0.62);
+        if (open) {
+            Path highlight;
+            highlight.addRoundedRect(row.insetBy(5, 0), 4, 4);
+            ctx.setFillColor(Color::rgb(0.2, 0.45, 0.9));
+            ctx.fill(highlight);
+            ink = Color::white();
+            openSub = item->submenu().get();
+            openRow = row;
+        }
+        TextAttributes attrs{Font::system(13), ink};
+        if (item->state != ControlState::off)
+            ctx.draw(AttributedString(item->state == ControlState::on ? "✓" : "–", attrs), CGPoint{row.minX() + 8, row.minY() + 3});
+        ctx.draw(AttributedString(item->displayTitle(), attrs), CGPoint{row.minX() + 24 + 10.0 * item->indentationLevel, row.minY() + 3});
+        if (item->hasSubmenu()) ctx.draw(AttributedString("›", attrs), CGPoint{row.maxX() - 18, row.minY() + 2});
+        else if (!item->keyEquivalent.empty()) {
+            AttributedString key("⌘" + item->keyEquivalent, TextAttributes{Font::system(12), ink});
+            ctx.draw(key, CGPoint{row.maxX() - 12 - key.width(), row.minY() + 4});
+        }
+    }
+    ctx.restoreGState();
+    // Submenus open beside their item; eight levels is more than any menu here nests.
+    if (openSub && depth < 8) paintMenu(ctx, *openSub, CGPoint{layout.frame.maxX() - 4, openRow.minY() - kMenuPad}, display, depth + 1);
+}
+
+}  // namespace
 
 void DisplayPainter::paintForeignWindow(GraphicsContext& ctx, const ServerWindow& w) {
     CGRect local(0, 0, w.frame.width(), w.frame.height());
@@ -36,8 +156,14 @@ void DisplayPainter::paintForeignWindow(GraphicsContext& ctx, const ServerWindow
     ctx.restoreGState();
 }
 
-void DisplayPainter::paint(GraphicsContext& ctx, const CGRect& deskFrame, const std::vector<ServerWindow>& frontToBack,
-                           const WindowServerLink::OwnPainter& paintOwn) {
+bool DisplayPainter::paintOwnWindow(uint32_t number, GraphicsContext& ctx) {
+    Window* w = Application::shared().windowWithNumber(number);
+    if (!w || !w->isVisible()) return false;
+    w->drawInto(ctx);
+    return true;
+}
+
+void DisplayPainter::paint(GraphicsContext& ctx, const CGRect& deskFrame, const std::vector<ServerWindow>& frontToBack) {
     ctx.setFillColor(Color::rgb(0.16, 0.20, 0.27));
     ctx.fill(CGRect(0, 0, deskFrame.width(), deskFrame.height()));
     for (auto it = frontToBack.rbegin(); it != frontToBack.rend(); ++it) {
@@ -46,13 +172,66 @@ void DisplayPainter::paint(GraphicsContext& ctx, const CGRect& deskFrame, const 
         ctx.saveGState();
         ctx.translateBy(w.frame.minX() - deskFrame.minX(), w.frame.minY() - deskFrame.minY());
         ctx.clipToRect(CGRect(0, 0, w.frame.width(), w.frame.height()));
-        if (w.own) {
-            if (paintOwn) paintOwn(w.number, ctx);
-        } else {
-            paintForeignWindow(ctx, w);
+        if (w.own) paintOwnWindow(w.number, ctx);
+        else paintForeignWindow(ctx, w);
+        ctx.restoreGState();
+    }
+}
+
+std::vector<std::pair<const StatusItem*, CGRect>> DisplayPainter::statusItemSlots(const CGRect& bar) {
+    std::vector<std::pair<const StatusItem*, CGRect>> slots;
+    double right = bar.maxX() - kItemGap;
+    for (auto& item : StatusBar::system().items()) {
+        if (!item->isVisible) continue;
+        double w = std::max(0.0, itemWidth(*item));
+        right -= w;
+        slots.emplace_back(item.get(), CGRect(right, bar.minY(), w, bar.height()));
+        right -= kItemGap;
+    }
+    return slots;
+}
+
+void DisplayPainter::paintStatusItems(GraphicsContext& ctx, const CGRect& bar) {
+    for (auto& [item, slot] : statusItemSlots(bar)) {
+        const Button& b = const_cast<StatusItem*>(item)->button();
+        ctx.saveGState();
+        ctx.clipToRect(slot);
+        bool tracking = item->menu && item->menu->isOpen();
+        if (tracking) {
+            Path pressed;
+            pressed.addRoundedRect(slot.insetBy(-3, 2), 4, 4);
+            ctx.setFillColor(Color::rgb(0, 0, 0, 0.12));
+            ctx.fill(pressed);
+        }
+        double x = slot.minX();
+        if (b.image) {
+            CGSize s = b.image->size();
+            double h = std::min(s.height, bar.height());
+            double w = s.height > 0 ? s.width * h / s.height : s.width;
+            CGRect r(b.title.empty() ? slot.midX() - w / 2 : x, slot.midY() - h / 2, w, h);
+            if (item->imageIsTemplate) drawTinted(ctx, *b.image, r, kBarInk);
+            else ctx.draw(*b.image, r);
+            x = r.maxX() + 4;
+        }
+        if (!b.title.empty()) {
+            AttributedString title = b.attributedTitle ? *b.attributedTitle : AttributedString(b.title, TextAttributes{b.font, kBarInk});
+            double tx = b.image ? x : slot.midX() - title.width() / 2;
+            ctx.draw(title, CGPoint{tx, slot.midY() - title.size().height / 2});
         }
         ctx.restoreGState();
     }
+}
+
+void DisplayPainter::paintMenus(GraphicsContext& ctx, const CGRect& display, const CGRect& bar) {
+    auto root = Menu::tracked();
+    if (!root) return;
+    std::optional<CGPoint> at;
+    for (auto& [item, slot] : statusItemSlots(bar))
+        if (item->menu == root) at = CGPoint{slot.minX() - 6, bar.maxY() + 1};
+    if (!at && root->popUpLocation()) at = root->popUpLocation();
+    if (!at) at = CGPoint{bar.minX() + 40, bar.maxY() + 1};  // an application menu, below the menu bar
+    if (!display.contains(*at)) return;
+    paintMenu(ctx, *root, *at, display, 0);
 }
 
 }  // namespace vorn

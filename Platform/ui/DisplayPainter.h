@@ -1,7 +1,8 @@
 #pragma once
-// Paints a display as a screenshot would show it: the wallpaper, then every on-screen window of the
-// server's list from back to front: other applications' windows as framed rectangles with their
-// title and application name, this process's own windows through the painter given.
+// Paints a display as a screenshot would show it, and the parts of a display picture that belong to
+// this application wherever the window server composes them: its windows (their layer trees), its
+// status items in the menu bar, and its open menus (a status item's below the item, a pop-up where
+// it popped up, submenus beside their item).
 #include <vector>
 
 #include "Platform/ui/WindowServerLink.h"
@@ -9,15 +10,29 @@
 namespace vorn {
 
 class GraphicsContext;
+class StatusItem;
 
 namespace DisplayPainter {
 
-// `deskFrame` is the display in desk coordinates; the context's origin is its top-left corner.
-void paint(GraphicsContext& ctx, const CGRect& deskFrame, const std::vector<ServerWindow>& frontToBack,
-           const WindowServerLink::OwnPainter& paintOwn);
+// `deskFrame` is the display in desk coordinates; the context's origin is its top-left corner. The
+// own windows are drawn by paintOwnWindow.
+void paint(GraphicsContext& ctx, const CGRect& deskFrame, const std::vector<ServerWindow>& frontToBack);
 
 // One foreign window, in a context whose origin is the window's top-left corner.
 void paintForeignWindow(GraphicsContext& ctx, const ServerWindow& window);
+
+// One window of this application, in a context whose origin is the window's top-left corner; false
+// when the application has no such window on screen.
+bool paintOwnWindow(uint32_t number, GraphicsContext& ctx);
+
+// Where each visible status item sits in the menu bar `bar` (desk coordinates): the first item made
+// at the right end, each later one to the left of the one before.
+std::vector<std::pair<const StatusItem*, CGRect>> statusItemSlots(const CGRect& bar);
+// The status items (image, then title), in a context in desk coordinates.
+void paintStatusItems(GraphicsContext& ctx, const CGRect& bar);
+// The open menus of the tracked chain, in a context in desk coordinates, on the display `display`
+// whose menu bar is `bar`.
+void paintMenus(GraphicsContext& ctx, const CGRect& display, const CGRect& bar);
 
 }  // namespace DisplayPainter
 }  // namespace vorn

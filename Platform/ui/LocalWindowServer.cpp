@@ -71,19 +71,19 @@ uint32_t LocalWindowServer::addForeignWindow(pid_t pid, const std::string& owner
     return w.number;
 }
 
-bool LocalWindowServer::renderDisplay(uint32_t displayID, const std::string& pngPath, double scale, const OwnPainter& paintOwn,
-                                      std::string* error) const {
+bool LocalWindowServer::renderDisplay(uint32_t displayID, const std::string& pngPath, double scale, std::string* error) const {
     auto screen = std::find_if(screens_.begin(), screens_.end(), [&](const Screen& s) { return s.displayID == displayID; });
     if (screen == screens_.end()) {
         if (error) *error = "no such display: " + std::to_string(displayID);
         return false;
     }
+    if (scale <= 0) scale = screen->backingScaleFactor;
     double primaryHeight = screens_.front().frame.height();
     CGRect deskFrame = deskRectFromAppKit(screen->frame, primaryHeight);
     Bitmap bitmap(int(deskFrame.width() * scale + 0.5), int(deskFrame.height() * scale + 0.5));
     {
         GraphicsContext ctx(bitmap, scale);
-        DisplayPainter::paint(ctx, deskFrame, windowList(), paintOwn);
+        DisplayPainter::paint(ctx, deskFrame, windowList());
     }
     auto written = bitmap.writePNG(pngPath);
     if (!written) {

@@ -17,15 +17,4 @@ std::optional<Screen> Screen::mainScreen() {
     return list.front();
 }
 
-CGRect deskRectFromAppKit(const CGRect& r, double primaryHeight) {
-    return CGRect(r.minX(), primaryHeight - r.maxY(), r.width(), r.height());
-}
-
-CGRect appKitRectFromDesk(const CGRect& r, double primaryHeight) {
-    return CGRect(r.minX(), primaryHeight - r.maxY(), r.width(), r.height());
-}
-
-CGPoint deskPointFromAppKit(CGPoint p, double primaryHeight) { return {p.x, primaryHeight - p.y}; }
-CGPoint appKitPointFromDesk(CGPoint p, double primaryHeight) { return {p.x, primaryHeight - p.y}; }
-
 }  // namespace vorn

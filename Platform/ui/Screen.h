@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Platform/graphics/Geometry.h"
+#include "Platform/desk/CGGeometry.h"
 
 namespace vorn {
 
@@ -25,11 +25,5 @@ struct Screen {
     static std::optional<Screen> mainScreen();
 };
 
-// Between AppKit coordinates (y up from the primary screen's bottom) and desk coordinates (y down
-// from its top), given the primary screen's height.
-CGRect deskRectFromAppKit(const CGRect& appKit, double primaryHeight);
-CGRect appKitRectFromDesk(const CGRect& desk, double primaryHeight);
-CGPoint deskPointFromAppKit(CGPoint appKit, double primaryHeight);
-CGPoint appKitPointFromDesk(CGPoint desk, double primaryHeight);
 
 }  // namespace vorn

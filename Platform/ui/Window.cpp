@@ -31,7 +31,10 @@ void forEachView(View* v, const std::function<void(View*)>& fn) {
 }  // namespace
 
 Window::Window(CGRect contentRect, uint64_t styleMask)
-    : link_(Application::shared().windowServerLink()), frame_(contentRect.standardized()), styleMask_(styleMask) {
+    : link_(Application::shared().windowServerLink()),
+      frame_(contentRect.standardized()),
+      primaryHeight_(primaryHeight(*link_)),
+      styleMask_(styleMask) {
     contentView_ = std::make_shared<View>(CGRect(0, 0, frame_.width(), frame_.height()));
     contentView_->setWindowRecursively(this);
     ServerWindow sw;
@@ -63,7 +66,23 @@ void Window::publish() {
     link_->updateWindow(sw);
 }
 
-CGRect Window::deskFrame() const { return deskRectFromAppKit(frame_, primaryHeight(*link_)); }
+// Measured against the screens the frame was given for, so the desk and the window agree until the
+// window hears of a screen change.
+CGRect Window::deskFrame() const { return deskRectFromAppKit(frame_, primaryHeight_); }
+
+void Window::screensChanged() {
+    CGRect desk = deskFrame();
+    for (const ServerWindow& sw : link_->windowList())
+        if (sw.number == number_) desk = sw.frame;
+    primaryHeight_ = primaryHeight(*link_);
+    CGRect f = appKitRectFromDesk(desk, primaryHeight_);
+    bool moved = f.origin != frame_.origin;
+    bool resized = f.size != frame_.size;
+    frame_ = f;
+    if (resized && contentView_) contentView_->setFrame(CGRect(0, 0, f.width(), f.height()));
+    if (moved && delegate) delegate->windowDidMove(*this);
+    if (resized && delegate) delegate->windowDidResize(*this);
+}
 
 std::optional<Screen> Window::screen() const {
     std::optional<Screen> best;
@@ -84,6 +103,7 @@ void Window::setFrame(const CGRect& frame, bool) {
     bool moved = f.origin != frame_.origin;
     bool resized = f.size != frame_.size;
     frame_ = f;
+    primaryHeight_ = primaryHeight(*link_);
     if (resized && contentView_) contentView_->setFrame(CGRect(0, 0, f.width(), f.height()));
     publish();
     if (moved && delegate) delegate->windowDidMove(*this);

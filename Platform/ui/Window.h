@@ -164,6 +164,9 @@ public:
     void trackingAreaWillGo(const TrackingArea* area);
     void becameKey();
     void resignedKey();
+    // The screens changed: the window takes the desk frame the window server keeps for it (the
+    // server may have moved it off a display that went) in the new AppKit coordinates.
+    void screensChanged();
     // The pointer left every window of the application.
     void pointerLeft();
 
@@ -174,6 +177,7 @@ private:
     std::shared_ptr<class WindowServerLink> link_;
     uint32_t number_ = 0;
     CGRect frame_;
+    double primaryHeight_ = 0;  // of the screens `frame_` is measured against
     uint64_t styleMask_;
     int level_ = WindowLevel::normal;
     double alpha_ = 1;

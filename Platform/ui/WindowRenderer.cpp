@@ -13,12 +13,8 @@ Result<void, std::string> WindowRenderer::writeWindowPNG(Window& window, const s
 }
 
 Result<void, std::string> WindowRenderer::renderDisplay(uint32_t displayID, const std::string& path, double scale) {
-    auto& app = Application::shared();
-    auto paintOwn = [&app](uint32_t number, GraphicsContext& ctx) {
-        if (Window* w = app.windowWithNumber(number); w && w->isVisible()) w->drawInto(ctx);
-    };
     std::string error;
-    if (!app.windowServer().renderDisplay(displayID, path, scale, paintOwn, &error)) return tl::unexpected(error);
+    if (!Application::shared().windowServer().renderDisplay(displayID, path, scale, &error)) return tl::unexpected(error);
     return {};
 }
 

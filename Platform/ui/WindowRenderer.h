@@ -14,7 +14,8 @@ class Window;
 namespace WindowRenderer {
 
 Result<void, std::string> writeWindowPNG(Window& window, const std::string& path, double scale = 2);
-Result<void, std::string> renderDisplay(uint32_t displayID, const std::string& path, double scale = 2);
+// `scale` 0: the display's backing scale.
+Result<void, std::string> renderDisplay(uint32_t displayID, const std::string& path, double scale = 0);
 
 }  // namespace WindowRenderer
 }  // namespace vorn

@@ -54,11 +54,9 @@ public:
     virtual void activateSelf() = 0;
     virtual pid_t selfPid() const = 0;
 
-    // Renders one display to PNG: foreign windows as the server shows them, this process's windows
-    // through `paintOwn` (which draws the window's layer tree in window-local points).
-    using OwnPainter = std::function<void(uint32_t number, class GraphicsContext& ctx)>;
-    virtual bool renderDisplay(uint32_t displayID, const std::string& pngPath, double scale, const OwnPainter& paintOwn,
-                               std::string* error) const = 0;
+    // Renders one display to PNG at `scale` pixels per point (0: the display's backing scale): foreign
+    // windows as the server shows them, this process's windows as their layer trees.
+    virtual bool renderDisplay(uint32_t displayID, const std::string& pngPath, double scale, std::string* error) const = 0;
 };
 
 // The in-memory window server used when no desk is attached: one number allocator, one window list
@@ -76,8 +74,7 @@ public:
     CGPoint mouseLocation() const override { return mouse_; }
     void activateSelf() override { activations_++; }
     pid_t selfPid() const override;
-    bool renderDisplay(uint32_t displayID, const std::string& pngPath, double scale, const OwnPainter& paintOwn,
-                       std::string* error) const override;
+    bool renderDisplay(uint32_t displayID, const std::string& pngPath, double scale, std::string* error) const override;
 
     // Test controls.
     void setScreens(std::vector<Screen> screens) { screens_ = std::move(screens); }

@@ -93,13 +93,13 @@ TEST(DeskDriverEndToEnd, OpensAWindowAndGetsAPictureOfTheDisplay) {
     ASSERT_TRUE(png);
     ASSERT_GT(png->size(), 24u);
     EXPECT_EQ(png->substr(1, 3), "PNG");
-    // Width and height in the header: the default display is 1512 × 982 points.
+    // Width and height in the header: the default display is 1512 × 982 points, backed at 2×.
     auto be32 = [&](size_t at) {
         return (uint32_t(uint8_t((*png)[at])) << 24) | (uint32_t(uint8_t((*png)[at + 1])) << 16) |
                (uint32_t(uint8_t((*png)[at + 2])) << 8) | uint32_t(uint8_t((*png)[at + 3]));
     };
-    EXPECT_EQ(be32(16), 1512u);
-    EXPECT_EQ(be32(20), 982u);
+    EXPECT_EQ(be32(16), 2 * 1512u);
+    EXPECT_EQ(be32(20), 2 * 982u);
 }
 
 TEST(DeskDriverEndToEnd, LoadsTheDeskFileNamedInTheEnvironment) {

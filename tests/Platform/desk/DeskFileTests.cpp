@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "Platform/desk/AXUIElement.h"
 #include "Platform/desk/CarbonHotKeys.h"
 #include "Platform/desk/DeskFile.h"
@@ -63,9 +65,17 @@ TEST_F(DeskFiles, DefaultDeskIsOrdinary) {
     EXPECT_TRUE(desk->trusted());
     EXPECT_NE(lookupPrivateAXFunction(kAXUIElementGetWindowSymbol), nullptr);
     EXPECT_TRUE(desk->pidForName("com.apple.dock"));
-    // The wallpaper is a desktop element; the rest are ordinary windows.
+    // Besides the ordinary windows the list holds the system's: the desktop picture (a desktop
+    // element), the menu bar, the Dock strip and Notification Center's window, at their levels.
     auto onScreen = CGWindowListCopyWindowInfo(kCGWindowListOptionOnScreenOnly | kCGWindowListExcludeDesktopElements, 0);
-    EXPECT_EQ(onScreen->size(), loaded->windows - 1);
+    EXPECT_EQ(onScreen->size(), loaded->windows + 3);
+    auto all = CGWindowListCopyWindowInfo(kCGWindowListOptionOnScreenOnly, 0);
+    EXPECT_EQ(all->size(), loaded->windows + 4);
+    std::vector<int64_t> layers;
+    for (auto& e : *all) layers.push_back(*e.dictionary()->at(kCGWindowLayer).integer());
+    EXPECT_EQ(layers.front(), CGWindowLevelForKey(CGWindowLevelKey::MainMenu));
+    EXPECT_EQ(layers.back(), CGWindowLevelForKey(CGWindowLevelKey::Desktop));
+    EXPECT_NE(std::find(layers.begin(), layers.end(), CGWindowLevelForKey(CGWindowLevelKey::Dock)), layers.end());
 }
 
 TEST_F(DeskFiles, BadDescriptionsAreRefusedWithThePlaceAtFault) {

@@ -35,7 +35,6 @@ bool whitish(Pixel p) { return p.r > 240 && p.g > 240 && p.b > 235; }
 
 class Rendering : public test::DeskFixture {
 protected:
-    ~Rendering() override { DeskRenderer::setOwnWindowPainter(nullptr); }
     test::TempDir dir{"vorn-shot"};
 };
 
@@ -50,7 +49,7 @@ TEST_F(Rendering, DrawsWindowsOnTheirDisplayBackToFront) {
     openWindow(pid, CGRect(1500, 100, 300, 200), "Elsewhere");
 
     std::string path = dir / "main.png";
-    auto written = DeskRenderer::renderDisplay(*desk, desk->displays()[0].id, path);
+    auto written = DeskRenderer::renderDisplay(*desk, desk->displays()[0].id, path, 1);
     ASSERT_TRUE(written) << written.error();
     Picture main(path);
     ASSERT_TRUE(main.ok());
@@ -60,7 +59,7 @@ TEST_F(Rendering, DrawsWindowsOnTheirDisplayBackToFront) {
     EXPECT_FALSE(whitish(main.at(850, 500))) << "a minimised window is not drawn";
     EXPECT_FALSE(whitish(main.at(50, 500))) << "wallpaper";
 
-    ASSERT_TRUE(DeskRenderer::renderDisplay(*desk, sideID, dir / "side.png"));
+    ASSERT_TRUE(DeskRenderer::renderDisplay(*desk, sideID, dir / "side.png", 1));
     Picture other(dir / "side.png");
     EXPECT_EQ(other.width(), 800);
     EXPECT_TRUE(whitish(other.at(200, 200))) << "window at 1500,100 lands at 60,100 of this display";
@@ -68,22 +67,29 @@ TEST_F(Rendering, DrawsWindowsOnTheirDisplayBackToFront) {
     EXPECT_FALSE(DeskRenderer::renderDisplay(*desk, sideID, "/nonexistent/dir/x.png"));
 }
 
-TEST_F(Rendering, OwnWindowsGoThroughTheInstalledPainter) {
+TEST_F(Rendering, OwnWindowsGoThroughTheInstalledPainterAtTheBackingScale) {
     DeskWindow own;
     own.bounds = CGRect(200, 200, 100, 100);
     desk->registerOwnWindow(own);
-    DeskRenderer::setOwnWindowPainter([](cairo_t* cr, const DeskWindow& w) {
+    auto painters = std::make_shared<DeskRenderer::Painters>();
+    painters->ownWindow = [](cairo_t* cr, const DeskWindow& w) {
         cairo_set_source_rgb(cr, 1, 0, 0);
         cairo_rectangle(cr, 0, 0, w.bounds.width(), w.bounds.height());
         cairo_fill(cr);
         return true;
-    });
+    };
+    desk->setPainters(painters);
     ASSERT_TRUE(DeskRenderer::renderDisplay(*desk, desk->displays()[0].id, dir / "own.png"));
     Picture p(dir / "own.png");
-    Pixel inside = p.at(250, 250), outside = p.at(310, 250);
+    EXPECT_EQ(p.width(), 2880) << "two pixels per point, as the display backs them";
+    Pixel inside = p.at(2 * 250, 2 * 250), outside = p.at(2 * 302, 2 * 250);
     EXPECT_EQ(inside.r, 255);
     EXPECT_EQ(inside.g, 0);
     EXPECT_NE(outside.r, 255) << "the painter is clipped to the window";
+    desk->setPainters(nullptr);
+    ASSERT_TRUE(DeskRenderer::renderDisplay(*desk, desk->displays()[0].id, dir / "own.png", 1));
+    EXPECT_NE(Picture(dir / "own.png").at(250, 250).r, 255) << "without a painter the window is only outlined";
+    EXPECT_FALSE(DeskRenderer::renderDisplay(*desk, desk->displays()[0].id, dir / "x.png", 100)) << "an absurd scale";
 }
 
 }  // namespace

@@ -83,7 +83,7 @@ TEST_F(Input, ActiveTapOnItsOwnThreadSwallowsWhatItClaims) {
     ASSERT_TRUE(tap);
     CFRunLoopAddSource(thread.loop(), CFMachPortCreateRunLoopSource(tap));
     std::vector<CGEventType> monitored;
-    NSEvent::addGlobalMonitorForEvents(NSEventMaskAny, [&](const NSEvent& e) { monitored.push_back(e.type()); });
+    desk->setForeignEventSink([&](const NSEvent& e) { monitored.push_back(e.type()); });
 
     pid_t pid = launchApp("Safari");
     uint32_t back = openWindow(pid, CGRect(100, 100, 400, 300));
@@ -192,7 +192,9 @@ TEST_F(Input, HotKeysFireWhicheverAppIsInFrontAndSwallowTheKey) {
               -9879);
 
     std::vector<CGKeyCode> typed;
-    NSEvent::addGlobalMonitorForEvents(NSEventMaskFromType(kCGEventKeyDown), [&](const NSEvent& e) { typed.push_back(e.keyCode()); });
+    desk->setForeignEventSink([&](const NSEvent& e) {
+        if (e.type() == kCGEventKeyDown) typed.push_back(e.keyCode());
+    });
     desk->activate(launchApp("TextEdit"));
     auto press = [&](CGKeyCode key, CGEventFlags flags) {
         auto mods = CGEventCreate(kCGEventFlagsChanged);
@@ -263,22 +265,27 @@ TEST_F(Input, ClickFocusesAnotherAppsWindowAndTitleBarDragMovesIt) {
     ASSERT_TRUE(until([&] { return heard.size() == 1; }));
 }
 
-TEST_F(Input, OwnWindowsGetLocalMonitorsAndTheSink) {
+TEST_F(Input, OwnWindowsEventsReachTheOwnSinkAndOthersTheForeignSink) {
     DeskWindow own;
     own.bounds = CGRect(0, 25, 200, 400);
     uint32_t mine = desk->registerOwnWindow(own);
+    uint32_t theirs = openWindow(launchApp("Safari"), CGRect(400, 100, 300, 300));
     std::vector<std::string> seen;
-    NSEvent::addLocalMonitorForEvents(NSEventMaskFromType(kCGEventLeftMouseDown), [&](const NSEvent& e) -> std::optional<NSEvent> {
-        seen.push_back("local");
-        if (e.location().y > 300) return std::nullopt;
-        return e;
-    });
-    NSEvent::addGlobalMonitorForEvents(NSEventMaskAny, [&](const NSEvent&) { seen.push_back("global"); });
-    desk->setOwnEventSink([&](const NSEvent& e) { seen.push_back("sink #" + std::to_string(e.windowNumber())); });
+    desk->setForeignEventSink([&](const NSEvent& e) { seen.push_back("foreign #" + std::to_string(e.windowNumber())); });
+    desk->setOwnEventSink([&](const NSEvent& e) { seen.push_back("own #" + std::to_string(e.windowNumber())); });
     desk->post(CGEventCreateMouseEvent(kCGEventLeftMouseDown, {50, 100}, kCGMouseButtonLeft));
-    desk->post(CGEventCreateMouseEvent(kCGEventLeftMouseDown, {50, 350}, kCGMouseButtonLeft));
-    ASSERT_TRUE(until([&] { return seen.size() == 3; }));
-    EXPECT_EQ(seen, (std::vector<std::string>{"local", "sink #" + std::to_string(mine), "local"}));
+    desk->post(CGEventCreateMouseEvent(kCGEventLeftMouseDown, {500, 200}, kCGMouseButtonLeft));
+    ASSERT_TRUE(until([&] { return seen.size() == 2; }));
+    EXPECT_EQ(seen, (std::vector<std::string>{"own #" + std::to_string(mine), "foreign #" + std::to_string(theirs)}));
+    // Without the Accessibility grant other applications' keys stay unseen; clicks do not.
+    desk->setTrusted(false);
+    desk->post(CGEventCreateKeyboardEvent(kVK::ANSI_A, true));
+    desk->post(CGEventCreateMouseEvent(kCGEventLeftMouseDown, {500, 200}, kCGMouseButtonLeft));
+    ASSERT_TRUE(until([&] { return seen.size() >= 3; }));
+    desk->waitEventsRouted();
+    loop.drain();
+    EXPECT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen.back(), "foreign #" + std::to_string(theirs));
 }
 
 TEST_F(Input, GestureEventsBecomeNSEventsExceptPrivateTypes) {

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "Platform/desk/CGEvent.h"
+#include "Platform/desk/DeskDriver.h"
 #include "Platform/desk/DeskRenderer.h"
+#include "Platform/desk/Workspace.h"
 #include "Platform/graphics/Bitmap.h"
 #include "Platform/graphics/GraphicsContext.h"
 #include "Platform/graphics/Image.h"
 #include "Platform/ui/DeskWindowServer.h"
+#include "Platform/ui/StatusItem.h"
 #include "Platform/ui/Window.h"
 #include "Platform/ui/WindowRenderer.h"
 #include "tests/Platform/desk/DeskFixture.h"
@@ -134,6 +137,135 @@ TEST_F(DeskLinkTest, DisplayRenderingShowsOwnWindowsThroughTheDesksRenderer) {
     Color c = b.pixel(250, 250);
     EXPECT_NEAR(c.red, 1, 0.05);
     EXPECT_NEAR(c.green, 0, 0.05);
+}
+
+// A window of one flat colour filling its content.
+class Swatch : public View {
+public:
+    explicit Swatch(Color c) : colour(c) {}
+    void draw(GraphicsContext& ctx, const CGRect&) override {
+        ctx.setFillColor(colour);
+        ctx.fill(bounds());
+    }
+    Color colour;
+};
+
+Image solidImage(int side, Color c) {
+    Bitmap b(side, side);
+    b.fill(c);
+    return Image(b, 1);
+}
+
+bool near(Color c, double r, double g, double b) {
+    return std::abs(c.red - r) < 0.06 && std::abs(c.green - g) < 0.06 && std::abs(c.blue - b) < 0.06;
+}
+
+TEST_F(DeskLinkTest, DriverScreenshotsShowOwnWindowsStatusItemsAndMenusAtTheBackingScale) {
+    TempDir dir;
+    auto w = std::make_unique<Window>(appKitRectFromDesk(CGRect(200, 200, 100, 100), 900), WindowStyle::titled);
+    w->setContentView(std::make_shared<Swatch>(Color::rgb(0, 0.8, 0.2)));
+    w->orderFront();
+    StatusBar::system().reset();
+    auto item = StatusBar::system().statusItem(StatusItem::variableLength);
+    item->button().image = solidImage(16, Color::rgb(0.1, 0.2, 0.9));
+    item->menu = Menu::make();
+    item->menu->addItem("Quit Vorn", [](MenuItem&) {});
+    DeskDriver driver(desk, loop, dir.path());
+    auto shoot = [&] {
+        std::string answer = driver.handle(R"({"cmd": "screenshot", "display": 1})");
+        EXPECT_NE(answer.find("\"ok\":true"), std::string::npos) << answer;
+        auto image = Image::load(dir / "display-1.png");
+        EXPECT_TRUE(image);
+        return image ? image->bitmap() : Bitmap(1, 1);
+    };
+    Bitmap shot = shoot();
+    ASSERT_EQ(shot.width(), 2880) << "the display's backing scale is 2";
+    ASSERT_EQ(shot.height(), 1800);
+    EXPECT_TRUE(near(shot.pixel(2 * 250, 2 * 250), 0, 0.8, 0.2)) << "the own window as it draws itself";
+    EXPECT_TRUE(near(shot.pixel(2 * (1440 - 8 - 8), 2 * 12), 0.1, 0.2, 0.9)) << "the status item's image in the menu bar";
+    const int menuX = 2 * 1425, menuY = 2 * 40;
+    EXPECT_FALSE(near(shot.pixel(menuX, menuY), 0.96, 0.96, 0.97)) << "no menu before it opens";
+
+    ASSERT_TRUE(item->click());
+    shot = shoot();
+    EXPECT_TRUE(near(shot.pixel(menuX, menuY), 0.96, 0.96, 0.97)) << "the open menu below its item";
+    item->menu->close();
+    w->orderOut();
+    shot = shoot();
+    EXPECT_FALSE(near(shot.pixel(2 * 250, 2 * 250), 0, 0.8, 0.2)) << "a window ordered out is not drawn";
+    StatusBar::system().reset();
+}
+
+struct ResignRecorder : WindowDelegate, ApplicationDelegate {
+    void windowDidResignKey(Window&) override { log.push_back("resign key"); }
+    void windowDidBecomeKey(Window&) override { log.push_back("become key"); }
+    void applicationDidResignActive() override { log.push_back("resign active"); }
+    void applicationDidBecomeActive() override { log.push_back("become active"); }
+    std::vector<std::string> log;
+};
+
+TEST_F(DeskLinkTest, AnotherApplicationComingForwardDeactivatesAndComingBackRestores) {
+    pid_t safari = launchApp("Safari");
+    openWindow(safari, CGRect(600, 300, 400, 300), "Start Page");
+    DeskDriver driver(desk, loop, "/tmp");
+    const std::pair<const char*, std::function<void()>> ways[] = {
+        {"a click on its window", [&] { click(700, 400); }},
+        {"the desk activates it", [&] { desk->activate(safari); }},
+        {"a driver command", [&] { driver.handle(R"({"cmd": "activate", "app": "Safari"})"); }},
+    };
+    for (auto& [how, bringForward] : ways) {
+        SCOPED_TRACE(how);
+        ResignRecorder recorder;
+        Application::shared().delegate = &recorder;
+        auto w = ownWindow(CGRect(100, 100, 300, 200), "own");
+        w->delegate = &recorder;
+        Panel panel(appKitRectFromDesk(CGRect(500, 500, 200, 100), 900), WindowStyle::titled);
+        panel.orderFront();
+        w->makeKeyAndOrderFront();
+        Application::shared().activate();
+        loop.drain();
+        recorder.log.clear();
+
+        bringForward();
+        loop.drain();
+        EXPECT_FALSE(Application::shared().isActive());
+        EXPECT_EQ(Application::shared().keyWindow(), nullptr);
+        EXPECT_FALSE(panel.isVisible()) << "a panel that hides on deactivation";
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(recorder.log, (std::vector<std::string>{"resign key", "resign active"}));
+
+        desk->activate(desk->selfPid());
+        loop.drain();
+        EXPECT_TRUE(Application::shared().isActive());
+        EXPECT_TRUE(panel.isVisible());
+        EXPECT_EQ(Application::shared().keyWindow(), w.get());
+        EXPECT_EQ(recorder.log, (std::vector<std::string>{"resign key", "resign active", "become key", "become active"}));
+        Application::shared().delegate = nullptr;
+    }
+}
+
+TEST_F(DeskLinkTest, OwnWindowsKeepTheirDeskFramesWhenScreensChange) {
+    auto onSide = ownWindow(CGRect(1600, 100, 300, 200), "side");
+    auto onMain = ownWindow(CGRect(100, 100, 300, 200), "main");
+    auto agree = [&](Window& w) {
+        EXPECT_EQ(w.deskFrame(), desk->window(w.windowNumber())->bounds);
+        double primary = Screen::screens().front().frame.height();
+        EXPECT_EQ(w.frame(), appKitRectFromDesk(w.deskFrame(), primary));
+    };
+    uint32_t mainID = desk->displays()[0].id, sideID = desk->displays()[1].id;
+    ASSERT_TRUE(desk->setDisplayFrame(mainID, CGRect(0, 0, 1512, 982)));
+    EXPECT_EQ(onSide->deskFrame(), desk->window(onSide->windowNumber())->bounds) << "before the notice arrives too";
+    loop.drain();
+    agree(*onSide);
+    agree(*onMain);
+    EXPECT_EQ(onMain->deskFrame(), CGRect(100, 100, 300, 200)) << "a taller primary leaves desk positions alone";
+
+    ASSERT_TRUE(desk->removeDisplay(sideID));
+    loop.drain();
+    agree(*onSide);
+    EXPECT_TRUE(desk->displays()[0].frame.contains(onSide->deskFrame())) << "moved off the display that went";
+    ASSERT_TRUE(onSide->screen());
+    EXPECT_EQ(onSide->screen()->displayID, mainID);
 }
 
 }  // namespace
