@@ -16,6 +16,7 @@
 #include "Platform/ui/DeskWindowServer.h"
 #include "Platform/ui/MenuDriverCommand.h"
 #include "Platform/files/Paths.h"
+#include "Platform/system/Environment.h"
 #include "Vorn/config/AppConfig.h"
 #include "Vorn/theme/Theme.h"
 #include "Vorn/shell/Log.h"
@@ -26,11 +27,10 @@ namespace {
 std::shared_ptr<vorn::Desk> loadDesk(vorn::RunLoop& loop) {
     using namespace vorn;
     auto desk = std::make_shared<Desk>(loop);
-    const char* path = std::getenv("VORN_DESK");
-    if (path && *path) {
-        auto loaded = DeskFile::loadFile(*desk, path);
+    if (auto path = Environment::value("VORN_DESK")) {
+        auto loaded = DeskFile::loadFile(*desk, *path);
         if (loaded) {
-            Log::info("desk: " + std::string(path) + " — " + std::to_string(loaded->displays) + " displays, " +
+            Log::info("desk: " + *path + " — " + std::to_string(loaded->displays) + " displays, " +
                       std::to_string(loaded->windows) + " windows");
             return desk;
         }

@@ -21,7 +21,7 @@
 #include "VornCore/transcripts/ContextGauge.h"
 #include "VornCore/transcripts/LaneStream.h"
 #include "VornCore/transcripts/SlashCatalog.h"
-#include "VornCore/transcripts/TranscriptTail.h"
+#include "Vorn/agents/TranscriptTailFile.h"
 
 namespace {
 
@@ -87,7 +87,7 @@ void BM_TailRefresh(benchmark::State& state) {
     const auto path = ensureTranscript(static_cast<std::uint64_t>(state.range(0)) << 20);
     std::size_t tailBytes = 0;
     for (auto _ : state) {
-        auto text = TranscriptTail::read(path, minLines, maxBytes, chunk);
+        auto text = TranscriptTailFile::read(path, minLines, maxBytes, chunk);
         auto rows = AgentStream::rows(*text);
         auto items = AgentStream::itemsFromRows(rows, 300);
         auto meta = AgentStream::metaFromRows(rows);
@@ -105,13 +105,13 @@ BENCHMARK(BM_TailRefresh)->Arg(10)->Arg(100)->Arg(1024)->Unit(benchmark::kMicros
 
 void BM_TailReadOnly(benchmark::State& state) {
     const auto path = ensureTranscript(static_cast<std::uint64_t>(state.range(0)) << 20);
-    for (auto _ : state) benchmark::DoNotOptimize(TranscriptTail::read(path, minLines, maxBytes, chunk));
+    for (auto _ : state) benchmark::DoNotOptimize(TranscriptTailFile::read(path, minLines, maxBytes, chunk));
 }
 BENCHMARK(BM_TailReadOnly)->Arg(10)->Arg(1024)->Unit(benchmark::kMicrosecond);
 
 // The raw JSON parse of the same tail bytes, line by line, with nothing else done.
 void BM_RawJsonParseOfTail(benchmark::State& state) {
-    auto text = *TranscriptTail::read(ensureTranscript(10 << 20), minLines, maxBytes, chunk);
+    auto text = *TranscriptTailFile::read(ensureTranscript(10 << 20), minLines, maxBytes, chunk);
     auto lines = UnicodeText::split(text, '\n', false);
     for (auto _ : state)
         for (auto line : lines) benchmark::DoNotOptimize(Json::parse(line.begin(), line.end(), nullptr, false));
@@ -120,7 +120,7 @@ void BM_RawJsonParseOfTail(benchmark::State& state) {
 BENCHMARK(BM_RawJsonParseOfTail)->Unit(benchmark::kMicrosecond);
 
 void BM_RowsOfTail(benchmark::State& state) {
-    auto text = *TranscriptTail::read(ensureTranscript(10 << 20), minLines, maxBytes, chunk);
+    auto text = *TranscriptTailFile::read(ensureTranscript(10 << 20), minLines, maxBytes, chunk);
     for (auto _ : state) benchmark::DoNotOptimize(AgentStream::rows(text));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
@@ -150,7 +150,7 @@ void BM_ImageTailRefresh(benchmark::State& state) {
     const auto path = ensureImageTranscript();
     std::size_t tailBytes = 0;
     for (auto _ : state) {
-        auto text = TranscriptTail::read(path, minLines, maxBytes, chunk);
+        auto text = TranscriptTailFile::read(path, minLines, maxBytes, chunk);
         auto items = AgentStream::itemsFromJSONL(*text, 300);
         benchmark::DoNotOptimize(items);
         tailBytes = text->size();

@@ -1,0 +1,61 @@
+// libFuzzer target for the holder's ops on its socket: any byte stream a viewer sends is cut into
+// frames and served (hello, focus, resize, input, the agent ops, unknown ops) without a crash or
+// undefined behaviour. The session's files go to a temporary folder; "kill" ends the process and is
+// left out.
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "quon-zera/HolderFrame.h"
+#include "quon-zire/Holder.h"
+
+namespace {
+
+std::string& folder() {
+    static std::string dir = [] {
+        std::string tmpl = "/tmp/fuzz-holder-XXXXXX";
+        if (!::mkdtemp(tmpl.data())) std::abort();
+        return tmpl;
+    }();
+    return dir;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace quon;
+    auto paths = session_paths(folder(), "f00d");
+    if (!paths) std::abort();
+    HolderState state;
+    state.id = "f00d";
+    state.paths = *paths;
+    int pair[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, pair) != 0) return 0;
+    state.viewers.emplace_back(pair[0], 1);
+    state.viewers.emplace_back(-1, 2);  // a second viewer that is already gone
+    Holder holder(std::move(state));
+
+    std::vector<std::uint8_t> pending;
+    auto decoded = decode_frames(pending, {data, size}, kMaxViewerFramePayload);
+    std::vector<HolderFrame> frames;
+    for (auto& frame : decoded.frames) {
+        if (frame.kind == frame_kind::json) {
+            auto op = nlohmann::json::parse(frame.payload.begin(), frame.payload.end(), nullptr, false);
+            if (op.is_object() && op.contains("op") && op["op"] == "kill") continue;
+        }
+        frames.push_back(std::move(frame));
+    }
+    holder.handle_op(1, frames);
+    for (Viewer& viewer : holder.state().viewers)
+        if (viewer.fd >= 0) ::close(viewer.fd);
+    holder.state().viewers.clear();
+    ::close(pair[1]);
+    return 0;
+}
