@@ -1,7 +1,7 @@
-// libFuzzer target for the holder's ops on its socket: any byte stream a viewer sends is cut into
-// frames and served (hello, focus, resize, input, the agent ops, unknown ops) without a crash or
-// undefined behaviour. The session's files go to a temporary folder; "kill" ends the process and is
-// left out.
+// libFuzzer target for the holder's ops on its socket: any byte stream a viewer sends reaches the
+// holder through a real socket and one turn of its loop, is cut into frames and served (hello,
+// focus, resize, input, the agent ops, unknown ops) without a crash or undefined behaviour. The
+// session's files go to a temporary folder; "kill" ends the process and is left out of the stream.
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -44,15 +44,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     std::vector<std::uint8_t> pending;
     auto decoded = decode_frames(pending, {data, size}, kMaxViewerFramePayload);
-    std::vector<HolderFrame> frames;
-    for (auto& frame : decoded.frames) {
+    std::vector<std::uint8_t> stream;
+    for (const auto& frame : decoded.frames) {
         if (frame.kind == frame_kind::json) {
             auto op = nlohmann::json::parse(frame.payload.begin(), frame.payload.end(), nullptr, false);
             if (op.is_object() && op.contains("op") && op["op"] == "kill") continue;
         }
-        frames.push_back(std::move(frame));
+        auto header = encode_frame_header(frame.kind, static_cast<std::uint32_t>(frame.payload.size()));
+        stream.insert(stream.end(), header.begin(), header.end());
+        stream.insert(stream.end(), frame.payload.begin(), frame.payload.end());
     }
-    holder.handle_op(1, frames);
+    // What is left: the beginning of a frame, or a header announcing too much.
+    stream.insert(stream.end(), pending.begin(), pending.end());
+    if (!stream.empty() && ::write(pair[1], stream.data(), stream.size()) > 0) holder.turn();
     for (Viewer& viewer : holder.state().viewers)
         if (viewer.fd >= 0) ::close(viewer.fd);
     holder.state().viewers.clear();
