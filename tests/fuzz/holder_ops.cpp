@@ -14,7 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "quon-zera/HolderFrame.h"
-#include "quon-zire/Holder.h"
+#include "quon-zire/holder/Holder.h"
 
 namespace {
 
