@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "quon-zera/FrameDecoder.h"
 #include "quon-zera/HolderFrame.h"
 #include "quon-zire/holder/Holder.h"
 
@@ -42,8 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     state.viewers.emplace_back(-1, 2);  // a second viewer that is already gone
     Holder holder(std::move(state));
 
-    std::vector<std::uint8_t> pending;
-    auto decoded = decode_frames(pending, {data, size}, kMaxViewerFramePayload);
+    FrameDecoder decoder(kMaxViewerFramePayload);
+    auto decoded = decoder.feed({data, size});
+    const std::vector<std::uint8_t> pending = decoder.pending();
     std::vector<std::uint8_t> stream;
     for (const auto& frame : decoded.frames) {
         if (frame.kind == frame_kind::json) {
