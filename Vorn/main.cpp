@@ -12,6 +12,7 @@
 #include "Platform/desk/Screen.h"
 #include "Platform/desk/Workspace.h"
 #include "Platform/files/Paths.h"
+#include "Platform/system/Environment.h"
 #include "Platform/ui/SimulatedDesk.h"
 #include "Vorn/config/AppConfig.h"
 #include "Vorn/theme/MotionPreference.h"
@@ -53,7 +54,7 @@ int main() {
 
     // The simulated desk: the file named by VORN_DESK, else the embedded default desk.
     SimulatedDesk::Options options;
-    if (const char* path = std::getenv("VORN_DESK"); path && *path) options.deskFile = path;
+    if (auto path = Environment::value("VORN_DESK")) options.deskFile = *path;
     options.driverSocket = Paths::join(Paths::appSupport(), "desk.sock");
     options.shotDir = Paths::join(Paths::caches(), "desk");
     auto desk = SimulatedDesk::start(loop, options);

@@ -22,7 +22,7 @@
 #include "VornCore/transcripts/ContextGauge.h"
 #include "VornCore/transcripts/LaneStream.h"
 #include "VornCore/transcripts/SlashCatalog.h"
-#include "VornCore/transcripts/TranscriptTail.h"
+#include "Vorn/agents/TranscriptTailFile.h"
 
 namespace {
 
@@ -88,7 +88,7 @@ void BM_TailRefresh(benchmark::State& state) {
     const auto path = ensureTranscript(static_cast<std::uint64_t>(state.range(0)) << 20);
     std::size_t tailBytes = 0;
     for (auto _ : state) {
-        auto text = TranscriptTail::read(path, minLines, maxBytes, chunk);
+        auto text = TranscriptTailFile::read(path, minLines, maxBytes, chunk);
         auto rows = AgentStream::rows(*text);
         auto items = AgentStream::itemsFromRows(rows, 300);
         auto meta = AgentStream::metaFromRows(rows);
@@ -106,13 +106,13 @@ BENCHMARK(BM_TailRefresh)->Arg(10)->Arg(100)->Arg(1024)->Unit(benchmark::kMicros
 
 void BM_TailReadOnly(benchmark::State& state) {
     const auto path = ensureTranscript(static_cast<std::uint64_t>(state.range(0)) << 20);
-    for (auto _ : state) benchmark::DoNotOptimize(TranscriptTail::read(path, minLines, maxBytes, chunk));
+    for (auto _ : state) benchmark::DoNotOptimize(TranscriptTailFile::read(path, minLines, maxBytes, chunk));
 }
 BENCHMARK(BM_TailReadOnly)->Arg(10)->Arg(1024)->Unit(benchmark::kMicrosecond);
 
 // The raw JSON parse of the same tail bytes, line by line, with nothing else done.
 void BM_RawJsonParseOfTail(benchmark::State& state) {
-    auto text = *TranscriptTail::read(ensureTranscript(10 << 20), minLines, maxBytes, chunk);
+    auto text = *TranscriptTailFile::read(ensureTranscript(10 << 20), minLines, maxBytes, chunk);
     auto lines = UnicodeText::split(text, '\n', false);
     for (auto _ : state)
         for (auto line : lines) benchmark::DoNotOptimize(Json::parse(line.begin(), line.end(), nullptr, false));
@@ -121,7 +121,7 @@ void BM_RawJsonParseOfTail(benchmark::State& state) {
 BENCHMARK(BM_RawJsonParseOfTail)->Unit(benchmark::kMicrosecond);
 
 void BM_RowsOfTail(benchmark::State& state) {
-    auto text = *TranscriptTail::read(ensureTranscript(10 << 20), minLines, maxBytes, chunk);
+    auto text = *TranscriptTailFile::read(ensureTranscript(10 << 20), minLines, maxBytes, chunk);
     for (auto _ : state) benchmark::DoNotOptimize(AgentStream::rows(text));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
@@ -149,7 +149,7 @@ std::string ensureProgressTranscript() {
 }
 
 void BM_RowsOfProgressTail(benchmark::State& state) {
-    auto text = *TranscriptTail::read(ensureProgressTranscript(), minLines, maxBytes, chunk);
+    auto text = *TranscriptTailFile::read(ensureProgressTranscript(), minLines, maxBytes, chunk);
     std::size_t kept = 0;
     for (auto _ : state) {
         auto rows = AgentStream::rows(text);
@@ -164,7 +164,7 @@ BENCHMARK(BM_RowsOfProgressTail)->Unit(benchmark::kMicrosecond);
 // The same tail with every line parsed, progress rows included: what reading the rows cost before
 // progress rows were told apart from the text.
 void BM_RawJsonParseOfProgressTail(benchmark::State& state) {
-    auto text = *TranscriptTail::read(ensureProgressTranscript(), minLines, maxBytes, chunk);
+    auto text = *TranscriptTailFile::read(ensureProgressTranscript(), minLines, maxBytes, chunk);
     auto lines = UnicodeText::split(text, '\n', false);
     for (auto _ : state)
         for (auto line : lines) benchmark::DoNotOptimize(Json::parse(line.begin(), line.end(), nullptr, false));
@@ -197,7 +197,7 @@ void BM_ImageTailRefresh(benchmark::State& state) {
     const auto path = ensureImageTranscript();
     std::size_t tailBytes = 0;
     for (auto _ : state) {
-        auto text = TranscriptTail::read(path, minLines, maxBytes, chunk);
+        auto text = TranscriptTailFile::read(path, minLines, maxBytes, chunk);
         auto items = AgentStream::itemsFromJSONL(*text, 300);
         benchmark::DoNotOptimize(items);
         tailBytes = text->size();

@@ -63,31 +63,10 @@ Result<void, std::string> writeFileAtomically(const std::string& path, std::stri
     return {};
 }
 
-Result<std::string, std::string> readWholeFile(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return unexpected(reason("cannot open", path));
-    struct stat st{};
-    if (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        errno = EINVAL;
-        return unexpected(path + " is not a regular file");
-    }
-    std::string out;
-    if (st.st_size > 0) out.reserve(static_cast<size_t>(st.st_size));
-    char buf[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            std::string r = reason("cannot read", path);
-            ::close(fd);
-            return unexpected(r);
-        }
-        if (n == 0) break;
-        out.append(buf, static_cast<size_t>(n));
-    }
-    ::close(fd);
-    return out;
+Result<std::string, std::string> readWholeFile(const std::string& path, std::uint64_t cap, FollowLinks links) {
+    auto text = ReadOnlyFile::readRegular(path, cap, links);
+    if (!text) return unexpected(text.error().text);
+    return std::move(*text);
 }
 
 }  // namespace vorn

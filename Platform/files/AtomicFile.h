@@ -6,6 +6,7 @@
 #include <string_view>
 #include <sys/types.h>
 
+#include "Platform/files/ReadOnlyFile.h"
 #include "VornCore/Result.h"
 
 namespace vorn {
@@ -22,7 +23,9 @@ struct AtomicWriteOptions {
 Result<void, std::string> writeFileAtomically(const std::string& path, std::string_view bytes,
                                               const AtomicWriteOptions& options = {});
 
-// The whole file, or the reason it could not be read.
-Result<std::string, std::string> readWholeFile(const std::string& path);
+// The whole of a regular file of at most `cap` bytes, or the reason it could not be read; the file is
+// opened without blocking, so a FIFO or a device in its place is refused at once.
+Result<std::string, std::string> readWholeFile(const std::string& path, std::uint64_t cap = ReadOnlyFile::defaultCap,
+                                               FollowLinks links = FollowLinks::yes);
 
 }  // namespace vorn

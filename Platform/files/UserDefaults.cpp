@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/files/AtomicFile.h"
+#include "Platform/files/FileSystem.h"
 #include "Platform/files/Paths.h"
 #include "Platform/log/SystemLog.h"
 
@@ -15,6 +16,9 @@ struct UserDefaults::Store {
 };
 
 namespace {
+// Settings are small; a file larger than this is not a settings file.
+constexpr std::uint64_t kLargestFile = 16ull << 20;
+
 std::unique_ptr<UserDefaults>& standardSlot() {
     static std::unique_ptr<UserDefaults> slot;
     return slot;
@@ -44,21 +48,38 @@ UserDefaults::~UserDefaults() { delete store_; }
 void UserDefaults::loadLocked() const {
     if (store_) return;
     store_ = new Store;
-    auto text = readWholeFile(path_);
-    if (!text) return;  // no file yet: no settings
+    // A symbolic link (settings kept with the user's other dotfiles) is read and written through.
+    const std::string file = FileSystem::followLinks(path_);
+    auto text = ReadOnlyFile::readRegular(file, kLargestFile);
+    if (!text) {
+        if (text.error().kind == FileReadError::Kind::missing) return;  // no file yet: no settings
+        // Settings that could not be read must not be replaced by the few set in this run.
+        memoryOnly_ = true;
+        SystemLog::error("defaults: cannot read " + text.error().text + "; changes are kept in memory only");
+        return;
+    }
     auto parsed = nlohmann::json::parse(*text, nullptr, false);
     if (!parsed.is_discarded() && parsed.is_object()) {
         store_->values = std::move(parsed);
         return;
     }
-    // A damaged file is kept aside, never overwritten silently.
-    std::string aside = path_ + ".damaged";
-    if (::rename(path_.c_str(), aside.c_str()) == 0)
-        SystemLog::error("defaults: " + path_ + " is not a JSON object; moved aside to " + aside);
+    // A damaged file is kept aside under a name no earlier damaged copy holds, never overwritten.
+    std::string aside = FileSystem::unusedName(file + ".damaged");
+    if (auto moved = FileSystem::move(file, aside)) {
+        SystemLog::error("defaults: " + file + " is not a JSON object; moved aside to " + aside);
+    } else {
+        memoryOnly_ = true;
+        SystemLog::error("defaults: " + file + " is not a JSON object and " + moved.error() +
+                         "; changes are kept in memory only");
+    }
 }
 
 void UserDefaults::storeLocked() {
-    auto result = writeFileAtomically(path_, store_->values.dump(2) + "\n",
+    if (memoryOnly_) {
+        lastError_ = "not saved: " + path_ + " could not be read";
+        return;
+    }
+    auto result = writeFileAtomically(FileSystem::followLinks(path_), store_->values.dump(2) + "\n",
                                       AtomicWriteOptions{0600, false, 0700});
     if (result) {
         lastError_.clear();

@@ -1,7 +1,8 @@
 #pragma once
 // User-interface settings under dotted keys ("bridge.open", "remote.hosts", "theme.last.VORN"), kept
 // as one JSON object in a file under the home folder. Safe to use from any thread; every change is
-// written to disk at once, atomically.
+// written to disk at once, atomically (through a symbolic link to its target). A file that is there
+// but cannot be read is never written over.
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -53,6 +54,9 @@ private:
     std::string path_;
     mutable std::mutex mutex_;
     mutable Store* store_ = nullptr;
+    // Set when the file is there but could not be read (or a damaged one could not be moved aside):
+    // changes then live in memory only, so that the settings on disk are never replaced.
+    mutable bool memoryOnly_ = false;
     std::string lastError_;
 };
 

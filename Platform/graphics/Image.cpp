@@ -17,8 +17,11 @@
 namespace vorn {
 
 namespace {
-// Larger images are refused rather than allocated: no image of the desk comes near this.
+// Larger images are refused rather than allocated: no image of the desk comes near this. The pixel
+// count is bounded too (above an 8K picture), since a header of a few bytes can claim two long sides
+// and the decoder would allocate and clear several buffers of that size before it finds no data.
 constexpr int kMaxSide = 16384;
+constexpr long long kMaxPixels = 40'000'000;
 }
 
 Image::Image(Bitmap pixels, double scale) : pixels_(std::move(pixels)), scale_(scale > 0 ? scale : 1) {}
@@ -31,7 +34,7 @@ Result<Image, std::string> Image::decode(const std::string& bytes) {
     int w = 0, h = 0, n = 0;
     if (!stbi_info_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()), static_cast<int>(bytes.size()), &w, &h, &n))
         return unexpected(std::string("not a PNG, JPEG or GIF image: ") + stbi_failure_reason());
-    if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide)
+    if (w <= 0 || h <= 0 || w > kMaxSide || h > kMaxSide || static_cast<long long>(w) * h > kMaxPixels)
         return unexpected("image is too large: " + std::to_string(w) + "×" + std::to_string(h));
     stbi_uc* rgba = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()), static_cast<int>(bytes.size()),
                                           &w, &h, &n, 4);

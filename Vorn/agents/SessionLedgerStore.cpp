@@ -1,26 +1,12 @@
 #include "Vorn/agents/SessionLedgerStore.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-
 #include "Platform/files/AtomicFile.h"
+#include "Platform/files/FileSystem.h"
 #include "Platform/files/Paths.h"
 #include "Vorn/shell/Log.h"
 #include "VornCore/agents/SessionLedgerFile.h"
 
 namespace vorn {
-
-namespace {
-
-// A name beside the file that no earlier bad file holds.
-std::string asideName(const std::string& file) {
-    std::string name = file + ".bad";
-    for (int n = 1; Paths::exists(name) && n < 1000; ++n) name = file + ".bad." + std::to_string(n);
-    return name;
-}
-
-}  // namespace
 
 std::string SessionLedgerStore::path() { return Paths::join(Paths::appSupport(), "session-ledger.json"); }
 
@@ -34,10 +20,10 @@ SessionLedger SessionLedgerStore::load() {
     }
     auto reading = SessionLedgerFile::decode(*text);
     if (reading.sound()) return std::move(reading.ledger);
-    std::string aside = asideName(file);
-    std::string moved = ::rename(file.c_str(), aside.c_str()) == 0
-                            ? "moved it to " + aside
-                            : "could not move it aside (" + std::string(std::strerror(errno)) + ")";
+    // A name beside the file that no earlier bad file holds.
+    std::string aside = FileSystem::unusedName(file + ".bad");
+    auto move = FileSystem::move(file, aside);
+    std::string moved = move ? "moved it to " + aside : "could not move it aside (" + move.error() + ")";
     std::string first = reading.problems.front();
     if (reading.problems.size() > 1) first += " (and " + std::to_string(reading.problems.size() - 1) + " more)";
     Log::warn("session ledger: " + file + " is damaged: " + first + "; kept " +

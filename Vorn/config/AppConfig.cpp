@@ -5,6 +5,7 @@
 #include "Platform/files/AtomicFile.h"
 #include "Platform/files/FileWatcher.h"
 #include "Platform/files/Paths.h"
+#include "Platform/files/ReadOnlyFile.h"
 #include "Platform/files/UserDefaults.h"
 #include "Platform/system/HostInfo.h"
 #include "Vorn/shell/Log.h"
@@ -54,15 +55,22 @@ void AppConfig::bootstrap() {
 }
 
 void AppConfig::reload(bool initial) {
-    auto text = readWholeFile(url_);
+    // Read without blocking: a FIFO or a device in the file's place is refused at once.
+    auto text = ReadOnlyFile::readRegular(url_, kLargestFile);
     if (!text) {
         // A file that is missing for a moment (an editor's save) is not worth a word; one that is
         // there but cannot be read is, once.
-        if (!Paths::exists(url_)) {
+        const FileReadError& error = text.error();
+        if (error.kind == FileReadError::Kind::missing) {
             unreadableReported_.reset();
-        } else if (unreadableReported_ != text.error()) {
-            unreadableReported_ = text.error();
-            Log::warn("config: cannot read " + url_ + " (" + text.error() + ")" + kKeepingLastGood);
+        } else if (unreadableReported_ != error.text) {
+            unreadableReported_ = error.text;
+            if (error.kind == FileReadError::Kind::tooLarge) {
+                Log::warn("config: " + url_ + " is too large (over " + std::to_string(kLargestFile >> 10) + " KiB)" +
+                          kKeepingLastGood);
+            } else {
+                Log::warn("config: cannot read " + url_ + " (" + error.text + ")" + kKeepingLastGood);
+            }
         }
         return;
     }

@@ -33,6 +33,8 @@ public:
     static AppConfig& shared();
     // ~/.config/vorn/vorn.toml under the current home folder.
     static std::string defaultUrl();
+    // A configuration file larger than this is refused whole (a hand-written file is a few KiB).
+    static constexpr std::uint64_t kLargestFile = 1ull << 20;
 
     explicit AppConfig(std::string url = defaultUrl(), RunLoop& loop = RunLoop::main());
     ~AppConfig();

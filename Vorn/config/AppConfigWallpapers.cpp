@@ -1,8 +1,8 @@
 // Stocking the wallpaper folder once at launch: when it holds no pictures, the pictures of the
 // application's wallpaper set that the user downloaded are copied in.
-#include <filesystem>
 #include <set>
 
+#include "Platform/files/FileSystem.h"
 #include "Platform/files/Paths.h"
 #include "Vorn/config/AppConfig.h"
 #include "Vorn/shell/Log.h"
@@ -10,7 +10,10 @@
 
 namespace vorn {
 
-namespace fs = std::filesystem;
+namespace {
+// A downloaded picture larger than this is not copied.
+constexpr std::uint64_t kLargestPicture = 256ull << 20;
+}  // namespace
 
 const std::vector<std::string>& AppConfig::wallpaperSet() {
     static const std::vector<std::string> names{"vorn-horizon.jpg", "vorn-nebula.jpg", "vorn-ember.jpg",
@@ -24,9 +27,11 @@ void AppConfig::migrateWallpapers() {
     Paths::makeDirectories(dir);
 
     static const std::set<std::string> pictures{".jpg", ".jpeg", ".png", ".heic"};
-    std::error_code ec;
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        if (pictures.count(UnicodeText::lower(it->path().extension().string()))) return;
+    for (const auto& name : FileSystem::list(dir)) {
+        std::size_t dot = name.rfind('.');
+        // A leading dot starts a hidden name, not an extension.
+        if (dot == std::string::npos || dot == 0) continue;
+        if (pictures.count(UnicodeText::lower(name.substr(dot)))) return;
     }
 
     std::string downloads = Paths::join(Paths::home(), "Downloads");
@@ -34,10 +39,8 @@ void AppConfig::migrateWallpapers() {
     for (const auto& name : wallpaperSet()) {
         std::string from = Paths::join(downloads, name);
         if (!Paths::exists(from)) continue;
-        std::error_code copyError;
-        if (fs::copy_file(from, Paths::join(dir, name), fs::copy_options::skip_existing, copyError) && !copyError) {
-            ++copied;
-        }
+        auto made = FileSystem::copyNew(from, Paths::join(dir, name), kLargestPicture);
+        if (made && *made) ++copied;
     }
     if (copied > 0) {
         Log::info("wallpaper: stocked " + dir + " with " + std::to_string(copied) + " image(s) from ~/Downloads");

@@ -2,6 +2,7 @@
 // replaces a file it cannot read, never saves a change that would make a valid file invalid, and
 // reports a failed write instead of pretending it succeeded.
 #include "Platform/files/AtomicFile.h"
+#include "Platform/files/FileSystem.h"
 #include "Platform/files/Paths.h"
 #include "Vorn/config/AppConfig.h"
 #include "Vorn/shell/Log.h"
@@ -18,7 +19,7 @@ AppConfig::Saved AppConfig::notSaved(const std::string& what, const std::string&
 }
 
 Result<std::string, std::string> AppConfig::textForEdit(Fallback fallback) const {
-    auto text = readWholeFile(url_);
+    auto text = readWholeFile(url_, kLargestFile);
     if (text) {
         if (!UnicodeText::isValidUtf8(*text)) return unexpected(url_ + " is not valid UTF-8");
         return *text;
@@ -37,7 +38,8 @@ AppConfig::Saved AppConfig::commit(const std::string& what, const std::string& b
     AtomicWriteOptions options;
     options.keepExistingMode = true;
     options.createParents = 0755;
-    auto written = writeFileAtomically(url_, after, options);
+    // A configuration kept elsewhere and linked here (with the user's dotfiles) stays linked.
+    auto written = writeFileAtomically(FileSystem::followLinks(url_), after, options);
     if (!written) return notSaved(what, written.error());
     seenText_ = after;
     if (resolved) {

@@ -1,16 +1,14 @@
 #include "Vorn/shell/Log.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <mutex>
 #include <optional>
 
+#include "Platform/files/AppendFile.h"
 #include "Platform/files/AtomicFile.h"
+#include "Platform/files/FileSystem.h"
 #include "Platform/files/Paths.h"
 #include "Platform/log/SystemLog.h"
 
@@ -22,7 +20,7 @@ struct State {
     std::mutex lock;
     std::once_flag dirOnce;
     std::string dir;
-    int handle = -1;
+    std::optional<AppendFile> handle;
     bool opened = false;  // the first line of the run has tried to open the file
     int64_t writes = 0;
 };
@@ -53,21 +51,11 @@ std::string stamp() {
     return buf;
 }
 
-int openLog() {
+// The log holds what the user's sessions did: readable by its owner only, like every file of ours.
+std::optional<AppendFile> openLog() {
     std::string path = url();
     rotateIfNeeded(path, kLogCap);
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    return fd;
-}
-
-void writeAll(int fd, const std::string& bytes) {
-    size_t off = 0;
-    while (off < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + off, bytes.size() - off);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        off += static_cast<size_t>(n);
-    }
+    return AppendFile::at(path, AppendFile::Create::ifMissing, 0600);
 }
 
 void write(const char* level, const std::string& message) {
@@ -76,16 +64,13 @@ void write(const char* level, const std::string& message) {
     std::lock_guard<std::mutex> guard(s.lock);
     s.writes += 1;
     if (s.writes % 256 == 0) {
-        if (rotateIfNeeded(url(), kLogCap)) {
-            if (s.handle >= 0) ::close(s.handle);
-            s.handle = openLog();
-        }
+        if (rotateIfNeeded(url(), kLogCap)) s.handle = openLog();
     }
     if (!s.opened) {
         s.opened = true;
         s.handle = openLog();
     }
-    if (s.handle >= 0) writeAll(s.handle, line);
+    if (s.handle) s.handle->write(line);
 }
 
 }  // namespace
@@ -104,31 +89,27 @@ void warn(const std::string& message) {
 }
 
 bool rotateIfNeeded(const std::string& path, int64_t cap) {
-    struct stat st{};
-    if (::stat(path.c_str(), &st) != 0) return false;
-    if (static_cast<int64_t>(st.st_size) <= cap) return false;
+    auto size = FileSystem::size(path);
+    if (!size || static_cast<int64_t>(*size) <= cap) return false;
     std::string target = path + ".1";
-    ::unlink(target.c_str());
-    return ::rename(path.c_str(), target.c_str()) == 0;
+    FileSystem::remove(target);
+    return FileSystem::move(path, target).has_value();
 }
 
 void appendSidecar(const std::string& name, const std::string& text) {
     std::string path = Paths::join(folder(), name);
     rotateIfNeeded(path, kSidecarCap);
-    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    if (fd >= 0) {
-        writeAll(fd, text);
-        ::close(fd);
+    if (auto file = AppendFile::at(path, AppendFile::Create::never)) {
+        file->write(text);
         return;
     }
-    (void)writeFileAtomically(path, text);
+    (void)writeFileAtomically(path, text, AtomicWriteOptions{0600});
 }
 
 void resetForTesting() {
     State& s = state();
     std::lock_guard<std::mutex> guard(s.lock);
-    if (s.handle >= 0) ::close(s.handle);
-    s.handle = -1;
+    s.handle.reset();
     s.opened = false;
     s.writes = 0;
     s.dirOnce.~once_flag();

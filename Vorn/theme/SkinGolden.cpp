@@ -1,8 +1,8 @@
 #include "Vorn/theme/SkinGolden.h"
 
-#include <filesystem>
 #include <nlohmann/json.hpp>
 
+#include "Platform/files/Paths.h"
 #include "Platform/graphics/GraphicsContext.h"
 #include "Platform/graphics/LayerRenderer.h"
 #include "Platform/graphics/MediaTime.h"
@@ -97,8 +97,8 @@ void renderPalette(const Palette& palette, const std::string& dir, Writes& write
 }  // namespace
 
 nlohmann::json render(const std::string& dir) {
-    std::error_code ignored;
-    std::filesystem::create_directories(dir, ignored);
+    // A folder that cannot be made shows up as unwritten renders below.
+    Paths::makeDirectories(dir);
     const std::string remembered = Theme::palette().name;
 
     Writes writes;

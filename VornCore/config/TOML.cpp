@@ -5,18 +5,18 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "VornCore/text/CharacterCursor.h"
 #include "VornCore/text/UnicodeText.h"
 
 namespace vorn::TOML {
 
 namespace {
 
-using Chars = std::vector<std::string_view>;
-
-std::string join(const Chars& chars, size_t from, size_t to) {
-    std::string out;
-    for (size_t i = from; i < to && i < chars.size(); ++i) out.append(chars[i]);
-    return out;
+// The bytes between two character boundaries of the line.
+std::string join(const CharacterCursor& chars, size_t from, size_t to) {
+    std::string_view text = chars.text();
+    if (from >= to || from >= text.size()) return {};
+    return std::string(text.substr(from, to - from));
 }
 
 std::optional<int64_t> readInt(std::string_view text) {
@@ -25,10 +25,12 @@ std::optional<int64_t> readInt(std::string_view text) {
     return static_cast<int64_t>(value);
 }
 
-// The characters to the right of a key line's first "=", read one value at a time.
+// The characters to the right of a key line's first "=", read one value at a time. Positions are
+// byte offsets of character boundaries.
 class ValueScanner {
 public:
-    ValueScanner(const Chars& chars, size_t start, int line) : c_(chars), pos_(start), line_(line) {}
+    ValueScanner(const CharacterCursor& chars, size_t start, int line)
+        : c_(chars), pos_(start), cur_(chars.at(start)), line_(line) {}
 
     Result<TOMLValue, ConfigError> value() {
         skipWS();
@@ -40,13 +42,20 @@ public:
     }
 
     void skipWS() {
-        while (is(" ") || is("\t")) ++pos_;
+        while (is(" ") || is("\t")) step();
     }
 
-    bool atEnd() const { return pos_ >= c_.size(); }
+    bool atEnd() const { return cur_.empty(); }
 
 private:
-    bool is(std::string_view s) const { return pos_ < c_.size() && c_[pos_] == s; }
+    bool is(std::string_view s) const { return !cur_.empty() && cur_ == s; }
+    // Moves past the current character; returns it.
+    std::string_view step() {
+        std::string_view was = cur_;
+        pos_ += cur_.size();
+        cur_ = c_.at(pos_);
+        return was;
+    }
 
     unexpected<ConfigError> fail(std::string message) const { return unexpected(ConfigError{line_, std::move(message)}); }
 
@@ -60,14 +69,14 @@ private:
     }
 
     Result<TOMLValue, ConfigError> string() {
-        ++pos_;  // the opening quote
+        step();  // the opening quote
         std::string out;
-        while (pos_ < c_.size()) {
-            std::string_view ch = c_[pos_++];
+        while (!atEnd()) {
+            std::string_view ch = step();
             if (ch == "\"") return TOMLValue::ofString(std::move(out));
             if (ch == "\\") {
-                if (pos_ >= c_.size()) break;
-                std::string_view next = c_[pos_++];
+                if (atEnd()) break;
+                std::string_view next = step();
                 if (next == "n") out.push_back('\n');
                 else if (next == "t") out.push_back('\t');
                 else out.append(next);
@@ -79,51 +88,51 @@ private:
     }
 
     Result<TOMLValue, ConfigError> array() {
-        ++pos_;  // "["
+        step();  // "["
         TOMLArray out;
         for (;;) {
             skipWS();
             if (atEnd()) return fail("unterminated array");
             if (is("]")) {
-                ++pos_;
+                step();
                 return TOMLValue::ofArray(std::move(out));
             }
             auto element = value();
             if (!element) return unexpected(element.error());
             out.push_back(std::move(*element));
             skipWS();
-            if (is(",")) ++pos_;
+            if (is(",")) step();
         }
     }
 
     Result<TOMLValue, ConfigError> inlineTable() {
-        ++pos_;  // "{"
+        step();  // "{"
         TOMLTable out;
         for (;;) {
             skipWS();
             if (atEnd()) return fail("unterminated inline table");
             if (is("}")) {
-                ++pos_;
+                step();
                 return TOMLValue::ofTable(std::move(out));
             }
             size_t start = pos_;
-            while (pos_ < c_.size() && !is("=") && !is(" ") && !is("\t")) ++pos_;
+            while (!atEnd() && !is("=") && !is(" ") && !is("\t")) step();
             std::string key = join(c_, start, pos_);
             skipWS();
             if (!is("=")) return fail("expected = in inline table");
-            ++pos_;
+            step();
             key = std::string(trimQuotes(key));
             auto v = value();
             if (!v) return unexpected(v.error());
             out[key] = std::move(*v);
             skipWS();
-            if (is(",")) ++pos_;
+            if (is(",")) step();
         }
     }
 
     Result<TOMLValue, ConfigError> bare() {
         size_t start = pos_;
-        while (pos_ < c_.size() && !is(",") && !is("]") && !is("}")) ++pos_;
+        while (!atEnd() && !is(",") && !is("]") && !is("}")) step();
         std::string taken = join(c_, start, pos_);
         std::string_view text = UnicodeText::trimSpaces(taken);
         if (text == "true") return TOMLValue::ofBool(true);
@@ -135,8 +144,9 @@ private:
         return fail("unrecognised value '" + std::string(text) + "'");
     }
 
-    const Chars& c_;
+    const CharacterCursor& c_;
     size_t pos_;
+    std::string_view cur_;  // the character at pos_, empty at the end
     int line_;
     int depth_ = 0;
 };
@@ -147,26 +157,37 @@ struct Section {
     std::string name;
 };
 
-bool startsWith(const Chars& c, std::string_view a, std::string_view b = {}) {
-    if (b.empty()) return !c.empty() && c[0] == a;
-    return c.size() >= 2 && c[0] == a && c[1] == b;
+// Whether the line starts with the characters `a` (and `b`); a line of one character "[" does not
+// start with "[", "[" and does not end with "]", "]".
+bool startsWith(const CharacterCursor& c, std::string_view a, std::string_view b = {}) {
+    std::string_view first = c.at(0);
+    if (b.empty()) return !first.empty() && first == a;
+    return !first.empty() && first == a && c.at(first.size()) == b;
 }
 
-bool endsWith(const Chars& c, std::string_view a, std::string_view b = {}) {
-    if (b.empty()) return !c.empty() && c.back() == a;
-    return c.size() >= 2 && c[c.size() - 2] == a && c.back() == b;
+bool endsWith(const CharacterCursor& c, std::string_view a, std::string_view b = {}) {
+    const size_t end = c.text().size();
+    std::string_view last = c.before(end);
+    if (b.empty()) return !last.empty() && last == a;
+    // Two characters: the last is `b`, the one before it `a`.
+    return !last.empty() && last == b && c.before(end - last.size()) == a;
 }
 
 bool holdsDot(const std::string& name) {
-    for (auto ch : UnicodeText::graphemeClusters(name)) {
-        if (ch == ".") return true;
+    CharacterCursor c(name);
+    for (size_t at = 0; at < name.size(); at = c.next(at)) {
+        if (c.at(at) == ".") return true;
     }
     return false;
 }
 
-// The header's name between `open` and `close` characters, or the refusal of an unusable name.
-Result<std::string, ConfigError> headerName(const Chars& c, size_t open, size_t close, int line) {
-    std::string name(UnicodeText::trimSpaces(join(c, open, c.size() - close)));
+// The header's name between `open` characters at the start and `close` characters at the end, or
+// the refusal of an unusable name.
+Result<std::string, ConfigError> headerName(const CharacterCursor& c, size_t open, size_t close, int line) {
+    size_t from = 0, to = c.text().size();
+    for (size_t i = 0; i < open; ++i) from = c.next(from);
+    for (size_t i = 0; i < close; ++i) to = c.previous(to);
+    std::string name(UnicodeText::trimSpaces(join(c, from, to)));
     if (name.empty() || holdsDot(name)) return unexpected(ConfigError{line, "unsupported table name '" + name + "'"});
     return name;
 }
@@ -216,10 +237,12 @@ std::optional<double> readDouble(std::string_view text) {
 }
 
 std::string stripComment(std::string_view line) {
-    std::string out;
     bool inString = false;
     bool escaped = false;
-    for (auto ch : UnicodeText::graphemeClusters(line)) {
+    CharacterCursor chars(line);
+    size_t at = 0;
+    for (; at < line.size(); at = chars.next(at)) {
+        std::string_view ch = chars.at(at);
         if (escaped) {
             escaped = false;
         } else if (ch == "\\" && inString) {
@@ -229,9 +252,8 @@ std::string stripComment(std::string_view line) {
         } else if (ch == "#" && !inString) {
             break;
         }
-        out.append(ch);
     }
-    return out;
+    return std::string(line.substr(0, at));
 }
 
 Result<TOMLTable, ConfigError> parse(std::string_view text) {
@@ -246,7 +268,7 @@ Result<TOMLTable, ConfigError> parse(std::string_view text) {
         std::string stripped = stripComment(raw);
         std::string_view line = UnicodeText::trimSpaces(stripped);
         if (!line.empty()) {
-            Chars c = UnicodeText::graphemeClusters(line);
+            CharacterCursor c(line);
             if (startsWith(c, "[", "[")) {
                 if (!endsWith(c, "]", "]")) return unexpected(ConfigError{lineNumber, "unterminated [[table]]"});
                 auto name = headerName(c, 2, 2, lineNumber);
@@ -268,11 +290,11 @@ Result<TOMLTable, ConfigError> parse(std::string_view text) {
                 section = {Section::Kind::Table, *name};
             } else {
                 size_t eq = 0;
-                while (eq < c.size() && c[eq] != "=") ++eq;
-                if (eq == c.size()) return unexpected(ConfigError{lineNumber, "expected key = value"});
+                while (eq < line.size() && c.at(eq) != "=") eq = c.next(eq);
+                if (eq == line.size()) return unexpected(ConfigError{lineNumber, "expected key = value"});
                 std::string key(trimQuotes(UnicodeText::trimSpaces(join(c, 0, eq))));
                 if (key.empty()) return unexpected(ConfigError{lineNumber, "empty key"});
-                ValueScanner scanner(c, eq + 1, lineNumber);
+                ValueScanner scanner(c, c.next(eq), lineNumber);
                 auto value = scanner.value();
                 if (!value) return unexpected(value.error());
                 scanner.skipWS();

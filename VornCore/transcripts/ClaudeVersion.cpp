@@ -1,7 +1,6 @@
 #include "VornCore/transcripts/ClaudeVersion.h"
 
 #include "VornCore/text/UnicodeText.h"
-#include "VornCore/transcripts/FileSource.h"
 
 namespace vorn::ClaudeVersion {
 
@@ -17,10 +16,11 @@ std::optional<std::vector<std::int64_t>> parts(std::string_view version) {
     return out;
 }
 
-std::optional<std::string> installed(const std::string& home) {
-    auto target = FileSource::readLink(home + "/.local/bin/claude");
-    if (!target) return std::nullopt;
-    std::string_view t = *target;
+std::string launcherLink(const std::string& home) { return home + "/.local/bin/claude"; }
+
+std::optional<std::string> installed(std::optional<std::string_view> linkTarget) {
+    if (!linkTarget) return std::nullopt;
+    std::string_view t = *linkTarget;
     while (t.size() > 1 && t.back() == '/') t.remove_suffix(1);
     std::size_t slash = t.rfind('/');
     std::string last(slash == std::string_view::npos ? t : t.substr(slash + 1));

@@ -9,7 +9,11 @@
 
 namespace vorn::ClaudeVersion {
 
-std::optional<std::string> installed(const std::string& home);
+// Where the launcher link lives under the home folder.
+std::string launcherLink(const std::string& home);
+// The installed version from the launcher link's target as stored (its last path component, when it
+// reads as a dotted version); nothing without a link.
+std::optional<std::string> installed(std::optional<std::string_view> linkTarget);
 bool isOlder(std::optional<std::string_view> version, std::optional<std::string_view> than);
 std::optional<std::vector<std::int64_t>> parts(std::string_view version);
 

@@ -69,8 +69,14 @@ std::optional<Date> parse(std::string_view s) {
     if (i != s.size()) return std::nullopt;
     long long secs = daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) * 86400LL +
                      hour * 3600LL + minute * 60LL + second - offsetSeconds;
-    return Date(std::chrono::duration_cast<Date::duration>(std::chrono::seconds(secs) +
-                                                           std::chrono::microseconds(micros)));
+    // The system clock counts nanoseconds in 64 bits (1677 to 2262): a stamp it cannot hold is refused,
+    // as fromMilliseconds refuses one, instead of wrapping to some other time.
+    using std::chrono::microseconds;
+    const long long total = secs * 1000000LL + micros;
+    if (total > std::chrono::duration_cast<microseconds>(Date::duration::max()).count() ||
+        total < std::chrono::duration_cast<microseconds>(Date::duration::min()).count())
+        return std::nullopt;
+    return Date(std::chrono::duration_cast<Date::duration>(microseconds(total)));
 }
 
 std::optional<Date> fromMilliseconds(double ms) {

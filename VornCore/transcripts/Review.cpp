@@ -1,7 +1,6 @@
 #include "VornCore/transcripts/Review.h"
 
 #include "VornCore/text/UnicodeText.h"
-#include "VornCore/transcripts/FileSource.h"
 
 namespace vorn::Review {
 namespace U = UnicodeText;
@@ -24,9 +23,8 @@ Where locateIn(std::string_view text, Op op, std::string_view content) {
     return Where::ambiguous(matches);
 }
 
-Where locatePath(std::string_view text, Op op, const std::string& path) {
+Where locateInFile(std::string_view text, Op op, const std::optional<std::string>& content) {
     if (op == Op::del) return Where::deleted();
-    auto content = FileSource::readRegularFile(path, maxFileBytes);
     if (!content || !U::isValidUtf8(*content)) return Where::notFound();
     return locateIn(text, op, *content);
 }

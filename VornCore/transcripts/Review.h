@@ -2,6 +2,7 @@
 // Review notes: a user's comments on single lines of an agent's changes, located in the file as it
 // is now, and the prompt that hands them back to the agent.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,9 +35,10 @@ struct Note {
 inline constexpr std::uint64_t maxFileBytes = 32ull << 20;
 
 Where locateIn(std::string_view text, Op op, std::string_view content);
-// Reads the file itself: only a regular file of at most maxFileBytes holding valid UTF-8 is looked
-// at; anything else (missing, a FIFO, a device, too large) gives notFound without blocking.
-Where locatePath(std::string_view text, Op op, const std::string& path);
+// `content` is the file as read by the caller: only a regular file of at most maxFileBytes, nothing for
+// anything else (missing, a FIFO, a device, too large). Nothing, or content that is not valid UTF-8,
+// gives notFound.
+Where locateInFile(std::string_view text, Op op, const std::optional<std::string>& content);
 std::string message(const std::vector<Note>& notes, std::string_view from);
 
 }  // namespace vorn::Review

@@ -6,7 +6,6 @@
 #include <new>
 
 #include "VornCore/text/UnicodeText.h"
-#include "VornCore/transcripts/FileSource.h"
 
 namespace vorn::TranscriptTail {
 
@@ -38,11 +37,8 @@ std::size_t stringEnd(std::string_view after) {
 
 }  // namespace
 
-std::optional<std::string> read(const std::string& path, std::int64_t minLines, std::uint64_t maxBytes,
-                                std::uint64_t chunk) {
-    auto file = FileSource::open(path);
-    if (!file) return std::nullopt;
-    auto size = file->size();
+std::string read(const TailSource& file, std::int64_t minLines, std::uint64_t maxBytes, std::uint64_t chunk) {
+    auto size = file.size();
     // A zero chunk could never move the read position: nothing can be read with it.
     if (!size || chunk == 0) return std::string();
     const std::uint64_t end = *size;
@@ -58,7 +54,7 @@ std::optional<std::string> read(const std::string& path, std::int64_t minLines, 
         if (n == 0) break;
         position -= n;
         char* block = buffer.get() + (cap - filled - n);
-        std::size_t got = file->readInto(position, static_cast<std::size_t>(n), block);
+        std::size_t got = file.readInto(position, static_cast<std::size_t>(n), block);
         // A file cut short under us reads as zeros, like a hole: the block keeps its place.
         if (got < n) std::memset(block + got, 0, static_cast<std::size_t>(n) - got);
         lineFeeds += std::count(block, block + n, '\n');

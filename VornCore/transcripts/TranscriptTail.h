@@ -7,13 +7,14 @@
 #include <string>
 #include <string_view>
 
+#include "VornCore/transcripts/TailSource.h"
+
 namespace vorn::TranscriptTail {
 
 inline constexpr std::int64_t blobLimit = 400000;
 
-// Absent only when the file cannot be opened for reading.
-std::optional<std::string> read(const std::string& path, std::int64_t minLines, std::uint64_t maxBytes,
-                                std::uint64_t chunk);
+// The last whole lines of the source; empty when its size cannot be told (not a regular file).
+std::string read(const TailSource& file, std::int64_t minLines, std::uint64_t maxBytes, std::uint64_t chunk);
 
 // The line with every "data" and "base64" string value longer than `limit` UTF-8 bytes emptied.
 std::string elide(std::string_view line, std::int64_t limit);

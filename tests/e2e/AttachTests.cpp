@@ -18,12 +18,13 @@ namespace {
 namespace fs = std::filesystem;
 
 // Runs the attach client in the pane between two snapshots of the terminal's modes, notes its
-// process id, and then shows its exit code.
+// process id, and then shows its exit code. The "after" snapshot is written under another name and
+// renamed, so that a test that sees the file sees all of it.
 constexpr const char* kAttachScript = R"(d=$1; shift
 stty -g > "$d/before"
 sh -c 'echo $$ > "$0/attach.pid"; exec "$@"' "$d" "$@"
 echo "EXIT=$?"
-stty -g > "$d/after"
+stty -g > "$d/after.part" && mv "$d/after.part" "$d/after"
 exec sleep 600
 )";
 

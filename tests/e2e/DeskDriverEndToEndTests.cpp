@@ -2,6 +2,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -113,6 +114,27 @@ TEST(DeskDriverEndToEnd, LoadsTheDeskFileNamedInTheEnvironment) {
     json state = vorn.ask({{"cmd", "state"}});
     ASSERT_TRUE(state["ok"] == true) << state;
     EXPECT_EQ(state["displays"].size(), 2u);
+}
+
+TEST(DeskDriverEndToEnd, FifosInPlaceOfTheSettingsFilesNeverStopTheProgram) {
+    test::TempDir home{"vorn-e2e"};
+    test::ScopedEnv env("HOME", home.path());
+    test::ScopedEnv noDesk("VORN_DESK", std::nullopt);
+    const std::string config = home / ".config/vorn/vorn.toml";
+    const std::string prefs = home / "Library/Preferences/com.telvane.vorn.json";
+    ASSERT_TRUE(Paths::makeDirectories(Paths::parent(config)));
+    ASSERT_TRUE(Paths::makeDirectories(Paths::parent(prefs)));
+    ASSERT_EQ(::mkfifo(config.c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(prefs.c_str(), 0600), 0);
+    RunningVorn vorn(home.path());
+    ASSERT_TRUE(vorn.ok());
+    ASSERT_TRUE(test::eventually([&] { return Paths::exists(vorn.socket()); })) << vorn.log();
+    json state = vorn.ask({{"cmd", "state"}});
+    EXPECT_TRUE(state.is_object() && state["ok"] == true) << state << vorn.log();
+    EXPECT_NE(vorn.log().find("config: cannot read " + config), std::string::npos) << vorn.log();
+    struct stat st{};
+    ASSERT_EQ(::lstat(prefs.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the preferences FIFO is never replaced";
 }
 
 }  // namespace

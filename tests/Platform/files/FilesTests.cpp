@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -90,6 +91,58 @@ TEST(UserDefaults, DamagedFileIsMovedAsideNotLost) {
     d.setBool("x", true);
     EXPECT_EQ(readWholeFile(path + ".damaged").value(), "{not json");
     EXPECT_EQ(UserDefaults(path).boolValue("x"), true);
+}
+
+TEST(UserDefaults, EachDamagedCopyKeepsItsOwnName) {
+    test::TempDir dir;
+    std::string path = dir / "prefs.json";
+    for (std::string damage : {"{first", "[\"second\"]", "third"}) {
+        writeText(path, damage);
+        UserDefaults d(path);
+        d.setBool("x", true);
+    }
+    EXPECT_EQ(readWholeFile(path + ".damaged").value_or(""), "{first");
+    EXPECT_EQ(readWholeFile(path + ".damaged.1").value_or(""), "[\"second\"]");
+    EXPECT_EQ(readWholeFile(path + ".damaged.2").value_or(""), "third");
+}
+
+TEST(UserDefaults, SettingsThatCannotBeReadAreNeverWrittenOver) {
+    test::TempDir dir;
+    std::string unreadable = dir / "unreadable.json", fifo = dir / "fifo.json", folder = dir / "folder.json";
+    writeText(unreadable, "{\"theme\":\"Night\",\"bridge.open\":true}");
+    ASSERT_EQ(::chmod(unreadable.c_str(), 0), 0);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    std::vector<std::string> paths{fifo, folder};
+    if (::geteuid() != 0) paths.push_back(unreadable);  // root reads every file
+    for (const auto& path : paths) {
+        UserDefaults d(path);
+        d.setString("theme", "Coral");  // returns: a FIFO is never waited on
+        EXPECT_EQ(d.string("theme"), "Coral") << path << ": the change lives on in memory";
+        EXPECT_NE(d.lastWriteError(), "") << path;
+    }
+    struct stat st{};
+    ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    ASSERT_EQ(::chmod(unreadable.c_str(), 0600), 0);
+    EXPECT_EQ(readWholeFile(unreadable).value_or(""), "{\"theme\":\"Night\",\"bridge.open\":true}");
+}
+
+TEST(UserDefaults, WritesThroughASymbolicLink) {
+    test::TempDir dir;
+    ASSERT_EQ(::mkdir((dir / "dotfiles").c_str(), 0700), 0);
+    writeText(dir / "dotfiles/prefs.json", "{\"bridge.open\":true}");
+    ASSERT_EQ(::symlink("dotfiles/prefs.json", (dir / "prefs.json").c_str()), 0);
+    {
+        UserDefaults d(dir / "prefs.json");
+        d.setString("theme", "Coral");
+    }
+    struct stat st{};
+    ASSERT_EQ(::lstat((dir / "prefs.json").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays a link";
+    UserDefaults again(dir / "dotfiles/prefs.json");
+    EXPECT_EQ(again.boolValue("bridge.open"), true);
+    EXPECT_EQ(again.string("theme"), "Coral");
 }
 
 struct Watching : ::testing::Test {

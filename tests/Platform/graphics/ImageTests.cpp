@@ -59,6 +59,12 @@ TEST(ImageTests, BadDataIsARefusalNeverACrash) {
             EXPECT_FALSE(img.error().empty());
         }
     }
+    // A GIF header of a few bytes that claims 11008 x 14432 pixels: refused before anything is allocated.
+    const std::string claim("GIF89a\x00\x2b\x60\x38\x00\x70\x70\x38\x39\x61\x00\x00\x60\x39\x00\x70\xd2\x00\x00\xbc"
+                            "\x0a\xd2\x00\x00\x0a", 31);
+    auto huge = Image::decode(claim);
+    ASSERT_FALSE(huge);
+    EXPECT_NE(huge.error().find("too large"), std::string::npos) << huge.error();
     auto missing = Image::load("/nonexistent/vorn.png");
     ASSERT_FALSE(missing);
     EXPECT_NE(missing.error().find("/nonexistent/vorn.png"), std::string::npos);

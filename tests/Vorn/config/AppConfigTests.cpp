@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <functional>
@@ -279,6 +281,55 @@ TEST_F(AppConfigTest, UnreadableFileIsNeverReplaced) {
     EXPECT_EQ(occurrences(log(), " not saved \u2014 cannot read " + path), 4u);
     config->reload(false);
     EXPECT_EQ(occurrences(log(), "config: cannot read " + path), 1u) << "the same fault is reported once by reload";
+}
+
+TEST_F(AppConfigTest, FifoInPlaceOfTheFileNeverHangs) {
+    ASSERT_TRUE(Paths::makeDirectories(dir));
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    config->bootstrap();  // returns: nothing waits for a writer on the FIFO
+    EXPECT_EQ(occurrences(log(), "config: cannot read " + path), 1u);
+    EXPECT_FALSE(config->set("gaps", "inner", "4"));
+    ASSERT_TRUE(::unlink(path.c_str()) == 0);
+
+    // A FIFO renamed over a good file while running: the run loop goes on with the last good config.
+    writeText(path, "[gaps]\ninner = 4\n");
+    settle();
+    ASSERT_EQ(config->effective().gapsInner, 4);
+    std::string fifo = dir + "/.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(::rename(fifo.c_str(), path.c_str()), 0);
+    settle();
+    EXPECT_EQ(config->effective().gapsInner, 4);
+    EXPECT_EQ(occurrences(log(), "config: cannot read " + path), 2u);
+}
+
+TEST_F(AppConfigTest, FileOverTheLimitIsRefusedWithTheLastGoodConfigKept) {
+    startWith("[gaps]\ninner = 4\n");
+    const std::string huge = "[gaps]\ninner = 9\n#" + std::string(AppConfig::kLargestFile, 'x') + "\n";
+    writeText(path, huge);
+    settle();
+    EXPECT_EQ(occurrences(log(), "config: " + path + " is too large (over 1024 KiB) \u2014 keeping the last good config"),
+              1u);
+    EXPECT_EQ(config->effective().gapsInner, 4);
+    EXPECT_TRUE(changes.empty());
+    EXPECT_FALSE(config->set("gaps", "inner", "5"));
+    EXPECT_EQ(file().size(), huge.size()) << "a file too large to read is never replaced";
+    writeText(path, "[gaps]\ninner = 6\n#" + std::string(AppConfig::kLargestFile - 40, 'x') + "\n");
+    settle();
+    EXPECT_EQ(config->effective().gapsInner, 6) << "a file at the limit is read";
+}
+
+TEST_F(AppConfigTest, WritersWriteThroughALinkedFile) {
+    ASSERT_TRUE(Paths::makeDirectories(home.path() + "/dotfiles"));
+    writeText(home.path() + "/dotfiles/vorn.toml", "[gaps]\ninner = 4\n");
+    ASSERT_TRUE(Paths::makeDirectories(dir));
+    ASSERT_EQ(::symlink("../../dotfiles/vorn.toml", path.c_str()), 0);
+    config->bootstrap();
+    ASSERT_TRUE(config->set("gaps", "inner", "5"));
+    struct stat st{};
+    ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(readWholeFile(home.path() + "/dotfiles/vorn.toml").value_or(""), "[gaps]\ninner = 5\n");
 }
 
 TEST_F(AppConfigTest, FileThatIsNotUTF8IsNeverReplaced) {

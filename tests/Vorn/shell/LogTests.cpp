@@ -48,6 +48,9 @@ TEST_F(LogTest, LinesCarryStampLevelAndMessage) {
     EXPECT_EQ(text.substr(12, 9), " I hello\n");
     EXPECT_TRUE(stampAt(21)) << text;
     EXPECT_EQ(text.substr(33), " W two\nlines\n");
+    struct stat st{};
+    ASSERT_EQ(::stat(logPath.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << "the log is its owner's alone";
 }
 
 TEST_F(LogTest, FileAtTheCapIsKeptOneByteMoreIsRotatedOnOpen) {

@@ -1,10 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include "TranscriptFixtures.h"
 #include "VornCore/transcripts/Review.h"
-#include "support/TestSupport.h"
 
 namespace vorn {
 namespace {
@@ -25,24 +22,12 @@ TEST(Review, LocatesLinesInContent) {
     EXPECT_EQ(Review::locateIn("caf\u00e9", Op::add, "cafe\u0301\n"), Where::line(1));
 }
 
-TEST(Review, ReadsOnlySmallRegularFiles) {
-    test::TempDir dir;
-    test::writeFile(dir / "a.c", "one\ntwo\n");
-    EXPECT_EQ(Review::locatePath("two", Op::add, dir / "a.c"), Where::line(2));
-    EXPECT_EQ(Review::locatePath("two", Op::del, dir / "missing"), Where::deleted());
-    EXPECT_EQ(Review::locatePath("two", Op::add, dir / "missing"), Where::notFound());
-    EXPECT_EQ(Review::locatePath("two", Op::add, dir.path()), Where::notFound());
-    test::writeFile(dir / "bad", "two\n\xff\n");
-    EXPECT_EQ(Review::locatePath("two", Op::add, dir / "bad"), Where::notFound());
-    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
-    EXPECT_EQ(Review::locatePath("two", Op::add, dir / "fifo"), Where::notFound());  // returns, never blocks
-    EXPECT_EQ(Review::locatePath("two", Op::add, "/dev/zero"), Where::notFound());
-    {
-        std::ofstream big(dir / "big", std::ios::binary);
-        big.seekp(static_cast<std::streamoff>(Review::maxFileBytes));
-        big << "two\n";
-    }
-    EXPECT_EQ(Review::locatePath("two", Op::add, dir / "big"), Where::notFound());
+TEST(Review, LocatesInAFileOnlyWhenItWasReadAsText) {
+    const std::optional<std::string> unread;
+    EXPECT_EQ(Review::locateInFile("two", Op::add, std::string("one\ntwo\n")), Where::line(2));
+    EXPECT_EQ(Review::locateInFile("two", Op::del, unread), Where::deleted());
+    EXPECT_EQ(Review::locateInFile("two", Op::add, unread), Where::notFound());
+    EXPECT_EQ(Review::locateInFile("two", Op::add, std::string("two\n\xff\n")), Where::notFound());
 }
 
 TEST(Review, MessageForTheAgent) {

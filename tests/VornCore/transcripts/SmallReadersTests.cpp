@@ -1,29 +1,25 @@
 // The agent CLI version link, the session-analysis brief, and the time-stamp form.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "TranscriptFixtures.h"
 #include "VornCore/transcripts/ClaudeVersion.h"
 #include "VornCore/transcripts/TrovelBrief.h"
-#include "support/TestSupport.h"
 
 namespace vorn {
 namespace {
 
 TEST(ClaudeVersion, InstalledFromTheLauncherLink) {
-    test::TempDir home;
-    std::filesystem::create_directories(home / ".local/bin");
-    const std::string link = home / ".local/bin/claude";
-    std::filesystem::create_symlink("/opt/claude/versions/2.1.31", link);
-    EXPECT_EQ(ClaudeVersion::installed(home.path()), "2.1.31");
-    std::filesystem::remove(link);
-    std::filesystem::create_symlink("../share/claude/claude", link);
-    EXPECT_EQ(ClaudeVersion::installed(home.path()), std::nullopt);
-    std::filesystem::remove(link);
-    test::writeFile(link, "#!/bin/sh\n");
-    EXPECT_EQ(ClaudeVersion::installed(home.path()), std::nullopt);
-    EXPECT_EQ(ClaudeVersion::installed(home / "nowhere"), std::nullopt);
+    EXPECT_EQ(ClaudeVersion::launcherLink("/home/u"), "/home/u/.local/bin/claude");
+    struct Case {
+        std::optional<std::string_view> target;
+        std::optional<std::string> version;
+    } cases[] = {{"/opt/claude/versions/2.1.31", "2.1.31"},
+                 {"/opt/claude/versions/2.1.31//", "2.1.31"},
+                 {"2.0.7", "2.0.7"},
+                 {"../share/claude/claude", std::nullopt},
+                 {"", std::nullopt},
+                 {std::nullopt, std::nullopt}};
+    for (const auto& c : cases) EXPECT_EQ(ClaudeVersion::installed(c.target), c.version) << c.target.value_or("<none>");
 }
 
 TEST(ClaudeVersion, PartsAndComparison) {
@@ -70,6 +66,26 @@ TEST(IsoDate, OneFormWithFractionalSeconds) {
     for (const char* bad : {"2025-06-01T09:30:12Z", "2025-06-01 09:30:12.3Z", "2025-06-01T09:30:12.3", "2025-02-29T00:00:00.1Z",
                             "2025-13-01T00:00:00.1Z", "2025-06-01T24:00:00.1Z", "2025-06-01T09:30:12.3Zjunk", ""})
         EXPECT_EQ(IsoDate::parse(bad), std::nullopt) << bad;
+}
+
+TEST(IsoDate, StampsTheClockCannotHoldAreRefusedNotWrapped) {
+    struct Case {
+        const char* text;
+        std::optional<long long> ms;
+    } cases[] = {
+        {"2262-04-11T23:47:16.854Z", 9223372036854},    // the clock's last whole millisecond
+        {"2262-04-11T23:47:16.854-00:01", std::nullopt},  // one minute later in UTC
+        {"2262-04-12T00:00:00.000Z", std::nullopt},
+        {"4050-06-01T00:00:00.000Z", std::nullopt},
+        {"9999-12-31T23:59:59.999+23:59", std::nullopt},
+        {"1677-09-21T00:12:44.000Z", -9223372036000},
+        {"1677-09-21T00:12:43.000Z", std::nullopt},
+        {"0000-01-01T00:00:00.000Z", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        auto date = IsoDate::parse(c.text);
+        EXPECT_EQ(date ? std::optional<long long>(IsoDate::milliseconds(*date)) : std::nullopt, c.ms) << c.text;
+    }
 }
 
 }  // namespace

@@ -1,0 +1,30 @@
+#pragma once
+// Moving, removing, listing and copying files for the application, which reaches the file system only
+// through Platform. Failures are values naming the path and the reason.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "VornCore/Result.h"
+
+namespace vorn::FileSystem {
+
+// Moves (renames) `from` to `to`, replacing what `to` held.
+Result<void, std::string> move(const std::string& from, const std::string& to);
+// Removes a file (not a folder); true when it is gone afterwards.
+bool remove(const std::string& path);
+// Size of the file itself (a link is not followed); nothing when there is no file.
+std::optional<std::uint64_t> size(const std::string& path);
+// The names in a folder, without "." and "..", in no particular order; empty when it cannot be read.
+std::vector<std::string> list(const std::string& folder);
+// Copies a regular file to a path that holds nothing yet; false, with nothing changed, when the
+// target exists already; a refusal when the source cannot be read or the copy cannot be written.
+Result<bool, std::string> copyNew(const std::string& from, const std::string& to, std::uint64_t cap);
+// `wanted` when nothing is there, else the first of `wanted`.1, `wanted`.2 … that is free.
+std::string unusedName(const std::string& wanted);
+// The path a chain of symbolic links ends at (relative targets taken from each link's folder); the
+// path itself when it is no link. The end need not exist yet.
+std::string followLinks(const std::string& path);
+
+}  // namespace vorn::FileSystem

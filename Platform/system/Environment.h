@@ -1,0 +1,11 @@
+#pragma once
+// The process environment, read through Platform like every other thing the OS holds.
+#include <optional>
+#include <string>
+
+namespace vorn::Environment {
+
+// The variable's value when it is set and not empty.
+std::optional<std::string> value(const std::string& name);
+
+}  // namespace vorn::Environment

@@ -1,0 +1,40 @@
+// libFuzzer target for agent transcripts (JSON Lines written by the agent CLI): any bytes go through
+// the rows and every reader built on them (items, meta, feed, pipeline runs, context gauge,
+// subagent runs) without a crash, a hang or undefined behaviour.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "VornCore/transcripts/AgentFeed.h"
+#include "VornCore/transcripts/AgentPipeline.h"
+#include "VornCore/transcripts/AgentStream.h"
+#include "VornCore/transcripts/ContextGauge.h"
+#include "VornCore/transcripts/Subagents.h"
+#include "VornCore/transcripts/TranscriptRows.h"
+#include "VornCore/transcripts/TranscriptTail.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace vorn;
+    std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    // What the application does with a file: the tail first (small chunks reach the cut-line path).
+    std::string text = TranscriptTail::read(TailBytes(bytes), 50, 1 << 20, 64);
+    auto rows = AgentStream::rows(text);
+    std::int64_t last = 0;
+    for (const auto& row : rows) {
+        if (row.n <= last) std::abort();  // rows keep their line numbers, ascending
+        last = row.n;
+    }
+    (void)AgentStream::itemsFromRows(rows, 300);
+    (void)AgentStream::metaFromRows(rows);
+    (void)AgentFeed::entriesFromRows(rows, 300);
+    (void)AgentFeed::title(rows);
+    (void)AgentFeed::pending(text);
+    (void)AgentPipeline::runs(rows);
+    (void)ContextGauge::fromTranscriptTail(text);
+    if (auto meta = Subagents::meta("agent-fuzz", bytes.substr(0, std::min<size_t>(bytes.size(), 4096))))
+        (void)Subagents::run(*meta, text);
+    // The raw bytes too, as the readers that take a whole transcript see them.
+    (void)AgentStream::itemsFromJSONL(bytes, 300);
+    return 0;
+}
