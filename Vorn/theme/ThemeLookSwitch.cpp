@@ -26,7 +26,7 @@ void apply(ThemeLook look, ThemeLookHost* host, const std::optional<Palette>& pa
             host->setPlain(true, true);
             break;
     }
-    std::string line = "theme look → " + rawValue(look);
+    std::string line = "theme look → " + std::string(rawValue(look));
     if (palette) line += " · " + palette->qualifiedName();
     Log::info(line);
 }
