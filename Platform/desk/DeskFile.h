@@ -29,9 +29,9 @@ Result<DeskSummary, std::string> loadFile(Desk& desk, const std::string& path);
 
 // One window, application (without its windows) or display of a description; `where` names it in a
 // refusal ("<where>.frame must be ...").
-Result<DeskWindow, std::string> windowFromJson(const nlohmann::json& o, const std::string& where);
-Result<DeskApplication, std::string> applicationFromJson(const nlohmann::json& o, const std::string& where);
-Result<DeskDisplay, std::string> displayFromJson(const nlohmann::json& o, const std::string& where);
+Result<DeskWindow, std::string> windowFromJson(const nlohmann::json& object, const std::string& where);
+Result<DeskApplication, std::string> applicationFromJson(const nlohmann::json& object, const std::string& where);
+Result<DeskDisplay, std::string> displayFromJson(const nlohmann::json& object, const std::string& where);
 
 // The embedded default desk: one built-in display and a few ordinary applications.
 const std::string& defaultDescription();

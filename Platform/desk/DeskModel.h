@@ -32,7 +32,7 @@ struct DeskDisplay {
 };
 
 enum class ActivationPolicy { Regular, Accessory, Prohibited };
-const char* activationPolicyName(ActivationPolicy p);
+const char* activationPolicyName(ActivationPolicy policy);
 std::optional<ActivationPolicy> activationPolicyFromName(const std::string& name);
 
 struct DeskApplication {

@@ -20,23 +20,23 @@ OwnWindowPainter gPainter;
 
 constexpr double kTitleBar = 28;
 
-void rounded(cairo_t* cr, double x, double y, double w, double h, double r) {
-    r = std::min({r, w / 2, h / 2});
+void rounded(cairo_t* cr, double x, double y, double w, double h, double radius) {
+    radius = std::min({radius, w / 2, h / 2});
     cairo_new_sub_path(cr);
-    cairo_arc(cr, x + w - r, y + r, r, -G_PI / 2, 0);
-    cairo_arc(cr, x + w - r, y + h - r, r, 0, G_PI / 2);
-    cairo_arc(cr, x + r, y + h - r, r, G_PI / 2, G_PI);
-    cairo_arc(cr, x + r, y + r, r, G_PI, 3 * G_PI / 2);
+    cairo_arc(cr, x + w - radius, y + radius, radius, -G_PI / 2, 0);
+    cairo_arc(cr, x + w - radius, y + h - radius, radius, 0, G_PI / 2);
+    cairo_arc(cr, x + radius, y + h - radius, radius, G_PI / 2, G_PI);
+    cairo_arc(cr, x + radius, y + radius, radius, G_PI, 3 * G_PI / 2);
     cairo_close_path(cr);
 }
 
 // Draws text with its top-left corner at (x, y), cut to `width`; centred when asked.
-void text(cairo_t* cr, const std::string& s, double x, double y, double width, const char* font, bool centre = false) {
-    if (s.empty() || width <= 4) return;
+void text(cairo_t* cr, const std::string& label, double x, double y, double width, const char* font, bool centre = false) {
+    if (label.empty() || width <= 4) return;
     PangoLayout* layout = pango_cairo_create_layout(cr);
     PangoFontDescription* desc = pango_font_description_from_string(font);
     pango_layout_set_font_description(layout, desc);
-    gchar* valid = g_utf8_make_valid(s.c_str(), gssize(s.size()));
+    gchar* valid = g_utf8_make_valid(label.c_str(), gssize(label.size()));
     pango_layout_set_text(layout, valid, -1);
     g_free(valid);
     pango_layout_set_width(layout, int(width * PANGO_SCALE));
@@ -49,15 +49,15 @@ void text(cairo_t* cr, const std::string& s, double x, double y, double width, c
 }
 
 // The first UTF-8 character of a name (pango wants whole characters).
-std::string firstCharacter(const std::string& s) {
-    if (s.empty()) return s;
-    unsigned char c = static_cast<unsigned char>(s[0]);
+std::string firstCharacter(const std::string& name) {
+    if (name.empty()) return name;
+    unsigned char c = static_cast<unsigned char>(name[0]);
     size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
-    return g_utf8_validate(s.c_str(), long(std::min(n, s.size())), nullptr) ? s.substr(0, n) : "?";
+    return g_utf8_validate(name.c_str(), long(std::min(n, name.size())), nullptr) ? name.substr(0, n) : "?";
 }
 
-void drawForeignWindow(cairo_t* cr, const DeskWindow& w, const std::string& appName) {
-    double x = w.bounds.minX(), y = w.bounds.minY(), wd = w.bounds.width(), ht = w.bounds.height();
+void drawForeignWindow(cairo_t* cr, const DeskWindow& window, const std::string& appName) {
+    double x = window.bounds.minX(), y = window.bounds.minY(), wd = window.bounds.width(), ht = window.bounds.height();
     cairo_save(cr);
     cairo_push_group(cr);
     // Shadow, body, title bar.
@@ -81,39 +81,39 @@ void drawForeignWindow(cairo_t* cr, const DeskWindow& w, const std::string& appN
     const double colours[3][3] = {{0.99, 0.37, 0.34}, {0.99, 0.74, 0.18}, {0.16, 0.78, 0.25}};
     const unsigned bits[3] = {CloseButton, MinimizeButton, ZoomButton | FullScreenButton};
     for (int i = 0; i < 3; ++i) {
-        if (!(w.buttons & bits[i]) || wd < 80) continue;
+        if (!(window.buttons & bits[i]) || wd < 80) continue;
         cairo_set_source_rgb(cr, colours[i][0], colours[i][1], colours[i][2]);
         cairo_arc(cr, x + 14 + 20 * i, y + kTitleBar / 2, 6, 0, 2 * G_PI);
         cairo_fill(cr);
     }
     cairo_set_source_rgb(cr, 0.15, 0.15, 0.16);
-    text(cr, w.title, x + 80, y + 6, wd - 160, "Sans Bold 11", true);
+    text(cr, window.title, x + 80, y + 6, wd - 160, "Sans Bold 11", true);
     cairo_set_source_rgb(cr, 0.45, 0.45, 0.47);
-    text(cr, appName + " #" + std::to_string(w.number), x + 12, y + kTitleBar + 10, wd - 24, "Sans 12");
+    text(cr, appName + " #" + std::to_string(window.number), x + 12, y + kTitleBar + 10, wd - 24, "Sans 12");
     cairo_pop_group_to_source(cr);
-    cairo_paint_with_alpha(cr, std::clamp(w.alpha, 0.0, 1.0));
+    cairo_paint_with_alpha(cr, std::clamp(window.alpha, 0.0, 1.0));
     cairo_restore(cr);
 }
 
-void drawOwnWindow(cairo_t* cr, const DeskWindow& w) {
+void drawOwnWindow(cairo_t* cr, const DeskWindow& window) {
     OwnWindowPainter painter;
     {
         std::lock_guard lock(gPainterMutex);
         painter = gPainter;
     }
     cairo_save(cr);
-    cairo_rectangle(cr, w.bounds.minX(), w.bounds.minY(), w.bounds.width(), w.bounds.height());
+    cairo_rectangle(cr, window.bounds.minX(), window.bounds.minY(), window.bounds.width(), window.bounds.height());
     cairo_clip(cr);
-    cairo_translate(cr, w.bounds.minX(), w.bounds.minY());
-    bool painted = painter && painter(cr, w);
+    cairo_translate(cr, window.bounds.minX(), window.bounds.minY());
+    bool painted = painter && painter(cr, window);
     if (!painted) {
         const double dash[] = {6, 4};
         cairo_set_dash(cr, dash, 2, 0);
         cairo_set_source_rgba(cr, 0.95, 0.55, 0.1, 0.9);
         cairo_set_line_width(cr, 2);
-        cairo_rectangle(cr, 1, 1, w.bounds.width() - 2, w.bounds.height() - 2);
+        cairo_rectangle(cr, 1, 1, window.bounds.width() - 2, window.bounds.height() - 2);
         cairo_stroke(cr);
-        text(cr, w.title.empty() ? "Vorn #" + std::to_string(w.number) : w.title, 8, 6, w.bounds.width() - 16, "Sans 11");
+        text(cr, window.title.empty() ? "Vorn #" + std::to_string(window.number) : window.title, 8, 6, window.bounds.width() - 16, "Sans 11");
     }
     cairo_restore(cr);
 }

@@ -10,15 +10,15 @@ double primaryHeightLocked(const Desk::Internals& in) {
     return in.displays.empty() ? 0 : in.displays.front().frame.height();
 }
 
-NSScreen screenLocked(const Desk::Internals& in, const DeskDisplay& d) {
-    double h = primaryHeightLocked(in);
+NSScreen screenLocked(const Desk::Internals& internals, const DeskDisplay& display) {
+    double h = primaryHeightLocked(internals);
     NSScreen s;
-    s.frame = appKitRect(d.frame, h);
-    s.visibleFrame = appKitRect(in.visibleLocked(d), h);
-    if (d.reportsNumber) s.deviceDescription["NSScreenNumber"] = CFValue(d.id);
-    s.deviceDescription["NSDeviceSize"] = CFValue(CFDictionary{{"width", d.frame.width()}, {"height", d.frame.height()}});
-    s.localizedName = d.name;
-    s.backingScaleFactor = d.scale;
+    s.frame = appKitRect(display.frame, h);
+    s.visibleFrame = appKitRect(internals.visibleLocked(display), h);
+    if (display.reportsNumber) s.deviceDescription["NSScreenNumber"] = CFValue(display.id);
+    s.deviceDescription["NSDeviceSize"] = CFValue(CFDictionary{{"width", display.frame.width()}, {"height", display.frame.height()}});
+    s.localizedName = display.name;
+    s.backingScaleFactor = display.scale;
     return s;
 }
 
@@ -34,12 +34,12 @@ auto withDisplay(CGDirectDisplayID id, F f, decltype(f(std::declval<const DeskDi
 
 }  // namespace
 
-CGRect appKitRect(const CGRect& r, double primaryHeight) {
-    return {r.minX(), primaryHeight - r.maxY(), r.width(), r.height()};
+CGRect appKitRect(const CGRect& rect, double primaryHeight) {
+    return {rect.minX(), primaryHeight - rect.maxY(), rect.width(), rect.height()};
 }
 
-CGRect deskRect(const CGRect& r, double primaryHeight) {
-    return {r.minX(), primaryHeight - r.maxY(), r.width(), r.height()};
+CGRect deskRect(const CGRect& rect, double primaryHeight) {
+    return {rect.minX(), primaryHeight - rect.maxY(), rect.width(), rect.height()};
 }
 
 std::vector<NSScreen> NSScreen::screens() {

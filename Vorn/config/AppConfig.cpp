@@ -48,12 +48,12 @@ void AppConfig::bootstrap() {
             Log::warn("config: could not create " + url_ + " (" + written.error() + ") \u2014 using the defaults");
         }
     }
-    reload(true);
+    reload(ReloadCause::launch);
     migrateWallpapers();
     startWatcher();
 }
 
-void AppConfig::reload(bool initial) {
+void AppConfig::reload(ReloadCause cause) {
     auto text = readWholeFile(url_);
     if (!text) {
         // A file that is missing for a moment (an editor's save) is not worth a word; one that is
@@ -81,7 +81,7 @@ void AppConfig::reload(bool initial) {
     lastGoodText_ = *text;
     bool changed = !(*resolved == effective_);
     effective_ = std::move(*resolved);
-    if (!initial && changed && onChange) onChange(effective_);
+    if (cause == ReloadCause::fileChanged && changed && onChange) onChange(effective_);
 }
 
 void AppConfig::environmentChanged() {
@@ -145,7 +145,7 @@ void AppConfig::scheduleReload() {
     if (reloadPending_) loop_.cancel(reloadPending_);
     reloadPending_ = loop_.after(kReloadDelay, [this] {
         reloadPending_ = 0;
-        reload(false);
+        reload(ReloadCause::fileChanged);
     });
 }
 

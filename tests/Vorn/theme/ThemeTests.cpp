@@ -145,12 +145,12 @@ TEST_F(ThemeTest, InkAndLink) {
 
 struct RecordingHost : ThemeLookHost {
     std::vector<std::string> calls;
-    void setPlain(bool on, bool persist) override { calls.push_back(fmt("plain", on, persist)); }
-    void setCassette(bool on, bool persist) override { calls.push_back(fmt("cassette", on, persist)); }
+    void setPlain(bool on, Persistence persistence) override { calls.push_back(fmt("plain", on, persistence)); }
+    void setCassette(bool on, Persistence persistence) override { calls.push_back(fmt("cassette", on, persistence)); }
     void setTheme(const std::string& name) override { calls.push_back("theme " + name); }
     void setThemeFamily(ThemeFamily f) override { calls.push_back("family " + std::string(rawValue(f))); }
-    static std::string fmt(const char* what, bool on, bool persist) {
-        return std::string(what) + (on ? " on" : " off") + (persist ? " persist" : "");
+    static std::string fmt(const char* what, bool on, Persistence persistence) {
+        return std::string(what) + (on ? " on" : " off") + (persistence == Persistence::saved ? " persist" : "");
     }
 };
 
