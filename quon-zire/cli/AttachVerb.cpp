@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "quon-zera/HolderFrame.h"
-#include "quon-zire/Die.h"
+#include "quon-zire/common/Die.h"
 #include "quon-zire/cli/AttachLoop.h"
 #include "quon-zire/cli/ClientSocket.h"
 #include "quon-zire/cli/RecordFields.h"

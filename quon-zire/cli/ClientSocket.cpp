@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "quon-zire/SessionSocket.h"
+#include "quon-zire/holder/SessionSocket.h"
 
 namespace quon {
 

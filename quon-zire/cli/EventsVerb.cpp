@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "quon-zera/Utf8.h"
-#include "quon-zire/ArgumentList.h"
+#include "quon-zire/common/ArgumentList.h"
 #include "quon-zire/cli/ClientSocket.h"
 #include "quon-zire/cli/OpExchange.h"
 #include "quon-zire/cli/RecordFields.h"
