@@ -98,9 +98,7 @@ ConfigEnv AppConfig::env() const {
     e.model = model ? model() : std::string();
     std::vector<DisplayFacts> screens = displays ? displays() : std::vector<DisplayFacts>{};
     e.displayCount = static_cast<int64_t>(screens.size());
-    for (size_t i = 0; i < screens.size(); ++i) {
-        e.displays.push_back(DisplayIdentity::key(screens[i], static_cast<int64_t>(i)));
-    }
+    e.displays = DisplayIdentity::keys(screens);
     return e;
 }
 

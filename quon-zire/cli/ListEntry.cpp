@@ -36,14 +36,14 @@ std::string list_line(const nlohmann::json& entry) {
     auto agent_state = field_text(entry, "agent_state");
     if (field_text(entry, "lane") == "agent" && source && agent_state) state = *source + ":" + *agent_state;
     auto viewers = field_integer(entry, "viewers");
-    std::string line = field_text(entry, "id").value_or("");
-    line += " " + pad_right(field_text(entry, "crew").value_or(""), 10);
-    line += " " + pad_right(state, 14);
+    std::string line = terminal_safe(field_text(entry, "id").value_or(""));
+    line += " " + pad_right(terminal_safe(field_text(entry, "crew").value_or("")), 10);
+    line += " " + pad_right(terminal_safe(state), 14);
     line += " holder=" + compact_json(field_copy(entry, "holder_pid"));
     if (!field_flag(entry, "holder_alive").value_or(false)) line += "(dead)";
     line += " pid=" + compact_json(field_copy(entry, "pid"));
     line += " viewers=" + (viewers ? std::to_string(*viewers) : std::string("?"));
-    line += " " + joined_text_words(field_copy(entry, "command")) + "\n";
+    line += " " + terminal_safe(joined_text_words(field_copy(entry, "command"))) + "\n";
     return line;
 }
 

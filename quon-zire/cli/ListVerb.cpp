@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "quon-zire/common/BootId.h"
+#include "quon-zire/common/SessionId.h"
 #include "quon-zire/common/SessionsDir.h"
 #include "quon-zire/cli/ListEntry.h"
 #include "quon-zire/cli/RecordFields.h"
@@ -16,6 +17,12 @@
 
 namespace quon {
 namespace {
+
+// Only session ids name sessions: other files kept in the folder (such as claude's empty MCP
+// configuration) are not listed, whatever they hold.
+bool is_listed_session(const ScannedRecord& scanned) {
+    return is_session_id(scanned.stem) && record_has_fields(scanned.record);
+}
 
 std::string listing(const nlohmann::json& items, bool json, std::string (*line)(const nlohmann::json&)) {
     if (json) return machine_answer(items);
@@ -27,7 +34,7 @@ std::string listing(const nlohmann::json& items, bool json, std::string (*line)(
 VerbOutcome plain_listing(const ListContext& context, bool orphans, bool json) {
     nlohmann::json entries = nlohmann::json::array();
     for (const auto& scanned : scan_session_records(context.dir)) {
-        if (!record_has_fields(scanned.record)) continue;
+        if (!is_listed_session(scanned)) continue;
         auto entry = list_entry(scanned.id, scanned.record, holder_is_alive(scanned.record, context.current_boot_id));
         if (orphans && !is_orphan_entry(entry)) continue;
         entries.push_back(std::move(entry));
@@ -39,7 +46,7 @@ VerbOutcome recoverable_listing(const ListContext& context, bool json) {
     std::vector<nlohmann::json> rows;
     for (const auto& scanned : scan_session_records(context.dir)) {
         const auto& record = scanned.record;
-        if (!record_has_fields(record) || holder_is_alive(record, context.current_boot_id)) continue;
+        if (!is_listed_session(scanned) || holder_is_alive(record, context.current_boot_id)) continue;
         if (field_text(record, "state") == "exited" || !is_quon_holder(record)) continue;
         auto row = recoverable_row(scanned.id, record, context.current_boot_id);
         if (auto lost_at = field_time(row, "lost_at");

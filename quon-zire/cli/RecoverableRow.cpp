@@ -87,12 +87,12 @@ std::string recoverable_line(const nlohmann::json& row) {
     std::string status = field_flag(row, "resumable").value_or(false) ? std::string("resumable")
                                                                        : field_text(row, "reason").value_or("");
     if (field_flag(row, "dismissed").value_or(false)) status += " (dismissed)";
-    std::string line = field_text(row, "id").value_or("");
-    line += " " + pad_right(field_text(row, "crew").value_or(""), 10);
-    line += " " + pad_right(field_text(row, "source").value_or("raw"), 8);
-    line += " " + pad_right(field_text(row, "lost").value_or(""), 7);
-    line += " " + status;
-    line += " " + field_text(row, "cwd").value_or("") + "\n";
+    std::string line = terminal_safe(field_text(row, "id").value_or(""));
+    line += " " + pad_right(terminal_safe(field_text(row, "crew").value_or("")), 10);
+    line += " " + pad_right(terminal_safe(field_text(row, "source").value_or("raw")), 8);
+    line += " " + pad_right(terminal_safe(field_text(row, "lost").value_or("")), 7);
+    line += " " + terminal_safe(status);
+    line += " " + terminal_safe(field_text(row, "cwd").value_or("")) + "\n";
     return line;
 }
 

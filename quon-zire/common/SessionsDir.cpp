@@ -43,9 +43,10 @@ std::string sessions_dir() {
 
 Result<void, std::string> prepare_sessions_dir(const std::string& dir) {
     if (dir.empty()) return unexpected(std::string("empty sessions directory"));
-    // Create every missing parent, then the directory itself.
+    // Create every missing parent, then the directory itself; what the holder creates is the user's
+    // alone (mode 0700), as the application makes its own support folder.
     for (std::size_t slash = dir.find('/', 1); slash != std::string::npos; slash = dir.find('/', slash + 1))
-        ::mkdir(dir.substr(0, slash).c_str(), 0777);
+        ::mkdir(dir.substr(0, slash).c_str(), 0700);
     ::mkdir(dir.c_str(), 0700);
     struct stat st{};
     if (::lstat(dir.c_str(), &st) != 0)

@@ -17,7 +17,7 @@ std::string sessions_dir();
 // answer is empty.
 std::optional<std::string> user_home();
 
-// Creates the directory and its missing parents, then makes sure that it is a real directory (not a
+// Creates the directory and its missing parents (mode 0700), then makes sure that it is a real directory (not a
 // symbolic link) owned by this user, and sets its mode to 0700. A refusal says what is wrong.
 Result<void, std::string> prepare_sessions_dir(const std::string& dir);
 

@@ -67,8 +67,7 @@ FirstViewerResult wait_for_first_viewer(int listener, std::chrono::milliseconds 
             connection.reset();
             continue;
         }
-        auto decoded = decode_frames(connection->receive_buffer, std::span(chunk.data(), static_cast<std::size_t>(n)),
-                                     kMaxViewerFramePayload);
+        auto decoded = connection->receiver.feed(std::span(chunk.data(), static_cast<std::size_t>(n)));
         for (const auto& frame : decoded.frames) {
             if (frame.kind != frame_kind::json) continue;
             auto op = nlohmann::json::parse(frame.payload.begin(), frame.payload.end(), nullptr, false);

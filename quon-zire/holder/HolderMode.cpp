@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -51,6 +52,36 @@ std::string joined(const std::vector<std::string>& words) {
     return text;
 }
 
+// A holder started by a shell leads its process group, and a group leader cannot start a session of
+// its own: it would stay in the shell's foreground, where Ctrl-C and Ctrl-Z reach it. Such a holder
+// forks once; the parent waits until the child has its socket in place (or has failed) and exits as
+// the child did. The returned descriptor is the child's end of that hand-over, -1 when no fork was needed.
+int leave_process_group_lead() {
+    if (::getpid() != ::getpgrp()) return -1;
+    int ready[2];
+    if (::pipe2(ready, O_CLOEXEC) != 0) return -1;
+    pid_t child = ::fork();
+    if (child < 0) {
+        ::close(ready[0]);
+        ::close(ready[1]);
+        return -1;
+    }
+    if (child == 0) {
+        ::close(ready[0]);
+        return ready[1];
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    ssize_t n;
+    while ((n = ::read(ready[0], &byte, 1)) < 0 && errno == EINTR) {
+    }
+    if (n == 1) std::_Exit(0);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    std::_Exit(WIFEXITED(status) ? WEXITSTATUS(status) : 1);
+}
+
 std::string default_cwd() {
     if (const char* home = std::getenv("HOME"); home && *home && is_valid_utf8(home)) return home;
     return "/";
@@ -68,10 +99,12 @@ void run_holder_mode(std::vector<std::string> args) {
     if (auto ready = prepare_sessions_dir(dir); !ready) die("unsafe sessions directory: " + ready.error(), 1);
     auto paths = session_paths(dir, options.id);
     if (!paths) die(paths.error(), 2);
-    // 3. to 6. Own process session, signals, environment.
+    // Own process session, signals, environment.
+    int ready_fd = leave_process_group_lead();
     ::setsid();
     ::signal(SIGHUP, SIG_IGN);
     ::signal(SIGPIPE, SIG_IGN);
+    watch_ending_signals();
     remove_agent_variables();
     ::setenv("TERM", "xterm-256color", 1);
     ::setenv("COLORTERM", "truecolor", 1);
@@ -89,6 +122,13 @@ void run_holder_mode(std::vector<std::string> args) {
     // 9. The socket.
     auto listener = listen_session_socket(*paths);
     if (!listener) die(listener.error().message, listener.error().code);
+    remove_stale_record_temporaries(*paths, dir);
+    if (ready_fd >= 0) {
+        char byte = 1;
+        while (::write(ready_fd, &byte, 1) < 0 && errno == EINTR) {
+        }
+        ::close(ready_fd);
+    }
 
     HolderState state;
     state.id = options.id;

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <ctime>
@@ -19,20 +20,44 @@ namespace {
 
 constexpr const char* kNoLane = "this session has no agent lane";
 
-bool is_agent_op(const std::string& name) {
-    static constexpr std::array<const char*, 7> kOps = {"say",       "answer",    "replay",    "set_mode",
-                                                        "set_model", "set_effort", "interrupt"};
-    for (const char* op : kOps)
-        if (name == op) return true;
-    return false;
+// One op a viewer may send: the role it needs (none: no check at all), whether it needs an agent
+// lane, and its handler.
+struct HolderOp {
+    std::string_view name;
+    std::optional<ViewerRole> needed;
+    bool agent = false;
+    void (Holder::*handler)(Viewer&, const nlohmann::json&) = nullptr;
+};
+
+}  // namespace
+
+// The one list of the holder's ops. "hello" is handled before any role check.
+struct HolderOpTable {
+    static const std::array<HolderOp, 10>& ops();
+};
+
+const std::array<HolderOp, 10>& HolderOpTable::ops() {
+    static const std::array<HolderOp, 10> kOps = {{
+        {"kill", ViewerRole::owner, false, &Holder::kill_session},
+        {"focus", ViewerRole::driver, false, &Holder::focus},
+        {"resize", ViewerRole::driver, false, &Holder::resize},
+        {"say", ViewerRole::driver, true, &Holder::say},
+        {"answer", ViewerRole::answerer, true, &Holder::answer},
+        {"replay", std::nullopt, true, &Holder::replay},
+        {"set_mode", ViewerRole::driver, true, &Holder::set_mode},
+        {"set_model", ViewerRole::driver, true, &Holder::set_model},
+        {"set_effort", ViewerRole::driver, true, &Holder::set_effort},
+        {"interrupt", ViewerRole::driver, true, &Holder::interrupt},
+    }};
+    return kOps;
 }
 
-// The level an op needs; none for replay.
-std::optional<ViewerRole> needed_role(const std::string& name) {
-    if (name == "kill") return ViewerRole::owner;
-    if (name == "answer") return ViewerRole::answerer;
-    if (name == "replay") return std::nullopt;
-    return ViewerRole::driver;
+namespace {
+
+const HolderOp* find_op(const std::string& name) {
+    for (const HolderOp& op : HolderOpTable::ops())
+        if (op.name == name) return &op;
+    return nullptr;
 }
 
 // Sleeps the whole duration, resuming when a signal cuts it short.
@@ -42,21 +67,16 @@ void sleep_fully(long milliseconds) {
     }
 }
 
-std::span<const std::uint8_t> bytes_of(const std::string& text) {
-    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
-}
-
 }  // namespace
 
-void Holder::handle_op(std::uint32_t number, std::vector<HolderFrame>& frames) {
+void Holder::handle_op(Viewer& viewer, std::vector<HolderFrame>& frames) {
     for (HolderFrame& frame : frames) {
-        Viewer* viewer = find_viewer(number);
-        if (!viewer) return;  // dropped by an earlier frame of this batch
+        if (viewer.gone) return;  // dropped by an earlier frame of this batch
         if (frame.kind == frame_kind::input) {
-            input(*viewer, frame.payload);
+            input(viewer, frame.payload);
         } else if (frame.kind == frame_kind::json) {
             auto op = nlohmann::json::parse(frame.payload.begin(), frame.payload.end(), nullptr, false);
-            if (op.is_object()) handle_json_op(*viewer, op);
+            if (op.is_object()) handle_json_op(viewer, op);
         }
     }
 }
@@ -64,13 +84,13 @@ void Holder::handle_op(std::uint32_t number, std::vector<HolderFrame>& frames) {
 void Holder::handle_json_op(Viewer& viewer, const nlohmann::json& op) {
     std::string name = text_member(op, "op");
     if (name == "hello") return hello(viewer, op);
-    if (auto needed = needed_role(name); needed && !role_at_least(viewer.role, *needed))
-        return refuse_role(viewer, name, *needed);
-    if (name == "kill") kill_session(viewer);
-    if (name == "focus") return focus(viewer);
-    if (name == "resize") return resize(viewer, op);
-    if (is_agent_op(name)) return agent_op(viewer, name, op);
-    // Any other op is ignored without a reply.
+    const HolderOp* entry = find_op(name);
+    // Any other op (also a missing one) needs a driver, and is then ignored without a reply.
+    std::optional<ViewerRole> needed = entry ? entry->needed : std::optional<ViewerRole>(ViewerRole::driver);
+    if (needed && !role_at_least(viewer.role, *needed)) return refuse_role(viewer, name, *needed);
+    if (!entry) return;
+    if (entry->agent && !state_.lane) return refuse_op(viewer, name, kNoLane);
+    (this->*entry->handler)(viewer, op);
 }
 
 void Holder::refuse_role(Viewer& viewer, const std::string& name, ViewerRole needed) {
@@ -90,7 +110,7 @@ void Holder::refuse_op(Viewer& viewer, const std::string& name, const std::strin
 }
 
 void Holder::send_reply(Viewer& viewer, const nlohmann::json& reply) {
-    if (!send_bytes(viewer, encode_json_frame(reply))) drop_viewer(viewer.number, "reply failed");
+    if (!viewer.gone && !send_bytes(viewer, encode_json_frame(reply))) drop_viewer(viewer, "reply failed");
 }
 
 void Holder::hello(Viewer& viewer, const nlohmann::json& op) {
@@ -103,7 +123,7 @@ void Holder::hello(Viewer& viewer, const nlohmann::json& op) {
     broadcast_status();
 }
 
-void Holder::focus(Viewer& viewer) {
+void Holder::focus(Viewer& viewer, const nlohmann::json&) {
     if (state_.resize_owner == viewer.number) return;
     state_.resize_owner = viewer.number;
     log("viewer " + std::to_string(viewer.number) + " owns resize");
@@ -128,12 +148,20 @@ void Holder::input(Viewer& viewer, const std::vector<std::uint8_t>& payload) {
     if (viewer.role == ViewerRole::viewer) return refuse_role(viewer, "input", ViewerRole::driver);
     state_.attention = false;
     if (!state_.terminal_open || payload.empty()) return;
-    // Input beyond what the terminal can have waiting is discarded rather than kept without bound.
-    state_.terminal_input.send(state_.terminal, {std::span<const std::uint8_t>(payload)});
+    // Input beyond what the terminal can have waiting is discarded rather than kept without bound,
+    // and the log says so: keystrokes that never arrived are otherwise a mystery.
+    if (!state_.terminal_input.send(state_.terminal, {std::span<const std::uint8_t>(payload)}))
+        log(describe_viewer(viewer) + " input of " + std::to_string(payload.size()) +
+            " bytes discarded: the terminal has " + std::to_string(state_.terminal_input.size()) +
+            " bytes waiting");
 }
 
-void Holder::kill_session(Viewer& viewer) {
+void Holder::kill_session(Viewer& viewer, const nlohmann::json&) {
     log("kill requested by " + describe_viewer(viewer));
+    end_session();
+}
+
+void Holder::end_session() {
     if (state_.lane) state_.lane->stop();
     if (state_.child > 0) {
         ::kill(-state_.child, SIGHUP);
@@ -151,54 +179,63 @@ void Holder::kill_session(Viewer& viewer) {
     shutdown_holder();
 }
 
-void Holder::agent_op(Viewer& viewer, const std::string& name, const nlohmann::json& op) {
-    if (!state_.lane) return refuse_op(viewer, name, kNoLane);
-    HolderLane& lane = *state_.lane;
-    std::uint32_t number = viewer.number;
-    if (name == "replay") {
-        auto since = integer_member(op, "since").value_or(0);
-        for (const auto& line : lane.kept_event_lines(since > 0 ? static_cast<std::uint64_t>(since) : 0))
-            if (!send_frame(viewer, frame_kind::event, bytes_of(line))) break;
-        return;
-    }
-    Result<void, std::string> outcome;
-    if (name == "say") {
-        std::string text = text_member(op, "text");
-        if (text.empty()) return refuse_op(viewer, name, "say needs text");
-        auto lines = lane.say(text);
-        if (!lines) return refuse_op(viewer, name, lines.error());
-        broadcast_event_lines(*lines);
-    } else if (name == "answer") {
-        if (text_member(op, "via") == "cli" && !state_.allow_cli_answers)
-            return refuse_op(viewer, name,
-                             "CLI answers are not allowed for this session (created without --allow-cli-answers)");
-        if (text_member(op, "id").empty() || text_member(op, "answer").empty())
-            return refuse_op(viewer, name, "answer needs id and answer");
-        outcome = lane.answer(op);
-    } else if (name == "set_mode") {
-        outcome = lane.set_mode(text_member(op, "mode"));
-        if (outcome) state_.mode = text_member(op, "mode");
-    } else if (name == "set_model") {
-        outcome = lane.set_model(text_member(op, "model"));
-        if (outcome) state_.model = text_member(op, "model");
-    } else if (name == "set_effort") {
-        std::string effort = text_member(op, "effort");
-        static constexpr std::array<const char*, 5> kEfforts = {"low", "medium", "high", "xhigh", "max"};
-        bool listed = false;
-        for (const char* word : kEfforts) listed = listed || effort == word;
-        if (!listed) return refuse_op(viewer, name, "effort must be one of low|medium|high|xhigh|max");
-        outcome = lane.set_effort(effort);
-        if (outcome) state_.effort = effort;
-    } else if (name == "interrupt") {
-        outcome = lane.interrupt();
-    }
-    // The say broadcast may have dropped this very viewer.
-    Viewer* still = find_viewer(number);
-    if (!outcome) {
-        if (still) refuse_op(*still, name, outcome.error());
-        return;
-    }
-    log((still ? describe_viewer(*still) : "viewer " + std::to_string(number)) + " op " + name);
+// ---- agent ops: reached only when the session has a lane
+
+void Holder::replay(Viewer& viewer, const nlohmann::json& op) {
+    auto since = integer_member(op, "since").value_or(0);
+    viewer.replay_after = since > 0 ? static_cast<std::uint64_t>(since) : 0;
+    feed_replay(viewer);
+}
+
+void Holder::say(Viewer& viewer, const nlohmann::json& op) {
+    std::string text = text_member(op, "text");
+    if (text.empty()) return refuse_op(viewer, "say", "say needs text");
+    auto lines = state_.lane->say(text);
+    if (!lines) return refuse_op(viewer, "say", lines.error());
+    broadcast_event_lines(*lines);
+    finish_agent_op(viewer, "say", {});
+}
+
+void Holder::answer(Viewer& viewer, const nlohmann::json& op) {
+    if (text_member(op, "via") == "cli" && !state_.allow_cli_answers)
+        return refuse_op(viewer, "answer",
+                         "CLI answers are not allowed for this session (created without --allow-cli-answers)");
+    if (text_member(op, "id").empty() || text_member(op, "answer").empty())
+        return refuse_op(viewer, "answer", "answer needs id and answer");
+    finish_agent_op(viewer, "answer", state_.lane->answer(op));
+}
+
+void Holder::set_mode(Viewer& viewer, const nlohmann::json& op) {
+    std::string mode = text_member(op, "mode");
+    auto outcome = state_.lane->set_mode(mode);
+    if (outcome) state_.mode = mode;
+    finish_agent_op(viewer, "set_mode", outcome);
+}
+
+void Holder::set_model(Viewer& viewer, const nlohmann::json& op) {
+    std::string model = text_member(op, "model");
+    auto outcome = state_.lane->set_model(model);
+    if (outcome) state_.model = model;
+    finish_agent_op(viewer, "set_model", outcome);
+}
+
+void Holder::set_effort(Viewer& viewer, const nlohmann::json& op) {
+    static constexpr std::array<std::string_view, 5> kEfforts = {"low", "medium", "high", "xhigh", "max"};
+    std::string effort = text_member(op, "effort");
+    if (std::find(kEfforts.begin(), kEfforts.end(), effort) == kEfforts.end())
+        return refuse_op(viewer, "set_effort", "effort must be one of low|medium|high|xhigh|max");
+    auto outcome = state_.lane->set_effort(effort);
+    if (outcome) state_.effort = effort;
+    finish_agent_op(viewer, "set_effort", outcome);
+}
+
+void Holder::interrupt(Viewer& viewer, const nlohmann::json&) {
+    finish_agent_op(viewer, "interrupt", state_.lane->interrupt());
+}
+
+void Holder::finish_agent_op(Viewer& viewer, const std::string& name, const Result<void, std::string>& outcome) {
+    if (!outcome) return refuse_op(viewer, name, outcome.error());
+    log(describe_viewer(viewer) + " op " + name);
     write_record();
     broadcast_status();
 }

@@ -48,7 +48,7 @@ struct HolderState {
     bool allow_cli_answers = false;
     bool attention = false;
     // Input for the terminal that it has not taken yet (the master is non-blocking).
-    OutboundQueue terminal_input{kViewerQueueCap, false};
+    OutboundQueue terminal_input{kViewerQueueCap, QueueTarget::terminal};
 };
 
 // Seconds since the Unix epoch, with fraction.

@@ -1,9 +1,15 @@
 #include "quon-zire/holder/SessionRecord.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <optional>
 
 #include <nlohmann/json.hpp>
 
@@ -62,8 +68,10 @@ nlohmann::json status_snapshot(const HolderState& state) {
     record["signals"] = state.signals;
     record["state"] = word;
     json actors = json::array();
-    std::int64_t read_only = 0;
+    std::int64_t read_only = 0, connected = 0;
     for (const Viewer& viewer : state.viewers) {
+        if (viewer.gone) continue;  // dropped during this turn, freed at its end
+        ++connected;
         if (viewer.role == ViewerRole::viewer) ++read_only;
         if (viewer.role == ViewerRole::legacy) continue;
         actors.push_back({{"actor", viewer.actor ? json(*viewer.actor) : json(nullptr)},
@@ -71,7 +79,7 @@ nlohmann::json status_snapshot(const HolderState& state) {
                           {"viewer", viewer.number}});
     }
     record["viewer_actors"] = std::move(actors);
-    record["viewers"] = static_cast<std::int64_t>(state.viewers.size());
+    record["viewers"] = connected;
     record["viewers_read_only"] = read_only;
     return record;
 }
@@ -82,17 +90,89 @@ std::string record_text(const nlohmann::json& record) {
     return text;
 }
 
-void write_session_record(const SessionPaths& paths, const std::string& text) {
-    int fd = ::open(paths.record_tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return;
+namespace {
+
+// Removes a file or an empty directory at `path`; the reason when that fails.
+std::optional<std::string> remove_entry(const std::string& path, bool directory) {
+    if ((directory ? ::rmdir(path.c_str()) : ::unlink(path.c_str())) == 0 || errno == ENOENT) return std::nullopt;
+    return "cannot remove " + path + " (" + std::strerror(errno) + ")";
+}
+
+// Opens the temporary for writing when it is a regular file of ours with one link, or once what is in
+// the way has been removed; -1 when it cannot be, with the reason in `outcome`.
+int open_record_tmp(const std::string& path, RecordWrite& outcome) {
+    for (int attempt = 0;; ++attempt) {
+        // Not truncated before it is known to be ours alone; never waiting on a planted FIFO.
+        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+        int error = errno;
+        struct stat st{};
+        if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+            st.st_nlink == 1 && ::ftruncate(fd, 0) == 0 && ::fchmod(fd, 0600) == 0)
+            return fd;
+        if (fd >= 0) ::close(fd);
+        struct stat found{};
+        if (::lstat(path.c_str(), &found) != 0) {
+            outcome.problem = "cannot create " + path + " (" + std::strerror(fd >= 0 ? errno : error) + ")";
+            return -1;
+        }
+        if (attempt > 0) {
+            outcome.problem = path + " is in the way again after its removal";
+            return -1;
+        }
+        if (auto failed = remove_entry(path, S_ISDIR(found.st_mode))) {
+            outcome.problem = *failed;
+            return -1;
+        }
+        outcome.problem = "removed " + path + ": not a regular file of this session";
+    }
+}
+
+}  // namespace
+
+RecordWrite write_session_record(const SessionPaths& paths, const std::string& text) {
+    RecordWrite outcome;
+    int fd = open_record_tmp(paths.record_tmp, outcome);
+    if (fd < 0) return outcome;
     std::size_t done = 0;
+    int error = 0;
     while (done < text.size()) {
         ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n <= 0) break;
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            error = n < 0 ? errno : ENOSPC;
+            break;
+        }
         done += static_cast<std::size_t>(n);
     }
-    bool closed = ::close(fd) == 0;
-    if (done == text.size() && closed) std::rename(paths.record_tmp.c_str(), paths.record.c_str());
+    if (::close(fd) != 0 && error == 0) error = errno;
+    if (done != text.size() || error != 0) {
+        outcome.problem = "cannot write " + paths.record_tmp + " (" + std::strerror(error) + ")";
+        return outcome;
+    }
+    if (std::rename(paths.record_tmp.c_str(), paths.record.c_str()) != 0) {
+        outcome.problem = "cannot rename " + paths.record_tmp + " (" + std::strerror(errno) + ")";
+        return outcome;
+    }
+    outcome.written = true;
+    return outcome;
+}
+
+void remove_stale_record_temporaries(const SessionPaths& paths, const std::string& dir) {
+    struct stat own{};
+    if (::lstat(paths.record_tmp.c_str(), &own) == 0) remove_entry(paths.record_tmp, S_ISDIR(own.st_mode));
+    DIR* listing = ::opendir(dir.c_str());
+    if (!listing) return;
+    const std::time_t now = std::time(nullptr);
+    while (const dirent* entry = ::readdir(listing)) {
+        std::string_view name(entry->d_name);
+        if (!name.ends_with(".json.tmp")) continue;
+        struct stat st{};
+        if (::fstatat(::dirfd(listing), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        // Another holder's rewrite leaves its temporary empty only for a moment.
+        if (S_ISREG(st.st_mode) && st.st_size == 0 && now - st.st_mtime >= 60)
+            ::unlinkat(::dirfd(listing), entry->d_name, 0);
+    }
+    ::closedir(listing);
 }
 
 }  // namespace quon

@@ -21,7 +21,22 @@ nlohmann::json status_snapshot(const HolderState& state);
 // The record's text (compact, keys sorted, no newline).
 std::string record_text(const nlohmann::json& record);
 
-// Writes the record through <id>.json.tmp (mode 0600) and a rename. Failures leave the previous record.
-void write_session_record(const SessionPaths& paths, const std::string& text);
+// What became of one rewrite of the record: whether it is in place, and what stood in the way (a
+// temporary that had to be removed first, or why the record could not be written at all).
+struct RecordWrite {
+    bool written = false;
+    std::string problem;
+};
+
+// Writes the record through <id>.json.tmp (mode 0600) and a rename. A temporary that is not a regular
+// file of this user with a single link (a symbolic link, a directory, a hard link to some other file)
+// is removed and the write tried once more, so nothing planted there is followed or overwritten. A
+// failure leaves the previous record.
+RecordWrite write_session_record(const SessionPaths& paths, const std::string& text);
+
+// Removes what a holder killed during a rewrite may leave: the session's own <id>.json.tmp whatever it
+// is, and in the sessions directory every empty *.json.tmp not changed for a minute. Failures are
+// ignored.
+void remove_stale_record_temporaries(const SessionPaths& paths, const std::string& dir);
 
 }  // namespace quon

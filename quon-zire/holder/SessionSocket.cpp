@@ -25,9 +25,12 @@ bool fill_address(const std::string& path, sockaddr_un& address) {
 bool socket_is_live(const std::string& path) {
     sockaddr_un address{};
     if (!fill_address(path, address)) return false;
-    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // Never blocking: a listener whose backlog is full makes a blocking connect wait for as long as
+    // its holder does not accept, while a non-blocking one says EAGAIN at once. Either way a holder
+    // is there.
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) return false;
-    bool live = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    bool live = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 || errno == EAGAIN;
     ::close(fd);
     return live;
 }

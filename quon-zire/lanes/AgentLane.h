@@ -37,7 +37,9 @@ public:
     Result<void, std::string> set_model(const std::string& model) override;
     Result<void, std::string> set_effort(const std::string& effort) override;
     Result<void, std::string> interrupt() override;
-    std::vector<std::string> kept_event_lines(std::uint64_t since) const override { return events_.since(since); }
+    KeptLines kept_event_lines(std::uint64_t since, std::size_t max_bytes) const override {
+        return events_.since(since, max_bytes);
+    }
     LaneSummary summary() const override;
     void add_record_members(nlohmann::json& record) const override;
 

@@ -20,6 +20,12 @@ struct LaneBatch {
     std::vector<std::string> log_lines;    // signals-log lines, such as the end of a vendor process
 };
 
+// Kept event lines in order, and the sequence number of the last of them (0 when there are none).
+struct KeptLines {
+    std::vector<std::string> lines;
+    std::uint64_t last_seq = 0;
+};
+
 // The lane's part of the session summary.
 struct LaneSummary {
     std::string state;                 // the record's "state" word
@@ -59,8 +65,9 @@ public:
     virtual Result<void, std::string> set_model(const std::string& model) = 0;
     virtual Result<void, std::string> set_effort(const std::string& effort) = 0;
     virtual Result<void, std::string> interrupt() = 0;
-    // The kept event lines whose sequence number is above `since`, oldest first.
-    virtual std::vector<std::string> kept_event_lines(std::uint64_t since) const = 0;
+    // The kept event lines whose sequence number is above `since`, oldest first, as many as fit in
+    // `max_bytes` (at least one when any is left): a replay is sent in such pieces as the viewer reads.
+    virtual KeptLines kept_event_lines(std::uint64_t since, std::size_t max_bytes) const = 0;
 
     // The session record.
     virtual LaneSummary summary() const = 0;

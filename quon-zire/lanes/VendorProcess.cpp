@@ -155,6 +155,9 @@ std::string VendorProcess::read_output(std::size_t limit) {
     ssize_t n;
     do n = ::read(stdout_, buffer.data(), limit);
     while (n < 0 && errno == EINTR);
+    // At the end of the output the descriptor is closed, so that it is no longer polled: a vendor that
+    // closed its output but still runs would otherwise keep the holder's loop awake.
+    if (n == 0) close_fd(stdout_);
     if (n <= 0) return {};
     buffer.resize(static_cast<std::size_t>(n));
     return buffer;

@@ -46,6 +46,10 @@ protected:
         return eventually([&] { return fs::exists(dir / "after"); }, 10, [] { ::poll(nullptr, 0, 20); }) &&
                read_text_file(dir / "before") == read_text_file(dir / "after");
     }
+    // The program has started and written its first output (the shell's prompt), so typed input reaches it.
+    bool shell_is_ready() {
+        return session.first.read_until([&](const auto&) { return !session.first.output().empty(); });
+    }
     bool holder_runs() {
         int status = 0;
         return ::waitpid(session.holder.pid(), &status, WNOHANG) == 0 &&
@@ -114,6 +118,34 @@ TEST_F(Attach, ASignalStillRestoresTheTerminal) {
     EXPECT_TRUE(pane->shows("EXIT=143"));
     EXPECT_TRUE(modes_restored());
     EXPECT_TRUE(holder_runs());
+}
+
+TEST_F(Attach, QueriesMadeBeforeAreNotAnsweredIntoTheSessionOnReattach) {
+    // The program asked for the cursor position, the device attributes and the background colour
+    // while nobody who answers was attached.
+    ASSERT_TRUE(shell_is_ready());
+    session.first.send_input("printf '\\033[6n\\033[c\\033[>c\\033]11;?\\007'; echo ASKED-$((1+1))\r");
+    ASSERT_TRUE(session.first.read_until_output("ASKED-2")) << session.first.output();
+    attach({}, "viewer 2 attached");
+    // The terminal answers queries as it meets them, so an answer to the replay would reach the
+    // shell before this line and spoil it.
+    pane->type("echo AFTER-$((2+3))");
+    pane->keys({"Enter"});
+    EXPECT_TRUE(pane->shows("AFTER-5"));
+    EXPECT_EQ(pane->screen().find("^["), std::string::npos) << pane->screen();
+    EXPECT_EQ(session.first.output().find("^["), std::string::npos);
+}
+
+TEST_F(Attach, DetachGivesTheScrollRegionBack) {
+    ASSERT_TRUE(shell_is_ready());
+    session.first.send_input("printf '\\033[5;10r'; echo REGION-$((1+1))\r");
+    ASSERT_TRUE(session.first.read_until_output("REGION-2"));
+    attach({}, "viewer 2 attached");
+    EXPECT_TRUE(eventually([&] { return pane->format("#{scroll_region_upper},#{scroll_region_lower}") == "4,9"; },
+                           10, [] { ::poll(nullptr, 0, 20); }));
+    pane->keys({"C-\\"});
+    EXPECT_TRUE(pane->shows("EXIT=0"));
+    EXPECT_EQ(pane->format("#{scroll_region_upper},#{scroll_region_lower}"), "0,29");
 }
 
 TEST_F(Attach, AnAgentSessionHasNoTerminal) {

@@ -168,6 +168,26 @@ TEST_F(Cli, AnUnknownOptionStartsHolderModeWhichWantsAnId) {
     EXPECT_EQ(run({"-x"}).code, 2);
 }
 
+TEST_F(Cli, ListingsShowControlCharactersAndOnlySessions) {
+    // A crew, command and folder holding escape sequences; and claude's empty MCP configuration.
+    std::ofstream(dir / "9c09.json") << marks.fill(
+        R"({"boot_id":"@BOOT@","command":["printf","\u001b[31mred"],"crew":"\u001b]0;x\u0007c","cwd":"/tmp/\u009bq",)"
+        R"("holder":"quon-hold 0.1.0+b44d25cb6","holder_pid":@DEAD@,"lane":"raw","last_seen":@NOW-10@,"pid":77,)"
+        R"("state":"idle","viewers":1})");
+    std::ofstream(dir / "quon-empty-mcp.json") << R"({"mcpServers":{}})";
+    for (const auto& args : std::vector<std::vector<std::string>>{{"list"}, {"list", "--recoverable"}}) {
+        auto listed = run(args);
+        EXPECT_EQ(listed.code, 0);
+        EXPECT_EQ(listed.out.find_first_of("\x1b\x07"), std::string::npos) << listed.out;
+        EXPECT_EQ(listed.out.find("\xc2\x9b"), std::string::npos) << listed.out;
+        EXPECT_NE(listed.out.find("9c09 \\x1b]0;x\\x07c"), std::string::npos) << listed.out;
+        EXPECT_EQ(listed.out.find("quon-empty-mcp"), std::string::npos) << listed.out;
+    }
+    EXPECT_NE(run({"list"}).out.find("printf \\x1b[31mred"), std::string::npos);
+    EXPECT_NE(run({"list", "--recoverable"}).out.find("/tmp/\\x9bq"), std::string::npos);
+    EXPECT_EQ(run({"list", "--json"}).out.find("quon-empty-mcp"), std::string::npos);
+}
+
 TEST_F(Cli, RecoverableListingPrunesOldLossesOnly) {
     std::ofstream(dir / "6f06.sock") << "";
     std::ofstream(dir / "6f06.signals.log") << "kept\n";

@@ -331,6 +331,16 @@ TEST_F(AppConfigTest, DisplayChangesReapplyProfiles) {
     EXPECT_EQ(changes.size(), 1u) << "no change, no call";
 }
 
+TEST_F(AppConfigTest, TwinMonitorsGetTheirOwnKeysForProfiles) {
+    // Two monitors of one model with the same serial: the first keeps the plain key, the second can
+    // be matched by its own.
+    screens = {DisplayFacts{1, 1552, 41001, 77, std::nullopt, "LG", false},
+               DisplayFacts{2, 1552, 41001, 77, std::nullopt, "LG", false}};
+    startWith("[[profile]]\nmatch = { displays = [\"vms:1552:41001:77:2\"] }\ngaps = { inner = 12 }\n");
+    EXPECT_EQ(config->env().displays, (std::vector<std::string>{"vms:1552:41001:77", "vms:1552:41001:77:2"}));
+    EXPECT_EQ(config->effective().gapsInner, 12);
+}
+
 TEST_F(AppConfigTest, WallpaperFolderIsStockedFromDownloadsOnce) {
     ASSERT_TRUE(Paths::makeDirectories(home.path() + "/Downloads"));
     writeText(home.path() + "/Downloads/" + AppConfig::wallpaperSet()[0], "jpeg");

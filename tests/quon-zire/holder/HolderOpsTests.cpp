@@ -53,8 +53,9 @@ public:
     Result<void, std::string> set_model(const std::string& model) override { return note("set_model " + model); }
     Result<void, std::string> set_effort(const std::string& effort) override { return note("set_effort " + effort); }
     Result<void, std::string> interrupt() override { return note("interrupt"); }
-    std::vector<std::string> kept_event_lines(std::uint64_t since) const override {
-        return {kept.begin() + static_cast<std::ptrdiff_t>(std::min<std::uint64_t>(since, kept.size())), kept.end()};
+    KeptLines kept_event_lines(std::uint64_t since, std::size_t) const override {
+        if (since >= kept.size()) return {};
+        return {{kept.begin() + static_cast<std::ptrdiff_t>(since), kept.end()}, kept.size()};
     }
     LaneSummary summary() const override { return {"idle", {"grok"}, 0, std::nullopt}; }
     void add_record_members(json& record) const override { record["agent_state"] = "IDLE"; }

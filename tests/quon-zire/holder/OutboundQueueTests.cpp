@@ -24,6 +24,15 @@ struct Pair {
             out.append(chunk, static_cast<std::size_t>(n));
         }
     }
+    // Reads until `queue` has written everything it holds.
+    std::string drain(OutboundQueue& queue) {
+        std::string received;
+        while (!queue.empty()) {
+            received += read_all();
+            if (!queue.flush(fds[0])) return received + "<flush failed>";
+        }
+        return received + read_all();
+    }
     int fds[2] = {-1, -1};
 };
 
@@ -49,13 +58,7 @@ TEST(OutboundQueue, KeepsOrderWhenThePeerIsSlowAndRefusesBeyondItsCap) {
     EXPECT_FALSE(queue.send(pair.fds[0], {bytes(huge)}));
     EXPECT_EQ(queue.size(), before);
 
-    std::string received;
-    while (!queue.empty()) {
-        received += pair.read_all();
-        ASSERT_TRUE(queue.flush(pair.fds[0]));
-    }
-    received += pair.read_all();
-    EXPECT_EQ(received, expected);
+    EXPECT_EQ(pair.drain(queue), expected);
     EXPECT_EQ(queue.written(), expected.size());
 }
 
@@ -65,6 +68,49 @@ TEST(OutboundQueue, APeerThatIsGoneFailsTheSend) {
     pair.fds[1] = -1;
     OutboundQueue queue(1024);
     EXPECT_FALSE(queue.send(pair.fds[0], {bytes("hello")}));
+}
+
+SharedBytes shared(const std::string& text) {
+    return std::make_shared<const std::vector<std::uint8_t>>(text.begin(), text.end());
+}
+
+TEST(OutboundQueue, APeerThatDoesNotReadKeepsOnlyTheNewestStatus) {
+    struct Case {
+        const char* name;
+        std::size_t first_status_size;  // a status larger than the socket takes is begun at once
+        bool first_kept;
+    };
+    const Case cases[] = {{"waiting statuses are replaced", 100, false},
+                          {"a status already begun goes out whole", 4u << 20, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pair pair;
+        OutboundQueue queue(16u << 20);
+        std::string expected;
+        std::string first(c.first_status_size, 'f');
+        auto first_bytes = shared(first);
+        ASSERT_TRUE(queue.send(pair.fds[0], {bytes(first)}, [&] { return first_bytes; }, true));
+        expected += first;
+        if (!c.first_kept) {
+            // Fill the socket so that everything after waits in the queue.
+            std::string filler(1u << 20, 'x');
+            ASSERT_TRUE(queue.send(pair.fds[0], {bytes(filler)}));
+            expected = first + filler;
+            ASSERT_GT(queue.size(), 0u);
+        }
+        const std::size_t before = queue.size();
+        for (int i = 0; i < 500; ++i) {
+            std::string status = "status " + std::to_string(i);
+            auto frame = shared(status);
+            ASSERT_TRUE(queue.send(pair.fds[0], {bytes(status)}, [&] { return frame; }, true));
+        }
+        EXPECT_EQ(queue.size(), before + std::string("status 499").size());
+        std::string output = "output";
+        ASSERT_TRUE(queue.send(pair.fds[0], {bytes(output)}));
+        expected += "status 499" + output;
+
+        EXPECT_EQ(pair.drain(queue), expected);
+    }
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "quon-zire/common/BootId.h"
 #include "quon-zire/holder/SignalsLog.h"
@@ -40,6 +42,50 @@ TEST(SignalsLog, LinesBeginWithTheLocalTimeOfDay) {
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     log_signal(dir / "missing/x.log", "ignored");  // a failure is silent
+}
+
+
+std::vector<std::string> log_texts(const std::string& path) {
+    std::vector<std::string> texts;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) texts.push_back(line.size() > 13 ? line.substr(13) : line);
+    return texts;
+}
+
+TEST(SignalsLog, RotatesToOneOlderFileAtItsCap) {
+    vorn::test::TempDir dir{"qzl"};
+    const std::string path = dir / "x.signals.log";
+    constexpr std::size_t kCap = 200;
+    // Each line is 13 + 30 + 1 bytes: four fit under the cap, the fifth starts a new file.
+    for (int i = 0; i < 12; ++i) log_signal(path, "line " + std::to_string(100 + i) + std::string(22, '.'), kCap);
+    struct stat st{};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_LE(static_cast<std::size_t>(st.st_size), kCap);
+    ASSERT_EQ(::stat((path + ".1").c_str(), &st), 0);
+    EXPECT_LE(static_cast<std::size_t>(st.st_size), kCap);
+    EXPECT_EQ(::stat((path + ".2").c_str(), &st), -1);
+    // The newest lines are in the log, the ones just before them in .1, and nothing in between is lost.
+    auto current = log_texts(path), older = log_texts(path + ".1");
+    ASSERT_FALSE(current.empty());
+    ASSERT_FALSE(older.empty());
+    EXPECT_EQ(current.back().substr(0, 8), "line 111");
+    EXPECT_EQ(std::stoi(older.back().substr(5, 3)) + 1, std::stoi(current.front().substr(5, 3)));
+}
+
+TEST(SignalsLog, RepeatedLinesAreCountedNotWritten) {
+    vorn::test::TempDir dir{"qzl"};
+    const std::string path = dir / "x.signals.log";
+    SignalsLog log(path);
+    for (int i = 0; i < 1000; ++i) log.write("bell");
+    log.write("viewer 2 attached; 1 now");
+    log.write("bell");
+    log.write("bell");
+    log.flush_repeats();
+    log.flush_repeats();  // nothing more to say
+    log.write("bell");    // still the line before: counted again
+    log.flush_repeats();
+    EXPECT_EQ(log_texts(path), (std::vector<std::string>{"bell", "bell (999 more times)", "viewer 2 attached; 1 now",
+                                                         "bell", "bell (1 more time)", "bell (1 more time)"}));
 }
 
 TEST(Viewer, LabelsAndActors) {
