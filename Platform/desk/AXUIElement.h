@@ -46,7 +46,7 @@ struct AXUIElement {
     std::atomic<double> timeout{0};  // 0: the default
 
     AXUIElement() = default;
-    AXUIElement(Kind k, pid_t p, uint32_t w = 0) : kind(k), pid(p), window(w) {}
+    AXUIElement(Kind elementKind, pid_t processId, uint32_t windowNumber = 0) : kind(elementKind), pid(processId), window(windowNumber) {}
 };
 
 // Same application, window, button, sheet or node (the element identity CFEqual answers).

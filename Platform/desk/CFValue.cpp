@@ -40,8 +40,8 @@ std::optional<int64_t> CFValue::integer() const {
     return std::nullopt;
 }
 
-bool CFBooleanGetValue(const CFValue& v) {
-    auto b = v.boolean();
+bool CFBooleanGetValue(const CFValue& value) {
+    auto b = value.boolean();
     return b && *b;
 }
 
@@ -57,13 +57,13 @@ CFValue AXValueCreate(AXValueType type, const void* value) {
     return CFValue(a);
 }
 
-AXValueType AXValueGetType(const CFValue& v) {
-    auto a = v.axValue();
+AXValueType AXValueGetType(const CFValue& value) {
+    auto a = value.axValue();
     return a ? a->type : AXValueType::Illegal;
 }
 
-bool AXValueGetValue(const CFValue& v, AXValueType type, void* out) {
-    auto a = v.axValue();
+bool AXValueGetValue(const CFValue& value, AXValueType type, void* out) {
+    auto a = value.axValue();
     if (!a || a->type != type || !out) return false;
     switch (type) {
         case AXValueType::CGPoint: *static_cast<CGPoint*>(out) = a->rect.origin; return true;

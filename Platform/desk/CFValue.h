@@ -66,7 +66,7 @@ private:
         v_;
 };
 
-inline CFTypeID CFGetTypeID(const CFValue& v) { return v.typeID(); }
+inline CFTypeID CFGetTypeID(const CFValue& value) { return value.typeID(); }
 inline CFTypeID CFStringGetTypeID() { return CFTypeID::String; }
 inline CFTypeID CFBooleanGetTypeID() { return CFTypeID::Boolean; }
 inline CFTypeID CFNumberGetTypeID() { return CFTypeID::Number; }
@@ -75,16 +75,16 @@ inline CFTypeID CFDictionaryGetTypeID() { return CFTypeID::Dictionary; }
 inline CFTypeID AXUIElementGetTypeID() { return CFTypeID::AXUIElement; }
 inline CFTypeID AXValueGetTypeID() { return CFTypeID::AXValue; }
 
-bool CFBooleanGetValue(const CFValue& v);
+bool CFBooleanGetValue(const CFValue& value);
 
 // AXValueCreate with a point, size or rectangle. `value` points at a CGPoint, CGSize or CGRect.
 CFValue AXValueCreate(AXValueType type, const void* value);
 inline CFValue AXValueCreate(CGPoint p) { return AXValueCreate(AXValueType::CGPoint, &p); }
 inline CFValue AXValueCreate(CGSize s) { return AXValueCreate(AXValueType::CGSize, &s); }
 inline CFValue AXValueCreate(CGRect r) { return AXValueCreate(AXValueType::CGRect, &r); }
-AXValueType AXValueGetType(const CFValue& v);
+AXValueType AXValueGetType(const CFValue& value);
 // Writes the value into `out` when it is an Accessibility value of exactly `type`; false otherwise.
-bool AXValueGetValue(const CFValue& v, AXValueType type, void* out);
+bool AXValueGetValue(const CFValue& value, AXValueType type, void* out);
 
 // Elements compare by what they stand for (application, window, button...), not by object, like CFEqual.
 bool CFEqual(const CFValue& a, const CFValue& b);

@@ -11,7 +11,7 @@ namespace {
 struct OpaqueTargetTag {};
 OpaqueTargetTag gApplicationTarget;
 
-uintptr_t refOf(const void* p) { return reinterpret_cast<uintptr_t>(p); }
+uintptr_t refOf(const void* pointer) { return reinterpret_cast<uintptr_t>(pointer); }
 }  // namespace
 
 EventTargetRef GetApplicationEventTarget() { return reinterpret_cast<EventTargetRef>(&gApplicationTarget); }

@@ -32,8 +32,8 @@ int CGWindowLevelForKey(CGWindowLevelKey key) {
     return 0;
 }
 
-const char* activationPolicyName(ActivationPolicy p) {
-    switch (p) {
+const char* activationPolicyName(ActivationPolicy policy) {
+    switch (policy) {
         case ActivationPolicy::Regular: return "regular";
         case ActivationPolicy::Accessory: return "accessory";
         case ActivationPolicy::Prohibited: return "prohibited";
@@ -120,7 +120,7 @@ bool Desk::Internals::appHiddenLocked(pid_t pid) const {
     return it != apps.end() && it->second.hidden;
 }
 
-bool Desk::Internals::onScreenLocked(const DeskWindow& w) const { return w.onScreen(appHiddenLocked(w.pid)); }
+bool Desk::Internals::onScreenLocked(const DeskWindow& window) const { return window.onScreen(appHiddenLocked(window.pid)); }
 
 std::vector<uint32_t> Desk::Internals::appWindowsLocked(pid_t pid) const {
     std::vector<uint32_t> out;
@@ -138,12 +138,12 @@ void Desk::Internals::toFrontLocked(uint32_t number) {
     order.insert(order.begin(), number);
 }
 
-CGRect Desk::Internals::visibleLocked(const DeskDisplay& d) const {
-    if (d.visible) return *d.visible;
-    CGRect r = d.frame;
+CGRect Desk::Internals::visibleLocked(const DeskDisplay& display) const {
+    if (display.visible) return *display.visible;
+    CGRect r = display.frame;
     r.origin.y += menuBar;
     r.size.height -= menuBar;
-    if (!displays.empty() && displays.front().id == d.id && dock.orientation != "none") {
+    if (!displays.empty() && displays.front().id == display.id && dock.orientation != "none") {
         double t = dock.autohide ? 4 : dock.tilesize + 16;
         if (dock.orientation == "left") {
             r.origin.x += t;
@@ -157,17 +157,17 @@ CGRect Desk::Internals::visibleLocked(const DeskDisplay& d) const {
     return r;
 }
 
-CGRect Desk::Internals::clampFrameLocked(const DeskWindow& w, CGRect frame) const {
-    if (w.fixedSize) {
-        frame.size = w.bounds.size;
+CGRect Desk::Internals::clampFrameLocked(const DeskWindow& window, CGRect frame) const {
+    if (window.fixedSize) {
+        frame.size = window.bounds.size;
     } else {
-        if (w.minSize) {
-            frame.size.width = std::max(frame.size.width, w.minSize->width);
-            frame.size.height = std::max(frame.size.height, w.minSize->height);
+        if (window.minSize) {
+            frame.size.width = std::max(frame.size.width, window.minSize->width);
+            frame.size.height = std::max(frame.size.height, window.minSize->height);
         }
-        if (w.maxSize) {
-            frame.size.width = std::min(frame.size.width, w.maxSize->width);
-            frame.size.height = std::min(frame.size.height, w.maxSize->height);
+        if (window.maxSize) {
+            frame.size.width = std::min(frame.size.width, window.maxSize->width);
+            frame.size.height = std::min(frame.size.height, window.maxSize->height);
         }
     }
     // The window server keeps a title bar below the menu bar of the display it lands on.
@@ -180,13 +180,13 @@ CGRect Desk::Internals::clampFrameLocked(const DeskWindow& w, CGRect frame) cons
     return frame;
 }
 
-void Desk::Internals::setFrameLocked(DeskWindow& w, CGRect frame, Outbox& out) {
-    bool moved = frame.origin != w.bounds.origin;
-    bool resized = frame.size != w.bounds.size;
-    w.bounds = frame;
-    if (w.own) return;
-    if (resized) out.ax.push_back({w.pid, w.number, "AXWindowResized"});
-    if (moved) out.ax.push_back({w.pid, w.number, "AXWindowMoved"});
+void Desk::Internals::setFrameLocked(DeskWindow& window, CGRect frame, Outbox& out) {
+    bool moved = frame.origin != window.bounds.origin;
+    bool resized = frame.size != window.bounds.size;
+    window.bounds = frame;
+    if (window.own) return;
+    if (resized) out.ax.push_back({window.pid, window.number, "AXWindowResized"});
+    if (moved) out.ax.push_back({window.pid, window.number, "AXWindowMoved"});
 }
 
 void Desk::Internals::focusLocked(pid_t pid, uint32_t number, Outbox& out) {
@@ -248,40 +248,40 @@ void Desk::Internals::destroyLocked(uint32_t number, Outbox& out) {
     }
 }
 
-void Desk::Internals::minimizeLocked(DeskWindow& w, bool minimized, Outbox& out) {
-    if (w.minimized == minimized) return;
-    w.minimized = minimized;
-    out.ax.push_back({w.pid, w.number, minimized ? "AXWindowMiniaturized" : "AXWindowDeminiaturized"});
-    auto app = appLocked(w.pid);
+void Desk::Internals::minimizeLocked(DeskWindow& window, bool minimized, Outbox& out) {
+    if (window.minimized == minimized) return;
+    window.minimized = minimized;
+    out.ax.push_back({window.pid, window.number, minimized ? "AXWindowMiniaturized" : "AXWindowDeminiaturized"});
+    auto app = appLocked(window.pid);
     if (!app) return;
     if (minimized) {
-        if (app->focusedWindow == w.number) {
+        if (app->focusedWindow == window.number) {
             app->focusedWindow.reset();
-            for (uint32_t n : appWindowsLocked(w.pid))
+            for (uint32_t n : appWindowsLocked(window.pid))
                 if (!windows.at(n).minimized) {
-                    focusLocked(w.pid, n, out);
+                    focusLocked(window.pid, n, out);
                     break;
                 }
         }
     } else {
-        toFrontLocked(w.number);
-        focusLocked(w.pid, w.number, out);
+        toFrontLocked(window.number);
+        focusLocked(window.pid, window.number, out);
     }
 }
 
-void Desk::Internals::fullScreenLocked(DeskWindow& w, bool fullScreen, Outbox& out) {
-    if (w.fullScreen == fullScreen) return;
-    w.fullScreen = fullScreen;
+void Desk::Internals::fullScreenLocked(DeskWindow& window, bool fullScreen, Outbox& out) {
+    if (window.fullScreen == fullScreen) return;
+    window.fullScreen = fullScreen;
     if (fullScreen) {
-        w.frameBeforeFullScreen = w.bounds;
-        CGPoint centre{w.bounds.midX(), w.bounds.midY()};
-        CGRect screen = displays.empty() ? w.bounds : displays.front().frame;
+        window.frameBeforeFullScreen = window.bounds;
+        CGPoint centre{window.bounds.midX(), window.bounds.midY()};
+        CGRect screen = displays.empty() ? window.bounds : displays.front().frame;
         for (auto& d : displays)
             if (d.frame.contains(centre)) screen = d.frame;
-        setFrameLocked(w, screen, out);
-    } else if (w.frameBeforeFullScreen) {
-        setFrameLocked(w, *w.frameBeforeFullScreen, out);
-        w.frameBeforeFullScreen.reset();
+        setFrameLocked(window, screen, out);
+    } else if (window.frameBeforeFullScreen) {
+        setFrameLocked(window, *window.frameBeforeFullScreen, out);
+        window.frameBeforeFullScreen.reset();
     }
 }
 
@@ -304,13 +304,13 @@ void Desk::Internals::workspaceNoteLocked(const std::string& name, pid_t pid, Ou
     out.notes.push_back({&desk.workspaceCenter_, Notification{name, nullptr, runningLocked(pid)}});
 }
 
-std::optional<uint32_t> Desk::Internals::topWindowAtLocked(CGPoint p, std::optional<pid_t> pid) const {
+std::optional<uint32_t> Desk::Internals::topWindowAtLocked(CGPoint point, std::optional<pid_t> pid) const {
     // Higher layers first, then the desk's order.
     std::optional<uint32_t> best;
     int bestLayer = 0;
     for (uint32_t n : order) {
         auto& w = windows.at(n);
-        if (!onScreenLocked(w) || w.desktop || w.chrome || w.ignoresMouse || w.alpha <= 0 || !w.bounds.contains(p)) continue;
+        if (!onScreenLocked(w) || w.desktop || w.chrome || w.ignoresMouse || w.alpha <= 0 || !w.bounds.contains(point)) continue;
         if (pid && w.pid != *pid) continue;
         if (!best || w.layer > bestLayer) {
             best = n;
@@ -320,24 +320,24 @@ std::optional<uint32_t> Desk::Internals::topWindowAtLocked(CGPoint p, std::optio
     return best;
 }
 
-void Desk::Internals::scheduleBehavioursLocked(const DeskWindow& w, Outbox& out) {
+void Desk::Internals::scheduleBehavioursLocked(const DeskWindow& window, Outbox& out) {
     std::weak_ptr<Desk> weak = desk.weak_from_this();
-    uint32_t number = w.number;
-    if (!w.shown) {
-        out.timers.push_back({w.appearAfter, [weak, number] {
+    uint32_t number = window.number;
+    if (!window.shown) {
+        out.timers.push_back({window.appearAfter, [weak, number] {
             auto d = weak.lock();
             if (!d) return;
             std::lock_guard lock(d->in_->mutex);
             if (auto win = d->in_->windowLocked(number)) win->shown = true;
         }});
     }
-    if (w.movesItself) {
-        CGRect to = *w.movesItself;
-        out.timers.push_back({std::max(0.0, w.appearAfter) + w.movesAfter, [weak, number, to] {
+    if (window.movesItself) {
+        CGRect to = *window.movesItself;
+        out.timers.push_back({std::max(0.0, window.appearAfter) + window.movesAfter, [weak, number, to] {
             if (auto d = weak.lock()) d->setFrameByApplication(number, to);
         }});
     }
-    scheduleDriftLocked(w, out);
+    scheduleDriftLocked(window, out);
 }
 
 void Desk::Internals::scheduleDriftLocked(const DeskWindow& w, Outbox& out) {

@@ -26,11 +26,11 @@ const char* buttonSubrole(unsigned button) {
     return "";
 }
 
-unsigned buttonForAttribute(const std::string& a) {
-    if (a == "AXCloseButton") return CloseButton;
-    if (a == "AXMinimizeButton") return MinimizeButton;
-    if (a == "AXZoomButton") return ZoomButton;
-    if (a == "AXFullScreenButton") return FullScreenButton;
+unsigned buttonForAttribute(const std::string& attribute) {
+    if (attribute == "AXCloseButton") return CloseButton;
+    if (attribute == "AXMinimizeButton") return MinimizeButton;
+    if (attribute == "AXZoomButton") return ZoomButton;
+    if (attribute == "AXFullScreenButton") return FullScreenButton;
     return 0;
 }
 
@@ -98,37 +98,37 @@ const DeskNode* Desk::Internals::nodeLocked(const AXUIElementRef& element) const
     return node;
 }
 
-AXError Desk::Internals::validateLocked(const AXUIElementRef& e) const {
-    if (e->kind == Kind::SystemWide) return kAXErrorSuccess;
-    auto app = apps.find(e->pid);
+AXError Desk::Internals::validateLocked(const AXUIElementRef& element) const {
+    if (element->kind == Kind::SystemWide) return kAXErrorSuccess;
+    auto app = apps.find(element->pid);
     if (app == apps.end() || app->second.terminated) return kAXErrorInvalidUIElement;
-    if (e->kind == Kind::Application) return kAXErrorSuccess;
-    auto it = windows.find(e->window);
-    if (it == windows.end() || it->second.pid != e->pid || it->second.own) return kAXErrorInvalidUIElement;
+    if (element->kind == Kind::Application) return kAXErrorSuccess;
+    auto it = windows.find(element->window);
+    if (it == windows.end() || it->second.pid != element->pid || it->second.own) return kAXErrorInvalidUIElement;
     auto& w = it->second;
-    switch (e->kind) {
-        case Kind::Button: return (w.buttons & e->button) ? kAXErrorSuccess : kAXErrorInvalidUIElement;
-        case Kind::Sheet: return e->sheet >= 0 && e->sheet < w.sheets ? kAXErrorSuccess : kAXErrorInvalidUIElement;
-        case Kind::Node: return nodeLocked(e) ? kAXErrorSuccess : kAXErrorInvalidUIElement;
+    switch (element->kind) {
+        case Kind::Button: return (w.buttons & element->button) ? kAXErrorSuccess : kAXErrorInvalidUIElement;
+        case Kind::Sheet: return element->sheet >= 0 && element->sheet < w.sheets ? kAXErrorSuccess : kAXErrorInvalidUIElement;
+        case Kind::Node: return nodeLocked(element) ? kAXErrorSuccess : kAXErrorInvalidUIElement;
         default: return kAXErrorSuccess;
     }
 }
 
-AXError Desk::Internals::copyAttribute(const AXUIElementRef& e, const std::string& a, CFValue* value) {
+AXError Desk::Internals::copyAttribute(const AXUIElementRef& element, const std::string& attribute, CFValue* value) {
     if (!value) return kAXErrorIllegalArgument;
     *value = CFValue();
-    if (AXError err = beginMessage(e)) return err;
+    if (AXError err = beginMessage(element)) return err;
     std::lock_guard lock(mutex);
-    if (AXError err = validateLocked(e)) return err;
+    if (AXError err = validateLocked(element)) return err;
     auto windowList = [&](pid_t pid) {
         CFArray list;
         for (uint32_t n : appWindowsLocked(pid)) list.emplace_back(makeElement(Kind::Window, pid, n));
         return list;
     };
-    switch (e->kind) {
+    switch (element->kind) {
         case Kind::SystemWide: {
-            if (a == "AXRole") { *value = CFValue("AXSystemWide"); return kAXErrorSuccess; }
-            if (a == "AXFocusedApplication") {
+            if (attribute == "AXRole") { *value = CFValue("AXSystemWide"); return kAXErrorSuccess; }
+            if (attribute == "AXFocusedApplication") {
                 if (!frontmost) return kAXErrorNoValue;
                 *value = CFValue(makeElement(Kind::Application, *frontmost));
                 return kAXErrorSuccess;
@@ -136,91 +136,91 @@ AXError Desk::Internals::copyAttribute(const AXUIElementRef& e, const std::strin
             return kAXErrorAttributeUnsupported;
         }
         case Kind::Application: {
-            auto& app = apps.at(e->pid);
-            if (a == "AXRole") *value = CFValue("AXApplication");
-            else if (a == "AXTitle") *value = CFValue(app.name);
-            else if (a == "AXWindows" || a == "AXChildren") *value = CFValue(windowList(e->pid));
-            else if (a == "AXFocusedWindow" || a == "AXMainWindow") {
-                auto n = a == "AXFocusedWindow" ? app.focusedWindow : app.mainWindow;
+            auto& app = apps.at(element->pid);
+            if (attribute == "AXRole") *value = CFValue("AXApplication");
+            else if (attribute == "AXTitle") *value = CFValue(app.name);
+            else if (attribute == "AXWindows" || attribute == "AXChildren") *value = CFValue(windowList(element->pid));
+            else if (attribute == "AXFocusedWindow" || attribute == "AXMainWindow") {
+                auto n = attribute == "AXFocusedWindow" ? app.focusedWindow : app.mainWindow;
                 if (!n || !windows.count(*n)) return kAXErrorNoValue;
-                *value = CFValue(makeElement(Kind::Window, e->pid, *n));
-            } else if (a == "AXFrontmost") *value = CFValue(frontmost == e->pid);
-            else if (a == "AXHidden") *value = CFValue(app.hidden);
-            else if (a == "AXEnhancedUserInterface") *value = CFValue(app.enhancedUserInterface);
+                *value = CFValue(makeElement(Kind::Window, element->pid, *n));
+            } else if (attribute == "AXFrontmost") *value = CFValue(frontmost == element->pid);
+            else if (attribute == "AXHidden") *value = CFValue(app.hidden);
+            else if (attribute == "AXEnhancedUserInterface") *value = CFValue(app.enhancedUserInterface);
             else return kAXErrorAttributeUnsupported;
             return kAXErrorSuccess;
         }
         case Kind::Window: {
-            auto& w = windows.at(e->window);
-            auto& app = apps.at(e->pid);
-            if (a == "AXRole") *value = CFValue(w.role);
-            else if (a == "AXSubrole") {
+            auto& w = windows.at(element->window);
+            auto& app = apps.at(element->pid);
+            if (attribute == "AXRole") *value = CFValue(w.role);
+            else if (attribute == "AXSubrole") {
                 if (w.subrole.empty()) return kAXErrorNoValue;
                 *value = CFValue(w.subrole);
-            } else if (a == "AXTitle") *value = CFValue(w.title);
-            else if (a == "AXPosition") *value = AXValueCreate(w.bounds.origin);
-            else if (a == "AXSize") *value = AXValueCreate(w.bounds.size);
-            else if (a == "AXMinimized") *value = CFValue(w.minimized);
-            else if (a == "AXFullScreen") {
+            } else if (attribute == "AXTitle") *value = CFValue(w.title);
+            else if (attribute == "AXPosition") *value = AXValueCreate(w.bounds.origin);
+            else if (attribute == "AXSize") *value = AXValueCreate(w.bounds.size);
+            else if (attribute == "AXMinimized") *value = CFValue(w.minimized);
+            else if (attribute == "AXFullScreen") {
                 if (!(w.buttons & FullScreenButton)) return kAXErrorAttributeUnsupported;
                 *value = CFValue(w.fullScreen);
-            } else if (a == "AXMain") *value = CFValue(app.mainWindow == w.number);
-            else if (a == "AXFocused") *value = CFValue(app.focusedWindow == w.number && frontmost == w.pid);
-            else if (a == "AXModal") *value = CFValue(w.modal);
-            else if (a == "AXSheets" || a == "AXChildren") {
+            } else if (attribute == "AXMain") *value = CFValue(app.mainWindow == w.number);
+            else if (attribute == "AXFocused") *value = CFValue(app.focusedWindow == w.number && frontmost == w.pid);
+            else if (attribute == "AXModal") *value = CFValue(w.modal);
+            else if (attribute == "AXSheets" || attribute == "AXChildren") {
                 CFArray list;
-                if (a == "AXChildren")
+                if (attribute == "AXChildren")
                     for (unsigned b : {CloseButton, MinimizeButton, ZoomButton, FullScreenButton})
-                        if (w.buttons & b) list.emplace_back(buttonElement(e->pid, w.number, b));
+                        if (w.buttons & b) list.emplace_back(buttonElement(element->pid, w.number, b));
                 for (int i = 0; i < w.sheets; ++i) {
-                    auto s = makeElement(Kind::Sheet, e->pid, w.number);
+                    auto s = makeElement(Kind::Sheet, element->pid, w.number);
                     s->sheet = i;
                     list.emplace_back(s);
                 }
-                if (a == "AXChildren")
+                if (attribute == "AXChildren")
                     for (size_t i = 0; i < w.children.size(); ++i) {
-                        auto n = makeElement(Kind::Node, e->pid, w.number);
+                        auto n = makeElement(Kind::Node, element->pid, w.number);
                         n->path = {int(i)};
                         list.emplace_back(n);
                     }
                 *value = CFValue(std::move(list));
-            } else if (unsigned b = buttonForAttribute(a)) {
+            } else if (unsigned b = buttonForAttribute(attribute)) {
                 if (!(w.buttons & b)) return kAXErrorNoValue;
-                *value = CFValue(buttonElement(e->pid, w.number, b));
-            } else if (a == "AXParent") *value = CFValue(makeElement(Kind::Application, e->pid));
+                *value = CFValue(buttonElement(element->pid, w.number, b));
+            } else if (attribute == "AXParent") *value = CFValue(makeElement(Kind::Application, element->pid));
             else return kAXErrorAttributeUnsupported;
             return kAXErrorSuccess;
         }
         case Kind::Button: {
-            if (a == "AXRole") *value = CFValue("AXButton");
-            else if (a == "AXSubrole") *value = CFValue(buttonSubrole(e->button));
-            else if (a == "AXEnabled") *value = CFValue(true);
-            else if (a == "AXParent") *value = CFValue(makeElement(Kind::Window, e->pid, e->window));
+            if (attribute == "AXRole") *value = CFValue("AXButton");
+            else if (attribute == "AXSubrole") *value = CFValue(buttonSubrole(element->button));
+            else if (attribute == "AXEnabled") *value = CFValue(true);
+            else if (attribute == "AXParent") *value = CFValue(makeElement(Kind::Window, element->pid, element->window));
             else return kAXErrorAttributeUnsupported;
             return kAXErrorSuccess;
         }
         case Kind::Sheet: {
-            if (a == "AXRole") *value = CFValue("AXSheet");
-            else if (a == "AXParent") *value = CFValue(makeElement(Kind::Window, e->pid, e->window));
+            if (attribute == "AXRole") *value = CFValue("AXSheet");
+            else if (attribute == "AXParent") *value = CFValue(makeElement(Kind::Window, element->pid, element->window));
             else return kAXErrorAttributeUnsupported;
             return kAXErrorSuccess;
         }
         case Kind::Node: {
-            auto n = nodeLocked(e);
+            auto n = nodeLocked(element);
             auto text = [&](const std::string& s) {
                 if (s.empty()) return kAXErrorNoValue;
                 *value = CFValue(s);
                 return kAXErrorSuccess;
             };
-            if (a == "AXRole") return text(n->role);
-            if (a == "AXSubrole") return text(n->subrole);
-            if (a == "AXTitle") return text(n->title);
-            if (a == "AXDescription") return text(n->description);
-            if (a == "AXChildren") {
+            if (attribute == "AXRole") return text(n->role);
+            if (attribute == "AXSubrole") return text(n->subrole);
+            if (attribute == "AXTitle") return text(n->title);
+            if (attribute == "AXDescription") return text(n->description);
+            if (attribute == "AXChildren") {
                 CFArray list;
                 for (size_t i = 0; i < n->children.size(); ++i) {
-                    auto c = makeElement(Kind::Node, e->pid, e->window);
-                    c->path = e->path;
+                    auto c = makeElement(Kind::Node, element->pid, element->window);
+                    c->path = element->path;
                     c->path.push_back(int(i));
                     list.emplace_back(c);
                 }
@@ -233,61 +233,61 @@ AXError Desk::Internals::copyAttribute(const AXUIElementRef& e, const std::strin
     return kAXErrorAttributeUnsupported;
 }
 
-AXError Desk::Internals::setAttribute(const AXUIElementRef& e, const std::string& a, const CFValue& value) {
-    if (AXError err = beginMessage(e)) return err;
+AXError Desk::Internals::setAttribute(const AXUIElementRef& element, const std::string& attribute, const CFValue& value) {
+    if (AXError err = beginMessage(element)) return err;
     Outbox out;
     AXError result = kAXErrorSuccess;
     {
         std::lock_guard lock(mutex);
-        if (AXError err = validateLocked(e)) return err;
+        if (AXError err = validateLocked(element)) return err;
         const bool* flag = value.boolean();
-        if (e->kind == Kind::Application) {
-            auto& app = apps.at(e->pid);
-            if (a == "AXEnhancedUserInterface") {
+        if (element->kind == Kind::Application) {
+            auto& app = apps.at(element->pid);
+            if (attribute == "AXEnhancedUserInterface") {
                 if (!flag) return kAXErrorIllegalArgument;
                 app.enhancedUserInterface = *flag;
-            } else if (a == "AXFocusedWindow") {
+            } else if (attribute == "AXFocusedWindow") {
                 auto el = value.element();
-                if (!el || (*el)->kind != Kind::Window || (*el)->pid != e->pid || !windows.count((*el)->window))
+                if (!el || (*el)->kind != Kind::Window || (*el)->pid != element->pid || !windows.count((*el)->window))
                     return kAXErrorIllegalArgument;
-                focusLocked(e->pid, (*el)->window, out);
-            } else if (a == "AXFrontmost") {
+                focusLocked(element->pid, (*el)->window, out);
+            } else if (attribute == "AXFrontmost") {
                 if (!flag) return kAXErrorIllegalArgument;
-                if (*flag) activateLocked(e->pid, out);
-            } else if (a == "AXHidden") {
+                if (*flag) activateLocked(element->pid, out);
+            } else if (attribute == "AXHidden") {
                 if (!flag) return kAXErrorIllegalArgument;
                 if (app.hidden != *flag) {
                     app.hidden = *flag;
                     workspaceNoteLocked(*flag ? "NSWorkspaceDidHideApplicationNotification"
                                               : "NSWorkspaceDidUnhideApplicationNotification",
-                                        e->pid, out);
+                                        element->pid, out);
                 }
             } else {
                 return kAXErrorAttributeUnsupported;
             }
-        } else if (e->kind == Kind::Window) {
-            auto& w = windows.at(e->window);
-            if (a == "AXPosition") {
+        } else if (element->kind == Kind::Window) {
+            auto& w = windows.at(element->window);
+            if (attribute == "AXPosition") {
                 CGPoint p;
                 if (!AXValueGetValue(value, AXValueType::CGPoint, &p)) return kAXErrorIllegalArgument;
                 if (!w.fullScreen) writeFrameLocked(w, CGRect(p, w.bounds.size), true, out);
-            } else if (a == "AXSize") {
+            } else if (attribute == "AXSize") {
                 CGSize s;
                 if (!AXValueGetValue(value, AXValueType::CGSize, &s)) return kAXErrorIllegalArgument;
                 // A window that refuses a size keeps its old one; the write itself still succeeds.
                 if (!w.fullScreen) writeFrameLocked(w, CGRect(w.bounds.origin, s), false, out);
-            } else if (a == "AXMinimized") {
+            } else if (attribute == "AXMinimized") {
                 if (!flag) return kAXErrorIllegalArgument;
                 minimizeLocked(w, *flag, out);
-            } else if (a == "AXFullScreen") {
+            } else if (attribute == "AXFullScreen") {
                 if (!flag) return kAXErrorIllegalArgument;
                 if (!(w.buttons & FullScreenButton)) return kAXErrorAttributeUnsupported;
                 fullScreenLocked(w, *flag, out);
-            } else if (a == "AXMain" || a == "AXFocused") {
+            } else if (attribute == "AXMain" || attribute == "AXFocused") {
                 if (!flag) return kAXErrorIllegalArgument;
                 if (*flag) {
-                    if (a == "AXMain") apps.at(e->pid).mainWindow = w.number;
-                    else focusLocked(e->pid, w.number, out);
+                    if (attribute == "AXMain") apps.at(element->pid).mainWindow = w.number;
+                    else focusLocked(element->pid, w.number, out);
                 }
             } else {
                 return kAXErrorAttributeUnsupported;
@@ -300,31 +300,31 @@ AXError Desk::Internals::setAttribute(const AXUIElementRef& e, const std::string
     return result;
 }
 
-AXError Desk::Internals::isSettable(const AXUIElementRef& e, const std::string& a, bool* settable) {
+AXError Desk::Internals::isSettable(const AXUIElementRef& element, const std::string& attribute, bool* settable) {
     if (!settable) return kAXErrorIllegalArgument;
     *settable = false;
-    if (AXError err = beginMessage(e)) return err;
+    if (AXError err = beginMessage(element)) return err;
     std::lock_guard lock(mutex);
-    if (AXError err = validateLocked(e)) return err;
-    if (e->kind == Kind::Application) {
-        *settable = a == "AXEnhancedUserInterface" || a == "AXFocusedWindow" || a == "AXFrontmost" || a == "AXHidden";
-    } else if (e->kind == Kind::Window) {
-        auto& w = windows.at(e->window);
-        if (a == "AXPosition") *settable = !w.fullScreen;
-        else if (a == "AXSize") *settable = !w.fullScreen && !w.fixedSize;
-        else if (a == "AXFullScreen") *settable = (w.buttons & FullScreenButton) != 0;
-        else *settable = a == "AXMinimized" || a == "AXMain" || a == "AXFocused";
+    if (AXError err = validateLocked(element)) return err;
+    if (element->kind == Kind::Application) {
+        *settable = attribute == "AXEnhancedUserInterface" || attribute == "AXFocusedWindow" || attribute == "AXFrontmost" || attribute == "AXHidden";
+    } else if (element->kind == Kind::Window) {
+        auto& w = windows.at(element->window);
+        if (attribute == "AXPosition") *settable = !w.fullScreen;
+        else if (attribute == "AXSize") *settable = !w.fullScreen && !w.fixedSize;
+        else if (attribute == "AXFullScreen") *settable = (w.buttons & FullScreenButton) != 0;
+        else *settable = attribute == "AXMinimized" || attribute == "AXMain" || attribute == "AXFocused";
     }
     return kAXErrorSuccess;
 }
 
-AXError Desk::Internals::attributeNames(const AXUIElementRef& e, std::vector<std::string>* names) {
+AXError Desk::Internals::attributeNames(const AXUIElementRef& element, std::vector<std::string>* names) {
     if (!names) return kAXErrorIllegalArgument;
     names->clear();
-    if (AXError err = beginMessage(e)) return err;
+    if (AXError err = beginMessage(element)) return err;
     std::lock_guard lock(mutex);
-    if (AXError err = validateLocked(e)) return err;
-    switch (e->kind) {
+    if (AXError err = validateLocked(element)) return err;
+    switch (element->kind) {
         case Kind::SystemWide: *names = {"AXRole", "AXFocusedApplication"}; break;
         case Kind::Application:
             *names = {"AXRole", "AXTitle", "AXWindows", "AXChildren", "AXFocusedWindow", "AXMainWindow",
@@ -342,19 +342,19 @@ AXError Desk::Internals::attributeNames(const AXUIElementRef& e, std::vector<std
     return kAXErrorSuccess;
 }
 
-AXError Desk::Internals::perform(const AXUIElementRef& e, const std::string& action) {
-    if (AXError err = beginMessage(e)) return err;
+AXError Desk::Internals::perform(const AXUIElementRef& element, const std::string& action) {
+    if (AXError err = beginMessage(element)) return err;
     Outbox out;
     {
         std::lock_guard lock(mutex);
-        if (AXError err = validateLocked(e)) return err;
-        if (e->kind == Kind::Window && action == "AXRaise") {
-            auto& w = windows.at(e->window);
+        if (AXError err = validateLocked(element)) return err;
+        if (element->kind == Kind::Window && action == "AXRaise") {
+            auto& w = windows.at(element->window);
             toFrontLocked(w.number);
-            apps.at(e->pid).mainWindow = w.number;
-        } else if (e->kind == Kind::Button && action == "AXPress") {
-            auto& w = windows.at(e->window);
-            switch (e->button) {
+            apps.at(element->pid).mainWindow = w.number;
+        } else if (element->kind == Kind::Button && action == "AXPress") {
+            auto& w = windows.at(element->window);
+            switch (element->button) {
                 case CloseButton: destroyLocked(w.number, out); break;
                 case MinimizeButton: minimizeLocked(w, true, out); break;
                 case FullScreenButton: fullScreenLocked(w, !w.fullScreen, out); break;
@@ -365,8 +365,8 @@ AXError Desk::Internals::perform(const AXUIElementRef& e, const std::string& act
                     break;
                 }
             }
-        } else if (e->kind == Kind::Node && action == "AXPress") {
-            ++const_cast<DeskNode*>(nodeLocked(e))->presses;
+        } else if (element->kind == Kind::Node && action == "AXPress") {
+            ++const_cast<DeskNode*>(nodeLocked(element))->presses;
         } else {
             return kAXErrorActionUnsupported;
         }
@@ -375,28 +375,28 @@ AXError Desk::Internals::perform(const AXUIElementRef& e, const std::string& act
     return kAXErrorSuccess;
 }
 
-AXError Desk::Internals::elementAt(const AXUIElementRef& e, CGPoint p, AXUIElementRef* hit) {
+AXError Desk::Internals::elementAt(const AXUIElementRef& element, CGPoint point, AXUIElementRef* hit) {
     if (!hit) return kAXErrorIllegalArgument;
     *hit = nullptr;
-    if (AXError err = beginMessage(e)) return err;
+    if (AXError err = beginMessage(element)) return err;
     std::lock_guard lock(mutex);
-    if (AXError err = validateLocked(e)) return err;
-    if (e->kind != Kind::SystemWide && e->kind != Kind::Application) return kAXErrorIllegalArgument;
+    if (AXError err = validateLocked(element)) return err;
+    if (element->kind != Kind::SystemWide && element->kind != Kind::Application) return kAXErrorIllegalArgument;
     std::optional<pid_t> only;
-    if (e->kind == Kind::Application) only = e->pid;
-    auto n = topWindowAtLocked(p, only);
+    if (element->kind == Kind::Application) only = element->pid;
+    auto n = topWindowAtLocked(point, only);
     if (!n || windows.at(*n).own) return kAXErrorNoValue;
     *hit = makeElement(Kind::Window, windows.at(*n).pid, *n);
     return kAXErrorSuccess;
 }
 
-AXError Desk::Internals::windowNumber(const AXUIElementRef& e, uint32_t* number) {
-    if (!e || !number) return kAXErrorIllegalArgument;
+AXError Desk::Internals::windowNumber(const AXUIElementRef& element, uint32_t* number) {
+    if (!element || !number) return kAXErrorIllegalArgument;
     if (!desk.trusted_) return kAXErrorAPIDisabled;
-    if (e->kind != Kind::Window) return kAXErrorIllegalArgument;
+    if (element->kind != Kind::Window) return kAXErrorIllegalArgument;
     std::lock_guard lock(mutex);
-    if (AXError err = validateLocked(e)) return err;
-    *number = e->window;
+    if (AXError err = validateLocked(element)) return err;
+    *number = element->window;
     return kAXErrorSuccess;
 }
 

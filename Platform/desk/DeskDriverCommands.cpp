@@ -17,7 +17,7 @@ namespace {
 using nlohmann::json;
 using Answer = Result<json, std::string>;
 
-json rectJson(const CGRect& r) { return json::array({r.minX(), r.minY(), r.width(), r.height()}); }
+json rectJson(const CGRect& rect) { return json::array({rect.minX(), rect.minY(), rect.width(), rect.height()}); }
 
 std::optional<CGPoint> point(const json& req, const char* key) {
     if (!req.contains(key)) return std::nullopt;

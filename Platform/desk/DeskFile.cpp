@@ -232,17 +232,17 @@ struct AppPlan {
 
 }  // namespace
 
-Result<DeskWindow, std::string> windowFromJson(const json& o, const std::string& where) {
+Result<DeskWindow, std::string> windowFromJson(const json& object, const std::string& where) {
     Reader r("");
     DeskWindow w;
-    if (!r.window(o, w, where)) return unexpected(r.error);
+    if (!r.window(object, w, where)) return unexpected(r.error);
     return w;
 }
 
-Result<DeskApplication, std::string> applicationFromJson(const json& o, const std::string& where) {
+Result<DeskApplication, std::string> applicationFromJson(const json& object, const std::string& where) {
     Reader r("");
     DeskApplication app;
-    if (!r.application(o, app, where)) return unexpected(r.error);
+    if (!r.application(object, app, where)) return unexpected(r.error);
     return app;
 }
 
@@ -254,10 +254,10 @@ Result<WindowScript, std::string> scriptFromJson(const json& o, WindowScript bas
     return base;
 }
 
-Result<DeskDisplay, std::string> displayFromJson(const json& o, const std::string& where) {
+Result<DeskDisplay, std::string> displayFromJson(const json& object, const std::string& where) {
     Reader r("");
     DeskDisplay d;
-    if (!r.display(o, d, where)) return unexpected(r.error);
+    if (!r.display(object, d, where)) return unexpected(r.error);
     return d;
 }
 

@@ -29,11 +29,11 @@ Result<DeskSummary, std::string> loadFile(Desk& desk, const std::string& path);
 
 // One window, application (without its windows) or display of a description; `where` names it in a
 // refusal ("<where>.frame must be ...").
-Result<DeskWindow, std::string> windowFromJson(const nlohmann::json& o, const std::string& where);
-Result<DeskApplication, std::string> applicationFromJson(const nlohmann::json& o, const std::string& where);
-// The scripted frame behaviour given in `o`, over `base` (keys absent from `o` keep base's values).
-Result<WindowScript, std::string> scriptFromJson(const nlohmann::json& o, WindowScript base, const std::string& where);
-Result<DeskDisplay, std::string> displayFromJson(const nlohmann::json& o, const std::string& where);
+Result<DeskWindow, std::string> windowFromJson(const nlohmann::json& object, const std::string& where);
+Result<DeskApplication, std::string> applicationFromJson(const nlohmann::json& object, const std::string& where);
+// The scripted frame behaviour given in `object`, over `base` (keys absent from `object` keep base's values).
+Result<WindowScript, std::string> scriptFromJson(const nlohmann::json& object, WindowScript base, const std::string& where);
+Result<DeskDisplay, std::string> displayFromJson(const nlohmann::json& object, const std::string& where);
 
 // The embedded default desk: one built-in display and a few ordinary applications.
 const std::string& defaultDescription();

@@ -17,20 +17,20 @@ namespace {
 constexpr double kTitleBarHeight = 28;
 constexpr double kResizeCorner = 12;
 
-bool isMouseDown(CGEventType t) {
-    return t == kCGEventLeftMouseDown || t == kCGEventRightMouseDown || t == kCGEventOtherMouseDown;
+bool isMouseDown(CGEventType type) {
+    return type == kCGEventLeftMouseDown || type == kCGEventRightMouseDown || type == kCGEventOtherMouseDown;
 }
-bool isMouseUp(CGEventType t) { return t == kCGEventLeftMouseUp || t == kCGEventRightMouseUp || t == kCGEventOtherMouseUp; }
-bool isKey(CGEventType t) { return t == kCGEventKeyDown || t == kCGEventKeyUp || t == kCGEventFlagsChanged; }
-bool isPointer(CGEventType t) {
-    return isMouseDown(t) || isMouseUp(t) || t == kCGEventMouseMoved || t == kCGEventLeftMouseDragged ||
-           t == kCGEventRightMouseDragged || t == kCGEventOtherMouseDragged;
+bool isMouseUp(CGEventType type) { return type == kCGEventLeftMouseUp || type == kCGEventRightMouseUp || type == kCGEventOtherMouseUp; }
+bool isKey(CGEventType type) { return type == kCGEventKeyDown || type == kCGEventKeyUp || type == kCGEventFlagsChanged; }
+bool isPointer(CGEventType type) {
+    return isMouseDown(type) || isMouseUp(type) || type == kCGEventMouseMoved || type == kCGEventLeftMouseDragged ||
+           type == kCGEventRightMouseDragged || type == kCGEventOtherMouseDragged;
 }
-CGMouseButton buttonOf(const CGEvent& e) {
-    if (e.type == kCGEventLeftMouseDown || e.type == kCGEventLeftMouseUp) return kCGMouseButtonLeft;
-    if (e.type == kCGEventRightMouseDown || e.type == kCGEventRightMouseUp) return kCGMouseButtonRight;
-    auto it = e.integers.find(kCGMouseEventButtonNumber);
-    return it == e.integers.end() ? kCGMouseButtonCenter : CGMouseButton(it->second);
+CGMouseButton buttonOf(const CGEvent& event) {
+    if (event.type == kCGEventLeftMouseDown || event.type == kCGEventLeftMouseUp) return kCGMouseButtonLeft;
+    if (event.type == kCGEventRightMouseDown || event.type == kCGEventRightMouseUp) return kCGMouseButtonRight;
+    auto it = event.integers.find(kCGMouseEventButtonNumber);
+    return it == event.integers.end() ? kCGMouseButtonCenter : CGMouseButton(it->second);
 }
 
 }  // namespace
@@ -74,15 +74,15 @@ void Desk::setForeignEventSink(std::function<void(const NSEvent&)> sink) {
     in_->foreignSink = std::move(sink);
 }
 
-void Desk::Internals::noteDeviceState(const CGEvent& e) {
-    if (isPointer(e.type) || e.type == kCGEventScrollWheel) mouse = e.location;
-    if (isMouseDown(e.type)) buttons.insert(buttonOf(e));
-    if (isMouseUp(e.type)) buttons.erase(buttonOf(e));
-    auto key = e.integers.find(kCGKeyboardEventKeycode);
-    if (e.type == kCGEventKeyDown && key != e.integers.end()) keys.insert(CGKeyCode(key->second));
-    if (e.type == kCGEventKeyUp && key != e.integers.end()) keys.erase(CGKeyCode(key->second));
-    if (e.type == kCGEventFlagsChanged) flags = e.flags;
-    lastEventAt[e.type] = desk.now();
+void Desk::Internals::noteDeviceState(const CGEvent& event) {
+    if (isPointer(event.type) || event.type == kCGEventScrollWheel) mouse = event.location;
+    if (isMouseDown(event.type)) buttons.insert(buttonOf(event));
+    if (isMouseUp(event.type)) buttons.erase(buttonOf(event));
+    auto key = event.integers.find(kCGKeyboardEventKeycode);
+    if (event.type == kCGEventKeyDown && key != event.integers.end()) keys.insert(CGKeyCode(key->second));
+    if (event.type == kCGEventKeyUp && key != event.integers.end()) keys.erase(CGKeyCode(key->second));
+    if (event.type == kCGEventFlagsChanged) flags = event.flags;
+    lastEventAt[event.type] = desk.now();
 }
 
 void Desk::post(const CGEventRef& given) {

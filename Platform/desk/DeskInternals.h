@@ -13,7 +13,7 @@
 namespace vorn {
 
 struct Desk::Internals {
-    explicit Internals(Desk& d) : desk(d) {}
+    explicit Internals(Desk& owner) : desk(owner) {}
 
     // What a state change has to tell, collected under the lock and sent after it is released.
     struct AXNote {
@@ -92,19 +92,19 @@ struct Desk::Internals {
     DeskWindow* windowLocked(uint32_t number);
     DeskApplication* appLocked(pid_t pid);  // running applications only
     bool appHiddenLocked(pid_t pid) const;
-    bool onScreenLocked(const DeskWindow& w) const;
+    bool onScreenLocked(const DeskWindow& window) const;
     std::vector<uint32_t> appWindowsLocked(pid_t pid) const;  // Accessibility-visible, front to back
     void toFrontLocked(uint32_t number);
-    CGRect visibleLocked(const DeskDisplay& d) const;
-    CGRect clampFrameLocked(const DeskWindow& w, CGRect frame) const;
-    void setFrameLocked(DeskWindow& w, CGRect frame, Outbox& out);
+    CGRect visibleLocked(const DeskDisplay& display) const;
+    CGRect clampFrameLocked(const DeskWindow& window, CGRect frame) const;
+    void setFrameLocked(DeskWindow& window, CGRect frame, Outbox& out);
     void focusLocked(pid_t pid, uint32_t number, Outbox& out);
     void activateLocked(pid_t pid, Outbox& out);
     void destroyLocked(uint32_t number, Outbox& out);
-    void minimizeLocked(DeskWindow& w, bool minimized, Outbox& out);
-    void fullScreenLocked(DeskWindow& w, bool fullScreen, Outbox& out);
+    void minimizeLocked(DeskWindow& window, bool minimized, Outbox& out);
+    void fullScreenLocked(DeskWindow& window, bool fullScreen, Outbox& out);
     void workspaceNoteLocked(const std::string& name, pid_t pid, Outbox& out);
-    std::optional<uint32_t> topWindowAtLocked(CGPoint p, std::optional<pid_t> pid) const;
+    std::optional<uint32_t> topWindowAtLocked(CGPoint point, std::optional<pid_t> pid) const;
     std::shared_ptr<const NSRunningApplication> runningLocked(pid_t pid) const;
     void scheduleBehavioursLocked(const DeskWindow& w, Outbox& out);
     void scheduleDriftLocked(const DeskWindow& w, Outbox& out);
@@ -137,7 +137,7 @@ struct Desk::Internals {
     AXError isSettable(const AXUIElementRef& element, const std::string& attribute, bool* settable);
     AXError attributeNames(const AXUIElementRef& element, std::vector<std::string>* names);
     AXError perform(const AXUIElementRef& element, const std::string& action);
-    AXError elementAt(const AXUIElementRef& element, CGPoint p, AXUIElementRef* hit);
+    AXError elementAt(const AXUIElementRef& element, CGPoint point, AXUIElementRef* hit);
     AXError windowNumber(const AXUIElementRef& element, uint32_t* number);
     const DeskNode* nodeLocked(const AXUIElementRef& element) const;
     void waitOnClock(double seconds);

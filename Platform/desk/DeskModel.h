@@ -32,7 +32,7 @@ struct DeskDisplay {
 };
 
 enum class ActivationPolicy { Regular, Accessory, Prohibited };
-const char* activationPolicyName(ActivationPolicy p);
+const char* activationPolicyName(ActivationPolicy policy);
 std::optional<ActivationPolicy> activationPolicyFromName(const std::string& name);
 
 // How an application treats the frames written to its windows, beyond minimum and maximum sizes.

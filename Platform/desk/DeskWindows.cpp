@@ -12,32 +12,32 @@ uint32_t Desk::allocateWindowNumber() {
     return in_->nextNumber++;
 }
 
-std::optional<uint32_t> Desk::openWindow(DeskWindow w) {
+std::optional<uint32_t> Desk::openWindow(DeskWindow window) {
     Internals::Outbox out;
     uint32_t number;
     {
         std::lock_guard lock(in_->mutex);
-        auto app = in_->appLocked(w.pid);
-        if (!app || w.pid == selfPid_) return std::nullopt;
-        if (w.number == 0) {
+        auto app = in_->appLocked(window.pid);
+        if (!app || window.pid == selfPid_) return std::nullopt;
+        if (window.number == 0) {
             while (in_->windows.count(in_->nextNumber)) ++in_->nextNumber;
-            w.number = in_->nextNumber++;
-        } else if (in_->windows.count(w.number)) {
+            window.number = in_->nextNumber++;
+        } else if (in_->windows.count(window.number)) {
             return std::nullopt;
         }
-        number = w.number;
-        if (!w.minSize && app->minSize) w.minSize = app->minSize;
-        w.fixedSize = w.fixedSize || app->fixedSize;
-        if (!w.script) w.script = app->script;
-        w.own = false;
-        w.chrome = false;
-        w.shown = w.appearAfter <= 0;
-        in_->windows[number] = w;
+        number = window.number;
+        if (!window.minSize && app->minSize) window.minSize = app->minSize;
+        window.fixedSize = window.fixedSize || app->fixedSize;
+        if (!window.script) window.script = app->script;
+        window.own = false;
+        window.chrome = false;
+        window.shown = window.appearAfter <= 0;
+        in_->windows[number] = window;
         in_->order.insert(in_->order.begin(), number);
-        if (!w.desktop) {
-            in_->scheduleBehavioursLocked(w, out);
-            out.ax.push_back({w.pid, number, "AXWindowCreated"});
-            if (!w.minimized && w.layer == 0) in_->focusLocked(w.pid, number, out);
+        if (!window.desktop) {
+            in_->scheduleBehavioursLocked(window, out);
+            out.ax.push_back({window.pid, number, "AXWindowCreated"});
+            if (!window.minimized && window.layer == 0) in_->focusLocked(window.pid, number, out);
         }
     }
     in_->send(out);
@@ -176,29 +176,29 @@ std::vector<DeskWindow> Desk::windows() const {
 
 // ---- Own windows.
 
-uint32_t Desk::registerOwnWindow(DeskWindow w) {
+uint32_t Desk::registerOwnWindow(DeskWindow window) {
     std::lock_guard lock(in_->mutex);
-    if (w.number == 0 || in_->windows.count(w.number)) {
+    if (window.number == 0 || in_->windows.count(window.number)) {
         while (in_->windows.count(in_->nextNumber)) ++in_->nextNumber;
-        w.number = in_->nextNumber++;
+        window.number = in_->nextNumber++;
     }
-    w.pid = selfPid_;
-    w.own = true;
-    in_->windows[w.number] = w;
-    in_->order.insert(in_->order.begin(), w.number);
-    return w.number;
+    window.pid = selfPid_;
+    window.own = true;
+    in_->windows[window.number] = window;
+    in_->order.insert(in_->order.begin(), window.number);
+    return window.number;
 }
 
-bool Desk::updateOwnWindow(const DeskWindow& w) {
+bool Desk::updateOwnWindow(const DeskWindow& window) {
     std::lock_guard lock(in_->mutex);
-    auto mine = in_->windowLocked(w.number);
+    auto mine = in_->windowLocked(window.number);
     if (!mine || !mine->own) return false;
-    mine->bounds = w.bounds;
-    mine->title = w.title;
-    mine->layer = w.layer;
-    mine->alpha = w.alpha;
-    mine->shown = w.shown;
-    mine->ignoresMouse = w.ignoresMouse;
+    mine->bounds = window.bounds;
+    mine->title = window.title;
+    mine->layer = window.layer;
+    mine->alpha = window.alpha;
+    mine->shown = window.shown;
+    mine->ignoresMouse = window.ignoresMouse;
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "Platform/graphics/JsonValues.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cmath>
 #include <fmt/format.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 // JSON forms of graphics values for layer-tree dumps: numbers rounded to 1/10000 so that dumps
 // compare exactly, rectangles as [x, y, width, height], colours as "#RRGGBBAA".
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 
 #include "Platform/graphics/AnimValue.h"

@@ -42,10 +42,10 @@ std::optional<std::vector<HolderRecovery::Row>> listRecoverable(const std::vecto
     return std::nullopt;
 }
 
-Outcome recover(const std::string& program, const std::string& id, bool fresh) {
+Outcome recover(const std::string& program, const std::string& id, RecoverMode mode) {
     if (!SessionIds::isHolderId(id)) return Outcome::of(Outcome::Kind::noSuchSession);
     std::vector<std::string> argv{program, "recover", id};
-    if (fresh) argv.push_back("--fresh");
+    if (mode == RecoverMode::fresh) argv.push_back("--fresh");
     return runVerb(std::move(argv));
 }
 

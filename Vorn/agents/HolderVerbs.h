@@ -22,7 +22,8 @@ std::optional<std::vector<HolderRecovery::Row>> listRecoverable(const std::vecto
 
 // `recover <id> [--fresh]` and `dismiss <id>`. An id that is not a holder session identifier is
 // refused without running anything.
-HolderRecovery::Outcome recover(const std::string& program, const std::string& id, bool fresh);
+enum class RecoverMode { resume, fresh };
+HolderRecovery::Outcome recover(const std::string& program, const std::string& id, RecoverMode mode);
 HolderRecovery::Outcome dismiss(const std::string& program, const std::string& id);
 
 }  // namespace vorn::HolderVerbs

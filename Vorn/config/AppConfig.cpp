@@ -49,12 +49,12 @@ void AppConfig::bootstrap() {
             Log::warn("config: could not create " + url_ + " (" + written.error() + ") \u2014 using the defaults");
         }
     }
-    reload(true);
+    reload(ReloadCause::launch);
     migrateWallpapers();
     startWatcher();
 }
 
-void AppConfig::reload(bool initial) {
+void AppConfig::reload(ReloadCause cause) {
     // Read without blocking: a FIFO or a device in the file's place is refused at once.
     auto text = ReadOnlyFile::readRegular(url_, kLargestFile);
     if (!text) {
@@ -89,7 +89,7 @@ void AppConfig::reload(bool initial) {
     lastGoodText_ = *text;
     bool changed = !(*resolved == effective_);
     effective_ = std::move(*resolved);
-    if (!initial && changed && onChange) onChange(effective_);
+    if (cause == ReloadCause::fileChanged && changed && onChange) onChange(effective_);
 }
 
 void AppConfig::environmentChanged() {
@@ -151,7 +151,7 @@ void AppConfig::scheduleReload() {
     if (reloadPending_) loop_.cancel(reloadPending_);
     reloadPending_ = loop_.after(kReloadDelay, [this] {
         reloadPending_ = 0;
-        reload(false);
+        reload(ReloadCause::fileChanged);
     });
 }
 

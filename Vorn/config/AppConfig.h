@@ -69,7 +69,10 @@ public:
     Saved setRule(const std::string& bundle, const std::string& action);
     Saved removePanel(const std::string& name);
 
-    void reload(bool initial);
+    // Why the file is read: the first read at launch tells no one; a later one calls onChange when the
+    // configuration changed.
+    enum class ReloadCause { launch, fileChanged };
+    void reload(ReloadCause cause);
     void scheduleReload();
     void startWatcher();
     void watchFile();

@@ -34,7 +34,7 @@ Color DASHSkin::ink(const Color& colour) {
 std::shared_ptr<GradientLayer> DASHSkin::gloss(const CGRect& rect, double radius, double scale) {
     auto g = GradientLayer::make();
     g->setFrame(rect);
-    g->cornerRadius = clampedRadius(toSkinRect(rect), radius);
+    g->cornerRadius = clampedRadius(toRect(rect), radius);
     g->colors = {toColor(DASHStyle::gloss0), toColor(DASHStyle::gloss1), toColor(DASHStyle::gloss2),
                  toColor(DASHStyle::gloss3)};
     g->locations = {0, 0.32, 0.6, 1};
@@ -64,8 +64,8 @@ CGRect DASHSkin::header(GraphicsContext& ctx, const CGRect& in, const std::strin
                       std::optional<double> gauge, std::optional<CGRect> trailingCap) {
     double width = in.width();
     slab(ctx, CGRect(0, 0, width, 28), true);
-    std::optional<SkinRect> cap;
-    if (trailingCap) cap = toSkinRect(*trailingCap);
+    std::optional<Rect> cap;
+    if (trailingCap) cap = toRect(*trailingCap);
     double right = DASHGeometry::rightEdge(width, cap);
 
     std::optional<AttributedString> lit, ghost;
@@ -99,7 +99,7 @@ CGRect DASHSkin::header(GraphicsContext& ctx, const CGRect& in, const std::strin
     ctx.restoreGState();
 
     if (layout.infoBox && lit) {
-        CGRect box = toRect(*layout.infoBox);
+        CGRect box = toCGRect(*layout.infoBox);
         ctx.setFillColor(toColor(DASHStyle::well));
         ctx.fill(Path::roundedRect(box, clampedRadius(*layout.infoBox, 2)));
         ctx.setStrokeColor(toColor(DASHStyle::infoOutline));
@@ -111,30 +111,30 @@ CGRect DASHSkin::header(GraphicsContext& ctx, const CGRect& in, const std::strin
     }
 
     ctx.setFillColor(toColor(DASHStyle::track));
-    ctx.fill(toRect(layout.track));
+    ctx.fill(toCGRect(layout.track));
     if (layout.gaugeFill) {
         Color fill = layout.gaugeTone == DASHGeometry::GaugeTone::hot     ? hot()
                      : layout.gaugeTone == DASHGeometry::GaugeTone::amber ? amber()
                                                                           : red();
         ctx.setFillColor(fill);
-        ctx.fill(toRect(*layout.gaugeFill));
+        ctx.fill(toCGRect(*layout.gaugeFill));
     }
     if (layout.capWellFill) {
         ctx.setFillColor(toColor(DASHStyle::well));
-        ctx.fill(Path::roundedRect(toRect(*layout.capWellFill), 2));
+        ctx.fill(Path::roundedRect(toCGRect(*layout.capWellFill), 2));
         ctx.setStrokeColor(hairline());
         ctx.setLineWidth(1);
-        ctx.stroke(Path::roundedRect(toRect(*layout.capWellStroke), 2));
+        ctx.stroke(Path::roundedRect(toCGRect(*layout.capWellStroke), 2));
     }
-    return toRect(layout.track);
+    return toCGRect(layout.track);
 }
 
 std::shared_ptr<Layer> DASHSkin::pill(DOVARConsoleView& view, const std::string& text, const CGRect& rect,
                                       const Color& colour, bool lit) {
-    auto shape = DASHGeometry::pill(toSkinRect(rect));
+    auto shape = DASHGeometry::pill(toRect(rect));
     Color button = buttonColour(colour);
     auto body = Layer::make();
-    body->setFrame(toRect(shape.body));
+    body->setFrame(toCGRect(shape.body));
     body->backgroundColor = lit ? button : button.blendedOr(0.55, piano());
     body->cornerRadius = shape.bodyRadius;
     if (lit) {
@@ -145,7 +145,7 @@ std::shared_ptr<Layer> DASHSkin::pill(DOVARConsoleView& view, const std::string&
     }
     view.layer()->addSublayer(body);
     TextAttributes attributes{Theme::buttonLegend(10), lit ? Color::black() : Color::black().withAlpha(0.8), 0.4};
-    SkinLabel::add(view, text, toRect(shape.label), attributes, TextAlignment::center, SkinLabel::Fit::trim);
+    SkinLabel::add(view, text, toCGRect(shape.label), attributes, TextAlignment::center, SkinLabel::Fit::trim);
     return body;
 }
 
@@ -182,19 +182,19 @@ void DASHSkin::railLegend(DOVARConsoleView& view, const std::string& text, const
     bool breathes = tone.breathe.has_value();
     Color legend = breathes ? amber() : tone.colour.blendedOr(0.15, Color::white());
     TextAttributes attributes{Theme::buttonLegend(11), legend, 0.5};
-    auto label = SkinLabel::add(view, text, toRect(DASHGeometry::legendFrame(toSkinRect(rect))), attributes,
+    auto label = SkinLabel::add(view, text, toCGRect(DASHGeometry::legendFrame(toRect(rect))), attributes,
                                 TextAlignment::center, SkinLabel::Fit::trim);
     label->shadowColor = legend;
     label->shadowOffset = {0, 0};
     label->shadowOpacity = breathes ? 0.7 : 0.25;
     label->shadowRadius = breathes ? 6 : 3;
 
-    auto lamps = DASHGeometry::lamps(toSkinRect(rect));
+    auto lamps = DASHGeometry::lamps(toRect(rect));
     const Color colours[3] = {toColor(DASHStyle::lampGreen), toColor(DASHStyle::lampYellow),
                               toColor(DASHStyle::lampRed)};
     for (int i = 0; i < 3; ++i) {
         auto lamp = Layer::make();
-        lamp->setFrame(toRect(lamps[i]));
+        lamp->setFrame(toCGRect(lamps[i]));
         lamp->cornerRadius = clampedRadius(lamps[i], 1);
         bool glowing = i == 0 && breathes;
         lamp->backgroundColor = glowing ? colours[i] : colours[i].blendedOr(0.8, Color::black());

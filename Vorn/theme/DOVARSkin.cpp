@@ -37,28 +37,28 @@ CGRect DOVARSkin::header(GraphicsContext& ctx, const CGRect& in, const std::stri
     ctx.draw(infoText, {layout.infoOrigin.x, layout.infoOrigin.y});
 
     ctx.setFillColor(toColor(DOVARHeader::track()));
-    ctx.fill(toRect(layout.track));
+    ctx.fill(toCGRect(layout.track));
     if (layout.gaugeFill) {
         SRGBColour fill = cap;
         if (layout.gaugeTone == DOVARGeometry::GaugeTone::alert) fill = palette.alert;
         else if (layout.gaugeTone == DOVARGeometry::GaugeTone::amber) fill = SRGBColour::bytes(255, 176, 0);
         ctx.setFillColor(toColor(fill));
-        ctx.fill(toRect(*layout.gaugeFill));
+        ctx.fill(toCGRect(*layout.gaugeFill));
     }
-    return toRect(layout.track);
+    return toCGRect(layout.track);
 }
 
 std::shared_ptr<Layer> DOVARSkin::pill(DOVARConsoleView& view, const std::string& text, const CGRect& rect,
                                        const Color& colour, bool lit) {
-    auto shape = DOVARGeometry::pill(toSkinRect(rect));
+    auto shape = DOVARGeometry::pill(toRect(rect));
     auto body = Layer::make();
-    body->setFrame(toRect(shape.body));
+    body->setFrame(toCGRect(shape.body));
     body->backgroundColor = colour;
     body->cornerRadius = shape.bodyRadius;
     view.layer()->addSublayer(body);
     if (lit) {
         auto ring = Layer::make();
-        ring->setFrame(toRect(shape.ring));
+        ring->setFrame(toCGRect(shape.ring));
         ring->cornerRadius = shape.ringRadius;
         ring->borderWidth = 2;
         ring->borderColor = toColor(Theme::palette().text);
@@ -66,7 +66,7 @@ std::shared_ptr<Layer> DOVARSkin::pill(DOVARConsoleView& view, const std::string
         view.layer()->addSublayer(ring);
     }
     TextAttributes attributes{Theme::display(12.5), toColor(Theme::ink(toSRGB(colour))), 1.0};
-    SkinLabel::add(view, text, toRect(shape.label), attributes, TextAlignment::right, SkinLabel::Fit::ellipsis);
+    SkinLabel::add(view, text, toCGRect(shape.label), attributes, TextAlignment::right, SkinLabel::Fit::ellipsis);
     return body;
 }
 
@@ -117,7 +117,7 @@ void DOVARSkin::railBox(DOVARConsoleView& view, const CGRect& rect, const DOVARC
 void DOVARSkin::railLegend(DOVARConsoleView& view, const std::string& text, const CGRect& rect,
                            const DOVARConsoleView::Tone& tone, bool mirrored) {
     TextAttributes attributes{Theme::display(12), toColor(Theme::ink(toSRGB(tone.colour))), 0.96};
-    SkinLabel::add(view, text, toRect(DOVARGeometry::legendFrame(toSkinRect(rect), mirrored)), attributes,
+    SkinLabel::add(view, text, toCGRect(DOVARGeometry::legendFrame(toRect(rect), mirrored)), attributes,
                    mirrored ? TextAlignment::left : TextAlignment::right, SkinLabel::Fit::ellipsis);
 }
 

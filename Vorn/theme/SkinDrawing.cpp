@@ -15,7 +15,7 @@ Path toPath(const SkinPath& outline) {
             case SkinPathStep::Kind::arc:
                 path.addArc({s.to.x, s.to.y}, s.radius, s.startDegrees * radians, s.endDegrees * radians, s.clockwise);
                 break;
-            case SkinPathStep::Kind::rect: path.addRect(toRect(s.rect)); break;
+            case SkinPathStep::Kind::rect: path.addRect(toCGRect(s.rect)); break;
             case SkinPathStep::Kind::close: path.closeSubpath(); break;
         }
     }

@@ -11,8 +11,8 @@ namespace vorn {
 
 inline Color toColor(const SRGBColour& c) { return Color::rgb(c.r, c.g, c.b, c.a); }
 inline SRGBColour toSRGB(const Color& c) { return SRGBColour{c.red, c.green, c.blue, c.alpha}; }
-inline CGRect toRect(const SkinRect& r) { return CGRect(r.x, r.y, r.w, r.h); }
-inline SkinRect toSkinRect(const CGRect& r) { return SkinRect{r.origin.x, r.origin.y, r.size.width, r.size.height}; }
+inline CGRect toCGRect(const Rect& r) { return CGRect(r.x, r.y, r.w, r.h); }
+inline Rect toRect(const CGRect& r) { return Rect{r.origin.x, r.origin.y, r.size.width, r.size.height}; }
 Path toPath(const SkinPath& outline);
 
 }  // namespace vorn

@@ -136,12 +136,12 @@ void KitSample::build() {
                        : row.name == "BETA" ? toColor(palette.primary)
                                             : band;
         Tone tone{colour, std::nullopt};
-        CGRect block = toRect(row.block);
+        CGRect block = toCGRect(row.block);
         skin.railBox(*this, block, tone, "R." + row.name);
         skin.railLegend(*this, row.name, block, tone, false);
         squares.push_back(block);
     }
-    skin.railBox(*this, toRect(kit.fill), Tone{toColor(Theme::accent(1)), std::nullopt}, "R.fill");
+    skin.railBox(*this, toCGRect(kit.fill), Tone{toColor(Theme::accent(1)), std::nullopt}, "R.fill");
 
     addShape(skin.elbowBottomPath(0, kit.footY, 84, 240, 14, 48), toColor(Theme::accent(3)));
 

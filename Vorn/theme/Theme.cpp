@@ -5,6 +5,7 @@
 #include "Platform/files/UserDefaults.h"
 #include "Platform/notifications/NotificationCenter.h"
 #include "Vorn/theme/ContrastAuditLog.h"
+#include "VornCore/config/VornConfig.h"
 #include "VornCore/theme/DASHStyle.h"
 #include "VornCore/theme/Ink.h"
 
@@ -22,7 +23,7 @@ Palette initialPalette() {
     return *Palette::find("Coral");
 }
 
-std::string lastKey(ThemeFamily family) { return "theme.last." + ThemeFamilies::rawValue(family); }
+std::string lastKey(ThemeFamily family) { return "theme.last." + std::string(rawValue(family)); }
 }  // namespace
 
 const Palette& Theme::palette() {
@@ -40,14 +41,14 @@ void Theme::setPalette(const Palette& p) {
     if (oldName != newName) NotificationCenter::defaultCenter().post(paletteDidChange);
 }
 
-void Theme::absorbSettings(const Settings& s) {
-    if (auto found = Palette::find(s.themeName)) setPalette(*found);
-    gapsInner = s.gapsInner;
-    gapsOuter = s.gapsOuter;
-    sideRailWidth = s.sideRailWidth;
-    barHeight = s.barHeight;
-    plain = s.plain;
-    cassette = s.cassette;
+void Theme::absorb(const VornConfig& config) {
+    if (auto found = Palette::find(config.themeName)) setPalette(*found);
+    gapsInner = config.gapsInner;
+    gapsOuter = config.gapsOuter;
+    sideRailWidth = config.sideRailWidth;
+    barHeight = config.barHeight;
+    plain = config.plain;
+    cassette = config.cassette;
 }
 
 void Theme::next() {

@@ -14,6 +14,8 @@
 
 namespace vorn {
 
+struct VornConfig;
+
 struct Theme {
     static inline const std::string paletteDidChange = "vorn.paletteDidChange";
     static inline const std::string plainDidChange = "vorn.plainDidChange";
@@ -33,23 +35,9 @@ struct Theme {
     static inline bool alertActive = false;
     static inline double alertPulseStart = 0;  // media time every alert pulse starts at
 
-    // The theme settings of the resolved configuration.
-    struct Settings {
-        std::string themeName;
-        double gapsInner = 9;
-        double gapsOuter = 18;
-        double sideRailWidth = 150;
-        double barHeight = 36;
-        bool plain = false;
-        bool cassette = false;
-    };
-    static void absorbSettings(const Settings& settings);
-    // Copies the theme settings of any configuration value with the fields of Settings.
-    template <class Config>
-    static void absorb(const Config& c) {
-        absorbSettings(Settings{c.themeName, c.gapsInner, c.gapsOuter, c.sideRailWidth, c.barHeight, c.plain,
-                                c.cassette});
-    }
+    // Takes the theme settings of the resolved configuration: the palette it names (when one is known
+    // by that name), the chrome sizes and the look switches.
+    static void absorb(const VornConfig& config);
 
     // The next palette of the current family, wrapping to the first.
     static void next();

@@ -12,21 +12,21 @@ void apply(ThemeLook look, ThemeLookHost* host, const std::optional<Palette>& pa
     switch (look) {
         case ThemeLook::st:
         case ThemeLook::dash:
-            host->setPlain(false, true);
-            host->setCassette(false, true);
+            host->setPlain(false, ThemeLookHost::Persistence::saved);
+            host->setCassette(false, ThemeLookHost::Persistence::saved);
             if (palette) host->setTheme(palette->qualifiedName());
             else host->setThemeFamily(look == ThemeLook::dash ? ThemeFamily::dash : ThemeFamily::dovar);
             break;
         case ThemeLook::cassette:
-            host->setPlain(false, true);
-            host->setCassette(true, true);
+            host->setPlain(false, ThemeLookHost::Persistence::saved);
+            host->setCassette(true, ThemeLookHost::Persistence::saved);
             if (palette) host->setTheme(palette->qualifiedName());
             break;
         case ThemeLook::plain:
-            host->setPlain(true, true);
+            host->setPlain(true, ThemeLookHost::Persistence::saved);
             break;
     }
-    std::string line = "theme look → " + rawValue(look);
+    std::string line = "theme look → " + std::string(rawValue(look));
     if (palette) line += " · " + palette->qualifiedName();
     Log::info(line);
 }

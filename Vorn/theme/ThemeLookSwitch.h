@@ -12,8 +12,10 @@ namespace vorn {
 class ThemeLookHost {
 public:
     virtual ~ThemeLookHost() = default;
-    virtual void setPlain(bool on, bool persist) = 0;
-    virtual void setCassette(bool on, bool persist) = 0;
+    // Whether a switch is also written to the configuration, or holds for this run only.
+    enum class Persistence { thisRunOnly, saved };
+    virtual void setPlain(bool on, Persistence persistence) = 0;
+    virtual void setCassette(bool on, Persistence persistence) = 0;
     // A palette by its qualified name.
     virtual void setTheme(const std::string& qualifiedName) = 0;
     virtual void setThemeFamily(ThemeFamily family) = 0;

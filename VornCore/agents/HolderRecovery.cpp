@@ -45,7 +45,7 @@ std::optional<Row> readRow(const json& o) {
         if (allText)
             for (const auto& v : *c) r.command.push_back(v.get<std::string>());
     }
-    r.lost = lostFromRaw(text(o, "lost").value_or("")).value_or(Lost::unknown);
+    r.lost = fromRaw<Lost>(text(o, "lost").value_or("")).value_or(Lost::unknown);
     r.model = text(o, "model");
     r.mode = text(o, "mode");
     r.effort = text(o, "effort");
@@ -74,22 +74,6 @@ std::string_view numericPrefix(std::string_view text) {
 }
 
 }  // namespace
-
-std::string_view rawValue(Lost lost) {
-    switch (lost) {
-        case Lost::restart: return "restart";
-        case Lost::crash: return "crash";
-        case Lost::unknown: return "unknown";
-    }
-    return "unknown";
-}
-
-std::optional<Lost> lostFromRaw(std::string_view t) {
-    if (t == "restart") return Lost::restart;
-    if (t == "crash") return Lost::crash;
-    if (t == "unknown") return Lost::unknown;
-    return std::nullopt;
-}
 
 Row Row::dismissedCopy() const {
     Row r = *this;

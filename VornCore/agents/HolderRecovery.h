@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "VornCore/agents/SessionLedger.h"
+#include "VornCore/text/RawValue.h"
 
 namespace vorn::HolderRecovery {
 
@@ -19,9 +20,11 @@ inline constexpr double kReferenceDateUnix = 978'307'200;
 // A ledger key that begins with this names a session only the holder knows; the rest is its `id`.
 inline constexpr std::string_view zirePrefix = "zire:";
 
+// Why the holder lost a session.
 enum class Lost { restart, crash, unknown };
-std::string_view rawValue(Lost lost);
-std::optional<Lost> lostFromRaw(std::string_view text);
+inline constexpr RawCase<Lost> kLostCases[]{
+    {Lost::restart, "restart"}, {Lost::crash, "crash"}, {Lost::unknown, "unknown"}};
+constexpr std::span<const RawCase<Lost>> rawCases(Lost) { return kLostCases; }
 
 struct Row {
     std::string id;  // always 1 to 16 hexadecimal digits

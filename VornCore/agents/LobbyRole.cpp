@@ -4,13 +4,8 @@
 
 namespace vorn::LobbyRoles {
 
-std::optional<LobbyRole> fromRaw(int raw) {
-    if (raw < 0 || raw > 3) return std::nullopt;
-    return static_cast<LobbyRole>(raw);
-}
-
 std::optional<LobbyRole> fromName(std::string_view n) {
-    for (LobbyRole r : allCases)
+    for (LobbyRole r : allCases<LobbyRole>())
         if (name(r) == n) return r;
     return std::nullopt;
 }

@@ -7,17 +7,18 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "VornCore/text/RawValue.h"
+
 namespace vorn {
 
+// The enumerator values are the raw values.
 enum class LobbyRole : int { viewer = 0, driver = 1, answerer = 2, owner = 3 };
+inline constexpr LobbyRole kLobbyRoleCases[]{LobbyRole::viewer, LobbyRole::driver, LobbyRole::answerer,
+                                             LobbyRole::owner};
+constexpr std::span<const LobbyRole> rawCases(LobbyRole) { return kLobbyRoleCases; }
 
 namespace LobbyRoles {
 
-inline constexpr std::array<LobbyRole, 4> allCases{LobbyRole::viewer, LobbyRole::driver, LobbyRole::answerer,
-                                                  LobbyRole::owner};
-
-inline int rawValue(LobbyRole r) { return static_cast<int>(r); }
-std::optional<LobbyRole> fromRaw(int raw);
 // Exactly "viewer", "driver", "answerer" or "owner".
 std::optional<LobbyRole> fromName(std::string_view name);
 std::string_view name(LobbyRole r);

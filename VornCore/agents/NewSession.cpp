@@ -1,6 +1,6 @@
 #include "VornCore/agents/NewSession.h"
 
-#include "VornCore/agents/TextLines.h"
+#include "VornCore/text/TextLines.h"
 #include "VornCore/text/UnicodeText.h"
 
 namespace vorn::NewSessions {
@@ -11,23 +11,6 @@ std::string_view lastComponent(std::string_view path) {
     return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 }  // namespace
-
-std::string_view rawValue(NewSession kind) {
-    switch (kind) {
-        case NewSession::grok: return "grok";
-        case NewSession::codex: return "codex";
-        case NewSession::drane: return "drane";
-        case NewSession::agy: return "agy";
-        case NewSession::shell: return "shell";
-    }
-    return "shell";
-}
-
-std::optional<NewSession> fromRaw(std::string_view raw) {
-    for (NewSession k : allCases)
-        if (rawValue(k) == raw) return k;
-    return std::nullopt;
-}
 
 std::string title(NewSession kind) { return UnicodeText::upper(rawValue(kind)); }
 
@@ -42,7 +25,7 @@ bool hasLane(NewSession kind) {
 
 std::string probe() {
     std::string out = "command -v";
-    for (NewSession k : allCases)
+    for (NewSession k : allCases<NewSession>())
         if (auto b = binary(k)) out += " " + std::string(*b);
     return out;
 }
@@ -58,7 +41,7 @@ std::set<std::string> found(std::string_view output) {
 
 std::vector<NewSession> offered(const std::set<std::string>& foundNames) {
     std::vector<NewSession> out;
-    for (NewSession k : allCases) {
+    for (NewSession k : allCases<NewSession>()) {
         auto b = binary(k);
         if (!b || foundNames.count(std::string(*b))) out.push_back(k);
     }

@@ -9,17 +9,20 @@
 #include <string_view>
 #include <vector>
 
+#include "VornCore/text/RawValue.h"
+
 namespace vorn {
 
 enum class NewSession { grok, codex, drane, agy, shell };
+inline constexpr RawCase<NewSession> kNewSessionCases[]{{NewSession::grok, "grok"},
+                                                        {NewSession::codex, "codex"},
+                                                        {NewSession::drane, "drane"},
+                                                        {NewSession::agy, "agy"},
+                                                        {NewSession::shell, "shell"}};
+constexpr std::span<const RawCase<NewSession>> rawCases(NewSession) { return kNewSessionCases; }
 
 namespace NewSessions {
 
-inline constexpr std::array<NewSession, 5> allCases{NewSession::grok, NewSession::codex, NewSession::drane,
-                                                   NewSession::agy, NewSession::shell};
-
-std::string_view rawValue(NewSession kind);
-std::optional<NewSession> fromRaw(std::string_view raw);
 std::string title(NewSession kind);                       // the raw value in upper case
 std::optional<std::string_view> binary(NewSession kind);  // none for the shell
 bool hasLane(NewSession kind);

@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "VornCore/agents/SessionIds.h"
-#include "VornCore/agents/TextLines.h"
+#include "VornCore/text/TextLines.h"
 #include "VornCore/text/UnicodeText.h"
 
 namespace vorn::RemoteViewer {

@@ -1,7 +1,7 @@
 #include "VornCore/agents/ScreenPicker.h"
 
-#include "VornCore/agents/IcuRegex.h"
-#include "VornCore/agents/TextLines.h"
+#include "VornCore/text/IcuRegex.h"
+#include "VornCore/text/TextLines.h"
 #include "VornCore/text/UnicodeText.h"
 
 namespace vorn::ScreenPicker {

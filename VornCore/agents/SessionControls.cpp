@@ -8,10 +8,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "VornCore/agents/IcuRegex.h"
+#include "VornCore/text/IcuRegex.h"
+#include "VornCore/text/IcuString.h"
 #include "VornCore/agents/ScreenPicker.h"
-#include "VornCore/agents/TextLines.h"
 #include "VornCore/text/JsonNesting.h"
+#include "VornCore/text/TextLines.h"
 #include "VornCore/text/UnicodeText.h"
 
 namespace vorn::SessionControls {
@@ -44,7 +45,7 @@ std::optional<size_t> indexOf(std::string_view word) {
 bool isSpinnerBlank(UChar32 c) { return c == ' ' || c == 0 || c == 0xA0; }
 
 std::optional<std::string> spinnerWord(std::string_view line) {
-    icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(line.data(), static_cast<int32_t>(line.size())));
+    icu::UnicodeString u = IcuString::fromUtf8(line);
     int32_t i = 0;
     while (i < u.length() && isSpinnerBlank(u.char32At(i))) i += U16_LENGTH(u.char32At(i));
     if (i >= u.length()) return std::nullopt;
@@ -63,9 +64,7 @@ std::optional<std::string> spinnerWord(std::string_view line) {
         if (c != '-' && !u_isalpha(c)) return std::nullopt;
         k += U16_LENGTH(c);
     }
-    std::string out;
-    word.toUTF8String(out);
-    return out + std::string(kEllipsis);
+    return IcuString::toUtf8(word) + std::string(kEllipsis);
 }
 
 // How deep inside the document each line starts: 1 for the properties of the top-level object.
@@ -110,7 +109,7 @@ std::optional<int> presses(std::string_view from, std::string_view to) {
 }
 
 std::optional<std::string> mode(std::string_view screen) {
-    icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(screen.data(), static_cast<int32_t>(screen.size())));
+    icu::UnicodeString u = IcuString::fromUtf8(screen);
     icu::UnicodeString normal;
     for (int32_t i = 0; i < u.length();) {
         UChar32 c = u.char32At(i);
@@ -122,8 +121,7 @@ std::optional<std::string> mode(std::string_view screen) {
     std::optional<size_t> best;
     int32_t bestAt = -1;
     for (size_t k = 0; k < modeFooters.size(); ++k) {
-        icu::UnicodeString phrase = icu::UnicodeString::fromUTF8(
-            icu::StringPiece(modeFooters[k].data(), static_cast<int32_t>(modeFooters[k].size())));
+        icu::UnicodeString phrase = IcuString::fromUtf8(modeFooters[k]);
         int32_t at = normal.lastIndexOf(phrase.foldCase());
         if (at > bestAt) {
             bestAt = at;

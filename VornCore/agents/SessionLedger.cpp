@@ -4,7 +4,7 @@
 #include <set>
 
 #include "VornCore/agents/SessionIds.h"
-#include "VornCore/agents/TextLines.h"
+#include "VornCore/text/TextLines.h"
 #include "VornCore/text/UnicodeText.h"
 
 namespace vorn {

@@ -4,8 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "VornCore/agents/IcuRegex.h"
-#include "VornCore/agents/TextLines.h"
+#include "VornCore/text/IcuRegex.h"
+#include "VornCore/text/TextLines.h"
 #include "VornCore/text/UnicodeText.h"
 
 namespace vorn {
@@ -41,11 +41,6 @@ bool isToolOutput(std::string_view line) {
     });
 }
 
-std::string trimSpacesAndTabs(std::string_view s) {
-    size_t a = s.find_first_not_of(" \t"), b = s.find_last_not_of(" \t");
-    return a == std::string_view::npos ? std::string() : std::string(s.substr(a, b - a + 1));
-}
-
 }  // namespace
 
 bool SorletRefusal::isPlainName(std::string_view name) {
@@ -63,7 +58,7 @@ std::optional<SorletRefusal> SorletRefusal::last(std::string_view transcriptTail
         if (!armed.empty() && armed.back().groups[1]) {
             std::vector<std::string> names;
             for (std::string_view piece : UnicodeText::split(*armed.back().groups[1], ',', false)) {
-                std::string name = trimSpacesAndTabs(piece);
+                std::string name = TextLines::trimmed(piece);
                 if (isPlainName(name)) names.push_back(std::move(name));
             }
             if (!names.empty()) return SorletRefusal{Kind::notArmed, std::move(names)};

@@ -103,12 +103,7 @@ const Row& rowOf(Action a) { return kRows[*rowIndex(rawValue(a))]; }
 
 }  // namespace
 
-std::span<const Action> allActions() { return kActions; }
-
-std::optional<Action> actionFromRaw(std::uint32_t raw) {
-    if (const auto i = rowIndex(raw)) return kRows[*i].action;
-    return std::nullopt;
-}
+std::span<const Action> rawCases(Action) { return kActions; }
 
 std::string_view caseName(Action a) { return rowOf(a).caseName; }
 std::string_view configKey(Action a) { return rowOf(a).configKey; }

@@ -7,6 +7,8 @@
 #include <span>
 #include <string_view>
 
+#include "VornCore/text/RawValue.h"
+
 namespace vorn::Hotkeys {
 
 enum class Action : std::uint32_t {
@@ -77,12 +79,10 @@ enum class Action : std::uint32_t {
     mv9 = 119,
 };
 
-// All 65 actions in table order: the order of registration, of the cheat sheet and of the menus.
-std::span<const Action> allActions();
-
-constexpr std::uint32_t rawValue(Action a) { return static_cast<std::uint32_t>(a); }
-// The action with this raw value; none for 48…100, 110 and everything outside 1…119.
-std::optional<Action> actionFromRaw(std::uint32_t raw);
+// All 65 actions in table order: the order of registration, of the cheat sheet and of the menus. Each
+// enumerator value is the action's raw value, so `fromRaw<Action>` finds none for 48…100, 110 and
+// everything outside 1…119.
+std::span<const Action> rawCases(Action);
 
 // The action's verb in log lines and in the control socket's `do` command ("toggleLayout", "ws3").
 std::string_view caseName(Action a);

@@ -8,8 +8,6 @@ namespace vorn::DeskFit {
 
 namespace {
 
-constexpr std::array<DockSide, 4> kDockSides{DockSide::left, DockSide::right, DockSide::bottom, DockSide::none};
-
 // The strip's thickness; none for no Dock.
 std::optional<double> stripThickness(const Rect& screen, const Rect& visible, DockSide dock, bool autohide,
                                      double tile) {
@@ -25,25 +23,6 @@ std::optional<double> stripThickness(const Rect& screen, const Rect& visible, Do
 }
 
 }  // namespace
-
-std::string_view rawValue(DockSide side) {
-    switch (side) {
-    case DockSide::left: return "left";
-    case DockSide::right: return "right";
-    case DockSide::bottom: return "bottom";
-    case DockSide::none: return "none";
-    }
-    return "none";
-}
-
-std::optional<DockSide> dockSideFromRaw(std::string_view raw) {
-    for (DockSide side : kDockSides) {
-        if (rawValue(side) == raw) return side;
-    }
-    return std::nullopt;
-}
-
-std::span<const DockSide> allDockSides() { return kDockSides; }
 
 std::optional<Rect> dockPassStrip(const Rect& screen, const Rect& visible, DockSide dock, bool autohide, double tile) {
     const auto s = stripThickness(screen, visible, dock, autohide, tile);

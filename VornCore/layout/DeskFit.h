@@ -6,14 +6,14 @@
 #include <string_view>
 
 #include "VornCore/layout/Geometry.h"
+#include "VornCore/text/RawValue.h"
 
 namespace vorn::DeskFit {
 
 enum class DockSide { left, right, bottom, none };
-
-std::string_view rawValue(DockSide side);
-std::optional<DockSide> dockSideFromRaw(std::string_view raw);
-std::span<const DockSide> allDockSides();
+inline constexpr RawCase<DockSide> kDockSideCases[]{
+    {DockSide::left, "left"}, {DockSide::right, "right"}, {DockSide::bottom, "bottom"}, {DockSide::none, "none"}};
+constexpr std::span<const RawCase<DockSide>> rawCases(DockSide) { return kDockSideCases; }
 
 enum class SlotFit { ok, drifted, refused };
 

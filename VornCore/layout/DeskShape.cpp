@@ -11,26 +11,6 @@
 
 namespace vorn {
 
-std::string_view rawValue(Priority priority) {
-    switch (priority) {
-    case Priority::focus: return "focus";
-    case Priority::normal: return "normal";
-    case Priority::ambient: return "ambient";
-    }
-    return "normal";
-}
-
-template <>
-std::span<const Priority> allCases<Priority>() {
-    static constexpr std::array<Priority, 3> cases{Priority::focus, Priority::normal, Priority::ambient};
-    return cases;
-}
-
-template <>
-std::optional<Priority> fromRaw<Priority>(std::string_view raw) {
-    return caseWithRawValue<Priority>(raw);
-}
-
 namespace AmbientApps {
 
 const std::set<std::string>& bundles() {
@@ -66,29 +46,11 @@ const std::set<std::string>& names() {
 
 namespace {
 
-std::string_view trimBlanks(std::string_view s) {
-    size_t b = s.find_first_not_of(" \t");
-    if (b == std::string_view::npos) return {};
-    return s.substr(b, s.find_last_not_of(" \t") - b + 1);
-}
-
 // An optional sign and at least one digit, nothing else; none when it does not fit in 64 bits.
 std::optional<int64_t> wholeNumber(std::string_view s) {
     long long value = 0;
     if (!UnicodeText::parseInt64(s, value)) return std::nullopt;
     return static_cast<int64_t>(value);
-}
-
-std::vector<std::string_view> split(std::string_view s, char sep) {
-    std::vector<std::string_view> out;
-    size_t start = 0;
-    for (;;) {
-        size_t at = s.find(sep, start);
-        std::string_view piece = s.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start);
-        if (!piece.empty()) out.push_back(piece);
-        if (at == std::string_view::npos) return out;
-        start = at + 1;
-    }
 }
 
 std::optional<int> sideCount(std::string_view piece) {
@@ -105,7 +67,7 @@ std::optional<DeskShape::Centre> centreOf(std::string_view piece) {
         auto n = wholeNumber(piece.substr(0, piece.size() - 1));
         if (n && *n > 0 && *n <= kMaxRows) return DeskShape::Centre::rows(static_cast<int>(*n));
     }
-    auto parts = split(piece, ' ');
+    auto parts = UnicodeText::split(piece, ' ', false);
     if (parts.empty() || parts.size() > 3) return std::nullopt;
     for (auto p : parts) {
         if (p != "1") return std::nullopt;
@@ -116,11 +78,11 @@ std::optional<DeskShape::Centre> centreOf(std::string_view piece) {
 }  // namespace
 
 std::optional<DeskShape> DeskShape::fromSpec(std::string_view spec) {
-    auto pieces = split(spec, '|');
+    auto pieces = UnicodeText::split(spec, '|', false);
     if (pieces.size() != 3) return std::nullopt;
-    auto l = sideCount(trimBlanks(pieces[0]));
-    auto c = centreOf(trimBlanks(pieces[1]));
-    auto r = sideCount(trimBlanks(pieces[2]));
+    auto l = sideCount(UnicodeText::trimSpaces(pieces[0]));
+    auto c = centreOf(UnicodeText::trimSpaces(pieces[1]));
+    auto r = sideCount(UnicodeText::trimSpaces(pieces[2]));
     if (!l || !c || !r) return std::nullopt;
     return DeskShape(*l, *c, *r);
 }

@@ -12,18 +12,15 @@
 #include <vector>
 
 #include "VornCore/layout/MasterCenterLayout.h"
-#include "VornCore/layout/RawValue.h"
+#include "VornCore/text/RawValue.h"
 
 namespace vorn {
 
 enum class Priority { focus, normal, ambient };
 
-// "focus", "normal", "ambient"; fromRaw reads exactly these.
-std::string_view rawValue(Priority priority);
-template <>
-std::optional<Priority> fromRaw<Priority>(std::string_view raw);
-template <>
-std::span<const Priority> allCases<Priority>();
+inline constexpr RawCase<Priority> kPriorityCases[]{
+    {Priority::focus, "focus"}, {Priority::normal, "normal"}, {Priority::ambient, "ambient"}};
+constexpr std::span<const RawCase<Priority>> rawCases(Priority) { return kPriorityCases; }
 
 namespace AmbientApps {
 // Bundle identifiers and application names whose windows count as ambient, matched exactly.

@@ -8,47 +8,10 @@ namespace vorn {
 
 namespace {
 
-constexpr std::array<GapScale, 3> kGapScales = {GapScale::full, GapScale::half, GapScale::off};
-
 // How close an edge must be to the container's edge to count as touching it.
 constexpr double kEdgeTolerance = 0.5;
 
 }  // namespace
-
-Rect Rect::inset(double d) const {
-    return inset(d, d, d, d);
-}
-
-Rect Rect::inset(double left, double top, double right, double bottom) const {
-    return Rect{x + left, y + top, std::max(w - left - right, 0.0), std::max(h - top - bottom, 0.0)};
-}
-
-bool Rect::contains(Point p) const {
-    return x <= p.x && p.x <= x + w && y <= p.y && p.y <= y + h;
-}
-
-bool Rect::intersects(const Rect& o) const {
-    return x < o.x + o.w && x + w > o.x && y < o.y + o.h && y + h > o.y;
-}
-
-std::string_view rawValue(GapScale s) {
-    switch (s) {
-        case GapScale::full: return "full";
-        case GapScale::half: return "half";
-        case GapScale::off: return "off";
-    }
-    return "full";
-}
-
-template <>
-std::optional<GapScale> fromRaw<GapScale>(std::string_view raw) {
-    return caseWithRawValue<GapScale>(raw);
-}
-
-template <>
-std::span<const GapScale> allCases<GapScale>() {
-    return kGapScales;
-}
 
 void cycle(GapScale& s) {
     switch (s) {

@@ -5,43 +5,13 @@
 #include <map>
 #include <string_view>
 
-#include "VornCore/layout/RawValue.h"
+#include "VornCore/geometry/Rect.h"
+#include "VornCore/text/RawValue.h"
 
 namespace vorn {
 
 // The window server's window number; it keys every frame map of the layout engine.
 using WindowID = std::uint32_t;
-
-struct Point {
-    double x = 0;
-    double y = 0;
-
-    bool operator==(const Point&) const = default;
-};
-
-struct Rect {
-    double x = 0;
-    double y = 0;
-    double w = 0;
-    double h = 0;
-
-    double minX() const { return x; }
-    double maxX() const { return x + w; }
-    double minY() const { return y; }
-    double maxY() const { return y + h; }
-    double midX() const { return x + w * 0.5; }
-    double midY() const { return y + h * 0.5; }
-
-    // Shrinks every side by d; sizes never go below 0.
-    Rect inset(double d) const;
-    Rect inset(double left, double top, double right, double bottom) const;
-    // Points on the edges are inside.
-    bool contains(Point p) const;
-    // Rectangles that only share an edge or a corner do not intersect.
-    bool intersects(const Rect& o) const;
-
-    bool operator==(const Rect&) const = default;
-};
 
 using FrameMap = std::map<WindowID, Rect>;
 
@@ -58,11 +28,9 @@ struct Gaps {
 // The gap level the user cycles through.
 enum class GapScale { full, half, off };
 
-std::string_view rawValue(GapScale s);
-template <>
-std::optional<GapScale> fromRaw<GapScale>(std::string_view raw);
-template <>
-std::span<const GapScale> allCases<GapScale>();
+inline constexpr RawCase<GapScale> kGapScaleCases[]{
+    {GapScale::full, "full"}, {GapScale::half, "half"}, {GapScale::off, "off"}};
+constexpr std::span<const RawCase<GapScale>> rawCases(GapScale) { return kGapScaleCases; }
 
 // full -> half -> off -> full.
 void cycle(GapScale& s);

@@ -2,17 +2,15 @@
 // How a workspace lays out its windows.
 #include <string_view>
 
-#include "VornCore/layout/RawValue.h"
+#include "VornCore/text/RawValue.h"
 
 namespace vorn {
 
 enum class LayoutKind { dwindle, masterCenter };
 
-std::string_view rawValue(LayoutKind k);
-template <>
-std::optional<LayoutKind> fromRaw<LayoutKind>(std::string_view raw);
-template <>
-std::span<const LayoutKind> allCases<LayoutKind>();
+inline constexpr RawCase<LayoutKind> kLayoutKindCases[]{{LayoutKind::dwindle, "dwindle"},
+                                                        {LayoutKind::masterCenter, "masterCenter"}};
+constexpr std::span<const RawCase<LayoutKind>> rawCases(LayoutKind) { return kLayoutKindCases; }
 
 // The chrome's name of the kind: "DWINDLE" or "MASTER·C".
 std::string_view label(LayoutKind k);

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "VornCore/layout/RawValue.h"
+#include "VornCore/text/RawValue.h"
 
 namespace vorn::Ring {
 
@@ -20,14 +20,10 @@ inline constexpr std::array<std::string_view, 3> kDefaultOrder{kWindowRing, kAge
 // The key whose hold opens the ring.
 enum class ZireKey { rightOption, rightCommand, rightControl, fn, ctrlFn, off };
 
-// "right_option", "right_command", "right_control", "fn", "ctrl_fn", "off".
-std::string_view rawValue(ZireKey key);
+inline constexpr RawCase<ZireKey> kZireKeyCases[]{
+    {ZireKey::rightOption, "right_option"}, {ZireKey::rightCommand, "right_command"},
+    {ZireKey::rightControl, "right_control"}, {ZireKey::fn, "fn"},
+    {ZireKey::ctrlFn, "ctrl_fn"}, {ZireKey::off, "off"}};
+constexpr std::span<const RawCase<ZireKey>> rawCases(ZireKey) { return kZireKeyCases; }
 
 }  // namespace vorn::Ring
-
-namespace vorn {
-template <>
-std::optional<Ring::ZireKey> fromRaw<Ring::ZireKey>(std::string_view raw);
-template <>
-std::span<const Ring::ZireKey> allCases<Ring::ZireKey>();
-}  // namespace vorn

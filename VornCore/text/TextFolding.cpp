@@ -5,21 +5,15 @@
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
+#include "VornCore/text/IcuString.h"
 #include "VornCore/text/UnicodeText.h"
 
 namespace vorn::UnicodeText {
 
 namespace {
 
-icu::UnicodeString fromUtf8(std::string_view text) {
-    return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-}
-
-std::string toUtf8(const icu::UnicodeString& text) {
-    std::string out;
-    text.toUTF8String(out);
-    return out;
-}
+using IcuString::fromUtf8;
+using IcuString::toUtf8;
 
 bool isLetterOrDigit(UChar32 c) {
     return (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_N_MASK)) != 0;

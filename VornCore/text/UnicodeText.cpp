@@ -1,5 +1,7 @@
 #include "VornCore/text/UnicodeText.h"
 
+#include "VornCore/text/IcuString.h"
+
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -78,13 +80,10 @@ std::string mapCase(std::string_view text, bool toUpper) {
             if (c >= from && c <= from + 25) c = static_cast<char>(c ^ 0x20);
         return out;
     }
-    icu::UnicodeString u =
-        icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+    icu::UnicodeString u = IcuString::fromUtf8(text);
     if (toUpper) u.toUpper(icu::Locale::getRoot());
     else u.toLower(icu::Locale::getRoot());
-    std::string out;
-    u.toUTF8String(out);
-    return out;
+    return IcuString::toUtf8(u);
 }
 
 // One piece per byte: the split of last resort, which still covers every byte.

@@ -4,7 +4,7 @@
 
 namespace vorn::DASHGeometry {
 
-double rightEdge(double width, const std::optional<SkinRect>& trailingCap) {
+double rightEdge(double width, const std::optional<Rect>& trailingCap) {
     return trailingCap ? trailingCap->x : width - 10;
 }
 
@@ -25,16 +25,16 @@ Header header(const HeaderInput& in) {
     double x = r - 8;
     if (in.litWidth) {
         double u = *in.litWidth + 12;
-        SkinRect box{x - u, 6, u, 16};
+        Rect box{x - u, 6, u, 16};
         h.infoBox = box;
-        h.infoOrigin = SkinPoint{box.x + 6, box.midY() - in.litHeight / 2};
+        h.infoOrigin = Point{box.x + 6, box.midY() - in.litHeight / 2};
         x = box.x - 8;
     }
     double g = in.titleWidth + 26;
     double width = std::max(0.0, x - g);
     h.track = {g, 25, width, 2};
     if (in.gauge && *in.gauge > 0) {
-        h.gaugeFill = SkinRect{g, 25, width * std::min(*in.gauge, 1.0), 2};
+        h.gaugeFill = Rect{g, 25, width * std::min(*in.gauge, 1.0), 2};
         h.gaugeTone = gaugeTone(*in.gauge);
     }
     if (in.trailingCap) {
@@ -44,7 +44,7 @@ Header header(const HeaderInput& in) {
     return h;
 }
 
-Pill pill(const SkinRect& r) {
+Pill pill(const Rect& r) {
     return {r, clampedRadius(r, std::min(r.h / 3, 6.0)), {r.x + 6, r.y + (r.h - 14) / 2, r.w - 12, 14}};
 }
 
@@ -60,11 +60,11 @@ SkinPath elbowBottomPath(double x, double y, double barW, double armW, double ar
     return p;
 }
 
-SkinRect legendFrame(const SkinRect& b) { return {b.x + 4, b.y + b.h - 24, b.w - 8, 18}; }
+Rect legendFrame(const Rect& b) { return {b.x + 4, b.y + b.h - 24, b.w - 8, 18}; }
 
-std::array<SkinRect, 3> lamps(const SkinRect& b) {
+std::array<Rect, 3> lamps(const Rect& b) {
     double cx = b.midX();
-    return {SkinRect{cx - 19, b.y + 8, 10, 4}, SkinRect{cx - 5, b.y + 8, 10, 4}, SkinRect{cx + 9, b.y + 8, 10, 4}};
+    return {Rect{cx - 19, b.y + 8, 10, 4}, Rect{cx - 5, b.y + 8, 10, 4}, Rect{cx + 9, b.y + 8, 10, 4}};
 }
 
 }  // namespace vorn::DASHGeometry

@@ -8,23 +8,23 @@
 
 namespace vorn::DASHGeometry {
 
-inline constexpr SkinRect slab(double width) { return {0, 0, width, 28}; }
+inline constexpr Rect slab(double width) { return {0, 0, width, 28}; }
 // The right end of the header's content: the trailing cap's left edge, or W − 10.
-double rightEdge(double width, const std::optional<SkinRect>& trailingCap);
+double rightEdge(double width, const std::optional<Rect>& trailingCap);
 // The room left for the title: R − 46 − M, M being the info read-out's width plus 20 (0 without info).
 double titleRoom(double rightEdge, std::optional<double> infoWidth);
 
 enum class GaugeTone { hot, amber, red };
 
 struct Header {
-    SkinPoint titleOrigin;
-    std::optional<SkinRect> infoBox;
-    std::optional<SkinPoint> infoOrigin;
-    SkinRect track;
-    std::optional<SkinRect> gaugeFill;
+    Point titleOrigin;
+    std::optional<Rect> infoBox;
+    std::optional<Point> infoOrigin;
+    Rect track;
+    std::optional<Rect> gaugeFill;
     GaugeTone gaugeTone = GaugeTone::red;
-    std::optional<SkinRect> capWellFill;
-    std::optional<SkinRect> capWellStroke;
+    std::optional<Rect> capWellFill;
+    std::optional<Rect> capWellStroke;
     friend bool operator==(const Header&, const Header&) = default;
 };
 
@@ -34,26 +34,26 @@ struct HeaderInput {
     std::optional<double> litWidth;  // width of the lit info read-out; nothing without info
     double litHeight = 0;
     std::optional<double> gauge;
-    std::optional<SkinRect> trailingCap;
+    std::optional<Rect> trailingCap;
 };
 
 Header header(const HeaderInput& in);
 GaugeTone gaugeTone(double gauge);
 
 struct Pill {
-    SkinRect body;
+    Rect body;
     double bodyRadius = 0;
-    SkinRect label;
+    Rect label;
     friend bool operator==(const Pill&, const Pill&) = default;
 };
-Pill pill(const SkinRect& rect);
+Pill pill(const Rect& rect);
 
 // Two rectangles, the bar and the arm (along the top, or along the bottom for the foot).
 SkinPath elbowPath(double x, double y, double barW, double armW, double armH, double height);
 SkinPath elbowBottomPath(double x, double y, double barW, double armW, double armH, double height);
 
-SkinRect legendFrame(const SkinRect& block);
+Rect legendFrame(const Rect& block);
 // Green, yellow and red lamps, left to right.
-std::array<SkinRect, 3> lamps(const SkinRect& block);
+std::array<Rect, 3> lamps(const Rect& block);
 
 }  // namespace vorn::DASHGeometry

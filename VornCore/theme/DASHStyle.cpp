@@ -37,10 +37,7 @@ std::string segmentText(std::string_view text) {
             halved += mapped[i];
         }
     }
-    size_t start = halved.find_first_not_of(" \t");
-    if (start == std::string::npos) return "";
-    size_t end = halved.find_last_not_of(" \t");
-    return halved.substr(start, end - start + 1);
+    return std::string(UnicodeText::trimSpaces(halved));
 }
 
 std::string ghostText(std::string_view s) {

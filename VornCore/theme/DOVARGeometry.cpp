@@ -32,7 +32,7 @@ Header header(const HeaderInput& in) {
     double e = in.width - 52 - in.infoWidth;
     h.track = {a, 7, std::max(0.0, e - a), 16};
     if (in.gauge && *in.gauge > 0) {
-        h.gaugeFill = SkinRect{a, 7, std::min(*in.gauge, 1.0) * h.track.w, 16};
+        h.gaugeFill = Rect{a, 7, std::min(*in.gauge, 1.0) * h.track.w, 16};
         h.gaugeTone = gaugeTone(*in.gauge);
     }
     return h;
@@ -43,7 +43,7 @@ TitleFit::Result fitTitle(const std::string& title, double width, double from, d
     return TitleFit::fit(UnicodeText::upper(title), std::max(0.0, width), from, floor, 0.5, measure);
 }
 
-Pill pill(const SkinRect& r) {
+Pill pill(const Rect& r) {
     Pill p;
     p.body = r;
     p.bodyRadius = clampedRadius(r, r.h / 2);
@@ -81,7 +81,7 @@ SkinPath elbowBottomPath(double x, double y, double barW, double armW, double ar
     return p;
 }
 
-SkinRect legendFrame(const SkinRect& block, bool mirrored) {
+Rect legendFrame(const Rect& block, bool mirrored) {
     return {block.x + (mirrored ? 6 : 4), block.y + block.h - 20, block.w - 10, 16};
 }
 

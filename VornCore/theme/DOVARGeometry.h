@@ -19,10 +19,10 @@ inline double titleRoom(double width, double infoWidth) { return width - 120 - i
 enum class GaugeTone { alert, amber, cap };
 
 struct Header {
-    SkinPoint titleOrigin;
-    SkinPoint infoOrigin;
-    SkinRect track;
-    std::optional<SkinRect> gaugeFill;  // present when the gauge is above 0
+    Point titleOrigin;
+    Point infoOrigin;
+    Rect track;
+    std::optional<Rect> gaugeFill;  // present when the gauge is above 0
     GaugeTone gaugeTone = GaugeTone::cap;
     friend bool operator==(const Header&, const Header&) = default;
 };
@@ -43,19 +43,19 @@ TitleFit::Result fitTitle(const std::string& title, double width, double from, d
                           const TitleFit::Measure& measure);
 
 struct Pill {
-    SkinRect body;
+    Rect body;
     double bodyRadius = 0;
-    SkinRect ring;  // drawn when lit
+    Rect ring;  // drawn when lit
     double ringRadius = 0;
-    SkinRect label;
+    Rect label;
     friend bool operator==(const Pill&, const Pill&) = default;
 };
-Pill pill(const SkinRect& rect);
+Pill pill(const Rect& rect);
 
 SkinPath elbowPath(double x, double y, double barW, double armW, double armH, double height);
 SkinPath elbowBottomPath(double x, double y, double barW, double armW, double armH, double height);
 
 // The legend's text frame inside a rail block; left-aligned when mirrored, right-aligned otherwise.
-SkinRect legendFrame(const SkinRect& block, bool mirrored);
+Rect legendFrame(const Rect& block, bool mirrored);
 
 }  // namespace vorn::DOVARGeometry

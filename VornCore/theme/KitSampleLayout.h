@@ -10,13 +10,13 @@ namespace vorn::KitSampleLayout {
 
 struct Row {
     std::string name;  // "ALPHA", "BETA", "GAMMA"
-    SkinRect block;
+    Rect block;
     friend bool operator==(const Row&, const Row&) = default;
 };
 
 struct Layout {
     std::vector<Row> rows;  // the rows that fit, in order; the first that does not fit ends them
-    SkinRect fill;
+    Rect fill;
     double footY = 0;  // the foot elbow spans footY … footY + 48
     friend bool operator==(const Layout&, const Layout&) = default;
 };

@@ -3,33 +3,12 @@
 #include <array>
 #include <string>
 
+#include "VornCore/text/UnicodeText.h"
+
 namespace vorn {
 
-std::string_view rawValue(MotionLevel level) {
-    switch (level) {
-    case MotionLevel::low: return "low";
-    case MotionLevel::medium: return "medium";
-    case MotionLevel::high: return "high";
-    }
-    return "medium";
-}
-
-template <>
-std::span<const MotionLevel> allCases<MotionLevel>() {
-    static constexpr std::array<MotionLevel, 3> cases{MotionLevel::low, MotionLevel::medium, MotionLevel::high};
-    return cases;
-}
-
-template <>
-std::optional<MotionLevel> fromRaw<MotionLevel>(std::string_view raw) {
-    return caseWithRawValue<MotionLevel>(raw);
-}
-
 std::optional<MotionLevel> parseMotionLevel(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
+    const std::string lower = UnicodeText::lower(text);
     if (lower == "low" || lower == "lo") return MotionLevel::low;
     if (lower == "medium" || lower == "med" || lower == "mid") return MotionLevel::medium;
     if (lower == "high" || lower == "hi") return MotionLevel::high;

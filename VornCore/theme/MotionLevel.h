@@ -4,18 +4,16 @@
 #include <optional>
 #include <string_view>
 
-#include "VornCore/layout/RawValue.h"
+#include "VornCore/text/RawValue.h"
 
 namespace vorn {
 
 enum class MotionLevel { low, medium, high };
 
-// "low", "medium", "high"; fromRaw reads exactly these.
-std::string_view rawValue(MotionLevel level);
-template <>
-std::optional<MotionLevel> fromRaw<MotionLevel>(std::string_view raw);
-template <>
-std::span<const MotionLevel> allCases<MotionLevel>();
+inline constexpr RawCase<MotionLevel> kMotionLevelCases[]{
+    {MotionLevel::low, "low"}, {MotionLevel::medium, "medium"}, {MotionLevel::high, "high"}};
+constexpr std::span<const RawCase<MotionLevel>> rawCases(MotionLevel) { return kMotionLevelCases; }
+
 // Any letter case, nothing trimmed: "low"/"lo", "medium"/"med"/"mid", "high"/"hi".
 std::optional<MotionLevel> parseMotionLevel(std::string_view text);
 

@@ -70,7 +70,7 @@ const Palette* firstNamed(const std::vector<Palette>& list, std::string_view nam
 
 std::string Palette::qualifiedName() const {
     if (family == ThemeFamily::dovar) return name;
-    return ThemeFamilies::rawValue(family) + "/" + name;
+    return std::string(rawValue(family)) + "/" + name;
 }
 
 const std::vector<Palette>& Palette::all() {

@@ -1,31 +1,16 @@
 #pragma once
-// Plain numbers for the shapes the skins draw: points, rectangles and path outlines in the caller's
-// coordinates (y grows downward). The drawing layer turns them into real paths and layers.
+// Path outlines for the shapes the skins draw, in the caller's coordinates (y grows downward), made
+// of the plain points and rectangles. The drawing layer turns them into real paths and layers.
 #include <algorithm>
 #include <vector>
 
+#include "VornCore/geometry/Rect.h"
+
 namespace vorn {
-
-struct SkinPoint {
-    double x = 0;
-    double y = 0;
-    friend constexpr bool operator==(const SkinPoint&, const SkinPoint&) = default;
-};
-
-struct SkinRect {
-    double x = 0;
-    double y = 0;
-    double w = 0;
-    double h = 0;
-    constexpr SkinRect insetBy(double dx, double dy) const { return {x + dx, y + dy, w - 2 * dx, h - 2 * dy}; }
-    constexpr double midX() const { return x + w / 2; }
-    constexpr double midY() const { return y + h / 2; }
-    friend constexpr bool operator==(const SkinRect&, const SkinRect&) = default;
-};
 
 // A corner radius that a rounded shape of `rect` can really have: never negative, never more than
 // half the shorter side.
-inline double clampedRadius(const SkinRect& rect, double radius) {
+inline double clampedRadius(const Rect& rect, double radius) {
     double limit = std::max(0.0, std::min(rect.w, rect.h) / 2);
     return std::clamp(radius, 0.0, limit);
 }
@@ -35,12 +20,12 @@ inline double clampedRadius(const SkinRect& rect, double radius) {
 struct SkinPathStep {
     enum class Kind { move, line, quad, arc, rect, close };
     Kind kind = Kind::move;
-    SkinPoint to;          // move, line, quad: end point; arc: centre
-    SkinPoint control;     // quad only
+    Point to;          // move, line, quad: end point; arc: centre
+    Point control;     // quad only
     double radius = 0;     // arc only
     double startDegrees = 0, endDegrees = 0;  // arc only
     bool clockwise = false;                   // arc only
-    SkinRect rect;                            // rect only (a closed sub-path)
+    Rect rect;                            // rect only (a closed sub-path)
     friend bool operator==(const SkinPathStep&, const SkinPathStep&) = default;
 };
 
@@ -62,7 +47,7 @@ struct SkinPath {
         s.clockwise = clockwise;
         return add(s);
     }
-    SkinPath& rectangle(const SkinRect& r) {
+    SkinPath& rectangle(const Rect& r) {
         SkinPathStep s = step(SkinPathStep::Kind::rect, 0, 0);
         s.rect = r;
         return add(s);

@@ -4,14 +4,6 @@
 
 namespace vorn::ThemeFamilies {
 
-std::string rawValue(ThemeFamily family) { return family == ThemeFamily::dash ? "DASH" : "VORN"; }
-
-std::optional<ThemeFamily> fromRaw(std::string_view raw) {
-    if (raw == "VORN") return ThemeFamily::dovar;
-    if (raw == "DASH") return ThemeFamily::dash;
-    return std::nullopt;
-}
-
 std::optional<ThemeFamily> named(std::string_view text) {
     std::string_view name = text;
     if (UnicodeText::equalIgnoringCase(name, "DOVAR") || UnicodeText::equalIgnoringCase(name, "ST")) name = "VORN";

@@ -5,17 +5,15 @@
 #include <string>
 #include <string_view>
 
+#include "VornCore/text/RawValue.h"
+
 namespace vorn {
 
 enum class ThemeFamily { dovar, dash };
+inline constexpr RawCase<ThemeFamily> kThemeFamilyCases[]{{ThemeFamily::dovar, "VORN"}, {ThemeFamily::dash, "DASH"}};
+constexpr std::span<const RawCase<ThemeFamily>> rawCases(ThemeFamily) { return kThemeFamilyCases; }
 
 namespace ThemeFamilies {
-inline constexpr std::array<ThemeFamily, 2> allCases{ThemeFamily::dovar, ThemeFamily::dash};
-
-// "VORN" and "DASH".
-std::string rawValue(ThemeFamily family);
-// Only the exact raw values.
-std::optional<ThemeFamily> fromRaw(std::string_view raw);
 // The lenient parser: "DOVAR" and "ST" stand for "VORN"; any case; no trimming.
 std::optional<ThemeFamily> named(std::string_view text);
 }  // namespace ThemeFamilies

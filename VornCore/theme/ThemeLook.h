@@ -6,19 +6,17 @@
 #include <string>
 #include <string_view>
 
+#include "VornCore/text/RawValue.h"
 #include "VornCore/theme/ThemeFamily.h"
 
 namespace vorn {
 
 enum class ThemeLook { st, dash, cassette, plain };
+inline constexpr RawCase<ThemeLook> kThemeLookCases[]{
+    {ThemeLook::st, "ST"}, {ThemeLook::dash, "DASH"}, {ThemeLook::cassette, "CASSETTE"}, {ThemeLook::plain, "PLAIN"}};
+constexpr std::span<const RawCase<ThemeLook>> rawCases(ThemeLook) { return kThemeLookCases; }
 
 namespace ThemeLooks {
-inline constexpr std::array<ThemeLook, 4> allCases{ThemeLook::st, ThemeLook::dash, ThemeLook::cassette,
-                                                   ThemeLook::plain};
-// "ST", "DASH", "CASSETTE", "PLAIN".
-std::string rawValue(ThemeLook look);
-// Only the exact raw values.
-std::optional<ThemeLook> fromRaw(std::string_view raw);
 // The look in force: plain wins, then cassette, then the palette's family.
 ThemeLook resolve(bool plain, bool cassette, ThemeFamily family);
 }  // namespace ThemeLooks

@@ -8,19 +8,20 @@
 #include <string_view>
 #include <vector>
 
+#include "VornCore/text/RawValue.h"
 #include "VornCore/transcripts/IsoDate.h"
 #include "VornCore/transcripts/TranscriptRows.h"
 
 namespace vorn::AgentPipeline {
 
 enum class Stage { build, test, deploy };
-inline constexpr std::array<Stage, 3> allStages{Stage::build, Stage::test, Stage::deploy};
-std::string_view rawValue(Stage stage);
-std::optional<Stage> stageFromRaw(std::string_view raw);
+inline constexpr RawCase<Stage> kStageCases[]{{Stage::build, "build"}, {Stage::test, "test"}, {Stage::deploy, "deploy"}};
+constexpr std::span<const RawCase<Stage>> rawCases(Stage) { return kStageCases; }
 
 enum class State { running, passed, failed, stopped };
-std::string_view rawValue(State state);
-std::optional<State> stateFromRaw(std::string_view raw);
+inline constexpr RawCase<State> kStateCases[]{
+    {State::running, "running"}, {State::passed, "passed"}, {State::failed, "failed"}, {State::stopped, "stopped"}};
+constexpr std::span<const RawCase<State>> rawCases(State) { return kStateCases; }
 
 struct Run {
     Stage stage = Stage::build;

@@ -234,7 +234,7 @@ std::vector<Stage> classify(std::string_view command) {
     for (const auto& segment : segments(command))
         if (auto s = stage(words(segment))) seen[static_cast<int>(*s)] = true;
     std::vector<Stage> out;
-    for (Stage s : allStages)
+    for (Stage s : allCases<Stage>())
         if (seen[static_cast<int>(s)]) out.push_back(s);
     return out;
 }

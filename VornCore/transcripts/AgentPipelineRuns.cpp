@@ -13,37 +13,6 @@
 namespace vorn::AgentPipeline {
 namespace U = UnicodeText;
 
-std::string_view rawValue(Stage stage) {
-    switch (stage) {
-    case Stage::build: return "build";
-    case Stage::test: return "test";
-    case Stage::deploy: return "deploy";
-    }
-    return "";
-}
-
-std::optional<Stage> stageFromRaw(std::string_view raw) {
-    for (Stage s : allStages)
-        if (rawValue(s) == raw) return s;
-    return std::nullopt;
-}
-
-std::string_view rawValue(State state) {
-    switch (state) {
-    case State::running: return "running";
-    case State::passed: return "passed";
-    case State::failed: return "failed";
-    case State::stopped: return "stopped";
-    }
-    return "";
-}
-
-std::optional<State> stateFromRaw(std::string_view raw) {
-    for (State s : {State::running, State::passed, State::failed, State::stopped})
-        if (rawValue(s) == raw) return s;
-    return std::nullopt;
-}
-
 namespace {
 
 // Seconds between 1970-01-01 and 2001-01-01, the reference date of the derived coding.
@@ -97,8 +66,8 @@ std::optional<Run> runFromJson(const Json& j) {
     auto runs = JsonPick::integral(j, "runs");
     auto failures = JsonPick::integral(j, "failures");
     if (!stage || !state || !command || !runs || !failures) return std::nullopt;
-    auto s = stageFromRaw(*stage);
-    auto st = stateFromRaw(*state);
+    auto s = fromRaw<Stage>(*stage);
+    auto st = fromRaw<State>(*state);
     if (!s || !st) return std::nullopt;
     Run run{*s, *st, std::nullopt, std::nullopt, *command, std::nullopt, *runs, *failures};
     if (const Json* at = JsonPick::member(j, "at")) run.at = fromReferenceSeconds(*at);
@@ -232,7 +201,7 @@ public:
 
     std::vector<Run> result() const {
         std::vector<Run> out;
-        for (Stage s : allStages) {
+        for (Stage s : allCases<Stage>()) {
             auto latest = latest_.find(s);
             if (latest == latest_.end()) continue;
             Run run = latest->second.run;

@@ -9,24 +9,6 @@
 namespace vorn::AgentStream {
 namespace U = UnicodeText;
 
-std::string_view rawValue(Kind kind) {
-    switch (kind) {
-    case Kind::hail: return "hail";
-    case Kind::says: return "says";
-    case Kind::tool: return "tool";
-    case Kind::ask: return "ask";
-    case Kind::fault: return "fault";
-    case Kind::cmd: return "cmd";
-    }
-    return "";
-}
-
-std::optional<Kind> kindFromRaw(std::string_view raw) {
-    for (Kind k : {Kind::hail, Kind::says, Kind::tool, Kind::ask, Kind::fault, Kind::cmd})
-        if (rawValue(k) == raw) return k;
-    return std::nullopt;
-}
-
 Item::Item(std::string id_, Kind kind_, std::string tag_, std::optional<Date> at_, std::string text_,
            std::optional<std::string> detail_, std::vector<std::string> options_, bool failed_, bool open_)
     : id(std::move(id_)), kind(kind_), tag(std::move(tag_)), at(at_), text(std::move(text_)),

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "VornCore/text/RawValue.h"
 #include "VornCore/transcripts/CodeChange.h"
 #include "VornCore/transcripts/IsoDate.h"
 #include "VornCore/transcripts/Subagents.h"
@@ -16,8 +17,9 @@
 namespace vorn::AgentStream {
 
 enum class Kind { hail, says, tool, ask, fault, cmd };
-std::string_view rawValue(Kind kind);
-std::optional<Kind> kindFromRaw(std::string_view raw);
+inline constexpr RawCase<Kind> kKindCases[]{{Kind::hail, "hail"}, {Kind::says, "says"}, {Kind::tool, "tool"},
+                                           {Kind::ask, "ask"},   {Kind::fault, "fault"}, {Kind::cmd, "cmd"}};
+constexpr std::span<const RawCase<Kind>> rawCases(Kind) { return kKindCases; }
 
 struct Item {
     Item() = default;

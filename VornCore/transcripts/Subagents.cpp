@@ -132,7 +132,7 @@ std::optional<Handback> handback(std::string_view text) {
     static constexpr std::string_view marker = "[Subagent hand-back]";
     static constexpr std::string_view phrase = "The report follows:";
     static constexpr std::string_view close = "</agent-message>";
-    // 1. The first opening tag: a non-empty sender without quotes, then a quote and ">".
+    // The first opening tag: a non-empty sender without quotes, then a quote and ">".
     std::size_t tag = text.find(open);
     if (tag == std::string_view::npos) return std::nullopt;
     std::size_t senderStart = tag + open.size();
@@ -140,7 +140,7 @@ std::optional<Handback> handback(std::string_view text) {
     if (quote == std::string_view::npos || quote == senderStart || quote + 1 >= text.size() || text[quote + 1] != '>')
         return std::nullopt;
     std::size_t tagEnd = quote + 2;
-    // 2 to 4. The marker anywhere, the phrase after the tag, the closing tag after the phrase.
+    // Then the marker anywhere, the phrase after the tag, and the closing tag after the phrase.
     if (text.find(marker) == std::string_view::npos) return std::nullopt;
     std::size_t phraseAt = text.find(phrase, tagEnd);
     if (phraseAt == std::string_view::npos) return std::nullopt;

@@ -36,7 +36,7 @@ LayoutKind initialLayoutKind(const Rect& tilingArea) {
 
 DeskFit::DockSide dockSide(const std::optional<std::string>& orientation) {
     if (!orientation) return DeskFit::DockSide::bottom;
-    return DeskFit::dockSideFromRaw(*orientation).value_or(DeskFit::DockSide::bottom);
+    return fromRaw<DeskFit::DockSide>(*orientation).value_or(DeskFit::DockSide::bottom);
 }
 
 std::optional<Rect> dockPass(const Rect& bounds, const Rect& visible, const DockPrefs& prefs) {

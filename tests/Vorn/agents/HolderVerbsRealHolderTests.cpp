@@ -22,9 +22,9 @@ TEST(HolderVerbsRealHolder, ReadsTheAnswersOfTheRealHolder) {
     EXPECT_EQ(dismissed.kind, Outcome::Kind::dismissed);
     EXPECT_EQ(dismissed.already, std::optional<std::string>("gone"));
 
-    EXPECT_EQ(HolderVerbs::recover(holder, "0c1d2e3f", false).kind, Outcome::Kind::noSuchSession);
+    EXPECT_EQ(HolderVerbs::recover(holder, "0c1d2e3f", HolderVerbs::RecoverMode::resume).kind, Outcome::Kind::noSuchSession);
     // An identifier that is not the holder's form never reaches the program.
-    EXPECT_NE(HolderVerbs::recover(holder, "../0c1d", false).kind, Outcome::Kind::recovered);
+    EXPECT_NE(HolderVerbs::recover(holder, "../0c1d", HolderVerbs::RecoverMode::resume).kind, Outcome::Kind::recovered);
 }
 
 }  // namespace

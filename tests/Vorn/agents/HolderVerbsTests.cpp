@@ -72,7 +72,7 @@ TEST_F(HolderVerbsTest, RecoverAndDismissAnswersForEachExitCode) {
     for (const auto& c : cases) {
         test::ScopedEnv exit{"STUB_EXIT", c.exit};
         test::ScopedEnv out{"STUB_OUT", c.out};
-        EXPECT_EQ(HolderVerbs::recover(kStub, "0c1d2e3f", false), c.outcome) << c.exit << " " << c.out;
+        EXPECT_EQ(HolderVerbs::recover(kStub, "0c1d2e3f", HolderVerbs::RecoverMode::resume), c.outcome) << c.exit << " " << c.out;
     }
     test::ScopedEnv out{"STUB_OUT", R"({"ok":true,"id":"0c1d2e3f","already":"dismissed"})"};
     EXPECT_EQ(HolderVerbs::dismiss(kStub, "0c1d2e3f"), Outcome::dismissed("dismissed"));
@@ -81,18 +81,18 @@ TEST_F(HolderVerbsTest, RecoverAndDismissAnswersForEachExitCode) {
 
 TEST_F(HolderVerbsTest, FreshIsAnArgumentAndBadIdsNeverRun) {
     test::ScopedEnv out{"STUB_OUT", R"({"ok":true,"id":"5e0f1a2b","resumed":false})"};
-    EXPECT_EQ(HolderVerbs::recover(kStub, "0c1d2e3f", true).line(), "RESTARTED AS 5e0f1a2b");
+    EXPECT_EQ(HolderVerbs::recover(kStub, "0c1d2e3f", HolderVerbs::RecoverMode::fresh).line(), "RESTARTED AS 5e0f1a2b");
     EXPECT_EQ(recordedArgs(), "recover\n0c1d2e3f\n--fresh\n");
     ASSERT_TRUE(writeFileAtomically(argsFile, "untouched"));
     for (std::string bad : {"0c1d2e3f; rm -rf ~", "--fresh", "0c1d2e3f0c1d2e3f0", "../0c1d2e", ""}) {
-        EXPECT_EQ(HolderVerbs::recover(kStub, bad, false), Outcome::of(Outcome::Kind::noSuchSession)) << bad;
+        EXPECT_EQ(HolderVerbs::recover(kStub, bad, HolderVerbs::RecoverMode::resume), Outcome::of(Outcome::Kind::noSuchSession)) << bad;
         EXPECT_EQ(HolderVerbs::dismiss(kStub, bad), Outcome::of(Outcome::Kind::noSuchSession)) << bad;
     }
     EXPECT_EQ(recordedArgs(), "untouched");
 }
 
 TEST_F(HolderVerbsTest, ProgramThatCannotStartIsAFailure) {
-    Outcome o = HolderVerbs::recover(dir / "missing", "0c1d2e3f", false);
+    Outcome o = HolderVerbs::recover(dir / "missing", "0c1d2e3f", HolderVerbs::RecoverMode::resume);
     EXPECT_EQ(o.kind, Outcome::Kind::failed);
     EXPECT_EQ(o.code, -1);
 }

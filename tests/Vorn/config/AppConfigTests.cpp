@@ -279,7 +279,7 @@ TEST_F(AppConfigTest, UnreadableFileIsNeverReplaced) {
     EXPECT_FALSE(config->removePanel("A"));
     EXPECT_TRUE(Paths::isDirectory(path));
     EXPECT_EQ(occurrences(log(), " not saved \u2014 cannot read " + path), 4u);
-    config->reload(false);
+    config->reload(AppConfig::ReloadCause::fileChanged);
     EXPECT_EQ(occurrences(log(), "config: cannot read " + path), 1u) << "the same fault is reported once by reload";
 }
 

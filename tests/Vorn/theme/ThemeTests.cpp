@@ -8,6 +8,7 @@
 #include "Vorn/shell/Log.h"
 #include "Vorn/theme/Theme.h"
 #include "Vorn/theme/ThemeLookSwitch.h"
+#include "VornCore/config/VornConfig.h"
 #include "VornCore/theme/DASHStyle.h"
 #include "ThemeHome.h"
 
@@ -94,11 +95,14 @@ TEST_F(ThemeTest, SetFamilyRoundTripsThroughTheUserDefaults) {
 }
 
 TEST_F(ThemeTest, AbsorbTakesAKnownNameAndTheSizes) {
-    struct Config {
-        std::string themeName = "amber";
-        double gapsInner = 4, gapsOuter = 8, sideRailWidth = 120, barHeight = 30;
-        bool plain = true, cassette = true;
-    } config;
+    VornConfig config;
+    config.themeName = "amber";
+    config.gapsInner = 4;
+    config.gapsOuter = 8;
+    config.sideRailWidth = 120;
+    config.barHeight = 30;
+    config.plain = true;
+    config.cassette = true;
     Theme::absorb(config);
     EXPECT_EQ(Theme::palette().name, "Amber");
     EXPECT_EQ(Theme::gapsInner, 4);
@@ -141,12 +145,12 @@ TEST_F(ThemeTest, InkAndLink) {
 
 struct RecordingHost : ThemeLookHost {
     std::vector<std::string> calls;
-    void setPlain(bool on, bool persist) override { calls.push_back(fmt("plain", on, persist)); }
-    void setCassette(bool on, bool persist) override { calls.push_back(fmt("cassette", on, persist)); }
+    void setPlain(bool on, Persistence persistence) override { calls.push_back(fmt("plain", on, persistence)); }
+    void setCassette(bool on, Persistence persistence) override { calls.push_back(fmt("cassette", on, persistence)); }
     void setTheme(const std::string& name) override { calls.push_back("theme " + name); }
-    void setThemeFamily(ThemeFamily f) override { calls.push_back("family " + ThemeFamilies::rawValue(f)); }
-    static std::string fmt(const char* what, bool on, bool persist) {
-        return std::string(what) + (on ? " on" : " off") + (persist ? " persist" : "");
+    void setThemeFamily(ThemeFamily f) override { calls.push_back("family " + std::string(rawValue(f))); }
+    static std::string fmt(const char* what, bool on, Persistence persistence) {
+        return std::string(what) + (on ? " on" : " off") + (persistence == Persistence::saved ? " persist" : "");
     }
 };
 
@@ -158,8 +162,8 @@ TEST_F(ThemeTest, LooksResolveAndApplyThroughTheHost) {
     EXPECT_EQ(ThemeLooks::current(), ThemeLook::cassette);
     Theme::plain = true;
     EXPECT_EQ(ThemeLooks::current(), ThemeLook::plain);
-    EXPECT_EQ(ThemeLooks::fromRaw("plain"), std::nullopt);
-    EXPECT_EQ(ThemeLooks::fromRaw("CASSETTE"), ThemeLook::cassette);
+    EXPECT_EQ(fromRaw<ThemeLook>("plain"), std::nullopt);
+    EXPECT_EQ(fromRaw<ThemeLook>("CASSETTE"), ThemeLook::cassette);
 
     RecordingHost host;
     ThemeLooks::apply(ThemeLook::dash, &host, Palette::scannerRed());

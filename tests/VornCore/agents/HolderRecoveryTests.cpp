@@ -259,8 +259,8 @@ TEST(HolderRecoveryIds, FormsTheHolderAccepts) {
 }
 
 TEST(HolderRecoveryLost, RawValues) {
-    for (Lost l : {Lost::restart, Lost::crash, Lost::unknown}) EXPECT_EQ(lostFromRaw(rawValue(l)), l);
-    EXPECT_FALSE(lostFromRaw("Restart"));
+    for (Lost l : {Lost::restart, Lost::crash, Lost::unknown}) EXPECT_EQ(fromRaw<Lost>(rawValue(l)), l);
+    EXPECT_FALSE(fromRaw<Lost>("Restart"));
 }
 
 }  // namespace

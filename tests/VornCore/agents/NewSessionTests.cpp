@@ -22,14 +22,14 @@ TEST(NewSession, TableOfKinds) {
                         {K::agy, "agy", "AGY", "agy", false},
                         {K::shell, "shell", "SHELL", std::nullopt, false}};
     for (size_t i = 0; i < 5; ++i) {
-        EXPECT_EQ(allCases[i], rows[i].kind);
+        EXPECT_EQ(allCases<NewSession>()[i], rows[i].kind);
         EXPECT_EQ(rawValue(rows[i].kind), rows[i].raw);
-        EXPECT_EQ(fromRaw(rows[i].raw), rows[i].kind);
+        EXPECT_EQ(fromRaw<NewSession>(rows[i].raw), rows[i].kind);
         EXPECT_EQ(title(rows[i].kind), rows[i].title);
         EXPECT_EQ(binary(rows[i].kind), rows[i].binary);
         EXPECT_EQ(hasLane(rows[i].kind), rows[i].lane);
     }
-    EXPECT_FALSE(fromRaw("Grok"));
+    EXPECT_FALSE(fromRaw<NewSession>("Grok"));
     EXPECT_EQ(probe(), "command -v grok codex drane agy");
 }
 
@@ -39,7 +39,7 @@ TEST(NewSession, FoundAndOffered) {
     EXPECT_TRUE(found("").empty());
     EXPECT_EQ(offered({"agy", "codex"}), (std::vector<K>{K::codex, K::agy, K::shell}));
     EXPECT_EQ(offered({}), (std::vector<K>{K::shell}));
-    EXPECT_EQ(offered({"grok", "codex", "drane", "agy", "zsh"}), std::vector<K>(allCases.begin(), allCases.end()));
+    EXPECT_EQ(offered({"grok", "codex", "drane", "agy", "zsh"}), std::vector<K>(allCases<K>().begin(), allCases<K>().end()));
 }
 
 TEST(NewSession, Plans) {

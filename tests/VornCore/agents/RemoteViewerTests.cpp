@@ -25,16 +25,16 @@ TEST(LobbyRole, TableOfRoles) {
                         {LobbyRole::owner, 3, "owner", true, "driver"}};
     for (size_t i = 0; i < 4; ++i) {
         const Row& r = rows[i];
-        EXPECT_EQ(LobbyRoles::allCases[i], r.role);
-        EXPECT_EQ(LobbyRoles::rawValue(r.role), r.raw);
-        EXPECT_EQ(LobbyRoles::fromRaw(r.raw), r.role);
+        EXPECT_EQ(allCases<LobbyRole>()[i], r.role);
+        EXPECT_EQ(rawValue(r.role), r.raw);
+        EXPECT_EQ(fromRaw<LobbyRole>(r.raw), r.role);
         EXPECT_EQ(LobbyRoles::name(r.role), r.name);
         EXPECT_EQ(LobbyRoles::fromName(r.name), r.role);
         EXPECT_EQ(LobbyRoles::canType(r.role), r.canType);
         EXPECT_EQ(LobbyRoles::holderMode(r.role), r.mode);
     }
-    EXPECT_FALSE(LobbyRoles::fromRaw(4));
-    EXPECT_FALSE(LobbyRoles::fromRaw(-1));
+    EXPECT_FALSE(fromRaw<LobbyRole>(4));
+    EXPECT_FALSE(fromRaw<LobbyRole>(-1));
     EXPECT_FALSE(LobbyRoles::fromName("Owner"));
     EXPECT_TRUE(LobbyRole::owner > LobbyRole::answerer && LobbyRole::answerer > LobbyRole::driver &&
                 LobbyRole::driver > LobbyRole::viewer);

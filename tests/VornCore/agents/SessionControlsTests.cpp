@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "VornCore/agents/SessionControls.h"
-#include "VornCore/agents/TextLines.h"
+#include "VornCore/text/TextLines.h"
 
 namespace vorn {
 namespace {

@@ -6,16 +6,19 @@
 #include <string>
 
 using namespace vorn::Hotkeys;
+using vorn::allCases;
+using vorn::fromRaw;
+using vorn::rawValue;
 
 TEST(HotkeyAction, SixtyFiveActionsWithTheirRawValuesInTableOrder) {
-    const auto all = allActions();
+    const auto all = allCases<Action>();
     ASSERT_EQ(all.size(), 65u);
     std::uint32_t expected = 1;
     for (std::size_t i = 0; i < all.size(); ++i) {
         if (i == 47) expected = 101;
         if (i == 56) expected = 111;
         EXPECT_EQ(rawValue(all[i]), expected) << caseName(all[i]);
-        EXPECT_EQ(actionFromRaw(expected), all[i]);
+        EXPECT_EQ(fromRaw<Action>(expected), all[i]);
         ++expected;
     }
     EXPECT_EQ(all.front(), Action::toggleLayout);
@@ -25,7 +28,7 @@ TEST(HotkeyAction, SixtyFiveActionsWithTheirRawValuesInTableOrder) {
 
 TEST(HotkeyAction, RawValuesOutsideTheTableNameNoAction) {
     for (std::uint32_t raw : {0u, 48u, 77u, 100u, 110u, 120u, 4294967295u}) {
-        EXPECT_FALSE(actionFromRaw(raw).has_value()) << raw;
+        EXPECT_FALSE(fromRaw<Action>(raw).has_value()) << raw;
     }
 }
 
@@ -67,7 +70,7 @@ TEST(HotkeyAction, NamesKeysDescriptionsAndChordsOfSampleRows) {
 
 TEST(HotkeyAction, NamesKeysAndDefaultChordsAreDistinct) {
     std::set<std::string> names, keys, chords;
-    for (Action a : allActions()) {
+    for (Action a : allCases<Action>()) {
         names.emplace(caseName(a));
         keys.emplace(configKey(a));
         chords.emplace(defaultChord(a));

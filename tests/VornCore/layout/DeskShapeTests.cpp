@@ -114,8 +114,8 @@ TEST(DeskShapePriority, RawValuesAndAmbientApps) {
 
 TEST(RingNames, ZireKeysRoundTrip) {
     ASSERT_EQ(allCases<Ring::ZireKey>().size(), 6u);
-    for (auto key : allCases<Ring::ZireKey>()) EXPECT_EQ(fromRaw<Ring::ZireKey>(Ring::rawValue(key)), key);
-    EXPECT_EQ(Ring::rawValue(Ring::ZireKey::ctrlFn), "ctrl_fn");
+    for (auto key : allCases<Ring::ZireKey>()) EXPECT_EQ(fromRaw<Ring::ZireKey>(rawValue(key)), key);
+    EXPECT_EQ(rawValue(Ring::ZireKey::ctrlFn), "ctrl_fn");
     EXPECT_EQ(fromRaw<Ring::ZireKey>("Fn"), std::nullopt);
 }
 

@@ -111,10 +111,10 @@ TEST(Park, OnScreenFractionAndDrift) {
 }
 
 TEST(DeskFit, DockSideRawValues) {
-    for (auto side : DeskFit::allDockSides()) EXPECT_EQ(DeskFit::dockSideFromRaw(DeskFit::rawValue(side)), side);
-    EXPECT_EQ(DeskFit::dockSideFromRaw("bottom"), DeskFit::DockSide::bottom);
-    EXPECT_FALSE(DeskFit::dockSideFromRaw("Bottom").has_value());
-    EXPECT_FALSE(DeskFit::dockSideFromRaw("top").has_value());
+    for (auto side : allCases<DeskFit::DockSide>()) EXPECT_EQ(fromRaw<DeskFit::DockSide>(rawValue(side)), side);
+    EXPECT_EQ(fromRaw<DeskFit::DockSide>("bottom"), DeskFit::DockSide::bottom);
+    EXPECT_FALSE(fromRaw<DeskFit::DockSide>("Bottom").has_value());
+    EXPECT_FALSE(fromRaw<DeskFit::DockSide>("top").has_value());
 }
 
 TEST(DeskFit, DockPassStrip) {

@@ -117,7 +117,7 @@ TEST(RingZireKey, LabelsCodesAndFamilies) {
         {ZireKey::off, "off", "off", {}, 0},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(Ring::rawValue(c.key), c.raw);
+        EXPECT_EQ(rawValue(c.key), c.raw);
         EXPECT_EQ(Ring::label(c.key), c.label);
         EXPECT_EQ(Ring::keyCodes(c.key), c.codes);
         EXPECT_EQ(Ring::families(c.key), c.families);

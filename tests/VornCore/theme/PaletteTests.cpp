@@ -102,9 +102,9 @@ TEST(PaletteTest, FamiliesAndQualifiedNames) {
 }
 
 TEST(ThemeFamilyTest, RawValuesAndLenientNames) {
-    EXPECT_EQ(ThemeFamilies::rawValue(ThemeFamily::dovar), "VORN");
-    EXPECT_EQ(ThemeFamilies::fromRaw("DASH"), ThemeFamily::dash);
-    EXPECT_EQ(ThemeFamilies::fromRaw("dash"), std::nullopt);
+    EXPECT_EQ(rawValue(ThemeFamily::dovar), "VORN");
+    EXPECT_EQ(fromRaw<ThemeFamily>("DASH"), ThemeFamily::dash);
+    EXPECT_EQ(fromRaw<ThemeFamily>("dash"), std::nullopt);
     EXPECT_EQ(ThemeFamilies::named("dovar"), ThemeFamily::dovar);
     EXPECT_EQ(ThemeFamilies::named("St"), ThemeFamily::dovar);
     EXPECT_EQ(ThemeFamilies::named("vorn"), ThemeFamily::dovar);

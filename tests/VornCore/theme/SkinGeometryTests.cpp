@@ -16,9 +16,9 @@ TEST(DOVARGeometryTest, HeaderTrackAndGauge) {
     // W 640, title 100 × 20, info 60 × 14.
     DOVARGeometry::HeaderInput in{640, 100, 20, 60, 14, std::nullopt};
     auto h = DOVARGeometry::header(in);
-    EXPECT_EQ(h.titleOrigin, (SkinPoint{44, 5}));
-    EXPECT_EQ(h.infoOrigin, (SkinPoint{536, 8}));
-    EXPECT_EQ(h.track, (SkinRect{152, 7, 376, 16}));  // A = 44 + 100 + 8, E = 640 − 52 − 60
+    EXPECT_EQ(h.titleOrigin, (Point{44, 5}));
+    EXPECT_EQ(h.infoOrigin, (Point{536, 8}));
+    EXPECT_EQ(h.track, (Rect{152, 7, 376, 16}));  // A = 44 + 100 + 8, E = 640 − 52 − 60
     EXPECT_FALSE(h.gaugeFill);
     EXPECT_DOUBLE_EQ(DOVARGeometry::titleRoom(640, 60), 460);
 
@@ -26,7 +26,7 @@ TEST(DOVARGeometryTest, HeaderTrackAndGauge) {
     EXPECT_DOUBLE_EQ(DOVARGeometry::header(in).track.w, 588 - 152);
 
     in.titleWidth = 900;  // A beyond E
-    EXPECT_EQ(DOVARGeometry::header(in).track, (SkinRect{952, 7, 0, 16}));
+    EXPECT_EQ(DOVARGeometry::header(in).track, (Rect{952, 7, 0, 16}));
 
     struct Case {
         double gauge;
@@ -56,41 +56,41 @@ TEST(DOVARGeometryTest, CapsAndElbows) {
     auto left = DOVARGeometry::leftCap();
     ASSERT_EQ(left.steps.size(), 5u);
     EXPECT_EQ(left.steps[2].kind, SkinPathStep::Kind::arc);
-    EXPECT_EQ(left.steps[2].to, (SkinPoint{18, 15}));
+    EXPECT_EQ(left.steps[2].to, (Point{18, 15}));
     EXPECT_TRUE(left.steps[2].clockwise);
     auto right = DOVARGeometry::rightCap(640);
-    EXPECT_EQ(right.steps[0].to, (SkinPoint{604, 7}));
-    EXPECT_EQ(right.steps[2].to, (SkinPoint{622, 15}));
+    EXPECT_EQ(right.steps[0].to, (Point{604, 7}));
+    EXPECT_EQ(right.steps[2].to, (Point{622, 15}));
     EXPECT_FALSE(right.steps[2].clockwise);
 
     auto head = DOVARGeometry::elbowPath(0, 0, 84, 240, 14, 60);
-    std::vector<SkinPoint> ends;
+    std::vector<Point> ends;
     for (const auto& s : head.steps)
         if (s.kind != SkinPathStep::Kind::close) ends.push_back(s.to);
-    EXPECT_EQ(ends, (std::vector<SkinPoint>{{0, 60}, {0, 36}, {36, 0}, {240, 0}, {240, 14}, {102, 14}, {84, 32}, {84, 60}}));
-    EXPECT_EQ(head.steps[2].control, (SkinPoint{0, 0}));
-    EXPECT_EQ(head.steps[6].control, (SkinPoint{84, 14}));
+    EXPECT_EQ(ends, (std::vector<Point>{{0, 60}, {0, 36}, {36, 0}, {240, 0}, {240, 14}, {102, 14}, {84, 32}, {84, 60}}));
+    EXPECT_EQ(head.steps[2].control, (Point{0, 0}));
+    EXPECT_EQ(head.steps[6].control, (Point{84, 14}));
 
     auto foot = DOVARGeometry::elbowBottomPath(0, 260, 84, 240, 14, 48);
     ends.clear();
     for (const auto& s : foot.steps)
         if (s.kind != SkinPathStep::Kind::close) ends.push_back(s.to);
-    EXPECT_EQ(ends, (std::vector<SkinPoint>{{0, 260}, {0, 272}, {36, 308}, {240, 308}, {240, 294}, {102, 294}, {84, 276}, {84, 260}}));
+    EXPECT_EQ(ends, (std::vector<Point>{{0, 260}, {0, 272}, {36, 308}, {240, 308}, {240, 294}, {102, 294}, {84, 276}, {84, 260}}));
 }
 
 TEST(DOVARGeometryTest, PillsClampTheirCorners) {
     auto p = DOVARGeometry::pill({120, 90, 90, 22});
     EXPECT_EQ(p.bodyRadius, 11);
-    EXPECT_EQ(p.ring, (SkinRect{117, 87, 96, 28}));
+    EXPECT_EQ(p.ring, (Rect{117, 87, 96, 28}));
     EXPECT_EQ(p.ringRadius, 14);
-    EXPECT_EQ(p.label, (SkinRect{130, 92, 68, 18}));
+    EXPECT_EQ(p.label, (Rect{130, 92, 68, 18}));
     auto narrow = DOVARGeometry::pill({0, 0, 10, 40});  // taller than wide
     EXPECT_EQ(narrow.bodyRadius, 5);
     EXPECT_EQ(narrow.ringRadius, 8);
     EXPECT_EQ(DOVARGeometry::pill({0, 0, -4, 10}).bodyRadius, 0);
 
-    EXPECT_EQ(DOVARGeometry::legendFrame({0, 64, 84, 60}, false), (SkinRect{4, 104, 74, 16}));
-    EXPECT_EQ(DOVARGeometry::legendFrame({0, 64, 84, 60}, true), (SkinRect{6, 104, 74, 16}));
+    EXPECT_EQ(DOVARGeometry::legendFrame({0, 64, 84, 60}, false), (Rect{4, 104, 74, 16}));
+    EXPECT_EQ(DOVARGeometry::legendFrame({0, 64, 84, 60}, true), (Rect{6, 104, 74, 16}));
 }
 
 TEST(DOVARGeometryTest, FittedTitleShrinksThenCuts) {
@@ -126,23 +126,23 @@ TEST(DASHGeometryTest, HeaderWithInfoAndCap) {
     in.litWidth = 40;
     in.litHeight = 10;
     auto h = DASHGeometry::header(in);
-    EXPECT_EQ(h.titleOrigin, (SkinPoint{14, 8}));
+    EXPECT_EQ(h.titleOrigin, (Point{14, 8}));
     ASSERT_TRUE(h.infoBox);
-    EXPECT_EQ(*h.infoBox, (SkinRect{570, 6, 52, 16}));  // X = 630 − 8, U = 52
-    EXPECT_EQ(*h.infoOrigin, (SkinPoint{576, 9}));
-    EXPECT_EQ(h.track, (SkinRect{106, 25, 456, 2}));
+    EXPECT_EQ(*h.infoBox, (Rect{570, 6, 52, 16}));  // X = 630 − 8, U = 52
+    EXPECT_EQ(*h.infoOrigin, (Point{576, 9}));
+    EXPECT_EQ(h.track, (Rect{106, 25, 456, 2}));
     EXPECT_FALSE(h.capWellFill);
     EXPECT_DOUBLE_EQ(DASHGeometry::titleRoom(DASHGeometry::rightEdge(640, std::nullopt), 40), 640 - 10 - 46 - 60);
 
-    in.trailingCap = SkinRect{604, 7, 26, 16};
+    in.trailingCap = Rect{604, 7, 26, 16};
     in.litWidth.reset();
     in.gauge = 2;
     h = DASHGeometry::header(in);
     EXPECT_FALSE(h.infoBox);
-    EXPECT_EQ(h.track, (SkinRect{106, 25, 490, 2}));  // X = 604 − 8
-    EXPECT_EQ(h.gaugeFill, (SkinRect{106, 25, 490, 2}));
-    EXPECT_EQ(h.capWellFill, (SkinRect{607, 9, 20, 12}));
-    EXPECT_EQ(h.capWellStroke, (SkinRect{607.5, 9.5, 19, 11}));
+    EXPECT_EQ(h.track, (Rect{106, 25, 490, 2}));  // X = 604 − 8
+    EXPECT_EQ(h.gaugeFill, (Rect{106, 25, 490, 2}));
+    EXPECT_EQ(h.capWellFill, (Rect{607, 9, 20, 12}));
+    EXPECT_EQ(h.capWellStroke, (Rect{607.5, 9.5, 19, 11}));
     EXPECT_EQ(DASHGeometry::titleRoom(604, std::nullopt), 558);
 
     // An info text that reduces to nothing still draws a 12-point box and costs the title 20.
@@ -158,23 +158,23 @@ TEST(DASHGeometryTest, HeaderWithInfoAndCap) {
 TEST(DASHGeometryTest, PillsElbowsLegendsAndLamps) {
     auto p = DASHGeometry::pill({120, 90, 90, 22});
     EXPECT_DOUBLE_EQ(p.bodyRadius, 6);
-    EXPECT_EQ(p.label, (SkinRect{126, 94, 78, 14}));
+    EXPECT_EQ(p.label, (Rect{126, 94, 78, 14}));
     EXPECT_DOUBLE_EQ(DASHGeometry::pill({0, 0, 40, 12}).bodyRadius, 4);
     EXPECT_DOUBLE_EQ(DASHGeometry::pill({0, 0, 4, 30}).bodyRadius, 2);
 
     auto head = DASHGeometry::elbowPath(0, 0, 84, 240, 14, 60);
     ASSERT_EQ(head.steps.size(), 2u);
-    EXPECT_EQ(head.steps[0].rect, (SkinRect{0, 0, 84, 60}));
-    EXPECT_EQ(head.steps[1].rect, (SkinRect{0, 0, 240, 14}));
+    EXPECT_EQ(head.steps[0].rect, (Rect{0, 0, 84, 60}));
+    EXPECT_EQ(head.steps[1].rect, (Rect{0, 0, 240, 14}));
     auto foot = DASHGeometry::elbowBottomPath(0, 260, 84, 240, 14, 48);
-    EXPECT_EQ(foot.steps[1].rect, (SkinRect{0, 294, 240, 14}));
+    EXPECT_EQ(foot.steps[1].rect, (Rect{0, 294, 240, 14}));
 
-    SkinRect block{0, 64, 84, 60};
-    EXPECT_EQ(DASHGeometry::legendFrame(block), (SkinRect{4, 100, 76, 18}));
+    Rect block{0, 64, 84, 60};
+    EXPECT_EQ(DASHGeometry::legendFrame(block), (Rect{4, 100, 76, 18}));
     auto lamps = DASHGeometry::lamps(block);
-    EXPECT_EQ(lamps[0], (SkinRect{23, 72, 10, 4}));
-    EXPECT_EQ(lamps[1], (SkinRect{37, 72, 10, 4}));
-    EXPECT_EQ(lamps[2], (SkinRect{51, 72, 10, 4}));
+    EXPECT_EQ(lamps[0], (Rect{23, 72, 10, 4}));
+    EXPECT_EQ(lamps[1], (Rect{37, 72, 10, 4}));
+    EXPECT_EQ(lamps[2], (Rect{51, 72, 10, 4}));
 }
 
 TEST(DASHStyleTest, ButtonColoursInksAndSegmentText) {
@@ -204,12 +204,12 @@ TEST(KitSampleLayoutTest, RowsFillAndFoot) {
     EXPECT_EQ(kit.rows[0], (KitSampleLayout::Row{"ALPHA", {0, 64, 84, 60}}));
     EXPECT_EQ(kit.rows[1].block.y, 128);
     EXPECT_EQ(kit.rows[2], (KitSampleLayout::Row{"GAMMA", {0, 192, 84, 60}}));
-    EXPECT_EQ(kit.fill, (SkinRect{0, 256, 84, 0}));
+    EXPECT_EQ(kit.fill, (Rect{0, 256, 84, 0}));
     EXPECT_EQ(kit.footY, 260);
 
     auto short_ = KitSampleLayout::layout(200);  // only ALPHA fits: 64 + 60 ≤ 156, 128 + 60 > 156
     ASSERT_EQ(short_.rows.size(), 1u);
-    EXPECT_EQ(short_.fill, (SkinRect{0, 128, 84, 28}));
+    EXPECT_EQ(short_.fill, (Rect{0, 128, 84, 28}));
 }
 
 }  // namespace

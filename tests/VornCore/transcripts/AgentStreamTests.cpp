@@ -133,9 +133,9 @@ TEST(AgentStream, ModelLabels) {
 }
 
 TEST(AgentStream, KindRawValues) {
-    EXPECT_EQ(AgentStream::kindFromRaw("ask"), Kind::ask);
-    EXPECT_EQ(AgentStream::kindFromRaw("Ask"), std::nullopt);
-    EXPECT_EQ(AgentStream::rawValue(Kind::fault), "fault");
+    EXPECT_EQ(fromRaw<Kind>("ask"), Kind::ask);
+    EXPECT_EQ(fromRaw<Kind>("Ask"), std::nullopt);
+    EXPECT_EQ(rawValue(Kind::fault), "fault");
 }
 
 }  // namespace

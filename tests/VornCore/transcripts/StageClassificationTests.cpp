@@ -11,7 +11,7 @@ std::string stages(std::string_view command) {
     std::string out;
     for (Stage s : AgentPipeline::classify(command)) {
         if (!out.empty()) out += ",";
-        out += AgentPipeline::rawValue(s);
+        out += rawValue(s);
     }
     return out;
 }
@@ -71,10 +71,10 @@ TEST(StageClassification, SegmentsAndWords) {
 }
 
 TEST(StageClassification, RawWords) {
-    EXPECT_EQ(AgentPipeline::stageFromRaw("deploy"), Stage::deploy);
-    EXPECT_EQ(AgentPipeline::stageFromRaw("Deploy"), std::nullopt);
-    EXPECT_EQ(AgentPipeline::stateFromRaw("stopped"), AgentPipeline::State::stopped);
-    EXPECT_EQ(AgentPipeline::stateFromRaw("done"), std::nullopt);
+    EXPECT_EQ(fromRaw<Stage>("deploy"), Stage::deploy);
+    EXPECT_EQ(fromRaw<Stage>("Deploy"), std::nullopt);
+    EXPECT_EQ(fromRaw<AgentPipeline::State>("stopped"), AgentPipeline::State::stopped);
+    EXPECT_EQ(fromRaw<AgentPipeline::State>("done"), std::nullopt);
 }
 
 }  // namespace

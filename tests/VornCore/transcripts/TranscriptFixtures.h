@@ -31,7 +31,7 @@ template <class Items>
 inline std::string dump(const Items& items) {
     std::string out;
     for (const auto& i : items) {
-        out += i.id + " " + std::string(AgentStream::rawValue(i.kind)) + " " + i.tag;
+        out += i.id + " " + std::string(rawValue(i.kind)) + " " + i.tag;
         if (i.at) out += " @" + std::to_string(IsoDate::milliseconds(*i.at));
         out += " | " + i.text;
         if (i.detail) out += " | detail=" + *i.detail;

@@ -29,7 +29,7 @@ TEST(DisplayArea, TilingAreaPerLook) {
     for (const Case& c : cases) {
         // A configured rail and bar that differ from the defaults show which look reads them.
         auto insets = DisplayArea::chromeInsets(c.look, 160, 40);
-        EXPECT_EQ(DisplayArea::tilingArea(kVisible, insets), c.want) << ThemeLooks::rawValue(c.look);
+        EXPECT_EQ(DisplayArea::tilingArea(kVisible, insets), c.want) << rawValue(c.look);
     }
     EXPECT_EQ(DisplayArea::chromeInsets(ThemeLook::st, 150, 36), (DisplayArea::ChromeInsets{150, 36, 12}));
 }

@@ -1,4 +1,4 @@
-#include "VornCore/agents/TextLines.h"
+#include "VornCore/text/TextLines.h"
 
 #include "VornCore/text/UnicodeText.h"
 

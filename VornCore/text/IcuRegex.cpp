@@ -1,4 +1,6 @@
-#include "VornCore/agents/IcuRegex.h"
+#include "VornCore/text/IcuRegex.h"
+
+#include "VornCore/text/IcuString.h"
 
 #include <unicode/regex.h>
 #include <unicode/unistr.h>
@@ -14,21 +16,14 @@ struct IcuRegex::Impl {
 
 namespace {
 
-icu::UnicodeString unicode(std::string_view text) {
-    return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-}
-
-std::string utf8(const icu::UnicodeString& u) {
-    std::string out;
-    u.toUTF8String(out);
-    return out;
-}
+using IcuString::fromUtf8;
+using IcuString::toUtf8;
 
 IcuRegex::Match readMatch(icu::RegexMatcher& m, UErrorCode& status) {
     IcuRegex::Match match;
     for (int32_t g = 0; g <= m.groupCount(); ++g) {
         if (m.start(g, status) < 0) match.groups.emplace_back(std::nullopt);
-        else match.groups.emplace_back(utf8(m.group(g, status)));
+        else match.groups.emplace_back(toUtf8(m.group(g, status)));
     }
     return match;
 }
@@ -38,7 +33,7 @@ IcuRegex::Match readMatch(icu::RegexMatcher& m, UErrorCode& status) {
 IcuRegex::IcuRegex(std::string_view pattern) : impl_(std::make_unique<Impl>()) {
     UErrorCode status = U_ZERO_ERROR;
     UParseError parseError{};
-    impl_->pattern.reset(icu::RegexPattern::compile(unicode(pattern), 0, parseError, status));
+    impl_->pattern.reset(icu::RegexPattern::compile(fromUtf8(pattern), 0, parseError, status));
     if (U_FAILURE(status) || !impl_->pattern) std::abort();  // a constant pattern that does not compile is a bug
 }
 
@@ -46,7 +41,7 @@ IcuRegex::~IcuRegex() = default;
 
 std::vector<IcuRegex::Match> IcuRegex::all(std::string_view text) const {
     std::vector<Match> out;
-    icu::UnicodeString u = unicode(text);
+    icu::UnicodeString u = fromUtf8(text);
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::RegexMatcher> m(impl_->pattern->matcher(u, status));
     if (U_FAILURE(status)) return out;
@@ -55,28 +50,28 @@ std::vector<IcuRegex::Match> IcuRegex::all(std::string_view text) const {
 }
 
 bool IcuRegex::contains(std::string_view text) const {
-    icu::UnicodeString u = unicode(text);
+    icu::UnicodeString u = fromUtf8(text);
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::RegexMatcher> m(impl_->pattern->matcher(u, status));
     return U_SUCCESS(status) && m->find(status) && U_SUCCESS(status);
 }
 
 std::string IcuRegex::removeFirst(std::string_view text) const {
-    icu::UnicodeString u = unicode(text);
+    icu::UnicodeString u = fromUtf8(text);
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::RegexMatcher> m(impl_->pattern->matcher(u, status));
     if (U_FAILURE(status)) return std::string(text);
     icu::UnicodeString result = m->replaceFirst(icu::UnicodeString(), status);
-    return U_SUCCESS(status) ? utf8(result) : std::string(text);
+    return U_SUCCESS(status) ? toUtf8(result) : std::string(text);
 }
 
 std::string IcuRegex::removeAll(std::string_view text) const {
-    icu::UnicodeString u = unicode(text);
+    icu::UnicodeString u = fromUtf8(text);
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::RegexMatcher> m(impl_->pattern->matcher(u, status));
     if (U_FAILURE(status)) return std::string(text);
     icu::UnicodeString result = m->replaceAll(icu::UnicodeString(), status);
-    return U_SUCCESS(status) ? utf8(result) : std::string(text);
+    return U_SUCCESS(status) ? toUtf8(result) : std::string(text);
 }
 
 }  // namespace vorn
