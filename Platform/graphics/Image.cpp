@@ -22,6 +22,41 @@ namespace {
 // and the decoder would allocate and clear several buffers of that size before it finds no data.
 constexpr int kMaxSide = 16384;
 constexpr long long kMaxPixels = 40'000'000;
+
+// The JPEG decoder builds each Huffman table into 257 entries without checking that the table's
+// sixteen code counts add up to at most 256, so a damaged table writes past its end. Walk the marker
+// segments the way the decoder reads them (including tables defined between progressive scans) and
+// refuse a file with such a table before decoding it.
+bool jpegHuffmanTablesFit(const std::string& bytes) {
+    auto at = [&bytes](size_t i) -> unsigned { return i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0u; };
+    if (at(0) != 0xFF || at(1) != 0xD8) return true;  // not a JPEG
+    size_t i = 2;
+    while (i + 1 < bytes.size()) {
+        if (at(i) != 0xFF) { ++i; continue; }  // entropy-coded data between markers
+        unsigned marker = at(i + 1);
+        if (marker == 0xFF) { ++i; continue; }  // fill byte
+        if (marker == 0x00 || marker == 0x01 || marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7)) {
+            i += 2;  // a stuffed byte or a marker without a length
+            continue;
+        }
+        if (marker == 0xD9) return true;  // end of image
+        size_t length = (at(i + 2) << 8) | at(i + 3);
+        if (marker == 0xC4) {
+            long remaining = static_cast<long>(length) - 2;
+            size_t p = i + 4;
+            while (remaining > 0) {
+                unsigned count = 0;
+                for (size_t k = 1; k <= 16; ++k) count += at(p + k);
+                if (count > 256) return false;
+                p += 17 + count;
+                remaining -= 17 + static_cast<long>(count);
+            }
+            if (remaining != 0) return true;  // the decoder refuses this segment itself
+        }
+        i += 2 + length;
+    }
+    return true;
+}
 }
 
 Image::Image(Bitmap pixels, double scale) : pixels_(std::move(pixels)), scale_(scale > 0 ? scale : 1) {}
@@ -31,6 +66,8 @@ CGSize Image::size() const { return {pixels_.width() / scale_, pixels_.height() 
 Result<Image, std::string> Image::decode(const std::string& bytes) {
     if (bytes.empty()) return unexpected(std::string("image data is empty"));
     if (bytes.size() > static_cast<size_t>(INT32_MAX)) return unexpected(std::string("image data is too large"));
+    // Checked before the decoder reads any header: it builds tables as it meets them.
+    if (!jpegHuffmanTablesFit(bytes)) return unexpected(std::string("not a valid JPEG image: a Huffman table is too long"));
     int w = 0, h = 0, n = 0;
     if (!stbi_info_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()), static_cast<int>(bytes.size()), &w, &h, &n))
         return unexpected(std::string("not a PNG, JPEG or GIF image: ") + stbi_failure_reason());

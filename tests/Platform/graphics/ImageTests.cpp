@@ -65,6 +65,16 @@ TEST(ImageTests, BadDataIsARefusalNeverACrash) {
     auto huge = Image::decode(claim);
     ASSERT_FALSE(huge);
     EXPECT_NE(huge.error().find("too large"), std::string::npos) << huge.error();
+    // A 73-byte JPEG whose Huffman table claims 545 codes: refused, never built past the table's end.
+    const std::string longTable(
+        "\xff\xd8\xff\xe4\x00\x10\xff\xff\xff\xff\x00\x00\x2b\x01\x01\x3d\x00\x00\x00\x00\x00\x01\x1a\x01"
+        "\x01\x26\x01\x01\x01\x01\x01\x01\x2c\x01\x01\xff\xc4\x00\x03\x01\x13\x01\x01\x01\x2c\x01\x01\xff"
+        "\xc4\x00\x03\x01\x13\x01\x01\x01\x01\x01\x01\x01\x01\x00\x01\x01\x01\x01\xff\xff\xff\xff\xff\xff"
+        "\xff",
+        73);
+    auto tooLong = Image::decode(longTable);
+    ASSERT_FALSE(tooLong);
+    EXPECT_NE(tooLong.error().find("Huffman table"), std::string::npos) << tooLong.error();
     auto missing = Image::load("/nonexistent/vorn.png");
     ASSERT_FALSE(missing);
     EXPECT_NE(missing.error().find("/nonexistent/vorn.png"), std::string::npos);
