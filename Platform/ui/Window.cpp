@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "Platform/core/ThreadCheck.h"
 #include "Platform/graphics/Bitmap.h"
 #include "Platform/graphics/GraphicsContext.h"
 #include "Platform/graphics/LayerRenderer.h"
@@ -50,6 +51,7 @@ Window::~Window() {
 }
 
 void Window::publish() {
+    VORN_ASSERT_MAIN_THREAD("Window::publish");
     ServerWindow sw;
     sw.number = number_;
     sw.title = title_;
@@ -80,6 +82,7 @@ std::optional<Screen> Window::screen() const {
 }
 
 void Window::setFrame(const CGRect& frame, bool) {
+    VORN_ASSERT_MAIN_THREAD("Window::setFrame");
     CGRect f = frame.standardized();
     bool moved = f.origin != frame_.origin;
     bool resized = f.size != frame_.size;
@@ -128,6 +131,7 @@ bool Window::isKeyWindow() const { return Application::shared().keyWindow() == t
 bool Window::isMainWindow() const { return Application::shared().mainWindow() == this; }
 
 void Window::makeKeyWindow() {
+    VORN_ASSERT_MAIN_THREAD("Window::makeKeyWindow");
     if (!canBecomeKey()) return;
     Application::shared().setKeyWindow(this);
 }
@@ -159,6 +163,7 @@ bool Window::makeFirstResponder(Responder* responder) {
 }
 
 void Window::orderFront() {
+    VORN_ASSERT_MAIN_THREAD("Window::orderFront");
     visible_ = true;
     closed_ = false;
     Application::shared().windowOrdered(this, true);
@@ -175,6 +180,7 @@ void Window::orderBack() {
 }
 
 void Window::orderOut() {
+    VORN_ASSERT_MAIN_THREAD("Window::orderOut");
     if (isKeyWindow()) Application::shared().setKeyWindow(nullptr);
     if (isMainWindow()) Application::shared().setMainWindow(nullptr);
     pointerLeft();
@@ -190,6 +196,7 @@ void Window::performClose() {
 }
 
 void Window::close() {
+    VORN_ASSERT_MAIN_THREAD("Window::close");
     if (closed_) return;
     if (delegate) delegate->windowWillClose(*this);
     orderOut();
