@@ -140,6 +140,7 @@ std::vector<Screen> DeskWindowServer::screens() const {
         s.frame = appKitRectFromDesk(rect(d.frame), primaryHeight);
         s.visibleFrame = appKitRectFromDesk(rect(desk_->visibleFrame(d)), primaryHeight);
         s.backingScaleFactor = d.scale;
+        s.refreshRate = d.refreshRate;
         s.localizedName = d.name;
         out.push_back(s);
     }

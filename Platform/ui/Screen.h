@@ -15,6 +15,7 @@ struct Screen {
     CGRect frame;
     CGRect visibleFrame;
     double backingScaleFactor = 2;
+    double refreshRate = 60;  // frames per second
     std::string localizedName;
 
     friend bool operator==(const Screen&, const Screen&) = default;
