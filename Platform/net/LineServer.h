@@ -6,7 +6,9 @@
 // ever). It knows each client's peer credentials from the moment it connects.
 //
 // Everything runs on the loop's thread, handlers included. A handler may send, close a client or
-// stop the server; a client closed from a handler is finished after the handler returns.
+// stop the server; a client closed from a handler is finished after the handler returns. The
+// `closed` handler never runs inside a call the owner made: a client dropped by send() (queue
+// full) or closed by close() is reported from the loop afterwards.
 #include <sys/types.h>
 
 #include <cstdint>
