@@ -17,6 +17,8 @@
 #include "Platform/ui/MenuDriverCommand.h"
 #include "Platform/files/Paths.h"
 #include "Vorn/config/AppConfig.h"
+#include "Vorn/theme/MotionPreference.h"
+#include "Vorn/theme/PerfStill.h"
 #include "Vorn/theme/Theme.h"
 #include "Vorn/shell/Log.h"
 
@@ -83,8 +85,15 @@ int main() {
         auto d = weakDesk.lock();
         return d ? displayFacts(*d) : std::vector<DisplayFacts>{};
     };
+    // Every reload may change the motion level; the governor logs and wakes only on a change.
+    config.onChange = [](const VornConfig& changed) { PerfStill::setLevel(changed.motion); };
+    MotionPreference::setSource([weakDesk] {
+        auto d = weakDesk.lock();
+        return d && d->reduceMotion();
+    });
     config.bootstrap();
     Theme::absorb(config.effective());
+    PerfStill::start(config.effective().motion);
 
     DeskDriver driver(desk, loop, Paths::join(Paths::caches(), "desk"));
     MenuDriverCommand::install(driver);

@@ -1,20 +1,15 @@
 // The measuring client of holder_vs_peers.sh (its own main; no Google Benchmark cases).
 //
-//   bench_holder_viewer socket <socket> <go-file> <marker>
-//       attaches to a holder's socket as its first viewer (sizing the terminal ends the holder's
-//       first-viewer wait), reads frames;
 //   bench_holder_viewer pty <go-file> <marker> -- <command…>
-//       runs an attach client of a peer tool (dtach -a, tmux attach) on a pseudo-terminal and reads
-//       what it draws.
-// Both read for half a second to settle, then create <go-file> (the session's program waits for it
-// and then prints its output and the marker) and time until the marker has arrived. Prints
+//       runs a tool's own attach client (quon-hold attach, dtach -a, tmux attach) on a
+//       pseudo-terminal and reads what it draws, as the user's terminal would.
+// It reads for half a second to settle, then creates <go-file> (the session's program waits for it
+// and then prints its output and the marker) and times until the marker has arrived. Prints
 // "<seconds> <bytes>" on standard output.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,38 +20,14 @@
 #include <string>
 #include <vector>
 
-#include "quon-zera/HolderFrame.h"
-
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-int connect_socket(const std::string& path) {
-    for (int attempt = 0; attempt < 500; ++attempt) {
-        int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return fd;
-        ::close(fd);
-        ::usleep(10000);
-    }
-    return -1;
-}
-
-void send_op(int fd, const std::string& json) {
-    auto header = quon::encode_frame_header(quon::frame_kind::json, static_cast<std::uint32_t>(json.size()));
-    std::string bytes(header.begin(), header.end());
-    bytes += json;
-    [[maybe_unused]] ssize_t n = ::write(fd, bytes.data(), bytes.size());
-}
-
-// Reads from `fd`; a framed stream counts only the payloads of output frames.
+// Reads what the client draws on its terminal.
 struct Reader {
-    Reader(int fd_, bool framed_) : fd(fd_), framed(framed_) {}
+    explicit Reader(int fd_) : fd(fd_) {}
     int fd;
-    bool framed;
-    std::vector<std::uint8_t> pending;
     std::string tail;  // the last bytes of output, for the marker search
     std::uint64_t bytes = 0;
     std::vector<std::uint8_t> chunk = std::vector<std::uint8_t>(1 << 16);
@@ -67,18 +38,9 @@ struct Reader {
         if (::poll(&entry, 1, ms) <= 0) return true;
         ssize_t n = ::read(fd, chunk.data(), chunk.size());
         if (n <= 0) return false;
-        auto take = [&](const std::uint8_t* data, std::size_t size) {
-            bytes += size;
-            tail.append(reinterpret_cast<const char*>(data), size);
-            if (tail.size() > 4096) tail.erase(0, tail.size() - 4096);
-        };
-        if (!framed) {
-            take(chunk.data(), static_cast<std::size_t>(n));
-            return true;
-        }
-        auto decoded = quon::decode_frames(pending, std::span(chunk.data(), static_cast<std::size_t>(n)), 1u << 30);
-        for (const auto& frame : decoded.frames)
-            if (frame.kind == quon::frame_kind::output) take(frame.payload.data(), frame.payload.size());
+        bytes += static_cast<std::uint64_t>(n);
+        tail.append(reinterpret_cast<const char*>(chunk.data()), static_cast<std::size_t>(n));
+        if (tail.size() > 4096) tail.erase(0, tail.size() - 4096);
         return true;
     }
 };
@@ -105,14 +67,6 @@ int measure(Reader& reader, const std::string& go_file, const std::string& marke
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.size() == 4 && args[0] == "socket") {
-        int fd = connect_socket(args[1]);
-        if (fd < 0) return 1;
-        send_op(fd, R"({"op":"hello","role":"owner"})");
-        send_op(fd, R"({"cols":120,"op":"resize","rows":36})");
-        Reader reader{fd, true};
-        return measure(reader, args[2], args[3]);
-    }
     if (args.size() >= 5 && args[0] == "pty" && args[3] == "--") {
         std::vector<char*> command;
         for (std::size_t i = 4; i < args.size(); ++i) command.push_back(args[i].data());
@@ -127,13 +81,12 @@ int main(int argc, char** argv) {
             ::execvp(command[0], command.data());
             ::_exit(127);
         }
-        Reader reader{master, false};
+        Reader reader{master};
         int code = measure(reader, args[1], args[2]);
         ::kill(pid, SIGTERM);
         ::waitpid(pid, nullptr, 0);
         return code;
     }
-    std::fprintf(stderr, "usage: bench_holder_viewer socket <socket> <go-file> <marker>\n"
-                         "       bench_holder_viewer pty <go-file> <marker> -- <command...>\n");
+    std::fprintf(stderr, "usage: bench_holder_viewer pty <go-file> <marker> -- <command...>\n");
     return 1;
 }

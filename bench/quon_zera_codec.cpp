@@ -1,11 +1,16 @@
 // Throughput of the holder's protocol library: frame decoding of a mixed stream fed in chunks of
-// 1 B, 4 KiB and 64 KiB (and one 64 MiB frame in 4 KiB chunks, which must stay linear), and event
-// lines for 50-byte text deltas written and read per second.
+// 1 B, 4 KiB and 64 KiB; one 16 or 64 MiB frame fed in 4 KiB chunks against the plain copy of the same
+// bytes into a buffer of the final size (the decoder should come close to it); frame encoding (the
+// header written beside an output payload, and whole JSON frames); and event lines for 50-byte text
+// deltas written and read per second.
 #include <benchmark/benchmark.h>
 
 #include <random>
 
+#include <nlohmann/json.hpp>
+
 #include "quon-zera/EventLine.h"
+#include "quon-zera/FrameDecoder.h"
 #include "quon-zera/HolderFrame.h"
 #include "quon-zera/RecordEntry.h"
 
@@ -40,10 +45,9 @@ void BM_DecodeMixedStream(benchmark::State& state) {
     const auto stream = mixed_stream(chunk == 1 ? (1u << 20) : (8u << 20));
     std::size_t frames = 0;
     for (auto _ : state) {
-        std::vector<std::uint8_t> pending;
+        quon::FrameDecoder decoder(kMaxPayload);
         for (std::size_t pos = 0; pos < stream.size(); pos += chunk) {
-            const auto got = quon::decode_frames(
-                pending, std::span(stream).subspan(pos, std::min(chunk, stream.size() - pos)), kMaxPayload);
+            const auto got = decoder.feed(std::span(stream).subspan(pos, std::min(chunk, stream.size() - pos)));
             frames += got.frames.size();
         }
         benchmark::DoNotOptimize(frames);
@@ -58,34 +62,72 @@ void BM_DecodeHugeFrameIn4KiBChunks(benchmark::State& state) {
     std::vector<std::uint8_t> stream;
     append_frame(stream, 'o', static_cast<std::size_t>(state.range(0)) << 20, random);
     for (auto _ : state) {
-        std::vector<std::uint8_t> pending;
+        quon::FrameDecoder decoder(kMaxPayload);
         std::size_t frames = 0;
-        for (std::size_t pos = 0; pos < stream.size(); pos += 4096) {
-            frames += quon::decode_frames(pending, std::span(stream).subspan(pos, std::min<std::size_t>(4096, stream.size() - pos)),
-                                          kMaxPayload)
+        for (std::size_t pos = 0; pos < stream.size(); pos += 4096)
+            frames += decoder.feed(std::span(stream).subspan(pos, std::min<std::size_t>(4096, stream.size() - pos)))
                           .frames.size();
-        }
         benchmark::DoNotOptimize(frames);
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * stream.size()));
 }
 BENCHMARK(BM_DecodeHugeFrameIn4KiBChunks)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
 
-// The floor for the case above: only appending the same chunks to a growing buffer, no decoding.
-// On machines where first-touch page faults are expensive both are dominated by them.
-void BM_AppendOnlyBaseline(benchmark::State& state) {
+// The floor for the case above: the same 4 KiB chunks copied into a fresh buffer of the final size,
+// no decoding. On machines where first-touch page faults are expensive both are dominated by them.
+void BM_CopyOnlyBaseline(benchmark::State& state) {
     const std::vector<std::uint8_t> stream((static_cast<std::size_t>(state.range(0)) << 20) + 5, 'x');
     for (auto _ : state) {
-        std::vector<std::uint8_t> pending;
+        std::vector<std::uint8_t> copy;
+        copy.reserve(stream.size());
         for (std::size_t pos = 0; pos < stream.size(); pos += 4096) {
             const auto chunk = std::span(stream).subspan(pos, std::min<std::size_t>(4096, stream.size() - pos));
-            pending.insert(pending.end(), chunk.begin(), chunk.end());
+            copy.insert(copy.end(), chunk.begin(), chunk.end());
         }
-        benchmark::DoNotOptimize(pending.data());
+        benchmark::DoNotOptimize(copy.data());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * stream.size()));
 }
-BENCHMARK(BM_AppendOnlyBaseline)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyOnlyBaseline)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);
+
+// The header of an output frame, as the holder writes it beside each chunk of terminal output.
+void BM_EncodeFrameHeader(benchmark::State& state) {
+    std::uint32_t length = 0;
+    for (auto _ : state) {
+        auto header = quon::encode_frame_header(quon::frame_kind::output, ++length);
+        benchmark::DoNotOptimize(header.data());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_EncodeFrameHeader);
+
+// A status frame of the size the holder broadcasts to its viewers.
+void BM_EncodeJsonFrame(benchmark::State& state) {
+    nlohmann::json status = {{"boot_id", "0f5c2e1d-6a7b-4c8d-9e0f-1a2b3c4d5e6f"},
+                             {"bytes_per_sec", 123456},
+                             {"cols", 120},
+                             {"command", {"/bin/bash", "-l"}},
+                             {"created_at", 1765700000.125},
+                             {"crew", "default"},
+                             {"cwd", "/home/user/project"},
+                             {"id", "4f2a9c01"},
+                             {"lane", "raw"},
+                             {"last_output_at", 1765700100.5},
+                             {"pid", 4242},
+                             {"rows", 36},
+                             {"schema", 1},
+                             {"signals", {9, 777}},
+                             {"state", "working"},
+                             {"viewers", 2}};
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        auto frame = quon::encode_json_frame(status);
+        bytes += frame.size();
+        benchmark::DoNotOptimize(frame.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(bytes));
+}
+BENCHMARK(BM_EncodeJsonFrame);
 
 quon::RecordEntry text_delta_entry() {
     return quon::RecordEntry{2, "2026-01-01T00:00:00.123Z", "4f2a9c01",

@@ -2,6 +2,7 @@
 //   - one agent-tile refresh of transcripts of 10 MB, 100 MB and 1 GB of 300-byte lines (the tail read
 //     must not grow with the file), beside the raw JSON parse rate of the same tail bytes;
 //   - the tail of a transcript of 5 MB base64 image lines (elision of "data" strings);
+//   - the rows of a recent claude tail whose lines are 70% "progress" rows, beside parsing every line;
 //   - a lane replay of 2,000 records, and of 100,000 records with the worst single record's cost;
 //   - the slash-command catalogue over a 50 MB strings file.
 // Inputs live in $VORN_BENCH_DIR (default /tmp/vorn-bench-transcripts) and are reused across runs.
@@ -125,6 +126,52 @@ void BM_RowsOfTail(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_RowsOfTail)->Unit(benchmark::kMicrosecond);
+
+// A recent claude transcript: seven of every ten lines are hook and tool "progress" rows.
+std::string ensureProgressTranscript() {
+    std::string path = benchDir() + "/progress-10MB.jsonl";
+    if (std::filesystem::exists(path)) return path;
+    const std::string envelope =
+        "\"parentUuid\":\"2f6c1e0a-58b4-4f1e-9a43-7c1d2b3e4f50\",\"isSidechain\":false,\"userType\":\"external\","
+        "\"cwd\":\"/Users/dev/atlas\",\"sessionId\":\"5c1e9a77-0b1d-4c2e-8f3a-6d5e4c3b2a10\",\"version\":\"2.1.31\","
+        "\"gitBranch\":\"main\",\"timestamp\":\"2026-05-01T12:00:00.123Z\"";
+    const std::string progress =
+        "{" + envelope + ",\"type\":\"progress\",\"data\":{\"type\":\"hook_progress\",\"hookEvent\":\"PostToolUse\","
+        "\"hookName\":\"PostToolUse:Bash\",\"command\":\"$CLAUDE_PROJECT_DIR/.claude/hooks/check.sh\",\"output\":"
+        "\"checked 14 files, no findings\"},\"toolUseID\":\"toolu_01ABCDEF\",\"parentToolUseID\":\"toolu_01ABCDEF\","
+        "\"uuid\":\"9b8a7c6d-5e4f-4a3b-2c1d-0e9f8a7b6c5d\"}\n";
+    auto others = transcriptLines();
+    std::string block;
+    for (int i = 0; block.size() < (1 << 20); ++i) block += i % 10 < 7 ? progress : others[static_cast<std::size_t>(i) % others.size()];
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    for (int i = 0; i < 10; ++i) out << block;
+    return path;
+}
+
+void BM_RowsOfProgressTail(benchmark::State& state) {
+    auto text = *TranscriptTail::read(ensureProgressTranscript(), minLines, maxBytes, chunk);
+    std::size_t kept = 0;
+    for (auto _ : state) {
+        auto rows = AgentStream::rows(text);
+        kept = rows.size();
+        benchmark::DoNotOptimize(rows);
+    }
+    state.counters["rows_kept"] = static_cast<double>(kept);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_RowsOfProgressTail)->Unit(benchmark::kMicrosecond);
+
+// The same tail with every line parsed, progress rows included: what reading the rows cost before
+// progress rows were told apart from the text.
+void BM_RawJsonParseOfProgressTail(benchmark::State& state) {
+    auto text = *TranscriptTail::read(ensureProgressTranscript(), minLines, maxBytes, chunk);
+    auto lines = UnicodeText::split(text, '\n', false);
+    for (auto _ : state)
+        for (auto line : lines) benchmark::DoNotOptimize(Json::parse(line.begin(), line.end(), nullptr, false));
+    state.counters["lines"] = static_cast<double>(lines.size());
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_RawJsonParseOfProgressTail)->Unit(benchmark::kMicrosecond);
 
 // Tool results that carry a 5 MB screenshot each, as base64 "data" strings.
 std::string ensureImageTranscript() {

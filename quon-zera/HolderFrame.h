@@ -48,20 +48,10 @@ struct FrameTooLong {
     bool operator==(const FrameTooLong&) const = default;
 };
 
+// What one piece of a stream completed (see FrameDecoder).
 struct DecodedFrames {
     std::vector<HolderFrame> frames;       // every frame completed by this call, in stream order
     std::optional<FrameTooLong> too_long;  // set when decoding stopped at an over-long header
 };
-
-// Appends `chunk` to the connection's pending-bytes buffer `pending` and takes out every frame that
-// is now complete. Afterwards `pending` holds only the beginning of the next frame. Each payload is
-// copied once; the unconsumed tail moves to the front of `pending` once per call.
-//
-// `max_payload` bounds one frame's payload: a header announcing more stops decoding there and is
-// reported in `too_long` (the frames before it are still returned; the header stays in `pending`, and
-// later calls report it again without keeping their chunks, so a peer cannot make the buffer grow).
-// Nothing is allocated from an announced length: a payload only takes memory as its bytes arrive.
-DecodedFrames decode_frames(std::vector<std::uint8_t>& pending, std::span<const std::uint8_t> chunk,
-                            std::uint32_t max_payload);
 
 }  // namespace quon

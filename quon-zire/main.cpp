@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "quon-zire/HolderMode.h"
+#include "quon-zire/holder/HolderMode.h"
 #include "quon-zire/cli/VerbDispatch.h"
 
 int main(int argc, char** argv) {

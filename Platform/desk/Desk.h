@@ -68,6 +68,16 @@ public:
     // False makes the window server refuse the window list (CGWindowListCopyWindowInfo gives none).
     void setWindowListAvailable(bool available) { windowListAvailable_ = available; }
     bool windowListAvailable() const { return windowListAvailable_; }
+    // The Reduce Motion accessibility setting; readers ask it whenever they would animate.
+    void setReduceMotion(bool on) { reduceMotion_ = on; }
+    bool reduceMotion() const { return reduceMotion_; }
+    // The private window-server framework with the windows' corner radii (SkyLight): absent when
+    // switched off; one step of its window query may be made to refuse.
+    enum class SkyLightRefusal { none, query, iterator };
+    void setSkyLight(bool available) { skyLight_ = available; }
+    bool skyLight() const { return skyLight_; }
+    void setSkyLightRefusal(SkyLightRefusal refusal) { skyLightRefusal_ = refusal; }
+    SkyLightRefusal skyLightRefusal() const { return skyLightRefusal_; }
     void setDefaultMessagingTimeout(double seconds) { defaultTimeout_ = seconds; }
     double defaultMessagingTimeout() const { return defaultTimeout_; }
 
@@ -183,6 +193,9 @@ private:
     std::atomic<bool> privateWindowCall_{true};
     std::atomic<double> tapTimeout_{1.0};
     std::atomic<bool> windowListAvailable_{true};
+    std::atomic<bool> reduceMotion_{false};
+    std::atomic<bool> skyLight_{true};
+    std::atomic<SkyLightRefusal> skyLightRefusal_{SkyLightRefusal::none};
     std::atomic<double> defaultTimeout_{kAXDefaultMessagingTimeout};
     std::unique_ptr<Internals> in_;
 };

@@ -70,6 +70,10 @@ public:
         else if (cmd == "lock" || cmd == "unlock") desk_.setScreenLocked(cmd == "lock");
         else if (cmd == "screensaver") desk_.setScreensaverRunning(req.value("running", true));
         else if (cmd == "trust") desk_.setTrusted(req.value("trusted", true));
+        else if (cmd == "reduce-motion") {
+            if (req.contains("on") && !req["on"].is_boolean()) return unexpected(std::string("on must be true or false"));
+            desk_.setReduceMotion(!req.contains("on") || req["on"].get<bool>());
+        }
         else if (cmd == "space") desk_.switchSpace();
         else if (cmd == "secure-input") desk_.disableTapsForUserInput();
         else return unexpected("unknown command \"" + cmd + "\"");

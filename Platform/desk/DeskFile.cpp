@@ -220,7 +220,7 @@ Result<DeskSummary, std::string> load(Desk& desk, const std::string& text) {
     if (doc.is_discarded()) return unexpected(std::string("desk file: not valid JSON"));
     if (!doc.is_object()) return unexpected(std::string("desk file: must be a JSON object"));
     Reader r;
-    bool trusted = true, grantOnPrompt = true, privateCall = true;
+    bool trusted = true, grantOnPrompt = true, privateCall = true, reduceMotion = false;
     double menuBar = 25;
     DockPreferences dock;
     std::vector<double> mouse;
@@ -230,7 +230,8 @@ Result<DeskSummary, std::string> load(Desk& desk, const std::string& text) {
     std::vector<std::array<int64_t, 3>> taken, failing;
 
     bool ok = r.boolean(doc, "trusted", trusted, "") && r.boolean(doc, "grantOnPrompt", grantOnPrompt, "") &&
-              r.boolean(doc, "privateWindowCall", privateCall, "") && r.number(doc, "menuBarHeight", menuBar, "") &&
+              r.boolean(doc, "privateWindowCall", privateCall, "") &&
+              r.boolean(doc, "reduceMotion", reduceMotion, "") && r.number(doc, "menuBarHeight", menuBar, "") &&
               r.text(doc, "frontmost", frontmost, "") && r.list(doc, "displays", "") && r.list(doc, "applications", "") &&
               r.list(doc, "hotKeysTaken", "") && r.list(doc, "hotKeyFailures", "");
     if (ok && doc.contains("mouse")) ok = r.numbers(doc, "mouse", 2, mouse, "");
@@ -284,6 +285,7 @@ Result<DeskSummary, std::string> load(Desk& desk, const std::string& text) {
     desk.setTrusted(trusted);
     desk.setGrantOnPrompt(grantOnPrompt);
     desk.setPrivateWindowCall(privateCall);
+    desk.setReduceMotion(reduceMotion);
     desk.setMenuBarHeight(menuBar);
     desk.setDockPreferences(dock);
     desk.setDisplays(displays);

@@ -95,6 +95,7 @@ struct DeskWindow {
     bool ignoresMouse = false;         // clicks pass through it to the windows below
     std::vector<DeskNode> children;
     std::optional<CGRect> frameBeforeFullScreen;
+    CGSize cornerSize{10, 10};         // its resolved corner radii, as the private window query answers
 
     bool onScreen(bool appHidden) const { return shown && !minimized && !tabHidden && !appHidden; }
 };

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Platform/graphics/AnimValue.h"
+#include "Platform/graphics/FrameRateRange.h"
 #include "Platform/graphics/TimingFunction.h"
 
 namespace vorn {
@@ -35,6 +36,8 @@ public:
     FillMode fillMode = FillMode::removed;
     bool removedOnCompletion = true;
     std::optional<TimingFunction> timingFunction;
+    // The rates the animation asks to be drawn at; copies keep it.
+    FrameRateRange preferredFrameRateRange;
 
     double effectiveDuration() const { return duration > 0 && std::isfinite(duration) ? duration : 0.25; }
     // The time from the begin time to the end of the last repetition (INFINITY for ever).

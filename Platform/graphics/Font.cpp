@@ -9,6 +9,8 @@
 #include <pango/pangocairo.h>
 #include <vector>
 
+#include "Platform/graphics/FontLibrary.h"
+
 #include "Platform/graphics/TextLayout.h"
 
 namespace vorn {
@@ -68,11 +70,8 @@ struct Substitute {
     int width;
 };
 const Substitute kSubstitutes[] = {
-    {"antonio", "DejaVu Sans", FC_WIDTH_CONDENSED},
     {"avenirnextcondensed", "DejaVu Sans", FC_WIDTH_CONDENSED},
     {"avenirnext", "DejaVu Sans", FC_WIDTH_NORMAL},
-    {"michroma", "DejaVu Sans", FC_WIDTH_NORMAL},
-    {"orbitron", "DejaVu Sans", FC_WIDTH_NORMAL},
     {"dseg7", "DSEG7 Classic", FC_WIDTH_NORMAL},
     {"helvetica", "DejaVu Sans", FC_WIDTH_NORMAL},
     {"sfpro", "DejaVu Sans", FC_WIDTH_NORMAL},
@@ -132,6 +131,7 @@ struct FontResolver {
     static std::optional<Font> pick(const char* object, const std::string& value, int fcWeight, int fcWidth, double size,
                                     bool substitute) {
         std::lock_guard lock(fcMutex());
+        FontLibrary::registerProjectFonts();
         // Lookups repeat constantly (every text layer, every label): answers are kept per question.
         static std::map<std::tuple<std::string, std::string, int, int>, std::optional<Font>> cache;
         auto key = std::make_tuple(std::string(object), value, fcWeight, fcWidth);

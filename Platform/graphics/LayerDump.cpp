@@ -8,6 +8,16 @@
 namespace vorn {
 
 namespace {
+// Animations asking for their own frame rates show them as [minimum, maximum, preferred].
+void describeFrameRates(const Layer& layer, const std::vector<std::string>& keys, nlohmann::json& out) {
+    for (const auto& key : keys) {
+        auto a = const_cast<Layer&>(layer).animation(key);
+        if (!a || a->preferredFrameRateRange.isDefault()) continue;
+        const auto& r = a->preferredFrameRateRange;
+        out["frameRates"][key] = {r.minimum, r.maximum, r.preferred};
+    }
+}
+
 nlohmann::json dumpAt(const Layer& layer, double parentTime) {
     double speed = std::isfinite(layer.speed) ? layer.speed : 1;
     double local = (parentTime - layer.beginTime) * speed + layer.timeOffset;
@@ -15,6 +25,7 @@ nlohmann::json dumpAt(const Layer& layer, double parentTime) {
     layer.presentationAtLocalTime(local)->describe(out);
     auto keys = layer.animationKeysAtLocalTime(local);
     if (!keys.empty()) out["animations"] = keys;
+    describeFrameRates(layer, keys, out);
     if (layer.mask()) out["mask"] = dumpAt(*layer.mask(), local);
     if (!layer.sublayers().empty()) {
         nlohmann::json subs = nlohmann::json::array();

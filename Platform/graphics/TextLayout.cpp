@@ -5,6 +5,7 @@
 #include <cstring>
 #include <pango/pangocairo.h>
 
+#include "Platform/graphics/FontLibrary.h"
 #include "Platform/graphics/ShadowBlur.h"
 
 namespace vorn {
@@ -15,6 +16,7 @@ namespace {
 // text measures the same at every scale factor and on every surface.
 PangoContext* sharedContext() {
     static PangoContext* ctx = [] {
+        FontLibrary::registerProjectFonts();  // before the font map reads fontconfig's set
         PangoFontMap* map = pango_cairo_font_map_new();
         PangoContext* c = pango_font_map_create_context(map);
         cairo_font_options_t* fo = cairo_font_options_create();

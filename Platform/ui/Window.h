@@ -111,6 +111,8 @@ public:
     void setIgnoresMouseEvents(bool ignores);
     const std::string& title() const { return title_; }
     void setTitle(std::string title);
+    // The name of the window's most derived class, without its namespace ("Panel", "RailsWindow").
+    std::string className() const;
     WindowDelegate* delegate = nullptr;
 
     // Content.

@@ -11,6 +11,7 @@
 #include "VornCore/agents/IcuRegex.h"
 #include "VornCore/agents/ScreenPicker.h"
 #include "VornCore/agents/TextLines.h"
+#include "VornCore/text/JsonNesting.h"
 #include "VornCore/text/UnicodeText.h"
 
 namespace vorn::SessionControls {
@@ -70,24 +71,11 @@ std::optional<std::string> spinnerWord(std::string_view line) {
 // How deep inside the document each line starts: 1 for the properties of the top-level object.
 std::vector<int> lineDepths(const std::vector<std::string>& lines) {
     std::vector<int> depths;
-    int depth = 0;
-    bool inString = false, escaped = false;
+    JsonNesting nesting;
     for (const auto& line : lines) {
-        depths.push_back(depth);
-        for (char c : line) {
-            if (inString) {
-                if (escaped) escaped = false;
-                else if (c == '\\') escaped = true;
-                else if (c == '"') inString = false;
-            } else if (c == '"') {
-                inString = true;
-            } else if (c == '{' || c == '[') {
-                ++depth;
-            } else if (c == '}' || c == ']') {
-                --depth;
-            }
-        }
-        escaped = false;  // a line feed inside a string is invalid JSON anyway
+        depths.push_back(nesting.depth());
+        for (char c : line) nesting.feed(c);
+        nesting.endLine();
     }
     return depths;
 }

@@ -87,6 +87,12 @@ bool equalIgnoringCase(std::string_view a, std::string_view b) {
     return fromUtf8(a).caseCompare(fromUtf8(b), U_FOLD_CASE_DEFAULT) == 0;
 }
 
+bool containsIgnoringCase(std::string_view text, std::string_view part) {
+    auto a = fromUtf8(text).foldCase();
+    auto b = fromUtf8(part).foldCase();
+    return a.indexOf(b) >= 0;
+}
+
 std::vector<std::string> letterDigitRuns(std::string_view text) {
     return runs(text, isLetterOrDigit, true);
 }

@@ -14,6 +14,9 @@ std::string folded(std::string_view text);
 // unlike comparing `folded` forms.
 bool equalIgnoringCase(std::string_view a, std::string_view b);
 
+// `part` occurs in `text` under full case folding (diacritics still count).
+bool containsIgnoringCase(std::string_view text, std::string_view part);
+
 // Maximal runs of letters and digits; every other character separates runs. A combining mark stays
 // with the run it follows.
 std::vector<std::string> letterDigitRuns(std::string_view text);

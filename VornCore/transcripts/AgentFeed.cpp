@@ -2,7 +2,9 @@
 
 #include <unordered_map>
 
+#include "VornCore/text/TerminalEscapes.h"
 #include "VornCore/text/UnicodeText.h"
+#include "VornCore/transcripts/ToolBlocks.h"
 
 namespace vorn::AgentFeed {
 namespace U = UnicodeText;
@@ -14,9 +16,40 @@ std::string cut(std::string_view line, std::size_t max) {
     return out;
 }
 
+std::string shown(std::string_view text) {
+    static constexpr std::string_view open = "<tool_use_error>", close = "</tool_use_error>";
+    std::string plain = TerminalEscapes::stripped(text);
+    if (plain.find(open) == std::string::npos) return plain;
+    std::string out;
+    out.reserve(plain.size());
+    std::string_view rest = plain;
+    while (!rest.empty()) {
+        std::size_t at = rest.find(open);
+        if (at == std::string_view::npos) {
+            out += rest;
+            break;
+        }
+        out += rest.substr(0, at);
+        rest.remove_prefix(at + open.size());
+        std::size_t end = rest.find(close);
+        out += rest.substr(0, end);
+        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + close.size());
+    }
+    return out;
+}
+
+bool metaRow(const Json& row) { return JsonPick::boolean(row, "isMeta") == std::optional<bool>(true); }
+
+bool compactionRow(const Json& row) { return JsonPick::boolean(row, "isCompactSummary") == std::optional<bool>(true); }
+
+bool interruptMarker(std::string_view text) {
+    return U::startsWith(U::trimWhite(text), "[Request interrupted by user");
+}
+
 std::optional<std::string> firstLine(std::optional<std::string_view> text) {
     if (!text) return std::nullopt;
-    auto pieces = U::splitLineBreaks(*text);
+    std::string plain = shown(*text);
+    auto pieces = U::splitLineBreaks(plain);
     if (pieces.empty()) return std::nullopt;
     std::string_view first = U::trimSpaces(pieces.front());
     if (first.empty()) return std::nullopt;
@@ -42,6 +75,40 @@ std::string lastPathComponent(std::string_view path) {
     if (path == "/") return "/";
     std::size_t slash = path.rfind('/');
     return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+// The paths of a codex file change: "changes" as a list of objects with a "path", or as an object
+// keyed by path.
+std::string changedPaths(const Json& input) {
+    const Json* changes = JsonPick::member(input, "changes");
+    std::vector<std::string> paths;
+    if (changes && changes->is_array()) {
+        for (const auto& change : *changes)
+            if (const std::string* p = change.is_object() ? JsonPick::string(change, "path") : nullptr) paths.push_back(*p);
+    } else if (changes && changes->is_object()) {
+        for (const auto& [path, change] : changes->items()) paths.push_back(path);
+    }
+    std::string joined;
+    for (const auto& p : paths) {
+        if (!joined.empty()) joined += ", ";
+        joined += p;
+    }
+    return cut(joined, 160);
+}
+
+// A codex command: a text, or an argument list joined by blanks.
+std::optional<std::string> commandLine(const Json& input) {
+    const Json* command = JsonPick::member(input, "command");
+    if (!command) return std::nullopt;
+    if (command->is_string()) return firstLine(std::string_view(command->get_ref<const std::string&>()));
+    if (!command->is_array()) return std::nullopt;
+    std::string joined;
+    for (const auto& word : *command) {
+        if (!word.is_string()) return std::nullopt;
+        if (!joined.empty()) joined += ' ';
+        joined += word.get_ref<const std::string&>();
+    }
+    return firstLine(std::string_view(joined));
 }
 
 std::string mcpSummary(std::string_view name, const Json& input) {
@@ -89,6 +156,20 @@ std::string summary(std::string_view name, const Json& input) {
         return line ? *line : "subagent";
     }
     if (U::startsWith(name, "mcp__")) return mcpSummary(name, input);
+    if (name == "commandExecution" || name == "command_execution") {
+        auto line = commandLine(input);
+        return line ? *line : std::string(name);
+    }
+    if (name == "fileChange" || name == "file_change") {
+        std::string paths = changedPaths(input);
+        return paths.empty() ? std::string(name) : paths;
+    }
+    // A codex MCP tool call is named after its tool (or "mcpToolCall" when it names none) and keeps
+    // its server and tool beside its arguments.
+    const std::string* server = str("server");
+    const std::string* tool = str("tool");
+    if (server && !server->empty() && (name == "mcpToolCall" || name == "mcp_tool_call" || (tool && *tool == name)))
+        return tool ? *server + " \u00B7 " + *tool : *server;
     return std::string(name);
 }
 
@@ -103,11 +184,6 @@ std::optional<std::string> resultText(const Json* content) {
 
 namespace {
 
-const Json& emptyObject() {
-    static const Json empty = Json::object();
-    return empty;
-}
-
 std::optional<Date> rowTime(const Json& d) {
     const std::string* ts = JsonPick::string(d, "timestamp");
     return ts ? IsoDate::parse(*ts) : std::nullopt;
@@ -115,7 +191,7 @@ std::optional<Date> rowTime(const Json& d) {
 
 std::optional<std::string> hailLine(std::string_view text) {
     std::string_view trimmed = U::trimWhite(text);
-    if (trimmed.empty() || trimmed.front() == '<') return std::nullopt;
+    if (trimmed.empty() || trimmed.front() == '<' || interruptMarker(trimmed)) return std::nullopt;
     return firstLine(trimmed);
 }
 
@@ -136,35 +212,33 @@ Feed entriesFromRows(const std::vector<TranscriptRow>& rows, std::size_t limit) 
         const Json* message = JsonPick::object(d, "message");
         if (!message) continue;
         auto at = rowTime(d);
+        if (user && metaRow(d)) continue;
+        if (user && compactionRow(d)) {
+            feed.entries.push_back({at, "COMPACT", "conversation compacted"});
+            continue;
+        }
         const Json* content = JsonPick::member(*message, "content");
         if (user && content && content->is_string()) {
             if (auto line = hailLine(content->get_ref<const std::string&>())) feed.entries.push_back({at, "HAIL", *line});
             continue;
         }
-        if (!content || !JsonPick::isObjectList(*content)) continue;
-        for (const auto& block : *content) {
-            const std::string* btype = JsonPick::string(block, "type");
-            if (!btype) continue;
-            if (*btype == "text") {
-                const std::string* text = JsonPick::string(block, "text");
-                if (!text) continue;
-                // A block whose first line is blank gives nothing, even when later lines hold text.
-                auto line = firstLine(std::string_view(*text));
-                if (!line) continue;
-                if (!user) feed.entries.push_back({at, "SAYS", *line});
-                else if (auto hail = hailLine(*text)) feed.entries.push_back({at, "HAIL", *hail});
-            } else if (*btype == "tool_use") {
-                const std::string* n = JsonPick::string(block, "name");
-                std::string name = n ? *n : "TOOL";
-                const Json* input = JsonPick::object(block, "input");
-                feed.entries.push_back({at, tag(name), summary(name, input ? *input : emptyObject())});
-            } else if (*btype == "tool_result") {
-                if (JsonPick::boolean(block, "is_error") != std::optional<bool>(true)) continue;
-                auto result = resultText(JsonPick::member(block, "content"));
-                auto line = result ? firstLine(std::string_view(*result)) : std::nullopt;
-                feed.entries.push_back({at, "FAULT", line ? *line : "tool error"});
-            }
-        }
+        auto onText = [&](const std::string& text) {
+            // A block whose first line is blank gives nothing, even when later lines hold text.
+            auto line = firstLine(std::string_view(text));
+            if (!line) return;
+            if (!user) feed.entries.push_back({at, "SAYS", *line});
+            else if (auto hail = hailLine(text)) feed.entries.push_back({at, "HAIL", *hail});
+        };
+        auto onUse = [&](const ToolBlocks::ToolUse& use) {
+            feed.entries.push_back({at, tag(use.name), summary(use.name, use.input)});
+        };
+        auto onResult = [&](const ToolBlocks::ToolResult& result) {
+            if (!result.failed) return;
+            auto text = resultText(result.content);
+            auto line = text ? firstLine(std::string_view(*text)) : std::nullopt;
+            feed.entries.push_back({at, "FAULT", line ? *line : "tool error"});
+        };
+        ToolBlocks::walk(d, onUse, onResult, onText);
     }
     if (feed.entries.size() > limit)
         feed.entries.erase(feed.entries.begin(), feed.entries.end() - static_cast<std::ptrdiff_t>(limit));
@@ -191,30 +265,19 @@ std::optional<Entry> pending(std::string_view jsonl) {
         if (!U::contains(line, "tool_")) continue;
         auto d = JsonPick::parseObject(line);
         if (!d) continue;
-        const Json* message = JsonPick::object(*d, "message");
-        const Json* content = message ? JsonPick::objectList(*message, "content") : nullptr;
-        if (!content) continue;
         auto at = rowTime(*d);
-        for (const auto& block : *content) {
-            const std::string* btype = JsonPick::string(block, "type");
-            if (!btype) continue;
-            if (*btype == "tool_use") {
-                const std::string* id = JsonPick::string(block, "id");
-                if (!id) continue;
-                const std::string* n = JsonPick::string(block, "name");
-                std::string name = n ? *n : "TOOL";
-                const Json* input = JsonPick::object(block, "input");
-                const Json& in = input ? *input : emptyObject();
-                const Json* questions = JsonPick::objectList(in, "questions");
-                const std::string* question =
-                    questions && !questions->empty() ? JsonPick::string(questions->front(), "question") : nullptr;
-                Entry entry = question ? Entry{at, "ASK", *question} : Entry{at, tag(name), summary(name, in)};
-                open[*id] = std::move(entry);
-                order.push_back(*id);
-            } else if (*btype == "tool_result") {
-                if (const std::string* id = JsonPick::string(block, "tool_use_id")) open.erase(*id);
-            }
-        }
+        auto onUse = [&](const ToolBlocks::ToolUse& use) {
+            if (!use.id) return;
+            const Json* questions = JsonPick::objectList(use.input, "questions");
+            const std::string* question =
+                questions && !questions->empty() ? JsonPick::string(questions->front(), "question") : nullptr;
+            open[*use.id] = question ? Entry{at, "ASK", *question} : Entry{at, tag(use.name), summary(use.name, use.input)};
+            order.push_back(*use.id);
+        };
+        auto onResult = [&](const ToolBlocks::ToolResult& result) {
+            if (result.useId) open.erase(*result.useId);
+        };
+        ToolBlocks::walk(*d, onUse, onResult);
     }
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
         auto found = open.find(*it);

@@ -30,10 +30,24 @@ std::optional<std::string> title(const std::vector<TranscriptRow>& rows);
 std::optional<Entry> pending(std::string_view jsonl);
 
 std::string tag(std::string_view toolName);
+// What a tool use does, in a few words: claude's tools by their inputs, codex's tool items (under
+// both the app server's and the exec output's names) by command, changed paths or server and tool.
 std::string summary(std::string_view toolName, const Json& input);
+// The first line of the text as it is shown (see `shown`), cut to 160 characters.
 std::optional<std::string> firstLine(std::optional<std::string_view> text);
 // A tool result's content: the text itself, or the "text" of the first block that has one.
 std::optional<std::string> resultText(const Json* content);
+// A text as it is shown: without terminal escape sequences, and with the <tool_use_error> markup
+// claude wraps around a refused tool call taken away from its content.
+std::string shown(std::string_view text);
+
+// Rows the CLI writes itself into the user's side of the transcript. A meta row (expanded slash
+// commands and skills, the local-command caveat) is no prompt; a compaction summary is no prompt
+// either, but marks where the conversation was compacted.
+bool metaRow(const Json& row);
+bool compactionRow(const Json& row);
+// The marker the CLI writes as the user's text when the user interrupts a turn or a tool use.
+bool interruptMarker(std::string_view text);
 
 // A line cut to at most `max` characters: longer ones keep max - 1 characters and end in "…".
 std::string cut(std::string_view line, std::size_t max);

@@ -8,6 +8,7 @@
 #include "VornCore/transcripts/AgentFeed.h"
 #include "VornCore/transcripts/AgentPipeline.h"
 #include "VornCore/transcripts/AgentStream.h"
+#include "VornCore/transcripts/ToolBlocks.h"
 
 namespace vorn::AgentPipeline {
 namespace U = UnicodeText;
@@ -253,7 +254,6 @@ private:
 }  // namespace
 
 std::vector<Run> runs(const std::vector<TranscriptRow>& rows) {
-    static const Json empty = Json::object();
     Tracker tracker;
     for (const auto& row : rows) {
         const Json& d = row.d;
@@ -263,50 +263,42 @@ std::vector<Run> runs(const std::vector<TranscriptRow>& rows) {
             for (const auto& notice : notifications(*text)) tracker.settle(notice.id, notice.state, notice.exit, at);
         const std::string* type = JsonPick::string(d, "type");
         if (!type || (*type != "assistant" && *type != "user")) continue;
-        const Json* message = JsonPick::object(d, "message");
-        const Json* content = message ? JsonPick::objectList(*message, "content") : nullptr;
-        if (!content) continue;
-        for (const auto& block : *content) {
-            const std::string* btype = JsonPick::string(block, "type");
-            if (!btype) continue;
-            if (*btype == "tool_use") {
-                const std::string* id = JsonPick::string(block, "id");
-                if (!id) continue;
-                const std::string* name = JsonPick::string(block, "name");
-                const Json* in = JsonPick::object(block, "input");
-                const Json& input = in ? *in : empty;
-                std::vector<Stage> stages;
-                std::string label;
-                const std::string* command = JsonPick::string(input, "command");
-                if (name && *name == "Bash" && command) {
-                    stages = classify(*command);
-                    const std::string* description = JsonPick::string(input, "description");
-                    auto line = AgentFeed::firstLine(std::string_view(description ? *description : *command));
-                    label = line ? *line : "shell";
-                } else if (name && U::endsWith(*name, "vell_gate_run")) {
-                    stages = {Stage::test};
-                    const std::string* gate = JsonPick::string(input, "name");
-                    label = "vell gate " + (gate ? *gate : std::string("run"));
-                }
-                if (!stages.empty()) tracker.start(*id, stages, at, label);
-            } else if (*btype == "tool_result") {
-                const std::string* id = JsonPick::string(block, "tool_use_id");
-                if (!id || !tracker.isOpen(*id)) continue;
-                std::string text = AgentFeed::resultText(JsonPick::member(block, "content")).value_or("");
-                const Json* result = JsonPick::object(d, "toolUseResult");
-                bool interrupted = result && JsonPick::boolean(*result, "interrupted") == std::optional<bool>(true);
-                if (U::startsWith(text, "Command running in background")) continue;
-                if (JsonPick::boolean(block, "is_error") == std::optional<bool>(true)) {
-                    if (auto code = exitCode(text)) tracker.settle(*id, State::failed, code, at);
-                    else if (refused(text)) tracker.takeBack(*id);
-                    else tracker.settle(*id, interrupted ? State::stopped : State::failed, std::nullopt, at);
-                } else if (interrupted) {
-                    tracker.settle(*id, State::stopped, std::nullopt, at);
-                } else {
-                    tracker.settle(*id, State::passed, 0, at);
-                }
+        auto onUse = [&](const ToolBlocks::ToolUse& use) {
+            if (!use.id) return;
+            std::vector<Stage> stages;
+            std::string label;
+            const std::string* command = JsonPick::string(use.input, "command");
+            if (use.name == "Bash" && command) {
+                stages = classify(*command);
+                const std::string* description = JsonPick::string(use.input, "description");
+                auto line = AgentFeed::firstLine(std::string_view(description ? *description : *command));
+                label = line ? *line : "shell";
+            } else if (U::endsWith(use.name, "vell_gate_run")) {
+                stages = {Stage::test};
+                const std::string* gate = JsonPick::string(use.input, "name");
+                label = "vell gate " + (gate ? *gate : std::string("run"));
             }
-        }
+            if (!stages.empty()) tracker.start(*use.id, stages, at, label);
+        };
+        auto onResult = [&](const ToolBlocks::ToolResult& result) {
+            if (!result.useId || !tracker.isOpen(*result.useId)) return;
+            const std::string& id = *result.useId;
+            std::string text = AgentFeed::resultText(result.content).value_or("");
+            const Json* toolUseResult = JsonPick::object(d, "toolUseResult");
+            bool interrupted =
+                toolUseResult && JsonPick::boolean(*toolUseResult, "interrupted") == std::optional<bool>(true);
+            if (U::startsWith(text, "Command running in background")) return;
+            if (result.failed) {
+                if (auto code = exitCode(text)) tracker.settle(id, State::failed, code, at);
+                else if (refused(text)) tracker.takeBack(id);
+                else tracker.settle(id, interrupted ? State::stopped : State::failed, std::nullopt, at);
+            } else if (interrupted) {
+                tracker.settle(id, State::stopped, std::nullopt, at);
+            } else {
+                tracker.settle(id, State::passed, 0, at);
+            }
+        };
+        ToolBlocks::walk(d, onUse, onResult);
     }
     return tracker.result();
 }

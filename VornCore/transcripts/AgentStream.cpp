@@ -2,6 +2,7 @@
 
 #include <unordered_map>
 
+#include "VornCore/text/TerminalEscapes.h"
 #include "VornCore/text/UnicodeText.h"
 #include "VornCore/transcripts/AgentFeed.h"
 
@@ -35,8 +36,10 @@ std::string clipNote(std::size_t cut) {
     return "\u2026 [+" + std::to_string(cut) + " more characters \u2014 the full message is in the session transcript]";
 }
 
-std::string clip(std::string_view text) {
-    if (text.size() <= maxText) return std::string(text);
+std::string clip(std::string_view raw) {
+    std::string plain = TerminalEscapes::stripped(raw);
+    std::string_view text = plain;
+    if (text.size() <= maxText) return plain;
     std::size_t count = U::characterCount(text);
     if (count <= maxText) return std::string(text);
     std::string out(U::characterPrefix(text, maxText));
@@ -46,7 +49,7 @@ std::string clip(std::string_view text) {
 
 std::optional<std::string> hail(std::string_view text) {
     std::string_view trimmed = U::trimWhite(text);
-    if (trimmed.empty() || trimmed.front() == '<') return std::nullopt;
+    if (trimmed.empty() || trimmed.front() == '<' || AgentFeed::interruptMarker(trimmed)) return std::nullopt;
     return clip(trimmed);
 }
 
@@ -63,7 +66,8 @@ std::optional<std::string> tagged(std::string_view text, std::string_view name) 
     return std::string(inner);
 }
 
-std::optional<std::string> firstLines(std::string_view text) {
+std::optional<std::string> firstLines(std::string_view raw) {
+    std::string text = AgentFeed::shown(raw);
     std::vector<std::string_view> kept;
     for (std::string_view piece : U::splitLineBreaks(text)) {
         piece = U::trimWhiteEnd(piece);
@@ -88,6 +92,15 @@ std::optional<std::string> image(const Json& block) {
     const std::string* data = JsonPick::string(*source, "data");
     if (!stype || *stype != "base64" || !data) return std::nullopt;
     return *data;
+}
+
+Item interrupted(std::string id, std::optional<Date> at) {
+    return Item(std::move(id), Kind::cmd, "^C", at, "INTERRUPTED \u2014 the turn was cancelled", std::nullopt, {}, false,
+                false);
+}
+
+std::string omittedNote(std::size_t count) {
+    return count == 1 ? "[image omitted]" : "[" + std::to_string(count) + " images omitted]";
 }
 
 std::optional<std::string> answer(std::string_view text, const std::vector<std::string>& options) {
@@ -181,6 +194,13 @@ public:
         if (!user && *type != "assistant") return;
         const Json* message = JsonPick::object(d, "message");
         if (!message) return;
+        if (user && AgentFeed::metaRow(d)) return;
+        if (user && AgentFeed::compactionRow(d)) {
+            // Not a prompt and not a new turn: one marker where the conversation was summarized.
+            items_.emplace_back(rowId_, Kind::cmd, "COMPACT", at_, "COMPACTED \u2014 the conversation so far was summarized",
+                                std::nullopt, std::vector<std::string>{}, false, false);
+            return;
+        }
         const Json* content = JsonPick::member(*message, "content");
         if (!content) return;
         if (content->is_string()) {
@@ -207,17 +227,24 @@ private:
                 if (!it->detail) it->detail = clip(*output);
                 break;
             }
+        } else if (AgentFeed::interruptMarker(content)) {
+            interruptedHere(rowId_);
         } else if (auto text = hail(content)) {
-            items_.emplace_back(rowId_, Kind::hail, "HAIL", at_, std::move(*text), std::nullopt,
-                                std::vector<std::string>{}, false, false);
+            addHail(rowId_, std::move(*text));
         }
     }
 
+    // The user interrupted the turn: shown as the lane shows a cancelled turn, with the tool uses
+    // that never got their result no longer open.
+    void interruptedHere(const std::string& id) {
+        items_.push_back(interrupted(id, at_));
+        for (const auto& [useId, position] : openTools_) items_[position].open = false;
+    }
+
     void blocks(const Json& content, bool user) {
-        std::vector<std::string> pictures;
-        for (const auto& block : content)
-            if (auto p = image(block)) pictures.push_back(std::move(*p));
+        Pictures pictures = picturesOf(content);
         bool picturesTaken = false;
+        bool textOrResult = false;
         std::size_t j = 0;
         for (const auto& block : content) {
             std::string blockId = rowId_ + "." + std::to_string(j++);
@@ -226,14 +253,16 @@ private:
             if (*type == "text") {
                 const std::string* text = JsonPick::string(block, "text");
                 if (!text) continue;
+                textOrResult = true;
                 if (user) {
                     if (auto h = Subagents::handback(*text)) {
                         items_.push_back(subagentItem(blockId, at_, std::move(*h)));
+                    } else if (AgentFeed::interruptMarker(*text)) {
+                        interruptedHere(blockId);
                     } else if (auto t = hail(*text)) {
-                        items_.emplace_back(blockId, Kind::hail, "HAIL", at_, std::move(*t), std::nullopt,
-                                            std::vector<std::string>{}, false, false);
+                        addHail(blockId, std::move(*t));
                         if (!picturesTaken) {
-                            items_.back().images = pictures;
+                            attach(items_.back(), pictures);
                             picturesTaken = true;
                         }
                     }
@@ -246,9 +275,67 @@ private:
             } else if (*type == "tool_use") {
                 toolUse(block, blockId);
             } else if (*type == "tool_result") {
+                textOrResult = true;
                 toolResult(block);
             }
         }
+        if (user && !textOrResult && !pictures.empty()) imageRow(std::move(pictures));
+    }
+
+    struct Pictures {
+        std::vector<std::string> images;
+        std::size_t omitted = 0;  // images whose data the tail reader blanked
+        bool empty() const { return images.empty() && omitted == 0; }
+    };
+
+    static Pictures picturesOf(const Json& content) {
+        Pictures pictures;
+        for (const auto& block : content) {
+            auto p = image(block);
+            if (!p) continue;
+            if (p->empty()) ++pictures.omitted;
+            else pictures.images.push_back(std::move(*p));
+        }
+        return pictures;
+    }
+
+    // Shows the pictures with the item: the images themselves, and a note for the blanked ones (in
+    // the text of a prompt, in the detail of a tool use).
+    static void attach(Item& item, const Pictures& pictures) {
+        item.images.insert(item.images.end(), pictures.images.begin(), pictures.images.end());
+        if (pictures.omitted == 0) return;
+        std::string& body = item.kind == Kind::hail ? item.text : item.detail.emplace(item.detail.value_or(""));
+        if (!body.empty()) body += '\n';
+        body += omittedNote(pictures.omitted);
+    }
+
+    // The prompt just before, when this row belongs to it: some CLI releases write a prompt with a
+    // pasted image as several user rows (text, image only, text) with one time stamp.
+    Item* samePrompt(bool untimed) {
+        if (items_.empty() || items_.back().kind != Kind::hail || items_.back().at != at_) return nullptr;
+        return at_ || untimed ? &items_.back() : nullptr;
+    }
+
+    void addHail(const std::string& id, std::string text) {
+        if (Item* prompt = samePrompt(false)) {
+            prompt->text = clip(prompt->text + "\n" + text);
+            return;
+        }
+        items_.emplace_back(id, Kind::hail, "HAIL", at_, std::move(text), std::nullopt, std::vector<std::string>{},
+                            false, false);
+    }
+
+    // A user row of images only belongs to the prompt just before it (when it has the same time stamp,
+    // or neither has one); without one, it is a prompt of its own.
+    void imageRow(Pictures pictures) {
+        if (Item* prompt = samePrompt(true)) {
+            attach(*prompt, pictures);
+            return;
+        }
+        items_.emplace_back(rowId_, Kind::hail, "HAIL", at_, "", std::nullopt, std::vector<std::string>{}, false,
+                            false);
+        attach(items_.back(), pictures);
+        if (items_.back().text.empty()) items_.back().text = "[image]";
     }
 
     void toolUse(const Json& block, const std::string& blockId) {
@@ -285,9 +372,7 @@ private:
         auto result = AgentFeed::resultText(content);
         if (JsonPick::boolean(block, "is_error") == std::optional<bool>(true)) item.failed = true;
         item.detail = result ? firstLines(*result) : std::nullopt;
-        if (content && JsonPick::isObjectList(*content))
-            for (const auto& b : *content)
-                if (auto p = image(b)) item.images.push_back(std::move(*p));
+        if (content && JsonPick::isObjectList(*content)) attach(item, picturesOf(*content));
         if (item.kind == Kind::ask && result) item.answer = answer(*result, item.options);
     }
 

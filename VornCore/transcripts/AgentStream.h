@@ -71,7 +71,13 @@ std::string clipNote(std::size_t cut);
 std::optional<std::string> hail(std::string_view text);
 std::optional<std::string> tagged(std::string_view text, std::string_view name);
 std::optional<std::string> firstLines(std::string_view text);
+// The base64 data of an image block; empty when the tail reader blanked it.
 std::optional<std::string> image(const Json& block);
+// The marker of a turn the user interrupted: the lane's cancelled turn, the transcript's interrupt
+// marker row.
+Item interrupted(std::string id, std::optional<Date> at);
+// What an item shows in place of `count` images whose data was blanked.
+std::string omittedNote(std::size_t count);
 std::optional<std::string> answer(std::string_view text, const std::vector<std::string>& options);
 std::vector<Item> withEditSummaries(std::vector<Item> items);
 

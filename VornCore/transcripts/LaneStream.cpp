@@ -187,7 +187,7 @@ void LaneStream::push(const Json& r) {
 void LaneStream::userMessage(const Json& r, const std::string& seq, std::optional<Date> at) {
     textAt_.reset();
     const std::string* content = JsonPick::string(r, "content");
-    if (content && U::startsWith(*content, "[Request interrupted by user")) return;
+    if (content && AgentFeed::interruptMarker(*content)) return;
     if (content && !content->empty()) {
         std::string c = AgentStream::clip(*content);
         if (!echoes_.empty() && items_[echoes_.back()].text == c) {
@@ -221,8 +221,10 @@ void LaneStream::toolCallProposed(const Json& r, std::optional<Date> at) {
         append(Item(*id, Kind::ask, "ASK", at, AgentStream::clip(*question), std::nullopt, std::move(options), false,
                     true));
     } else {
-        append(Item(*id, Kind::tool, AgentFeed::tag(name), at, AgentStream::clip(AgentFeed::summary(name, args)),
-                    std::nullopt, {}, false, true));
+        std::string summary = AgentFeed::summary(name, args);
+        if (summary == name) bare_.insert(items_.size());
+        append(Item(*id, Kind::tool, AgentFeed::tag(name), at, AgentStream::clip(summary), std::nullopt, {}, false,
+                    true));
     }
     byTool_[*id] = items_.size() - 1;
     if (state_ != "waiting") state_ = "working";
@@ -250,9 +252,20 @@ void LaneStream::permissionPrompt(const Json& r, std::optional<Date> at) {
         setOpen(position, true);
     } else {
         std::string text;
-        if (known != byTool_.end()) text = items_[known->second].tag + " \u00B7 " + items_[known->second].text;
-        else if (const std::string* p = JsonPick::string(r, "proposed_pattern")) text = *p;
-        else text = "permission";
+        const std::string* pattern = JsonPick::string(r, "proposed_pattern");
+        if (known != byTool_.end()) {
+            // A call whose summary is only its tool's name says nothing of what is to be approved: the
+            // proposed pattern (a codex approval's command) says more whenever it is more than that name.
+            const Item& call = items_[known->second];
+            bool bare = bare_.count(known->second) > 0;
+            bool telling = pattern && !pattern->empty() && *pattern != call.text && pattern->front() != '{' &&
+                           !U::contains(*pattern, "/requestApproval");
+            text = call.tag + " \u00B7 " + (bare && telling ? *pattern : call.text);
+        } else if (pattern) {
+            text = *pattern;
+        } else {
+            text = "permission";
+        }
         Item item("permit-" + *requestId, Kind::ask, "PERMIT", at, AgentStream::clip(text), std::nullopt,
                   options ? *options : answers, false, true);
         item.answers = std::move(answers);
@@ -286,8 +299,7 @@ void LaneStream::turnComplete(const Json& r, const std::string& seq, std::option
     if (const std::string* m = JsonPick::string(r, "model")) model_ = *m;
     const std::string* stop = JsonPick::string(r, "stop");
     if (stop && *stop == "cancelled") {
-        append(Item("c" + seq, Kind::cmd, "^C", at, "INTERRUPTED \u2014 the turn was cancelled", std::nullopt, {},
-                    false, false));
+        append(AgentStream::interrupted("c" + seq, at));
         std::set<std::size_t> open;
         open.swap(openItems_);
         for (std::size_t position : open) {

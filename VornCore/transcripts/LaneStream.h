@@ -64,6 +64,7 @@ private:
     std::set<std::size_t> openPrompts_;                      // open items with a request id
     std::unordered_map<std::size_t, std::string> permitFor_;  // permission item -> its tool call
     std::vector<std::size_t> echoes_;                        // items whose id begins "echo"
+    std::set<std::size_t> bare_;                             // tool items whose summary is only the tool's name
     // The reply text being collected at textAt_, clipped like every item body: characters counted
     // so far before its last character, the bytes of that last character (it may still grow), and
     // where the kept characters end once the text is clipped.

@@ -9,6 +9,7 @@
 
 #include "VornCore/text/UnicodeText.h"
 #include "VornCore/transcripts/AgentFeed.h"
+#include "VornCore/transcripts/ToolBlocks.h"
 #include "VornCore/transcripts/Json.h"
 
 namespace vorn::Subagents {
@@ -40,7 +41,6 @@ std::optional<Meta> meta(std::string_view id, std::string_view json) {
 }
 
 Run run(const Meta& meta, std::string_view jsonl) {
-    static const Json empty = Json::object();
     Run r;
     r.meta = meta;
     for (std::string_view piece : U::split(jsonl, '\n', false)) {
@@ -52,22 +52,17 @@ Run run(const Meta& meta, std::string_view jsonl) {
                 r.updated = at;
             }
         }
-        const Json* message = JsonPick::object(*d, "message");
-        const Json* content = message ? JsonPick::objectList(*message, "content") : nullptr;
-        if (!content) continue;
-        for (const auto& block : *content) {
-            const std::string* type = JsonPick::string(block, "type");
-            if (!type || *type != "tool_use") continue;
-            const std::string* n = JsonPick::string(block, "name");
-            std::string name = n ? *n : "TOOL";
-            if (name == "SubagentHandback") {
-                r.done = true;
-                continue;
-            }
-            ++r.tools[name];
-            const Json* input = JsonPick::object(block, "input");
-            r.last = AgentFeed::summary(name, input ? *input : empty);
-        }
+        ToolBlocks::walk(
+            *d,
+            [&](const ToolBlocks::ToolUse& use) {
+                if (use.name == "SubagentHandback") {
+                    r.done = true;
+                    return;
+                }
+                ++r.tools[use.name];
+                r.last = AgentFeed::summary(use.name, use.input);
+            },
+            ToolBlocks::Ignore{});
     }
     return r;
 }

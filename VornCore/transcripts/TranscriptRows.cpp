@@ -1,6 +1,24 @@
 #include "VornCore/transcripts/TranscriptRows.h"
 
+#include "VornCore/text/JsonNesting.h"
+
 namespace vorn::AgentStream {
+namespace {
+
+// True for a row whose own "type" is "progress" (hook and tool progress): most lines of a recent
+// claude transcript, and none of them read by anything that shows the session. Told from the text
+// without parsing it: the marker must stand at the top level of the object, not inside a nested one
+// (a JSON string cannot hold it, since its quotes would be escaped there).
+bool progressRow(std::string_view line) {
+    static constexpr std::string_view marker = "\"type\":\"progress\"";
+    std::size_t at = line.find(marker);
+    if (at == std::string_view::npos) return false;
+    JsonNesting nesting;
+    for (std::size_t i = 0; i < at; ++i) nesting.feed(line[i]);
+    return nesting.depth() == 1 && !nesting.inString();
+}
+
+}  // namespace
 
 std::vector<Row> rows(std::string_view jsonl) {
     std::vector<Row> out;
@@ -16,6 +34,7 @@ std::vector<Row> rows(std::string_view jsonl) {
         // A cheap test before the parser: only a line that opens an object can give a row.
         std::size_t first = piece.find_first_not_of(" \t\r");
         if (first == std::string_view::npos || piece[first] != '{') continue;
+        if (progressRow(piece)) continue;
         Json parsed = Json::parse(piece.begin(), piece.end(), nullptr, false);
         if (parsed.is_discarded() || !parsed.is_object()) continue;
         out.push_back(Row{number, std::move(parsed)});

@@ -1,6 +1,7 @@
 #pragma once
 // The numbered rows of an agent transcript (JSON Lines): one JSON object per non-empty line,
-// numbered from 1; a line that does not read as an object is skipped but keeps its number.
+// numbered from 1; a line that does not read as an object is skipped but keeps its number, and so
+// is a "progress" row, which no reader uses.
 #include <cstdint>
 #include <string_view>
 #include <vector>

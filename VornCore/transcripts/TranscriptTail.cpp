@@ -12,10 +12,28 @@ namespace vorn::TranscriptTail {
 
 namespace {
 
-// Appends `line` to `out`, emptying its long "data" strings when the line itself is too long.
+// Appends `line` to `out`, emptying its long image strings when the line itself is too long. When
+// the line is still too long (several images each under the limit), every image string goes.
 void appendLine(std::string& out, std::string_view line) {
-    if (static_cast<std::int64_t>(line.size()) > blobLimit) out += elide(line, blobLimit);
-    else out += line;
+    if (static_cast<std::int64_t>(line.size()) <= blobLimit) {
+        out += line;
+        return;
+    }
+    std::string elided = elide(line, blobLimit);
+    if (static_cast<std::int64_t>(elided.size()) > blobLimit) elided = elide(elided, 0);
+    out += elided;
+}
+
+// Where the string value that follows `"key":"` ends in `after`: the first quote no backslash escapes.
+std::size_t stringEnd(std::string_view after) {
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        if (after[i] == '\\') {
+            ++i;
+            continue;
+        }
+        if (after[i] == '"') return i;
+    }
+    return std::string_view::npos;
 }
 
 }  // namespace
@@ -70,36 +88,34 @@ std::optional<std::string> read(const std::string& path, std::int64_t minLines, 
 }
 
 std::string elide(std::string_view line, std::int64_t limit) {
-    static constexpr std::string_view marker = "\"data\":\"";
+    // Images are "data" of an image block's source, and "base64" where a Read tool's result repeats
+    // the file it read ("toolUseResult"."file"."base64").
+    static constexpr std::string_view markers[] = {"\"data\":\"", "\"base64\":\""};
     std::string out;
     out.reserve(std::min<std::size_t>(line.size(), 1 << 20));
-    std::string_view rest = line;
+    // The next place of each marker at or after `from`, found again only once passed, so that a line
+    // is searched once for each marker however many values it holds.
+    std::size_t next[2] = {line.find(markers[0]), line.find(markers[1])};
+    std::size_t from = 0;
     while (true) {
-        std::size_t at = rest.find(marker);
+        for (int k = 0; k < 2; ++k)
+            if (next[k] != std::string_view::npos && next[k] < from) next[k] = line.find(markers[k], from);
+        const int k = next[1] < next[0] ? 1 : 0;
+        const std::size_t at = next[k];
         if (at == std::string_view::npos) {
-            out += rest;
+            out += line.substr(from);
             return out;
         }
-        out += rest.substr(0, at + marker.size());
-        std::string_view after = rest.substr(at + marker.size());
-        // The value ends at the first quote that no backslash escapes.
-        std::size_t close = std::string_view::npos;
-        for (std::size_t i = 0; i < after.size(); ++i) {
-            if (after[i] == '\\') {
-                ++i;
-                continue;
-            }
-            if (after[i] == '"') {
-                close = i;
-                break;
-            }
-        }
+        const std::size_t start = at + markers[k].size();
+        out += line.substr(from, start - from);
+        std::string_view after = line.substr(start);
+        std::size_t close = stringEnd(after);
         if (close == std::string_view::npos) {
             out += after;
             return out;
         }
         if (static_cast<std::int64_t>(close) <= limit) out += after.substr(0, close);
-        rest = after.substr(close);
+        from = start + close;
     }
 }
 

@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "quon-zera/FrameDecoder.h"
 #include "quon-zera/HolderFrame.h"
 #include "quon-zera/JsonReader.h"
 #include "quon-zire/cli/ClientSocket.h"
@@ -48,11 +49,11 @@ void show_refusal(const std::vector<std::uint8_t>& payload) {
 }
 
 // Handles what the socket has; false when the session has ended.
-bool serve_socket(int socket_fd, std::vector<std::uint8_t>& pending, std::uint8_t* buffer) {
+bool serve_socket(int socket_fd, FrameDecoder& decoder, std::uint8_t* buffer) {
     ssize_t n = ::read(socket_fd, buffer, kTransferSize);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return true;
     if (n <= 0) return false;
-    auto decoded = decode_frames(pending, {buffer, static_cast<std::size_t>(n)}, kMaxFramePayload);
+    auto decoded = decoder.feed({buffer, static_cast<std::size_t>(n)});
     for (const auto& frame : decoded.frames) {
         if (frame.kind == frame_kind::output)
             write_all(STDOUT_FILENO, {reinterpret_cast<const char*>(frame.payload.data()), frame.payload.size()});
@@ -76,7 +77,7 @@ void send_focus(int socket_fd) { send_op(socket_fd, {{"op", "focus"}}); }
 
 AttachEnd attach_loop(int socket_fd, bool read_only) {
     std::vector<std::uint8_t> buffer(kTransferSize);
-    std::vector<std::uint8_t> pending;
+    FrameDecoder decoder(kMaxFramePayload);
     for (;;) {
         if (window_changed.exchange(false) && !read_only) {
             send_window_size(socket_fd, STDIN_FILENO);
@@ -88,7 +89,7 @@ AttachEnd attach_loop(int socket_fd, bool read_only) {
             return {"poll failed on", 1};
         }
         // The socket first, so that output already received shows before a detach takes effect.
-        if (entries[0].revents != 0 && !serve_socket(socket_fd, pending, buffer.data())) return {"session ended:", 0};
+        if (entries[0].revents != 0 && !serve_socket(socket_fd, decoder, buffer.data())) return {"session ended:", 0};
         if (entries[1].revents == 0) continue;
         ssize_t n = ::read(STDIN_FILENO, buffer.data(), kTransferSize);
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;

@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "quon-zera/HolderFrame.h"
-#include "quon-zire/Die.h"
+#include "quon-zire/common/Die.h"
 #include "quon-zire/cli/AttachLoop.h"
 #include "quon-zire/cli/ClientSocket.h"
 #include "quon-zire/cli/RecordFields.h"
@@ -71,6 +71,9 @@ void verb_attach(const std::vector<std::string>& args) {
     }
 
     enter_raw_mode(STDIN_FILENO);
+    // The replay sets the scroll region the session's program uses, if any; a region left on this
+    // terminal by an earlier program would otherwise cut the replay short.
+    write_all(STDOUT_FILENO, "\x1b" "7\x1b[r\x1b" "8");
     watch_window_changes();
     AttachEnd end = attach_loop(*socket_fd, parsed.read_only);
 

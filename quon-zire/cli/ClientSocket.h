@@ -1,5 +1,6 @@
 #pragma once
 // The client end of a session socket, as the verbs use it.
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -7,11 +8,19 @@
 
 namespace quon {
 
-// A connected unix stream socket to `path` (close on exec), or none when the path does not fit the
-// socket address, no socket can be made or nothing accepts the connection.
-std::optional<int> connect_session_socket(const std::string& path);
+// How long a verb waits for a holder to take its connection, and then for each write to go out: a
+// holder that does not serve its socket (stopped, or out of descriptors with its backlog full) counts
+// as one that does not answer, never as a reason to hang.
+inline constexpr std::chrono::milliseconds kConnectTimeout{3000};
 
-// Sends all of `bytes`, repeating partial writes. A peer that has gone gives false, never SIGPIPE.
+// A connected unix stream socket to `path` (close on exec), or none when the path does not fit the
+// socket address, no socket can be made or nothing takes the connection within `timeout`. Writes on
+// the socket give up after `timeout` too.
+std::optional<int> connect_session_socket(const std::string& path,
+                                          std::chrono::milliseconds timeout = kConnectTimeout);
+
+// Sends all of `bytes`, repeating partial writes. A peer that has gone, or that takes nothing for the
+// socket's write time-out, gives false, never SIGPIPE.
 bool send_whole(int fd, std::span<const std::uint8_t> bytes);
 
 }  // namespace quon

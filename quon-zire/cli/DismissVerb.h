@@ -5,7 +5,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "quon-zire/SessionPaths.h"
+#include "quon-zire/common/SessionPaths.h"
 
 namespace quon {
 

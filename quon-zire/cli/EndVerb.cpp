@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "quon-zera/HolderFrame.h"
-#include "quon-zire/BootId.h"
+#include "quon-zire/common/BootId.h"
 #include "quon-zire/cli/ClientSocket.h"
 #include "quon-zire/cli/RecordFields.h"
 #include "quon-zire/cli/RecordScan.h"

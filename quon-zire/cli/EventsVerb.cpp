@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "quon-zera/Utf8.h"
-#include "quon-zire/ArgumentList.h"
+#include "quon-zire/common/ArgumentList.h"
 #include "quon-zire/cli/ClientSocket.h"
 #include "quon-zire/cli/OpExchange.h"
 #include "quon-zire/cli/RecordFields.h"
@@ -21,12 +21,21 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr auto kExtraRead = std::chrono::milliseconds(400);
+// How long `events` goes on reading a replay that is still arriving when its time is up.
+constexpr auto kReplayGrace = std::chrono::seconds(10);
 constexpr double kLongestWait = 365.0 * 24 * 3600;
 
 bool has_event_after(const std::vector<nlohmann::json>& events, unsigned long long since) {
     for (const auto& event : events)
         if (auto seq = event_seq(event); seq && *seq > since) return true;
     return false;
+}
+
+// True while the replay has not yet reached `newest`, the last line the record had numbered.
+bool replay_unfinished(const std::vector<nlohmann::json>& events, unsigned long long newest) {
+    for (auto it = events.rbegin(); it != events.rend(); ++it)
+        if (auto seq = event_seq(*it); seq && *seq >= newest) return false;
+    return true;
 }
 
 }  // namespace
@@ -81,10 +90,21 @@ void verb_events(const std::vector<std::string>& args) {
     auto fd = connect_session_socket(verb_session_paths(id)->socket);
     if (!fd) print_json_and_exit({{"error", "holder_did_not_answer"}, {"id", shown_id}, {"ok", false}}, exit_code::no_answer);
     auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(wait)) + kExtraRead;
-    auto frames = gather_frames(*fd, deadline, [&](const GatheredFrames& gathered, bool reply) {
-        return reply || (wait > 0 && has_event_after(gathered.events, since));
-    });
+    // The record numbers the lines made until it was written; those after `since` are all in the
+    // replay, so the replay is read to the end even when it is longer than the time allowed.
+    auto newest = static_cast<unsigned long long>(std::max<std::int64_t>(field_integer(record, "seq").value_or(0), 0));
+    auto unfinished = [&](const GatheredFrames& gathered) {
+        return newest > since && replay_unfinished(gathered.events, newest);
+    };
+    auto frames = gather_frames(
+        *fd, deadline,
+        [&](const GatheredFrames& gathered, bool reply) {
+            return reply || (wait > 0 && has_event_after(gathered.events, since) && !unfinished(gathered));
+        },
+        deadline + kReplayGrace, unfinished);
     ::close(*fd);
+    if (unfinished(frames))
+        print_json_and_exit({{"error", "holder_did_not_answer"}, {"id", shown_id}, {"ok", false}}, exit_code::no_answer);
     auto kept = events_after(frames.events, since);
     if (kept.empty()) {
         // A holder that never said a word did not serve the session: that is no "nothing new".

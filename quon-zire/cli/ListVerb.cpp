@@ -7,8 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "quon-zire/BootId.h"
-#include "quon-zire/SessionsDir.h"
+#include "quon-zire/common/BootId.h"
+#include "quon-zire/common/SessionsDir.h"
 #include "quon-zire/cli/ListEntry.h"
 #include "quon-zire/cli/RecordFields.h"
 #include "quon-zire/cli/RecordScan.h"

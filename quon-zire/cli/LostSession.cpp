@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "quon-zera/Utf8.h"
-#include "quon-zire/BootId.h"
+#include "quon-zire/common/BootId.h"
 #include "quon-zire/cli/RecordScan.h"
 #include "quon-zire/cli/VerbOutcome.h"
 #include "quon-zire/cli/VerbSession.h"

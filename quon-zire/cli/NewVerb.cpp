@@ -8,8 +8,8 @@
 #include <nlohmann/json.hpp>
 
 #include "quon-zera/Utf8.h"
-#include "quon-zire/AgentKind.h"
-#include "quon-zire/ArgumentList.h"
+#include "quon-zire/common/AgentKind.h"
+#include "quon-zire/common/ArgumentList.h"
 #include "quon-zire/cli/HolderSpawn.h"
 #include "quon-zire/cli/VerbOutcome.h"
 #include "quon-zire/cli/VerbSession.h"

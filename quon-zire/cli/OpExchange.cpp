@@ -7,6 +7,7 @@
 #include <array>
 #include <cerrno>
 
+#include "quon-zera/FrameDecoder.h"
 #include "quon-zera/HolderFrame.h"
 #include "quon-zire/cli/ClientSocket.h"
 
@@ -50,20 +51,29 @@ bool take_frames(const std::vector<HolderFrame>& frames, GatheredFrames& gathere
 }  // namespace
 
 GatheredFrames gather_frames(int fd, Clock::time_point deadline,
-                             const std::function<bool(const GatheredFrames&, bool)>& done) {
+                             const std::function<bool(const GatheredFrames&, bool)>& done,
+                             Clock::time_point last_deadline,
+                             const std::function<bool(const GatheredFrames&)>& unfinished) {
     GatheredFrames gathered;
-    std::vector<std::uint8_t> pending;
+    FrameDecoder decoder(kMaxReplyPayload);
     std::array<std::uint8_t, kReadChunk> chunk;
-    while (Clock::now() < deadline) {
+    auto reading_until = [&] {
+        if (unfinished && Clock::now() >= deadline && unfinished(gathered)) return last_deadline;
+        return deadline;
+    };
+    for (auto until = deadline; Clock::now() < (until = reading_until());) {
         pollfd entry{fd, POLLIN, 0};
-        int ready = ::poll(&entry, 1, poll_milliseconds(deadline));
+        int ready = ::poll(&entry, 1, poll_milliseconds(until));
         if (ready < 0 && errno == EINTR) continue;
         if (ready <= 0) continue;
         ssize_t n = ::read(fd, chunk.data(), chunk.size());
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
+        if (n <= 0) {
+            gathered.closed = true;
+            break;
+        }
         gathered.heard = true;
-        auto decoded = decode_frames(pending, {chunk.data(), static_cast<std::size_t>(n)}, kMaxReplyPayload);
+        auto decoded = decoder.feed({chunk.data(), static_cast<std::size_t>(n)});
         bool reply = take_frames(decoded.frames, gathered);
         if (decoded.too_long) break;
         if (done(gathered, reply)) break;
@@ -80,7 +90,7 @@ ExchangeResult exchange_op(const std::string& socket_path, const nlohmann::json&
     }
     auto frames = gather_frames(*fd, Clock::now() + window, [](const GatheredFrames&, bool reply) { return reply; });
     ::close(*fd);
-    if (!frames.heard) return {ExchangeFailure::no_answer, std::move(frames)};
+    if (!frames.heard || (frames.closed && frames.replies.empty())) return {ExchangeFailure::no_answer, std::move(frames)};
     return {std::nullopt, std::move(frames)};
 }
 

@@ -23,6 +23,7 @@ struct GatheredFrames {
     std::vector<nlohmann::json> replies;  // 'j' objects with an `op` member, in arrival order
     std::vector<nlohmann::json> events;   // parsed 'e' payloads, in arrival order
     bool heard = false;                   // the holder sent at least one frame of any kind
+    bool closed = false;                  // the connection ended (end of stream or a read error)
 };
 
 enum class ExchangeFailure { no_connection, write_failed, no_answer };
@@ -34,13 +35,18 @@ struct ExchangeResult {
 
 // Reads frames from `fd` until `deadline`, end of stream or a read error; after each read, stops
 // when `done` says the frames gathered so far are enough. Each wait for input lasts 1 to 200 ms.
+// While `unfinished` says the frames are not all there yet, reading goes on past `deadline`, up to
+// `last_deadline`.
 GatheredFrames gather_frames(int fd, std::chrono::steady_clock::time_point deadline,
-                             const std::function<bool(const GatheredFrames&, bool read_brought_reply)>& done);
+                             const std::function<bool(const GatheredFrames&, bool read_brought_reply)>& done,
+                             std::chrono::steady_clock::time_point last_deadline = {},
+                             const std::function<bool(const GatheredFrames&)>& unfinished = {});
 
 // Connects to `socket_path`, writes `op` as one 'j' frame and listens for the reply window; ends
 // early on a reply. A holder that sends nothing at all within the window, or closes the connection
-// without having sent anything, did not answer: a stalled or dying holder is never taken for one that
-// accepted the op. (A live holder always sends its status object to a new connection.)
+// without a reply, did not answer: a holder that takes an op keeps the connection, so one that drops
+// it (a dying holder, or one that cut off the connection before reading the op) is never taken for
+// one that accepted the op. (A live holder always sends its status object to a new connection.)
 ExchangeResult exchange_op(const std::string& socket_path, const nlohmann::json& op,
                            std::chrono::milliseconds window = kReplyWindow);
 

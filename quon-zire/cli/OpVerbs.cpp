@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "quon-zera/Utf8.h"
-#include "quon-zire/ArgumentList.h"
+#include "quon-zire/common/ArgumentList.h"
 #include "quon-zire/cli/OpExchange.h"
 #include "quon-zire/cli/RecordFields.h"
 #include "quon-zire/cli/VerbOutcome.h"

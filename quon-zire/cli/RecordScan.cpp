@@ -1,5 +1,8 @@
 #include "quon-zire/cli/RecordScan.h"
 
+#include <fstream>
+#include <iterator>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -73,7 +76,12 @@ std::vector<ScannedRecord> scan_session_records(const std::string& dir) {
 
 bool process_answers(long long pid) {
     if (pid < 2 || pid > INT_MAX) return false;
-    return ::kill(static_cast<pid_t>(pid), 0) == 0;
+    if (::kill(static_cast<pid_t>(pid), 0) != 0) return false;
+    // A process that has ended but was not yet reaped still answers signal 0: its state says it is gone.
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    auto name_end = text.rfind(')');
+    return !(name_end != std::string::npos && name_end + 2 < text.size() && text[name_end + 2] == 'Z');
 }
 
 bool is_quon_holder(const nlohmann::json& record) {

@@ -36,7 +36,8 @@ bool holder_is_alive(const nlohmann::json& record, const std::string& current_bo
 // application's own holder writes records too, and its sessions are not ours to end or recover.
 bool is_quon_holder(const nlohmann::json& record);
 
-// Whether process `pid` exists and takes signal 0 from us; false for numbers below 2.
+// Whether process `pid` exists, takes signal 0 from us and has not ended (a zombie has); false for
+// numbers below 2.
 bool process_answers(long long pid);
 
 }  // namespace quon

@@ -5,8 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include "quon-zera/Utf8.h"
-#include "quon-zire/ArgumentList.h"
-#include "quon-zire/BootId.h"
+#include "quon-zire/common/ArgumentList.h"
+#include "quon-zire/common/BootId.h"
 #include "quon-zire/cli/HolderSpawn.h"
 #include "quon-zire/cli/LostSession.h"
 #include "quon-zire/cli/OpExchange.h"

@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "quon-zire/HolderVersion.h"
+#include "quon-zire/common/HolderVersion.h"
 #include "quon-zire/cli/RecordFields.h"
 #include "quon-zire/cli/TextColumns.h"
 

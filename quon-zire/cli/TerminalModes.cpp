@@ -10,10 +10,12 @@ namespace quon {
 namespace {
 
 // Leave the alternate screen, show the cursor, stop mouse button, drag and motion reporting and the
-// SGR mouse encoding, stop bracketed paste, reset the attributes.
+// SGR mouse encoding, stop bracketed paste, reset the attributes, and give the scrolling back the
+// whole window (a program's scroll region would otherwise stay, and the shell would scroll only part
+// of it); the cursor is saved around that, since setting the region moves it home.
 constexpr char kResetSequences[] =
-    "\x1b[?1049l\x1b[?25h\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1006l\x1b[?2004l\x1b[0m";
-static_assert(sizeof kResetSequences - 1 == 58);
+    "\x1b[?1049l\x1b[?25h\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1006l\x1b[?2004l\x1b[0m\x1b" "7\x1b[r\x1b" "8";
+static_assert(sizeof kResetSequences - 1 == 65);
 
 // Signals whose default action ends the process; each would otherwise leave the terminal raw.
 constexpr int kEndingSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL,

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <map>
 
-#include "quon-zire/HolderVersion.h"
+#include "quon-zire/common/HolderVersion.h"
 #include "quon-zire/cli/AttachVerb.h"
 #include "quon-zire/cli/DismissVerb.h"
 #include "quon-zire/cli/EndVerb.h"

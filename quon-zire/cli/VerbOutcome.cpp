@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "quon-zera/JsonWriter.h"
-#include "quon-zire/HolderVersion.h"
+#include "quon-zire/common/HolderVersion.h"
 
 namespace quon {
 

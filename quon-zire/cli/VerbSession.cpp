@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "quon-zera/Utf8.h"
-#include "quon-zire/SessionsDir.h"
+#include "quon-zire/common/SessionsDir.h"
 #include "quon-zire/cli/RecordScan.h"
 #include "quon-zire/cli/VerbOutcome.h"
 

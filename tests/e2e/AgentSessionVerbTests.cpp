@@ -102,6 +102,47 @@ TEST_F(AgentSessionVerbs, NewThenSayThenEventsShowTheTurn) {
     EXPECT_EQ(model.answer()["reason"], "set_model is not routed for grok");
 }
 
+TEST_F(AgentSessionVerbs, ALongSessionStaysReachableAndItsVerbsAnswerTruly) {
+    auto id = start_grok();
+    ASSERT_FALSE(id.empty());
+    // Twelve texts of 1.5 MB: more event lines than a viewer's queue may hold at once.
+    ASSERT_EQ(run_verb({"say", id, "big", "12"}).code, 0);
+    auto record_path = dir_ / (id + ".json");
+    ASSERT_TRUE(eventually([&] {
+        auto record = read_json_file(record_path);
+        return record.value("seq", 0) >= 14 && record.value("agent_state", "") == "IDLE";
+    }, 60, [] { ::poll(nullptr, 0, 50); }));
+    int seq = read_json_file(record_path)["seq"];
+
+    // The whole replay arrives, ending with the newest line, without gaps.
+    auto all = run_verb({"events", id});
+    ASSERT_EQ(all.code, 0) << all.err;
+    auto lines = json_lines(all.out);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back()["seq"], seq);
+    for (std::size_t i = 1; i < lines.size(); ++i) EXPECT_EQ(lines[i]["seq"], lines[i - 1]["seq"].get<int>() + 1);
+
+    auto tail = run_verb({"events", id, "--since", std::to_string(seq - 2)});
+    EXPECT_EQ(tail.code, 0);
+    auto tail_lines = json_lines(tail.out);
+    ASSERT_EQ(tail_lines.size(), 2u) << tail.out.size();
+    EXPECT_EQ(tail_lines[1]["seq"], seq);
+
+    // An accepted say really starts the turn.
+    auto said = run_verb({"say", id, "still", "here"});
+    EXPECT_EQ(said.code, 0) << said.out;
+    auto events = events_until(id, [&](const auto& e) {
+        for (const auto& event : e)
+            if (event.value("type", "") == "user_message" && event.value("content", "") == "still here") return true;
+        return false;
+    });
+    EXPECT_FALSE(events.empty());
+
+    auto ended = run_verb({"end", id});
+    EXPECT_EQ(ended.code, 0) << ended.err;
+    EXPECT_FALSE(std::filesystem::exists(dir_ / (id + ".sock")));
+}
+
 TEST_F(AgentSessionVerbs, AnswerNeedsASessionCreatedWithCliAnswers) {
     auto id = start_grok();
     ASSERT_FALSE(id.empty());

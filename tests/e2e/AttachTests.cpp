@@ -116,6 +116,34 @@ TEST_F(Attach, ASignalStillRestoresTheTerminal) {
     EXPECT_TRUE(holder_runs());
 }
 
+TEST_F(Attach, QueriesMadeBeforeAreNotAnsweredIntoTheSessionOnReattach) {
+    // The program asked for the cursor position, the device attributes and the background colour
+    // while nobody who answers was attached.
+    ASSERT_TRUE(session.record_shows([](const nlohmann::json& r) { return r.value("pid", 0) > 0; }));
+    session.first.send_input("printf '\\033[6n\\033[c\\033[>c\\033]11;?\\007'; echo ASKED-$((1+1))\r");
+    ASSERT_TRUE(session.first.read_until_output("ASKED-2")) << session.first.output();
+    attach({}, "viewer 2 attached");
+    // The terminal answers queries as it meets them, so an answer to the replay would reach the
+    // shell before this line and spoil it.
+    pane->type("echo AFTER-$((2+3))");
+    pane->keys({"Enter"});
+    EXPECT_TRUE(pane->shows("AFTER-5"));
+    EXPECT_EQ(pane->screen().find("^["), std::string::npos) << pane->screen();
+    EXPECT_EQ(session.first.output().find("^["), std::string::npos);
+}
+
+TEST_F(Attach, DetachGivesTheScrollRegionBack) {
+    ASSERT_TRUE(session.record_shows([](const nlohmann::json& r) { return r.value("pid", 0) > 0; }));
+    session.first.send_input("printf '\\033[5;10r'; echo REGION-$((1+1))\r");
+    ASSERT_TRUE(session.first.read_until_output("REGION-2"));
+    attach({}, "viewer 2 attached");
+    EXPECT_TRUE(eventually([&] { return pane->format("#{scroll_region_upper},#{scroll_region_lower}") == "4,9"; },
+                           10, [] { ::poll(nullptr, 0, 20); }));
+    pane->keys({"C-\\"});
+    EXPECT_TRUE(pane->shows("EXIT=0"));
+    EXPECT_EQ(pane->format("#{scroll_region_upper},#{scroll_region_lower}"), "0,29");
+}
+
 TEST_F(Attach, AnAgentSessionHasNoTerminal) {
     std::ofstream(dir / "b0b0.json") << R"({"lane":"agent"})";
     auto pane = TmuxPane("env VORN_SESSIONS_DIR=" + dir.path() + " " + holder_program() +

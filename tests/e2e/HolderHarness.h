@@ -5,6 +5,8 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +17,14 @@
 extern char** environ;
 
 namespace vorn::test {
+
+// True when `pid` has ended but was not reaped yet (its parent is gone or busy).
+inline bool process_is_zombie(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    auto name_end = text.rfind(')');
+    return name_end != std::string::npos && name_end + 2 < text.size() && text[name_end + 2] == 'Z';
+}
 
 inline std::string holder_program() { return std::string(VORN_BIN_DIR) + "/quon-hold"; }
 

@@ -3,10 +3,14 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <spawn.h>
 
 #include <filesystem>
 #include <fstream>
 
+#include "e2e/FakeHolder.h"
 #include "e2e/HolderHarness.h"
 
 namespace vorn {
@@ -30,6 +34,72 @@ protected:
         return ::lstat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
     }
 };
+
+// Started the way a shell starts a command: as the leader of its own process group.
+pid_t spawn_as_group_leader(const std::vector<std::string>& args) {
+    std::vector<std::string> all = {test::holder_program()};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& arg : all) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    posix_spawnattr_t attributes;
+    ::posix_spawnattr_init(&attributes);
+    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    ::posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    pid_t pid = -1;
+    if (::posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ) != 0) pid = -1;
+    ::posix_spawn_file_actions_destroy(&actions);
+    ::posix_spawnattr_destroy(&attributes);
+    return pid;
+}
+
+TEST_F(HolderE2E, AHolderStartedFromAShellLeavesItsForegroundAndEndsCleanlyOnSigterm) {
+    pid_t started = spawn_as_group_leader({"--id", "2b", "--", "/bin/sh", "-c", "sleep 600"});
+    ASSERT_GT(started, 0);
+    std::optional<int> code;
+    test::eventually([&] {
+        int status = 0;
+        if (::waitpid(started, &status, WNOHANG) == started) code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return code.has_value();
+    }, 10, [] { ::poll(nullptr, 0, 20); });
+    if (!code) {
+        ::kill(started, SIGKILL);
+        ::waitpid(started, nullptr, 0);
+    }
+    ASSERT_EQ(code, 0);  // the shell gets its prompt back
+    EXPECT_TRUE(std::filesystem::exists(dir / "2b.sock"));
+    nlohmann::json record;
+    ASSERT_TRUE(test::eventually([&] { return (record = test::read_json_file(dir / "2b.json")).is_object(); }, 10,
+                                 [] { ::poll(nullptr, 0, 20); }));
+    pid_t holder = record["holder_pid"];
+    EXPECT_NE(holder, started);
+    EXPECT_EQ(::getsid(holder), holder);  // it leads a session of its own, away from the terminal
+
+    ASSERT_EQ(::kill(holder, SIGTERM), 0);
+    EXPECT_TRUE(test::eventually(
+        [&] { return !std::filesystem::exists(dir / "2b.sock") && !std::filesystem::exists(dir / "2b.json"); }, 10,
+        [] { ::poll(nullptr, 0, 20); }));
+    EXPECT_NE(test::read_text_file(dir / "2b.signals.log").find("SIGTERM received: ending the session"),
+              std::string::npos);
+    pid_t program = record["pid"];
+    EXPECT_TRUE(test::eventually([&] { return ::kill(program, 0) != 0 || test::process_is_zombie(program); }, 10,
+                                 [] { ::poll(nullptr, 0, 20); }));
+}
+
+TEST_F(HolderE2E, AKilledHolderNotYetReapedCountsAsGone) {
+    Session session(dir.path(), "2c", {"/bin/sh"});
+    ASSERT_TRUE(session.record_shows([](const nlohmann::json& r) { return r.contains("holder_pid"); }));
+    ASSERT_EQ(::kill(session.holder.pid(), SIGKILL), 0);  // this test is its parent and does not reap it yet
+    ASSERT_TRUE(test::eventually([&] { return test::process_is_zombie(session.holder.pid()); }, 10,
+                                 [] { ::poll(nullptr, 0, 20); }));
+    auto ended = test::run_verb({"end", "2c"});
+    EXPECT_EQ(ended.code, 0) << ended.err;
+    EXPECT_NE(ended.err.find("is already gone"), std::string::npos) << ended.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "2c.json"));
+}
 
 TEST_F(HolderE2E, NewViewerGetsTheLastMiBOfOutputThenTheRecord) {
     std::string pattern;

@@ -114,14 +114,14 @@ TEST_F(SessionVerbs, OpVerbsFailWhenTheHolderDoesNotAnswer) {
         EXPECT_TRUE(result.out == no_answer || result.out == write_failed) << result.out;
     }
     {
-        SCOPED_TRACE("sends its status, then closes: it was alive when it took the op");
+        SCOPED_TRACE("sends its status, then closes: a holder that takes an op keeps the connection");
         FakeHolder closing(path(kId, "sock"), [](FakeHolder& self, int fd) {
             FakeHolder::send_frame(fd, 'j', R"({"state":"idle"})");
             self.read_op(fd);
         });
         auto result = run({"say", kId, "bye"});
-        EXPECT_EQ(result.code, 0);
-        EXPECT_EQ(result.out, R"({"id":"00c0ffee","ok":true,"op":"say"})" "\n");
+        EXPECT_EQ(result.code, 4);
+        EXPECT_EQ(result.out, no_answer);
     }
 }
 

@@ -48,6 +48,13 @@ public:
         return run_program("/bin/stty", {"-a", "-F", tty}, {}).out;
     }
 
+    // A tmux format expanded for the pane, such as "#{scroll_region_upper}".
+    std::string format(const std::string& text) {
+        std::string value = tmux({"display-message", "-p", "-t", "t", text}).out;
+        while (!value.empty() && value.back() == '\n') value.pop_back();
+        return value;
+    }
+
     // What the pane shows now.
     std::string screen() { return tmux({"capture-pane", "-p", "-t", "t"}).out; }
 

@@ -64,5 +64,22 @@ TEST(VornProgram, TakesItsPaletteFromTheConfiguration) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+// The motion level follows the configuration while the program runs.
+TEST(VornProgram, SavingAMotionLevelLogsIt) {
+    test::TempDir home{"vorn-e2e"};
+    test::ScopedEnv env("HOME", home.path());
+    pid_t pid = launchVorn();
+    ASSERT_GT(pid, 0);
+    std::string log = home.path() + "/Library/Logs/Vorn/vorn.log";
+    auto logText = [&] { return readWholeFile(log).value_or(""); };
+    std::string config = home.path() + "/.config/vorn/vorn.toml";
+    ASSERT_TRUE(test::eventually([&] { return readWholeFile(config).value_or("").find("[layout]") != std::string::npos; }));
+    std::string text = readWholeFile(config).value_or("");
+    ASSERT_TRUE(writeFileAtomically(config, text + "\n[perf]\nmotion = \"high\"\n"));
+    EXPECT_TRUE(test::eventually([&] { return logText().find(" I motion: high\n") != std::string::npos; })) << logText();
+    int status = terminateVorn(pid);
+    EXPECT_TRUE(WIFEXITED(status));
+}
+
 }  // namespace
 }  // namespace vorn

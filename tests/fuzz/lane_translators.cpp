@@ -9,11 +9,11 @@
 
 #include "quon-zera/EventLine.h"
 #include "quon-zera/RecordEntry.h"
-#include "quon-zire/agent/ClaudeDialect.h"
-#include "quon-zire/agent/CodexDialect.h"
-#include "quon-zire/agent/DraneDialect.h"
-#include "quon-zire/agent/GrokDialect.h"
-#include "quon-zire/agent/LaneTypeKey.h"
+#include "quon-zire/translators/ClaudeDialect.h"
+#include "quon-zire/translators/CodexDialect.h"
+#include "quon-zire/translators/DraneDialect.h"
+#include "quon-zire/translators/GrokDialect.h"
+#include "quon-zire/translators/LaneTypeKey.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "quon-zera/HolderFrame.h"
+#include "quon-zera/FrameDecoder.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t step = 1 + data[0] % 64;
     const std::span<const std::uint8_t> stream(data + 1, size - 1);
 
-    std::vector<std::uint8_t> pending;
+    quon::FrameDecoder decoder(kMaxPayload);
     std::vector<std::uint8_t> rebuilt;
     std::vector<quon::HolderFrame> chunked;
     std::size_t fed = 0;
@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     while (fed < stream.size() && !stopped) {
         const auto chunk = stream.subspan(fed, std::min(step, stream.size() - fed));
         fed += chunk.size();
-        auto got = quon::decode_frames(pending, chunk, kMaxPayload);
+        auto got = decoder.feed(chunk);
         for (auto& frame : got.frames) {
             if (frame.payload.size() > kMaxPayload) std::abort();
             append_frame(rebuilt, frame);
@@ -42,18 +42,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         stopped = got.too_long.has_value();
     }
     // Nothing fed is lost or invented: frames taken out, then what is pending, are the bytes fed.
+    const auto pending = decoder.pending();
     rebuilt.insert(rebuilt.end(), pending.begin(), pending.end());
     if (rebuilt != std::vector<std::uint8_t>(stream.begin(), stream.begin() + static_cast<std::ptrdiff_t>(fed)))
         std::abort();
     if (stopped) {
         // After a refusal nothing more is kept, and the refusal is reported again.
-        const std::size_t kept = pending.size();
-        const auto again = quon::decode_frames(pending, stream.subspan(fed), kMaxPayload);
-        if (!again.frames.empty() || !again.too_long || pending.size() != kept) std::abort();
+        const std::size_t kept = decoder.held();
+        const auto again = decoder.feed(stream.subspan(fed));
+        if (!again.frames.empty() || !again.too_long || decoder.held() != kept) std::abort();
     }
 
-    std::vector<std::uint8_t> whole_pending;
-    const auto whole = quon::decode_frames(whole_pending, stream, kMaxPayload);
+    quon::FrameDecoder whole_decoder(kMaxPayload);
+    const auto whole = whole_decoder.feed(stream);
     if (whole.frames != chunked) std::abort();
     if (whole.too_long.has_value() != stopped) std::abort();
     return 0;

@@ -19,15 +19,25 @@ TEST(FontTests, InstalledNamesAreFoundExactly) {
     }
 }
 
-TEST(FontTests, ChromeDisplayFacesFallBackToCloseInstalledFaces) {
-    auto antonio = Font::named("Antonio-Bold", 17);
-    ASSERT_TRUE(antonio);
-    EXPECT_TRUE(antonio->isSubstitute());
-    EXPECT_EQ(antonio->weight(), Font::Weight::bold);
-    EXPECT_NE(antonio->fontName().find("Condensed"), std::string::npos);
+TEST(FontTests, TheLooksDisplayFacesAreInstalledAndOtherChromeFacesFallBackToCloseOnes) {
+    struct Case { const char* name; const char* postScript; Font::Weight weight; };
+    for (const Case& c : {Case{"Antonio-Bold", "Antonio-Bold", Font::Weight::bold},
+                          Case{"Antonio-Regular", "Antonio-Regular", Font::Weight::regular},
+                          Case{"Michroma-Regular", "Michroma-Regular", Font::Weight::regular},
+                          Case{"Orbitron-Black", "Orbitron-Black", Font::Weight::black}}) {
+        auto f = Font::named(c.name, 17);
+        ASSERT_TRUE(f) << c.name << " (scripts/setup installs it into the project font folder)";
+        EXPECT_EQ(f->fontName(), c.postScript);
+        EXPECT_FALSE(f->isSubstitute());
+        EXPECT_EQ(f->weight(), c.weight);
+    }
     auto orbitron = Font::family("Orbitron", 10, Font::Weight::black);
     ASSERT_TRUE(orbitron);
-    EXPECT_TRUE(orbitron->isSubstitute());
+    EXPECT_EQ(orbitron->fontName(), "Orbitron-Black");
+    auto avenir = Font::named("AvenirNextCondensed-Heavy", 17);
+    ASSERT_TRUE(avenir);
+    EXPECT_TRUE(avenir->isSubstitute());
+    EXPECT_NE(avenir->fontName().find("Condensed"), std::string::npos);
     EXPECT_FALSE(Font::named("NoSuchFace-Regular", 12));
     EXPECT_FALSE(Font::named("DejaVu Sans", 0));
     EXPECT_FALSE(Font::named("DejaVu Sans", NAN));

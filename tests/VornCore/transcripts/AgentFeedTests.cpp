@@ -46,6 +46,19 @@ TEST(AgentFeed, Summaries) {
         {"mcp__notes__search_all", R"({"id":3,"path":"/a/b"})", "notes search all \u00B7 /a/b"},
         {"mcp__notes__x", R"({})", "notes x"},
         {"Inspect", R"({"a":1})", "Inspect"},
+        // codex tool items, under the app server's names and the exec output's
+        {"commandExecution", R"({"command":"/bin/bash -lc 'rm -rf /tmp/foo'","cwd":"/w"})", "/bin/bash -lc 'rm -rf /tmp/foo'"},
+        {"command_execution", R"({"command":"make test\nmore","aggregated_output":""})", "make test"},
+        {"commandExecution", R"({"command":["git","status"]})", "git status"},
+        {"commandExecution", R"({"cwd":"/w"})", "commandExecution"},
+        {"fileChange", R"({"changes":[{"path":"src/a.c","kind":"update"},{"path":"b.h"}]})", "src/a.c, b.h"},
+        {"file_change", R"({"changes":[{"path":"/w/x.rs","kind":"add"}],"status":"completed"})", "/w/x.rs"},
+        {"fileChange", R"({"changes":{"src/m.c":{"update":{}}}})", "src/m.c"},
+        {"fileChange", R"({"changes":[]})", "fileChange"},
+        {"create_issue", R"({"server":"gh","tool":"create_issue","arguments":{"title":"x"}})", "gh \u00B7 create_issue"},
+        {"mcpToolCall", R"({"server":"gh","tool":7})", "gh"},
+        {"mcp_tool_call", R"({"server":"docs","tool":"search","status":"completed"})", "docs \u00B7 search"},
+        {"search", R"({"server":"docs","tool":"other"})", "search"},
     };
     for (const auto& c : cases) EXPECT_EQ(AgentFeed::summary(c.name, Json::parse(c.input)), c.summary) << c.input;
     std::string longValue(70, 'q');
@@ -89,6 +102,37 @@ TEST(AgentFeed, EntriesFromATranscript) {
     EXPECT_EQ(limited.title, "Second title");
     EXPECT_EQ(AgentFeed::entriesFromJSONL(test::fixture("feed.jsonl"), 2).entries.size(), 2u);
     EXPECT_EQ(AgentFeed::title(AgentStream::rows(test::fixture("feed.jsonl"))), "Second title");
+}
+
+TEST(AgentFeed, RowsTheCliWritesItselfAreNoPrompts) {
+    auto feed = AgentFeed::entriesFromJSONL(test::fixture("injected-rows.jsonl"), 80);
+    std::vector<std::pair<std::string, std::string>> expected = {
+        {"HAIL", "Fix the failing build"},
+        {"BASH", "Build"},
+        {"FAULT", "make: *** [all] Error 2"},
+        {"WRITE", "Makefile"},
+        {"FAULT", "File has not been read yet. Read it first before writing to it."},
+        {"COMPACT", "conversation compacted"},
+        {"HAIL", "What is wrong in this screenshot? [Image #1]"},
+        {"HAIL", "It shows after the login."},
+        {"READ", "shot.png"},
+        {"HAIL", "and this one"},
+    };
+    EXPECT_EQ(tagged(feed), expected);
+}
+
+TEST(AgentFeed, ShownTexts) {
+    struct Case {
+        std::string text;
+        std::string shown;
+    } cases[] = {
+        {"<tool_use_error>File has not been read yet.</tool_use_error>", "File has not been read yet."},
+        {"Error: <tool_use_error>a</tool_use_error> and <tool_use_error>b", "Error: a and b"},
+        {"\x1b[31mfailed\x1b[0m: <tool_use_error>x</tool_use_error>", "failed: x"},
+        {"no markup", "no markup"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(AgentFeed::shown(c.text), c.shown) << c.text;
+    EXPECT_EQ(AgentFeed::firstLine(std::string_view("\x1b[2m  dim first\x1b[0m\nsecond")), "dim first");
 }
 
 TEST(AgentFeed, PendingToolUse) {

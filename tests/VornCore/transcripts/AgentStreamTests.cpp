@@ -24,6 +24,29 @@ TEST(AgentStream, FixtureTranscriptGivesEveryKindOfItem) {
     EXPECT_EQ(items.back().text, "next turn");
 }
 
+// Meta rows, a compaction summary and interrupt markers are no prompts; a pasted image written as a
+// row of its own stays with its prompt; blanked images show as omitted; tool results lose their
+// terminal escapes and <tool_use_error> markup.
+TEST(AgentStream, RowsAsTheCliWritesThem) {
+    auto items = AgentStream::itemsFromJSONL(test::fixture("injected-rows.jsonl"), 100);
+    EXPECT_EQ(test::dump(items), test::fixture("injected-rows.golden"));
+}
+
+TEST(AgentStream, ACompactionIsNoTurnForTheEditSummary) {
+    const std::string edit = R"({"type":"assistant","message":{"content":[{"type":"tool_use","id":"E","name":"Edit","input":{"file_path":"a.c","old_string":"a","new_string":"b"}}]}})";
+    const std::string done = R"({"type":"user","message":{"content":[{"type":"tool_result","tool_use_id":"E","content":"ok"}]}})";
+    const std::string compacted = R"({"type":"user","isCompactSummary":true,"message":{"content":"This session is being continued from a previous conversation."}})";
+    std::string jsonl = edit + "\n" + done + "\n" + compacted + "\n";
+    std::string second = edit;
+    second.replace(second.find("\"E\""), 3, "\"F\"");
+    std::string secondDone = done;
+    secondDone.replace(secondDone.find("\"E\""), 3, "\"F\"");
+    auto items = AgentStream::itemsFromJSONL(jsonl + second + "\n" + secondDone + "\n", 100);
+    ASSERT_EQ(items.size(), 4u);
+    EXPECT_EQ(items[1].tag, "COMPACT");
+    EXPECT_EQ(items[3].tag, "EDITS");
+}
+
 TEST(AgentStream, LimitKeepsTheNewestItems) {
     auto all = AgentStream::itemsFromJSONL(test::fixture("stream.jsonl"), 100);
     EXPECT_TRUE(AgentStream::itemsFromJSONL(test::fixture("stream.jsonl"), 0).empty());

@@ -122,6 +122,72 @@ TEST(LaneStream, PermissionPromptsAboutKnownAndUnknownCalls) {
     EXPECT_EQ(lane.state(), "waiting");
 }
 
+TEST(LaneStream, CodexApprovalsShowWhatIsToBeApproved) {
+    struct Case {
+        Json call;
+        std::string pattern;
+        std::string text;
+    } cases[] = {
+        // The item's own summary names the command.
+        {{{"id", "c1"}, {"name", "commandExecution"}, {"args", {{"command", "/bin/bash -lc 'rm -rf /tmp/foo'"}}}},
+         "/bin/bash -lc 'rm -rf /tmp/foo'", "COMMAN \u00B7 /bin/bash -lc 'rm -rf /tmp/foo'"},
+        // An item that named no command: the approval's command says what is approved.
+        {{{"id", "c2"}, {"name", "commandExecution"}, {"args", {{"status", "inProgress"}}}}, "rm -rf /tmp/foo",
+         "COMMAN \u00B7 rm -rf /tmp/foo"},
+        // A pattern that is the bare method or the bare name says nothing more.
+        {{{"id", "c3"}, {"name", "commandExecution"}, {"args", Json::object()}}, "item/commandExecution/requestApproval",
+         "COMMAN \u00B7 commandExecution"},
+        {{{"id", "m1"}, {"name", "create_issue"}, {"args", {{"server", "gh"}, {"tool", "create_issue"}}}}, "create_issue",
+         "CREATE \u00B7 gh \u00B7 create_issue"},
+        {{{"id", "f1"}, {"name", "fileChange"}, {"args", {{"changes", {{{"path", "a.c"}}}}}}}, "write a.c",
+         "FILECH \u00B7 a.c"},
+        // claude's pattern is a permission suggestion, not a command.
+        {{{"id", "t1"}, {"name", "TodoWrite"}, {"args", Json::object()}}, R"({"type":"addRules"})", "TODOWR \u00B7 TodoWrite"},
+    };
+    for (const auto& c : cases) {
+        LaneStream lane;
+        lane.push(record(1, "tool_call_proposed", {{"call", c.call}}));
+        lane.push(record(2, "permission_prompt", {{"id", c.call["id"]}, {"proposed_pattern", c.pattern},
+                                                  {"pending", {{"kind", "permission"}, {"request_id", "7"}, {"answers", {"accept"}}}}}));
+        ASSERT_EQ(lane.items().size(), 2u);
+        EXPECT_EQ(lane.items()[1].text, c.text) << c.call.dump();
+    }
+}
+
+TEST(LaneStream, ToolResultsAreShownWithoutEscapesOrMarkup) {
+    LaneStream lane;
+    lane.push(record(1, "tool_call_proposed", {{"call", {{"id", "c1"}, {"name", "commandExecution"}, {"args", {{"command", "make"}}}}}}));
+    lane.push(record(2, "tool_result", {{"id", "c1"}, {"output", {{"content", "\u001b[31merror\u001b[0m: stop\n"}, {"is_error", true}}}}));
+    lane.push(record(3, "tool_call_proposed", {{"call", {{"id", "w1"}, {"name", "Write"}, {"args", {{"file_path", "/a/b.c"}}}}}}));
+    lane.push(record(4, "tool_result", {{"id", "w1"}, {"output", {{"content", "<tool_use_error>File has not been read yet.</tool_use_error>"}, {"is_error", true}}}}));
+    ASSERT_EQ(lane.items().size(), 2u);
+    EXPECT_EQ(lane.items()[0].detail, "error: stop");
+    EXPECT_EQ(lane.items()[1].detail, "File has not been read yet.");
+}
+
+// The prompts and interruptions one session shows are the same in the transcript view and in the
+// lane stream: the claude dialect hands on the cancelled turn and the interrupt marker (the lane
+// passes over the marker) and nothing of the rows claude writes itself.
+TEST(LaneStream, PromptsAgreeWithTheTranscriptView) {
+    LaneStream lane;
+    lane.push(record(1, "user_message", {{"content", "Fix the failing build"}}));
+    lane.push(record(2, "turn_complete", {{"stop", "cancelled"}}));
+    lane.push(record(3, "user_message", {{"content", "[Request interrupted by user for tool use]"}}));
+    lane.push(record(4, "user_message", {{"content", "What is wrong in this screenshot? [Image #1]\nIt shows after the login."}}));
+    lane.push(record(5, "user_message", {{"content", "and this one"}}));
+    // Prompts and interruptions, in order.
+    auto shown = [](const auto& items) {
+        std::vector<std::string> out;
+        for (const auto& item : items) {
+            // The view notes the blanked image of the last prompt under its text.
+            if (item.kind == AgentStream::Kind::hail) out.push_back(item.text.substr(0, item.text.find("\n[image omitted]")));
+            else if (item.tag == "^C") out.push_back(item.tag + " " + item.text);
+        }
+        return out;
+    };
+    EXPECT_EQ(shown(lane.items()), shown(AgentStream::itemsFromJSONL(test::fixture("injected-rows.jsonl"), 100)));
+}
+
 TEST(LaneStream, AResultClosesOnlyThePromptOfItsOwnCall) {
     LaneStream lane;
     for (auto [seq, id] : {std::pair{1, "A"}, std::pair{2, "B"}})

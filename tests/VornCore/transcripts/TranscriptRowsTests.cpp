@@ -29,6 +29,24 @@ TEST(TranscriptRows, NumbersNonEmptyLinesAndSkipsWhatIsNotAnObject) {
     for (const auto& c : cases) EXPECT_EQ(numbers(c.text), c.rows) << c.text;
 }
 
+TEST(TranscriptRows, ProgressRowsAreSkippedOnlyByTheirOwnType) {
+    struct Case {
+        const char* text;
+        std::vector<std::int64_t> rows;
+    } cases[] = {
+        {R"({"parentUuid":"u1","type":"progress","data":{"type":"hook_progress"},"uuid":"p1"})", {}},
+        {R"({"data":{"type":"bash_progress"},"type":"progress"})", {}},
+        // The marker inside a nested object or in a text is not the row's type.
+        {R"({"type":"assistant","message":{"content":[{"type":"tool_use","input":{"type":"progress"}}]}})", {1}},
+        {R"({"type":"user","message":{"content":"say \"type\":\"progress\""}})", {1}},
+        {R"({"note":"{\"type\":\"progress\"}","type":"user"})", {1}},
+        {R"({"type":"user"}
+{"type":"progress"}
+{"type":"assistant"})", {1, 3}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(numbers(c.text), c.rows) << c.text;
+}
+
 TEST(TranscriptRows, ACutLastLineKeepsItsNumberOnceComplete) {
     auto partial = AgentStream::rows("{\"a\":1}\n{\"b\":");
     ASSERT_EQ(partial.size(), 1u);

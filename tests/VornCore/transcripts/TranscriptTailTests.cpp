@@ -85,6 +85,29 @@ TEST(TranscriptTail, OversizeLinesHaveTheirLongDataEmptied) {
     EXPECT_EQ(TranscriptTail::elide("{\"data\":\"" + exact + "\"}", 400000), "{\"data\":\"" + exact + "\"}");
 }
 
+// A Read tool's image result repeats the image under "toolUseResult"."file"."base64"; with each copy
+// under the limit and the line over it, both copies go, so the line handed on stays under the limit.
+TEST(TranscriptTail, ImageResultsLoseBothCopiesOfTheImage) {
+    TempDir dir;
+    std::string row = test::fixture("read-image-row.jsonl");
+    while (!row.empty() && row.back() == '\n') row.pop_back();
+    const std::string image(300000, 'Q');
+    for (std::size_t at; (at = row.find("@IMAGE@")) != std::string::npos;) row.replace(at, 7, image);
+    ASSERT_GT(row.size(), static_cast<std::size_t>(TranscriptTail::blobLimit));
+    writeFile(dir / "t.jsonl", row + "\n");
+    auto text = TranscriptTail::read(dir / "t.jsonl", 300, 6000000, 524288);
+    ASSERT_TRUE(text);
+    EXPECT_LT(text->size(), 2000u);
+    EXPECT_EQ(text->find('Q'), std::string::npos);
+    auto items = AgentStream::itemsFromJSONL(*text, 10);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].detail, "[image omitted]");
+    EXPECT_TRUE(items[0].images.empty());
+    // A long "base64" value alone is emptied like a long "data" value.
+    EXPECT_EQ(TranscriptTail::elide(R"({"file":{"base64":"abcdef","type":"image/png"}})", 3),
+              R"({"file":{"base64":"","type":"image/png"}})");
+}
+
 TEST(TranscriptTail, ElideSkipsEscapedQuotesAndKeepsUnterminatedValues) {
     EXPECT_EQ(TranscriptTail::elide(R"({"data":"ab\"cdef","k":1})", 3), R"({"data":"","k":1})");
     EXPECT_EQ(TranscriptTail::elide(R"({"data":"a\\","k":"v"})", 3), R"({"data":"a\\","k":"v"})");

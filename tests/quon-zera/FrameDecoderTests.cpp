@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "support/FrameBytes.h"
+#include "quon-zera/FrameDecoder.h"
+
+namespace {
+
+using quon::FrameDecoder;
+using quon::HolderFrame;
+using quon::test::Bytes;
+using quon::test::frame;
+
+Bytes bytes(std::string_view text) { return Bytes(text.begin(), text.end()); }
+
+constexpr std::uint32_t kNoBound = 0xFFFFFFFF;
+
+TEST(FrameDecoder, DecodesWholeAndPartialFrames) {
+    {
+        // Fewer than five bytes: nothing yet, everything kept.
+        FrameDecoder decoder(kNoBound);
+        auto got = decoder.feed(Bytes{'j', 0, 0});
+        EXPECT_TRUE(got.frames.empty());
+        EXPECT_EQ(decoder.pending(), (Bytes{'j', 0, 0}));
+        EXPECT_TRUE(decoder.mid_frame());
+    }
+    FrameDecoder decoder(kNoBound);
+    // A header announcing more than has arrived stays buffered; the last byte completes exactly it.
+    const Bytes hello = frame('o', "hello");
+    auto got = decoder.feed(std::span(hello).first(7));
+    EXPECT_TRUE(got.frames.empty());
+    EXPECT_EQ(decoder.pending(), Bytes(hello.begin(), hello.begin() + 7));
+    got = decoder.feed(std::span(hello).subspan(7));
+    ASSERT_EQ(got.frames.size(), 1u);
+    EXPECT_EQ(got.frames[0], (HolderFrame{'o', bytes("hello")}));
+    EXPECT_TRUE(decoder.pending().empty());
+    EXPECT_FALSE(decoder.mid_frame());
+
+    // Three whole frames and the first three bytes of a fourth in one chunk; an empty payload and a
+    // kind outside the defined four pass through like any other.
+    Bytes chunk;
+    for (const auto& part : {frame('e', ""), frame('i', "ls\r"), frame('Z', "?"), frame('j', "{}")})
+        chunk.insert(chunk.end(), part.begin(), part.end());
+    chunk.resize(chunk.size() - 4);
+    got = decoder.feed(chunk);
+    ASSERT_EQ(got.frames.size(), 3u);
+    EXPECT_EQ(got.frames[0], (HolderFrame{'e', {}}));
+    EXPECT_EQ(got.frames[1], (HolderFrame{'i', bytes("ls\r")}));
+    EXPECT_EQ(got.frames[2], (HolderFrame{'Z', bytes("?")}));
+    EXPECT_EQ(decoder.pending(), (Bytes{'j', 0, 0}));
+    EXPECT_FALSE(got.too_long);
+}
+
+TEST(FrameDecoder, DecodesOneByteAtATime) {
+    Bytes stream = frame('j', R"({"op":"x"})");
+    const Bytes second = frame('o', "out");
+    stream.insert(stream.end(), second.begin(), second.end());
+    FrameDecoder decoder(kNoBound);
+    std::vector<std::pair<std::size_t, HolderFrame>> seen;
+    for (std::size_t i = 0; i < stream.size(); ++i) {
+        const auto got = decoder.feed(std::span(stream).subspan(i, 1));
+        for (const auto& f : got.frames) seen.emplace_back(i, f);
+    }
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].first, 14u);  // the call delivering the first frame's last byte
+    EXPECT_EQ(seen[0].second, (HolderFrame{'j', bytes(R"({"op":"x"})")}));
+    EXPECT_EQ(seen[1].first, stream.size() - 1);
+    EXPECT_TRUE(decoder.pending().empty());
+}
+
+TEST(FrameDecoder, LargeFrameInSmallPiecesComesOutWholeAndCountsItsReservation) {
+    // Piece sizes that split the header, and that run from the middle of the large payload past its
+    // end into the next frame.
+    std::string payload(300000, '\0');
+    for (std::size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<char>(i * 7);
+    Bytes stream = frame('o', payload);
+    const Bytes next = frame('e', "x");
+    stream.insert(stream.end(), next.begin(), next.end());
+    for (std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{4096}, std::size_t{150000}}) {
+        SCOPED_TRACE(piece);
+        FrameDecoder decoder(1u << 20);
+        std::vector<HolderFrame> frames;
+        std::size_t most_held = 0;
+        for (std::size_t pos = 0; pos < stream.size(); pos += piece) {
+            auto got = decoder.feed(std::span(stream).subspan(pos, std::min(piece, stream.size() - pos)));
+            for (auto& f : got.frames) frames.push_back(std::move(f));
+            most_held = std::max(most_held, decoder.held());
+        }
+        ASSERT_EQ(frames.size(), 2u);
+        EXPECT_EQ(frames[0], (HolderFrame{'o', bytes(payload)}));
+        EXPECT_EQ(frames[1], (HolderFrame{'e', bytes("x")}));
+        // While the large frame was arriving, the decoder accounted for all of it.
+        EXPECT_EQ(most_held, payload.size() + quon::kFrameHeaderSize);
+        EXPECT_EQ(decoder.held(), 0u);
+    }
+}
+
+TEST(FrameDecoder, ReportsFramesLongerThanTheBoundWithoutBufferingThem) {
+    FrameDecoder decoder(1024);
+    Bytes chunk = frame('i', "ok");
+    const auto header = quon::encode_frame_header('i', 0xFFFFFFFF);
+    chunk.insert(chunk.end(), header.begin(), header.end());
+    chunk.push_back('x');
+    const auto got = decoder.feed(chunk);
+    ASSERT_EQ(got.frames.size(), 1u);
+    EXPECT_EQ(got.frames[0], (HolderFrame{'i', bytes("ok")}));
+    ASSERT_TRUE(got.too_long);
+    EXPECT_EQ(*got.too_long, (quon::FrameTooLong{'i', 0xFFFFFFFF, 1024}));
+    EXPECT_EQ(decoder.pending().size(), 6u);  // the header and the one byte that arrived, nothing reserved
+    EXPECT_EQ(decoder.held(), 6u);
+    // Whatever the peer sends next is not kept, and the refusal is reported again.
+    const auto again = decoder.feed(Bytes(4096, 'y'));
+    EXPECT_TRUE(again.frames.empty());
+    EXPECT_EQ(again.too_long, got.too_long);
+    EXPECT_EQ(decoder.pending().size(), 6u);
+
+    // A payload of exactly the bound is accepted.
+    FrameDecoder fresh(1024);
+    const auto ok = fresh.feed(frame('o', std::string(1024, 'a')));
+    EXPECT_EQ(ok.frames.size(), 1u);
+    EXPECT_FALSE(ok.too_long);
+}
+
+}  // namespace

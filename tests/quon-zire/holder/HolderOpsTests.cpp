@@ -1,0 +1,355 @@
+// Viewer ops against a holder run turn by turn in this process: roles, refusals, resize ownership,
+// input, and the agent ops reaching a lane.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include "e2e/HolderClient.h"
+#include "quon-zire/holder/Holder.h"
+#include "quon-zire/holder/SessionRecord.h"
+#include "quon-zire/holder/SessionSocket.h"
+#include "support/TestSupport.h"
+
+namespace quon {
+namespace {
+
+using nlohmann::json;
+using vorn::test::HolderClient;
+
+// A lane that records what reaches it and answers as told.
+class FakeLane : public HolderLane {
+public:
+    std::vector<std::string> calls;
+    std::optional<std::string> refusal;  // every op is refused with this text when set
+    std::vector<std::string> kept = {R"({"seq":1})", R"({"seq":2})", R"({"seq":3})"};
+    int output_read = -1;
+
+    std::string kind_word() const override { return "grok"; }
+    std::vector<std::string> vendor_args() const override { return {}; }
+    Result<void, std::string> apply_resume_id(const std::string&) override { return {}; }
+    Result<void, std::string> start_at_holder_start() override { return {}; }
+    int output_fd() const override { return output_read; }
+    LaneBatch read_output() override {
+        char chunk[256];
+        ssize_t n = ::read(output_read, chunk, sizeof chunk);
+        LaneBatch batch;
+        batch.read_any = n > 0;
+        if (n > 0) batch.event_lines.emplace_back(chunk, static_cast<std::size_t>(n));
+        batch.state_changed = n > 0;
+        return batch;
+    }
+    std::optional<LaneBatch> check_exit() override { return std::nullopt; }
+    void stop() override { calls.push_back("stop"); }
+    Result<std::vector<std::string>, std::string> say(const std::string& text) override {
+        calls.push_back("say " + text);
+        if (refusal) return unexpected(*refusal);
+        return std::vector<std::string>{R"({"type":"user_message"})"};
+    }
+    Result<void, std::string> answer(const json& op) override { return note("answer " + op.value("id", "")); }
+    Result<void, std::string> set_mode(const std::string& mode) override { return note("set_mode " + mode); }
+    Result<void, std::string> set_model(const std::string& model) override { return note("set_model " + model); }
+    Result<void, std::string> set_effort(const std::string& effort) override { return note("set_effort " + effort); }
+    Result<void, std::string> interrupt() override { return note("interrupt"); }
+    KeptLines kept_event_lines(std::uint64_t since, std::size_t) const override {
+        if (since >= kept.size()) return {};
+        return {{kept.begin() + static_cast<std::ptrdiff_t>(since), kept.end()}, kept.size()};
+    }
+    LaneSummary summary() const override { return {"idle", {"grok"}, 0, std::nullopt}; }
+    void add_record_members(json& record) const override { record["agent_state"] = "IDLE"; }
+
+private:
+    Result<void, std::string> note(const std::string& call) {
+        calls.push_back(call);
+        if (refusal) return unexpected(*refusal);
+        return {};
+    }
+};
+
+class HolderOps : public testing::Test {
+protected:
+    void SetUp() override {
+        ::socketpair(AF_UNIX, SOCK_STREAM, 0, terminal_);
+        ::fcntl(terminal_[0], F_SETFL, O_NONBLOCK);
+        HolderState state;
+        state.id = "ab";
+        state.crew = "CREW";
+        state.paths = *session_paths(dir_.path(), "ab");
+        state.listener = *listen_session_socket(state.paths);
+        state.terminal = terminal_[0];
+        state.terminal_open = true;
+        holder_ = std::make_unique<Holder>(std::move(state));
+    }
+    void TearDown() override {
+        ::close(terminal_[1]);
+        for (Viewer& viewer : holder_->state().viewers) ::close(viewer.fd);
+        ::close(holder_->state().listener);
+        ::close(terminal_[0]);
+    }
+
+    // Makes this an agent session with the fake lane.
+    FakeLane& use_lane() {
+        auto lane = std::make_unique<FakeLane>();
+        FakeLane& ref = *lane;
+        holder_->state().lane = std::move(lane);
+        holder_->state().terminal_open = false;
+        return ref;
+    }
+
+    // Connects a viewer, lets the holder accept it, says hello when given, and reads the replay.
+    HolderClient connect(const json& hello = nullptr) {
+        auto client = HolderClient::connect(holder_->state().paths.socket);
+        EXPECT_TRUE(client);
+        holder_->turn();
+        if (!hello.is_null()) {
+            client->send_json(hello);
+            holder_->turn();
+        }
+        client->drain();
+        client->frames().clear();
+        return std::move(*client);
+    }
+    // Sends, lets the holder serve it, and collects what came back.
+    void exchange(HolderClient& client, const std::string& frame) {
+        client.send_raw(frame);
+        holder_->turn();
+        client.drain();
+    }
+    std::string log() { return vorn::test::read_text_file(holder_->state().paths.signals_log); }
+    std::string read_terminal() {
+        char chunk[4096];
+        ssize_t n = ::recv(terminal_[1], chunk, sizeof chunk, MSG_DONTWAIT);
+        return n > 0 ? std::string(chunk, static_cast<std::size_t>(n)) : std::string();
+    }
+
+    vorn::test::TempDir dir_{"qzo"};
+    int terminal_[2] = {-1, -1};
+    std::unique_ptr<Holder> holder_;
+};
+
+std::string j(const json& op) { return vorn::test::frame_bytes('j', op.dump()); }
+
+json refused(const std::string& of, const std::string& reason) {
+    return {{"of", of}, {"op", "refused"}, {"reason", reason}};
+}
+
+using Size = std::pair<std::int64_t, std::int64_t>;
+
+TEST_F(HolderOps, RolesDecideWhoMayDoWhatAndHowRefusalsLook) {
+    const std::string no_lane = "this session has no agent lane";
+    struct Case {
+        json hello;  // null: the viewer never says hello
+        std::string frame;
+        json reply;  // null: nothing comes back
+        std::string log_line;  // empty: nothing is logged
+    };
+    std::vector<Case> cases = {
+        {nullptr, j({{"op", "ping"}}), nullptr, ""},
+        {nullptr, vorn::test::frame_bytes('j', "not json"), nullptr, ""},
+        {nullptr, vorn::test::frame_bytes('x', "other kind"), nullptr, ""},
+        {{{"op", "hello"}, {"role", "viewer"}}, vorn::test::frame_bytes('i', "x"),
+         {{"needs", "driver"}, {"of", "input"}, {"op", "refused"}, {"reason", "role"}, {"role", "viewer"}},
+         "viewer 1 (viewer) op input refused: role viewer needs driver"},
+        {{{"op", "hello"}, {"role", "viewer"}}, j({{"op", "focus"}}),
+         {{"needs", "driver"}, {"of", "focus"}, {"op", "refused"}, {"reason", "role"}, {"role", "viewer"}},
+         "viewer 1 (viewer) op focus refused: role viewer needs driver"},
+        {{{"op", "hello"}, {"mode", "read_only"}}, j({{"op", "kill"}}), nullptr, ""},
+        {{{"op", "hello"}, {"mode", "read_only"}}, vorn::test::frame_bytes('i', "x"), nullptr, ""},
+        {{{"op", "hello"}, {"role", "driver"}, {"actor", "cli"}}, j({{"op", "kill"}}),
+         {{"needs", "owner"}, {"of", "kill"}, {"op", "refused"}, {"reason", "role"}, {"role", "driver"}},
+         "viewer 1 (cli, driver) op kill refused: role driver needs owner"},
+        {{{"op", "hello"}, {"role", "answerer"}}, j({{"op", "answer"}, {"id", "1"}, {"answer", "y"}}),
+         refused("answer", no_lane), "viewer 1 (answerer) op answer refused: this session has no agent lane"},
+        {{{"op", "hello"}, {"role", "driver"}}, j({{"op", "answer"}, {"id", "1"}, {"answer", "y"}}),
+         {{"needs", "answerer"}, {"of", "answer"}, {"op", "refused"}, {"reason", "role"}, {"role", "driver"}},
+         "viewer 1 (driver) op answer refused: role driver needs answerer"},
+        {{{"op", "hello"}, {"role", "viewer"}}, j({{"op", "replay"}}), refused("replay", no_lane),
+         "viewer 1 (viewer) op replay refused: this session has no agent lane"},
+        {{{"op", "hello"}, {"mode", "read_only"}}, j({{"op", "replay"}}), refused("replay", no_lane),
+         "viewer 1 (viewer) op replay refused: this session has no agent lane"},
+        {nullptr, j({{"op", "say"}, {"text", "hi"}}), refused("say", no_lane),
+         "viewer 1 op say refused: this session has no agent lane"},
+    };
+    for (const auto& c : cases) {
+        TearDown();
+        SetUp();
+        HolderClient client = connect(c.hello);
+        std::string before = log();
+        exchange(client, c.frame);
+        auto refusals = client.refusals();
+        if (c.reply.is_null()) {
+            EXPECT_TRUE(refusals.empty()) << c.frame;
+        } else {
+            ASSERT_EQ(refusals.size(), 1u) << c.frame;
+            EXPECT_EQ(refusals[0], c.reply);
+            // The refusal's text is the canonical compact form.
+            EXPECT_EQ(client.frames().back().payload, c.reply.dump());
+        }
+        std::string added = log().substr(before.size());
+        if (c.log_line.empty()) EXPECT_EQ(added, "") << c.frame;
+        else EXPECT_EQ(added.substr(13), c.log_line + "\n");
+        EXPECT_EQ(read_terminal(), "") << c.frame;
+    }
+}
+
+TEST_F(HolderOps, HelloDeclaresOnceAndIsShownInTheRecord) {
+    HolderClient client = connect();
+    exchange(client, j({{"op", "hello"}, {"role", "driver"}, {"actor", std::string(300, 'a')}}));
+    auto status = client.last_status();
+    ASSERT_TRUE(status.is_object());
+    EXPECT_EQ(status["viewer_actors"],
+              json::array({{{"actor", std::string(128, 'a')}, {"role", "driver"}, {"viewer", 1}}}));
+    EXPECT_EQ(vorn::test::read_json_file(holder_->state().paths.record)["viewer_actors"], status["viewer_actors"]);
+    exchange(client, j({{"op", "hello"}, {"role", "owner"}}));
+    EXPECT_EQ(holder_->state().viewers.front().role, ViewerRole::driver);
+    EXPECT_NE(log().find(" viewer 1 (" + std::string(128, 'a') + ", driver) second hello ignored\n"), std::string::npos);
+
+    HolderClient legacy = connect();
+    HolderClient reader = connect({{"op", "hello"}, {"mode", "read_only"}});
+    auto record = status_snapshot(holder_->state());
+    EXPECT_EQ(record["viewers"], 3);
+    EXPECT_EQ(record["viewers_read_only"], 1);
+    EXPECT_EQ(record["viewer_actors"].size(), 2u);
+    EXPECT_NE(log().find(" viewer 3 is read-only\n"), std::string::npos);
+}
+
+TEST_F(HolderOps, ResizeBelongsToOneViewerAtATime) {
+    HolderState& state = holder_->state();
+    HolderClient a = connect();
+    HolderClient b = connect({{"op", "hello"}, {"role", "driver"}});
+    exchange(a, j({{"op", "resize"}, {"cols", 10}, {"rows", 2}}));
+    EXPECT_EQ(state.resize_owner, 1u);
+    EXPECT_EQ(Size(state.cols, state.rows), Size(20, 5));
+    exchange(b, j({{"op", "resize"}, {"cols", 100}, {"rows", 30}}));
+    EXPECT_EQ(Size(state.cols, state.rows), Size(20, 5));
+    // Members that are not integers below 2^63 keep the current size.
+    exchange(a, j({{"op", "resize"}, {"cols", 1.5}, {"rows", 18446744073709551615ull}}));
+    EXPECT_EQ(Size(state.cols, state.rows), Size(20, 5));
+    exchange(a, j({{"op", "resize"}, {"cols", 90}}));
+    EXPECT_EQ(Size(state.cols, state.rows), Size(90, 5));
+    // The owner declares itself a viewer: ownership passes on.
+    exchange(a, j({{"op", "hello"}, {"role", "viewer"}}));
+    EXPECT_EQ(state.resize_owner, 2u);
+    EXPECT_NE(log().find(" viewer 2 owns resize\n"), std::string::npos);
+    // Focus takes it back only for a viewer allowed to; dropping the owner leaves nobody.
+    HolderClient c = connect({{"op", "hello"}, {"role", "owner"}});
+    exchange(c, j({{"op", "focus"}}));
+    EXPECT_EQ(state.resize_owner, 3u);
+    c = HolderClient();
+    holder_->turn();
+    EXPECT_EQ(state.resize_owner, 2u);
+    EXPECT_NE(log().find(" viewer 3 gone (closed); 2 left\n"), std::string::npos);
+}
+
+TEST_F(HolderOps, InputReachesTheTerminalAndClearsAttention) {
+    holder_->state().attention = true;
+    HolderClient reader = connect({{"op", "hello"}, {"role", "viewer"}});
+    exchange(reader, vorn::test::frame_bytes('i', "no"));
+    EXPECT_TRUE(holder_->state().attention);
+    HolderClient driver = connect({{"op", "hello"}, {"role", "driver"}});
+    exchange(driver, vorn::test::frame_bytes('i', "ls\n") + vorn::test::frame_bytes('i', "pwd\n"));
+    EXPECT_FALSE(holder_->state().attention);
+    EXPECT_EQ(read_terminal(), "ls\npwd\n");
+}
+
+TEST_F(HolderOps, AgentOpsReachTheLane) {
+    FakeLane& lane = use_lane();
+    HolderClient watcher = connect({{"op", "hello"}, {"role", "viewer"}});
+    HolderClient driver = connect({{"op", "hello"}, {"role", "owner"}});
+
+    watcher.drain();
+    watcher.frames().clear();
+    exchange(driver, j({{"op", "say"}, {"text", "hi"}}));
+    watcher.drain();
+    EXPECT_EQ(lane.calls.back(), "say hi");
+    ASSERT_FALSE(watcher.frames().empty());
+    EXPECT_EQ(watcher.frames().front().kind, 'e');
+    EXPECT_EQ(watcher.frames().front().payload, R"({"type":"user_message"})");
+    EXPECT_NE(log().find(" viewer 2 (owner) op say\n"), std::string::npos);
+
+    exchange(driver, j({{"op", "set_model"}, {"model", "m1"}}));
+    exchange(driver, j({{"op", "set_mode"}, {"mode", "plan"}}));
+    exchange(driver, j({{"op", "set_effort"}, {"effort", "high"}}));
+    auto record = vorn::test::read_json_file(holder_->state().paths.record);
+    EXPECT_EQ(record["model"], "m1");
+    EXPECT_EQ(record["mode"], "plan");
+    EXPECT_EQ(record["effort"], "high");
+    EXPECT_EQ(record["lane"], "agent");
+    EXPECT_EQ(record["agent_state"], "IDLE");
+    EXPECT_EQ(record["cli_answers"], false);
+
+    std::size_t calls = lane.calls.size();
+    struct Refused {
+        json op;
+        std::string reason;
+    };
+    std::vector<Refused> refused = {
+        {{{"op", "set_effort"}, {"effort", "extreme"}}, "effort must be one of low|medium|high|xhigh|max"},
+        {{{"op", "set_effort"}}, "effort must be one of low|medium|high|xhigh|max"},
+        {{{"op", "say"}, {"text", ""}}, "say needs text"},
+        {{{"op", "answer"}, {"id", "r1"}}, "answer needs id and answer"},
+        {{{"op", "answer"}, {"id", "r1"}, {"answer", "y"}, {"via", "cli"}},
+         "CLI answers are not allowed for this session (created without --allow-cli-answers)"},
+    };
+    for (const auto& r : refused) {
+        driver.frames().clear();
+        exchange(driver, j(r.op));
+        ASSERT_EQ(driver.refusals().size(), 1u) << r.op;
+        EXPECT_EQ(driver.refusals()[0]["reason"], r.reason);
+    }
+    EXPECT_EQ(lane.calls.size(), calls);  // none of them reached the lane
+
+    lane.refusal = "no running turn";
+    driver.frames().clear();
+    exchange(driver, j({{"op", "interrupt"}}));
+    ASSERT_EQ(driver.refusals().size(), 1u);
+    EXPECT_EQ(driver.refusals()[0], json({{"of", "interrupt"}, {"op", "refused"}, {"reason", "no running turn"}}));
+    exchange(driver, j({{"op", "set_model"}, {"model", "m2"}}));
+    EXPECT_EQ(status_snapshot(holder_->state())["model"], "m1");  // a refused op changes nothing
+
+    holder_->state().allow_cli_answers = true;
+    lane.refusal.reset();
+    exchange(driver, j({{"op", "answer"}, {"id", "r1"}, {"answer", "y"}, {"via", "cli"}}));
+    EXPECT_EQ(lane.calls.back(), "answer r1");
+}
+
+TEST_F(HolderOps, KeptEventsAreReplayedToNewViewersAndOnRequest) {
+    use_lane();
+    auto client = HolderClient::connect(holder_->state().paths.socket);
+    ASSERT_TRUE(client);
+    holder_->turn();
+    client->drain();
+    ASSERT_EQ(client->frames().size(), 4u);  // no output ring for a lane: the record, then the events
+    EXPECT_EQ(client->frames()[0].kind, 'j');
+    EXPECT_EQ(client->frames()[3].payload, R"({"seq":3})");
+    client->frames().clear();
+    exchange(*client, j({{"op", "replay"}, {"since", 2}}));
+    ASSERT_EQ(client->frames().size(), 1u);
+    EXPECT_EQ(client->frames()[0].payload, R"({"seq":3})");
+    client->frames().clear();
+    exchange(*client, j({{"op", "replay"}, {"since", -4}}));
+    EXPECT_EQ(client->frames().size(), 3u);
+}
+
+TEST_F(HolderOps, LaneOutputIsBroadcastAsEventFrames) {
+    FakeLane& lane = use_lane();
+    int pipe_fds[2];
+    ASSERT_EQ(::pipe(pipe_fds), 0);
+    lane.output_read = pipe_fds[0];
+    HolderClient client = connect();
+    ASSERT_EQ(::write(pipe_fds[1], R"({"type":"assistant_text"})", 25), 25);
+    holder_->turn();
+    client.drain();
+    ASSERT_GE(client.frames().size(), 2u);
+    EXPECT_EQ(client.frames()[0].kind, 'e');
+    EXPECT_EQ(client.frames()[0].payload, R"({"type":"assistant_text"})");
+    EXPECT_EQ(client.frames()[1].kind, 'j');  // the lane's state changed: status follows
+    EXPECT_TRUE(holder_->state().last_output_at.has_value());
+    ::close(pipe_fds[0]);
+    ::close(pipe_fds[1]);
+}
+
+}  // namespace
+}  // namespace quon
