@@ -15,8 +15,8 @@ struct Screen {
     CGRect frame;
     CGRect visibleFrame;
     double backingScaleFactor = 2;
-    double refreshRate = 60;  // frames per second
     std::string localizedName;
+    double refreshRate = 60;  // frames per second (last, so brace-initialised screens keep their meaning)
 
     friend bool operator==(const Screen&, const Screen&) = default;
 
