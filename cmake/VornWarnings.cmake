@@ -4,6 +4,8 @@ add_compile_options(-Wall -Wextra)
 if(VORN_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+  # The sanitizer build also checks that loop and kit calls come from their own thread.
+  add_compile_definitions(VORN_THREAD_CHECKS=1)
 endif()
 
 if(VORN_FUZZ)

@@ -4,11 +4,13 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -63,6 +65,28 @@ void closeFd(int& fd) {
     fd = -1;
 }
 
+struct Terminal {
+    int master = -1;
+    std::string slavePath;
+};
+
+// A new pseudo-terminal of the given size; the child opens its slave side by path.
+Result<Terminal, std::string> openTerminal(const TerminalSize& size) {
+    int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0) return unexpected(std::string("cannot open a pseudo-terminal: ") + std::strerror(errno));
+    char name[128];
+    if (::grantpt(master) != 0 || ::unlockpt(master) != 0 || ::ptsname_r(master, name, sizeof name) != 0) {
+        std::string why = std::strerror(errno);
+        ::close(master);
+        return unexpected("cannot prepare a pseudo-terminal: " + why);
+    }
+    winsize ws{};
+    ws.ws_col = size.columns;
+    ws.ws_row = size.rows;
+    ::ioctl(master, TIOCSWINSZ, &ws);
+    return Terminal{master, name};
+}
+
 }  // namespace
 
 ProcessResult runSync(const ProcessSpec& spec) {
@@ -71,19 +95,46 @@ ProcessResult runSync(const ProcessSpec& spec) {
         result.error = "no program given";
         return result;
     }
-    int inPipe[2] = {-1, -1}, outPipe[2] = {-1, -1}, errPipe[2] = {-1, -1};
-    if (::pipe2(inPipe, O_CLOEXEC) != 0 || ::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0) {
-        result.error = std::string("cannot create pipes: ") + std::strerror(errno);
-        for (int fd : {inPipe[0], inPipe[1], outPipe[0], outPipe[1], errPipe[0], errPipe[1]})
-            if (fd >= 0) ::close(fd);
-        return result;
-    }
-
+    // The parent's ends: input to write, output and error to read (one master for a terminal).
+    int inFd = -1, outFd = -1, errFd = -1;
+    std::vector<int> childEnds;  // closed in the parent once the child has started
+    auto closeAll = [&] {
+        for (int* fd : {&inFd, &outFd, &errFd}) closeFd(*fd);
+        for (int& fd : childEnds) closeFd(fd);
+    };
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, inPipe[0], STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
+    short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+    if (spec.pseudoTerminal) {
+        auto terminal = openTerminal(*spec.pseudoTerminal);
+        if (!terminal) {
+            result.error = terminal.error();
+            posix_spawn_file_actions_destroy(&actions);
+            return result;
+        }
+        // A new session (which is also a new process group, so a time-out still ends everything the
+        // child started); opening the terminal after setsid makes it the controlling terminal.
+        outFd = terminal->master;
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, terminal->slavePath.c_str(), O_RDWR, 0);
+        posix_spawn_file_actions_adddup2(&actions, STDIN_FILENO, STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, STDIN_FILENO, STDERR_FILENO);
+        flags |= POSIX_SPAWN_SETSID;
+    } else {
+        int inPipe[2] = {-1, -1}, outPipe[2] = {-1, -1}, errPipe[2] = {-1, -1};
+        bool made = ::pipe2(inPipe, O_CLOEXEC) == 0 && ::pipe2(outPipe, O_CLOEXEC) == 0 && ::pipe2(errPipe, O_CLOEXEC) == 0;
+        inFd = inPipe[1], outFd = outPipe[0], errFd = errPipe[0];
+        childEnds = {inPipe[0], outPipe[1], errPipe[1]};
+        if (!made) {
+            result.error = std::string("cannot create pipes: ") + std::strerror(errno);
+            closeAll();
+            posix_spawn_file_actions_destroy(&actions);
+            return result;
+        }
+        posix_spawn_file_actions_adddup2(&actions, inPipe[0], STDIN_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
+        flags |= POSIX_SPAWN_SETPGROUP;
+    }
     if (!spec.workingDirectory.empty())
         posix_spawn_file_actions_addchdir_np(&actions, spec.workingDirectory.c_str());
 
@@ -99,7 +150,7 @@ ProcessResult runSync(const ProcessSpec& spec) {
     posix_spawnattr_setsigmask(&attr, &none);
     posix_spawnattr_setsigdefault(&attr, &all);
     posix_spawnattr_setpgroup(&attr, 0);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setflags(&attr, flags);
 
     std::vector<std::string> args = spec.argv;
     std::vector<std::string> env = buildEnvironment(spec);
@@ -115,20 +166,17 @@ ProcessResult runSync(const ProcessSpec& spec) {
     }
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
-    ::close(inPipe[0]);
-    ::close(outPipe[1]);
-    ::close(errPipe[1]);
+    for (int& fd : childEnds) closeFd(fd);
     if (rc != 0) {
         result.error = "cannot start " + spec.argv[0] + ": " + std::strerror(rc);
-        ::close(inPipe[1]);
-        ::close(outPipe[0]);
-        ::close(errPipe[0]);
+        closeAll();
         return result;
     }
     result.launched = true;
 
-    int inFd = inPipe[1], outFd = outPipe[0], errFd = errPipe[0];
-    for (int fd : {inFd, outFd, errFd}) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    if (spec.pseudoTerminal && !spec.standardInput.empty()) inFd = ::dup(outFd);  // typed into the terminal
+    for (int fd : {inFd, outFd, errFd})
+        if (fd >= 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
     size_t inOff = 0;
     if (spec.standardInput.empty()) closeFd(inFd);
     int pidFd = openPidFd(pid);
@@ -209,10 +257,11 @@ ProcessResult runSync(const ProcessSpec& spec) {
 }
 
 void run(ProcessSpec spec, std::function<void(ProcessResult)> done, RunLoop& loop) {
-    RunLoop* target = &loop;
-    std::thread([spec = std::move(spec), done = std::move(done), target]() mutable {
+    // The waiting thread holds only the loop's poster: a loop destroyed before the child ends is
+    // never touched, and the result is dropped.
+    std::thread([spec = std::move(spec), done = std::move(done), poster = loop.poster()]() mutable {
         ProcessResult result = runSync(spec);
-        target->post([done = std::move(done), result = std::move(result)]() mutable {
+        poster.post([done = std::move(done), result = std::move(result)]() mutable {
             if (done) done(std::move(result));
         });
     }).detach();

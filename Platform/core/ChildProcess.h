@@ -12,6 +12,12 @@
 
 namespace vorn {
 
+// The size a pseudo-terminal reports to the child.
+struct TerminalSize {
+    unsigned short columns = 80;
+    unsigned short rows = 24;
+};
+
 struct ProcessSpec {
     std::vector<std::string> argv;  // argv[0] is looked up in PATH when it holds no "/"
     // The child's whole environment; nullopt inherits this process's environment.
@@ -22,6 +28,11 @@ struct ProcessSpec {
     std::string standardInput;     // written to the child, then its input is closed
     double timeoutSeconds = 0;     // 0: no time-out
     size_t outputLimit = 64u << 20;  // bytes kept of each of standard output and error
+    // Run the child on a new pseudo-terminal of this size instead of pipes: its standard input,
+    // output and error are the terminal (it leads a new session with the terminal as its
+    // controlling terminal), everything it prints arrives in standardOutput, and standardInput is
+    // typed into the terminal (which echoes it) rather than closed after writing.
+    std::optional<TerminalSize> pseudoTerminal;
 };
 
 struct ProcessResult {

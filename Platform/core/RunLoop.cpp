@@ -6,8 +6,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <stdexcept>
+
+#include "Platform/core/ThreadCheck.h"
 
 namespace vorn {
 
@@ -15,14 +19,53 @@ namespace {
 RunLoop* gInstalledMain = nullptr;
 }
 
-RunLoop::RunLoop(std::shared_ptr<Clock> clock) : clock_(clock ? std::move(clock) : realClock()) {
-    wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (wakeFd_ < 0) throw std::runtime_error("run loop: eventfd failed");
+// The posting side of a loop, shared with its Posters. The loop closes it when it goes; a post to a
+// closed mailbox is refused instead of touching a loop that no longer exists.
+struct RunLoop::Poster::Mailbox {
+    std::mutex mutex;
+    std::deque<Job> posted;
+    bool closed = false;
+    int wakeFd = -1;
+
+    ~Mailbox() {
+        if (wakeFd >= 0) ::close(wakeFd);
+    }
+    bool post(Job job) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (closed) return false;
+            posted.push_back(std::move(job));
+            uint64_t one = 1;
+            ssize_t n = ::write(wakeFd, &one, sizeof one);
+            (void)n;  // a full counter still wakes the loop
+        }
+        return true;
+    }
+};
+
+bool RunLoop::Poster::post(Job job) const { return box_ && box_->post(std::move(job)); }
+
+bool RunLoop::Poster::loopAlive() const {
+    if (!box_) return false;
+    std::lock_guard<std::mutex> lock(box_->mutex);
+    return !box_->closed;
+}
+
+RunLoop::RunLoop(std::shared_ptr<Clock> clock)
+    : clock_(clock ? std::move(clock) : realClock()), box_(std::make_shared<Poster::Mailbox>()) {
+    box_->wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (box_->wakeFd < 0) throw std::runtime_error("run loop: eventfd failed");
 }
 
 RunLoop::~RunLoop() {
     if (gInstalledMain == this) gInstalledMain = nullptr;
-    if (wakeFd_ >= 0) ::close(wakeFd_);
+    std::deque<Job> leftover;
+    {
+        std::lock_guard<std::mutex> lock(box_->mutex);
+        box_->closed = true;
+        leftover.swap(box_->posted);
+    }
+    // Jobs that never ran are destroyed here, on the loop's side, not on whichever poster goes last.
 }
 
 RunLoop& RunLoop::main() {
@@ -38,16 +81,59 @@ bool RunLoop::isLoopThread() const {
     return id == std::thread::id{} || id == std::this_thread::get_id();
 }
 
+bool RunLoop::ranOnThisThread() const { return thread_.load() == std::this_thread::get_id(); }
+
 void RunLoop::bindThread() { thread_.store(std::this_thread::get_id()); }
 
-void RunLoop::post(Job job) {
-    {
-        std::lock_guard<std::mutex> lock(postedMutex_);
-        posted_.push_back(std::move(job));
+void RunLoop::post(Job job) { box_->post(std::move(job)); }
+
+namespace {
+// What the waiting thread and the posted job share. Whether the job runs is decided once, under the
+// lock, by whichever side first finds it pending: the loop starts it or the waiter abandons it.
+struct SyncPost {
+    enum class Phase { pending, running, abandoned, done };
+    std::mutex mutex;
+    std::condition_variable changed;
+    Phase phase = Phase::pending;
+};
+}  // namespace
+
+Result<void, SyncPostError> RunLoop::postAndWait(Job job, double timeoutSeconds, double graceSeconds) {
+    if (ranOnThisThread()) {
+        // The loop cannot start a job while its own thread waits for it.
+        if (job) job();
+        return {};
     }
-    uint64_t one = 1;
-    ssize_t n = ::write(wakeFd_, &one, sizeof one);
-    (void)n;  // a full counter still wakes the loop
+    auto shared = std::make_shared<SyncPost>();
+    bool posted = box_->post([shared, job = std::move(job)] {
+        {
+            std::lock_guard<std::mutex> lock(shared->mutex);
+            if (shared->phase != SyncPost::Phase::pending) return;  // the waiter gave up on it
+            shared->phase = SyncPost::Phase::running;
+        }
+        shared->changed.notify_all();
+        if (job) job();
+        {
+            std::lock_guard<std::mutex> lock(shared->mutex);
+            shared->phase = SyncPost::Phase::done;
+        }
+        shared->changed.notify_all();
+    });
+    if (!posted) return unexpected(SyncPostError::notRun);
+    auto seconds = [](double s) {
+        if (!std::isfinite(s) || s < 0) s = 0;
+        return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::duration<double>(std::min(s, 86400.0)));
+    };
+    std::unique_lock<std::mutex> lock(shared->mutex);
+    auto started = [&] { return shared->phase != SyncPost::Phase::pending; };
+    if (!shared->changed.wait_for(lock, seconds(timeoutSeconds), started)) {
+        shared->phase = SyncPost::Phase::abandoned;
+        return unexpected(SyncPostError::notRun);
+    }
+    auto finished = [&] { return shared->phase == SyncPost::Phase::done; };
+    if (!shared->changed.wait_for(lock, seconds(graceSeconds), finished)) return unexpected(SyncPostError::stillRunning);
+    return {};
 }
 
 void RunLoop::schedule(uint64_t id, Timer timer) {
@@ -57,6 +143,7 @@ void RunLoop::schedule(uint64_t id, Timer timer) {
 }
 
 uint64_t RunLoop::after(double delaySeconds, Job job) {
+    VORN_ASSERT_LOOP_THREAD(*this, "RunLoop::after");
     if (!std::isfinite(delaySeconds) || delaySeconds < 0) delaySeconds = 0;
     uint64_t id = nextId_++;
     schedule(id, Timer{now() + delaySeconds, 0, 0, std::make_shared<Job>(std::move(job))});
@@ -64,6 +151,7 @@ uint64_t RunLoop::after(double delaySeconds, Job job) {
 }
 
 uint64_t RunLoop::every(double intervalSeconds, Job job) {
+    VORN_ASSERT_LOOP_THREAD(*this, "RunLoop::every");
     // A repeating timer of zero or negative period would spin; the shortest period is one millisecond.
     if (!std::isfinite(intervalSeconds) || intervalSeconds < 0.001) intervalSeconds = 0.001;
     uint64_t id = nextId_++;
@@ -72,6 +160,7 @@ uint64_t RunLoop::every(double intervalSeconds, Job job) {
 }
 
 void RunLoop::cancel(uint64_t timerId) {
+    VORN_ASSERT_LOOP_THREAD(*this, "RunLoop::cancel");
     auto it = timers_.find(timerId);
     if (it == timers_.end()) return;
     queue_.erase(std::make_pair(it->second.due, it->second.order));
@@ -81,26 +170,31 @@ void RunLoop::cancel(uint64_t timerId) {
 bool RunLoop::isScheduled(uint64_t timerId) const { return timers_.count(timerId) != 0; }
 
 uint64_t RunLoop::watch(int fd, unsigned events, WatchCallback callback) {
+    VORN_ASSERT_LOOP_THREAD(*this, "RunLoop::watch");
     uint64_t id = nextId_++;
     watches_[id] = Watch{fd, events, std::make_shared<WatchCallback>(std::move(callback))};
     return id;
 }
 
 void RunLoop::updateWatch(uint64_t watchId, unsigned events) {
+    VORN_ASSERT_LOOP_THREAD(*this, "RunLoop::updateWatch");
     auto it = watches_.find(watchId);
     if (it != watches_.end()) it->second.events = events;
 }
 
-void RunLoop::unwatch(uint64_t watchId) { watches_.erase(watchId); }
+void RunLoop::unwatch(uint64_t watchId) {
+    VORN_ASSERT_LOOP_THREAD(*this, "RunLoop::unwatch");
+    watches_.erase(watchId);
+}
 
 bool RunLoop::runPosted() {
     std::deque<Job> jobs;
     {
-        std::lock_guard<std::mutex> lock(postedMutex_);
-        jobs.swap(posted_);
-    }
-    uint64_t counter;
-    while (::read(wakeFd_, &counter, sizeof counter) > 0) {
+        std::lock_guard<std::mutex> lock(box_->mutex);
+        jobs.swap(box_->posted);
+        uint64_t counter;
+        while (::read(box_->wakeFd, &counter, sizeof counter) > 0) {
+        }
     }
     for (auto& job : jobs) {
         if (job) job();
@@ -144,7 +238,7 @@ bool RunLoop::fireDueTimers() {
 void RunLoop::pollDescriptors(int timeoutMs) {
     std::vector<pollfd> fds;
     std::vector<uint64_t> ids;
-    fds.push_back(pollfd{wakeFd_, POLLIN, 0});
+    fds.push_back(pollfd{box_->wakeFd, POLLIN, 0});
     ids.push_back(0);
     for (auto& [id, w] : watches_) {
         short ev = 0;
@@ -174,8 +268,8 @@ void RunLoop::runOnce(double maxWaitSeconds) {
     runPosted();
     fireDueTimers();
     {
-        std::lock_guard<std::mutex> lock(postedMutex_);
-        if (!posted_.empty()) maxWaitSeconds = 0;
+        std::lock_guard<std::mutex> lock(box_->mutex);
+        if (!box_->posted.empty()) maxWaitSeconds = 0;
     }
     if (stopRequested_) maxWaitSeconds = 0;
     double wait = std::max(0.0, maxWaitSeconds);

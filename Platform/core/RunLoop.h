@@ -9,15 +9,23 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <unordered_map>
 #include <vector>
 
 #include "Platform/core/Clock.h"
+#include "VornCore/Result.h"
 
 namespace vorn {
 
 using Job = std::function<void()>;
+
+// Why a bounded synchronous post gave no result.
+enum class SyncPostError {
+    notRun,        // the loop had not started the job in time (or is gone); the job never runs
+    stillRunning,  // the job started but had not finished in time; it runs on, its result is dropped
+};
 
 class RunLoop {
 public:
@@ -40,6 +48,35 @@ public:
 
     // Any thread. Jobs run in the order posted.
     void post(Job job);
+
+    // Posts to a loop from any thread without holding the loop itself, so that a worker may outlive
+    // the loop it reports to: once the loop is gone, post() drops the job and answers false.
+    class Poster {
+    public:
+        Poster() = default;
+        bool post(Job job) const;
+        bool loopAlive() const;
+
+    private:
+        friend class RunLoop;
+        struct Mailbox;
+        explicit Poster(std::shared_ptr<Mailbox> box) : box_(std::move(box)) {}
+        std::shared_ptr<Mailbox> box_;
+    };
+    Poster poster() const { return Poster(box_); }
+
+    // Any thread: runs `job` on the loop and waits for it, but never longer than `timeoutSeconds` of
+    // real time for the loop to start it, plus `graceSeconds` for a started job to finish. A job the
+    // loop had not started in time never runs. Called on the loop's own thread, the job runs at once.
+    Result<void, SyncPostError> postAndWait(Job job, double timeoutSeconds, double graceSeconds = 0);
+    template <class T>
+    Result<T, SyncPostError> postAndWait(std::function<T()> work, double timeoutSeconds, double graceSeconds = 0) {
+        auto value = std::make_shared<std::optional<T>>();
+        auto waited = postAndWait([work = std::move(work), value] { value->emplace(work()); }, timeoutSeconds,
+                                  graceSeconds);
+        if (!waited) return tl::unexpected(waited.error());
+        return std::move(**value);
+    }
 
     // Loop thread. Ids are never reused; 0 is never a valid id.
     uint64_t after(double delaySeconds, Job job);
@@ -66,6 +103,7 @@ public:
     // with the clock set to its due time.
     void advance(double seconds);
 
+    // True on the thread that last ran the loop, and on any thread before the loop first ran.
     bool isLoopThread() const;
 
 private:
@@ -88,10 +126,10 @@ private:
     void schedule(uint64_t id, Timer timer);
     void bindThread();
 
+    bool ranOnThisThread() const;
+
     std::shared_ptr<Clock> clock_;
-    int wakeFd_ = -1;
-    std::mutex postedMutex_;
-    std::deque<Job> posted_;
+    std::shared_ptr<Poster::Mailbox> box_;
     std::map<std::pair<double, uint64_t>, uint64_t> queue_;  // (due, order) -> timer id
     std::unordered_map<uint64_t, Timer> timers_;
     std::map<uint64_t, Watch> watches_;

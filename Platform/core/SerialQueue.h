@@ -28,10 +28,10 @@ public:
     // Runs `work` on the queue and hands its result to `done` on the result loop.
     template <class T>
     void async(std::function<T()> work, std::function<void(T)> done) {
-        RunLoop* loop = &results_;
-        async([work = std::move(work), done = std::move(done), loop]() mutable {
+        // A loop that went while the work ran drops the result instead of being touched.
+        async([work = std::move(work), done = std::move(done), poster = results_.poster()]() mutable {
             auto value = std::make_shared<T>(work());
-            loop->post([done = std::move(done), value]() mutable { done(std::move(*value)); });
+            poster.post([done = std::move(done), value]() mutable { done(std::move(*value)); });
         });
     }
 

@@ -17,6 +17,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "Platform/core/RunLoop.h"
+#include "Platform/net/LineServer.h"
 #include "VornCore/Result.h"
 
 namespace vorn {
@@ -33,7 +34,7 @@ public:
 
     Result<void, std::string> start(const std::string& socketPath);
     void stop();
-    const std::string& socketPath() const { return path_; }
+    const std::string& socketPath() const { return server_.path(); }
 
     // Answers one request line (without its line feed).
     std::string handle(const std::string& line);
@@ -44,23 +45,11 @@ public:
     void addCommand(const std::string& name, Command command);
 
 private:
-    struct Connection {
-        int fd;
-        uint64_t watch;
-        std::string buffer;
-    };
-    void accept();
-    void readFrom(int fd);
-    void close(int fd);
-
     std::shared_ptr<Desk> desk_;
     RunLoop& loop_;
     std::string shotDir_;
-    std::string path_;
-    int listenFd_ = -1;
-    uint64_t listenWatch_ = 0;
-    std::map<int, Connection> connections_;
     std::map<std::string, Command> extraCommands_;
+    LineServer server_;
 };
 
 }  // namespace vorn

@@ -9,6 +9,7 @@
 #include "Platform/desk/CarbonHotKeys.h"
 #include "Platform/desk/Desk.h"
 #include "Platform/files/AtomicFile.h"
+#include "Platform/graphics/Color.h"
 
 namespace vorn::DeskFile {
 
@@ -110,8 +111,10 @@ public:
                   number(o, "model", d.model, where) && number(o, "serial", d.serial, where) &&
                   text(o, "uuid", d.uuid, where) && boolean(o, "builtin", d.builtin, where) &&
                   number(o, "scale", d.scale, where) && boolean(o, "asleep", d.asleep, where) &&
-                  boolean(o, "reportsNumber", d.reportsNumber, where);
+                  boolean(o, "reportsNumber", d.reportsNumber, where) &&
+                  number(o, "refreshRate", d.refreshRate, where);
         if (!ok) return false;
+        if (!(d.refreshRate >= 1 && d.refreshRate <= 1000)) return fail(where + ".refreshRate", "must be between 1 and 1000");
         if (!frame) return fail(where + ".frame", "is missing");
         if (frame->isEmpty()) return fail(where + ".frame", "must have a positive size");
         d.frame = *frame;
@@ -157,6 +160,7 @@ public:
         std::string policy = "regular";
         bool ok = number(o, "pid", app.pid, where) && text(o, "name", app.name, where) &&
                   text(o, "bundle", app.bundle, where) && text(o, "policy", policy, where) &&
+                  text(o, "color", app.color, where) &&
                   boolean(o, "hidden", app.hidden, where) && number(o, "latency", app.latency, where) &&
                   boolean(o, "hung", app.hung, where) && size(o, "minSize", app.minSize, where) &&
                   boolean(o, "fixedSize", app.fixedSize, where) && list(o, "windows", where);
@@ -166,6 +170,7 @@ public:
         if (app.pid < 0) return fail(where + ".pid", "must not be negative");
         if (app.latency < 0) return fail(where + ".latency", "must not be negative");
         if (app.name.empty() && app.bundle.empty()) return fail(where, "needs a name or a bundle");
+        if (!app.color.empty() && !Color::fromHex(app.color)) return fail(where + ".color", "must be a colour like #3478f6");
         auto parsed = activationPolicyFromName(policy);
         if (!parsed) return fail(where + ".policy", "must be regular, accessory or prohibited");
         app.policy = *parsed;

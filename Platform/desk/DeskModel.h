@@ -28,6 +28,7 @@ struct DeskDisplay {
     std::string name;                  // localised name
     bool builtin = false;
     double scale = 2.0;                // backing scale factor
+    double refreshRate = 60;           // frames per second (the display links' rate)
     bool asleep = false;
 };
 
@@ -50,6 +51,7 @@ struct DeskApplication {
     pid_t pid = 0;
     std::string bundle;                // empty: no bundle identifier
     std::string name;                  // localised name; empty: none
+    std::string color;                 // its icon's colour ("#rrggbb"); empty: one derived from its bundle
     ActivationPolicy policy = ActivationPolicy::Regular;
     bool hidden = false;
     bool terminated = false;

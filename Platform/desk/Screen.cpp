@@ -19,6 +19,7 @@ NSScreen screenLocked(const Desk::Internals& in, const DeskDisplay& d) {
     s.deviceDescription["NSDeviceSize"] = CFValue(CFDictionary{{"width", d.frame.width()}, {"height", d.frame.height()}});
     s.localizedName = d.name;
     s.backingScaleFactor = d.scale;
+    s.refreshRate = d.refreshRate;
     return s;
 }
 

@@ -20,6 +20,7 @@ struct NSScreen {
     CFDictionary deviceDescription;  // "NSScreenNumber" unless the display reports none
     std::string localizedName;
     double backingScaleFactor = 2.0;
+    double refreshRate = 60;  // frames per second (CGDisplayModeGetRefreshRate)
 
     // The screen list; the first carries the menu bar.
     static std::vector<NSScreen> screens();

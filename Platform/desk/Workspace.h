@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Platform/desk/DeskModel.h"
+#include "Platform/graphics/Image.h"
 #include "Platform/notifications/NotificationCenter.h"
 
 namespace vorn {
@@ -42,6 +43,13 @@ public:
     NotificationCenter& notificationCenter() const;
     // The user's Reduce Motion accessibility setting.
     bool accessibilityDisplayShouldReduceMotion() const;
+
+    // Where an application is installed, by bundle identifier ("/Applications/<name>.app" for an
+    // application of the desk); absent for one the desk does not know.
+    std::optional<std::string> urlForApplication(const std::string& bundleIdentifier) const;
+    // The icon of a file, 128 × 128 points at 2×: at an application's location its icon (a plate in
+    // the desk file's colour for it, with its initial), anywhere else a plain document icon.
+    Image iconForFile(const std::string& path) const;
 };
 
 namespace NSDistributedNotificationCenter {

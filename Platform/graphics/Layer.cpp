@@ -7,6 +7,7 @@
 #include "Platform/graphics/GraphicsContext.h"
 #include "Platform/graphics/JsonValues.h"
 #include "Platform/graphics/MediaTime.h"
+#include "Platform/graphics/Transaction.h"
 
 namespace vorn {
 
@@ -303,6 +304,22 @@ bool Layer::setValue(const std::string& key, const AnimValue& v) {
     if (key == "transform") return assign(v, transform);
     if (key.rfind("transform.", 0) == 0) return setTransformValue(transform, key.substr(10), v);
     return false;
+}
+
+bool Layer::changeValue(const std::string& key, const AnimValue& v) {
+    // The animation starts from what is shown now, so a change that interrupts a running one
+    // continues from where the layer stands instead of jumping back to the old model value.
+    AnimValue shown = presentation()->value(key);
+    if (!setValue(key, v)) return false;
+    double duration = Transaction::animationDuration();
+    if (Transaction::disableActions() || duration <= 0) return true;
+    auto implicit = BasicAnimation::make(key);
+    implicit->fromValue = std::move(shown);
+    implicit->toValue = value(key);
+    implicit->duration = duration;
+    implicit->timingFunction = Transaction::animationTimingFunction();
+    addAnimation(implicit, key);
+    return true;
 }
 
 // ---- Drawing and description

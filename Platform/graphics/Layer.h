@@ -1,7 +1,8 @@
 #pragma once
 // A retained layer in the manner of CALayer, with the origin at the top left and y growing
-// downwards. Plain properties are public fields (set them directly: changes show at once, there
-// are no implicit animations); geometry, the tree, the mask and animations go through methods.
+// downwards. Plain properties are public fields (set them directly: changes show at once); a
+// change made through changeValue() animates implicitly as the current transaction says; geometry,
+// the tree, the mask and animations go through methods.
 //
 // Time: each layer has its own time space, (parent time − beginTime) × speed + timeOffset, the
 // root's parent time being the media time (currentMediaTime()). Setting speed to 0 and timeOffset
@@ -126,6 +127,11 @@ public:
     // and refuse writes.
     virtual AnimValue value(const std::string& key) const;
     virtual bool setValue(const std::string& key, const AnimValue& v);
+    // Sets a property by key path as an assignment in Core Animation does: unless the current
+    // transaction disables actions (Transaction), an implicit animation under the key path moves
+    // what the layer shows from its present look to the new value, with the transaction's duration
+    // and timing curve. False, and nothing changed, for an unknown key or a value of the wrong kind.
+    bool changeValue(const std::string& key, const AnimValue& v);
 
     // Rendering and description hooks.
     virtual const char* typeName() const { return "layer"; }

@@ -9,4 +9,8 @@ namespace vorn {
 
 Image placeholderAppIcon(const std::string& appName, double pointSize = 64, double scale = 2);
 
+// An application's icon drawn from its colour and name: a flat rounded plate in `plate` with the
+// name's first letter in white (black on a light plate).
+Image letterAppIcon(const std::string& appName, const Color& plate, double pointSize = 128, double scale = 2);
+
 }  // namespace vorn

@@ -1,22 +1,35 @@
 #pragma once
-// Transactions in the manner of CATransaction. Layers here never animate a property change by
-// themselves: every change shows at once, as inside a transaction with implicit actions disabled,
-// and only explicit animations move anything. Transactions still nest and carry their settings so
-// that code written against Core Animation reads the same; the flag is answered truthfully.
+// Transactions in the manner of CATransaction. A layer property changed through
+// Layer::changeValue() animates implicitly from what the layer shows to its new value, with the
+// innermost transaction's duration and timing curve, unless that transaction disables actions.
+// Outside any transaction the implicit one applies: actions enabled, 0.25 s, linear. Fields
+// assigned directly never animate. Transactions nest; an inner one starts with the settings of the
+// one around it. Main thread only, like every layer operation.
+#include <optional>
+
+#include "Platform/graphics/TimingFunction.h"
+
 namespace vorn {
 
 class Transaction {
 public:
+    static constexpr double defaultAnimationDuration = 0.25;
+
     static void begin();
     // Ends the innermost transaction; an unbalanced commit is ignored.
     static void commit();
-    static void setDisableActions(bool disable);
-    // True inside a transaction that disabled actions, and always true outside one (no implicit
-    // actions exist here).
-    static bool disableActions();
     static int depth();
 
-    // begin() now, commit() at the end of the scope, with actions disabled.
+    static void setDisableActions(bool disable);
+    static bool disableActions();
+    // Seconds an implicit animation of this transaction takes (non-finite or negative: 0).
+    static void setAnimationDuration(double seconds);
+    static double animationDuration();
+    // The curve of this transaction's implicit animations; none is linear.
+    static void setAnimationTimingFunction(std::optional<TimingFunction> function);
+    static std::optional<TimingFunction> animationTimingFunction();
+
+    // begin() now, commit() at the end of the scope, with actions disabled or enabled.
     class Scope {
     public:
         explicit Scope(bool disableActions = true);

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "Platform/core/RunLoop.h"
+#include "Platform/core/ThreadCheck.h"
 #include "Platform/ui/Window.h"
 #include "Platform/ui/WindowServerLink.h"
 
@@ -31,11 +32,13 @@ Application& Application::shared() {
 void Application::resetShared() { instance().reset(new Application()); }
 
 bool Application::setActivationPolicy(ActivationPolicyKind policy) {
+    VORN_ASSERT_MAIN_THREAD("Application::setActivationPolicy");
     policy_ = policy;
     return true;
 }
 
 void Application::activate(bool) {
+    VORN_ASSERT_MAIN_THREAD("Application::activate");
     if (policy_ == ActivationPolicyKind::prohibited) return;
     link_->activateSelf();
     becomeActive();
@@ -55,6 +58,7 @@ void Application::becomeActive() {
 }
 
 void Application::deactivate() {
+    VORN_ASSERT_MAIN_THREAD("Application::deactivate");
     if (!active_) return;
     active_ = false;
     resignedKey_ = keyWindow_;
@@ -89,6 +93,7 @@ void Application::run(RunLoop& loop) {
 }
 
 void Application::terminate() {
+    VORN_ASSERT_MAIN_THREAD("Application::terminate");
     if (terminated_) return;
     if (delegate && delegate->applicationShouldTerminate() == TerminateReply::terminateCancel) return;
     if (delegate) delegate->applicationWillTerminate();
@@ -117,9 +122,13 @@ Window* Application::windowWithNumber(uint32_t number) const {
     return nullptr;
 }
 
-void Application::windowCreated(Window* window) { windows_.push_back(window); }
+void Application::windowCreated(Window* window) {
+    VORN_ASSERT_MAIN_THREAD("Window::Window");
+    windows_.push_back(window);
+}
 
 void Application::windowDestroyed(Window* window) {
+    VORN_ASSERT_MAIN_THREAD("Window::~Window");
     std::erase(windows_, window);
     if (keyWindow_ == window) keyWindow_ = nullptr;
     if (mainWindow_ == window) mainWindow_ = nullptr;
@@ -150,12 +159,14 @@ void Application::setKeyWindow(Window* window) {
 void Application::setMainWindow(Window* window) { mainWindow_ = window; }
 
 uint64_t Application::addGlobalMonitor(EventMask mask, GlobalMonitor handler) {
+    VORN_ASSERT_MAIN_THREAD("Application::addGlobalMonitor");
     uint64_t token = nextMonitor_++;
     monitors_[token] = Monitor{true, mask, std::move(handler), nullptr};
     return token;
 }
 
 uint64_t Application::addLocalMonitor(EventMask mask, LocalMonitor handler) {
+    VORN_ASSERT_MAIN_THREAD("Application::addLocalMonitor");
     uint64_t token = nextMonitor_++;
     monitors_[token] = Monitor{false, mask, nullptr, std::move(handler)};
     return token;
@@ -200,6 +211,7 @@ Window* Application::windowForMouse(const Event& e) const {
 }
 
 bool Application::sendEvent(Event e) {
+    VORN_ASSERT_MAIN_THREAD("Application::sendEvent");
     std::vector<uint64_t> tokens;
     for (auto& [token, m] : monitors_)
         if (!m.global && (m.mask & eventMask(e.type))) tokens.push_back(token);

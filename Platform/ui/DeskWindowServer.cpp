@@ -163,6 +163,7 @@ std::vector<Screen> DeskWindowServer::screens() const {
         s.frame = appKitRectFromDesk(d.frame, primaryHeight);
         s.visibleFrame = appKitRectFromDesk(desk_->visibleFrame(d), primaryHeight);
         s.backingScaleFactor = d.scale;
+        s.refreshRate = d.refreshRate;
         s.localizedName = d.name;
         out.push_back(s);
     }

@@ -16,6 +16,7 @@ struct Screen {
     CGRect visibleFrame;
     double backingScaleFactor = 2;
     std::string localizedName;
+    double refreshRate = 60;  // frames per second (last, so brace-initialised screens keep their meaning)
 
     friend bool operator==(const Screen&, const Screen&) = default;
 

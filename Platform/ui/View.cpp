@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Platform/core/ThreadCheck.h"
 #include "Platform/graphics/GraphicsContext.h"
 #include "Platform/ui/Menu.h"
 #include "Platform/ui/Window.h"
@@ -83,6 +84,7 @@ void View::syncLayerFrame() {
 }
 
 void View::addSubview(std::shared_ptr<View> view) {
+    VORN_ASSERT_MAIN_THREAD("View::addSubview");
     if (!view || view.get() == this || isDescendantOf(view.get())) return;
     view->removeFromSuperview();
     view->superview_ = this;
@@ -104,6 +106,7 @@ void View::addSubviewBelow(std::shared_ptr<View> view) {
 }
 
 void View::removeFromSuperview() {
+    VORN_ASSERT_MAIN_THREAD("View::removeFromSuperview");
     if (!superview_) return;
     auto self = shared_from_this();  // keep alive while unlinking
     View* parent = superview_;
@@ -150,7 +153,10 @@ void View::setAlphaValue(double alpha) {
     layer_->opacity = alpha_;
 }
 
-void View::setNeedsDisplay(bool needs) { needsDisplay_ = needs; }
+void View::setNeedsDisplay(bool needs) {
+    VORN_ASSERT_MAIN_THREAD("View::setNeedsDisplay");
+    needsDisplay_ = needs;
+}
 
 void View::draw(GraphicsContext&, const CGRect&) {}
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "Platform/core/ThreadCheck.h"
 #include "Platform/graphics/Bitmap.h"
 #include "Platform/graphics/GraphicsContext.h"
 #include "Platform/graphics/LayerRenderer.h"
@@ -53,6 +54,7 @@ Window::~Window() {
 }
 
 void Window::publish() {
+    VORN_ASSERT_MAIN_THREAD("Window::publish");
     ServerWindow sw;
     sw.number = number_;
     sw.title = title_;
@@ -99,6 +101,7 @@ std::optional<Screen> Window::screen() const {
 }
 
 void Window::setFrame(const CGRect& frame, bool) {
+    VORN_ASSERT_MAIN_THREAD("Window::setFrame");
     CGRect f = frame.standardized();
     bool moved = f.origin != frame_.origin;
     bool resized = f.size != frame_.size;
@@ -148,6 +151,7 @@ bool Window::isKeyWindow() const { return Application::shared().keyWindow() == t
 bool Window::isMainWindow() const { return Application::shared().mainWindow() == this; }
 
 void Window::makeKeyWindow() {
+    VORN_ASSERT_MAIN_THREAD("Window::makeKeyWindow");
     if (!canBecomeKey()) return;
     Application::shared().setKeyWindow(this);
 }
@@ -179,6 +183,7 @@ bool Window::makeFirstResponder(Responder* responder) {
 }
 
 void Window::orderFront() {
+    VORN_ASSERT_MAIN_THREAD("Window::orderFront");
     visible_ = true;
     closed_ = false;
     Application::shared().windowOrdered(this, true);
@@ -195,6 +200,7 @@ void Window::orderBack() {
 }
 
 void Window::orderOut() {
+    VORN_ASSERT_MAIN_THREAD("Window::orderOut");
     if (isKeyWindow()) Application::shared().setKeyWindow(nullptr);
     if (isMainWindow()) Application::shared().setMainWindow(nullptr);
     pointerLeft();
@@ -210,6 +216,7 @@ void Window::performClose() {
 }
 
 void Window::close() {
+    VORN_ASSERT_MAIN_THREAD("Window::close");
     if (closed_) return;
     if (delegate) delegate->windowWillClose(*this);
     orderOut();

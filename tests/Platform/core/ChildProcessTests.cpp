@@ -82,5 +82,39 @@ TEST(ChildProcess, AsyncRunDeliversTheResultOnTheLoop) {
     EXPECT_EQ(result->standardOutput, "async\n");
 }
 
+TEST(ChildProcess, OnAPseudoTerminalTheChildSeesATerminalOfTheGivenSize) {
+    ProcessSpec spec;
+    spec.argv = {"/bin/sh", "-c", "test -t 0 && test -t 1 && test -t 2 && echo tty; stty size; echo err >&2"};
+    spec.pseudoTerminal = TerminalSize{100, 30};
+    auto r = ChildProcess::runSync(spec);
+    ASSERT_TRUE(r.succeeded()) << r.error << r.standardOutput;
+    // One terminal carries output and error, with the terminal's own line endings.
+    EXPECT_EQ(r.standardOutput, "tty\r\n30 100\r\nerr\r\n");
+    EXPECT_EQ(r.standardError, "");
+}
+
+TEST(ChildProcess, OnAPseudoTerminalTheChildLeadsASessionAndReadsTypedInput) {
+    ProcessSpec spec;
+    // The session leader's session id is its own pid; the typed line comes back through `read`.
+    spec.argv = {"/bin/sh", "-c", "read line; echo \"got $line\"; test \"$(ps -o sid= -p $$ | tr -d ' ')\" = $$ && echo leader"};
+    spec.pseudoTerminal = TerminalSize{};
+    spec.standardInput = "typed\n";
+    spec.timeoutSeconds = 20;
+    auto r = ChildProcess::runSync(spec);
+    ASSERT_TRUE(r.succeeded()) << r.error << r.standardOutput;
+    EXPECT_NE(r.standardOutput.find("got typed\r\n"), std::string::npos) << r.standardOutput;
+    EXPECT_NE(r.standardOutput.find("leader\r\n"), std::string::npos) << r.standardOutput;
+}
+
+TEST(ChildProcess, ATimeOutOnAPseudoTerminalEndsTheSession) {
+    ProcessSpec spec;
+    spec.argv = {"/bin/sh", "-c", "sleep 30 & sleep 30"};
+    spec.pseudoTerminal = TerminalSize{};
+    spec.timeoutSeconds = 0.2;
+    auto r = ChildProcess::runSync(spec);
+    EXPECT_TRUE(r.timedOut);
+    EXPECT_EQ(r.signal, SIGKILL);
+}
+
 }  // namespace
 }  // namespace vorn

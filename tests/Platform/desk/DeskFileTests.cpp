@@ -78,6 +78,15 @@ TEST_F(DeskFiles, DefaultDeskIsOrdinary) {
     EXPECT_NE(std::find(layers.begin(), layers.end(), CGWindowLevelForKey(CGWindowLevelKey::Dock)), layers.end());
 }
 
+TEST_F(DeskFiles, DisplaysRefreshAtTheirRateOrSixtyHertz) {
+    auto loaded = DeskFile::load(*desk, R"({"displays": [{"frame": [0, 0, 900, 600]}, {"frame": [900, 0, 900, 600], "refreshRate": 120}]})");
+    ASSERT_TRUE(loaded) << loaded.error();
+    auto screens = NSScreen::screens();
+    ASSERT_EQ(screens.size(), 2u);
+    EXPECT_EQ(screens[0].refreshRate, 60);
+    EXPECT_EQ(screens[1].refreshRate, 120);
+}
+
 TEST_F(DeskFiles, BadDescriptionsAreRefusedWithThePlaceAtFault) {
     struct Case {
         const char* json;
@@ -100,6 +109,10 @@ TEST_F(DeskFiles, BadDescriptionsAreRefusedWithThePlaceAtFault) {
         {R"({"displays": [{"frame": [0, 0, 9, 9], "id": -1}]})", "desk file: displays[0].id must be a whole number in range"},
         {R"({"displays": [{"frame": [0, 0, 9, 9]}], "applications": [{"name": "A", "windows": [{"frame": [0,0,1,1], "layer": 1e30}]}]})",
          "desk file: applications[0].windows[0].layer must be a whole number in range"},
+        {R"({"displays": [{"frame": [0, 0, 9, 9], "refreshRate": 0}]})", "desk file: displays[0].refreshRate must be between 1 and 1000"},
+        {R"({"displays": [{"frame": [0, 0, 9, 9], "refreshRate": "fast"}]})", "desk file: displays[0].refreshRate must be a number"},
+        {R"({"displays": [{"frame": [0, 0, 9, 9]}], "applications": [{"name": "A", "color": "blue"}]})",
+         "desk file: applications[0].color must be a colour like #3478f6"},
     };
     for (auto& c : cases) {
         auto loaded = DeskFile::load(*desk, c.json);

@@ -83,7 +83,7 @@ TEST(LayerTreeTests, KeyPathsReadAndWriteTheProperties) {
 }
 
 TEST(TransactionTests, NestAndCarryTheActionsFlag) {
-    EXPECT_TRUE(Transaction::disableActions());  // no implicit actions exist
+    EXPECT_FALSE(Transaction::disableActions());  // the implicit transaction allows actions
     {
         Transaction::Scope outer(false);
         EXPECT_FALSE(Transaction::disableActions());

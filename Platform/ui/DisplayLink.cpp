@@ -1,0 +1,83 @@
+#include "Platform/ui/DisplayLink.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "Platform/desk/Screen.h"
+#include "Platform/ui/Screen.h"
+
+namespace vorn {
+
+namespace {
+double usableRate(double fps) {
+    if (!std::isfinite(fps) || fps <= 0) return DisplayLink::defaultRefreshRate;
+    return std::clamp(fps, 1.0, 1000.0);
+}
+}  // namespace
+
+std::shared_ptr<DisplayLink> DisplayLink::make(double framesPerSecond, Callback callback, RunLoop& loop) {
+    auto link = std::make_shared<DisplayLink>(framesPerSecond, std::move(callback), loop);
+    link->arm();
+    return link;
+}
+
+std::shared_ptr<DisplayLink> DisplayLink::make(const Screen& screen, Callback callback, RunLoop& loop) {
+    return make(screen.refreshRate, std::move(callback), loop);
+}
+
+std::shared_ptr<DisplayLink> DisplayLink::make(const NSScreen& screen, Callback callback, RunLoop& loop) {
+    return make(screen.refreshRate, std::move(callback), loop);
+}
+
+DisplayLink::DisplayLink(double framesPerSecond, Callback callback, RunLoop& loop)
+    : loop_(loop), callback_(std::move(callback)), fps_(usableRate(framesPerSecond)), duration_(1.0 / fps_) {}
+
+DisplayLink::~DisplayLink() {
+    if (timer_) loop_.cancel(timer_);
+}
+
+void DisplayLink::arm() {
+    if (timer_ || paused_ || !valid_) return;
+    // The next frame of the grid strictly after now; a frame due exactly now was already shown.
+    double now = loop_.now();
+    double frame = std::floor(now * fps_ + 1e-6) + 1;
+    double due = frame / fps_;
+    std::weak_ptr<DisplayLink> weak = weak_from_this();
+    timer_ = loop_.after(due - now, [weak, due] {
+        if (auto self = weak.lock()) self->tick(due);
+    });
+}
+
+void DisplayLink::tick(double frameTime) {
+    timer_ = 0;
+    if (paused_ || !valid_) return;
+    timestamp_ = frameTime;
+    auto keep = shared_from_this();  // the callback may drop the last outside reference
+    inTick_ = true;
+    if (callback_) callback_(*this);
+    inTick_ = false;
+    if (!valid_) callback_ = nullptr;  // invalidated by the callback itself
+    arm();
+}
+
+void DisplayLink::setPaused(bool paused) {
+    if (!valid_ || paused == paused_) return;
+    paused_ = paused;
+    if (paused_) {
+        if (timer_) loop_.cancel(timer_);
+        timer_ = 0;
+    } else {
+        arm();
+    }
+}
+
+void DisplayLink::invalidate() {
+    if (!valid_) return;
+    valid_ = false;
+    if (timer_) loop_.cancel(timer_);
+    timer_ = 0;
+    // A callback that invalidates its own link is released once it has returned.
+    if (!inTick_) callback_ = nullptr;
+}
+
+}  // namespace vorn

@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "Platform/ui/DisplayLink.h"
+#include "Platform/ui/Screen.h"
+
+namespace vorn {
+namespace {
+
+struct DisplayLinkTest : ::testing::Test {
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(1000.0);
+    RunLoop loop{clock};
+    std::vector<double> stamps;
+    DisplayLink::Callback record = [this](DisplayLink& link) { stamps.push_back(link.timestamp()); };
+};
+
+TEST_F(DisplayLinkTest, TicksOncePerFrameOnTheFrameGridAtTheRate) {
+    struct Case {
+        double rate;
+        double expectedRate;
+    };
+    const Case cases[] = {{60, 60}, {120, 120}, {30, 30}, {0, 60}, {-5, 60}, {NAN, 60}, {INFINITY, 60}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rate);
+        stamps.clear();
+        auto link = DisplayLink::make(c.rate, record, loop);
+        EXPECT_DOUBLE_EQ(link->duration(), 1 / c.expectedRate);
+        loop.advance(1.0);
+        EXPECT_NEAR(double(stamps.size()), c.expectedRate, 1.0);
+        for (size_t i = 1; i < stamps.size(); ++i) EXPECT_NEAR(stamps[i] - stamps[i - 1], 1 / c.expectedRate, 1e-9);
+        // Frames fall on whole multiples of the frame duration.
+        for (double t : stamps) EXPECT_NEAR(t * c.expectedRate, std::round(t * c.expectedRate), 1e-6);
+        EXPECT_NEAR(link->targetTimestamp() - link->timestamp(), 1 / c.expectedRate, 1e-12);
+    }
+}
+
+TEST_F(DisplayLinkTest, AScreenLinkTicksAtTheScreensRefreshRate) {
+    Screen screen;
+    EXPECT_EQ(screen.refreshRate, 60);
+    screen.refreshRate = 120;
+    auto link = DisplayLink::make(screen, record, loop);
+    loop.advance(0.5);
+    EXPECT_EQ(stamps.size(), 60u);
+}
+
+TEST_F(DisplayLinkTest, PausedLinksSkipFramesAndResumeOnTheGrid) {
+    auto link = DisplayLink::make(60, record, loop);
+    loop.advance(0.1);
+    size_t before = stamps.size();
+    link->setPaused(true);
+    EXPECT_TRUE(link->isPaused());
+    loop.advance(1.0);
+    EXPECT_EQ(stamps.size(), before);
+    link->setPaused(false);
+    loop.advance(0.1);
+    EXPECT_NEAR(double(stamps.size() - before), 6, 1);
+    EXPECT_GT(stamps[before], 1001.1 - 1e-9);  // no catch-up burst for the paused second
+    EXPECT_EQ(loop.timerCount(), 1u);
+}
+
+TEST_F(DisplayLinkTest, InvalidationStopsTicksForGoodAndReleasesTheCallback) {
+    auto captured = std::make_shared<int>(0);
+    std::weak_ptr<int> watch = captured;
+    auto link = DisplayLink::make(
+        60,
+        [this, captured](DisplayLink& l) {
+            stamps.push_back(l.timestamp());
+            if (++*captured == 3) l.invalidate();  // from inside its own tick
+        },
+        loop);
+    captured.reset();
+    loop.advance(1.0);
+    EXPECT_EQ(stamps.size(), 3u);
+    EXPECT_FALSE(link->isValid());
+    EXPECT_TRUE(watch.expired());
+    link->setPaused(false);  // an invalid link cannot be revived
+    link->setPaused(true);
+    loop.advance(1.0);
+    EXPECT_EQ(stamps.size(), 3u);
+    EXPECT_EQ(loop.timerCount(), 0u);
+}
+
+TEST_F(DisplayLinkTest, ALinkDroppedByItsOwnerStopsEvenFromItsTick) {
+    std::shared_ptr<DisplayLink> link;
+    link = DisplayLink::make(
+        60,
+        [&](DisplayLink& l) {
+            stamps.push_back(l.timestamp());
+            link.reset();  // the owner lets go during the tick
+        },
+        loop);
+    loop.advance(1.0);
+    EXPECT_EQ(stamps.size(), 1u);
+    EXPECT_EQ(loop.timerCount(), 0u);
+}
+
+}  // namespace
+}  // namespace vorn
