@@ -4,14 +4,18 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cerrno>
 #include <cstring>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
+#include "quon-zera/Utf8.h"
 #include "quon-zire/cli/VerbOutcome.h"
 #include "quon-zire/cli/VerbSession.h"
 
@@ -31,6 +35,22 @@ bool path_exists(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0;
 }
 
+// What the holder wrote to its standard error before it ended, without the program-name prefix and
+// the line feed; "the holder exited <code>" when it wrote nothing.
+std::string holder_reason(int error_fd, int status) {
+    std::string text;
+    char buffer[4096];
+    ssize_t n;
+    while (text.size() < 64 * 1024 && ((n = ::read(error_fd, buffer, sizeof buffer)) > 0 || (n < 0 && errno == EINTR)))
+        if (n > 0) text.append(buffer, static_cast<std::size_t>(n));
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    if (auto last = text.rfind('\n'); last != std::string::npos) text.erase(0, last + 1);
+    constexpr std::string_view kPrefix = "quon-hold: ";
+    if (text.compare(0, kPrefix.size(), kPrefix) == 0) text.erase(0, kPrefix.size());
+    if (!text.empty()) return utf8_lossy(text);
+    return "the holder exited " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : 128);
+}
+
 // Checks for `path` every 25 ms until `limit` has passed; true once it exists.
 bool wait_for_path(const std::string& path, Clock::duration limit) {
     auto deadline = Clock::now() + limit;
@@ -39,6 +59,23 @@ bool wait_for_path(const std::string& path, Clock::duration limit) {
         ::poll(nullptr, 0, kCheckPauseMs);
     }
     return true;
+}
+
+// Waits like wait_for_path for the record of a holder whose socket is in place. A holder that ends
+// before writing its record could not start its session (its vendor program cannot run, say): its
+// socket is left to nobody and removed, and its reason is reported as the start failure it is.
+void wait_for_record(const SessionPaths& paths, pid_t holder, int error_fd) {
+    auto deadline = Clock::now() + kRecordWait;
+    while (!path_exists(paths.record)) {
+        int status = 0;
+        if (::waitpid(holder, &status, WNOHANG) == holder) {
+            ::unlink(paths.socket.c_str());
+            print_json_and_exit({{"detail", holder_reason(error_fd, status)}, {"error", "spawn_failed"}, {"ok", false}},
+                                exit_code::no_answer);
+        }
+        if (Clock::now() >= deadline) return;
+        ::poll(nullptr, 0, kCheckPauseMs);
+    }
 }
 
 }  // namespace
@@ -94,20 +131,31 @@ void spawn_holder_and_wait(const std::vector<std::string>& argv, const std::stri
     std::vector<char*> pointers;
     for (const auto& arg : argv) pointers.push_back(const_cast<char*>(arg.c_str()));
     pointers.push_back(nullptr);
+    // The holder's standard error is a pipe while it starts, so that the reason of a holder that could
+    // not start its session (its vendor program missing, say) reaches the user instead of the null device.
+    int errors[2];
+    if (::pipe2(errors, O_CLOEXEC) != 0)
+        print_json_and_exit({{"detail", std::strerror(errno)}, {"error", "spawn_failed"}, {"ok", false}},
+                            exit_code::no_answer);
     posix_spawn_file_actions_t actions;
     ::posix_spawn_file_actions_init(&actions);
-    for (int fd : {0, 1, 2})
+    for (int fd : {0, 1})
         ::posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+    ::posix_spawn_file_actions_adddup2(&actions, errors[1], 2);
     pid_t child = 0;
     int error = ::posix_spawn(&child, pointers[0], &actions, nullptr, pointers.data(), environ);
     ::posix_spawn_file_actions_destroy(&actions);
+    ::close(errors[1]);
+    // Read only once the holder has ended, and never waited on: a child of it may still hold the pipe.
+    ::fcntl(errors[0], F_SETFL, ::fcntl(errors[0], F_GETFL) | O_NONBLOCK);
     if (error != 0)
         print_json_and_exit({{"detail", std::strerror(error)}, {"error", "spawn_failed"}, {"ok", false}},
                             exit_code::no_answer);
     auto paths = verb_session_paths(id);
     if (!paths || !wait_for_path(paths->socket, kSocketWait))
         print_json_and_exit({{"error", "holder_did_not_answer"}, {"id", id}, {"ok", false}}, exit_code::no_answer);
-    wait_for_path(paths->record, kRecordWait);
+    wait_for_record(*paths, child, errors[0]);
+    ::close(errors[0]);
     ::poll(nullptr, 0, kSettlePauseMs);
 }
 

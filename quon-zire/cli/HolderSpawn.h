@@ -35,9 +35,11 @@ std::vector<std::string> holder_command_head(const std::string& program, const s
 // unlikely case that none is found.
 std::string fresh_session_id();
 
-// Starts `argv` (program first) detached, with its standard streams on the null device, and waits up
-// to 3 s for the socket of session `id` and up to 5 s more for its record. Returns when the socket is
-// in place; otherwise ends the process with "spawn_failed" or "holder_did_not_answer" (exit 4).
+// Starts `argv` (program first) detached, with its standard input and output on the null device and
+// its standard error on a pipe read only if it fails, and waits up to 3 s for the socket of session
+// `id` and up to 5 s more for its record. Returns when the socket is in place; otherwise ends the
+// process with "holder_did_not_answer" or "spawn_failed" (exit 4), the latter with the holder's own
+// reason when it ended before writing its record.
 void spawn_holder_and_wait(const std::vector<std::string>& argv, const std::string& id);
 
 }  // namespace quon

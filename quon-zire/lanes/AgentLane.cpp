@@ -283,6 +283,9 @@ std::string AgentLane::emit(TranslatedEvent event) {
 std::string AgentLane::agent_state() const {
     if (!pending_.empty()) return "BLOCKED";
     if (per_turn() && (!child_ || dialect_->state() == LaneState::EXITED)) return "IDLE";
+    // A vendor that died mid-turn never ended its turn: its last word would keep the lane "working"
+    // for a process that is gone.
+    if (!child_) return std::string(rawValue(LaneState::EXITED));
     return std::string(rawValue(dialect_->state()));
 }
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -70,6 +71,13 @@ Result<std::unique_ptr<VendorProcess>, std::string> VendorProcess::spawn(const s
     for (const auto& word : argv)
         if (word.find('\0') != std::string::npos) return refuse("an argument holds a NUL byte");
     if (cwd.find('\0') != std::string::npos) return refuse("the working directory holds a NUL byte");
+    // The login shell's exec of a program that cannot run would only show later as its exit 126 or
+    // 127, after the start had been reported as a success: a program given by its path is checked first.
+    if (!argv.empty() && argv[0].find('/') != std::string::npos) {
+        struct stat st{};
+        if (::stat(argv[0].c_str(), &st) != 0) return refuse(std::strerror(errno));
+        if (!S_ISREG(st.st_mode) || ::access(argv[0].c_str(), X_OK) != 0) return refuse(std::strerror(EACCES));
+    }
 
     // The agent log holds the vendor's diagnostics: private to the user like every session file.
     int log = ::open(agent_log_path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);

@@ -3,6 +3,9 @@
 // session resumed.
 #include <signal.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -100,6 +103,34 @@ TEST_F(AgentSessionVerbs, NewThenSayThenEventsShowTheTurn) {
     auto model = run_verb({"set-model", id, "grok-4"});
     EXPECT_EQ(model.code, 3);
     EXPECT_EQ(model.answer()["reason"], "set_model is not routed for grok");
+}
+
+TEST_F(AgentSessionVerbs, NewReportsAVendorProgramThatCannotStart) {
+    std::ofstream(dir_ / "not-executable") << "#!/bin/sh\n";
+    std::filesystem::create_directory(dir_ / "a-directory");
+    struct Case {
+        std::string bin;
+        std::string why;
+    };
+    const Case cases[] = {
+        {dir_ / "missing", "No such file or directory"},
+        {dir_ / "not-executable", "Permission denied"},
+        {dir_ / "a-directory", "Permission denied"},
+    };
+    for (const auto& c : cases) {
+        ScopedEnv claude("QUON_CLAUDE_BIN", c.bin);
+        auto result = run_verb({"new", "--agent", "claude", "--cwd", dir_.path()});
+        EXPECT_EQ(result.code, 4) << c.bin << ": " << result.out << result.err;
+        auto answer = result.answer();
+        EXPECT_EQ(answer.value("ok", true), false) << c.bin;
+        EXPECT_EQ(answer.value("error", ""), "spawn_failed") << c.bin;
+        auto detail = answer.value("detail", "");
+        EXPECT_NE(detail.find(c.bin), std::string::npos) << detail;
+        EXPECT_NE(detail.find(c.why), std::string::npos) << detail;
+    }
+    // No socket is left behind for a session that never started.
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.path()))
+        EXPECT_NE(entry.path().extension(), ".sock") << entry.path();
 }
 
 TEST_F(AgentSessionVerbs, ALongSessionStaysReachableAndItsVerbsAnswerTruly) {

@@ -240,6 +240,19 @@ TEST_F(LaneE2E, ClaudeExitClearsPendingPromptsAndTheNextSayResumes) {
     EXPECT_EQ(*(resume + 1), "claude-sess-1");
 }
 
+TEST_F(LaneE2E, ClaudeKilledMidTurnNoLongerShowsWorking) {
+    start("claude");
+    say("hang");
+    ASSERT_FALSE(wait_text("working").is_null());
+    ASSERT_TRUE(record_shows([](const json& r) { return r["agent_state"] == "WORKING" && r["agent_pid"] != 0; }));
+    auto vendor = holder->record()["agent_pid"].get<pid_t>();
+    ASSERT_EQ(::kill(vendor, SIGKILL), 0);
+    EXPECT_TRUE(record_shows([](const json& r) {
+        return r["agent_state"] == "EXITED" && r["state"] == "exited" && r["agent_pid"] == 0;
+    })) << holder->record().dump();
+    EXPECT_TRUE(log_has("agent exited 128"));
+}
+
 TEST_F(LaneE2E, LateViewerGetsKeptLinesAndReplayHonoursSince) {
     start("claude");
     say("hang");
