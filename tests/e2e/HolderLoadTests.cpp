@@ -20,6 +20,15 @@ using test::HolderClient;
 using test::Session;
 
 // A number from the holder's /proc status file, in KiB ("VmRSS").
+// In an address-sanitizer build the holder carries the sanitizer's shadow memory and its quarantine of
+// freed blocks, so its resident size says nothing about its own buffers: the memory bounds are checked
+// in the ordinary build only.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kResidentSizeIsTheHolders = false;
+#else
+constexpr bool kResidentSizeIsTheHolders = true;
+#endif
+
 long status_kib(pid_t pid, const std::string& key) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/status");
     for (std::string line; std::getline(in, line);)
@@ -104,7 +113,7 @@ TEST_F(HolderLoad, FiveHundredSilentViewersKeepTheHolderBoundedAndAFreshViewerIs
     ASSERT_TRUE(session.record_shows([](const auto& r) { return r.value("viewers", 0) == 64; }));
     ASSERT_TRUE(session.log_has("silent-62, viewer) declared"));
     long crowded = status_kib(session.holder.pid(), "VmRSS");
-    EXPECT_LT(crowded, 32 * 1024) << "KiB with 63 silent viewers";
+    if (kResidentSizeIsTheHolders) EXPECT_LT(crowded, 32 * 1024) << "KiB with 63 silent viewers";
 
     silent.clear();
     ASSERT_TRUE(session.record_shows([](const auto& r) { return r.value("viewers", 0) == 1; }));
@@ -113,8 +122,9 @@ TEST_F(HolderLoad, FiveHundredSilentViewersKeepTheHolderBoundedAndAFreshViewerIs
     EXPECT_TRUE(fresh->read_until_output("READY"));
     EXPECT_TRUE(fresh->read_until([&](const auto&) { return fresh->last_status().is_object(); }));
     // What the crowd took has gone back.
-    EXPECT_TRUE(poll_until([&] { return status_kib(session.holder.pid(), "VmRSS") < 16 * 1024; }))
-        << status_kib(session.holder.pid(), "VmRSS") << " KiB after the crowd left";
+    if (kResidentSizeIsTheHolders)
+        EXPECT_TRUE(poll_until([&] { return status_kib(session.holder.pid(), "VmRSS") < 16 * 1024; }))
+            << status_kib(session.holder.pid(), "VmRSS") << " KiB after the crowd left";
 }
 
 TEST_F(HolderLoad, UnfinishedFramesAreClosedWhenTheyStallOrPassTheirCap) {
@@ -144,7 +154,7 @@ TEST_F(HolderLoad, UnfinishedFramesAreClosedWhenTheyStallOrPassTheirCap) {
             for (auto& client : parked) open += peer_closed(client.fd()) ? 0 : 1;
             return open <= 7;
         }));
-        EXPECT_LT(status_kib(session.holder.pid(), "VmRSS"), 48 * 1024);
+        if (kResidentSizeIsTheHolders) EXPECT_LT(status_kib(session.holder.pid(), "VmRSS"), 48 * 1024);
     }
     EXPECT_FALSE(session.first.closed());
 }
