@@ -15,6 +15,8 @@
 #include "Platform/system/Environment.h"
 #include "Platform/ui/SimulatedDesk.h"
 #include "Vorn/config/AppConfig.h"
+#include "Vorn/console/ConsoleFeed.h"
+#include "Vorn/console/DeskConsoleSource.h"
 #include "Vorn/theme/MotionPreference.h"
 #include "Vorn/theme/PerfStill.h"
 #include "Vorn/theme/Theme.h"
@@ -72,9 +74,16 @@ int main() {
     config.bootstrap();
     Theme::absorb(config.effective());
     PerfStill::start(config.effective().motion);
+
+    // The console chrome: one console per display. Until the window manager creates them with its
+    // displays and feeds them, an interim feed reads the desk's window list.
+    ConsoleWindow::widgetsOff = config.effective().widgetsOff;
+    DeskConsoleSource consoleSource;
+    auto consoles = std::make_unique<ConsoleFeed>(consoleSource);
     if (auto served = desk->serveDriver(); !served) Log::warn(served.error());
 
     loop.run();
+    consoles.reset();
     desk->stop();
     Log::info("Vorn stopping");
     return 0;
