@@ -2,6 +2,7 @@
 
 #include "Platform/core/RunLoop.h"
 #include "Platform/desk/Screen.h"
+#include "Platform/desk/ThermalState.h"
 #include "Vorn/theme/SkinDrawing.h"
 #include "Vorn/theme/Theme.h"
 
@@ -22,6 +23,7 @@ ConsoleFeed::ConsoleFeed(ConsoleSource& source) : source_(source), alive_(std::m
         ConsoleWindow::Geometry g{visible.minX(), visible.minY(), visible.maxX(), visible.maxY()};
         auto console = std::make_unique<ConsoleWindow>(screen, frame.origin, g);
         wire(*console, i);
+        console->thermalState = [] { return static_cast<ReadoutText::Thermal>(processThermalState()); };
         console->orderFrontRegardless();
         if (Theme::plain) console->orderOut();
         screens_.push_back(frame);
