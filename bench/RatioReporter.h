@@ -1,16 +1,14 @@
 #pragma once
-// A console reporter that also keeps each benchmark's real time per iteration, so that a program can
-// print ratios between its benchmarks from one run.
+// A console reporter that also keeps each benchmark's time per iteration, so that a program can
+// print ratios of its benchmarks from the one run.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
-namespace vorn {
-
-// Collects each benchmark's time per iteration, then prints the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> ns;
@@ -27,6 +25,7 @@ public:
         }
         return 1;
     }
+    // Prints "a / b" under `label`; nothing when either did not run.
     void ratio(const std::string& label, const std::string& a, const std::string& b) const {
         auto x = ns.find(a), y = ns.find(b);
         if (x == ns.end() || y == ns.end() || y->second <= 0) return;
@@ -34,5 +33,14 @@ public:
     }
 };
 
-
-}  // namespace vorn
+// The main of a ratio benchmark: runs the benchmarks the command line selects, then `print` writes
+// the ratios under a heading.
+inline int runWithRatios(int argc, char** argv, const std::function<void(const RatioReporter&)>& print) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\nratios (one run):\n");
+    print(reporter);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -122,13 +122,9 @@ BENCHMARK(BM_PictureEmpty)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    vorn::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nratios (one run):\n");
-    reporter.ratio("setWindows 15 rows × 3 consoles / plain layers", "BM_SetWindows", "BM_PlainLayers");
-    reporter.ratio("retheme / first build", "BM_Retheme", "BM_FirstBuild");
-    reporter.ratio("console picture / empty picture (1512 × 982 @2×)", "BM_PictureWithConsole", "BM_PictureEmpty");
-    benchmark::Shutdown();
-    return 0;
+    return runWithRatios(argc, argv, [](const RatioReporter& r) {
+        r.ratio("setWindows 15 rows × 3 consoles / plain layers", "BM_SetWindows", "BM_PlainLayers");
+        r.ratio("retheme / first build", "BM_Retheme", "BM_FirstBuild");
+        r.ratio("console picture / empty picture (1512 × 982 @2×)", "BM_PictureWithConsole", "BM_PictureEmpty");
+    });
 }

@@ -175,19 +175,15 @@ BENCHMARK(BM_StarfieldRender)->Unit(benchmark::kMillisecond)->Iterations(5);
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nratios (one run):\n");
-    reporter.ratio("governor tick / bare visit (10,000 layers)", "BM_GovernorTick", "BM_BareVisit");
-    reporter.ratio("rails render / layout arrange (50 windows)", "BM_RailsRender/50", "BM_LayoutArrange/50");
-    reporter.ratio("rails render / layout arrange (100 windows)", "BM_RailsRender/100", "BM_LayoutArrange/100");
-    reporter.ratio("meter consume / sum of squares (512 frames)", "BM_MeterConsume", "BM_SumOfSquares");
-    reporter.ratio("starfield render / rebuild (3000 × 1600)", "BM_StarfieldRender/iterations:5", "BM_StarfieldRebuild");
-    if (auto r = reporter.ns.find("BM_StarfieldRebuild"); r != reporter.ns.end())
-        std::printf("%-52s %8.2f ms\n", "starfield rebuild", r->second / 1e6);
-    if (auto r = reporter.ns.find("BM_StarfieldRender/iterations:5"); r != reporter.ns.end())
-        std::printf("%-52s %8.2f ms\n", "starfield render", r->second / 1e6);
-    benchmark::Shutdown();
-    return 0;
+    return runWithRatios(argc, argv, [](const RatioReporter& reporter) {
+        reporter.ratio("governor tick / bare visit (10,000 layers)", "BM_GovernorTick", "BM_BareVisit");
+        reporter.ratio("rails render / layout arrange (50 windows)", "BM_RailsRender/50", "BM_LayoutArrange/50");
+        reporter.ratio("rails render / layout arrange (100 windows)", "BM_RailsRender/100", "BM_LayoutArrange/100");
+        reporter.ratio("meter consume / sum of squares (512 frames)", "BM_MeterConsume", "BM_SumOfSquares");
+        reporter.ratio("starfield render / rebuild (3000 × 1600)", "BM_StarfieldRender/iterations:5", "BM_StarfieldRebuild");
+        if (auto r = reporter.ns.find("BM_StarfieldRebuild"); r != reporter.ns.end())
+            std::printf("%-52s %8.2f ms\n", "starfield rebuild", r->second / 1e6);
+        if (auto r = reporter.ns.find("BM_StarfieldRender/iterations:5"); r != reporter.ns.end())
+            std::printf("%-52s %8.2f ms\n", "starfield render", r->second / 1e6);
+    });
 }
