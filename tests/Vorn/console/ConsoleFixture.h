@@ -25,6 +25,7 @@ struct ConsoleHome : EffectsHome {
     ~ConsoleHome() override {
         ConsoleWindow::widgetsOff.clear();
         Theme::alertActive = false;
+        Theme::cassette = false;
     }
 
     std::unique_ptr<ConsoleWindow> make(ConsoleWindow::Geometry g) {

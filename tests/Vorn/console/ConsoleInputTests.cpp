@@ -75,5 +75,24 @@ TEST_F(ConsoleInputTest, HoverMovesTheHighlightOnlyBetweenRegions) {
     EXPECT_EQ(clicks.size(), 2u + 14u + c->s.navRects.size());
 }
 
+
+TEST_F(ConsoleInputTest, CassetteHoverNamesTheCommsPadAndTheRow) {
+    Theme::cassette = true;
+    c->s.commsRect = CGRect(10, 700, 120, 30);
+    c->s.lastBlocked = {"claude", "drane"};
+    c->hover({20, 710});
+    EXPECT_EQ(shown(c->s.appText), "\u25B8 BLOCKED CLAUDE \u00B7 DRANE");
+    c->s.lastBlocked.clear();
+    c->s.lastComms = 3;
+    c->hover(rowPoint(0, 60));
+    EXPECT_EQ(shown(c->s.appText), "\u25B8 SAFARI");
+    c->hover({20, 710});
+    EXPECT_EQ(shown(c->s.appText), "\u25B8 COMMS 3");
+    c->setDropHint("drop here");
+    c->hover(rowPoint(1, 60));
+    EXPECT_EQ(shown(c->s.appText), "DROP HERE") << "a drag hint is left alone";
+    Theme::cassette = false;
+}
+
 }  // namespace
 }  // namespace vorn::test
