@@ -1,7 +1,8 @@
 #include "Vorn/console/ConsoleFeed.h"
 
 #include "Platform/core/RunLoop.h"
-#include "Platform/desk/Screen.h"
+#include "Platform/desk/MouseLocation.h"
+#include "Platform/desk/NSScreen.h"
 #include "Platform/desk/ThermalState.h"
 #include "Vorn/theme/SkinDrawing.h"
 #include "Vorn/theme/Theme.h"

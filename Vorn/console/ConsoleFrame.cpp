@@ -29,20 +29,6 @@ namespace {
 constexpr double kClockPeriod = 20;
 constexpr char kTitle[] = "VORN\u00B7CONSOLE";
 
-// The overlay's screen record of a display.
-Screen overlayScreen(const NSScreen& screen) {
-    Screen out;
-    auto number = screen.deviceDescription.find("NSScreenNumber");
-    if (number != screen.deviceDescription.end() && number->second.integer())
-        out.displayID = static_cast<uint32_t>(*number->second.integer());
-    out.frame = screen.frame;
-    out.visibleFrame = screen.visibleFrame;
-    out.backingScaleFactor = screen.backingScaleFactor;
-    out.localizedName = screen.localizedName;
-    out.refreshRate = screen.refreshRate;
-    return out;
-}
-
 std::shared_ptr<ConsoleView> canvasFor(const NSScreen& screen) {
     return View::make<ConsoleView>(CGRect(0, 0, screen.frame.width(), screen.frame.height()));
 }
@@ -62,7 +48,7 @@ std::string gapSuffix(GapScale gaps) {
 }  // namespace
 
 ConsoleWindow::ConsoleWindow(const NSScreen& screen, CGPoint origin, Geometry geometry)
-    : OverlayWindow(overlayScreen(screen), origin, WindowLevel::normal, canvasFor(screen)),
+    : OverlayWindow(screen, origin, WindowLevel::normal, canvasFor(screen)),
       scale_(screen.backingScaleFactor > 0 ? screen.backingScaleFactor : 2),
       alive_(std::make_shared<ConsoleWindow*>(this)) {
     s.g = geometry;

@@ -20,7 +20,7 @@
 #include <utility>
 #include <vector>
 
-#include "Platform/desk/Screen.h"
+#include "Platform/desk/NSScreen.h"
 #include "Platform/graphics/Color.h"
 #include "Platform/graphics/Image.h"
 #include "Platform/graphics/Path.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "Platform/desk/AXUIElement.h"
-#include "Platform/desk/Screen.h"
+#include "Platform/desk/NSScreen.h"
 #include "Platform/desk/WindowList.h"
 #include "Platform/desk/Workspace.h"
 
