@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "VornCore/desk/DeskJson.h"
+#include "VornCore/desk/MasterCoding.h"
 #include "VornCore/desk/TileProfileCoding.h"
 #include "VornCore/layout/DwindleSnapshotCoding.h"
 
@@ -12,17 +13,6 @@ using json = nlohmann::json;
 using namespace DeskJson;
 
 namespace {
-
-json encodeMaster(const PersistedState::Master& m) {
-    json out = json::object();
-    out["leftFrac"] = m.leftFrac;
-    out["rightFrac"] = m.rightFrac;
-    out["centre"] = m.centre;
-    out["weights"] = m.weights;
-    out["stacked"] = m.stacked;
-    if (m.shape) out["shape"] = *m.shape;
-    return out;
-}
 
 json encodeSpace(const PersistedState::SpaceLayout& s) {
     json out = json::object();
@@ -43,23 +33,6 @@ Result<std::vector<uint32_t>, Error> idList(const json& v, const std::string& wh
     return out;
 }
 
-Result<PersistedState::Master, Error> decodeMaster(const json& j, const std::string& where) {
-    PersistedState::Master m;
-    const json* v = nullptr;
-    DESK_TRY(v, required(j, "leftFrac", where));
-    DESK_TRY(m.leftFrac, number(*v, where + ".leftFrac"));
-    DESK_TRY(v, required(j, "rightFrac", where));
-    DESK_TRY(m.rightFrac, number(*v, where + ".rightFrac"));
-    DESK_TRY(v, required(j, "centre", where));
-    DESK_TRY(m.centre, idList(*v, where + ".centre"));
-    DESK_TRY(v, required(j, "weights", where));
-    DESK_TRY(m.weights, numberMap(*v, where + ".weights"));
-    DESK_TRY(v, required(j, "stacked", where));
-    DESK_TRY(m.stacked, boolean(*v, where + ".stacked"));
-    if (const json* s = member(j, "shape")) DESK_TRY(m.shape, text(*s, where + ".shape"));
-    return m;
-}
-
 Result<std::optional<DwindleTree::Snapshot>, Error> decodeTree(const json& j, const char* key) {
     const json* t = member(j, key);
     if (!t) return std::optional<DwindleTree::Snapshot>();
@@ -75,7 +48,7 @@ Result<PersistedState::SpaceLayout, Error> decodeSpace(const json& j, const std:
     DESK_TRY(s.layout, text(*v, where + ".layout"));
     DESK_TRY(s.tree, decodeTree(j, "tree"));
     DESK_TRY(v, required(j, "master", where));
-    DESK_TRY(s.master, decodeMaster(*v, where + ".master"));
+    DESK_TRY(s.master, decodeMaster<PersistedState::Master>(*v, where + ".master", windowId));
     return s;
 }
 
@@ -86,7 +59,7 @@ Result<PersistedState::DisplayLayout, Error> decodeDisplay(const json& j, const 
     DESK_TRY(d.layout, text(*v, where + ".layout"));
     DESK_TRY(d.tree, decodeTree(j, "tree"));
     DESK_TRY(v, required(j, "master", where));
-    DESK_TRY(d.master, decodeMaster(*v, where + ".master"));
+    DESK_TRY(d.master, decodeMaster<PersistedState::Master>(*v, where + ".master", windowId));
     if (const json* spaces = member(j, "spaces")) {
         if (!spaces->is_array()) return unexpected(where + ".spaces is not an array");
         std::vector<PersistedState::SpaceLayout> list;
@@ -157,7 +130,7 @@ Result<PersistedState, std::string> decodePersistedState(std::string_view bytes)
     }
     if (const json* l = member(j, "layout")) DESK_TRY(s.layout, text(*l, "state.layout"));
     DESK_TRY(s.tree, decodeTree(j, "tree"));
-    if (const json* m = member(j, "master")) DESK_TRY(s.master, decodeMaster(*m, "state.master"));
+    if (const json* m = member(j, "master")) DESK_TRY(s.master, decodeMaster<PersistedState::Master>(*m, "state.master", windowId));
     DESK_TRY(v, required(j, "floating", "state"));
     DESK_TRY(s.floating, idList(*v, "state.floating"));
     DESK_TRY(v, required(j, "gapsOn", "state"));

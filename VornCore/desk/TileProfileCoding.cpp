@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "VornCore/desk/DeskJson.h"
+#include "VornCore/desk/MasterCoding.h"
 
 namespace vorn {
 
@@ -37,17 +38,6 @@ json encodeNode(const TileProfile::Node& node, int depth) {
     return out;
 }
 
-json encodeMaster(const TileProfile::Master& m) {
-    json out = json::object();
-    out["leftFrac"] = m.leftFrac;
-    out["rightFrac"] = m.rightFrac;
-    out["centre"] = m.centre;
-    out["weights"] = m.weights;
-    out["stacked"] = m.stacked;
-    if (m.shape) out["shape"] = *m.shape;
-    return out;
-}
-
 
 Result<std::shared_ptr<TileProfile::Node>, Error> decodeNode(const json& j, const std::string& where, int depth) {
     if (!j.is_object()) return unexpected(where + " is not an object");
@@ -70,28 +60,6 @@ Result<std::shared_ptr<TileProfile::Node>, Error> decodeNode(const json& j, cons
     if (const json* f = member(j, "first")) DESK_TRY(node->first, decodeNode(*f, where + ".first", depth + 1));
     if (const json* s = member(j, "second")) DESK_TRY(node->second, decodeNode(*s, where + ".second", depth + 1));
     return node;
-}
-
-Result<TileProfile::Master, Error> decodeMaster(const json& j, const std::string& where) {
-    TileProfile::Master m;
-    const json* v = nullptr;
-    DESK_TRY(v, required(j, "leftFrac", where));
-    DESK_TRY(m.leftFrac, number(*v, where + ".leftFrac"));
-    DESK_TRY(v, required(j, "rightFrac", where));
-    DESK_TRY(m.rightFrac, number(*v, where + ".rightFrac"));
-    DESK_TRY(v, required(j, "centre", where));
-    if (!v->is_array()) return unexpected(where + ".centre is not an array");
-    for (const auto& c : *v) {
-        int64_t n = 0;
-        DESK_TRY(n, wholeNumber(c, where + ".centre[]"));
-        m.centre.push_back(n);
-    }
-    DESK_TRY(v, required(j, "weights", where));
-    DESK_TRY(m.weights, numberMap(*v, where + ".weights"));
-    DESK_TRY(v, required(j, "stacked", where));
-    DESK_TRY(m.stacked, boolean(*v, where + ".stacked"));
-    if (const json* s = member(j, "shape")) DESK_TRY(m.shape, text(*s, where + ".shape"));
-    return m;
 }
 
 }  // namespace
@@ -203,7 +171,7 @@ Result<TileProfile, std::string> decodeTileProfile(const json& j, ProfileDateFor
             DESK_TRY(s.layout, text(*f, where + ".spaces[].layout"));
             if (const json* t = member(sj, "tree")) DESK_TRY(s.tree, decodeNode(*t, where + ".spaces[].tree", 0));
             DESK_TRY(f, required(sj, "master", where + ".spaces[]"));
-            DESK_TRY(s.master, decodeMaster(*f, where + ".spaces[].master"));
+            DESK_TRY(s.master, decodeMaster<TileProfile::Master>(*f, where + ".spaces[].master", wholeNumber));
             d.spaces.push_back(std::move(s));
         }
         p.displays[it.key()] = std::move(d);

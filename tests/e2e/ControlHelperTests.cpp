@@ -18,6 +18,7 @@
 #include "Platform/files/Paths.h"
 #include "e2e/ProgramRun.h"
 #include "support/TestSupport.h"
+#include "support/UnixLine.h"
 
 extern char** environ;
 
@@ -33,26 +34,8 @@ test::ProgramResult vornHelper(const std::vector<std::string>& args) { return te
 
 // One line to the desk driver's socket, its answer parsed.
 json driver(const std::string& home, const json& request) {
-    std::string path = home + "/Library/Application Support/Vorn/desk.sock";
-    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-        ::close(fd);
-        return json();
-    }
-    std::string line = request.dump() + "\n";
-    (void)!::write(fd, line.data(), line.size());
-    std::string got;
-    char buf[4096];
-    while (got.find('\n') == std::string::npos) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n <= 0) break;
-        got.append(buf, size_t(n));
-    }
-    ::close(fd);
-    return json::parse(got.substr(0, got.find('\n')), nullptr, false);
+    return json::parse(test::askUnixLine(home + "/Library/Application Support/Vorn/desk.sock", request.dump()), nullptr,
+                       false);
 }
 
 // The helper left running (subscribe), its standard output read line by line as it comes.

@@ -9,19 +9,13 @@
 #include "Platform/core/RunLoop.h"
 #include "Vorn/desk/StateStore.h"
 #include "VornCore/desk/PersistedStateCoding.h"
+#include "Platform/files/AtomicFile.h"
 #include "support/TestSupport.h"
 
 namespace vorn {
 namespace {
 
 using json = nlohmann::json;
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // Two displays, one with a tiled workspace and a master-centre one, and a desk profile.
 PersistedState sampleState() {
@@ -55,7 +49,7 @@ PersistedState sampleState() {
 TEST(DeskStateFile, GoldenCompactFileRoundTrips) {
     auto text = encodePersistedState(sampleState());
     ASSERT_TRUE(text) << text.error();
-    std::string golden = slurp(VORN_FIXTURES_DIR "/desk-state/state.json");
+    std::string golden = readWholeFile(VORN_FIXTURES_DIR "/desk-state/state.json").value_or("");
     EXPECT_EQ(*text, golden);
     EXPECT_EQ(text->find('\n'), std::string::npos);
     auto back = decodePersistedState(*text);
@@ -107,18 +101,18 @@ TEST(DeskStateFile, NonFiniteNumberKeepsTheOldFile) {
     StateStore store(loop, dir / "state.json");
     store.save(sampleState(), 0.3);
     ASSERT_TRUE(store.writeNow());
-    std::string before = slurp(dir / "state.json");
+    std::string before = readWholeFile(dir / "state.json").value_or("");
 
     PersistedState bad = sampleState();
     bad.displays["A-1"].master.leftFrac = std::nan("");
     store.save(bad, 0.3);
     EXPECT_FALSE(store.writeNow());
-    EXPECT_EQ(slurp(dir / "state.json"), before);
+    EXPECT_EQ(readWholeFile(dir / "state.json").value_or(""), before);
     bad = sampleState();
     bad.minSizes["x"] = {INFINITY, 1};
     store.save(bad, 0.3);
     EXPECT_FALSE(store.writeNow());
-    EXPECT_EQ(slurp(dir / "state.json"), before);
+    EXPECT_EQ(readWholeFile(dir / "state.json").value_or(""), before);
 }
 
 TEST(DeskStateFile, DebounceWritesTheLastStateOnce) {

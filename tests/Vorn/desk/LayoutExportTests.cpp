@@ -9,17 +9,11 @@
 
 #include "Platform/core/RunLoop.h"
 #include "Vorn/desk/LayoutExporter.h"
+#include "Platform/files/AtomicFile.h"
 #include "support/TestSupport.h"
 
 namespace vorn {
 namespace {
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 LayoutExport sampleExport() {
     LayoutExport e;
@@ -40,7 +34,7 @@ LayoutExport sampleExport() {
 
 TEST(LayoutExport, GoldenTextWithEscapedSlashesAndTruncatedNumbers) {
     std::string text = sampleExport().text();
-    EXPECT_EQ(text, slurp(VORN_FIXTURES_DIR "/desk-state/layout.json"));
+    EXPECT_EQ(text, readWholeFile(VORN_FIXTURES_DIR "/desk-state/layout.json").value_or(""));
     EXPECT_NE(text.find("A\\/1"), std::string::npos);
     auto j = nlohmann::json::parse(text);
     EXPECT_EQ(j["frames"][1]["x"], 0);  // -0.5 truncates toward zero

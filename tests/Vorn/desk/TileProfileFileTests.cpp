@@ -8,19 +8,13 @@
 
 #include "Vorn/desk/TileProfileStore.h"
 #include "VornCore/desk/TileProfileCoding.h"
+#include "Platform/files/AtomicFile.h"
 #include "support/TestSupport.h"
 
 namespace vorn {
 namespace {
 
 using json = nlohmann::json;
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 void touch(const std::string& path, const std::string& text = "x") { std::ofstream(path) << text; }
 
@@ -53,7 +47,7 @@ TileProfile sampleProfile(const std::string& name = "work/left") {
 TEST(TileProfileFile, GoldenPrettyFileRoundTrips) {
     auto text = tileProfileFileText(sampleProfile());
     ASSERT_TRUE(text) << text.error();
-    EXPECT_EQ(*text, slurp(VORN_FIXTURES_DIR "/desk-state/profile.json"));
+    EXPECT_EQ(*text, readWholeFile(VORN_FIXTURES_DIR "/desk-state/profile.json").value_or(""));
     auto back = parseTileProfileFile(*text);
     ASSERT_TRUE(back) << back.error();
     EXPECT_EQ(*back, sampleProfile());
@@ -114,11 +108,11 @@ TEST(TileProfileFile, StoreNamesListAndNonFiniteRefusal) {
     TileProfile changed = sampleProfile("work/left");
     changed.displays["A-1"].current = 4;
     ASSERT_TRUE(TileProfileStore::save(changed, dir));
-    std::string before = slurp(dir + "/work-left.json");
+    std::string before = readWholeFile(dir + "/work-left.json").value_or("");
     TileProfile bad = changed;
     bad.displays["A-1"].spaces[0].master.leftFrac = INFINITY;
     EXPECT_FALSE(TileProfileStore::save(bad, dir));
-    EXPECT_EQ(slurp(dir + "/work-left.json"), before);
+    EXPECT_EQ(readWholeFile(dir + "/work-left.json").value_or(""), before);
     EXPECT_EQ(TileProfileStore::read("work/left", dir)->displays["A-1"].current, 4);
     EXPECT_FALSE(TileProfileStore::read("alpha", dir));  // not a profile
 }
