@@ -221,6 +221,13 @@ bool LineServer::send(ClientId id, std::string_view bytes) {
         });
         return false;
     }
+    if (client->queued() == 0) {
+        // Nothing waits ahead of these bytes: try them now, saving a turn of the loop. A failure is
+        // left for the loop to find, so no handler runs inside this call.
+        ssize_t n = ::send(client->fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) bytes.remove_prefix(size_t(n));
+        if (bytes.empty()) return true;
+    }
     client->out.append(bytes.data(), bytes.size());
     updateInterest(client);
     return true;

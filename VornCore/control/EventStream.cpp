@@ -47,8 +47,8 @@ std::vector<int64_t> sorted(const std::set<int64_t>& s) { return {s.begin(), s.e
 
 nlohmann::json toJson(const Data& data) {
     auto out = nlohmann::json::object();
-    for (const auto& [key, value] : data) {
-        std::visit([&](const auto& v) { out[key] = v; }, value);
+    for (const auto& entry : data) {
+        std::visit([&](const auto& v) { out[entry.first] = v; }, entry.second);
     }
     return out;
 }

@@ -85,6 +85,7 @@ TEST(ClaimedDispatch, OutcomesAndTimesOnAHandDrivenTimeline) {
             EXPECT_EQ(ran, 1);
             EXPECT_EQ(dropped, 0);
         }
+        timeline->queued = nullptr;  // the job holds the timeline: break the cycle
     }
 }
 
