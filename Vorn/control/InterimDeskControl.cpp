@@ -4,7 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Platform/desk/Screen.h"
+#include "Platform/desk/CGDisplay.h"
+#include "Platform/desk/CGSession.h"
+#include "Platform/desk/NSScreen.h"
 #include "Platform/desk/WindowList.h"
 #include "Vorn/control/SocketServer.h"
 #include "Vorn/desk/LayoutExporter.h"
