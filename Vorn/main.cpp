@@ -14,6 +14,7 @@
 #include "Platform/files/Paths.h"
 #include "Platform/system/Environment.h"
 #include "Platform/ui/SimulatedDesk.h"
+#include "Vorn/agenttile/PasteFolder.h"
 #include "Vorn/config/AppConfig.h"
 #include "Vorn/theme/MotionPreference.h"
 #include "Vorn/theme/PerfStill.h"
@@ -73,6 +74,7 @@ int main() {
     Theme::absorb(config.effective());
     PerfStill::start(config.effective().motion);
     if (auto served = desk->serveDriver(); !served) Log::warn(served.error());
+    PasteFolder::startPruning(loop);
 
     loop.run();
     desk->stop();
