@@ -15,9 +15,13 @@
 #include "Platform/files/Paths.h"
 #include "Platform/system/Environment.h"
 #include "Platform/ui/SimulatedDesk.h"
+#include "Vorn/agenttile/PasteFolder.h"
 #include "Vorn/config/AppConfig.h"
 #include "Vorn/console/ConsoleFeed.h"
 #include "Vorn/console/DeskConsoleSource.h"
+#include "Vorn/control/InterimDeskControl.h"
+#include "Vorn/control/SocketServer.h"
+#include "Vorn/desk/LayoutExporter.h"
 #include "Vorn/theme/MotionPreference.h"
 #include "Vorn/theme/PerfStill.h"
 #include "Vorn/theme/Theme.h"
@@ -82,8 +86,17 @@ int main() {
     DeskConsoleSource consoleSource;
     auto consoles = std::make_unique<ConsoleFeed>(consoleSource);
     if (auto served = desk->serveDriver(); !served) Log::warn(served.error());
+    PasteFolder::startPruning(loop);
+
+    // The control socket, answering for the desk until the window manager takes it over.
+    SocketServer control(loop);
+    LayoutExporter layoutExport(loop, LayoutExporter::defaultPath(), {});
+    InterimDeskControl deskControl(control, layoutExport);
+    control.start(deskControl);
 
     loop.run();
+    control.stopSubscribers();
+    control.detach();
     consoles.reset();
     desk->stop();
     Log::info("Vorn stopping");
