@@ -14,6 +14,8 @@
 #include "Platform/files/Paths.h"
 #include "Platform/system/Environment.h"
 #include "Platform/ui/SimulatedDesk.h"
+#include "Platform/files/UserDefaults.h"
+#include "Vorn/comms/CommsWatcher.h"
 #include "Vorn/config/AppConfig.h"
 #include "Vorn/theme/MotionPreference.h"
 #include "Vorn/theme/PerfStill.h"
@@ -73,6 +75,12 @@ int main() {
     Theme::absorb(config.effective());
     PerfStill::start(config.effective().motion);
     if (auto served = desk->serveDriver(); !served) Log::warn(served.error());
+
+    // ---- Notification comms (interim): the one watcher, switched by "comms.enabled" in the user
+    // defaults, created and started here until the window manager owns it in its field `comms` and
+    // starts it from its start() with its change and filing handlers.
+    auto comms = CommsWatcher::make(UserDefaults::standard());
+    comms->start();
 
     loop.run();
     desk->stop();

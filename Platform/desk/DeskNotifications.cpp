@@ -51,18 +51,31 @@ DeskNode bannerNode(const Desk::Internals::Banner& b) {
     return n;
 }
 
-// The tree below Notification Center's window: a menu bar (with a decoy banner deep inside, which a
-// reader skips with the menu bar), and the banners three levels down, beside the widget editor
-// button while the full list is open.
+DeskNode decoy(const std::string& id) {
+    DeskNode n = node("AXGroup", "AXNotificationCenterBanner", id);
+    n.description = "Decoy, " + id + ", never a notification";
+    n.actions = {rawAction("Close")};
+    return n;
+}
+
+// The tree below Notification Center's window: a menu bar holding a banner-like element (a reader
+// skips menu bars whole), a deep stack of groups with another one at its bottom (below the depth a
+// reader goes to), and the banners three levels down, beside the widget editor button while the full
+// list is open.
 std::vector<DeskNode> centreTree(const std::vector<Desk::Internals::Banner>& banners, bool listOpen) {
     DeskNode menuBar = node("AXMenuBar");
     menuBar.uid = 1;
-    DeskNode* deepest = &menuBar;
+    DeskNode item = node("AXMenuBarItem");
+    item.children.push_back(decoy("menu-bar-decoy"));
+    menuBar.children.push_back(item);
+    DeskNode deep = node("AXGroup");
+    deep.uid = 5;
+    DeskNode* deepest = &deep;
     for (int i = 0; i < 12; ++i) {
-        deepest->children.push_back(node("AXMenuBarItem"));
+        deepest->children.push_back(node("AXGroup"));
         deepest = &deepest->children.back();
     }
-    deepest->children.push_back(node("AXGroup", "AXNotificationCenterBanner", "menu-bar-decoy"));
+    deepest->children.push_back(decoy("too-deep-decoy"));
     DeskNode list = node("AXScrollArea", {}, "notification-center-list");
     list.uid = 2;
     for (const auto& b : banners) list.children.push_back(bannerNode(b));
@@ -75,7 +88,7 @@ std::vector<DeskNode> centreTree(const std::vector<Desk::Internals::Banner>& ban
     DeskNode group = node("AXGroup");
     group.uid = 4;
     group.children = {list};
-    return {menuBar, group};
+    return {menuBar, deep, group};
 }
 
 }  // namespace

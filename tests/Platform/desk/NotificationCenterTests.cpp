@@ -41,12 +41,14 @@ protected:
         if (AXUIElementCopyAttributeValue(e, attribute, &v) != kAXErrorSuccess || !v.string()) return "";
         return *v.string();
     }
-    // Every element below `e` with a banner subrole, pre-order, not descending into menu bars.
-    static void banners(const AXUIElementRef& e, std::vector<AXUIElementRef>& out) {
+    // Every element below `e` with a banner subrole, pre-order, not descending into menu bars nor
+    // reading children below depth 9.
+    static void banners(const AXUIElementRef& e, std::vector<AXUIElementRef>& out, int depth = 0) {
+        if (depth > 9) return;
         for (auto& c : children(e)) {
             if (text(c, "AXRole") == "AXMenuBar") continue;
             if (text(c, "AXSubrole").rfind("AXNotificationCenter", 0) == 0) out.push_back(c);
-            else banners(c, out);
+            else banners(c, out, depth + 1);
         }
     }
     std::vector<AXUIElementRef> bannerElements() {
@@ -85,7 +87,7 @@ TEST_F(NotificationCenter, BannersInTheAccessibilityTree) {
     desk->postBanner({"s1", "Messages", "Ann", "hi", true, false});
     desk->postBanner({"a1", "Calendar", "Standup", "in 5 minutes", false, true});
     auto found = bannerElements();
-    ASSERT_EQ(found.size(), 3u);  // newest first; the decoy inside the menu bar was skipped
+    ASSERT_EQ(found.size(), 3u);  // newest first; the decoys in the menu bar and too deep were skipped
     EXPECT_EQ(text(found[0], "AXIdentifier"), "a1");
     EXPECT_EQ(text(found[0], "AXSubrole"), "AXNotificationCenterAlert");
     EXPECT_EQ(text(found[1], "AXSubrole"), "AXNotificationCenterBannerStack");
