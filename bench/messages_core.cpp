@@ -16,6 +16,7 @@
 #include <unicode/brkiter.h>
 #include <unicode/unistr.h>
 
+#include "bench/RatioReporter.h"
 #include "VornCore/messages/MessagesProvider.h"
 #include "VornCore/messages/SpellShield.h"
 #include "VornCore/messages/URLCard.h"
@@ -154,3 +155,18 @@ void BM_ThreadsBareParse10k(benchmark::State& state) {
 BENCHMARK(BM_ThreadsBareParse10k)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+    return runWithRatios(argc, argv, [](const RatioReporter& r) {
+        for (const char* size : {"500", "10000", "1000000"})
+            r.ratio(std::string("chatLooksSecret / word-break pass, ") + size + " B", std::string("BM_ChatLooksSecret/") + size,
+                    std::string("BM_WordBreakPass/") + size);
+        r.ratio("protectedRanges 5 KB / word-break pass 10 KB", "BM_ProtectedRanges5KB", "BM_WordBreakPass/10000");
+        r.ratio("protectedRanges unclosed backticks / ordinary", "BM_ProtectedRangesUnclosedBackticks",
+                "BM_ProtectedRanges5KB");
+        r.ratio("URLCard.parse ordinary 512 KiB / byte scan", "BM_URLCardParse/ordinary", "BM_PageByteScan");
+        r.ratio("URLCard.parse unclosed <title / byte scan", "BM_URLCardParse/unclosedTitles", "BM_PageByteScan");
+        r.ratio("URLCard.parse unclosed <meta / byte scan", "BM_URLCardParse/unclosedMetas", "BM_PageByteScan");
+        r.ratio("threads decode 10,000 / bare JSON parse", "BM_ThreadsDecode10k", "BM_ThreadsBareParse10k");
+    });
+}

@@ -3,6 +3,8 @@
 #include "VornCore/text/UnicodeText.h"
 #include "VornCore/transcripts/Json.h"
 
+#include <nlohmann/json.hpp>
+
 #include <unicode/uchar.h>
 
 #include <algorithm>

@@ -3,6 +3,8 @@
 #include "VornCore/text/UnicodeText.h"
 #include "VornCore/transcripts/Json.h"
 
+#include <nlohmann/json.hpp>
+
 namespace vorn::MessagesSetup {
 namespace {
 

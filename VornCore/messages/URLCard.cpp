@@ -5,6 +5,8 @@
 #include "VornCore/text/UnicodeText.h"
 #include "VornCore/transcripts/Json.h"
 
+#include <nlohmann/json.hpp>
+
 #include <arpa/inet.h>
 #include <unicode/uchar.h>
 
