@@ -15,7 +15,9 @@
 #include "Platform/files/Paths.h"
 #include "Platform/system/Environment.h"
 #include "Platform/ui/SimulatedDesk.h"
+#include "Platform/files/UserDefaults.h"
 #include "Vorn/agenttile/PasteFolder.h"
+#include "Vorn/comms/CommsWatcher.h"
 #include "Vorn/config/AppConfig.h"
 #include "Vorn/control/InterimDeskControl.h"
 #include "Vorn/control/SocketServer.h"
@@ -85,6 +87,12 @@ int main() {
     LayoutExporter layoutExport(loop, LayoutExporter::defaultPath(), {});
     InterimDeskControl deskControl(control, layoutExport);
     control.start(deskControl);
+
+    // ---- Notification comms (interim): the one watcher, switched by "comms.enabled" in the user
+    // defaults, created and started here until the window manager owns it in its field `comms` and
+    // starts it from its start() with its change and filing handlers.
+    auto comms = CommsWatcher::make(UserDefaults::standard());
+    comms->start();
 
     loop.run();
     control.stopSubscribers();

@@ -575,7 +575,6 @@ void Desk::Internals::syncSystemWindowsLocked() {
             return std::nullopt;
         };
         auto dockPid = running("com.apple.dock");
-        auto centrePid = running("com.apple.notificationcenterui");
         auto chrome = [](pid_t pid, CGWindowLevelKey level, std::string title, CGRect bounds) {
             DeskWindow w;
             w.pid = pid;
@@ -608,13 +607,7 @@ void Desk::Internals::syncSystemWindowsLocked() {
                                                           : CGRect(primary.frame.minX(), visible.maxY(), primary.frame.width(), primary.frame.maxY() - visible.maxY());
             if (strip.width() > 0 && strip.height() > 0) wanted["dock"] = chrome(*dockPid, CGWindowLevelKey::Dock, "Dock", strip);
         }
-        if (centrePid) {
-            // Notification Center keeps a window at the right edge for its banners, just below the menu bar's level.
-            DeskWindow banners = chrome(*centrePid, CGWindowLevelKey::MainMenu, "Notification Center",
-                                        CGRect(primary.frame.maxX() - 360, visible.minY(), 360, std::min(visible.height(), 120.0)));
-            banners.layer -= 1;
-            wanted["notifications"] = banners;
-        }
+        // Notification Center's window comes and goes with its banners (DeskNotifications.cpp).
     }
     for (auto it = systemWindowNumbers.begin(); it != systemWindowNumbers.end();) {
         auto want = wanted.find(it->first);

@@ -122,6 +122,7 @@ TEST_F(Displays, SystemWindowsSitAtTheirLevelsAndFollowTheDisplays) {
     launchApp("Dock", "com.apple.dock");
     launchApp("Notification Center", "com.apple.notificationcenterui");
     desk->setSystemWindows(true);
+    desk->postBanner({"b1", "Mail", "t", "b", false, false});  // its window shows while a banner shows
     auto levels = [] {
         std::map<std::string, std::vector<int64_t>> byTitle;
         auto list = CGWindowListCopyWindowInfo(kCGWindowListOptionOnScreenOnly, kCGNullWindowID);
@@ -149,6 +150,7 @@ TEST_F(Displays, SystemWindowsSitAtTheirLevelsAndFollowTheDisplays) {
     EXPECT_EQ(levels()["Dock"].size(), 2u);
     EXPECT_EQ(levels()["Window Server"].size(), 1u);
     desk->setSystemWindows(false);
+    desk->closeBanner("b1");
     EXPECT_TRUE(desk->windows().empty());
 }
 
