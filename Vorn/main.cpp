@@ -11,7 +11,7 @@
 #include "Platform/desk/AXUIElement.h"
 #include "Platform/desk/CGDisplay.h"
 #include "Platform/desk/NSScreen.h"
-#include "Platform/desk/Workspace.h"
+#include "Platform/desk/NSWorkspace.h"
 #include "Platform/files/Paths.h"
 #include "Platform/system/Environment.h"
 #include "Platform/ui/SimulatedDesk.h"

@@ -7,7 +7,7 @@
 
 #include "Platform/desk/AXObserver.h"
 #include "Platform/desk/DeskInternals.h"
-#include "Platform/desk/Workspace.h"
+#include "Platform/desk/NSWorkspace.h"
 
 namespace vorn {
 

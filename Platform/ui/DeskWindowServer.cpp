@@ -5,7 +5,7 @@
 #include "Platform/desk/Desk.h"
 #include "Platform/desk/DeskRenderer.h"
 #include "Platform/desk/DeskEvent.h"
-#include "Platform/desk/Workspace.h"
+#include "Platform/desk/NSWorkspace.h"
 #include "Platform/graphics/GraphicsContext.h"
 #include "Platform/ui/Application.h"
 #include "Platform/ui/DisplayPainter.h"

@@ -7,7 +7,7 @@
 #include "Platform/desk/MouseLocation.h"
 #include "Platform/desk/NSScreen.h"
 #include "Platform/desk/WindowList.h"
-#include "Platform/desk/Workspace.h"
+#include "Platform/desk/NSWorkspace.h"
 
 namespace vorn {
 namespace {

@@ -3,7 +3,7 @@
 #include "Platform/desk/CGEvent.h"
 #include "Platform/desk/DeskDriver.h"
 #include "Platform/desk/DeskRenderer.h"
-#include "Platform/desk/Workspace.h"
+#include "Platform/desk/NSWorkspace.h"
 #include "Platform/graphics/Bitmap.h"
 #include "Platform/graphics/GraphicsContext.h"
 #include "Platform/graphics/Image.h"
