@@ -24,20 +24,6 @@ constexpr double kFocusGlowRadius = 6;
 
 CGRect cg(const Rect& r) { return CGRect(r.x, r.y, r.w, r.h); }
 
-// The window kit's description of the same screen, which the overlay base is built from.
-Screen kitScreen(const NSScreen& s) {
-    Screen k;
-    auto number = s.deviceDescription.find("NSScreenNumber");
-    if (number != s.deviceDescription.end() && number->second.integer())
-        k.displayID = uint32_t(*number->second.integer());
-    k.frame = s.frame;
-    k.visibleFrame = s.visibleFrame;
-    k.backingScaleFactor = s.backingScaleFactor;
-    k.localizedName = s.localizedName;
-    k.refreshRate = s.refreshRate;
-    return k;
-}
-
 std::shared_ptr<ShapeLayer> outlineLayer(double lineWidth, double scale, double z) {
     auto l = ShapeLayer::make();
     l->fillColor.reset();
@@ -50,7 +36,7 @@ std::shared_ptr<ShapeLayer> outlineLayer(double lineWidth, double scale, double 
 }  // namespace
 
 HandlesWindow::HandlesWindow(const NSScreen& screen, CGPoint origin, std::string display)
-    : OverlayWindow(kitScreen(screen), origin, WindowLevel::normal,
+    : OverlayWindow(screen, origin, WindowLevel::normal,
                     View::make<HandlesView>(CGRect(0, 0, screen.frame.width(), screen.frame.height()))),
       display_(std::move(display)),
       barsLayer_(ShapeLayer::make()),
