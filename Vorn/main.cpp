@@ -1,10 +1,9 @@
 // The vorn program: the application on its desk, run until SIGINT or SIGTERM.
 #include <signal.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Platform/core/RunLoop.h"
 #include "Platform/core/SignalWatch.h"
@@ -14,6 +13,7 @@
 #include "Platform/desk/NSWorkspace.h"
 #include "Platform/files/Paths.h"
 #include "Platform/system/Environment.h"
+#include "Platform/system/Processes.h"
 #include "Platform/ui/SimulatedDesk.h"
 #include "Vorn/config/AppConfig.h"
 #include "Vorn/theme/MotionPreference.h"
@@ -49,7 +49,7 @@ std::vector<vorn::DisplayFacts> displayFacts() {
 
 int main() {
     using namespace vorn;
-    ::signal(SIGPIPE, SIG_IGN);
+    Processes::ignoreBrokenPipes();
     RunLoop& loop = RunLoop::main();
     SignalWatch stopSignals({SIGINT, SIGTERM}, [&loop](int) { loop.stop(); }, loop);
 
@@ -62,7 +62,7 @@ int main() {
     for (const auto& note : desk->notes()) Log::warn(note);
     if (!desk->summary().empty()) Log::info(desk->summary());
     bool privateCall = lookupPrivateAXFunction(kAXUIElementGetWindowSymbol) != nullptr;
-    Log::info("Vorn trial starting (pid " + std::to_string(::getpid()) + ", _AXUIElementGetWindow " +
+    Log::info("Vorn trial starting (pid " + std::to_string(Processes::currentID()) + ", _AXUIElementGetWindow " +
               (privateCall ? "ok" : "MISSING") + ")");
 
     AppConfig& config = AppConfig::shared();

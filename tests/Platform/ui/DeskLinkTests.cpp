@@ -196,6 +196,27 @@ TEST_F(DeskLinkTest, DriverScreenshotsShowOwnWindowsStatusItemsAndMenusAtTheBack
     StatusBar::system().reset();
 }
 
+TEST_F(DeskLinkTest, APressOnTheStatusItemInTheMenuBarOpensItsMenu) {
+    StatusBar::system().reset();
+    auto item = StatusBar::system().statusItem(StatusItem::variableLength);
+    item->button().image = solidImage(16, Color::rgb(0.1, 0.2, 0.9));
+    item->menu = Menu::make();
+    item->menu->addItem("Quit Vorn", [](MenuItem&) {});
+    int monitored = 0;
+    Application::shared().addGlobalMonitor(anyEventMask, [&](const Event&) { monitored++; });
+    click(700, 12);  // the menu bar, away from the item
+    EXPECT_FALSE(item->menu->isOpen());
+    EXPECT_EQ(monitored, 1) << "a press elsewhere in the bar is another application's";
+    click(1440 - 8 - 8, 12);  // the item, at the right end of the primary display's bar
+    EXPECT_TRUE(item->menu->isOpen());
+    EXPECT_EQ(monitored, 1) << "the press on the item is this application's own";
+    item->menu->close();
+    click(1440 + 1280 - 8 - 8, 12);  // the same item in the second display's menu bar
+    EXPECT_TRUE(item->menu->isOpen());
+    item->menu->close();
+    StatusBar::system().reset();
+}
+
 struct ResignRecorder : WindowDelegate, ApplicationDelegate {
     void windowDidResignKey(Window&) override { log.push_back("resign key"); }
     void windowDidBecomeKey(Window&) override { log.push_back("become key"); }
