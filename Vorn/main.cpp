@@ -16,6 +16,9 @@
 #include "Platform/system/Processes.h"
 #include "Platform/ui/SimulatedDesk.h"
 #include "Vorn/config/AppConfig.h"
+#include "Vorn/control/InterimDeskControl.h"
+#include "Vorn/control/SocketServer.h"
+#include "Vorn/desk/LayoutExporter.h"
 #include "Vorn/theme/MotionPreference.h"
 #include "Vorn/theme/PerfStill.h"
 #include "Vorn/theme/Theme.h"
@@ -75,7 +78,15 @@ int main() {
     PerfStill::start(config.effective().motion);
     if (auto served = desk->serveDriver(); !served) Log::warn(served.error());
 
+    // The control socket, answering for the desk until the window manager takes it over.
+    SocketServer control(loop);
+    LayoutExporter layoutExport(loop, LayoutExporter::defaultPath(), {});
+    InterimDeskControl deskControl(control, layoutExport);
+    control.start(deskControl);
+
     loop.run();
+    control.stopSubscribers();
+    control.detach();
     desk->stop();
     Log::info("Vorn stopping");
     return 0;

@@ -24,7 +24,7 @@ DeskDriver::DeskDriver(std::shared_ptr<Desk> desk, RunLoop& loop, std::string sh
                                              // A peer that stops reading its answers is dropped by the server.
                                              server_.sendLine(client, handle(line));
                                          },
-                                         nullptr},
+                                         nullptr, nullptr},
               driverLimits()) {}
 
 DeskDriver::~DeskDriver() { stop(); }

@@ -21,6 +21,7 @@ struct LineServer::Client {
     size_t outOff = 0;
     bool closing = false;     // no more reading; close once `out` is written
     bool endOfStream = false; // the peer closed its side
+    bool readDone = false;    // raw mode: end of stream seen, kept open for answers
     bool dead = false;
 
     size_t queued() const { return out.size() - outOff; }
@@ -90,6 +91,10 @@ void LineServer::accept() {
             // A peer that hung up makes the pending write fail, which drops the client.
             if ((events & (RunLoop::Writable | gone)) && c->queued() > 0) flush(c);
             if (!*token || c->dead) return;
+            if (c->readDone) {
+                if (events & gone) drop(c, CloseReason::writeError);
+                return;
+            }
             if (!c->closing && (events & (RunLoop::Readable | gone))) readFrom(c);
             else if (c->closing && (events & gone)) drop(c, CloseReason::writeError);
         });
@@ -108,6 +113,11 @@ void LineServer::readFrom(const std::shared_ptr<Client>& client) {
     // A bounded number of reads per turn keeps one busy client from starving the others.
     for (int round = 0; round < 16; ++round) {
         ssize_t n = ::read(client->fd, chunk, sizeof chunk);
+        if (n > 0 && handlers_.bytes) {
+            handlers_.bytes(client->id, std::string_view(chunk, size_t(n)), false);
+            if (!*alive || client->dead || client->closing) return;
+            continue;
+        }
         if (n > 0) {
             client->in.append(chunk, size_t(n));
             deliverLines(client, false);
@@ -120,8 +130,14 @@ void LineServer::readFrom(const std::shared_ptr<Client>& client) {
             drop(client, CloseReason::readError);
             return;
         }
-        // End of stream: the last unterminated line counts; answers already queued still go out.
         client->endOfStream = true;
+        if (handlers_.bytes) {
+            client->readDone = true;
+            updateInterest(client);
+            handlers_.bytes(client->id, std::string_view(), true);
+            return;
+        }
+        // End of stream: the last unterminated line counts; answers already queued still go out.
         deliverLines(client, true);
         if (!*alive || client->dead) return;
         client->closing = true;
@@ -185,7 +201,7 @@ void LineServer::flush(const std::shared_ptr<Client>& client) {
 
 void LineServer::updateInterest(const std::shared_ptr<Client>& client) {
     if (client->dead) return;
-    unsigned events = client->closing ? 0u : unsigned(RunLoop::Readable);
+    unsigned events = (client->closing || client->readDone) ? 0u : unsigned(RunLoop::Readable);
     if (client->queued() > 0) events |= RunLoop::Writable;
     loop_.updateWatch(client->watch, events);
 }
@@ -204,6 +220,13 @@ bool LineServer::send(ClientId id, std::string_view bytes) {
             if (token && *token && handlers_.closed) handlers_.closed(id, CloseReason::queueFull);
         });
         return false;
+    }
+    if (client->queued() == 0) {
+        // Nothing waits ahead of these bytes: try them now, saving a turn of the loop. A failure is
+        // left for the loop to find, so no handler runs inside this call.
+        ssize_t n = ::send(client->fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) bytes.remove_prefix(size_t(n));
+        if (bytes.empty()) return true;
     }
     client->out.append(bytes.data(), bytes.size());
     updateInterest(client);

@@ -57,6 +57,10 @@ public:
         std::function<void(ClientId, const PeerCredentials&)> connected;  // optional
         std::function<void(ClientId, std::string line)> line;             // one line, without "\n"
         std::function<void(ClientId, CloseReason)> closed;                // optional; once per client
+        // Optional: when set, what a client sends is handed over as it arrives, without splitting it
+        // into lines (`line` is not called). End of stream arrives as an empty chunk with `end` set;
+        // the client then stays open for answers until close() (or until it hangs up entirely).
+        std::function<void(ClientId, std::string_view chunk, bool end)> bytes;
     };
 
     LineServer(RunLoop& loop, Handlers handlers, Limits limits);

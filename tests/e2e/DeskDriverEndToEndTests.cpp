@@ -13,6 +13,7 @@
 #include "Platform/files/AtomicFile.h"
 #include "Platform/files/Paths.h"
 #include "support/TestSupport.h"
+#include "support/UnixLine.h"
 
 extern char** environ;
 
@@ -42,25 +43,7 @@ public:
 
     // One request over a fresh connection; the answer line parsed.
     json ask(const json& request) const {
-        int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_un addr{};
-        addr.sun_family = AF_UNIX;
-        std::strncpy(addr.sun_path, socket().c_str(), sizeof addr.sun_path - 1);
-        if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-            ::close(fd);
-            return json();
-        }
-        std::string line = request.dump() + "\n";
-        (void)!::write(fd, line.data(), line.size());
-        std::string got;
-        char buf[4096];
-        while (got.find('\n') == std::string::npos) {
-            ssize_t n = ::read(fd, buf, sizeof buf);
-            if (n <= 0) break;
-            got.append(buf, size_t(n));
-        }
-        ::close(fd);
-        return json::parse(got.substr(0, got.find('\n')), nullptr, false);
+        return json::parse(test::askUnixLine(socket(), request.dump()), nullptr, false);
     }
 
 private:

@@ -83,7 +83,8 @@ struct LineServerTest : ::testing::Test {
                                      lines.emplace_back(c, line);
                                      onLine(*server, c, line);
                                  },
-                                 [&](LineServer::ClientId c, LineServer::CloseReason r) { closed[c] = r; }},
+                                 [&](LineServer::ClientId c, LineServer::CloseReason r) { closed[c] = r; },
+                                 nullptr},
             limits);
         auto ok = server->listen(dir / "s.sock");
         ASSERT_TRUE(ok) << ok.error();
@@ -226,6 +227,49 @@ TEST_F(LineServerTest, ListeningReplacesAStaleSocketButNeverAnotherFile) {
     std::getline(kept, text);
     EXPECT_EQ(text, "keep me");
     EXPECT_FALSE(other.listen(std::string(200, 'p')));
+}
+
+}  // namespace
+}  // namespace vorn
+
+namespace vorn {
+namespace {
+
+// Raw mode: chunks as they come, end of stream as a flag, and the client kept open for its answer
+// until the owner closes it; a client that hangs up entirely is dropped.
+TEST_F(LineServerTest, RawModeHandsOverBytesAndKeepsAHalfClosedClientForItsAnswer) {
+    std::map<LineServer::ClientId, std::string> bytes;
+    std::map<LineServer::ClientId, bool> ended;
+    server = std::make_unique<LineServer>(
+        loop,
+        LineServer::Handlers{nullptr, [&](LineServer::ClientId, std::string line) { lines.emplace_back(0, line); },
+                             [&](LineServer::ClientId c, LineServer::CloseReason r) { closed[c] = r; },
+                             [&](LineServer::ClientId c, std::string_view chunk, bool end) {
+                                 bytes[c].append(chunk);
+                                 if (end) ended[c] = true;
+                             }},
+        LineServer::Limits{});
+    ASSERT_TRUE(server->listen(dir / "s.sock"));
+    Client a(dir / "s.sock");
+    a.write("no\nsplitting");
+    a.shutdownWrite();
+    ASSERT_TRUE(test::eventually([&] { return ended[1]; }, 10.0, [&] { loop.runOnce(0.01); }));
+    EXPECT_EQ(bytes[1], "no\nsplitting");
+    EXPECT_TRUE(lines.empty());
+    for (int i = 0; i < 5; ++i) loop.runOnce(0.01);
+    EXPECT_EQ(closed.count(1), 0u);  // still open for the answer
+    EXPECT_TRUE(server->send(1, "answer\n"));
+    server->close(1);
+    EXPECT_EQ(receive(a, "answer\n"), "answer\n");
+    ASSERT_TRUE(waitClosed(1));
+
+    {
+        Client gone(dir / "s.sock");
+        gone.write("x");
+        ASSERT_TRUE(test::eventually([&] { return bytes[2] == "x"; }, 10.0, [&] { loop.runOnce(0.01); }));
+    }
+    ASSERT_TRUE(waitClosed(2));
+    EXPECT_FALSE(server->send(2, "late\n"));
 }
 
 }  // namespace

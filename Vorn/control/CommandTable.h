@@ -1,0 +1,21 @@
+#pragma once
+// The control socket's verbs: the verb is matched against the table in order (exactly, case
+// sensitive), its words are read and the handler's answer is returned unchanged. Runs on the main
+// thread only, inside the claimed job.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Vorn/control/CommandResult.h"
+#include "Vorn/control/DeskControl.h"
+
+namespace vorn::CommandTable {
+
+CommandResult dispatch(const std::string& cmd, const std::vector<std::string>& args, DeskControl& wm);
+
+// Every verb in matching order ("centre" and its spelling "center" are one verb).
+const std::vector<std::string_view>& verbs();
+// Verbs whose handlers are not in the program yet: they answer code 5 "<verb>: not available yet".
+bool isPlaceholder(std::string_view verb);
+
+}  // namespace vorn::CommandTable

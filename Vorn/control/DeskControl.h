@@ -1,0 +1,47 @@
+#pragma once
+// What the control commands need of the window manager. The window manager implements it; until it
+// runs in the program, `InterimDeskControl` answers from the simulated desk what it can.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "VornCore/hotkeys/HotkeyAction.h"
+
+namespace vorn {
+
+struct Observability {
+    bool observable = true;
+    bool locked = false;
+    bool asleep = false;  // the main display
+};
+
+class DeskControl {
+public:
+    virtual ~DeskControl() = default;
+
+    virtual nlohmann::json cliStatus() = 0;   // the 14-member status object
+    virtual nlohmann::json cliWindows() = 0;  // one row per managed window
+    virtual nlohmann::json cliLayout() = 0;   // the layout export, {} when missing
+    virtual Observability observability() = 0;
+
+    // 0-based workspace on the active display.
+    virtual void switchWorkspace(int index) = 0;
+    virtual void focus(int offset) = 0;
+    // A window id, an application or a title to a managed window id.
+    virtual std::optional<uint32_t> resolveWindow(const std::string& word) = 0;
+    // `on` absent: toggle. False when the layout has no centre to pin to.
+    virtual bool setCentre(uint32_t id, std::optional<bool> on) = 0;
+    virtual bool isCentre(uint32_t id) = 0;
+    virtual bool swapWindows(uint32_t a, uint32_t b) = 0;
+    virtual void rearmObservers(const std::string& reason) = 0;
+
+    // The desk input's action callback; false while it is not installed (for this action).
+    virtual bool canPerform(Hotkeys::Action action) const = 0;
+    virtual void performAction(Hotkeys::Action action) = 0;
+    // The chord shown for an action in the shared hot-key table, "" without one.
+    virtual std::string bindingText(Hotkeys::Action action) = 0;
+};
+
+}  // namespace vorn

@@ -1,0 +1,73 @@
+#include "Vorn/desk/StateStore.h"
+
+#include "Platform/files/AtomicFile.h"
+#include "Platform/files/Paths.h"
+#include "Vorn/shell/Log.h"
+#include "VornCore/desk/PersistedStateCoding.h"
+
+namespace vorn {
+
+StateStore::StateStore(RunLoop& loop, std::string path) : loop_(loop), path_(std::move(path)) {}
+
+StateStore::~StateStore() {
+    *alive_ = false;
+    cancelPending();
+}
+
+const std::string& StateStore::url() {
+    static const std::string path = [] {
+        std::string folder = Paths::appSupport();
+        Paths::makeDirectories(folder);
+        return Paths::join(folder, "state.json");
+    }();
+    return path;
+}
+
+void StateStore::save(PersistedState state, double debounce) {
+    latest_ = std::move(state);
+    cancelPending();
+    std::weak_ptr<bool> alive = alive_;
+    pending_ = loop_.after(debounce, [this, alive] {
+        auto token = alive.lock();
+        if (!token || !*token) return;
+        pending_ = 0;
+        writeNow();
+    });
+}
+
+void StateStore::cancelPending() {
+    if (pending_) loop_.cancel(pending_);
+    pending_ = 0;
+}
+
+Result<void, std::string> StateStore::writeNow() {
+    if (!latest_) return {};
+    auto text = encodePersistedState(*latest_);
+    Result<void, std::string> outcome;
+    if (!text) {
+        outcome = unexpected(text.error());
+    } else {
+        AtomicWriteOptions options;
+        options.createParents = 0755;
+        outcome = writeFileAtomically(path_, *text, options);
+    }
+    if (!outcome) {
+        // One line per run of failures, so a stuck disk does not flood the log.
+        if (!failing_) Log::warn("state: not saved (" + outcome.error() + "); the previous file stays");
+        failing_ = true;
+        return outcome;
+    }
+    failing_ = false;
+    ++writes_;
+    return {};
+}
+
+std::optional<PersistedState> StateStore::read(const std::string& path) {
+    auto text = readWholeFile(path);
+    if (!text) return std::nullopt;
+    auto state = decodePersistedState(*text);
+    if (!state) return std::nullopt;
+    return std::move(*state);
+}
+
+}  // namespace vorn

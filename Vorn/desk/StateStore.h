@@ -1,0 +1,46 @@
+#pragma once
+// The desk state file's writer: every save replaces the state to write and (re)starts a short
+// debounce, so a burst of saves costs one encode and one write of the last state; quitting writes at
+// once. A state that cannot be encoded (a number that is not finite) is refused and the file on disk
+// stays as it was; the first failure after a success is logged.
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "Platform/core/RunLoop.h"
+#include "VornCore/Result.h"
+#include "VornCore/desk/PersistedState.h"
+
+namespace vorn {
+
+class StateStore {
+public:
+    explicit StateStore(RunLoop& loop = RunLoop::main(), std::string path = url());
+    ~StateStore();
+    StateStore(const StateStore&) = delete;
+    StateStore& operator=(const StateStore&) = delete;
+
+    // ~/Library/Application Support/Vorn/state.json, fixed on first use; the folder is created then.
+    static const std::string& url();
+
+    void save(PersistedState state, double debounce);
+    // Writes the latest state now (nothing when there is none).
+    Result<void, std::string> writeNow();
+    void cancelPending();
+    bool hasPending() const { return pending_ != 0; }
+    size_t writes() const { return writes_; }
+
+    // The saved state, or nothing when the file is missing or does not read as a whole.
+    static std::optional<PersistedState> read(const std::string& path = url());
+
+private:
+    RunLoop& loop_;
+    std::string path_;
+    uint64_t pending_ = 0;
+    std::optional<PersistedState> latest_;
+    size_t writes_ = 0;
+    bool failing_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace vorn

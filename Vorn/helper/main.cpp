@@ -1,0 +1,134 @@
+// The `vorn` helper: sends one request to the running Vorn's control socket and prints the reply.
+//   vorn [--socket PATH] VERB [WORD…]       prints the data (text as is, anything else as indented
+//                                           JSON) and exits with the reply's code
+//   vorn [--socket PATH] subscribe [--events KINDS]   prints event lines until "bye"
+// Exit 1 when the socket cannot be reached or answers nothing readable.
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+std::string defaultSocket() {
+    const char* home = std::getenv("HOME");
+    return std::string(home && *home ? home : ".") + "/Library/Application Support/Vorn/vorn.sock";
+}
+
+int connectTo(const std::string& path) {
+    sockaddr_un addr{};
+    if (path.size() >= sizeof addr.sun_path) return -1;
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    addr.sun_family = AF_UNIX;
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool writeAll(int fd, const std::string& bytes) {
+    size_t off = 0;
+    while (off < bytes.size()) {
+        ssize_t n = ::send(fd, bytes.data() + off, bytes.size() - off, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        off += size_t(n);
+    }
+    return true;
+}
+
+// Calls `line` for every line read until it answers false or the stream ends.
+template <class F>
+void readLines(int fd, F line) {
+    std::string buffer;
+    char chunk[8192];
+    for (;;) {
+        ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        buffer.append(chunk, size_t(n));
+        size_t nl;
+        while ((nl = buffer.find('\n')) != std::string::npos) {
+            std::string one = buffer.substr(0, nl);
+            buffer.erase(0, nl + 1);
+            if (!line(one)) return;
+        }
+    }
+    if (!buffer.empty()) line(buffer);
+}
+
+int usage() {
+    std::cerr << "usage: vorn [--socket PATH] VERB [WORD…]\n"
+                 "       vorn [--socket PATH] subscribe [--events focus,workspace,windows,title,display,mode]\n";
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> words(argv + 1, argv + argc);
+    std::string socketPath = defaultSocket();
+    if (words.size() >= 2 && words[0] == "--socket") {
+        socketPath = words[1];
+        words.erase(words.begin(), words.begin() + 2);
+    }
+    if (words.empty() || words[0] == "--help" || words[0] == "-h") return usage();
+    if (words[0] == "agents") {
+        // Agent apps are reached by the helper itself, not through the desk's socket; not built here.
+        std::cerr << "vorn agents: not available in this build\n";
+        return 1;
+    }
+    nlohmann::json request = {{"cmd", words[0]},
+                              {"args", std::vector<std::string>(words.begin() + 1, words.end())}};
+    int fd = connectTo(socketPath);
+    if (fd < 0) {
+        std::cerr << "vorn: cannot reach " << socketPath << ": " << std::strerror(errno) << "\n";
+        return 1;
+    }
+    if (!writeAll(fd, request.dump() + "\n")) {
+        std::cerr << "vorn: cannot send the request\n";
+        ::close(fd);
+        return 1;
+    }
+    int status = 1;
+    if (words[0] == "subscribe") {
+        status = 0;
+        readLines(fd, [&](const std::string& line) {
+            std::cout << line << "\n" << std::flush;
+            auto value = nlohmann::json::parse(line, nullptr, false);
+            if (value.is_object() && value.contains("code")) status = value.value("code", 1);  // a refusal
+            return !(value.is_object() && value.value("type", "") == "bye");
+        });
+        ::close(fd);
+        return status;
+    }
+    bool answered = false;
+    readLines(fd, [&](const std::string& line) {
+        auto reply = nlohmann::json::parse(line, nullptr, false);
+        if (!reply.is_object()) return false;
+        answered = true;
+        const auto& data = reply.contains("data") ? reply["data"] : nlohmann::json();
+        if (data.is_string()) std::cout << data.get<std::string>() << "\n";
+        else std::cout << data.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+        status = reply.value("code", 1);
+        return false;
+    });
+    ::close(fd);
+    if (!answered) {
+        std::cerr << "vorn: no answer from " << socketPath << "\n";
+        return 1;
+    }
+    return status;
+}

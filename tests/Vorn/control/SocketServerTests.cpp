@@ -1,0 +1,240 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <fstream>
+
+#include "Platform/files/AtomicFile.h"
+#include "Vorn/control/SocketServer.h"
+#include "Vorn/shell/Log.h"
+#include "support/TestSupport.h"
+#include "Vorn/control/ControlTestSupport.h"
+
+namespace vorn {
+namespace {
+
+using json = nlohmann::json;
+using test::SocketClient;
+
+json parseReply(const std::string& line) { return json::parse(line, nullptr, false); }
+
+// A server on a real socket under a temporary HOME; the test drives the main loop (or leaves it
+// blocked by not driving it). Deadlines are short so that the busy paths run quickly.
+class SocketServerTest : public ::testing::Test {
+protected:
+    SocketServerTest() : home("vorn-sock"), env("HOME", home.path()) { Log::resetForTesting(); }
+    ~SocketServerTest() override {
+        server.reset();
+        Log::resetForTesting();
+    }
+
+    void startServer(double queueWait = 0.3, double grace = 0.6, double readTimeout = 0.5) {
+        SocketServer::Options options;
+        options.path = home / "vorn.sock";
+        options.queueWait = queueWait;
+        options.grace = grace;
+        options.readTimeout = readTimeout;
+        server = std::make_unique<SocketServer>(main, options);
+        server->start(desk);
+        ASSERT_TRUE(server->listening());
+    }
+    std::function<void()> drive() {
+        return [this] { main.runOnce(0.002); };
+    }
+    std::string logText() { return readWholeFile(Log::url()).value_or(""); }
+
+    test::TempDir home;
+    test::ScopedEnv env;
+    RunLoop main;
+    test::FakeDesk desk;
+    std::unique_ptr<SocketServer> server;
+};
+
+TEST_F(SocketServerTest, RawRequestsTable) {
+    startServer();
+    std::string big = R"({"cmd":"status","pad":")" + std::string(70000, 'a') + "\"}";
+    struct Case {
+        const char* name;
+        std::vector<std::string> writes;
+        std::string expected;  // the reply line without its line feed
+    };
+    const std::vector<Case> cases = {
+        {"status without args", {R"({"cmd":"status"})"}, R"({"ok":true,"code":0,"data":{"windows":2,"workspace":0}})"},
+        {"numeric args are no words", {R"({"cmd":"workspace","args":[2]})"}, R"({"ok":false,"code":2,"data":"usage: workspace 1-9"})"},
+        {"string args", {R"({"cmd":"workspace","args":["3"]})" "\n"}, R"({"ok":true,"code":0,"data":"workspace 3"})"},
+        {"top-level array", {R"(["status"])"}, R"({"ok":false,"code":2,"data":"bad request"})"},
+        {"top-level string", {R"("status")"}, R"({"ok":false,"code":2,"data":"bad request"})"},
+        {"no cmd", {R"({"args":["x"]})"}, R"({"ok":false,"code":2,"data":"bad request"})"},
+        {"70,000 bytes", {big}, R"({"ok":false,"code":2,"data":"bad request"})"},
+        {"two writes", {R"({"cmd":"sta)", R"(tus"})"}, R"({"ok":true,"code":0,"data":{"windows":2,"workspace":3}})"},
+        {"invalid UTF-8 in the request", {"{\"cmd\":\"st\xff\"}"}, R"({"ok":false,"code":2,"data":"bad request"})"},
+        {"not JSON, one line", {"status\n"}, R"({"ok":false,"code":2,"data":"bad request"})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SocketClient client(server->path());
+        ASSERT_TRUE(client.connected());
+        for (const auto& w : c.writes) {
+            client.write(w);
+            // Let the server read the first part on its own before the rest arrives.
+            client.readUntil([](const std::string&) { return false; }, 0.02, drive());
+        }
+        std::string line = client.reply(5, drive());
+        ASSERT_FALSE(line.empty());
+        EXPECT_EQ(line.back(), '\n');
+        EXPECT_EQ(line.substr(0, line.size() - 1), c.expected);
+        client.toEnd(2, drive());
+        EXPECT_TRUE(client.ended());
+    }
+    // Broken text in a reply is written as U+FFFD.
+    desk.title = "a\xff";
+    SocketClient client(server->path());
+    client.write(R"({"cmd":"windows"})");
+    auto reply = parseReply(client.reply(5, drive()));
+    ASSERT_FALSE(reply.is_discarded());
+    EXPECT_EQ(reply["data"][0]["title"], "a\xEF\xBF\xBD");
+}
+
+TEST_F(SocketServerTest, SilentAndEmptyClientsAreClosedUnanswered) {
+    startServer();
+    SocketClient empty(server->path());
+    empty.shutdownWrite();
+    EXPECT_EQ(empty.toEnd(3, drive()), "");
+    EXPECT_TRUE(empty.ended());
+
+    SocketClient silent(server->path());
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(silent.toEnd(5, drive()), "");
+    EXPECT_TRUE(silent.ended());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+
+    // A half-closed client still gets its answer.
+    SocketClient halfClosed(server->path());
+    halfClosed.write(R"({"cmd":"focus","args":["next","x"]})");
+    halfClosed.shutdownWrite();
+    EXPECT_EQ(halfClosed.reply(5, drive()), "{\"ok\":true,\"code\":0,\"data\":\"next\"}\n");
+}
+
+TEST_F(SocketServerTest, BlockedMainThreadAnswersEveryClientNotRunAndNeverRunsThem) {
+    startServer(0.3, 0.6);
+    std::vector<std::unique_ptr<SocketClient>> clients;
+    for (int i = 0; i < 64; ++i) {
+        clients.push_back(std::make_unique<SocketClient>(server->path()));
+        ASSERT_TRUE(clients.back()->connected());
+        clients.back()->write(R"({"cmd":"status"})");
+    }
+    // The main loop is not driven: it is "blocked".
+    auto start = std::chrono::steady_clock::now();
+    for (auto& c : clients) {
+        auto reply = parseReply(c->reply(5));
+        ASSERT_FALSE(reply.is_discarded()) << c->got();
+        EXPECT_EQ(reply["code"], 5);
+        EXPECT_EQ(reply["data"], "vorn busy \u2014 main thread unresponsive; 'status' was NOT run, safe to retry");
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    // Once free, the main thread reports the dropped commands instead of running them.
+    main.drain();
+    EXPECT_EQ(desk.statusCalls, 0);
+    EXPECT_NE(logText().find("socket: dropped 'status' \u2014 its caller was already told busy, not run"), std::string::npos);
+}
+
+TEST_F(SocketServerTest, SlowCommandAnswersStillRunningAndCompletes) {
+    startServer(0.3, 0.4);
+    bool finished = false;
+    desk.duringStatus = [&] {
+        // The command itself is slow; the reply must not wait for it past the grace.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+        finished = true;
+    };
+    SocketClient client(server->path());
+    client.write(R"({"cmd":"status"})");
+    // One turn runs the slow command; the server answers meanwhile from its own thread.
+    client.readUntil([](const std::string&) { return false; }, 0.05);
+    main.runOnce(0.5);
+    EXPECT_TRUE(finished);
+    auto reply = parseReply(client.reply(3));
+    EXPECT_EQ(reply["code"], 6);
+    EXPECT_EQ(reply["data"],
+              "vorn busy \u2014 'status' started and has not finished; it may still take effect, check state before retrying");
+}
+
+TEST_F(SocketServerTest, SetupMessagesIsAnsweredWhileTheMainThreadIsBlocked) {
+    startServer(2.0, 2.0);
+    SocketClient client(server->path());
+    client.write(R"({"cmd":"setup","args":["messages","status"]})");
+    auto start = std::chrono::steady_clock::now();
+    auto reply = parseReply(client.reply(5));  // main loop not driven
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_EQ(reply["code"], 5);
+    EXPECT_EQ(reply["data"], "setup: not available yet");
+}
+
+TEST_F(SocketServerTest, ClientGoneBeforeItsReplyHarmsNoOne) {
+    startServer();
+    {
+        SocketClient gone(server->path());
+        gone.write(R"({"cmd":"workspace","args":["4"]})");
+        gone.readUntil([](const std::string&) { return false; }, 0.05);
+    }
+    for (int i = 0; i < 20; ++i) main.runOnce(0.01);
+    EXPECT_EQ(desk.workspace, 3);  // it ran; its reply had nowhere to go
+    SocketClient next(server->path());
+    next.write(R"({"cmd":"status"})");
+    EXPECT_EQ(parseReply(next.reply(5, drive()))["code"], 0);
+}
+
+TEST_F(SocketServerTest, SocketFileIsPrivateAndAStaleOneIsReplaced) {
+    // A socket file left by an earlier run.
+    {
+        int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::string path = home / "vorn.sock";
+        std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        ::close(fd);
+    }
+    startServer();
+    struct stat st {};
+    ASSERT_EQ(::stat(server->path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    SocketClient client(server->path());
+    client.write(R"({"cmd":"status"})");
+    EXPECT_EQ(parseReply(client.reply(5, drive()))["code"], 0);
+}
+
+TEST_F(SocketServerTest, PathTooLongStaysIdle) {
+    SocketServer::Options options;
+    options.path = home.path() + "/" + std::string(110 - home.path().size(), 'x') + ".sock";
+    SocketServer longOne(main, options);
+    longOne.start(desk);
+    EXPECT_FALSE(longOne.listening());
+    EXPECT_NE(logText().find("socket: path too long (" + std::to_string(options.path.size()) + " bytes): " + options.path),
+              std::string::npos);
+}
+
+TEST_F(SocketServerTest, PeerOfAnotherUserIsRefused) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to connect as another user";
+    startServer();
+    // Even with a permissive file mode, the peer's credentials decide.
+    ::chmod(server->path().c_str(), 0666);
+    ::chmod(home.path().c_str(), 0755);
+    pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+        SocketClient other(server->path());
+        if (!other.connected()) ::_exit(4);
+        other.write(R"({"cmd":"workspace","args":["9"]})");
+        std::string got = other.toEnd(5);
+        ::_exit(got.empty() && other.ended() ? 0 : 5);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, WNOHANG) == 0) main.runOnce(0.01);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(desk.workspace, -1);
+    EXPECT_NE(logText().find("socket: refused a peer of uid 65534"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vorn
