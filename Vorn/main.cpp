@@ -15,6 +15,7 @@
 #include "Platform/system/Environment.h"
 #include "Platform/system/Processes.h"
 #include "Platform/ui/SimulatedDesk.h"
+#include "Vorn/agenttile/PasteFolder.h"
 #include "Vorn/config/AppConfig.h"
 #include "Vorn/control/InterimDeskControl.h"
 #include "Vorn/control/SocketServer.h"
@@ -77,6 +78,7 @@ int main() {
     Theme::absorb(config.effective());
     PerfStill::start(config.effective().motion);
     if (auto served = desk->serveDriver(); !served) Log::warn(served.error());
+    PasteFolder::startPruning(loop);
 
     // The control socket, answering for the desk until the window manager takes it over.
     SocketServer control(loop);

@@ -58,6 +58,17 @@ std::string unusedName(const std::string& wanted) {
     return name;
 }
 
+std::optional<Attributes> attributes(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
+    Attributes a;
+    a.regular = S_ISREG(st.st_mode);
+    a.modified = std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(std::chrono::seconds(st.st_mtim.tv_sec) +
+                                                                        std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
+    return a;
+}
+
 std::string followLinks(const std::string& path) {
     std::string at = path;
     // A loop of links ends somewhere after as many hops as the kernel allows.

@@ -1,6 +1,7 @@
 #pragma once
 // Moving, removing, listing and copying files for the application, which reaches the file system only
 // through Platform. Failures are values naming the path and the reason.
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -9,6 +10,14 @@
 #include "VornCore/Result.h"
 
 namespace vorn::FileSystem {
+
+// What the file system says of one entry (a link itself, not its target).
+struct Attributes {
+    bool regular = false;  // a regular file (not a folder, link, socket ...)
+    std::chrono::system_clock::time_point modified;
+};
+// Nothing when the entry cannot be examined.
+std::optional<Attributes> attributes(const std::string& path);
 
 // Moves (renames) `from` to `to`, replacing what `to` held.
 Result<void, std::string> move(const std::string& from, const std::string& to);

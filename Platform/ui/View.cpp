@@ -289,4 +289,12 @@ void View::setWindowRecursively(Window* window) {
     viewDidMoveToWindow();
 }
 
+std::optional<std::string> View::toolTipAt(CGPoint point) {
+    for (const CGRect& rect : toolTips_)
+        if (rect.contains(point)) return stringForToolTip(point);
+    return std::nullopt;
+}
+
+std::string View::stringForToolTip(CGPoint) { return {}; }
+
 }  // namespace vorn

@@ -4,6 +4,8 @@
 // view is flipped (origin top left, y down). Every view is backed by a layer of the graphics layer
 // tree; subviews' layers sit inside their superview's layer, and the layer draws what `draw` paints.
 #include <memory>
+#include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -104,6 +106,22 @@ public:
     // Called when the view's geometry changes so it can replace its areas. Default: nothing.
     virtual void updateTrackingAreas() {}
 
+    // Tool tips: rectangles (view coordinates) owned by the view; the text is asked of the view for
+    // the point under the pointer when the tip shows.
+    void addToolTip(const CGRect& rect) { toolTips_.push_back(rect); }
+    void removeAllToolTips() { toolTips_.clear(); }
+    const std::vector<CGRect>& toolTipRects() const { return toolTips_; }
+    // The text of the tool tip at `point`, none when no tool-tip rectangle holds it.
+    std::optional<std::string> toolTipAt(CGPoint point);
+    // The text of a tool tip of the view at `point` (a point inside one of its rectangles). Default: empty.
+    virtual std::string stringForToolTip(CGPoint point);
+    // Cursor rectangles: rebuilt by the view when asked (its geometry changed); each shows its cursor
+    // while the pointer is inside.
+    virtual void resetCursorRects() {}
+    void addCursorRect(const CGRect& rect, const std::string& cursorName) { cursorRects_.push_back({rect, cursorName}); }
+    void discardCursorRects() { cursorRects_.clear(); }
+    const std::vector<std::pair<CGRect, std::string>>& cursorRects() const { return cursorRects_; }
+
     // Coordinates. A null view means the window's base coordinates (origin bottom left, y up).
     CGPoint convertPointFrom(CGPoint p, const View* from) const;
     CGPoint convertPointTo(CGPoint p, const View* to) const;
@@ -134,6 +152,8 @@ private:
     bool needsLayout_ = true;
     std::shared_ptr<Menu> menu_;
     std::vector<std::shared_ptr<TrackingArea>> trackingAreas_;
+    std::vector<CGRect> toolTips_;
+    std::vector<std::pair<CGRect, std::string>> cursorRects_;
 };
 
 }  // namespace vorn

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <filesystem>
@@ -46,6 +48,31 @@ TEST(VornProgram, StartsLogsAndStopsCleanlyOnSigterm) {
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_NE(logText().find(" I Vorn stopping\n"), std::string::npos) << logText();
+}
+
+// At launch the pastes folder loses its saved pastes older than 7 days, and says so in the log.
+TEST(VornProgram, PrunesOldPastesAtLaunch) {
+    test::TempDir home{"vorn-e2e"};
+    test::ScopedEnv env("HOME", home.path());
+    const std::string pastes = home.path() + "/Library/Caches/Vorn/pastes";
+    std::filesystem::create_directories(pastes);
+    const std::string old = pastes + "/vorn-paste-20260101-000000-old.md", fresh = pastes + "/vorn-paste-20260101-000000-new.md";
+    ASSERT_TRUE(writeFileAtomically(old, "old\n"));
+    ASSERT_TRUE(writeFileAtomically(fresh, "new\n"));
+    timespec eightDaysAgo[2];
+    ::clock_gettime(CLOCK_REALTIME, &eightDaysAgo[0]);
+    eightDaysAgo[0].tv_sec -= 8 * 24 * 3600;
+    eightDaysAgo[1] = eightDaysAgo[0];
+    ASSERT_EQ(::utimensat(AT_FDCWD, old.c_str(), eightDaysAgo, 0), 0);
+    pid_t pid = launchVorn();
+    ASSERT_GT(pid, 0);
+    std::string log = home.path() + "/Library/Logs/Vorn/vorn.log";
+    auto logText = [&] { return readWholeFile(log).value_or(""); };
+    EXPECT_TRUE(test::eventually([&] { return logText().find(" I pastes: removed 1 older than 7 days\n") != std::string::npos; }))
+        << logText();
+    terminateVorn(pid);
+    EXPECT_FALSE(std::filesystem::exists(old));
+    EXPECT_TRUE(std::filesystem::exists(fresh));
 }
 
 // The configuration's theme is in force from launch: its palette becomes the stored current palette.

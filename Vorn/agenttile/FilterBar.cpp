@@ -1,0 +1,46 @@
+#include "Vorn/agenttile/FilterBar.h"
+
+#include "Vorn/agenttile/TileDrawing.h"
+#include "Vorn/theme/SkinDrawing.h"
+#include "Vorn/theme/Theme.h"
+
+namespace vorn {
+
+using AgentStream::Kind;
+
+FilterBar::FilterBar(CGRect frame)
+    : View(frame),
+      groups{{"SAYS", {Kind::says}}, {"HAIL", {Kind::hail, Kind::cmd}}, {"TOOLS", {Kind::tool, Kind::fault}}, {"ASK", {Kind::ask}}},
+      on{"SAYS", "HAIL", "TOOLS", "ASK"},
+      field(View::make<TextField>()) {}
+
+SRGBColour FilterBar::colour(const std::string& name) {
+    if (name == "SAYS") return Theme::accent(1);
+    if (name == "HAIL") return Theme::accent(3);
+    if (name == "TOOLS") return Theme::palette().primary;
+    return TileDrawing::amber;
+}
+
+void FilterBar::draw(GraphicsContext& ctx, const CGRect&) {
+    const double h = bounds().height();
+    rects.clear();
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        const std::string& name = groups[i].first;
+        const CGRect rect(70.0 * static_cast<double>(i), 0, 64, h);
+        const CGRect capsule = rect.insetBy(0.75, 0.75);
+        const SRGBColour c = colour(name);
+        const bool shown = on.contains(name);
+        if (shown) TileDrawing::fillCapsule(ctx, capsule, c);
+        else TileDrawing::strokeCapsule(ctx, capsule, c.withAlpha(0.6), 1.5);
+        const SRGBColour ink = shown ? Theme::ink(c) : c.withAlpha(0.8);
+        TileDrawing::drawLine(*this, ctx, TileDrawing::label(name, Theme::display(12), ink, 1.1), rect, TextAlignment::center);
+        rects.push_back(rect);
+    }
+    if (field) {
+        const CGRect f = field->frame();
+        const CGRect behind(f.minX() - 8, f.minY() - 3, f.width() + 16, f.height() + 6);
+        TileDrawing::fillRounded(ctx, behind, h / 2, Theme::palette().panel);
+    }
+}
+
+}  // namespace vorn

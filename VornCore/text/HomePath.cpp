@@ -1,0 +1,13 @@
+#include "VornCore/text/HomePath.h"
+
+namespace vorn::HomePath {
+
+std::string abbreviated(std::string_view path, std::string_view home) {
+    while (home.size() > 1 && home.ends_with('/')) home.remove_suffix(1);
+    if (home.empty() || home == "/" || !path.starts_with(home)) return std::string(path);
+    const std::string_view rest = path.substr(home.size());
+    if (!rest.empty() && rest.front() != '/') return std::string(path);
+    return "~" + std::string(rest);
+}
+
+}  // namespace vorn::HomePath
