@@ -1,19 +1,19 @@
 // The vorn program: the application on its desk, run until SIGINT or SIGTERM.
 #include <signal.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Platform/core/RunLoop.h"
 #include "Platform/core/SignalWatch.h"
 #include "Platform/desk/AXUIElement.h"
 #include "Platform/desk/CGDisplay.h"
 #include "Platform/desk/NSScreen.h"
-#include "Platform/desk/Workspace.h"
+#include "Platform/desk/NSWorkspace.h"
 #include "Platform/files/Paths.h"
 #include "Platform/system/Environment.h"
+#include "Platform/system/Processes.h"
 #include "Platform/ui/SimulatedDesk.h"
 #include "Platform/files/UserDefaults.h"
 #include "Vorn/agenttile/PasteFolder.h"
@@ -55,7 +55,7 @@ std::vector<vorn::DisplayFacts> displayFacts() {
 
 int main() {
     using namespace vorn;
-    ::signal(SIGPIPE, SIG_IGN);
+    Processes::ignoreBrokenPipes();
     RunLoop& loop = RunLoop::main();
     SignalWatch stopSignals({SIGINT, SIGTERM}, [&loop](int) { loop.stop(); }, loop);
 
@@ -68,7 +68,7 @@ int main() {
     for (const auto& note : desk->notes()) Log::warn(note);
     if (!desk->summary().empty()) Log::info(desk->summary());
     bool privateCall = lookupPrivateAXFunction(kAXUIElementGetWindowSymbol) != nullptr;
-    Log::info("Vorn trial starting (pid " + std::to_string(::getpid()) + ", _AXUIElementGetWindow " +
+    Log::info("Vorn trial starting (pid " + std::to_string(Processes::currentID()) + ", _AXUIElementGetWindow " +
               (privateCall ? "ok" : "MISSING") + ")");
 
     AppConfig& config = AppConfig::shared();

@@ -31,7 +31,8 @@ struct Desk::Internals {
     mutable std::mutex mutex;  // guards the state below
     pid_t serverPid = 88;      // the window server's own process: owns the menu bars, is no application
     bool systemWindows = false;
-    std::map<std::string, uint32_t> systemWindowNumbers;  // "desktop <display>", "menubar <display>", "dock", "notifications"
+    std::map<std::string, uint32_t> systemWindowNumbers;  // "desktop <display>", "menubar <display>", "dock", "notifications", "sheet <display>"
+    bool showDesktop = false;  // the Dock is in Show Desktop: it lays a full-screen layer over each display
     std::vector<DeskDisplay> displays;
     double menuBar = 25;
     DockPreferences dock;
