@@ -1,21 +1,23 @@
 // The vorn program: the application on its desk, run until SIGINT or SIGTERM.
 #include <signal.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Platform/core/RunLoop.h"
 #include "Platform/core/SignalWatch.h"
 #include "Platform/desk/AXUIElement.h"
 #include "Platform/desk/CGDisplay.h"
 #include "Platform/desk/NSScreen.h"
-#include "Platform/desk/Workspace.h"
+#include "Platform/desk/NSWorkspace.h"
 #include "Platform/files/Paths.h"
 #include "Platform/system/Environment.h"
+#include "Platform/system/Processes.h"
 #include "Platform/ui/SimulatedDesk.h"
+#include "Platform/files/UserDefaults.h"
 #include "Vorn/agenttile/PasteFolder.h"
+#include "Vorn/comms/CommsWatcher.h"
 #include "Vorn/config/AppConfig.h"
 #include "Vorn/console/ConsoleFeed.h"
 #include "Vorn/console/DeskConsoleSource.h"
@@ -55,7 +57,7 @@ std::vector<vorn::DisplayFacts> displayFacts() {
 
 int main() {
     using namespace vorn;
-    ::signal(SIGPIPE, SIG_IGN);
+    Processes::ignoreBrokenPipes();
     RunLoop& loop = RunLoop::main();
     SignalWatch stopSignals({SIGINT, SIGTERM}, [&loop](int) { loop.stop(); }, loop);
 
@@ -68,7 +70,7 @@ int main() {
     for (const auto& note : desk->notes()) Log::warn(note);
     if (!desk->summary().empty()) Log::info(desk->summary());
     bool privateCall = lookupPrivateAXFunction(kAXUIElementGetWindowSymbol) != nullptr;
-    Log::info("Vorn trial starting (pid " + std::to_string(::getpid()) + ", _AXUIElementGetWindow " +
+    Log::info("Vorn trial starting (pid " + std::to_string(Processes::currentID()) + ", _AXUIElementGetWindow " +
               (privateCall ? "ok" : "MISSING") + ")");
 
     AppConfig& config = AppConfig::shared();
@@ -93,6 +95,12 @@ int main() {
     LayoutExporter layoutExport(loop, LayoutExporter::defaultPath(), {});
     InterimDeskControl deskControl(control, layoutExport);
     control.start(deskControl);
+
+    // ---- Notification comms (interim): the one watcher, switched by "comms.enabled" in the user
+    // defaults, created and started here until the window manager owns it in its field `comms` and
+    // starts it from its start() with its change and filing handlers.
+    auto comms = CommsWatcher::make(UserDefaults::standard());
+    comms->start();
 
     loop.run();
     control.stopSubscribers();

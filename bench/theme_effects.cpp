@@ -21,6 +21,7 @@
 #include "Platform/ui/Application.h"
 #include "Platform/ui/View.h"
 #include "Platform/ui/Window.h"
+#include "Platform/ui/LocalWindowServer.h"
 #include "Platform/ui/WindowServerLink.h"
 #include "Vorn/theme/OutputMeter.h"
 #include "Vorn/theme/PerfStill.h"

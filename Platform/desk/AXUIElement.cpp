@@ -60,6 +60,10 @@ AXError AXUIElementPerformAction(const AXUIElementRef& element, const std::strin
     return Desk::current()->internals().perform(element, action);
 }
 
+AXError AXUIElementCopyActionNames(const AXUIElementRef& element, std::vector<std::string>* names) {
+    return Desk::current()->internals().actionNames(element, names);
+}
+
 AXError AXUIElementCopyElementAtPosition(const AXUIElementRef& element, float x, float y, AXUIElementRef* hit) {
     return Desk::current()->internals().elementAt(element, CGPoint{x, y}, hit);
 }

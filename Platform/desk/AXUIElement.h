@@ -43,6 +43,7 @@ struct AXUIElement {
     unsigned button = 0;         // Button: one WindowButton bit
     int sheet = 0;               // Sheet: index
     std::vector<int> path;       // Node: child indexes from the window down
+    uint64_t node = 0;           // Node: the node's stable identity, when it has one
     std::atomic<double> timeout{0};  // 0: the default
 
     AXUIElement() = default;
@@ -63,6 +64,9 @@ AXError AXUIElementSetAttributeValue(const AXUIElementRef& element, const std::s
 AXError AXUIElementIsAttributeSettable(const AXUIElementRef& element, const std::string& attribute, bool* settable);
 AXError AXUIElementCopyAttributeNames(const AXUIElementRef& element, std::vector<std::string>* names);
 AXError AXUIElementPerformAction(const AXUIElementRef& element, const std::string& action);
+// The element's action names as the application reports them (possibly in the raw multi-line
+// "Name:…\nTarget:…" form of custom actions).
+AXError AXUIElementCopyActionNames(const AXUIElementRef& element, std::vector<std::string>* names);
 // The deepest element at a point (desk coordinates): of that application for an application
 // element, of any application for the system-wide element.
 AXError AXUIElementCopyElementAtPosition(const AXUIElementRef& element, float x, float y, AXUIElementRef* hit);

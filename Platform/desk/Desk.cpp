@@ -7,7 +7,7 @@
 
 #include "Platform/desk/AXObserver.h"
 #include "Platform/desk/DeskInternals.h"
-#include "Platform/desk/Workspace.h"
+#include "Platform/desk/NSWorkspace.h"
 
 namespace vorn {
 
@@ -568,27 +568,36 @@ void Desk::Internals::rehomeLocked(const std::vector<DeskDisplay>& before, Outbo
 
 void Desk::Internals::syncSystemWindowsLocked() {
     std::map<std::string, DeskWindow> wanted;
+    auto running = [&](const std::string& bundle) -> std::optional<pid_t> {
+        for (pid_t pid : launchOrder)
+            if (auto a = appLocked(pid); a && a->bundle == bundle) return pid;
+        return std::nullopt;
+    };
+    auto dockPid = running("com.apple.dock");
+    auto chrome = [](pid_t pid, CGWindowLevelKey level, std::string title, CGRect bounds) {
+        DeskWindow w;
+        w.pid = pid;
+        w.layer = CGWindowLevelForKey(level);
+        w.title = std::move(title);
+        w.bounds = bounds;
+        w.role.clear();
+        w.subrole.clear();
+        w.buttons = 0;
+        w.chrome = true;
+        w.cornerSize = CGSize{0, 0};
+        return w;
+    };
+    if (showDesktop && dockPid) {
+        // Show Desktop: the Dock covers every display with a layer of its own, above the windows and
+        // just below its strip. Presses pass through it, as the desk takes no part in leaving the mode.
+        for (auto& d : displays) {
+            DeskWindow sheet = chrome(*dockPid, CGWindowLevelKey::Dock, "", d.frame);
+            sheet.layer -= 1;
+            sheet.ignoresMouse = true;
+            wanted["sheet " + std::to_string(d.id)] = sheet;
+        }
+    }
     if (systemWindows && !displays.empty()) {
-        auto running = [&](const std::string& bundle) -> std::optional<pid_t> {
-            for (pid_t pid : launchOrder)
-                if (auto a = appLocked(pid); a && a->bundle == bundle) return pid;
-            return std::nullopt;
-        };
-        auto dockPid = running("com.apple.dock");
-        auto centrePid = running("com.apple.notificationcenterui");
-        auto chrome = [](pid_t pid, CGWindowLevelKey level, std::string title, CGRect bounds) {
-            DeskWindow w;
-            w.pid = pid;
-            w.layer = CGWindowLevelForKey(level);
-            w.title = std::move(title);
-            w.bounds = bounds;
-            w.role.clear();
-            w.subrole.clear();
-            w.buttons = 0;
-            w.chrome = true;
-            w.cornerSize = CGSize{0, 0};
-            return w;
-        };
         for (auto& d : displays) {
             std::string id = std::to_string(d.id);
             if (dockPid) {
@@ -608,13 +617,7 @@ void Desk::Internals::syncSystemWindowsLocked() {
                                                           : CGRect(primary.frame.minX(), visible.maxY(), primary.frame.width(), primary.frame.maxY() - visible.maxY());
             if (strip.width() > 0 && strip.height() > 0) wanted["dock"] = chrome(*dockPid, CGWindowLevelKey::Dock, "Dock", strip);
         }
-        if (centrePid) {
-            // Notification Center keeps a window at the right edge for its banners, just below the menu bar's level.
-            DeskWindow banners = chrome(*centrePid, CGWindowLevelKey::MainMenu, "Notification Center",
-                                        CGRect(primary.frame.maxX() - 360, visible.minY(), 360, std::min(visible.height(), 120.0)));
-            banners.layer -= 1;
-            wanted["notifications"] = banners;
-        }
+        // Notification Center's window comes and goes with its banners (DeskNotifications.cpp).
     }
     for (auto it = systemWindowNumbers.begin(); it != systemWindowNumbers.end();) {
         auto want = wanted.find(it->first);
@@ -925,8 +928,14 @@ bool Desk::setApplicationScript(pid_t pid, WindowScript script) {
 
 bool Desk::notifyApplication(pid_t pid, const std::string& notification) {
     return in_->mutate([&](Internals::Outbox& out) {
-        if (!in_->appLocked(pid)) return false;
+        auto app = in_->appLocked(pid);
+        if (!app) return false;
         out.ax.push_back({pid, 0, notification});
+        if (app->bundle == "com.apple.dock") {
+            // Any other mode of the Dock (Mission Control, App Exposé, its exit) ends Show Desktop.
+            in_->showDesktop = notification == "AXExposeShowDesktop";
+            in_->syncSystemWindowsLocked();
+        }
         return true;
     });
 }

@@ -203,6 +203,17 @@ public:
     void setPainters(std::shared_ptr<const DeskRenderer::Painters> painters);
     std::shared_ptr<const DeskRenderer::Painters> painters() const;
 
+    // ---- Notification Center (DeskNotifications.cpp): its banners, newest first, and its full list.
+    // It shows a window above the Dock's level while a banner shows or the list is open, with an
+    // Accessibility tree of the banners under its application element; performing a banner's close
+    // action ("Clear All" for a stack) takes the banner away. Posting launches the application
+    // "Notification Center" when it is not running.
+    std::string postBanner(DeskBanner banner);  // answers the banner's identifier
+    std::vector<DeskBanner> banners() const;
+    bool closeBanner(const std::string& id);
+    void setNotificationListOpen(bool open);
+    bool notificationListOpen() const;
+
     // Accessibility messages now waiting for a slow or hung application (tests advance the clock then).
     int waitingMessages() const;
 

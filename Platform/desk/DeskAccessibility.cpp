@@ -1,5 +1,6 @@
 // The desk's answers to Accessibility messages: attributes, writes (clamped as the application
 // would clamp them), actions, hit tests, messaging time-outs and the real error codes.
+#include <algorithm>
 #include <chrono>
 #include <limits>
 #include <thread>
@@ -85,9 +86,31 @@ AXError Desk::Internals::beginMessage(const AXUIElementRef& element) {
     return kAXErrorSuccess;
 }
 
+namespace {
+
+const DeskNode* nodeWithUid(const std::vector<DeskNode>& level, uint64_t uid) {
+    for (const DeskNode& n : level) {
+        if (n.uid == uid) return &n;
+        if (const DeskNode* found = nodeWithUid(n.children, uid)) return found;
+    }
+    return nullptr;
+}
+
+// An element for the child at `index` of `parent`'s path, keeping the child's identity if it has one.
+AXUIElementRef childElement(pid_t pid, uint32_t window, std::vector<int> path, const DeskNode& child) {
+    auto c = std::make_shared<AXUIElement>(AXUIElement::Kind::Node, pid, window);
+    c->path = std::move(path);
+    c->node = child.uid;
+    return c;
+}
+
+}  // namespace
+
 const DeskNode* Desk::Internals::nodeLocked(const AXUIElementRef& element) const {
     auto it = windows.find(element->window);
     if (it == windows.end() || element->path.empty()) return nullptr;
+    // A node with an identity stays itself while its siblings come and go; once gone, it is gone.
+    if (element->node != 0) return nodeWithUid(it->second.children, element->node);
     const std::vector<DeskNode>* level = &it->second.children;
     const DeskNode* node = nullptr;
     for (int i : element->path) {
@@ -139,7 +162,18 @@ AXError Desk::Internals::copyAttribute(const AXUIElementRef& element, const std:
             auto& app = apps.at(element->pid);
             if (attribute == "AXRole") *value = CFValue("AXApplication");
             else if (attribute == "AXTitle") *value = CFValue(app.name);
-            else if (attribute == "AXWindows" || attribute == "AXChildren") *value = CFValue(windowList(element->pid));
+            else if (attribute == "AXWindows") *value = CFValue(windowList(element->pid));
+            else if (attribute == "AXChildren") {
+                // A system window with an Accessibility tree (Notification Center's) is a child of its
+                // application, though never one of its AXWindows.
+                CFArray list = windowList(element->pid);
+                for (uint32_t n : order) {
+                    const DeskWindow& w = windows.at(n);
+                    if (w.pid == element->pid && w.chrome && !w.children.empty())
+                        list.emplace_back(makeElement(Kind::Window, element->pid, n));
+                }
+                *value = CFValue(std::move(list));
+            }
             else if (attribute == "AXFocusedWindow" || attribute == "AXMainWindow") {
                 auto n = attribute == "AXFocusedWindow" ? app.focusedWindow : app.mainWindow;
                 if (!n || !windows.count(*n)) return kAXErrorNoValue;
@@ -178,11 +212,8 @@ AXError Desk::Internals::copyAttribute(const AXUIElementRef& element, const std:
                     list.emplace_back(s);
                 }
                 if (attribute == "AXChildren")
-                    for (size_t i = 0; i < w.children.size(); ++i) {
-                        auto n = makeElement(Kind::Node, element->pid, w.number);
-                        n->path = {int(i)};
-                        list.emplace_back(n);
-                    }
+                    for (size_t i = 0; i < w.children.size(); ++i)
+                        list.emplace_back(childElement(element->pid, w.number, {int(i)}, w.children[i]));
                 *value = CFValue(std::move(list));
             } else if (unsigned b = buttonForAttribute(attribute)) {
                 if (!(w.buttons & b)) return kAXErrorNoValue;
@@ -216,13 +247,18 @@ AXError Desk::Internals::copyAttribute(const AXUIElementRef& element, const std:
             if (attribute == "AXSubrole") return text(n->subrole);
             if (attribute == "AXTitle") return text(n->title);
             if (attribute == "AXDescription") return text(n->description);
+            if (attribute == "AXIdentifier") return text(n->identifier);
+            if (attribute == "AXValue") {
+                if (!n->value) return kAXErrorNoValue;
+                *value = CFValue(*n->value);
+                return kAXErrorSuccess;
+            }
             if (attribute == "AXChildren") {
                 CFArray list;
                 for (size_t i = 0; i < n->children.size(); ++i) {
-                    auto c = makeElement(Kind::Node, element->pid, element->window);
-                    c->path = element->path;
-                    c->path.push_back(int(i));
-                    list.emplace_back(c);
+                    std::vector<int> path = element->path;
+                    path.push_back(int(i));
+                    list.emplace_back(childElement(element->pid, element->window, std::move(path), n->children[i]));
                 }
                 *value = CFValue(std::move(list));
                 return kAXErrorSuccess;
@@ -318,12 +354,24 @@ AXError Desk::Internals::isSettable(const AXUIElementRef& element, const std::st
     return kAXErrorSuccess;
 }
 
-AXError Desk::Internals::attributeNames(const AXUIElementRef& element, std::vector<std::string>* names) {
+// A call that answers a list of names: the message, a valid element, then `fill` under the lock.
+template <class Fill>
+AXError nameList(Desk::Internals& in, const AXUIElementRef& element, std::vector<std::string>* names, Fill fill) {
     if (!names) return kAXErrorIllegalArgument;
     names->clear();
-    if (AXError err = beginMessage(element)) return err;
-    std::lock_guard lock(mutex);
-    if (AXError err = validateLocked(element)) return err;
+    if (AXError err = in.beginMessage(element)) return err;
+    std::lock_guard lock(in.mutex);
+    if (AXError err = in.validateLocked(element)) return err;
+    fill(*names);
+    return kAXErrorSuccess;
+}
+
+AXError Desk::Internals::attributeNames(const AXUIElementRef& element, std::vector<std::string>* out) {
+    return nameList(*this, element, out, [&](std::vector<std::string>& names) { attributeNamesLocked(element, names); });
+}
+
+void Desk::Internals::attributeNamesLocked(const AXUIElementRef& element, std::vector<std::string>& list) {
+    auto* names = &list;
     switch (element->kind) {
         case Kind::SystemWide: *names = {"AXRole", "AXFocusedApplication"}; break;
         case Kind::Application:
@@ -337,9 +385,10 @@ AXError Desk::Internals::attributeNames(const AXUIElementRef& element, std::vect
             break;
         case Kind::Button: *names = {"AXRole", "AXSubrole", "AXEnabled", "AXParent"}; break;
         case Kind::Sheet: *names = {"AXRole", "AXParent"}; break;
-        case Kind::Node: *names = {"AXRole", "AXSubrole", "AXTitle", "AXDescription", "AXChildren"}; break;
+        case Kind::Node:
+            *names = {"AXRole", "AXSubrole", "AXTitle", "AXDescription", "AXIdentifier", "AXValue", "AXChildren"};
+            break;
     }
-    return kAXErrorSuccess;
 }
 
 AXError Desk::Internals::perform(const AXUIElementRef& element, const std::string& action) {
@@ -365,14 +414,34 @@ AXError Desk::Internals::perform(const AXUIElementRef& element, const std::strin
                     break;
                 }
             }
+        } else if (element->kind == Kind::Node && performNotificationActionLocked(*nodeLocked(element), action, out)) {
+            // the notification is gone
         } else if (element->kind == Kind::Node && action == "AXPress") {
             ++const_cast<DeskNode*>(nodeLocked(element))->presses;
+        } else if (element->kind == Kind::Node) {
+            const auto& actions = nodeLocked(element)->actions;
+            if (std::find(actions.begin(), actions.end(), action) == actions.end()) return kAXErrorActionUnsupported;
         } else {
             return kAXErrorActionUnsupported;
         }
     }
     send(out);
     return kAXErrorSuccess;
+}
+
+AXError Desk::Internals::actionNames(const AXUIElementRef& element, std::vector<std::string>* out) {
+    return nameList(*this, element, out, [&](std::vector<std::string>& names) {
+        switch (element->kind) {
+            case Kind::Window: names = {"AXRaise"}; break;
+            case Kind::Button: names = {"AXPress"}; break;
+            case Kind::Node: {
+                const DeskNode* n = nodeLocked(element);
+                names = n->actions.empty() ? std::vector<std::string>{"AXPress"} : n->actions;
+                break;
+            }
+            default: break;
+        }
+    });
 }
 
 AXError Desk::Internals::elementAt(const AXUIElementRef& element, CGPoint point, AXUIElementRef* hit) {

@@ -68,6 +68,7 @@ public:
         if (cmd == "display") return display(req);
         if (cmd == "screenshot") return screenshot(req);
         if (cmd == "expose") return expose(req);
+        if (cmd == "banner" || cmd == "banners" || cmd == "banner-list") return notifications(cmd, req);
         if (cmd == "sleep" || cmd == "wake") desk_.setDisplaysAsleep(cmd == "sleep");
         else if (cmd == "lock" || cmd == "unlock") desk_.setScreenLocked(cmd == "lock");
         else if (cmd == "screensaver") desk_.setScreensaverRunning(req.value("running", true));
@@ -162,6 +163,47 @@ private:
         // A window opened by hand comes with its application in front, unless asked otherwise.
         if (req.value("activate", true)) desk_.focusWindow(*n);
         return json{{"window", *n}, {"pid", *pid}};
+    }
+
+    // Notification Center: post a banner, list the banners shown, open or close the full list.
+    Answer notifications(const std::string& cmd, const json& req) {
+        auto text = [&](const char* key) -> Result<std::string, std::string> {
+            if (!req.contains(key)) return std::string();
+            if (!req[key].is_string()) return unexpected(std::string(key) + " must be a string");
+            return req[key].get<std::string>();
+        };
+        auto flag = [&](const char* key) -> Result<bool, std::string> {
+            if (!req.contains(key)) return false;
+            if (!req[key].is_boolean()) return unexpected(std::string(key) + " must be true or false");
+            return req[key].get<bool>();
+        };
+        if (cmd == "banners") {
+            json list = json::array();
+            for (const auto& b : desk_.banners())
+                list.push_back({{"id", b.id}, {"app", b.app}, {"title", b.title}, {"body", b.body},
+                                {"stack", b.stack}, {"alert", b.alert}});
+            return json{{"banners", list}, {"listOpen", desk_.notificationListOpen()}};
+        }
+        if (cmd == "banner-list") {
+            auto open = flag("open");
+            if (!open) return unexpected(open.error());
+            desk_.setNotificationListOpen(*open);
+            return json::object();
+        }
+        DeskBanner banner;
+        for (auto [key, field] : {std::pair{"id", &banner.id}, std::pair{"app", &banner.app},
+                                  std::pair{"title", &banner.title}, std::pair{"body", &banner.body}}) {
+            auto value = text(key);
+            if (!value) return unexpected(value.error());
+            *field = *value;
+        }
+        if (banner.app.empty()) return unexpected(std::string("app is missing"));
+        auto stack = flag("stack"), alert = flag("alert");
+        if (!stack) return unexpected(stack.error());
+        if (!alert) return unexpected(alert.error());
+        banner.stack = *stack;
+        banner.alert = *alert;
+        return json{{"id", desk_.postBanner(banner)}};
     }
 
     Answer appAction(const std::string& cmd, const json& req) {

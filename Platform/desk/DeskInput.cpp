@@ -8,7 +8,7 @@
 #include <limits>
 
 #include "Platform/desk/DeskInternals.h"
-#include "Platform/desk/Workspace.h"
+#include "Platform/desk/NSWorkspace.h"
 
 namespace vorn {
 

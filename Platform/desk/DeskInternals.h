@@ -31,7 +31,8 @@ struct Desk::Internals {
     mutable std::mutex mutex;  // guards the state below
     pid_t serverPid = 88;      // the window server's own process: owns the menu bars, is no application
     bool systemWindows = false;
-    std::map<std::string, uint32_t> systemWindowNumbers;  // "desktop <display>", "menubar <display>", "dock", "notifications"
+    std::map<std::string, uint32_t> systemWindowNumbers;  // "desktop <display>", "menubar <display>", "dock", "notifications", "sheet <display>"
+    bool showDesktop = false;  // the Dock is in Show Desktop: it lays a full-screen layer over each display
     std::vector<DeskDisplay> displays;
     double menuBar = 25;
     DockPreferences dock;
@@ -83,6 +84,20 @@ struct Desk::Internals {
 
     mutable std::mutex paintersMutex;
     std::shared_ptr<const DeskRenderer::Painters> painters;
+
+    // Notification Center (DeskNotifications.cpp).
+    struct Banner {
+        DeskBanner banner;
+        uint64_t uid;  // its node; its title and body are uid + 1 and uid + 2
+    };
+    std::vector<Banner> banners;  // newest first
+    bool notificationListOpen = false;
+    uint32_t notificationWindow = 0;  // 0: not shown
+    uint64_t nextNodeUid = 1;
+    int nextBannerNumber = 1;
+    std::optional<pid_t> notificationCenterLocked();
+    // Shows, updates or takes away Notification Center's window after its banners changed.
+    void syncNotificationWindowLocked(Outbox& out);
 
     std::atomic<int> waitingMessages{0};
     std::unique_ptr<SerialQueue> eventQueue;
@@ -138,7 +153,11 @@ struct Desk::Internals {
     AXError setAttribute(const AXUIElementRef& element, const std::string& attribute, const CFValue& value);
     AXError isSettable(const AXUIElementRef& element, const std::string& attribute, bool* settable);
     AXError attributeNames(const AXUIElementRef& element, std::vector<std::string>* names);
+    void attributeNamesLocked(const AXUIElementRef& element, std::vector<std::string>& names);
     AXError perform(const AXUIElementRef& element, const std::string& action);
+    AXError actionNames(const AXUIElementRef& element, std::vector<std::string>* names);
+    // A custom action that closes the node's notification; false when the action is another one.
+    bool performNotificationActionLocked(const DeskNode& node, const std::string& action, Outbox& out);
     AXError elementAt(const AXUIElementRef& element, CGPoint point, AXUIElementRef* hit);
     AXError windowNumber(const AXUIElementRef& element, uint32_t* number);
     const DeskNode* nodeLocked(const AXUIElementRef& element) const;

@@ -77,6 +77,21 @@ struct DeskNode {
     std::string description;
     std::vector<DeskNode> children;
     int presses = 0;                   // how often AXPress was performed on it
+    std::string identifier;            // "AXIdentifier"; empty: none
+    std::optional<std::string> value;  // "AXValue" as text
+    std::vector<std::string> actions;  // raw action names; empty: AXPress only
+    uint64_t uid = 0;                  // a stable identity its elements keep while siblings come and go; 0: by position
+};
+
+// A Notification Center banner: one notification, a stack of an application's notifications, or an
+// alert that stays until it is acted on.
+struct DeskBanner {
+    std::string id;                    // its "AXIdentifier"; assigned when empty
+    std::string app;
+    std::string title;
+    std::string body;
+    bool stack = false;
+    bool alert = false;
 };
 
 struct DeskWindow {

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "Platform/files/AtomicFile.h"
@@ -76,6 +78,12 @@ std::string followLinks(const std::string& path) {
         at = target->front() == '/' ? *target : Paths::join(Paths::parent(at), *target);
     }
     return at;
+}
+
+std::optional<std::string> realPath(const std::string& path) {
+    char resolved[PATH_MAX];
+    if (!::realpath(path.c_str(), resolved)) return std::nullopt;
+    return std::string(resolved);
 }
 
 }  // namespace vorn::FileSystem

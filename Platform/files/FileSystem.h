@@ -35,5 +35,8 @@ std::string unusedName(const std::string& wanted);
 // The path a chain of symbolic links ends at (relative targets taken from each link's folder); the
 // path itself when it is no link. The end need not exist yet.
 std::string followLinks(const std::string& path);
+// The canonical absolute path of an existing file (every link and "." or ".." resolved); absent
+// when the path does not lead to one.
+std::optional<std::string> realPath(const std::string& path);
 
 }  // namespace vorn::FileSystem

@@ -7,6 +7,7 @@
 #include "Platform/core/RunLoop.h"
 #include "Platform/core/ThreadCheck.h"
 #include "Platform/ui/Window.h"
+#include "Platform/ui/LocalWindowServer.h"
 #include "Platform/ui/WindowServerLink.h"
 
 namespace vorn {

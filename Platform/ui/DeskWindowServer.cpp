@@ -5,10 +5,11 @@
 #include "Platform/desk/Desk.h"
 #include "Platform/desk/DeskRenderer.h"
 #include "Platform/desk/DeskEvent.h"
-#include "Platform/desk/Workspace.h"
+#include "Platform/desk/NSWorkspace.h"
 #include "Platform/graphics/GraphicsContext.h"
 #include "Platform/ui/Application.h"
 #include "Platform/ui/DisplayPainter.h"
+#include "Platform/ui/StatusItem.h"
 
 namespace vorn {
 
@@ -84,8 +85,20 @@ DeskWindowServer::~DeskWindowServer() {
 std::shared_ptr<DeskWindowServer> DeskWindowServer::attach(std::shared_ptr<Desk> desk) {
     if (!desk) desk = Desk::current();
     auto link = std::make_shared<DeskWindowServer>(desk);
-    desk->setOwnEventSink([](const DeskEvent& e) { Application::shared().sendEvent(eventFrom(e)); });
-    desk->setForeignEventSink([](const DeskEvent& e) { Application::shared().observeForeignEvent(eventFrom(e)); });
+    std::weak_ptr<DeskWindowServer> weak = link;
+    // A press on a status item is this application's, whichever window lies under the menu bar.
+    auto statusItemTakes = [weak](const Event& e) {
+        auto self = weak.lock();
+        return self && self->clickStatusItem(e);
+    };
+    desk->setOwnEventSink([statusItemTakes](const DeskEvent& e) {
+        Event event = eventFrom(e);
+        if (!statusItemTakes(event)) Application::shared().sendEvent(event);
+    });
+    desk->setForeignEventSink([statusItemTakes](const DeskEvent& e) {
+        Event event = eventFrom(e);
+        if (!statusItemTakes(event)) Application::shared().observeForeignEvent(event);
+    });
     link->routing_ = true;
     Application::shared().setWindowServer(link);
     return link;
@@ -121,6 +134,18 @@ Event DeskWindowServer::eventFrom(const DeskEvent& ns) {
         }
     }
     return e;
+}
+
+bool DeskWindowServer::clickStatusItem(const Event& event) const {
+    if (event.type != EventType::leftMouseDown) return false;
+    for (const DeskDisplay& d : desk_->displays()) {
+        // The menu bar as the desk draws it: the top of the display above its visible frame.
+        CGRect bar(d.frame.minX(), d.frame.minY(), d.frame.width(), desk_->visibleFrame(d).minY() - d.frame.minY());
+        if (bar.height() <= 0 || !bar.contains(event.deskLocation)) continue;
+        for (auto& [item, slot] : DisplayPainter::statusItemSlots(bar))
+            if (slot.contains(event.deskLocation)) return const_cast<StatusItem*>(item)->click();
+    }
+    return false;
 }
 
 uint32_t DeskWindowServer::registerWindow(const ServerWindow& window) {

@@ -42,6 +42,11 @@ public:
     // The kit's event for a desk event (characters from the US layout for key events).
     static Event eventFrom(const DeskEvent& event);
 
+    // A left press in a display's menu bar on one of this application's status items clicks the
+    // item (its menu opens), as the status bar window the item sits in takes the press on the Mac;
+    // true when it did.
+    bool clickStatusItem(const Event& event) const;
+
 private:
     std::shared_ptr<Desk> desk_;
     bool routing_ = false;

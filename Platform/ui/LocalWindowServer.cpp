@@ -1,3 +1,5 @@
+#include "Platform/ui/LocalWindowServer.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -5,7 +7,6 @@
 #include "Platform/graphics/Bitmap.h"
 #include "Platform/graphics/GraphicsContext.h"
 #include "Platform/ui/DisplayPainter.h"
-#include "Platform/ui/WindowServerLink.h"
 
 namespace vorn {
 

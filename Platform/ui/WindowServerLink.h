@@ -2,7 +2,7 @@
 // What the application kit needs from the window server: a window number for every window from the
 // number space the whole desk shares, a place for its windows in the server's window list (with this
 // process as owner), the screens, the pointer, and activation. The kit talks to the server only
-// through this interface; LocalWindowServer is the in-memory one, the simulated desk has its own.
+// through this interface; LocalWindowServer is the in-memory one, DeskWindowServer the simulated desk's.
 #include <sys/types.h>
 
 #include <cstdint>
@@ -58,38 +58,6 @@ public:
     // Renders one display to PNG at `scale` pixels per point (0: the display's backing scale): foreign
     // windows as the server shows them, this process's windows as their layer trees.
     virtual bool renderDisplay(uint32_t displayID, const std::string& pngPath, double scale, std::string* error) const = 0;
-};
-
-// The in-memory window server used when no desk is attached: one number allocator, one window list
-// (tests can add other applications' windows), a screen list and a pointer position.
-class LocalWindowServer : public WindowServerLink {
-public:
-    LocalWindowServer();
-
-    uint32_t registerWindow(const ServerWindow& window) override;
-    void updateWindow(const ServerWindow& window) override;
-    void orderWindow(uint32_t number, WindowOrder order) override;
-    void unregisterWindow(uint32_t number) override;
-    std::vector<ServerWindow> windowList() const override;
-    std::vector<NSScreen> screens() const override { return screens_; }
-    CGPoint mouseLocation() const override { return mouse_; }
-    void activateSelf() override { activations_++; }
-    pid_t selfPid() const override;
-    bool renderDisplay(uint32_t displayID, const std::string& pngPath, double scale, std::string* error) const override;
-
-    // Test controls.
-    void setScreens(std::vector<NSScreen> screens) { screens_ = std::move(screens); }
-    void setMouseLocation(CGPoint p) { mouse_ = p; }
-    // A window of another application, in front of the others; returns its number.
-    uint32_t addForeignWindow(pid_t pid, const std::string& ownerName, const std::string& title, const CGRect& frame);
-    int activations() const { return activations_; }
-
-private:
-    std::vector<ServerWindow> windows_;  // front to back
-    std::vector<NSScreen> screens_;
-    CGPoint mouse_;
-    uint32_t nextNumber_ = 1;
-    int activations_ = 0;
 };
 
 }  // namespace vorn

@@ -1,9 +1,7 @@
 #include "Vorn/agents/AgentSettingsFile.h"
 
-#include <climits>
-#include <cstdlib>
-
 #include "Platform/files/AtomicFile.h"
+#include "Platform/files/FileSystem.h"
 #include "Platform/files/Paths.h"
 
 namespace vorn::AgentSettingsFile {
@@ -13,9 +11,7 @@ std::string path() { return Paths::join(Paths::home(), ".claude/settings.json");
 Result<std::string, std::string> read() { return readWholeFile(path()); }
 
 Result<void, std::string> write(const std::string& text) {
-    std::string target = path();
-    char resolved[PATH_MAX];
-    if (::realpath(target.c_str(), resolved)) target = resolved;
+    std::string target = FileSystem::realPath(path()).value_or(path());
     AtomicWriteOptions options;
     options.mode = 0644;
     options.keepExistingMode = true;

@@ -6,7 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Platform/desk/Workspace.h"
+#include "Platform/desk/NSRunningApplication.h"
+#include "Platform/desk/NSWorkspace.h"
 #include "Platform/graphics/Bitmap.h"
 #include "Platform/graphics/GradientLayer.h"
 #include "Platform/graphics/ShapeLayer.h"

@@ -7,7 +7,8 @@
 #include "Platform/desk/AXUIElement.h"
 #include "Platform/desk/NSScreen.h"
 #include "Platform/desk/WindowList.h"
-#include "Platform/desk/Workspace.h"
+#include "Platform/desk/NSRunningApplication.h"
+#include "Platform/desk/NSWorkspace.h"
 
 namespace vorn {
 

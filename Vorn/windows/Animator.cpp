@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "Platform/desk/NSScreen.h"
-#include "Platform/desk/Workspace.h"
+#include "Platform/desk/NSWorkspace.h"
 #include "Platform/graphics/MediaTime.h"
 #include "Platform/ui/DisplayLink.h"
 #include "Vorn/shell/Log.h"

@@ -69,6 +69,17 @@ IcuRegex::IcuRegex(std::string_view pattern) : impl_(std::make_unique<Impl>()) {
     if (U_FAILURE(status) || !impl_->pattern) std::abort();  // a constant pattern that does not compile is a bug
 }
 
+IcuRegex::IcuRegex() : impl_(std::make_unique<Impl>()) {}
+
+std::unique_ptr<IcuRegex> IcuRegex::tryCompile(std::string_view pattern) {
+    std::unique_ptr<IcuRegex> re(new IcuRegex());
+    UErrorCode status = U_ZERO_ERROR;
+    UParseError parseError{};
+    re->impl_->pattern.reset(icu::RegexPattern::compile(fromUtf8(pattern), 0, parseError, status));
+    if (U_FAILURE(status) || !re->impl_->pattern) return nullptr;
+    return re;
+}
+
 IcuRegex::~IcuRegex() = default;
 
 std::vector<IcuRegex::Match> IcuRegex::all(std::string_view text) const {

@@ -36,6 +36,8 @@ public:
 
     // The pattern must compile; these are constants of the program.
     explicit IcuRegex(std::string_view pattern);
+    // A pattern that comes from elsewhere: none when it does not compile.
+    static std::unique_ptr<IcuRegex> tryCompile(std::string_view pattern);
     ~IcuRegex();
     IcuRegex(const IcuRegex&) = delete;
     IcuRegex& operator=(const IcuRegex&) = delete;
@@ -55,6 +57,7 @@ public:
     Result<std::vector<RangeMatch>, TimedOut> rangesWithin(std::u16string_view text, std::int32_t limit) const;
 
 private:
+    IcuRegex();
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include "quon-zire/lanes/HolderLane.h"
 #include "quon-zire/translators/LaneDialect.h"

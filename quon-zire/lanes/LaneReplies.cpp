@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include <nlohmann/json.hpp>
+
 namespace quon {
 
 nlohmann::json codex_reply_id(const std::string& id) {

@@ -2,7 +2,7 @@
 // The parts of a lane's answers to vendor prompts that are decided from the prompt alone.
 #include <string>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 namespace quon {
 

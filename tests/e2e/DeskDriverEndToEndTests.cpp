@@ -179,6 +179,31 @@ TEST(ConsoleWindowEndToEnd, DrawsTheChromeExportsTheRailAndFocusesAClickedRow) {
             if (r["id"] == row["id"]) return r["focused"] == true;
         return false;
     })) << readWholeFile(railFile).value_or("");
+TEST(DeskDriverEndToEnd, RoutedBannerIsFiledAndLeavesTheDesk) {
+    test::TempDir home{"vorn-e2e"};
+    test::ScopedEnv env("HOME", home.path());
+    test::ScopedEnv noDesk("VORN_DESK", std::nullopt);
+    // Switched on with Mail routed at an earlier run; nothing in Notification Center at start, so the
+    // first banner is a new one and is routed, not taken into the baseline.
+    const std::string prefs = home / "Library/Preferences/com.telvane.vorn.json";
+    ASSERT_TRUE(Paths::makeDirectories(Paths::parent(prefs)));
+    ASSERT_TRUE(writeFileAtomically(prefs, R"({"comms.enabled": true, "comms.routes": {"Mail": "route"}})"));
+    RunningVorn vorn(home.path());
+    ASSERT_TRUE(vorn.ok());
+    ASSERT_TRUE(test::eventually([&] { return Paths::exists(vorn.socket()); })) << vorn.log();
+    ASSERT_TRUE(test::eventually([&] { return vorn.log().find("comms: baseline") != std::string::npos; })) << vorn.log();
+    json posted = vorn.ask({{"cmd", "banner"}, {"app", "Mail"}, {"title", "Weekly figures"}, {"body", "All attached"}});
+    ASSERT_TRUE(posted["ok"] == true) << posted;
+    EXPECT_TRUE(test::eventually([&] { return vorn.ask({{"cmd", "banners"}})["banners"].empty(); })) << vorn.log();
+    EXPECT_TRUE(test::eventually([&] {
+        return vorn.log().find("comms: filed Mail \u00b7 banner dismissed") != std::string::npos;
+    })) << vorn.log();
+    // Another application's banner passes and stays.
+    vorn.ask({{"cmd", "banner"}, {"app", "Notes"}, {"title", "Shopping"}, {"body", "milk"}});
+    ASSERT_TRUE(test::eventually([&] { return vorn.log().find("Notes") == std::string::npos &&
+                                              readWholeFile(prefs).value_or("").find("Notes") != std::string::npos; }))
+        << vorn.log();
+    EXPECT_EQ(vorn.ask({{"cmd", "banners"}})["banners"].size(), 1u);
 }
 
 }  // namespace

@@ -261,9 +261,16 @@ TEST_F(Accessibility, ChildTreeCarriesRolesDescriptionsAndPresses) {
     DeskWindow w;
     w.pid = pid;
     w.bounds = CGRect(0, 30, 600, 400);
-    DeskNode cell{"AXCell", "", "", "main — 1", {}, 0};
-    DeskNode row{"AXRow", "", "", "", {cell}, 0};
-    w.children = {DeskNode{"AXTable", "", "", "", {row}, 0}};
+    auto node = [](std::string role, std::string description, std::vector<DeskNode> children) {
+        DeskNode n;
+        n.role = std::move(role);
+        n.description = std::move(description);
+        n.children = std::move(children);
+        return n;
+    };
+    DeskNode cell = node("AXCell", "main — 1", {});
+    DeskNode row = node("AXRow", "", {cell});
+    w.children = {node("AXTable", "", {row})};
     uint32_t n = *desk->openWindow(w);
     auto el = windowElement(pid, n);
     CFValue v;

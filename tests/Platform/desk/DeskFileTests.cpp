@@ -66,7 +66,9 @@ TEST_F(DeskFiles, DefaultDeskIsOrdinary) {
     EXPECT_NE(lookupPrivateAXFunction(kAXUIElementGetWindowSymbol), nullptr);
     EXPECT_TRUE(desk->pidForName("com.apple.dock"));
     // Besides the ordinary windows the list holds the system's: the desktop picture (a desktop
-    // element), the menu bar, the Dock strip and Notification Center's window, at their levels.
+    // element), the menu bar, the Dock strip and Notification Center's window (while a banner shows),
+    // at their levels.
+    desk->postBanner({"b1", "Mail", "t", "b", false, false});
     auto onScreen = CGWindowListCopyWindowInfo(kCGWindowListOptionOnScreenOnly | kCGWindowListExcludeDesktopElements, 0);
     EXPECT_EQ(onScreen->size(), loaded->windows + 3);
     auto all = CGWindowListCopyWindowInfo(kCGWindowListOptionOnScreenOnly, 0);

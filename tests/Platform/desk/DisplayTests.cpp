@@ -7,7 +7,7 @@
 #include "Platform/desk/MouseLocation.h"
 #include "Platform/desk/NSScreen.h"
 #include "Platform/desk/WindowList.h"
-#include "Platform/desk/Workspace.h"
+#include "Platform/desk/NSWorkspace.h"
 
 namespace vorn {
 namespace {
@@ -122,6 +122,7 @@ TEST_F(Displays, SystemWindowsSitAtTheirLevelsAndFollowTheDisplays) {
     launchApp("Dock", "com.apple.dock");
     launchApp("Notification Center", "com.apple.notificationcenterui");
     desk->setSystemWindows(true);
+    desk->postBanner({"b1", "Mail", "t", "b", false, false});  // its window shows while a banner shows
     auto levels = [] {
         std::map<std::string, std::vector<int64_t>> byTitle;
         auto list = CGWindowListCopyWindowInfo(kCGWindowListOptionOnScreenOnly, kCGNullWindowID);
@@ -149,7 +150,40 @@ TEST_F(Displays, SystemWindowsSitAtTheirLevelsAndFollowTheDisplays) {
     EXPECT_EQ(levels()["Dock"].size(), 2u);
     EXPECT_EQ(levels()["Window Server"].size(), 1u);
     desk->setSystemWindows(false);
+    desk->closeBanner("b1");
     EXPECT_TRUE(desk->windows().empty());
+}
+
+TEST_F(Displays, ShowDesktopLaysTheDocksFullScreenLayerOverEveryDisplay) {
+    pid_t dock = launchApp("Dock", "com.apple.dock");
+    DeskDisplay side;
+    side.frame = CGRect(1440, 0, 1280, 800);
+    desk->addDisplay(side);
+    // What a window manager looks for: on-screen Dock windows above the normal level, below the
+    // Dock's own, covering at least 95 % of a screen.
+    auto sheets = [] {
+        std::vector<CGRect> out;
+        auto list = CGWindowListCopyWindowInfo(kCGWindowListOptionOnScreenOnly, kCGNullWindowID);
+        for (auto& e : *list) {
+            auto& d = *e.dictionary();
+            int64_t layer = *d.at(kCGWindowLayer).integer();
+            if (d.count(kCGWindowOwnerName) && *d.at(kCGWindowOwnerName).string() == "Dock" && layer > 0 &&
+                layer < CGWindowLevelForKey(CGWindowLevelKey::Dock))
+                out.push_back(CGRectMakeWithDictionaryRepresentation(d.at(kCGWindowBounds)).value_or(CGRect()));
+        }
+        return out;
+    };
+    EXPECT_TRUE(sheets().empty());
+    ASSERT_TRUE(desk->notifyApplication(dock, "AXExposeShowDesktop"));
+    EXPECT_EQ(sheets(), (std::vector<CGRect>{CGRect(0, 0, 1440, 900), CGRect(1440, 0, 1280, 800)}));
+    ASSERT_TRUE(desk->notifyApplication(dock, "AXExposeExit"));
+    EXPECT_TRUE(sheets().empty());
+    desk->notifyApplication(dock, "AXExposeShowDesktop");
+    desk->notifyApplication(dock, "AXExposeShowAllWindows");
+    EXPECT_TRUE(sheets().empty()) << "Mission Control ends Show Desktop";
+    desk->notifyApplication(dock, "AXExposeShowDesktop");
+    desk->terminate(dock);
+    EXPECT_TRUE(sheets().empty()) << "the layer goes with the Dock";
 }
 
 TEST_F(Displays, MouseLocationIsFlippedForAppKit) {

@@ -5,7 +5,7 @@
 
 #include "Platform/desk/AXObserver.h"
 #include "Platform/desk/DeskFixture.h"
-#include "Platform/desk/Workspace.h"
+#include "Platform/desk/NSWorkspace.h"
 
 namespace vorn {
 namespace {

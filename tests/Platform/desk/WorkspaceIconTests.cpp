@@ -2,7 +2,7 @@
 
 #include "Platform/desk/DeskFile.h"
 #include "Platform/desk/DeskFixture.h"
-#include "Platform/desk/Workspace.h"
+#include "Platform/desk/NSWorkspace.h"
 
 namespace vorn {
 namespace {

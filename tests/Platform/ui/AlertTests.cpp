@@ -98,5 +98,24 @@ TEST_F(AlertTest, TheKeyWindowComesBackAfterTheAlert) {
     EXPECT_TRUE(w.isKeyWindow());
 }
 
+TEST_F(AlertTest, OpensOnTheKeyWindowsScreenElseThePrimary) {
+    NSScreen side;
+    side.displayID = 2;
+    side.frame = CGRect(1920, 0, 1280, 800);
+    side.visibleFrame = side.frame;
+    auto screens = server->screens();
+    screens.push_back(side);
+    server->setScreens(screens);
+    auto centreX = [](Alert& alert) { return alert.window().frame().midX(); };
+    {
+        Alert alert;
+        EXPECT_DOUBLE_EQ(centreX(alert), 960) << "no key window: the primary screen";
+    }
+    Window w(CGRect(2000, 100, 300, 200), WindowStyle::titled);
+    w.makeKeyAndOrderFront();
+    Alert alert;
+    EXPECT_DOUBLE_EQ(centreX(alert), 2560) << "the key window's screen";
+}
+
 }  // namespace
 }  // namespace vorn::test

@@ -3,7 +3,7 @@
 #include "Platform/desk/CGEvent.h"
 #include "Platform/desk/DeskDriver.h"
 #include "Platform/desk/DeskRenderer.h"
-#include "Platform/desk/Workspace.h"
+#include "Platform/desk/NSWorkspace.h"
 #include "Platform/graphics/Bitmap.h"
 #include "Platform/graphics/GraphicsContext.h"
 #include "Platform/graphics/Image.h"
@@ -193,6 +193,27 @@ TEST_F(DeskLinkTest, DriverScreenshotsShowOwnWindowsStatusItemsAndMenusAtTheBack
     w->orderOut();
     shot = shoot();
     EXPECT_FALSE(near(shot.pixel(2 * 250, 2 * 250), 0, 0.8, 0.2)) << "a window ordered out is not drawn";
+    StatusBar::system().reset();
+}
+
+TEST_F(DeskLinkTest, APressOnTheStatusItemInTheMenuBarOpensItsMenu) {
+    StatusBar::system().reset();
+    auto item = StatusBar::system().statusItem(StatusItem::variableLength);
+    item->button().image = solidImage(16, Color::rgb(0.1, 0.2, 0.9));
+    item->menu = Menu::make();
+    item->menu->addItem("Quit Vorn", [](MenuItem&) {});
+    int monitored = 0;
+    Application::shared().addGlobalMonitor(anyEventMask, [&](const Event&) { monitored++; });
+    click(700, 12);  // the menu bar, away from the item
+    EXPECT_FALSE(item->menu->isOpen());
+    EXPECT_EQ(monitored, 1) << "a press elsewhere in the bar is another application's";
+    click(1440 - 8 - 8, 12);  // the item, at the right end of the primary display's bar
+    EXPECT_TRUE(item->menu->isOpen());
+    EXPECT_EQ(monitored, 1) << "the press on the item is this application's own";
+    item->menu->close();
+    click(1440 + 1280 - 8 - 8, 12);  // the same item in the second display's menu bar
+    EXPECT_TRUE(item->menu->isOpen());
+    item->menu->close();
     StatusBar::system().reset();
 }
 

@@ -13,6 +13,7 @@
 #include "Platform/ui/Cursor.h"
 #include "Platform/ui/StatusItem.h"
 #include "Platform/ui/URLOpener.h"
+#include "Platform/ui/LocalWindowServer.h"
 #include "Platform/ui/WindowServerLink.h"
 
 namespace vorn::test {

@@ -15,6 +15,7 @@
 #include "Platform/ui/Application.h"
 #include "Platform/ui/View.h"
 #include "Platform/ui/Window.h"
+#include "Platform/ui/LocalWindowServer.h"
 #include "Platform/ui/WindowServerLink.h"
 #include "Vorn/theme/PerfStill.h"
 #include "tests/Vorn/theme/ThemeHome.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Platform/desk/DeskFixture.h"
-#include "Platform/desk/Workspace.h"
+#include "Platform/desk/NSWorkspace.h"
 #include "Platform/files/AtomicFile.h"
 #include "Platform/ui/DisplayLink.h"
 #include "Vorn/shell/Log.h"

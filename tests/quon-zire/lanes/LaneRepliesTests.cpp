@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "quon-zire/lanes/LaneReplies.h"
 
 namespace quon {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "Platform/desk/Desk.h"
-#include "Platform/desk/Workspace.h"
+#include "Platform/desk/NSWorkspace.h"
 #include "Platform/graphics/GraphicsContext.h"
 #include "Platform/graphics/PlaceholderIcon.h"
 

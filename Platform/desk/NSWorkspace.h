@@ -1,39 +1,18 @@
 #pragma once
-// Running applications and the workspace of the current desk (NSRunningApplication, NSWorkspace),
-// with the workspace, default and distributed notification centres and their notification names.
-#include <sys/types.h>
-
+// The workspace of the current desk (NSWorkspace): its running applications, frontmost application,
+// notification centre and the names of its notifications and of the application's screen notice.
+// The running-application snapshot and the distributed centre come with it.
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "Platform/desk/DeskModel.h"
+#include "Platform/desk/NSDistributedNotificationCenter.h"
+#include "Platform/desk/NSRunningApplication.h"
 #include "Platform/graphics/Image.h"
 #include "Platform/notifications/NotificationCenter.h"
 
 namespace vorn {
-
-// A snapshot of a running application; its actions act on the current desk.
-struct NSRunningApplication {
-    pid_t processIdentifier = 0;
-    std::optional<std::string> bundleIdentifier;
-    std::optional<std::string> localizedName;
-    ActivationPolicy activationPolicy = ActivationPolicy::Regular;
-    bool isHidden = false;
-    bool isTerminated = false;
-    bool isActive = false;
-
-    bool activate(bool ignoringOtherApps = false) const;
-    bool hide() const;
-    bool unhide() const;
-    bool terminate() const;
-
-    // runningApplicationWithProcessIdentifier: absent when no such application runs.
-    static std::shared_ptr<const NSRunningApplication> withProcessIdentifier(pid_t pid);
-    static std::vector<std::shared_ptr<const NSRunningApplication>> withBundleIdentifier(const std::string& bundle);
-};
-using NSRunningApplicationRef = std::shared_ptr<const NSRunningApplication>;
 
 class NSWorkspace {
 public:
@@ -52,10 +31,6 @@ public:
     Image iconForFile(const std::string& path) const;
 };
 
-namespace NSDistributedNotificationCenter {
-NotificationCenter& defaultCenter();
-}
-
 inline constexpr const char* NSWorkspaceDidLaunchApplicationNotification = "NSWorkspaceDidLaunchApplicationNotification";
 inline constexpr const char* NSWorkspaceDidTerminateApplicationNotification = "NSWorkspaceDidTerminateApplicationNotification";
 inline constexpr const char* NSWorkspaceDidActivateApplicationNotification = "NSWorkspaceDidActivateApplicationNotification";
@@ -65,9 +40,5 @@ inline constexpr const char* NSWorkspaceActiveSpaceDidChangeNotification = "NSWo
 inline constexpr const char* NSWorkspaceScreensDidSleepNotification = "NSWorkspaceScreensDidSleepNotification";
 inline constexpr const char* NSWorkspaceScreensDidWakeNotification = "NSWorkspaceScreensDidWakeNotification";
 inline constexpr const char* NSApplicationDidChangeScreenParametersNotification = "NSApplicationDidChangeScreenParametersNotification";
-inline constexpr const char* kScreensaverDidStart = "com.apple.screensaver.didstart";
-inline constexpr const char* kScreensaverDidStop = "com.apple.screensaver.didstop";
-inline constexpr const char* kScreenIsLocked = "com.apple.screenIsLocked";
-inline constexpr const char* kScreenIsUnlocked = "com.apple.screenIsUnlocked";
 
 }  // namespace vorn
