@@ -13,6 +13,7 @@
 #include "Platform/graphics/Layer.h"
 #include "Platform/ui/Application.h"
 #include "Platform/ui/Window.h"
+#include "Platform/ui/LocalWindowServer.h"
 #include "Platform/ui/WindowServerLink.h"
 #include "Vorn/console/ConsoleWindow.h"
 #include "Vorn/theme/FlippedView.h"

@@ -179,6 +179,8 @@ TEST(ConsoleWindowEndToEnd, DrawsTheChromeExportsTheRailAndFocusesAClickedRow) {
             if (r["id"] == row["id"]) return r["focused"] == true;
         return false;
     })) << readWholeFile(railFile).value_or("");
+}
+
 TEST(DeskDriverEndToEnd, RoutedBannerIsFiledAndLeavesTheDesk) {
     test::TempDir home{"vorn-e2e"};
     test::ScopedEnv env("HOME", home.path());
