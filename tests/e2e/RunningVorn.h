@@ -1,0 +1,68 @@
+#pragma once
+// vorn started with a temporary home, driven over its desk-driver socket, stopped with SIGTERM at
+// the end.
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "Platform/files/AtomicFile.h"
+
+extern char** environ;
+
+namespace vorn {
+
+class RunningVorn {
+public:
+    explicit RunningVorn(const std::string& home) : home_(home) {
+        std::string bin = std::string(VORN_BIN_DIR) + "/vorn";
+        char* argv[] = {bin.data(), nullptr};
+        ok_ = posix_spawn(&pid_, bin.c_str(), nullptr, nullptr, argv, environ) == 0;
+    }
+    ~RunningVorn() {
+        if (!ok_) return;
+        ::kill(pid_, SIGTERM);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+    }
+    bool ok() const { return ok_; }
+    pid_t pid() const { return pid_; }
+    std::string log() const { return readWholeFile(home_ + "/Library/Logs/Vorn/vorn.log").value_or(""); }
+    std::string socket() const { return home_ + "/Library/Application Support/Vorn/desk.sock"; }
+
+    // One request over a fresh connection; the answer line parsed.
+    nlohmann::json ask(const nlohmann::json& request) const {
+        int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::strncpy(addr.sun_path, socket().c_str(), sizeof addr.sun_path - 1);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+            ::close(fd);
+            return nlohmann::json();
+        }
+        std::string line = request.dump() + "\n";
+        (void)!::write(fd, line.data(), line.size());
+        std::string got;
+        char buf[4096];
+        while (got.find('\n') == std::string::npos) {
+            ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n <= 0) break;
+            got.append(buf, size_t(n));
+        }
+        ::close(fd);
+        return nlohmann::json::parse(got.substr(0, got.find('\n')), nullptr, false);
+    }
+
+private:
+    std::string home_;
+    pid_t pid_ = -1;
+    bool ok_ = false;
+};
+
+}  // namespace vorn
