@@ -28,6 +28,7 @@
 #include "Vorn/theme/StarfieldScanner.h"
 #include "VornCore/layout/DwindleTree.h"
 #include "VornCore/theme/VoiceMeter.h"
+#include "bench/RatioReporter.h"
 
 namespace {
 
@@ -171,46 +172,18 @@ void BM_StarfieldRender(benchmark::State& state) {
 }
 BENCHMARK(BM_StarfieldRender)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// Collects each benchmark's time per iteration, then prints the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> ns;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& r : runs) ns[r.benchmark_name()] = r.GetAdjustedRealTime() * multiplier(r.time_unit);
-    }
-    static double multiplier(benchmark::TimeUnit u) {
-        switch (u) {
-            case benchmark::kNanosecond: return 1;
-            case benchmark::kMicrosecond: return 1e3;
-            case benchmark::kMillisecond: return 1e6;
-            case benchmark::kSecond: return 1e9;
-        }
-        return 1;
-    }
-    void ratio(const std::string& label, const std::string& a, const std::string& b) const {
-        auto x = ns.find(a), y = ns.find(b);
-        if (x == ns.end() || y == ns.end() || y->second <= 0) return;
-        std::printf("%-52s %8.2f×\n", label.c_str(), x->second / y->second);
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nratios (one run):\n");
-    reporter.ratio("governor tick / bare visit (10,000 layers)", "BM_GovernorTick", "BM_BareVisit");
-    reporter.ratio("rails render / layout arrange (50 windows)", "BM_RailsRender/50", "BM_LayoutArrange/50");
-    reporter.ratio("rails render / layout arrange (100 windows)", "BM_RailsRender/100", "BM_LayoutArrange/100");
-    reporter.ratio("meter consume / sum of squares (512 frames)", "BM_MeterConsume", "BM_SumOfSquares");
-    reporter.ratio("starfield render / rebuild (3000 × 1600)", "BM_StarfieldRender/iterations:5", "BM_StarfieldRebuild");
-    if (auto r = reporter.ns.find("BM_StarfieldRebuild"); r != reporter.ns.end())
-        std::printf("%-52s %8.2f ms\n", "starfield rebuild", r->second / 1e6);
-    if (auto r = reporter.ns.find("BM_StarfieldRender/iterations:5"); r != reporter.ns.end())
-        std::printf("%-52s %8.2f ms\n", "starfield render", r->second / 1e6);
-    benchmark::Shutdown();
-    return 0;
+    return runWithRatios(argc, argv, [](const RatioReporter& reporter) {
+        reporter.ratio("governor tick / bare visit (10,000 layers)", "BM_GovernorTick", "BM_BareVisit");
+        reporter.ratio("rails render / layout arrange (50 windows)", "BM_RailsRender/50", "BM_LayoutArrange/50");
+        reporter.ratio("rails render / layout arrange (100 windows)", "BM_RailsRender/100", "BM_LayoutArrange/100");
+        reporter.ratio("meter consume / sum of squares (512 frames)", "BM_MeterConsume", "BM_SumOfSquares");
+        reporter.ratio("starfield render / rebuild (3000 × 1600)", "BM_StarfieldRender/iterations:5", "BM_StarfieldRebuild");
+        if (auto r = reporter.ns.find("BM_StarfieldRebuild"); r != reporter.ns.end())
+            std::printf("%-52s %8.2f ms\n", "starfield rebuild", r->second / 1e6);
+        if (auto r = reporter.ns.find("BM_StarfieldRender/iterations:5"); r != reporter.ns.end())
+            std::printf("%-52s %8.2f ms\n", "starfield render", r->second / 1e6);
+    });
 }

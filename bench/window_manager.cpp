@@ -1,7 +1,7 @@
 // Cost of the window manager's layout pass against the layout engine alone, printed as ratios from
 // one run: one pass (arrange plus the actors' frame writes to the desk) for 1 to 40 windows per
-// workspace on 1 to 4 displays against the arrange of the same trees; an animator tick with 50
-// tweens; and how many Accessibility writes one window gets per tween from a slow application,
+// workspace on 1 to 4 displays against the arrange of the same trees (the animator's tick has its
+// own program, window_manager_animator); and how many Accessibility writes one window gets per tween from a slow application,
 // whose actor merges the frame requests that queue up while it waits.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -24,6 +24,7 @@
 #include "Vorn/windows/AXActor.h"
 #include "Vorn/windows/Animator.h"
 #include "Vorn/windows/WindowManager.h"
+#include "bench/RatioReporter.h"
 
 namespace {
 
@@ -121,39 +122,6 @@ void shapes(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_LayoutPass)->Apply(shapes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Arrange)->Apply(shapes)->Unit(benchmark::kMicrosecond);
 
-void BM_AnimatorTick50(benchmark::State& state) {
-    stage();
-    auto animator = Animator::make();
-    int writes = 0;
-    animator->write = [&](WindowID, const AXUIElementRef&, std::optional<CGPoint>, std::optional<CGSize>) { ++writes; };
-    for (WindowID id = 1; id <= 50; ++id) {
-        Animator::Tween t;
-        t.id = id;
-        t.from = Point{0, 0};
-        t.to = Rect{500, 300, 400, 300};
-        t.start = stage().loop.now();
-        t.duration = 1e9;  // never ends: every tick moves all fifty
-        animator->tweens[id] = t;
-    }
-    for (auto _ : state) animator->tick();
-    benchmark::DoNotOptimize(writes);
-}
-BENCHMARK(BM_AnimatorTick50)->Unit(benchmark::kMicrosecond);
-
-// Collects each benchmark's time per iteration, then prints the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> ns;
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const auto& r : runs) ns[r.benchmark_name()] = r.GetAdjustedRealTime();
-    }
-    void ratio(const std::string& label, const std::string& a, const std::string& b) const {
-        auto x = ns.find(a), y = ns.find(b);
-        if (x == ns.end() || y == ns.end() || y->second <= 0) return;
-        std::printf("%-52s %10.1f×\n", label.c_str(), x->second / y->second);
-    }
-};
 
 // One 0.38 s tween at 60 frames a second against an application that takes 20 ms per
 // Accessibility message, on the real clock: frame requests made, and writes that reached it.
@@ -203,7 +171,6 @@ int main(int argc, char** argv) {
                                std::to_string(windows) + " windows)",
                            "BM_LayoutPass" + args, "BM_Arrange" + args);
         }
-    reporter.ratio("animator tick (50 tweens) / arrange (1 × 40)", "BM_AnimatorTick50", "BM_Arrange/1/40");
     slowApplication();
     benchmark::Shutdown();
     return 0;

@@ -118,7 +118,7 @@ void WindowManager::applyLayout(DisplayState& display, bool animated, bool persi
         lastTarget[id] = target;
         const Rect from = known->second;
         auto writeNow = [&] {
-            animator->tweens.erase(id);
+            animator->drop(id);
             if (animator->write)
                 animator->write(id, record.element, FrameConversion::origin(target), FrameConversion::size(target));
             if (animator->onSettled) animator->onSettled(id);
@@ -130,7 +130,7 @@ void WindowManager::applyLayout(DisplayState& display, bool animated, bool persi
         bool samePosition = near(from.x, target.x) && near(from.y, target.y);
         bool sameSize = near(from.w, target.w) && near(from.h, target.h);
         if (samePosition && sameSize) {
-            animator->tweens.erase(id);
+            animator->drop(id);
             if (animator->onSettled) animator->onSettled(id);
             continue;
         }
@@ -150,8 +150,7 @@ void WindowManager::applyLayout(DisplayState& display, bool animated, bool persi
         tween.start = now;
         tween.duration = vorn::Tween::layoutDuration;
         tween.sizeAtEnd = grows && !sameSize;
-        animator->tweens[id] = tween;
-        animator->ensureLink();
+        animator->start(std::move(tween));
     }
 
     // 6. Chrome.

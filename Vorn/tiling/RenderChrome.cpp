@@ -8,6 +8,7 @@
 #include "Vorn/theme/PrivateSL.h"
 #include "Vorn/theme/RailsWindow.h"
 #include "Vorn/theme/Theme.h"
+#include "Vorn/tiling/HandlesWindow.h"
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn {
@@ -27,8 +28,22 @@ void WindowManager::renderChrome(DisplayState& display, bool animated) {
     std::map<WindowID, double> radii;
     for (const auto& [id, record] : windows)
         radii[id] = record.cornerRadius.value_or(record.element ? kOtherWindowRadius : kOwnWindowRadius);
-    bool visible = chromeOn && gapScale != GapScale::off && !Theme::plain && !Theme::cassette;
-    display.rails().render(arrangement, scaledGaps(), radii, visible, animated);
+    const bool barsShown = chromeOn && gapScale != GapScale::off && !Theme::plain;
+    display.rails().render(arrangement, scaledGaps(), radii, barsShown && !Theme::cassette, animated);
+    display.handles().render(arrangement, scaledGaps(), barsShown, animated);
+    // Without the console's own borders the focused tile gets a ring.
+    std::optional<Rect> ring;
+    double ringRadius = 0;
+    if ((Theme::plain || Theme::cassette) && focused) {
+        auto record = windows.find(*focused);
+        auto frame = display.effectiveFrames.find(*focused);
+        if (record != windows.end() && record->second.display == display.key &&
+            record->second.workspace == display.current && !record->second.away && frame != display.effectiveFrames.end()) {
+            ring = frame->second;
+            ringRadius = record->second.cornerRadius.value_or(record->second.element ? kOtherWindowRadius : kOwnWindowRadius);
+        }
+    }
+    display.handles().setFocusRing(ring, ringRadius);
 }
 
 void WindowManager::refreshRadii() {
@@ -66,7 +81,10 @@ void WindowManager::refreshRadii() {
 
 void WindowManager::refreshChromeIDs() {
     chromeIDs.clear();
-    for (auto& [key, display] : displays) chromeIDs.insert(display->rails().windowNumber());
+    for (auto& [key, display] : displays) {
+        chromeIDs.insert(display->rails().windowNumber());
+        chromeIDs.insert(display->handles().windowNumber());
+    }
 }
 
 }  // namespace vorn

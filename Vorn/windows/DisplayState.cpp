@@ -2,6 +2,7 @@
 
 #include "Platform/desk/DefaultsSuite.h"
 #include "Vorn/theme/RailsWindow.h"
+#include "Vorn/tiling/HandlesWindow.h"
 #include "Vorn/theme/Theme.h"
 #include "Vorn/windows/FrameConversion.h"
 #include "VornCore/windows/DisplayArea.h"
@@ -15,6 +16,7 @@ DisplayState::DisplayState(const NSScreen& s, std::string k, double primaryHeigh
       visible(deskRectFromAppKit(s.visibleFrame, primaryHeight)) {
     for (auto& space : spaces) space = std::make_shared<WorkspaceState>();
     rails_ = std::make_unique<RailsWindow>(kitScreen(screen), CGPoint{bounds.minX(), bounds.minY()});
+    handles_ = std::make_unique<HandlesWindow>(screen, CGPoint{bounds.minX(), bounds.minY()}, key);
     LayoutKind kind = DisplayArea::initialLayoutKind(tilingArea());
     for (auto& space : spaces) space->layoutKind = kind;
 }
@@ -67,7 +69,9 @@ std::set<int> DisplayState::occupied() const {
 
 void DisplayState::retire() {
     rails_->orderOut();
+    handles_->orderOut();
     chromeVisible = false;
+    handles_->close();
     rails_->close();
 }
 

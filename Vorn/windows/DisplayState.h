@@ -16,6 +16,7 @@
 
 namespace vorn {
 
+class HandlesWindow;
 class RailsWindow;
 
 class DisplayState {
@@ -40,6 +41,7 @@ public:
     bool chromeVisible = false;
 
     RailsWindow& rails() { return *rails_; }
+    HandlesWindow& handles() { return *handles_; }
 
     WorkspaceState& currentSpace() { return *spaces[size_t(current)]; }
     // The visible frame less the chrome insets of the look in force, read at every call.
@@ -58,6 +60,7 @@ public:
 
 private:
     std::unique_ptr<RailsWindow> rails_;
+    std::unique_ptr<HandlesWindow> handles_;
 };
 
 }  // namespace vorn

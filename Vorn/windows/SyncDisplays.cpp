@@ -6,6 +6,7 @@
 #include "Vorn/config/AppConfig.h"
 #include "Vorn/shell/Log.h"
 #include "Vorn/theme/RailsWindow.h"
+#include "Vorn/tiling/HandlesWindow.h"
 #include "Vorn/windows/ScreenFacts.h"
 #include "Vorn/windows/WindowManager.h"
 
@@ -28,6 +29,7 @@ void WindowManager::syncDisplays() {
             DisplayState& display = *known->second;
             if (!display.chromeVisible) {
                 display.rails().orderFrontRegardless();
+                display.handles().orderFrontRegardless();
                 display.chromeVisible = true;
                 Log::info("display " + key + " back after a flap — chrome restored");
             }
@@ -35,6 +37,7 @@ void WindowManager::syncDisplays() {
         }
         auto display = std::make_unique<DisplayState>(screens[i], key, primaryHeight);
         display->rails().orderFrontRegardless();
+        display->handles().orderFrontRegardless();
         display->chromeVisible = true;
         for (auto& space : display->spaces) {
             if (config.maxCentreColumns) space->master.maxCentreColumns = int(*config.maxCentreColumns);

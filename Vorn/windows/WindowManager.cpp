@@ -8,7 +8,7 @@
 
 namespace vorn {
 
-WindowManager::WindowManager(RunLoop& loop) : animator(Animator::make()), loop_(loop) {}
+WindowManager::WindowManager(RunLoop& loop) : animator(std::make_shared<Animator>()), loop_(loop) {}
 
 WindowManager::~WindowManager() = default;
 
