@@ -7,6 +7,8 @@
 #include "Vorn/theme/SkinDrawing.h"
 #include "Vorn/theme/Theme.h"
 #include "Vorn/tiling/HandlesView.h"
+#include "Vorn/windows/DisplayState.h"
+#include "Vorn/windows/FrameConversion.h"
 
 namespace vorn {
 
@@ -22,22 +24,6 @@ constexpr double kCassetteFocusWidth = 1.5;
 constexpr double kCassetteGlow = 0.9;
 constexpr double kFocusGlowRadius = 6;
 
-CGRect cg(const Rect& r) { return CGRect(r.x, r.y, r.w, r.h); }
-
-// The window kit's description of the same screen, which the overlay base is built from.
-Screen kitScreen(const NSScreen& s) {
-    Screen k;
-    auto number = s.deviceDescription.find("NSScreenNumber");
-    if (number != s.deviceDescription.end() && number->second.integer())
-        k.displayID = uint32_t(*number->second.integer());
-    k.frame = s.frame;
-    k.visibleFrame = s.visibleFrame;
-    k.backingScaleFactor = s.backingScaleFactor;
-    k.localizedName = s.localizedName;
-    k.refreshRate = s.refreshRate;
-    return k;
-}
-
 std::shared_ptr<ShapeLayer> outlineLayer(double lineWidth, double scale, double z) {
     auto l = ShapeLayer::make();
     l->fillColor.reset();
@@ -50,7 +36,7 @@ std::shared_ptr<ShapeLayer> outlineLayer(double lineWidth, double scale, double 
 }  // namespace
 
 HandlesWindow::HandlesWindow(const NSScreen& screen, CGPoint origin, std::string display)
-    : OverlayWindow(kitScreen(screen), origin, WindowLevel::normal,
+    : OverlayWindow(DisplayState::kitScreen(screen), origin, WindowLevel::normal,
                     View::make<HandlesView>(CGRect(0, 0, screen.frame.width(), screen.frame.height()))),
       display_(std::move(display)),
       barsLayer_(ShapeLayer::make()),
@@ -72,7 +58,7 @@ void HandlesWindow::render(const Arrangement& arrangement, Gaps gaps, bool visib
     barsLayer_->fillColor = toColor(Theme::alertActive ? palette.alert : palette.band).withAlpha(kBarAlpha);
     bars_ = HandleBar::fromArrangement(arrangement, gaps.inner, display_);
     Path path;
-    for (const Bar& b : bars_) path.addRoundedRect(cg(b.rect), gaps.inner);
+    for (const Bar& b : bars_) path.addRoundedRect(FrameConversion::cgRect(b.rect), gaps.inner);
     setPath(*barsLayer_, path, animated);
     barsLayer_->hidden = !visible;
 }
@@ -87,7 +73,7 @@ void HandlesWindow::setDropTarget(std::optional<Rect> rect) {
         return;
     }
     dropLayer_->strokeColor = toColor(Theme::palette().primary);
-    dropLayer_->path = Path::roundedRect(cg(rect->insetBy(1, 1)), kDropCorner);
+    dropLayer_->path = Path::roundedRect(FrameConversion::cgRect(rect->insetBy(1, 1)), kDropCorner);
     dropLayer_->hidden = false;
 }
 
@@ -112,7 +98,7 @@ void HandlesWindow::setFocusRing(std::optional<Rect> rect, double radius) {
     focusLayer_->shadowColor = primary;
     focusLayer_->shadowRadius = kFocusGlowRadius;
     focusLayer_->shadowOffset = CGSize{0, 0};
-    focusLayer_->path = Path::roundedRect(cg(rect->insetBy(1, 1)), radius);
+    focusLayer_->path = Path::roundedRect(FrameConversion::cgRect(rect->insetBy(1, 1)), radius);
     focusLayer_->hidden = false;
 }
 
