@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "Platform/core/RunLoop.h"
+#include "Platform/desk/AXObserver.h"
 #include "Platform/desk/Workspace.h"
 #include "Platform/notifications/NotificationCenter.h"
 #include "Vorn/windows/DisplayState.h"
@@ -41,6 +42,8 @@ public:
     std::map<WindowID, Managed> windows;
     std::map<pid_t, AXUIElementRef> apps;
     std::map<pid_t, std::shared_ptr<AXActor>> actors;
+    std::map<pid_t, AXObserverRef> observers;
+    std::map<pid_t, int> axRegErrors;
     std::map<WindowID, Rect> knownFrames;
     std::map<WindowID, Rect> lastTarget;
     std::map<pid_t, WindowID> appFocused;
@@ -49,6 +52,8 @@ public:
     std::map<WindowID, double> minimisedAt;
     std::set<std::string> exemptApps;
     std::set<WindowID> chromeIDs;
+    double spaceChangedAt = 0;
+    bool showDesktopActive = false;
     bool radiiLogged = false;
 
     // ---- Displays and layout.
@@ -60,15 +65,19 @@ public:
     std::vector<VornConfig::Rule> rules;
     std::map<std::string, CGSize> learnedMin;
     std::map<std::string, CGSize> seenSmallest;
+    std::map<WindowID, double> leftCentre;
     bool warnedColumnFloor = false;
     bool layoutPending = false;
     std::map<WindowID, int> sizeEpoch;
+    std::optional<WindowID> pendingInsertNeighbour;
     // The bridge board's window while the board is open (the agent desk sets it).
     std::optional<WindowID> bridgeWindow;
 
     // ---- Write bookkeeping (media times).
     std::map<WindowID, double> lastWrite;
     std::map<WindowID, double> userResizedAt;
+    std::map<WindowID, double> selfMoveAt;
+    std::map<WindowID, double> selfMoveLoggedAt;
 
     // ---- Life cycle.
     bool restoring = false;
