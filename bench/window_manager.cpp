@@ -123,7 +123,7 @@ BENCHMARK(BM_LayoutPass)->Apply(shapes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Arrange)->Apply(shapes)->Unit(benchmark::kMicrosecond);
 
 
-// One 0.38 s tween at 60 frames a second against an application that takes 20 ms per
+// One 0.38 s tween at 60 frames a second against an application that takes 50 ms per
 // Accessibility message, on the real clock: frame requests made, and writes that reached it.
 void slowApplication() {
     RunLoop loop;  // the real clock
@@ -134,7 +134,7 @@ void slowApplication() {
     desk->setDisplays({display});
     DeskApplication app;
     app.name = "Slow";
-    app.latency = 0.02;
+    app.latency = 0.05;
     pid_t pid = desk->launch(app);
     DeskWindow w;
     w.pid = pid;
@@ -150,7 +150,7 @@ void slowApplication() {
         }
         actor.waitIdle();
         size_t flushes = actor.latencySampleCount();
-        std::printf("%-52s %4d requests, %zu writes (%.1f× fewer)\n", "slow application (20 ms), one tween", frames,
+        std::printf("%-52s %4d requests, %zu writes (%.1f× fewer)\n", "slow application (50 ms a message), one tween", frames,
                     flushes, flushes ? double(frames) / double(flushes) : 0.0);
     }
     while (AXActor::queuesEnding() > 0) std::this_thread::yield();
