@@ -138,7 +138,7 @@ TEST_F(HandlesWindowTest, TheFocusRingFollowsTheLook) {
         double width;
         double glow;
     };
-    const Palette coral = *Palette::find("Coral");  // find answers a copy: keep it, not a reference to it
+    const Palette coral = *Palette::find("Coral");
     const Case cases[] = {
         {"VORN", false, &coral, 2, 0},
         {"DASH", false, &Palette::scannerRed(), 2.5, 0},
