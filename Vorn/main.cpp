@@ -19,6 +19,7 @@
 #include "Vorn/theme/PerfStill.h"
 #include "Vorn/theme/Theme.h"
 #include "Vorn/shell/Log.h"
+#include "Vorn/windows/AXActor.h"
 #include "Vorn/windows/ScreenFacts.h"
 #include "Vorn/windows/WindowManager.h"
 
@@ -55,6 +56,8 @@ int main() {
 
     loop.run();
     windowManager.reset();
+    // The actors' queue threads end with them; a hung application is given a moment, not forever.
+    AXActor::waitForEndingQueues(1.0);
     desk->stop();
     Log::info("Vorn stopping");
     return 0;

@@ -95,7 +95,7 @@ struct Scene {
     ~Scene() {
         wm.reset();
         actor.reset();
-        while (AXActor::queuesEnding() > 0) std::this_thread::yield();
+        AXActor::waitForEndingQueues(10);
         Desk::install(nullptr);
     }
 };
@@ -153,7 +153,7 @@ void slowApplication() {
         std::printf("%-52s %4d requests, %zu writes (%.1f× fewer)\n", "slow application (50 ms a message), one tween", frames,
                     flushes, flushes ? double(frames) / double(flushes) : 0.0);
     }
-    while (AXActor::queuesEnding() > 0) std::this_thread::yield();
+    AXActor::waitForEndingQueues(10);
     Desk::install(nullptr);
 }
 

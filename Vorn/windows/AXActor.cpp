@@ -1,11 +1,15 @@
 #include "Vorn/windows/AXActor.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <thread>
 
 namespace vorn {
 namespace {
 
 std::atomic<int> ending{0};
+std::mutex endingMutex;
+std::condition_variable endingDone;
 
 }  // namespace
 
@@ -23,11 +27,18 @@ AXActor::~AXActor() {
     ++ending;
     std::thread([queue = std::move(queue_)]() mutable {
         queue.reset();
+        std::lock_guard guard(endingMutex);
         --ending;
+        endingDone.notify_all();
     }).detach();
 }
 
 int AXActor::queuesEnding() { return ending.load(); }
+
+bool AXActor::waitForEndingQueues(double seconds) {
+    std::unique_lock lock(endingMutex);
+    return endingDone.wait_for(lock, std::chrono::duration<double>(seconds), [] { return ending.load() == 0; });
+}
 
 void AXActor::write(std::function<void()> work) {
     if (work) queue_->async(std::move(work));

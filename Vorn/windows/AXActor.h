@@ -64,8 +64,11 @@ public:
     // Tests: blocks until everything queued so far has run; the samples held now.
     void waitIdle() { queue_->waitIdle(); }
     size_t latencySampleCount() const;
-    // Tests: queues of gone actors still finishing their work.
+    // Queues of gone actors still finishing their work.
     static int queuesEnding();
+    // Waits (real time, at most `seconds`) until no queue of a gone actor is still ending; true when
+    // none is. The program calls it on its way out, so no queue thread outlives main.
+    static bool waitForEndingQueues(double seconds);
 
 private:
     // What the queued work shares with the actor; it outlives the actor while work is queued.

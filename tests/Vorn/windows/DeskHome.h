@@ -45,7 +45,7 @@ struct DeskHome : ::testing::Test {
     }
     ~DeskHome() override {
         // Queues of gone actors finish first: their work may still reach the desk.
-        EXPECT_TRUE(eventually([] { return AXActor::queuesEnding() == 0; }));
+        EXPECT_TRUE(AXActor::waitForEndingQueues(10));
         desk->waitEventsRouted();
         Application::resetShared();
         Desk::install(nullptr);

@@ -81,7 +81,7 @@ TEST_F(WindowManagerTest, NothingRunsOnceTheManagerIsGone) {
     // The slow application answers as its clock moves on; the queue then ends.
     for (int i = 0; i < 400 && AXActor::queuesEnding() > 0; ++i) {
         clock->advance(0.05);
-        eventually([] { return AXActor::queuesEnding() == 0; }, 0.02);
+        AXActor::waitForEndingQueues(0.02);
     }
     ASSERT_EQ(AXActor::queuesEnding(), 0);
     loop.advance(1);
