@@ -31,10 +31,15 @@ std::optional<AXUIElementRef> element(const AXUIElementRef& of, const std::strin
 }
 
 std::vector<AXUIElementRef> elements(const AXUIElementRef& of, const std::string& attribute) {
-    std::vector<AXUIElementRef> out;
     auto value = copy(of, attribute);
-    if (!value || CFGetTypeID(*value) != CFArrayGetTypeID()) return out;
-    for (const CFValue& member : *value->array())
+    if (!value) return {};
+    return elementsIn(*value);
+}
+
+std::vector<AXUIElementRef> elementsIn(const CFValue& value) {
+    std::vector<AXUIElementRef> out;
+    if (CFGetTypeID(value) != CFArrayGetTypeID()) return out;
+    for (const CFValue& member : *value.array())
         if (CFGetTypeID(member) == AXUIElementGetTypeID() && *member.element()) out.push_back(*member.element());
     return out;
 }

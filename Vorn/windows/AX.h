@@ -19,4 +19,7 @@ std::vector<AXUIElementRef> elements(const AXUIElementRef& element, const std::s
 std::optional<CGPoint> point(const AXUIElementRef& element, const std::string& attribute);
 std::optional<CGSize> size(const AXUIElementRef& element, const std::string& attribute);
 
+// The elements of a value as `elements` reads them: the members of an array that are elements.
+std::vector<AXUIElementRef> elementsIn(const CFValue& value);
+
 }  // namespace vorn::AX

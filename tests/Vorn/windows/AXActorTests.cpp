@@ -166,6 +166,11 @@ TEST_F(AXActorTest, ReadersGiveNothingForAnotherType) {
     EXPECT_TRUE(AX::element(element, "AXCloseButton"));
     EXPECT_EQ(AX::elements(AXUIElementCreateApplication(pid), "AXWindows").size(), 1u);
     EXPECT_FALSE(AX::string(windowElement(pid, 999), "AXTitle")) << "a window that is gone";
+
+    auto a = windowElement(pid, 1), b = windowElement(pid, 2);
+    auto mixed = AX::elementsIn(CFValue(CFArray{CFValue(a), CFValue("text"), CFValue(3), CFValue(b), CFValue()}));
+    EXPECT_EQ(mixed, (std::vector<AXUIElementRef>{a, b})) << "only the elements, in order";
+    EXPECT_TRUE(AX::elementsIn(CFValue(a)).empty()) << "an element is not an array";
 }
 
 }  // namespace
