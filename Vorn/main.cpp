@@ -20,6 +20,7 @@
 #include "Vorn/theme/Theme.h"
 #include "Vorn/shell/Log.h"
 #include "Vorn/windows/AXActor.h"
+#include "Vorn/windows/PrivateAX.h"
 #include "Vorn/windows/ScreenFacts.h"
 #include "Vorn/windows/WindowManager.h"
 
@@ -37,7 +38,7 @@ int main() {
     auto desk = SimulatedDesk::start(loop, options);
     for (const auto& note : desk->notes()) Log::warn(note);
     if (!desk->summary().empty()) Log::info(desk->summary());
-    bool privateCall = lookupPrivateAXFunction(kAXUIElementGetWindowSymbol) != nullptr;
+    bool privateCall = PrivateAX::getWindow() != nullptr;
     Log::info("Vorn trial starting (pid " + std::to_string(::getpid()) + ", _AXUIElementGetWindow " +
               (privateCall ? "ok" : "MISSING") + ")");
 

@@ -1,10 +1,23 @@
 #include "Vorn/windows/PrivateAX.h"
 
+#include <mutex>
+
 namespace vorn::PrivateAX {
+namespace {
+
+std::mutex lookupMutex;
+bool looked = false;
+AXUIElementGetWindowFunction found = nullptr;
+
+}  // namespace
 
 AXUIElementGetWindowFunction getWindow() {
-    // A function-local static is initialised once, safely from any thread.
-    static const AXUIElementGetWindowFunction found = lookupPrivateAXFunction(kAXUIElementGetWindowSymbol);
+    // Looked up once, from whichever thread comes first; never retried.
+    std::lock_guard guard(lookupMutex);
+    if (!looked) {
+        found = lookupPrivateAXFunction(kAXUIElementGetWindowSymbol);
+        looked = true;
+    }
     return found;
 }
 
@@ -14,6 +27,12 @@ std::optional<uint32_t> windowNumber(const AXUIElementRef& element) {
     uint32_t number = 0;
     if (call(element, &number) != kAXErrorSuccess || number == 0) return std::nullopt;
     return number;
+}
+
+void resetForTesting() {
+    std::lock_guard guard(lookupMutex);
+    looked = false;
+    found = nullptr;
 }
 
 }  // namespace vorn::PrivateAX

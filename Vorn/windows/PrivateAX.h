@@ -13,4 +13,7 @@ AXUIElementGetWindowFunction getWindow();
 // The element's window number: absent without the call, when it fails, or when it gives 0.
 std::optional<uint32_t> windowNumber(const AXUIElementRef& element);
 
+// Forgets the lookup so that the next use looks again (tests, each on a desk of its own).
+void resetForTesting();
+
 }  // namespace vorn::PrivateAX

@@ -18,6 +18,7 @@
 #include "Vorn/theme/PrivateSL.h"
 #include "Vorn/theme/Theme.h"
 #include "Vorn/windows/AXActor.h"
+#include "Vorn/windows/PrivateAX.h"
 #include "Vorn/windows/WindowManager.h"
 #include "support/TestSupport.h"
 
@@ -35,6 +36,7 @@ struct DeskHome : ::testing::Test {
         Log::resetForTesting();
         Theme::resetForTesting();
         PrivateSL::resetForTesting();
+        PrivateAX::resetForTesting();
         RunLoop::setMain(&loop);
         Application::resetShared();
         Application::shared().setWindowServer(std::make_shared<LocalWindowServer>());

@@ -55,6 +55,19 @@ TEST_F(WindowManagerTest, DiscoversTheRegularApplicationsAndSlidesThemIntoTheirS
     EXPECT_EQ(logText().find("ax Hidden:"), std::string::npos) << "no writes, no line";
 }
 
+// Without the private element-to-window call no window has a number, so none is managed.
+TEST_F(WindowManagerTest, WithoutTheWindowNumberCallNothingIsManaged) {
+    desk->setPrivateWindowCall(false);
+    pid_t editor = launch("Editor");
+    open(editor, CGRect(100, 100, 500, 400));
+    auto wm = WindowManager::make(loop);
+    bool discovered = false;
+    wm->start([&] { discovered = true; });
+    advance(*wm, 0.1);
+    EXPECT_TRUE(discovered);
+    EXPECT_TRUE(wm->windows.empty());
+}
+
 TEST_F(WindowManagerTest, AnActorKeepsItsFirstName) {
     auto wm = WindowManager::make(loop);
     auto first = wm->actor(77, "Mail");
