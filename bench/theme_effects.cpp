@@ -106,7 +106,12 @@ Arrangement arrangementOf(int n, DwindleTree& tree) {
 
 void BM_RailsRender(benchmark::State& state) {
     stage();
-    Screen screen{1, CGRect(0, 0, 3440, 1440), CGRect(0, 0, 3440, 1415), 2, "Wide"};
+    NSScreen screen;
+    screen.displayID = 1;
+    screen.frame = CGRect(0, 0, 3440, 1440);
+    screen.visibleFrame = CGRect(0, 0, 3440, 1415);
+    screen.backingScaleFactor = 2;
+    screen.localizedName = "Wide";
     RailsWindow rails(screen, CGPoint{0, 0});
     DwindleTree tree;
     Arrangement a = arrangementOf(static_cast<int>(state.range(0)), tree);

@@ -16,7 +16,10 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "VornCore/text/UnicodeText.h"
+#include "VornCore/transcripts/TranscriptRows.h"
 #include "VornCore/transcripts/AgentPipeline.h"
 #include "VornCore/transcripts/AgentStream.h"
 #include "VornCore/transcripts/ContextGauge.h"

@@ -25,6 +25,7 @@
 #include "Platform/desk/AXUIElement.h"
 #include "Platform/desk/CGEvent.h"
 #include "Platform/desk/DeskModel.h"
+#include "Platform/desk/WindowOrder.h"
 #include "Platform/notifications/NotificationCenter.h"
 
 namespace vorn {
@@ -34,7 +35,7 @@ struct EventTap;
 namespace DeskRenderer {
 struct Painters;
 }
-struct NSEvent;
+struct DeskEvent;
 struct HotKeyRegistration;
 struct EventHandlerEntry;
 
@@ -164,14 +165,14 @@ public:
     // with this process as owner. They are not reached through Accessibility.
     uint32_t registerOwnWindow(DeskWindow window);  // number assigned when 0; placed in front
     bool updateOwnWindow(const DeskWindow& window);  // bounds, title, layer, alpha, shown, click-through
-    bool orderOwnWindow(uint32_t number, bool front);  // front of or behind every window
+    bool orderOwnWindow(uint32_t number, WindowOrder order);  // front of or behind every window
     bool unregisterOwnWindow(uint32_t number);
     // Receives the events the window server routes to this application's own windows, on the main
     // loop. The application kit's local monitors see them there.
-    void setOwnEventSink(std::function<void(const NSEvent&)> sink);
+    void setOwnEventSink(std::function<void(const DeskEvent&)> sink);
     // Receives the events the window server routes to other applications (key events only with the
     // Accessibility grant), on the main loop: what the application kit's global monitors hear.
-    void setForeignEventSink(std::function<void(const NSEvent&)> sink);
+    void setForeignEventSink(std::function<void(const DeskEvent&)> sink);
 
     // ---- Input.
     CGPoint mouseLocation() const;

@@ -64,12 +64,12 @@ double Desk::secondsSinceLastEvent(CGEventType type) const {
     return now() - last;
 }
 
-void Desk::setOwnEventSink(std::function<void(const NSEvent&)> sink) {
+void Desk::setOwnEventSink(std::function<void(const DeskEvent&)> sink) {
     std::lock_guard lock(in_->sinksMutex);
     in_->ownSink = std::move(sink);
 }
 
-void Desk::setForeignEventSink(std::function<void(const NSEvent&)> sink) {
+void Desk::setForeignEventSink(std::function<void(const DeskEvent&)> sink) {
     std::lock_guard lock(in_->sinksMutex);
     in_->foreignSink = std::move(sink);
 }
@@ -243,14 +243,14 @@ void Desk::Internals::deliverToApplications(const CGEventRef& event) {
 }
 
 void Desk::Internals::deliverToSinks(const CGEventRef& event, bool toSelf) {
-    auto ns = NSEvent::fromCGEvent(event);
+    auto ns = DeskEvent::fromCGEvent(event);
     if (!ns) return;
     std::weak_ptr<Desk> weak = desk.weak_from_this();
-    NSEvent e = *ns;
+    DeskEvent e = *ns;
     desk.main_.post([weak, e, toSelf] {
         auto d = weak.lock();
         if (!d) return;
-        std::function<void(const NSEvent&)> sink;
+        std::function<void(const DeskEvent&)> sink;
         {
             std::lock_guard lock(d->in_->sinksMutex);
             sink = toSelf ? d->in_->ownSink : d->in_->foreignSink;

@@ -7,7 +7,7 @@
 #include "Platform/desk/Desk.h"
 #include "Platform/desk/DeskRenderer.h"
 #include "Platform/desk/EventTap.h"
-#include "Platform/desk/NSEvent.h"
+#include "Platform/desk/DeskEvent.h"
 #include "Platform/desk/RunLoopSource.h"
 
 namespace vorn {
@@ -78,8 +78,8 @@ struct Desk::Internals {
     std::map<std::pair<uint32_t, uint32_t>, OSStatus> failingHotKeys;
 
     std::mutex sinksMutex;
-    std::function<void(const NSEvent&)> ownSink;
-    std::function<void(const NSEvent&)> foreignSink;
+    std::function<void(const DeskEvent&)> ownSink;
+    std::function<void(const DeskEvent&)> foreignSink;
 
     mutable std::mutex paintersMutex;
     std::shared_ptr<const DeskRenderer::Painters> painters;
@@ -96,6 +96,8 @@ struct Desk::Internals {
     std::vector<uint32_t> appWindowsLocked(pid_t pid) const;  // Accessibility-visible, front to back
     void toFrontLocked(uint32_t number);
     CGRect visibleLocked(const DeskDisplay& display) const;
+    // The primary display's height: what flips between desk and AppKit coordinates (0 without displays).
+    double primaryHeightLocked() const { return displays.empty() ? 0 : displays.front().frame.height(); }
     CGRect clampFrameLocked(const DeskWindow& window, CGRect frame) const;
     void setFrameLocked(DeskWindow& window, CGRect frame, Outbox& out);
     void focusLocked(pid_t pid, uint32_t number, Outbox& out);

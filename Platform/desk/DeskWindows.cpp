@@ -202,14 +202,14 @@ bool Desk::updateOwnWindow(const DeskWindow& window) {
     return true;
 }
 
-bool Desk::orderOwnWindow(uint32_t number, bool front) {
+bool Desk::orderOwnWindow(uint32_t number, WindowOrder order) {
     std::lock_guard lock(in_->mutex);
     auto mine = in_->windowLocked(number);
     if (!mine || !mine->own) return false;
-    auto& order = in_->order;
-    order.erase(std::remove(order.begin(), order.end(), number), order.end());
-    if (front) order.insert(order.begin(), number);
-    else order.push_back(number);
+    auto& list = in_->order;
+    list.erase(std::remove(list.begin(), list.end(), number), list.end());
+    if (order == WindowOrder::front) list.insert(list.begin(), number);
+    else list.push_back(number);
     return true;
 }
 

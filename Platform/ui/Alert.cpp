@@ -5,7 +5,8 @@
 
 #include "Platform/log/SystemLog.h"
 #include "Platform/ui/Application.h"
-#include "Platform/ui/Screen.h"
+#include "Platform/ui/Window.h"
+#include "Platform/ui/WindowServerLink.h"
 
 namespace vorn {
 
@@ -37,6 +38,16 @@ void collect(View* v, const std::function<void(View*)>& fn) {
     for (auto& sub : v->subviews()) collect(sub.get(), fn);
 }
 
+// An alert opens where the user is working with this application: the screen of its key window,
+// else the primary screen of the window server it is linked to.
+std::optional<NSScreen> keyScreen() {
+    if (auto key = Application::shared().keyWindow())
+        if (auto s = key->screen()) return s;
+    auto screens = Application::shared().windowServer().screens();
+    if (screens.empty()) return std::nullopt;
+    return screens.front();
+}
+
 }  // namespace
 
 Alert::Alert() = default;
@@ -57,7 +68,7 @@ Button& Alert::addButton(const std::string& title) {
 Panel& Alert::window() {
     if (!panel_) {
         CGRect frame(0, 0, kWidth, 160);
-        if (auto screen = Screen::mainScreen()) {
+        if (auto screen = keyScreen()) {
             CGRect v = screen->visibleFrame;
             frame.origin = CGPoint{v.midX() - kWidth / 2, v.midY()};
         }

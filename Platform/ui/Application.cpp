@@ -138,9 +138,9 @@ void Application::windowDestroyed(Window* window) {
     std::erase(hiddenOnDeactivate_, window);
 }
 
-void Application::windowOrdered(Window* window, bool front) {
+void Application::windowOrdered(Window* window, WindowOrder order) {
     std::erase(windows_, window);
-    if (front) windows_.insert(windows_.begin(), window);
+    if (order == WindowOrder::front) windows_.insert(windows_.begin(), window);
     else windows_.push_back(window);
     if (!window->isVisible()) {
         if (dragWindow_ == window) dragWindow_ = nullptr;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/desk/WindowOrder.h"
 #include "Platform/ui/Event.h"
 
 namespace vorn {
@@ -103,7 +104,7 @@ public:
     // Used by windows.
     void windowCreated(Window* window);
     void windowDestroyed(Window* window);
-    void windowOrdered(Window* window, bool front);
+    void windowOrdered(Window* window, WindowOrder order);
     void setKeyWindow(Window* window);
     void setMainWindow(Window* window);
 

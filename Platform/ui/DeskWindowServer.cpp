@@ -4,7 +4,7 @@
 
 #include "Platform/desk/Desk.h"
 #include "Platform/desk/DeskRenderer.h"
-#include "Platform/desk/NSEvent.h"
+#include "Platform/desk/DeskEvent.h"
 #include "Platform/desk/Workspace.h"
 #include "Platform/graphics/GraphicsContext.h"
 #include "Platform/ui/Application.h"
@@ -84,14 +84,14 @@ DeskWindowServer::~DeskWindowServer() {
 std::shared_ptr<DeskWindowServer> DeskWindowServer::attach(std::shared_ptr<Desk> desk) {
     if (!desk) desk = Desk::current();
     auto link = std::make_shared<DeskWindowServer>(desk);
-    desk->setOwnEventSink([](const NSEvent& e) { Application::shared().sendEvent(eventFrom(e)); });
-    desk->setForeignEventSink([](const NSEvent& e) { Application::shared().observeForeignEvent(eventFrom(e)); });
+    desk->setOwnEventSink([](const DeskEvent& e) { Application::shared().sendEvent(eventFrom(e)); });
+    desk->setForeignEventSink([](const DeskEvent& e) { Application::shared().observeForeignEvent(eventFrom(e)); });
     link->routing_ = true;
     Application::shared().setWindowServer(link);
     return link;
 }
 
-Event DeskWindowServer::eventFrom(const NSEvent& ns) {
+Event DeskWindowServer::eventFrom(const DeskEvent& ns) {
     Event e;
     e.type = static_cast<EventType>(ns.type());
     e.deskLocation = CGPoint{ns.location().x, ns.location().y};
@@ -130,7 +130,7 @@ uint32_t DeskWindowServer::registerWindow(const ServerWindow& window) {
 }
 
 void DeskWindowServer::updateWindow(const ServerWindow& window) { desk_->updateOwnWindow(deskWindow(window)); }
-void DeskWindowServer::orderWindow(uint32_t number, bool front) { desk_->orderOwnWindow(number, front); }
+void DeskWindowServer::orderWindow(uint32_t number, WindowOrder order) { desk_->orderOwnWindow(number, order); }
 void DeskWindowServer::unregisterWindow(uint32_t number) { desk_->unregisterOwnWindow(number); }
 
 std::vector<ServerWindow> DeskWindowServer::windowList() const {
@@ -152,23 +152,7 @@ std::vector<ServerWindow> DeskWindowServer::windowList() const {
     return list;
 }
 
-std::vector<Screen> DeskWindowServer::screens() const {
-    auto displays = desk_->displays();
-    std::vector<Screen> out;
-    if (displays.empty()) return out;
-    double primaryHeight = displays.front().frame.height();
-    for (const DeskDisplay& d : displays) {
-        Screen s;
-        s.displayID = d.id;
-        s.frame = appKitRectFromDesk(d.frame, primaryHeight);
-        s.visibleFrame = appKitRectFromDesk(desk_->visibleFrame(d), primaryHeight);
-        s.backingScaleFactor = d.scale;
-        s.refreshRate = d.refreshRate;
-        s.localizedName = d.name;
-        out.push_back(s);
-    }
-    return out;
-}
+std::vector<NSScreen> DeskWindowServer::screens() const { return NSScreen::screensOf(*desk_); }
 
 CGPoint DeskWindowServer::mouseLocation() const {
     CGPoint p = desk_->mouseLocation();

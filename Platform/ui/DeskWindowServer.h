@@ -15,7 +15,7 @@
 namespace vorn {
 
 class Desk;
-struct NSEvent;
+struct DeskEvent;
 
 class DeskWindowServer : public WindowServerLink {
 public:
@@ -28,10 +28,10 @@ public:
 
     uint32_t registerWindow(const ServerWindow& window) override;
     void updateWindow(const ServerWindow& window) override;
-    void orderWindow(uint32_t number, bool front) override;
+    void orderWindow(uint32_t number, WindowOrder order) override;
     void unregisterWindow(uint32_t number) override;
     std::vector<ServerWindow> windowList() const override;
-    std::vector<Screen> screens() const override;
+    std::vector<NSScreen> screens() const override;
     CGPoint mouseLocation() const override;
     void activateSelf() override;
     pid_t selfPid() const override;
@@ -40,7 +40,7 @@ public:
     const std::shared_ptr<Desk>& desk() const { return desk_; }
 
     // The kit's event for a desk event (characters from the US layout for key events).
-    static Event eventFrom(const NSEvent& event);
+    static Event eventFrom(const DeskEvent& event);
 
 private:
     std::shared_ptr<Desk> desk_;

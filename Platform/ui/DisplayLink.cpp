@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Platform/desk/Screen.h"
-#include "Platform/ui/Screen.h"
+#include "Platform/desk/NSScreen.h"
 
 namespace vorn {
 
@@ -19,10 +18,6 @@ std::shared_ptr<DisplayLink> DisplayLink::make(double framesPerSecond, Callback 
     auto link = std::make_shared<DisplayLink>(framesPerSecond, std::move(callback), loop);
     link->arm();
     return link;
-}
-
-std::shared_ptr<DisplayLink> DisplayLink::make(const Screen& screen, Callback callback, RunLoop& loop) {
-    return make(screen.refreshRate, std::move(callback), loop);
 }
 
 std::shared_ptr<DisplayLink> DisplayLink::make(const NSScreen& screen, Callback callback, RunLoop& loop) {

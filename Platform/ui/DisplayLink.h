@@ -14,7 +14,6 @@
 
 namespace vorn {
 
-struct Screen;
 struct NSScreen;
 
 class DisplayLink : public std::enable_shared_from_this<DisplayLink> {
@@ -26,7 +25,6 @@ public:
     // A link ticking `framesPerSecond` times a second (60 when not a positive finite rate).
     static std::shared_ptr<DisplayLink> make(double framesPerSecond, Callback callback, RunLoop& loop = RunLoop::main());
     // A link at the refresh rate of `screen` (NSScreen.displayLink(target:selector:)).
-    static std::shared_ptr<DisplayLink> make(const Screen& screen, Callback callback, RunLoop& loop = RunLoop::main());
     static std::shared_ptr<DisplayLink> make(const NSScreen& screen, Callback callback, RunLoop& loop = RunLoop::main());
 
     // Use make(): a link made directly does not tick until it is paused and resumed.

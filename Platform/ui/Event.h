@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "Platform/desk/NSEvent.h"
+#include "Platform/desk/NSEventModifierFlags.h"
 #include "Platform/graphics/Geometry.h"
 
 namespace vorn {
@@ -36,7 +36,7 @@ using EventMask = uint64_t;
 constexpr EventMask eventMask(EventType type) { return EventMask(1) << static_cast<uint32_t>(type); }
 inline constexpr EventMask anyEventMask = ~EventMask(0);
 
-// Modifier flags are NSEvent's (NSEventModifierFlagShift, …, from the desk's NSEvent.h).
+// Modifier flags are NSEvent's (NSEventModifierFlagShift, …, from NSEventModifierFlags.h).
 
 // macOS virtual key codes (kVK_*) of the keys the kit itself interprets.
 namespace KeyCode {

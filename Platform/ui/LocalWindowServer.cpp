@@ -10,8 +10,9 @@
 namespace vorn {
 
 LocalWindowServer::LocalWindowServer() {
-    Screen main;
+    NSScreen main;
     main.displayID = 1;
+    main.deviceDescription["NSScreenNumber"] = CFValue(main.displayID);
     main.frame = CGRect(0, 0, 1920, 1080);
     main.visibleFrame = CGRect(0, 0, 1920, 1055);  // less the menu bar
     main.localizedName = "Built-in Display";
@@ -40,12 +41,12 @@ void LocalWindowServer::updateWindow(const ServerWindow& window) {
     }
 }
 
-void LocalWindowServer::orderWindow(uint32_t number, bool front) {
+void LocalWindowServer::orderWindow(uint32_t number, WindowOrder order) {
     auto it = std::find_if(windows_.begin(), windows_.end(), [&](const ServerWindow& w) { return w.number == number; });
     if (it == windows_.end()) return;
     ServerWindow w = *it;
     windows_.erase(it);
-    if (front) windows_.insert(windows_.begin(), w);
+    if (order == WindowOrder::front) windows_.insert(windows_.begin(), w);
     else windows_.push_back(w);
 }
 
@@ -72,7 +73,7 @@ uint32_t LocalWindowServer::addForeignWindow(pid_t pid, const std::string& owner
 }
 
 bool LocalWindowServer::renderDisplay(uint32_t displayID, const std::string& pngPath, double scale, std::string* error) const {
-    auto screen = std::find_if(screens_.begin(), screens_.end(), [&](const Screen& s) { return s.displayID == displayID; });
+    auto screen = std::find_if(screens_.begin(), screens_.end(), [&](const NSScreen& s) { return s.displayID == displayID; });
     if (screen == screens_.end()) {
         if (error) *error = "no such display: " + std::to_string(displayID);
         return false;

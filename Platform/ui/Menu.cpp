@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "Platform/ui/Application.h"
-#include "Platform/ui/Screen.h"
 #include "Platform/ui/View.h"
 #include "Platform/ui/Window.h"
 #include "Platform/ui/WindowServerLink.h"

@@ -86,10 +86,10 @@ void Window::screensChanged() {
     if (resized && delegate) delegate->windowDidResize(*this);
 }
 
-std::optional<Screen> Window::screen() const {
-    std::optional<Screen> best;
+std::optional<NSScreen> Window::screen() const {
+    std::optional<NSScreen> best;
     double bestArea = 0;
-    for (const Screen& s : link_->screens()) {
+    for (const NSScreen& s : link_->screens()) {
         CGRect overlap = s.frame.intersection(frame_);
         double area = overlap.isNull() ? 0 : overlap.width() * overlap.height();
         if (area > bestArea) {
@@ -186,16 +186,16 @@ void Window::orderFront() {
     VORN_ASSERT_MAIN_THREAD("Window::orderFront");
     visible_ = true;
     closed_ = false;
-    Application::shared().windowOrdered(this, true);
-    link_->orderWindow(number_, true);
+    Application::shared().windowOrdered(this, WindowOrder::front);
+    link_->orderWindow(number_, WindowOrder::front);
     publish();
 }
 
 void Window::orderBack() {
     visible_ = true;
     closed_ = false;
-    Application::shared().windowOrdered(this, false);
-    link_->orderWindow(number_, false);
+    Application::shared().windowOrdered(this, WindowOrder::back);
+    link_->orderWindow(number_, WindowOrder::back);
     publish();
 }
 
@@ -206,7 +206,7 @@ void Window::orderOut() {
     pointerLeft();
     mouseDownView_ = rightDownView_ = otherDownView_ = nullptr;
     visible_ = false;
-    Application::shared().windowOrdered(this, false);
+    Application::shared().windowOrdered(this, WindowOrder::back);
     publish();
 }
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "Platform/desk/NSScreen.h"
 #include "Platform/graphics/Color.h"
 #include "Platform/graphics/Geometry.h"
 #include "Platform/ui/Responder.h"
-#include "Platform/ui/Screen.h"
 
 namespace vorn {
 
@@ -91,7 +91,7 @@ public:
     CGRect deskFrame() const;
     double contentHeight() const { return frame_.height(); }
     // The screen that holds most of the window, or none when it is on no screen.
-    std::optional<Screen> screen() const;
+    std::optional<NSScreen> screen() const;
 
     // Style and behaviour.
     uint64_t styleMask() const { return styleMask_; }

@@ -12,8 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "Platform/desk/NSScreen.h"
+#include "Platform/desk/WindowOrder.h"
 #include "Platform/graphics/Geometry.h"
-#include "Platform/ui/Screen.h"
 
 namespace vorn {
 
@@ -42,12 +43,12 @@ public:
     // Frame, title, level, alpha and visibility changed.
     virtual void updateWindow(const ServerWindow& window) = 0;
     // To the front of, or behind, every window of the server.
-    virtual void orderWindow(uint32_t number, bool front) = 0;
+    virtual void orderWindow(uint32_t number, WindowOrder order) = 0;
     virtual void unregisterWindow(uint32_t number) = 0;
 
     // Every window of the server, front to back.
     virtual std::vector<ServerWindow> windowList() const = 0;
-    virtual std::vector<Screen> screens() const = 0;
+    virtual std::vector<NSScreen> screens() const = 0;
     // The pointer in desk coordinates.
     virtual CGPoint mouseLocation() const = 0;
     // This process becomes the frontmost application.
@@ -67,17 +68,17 @@ public:
 
     uint32_t registerWindow(const ServerWindow& window) override;
     void updateWindow(const ServerWindow& window) override;
-    void orderWindow(uint32_t number, bool front) override;
+    void orderWindow(uint32_t number, WindowOrder order) override;
     void unregisterWindow(uint32_t number) override;
     std::vector<ServerWindow> windowList() const override;
-    std::vector<Screen> screens() const override { return screens_; }
+    std::vector<NSScreen> screens() const override { return screens_; }
     CGPoint mouseLocation() const override { return mouse_; }
     void activateSelf() override { activations_++; }
     pid_t selfPid() const override;
     bool renderDisplay(uint32_t displayID, const std::string& pngPath, double scale, std::string* error) const override;
 
     // Test controls.
-    void setScreens(std::vector<Screen> screens) { screens_ = std::move(screens); }
+    void setScreens(std::vector<NSScreen> screens) { screens_ = std::move(screens); }
     void setMouseLocation(CGPoint p) { mouse_ = p; }
     // A window of another application, in front of the others; returns its number.
     uint32_t addForeignWindow(pid_t pid, const std::string& ownerName, const std::string& title, const CGRect& frame);
@@ -85,7 +86,7 @@ public:
 
 private:
     std::vector<ServerWindow> windows_;  // front to back
-    std::vector<Screen> screens_;
+    std::vector<NSScreen> screens_;
     CGPoint mouse_;
     uint32_t nextNumber_ = 1;
     int activations_ = 0;

@@ -20,7 +20,7 @@ constexpr char kPowerUpKey[] = "powerUp";
 constexpr uint64_t kEverySpaceStationaryNoCycle =
     CollectionBehavior::canJoinAllSpaces | CollectionBehavior::stationary | CollectionBehavior::ignoresCycle;
 
-std::shared_ptr<FlippedView> canvasFor(const Screen& screen, std::shared_ptr<FlippedView> given) {
+std::shared_ptr<FlippedView> canvasFor(const NSScreen& screen, std::shared_ptr<FlippedView> given) {
     if (given) return given;
     return View::make<FlippedView>(CGRect(0, 0, screen.frame.width(), screen.frame.height()));
 }
@@ -36,7 +36,7 @@ Point centreOf(const Layer& layer) {
 }
 }  // namespace
 
-OverlayWindow::OverlayWindow(const Screen& screen, CGPoint origin, int level, std::shared_ptr<FlippedView> canvas)
+OverlayWindow::OverlayWindow(const NSScreen& screen, CGPoint origin, int level, std::shared_ptr<FlippedView> canvas)
     : Panel(screen.frame, WindowStyle::nonactivatingPanel), canvas_(canvasFor(screen, std::move(canvas))), origin_(origin) {
     isReleasedWhenClosed = false;
     // Sublayers are placed in desk coordinates; this display shows the part from its origin on.

@@ -8,7 +8,7 @@
 
 #include "Platform/graphics/Geometry.h"
 #include "Platform/graphics/Path.h"
-#include "Platform/ui/Screen.h"
+#include "Platform/desk/NSScreen.h"
 #include "Platform/ui/Window.h"
 #include "Vorn/theme/FlippedView.h"
 
@@ -21,7 +21,7 @@ class OverlayWindow : public Panel {
 public:
     // `origin` is the top-left corner of the screen's display in desk coordinates; without a
     // canvas the window makes a plain one the size of the screen.
-    OverlayWindow(const Screen& screen, CGPoint origin, int level, std::shared_ptr<FlippedView> canvas = nullptr);
+    OverlayWindow(const NSScreen& screen, CGPoint origin, int level, std::shared_ptr<FlippedView> canvas = nullptr);
 
     const std::shared_ptr<FlippedView>& canvas() const { return canvas_; }
     CGPoint origin() const { return origin_; }

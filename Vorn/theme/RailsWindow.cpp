@@ -40,7 +40,7 @@ Path bandOutline(const Rect& A) {
 
 }  // namespace
 
-RailsWindow::RailsWindow(const Screen& screen, CGPoint origin)
+RailsWindow::RailsWindow(const NSScreen& screen, CGPoint origin)
     : OverlayWindow(screen, origin, WindowLevel::desktopIcon + 1),
       container_(Layer::make()),
       band_(ShapeLayer::make()),

@@ -19,7 +19,7 @@ class ShapeLayer;
 
 class RailsWindow : public OverlayWindow {
 public:
-    RailsWindow(const Screen& screen, CGPoint origin);
+    RailsWindow(const NSScreen& screen, CGPoint origin);
     ~RailsWindow() override;
 
     // Repaints from one layout result. `radii` are corner radii by window (missing: 20 points);

@@ -1,10 +1,13 @@
 #include "VornCore/transcripts/AgentFeed.h"
 
+#include <nlohmann/json.hpp>
+
 #include <unordered_map>
 
 #include "VornCore/text/TerminalEscapes.h"
 #include "VornCore/text/UnicodeText.h"
 #include "VornCore/transcripts/ToolBlocks.h"
+#include "VornCore/transcripts/TranscriptRows.h"
 
 namespace vorn::AgentFeed {
 namespace U = UnicodeText;

@@ -8,7 +8,11 @@
 #include <vector>
 
 #include "VornCore/transcripts/IsoDate.h"
-#include "VornCore/transcripts/TranscriptRows.h"
+#include "VornCore/transcripts/Json.h"
+
+namespace vorn {
+struct TranscriptRow;
+}
 
 namespace vorn::AgentFeed {
 

@@ -10,7 +10,11 @@
 
 #include "VornCore/text/RawValue.h"
 #include "VornCore/transcripts/IsoDate.h"
-#include "VornCore/transcripts/TranscriptRows.h"
+#include "VornCore/transcripts/Json.h"
+
+namespace vorn {
+struct TranscriptRow;
+}
 
 namespace vorn::AgentPipeline {
 

@@ -1,5 +1,6 @@
 // Which pipeline stages a shell command performs: cut it into simple commands, drop heredoc bodies,
 // strip wrapper words, and judge each by its tool and first two arguments against fixed tables.
+#include "VornCore/transcripts/TranscriptRows.h"
 #include "VornCore/transcripts/AgentPipeline.h"
 
 #include <algorithm>

@@ -4,6 +4,9 @@
 #include <map>
 #include <unordered_map>
 
+#include <nlohmann/json.hpp>
+
+#include "VornCore/transcripts/TranscriptRows.h"
 #include "VornCore/text/UnicodeText.h"
 #include "VornCore/transcripts/AgentFeed.h"
 #include "VornCore/transcripts/AgentPipeline.h"

@@ -1,5 +1,7 @@
 #include "VornCore/transcripts/AgentRecord.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <set>
 

@@ -1,10 +1,13 @@
 #include "VornCore/transcripts/AgentStream.h"
 
+#include <nlohmann/json.hpp>
+
 #include <unordered_map>
 
 #include "VornCore/text/TerminalEscapes.h"
 #include "VornCore/text/UnicodeText.h"
 #include "VornCore/transcripts/AgentFeed.h"
+#include "VornCore/transcripts/TranscriptRows.h"
 
 namespace vorn::AgentStream {
 namespace U = UnicodeText;

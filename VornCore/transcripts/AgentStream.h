@@ -12,7 +12,11 @@
 #include "VornCore/transcripts/CodeChange.h"
 #include "VornCore/transcripts/IsoDate.h"
 #include "VornCore/transcripts/Subagents.h"
-#include "VornCore/transcripts/TranscriptRows.h"
+#include "VornCore/transcripts/Json.h"
+
+namespace vorn {
+struct TranscriptRow;
+}
 
 namespace vorn::AgentStream {
 
@@ -61,9 +65,9 @@ inline constexpr std::size_t detailLines = 4;
 
 // Item identifiers: a row's own "uuid" when it has one (so an item keeps its id as the tail window
 // moves), else its line number; block items add "." and the block's position.
-std::vector<Item> itemsFromRows(const std::vector<Row>& rows, std::size_t limit);
+std::vector<Item> itemsFromRows(const std::vector<TranscriptRow>& rows, std::size_t limit);
 std::vector<Item> itemsFromJSONL(std::string_view jsonl, std::size_t limit);
-Meta metaFromRows(const std::vector<Row>& rows);
+Meta metaFromRows(const std::vector<TranscriptRow>& rows);
 Meta metaFromJSONL(std::string_view jsonl);
 std::string modelLabel(std::string_view id);
 

@@ -1,5 +1,7 @@
 #include "VornCore/transcripts/CodeChange.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 
 #include "VornCore/text/UnicodeText.h"

@@ -1,5 +1,7 @@
 #include "VornCore/transcripts/ContextGauge.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cmath>
 

@@ -1,5 +1,7 @@
 #include "VornCore/transcripts/Json.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cmath>
 
 namespace vorn::JsonPick {

@@ -1,7 +1,10 @@
 #include "VornCore/transcripts/LaneStream.h"
 
+#include <nlohmann/json.hpp>
+
 #include "VornCore/text/UnicodeText.h"
 #include "VornCore/transcripts/AgentFeed.h"
+#include "VornCore/transcripts/TranscriptRows.h"
 
 namespace vorn {
 namespace U = UnicodeText;

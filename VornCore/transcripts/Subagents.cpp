@@ -1,5 +1,7 @@
 #include "VornCore/transcripts/Subagents.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -11,6 +13,7 @@
 #include "VornCore/transcripts/AgentFeed.h"
 #include "VornCore/transcripts/ToolBlocks.h"
 #include "VornCore/transcripts/Json.h"
+#include "VornCore/transcripts/TranscriptRows.h"
 
 namespace vorn::Subagents {
 namespace U = UnicodeText;
@@ -62,7 +65,7 @@ Run run(const Meta& meta, std::string_view jsonl) {
                 ++r.tools[use.name];
                 r.last = AgentFeed::summary(use.name, use.input);
             },
-            ToolBlocks::Ignore{});
+            [](const ToolBlocks::ToolResult&) {});
     }
     return r;
 }

@@ -2,6 +2,7 @@
 // The one walk over the content blocks of a transcript row: its texts, the tool uses the assistant
 // proposed and the tool results that answer them, each read the same way for every reader (the feed,
 // the waiting tool use, pipeline runs, subagent progress).
+#include <functional>
 #include <string>
 
 #include "VornCore/transcripts/Json.h"
@@ -25,29 +26,10 @@ const Json* contentBlocks(const Json& row);
 // The tool use a "tool_use" block describes.
 ToolUse toolUse(const Json& block);
 
-struct Ignore {
-    template <typename T>
-    void operator()(const T&) const {}
-};
-
 // Calls `onText` with the text of each "text" block, `onUse` with each "tool_use" block and
-// `onResult` with each "tool_result" block, in the order of the row.
-template <typename OnUse, typename OnResult, typename OnText = Ignore>
-void walk(const Json& row, OnUse&& onUse, OnResult&& onResult, OnText&& onText = {}) {
-    const Json* content = contentBlocks(row);
-    if (!content) return;
-    for (const auto& block : *content) {
-        const std::string* type = JsonPick::string(block, "type");
-        if (!type) continue;
-        if (*type == "text") {
-            if (const std::string* text = JsonPick::string(block, "text")) onText(*text);
-        } else if (*type == "tool_use") {
-            onUse(toolUse(block));
-        } else if (*type == "tool_result") {
-            onResult(ToolResult{JsonPick::string(block, "tool_use_id"), JsonPick::member(block, "content"),
-                                JsonPick::boolean(block, "is_error") == std::optional<bool>(true)});
-        }
-    }
-}
+// `onResult` with each "tool_result" block, in the order of the row. An empty `onText` skips texts.
+void walk(const Json& row, const std::function<void(const ToolUse&)>& onUse,
+          const std::function<void(const ToolResult&)>& onResult,
+          const std::function<void(const std::string&)>& onText = {});
 
 }  // namespace vorn::ToolBlocks

@@ -1,5 +1,7 @@
 #include "VornCore/transcripts/TranscriptRows.h"
 
+#include <nlohmann/json.hpp>
+
 #include "VornCore/text/JsonNesting.h"
 
 namespace vorn::AgentStream {

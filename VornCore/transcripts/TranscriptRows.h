@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json.hpp>  // a row holds its JSON object by value
+
 #include "VornCore/transcripts/Json.h"
 
 namespace vorn {

@@ -1,5 +1,7 @@
 #include "VornCore/transcripts/TrovelBrief.h"
 
+#include <nlohmann/json.hpp>
+
 #include "VornCore/transcripts/Json.h"
 
 namespace vorn {

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <string_view>
 
+#include <nlohmann/json.hpp>
+
 #include "VornCore/transcripts/AgentFeed.h"
 #include "VornCore/transcripts/AgentPipeline.h"
 #include "VornCore/transcripts/AgentStream.h"

@@ -6,7 +6,7 @@
 #include "Platform/desk/CarbonHotKeys.h"
 #include "Platform/desk/DeskFile.h"
 #include "Platform/desk/DeskFixture.h"
-#include "Platform/desk/Screen.h"
+#include "Platform/desk/NSScreen.h"
 #include "Platform/desk/WindowList.h"
 
 namespace vorn {

@@ -2,7 +2,10 @@
 
 #include "Platform/desk/AXObserver.h"
 #include "Platform/desk/DeskFixture.h"
-#include "Platform/desk/Screen.h"
+#include "Platform/desk/CGDisplay.h"
+#include "Platform/desk/CGSession.h"
+#include "Platform/desk/MouseLocation.h"
+#include "Platform/desk/NSScreen.h"
 #include "Platform/desk/WindowList.h"
 #include "Platform/desk/Workspace.h"
 

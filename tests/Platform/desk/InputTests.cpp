@@ -9,7 +9,7 @@
 #include "Platform/desk/CarbonHotKeys.h"
 #include "Platform/desk/DeskFixture.h"
 #include "Platform/desk/EventTap.h"
-#include "Platform/desk/NSEvent.h"
+#include "Platform/desk/DeskEvent.h"
 #include "support/TestSupport.h"
 
 namespace vorn {
@@ -83,7 +83,7 @@ TEST_F(Input, ActiveTapOnItsOwnThreadSwallowsWhatItClaims) {
     ASSERT_TRUE(tap);
     CFRunLoopAddSource(thread.loop(), CFMachPortCreateRunLoopSource(tap));
     std::vector<CGEventType> monitored;
-    desk->setForeignEventSink([&](const NSEvent& e) { monitored.push_back(e.type()); });
+    desk->setForeignEventSink([&](const DeskEvent& e) { monitored.push_back(e.type()); });
 
     pid_t pid = launchApp("Safari");
     uint32_t back = openWindow(pid, CGRect(100, 100, 400, 300));
@@ -192,7 +192,7 @@ TEST_F(Input, HotKeysFireWhicheverAppIsInFrontAndSwallowTheKey) {
               -9879);
 
     std::vector<CGKeyCode> typed;
-    desk->setForeignEventSink([&](const NSEvent& e) {
+    desk->setForeignEventSink([&](const DeskEvent& e) {
         if (e.type() == kCGEventKeyDown) typed.push_back(e.keyCode());
     });
     desk->activate(launchApp("TextEdit"));
@@ -271,8 +271,8 @@ TEST_F(Input, OwnWindowsEventsReachTheOwnSinkAndOthersTheForeignSink) {
     uint32_t mine = desk->registerOwnWindow(own);
     uint32_t theirs = openWindow(launchApp("Safari"), CGRect(400, 100, 300, 300));
     std::vector<std::string> seen;
-    desk->setForeignEventSink([&](const NSEvent& e) { seen.push_back("foreign #" + std::to_string(e.windowNumber())); });
-    desk->setOwnEventSink([&](const NSEvent& e) { seen.push_back("own #" + std::to_string(e.windowNumber())); });
+    desk->setForeignEventSink([&](const DeskEvent& e) { seen.push_back("foreign #" + std::to_string(e.windowNumber())); });
+    desk->setOwnEventSink([&](const DeskEvent& e) { seen.push_back("own #" + std::to_string(e.windowNumber())); });
     desk->post(CGEventCreateMouseEvent(kCGEventLeftMouseDown, {50, 100}, kCGMouseButtonLeft));
     desk->post(CGEventCreateMouseEvent(kCGEventLeftMouseDown, {500, 200}, kCGMouseButtonLeft));
     ASSERT_TRUE(until([&] { return seen.size() == 2; }));
@@ -292,11 +292,11 @@ TEST_F(Input, GestureEventsBecomeNSEventsExceptPrivateTypes) {
     auto swipe = CGEventCreate(kCGEventGestureSwipe);
     swipe->deltaX = 1;
     swipe->touchPhases = {NSTouchPhaseBegan, NSTouchPhaseMoved, NSTouchPhaseEnded};
-    auto ns = NSEvent::fromCGEvent(swipe);
+    auto ns = DeskEvent::fromCGEvent(swipe);
     ASSERT_TRUE(ns);
     EXPECT_EQ(ns->touchCount(7), 2u);
     EXPECT_EQ(ns->deltaX(), 1);
-    EXPECT_FALSE(NSEvent::fromCGEvent(CGEventCreate(kCGEventDockControl)));
+    EXPECT_FALSE(DeskEvent::fromCGEvent(CGEventCreate(kCGEventDockControl)));
     CGEventSetDoubleValueField(swipe, 113, 0.5);
     EXPECT_EQ(CGEventGetIntegerValueField(swipe, 113), 0);
     EXPECT_EQ(CGEventGetDoubleValueField(swipe, 113), 0.5);

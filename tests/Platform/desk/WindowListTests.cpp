@@ -36,7 +36,7 @@ TEST_F(WindowListing, OptionsFilterAndOrderFrontToBack) {
     own.bounds = CGRect(0, 0, 1440, 900);
     own.layer = 0;
     int64_t mine = desk->registerOwnWindow(own);
-    desk->orderOwnWindow(uint32_t(mine), false);
+    desk->orderOwnWindow(uint32_t(mine), WindowOrder::back);
 
     EXPECT_EQ(numbers(CGWindowListCopyWindowInfo(kCGWindowListOptionAll, kCGNullWindowID)),
               (std::vector<int64_t>{popup, hidden, b, a, mine, wall}));

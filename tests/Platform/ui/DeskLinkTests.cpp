@@ -75,7 +75,7 @@ TEST_F(DeskLinkTest, OwnWindowsSitInTheDesksWindowListWithThisProcessAsOwner) {
 }
 
 TEST_F(DeskLinkTest, ScreensComeFromTheDisplaysInAppKitCoordinates) {
-    auto screens = Screen::screens();
+    auto screens = NSScreen::screens();
     ASSERT_EQ(screens.size(), 2u);
     EXPECT_EQ(screens[0].frame, CGRect(0, 0, 1440, 900));
     EXPECT_EQ(screens[1].frame, CGRect(1440, 100, 1280, 800));  // top-aligned with a taller primary
@@ -249,7 +249,7 @@ TEST_F(DeskLinkTest, OwnWindowsKeepTheirDeskFramesWhenScreensChange) {
     auto onMain = ownWindow(CGRect(100, 100, 300, 200), "main");
     auto agree = [&](Window& w) {
         EXPECT_EQ(w.deskFrame(), desk->window(w.windowNumber())->bounds);
-        double primary = Screen::screens().front().frame.height();
+        double primary = NSScreen::screens().front().frame.height();
         EXPECT_EQ(w.frame(), appKitRectFromDesk(w.deskFrame(), primary));
     };
     uint32_t mainID = desk->displays()[0].id, sideID = desk->displays()[1].id;

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "Platform/ui/DisplayLink.h"
-#include "Platform/ui/Screen.h"
+#include "Platform/desk/NSScreen.h"
 
 namespace vorn {
 namespace {
@@ -37,7 +37,7 @@ TEST_F(DisplayLinkTest, TicksOncePerFrameOnTheFrameGridAtTheRate) {
 }
 
 TEST_F(DisplayLinkTest, AScreenLinkTicksAtTheScreensRefreshRate) {
-    Screen screen;
+    NSScreen screen;
     EXPECT_EQ(screen.refreshRate, 60);
     screen.refreshRate = 120;
     auto link = DisplayLink::make(screen, record, loop);

@@ -116,7 +116,7 @@ TEST_F(WindowTest, ClickThroughWindowsLetClicksReachTheWindowBelow) {
 }
 
 TEST_F(WindowTest, ScreenIsTheOneHoldingMostOfTheWindow) {
-    Screen second;
+    NSScreen second;
     second.displayID = 2;
     second.frame = CGRect(1920, 0, 1280, 800);
     second.visibleFrame = second.frame;
@@ -128,8 +128,7 @@ TEST_F(WindowTest, ScreenIsTheOneHoldingMostOfTheWindow) {
     EXPECT_EQ(w.screen()->displayID, 2u);
     Window off(CGRect(-5000, 0, 10, 10), WindowStyle::borderless);
     EXPECT_FALSE(off.screen());
-    EXPECT_EQ(Screen::screens().size(), 2u);
-    EXPECT_EQ(Screen::mainScreen()->displayID, 1u);
+    EXPECT_EQ(app().windowServer().screens().size(), 2u);
 }
 
 TEST_F(WindowTest, DeactivationResignsKeyAndHidesPanelsThatAskForIt) {

@@ -21,6 +21,17 @@
 
 namespace vorn::test {
 
+// A screen of the given display number, frames (AppKit coordinates), backing scale and name.
+inline NSScreen screenOf(uint32_t displayID, CGRect frame, CGRect visibleFrame, double scale, std::string name) {
+    NSScreen screen;
+    screen.displayID = displayID;
+    screen.frame = frame;
+    screen.visibleFrame = visibleFrame;
+    screen.backingScaleFactor = scale;
+    screen.localizedName = std::move(name);
+    return screen;
+}
+
 class FlippedTestView : public View {
 public:
     using View::View;

@@ -11,7 +11,7 @@ namespace {
 
 struct OverlayWindowTest : EffectsHome {
     // The second of two 1920 × 1080 displays, side by side.
-    Screen screen{2, CGRect(1920, 0, 1920, 1080), CGRect(1920, 0, 1920, 1055), 1, "Right"};
+    NSScreen screen = screenOf(2, CGRect(1920, 0, 1920, 1080), CGRect(1920, 0, 1920, 1055), 1, "Right");
     std::unique_ptr<OverlayWindow> overlay = std::make_unique<OverlayWindow>(screen, CGPoint{1920, 0}, WindowLevel::normal);
 
     std::shared_ptr<ShapeLayer> shape(const CGRect& deskRect) {

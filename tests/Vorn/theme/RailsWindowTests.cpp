@@ -13,7 +13,7 @@ namespace vorn::test {
 namespace {
 
 struct RailsWindowTest : EffectsHome {
-    Screen screen{1, CGRect(0, 0, 1920, 1080), CGRect(0, 0, 1920, 1055), 1, "Main"};
+    NSScreen screen = screenOf(1, CGRect(0, 0, 1920, 1080), CGRect(0, 0, 1920, 1055), 1, "Main");
     std::unique_ptr<RailsWindow> rails = std::make_unique<RailsWindow>(screen, CGPoint{0, 0});
 
     // Two tiles side by side under a 25-point menu bar, inner gap 9, outer gap 18.

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "TranscriptFixtures.h"
+#include "VornCore/transcripts/TranscriptRows.h"
 #include "VornCore/transcripts/AgentPipeline.h"
 
 namespace vorn {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "VornCore/transcripts/CodeChange.h"
 
 namespace vorn {

@@ -1,6 +1,8 @@
 // The agent CLI version link, the session-analysis brief, and the time-stamp form.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "TranscriptFixtures.h"
 #include "VornCore/transcripts/ClaudeVersion.h"
 #include "VornCore/transcripts/TrovelBrief.h"

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "TranscriptFixtures.h"
 #include "VornCore/transcripts/Subagents.h"
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "VornCore/transcripts/TranscriptRows.h"
 #include "VornCore/transcripts/AgentStream.h"
 #include "VornCore/transcripts/IsoDate.h"
 

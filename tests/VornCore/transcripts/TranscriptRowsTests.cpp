@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "VornCore/transcripts/TranscriptRows.h"
 
 namespace vorn {
