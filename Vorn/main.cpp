@@ -9,8 +9,6 @@
 #include "Platform/core/RunLoop.h"
 #include "Platform/core/SignalWatch.h"
 #include "Platform/desk/AXUIElement.h"
-#include "Platform/desk/CGDisplay.h"
-#include "Platform/desk/NSScreen.h"
 #include "Platform/desk/Workspace.h"
 #include "Platform/files/Paths.h"
 #include "Platform/system/Environment.h"

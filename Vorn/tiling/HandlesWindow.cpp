@@ -7,7 +7,6 @@
 #include "Vorn/theme/SkinDrawing.h"
 #include "Vorn/theme/Theme.h"
 #include "Vorn/tiling/HandlesView.h"
-#include "Vorn/windows/DisplayState.h"
 #include "Vorn/windows/FrameConversion.h"
 
 namespace vorn {
@@ -36,7 +35,7 @@ std::shared_ptr<ShapeLayer> outlineLayer(double lineWidth, double scale, double 
 }  // namespace
 
 HandlesWindow::HandlesWindow(const NSScreen& screen, CGPoint origin, std::string display)
-    : OverlayWindow(DisplayState::kitScreen(screen), origin, WindowLevel::normal,
+    : OverlayWindow(screen, origin, WindowLevel::normal,
                     View::make<HandlesView>(CGRect(0, 0, screen.frame.width(), screen.frame.height()))),
       display_(std::move(display)),
       barsLayer_(ShapeLayer::make()),

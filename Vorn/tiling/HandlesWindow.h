@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "Platform/desk/Screen.h"
+#include "Platform/desk/NSScreen.h"
 #include "Vorn/theme/OverlayWindow.h"
 #include "VornCore/layout/Arrangement.h"
 #include "VornCore/windows/HandleBar.h"

@@ -1,5 +1,6 @@
 // The display the user is at: where the focused window is, else where the pointer is.
-#include "Platform/desk/Screen.h"
+#include "Platform/desk/MouseLocation.h"
+#include "Platform/desk/NSScreen.h"
 #include "Vorn/shell/Log.h"
 #include "Vorn/windows/WindowManager.h"
 

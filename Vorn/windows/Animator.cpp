@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "Platform/desk/Screen.h"
+#include "Platform/desk/NSScreen.h"
 #include "Platform/desk/Workspace.h"
 #include "Platform/graphics/MediaTime.h"
 #include "Platform/ui/DisplayLink.h"

@@ -15,26 +15,13 @@ DisplayState::DisplayState(const NSScreen& s, std::string k, double primaryHeigh
       bounds(deskRectFromAppKit(s.frame, primaryHeight)),
       visible(deskRectFromAppKit(s.visibleFrame, primaryHeight)) {
     for (auto& space : spaces) space = std::make_shared<WorkspaceState>();
-    rails_ = std::make_unique<RailsWindow>(kitScreen(screen), CGPoint{bounds.minX(), bounds.minY()});
+    rails_ = std::make_unique<RailsWindow>(screen, CGPoint{bounds.minX(), bounds.minY()});
     handles_ = std::make_unique<HandlesWindow>(screen, CGPoint{bounds.minX(), bounds.minY()}, key);
     LayoutKind kind = DisplayArea::initialLayoutKind(tilingArea());
     for (auto& space : spaces) space->layoutKind = kind;
 }
 
 DisplayState::~DisplayState() = default;
-
-Screen DisplayState::kitScreen(const NSScreen& s) {
-    Screen kit;
-    auto number = s.deviceDescription.find("NSScreenNumber");
-    if (number != s.deviceDescription.end())
-        if (auto n = number->second.integer()) kit.displayID = uint32_t(*n);
-    kit.frame = s.frame;
-    kit.visibleFrame = s.visibleFrame;
-    kit.backingScaleFactor = s.backingScaleFactor;
-    kit.localizedName = s.localizedName;
-    kit.refreshRate = s.refreshRate;
-    return kit;
-}
 
 Rect DisplayState::tilingArea() const {
     ThemeLook look = Theme::plain ? ThemeLook::plain : Theme::cassette ? ThemeLook::cassette : ThemeLook::st;

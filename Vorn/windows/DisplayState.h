@@ -9,8 +9,7 @@
 #include <set>
 #include <string>
 
-#include "Platform/desk/Screen.h"
-#include "Platform/ui/Screen.h"
+#include "Platform/desk/NSScreen.h"
 #include "Vorn/windows/WorkspaceState.h"
 #include "VornCore/layout/Arrangement.h"
 
@@ -54,9 +53,6 @@ public:
     std::set<int> occupied() const;
     // Takes the chrome off screen and closes it, for a display that goes.
     void retire();
-
-    // The window kit's view of an `NSScreen`.
-    static Screen kitScreen(const NSScreen& screen);
 
 private:
     std::unique_ptr<RailsWindow> rails_;

@@ -1,5 +1,7 @@
 #include "Vorn/windows/ScreenFacts.h"
 
+#include "Platform/desk/CGDisplay.h"
+
 namespace vorn::ScreenFacts {
 
 DisplayFacts of(const NSScreen& screen) {

@@ -3,7 +3,7 @@
 // list that display sync and the configuration's display profiles share.
 #include <vector>
 
-#include "Platform/desk/Screen.h"
+#include "Platform/desk/NSScreen.h"
 #include "VornCore/windows/DisplayIdentity.h"
 
 namespace vorn::ScreenFacts {

@@ -1,6 +1,6 @@
 #include "Vorn/windows/WindowManager.h"
 
-#include "Platform/desk/Screen.h"
+#include "Platform/desk/NSScreen.h"
 #include "Vorn/config/AppConfig.h"
 #include "Vorn/shell/Log.h"
 #include "Vorn/windows/AXActor.h"
