@@ -30,6 +30,8 @@ constexpr auto kRecordWait = std::chrono::seconds(5);
 constexpr int kCheckPauseMs = 25;
 constexpr int kSettlePauseMs = 150;
 
+int holder_exit_code(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 128; }
+
 bool path_exists(const std::string& path) {
     struct stat st{};
     return ::lstat(path.c_str(), &st) == 0;
@@ -48,32 +50,32 @@ std::string holder_reason(int error_fd, int status) {
     constexpr std::string_view kPrefix = "quon-hold: ";
     if (text.compare(0, kPrefix.size(), kPrefix) == 0) text.erase(0, kPrefix.size());
     if (!text.empty()) return utf8_lossy(text);
-    return "the holder exited " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : 128);
+    return "the holder exited " + std::to_string(holder_exit_code(status));
 }
 
-// Checks for `path` every 25 ms until `limit` has passed; true once it exists.
-bool wait_for_path(const std::string& path, Clock::duration limit) {
-    auto deadline = Clock::now() + limit;
-    while (!path_exists(path)) {
-        if (Clock::now() >= deadline) return false;
-        ::poll(nullptr, 0, kCheckPauseMs);
-    }
-    return true;
-}
-
-// Waits like wait_for_path for the record of a holder whose socket is in place. A holder that ends
-// before writing its record could not start its session (its vendor program cannot run, say): its
-// socket is left to nobody and removed, and its reason is reported as the start failure it is.
-void wait_for_record(const SessionPaths& paths, pid_t holder, int error_fd) {
-    auto deadline = Clock::now() + kRecordWait;
-    while (!path_exists(paths.record)) {
+// Waits for the holder's start-up outcome: its socket within 3 s, then its record within 5 s more,
+// checking every 25 ms whether the holder has ended instead. A holder that ends before writing its
+// record could not start its session (its vendor program cannot run, its resume id is refused): its
+// exit code and its own reason are the outcome, and a socket it left to nobody is removed.
+Result<void, HolderStartFailure> wait_for_start(const SessionPaths& paths, pid_t holder, int error_fd) {
+    auto start = Clock::now();
+    std::optional<Clock::time_point> socket_seen;  // when the socket was first seen
+    for (;;) {
+        if (!socket_seen && path_exists(paths.socket)) socket_seen = Clock::now();
+        if (socket_seen && path_exists(paths.record)) return {};
         int status = 0;
         if (::waitpid(holder, &status, WNOHANG) == holder) {
+            // A socket made and left, or made and seen, tells a holder that began to serve its session
+            // from one that stopped before it had a place to answer.
+            bool made = socket_seen || path_exists(paths.socket);
             ::unlink(paths.socket.c_str());
-            print_json_and_exit({{"detail", holder_reason(error_fd, status)}, {"error", "spawn_failed"}, {"ok", false}},
-                                exit_code::no_answer);
+            return unexpected(HolderStartFailure{made ? "spawn_failed" : "holder_did_not_answer",
+                                                 holder_reason(error_fd, status), holder_exit_code(status)});
         }
-        if (Clock::now() >= deadline) return;
+        if (!socket_seen && Clock::now() - start >= kSocketWait)
+            return unexpected(HolderStartFailure{"holder_did_not_answer", std::nullopt, std::nullopt});
+        // A record that is late is not reported here: the answer reads it and says when it is missing.
+        if (socket_seen && Clock::now() - *socket_seen >= kRecordWait) return {};
         ::poll(nullptr, 0, kCheckPauseMs);
     }
 }
@@ -127,7 +129,9 @@ std::optional<std::string> own_executable() {
     return path;
 }
 
-void spawn_holder_and_wait(const std::vector<std::string>& argv, const std::string& id) {
+Result<void, HolderStartFailure> start_holder(const std::vector<std::string>& argv, const std::string& id) {
+    auto paths = verb_session_paths(id);
+    if (!paths) return unexpected(HolderStartFailure{"holder_did_not_answer", std::nullopt, std::nullopt});
     std::vector<char*> pointers;
     for (const auto& arg : argv) pointers.push_back(const_cast<char*>(arg.c_str()));
     pointers.push_back(nullptr);
@@ -135,8 +139,7 @@ void spawn_holder_and_wait(const std::vector<std::string>& argv, const std::stri
     // not start its session (its vendor program missing, say) reaches the user instead of the null device.
     int errors[2];
     if (::pipe2(errors, O_CLOEXEC) != 0)
-        print_json_and_exit({{"detail", std::strerror(errno)}, {"error", "spawn_failed"}, {"ok", false}},
-                            exit_code::no_answer);
+        return unexpected(HolderStartFailure{"spawn_failed", std::strerror(errno), std::nullopt});
     posix_spawn_file_actions_t actions;
     ::posix_spawn_file_actions_init(&actions);
     for (int fd : {0, 1})
@@ -146,17 +149,28 @@ void spawn_holder_and_wait(const std::vector<std::string>& argv, const std::stri
     int error = ::posix_spawn(&child, pointers[0], &actions, nullptr, pointers.data(), environ);
     ::posix_spawn_file_actions_destroy(&actions);
     ::close(errors[1]);
+    if (error != 0) {
+        ::close(errors[0]);
+        return unexpected(HolderStartFailure{"spawn_failed", std::strerror(error), std::nullopt});
+    }
     // Read only once the holder has ended, and never waited on: a child of it may still hold the pipe.
     ::fcntl(errors[0], F_SETFL, ::fcntl(errors[0], F_GETFL) | O_NONBLOCK);
-    if (error != 0)
-        print_json_and_exit({{"detail", std::strerror(error)}, {"error", "spawn_failed"}, {"ok", false}},
-                            exit_code::no_answer);
-    auto paths = verb_session_paths(id);
-    if (!paths || !wait_for_path(paths->socket, kSocketWait))
-        print_json_and_exit({{"error", "holder_did_not_answer"}, {"id", id}, {"ok", false}}, exit_code::no_answer);
-    wait_for_record(*paths, child, errors[0]);
+    auto outcome = wait_for_start(*paths, child, errors[0]);
     ::close(errors[0]);
-    ::poll(nullptr, 0, kSettlePauseMs);
+    if (outcome) ::poll(nullptr, 0, kSettlePauseMs);
+    return outcome;
+}
+
+void answer_start_failure(const HolderStartFailure& failure, const std::string& id) {
+    nlohmann::json answer = {{"error", failure.error}, {"ok", false}};
+    // "spawn_failed" names no session: none was made.
+    if (failure.error != "spawn_failed") answer["id"] = id;
+    if (failure.detail) answer["detail"] = *failure.detail;
+    print_json_and_exit(answer, exit_code::no_answer);
+}
+
+void spawn_holder_and_wait(const std::vector<std::string>& argv, const std::string& id) {
+    if (auto started = start_holder(argv, id); !started) answer_start_failure(started.error(), id);
 }
 
 }  // namespace quon

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "quon-zera/Result.h"
+
 namespace quon {
 
 // The identifier made from a clock reading (nanoseconds since the epoch) and a process number:
@@ -35,11 +37,25 @@ std::vector<std::string> holder_command_head(const std::string& program, const s
 // unlikely case that none is found.
 std::string fresh_session_id();
 
+// How the start of a holder failed.
+struct HolderStartFailure {
+    std::string error;                  // "spawn_failed" or "holder_did_not_answer"
+    std::optional<std::string> detail;  // the system's error text, or the reason the holder gave
+    std::optional<int> holder_exit;     // the holder's exit code when it ended during its start-up
+};
+
 // Starts `argv` (program first) detached, with its standard input and output on the null device and
 // its standard error on a pipe read only if it fails, and waits up to 3 s for the socket of session
-// `id` and up to 5 s more for its record. Returns when the socket is in place; otherwise ends the
-// process with "holder_did_not_answer" or "spawn_failed" (exit 4), the latter with the holder's own
-// reason when it ended before writing its record.
+// `id` and up to 5 s more for its record. Succeeds when the socket is in place and the record written
+// (or late); fails when the holder cannot be started, makes no socket in time, or ends before its
+// record is written (then with its exit code and reason; a socket it leaves is removed).
+Result<void, HolderStartFailure> start_holder(const std::vector<std::string>& argv, const std::string& id);
+
+// Ends the process with the answer for a failed start of session `id`: the failure's error word, with
+// `id` unless no holder ran and with `detail` when known, exit 4.
+[[noreturn]] void answer_start_failure(const HolderStartFailure& failure, const std::string& id);
+
+// start_holder, ending the process with answer_start_failure when it fails.
 void spawn_holder_and_wait(const std::vector<std::string>& argv, const std::string& id);
 
 }  // namespace quon

@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <optional>
+#include <string_view>
+
 #include <nlohmann/json.hpp>
 
 #include "quon-zera/Utf8.h"
@@ -56,6 +59,26 @@ nlohmann::json carry_settings(const std::string& new_id, const nlohmann::json& r
     return restored;
 }
 
+[[noreturn]] void answer_no_resume(const std::string& lost_id, const nlohmann::json& row,
+                                  const nlohmann::json& reason) {
+    print_json_and_exit({{"error", "vendor_no_resume"},
+                         {"hint", "recover --fresh starts a new conversation in the same place"},
+                         {"id", lost_id},
+                         {"ok", false},
+                         {"reason", reason},
+                         {"source", field_copy(row, "source")}},
+                        exit_code::no_resume);
+}
+
+// The reason a new holder gave for refusing the vendor session it was to resume: it stops with exit
+// code 6 and "vendor_no_resume: <reason>" before writing its record.
+std::optional<std::string> refused_resume(const HolderStartFailure& failure) {
+    constexpr std::string_view kPrefix = "vendor_no_resume: ";
+    if (failure.holder_exit != exit_code::no_resume || !failure.detail || !failure.detail->starts_with(kPrefix))
+        return std::nullopt;
+    return failure.detail->substr(kPrefix.size());
+}
+
 }  // namespace
 
 std::vector<std::string> recovery_command(const std::string& program, const std::string& new_id,
@@ -91,18 +114,15 @@ void verb_recover(const std::vector<std::string>& args) {
         print_json_and_exit({{"cwd", field_copy(row, "cwd")}, {"error", "cwd_missing"}, {"id", lost_id}, {"ok", false}},
                             exit_code::usage);
     bool agent = field_text(row, "lane") == "agent";
-    if (agent && !fresh && field_flag(row, "resumable") != true)
-        print_json_and_exit({{"error", "vendor_no_resume"},
-                             {"hint", "recover --fresh starts a new conversation in the same place"},
-                             {"id", lost_id},
-                             {"ok", false},
-                             {"reason", field_copy(row, "reason")},
-                             {"source", field_copy(row, "source")}},
-                            exit_code::no_resume);
+    if (agent && !fresh && field_flag(row, "resumable") != true) answer_no_resume(lost_id, row, row["reason"]);
     auto program = own_executable();
     if (!program) finish(failure("cannot find my own executable", exit_code::usage));
     auto new_id = fresh_session_id();
-    spawn_holder_and_wait(recovery_command(*program, new_id, lost_id, record, row, fresh), new_id);
+    auto started = start_holder(recovery_command(*program, new_id, lost_id, record, row, fresh), new_id);
+    if (!started) {
+        if (auto reason = refused_resume(started.error())) answer_no_resume(lost_id, row, *reason);
+        answer_start_failure(started.error(), new_id);
+    }
     auto restored = agent ? carry_settings(new_id, record) : nlohmann::json::object();
     auto lost_paths = verb_session_paths(lost_id);
     ::unlink(lost_paths->record.c_str());

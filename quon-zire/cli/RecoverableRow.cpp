@@ -9,6 +9,7 @@
 #include "quon-zire/common/HolderVersion.h"
 #include "quon-zire/cli/RecordFields.h"
 #include "quon-zire/cli/TextColumns.h"
+#include "quon-zire/lanes/ResumeId.h"
 
 namespace quon {
 namespace {
@@ -62,7 +63,9 @@ nlohmann::json recoverable_row(const std::string& id, const nlohmann::json& reco
     for (const char* key : {"command", "created_at", "crew", "effort", "holder", "mode", "model"})
         row[key] = field_copy(record, key);
     if (has_field(record, "recovered_from")) row["recovered_from"] = field_copy(record, "recovered_from");
-    row["agent_session_id"] = session && !session->empty() ? nlohmann::json(*session) : nlohmann::json();
+    // A "quon-" placeholder stands for a conversation whose vendor never named it: nothing to resume.
+    bool names_one = session && !is_placeholder_session_id(*session);
+    row["agent_session_id"] = names_one ? nlohmann::json(*session) : nlohmann::json();
     row["cwd"] = cwd;
     row["dismissed"] = field_flag(record, "dismissed").value_or(false);
     row["id"] = id;

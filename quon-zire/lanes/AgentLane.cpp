@@ -72,14 +72,34 @@ Result<void, std::string> AgentLane::apply_resume_id(const std::string& id) {
 }
 
 Result<void, std::string> AgentLane::start_at_holder_start() {
-    if (per_turn()) return {};
-    return start(std::nullopt);
+    if (!per_turn()) return start(std::nullopt);
+    // The per-turn kinds run their vendor only at the first say; what can be known now is whether the
+    // program resolves, so that a session that could never run a turn is not reported as started.
+    if (auto located = locate(choose_login_shell()); !located) return located;
+    std::string program = vendor_program(kind_, vendor_path_);
+    if (auto runnable = check_vendor_program(program); !runnable) return unexpected(program + ": " + runnable.error());
+    return {};
+}
+
+Result<void, std::string> AgentLane::locate(const std::string& shell) {
+    if (located_) return {};
+    auto found = look_up_vendor_path(shell, kind_);
+    if (!found) return unexpected(found.error());
+    vendor_path_ = *found;
+    located_ = true;
+    return {};
 }
 
 std::optional<std::string> AgentLane::resume_identifier() const {
     const std::string& vendor = dialect_->vendor_session_id();
     if (!is_placeholder_session_id(vendor)) return vendor;
     return resume_id_;
+}
+
+std::optional<std::string> AgentLane::resume_id_in_force() const {
+    if (kind_ != AgentKind::drane) return resume_identifier();
+    if (drane_session_id_ && !is_placeholder_session_id(*drane_session_id_)) return drane_session_id_;
+    return std::nullopt;
 }
 
 std::vector<std::string> AgentLane::build_argv(const std::optional<std::string>& prompt) const {
@@ -98,10 +118,7 @@ std::vector<std::string> AgentLane::build_argv(const std::optional<std::string>&
 Result<void, std::string> AgentLane::start(const std::optional<std::string>& prompt) {
     if (child_) return unexpected(std::string("already running"));
     std::string shell = choose_login_shell();
-    if (!located_) {
-        vendor_path_ = look_up_vendor_path(shell, kind_);
-        located_ = true;
-    }
+    if (auto located = locate(shell); !located) return located;
     auto argv = build_argv(prompt);
     if (kind_ == AgentKind::claude) {
         if (auto path = claude_mcp_config(agent_log_path_)) {
@@ -301,7 +318,7 @@ LaneSummary AgentLane::summary() const {
 
 void AgentLane::add_record_members(nlohmann::json& record) const {
     record["agent_pid"] = static_cast<std::int64_t>(child_ ? child_->pid() : 0);
-    record["agent_session_id"] = dialect_->vendor_session_id();
+    record["agent_session_id"] = resume_id_in_force().value_or("");
     record["agent_state"] = agent_state();
     record["dropped"] = dialect_->dropped();
     record["seq"] = events_.seq();

@@ -61,6 +61,13 @@ public:
 private:
     // The optional resume identifier of a command line or a resumed thread.
     std::optional<std::string> resume_identifier() const;
+    // The identifier the next vendor start would resume: what a recovery must hand on, so that a
+    // session resumed and lost again before its vendor reported an identifier still names its
+    // conversation. Never a "quon-" placeholder, which no vendor knows.
+    std::optional<std::string> resume_id_in_force() const;
+    // The vendor lookup, once: `vendor_path` when only an interactive login shell finds the tool; a
+    // refusal when no login shell finds it (the lookup is then tried again at the next start).
+    Result<void, std::string> locate(const std::string& shell);
     bool per_turn() const { return kind_ == AgentKind::grok || kind_ == AgentKind::drane; }
     bool write_json_line(const nlohmann::json& value);
     std::string send_control_request(const std::string& subtype, nlohmann::json request);

@@ -42,7 +42,8 @@ public:
     virtual std::string kind_word() const = 0;
     virtual std::vector<std::string> vendor_args() const = 0;
     virtual Result<void, std::string> apply_resume_id(const std::string& id) = 0;
-    // Starts the vendor process when the kind keeps one across turns; per-turn kinds start nothing.
+    // Starts the vendor process when the kind keeps one across turns; per-turn kinds start nothing but
+    // check that their vendor program resolves.
     virtual Result<void, std::string> start_at_holder_start() = 0;
 
     // The loop. output_fd is the read end of the vendor's standard output, -1 when no process runs.

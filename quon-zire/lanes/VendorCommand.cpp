@@ -126,14 +126,26 @@ std::optional<std::string> locate_vendor_binary(const std::string& shell, const 
     return std::nullopt;
 }
 
-std::optional<std::string> look_up_vendor_path(const std::string& shell, AgentKind kind) {
+Result<std::optional<std::string>, std::string> look_up_vendor_path(const std::string& shell, AgentKind kind) {
     if (vendor_bin_override(kind)) return std::nullopt;
     std::string word(agent_kind_word(kind));
     if (locate_vendor_binary(shell, word, false)) return std::nullopt;
     auto found = locate_vendor_binary(shell, word, true);
     struct stat st{};
     if (found && ::stat(found->c_str(), &st) == 0 && S_ISREG(st.st_mode)) return found;
-    return std::nullopt;
+    // The login shell would run the bare word with the same PATH and fail with 127: say so now, while
+    // the start can still be refused.
+    return unexpected(word + ": command not found by the login shell " + shell + "; set " + bin_variable(kind) +
+                      " to its path");
+}
+
+Result<void, std::string> check_vendor_program(const std::string& program) {
+    if (program.find('/') == std::string::npos) return {};
+    struct stat st{};
+    if (::stat(program.c_str(), &st) != 0) return unexpected(std::string(std::strerror(errno)));
+    if (!S_ISREG(st.st_mode) || ::access(program.c_str(), X_OK) != 0)
+        return unexpected(std::string(std::strerror(EACCES)));
+    return {};
 }
 
 std::optional<std::string> claude_mcp_config(const std::string& agent_log_path) {

@@ -38,8 +38,13 @@ std::optional<std::string> locate_vendor_binary(const std::string& shell, const 
                                                 bool interactive);
 // The lookup done at a lane's first start: none when the override is set or the plain login shell
 // finds the tool (the bare word then works); else the path an interactive login shell finds, when it
-// names a regular file.
-std::optional<std::string> look_up_vendor_path(const std::string& shell, AgentKind kind);
+// names a regular file; else the refusal "<kind>: command not found by the login shell <shell>; set
+// QUON_<KIND>_BIN to its path".
+Result<std::optional<std::string>, std::string> look_up_vendor_path(const std::string& shell, AgentKind kind);
+
+// A program given by its path must be a regular file this user may execute; the refusal is the
+// system's error text. A bare word is left to the login shell's PATH.
+Result<void, std::string> check_vendor_program(const std::string& program);
 
 // The MCP configuration for claude: QUON_CLAUDE_MCP_CONFIG ("inherit": none), else
 // "quon-empty-mcp.json" beside the agent log.

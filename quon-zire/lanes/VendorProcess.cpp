@@ -2,13 +2,14 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+
+#include "quon-zire/lanes/VendorCommand.h"
 
 namespace quon {
 namespace {
@@ -73,10 +74,8 @@ Result<std::unique_ptr<VendorProcess>, std::string> VendorProcess::spawn(const s
     if (cwd.find('\0') != std::string::npos) return refuse("the working directory holds a NUL byte");
     // The login shell's exec of a program that cannot run would only show later as its exit 126 or
     // 127, after the start had been reported as a success: a program given by its path is checked first.
-    if (!argv.empty() && argv[0].find('/') != std::string::npos) {
-        struct stat st{};
-        if (::stat(argv[0].c_str(), &st) != 0) return refuse(std::strerror(errno));
-        if (!S_ISREG(st.st_mode) || ::access(argv[0].c_str(), X_OK) != 0) return refuse(std::strerror(EACCES));
+    if (!argv.empty()) {
+        if (auto runnable = check_vendor_program(argv[0]); !runnable) return refuse(runnable.error());
     }
 
     // The agent log holds the vendor's diagnostics: private to the user like every session file.

@@ -3,6 +3,7 @@
 // session resumed.
 #include <signal.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -10,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "e2e/FakeHolder.h"
+#include "e2e/HolderHarness.h"
 
 namespace vorn::test {
 namespace {
@@ -61,12 +63,46 @@ protected:
         return false;
     }
     std::vector<json> vendor_starts() { return json_lines(read_text_file(dir_ / "argv.jsonl")); }
+    // The recoverable row of session `id`, or null when it is not offered.
+    json recoverable(const std::string& id) {
+        auto listed = run_verb({"list", "--recoverable", "--json"});
+        EXPECT_EQ(listed.code, 0);
+        for (const auto& row : listed.answer())
+            if (row.value("id", "") == id) return row;
+        return nullptr;
+    }
+    // Kills the holder of session `id` and its vendor process, as a crash would, once its record is
+    // written; the record it left.
+    json lose(const std::string& id) {
+        auto record_path = dir_ / (id + ".json");
+        EXPECT_TRUE(eventually([&] { return read_json_file(record_path).is_object(); }, 10,
+                               [] { ::poll(nullptr, 0, 20); }));
+        auto record = read_json_file(record_path);
+        int holder = record.value("holder_pid", 0), vendor = record.value("pid", 0);
+        if (vendor > 1) ::kill(vendor, SIGKILL);
+        if (holder > 1) ::kill(holder, SIGKILL);
+        EXPECT_TRUE(eventually([&] { return ::kill(holder, 0) != 0 || process_is_zombie(holder); }, 10,
+                               [] { ::poll(nullptr, 0, 20); }));
+        return record;
+    }
+    // The session files in the directory: names ending in ".json" or ".sock".
+    std::vector<std::string> session_files() {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
+            auto extension = entry.path().extension();
+            if (extension == ".json" || extension == ".sock") names.push_back(entry.path().filename());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
 
     TempDir dir_{"i8a"};
     ScopedEnv sessions_{"VORN_SESSIONS_DIR", dir_.path()};
     ScopedEnv shell_{"SHELL", std::string("/bin/sh")};
     ScopedEnv fake_dir_{"FAKE_VENDOR_DIR", dir_.path()};
     ScopedEnv grok_{"QUON_GROK_BIN", fake_vendor("fake_grok")};
+    ScopedEnv claude_{"QUON_CLAUDE_BIN", fake_vendor("fake_claude")};
+    ScopedEnv drane_{"QUON_DRANE_BIN", fake_vendor("fake_drane")};
     std::vector<std::string> started_;
 };
 
@@ -224,6 +260,147 @@ TEST_F(AgentSessionVerbs, KilledHolderIsOfferedAndRecoveredWithItsVendorSessionR
     ASSERT_TRUE(eventually([&] { return vendor_starts().size() == 2; }, 15, [] { ::poll(nullptr, 0, 20); }));
     EXPECT_EQ(vendor_starts()[1]["argv"],
               json::array({"--output-format", "streaming-json", "--resume", "g-1", "-p", "again"}));
+}
+
+// The record names the vendor conversation a new vendor start would resume, never a placeholder: a
+// session resumed and lost again before its vendor said a word is offered, and recovered, again.
+TEST_F(AgentSessionVerbs, ALostSessionIsOfferedOnlyWithTheConversationItWouldResume) {
+    struct Case {
+        std::string kind;
+        std::optional<std::string> resume;  // given to the first holder
+        json reason;                        // of the lost session's row
+    };
+    const Case cases[] = {
+        {"claude", "c-9", nullptr},
+        {"grok", "g-7", nullptr},
+        {"drane", "d-3", nullptr},
+        {"grok", std::nullopt, "no_session_id"},   // lost before its first turn ended
+        {"drane", std::nullopt, "no_session_id"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind + " " + c.resume.value_or("(no resume)"));
+        const std::string id = "e" + std::to_string(++n);
+        Args args = {"--id", id, "--crew", "R", "--agent", c.kind, "--cwd", dir_.path()};
+        if (c.resume) args.insert(args.end(), {"--resume", *c.resume});
+        HolderProcess holder(dir_.path(), id, args);
+        auto record = lose(id);
+        EXPECT_EQ(record["agent_session_id"], c.resume.value_or(""));
+        holder.wait_exit();
+
+        auto row = recoverable(id);
+        ASSERT_TRUE(row.is_object());
+        EXPECT_EQ(row["reason"], c.reason);
+        EXPECT_EQ(row["resumable"], c.reason.is_null());
+        EXPECT_EQ(row["agent_session_id"], c.resume ? json(*c.resume) : json());
+
+        auto files_before = session_files();
+        auto recovered = run_verb({"recover", id});
+        if (!c.resume) {
+            EXPECT_EQ(recovered.code, 6) << recovered.out;
+            EXPECT_EQ(recovered.answer()["reason"], "no_session_id");
+            EXPECT_EQ(session_files(), files_before) << "nothing was started";
+            continue;
+        }
+        ASSERT_EQ(recovered.code, 0) << recovered.out << recovered.err;
+        const std::string new_id = recovered.answer()["id"];
+        started_.push_back(new_id);
+        EXPECT_EQ(recovered.answer()["resumed"], true);
+        EXPECT_EQ(recovered.answer()["record"]["agent_session_id"], *c.resume);
+
+        // Lost again before the vendor named the conversation itself: still the same conversation.
+        lose(new_id);
+        auto again = recoverable(new_id);
+        ASSERT_TRUE(again.is_object());
+        EXPECT_EQ(again["resumable"], true);
+        EXPECT_EQ(again["agent_session_id"], *c.resume);
+    }
+}
+
+// A new holder that refuses the conversation it was to resume stops with its reason and exit code 6:
+// `recover` answers with both and leaves the lost session as it was.
+TEST_F(AgentSessionVerbs, RecoverAnswersWithTheReasonTheNewHolderRefusedTheResume) {
+    struct Case {
+        std::string agent_session_id;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"two words", "not a vendor session id: two words"},
+        {"-rf", "not a vendor session id: -rf"},
+        // A record written while the placeholder still showed is not offered for resuming at all.
+        {"quon-0000018c2f3a4b5c00beef", "no_session_id"},
+    };
+    const std::string lost_id = "0dead";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.agent_session_id);
+        const json lost = {{"lane", "agent"}, {"source", "grok"}, {"agent_session_id", c.agent_session_id},
+                           {"cwd", dir_.path()}, {"holder", "quon-hold 0.1.0+b44d25cb6"}, {"holder_pid", 999999},
+                           {"boot_id", "boottime:1.000000"}, {"crew", "R"}};
+        std::ofstream(dir_ / (lost_id + ".json")) << lost.dump();
+        auto result = run_verb({"recover", lost_id});
+        EXPECT_EQ(result.code, 6) << result.out << result.err;
+        EXPECT_EQ(result.out, json({{"error", "vendor_no_resume"},
+                                    {"hint", "recover --fresh starts a new conversation in the same place"},
+                                    {"id", lost_id},
+                                    {"ok", false},
+                                    {"reason", c.reason},
+                                    {"source", "grok"}})
+                                  .dump() + "\n");
+        EXPECT_EQ(session_files(), std::vector<std::string>{lost_id + ".json"});
+        EXPECT_EQ(read_json_file(dir_ / (lost_id + ".json")), lost);
+    }
+}
+
+// `new` answers ok only for a vendor program that resolves: claude and codex start it, grok and drane
+// (which run it at each turn) look it up. A tool that no login shell finds fails the start.
+TEST_F(AgentSessionVerbs, NewFailsTrulyForAVendorThatCannotRun) {
+    const std::string home = dir_ / "home", tools = dir_ / "tools";
+    std::filesystem::create_directories(home);
+    std::filesystem::create_directories(tools);
+    std::ofstream(tools + "/grok") << "#!/bin/sh\nexec " << fake_vendor("fake_grok") << " \"$@\"\n";
+    std::filesystem::permissions(tools + "/grok", std::filesystem::perms::owner_all);
+    std::ofstream(dir_ / "not-executable") << "#!/bin/sh\n";
+    ScopedEnv home_env("HOME", home);
+    struct Case {
+        std::string kind, variable;
+        std::optional<std::string> bin;  // the variable's value; none: found through the login shell
+        bool on_profile_path;            // the login shell's profile puts `tools` on PATH
+        std::string detail;              // empty: the session starts
+    };
+    const Case cases[] = {
+        {"claude", "QUON_CLAUDE_BIN", std::nullopt, false,
+         "agent lane: claude: command not found by the login shell /bin/sh; set QUON_CLAUDE_BIN to its path"},
+        {"grok", "QUON_GROK_BIN", std::nullopt, false,
+         "agent lane: grok: command not found by the login shell /bin/sh; set QUON_GROK_BIN to its path"},
+        {"drane", "QUON_DRANE_BIN", dir_ / "missing", false,
+         "agent lane: " + dir_ / "missing" + ": No such file or directory"},
+        {"grok", "QUON_GROK_BIN", dir_ / "not-executable", false,
+         "agent lane: " + dir_ / "not-executable" + ": Permission denied"},
+        {"grok", "QUON_GROK_BIN", std::nullopt, true, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind + " " + c.bin.value_or("(login shell)"));
+        ScopedEnv bin(c.variable, c.bin);
+        std::ofstream(home + "/.profile") << (c.on_profile_path ? "PATH=\"" + tools + ":$PATH\"\n" : "");
+        auto result = run_verb({"new", "--agent", c.kind, "--cwd", dir_.path()});
+        auto answer = result.answer();
+        if (!c.detail.empty()) {
+            EXPECT_EQ(result.code, 4) << result.out << result.err;
+            EXPECT_EQ(answer, json({{"detail", c.detail}, {"error", "spawn_failed"}, {"ok", false}}));
+            EXPECT_TRUE(session_files().empty()) << testing::PrintToString(session_files());
+            continue;
+        }
+        ASSERT_EQ(result.code, 0) << result.out << result.err;
+        const std::string id = answer["id"];
+        started_.push_back(id);
+        EXPECT_EQ(answer["record"]["agent_pid"], 0);
+        // The bare word the login shell found runs the turn.
+        ASSERT_EQ(run_verb({"say", id, "hi"}).code, 0);
+        auto events = events_until(id, [](const auto& e) { return has_type(e, "turn_complete"); });
+        EXPECT_TRUE(has_type(events, "turn_complete"));
+        ASSERT_FALSE(vendor_starts().empty());
+        EXPECT_EQ(vendor_starts().back()["argv"], json::array({"--output-format", "streaming-json", "-p", "hi"}));
+    }
 }
 
 }  // namespace

@@ -113,7 +113,9 @@ TEST_F(HolderLoad, FiveHundredSilentViewersKeepTheHolderBoundedAndAFreshViewerIs
     ASSERT_TRUE(session.record_shows([](const auto& r) { return r.value("viewers", 0) == 64; }));
     ASSERT_TRUE(session.log_has("silent-62, viewer) declared"));
     long crowded = status_kib(session.holder.pid(), "VmRSS");
-    if (kResidentSizeIsTheHolders) EXPECT_LT(crowded, 32 * 1024) << "KiB with 63 silent viewers";
+    if (kResidentSizeIsTheHolders) {
+        EXPECT_LT(crowded, 32 * 1024) << "KiB with 63 silent viewers";
+    }
 
     silent.clear();
     ASSERT_TRUE(session.record_shows([](const auto& r) { return r.value("viewers", 0) == 1; }));
@@ -122,9 +124,10 @@ TEST_F(HolderLoad, FiveHundredSilentViewersKeepTheHolderBoundedAndAFreshViewerIs
     EXPECT_TRUE(fresh->read_until_output("READY"));
     EXPECT_TRUE(fresh->read_until([&](const auto&) { return fresh->last_status().is_object(); }));
     // What the crowd took has gone back.
-    if (kResidentSizeIsTheHolders)
+    if (kResidentSizeIsTheHolders) {
         EXPECT_TRUE(poll_until([&] { return status_kib(session.holder.pid(), "VmRSS") < 16 * 1024; }))
             << status_kib(session.holder.pid(), "VmRSS") << " KiB after the crowd left";
+    }
 }
 
 TEST_F(HolderLoad, UnfinishedFramesAreClosedWhenTheyStallOrPassTheirCap) {
@@ -154,7 +157,9 @@ TEST_F(HolderLoad, UnfinishedFramesAreClosedWhenTheyStallOrPassTheirCap) {
             for (auto& client : parked) open += peer_closed(client.fd()) ? 0 : 1;
             return open <= 7;
         }));
-        if (kResidentSizeIsTheHolders) EXPECT_LT(status_kib(session.holder.pid(), "VmRSS"), 48 * 1024);
+        if (kResidentSizeIsTheHolders) {
+            EXPECT_LT(status_kib(session.holder.pid(), "VmRSS"), 48 * 1024);
+        }
     }
     EXPECT_FALSE(session.first.closed());
 }

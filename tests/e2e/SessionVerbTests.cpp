@@ -361,7 +361,8 @@ TEST_F(SessionVerbs, NewReportsAHolderThatNeverMakesItsSocket) {
     EXPECT_EQ(answer["error"], "holder_did_not_answer");
     EXPECT_EQ(answer["ok"], false);
     EXPECT_EQ(answer["id"].get<std::string>().size(), 8u);
-    EXPECT_GE(result.seconds, 2.9);
+    // The holder's end is its answer, with its reason, as soon as it is known.
+    EXPECT_EQ(answer.value("detail", "").rfind("unsafe sessions directory: ", 0), 0u) << result.out;
 }
 
 }  // namespace

@@ -75,6 +75,9 @@ TEST(RecoverableRow, WhetherItCanBeResumed) {
     } cases[] = {
         {{{"lane", "agent"}, {"source", "codex"}, {"agent_session_id", "s1"}, {"cwd", here}}, nullptr},
         {{{"lane", "agent"}, {"source", "codex"}, {"agent_session_id", ""}, {"cwd", here}}, "no_session_id"},
+        // The placeholder of a per-turn lane whose first turn never ended names no vendor conversation.
+        {{{"lane", "agent"}, {"source", "grok"}, {"agent_session_id", "quon-0000018c2f3a4b5c00beef"}, {"cwd", here}},
+         "no_session_id"},
         {{{"lane", "agent"}, {"source", "other"}, {"agent_session_id", "s1"}, {"cwd", here}}, "vendor_no_resume"},
         {{{"lane", "agent"}, {"agent_session_id", "s1"}, {"cwd", here}}, "vendor_no_resume"},
         {{{"lane", "agent"}, {"source", "codex"}, {"agent_session_id", "s1"}, {"cwd", here + "/file"}}, "cwd_missing"},
@@ -86,6 +89,9 @@ TEST(RecoverableRow, WhetherItCanBeResumed) {
         auto row = recoverable_row("a", c.record, "");
         EXPECT_EQ(row["reason"], c.reason) << c.record.dump();
         EXPECT_EQ(row["resumable"], c.reason.is_null()) << c.record.dump();
+        if (c.reason == "no_session_id") {
+            EXPECT_EQ(row["agent_session_id"], nullptr) << c.record.dump();
+        }
     }
 }
 

@@ -97,6 +97,39 @@ TEST(VendorCommand, LookupTakesTheFirstAbsoluteLine) {
     EXPECT_EQ(locate_vendor_binary("/bin/false", "claude", false), std::nullopt);
 }
 
+// What the lookup makes of each login shell: the bare word when the plain login shell finds the tool,
+// the path when only an interactive one does, a refusal naming the variable when none does.
+TEST(VendorCommand, LookupFindsTheToolOrRefusesTheStart) {
+    vorn::test::TempDir dir{"vk"};
+    vorn::test::ScopedEnv bin{"QUON_CLAUDE_BIN", std::nullopt};
+    const std::string tool = dir.path() + "/claude";
+    { std::ofstream(tool) << "#!/bin/sh\n"; }
+    struct Case {
+        const char* name;
+        std::string script;  // the "login shell": $2 is -i in the interactive lookup
+        std::optional<std::string> path;
+        std::string refusal;
+    };
+    const Case cases[] = {
+        {"plain login shell finds it", "echo /usr/local/bin/claude", std::nullopt, ""},
+        {"only an interactive shell finds it", "[ \"$2\" = -i ] && echo " + tool, tool, ""},
+        {"interactive shell names no file", "[ \"$2\" = -i ] && echo " + dir.path() + "/gone", std::nullopt,
+         "claude: command not found by the login shell " + dir.path() + "/sh; set QUON_CLAUDE_BIN to its path"},
+        {"no shell finds it", "exit 1",  std::nullopt,
+         "claude: command not found by the login shell " + dir.path() + "/sh; set QUON_CLAUDE_BIN to its path"},
+    };
+    const std::string shell = dir.path() + "/sh";
+    for (const auto& c : cases) {
+        { std::ofstream(shell) << "#!/bin/sh\n" << c.script << "\n"; }
+        ::chmod(shell.c_str(), 0700);
+        auto found = look_up_vendor_path(shell, AgentKind::claude);
+        if (c.refusal.empty()) EXPECT_EQ(found.value_or(std::optional<std::string>("<refused>")), c.path) << c.name;
+        else EXPECT_EQ(found ? std::string("<found>") : found.error(), c.refusal) << c.name;
+    }
+    vorn::test::ScopedEnv set{"QUON_CLAUDE_BIN", std::string("/opt/claude")};
+    EXPECT_EQ(look_up_vendor_path("/bin/false", AgentKind::claude).value_or("<refused>"), std::nullopt);
+}
+
 TEST(ResumeId, ChecksAndTrims) {
     struct Case {
         std::string text;
