@@ -28,32 +28,10 @@
 #include "Vorn/theme/PerfStill.h"
 #include "Vorn/theme/Theme.h"
 #include "Vorn/shell/Log.h"
-
-namespace {
-
-// The screens as the configuration's display profiles see them, in the system's order.
-std::vector<vorn::DisplayFacts> displayFacts() {
-    using namespace vorn;
-    std::vector<DisplayFacts> out;
-    for (const NSScreen& screen : NSScreen::screens()) {
-        DisplayFacts facts;
-        facts.localizedName = screen.localizedName;
-        auto number = screen.deviceDescription.find("NSScreenNumber");
-        if (number != screen.deviceDescription.end() && number->second.integer()) {
-            auto id = CGDirectDisplayID(*number->second.integer());
-            facts.displayNumber = id;
-            facts.vendor = CGDisplayVendorNumber(id);
-            facts.model = CGDisplayModelNumber(id);
-            facts.serial = CGDisplaySerialNumber(id);
-            facts.uuid = CGDisplayCreateUUIDFromDisplayID(id);
-            facts.builtin = CGDisplayIsBuiltin(id);
-        }
-        out.push_back(std::move(facts));
-    }
-    return out;
-}
-
-}  // namespace
+#include "Vorn/windows/AXActor.h"
+#include "Vorn/windows/PrivateAX.h"
+#include "Vorn/windows/ScreenFacts.h"
+#include "Vorn/windows/WindowManager.h"
 
 int main() {
     using namespace vorn;
@@ -69,18 +47,21 @@ int main() {
     auto desk = SimulatedDesk::start(loop, options);
     for (const auto& note : desk->notes()) Log::warn(note);
     if (!desk->summary().empty()) Log::info(desk->summary());
-    bool privateCall = lookupPrivateAXFunction(kAXUIElementGetWindowSymbol) != nullptr;
+    bool privateCall = PrivateAX::getWindow() != nullptr;
     Log::info("Vorn trial starting (pid " + std::to_string(Processes::currentID()) + ", _AXUIElementGetWindow " +
               (privateCall ? "ok" : "MISSING") + ")");
 
     AppConfig& config = AppConfig::shared();
-    config.displays = [] { return displayFacts(); };
+    config.displays = [] { return ScreenFacts::current(); };
     // Every reload may change the motion level; the governor logs and wakes only on a change.
     config.onChange = [](const VornConfig& changed) { PerfStill::setLevel(changed.motion); };
     MotionPreference::setSource([] { return NSWorkspace::shared().accessibilityDisplayShouldReduceMotion(); });
     config.bootstrap();
     Theme::absorb(config.effective());
     PerfStill::start(config.effective().motion);
+    // The desk: displays with their chrome, the regular applications' windows found and tiled.
+    auto windowManager = WindowManager::make(loop);
+    windowManager->start();
 
     // The console chrome: one console per display. Until the window manager creates them with its
     // displays and feeds them, an interim feed reads the desk's window list.
@@ -106,6 +87,9 @@ int main() {
     control.stopSubscribers();
     control.detach();
     consoles.reset();
+    windowManager.reset();
+    // The actors' queue threads end with them; a hung application is given a moment, not forever.
+    AXActor::waitForEndingQueues(1.0);
     desk->stop();
     Log::info("Vorn stopping");
     return 0;

@@ -7,6 +7,7 @@
 #include "Vorn/theme/SkinDrawing.h"
 #include "Vorn/theme/Theme.h"
 #include "Vorn/tiling/HandlesView.h"
+#include "Vorn/windows/FrameConversion.h"
 
 namespace vorn {
 
@@ -21,8 +22,6 @@ constexpr double kFocusLineWidth = 2;
 constexpr double kCassetteFocusWidth = 1.5;
 constexpr double kCassetteGlow = 0.9;
 constexpr double kFocusGlowRadius = 6;
-
-CGRect cg(const Rect& r) { return CGRect(r.x, r.y, r.w, r.h); }
 
 std::shared_ptr<ShapeLayer> outlineLayer(double lineWidth, double scale, double z) {
     auto l = ShapeLayer::make();
@@ -58,7 +57,7 @@ void HandlesWindow::render(const Arrangement& arrangement, Gaps gaps, bool visib
     barsLayer_->fillColor = toColor(Theme::alertActive ? palette.alert : palette.band).withAlpha(kBarAlpha);
     bars_ = HandleBar::fromArrangement(arrangement, gaps.inner, display_);
     Path path;
-    for (const Bar& b : bars_) path.addRoundedRect(cg(b.rect), gaps.inner);
+    for (const Bar& b : bars_) path.addRoundedRect(FrameConversion::cgRect(b.rect), gaps.inner);
     setPath(*barsLayer_, path, animated);
     barsLayer_->hidden = !visible;
 }
@@ -73,7 +72,7 @@ void HandlesWindow::setDropTarget(std::optional<Rect> rect) {
         return;
     }
     dropLayer_->strokeColor = toColor(Theme::palette().primary);
-    dropLayer_->path = Path::roundedRect(cg(rect->insetBy(1, 1)), kDropCorner);
+    dropLayer_->path = Path::roundedRect(FrameConversion::cgRect(rect->insetBy(1, 1)), kDropCorner);
     dropLayer_->hidden = false;
 }
 
@@ -98,7 +97,7 @@ void HandlesWindow::setFocusRing(std::optional<Rect> rect, double radius) {
     focusLayer_->shadowColor = primary;
     focusLayer_->shadowRadius = kFocusGlowRadius;
     focusLayer_->shadowOffset = CGSize{0, 0};
-    focusLayer_->path = Path::roundedRect(cg(rect->insetBy(1, 1)), radius);
+    focusLayer_->path = Path::roundedRect(FrameConversion::cgRect(rect->insetBy(1, 1)), radius);
     focusLayer_->hidden = false;
 }
 

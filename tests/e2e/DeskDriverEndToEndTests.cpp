@@ -17,6 +17,7 @@
 #include "Platform/graphics/Image.h"
 #include "support/TestSupport.h"
 #include "support/UnixLine.h"
+#include "tests/e2e/RunningVorn.h"
 
 extern char** environ;
 
@@ -25,36 +26,8 @@ namespace {
 
 using nlohmann::json;
 
-// vorn started with a temporary home, stopped with SIGTERM at the end.
-class RunningVorn {
-public:
-    explicit RunningVorn(const std::string& home) : home_(home) {
-        std::string bin = std::string(VORN_BIN_DIR) + "/vorn";
-        char* argv[] = {bin.data(), nullptr};
-        ok_ = posix_spawn(&pid_, bin.c_str(), nullptr, nullptr, argv, environ) == 0;
-    }
-    ~RunningVorn() {
-        if (!ok_) return;
-        ::kill(pid_, SIGTERM);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-    }
-    bool ok() const { return ok_; }
-    pid_t pid() const { return pid_; }
-    std::string log() const { return readWholeFile(home_ + "/Library/Logs/Vorn/vorn.log").value_or(""); }
-    std::string socket() const { return home_ + "/Library/Application Support/Vorn/desk.sock"; }
-
-    // One request over a fresh connection; the answer line parsed.
-    json ask(const json& request) const {
-        return json::parse(test::askUnixLine(socket(), request.dump()), nullptr, false);
-    }
-
-private:
-    std::string home_;
-    pid_t pid_ = -1;
-    bool ok_ = false;
-};
-
+#include "support/UnixLine.h"
+#include "tests/e2e/RunningVorn.h"
 TEST(DeskDriverEndToEnd, OpensAWindowAndGetsAPictureOfTheDisplay) {
     test::TempDir home{"vorn-e2e"};
     test::ScopedEnv env("HOME", home.path());
@@ -202,7 +175,7 @@ TEST(DeskDriverEndToEnd, RoutedBannerIsFiledAndLeavesTheDesk) {
     })) << vorn.log();
     // Another application's banner passes and stays.
     vorn.ask({{"cmd", "banner"}, {"app", "Notes"}, {"title", "Shopping"}, {"body", "milk"}});
-    ASSERT_TRUE(test::eventually([&] { return vorn.log().find("Notes") == std::string::npos &&
+    ASSERT_TRUE(test::eventually([&] { return vorn.log().find("comms: filed Notes") == std::string::npos &&
                                               readWholeFile(prefs).value_or("").find("Notes") != std::string::npos; }))
         << vorn.log();
     EXPECT_EQ(vorn.ask({{"cmd", "banners"}})["banners"].size(), 1u);

@@ -1,0 +1,25 @@
+#pragma once
+// Typed readers of Accessibility attributes: each makes one attribute read and turns the raw value
+// into a plain value, or into nothing when the call fails, the value is missing or of another type.
+// Callable from any thread; none of them logs.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Platform/desk/AXUIElement.h"
+
+namespace vorn::AX {
+
+std::optional<std::string> string(const AXUIElementRef& element, const std::string& attribute);
+std::optional<bool> boolean(const AXUIElementRef& element, const std::string& attribute);
+std::optional<AXUIElementRef> element(const AXUIElementRef& element, const std::string& attribute);
+// The members of an array that are elements, in order; empty for anything that is not an array.
+std::vector<AXUIElementRef> elements(const AXUIElementRef& element, const std::string& attribute);
+// Only from a value of the point (size) type: a size is not a point.
+std::optional<CGPoint> point(const AXUIElementRef& element, const std::string& attribute);
+std::optional<CGSize> size(const AXUIElementRef& element, const std::string& attribute);
+
+// The elements of a value as `elements` reads them: the members of an array that are elements.
+std::vector<AXUIElementRef> elementsIn(const CFValue& value);
+
+}  // namespace vorn::AX

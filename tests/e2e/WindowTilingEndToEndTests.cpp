@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "Platform/files/Paths.h"
+#include "Platform/graphics/Image.h"
+#include "VornCore/layout/DwindleTree.h"
+#include "VornCore/theme/Palette.h"
+#include "support/TestSupport.h"
+#include "tests/e2e/RunningVorn.h"
+
+namespace vorn {
+namespace {
+
+using nlohmann::json;
+
+Rect rectOf(const json& a) { return Rect{a[0].get<double>(), a[1].get<double>(), a[2].get<double>(), a[3].get<double>()}; }
+bool near(double a, double b) { return std::abs(a - b) < 1; }
+
+// The default desk's applications that hold their windows to a minimum size or a cell grid.
+bool refusesSizes(const std::string& app) { return app == "Terminal" || app == "Notes" || app == "Safari"; }
+
+struct TiledDesk {
+    std::vector<json> windows;  // the regular applications' windows
+    std::vector<Rect> slots;    // the layout engine's frames for that many windows
+};
+
+// The windows of the regular, shown applications, and their slots: a dwindle tree over the tiling
+// area (the first display's visible frame less the console's side rail 150, bar 36 and bottom 12)
+// with the default gaps 9 and 18.
+TiledDesk readDesk(const json& state) {
+    TiledDesk desk;
+    std::set<int64_t> regular;
+    for (const auto& app : state["applications"])
+        if (app["policy"] == "regular" && app["hidden"] == false) regular.insert(app["pid"].get<int64_t>());
+    for (const auto& w : state["windows"])
+        if (w["own"] == false && w["layer"] == 0 && w["onScreen"] == true && regular.count(w["pid"].get<int64_t>()))
+            desk.windows.push_back(w);
+    Rect visible = rectOf(state["displays"][0]["visible"]);
+    Rect area{visible.x + 150, visible.y + 36, visible.w - 150, visible.h - 36 - 12};
+    DwindleTree tree;
+    for (size_t i = 0; i < desk.windows.size(); ++i) tree.insert(WindowID(i + 1));
+    for (const auto& [id, frame] : tree.arrange(area, Gaps{9, 18}).frames) desk.slots.push_back(frame);
+    return desk;
+}
+
+// Every window sits in a slot of its own: the whole frame, or the origin alone for an application
+// that refuses the size.
+bool tiled(const TiledDesk& desk, std::string* why) {
+    std::vector<bool> taken(desk.slots.size(), false);
+    for (const auto& w : desk.windows) {
+        Rect f = rectOf(w["frame"]);
+        bool placed = false;
+        for (size_t i = 0; i < desk.slots.size() && !placed; ++i) {
+            const Rect& s = desk.slots[i];
+            if (taken[i] || !near(f.x, s.x) || !near(f.y, s.y)) continue;
+            if (!(near(f.w, s.w) && near(f.h, s.h)) && !refusesSizes(w["app"].get<std::string>())) continue;
+            taken[i] = placed = true;
+        }
+        if (!placed) {
+            *why = w.dump();
+            return false;
+        }
+    }
+    return true;
+}
+
+TEST(WindowTilingEndToEnd, TheDefaultDeskIsTiledWithRailsInTheGaps) {
+    test::TempDir home{"vorn-e2e"};
+    test::ScopedEnv env("HOME", home.path());
+    test::ScopedEnv noDesk("VORN_DESK", std::nullopt);
+    RunningVorn vorn(home.path());
+    ASSERT_TRUE(vorn.ok());
+    ASSERT_TRUE(test::eventually([&] { return Paths::exists(vorn.socket()); })) << vorn.log();
+
+    TiledDesk desk;
+    std::string why;
+    bool done = test::eventually([&] {
+        json state = vorn.ask({{"cmd", "state"}});
+        if (!state.is_object() || state["ok"] != true) return false;
+        desk = readDesk(state);
+        return !desk.windows.empty() && tiled(desk, &why);
+    });
+    ASSERT_TRUE(done) << why << "\n" << vorn.log();
+    EXPECT_EQ(desk.windows.size(), 5u) << "Finder, Terminal, Notes and Safari's two";
+
+    json shot = vorn.ask({{"cmd", "screenshot"}, {"dir", home / "shots"}});
+    ASSERT_TRUE(shot["ok"] == true) << shot;
+    auto image = Image::load(shot["files"][0].get<std::string>());
+    ASSERT_TRUE(image) << image.error();
+    if (const char* keep = std::getenv("VORN_KEEP_PNG"))
+        (void)image->bitmap().writePNG(std::string(keep) + "/tiled-desk.png");
+    // The first split runs down the middle of the tiling area: its gap, below the top outer gap,
+    // carries the rail between the first window and the rest; the left outer gap shows the band.
+    const Rect& first = desk.slots.front();
+    Color left = image->bitmap().pixel(int(2 * (first.x - 9)), int(2 * first.midY()));
+    SRGBColour band = Palette::find("Coral")->band;
+    EXPECT_NEAR(left.red, band.r, 0.02);
+    EXPECT_NEAR(left.green, band.g, 0.02);
+    EXPECT_NEAR(left.blue, band.b, 0.02);
+    // Between the first window and the rest the rails paint over the desktop picture, which still
+    // shows left of the tiling area where the console's side rail will go.
+    Color between = image->bitmap().pixel(int(2 * (first.maxX() + 9)), int(2 * first.midY()));
+    Color desktop = image->bitmap().pixel(int(2 * 50), int(2 * first.midY()));
+    EXPECT_GT(std::abs(between.red - desktop.red) + std::abs(between.green - desktop.green) +
+                  std::abs(between.blue - desktop.blue),
+              0.1);
+    EXPECT_NE(vorn.log().find("+ Finder #"), std::string::npos) << vorn.log();
+}
+
+}  // namespace
+}  // namespace vorn
