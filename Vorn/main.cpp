@@ -19,6 +19,8 @@
 #include "Vorn/agenttile/PasteFolder.h"
 #include "Vorn/comms/CommsWatcher.h"
 #include "Vorn/config/AppConfig.h"
+#include "Vorn/console/ConsoleFeed.h"
+#include "Vorn/console/DeskConsoleSource.h"
 #include "Vorn/control/InterimDeskControl.h"
 #include "Vorn/control/SocketServer.h"
 #include "Vorn/desk/LayoutExporter.h"
@@ -60,6 +62,12 @@ int main() {
     // The desk: displays with their chrome, the regular applications' windows found and tiled.
     auto windowManager = WindowManager::make(loop);
     windowManager->start();
+
+    // The console chrome: one console per display. Until the window manager creates them with its
+    // displays and feeds them, an interim feed reads the desk's window list.
+    ConsoleWindow::widgetsOff = config.effective().widgetsOff;
+    DeskConsoleSource consoleSource;
+    auto consoles = std::make_unique<ConsoleFeed>(consoleSource);
     if (auto served = desk->serveDriver(); !served) Log::warn(served.error());
     PasteFolder::startPruning(loop);
 
@@ -78,6 +86,7 @@ int main() {
     loop.run();
     control.stopSubscribers();
     control.detach();
+    consoles.reset();
     windowManager.reset();
     // The actors' queue threads end with them; a hung application is given a moment, not forever.
     AXActor::waitForEndingQueues(1.0);

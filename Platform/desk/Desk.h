@@ -76,6 +76,9 @@ public:
     // The Reduce Motion accessibility setting; readers ask it whenever they would animate.
     void setReduceMotion(bool on) { reduceMotion_ = on; }
     bool reduceMotion() const { return reduceMotion_; }
+    // The system's thermal state, 0 nominal … 3 critical (see ThermalState.h).
+    void setThermalState(int state) { thermalState_ = state; }
+    int thermalState() const { return thermalState_; }
     // The private window-server framework with the windows' corner radii (SkyLight): absent when
     // switched off; one step of its window query may be made to refuse.
     enum class SkyLightRefusal { none, query, iterator };
@@ -231,6 +234,7 @@ private:
     std::atomic<double> tapTimeout_{1.0};
     std::atomic<bool> windowListAvailable_{true};
     std::atomic<bool> reduceMotion_{false};
+    std::atomic<int> thermalState_{0};
     std::atomic<bool> skyLight_{true};
     std::atomic<SkyLightRefusal> skyLightRefusal_{SkyLightRefusal::none};
     std::atomic<double> defaultTimeout_{kAXDefaultMessagingTimeout};

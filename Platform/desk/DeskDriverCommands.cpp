@@ -8,6 +8,7 @@
 #include "Platform/desk/DeskFile.h"
 #include "Platform/desk/DeskRenderer.h"
 #include "Platform/desk/KeyNames.h"
+#include "Platform/desk/ThermalState.h"
 #include "Platform/files/Paths.h"
 
 namespace vorn {
@@ -75,6 +76,11 @@ public:
         else if (cmd == "reduce-motion") {
             if (req.contains("on") && !req["on"].is_boolean()) return unexpected(std::string("on must be true or false"));
             desk_.setReduceMotion(!req.contains("on") || req["on"].get<bool>());
+        }
+        else if (cmd == "thermal") {
+            auto state = thermalStateNamed(req.value("state", std::string()));
+            if (!state) return unexpected(std::string("state must be nominal, fair, serious or critical"));
+            desk_.setThermalState(static_cast<int>(*state));
         }
         else if (cmd == "space") desk_.switchSpace();
         else if (cmd == "secure-input") desk_.disableTapsForUserInput();

@@ -8,6 +8,7 @@
 
 #include "Platform/desk/CarbonHotKeys.h"
 #include "Platform/desk/Desk.h"
+#include "Platform/desk/ThermalState.h"
 #include "Platform/files/AtomicFile.h"
 #include "Platform/graphics/Color.h"
 
@@ -277,15 +278,17 @@ Result<DeskSummary, std::string> load(Desk& desk, const std::string& text) {
     std::vector<double> mouse;
     std::vector<DeskDisplay> displays;
     std::vector<AppPlan> apps;
-    std::string frontmost;
+    std::string frontmost, thermal = "nominal";
     std::vector<std::array<int64_t, 3>> taken, failing;
 
     bool ok = r.boolean(doc, "trusted", trusted, "") && r.boolean(doc, "grantOnPrompt", grantOnPrompt, "") &&
               r.boolean(doc, "privateWindowCall", privateCall, "") &&
               r.boolean(doc, "systemWindows", systemWindows, "") && r.boolean(doc, "reduceMotion", reduceMotion, "") &&
               r.number(doc, "menuBarHeight", menuBar, "") &&
-              r.text(doc, "frontmost", frontmost, "") && r.list(doc, "displays", "") && r.list(doc, "applications", "") &&
+              r.text(doc, "frontmost", frontmost, "") && r.text(doc, "thermalState", thermal, "") &&
+              r.list(doc, "displays", "") && r.list(doc, "applications", "") &&
               r.list(doc, "hotKeysTaken", "") && r.list(doc, "hotKeyFailures", "");
+    if (ok && !thermalStateNamed(thermal)) ok = r.fail("thermalState", "must be nominal, fair, serious or critical");
     if (ok && doc.contains("mouse")) ok = r.numbers(doc, "mouse", 2, mouse, "");
     if (ok && doc.contains("dock")) {
         const json& d = doc["dock"];
@@ -338,6 +341,7 @@ Result<DeskSummary, std::string> load(Desk& desk, const std::string& text) {
     desk.setGrantOnPrompt(grantOnPrompt);
     desk.setPrivateWindowCall(privateCall);
     desk.setReduceMotion(reduceMotion);
+    desk.setThermalState(static_cast<int>(*thermalStateNamed(thermal)));
     desk.setMenuBarHeight(menuBar);
     desk.setDockPreferences(dock);
     desk.setDisplays(displays);

@@ -7,11 +7,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstring>
+#include <set>
 #include <nlohmann/json.hpp>
 
 #include "Platform/files/AtomicFile.h"
 #include "Platform/files/Paths.h"
+#include "Platform/graphics/Image.h"
 #include "support/TestSupport.h"
 #include "support/UnixLine.h"
 #include "tests/e2e/RunningVorn.h"
@@ -91,6 +94,64 @@ TEST(DeskDriverEndToEnd, FifosInPlaceOfTheSettingsFilesNeverStopTheProgram) {
     struct stat st{};
     ASSERT_EQ(::lstat(prefs.c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the preferences FIFO is never replaced";
+}
+
+
+// The console chrome on the default desk: the bar squeezed to the 1512-point display, a rail row per
+// window in rail.json, the chrome in the driver's screenshot, and a click on a row focusing its window.
+TEST(ConsoleWindowEndToEnd, DrawsTheChromeExportsTheRailAndFocusesAClickedRow) {
+    test::TempDir home{"vorn-e2e"};
+    test::ScopedEnv env("HOME", home.path());
+    test::ScopedEnv noDesk("VORN_DESK", std::nullopt);
+    RunningVorn vorn(home.path());
+    ASSERT_TRUE(vorn.ok());
+    ASSERT_TRUE(test::eventually([&] { return Paths::exists(vorn.socket()); })) << vorn.log();
+    const std::string railFile = home / "Library/Application Support/Vorn/rail.json";
+    json rail;
+    ASSERT_TRUE(test::eventually([&] {
+        rail = json::parse(readWholeFile(railFile).value_or(""), nullptr, false);
+        return rail.is_object() && rail["rows"].size() == 5;
+    })) << rail;
+    EXPECT_NE(vorn.log().find("bar: 1512 pt available \u2014 squeeze 86%"), std::string::npos) << vorn.log();
+    json state = vorn.ask({{"cmd", "state"}});
+    std::set<int64_t> windows;
+    for (const auto& w : state["windows"])
+        if (w["layer"] == 0 && !w["own"].get<bool>()) windows.insert(w["window"].get<int64_t>());
+    for (const auto& row : rail["rows"]) EXPECT_TRUE(windows.contains(row["id"].get<int64_t>())) << row;
+
+    json shot = vorn.ask({{"cmd", "screenshot"}, {"dir", home / "shots"}});
+    ASSERT_TRUE(shot["ok"] == true) << shot;
+    auto image = Image::load(shot["files"][0].get<std::string>());
+    ASSERT_TRUE(image);
+    const Bitmap& px = image->bitmap();
+    auto at = [&](double x, double y) { return px.pixel(int(x * 2), int(y * 2)); };
+    auto same = [](const Color& a, const Color& b) {
+        return std::abs(a.red - b.red) < 0.04 && std::abs(a.green - b.green) < 0.04 && std::abs(a.blue - b.blue) < 0.04;
+    };
+    const json& first = rail["rows"][0];
+    double rowY = first["y"].get<double>() + 23, railEdge = first["w"].get<double>() + 2;
+    Color ground = at(70, 760);  // the rail below the nav pads
+    EXPECT_TRUE(same(at(railEdge, rowY), ground)) << "the palette ground in the rail's margin beside the rows";
+    double cogY = rail["cog"]["y"].get<double>();
+    Color appPill = at(300, cogY + 13);
+    // The footer band: scan up from the bottom of the display for the application pill's accent.
+    bool footer = false;
+    for (double y = 981; y > 800 && !footer; y -= 1) footer = same(at(400, y), appPill);
+    EXPECT_TRUE(footer) << "accent 0 on the footer band and in the application-name pill";
+    Color arm = at(240, cogY + 5);
+    EXPECT_FALSE(same(arm, ground)) << "the head elbow's arm is painted in the band colour";
+    EXPECT_TRUE(same(arm, at(200, cogY + 5)));
+
+    const json& row = rail["rows"][1];
+    json clicked = vorn.ask({{"cmd", "click"}, {"at", {row["x"].get<double>() + 60, row["y"].get<double>() + 23}}});
+    ASSERT_TRUE(clicked["ok"] == true) << clicked;
+    EXPECT_TRUE(test::eventually([&] {
+        json now = json::parse(readWholeFile(railFile).value_or(""), nullptr, false);
+        if (!now.is_object()) return false;
+        for (const auto& r : now["rows"])
+            if (r["id"] == row["id"]) return r["focused"] == true;
+        return false;
+    })) << readWholeFile(railFile).value_or("");
 }
 
 TEST(DeskDriverEndToEnd, RoutedBannerIsFiledAndLeavesTheDesk) {

@@ -1,0 +1,124 @@
+// The read-outs: weather, AI usage and the metrics sample painted on the bar widgets and on the
+// ambient instruments that exist. Widgets switched off are painted too (they wait off screen).
+#include <cmath>
+
+#include "Platform/graphics/Transaction.h"
+#include "Vorn/console/ConsoleWindow.h"
+#include "Vorn/theme/DASHSkin.h"
+#include "Vorn/theme/PerfStill.h"
+#include "Vorn/theme/SkinDrawing.h"
+#include "Vorn/theme/Theme.h"
+#include "VornCore/metrics/MemoryPressure.h"
+#include "VornCore/text/UnicodeText.h"
+
+namespace vorn {
+
+namespace {
+const Color kAmber = Color::rgb(1.0, 0.8, 0.0);
+
+AttributedString readout(const std::string& text, double size, const Color& colour) {
+    return AttributedString(UnicodeText::upper(text), TextAttributes{Theme::display(size), colour, 0.12 * size});
+}
+AttributedString cassette(const std::string& text, const Color& colour) {
+    return AttributedString(UnicodeText::upper(text),
+                            TextAttributes{Font::monospacedSystem(12, Font::Weight::medium), colour, 0.6});
+}
+Color inkOn(const Color& fill) { return toColor(Theme::ink(toSRGB(fill))); }
+Color accent(int n) { return toColor(Theme::accent(n)); }
+Color paletteText() { return toColor(Theme::palette().text); }
+Color paletteAlert() { return toColor(Theme::palette().alert); }
+
+Color levelColour(ReadoutText::Level level, const Color& normal) {
+    switch (level) {
+        case ReadoutText::Level::alert: return paletteAlert();
+        case ReadoutText::Level::amber: return kAmber;
+        default: return normal;
+    }
+}
+
+void show(const std::shared_ptr<TextLayer>& layer, AttributedString text) {
+    if (layer) layer->attributedString = std::move(text);
+}
+}  // namespace
+
+namespace {
+// A bar pill's text as built (not upper-cased) on the pill's accent, or in the cassette style.
+void showPillText(const std::shared_ptr<TextLayer>& layer, const std::string& text, int pillAccent) {
+    Transaction::Scope quiet(true);
+    if (Theme::cassette) show(layer, cassette(text, paletteText()));
+    else show(layer, AttributedString(text, TextAttributes{Theme::display(15), inkOn(accent(pillAccent)), 1.2}));
+}
+}  // namespace
+
+void ConsoleWindow::updateWeather(const std::optional<Weather::Snapshot>& weather) {
+    s.lastWeather = weather;
+    showPillText(s.wxText, ReadoutText::weather(weather), 2);
+}
+
+void ConsoleWindow::updateAI(const std::optional<std::string>& headline) {
+    s.lastAI = headline;
+    showPillText(s.aiText, ReadoutText::ai(headline), 1);
+}
+
+void ConsoleWindow::updateMetrics(const Metrics::Sample& sample) {
+    s.lastSample = sample;
+    auto r = MemoryPressure::Reading::of(sample);
+    std::string word = MemoryPressure::word(r);
+    Color mem = word == "CRIT" ? paletteAlert() : (word == "OK" ? accent(2) : kAmber);
+
+    // The instruments, animated only at the high motion level while the chrome moves.
+    bool animate = PerfStill::level() == MotionLevel::high && !PerfStill::still();
+    Transaction::begin();
+    Transaction::setDisableActions(!animate);
+    if (animate) {
+        Transaction::setAnimationDuration(0.6);
+        Transaction::setAnimationTimingFunction(TimingFunction::named(TimingFunction::Name::easeInEaseOut));
+    }
+    for (size_t i = 0; i < s.coreBars.size() && i < sample.cores.size(); ++i) {
+        double k = ReadoutText::coreBarScale(sample.cores[i]);
+        auto& bar = s.coreBars[i];
+        if (ReadoutText::coreBarChanges(bar->transform.d, k)) bar->transform = AffineTransform::scale(1, k);
+    }
+    if (s.memFill && s.memTrack) {
+        CGRect f = s.memFill->frame();
+        s.memFill->setFrame(CGRect(f.minX(), f.minY(), s.memTrack->bounds.width() * MemoryPressure::graphFill(r), f.height()));
+        s.memFill->backgroundColor = mem;
+    }
+    int lit = ReadoutText::wifiSegments(sample.rssi);
+    for (size_t i = 0; i < s.wifiSegs.size(); ++i)
+        s.wifiSegs[i]->backgroundColor = sample.rssi && static_cast<int>(i) < lit ? accent(0) : paletteText().withAlpha(0.1);
+    Transaction::commit();
+
+    Transaction::Scope quiet(true);
+    Color caption = paletteText().withAlpha(0.45);
+    show(s.cpuLabel, readout(ReadoutText::cpuCaption(sample.cpu, sample.cores.size()), 10, caption));
+    show(s.memLabel, readout(ReadoutText::memCaption(sample), 10, caption));
+    show(s.wifiLabel, readout(ReadoutText::wifiCaption(sample.rssi, sample.txRate), 10, caption));
+    show(s.barCPU, readout(ReadoutText::cpuBar(sample.cpu), 15, inkOn(accent(3))));
+    show(s.barMEM, readout(MemoryPressure::barLabel(r), 15, inkOn(mem)));
+    if (s.barMEMPill) s.barMEMPill->backgroundColor = mem;
+    show(s.barWF, readout(ReadoutText::wifiBar(sample.rssi), 15, inkOn(accent(0))));
+    bool hasTemp = sample.tempC && std::isfinite(*sample.tempC);
+    if (hasTemp) {
+        Color c = levelColour(ReadoutText::temperatureLevel(*sample.tempC), accent(3));
+        show(s.barTEMP, readout(ReadoutText::temperature(*sample.tempC), 15, inkOn(c)));
+        if (s.barTEMPPill) s.barTEMPPill->backgroundColor = c;
+    } else {
+        auto state = thermalState ? thermalState() : ReadoutText::Thermal::nominal;
+        show(s.barTEMP, readout(ReadoutText::thermalWord(state), 13, inkOn(accent(3))));
+    }
+    show(s.barSSD, readout(ReadoutText::ssd(sample.ssdFree, sample.ssdTotal), 15, inkOn(accent(1))));
+
+    if (Theme::cassette) {
+        show(s.barCPU, cassette(ReadoutText::cpuBar(sample.cpu), paletteText()));
+        show(s.barWF, cassette(ReadoutText::wifiBar(sample.rssi), paletteText()));
+        show(s.barMEM, cassette(MemoryPressure::barLabel(r), word == "OK" ? paletteText() : mem));
+        if (hasTemp)
+            show(s.barTEMP, cassette(ReadoutText::temperature(*sample.tempC),
+                                     levelColour(ReadoutText::temperatureLevel(*sample.tempC), paletteText())));
+        show(s.barSSD, cassette(ReadoutText::ssd(sample.ssdFree, sample.ssdTotal),
+                                levelColour(ReadoutText::ssdLevel(sample.ssdFree, sample.ssdTotal), paletteText())));
+    }
+}
+
+}  // namespace vorn

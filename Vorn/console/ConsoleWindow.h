@@ -1,0 +1,253 @@
+#pragma once
+// The console window of one display: a click-through overlay as large as the screen that draws the
+// console chrome round the tiling area: the side rail (product label, workspace strip, window list,
+// nav pads), the top bar (application and layout pills, read-outs, clock, cog), the footer with its
+// viewscreen. It is passive: the window manager feeds it inputs, which it remembers so that a
+// rebuild can repaint them, and hands it pointer events, which it turns into one of its callbacks.
+// Layers are placed in the global top-down space (origin top left of the primary display).
+//
+// One source file per region acts on the one state struct: ConsoleFrame (creation, build, rebuild,
+// pills, flash, clock), ConsolePrimitives (layer-making operations), ConsoleBar (bar layout),
+// ConsoleReadouts, ConsoleInput, ConsoleRail (window list and strip), ConsoleNav (nav pads and
+// viewscreen), ConsoleExport (rail.json).
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Platform/desk/NSScreen.h"
+#include "Platform/graphics/Color.h"
+#include "Platform/graphics/Image.h"
+#include "Platform/graphics/Path.h"
+#include "Platform/graphics/TextLayer.h"
+#include "Vorn/theme/OverlayWindow.h"
+#include "VornCore/console/ConsoleHits.h"
+#include "VornCore/console/ReadoutText.h"
+#include "VornCore/layout/Geometry.h"
+#include "VornCore/metrics/Metrics.h"
+#include "VornCore/weather/Weather.h"
+
+namespace vorn {
+
+class ConsoleWindow;
+class GradientLayer;
+class ShapeLayer;
+
+// The console's canvas: a flipped view holding its console weakly.
+class ConsoleView : public FlippedView {
+public:
+    using FlippedView::FlippedView;
+    ConsoleWindow* owner() const;
+    void setOwner(std::weak_ptr<ConsoleWindow*> owner) { owner_ = std::move(owner); }
+
+private:
+    std::weak_ptr<ConsoleWindow*> owner_;
+};
+
+class ConsoleWindow : public OverlayWindow {
+public:
+    // The display's visible frame in the global top-down space.
+    struct Geometry {
+        double left = 0, top = 0, right = 0, bottom = 0;
+    };
+
+    struct WindowItem {
+        uint32_t id = 0;
+        std::string name;
+        std::optional<std::string> bundleID;
+        Color accent;
+        bool focused = false;
+        bool floating = false;
+        bool exempt = false;
+        bool away = false;
+        bool pinned = false;
+    };
+
+    enum class TextAlign { left, right, center };
+
+    using Callback = std::function<void()>;
+
+    // Everything the console keeps, by the names the regions use.
+    struct State {
+        // Callbacks; an unset one makes its region inert.
+        std::function<void(uint32_t)> onFocus;
+        std::function<void(const WindowItem&)> onToggle, onTrade, onPin;
+        std::function<void(const WindowItem&, CGPoint)> onRowMenu;
+        std::function<void(int)> onWorkspace, onNav;
+        std::function<void(const std::string&)> onDash;  // a hotkey action's raw name
+        Callback onApp, onComms, onMic, onLayout, onCog, onStardate, onWeather, onTemp, onAI, onWiFi, onSSD, onCPU,
+            onMEM;
+
+        // Window list, strip and drag.
+        std::vector<std::pair<CGRect, WindowItem>> pinHits;
+        std::optional<uint32_t> dragTargetRow;
+        std::optional<int> dragTargetCell;
+        std::optional<std::string> dropHint;
+        std::optional<uint32_t> tradeArmed;
+        std::vector<std::shared_ptr<Layer>> stripLayers;
+        CGRect stripRect;
+        int lastCurrent = 0;
+        std::set<int> lastOccupied;
+        std::vector<std::pair<CGRect, WindowItem>> rowHits;
+        uint64_t railWrite = 0;  // the pending rail export's timer, 0 when none
+        CGRect listRect;
+        std::vector<std::shared_ptr<Layer>> listLayers;
+        std::map<std::string, std::optional<Image>> iconCache;
+        std::vector<WindowItem> lastItems;
+
+        // Hover and nav pads.
+        std::shared_ptr<Layer> hoverLayer;
+        std::string hoverKey;
+        std::vector<std::shared_ptr<Layer>> navLayers;
+        std::vector<ConsoleHits::Nav> navRects;
+
+        // Geometry and bar.
+        Geometry g;
+        std::shared_ptr<TextLayer> appText, layoutText, clockText;
+        std::shared_ptr<TextLayer> barCPU, barMEM, barWF, barSSD;
+        std::shared_ptr<Layer> barMEMPill;
+        std::shared_ptr<TextLayer> barTEMP;
+        std::shared_ptr<Layer> barTEMPPill;
+        std::shared_ptr<TextLayer> stardateText, wxText, aiText;
+        CGRect stardateRect, weatherRect, tempRect, aiRect, commsRect, appRect;
+        CGRect wfRect, ssdRect, cpuRect, memRect, cogRect, layRect;
+        uint64_t timer = 0;  // the clock's, 0 when none
+
+        // Remembered inputs, replayed by a rebuild.
+        std::optional<Weather::Snapshot> lastWeather;
+        std::optional<std::string> lastAI;
+        std::optional<Metrics::Sample> lastSample;
+        std::optional<std::string> lastApp;
+        std::string lastLayout;
+        GapScale lastGaps = GapScale::full;
+        int lastComms = 0;
+        std::vector<std::string> lastBlocked;
+
+        // Ambient panel (its instruments come with the ambient panel; the read-outs paint what exists).
+        std::shared_ptr<Layer> ambient;
+        CGRect ambientRect;
+        std::vector<std::shared_ptr<Layer>> coreBars;
+        std::shared_ptr<TextLayer> cpuLabel, memLabel, wifiLabel;
+        std::shared_ptr<Layer> memFill, memTrack;
+        std::vector<std::shared_ptr<Layer>> wifiSegs;
+        std::vector<std::pair<CGRect, Callback>> dashHits;
+
+        // Comms pad and microphone.
+        std::shared_ptr<Layer> commsDot;
+        CGRect micRect;
+
+        // Seam notch and spectrum.
+        bool seamIsElbowPair = false;
+        std::vector<std::shared_ptr<Layer>> seamBars;
+        double seamBarBase = 0;
+        double seamBarMax = 0;
+        bool spectrumFlat = false;
+        std::optional<std::pair<double, double>> seamGapRange;
+        std::optional<std::pair<Color, Color>> seamColours;
+
+        // Data panel.
+        std::shared_ptr<Layer> dataPanel;
+        CGRect dataPanelRect;
+    };
+
+    // Switched-off bar widgets (`[widgets] off`), the seam spectrum switch and the comms switch.
+    static std::set<std::string> widgetsOff;
+    static bool spectrumOn;
+    static bool commsOn;
+    // The cassette look's icons, by bundle identifier and lit colour, for the whole run.
+    static std::map<std::string, std::optional<Image>>& phosphorCache();
+
+    // `origin` is the screen's top-left corner and `geometry` its visible frame, both in the global
+    // top-down space. Builds once; the window is not yet on screen.
+    ConsoleWindow(const NSScreen& screen, CGPoint origin, Geometry geometry);
+    ~ConsoleWindow() override;
+
+    bool canBecomeKey() const override { return false; }
+    bool canBecomeMain() const override { return false; }
+
+    State s;
+
+    // --- Frame (ConsoleFrame.cpp)
+    void set(std::optional<std::string> app, const std::string& layout, GapScale gaps);
+    void flash(const std::string& text, double seconds);
+    void retheme();
+    void tickClock();
+    // Stops the clock and any pending export, orders the window out and closes it.
+    void retire();
+
+    // --- Window list and strip (ConsoleRail.cpp)
+    void setWindows(const std::vector<WindowItem>& items);
+    void setWorkspaces(int current, const std::set<int>& occupied);
+    void setDropHint(const std::optional<std::string>& hint);
+    void setDragTarget(std::optional<uint32_t> row, std::optional<int> cell);
+    std::vector<std::pair<CGRect, uint32_t>> dragRows() const;
+    std::optional<int> stripCell(CGPoint p) const;
+
+    // --- Pointer input (ConsoleInput.cpp)
+    void click(CGPoint p, bool shift);
+    void rightClick(CGPoint p);
+    void hover(CGPoint p);
+    std::vector<CGRect> clickRects() const;
+
+    // --- Read-outs (ConsoleReadouts.cpp)
+    void updateWeather(const std::optional<Weather::Snapshot>& weather);
+    void updateAI(const std::optional<std::string>& headline);
+    void updateMetrics(const Metrics::Sample& sample);
+    // The system's thermal state, shown on the TEMP pill while no temperature is known.
+    std::function<ReadoutText::Thermal()> thermalState;
+
+    // --- Rail export (ConsoleExport.cpp)
+    void writeRailJSON();
+    // Where the export goes; the support folder's rail.json unless a test points elsewhere.
+    std::string railPath;
+
+    // --- Regions that come with console chrome II; empty today, counted so tests can see the calls.
+    void layoutAmbient(const CGRect& rect);
+    void layoutDataPanel(const CGRect& rect);
+    void updateSeamNotch();
+    void startSpectrum();
+    void stopSpectrum();
+    void buildCassette();
+    void paintComms() {}
+    struct Pending {
+        int layoutAmbient = 0, layoutDataPanel = 0, updateSeamNotch = 0, startSpectrum = 0, stopSpectrum = 0,
+            buildCassette = 0;
+    } pendingCalls;
+
+    // --- Drawing primitives (ConsolePrimitives.cpp)
+    std::shared_ptr<Layer> fill(const Path& path, const Color& colour, bool pulses, std::optional<double> sheenTo);
+    std::shared_ptr<Layer> sheen(const std::shared_ptr<ShapeLayer>& shape, const Color& colour, double joinX);
+    std::shared_ptr<Layer> block(const CGRect& rect, const Color& colour, double radius, Layer* on, bool pulses);
+    std::shared_ptr<TextLayer> label(const std::string& text, double size, const Color& colour, TextAlign align,
+                                     const CGRect& in, Layer* on, bool tracking, bool pulses, bool onLit = false);
+    void rule(const CGRect& rect);
+    std::shared_ptr<Layer> symbol(const std::string& name, const CGRect& rect, const Color& colour);
+    static Color occupiedFill();
+    std::optional<Image> appIcon(const std::optional<std::string>& bundleID);
+    static std::optional<Image> glyphMask(const std::optional<Image>& icon);
+    std::optional<Image> phosphorIcon(const std::optional<std::string>& bundleID, const Color& lit);
+
+    double backingScale() const { return scale_; }
+    // The layer everything is drawn on.
+    Layer& canvasLayer() const;
+
+private:
+    void build();
+    void buildBar();
+    void layoutViewscreen();
+    void layoutNav(const CGRect& rect);
+    void paintRow(const WindowItem& item, int index, double& y, double limit);
+    ConsoleHits hits() const;
+    void pressPulse();
+    double scale_ = 2;
+    bool railFailing_ = false;
+    // Timers and the flash restore hold this weakly.
+    std::shared_ptr<ConsoleWindow*> alive_;
+};
+
+}  // namespace vorn
