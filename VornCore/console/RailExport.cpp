@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "VornCore/text/SlashEscapedJson.h"
+
 namespace vorn::RailExport {
 
 namespace {
@@ -19,16 +21,6 @@ nlohmann::json box(const Rect& r) {
     return nlohmann::json{{"h", whole(r.h)}, {"w", whole(r.w)}, {"x", whole(r.x)}, {"y", whole(r.y)}};
 }
 
-// Escapes "/" inside strings as the platform's serialiser does; outside strings JSON has no "/".
-std::string escapeSlashes(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        if (c == '/') out += "\\/";
-        else out += c;
-    }
-    return out;
-}
 }  // namespace
 
 std::string json(const std::vector<Row>& rows, const Rect& cog) {
@@ -45,7 +37,7 @@ std::string json(const std::vector<Row>& rows, const Rect& cog) {
     }
     nlohmann::json doc{{"cog", box(cog)}, {"rows", std::move(list)}};
     // Invalid UTF-8 in a name is replaced rather than failing the whole export.
-    return escapeSlashes(doc.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    return slashEscapedJson(doc);
 }
 
 }  // namespace vorn::RailExport

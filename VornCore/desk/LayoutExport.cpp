@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "VornCore/text/SlashEscapedJson.h"
+
 namespace vorn {
 
 using json = nlohmann::json;
@@ -50,15 +52,7 @@ std::string LayoutExport::text() const {
                                {"name", d.name}};
     }
     json top = {{"bars", bars}, {"displays", displaysJson}, {"frames", frames}, {"layout", layout}};
-    std::string compact = top.dump(-1, ' ', false, json::error_handler_t::replace);
-    // Readers written for the original export expect "\/"; outside strings JSON has no "/".
-    std::string out;
-    out.reserve(compact.size() + 16);
-    for (char c : compact) {
-        if (c == '/') out += '\\';
-        out += c;
-    }
-    return out;
+    return slashEscapedJson(top);
 }
 
 }  // namespace vorn
