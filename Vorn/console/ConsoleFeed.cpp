@@ -1,7 +1,6 @@
 #include "Vorn/console/ConsoleFeed.h"
 
 #include "Platform/core/RunLoop.h"
-#include "Platform/desk/MouseLocation.h"
 #include "Platform/desk/NSScreen.h"
 #include "Platform/desk/ThermalState.h"
 #include "Vorn/theme/SkinDrawing.h"
@@ -11,7 +10,6 @@ namespace vorn {
 
 namespace {
 constexpr double kPollPeriod = 0.5;    // the source is polled until the window manager pushes changes
-constexpr double kHoverPeriod = 0.025;  // the pointer poll of the hover highlight
 }  // namespace
 
 ConsoleFeed::ConsoleFeed(ConsoleSource& source) : source_(source), alive_(std::make_shared<ConsoleFeed*>(this)) {
@@ -38,17 +36,12 @@ ConsoleFeed::ConsoleFeed(ConsoleSource& source) : source_(source), alive_(std::m
     pollTimer_ = loop.every(kPollPeriod, [weak] {
         if (auto self = weak.lock()) (*self)->poll();
     });
-    hoverTimer_ = loop.every(kHoverPeriod, [weak] {
-        auto self = weak.lock();
-        if (!self) return;
-        auto screens = NSScreen::screens();
-        if (screens.empty()) return;
-        CGPoint p = deskPointFromAppKit(NSEventMouseLocation(), screens.front().frame.height());
-        if (ConsoleWindow* c = (*self)->consoleAt(p)) c->hover(p);
-    });
-    // Clicks inside a console's clickable rectangles are swallowed and handed to that console.
+    // Clicks inside a console's clickable rectangles are swallowed and handed to that console; pointer
+    // moves pass through and move the hover highlight of the console under the pointer.
     tap_ = CGEventTapCreate(kCGSessionEventTap, kCGHeadInsertEventTap, kCGEventTapOptionDefault,
-                            CGEventMaskBit(kCGEventLeftMouseDown) | CGEventMaskBit(kCGEventRightMouseDown), &tapped, this);
+                            CGEventMaskBit(kCGEventLeftMouseDown) | CGEventMaskBit(kCGEventRightMouseDown) |
+                                CGEventMaskBit(kCGEventMouseMoved),
+                            &tapped, this);
     if (tap_) CFRunLoopAddSource(loop, CFMachPortCreateRunLoopSource(tap_));
 }
 
@@ -56,7 +49,6 @@ ConsoleFeed::~ConsoleFeed() {
     alive_.reset();
     RunLoop& loop = RunLoop::main();
     loop.cancel(pollTimer_);
-    loop.cancel(hoverTimer_);
     if (tap_) {
         CFRunLoopRemoveSource(loop, CFMachPortCreateRunLoopSource(tap_));
         CFMachPortInvalidate(tap_);
@@ -66,8 +58,16 @@ ConsoleFeed::~ConsoleFeed() {
 
 CGEventRef ConsoleFeed::tapped(CGEventTapProxy, CGEventType type, const CGEventRef& event, void* self) {
     auto* feed = static_cast<ConsoleFeed*>(self);
-    if (type != kCGEventLeftMouseDown && type != kCGEventRightMouseDown) return event;
     CGPoint p = CGEventGetLocation(event);
+    if (type == kCGEventMouseMoved) {
+        std::weak_ptr<ConsoleFeed*> weak = feed->alive_;
+        RunLoop::main().post([weak, p] {
+            if (auto alive = weak.lock())
+                if (ConsoleWindow* c = (*alive)->consoleAt(p)) c->hover(p);
+        });
+        return event;
+    }
+    if (type != kCGEventLeftMouseDown && type != kCGEventRightMouseDown) return event;
     ConsoleWindow* console = feed->consoleAt(p);
     if (!console || Theme::plain) return event;
     bool inside = false;

@@ -41,7 +41,6 @@ private:
     std::vector<std::vector<ConsoleSource::Window>> lastWindows_;
     std::optional<uint32_t> lastFocus_;
     uint64_t pollTimer_ = 0;
-    uint64_t hoverTimer_ = 0;
     CFMachPortRef tap_;
     std::shared_ptr<ConsoleFeed*> alive_;
 };
