@@ -1,14 +1,14 @@
 #include "Vorn/console/DeskConsoleSource.h"
 
-#include <unistd.h>
 
 #include <algorithm>
 
 #include "Platform/desk/AXUIElement.h"
-#include "Platform/desk/NSScreen.h"
-#include "Platform/desk/WindowList.h"
 #include "Platform/desk/NSRunningApplication.h"
+#include "Platform/desk/NSScreen.h"
 #include "Platform/desk/NSWorkspace.h"
+#include "Platform/desk/WindowList.h"
+#include "Platform/system/Processes.h"
 
 namespace vorn {
 
@@ -36,7 +36,7 @@ std::vector<Listed> listed() {
             return v ? v->integer().value_or(-1) : -1;
         };
         int64_t layer = integer(kCGWindowLayer), number = integer(kCGWindowNumber), pid = integer(kCGWindowOwnerPID);
-        if (layer != 0 || number < 0 || pid <= 0 || pid == ::getpid()) continue;
+        if (layer != 0 || number < 0 || pid <= 0 || pid == Processes::currentID()) continue;
         auto bounds = field(kCGWindowBounds) ? CGRectMakeWithDictionaryRepresentation(*field(kCGWindowBounds)) : std::nullopt;
         Listed l;
         l.window.id = static_cast<uint32_t>(number);

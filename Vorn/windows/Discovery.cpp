@@ -1,9 +1,9 @@
 // First discovery: the windows of the regular applications, probed on each application's actor and
 // taken under management on the main thread, each tiled on the display that holds its centre.
 #include <fmt/format.h>
-#include <unistd.h>
 
 #include "Platform/desk/WindowList.h"
+#include "Platform/system/Processes.h"
 #include "Vorn/shell/Log.h"
 #include "Vorn/windows/AX.h"
 #include "Vorn/windows/AXActor.h"
@@ -60,7 +60,7 @@ void WindowManager::discoverAll(std::function<void()> completion) {
 
 void WindowManager::discover(const NSRunningApplication& app, std::function<void()> completion) {
     pid_t pid = app.processIdentifier;
-    if (app.activationPolicy != ActivationPolicy::Regular || pid == ::getpid()) {
+    if (app.activationPolicy != ActivationPolicy::Regular || pid == Processes::currentID()) {
         if (completion) completion();
         return;
     }
