@@ -32,6 +32,7 @@
 #include "Vorn/windows/PrivateAX.h"
 #include "Vorn/windows/ScreenFacts.h"
 #include "Vorn/windows/WindowManager.h"
+#include "Vorn/ring/RingNav.h"
 
 int main() {
     using namespace vorn;
@@ -62,6 +63,14 @@ int main() {
     // The desk: displays with their chrome, the regular applications' windows found and tiled.
     auto windowManager = WindowManager::make(loop);
     windowManager->start();
+    // The action ring's hold keys, armed now and again, queued, after every configuration reload.
+    windowManager->ring().armZire();
+    config.onChange = [previous = config.onChange, weak = std::weak_ptr<WindowManager>(windowManager), &loop](const VornConfig& changed) {
+        if (previous) previous(changed);
+        loop.post([weak] {
+            if (auto wm = weak.lock()) wm->ring().armZire();
+        });
+    };
 
     // The console chrome: one console per display. Until the window manager creates them with its
     // displays and feeds them, an interim feed reads the desk's window list.

@@ -22,12 +22,18 @@
 #include "Vorn/windows/Managed.h"
 #include "Vorn/windows/WindowProbe.h"
 #include "VornCore/config/VornConfig.h"
+#include "VornCore/hotkeys/HotkeyAction.h"
 #include "VornCore/layout/Geometry.h"
+#include "VornCore/layout/RingLooks.h"
+#include "VornCore/layout/WindowSearch.h"
 
 namespace vorn {
 
 class Animator;
 class AXActor;
+class FindPanel;
+class RingNav;
+class ThemeLookHost;
 
 class WindowManager : public std::enable_shared_from_this<WindowManager> {
 public:
@@ -148,6 +154,50 @@ public:
     void refreshRadii();
     // The chrome windows' numbers.
     void refreshChromeIDs();
+
+
+    // ---- Find panel, tabs and the action ring (Vorn/tiling/FindCandidates.cpp, GoTo.cpp,
+    // CmuxSelect.cpp, ShowFind.cpp; Vorn/ring/RingNav.cpp).
+    // Bundle identifiers whose tabs are find candidates, and the multiplexer's.
+    static const std::vector<std::string>& tabbedApps();
+    static inline const std::string cmuxBundle = "com.cmuxterm.app";
+    static inline const std::string cmuxProgram = "/Applications/cmux.app/Contents/Resources/bin/cmux";
+    std::shared_ptr<FindPanel> finder;
+    // Every managed window, and the tabs of browsers, iTerm2 and cmux windows. An application whose
+    // Accessibility read times out once gives its remaining windows without titles or tabs.
+    std::vector<WindowSearch::Candidate> findCandidates();
+    // Brings a managed window forward (switching its display's workspace first when it is the
+    // active display), then selects the tab; an unmanaged id does nothing.
+    void goTo(WindowID id, std::optional<int> tab);
+    // The multiplexer's sidebar entries (title, workspace from 1) of a window element.
+    static std::vector<std::pair<std::string, int>> cmuxWorkspaces(const AXUIElementRef& window);
+    // The tab buttons of a window element's first tab group.
+    static std::vector<AXUIElementRef> tabButtons(const AXUIElementRef& window);
+    // Asks the multiplexer's command-line program to select workspace `n` (from 1).
+    void cmuxSelect(int n);
+    // Seconds the multiplexer's program may take before it is killed.
+    static inline double cmuxTimeout = 4.0;
+    // Opens or closes the find panel under the active display's top.
+    void showFind();
+    // The action ring's navigator, made on first use.
+    RingNav& ring();
+    std::shared_ptr<RingNav> ringNav;
+    // True while the ring is shown: mouse focus stands still.
+    bool ringOpen = false;
+    // Operations of the other desk parts the find panel and the ring call; each stays a no-op (or
+    // the fallback named) until its part connects it.
+    struct DeskHooks {
+        std::function<void(int)> switchWorkspace;              // workspace index, 0-based
+        std::function<void(WindowID, bool)> focusWindow;       // fallback: activate and raise
+        std::function<void(const std::string&)> flashConsoles;
+        std::function<std::vector<RingLooks::Agent>()> ringAgents;
+        std::function<void(int)> openAgent;                    // fallback: flash "AGENT GONE"
+        std::function<void(Hotkeys::Action)> performAction;
+        std::function<std::string()> ringBinding;              // the ring action's chord text
+        std::function<uint16_t()> ringKeyCode;                 // its key; 6 when none
+        ThemeLookHost* themeHost = nullptr;                    // look and palette switches
+    };
+    DeskHooks hooks;
 
     RunLoop& loop() { return loop_; }
 
