@@ -18,10 +18,15 @@
 #include "Platform/desk/AXObserver.h"
 #include "Platform/desk/NSWorkspace.h"
 #include "Platform/notifications/NotificationCenter.h"
+#include "VornCore/windows/HandleBar.h"
+#include "Vorn/tiling/LayoutModel.h"
+#include "Vorn/windows/ConsoleSink.h"
 #include "Vorn/windows/DisplayState.h"
 #include "Vorn/windows/Managed.h"
 #include "Vorn/windows/WindowProbe.h"
 #include "VornCore/config/VornConfig.h"
+#include "VornCore/hotkeys/HotkeyAction.h"
+#include "VornCore/layout/DwindlePreset.h"
 #include "VornCore/layout/Geometry.h"
 
 namespace vorn {
@@ -148,6 +153,73 @@ public:
     void refreshRadii();
     // The chrome windows' numbers.
     void refreshChromeIDs();
+
+
+    // ---- Desk input: desk commands (Vorn/tiling/DeskCommands.cpp) and the user's moves, resizes
+    // and drags (Vorn/tiling/UserDrags.cpp).
+    // Runs a desk action the way the application does (set by the application at start-up).
+    std::function<void(Hotkeys::Action)> performAction;
+    // The console chrome of the displays; none: nothing is shown.
+    std::shared_ptr<ConsoleSink> consoleSink;
+    // The dwindle preset last applied per display key and workspace.
+    std::map<std::string, std::map<int, std::string>> dwindlePreset;
+    struct HyperDrag {
+        WindowID id = 0;
+        Rect start;
+        Point at;
+    };
+    std::optional<HyperDrag> hyperDrag;
+    struct TradeArm {
+        WindowID id = 0;
+        std::string display;
+    };
+    std::optional<TradeArm> tradeArmed;
+    std::optional<uint64_t> tradeTimeout;
+    bool dragLayoutPending = false;
+    // Services of later work the desk commands hand over to: the find panel's toggle at an anchor
+    // (screen coordinates), the layout picker card, and the usage meters' live switch.
+    std::function<void(const CGRect& anchor)> toggleFinder;
+    std::function<void(const CGRect& anchor, LayoutKind kind, int windowCount, const std::vector<DeskShape>& shapes,
+                       const std::optional<std::string>& current)> toggleLayouts;
+    std::function<void(bool on)> claudeLiveChanged;
+
+    void swap(int offset);
+    void resize(double by);
+    void toggleSplit();
+    void nextTheme();
+    void showFind();
+    void openLayoutPicker(DisplayState* display, std::optional<Rect> anchor);
+    LayoutModel layoutModel(DisplayState& display);
+    bool setCentre(WindowID id, std::optional<bool> on);
+    bool isCentre(WindowID id);
+    void applyDwindlePreset(DwindlePreset preset, DisplayState& display);
+    std::string feedbackContext();
+    void onClaudeLive(bool on);
+    void onShape(const std::string& spec);
+    void onPreset(DwindlePreset preset);
+    void onWidgetToggle(const std::string& key, bool on);
+
+    void dragResize(const HandleBar& bar, double px);
+    std::optional<WindowID> hyperDragBegin(Point p);
+    void hyperDragMove(WindowID id, Point p);
+    void hyperDragEnd(WindowID id, Point p);
+    void rowDragStart(WindowID id, DisplayState& display);
+    void rowDragMove(WindowID id, Point p);
+    void rowDragEnd(WindowID id, Point p);
+    void userResized(WindowID id, const Rect& frame);
+    void userMoved(WindowID id, const Rect& frame);
+    void tradeClick(WindowID id, DisplayState& display);
+    void clearTrade();
+    void pinAction(WindowID id, bool pinned);
+    void tileFloating(WindowID id, int workspace);
+    void showDropFeedback(WindowID id, Point p, DisplayState& display);
+    void clearDropFeedback();
+    std::optional<WindowID> dropTarget(Point p, DisplayState& display, WindowID excluding);
+    // The display whose bounds hold the point, else the first in order.
+    DisplayState* displayUnder(Point p);
+    void flashAll(const std::string& text);
+    // Moves a window to a workspace of its display (the desk-state work brings it).
+    void moveWindow(WindowID id, int workspace);
 
     RunLoop& loop() { return loop_; }
 
