@@ -22,6 +22,7 @@
 #include "Vorn/console/ConsoleFeed.h"
 #include "Vorn/console/DeskConsoleSource.h"
 #include "Vorn/control/InterimDeskControl.h"
+#include "Vorn/control/SocketEventPublisher.h"
 #include "Vorn/control/SocketServer.h"
 #include "Vorn/desk/LayoutExporter.h"
 #include "Vorn/theme/MotionPreference.h"
@@ -76,6 +77,7 @@ int main() {
     LayoutExporter layoutExport(loop, LayoutExporter::defaultPath(), {});
     InterimDeskControl deskControl(control, layoutExport);
     control.start(deskControl);
+    windowManager->events = std::make_shared<SocketEventPublisher>(control);
 
     // ---- Notification comms (interim): the one watcher, switched by "comms.enabled" in the user
     // defaults, created and started here until the window manager owns it in its field `comms` and

@@ -28,21 +28,6 @@ struct AppWindows {
     std::optional<WindowID> focused;
 };
 
-// Whether the window server shows the window; none when the list cannot be read.
-std::optional<bool> onScreen(WindowID id) {
-    auto list = CGWindowListCopyWindowInfo(kCGWindowListOptionIncludingWindow, id);
-    if (!list) return std::nullopt;
-    for (const CFValue& entry : *list) {
-        const CFDictionary* info = entry.dictionary();
-        if (!info) continue;
-        auto number = info->find(kCGWindowNumber);
-        if (number == info->end() || number->second.integer() != int64_t(id)) continue;
-        auto shown = info->find(kCGWindowIsOnscreen);
-        return shown != info->end() && shown->second.boolean() && *shown->second.boolean();
-    }
-    return false;
-}
-
 }  // namespace
 
 void WindowManager::discoverAll(std::function<void()> completion) {
