@@ -25,6 +25,9 @@
 #include "Vorn/control/SocketEventPublisher.h"
 #include "Vorn/control/SocketServer.h"
 #include "Vorn/desk/LayoutExporter.h"
+#include "Vorn/input/Hotkeys.h"
+#include "Vorn/input/InterimDispatcher.h"
+#include "Vorn/input/KeyUX.h"
 #include "Vorn/theme/MotionPreference.h"
 #include "Vorn/theme/PerfStill.h"
 #include "Vorn/theme/Theme.h"
@@ -64,6 +67,20 @@ int main() {
     auto windowManager = WindowManager::make(loop);
     windowManager->start();
 
+    // ---- Desk input (interim): the global hot keys, the leader key and the key reference card.
+    // Until the application shell's delegate performs actions, the interim dispatcher does; an edited
+    // [bindings] is applied again after every other reaction to a configuration change.
+    auto keyUX = std::make_unique<KeyUX>(loop);
+    InterimDispatcher dispatcher(windowManager, *keyUX, [&loop] { loop.stop(); });
+    auto hotkeys = std::make_unique<Hotkeys::Registry>([&dispatcher](Hotkeys::Action a) { dispatcher.perform(a); });
+    hotkeys->apply(config.effective().bindings);
+    keyUX->perform = [&dispatcher](Hotkeys::Action a) { dispatcher.perform(a); };
+    windowManager->performAction = keyUX->perform;
+    config.onChange = [before = config.onChange, &hotkeys](const VornConfig& changed) {
+        if (before) before(changed);
+        if (hotkeys) hotkeys->apply(changed.bindings);
+    };
+
     // The console chrome: one console per display. Until the window manager creates them with its
     // displays and feeds them, an interim feed reads the desk's window list.
     ConsoleWindow::widgetsOff = config.effective().widgetsOff;
@@ -89,6 +106,8 @@ int main() {
     control.stopSubscribers();
     control.detach();
     consoles.reset();
+    hotkeys.reset();
+    keyUX.reset();
     windowManager.reset();
     // The actors' queue threads end with them; a hung application is given a moment, not forever.
     AXActor::waitForEndingQueues(1.0);
