@@ -22,8 +22,12 @@
 #include "Vorn/console/ConsoleFeed.h"
 #include "Vorn/console/DeskConsoleSource.h"
 #include "Vorn/control/InterimDeskControl.h"
+#include "Vorn/control/SocketEventPublisher.h"
 #include "Vorn/control/SocketServer.h"
 #include "Vorn/desk/LayoutExporter.h"
+#include "Vorn/input/Hotkeys.h"
+#include "Vorn/input/InterimDispatcher.h"
+#include "Vorn/input/KeyUX.h"
 #include "Vorn/theme/MotionPreference.h"
 #include "Vorn/theme/PerfStill.h"
 #include "Vorn/theme/Theme.h"
@@ -63,13 +67,31 @@ int main() {
     // The desk: displays with their chrome, the regular applications' windows found and tiled.
     auto windowManager = WindowManager::make(loop);
     windowManager->start();
-    // The action ring's hold keys, armed now and again, queued, after every configuration reload.
+    // The find panel behind showFind(), and the action ring's hold keys, armed now and again,
+    // queued, after every configuration reload.
+    windowManager->toggleFinder = [weak = std::weak_ptr<WindowManager>(windowManager)](const CGRect& anchor) {
+        if (auto wm = weak.lock()) wm->toggleFindPanel(anchor);
+    };
     windowManager->ring().armZire();
     config.onChange = [previous = config.onChange, weak = std::weak_ptr<WindowManager>(windowManager), &loop](const VornConfig& changed) {
         if (previous) previous(changed);
         loop.post([weak] {
             if (auto wm = weak.lock()) wm->ring().armZire();
         });
+    };
+
+    // ---- Desk input (interim): the global hot keys, the leader key and the key reference card.
+    // Until the application shell's delegate performs actions, the interim dispatcher does; an edited
+    // [bindings] is applied again after every other reaction to a configuration change.
+    auto keyUX = std::make_unique<KeyUX>(loop);
+    InterimDispatcher dispatcher(windowManager, *keyUX, [&loop] { loop.stop(); });
+    auto hotkeys = std::make_unique<Hotkeys::Registry>([&dispatcher](Hotkeys::Action a) { dispatcher.perform(a); });
+    hotkeys->apply(config.effective().bindings);
+    keyUX->perform = [&dispatcher](Hotkeys::Action a) { dispatcher.perform(a); };
+    windowManager->performAction = keyUX->perform;
+    config.onChange = [before = config.onChange, &hotkeys](const VornConfig& changed) {
+        if (before) before(changed);
+        if (hotkeys) hotkeys->apply(changed.bindings);
     };
 
     // The console chrome: one console per display. Until the window manager creates them with its
@@ -85,6 +107,7 @@ int main() {
     LayoutExporter layoutExport(loop, LayoutExporter::defaultPath(), {});
     InterimDeskControl deskControl(control, layoutExport);
     control.start(deskControl);
+    windowManager->events = std::make_shared<SocketEventPublisher>(control);
 
     // ---- Notification comms (interim): the one watcher, switched by "comms.enabled" in the user
     // defaults, created and started here until the window manager owns it in its field `comms` and
@@ -96,6 +119,8 @@ int main() {
     control.stopSubscribers();
     control.detach();
     consoles.reset();
+    hotkeys.reset();
+    keyUX.reset();
     windowManager.reset();
     // The actors' queue threads end with them; a hung application is given a moment, not forever.
     AXActor::waitForEndingQueues(1.0);

@@ -11,7 +11,9 @@
 #include "Platform/graphics/MediaTime.h"
 #include "Platform/ui/Application.h"
 #include "Vorn/config/AppConfig.h"
+#include "Vorn/input/Hotkeys.h"
 #include "Vorn/shell/Log.h"
+#include "Vorn/windows/ConsoleSink.h"
 #include "Vorn/theme/Theme.h"
 #include "Vorn/theme/ThemeLookSwitch.h"
 #include "Vorn/windows/WindowManager.h"
@@ -313,7 +315,7 @@ std::vector<std::optional<RingSlice>> RingNav::slices(const Ring::Slices& ring) 
         s.children = children(std::string(Hotkeys::configKey(action)));
         std::weak_ptr<WindowManager> owner = wm;
         s.run = [owner, action] {
-            if (auto w = owner.lock(); w && w->hooks.performAction) w->hooks.performAction(action);
+            if (auto w = owner.lock(); w && w->performAction) w->performAction(action);
         };
         out.push_back(std::move(s));
     }
@@ -333,12 +335,12 @@ std::vector<RingSlice> RingNav::agentSlices() {
                 auto w = weak.lock();
                 if (!w) return;
                 if (w->hooks.openAgent) w->hooks.openAgent(pid);
-                else if (w->hooks.flashConsoles) w->hooks.flashConsoles("AGENT GONE");
+                else if (w->consoleSink) w->consoleSink->flashAll("AGENT GONE", 2.2);
             };
         } else if (look.action) {
             Hotkeys::Action action = *look.action;
             s.run = [weak, action] {
-                if (auto w = weak.lock(); w && w->hooks.performAction) w->hooks.performAction(action);
+                if (auto w = weak.lock(); w && w->performAction) w->performAction(action);
             };
         }
         out.push_back(std::move(s));
@@ -420,8 +422,10 @@ void RingNav::tick() {
         if (heldBy) {
             still = Ring::alone(CGEventSourceFlagsState(kCGEventSourceStateCombinedSessionState), *heldBy);
         } else {
-            auto owner = wm.lock();
-            uint16_t key = owner && owner->hooks.ringKeyCode ? owner->hooks.ringKeyCode() : 6;
+            uint16_t key = 6;
+            if (auto* registry = Hotkeys::shared())
+                if (auto chord = registry->chords().find(Hotkeys::Action::ring); chord != registry->chords().end())
+                    key = uint16_t(chord->second.key);
             still = CGEventSourceKeyState(kCGEventSourceStateCombinedSessionState, key);
         }
         if (still) return;
@@ -488,7 +492,11 @@ void RingNav::run(const RingSlice& slice, bool fromLatch) {
 nlohmann::json RingNav::describe() {
     auto owner = wm.lock();
     nlohmann::json out;
-    out["binding"] = owner && owner->hooks.ringBinding ? owner->hooks.ringBinding() : "";
+    std::string binding;
+    if (auto* registry = Hotkeys::shared())
+        if (auto chord = registry->chords().find(Hotkeys::Action::ring); chord != registry->chords().end())
+            binding = chord->second.display;
+    out["binding"] = binding;
     out["zire"] = nlohmann::json::array();
     for (auto key : settings().ringZire) out["zire"].push_back(std::string(rawValue(key)));
     out["open"] = panel != nullptr;

@@ -3,6 +3,7 @@
 #include "Platform/files/Paths.h"
 #include "Platform/system/Environment.h"
 #include "Vorn/shell/Log.h"
+#include "Vorn/windows/ConsoleSink.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/text/UnicodeText.h"
 
@@ -37,8 +38,8 @@ void WindowManager::cmuxSelect(int n) {
         std::string message = UnicodeText::isValidUtf8(result.standardError) ? result.standardError : "";
         Log::warn("find: cmux refused workspace select " + std::to_string(n) + ": " +
                   std::string(UnicodeText::trimWhite(message)));
-        if (auto self = weak.lock(); self && self->hooks.flashConsoles)
-            self->hooks.flashConsoles("CMUX · SET A SOCKET PASSWORD IN CMUX SETTINGS TO LET VORN SWITCH");
+        if (auto self = weak.lock(); self && self->consoleSink)
+            self->consoleSink->flashAll("CMUX · SET A SOCKET PASSWORD IN CMUX SETTINGS TO LET VORN SWITCH", 2.2);
     }, loop());
 }
 

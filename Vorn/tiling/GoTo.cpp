@@ -1,25 +1,10 @@
 // Bringing a window forward: its workspace first when it is hidden on the display the user is at,
 // then focus, then the tab.
-#include "Platform/desk/CFValue.h"
-#include "Platform/desk/NSRunningApplication.h"
 #include "Vorn/shell/Log.h"
 #include "Vorn/tiling/TabReader.h"
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn {
-
-namespace {
-
-// Until focus handling connects its own: the owner comes to the front and the window is raised.
-void activateAndRaise(const Managed& w) {
-    if (auto app = NSRunningApplication::withProcessIdentifier(w.pid)) app->activate(true);
-    if (w.element) {
-        AXUIElementSetAttributeValue(w.element, "AXMain", CFValue(true));
-        AXUIElementPerformAction(w.element, "AXRaise");
-    }
-}
-
-}  // namespace
 
 void WindowManager::goTo(WindowID id, std::optional<int> tab) {
     auto found = windows.find(id);
@@ -34,8 +19,7 @@ void WindowManager::goTo(WindowID id, std::optional<int> tab) {
     loop().after(0.05, [weak, w, tab] {
         auto self = weak.lock();
         if (!self) return;
-        if (self->hooks.focusWindow) self->hooks.focusWindow(w.id, true);
-        else activateAndRaise(w);
+        self->focusWindow(w.id, true);
         if (!tab) return;
         if (w.bundleID == cmuxBundle) return self->cmuxSelect(*tab + 1);
         if (!w.element) return;

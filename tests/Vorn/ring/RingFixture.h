@@ -22,7 +22,7 @@ struct RingFixture : DeskHome {
     RingFixture() {
         pid_t app = launch("Editor");
         open(app, CGRect(0, 30, 1440, 860), "doc");
-        wm->hooks.performAction = [this](Hotkeys::Action a) { performed.push_back(a); };
+        wm->performAction = [this](Hotkeys::Action a) { performed.push_back(a); };
         wm->hooks.ringAgents = [this] { return agents; };
         nav().config = [this] { return config; };
         moveTo(720, 450);

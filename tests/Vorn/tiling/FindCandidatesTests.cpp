@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include "Platform/core/ChildProcess.h"
+#include "Vorn/windows/ConsoleSink.h"
 #include "Vorn/windows/WindowManager.h"
 #include "tests/Vorn/windows/DeskHome.h"
 
@@ -123,8 +124,12 @@ TEST_F(FindCandidates, RecencyComesFromTheFocusHistory) {
     startManager();
     wm->mru = {b};
     for (auto& c : wm->findCandidates()) {
-        if (c.id == b) EXPECT_EQ(c.recency, 0);
-        if (c.id == a) EXPECT_EQ(c.recency, int(a % 1000) + 1000);
+        if (c.id == b) {
+            EXPECT_EQ(c.recency, 0);
+        }
+        if (c.id == a) {
+            EXPECT_EQ(c.recency, int(a % 1000) + 1000);
+        }
     }
 }
 
@@ -149,7 +154,9 @@ TEST_F(FindCandidates, AnApplicationThatTimesOutIsListedWithoutTitlesAfterwards)
             EXPECT_FALSE(c.tab);
             EXPECT_EQ(c.title, "");
         }
-        if (c.id == e) EXPECT_EQ(c.title, "fine");
+        if (c.id == e) {
+            EXPECT_EQ(c.title, "fine");
+        }
     }
     EXPECT_EQ(chromeWindows, 3);
 }
@@ -163,19 +170,18 @@ TEST_F(GoTo, AHiddenWorkspaceOfTheActiveDisplaySwitchesThenFocusesAndPressesTheT
     wm->windows.at(w).workspace = 1;
     std::vector<std::string> steps;
     wm->hooks.switchWorkspace = [&](int index) { steps.push_back("switch " + std::to_string(index)); };
-    wm->hooks.focusWindow = [&](WindowID id, bool raise) {
-        steps.push_back("focus " + std::to_string(id) + (raise ? " raise" : ""));
-    };
+    wm->focused.reset();
     wm->goTo(w, 1);
     EXPECT_EQ(steps, std::vector<std::string>{"switch 1"});
     EXPECT_NE(logText().find("find → Safari #" + std::to_string(w) + " tab 2 on workspace 2"), std::string::npos)
         << "logged before the delayed steps";
     loop.advance(0.04);
     loop.drain();
-    EXPECT_EQ(steps.size(), 1u);
+    EXPECT_EQ(wm->focused, std::nullopt) << "focus waits 0.05 s for the switch to begin";
     loop.advance(0.02);
     loop.drain();
-    EXPECT_EQ(steps, (std::vector<std::string>{"switch 1", "focus " + std::to_string(w) + " raise"}));
+    EXPECT_EQ(wm->focused, w);
+    wm->actors.at(safari)->waitIdle();
     auto pressed = desk->window(w)->children[0].children;
     EXPECT_EQ(pressed[0].presses, 0);
     EXPECT_EQ(pressed[1].presses, 1);
@@ -196,17 +202,34 @@ TEST_F(GoTo, FloatsOtherDisplaysAndUnmanagedWindowsDoNotSwitch) {
     wm->windows.at(floating).floating = true;
     wm->windows.at(far).workspace = 2;
     ASSERT_NE(wm->windows.at(far).display, wm->windows.at(floating).display);
-    int switches = 0, focuses = 0;
+    int switches = 0;
     wm->hooks.switchWorkspace = [&](int) { ++switches; };
-    wm->hooks.focusWindow = [&](WindowID, bool) { ++focuses; };
     wm->goTo(floating, std::nullopt);
+    advance(*wm, 0.1);
+    EXPECT_EQ(wm->focused, floating);
     wm->goTo(far, std::nullopt);
     wm->goTo(999999, std::nullopt);
     advance(*wm, 0.1);
     EXPECT_EQ(switches, 0);
-    EXPECT_EQ(focuses, 2) << "the unmanaged id does nothing at all";
+    EXPECT_EQ(wm->focused, far) << "the unmanaged id does nothing at all";
     EXPECT_EQ(logText().find("#999999"), std::string::npos);
 }
+
+// Records the flashes; the rest of the console is not asked here.
+struct FlashRecorder : ConsoleSink {
+    std::vector<std::string>& flashes;
+    explicit FlashRecorder(std::vector<std::string>& into) : flashes(into) {}
+    void flash(const std::string&, const std::string& text, double) override { flashes.push_back(text); }
+    void flashAll(const std::string& text, double) override { flashes.push_back(text); }
+    void setDropHint(const std::string&, const std::optional<std::string>&) override {}
+    void setDragTarget(const std::string&, std::optional<WindowID>, std::optional<int>) override {}
+    bool hasDragTarget(const std::string&) const override { return false; }
+    void setTradeArmed(const std::string&, std::optional<WindowID>) override {}
+    std::optional<WindowID> tradeArmed(const std::string&) const override { return std::nullopt; }
+    std::vector<std::pair<Rect, WindowID>> dragRows(const std::string&) const override { return {}; }
+    std::optional<int> stripCell(const std::string&, Point) const override { return std::nullopt; }
+    std::optional<Rect> appRect(const std::string&) const override { return std::nullopt; }
+};
 
 // The multiplexer's program, run for real with a fake in its place.
 struct CmuxSelect : FindFixture {
@@ -225,7 +248,7 @@ struct CmuxSelect : FindFixture {
     // Runs the select and waits (real time, with a deadline) for its outcome to be logged.
     std::string select(int n, const std::string& expect) {
         wm = WindowManager::make(loop);
-        wm->hooks.flashConsoles = [&](const std::string& text) { flashes.push_back(text); };
+        wm->consoleSink = std::make_shared<FlashRecorder>(flashes);
         wm->cmuxSelect(n);
         bool seen = eventually([&] { return logText().find(expect) != std::string::npos; }, 20.0,
                                [&] { loop.runOnce(0.05); });
@@ -257,7 +280,9 @@ TEST_F(CmuxSelect, OutcomesOfTheProgram) {
         fake(c.body);
         select(c.n, c.expect);
         EXPECT_EQ(!flashes.empty(), c.flashed) << c.body;
-        if (c.flashed) EXPECT_EQ(flashes[0], "CMUX · SET A SOCKET PASSWORD IN CMUX SETTINGS TO LET VORN SWITCH");
+        if (c.flashed) {
+            EXPECT_EQ(flashes[0], "CMUX · SET A SOCKET PASSWORD IN CMUX SETTINGS TO LET VORN SWITCH");
+        }
     }
     WindowManager::cmuxTimeout = 4.0;
 }
