@@ -172,27 +172,87 @@ void WindowManager::installHandlers() {
     };
 }
 
-void WindowManager::observe(pid_t pid, const AXUIElementRef& app) {
+namespace {
+
+// An application's observer with its notifications registered, and the errors on the way. Any
+// thread: each registration is a message to the application and waits for its answer.
+struct AppRegistration {
     AXObserverRef observer;
-    AXError created = AXObserverCreate(pid, callback, &observer);
-    if (created != kAXErrorSuccess || !observer) {
-        ++axRegErrors[created];
-        return;
+    std::map<AXError, int> errors;
+};
+
+AppRegistration registerApplication(pid_t pid, const AXUIElementRef& app, void* refcon) {
+    AppRegistration out;
+    AXError created = AXObserverCreate(pid, callback, &out.observer);
+    if (created != kAXErrorSuccess || !out.observer) {
+        out.observer = nullptr;
+        ++out.errors[created];
+        return out;
     }
     for (const char* name : kAppNotifications)
-        if (AXError result = AXObserverAddNotification(observer, app, name, observerRefcon()); result != kAXErrorSuccess)
-            ++axRegErrors[result];
+        if (AXError result = AXObserverAddNotification(out.observer, app, name, refcon); result != kAXErrorSuccess)
+            ++out.errors[result];
+    return out;
+}
+
+std::map<AXError, int> registerWindow(const AXObserverRef& observer, const AXUIElementRef& element, void* refcon) {
+    std::map<AXError, int> errors;
+    for (const char* name : kWindowNotifications)
+        if (AXError result = AXObserverAddNotification(observer, element, name, refcon); result != kAXErrorSuccess)
+            ++errors[result];
+    return errors;
+}
+
+}  // namespace
+
+void WindowManager::adoptObserver(pid_t pid, const AXObserverRef& observer, const std::map<AXError, int>& errors) {
+    for (const auto& [code, count] : errors) axRegErrors[code] += count;
+    if (!observer) return;
     CFRunLoopAddSource(loop_, AXObserverGetRunLoopSource(observer));
     observers[pid] = observer;
+}
+
+void WindowManager::observe(pid_t pid, const AXUIElementRef& app) {
+    AppRegistration registered = registerApplication(pid, app, observerRefcon());
+    adoptObserver(pid, registered.observer, registered.errors);
+}
+
+void WindowManager::observeOnActor(pid_t pid, const AXUIElementRef& app, const std::shared_ptr<AXActor>& actorRef) {
+    void* refcon = observerRefcon();
+    std::weak_ptr<WindowManager> weak = weak_from_this();
+    actorRef->read<AppRegistration>([pid, app, refcon] { return registerApplication(pid, app, refcon); },
+                                    [weak, pid](AppRegistration registered) {
+                                        auto self = weak.lock();
+                                        // An application forgotten meanwhile keeps no observer.
+                                        if (!self || !self->apps.count(pid)) return;
+                                        self->adoptObserver(pid, registered.observer, registered.errors);
+                                    });
 }
 
 void WindowManager::observeWindow(const AXUIElementRef& element, pid_t pid) {
     auto observer = observers.find(pid);
     if (observer == observers.end()) return;
-    for (const char* name : kWindowNotifications)
-        if (AXError result = AXObserverAddNotification(observer->second, element, name, observerRefcon());
-            result != kAXErrorSuccess)
-            ++axRegErrors[result];
+    void* refcon = observerRefcon();
+    AXObserverRef registeredOn = observer->second;
+    auto actorRef = actors.find(pid);
+    if (actorRef == actors.end()) {
+        for (const auto& [code, count] : registerWindow(registeredOn, element, refcon)) axRegErrors[code] += count;
+        return;
+    }
+    // Each registration waits for the application: its actor makes them, never the main thread.
+    std::weak_ptr<WindowManager> weak = weak_from_this();
+    actorRef->second->read<std::map<AXError, int>>(
+        [registeredOn, element, refcon] { return registerWindow(registeredOn, element, refcon); },
+        [weak](std::map<AXError, int> errors) {
+            if (auto self = weak.lock())
+                for (const auto& [code, count] : errors) self->axRegErrors[code] += count;
+        });
+}
+
+void WindowManager::observeWindowNow(const AXUIElementRef& element, pid_t pid) {
+    auto observer = observers.find(pid);
+    if (observer == observers.end()) return;
+    for (const auto& [code, count] : registerWindow(observer->second, element, observerRefcon())) axRegErrors[code] += count;
 }
 
 void WindowManager::handle(const std::string& name, const AXUIElementRef& element) {
@@ -607,7 +667,7 @@ void WindowManager::rearmObservers(const std::string& reason) {
     for (const auto& [id, record] : windows) {
         if (record.native || !record.element) continue;
         if (!observers.count(record.pid)) freshObserver(record.pid);
-        observeWindow(record.element, record.pid);
+        observeWindowNow(record.element, record.pid);
         ++counted;
     }
     std::string errors = "no AX errors";
