@@ -415,36 +415,40 @@ std::optional<WindowID> WindowManager::managedID(const AXUIElementRef& element) 
 
 std::optional<WindowID> WindowManager::tabSibling(const WindowProbe& probe, pid_t pid) {
     if (loop_.now() - spaceChangedAt <= kTabSpaceQuiet) return std::nullopt;
-    std::optional<std::map<WindowID, LiveWindow>> live;
-    bool listRead = false;
-    std::optional<WindowID> best;
-    double bestScore = 0;
+    // The best-scoring reference frame of each window of the application; the window list, which is
+    // costly to read, is read only when some window's frame matches at all.
+    struct Match {
+        WindowID id;
+        double score;
+    };
+    std::vector<Match> matches;
     for (const auto& [id, record] : windows) {
         if (record.pid != pid || !record.element) continue;
-        if (!listRead) {
-            live = liveWindows();
-            if (!live) live.emplace();
-            listRead = true;
-        }
-        auto entry = live->find(id);
-        if (!live->empty() && entry != live->end() && entry->second.onScreen) continue;
         std::vector<Rect> references;
         if (auto known = knownFrames.find(id); known != knownFrames.end()) references.push_back(known->second);
         if (auto display = displays.find(record.display); display != displays.end())
             if (auto effective = display->second->effectiveFrames.find(id); effective != display->second->effectiveFrames.end())
                 references.push_back(effective->second);
+        std::optional<double> best;
         for (const Rect& frame : references) {
             double dx = std::abs(frame.x - probe.frame.x), dy = std::abs(frame.y - probe.frame.y),
                    dw = std::abs(frame.w - probe.frame.w);
             if (dx > kTabTolerance || dy > kTabTolerance || dw > kTabTolerance) continue;
-            double score = dx + dy + dw;
-            if (!best || score < bestScore) {
-                best = id;
-                bestScore = score;
-            }
+            if (!best || dx + dy + dw < *best) best = dx + dy + dw;
         }
+        if (best) matches.push_back({id, *best});
     }
-    return best;
+    if (matches.empty()) return std::nullopt;
+    // Only windows the window server no longer shows are candidates; an unreadable list counts as empty.
+    auto live = liveWindows().value_or(std::map<WindowID, LiveWindow>{});
+    std::optional<Match> winner;
+    for (const Match& match : matches) {
+        auto entry = live.find(match.id);
+        if (!live.empty() && entry != live.end() && entry->second.onScreen) continue;
+        if (!winner || match.score < winner->score) winner = match;
+    }
+    if (!winner) return std::nullopt;
+    return winner->id;
 }
 
 void WindowManager::handover(WindowID old, const WindowProbe& probe, pid_t pid, const std::shared_ptr<AXActor>& actorRef) {
