@@ -13,7 +13,6 @@
 #include "Vorn/windows/AX.h"
 #include "Vorn/windows/AXActor.h"
 #include "Vorn/windows/Animator.h"
-#include "Vorn/windows/FrameConversion.h"
 #include "Vorn/windows/PrivateAX.h"
 #include "Vorn/windows/WindowManager.h"
 
@@ -525,9 +524,7 @@ void WindowManager::userResized(WindowID id) {
     it->second.actor->read<Read>(
         [element] {
             Read read;
-            auto position = AX::point(element, "AXPosition");
-            auto size = AX::size(element, "AXSize");
-            if (position && size) read.frame = FrameConversion::rect(*position, *size);
+            read.frame = AX::frame(element);
             read.fullScreen = AX::boolean(element, "AXFullScreen").value_or(false);
             return read;
         },
@@ -542,12 +539,7 @@ void WindowManager::userMoved(WindowID id) {
     AXUIElementRef element = it->second.element;
     std::weak_ptr<WindowManager> weak = weak_from_this();
     it->second.actor->read<std::optional<Rect>>(
-        [element]() -> std::optional<Rect> {
-            auto position = AX::point(element, "AXPosition");
-            auto size = AX::size(element, "AXSize");
-            if (!position || !size) return std::nullopt;
-            return FrameConversion::rect(*position, *size);
-        },
+        [element] { return AX::frame(element); },
         [weak, id](std::optional<Rect> frame) {
             if (auto self = weak.lock()) self->userMoveRead(id, frame);
         });
