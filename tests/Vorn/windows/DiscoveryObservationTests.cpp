@@ -335,6 +335,24 @@ const std::vector<Scenario>& scenarios() {
              EXPECT_FALSE(t.wm->actors.count(app));
              return Expect{{}, {}, {w}, {"- Editor #" + t.id(w)}, {}};
          }},
+        {"WhileRestoringNewWindowsAreRecordedButNotPlaced",
+         [](ObservationDesk& t) {
+             pid_t app = t.launch("Editor");
+             t.startManager([](WindowManager& wm) {
+                 wm.rules = {{"com.example.Editor", std::nullopt, VornConfig::RuleAction::onWorkspace(4)}};
+             });
+             t.settle(1);
+             t.wm->restoring = true;
+             int passes = t.wm->passCount();
+             uint32_t w = t.open(app, CGRect(100, 100, 500, 400));
+             t.settle(0.5);
+             EXPECT_TRUE(t.managed(w));
+             EXPECT_FALSE(t.tiled(w)) << "not inserted";
+             EXPECT_EQ(t.wm->passCount(), passes) << "no layout pass";
+             EXPECT_EQ(t.frameOf(w), CGRect(100, 100, 500, 400)) << "not parked";
+             t.wm->restoring = false;
+             return Expect{{}, {}, {}, {"+ Editor #" + t.id(w) + " 100,100 500×400"}, {"+ Editor #" + t.id(w) + " → workspace"}};
+         }},
         {"ALaunchedApplicationIsDiscoveredAfterItsFirstWindowsShow",
          [](ObservationDesk& t) {
              t.startManager();
