@@ -285,7 +285,7 @@ void WindowManager::handle(const std::string& name, const AXUIElementRef& elemen
 
 void WindowManager::windowAppeared(const AXUIElementRef& element) {
     pid_t pid = 0;
-    AXUIElementGetPid(element, &pid);
+    if (AXUIElementGetPid(element, &pid) != kAXErrorSuccess || pid <= 0) return;
     auto [name, bundle] = nameAndBundle(pid);
     auto actorRef = actor(pid, name);
     std::weak_ptr<WindowManager> weak = weak_from_this();
@@ -334,7 +334,7 @@ void WindowManager::windowDestroyed(const AXUIElementRef& element) {
 
 void WindowManager::focusedWindowChanged(const AXUIElementRef& element) {
     pid_t pid = 0;
-    AXUIElementGetPid(element, &pid);
+    if (AXUIElementGetPid(element, &pid) != kAXErrorSuccess) pid = 0;
     auto app = apps.find(pid);
     auto actorRef = actors.find(pid);
     if (app == apps.end() || actorRef == actors.end()) {

@@ -508,6 +508,12 @@ TEST_F(ObservationTest, DockModesStandTheDeskDownAndBackUp) {
     wm->handle("AXExposeShowDesktop", nullptr);
     wm->handle("AXExposeSomethingElse", nullptr);
     EXPECT_FALSE(wm->showDesktopActive);
+    // Notifications without an element change nothing.
+    for (const char* name : {"AXWindowCreated", "AXWindowDeminiaturized", "AXUIElementDestroyed", "AXWindowMiniaturized",
+                             "AXFocusedWindowChanged", "AXWindowMoved", "AXWindowResized", "AXTitleChanged"})
+        wm->handle(name, nullptr);
+    settle(0.1);
+    EXPECT_TRUE(wm->actors.empty());
     std::vector<std::string> dockLines;
     for (const auto& line : log.lines())
         if (line.rfind("desk: ", 0) == 0 || line.rfind("dock: ", 0) == 0) dockLines.push_back(line);
