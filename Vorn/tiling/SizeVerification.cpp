@@ -54,13 +54,7 @@ void WindowManager::verifySize(WindowID id) {
     AXUIElementRef element = it->second.element;
     std::weak_ptr<WindowManager> weak = weak_from_this();
     it->second.actor->read<std::optional<Rect>>(
-        [element]() -> std::optional<Rect> {
-            auto position = AX::point(element, "AXPosition");
-            if (!position) return std::nullopt;
-            auto size = AX::size(element, "AXSize");
-            if (!size) return std::nullopt;
-            return FrameConversion::rect(*position, *size);
-        },
+        [element] { return AX::frame(element); },
         [weak, id, epoch](std::optional<Rect> got) {
             auto self = weak.lock();
             if (!self || !got) return;

@@ -65,7 +65,7 @@ void WindowManager::discover(const NSRunningApplication& app, std::function<void
         element = AXUIElementCreateApplication(pid);
         AXUIElementSetMessagingTimeout(element, kMessagingTimeout);
         apps[pid] = element;
-        observe(pid, element);
+        observeOnActor(pid, element, actorRef);
         actorRef->write([element] { AXUIElementSetAttributeValue(element, "AXEnhancedUserInterface", CFValue(false)); });
     }
     if (app.isHidden) {

@@ -13,7 +13,6 @@
 #include "Vorn/windows/AX.h"
 #include "Vorn/windows/AXActor.h"
 #include "Vorn/windows/Animator.h"
-#include "Vorn/windows/FrameConversion.h"
 #include "Vorn/windows/PrivateAX.h"
 #include "Vorn/windows/WindowManager.h"
 
@@ -172,27 +171,87 @@ void WindowManager::installHandlers() {
     };
 }
 
-void WindowManager::observe(pid_t pid, const AXUIElementRef& app) {
+namespace {
+
+// An application's observer with its notifications registered, and the errors on the way. Any
+// thread: each registration is a message to the application and waits for its answer.
+struct AppRegistration {
     AXObserverRef observer;
-    AXError created = AXObserverCreate(pid, callback, &observer);
-    if (created != kAXErrorSuccess || !observer) {
-        ++axRegErrors[created];
-        return;
+    std::map<AXError, int> errors;
+};
+
+AppRegistration registerApplication(pid_t pid, const AXUIElementRef& app, void* refcon) {
+    AppRegistration out;
+    AXError created = AXObserverCreate(pid, callback, &out.observer);
+    if (created != kAXErrorSuccess || !out.observer) {
+        out.observer = nullptr;
+        ++out.errors[created];
+        return out;
     }
     for (const char* name : kAppNotifications)
-        if (AXError result = AXObserverAddNotification(observer, app, name, observerRefcon()); result != kAXErrorSuccess)
-            ++axRegErrors[result];
+        if (AXError result = AXObserverAddNotification(out.observer, app, name, refcon); result != kAXErrorSuccess)
+            ++out.errors[result];
+    return out;
+}
+
+std::map<AXError, int> registerWindow(const AXObserverRef& observer, const AXUIElementRef& element, void* refcon) {
+    std::map<AXError, int> errors;
+    for (const char* name : kWindowNotifications)
+        if (AXError result = AXObserverAddNotification(observer, element, name, refcon); result != kAXErrorSuccess)
+            ++errors[result];
+    return errors;
+}
+
+}  // namespace
+
+void WindowManager::adoptObserver(pid_t pid, const AXObserverRef& observer, const std::map<AXError, int>& errors) {
+    for (const auto& [code, count] : errors) axRegErrors[code] += count;
+    if (!observer) return;
     CFRunLoopAddSource(loop_, AXObserverGetRunLoopSource(observer));
     observers[pid] = observer;
+}
+
+void WindowManager::observe(pid_t pid, const AXUIElementRef& app) {
+    AppRegistration registered = registerApplication(pid, app, observerRefcon());
+    adoptObserver(pid, registered.observer, registered.errors);
+}
+
+void WindowManager::observeOnActor(pid_t pid, const AXUIElementRef& app, const std::shared_ptr<AXActor>& actorRef) {
+    void* refcon = observerRefcon();
+    std::weak_ptr<WindowManager> weak = weak_from_this();
+    actorRef->read<AppRegistration>([pid, app, refcon] { return registerApplication(pid, app, refcon); },
+                                    [weak, pid](AppRegistration registered) {
+                                        auto self = weak.lock();
+                                        // An application forgotten meanwhile keeps no observer.
+                                        if (!self || !self->apps.count(pid)) return;
+                                        self->adoptObserver(pid, registered.observer, registered.errors);
+                                    });
 }
 
 void WindowManager::observeWindow(const AXUIElementRef& element, pid_t pid) {
     auto observer = observers.find(pid);
     if (observer == observers.end()) return;
-    for (const char* name : kWindowNotifications)
-        if (AXError result = AXObserverAddNotification(observer->second, element, name, observerRefcon());
-            result != kAXErrorSuccess)
-            ++axRegErrors[result];
+    void* refcon = observerRefcon();
+    AXObserverRef registeredOn = observer->second;
+    auto actorRef = actors.find(pid);
+    if (actorRef == actors.end()) {
+        for (const auto& [code, count] : registerWindow(registeredOn, element, refcon)) axRegErrors[code] += count;
+        return;
+    }
+    // Each registration waits for the application: its actor makes them, never the main thread.
+    std::weak_ptr<WindowManager> weak = weak_from_this();
+    actorRef->second->read<std::map<AXError, int>>(
+        [registeredOn, element, refcon] { return registerWindow(registeredOn, element, refcon); },
+        [weak](std::map<AXError, int> errors) {
+            if (auto self = weak.lock())
+                for (const auto& [code, count] : errors) self->axRegErrors[code] += count;
+        });
+}
+
+void WindowManager::observeWindowNow(const AXUIElementRef& element, pid_t pid) {
+    auto observer = observers.find(pid);
+    if (observer == observers.end()) return;
+    for (const auto& [code, count] : registerWindow(observer->second, element, observerRefcon())) axRegErrors[code] += count;
 }
 
 void WindowManager::handle(const std::string& name, const AXUIElementRef& element) {
@@ -226,7 +285,7 @@ void WindowManager::handle(const std::string& name, const AXUIElementRef& elemen
 
 void WindowManager::windowAppeared(const AXUIElementRef& element) {
     pid_t pid = 0;
-    AXUIElementGetPid(element, &pid);
+    if (AXUIElementGetPid(element, &pid) != kAXErrorSuccess || pid <= 0) return;
     auto [name, bundle] = nameAndBundle(pid);
     auto actorRef = actor(pid, name);
     std::weak_ptr<WindowManager> weak = weak_from_this();
@@ -275,7 +334,7 @@ void WindowManager::windowDestroyed(const AXUIElementRef& element) {
 
 void WindowManager::focusedWindowChanged(const AXUIElementRef& element) {
     pid_t pid = 0;
-    AXUIElementGetPid(element, &pid);
+    if (AXUIElementGetPid(element, &pid) != kAXErrorSuccess) pid = 0;
     auto app = apps.find(pid);
     auto actorRef = actors.find(pid);
     if (app == apps.end() || actorRef == actors.end()) {
@@ -355,36 +414,40 @@ std::optional<WindowID> WindowManager::managedID(const AXUIElementRef& element) 
 
 std::optional<WindowID> WindowManager::tabSibling(const WindowProbe& probe, pid_t pid) {
     if (loop_.now() - spaceChangedAt <= kTabSpaceQuiet) return std::nullopt;
-    std::optional<std::map<WindowID, LiveWindow>> live;
-    bool listRead = false;
-    std::optional<WindowID> best;
-    double bestScore = 0;
+    // The best-scoring reference frame of each window of the application; the window list, which is
+    // costly to read, is read only when some window's frame matches at all.
+    struct Match {
+        WindowID id;
+        double score;
+    };
+    std::vector<Match> matches;
     for (const auto& [id, record] : windows) {
         if (record.pid != pid || !record.element) continue;
-        if (!listRead) {
-            live = liveWindows();
-            if (!live) live.emplace();
-            listRead = true;
-        }
-        auto entry = live->find(id);
-        if (!live->empty() && entry != live->end() && entry->second.onScreen) continue;
         std::vector<Rect> references;
         if (auto known = knownFrames.find(id); known != knownFrames.end()) references.push_back(known->second);
         if (auto display = displays.find(record.display); display != displays.end())
             if (auto effective = display->second->effectiveFrames.find(id); effective != display->second->effectiveFrames.end())
                 references.push_back(effective->second);
+        std::optional<double> best;
         for (const Rect& frame : references) {
             double dx = std::abs(frame.x - probe.frame.x), dy = std::abs(frame.y - probe.frame.y),
                    dw = std::abs(frame.w - probe.frame.w);
             if (dx > kTabTolerance || dy > kTabTolerance || dw > kTabTolerance) continue;
-            double score = dx + dy + dw;
-            if (!best || score < bestScore) {
-                best = id;
-                bestScore = score;
-            }
+            if (!best || dx + dy + dw < *best) best = dx + dy + dw;
         }
+        if (best) matches.push_back({id, *best});
     }
-    return best;
+    if (matches.empty()) return std::nullopt;
+    // Only windows the window server no longer shows are candidates; an unreadable list counts as empty.
+    auto live = liveWindows().value_or(std::map<WindowID, LiveWindow>{});
+    std::optional<Match> winner;
+    for (const Match& match : matches) {
+        auto entry = live.find(match.id);
+        if (!live.empty() && entry != live.end() && entry->second.onScreen) continue;
+        if (!winner || match.score < winner->score) winner = match;
+    }
+    if (!winner) return std::nullopt;
+    return winner->id;
 }
 
 void WindowManager::handover(WindowID old, const WindowProbe& probe, pid_t pid, const std::shared_ptr<AXActor>& actorRef) {
@@ -461,9 +524,7 @@ void WindowManager::userResized(WindowID id) {
     it->second.actor->read<Read>(
         [element] {
             Read read;
-            auto position = AX::point(element, "AXPosition");
-            auto size = AX::size(element, "AXSize");
-            if (position && size) read.frame = FrameConversion::rect(*position, *size);
+            read.frame = AX::frame(element);
             read.fullScreen = AX::boolean(element, "AXFullScreen").value_or(false);
             return read;
         },
@@ -478,12 +539,7 @@ void WindowManager::userMoved(WindowID id) {
     AXUIElementRef element = it->second.element;
     std::weak_ptr<WindowManager> weak = weak_from_this();
     it->second.actor->read<std::optional<Rect>>(
-        [element]() -> std::optional<Rect> {
-            auto position = AX::point(element, "AXPosition");
-            auto size = AX::size(element, "AXSize");
-            if (!position || !size) return std::nullopt;
-            return FrameConversion::rect(*position, *size);
-        },
+        [element] { return AX::frame(element); },
         [weak, id](std::optional<Rect> frame) {
             if (auto self = weak.lock()) self->userMoveRead(id, frame);
         });
@@ -607,7 +663,7 @@ void WindowManager::rearmObservers(const std::string& reason) {
     for (const auto& [id, record] : windows) {
         if (record.native || !record.element) continue;
         if (!observers.count(record.pid)) freshObserver(record.pid);
-        observeWindow(record.element, record.pid);
+        observeWindowNow(record.element, record.pid);
         ++counted;
     }
     std::string errors = "no AX errors";

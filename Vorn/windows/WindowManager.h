@@ -186,8 +186,14 @@ public:
     std::map<WindowID, double> parkLastTry;
     // Subscribes the twelve workspace, screen, lock and animator handlers (once).
     void installHandlers();
+    // Creates and registers the application's observer on the main thread (re-arming counts its
+    // errors at once); discovery does the same on the application's actor.
     void observe(pid_t pid, const AXUIElementRef& app);
+    void observeOnActor(pid_t pid, const AXUIElementRef& app, const std::shared_ptr<AXActor>& actor);
+    void adoptObserver(pid_t pid, const AXObserverRef& observer, const std::map<AXError, int>& errors);
+    // Registers the window notifications on the application's actor (at once when it has none).
     void observeWindow(const AXUIElementRef& element, pid_t pid);
+    void observeWindowNow(const AXUIElementRef& element, pid_t pid);
     // One Accessibility notification about `element`, on the main thread.
     void handle(const std::string& name, const AXUIElementRef& element);
     std::optional<WindowID> managedID(const AXUIElementRef& element);
