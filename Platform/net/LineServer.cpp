@@ -55,6 +55,8 @@ Result<void, std::string> LineServer::listen(const std::string& path) {
         return unexpected("cannot listen on " + path + ": " + why);
     }
     ::chmod(path.c_str(), limits_.mode);
+    struct stat bound {};
+    boundInode_ = ::lstat(path.c_str(), &bound) == 0 ? std::optional(std::pair(bound.st_dev, bound.st_ino)) : std::nullopt;
     listenFd_ = fd;
     path_ = path;
     listenWatch_ = loop_.watch(fd, RunLoop::Readable, [this](unsigned) { accept(); });
@@ -67,7 +69,13 @@ void LineServer::stop() {
         loop_.unwatch(listenWatch_);
         ::close(listenFd_);
         listenFd_ = -1;
-        ::unlink(path_.c_str());
+        // A newer copy of the program may have bound a socket at the same path since: only the file
+        // this server bound is removed, so the newer copy keeps being reachable.
+        struct stat st {};
+        if (boundInode_ && ::lstat(path_.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) &&
+            std::pair(st.st_dev, st.st_ino) == *boundInode_)
+            ::unlink(path_.c_str());
+        boundInode_.reset();
     }
 }
 
