@@ -11,7 +11,8 @@
 
 namespace vorn {
 
-struct LayoutModel {
+// Named apart from the status menu's LayoutModel (Vorn/shell/ShellDesk.h) until the two are made one.
+struct DeskLayoutModel {
     LayoutKind kind = LayoutKind::dwindle;
     int windowCount = 0;
     std::vector<DeskShape> shapes;

@@ -341,7 +341,7 @@ public:
     void nextTheme();
     void showFind();
     void openLayoutPicker(DisplayState* display, std::optional<Rect> anchor);
-    LayoutModel layoutModel(DisplayState& display);
+    DeskLayoutModel layoutModel(DisplayState& display);
     bool setCentre(WindowID id, std::optional<bool> on);
     bool isCentre(WindowID id);
     void applyDwindlePreset(DwindlePreset preset, DisplayState& display);
