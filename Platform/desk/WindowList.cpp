@@ -12,10 +12,17 @@ std::optional<CFArray> CGWindowListCopyWindowInfo(CGWindowListOption option, CGW
     auto& in = desk->internals();
     std::lock_guard lock(in.mutex);
 
-    // Front to back: higher layers first, then the desk's order within a layer.
-    std::vector<uint32_t> order = in.order;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](uint32_t a, uint32_t b) { return in.windows.at(a).layer > in.windows.at(b).layer; });
+    // Front to back: higher layers first, then the desk's order within a layer. A question about one
+    // window alone needs no order.
+    std::vector<uint32_t> order;
+    if ((option & kCGWindowListOptionIncludingWindow) &&
+        !(option & (kCGWindowListOptionOnScreenAboveWindow | kCGWindowListOptionOnScreenBelowWindow))) {
+        if (in.windows.count(relativeToWindow)) order.push_back(relativeToWindow);
+    } else {
+        order = in.order;
+        std::stable_sort(order.begin(), order.end(),
+                         [&](uint32_t a, uint32_t b) { return in.windows.at(a).layer > in.windows.at(b).layer; });
+    }
 
     const bool onScreenOnly = option & (kCGWindowListOptionOnScreenOnly | kCGWindowListOptionOnScreenAboveWindow |
                                         kCGWindowListOptionOnScreenBelowWindow);

@@ -178,10 +178,6 @@ void WindowManager::settled(WindowID id) {
     });
 }
 
-void WindowManager::verifySize(WindowID id) {
-    if (verifySizeHook) verifySizeHook(id);
-}
-
 void WindowManager::persist() { ++persistCount_; }
 
 }  // namespace vorn

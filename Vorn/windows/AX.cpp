@@ -1,5 +1,7 @@
 #include "Vorn/windows/AX.h"
 
+#include "Vorn/windows/FrameConversion.h"
+
 namespace vorn::AX {
 namespace {
 
@@ -58,6 +60,14 @@ std::optional<CGSize> size(const AXUIElementRef& element, const std::string& att
     if (!value || CFGetTypeID(*value) != AXValueGetTypeID() || !AXValueGetValue(*value, AXValueType::CGSize, &s))
         return std::nullopt;
     return s;
+}
+
+std::optional<Rect> frame(const AXUIElementRef& element) {
+    auto position = point(element, "AXPosition");
+    if (!position) return std::nullopt;
+    auto extent = size(element, "AXSize");
+    if (!extent) return std::nullopt;
+    return FrameConversion::rect(*position, *extent);
 }
 
 }  // namespace vorn::AX

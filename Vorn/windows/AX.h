@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Platform/desk/AXUIElement.h"
+#include "VornCore/layout/Geometry.h"
 
 namespace vorn::AX {
 
@@ -18,6 +19,8 @@ std::vector<AXUIElementRef> elements(const AXUIElementRef& element, const std::s
 // Only from a value of the point (size) type: a size is not a point.
 std::optional<CGPoint> point(const AXUIElementRef& element, const std::string& attribute);
 std::optional<CGSize> size(const AXUIElementRef& element, const std::string& attribute);
+// "AXPosition" and then "AXSize" as one frame in desk coordinates; none when either fails.
+std::optional<Rect> frame(const AXUIElementRef& element);
 
 // The elements of a value as `elements` reads them: the members of an array that are elements.
 std::vector<AXUIElementRef> elementsIn(const CFValue& value);

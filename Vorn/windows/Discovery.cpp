@@ -1,8 +1,9 @@
-// First discovery: the windows of the regular applications, probed on each application's actor and
-// taken under management on the main thread, each tiled on the display that holds its centre.
+// Discovery: the windows of the regular applications, probed on each application's actor and taken
+// under management on the main thread: tiled on the display that holds them, floated when exempt, a
+// system overlay or ruled so, handed the slot of a window they replace, or left for a second look
+// when not shown yet.
 #include <fmt/format.h>
 
-#include "Platform/desk/WindowList.h"
 #include "Platform/system/Processes.h"
 #include "Vorn/shell/Log.h"
 #include "Vorn/windows/AX.h"
@@ -20,41 +21,30 @@ namespace {
 constexpr float kMessagingTimeout = 0.25f;
 // A window needs at least one of these to count as a real window.
 constexpr const char* kWindowButtons[] = {"AXCloseButton", "AXMinimizeButton", "AXZoomButton", "AXFullScreenButton"};
-// Bundles never tiled.
-const std::set<std::string> kBuiltinExempt = {"com.apple.SecurityAgent", "com.apple.Passwords"};
+// A window minimised this recently is not picked back up by a rediscovery.
+constexpr double kMinimisedQuiet = 1.5;
 
 struct AppWindows {
     std::vector<WindowProbe> probes;
     std::optional<WindowID> focused;
 };
 
-// Whether the window server shows the window; none when the list cannot be read.
-std::optional<bool> onScreen(WindowID id) {
-    auto list = CGWindowListCopyWindowInfo(kCGWindowListOptionIncludingWindow, id);
-    if (!list) return std::nullopt;
-    for (const CFValue& entry : *list) {
-        const CFDictionary* info = entry.dictionary();
-        if (!info) continue;
-        auto number = info->find(kCGWindowNumber);
-        if (number == info->end() || number->second.integer() != int64_t(id)) continue;
-        auto shown = info->find(kCGWindowIsOnscreen);
-        return shown != info->end() && shown->second.boolean() && *shown->second.boolean();
-    }
-    return false;
-}
-
 }  // namespace
 
 void WindowManager::discoverAll(std::function<void()> completion) {
-    auto running = NSWorkspace::shared().runningApplications();
-    // Counts the applications still to report; the last one calls the completion.
-    auto left = std::make_shared<size_t>(running.size() + 1);
-    auto done = [left, completion = std::move(completion)] {
-        if (--*left == 0 && completion) completion();
+    std::vector<NSRunningApplicationRef> eligible;
+    for (const auto& app : NSWorkspace::shared().runningApplications())
+        if (app && app->activationPolicy == ActivationPolicy::Regular &&
+            app->processIdentifier != Processes::currentID() && !app->isTerminated)
+            eligible.push_back(app);
+    // Counts the applications still to report; the last one calls the completion on the main queue.
+    auto left = std::make_shared<size_t>(eligible.size() + 1);
+    std::weak_ptr<WindowManager> weak = weak_from_this();
+    auto done = [left, weak, completion = std::move(completion)] {
+        if (--*left != 0 || !completion) return;
+        if (auto self = weak.lock()) self->loop_.post(completion);
     };
-    for (const auto& app : running)
-        if (app) discover(*app, done);
-        else done();
+    for (const auto& app : eligible) discover(*app, done);
     done();
 }
 
@@ -75,6 +65,7 @@ void WindowManager::discover(const NSRunningApplication& app, std::function<void
         element = AXUIElementCreateApplication(pid);
         AXUIElementSetMessagingTimeout(element, kMessagingTimeout);
         apps[pid] = element;
+        observeOnActor(pid, element, actorRef);
         actorRef->write([element] { AXUIElementSetAttributeValue(element, "AXEnhancedUserInterface", CFValue(false)); });
     }
     if (app.isHidden) {
@@ -123,11 +114,20 @@ std::optional<WindowProbe> WindowManager::probe(const AXUIElementRef& element) {
 
 bool WindowManager::consider(const WindowProbe& probe, pid_t pid, const std::string& appName,
                              const std::optional<std::string>& bundle, const std::shared_ptr<AXActor>& actorRef) {
-    WindowID id = probe.id;
+    const WindowID id = probe.id;
     if (windows.count(id)) return false;
+    const double now = loop_.now();
+    if (auto minimised = minimisedAt.find(id); minimised != minimisedAt.end() && now - minimised->second < kMinimisedQuiet) {
+        Log::info(fmt::format("⤓ {} #{} went to the Dock a moment ago — not picking it back up", appName, id));
+        return false;
+    }
     if (auto shown = onScreen(id); shown && !*shown) return true;
     DisplayState* display = displayFor(probe.frame);
     if (!display) return false;
+    if (auto sibling = tabSibling(probe, pid)) {
+        handover(*sibling, probe, pid, actorRef);
+        return false;
+    }
     knownFrames[id] = probe.frame;
     Managed record;
     record.id = id;
@@ -137,35 +137,73 @@ bool WindowManager::consider(const WindowProbe& probe, pid_t pid, const std::str
     record.appName = appName;
     record.bundleID = bundle;
     record.display = display->key;
-    bool overlay = SystemOverlay::matches(probe.title, bundle);
-    if ((bundle && (kBuiltinExempt.count(*bundle) || exemptApps.count(*bundle))) || overlay) {
+
+    const bool overlay = SystemOverlay::matches(probe.title, bundle);
+    if ((bundle && (builtinExempt().count(*bundle) || exemptApps.count(*bundle))) || overlay) {
         record.floating = true;
         record.sizeChecked = true;
-        windows[id] = std::move(record);
+        storeWindow(std::move(record));
+        observeWindow(probe.element, pid);
         Log::info(fmt::format("⊙ {} #{} {} — floating", appName, id, overlay ? "system overlay" : "exempt"));
+        refreshList(*display);
+        raiseUnlessMinimised(probe.element, actorRef, fmt::format("{} #{}", appName, id));
         return false;
     }
+
     record.workspace = display->current;
-    windows[id] = std::move(record);
-    if (!restoring) insertIntoLayout(id);
+    using Kind = VornConfig::RuleAction::Kind;
+    if (auto rule = matchRule(bundle, probe.title)) {
+        switch (rule->action.kind) {
+        case Kind::exempt:
+        case Kind::float_:
+            record.floating = true;
+            record.sizeChecked = true;
+            storeWindow(std::move(record));
+            observeWindow(probe.element, pid);
+            Log::info(fmt::format("⊙ {} #{} floating by rule", appName, id));
+            refreshList(*display);
+            return false;
+        case Kind::workspace: {
+            const int wanted = rule->action.workspace;
+            bool inUse = false;
+            auto front = NSWorkspace::shared().frontmostApplication();
+            if (front && front->processIdentifier == pid)
+                for (const auto& [other, managed] : windows)
+                    if (managed.pid == pid && managed.display == display->key && managed.workspace == display->current) {
+                        inUse = true;
+                        break;
+                    }
+            if (inUse)
+                Log::info(fmt::format("+ {} #{} stays on workspace {} — a window of the app in use (rule → {} skipped)",
+                                      appName, id, display->current + 1, wanted));
+            else
+                record.workspace = std::clamp(wanted - 1, 0, DisplayState::workspaceCount - 1);
+            break;
+        }
+        default:
+            record.hint = rule->action;
+            break;
+        }
+    }
+
+    const int workspace = record.workspace;
+    storeWindow(std::move(record));
+    if (!restoring) {
+        insertIntoLayout(id);
+        if (workspace != display->current) {
+            lastWrite[id] = now;
+            actorRef->setFrame(id, probe.element, CGPoint{display->visible.maxX() - 1, display->visible.maxY() - 1},
+                               std::nullopt);
+            Log::info(fmt::format("+ {} #{} → workspace {} by rule (parked)", appName, id, workspace + 1));
+        }
+    }
+    observeWindow(probe.element, pid);
     std::string line = fmt::format("+ {} #{} {},{} {}×{}", appName, id, int64_t(probe.frame.x), int64_t(probe.frame.y),
                                    int64_t(probe.frame.w), int64_t(probe.frame.h));
     if (displays.size() >= 2) line += " on " + display->key;
     Log::info(line);
     if (!restoring) scheduleLayout();
     return false;
-}
-
-void WindowManager::insertIntoLayout(WindowID id) {
-    auto it = windows.find(id);
-    if (it == windows.end() || it->second.floating) return;
-    auto display = displays.find(it->second.display);
-    if (display == displays.end()) return;
-    WorkspaceState& space = *display->second->spaces[size_t(it->second.workspace)];
-    if (space.tree.contains(id)) return;
-    std::optional<WindowID> near;
-    if (focused && space.tree.contains(*focused)) near = focused;
-    space.tree.insert(id, near);
 }
 
 }  // namespace vorn

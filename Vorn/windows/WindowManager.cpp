@@ -10,7 +10,7 @@ namespace vorn {
 
 WindowManager::WindowManager(RunLoop& loop) : animator(std::make_shared<Animator>()), loop_(loop) {}
 
-WindowManager::~WindowManager() = default;
+WindowManager::~WindowManager() { forgetObserverRefcon(); }
 
 std::shared_ptr<WindowManager> WindowManager::make(RunLoop& loop) {
     std::shared_ptr<WindowManager> manager(new WindowManager(loop));
@@ -45,8 +45,16 @@ void WindowManager::start(std::function<void()> discovered) {
         latencyTimer = loop_.every(30, [weak] {
             if (auto self = weak.lock()) self->logLatencies();
         });
+    installHandlers();
+    // Until the saved desk is restored at start, the first discovery places every window itself.
+    restoring = false;
     discoverAll([weak, discovered = std::move(discovered)] {
-        if (auto self = weak.lock()) self->refreshRadii();
+        if (auto self = weak.lock()) {
+            self->restoring = false;
+            self->updateFocus();
+            self->scheduleLayout();
+            self->refreshRadii();
+        }
         if (discovered) discovered();
     });
 }

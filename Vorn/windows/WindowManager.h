@@ -19,10 +19,14 @@
 #include "Platform/desk/NSWorkspace.h"
 #include "Platform/notifications/NotificationCenter.h"
 #include "Vorn/windows/DisplayState.h"
+#include "Vorn/windows/EventPublisher.h"
+#include "Vorn/windows/LiveWindow.h"
 #include "Vorn/windows/Managed.h"
 #include "Vorn/windows/WindowProbe.h"
 #include "VornCore/config/VornConfig.h"
+#include "VornCore/layout/DeskShape.h"
 #include "VornCore/layout/Geometry.h"
+#include "VornCore/layout/TitlePattern.h"
 
 namespace vorn {
 
@@ -148,6 +152,150 @@ public:
     void refreshRadii();
     // The chrome windows' numbers.
     void refreshChromeIDs();
+
+    // ---- Observation (Vorn/windows/Observation.cpp): the workspace, screen and lock handlers, the
+    // Accessibility observers and what their notifications do to the managed windows.
+    // Bundles whose windows are never tiled, whatever the configuration says.
+    static const std::set<std::string>& builtinExempt();
+    // Focus must not switch workspaces before this media time.
+    double followQuietUntil = 0;
+    // The Dock's mode as last reported: "mission_control", "app_windows", "show_desktop" or "normal".
+    std::optional<std::string> dockExposeState;
+    // Per-window state of the reconcile, healing and parking passes, read and dropped here when a
+    // window leaves or hands its slot over (media times, counts, slots).
+    std::map<WindowID, double> phantomSince;
+    std::map<WindowID, double> wsMissingSince;
+    std::map<WindowID, double> wsWithdrawnSince;
+    std::set<WindowID> snapPendingIDs;
+    std::map<WindowID, int> healCount;
+    std::map<WindowID, double> healMutedUntil;
+    std::map<WindowID, Rect> healGaveUp;
+    std::set<WindowID> healReorganised;
+    std::map<WindowID, int> parkStrikes;
+    std::set<WindowID> parkGaveUp;
+    std::map<WindowID, double> parkLastTry;
+    // Subscribes the twelve workspace, screen, lock and animator handlers (once).
+    void installHandlers();
+    // Creates and registers the application's observer on the main thread (re-arming counts its
+    // errors at once); discovery does the same on the application's actor.
+    void observe(pid_t pid, const AXUIElementRef& app);
+    void observeOnActor(pid_t pid, const AXUIElementRef& app, const std::shared_ptr<AXActor>& actor);
+    void adoptObserver(pid_t pid, const AXObserverRef& observer, const std::map<AXError, int>& errors);
+    // Registers the window notifications on the application's actor (at once when it has none).
+    void observeWindow(const AXUIElementRef& element, pid_t pid);
+    void observeWindowNow(const AXUIElementRef& element, pid_t pid);
+    // One Accessibility notification about `element`, on the main thread.
+    void handle(const std::string& name, const AXUIElementRef& element);
+    std::optional<WindowID> managedID(const AXUIElementRef& element);
+    // The managed window of `pid` that the window server no longer shows and whose frame the new
+    // window takes within 8 pt; none within 2 s of a Space change.
+    std::optional<WindowID> tabSibling(const WindowProbe& probe, pid_t pid);
+    void handover(WindowID old, const WindowProbe& probe, pid_t pid, const std::shared_ptr<AXActor>& actor);
+    void selfChanged(WindowID id, const Managed& record, const std::string& verb);
+    void userResized(WindowID id);
+    void userMoved(WindowID id);
+    void recheckPlacement(WindowID id, double after);
+    void noteMinimised(WindowID id);
+    void remove(WindowID id);
+    void removeWindows(pid_t pid);
+    void removeApp(pid_t pid);
+    void rearmObservers(const std::string& reason);
+    // Stores a record (the `windows` change action runs when the key is new).
+    void storeWindow(Managed record);
+    // Takes a record out (the change action runs when there was one).
+    std::optional<Managed> eraseWindow(WindowID id);
+    // Every per-window entry of `id` except `minimisedAt` and `leftCentre`, which are read after the
+    // window left.
+    void dropWindowState(WindowID id);
+    // The notification paths of `handle`.
+    void windowAppeared(const AXUIElementRef& element);
+    void windowDestroyed(const AXUIElementRef& element);
+    void focusedWindowChanged(const AXUIElementRef& element);
+    void windowChangedFrame(const AXUIElementRef& element, const std::string& verb);
+    void dockModeChanged(const std::string& name);
+    // The observers' reference to this manager: a key that finds it while it lives.
+    void* observerRefcon();
+    void forgetObserverRefcon();
+    uintptr_t observerKey_ = 0;
+    std::vector<NotificationCenter::Observation> handlerObservations_;
+
+    // ---- Window list readers (Vorn/windows/WindowListReaders.cpp).
+    // Whether the window server shows the window; none when it cannot tell.
+    static std::optional<bool> onScreen(WindowID id);
+    // Every window of the window server; none when the list cannot be read.
+    static std::optional<std::map<WindowID, LiveWindow>> liveWindows();
+
+    // ---- Focus (Vorn/windows/Focus.cpp).
+    pid_t lastActivatedPid = 0;
+    bool floatRaisePending = false;
+    // Where the `focus` and `windows` events go; none: nobody listens.
+    std::shared_ptr<EventPublisher> events;
+    void updateFocus();
+    // Assigns `focused` and runs its change actions (most-recent order, rings, the `focus` event).
+    void setFocused(std::optional<WindowID> id);
+    // The `windows` event for windows that joined or left the managed set (each list sorted here).
+    void windowsChanged(std::vector<WindowID> added, std::vector<WindowID> removed);
+    // The same for a change of the whole map from the keys `before` to the present ones.
+    void windowsChangedFrom(const std::set<WindowID>& before);
+    DisplayState* display(WindowID id);
+    void refreshBars(const std::optional<std::string>& appName);
+    void focusWindow(WindowID id, bool raise);
+    void raiseFloats();
+    void raiseFloatsSoon(pid_t activated);
+    // On the actor's queue: raises the window unless it sits minimised in the Dock.
+    static void raiseUnlessMinimised(const AXUIElementRef& element, const std::shared_ptr<AXActor>& actor,
+                                     const std::string& label);
+
+    // ---- Placement (Vorn/tiling/Placement.cpp).
+    std::map<std::string, TitlePattern> regexCache;
+    std::optional<VornConfig::Rule> matchRule(const std::optional<std::string>& bundle,
+                                              const std::optional<std::string>& title);
+    Priority priority(const Managed& record);
+    std::optional<WindowID> insertionTarget(DisplayState& display);
+    void floatCentred(WindowID id, const Rect& frame);
+
+    // ---- Size verification (Vorn/tiling/SizeVerification.cpp).
+    struct MinimumRow {
+        std::string bundle;
+        int64_t minWidth = 0;
+        int64_t minHeight = 0;
+        std::optional<int64_t> seenSmallestWidth;   // with a seen-smallest entry only
+        std::optional<int64_t> seenSmallestHeight;
+        std::optional<bool> contradicted;
+        bool operator==(const MinimumRow&) const = default;
+    };
+    void verifySize(WindowID id, const Rect& got, int epoch);
+    void recordMinimum(const std::string& bundle, CGSize size);
+    void noteSeenSize(const Managed& record, CGSize size);
+    std::optional<CGSize> minimum(WindowID id);
+    void feedMinimums(DwindleTree& tree);
+    std::vector<MinimumRow> minimumsTable() const;
+
+    // ---- Hooks of later operations (Vorn/windows/PendingHooks.cpp). Each does nothing until the
+    // issue that brings the operation deletes its body there and defines it in its own file.
+    void enterDormancy(const std::string& reason);
+    void exitDormancy(const std::string& reason);
+    void observeDock();
+    bool dockSheetOnScreen();
+    void publishMode();
+    void updateSpaceState();
+    void refreshModalState();
+    void collapseToHome(DisplayState& display, const std::string& reason);
+    void followToWorkspace(WindowID id);
+    void snapBack(const std::vector<WindowID>& ids);
+    void scheduleSnapBack(WindowID id);
+    // The return from the Dock, run after `recheckPlacement`'s delay.
+    void returnFromDock(WindowID id);
+    // What the user's resize or move of a tile means, given the frame read back.
+    void userResizeRead(WindowID id, std::optional<Rect> frame, bool fullScreen, const Managed& before);
+    void userMoveRead(WindowID id, std::optional<Rect> frame);
+    // The bar tap's flags: a bar drag under way; the user's hand on a window.
+    bool isDragging() const;
+    bool handOnWindow() const;
+    void refreshList(DisplayState& display);
+    void refreshAllLists();
+    void refreshBar(DisplayState& display, const std::optional<std::string>& appName);
+    void refreshFocusRings();
 
     RunLoop& loop() { return loop_; }
 

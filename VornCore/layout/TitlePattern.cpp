@@ -8,7 +8,7 @@
 
 namespace vorn {
 
-Result<TitlePattern, std::string> TitlePattern::compile(std::string_view pattern) {
+Result<TitlePattern, std::string> TitlePattern::compile(std::string_view pattern, Case letterCase) {
     if (pattern.size() > maxLength) {
         return tl::unexpected(fmt::format("pattern too long ({} bytes, at most {})", pattern.size(), maxLength));
     }
@@ -17,7 +17,7 @@ Result<TitlePattern, std::string> TitlePattern::compile(std::string_view pattern
     const icu::UnicodeString text =
         icu::UnicodeString::fromUTF8(icu::StringPiece(pattern.data(), static_cast<int32_t>(pattern.size())));
     std::shared_ptr<const icu::RegexPattern> compiled(
-        icu::RegexPattern::compile(text, UREGEX_CASE_INSENSITIVE, where, status));
+        icu::RegexPattern::compile(text, letterCase == Case::insensitive ? UREGEX_CASE_INSENSITIVE : 0, where, status));
     if (U_FAILURE(status) || !compiled) {
         return tl::unexpected(fmt::format("pattern does not compile ({} at offset {})", u_errorName(status), where.offset));
     }

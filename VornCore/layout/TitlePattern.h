@@ -1,7 +1,7 @@
 #pragma once
-// A case-insensitive regular expression over window titles, with bounded cost: the pattern's length
-// is capped, and every search gives up after a fixed amount of matching work, so a pattern that
-// backtracks catastrophically cannot freeze the caller.
+// A regular expression over window titles (case-insensitive unless asked otherwise), with bounded
+// cost: the pattern's length is capped, and every search gives up after a fixed amount of matching
+// work, so a pattern that backtracks catastrophically cannot freeze the caller.
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -32,8 +32,12 @@ public:
         int steps = 0;
     };
 
+    // Whether letters match their other case too (the find panel's searches) or only themselves
+    // (the configuration's placement rules).
+    enum class Case { insensitive, sensitive };
+
     // The compiled pattern, or the reason it was refused ("… too long …" or the compiler's error).
-    static Result<TitlePattern, std::string> compile(std::string_view pattern);
+    static Result<TitlePattern, std::string> compile(std::string_view pattern, Case letterCase = Case::insensitive);
 
     // Whether the expression matches anywhere in `text`, within `timeLimit` and, when given, within
     // what is left of `budget` (which the search draws down).

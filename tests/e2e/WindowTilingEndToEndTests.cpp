@@ -8,27 +8,28 @@
 #include "VornCore/theme/Palette.h"
 #include "support/TestSupport.h"
 #include "tests/e2e/RunningVorn.h"
+#include "tests/e2e/TiledDeskModel.h"
 
 namespace vorn {
 namespace {
 
 using nlohmann::json;
 
-Rect rectOf(const json& a) { return Rect{a[0].get<double>(), a[1].get<double>(), a[2].get<double>(), a[3].get<double>()}; }
 bool near(double a, double b) { return std::abs(a - b) < 1; }
+using e2e::rectOf;
 
 // The default desk's applications that hold their windows to a minimum size or a cell grid.
 bool refusesSizes(const std::string& app) { return app == "Terminal" || app == "Notes" || app == "Safari"; }
 
 struct TiledDesk {
     std::vector<json> windows;  // the regular applications' windows
-    std::vector<Rect> slots;    // the layout engine's frames for that many windows
+    FrameMap slots;             // each managed tile's slot
 };
 
-// The windows of the regular, shown applications, and their slots: a dwindle tree over the tiling
-// area (the first display's visible frame less the console's side rail 150, bar 36 and bottom 12)
-// with the default gaps 9 and 18.
-TiledDesk readDesk(const json& state) {
+// The windows of the regular, shown applications, and the slots of the tiles: a dwindle tree over
+// the tiling area built in the order the log took the windows, with the default gaps 9 and 18.
+// Windows the size check floated have no slot.
+TiledDesk readDesk(const json& state, const std::string& log) {
     TiledDesk desk;
     std::set<int64_t> regular;
     for (const auto& app : state["applications"])
@@ -36,27 +37,22 @@ TiledDesk readDesk(const json& state) {
     for (const auto& w : state["windows"])
         if (w["own"] == false && w["layer"] == 0 && w["onScreen"] == true && regular.count(w["pid"].get<int64_t>()))
             desk.windows.push_back(w);
-    Rect visible = rectOf(state["displays"][0]["visible"]);
-    Rect area{visible.x + 150, visible.y + 36, visible.w - 150, visible.h - 36 - 12};
-    DwindleTree tree;
-    for (size_t i = 0; i < desk.windows.size(); ++i) tree.insert(WindowID(i + 1));
-    for (const auto& [id, frame] : tree.arrange(area, Gaps{9, 18}).frames) desk.slots.push_back(frame);
+    desk.slots = e2e::predictedSlots(e2e::tilingArea(state), e2e::tiledOrder(log));
     return desk;
 }
 
-// Every window sits in a slot of its own: the whole frame, or the origin alone for an application
-// that refuses the size.
+// Every tile sits in its slot: the whole frame, or the origin alone for an application that
+// refuses the size; every window is a tile.
 bool tiled(const TiledDesk& desk, std::string* why) {
-    std::vector<bool> taken(desk.slots.size(), false);
+    if (desk.slots.size() != desk.windows.size()) {
+        *why = std::to_string(desk.slots.size()) + " tiles for " + std::to_string(desk.windows.size()) + " windows";
+        return false;
+    }
     for (const auto& w : desk.windows) {
         Rect f = rectOf(w["frame"]);
-        bool placed = false;
-        for (size_t i = 0; i < desk.slots.size() && !placed; ++i) {
-            const Rect& s = desk.slots[i];
-            if (taken[i] || !near(f.x, s.x) || !near(f.y, s.y)) continue;
-            if (!(near(f.w, s.w) && near(f.h, s.h)) && !refusesSizes(w["app"].get<std::string>())) continue;
-            taken[i] = placed = true;
-        }
+        auto slot = desk.slots.find(w["window"].get<WindowID>());
+        bool placed = slot != desk.slots.end() && near(f.x, slot->second.x) && near(f.y, slot->second.y) &&
+                      ((near(f.w, slot->second.w) && near(f.h, slot->second.h)) || refusesSizes(w["app"].get<std::string>()));
         if (!placed) {
             *why = w.dump();
             return false;
@@ -78,7 +74,7 @@ TEST(WindowTilingEndToEnd, TheDefaultDeskIsTiledWithRailsInTheGaps) {
     bool done = test::eventually([&] {
         json state = vorn.ask({{"cmd", "state"}});
         if (!state.is_object() || state["ok"] != true) return false;
-        desk = readDesk(state);
+        desk = readDesk(state, vorn.log());
         return !desk.windows.empty() && tiled(desk, &why);
     });
     ASSERT_TRUE(done) << why << "\n" << vorn.log();
@@ -92,7 +88,8 @@ TEST(WindowTilingEndToEnd, TheDefaultDeskIsTiledWithRailsInTheGaps) {
         (void)image->bitmap().writePNG(std::string(keep) + "/tiled-desk.png");
     // The first split runs down the middle of the tiling area: its gap, below the top outer gap,
     // carries the rail between the first window and the rest; the left outer gap shows the band.
-    const Rect& first = desk.slots.front();
+    // The first tile taken sits left of the first split.
+    const Rect& first = desk.slots.at(e2e::tiledOrder(vorn.log()).front());
     Color left = image->bitmap().pixel(int(2 * (first.x - 9)), int(2 * first.midY()));
     SRGBColour band = Palette::find("Coral")->band;
     EXPECT_NEAR(left.red, band.r, 0.02);

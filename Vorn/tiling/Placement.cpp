@@ -1,0 +1,184 @@
+// Placement of new windows: the configuration rule that applies to a window, its priority, its leaf
+// in the workspace's tree and, on a master-centre workspace, the centre or a side stack (widening a
+// side for a learned minimum width when that fits); where an own tile goes; and a refusing window
+// turned into a centred overlay.
+#include <fmt/format.h>
+
+#include <cmath>
+
+#include "Vorn/shell/Log.h"
+#include "Vorn/theme/Theme.h"
+#include "Vorn/windows/AXActor.h"
+#include "Vorn/windows/WindowManager.h"
+#include "VornCore/layout/Placement.h"
+
+namespace vorn {
+namespace {
+
+// A window that left the centre comes back to it within this many seconds.
+constexpr double kCentreMemory = 600;
+
+using Kind = VornConfig::RuleAction::Kind;
+
+bool hintIs(const Managed& record, std::initializer_list<Kind> kinds) {
+    if (!record.hint) return false;
+    for (Kind kind : kinds)
+        if (record.hint->kind == kind) return true;
+    return false;
+}
+
+// Rounds half away from zero, as the overlay and fixed-size origins are written.
+double roundAway(double value) { return std::round(value); }
+
+}  // namespace
+
+std::optional<VornConfig::Rule> WindowManager::matchRule(const std::optional<std::string>& bundle,
+                                                         const std::optional<std::string>& title) {
+    for (const auto& rule : rules) {
+        if (rule.bundle && (!bundle || *bundle != *rule.bundle)) continue;
+        if (!rule.title) return rule;
+        if (!title) continue;
+        auto cached = regexCache.find(*rule.title);
+        if (cached == regexCache.end()) {
+            auto compiled = TitlePattern::compile(*rule.title, TitlePattern::Case::sensitive);
+            // A pattern that does not compile matches nothing; it is tried again next time.
+            if (!compiled) continue;
+            cached = regexCache.emplace(*rule.title, std::move(*compiled)).first;
+        }
+        if (cached->second.find(*title) == TitlePattern::Outcome::found) return rule;
+    }
+    return std::nullopt;
+}
+
+Priority WindowManager::priority(const Managed& record) {
+    if (DisplayState* shown = display(record.id))
+        if (shown->currentSpace().master.centre.count(record.id)) return Priority::focus;
+    if (hintIs(record, {Kind::centre, Kind::firstMaster, Kind::focus})) return Priority::focus;
+    if (hintIs(record, {Kind::ambient})) return Priority::ambient;
+    if (record.bundleID && AmbientApps::bundles().count(*record.bundleID)) return Priority::ambient;
+    if (AmbientApps::names().count(record.appName)) return Priority::ambient;
+    return Priority::normal;
+}
+
+void WindowManager::insertIntoLayout(WindowID id) {
+    DisplayState* shown = display(id);
+    auto it = windows.find(id);
+    if (!shown || it == windows.end()) return;
+    const Managed& record = it->second;
+    // A float holds no leaf; tiling one clears its flag first.
+    if (record.floating) return;
+    if (record.workspace < 0 || record.workspace >= DisplayState::workspaceCount) return;
+    WorkspaceState& space = *shown->spaces[size_t(record.workspace)];
+    // Inserting twice would give the window two leaves.
+    if (space.tree.contains(id)) return;
+    MasterCenterLayout& master = space.master;
+    master.resetWeight(id);
+    const std::optional<CGSize> minimumSize = minimum(id);
+    const Priority rank = priority(record);
+    const Gaps gaps = scaledGaps();
+    const Rect area = shown->tilingArea();
+
+    if (hintIs(record, {Kind::firstMaster})) {
+        space.tree.insertFirst(id);
+        if (!master.centre.empty()) master.centre.insert(id);
+        Log::info(fmt::format("→ first master: #{} (rule)", id));
+        return;
+    }
+
+    if (space.layoutKind == LayoutKind::masterCenter) {
+        if (rank == Priority::focus) Log::info(fmt::format("→ centre: #{} (focus)", id));
+        const double now = loop_.now();
+        std::erase_if(leftCentre, [now](const auto& entry) { return now - entry.second >= kCentreMemory; });
+        std::optional<double> leftAgo;
+        if (auto left = leftCentre.find(id); left != leftCentre.end()) {
+            leftAgo = now - left->second;
+            leftCentre.erase(left);
+        }
+        const std::vector<WindowID> order = space.tree.ids();
+        bool centre = false;
+        if (leftAgo) {
+            Log::info(fmt::format("→ centre: #{} (pinned before it left {} s ago)", id, int64_t(*leftAgo)));
+            centre = true;
+        } else if (rank == Priority::focus) {
+            centre = true;
+        } else if (rank == Priority::ambient) {
+            Log::info(fmt::format("→ side: #{} (ambient)", id));
+        } else if (master.newWindowGoesToCentre(order)) {
+            Log::info(fmt::format("→ centre: #{} (side stacks full)", id));
+            centre = true;
+        } else if (minimumSize && minimumSize->width > 0) {
+            const double tileWidth = area.w - 2 * gaps.outer;
+            const bool right = master.nextSlaveIsRight(order);
+            const double before = tileWidth * (right ? master.rightFrac() : master.leftFrac());
+            if (master.accommodate(minimumSize->width + 2 * gaps.inner, tileWidth, order)) {
+                const double after = tileWidth * (right ? master.rightFrac() : master.leftFrac());
+                if (after - before > 1)
+                    Log::info(fmt::format("→ {} column widened {} → {} px for #{} (learned min {})",
+                                          right ? "right" : "left", int64_t(before), int64_t(after), id,
+                                          int64_t(minimumSize->width)));
+            } else {
+                Log::info(fmt::format("→ centre: #{} (learned min {} px won't fit even the widest side column)", id,
+                                      int64_t(minimumSize->width)));
+                centre = true;
+            }
+        }
+        if (centre) {
+            if (master.centre.empty()) {
+                auto masters = master.masters(order);
+                if (!masters.empty()) master.centre.insert(masters.front());
+            }
+            master.centre.insert(id);
+        }
+    }
+
+    FrameMap slots;
+    if (space.layoutKind == LayoutKind::dwindle && minimumSize)
+        slots = space.tree.slotsIfInserted(id, area, gaps);
+    else
+        slots = space.tree.arrange(area, Gaps{}).frames;
+    std::optional<WindowID> near;
+    if (focused && record.workspace == shown->current && space.tree.contains(*focused)) near = focused;
+    std::optional<double> minW, minH;
+    if (minimumSize) {
+        minW = minimumSize->width;
+        minH = minimumSize->height;
+    }
+    const bool tall = hintIs(record, {Kind::tall});
+    space.tree.insert(id, Placement::chooseTarget(slots, near, minW, minH, tall));
+    if (tall) Log::info(fmt::format("→ tall column: #{} (rule)", id));
+}
+
+std::optional<WindowID> WindowManager::insertionTarget(DisplayState& shown) {
+    WorkspaceState& space = shown.currentSpace();
+    if (focused && space.tree.contains(*focused)) return focused;
+    std::optional<WindowID> largest;
+    double largestArea = 0;
+    for (const auto& [id, frame] : space.tree.arrange(shown.tilingArea(), Gaps{}).frames) {
+        double area = frame.w * frame.h;
+        if (!largest || area > largestArea) {
+            largest = id;
+            largestArea = area;
+        }
+    }
+    return largest;
+}
+
+void WindowManager::floatCentred(WindowID id, const Rect& frame) {
+    auto it = windows.find(id);
+    DisplayState* shown = display(id);
+    if (it == windows.end() || !it->second.element || !it->second.actor || !shown) return;
+    const Managed& record = it->second;
+    const CGRect& visible = shown->visible;
+    const double w = std::min(frame.w, visible.width());
+    const double h = std::min(frame.h, visible.height());
+    const double x = roundAway(std::max(visible.minX(), std::min(visible.maxX() - w, visible.midX() - w / 2)));
+    const double y = roundAway(std::max(visible.minY(), std::min(visible.maxY() - h, visible.midY() - h / 2)));
+    record.actor->setFrame(id, record.element, CGPoint{x, y}, std::nullopt);
+    raiseUnlessMinimised(record.element, record.actor, fmt::format("{} #{}", record.appName, id));
+    knownFrames[id] = Rect{x, y, w, h};
+    lastWrite[id] = loop_.now();
+    Log::info(fmt::format("⊙ {} #{} floated to the centre of {} at {},{} {}×{} — raised, an overlay now", record.appName,
+                          id, shown->key, int64_t(x), int64_t(y), int64_t(w), int64_t(h)));
+}
+
+}  // namespace vorn

@@ -1,0 +1,680 @@
+// Observation: the workspace, screen and lock notifications, one Accessibility observer per
+// application (and its windows), and what each notification does to the managed windows: a new
+// window is probed and considered, a destroyed or minimised one forgotten, a move or resize told
+// apart as the user's, the system's own echo, or the application moving its window by itself.
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "Platform/desk/NSDistributedNotificationCenter.h"
+#include "Vorn/shell/Log.h"
+#include "Vorn/windows/AX.h"
+#include "Vorn/windows/AXActor.h"
+#include "Vorn/windows/Animator.h"
+#include "Vorn/windows/PrivateAX.h"
+#include "Vorn/windows/WindowManager.h"
+
+namespace vorn {
+namespace {
+
+constexpr float kMessagingTimeout = 0.25f;
+constexpr const char* kAppNotifications[] = {"AXWindowCreated", "AXFocusedWindowChanged", "AXWindowMiniaturized",
+                                             "AXWindowDeminiaturized"};
+constexpr const char* kWindowNotifications[] = {"AXUIElementDestroyed", "AXWindowMoved", "AXWindowResized"};
+
+constexpr double kLaunchDelay = 0.8;          // a launched application shows its first windows
+constexpr double kDockLaunchDelay = 1.0;      // a relaunched Dock answers its observer
+constexpr double kSpaceSettle = 0.25;         // the Space change has finished animating
+constexpr double kRetryDelay = 0.5;           // a window created before it is shown is looked at again
+constexpr double kDeminiaturisedRecheck = 0.9;
+constexpr double kEchoWindow = 1.0;           // our own frame write echoing back
+constexpr double kEdgeResizeMove = 0.6;       // a resize from the left or top edge also moves
+constexpr double kSelfMoveThrottle = 2.0;
+constexpr double kSelfMoveLogThrottle = 10.0;
+constexpr double kMinimisedPrune = 10.0;
+constexpr double kFollowQuiet = 0.8;
+constexpr double kTabSpaceQuiet = 2.0;
+constexpr double kTabTolerance = 8.0;
+
+// Observer callbacks carry a number, not the manager: a callback queued before the manager went
+// finds no entry and does nothing. Main thread only.
+std::map<uintptr_t, std::weak_ptr<WindowManager>>& observerTargets() {
+    static auto* targets = new std::map<uintptr_t, std::weak_ptr<WindowManager>>;
+    return *targets;
+}
+
+void callback(const AXObserverRef&, const AXUIElementRef& element, const std::string& notification, void* refcon) {
+    if (!refcon) return;
+    auto& targets = observerTargets();
+    auto it = targets.find(reinterpret_cast<uintptr_t>(refcon));
+    if (it == targets.end()) return;
+    if (auto manager = it->second.lock()) manager->handle(notification, element);
+}
+
+std::optional<WindowID> focusedWindowNumber(const AXUIElementRef& app) {
+    if (auto window = AX::element(app, "AXFocusedWindow")) return PrivateAX::windowNumber(*window);
+    return std::nullopt;
+}
+
+// The running application of `pid`: its full name ("app" without one) and bundle identifier.
+std::pair<std::string, std::optional<std::string>> nameAndBundle(pid_t pid) {
+    auto app = NSRunningApplication::withProcessIdentifier(pid);
+    if (!app) return {"app", std::nullopt};
+    std::string name = app->localizedName.value_or("");
+    if (name.empty()) name = "app";
+    return {name, app->bundleIdentifier};
+}
+
+}  // namespace
+
+const std::set<std::string>& WindowManager::builtinExempt() {
+    static const std::set<std::string> bundles = {"com.apple.SecurityAgent", "com.apple.Passwords"};
+    return bundles;
+}
+
+void* WindowManager::observerRefcon() {
+    static uintptr_t next = 0;
+    if (observerKey_ == 0) {
+        observerKey_ = ++next;
+        observerTargets()[observerKey_] = weak_from_this();
+    }
+    return reinterpret_cast<void*>(observerKey_);
+}
+
+void WindowManager::forgetObserverRefcon() {
+    if (observerKey_ != 0) observerTargets().erase(observerKey_);
+    observerKey_ = 0;
+}
+
+void WindowManager::installHandlers() {
+    if (!handlerObservations_.empty()) return;
+    std::weak_ptr<WindowManager> weak = weak_from_this();
+    NotificationCenter& workspace = NSWorkspace::shared().notificationCenter();
+    auto on = [this](NotificationCenter& centre, const char* name, std::function<void(WindowManager&, const Notification&)> action) {
+        std::weak_ptr<WindowManager> weak = weak_from_this();
+        handlerObservations_.push_back(centre.observe(name, [weak, action = std::move(action)](const Notification& note) {
+            if (auto self = weak.lock()) action(*self, note);
+        }));
+    };
+    // 1. A launched application: the Dock gets its observer back, any other is discovered.
+    on(workspace, NSWorkspaceDidLaunchApplicationNotification, [](WindowManager& self, const Notification& note) {
+        if (!note.application) return;
+        std::weak_ptr<WindowManager> weak = self.weak_from_this();
+        if (note.application->bundleIdentifier == std::optional<std::string>("com.apple.dock")) {
+            self.loop_.after(kDockLaunchDelay, [weak] {
+                if (auto manager = weak.lock()) manager->observeDock();
+            });
+            return;
+        }
+        NSRunningApplication app = *note.application;
+        self.loop_.after(kLaunchDelay, [weak, app] {
+            if (auto manager = weak.lock()) manager->discover(app);
+        });
+    });
+    // 2. A terminated application.
+    on(workspace, NSWorkspaceDidTerminateApplicationNotification, [](WindowManager& self, const Notification& note) {
+        if (note.application) self.removeApp(note.application->processIdentifier);
+    });
+    // 3. Another application came forward.
+    on(workspace, NSWorkspaceDidActivateApplicationNotification, [](WindowManager& self, const Notification&) {
+        self.updateFocus();
+        self.updateSpaceState();
+        self.refreshModalState();
+    });
+    // 4. The active Space changed.
+    on(workspace, NSWorkspaceActiveSpaceDidChangeNotification, [](WindowManager& self, const Notification&) {
+        self.spaceChangedAt = self.loop_.now();
+        std::weak_ptr<WindowManager> weak = self.weak_from_this();
+        self.loop_.after(kSpaceSettle, [weak] {
+            if (auto manager = weak.lock()) manager->updateSpaceState();
+        });
+    });
+    // 5-6. Hidden applications lose their windows; unhidden ones are discovered again.
+    on(workspace, NSWorkspaceDidHideApplicationNotification, [](WindowManager& self, const Notification& note) {
+        if (note.application) self.removeWindows(note.application->processIdentifier);
+    });
+    on(workspace, NSWorkspaceDidUnhideApplicationNotification, [](WindowManager& self, const Notification& note) {
+        if (note.application) self.discover(*note.application);
+    });
+    // 7. The screens changed (the constructor subscribed this one already, before the first sync).
+    if (!screensObserver_.active())
+        on(NotificationCenter::defaultCenter(), NSApplicationDidChangeScreenParametersNotification,
+           [](WindowManager& self, const Notification&) { self.syncDisplays(); });
+    // 8-9. Display sleep and wake.
+    on(workspace, NSWorkspaceScreensDidSleepNotification,
+       [](WindowManager& self, const Notification&) { self.enterDormancy("screensDidSleep"); });
+    on(workspace, NSWorkspaceScreensDidWakeNotification,
+       [](WindowManager& self, const Notification&) { self.exitDormancy("screensDidWake"); });
+    // 10-11. Screensaver and lock.
+    NotificationCenter& distributed = NSDistributedNotificationCenter::defaultCenter();
+    for (const char* name : {kScreensaverDidStart, kScreenIsLocked})
+        on(distributed, name, [name](WindowManager& self, const Notification&) { self.enterDormancy(name); });
+    for (const char* name : {kScreensaverDidStop, kScreenIsUnlocked})
+        on(distributed, name, [name](WindowManager& self, const Notification&) {
+            if (!self.dormant) {
+                std::weak_ptr<WindowManager> weak = self.weak_from_this();
+                std::string label = std::string("unlock (") + name + ")";
+                self.loop_.after(2, [weak, label] {
+                    if (auto manager = weak.lock()) manager->rearmObservers(label + " +2 s");
+                });
+                self.loop_.after(10, [weak, label] {
+                    if (auto manager = weak.lock()) manager->rearmObservers(label + " +10 s");
+                });
+            }
+            self.exitDormancy(name);
+        });
+    // 12. A tween came to rest.
+    animator->onSettled = [weak](WindowID id) {
+        if (auto self = weak.lock()) self->settled(id);
+    };
+}
+
+namespace {
+
+// An application's observer with its notifications registered, and the errors on the way. Any
+// thread: each registration is a message to the application and waits for its answer.
+struct AppRegistration {
+    AXObserverRef observer;
+    std::map<AXError, int> errors;
+};
+
+AppRegistration registerApplication(pid_t pid, const AXUIElementRef& app, void* refcon) {
+    AppRegistration out;
+    AXError created = AXObserverCreate(pid, callback, &out.observer);
+    if (created != kAXErrorSuccess || !out.observer) {
+        out.observer = nullptr;
+        ++out.errors[created];
+        return out;
+    }
+    for (const char* name : kAppNotifications)
+        if (AXError result = AXObserverAddNotification(out.observer, app, name, refcon); result != kAXErrorSuccess)
+            ++out.errors[result];
+    return out;
+}
+
+std::map<AXError, int> registerWindow(const AXObserverRef& observer, const AXUIElementRef& element, void* refcon) {
+    std::map<AXError, int> errors;
+    for (const char* name : kWindowNotifications)
+        if (AXError result = AXObserverAddNotification(observer, element, name, refcon); result != kAXErrorSuccess)
+            ++errors[result];
+    return errors;
+}
+
+}  // namespace
+
+void WindowManager::adoptObserver(pid_t pid, const AXObserverRef& observer, const std::map<AXError, int>& errors) {
+    for (const auto& [code, count] : errors) axRegErrors[code] += count;
+    if (!observer) return;
+    CFRunLoopAddSource(loop_, AXObserverGetRunLoopSource(observer));
+    observers[pid] = observer;
+}
+
+void WindowManager::observe(pid_t pid, const AXUIElementRef& app) {
+    AppRegistration registered = registerApplication(pid, app, observerRefcon());
+    adoptObserver(pid, registered.observer, registered.errors);
+}
+
+void WindowManager::observeOnActor(pid_t pid, const AXUIElementRef& app, const std::shared_ptr<AXActor>& actorRef) {
+    void* refcon = observerRefcon();
+    std::weak_ptr<WindowManager> weak = weak_from_this();
+    actorRef->read<AppRegistration>([pid, app, refcon] { return registerApplication(pid, app, refcon); },
+                                    [weak, pid](AppRegistration registered) {
+                                        auto self = weak.lock();
+                                        // An application forgotten meanwhile keeps no observer.
+                                        if (!self || !self->apps.count(pid)) return;
+                                        self->adoptObserver(pid, registered.observer, registered.errors);
+                                    });
+}
+
+void WindowManager::observeWindow(const AXUIElementRef& element, pid_t pid) {
+    auto observer = observers.find(pid);
+    if (observer == observers.end()) return;
+    void* refcon = observerRefcon();
+    AXObserverRef registeredOn = observer->second;
+    auto actorRef = actors.find(pid);
+    if (actorRef == actors.end()) {
+        for (const auto& [code, count] : registerWindow(registeredOn, element, refcon)) axRegErrors[code] += count;
+        return;
+    }
+    // Each registration waits for the application: its actor makes them, never the main thread.
+    std::weak_ptr<WindowManager> weak = weak_from_this();
+    actorRef->second->read<std::map<AXError, int>>(
+        [registeredOn, element, refcon] { return registerWindow(registeredOn, element, refcon); },
+        [weak](std::map<AXError, int> errors) {
+            if (auto self = weak.lock())
+                for (const auto& [code, count] : errors) self->axRegErrors[code] += count;
+        });
+}
+
+void WindowManager::observeWindowNow(const AXUIElementRef& element, pid_t pid) {
+    auto observer = observers.find(pid);
+    if (observer == observers.end()) return;
+    for (const auto& [code, count] : registerWindow(observer->second, element, observerRefcon())) axRegErrors[code] += count;
+}
+
+void WindowManager::handle(const std::string& name, const AXUIElementRef& element) {
+    if (name.rfind("AXExpose", 0) == 0) {
+        dockModeChanged(name);
+        return;
+    }
+    if (name == "AXWindowDeminiaturized") {
+        if (auto id = PrivateAX::windowNumber(element)) {
+            minimisedAt.erase(*id);
+            recheckPlacement(*id, kDeminiaturisedRecheck);
+        }
+        windowAppeared(element);
+    } else if (name == "AXWindowCreated") {
+        windowAppeared(element);
+    } else if (name == "AXUIElementDestroyed") {
+        windowDestroyed(element);
+    } else if (name == "AXWindowMiniaturized") {
+        if (auto id = managedID(element)) {
+            noteMinimised(*id);
+            remove(*id);
+        }
+    } else if (name == "AXFocusedWindowChanged") {
+        focusedWindowChanged(element);
+    } else if (name == "AXWindowResized") {
+        windowChangedFrame(element, "resized");
+    } else if (name == "AXWindowMoved") {
+        windowChangedFrame(element, "moved");
+    }
+}
+
+void WindowManager::windowAppeared(const AXUIElementRef& element) {
+    pid_t pid = 0;
+    if (AXUIElementGetPid(element, &pid) != kAXErrorSuccess || pid <= 0) return;
+    auto [name, bundle] = nameAndBundle(pid);
+    auto actorRef = actor(pid, name);
+    std::weak_ptr<WindowManager> weak = weak_from_this();
+    actorRef->read<std::optional<WindowProbe>>(
+        [element] { return probe(element); },
+        [weak, element, pid, name, bundle, actorRef](std::optional<WindowProbe> probed) {
+            auto self = weak.lock();
+            if (!self || !probed) return;
+            if (!self->consider(*probed, pid, name, bundle, actorRef)) return;
+            // Not on screen yet: one more look once it had time to show.
+            WindowID id = probed->id;
+            self->loop_.after(kRetryDelay, [weak, element, id, pid, name, bundle, actorRef] {
+                auto manager = weak.lock();
+                if (!manager || manager->windows.count(id)) return;
+                actorRef->read<std::optional<WindowProbe>>(
+                    [element] { return probe(element); },
+                    [weak, pid, name, bundle, actorRef](std::optional<WindowProbe> again) {
+                        auto manager = weak.lock();
+                        if (manager && again) manager->consider(*again, pid, name, bundle, actorRef);
+                    });
+            });
+        });
+}
+
+void WindowManager::windowDestroyed(const AXUIElementRef& element) {
+    auto id = managedID(element);
+    if (!id) return;
+    auto it = windows.find(*id);
+    if (!it->second.element || restoring) {
+        remove(*id);
+        return;
+    }
+    auto app = NSRunningApplication::withProcessIdentifier(it->second.pid);
+    if (!app) {
+        remove(*id);
+        return;
+    }
+    // A successor (a torn-off tab, a re-created window) may take the slot before the old one goes.
+    std::weak_ptr<WindowManager> weak = weak_from_this();
+    WindowID gone = *id;
+    discover(*app, [weak, gone] {
+        auto self = weak.lock();
+        if (self && self->windows.count(gone)) self->remove(gone);
+    });
+}
+
+void WindowManager::focusedWindowChanged(const AXUIElementRef& element) {
+    pid_t pid = 0;
+    if (AXUIElementGetPid(element, &pid) != kAXErrorSuccess) pid = 0;
+    auto app = apps.find(pid);
+    auto actorRef = actors.find(pid);
+    if (app == apps.end() || actorRef == actors.end()) {
+        updateFocus();
+        return;
+    }
+    std::weak_ptr<WindowManager> weak = weak_from_this();
+    AXUIElementRef appElement = app->second;
+    actorRef->second->read<std::optional<WindowID>>(
+        [appElement] { return focusedWindowNumber(appElement); },
+        [weak, pid](std::optional<WindowID> id) {
+            auto self = weak.lock();
+            if (!self) return;
+            if (id) {
+                self->appFocused[pid] = *id;
+                if (!self->windows.count(*id) && !self->restoring)
+                    if (auto running = NSRunningApplication::withProcessIdentifier(pid)) self->discover(*running);
+            }
+            self->updateFocus();
+        });
+}
+
+void WindowManager::windowChangedFrame(const AXUIElementRef& element, const std::string& verb) {
+    auto id = managedID(element);
+    if (!id) return;
+    auto it = windows.find(*id);
+    if (it == windows.end() || it->second.floating) return;
+    auto display = displays.find(it->second.display);
+    if (display == displays.end() || it->second.workspace != display->second->current) return;
+    const double now = loop_.now();
+    const bool moved = verb == "moved";
+    if (moved)
+        if (auto resized = userResizedAt.find(*id); resized != userResizedAt.end() && now - resized->second < kEdgeResizeMove)
+            return;
+    if (auto written = lastWrite.find(*id); written != lastWrite.end() && now - written->second <= kEchoWindow) return;
+    if (animator->inFlight()) return;
+    if (isDragging()) return;
+    if (handOnWindow()) {
+        if (moved) {
+            userMoved(*id);
+        } else {
+            userResizedAt[*id] = now;
+            userResized(*id);
+        }
+        return;
+    }
+    selfChanged(*id, it->second, verb);
+}
+
+void WindowManager::dockModeChanged(const std::string& name) {
+    std::string mode = name == "AXExposeShowAllWindows"     ? "mission_control"
+                       : name == "AXExposeShowFrontWindows" ? "app_windows"
+                       : name == "AXExposeShowDesktop"      ? "show_desktop"
+                                                            : "normal";
+    std::string previous = dockExposeState.value_or("normal");
+    dockExposeState = mode;
+    if (mode == "normal") {
+        if (showDesktopActive) {
+            showDesktopActive = false;
+            Log::info(fmt::format("desk: back from {} (Dock) — resuming", previous));
+        }
+    } else if (!showDesktopActive) {
+        showDesktopActive = true;
+        Log::info(fmt::format("desk: {} (Dock) — standing down", mode));
+    }
+    publishMode();
+    Log::info(fmt::format("dock: {} → {} · geometric guess: {} · standing down: {}", name, mode,
+                          dockSheetOnScreen() ? "sheet on screen" : "no sheet", showDesktopActive ? "true" : "false"));
+}
+
+std::optional<WindowID> WindowManager::managedID(const AXUIElementRef& element) {
+    if (auto number = PrivateAX::windowNumber(element); number && windows.count(*number)) return *number;
+    for (const auto& [id, record] : windows)
+        if (record.element && sameElement(record.element, element)) return id;
+    return std::nullopt;
+}
+
+std::optional<WindowID> WindowManager::tabSibling(const WindowProbe& probe, pid_t pid) {
+    if (loop_.now() - spaceChangedAt <= kTabSpaceQuiet) return std::nullopt;
+    // The best-scoring reference frame of each window of the application; the window list, which is
+    // costly to read, is read only when some window's frame matches at all.
+    struct Match {
+        WindowID id;
+        double score;
+    };
+    std::vector<Match> matches;
+    for (const auto& [id, record] : windows) {
+        if (record.pid != pid || !record.element) continue;
+        std::vector<Rect> references;
+        if (auto known = knownFrames.find(id); known != knownFrames.end()) references.push_back(known->second);
+        if (auto display = displays.find(record.display); display != displays.end())
+            if (auto effective = display->second->effectiveFrames.find(id); effective != display->second->effectiveFrames.end())
+                references.push_back(effective->second);
+        std::optional<double> best;
+        for (const Rect& frame : references) {
+            double dx = std::abs(frame.x - probe.frame.x), dy = std::abs(frame.y - probe.frame.y),
+                   dw = std::abs(frame.w - probe.frame.w);
+            if (dx > kTabTolerance || dy > kTabTolerance || dw > kTabTolerance) continue;
+            if (!best || dx + dy + dw < *best) best = dx + dy + dw;
+        }
+        if (best) matches.push_back({id, *best});
+    }
+    if (matches.empty()) return std::nullopt;
+    // Only windows the window server no longer shows are candidates; an unreadable list counts as empty.
+    auto live = liveWindows().value_or(std::map<WindowID, LiveWindow>{});
+    std::optional<Match> winner;
+    for (const Match& match : matches) {
+        auto entry = live.find(match.id);
+        if (!live.empty() && entry != live.end() && entry->second.onScreen) continue;
+        if (!winner || match.score < winner->score) winner = match;
+    }
+    if (!winner) return std::nullopt;
+    return winner->id;
+}
+
+void WindowManager::handover(WindowID old, const WindowProbe& probe, pid_t pid, const std::shared_ptr<AXActor>& actorRef) {
+    auto previous = eraseWindow(old);
+    if (!previous) return;
+    WindowID id = probe.id;
+    Managed record;
+    record.id = id;
+    record.element = probe.element;
+    record.actor = actorRef;
+    record.pid = pid;
+    record.appName = previous->appName;
+    record.bundleID = previous->bundleID;
+    record.display = previous->display;
+    record.workspace = previous->workspace;
+    record.floating = previous->floating;
+    record.away = previous->away;
+    record.sizeChecked = previous->sizeChecked;
+    record.hint = previous->hint;
+    record.fixedSize = previous->fixedSize;
+    record.cornerRadius = previous->cornerRadius;
+    storeWindow(record);
+    auto display = displays.find(record.display);
+    if (display != displays.end()) {
+        for (auto& space : display->second->spaces) {
+            space->tree.replace(old, id);
+            space->master.replace(old, id);
+        }
+        auto& effective = display->second->effectiveFrames;
+        if (auto frame = effective.find(old); frame != effective.end()) {
+            Rect moved = frame->second;
+            effective.erase(frame);
+            effective[id] = moved;
+        }
+    }
+    knownFrames[id] = probe.frame;
+    knownFrames.erase(old);
+    lastTarget.erase(old);
+    dropWindowState(old);
+    phantomSince.erase(id);
+    if (focused == old) setFocused(id);
+    if (auto appFocus = appFocused.find(pid); appFocus != appFocused.end() && appFocus->second == old) appFocus->second = id;
+    observeWindow(probe.element, pid);
+    Log::info(fmt::format("⇄ {} tab #{} → #{} — same slot, {}×{}", record.appName, old, id, int64_t(probe.frame.w),
+                          int64_t(probe.frame.h)));
+    if (display != displays.end()) {
+        if (!record.floating && !record.away && record.workspace == display->second->current) snapBack({id});
+        refreshList(*display->second);
+    }
+}
+
+void WindowManager::selfChanged(WindowID id, const Managed& record, const std::string& verb) {
+    const double now = loop_.now();
+    if (auto last = selfMoveAt.find(id); last != selfMoveAt.end() && now - last->second <= kSelfMoveThrottle) return;
+    selfMoveAt[id] = now;
+    auto logged = selfMoveLoggedAt.find(id);
+    if (logged == selfMoveLoggedAt.end() || now - logged->second > kSelfMoveLogThrottle) {
+        selfMoveLoggedAt[id] = now;
+        Log::info(fmt::format("↩ {} #{} {} itself — no hand on it; holding its slot", record.appName, id, verb));
+    }
+    scheduleSnapBack(id);
+}
+
+void WindowManager::userResized(WindowID id) {
+    auto it = windows.find(id);
+    if (it == windows.end() || !it->second.element || !it->second.actor || it->second.away) return;
+    struct Read {
+        std::optional<Rect> frame;
+        bool fullScreen = false;
+    };
+    Managed before = it->second;
+    AXUIElementRef element = it->second.element;
+    std::weak_ptr<WindowManager> weak = weak_from_this();
+    it->second.actor->read<Read>(
+        [element] {
+            Read read;
+            read.frame = AX::frame(element);
+            read.fullScreen = AX::boolean(element, "AXFullScreen").value_or(false);
+            return read;
+        },
+        [weak, id, before](Read read) {
+            if (auto self = weak.lock()) self->userResizeRead(id, read.frame, read.fullScreen, before);
+        });
+}
+
+void WindowManager::userMoved(WindowID id) {
+    auto it = windows.find(id);
+    if (it == windows.end() || !it->second.element || !it->second.actor) return;
+    AXUIElementRef element = it->second.element;
+    std::weak_ptr<WindowManager> weak = weak_from_this();
+    it->second.actor->read<std::optional<Rect>>(
+        [element] { return AX::frame(element); },
+        [weak, id](std::optional<Rect> frame) {
+            if (auto self = weak.lock()) self->userMoveRead(id, frame);
+        });
+}
+
+void WindowManager::recheckPlacement(WindowID id, double after) {
+    std::weak_ptr<WindowManager> weak = weak_from_this();
+    loop_.after(after, [weak, id] {
+        if (auto self = weak.lock()) self->returnFromDock(id);
+    });
+}
+
+void WindowManager::noteMinimised(WindowID id) {
+    const double now = loop_.now();
+    std::erase_if(minimisedAt, [now](const auto& entry) { return now - entry.second >= kMinimisedPrune; });
+    minimisedAt[id] = now;
+}
+
+void WindowManager::storeWindow(Managed record) {
+    WindowID id = record.id;
+    bool added = !windows.count(id);
+    windows[id] = std::move(record);
+    if (added) windowsChanged({id}, {});
+}
+
+std::optional<Managed> WindowManager::eraseWindow(WindowID id) {
+    auto it = windows.find(id);
+    if (it == windows.end()) return std::nullopt;
+    Managed record = std::move(it->second);
+    windows.erase(it);
+    windowsChanged({}, {id});
+    return record;
+}
+
+void WindowManager::dropWindowState(WindowID id) {
+    lastWrite.erase(id);
+    userResizedAt.erase(id);
+    selfMoveAt.erase(id);
+    selfMoveLoggedAt.erase(id);
+    sizeEpoch.erase(id);
+    wsMissingSince.erase(id);
+    wsWithdrawnSince.erase(id);
+    healCount.erase(id);
+    healMutedUntil.erase(id);
+    healGaveUp.erase(id);
+    healReorganised.erase(id);
+    parkStrikes.erase(id);
+    parkLastTry.erase(id);
+    parkGaveUp.erase(id);
+    snapPendingIDs.erase(id);
+    phantomSince.erase(id);
+    std::erase(mru, id);
+    animator->drop(id);
+}
+
+void WindowManager::remove(WindowID id) {
+    const double now = loop_.now();
+    followQuietUntil = std::max(followQuietUntil, now + kFollowQuiet);
+    auto record = eraseWindow(id);
+    if (!record) return;
+    knownFrames.erase(id);
+    lastTarget.erase(id);
+    auto display = displays.find(record->display);
+    if (display != displays.end()) {
+        for (auto& space : display->second->spaces) {
+            space->tree.remove(id);
+            MasterCenterLayout& master = space->master;
+            if (master.centre.erase(id)) {
+                leftCentre[id] = now;
+                if (!master.centreStackedBy || *master.centreStackedBy == id) {
+                    master.centreStacked = false;
+                    master.centreStackedBy.reset();
+                }
+            }
+        }
+        display->second->effectiveFrames.erase(id);
+    }
+    dropWindowState(id);
+    if (focused == id) setFocused(std::nullopt);
+    Log::info(fmt::format("- {} #{}", record->appName, id));
+    scheduleLayout();
+    // Only a tile leaving workspace 1 can empty it; a float or an exempt window never held a slot.
+    if (!restoring && record->workspace == 0 && !record->floating && display != displays.end())
+        collapseToHome(*display->second, "close emptied workspace 1");
+}
+
+void WindowManager::removeWindows(pid_t pid) {
+    std::vector<WindowID> ids;
+    for (const auto& [id, record] : windows)
+        if (record.pid == pid) ids.push_back(id);
+    for (WindowID id : ids) remove(id);
+}
+
+void WindowManager::removeApp(pid_t pid) {
+    followQuietUntil = std::max(followQuietUntil, loop_.now() + kFollowQuiet);
+    removeWindows(pid);
+    if (auto observer = observers.find(pid); observer != observers.end()) {
+        CFRunLoopRemoveSource(loop_, AXObserverGetRunLoopSource(observer->second));
+        observers.erase(observer);
+    }
+    apps.erase(pid);
+    actors.erase(pid);
+    appFocused.erase(pid);
+}
+
+void WindowManager::rearmObservers(const std::string& reason) {
+    axRegErrors.clear();
+    std::vector<pid_t> pids;
+    for (const auto& [pid, observer] : observers) {
+        pids.push_back(pid);
+        CFRunLoopRemoveSource(loop_, AXObserverGetRunLoopSource(observer));
+    }
+    observers.clear();
+    auto freshObserver = [this](pid_t pid) {
+        AXUIElementRef app = AXUIElementCreateApplication(pid);
+        AXUIElementSetMessagingTimeout(app, kMessagingTimeout);
+        observe(pid, app);
+    };
+    for (pid_t pid : pids) freshObserver(pid);
+    int counted = 0;
+    for (const auto& [id, record] : windows) {
+        if (record.native || !record.element) continue;
+        if (!observers.count(record.pid)) freshObserver(record.pid);
+        observeWindowNow(record.element, record.pid);
+        ++counted;
+    }
+    std::string errors = "no AX errors";
+    if (!axRegErrors.empty()) {
+        std::vector<std::string> entries;
+        for (const auto& [code, count] : axRegErrors) entries.push_back(fmt::format("{}×{}", code, count));
+        std::sort(entries.begin(), entries.end());
+        errors = "AX errors " + fmt::format("{}", fmt::join(entries, " "));
+    }
+    Log::info(fmt::format("ax: observers re-armed after {} — {} apps, {} windows, {}", reason, observers.size(), counted,
+                          errors));
+}
+
+}  // namespace vorn

@@ -1,0 +1,104 @@
+#pragma once
+// What a tiled desk should look like, worked out from outside the program: the tiling area of the
+// first display, the managed windows in the order vorn's log took them (less those it floated or
+// forgot), their slots in a dwindle tree built the way placement builds it at discovery (each new
+// window beside the largest leaf), and whether a set of frames fills the tiling area as tiles do.
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "VornCore/layout/DwindleTree.h"
+#include "VornCore/layout/Placement.h"
+
+namespace vorn::e2e {
+
+inline Rect rectOf(const nlohmann::json& a) {
+    return Rect{a[0].get<double>(), a[1].get<double>(), a[2].get<double>(), a[3].get<double>()};
+}
+
+// The first display's visible frame less the console's side rail 150, bar 36 and bottom 12.
+inline Rect tilingArea(const nlohmann::json& state) {
+    Rect visible = rectOf(state["displays"][0]["visible"]);
+    return Rect{visible.x + 150, visible.y + 36, visible.w - 150, visible.h - 36 - 12};
+}
+
+inline constexpr Gaps kGaps{9, 18};
+
+// The window numbers that the log's "+ <app> #<id> " lines took under management, in order, less
+// those a later line floated ("refused size", "panel") or forgot ("- <app> #<id>").
+inline std::vector<WindowID> tiledOrder(const std::string& log) {
+    std::vector<WindowID> order;
+    std::set<WindowID> gone;
+    std::istringstream lines(log);
+    std::string line;
+    auto numberAfterHash = [](const std::string& text, size_t from) -> std::optional<WindowID> {
+        size_t hash = text.find(" #", from);
+        if (hash == std::string::npos) return std::nullopt;
+        size_t end = hash + 2;
+        while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
+        if (end == hash + 2) return std::nullopt;
+        return WindowID(std::stoul(text.substr(hash + 2, end - hash - 2)));
+    };
+    while (std::getline(lines, line)) {
+        if (line.size() < 15) continue;
+        std::string message = line.substr(15);
+        if (message.rfind("+ ", 0) == 0) {
+            if (auto id = numberAfterHash(message, 0)) order.push_back(*id);
+        } else if (message.rfind("- ", 0) == 0 || message.find(" refused size (") != std::string::npos ||
+                   message.find(" panel — ") != std::string::npos) {
+            if (auto id = numberAfterHash(message, 0)) gone.insert(*id);
+        }
+    }
+    std::vector<WindowID> kept;
+    for (WindowID id : order)
+        if (!gone.count(id)) kept.push_back(id);
+    return kept;
+}
+
+// Slots of windows inserted in `order`, each beside the largest leaf (ties to the lower number),
+// then `removed` taken out again.
+inline FrameMap predictedSlots(const Rect& area, const std::vector<WindowID>& order, const std::set<WindowID>& removed = {}) {
+    DwindleTree tree;
+    for (WindowID id : order) {
+        auto slots = tree.arrange(area, Gaps{}).frames;
+        tree.insert(id, Placement::chooseTarget(slots, std::nullopt, std::nullopt, std::nullopt, false));
+    }
+    for (WindowID id : removed) tree.remove(id);
+    return tree.arrange(area, kGaps).frames;
+}
+
+// Whether `tiles` fill the tiling area as a layout's tiles do: inside it, overlapping nowhere, and,
+// each grown by the inner gap on every side, covering the area less the outer gap exactly.
+inline bool fillsArea(const std::vector<Rect>& tiles, const Rect& area, std::string* why) {
+    const Rect inner{area.x + kGaps.outer, area.y + kGaps.outer, area.w - 2 * kGaps.outer, area.h - 2 * kGaps.outer};
+    double covered = 0;
+    for (size_t i = 0; i < tiles.size(); ++i) {
+        const Rect& t = tiles[i];
+        if (t.x < inner.x - 0.5 || t.y < inner.y - 0.5 || t.maxX() > inner.maxX() + 0.5 || t.maxY() > inner.maxY() + 0.5) {
+            *why = "outside the tiling area: " + std::to_string(t.x) + "," + std::to_string(t.y);
+            return false;
+        }
+        for (size_t j = i + 1; j < tiles.size(); ++j) {
+            const Rect& u = tiles[j];
+            double ow = std::min(t.maxX(), u.maxX()) - std::max(t.x, u.x);
+            double oh = std::min(t.maxY(), u.maxY()) - std::max(t.y, u.y);
+            if (ow > 0.5 && oh > 0.5) {
+                *why = "two tiles overlap";
+                return false;
+            }
+        }
+        covered += (t.w + 2 * kGaps.inner) * (t.h + 2 * kGaps.inner);
+    }
+    const double whole = (inner.w + 2 * kGaps.inner) * (inner.h + 2 * kGaps.inner);
+    if (std::abs(covered - whole) > whole * 0.002) {
+        *why = "tiles cover " + std::to_string(covered) + " of " + std::to_string(whole);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace vorn::e2e
