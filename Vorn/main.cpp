@@ -27,6 +27,7 @@
 #include "Vorn/theme/MotionPreference.h"
 #include "Vorn/theme/PerfStill.h"
 #include "Vorn/theme/Theme.h"
+#include "Vorn/agents/RemoteServer.h"
 #include "Vorn/shell/Log.h"
 #include "Vorn/windows/AXActor.h"
 #include "Vorn/windows/PrivateAX.h"
@@ -82,6 +83,12 @@ int main() {
     // starts it from its start() with its change and filing handlers.
     auto comms = CommsWatcher::make(UserDefaults::standard());
     comms->start();
+
+    // ---- Remote sessions: the remote-session server starts 2 s after launch unless "remote.serve" is off.
+    if (RemoteServer::servesByDefault())
+        loop.after(2.0, [] {
+            if (auto started = RemoteServer::shared().start(); !started.ok) Log::info("remote: not serving — " + started.message);
+        });
 
     loop.run();
     control.stopSubscribers();
