@@ -46,8 +46,8 @@ struct World {
         ::setenv("FAKE_TAILSCALE_DIR", (home + "/ts").c_str(), 1);
         ::setenv("FAKE_TAILSCALE_IP", "100.64.0.1", 1);
         const std::string whois = R"({"UserProfile":{"LoginName":"bench@example.com"},"Node":{"ComputedName":"bench"}})";
-        writeWholeFile(home + "/ts/whois-100.64.0.1.json", whois);
-        writeWholeFile(home + "/ts/whois-127.0.0.1.json", whois);
+        writeFileAtomically(home + "/ts/whois-100.64.0.1.json", whois);
+        writeFileAtomically(home + "/ts/whois-127.0.0.1.json", whois);
         sessions = home + "/Library/Application Support/Vorn/sessions";
         Paths::makeDirectories(sessions, 0700);
         auto started = LiveChild::start({env("REMOTE_RELAY_HOLDER", "quon-hold"), "--id", "0a1b2c3d", "--", "/bin/sh"}, {},
@@ -80,9 +80,8 @@ void sendFrame(int fd, uint8_t kind, std::string_view payload) {
 }
 
 // Types the printing command and reads until the marker; the seconds it took, or -1.
-double printAndRead(int fd, size_t mib, int round) {
+double printAndRead(int fd, TermZera::Decoder& decoder, size_t mib, int round) {
     std::vector<char> buffer(1 << 16);
-    TermZera::Decoder decoder;
     const std::string marker = "END-" + std::to_string(round * 1000 + 42);
     std::string tail;
     auto start = std::chrono::steady_clock::now();
@@ -111,9 +110,20 @@ void UnixViewer(benchmark::State& state) {
     auto fd = StreamSocket::connectUnix(w.sessions + "/0a1b2c3d.sock");
     if (!fd) return state.SkipWithError("no holder socket");
     sendFrame(*fd, 'j', json{{"op", "hello"}, {"role", "owner"}, {"mode", "driver"}, {"actor", "owner:bench"}}.dump());
+    // The first viewer's size ends the holder's wait for one.
+    sendFrame(*fd, 'j', json{{"op", "resize"}, {"cols", 200}, {"rows", 50}}.dump());
     int round = 0;
+    TermZera::Decoder decoder;
+    // Typing before the shell's terminal is open would be lost: wait for its first output (the prompt).
+    std::vector<char> buffer(1 << 16);
+    for (bool prompt = false; !prompt;) {
+        ssize_t n = StreamSocket::receive(*fd, buffer.data(), buffer.size(), 10);
+        if (n <= 0) return state.SkipWithError("the shell never started");
+        for (auto& f : decoder.push(std::string_view(buffer.data(), static_cast<size_t>(n))))
+            prompt = prompt || f.type == TermZera::kOutput;
+    }
     for (auto _ : state) {
-        double seconds = printAndRead(*fd, mebibytes(), ++round);
+        double seconds = printAndRead(*fd, decoder, mebibytes(), ++round);
         if (seconds < 0) return state.SkipWithError("viewer lost the session");
         state.SetIterationTime(seconds);
     }
@@ -126,9 +136,19 @@ void RemoteRelay(benchmark::State& state) {
     auto fd = StreamSocket::connectTcp("127.0.0.1", w.server->port(), 5);
     if (!fd) return state.SkipWithError("no server");
     StreamSocket::sendAll(*fd, "{\"op\":\"attach\",\"id\":\"0a1b2c3d\"}\n");
+    // The server takes nothing after the request line from its first read: type only once granted.
+    TermZera::Decoder decoder;
+    std::vector<char> buffer(1 << 16);
+    bool granted = false;
+    while (!granted) {
+        ssize_t n = StreamSocket::receive(*fd, buffer.data(), buffer.size(), 10);
+        if (n <= 0) return state.SkipWithError("not granted");
+        for (auto& f : decoder.push(std::string_view(buffer.data(), static_cast<size_t>(n))))
+            granted = granted || f.type == TermZera::kJson;
+    }
     int round = 100;
     for (auto _ : state) {
-        double seconds = printAndRead(*fd, mebibytes(), ++round);
+        double seconds = printAndRead(*fd, decoder, mebibytes(), ++round);
         if (seconds < 0) return state.SkipWithError("peer lost the session");
         state.SetIterationTime(seconds);
     }

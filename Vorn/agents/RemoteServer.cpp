@@ -1,5 +1,6 @@
 #include "Vorn/agents/RemoteServer.h"
 
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -299,6 +300,12 @@ void RemoteServer::attach(int fd, const std::string& id, const RemoteViewer::Pee
 void RemoteServer::reply(int fd, const json& object) {
     std::string text = object.dump(-1, ' ', false, json::error_handler_t::replace) + "\n";
     StreamSocket::sendAll(fd, text);
+    // A request the server did not read (a refused peer's line) would turn the close into a reset
+    // that can overtake the reply: end the sending side first and take what the peer still sends.
+    ::shutdown(fd, SHUT_WR);
+    char sink[4096];
+    for (int reads = 0; reads < 64 && StreamSocket::receive(fd, sink, sizeof sink, 1) > 0; ++reads) {
+    }
     ::close(fd);
 }
 
