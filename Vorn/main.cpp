@@ -1,46 +1,35 @@
-// The vorn program: the application on its desk, run until SIGINT or SIGTERM.
+// The vorn program: the application as a menu-bar accessory on its desk, run until it terminates.
+// SIGINT and SIGTERM go through the application's termination, so the shutdown sequence runs.
 #include <signal.h>
 
 #include <memory>
-#include <string>
-#include <vector>
 
 #include "Platform/core/RunLoop.h"
 #include "Platform/core/SignalWatch.h"
-#include "Platform/desk/AXUIElement.h"
-#include "Platform/desk/CGDisplay.h"
-#include "Platform/desk/NSScreen.h"
 #include "Platform/desk/NSWorkspace.h"
 #include "Platform/files/Paths.h"
 #include "Platform/system/Environment.h"
 #include "Platform/system/Processes.h"
+#include "Platform/ui/Application.h"
 #include "Platform/ui/SimulatedDesk.h"
-#include "Platform/files/UserDefaults.h"
-#include "Vorn/agenttile/PasteFolder.h"
-#include "Vorn/comms/CommsWatcher.h"
+#include "Vorn/VornVersion.h"
 #include "Vorn/config/AppConfig.h"
-#include "Vorn/console/ConsoleFeed.h"
-#include "Vorn/console/DeskConsoleSource.h"
-#include "Vorn/control/InterimDeskControl.h"
-#include "Vorn/control/SocketServer.h"
-#include "Vorn/desk/LayoutExporter.h"
-#include "Vorn/theme/MotionPreference.h"
-#include "Vorn/theme/PerfStill.h"
-#include "Vorn/theme/Theme.h"
-#include "Vorn/agents/RemoteServer.h"
+#include "Vorn/shell/AppDelegate.h"
 #include "Vorn/shell/Log.h"
-#include "Vorn/windows/AXActor.h"
-#include "Vorn/windows/PrivateAX.h"
+#include "Vorn/theme/MotionPreference.h"
 #include "Vorn/windows/ScreenFacts.h"
-#include "Vorn/windows/WindowManager.h"
 
 int main() {
     using namespace vorn;
     Processes::ignoreBrokenPipes();
     RunLoop& loop = RunLoop::main();
-    SignalWatch stopSignals({SIGINT, SIGTERM}, [&loop](int) { loop.stop(); }, loop);
+    // First, before any thread exists: threads started later inherit the blocked signals, so SIGINT
+    // and SIGTERM always reach this watch (and through it the normal termination).
+    Application& app = Application::shared();
+    SignalWatch stopSignals({SIGINT, SIGTERM}, [&app](int) { app.terminate(); }, loop);
 
-    // The simulated desk: the file named by VORN_DESK, else the embedded default desk.
+    // The simulated desk: the file named by VORN_DESK, else the embedded default desk. Its driver is
+    // served by the launch sequence, after the configuration is read and the status item is up.
     SimulatedDesk::Options options;
     if (auto path = Environment::value("VORN_DESK")) options.deskFile = *path;
     options.driverSocket = Paths::join(Paths::appSupport(), "desk.sock");
@@ -48,56 +37,23 @@ int main() {
     auto desk = SimulatedDesk::start(loop, options);
     for (const auto& note : desk->notes()) Log::warn(note);
     if (!desk->summary().empty()) Log::info(desk->summary());
-    bool privateCall = PrivateAX::getWindow() != nullptr;
-    Log::info("Vorn trial starting (pid " + std::to_string(Processes::currentID()) + ", _AXUIElementGetWindow " +
-              (privateCall ? "ok" : "MISSING") + ")");
 
     AppConfig& config = AppConfig::shared();
     config.displays = [] { return ScreenFacts::current(); };
-    // Every reload may change the motion level; the governor logs and wakes only on a change.
-    config.onChange = [](const VornConfig& changed) { PerfStill::setLevel(changed.motion); };
     MotionPreference::setSource([] { return NSWorkspace::shared().accessibilityDisplayShouldReduceMotion(); });
-    config.bootstrap();
-    Theme::absorb(config.effective());
-    PerfStill::start(config.effective().motion);
-    // The desk: displays with their chrome, the regular applications' windows found and tiled.
-    auto windowManager = WindowManager::make(loop);
-    windowManager->start();
 
-    // The console chrome: one console per display. Until the window manager creates them with its
-    // displays and feeds them, an interim feed reads the desk's window list.
-    ConsoleWindow::widgetsOff = config.effective().widgetsOff;
-    DeskConsoleSource consoleSource;
-    auto consoles = std::make_unique<ConsoleFeed>(consoleSource);
-    if (auto served = desk->serveDriver(); !served) Log::warn(served.error());
-    PasteFolder::startPruning(loop);
+    app.setIdentity({Processes::currentID(), std::string(kBundleIdentifier), kAppVersion, "Vorn"});
+    ShellServices services = ShellServices::standard(loop);
+    services.serveDriver = [&desk] {
+        if (auto served = desk->serveDriver(); !served) Log::warn(served.error());
+    };
+    auto delegate = AppDelegate::make(std::move(services), loop);
+    app.delegate = delegate.get();
+    app.setActivationPolicy(ActivationPolicyKind::accessory);
+    app.run(loop);
 
-    // The control socket, answering for the desk until the window manager takes it over.
-    SocketServer control(loop);
-    LayoutExporter layoutExport(loop, LayoutExporter::defaultPath(), {});
-    InterimDeskControl deskControl(control, layoutExport);
-    control.start(deskControl);
-
-    // ---- Notification comms (interim): the one watcher, switched by "comms.enabled" in the user
-    // defaults, created and started here until the window manager owns it in its field `comms` and
-    // starts it from its start() with its change and filing handlers.
-    auto comms = CommsWatcher::make(UserDefaults::standard());
-    comms->start();
-
-    // ---- Remote sessions: the remote-session server starts 2 s after launch unless "remote.serve" is off.
-    if (RemoteServer::servesByDefault())
-        loop.after(2.0, [] {
-            if (auto started = RemoteServer::shared().start(); !started.ok) Log::info("remote: not serving — " + started.message);
-        });
-
-    loop.run();
-    control.stopSubscribers();
-    control.detach();
-    consoles.reset();
-    windowManager.reset();
-    // The actors' queue threads end with them; a hung application is given a moment, not forever.
-    AXActor::waitForEndingQueues(1.0);
+    app.delegate = nullptr;
+    delegate.reset();
     desk->stop();
-    Log::info("Vorn stopping");
     return 0;
 }

@@ -66,6 +66,11 @@ public:
     int promptCount() const { return promptCount_; }
     bool checkTrust(bool prompt);
     void setPrivateWindowCall(bool enabled) { privateWindowCall_ = enabled; }
+    // The Developer Tools privacy grant as the consent preflight reports it: by default the check
+    // cannot be made (the private framework is absent); a desk may say granted or missing.
+    enum class DeveloperTools { unavailable, granted, missing };
+    void setDeveloperTools(DeveloperTools state) { developerTools_ = state; }
+    DeveloperTools developerTools() const { return developerTools_; }
     bool privateWindowCall() const { return privateWindowCall_; }
     // How long an active event tap may take before the desk disables it (seconds, real time).
     void setTapTimeout(double seconds) { tapTimeout_ = seconds; }
@@ -231,6 +236,7 @@ private:
     std::atomic<bool> grantOnPrompt_{true};
     std::atomic<int> promptCount_{0};
     std::atomic<bool> privateWindowCall_{true};
+    std::atomic<DeveloperTools> developerTools_{DeveloperTools::unavailable};
     std::atomic<double> tapTimeout_{1.0};
     std::atomic<bool> windowListAvailable_{true};
     std::atomic<bool> reduceMotion_{false};

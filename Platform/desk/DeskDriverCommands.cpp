@@ -73,6 +73,13 @@ public:
         else if (cmd == "lock" || cmd == "unlock") desk_.setScreenLocked(cmd == "lock");
         else if (cmd == "screensaver") desk_.setScreensaverRunning(req.value("running", true));
         else if (cmd == "trust") desk_.setTrusted(req.value("trusted", true));
+        else if (cmd == "developer-tools") {
+            std::string state = req.contains("state") && req["state"].is_string() ? req["state"].get<std::string>() : "";
+            if (state == "granted") desk_.setDeveloperTools(Desk::DeveloperTools::granted);
+            else if (state == "missing") desk_.setDeveloperTools(Desk::DeveloperTools::missing);
+            else if (state == "unavailable") desk_.setDeveloperTools(Desk::DeveloperTools::unavailable);
+            else return unexpected(std::string("state must be granted, missing or unavailable"));
+        }
         else if (cmd == "reduce-motion") {
             if (req.contains("on") && !req["on"].is_boolean()) return unexpected(std::string("on must be true or false"));
             desk_.setReduceMotion(!req.contains("on") || req["on"].get<bool>());

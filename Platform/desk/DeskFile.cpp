@@ -278,7 +278,7 @@ Result<DeskSummary, std::string> load(Desk& desk, const std::string& text) {
     std::vector<double> mouse;
     std::vector<DeskDisplay> displays;
     std::vector<AppPlan> apps;
-    std::string frontmost, thermal = "nominal";
+    std::string frontmost, thermal = "nominal", developerTools = "unavailable";
     std::vector<std::array<int64_t, 3>> taken, failing;
 
     bool ok = r.boolean(doc, "trusted", trusted, "") && r.boolean(doc, "grantOnPrompt", grantOnPrompt, "") &&
@@ -286,9 +286,12 @@ Result<DeskSummary, std::string> load(Desk& desk, const std::string& text) {
               r.boolean(doc, "systemWindows", systemWindows, "") && r.boolean(doc, "reduceMotion", reduceMotion, "") &&
               r.number(doc, "menuBarHeight", menuBar, "") &&
               r.text(doc, "frontmost", frontmost, "") && r.text(doc, "thermalState", thermal, "") &&
+              r.text(doc, "developerTools", developerTools, "") &&
               r.list(doc, "displays", "") && r.list(doc, "applications", "") &&
               r.list(doc, "hotKeysTaken", "") && r.list(doc, "hotKeyFailures", "");
     if (ok && !thermalStateNamed(thermal)) ok = r.fail("thermalState", "must be nominal, fair, serious or critical");
+    if (ok && developerTools != "unavailable" && developerTools != "granted" && developerTools != "missing")
+        ok = r.fail("developerTools", "must be granted, missing or unavailable");
     if (ok && doc.contains("mouse")) ok = r.numbers(doc, "mouse", 2, mouse, "");
     if (ok && doc.contains("dock")) {
         const json& d = doc["dock"];
@@ -342,6 +345,9 @@ Result<DeskSummary, std::string> load(Desk& desk, const std::string& text) {
     desk.setPrivateWindowCall(privateCall);
     desk.setReduceMotion(reduceMotion);
     desk.setThermalState(static_cast<int>(*thermalStateNamed(thermal)));
+    desk.setDeveloperTools(developerTools == "granted"   ? Desk::DeveloperTools::granted
+                           : developerTools == "missing" ? Desk::DeveloperTools::missing
+                                                         : Desk::DeveloperTools::unavailable);
     desk.setMenuBarHeight(menuBar);
     desk.setDockPreferences(dock);
     desk.setDisplays(displays);

@@ -40,21 +40,36 @@ Result<void, std::string> LineServer::listen(const std::string& path) {
     sockaddr_un addr{};
     if (path.empty() || path.size() >= sizeof(addr.sun_path)) return unexpected("socket path too long: " + path);
     struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0) {
+    if (::lstat(path.c_str(), &st) == 0 && !S_ISSOCK(st.st_mode)) {
         // Only a socket left behind by an earlier run is ours to replace.
-        if (!S_ISSOCK(st.st_mode)) return unexpected("not a socket, left in place: " + path);
-        ::unlink(path.c_str());
+        return unexpected("not a socket, left in place: " + path);
     }
+    // The socket is bound and listening under a staging name and then renamed into place, so the
+    // path never names a socket that refuses connections (between bind and listen) or that has
+    // the default mode, and an earlier socket there is replaced in one step.
+    std::string staging = path + "." + std::to_string(::getpid());
+    if (staging.size() >= sizeof(addr.sun_path)) staging = path;
+    if (staging != path) ::unlink(staging.c_str());
+    else ::unlink(path.c_str());
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) return unexpected("socket: " + std::string(std::strerror(errno)));
     addr.sun_family = AF_UNIX;
-    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    std::memcpy(addr.sun_path, staging.c_str(), staging.size() + 1);
     if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, limits_.backlog) != 0) {
         std::string why = std::strerror(errno);
         ::close(fd);
+        if (staging != path) ::unlink(staging.c_str());
         return unexpected("cannot listen on " + path + ": " + why);
     }
-    ::chmod(path.c_str(), limits_.mode);
+    ::chmod(staging.c_str(), limits_.mode);
+    if (staging != path && ::rename(staging.c_str(), path.c_str()) != 0) {
+        std::string why = std::strerror(errno);
+        ::close(fd);
+        ::unlink(staging.c_str());
+        return unexpected("cannot listen on " + path + ": " + why);
+    }
+    struct stat bound {};
+    boundInode_ = ::lstat(path.c_str(), &bound) == 0 ? std::optional(std::pair(bound.st_dev, bound.st_ino)) : std::nullopt;
     listenFd_ = fd;
     path_ = path;
     listenWatch_ = loop_.watch(fd, RunLoop::Readable, [this](unsigned) { accept(); });
@@ -67,7 +82,13 @@ void LineServer::stop() {
         loop_.unwatch(listenWatch_);
         ::close(listenFd_);
         listenFd_ = -1;
-        ::unlink(path_.c_str());
+        // A newer copy of the program may have bound a socket at the same path since: only the file
+        // this server bound is removed, so the newer copy keeps being reachable.
+        struct stat st {};
+        if (boundInode_ && ::lstat(path_.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) &&
+            std::pair(st.st_dev, st.st_ino) == *boundInode_)
+            ::unlink(path_.c_str());
+        boundInode_.reset();
     }
 }
 

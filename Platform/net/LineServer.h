@@ -102,6 +102,7 @@ private:
     Limits limits_;
     std::string path_;
     int listenFd_ = -1;
+    std::optional<std::pair<dev_t, ino_t>> boundInode_;  // the socket file this server bound
     uint64_t listenWatch_ = 0;
     ClientId nextId_ = 1;
     std::map<ClientId, std::shared_ptr<Client>> clients_;

@@ -41,7 +41,9 @@ Result<json, std::string> run(const json& request) {
     json titles = json::array();
     for (const auto& item : menu->items())
         titles.push_back(item->isSeparatorItem() ? json("-") : json(item->title));
-    return json{{"menu", menu->title}, {"items", titles}};
+    // The whole tree as text as well (check marks, separators, submenus indented), so a person can
+    // read every entry at once.
+    return json{{"menu", menu->title}, {"items", titles}, {"outline", menu->outline()}};
 }
 
 void install(DeskDriver& driver) { driver.addCommand("menu", run); }

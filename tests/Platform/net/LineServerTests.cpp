@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <vector>
@@ -270,6 +271,26 @@ TEST_F(LineServerTest, RawModeHandsOverBytesAndKeepsAHalfClosedClientForItsAnswe
     }
     ASSERT_TRUE(waitClosed(2));
     EXPECT_FALSE(server->send(2, "late\n"));
+}
+
+}  // namespace
+}  // namespace vorn
+
+namespace vorn {
+namespace {
+
+// A newer copy of the program binds the same path; when the older one stops it leaves the newer
+// copy's socket file in place.
+TEST_F(LineServerTest, StoppingRemovesOnlyTheSocketFileItBound) {
+    std::string path = dir / "shared.sock";
+    start();
+    ASSERT_TRUE(server->listen(path));
+    LineServer newer(loop, LineServer::Handlers{nullptr, [](LineServer::ClientId, std::string) {}, nullptr, nullptr});
+    ASSERT_TRUE(newer.listen(path));
+    server->stop();
+    EXPECT_TRUE(test::eventually([&] { return Client(path).connected(); }, 1)) << "the newer copy's socket stays";
+    newer.stop();
+    EXPECT_FALSE(std::filesystem::exists(path)) << "its binder removes it";
 }
 
 }  // namespace

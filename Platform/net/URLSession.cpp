@@ -1,0 +1,126 @@
+#include "Platform/net/URLSession.h"
+
+#include <curl/curl.h>
+
+#include <mutex>
+
+#include "Platform/core/SerialQueue.h"
+
+namespace vorn {
+
+namespace {
+
+void globalInit() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct Sink {
+    std::string body;
+    std::size_t cap = 0;
+    bool overflow = false;
+};
+
+size_t writeBody(char* data, size_t size, size_t count, void* user) {
+    auto* sink = static_cast<Sink*>(user);
+    size_t n = size * count;
+    if (sink->body.size() + n > sink->cap) {
+        sink->overflow = true;
+        return 0;  // aborts the transfer
+    }
+    sink->body.append(data, n);
+    return n;
+}
+
+}  // namespace
+
+URLSession::URLSession(std::string label, std::size_t bodyCap)
+    : bodyCap_(bodyCap), queue_(std::make_unique<SerialQueue>(std::move(label))) {
+    globalInit();
+}
+
+URLSession::~URLSession() { queue_.reset(); }
+
+URLSession& URLSession::shared() {
+    static URLSession* session = new URLSession("vorn.urlsession.shared");
+    return *session;
+}
+
+void URLSession::dataTask(URLRequest request, Completion completion) {
+    queue_->async([this, request = std::move(request), completion = std::move(completion)] {
+        URLTaskResult result = perform(request);
+        if (completion) completion(std::move(result));
+    });
+}
+
+bool URLSession::isRequestableURL(const std::string& text) {
+    std::string rest;
+    if (text.rfind("http://", 0) == 0) rest = text.substr(7);
+    else if (text.rfind("https://", 0) == 0) rest = text.substr(8);
+    else return false;
+    if (rest.empty() || rest[0] == '/' || rest[0] == '?' || rest[0] == '#') return false;
+    for (unsigned char c : text)
+        if (c <= 0x20 || c == 0x7f) return false;
+    return true;
+}
+
+URLTaskResult URLSession::perform(const URLRequest& request) const {
+    globalInit();
+    URLTaskResult result;
+    if (!isRequestableURL(request.url)) {
+        result.error = URLError{"unsupported URL"};
+        return result;
+    }
+    CURL* curl = curl_easy_init();
+    if (!curl) {
+        result.error = URLError{"cannot start the request"};
+        return result;
+    }
+    Sink sink;
+    sink.cap = bodyCap_;
+    char errorText[CURL_ERROR_SIZE] = {0};
+    curl_slist* headers = nullptr;
+    for (const auto& [name, value] : request.headers) headers = curl_slist_append(headers, (name + ": " + value).c_str());
+    if (request.ignoreCache) {
+        headers = curl_slist_append(headers, "Cache-Control: no-cache");
+        headers = curl_slist_append(headers, "Pragma: no-cache");
+    }
+    // Without this, libcurl sends "Expect: 100-continue" for larger bodies and waits for the server.
+    headers = curl_slist_append(headers, "Expect:");
+    curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
+    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+    if (request.method == "HEAD") curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+    if (request.body) {
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body->data());
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()));
+    }
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeoutSeconds * 1000));
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, writeBody);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
+    CURLcode code = curl_easy_perform(curl);
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    curl_slist_free_all(headers);
+    curl_easy_cleanup(curl);
+    if (sink.overflow) {
+        result.error = URLError{"the response is larger than " + std::to_string(bodyCap_ >> 20) + " MiB"};
+    } else if (code == CURLE_OPERATION_TIMEDOUT) {
+        result.error = URLError{"The request timed out."};
+    } else if (code == CURLE_COULDNT_CONNECT) {
+        result.error = URLError{"Could not connect to the server."};
+    } else if (code != CURLE_OK) {
+        result.error = URLError{errorText[0] ? std::string(errorText) : std::string(curl_easy_strerror(code))};
+    } else {
+        result.response = URLResponse{static_cast<int>(status), std::move(sink.body)};
+    }
+    return result;
+}
+
+}  // namespace vorn

@@ -1,0 +1,70 @@
+#pragma once
+// HTTP requests in the manner of URLSession: each data task runs off the main thread on the session's
+// own queue (a worker thread), and its completion runs on that same queue, never on the main thread;
+// callers post to the main loop themselves. A response body larger than the session's cap is cut
+// off and counts as a transport error, so a hostile or broken server cannot exhaust memory.
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace vorn {
+
+class SerialQueue;
+
+struct URLRequest {
+    std::string url;
+    std::string method = "GET";
+    std::map<std::string, std::string> headers;
+    std::optional<std::string> body;
+    double timeoutSeconds = 60;
+    // Reload ignoring local cache data: the request carries no-cache headers.
+    bool ignoreCache = false;
+};
+
+struct URLResponse {
+    int status = 0;  // the HTTP status code
+    std::string body;
+};
+
+// A transport failure (no connection, time-out, a body over the cap) with a readable description.
+struct URLError {
+    std::string description;
+};
+
+struct URLTaskResult {
+    std::optional<URLResponse> response;  // present when the server answered
+    std::optional<URLError> error;        // present when it did not
+};
+
+class URLSession {
+public:
+    using Completion = std::function<void(URLTaskResult)>;
+
+    static constexpr std::size_t defaultBodyCap = 8u << 20;
+
+    explicit URLSession(std::string label = "vorn.urlsession", std::size_t bodyCap = defaultBodyCap);
+    // Waits for the tasks already started.
+    ~URLSession();
+    URLSession(const URLSession&) = delete;
+    URLSession& operator=(const URLSession&) = delete;
+
+    // The application's session.
+    static URLSession& shared();
+
+    // Starts the request at once on the session's queue; `completion` runs there exactly once.
+    void dataTask(URLRequest request, Completion completion);
+    // Runs the request on the calling thread (the session's queue uses this).
+    URLTaskResult perform(const URLRequest& request) const;
+
+    // Whether `text` makes a URL the session can request: http or https with a host.
+    static bool isRequestableURL(const std::string& text);
+
+private:
+    std::size_t bodyCap_;
+    std::unique_ptr<SerialQueue> queue_;
+};
+
+}  // namespace vorn

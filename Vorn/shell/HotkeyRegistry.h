@@ -1,0 +1,33 @@
+#pragma once
+// The global hot-key registry as the shell uses it: created with the handler every chord press
+// calls, re-registered from the configuration's bindings, and asked for the menu labels of actions.
+// Until the registry of desk input is connected, the stand-in (make()) registers nothing, logs what
+// it was asked, and labels actions with their default chords.
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "VornCore/hotkeys/HotkeyAction.h"
+
+namespace vorn {
+
+class HotkeyRegistry {
+public:
+    using Handler = std::function<void(Hotkeys::Action)>;
+    virtual ~HotkeyRegistry() = default;
+
+    // The logging stand-in.
+    static std::unique_ptr<HotkeyRegistry> make(Handler handler);
+
+    virtual void apply(const std::map<std::string, std::string>& bindings) = 0;
+    // The chord registered for the action, as shown to people; none when it has none.
+    virtual std::optional<std::string> chordText(Hotkeys::Action action) const = 0;
+    // The menu label: the chord (registered, else the default, else "—"), two blanks, the description.
+    virtual std::string displayLabel(Hotkeys::Action action) const;
+    // The label without a registry: the default chord.
+    static std::string defaultLabel(Hotkeys::Action action);
+};
+
+}  // namespace vorn

@@ -1,0 +1,9 @@
+#include "Vorn/shell/ShellDesk.h"
+
+#include "Vorn/shell/Log.h"
+
+namespace vorn {
+
+void ShellDesk::standIn(const std::string& call) { Log::info("interim: " + call + " (not wired to the window manager yet)"); }
+
+}  // namespace vorn

@@ -1,0 +1,81 @@
+#include "Vorn/shell/ShellServices.h"
+
+#include <unistd.h>
+
+#include "Platform/desk/AXUIElement.h"
+#include "Platform/desk/MouseLocation.h"
+#include "Platform/desk/TCCPreflight.h"
+#include "Platform/net/URLSession.h"
+#include "Platform/system/LaunchAgentService.h"
+#include "Platform/ui/Application.h"
+#include "Platform/ui/URLOpener.h"
+#include "Vorn/agents/RemoteServer.h"
+#include "Vorn/VornVersion.h"
+#include "Vorn/desk/TileProfileStore.h"
+#include "Vorn/shell/Log.h"
+#include "Vorn/shell/WindowManagerDesk.h"
+#include "Vorn/theme/PerfCommand.h"
+#include "VornCore/shell/AgentSupport.h"
+
+namespace vorn {
+
+namespace {
+
+std::string programPath() {
+    char buffer[4096];
+    ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    return n > 0 ? std::string(buffer, size_t(n)) : std::string("vorn");
+}
+
+// One log line for a service that is not connected yet.
+std::function<void()> standIn(const std::string& call) {
+    return [call] { Log::info("interim: " + call + " (not connected yet)"); };
+}
+
+}  // namespace
+
+ShellServices ShellServices::standard(RunLoop& loop) {
+    ShellServices s;
+    s.isTrusted = [](bool prompt) { return AXIsProcessTrustedWithOptions(prompt); };
+    s.developerTools = []() -> std::optional<bool> {
+        auto answer = TCCPreflight::accessPreflight(AgentSupport::developerToolService);
+        if (!answer) return std::nullopt;
+        return *answer == 0;
+    };
+    s.makeDesk = [&loop]() -> std::unique_ptr<ShellDesk> { return std::make_unique<WindowManagerDesk>(loop); };
+    s.makeHotkeys = [](HotkeyRegistry::Handler handler) { return HotkeyRegistry::make(std::move(handler)); };
+    s.updater = UpdateChecker::make();
+    s.installer = Installer::make();
+    s.agentHelper = std::make_shared<AgentHelper>();
+    s.keepAlive = std::make_shared<LaunchAgentService>("com.telvane.vorn.plist", programPath(), loop);
+    s.keepAlive->refresh();
+    s.session = &URLSession::shared();
+    s.feedbackEndpoint = kFeedbackEndpoint;
+    s.updateSite = kUpdateSite;
+    s.reevaluateSoftVolume = standIn("SoftVolume.shared.reevaluate()");
+    s.refreshWake = standIn("WakeListener.shared.refresh()");
+    s.leader = standIn("keyUX.leader()");
+    s.toggleCheatSheet = standIn("keyUX.toggleCheatSheet()");
+    s.startRemote = []() -> Result<void, std::string> {
+        auto started = RemoteServer::shared().start();
+        if (!started.ok) return unexpected(started.message);
+        return {};
+    };
+    s.applySpectrum = [](bool on) {
+        Log::info(std::string("interim: AudioSpectrum.shared.apply(on: ") + (on ? "true" : "false") + ") (not connected yet)");
+    };
+    s.spectrumState = [] { return std::string("stopped (the audio spectrum is not available yet)"); };
+    s.setVideoIDs = [](const std::vector<std::string>& ids) {
+        Log::info("interim: VideoTile.videoIDs = " + std::to_string(ids.size()) + " configured video(s) (not connected yet)");
+    };
+    s.cloudflareTokenPresent = [] { return false; };
+    s.setSnap = [](bool on) { return PerfCommand::storedSnapSwitch()(on); };
+    s.tileProfiles = [] { return TileProfileStore::list(); };
+    s.mouseLocation = [] { return NSEventMouseLocation(); };
+    s.openURL = [](const std::string& url) { return URLOpener::open(url); };
+    s.activate = [] { Application::shared().activate(true); };
+    s.terminate = [] { Application::shared().terminate(); };
+    return s;
+}
+
+}  // namespace vorn

@@ -1,0 +1,53 @@
+#pragma once
+// The shell's desk over the real window manager. Operations the window manager offers are called
+// directly; the others keep ShellDesk's logging stand-ins. Until the window manager owns them, this
+// adapter also holds the pieces its start() will create: the consoles (through an interim feed),
+// the control socket with its interim command table, and the comms watcher.
+#include <memory>
+
+#include "Vorn/shell/ShellDesk.h"
+
+namespace vorn {
+
+class CommsWatcher;
+class ConsoleFeed;
+class DeskConsoleSource;
+class InterimDeskControl;
+class LayoutExporter;
+class RunLoop;
+class SocketServer;
+class WindowManager;
+
+class WindowManagerDesk final : public ShellDesk {
+public:
+    explicit WindowManagerDesk(RunLoop& loop);
+    ~WindowManagerDesk() override;
+
+    void start() override;
+    void persist() override;
+    void stopSubscribers() override;
+    int screenCount() const override;
+    void applyLayout(bool animated) override;
+    void flashConsoles(const std::string& text) override;
+    std::optional<uint32_t> focused() const override;
+    std::optional<std::string> displayOf(uint32_t id) const override;
+    std::vector<TargetDisplay::Candidate> displays() const override;
+    std::optional<std::string> mainDisplay() const override;
+    double primaryHeight() const override;
+    void setLayoutKind(LayoutKind kind) override;
+    CommsWatcher* comms() override;
+
+    const std::shared_ptr<WindowManager>& windowManager() const { return wm_; }
+
+private:
+    RunLoop& loop_;
+    std::shared_ptr<WindowManager> wm_;
+    std::unique_ptr<DeskConsoleSource> consoleSource_;
+    std::unique_ptr<ConsoleFeed> consoles_;
+    std::unique_ptr<SocketServer> control_;
+    std::unique_ptr<LayoutExporter> layoutExport_;
+    std::unique_ptr<InterimDeskControl> deskControl_;
+    std::shared_ptr<CommsWatcher> comms_;
+};
+
+}  // namespace vorn

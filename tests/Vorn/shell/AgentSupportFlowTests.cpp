@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+
+#include "ShellFixture.h"
+
+namespace vorn {
+namespace {
+
+using test::ShellTest;
+using json = nlohmann::json;
+
+const std::string kHelper = std::string(VORN_FIXTURES_DIR) + "/agent-helper/vorn";
+
+struct AgentSupportTest : ShellTest {
+    std::string verbsLog = home / "verbs.log";
+    test::ScopedEnv logEnv{"AGENT_LOG", verbsLog};
+    std::optional<test::ScopedEnv> statusEnv, answerEnv, exitEnv, modeEnv;
+    void script(std::string status, std::string answer = "{}", std::string exit = "0", std::string mode = "") {
+        statusEnv.emplace("AGENT_STATUS", status);
+        answerEnv.emplace("AGENT_ANSWER", answer);
+        exitEnv.emplace("AGENT_EXIT", exit);
+        modeEnv.emplace("AGENT_MODE", mode);
+    }
+    std::string verbs() const { return readWholeFile(verbsLog).value_or(""); }
+    std::optional<bool> consent() const { return UserDefaults::standard().boolValue(AgentSupport::consentKey); }
+    void useHelper(std::string path = kHelper, double timeout = AgentHelper::defaultTimeout) {
+        helper = std::make_shared<AgentHelper>(path, timeout);
+    }
+};
+
+TEST_F(AgentSupportTest, NeverAskedWithAStaleClientRepairsStoresConsentAndAsksNothing) {
+    useHelper();
+    script(R"({"clients": [{"id": "claude", "name": "Claude", "state": "stale"}]})",
+           R"({"clients": [{"id": "claude", "name": "Claude", "ok": true, "message": "repaired"}]})");
+    startDesk();
+    delegate->agentSupportOnLaunch();
+    ASSERT_TRUE(settle([&] { return consent().has_value(); }));
+    EXPECT_EQ(consent(), true);
+    EXPECT_EQ(verbs(), "status\nrepair\nstatus\n");
+    EXPECT_TRUE(logged(" I agents: repair \u2014 claude=repaired\n")) << log();
+    EXPECT_TRUE(AlertResponder::shown().empty());
+    EXPECT_EQ(delegate->agentLast()["clients"][0]["state"], "stale");
+    EXPECT_TRUE(delegate->agentCheckedAt);
+}
+
+TEST_F(AgentSupportTest, ConsentOffNeitherRepairsNorAsks) {
+    useHelper();
+    UserDefaults::standard().setBool(AgentSupport::consentKey, false);
+    script(R"({"clients": [{"id": "c", "name": "Claude", "state": "present"}]})");
+    startDesk();
+    delegate->agentSupportOnLaunch();
+    ASSERT_TRUE(settle([&] { return delegate->agentCheckedAt.has_value(); }));
+    loop.drain();
+    EXPECT_EQ(verbs(), "status\n");
+    EXPECT_TRUE(AlertResponder::shown().empty());
+    EXPECT_EQ(delegate->statusItem->menu->item(3)->title, "Agent support\u2026");
+}
+
+TEST_F(AgentSupportTest, OnlyPresentClientsAreAskedAboutOnceWithTheRightWords) {
+    useHelper();
+    developerTools = false;
+    script(R"({"clients": [{"id": "c", "name": "Claude", "state": "present"}, {"id": "z", "name": "Zed", "state": "manual"}]})",
+           R"({"clients": [{"id": "c", "name": "Claude", "ok": true, "message": "connected"}]})");
+    bool ticked = false;
+    AlertResponder::queue([&](Alert& alert) {
+        ticked = alert.checkBoxes().size() == 2;
+        return ModalResponseValue::alertFirstButtonReturn;
+    });
+    AlertResponder::queueButton("OK");
+    startDesk();
+    delegate->agentSupportOnLaunch();
+    ASSERT_TRUE(settle([&] { return logged("agents: on"); }));
+    auto shown = AlertResponder::shown();
+    ASSERT_GE(shown.size(), 2u);
+    EXPECT_EQ(shown[0].messageText, "AI agents on this Mac");
+    EXPECT_EQ(shown[0].informativeText.substr(0, 51), "Claude is installed here. Vorn can let it show you ");
+    EXPECT_TRUE(ticked) << "both check boxes with the grant missing";
+    EXPECT_EQ(shown[1].messageText, "Add Vorn to Developer Tools");
+    EXPECT_EQ(URLOpener::opened().back(), AgentSupport::developerToolsPane);
+    EXPECT_EQ(consent(), true);
+    EXPECT_EQ(verbs(), "status\ninstall\nstatus\n") << "no repair: nothing was connected";
+    EXPECT_FALSE(logged("with failures"));
+}
+
+// Unticking "Let AI agents…" stores off, as chosen.
+TEST_F(AgentSupportTest, TheQuestionAnsweredNoStoresOff) {
+    useHelper();
+    script(R"({"clients": [{"id": "c", "name": "Claude", "state": "present"}, {"id": "x", "name": "Codex", "state": "unwritable"}]})");
+    AlertResponder::queue([](Alert& alert) {
+        EXPECT_EQ(alert.checkBoxes().size(), 1u) << "the grant cannot be checked: one check box";
+        EXPECT_NE(alert.informativeText.find("Claude, Codex are installed here. Vorn can let them"), std::string::npos);
+        alert.checkBoxes()[0]->state = ControlState::off;
+        return ModalResponseValue::alertFirstButtonReturn;
+    });
+    startDesk();
+    delegate->agentSupportOnLaunch();
+    ASSERT_TRUE(settle([&] { return logged("agents: off"); }));
+    EXPECT_EQ(consent(), false);
+    EXPECT_NE(verbs().find("uninstall"), std::string::npos);
+}
+
+struct FailureCase {
+    std::string name;
+    std::string path;  // the helper
+    std::string exit, mode, answer;
+    std::string reason;
+    bool statusFails;  // the status query fails too
+};
+
+// Every way the helper can fail turns support on with a failure row: "— with failures", the dialog.
+TEST_F(AgentSupportTest, HelperFailuresAreReportedNotSuccess) {
+    std::vector<FailureCase> cases{
+        {"missing", home / "no-such-helper", "0", "", "{}", "the helper cannot be started", true},
+        {"exit", kHelper, "3", "", R"({"clients": []})", "the helper exited 3", true},
+        {"not an object", kHelper, "0", "", "[1, 2]", "the helper printed no JSON object", false},
+        {"hang", kHelper, "0", "hang", "{}", "the helper did not answer within 0.5 s", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        useHelper(c.path, 0.5);
+        script(R"({"clients": [{"id": "c", "name": "Claude", "state": "registered"}]})", c.answer, c.exit, c.mode);
+        startDesk();
+        json lastBefore = json{{"clients", json::array()}, {"kept", true}};
+        delegate->agentLast() = lastBefore;
+        AlertResponder::reset();
+        AlertResponder::queueButton("OK");
+        Log::resetForTesting();
+        std::filesystem::remove(home / "Library/Logs/Vorn/vorn.log");
+        delegate->setAgentSupport(true, false);
+        EXPECT_EQ(consent(), true);
+        ASSERT_TRUE(settle([&] { return logged("agents: on"); }, 15));
+        EXPECT_TRUE(logged(" I agents: on \u2014 with failures\n")) << log();
+        ASSERT_EQ(AlertResponder::shown().size(), 1u);
+        EXPECT_EQ(AlertResponder::shown()[0].messageText, "Agent support \u2014 on");
+        EXPECT_NE(AlertResponder::shown()[0].informativeText.find("!  vorn helper  \u2014  " + c.reason), std::string::npos)
+            << AlertResponder::shown()[0].informativeText;
+        if (c.statusFails) {
+            EXPECT_EQ(delegate->agentLast(), lastBefore) << "a failed status leaves last as it was";
+        }
+        delegate.reset();
+        StatusBar::system().reset();
+    }
+}
+
+// A helper flooding its standard error still answers; a hung one times out while the main loop keeps
+// firing its timers, and the status dialog opens when the answer is in.
+TEST_F(AgentSupportTest, FloodAndHangNeverBlockTheMainLoop) {
+    useHelper(kHelper, 1.0);
+    script(R"({"clients": [{"id": "c", "name": "Claude", "state": "registered"}]})", "{}", "0", "flood");
+    startDesk();
+    UserDefaults::standard().setBool(AgentSupport::consentKey, true);
+    AlertResponder::queueButton("Close");
+    delegate->agentSupportAction();
+    ASSERT_TRUE(settle([&] { return !AlertResponder::shown().empty(); }));
+    EXPECT_EQ(AlertResponder::shown()[0].messageText, "Agent support \u2014 on");
+    EXPECT_EQ(AlertResponder::shown()[0].informativeText.substr(0, 23), "CONNECTED        Claude");
+
+    script("{}", "{}", "0", "hang");
+    AlertResponder::reset();
+    AlertResponder::queueButton("Close");
+    int ticks = 0;
+    uint64_t timer = loop.every(0.01, [&] { ++ticks; });
+    delegate->agentSupportAction();
+    EXPECT_TRUE(AlertResponder::shown().empty()) << "the dialog waits for the helper, the call returns at once";
+    // The manual clock moves only when told: each poll advances it a little, so the timer fires while
+    // the helper hangs on its own thread.
+    ASSERT_TRUE(test::eventually([&] { return !AlertResponder::shown().empty(); }, 15, [&] {
+        loop.advance(0.01);
+        loop.runOnce(0.005);
+    }));
+    loop.cancel(timer);
+    EXPECT_GT(ticks, 10);
+    EXPECT_EQ(AlertResponder::shown()[0].informativeText.substr(0, 35), "No AI agent apps found on this Mac.");
+    EXPECT_EQ(delegate->agentLast()["clients"][0]["name"], "Claude") << "a status that timed out leaves last as it was";
+}
+
+}  // namespace
+}  // namespace vorn
