@@ -103,6 +103,17 @@ double printAndRead(int fd, TermZera::Decoder& decoder, size_t mib, int round) {
     }
 }
 
+// Reads until a frame of `kind` has come (within 10 s of each read).
+bool readUntilFrame(int fd, TermZera::Decoder& decoder, uint8_t kind) {
+    std::vector<char> buffer(1 << 16);
+    for (;;) {
+        ssize_t n = StreamSocket::receive(fd, buffer.data(), buffer.size(), 10);
+        if (n <= 0) return false;
+        for (auto& f : decoder.push(std::string_view(buffer.data(), static_cast<size_t>(n))))
+            if (f.type == kind) return true;
+    }
+}
+
 size_t mebibytes() { return static_cast<size_t>(std::atoi(env("REMOTE_RELAY_MIB", "256").c_str())); }
 
 void UnixViewer(benchmark::State& state) {
@@ -115,13 +126,7 @@ void UnixViewer(benchmark::State& state) {
     int round = 0;
     TermZera::Decoder decoder;
     // Typing before the shell's terminal is open would be lost: wait for its first output (the prompt).
-    std::vector<char> buffer(1 << 16);
-    for (bool prompt = false; !prompt;) {
-        ssize_t n = StreamSocket::receive(*fd, buffer.data(), buffer.size(), 10);
-        if (n <= 0) return state.SkipWithError("the shell never started");
-        for (auto& f : decoder.push(std::string_view(buffer.data(), static_cast<size_t>(n))))
-            prompt = prompt || f.type == TermZera::kOutput;
-    }
+    if (!readUntilFrame(*fd, decoder, TermZera::kOutput)) return state.SkipWithError("the shell never started");
     for (auto _ : state) {
         double seconds = printAndRead(*fd, decoder, mebibytes(), ++round);
         if (seconds < 0) return state.SkipWithError("viewer lost the session");
@@ -138,14 +143,7 @@ void RemoteRelay(benchmark::State& state) {
     StreamSocket::sendAll(*fd, "{\"op\":\"attach\",\"id\":\"0a1b2c3d\"}\n");
     // The server takes nothing after the request line from its first read: type only once granted.
     TermZera::Decoder decoder;
-    std::vector<char> buffer(1 << 16);
-    bool granted = false;
-    while (!granted) {
-        ssize_t n = StreamSocket::receive(*fd, buffer.data(), buffer.size(), 10);
-        if (n <= 0) return state.SkipWithError("not granted");
-        for (auto& f : decoder.push(std::string_view(buffer.data(), static_cast<size_t>(n))))
-            granted = granted || f.type == TermZera::kJson;
-    }
+    if (!readUntilFrame(*fd, decoder, TermZera::kJson)) return state.SkipWithError("not granted");
     int round = 100;
     for (auto _ : state) {
         double seconds = printAndRead(*fd, decoder, mebibytes(), ++round);

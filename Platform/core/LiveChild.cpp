@@ -12,6 +12,8 @@
 #include <mutex>
 #include <thread>
 
+#include "Platform/core/ChildProcess.h"
+
 extern char** environ;
 
 namespace vorn {
@@ -36,16 +38,7 @@ Result<std::shared_ptr<LiveChild>, std::string> LiveChild::start(const std::vect
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
     posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    sigset_t none, all;
-    sigemptyset(&none);
-    sigfillset(&all);
-    sigdelset(&all, SIGKILL);
-    sigdelset(&all, SIGSTOP);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setsigdefault(&attr, &all);
-    posix_spawnattr_setpgroup(&attr, 0);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+    ChildProcess::initChildAttributes(attr, POSIX_SPAWN_SETPGROUP);
 
     std::map<std::string, std::string> env;
     for (char** e = environ; e && *e; ++e) {

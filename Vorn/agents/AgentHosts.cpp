@@ -2,8 +2,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Platform/files/AtomicFile.h"
-#include "Platform/files/FileSystem.h"
 #include "Platform/system/ProcessTable.h"
 #include "Vorn/agents/LaneLink.h"
 
@@ -12,16 +10,9 @@ namespace vorn::AgentHosts {
 using nlohmann::json;
 
 std::optional<std::string> holdingID(int32_t pid) {
-    const std::string folder = LaneLink::sessionsFolder();
-    for (const auto& name : FileSystem::list(folder)) {
-        if (name.size() <= 5 || name.compare(name.size() - 5, 5, ".json") != 0) continue;
-        auto text = readWholeFile(folder + "/" + name);
-        if (!text) continue;
-        json doc = json::parse(*text, nullptr, false);
-        if (doc.is_discarded() || !doc.is_object()) continue;
-        auto child = doc.find("pid");
-        if (child != doc.end() && child->is_number_integer() && child->get<int64_t>() == pid)
-            return name.substr(0, name.size() - 5);
+    for (const auto& [id, record] : LaneLink::records()) {
+        auto child = record.find("pid");
+        if (child != record.end() && child->is_number_integer() && child->get<int64_t>() == pid) return id;
     }
     return std::nullopt;
 }

@@ -12,6 +12,7 @@
 #include "Platform/core/RunLoop.h"
 #include "Platform/core/SerialQueue.h"
 #include "Platform/files/AtomicFile.h"
+#include "Platform/files/FileSystem.h"
 #include "Platform/files/Paths.h"
 #include "Platform/net/StreamSocket.h"
 #include "Platform/system/HostInfo.h"
@@ -101,6 +102,20 @@ LaneLink::~LaneLink() {
 }
 
 std::string LaneLink::sessionsFolder() { return Paths::appSupport() + "/sessions"; }
+
+std::vector<std::pair<std::string, json>> LaneLink::records() {
+    std::vector<std::pair<std::string, json>> out;
+    const std::string folder = sessionsFolder();
+    for (const auto& name : FileSystem::list(folder)) {
+        if (name.size() <= 5 || name.compare(name.size() - 5, 5, ".json") != 0) continue;
+        auto text = readWholeFile(folder + "/" + name);
+        if (!text) continue;
+        json doc = json::parse(*text, nullptr, false);
+        if (doc.is_discarded() || !doc.is_object()) continue;
+        out.emplace_back(name.substr(0, name.size() - 5), std::move(doc));
+    }
+    return out;
+}
 
 void LaneLink::changed() {
     if (onChange) onChange();

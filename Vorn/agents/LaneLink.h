@@ -12,6 +12,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -50,6 +52,8 @@ public:
     static bool isLane(const std::string& id);
     // <home>/Library/Application Support/Vorn/sessions (the holder's VORN_SESSIONS_DIR is not read).
     static std::string sessionsFolder();
+    // Every "<id>.json" of that folder that is a JSON object, as (id, record), in listing order.
+    static std::vector<std::pair<std::string, nlohmann::json>> records();
 
     const std::string id;
     LaneStream stream;

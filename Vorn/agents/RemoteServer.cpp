@@ -10,8 +10,6 @@
 #include "Platform/core/Background.h"
 #include "Platform/core/ChildProcess.h"
 #include "Platform/core/RunLoop.h"
-#include "Platform/files/AtomicFile.h"
-#include "Platform/files/FileSystem.h"
 #include "Platform/files/UserDefaults.h"
 #include "Platform/net/StreamSocket.h"
 #include "Platform/net/TcpListener.h"
@@ -229,13 +227,7 @@ void RemoteServer::handle(int fd, const std::optional<std::string>& line, const 
 
 json RemoteServer::sessions() const {
     json out = json::array();
-    const std::string folder = LaneLink::sessionsFolder();
-    for (const auto& name : FileSystem::list(folder)) {
-        if (name.size() <= 5 || name.compare(name.size() - 5, 5, ".json") != 0) continue;
-        auto text = readWholeFile(folder + "/" + name);
-        if (!text) continue;
-        json record = json::parse(*text, nullptr, false);
-        if (record.is_discarded() || !record.is_object()) continue;
+    for (const auto& [id, record] : LaneLink::records()) {
         auto holder = record.find("holder_pid");
         if (holder == record.end() || !holder->is_number_integer() || !Pid::alive(holder->get<int64_t>())) continue;
         out.push_back(RemoteViewer::summary(record));
