@@ -89,6 +89,19 @@ Result<Terminal, std::string> openTerminal(const TerminalSize& size) {
 
 }  // namespace
 
+void initChildAttributes(posix_spawnattr_t& attr, short flags) {
+    posix_spawnattr_init(&attr);
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    sigdelset(&all, SIGKILL);
+    sigdelset(&all, SIGSTOP);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setsigdefault(&attr, &all);
+    posix_spawnattr_setpgroup(&attr, 0);
+    posix_spawnattr_setflags(&attr, static_cast<short>(flags | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF));
+}
+
 ProcessResult runSync(const ProcessSpec& spec) {
     ProcessResult result;
     if (spec.argv.empty() || spec.argv[0].empty()) {
@@ -138,19 +151,9 @@ ProcessResult runSync(const ProcessSpec& spec) {
     if (!spec.workingDirectory.empty())
         posix_spawn_file_actions_addchdir_np(&actions, spec.workingDirectory.c_str());
 
+    // In its own process group so that a time-out can end everything it started.
     posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    sigset_t none, all;
-    sigemptyset(&none);
-    sigfillset(&all);
-    sigdelset(&all, SIGKILL);
-    sigdelset(&all, SIGSTOP);
-    // The child starts with no blocked signals and default dispositions, whatever this process set,
-    // and in its own process group so that a time-out can end everything it started.
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setsigdefault(&attr, &all);
-    posix_spawnattr_setpgroup(&attr, 0);
-    posix_spawnattr_setflags(&attr, flags);
+    initChildAttributes(attr, flags);
 
     std::vector<std::string> args = spec.argv;
     std::vector<std::string> env = buildEnvironment(spec);

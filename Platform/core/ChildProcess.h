@@ -2,6 +2,8 @@
 // Child processes run from an argument vector (never through a shell), with their own environment and
 // working folder, standard output and error captured, optional standard input, and a time-out that
 // kills the child and everything it started. The child runs in its own process group.
+#include <spawn.h>
+
 #include <functional>
 #include <map>
 #include <optional>
@@ -50,6 +52,11 @@ namespace ChildProcess {
 
 // Runs the child to its end on the calling thread (for serial queues and command-line tools).
 ProcessResult runSync(const ProcessSpec& spec);
+
+// Spawn attributes every child starts with: no blocked signals and default dispositions, whatever this
+// process set, and (with POSIX_SPAWN_SETPGROUP or POSIX_SPAWN_SETSID among `flags`) a process group
+// of its own. `attr` is initialised here; the caller destroys it.
+void initChildAttributes(posix_spawnattr_t& attr, short flags);
 
 // Starts the child without blocking the loop; `done` runs on `loop` when it has ended.
 void run(ProcessSpec spec, std::function<void(ProcessResult)> done, RunLoop& loop = RunLoop::main());

@@ -1,6 +1,7 @@
 #include "Platform/system/HostInfo.h"
 
 #include <limits.h>
+#include <pwd.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -21,6 +22,34 @@ std::string localHostName() {
     char name[HOST_NAME_MAX + 1] = {};
     if (::gethostname(name, sizeof name - 1) != 0) return {};
     return name;
+}
+
+std::string loginName() {
+    passwd entry{};
+    passwd* found = nullptr;
+    char buffer[4096];
+    if (::getpwuid_r(::geteuid(), &entry, buffer, sizeof buffer, &found) == 0 && found && found->pw_name)
+        return found->pw_name;
+    return {};
+}
+
+std::string computerName() {
+    if (auto text = readWholeFile("/etc/machine-info")) {
+        size_t start = 0;
+        while (start < text->size()) {
+            size_t end = text->find('\n', start);
+            if (end == std::string::npos) end = text->size();
+            std::string line = text->substr(start, end - start);
+            start = end + 1;
+            if (line.rfind("PRETTY_HOSTNAME=", 0) != 0) continue;
+            std::string value = line.substr(16);
+            // The file is shell syntax: a value may be quoted.
+            if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+                value = value.substr(1, value.size() - 2);
+            if (!value.empty()) return value;
+        }
+    }
+    return localHostName();
 }
 
 std::string hardwareModel() {

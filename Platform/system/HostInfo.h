@@ -8,6 +8,11 @@ namespace vorn::HostInfo {
 
 // The host name as the system reports it; empty when there is none.
 std::string localHostName();
+// The user's login name (the account of this process), empty when the system gives none.
+std::string loginName();
+// The computer's name as people see it: PRETTY_HOSTNAME of /etc/machine-info, else the host name;
+// empty when there is neither.
+std::string computerName();
 // The hardware model identifier: the firmware's product name, or "Linux" when it cannot be read.
 std::string hardwareModel();
 

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Vorn/config/AppConfig.h"
+#include "Vorn/control/RemoteCommands.h"
 #include "Vorn/theme/PerfCommand.h"
 #include "VornCore/control/DoVerb.h"
 
@@ -129,8 +130,8 @@ const std::vector<Entry>& table() {
     static const std::vector<Entry> entries{
         {"status", [](const Words&, DeskControl& wm) { return CommandResult::success(wm.cliStatus()); }},
         {"sessions", {}},
-        {"remote", {}},
-        {"sorlet", {}},
+        {"remote", [](const Words& w, DeskControl&) { return RemoteCommands::remote(w); }},
+        {"sorlet", [](const Words& w, DeskControl&) { return RemoteCommands::sorlet(w); }},
         {"windows", windows},
         {"layout", [](const Words&, DeskControl& wm) { return CommandResult::success(wm.cliLayout()); }},
         {"workspace", workspace},

@@ -9,6 +9,7 @@
 #include "Platform/system/LaunchAgentService.h"
 #include "Platform/ui/Application.h"
 #include "Platform/ui/URLOpener.h"
+#include "Vorn/agents/RemoteServer.h"
 #include "Vorn/VornVersion.h"
 #include "Vorn/desk/TileProfileStore.h"
 #include "Vorn/input/Hotkeys.h"
@@ -78,7 +79,9 @@ ShellServices ShellServices::standard(RunLoop& loop) {
     s.leader = standIn("keyUX.leader()");
     s.toggleCheatSheet = standIn("keyUX.toggleCheatSheet()");
     s.startRemote = []() -> Result<void, std::string> {
-        return unexpected(std::string("the remote-session server is not available yet"));
+        auto started = RemoteServer::shared().start();
+        if (!started.ok) return unexpected(started.message);
+        return {};
     };
     s.applySpectrum = [](bool on) {
         Log::info(std::string("interim: AudioSpectrum.shared.apply(on: ") + (on ? "true" : "false") + ") (not connected yet)");

@@ -6,6 +6,7 @@
 #include "Vorn/console/ConsoleFeed.h"
 #include "Vorn/console/DeskConsoleSource.h"
 #include "Vorn/control/InterimDeskControl.h"
+#include "Vorn/control/SocketEventPublisher.h"
 #include "Vorn/control/SocketServer.h"
 #include "Vorn/desk/LayoutExporter.h"
 #include "Vorn/ring/RingNav.h"
@@ -17,6 +18,7 @@ namespace vorn {
 WindowManagerDesk::WindowManagerDesk(RunLoop& loop) : loop_(loop), wm_(WindowManager::make(loop)) {}
 
 WindowManagerDesk::~WindowManagerDesk() {
+    wm_->events.reset();
     if (control_) control_->detach();
     deskControl_.reset();
     control_.reset();
@@ -43,6 +45,8 @@ void WindowManagerDesk::start() {
     layoutExport_ = std::make_unique<LayoutExporter>(loop_, LayoutExporter::defaultPath(), LayoutExporter::Source{});
     deskControl_ = std::make_unique<InterimDeskControl>(*control_, *layoutExport_);
     control_->start(*deskControl_);
+    // The window manager's focus and windows events go to the socket's subscribers.
+    wm_->events = std::make_shared<SocketEventPublisher>(*control_);
     // Notification comms, switched by "comms.enabled", until the window manager owns its watcher.
     comms_ = CommsWatcher::make(UserDefaults::standard(), loop_);
     comms_->start();

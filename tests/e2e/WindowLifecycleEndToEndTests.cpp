@@ -9,6 +9,7 @@
 #include "Platform/graphics/Image.h"
 #include "support/TestSupport.h"
 #include "tests/e2e/RunningVorn.h"
+#include "tests/e2e/StreamingHelper.h"
 #include "tests/e2e/TiledDeskModel.h"
 
 namespace vorn {
@@ -88,6 +89,12 @@ TEST_F(Lifecycle, WindowsOpenedRefusingAndClosedAreTiledFloatedAndReTiled) {
     ASSERT_TRUE(tiledAs(editors, &desk, &why)) << why << "\n" << vorn->log();
     screenshot("two-tiles");
 
+    // Subscribers of the control socket hear the managed set change.
+    ASSERT_TRUE(test::eventually([&] { return Paths::exists(home / "Library/Application Support/Vorn/vorn.sock"); }));
+    test::StreamingHelper subscriber({"subscribe", "--events", "windows"});
+    auto hello = subscriber.nextLine(10);
+    ASSERT_TRUE(hello && (*hello)["type"] == "hello") << (hello ? hello->dump() : "no hello");
+
     // 1. A window opened now is tiled: its frame is a slot, and the others are re-laid around it
     // (an ultra-wide display starts with the master-centre layout).
     const Desk before = desk;
@@ -101,6 +108,11 @@ TEST_F(Lifecycle, WindowsOpenedRefusingAndClosedAreTiledFloatedAndReTiled) {
     for (const auto& [id, frame] : before.frames) moved += desk.frames.at(id) == frame ? 0 : 1;
     EXPECT_GE(moved, 1) << "room was made for it";
     EXPECT_NE(vorn->log().find("+ Editor #" + std::to_string(third) + " 400,300 600×400"), std::string::npos) << vorn->log();
+    auto added = subscriber.nextLine(10);
+    ASSERT_TRUE(added);
+    EXPECT_EQ((*added)["type"], "windows");
+    EXPECT_EQ((*added)["data"]["added"], json::array({third}));
+    EXPECT_EQ((*added)["data"]["removed"], json::array());
     screenshot("opened");
 
     // 2. An application whose windows need 880 pt of width, more than 120 over any slot it can get

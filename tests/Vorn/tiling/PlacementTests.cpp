@@ -139,7 +139,9 @@ TEST_F(PlacementTest, CentreOrSideOnAMasterCentreWorkspace) {
         place(9, c.bundle, c.hint);
         EXPECT_TRUE(space().tree.contains(9));
         EXPECT_EQ(space().master.centre.count(9) > 0, c.centre);
-        if (c.centre) EXPECT_TRUE(space().master.centre.count(1)) << "the current master joins the first centre window";
+        if (c.centre) {
+            EXPECT_TRUE(space().master.centre.count(1)) << "the current master joins the first centre window";
+        }
         auto lines = log.take();
         if (!c.line.empty()) {
             bool found = false;

@@ -1,0 +1,53 @@
+#include "Platform/system/ProcessTable.h"
+
+#include <unistd.h>
+
+#include <climits>
+#include <sstream>
+#include <vector>
+
+#include "Platform/files/AtomicFile.h"
+
+namespace vorn::ProcessTable {
+
+std::optional<std::string> ttyPath(uint32_t ttyNr) {
+    if (ttyNr == 0) return std::nullopt;
+    uint32_t major = (ttyNr >> 8) & 0xfff;
+    uint32_t minor = (ttyNr & 0xff) | ((ttyNr >> 12) & 0xfff00);
+    if (major >= 136 && major <= 143) return "/dev/pts/" + std::to_string((major - 136) * 256 + minor);
+    if (major == 4 && minor < 64) return "/dev/tty" + std::to_string(minor);
+    return std::nullopt;
+}
+
+std::optional<Facts> facts(pid_t pid) {
+    if (pid <= 0) return std::nullopt;
+    auto text = readWholeFile("/proc/" + std::to_string(pid) + "/stat");
+    if (!text) return std::nullopt;
+    // The command name may hold blanks and parentheses: the fields begin after the last ")".
+    auto close = text->rfind(')');
+    if (close == std::string::npos) return std::nullopt;
+    std::istringstream fields(text->substr(close + 1));
+    std::vector<std::string> tokens;
+    for (std::string t; fields >> t && tokens.size() < 20;) tokens.push_back(t);
+    if (tokens.size() < 20) return std::nullopt;
+    Facts out;
+    try {
+        out.zombie = tokens[0] == "Z";
+        out.parent = static_cast<pid_t>(std::stol(tokens[1]));
+        out.controllingTTY = ttyPath(static_cast<uint32_t>(std::stoll(tokens[4])));
+        out.startTime = std::stoull(tokens[19]);
+    } catch (...) {
+        return std::nullopt;
+    }
+    return out;
+}
+
+std::string executablePath(pid_t pid) {
+    if (pid <= 0) return {};
+    char buffer[PATH_MAX];
+    std::string link = "/proc/" + std::to_string(pid) + "/exe";
+    ssize_t n = ::readlink(link.c_str(), buffer, sizeof buffer);
+    return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
+}
+
+}  // namespace vorn::ProcessTable

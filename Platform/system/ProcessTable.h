@@ -1,0 +1,27 @@
+#pragma once
+// Facts about one process from the kernel's process table (/proc): its parent, its controlling
+// terminal, its executable and when it started. The start time tells a process from a later one that
+// got the same id.
+#include <sys/types.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace vorn::ProcessTable {
+
+struct Facts {
+    pid_t parent = 1;
+    std::optional<std::string> controllingTTY;  // "/dev/pts/N" or "/dev/ttyN"
+    uint64_t startTime = 0;                     // clock ticks after boot
+    bool zombie = false;                        // ended, not yet reaped by its parent
+};
+
+// Nothing when the process does not exist (or cannot be read).
+std::optional<Facts> facts(pid_t pid);
+// The executable's path, empty when it cannot be read.
+std::string executablePath(pid_t pid);
+// The device path of a `tty_nr` value of /proc/<pid>/stat; nothing for 0 or an unknown device.
+std::optional<std::string> ttyPath(uint32_t ttyNr);
+
+}  // namespace vorn::ProcessTable
