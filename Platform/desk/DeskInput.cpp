@@ -114,7 +114,9 @@ void Desk::disableTapsForUserInput() {
     for (auto& tap : active) {
         tap->enabled = false;
         auto notice = CGEventCreate(kCGEventTapDisabledByUserInput);
-        tap->source->deliver([tap, notice] { tap->callback(tap.get(), notice->type, notice, tap->userInfo); });
+        tap->source->deliver([tap, notice] {
+            if (tap->valid) tap->callback(tap.get(), notice->type, notice, tap->userInfo);
+        });
     }
 }
 
@@ -150,7 +152,9 @@ bool Desk::Internals::runTaps(CGEventRef& event) {
         if (!tap->enabled || !(tap->mask & CGEventMaskBit(event->type)) || !tap->source->loop()) continue;
         if (tap->listenOnly) {
             auto copy = CGEventCreateCopy(event);
-            tap->source->deliver([tap, copy] { tap->callback(tap.get(), copy->type, copy, tap->userInfo); });
+            tap->source->deliver([tap, copy] {
+                if (tap->valid) tap->callback(tap.get(), copy->type, copy, tap->userInfo);
+            });
             continue;
         }
         struct Answer {
@@ -162,7 +166,8 @@ bool Desk::Internals::runTaps(CGEventRef& event) {
         auto answer = std::make_shared<Answer>();
         auto given = event;
         bool queued = tap->source->deliver([tap, given, answer] {
-            CGEventRef r = tap->callback(tap.get(), given->type, given, tap->userInfo);
+            // An invalidated tap hears nothing more, even of an event queued before it went.
+            CGEventRef r = tap->valid ? tap->callback(tap.get(), given->type, given, tap->userInfo) : given;
             std::lock_guard lock(answer->m);
             answer->result = r;
             answer->done = true;
@@ -176,7 +181,9 @@ bool Desk::Internals::runTaps(CGEventRef& event) {
             // Too slow: the window server disables the tap, lets the event through, and tells the tap.
             tap->enabled = false;
             auto notice = CGEventCreate(kCGEventTapDisabledByTimeout);
-            tap->source->deliver([tap, notice] { tap->callback(tap.get(), notice->type, notice, tap->userInfo); });
+            tap->source->deliver([tap, notice] {
+            if (tap->valid) tap->callback(tap.get(), notice->type, notice, tap->userInfo);
+        });
             continue;
         }
         if (!answer->result) return false;

@@ -30,6 +30,10 @@ std::optional<Modifier> modifier(const std::string& name) {
     if (name == "shift") return Modifier{kCGEventFlagMaskShift, 56};
     if (name == "cmd" || name == "command") return Modifier{kCGEventFlagMaskCommand, 55};
     if (name == "fn") return Modifier{kCGEventFlagMaskSecondaryFn, 63};
+    // The right-hand keys carry their device bit beside the family's, as the hardware reports them.
+    if (name == "rightalt" || name == "right_option") return Modifier{kCGEventFlagMaskAlternate | 0x40, 61};
+    if (name == "rightcmd" || name == "right_command") return Modifier{kCGEventFlagMaskCommand | 0x10, 54};
+    if (name == "rightctrl" || name == "right_control") return Modifier{kCGEventFlagMaskControl | 0x2000, 62};
     if (name == "capslock") return Modifier{kCGEventFlagMaskAlphaShift, 57};
     return std::nullopt;
 }

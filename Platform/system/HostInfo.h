@@ -1,6 +1,7 @@
 #pragma once
 // What the machine calls itself: the computer's name and its hardware model, for matching
 // configuration profiles to machines.
+#include <optional>
 #include <string>
 
 namespace vorn::HostInfo {
@@ -14,5 +15,16 @@ std::string loginName();
 std::string computerName();
 // The hardware model identifier: the firmware's product name, or "Linux" when it cannot be read.
 std::string hardwareModel();
+
+struct OSVersion {
+    int major = 0;
+    int minor = 0;
+};
+// The operating system's version: the kernel release's first two numbers; 0.0 when unreadable.
+OSVersion operatingSystemVersion();
+// The machine architecture as the kernel names it ("x86_64", "aarch64"); "?" when unreadable.
+std::string machineArchitecture();
+// Tests pin the answers of the two above; nullopt restores the system's.
+void overrideForTesting(std::optional<OSVersion> version, std::optional<std::string> architecture);
 
 }  // namespace vorn::HostInfo

@@ -109,6 +109,7 @@ Event DeskWindowServer::eventFrom(const DeskEvent& ns) {
     e.type = static_cast<EventType>(ns.type());
     e.deskLocation = CGPoint{ns.location().x, ns.location().y};
     e.modifierFlags = ns.modifierFlags();
+    e.rawModifierFlags = ns.cgEvent->flags;
     e.timestamp = ns.cgEvent->timestamp;
     int64_t under = ns.windowNumber();
     e.windowNumber = under > 0 ? uint32_t(under) : 0;
@@ -122,6 +123,13 @@ Event DeskWindowServer::eventFrom(const DeskEvent& ns) {
             e.scrollingDeltaY = ns.deltaY();
             e.scrollingDeltaX = ns.deltaX();
         }
+    }
+    if ((e.type >= EventType::rotate && e.type <= EventType::endGesture) ||
+        (e.type >= EventType::gesture && e.type <= EventType::pressure)) {
+        e.deltaX = ns.deltaX();
+        e.deltaY = ns.deltaY();
+        e.phase = ns.phase();
+        e.touchPhases = ns.cgEvent->touchPhases;
     }
     if (e.isKey()) {
         e.keyCode = ns.keyCode();

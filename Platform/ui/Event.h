@@ -4,6 +4,7 @@
 // flag bits. Events come from tests and from the simulated desk through Application::sendEvent.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Platform/desk/NSEventModifierFlags.h"
 #include "Platform/graphics/Geometry.h"
@@ -26,10 +27,19 @@ enum class EventType : uint32_t {
     keyDown = 10,
     keyUp = 11,
     flagsChanged = 12,
+    rotate = 18,
+    beginGesture = 19,
+    endGesture = 20,
     scrollWheel = 22,
     otherMouseDown = 25,
     otherMouseUp = 26,
     otherMouseDragged = 27,
+    gesture = 29,
+    magnify = 30,
+    swipe = 31,
+    smartMagnify = 32,
+    quickLook = 33,
+    pressure = 34,
 };
 
 using EventMask = uint64_t;
@@ -70,10 +80,18 @@ struct Event {
     std::string characters;
     std::string charactersIgnoringModifiers;
     uint64_t modifierFlags = 0;
+    // The flags with their device-dependent bits (which hand's modifier is down), as
+    // NSEvent.modifierFlags.rawValue carries them.
+    uint64_t rawModifierFlags = 0;
     bool isARepeat = false;
     double scrollingDeltaX = 0;
     double scrollingDeltaY = 0;
     bool hasPreciseScrollingDeltas = false;
+    // Gestures (rotate … pressure): the deltas, the raw phase and every touch's phase bits.
+    double deltaX = 0;
+    double deltaY = 0;
+    int phase = 0;
+    std::vector<int> touchPhases;
     double timestamp = 0;
     // For entered and exited events: the area crossed.
     const TrackingArea* trackingArea = nullptr;

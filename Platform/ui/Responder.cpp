@@ -20,6 +20,7 @@ void Responder::dispatch(const Event& e) {
     case EventType::keyDown: keyDown(e); break;
     case EventType::keyUp: keyUp(e); break;
     case EventType::flagsChanged: flagsChanged(e); break;
+    default: break;  // gestures: no view takes them
     }
 }
 

@@ -305,6 +305,8 @@ void Window::sendEvent(Event e) {
     case EventType::flagsChanged:
         firstResponder()->flagsChanged(e);
         break;
+    default:  // gestures: no view takes them
+        break;
     }
 }
 

@@ -12,12 +12,32 @@
 #include "Vorn/agents/RemoteServer.h"
 #include "Vorn/VornVersion.h"
 #include "Vorn/desk/TileProfileStore.h"
+#include "Vorn/input/Hotkeys.h"
 #include "Vorn/shell/Log.h"
 #include "Vorn/shell/WindowManagerDesk.h"
 #include "Vorn/theme/PerfCommand.h"
 #include "VornCore/shell/AgentSupport.h"
 
 namespace vorn {
+
+namespace {
+
+// The shell's registry over desk input's: chords registered as global hot keys, labelled by them.
+class DeskHotkeys final : public HotkeyRegistry {
+public:
+    explicit DeskHotkeys(Handler handler) : registry_(std::move(handler)) {}
+    void apply(const std::map<std::string, std::string>& bindings) override { registry_.apply(bindings); }
+    std::optional<std::string> chordText(Hotkeys::Action action) const override {
+        auto chord = registry_.chords().find(action);
+        if (chord == registry_.chords().end()) return std::nullopt;
+        return chord->second.display;
+    }
+
+private:
+    Hotkeys::Registry registry_;
+};
+
+}  // namespace
 
 namespace {
 
@@ -43,7 +63,9 @@ ShellServices ShellServices::standard(RunLoop& loop) {
         return *answer == 0;
     };
     s.makeDesk = [&loop]() -> std::unique_ptr<ShellDesk> { return std::make_unique<WindowManagerDesk>(loop); };
-    s.makeHotkeys = [](HotkeyRegistry::Handler handler) { return HotkeyRegistry::make(std::move(handler)); };
+    s.makeHotkeys = [](HotkeyRegistry::Handler handler) -> std::unique_ptr<HotkeyRegistry> {
+        return std::make_unique<DeskHotkeys>(std::move(handler));
+    };
     s.updater = UpdateChecker::make();
     s.installer = Installer::make();
     s.agentHelper = std::make_shared<AgentHelper>();

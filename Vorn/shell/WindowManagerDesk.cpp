@@ -9,6 +9,7 @@
 #include "Vorn/control/SocketEventPublisher.h"
 #include "Vorn/control/SocketServer.h"
 #include "Vorn/desk/LayoutExporter.h"
+#include "Vorn/ring/RingNav.h"
 #include "Vorn/windows/AXActor.h"
 #include "Vorn/windows/WindowManager.h"
 
@@ -29,6 +30,11 @@ WindowManagerDesk::~WindowManagerDesk() {
 }
 
 void WindowManagerDesk::start() {
+    // The find panel behind the window manager's own showFind().
+    std::weak_ptr<WindowManager> weak = wm_;
+    wm_->toggleFinder = [weak](const CGRect& anchor) {
+        if (auto wm = weak.lock()) wm->toggleFindPanel(anchor);
+    };
     wm_->start();
     // The console chrome: one console per display, fed from the desk's window list until the window
     // manager creates them with its displays and feeds them.
@@ -62,6 +68,33 @@ void WindowManagerDesk::flashConsoles(const std::string& text) {
 }
 
 std::optional<uint32_t> WindowManagerDesk::focused() const { return wm_->focused; }
+
+void WindowManagerDesk::apply(const VornConfig& config) {
+    ShellDesk::apply(config);
+    std::weak_ptr<WindowManager> weak = wm_;
+    loop_.post([weak] {
+        if (auto wm = weak.lock()) wm->ring().armZire();
+    });
+}
+
+void WindowManagerDesk::armRing() { wm_->ring().armZire(); }
+
+void WindowManagerDesk::setPerformAction(std::function<void(Hotkeys::Action)> perform) {
+    wm_->performAction = std::move(perform);
+}
+
+void WindowManagerDesk::showFind() {
+    // Until the desk commands' showFind() hangs it under the console's application-name slot: a
+    // 560 pt strip across the top of the active display's tiling area, in screen coordinates.
+    CGRect anchor(0, 0, 560, 0);
+    if (DisplayState* display = wm_->activeDisplay()) {
+        Rect area = display->tilingArea();
+        anchor = CGRect(area.x + (area.w - 560) / 2, wm_->primaryHeight - area.y, 560, 0);
+    }
+    wm_->toggleFindPanel(anchor);
+}
+
+void WindowManagerDesk::ringPress() { wm_->ring().press(); }
 
 std::optional<std::string> WindowManagerDesk::displayOf(uint32_t id) const {
     auto it = wm_->windows.find(id);

@@ -36,6 +36,13 @@ public:
     double primaryHeight() const override;
     void setLayoutKind(LayoutKind kind) override;
     CommsWatcher* comms() override;
+    // The desk input this adapter connects: the ring's hold keys (again, queued, after every applied
+    // configuration), the actions' callback, the find panel and the ring hot key.
+    void apply(const VornConfig& config) override;
+    void armRing() override;
+    void setPerformAction(std::function<void(Hotkeys::Action)> perform) override;
+    void showFind() override;
+    void ringPress() override;
 
     const std::shared_ptr<WindowManager>& windowManager() const { return wm_; }
 

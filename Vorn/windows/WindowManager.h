@@ -18,20 +18,30 @@
 #include "Platform/desk/AXObserver.h"
 #include "Platform/desk/NSWorkspace.h"
 #include "Platform/notifications/NotificationCenter.h"
+#include "VornCore/windows/HandleBar.h"
+#include "Vorn/tiling/LayoutModel.h"
+#include "Vorn/windows/ConsoleSink.h"
 #include "Vorn/windows/DisplayState.h"
 #include "Vorn/windows/EventPublisher.h"
 #include "Vorn/windows/LiveWindow.h"
 #include "Vorn/windows/Managed.h"
 #include "Vorn/windows/WindowProbe.h"
 #include "VornCore/config/VornConfig.h"
+#include "VornCore/hotkeys/HotkeyAction.h"
 #include "VornCore/layout/DeskShape.h"
+#include "VornCore/layout/DwindlePreset.h"
 #include "VornCore/layout/Geometry.h"
+#include "VornCore/layout/RingLooks.h"
 #include "VornCore/layout/TitlePattern.h"
+#include "VornCore/layout/WindowSearch.h"
 
 namespace vorn {
 
 class Animator;
 class AXActor;
+class FindPanel;
+class RingNav;
+class ThemeLookHost;
 
 class WindowManager : public std::enable_shared_from_this<WindowManager> {
 public:
@@ -296,6 +306,111 @@ public:
     void refreshAllLists();
     void refreshBar(DisplayState& display, const std::optional<std::string>& appName);
     void refreshFocusRings();
+
+    // ---- Desk input: desk commands (Vorn/tiling/DeskCommands.cpp) and the user's moves, resizes
+    // and drags (Vorn/tiling/UserDrags.cpp).
+    // Runs a desk action the way the application does (set by the application at start-up).
+    std::function<void(Hotkeys::Action)> performAction;
+    // The console chrome of the displays; none: nothing is shown.
+    std::shared_ptr<ConsoleSink> consoleSink;
+    // The dwindle preset last applied per display key and workspace.
+    std::map<std::string, std::map<int, std::string>> dwindlePreset;
+    struct HyperDrag {
+        WindowID id = 0;
+        Rect start;
+        Point at;
+    };
+    std::optional<HyperDrag> hyperDrag;
+    struct TradeArm {
+        WindowID id = 0;
+        std::string display;
+    };
+    std::optional<TradeArm> tradeArmed;
+    std::optional<uint64_t> tradeTimeout;
+    bool dragLayoutPending = false;
+    // Services of later work the desk commands hand over to: the find panel's toggle at an anchor
+    // (screen coordinates), the layout picker card, and the usage meters' live switch.
+    std::function<void(const CGRect& anchor)> toggleFinder;
+    std::function<void(const CGRect& anchor, LayoutKind kind, int windowCount, const std::vector<DeskShape>& shapes,
+                       const std::optional<std::string>& current)> toggleLayouts;
+    std::function<void(bool on)> claudeLiveChanged;
+
+    void swap(int offset);
+    void resize(double by);
+    void toggleSplit();
+    void nextTheme();
+    void showFind();
+    void openLayoutPicker(DisplayState* display, std::optional<Rect> anchor);
+    DeskLayoutModel layoutModel(DisplayState& display);
+    bool setCentre(WindowID id, std::optional<bool> on);
+    bool isCentre(WindowID id);
+    void applyDwindlePreset(DwindlePreset preset, DisplayState& display);
+    std::string feedbackContext();
+    void onClaudeLive(bool on);
+    void onShape(const std::string& spec);
+    void onPreset(DwindlePreset preset);
+    void onWidgetToggle(const std::string& key, bool on);
+
+    void dragResize(const HandleBar& bar, double px);
+    std::optional<WindowID> hyperDragBegin(Point p);
+    void hyperDragMove(WindowID id, Point p);
+    void hyperDragEnd(WindowID id, Point p);
+    void rowDragStart(WindowID id, DisplayState& display);
+    void rowDragMove(WindowID id, Point p);
+    void rowDragEnd(WindowID id, Point p);
+    void userResized(WindowID id, const Rect& frame);
+    void userMoved(WindowID id, const Rect& frame);
+    void tradeClick(WindowID id, DisplayState& display);
+    void clearTrade();
+    void pinAction(WindowID id, bool pinned);
+    void tileFloating(WindowID id, int workspace);
+    void showDropFeedback(WindowID id, Point p, DisplayState& display);
+    void clearDropFeedback();
+    std::optional<WindowID> dropTarget(Point p, DisplayState& display, WindowID excluding);
+    // The display whose bounds hold the point, else the first in order.
+    DisplayState* displayUnder(Point p);
+    void flashAll(const std::string& text);
+    // Moves a window to a workspace of its display (the desk-state work brings it).
+    void moveWindow(WindowID id, int workspace);
+
+    // ---- Find panel, tabs and the action ring (Vorn/tiling/FindCandidates.cpp, GoTo.cpp,
+    // CmuxSelect.cpp, FindToggle.cpp; Vorn/ring/RingNav.cpp).
+    // Bundle identifiers whose tabs are find candidates, and the multiplexer's.
+    static const std::vector<std::string>& tabbedApps();
+    static inline const std::string cmuxBundle = "com.cmuxterm.app";
+    static inline const std::string cmuxProgram = "/Applications/cmux.app/Contents/Resources/bin/cmux";
+    std::shared_ptr<FindPanel> finder;
+    // Every managed window, and the tabs of browsers, iTerm2 and cmux windows. An application whose
+    // Accessibility read times out once gives its remaining windows without titles or tabs.
+    std::vector<WindowSearch::Candidate> findCandidates();
+    // Brings a managed window forward (switching its display's workspace first when it is the
+    // active display), then selects the tab; an unmanaged id does nothing.
+    void goTo(WindowID id, std::optional<int> tab);
+    // The multiplexer's sidebar entries (title, workspace from 1) of a window element.
+    static std::vector<std::pair<std::string, int>> cmuxWorkspaces(const AXUIElementRef& window);
+    // The tab buttons of a window element's first tab group.
+    static std::vector<AXUIElementRef> tabButtons(const AXUIElementRef& window);
+    // Asks the multiplexer's command-line program to select workspace `n` (from 1).
+    void cmuxSelect(int n);
+    // Seconds the multiplexer's program may take before it is killed.
+    static inline double cmuxTimeout = 4.0;
+    // Opens or closes the find panel hung under `anchor` (screen coordinates) with the current
+    // candidates; a choice goes to goTo. showFind() hands its anchor here (through toggleFinder).
+    void toggleFindPanel(const CGRect& anchor);
+    // The action ring's navigator, made on first use.
+    RingNav& ring();
+    std::shared_ptr<RingNav> ringNav;
+    // True while the ring is shown: mouse focus stands still.
+    bool ringOpen = false;
+    // Operations of the other desk parts the find panel and the ring call; each stays a no-op (or
+    // the fallback named) until its part connects it.
+    struct DeskHooks {
+        std::function<void(int)> switchWorkspace;              // workspace index, 0-based
+        std::function<std::vector<RingLooks::Agent>()> ringAgents;
+        std::function<void(int)> openAgent;                    // fallback: flash "AGENT GONE"
+        ThemeLookHost* themeHost = nullptr;                    // look and palette switches
+    };
+    DeskHooks hooks;
 
     RunLoop& loop() { return loop_; }
 
