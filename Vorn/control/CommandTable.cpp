@@ -168,7 +168,7 @@ const std::vector<Entry>& table() {
         {"tv", {}},
         {"tollo", {}},
         {"perf", perf},
-        {"comms", {}},
+        {"comms", [](const Words& w, DeskControl& wm) { return wm.cliComms(w); }},
         {"find", {}},
         {"term", {}},
         {"contrast", {}},
@@ -197,7 +197,7 @@ bool isPlaceholder(std::string_view verb) {
 CommandResult dispatch(const std::string& cmd, const std::vector<std::string>& args, DeskControl& wm) {
     for (const auto& e : table()) {
         if (e.verb != cmd) continue;
-        if (!e.handler) return CommandResult::refusal(ReplyCode::notRun, cmd + ": not available yet");
+        if (!e.handler || !wm.offers(e.verb)) return CommandResult::refusal(ReplyCode::notRun, cmd + ": not available yet");
         return e.handler(args, wm);
     }
     return CommandResult::refusal(
@@ -206,3 +206,11 @@ CommandResult dispatch(const std::string& cmd, const std::vector<std::string>& a
 }
 
 }  // namespace vorn::CommandTable
+
+namespace vorn {
+
+CommandResult DeskControl::cliComms(const std::vector<std::string>&) {
+    return CommandResult::refusal(ReplyCode::notRun, "comms: not available yet");
+}
+
+}  // namespace vorn

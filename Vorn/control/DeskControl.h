@@ -1,12 +1,15 @@
 #pragma once
-// What the control commands need of the window manager. The window manager implements it; until it
-// runs in the program, `InterimDeskControl` answers from the simulated desk what it can.
+// What the control commands need of the window manager (`WindowManagerControl` in the program, a
+// recording fake in tests).
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "Vorn/control/CommandResult.h"
 #include "VornCore/hotkeys/HotkeyAction.h"
 
 namespace vorn {
@@ -20,6 +23,9 @@ struct Observability {
 class DeskControl {
 public:
     virtual ~DeskControl() = default;
+
+    // False for a verb whose operation this desk does not have yet: it answers code 5.
+    virtual bool offers(std::string_view) const { return true; }
 
     virtual nlohmann::json cliStatus() = 0;   // the 14-member status object
     virtual nlohmann::json cliWindows() = 0;  // one row per managed window
@@ -42,6 +48,9 @@ public:
     virtual void performAction(Hotkeys::Action action) = 0;
     // The chord shown for an action in the shared hot-key table, "" without one.
     virtual std::string bindingText(Hotkeys::Action action) = 0;
+
+    // The `comms` verb: reports and steers the notification-banner watcher.
+    virtual CommandResult cliComms(const std::vector<std::string>& words);
 };
 
 }  // namespace vorn

@@ -112,6 +112,8 @@ public:
     // The Messages tile's privacy blur; none while the tile is closed.
     virtual std::optional<bool> messagesPrivacy() const { return std::nullopt; }
     virtual CommsWatcher* comms() { return nullptr; }
+    // What runs after a comms change the status menu shows (the menu is rebuilt).
+    virtual void setCommsMenuChanged(std::function<void()>) {}
     virtual ThemeLookHost* lookHost() { return nullptr; }
 
     // ---- Displays and the Layout submenu.

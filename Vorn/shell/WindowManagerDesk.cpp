@@ -1,15 +1,10 @@
 #include "Vorn/shell/WindowManagerDesk.h"
 
 #include "Platform/desk/NSScreen.h"
-#include "Platform/files/UserDefaults.h"
 #include "Vorn/comms/CommsWatcher.h"
-#include "Vorn/console/ConsoleFeed.h"
-#include "Vorn/console/DeskConsoleSource.h"
-#include "Vorn/control/InterimDeskControl.h"
-#include "Vorn/control/SocketEventPublisher.h"
 #include "Vorn/control/SocketServer.h"
-#include "Vorn/desk/LayoutExporter.h"
 #include "Vorn/ring/RingNav.h"
+#include "Vorn/shell/InterimWorkspaceSwitch.h"
 #include "Vorn/windows/AXActor.h"
 #include "Vorn/windows/WindowManager.h"
 
@@ -18,12 +13,9 @@ namespace vorn {
 WindowManagerDesk::WindowManagerDesk(RunLoop& loop) : loop_(loop), wm_(WindowManager::make(loop)) {}
 
 WindowManagerDesk::~WindowManagerDesk() {
+    // Commands from now on answer that no manager runs; the manager's events go nowhere.
     wm_->events.reset();
-    if (control_) control_->detach();
-    deskControl_.reset();
-    control_.reset();
-    consoles_.reset();
-    comms_.reset();
+    if (wm_->socket) wm_->socket->detach();
     wm_.reset();
     // The actors' queue threads end with them; a hung application is given a moment, not forever.
     AXActor::waitForEndingQueues(1.0);
@@ -35,37 +27,39 @@ void WindowManagerDesk::start() {
     wm_->toggleFinder = [weak](const CGRect& anchor) {
         if (auto wm = weak.lock()) wm->toggleFindPanel(anchor);
     };
+    // Until the window manager's own workspace switch arrives, the interim one serves the find panel,
+    // the ring, the console's strip and the control socket.
+    if (!wm_->hooks.switchWorkspace)
+        wm_->hooks.switchWorkspace = [weak](int index) {
+            if (auto wm = weak.lock()) interimSwitchWorkspace(*wm, index);
+        };
     wm_->start();
-    // The console chrome: one console per display, fed from the desk's window list until the window
-    // manager creates them with its displays and feeds them.
-    consoleSource_ = std::make_unique<DeskConsoleSource>();
-    consoles_ = std::make_unique<ConsoleFeed>(*consoleSource_);
-    // The control socket, answering for the desk until the window manager takes it over.
-    control_ = std::make_unique<SocketServer>(loop_);
-    layoutExport_ = std::make_unique<LayoutExporter>(loop_, LayoutExporter::defaultPath(), LayoutExporter::Source{});
-    deskControl_ = std::make_unique<InterimDeskControl>(*control_, *layoutExport_);
-    control_->start(*deskControl_);
-    // The window manager's focus and windows events go to the socket's subscribers.
-    wm_->events = std::make_shared<SocketEventPublisher>(*control_);
-    // Notification comms, switched by "comms.enabled", until the window manager owns its watcher.
-    comms_ = CommsWatcher::make(UserDefaults::standard(), loop_);
-    comms_->start();
+    // The consoles' desk-input face and their interim click route, the control socket with the desk
+    // files, and the comms watcher.
+    wm_->startConsoles();
+    wm_->startControl();
+    wm_->startComms();
 }
 
 void WindowManagerDesk::persist() { wm_->persist(); }
 
-void WindowManagerDesk::stopSubscribers() {
-    if (control_) control_->stopSubscribers();
-}
+void WindowManagerDesk::stopSubscribers() { wm_->stopSubscribers(); }
 
 int WindowManagerDesk::screenCount() const { return static_cast<int>(NSScreen::screens().size()); }
 
 void WindowManagerDesk::applyLayout(bool animated) { wm_->applyLayout(animated); }
 
-void WindowManagerDesk::flashConsoles(const std::string& text) {
-    if (!consoles_) return;
-    for (const auto& console : consoles_->consoles()) console->flash(text, 2.2);
+void WindowManagerDesk::flashConsoles(const std::string& text) { wm_->flashConsoles(text); }
+
+void WindowManagerDesk::refreshAllLists() { wm_->refreshAllLists(); }
+
+void WindowManagerDesk::switchWorkspace(int index) {
+    if (wm_->hooks.switchWorkspace) wm_->hooks.switchWorkspace(index);
 }
+
+void WindowManagerDesk::cycleWorkspace(int by) { wm_->cycleWorkspace(by); }
+
+void WindowManagerDesk::setCommsMenuChanged(std::function<void()> changed) { wm_->commsMenuChanged = std::move(changed); }
 
 std::optional<uint32_t> WindowManagerDesk::focused() const { return wm_->focused; }
 
@@ -122,6 +116,6 @@ double WindowManagerDesk::primaryHeight() const { return wm_->primaryHeight; }
 
 void WindowManagerDesk::setLayoutKind(LayoutKind kind) { wm_->setLayoutKind(kind); }
 
-CommsWatcher* WindowManagerDesk::comms() { return comms_.get(); }
+CommsWatcher* WindowManagerDesk::comms() { return wm_->comms.get(); }
 
 }  // namespace vorn

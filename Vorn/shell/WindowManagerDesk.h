@@ -1,8 +1,7 @@
 #pragma once
 // The shell's desk over the real window manager. Operations the window manager offers are called
-// directly; the others keep ShellDesk's logging stand-ins. Until the window manager owns them, this
-// adapter also holds the pieces its start() will create: the consoles (through an interim feed),
-// the control socket with its interim command table, and the comms watcher.
+// directly; the others keep ShellDesk's logging stand-ins. Its start() starts the manager with its
+// control socket, consoles and comms watcher.
 #include <memory>
 
 #include "Vorn/shell/ShellDesk.h"
@@ -10,12 +9,7 @@
 namespace vorn {
 
 class CommsWatcher;
-class ConsoleFeed;
-class DeskConsoleSource;
-class InterimDeskControl;
-class LayoutExporter;
 class RunLoop;
-class SocketServer;
 class WindowManager;
 
 class WindowManagerDesk final : public ShellDesk {
@@ -29,6 +23,10 @@ public:
     int screenCount() const override;
     void applyLayout(bool animated) override;
     void flashConsoles(const std::string& text) override;
+    void refreshAllLists() override;
+    void switchWorkspace(int index) override;
+    void cycleWorkspace(int by) override;
+    void setCommsMenuChanged(std::function<void()> changed) override;
     std::optional<uint32_t> focused() const override;
     std::optional<std::string> displayOf(uint32_t id) const override;
     std::vector<TargetDisplay::Candidate> displays() const override;
@@ -49,12 +47,6 @@ public:
 private:
     RunLoop& loop_;
     std::shared_ptr<WindowManager> wm_;
-    std::unique_ptr<DeskConsoleSource> consoleSource_;
-    std::unique_ptr<ConsoleFeed> consoles_;
-    std::unique_ptr<SocketServer> control_;
-    std::unique_ptr<LayoutExporter> layoutExport_;
-    std::unique_ptr<InterimDeskControl> deskControl_;
-    std::shared_ptr<CommsWatcher> comms_;
 };
 
 }  // namespace vorn

@@ -155,6 +155,8 @@ void WindowManager::applyLayout(DisplayState& display, bool animated, bool persi
 
     // 6. Chrome.
     renderChrome(display, animated);
+    refreshList(display);
+    refreshBar(display, std::nullopt);
     if (persistAfter) persist();
 }
 

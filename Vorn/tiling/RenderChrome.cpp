@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "Vorn/console/ConsoleWindow.h"
 #include "Vorn/shell/Log.h"
 #include "Vorn/theme/PrivateSL.h"
 #include "Vorn/theme/RailsWindow.h"
@@ -44,6 +45,7 @@ void WindowManager::renderChrome(DisplayState& display, bool animated) {
         }
     }
     display.handles().setFocusRing(ring, ringRadius);
+    writeLayoutJSON();
 }
 
 void WindowManager::refreshRadii() {
@@ -84,6 +86,7 @@ void WindowManager::refreshChromeIDs() {
     for (auto& [key, display] : displays) {
         chromeIDs.insert(display->rails().windowNumber());
         chromeIDs.insert(display->handles().windowNumber());
+        chromeIDs.insert(display->console().windowNumber());
     }
 }
 

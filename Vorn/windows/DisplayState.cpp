@@ -1,6 +1,8 @@
 #include "Vorn/windows/DisplayState.h"
 
 #include "Platform/desk/DefaultsSuite.h"
+#include "Platform/desk/ThermalState.h"
+#include "Vorn/console/ConsoleWindow.h"
 #include "Vorn/theme/RailsWindow.h"
 #include "Vorn/tiling/HandlesWindow.h"
 #include "Vorn/theme/Theme.h"
@@ -17,6 +19,10 @@ DisplayState::DisplayState(const NSScreen& s, std::string k, double primaryHeigh
     for (auto& space : spaces) space = std::make_shared<WorkspaceState>();
     rails_ = std::make_unique<RailsWindow>(screen, CGPoint{bounds.minX(), bounds.minY()});
     handles_ = std::make_unique<HandlesWindow>(screen, CGPoint{bounds.minX(), bounds.minY()}, key);
+    console_ = std::make_shared<ConsoleWindow>(
+        screen, CGPoint{bounds.minX(), bounds.minY()},
+        ConsoleWindow::Geometry{visible.minX(), visible.minY(), visible.maxX(), visible.maxY()});
+    console_->thermalState = [] { return static_cast<ReadoutText::Thermal>(processThermalState()); };
     LayoutKind kind = DisplayArea::initialLayoutKind(tilingArea());
     for (auto& space : spaces) space->layoutKind = kind;
 }
@@ -55,6 +61,7 @@ std::set<int> DisplayState::occupied() const {
 }
 
 void DisplayState::retire() {
+    console_->retire();
     rails_->orderOut();
     handles_->orderOut();
     chromeVisible = false;

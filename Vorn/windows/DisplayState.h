@@ -17,6 +17,7 @@ namespace vorn {
 
 class HandlesWindow;
 class RailsWindow;
+class ConsoleWindow;
 
 class DisplayState {
 public:
@@ -41,6 +42,10 @@ public:
 
     RailsWindow& rails() { return *rails_; }
     HandlesWindow& handles() { return *handles_; }
+    // The display's console chrome, made with the display and retired with it. Shared so that the
+    // callbacks that need the display can hold what they act on.
+    ConsoleWindow& console() { return *console_; }
+    const std::shared_ptr<ConsoleWindow>& consolePtr() const { return console_; }
 
     WorkspaceState& currentSpace() { return *spaces[size_t(current)]; }
     // The visible frame less the chrome insets of the look in force, read at every call.
@@ -57,6 +62,7 @@ public:
 private:
     std::unique_ptr<RailsWindow> rails_;
     std::unique_ptr<HandlesWindow> handles_;
+    std::shared_ptr<ConsoleWindow> console_;
 };
 
 }  // namespace vorn

@@ -53,15 +53,6 @@ bool WindowManager::isDragging() const { return false; }
 // The user's hand on a window (a press the bar tap saw): none until the tap exists.
 bool WindowManager::handOnWindow() const { return false; }
 
-// Rebuilds one display's console window list and workspace strip.
-void WindowManager::refreshList(DisplayState&) {}
-
-// Rebuilds every display's console window list.
-void WindowManager::refreshAllLists() {}
-
-// Shows the application name, layout label and gaps in one display's bar.
-void WindowManager::refreshBar(DisplayState&, const std::optional<std::string>&) {}
-
 // The plain look's focus rings; the chrome pass draws them meanwhile.
 void WindowManager::refreshFocusRings() {}
 

@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "Vorn/config/AppConfig.h"
+#include "Vorn/console/ConsoleWindow.h"
+#include "Vorn/theme/Theme.h"
 #include "Vorn/shell/Log.h"
 #include "Vorn/theme/RailsWindow.h"
 #include "Vorn/tiling/HandlesWindow.h"
@@ -30,6 +32,7 @@ void WindowManager::syncDisplays() {
             if (!display.chromeVisible) {
                 display.rails().orderFrontRegardless();
                 display.handles().orderFrontRegardless();
+                if (!Theme::plain) display.console().orderFrontRegardless();
                 display.chromeVisible = true;
                 Log::info("display " + key + " back after a flap — chrome restored");
             }
@@ -38,6 +41,9 @@ void WindowManager::syncDisplays() {
         auto display = std::make_unique<DisplayState>(screens[i], key, primaryHeight);
         display->rails().orderFrontRegardless();
         display->handles().orderFrontRegardless();
+        // The console chrome: its callbacks reach this manager; the plain look keeps it hidden.
+        zeraConsole(*display);
+        if (!Theme::plain) display->console().orderFrontRegardless();
         display->chromeVisible = true;
         for (auto& space : display->spaces) {
             if (config.maxCentreColumns) space->master.maxCentreColumns = int(*config.maxCentreColumns);

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "Platform/core/RunLoop.h"
 #include "Platform/desk/AXObserver.h"
 #include "Platform/desk/NSWorkspace.h"
@@ -40,6 +42,15 @@ namespace vorn {
 class Animator;
 class AXActor;
 class FindPanel;
+// The control socket, desk-state files, consoles and comms the manager owns.
+class CommsWatcher;
+class ConsoleClickRoute;
+class LayoutExporter;
+class SocketServer;
+class StateStore;
+class WindowManagerControl;
+struct LayoutExport;
+struct Observability;
 class RingNav;
 class ThemeLookHost;
 
@@ -411,6 +422,52 @@ public:
         ThemeLookHost* themeHost = nullptr;                    // look and palette switches
     };
     DeskHooks hooks;
+
+    // ---- Control socket and desk-state files (Vorn/control/ControlStart.cpp, CliReports.cpp;
+    // Vorn/desk/LayoutExportBuild.cpp). Fields are shared pointers so that this header needs none of
+    // their types; the socket is declared after its command face and so goes first.
+    std::shared_ptr<StateStore> stateStore;
+    std::shared_ptr<LayoutExporter> layoutExporter;
+    std::shared_ptr<WindowManagerControl> control;
+    std::shared_ptr<SocketServer> socket;
+    // Creates the state store and the layout export, serves the control socket with this manager as
+    // its desk and sends the desk events to the socket's subscribers; empty paths are the usual ones.
+    void startControl(const std::string& socketPath = "", const std::string& layoutPath = "");
+    // At quit, after the state write: "bye" to every subscriber.
+    void stopSubscribers();
+    // Schedules the layout export (0.2 s, coalesced); what the export holds now.
+    void writeLayoutJSON();
+    LayoutExport layoutExport();
+    // The control commands' reports.
+    nlohmann::json cliStatus();
+    nlohmann::json cliWindows();
+    nlohmann::json cliLayout();
+    Observability observability();
+    // "away", "float", "centre", "right", "left" or "tile".
+    std::string columnOf(WindowID id);
+    std::string titleOf(WindowID id);
+    bool pinnedOf(WindowID id);
+    // Steps through the active display's occupied workspaces (and its current one), wrapping; with
+    // only the current one, to the next workspace number. Switches through `hooks.switchWorkspace`.
+    void cycleWorkspace(int step);
+
+    // ---- Consoles (Vorn/console/ConsoleWiring.cpp, ChromeRefresh.cpp, ConsoleClickRoute.cpp).
+    // Connects every callback slot of the display's console to this manager's actions and sets its bar.
+    void zeraConsole(DisplayState& display);
+    void flashConsoles(const std::string& text);
+    // Routes the desk's clicks inside the consoles' click areas, and the pointer, to the consoles
+    // until the bar event tap hands them over.
+    std::shared_ptr<ConsoleClickRoute> consoleClicks;
+    void startConsoles();
+
+    // ---- Notification comms (Vorn/comms/CommsWiring.cpp): the one watcher, made with the manager.
+    std::shared_ptr<CommsWatcher> comms;
+    // Sets the watcher's callbacks and starts it.
+    void startComms();
+    // Brings every console in step with the watcher: the comms switch, the unread count.
+    void commsChanged();
+    // Runs after a comms change that the status menu shows (the shell rebuilds its menu).
+    std::function<void()> commsMenuChanged;
 
     RunLoop& loop() { return loop_; }
 

@@ -114,7 +114,7 @@ TEST_F(WindowManagerTest, KeepsTwoMonitorsOfOneModelApart) {
     ASSERT_EQ(wm->displays.size(), 2u);
     EXPECT_EQ(wm->displayOrder, (std::vector<std::string>{"vms:1552:5000:123456", "vms:1552:5000:123456:2"}));
     EXPECT_EQ(wm->displays.at("vms:1552:5000:123456:2")->bounds, CGRect(1920, 0, 1920, 1080));
-    EXPECT_EQ(wm->chromeIDs.size(), 4u) << "rails and handles of each display";
+    EXPECT_EQ(wm->chromeIDs.size(), 6u) << "rails, handles and console of each display";
 }
 
 TEST_F(WindowManagerTest, AConnectedScreenGetsItsDisplayState) {

@@ -1,19 +1,21 @@
 #pragma once
-// The control commands' view of the desk while the program runs without its window manager: it
-// reports what the simulated desk shows (displays, windows, lock and sleep), the layout export, and
-// keeps the main display's workspace number so that `workspace` and `do wsN` switch and publish it.
-// Tiling verbs (centre, swap) answer that no layout holds the windows. The window manager replaces it.
+// The window manager as the control commands' desk: reports come from its tables, workspace and
+// focus moves and `do` run its actions. Commands whose operation the manager does not offer yet
+// answer that they are not available. Main thread; holds the manager weakly, so a command that
+// arrives while the manager goes answers as for an empty desk.
+#include <memory>
+
 #include "Vorn/control/DeskControl.h"
 
 namespace vorn {
 
-class LayoutExporter;
-class SocketServer;
+class WindowManager;
 
-class InterimDeskControl final : public DeskControl {
+class WindowManagerControl final : public DeskControl {
 public:
-    InterimDeskControl(SocketServer& events, LayoutExporter& layout) : events_(events), layout_(layout) {}
+    explicit WindowManagerControl(std::weak_ptr<WindowManager> wm) : wm_(std::move(wm)) {}
 
+    bool offers(std::string_view verb) const override;
     nlohmann::json cliStatus() override;
     nlohmann::json cliWindows() override;
     nlohmann::json cliLayout() override;
@@ -28,13 +30,10 @@ public:
     bool canPerform(Hotkeys::Action action) const override;
     void performAction(Hotkeys::Action action) override;
     std::string bindingText(Hotkeys::Action) override { return ""; }
-
-    int currentWorkspace() const { return current_; }
+    CommandResult cliComms(const std::vector<std::string>& words) override;
 
 private:
-    SocketServer& events_;
-    LayoutExporter& layout_;
-    int current_ = 0;
+    std::weak_ptr<WindowManager> wm_;
 };
 
 }  // namespace vorn

@@ -1,0 +1,74 @@
+#include "Vorn/console/ConsoleClickRoute.h"
+
+#include "Platform/desk/MouseLocation.h"
+#include "Platform/desk/NSScreen.h"
+#include "Vorn/console/ConsoleWindow.h"
+
+namespace vorn {
+
+ConsoleClickRoute::ConsoleClickRoute(RunLoop& loop, Targets targets, Active active)
+    : loop_(loop), targets_(std::move(targets)), active_(std::move(active)),
+      alive_(std::make_shared<ConsoleClickRoute*>(this)) {
+    std::weak_ptr<ConsoleClickRoute*> weak = alive_;
+    pollTimer_ = loop_.every(pollInterval, [weak] {
+        if (auto self = weak.lock()) (*self)->poll();
+    });
+    tap_ = CGEventTapCreate(kCGSessionEventTap, kCGHeadInsertEventTap, kCGEventTapOptionDefault,
+                            CGEventMaskBit(kCGEventLeftMouseDown) | CGEventMaskBit(kCGEventRightMouseDown), &tapped,
+                            this);
+    if (tap_) CFRunLoopAddSource(loop_, CFMachPortCreateRunLoopSource(tap_));
+}
+
+ConsoleClickRoute::~ConsoleClickRoute() {
+    alive_.reset();
+    loop_.cancel(pollTimer_);
+    if (tap_) {
+        CFRunLoopRemoveSource(loop_, CFMachPortCreateRunLoopSource(tap_));
+        CFMachPortInvalidate(tap_);
+    }
+}
+
+ConsoleWindow* ConsoleClickRoute::consoleAt(CGPoint p) const {
+    auto targets = targets_();
+    for (const auto& t : targets)
+        if (t.screen.contains(p)) return t.console;
+    return targets.empty() ? nullptr : targets.front().console;
+}
+
+bool ConsoleClickRoute::clickable(CGPoint p) const {
+    for (const auto& t : targets_()) {
+        for (const CGRect& r : t.console->clickRects())
+            if (r.contains(p)) return true;
+        for (const auto& [rect, run] : t.console->s.dashHits)
+            if (rect.contains(p)) return true;
+    }
+    return false;
+}
+
+CGEventRef ConsoleClickRoute::tapped(CGEventTapProxy, CGEventType type, const CGEventRef& event, void* self) {
+    auto* route = static_cast<ConsoleClickRoute*>(self);
+    if (type != kCGEventLeftMouseDown && type != kCGEventRightMouseDown) return event;
+    CGPoint p = CGEventGetLocation(event);
+    if (!route->active_() || !route->clickable(p)) return event;
+    bool shift = (CGEventGetFlags(event) & kCGEventFlagMaskShift) != 0;
+    std::weak_ptr<ConsoleClickRoute*> weak = route->alive_;
+    route->loop_.post([weak, p, shift, type] {
+        auto alive = weak.lock();
+        if (!alive) return;
+        if (ConsoleWindow* c = (*alive)->consoleAt(p)) {
+            if (type == kCGEventLeftMouseDown) c->click(p, shift);
+            else c->rightClick(p);
+        }
+    });
+    return nullptr;
+}
+
+void ConsoleClickRoute::poll() {
+    if (!active_()) return;
+    auto screens = NSScreen::screens();
+    double primaryHeight = screens.empty() ? 0 : screens.front().frame.height();
+    CGPoint p = deskPointFromAppKit(NSEventMouseLocation(), primaryHeight);
+    if (ConsoleWindow* c = consoleAt(p)) c->hover(p);
+}
+
+}  // namespace vorn

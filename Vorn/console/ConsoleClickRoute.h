@@ -1,0 +1,54 @@
+#pragma once
+// The consoles' clicks and hover until the bar event tap hands them over: an active desk tap swallows
+// a left or right mouse-down inside any console's click areas (its clickable rectangles and DASH
+// pads) and hands it to the console of the display holding the point; every 0.025 s the pointer's
+// position moves the hover highlight of the console under it. Clicks are handled on the main loop
+// after the tap has answered, so the desk is never re-entered from the tap. Main thread.
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "Platform/core/RunLoop.h"
+#include "Platform/desk/EventTap.h"
+
+namespace vorn {
+
+class ConsoleWindow;
+
+class ConsoleClickRoute {
+public:
+    // The consoles with their screens' frames (global top-down), read at every event.
+    struct Target {
+        ConsoleWindow* console = nullptr;
+        CGRect screen;
+    };
+    using Targets = std::function<std::vector<Target>()>;
+    // Whether the consoles take clicks at all (not in the plain look).
+    using Active = std::function<bool()>;
+
+    static constexpr double pollInterval = 0.025;
+
+    ConsoleClickRoute(RunLoop& loop, Targets targets, Active active);
+    ~ConsoleClickRoute();
+    ConsoleClickRoute(const ConsoleClickRoute&) = delete;
+    ConsoleClickRoute& operator=(const ConsoleClickRoute&) = delete;
+
+    bool installed() const { return static_cast<bool>(tap_); }
+    // The console whose screen holds the point, else the first; none without consoles.
+    ConsoleWindow* consoleAt(CGPoint p) const;
+    // Whether a click at the point lands in a console's click area.
+    bool clickable(CGPoint p) const;
+
+private:
+    static CGEventRef tapped(CGEventTapProxy, CGEventType type, const CGEventRef& event, void* self);
+    void poll();
+
+    RunLoop& loop_;
+    Targets targets_;
+    Active active_;
+    uint64_t pollTimer_ = 0;
+    CFMachPortRef tap_;
+    std::shared_ptr<ConsoleClickRoute*> alive_;
+};
+
+}  // namespace vorn

@@ -1,0 +1,115 @@
+// The control socket's read-only reports of the window manager: the status object (also the hello's
+// state), one row per managed window, and what the desk can be observed through.
+#include <algorithm>
+
+#include <nlohmann/json.hpp>
+
+#include "Platform/desk/CGDisplay.h"
+#include "Platform/desk/CGSession.h"
+#include "Platform/ui/Window.h"
+#include "Vorn/VornVersion.h"
+#include "Vorn/control/DeskControl.h"
+#include "Vorn/theme/Theme.h"
+#include "Vorn/windows/AX.h"
+#include "Vorn/windows/WindowManager.h"
+#include "VornCore/desk/LayoutExport.h"
+
+namespace vorn {
+
+namespace {
+
+using json = nlohmann::json;
+
+}  // namespace
+
+Observability WindowManager::observability() {
+    Observability out;
+    if (auto session = CGSessionCopyCurrentDictionary()) out.locked = session->count("CGSSessionScreenIsLocked") > 0;
+    out.asleep = CGDisplayIsAsleep(CGMainDisplayID());
+    out.observable = !out.locked && !out.asleep;
+    return out;
+}
+
+json WindowManager::cliStatus() {
+    Observability seen = observability();
+    const Palette& palette = Theme::palette();
+    DisplayState* active = activeDisplay();
+    return {{"version", kAppVersion},
+            {"theme", palette.qualifiedName()},
+            {"family", std::string(rawValue(palette.family))},
+            {"displays", displays.size()},
+            {"windows", windows.size()},
+            {"workspace", active ? active->current + 1 : 1},
+            {"plain", Theme::plain},
+            {"cassette", Theme::cassette},
+            {"tv", false},              // no video tile in this program
+            {"panels", json::array()},  // no web panels in this program
+            {"observable", seen.observable},
+            {"locked", seen.locked},
+            {"display_asleep", seen.asleep},
+            {"observable_falsifier", "ioreg -n Root -d1 | grep CGSSessionScreenIsLocked"}};
+}
+
+std::string WindowManager::titleOf(WindowID id) {
+    auto it = windows.find(id);
+    if (it == windows.end()) return "";
+    if (it->second.native) return it->second.native->title();
+    if (!it->second.element) return "";
+    return AX::string(it->second.element, "AXTitle").value_or("");
+}
+
+std::string WindowManager::columnOf(WindowID id) {
+    auto it = windows.find(id);
+    if (it == windows.end()) return "tile";
+    const Managed& record = it->second;
+    if (record.away) return "away";
+    if (record.floating) return "float";
+    auto shown = displays.find(record.display);
+    if (shown == displays.end() || record.workspace < 0 || record.workspace >= DisplayState::workspaceCount) return "tile";
+    const WorkspaceState& space = *shown->second->spaces[size_t(record.workspace)];
+    if (space.layoutKind != LayoutKind::masterCenter) return "tile";
+    auto order = space.tree.ids();
+    auto masters = space.master.masters(order);
+    if (std::find(masters.begin(), masters.end(), id) != masters.end()) return "centre";
+    auto sides = space.master.dealSides(space.master.slaves(order));
+    if (std::find(sides.right.begin(), sides.right.end(), id) != sides.right.end()) return "right";
+    if (std::find(sides.left.begin(), sides.left.end(), id) != sides.left.end()) return "left";
+    return "tile";
+}
+
+json WindowManager::cliWindows() {
+    std::vector<const Managed*> rows;
+    for (const auto& [id, record] : windows) rows.push_back(&record);
+    std::stable_sort(rows.begin(), rows.end(), [](const Managed* a, const Managed* b) { return a->appName < b->appName; });
+    json out = json::array();
+    for (const Managed* w : rows) {
+        json row = {{"id", w->id},
+                    {"app", w->appName},
+                    {"bundle", w->bundleID.value_or("")},
+                    {"display", w->display},
+                    {"workspace", w->workspace + 1},
+                    {"floating", w->floating},
+                    {"title", titleOf(w->id)},
+                    {"priority", std::string(rawValue(priority(*w)))},
+                    {"column", columnOf(w->id)},
+                    {"pinned", pinnedOf(w->id)}};
+        if (w->cornerRadius) row["radius"] = *w->cornerRadius;
+        else row["radius"] = 0;
+        if (auto shown = displays.find(w->display); shown != displays.end() && shown->second->current == w->workspace) {
+            const FrameMap& frames = shown->second->effectiveFrames;
+            if (auto f = frames.find(w->id); f != frames.end())
+                row["slot"] = {{"x", exportCoordinate(f->second.x)},
+                               {"y", exportCoordinate(f->second.y)},
+                               {"w", exportCoordinate(f->second.w)},
+                               {"h", exportCoordinate(f->second.h)}};
+        }
+        if (w->bundleID)
+            if (auto learned = learnedMin.find(*w->bundleID); learned != learnedMin.end())
+                row["learned_min"] = {{"w", exportCoordinate(learned->second.width)},
+                                      {"h", exportCoordinate(learned->second.height)}};
+        out.push_back(std::move(row));
+    }
+    return out;
+}
+
+}  // namespace vorn

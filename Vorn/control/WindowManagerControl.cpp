@@ -1,0 +1,77 @@
+#include "Vorn/control/WindowManagerControl.h"
+
+#include <nlohmann/json.hpp>
+
+#include "Vorn/comms/CommsWatcher.h"
+#include "Vorn/control/CommsCommand.h"
+#include "Vorn/windows/WindowManager.h"
+
+namespace vorn {
+
+bool WindowManagerControl::offers(std::string_view verb) const {
+    // Pinning to the centre and swapping two tiles come with the desk commands.
+    return verb != "centre" && verb != "center" && verb != "swap";
+}
+
+nlohmann::json WindowManagerControl::cliStatus() {
+    auto wm = wm_.lock();
+    return wm ? wm->cliStatus() : nlohmann::json::object();
+}
+
+nlohmann::json WindowManagerControl::cliWindows() {
+    auto wm = wm_.lock();
+    return wm ? wm->cliWindows() : nlohmann::json::array();
+}
+
+nlohmann::json WindowManagerControl::cliLayout() {
+    auto wm = wm_.lock();
+    return wm ? wm->cliLayout() : nlohmann::json::object();
+}
+
+Observability WindowManagerControl::observability() {
+    auto wm = wm_.lock();
+    return wm ? wm->observability() : Observability{};
+}
+
+void WindowManagerControl::switchWorkspace(int index) {
+    if (auto wm = wm_.lock(); wm && wm->hooks.switchWorkspace) wm->hooks.switchWorkspace(index);
+}
+
+void WindowManagerControl::focus(int offset) {
+    if (auto wm = wm_.lock(); wm && wm->performAction)
+        wm->performAction(offset > 0 ? Hotkeys::Action::focusNext : Hotkeys::Action::focusPrev);
+}
+
+std::optional<uint32_t> WindowManagerControl::resolveWindow(const std::string& word) {
+    auto wm = wm_.lock();
+    if (!wm || word.empty()) return std::nullopt;
+    // A window number, else the first window of an application, else a window by its title.
+    for (const auto& [id, record] : wm->windows)
+        if (std::to_string(id) == word) return id;
+    for (const auto& [id, record] : wm->windows)
+        if (record.appName == word) return id;
+    for (const auto& [id, record] : wm->windows)
+        if (wm->titleOf(id) == word) return id;
+    return std::nullopt;
+}
+
+void WindowManagerControl::rearmObservers(const std::string& reason) {
+    if (auto wm = wm_.lock()) wm->rearmObservers(reason);
+}
+
+bool WindowManagerControl::canPerform(Hotkeys::Action) const {
+    auto wm = wm_.lock();
+    return wm && wm->performAction;
+}
+
+void WindowManagerControl::performAction(Hotkeys::Action action) {
+    if (auto wm = wm_.lock(); wm && wm->performAction) wm->performAction(action);
+}
+
+CommandResult WindowManagerControl::cliComms(const std::vector<std::string>& words) {
+    auto wm = wm_.lock();
+    if (!wm || !wm->comms) return CommandResult::refusal(ReplyCode::noManager, "comms: no window manager");
+    return CommsCommand::run(*wm->comms, words);
+}
+
+}  // namespace vorn

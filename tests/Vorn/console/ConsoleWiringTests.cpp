@@ -1,0 +1,152 @@
+// Each display's console as the window manager feeds it: one per display, retired with it; its rows
+// built from the manager's tables; a click on a row (through the desk's own event path) focusing
+// that window; the comms switch and unread count kept in step; the filed banner's flash.
+#include <gtest/gtest.h>
+
+#include "Platform/desk/CGEvent.h"
+#include "Vorn/comms/CommsWatcher.h"
+#include "Vorn/console/ConsoleClickRoute.h"
+#include "Vorn/console/ConsoleWindow.h"
+#include "Vorn/theme/SkinDrawing.h"
+#include "tests/Vorn/windows/DeskHome.h"
+
+namespace vorn::test {
+namespace {
+
+struct ConsoleDesk : DeskHome {
+    std::shared_ptr<WindowManager> wm;
+    pid_t editor = 0, viewer = 0;
+    uint32_t e1 = 0, e2 = 0, v1 = 0;
+
+    void startManager() {
+        editor = launch("Editor");
+        viewer = launch("Viewer");
+        e1 = open(editor, CGRect(100, 100, 500, 400), "one");
+        e2 = open(editor, CGRect(300, 200, 500, 400), "two");
+        v1 = open(viewer, CGRect(700, 300, 600, 500), "three");
+        wm = WindowManager::make(loop);
+        wm->start();
+        wm->startConsoles();
+        advance(*wm, 0.7);
+    }
+    DisplayState& first() { return *wm->displays.begin()->second; }
+    ConsoleWindow& console() { return first().console(); }
+    void click(CGPoint p) {
+        desk->post(CGEventCreateMouseEvent(kCGEventLeftMouseDown, p, kCGMouseButtonLeft));
+        desk->waitEventsRouted();
+        loop.drain();
+    }
+};
+
+using ConsoleWiringTest = ConsoleDesk;
+
+TEST_F(ConsoleWiringTest, RowsFollowTheTreeThenTheFloatsByName) {
+    startManager();
+    auto order = first().currentSpace().tree.ids();
+    ASSERT_EQ(order.size(), 3u);
+    wm->windows.at(order[1]).hint = VornConfig::RuleAction{VornConfig::RuleAction::Kind::centre, 0};
+    Managed zed;
+    zed.id = 9001;
+    zed.appName = "Zed";
+    zed.display = first().key;
+    zed.workspace = 5;
+    zed.floating = true;
+    Managed alpha = zed;
+    alpha.id = 9002;
+    alpha.appName = "Alpha";
+    alpha.bundleID = "com.apple.Passwords";
+    wm->storeWindow(zed);
+    wm->storeWindow(alpha);
+    wm->refreshList(first());
+
+    const auto& items = console().s.lastItems;
+    ASSERT_EQ(items.size(), 5u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(items[i].id, order[i]);
+        EXPECT_FALSE(items[i].floating);
+        EXPECT_EQ(items[i].accent, toColor(Theme::accent(int(i))));
+    }
+    EXPECT_TRUE(items[1].pinned) << "a centre rule pins the row";
+    EXPECT_FALSE(items[0].pinned);
+    EXPECT_EQ(items[3].name, "Alpha");
+    EXPECT_EQ(items[4].name, "Zed");
+    EXPECT_TRUE(items[3].floating && items[4].floating);
+    EXPECT_TRUE(items[3].exempt) << "a built-in exempt bundle";
+    EXPECT_EQ(items[4].accent, toColor(Theme::accent(1)));
+    EXPECT_EQ(console().s.lastCurrent, 0);
+    EXPECT_EQ(console().s.lastOccupied, std::set<int>{0});
+
+    wm->refreshBar(first(), std::string("Viewer"));
+    EXPECT_EQ(console().s.lastApp, std::optional<std::string>("Viewer"));
+    EXPECT_EQ(console().s.lastLayout, "DWINDLE");
+    wm->flashConsoles("saved");
+    EXPECT_EQ(console().s.appText->string, "SAVED");
+    loop.advance(2.3);
+    EXPECT_EQ(console().s.appText->string, "VIEWER") << "the name comes back";
+}
+
+TEST_F(ConsoleWiringTest, AClickOnARowFocusesItsWindow) {
+    startManager();
+    ASSERT_TRUE(wm->consoleClicks && wm->consoleClicks->installed());
+    ASSERT_TRUE(console().isVisible());
+    std::optional<CGRect> row;
+    for (const auto& [rect, item] : console().s.rowHits)
+        if (item.id == e1) row = rect;
+    ASSERT_TRUE(row) << "a row for every tile";
+    desk->focusWindow(v1);
+    advance(*wm, 0.1);
+    click(CGPoint{row->midX(), row->midY()});
+    advance(*wm, 0.2);
+    EXPECT_EQ(desk->frontmost(), editor);
+    EXPECT_EQ(desk->application(editor)->focusedWindow, e1);
+    EXPECT_EQ(wm->focused, e1);
+
+    // A click outside every click area passes on to the desk untouched.
+    EXPECT_FALSE(wm->consoleClicks->clickable(CGPoint{800, 500}));
+}
+
+TEST_F(ConsoleWiringTest, ConsolesGoWithTheirDisplays) {
+    desk->setDisplays({display(1, CGRect(0, 0, 1440, 900)), display(2, CGRect(1440, 0, 1920, 1080))});
+    loop.drain();
+    startManager();
+    ASSERT_EQ(wm->displays.size(), 2u);
+    std::set<uint32_t> numbers;
+    for (auto& [key, shown] : wm->displays) {
+        EXPECT_TRUE(shown->console().isVisible()) << key;
+        numbers.insert(shown->console().windowNumber());
+        EXPECT_TRUE(wm->chromeIDs.count(shown->console().windowNumber())) << "never taken for a window to tile";
+    }
+    EXPECT_EQ(numbers.size(), 2u);
+    DisplayState& second = *wm->displays.at(wm->displayOrder[1]);
+    std::weak_ptr<ConsoleWindow> gone = second.consolePtr();
+    second.retire();
+    EXPECT_FALSE(second.console().isVisible());
+    wm->displays.erase(wm->displayOrder[1]);
+    EXPECT_TRUE(gone.expired());
+}
+
+TEST_F(ConsoleWiringTest, CommsChangesReachEveryConsole) {
+    startManager();
+    int menus = 0;
+    wm->commsMenuChanged = [&] { ++menus; };
+    ConsoleWindow::commsOn = false;
+    wm->startComms();
+    ASSERT_TRUE(wm->comms);
+    menus = 0;
+    wm->comms->setEnabled(true);
+    EXPECT_TRUE(ConsoleWindow::commsOn);
+    EXPECT_EQ(menus, 1) << "the status menu follows the switch";
+    wm->comms->queue.routes["Mail"] = CommsRoute::route;
+    CommsItem item{"m1", "Mail", "Weekly", "figures", false, 0, std::nullopt};
+    wm->comms->queue.offer(item, false);
+    wm->comms->onChange();
+    EXPECT_EQ(console().s.lastComms, 1);
+    wm->comms->onFiled(item);
+    EXPECT_EQ(console().s.appText->string, "COMMS \u00B7 MAIL");
+    wm->comms->setEnabled(false);
+    EXPECT_FALSE(ConsoleWindow::commsOn);
+    EXPECT_EQ(console().s.lastComms, 0);
+}
+
+}  // namespace
+}  // namespace vorn::test

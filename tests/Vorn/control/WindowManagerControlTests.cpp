@@ -1,0 +1,271 @@
+// The window manager as the control socket's desk: the status and window reports from its tables,
+// the layout export after its chrome redraws, the verbs it does not offer yet, workspace moves
+// through its switch, and the `comms` verb over its watcher.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "Vorn/comms/CommsWatcher.h"
+#include "Vorn/control/CommandTable.h"
+#include "Vorn/control/SocketServer.h"
+#include "Vorn/control/WindowManagerControl.h"
+#include "Vorn/desk/LayoutExporter.h"
+#include "Vorn/shell/InterimWorkspaceSwitch.h"
+#include "tests/Vorn/windows/DeskHome.h"
+
+namespace vorn::test {
+namespace {
+
+using json = nlohmann::json;
+
+struct Recorder : EventPublisher {
+    std::vector<EventStream::Event> events;
+    bool hasSubscribers() const override { return true; }
+    void publish(const EventStream::Event& event) override { events.push_back(event); }
+};
+
+struct ControlDesk : DeskHome {
+    std::shared_ptr<WindowManager> wm;
+    uint32_t e1 = 0, e2 = 0, v1 = 0;
+
+    void startManager() {
+        pid_t editor = launch("Editor");
+        pid_t viewer = launch("Viewer");
+        v1 = open(viewer, CGRect(700, 300, 600, 500), "three");
+        e1 = open(editor, CGRect(100, 100, 500, 400), "one");
+        e2 = open(editor, CGRect(300, 200, 500, 400), "two");
+        wm = WindowManager::make(loop);
+        wm->startControl(home / "c.sock", home / "layout.json");
+        wm->start();
+        advance(*wm, 0.7);
+    }
+    DisplayState& display() { return *wm->displays.begin()->second; }
+    CommandResult run(const std::string& cmd, const std::vector<std::string>& words = {}) {
+        return CommandTable::dispatch(cmd, words, *wm->control);
+    }
+};
+
+using WindowManagerControlTest = ControlDesk;
+
+TEST_F(WindowManagerControlTest, StatusAndWindowsComeFromTheManagersTables) {
+    startManager();
+    ASSERT_EQ(wm->windows.size(), 3u);
+    json status = wm->control->cliStatus();
+    EXPECT_EQ(status.size(), 14u) << status;
+    EXPECT_EQ(status["displays"], 1);
+    EXPECT_EQ(status["windows"], 3);
+    EXPECT_EQ(status["workspace"], 1);
+    display().current = 4;
+    EXPECT_EQ(wm->control->cliStatus()["workspace"], 5) << "the active display's current workspace";
+    display().current = 0;
+
+    wm->windows.at(e1).cornerRadius.reset();
+    wm->windows.at(e2).cornerRadius = 10.5;
+    json rows = wm->control->cliWindows();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0]["app"], "Editor");
+    EXPECT_EQ(rows[1]["app"], "Editor");
+    EXPECT_EQ(rows[2]["app"], "Viewer");
+    EXPECT_EQ(rows[0]["id"], e1) << "one application's windows keep the table's order";
+    EXPECT_EQ(rows[0]["title"], "one");
+    EXPECT_TRUE(rows[0]["radius"].is_number_integer()) << rows[0];
+    EXPECT_EQ(rows[0]["radius"], 0);
+    EXPECT_EQ(rows[1]["radius"], 10.5);
+    EXPECT_EQ(rows[2]["bundle"], "com.example.Viewer");
+    Rect slot = display().effectiveFrames.at(v1);
+    EXPECT_EQ(rows[2]["slot"], json({{"x", int64_t(slot.x)}, {"y", int64_t(slot.y)}, {"w", int64_t(slot.w)},
+                                     {"h", int64_t(slot.h)}}));
+    wm->windows.at(v1).workspace = 3;
+    EXPECT_FALSE(wm->control->cliWindows()[2].contains("slot")) << "a window on a hidden workspace has none";
+    wm->windows.at(v1).workspace = 0;
+
+    // The column of each window, first match wins.
+    display().currentSpace().layoutKind = LayoutKind::masterCenter;
+    auto order = display().currentSpace().tree.ids();
+    ASSERT_EQ(order.size(), 3u);
+    EXPECT_EQ(wm->columnOf(order[0]), "centre");
+    EXPECT_EQ(wm->columnOf(order[1]), display().currentSpace().master.slaveIsRight(order[1], order) ? "right" : "left");
+    wm->windows.at(order[2]).floating = true;
+    EXPECT_EQ(wm->columnOf(order[2]), "float");
+    wm->windows.at(order[2]).away = true;
+    EXPECT_EQ(wm->columnOf(order[2]), "away") << "away even when it also floats";
+    display().currentSpace().layoutKind = LayoutKind::dwindle;
+    EXPECT_EQ(wm->columnOf(order[0]), "tile");
+
+    desk->setScreenLocked(true);
+    loop.drain();
+    CommandResult locked = run("windows");
+    EXPECT_EQ(locked.code, ReplyCode::unobservable);
+    EXPECT_EQ(json::parse(locked.data)["last_known"], 3);
+}
+
+TEST_F(WindowManagerControlTest, ChromeRedrawsExportTheLayoutOnce) {
+    startManager();
+    advance(*wm, 0.3);
+    json layout = wm->control->cliLayout();
+    ASSERT_TRUE(layout.is_object()) << layout;
+    ASSERT_EQ(layout["frames"].size(), 3u) << layout;
+    std::set<std::string> apps;
+    for (const auto& f : layout["frames"]) apps.insert(f["app"].get<std::string>());
+    EXPECT_EQ(apps, (std::set<std::string>{"Editor", "Viewer"}));
+    EXPECT_EQ(layout["displays"].size(), 1u);
+    EXPECT_EQ(layout["layout"], "dwindle");
+
+    size_t before = wm->layoutExporter->writes();
+    for (int i = 0; i < 10; ++i) wm->renderChrome(display(), false);
+    EXPECT_TRUE(wm->layoutExporter->scheduled());
+    loop.advance(0.1);
+    EXPECT_EQ(wm->layoutExporter->writes(), before);
+    loop.advance(0.15);
+    EXPECT_EQ(wm->layoutExporter->writes(), before + 1) << "ten redraws, one write";
+
+    // A frame of a window that is no longer managed is written without its application.
+    display().lastArrangement->frames[4242] = Rect{1, 2, 3, 4};
+    EXPECT_EQ(wm->layoutExport().displays[0].frames.size(), 4u);
+    for (const auto& f : wm->layoutExport().displays[0].frames)
+        if (f.id == 4242) EXPECT_EQ(f.app, "");
+}
+
+TEST_F(WindowManagerControlTest, VerbsAnswerThroughTheManagersActions) {
+    startManager();
+    struct Row {
+        std::string cmd;
+        std::vector<std::string> words;
+        int code;
+        std::string data;
+    };
+    const Row rows[] = {
+        {"centre", {"Editor"}, ReplyCode::notRun, "\"centre: not available yet\""},
+        {"center", {"Editor", "on"}, ReplyCode::notRun, "\"center: not available yet\""},
+        {"swap", {"Editor", "Viewer"}, ReplyCode::notRun, "\"swap: not available yet\""},
+        {"do", {"ws3"}, ReplyCode::noManager, "\"dispatch unavailable\""},
+        {"workspace", {"10"}, ReplyCode::usage, "\"usage: workspace 1-9\""},
+    };
+    for (const auto& row : rows) {
+        CommandResult got = run(row.cmd, row.words);
+        EXPECT_EQ(got.code, row.code) << row.cmd;
+        EXPECT_EQ(got.data, row.data) << row.cmd;
+    }
+
+    std::vector<int> switched;
+    wm->hooks.switchWorkspace = [&](int n) { switched.push_back(n); };
+    std::vector<Hotkeys::Action> performed;
+    wm->performAction = [&](Hotkeys::Action a) { performed.push_back(a); };
+    EXPECT_TRUE(run("workspace", {"3"}).ok);
+    EXPECT_TRUE(run("do", {"ws4"}).ok);
+    EXPECT_TRUE(run("focus", {"prev"}).ok);
+    EXPECT_EQ(switched, std::vector<int>{2});
+    EXPECT_EQ(performed, (std::vector<Hotkeys::Action>{Hotkeys::Action::ws4, Hotkeys::Action::focusPrev}));
+
+    // Window references: a number, an application, a title; nothing for an empty word.
+    EXPECT_EQ(wm->control->resolveWindow(std::to_string(v1)), v1);
+    EXPECT_EQ(wm->control->resolveWindow("Viewer"), v1);
+    EXPECT_EQ(wm->control->resolveWindow("two"), e2);
+    EXPECT_EQ(wm->control->resolveWindow(""), std::nullopt);
+    EXPECT_EQ(wm->control->resolveWindow("nothing"), std::nullopt);
+}
+
+// The workspace cycle steps through occupied workspaces and the current one, wrapping both ways;
+// with only the current one it goes to the next number.
+TEST_F(WindowManagerControlTest, CycleWorkspaceTable) {
+    startManager();
+    std::vector<int> switched;
+    wm->hooks.switchWorkspace = [&](int n) { switched.push_back(n); };
+    struct Row {
+        int current;
+        std::set<int> occupiedExtra;  // besides workspace 0, which holds the three windows
+        int step;
+        int to;
+    };
+    const Row rows[] = {{0, {}, 1, 1}, {0, {}, -1, 8}, {4, {}, 1, 0}, {4, {}, -1, 0},
+                        {0, {3, 6}, 1, 3}, {0, {3, 6}, -1, 6}, {6, {3}, 1, 0}, {8, {}, 1, 0}};
+    for (const auto& row : rows) {
+        for (int i = 1; i < DisplayState::workspaceCount; ++i) display().spaces[size_t(i)]->tree = DwindleTree();
+        for (int i : row.occupiedExtra) display().spaces[size_t(i)]->tree.insert(9000 + i, std::nullopt);
+        display().current = row.current;
+        switched.clear();
+        wm->cycleWorkspace(row.step);
+        EXPECT_EQ(switched, std::vector<int>{row.to}) << row.current << " by " << row.step;
+    }
+}
+
+TEST_F(WindowManagerControlTest, InterimSwitchParksLaysOutAndPublishes) {
+    startManager();
+    auto recorder = std::make_shared<Recorder>();
+    wm->events = recorder;
+    interimSwitchWorkspace(*wm, 1);
+    advance(*wm, 0.3);
+    EXPECT_EQ(display().current, 1);
+    ASSERT_EQ(recorder->events.size() >= 1, true);
+    const auto& e = recorder->events.front();
+    EXPECT_EQ(e.type, "workspace");
+    EXPECT_EQ(e.data.at("from"), EventStream::Value(int64_t(1)));
+    EXPECT_EQ(e.data.at("to"), EventStream::Value(int64_t(2)));
+    for (uint32_t id : {e1, e2, v1})
+        EXPECT_EQ(frameOf(id).origin, (CGPoint{display().visible.maxX() - 1, display().visible.maxY() - 1})) << id;
+    EXPECT_EQ(wm->control->cliStatus()["workspace"], 2);
+    EXPECT_EQ(wm->focused, std::nullopt) << "an empty workspace has no focus";
+    size_t published = recorder->events.size();
+    interimSwitchWorkspace(*wm, 1);
+    interimSwitchWorkspace(*wm, 9);
+    EXPECT_EQ(recorder->events.size(), published) << "the same or an unknown workspace does nothing";
+}
+
+TEST_F(WindowManagerControlTest, CommsVerbReportsAndSteersTheWatcher) {
+    startManager();
+    EXPECT_EQ(run("comms").code, ReplyCode::noManager) << "no watcher yet";
+    wm->startComms();
+    ASSERT_TRUE(wm->comms);
+    CommsQueue& queue = wm->comms->queue;
+    queue.routes["Mail"] = CommsRoute::route;
+    queue.offer({"m1", "Mail", "Weekly", "figures", false, 0, std::nullopt}, false);
+    queue.offer({"m2", "Mail", "Daily", "note", true, 1, std::nullopt}, false);
+    queue.routes["Notes"] = CommsRoute::mute;
+    queue.offer({"n1", "Notes", "List", "milk", false, 2, std::nullopt}, false);
+    queue.learn({"Mail", "Notes", "Calendar"});
+
+    json list = json::parse(run("comms").data);
+    EXPECT_EQ(list, json::parse(run("comms", {"list"}).data)) << "no words lists";
+    EXPECT_EQ(list["enabled"], false);
+    EXPECT_EQ(list["unread"], 3);
+    EXPECT_EQ(list["routes"], json({{"Mail", "route"}, {"Notes", "mute"}}));
+    EXPECT_EQ(list["known_apps"], json({"Calendar", "Mail", "Notes"}));
+    ASSERT_EQ(list["groups"].size(), 2u);
+    std::set<std::string> groupApps{list["groups"][0]["app"], list["groups"][1]["app"]};
+    EXPECT_EQ(groupApps, (std::set<std::string>{"Mail", "Notes"}));
+    for (const auto& g : list["groups"])
+        if (g["app"] == "Mail") EXPECT_EQ(g["items"].size(), 2u);
+
+    struct Row {
+        std::vector<std::string> words;
+        bool ok;
+        int code;
+        std::string data;
+    };
+    const std::string routeUsage = "\"usage: vorn comms route <app> route|mute|pass\"";
+    const Row rows[] = {
+        {{"on"}, true, 0, "\"comms on\""},
+        {{"clear", "Notes"}, true, 0, "\"cleared Notes\""},
+        {{"route", "Slack", "mute"}, true, 0, "\"Slack \u2192 mute\""},
+        {{"route", "Slack", "silence"}, false, 2, routeUsage},
+        {{"route", "Slack"}, false, 2, routeUsage},
+        {{"route", "Slack", "mute", "now"}, false, 2, routeUsage},
+        {{"loud"}, false, 2, "\"usage: vorn comms [list|on|off|clear [app]|route <app> route|mute|pass]\""},
+    };
+    for (const auto& row : rows) {
+        CommandResult got = run("comms", row.words);
+        EXPECT_EQ(got.ok, row.ok) << row.words[0];
+        EXPECT_EQ(got.code, row.code) << row.words[0];
+        EXPECT_EQ(got.data, row.data) << row.words[0];
+    }
+    EXPECT_TRUE(wm->comms->enabled());
+    EXPECT_EQ(UserDefaults::standard().boolFor("comms.enabled", false), true);
+    EXPECT_EQ(queue.unread(), 2u) << "only the Notes banner was cleared";
+    EXPECT_EQ(queue.route("Slack"), CommsRoute::mute);
+    EXPECT_EQ(run("comms", {"clear"}).data, "\"cleared all\"");
+    EXPECT_EQ(run("comms", {"off"}).data, "\"comms off\"");
+    EXPECT_FALSE(wm->comms->enabled());
+}
+
+}  // namespace
+}  // namespace vorn::test
