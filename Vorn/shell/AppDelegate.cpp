@@ -153,7 +153,7 @@ void AppDelegate::start() {
         if (auto self = weak.lock()) self->perform(action);
     };
     wm->setPerformAction(performer);
-    // keyUX.perform is the same callback once the leader key is connected (services_.leader).
+    if (services_.setLeaderPerform) services_.setLeaderPerform(performer);
     rebuildMenu();
     if (UserDefaults::standard().boolFor("remote.serve", true)) {
         afterDelay(remoteDelay, [](AppDelegate& self) {

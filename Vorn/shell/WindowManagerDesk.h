@@ -11,6 +11,7 @@ namespace vorn {
 
 class CommsWatcher;
 class ConsoleFeed;
+class ConsoleSink;
 class DeskConsoleSource;
 class InterimDeskControl;
 class LayoutExporter;
@@ -43,6 +44,15 @@ public:
     void setPerformAction(std::function<void(Hotkeys::Action)> perform) override;
     void showFind() override;
     void ringPress() override;
+    // The desk commands and the layout submenu's choices, run by the window manager itself.
+    void swap(int offset) override;
+    void resize(double by) override;
+    void toggleSplit() override;
+    void nextTheme() override;
+    void setCentre(uint32_t id) override;
+    void openLayoutPicker() override;
+    std::optional<LayoutModel> layoutModel(const std::string& display) override;
+    void applyDwindlePreset(const std::string& preset, const std::string& display) override;
 
     const std::shared_ptr<WindowManager>& windowManager() const { return wm_; }
 
@@ -55,6 +65,7 @@ private:
     std::unique_ptr<LayoutExporter> layoutExport_;
     std::unique_ptr<InterimDeskControl> deskControl_;
     std::shared_ptr<CommsWatcher> comms_;
+    std::shared_ptr<ConsoleSink> consoleSink_;
 };
 
 }  // namespace vorn
