@@ -49,6 +49,15 @@ void WindowManager::zeraConsole(DisplayState& display) {
         if (!wm || !wm->performAction) return;
         if (auto action = Hotkeys::actionNamed(name)) wm->performAction(*action);
     };
+    // A shift-click on a window row arms or completes a trade; the row's pin releases or pins.
+    slots.onTrade = [weak](const ConsoleWindow::WindowItem& item) {
+        auto wm = weak.lock();
+        if (!wm) return;
+        if (DisplayState* shown = wm->display(item.id)) wm->tradeClick(item.id, *shown);
+    };
+    slots.onPin = [weak](const ConsoleWindow::WindowItem& item) {
+        if (auto wm = weak.lock()) wm->pinAction(item.id, item.pinned);
+    };
     display.console().set(std::nullopt,
                           display.currentSpace().layoutKind == LayoutKind::masterCenter ? "MASTER\u00B7C" : "DWINDLE",
                           gapScale);

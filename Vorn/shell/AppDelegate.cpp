@@ -156,7 +156,7 @@ void AppDelegate::start() {
     wm->setCommsMenuChanged([weak] {
         if (auto self = weak.lock()) self->rebuildMenu();
     });
-    // keyUX.perform is the same callback once the leader key is connected (services_.leader).
+    if (services_.setLeaderPerform) services_.setLeaderPerform(performer);
     rebuildMenu();
     if (UserDefaults::standard().boolFor("remote.serve", true)) {
         afterDelay(remoteDelay, [](AppDelegate& self) {

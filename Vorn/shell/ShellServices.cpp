@@ -13,6 +13,7 @@
 #include "Vorn/VornVersion.h"
 #include "Vorn/desk/TileProfileStore.h"
 #include "Vorn/input/Hotkeys.h"
+#include "Vorn/input/KeyUX.h"
 #include "Vorn/shell/Log.h"
 #include "Vorn/shell/WindowManagerDesk.h"
 #include "Vorn/theme/PerfCommand.h"
@@ -76,8 +77,11 @@ ShellServices ShellServices::standard(RunLoop& loop) {
     s.updateSite = kUpdateSite;
     s.reevaluateSoftVolume = standIn("SoftVolume.shared.reevaluate()");
     s.refreshWake = standIn("WakeListener.shared.refresh()");
-    s.leader = standIn("keyUX.leader()");
-    s.toggleCheatSheet = standIn("keyUX.toggleCheatSheet()");
+    // The leader key and the key reference card, for as long as the services are kept.
+    auto keyUX = std::make_shared<KeyUX>(loop);
+    s.leader = [keyUX] { keyUX->leader(); };
+    s.toggleCheatSheet = [keyUX] { keyUX->toggleCheatSheet(); };
+    s.setLeaderPerform = [keyUX](HotkeyRegistry::Handler perform) { keyUX->perform = std::move(perform); };
     s.startRemote = []() -> Result<void, std::string> {
         auto started = RemoteServer::shared().start();
         if (!started.ok) return unexpected(started.message);

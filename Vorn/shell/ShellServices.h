@@ -48,6 +48,8 @@ struct ShellServices {
     std::function<void()> refreshWake;
     std::function<void()> leader;
     std::function<void()> toggleCheatSheet;
+    // Hands the leader key the callback that carries out the action it chose.
+    std::function<void(HotkeyRegistry::Handler)> setLeaderPerform;
     std::function<Result<void, std::string>()> startRemote;
     std::function<void(bool)> applySpectrum;
     std::function<std::string()> spectrumState;

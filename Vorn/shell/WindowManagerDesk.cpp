@@ -77,16 +77,7 @@ void WindowManagerDesk::setPerformAction(std::function<void(Hotkeys::Action)> pe
     wm_->performAction = std::move(perform);
 }
 
-void WindowManagerDesk::showFind() {
-    // Until the desk commands' showFind() hangs it under the console's application-name slot: a
-    // 560 pt strip across the top of the active display's tiling area, in screen coordinates.
-    CGRect anchor(0, 0, 560, 0);
-    if (DisplayState* display = wm_->activeDisplay()) {
-        Rect area = display->tilingArea();
-        anchor = CGRect(area.x + (area.w - 560) / 2, wm_->primaryHeight - area.y, 560, 0);
-    }
-    wm_->toggleFindPanel(anchor);
-}
+void WindowManagerDesk::showFind() { wm_->showFind(); }
 
 void WindowManagerDesk::ringPress() { wm_->ring().press(); }
 
@@ -117,5 +108,38 @@ double WindowManagerDesk::primaryHeight() const { return wm_->primaryHeight; }
 void WindowManagerDesk::setLayoutKind(LayoutKind kind) { wm_->setLayoutKind(kind); }
 
 CommsWatcher* WindowManagerDesk::comms() { return wm_->comms.get(); }
+
+// ---- Desk commands.
+
+void WindowManagerDesk::swap(int offset) { wm_->swap(offset); }
+
+void WindowManagerDesk::resize(double by) { wm_->resize(by); }
+
+void WindowManagerDesk::toggleSplit() { wm_->toggleSplit(); }
+
+void WindowManagerDesk::nextTheme() { wm_->nextTheme(); }
+
+void WindowManagerDesk::setCentre(uint32_t id) { wm_->setCentre(id, std::nullopt); }
+
+void WindowManagerDesk::openLayoutPicker() { wm_->openLayoutPicker(nullptr, std::nullopt); }
+
+std::optional<LayoutModel> WindowManagerDesk::layoutModel(const std::string& display) {
+    auto found = wm_->displays.find(display);
+    if (found == wm_->displays.end()) return std::nullopt;
+    DeskLayoutModel model = wm_->layoutModel(*found->second);
+    LayoutModel out;
+    out.kind = model.kind;
+    for (const auto& shape : model.shapes) out.shapes.push_back(shape.spec());
+    out.presets = model.presets;
+    out.current = model.current;
+    return out;
+}
+
+void WindowManagerDesk::applyDwindlePreset(const std::string& preset, const std::string& display) {
+    auto found = wm_->displays.find(display);
+    auto chosen = fromRaw<DwindlePreset>(preset);
+    if (found == wm_->displays.end() || !chosen) return;
+    wm_->applyDwindlePreset(*chosen, *found->second);
+}
 
 }  // namespace vorn

@@ -41,6 +41,15 @@ public:
     void setPerformAction(std::function<void(Hotkeys::Action)> perform) override;
     void showFind() override;
     void ringPress() override;
+    // The desk commands and the layout submenu's choices, run by the window manager itself.
+    void swap(int offset) override;
+    void resize(double by) override;
+    void toggleSplit() override;
+    void nextTheme() override;
+    void setCentre(uint32_t id) override;
+    void openLayoutPicker() override;
+    std::optional<LayoutModel> layoutModel(const std::string& display) override;
+    void applyDwindlePreset(const std::string& preset, const std::string& display) override;
 
     const std::shared_ptr<WindowManager>& windowManager() const { return wm_; }
 

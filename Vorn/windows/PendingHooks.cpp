@@ -41,12 +41,6 @@ void WindowManager::scheduleSnapBack(WindowID) {}
 // Returns a window that came back from the Dock somewhere else to its slot.
 void WindowManager::returnFromDock(WindowID) {}
 
-// The user's resize of a tile: moves the split beside the dragged edge, or puts it back.
-void WindowManager::userResizeRead(WindowID, std::optional<Rect>, bool, const Managed&) {}
-
-// The user's move of a tile: a swap, a move to another display, or back into its slot.
-void WindowManager::userMoveRead(WindowID, std::optional<Rect>) {}
-
 // The bar tap's drag of a split bar: none until the tap exists.
 bool WindowManager::isDragging() const { return false; }
 

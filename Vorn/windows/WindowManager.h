@@ -40,6 +40,7 @@
 namespace vorn {
 
 class Animator;
+class AppConfig;
 class AXActor;
 class FindPanel;
 // The control socket, desk-state files, consoles and comms the manager owns.
@@ -345,6 +346,12 @@ public:
     std::function<void(const CGRect& anchor, LayoutKind kind, int windowCount, const std::vector<DeskShape>& shapes,
                        const std::optional<std::string>& current)> toggleLayouts;
     std::function<void(bool on)> claudeLiveChanged;
+    // The console widgets switched off now, and what takes a new set (the configuration's apply).
+    std::function<std::set<std::string>()> widgetsOff;
+    std::function<void(const std::set<std::string>&)> applyWidgets;
+    // Where the commands write their settings back (the shared configuration when none is given).
+    AppConfig* configService = nullptr;
+    AppConfig& configFile();
 
     void swap(int offset);
     void resize(double by);
@@ -378,11 +385,27 @@ public:
     void showDropFeedback(WindowID id, Point p, DisplayState& display);
     void clearDropFeedback();
     std::optional<WindowID> dropTarget(Point p, DisplayState& display, WindowID excluding);
-    // The display whose bounds hold the point, else the first in order.
+    // The display whose bounds hold the point (none when none does), and the same falling back to
+    // the main display.
     DisplayState* displayUnder(Point p);
+    DisplayState* displayUnderOrMain(Point p);
+    // The managed window frontmost under a desk point, skipping the chrome; none when the
+    // frontmost window there is not managed.
+    std::optional<WindowID> topmostManagedAt(Point p);
+    // The first draggable console row under the point that belongs to another window.
+    std::optional<WindowID> rowUnder(DisplayState& display, Point p, WindowID excluding);
+    // Redraws the chrome of every display after a theme change.
+    void retheme();
+    // Of the workspace and own-tile work (Vorn/tiling/PendingDeskOps.cpp until it lands): exchanges
+    // two tiles with their centre membership and weights (callers lay out); a window's frame now in
+    // top-left coordinates; the swap of two tiles of one shown workspace by reference.
+    void swapTiles(WindowID a, WindowID b, DisplayState& display);
+    std::optional<Rect> currentFrame(const Managed& window);
+    bool swapWindows(WindowID a, WindowID b);
     void flashAll(const std::string& text);
-    // Moves a window to a workspace of its display (the desk-state work brings it).
+    // Moves a window to a workspace of its display; a hook until the desk-state work brings it.
     void moveWindow(WindowID id, int workspace);
+    std::function<void(WindowID, int)> moveWindowHook;
 
     // ---- Find panel, tabs and the action ring (Vorn/tiling/FindCandidates.cpp, GoTo.cpp,
     // CmuxSelect.cpp, FindToggle.cpp; Vorn/ring/RingNav.cpp).

@@ -101,4 +101,49 @@ inline bool fillsArea(const std::vector<Rect>& tiles, const Rect& area, std::str
     return true;
 }
 
+inline bool near(double a, double b) { return std::abs(a - b) < 1; }
+
+// The default desk's applications that hold their windows to a minimum size or a cell grid.
+inline bool refusesSizes(const std::string& app) { return app == "Terminal" || app == "Notes" || app == "Safari"; }
+
+struct TiledDesk {
+    std::vector<nlohmann::json> windows;  // the regular applications' windows
+    FrameMap slots;                       // each managed tile's slot
+};
+
+// The windows of the regular, shown applications, and the slots of the tiles: a dwindle tree over
+// the tiling area built in the order the log took the windows, with the default gaps 9 and 18.
+// Windows the size check floated have no slot.
+inline TiledDesk readDesk(const nlohmann::json& state, const std::string& log) {
+    TiledDesk desk;
+    std::set<int64_t> regular;
+    for (const auto& app : state["applications"])
+        if (app["policy"] == "regular" && app["hidden"] == false) regular.insert(app["pid"].get<int64_t>());
+    for (const auto& w : state["windows"])
+        if (w["own"] == false && w["layer"] == 0 && w["onScreen"] == true && regular.count(w["pid"].get<int64_t>()))
+            desk.windows.push_back(w);
+    desk.slots = predictedSlots(tilingArea(state), tiledOrder(log));
+    return desk;
+}
+
+// Every tile sits in its slot: the whole frame, or the origin alone for an application that
+// refuses the size; every window is a tile.
+inline bool tiled(const TiledDesk& desk, std::string* why) {
+    if (desk.slots.size() != desk.windows.size()) {
+        *why = std::to_string(desk.slots.size()) + " tiles for " + std::to_string(desk.windows.size()) + " windows";
+        return false;
+    }
+    for (const auto& w : desk.windows) {
+        Rect f = rectOf(w["frame"]);
+        auto slot = desk.slots.find(w["window"].get<WindowID>());
+        bool placed = slot != desk.slots.end() && near(f.x, slot->second.x) && near(f.y, slot->second.y) &&
+                      ((near(f.w, slot->second.w) && near(f.h, slot->second.h)) || refusesSizes(w["app"].get<std::string>()));
+        if (!placed) {
+            *why = w.dump();
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace vorn::e2e

@@ -1,0 +1,257 @@
+// The small desk commands that hot keys, the status menu, the console, the info cards and socket
+// commands run on the shown workspace of a display: swap along the tree, resize, flip a split, pin to
+// the centre column, apply a dwindle preset, open the layout picker and the find panel, step the
+// theme, and the feedback context line. Each changes the layout objects and runs a layout pass;
+// none moves a window itself.
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "Platform/system/HostInfo.h"
+#include "Vorn/VornVersion.h"
+#include "Vorn/config/AppConfig.h"
+#include "Vorn/shell/Log.h"
+#include "Vorn/theme/Theme.h"
+#include "Vorn/windows/WindowManager.h"
+#include "VornCore/text/RawValue.h"
+
+namespace vorn {
+
+namespace {
+
+// "[1, 2, 3]"
+template <class Ids>
+std::string bracketed(const Ids& ids) {
+    std::string out = "[";
+    for (WindowID id : ids) out += (out.size() > 1 ? ", " : "") + std::to_string(id);
+    return out + "]";
+}
+
+constexpr double kFlashSeconds = 2.2;
+
+}  // namespace
+
+void WindowManager::swap(int offset) {
+    DisplayState* shown = focused ? display(*focused) : nullptr;
+    if (!focused || !shown) {
+        Log::info("\u21C4 swap ignored \u2014 no focused tile (focused=" + (focused ? std::to_string(*focused) : "nil") + ")");
+        return;
+    }
+    WorkspaceState& space = shown->currentSpace();
+    const auto ids = space.tree.ids();
+    const int n = static_cast<int>(ids.size());
+    auto at = std::find(ids.begin(), ids.end(), *focused);
+    if (n < 2 || at == ids.end()) {
+        Log::info(fmt::format("\u21C4 swap ignored \u2014 #{} not in the current tree ({} tiles)", *focused, n));
+        return;
+    }
+    const int i = static_cast<int>(at - ids.begin());
+    const WindowID partner = ids[size_t(((i + offset) % n + n) % n)];
+    space.tree.swap(*focused, partner);
+    Log::info(fmt::format("\u21C4 #{} \u2194 #{} (keyboard)", *focused, partner));
+    applyLayout(*shown, true, true);
+}
+
+void WindowManager::resize(double by) {
+    DisplayState* shown = activeDisplay();
+    if (!shown) return;
+    WorkspaceState& space = shown->currentSpace();
+    if (space.layoutKind == LayoutKind::masterCenter) {
+        space.master.setLeftFrac(std::clamp(space.master.leftFrac() - 0.25 * by, 0.08, 0.65));
+        space.master.setRightFrac(std::clamp(space.master.rightFrac() - 0.25 * by, 0.08, 0.65));
+        applyLayout(*shown, true, true);
+        return;
+    }
+    if (!focused) return;
+    space.tree.adjustRatio(*focused, by);
+    applyLayout(*shown, true, true);
+}
+
+void WindowManager::toggleSplit() {
+    DisplayState* shown = focused ? display(*focused) : nullptr;
+    if (!shown) return;
+    WorkspaceState& space = shown->currentSpace();
+    MasterCenterLayout& master = space.master;
+    if (space.layoutKind == LayoutKind::masterCenter && (master.centre.count(*focused) || master.centre.empty())) {
+        master.centreStacked = !master.centreStacked;
+        master.centreOrientationLocked = true;
+        master.centreStackedBy.reset();
+        Log::info(master.centreStacked ? "centre \u2192 rows (manual)" : "centre \u2192 columns (manual)");
+    } else {
+        space.tree.toggleSplit(*focused);
+    }
+    applyLayout(*shown, true, true);
+}
+
+void WindowManager::nextTheme() {
+    Theme::next();
+    const std::string name = Theme::palette().qualifiedName();
+    Log::info("theme \u2192 " + name);
+    // The escaping writer quotes the name; a refused write was logged by the writer itself.
+    (void)configFile().setString("theme", "name", name);
+    retheme();
+}
+
+void WindowManager::retheme() {
+    for (const auto& key : displayOrder) {
+        auto found = displays.find(key);
+        if (found == displays.end()) continue;
+        renderChrome(*found->second, true);
+        refreshBar(*found->second, std::nullopt);
+    }
+}
+
+void WindowManager::showFind() {
+    DisplayState* shown = activeDisplay();
+    if (!shown && !displayOrder.empty())
+        if (auto found = displays.find(displayOrder.front()); found != displays.end()) shown = found->second.get();
+    if (!shown || !toggleFinder) return;
+    // Under the console's application-name slot; without one, a strip across the top of the
+    // tiling area (the same place the picker falls back to).
+    Rect slot;
+    if (auto app = consoleSink ? consoleSink->appRect(shown->key) : std::nullopt; app && app->w > 0) {
+        slot = *app;
+    } else {
+        Rect area = shown->tilingArea();
+        slot = Rect{area.x + area.w / 2 - 280, area.y, 560, 0};
+    }
+    toggleFinder(CGRect(slot.x, primaryHeight - slot.maxY(), slot.w, slot.h));
+}
+
+DeskLayoutModel WindowManager::layoutModel(DisplayState& shown) {
+    WorkspaceState& space = shown.currentSpace();
+    DeskLayoutModel model;
+    model.kind = space.layoutKind;
+    model.windowCount = space.tree.count();
+    const double tileWidth = shown.tilingArea().w - 2 * scaledGaps().outer;
+    model.shapes = DeskShape::enumerate(std::max(model.windowCount, 1), tileWidth, space.master.sideBySideMinWidth,
+                                        0.225, 3, 2, 20);
+    if (space.layoutKind == LayoutKind::masterCenter) {
+        model.current = space.master.shape;
+    } else if (auto byDisplay = dwindlePreset.find(shown.key); byDisplay != dwindlePreset.end()) {
+        if (auto preset = byDisplay->second.find(shown.current); preset != byDisplay->second.end())
+            model.current = preset->second;
+    }
+    for (const auto& c : kDwindlePresetCases) model.presets.emplace_back(c.raw);
+    return model;
+}
+
+void WindowManager::openLayoutPicker(DisplayState* shown, std::optional<Rect> anchor) {
+    if (!shown) shown = activeDisplay();
+    if (!shown) return;
+    DeskLayoutModel model = layoutModel(*shown);
+    Rect box;
+    if (anchor && anchor->w > 0 && chromeOn && !Theme::plain) {
+        box = *anchor;
+    } else {
+        Rect area = shown->tilingArea();
+        box = Rect{area.x + area.w / 2 - 60, area.y + 8, 120, 24};
+    }
+    if (!toggleLayouts) return;
+    toggleLayouts(CGRect(box.x, primaryHeight - box.maxY(), box.w, box.h), shown->currentSpace().layoutKind,
+                  model.windowCount, model.shapes, model.current);
+}
+
+bool WindowManager::setCentre(WindowID id, std::optional<bool> on) {
+    DisplayState* shown = display(id);
+    if (!shown) return false;
+    WorkspaceState& space = shown->currentSpace();
+    if (space.layoutKind != LayoutKind::masterCenter) return false;
+    MasterCenterLayout& master = space.master;
+    const bool inCentre = master.centre.count(id) > 0;
+    const bool want = on.value_or(!inCentre);
+    if (want == inCentre) return true;
+    const auto order = space.tree.ids();
+    const Gaps gaps = scaledGaps();
+    if (want) {
+        if (master.centre.empty())
+            if (auto shownCentre = master.masters(order); !shownCentre.empty()) master.centre.insert(shownCentre.front());
+        master.centre.insert(id);
+    } else {
+        master.centre.erase(id);
+        if (!master.centreStackedBy || *master.centreStackedBy == id) {
+            master.centreStacked = false;
+            master.centreStackedBy.reset();
+        }
+        auto minimumSize = minimum(id);
+        auto right = master.slaveIsRight(id, order);
+        if (minimumSize && minimumSize->width > 0 && right) {
+            const double tileWidth = shown->tilingArea().w - 2 * gaps.outer;
+            const double before = (*right ? master.rightFrac() : master.leftFrac()) * tileWidth;
+            master.accommodate(minimumSize->width + 2 * gaps.inner, tileWidth, *right);
+            const double after = (*right ? master.rightFrac() : master.leftFrac()) * tileWidth;
+            if (after - before > 1)
+                Log::info(fmt::format("\u2192 {} column widened {} \u2192 {} px for #{} (learned min {})",
+                                      *right ? "right" : "left", int64_t(before), int64_t(after), id,
+                                      int64_t(minimumSize->width)));
+        }
+    }
+    master.resetWeight(id);
+    Log::info("centre \u2192 " + bracketed(master.centre));
+    applyLayout(*shown, true, true);
+    return true;
+}
+
+bool WindowManager::isCentre(WindowID id) {
+    DisplayState* shown = display(id);
+    return shown && shown->currentSpace().master.centre.count(id) > 0;
+}
+
+void WindowManager::applyDwindlePreset(DwindlePreset preset, DisplayState& shown) {
+    WorkspaceState& space = shown.currentSpace();
+    space.layoutKind = LayoutKind::dwindle;
+    space.tree.rebuildPreset(preset, space.tree.ids());
+    const std::string name(rawValue(preset));
+    dwindlePreset[shown.key][shown.current] = name;
+    Log::info(fmt::format("dwindle preset \u2192 {} on {} ws {}", name, shown.key, shown.current + 1));
+    applyLayout(shown, true, true);
+    refreshList(shown);
+    if (consoleSink) consoleSink->flash(shown.key, "DWINDLE \u00B7 " + std::string(label(preset)), kFlashSeconds);
+    persist();
+}
+
+std::string WindowManager::feedbackContext() {
+    const auto os = HostInfo::operatingSystemVersion();
+    std::string layout = "?";
+    if (DisplayState* shown = activeDisplay())
+        layout = shown->currentSpace().layoutKind == LayoutKind::masterCenter ? "MASTER\u00B7C" : "DWINDLE";
+    std::string version = kAppVersion;
+    if (version.empty()) version = "?";
+    return fmt::format("Vorn {} \u00B7 macOS {}.{} \u00B7 {} \u00B7 {} display(s) \u00B7 {} windows \u00B7 {} \u00B7 theme {}", version,
+                       os.major, os.minor, HostInfo::machineArchitecture(), displays.size(), windows.size(), layout,
+                       Theme::palette().name);
+}
+
+// ---- The info cards' hooks.
+
+void WindowManager::onClaudeLive(bool on) {
+    if (!configFile().set("ai", "claude_live", on ? "true" : "false")) return;
+    if (claudeLiveChanged) claudeLiveChanged(on);
+    flashAll(on ? "AI PLAN LIMITS \u00B7 LIVE" : "AI PLAN LIMITS \u00B7 LOCAL ONLY");
+    Log::info(on ? "ai: claude_live on" : "ai: claude_live off");
+}
+
+void WindowManager::onPreset(DwindlePreset preset) {
+    if (DisplayState* shown = activeDisplay()) applyDwindlePreset(preset, *shown);
+}
+
+void WindowManager::onWidgetToggle(const std::string& key, bool on) {
+    std::set<std::string> off = widgetsOff ? widgetsOff() : std::set<std::string>{};
+    if (on) off.erase(key);
+    else off.insert(key);
+    std::vector<std::string> listed;
+    for (auto widget : VornConfig::widgetKeys)
+        if (off.count(std::string(widget))) listed.emplace_back(widget);
+    // A refused write changes nothing on screen either: the console would disagree with the file.
+    if (!configFile().setStringArray("widgets", "off", listed)) return;
+    if (applyWidgets) applyWidgets(off);
+}
+
+AppConfig& WindowManager::configFile() { return configService ? *configService : AppConfig::shared(); }
+
+void WindowManager::flashAll(const std::string& text) {
+    if (consoleSink) consoleSink->flashAll(text, kFlashSeconds);
+}
+
+}  // namespace vorn

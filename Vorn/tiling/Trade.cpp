@@ -1,0 +1,109 @@
+// The console rows' window actions: the two-click trade (a shift-click or "Trade Places" arms the
+// first window, a second click on another tile of the same display swaps them, 8 s disarm it), the
+// pin to the centre column, and tiling a floating window into a workspace.
+#include <fmt/format.h>
+
+#include "Platform/ui/Window.h"
+#include "Vorn/shell/Log.h"
+#include "Vorn/windows/AXActor.h"
+#include "Vorn/windows/WindowManager.h"
+#include "VornCore/text/UnicodeText.h"
+
+namespace vorn {
+
+namespace {
+constexpr double kTradeTimeout = 8.0;
+}  // namespace
+
+void WindowManager::tradeClick(WindowID id, DisplayState& shown) {
+    auto it = windows.find(id);
+    if (it == windows.end()) return;
+    if (it->second.floating || !shown.currentSpace().tree.contains(id)) {
+        flashAll("TRADE \u00B7 TILED WINDOWS ONLY");
+        return;
+    }
+    if (!tradeArmed) {
+        tradeArmed = TradeArm{id, shown.key};
+        if (consoleSink && consoleSink->tradeArmed(shown.key) != std::optional<WindowID>(id))
+            consoleSink->setTradeArmed(shown.key, id);
+        flashAll("TRADE \u00B7 \u21E7-CLICK THE OTHER");
+        std::weak_ptr<WindowManager> weak = weak_from_this();
+        tradeTimeout = loop_.after(kTradeTimeout, [weak, id] {
+            auto self = weak.lock();
+            if (!self) return;
+            self->tradeTimeout.reset();
+            if (!self->tradeArmed || self->tradeArmed->id != id) return;
+            self->clearTrade();
+            self->flashAll("TRADE \u00B7 TIMED OUT");
+        });
+        return;
+    }
+    const TradeArm armed = *tradeArmed;
+    if (armed.id == id) {
+        clearTrade();
+        flashAll("TRADE \u00B7 CANCELLED");
+        return;
+    }
+    auto first = windows.find(armed.id);
+    if (armed.display != shown.key || first == windows.end()) {
+        clearTrade();
+        flashAll("TRADE \u00B7 SAME DISPLAY ONLY");
+        return;
+    }
+    const std::string firstApp = first->second.appName, secondApp = it->second.appName;
+    clearTrade();
+    flashAll(swapWindows(armed.id, id) ? "TRADED \u00B7 " + firstApp + " \u21D4 " + secondApp : "TRADE \u00B7 REFUSED");
+}
+
+void WindowManager::clearTrade() {
+    if (tradeTimeout) loop_.cancel(*tradeTimeout);
+    tradeTimeout.reset();
+    if (tradeArmed && consoleSink)
+        if (auto shown = displays.find(tradeArmed->display); shown != displays.end())
+            if (consoleSink->tradeArmed(tradeArmed->display)) consoleSink->setTradeArmed(tradeArmed->display, std::nullopt);
+    tradeArmed.reset();
+}
+
+void WindowManager::pinAction(WindowID id, bool pinned) {
+    auto it = windows.find(id);
+    const std::string app = UnicodeText::upper(it == windows.end() ? std::string() : it->second.appName);
+    if (!setCentre(id, !pinned)) {
+        flashAll("PIN NEEDS MASTER\u00B7C");
+        return;
+    }
+    flashAll(pinned ? app + " RELEASED" : app + " PINNED TO CENTRE");
+}
+
+void WindowManager::tileFloating(WindowID id, int workspace) {
+    auto it = windows.find(id);
+    DisplayState* shown = display(id);
+    if (it == windows.end() || !it->second.floating || !shown) return;
+    if (workspace < 0 || workspace >= DisplayState::workspaceCount) return;
+    Managed record = it->second;
+    record.floating = false;
+    record.workspace = workspace;
+    const std::string app = record.appName;
+    storeWindow(record);
+    insertIntoLayout(id);
+    if (workspace != shown->current) {
+        // Out of sight at once: the next pass lays out only the shown workspace.
+        const CGPoint corner{shown->visible.maxX() - 1, shown->visible.maxY() - 1};
+        if (record.native) {
+            record.native->setFrameOrigin(CGPoint{corner.x, primaryHeight - corner.y - record.native->frame().height()});
+        } else if (record.actor) {
+            lastWrite[id] = loop_.now();
+            record.actor->setFrame(id, record.element, corner, std::nullopt);
+            if (auto known = knownFrames.find(id); known != knownFrames.end()) {
+                known->second.x = corner.x;
+                known->second.y = corner.y;
+            }
+        }
+    }
+    Log::info(fmt::format("\u21D2 {} (was floating) tiled into workspace {}", app, workspace + 1));
+    flashAll(fmt::format("{} \u2192 WORKSPACE {}", UnicodeText::upper(app), workspace + 1));
+    applyLayout(*shown, false, true);
+    refreshList(*shown);
+    persist();
+}
+
+}  // namespace vorn

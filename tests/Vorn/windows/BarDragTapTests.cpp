@@ -1,0 +1,376 @@
+// The bar event tap on its own thread, fed synthetic events through the desk's tap chain: bar drags,
+// hyper drags, chrome clicks and row drags, what passes through, the re-arming of a disabled or dead
+// tap, and the gesture flags the window manager reads.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
+
+#include "Platform/desk/CGEvent.h"
+#include "Platform/ui/Cursor.h"
+#include "Vorn/windows/BarDragTap.h"
+#include "tests/Vorn/windows/DeskHome.h"
+#include "tests/Vorn/windows/LogCapture.h"
+
+namespace vorn::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr CGEventFlags kHyper = kCGEventFlagMaskControl | kCGEventFlagMaskAlternate | kCGEventFlagMaskCommand;
+
+struct TapDesk : DeskHome {
+    std::unique_ptr<BarDragTap> tap;
+    LogCapture log;
+    std::vector<std::string> calls;
+    pid_t mail = 0;
+    uint32_t mailWindow = 0;
+    // A vertical bar in the gap between two tiles, and the tiles.
+    HandleBar vertical{Rect{716, 40, 8, 800}, 1, false, "d"};
+    Rect left{20, 40, 696, 800}, right{724, 40, 696, 800};
+
+    TapDesk() {
+        Cursor::reset();
+        // This application's chrome: a full-screen window at a low level, as the rails are.
+        DeskWindow rails;
+        rails.own = true;
+        rails.layer = -2147483623 + 1;
+        rails.bounds = CGRect(0, 0, 1440, 900);
+        rails.ignoresMouse = true;
+        desk->registerOwnWindow(rails);
+        mail = launch("Mail");
+        tap = std::make_unique<BarDragTap>(loop);
+        record();
+    }
+    ~TapDesk() override {
+        tap.reset();
+        Cursor::reset();
+    }
+
+    void record() {
+        tap->onDrag = [this](const HandleBar& bar, double px) { calls.push_back("drag " + std::to_string(bar.tag) + " " + std::to_string(int(px * 10))); };
+        tap->onEnd = [this] { calls.push_back("end"); };
+        tap->onRailClick = [this](Point p, bool shift) { calls.push_back("click " + std::to_string(int(p.x)) + (shift ? " shift" : "")); };
+        tap->onRailRightClick = [this](Point p) { calls.push_back("right " + std::to_string(int(p.x))); };
+        tap->onHyperDragMove = [this](WindowID id, Point) { calls.push_back("hyper move " + std::to_string(id)); };
+        tap->onHyperDragEnd = [this](WindowID id, Point) { calls.push_back("hyper end " + std::to_string(id)); };
+        tap->onRowDragStart = [this](WindowID id) { calls.push_back("row start " + std::to_string(id)); };
+        tap->onRowDragMove = [this](WindowID id, Point) { calls.push_back("row move " + std::to_string(id)); };
+        tap->onRowDragEnd = [this](WindowID id, Point) { calls.push_back("row end " + std::to_string(id)); };
+    }
+    void feed() {
+        tap->feedChrome({vertical}, {Rect{0, 25, 1440, 875}}, {}, {}, {left, right});
+    }
+    void startTap() {
+        tap->start();
+        auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (!tap->armed() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+        ASSERT_TRUE(tap->armed());
+    }
+    // Waits until the desk routed everything posted, serving the main loop meanwhile (the hyper
+    // press waits for it), then runs what the tap posted.
+    void routed() {
+        auto done = std::async(std::launch::async, [this] { desk->waitEventsRouted(); });
+        while (done.wait_for(1ms) != std::future_status::ready) loop.drain();
+        loop.drain();
+    }
+    void post(CGEventType type, CGPoint p, CGEventFlags flags = 0) {
+        auto event = CGEventCreateMouseEvent(type, p,
+                                             type == kCGEventRightMouseDown || type == kCGEventRightMouseUp
+                                                 ? kCGMouseButtonRight
+                                                 : kCGMouseButtonLeft);
+        event->flags = flags;
+        desk->post(event);
+        routed();
+    }
+    void key(CGKeyCode code, CGEventFlags flags) {
+        auto event = CGEventCreateKeyboardEvent(code, true);
+        event->flags = flags;
+        desk->post(event);
+        routed();
+    }
+    std::vector<std::string> take() { return std::exchange(calls, {}); }
+};
+
+using BarDragTapTest = TapDesk;
+
+TEST_F(BarDragTapTest, BarDragBesideTheBarStepsAndEnds) {
+    feed();
+    startTap();
+    post(kCGEventLeftMouseDown, {710, 400});  // 6 pt left of the bar
+    EXPECT_EQ(tap->activeBar(), vertical);
+    EXPECT_EQ(Cursor::current(), Cursor::resizeLeftRight());
+    EXPECT_TRUE(desk->buttonState(kCGMouseButtonLeft));
+    // Steps below half a point produce nothing, even many of them: the reference moves each time.
+    for (int i = 1; i <= 5; ++i) post(kCGEventLeftMouseDragged, {710 + 0.4 * i, 400});
+    EXPECT_TRUE(take().empty());
+    post(kCGEventLeftMouseDragged, {722, 400});
+    post(kCGEventLeftMouseUp, {722, 400});
+    EXPECT_EQ(take(), (std::vector<std::string>{"drag 1 100", "end"}));
+    EXPECT_EQ(Cursor::stackDepth(), 0u);
+    EXPECT_FALSE(tap->activeBar());
+    EXPECT_EQ(desk->frontmost(), std::nullopt) << "the swallowed press activated nothing";
+}
+
+TEST_F(BarDragTapTest, NearerBarWinsAndATieKeepsTheFirst) {
+    HandleBar a{Rect{700, 40, 8, 800}, 1, false, "d"}, b{Rect{712, 40, 8, 800}, 2, false, "d"};
+    tap->feedChrome({a, b}, {}, {}, {}, {});
+    startTap();
+    post(kCGEventLeftMouseDown, {713, 400});
+    EXPECT_EQ(tap->activeBar()->tag, 2);
+    post(kCGEventLeftMouseUp, {713, 400});
+    post(kCGEventLeftMouseDown, {710, 400});  // 6 from both centre lines
+    EXPECT_EQ(tap->activeBar()->tag, 1);
+    post(kCGEventLeftMouseUp, {710, 400});
+}
+
+TEST_F(BarDragTapTest, AMenuOverTheBarTakesThePress) {
+    feed();
+    DeskWindow menu;
+    menu.pid = mail;
+    menu.layer = 101;
+    menu.bounds = CGRect(650, 300, 200, 300);
+    desk->openWindow(menu);
+    startTap();
+    post(kCGEventLeftMouseDown, {718, 400});
+    EXPECT_FALSE(tap->activeBar());
+    post(kCGEventLeftMouseUp, {718, 400});
+}
+
+TEST_F(BarDragTapTest, HyperPresses) {
+    feed();
+    std::optional<WindowID> answer = 77;
+    int asked = 0;
+    tap->onHyperDragStart = [&](Point) {
+        ++asked;
+        return answer;
+    };
+    startTap();
+    post(kCGEventLeftMouseDown, {300, 400}, kHyper);
+    EXPECT_EQ(tap->hyperTarget(), 77u);
+    EXPECT_EQ(Cursor::current(), Cursor::closedHand());
+    post(kCGEventLeftMouseDragged, {320, 400}, kHyper);
+    post(kCGEventLeftMouseUp, {320, 400}, kHyper);
+    EXPECT_EQ(take(), (std::vector<std::string>{"hyper move 77", "hyper end 77"}));
+    EXPECT_EQ(Cursor::stackDepth(), 0u);
+
+    post(kCGEventLeftMouseDown, {300, 400}, kHyper | kCGEventFlagMaskShift);
+    EXPECT_EQ(asked, 1) << "shift spoils the hyper set";
+    post(kCGEventLeftMouseUp, {300, 400});
+
+    answer.reset();
+    post(kCGEventLeftMouseDown, {718, 400}, kHyper);
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(tap->activeBar(), vertical) << "no window to drag: an ordinary press, here on a bar";
+    post(kCGEventLeftMouseUp, {718, 400});
+}
+
+// The main loop busy past the bound: the press passes as ordinary. A question the loop never
+// started is dropped; an answer that comes late ends the drag it began where it started.
+TEST_F(BarDragTapTest, AHyperPressDuringABusyMainLoopPassesAfterTheBound) {
+    feed();
+    int asked = 0;
+    tap->onHyperDragStart = [&](Point) {
+        ++asked;
+        return std::optional<WindowID>(55);
+    };
+    startTap();
+    // Not serving the main loop: the tap gives up after its bound, and the window server does not
+    // disable it (its time-out is longer).
+    auto event = CGEventCreateMouseEvent(kCGEventLeftMouseDown, {300, 400}, kCGMouseButtonLeft);
+    event->flags = kHyper;
+    desk->post(event);
+    desk->waitEventsRouted();
+    EXPECT_FALSE(tap->hyperTarget());
+    EXPECT_TRUE(tap->armed());
+    loop.drain();
+    EXPECT_EQ(asked, 0) << "the question came too late to be asked";
+    EXPECT_TRUE(take().empty());
+    post(kCGEventLeftMouseUp, {300, 400});
+
+    // Served, but the answer takes longer than the bound.
+    tap->onHyperDragStart = [&](Point) {
+        ++asked;
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        return std::optional<WindowID>(55);
+    };
+    post(kCGEventLeftMouseDown, {300, 400}, kHyper);
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(tap->hyperTarget());
+    EXPECT_EQ(take(), (std::vector<std::string>{"hyper end 55"}));
+    post(kCGEventLeftMouseUp, {300, 400});
+}
+
+TEST_F(BarDragTapTest, ChromeClicksAndTheirReleases) {
+    feed();
+    mailWindow = open(mail, CGRect(900, 500, 400, 300));
+    startTap();
+    // In the visible frame, off the tiles: the chrome's.
+    post(kCGEventLeftMouseDown, {10, 500}, kCGEventFlagMaskShift);
+    // Released over another application's window: still swallowed.
+    post(kCGEventLeftMouseUp, {1000, 600});
+    EXPECT_EQ(take(), (std::vector<std::string>{"click 10 shift"}));
+    EXPECT_NE(desk->frontmost(), std::optional<pid_t>(mail));
+    // On a tile: passes.
+    post(kCGEventLeftMouseDown, {100, 500});
+    post(kCGEventLeftMouseUp, {100, 500});
+    EXPECT_TRUE(take().empty());
+    // Over another application's window in front of the chrome: passes, and activates it.
+    post(kCGEventLeftMouseDown, {1000, 600});
+    post(kCGEventLeftMouseUp, {1000, 600});
+    EXPECT_TRUE(take().empty());
+    EXPECT_EQ(desk->frontmost(), std::optional<pid_t>(mail));
+    EXPECT_EQ(tap->lastDecider(), "Mail (pid " + std::to_string(mail) + ", level 0)");
+    // Right presses on the chrome.
+    post(kCGEventRightMouseDown, {10, 500});
+    post(kCGEventRightMouseUp, {10, 500});
+    EXPECT_EQ(take(), (std::vector<std::string>{"right 10"}));
+}
+
+TEST_F(BarDragTapTest, RowDragsBeginBeyondFivePoints) {
+    feed();
+    tap->feedRows({Rect{0, 100, 20, 30}}, {{Rect{0, 100, 20, 30}, 42}});
+    startTap();
+    post(kCGEventLeftMouseDown, {10, 110});
+    post(kCGEventLeftMouseDragged, {15, 110});
+    EXPECT_FALSE(tap->rowDrag()) << "5 points is still a click";
+    post(kCGEventLeftMouseDragged, {15.1, 110});
+    EXPECT_EQ(tap->rowDrag(), 42u);
+    post(kCGEventLeftMouseDragged, {40, 120});
+    post(kCGEventLeftMouseUp, {40, 120});
+    EXPECT_EQ(take(), (std::vector<std::string>{"click 10", "row start 42", "row move 42", "row move 42", "row end 42"}));
+    EXPECT_EQ(Cursor::stackDepth(), 0u);
+}
+
+TEST_F(BarDragTapTest, HandOnWindowLingersHalfASecondAfterADraggedRelease) {
+    EXPECT_TRUE(tap->handOnWindow()) << "no tap yet";
+    startTap();
+    EXPECT_FALSE(tap->handOnWindow());
+    open(mail, CGRect(300, 300, 400, 300));
+    post(kCGEventLeftMouseDown, {500, 310});
+    post(kCGEventLeftMouseDragged, {502, 310});
+    EXPECT_FALSE(tap->handOnWindow()) << "3 points or less";
+    post(kCGEventLeftMouseDragged, {510, 310});
+    EXPECT_TRUE(tap->handOnWindow());
+    post(kCGEventLeftMouseUp, {510, 310});
+    clock->advance(0.49);
+    EXPECT_TRUE(tap->handOnWindow());
+    clock->advance(0.02);
+    EXPECT_FALSE(tap->handOnWindow());
+    CGEventTapEnable(tap->tapPort(), false);
+    EXPECT_TRUE(tap->handOnWindow()) << "a disabled tap";
+}
+
+TEST_F(BarDragTapTest, FallThroughWarningNamesTheWinnerOncePerFiveSeconds) {
+    feed();
+    tap->feedRows({Rect{900, 500, 100, 30}}, {});
+    open(mail, CGRect(800, 400, 400, 300));
+    startTap();
+    for (int i = 0; i < 2; ++i) {
+        post(kCGEventLeftMouseDown, {950, 510});
+        post(kCGEventLeftMouseUp, {950, 510});
+    }
+    const std::string warning = "bar tap: press on a rail row at 950,510 fell through — the window that won it: Mail (pid " +
+                                std::to_string(mail) + ", level 0)";
+    EXPECT_EQ(log.count(warning), 1u);
+    clock->advance(5.1);
+    post(kCGEventLeftMouseDown, {950, 510});
+    post(kCGEventLeftMouseUp, {950, 510});
+    EXPECT_EQ(log.count(warning), 2u);
+}
+
+TEST_F(BarDragTapTest, ScreenshotChordsOpenTheCaptureWindow) {
+    startTap();
+    key(kVK::ANSI_4, kCGEventFlagMaskCommand | kCGEventFlagMaskShift);
+    key(kVK::ANSI_4, kCGEventFlagMaskCommand | kCGEventFlagMaskShift);
+    EXPECT_EQ(log.count("bar tap: screenshot chord — the capture overlay owns presses until Esc or the region is done"), 1u);
+    // While it is live, another application's full-screen overlay takes presses.
+    DeskWindow shot;
+    shot.pid = mail;
+    shot.layer = 25;
+    shot.bounds = CGRect(0, 0, 1440, 900);
+    desk->openWindow(shot);
+    feed();
+    post(kCGEventLeftMouseDown, {10, 500});
+    post(kCGEventLeftMouseUp, {10, 500});
+    EXPECT_TRUE(take().empty());
+    EXPECT_EQ(tap->lastDecider(), "Mail full-screen overlay (level 25)");
+    // Escape ends it: the overlay is idle again and the chrome takes the press.
+    key(kVK::Escape, 0);
+    post(kCGEventLeftMouseDown, {10, 500});
+    post(kCGEventLeftMouseUp, {10, 500});
+    EXPECT_EQ(take(), (std::vector<std::string>{"click 10"}));
+}
+
+TEST_F(BarDragTapTest, DisabledByTheSystemIsReenabledInTheCallback) {
+    startTap();
+    desk->disableTapsForUserInput();
+    auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!log.has("bar tap: macOS disabled it (user input) — re-armed") && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(1ms);
+    EXPECT_TRUE(log.has("bar tap: macOS disabled it (user input) — re-armed"));
+    EXPECT_TRUE(tap->armed());
+
+    // Too slow an answer: the window server disables it by time-out; the callback re-enables it.
+    desk->setTapTimeout(0.01);
+    tap->hyperWait = 0.2;
+    tap->onHyperDragStart = [](Point) { return std::optional<WindowID>(); };
+    auto event = CGEventCreateMouseEvent(kCGEventLeftMouseDown, {300, 400}, kCGMouseButtonLeft);
+    event->flags = kHyper;
+    desk->post(event);
+    desk->waitEventsRouted();
+    deadline = std::chrono::steady_clock::now() + 10s;
+    while (!log.has("bar tap: macOS disabled it (timeout) — re-armed") && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(1ms);
+    EXPECT_TRUE(log.has("bar tap: macOS disabled it (timeout) — re-armed"));
+    desk->setTapTimeout(1.0);
+    loop.drain();
+}
+
+TEST_F(BarDragTapTest, HealthCheckReenablesThenRecreatesADeadTapOnce) {
+    feed();
+    startTap();
+    tap->ensureArmed("reconcile");
+    EXPECT_FALSE(log.has("re-armed (reconcile)")) << "an enabled tap is left alone";
+
+    // Disabled in the middle of a bar drag: re-enabled, the drag ends and its cursor comes off.
+    post(kCGEventLeftMouseDown, {718, 400});
+    ASSERT_EQ(Cursor::stackDepth(), 1u);
+    CGEventTapEnable(tap->tapPort(), false);
+    tap->ensureArmed("reconcile");
+    loop.drain();
+    EXPECT_TRUE(log.has("bar tap: was disabled — re-armed (reconcile)"));
+    EXPECT_FALSE(tap->activeBar());
+    EXPECT_EQ(Cursor::stackDepth(), 0u);
+    EXPECT_EQ(take(), (std::vector<std::string>{"end"}));
+    post(kCGEventLeftMouseUp, {718, 400});
+
+    // Dead: a new tap on a new thread, and only one of them hears each event.
+    CFMachPortInvalidate(tap->tapPort());
+    tap->ensureArmed("wake");
+    EXPECT_TRUE(log.has("bar tap: dead — re-creating (wake)"));
+    auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!tap->armed() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(tap->armed());
+    EXPECT_EQ(tap->tapsCreated(), 2);
+    post(kCGEventLeftMouseDown, {10, 500});
+    post(kCGEventLeftMouseUp, {10, 500});
+    EXPECT_EQ(take(), (std::vector<std::string>{"click 10"}));
+    EXPECT_EQ(Cursor::stackDepth(), 0u);
+}
+
+TEST_F(BarDragTapTest, WithoutTheGrantThereIsNoTap) {
+    desk->setTrusted(false);
+    tap->start();
+    auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!log.has("bar tap: could not create event tap (Accessibility?)") && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(1ms);
+    EXPECT_TRUE(log.has("bar tap: could not create event tap (Accessibility?)"));
+    EXPECT_TRUE(tap->handOnWindow());
+    tap->ensureArmed("reconcile");  // nothing to re-arm, and no retry
+    EXPECT_EQ(tap->tapsCreated(), 0);
+}
+
+}  // namespace
+}  // namespace vorn::test
