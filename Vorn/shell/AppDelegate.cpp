@@ -153,6 +153,12 @@ void AppDelegate::start() {
         if (auto self = weak.lock()) self->perform(action);
     };
     wm->setPerformAction(performer);
+    wm->onWorkspaceShown([weak](int shown) {
+        auto self = weak.lock();
+        if (!self) return;
+        self->shownWorkspace = shown;
+        if (Theme::plain) self->drawStatusMark();
+    });
     // keyUX.perform is the same callback once the leader key is connected (services_.leader).
     rebuildMenu();
     if (UserDefaults::standard().boolFor("remote.serve", true)) {

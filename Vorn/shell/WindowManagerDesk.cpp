@@ -69,13 +69,7 @@ void WindowManagerDesk::flashConsoles(const std::string& text) {
 
 std::optional<uint32_t> WindowManagerDesk::focused() const { return wm_->focused; }
 
-void WindowManagerDesk::apply(const VornConfig& config) {
-    ShellDesk::apply(config);
-    std::weak_ptr<WindowManager> weak = wm_;
-    loop_.post([weak] {
-        if (auto wm = weak.lock()) wm->ring().armZire();
-    });
-}
+void WindowManagerDesk::apply(const VornConfig& config) { wm_->apply(config); }
 
 void WindowManagerDesk::armRing() { wm_->ring().armZire(); }
 
@@ -95,6 +89,39 @@ void WindowManagerDesk::showFind() {
 }
 
 void WindowManagerDesk::ringPress() { wm_->ring().press(); }
+
+void WindowManagerDesk::toggleLayout() { wm_->toggleLayout(); }
+
+void WindowManagerDesk::toggleGaps() { wm_->toggleGaps(); }
+
+void WindowManagerDesk::toggleChrome() { wm_->toggleChrome(); }
+
+void WindowManagerDesk::focus(int offset) { wm_->focus(offset); }
+
+void WindowManagerDesk::reconcile() { wm_->reconcile(); }
+
+void WindowManagerDesk::toggleExemptFocused() { wm_->toggleExemptFocused(); }
+
+int WindowManagerDesk::releaseWindowsForQuit() { return wm_->releaseWindowsForQuit(); }
+
+bool WindowManagerDesk::applyShape(const std::string& spec, const std::string& display, bool persistToConfig) {
+    auto it = wm_->displays.find(display);
+    if (it == wm_->displays.end()) return false;
+    return wm_->applyShape(spec, *it->second, persistToConfig);
+}
+
+void WindowManagerDesk::switchWorkspace(int index) { wm_->switchWorkspace(index); }
+
+void WindowManagerDesk::moveFocused(int direction) { wm_->moveFocused(direction); }
+
+void WindowManagerDesk::menuStateChanged() {
+    wm_->vornMenuOpen = vornMenuOpen;
+    wm_->followQuietUntil = std::max(wm_->followQuietUntil, followQuietUntil);
+}
+
+void WindowManagerDesk::onWorkspaceShown(std::function<void(int shown)> handler) {
+    wm_->shownWorkspaceChanged = std::move(handler);
+}
 
 std::optional<std::string> WindowManagerDesk::displayOf(uint32_t id) const {
     auto it = wm_->windows.find(id);

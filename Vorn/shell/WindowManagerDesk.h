@@ -43,6 +43,19 @@ public:
     void setPerformAction(std::function<void(Hotkeys::Action)> perform) override;
     void showFind() override;
     void ringPress() override;
+    // Toggles and workspaces.
+    void toggleLayout() override;
+    void toggleGaps() override;
+    void toggleChrome() override;
+    void focus(int offset) override;
+    void reconcile() override;
+    void toggleExemptFocused() override;
+    int releaseWindowsForQuit() override;
+    bool applyShape(const std::string& spec, const std::string& display, bool persistToConfig) override;
+    void switchWorkspace(int index) override;
+    void moveFocused(int direction) override;
+    void menuStateChanged() override;
+    void onWorkspaceShown(std::function<void(int shown)> handler) override;
 
     const std::shared_ptr<WindowManager>& windowManager() const { return wm_; }
 
