@@ -157,6 +157,12 @@ void AppDelegate::start() {
         if (auto self = weak.lock()) self->rebuildMenu();
     });
     if (services_.setLeaderPerform) services_.setLeaderPerform(performer);
+    wm->onWorkspaceShown([weak](int shown) {
+        auto self = weak.lock();
+        if (!self) return;
+        self->shownWorkspace = shown;
+        if (Theme::plain) self->drawStatusMark();
+    });
     rebuildMenu();
     if (UserDefaults::standard().boolFor("remote.serve", true)) {
         afterDelay(remoteDelay, [](AppDelegate& self) {

@@ -136,6 +136,10 @@ public:
     // Set by the delegate while the status menu is open, and after it closed.
     bool vornMenuOpen = false;
     double followQuietUntil = 0;
+    // Told after the delegate changed the two above.
+    virtual void menuStateChanged() {}
+    // The status mark's workspace: `handler` hears the shown workspace (from 1) after each switch.
+    virtual void onWorkspaceShown(std::function<void(int shown)>) {}
 
 protected:
     // What an operation the desk does not offer yet does: one log line naming the call.

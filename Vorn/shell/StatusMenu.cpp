@@ -427,6 +427,7 @@ void AppDelegate::pickLayoutSpec(MenuItem& sender) {
 void AppDelegate::menuWillOpen(Menu& menu) {
     if (!statusItem || statusItem->menu.get() != &menu || !wm) return;
     wm->vornMenuOpen = true;
+    wm->menuStateChanged();
     Log::info("VORN menu open");
 }
 
@@ -436,6 +437,7 @@ void AppDelegate::menuDidClose(Menu& menu) {
     Log::info("VORN menu closed");
     // Focus follows the mouse stays quiet for a second after the menu closes, never less than set.
     wm->followQuietUntil = std::max(wm->followQuietUntil, loop_.now() + 1);
+    wm->menuStateChanged();
 }
 
 }  // namespace vorn

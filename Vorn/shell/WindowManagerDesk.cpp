@@ -4,7 +4,6 @@
 #include "Vorn/comms/CommsWatcher.h"
 #include "Vorn/control/SocketServer.h"
 #include "Vorn/ring/RingNav.h"
-#include "Vorn/shell/InterimWorkspaceSwitch.h"
 #include "Vorn/windows/AXActor.h"
 #include "Vorn/windows/WindowManager.h"
 
@@ -27,12 +26,6 @@ void WindowManagerDesk::start() {
     wm_->toggleFinder = [weak](const CGRect& anchor) {
         if (auto wm = weak.lock()) wm->toggleFindPanel(anchor);
     };
-    // Until the window manager's own workspace switch arrives, the interim one serves the find panel,
-    // the ring, the console's strip and the control socket.
-    if (!wm_->hooks.switchWorkspace)
-        wm_->hooks.switchWorkspace = [weak](int index) {
-            if (auto wm = weak.lock()) interimSwitchWorkspace(*wm, index);
-        };
     wm_->start();
     // The consoles' desk-input face and their interim click route, the control socket with the desk
     // files, and the comms watcher.
@@ -53,23 +46,13 @@ void WindowManagerDesk::flashConsoles(const std::string& text) { wm_->flashConso
 
 void WindowManagerDesk::refreshAllLists() { wm_->refreshAllLists(); }
 
-void WindowManagerDesk::switchWorkspace(int index) {
-    if (wm_->hooks.switchWorkspace) wm_->hooks.switchWorkspace(index);
-}
-
 void WindowManagerDesk::cycleWorkspace(int by) { wm_->cycleWorkspace(by); }
 
 void WindowManagerDesk::setCommsMenuChanged(std::function<void()> changed) { wm_->commsMenuChanged = std::move(changed); }
 
 std::optional<uint32_t> WindowManagerDesk::focused() const { return wm_->focused; }
 
-void WindowManagerDesk::apply(const VornConfig& config) {
-    ShellDesk::apply(config);
-    std::weak_ptr<WindowManager> weak = wm_;
-    loop_.post([weak] {
-        if (auto wm = weak.lock()) wm->ring().armZire();
-    });
-}
+void WindowManagerDesk::apply(const VornConfig& config) { wm_->apply(config); }
 
 void WindowManagerDesk::armRing() { wm_->ring().armZire(); }
 
@@ -80,6 +63,39 @@ void WindowManagerDesk::setPerformAction(std::function<void(Hotkeys::Action)> pe
 void WindowManagerDesk::showFind() { wm_->showFind(); }
 
 void WindowManagerDesk::ringPress() { wm_->ring().press(); }
+
+void WindowManagerDesk::toggleLayout() { wm_->toggleLayout(); }
+
+void WindowManagerDesk::toggleGaps() { wm_->toggleGaps(); }
+
+void WindowManagerDesk::toggleChrome() { wm_->toggleChrome(); }
+
+void WindowManagerDesk::focus(int offset) { wm_->focus(offset); }
+
+void WindowManagerDesk::reconcile() { wm_->reconcile(); }
+
+void WindowManagerDesk::toggleExemptFocused() { wm_->toggleExemptFocused(); }
+
+int WindowManagerDesk::releaseWindowsForQuit() { return wm_->releaseWindowsForQuit(); }
+
+bool WindowManagerDesk::applyShape(const std::string& spec, const std::string& display, bool persistToConfig) {
+    auto it = wm_->displays.find(display);
+    if (it == wm_->displays.end()) return false;
+    return wm_->applyShape(spec, *it->second, persistToConfig);
+}
+
+void WindowManagerDesk::switchWorkspace(int index) { wm_->switchWorkspace(index); }
+
+void WindowManagerDesk::moveFocused(int direction) { wm_->moveFocused(direction); }
+
+void WindowManagerDesk::menuStateChanged() {
+    wm_->vornMenuOpen = vornMenuOpen;
+    wm_->followQuietUntil = std::max(wm_->followQuietUntil, followQuietUntil);
+}
+
+void WindowManagerDesk::onWorkspaceShown(std::function<void(int shown)> handler) {
+    wm_->shownWorkspaceChanged = std::move(handler);
+}
 
 std::optional<std::string> WindowManagerDesk::displayOf(uint32_t id) const {
     auto it = wm_->windows.find(id);

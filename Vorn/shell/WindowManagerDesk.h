@@ -24,7 +24,6 @@ public:
     void applyLayout(bool animated) override;
     void flashConsoles(const std::string& text) override;
     void refreshAllLists() override;
-    void switchWorkspace(int index) override;
     void cycleWorkspace(int by) override;
     void setCommsMenuChanged(std::function<void()> changed) override;
     std::optional<uint32_t> focused() const override;
@@ -50,6 +49,19 @@ public:
     void openLayoutPicker() override;
     std::optional<LayoutModel> layoutModel(const std::string& display) override;
     void applyDwindlePreset(const std::string& preset, const std::string& display) override;
+    // Toggles and workspaces.
+    void toggleLayout() override;
+    void toggleGaps() override;
+    void toggleChrome() override;
+    void focus(int offset) override;
+    void reconcile() override;
+    void toggleExemptFocused() override;
+    int releaseWindowsForQuit() override;
+    bool applyShape(const std::string& spec, const std::string& display, bool persistToConfig) override;
+    void switchWorkspace(int index) override;
+    void moveFocused(int direction) override;
+    void menuStateChanged() override;
+    void onWorkspaceShown(std::function<void(int shown)> handler) override;
 
     const std::shared_ptr<WindowManager>& windowManager() const { return wm_; }
 

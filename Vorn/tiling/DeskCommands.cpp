@@ -11,6 +11,7 @@
 #include "Platform/system/HostInfo.h"
 #include "Vorn/VornVersion.h"
 #include "Vorn/config/AppConfig.h"
+#include "Vorn/console/ConsoleWindow.h"
 #include "Vorn/shell/Log.h"
 #include "Vorn/theme/Theme.h"
 #include "Vorn/windows/WindowManager.h"
@@ -232,12 +233,16 @@ void WindowManager::onClaudeLive(bool on) {
     Log::info(on ? "ai: claude_live on" : "ai: claude_live off");
 }
 
+void WindowManager::onShape(const std::string& spec) {
+    if (DisplayState* shown = activeDisplay()) applyShape(spec, *shown, true);
+}
+
 void WindowManager::onPreset(DwindlePreset preset) {
     if (DisplayState* shown = activeDisplay()) applyDwindlePreset(preset, *shown);
 }
 
 void WindowManager::onWidgetToggle(const std::string& key, bool on) {
-    std::set<std::string> off = widgetsOff ? widgetsOff() : std::set<std::string>{};
+    std::set<std::string> off = ConsoleWindow::widgetsOff;
     if (on) off.erase(key);
     else off.insert(key);
     std::vector<std::string> listed;
@@ -245,7 +250,7 @@ void WindowManager::onWidgetToggle(const std::string& key, bool on) {
         if (off.count(std::string(widget))) listed.emplace_back(widget);
     // A refused write changes nothing on screen either: the console would disagree with the file.
     if (!configFile().setStringArray("widgets", "off", listed)) return;
-    if (applyWidgets) applyWidgets(off);
+    applyWidgets(off);
 }
 
 AppConfig& WindowManager::configFile() { return configService ? *configService : AppConfig::shared(); }

@@ -191,9 +191,7 @@ bool WindowManager::consider(const WindowProbe& probe, pid_t pid, const std::str
     if (!restoring) {
         insertIntoLayout(id);
         if (workspace != display->current) {
-            lastWrite[id] = now;
-            actorRef->setFrame(id, probe.element, CGPoint{display->visible.maxX() - 1, display->visible.maxY() - 1},
-                               std::nullopt);
+            park(id, CGSize{probe.frame.w, probe.frame.h});
             Log::info(fmt::format("+ {} #{} → workspace {} by rule (parked)", appName, id, workspace + 1));
         }
     }

@@ -561,6 +561,7 @@ void WindowManager::noteMinimised(WindowID id) {
 void WindowManager::storeWindow(Managed record) {
     WindowID id = record.id;
     bool added = !windows.count(id);
+    if (added && restoring) takenWhileRestoring.push_back(id);
     windows[id] = std::move(record);
     if (added) windowsChanged({id}, {});
 }
@@ -591,6 +592,7 @@ void WindowManager::dropWindowState(WindowID id) {
     parkGaveUp.erase(id);
     snapPendingIDs.erase(id);
     phantomSince.erase(id);
+    unreadableSince.erase(id);
     std::erase(mru, id);
     animator->drop(id);
 }

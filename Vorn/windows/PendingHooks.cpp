@@ -26,26 +26,63 @@ void WindowManager::updateSpaceState() {}
 // Whether a modal dialog of the frontmost application holds mouse focus back.
 void WindowManager::refreshModalState() {}
 
-// Pulls the first non-empty workspace into workspace 1 when workspace 1 ran empty.
-void WindowManager::collapseToHome(DisplayState&, const std::string&) {}
-
-// Shows the workspace of a window that gained focus.
-void WindowManager::followToWorkspace(WindowID) {}
-
-// Puts the given windows back into their slots.
-void WindowManager::snapBack(const std::vector<WindowID>&) {}
-
-// Puts a window that moved itself back into its slot, coalesced with others.
-void WindowManager::scheduleSnapBack(WindowID) {}
-
-// Returns a window that came back from the Dock somewhere else to its slot.
-void WindowManager::returnFromDock(WindowID) {}
-
 // The bar tap's drag of a split bar: none until the tap exists.
 bool WindowManager::isDragging() const { return false; }
 
 // The user's hand on a window (a press the bar tap saw): none until the tap exists.
 bool WindowManager::handOnWindow() const { return false; }
+
+// The console's deck plan of a display.
+void WindowManager::refreshDeckPlan(DisplayState&) {}
+
+// Shows or hides a display's console window.
+void WindowManager::setConsoleVisible(DisplayState&, bool) {}
+
+// The bar tap, armed again if the system switched it off.
+void WindowManager::ensureBarTapArmed(const std::string&) {}
+
+// Ends dormancy when the user is plainly present and no screensaver runs.
+void WindowManager::dormancySelfHeal() {}
+
+// Keeps the chrome shown or hidden as the desk's state says.
+void WindowManager::enforceChromeInvariant() {}
+
+// Whether the Dock's Show Desktop or Mission Control has slid the windows aside.
+bool WindowManager::showDesktopCheck() { return showDesktopActive; }
+
+// The local Command-W key monitor that closes own tiles.
+void WindowManager::installCmdW() {}
+
+// The bar event tap's callbacks, then the tap itself.
+void WindowManager::installBarTap() {}
+
+// Focus follows the mouse.
+void WindowManager::startMouseFocus() {}
+
+// Wallpaper, weather, info cards, notification comms, usage meters, metrics and the control socket.
+void WindowManager::startServices() {}
+
+// A display's saved workspaces, trees and master-centre settings.
+void WindowManager::restoreLayout(const PersistedState::DisplayLayout&, DisplayState&) {}
+
+// The saved desk profile, a few seconds after start.
+void WindowManager::recoverDesk(const TileProfile&, const std::string&) {}
+
+// The web panels, video tile, agent board, Messages tile and boards open before the last quit.
+void WindowManager::reopenPanels() {}
+
+// The terminal tiles of running agents, and the agents' ledger.
+void WindowManager::reattachTerms() {}
+void WindowManager::startLedger() {}
+
+// The own tiles' closing operations.
+void WindowManager::toggleWebPanel(const std::string&) {}
+void WindowManager::setVideoTile(bool) {}
+void WindowManager::closeDocumentViewer() {}
+void WindowManager::detachTerm(WindowID) {}
+void WindowManager::closeLink() {}
+void WindowManager::closeMessages() {}
+void WindowManager::closeSetup() {}
 
 // The plain look's focus rings; the chrome pass draws them meanwhile.
 void WindowManager::refreshFocusRings() {}

@@ -25,38 +25,14 @@ void WindowManager::init() {
     rules = config.rules;
     exemptApps = std::set<std::string>(config.exempt.begin(), config.exempt.end());
     std::weak_ptr<WindowManager> weak = weak_from_this();
+    hooks.switchWorkspace = [weak](int n) {
+        if (auto self = weak.lock()) self->switchWorkspace(n);
+    };
     screensObserver_ = NotificationCenter::defaultCenter().observe(
         NSApplicationDidChangeScreenParametersNotification, [weak](const Notification&) {
             if (auto self = weak.lock()) self->syncDisplays();
         });
     syncDisplays();
-}
-
-void WindowManager::start(std::function<void()> discovered) {
-    std::weak_ptr<WindowManager> weak = weak_from_this();
-    animator->write = [weak](WindowID id, const AXUIElementRef& element, std::optional<CGPoint> position,
-                             std::optional<CGSize> size) {
-        if (auto self = weak.lock()) self->writeFrame(id, element, position, size);
-    };
-    animator->onSettled = [weak](WindowID id) {
-        if (auto self = weak.lock()) self->settled(id);
-    };
-    if (latencyTimer == 0)
-        latencyTimer = loop_.every(30, [weak] {
-            if (auto self = weak.lock()) self->logLatencies();
-        });
-    installHandlers();
-    // Until the saved desk is restored at start, the first discovery places every window itself.
-    restoring = false;
-    discoverAll([weak, discovered = std::move(discovered)] {
-        if (auto self = weak.lock()) {
-            self->restoring = false;
-            self->updateFocus();
-            self->scheduleLayout();
-            self->refreshRadii();
-        }
-        if (discovered) discovered();
-    });
 }
 
 void WindowManager::writeFrame(WindowID id, const AXUIElementRef& element, std::optional<CGPoint> position,

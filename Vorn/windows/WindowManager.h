@@ -29,6 +29,7 @@
 #include "Vorn/windows/Managed.h"
 #include "Vorn/windows/WindowProbe.h"
 #include "VornCore/config/VornConfig.h"
+#include "VornCore/desk/PersistedState.h"
 #include "VornCore/hotkeys/HotkeyAction.h"
 #include "VornCore/layout/DeskShape.h"
 #include "VornCore/layout/DwindlePreset.h"
@@ -41,6 +42,7 @@ namespace vorn {
 
 class Animator;
 class AppConfig;
+class Window;
 class AXActor;
 class FindPanel;
 // The control socket, desk-state files, consoles and comms the manager owns.
@@ -302,12 +304,43 @@ public:
     void publishMode();
     void updateSpaceState();
     void refreshModalState();
-    void collapseToHome(DisplayState& display, const std::string& reason);
-    void followToWorkspace(WindowID id);
     void snapBack(const std::vector<WindowID>& ids);
     void scheduleSnapBack(WindowID id);
     // The return from the Dock, run after `recheckPlacement`'s delay.
     void returnFromDock(WindowID id);
+    // The console's deck plan of a display.
+    void refreshDeckPlan(DisplayState& display);
+    // Shows or hides a display's console window.
+    void setConsoleVisible(DisplayState& display, bool visible);
+    // The health pass's checks of the dormancy and Dock work: the bar tap re-armed, dormancy ended
+    // by live input, the chrome kept in order, and whether Show Desktop or Mission Control has slid
+    // the windows aside (the pass stands down then).
+    void ensureBarTapArmed(const std::string& reason);
+    void dormancySelfHeal();
+    void enforceChromeInvariant();
+    bool showDesktopCheck();
+    // Start-up's hooks of later work: the Command-W monitor, the bar tap, mouse focus, the side
+    // services (wallpaper, weather, info cards, comms, usage meters, metrics, control socket), the
+    // restore of a display's saved layout and of the desk profile, and the panels and tiles that
+    // were open before.
+    void installCmdW();
+    void installBarTap();
+    void startMouseFocus();
+    void startServices();
+    void restoreLayout(const PersistedState::DisplayLayout& layout, DisplayState& display);
+    void recoverDesk(const TileProfile& profile, const std::string& context);
+    void reopenPanels();
+    void reattachTerms();
+    void startLedger();
+    void retheme();
+    // The own tiles' closing operations.
+    void toggleWebPanel(const std::string& name);
+    void setVideoTile(bool on);
+    void closeDocumentViewer();
+    void detachTerm(WindowID id);
+    void closeLink();
+    void closeMessages();
+    void closeSetup();
     // What the user's resize or move of a tile means, given the frame read back.
     void userResizeRead(WindowID id, std::optional<Rect> frame, bool fullScreen, const Managed& before);
     void userMoveRead(WindowID id, std::optional<Rect> frame);
@@ -318,6 +351,144 @@ public:
     void refreshAllLists();
     void refreshBar(DisplayState& display, const std::optional<std::string>& appName);
     void refreshFocusRings();
+
+    // ---- Start-up, configuration and shutdown (Vorn/windows/Start.cpp, ConfigApply.cpp).
+    // The desk state read at start; none when there was no readable file.
+    std::optional<PersistedState> savedState;
+    // The desk shape last taken from or written to the configuration file.
+    std::optional<std::string> lastConfigShape;
+    // Where start reads the desk state (the state store's file; tests point it elsewhere).
+    std::string statePath;
+    // Adopts the saved state's gap scale, chrome switch, learned minimums and display layouts.
+    void adoptSavedState(const PersistedState& state);
+    // The second phase of start, when the first discovery reported: restore, focus, the reconcile
+    // timer, the panels, the start line.
+    void completeStart();
+    // Until the saved arrangement is restored window by window: every managed tile no tree holds
+    // goes into its workspace's tree (in the order discovery took them up), and the tiles of hidden
+    // workspaces are parked.
+    void restoreWindows();
+    std::vector<WindowID> takenWhileRestoring;
+    // Adopts a reloaded configuration while the desk runs.
+    void apply(const VornConfig& config);
+    // Switches console widgets off (the set) or on again.
+    void applyWidgets(const std::set<std::string>& off);
+    // One entry per tiled window of a tile profile, pre-order: "<bundle or ->|<app>".
+    static std::vector<std::string> structureWalk(const TileProfile& profile);
+    // Takes a tile off the desk for good: out of every tree and every per-window map, brought on
+    // screen first when it was parked.
+    void release(WindowID id);
+    // The chrome power-up on every display, then a layout pass.
+    void powerUp(const std::string& reason);
+    // Lays the display's current workspace out as a desk shape ("3C 1R 2L"…); false for a bad text.
+    bool applyShape(const std::string& spec, DisplayState& display, bool persistToConfig);
+
+    // ---- Own tiles, exempt applications and window references (Vorn/windows/OwnTiles.cpp,
+    // Exempt.cpp, WindowReference.cpp, ReleaseForQuit.cpp).
+    // Makes one of the system's own windows a tile of the display the user is at.
+    void addNative(const std::shared_ptr<Window>& window, const std::string& name);
+    // Exempts an application or tiles it again; re-tiles one floating window; closes an own tile.
+    void toggleExempt(const std::optional<std::string>& bundle, std::optional<WindowID> windowID);
+    void toggleExemptFocused();
+    // Replaces the exempt set and writes it to the configuration file.
+    void setExemptApps(std::set<std::string> apps);
+    // Closes an own tile as its console row's toggle does.
+    void closeOwnTile(const Managed& record);
+    // A window number, or a prefix of an application name; none for nothing (or for "").
+    std::optional<WindowID> resolveWindow(const std::string& text);
+    bool swapWindows(WindowID a, WindowID b);
+    // The Messages tile's unread count and the conversations with new messages.
+    void messagesUnread(int total, const std::vector<std::string>& names);
+    std::function<void(int total)> unreadChanged;
+    // Brings parked and off-screen windows back before the application quits; the count written.
+    int releaseWindowsForQuit();
+    // The info cards' handlers that are the desk's own (Vorn/windows/CardHooks.cpp): a ZIP code
+    // from the setup card written to the configuration, and a comms item's application opened.
+    void zipSaved(const std::string& code);
+    void commsOpen(const std::string& appName);
+    // The weather service reconfigured for a code and units.
+    std::function<void(const std::string& zip, const std::string& units)> configureWeather;
+
+    // ---- Toggles (Vorn/windows/Toggles.cpp).
+    // When the keyboard last moved focus; mouse focus holds back for a moment after it.
+    double lastKeyboardFocusAt = -1000;
+    // The active workspace's layout kind flips between dwindle and master-centre.
+    void toggleLayout();
+    // The gap scale cycles full → half → off → full on every display.
+    void toggleGaps();
+    // The chrome shows or hides on every display.
+    void toggleChrome();
+    // Focus moves `offset` tiles along the active workspace, wrapping around.
+    void focus(int offset);
+
+    // ---- Workspaces and parking (Vorn/tiling/SwitchWorkspace.cpp, MoveFocused.cpp,
+    // FollowToWorkspace.cpp, CollapseToHome.cpp, Parking.cpp, SwapTiles.cpp).
+    // True while the status menu is open: a window that comes forward then does not pull the view.
+    bool vornMenuOpen = false;
+    // The shown workspace (from 1) of the display just switched, for the status mark.
+    std::function<void(int shown)> shownWorkspaceChanged;
+    // Shows workspace `n` (0-based) on the active display; the old workspace's tiles are parked.
+    void switchWorkspace(int n);
+    // Swaps the focused tile with its nearest neighbour in a direction: 0 up, 1 down, 2 left, 3 right.
+    void moveFocused(int direction);
+    // The record and display of a window whose hidden workspace a focus change may show; none when
+    // the view must stay (restoring, dormant, away, floating, shown, menu open, quiet time).
+    struct Followable {
+        Managed* window;
+        DisplayState* display;
+    };
+    std::optional<Followable> followable(WindowID id);
+    // Shows the workspace of a window that gained focus, 0.15 s later if still wanted.
+    void followToWorkspace(WindowID id);
+    // Keeps a hidden-workspace tile parked, given the frame just read; gives up after five re-parks.
+    void enforcePark(WindowID id, const Managed& window, DisplayState& display, const Rect& frame);
+    // Pulls the first non-empty workspace into workspace 1 when workspace 1 ran empty; true when
+    // anything moved.
+    bool collapseToHome(DisplayState& display, const std::string& reason);
+    // Whether the bridge or multi panel comes back on workspace 1 at start.
+    static bool vornWindowsReturnHome();
+    // The window's frame now, top-left coordinates; none when unknown.
+    std::optional<Rect> currentFrame(const Managed& window);
+    // The top-left origin at which `display` parks a window of the given size.
+    Point parkingOrigin(const DisplayState& display, double width, double height) const;
+    // Moves one window to its display's parking corner, keeping its size (`size` when the caller
+    // knows it better than `knownFrames`). A window with neither native window nor element stays.
+    void park(WindowID id, std::optional<CGSize> size = std::nullopt);
+    // Every tracked display's visible frame, in `displayOrder`: drift is judged against all of them.
+    std::vector<Rect> visibleFrames() const;
+    // Exchanges two tiles of the display's current workspace with their centre membership and
+    // weights; callers run the layout pass.
+    void swapTiles(WindowID a, WindowID b, DisplayState& display);
+
+    // ---- Reconcile and healing (Vorn/tiling/Reconcile.cpp, Healing.cpp, SnapBack.cpp).
+    // The 2 s health pass's timer, made when the start-up restore is done.
+    uint64_t reconcileTimer = 0;
+    // One snap-back of the health pass waits; the debounced snap-back is scheduled.
+    bool healPending = false;
+    bool snapPending = false;
+    // Since when a window's frame could not be read (a busy application, or a closed window).
+    std::map<WindowID, double> unreadableSince;
+    // Windows whose heal read is queued, and applications whose rediscovery has not reported: a hung
+    // application gets no second one until the first comes back.
+    std::set<WindowID> healReading;
+    std::set<pid_t> rediscovering;
+    // Reads the last pass queued (for the benchmark and the tests).
+    int lastPassReads = 0;
+    // What the health pass reads of one window.
+    struct HealRead {
+        std::optional<Rect> frame;
+        bool minimised = false;
+        bool fullScreen = false;
+    };
+    // The health pass: prunes phantom leaves, releases windows the window server lost or their
+    // application withdrew, reads every window and heals what it finds.
+    void reconcile();
+    // What one window's read means; `listed` is whether the window server still lists it.
+    void heal(WindowID id, const HealRead& read, bool listed);
+    // The tile of the display whose slot can seat a window that insists on `insisting`.
+    std::optional<WindowID> swapPartner(WindowID id, CGSize insisting, const Rect& want, DisplayState& display);
+    // Discovers every application again, except those whose last discovery has not reported.
+    void rediscover();
 
     // ---- Desk input: desk commands (Vorn/tiling/DeskCommands.cpp) and the user's moves, resizes
     // and drags (Vorn/tiling/UserDrags.cpp).
@@ -346,9 +517,6 @@ public:
     std::function<void(const CGRect& anchor, LayoutKind kind, int windowCount, const std::vector<DeskShape>& shapes,
                        const std::optional<std::string>& current)> toggleLayouts;
     std::function<void(bool on)> claudeLiveChanged;
-    // The console widgets switched off now, and what takes a new set (the configuration's apply).
-    std::function<std::set<std::string>()> widgetsOff;
-    std::function<void(const std::set<std::string>&)> applyWidgets;
     // Where the commands write their settings back (the shared configuration when none is given).
     AppConfig* configService = nullptr;
     AppConfig& configFile();
@@ -394,14 +562,6 @@ public:
     std::optional<WindowID> topmostManagedAt(Point p);
     // The first draggable console row under the point that belongs to another window.
     std::optional<WindowID> rowUnder(DisplayState& display, Point p, WindowID excluding);
-    // Redraws the chrome of every display after a theme change.
-    void retheme();
-    // Of the workspace and own-tile work (Vorn/tiling/PendingDeskOps.cpp until it lands): exchanges
-    // two tiles with their centre membership and weights (callers lay out); a window's frame now in
-    // top-left coordinates; the swap of two tiles of one shown workspace by reference.
-    void swapTiles(WindowID a, WindowID b, DisplayState& display);
-    std::optional<Rect> currentFrame(const Managed& window);
-    bool swapWindows(WindowID a, WindowID b);
     void flashAll(const std::string& text);
     // Moves a window to a workspace of its display; a hook until the desk-state work brings it.
     void moveWindow(WindowID id, int workspace);

@@ -40,18 +40,27 @@ TEST(WindowTilingEndToEnd, TheDefaultDeskIsTiledWithRailsInTheGaps) {
     ASSERT_TRUE(done) << why << "\n" << vorn.log();
     EXPECT_EQ(desk.windows.size(), 5u) << "Finder, Terminal, Notes and Safari's two";
 
-    json shot = vorn.ask({{"cmd", "screenshot"}, {"dir", home / "shots"}});
+    // The first split runs down the middle of the tiling area: its gap, below the top outer gap,
+    // carries the rail between the first window and the rest; the left outer gap shows the band.
+    // The first tile taken sits left of the first split. The chrome's launch power-up lights the
+    // rails in a wave first: the shot is taken again until it has passed.
+    const Rect& first = desk.slots.at(e2e::tiledOrder(vorn.log()).front());
+    SRGBColour band = Palette::find("Coral")->band;
+    json shot;
+    Result<Image, std::string> image = Result<Image, std::string>(tl::unexpect, "no shot");
+    Color left;
+    test::eventually([&] {
+        shot = vorn.ask({{"cmd", "screenshot"}, {"dir", home / "shots"}});
+        if (shot["ok"] != true) return false;
+        image = Image::load(shot["files"][0].get<std::string>());
+        if (!image) return false;
+        left = image->bitmap().pixel(int(2 * (first.x - 9)), int(2 * first.midY()));
+        return std::abs(left.red - band.r) <= 0.02 && std::abs(left.green - band.g) <= 0.02;
+    });
     ASSERT_TRUE(shot["ok"] == true) << shot;
-    auto image = Image::load(shot["files"][0].get<std::string>());
     ASSERT_TRUE(image) << image.error();
     if (const char* keep = std::getenv("VORN_KEEP_PNG"))
         (void)image->bitmap().writePNG(std::string(keep) + "/tiled-desk.png");
-    // The first split runs down the middle of the tiling area: its gap, below the top outer gap,
-    // carries the rail between the first window and the rest; the left outer gap shows the band.
-    // The first tile taken sits left of the first split.
-    const Rect& first = desk.slots.at(e2e::tiledOrder(vorn.log()).front());
-    Color left = image->bitmap().pixel(int(2 * (first.x - 9)), int(2 * first.midY()));
-    SRGBColour band = Palette::find("Coral")->band;
     EXPECT_NEAR(left.red, band.r, 0.02);
     EXPECT_NEAR(left.green, band.g, 0.02);
     EXPECT_NEAR(left.blue, band.b, 0.02);

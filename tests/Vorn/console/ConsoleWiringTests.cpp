@@ -76,6 +76,10 @@ TEST_F(ConsoleWiringTest, RowsFollowTheTreeThenTheFloatsByName) {
     EXPECT_EQ(console().s.lastCurrent, 0);
     EXPECT_EQ(console().s.lastOccupied, std::set<int>{0});
 
+    // Start-up's own passes and the health pass put the focused application's name (none here) in
+    // the bar; let them settle first.
+    loop.cancel(wm->reconcileTimer);
+    loop.advance(5);
     wm->refreshBar(first(), std::string("Viewer"));
     EXPECT_EQ(console().s.lastApp, std::optional<std::string>("Viewer"));
     EXPECT_EQ(console().s.lastLayout, "DWINDLE");

@@ -10,7 +10,6 @@
 #include "Vorn/control/SocketServer.h"
 #include "Vorn/control/WindowManagerControl.h"
 #include "Vorn/desk/LayoutExporter.h"
-#include "Vorn/shell/InterimWorkspaceSwitch.h"
 #include "tests/Vorn/windows/DeskHome.h"
 
 namespace vorn::test {
@@ -189,11 +188,11 @@ TEST_F(WindowManagerControlTest, CycleWorkspaceTable) {
     }
 }
 
-TEST_F(WindowManagerControlTest, InterimSwitchParksLaysOutAndPublishes) {
+TEST_F(WindowManagerControlTest, TheWorkspaceSwitchReachesStatusAndTheEventStream) {
     startManager();
     auto recorder = std::make_shared<Recorder>();
     wm->events = recorder;
-    interimSwitchWorkspace(*wm, 1);
+    wm->switchWorkspace(1);
     advance(*wm, 0.3);
     EXPECT_EQ(display().current, 1);
     ASSERT_EQ(recorder->events.size() >= 1, true);
@@ -206,8 +205,8 @@ TEST_F(WindowManagerControlTest, InterimSwitchParksLaysOutAndPublishes) {
     EXPECT_EQ(wm->control->cliStatus()["workspace"], 2);
     EXPECT_EQ(wm->focused, std::nullopt) << "an empty workspace has no focus";
     size_t published = recorder->events.size();
-    interimSwitchWorkspace(*wm, 1);
-    interimSwitchWorkspace(*wm, 9);
+    wm->switchWorkspace(1);
+    wm->switchWorkspace(9);
     EXPECT_EQ(recorder->events.size(), published) << "the same or an unknown workspace does nothing";
 }
 

@@ -5,6 +5,7 @@
 #include "Platform/system/HostInfo.h"
 #include "Vorn/VornVersion.h"
 #include "Vorn/theme/Theme.h"
+#include "Vorn/console/ConsoleWindow.h"
 #include "tests/Vorn/tiling/DeskInputDesk.h"
 
 namespace vorn::test {
@@ -245,29 +246,27 @@ TEST_F(DeskCommandsTest, NextThemeWritesTheQualifiedNameThatAReloadFindsAgain) {
 // Write-backs that fail say so through the writer and claim nothing on screen or in the log.
 TEST_F(DeskCommandsTest, FailedWriteBacksFlashAndLogNothing) {
     bool live = false;
-    std::set<std::string> applied;
     wm->claudeLiveChanged = [&](bool on) { live = on; };
-    wm->widgetsOff = [] { return std::set<std::string>{"cpu"}; };
-    wm->applyWidgets = [&](const std::set<std::string>& off) { applied = off; };
+    ConsoleWindow::widgetsOff = {"cpu"};
 
     wm->onClaudeLive(true);
     EXPECT_TRUE(live);
     EXPECT_EQ(console->lastText(), std::optional<std::string>("AI PLAN LIMITS · LIVE"));
     EXPECT_TRUE(logged("ai: claude_live on"));
     wm->onWidgetToggle("mem", false);
-    EXPECT_EQ(applied, (std::set<std::string>{"cpu", "mem"}));
+    EXPECT_EQ(ConsoleWindow::widgetsOff, (std::set<std::string>{"cpu", "mem"}));
     EXPECT_NE(readWholeFile(config.url()).value_or("").find("off = [\"cpu\", \"mem\"]"), std::string::npos);
 
     // A file that is not UTF-8 is never replaced: every writer refuses.
     ASSERT_TRUE(writeFileAtomically(config.url(), std::string("[ai]\nclaude_live = false\nbad = \"\xff\"\n")));
     console->flashes.clear();
     live = false;
-    applied.clear();
     wm->onClaudeLive(true);
     wm->onWidgetToggle("ssd", false);
     EXPECT_FALSE(live);
     EXPECT_TRUE(console->flashes.empty());
-    EXPECT_TRUE(applied.empty());
+    EXPECT_EQ(ConsoleWindow::widgetsOff, (std::set<std::string>{"cpu", "mem"}));
+    ConsoleWindow::widgetsOff.clear();
     EXPECT_EQ(log.count("ai: claude_live on"), 1u);
 }
 

@@ -120,6 +120,8 @@ const std::vector<Scenario>& scenarios() {
          [](ObservationDesk& t) {
              pid_t app = t.launch("Editor");
              t.startManager();
+             // The health pass's rediscovery would take it up 2 s on; this is about the retry alone.
+             t.loop.cancel(t.wm->reconcileTimer);
              uint32_t w = t.openWith(app, CGRect(100, 100, 500, 400), [](DeskWindow& w) { w.appearAfter = 0.7; });
              t.settle(2);
              return Expect{{}, {}, {w}, {}, {"+ Editor #" + t.id(w)}};

@@ -1,0 +1,55 @@
+// Following focus: a tile of a hidden workspace that the user brought forward (from the Dock, the
+// application switcher, a notification) pulls its display's view to that workspace, unless the
+// view just changed, the status menu is open or another application came forward meanwhile.
+#include <fmt/format.h>
+
+#include "Platform/desk/NSWorkspace.h"
+#include "Vorn/shell/Log.h"
+#include "Vorn/windows/WindowManager.h"
+
+namespace vorn {
+namespace {
+
+constexpr double kFollowDelay = 0.15;
+
+}  // namespace
+
+std::optional<WindowManager::Followable> WindowManager::followable(WindowID id) {
+    if (restoring || dormant) return std::nullopt;
+    auto it = windows.find(id);
+    // A float is on every workspace of its display: bringing it forward never switches.
+    if (it == windows.end() || it->second.away || it->second.floating) return std::nullopt;
+    Managed& window = it->second;
+    auto d = displays.find(window.display);
+    if (d == displays.end()) return std::nullopt;
+    DisplayState* display = d->second.get();
+    if (activeDisplay() != display) return std::nullopt;
+    if (window.workspace == display->current || window.workspace < 0 || window.workspace >= int(display->spaces.size()))
+        return std::nullopt;
+    if (vornMenuOpen) {
+        Log::info(fmt::format("follow: {} #{} came forward under the VORN menu — staying on workspace {}",
+                              window.appName, id, display->current + 1));
+        return std::nullopt;
+    }
+    if (loop_.now() <= followQuietUntil) return std::nullopt;
+    return Followable{&window, display};
+}
+
+void WindowManager::followToWorkspace(WindowID id) {
+    if (!followable(id)) return;
+    std::weak_ptr<WindowManager> weak = weak_from_this();
+    loop_.after(kFollowDelay, [weak, id] {
+        auto self = weak.lock();
+        if (!self) return;
+        auto follow = self->followable(id);
+        if (!follow) return;
+        auto front = NSWorkspace::shared().frontmostApplication();
+        if (!front || front->processIdentifier != follow->window->pid) return;
+        const int workspace = follow->window->workspace;
+        Log::info(fmt::format("follow: {} #{} came forward → workspace {}", follow->window->appName, id, workspace + 1));
+        self->switchWorkspace(workspace);
+        self->focusWindow(id, true);
+    });
+}
+
+}  // namespace vorn

@@ -1,0 +1,196 @@
+// Healing one window from the health pass's read: minimised or closed windows leave, full-screen
+// ones hold their slot, hidden-workspace tiles are kept parked, and a shown tile that is off its
+// slot is snapped back; one that keeps refusing its slot is worked around, then detached.
+#include <fmt/format.h>
+
+#include <cmath>
+
+#include "Vorn/shell/Log.h"
+#include "Vorn/windows/Animator.h"
+#include "Vorn/windows/WindowManager.h"
+#include "VornCore/layout/Placement.h"
+#include "VornCore/text/UnicodeText.h"
+#include "VornCore/windows/HealDecision.h"
+
+namespace vorn {
+namespace {
+
+constexpr double kOwnWriteQuiet = 1.5;
+constexpr double kSnapDelay = 0.4;
+constexpr double kWakeMute = 10;
+constexpr double kGiveUpMute = 120;
+constexpr double kReorganiseMute = 3;
+constexpr double kNeedSlack = 8;
+
+bool within(const Rect& a, const Rect& b, double d) {
+    return std::abs(a.x - b.x) <= d && std::abs(a.y - b.y) <= d && std::abs(a.w - b.w) <= d && std::abs(a.h - b.h) <= d;
+}
+
+}  // namespace
+
+void WindowManager::heal(WindowID id, const HealRead& read, bool listed) {
+    auto it = windows.find(id);
+    if (it == windows.end()) return;
+    const double now = loop_.now();
+    if (read.minimised) {
+        noteMinimised(id);
+        remove(id);
+        return;
+    }
+    if (!read.frame) {
+        // One unread frame is a busy application more often than a closed window.
+        auto since = unreadableSince.find(id);
+        std::optional<double> first = since != unreadableSince.end() ? std::optional<double>(since->second) : std::nullopt;
+        if (HealDecision::releaseUnreadable(first, now, listed)) remove(id);
+        else if (!first) unreadableSince[id] = now;
+        return;
+    }
+    unreadableSince.erase(id);
+    Managed& record = it->second;
+    auto d = displays.find(record.display);
+    DisplayState* display = d != displays.end() ? d->second.get() : nullptr;
+    if (read.fullScreen) {
+        if (!record.away) {
+            record.away = true;
+            Log::info(fmt::format("⛶ {} #{} went fullscreen — holding its slot until it comes back", record.appName, id));
+            if (display) {
+                renderChrome(*display, false);
+                refreshList(*display);
+            }
+        }
+        return;
+    }
+    if (record.away) {
+        record.away = false;
+        lastWrite.erase(id);
+        Log::info(fmt::format("⛶ {} #{} back from fullscreen — into its slot", record.appName, id));
+        if (display) applyLayout(*display, false, true);
+        return;
+    }
+    if (animator->inFlight() || isDragging()) return;
+    if (auto wrote = lastWrite.find(id); wrote != lastWrite.end() && now - wrote->second <= kOwnWriteQuiet) return;
+    const Rect frame = *read.frame;
+    knownFrames[id] = frame;
+    noteSeenSize(record, CGSize{frame.w, frame.h});
+
+    if (!record.floating && display && record.workspace != display->current) {
+        enforcePark(id, record, *display, frame);
+        return;
+    }
+    auto reset = [&] {
+        healCount[id] = 0;
+        healReorganised.erase(id);
+    };
+    if (record.floating || !display || record.workspace != display->current) return reset();
+    auto slotIt = display->effectiveFrames.find(id);
+    if (slotIt == display->effectiveFrames.end()) return reset();
+    const Rect slot = slotIt->second;
+    const DeskFit::SlotFit fit = DeskFit::slotFit(frame.x, frame.y, frame.w, frame.h, slot);
+    if (fit == DeskFit::SlotFit::ok) return reset();
+    // Escalation writes the slot here and both of its outcomes erase it again, so this never holds
+    // today; it stays for an escalation that keeps its mark.
+    if (auto gaveUp = healGaveUp.find(id); gaveUp != healGaveUp.end() && within(gaveUp->second, slot, 2)) return;
+
+    HealDecision::State state;
+    state.count = healCount.count(id) ? healCount[id] : 0;
+    state.reorganised = healReorganised.count(id) > 0;
+    if (auto muted = healMutedUntil.find(id); muted != healMutedUntil.end()) state.mutedUntil = muted->second;
+    const HealDecision::Verdict verdict = HealDecision::decide(fit, state, now, wokeAt);
+    using Step = HealDecision::Step;
+    if (verdict.step == Step::muted) return;
+    healCount[id] = verdict.count;
+    const std::string name = fmt::format("{} #{}", record.appName, id);
+    switch (verdict.step) {
+    case Step::inSlot:
+    case Step::muted:
+        return;
+    case Step::waitAfterWake:
+        healMutedUntil[id] = now + kWakeMute;
+        Log::info(fmt::format("~ {} refused its slot {}s after a wake — waiting, not detaching", name, int(now - wokeAt)));
+        return;
+    case Step::reorganise:
+    case Step::detach: {
+        healMutedUntil[id] = now + kGiveUpMute;
+        healGaveUp[id] = slot;
+        if (record.bundleID)
+            recordMinimum(*record.bundleID, CGSize{frame.w > slot.w + kNeedSlack ? frame.w : 0,
+                                                   frame.h > slot.h + kNeedSlack ? frame.h : 0});
+        if (verdict.step == Step::detach) {
+            healReorganised.erase(id);
+            healGaveUp.erase(id);
+            healMutedUntil.erase(id);
+            record.floating = true;
+            record.sizeChecked = true;
+            display->currentSpace().tree.remove(id);
+            floatCentred(id, frame);
+            Log::warn(fmt::format("~ {} will not converge — insists on {}×{}, best slot the desk could offer was {}×{}; detached",
+                                  name, int64_t(frame.w), int64_t(frame.h), int64_t(slot.w), int64_t(slot.h)));
+            if (consoleSink) consoleSink->flashAll(UnicodeText::upper(record.appName) + " DETACHED — NO SLOT FITS IT", 2.2);
+            scheduleLayout();
+            return;
+        }
+        healReorganised.insert(id);
+        healMutedUntil[id] = now + kReorganiseMute;
+        healGaveUp.erase(id);
+        if (auto partner = swapPartner(id, CGSize{frame.w, frame.h}, slot, *display)) {
+            swapTiles(id, *partner, *display);
+            healMutedUntil[*partner] = now + kReorganiseMute;
+            auto other = windows.find(*partner);
+            Log::warn(fmt::format("⇄ {} will not take {}×{} — insists on {}×{}; swapped with {} #{}, whose slot seats it", name,
+                                  int64_t(slot.w), int64_t(slot.h), int64_t(frame.w), int64_t(frame.h),
+                                  other != windows.end() ? other->second.appName : std::string("?"), *partner));
+        } else {
+            Log::warn(fmt::format("⟳ {} will not take {}×{} — insists on {}×{}; re-organising around it", name, int64_t(slot.w),
+                                  int64_t(slot.h), int64_t(frame.w), int64_t(frame.h)));
+        }
+        scheduleLayout();
+        return;
+    }
+    case Step::snapBack: {
+        if (healPending) return;
+        healPending = true;
+        const bool sized = std::abs(frame.w - slot.w) > 1 || std::abs(frame.h - slot.h) > 1;
+        const bool moved = std::abs(frame.x - slot.x) > 1 || std::abs(frame.y - slot.y) > 1;
+        std::string detail = sized ? fmt::format("at {}×{}, wants {}×{}", int64_t(frame.w), int64_t(frame.h), int64_t(slot.w),
+                                                 int64_t(slot.h))
+                                   : fmt::format("at {},{}, wants {},{}", int64_t(frame.x), int64_t(frame.y), int64_t(slot.x),
+                                                 int64_t(slot.y));
+        Log::info(fmt::format("⟳ {} drifted — {}{} — snapping it back", name, detail, sized && moved ? " (and moved)" : ""));
+        std::weak_ptr<WindowManager> weak = weak_from_this();
+        loop_.after(kSnapDelay, [weak, id] {
+            if (auto self = weak.lock()) {
+                self->healPending = false;
+                self->snapBack({id});
+            }
+        });
+        return;
+    }
+    }
+}
+
+std::optional<WindowID> WindowManager::swapPartner(WindowID id, CGSize insisting, const Rect& want, DisplayState& display) {
+    const double needW = insisting.width > want.w + kNeedSlack ? insisting.width : 0;
+    const double needH = insisting.height > want.h + kNeedSlack ? insisting.height : 0;
+    if (needW == 0 && needH == 0) return std::nullopt;
+    FrameMap slots;
+    std::map<WindowID, Placement::MinSize> mins;
+    const DwindleTree& tree = display.currentSpace().tree;
+    for (const auto& [other, slot] : display.effectiveFrames) {
+        if (other == id) continue;
+        auto it = windows.find(other);
+        if (it == windows.end() || it->second.floating || it->second.away || it->second.workspace != display.current ||
+            !tree.contains(other))
+            continue;
+        slots[other] = slot;
+        Placement::MinSize min;
+        if (auto known = minimum(other)) min = Placement::MinSize{known->width, known->height};
+        if (it->second.fixedSize) {
+            min.w = std::max(min.w, it->second.fixedSize->width);
+            min.h = std::max(min.h, it->second.fixedSize->height);
+        }
+        if (min.w > 0 || min.h > 0) mins[other] = min;
+    }
+    return Placement::swapCandidate(id, needW, needH, want, slots, mins);
+}
+
+}  // namespace vorn

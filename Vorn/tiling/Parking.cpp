@@ -1,0 +1,101 @@
+// Parking: the windows of hidden workspaces sit almost wholly beyond a corner of their display's
+// visible frame, keeping their size; a window whose application keeps pulling it back is re-parked
+// a few times, then left where it insists on being.
+#include <fmt/format.h>
+
+#include <cmath>
+
+#include "Platform/ui/Window.h"
+#include "Vorn/shell/Log.h"
+#include "Vorn/windows/AXActor.h"
+#include "Vorn/windows/WindowManager.h"
+#include "VornCore/windows/ParkingCorner.h"
+
+namespace vorn {
+namespace {
+
+constexpr double kReparkSpacing = 1.5;
+constexpr int kMaxReparks = 5;
+
+Rect rectOf(const CGRect& r) { return Rect{r.minX(), r.minY(), r.width(), r.height()}; }
+
+}  // namespace
+
+std::vector<Rect> WindowManager::visibleFrames() const {
+    std::vector<Rect> out;
+    for (const auto& key : displayOrder)
+        if (auto it = displays.find(key); it != displays.end()) out.push_back(rectOf(it->second->visible));
+    return out;
+}
+
+Point WindowManager::parkingOrigin(const DisplayState& display, double width, double height) const {
+    std::vector<Rect> others;
+    for (const auto& [key, other] : displays)
+        if (other.get() != &display) others.push_back(rectOf(other->bounds));
+    const Rect visible = rectOf(display.visible);
+    auto corner = ParkingCorner::choose(rectOf(display.bounds), visible, others);
+    return ParkingCorner::origin(corner, visible, width, height);
+}
+
+std::optional<Rect> WindowManager::currentFrame(const Managed& window) {
+    if (window.native) {
+        CGRect f = window.native->frame();
+        return Rect{f.minX(), primaryHeight - f.maxY(), f.width(), f.height()};
+    }
+    if (auto it = knownFrames.find(window.id); it != knownFrames.end()) return it->second;
+    return std::nullopt;
+}
+
+void WindowManager::park(WindowID id, std::optional<CGSize> size) {
+    auto it = windows.find(id);
+    if (it == windows.end()) return;
+    Managed& window = it->second;
+    auto display = displays.find(window.display);
+    if (display == displays.end()) return;
+    if (window.native) {
+        CGRect f = window.native->frame();
+        Point corner = parkingOrigin(*display->second, f.width(), f.height());
+        window.native->setFrameOrigin(CGPoint{corner.x, primaryHeight - (corner.y + f.height())});
+        return;
+    }
+    if (!window.element || !window.actor) return;
+    auto known = knownFrames.find(id);
+    if (!size && known != knownFrames.end()) size = CGSize{known->second.w, known->second.h};
+    // Without a size only the bottom-right corner is sure to leave the window beyond the edge.
+    Point corner = size ? parkingOrigin(*display->second, size->width, size->height)
+                        : Point{display->second->visible.maxX() - 1, display->second->visible.maxY() - 1};
+    lastWrite[id] = loop_.now();
+    window.actor->setFrame(id, window.element, CGPoint{corner.x, corner.y}, std::nullopt);
+    if (known != knownFrames.end()) {
+        known->second.x = corner.x;
+        known->second.y = corner.y;
+    }
+}
+
+void WindowManager::enforcePark(WindowID id, const Managed& window, DisplayState& display, const Rect& frame) {
+    const std::vector<Rect> visibles = visibleFrames();
+    if (!ParkingCorner::hasDrifted(frame, visibles)) {
+        parkStrikes.erase(id);
+        parkLastTry.erase(id);
+        parkGaveUp.erase(id);
+        return;
+    }
+    if (parkGaveUp.count(id)) return;
+    const double now = loop_.now();
+    if (auto last = parkLastTry.find(id); last != parkLastTry.end() && now - last->second < kReparkSpacing) return;
+    parkLastTry[id] = now;
+    const int strikes = ++parkStrikes[id];
+    if (strikes > kMaxReparks) {
+        parkGaveUp.insert(id);
+        parkStrikes.erase(id);
+        Log::warn(fmt::format("⇱ {} #{} will not stay parked — leaving it where it insists on being", window.appName, id));
+        return;
+    }
+    (void)display;
+    park(id, CGSize{frame.w, frame.h});
+    const int percent = int(std::trunc(ParkingCorner::onScreenFraction(frame, visibles) * 100));
+    Log::info(fmt::format("⇱ re-parked {} #{} — {}% on-screen from workspace {} (try {})", window.appName, id, percent,
+                          window.workspace + 1, strikes));
+}
+
+}  // namespace vorn

@@ -1,0 +1,169 @@
+// Start-up: the desk connects to the system (notifications, the animator, the bar tap), adopts the
+// saved desk state, plays the power-up and discovers every window while `restoring` holds them out
+// of the layout; when discovery has reported, the arrangement is restored, the 2 s health pass
+// starts and the start line is logged.
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "Vorn/desk/StateStore.h"
+#include "Vorn/shell/Log.h"
+#include "Vorn/theme/Theme.h"
+#include "Vorn/windows/AXActor.h"
+#include "Vorn/windows/Animator.h"
+#include "Vorn/windows/WindowManager.h"
+#include "VornCore/windows/PlausibilityCut.h"
+
+namespace vorn {
+namespace {
+
+constexpr double kReconcileEvery = 2;
+constexpr double kLatencyEvery = 30;
+constexpr double kRecoverDeskAfter = 4;
+
+// The side rail, the bar and the gap under it, as the look in force draws them.
+PlausibilityCut::Chrome chromeOfLook() {
+    if (Theme::plain) return {0, 0, 0};
+    if (Theme::cassette) return {52, 30, 4};
+    return {Theme::sideRailWidth, Theme::barHeight, 12};
+}
+
+}  // namespace
+
+void WindowManager::start(std::function<void()> discovered) {
+    std::weak_ptr<WindowManager> weak = weak_from_this();
+    installCmdW();
+    observeDock();
+    installHandlers();
+    animator->onSettled = [weak](WindowID id) {
+        if (auto self = weak.lock()) self->settled(id);
+    };
+    animator->write = [weak](WindowID id, const AXUIElementRef& element, std::optional<CGPoint> position,
+                             std::optional<CGSize> size) {
+        if (auto self = weak.lock()) self->writeFrame(id, element, position, size);
+    };
+    installBarTap();
+    savedState = StateStore::read(statePath.empty() ? StateStore::url() : statePath);
+    if (savedState) adoptSavedState(*savedState);
+    powerUp("launch");
+    restoring = true;
+    discoverAll([weak, discovered = std::move(discovered)] {
+        if (auto self = weak.lock()) self->completeStart();
+        if (discovered) discovered();
+    });
+    startServices();
+    if (latencyTimer == 0)
+        latencyTimer = loop_.every(kLatencyEvery, [weak] {
+            if (auto self = weak.lock()) self->logLatencies();
+        });
+}
+
+void WindowManager::adoptSavedState(const PersistedState& state) {
+    if (auto scale = state.gapScale ? fromRaw<GapScale>(*state.gapScale) : std::nullopt) gapScale = *scale;
+    else gapScale = state.gapsOn ? GapScale::full : GapScale::off;
+    chromeOn = state.chromeOn;
+    learnedMin.clear();
+    for (const auto& [bundle, size] : state.minSizes)
+        if (size.size() == 2) learnedMin[bundle] = CGSize{size[0], size[1]};
+
+    if (!displayOrder.empty())
+        if (auto first = displays.find(displayOrder.front()); first != displays.end()) {
+            const CGRect& v = first->second->visible;
+            const auto limits = PlausibilityCut::limits(v.width(), v.height(), chromeOfLook());
+            for (auto it = learnedMin.begin(); it != learnedMin.end();) {
+                const auto outcome = PlausibilityCut::cut(it->second.width, it->second.height, limits);
+                if (!outcome.changed) {
+                    ++it;
+                    continue;
+                }
+                Log::info(fmt::format("learned minimum for {} discarded as implausible ({}×{})", it->first,
+                                      int64_t(it->second.width), int64_t(it->second.height)));
+                if (outcome.keep) {
+                    it->second = CGSize{outcome.width, outcome.height};
+                    ++it;
+                } else {
+                    it = learnedMin.erase(it);
+                }
+            }
+        }
+
+    for (auto& [key, display] : displays) {
+        if (auto saved = state.displays.find(key); saved != state.displays.end()) {
+            restoreLayout(saved->second, *display);
+            continue;
+        }
+        // A file of the older single-display form: its top-level layout belongs to the first display.
+        if (displayOrder.empty() || key != displayOrder.front() || !state.displays.empty()) continue;
+        if (!state.tree && !state.master) continue;
+        PersistedState::DisplayLayout older;
+        older.layout = state.layout.value_or("dwindle");
+        older.tree = state.tree;
+        if (state.master) older.master = *state.master;
+        restoreLayout(older, *display);
+    }
+}
+
+void WindowManager::completeStart() {
+    restoreWindows();
+    restoring = false;
+    updateFocus();
+    scheduleLayout();
+    startMouseFocus();
+    refreshRadii();
+    std::weak_ptr<WindowManager> weak = weak_from_this();
+    if (reconcileTimer == 0)
+        reconcileTimer = loop_.every(kReconcileEvery, [weak] {
+            if (auto self = weak.lock()) self->reconcile();
+        });
+    if (savedState && savedState->desk)
+        loop_.after(kRecoverDeskAfter, [weak] {
+            if (auto self = weak.lock(); self && self->savedState && self->savedState->desk)
+                self->recoverDesk(*self->savedState->desk, "restart");
+        });
+    Log::info(fmt::format("managing {} windows on {} display(s){}", windows.size(), displays.size(),
+                          savedState ? " (restored)" : ""));
+    reattachTerms();
+    startLedger();
+    reopenPanels();
+}
+
+void WindowManager::restoreWindows() {
+    std::vector<WindowID> order = std::move(takenWhileRestoring);
+    takenWhileRestoring.clear();
+    for (const auto& [id, record] : windows)
+        if (std::find(order.begin(), order.end(), id) == order.end()) order.push_back(id);
+    for (WindowID id : order) {
+        auto found = windows.find(id);
+        if (found == windows.end()) continue;
+        Managed& record = found->second;
+        if (record.floating) continue;
+        auto d = displays.find(record.display);
+        if (d == displays.end()) continue;
+        bool held = false;
+        for (const auto& space : d->second->spaces)
+            if (space->tree.contains(id)) held = true;
+        if (held) continue;
+        const int workspace = std::clamp(record.workspace, 0, int(d->second->spaces.size()) - 1);
+        record.workspace = workspace;
+        insertIntoLayout(id);
+        if (workspace != d->second->current) {
+            park(id);
+            Log::info(fmt::format("+ {} #{} → workspace {} by rule (parked)", record.appName, id, workspace + 1));
+        }
+    }
+}
+
+std::vector<std::string> WindowManager::structureWalk(const TileProfile& profile) {
+    std::vector<std::string> out;
+    std::function<void(const std::shared_ptr<TileProfile::Node>&)> walk = [&](const std::shared_ptr<TileProfile::Node>& node) {
+        if (!node) return;
+        if (node->leaf) out.push_back(node->leaf->bundle.value_or("-") + "|" + node->leaf->app);
+        walk(node->first);
+        walk(node->second);
+    };
+    for (const auto& [key, display] : profile.displays)
+        for (const auto& space : display.spaces) walk(space.tree);
+    return out;
+}
+
+}  // namespace vorn

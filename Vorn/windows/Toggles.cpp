@@ -1,0 +1,56 @@
+// The small desk toggles: the active workspace's layout kind, the gap scale, the chrome, and
+// keyboard focus stepping along the active workspace's tiles.
+#include <algorithm>
+
+#include "Vorn/shell/Log.h"
+#include "Vorn/theme/Theme.h"
+#include "Vorn/windows/WindowManager.h"
+
+namespace vorn {
+
+void WindowManager::toggleLayout() {
+    DisplayState* display = activeDisplay();
+    if (!display) return;
+    WorkspaceState& space = display->currentSpace();
+    space.layoutKind = space.layoutKind == LayoutKind::dwindle ? LayoutKind::masterCenter : LayoutKind::dwindle;
+    Log::info("layout → " + std::string(rawValue(space.layoutKind)) + " on " + display->key);
+    applyLayout(*display, true, true);
+}
+
+void WindowManager::toggleGaps() {
+    cycle(gapScale);
+    Log::info("gaps → " + std::string(rawValue(gapScale)));
+    applyLayout(true);
+}
+
+void WindowManager::toggleChrome() {
+    chromeOn = !chromeOn;
+    for (const auto& key : displayOrder) {
+        auto it = displays.find(key);
+        if (it == displays.end()) continue;
+        renderChrome(*it->second, true);
+        refreshList(*it->second);
+        setConsoleVisible(*it->second, !Theme::plain && chromeOn);
+    }
+}
+
+void WindowManager::focus(int offset) {
+    lastKeyboardFocusAt = loop_.now();
+    DisplayState* display = activeDisplay();
+    if (!display) return;
+    std::vector<WindowID> candidates;
+    for (WindowID id : display->currentSpace().tree.ids()) {
+        auto it = windows.find(id);
+        if (it == windows.end() || !it->second.away) candidates.push_back(id);
+    }
+    const int c = int(candidates.size());
+    if (c == 0) return;
+    int start = -1;
+    if (focused)
+        if (auto at = std::find(candidates.begin(), candidates.end(), *focused); at != candidates.end())
+            start = int(at - candidates.begin());
+    const int target = ((start + offset) % c + c) % c;
+    focusWindow(candidates[size_t(target)], true);
+}
+
+}  // namespace vorn
