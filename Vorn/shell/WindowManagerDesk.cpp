@@ -19,6 +19,11 @@ WindowManagerDesk::WindowManagerDesk(RunLoop& loop) : loop_(loop), wm_(WindowMan
 
 WindowManagerDesk::~WindowManagerDesk() {
     wm_->events.reset();
+    wm_->railClick = nullptr;
+    wm_->railRightClick = nullptr;
+    wm_->consoleHover = nullptr;
+    wm_->consoleListRect = nullptr;
+    wm_->consoleWindowIDs = nullptr;
     if (control_) control_->detach();
     deskControl_.reset();
     control_.reset();
@@ -40,6 +45,33 @@ void WindowManagerDesk::start() {
     // manager creates them with its displays and feeds them.
     consoleSource_ = std::make_unique<DeskConsoleSource>();
     consoles_ = std::make_unique<ConsoleFeed>(*consoleSource_);
+    // The bar tap's chrome clicks and the mouse-focus poll's hover go to the console of the display
+    // holding the point.
+    wm_->railClick = [this](Point p, bool shift) {
+        if (ConsoleWindow* console = consoles_ ? consoles_->consoleAt(CGPoint{p.x, p.y}) : nullptr)
+            console->click(CGPoint{p.x, p.y}, shift);
+    };
+    wm_->railRightClick = [this](Point p) {
+        if (ConsoleWindow* console = consoles_ ? consoles_->consoleAt(CGPoint{p.x, p.y}) : nullptr)
+            console->rightClick(CGPoint{p.x, p.y});
+    };
+    wm_->consoleHover = [this](const std::string&, Point p) {
+        if (ConsoleWindow* console = consoles_ ? consoles_->consoleAt(CGPoint{p.x, p.y}) : nullptr)
+            console->hover(CGPoint{p.x, p.y});
+    };
+    wm_->consoleWindowIDs = [this] {
+        std::vector<WindowID> ids;
+        if (consoles_)
+            for (const auto& console : consoles_->consoles()) ids.push_back(console->windowNumber());
+        return ids;
+    };
+    wm_->refreshChromeIDs();
+    wm_->consoleListRect = [this](Point p) -> std::optional<Rect> {
+        ConsoleWindow* console = consoles_ ? consoles_->consoleAt(CGPoint{p.x, p.y}) : nullptr;
+        if (!console) return std::nullopt;
+        const CGRect& r = console->s.listRect;
+        return Rect{r.minX(), r.minY(), r.width(), r.height()};
+    };
     // The control socket, answering for the desk until the window manager takes it over.
     control_ = std::make_unique<SocketServer>(loop_);
     layoutExport_ = std::make_unique<LayoutExporter>(loop_, LayoutExporter::defaultPath(), LayoutExporter::Source{});

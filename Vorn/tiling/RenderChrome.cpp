@@ -44,6 +44,7 @@ void WindowManager::renderChrome(DisplayState& display, bool animated) {
         }
     }
     display.handles().setFocusRing(ring, ringRadius);
+    feedBarTap();
 }
 
 void WindowManager::refreshRadii() {
@@ -85,6 +86,8 @@ void WindowManager::refreshChromeIDs() {
         chromeIDs.insert(display->rails().windowNumber());
         chromeIDs.insert(display->handles().windowNumber());
     }
+    if (consoleWindowIDs)
+        for (WindowID id : consoleWindowIDs()) chromeIDs.insert(id);
 }
 
 }  // namespace vorn

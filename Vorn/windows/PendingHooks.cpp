@@ -5,27 +5,6 @@
 
 namespace vorn {
 
-// Dormancy: the desk stands down while the screens sleep, the screensaver runs or the screen is locked.
-void WindowManager::enterDormancy(const std::string&) {}
-
-// Leaving dormancy: the wake sequence re-arms the observers and recovers the desk in steps.
-void WindowManager::exitDormancy(const std::string&) {}
-
-// The Dock's observer for its Mission Control, App Exposé and Show Desktop modes.
-void WindowManager::observeDock() {}
-
-// Whether the Dock's sheet covers the screen, read from the window list.
-bool WindowManager::dockSheetOnScreen() { return false; }
-
-// The `mode` event and the chrome's stand-down after a dormancy or Dock transition.
-void WindowManager::publishMode() {}
-
-// Whether the active Space is a full-screen one; the chrome follows.
-void WindowManager::updateSpaceState() {}
-
-// Whether a modal dialog of the frontmost application holds mouse focus back.
-void WindowManager::refreshModalState() {}
-
 // Pulls the first non-empty workspace into workspace 1 when workspace 1 ran empty.
 void WindowManager::collapseToHome(DisplayState&, const std::string&) {}
 
@@ -47,11 +26,18 @@ void WindowManager::userResizeRead(WindowID, std::optional<Rect>, bool, const Ma
 // The user's move of a tile: a swap, a move to another display, or back into its slot.
 void WindowManager::userMoveRead(WindowID, std::optional<Rect>) {}
 
-// The bar tap's drag of a split bar: none until the tap exists.
-bool WindowManager::isDragging() const { return false; }
+// The reconcile pass: the wake sequence runs one once the wake has settled.
+void WindowManager::reconcile() {}
 
-// The user's hand on a window (a press the bar tap saw): none until the tap exists.
-bool WindowManager::handOnWindow() const { return false; }
+// The user's drags the bar tap hands over: a split bar, a hyper-key drag of a window, a console
+// row dragged out.
+void WindowManager::dragResize(const HandleBar&, double) {}
+std::optional<WindowID> WindowManager::hyperDragBegin(Point) { return std::nullopt; }
+void WindowManager::hyperDragMove(WindowID, Point) {}
+void WindowManager::hyperDragEnd(WindowID, Point) {}
+void WindowManager::rowDragStart(WindowID, DisplayState&) {}
+void WindowManager::rowDragMove(WindowID, Point) {}
+void WindowManager::rowDragEnd(WindowID, Point) {}
 
 // Rebuilds one display's console window list and workspace strip.
 void WindowManager::refreshList(DisplayState&) {}

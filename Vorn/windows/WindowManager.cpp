@@ -5,10 +5,12 @@
 #include "Vorn/shell/Log.h"
 #include "Vorn/windows/AXActor.h"
 #include "Vorn/windows/Animator.h"
+#include "Vorn/windows/BarDragTap.h"
 
 namespace vorn {
 
-WindowManager::WindowManager(RunLoop& loop) : animator(std::make_shared<Animator>()), loop_(loop) {}
+WindowManager::WindowManager(RunLoop& loop)
+    : animator(std::make_shared<Animator>()), barTap(std::make_unique<BarDragTap>(loop)), loop_(loop) {}
 
 WindowManager::~WindowManager() { forgetObserverRefcon(); }
 
@@ -46,6 +48,10 @@ void WindowManager::start(std::function<void()> discovered) {
             if (auto self = weak.lock()) self->logLatencies();
         });
     installHandlers();
+    // The bar event tap: its ten callbacks, then its own thread.
+    installBarTapCallbacks();
+    barTap->start();
+    observeDock();
     // Until the saved desk is restored at start, the first discovery places every window itself.
     restoring = false;
     discoverAll([weak, discovered = std::move(discovered)] {
@@ -54,6 +60,7 @@ void WindowManager::start(std::function<void()> discovered) {
             self->updateFocus();
             self->scheduleLayout();
             self->refreshRadii();
+            self->startMouseFocus();
         }
         if (discovered) discovered();
     });
