@@ -70,4 +70,9 @@ void WindowManager::flashConsoles(const std::string& text) {
     for (auto& [key, display] : displays) display->console().flash(text, 2.2);
 }
 
+void WindowManager::setConsoleVisible(DisplayState& display, bool visible) {
+    if (visible) display.console().orderFrontRegardless();
+    else display.console().orderOut();
+}
+
 }  // namespace vorn

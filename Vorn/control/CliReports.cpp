@@ -22,14 +22,6 @@ using json = nlohmann::json;
 
 }  // namespace
 
-Observability WindowManager::observability() {
-    Observability out;
-    if (auto session = CGSessionCopyCurrentDictionary()) out.locked = session->count("CGSSessionScreenIsLocked") > 0;
-    out.asleep = CGDisplayIsAsleep(CGMainDisplayID());
-    out.observable = !out.locked && !out.asleep;
-    return out;
-}
-
 json WindowManager::cliStatus() {
     Observability seen = observability();
     const Palette& palette = Theme::palette();

@@ -30,7 +30,9 @@ nlohmann::json WindowManagerControl::cliLayout() {
 
 Observability WindowManagerControl::observability() {
     auto wm = wm_.lock();
-    return wm ? wm->observability() : Observability{};
+    if (!wm) return {};
+    WindowManager::Observability seen = wm->observability();
+    return Observability{seen.observable, seen.locked, seen.asleep};
 }
 
 void WindowManagerControl::switchWorkspace(int index) {

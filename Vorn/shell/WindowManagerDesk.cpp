@@ -2,6 +2,8 @@
 
 #include "Platform/desk/NSScreen.h"
 #include "Vorn/comms/CommsWatcher.h"
+#include "Vorn/console/ConsoleClickRoute.h"
+#include "Vorn/console/ConsoleWindow.h"
 #include "Vorn/control/SocketServer.h"
 #include "Vorn/ring/RingNav.h"
 #include "Vorn/windows/AXActor.h"
@@ -14,6 +16,9 @@ WindowManagerDesk::WindowManagerDesk(RunLoop& loop) : loop_(loop), wm_(WindowMan
 WindowManagerDesk::~WindowManagerDesk() {
     // Commands from now on answer that no manager runs; the manager's events go nowhere.
     wm_->events.reset();
+    wm_->railClick = nullptr;
+    wm_->railRightClick = nullptr;
+    wm_->consoleListRect = nullptr;
     if (wm_->socket) wm_->socket->detach();
     wm_.reset();
     // The actors' queue threads end with them; a hung application is given a moment, not forever.
@@ -32,6 +37,27 @@ void WindowManagerDesk::start() {
     wm_->startConsoles();
     wm_->startControl();
     wm_->startComms();
+    // The bar tap's chrome clicks go to the console of the display holding the point; mouse focus
+    // leaves the pointer alone over a console's window list.
+    wm_->railClick = [weak](Point p, bool shift) {
+        auto wm = weak.lock();
+        if (!wm || !wm->consoleClicks) return;
+        if (ConsoleWindow* console = wm->consoleClicks->consoleAt(CGPoint{p.x, p.y}))
+            console->click(CGPoint{p.x, p.y}, shift);
+    };
+    wm_->railRightClick = [weak](Point p) {
+        auto wm = weak.lock();
+        if (!wm || !wm->consoleClicks) return;
+        if (ConsoleWindow* console = wm->consoleClicks->consoleAt(CGPoint{p.x, p.y}))
+            console->rightClick(CGPoint{p.x, p.y});
+    };
+    wm_->consoleListRect = [weak](Point p) -> std::optional<Rect> {
+        auto wm = weak.lock();
+        ConsoleWindow* console = wm && wm->consoleClicks ? wm->consoleClicks->consoleAt(CGPoint{p.x, p.y}) : nullptr;
+        if (!console) return std::nullopt;
+        const CGRect& r = console->s.listRect;
+        return Rect{r.minX(), r.minY(), r.width(), r.height()};
+    };
 }
 
 void WindowManagerDesk::persist() { wm_->persist(); }

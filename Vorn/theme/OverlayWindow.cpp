@@ -53,6 +53,13 @@ OverlayWindow::OverlayWindow(const NSScreen& screen, CGPoint origin, int level, 
     setContentView(canvas_);
 }
 
+void OverlayWindow::place(const NSScreen& screen, CGPoint origin) {
+    origin_ = origin;
+    canvas_->layer()->sublayerTransform = AffineTransform::translation(-origin.x, -origin.y);
+    canvas_->setFrame(CGRect(0, 0, screen.frame.width(), screen.frame.height()));
+    setFrame(screen.frame);
+}
+
 void OverlayWindow::setPath(ShapeLayer& layer, const Path& path, bool animated) {
     if (animated) {
         animatePath(layer, path);

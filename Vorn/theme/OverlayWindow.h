@@ -25,6 +25,9 @@ public:
 
     const std::shared_ptr<FlippedView>& canvas() const { return canvas_; }
     CGPoint origin() const { return origin_; }
+    // Follows its display to a new frame (a resolution or arrangement change): the window covers
+    // `screen` again and shows the part of the desk from `origin` on.
+    void place(const NSScreen& screen, CGPoint origin);
 
     // The layers that take part in the red-alert pulse; subclasses fill it.
     std::vector<std::shared_ptr<Layer>> pulseLayers;

@@ -11,6 +11,7 @@
 #include "Vorn/windows/AX.h"
 #include "Vorn/windows/AXActor.h"
 #include "Vorn/windows/Animator.h"
+#include "Vorn/windows/BarDragTap.h"
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn {
@@ -29,13 +30,13 @@ double area(const CGRect& r) { return r.width() * r.height(); }
 
 void WindowManager::reconcile() {
     publishMode();
-    if (!dormant) ensureBarTapArmed("reconcile");
+    if (!dormant) barTap->ensureArmed("reconcile");
     if (dormant) dormancySelfHeal();
     enforceChromeInvariant();
     refreshModalState();
     const double now = loop_.now();
     if (restoring || dormant || now - wokeAt <= kWakeQuiet) return;
-    if (showDesktopCheck()) return;
+    if (showDesktopStandDown()) return;
 
     // Phantom leaves: a tree holds a window that has no record.
     std::set<WindowID> phantoms;

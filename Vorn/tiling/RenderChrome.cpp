@@ -46,6 +46,7 @@ void WindowManager::renderChrome(DisplayState& display, bool animated) {
     }
     display.handles().setFocusRing(ring, ringRadius);
     writeLayoutJSON();
+    feedBarTap();
 }
 
 void WindowManager::refreshRadii() {
@@ -88,6 +89,8 @@ void WindowManager::refreshChromeIDs() {
         chromeIDs.insert(display->handles().windowNumber());
         chromeIDs.insert(display->console().windowNumber());
     }
+    if (consoleWindowIDs)
+        for (WindowID id : consoleWindowIDs()) chromeIDs.insert(id);
 }
 
 }  // namespace vorn

@@ -60,6 +60,21 @@ std::set<int> DisplayState::occupied() const {
     return out;
 }
 
+bool DisplayState::refreshGeometry(const NSScreen& now, double primaryHeight) {
+    CGRect newBounds = deskRectFromAppKit(now.frame, primaryHeight);
+    CGRect newVisible = deskRectFromAppKit(now.visibleFrame, primaryHeight);
+    screen = now;
+    if (newBounds == bounds && newVisible == visible) return false;
+    bool moved = newBounds != bounds;
+    bounds = newBounds;
+    visible = newVisible;
+    if (moved) {
+        rails_->place(screen, CGPoint{bounds.minX(), bounds.minY()});
+        handles_->place(screen, CGPoint{bounds.minX(), bounds.minY()});
+    }
+    return true;
+}
+
 void DisplayState::retire() {
     console_->retire();
     rails_->orderOut();

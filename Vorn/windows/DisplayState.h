@@ -31,13 +31,13 @@ public:
     DisplayState& operator=(const DisplayState&) = delete;
 
     const std::string key;
-    const NSScreen screen;
+    NSScreen screen;
     std::array<std::shared_ptr<WorkspaceState>, workspaceCount> spaces;
     int current = 0;
     std::optional<Arrangement> lastArrangement;
     FrameMap effectiveFrames;
-    const CGRect bounds;
-    const CGRect visible;
+    CGRect bounds;
+    CGRect visible;
     bool chromeVisible = false;
 
     RailsWindow& rails() { return *rails_; }
@@ -56,6 +56,9 @@ public:
     Arrangement arrange(const Gaps& gaps);
     // The workspaces (0-8) holding at least one window.
     std::set<int> occupied() const;
+    // Takes the screen's present frames (a resolution, arrangement or Dock change keeps the key):
+    // bounds, visible frame and the chrome windows follow. True when anything changed.
+    bool refreshGeometry(const NSScreen& now, double primaryHeight);
     // Takes the chrome off screen and closes it, for a display that goes.
     void retire();
 

@@ -74,6 +74,8 @@ const std::set<std::string>& WindowManager::builtinExempt() {
     return bundles;
 }
 
+AXObserverCallback WindowManager::observerCallback() { return &callback; }
+
 void* WindowManager::observerRefcon() {
     static uintptr_t next = 0;
     if (observerKey_ == 0) {

@@ -11,6 +11,7 @@
 #include "Vorn/theme/Theme.h"
 #include "Vorn/windows/AXActor.h"
 #include "Vorn/windows/Animator.h"
+#include "Vorn/windows/BarDragTap.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/windows/PlausibilityCut.h"
 
@@ -42,7 +43,9 @@ void WindowManager::start(std::function<void()> discovered) {
                              std::optional<CGSize> size) {
         if (auto self = weak.lock()) self->writeFrame(id, element, position, size);
     };
-    installBarTap();
+    // The bar event tap: its ten callbacks, then its own thread.
+    installBarTapCallbacks();
+    barTap->start();
     savedState = StateStore::read(statePath.empty() ? StateStore::url() : statePath);
     if (savedState) adoptSavedState(*savedState);
     powerUp("launch");

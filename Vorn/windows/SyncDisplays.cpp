@@ -1,6 +1,9 @@
-// Display sync: new screens get a display state with chrome, known ones show their chrome again.
+// Display sync: new screens get a display state with chrome, known ones follow their screen's
+// present geometry and show their chrome again, vanished ones are hidden during a sleep/wake flap
+// and otherwise removed after a grace period; then the `display` event tells the subscribers.
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "Vorn/config/AppConfig.h"
@@ -11,8 +14,28 @@
 #include "Vorn/tiling/HandlesWindow.h"
 #include "Vorn/windows/ScreenFacts.h"
 #include "Vorn/windows/WindowManager.h"
+#include "VornCore/windows/DisplayFlaps.h"
 
 namespace vorn {
+
+namespace {
+
+void showChrome(DisplayState& display) {
+    display.rails().orderFrontRegardless();
+    display.handles().orderFrontRegardless();
+    // The plain look keeps the console hidden.
+    if (!Theme::plain) display.console().orderFrontRegardless();
+    display.chromeVisible = true;
+}
+
+void hideChrome(DisplayState& display) {
+    display.rails().orderOut();
+    display.handles().orderOut();
+    display.console().orderOut();
+    display.chromeVisible = false;
+}
+
+}  // namespace
 
 void WindowManager::syncDisplays() {
     auto screens = NSScreen::screens();
@@ -22,29 +45,35 @@ void WindowManager::syncDisplays() {
     }
     primaryHeight = screens.front().frame.height();
     const VornConfig& config = AppConfig::shared().effective();
+    const double now = loop_.now();
+    const bool flapping = DisplayFlaps::inFlapWindow(dormant, now, wokeAt);
     auto keys = DisplayIdentity::keys(ScreenFacts::of(screens));
     std::vector<std::string> seen;
     for (size_t i = 0; i < screens.size(); ++i) {
         const std::string& key = keys[i];
-        seen.push_back(key);
         if (auto known = displays.find(key); known != displays.end()) {
+            seen.push_back(key);
             DisplayState& display = *known->second;
+            // The key stays through a resolution, arrangement or Dock change; the tiling area, the
+            // parking corner and the Dock strip follow the screen as it is now.
+            display.refreshGeometry(screens[i], primaryHeight);
             if (!display.chromeVisible) {
-                display.rails().orderFrontRegardless();
-                display.handles().orderFrontRegardless();
-                if (!Theme::plain) display.console().orderFrontRegardless();
-                display.chromeVisible = true;
+                showChrome(display);
+                raiseFloats();
                 Log::info("display " + key + " back after a flap — chrome restored");
             }
             continue;
         }
+        if (flapping) {
+            Log::info("display + " + key + " deferred — appeared during a sleep/wake flap");
+            scheduleFlapReap();
+            continue;
+        }
+        seen.push_back(key);
         auto display = std::make_unique<DisplayState>(screens[i], key, primaryHeight);
-        display->rails().orderFrontRegardless();
-        display->handles().orderFrontRegardless();
-        // The console chrome: its callbacks reach this manager; the plain look keeps it hidden.
+        // The console chrome: its callbacks reach this manager.
         zeraConsole(*display);
-        if (!Theme::plain) display->console().orderFrontRegardless();
-        display->chromeVisible = true;
+        showChrome(*display);
         for (auto& space : display->spaces) {
             if (config.maxCentreColumns) space->master.maxCentreColumns = int(*config.maxCentreColumns);
             space->master.sideBySideMinWidth = config.minColumnWidth;
@@ -57,11 +86,62 @@ void WindowManager::syncDisplays() {
         Log::info(fmt::format("display {} {}×{} [{}]", key, std::lround(display->bounds.width()),
                               std::lround(display->bounds.height()), screens[i].localizedName));
         displays.emplace(key, std::move(display));
+        raiseFloats();
     }
-    displayOrder = seen;
+    std::vector<std::string> gone;
+    for (const auto& [key, display] : displays)
+        if (std::find(seen.begin(), seen.end(), key) == seen.end()) gone.push_back(key);
+    for (const std::string& key : gone) {
+        DisplayState& display = *displays.at(key);
+        if (flapping) {
+            if (display.chromeVisible) {
+                hideChrome(display);
+                Log::info("display − " + key + " flapped during sleep/wake — chrome hidden, state kept");
+            }
+            scheduleFlapReap();
+            continue;
+        }
+        if (pendingDisplayRemovals.count(key)) continue;
+        pendingDisplayRemovals.insert(key);
+        Log::info("display − " + key + " — removal deferred 6 s (power-transition flap?)");
+        std::weak_ptr<WindowManager> weak = weak_from_this();
+        loop_.after(DisplayFlaps::removalGrace, [weak, key] {
+            auto self = weak.lock();
+            if (!self) return;
+            self->pendingDisplayRemovals.erase(key);
+            auto current = DisplayIdentity::keys(ScreenFacts::of(NSScreen::screens()));
+            if (std::find(current.begin(), current.end(), key) != current.end()) {
+                Log::info("display " + key + " came back — flap absorbed, nothing moved");
+                self->syncDisplays();
+            } else {
+                self->removeDisplay(key);
+            }
+        });
+    }
+    if (!seen.empty()) displayOrder = seen;
     refreshChromeIDs();
     AppConfig::shared().environmentChanged();
     scheduleLayout();
+    if (events && events->hasSubscribers()) {
+        EventStream::Rows rows;
+        for (const auto& [key, display] : displays)
+            rows.push_back({{"key", key},
+                            {"name", display->screen.localizedName},
+                            {"workspace", std::to_string(display->current + 1)}});
+        events->publish(EventStream::Event("display", {{"displays", rows}}));
+    }
+}
+
+void WindowManager::scheduleFlapReap() {
+    if (flapReapPending) return;
+    flapReapPending = true;
+    std::weak_ptr<WindowManager> weak = weak_from_this();
+    loop_.after(DisplayFlaps::reapDelay(loop_.now(), wokeAt), [weak] {
+        auto self = weak.lock();
+        if (!self) return;
+        self->flapReapPending = false;
+        if (!self->dormant) self->syncDisplays();
+    });
 }
 
 DisplayState* WindowManager::displayFor(const Rect& frame) {

@@ -5,10 +5,12 @@
 #include "Vorn/shell/Log.h"
 #include "Vorn/windows/AXActor.h"
 #include "Vorn/windows/Animator.h"
+#include "Vorn/windows/BarDragTap.h"
 
 namespace vorn {
 
-WindowManager::WindowManager(RunLoop& loop) : animator(std::make_shared<Animator>()), loop_(loop) {}
+WindowManager::WindowManager(RunLoop& loop)
+    : animator(std::make_shared<Animator>()), barTap(std::make_unique<BarDragTap>(loop)), loop_(loop) {}
 
 WindowManager::~WindowManager() { forgetObserverRefcon(); }
 

@@ -23,6 +23,7 @@
 #include "VornCore/windows/HandleBar.h"
 #include "Vorn/tiling/LayoutModel.h"
 #include "Vorn/windows/ConsoleSink.h"
+#include "Vorn/windows/DeskProfiles.h"
 #include "Vorn/windows/DisplayState.h"
 #include "Vorn/windows/EventPublisher.h"
 #include "Vorn/windows/LiveWindow.h"
@@ -44,6 +45,7 @@ class Animator;
 class AppConfig;
 class Window;
 class AXActor;
+class BarDragTap;
 class FindPanel;
 // The control socket, desk-state files, consoles and comms the manager owns.
 class CommsWatcher;
@@ -53,7 +55,6 @@ class SocketServer;
 class StateStore;
 class WindowManagerControl;
 struct LayoutExport;
-struct Observability;
 class RingNav;
 class ThemeLookHost;
 
@@ -239,6 +240,8 @@ public:
     void dockModeChanged(const std::string& name);
     // The observers' reference to this manager: a key that finds it while it lives.
     void* observerRefcon();
+    // The common notification callback every observer of the manager is created with.
+    static AXObserverCallback observerCallback();
     void forgetObserverRefcon();
     uintptr_t observerKey_ = 0;
     std::vector<NotificationCenter::Observation> handlerObservations_;
@@ -295,6 +298,77 @@ public:
     void feedMinimums(DwindleTree& tree);
     std::vector<MinimumRow> minimumsTable() const;
 
+    // ---- Desk observability and dormancy (EnterDormancy.cpp, ObserveDock.cpp, UpdateSpaceState.cpp,
+    // PublishMode.cpp), display changes, sleep and wake (SyncDisplays.cpp, RemoveDisplay.cpp,
+    // ExitDormancy.cpp), the bar event tap (BarDragTap.h, BarTapHooks.cpp) and mouse focus
+    // (MouseFocus.cpp, RefreshModalState.cpp).
+    struct Observability {
+        bool observable = true;
+        bool locked = false;
+        bool asleep = false;
+    };
+    // The session dictionary's lock entry: a boolean as it is, an integer as non-zero; false when
+    // the dictionary or the entry is missing or of another type.
+    static bool screenLocked(const std::optional<CFDictionary>& session);
+    // The lock and sleep state read fresh from the window server.
+    Observability observability() const;
+    // The reconcile pass's dormancy self-heal: while dormant on an observable desk with no
+    // screensaver running, input within the last 3 s ends dormancy. True when it ended it.
+    bool dormancySelfHeal();
+    // The reconcile pass's Show Desktop / Mission Control stand-down; true while it stands down
+    // (the pass stops there).
+    bool showDesktopStandDown();
+    // Whether the application's focused window is full-screen: a read on the application's actor
+    // (any thread); false when it cannot be read.
+    static bool frontmostIsFullScreen(pid_t pid);
+    uint64_t spaceRequest = 0;  // the newest full-screen read; older answers are dropped
+    void enforceChromeInvariant();
+    // Other applications' visible ordinary windows, front to back (empty when the list is unreadable).
+    static std::vector<Rect> foreignRects();
+    // Hands the bar tap the chrome's hit-test data of every display (after every chrome redraw).
+    void feedBarTap();
+    // The desk state's snapshot and recovery; a stand-in until the desk state keeps profiles.
+    std::shared_ptr<DeskProfiles> profiles = std::make_shared<StandInDeskProfiles>();
+    std::optional<TileProfile> preSleepSnapshot;
+    size_t preSleepWindowCount = 0;
+    uint64_t dormancyGeneration = 0;
+    bool spaceIsFullScreen = false;
+    AXObserverRef dockObserver;
+    pid_t dockObservedPid = 0;
+    std::optional<std::string> lastMode;
+    std::set<std::string> pendingDisplayRemovals;
+    bool flapReapPending = false;
+    void removeDisplay(const std::string& key);
+    void scheduleFlapReap();
+    void wakeRecovery(bool lateLook, std::optional<uint64_t> generation);
+    // Where rail clicks go: the console of the display holding the point (set by whoever owns the
+    // consoles); none: nowhere.
+    std::function<void(Point, bool shift)> railClick;
+    std::function<void(Point)> railRightClick;
+    const std::unique_ptr<BarDragTap> barTap;
+    // Installs the tap's ten callbacks, each holding this manager weakly.
+    void installBarTapCallbacks();
+    // Mouse focus.
+    bool mouseFocusOn = true;
+    uint64_t mouseTimer = 0;
+    Point lastMouse{-1, -1};
+    double lastMouseAt = 0;
+    std::optional<WindowID> mouseFocusHeldBy;
+    bool modalPresent = false;
+    uint64_t modalRequest = 0;  // the newest modal-state read; older answers are dropped
+    void startMouseFocus();
+    void mouseMoved();
+    // The console hover feed of the poll (the console of the display under the pointer).
+    std::function<void(const std::string& display, Point)> consoleHover;
+    // The consoles' window numbers while the consoles are not the displays' own: chrome, like the
+    // rails and the handles.
+    std::function<std::vector<WindowID>()> consoleWindowIDs;
+    // The window list of the console under a point, where the pointer changes nothing.
+    std::function<std::optional<Rect>(Point)> consoleListRect;
+    static std::optional<WindowID> topmostWindow(Point p, const std::set<WindowID>& skip);
+    static bool overlayBlocksFocus(Point p, std::optional<WindowID> above);
+    static std::optional<WindowID> floatBuriedBy(WindowID target, const std::set<WindowID>& floats);
+
     // ---- Hooks of later operations (Vorn/windows/PendingHooks.cpp). Each does nothing until the
     // issue that brings the operation deletes its body there and defines it in its own file.
     void enterDormancy(const std::string& reason);
@@ -312,20 +386,11 @@ public:
     void refreshDeckPlan(DisplayState& display);
     // Shows or hides a display's console window.
     void setConsoleVisible(DisplayState& display, bool visible);
-    // The health pass's checks of the dormancy and Dock work: the bar tap re-armed, dormancy ended
-    // by live input, the chrome kept in order, and whether Show Desktop or Mission Control has slid
-    // the windows aside (the pass stands down then).
-    void ensureBarTapArmed(const std::string& reason);
-    void dormancySelfHeal();
-    void enforceChromeInvariant();
-    bool showDesktopCheck();
-    // Start-up's hooks of later work: the Command-W monitor, the bar tap, mouse focus, the side
+    // Start-up's hooks of later work: the Command-W monitor, the side
     // services (wallpaper, weather, info cards, comms, usage meters, metrics, control socket), the
     // restore of a display's saved layout and of the desk profile, and the panels and tiles that
     // were open before.
     void installCmdW();
-    void installBarTap();
-    void startMouseFocus();
     void startServices();
     void restoreLayout(const PersistedState::DisplayLayout& layout, DisplayState& display);
     void recoverDesk(const TileProfile& profile, const std::string& context);
@@ -625,7 +690,6 @@ public:
     nlohmann::json cliStatus();
     nlohmann::json cliWindows();
     nlohmann::json cliLayout();
-    Observability observability();
     // "away", "float", "centre", "right", "left" or "tile".
     std::string columnOf(WindowID id);
     std::string titleOf(WindowID id);

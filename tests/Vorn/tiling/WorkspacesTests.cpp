@@ -282,6 +282,8 @@ TEST_F(WorkspacesTest, FollowSwitchesOnlyTheWindowsOwnDisplay) {
     uint32_t l2 = open(left, CGRect(600, 100, 500, 400));
     uint32_t r1 = open(right, CGRect(1600, 100, 500, 400));
     startManager();
+    // The pointer only marks a display here; focus must not follow it.
+    wm->mouseFocusOn = false;
     putOn(l2, 5);
     DisplayState& ld = displayOf(l1);
     DisplayState& rd = displayOf(r1);

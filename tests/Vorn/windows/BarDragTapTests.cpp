@@ -62,11 +62,15 @@ struct TapDesk : DeskHome {
     void feed() {
         tap->feedChrome({vertical}, {Rect{0, 25, 1440, 875}}, {}, {}, {left, right});
     }
+    // Polls (the tap works on its own thread) until `condition` holds, for 10 s at most.
+    static bool waitFor(const std::function<bool()>& condition) {
+        auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (!condition() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+        return condition();
+    }
     void startTap() {
         tap->start();
-        auto deadline = std::chrono::steady_clock::now() + 10s;
-        while (!tap->armed() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
-        ASSERT_TRUE(tap->armed());
+        ASSERT_TRUE(waitFor([this] { return tap->armed(); }));
     }
     // Waits until the desk routed everything posted, serving the main loop meanwhile (the hyper
     // press waits for it), then runs what the tap posted.
@@ -306,10 +310,7 @@ TEST_F(BarDragTapTest, ScreenshotChordsOpenTheCaptureWindow) {
 TEST_F(BarDragTapTest, DisabledByTheSystemIsReenabledInTheCallback) {
     startTap();
     desk->disableTapsForUserInput();
-    auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (!log.has("bar tap: macOS disabled it (user input) — re-armed") && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(1ms);
-    EXPECT_TRUE(log.has("bar tap: macOS disabled it (user input) — re-armed"));
+    EXPECT_TRUE(waitFor([&] { return log.has("bar tap: macOS disabled it (user input) — re-armed"); }));
     EXPECT_TRUE(tap->armed());
 
     // Too slow an answer: the window server disables it by time-out; the callback re-enables it.
@@ -320,10 +321,7 @@ TEST_F(BarDragTapTest, DisabledByTheSystemIsReenabledInTheCallback) {
     event->flags = kHyper;
     desk->post(event);
     desk->waitEventsRouted();
-    deadline = std::chrono::steady_clock::now() + 10s;
-    while (!log.has("bar tap: macOS disabled it (timeout) — re-armed") && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(1ms);
-    EXPECT_TRUE(log.has("bar tap: macOS disabled it (timeout) — re-armed"));
+    EXPECT_TRUE(waitFor([&] { return log.has("bar tap: macOS disabled it (timeout) — re-armed"); }));
     desk->setTapTimeout(1.0);
     loop.drain();
 }
@@ -350,9 +348,7 @@ TEST_F(BarDragTapTest, HealthCheckReenablesThenRecreatesADeadTapOnce) {
     CFMachPortInvalidate(tap->tapPort());
     tap->ensureArmed("wake");
     EXPECT_TRUE(log.has("bar tap: dead — re-creating (wake)"));
-    auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (!tap->armed() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
-    ASSERT_TRUE(tap->armed());
+    ASSERT_TRUE(waitFor([this] { return tap->armed(); }));
     EXPECT_EQ(tap->tapsCreated(), 2);
     post(kCGEventLeftMouseDown, {10, 500});
     post(kCGEventLeftMouseUp, {10, 500});
@@ -363,10 +359,7 @@ TEST_F(BarDragTapTest, HealthCheckReenablesThenRecreatesADeadTapOnce) {
 TEST_F(BarDragTapTest, WithoutTheGrantThereIsNoTap) {
     desk->setTrusted(false);
     tap->start();
-    auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (!log.has("bar tap: could not create event tap (Accessibility?)") && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(1ms);
-    EXPECT_TRUE(log.has("bar tap: could not create event tap (Accessibility?)"));
+    EXPECT_TRUE(waitFor([&] { return log.has("bar tap: could not create event tap (Accessibility?)"); }));
     EXPECT_TRUE(tap->handOnWindow());
     tap->ensureArmed("reconcile");  // nothing to re-arm, and no retry
     EXPECT_EQ(tap->tapsCreated(), 0);

@@ -489,12 +489,14 @@ TEST_F(ObservationTest, RearmingObserversCountsRegistrationErrorsByCode) {
     settle(0.1);
 }
 
-// The unlock notifications re-arm the observers 2 s and 10 s later when the desk was not dormant.
+// The unlock notifications re-arm the observers 2 s and 10 s later when the desk was not dormant
+// (here its dormancy ended before the unlock came).
 TEST_F(ObservationTest, AnUnlockReArmsTwice) {
     launch("Alpha");
     startManager();
     desk->setScreenLocked(true);
     settle(0.1);
+    wm->exitDormancy("test");
     desk->setScreenLocked(false);
     settle(11);
     EXPECT_TRUE(log.has("ax: observers re-armed after unlock (com.apple.screenIsUnlocked) +2 s")) << log.dump();
@@ -520,6 +522,7 @@ TEST_F(ObservationTest, DockModesStandTheDeskDownAndBackUp) {
     for (const auto& line : log.lines())
         if (line.rfind("desk: ", 0) == 0 || line.rfind("dock: ", 0) == 0) dockLines.push_back(line);
     EXPECT_EQ(dockLines, (std::vector<std::string>{
+                             "dock: not running — no AXExpose probe",  // the start's probe; no Dock here
                              "desk: mission_control (Dock) — standing down",
                              "dock: AXExposeShowAllWindows → mission_control · geometric guess: no sheet · standing down: true",
                              "dock: AXExposeShowDesktop → show_desktop · geometric guess: no sheet · standing down: true",

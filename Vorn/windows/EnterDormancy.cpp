@@ -1,0 +1,62 @@
+// Entry into dormancy, the lock and sleep reading, and the reconcile pass's self-heal: while the
+// screen is locked, the screensaver runs or the displays sleep, the desk is not acted on.
+#include "Platform/desk/CGDisplay.h"
+#include "Platform/desk/CGEvent.h"
+#include "Platform/desk/CGSession.h"
+#include "Platform/desk/NSWorkspace.h"
+#include "Vorn/shell/Log.h"
+#include "Vorn/windows/WindowManager.h"
+
+namespace vorn {
+
+namespace {
+constexpr double kLiveInput = 3;  // input this recent while dormant is a person at the desk
+}  // namespace
+
+void WindowManager::enterDormancy(const std::string& reason) {
+    if (dormant) return;
+    preSleepSnapshot = profiles->captureProfile("PRE-SLEEP");
+    preSleepWindowCount = windows.size();
+    ++dormancyGeneration;
+    dormant = true;
+    Log::info("dormant: " + reason);
+    publishMode();
+}
+
+bool WindowManager::screenLocked(const std::optional<CFDictionary>& session) {
+    if (!session) return false;
+    auto entry = session->find("CGSSessionScreenIsLocked");
+    if (entry == session->end()) return false;
+    if (const bool* b = entry->second.boolean()) return *b;
+    // An integer; a number with a fraction is of another type.
+    auto integer = entry->second.integer();
+    auto number = entry->second.number();
+    if (integer && number && double(*integer) == *number) return *integer != 0;
+    return false;
+}
+
+WindowManager::Observability WindowManager::observability() const {
+    Observability out;
+    out.locked = screenLocked(CGSessionCopyCurrentDictionary());
+    out.asleep = CGDisplayIsAsleep(CGMainDisplayID());
+    out.observable = !out.locked && !out.asleep;
+    return out;
+}
+
+bool WindowManager::dormancySelfHeal() {
+    if (!dormant) return false;
+    // Input at the lock screen is a person typing a password, not a desk come back: a locked or
+    // sleeping desk stays dormant until its own unlock or wake.
+    if (!observability().observable) return false;
+    for (const auto& app : NSWorkspace::shared().runningApplications())
+        if (app->bundleIdentifier == std::optional<std::string>("com.apple.ScreenSaver.Engine")) return false;
+    if (CGEventSourceSecondsSinceLastEventType(kCGEventSourceStateCombinedSessionState, kCGEventMouseMoved) <
+            kLiveInput ||
+        CGEventSourceSecondsSinceLastEventType(kCGEventSourceStateCombinedSessionState, kCGEventKeyDown) < kLiveInput) {
+        exitDormancy("dormancy self-heal (no saver, live input)");
+        return true;
+    }
+    return false;
+}
+
+}  // namespace vorn

@@ -1,0 +1,60 @@
+// The end of dormancy and the wake sequence: re-arm, re-synchronise and reconcile once the wake has
+// settled, then put the desk back from the pre-sleep snapshot, with a second look later when the
+// window set did not change. Every delayed step holds the manager weakly and checks that no newer
+// sleep began.
+#include "Vorn/shell/Log.h"
+#include "Vorn/windows/BarDragTap.h"
+#include "Vorn/windows/WindowManager.h"
+
+namespace vorn {
+
+namespace {
+constexpr double kSettle = 3;        // the wake settles before the desk is touched
+constexpr double kFirstLook = 4;     // after the settle step: the first recovery
+constexpr double kSecondLook = 20;   // after the first recovery: the late look
+}  // namespace
+
+void WindowManager::exitDormancy(const std::string& reason) {
+    if (!dormant) return;
+    dormant = false;
+    wokeAt = loop_.now();
+    publishMode();
+    Log::info("awake: " + reason + " — settling before reconcile");
+    std::weak_ptr<WindowManager> weak = weak_from_this();
+    const uint64_t generation = dormancyGeneration;
+    loop_.after(kSettle, [weak, generation] {
+        auto self = weak.lock();
+        if (!self || self->dormant || self->dormancyGeneration != generation) return;
+        self->barTap->ensureArmed("wake");
+        self->rearmObservers("wake");
+        self->syncDisplays();
+        self->reconcile();
+        self->loop_.after(kFirstLook, [weak, generation] {
+            auto self = weak.lock();
+            if (!self || self->dormant || self->dormancyGeneration != generation) return;
+            self->wakeRecovery(false, std::nullopt);
+        });
+    });
+}
+
+void WindowManager::wakeRecovery(bool lateLook, std::optional<uint64_t> generation) {
+    if (!preSleepSnapshot) return;
+    if (!lateLook) {
+        profiles->recoverDesk(*preSleepSnapshot, "wake");
+        std::weak_ptr<WindowManager> weak = weak_from_this();
+        const uint64_t now = dormancyGeneration;
+        loop_.after(kSecondLook, [weak, now] {
+            if (auto self = weak.lock()) self->wakeRecovery(true, now);
+        });
+        return;
+    }
+    if (!generation || *generation != dormancyGeneration) return;
+    TileProfile snapshot = std::move(*preSleepSnapshot);
+    preSleepSnapshot.reset();
+    if (windows.size() == preSleepWindowCount)
+        profiles->recoverDesk(snapshot, "wake (second look)");
+    else
+        Log::info("wake recovery: the window set changed since sleep — leaving the desk as you left it");
+}
+
+}  // namespace vorn

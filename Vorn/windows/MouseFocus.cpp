@@ -1,0 +1,146 @@
+// Focus follows the mouse: a 40-a-second poll on the main loop samples the pointer and, once it has
+// come to rest over a tile or a float that is front-most there, focuses that window without raising
+// it — unless a drag, a menu, a dialog, a system panel or the chrome's own controls hold it back.
+// The same poll feeds the console's hover highlight.
+#include <fmt/format.h>
+
+#include <cmath>
+#include <unistd.h>
+
+#include "Platform/desk/CGEvent.h"
+#include "Platform/desk/DeskModel.h"
+#include "Platform/desk/MouseLocation.h"
+#include "Platform/desk/NSWorkspace.h"
+#include "Vorn/shell/Log.h"
+#include "Vorn/theme/Theme.h"
+#include "Vorn/tiling/HandlesWindow.h"
+#include "Vorn/windows/Animator.h"
+#include "Vorn/windows/BarDragTap.h"
+#include "Vorn/windows/ListedWindows.h"
+#include "Vorn/windows/WindowManager.h"
+#include "VornCore/windows/MouseFocusRules.h"
+
+namespace vorn {
+
+namespace {
+
+constexpr double kPollEvery = 0.025;
+constexpr double kTickEvery = 0.05;          // real work at most this often
+constexpr double kKeyboardQuiet = 0.4;       // a keyboard focus step keeps its choice this long
+constexpr double kRestSlop = 3;              // a pointer within this (x plus y) has not moved
+
+MouseFocusRules::Facts focusFacts() {
+    MouseFocusRules::Facts facts;
+    facts.myPid = ::getpid();
+    if (auto front = NSWorkspace::shared().frontmostApplication()) facts.frontmostPid = front->processIdentifier;
+    facts.menuBandTop = CGWindowLevelForKey(CGWindowLevelKey::PopUpMenu);
+    return facts;
+}
+
+}  // namespace
+
+void WindowManager::startMouseFocus() {
+    // Called again, the poll starts over instead of running twice.
+    if (mouseTimer) loop_.cancel(mouseTimer);
+    std::weak_ptr<WindowManager> weak = weak_from_this();
+    mouseTimer = loop_.every(kPollEvery, [weak] {
+        if (auto self = weak.lock()) self->mouseMoved();
+    });
+}
+
+void WindowManager::mouseMoved() {
+    // 1. One of the bar tap's drags with the button down.
+    if (barTap->isDragging()) return;
+    // 2. The pointer, in desk coordinates, and its display.
+    CGPoint appKit = NSEventMouseLocation();
+    Point p{appKit.x, primaryHeight - appKit.y};
+    DisplayState* display = nullptr;
+    for (auto& [key, d] : displays)
+        if (d->bounds.contains(CGPoint{p.x, p.y})) {
+            display = d.get();
+            break;
+        }
+    if (!display && !displayOrder.empty())
+        if (auto it = displays.find(displayOrder.front()); it != displays.end()) display = it->second.get();
+    if (!display) return;
+    // 3. No layout pass on it yet.
+    if (!display->lastArrangement) return;
+    // 4. The console's hover highlight.
+    if (consoleHover) consoleHover(display->key, p);
+    // 5. The chrome's own controls.
+    if (chromeOn && !Theme::plain) {
+        if (gapScale != GapScale::off && display->handles().bar(p)) return;
+        if (consoleListRect)
+            if (auto list = consoleListRect(p); list && list->contains(p)) return;
+    }
+    // 6. Switched off, animating, the ring open, too soon.
+    const double now = loop_.now();
+    if (!mouseFocusOn || animator->inFlight() || ringOpen || now - lastMouseAt <= kTickEvery ||
+        now - lastKeyboardFocusAt <= kKeyboardQuiet)
+        return;
+    // 7. At rest.
+    lastMouseAt = now;
+    if (std::abs(p.x - lastMouse.x) + std::abs(p.y - lastMouse.y) <= kRestSlop) return;
+    lastMouse = p;
+    // 8. A sheet or dialog of the frontmost application.
+    if (modalPresent) return;
+    // 9. What is in front at the point, and whether something there must keep focus.
+    auto topmost = topmostWindow(p, chromeIDs);
+    if (overlayBlocksFocus(p, topmost)) return;
+    // 10. A float front-most there.
+    if (topmost) {
+        auto record = windows.find(*topmost);
+        if (record != windows.end() && record->second.floating) {
+            if (focused != *topmost) focusWindow(*topmost, false);
+            return;
+        }
+    }
+    // 11. The tile under the pointer.
+    std::optional<WindowID> tile;
+    for (const auto& [id, frame] : display->lastArrangement->frames)
+        if (frame.contains(p)) {
+            tile = id;
+            break;
+        }
+    if (!tile) return;
+    // 12. Already focused, not ours, or hidden by another window.
+    auto record = windows.find(*tile);
+    if (focused == *tile || record == windows.end() || topmost != *tile) return;
+    // 13. A float covering it by half or more holds focus where it is.
+    std::set<WindowID> floats;
+    for (const auto& [id, r] : windows)
+        if (r.floating) floats.insert(id);
+    auto buried = floatBuriedBy(*tile, floats);
+    if (!buried) {
+        mouseFocusHeldBy.reset();
+        focusWindow(*tile, false);
+        return;
+    }
+    if (mouseFocusHeldBy != *buried) {
+        mouseFocusHeldBy = *buried;
+        auto over = windows.find(*buried);
+        Log::info(fmt::format("⊙ {} #{} is on top of {} — leaving focus where it is",
+                              over != windows.end() ? over->second.appName : "?", *buried, record->second.appName));
+    }
+}
+
+std::optional<WindowID> WindowManager::topmostWindow(Point p, const std::set<WindowID>& skip) {
+    auto list = listedWindows(kCGWindowListOptionOnScreenOnly | kCGWindowListExcludeDesktopElements);
+    if (!list) return std::nullopt;
+    return MouseFocusRules::topmostWindow(*list, p, skip);
+}
+
+bool WindowManager::overlayBlocksFocus(Point p, std::optional<WindowID> above) {
+    auto list = listedWindows(kCGWindowListOptionOnScreenOnly);
+    if (!list) return false;
+    return MouseFocusRules::overlayBlocksFocus(*list, p, above, focusFacts());
+}
+
+std::optional<WindowID> WindowManager::floatBuriedBy(WindowID target, const std::set<WindowID>& floats) {
+    if (floats.empty()) return std::nullopt;
+    auto list = listedWindows(kCGWindowListOptionOnScreenOnly | kCGWindowListExcludeDesktopElements);
+    if (!list) return std::nullopt;
+    return MouseFocusRules::floatBuriedBy(*list, target, floats);
+}
+
+}  // namespace vorn
