@@ -141,6 +141,21 @@ void ConsoleFeed::poll() {
     if (changed) refresh();
 }
 
+void ConsoleFeed::commsChanged(bool enabled, int unread) {
+    if (ConsoleWindow::commsOn != enabled) {
+        ConsoleWindow::commsOn = enabled;
+        retheme();
+    }
+    for (auto& c : consoles_) {
+        c->s.lastComms = unread;
+        c->paintComms();
+    }
+}
+
+void ConsoleFeed::retheme() {
+    for (auto& c : consoles_) c->retheme();
+}
+
 void ConsoleFeed::refresh() {
     lastFocus_ = source_.focusedWindow();
     std::optional<std::string> focusedApp;
@@ -156,6 +171,9 @@ void ConsoleFeed::refresh() {
         c.setWindows(items(lastWindows_[i], lastFocus_));
         c.set(focusedApp, source_.layoutKind(i) == LayoutKind::masterCenter ? "MASTER\u00B7C" : "DWINDLE",
               source_.gapScale());
+        // The outer band the seam notch is cut into: the outer gap, halved or gone with the gap scale.
+        GapScale gaps = source_.gapScale();
+        c.setBandOuter(Theme::plain || gaps == GapScale::off ? 0 : gaps == GapScale::half ? Theme::gapsOuter / 2 : Theme::gapsOuter);
     }
 }
 

@@ -24,6 +24,11 @@ public:
     const std::vector<std::unique_ptr<ConsoleWindow>>& consoles() const { return consoles_; }
     // Rebuilds every display's list, strip and bar from the source.
     void refresh();
+    // The comms watcher changed: a change of its switch rebuilds every console, then every pad shows
+    // the filed-banner count.
+    void commsChanged(bool enabled, int unread);
+    // Rebuilds every console from its remembered inputs (a change of look or switch).
+    void retheme();
     // The console whose screen holds the point (global top-down), else the first.
     ConsoleWindow* consoleAt(CGPoint p) const;
     // The items of one display, as the window manager builds them.

@@ -153,6 +153,9 @@ void AppDelegate::start() {
         if (auto self = weak.lock()) self->perform(action);
     };
     wm->setPerformAction(performer);
+    wm->setMenuRebuild([weak] {
+        if (auto self = weak.lock()) self->rebuildMenu();
+    });
     // keyUX.perform is the same callback once the leader key is connected (services_.leader).
     rebuildMenu();
     if (UserDefaults::standard().boolFor("remote.serve", true)) {

@@ -3,6 +3,7 @@
 #include "Platform/desk/NSScreen.h"
 #include "Platform/files/UserDefaults.h"
 #include "Vorn/comms/CommsWatcher.h"
+#include "Vorn/console/AudioSpectrum.h"
 #include "Vorn/console/ConsoleFeed.h"
 #include "Vorn/console/DeskConsoleSource.h"
 #include "Vorn/control/InterimDeskControl.h"
@@ -49,6 +50,11 @@ void WindowManagerDesk::start() {
     wm_->events = std::make_shared<SocketEventPublisher>(*control_);
     // Notification comms, switched by "comms.enabled", until the window manager owns its watcher.
     comms_ = CommsWatcher::make(UserDefaults::standard(), loop_);
+    // The consoles follow the watcher: its switch, its filed banners; then the status menu.
+    comms_->onChange = [this] {
+        if (consoles_ && comms_) consoles_->commsChanged(comms_->enabled(), int(comms_->queue.items().size()));
+        if (menuRebuild_) menuRebuild_();
+    };
     comms_->start();
 }
 
@@ -71,6 +77,12 @@ std::optional<uint32_t> WindowManagerDesk::focused() const { return wm_->focused
 
 void WindowManagerDesk::apply(const VornConfig& config) {
     ShellDesk::apply(config);
+    // A reload that flips the spectrum switch starts or stops the capture and redraws the seams.
+    if (config.audioSpectrum != ConsoleWindow::spectrumOn) {
+        ConsoleWindow::spectrumOn = config.audioSpectrum;
+        AudioSpectrum::shared().apply(config.audioSpectrum);
+        if (consoles_) consoles_->retheme();
+    }
     std::weak_ptr<WindowManager> weak = wm_;
     loop_.post([weak] {
         if (auto wm = weak.lock()) wm->ring().armZire();

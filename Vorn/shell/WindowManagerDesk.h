@@ -41,6 +41,7 @@ public:
     void apply(const VornConfig& config) override;
     void armRing() override;
     void setPerformAction(std::function<void(Hotkeys::Action)> perform) override;
+    void setMenuRebuild(std::function<void()> rebuild) override { menuRebuild_ = std::move(rebuild); }
     void showFind() override;
     void ringPress() override;
 
@@ -55,6 +56,7 @@ private:
     std::unique_ptr<LayoutExporter> layoutExport_;
     std::unique_ptr<InterimDeskControl> deskControl_;
     std::shared_ptr<CommsWatcher> comms_;
+    std::function<void()> menuRebuild_;
 };
 
 }  // namespace vorn

@@ -44,6 +44,7 @@ void WindowManager::renderChrome(DisplayState& display, bool animated) {
         }
     }
     display.handles().setFocusRing(ring, ringRadius);
+    refreshDeckPlan(display);
 }
 
 void WindowManager::refreshRadii() {
