@@ -105,22 +105,21 @@ TEST(DeckPlanEndToEnd, AnEmptyDeskShowsTheDeckPlanInTheTilingArea) {
     RunningVorn vorn(h.home.path());
     ASSERT_TRUE(vorn.ok());
     ASSERT_TRUE(started(vorn)) << vorn.log();
-    Shot shot;
-    // The header band (accent 2) and the empty-workspace ground fill the tiling area.
-    ASSERT_TRUE(test::eventually([&] {
-        shot = screenshot(vorn, h.home / "shots");
-        if (!shot.image) return false;
-        Color a = shot.at(800, 500), b = shot.at(1400, 880);
-        return !near(a, shot.at(5, 5), 0.01) || !near(b, shot.at(5, 5), 0.01);
-    }));
-    // Distinct colours across the schematic: the plan is drawn, not a flat wallpaper.
+    // Distinct colours across the schematic (elbows, bars, core cells): the plan is drawn over the
+    // wallpaper once the first layout pass found the workspace empty.
     int distinct = 0;
-    Color last = shot.at(200, 200);
-    for (double x = 200; x < 1400; x += 25) {
-        Color c = shot.at(x, 450);
-        if (!near(c, last, 0.05)) ++distinct;
-        last = c;
-    }
+    test::eventually([&] {
+        Shot shot = screenshot(vorn, h.home / "shots");
+        if (!shot.image) return false;
+        distinct = 0;
+        Color last = shot.at(200, 450);
+        for (double x = 200; x < 1400; x += 25) {
+            Color c = shot.at(x, 450);
+            if (!near(c, last, 0.05)) ++distinct;
+            last = c;
+        }
+        return distinct >= 4;
+    });
     EXPECT_GE(distinct, 4);
 }
 

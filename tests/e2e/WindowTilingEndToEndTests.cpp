@@ -91,10 +91,14 @@ TEST(WindowTilingEndToEnd, TheDefaultDeskIsTiledWithRailsInTheGaps) {
     // The first tile taken sits left of the first split.
     const Rect& first = desk.slots.at(e2e::tiledOrder(vorn.log()).front());
     Color left = image->bitmap().pixel(int(2 * (first.x - 9)), int(2 * first.midY()));
-    SRGBColour band = Palette::find("Coral")->band;
-    EXPECT_NEAR(left.red, band.r, 0.02);
-    EXPECT_NEAR(left.green, band.g, 0.02);
-    EXPECT_NEAR(left.blue, band.b, 0.02);
+    // The console's seam flows recolour that band beside the rail: the upper flow (accent 0 blended a
+    // quarter toward the band) above the elbow pair's gap, accent 3 below it.
+    const Palette coral = *Palette::find("Coral");
+    SRGBColour upper = coral.accents[0].blended(0.25, coral.band), lower = coral.accents[3];
+    auto near = [&](const SRGBColour& c) {
+        return std::abs(left.red - c.r) < 0.02 && std::abs(left.green - c.g) < 0.02 && std::abs(left.blue - c.b) < 0.02;
+    };
+    EXPECT_TRUE(near(upper) || near(lower)) << left.red << " " << left.green << " " << left.blue;
     // Between the first window and the rest the rails paint over the desktop picture, which still
     // shows left of the tiling area where the console's side rail will go.
     Color between = image->bitmap().pixel(int(2 * (first.maxX() + 9)), int(2 * first.midY()));
