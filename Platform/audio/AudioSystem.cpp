@@ -25,6 +25,10 @@ void AudioSystem::setShared(std::shared_ptr<AudioSystem> system) {
     gShared = std::move(system);
 }
 
+std::string AudioSystem::errorText(OSStatus status) const { return "audio error " + std::to_string(status); }
+
+void AudioSystem::setStoppedHandler(AudioObjectID, std::function<void(OSStatus)>) {}
+
 std::string newUUIDString() {
     std::random_device rd;
     std::uniform_int_distribution<uint32_t> word;

@@ -74,6 +74,12 @@ public:
     virtual OSStatus destroyIOProc(AudioObjectID device, AudioDeviceIOProcID proc) = 0;
     virtual OSStatus startDevice(AudioObjectID device, AudioDeviceIOProcID proc) = 0;
     virtual OSStatus stopDevice(AudioObjectID device, AudioDeviceIOProcID proc) = 0;
+
+    // The backend's own words for a status ("Connection refused").
+    virtual std::string errorText(OSStatus status) const;
+    // Called (on the backend's thread) when the system ends a started device's stream on its own,
+    // with the reason's status; never for a stop asked through stopDevice or a destroy.
+    virtual void setStoppedHandler(AudioObjectID device, std::function<void(OSStatus)> handler);
 };
 
 // A new random UUID in its usual text form (the tap description's identity).

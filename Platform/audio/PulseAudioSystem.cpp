@@ -11,6 +11,8 @@ struct PulseAudioSystem::Aggregate {
     pa_stream* stream = nullptr;
     IOBlock block;  // set and cleared with the library's lock held; read on its thread
     AudioDeviceIOProcID proc = 0;
+    pa_threaded_mainloop* loop = nullptr;
+    std::function<void(OSStatus)> stopped;  // set and cleared with the library's lock held
 };
 
 namespace {
@@ -115,6 +117,7 @@ OSStatus PulseAudioSystem::connect() {
 }
 
 OSStatus PulseAudioSystem::defaultOutputDevice(AudioObjectID& device) {
+    std::lock_guard api(api_);
     if (OSStatus s = connect()) return s;
     SinkAnswer answer(loop_);
     Locked lock(loop_);
@@ -157,6 +160,7 @@ OSStatus PulseAudioSystem::defaultOutputDevice(AudioObjectID& device) {
 }
 
 OSStatus PulseAudioSystem::deviceUID(AudioObjectID device, std::string& uid) {
+    std::lock_guard api(api_);
     auto it = sinks_.find(device);
     if (it == sinks_.end()) return kNoSuchObject;
     uid = it->second.name;
@@ -164,6 +168,7 @@ OSStatus PulseAudioSystem::deviceUID(AudioObjectID device, std::string& uid) {
 }
 
 OSStatus PulseAudioSystem::createProcessTap(const TapDescription& description, AudioObjectID& tap) {
+    std::lock_guard api(api_);
     if (OSStatus s = connect()) return s;
     Locked lock(loop_);
     pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, kRate, description.stereoGlobal ? uint8_t(2) : uint8_t(1)};
@@ -175,6 +180,7 @@ OSStatus PulseAudioSystem::createProcessTap(const TapDescription& description, A
 }
 
 OSStatus PulseAudioSystem::destroyProcessTap(AudioObjectID tap) {
+    std::lock_guard api(api_);
     auto it = taps_.find(tap);
     if (it == taps_.end()) return kNoSuchObject;
     if (loop_) {
@@ -187,6 +193,7 @@ OSStatus PulseAudioSystem::destroyProcessTap(AudioObjectID tap) {
 }
 
 OSStatus PulseAudioSystem::createAggregateDevice(const AggregateDescription& description, AudioObjectID& device) {
+    std::lock_guard api(api_);
     if (!loop_ || description.subdevices.empty() || description.taps.empty()) return PA_ERR_INVALID;
     const Sink* sink = nullptr;
     for (const auto& [id, s] : sinks_)
@@ -199,19 +206,43 @@ OSStatus PulseAudioSystem::createAggregateDevice(const AggregateDescription& des
     auto agg = std::make_unique<Aggregate>();
     agg->tap = tap->first;
     agg->stream = tap->second.stream;
+    agg->loop = loop_;
     Locked lock(loop_);
-    pa_stream_set_state_callback(agg->stream, [](pa_stream*, void* l) { signalLoop(l); }, loop_);
+    pa_stream_set_state_callback(
+        agg->stream,
+        [](pa_stream* s, void* a) {
+            auto* aggregate = static_cast<Aggregate*>(a);
+            signalLoop(aggregate->loop);
+            // A stream that fails or ends while nobody asked: the server went away or the source was removed.
+            auto state = pa_stream_get_state(s);
+            if ((state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED) && aggregate->stopped) {
+                int code = pa_context_errno(pa_stream_get_context(s));
+                auto stopped = std::move(aggregate->stopped);
+                aggregate->stopped = nullptr;
+                stopped(code ? code : PA_ERR_CONNECTIONTERMINATED);
+            }
+        },
+        agg.get());
     pa_stream_set_read_callback(agg->stream, onRead, agg.get());
     // About 512 frames a fragment, the size of a Core Audio IO cycle.
     pa_buffer_attr attr{static_cast<uint32_t>(-1), static_cast<uint32_t>(-1), static_cast<uint32_t>(-1),
                         static_cast<uint32_t>(-1), 512 * 2 * 4};
     auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY);
-    if (pa_stream_connect_record(agg->stream, sink->monitor.c_str(), &attr, flags) < 0) return pa_context_errno(context_);
+    // On a refusal the callbacks must not keep the aggregate that is about to go.
+    auto release = [&agg] {
+        pa_stream_set_state_callback(agg->stream, nullptr, nullptr);
+        pa_stream_set_read_callback(agg->stream, nullptr, nullptr);
+    };
+    if (pa_stream_connect_record(agg->stream, sink->monitor.c_str(), &attr, flags) < 0) {
+        release();
+        return pa_context_errno(context_);
+    }
     tap->second.connected = true;
     for (;;) {
         auto state = pa_stream_get_state(agg->stream);
         if (state == PA_STREAM_READY) break;
         if (!PA_STREAM_IS_GOOD(state)) {
+            release();
             OSStatus code = pa_context_errno(context_);
             return code ? code : PA_ERR_CONNECTIONREFUSED;
         }
@@ -223,11 +254,13 @@ OSStatus PulseAudioSystem::createAggregateDevice(const AggregateDescription& des
 }
 
 OSStatus PulseAudioSystem::destroyAggregateDevice(AudioObjectID device) {
+    std::lock_guard api(api_);
     auto it = aggregates_.find(device);
     if (it == aggregates_.end()) return kNoSuchObject;
     {
         Locked lock(loop_);
         it->second->block = nullptr;
+        it->second->stopped = nullptr;
         pa_stream_set_read_callback(it->second->stream, nullptr, nullptr);
         pa_stream_set_state_callback(it->second->stream, nullptr, nullptr);
         pa_stream_disconnect(it->second->stream);
@@ -238,6 +271,7 @@ OSStatus PulseAudioSystem::destroyAggregateDevice(AudioObjectID device) {
 }
 
 OSStatus PulseAudioSystem::createIOProc(AudioObjectID device, IOBlock block, AudioDeviceIOProcID& proc) {
+    std::lock_guard api(api_);
     auto it = aggregates_.find(device);
     if (it == aggregates_.end() || !block) return kNoSuchObject;
     Locked lock(loop_);
@@ -247,6 +281,7 @@ OSStatus PulseAudioSystem::createIOProc(AudioObjectID device, IOBlock block, Aud
 }
 
 OSStatus PulseAudioSystem::destroyIOProc(AudioObjectID device, AudioDeviceIOProcID proc) {
+    std::lock_guard api(api_);
     auto it = aggregates_.find(device);
     if (it == aggregates_.end() || it->second->proc != proc) return kNoSuchObject;
     // The read callback runs with this lock held: once it is released no block call is running.
@@ -280,15 +315,30 @@ OSStatus PulseAudioSystem::cork(pa_stream* stream, bool paused) {
 }
 
 OSStatus PulseAudioSystem::startDevice(AudioObjectID device, AudioDeviceIOProcID proc) {
+    std::lock_guard api(api_);
     auto it = aggregates_.find(device);
     if (it == aggregates_.end() || it->second->proc != proc) return kNoSuchObject;
     return cork(it->second->stream, false);
 }
 
 OSStatus PulseAudioSystem::stopDevice(AudioObjectID device, AudioDeviceIOProcID proc) {
+    std::lock_guard api(api_);
     auto it = aggregates_.find(device);
     if (it == aggregates_.end() || it->second->proc != proc) return kNoSuchObject;
     return cork(it->second->stream, true);
+}
+
+std::string PulseAudioSystem::errorText(OSStatus status) const {
+    const char* text = pa_strerror(status);
+    return text ? text : "audio error " + std::to_string(status);
+}
+
+void PulseAudioSystem::setStoppedHandler(AudioObjectID device, std::function<void(OSStatus)> handler) {
+    std::lock_guard api(api_);
+    auto it = aggregates_.find(device);
+    if (it == aggregates_.end() || !loop_) return;
+    Locked lock(loop_);
+    it->second->stopped = std::move(handler);
 }
 
 }  // namespace vorn

@@ -34,6 +34,8 @@ public:
     OSStatus destroyIOProc(AudioObjectID device, AudioDeviceIOProcID proc) override;
     OSStatus startDevice(AudioObjectID device, AudioDeviceIOProcID proc) override;
     OSStatus stopDevice(AudioObjectID device, AudioDeviceIOProcID proc) override;
+    std::string errorText(OSStatus status) const override;
+    void setStoppedHandler(AudioObjectID device, std::function<void(OSStatus)> handler) override;
 
     struct Aggregate;
 
@@ -52,6 +54,8 @@ private:
     OSStatus connect();
     OSStatus cork(pa_stream* stream, bool paused);
 
+    // The meter and the spectrum call from different threads: one call at a time.
+    std::recursive_mutex api_;
     std::string server_;
     pa_threaded_mainloop* loop_ = nullptr;
     pa_context* context_ = nullptr;

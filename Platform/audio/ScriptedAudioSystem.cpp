@@ -66,7 +66,39 @@ OSStatus ScriptedAudioSystem::createAggregateDevice(const AggregateDescription& 
     return create(Step::createAggregateDevice, aggregates_, device);
 }
 
-OSStatus ScriptedAudioSystem::destroyAggregateDevice(AudioObjectID device) { return destroy(aggregates_, device); }
+OSStatus ScriptedAudioSystem::destroyAggregateDevice(AudioObjectID device) {
+    {
+        std::lock_guard lock(mutex_);
+        stopped_.erase(device);
+    }
+    return destroy(aggregates_, device);
+}
+
+std::string ScriptedAudioSystem::errorText(OSStatus status) const {
+    return "scripted refusal " + std::to_string(status);
+}
+
+void ScriptedAudioSystem::setStoppedHandler(AudioObjectID device, std::function<void(OSStatus)> handler) {
+    std::lock_guard lock(mutex_);
+    if (std::find(aggregates_.begin(), aggregates_.end(), device) != aggregates_.end()) stopped_[device] = std::move(handler);
+}
+
+bool ScriptedAudioSystem::stopFromSystem(OSStatus code) {
+    std::vector<std::function<void(OSStatus)>> handlers;
+    {
+        std::lock_guard lock(mutex_);
+        if (!started_) return false;
+        started_ = false;
+        for (auto& [device, handler] : stopped_)
+            if (handler) handlers.push_back(std::move(handler));
+        stopped_.clear();
+    }
+    std::thread io([&] {
+        for (auto& h : handlers) h(code);
+    });
+    io.join();
+    return true;
+}
 
 OSStatus ScriptedAudioSystem::createIOProc(AudioObjectID device, IOBlock block, AudioDeviceIOProcID& proc) {
     std::lock_guard lock(mutex_);

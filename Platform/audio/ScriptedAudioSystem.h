@@ -4,6 +4,7 @@
 // way a device's IO thread would.
 #include <atomic>
 #include <mutex>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -45,6 +46,12 @@ public:
     OSStatus destroyIOProc(AudioObjectID device, AudioDeviceIOProcID proc) override;
     OSStatus startDevice(AudioObjectID device, AudioDeviceIOProcID proc) override;
     OSStatus stopDevice(AudioObjectID device, AudioDeviceIOProcID proc) override;
+    std::string errorText(OSStatus status) const override;
+    void setStoppedHandler(AudioObjectID device, std::function<void(OSStatus)> handler) override;
+
+    // The system ends the running device's stream with `code`, as a vanished source would: the
+    // stopped handler hears it (on a thread of its own) and no buffer is delivered any more.
+    bool stopFromSystem(OSStatus code);
 
 private:
     OSStatus refusal(Step step) const;
@@ -58,6 +65,7 @@ private:
     std::vector<AudioObjectID> taps_;
     std::vector<AudioObjectID> aggregates_;
     IOBlock block_;
+    std::map<AudioObjectID, std::function<void(OSStatus)>> stopped_;
     AudioDeviceIOProcID proc_ = 0;
     bool started_ = false;
     AudioObjectID next_ = 100;

@@ -80,6 +80,9 @@ public:
     bool windowListAvailable() const { return windowListAvailable_; }
     // The Reduce Motion accessibility setting; readers ask it whenever they would animate.
     void setReduceMotion(bool on) { reduceMotion_ = on; }
+    // The Screen & System Audio Recording grant (system-audio capture); granted unless a desk says not.
+    void setScreenCaptureGranted(bool granted) { screenCapture_ = granted; }
+    bool screenCaptureGranted() const { return screenCapture_; }
     bool reduceMotion() const { return reduceMotion_; }
     // The system's thermal state, 0 nominal … 3 critical (see ThermalState.h).
     void setThermalState(int state) { thermalState_ = state; }
@@ -240,6 +243,7 @@ private:
     std::atomic<double> tapTimeout_{1.0};
     std::atomic<bool> windowListAvailable_{true};
     std::atomic<bool> reduceMotion_{false};
+    std::atomic<bool> screenCapture_{true};
     std::atomic<int> thermalState_{0};
     std::atomic<bool> skyLight_{true};
     std::atomic<SkyLightRefusal> skyLightRefusal_{SkyLightRefusal::none};

@@ -84,6 +84,11 @@ public:
             if (req.contains("on") && !req["on"].is_boolean()) return unexpected(std::string("on must be true or false"));
             desk_.setReduceMotion(!req.contains("on") || req["on"].get<bool>());
         }
+        else if (cmd == "screen-capture") {
+            if (req.contains("granted") && !req["granted"].is_boolean())
+                return unexpected(std::string("granted must be true or false"));
+            desk_.setScreenCaptureGranted(!req.contains("granted") || req["granted"].get<bool>());
+        }
         else if (cmd == "thermal") {
             auto state = thermalStateNamed(req.value("state", std::string()));
             if (!state) return unexpected(std::string("state must be nominal, fair, serious or critical"));

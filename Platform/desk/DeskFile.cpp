@@ -272,7 +272,7 @@ Result<DeskSummary, std::string> load(Desk& desk, const std::string& text) {
     if (doc.is_discarded()) return unexpected(std::string("desk file: not valid JSON"));
     if (!doc.is_object()) return unexpected(std::string("desk file: must be a JSON object"));
     Reader r;
-    bool trusted = true, grantOnPrompt = true, privateCall = true, systemWindows = false, reduceMotion = false;
+    bool trusted = true, grantOnPrompt = true, privateCall = true, systemWindows = false, reduceMotion = false, screenCapture = true;
     double menuBar = 25;
     DockPreferences dock;
     std::vector<double> mouse;
@@ -284,6 +284,7 @@ Result<DeskSummary, std::string> load(Desk& desk, const std::string& text) {
     bool ok = r.boolean(doc, "trusted", trusted, "") && r.boolean(doc, "grantOnPrompt", grantOnPrompt, "") &&
               r.boolean(doc, "privateWindowCall", privateCall, "") &&
               r.boolean(doc, "systemWindows", systemWindows, "") && r.boolean(doc, "reduceMotion", reduceMotion, "") &&
+              r.boolean(doc, "screenCapture", screenCapture, "") &&
               r.number(doc, "menuBarHeight", menuBar, "") &&
               r.text(doc, "frontmost", frontmost, "") && r.text(doc, "thermalState", thermal, "") &&
               r.text(doc, "developerTools", developerTools, "") &&
@@ -344,6 +345,7 @@ Result<DeskSummary, std::string> load(Desk& desk, const std::string& text) {
     desk.setGrantOnPrompt(grantOnPrompt);
     desk.setPrivateWindowCall(privateCall);
     desk.setReduceMotion(reduceMotion);
+    desk.setScreenCaptureGranted(screenCapture);
     desk.setThermalState(static_cast<int>(*thermalStateNamed(thermal)));
     desk.setDeveloperTools(developerTools == "granted"   ? Desk::DeveloperTools::granted
                            : developerTools == "missing" ? Desk::DeveloperTools::missing

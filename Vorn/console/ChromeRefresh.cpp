@@ -64,6 +64,10 @@ void WindowManager::refreshBar(DisplayState& display, const std::optional<std::s
         if (auto front = NSWorkspace::shared().frontmostApplication()) name = front->localizedName;
     const char* layout = display.currentSpace().layoutKind == LayoutKind::masterCenter ? "MASTER\u00B7C" : "DWINDLE";
     display.console().set(name, layout, gapScale);
+    // The outer band the seam notch is cut into: the outer gap, halved or gone with the gap scale.
+    display.console().setBandOuter(Theme::plain || gapScale == GapScale::off ? 0
+                                   : gapScale == GapScale::half          ? Theme::gapsOuter / 2
+                                                                         : Theme::gapsOuter);
 }
 
 void WindowManager::flashConsoles(const std::string& text) {

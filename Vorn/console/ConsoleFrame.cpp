@@ -6,6 +6,7 @@
 #include "Platform/core/RunLoop.h"
 #include "Platform/graphics/ShapeLayer.h"
 #include "Platform/graphics/Transaction.h"
+#include "Vorn/console/AudioSpectrum.h"
 #include "Vorn/console/ConsoleWindow.h"
 #include "Vorn/theme/DASHSkin.h"
 #include "Vorn/theme/SkinDrawing.h"
@@ -17,6 +18,10 @@
 namespace vorn {
 
 std::set<std::string> ConsoleWindow::widgetsOff;
+std::function<ConsoleWindow::SpectrumReading()> ConsoleWindow::readSpectrum = [] {
+    AudioSpectrum& spectrum = AudioSpectrum::shared();
+    return SpectrumReading{spectrum.bands(), spectrum.hearing()};
+};
 bool ConsoleWindow::spectrumOn = true;
 bool ConsoleWindow::commsOn = false;
 
@@ -55,6 +60,13 @@ ConsoleWindow::ConsoleWindow(const NSScreen& screen, CGPoint origin, Geometry ge
     s.hoverLayer = Layer::make();
     s.ambient = Layer::make();
     s.dataPanel = Layer::make();
+    s.bandOuter = Theme::gapsOuter;
+    s.seamNotch = Layer::make();
+    s.seamFlowUp = Layer::make();
+    s.seamFlowDown = Layer::make();
+    s.seamCutUp = Layer::make();
+    s.seamCutDown = Layer::make();
+    s.seamEars = ShapeLayer::make();
     setTitle(kTitle);
     if (auto view = std::dynamic_pointer_cast<ConsoleView>(canvas())) view->setOwner(alive_);
     build();
@@ -64,6 +76,16 @@ ConsoleWindow::~ConsoleWindow() {
     alive_.reset();
     if (s.timer) RunLoop::main().cancel(s.timer);
     if (s.railWrite) RunLoop::main().cancel(s.railWrite);
+    stopPanelTimers();
+    releaseVoice();
+}
+
+void ConsoleWindow::stopPanelTimers() {
+    RunLoop& loop = RunLoop::main();
+    for (uint64_t* t : {&s.dataTimer, &s.spectrumTimer, &s.ridgeTimer}) {
+        if (*t) loop.cancel(*t);
+        *t = 0;
+    }
 }
 
 Layer& ConsoleWindow::canvasLayer() const { return *canvas()->layer(); }
@@ -72,6 +94,8 @@ void ConsoleWindow::retire() {
     orderOut();
     if (s.timer) RunLoop::main().cancel(s.timer);
     s.timer = 0;
+    stopPanelTimers();
+    releaseVoice();
     close();
 }
 
@@ -163,6 +187,11 @@ void ConsoleWindow::retheme() {
     s.ambient->removeFromSuperlayer();
     s.dataPanelRect = CGRect();
     s.dataPanel->removeFromSuperlayer();
+    stopPanelTimers();
+    s.seamBars.clear();
+    s.ridgeLayers.clear();
+    s.ridgeBox.reset();
+    s.ridgeRect = CGRect();
     s.navLayers.clear();
     s.navRects.clear();
     s.stripLayers.clear();
@@ -174,6 +203,7 @@ void ConsoleWindow::retheme() {
     updateWeather(s.lastWeather);
     updateAI(s.lastAI);
     if (s.lastSample) updateMetrics(*s.lastSample);
+    paintComms();
 }
 
 void ConsoleWindow::set(std::optional<std::string> app, const std::string& layout, GapScale gaps) {
@@ -225,19 +255,5 @@ void ConsoleWindow::tickClock() {
         s.stardateText->attributedString = AttributedString(
             ConsoleClockText::stardate(local), TextAttributes{Theme::display(15), toColor(Theme::ink(Theme::accent(0))), 1.8});
 }
-
-// The regions of console chrome II. Until they come these only count their calls.
-void ConsoleWindow::layoutAmbient(const CGRect& rect) {
-    ++pendingCalls.layoutAmbient;
-    s.ambientRect = rect;
-}
-void ConsoleWindow::layoutDataPanel(const CGRect& rect) {
-    ++pendingCalls.layoutDataPanel;
-    s.dataPanelRect = rect;
-}
-void ConsoleWindow::updateSeamNotch() { ++pendingCalls.updateSeamNotch; }
-void ConsoleWindow::startSpectrum() { ++pendingCalls.startSpectrum; }
-void ConsoleWindow::stopSpectrum() { ++pendingCalls.stopSpectrum; }
-void ConsoleWindow::buildCassette() { ++pendingCalls.buildCassette; }
 
 }  // namespace vorn

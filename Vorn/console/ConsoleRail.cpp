@@ -37,7 +37,7 @@ void ConsoleWindow::setWindows(const std::vector<WindowItem>& items) {
     s.rowHits.clear();
     s.pinHits.clear();
     if (Theme::cassette) {
-        // The cassette rows come with the cassette console.
+        cassetteRows(items);
         Transaction::commit();
         writeRailJSON();
         return;
@@ -116,6 +116,8 @@ void ConsoleWindow::setWindows(const std::vector<WindowItem>& items) {
         }
         case RailRules::SeamBlock::none: break;
     }
+    // Without the pair the bars went with the list layers: the tick has nothing left to move.
+    if (!s.seamIsElbowPair) stopSpectrum();
     updateSeamNotch();
     Transaction::commit();
     writeRailJSON();
@@ -212,7 +214,7 @@ void ConsoleWindow::setWorkspaces(int current, const std::set<int>& occupied) {
     Transaction::Scope quiet(true);
     for (auto& l : s.stripLayers) l->removeFromSuperlayer();
     s.stripLayers.clear();
-    if (Theme::cassette) return;  // the cassette strip comes with the cassette console
+    if (Theme::cassette) return cassetteStrip(current, occupied);
     const Palette& p = Theme::palette();
     bool dash = dashFamily();
     CGRect strip = s.stripRect;

@@ -27,6 +27,7 @@
 #include "Platform/graphics/TextLayer.h"
 #include "Vorn/theme/OverlayWindow.h"
 #include "VornCore/console/ConsoleHits.h"
+#include "VornCore/console/SeamPlan.h"
 #include "VornCore/console/ReadoutText.h"
 #include "VornCore/layout/Geometry.h"
 #include "VornCore/metrics/Metrics.h"
@@ -37,6 +38,7 @@ namespace vorn {
 class ConsoleWindow;
 class GradientLayer;
 class ShapeLayer;
+class VoiceBoxLayer;
 
 // The console's canvas: a flipped view holding its console weakly.
 class ConsoleView : public FlippedView {
@@ -137,8 +139,14 @@ public:
         std::vector<std::shared_ptr<Layer>> wifiSegs;
         std::vector<std::pair<CGRect, Callback>> dashHits;
 
+        std::shared_ptr<VoiceBoxLayer> dashVoice;
+        std::shared_ptr<TextLayer> dashOut;
+
         // Comms pad and microphone.
         std::shared_ptr<Layer> commsDot;
+        std::shared_ptr<TextLayer> commsText;
+        CGRect commsSlot;
+        std::shared_ptr<Layer> micGlyph;
         CGRect micRect;
 
         // Seam notch and spectrum.
@@ -149,16 +157,44 @@ public:
         bool spectrumFlat = false;
         std::optional<std::pair<double, double>> seamGapRange;
         std::optional<std::pair<Color, Color>> seamColours;
+        uint64_t spectrumTimer = 0;
+        double bandOuter = 0;
+        std::shared_ptr<Layer> seamNotch, seamFlowUp, seamFlowDown, seamCutUp, seamCutDown;
+        std::shared_ptr<ShapeLayer> seamEars;
+
+        // Cassette ridge; its frames outlive rebuilds.
+        std::vector<std::shared_ptr<ShapeLayer>> ridgeLayers;
+        std::shared_ptr<Layer> ridgeBox;
+        CGRect ridgeRect;
+        uint64_t ridgeTimer = 0;
+        SeamPlan::RidgeHistory ridge;
 
         // Data panel.
         std::shared_ptr<Layer> dataPanel;
         CGRect dataPanelRect;
+        struct DataCell {
+            std::shared_ptr<Layer> layer;
+            int row = 0, column = 0;
+        };
+        std::vector<DataCell> dataCells;
+        std::vector<std::pair<std::shared_ptr<TextLayer>, int64_t>> dataCodes;
+        std::vector<std::pair<std::shared_ptr<Layer>, int>> dataTrail;
+        int64_t dataTick = 0;
+        uint64_t dataTimer = 0;
+    };
+
+    // What the seam bars and the ridge read of the audio spectrum.
+    struct SpectrumReading {
+        std::vector<float> bands;
+        bool hearing = false;
     };
 
     // Switched-off bar widgets (`[widgets] off`), the seam spectrum switch and the comms switch.
     static std::set<std::string> widgetsOff;
     static bool spectrumOn;
     static bool commsOn;
+    // The spectrum the ticks read: the shared AudioSpectrum unless a test installs another.
+    static std::function<SpectrumReading()> readSpectrum;
     // The cassette look's icons, by bundle identifier and lit colour, for the whole run.
     static std::map<std::string, std::optional<Image>>& phosphorCache();
 
@@ -206,18 +242,34 @@ public:
     // Where the export goes; the support folder's rail.json unless a test points elsewhere.
     std::string railPath;
 
-    // --- Regions that come with console chrome II; empty today, counted so tests can see the calls.
+    // --- Ambient panel (ConsoleAmbient.cpp)
     void layoutAmbient(const CGRect& rect);
+
+    // --- Comms pad (ConsoleComms.cpp)
+    void buildWifiComms(double wifiY, double w, const CGRect& rect, const Color& dim);
+    void paintComms();
+    void dashPad(const std::string& text, const Color& colour, bool lit, const CGRect& in, bool round);
+    void drawCog(Layer& on);
+
+    // --- Data panel (ConsoleDataPanel.cpp)
     void layoutDataPanel(const CGRect& rect);
+    void paintDataPanel();
+
+    // --- Seam, spectrum and ridge (ConsoleSeam.cpp)
     void updateSeamNotch();
     void startSpectrum();
     void stopSpectrum();
+    void tickSpectrum();
+    void layoutRidge(const CGRect& rect);
+    void tickRidge();
+    Path ridgePath(const std::vector<double>& frame, double shift) const;
+    // Sets the outer band's width (the window manager's chrome redraw) and redraws the notch when it changed.
+    void setBandOuter(double outer);
+
+    // --- Cassette look (ConsoleCassette.cpp)
     void buildCassette();
-    void paintComms() {}
-    struct Pending {
-        int layoutAmbient = 0, layoutDataPanel = 0, updateSeamNotch = 0, startSpectrum = 0, stopSpectrum = 0,
-            buildCassette = 0;
-    } pendingCalls;
+    void cassetteStrip(int current, const std::set<int>& occupied);
+    void cassetteRows(const std::vector<WindowItem>& items);
 
     // --- Drawing primitives (ConsolePrimitives.cpp)
     std::shared_ptr<Layer> fill(const Path& path, const Color& colour, bool pulses, std::optional<double> sheenTo);
@@ -246,6 +298,11 @@ private:
     void pressPulse();
     double scale_ = 2;
     bool railFailing_ = false;
+    void stopPanelTimers();
+    // Lets go of the voice box's level sink and of this console's claim on the output meter.
+    void releaseVoice();
+    // The voice face's OUT lamp, following the output meter.
+    void paintOut();
     // Timers and the flash restore hold this weakly.
     std::shared_ptr<ConsoleWindow*> alive_;
 };

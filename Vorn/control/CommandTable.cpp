@@ -9,6 +9,8 @@
 #include "Vorn/config/AppConfig.h"
 #include "Vorn/control/RemoteCommands.h"
 #include "Vorn/theme/PerfCommand.h"
+#include "Vorn/theme/Theme.h"
+#include "VornCore/theme/ContrastReport.h"
 #include "VornCore/control/DoVerb.h"
 
 namespace vorn::CommandTable {
@@ -35,6 +37,12 @@ std::optional<long long> wholeNumber(const std::string& s) {
     auto [p, ec] = std::from_chars(b, s.data() + s.size(), v);
     if (ec != std::errc() || p != s.data() + s.size()) return std::nullopt;
     return v;
+}
+
+// The contrast audit of the current palette, or of every built-in one ("all"); findings fail with code 3.
+CommandResult contrast(const Words& w, DeskControl&) {
+    auto report = ContrastAudit::cli(w, Theme::palette(), Palette::all());
+    return report.ok ? CommandResult::success(report.data) : CommandResult::failure(report.code, report.data);
 }
 
 CommandResult windows(const Words&, DeskControl& wm) {
@@ -171,7 +179,7 @@ const std::vector<Entry>& table() {
         {"comms", [](const Words& w, DeskControl& wm) { return wm.cliComms(w); }},
         {"find", {}},
         {"term", {}},
-        {"contrast", {}},
+        {"contrast", contrast},
         {"files", {}},
     };
     return entries;

@@ -8,9 +8,19 @@
 
 namespace vorn {
 
-bool WindowManagerControl::offers(std::string_view verb) const {
-    // Pinning to the centre and swapping two tiles come with the desk commands.
-    return verb != "centre" && verb != "center" && verb != "swap";
+bool WindowManagerControl::setCentre(uint32_t id, std::optional<bool> on) {
+    auto wm = wm_.lock();
+    return wm && wm->setCentre(id, on);
+}
+
+bool WindowManagerControl::isCentre(uint32_t id) {
+    auto wm = wm_.lock();
+    return wm && wm->isCentre(id);
+}
+
+bool WindowManagerControl::swapWindows(uint32_t a, uint32_t b) {
+    auto wm = wm_.lock();
+    return wm && wm->swapWindows(a, b);
 }
 
 nlohmann::json WindowManagerControl::cliStatus() {

@@ -15,7 +15,6 @@ class WindowManagerControl final : public DeskControl {
 public:
     explicit WindowManagerControl(std::weak_ptr<WindowManager> wm) : wm_(std::move(wm)) {}
 
-    bool offers(std::string_view verb) const override;
     nlohmann::json cliStatus() override;
     nlohmann::json cliWindows() override;
     nlohmann::json cliLayout() override;
@@ -23,9 +22,9 @@ public:
     void switchWorkspace(int index) override;
     void focus(int offset) override;
     std::optional<uint32_t> resolveWindow(const std::string& word) override;
-    bool setCentre(uint32_t, std::optional<bool>) override { return false; }
-    bool isCentre(uint32_t) override { return false; }
-    bool swapWindows(uint32_t, uint32_t) override { return false; }
+    bool setCentre(uint32_t id, std::optional<bool> on) override;
+    bool isCentre(uint32_t id) override;
+    bool swapWindows(uint32_t a, uint32_t b) override;
     void rearmObservers(const std::string& reason) override;
     bool canPerform(Hotkeys::Action action) const override;
     void performAction(Hotkeys::Action action) override;

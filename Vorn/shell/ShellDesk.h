@@ -46,6 +46,8 @@ public:
     virtual void armRing() { standIn("ring.armZire()"); }
     // The window manager's callback that runs a desk action through the delegate.
     virtual void setPerformAction(std::function<void(Hotkeys::Action)>) { standIn("performAction ="); }
+    // How the desk has the status menu rebuilt (after a comms change).
+    virtual void setMenuRebuild(std::function<void()>) {}
     virtual int screenCount() const { return 0; }
 
     // ---- Desk actions (hot keys, leader, menu).

@@ -10,6 +10,9 @@
 #include "Platform/ui/Application.h"
 #include "Platform/ui/URLOpener.h"
 #include "Vorn/agents/RemoteServer.h"
+#include "Vorn/console/AudioSpectrum.h"
+#include "Vorn/console/ConsoleWindow.h"
+#include "Vorn/theme/PerfStill.h"
 #include "Vorn/VornVersion.h"
 #include "Vorn/desk/TileProfileStore.h"
 #include "Vorn/input/Hotkeys.h"
@@ -87,10 +90,10 @@ ShellServices ShellServices::standard(RunLoop& loop) {
         if (!started.ok) return unexpected(started.message);
         return {};
     };
-    s.applySpectrum = [](bool on) {
-        Log::info(std::string("interim: AudioSpectrum.shared.apply(on: ") + (on ? "true" : "false") + ") (not connected yet)");
-    };
-    s.spectrumState = [] { return std::string("stopped (the audio spectrum is not available yet)"); };
+    s.applySpectrum = [](bool on) { AudioSpectrum::shared().apply(on); };
+    s.spectrumState = [] { return AudioSpectrum::shared().state(); };
+    PerfStill::setSpectrumFlags({[] { return AudioSpectrum::shared().hearing(); },
+                                 [] { return ConsoleWindow::spectrumOn && AudioSpectrum::shared().streaming(); }});
     s.setVideoIDs = [](const std::vector<std::string>& ids) {
         Log::info("interim: VideoTile.videoIDs = " + std::to_string(ids.size()) + " configured video(s) (not connected yet)");
     };

@@ -4,6 +4,7 @@
 #include "Vorn/comms/CommsWatcher.h"
 #include "Vorn/console/ConsoleClickRoute.h"
 #include "Vorn/console/ConsoleWindow.h"
+#include "Vorn/console/AudioSpectrum.h"
 #include "Vorn/control/SocketServer.h"
 #include "Vorn/ring/RingNav.h"
 #include "Vorn/windows/AXActor.h"
@@ -78,7 +79,15 @@ void WindowManagerDesk::setCommsMenuChanged(std::function<void()> changed) { wm_
 
 std::optional<uint32_t> WindowManagerDesk::focused() const { return wm_->focused; }
 
-void WindowManagerDesk::apply(const VornConfig& config) { wm_->apply(config); }
+void WindowManagerDesk::apply(const VornConfig& config) {
+    wm_->apply(config);
+    // A reload that flips the spectrum switch starts or stops the capture and redraws the seams.
+    if (config.audioSpectrum != ConsoleWindow::spectrumOn) {
+        ConsoleWindow::spectrumOn = config.audioSpectrum;
+        AudioSpectrum::shared().apply(config.audioSpectrum);
+        for (auto& [key, display] : wm_->displays) display->console().retheme();
+    }
+}
 
 void WindowManagerDesk::armRing() { wm_->ring().armZire(); }
 

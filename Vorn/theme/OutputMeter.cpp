@@ -34,6 +34,7 @@ OutputMeter::OutputMeter(std::shared_ptr<AudioSystem> audio, RunLoop& loop)
 OutputMeter::~OutputMeter() {
     // Destroying the IO proc waits for a callback in progress: none runs after this.
     onChange = nullptr;
+    subscribers_.clear();
     tapStop();
 }
 
@@ -53,7 +54,7 @@ void OutputMeter::setEnabled(bool on) {
     UserDefaults::standard().setBool(kOptIn, on);
     if (!on) tapStop();
     else if (wanted) tapStart();
-    if (onChange) onChange();
+    notify();
 }
 
 void OutputMeter::refuse(std::string why, bool warn) {
@@ -109,7 +110,7 @@ void OutputMeter::tapStart() {
     running_ = true;
     lastError_.clear();
     Log::info("dash meter: following system output (" + uid + ")");
-    if (onChange) onChange();
+    notify();
 }
 
 void OutputMeter::tapStop() {
@@ -129,8 +130,32 @@ void OutputMeter::tapStop() {
     if (running_) {
         running_ = false;
         loop_.post([] { VoiceLevel::set(0, VoiceLevel::Source::output); });
-        if (onChange) onChange();
+        notify();
     }
+}
+
+void OutputMeter::notify() {
+    if (onChange) onChange();
+    // A subscriber may unsubscribe while it is told: call a copy.
+    auto live = subscribers_;
+    for (auto& sub : live)
+        if (!sub.owner.expired() && sub.changed) sub.changed();
+}
+
+void OutputMeter::subscribe(const std::shared_ptr<const void>& owner, std::function<void()> changed) {
+    unsubscribe(owner.get());
+    subscribers_.push_back(Subscriber{owner.get(), owner, std::move(changed)});
+    wanted = true;
+}
+
+void OutputMeter::unsubscribe(const void* owner) {
+    std::erase_if(subscribers_, [owner](const Subscriber& s) { return s.key == owner || s.owner.expired(); });
+    wanted = !subscribers_.empty();
+}
+
+size_t OutputMeter::subscribers() {
+    std::erase_if(subscribers_, [](const Subscriber& s) { return s.owner.expired(); });
+    return subscribers_.size();
 }
 
 void OutputMeter::consume(const AudioBufferList& buffers) { consumer_->consume(buffers); }

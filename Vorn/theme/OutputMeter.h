@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Platform/audio/AudioSystem.h"
 #include "Platform/notifications/NotificationCenter.h"
@@ -36,6 +37,13 @@ public:
     bool wanted = false;
     std::function<void()> onChange;
 
+    // Every console in the voice face follows the meter: each subscribes under its owner token (held
+    // weakly, so a console that is gone drops out) and hears every start and stop. `wanted` is set
+    // while any subscriber is alive; unsubscribing the last one clears it.
+    void subscribe(const std::shared_ptr<const void>& owner, std::function<void()> changed);
+    void unsubscribe(const void* owner);
+    size_t subscribers();
+
     void tapStart();
     void tapStop();
     bool running() const { return running_; }
@@ -57,6 +65,14 @@ private:
     OutputMeter(std::shared_ptr<AudioSystem> audio, RunLoop& loop);
     void observeLooks();
     void refuse(std::string why, bool warn);
+    // onChange, then every live subscriber.
+    void notify();
+    struct Subscriber {
+        const void* key;
+        std::weak_ptr<const void> owner;
+        std::function<void()> changed;
+    };
+    std::vector<Subscriber> subscribers_;
 
     std::shared_ptr<AudioSystem> audio_;
     RunLoop& loop_;

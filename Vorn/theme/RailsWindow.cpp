@@ -4,6 +4,7 @@
 #include "Platform/graphics/Animation.h"
 #include "Platform/graphics/Layer.h"
 #include "Platform/graphics/ShapeLayer.h"
+#include "Vorn/console/DeckPlan.h"
 #include "Vorn/theme/MotionPreference.h"
 #include "Vorn/theme/SkinDrawing.h"
 #include "Vorn/theme/Theme.h"
@@ -66,6 +67,8 @@ RailsWindow::RailsWindow(const NSScreen& screen, CGPoint origin)
     container_->setFrame(CGRect(0, 0, 20000, 20000));
     container_->setMask(cutouts_);
     canvas()->layer()->addSublayer(container_);
+    deckPlan_ = std::make_unique<DeckPlan>();
+    canvas()->layer()->insertSublayer(deckPlan_->root(), 0);
 
     timerLoop_ = &RunLoop::main();
     std::weak_ptr<RailsWindow*> weak = alive_;

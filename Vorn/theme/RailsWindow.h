@@ -14,6 +14,7 @@
 
 namespace vorn {
 
+class DeckPlan;
 class RunLoop;
 class ShapeLayer;
 
@@ -42,6 +43,8 @@ public:
     const std::shared_ptr<ShapeLayer>& segBase() const { return segBase_; }
     const std::array<std::shared_ptr<ShapeLayer>, 5>& segLayers() const { return segLayers_; }
     const std::shared_ptr<ShapeLayer>& cutouts() const { return cutouts_; }
+    // The deck plan of an empty workspace; its root lies beneath the window's own layers.
+    DeckPlan& deckPlan() { return *deckPlan_; }
 
 private:
     // The tone followed by the four rotated accents, each blended 40 % towards the tone.
@@ -54,6 +57,7 @@ private:
     std::shared_ptr<ShapeLayer> segBase_;
     std::array<std::shared_ptr<ShapeLayer>, 5> segLayers_;
     std::shared_ptr<ShapeLayer> cutouts_;
+    std::unique_ptr<DeckPlan> deckPlan_;
     int accentOffset_ = 0;
     uint64_t cycleTimer_ = 0;
     RunLoop* timerLoop_ = nullptr;

@@ -47,6 +47,7 @@ void WindowManager::renderChrome(DisplayState& display, bool animated) {
     display.handles().setFocusRing(ring, ringRadius);
     writeLayoutJSON();
     feedBarTap();
+    refreshDeckPlan(display);
 }
 
 void WindowManager::refreshRadii() {

@@ -5,9 +5,6 @@
 
 namespace vorn {
 
-// The console's deck plan of a display.
-void WindowManager::refreshDeckPlan(DisplayState&) {}
-
 // The local Command-W key monitor that closes own tiles.
 void WindowManager::installCmdW() {}
 

@@ -38,6 +38,7 @@
 #include "VornCore/layout/RingLooks.h"
 #include "VornCore/layout/TitlePattern.h"
 #include "VornCore/layout/WindowSearch.h"
+#include "VornCore/metrics/Metrics.h"
 
 namespace vorn {
 
@@ -177,6 +178,12 @@ public:
     void refreshRadii();
     // The chrome windows' numbers.
     void refreshChromeIDs();
+    // ---- Deck plan (Vorn/tiling/DeckPlanRefresh.cpp): shown in the tiling area of a display whose
+    // current workspace holds no window, with the chrome on in the standard look.
+    void refreshDeckPlan(DisplayState& display);
+    void pushDeckPlanData(DisplayState& display);
+    // The latest sample of the 1 s metrics sampler; none until one runs.
+    std::function<std::optional<Metrics::Sample>()> latestMetrics;
 
     // ---- Observation (Vorn/windows/Observation.cpp): the workspace, screen and lock handlers, the
     // Accessibility observers and what their notifications do to the managed windows.
@@ -382,8 +389,6 @@ public:
     void scheduleSnapBack(WindowID id);
     // The return from the Dock, run after `recheckPlacement`'s delay.
     void returnFromDock(WindowID id);
-    // The console's deck plan of a display.
-    void refreshDeckPlan(DisplayState& display);
     // Shows or hides a display's console window.
     void setConsoleVisible(DisplayState& display, bool visible);
     // Start-up's hooks of later work: the Command-W monitor, the side

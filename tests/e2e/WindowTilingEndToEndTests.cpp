@@ -41,11 +41,18 @@ TEST(WindowTilingEndToEnd, TheDefaultDeskIsTiledWithRailsInTheGaps) {
     EXPECT_EQ(desk.windows.size(), 5u) << "Finder, Terminal, Notes and Safari's two";
 
     // The first split runs down the middle of the tiling area: its gap, below the top outer gap,
-    // carries the rail between the first window and the rest; the left outer gap shows the band.
-    // The first tile taken sits left of the first split. The chrome's launch power-up lights the
-    // rails in a wave first: the shot is taken again until it has passed.
+    // carries the rail between the first window and the rest; the left outer gap shows the band,
+    // which the console's seam flows recolour beside the rail: the upper flow (accent 0 blended a
+    // quarter toward the band) above the elbow pair's gap, accent 3 below it. The first tile taken
+    // sits left of the first split. The chrome's launch power-up lights the rails in a wave first:
+    // the shot is taken again until it has passed.
     const Rect& first = desk.slots.at(e2e::tiledOrder(vorn.log()).front());
-    SRGBColour band = Palette::find("Coral")->band;
+    const Palette coral = *Palette::find("Coral");
+    SRGBColour upper = coral.accents[0].blended(0.25, coral.band), lower = coral.accents[3];
+    auto nearColour = [](const Color& c, const SRGBColour& want) {
+        return std::abs(c.red - want.r) < 0.02 && std::abs(c.green - want.g) < 0.02 && std::abs(c.blue - want.b) < 0.02;
+    };
+    auto seamFlow = [&](const Color& c) { return nearColour(c, upper) || nearColour(c, lower); };
     json shot;
     Result<Image, std::string> image = Result<Image, std::string>(tl::unexpect, "no shot");
     Color left;
@@ -55,15 +62,13 @@ TEST(WindowTilingEndToEnd, TheDefaultDeskIsTiledWithRailsInTheGaps) {
         image = Image::load(shot["files"][0].get<std::string>());
         if (!image) return false;
         left = image->bitmap().pixel(int(2 * (first.x - 9)), int(2 * first.midY()));
-        return std::abs(left.red - band.r) <= 0.02 && std::abs(left.green - band.g) <= 0.02;
+        return seamFlow(left);
     });
     ASSERT_TRUE(shot["ok"] == true) << shot;
     ASSERT_TRUE(image) << image.error();
     if (const char* keep = std::getenv("VORN_KEEP_PNG"))
         (void)image->bitmap().writePNG(std::string(keep) + "/tiled-desk.png");
-    EXPECT_NEAR(left.red, band.r, 0.02);
-    EXPECT_NEAR(left.green, band.g, 0.02);
-    EXPECT_NEAR(left.blue, band.b, 0.02);
+    EXPECT_TRUE(seamFlow(left)) << left.red << " " << left.green << " " << left.blue;
     // Between the first window and the rest the rails paint over the desktop picture, which still
     // shows left of the tiling area where the console's side rail will go.
     Color between = image->bitmap().pixel(int(2 * (first.maxX() + 9)), int(2 * first.midY()));

@@ -52,7 +52,7 @@ TEST_F(ConsoleRailTest, TwelveRowsOnAShortDisplayStopAtTheLimit) {
     EXPECT_LE(c->s.rowHits.back().first.maxY(), limit);
     EXPECT_GT(c->s.rowHits.back().first.maxY() + 52, limit) << "the next row would not fit";
     EXPECT_TRUE(c->s.navRects.empty()) << "no room for the pads";
-    EXPECT_EQ(c->pendingCalls.layoutAmbient, 1);
+    EXPECT_TRUE(c->s.ambientRect == CGRect() || c->s.ambientRect.height() >= 150);
 }
 
 TEST_F(ConsoleRailTest, ElbowPairNavPadsAndEmptyList) {
@@ -63,10 +63,10 @@ TEST_F(ConsoleRailTest, ElbowPairNavPadsAndEmptyList) {
     EXPECT_TRUE(has(allTexts(*c), "00 ACTIVE"));
     EXPECT_EQ(c->s.navRects.size(), 5u);
     EXPECT_EQ(c->s.seamBars.size(), 16u);
-    EXPECT_EQ(c->pendingCalls.startSpectrum, 1);
+    EXPECT_NE(c->s.spectrumTimer, 0u);
     ConsoleWindow::spectrumOn = false;
     c->setWindows({});
-    EXPECT_EQ(c->pendingCalls.stopSpectrum, 1);
+    EXPECT_EQ(c->s.spectrumTimer, 0u);
     EXPECT_TRUE(c->s.seamBars.empty() || c->s.seamBars.size() == 16u);
 }
 

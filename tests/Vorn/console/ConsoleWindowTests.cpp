@@ -73,7 +73,8 @@ TEST_F(ConsoleWindowTest, RebuildReplaysInputsAndKeepsOneClockTimer) {
     c->setWindows({item(7, "Terminal", true), item(9, "Notes")});
     c->updateWeather(Weather::Snapshot{21.5, 0});
     for (int i = 0; i < 5; ++i) c->retheme();
-    EXPECT_EQ(loop.timerCount(), timers + 1) << "one rail export pending besides the one clock";
+    size_t panels = (c->s.spectrumTimer ? 1 : 0) + (c->s.dataTimer ? 1 : 0);
+    EXPECT_EQ(loop.timerCount(), timers + 1 + panels) << "one rail export pending besides the one clock and the panels' timers";
     EXPECT_EQ(shown(c->s.appText), "TERMINAL");
     EXPECT_EQ(shown(c->s.layoutText), "DWINDLE \u00B7HALF");
     EXPECT_EQ(shown(c->s.wxText), "\u2600 22\u00B0");
@@ -127,12 +128,13 @@ TEST_F(ConsoleWindowTest, NeverKeyNorMainAndLetsTheMouseThrough) {
     EXPECT_EQ(c->title(), "VORN\u00B7CONSOLE");
 }
 
-TEST_F(ConsoleWindowTest, CassetteBuildsNoFrame) {
+TEST_F(ConsoleWindowTest, CassetteBuildsItsOwnFrame) {
     Theme::cassette = true;
     auto c = make();
     Theme::cassette = false;
-    EXPECT_EQ(c->pendingCalls.buildCassette, 1);
-    EXPECT_TRUE(c->canvasLayer().sublayers().empty());
+    ASSERT_FALSE(c->canvasLayer().sublayers().empty());
+    EXPECT_EQ(c->canvasLayer().sublayers().front()->name, "ground");
+    EXPECT_EQ(c->s.stripRect, CGRect(60, 27, 198, 28));
 }
 
 TEST_F(ConsoleWindowTest, ATimerOrRestoreAfterTheConsoleIsGoneRunsNothing) {

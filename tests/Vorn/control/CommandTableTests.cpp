@@ -2,6 +2,7 @@
 
 #include "Vorn/control/CommandTable.h"
 #include "Vorn/control/ControlTestSupport.h"
+#include "VornCore/theme/Palette.h"
 
 namespace vorn {
 namespace {
@@ -51,7 +52,7 @@ TEST(CommandTable, InlineVerbsTable) {
         {"do", {" Retile ", "more"}, true, 0, {{"ran", "retile"}, {"does", nullptr}}},
         {"agent", {"list"}, false, 5, "agent: not available yet"},
         {"thought", {}, false, 5, "thought: not available yet"},
-        {"contrast", {}, false, 5, "contrast: not available yet"},
+        {"files", {}, false, 5, "files: not available yet"},
         {"perf", {"bogus"}, false, 2, "usage: vorn perf still on|off|status"},
     };
     for (const auto& c : cases) {
@@ -119,6 +120,22 @@ TEST(CommandTable, EveryVerbIsMatchedAndPlaceholdersSayNotAvailable) {
             EXPECT_FALSE(data.is_string() && data.get<std::string>().rfind("unknown '", 0) == 0) << verb;
         }
     }
+}
+
+TEST(CommandTable, ContrastAuditReportsThePaletteOrAll) {
+    test::FakeDesk desk;
+    auto one = CommandTable::dispatch("contrast", {"ALL"}, desk);
+    json data = json::parse(one.data);
+    EXPECT_EQ(data["schema"], "vorn.contrast.v1");
+    EXPECT_EQ(data["palettes"].size(), 1u);
+    EXPECT_EQ(one.ok, data["findings"].empty());
+    EXPECT_EQ(one.code, one.ok ? 0 : 3);
+    auto all = CommandTable::dispatch("contrast", {"all"}, desk);
+    data = json::parse(all.data);
+    ASSERT_EQ(data["palettes"].size(), Palette::all().size());
+    for (size_t i = 0; i < Palette::all().size(); ++i) EXPECT_EQ(data["palettes"][i], Palette::all()[i].name);
+    EXPECT_NE(all.data.find("\"floor\":3.0"), std::string::npos) << all.data;
+    EXPECT_NE(all.data.find("\"aa\":4.5"), std::string::npos);
 }
 
 }  // namespace

@@ -134,9 +134,6 @@ TEST_F(WindowManagerControlTest, VerbsAnswerThroughTheManagersActions) {
         std::string data;
     };
     const Row rows[] = {
-        {"centre", {"Editor"}, ReplyCode::notRun, "\"centre: not available yet\""},
-        {"center", {"Editor", "on"}, ReplyCode::notRun, "\"center: not available yet\""},
-        {"swap", {"Editor", "Viewer"}, ReplyCode::notRun, "\"swap: not available yet\""},
         {"do", {"ws3"}, ReplyCode::noManager, "\"dispatch unavailable\""},
         {"workspace", {"10"}, ReplyCode::usage, "\"usage: workspace 1-9\""},
     };
@@ -145,6 +142,9 @@ TEST_F(WindowManagerControlTest, VerbsAnswerThroughTheManagersActions) {
         EXPECT_EQ(got.code, row.code) << row.cmd;
         EXPECT_EQ(got.data, row.data) << row.cmd;
     }
+    // The centre pin and the swap reach the manager's own operations.
+    for (const char* verb : {"centre", "center", "swap"})
+        EXPECT_NE(run(verb, {"Editor", "Viewer"}).code, ReplyCode::notRun) << verb;
 
     std::vector<int> switched;
     wm->hooks.switchWorkspace = [&](int n) { switched.push_back(n); };

@@ -1,0 +1,46 @@
+// The deck plan of each display: visible over the tiling area while the current workspace holds no
+// window (and the chrome is on in the standard look), laid out there and fed the latest metrics.
+#include "Platform/graphics/Transaction.h"
+#include "Vorn/console/DeckPlan.h"
+#include "Vorn/theme/RailsWindow.h"
+#include "Vorn/theme/Theme.h"
+#include "Vorn/windows/WindowManager.h"
+
+namespace vorn {
+
+void WindowManager::refreshDeckPlan(DisplayState& display) {
+    bool empty = display.currentSpace().tree.isEmpty();
+    for (const auto& [id, record] : windows)
+        if (record.display == display.key && record.workspace == display.current && !record.away) empty = false;
+    bool visible = chromeOn && !Theme::plain && !Theme::cassette && empty;
+    DeckPlan& plan = display.rails().deckPlan();
+    if (plan.root()->hidden == visible) {
+        Transaction::Scope quiet(true);
+        plan.root()->hidden = !visible;
+    }
+    if (!visible) return;
+    Rect area = display.tilingArea();
+    plan.layout(CGRect(area.x, area.y, area.w, area.h));
+    pushDeckPlanData(display);
+}
+
+void WindowManager::pushDeckPlanData(DisplayState& display) {
+    // Until the metrics sampler runs, the live readouts keep their "—".
+    auto sample = latestMetrics ? latestMetrics() : std::nullopt;
+    if (!sample) return;
+    DeckPlan::Live live;
+    live.cpu = sample->cpu;
+    live.cores = sample->cores;
+    live.memUsed = double(sample->memUsed);
+    live.memTotal = double(sample->memTotal);
+    live.ssdFree = double(sample->ssdFree);
+    live.ssdTotal = double(sample->ssdTotal);
+    live.tempC = sample->tempC;
+    live.sensors = sample->tempC ? 1 : 0;
+    live.rssi = sample->rssi;
+    live.windows = 0;
+    live.workspace = display.current + 1;
+    display.rails().deckPlan().update(live);
+}
+
+}  // namespace vorn
