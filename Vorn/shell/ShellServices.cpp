@@ -13,6 +13,7 @@
 #include "Vorn/VornVersion.h"
 #include "Vorn/desk/TileProfileStore.h"
 #include "Vorn/input/Hotkeys.h"
+#include "Vorn/instruments/SoftVolume.h"
 #include "Vorn/shell/Log.h"
 #include "Vorn/shell/WindowManagerDesk.h"
 #include "Vorn/theme/PerfCommand.h"
@@ -74,7 +75,7 @@ ShellServices ShellServices::standard(RunLoop& loop) {
     s.session = &URLSession::shared();
     s.feedbackEndpoint = kFeedbackEndpoint;
     s.updateSite = kUpdateSite;
-    s.reevaluateSoftVolume = standIn("SoftVolume.shared.reevaluate()");
+    s.reevaluateSoftVolume = [] { SoftVolume::shared().reevaluate(); };
     s.refreshWake = standIn("WakeListener.shared.refresh()");
     s.leader = standIn("keyUX.leader()");
     s.toggleCheatSheet = standIn("keyUX.toggleCheatSheet()");

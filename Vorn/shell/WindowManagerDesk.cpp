@@ -9,6 +9,7 @@
 #include "Vorn/control/SocketEventPublisher.h"
 #include "Vorn/control/SocketServer.h"
 #include "Vorn/desk/LayoutExporter.h"
+#include "Vorn/instruments/MetricsSampler.h"
 #include "Vorn/ring/RingNav.h"
 #include "Vorn/windows/AXActor.h"
 #include "Vorn/windows/WindowManager.h"
@@ -18,6 +19,7 @@ namespace vorn {
 WindowManagerDesk::WindowManagerDesk(RunLoop& loop) : loop_(loop), wm_(WindowManager::make(loop)) {}
 
 WindowManagerDesk::~WindowManagerDesk() {
+    metrics_.reset();
     wm_->events.reset();
     if (control_) control_->detach();
     deskControl_.reset();
@@ -40,6 +42,13 @@ void WindowManagerDesk::start() {
     // manager creates them with its displays and feeds them.
     consoleSource_ = std::make_unique<DeskConsoleSource>();
     consoles_ = std::make_unique<ConsoleFeed>(*consoleSource_);
+    // The machine's instruments: a sample a second into every console's CPU, memory and temperature.
+    metrics_ = std::make_unique<Metrics::Sampler>(loop_);
+    metrics_->onSample = [this](const Metrics::Sample& sample) {
+        if (!consoles_) return;
+        for (const auto& console : consoles_->consoles()) console->updateMetrics(sample);
+    };
+    metrics_->start();
     // The control socket, answering for the desk until the window manager takes it over.
     control_ = std::make_unique<SocketServer>(loop_);
     layoutExport_ = std::make_unique<LayoutExporter>(loop_, LayoutExporter::defaultPath(), LayoutExporter::Source{});

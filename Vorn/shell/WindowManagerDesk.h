@@ -17,6 +17,9 @@ class LayoutExporter;
 class RunLoop;
 class SocketServer;
 class WindowManager;
+namespace Metrics {
+class Sampler;
+}
 
 class WindowManagerDesk final : public ShellDesk {
 public:
@@ -55,6 +58,8 @@ private:
     std::unique_ptr<LayoutExporter> layoutExport_;
     std::unique_ptr<InterimDeskControl> deskControl_;
     std::shared_ptr<CommsWatcher> comms_;
+    // The 1 s machine sampler feeding the consoles' readouts.
+    std::unique_ptr<Metrics::Sampler> metrics_;
 };
 
 }  // namespace vorn
