@@ -4,16 +4,19 @@
 
 #include <memory>
 
+#include "Platform/audio/ScriptedVolumeAudio.h"
 #include "Platform/core/RunLoop.h"
 #include "Platform/core/SignalWatch.h"
 #include "Platform/desk/NSWorkspace.h"
 #include "Platform/files/Paths.h"
+#include "Platform/files/ReadOnlyFile.h"
 #include "Platform/system/Environment.h"
 #include "Platform/system/Processes.h"
 #include "Platform/ui/Application.h"
 #include "Platform/ui/SimulatedDesk.h"
 #include "Vorn/VornVersion.h"
 #include "Vorn/config/AppConfig.h"
+#include "Vorn/instruments/SoftVolume.h"
 #include "Vorn/shell/AppDelegate.h"
 #include "Vorn/shell/Log.h"
 #include "Vorn/theme/MotionPreference.h"
@@ -37,6 +40,14 @@ int main() {
     auto desk = SimulatedDesk::start(loop, options);
     for (const auto& note : desk->notes()) Log::warn(note);
     if (!desk->summary().empty()) Log::info(desk->summary());
+    // A desk file that lists audio outputs plays them to the software volume instead of the sound server.
+    if (!options.deskFile.empty()) {
+        if (auto text = ReadOnlyFile::readRegular(options.deskFile, 1 << 20)) {
+            auto outputs = ScriptedVolumeAudio::fromDeskFile(*text);
+            if (!outputs) Log::warn(outputs.error());
+            else if (*outputs) VolumeAudioSystem::setShared(*outputs);
+        }
+    }
 
     AppConfig& config = AppConfig::shared();
     config.displays = [] { return ScreenFacts::current(); };
@@ -54,6 +65,7 @@ int main() {
 
     app.delegate = nullptr;
     delegate.reset();
+    SoftVolume::shutdown();
     desk->stop();
     return 0;
 }

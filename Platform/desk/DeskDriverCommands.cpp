@@ -8,6 +8,7 @@
 #include "Platform/desk/DeskFile.h"
 #include "Platform/desk/DeskRenderer.h"
 #include "Platform/desk/KeyNames.h"
+#include "Platform/desk/SystemDefinedEvent.h"
 #include "Platform/desk/ThermalState.h"
 #include "Platform/files/Paths.h"
 
@@ -69,7 +70,11 @@ public:
         if (cmd == "screenshot") return screenshot(req);
         if (cmd == "expose") return expose(req);
         if (cmd == "banner" || cmd == "banners" || cmd == "banner-list") return notifications(cmd, req);
-        if (cmd == "sleep" || cmd == "wake") desk_.setDisplaysAsleep(cmd == "sleep");
+        if (cmd == "sleep" || cmd == "wake") {
+            desk_.setDisplaysAsleep(cmd == "sleep");
+            // The machine's own sleep and wake, which the audio and network users hear.
+            desk_.workspaceCenter().post(cmd == "sleep" ? "NSWorkspaceWillSleepNotification" : "NSWorkspaceDidWakeNotification");
+        }
         else if (cmd == "lock" || cmd == "unlock") desk_.setScreenLocked(cmd == "lock");
         else if (cmd == "screensaver") desk_.setScreensaverRunning(req.value("running", true));
         else if (cmd == "trust") desk_.setTrusted(req.value("trusted", true));
@@ -331,6 +336,22 @@ private:
     Answer key(const std::string& cmd, const json& req) {
         auto f = flags(req);
         if (!f) return unexpected(f.error());
+        // The sound keys are no key codes: they come as system-defined events (auxiliary buttons).
+        if (cmd == "key" && req.contains("key") && req["key"].is_string()) {
+            static const std::map<std::string, int> sound = {{"volume-up", 0}, {"volume-down", 1}, {"mute", 7}};
+            auto found = sound.find(req["key"].get<std::string>());
+            if (found != sound.end()) {
+                std::string phase = req.value("phase", std::string("press"));
+                if (phase != "press" && phase != "down" && phase != "up")
+                    return unexpected(std::string("phase must be press, down or up"));
+                for (bool down : {true, false}) {
+                    if ((down && phase == "up") || (!down && phase == "down")) continue;
+                    int64_t data1 = int64_t(found->second) << 16 | int64_t(down ? 0x0A : 0x0B) << 8;
+                    desk_.post(CGEventCreateSystemDefined(NSEventSubtypeAuxiliaryControlButtons, data1, *f));
+                }
+                return json::object();
+            }
+        }
         std::optional<CGKeyCode> code;
         if (req.contains("key")) {
             if (req["key"].is_number_unsigned()) code = req["key"].get<CGKeyCode>();

@@ -1,11 +1,16 @@
 #include "Platform/desk/TCCPreflight.h"
 
+#include <thread>
+
 #include "Platform/desk/Desk.h"
 
 namespace vorn::TCCPreflight {
 
 std::optional<int> accessPreflight(const std::string& service) {
-    // The desk models the one service the application asks about.
+    // System audio capture needs no consent here: any client of the user's sound server may record
+    // its outputs' monitors.
+    if (service == "kTCCServiceAudioCapture") return 0;
+    // The desk models the one other service the application asks about.
     if (service != "kTCCServiceDeveloperTool") return std::nullopt;
     switch (Desk::current()->developerTools()) {
         case Desk::DeveloperTools::granted: return 0;
@@ -13,6 +18,12 @@ std::optional<int> accessPreflight(const std::string& service) {
         case Desk::DeveloperTools::unavailable: break;
     }
     return std::nullopt;
+}
+
+bool accessRequest(const std::string& service, std::function<void(bool)> done) {
+    if (service != "kTCCServiceAudioCapture" || !done) return false;
+    std::thread([done = std::move(done)] { done(true); }).detach();
+    return true;
 }
 
 }  // namespace vorn::TCCPreflight

@@ -8,6 +8,8 @@
 
 #include "Vorn/config/AppConfig.h"
 #include "Vorn/control/RemoteCommands.h"
+#include "Vorn/control/VolumeCommand.h"
+#include "Vorn/instruments/SoftVolume.h"
 #include "Vorn/theme/PerfCommand.h"
 #include "Vorn/theme/Theme.h"
 #include "VornCore/theme/ContrastReport.h"
@@ -166,7 +168,7 @@ const std::vector<Entry>& table() {
         {"minimums", {}},
         {"doctor", {}},
         {"skin", {}},
-        {"volume", {}},
+        {"volume", [](const Words& w, DeskControl&) { return VolumeCommand::run(w, SoftVolume::shared()); }},
         {"gestures", {}},
         {"do", doVerb},
         {"powerup", {}},

@@ -17,6 +17,7 @@
 #include "Vorn/desk/TileProfileStore.h"
 #include "Vorn/input/Hotkeys.h"
 #include "Vorn/input/KeyUX.h"
+#include "Vorn/instruments/SoftVolume.h"
 #include "Vorn/shell/Log.h"
 #include "Vorn/shell/WindowManagerDesk.h"
 #include "Vorn/theme/PerfCommand.h"
@@ -78,7 +79,7 @@ ShellServices ShellServices::standard(RunLoop& loop) {
     s.session = &URLSession::shared();
     s.feedbackEndpoint = kFeedbackEndpoint;
     s.updateSite = kUpdateSite;
-    s.reevaluateSoftVolume = standIn("SoftVolume.shared.reevaluate()");
+    s.reevaluateSoftVolume = [] { SoftVolume::shared().reevaluate(); };
     s.refreshWake = standIn("WakeListener.shared.refresh()");
     // The leader key and the key reference card, for as long as the services are kept.
     auto keyUX = std::make_shared<KeyUX>(loop);

@@ -6,6 +6,7 @@
 #include "Vorn/console/ConsoleWindow.h"
 #include "Vorn/console/AudioSpectrum.h"
 #include "Vorn/control/SocketServer.h"
+#include "Vorn/instruments/MetricsSampler.h"
 #include "Vorn/ring/RingNav.h"
 #include "Vorn/windows/AXActor.h"
 #include "Vorn/windows/WindowManager.h"
@@ -15,6 +16,7 @@ namespace vorn {
 WindowManagerDesk::WindowManagerDesk(RunLoop& loop) : loop_(loop), wm_(WindowManager::make(loop)) {}
 
 WindowManagerDesk::~WindowManagerDesk() {
+    metrics_.reset();
     // Commands from now on answer that no manager runs; the manager's events go nowhere.
     wm_->events.reset();
     wm_->railClick = nullptr;
@@ -59,6 +61,18 @@ void WindowManagerDesk::start() {
         const CGRect& r = console->s.listRect;
         return Rect{r.minX(), r.minY(), r.width(), r.height()};
     };
+    // The machine's instruments: a sample a second into every console's CPU, memory and temperature
+    // readouts and the deck plan.
+    metrics_ = std::make_unique<Metrics::Sampler>(loop_);
+    auto latest = std::make_shared<std::optional<Metrics::Sample>>();
+    metrics_->onSample = [weak, latest](const Metrics::Sample& sample) {
+        *latest = sample;
+        auto wm = weak.lock();
+        if (!wm) return;
+        for (auto& [key, display] : wm->displays) display->console().updateMetrics(sample);
+    };
+    wm_->latestMetrics = [latest] { return *latest; };
+    metrics_->start();
 }
 
 void WindowManagerDesk::persist() { wm_->persist(); }

@@ -11,6 +11,9 @@ namespace vorn {
 class CommsWatcher;
 class RunLoop;
 class WindowManager;
+namespace Metrics {
+class Sampler;
+}
 
 class WindowManagerDesk final : public ShellDesk {
 public:
@@ -68,6 +71,8 @@ public:
 private:
     RunLoop& loop_;
     std::shared_ptr<WindowManager> wm_;
+    // The 1 s machine sampler feeding the consoles' readouts and the deck plan.
+    std::unique_ptr<Metrics::Sampler> metrics_;
 };
 
 }  // namespace vorn

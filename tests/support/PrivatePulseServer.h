@@ -38,9 +38,10 @@ public:
     }
     PrivatePulseServer(const PrivatePulseServer&) = delete;
     PrivatePulseServer& operator=(const PrivatePulseServer&) = delete;
-
     std::string server() const { return "unix:" + socket_; }
     bool started() const { return pid_ > 0 && ::access(socket_.c_str(), F_OK) == 0; }
+
+    static bool available() { return std::system("command -v pulseaudio >/dev/null 2>&1") == 0; }
 
 private:
     std::string socket_;

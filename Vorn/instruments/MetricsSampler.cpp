@@ -1,0 +1,139 @@
+#include "Vorn/instruments/MetricsSampler.h"
+
+#include <cmath>
+
+#include "Platform/core/RunLoop.h"
+#include "VornCore/instruments/MetricsRules.h"
+
+namespace vorn::Metrics {
+
+Sampler::Sampler(RunLoop& loop, MachineFiles files)
+    : loop_(loop), files_(std::move(files)), thermals_(files_), alive_(std::make_shared<Sampler*>(this)) {
+    if (auto mem = files_.text("proc/meminfo"))
+        if (auto read = MetricsRules::memory(ProcText::keyedValues(*mem), {})) sample_.memTotal = read->memTotal;
+}
+
+Sampler::~Sampler() {
+    *alive_ = nullptr;
+    if (timer_) loop_.cancel(timer_);
+}
+
+void Sampler::start() {
+    tick();
+    std::weak_ptr<Sampler*> weak = alive_;
+    timer_ = loop_.every(1.0, [weak] {
+        if (auto self = weak.lock(); self && *self) (*self)->tick();
+    });
+}
+
+void Sampler::tick() {
+    sampleCPU();
+    sampleMemory();
+    sampleWiFi();
+    sampleThroughput();
+    if (ticks_ % 30 == 0) sampleDisk();
+    if (ticks_ % 5 == 0) sample_.tempC = thermals_.read();
+    ++ticks_;
+    if (onSample) onSample(sample_);
+}
+
+void Sampler::sampleCPU() {
+    auto stat = files_.text("proc/stat");
+    if (!stat) return;
+    auto ticks = ProcText::cpuTicks(*stat);
+    if (ticks.empty()) return;
+    if (!prevTicks_.empty())
+        if (auto loads = MetricsRules::cpuLoads(prevTicks_, ticks)) {
+            sample_.cores = *loads;
+            sample_.cpu = MetricsRules::mean(*loads);
+        }
+    prevTicks_ = std::move(ticks);
+}
+
+void Sampler::sampleMemory() {
+    auto meminfoText = files_.text("proc/meminfo");
+    auto meminfo = ProcText::keyedValues(meminfoText.value_or(""));
+    auto vmstat = ProcText::spacedValues(files_.text("proc/vmstat").value_or(""));
+    if (auto read = MetricsRules::memory(meminfo, vmstat)) {
+        sample_.memTotal = read->memTotal;
+        sample_.memUsed = read->memUsed;
+        sample_.anonymous = read->anonymous;
+        sample_.wired = read->wired;
+        sample_.compressorOccupied = read->compressorOccupied;
+        sample_.compressorStored = read->compressorStored;
+        sample_.fileBacked = read->fileBacked;
+        sample_.memFree = read->memFree;
+        double now = loop_.now();
+        if (prevMemAt_ > 0 && now > prevMemAt_) {
+            double dt = now - prevMemAt_;
+            sample_.swapInPerSec = MetricsRules::wrappingRate(read->swapIns, prevSwapIn_, dt);
+            sample_.swapOutPerSec = MetricsRules::wrappingRate(read->swapOuts, prevSwapOut_, dt);
+            sample_.decompressPerSec = MetricsRules::wrappingRate(read->decompressions, prevDecomp_, dt);
+            sample_.ratesReady = true;
+        }
+        prevSwapIn_ = read->swapIns;
+        prevSwapOut_ = read->swapOuts;
+        prevDecomp_ = read->decompressions;
+        prevMemAt_ = now;
+    }
+    if (meminfoText) {
+        auto stall = ProcText::pressure(files_.text("proc/pressure/memory").value_or(""));
+        if (meminfo.count("MemTotal")) sample_.pressure = MetricsRules::pressureLevel(stall, meminfo);
+        if (auto p = MetricsRules::availablePercent(meminfo)) sample_.availablePercent = *p;
+    }
+    sample_.swapUsed = 0;
+    if (auto read = MetricsRules::memory(meminfo, vmstat)) sample_.swapUsed = read->swapUsed;
+}
+
+std::string Sampler::wifiInterface(const MachineFiles& files) {
+    // /proc/net/wireless: two heading lines, then "  wlan0: 0000   54.  -56.  -256 …" per interface.
+    auto text = files.text("proc/net/wireless");
+    if (!text) return "";
+    size_t line = 0, start = 0;
+    while (start < text->size()) {
+        size_t end = text->find('\n', start);
+        if (end == std::string::npos) end = text->size();
+        if (line++ >= 2) {
+            std::string l = text->substr(start, end - start);
+            size_t colon = l.find(':');
+            if (colon != std::string::npos) {
+                std::string name = l.substr(0, colon);
+                name.erase(0, name.find_first_not_of(" \t"));
+                if (!name.empty()) return name;
+            }
+        }
+        start = end + 1;
+    }
+    return "";
+}
+
+void Sampler::sampleWiFi() {
+    WiFiInfo info = wifi(files_);
+    sample_.rssi = info.rssi;
+    sample_.txRate = info.txRate;
+}
+
+void Sampler::sampleThroughput() {
+    std::string name = wifiInterface(files_);
+    if (name.empty()) return;
+    auto dev = files_.text("proc/net/dev");
+    if (!dev) return;
+    auto counters = ProcText::netCounters(*dev, name).value_or(ProcText::NetCounters{});
+    double now = loop_.now();
+    if (lastNetAt_ > 0 && lastNetAt_ < now && counters.rx >= lastRx_ && counters.tx >= lastTx_) {
+        sample_.netRx = double(counters.rx - lastRx_) / (now - lastNetAt_);
+        sample_.netTx = double(counters.tx - lastTx_) / (now - lastNetAt_);
+    }
+    lastRx_ = counters.rx;
+    lastTx_ = counters.tx;
+    lastNetAt_ = now;
+}
+
+void Sampler::sampleDisk() {
+    auto c = files_.capacity("/");
+    if (!c) return;
+    sample_.ssdFree = c->available;
+    sample_.ssdTotal = c->total;
+}
+
+}  // namespace vorn::Metrics

@@ -1,0 +1,18 @@
+#include "Vorn/instruments/SMCFans.h"
+
+#include "Vorn/shell/Log.h"
+
+namespace vorn {
+
+SMCFans::SMCFans(MachineFiles files) : files_(std::move(files)) {
+    if (files_.fans().empty()) Log::info("smc: no fan inputs in /sys/class/hwmon");
+}
+
+std::vector<SMCFans::Reading> SMCFans::read() const {
+    auto fans = files_.fans();
+    std::optional<double> count;
+    if (!fans.empty()) count = double(fans.size());
+    return SensorRules::fans(count, [&](int i) { return fans[size_t(i)].rpm; });
+}
+
+}  // namespace vorn

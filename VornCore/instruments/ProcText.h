@@ -1,0 +1,47 @@
+#pragma once
+// Readers of the kernel's text files under /proc that the metrics sampler and the process reader
+// use. Each takes the file's bytes and never fails outward: a line it cannot read is skipped, and a
+// file without what is asked for gives an empty value.
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vorn::ProcText {
+
+// One processor's tick counters in the order the sampler keeps them: user, system (system + irq +
+// softirq), idle (idle + iowait), nice.
+using CpuTicks = std::array<uint64_t, 4>;
+inline constexpr size_t tickUser = 0, tickSystem = 1, tickIdle = 2, tickNice = 3;
+
+// The "cpuN" lines of /proc/stat in file order (the summary "cpu" line is not a processor).
+std::vector<CpuTicks> cpuTicks(std::string_view stat);
+
+// "Key: value [kB]" lines (/proc/meminfo, /proc/PID/status): values in bytes when the unit is kB,
+// else as written. Keys keep their case and brackets ("Active(file)").
+std::map<std::string, uint64_t> keyedValues(std::string_view text);
+
+// "key value" lines (/proc/vmstat).
+std::map<std::string, uint64_t> spacedValues(std::string_view text);
+
+// The avg10 figures of a pressure-stall file (/proc/pressure/memory); absent lines stay absent.
+struct Pressure {
+    std::optional<double> someAvg10;
+    std::optional<double> fullAvg10;
+};
+Pressure pressure(std::string_view text);
+
+// The received and sent byte counters of one interface in /proc/net/dev.
+struct NetCounters {
+    uint64_t rx = 0;
+    uint64_t tx = 0;
+};
+std::optional<NetCounters> netCounters(std::string_view netDev, std::string_view interfaceName);
+
+// The first line of a file without its line end (/proc/PID/comm, hwmon "name").
+std::string firstLine(std::string_view text);
+
+}  // namespace vorn::ProcText

@@ -1,0 +1,58 @@
+#include <gtest/gtest.h>
+
+#include "Platform/system/MachineFiles.h"
+#include "support/FixtureTree.h"
+
+namespace vorn::test {
+namespace {
+
+TEST(MetricsMachineFiles, FansSensorsAndProcessesUnderARoot) {
+    FixtureTree t;
+    t.write("sys/class/hwmon/hwmon10/name", "thinkpad\n");
+    t.write("sys/class/hwmon/hwmon10/fan10_input", "900\n");
+    t.write("sys/class/hwmon/hwmon10/fan2_input", "1800\n");
+    t.write("sys/class/hwmon/hwmon2/name", "k10temp\n");
+    t.write("sys/class/hwmon/hwmon2/temp1_input", "61500\n");
+    t.write("sys/class/hwmon/hwmon2/temp1_label", "Tdie\n");
+    t.write("sys/class/hwmon/hwmon2/temp2_input", "garbage\n");
+    t.write("sys/class/hwmon/hwmon2/fan1_input", "oops\n");
+    t.write("sys/class/thermal/thermal_zone0/type", "acpitz\n");
+    t.write("sys/class/thermal/thermal_zone0/temp", "40000\n");
+    t.write("sys/class/thermal/cooling_device0/type", "Processor\n");
+    t.write("proc/42/comm", "node\n");
+    t.write("proc/7/comm", "init\n");
+    t.write("proc/self/comm", "me\n");
+    t.write("proc/abc/comm", "no\n");
+    t.link("proc/42/exe", "/opt/tool/bin/node (deleted)");
+
+    MachineFiles files(t.root());
+    auto fans = files.fans();
+    ASSERT_EQ(fans.size(), 3u);  // monitors and fans in natural order; an unreadable fan is still listed
+    EXPECT_EQ(fans[0].path, "sys/class/hwmon/hwmon2/fan1_input");
+    EXPECT_FALSE(fans[0].rpm);
+    EXPECT_EQ(fans[1].rpm, 1800);
+    EXPECT_EQ(fans[2].rpm, 900);
+
+    auto sensors = files.sensors();
+    ASSERT_EQ(sensors.size(), 3u);
+    EXPECT_EQ(sensors[0].product, "k10temp Tdie");
+    EXPECT_EQ(files.celsius(sensors[0]), 61.5);
+    EXPECT_EQ(sensors[1].product, "k10temp");
+    EXPECT_FALSE(files.celsius(sensors[1]));
+    EXPECT_EQ(sensors[2].product, "acpitz");
+    EXPECT_EQ(files.celsius(sensors[2]), 40.0);
+
+    EXPECT_EQ(files.pids(), (std::vector<pid_t>{7, 42}));
+    EXPECT_EQ(files.executable(42), "/opt/tool/bin/node");
+    EXPECT_EQ(files.executable(7), "");
+    EXPECT_EQ(files.text("proc/7/comm"), "init\n");
+    EXPECT_FALSE(files.text("proc/8/comm"));
+    EXPECT_TRUE(files.list("nowhere").empty());
+    auto cap = files.capacity("/");
+    ASSERT_TRUE(cap);
+    EXPECT_GT(cap->total, 0);
+    EXPECT_FALSE(files.capacity("/no/such/folder"));
+}
+
+}  // namespace
+}  // namespace vorn::test

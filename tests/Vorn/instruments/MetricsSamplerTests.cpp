@@ -1,0 +1,195 @@
+#include "Vorn/instruments/MetricsSampler.h"
+
+#include <gtest/gtest.h>
+
+#include "Vorn/instruments/SMCFans.h"
+#include "Vorn/instruments/Thermals.h"
+#include "support/FixtureTree.h"
+#include "tests/Vorn/instruments/InstrumentsHome.h"
+
+namespace vorn::test {
+namespace {
+
+// A fixture machine: two processors, memory with zswap and pressure figures, a Wi-Fi interface.
+struct MetricsSamplerTest : InstrumentsHome {
+    FixtureTree t;
+    std::vector<Metrics::Sample> seen;
+
+    MetricsSamplerTest() {
+        stat(0, 0);
+        t.write("proc/meminfo",
+                "MemTotal: 1000 kB\nMemFree: 100 kB\nMemAvailable: 370 kB\nActive: 400 kB\nAnonPages: 250 kB\n"
+                "Zswap: 20 kB\nZswapped: 60 kB\nSwapTotal: 100 kB\nSwapFree: 40 kB\n");
+        vmstat(100, 10, 5);
+        t.write("proc/pressure/memory", "some avg10=0.00 avg60=0 avg300=0 total=0\nfull avg10=0.00 avg60=0 avg300=0 total=0\n");
+        t.write("proc/net/wireless",
+                "Inter-| sta-|   Quality        |   Discarded packets\n face | tus | link level noise |  nwid\n"
+                " wlan0: 0000   54.  -56.  -256        0      0\n");
+        net(1000, 500);
+        t.write("sys/class/hwmon/hwmon0/name", "coretemp\n");
+        t.write("sys/class/hwmon/hwmon0/temp1_input", "55000\n");
+        t.write("sys/class/hwmon/hwmon0/temp1_label", "Package id 0 cpu\n");
+    }
+    void stat(uint64_t busy, uint64_t idle) {
+        t.write("proc/stat", "cpu  0 0 0 0\ncpu0 " + std::to_string(busy) + " 0 0 " + std::to_string(idle) +
+                                 " 0 0 0\ncpu1 0 0 0 " + std::to_string(idle) + " 0 0 0\n");
+    }
+    void vmstat(uint64_t in, uint64_t out, uint64_t unpack) {
+        t.write("proc/vmstat", "pswpin " + std::to_string(in) + "\npswpout " + std::to_string(out) + "\nzswpin " +
+                                   std::to_string(unpack) + "\n");
+    }
+    void net(uint64_t rx, uint64_t tx) {
+        t.write("proc/net/dev", "h\nh\n wlan0: " + std::to_string(rx) + " 1 0 0 0 0 0 0 " + std::to_string(tx) +
+                                    " 1 0 0 0 0 0 0\n");
+    }
+    std::unique_ptr<Metrics::Sampler> sampler() {
+        auto s = std::make_unique<Metrics::Sampler>(loop, MachineFiles(t.root()));
+        s->onSample = [this](const Metrics::Sample& sample) { seen.push_back(sample); };
+        return s;
+    }
+};
+
+TEST_F(MetricsSamplerTest, FirstPassThenLiveRatesOnTheClock) {
+    auto s = sampler();
+    s->start();
+    ASSERT_EQ(seen.size(), 1u);
+    const auto& first = seen[0];
+    EXPECT_TRUE(first.cores.empty());
+    EXPECT_EQ(first.cpu, 0);
+    EXPECT_FALSE(first.ratesReady);
+    EXPECT_EQ(first.netRx, 0);
+    EXPECT_EQ(first.memTotal, 1000 * 1024.0);
+    EXPECT_EQ(first.memUsed, (400 + 20) * 1024.0);
+    EXPECT_EQ(first.compressorStored, 60 * 1024.0);
+    EXPECT_EQ(first.swapUsed, 60 * 1024.0);
+    EXPECT_EQ(first.availablePercent, 37);
+    EXPECT_EQ(first.pressure, 1);
+    EXPECT_EQ(first.rssi, -56);
+    EXPECT_FALSE(first.txRate);
+    EXPECT_GT(first.ssdTotal, 0);  // the disk is read on the first pass
+    EXPECT_EQ(first.tempC, 55.0);  // and the temperature
+
+    stat(30, 10);  // processor 0: 30 busy of 40; processor 1: idle throughout
+    vmstat(120, 10, 25);
+    net(3000, 1500);
+    t.write("proc/pressure/memory", "some avg10=12.00 total=0\nfull avg10=1.00 total=0\n");
+    advance(2.0);  // two passes; the second sees no change
+    ASSERT_EQ(seen.size(), 3u);
+    const auto& second = seen[1];
+    ASSERT_EQ(second.cores.size(), 2u);
+    EXPECT_DOUBLE_EQ(second.cores[0], 0.75);
+    EXPECT_DOUBLE_EQ(second.cores[1], 0.0);
+    EXPECT_DOUBLE_EQ(second.cpu, 0.375);
+    EXPECT_TRUE(second.ratesReady);
+    // Per second of the clock between the passes (the timer fires within a step of its second).
+    EXPECT_NEAR(second.swapInPerSec, 20, 1.0);
+    EXPECT_NEAR(second.decompressPerSec, 20, 1.0);
+    EXPECT_NEAR(second.netRx, 2000, 100);
+    EXPECT_NEAR(second.netTx, 1000, 50);
+    EXPECT_EQ(second.pressure, 2);
+    EXPECT_EQ(seen[2].swapInPerSec, 0);
+}
+
+TEST_F(MetricsSamplerTest, CounterFaultsKeepFieldsAsTheyWere) {
+    auto s = sampler();
+    s->start();
+    stat(30, 10);
+    net(3000, 1500);
+    advance(1.0);
+    ASSERT_EQ(seen.size(), 2u);
+    // Interface counters going back (a reset) keep the last rates; a new processor count gives no
+    // loads that pass; a missing pressure file falls back to the available share.
+    net(10, 10);
+    t.write("proc/stat", "cpu0 40 0 0 20 0 0 0\n");
+    t.remove("proc/pressure/memory");
+    t.write("proc/meminfo", "MemTotal: 1000 kB\nMemAvailable: 40 kB\n");
+    advance(1.0);
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_NEAR(seen[2].netRx, seen[1].netRx, 1e-9);
+    EXPECT_EQ(seen[2].cores, seen[1].cores);
+    EXPECT_EQ(seen[2].pressure, 4);
+    // The next pass counts from the new base.
+    t.write("proc/stat", "cpu0 50 0 0 30 0 0 0\n");
+    advance(1.0);
+    ASSERT_EQ(seen[3].cores.size(), 1u);
+    EXPECT_DOUBLE_EQ(seen[3].cores[0], 0.5);
+    // Unreadable files: nothing changes and nothing fails.
+    t.remove("proc/stat");
+    t.remove("proc/meminfo");
+    t.remove("proc/vmstat");
+    advance(1.0);
+    EXPECT_EQ(seen[4].cores, seen[3].cores);
+    EXPECT_EQ(seen[4].memTotal, seen[3].memTotal);
+}
+
+TEST_F(MetricsSamplerTest, DiskEveryThirtyPassesTemperatureEveryFive) {
+    auto s = sampler();
+    s->start();
+    t.write("sys/class/hwmon/hwmon0/temp1_input", "70000\n");
+    advance(4.0);
+    EXPECT_EQ(seen.back().tempC, 55.0);  // passes 1 to 4 do not read the sensors
+    advance(1.0);
+    EXPECT_EQ(seen.back().tempC, 70.0);  // pass 5 does
+    t.write("sys/class/hwmon/hwmon0/temp1_input", "130000\n");
+    advance(5.0);
+    EXPECT_FALSE(seen.back().tempC);  // an implausible reading is none
+    EXPECT_EQ(seen.size(), 11u);
+}
+
+TEST_F(MetricsSamplerTest, TopMemoryOnAFixtureMachine) {
+    auto proc = [&](int pid, const std::string& comm, int anonKB, int swapKB, const std::string& exe = "") {
+        std::string dir = "proc/" + std::to_string(pid) + "/";
+        t.write(dir + "comm", comm + "\n");
+        t.write(dir + "status", "Name:\t" + comm + "\nRssAnon:\t" + std::to_string(anonKB) + " kB\nVmSwap:\t" +
+                                    std::to_string(swapKB) + " kB\n");
+        if (!exe.empty()) t.link(dir + "exe", exe);
+    };
+    proc(10, "Renderer", 100000, 0);
+    proc(11, "Renderer", 150000, 50000);
+    proc(12, "Renderer", 300000, 0);
+    proc(13, "2.1.3", 90000, 0, "/home/x/.local/share/tool/versions/2.1.3");
+    proc(14, "kthreadd", 0, 0);
+    proc(15, "bash", 1000, 0);
+    auto top = Metrics::topMemory(6, MachineFiles(t.root()));
+    ASSERT_EQ(top.size(), 3u);
+    EXPECT_EQ(top[0].name, "Renderer");
+    EXPECT_EQ(top[0].pid, 10);
+    EXPECT_DOUBLE_EQ(top[0].bytes, 600000 * 1024.0);
+    EXPECT_EQ(top[1].name, "tool");
+    EXPECT_EQ(top[2].name, "bash");
+    EXPECT_TRUE(Metrics::topMemory(0, MachineFiles(t.root())).empty());
+}
+
+TEST_F(MetricsSamplerTest, FansAndThermalsOnFixtureTrees) {
+    FixtureTree m;
+    m.write("sys/class/hwmon/hwmon0/name", "acpitz\n");
+    m.write("sys/class/hwmon/hwmon0/temp1_input", "5000\n");
+    m.write("sys/class/thermal/thermal_zone0/type", "soc_dts tdev\n");
+    m.write("sys/class/thermal/thermal_zone0/temp", "48000\n");
+    m.write("sys/class/thermal/thermal_zone1/type", "pch\n");
+    m.write("sys/class/thermal/thermal_zone1/temp", "52000\n");
+    Thermals thermals{MachineFiles(m.root())};
+    // No CPU match: the hottest of all sensors; the SoC sensor by its own name.
+    EXPECT_EQ(thermals.read(), 52.0);
+    EXPECT_EQ(thermals.readSoC(), 48.0);
+    EXPECT_TRUE(logged("thermals: 3 temperature sensors (3 cpu, 1 soc)"));
+    Thermals none{MachineFiles(t.root() + "/nowhere")};
+    EXPECT_FALSE(none.read());
+    EXPECT_FALSE(none.readSoC());
+
+    SMCFans noFans{MachineFiles(m.root())};
+    EXPECT_TRUE(noFans.read().empty());
+    m.write("sys/class/hwmon/hwmon1/fan1_input", "garbage\n");
+    m.write("sys/class/hwmon/hwmon1/fan2_input", "1800\n");
+    m.write("sys/class/hwmon/hwmon1/fan3_input", "20000\n");
+    m.write("sys/class/hwmon/hwmon1/fan4_input", "0\n");
+    auto fans = SMCFans{MachineFiles(m.root())}.read();
+    ASSERT_EQ(fans.size(), 2u);
+    EXPECT_EQ(fans[0], (SMCFans::Reading{"FAN 2", 1800}));
+    EXPECT_EQ(fans[1], (SMCFans::Reading{"FAN 4", 0}));
+    for (int i = 5; i <= 9; ++i) m.write("sys/class/hwmon/hwmon1/fan" + std::to_string(i) + "_input", "1000\n");
+    EXPECT_TRUE(SMCFans{MachineFiles(m.root())}.read().empty());  // nine fans is no plausible count
+}
+
+}  // namespace
+}  // namespace vorn::test

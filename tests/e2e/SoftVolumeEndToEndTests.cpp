@@ -1,0 +1,61 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "Platform/files/AtomicFile.h"
+#include "Platform/files/Paths.h"
+#include "Platform/graphics/Bitmap.h"
+#include "support/TestSupport.h"
+#include "support/UnixLine.h"
+#include "tests/e2e/RunningVorn.h"
+
+namespace vorn {
+namespace {
+
+using nlohmann::json;
+
+json control(const std::string& home, const json& request) {
+    return json::parse(test::askUnixLine(home + "/Library/Application Support/Vorn/vorn.sock", request.dump()), nullptr,
+                       false);
+}
+
+bool hudShown(const RunningVorn& vorn) {
+    json state = vorn.ask({{"cmd", "state"}});
+    for (const auto& w : state["windows"])
+        if (w.value("own", false) && w.value("title", std::string()) == "VORN·VOLUME" && w.value("onScreen", false))
+            return true;
+    return false;
+}
+
+// An output without a volume control: Vorn holds it, the driver's volume keys change the level and
+// show the overlay, and the control socket reports it.
+TEST(SoftVolumeEndToEnd, VolumeKeysOnAnOutputWithoutVolumeControl) {
+    test::TempDir home{"vorn-e2e-volume"};
+    test::ScopedEnv env("HOME", home.path());
+    test::ScopedEnv deskFile("VORN_DESK", std::string(VORN_FIXTURES_DIR) + "/desk/hdmi-output.json");
+    RunningVorn vorn(home.path());
+    ASSERT_TRUE(vorn.ok());
+    ASSERT_TRUE(test::eventually([&] { return Paths::exists(vorn.socket()); })) << vorn.log();
+    ASSERT_TRUE(test::eventually([&] {
+        return vorn.log().find("soft volume: HDMI has no volume control \u2014 Vorn holds it (100 %)") != std::string::npos;
+    })) << vorn.log();
+    ASSERT_TRUE(test::eventually([&] { return control(home.path(), {{"cmd", "volume"}, {"args", json::array()}}).is_object(); }));
+    json status = control(home.path(), {{"cmd", "volume"}, {"args", json::array()}});
+    EXPECT_EQ(status["ok"], true) << status;
+    EXPECT_EQ(status["data"]["holding"], "HDMI");
+    EXPECT_EQ(status["data"]["percent"], 100);
+
+    ASSERT_EQ(vorn.ask({{"cmd", "key"}, {"key", "volume-down"}})["ok"], true);
+    ASSERT_TRUE(test::eventually([&] {
+        return control(home.path(), {{"cmd", "volume"}, {"args", json::array()}})["data"]["percent"] == 94;
+    })) << vorn.log();
+    ASSERT_TRUE(test::eventually([&] { return hudShown(vorn); })) << vorn.ask({{"cmd", "state"}});
+    json shot = vorn.ask({{"cmd", "screenshot"}});
+    ASSERT_EQ(shot["ok"], true) << shot;
+    EXPECT_EQ(control(home.path(), {{"cmd", "volume"}, {"args", {"50"}}})["data"]["percent"], 50);
+    EXPECT_TRUE(test::eventually([&] { return vorn.log().find("soft volume: scaling HDMI in software") != std::string::npos; }))
+        << vorn.log();
+}
+
+}  // namespace
+}  // namespace vorn
