@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include "Platform/graphics/GraphicsContext.h"
+#include "Platform/ui/Event.h"
+#include "Platform/ui/TextField.h"
+#include "Vorn/agenttile/FilterBar.h"
+#include "Vorn/theme/Theme.h"
+#include "tests/Platform/ui/UiFixture.h"
+
+namespace vorn {
+namespace {
+
+using Kind = AgentStream::Kind;
+using FilterBarTest = test::UiTest;
+
+TEST_F(FilterBarTest, GroupsToggleAndEmitTheirKindsWithTheQuery) {
+    Theme::resetForTesting();
+    auto bar = View::make<FilterBar>(CGRect(0, 0, 600, 26));
+    bar->layout();
+    EXPECT_EQ(bar->field->frame(), CGRect(284, 3, 316, 20));
+    Bitmap bitmap(600, 26);
+    GraphicsContext ctx(bitmap);
+    bar->draw(ctx, bar->bounds());
+    std::vector<std::pair<FilterBar::Kinds, std::string>> reports;
+    bar->onChange = [&](const FilterBar::Kinds& k, const std::string& q) { reports.emplace_back(k, q); };
+    const auto click = [&](double x) {
+        Event e = Event::mouse(EventType::leftMouseDown, CGPoint{});
+        e.locationInWindow = bar->convertToWindow({x, 10});
+        bar->mouseDown(e);
+    };
+    click(80);   // HAIL off
+    click(220);  // ASK off
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[1].first, (FilterBar::Kinds{Kind::says, Kind::tool, Kind::fault}));
+    click(10);
+    click(150);
+    EXPECT_TRUE(reports.back().first.empty());
+    click(400);  // not a button
+    EXPECT_EQ(reports.size(), 4u);
+    bar->field->setStringValue("needle");
+    bar->controlTextDidChange(*bar->field);
+    EXPECT_EQ(reports.back().second, "needle");
+    const auto target = bar->hoverTarget({75, 5});
+    ASSERT_TRUE(target);
+    EXPECT_EQ(target->key, "f1");
+    EXPECT_EQ(target->radius, 13);
+}
+
+}  // namespace
+}  // namespace vorn
+
+#include "Vorn/agenttile/SlashMenu.h"
+
+namespace vorn {
+namespace {
+
+using SlashMenuTest = test::UiTest;
+
+TEST_F(SlashMenuTest, RowsAtFourPointsAndBelowTheLastRow) {
+    auto menu = View::make<SlashMenu>(CGRect(0, 0, 400, 100));
+    menu->items.resize(3);
+    menu->items[1].name = "review";
+    EXPECT_EQ(menu->rowAt(0), 0u);  // the top 4 points count as the first row
+    EXPECT_EQ(menu->rowAt(4 + 26), 1u);
+    EXPECT_EQ(menu->rowAt(4 + 3 * 26 - 0.5), 2u);
+    EXPECT_FALSE(menu->rowAt(4 + 3 * 26));
+    std::vector<std::string> picked;
+    menu->onPick = [&](const SlashCommand& c) { picked.push_back(c.name); };
+    const auto click = [&](double y) {
+        Event e = Event::mouse(EventType::leftMouseDown, CGPoint{});
+        e.locationInWindow = menu->convertToWindow({20, y});
+        menu->mouseDown(e);
+    };
+    click(40);
+    click(95);  // below the last row: nothing changes
+    EXPECT_EQ(picked, (std::vector<std::string>{"review"}));
+    EXPECT_EQ(menu->sel, 1);
+}
+
+}  // namespace
+}  // namespace vorn
