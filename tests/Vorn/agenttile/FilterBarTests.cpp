@@ -79,3 +79,50 @@ TEST_F(SlashMenuTest, RowsAtFourPointsAndBelowTheLastRow) {
 
 }  // namespace
 }  // namespace vorn
+
+#include <filesystem>
+
+#include "Platform/files/Paths.h"
+#include "Platform/ui/URLOpener.h"
+#include "Vorn/agenttile/Lightbox.h"
+#include "VornCore/text/Url.h"
+#include "tests/support/TestSupport.h"
+
+namespace vorn {
+namespace {
+
+using LightboxView = test::UiTest;
+
+TEST_F(LightboxView, FitsThePictureSavesOncePerPictureAndClosesOnEscape) {
+    test::TempDir home{"vorn-lightbox"};
+    test::ScopedEnv env{"HOME", home.path()};
+    auto box = View::make<Lightbox>(CGRect(0, 0, 1000, 800));
+    Bitmap pixels(100, 50);
+    box->show(Image(pixels), std::string("\x89PNG-bytes", 10));
+    EXPECT_EQ(box->picture->frame(), CGRect(300, 296, 400, 200));
+    EXPECT_EQ(box->frameRing->frame(), CGRect(297, 293, 406, 206));
+    EXPECT_EQ(box->pillRect, CGRect(872, 10, 116, 26));
+    const auto click = [&](CGPoint p) {
+        Event e = Event::mouse(EventType::leftMouseDown, CGPoint{});
+        e.locationInWindow = box->convertToWindow(p);
+        box->mouseDown(e);
+    };
+    click({900, 20});
+    click({900, 20});
+    const std::string folder = Paths::caches() + "/stream-images";
+    std::vector<std::string> files;
+    for (const auto& f : std::filesystem::directory_iterator(folder)) files.push_back(f.path().filename());
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_TRUE(files[0].starts_with("image-") && files[0].ends_with(".png") && files[0].size() == 26) << files[0];
+    EXPECT_EQ(URLOpener::opened().back(), Url::file(folder + "/" + files[0]).absolute());
+    EXPECT_FALSE(box->isHidden());
+    box->keyDown(Event::key(53, "\x1b"));
+    EXPECT_TRUE(box->isHidden());
+    // Without bytes the pill closes the overlay.
+    box->show(Image(pixels), std::nullopt);
+    click({900, 20});
+    EXPECT_TRUE(box->isHidden());
+}
+
+}  // namespace
+}  // namespace vorn
