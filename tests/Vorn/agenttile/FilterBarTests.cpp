@@ -126,3 +126,37 @@ TEST_F(LightboxView, FitsThePictureSavesOncePerPictureAndClosesOnEscape) {
 
 }  // namespace
 }  // namespace vorn
+
+#include "Vorn/agenttile/ReviewTray.h"
+
+namespace vorn {
+namespace {
+
+using ReviewTrayTest = test::UiTest;
+
+TEST_F(ReviewTrayTest, ClicksRouteToSendClearOrList) {
+    auto tray = View::make<ReviewTray>(CGRect(0, 0, 500, 26));
+    const auto click = [&](double x) {
+        Event e = Event::mouse(EventType::leftMouseDown, CGPoint{});
+        e.locationInWindow = tray->convertToWindow({x, 12});
+        tray->mouseDown(e);
+    };
+    click(480);  // no callbacks: nothing happens
+    std::string got;
+    tray->onSend = [&] { got += "send "; };
+    tray->onClear = [&] { got += "clear "; };
+    tray->onList = [&] { got += "list "; };
+    click(480);  // before the first drawing every click lists
+    tray->count = 2;
+    Bitmap bitmap(500, 26);
+    GraphicsContext ctx(bitmap);
+    tray->draw(ctx, tray->bounds());
+    click(tray->sendRect.origin.x + 5);
+    click(tray->clearRect.origin.x + 5);
+    click(20);
+    EXPECT_EQ(got, "list send clear list ");
+    tray->resetCursorRects();
+}
+
+}  // namespace
+}  // namespace vorn
