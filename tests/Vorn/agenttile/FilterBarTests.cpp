@@ -160,3 +160,34 @@ TEST_F(ReviewTrayTest, ClicksRouteToSendClearOrList) {
 
 }  // namespace
 }  // namespace vorn
+
+#include "Vorn/agenttile/LiveRow.h"
+#include "Vorn/theme/MotionPreference.h"
+
+namespace vorn {
+namespace {
+
+using LiveRowTest = test::UiTest;
+
+TEST_F(LiveRowTest, StatusFadesOnceAndTheClockIsAlwaysRewritten) {
+    Theme::resetForTesting();
+    MotionPreference::setReduceMotion(false);
+    auto row = View::make<LiveRow>(CGRect(0, 0, 600, 30));
+    row->layout();
+    EXPECT_EQ(row->status->frame(), CGRect(88, 1, 442, 18));
+    EXPECT_EQ(row->scan->frame().size.width, std::max(0.22 * 508, 60.0));
+    row->set("Reading files", "0:05");
+    ASSERT_NE(row->status->animation("fade"), nullptr);
+    row->status->removeAllAnimations();
+    row->set("Reading files", "0:06");
+    EXPECT_EQ(row->status->animation("fade"), nullptr);  // the same status does not fade again
+    EXPECT_EQ(row->clock->displayedText().string(), "0:06");
+    MotionPreference::setReduceMotion(true);
+    row->set("Writing", "0:07");
+    EXPECT_EQ(row->status->animation("fade"), nullptr);
+    EXPECT_EQ(row->status->displayedText().string(), "Writing");
+    MotionPreference::setReduceMotion(false);
+}
+
+}  // namespace
+}  // namespace vorn
