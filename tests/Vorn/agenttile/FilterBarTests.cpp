@@ -191,3 +191,56 @@ TEST_F(LiveRowTest, StatusFadesOnceAndTheClockIsAlwaysRewritten) {
 
 }  // namespace
 }  // namespace vorn
+
+#include "Vorn/agenttile/RightRail.h"
+#include "Vorn/agenttile/SwipeScrollView.h"
+
+namespace vorn {
+namespace {
+
+using RightRailView = test::UiTest;
+
+// The tile's views are flipped, so the rail's holder is too.
+struct FlippedHolder : View {
+    using View::View;
+    bool isFlipped() const override { return true; }
+};
+
+TEST_F(RightRailView, TrackClicksScrollTheTranscriptAndTheBarPassesThrough) {
+    auto holder = View::make<FlippedHolder>(CGRect(0, 0, 300, 428));
+    auto rail = View::make<RightRail>(CGRect(0, 0, 30, 428));
+    rail->stripHeight = 26;
+    holder->addSubview(rail);
+    auto scroll = View::make<SwipeScrollView>(CGRect(0, 0, 300, 500));
+    scroll->setDocumentView(View::make<View>(CGRect(0, 0, 300, 2000)));
+    rail->scroll = scroll;
+    EXPECT_EQ(rail->hitTest({25, 5}), nullptr);  // the top bar
+    EXPECT_EQ(rail->hitTest({13, 200}), nullptr);
+    EXPECT_EQ(rail->hitTest({15, 200}), rail.get());
+    Event e = Event::mouse(EventType::leftMouseDown, CGPoint{});
+    e.locationInWindow = rail->convertToWindow({25, 228});
+    rail->mouseDown(e);
+    EXPECT_EQ(scroll->contentOffset().y, 750);
+    e.locationInWindow = rail->convertToWindow({25, 428});
+    rail->mouseDragged(e);
+    EXPECT_EQ(scroll->contentOffset().y, 1500);
+}
+
+TEST_F(RightRailView, SideSwipesFlipOnceAndNeverScroll) {
+    auto scroll = View::make<SwipeScrollView>(CGRect(0, 0, 300, 500));
+    scroll->setDocumentView(View::make<View>(CGRect(0, 0, 300, 2000)));
+    std::vector<int> flips;
+    scroll->onFlip = [&](int d) { flips.push_back(d); };
+    for (int i = 0; i < 10; ++i) {
+        Event e = Event::mouse(EventType::scrollWheel, CGPoint{});
+        e.scrollingDeltaX = -20;
+        e.hasPreciseScrollingDeltas = true;
+        e.phase = i == 0 ? 1 : i == 9 ? 8 : 4;
+        scroll->scrollWheel(e);
+    }
+    EXPECT_EQ(flips, std::vector<int>{-1});
+    EXPECT_EQ(scroll->contentOffset().y, 0);
+}
+
+}  // namespace
+}  // namespace vorn
