@@ -1,5 +1,7 @@
 #include "Vorn/agenttile/ChipRow.h"
 
+#include "VornCore/agenttile/ChipFacts.h"
+
 #include "Platform/graphics/Path.h"
 #include "Vorn/agenttile/TileDrawing.h"
 #include "Vorn/theme/SkinDrawing.h"
@@ -123,13 +125,6 @@ void ChipRow::drawPipeline(GraphicsContext&, double h, double edge) {
 
 std::string ChipRow::stringForToolTip(CGPoint) { return HomePath::abbreviated(cwd, home); }
 
-std::string ChipRow::age(std::optional<Date> t, Date now) {
-    if (!t) return "—";
-    const auto s = std::chrono::duration_cast<std::chrono::seconds>(now - *t).count();
-    if (s < 60) return "NOW";
-    if (s <= 3599) return std::to_string(s / 60) + "M";
-    if (s <= 172799) return std::to_string(s / 3600) + "H";
-    return std::to_string(s / 86400) + "D";
-}
+std::string ChipRow::age(std::optional<Date> t, Date now) { return ChipFacts::age(t, now); }
 
 }  // namespace vorn

@@ -12,7 +12,10 @@ FilterBar::FilterBar(CGRect frame)
     : View(frame),
       groups{{"SAYS", {Kind::says}}, {"HAIL", {Kind::hail, Kind::cmd}}, {"TOOLS", {Kind::tool, Kind::fault}}, {"ASK", {Kind::ask}}},
       on{"SAYS", "HAIL", "TOOLS", "ASK"},
-      field(View::make<TextField>()) {}
+      field(View::make<TextField>()) {
+    field->delegate = this;
+    addSubview(field);
+}
 
 SRGBColour FilterBar::colour(const std::string& name) {
     if (name == "SAYS") return Theme::accent(1);
@@ -41,6 +44,39 @@ void FilterBar::draw(GraphicsContext& ctx, const CGRect&) {
         const CGRect behind(f.minX() - 8, f.minY() - 3, f.width() + 16, f.height() + 6);
         TileDrawing::fillRounded(ctx, behind, h / 2, Theme::palette().panel);
     }
+}
+
+void FilterBar::layout() {
+    if (!field) return;
+    const double left = static_cast<double>(groups.size()) * 70 + 4;
+    const CGRect b = bounds();
+    field->setFrame(CGRect(left, 3, std::max(b.width() - left, 60.0), b.height() - 6));
+}
+
+void FilterBar::emit() {
+    Kinds kinds;
+    for (const auto& [label, members] : groups)
+        if (on.contains(label)) kinds.insert(members.begin(), members.end());
+    if (onChange) onChange(kinds, field ? field->stringValue() : std::string());
+}
+
+void FilterBar::mouseDown(const Event& e) {
+    const CGPoint p = convertFromWindow(e.locationInWindow);
+    for (std::size_t i = 0; i < rects.size() && i < groups.size(); ++i) {
+        if (!rects[i].contains(p)) continue;
+        glow.press();
+        const std::string& label = groups[i].first;
+        if (!on.erase(label)) on.insert(label);
+        setNeedsDisplay();
+        emit();
+        return;
+    }
+}
+
+std::optional<HoverTarget> FilterBar::hoverTarget(CGPoint point) {
+    for (std::size_t i = 0; i < rects.size(); ++i)
+        if (rects[i].contains(point)) return HoverTarget{rects[i], rects[i].height() / 2, "f" + std::to_string(i)};
+    return std::nullopt;
 }
 
 }  // namespace vorn

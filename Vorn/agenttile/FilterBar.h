@@ -10,12 +10,13 @@
 #include "Platform/ui/TextField.h"
 #include "Platform/ui/View.h"
 #include "Vorn/agenttile/HoverGlow.h"
+#include "Vorn/agenttile/HoverTracking.h"
 #include "VornCore/theme/SRGBColour.h"
 #include "VornCore/transcripts/AgentStream.h"
 
 namespace vorn {
 
-class FilterBar : public View {
+class FilterBar : public View, public TextFieldDelegate {
 public:
     using Kinds = std::set<AgentStream::Kind>;
     explicit FilterBar(CGRect frame = {});
@@ -29,6 +30,14 @@ public:
     std::shared_ptr<TextField> field;
 
     void draw(GraphicsContext& ctx, const CGRect& dirtyRect) override;
+    void layout() override;
+    bool acceptsFirstMouse(const Event*) const override { return true; }
+    // Reports the kinds of the groups switched on and the query.
+    void emit();
+    void controlTextDidChange(TextField&) override { emit(); }
+    // Switches the group under the click and reports.
+    void mouseDown(const Event& e) override;
+    std::optional<HoverTarget> hoverTarget(CGPoint point);
     static SRGBColour colour(const std::string& name);
 };
 

@@ -1,6 +1,122 @@
 #include "Vorn/agenttile/Lightbox.h"
 
+#include <openssl/evp.h>
+
+#include "Platform/files/AtomicFile.h"
+#include "Platform/files/Paths.h"
+#include "Platform/ui/URLOpener.h"
+#include "Platform/ui/Window.h"
+#include "Vorn/theme/SkinDrawing.h"
+#include "Vorn/theme/Theme.h"
+#include "VornCore/agenttile/LightboxFit.h"
+#include "VornCore/text/Url.h"
+
 namespace vorn {
+
+namespace {
+
+constexpr uint16_t escapeKey = 53;
+
+Rect boxOf(const CGRect& r) { return {r.origin.x, r.origin.y, r.size.width, r.size.height}; }
+CGRect toCG(const Rect& r) { return CGRect(r.x, r.y, r.w, r.h); }
+
+std::string sha256Prefix(const std::string& bytes) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
+    static const char* hex = "0123456789abcdef";
+    std::string out;
+    for (unsigned i = 0; i < 8 && i < length; ++i) {
+        out += hex[digest[i] >> 4];
+        out += hex[digest[i] & 15];
+    }
+    return out;
+}
+
+}  // namespace
+
+Lightbox::Lightbox(CGRect frame) : View(frame) {
+    picture->contentsGravity = ContentsGravity::resizeAspect;
+    picture->cornerRadius = 8;
+    picture->masksToBounds = true;
+    frameRing->borderWidth = 2;
+    frameRing->cornerRadius = 10;
+    pillText->contentsScale = 2;
+    pillText->alignmentMode = TextAlignment::center;
+    pill->addSublayer(pillText);
+    if (layer()) {
+        layer()->cornerRadius = 10;
+        layer()->masksToBounds = true;
+        for (const auto& l : {backdrop, frameRing, picture, pill}) layer()->addSublayer(l);
+    }
+    retheme();
+}
+
+void Lightbox::retheme() {
+    backdrop->backgroundColor = toColor(Theme::palette().ground.withAlpha(0.88));
+    frameRing->borderColor = toColor(Theme::accent(1));
+    pill->backgroundColor = toColor(Theme::accent(1));
+    setNeedsLayout();
+}
+
+void Lightbox::show(const Image& image, std::optional<std::string> bytes) {
+    data = std::move(bytes);
+    imageSize = image.size();
+    picture->contents = image;
+    setHidden(false);
+    layout();
+    if (window()) window()->makeFirstResponder(this);
+    setAlphaValue(1);
+}
+
+void Lightbox::hide() {
+    glow.clear();
+    setHidden(true);
+}
+
+void Lightbox::layout() {
+    const CGRect b = bounds();
+    backdrop->setFrame(b);
+    const CGRect rect = toCG(LightboxFit::picture(boxOf(b), imageSize.width, imageSize.height));
+    picture->setFrame(rect);
+    frameRing->setFrame(rect.insetBy(-3, -3));
+    pillRect = toCG(LightboxFit::pill(boxOf(b)));
+    pill->setFrame(pillRect);
+    pill->cornerRadius = 13;
+    pillText->setFrame(CGRect(0, 4, pillRect.size.width, 18));
+    pillText->attributedString = AttributedString(pillLabel, TextAttributes(Theme::display(13), toColor(Theme::ink(Theme::accent(1))), 1.1));
+}
+
+Result<std::string, std::string> Lightbox::save(const std::string& bytes) {
+    const std::string path = Paths::caches() + "/stream-images/image-" + sha256Prefix(bytes) + ".png";
+    AtomicWriteOptions options;
+    options.createParents = 0755;
+    if (auto written = writeFileAtomically(path, bytes, options); !written) return unexpected(written.error());
+    return path;
+}
+
+void Lightbox::mouseDown(const Event& e) {
+    const CGPoint p = convertFromWindow(e.locationInWindow);
+    if (pillRect.contains(p) && onPill) {
+        glow.press();
+        onPill();
+        return;
+    }
+    if (pillRect.contains(p) && data) {
+        glow.press();
+        if (auto saved = save(*data)) URLOpener::open(Url::file(*saved).absolute());
+        return;
+    }
+    hide();
+}
+
+void Lightbox::keyDown(const Event& e) {
+    if (e.keyCode == escapeKey) {
+        hide();
+        return;
+    }
+    View::keyDown(e);
+}
 
 std::optional<HoverTarget> Lightbox::hoverTarget(CGPoint point) {
     if (!pillRect.contains(point)) return std::nullopt;

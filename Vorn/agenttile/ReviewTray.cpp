@@ -27,4 +27,10 @@ void ReviewTray::draw(GraphicsContext& ctx, const CGRect&) {
     button(clearRect, Theme::accent(1), "CLEAR");
 }
 
+void ReviewTray::mouseDown(const Event& e) {
+    const CGPoint p = convertFromWindow(e.locationInWindow);
+    const std::function<void()>& action = sendRect.contains(p) ? onSend : clearRect.contains(p) ? onClear : onList;
+    if (action) action();
+}
+
 }  // namespace vorn

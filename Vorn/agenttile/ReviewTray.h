@@ -20,6 +20,10 @@ public:
 
     void draw(GraphicsContext& ctx, const CGRect& dirtyRect) override;
     std::string caption() const;
+    bool acceptsFirstMouse(const Event*) const override { return true; }
+    // SEND, else CLEAR, else the list of notes; by the rectangles of the last drawing.
+    void mouseDown(const Event& e) override;
+    void resetCursorRects() override { addCursorRect(bounds(), "pointingHand"); }
 };
 
 }  // namespace vorn

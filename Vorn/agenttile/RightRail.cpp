@@ -1,5 +1,7 @@
 #include "Vorn/agenttile/RightRail.h"
 
+#include "VornCore/agenttile/RailScroll.h"
+
 #include "Vorn/agenttile/TileDrawing.h"
 #include "Vorn/theme/SkinDrawing.h"
 #include "Vorn/theme/Theme.h"
@@ -49,6 +51,23 @@ void RightRail::draw(GraphicsContext& ctx, const CGRect&) {
     ctx.fill(railPath());
     ctx.restoreGState();
     if (const auto thumb = thumbRect()) TileDrawing::fillRounded(ctx, *thumb, 5, band);
+}
+
+View* RightRail::hitTest(CGPoint pointInSuperview) {
+    if (isHidden()) return nullptr;
+    const CGPoint p = convertPointFrom(pointInSuperview, superview());
+    const CGRect b = bounds();
+    return RailScroll::hits(p.x, p.y, b.size.width, b.size.height, stripHeight) ? this : nullptr;
+}
+
+void RightRail::scrollTo(const Event& e) {
+    const auto view = scroll.lock();
+    if (!view || !view->documentView()) return;
+    const CGPoint p = convertFromWindow(e.locationInWindow);
+    const double target = RailScroll::target(p.y, bounds().size.height, stripHeight, view->documentView()->frame().size.height,
+                                             view->bounds().size.height);
+    view->scrollTo({0, target});
+    setNeedsDisplay();
 }
 
 }  // namespace vorn

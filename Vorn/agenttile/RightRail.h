@@ -22,6 +22,13 @@ public:
     static constexpr double fil = 16;
 
     void draw(GraphicsContext& ctx, const CGRect& dirtyRect) override;
+    bool acceptsFirstMouse(const Event*) const override { return true; }
+    // Only the track (widened by 6 points each side) takes clicks; the rest passes them through.
+    View* hitTest(CGPoint pointInSuperview) override;
+    void mouseDown(const Event& e) override { scrollTo(e); }
+    void mouseDragged(const Event& e) override { scrollTo(e); }
+    // The clicked point of the track becomes the centre of the visible transcript.
+    void scrollTo(const Event& e);
     // The rail's outline for the current size.
     Path railPath() const;
     // The scroll thumb, none without a scroll view or document.

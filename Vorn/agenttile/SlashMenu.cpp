@@ -1,5 +1,9 @@
 #include "Vorn/agenttile/SlashMenu.h"
 
+#include <cmath>
+
+#include "Platform/ui/Cursor.h"
+
 #include "Vorn/agenttile/TileDrawing.h"
 #include "Vorn/theme/SkinDrawing.h"
 #include "Vorn/theme/Theme.h"
@@ -57,6 +61,28 @@ void SlashMenu::draw(GraphicsContext& ctx, const CGRect&) {
         const std::string text = (c.argumentHint ? *c.argumentHint + "  " : std::string()) + c.description;
         TileDrawing::drawLine(*this, ctx, TileDrawing::label(text, Font::system(12), ink.withAlpha(0.75), 0), box);
     }
+}
+
+std::optional<std::size_t> SlashMenu::rowAt(double y) const {
+    const double row = std::trunc((y - rowTop) / rowHeight);
+    if (!(row >= 0) || row >= static_cast<double>(items.size())) return std::nullopt;
+    return static_cast<std::size_t>(row);
+}
+
+void SlashMenu::mouseMoved(const Event& e) {
+    const auto row = rowAt(convertFromWindow(e.locationInWindow).y);
+    if (!row || static_cast<int>(*row) == sel) return;
+    sel = static_cast<int>(*row);
+    setNeedsDisplay();
+    Cursor::pointingHand().set();
+}
+
+void SlashMenu::mouseDown(const Event& e) {
+    const auto row = rowAt(convertFromWindow(e.locationInWindow).y);
+    if (!row) return;
+    sel = static_cast<int>(*row);
+    setNeedsDisplay();
+    if (onPick) onPick(items[*row]);
 }
 
 }  // namespace vorn

@@ -2,6 +2,7 @@
 // The slash-command pop-up under the prompt field: one 26-point row per command, the first 4 points
 // below the top, the selected one highlighted.
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "Platform/ui/View.h"
@@ -22,6 +23,11 @@ public:
     std::function<void(const SlashCommand&)> onPick;
 
     void draw(GraphicsContext& ctx, const CGRect& dirtyRect) override;
+    bool acceptsFirstMouse(const Event*) const override { return true; }
+    // The row under a y of the view (the top 4 points count as the first row); none past the last.
+    std::optional<std::size_t> rowAt(double y) const;
+    void mouseMoved(const Event& e) override;
+    void mouseDown(const Event& e) override;
     // The rectangle of row `i`.
     CGRect rowRect(std::size_t i) const;
     // The box the description of row `i` goes in; empty (zero width) when it is not drawn.
