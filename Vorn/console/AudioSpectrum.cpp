@@ -122,16 +122,16 @@ void AudioSpectrum::apply(bool on) {
         stream->capture = capture;
         std::optional<std::string> refusal;
         bool noDisplay = false;
-        // 1. The content query: the grant, then the default output and its monitor.
+        // First the grant, then the default output and its monitor.
         AudioObjectID device = 0;
         std::string uid;
         if (!granted) refusal = kDeclined;
         else if (OSStatus s = audio->defaultOutputDevice(device)) refusal = audio->errorText(s);
         else if (OSStatus s = audio->deviceUID(device, uid)) refusal = audio->errorText(s);
-        // 2. The display the stream attaches to.
+        // Then the display the stream attaches to.
         else if (!display) noDisplay = true;
         else {
-            // 3–5. The stream and its output: stereo float32 from the monitor, delivered to the capture.
+            // The stream and its output: stereo float32 from the monitor, delivered to the capture.
             TapDescription tap;
             tap.name = "Vorn audio spectrum";
             tap.uuid = newUUIDString();
@@ -163,7 +163,7 @@ void AudioSpectrum::apply(bool on) {
                         if (auto self = weak.lock()) self->stoppedBySystem(gen, reason);
                     });
                 });
-                // 6. Start capture.
+                // Capture starts.
                 if (OSStatus s = audio->startDevice(stream->aggregate, proc)) refusal = audio->errorText(s);
             }
         }
