@@ -1,4 +1,5 @@
 #include "Platform/audio/PulseAudioSystem.h"
+#include "Platform/audio/PulseConnection.h"
 
 #include <pulse/pulseaudio.h>
 
@@ -20,19 +21,8 @@ namespace {
 constexpr uint32_t kRate = 48000;
 constexpr OSStatus kNoSuchObject = PA_ERR_NOENTITY;
 
-// The library's lock for one scope.
-class Locked {
-public:
-    explicit Locked(pa_threaded_mainloop* loop) : loop_(loop) { pa_threaded_mainloop_lock(loop_); }
-    ~Locked() { pa_threaded_mainloop_unlock(loop_); }
-    Locked(const Locked&) = delete;
-    Locked& operator=(const Locked&) = delete;
-
-private:
-    pa_threaded_mainloop* loop_;
-};
-
-void signalLoop(void* loop) { pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0); }
+using pulse::Locked;
+using pulse::signalLoop;
 
 struct SinkAnswer {
     explicit SinkAnswer(pa_threaded_mainloop* l) : loop(l) {}
@@ -81,15 +71,7 @@ PulseAudioSystem::~PulseAudioSystem() {
 }
 
 OSStatus PulseAudioSystem::connect() {
-    if (!loop_) {
-        loop_ = pa_threaded_mainloop_new();
-        if (!loop_) return PA_ERR_INTERNAL;
-        if (pa_threaded_mainloop_start(loop_) < 0) {
-            pa_threaded_mainloop_free(loop_);
-            loop_ = nullptr;
-            return PA_ERR_INTERNAL;
-        }
-    }
+    if (int s = pulse::startLoop(loop_)) return s;
     Locked lock(loop_);
     if (context_) {
         auto state = pa_context_get_state(context_);
@@ -103,17 +85,7 @@ OSStatus PulseAudioSystem::connect() {
         pa_context_unref(context_);
         context_ = nullptr;
     }
-    context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), "Vorn");
-    if (!context_) return PA_ERR_INTERNAL;
-    pa_context_set_state_callback(context_, [](pa_context*, void* l) { signalLoop(l); }, loop_);
-    if (pa_context_connect(context_, server_.empty() ? nullptr : server_.c_str(), PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
-        return pa_context_errno(context_) ? pa_context_errno(context_) : PA_ERR_CONNECTIONREFUSED;
-    for (;;) {
-        auto state = pa_context_get_state(context_);
-        if (state == PA_CONTEXT_READY) return 0;
-        if (!PA_CONTEXT_IS_GOOD(state)) return pa_context_errno(context_) ? pa_context_errno(context_) : PA_ERR_CONNECTIONREFUSED;
-        pa_threaded_mainloop_wait(loop_);
-    }
+    return pulse::connectContext(loop_, context_, "Vorn", server_);
 }
 
 OSStatus PulseAudioSystem::defaultOutputDevice(AudioObjectID& device) {

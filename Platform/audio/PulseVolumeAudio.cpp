@@ -1,4 +1,5 @@
 #include "Platform/audio/PulseVolumeAudio.h"
+#include "Platform/audio/PulseConnection.h"
 
 #include <pulse/pulseaudio.h>
 
@@ -47,18 +48,8 @@ namespace {
 constexpr uint32_t kRate = 48000;
 constexpr OSStatus kNoSuchObject = PA_ERR_NOENTITY;
 
-class Locked {
-public:
-    explicit Locked(pa_threaded_mainloop* loop) : loop_(loop) { pa_threaded_mainloop_lock(loop_); }
-    ~Locked() { pa_threaded_mainloop_unlock(loop_); }
-    Locked(const Locked&) = delete;
-    Locked& operator=(const Locked&) = delete;
-
-private:
-    pa_threaded_mainloop* loop_;
-};
-
-void signalLoop(void* loop) { pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0); }
+using pulse::Locked;
+using pulse::signalLoop;
 
 // Completion callbacks that only wake the waiter (the loop is their user data).
 void contextDone(pa_context*, int, void* loop) { signalLoop(loop); }
@@ -133,15 +124,7 @@ PulseVolumeAudio::~PulseVolumeAudio() {
 }
 
 OSStatus PulseVolumeAudio::connect() {
-    if (!mainloop_) {
-        mainloop_ = pa_threaded_mainloop_new();
-        if (!mainloop_) return PA_ERR_INTERNAL;
-        if (pa_threaded_mainloop_start(mainloop_) < 0) {
-            pa_threaded_mainloop_free(mainloop_);
-            mainloop_ = nullptr;
-            return PA_ERR_INTERNAL;
-        }
-    }
+    if (int s = pulse::startLoop(mainloop_)) return s;
     Locked lock(mainloop_);
     if (context_) {
         auto state = pa_context_get_state(context_);
@@ -152,17 +135,7 @@ OSStatus PulseVolumeAudio::connect() {
         pa_context_unref(context_);
         context_ = nullptr;
     }
-    context_ = pa_context_new(pa_threaded_mainloop_get_api(mainloop_), "Vorn soft volume");
-    if (!context_) return PA_ERR_INTERNAL;
-    pa_context_set_state_callback(context_, [](pa_context*, void* l) { signalLoop(l); }, mainloop_);
-    if (pa_context_connect(context_, server_.empty() ? nullptr : server_.c_str(), PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
-        return pa_context_errno(context_) ? pa_context_errno(context_) : PA_ERR_CONNECTIONREFUSED;
-    for (;;) {
-        auto state = pa_context_get_state(context_);
-        if (state == PA_CONTEXT_READY) break;
-        if (!PA_CONTEXT_IS_GOOD(state)) return pa_context_errno(context_) ? pa_context_errno(context_) : PA_ERR_CONNECTIONREFUSED;
-        pa_threaded_mainloop_wait(mainloop_);
-    }
+    if (int s = pulse::connectContext(mainloop_, context_, "Vorn soft volume", server_)) return s;
     pa_context_set_subscribe_callback(
         context_,
         [](pa_context*, pa_subscription_event_type_t t, uint32_t index, void* self) {
