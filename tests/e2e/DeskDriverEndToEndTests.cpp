@@ -15,6 +15,7 @@
 #include "Platform/files/AtomicFile.h"
 #include "Platform/files/Paths.h"
 #include "Platform/graphics/Image.h"
+#include "VornCore/theme/Palette.h"
 #include "support/TestSupport.h"
 #include "support/UnixLine.h"
 #include "tests/e2e/RunningVorn.h"
@@ -119,19 +120,30 @@ TEST(ConsoleWindowEndToEnd, DrawsTheChromeExportsTheRailAndFocusesAClickedRow) {
         if (w["layer"] == 0 && !w["own"].get<bool>()) windows.insert(w["window"].get<int64_t>());
     for (const auto& row : rail["rows"]) EXPECT_TRUE(windows.contains(row["id"].get<int64_t>())) << row;
 
-    json shot = vorn.ask({{"cmd", "screenshot"}, {"dir", home / "shots"}});
-    ASSERT_TRUE(shot["ok"] == true) << shot;
-    auto image = Image::load(shot["files"][0].get<std::string>());
-    ASSERT_TRUE(image);
-    const Bitmap& px = image->bitmap();
-    auto at = [&](double x, double y) { return px.pixel(int(x * 2), int(y * 2)); };
     auto same = [](const Color& a, const Color& b) {
         return std::abs(a.red - b.red) < 0.04 && std::abs(a.green - b.green) < 0.04 && std::abs(a.blue - b.blue) < 0.04;
     };
     const json& first = rail["rows"][0];
     double rowY = first["y"].get<double>() + 23, railEdge = first["w"].get<double>() + 2;
-    Color ground = at(70, 760);  // the rail below the nav pads
-    EXPECT_TRUE(same(at(railEdge, rowY), ground)) << "the palette ground in the rail's margin beside the rows";
+    // The launch power-up sweeps a wave of light over the chrome first; on a loaded machine it can
+    // still be passing when the rail is written, so the shot is taken again until it has gone.
+    json shot;
+    Result<Image, std::string> image = Result<Image, std::string>(tl::unexpect, "no shot");
+    auto at = [&](double x, double y) { return image->bitmap().pixel(int(x * 2), int(y * 2)); };
+    // The default palette's ground: the data panel below the nav pads has text of its own, whose
+    // width follows the machine's figures, so no fixed point of the shot is safely bare ground.
+    const SRGBColour coralGround = Palette::find("Coral")->ground;
+    const Color ground{coralGround.r, coralGround.g, coralGround.b, 1.0};
+    bool settled = test::eventually([&] {
+        shot = vorn.ask({{"cmd", "screenshot"}, {"dir", home / "shots"}});
+        if (shot["ok"] != true) return false;
+        image = Image::load(shot["files"][0].get<std::string>());
+        if (!image) return false;
+        return same(at(railEdge, rowY), ground);
+    });
+    ASSERT_TRUE(shot["ok"] == true) << shot;
+    ASSERT_TRUE(image) << image.error();
+    EXPECT_TRUE(settled) << "the palette ground in the rail's margin beside the rows ";
     double cogY = rail["cog"]["y"].get<double>();
     Color appPill = at(300, cogY + 13);
     // The footer band: scan up from the bottom of the display for the application pill's accent.
