@@ -8,6 +8,7 @@
 
 #include "Vorn/config/AppConfig.h"
 #include "Vorn/control/RemoteCommands.h"
+#include "Vorn/control/ServiceVerbs.h"
 #include "Vorn/control/VolumeCommand.h"
 #include "Vorn/instruments/SoftVolume.h"
 #include "Vorn/theme/PerfCommand.h"
@@ -164,9 +165,9 @@ const std::vector<Entry>& table() {
         {"profile", {}},
         {"panel", {}},
         {"show", {}},
-        {"ai", {}},
-        {"minimums", {}},
-        {"doctor", {}},
+        {"ai", [](const Words& w, DeskControl& wm) { return wm.cliAI(w); }},
+        {"minimums", [](const Words& w, DeskControl& wm) { return wm.cliMinimums(w); }},
+        {"doctor", [](const Words&, DeskControl& wm) { return wm.cliDoctor(); }},
         {"skin", {}},
         {"volume", [](const Words& w, DeskControl&) { return VolumeCommand::run(w, SoftVolume::shared()); }},
         {"gestures", {}},
@@ -174,12 +175,12 @@ const std::vector<Entry>& table() {
         {"powerup", {}},
         {"ask", {}},
         {"agent", {}},
-        {"cloudflare", {}},
-        {"tv", {}},
-        {"tollo", {}},
+        {"cloudflare", [](const Words& w, DeskControl& wm) { return wm.cliCloudflare(w); }},
+        {"tv", [](const Words& w, DeskControl& wm) { return ServiceVerbs::tv(w, wm); }},
+        {"tollo", [](const Words& w, DeskControl& wm) { return wm.cliTollo(w); }},
         {"perf", perf},
         {"comms", [](const Words& w, DeskControl& wm) { return wm.cliComms(w); }},
-        {"find", {}},
+        {"find", [](const Words& w, DeskControl& wm) { return wm.cliFind(w); }},
         {"term", {}},
         {"contrast", contrast},
         {"files", {}},

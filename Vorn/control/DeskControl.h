@@ -51,6 +51,29 @@ public:
 
     // The `comms` verb: reports and steers the notification-banner watcher.
     virtual CommandResult cliComms(const std::vector<std::string>& words);
+
+    // ---- Service panels, diagnostics and the video tile (Vorn/control/ServiceVerbs.cpp). Each
+    // answers code 5 "<verb>: not available yet" on a desk that does not have it.
+    virtual CommandResult cliDoctor();
+    virtual CommandResult cliAI(const std::vector<std::string>& words);
+    virtual CommandResult cliMinimums(const std::vector<std::string>& words);
+    virtual CommandResult cliFind(const std::vector<std::string>& words);
+    virtual CommandResult cliCloudflare(const std::vector<std::string>& words);
+    virtual CommandResult cliTollo(const std::vector<std::string>& words);
+    // The video tile as the `tv` verb sees it; a desk without one shows no tile and plays nothing.
+    struct VideoState {
+        bool on = false;
+        bool muted = false;
+        int volume = 0;                  // 0 to 100
+        std::string playing = "series";  // the current target's label
+    };
+    virtual bool offersVideo() const { return false; }
+    virtual VideoState videoState() { return {}; }
+    virtual CommandResult tvPlay(const std::optional<std::string>& link);
+    virtual void toggleVideoTile() {}
+    virtual void videoNext() {}
+    virtual void videoTogglePlay() {}
+    virtual void videoToggleMute() {}
 };
 
 }  // namespace vorn

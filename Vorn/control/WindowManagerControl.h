@@ -30,6 +30,12 @@ public:
     void performAction(Hotkeys::Action action) override;
     std::string bindingText(Hotkeys::Action) override { return ""; }
     CommandResult cliComms(const std::vector<std::string>& words) override;
+    CommandResult cliDoctor() override;
+    CommandResult cliAI(const std::vector<std::string>& words) override;
+    CommandResult cliMinimums(const std::vector<std::string>& words) override;
+    CommandResult cliFind(const std::vector<std::string>& words) override;
+    CommandResult cliCloudflare(const std::vector<std::string>& words) override;
+    CommandResult cliTollo(const std::vector<std::string>& words) override;
 
 private:
     std::weak_ptr<WindowManager> wm_;

@@ -156,6 +156,10 @@ void AppDelegate::start() {
     wm->setCommsMenuChanged([weak] {
         if (auto self = weak.lock()) self->rebuildMenu();
     });
+    wm->setDoctorAgents([weak] {
+        auto self = weak.lock();
+        return self ? self->agentDoctorRow() : nlohmann::json::object();
+    });
     if (services_.setLeaderPerform) services_.setLeaderPerform(performer);
     wm->onWorkspaceShown([weak](int shown) {
         auto self = weak.lock();

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "VornCore/config/VornConfig.h"
 #include "VornCore/geometry/Rect.h"
 #include "VornCore/hotkeys/HotkeyAction.h"
@@ -117,6 +119,8 @@ public:
     // What runs after a comms change the status menu shows (the menu is rebuilt).
     virtual void setCommsMenuChanged(std::function<void()>) {}
     virtual ThemeLookHost* lookHost() { return nullptr; }
+    // The agent integration's row of the doctor report (the delegate's).
+    virtual void setDoctorAgents(std::function<nlohmann::json()>) {}
 
     // ---- Displays and the Layout submenu.
     virtual std::optional<std::string> displayOf(uint32_t) const { return std::nullopt; }

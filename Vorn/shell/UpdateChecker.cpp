@@ -22,4 +22,6 @@ public:
 
 std::unique_ptr<UpdateChecker> UpdateChecker::make() { return std::make_unique<StandInChecker>(); }
 
+std::string UpdateChecker::feedURL() { return std::string(kUpdateSite) + "version.json"; }
+
 }  // namespace vorn

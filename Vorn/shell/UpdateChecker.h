@@ -23,6 +23,8 @@ public:
 
     virtual ~UpdateChecker() = default;
     static std::unique_ptr<UpdateChecker> make();
+    // The feed's address: "version.json" on the update site.
+    static std::string feedURL();
 
     virtual void check(Completion completion) = 0;
     // The running version.

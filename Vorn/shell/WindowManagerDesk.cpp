@@ -5,6 +5,7 @@
 #include "Vorn/console/ConsoleClickRoute.h"
 #include "Vorn/console/ConsoleWindow.h"
 #include "Vorn/console/AudioSpectrum.h"
+#include "Vorn/control/DoctorProbes.h"
 #include "Vorn/control/SocketServer.h"
 #include "Vorn/instruments/MetricsSampler.h"
 #include "Vorn/ring/RingNav.h"
@@ -76,6 +77,18 @@ void WindowManagerDesk::start() {
 }
 
 void WindowManagerDesk::persist() { wm_->persist(); }
+
+void WindowManagerDesk::toggleCloudflare() { wm_->toggleCloudflare(); }
+
+void WindowManagerDesk::toggleTollo() { wm_->toggleTollo(); }
+
+bool WindowManagerDesk::cloudflareOpen() const { return wm_->cloudflareIsOpen(); }
+
+bool WindowManagerDesk::tolloOpen() const { return wm_->tolloIsOpen(); }
+
+void WindowManagerDesk::setDoctorAgents(std::function<nlohmann::json()> agents) {
+    if (wm_->doctorProbes) wm_->doctorProbes->agents = std::move(agents);
+}
 
 void WindowManagerDesk::stopSubscribers() { wm_->stopSubscribers(); }
 

@@ -36,6 +36,11 @@ public:
     double primaryHeight() const override;
     void setLayoutKind(LayoutKind kind) override;
     CommsWatcher* comms() override;
+    void toggleCloudflare() override;
+    void toggleTollo() override;
+    bool cloudflareOpen() const override;
+    bool tolloOpen() const override;
+    void setDoctorAgents(std::function<nlohmann::json()> agents) override;
     // The desk input this adapter connects: the ring's hold keys (again, queued, after every applied
     // configuration), the actions' callback, the find panel and the ring hot key.
     void apply(const VornConfig& config) override;

@@ -64,6 +64,8 @@ std::optional<std::map<uint32_t, CGSize>> resolvedRadii(const std::vector<uint32
     return out;
 }
 
+bool tierAvailable() { return entryPoints().complete(); }
+
 std::optional<double> cornerRadius(CGSize size) {
     auto usable = [](double v) { return std::isfinite(v) && v >= 0 && v <= 100; };
     if (!usable(size.width) || !usable(size.height)) return std::nullopt;

@@ -19,6 +19,9 @@ std::optional<std::map<uint32_t, CGSize>> resolvedRadii(const std::vector<uint32
 // larger is over half a point.
 std::optional<double> cornerRadius(CGSize size);
 
+// Whether all six entry points resolved (looked up once, in order, stopping at the first missing).
+bool tierAvailable();
+
 // Forgets the looked-up entry points so that the next use looks again (tests).
 void resetForTesting();
 

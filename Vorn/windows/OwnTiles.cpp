@@ -65,6 +65,10 @@ void WindowManager::closeOwnTile(const Managed& record) {
         closeMessages();
     } else if (name == "VORN·SETUP") {
         closeSetup();
+    } else if (name == "VORN·CLOUDFLARE") {
+        if (cloudflareIsOpen()) toggleCloudflare();
+    } else if (name == "VORN·TOLLO") {
+        if (tolloIsOpen()) toggleTollo();
     } else {
         for (const auto& panel : AppConfig::shared().effective().panels)
             if (panel.name == name) return toggleWebPanel(name);

@@ -128,6 +128,7 @@ void WindowManager::completeStart() {
     reattachTerms();
     startLedger();
     reopenPanels();
+    reopenServicePanels();
 }
 
 void WindowManager::restoreWindows() {

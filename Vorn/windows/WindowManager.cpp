@@ -30,6 +30,7 @@ void WindowManager::init() {
     hooks.switchWorkspace = [weak](int n) {
         if (auto self = weak.lock()) self->switchWorkspace(n);
     };
+    makeServiceClients();
     screensObserver_ = NotificationCenter::defaultCenter().observe(
         NSApplicationDidChangeScreenParametersNotification, [weak](const Notification&) {
             if (auto self = weak.lock()) self->syncDisplays();

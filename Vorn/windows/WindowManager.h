@@ -22,6 +22,7 @@
 #include "Platform/notifications/NotificationCenter.h"
 #include "VornCore/windows/HandleBar.h"
 #include "Vorn/tiling/LayoutModel.h"
+#include "Vorn/control/CommandResult.h"
 #include "Vorn/windows/ConsoleSink.h"
 #include "Vorn/windows/DeskProfiles.h"
 #include "Vorn/windows/DisplayState.h"
@@ -58,6 +59,15 @@ class WindowManagerControl;
 struct LayoutExport;
 class RingNav;
 class ThemeLookHost;
+// The service panels and the diagnostics' services.
+class AIUsageService;
+class CloudflareClient;
+class TolloClient;
+struct CloudflareTile;
+struct DoctorProbes;
+struct TolloTile;
+namespace Cloudflare { struct Snapshot; }
+namespace Tollo { struct Snapshot; struct Failure; }
 
 class WindowManager : public std::enable_shared_from_this<WindowManager> {
 public:
@@ -720,6 +730,52 @@ public:
     void commsChanged();
     // Runs after a comms change that the status menu shows (the shell rebuilds its menu).
     std::function<void()> commsMenuChanged;
+
+    // ---- Service panels and diagnostics: the Cloudflare tile and the fleet-comms panel
+    // (Vorn/desk/CloudflareTile.cpp, TolloTile.cpp, ServicePanels.cpp), their reports and verbs
+    // (Vorn/control/ServiceCommands.cpp), the doctor, usage, minimums and find reports
+    // (Vorn/control/CliDoctor.cpp, CliUsage.cpp, CliFind.cpp).
+    std::shared_ptr<CloudflareClient> cloudflareClient;
+    std::shared_ptr<TolloClient> tolloClient;
+    std::shared_ptr<AIUsageService> aiUsage;
+    std::shared_ptr<DoctorProbes> doctorProbes;
+    // The open Cloudflare tile and its 300 s refresh timer (0: none); the last read outlives the tile.
+    std::shared_ptr<CloudflareTile> cloudflare;
+    uint64_t cloudflareTimer = 0;
+    std::shared_ptr<const Cloudflare::Snapshot> cloudflareSnapshot;
+    // The open fleet-comms panel and its 60 s poll timer; the last good radar and the last poll
+    // failure outlive the panel; one poll at a time.
+    std::shared_ptr<TolloTile> tollo;
+    uint64_t tolloTimer = 0;
+    std::shared_ptr<const Tollo::Snapshot> tolloSnapshot;
+    std::shared_ptr<const Tollo::Failure> tolloFailure;
+    bool tolloScanning = false;
+    bool cloudflareIsOpen() const { return cloudflare != nullptr; }
+    bool tolloIsOpen() const { return tollo != nullptr; }
+    // Open the panel when it is closed, close it when it is open; the open state is kept in the user
+    // defaults ("cloudflare.open", "tollo.open") for the next start.
+    void toggleCloudflare();
+    void toggleTollo();
+    // At start: each panel that was open comes back when its service can be reached.
+    void reopenServicePanels();
+    // The services' program stand-ins, until their clients are built (tests replace them).
+    void makeServiceClients();
+    // Opens a file in the document viewer (no anchors, no placement); none until the viewer is here.
+    std::function<void(const std::string& path)> showDocumentPath;
+    void refreshCloudflare();
+    void refreshTollo();
+    // Moves the fleet-comms panel to a section or channel, or opens one envelope; false for a target
+    // that is none of these.
+    bool tolloView(const std::string& target);
+    void tolloEnvelope(const std::string& channel, long long seq);
+    nlohmann::json cloudflareStatus();
+    nlohmann::json tolloStatus();
+    CommandResult cliCloudflare(const std::vector<std::string>& words);
+    CommandResult cliTollo(const std::vector<std::string>& words);
+    nlohmann::json cliDoctor();
+    CommandResult cliAI(const std::vector<std::string>& words);
+    CommandResult cliMinimums(const std::vector<std::string>& words);
+    CommandResult cliFind(const std::vector<std::string>& words);
 
     RunLoop& loop() { return loop_; }
 

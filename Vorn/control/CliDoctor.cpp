@@ -1,0 +1,99 @@
+// The doctor: one report of everything the desk depends on, read synchronously on the main thread
+// (the temperature sensors, the fans and the process table included, so it is not for polling).
+// Every probe that finds nothing reports its fallback.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "Platform/desk/AXUIElement.h"
+#include "Platform/files/Paths.h"
+#include "Platform/system/ProcessTable.h"
+#include "Vorn/console/AudioSpectrum.h"
+#include "Vorn/control/DoctorProbes.h"
+#include "Vorn/control/SocketServer.h"
+#include "Vorn/input/Hotkeys.h"
+#include "Vorn/instruments/AIUsageService.h"
+#include "Vorn/instruments/MetricsSampler.h"
+#include "Vorn/instruments/SMCFans.h"
+#include "Vorn/instruments/SoftVolume.h"
+#include "Vorn/instruments/Thermals.h"
+#include "Vorn/shell/UpdateChecker.h"
+#include "Vorn/theme/PrivateSL.h"
+#include "Vorn/windows/BarDragTap.h"
+#include "Vorn/windows/WindowManager.h"
+#include "VornCore/control/ServiceReports.h"
+
+namespace vorn {
+
+namespace {
+
+// Where the document viewer's page would be: the application's resources folder beside its
+// program folder, "" when there is none.
+std::string viewerAssets() {
+    const std::string program = ProcessTable::executablePath(getpid());
+    const size_t slash = program.rfind('/');
+    if (slash == std::string::npos) return "";
+    const std::string resources = program.substr(0, slash) + "/../Resources";
+    return Paths::exists(resources) ? resources + "/Viewer/index.html" : "";
+}
+
+}  // namespace
+
+nlohmann::json WindowManager::cliDoctor() {
+    using json = nlohmann::json;
+    json report = json::object();
+    report["ax_trusted"] = AXIsProcessTrustedWithOptions(false);
+    report["dock_expose"] = dockExposeState.value_or("never heard");
+    report["dock_expose_probe_pid"] = dockObservedPid;
+    report["agents"] = doctorProbes && doctorProbes->agents ? doctorProbes->agents() : json::object();
+    AudioSpectrum& spectrum = AudioSpectrum::shared();
+    report["audio_spectrum"] = {{"state", spectrum.state()}, {"bands", 16}, {"hearing", spectrum.hearing()}};
+    report["soft_volume"] = SoftVolume::shared().status();
+    const Hotkeys::Registry* hotkeys = Hotkeys::shared();
+    report["hyper"] = Hotkeys::pretty(hotkeys ? hotkeys->hyperMods() : 0);
+    report["bindings_registered"] = hotkeys ? hotkeys->chords().size() : 0;
+    report["radii_tier_available"] = PrivateSL::tierAvailable();
+    std::vector<std::string> radii;
+    for (const auto& [id, record] : windows) {
+        if (!record.element) continue;
+        radii.push_back(record.appName + "=" +
+                        (record.cornerRadius ? fmt::format("{:.0f}", *record.cornerRadius) : std::string("fallback")));
+    }
+    std::sort(radii.begin(), radii.end());
+    report["radii"] = radii;
+    const Thermals thermals;
+    report["cpu_temp"] = thermals.read().value_or(-1);
+    const std::optional<Metrics::Sample> sample = latestMetrics ? latestMetrics() : std::nullopt;
+    json cores = json::array();
+    if (sample)
+        for (double load : sample->cores) cores.push_back(int64_t(std::round(load * 100)));
+    report["cores"] = cores;
+    json memTop = json::array();
+    for (const auto& process : Metrics::topMemory(6))
+        memTop.push_back({{"name", process.name}, {"mb", int64_t(process.bytes / 1048576)}});
+    report["mem_top"] = memTop;
+    report["net_rx_bps"] = sample ? int64_t(sample->netRx) : 0;
+    report["net_tx_bps"] = sample ? int64_t(sample->netTx) : 0;
+    report["soc_temp"] = thermals.readSoC().value_or(-1);
+    json fans = json::array();
+    for (const auto& fan : SMCFans().read()) fans.push_back({{"label", fan.label}, {"rpm", fan.rpm}});
+    report["fans"] = fans;
+    report["dormant"] = dormant;
+    report["update_feed"] = UpdateChecker::feedURL();
+    report["socket"] = socket ? (socket->path().empty() ? SocketServer::socketPath() : socket->path()) : SocketServer::socketPath();
+    report["ai_providers"] = aiUsage ? ServiceReports::aiDoctorRows(aiUsage->snapshot()) : json::array();
+    const bool viewerOpen = doctorProbes && doctorProbes->viewerOpen && doctorProbes->viewerOpen();
+    report["viewer_open"] = viewerOpen;
+    report["bar_tap_armed"] = barTap && barTap->armed();
+    report["mouse_focus"] = mouseFocusOn;
+    report["viewer_document"] =
+        viewerOpen && doctorProbes->viewerDocument ? doctorProbes->viewerDocument() : std::string();
+    report["viewer_assets"] = viewerAssets();
+    return report;
+}
+
+}  // namespace vorn

@@ -1,0 +1,33 @@
+// The `find` verb: the find panel's ranking as text, and with "--go" the best hit brought forward.
+#include <nlohmann/json.hpp>
+
+#include "Vorn/windows/WindowManager.h"
+
+namespace vorn {
+
+CommandResult WindowManager::cliFind(const std::vector<std::string>& words) {
+    bool go = false;
+    std::string query;
+    bool first = true;
+    for (const auto& word : words) {
+        if (word == "--go") {
+            go = true;
+            continue;
+        }
+        if (!first) query += ' ';
+        query += word;
+        first = false;
+    }
+    const auto hits = WindowSearch::rank(query, findCandidates());
+    if (go && hits.empty()) return CommandResult::refusal(ReplyCode::failed, "find: nothing matches \"" + query + "\"");
+    if (go) goTo(hits.front().id, hits.front().tab);
+    nlohmann::json rows = nlohmann::json::array();
+    for (const auto& hit : hits) {
+        nlohmann::json row = {{"id", hit.id}, {"app", hit.app}, {"title", hit.title}, {"workspace", hit.workspace}};
+        if (hit.tab) row["tab"] = *hit.tab + 1;
+        rows.push_back(row);
+    }
+    return CommandResult::success(rows);
+}
+
+}  // namespace vorn

@@ -1,0 +1,76 @@
+// The `cloudflare` and `tollo` verbs and the status reports every accepted sub-verb answers with.
+#include <chrono>
+
+#include <nlohmann/json.hpp>
+
+#include "Vorn/cloudflare/CloudflareClient.h"
+#include "Vorn/desk/CloudflareTile.h"
+#include "Vorn/desk/TolloTile.h"
+#include "Vorn/tollo/TolloClient.h"
+#include "Vorn/windows/WindowManager.h"
+#include "VornCore/control/ServiceReports.h"
+
+namespace vorn {
+
+namespace {
+
+double wallNow() {
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+nlohmann::json WindowManager::cloudflareStatus() {
+    const bool token = cloudflareClient && cloudflareClient->tokenPresent();
+    return ServiceReports::cloudflareReport(token, cloudflare != nullptr, cloudflare && cloudflare->view->scanning(),
+                                            cloudflareSnapshot.get());
+}
+
+nlohmann::json WindowManager::tolloStatus() {
+    return ServiceReports::tolloReport(TolloClient::enrolled(), tollo != nullptr, tolloScanning, tolloFailure.get(),
+                                       tolloSnapshot.get(), wallNow());
+}
+
+CommandResult WindowManager::cliCloudflare(const std::vector<std::string>& words) {
+    const std::string sub = words.empty() ? "status" : words[0];
+    if (sub == "open") {
+        if (!cloudflareClient || !cloudflareClient->tokenPresent())
+            return CommandResult::refusal(ReplyCode::notFound,
+                                          "no CLOUDFLARE_API_TOKEN in the login Keychain \u2014 security "
+                                          "add-generic-password -s CLOUDFLARE_API_TOKEN -a \"$USER\" -w");
+        if (!cloudflareIsOpen()) toggleCloudflare();
+    } else if (sub == "close") {
+        if (cloudflareIsOpen()) toggleCloudflare();
+    } else if (sub == "refresh") {
+        refreshCloudflare();
+    } else if (sub != "status") {
+        return CommandResult::refusal(ReplyCode::usage, "usage: vorn cloudflare [open|close|refresh|status]");
+    }
+    return CommandResult::success(cloudflareStatus());
+}
+
+CommandResult WindowManager::cliTollo(const std::vector<std::string>& words) {
+    if (!TolloClient::enrolled())
+        return CommandResult::refusal(ReplyCode::notFound,
+                                      "this machine is not enrolled on a tollo hub (no ~/.tollo/satellite.json) \u2014 "
+                                      "tollo enroll --hub <hub-url>");
+    const std::string sub = words.empty() ? "status" : words[0];
+    if (sub == "open") {
+        if (!tolloIsOpen()) toggleTollo();
+    } else if (sub == "close") {
+        if (tolloIsOpen()) toggleTollo();
+    } else if (sub == "refresh") {
+        refreshTollo();
+    } else if (sub == "view") {
+        if (words.size() < 2 || !tolloView(words[1]))
+            return CommandResult::refusal(
+                ReplyCode::usage,
+                "usage: vorn tollo view needs|channels|listen|ledger|requests|roster|#<channel>|#<channel>:<seq>");
+    } else if (sub != "status") {
+        return CommandResult::refusal(ReplyCode::usage,
+                                      "usage: vorn tollo [open|close|refresh|status|view <section|#channel>]");
+    }
+    return CommandResult::success(tolloStatus());
+}
+
+}  // namespace vorn

@@ -1,0 +1,87 @@
+// The service-panel, diagnostics and video verbs: what a desk without them answers, the `tv` verb
+// over the desk's video tile, and the window manager's desk forwarding the rest to the manager.
+#include "Vorn/control/ServiceVerbs.h"
+
+#include <nlohmann/json.hpp>
+
+#include "Vorn/control/WindowManagerControl.h"
+#include "Vorn/windows/WindowManager.h"
+
+namespace vorn {
+
+namespace {
+
+CommandResult notYet(const std::string& verb) { return CommandResult::refusal(ReplyCode::notRun, verb + ": not available yet"); }
+
+}  // namespace
+
+CommandResult DeskControl::cliDoctor() { return notYet("doctor"); }
+CommandResult DeskControl::cliAI(const std::vector<std::string>&) { return notYet("ai"); }
+CommandResult DeskControl::cliMinimums(const std::vector<std::string>&) { return notYet("minimums"); }
+CommandResult DeskControl::cliFind(const std::vector<std::string>&) { return notYet("find"); }
+CommandResult DeskControl::cliCloudflare(const std::vector<std::string>&) { return notYet("cloudflare"); }
+CommandResult DeskControl::cliTollo(const std::vector<std::string>&) { return notYet("tollo"); }
+CommandResult DeskControl::tvPlay(const std::optional<std::string>&) {
+    return CommandResult::refusal(ReplyCode::notRun, "tv: the video tile is not available yet");
+}
+
+namespace ServiceVerbs {
+
+CommandResult tv(const std::vector<std::string>& words, DeskControl& desk) {
+    const std::string sub = words.empty() ? "status" : words[0];
+    auto video = [&desk] {
+        DeskControl::VideoState state = desk.videoState();
+        return CommandResult::success(
+            {{"on", state.on}, {"muted", state.muted}, {"volume", state.volume}, {"playing", state.playing}});
+    };
+    if (sub == "status") return video();
+    if (sub != "play" && sub != "toggle" && sub != "next" && sub != "pause" && sub != "mute")
+        return CommandResult::refusal(ReplyCode::usage,
+                                      "usage: vorn tv [play [<youtube link|video id>]|toggle|next|pause|mute|status]");
+    if (!desk.offersVideo()) return CommandResult::refusal(ReplyCode::notRun, "tv: the video tile is not available yet");
+    if (sub == "play") {
+        std::optional<std::string> link;
+        for (size_t i = 1; i < words.size(); ++i) link = (link ? *link + " " : std::string()) + words[i];
+        return desk.tvPlay(link);
+    }
+    if (sub == "toggle") desk.toggleVideoTile();
+    else if (desk.videoState().on && sub == "next") desk.videoNext();
+    else if (desk.videoState().on && sub == "pause") desk.videoTogglePlay();
+    else if (desk.videoState().on && sub == "mute") desk.videoToggleMute();
+    return video();
+}
+
+}  // namespace ServiceVerbs
+
+namespace {
+
+// Runs a verb on the manager while it lives.
+template <class Run>
+CommandResult onManager(const std::weak_ptr<WindowManager>& weak, const std::string& verb, Run run) {
+    auto wm = weak.lock();
+    if (!wm) return CommandResult::refusal(ReplyCode::noManager, verb + ": no window manager");
+    return run(*wm);
+}
+
+}  // namespace
+
+CommandResult WindowManagerControl::cliDoctor() {
+    return onManager(wm_, "doctor", [](WindowManager& wm) { return CommandResult::success(wm.cliDoctor()); });
+}
+CommandResult WindowManagerControl::cliAI(const std::vector<std::string>& w) {
+    return onManager(wm_, "ai", [&w](WindowManager& wm) { return wm.cliAI(w); });
+}
+CommandResult WindowManagerControl::cliMinimums(const std::vector<std::string>& w) {
+    return onManager(wm_, "minimums", [&w](WindowManager& wm) { return wm.cliMinimums(w); });
+}
+CommandResult WindowManagerControl::cliFind(const std::vector<std::string>& w) {
+    return onManager(wm_, "find", [&w](WindowManager& wm) { return wm.cliFind(w); });
+}
+CommandResult WindowManagerControl::cliCloudflare(const std::vector<std::string>& w) {
+    return onManager(wm_, "cloudflare", [&w](WindowManager& wm) { return wm.cliCloudflare(w); });
+}
+CommandResult WindowManagerControl::cliTollo(const std::vector<std::string>& w) {
+    return onManager(wm_, "tollo", [&w](WindowManager& wm) { return wm.cliTollo(w); });
+}
+
+}  // namespace vorn

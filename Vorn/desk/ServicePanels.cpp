@@ -1,0 +1,30 @@
+// The service panels' clients and their return at start: each panel that was open when the program
+// last ran comes back only when its service can be reached (a Cloudflare token is stored; this
+// machine is enrolled with a fleet-comms hub). The stored choice stays as it was otherwise.
+#include "Platform/files/UserDefaults.h"
+#include "Vorn/cloudflare/CloudflareClient.h"
+#include "Vorn/control/DoctorProbes.h"
+#include "Vorn/desk/CloudflareTile.h"
+#include "Vorn/desk/TolloTile.h"
+#include "Vorn/instruments/AIUsageService.h"
+#include "Vorn/tollo/TolloClient.h"
+#include "Vorn/windows/WindowManager.h"
+
+namespace vorn {
+
+void WindowManager::makeServiceClients() {
+    cloudflareClient = CloudflareClient::standIn(loop_);
+    tolloClient = TolloClient::standIn(loop_);
+    aiUsage = AIUsageService::standIn();
+    doctorProbes = std::make_shared<DoctorProbes>();
+}
+
+void WindowManager::reopenServicePanels() {
+    const UserDefaults& defaults = UserDefaults::standard();
+    if (!cloudflare && defaults.boolFor(CloudflareTile::openDefault, false) && cloudflareClient &&
+        cloudflareClient->tokenPresent())
+        toggleCloudflare();
+    if (!tollo && defaults.boolFor(TolloTile::openDefault, false) && TolloClient::enrolled()) toggleTollo();
+}
+
+}  // namespace vorn

@@ -1,0 +1,68 @@
+// The service-panel and diagnostics verbs through the helper against a running vorn: the doctor's
+// 26 keys, `minimums`, `find`, and the fleet-comms panel opened on an enrolled machine.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <nlohmann/json.hpp>
+
+#include "Platform/files/AtomicFile.h"
+#include "Platform/files/Paths.h"
+#include "e2e/ProgramRun.h"
+#include "support/TestSupport.h"
+
+extern char** environ;
+
+namespace vorn {
+namespace {
+
+using nlohmann::json;
+
+test::ProgramResult vornHelper(const std::vector<std::string>& args) {
+    return test::run_program(std::string(VORN_BIN_DIR) + "/../Helpers/vorn", args, {});
+}
+
+TEST(ServiceVerbsEndToEnd, DoctorMinimumsFindAndTollo) {
+    test::TempDir home{"vorn-svc"};
+    test::ScopedEnv env("HOME", home.path());
+    test::ScopedEnv noDesk("VORN_DESK", std::nullopt);
+    ASSERT_TRUE(Paths::makeDirectories(home.path() + "/.tollo"));
+    ASSERT_TRUE(writeFileAtomically(home.path() + "/.tollo/satellite.json", "{}"));
+    std::string bin = std::string(VORN_BIN_DIR) + "/vorn";
+    char* argv[] = {bin.data(), nullptr};
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, bin.c_str(), nullptr, nullptr, argv, environ), 0);
+    auto log = [&] { return readWholeFile(home.path() + "/Library/Logs/Vorn/vorn.log").value_or(""); };
+    ASSERT_TRUE(test::eventually([&] { return log().find("socket: listening at") != std::string::npos; })) << log();
+
+    auto doctor = vornHelper({"doctor"});
+    EXPECT_EQ(doctor.code, 0) << doctor.err;
+    json report = json::parse(doctor.out, nullptr, false);
+    ASSERT_TRUE(report.is_object()) << doctor.out;
+    EXPECT_EQ(report.size(), 26u) << doctor.out;
+    EXPECT_EQ(report["socket"], home.path() + "/Library/Application Support/Vorn/vorn.sock");
+    EXPECT_TRUE(report["soft_volume"].is_object());
+
+    auto minimums = vornHelper({"minimums"});
+    EXPECT_EQ(minimums.code, 0) << minimums.err;
+    EXPECT_TRUE(json::parse(minimums.out, nullptr, false)["minimums"].is_array()) << minimums.out;
+    auto find = vornHelper({"find", "--go", "no such window anywhere"});
+    EXPECT_EQ(find.code, 1);
+
+    auto tollo = vornHelper({"tollo", "open"});
+    EXPECT_EQ(tollo.code, 0) << tollo.out << tollo.err;
+    EXPECT_EQ(json::parse(tollo.out, nullptr, false)["open"], true) << tollo.out;
+    ASSERT_TRUE(test::eventually([&] { return log().find("tollo: poll failed") != std::string::npos; })) << log();
+    auto windows = vornHelper({"windows"});
+    EXPECT_NE(windows.out.find("VORN\u00b7TOLLO"), std::string::npos) << windows.out;
+    auto cloudflare = vornHelper({"cloudflare", "open"});
+    EXPECT_EQ(cloudflare.code, 4) << "no token on this machine";
+
+    ::kill(pid, SIGTERM);
+    int wstatus = 0;
+    ASSERT_EQ(::waitpid(pid, &wstatus, 0), pid);
+}
+
+}  // namespace
+}  // namespace vorn
