@@ -186,5 +186,34 @@ TEST_F(DeskInputEndToEnd, DraggingABarResizesTheTilesBesideIt) {
     }
 }
 
+// A window row dragged out of the console onto another row trades the two windows: the bar tap
+// has the consoles' rows (the console's own click route leaves row presses to it).
+TEST_F(DeskInputEndToEnd, ARowDraggedOntoAnotherRowTradesTheirWindows) {
+    RunningVorn vorn(home.path());
+    ASSERT_TRUE(vorn.ok());
+    ASSERT_TRUE(test::eventually([&] { return Paths::exists(vorn.socket()); }, 30)) << vorn.log();
+    std::string why;
+    ASSERT_TRUE(tiledDesk(vorn, why)) << why << "\n" << vorn.log();
+    const std::string railFile = home.path() + "/Library/Application Support/Vorn/rail.json";
+    json rows;
+    ASSERT_TRUE(test::eventually([&] {
+        rows = json::parse(readWholeFile(railFile).value_or(""), nullptr, false);
+        return rows.is_object() && rows["rows"].is_array() && rows["rows"].size() >= 2;
+    })) << readWholeFile(railFile).value_or("no rail.json");
+    const json first = rows["rows"][0], second = rows["rows"][1];
+    auto middle = [](const json& r) {
+        return json::array({r["x"].get<double>() + r["w"].get<double>() / 2, r["y"].get<double>() + r["h"].get<double>() / 2});
+    };
+    json drag = vorn.ask({{"cmd", "drag"}, {"from", middle(first)}, {"to", middle(second)}, {"steps", 12}});
+    ASSERT_EQ(drag["ok"], true) << drag.dump();
+    const std::string line = "rail drag: " + first["name"].get<std::string>() + " #" + std::to_string(first["id"].get<int64_t>());
+    EXPECT_TRUE(test::eventually([&] { return vorn.log().find(line) != std::string::npos; })) << vorn.log();
+    EXPECT_TRUE(test::eventually([&] {
+        json now = json::parse(readWholeFile(railFile).value_or(""), nullptr, false);
+        return now.is_object() && now["rows"].size() >= 2 && now["rows"][0]["id"] == second["id"] &&
+               now["rows"][1]["id"] == first["id"];
+    })) << readWholeFile(railFile).value_or("");
+}
+
 }  // namespace
 }  // namespace vorn
