@@ -3,8 +3,11 @@
 
 #include <pulse/pulseaudio.h>
 
+#include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +23,14 @@ struct PulseVolumeAudio::SinkFacts {
     std::string description;
     std::string monitor;
     bool settable = false;
+};
+
+struct PulseVolumeAudio::SinkFormat {
+    uint32_t index = PA_INVALID_INDEX;
+    uint32_t rate = 0;
+    int sampleFormat = 0;
+    uint8_t channels = 0;
+    std::string channelMap;
 };
 
 struct PulseVolumeAudio::Tap {
@@ -50,6 +61,31 @@ constexpr OSStatus kNoSuchObject = PA_ERR_NOENTITY;
 
 using pulse::Locked;
 using pulse::signalLoop;
+
+PulseVolumeAudio::SinkFormat formatOf(const pa_sink_info& info) {
+    PulseVolumeAudio::SinkFormat f;
+    f.index = info.index;
+    f.rate = info.sample_spec.rate;
+    f.sampleFormat = int(info.sample_spec.format);
+    f.channels = info.sample_spec.channels;
+    char map[PA_CHANNEL_MAP_SNPRINT_MAX];
+    f.channelMap = pa_channel_map_snprint(map, sizeof map, &info.channel_map);
+    return f;
+}
+
+// The process id in a private sink's name ("vorn_soft_volume_<pid>_<n>"); nothing for other names.
+std::optional<pid_t> tapOwner(const std::string& sinkName) {
+    const std::string prefix = PulseVolumeAudio::tapSinkPrefix;
+    if (sinkName.rfind(prefix, 0) != 0) return std::nullopt;
+    const char* begin = sinkName.data() + prefix.size();
+    const char* end = sinkName.data() + sinkName.size();
+    pid_t pid = 0;
+    auto [at, ec] = std::from_chars(begin, end, pid);
+    if (ec != std::errc() || at == begin || pid <= 0 || at == end || *at != '_') return std::nullopt;
+    return pid;
+}
+
+bool processAlive(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
 
 // Completion callbacks that only wake the waiter (the loop is their user data).
 void contextDone(pa_context*, int, void* loop) { signalLoop(loop); }
@@ -132,6 +168,7 @@ OSStatus PulseVolumeAudio::connect() {
         if (PA_CONTEXT_IS_GOOD(state)) return PA_ERR_BADSTATE;
         taps_.clear();
         aggregates_.clear();
+        formats_.clear();
         pa_context_unref(context_);
         context_ = nullptr;
     }
@@ -154,21 +191,49 @@ void PulseVolumeAudio::heard(int facility, int type, uint32_t index) {
         if (type == PA_SUBSCRIPTION_EVENT_NEW) adoptNewInput(index);
         return;
     }
-    std::optional<std::pair<Change, AudioObjectID>> notice;
-    if (facility == PA_SUBSCRIPTION_EVENT_SERVER) notice = {Change::defaultOutput, 0};
-    else if (facility == PA_SUBSCRIPTION_EVENT_SINK && type == PA_SUBSCRIPTION_EVENT_REMOVE) notice = {Change::deviceAlive, index};
-    else if (facility == PA_SUBSCRIPTION_EVENT_SINK && type == PA_SUBSCRIPTION_EVENT_NEW) notice = {Change::devices, 0};
-    if (!notice) return;
-    loop_.post([this, notice] {
+    if (facility == PA_SUBSCRIPTION_EVENT_SERVER) {
+        post(Change::defaultOutput, 0);
+        return;
+    }
+    if (facility != PA_SUBSCRIPTION_EVENT_SINK) return;
+    if (type == PA_SUBSCRIPTION_EVENT_REMOVE) {
+        formats_.erase(index);
+        post(Change::deviceAlive, index + 1);
+        return;
+    }
+    if (type == PA_SUBSCRIPTION_EVENT_NEW) post(Change::devices, 0);
+    // A sink's change event says nothing of what changed (mostly its volume): its format is read
+    // again and compared with the one last seen.
+    auto* op = pa_context_get_sink_info_by_index(
+        context_, index,
+        [](pa_context*, const pa_sink_info* info, int, void* self) {
+            if (info) static_cast<PulseVolumeAudio*>(self)->formatSeen(formatOf(*info));
+        },
+        this);
+    if (op) pa_operation_unref(op);
+}
+
+void PulseVolumeAudio::formatSeen(const SinkFormat& format) {
+    auto& known = formats_[format.index];
+    if (known) {
+        if (known->rate != format.rate) post(Change::sampleRate, format.index + 1);
+        if (known->channels != format.channels || known->channelMap != format.channelMap ||
+            known->sampleFormat != format.sampleFormat)
+            post(Change::streamConfiguration, format.index + 1);
+    }
+    known = std::make_unique<SinkFormat>(format);
+}
+
+void PulseVolumeAudio::post(Change change, AudioObjectID device) {
+    loop_.post([this, change, device] {
         Listener l;
         {
             std::lock_guard lock(listenerMutex_);
             l = listener_;
         }
-        if (l) {
-            l(notice->first, notice->second);
-            if (notice->first == Change::deviceAlive) l(Change::devices, 0);
-        }
+        if (!l) return;
+        l(change, device);
+        if (change == Change::deviceAlive) l(Change::devices, 0);
     });
 }
 
@@ -203,11 +268,13 @@ std::optional<PulseVolumeAudio::SinkFacts> PulseVolumeAudio::sink(const std::str
     if (connect()) return std::nullopt;
     struct Answer {
         pa_threaded_mainloop* loop;
+        PulseVolumeAudio* self;
         std::optional<SinkFacts> facts;
-    } answer{mainloop_, {}};
+    } answer{mainloop_, this, {}};
     auto cb = [](pa_context*, const pa_sink_info* info, int, void* a) {
         auto* ans = static_cast<Answer*>(a);
         if (info) {
+            ans->self->formatSeen(formatOf(*info));
             SinkFacts f;
             f.index = info->index;
             f.name = info->name ? info->name : "";
@@ -318,9 +385,11 @@ OSStatus PulseVolumeAudio::createProcessTap(const std::string& name, const std::
     tap->heldSink = held->index;
     tap->heldName = held->name;
     tap->excludedClient = exclude == 0 ? PA_INVALID_INDEX : exclude - 1;
-    tap->nullSinkName = "vorn_soft_volume_" + std::to_string(::getpid()) + "_" + std::to_string(nextID_);
+    tap->nullSinkName = tapSinkPrefix + std::to_string(::getpid()) + "_" + std::to_string(nextID_);
     // The description is quoted twice: for the module's argument parser, then for the property list.
-    std::string args = "sink_name=" + tap->nullSinkName + " sink_properties='device.description=\"" + name + "\"'";
+    // Sink names hold no quotes, so the held one is safe inside them.
+    std::string args = "sink_name=" + tap->nullSinkName + " sink_properties='device.description=\"" + name +
+                       "\" vorn.held_sink=\"" + held->name + "\"'";
     {
         Locked lock(mainloop_);
         Waiter w{mainloop_};
@@ -365,6 +434,68 @@ OSStatus PulseVolumeAudio::destroyProcessTap(AudioObjectID tapID) {
     await(mainloop_, pa_context_unload_module(context_, tap.module, contextDone, mainloop_));
     taps_.erase(it);
     return 0;
+}
+
+int PulseVolumeAudio::reclaimAbandonedTaps() {
+    if (connect()) return 0;
+    struct Abandoned {
+        uint32_t index = PA_INVALID_INDEX;
+        uint32_t module = PA_INVALID_INDEX;
+        std::string held;
+    };
+    struct Answer {
+        pa_threaded_mainloop* loop;
+        std::vector<Abandoned> sinks;
+        std::map<std::string, uint32_t> byName;
+        std::string defaultSink;
+    } answer{mainloop_, {}, {}, {}};
+    Locked lock(mainloop_);
+    await(mainloop_, pa_context_get_sink_info_list(
+                         context_,
+                         [](pa_context*, const pa_sink_info* info, int eol, void* a) {
+                             auto* ans = static_cast<Answer*>(a);
+                             if (info && info->name) {
+                                 ans->byName[info->name] = info->index;
+                                 auto owner = tapOwner(info->name);
+                                 if (owner && *owner != ::getpid() && !processAlive(*owner)) {
+                                     const char* held = pa_proplist_gets(info->proplist, "vorn.held_sink");
+                                     ans->sinks.push_back(Abandoned{info->index, info->owner_module, held ? held : ""});
+                                 }
+                             }
+                             if (eol) signalLoop(ans->loop);
+                         },
+                         &answer));
+    if (answer.sinks.empty()) return 0;
+    await(mainloop_, pa_context_get_server_info(
+                         context_,
+                         [](pa_context*, const pa_server_info* info, void* a) {
+                             auto* ans = static_cast<Answer*>(a);
+                             if (info && info->default_sink_name) ans->defaultSink = info->default_sink_name;
+                             signalLoop(ans->loop);
+                         },
+                         &answer));
+    int reclaimed = 0;
+    for (const Abandoned& gone : answer.sinks) {
+        // The streams go back where they were taken from; without that sink, to the default one
+        // unless that is itself a private sink. Unloading the sink would move them anyway, but the
+        // server would pick the sink.
+        auto target = answer.byName.find(gone.held);
+        if (target == answer.byName.end() && !tapOwner(answer.defaultSink)) target = answer.byName.find(answer.defaultSink);
+        if (target != answer.byName.end())
+            for (auto [input, client] : inputsOn(gone.index)) moveInput(input, target->second);
+        if (gone.module == PA_INVALID_INDEX) continue;
+        Waiter w{mainloop_};
+        await(mainloop_, pa_context_unload_module(
+                             context_, gone.module,
+                             [](pa_context*, int success, void* a) {
+                                 auto* ww = static_cast<Waiter*>(a);
+                                 ww->ok = success != 0;
+                                 signalLoop(ww->loop);
+                             },
+                             &w));
+        if (w.ok) ++reclaimed;
+    }
+    return reclaimed;
 }
 
 OSStatus PulseVolumeAudio::createAggregateDevice(const AggregateDescription& description, AudioObjectID& device) {

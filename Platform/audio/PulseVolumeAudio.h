@@ -6,7 +6,10 @@
 // which every other client's stream on the held sink is moved (new ones too), so they are heard only
 // through the path; the aggregate device is a record stream on that sink's monitor and a playback
 // stream to the held sink; the IO proc is the block that gets each recorded block as input and the
-// playback buffer as output. Destroying the tap moves the streams back and unloads the sink.
+// playback buffer as output. Destroying the tap moves the streams back and unloads the sink. The
+// private sink is named after the process and carries the held sink's name, so that one left by a
+// process that died is found and undone by the next (`reclaimAbandonedTaps`). A sink whose sample
+// rate, sample format or channel layout changes is reported as a format change.
 #include <map>
 #include <memory>
 #include <mutex>
@@ -47,8 +50,13 @@ public:
     OSStatus destroyIOProc(AudioObjectID device, AudioDeviceIOProcID proc) override;
     OSStatus startDevice(AudioObjectID device, AudioDeviceIOProcID proc) override;
     OSStatus stopDevice(AudioObjectID device, AudioDeviceIOProcID proc) override;
+    int reclaimAbandonedTaps() override;
+
+    // The prefix of every private sink's name; the process id and a number follow.
+    static constexpr const char* tapSinkPrefix = "vorn_soft_volume_";
 
     struct SinkFacts;
+    struct SinkFormat;
     struct Tap;
     struct Aggregate;
 
@@ -60,6 +68,9 @@ private:
     std::vector<std::pair<uint32_t, uint32_t>> inputsOn(uint32_t sink);  // (input, client)
     void heard(int facility, int type, uint32_t index);
     void adoptNewInput(uint32_t input);
+    // On the library's thread: remembers a sink's format, reporting a change from the one known.
+    void formatSeen(const SinkFormat& format);
+    void post(Change change, AudioObjectID device);
 
     std::string server_;
     RunLoop& loop_;
@@ -69,6 +80,7 @@ private:
     Listener listener_;
     std::map<AudioObjectID, std::unique_ptr<Tap>> taps_;
     std::map<AudioObjectID, std::unique_ptr<Aggregate>> aggregates_;
+    std::map<uint32_t, std::unique_ptr<SinkFormat>> formats_;  // by sink index; on the library's thread
     AudioObjectID nextID_ = 1;
     AudioDeviceIOProcID nextProc_ = 1;
 };

@@ -61,6 +61,10 @@ public:
     virtual OSStatus destroyIOProc(AudioObjectID device, AudioDeviceIOProcID proc) = 0;
     virtual OSStatus startDevice(AudioObjectID device, AudioDeviceIOProcID proc) = 0;
     virtual OSStatus stopDevice(AudioObjectID device, AudioDeviceIOProcID proc) = 0;
+
+    // Taps that a process which is gone left behind (it ended without destroying them): their
+    // streams go back to the device they were taken from and the taps are removed. Answers how many.
+    virtual int reclaimAbandonedTaps() { return 0; }
 };
 
 }  // namespace vorn

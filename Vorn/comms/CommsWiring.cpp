@@ -38,6 +38,8 @@ void WindowManager::commsChanged() {
         display->console().s.lastComms = unread;
         display->console().paintComms();
     }
+    // The comms pad's click area may have come or gone.
+    publishConsoleRects();
     if (commsMenuChanged) commsMenuChanged();
 }
 

@@ -50,6 +50,7 @@ void WindowManager::refreshList(DisplayState& display) {
                         false});
     }
     display.console().setWindows(rows);
+    publishConsoleRects();
 }
 
 void WindowManager::refreshAllLists() {

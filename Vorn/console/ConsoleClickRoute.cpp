@@ -45,11 +45,19 @@ bool ConsoleClickRoute::clickable(CGPoint p) const {
     return false;
 }
 
+bool ConsoleClickRoute::onRow(CGPoint p) const {
+    for (const auto& t : targets_())
+        for (const auto& [rect, id] : t.console->dragRows())
+            if (rect.contains(p)) return true;
+    return false;
+}
+
 CGEventRef ConsoleClickRoute::tapped(CGEventTapProxy, CGEventType type, const CGEventRef& event, void* self) {
     auto* route = static_cast<ConsoleClickRoute*>(self);
     if (type != kCGEventLeftMouseDown && type != kCGEventRightMouseDown) return event;
     CGPoint p = CGEventGetLocation(event);
     if (!route->active_() || !route->clickable(p)) return event;
+    if (type == kCGEventLeftMouseDown && route->rowsToBarTap && route->rowsToBarTap() && route->onRow(p)) return event;
     bool shift = (CGEventGetFlags(event) & kCGEventFlagMaskShift) != 0;
     std::weak_ptr<ConsoleClickRoute*> weak = route->alive_;
     route->loop_.post([weak, p, shift, type] {

@@ -38,6 +38,11 @@ public:
     ConsoleWindow* consoleAt(CGPoint p) const;
     // Whether a click at the point lands in a console's click area.
     bool clickable(CGPoint p) const;
+    // Whether the point lies on one of a console's window rows.
+    bool onRow(CGPoint p) const;
+    // When set and true, a left press on a window row is left to the bar event tap, which clicks it
+    // as this route would and also drags the row out of the console.
+    std::function<bool()> rowsToBarTap;
 
 private:
     static CGEventRef tapped(CGEventTapProxy, CGEventType type, const CGEventRef& event, void* self);

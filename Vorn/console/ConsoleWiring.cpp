@@ -7,6 +7,7 @@
 #include "Vorn/console/ConsoleWindow.h"
 #include "Vorn/console/DisplayConsoles.h"
 #include "Vorn/theme/Theme.h"
+#include "Vorn/windows/BarDragTap.h"
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn {
@@ -90,6 +91,11 @@ void WindowManager::startConsoles() {
             auto wm = weak.lock();
             return wm && wm->chromeOn && !Theme::plain;
         });
+    // Once the bar tap routes rail clicks, window rows are its own: it clicks them and drags them out.
+    consoleClicks->rowsToBarTap = [weak] {
+        auto wm = weak.lock();
+        return wm && wm->railClick && wm->barTap->armed();
+    };
     refreshAllLists();
     for (auto& [key, display] : displays) refreshBar(*display, std::nullopt);
 }

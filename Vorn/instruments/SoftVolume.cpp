@@ -142,6 +142,12 @@ void SoftVolume::setEnabled(bool on) {
 }
 
 void SoftVolume::reevaluate() {
+    // A run that ended without its teardown (killed, crashed) left its tap holding other programs'
+    // sound; the first evaluation gives it back before reading the default output.
+    if (!evaluatedOnce_ && services_.audio)
+        if (int reclaimed = services_.audio->reclaimAbandonedTaps(); reclaimed > 0)
+            Log::info("soft volume: gave back the sound of " + std::to_string(reclaimed) +
+                      " tap(s) an earlier run left behind");
     auto output = defaultOutput();
     std::optional<Output> candidate = output;
     if (!enabled() || !output || hasVolume(output->id)) candidate.reset();

@@ -101,6 +101,7 @@ void WindowManager::retheme() {
         renderChrome(*found->second, true);
         refreshBar(*found->second, std::nullopt);
     }
+    publishConsoleRects();
 }
 
 void WindowManager::showFind() {

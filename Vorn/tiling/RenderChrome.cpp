@@ -84,14 +84,19 @@ void WindowManager::refreshRadii() {
 }
 
 void WindowManager::refreshChromeIDs() {
-    chromeIDs.clear();
+    // A window the window server has not numbered yet is 0, which names no window: left out.
+    std::set<WindowID> ids;
+    auto add = [&](auto number) {
+        if (number > 0) ids.insert(WindowID(number));
+    };
     for (auto& [key, display] : displays) {
-        chromeIDs.insert(display->rails().windowNumber());
-        chromeIDs.insert(display->handles().windowNumber());
-        chromeIDs.insert(display->console().windowNumber());
+        add(display->rails().windowNumber());
+        add(display->handles().windowNumber());
+        add(display->console().windowNumber());
     }
     if (consoleWindowIDs)
-        for (WindowID id : consoleWindowIDs()) chromeIDs.insert(id);
+        for (WindowID id : consoleWindowIDs()) add(id);
+    chromeIDs = std::move(ids);
 }
 
 }  // namespace vorn

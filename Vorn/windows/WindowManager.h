@@ -344,6 +344,8 @@ public:
     static std::vector<Rect> foreignRects();
     // Hands the bar tap the chrome's hit-test data of every display (after every chrome redraw).
     void feedBarTap();
+    // Hands the bar tap every console's click rectangles and window rows (after the rows change).
+    void publishConsoleRects();
     // The desk state's snapshot and recovery; a stand-in until the desk state keeps profiles.
     std::shared_ptr<DeskProfiles> profiles = std::make_shared<StandInDeskProfiles>();
     std::optional<TileProfile> preSleepSnapshot;

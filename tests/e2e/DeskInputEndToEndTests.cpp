@@ -8,8 +8,10 @@
 
 #include "Platform/files/AtomicFile.h"
 #include "Platform/files/Paths.h"
+#include "VornCore/windows/HandleBar.h"
 #include "support/TestSupport.h"
 #include "tests/e2e/RunningVorn.h"
+#include "tests/e2e/TiledDeskModel.h"
 
 namespace vorn {
 namespace {
@@ -30,6 +32,21 @@ struct DeskInputEndToEnd : ::testing::Test {
 
     bool key(const RunningVorn& vorn, const std::string& k, std::vector<std::string> modifiers) {
         return vorn.ask({{"cmd", "key"}, {"key", k}, {"modifiers", modifiers}})["ok"] == true;
+    }
+
+    // The desk once start-up has tiled it: every regular window in the slot the layout engine gives
+    // it. `why` says what is still missing when it never gets there.
+    std::optional<std::pair<json, e2e::TiledDesk>> tiledDesk(const RunningVorn& vorn, std::string& why) {
+        std::optional<std::pair<json, e2e::TiledDesk>> out;
+        test::eventually([&] {
+            json state = vorn.ask({{"cmd", "state"}});
+            if (!state.is_object() || state["ok"] != true) return false;
+            e2e::TiledDesk desk = e2e::readDesk(state, vorn.log());
+            if (desk.windows.size() < 2 || !e2e::tiled(desk, &why)) return false;
+            out.emplace(state, desk);
+            return true;
+        }, 30);
+        return out;
     }
 };
 
@@ -53,6 +70,149 @@ TEST_F(DeskInputEndToEnd, ARebindingInTheConfigurationTakesEffectWithoutARestart
     ASSERT_TRUE(key(vorn, "2", {"ctrl", "alt"}));
     ASSERT_TRUE(test::eventually([&] { return count(vorn.log(), "⌨ ws2") >= 2; })) << vorn.log();
     EXPECT_EQ(count(vorn.log(), "⌨ ws2"), 2u) << vorn.log();
+}
+
+// ⌃⌥⌘2 parks every tile of workspace 1 at the display's parking corner; ⌃⌥⌘1 brings each back
+// to the slot it left.
+TEST_F(DeskInputEndToEnd, TheWorkspaceHotKeysParkTheTilesAndBringThemBack) {
+    RunningVorn vorn(home.path());
+    ASSERT_TRUE(vorn.ok());
+    ASSERT_TRUE(test::eventually([&] { return Paths::exists(vorn.socket()); }, 30)) << vorn.log();
+    ASSERT_TRUE(test::eventually([&] { return vorn.log().find("hotkeys: 65 bindings registered") != std::string::npos; }, 30))
+        << vorn.log();
+    std::string why;
+    auto before = tiledDesk(vorn, why);
+    ASSERT_TRUE(before) << why << "\n" << vorn.log();
+    const e2e::TiledDesk& desk = before->second;
+    const Rect visible = e2e::rectOf(before->first["displays"][0]["visible"]);
+
+    ASSERT_TRUE(key(vorn, "2", {"ctrl", "alt", "cmd"}));
+    ASSERT_TRUE(test::eventually([&] { return count(vorn.log(), "⌨ ws2") == 1; })) << vorn.log();
+    // Parked: each tile's top-left corner one point inside the bottom-right of the visible frame.
+    bool parked = test::eventually([&] {
+        json state = vorn.ask({{"cmd", "state"}});
+        if (!state.is_object() || state["ok"] != true) return false;
+        size_t corner = 0;
+        for (const auto& w : state["windows"]) {
+            if (!desk.slots.count(w["window"].get<WindowID>())) continue;
+            const Rect f = e2e::rectOf(w["frame"]);
+            if (!e2e::near(f.x, visible.maxX() - 1) || !e2e::near(f.y, visible.maxY() - 1)) {
+                why = w.dump();
+                return false;
+            }
+            ++corner;
+        }
+        why = std::to_string(corner) + " of " + std::to_string(desk.slots.size()) + " tiles parked";
+        return corner == desk.slots.size();
+    });
+    ASSERT_TRUE(parked) << why << "\n" << vorn.log();
+
+    ASSERT_TRUE(key(vorn, "1", {"ctrl", "alt", "cmd"}));
+    ASSERT_TRUE(test::eventually([&] { return count(vorn.log(), "⌨ ws1") == 1; })) << vorn.log();
+    bool back = test::eventually([&] {
+        json state = vorn.ask({{"cmd", "state"}});
+        if (!state.is_object() || state["ok"] != true) return false;
+        e2e::TiledDesk now = e2e::readDesk(state, vorn.log());
+        now.slots = desk.slots;
+        return e2e::tiled(now, &why);
+    });
+    EXPECT_TRUE(back) << why << "\n" << vorn.log();
+}
+
+// A press on the bar between two side-by-side tiles, dragged 120 pt to the right, is the tap's: the
+// window under the press stays where it was, and the tiles end where the layout engine puts them
+// once that split has moved by 120 pt (the left side wider).
+TEST_F(DeskInputEndToEnd, DraggingABarResizesTheTilesBesideIt) {
+    RunningVorn vorn(home.path());
+    ASSERT_TRUE(vorn.ok());
+    ASSERT_TRUE(test::eventually([&] { return Paths::exists(vorn.socket()); }, 30)) << vorn.log();
+    std::string why;
+    auto before = tiledDesk(vorn, why);
+    ASSERT_TRUE(before) << why << "\n" << vorn.log();
+    const json& state = before->first;
+
+    // The model's tree, built as placement built it at start-up; its rails are the bars.
+    DwindleTree tree;
+    const Rect area = e2e::tilingArea(state);
+    for (WindowID id : e2e::tiledOrder(vorn.log())) {
+        auto slots = tree.arrange(area, Gaps{}).frames;
+        tree.insert(id, Placement::chooseTarget(slots, std::nullopt, std::nullopt, std::nullopt, false));
+    }
+    const Arrangement arranged = tree.arrange(area, e2e::kGaps);
+    std::optional<HandleBar> bar;
+    for (const HandleBar& b : HandleBar::fromArrangement(arranged, e2e::kGaps.inner, "main"))
+        if (!b.horizontal && (!bar || b.rect.h > bar->rect.h)) bar = b;
+    ASSERT_TRUE(bar) << "no upright bar in the model";
+    // A point of the bar with a tile on each side of it (not level with a gap between stacked tiles).
+    Point press{bar->rect.x + bar->rect.w / 2, 0};
+    std::optional<WindowID> left, right;
+    for (double y = bar->rect.y + 20; y < bar->rect.maxY() - 20 && !(left && right); y += 5) {
+        left.reset();
+        right.reset();
+        press.y = y;
+        for (const auto& [id, f] : arranged.frames) {
+            if (f.y > y || f.maxY() < y) continue;
+            if (std::abs(f.maxX() - bar->rect.x) < e2e::kGaps.inner + 1) left = id;
+            if (std::abs(f.x - bar->rect.maxX()) < e2e::kGaps.inner + 1) right = id;
+        }
+    }
+    ASSERT_TRUE(left && right) << "the bar has no tile on both sides";
+
+    // Whatever window lies under the press (none, or one behind the gap) must not move.
+    std::optional<json> under;
+    for (const auto& w : state["windows"])
+        if (w["onScreen"] == true && w["layer"] == 0 && e2e::rectOf(w["frame"]).contains(press) &&
+            !before->second.slots.count(w["window"].get<WindowID>()))
+            under = w;
+
+    json drag = vorn.ask({{"cmd", "drag"}, {"from", {press.x, press.y}}, {"to", {press.x + 120, press.y}}, {"steps", 24}});
+    ASSERT_EQ(drag["ok"], true) << drag.dump();
+
+    tree.resize(bar->tag, 120);
+    const FrameMap expected = tree.arrange(area, e2e::kGaps).frames;
+    ASSERT_GT(expected.at(*left).w, arranged.frames.at(*left).w + 100);
+    bool resized = test::eventually([&] {
+        json now = vorn.ask({{"cmd", "state"}});
+        if (!now.is_object() || now["ok"] != true) return false;
+        e2e::TiledDesk desk = e2e::readDesk(now, vorn.log());
+        desk.slots = expected;
+        return e2e::tiled(desk, &why);
+    }, 20);
+    EXPECT_TRUE(resized) << why << "\n" << vorn.log();
+    if (under) {
+        json now = vorn.ask({{"cmd", "state"}});
+        for (const auto& w : now["windows"])
+            if (w["window"] == (*under)["window"]) EXPECT_EQ(w["frame"], (*under)["frame"]) << w.dump();
+    }
+}
+
+// A window row dragged out of the console onto another row trades the two windows: the bar tap
+// has the consoles' rows (the console's own click route leaves row presses to it).
+TEST_F(DeskInputEndToEnd, ARowDraggedOntoAnotherRowTradesTheirWindows) {
+    RunningVorn vorn(home.path());
+    ASSERT_TRUE(vorn.ok());
+    ASSERT_TRUE(test::eventually([&] { return Paths::exists(vorn.socket()); }, 30)) << vorn.log();
+    std::string why;
+    ASSERT_TRUE(tiledDesk(vorn, why)) << why << "\n" << vorn.log();
+    const std::string railFile = home.path() + "/Library/Application Support/Vorn/rail.json";
+    json rows;
+    ASSERT_TRUE(test::eventually([&] {
+        rows = json::parse(readWholeFile(railFile).value_or(""), nullptr, false);
+        return rows.is_object() && rows["rows"].is_array() && rows["rows"].size() >= 2;
+    })) << readWholeFile(railFile).value_or("no rail.json");
+    const json first = rows["rows"][0], second = rows["rows"][1];
+    auto middle = [](const json& r) {
+        return json::array({r["x"].get<double>() + r["w"].get<double>() / 2, r["y"].get<double>() + r["h"].get<double>() / 2});
+    };
+    json drag = vorn.ask({{"cmd", "drag"}, {"from", middle(first)}, {"to", middle(second)}, {"steps", 12}});
+    ASSERT_EQ(drag["ok"], true) << drag.dump();
+    const std::string line = "rail drag: " + first["name"].get<std::string>() + " #" + std::to_string(first["id"].get<int64_t>());
+    EXPECT_TRUE(test::eventually([&] { return vorn.log().find(line) != std::string::npos; })) << vorn.log();
+    EXPECT_TRUE(test::eventually([&] {
+        json now = json::parse(readWholeFile(railFile).value_or(""), nullptr, false);
+        return now.is_object() && now["rows"].size() >= 2 && now["rows"][0]["id"] == second["id"] &&
+               now["rows"][1]["id"] == first["id"];
+    })) << readWholeFile(railFile).value_or("");
 }
 
 }  // namespace

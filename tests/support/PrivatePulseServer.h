@@ -1,19 +1,28 @@
 #pragma once
 // A private PulseAudio server with one null sink ("vorn_null", 48 kHz) on a socket of its own under
 // `dir`, for tests that play and capture real sound; skipped where the server program is missing.
+// With `followStreamRates` the server avoids resampling: an idle sink takes the rate of the stream
+// that starts on it (44.1 kHz or 48 kHz), so a test can change a sink's format from outside.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace vorn::test {
 
 class PrivatePulseServer {
 public:
-    explicit PrivatePulseServer(const std::string& dir) : socket_(dir + "/native") {
+    explicit PrivatePulseServer(const std::string& dir, bool followStreamRates = false) : socket_(dir + "/native") {
+        if (followStreamRates) {
+            std::filesystem::create_directories(dir + "/.config/pulse");
+            std::ofstream(dir + "/.config/pulse/daemon.conf")
+                << "avoid-resampling = yes\ndefault-sample-rate = 48000\nalternate-sample-rate = 44100\n";
+        }
         std::string null = "module-null-sink sink_name=vorn_null rate=48000";
         std::string unix = "module-native-protocol-unix socket=" + socket_ + " auth-anonymous=1";
         pid_ = ::fork();

@@ -6,6 +6,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
+#include <mutex>
+
 #include "Platform/net/StreamSocket.h"
 #include "Platform/net/TcpListener.h"
 #include "Vorn/agents/LaneLink.h"
@@ -230,6 +233,56 @@ TEST(LaneLinkRemote, ServerRefusalBeforeFramesEndsTheLane) {
     EXPECT_TRUE(home.until([&] { return refused->connectError.has_value(); }));
     EXPECT_EQ(*refused->connectError,
               "localhost:" + std::to_string(lane->remotePort) + " refused — is `vorn remote serve on` there?");
+}
+
+// A remote server that grants the lane only `viewer`: what the lane would write is refused on this
+// side, with the op's name and the host, and nothing but the attach line reaches the server; the
+// session's frames still arrive.
+TEST(LaneLinkRemote, AViewerGrantRefusesWritesLocally) {
+    AppHome home{"vorn-ll"};
+    auto listener = TcpListener::listen("127.0.0.1", 0);
+    ASSERT_TRUE(listener);
+    std::mutex mutex;
+    std::string got;
+    std::atomic<bool> closed{false};
+    (*listener)->start([&](int fd) {
+        char buffer[4096];
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            std::lock_guard lock(mutex);
+            got.assign(buffer, static_cast<size_t>(n));
+        }
+        const std::string granted = frameText('j', R"({"actor":"viewer:sam@laptop","op":"granted","role":"viewer"})");
+        const std::string event = frameText('e', R"({"type":"user_message","content":"read along","seq":1})");
+        StreamSocket::sendAll(fd, granted + event);
+        // Whatever the lane sends afterwards, until it lets go.
+        while ((n = ::read(fd, buffer, sizeof buffer)) > 0) {
+            std::lock_guard lock(mutex);
+            got.append(buffer, static_cast<size_t>(n));
+        }
+        ::close(fd);
+        closed = true;
+    });
+    auto lane = LaneLink::make("0a1b2c3d", "localhost");
+    lane->remoteTransport = LaneLink::Transport::zuriva;
+    lane->remotePort = (*listener)->port();
+    ASSERT_TRUE(lane->connect());
+    ASSERT_TRUE(home.until([&] { return lane->role == LobbyRole::viewer; })) << home.log();
+    EXPECT_NE(home.log().find("lane 0a1b2c3d on localhost: granted viewer"), std::string::npos) << home.log();
+
+    lane->say("hello");
+    EXPECT_EQ(lane->lastRefusal, "say refused: viewer on localhost is read-only");
+    lane->answer("q1", "yes");
+    EXPECT_EQ(lane->lastRefusal, "answer refused: viewer on localhost is read-only");
+    // The refused text is still echoed in the lane's own stream.
+    EXPECT_TRUE(hasText(*lane, "hello"));
+    EXPECT_TRUE(home.until([&] { return hasText(*lane, "read along"); })) << "the session's frames still arrive";
+
+    lane.reset();
+    EXPECT_TRUE(home.until([&] { return closed.load(); }));
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(got, "{\"id\":\"0a1b2c3d\",\"op\":\"attach\"}\n");
+    (*listener)->cancel();
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Platform/core/Clock.h"
+#include "Platform/core/RunLoop.h"
 #include "Platform/net/StreamSocket.h"
 #include "Vorn/agents/RemoteServer.h"
 #include "VornCore/agents/TermZera.h"
@@ -212,6 +214,41 @@ TEST_F(RemoteServerTest, ListsLiveHoldersOnly) {
     EXPECT_EQ(home.count("remote: viewer:jo@laptop listed sessions (logged once per 10 min)"), 1u);
     ::kill(live, SIGKILL);
     ::waitpid(live, nullptr, 0);
+}
+
+// The list line is logged once per actor in 600 s, on the main clock: at 600 s still quiet, just
+// after it again; another actor has a window of its own.
+TEST_F(RemoteServerTest, TheListLineReturnsAfterTenMinutes) {
+    auto clock = std::make_shared<ManualClock>();
+    RunLoop manual(clock);
+    RunLoop::setMain(&manual);
+    struct Restore {
+        AppHome& home;
+        ~Restore() { RunLoop::setMain(&home.loop()); }
+    } restore{home};
+    uint16_t port = serve();
+    auto list = [&] {
+        Peer peer(port);
+        peer.send("{\"op\":\"list\"}\n");
+        return answer(peer.readAll());
+    };
+    const std::string jo = "remote: viewer:jo@laptop listed sessions (logged once per 10 min)";
+    ASSERT_TRUE(list()["sessions"].is_array());
+    EXPECT_EQ(home.count(jo), 1u);
+    clock->advance(600);
+    list();
+    EXPECT_EQ(home.count(jo), 1u) << "600 s is still inside the window";
+    clock->advance(0.5);
+    list();
+    EXPECT_EQ(home.count(jo), 2u);
+    list();
+    EXPECT_EQ(home.count(jo), 2u);
+
+    tailscale.whois("127.0.0.1", "jo@example.com", "studio-2");
+    list();
+    EXPECT_EQ(home.count("remote: viewer:jo@studio-2 listed sessions (logged once per 10 min)"), 1u);
+    EXPECT_EQ(home.count(jo), 2u);
+    server->stop();
 }
 
 TEST_F(RemoteServerTest, AttachRelaysARealHolderBothWays) {

@@ -1,12 +1,20 @@
 // Ending an agent session, on the manual clock, with real child processes as the agents.
 #include <gtest/gtest.h>
+#include <linux/sched.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
 
 #include "Platform/core/RunLoop.h"
 #include "Platform/system/AppleScript.h"
+#include "Platform/system/ProcessTable.h"
 #include "Platform/ui/Alert.h"
 #include "Vorn/agents/SessionEnd.h"
 #include "Vorn/agents/TerminalLink.h"
@@ -40,6 +48,21 @@ struct Agent {
     }
     pid_t pid = -1;
 };
+
+// A `sleep 30` that takes the process id `pid` (free by then), as the system may hand an ended
+// process's id to a new one; -1 with errno set where ids cannot be chosen (not privileged).
+pid_t sleeperWithPid(pid_t pid) {
+    clone_args args{};
+    args.exit_signal = SIGCHLD;
+    args.set_tid = reinterpret_cast<uint64_t>(&pid);
+    args.set_tid_size = 1;
+    long got = ::syscall(SYS_clone3, &args, sizeof args);
+    if (got == 0) {
+        ::execl("/bin/sleep", "sleep", "30", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    return pid_t(got);
+}
 
 struct SessionEndTest : ::testing::Test {
     void SetUp() override {
@@ -144,6 +167,59 @@ TEST_F(SessionEndTest, ForceEnd) {
                   std::string::npos);
         AlertResponder::reset();
     }
+}
+
+// The agent ends while the Force End alert stands and a new process takes its id: that process is
+// neither signalled nor taken for the agent, and the run finishes as for an agent that is gone.
+TEST_F(SessionEndTest, AReusedPidIsNeverSignalled) {
+    std::vector<std::string> args{"/bin/sleep", "30"};
+    std::vector<char*> argv{args[0].data(), args[1].data(), nullptr};
+    pid_t agent = -1;
+    ASSERT_EQ(::posix_spawn(&agent, "/bin/sleep", nullptr, nullptr, argv.data(), environ), 0);
+    auto agentFacts = ProcessTable::facts(agent);
+    ASSERT_TRUE(agentFacts);
+    pid_t successor = -1;
+    int cloneError = 0;
+    AlertResponder::queue([&](Alert&) {
+        ::kill(agent, SIGKILL);
+        ::waitpid(agent, nullptr, 0);
+        // Start times count clock ticks: the successor starts at least one tick later.
+        test::eventually([&] {
+            std::ifstream uptime("/proc/uptime");
+            double seconds = 0;
+            uptime >> seconds;
+            return uint64_t(seconds * double(::sysconf(_SC_CLK_TCK))) > agentFacts->startTime + 1;
+        }, 2, [] { ::poll(nullptr, 0, 5); });
+        successor = sleeperWithPid(agent);
+        cloneError = errno;
+        return ModalResponse(ModalResponseValue::alertFirstButtonReturn);
+    });
+    SessionEnd::run("zeta", agent, AgentHost::holder("0a1b2c3d"), "busy", true, callbacks());
+    advance(10);
+    ASSERT_EQ(AlertResponder::shown().size(), 1u);
+    if (successor < 0) {
+        GTEST_SKIP() << "process ids cannot be chosen here: " << std::strerror(cloneError);
+    }
+    ASSERT_EQ(successor, agent);
+    struct Reap {
+        pid_t pid;
+        ~Reap() {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    } reap{successor};
+    advance(1.5);
+    // Not signalled: still running, not a zombie.
+    int status = 0;
+    EXPECT_EQ(::waitpid(successor, &status, WNOHANG), 0) << "the successor ended: " << status;
+    auto facts = ProcessTable::facts(successor);
+    ASSERT_TRUE(facts);
+    EXPECT_FALSE(facts->zombie);
+    EXPECT_NE(facts->startTime, agentFacts->startTime);
+    EXPECT_EQ(completions, std::vector<bool>{true});
+    EXPECT_EQ(ended, std::vector<std::string>{"0a1b2c3d"});
+    EXPECT_NE(log().find("end: zeta (pid " + std::to_string(agent) + ") — forced, claude gone, tab: holder removed"),
+              std::string::npos) << log();
 }
 
 TEST_F(SessionEndTest, LeaveRunningAndTerminalTabs) {

@@ -365,5 +365,96 @@ TEST_F(BarDragTapTest, WithoutTheGrantThereIsNoTap) {
     EXPECT_EQ(tap->tapsCreated(), 0);
 }
 
+// An application of the system's, as the tap finds it by bundle identifier.
+pid_t launchSystem(Desk& desk, const std::string& name, const std::string& bundle) {
+    DeskApplication app;
+    app.name = name;
+    app.bundle = bundle;
+    app.policy = ActivationPolicy::Accessory;
+    return desk.launch(app);
+}
+
+// With the Dock revealed (its full-screen window at the Dock's level over an autohidden Dock) a
+// press on its strip is the Dock's, though the strip lies inside the visible frame; without the
+// reveal, and off the strip, the same presses are the chrome's.
+TEST_F(BarDragTapTest, ARevealedDockStripTakesPressesInIt) {
+    const Rect strip{0, 852, 1440, 48};
+    tap->feedChrome({vertical}, {Rect{0, 25, 1440, 875}}, {strip}, {}, {left, right});
+    pid_t dock = launchSystem(*desk, "Dock", "com.apple.dock");
+    startTap();
+    // Not revealed: the press in the strip is the chrome's.
+    post(kCGEventLeftMouseDown, {700, 870});
+    post(kCGEventLeftMouseUp, {700, 870});
+    EXPECT_EQ(take(), (std::vector<std::string>{"click 700"}));
+
+    DeskWindow revealed;
+    revealed.pid = dock;
+    revealed.layer = CGWindowLevelForKey(CGWindowLevelKey::Dock);
+    revealed.bounds = CGRect(0, 0, 1440, 900);
+    revealed.title = "Dock";
+    ASSERT_TRUE(desk->openWindow(revealed));
+    post(kCGEventLeftMouseDown, {700, 870});
+    post(kCGEventLeftMouseUp, {700, 870});
+    EXPECT_TRUE(take().empty()) << "the revealed strip's press passes to the Dock";
+    EXPECT_EQ(log.count("bar tap: Dock has a FULL-SCREEN window at level " + std::to_string(revealed.layer) +
+                        " — a backdrop, not a menu; chrome clicks stay ours"),
+              1u)
+        << log.dump();
+    // Off the strip the chrome keeps its presses, revealed or not.
+    post(kCGEventLeftMouseDown, {10, 500});
+    post(kCGEventLeftMouseUp, {10, 500});
+    EXPECT_EQ(take(), (std::vector<std::string>{"click 10"}));
+}
+
+// Notification Center's full-screen sheet over the chrome: a press on one of its islands (a banner)
+// is handed to it, with a note at most every 2 s; a press on the empty sheet stays the chrome's.
+TEST_F(BarDragTapTest, ANotificationCenterIslandTakesItsPressesWithNotesEvery2Seconds) {
+    feed();
+    pid_t centre = launchSystem(*desk, "Notification Center", "com.apple.notificationcenterui");
+    const int level = CGWindowLevelForKey(CGWindowLevelKey::MainMenu) - 1;
+    DeskWindow sheet;
+    sheet.pid = centre;
+    sheet.layer = level;
+    sheet.bounds = CGRect(0, 0, 1440, 900);
+    sheet.ignoresMouse = true;  // see-through: its Accessibility answers come from what lies on it
+    ASSERT_TRUE(desk->openWindow(sheet));
+    DeskWindow banner;
+    banner.pid = centre;
+    banner.layer = level - 1;
+    banner.bounds = CGRect(1070, 30, 360, 100);
+    banner.role = "AXGroup";
+    banner.subrole = "AXNotificationCenterBanner";
+    ASSERT_TRUE(desk->openWindow(banner));
+    startTap();
+    const std::string note = "bar tap: press at 1100,60 handed to Notification Center — an island on its level-" +
+                             std::to_string(level) + " sheet (AXGroup 1070,30 360×100)";
+    post(kCGEventLeftMouseDown, {1100, 60});
+    post(kCGEventLeftMouseUp, {1100, 60});
+    EXPECT_TRUE(take().empty()) << "the banner's press is Notification Center's";
+    EXPECT_EQ(tap->lastDecider(), "Notification Center island (a banner) on its level-" + std::to_string(level) + " sheet");
+    EXPECT_EQ(log.count(note), 1u) << log.dump();
+    // Within 2 s: handed again, not noted again.
+    clock->advance(1.9);
+    post(kCGEventLeftMouseDown, {1100, 60});
+    post(kCGEventLeftMouseUp, {1100, 60});
+    EXPECT_TRUE(take().empty());
+    EXPECT_EQ(log.count(note), 1u);
+    clock->advance(0.2);
+    post(kCGEventLeftMouseDown, {1100, 60});
+    post(kCGEventLeftMouseUp, {1100, 60});
+    EXPECT_EQ(log.count(note), 2u) << log.dump();
+    // The empty sheet is a backdrop: the chrome's press, noted once.
+    post(kCGEventLeftMouseDown, {10, 500});
+    post(kCGEventLeftMouseUp, {10, 500});
+    EXPECT_EQ(take(), (std::vector<std::string>{"click 10"}));
+    const std::string backdrop = "bar tap: Notification Center has a FULL-SCREEN window at level " + std::to_string(level) +
+                                 " — a backdrop, not a menu; chrome clicks stay ours";
+    EXPECT_EQ(log.count(backdrop), 1u) << log.dump();
+    post(kCGEventLeftMouseDown, {10, 500});
+    post(kCGEventLeftMouseUp, {10, 500});
+    EXPECT_EQ(take(), (std::vector<std::string>{"click 10"}));
+    EXPECT_EQ(log.count(backdrop), 1u);
+}
+
 }  // namespace
 }  // namespace vorn::test

@@ -4,6 +4,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
 #include "VornCore/agents/RemoteLobbyRules.h"
 
 namespace vorn {
@@ -129,6 +133,19 @@ TEST(RemoteLobbyRules, HostNamesAndIds) {
     }
     EXPECT_EQ(json::parse(attachLine("0a1b2c3d")), (json{{"op", "attach"}, {"id", "0a1b2c3d"}}));
     EXPECT_EQ(attachLine("x\"y").back(), '\n');
+}
+
+// The attach command as ssh runs it on the other machine, kept as a golden file
+// (VORN_UPDATE_GOLDEN=1 rewrites it after a deliberate change).
+TEST(RemoteLobbyRules, RemoteAttachGolden) {
+    auto command = remoteAttach("0a1b2c3d");
+    ASSERT_TRUE(command);
+    const std::string path = std::string(VORN_SOURCE_DIR) + "/tests/golden/remote-lobby/remote-attach.sh";
+    if (std::getenv("VORN_UPDATE_GOLDEN")) std::ofstream(path, std::ios::binary) << *command << "\n";
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream golden;
+    golden << in.rdbuf();
+    EXPECT_EQ(*command + "\n", golden.str());
 }
 
 TEST(RemoteLobbyRules, SshFailureTexts) {

@@ -1,0 +1,188 @@
+// The health pass over applications that keep refusing their slots, windows the window server
+// stopped listing and leaves without a window, on the simulated desk and the manual clock: when
+// healing snaps back, waits after a wake, re-organises, detaches, releases or prunes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "Vorn/windows/DisplayState.h"
+#include "Vorn/windows/WindowManager.h"
+#include "tests/Vorn/windows/DeskHome.h"
+#include "tests/Vorn/windows/LogCapture.h"
+
+namespace vorn::test {
+namespace {
+
+struct HealingTable : DeskHome {
+    std::shared_ptr<WindowManager> wm;
+    LogCapture log;
+
+    void startManager() {
+        wm = WindowManager::make(loop);
+        wm->start();
+        advance(*wm, 1.0);
+        wm->wokeAt = -1000;
+    }
+    DisplayState& display() { return *wm->displays.begin()->second; }
+    Rect slotOf(WindowID id) { return display().effectiveFrames.at(id); }
+    Rect frame(uint32_t id) {
+        const CGRect f = frameOf(id);
+        return Rect{f.minX(), f.minY(), f.width(), f.height()};
+    }
+    bool tiled(WindowID id) {
+        for (const auto& space : display().spaces)
+            if (space->tree.contains(id)) return true;
+        return false;
+    }
+    // From now on the application holds the window at least `height` tall: every height written
+    // below that comes out as `height` (a one-cell grid starting there); it takes that height now.
+    void insistOnHeight(uint32_t id, double height) {
+        WindowScript script;
+        script.sizeIncrement = CGSize{1, 1};
+        script.sizeBase = CGSize{0, height - 1};
+        ASSERT_TRUE(desk->setWindowScript(id, script));
+        const CGRect f = frameOf(id);
+        ASSERT_TRUE(desk->setFrameByApplication(id, CGRect(f.minX(), f.minY(), f.width(), height)));
+    }
+    size_t count(const std::vector<std::string>& lines, const std::string& text) {
+        return size_t(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; }));
+    }
+};
+
+using HealingTableTest = HealingTable;
+
+// A window 60 pt taller than its slot, whatever is written: four snap-backs, then the fifth refusal
+// re-organises around it (no other slot seats it), muted 3 s; five more refusals detach it, and the
+// tile beside it takes the whole area.
+TEST_F(HealingTableTest, ARefusingWindowIsReorganisedAroundThenDetached) {
+    uint32_t a = open(launch("Stubborn"), CGRect(100, 100, 500, 400));
+    uint32_t b = open(launch("Calm"), CGRect(700, 100, 500, 400));
+    startManager();
+    ASSERT_TRUE(tiled(a) && tiled(b));
+    const Rect slot = slotOf(a);
+    const std::string name = "Stubborn #" + std::to_string(a);
+    log.take();
+    insistOnHeight(a, slot.h + 60);
+    std::vector<std::string> lines;
+    // Until the re-organisation.
+    for (int pass = 0; pass < 12 && count(lines, name + " will not take") == 0; ++pass) {
+        advance(*wm, 2.0, 0.1);
+        auto fresh = log.take();
+        lines.insert(lines.end(), fresh.begin(), fresh.end());
+    }
+    ASSERT_EQ(count(lines, name + " will not take " + std::to_string(int64_t(slot.w)) + "×" + std::to_string(int64_t(slot.h)) +
+                               " — insists on "),
+              1u)
+        << log.dump();
+    EXPECT_EQ(count(lines, "re-organising around it"), 1u) << log.dump();
+    EXPECT_EQ(count(lines, name + " drifted"), 4u) << "four snap-backs before it" << "\n" << log.dump();
+    EXPECT_TRUE(tiled(a));
+    EXPECT_TRUE(wm->healMutedUntil.count(a));
+
+    lines.clear();
+    for (int pass = 0; pass < 12 && !wm->windows.at(a).floating; ++pass) {
+        advance(*wm, 2.0, 0.1);
+        auto fresh = log.take();
+        lines.insert(lines.end(), fresh.begin(), fresh.end());
+    }
+    ASSERT_TRUE(wm->windows.at(a).floating) << log.dump();
+    EXPECT_EQ(count(lines, name + " will not converge — insists on "), 1u) << log.dump();
+    EXPECT_EQ(count(lines, "; detached"), 1u);
+    EXPECT_EQ(count(lines, name + " drifted"), 4u) << log.dump();
+    EXPECT_FALSE(tiled(a));
+    // Its marks are gone with the detach; the other tile fills the tiling area.
+    EXPECT_FALSE(wm->healMutedUntil.count(a));
+    EXPECT_FALSE(wm->healReorganised.count(a));
+    advance(*wm, 1.0);
+    const Rect whole = slotOf(b);
+    EXPECT_GT(whole.w, slot.w * 1.8);
+    EXPECT_EQ(frame(b), whole);
+    // Detached is final: no more healing lines for it.
+    advance(*wm, 10.0, 0.1);
+    EXPECT_EQ(count(log.take(), name), 0u) << log.dump();
+}
+
+// Within 90 s of a wake the same refusals only wait (10 s at a time) and never detach; past 90 s
+// they escalate.
+TEST_F(HealingTableTest, RefusalsSoonAfterAWakeWaitInsteadOfEscalating) {
+    uint32_t a = open(launch("Stubborn"), CGRect(100, 100, 500, 400));
+    open(launch("Calm"), CGRect(700, 100, 500, 400));
+    startManager();
+    const Rect slot = slotOf(a);
+    const std::string name = "Stubborn #" + std::to_string(a);
+    wm->wokeAt = loop.now() - 20;
+    log.take();
+    insistOnHeight(a, slot.h + 60);
+    std::vector<std::string> lines;
+    while (loop.now() - wm->wokeAt < 88) {
+        advance(*wm, 2.0, 0.1);
+        auto fresh = log.take();
+        lines.insert(lines.end(), fresh.begin(), fresh.end());
+    }
+    EXPECT_GE(count(lines, name + " refused its slot "), 2u) << log.dump();
+    EXPECT_EQ(count(lines, "s after a wake — waiting, not detaching"), count(lines, name + " refused its slot "));
+    EXPECT_EQ(count(lines, "will not take"), 0u) << log.dump();
+    EXPECT_EQ(count(lines, "will not converge"), 0u);
+    EXPECT_TRUE(tiled(a));
+    // Each wait mutes the window 10 s: at most one wait per 10 s plus the four snap-backs before it.
+    EXPECT_LE(count(lines, name + " refused its slot "), 5u);
+
+    lines.clear();
+    for (int pass = 0; pass < 12 && count(lines, name + " will not take") == 0; ++pass) {
+        advance(*wm, 2.0, 0.1);
+        auto fresh = log.take();
+        lines.insert(lines.end(), fresh.begin(), fresh.end());
+    }
+    EXPECT_EQ(count(lines, name + " will not take"), 1u) << "past 90 s it escalates\n" << log.dump();
+}
+
+// A window the window server no longer lists while its application still answers for it (a
+// teardown in progress) keeps its slot for under 3 s, and is released at 3 s.
+TEST_F(HealingTableTest, AWindowTheWindowServerStoppedListingIsReleasedAfterThreeSeconds) {
+    uint32_t a = open(launch("Closing"), CGRect(100, 100, 500, 400));
+    open(launch("Calm"), CGRect(700, 100, 500, 400));
+    startManager();
+    loop.cancel(wm->reconcileTimer);
+    // The record of a window number the window server never listed, answering as `a` does.
+    const WindowID gone = 90001;
+    wm->windows.emplace(gone, wm->windows.at(a));
+    log.take();
+    wm->reconcile();
+    EXPECT_TRUE(wm->wsMissingSince.count(gone));
+    advance(*wm, 2.9, 0.1);
+    wm->reconcile();
+    EXPECT_TRUE(wm->windows.count(gone)) << "not before 3 s";
+    advance(*wm, 0.1, 0.1);
+    wm->reconcile();
+    EXPECT_FALSE(wm->windows.count(gone));
+    EXPECT_FALSE(wm->wsMissingSince.count(gone));
+    EXPECT_EQ(log.count("⌫ Closing #90001 left the WindowServer 3s ago while its app was still tearing down — releasing its slot"), 1u)
+        << log.dump();
+    EXPECT_TRUE(wm->windows.count(a)) << "the listed window stays";
+}
+
+// A leaf without a window record on the shown workspace holds a slot empty for 10 s; then it is
+// pruned and the real tile takes the whole tiling area on the desk.
+TEST_F(HealingTableTest, APhantomLeafOnTheShownWorkspaceIsPrunedAndItsSpaceReused) {
+    uint32_t a = open(launch("Editor"), CGRect(100, 100, 500, 400));
+    startManager();
+    const Rect whole = slotOf(a);
+    display().currentSpace().tree.insert(4242);
+    wm->applyLayout(false);
+    advance(*wm, 1.0);
+    const Rect half = slotOf(a);
+    ASSERT_LT(half.w * half.h, whole.w * whole.h * 0.6);
+    EXPECT_EQ(frame(a), half);
+    log.take();
+    advance(*wm, 10.0, 0.25);
+    EXPECT_TRUE(display().currentSpace().tree.contains(4242)) << "not before 10 s";
+    advance(*wm, 4.0, 0.25);
+    EXPECT_FALSE(display().currentSpace().tree.contains(4242));
+    EXPECT_EQ(log.count("pruned phantom tile #4242 from workspace 1 — no window record for 10s"), 1u) << log.dump();
+    advance(*wm, 1.0);
+    EXPECT_EQ(slotOf(a), whole);
+    EXPECT_EQ(frame(a), whole);
+}
+
+}  // namespace
+}  // namespace vorn::test

@@ -1,0 +1,163 @@
+// Start-up on a simulated desk: the order of its phases (discovery holds windows out of the layout
+// while `restoring`, then the completion tiles them, starts the health pass and logs the start line),
+// what a saved desk state sets before discovery, and the chrome's window numbers.
+#include <gtest/gtest.h>
+
+#include "Vorn/console/ConsoleWindow.h"
+#include "Vorn/desk/StateStore.h"
+#include "Vorn/theme/RailsWindow.h"
+#include "Vorn/tiling/HandlesWindow.h"
+#include "Vorn/windows/DisplayState.h"
+#include "Vorn/windows/WindowManager.h"
+#include "tests/Vorn/windows/DeskHome.h"
+#include "tests/Vorn/windows/LogCapture.h"
+
+namespace vorn::test {
+namespace {
+
+struct WindowManagerStartTest : DeskHome {
+    std::shared_ptr<WindowManager> wm;
+    LogCapture log;
+
+    // A state file holding `state`, read by the next manager's start.
+    std::string saved(const PersistedState& state) {
+        const std::string path = home.path() + "/state.json";
+        StateStore store(loop, path);
+        store.save(state, 0);
+        EXPECT_TRUE(store.writeNow());
+        return path;
+    }
+    void make(const std::string& statePath = "") {
+        wm = WindowManager::make(loop);
+        wm->statePath = statePath.empty() ? home.path() + "/no-state.json" : statePath;
+    }
+    bool tiled(WindowID id) {
+        for (const auto& [key, display] : wm->displays)
+            for (const auto& space : display->spaces)
+                if (space->tree.contains(id)) return true;
+        return false;
+    }
+};
+
+TEST_F(WindowManagerStartTest, DiscoveryThenCompletionInOrder) {
+    pid_t app = launch("Editor");
+    uint32_t a = open(app, CGRect(100, 100, 500, 400));
+    uint32_t b = open(app, CGRect(700, 100, 500, 400));
+    make();
+    bool discovered = false;
+    wm->start([&] {
+        discovered = true;
+        // The completion ran before the caller hears of it.
+        EXPECT_FALSE(wm->restoring);
+        EXPECT_NE(wm->reconcileTimer, 0u);
+    });
+    // Discovery answers on the loop: until then the desk is restoring and nothing is tiled.
+    EXPECT_TRUE(wm->restoring);
+    EXPECT_EQ(wm->reconcileTimer, 0u);
+    EXPECT_EQ(log.count("managing "), 0u);
+    advance(*wm, 0.5);
+    ASSERT_TRUE(discovered);
+    EXPECT_TRUE(tiled(a) && tiled(b));
+    EXPECT_EQ(log.count("managing 2 windows on 1 display(s)"), 1u) << log.dump();
+    EXPECT_EQ(log.count("(restored)"), 0u);
+    // The health pass runs every 2 s from now on.
+    const int before = wm->lastPassReads;
+    wm->lastPassReads = -1;
+    advance(*wm, 2.1, 0.25);
+    EXPECT_GE(wm->lastPassReads, 0) << before;
+}
+
+TEST_F(WindowManagerStartTest, ASavedStateSetsGapsChromeAndMinimumsBeforeDiscovery) {
+    // A display whose visible frame is 1440 × 875 under the menu bar.
+    DeskDisplay only = display(1, CGRect(0, 0, 1440, 900));
+    only.visible = CGRect(0, 25, 1440, 875);
+    desk->setDisplays({only});
+    loop.drain();
+    struct Case {
+        const char* name;
+        std::function<void(PersistedState&)> fill;
+        GapScale gaps;
+        bool chrome;
+        std::map<std::string, CGSize> minimums;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"gapScale half whatever gapsOn says",
+         [](PersistedState& s) {
+             s.gapScale = "half";
+             s.gapsOn = false;
+         },
+         GapScale::half, true, {}, {}},
+        {"no gapScale and gapsOn false", [](PersistedState& s) { s.gapsOn = false; }, GapScale::off, true, {}, {}},
+        {"no gapScale and gapsOn true", [](PersistedState& s) { s.gapsOn = true; }, GapScale::full, true, {}, {}},
+        {"unknown gapScale falls back to gapsOn", [](PersistedState& s) { s.gapScale = "lots"; }, GapScale::full, true, {}, {}},
+        {"chrome off", [](PersistedState& s) { s.chromeOn = false; }, GapScale::full, false, {}, {}},
+        {"900 × 300 on 1440 × 875: limits 387 and 413.5, the width is forgotten",
+         [](PersistedState& s) {
+             s.minSizes["com.example.Wide"] = {900, 300};
+             s.minSizes["com.example.Fits"] = {387, 413.5};
+             s.minSizes["com.example.Huge"] = {1000, 800};
+         },
+         GapScale::full, true, {{"com.example.Wide", CGSize{0, 300}}, {"com.example.Fits", CGSize{387, 413.5}}},
+         {"learned minimum for com.example.Wide discarded as implausible (900×300)",
+          "learned minimum for com.example.Huge discarded as implausible (1000×800)"}},
+    };
+    for (const auto& c : cases) {
+        PersistedState state;
+        c.fill(state);
+        const std::string path = saved(state);
+        log.take();
+        make(path);
+        ASSERT_FALSE(wm->displays.empty());
+        const CGRect visible = wm->displays.begin()->second->visible;
+        ASSERT_EQ(visible.width(), 1440);
+        ASSERT_EQ(visible.height(), 875);
+        wm->start();
+        // Taken in start() itself, before any discovery answer.
+        EXPECT_TRUE(wm->restoring) << c.name;
+        EXPECT_EQ(wm->gapScale, c.gaps) << c.name;
+        EXPECT_EQ(wm->chromeOn, c.chrome) << c.name;
+        EXPECT_EQ(wm->learnedMin.size(), c.minimums.size()) << c.name;
+        for (const auto& [bundle, size] : c.minimums) {
+            ASSERT_TRUE(wm->learnedMin.count(bundle)) << c.name << " " << bundle;
+            EXPECT_EQ(wm->learnedMin.at(bundle).width, size.width) << c.name << " " << bundle;
+            EXPECT_EQ(wm->learnedMin.at(bundle).height, size.height) << c.name << " " << bundle;
+        }
+        advance(*wm, 0.5);
+        auto lines = log.take();
+        for (const auto& want : c.lines)
+            EXPECT_EQ(std::count(lines.begin(), lines.end(), want), 1) << c.name << ": " << want << "\n" << log.dump();
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [](const std::string& l) { return l.find("discarded as implausible") != std::string::npos; }),
+                  long(c.lines.size()))
+            << c.name;
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "managing 0 windows on 1 display(s) (restored)"), 1)
+            << c.name << "\n" << log.dump();
+        wm.reset();
+        loop.drain();
+    }
+}
+
+// Chrome windows the window server has not numbered (0) name no window: never a chrome id.
+TEST_F(WindowManagerStartTest, ChromeIdsLeaveOutWindowNumberZero) {
+    pid_t app = launch("Editor");
+    open(app, CGRect(100, 100, 500, 400));
+    make();
+    wm->start();
+    advance(*wm, 0.5);
+    wm->consoleWindowIDs = [] { return std::vector<WindowID>{0, 4242}; };
+    wm->refreshChromeIDs();
+    EXPECT_FALSE(wm->chromeIDs.count(0));
+    EXPECT_TRUE(wm->chromeIDs.count(4242));
+    DisplayState& display = *wm->displays.begin()->second;
+    for (uint32_t number : {display.rails().windowNumber(), display.handles().windowNumber(), display.console().windowNumber()})
+        EXPECT_EQ(wm->chromeIDs.count(number), number > 0 ? 1u : 0u) << number;
+    // With no chrome window numbered and no console list, the set is empty rather than {0}.
+    wm->consoleWindowIDs = [] { return std::vector<WindowID>{0}; };
+    wm->displays.clear();
+    wm->refreshChromeIDs();
+    EXPECT_TRUE(wm->chromeIDs.empty());
+}
+
+}  // namespace
+}  // namespace vorn::test
