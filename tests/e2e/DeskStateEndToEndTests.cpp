@@ -45,6 +45,7 @@ struct DeskStateRun {
         ::unlink((support() + "/vorn.sock").c_str());
         ::unlink((support() + "/desk.sock").c_str());
         const size_t started = count(log(), "managing ");
+        deskFile.reset();  // restores the variable before it is set anew
         deskFile = std::make_unique<test::ScopedEnv>("VORN_DESK", desk);
         vorn = std::make_unique<RunningVorn>(home.path());
         ASSERT_TRUE(vorn->ok());
@@ -64,7 +65,8 @@ struct DeskStateRun {
     // Each window as (app, workspace, floating, slot); by id too when asked.
     std::vector<std::string> windows(bool byId) {
         std::vector<std::string> rows;
-        for (const auto& w : control("windows")["data"]) {
+        const json reply = control("windows");
+        for (const auto& w : reply["data"]) {
             std::string row = w.value("app", "") + " ws" + std::to_string(w.value("workspace", 0)) +
                               (w.value("floating", false) ? " float" : "") + " " + (w.contains("slot") ? w["slot"].dump() : "-");
             if (byId) row = std::to_string(w.value("id", 0)) + " " + row;
@@ -99,7 +101,8 @@ std::vector<std::string> arrange(DeskStateRun& run, std::string& deskPath) {
     std::vector<std::string> ids;
     EXPECT_TRUE(test::eventually([&] {
         ids.clear();
-        for (const auto& w : run.control("windows")["data"])
+        const json reply = run.control("windows");
+        for (const auto& w : reply["data"])
             if (!w.value("floating", false)) ids.push_back(std::to_string(w.value("id", 0)));
         return ids.size() >= 2;
     }));
@@ -137,7 +140,8 @@ TEST(DeskStateEndToEnd, AfterKillNineTheDeskComesBackByNumberAndAfterRenumbering
     json state = run.vorn->ask({{"cmd", "state"}});
     const auto visible = state["displays"][0]["visible"];
     const double maxX = visible[0].get<double>() + visible[2].get<double>();
-    for (const auto& w : run.control("windows")["data"]) {
+    const json listed = run.control("windows");
+    for (const auto& w : listed["data"]) {
         if (w.value("workspace", 0) != 1 || w.value("floating", false)) continue;
         for (const auto& s : state["windows"])
             if (s["window"] == w["id"]) EXPECT_GE(s["frame"][0].get<double>() + s["frame"][2].get<double>() * 0.5, maxX - 1) << s.dump();
