@@ -83,6 +83,8 @@ TEST_F(DeskRecoveryTest, RenumberedWindowsDivergeAndTheRecoveryPutsTheDeskBack) 
     const size_t weightedAt = size_t(std::find(order.begin(), order.end(), a) - order.begin());
 
     renumber();
+    // The Term window also sits elsewhere now, so the two structures surely differ.
+    wm->moveWindow(t, 1);
     log.take();
     EXPECT_NE(WindowManager::structureSignature(wm->captureProfile("NOW")), WindowManager::structureSignature(saved));
     wm->recoverDesk(saved, "restart");
