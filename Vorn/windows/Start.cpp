@@ -22,6 +22,7 @@ namespace {
 constexpr double kReconcileEvery = 2;
 constexpr double kLatencyEvery = 30;
 constexpr double kRecoverDeskAfter = 4;
+constexpr double kStartQuiet = 1;
 
 // The side rail, the bar and the gap under it, as the look in force draws them.
 PlausibilityCut::Chrome chromeOfLook() {
@@ -114,6 +115,8 @@ void WindowManager::adoptSavedState(const PersistedState& state) {
 void WindowManager::completeStart() {
     restoreWindows();
     restoring = false;
+    // The focus read at start must not pull the restored view to the frontmost window's workspace.
+    if (savedState) followQuietUntil = std::max(followQuietUntil, loop_.now() + kStartQuiet);
     updateFocus();
     scheduleLayout();
     startMouseFocus();
