@@ -6,6 +6,7 @@
 #include "Vorn/console/ConsoleWindow.h"
 #include "Vorn/theme/SkinDrawing.h"
 #include "Vorn/theme/Theme.h"
+#include "Vorn/windows/BarDragTap.h"
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn {
@@ -65,10 +66,6 @@ void WindowManager::refreshBar(DisplayState& display, const std::optional<std::s
         if (auto front = NSWorkspace::shared().frontmostApplication()) name = front->localizedName;
     const char* layout = display.currentSpace().layoutKind == LayoutKind::masterCenter ? "MASTER\u00B7C" : "DWINDLE";
     display.console().set(name, layout, gapScale);
-    // The outer band the seam notch is cut into: the outer gap, halved or gone with the gap scale.
-    display.console().setBandOuter(Theme::plain || gapScale == GapScale::off ? 0
-                                   : gapScale == GapScale::half          ? Theme::gapsOuter / 2
-                                                                         : Theme::gapsOuter);
 }
 
 void WindowManager::flashConsoles(const std::string& text) {
