@@ -51,6 +51,9 @@ public:
 
     // The `comms` verb: reports and steers the notification-banner watcher.
     virtual CommandResult cliComms(const std::vector<std::string>& words);
+
+    // The `term` verb: holder sessions, the agent tile and its tabs, moves and resumes.
+    virtual CommandResult cliTerm(const std::vector<std::string>& words);
 };
 
 }  // namespace vorn

@@ -127,6 +127,7 @@ void WindowManager::completeStart() {
                           savedState ? " (restored)" : ""));
     reattachTerms();
     startLedger();
+    restoreMulti();
     reopenPanels();
 }
 
