@@ -61,6 +61,13 @@ void initChildAttributes(posix_spawnattr_t& attr, short flags);
 // Starts the child without blocking the loop; `done` runs on `loop` when it has ended.
 void run(ProcessSpec spec, std::function<void(ProcessResult)> done, RunLoop& loop = RunLoop::main());
 
+// Starts a program that goes its own way (a daemon that outlives the caller): standard input, output
+// and error on the null device, `environment` as its whole environment, a process group of its own.
+// Nobody waits for it: a helper thread only reaps it when it ends. The refusal says why it could not
+// be started.
+Result<pid_t, std::string> launchDetached(const std::vector<std::string>& argv,
+                                          const std::map<std::string, std::string>& environment);
+
 }  // namespace ChildProcess
 
 }  // namespace vorn

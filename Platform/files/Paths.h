@@ -14,6 +14,9 @@ std::string caches();          // ~/Library/Caches/Vorn
 std::string configDir();       // ~/.config/vorn
 std::string preferencesFile(); // ~/Library/Preferences/com.telvane.vorn.json (the user defaults)
 
+// The process's current working folder ("/" when it cannot be told).
+std::string currentDirectory();
+
 std::string join(const std::string& a, const std::string& b);
 std::string parent(const std::string& path);
 std::string fileName(const std::string& path);
@@ -22,5 +25,7 @@ std::string fileName(const std::string& path);
 bool makeDirectories(const std::string& path, mode_t mode = 0755);
 bool exists(const std::string& path);
 bool isDirectory(const std::string& path);
+// A regular file (links followed) that this process may run.
+bool isExecutableFile(const std::string& path);
 
 }  // namespace vorn::Paths

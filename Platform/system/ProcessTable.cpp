@@ -2,11 +2,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <sstream>
 #include <vector>
 
 #include "Platform/files/AtomicFile.h"
+#include "Platform/files/FileSystem.h"
 
 namespace vorn::ProcessTable {
 
@@ -38,6 +40,36 @@ std::optional<Facts> facts(pid_t pid) {
         out.startTime = std::stoull(tokens[19]);
     } catch (...) {
         return std::nullopt;
+    }
+    return out;
+}
+
+std::vector<ProcessTree::Node> snapshot() {
+    static const uint64_t page = [] {
+        long size = ::sysconf(_SC_PAGESIZE);
+        return size > 0 ? uint64_t(size) : uint64_t(4096);
+    }();
+    std::vector<ProcessTree::Node> out;
+    for (const auto& name : FileSystem::list("/proc")) {
+        if (name.empty() || !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; })) continue;
+        auto text = readWholeFile("/proc/" + name + "/stat", 4096);
+        if (!text) continue;
+        auto close = text->rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream fields(text->substr(close + 1));
+        std::vector<std::string> tokens;
+        for (std::string t; fields >> t && tokens.size() < 22;) tokens.push_back(t);
+        if (tokens.size() < 22) continue;
+        try {
+            ProcessTree::Node node;
+            node.pid = std::stoll(name);
+            node.parent = std::stoll(tokens[1]);
+            long long pages = std::stoll(tokens[21]);
+            node.residentBytes = pages > 0 ? uint64_t(pages) * page : 0;
+            out.push_back(node);
+        } catch (...) {
+            continue;
+        }
     }
     return out;
 }

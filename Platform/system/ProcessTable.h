@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "VornCore/agents/ProcessTree.h"
 
 namespace vorn::ProcessTable {
 
@@ -16,6 +19,10 @@ struct Facts {
     uint64_t startTime = 0;                     // clock ticks after boot
     bool zombie = false;                        // ended, not yet reaped by its parent
 };
+
+// Every process of the table, read once: its parent and its resident memory. Processes that end
+// while the table is read are left out.
+std::vector<ProcessTree::Node> snapshot();
 
 // Nothing when the process does not exist (or cannot be read).
 std::optional<Facts> facts(pid_t pid);

@@ -181,7 +181,7 @@ const std::vector<Entry>& table() {
         {"perf", perf},
         {"comms", [](const Words& w, DeskControl& wm) { return wm.cliComms(w); }},
         {"find", [](const Words& w, DeskControl& wm) { return wm.cliFind(w); }},
-        {"term", {}},
+        {"term", [](const Words& w, DeskControl& wm) { return wm.cliTerm(w); }},
         {"contrast", contrast},
         {"files", {}},
     };
@@ -222,6 +222,10 @@ namespace vorn {
 
 CommandResult DeskControl::cliComms(const std::vector<std::string>&) {
     return CommandResult::refusal(ReplyCode::notRun, "comms: not available yet");
+}
+
+CommandResult DeskControl::cliTerm(const std::vector<std::string>&) {
+    return CommandResult::refusal(ReplyCode::notRun, "term: not available yet");
 }
 
 }  // namespace vorn

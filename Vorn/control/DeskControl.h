@@ -74,6 +74,8 @@ public:
     virtual void videoNext() {}
     virtual void videoTogglePlay() {}
     virtual void videoToggleMute() {}
+    // The `term` verb: holder sessions, the agent tile and its tabs, moves and resumes.
+    virtual CommandResult cliTerm(const std::vector<std::string>& words);
 };
 
 }  // namespace vorn

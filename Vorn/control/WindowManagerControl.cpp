@@ -86,4 +86,10 @@ CommandResult WindowManagerControl::cliComms(const std::vector<std::string>& wor
     return CommsCommand::run(*wm->comms, words);
 }
 
+CommandResult WindowManagerControl::cliTerm(const std::vector<std::string>& words) {
+    auto wm = wm_.lock();
+    if (!wm) return CommandResult::refusal(ReplyCode::noManager, "term: no window manager");
+    return wm->cliTerm(words);
+}
+
 }  // namespace vorn

@@ -36,6 +36,7 @@ public:
     CommandResult cliFind(const std::vector<std::string>& words) override;
     CommandResult cliCloudflare(const std::vector<std::string>& words) override;
     CommandResult cliTollo(const std::vector<std::string>& words) override;
+    CommandResult cliTerm(const std::vector<std::string>& words) override;
 
 private:
     std::weak_ptr<WindowManager> wm_;

@@ -11,15 +11,13 @@ void WindowManager::startServices() {}
 // The web panels, video tile, agent board, Messages tile and boards open before the last quit.
 void WindowManager::reopenPanels() {}
 
-// The terminal tiles of running agents, and the agents' ledger.
-void WindowManager::reattachTerms() {}
+// The agents' ledger.
 void WindowManager::startLedger() {}
 
 // The own tiles' closing operations.
 void WindowManager::toggleWebPanel(const std::string&) {}
 void WindowManager::setVideoTile(bool) {}
 void WindowManager::closeDocumentViewer() {}
-void WindowManager::detachTerm(WindowID) {}
 void WindowManager::closeLink() {}
 void WindowManager::closeMessages() {}
 void WindowManager::closeSetup() {}

@@ -135,6 +135,7 @@ void WindowManager::completeStart() {
                           savedState ? " (restored)" : ""));
     reattachTerms();
     startLedger();
+    restoreMulti();
     reopenPanels();
     reopenServicePanels();
 }

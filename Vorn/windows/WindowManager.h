@@ -73,6 +73,9 @@ struct DoctorProbes;
 struct TolloTile;
 namespace Cloudflare { struct Snapshot; }
 namespace Tollo { struct Snapshot; struct Failure; }
+class AgentDesk;
+class TermTile;
+struct CommandResult;
 
 class WindowManager : public std::enable_shared_from_this<WindowManager> {
 public:
@@ -846,6 +849,40 @@ public:
     CommandResult cliAI(const std::vector<std::string>& words);
     CommandResult cliMinimums(const std::vector<std::string>& words);
     CommandResult cliFind(const std::vector<std::string>& words);
+
+    // ---- Terminal sessions in holders (Vorn/agents/HolderPaths.cpp, TermSessions.cpp), the agent
+    // side's interface, the `term` verb (Vorn/control/TermCommand*.cpp) and the agent tile's tabs
+    // across restarts (Vorn/desk/AgentTabsRestore.cpp).
+    // The attached terminal tiles by holder session id.
+    std::map<std::string, std::shared_ptr<TermTile>> terms;
+    // The agent tile, board, bridge, recovery and ledger; a desk without agents until they are built.
+    std::shared_ptr<AgentDesk> agentDesk;
+    // `agentDesk`, made the stand-in on first use when nothing set it.
+    AgentDesk& agentSide();
+    // The holder for terminal sessions: `vorn-zire` beside the running program.
+    std::string holderPath() const;
+    // A lane-capable holder (VORN_LANE_HOLDER, else that `vorn-zire` when it carries the holder's
+    // mark, else a developer build), or none.
+    static std::optional<std::string> laneHolderPath();
+    // Starts a holder for the command and attaches a tile (on the desk when shown); the new id.
+    std::optional<std::string> newTerm(const std::string& crew, const std::string& cwd,
+                                       const std::vector<std::string>& command, bool shown);
+    bool attachTerm(const std::string& id, const std::string& crew, bool shown);
+    void termGone(TermTile& tile);
+    void endTerm(TermTile& tile, const std::string& why);
+    static std::string nextNumbered(const std::string& name, const std::set<std::string>& taken);
+    // The live structured holder sessions as (id, crew).
+    std::vector<std::pair<std::string, std::string>> laneHolders();
+    // The session's tile, attaching a hidden one for a terminal session that has none.
+    std::shared_ptr<TermTile> holderTile(const std::string& id);
+    CommandResult endHolderCLI(const std::string& id);
+    CommandResult cliTerm(const std::vector<std::string>& words);
+    // The agents a `move --when-idle` watch waits for, by pid: one watch each.
+    std::set<int64_t> moveWatches;
+    void watchIdle(int64_t pid, const std::string& label, int count);
+    // The agent tile's tabs in the user defaults, and reopened from them at start.
+    void saveMulti();
+    void restoreMulti();
 
     RunLoop& loop() { return loop_; }
 

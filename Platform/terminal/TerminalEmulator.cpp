@@ -1,0 +1,256 @@
+#include "Platform/terminal/TerminalEmulator.h"
+
+#include <vterm.h>
+
+#include <algorithm>
+#include <vector>
+
+#include <fmt/format.h>
+
+namespace vorn {
+
+namespace {
+
+// A control sequence longer than this is no SGR the emulator would keep; it goes through unread.
+constexpr size_t kMaxSequence = 256;
+constexpr size_t kMaxParams = 16;
+
+void appendUtf8(std::string& out, uint32_t c) {
+    if (c < 0x80) {
+        out.push_back(char(c));
+    } else if (c < 0x800) {
+        out.push_back(char(0xC0 | (c >> 6)));
+        out.push_back(char(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(char(0xE0 | (c >> 12)));
+        out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(char(0x80 | (c & 0x3F)));
+    } else if (c < 0x110000) {
+        out.push_back(char(0xF0 | (c >> 18)));
+        out.push_back(char(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(char(0x80 | (c & 0x3F)));
+    }
+}
+
+std::string colourText(const VTermColor& c) {
+    if (VTERM_COLOR_IS_DEFAULT_FG(&c)) return "default";
+    if (VTERM_COLOR_IS_INDEXED(&c)) return fmt::format("idx:{}", c.indexed.idx);
+    return fmt::format("#{:02x}{:02x}{:02x}", c.rgb.red, c.rgb.green, c.rgb.blue);
+}
+
+// The numeric value of one SGR parameter (its part before any ':' sub-parameter); -1 when it is no
+// plain number.
+int paramValue(std::string_view p) {
+    if (p.find(':') != std::string_view::npos) return -1;
+    if (p.empty()) return 0;
+    int v = 0;
+    for (char c : p) {
+        if (c < '0' || c > '9') return -1;
+        v = std::min(v * 10 + (c - '0'), 100000);
+    }
+    return v;
+}
+
+}  // namespace
+
+struct TerminalEmulator::Engine {
+    VTerm* vt = nullptr;
+    VTermScreen* screen = nullptr;
+    ~Engine() {
+        if (vt) vterm_free(vt);
+    }
+};
+
+TerminalEmulator::TerminalEmulator(int rows, int columns)
+    : engine_(std::make_unique<Engine>()), rows_(std::max(kMinRows, rows)), columns_(std::max(kMinColumns, columns)) {
+    engine_->vt = vterm_new(rows_, columns_);
+    vterm_set_utf8(engine_->vt, 1);
+    vterm_output_set_callback(
+        engine_->vt,
+        [](const char* s, size_t len, void* user) {
+            static_cast<TerminalEmulator*>(user)->replies_.append(s, len);
+        },
+        this);
+    engine_->screen = vterm_obtain_screen(engine_->vt);
+    vterm_screen_reset(engine_->screen, 1);
+}
+
+TerminalEmulator::~TerminalEmulator() = default;
+
+void TerminalEmulator::resize(int rows, int columns) {
+    rows_ = std::max(kMinRows, rows);
+    columns_ = std::max(kMinColumns, columns);
+    vterm_set_size(engine_->vt, rows_, columns_);
+}
+
+void TerminalEmulator::feed(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size() + 16);
+    rewrite(bytes, out);
+    if (!out.empty()) vterm_input_write(engine_->vt, out.data(), out.size());
+}
+
+// Passes everything through except complete SGR sequences, which are rewritten; an escape sequence
+// cut by the end of the bytes waits in `pending_` for the next feed.
+void TerminalEmulator::rewrite(std::string_view bytes, std::string& out) {
+    for (char ch : bytes) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (pending_.empty()) {
+            if (c == 0x1B) {
+                pending_.push_back(ch);
+            } else {
+                out.push_back(ch);
+                if (c >= 0x21 && c != 0x7F) printed_ = true;
+            }
+            continue;
+        }
+        if (pending_.size() == 1) {  // ESC seen
+            if (c == '[') {
+                pending_.push_back(ch);
+            } else if (c == 0x18 || c == 0x1A || c >= 0x80) {
+                // Cancelled, or no escape at all: libvterm would keep the ESC waiting behind a
+                // byte it skips, and read what follows as a sequence this filter never saw.
+                pending_.clear();
+                if (c >= 0x80) out.push_back(ch);
+            } else if (c < 0x20 && c != 0x1B) {
+                out.push_back(ch);  // executed inside the escape; the ESC still waits
+            } else {
+                out += pending_;
+                pending_.clear();
+                if (c == 'c') printed_ = false;  // a full reset
+                if (c == 0x1B) pending_.push_back(ch);
+                else out.push_back(ch);
+            }
+            continue;
+        }
+        // Inside a control sequence.
+        const size_t arguments = 1 + size_t(std::count_if(pending_.begin() + 2, pending_.end(), [](char b) {
+                                         return b == ';' || b == ':';
+                                     }));
+        // Only parameter and intermediate bytes belong inside; libvterm 0.1.4 mishandles others.
+        const bool wellFormed = std::all_of(pending_.begin() + 2, pending_.end(), [](char b) {
+            return static_cast<unsigned char>(b) >= 0x20 && static_cast<unsigned char>(b) <= 0x3F;
+        });
+        if (c == 0x1B || c == 0x18 || c == 0x1A) {  // a new escape, or a cancelled sequence
+            if (!discarding_ && wellFormed && arguments <= kMaxParams) out += pending_;
+            pending_.clear();
+            discarding_ = false;
+            if (c == 0x1B) pending_.push_back(ch);
+            else out.push_back(ch);
+            continue;
+        }
+        pending_.push_back(ch);
+        if (c >= 0x40 && c <= 0x7E) {
+            std::string_view body(pending_.data() + 2, pending_.size() - 3);
+            const bool plain = std::all_of(body.begin(), body.end(), [](char b) {
+                return (b >= '0' && b <= '9') || b == ';' || b == ':';
+            });
+            if (discarding_) {
+                // dropped whole
+            } else if (c == 'm' && plain) {
+                out += rewriteSGR(body);
+            } else if (wellFormed && arguments <= kMaxParams && (c != 'b' || printed_)) {
+                out += pending_;
+            }
+            pending_.clear();
+            discarding_ = false;
+        } else if (pending_.size() > kMaxSequence) {
+            discarding_ = true;
+            pending_.resize(2);
+        }
+    }
+}
+
+std::string TerminalEmulator::rewriteSGR(std::string_view body) const {
+    std::vector<std::string_view> params;
+    size_t start = 0;
+    for (size_t i = 0; i <= body.size(); ++i)
+        if (i == body.size() || body[i] == ';') {
+            params.push_back(body.substr(start, i - start));
+            start = i + 1;
+        }
+    // Units of parameters that belong together (an extended colour with its arguments).
+    std::vector<std::vector<std::string>> kept;
+    for (size_t i = 0; i < params.size(); ++i) {
+        // Sub-parameters (38:2::r:g:b, 4:3): libvterm 0.1.4 walks a trailing ':' past the end of its
+        // arguments, so they are left out; the ';' forms of every attribute remain.
+        if (params[i].find(':') != std::string_view::npos) continue;
+        const int v = paramValue(params[i]);
+        if ((v == 38 || v == 48 || v == 58) && i + 1 < params.size()) {
+            // An extended colour: its arguments are colour values, never attributes.
+            const int mode = paramValue(params[i + 1]);
+            size_t take = mode == 5 ? 2 : mode == 2 ? 4 : 0;
+            take = std::min(take, params.size() - 1 - i);
+            kept.emplace_back(params.begin() + long(i), params.begin() + long(i + take + 1));
+            i += take;
+        } else if (v == 2) {
+            kept.push_back({"11"});
+        } else if (v == 22) {
+            kept.push_back({"22", "10"});
+        } else if (v >= 10 && v <= 19) {
+            // dropped: the primary font only
+        } else {
+            kept.push_back({std::string(params[i])});
+        }
+    }
+    // libvterm 0.1.4 keeps at most 16 arguments of a sequence, ':' sub-parameters counted, and more
+    // overrun it: longer lists are sent as several sequences, never splitting a unit.
+    std::string out;
+    size_t inSequence = 0;
+    for (const auto& unit : kept) {
+        size_t weight = 0;
+        for (const auto& p : unit) weight += 1 + size_t(std::count(p.begin(), p.end(), ':'));
+        if (weight > kMaxParams) continue;  // no attribute is that long: noise
+        if (inSequence > 0 && inSequence + weight > kMaxParams) {
+            out.push_back('m');
+            inSequence = 0;
+        }
+        out += inSequence == 0 ? "\x1b[" : ";";
+        for (size_t k = 0; k < unit.size(); ++k) {
+            if (k) out.push_back(';');
+            out += unit[k];
+        }
+        inSequence += weight;
+    }
+    if (inSequence > 0) out.push_back('m');
+    return out;
+}
+
+std::string TerminalEmulator::rowText(int row) const {
+    if (row < 0 || row >= rows_) return {};
+    std::string text;
+    for (int col = 0; col < columns_; ++col) {
+        VTermScreenCell cell{};
+        if (!vterm_screen_get_cell(engine_->screen, VTermPos{row, col}, &cell)) continue;
+        if (cell.chars[0] == uint32_t(-1)) continue;  // the right half of a wide character
+        if (cell.chars[0] == 0) {
+            text.push_back(' ');
+            continue;
+        }
+        for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i]; ++i) appendUtf8(text, cell.chars[i]);
+    }
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+}
+
+TerminalEmulator::Cell TerminalEmulator::cell(int row, int column) const {
+    Cell out;
+    out.foreground = "default";
+    if (row < 0 || row >= rows_ || column < 0 || column >= columns_) return out;
+    VTermScreenCell cell{};
+    if (!vterm_screen_get_cell(engine_->screen, VTermPos{row, column}, &cell)) return out;
+    if (cell.chars[0] != uint32_t(-1))
+        for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i]; ++i) appendUtf8(out.character, cell.chars[i]);
+    out.dim = cell.attrs.font != 0;
+    out.foreground = colourText(cell.fg);
+    return out;
+}
+
+std::string TerminalEmulator::takeReplies() {
+    std::string out;
+    out.swap(replies_);
+    return out;
+}
+
+}  // namespace vorn

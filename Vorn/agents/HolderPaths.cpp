@@ -1,0 +1,46 @@
+// Where the application finds the session holder: the terminal holder beside the running program,
+// and a lane-capable one, which only a build carrying the holder's mark is.
+#include <mutex>
+
+#include "Platform/files/AtomicFile.h"
+#include "Platform/files/Paths.h"
+#include "Platform/system/Environment.h"
+#include "Platform/system/ProcessTable.h"
+#include "Platform/system/Processes.h"
+#include "Vorn/windows/WindowManager.h"
+
+namespace vorn {
+
+namespace {
+
+std::string besideProgram() {
+    return Paths::join(Paths::parent(ProcessTable::executablePath(Processes::currentID())), "vorn-zire");
+}
+
+// The holder beside the program when its bytes carry "quon-hold", read once per process.
+const std::optional<std::string>& bundledQuon() {
+    static std::once_flag once;
+    static std::optional<std::string> path;
+    std::call_once(once, [] {
+        const std::string candidate = besideProgram();
+        auto bytes = readWholeFile(candidate, 256ull << 20);
+        if (bytes && bytes->find("quon-hold") != std::string::npos) path = candidate;
+    });
+    return path;
+}
+
+}  // namespace
+
+std::string WindowManager::holderPath() const { return besideProgram(); }
+
+std::optional<std::string> WindowManager::laneHolderPath() {
+    std::vector<std::string> candidates;
+    if (auto env = Environment::value("VORN_LANE_HOLDER")) candidates.push_back(*env);
+    if (const auto& bundled = bundledQuon()) candidates.push_back(*bundled);
+    candidates.push_back(Paths::home() + "/.cache/vorn/build/bin/quon-hold");
+    for (const auto& c : candidates)
+        if (Paths::isExecutableFile(c)) return c;
+    return std::nullopt;
+}
+
+}  // namespace vorn

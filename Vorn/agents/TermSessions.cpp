@@ -1,0 +1,230 @@
+// Terminal sessions in holders: starting a holder for a command, attaching a terminal tile to a
+// holder's socket, the tile's end when the holder goes or the session is ended, closing its window,
+// reattaching at start-up, crew numbering and the live structured sessions.
+#include <chrono>
+#include <random>
+#include <thread>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "Platform/core/ChildProcess.h"
+#include "Platform/files/FileSystem.h"
+#include "Platform/files/Paths.h"
+#include "Platform/files/UserDefaults.h"
+#include "Platform/system/Environment.h"
+#include "Platform/ui/Window.h"
+#include "Vorn/agents/LaneLink.h"
+#include "Vorn/agents/StandInAgentDesk.h"
+#include "Vorn/agents/TermTile.h"
+#include "Vorn/control/CommandResult.h"
+#include "Vorn/shell/Log.h"
+#include "Vorn/windows/WindowManager.h"
+#include "VornCore/agents/HolderEnvironment.h"
+#include "VornCore/agents/NewSession.h"
+#include "VornCore/agents/SessionIds.h"
+#include "VornCore/control/TermWords.h"
+#include "VornCore/text/UnicodeText.h"
+
+namespace vorn {
+
+using nlohmann::json;
+
+namespace {
+
+const std::string kHidden = "term.hidden";
+
+std::string newSessionId() {
+    static std::mt19937 rng{std::random_device{}()};
+    return fmt::format("{:08x}", uint32_t(rng()));
+}
+
+void editHidden(const std::string& id, bool add) {
+    auto& defaults = UserDefaults::standard();
+    auto list = defaults.stringArray(kHidden).value_or(std::vector<std::string>{});
+    auto it = std::find(list.begin(), list.end(), id);
+    if (add == (it != list.end())) return;
+    if (add) list.push_back(id);
+    else list.erase(it);
+    defaults.setStringArray(kHidden, list);
+}
+
+bool isHidden(const std::string& id) {
+    auto list = UserDefaults::standard().stringArray(kHidden).value_or(std::vector<std::string>{});
+    return std::find(list.begin(), list.end(), id) != list.end();
+}
+
+std::string crewOf(const json& record) {
+    auto c = record.find("crew");
+    return c != record.end() && c->is_string() ? c->get<std::string>() : "CREW";
+}
+
+}  // namespace
+
+AgentDesk& WindowManager::agentSide() {
+    if (!agentDesk) agentDesk = std::make_shared<StandInAgentDesk>(weak_from_this());
+    return *agentDesk;
+}
+
+std::string WindowManager::nextNumbered(const std::string& name, const std::set<std::string>& taken) {
+    if (!taken.count(name)) return name;
+    for (int n = 2;; ++n) {
+        std::string candidate = name + "\u00B7" + std::to_string(n);
+        if (!taken.count(candidate)) return candidate;
+    }
+}
+
+std::optional<std::string> WindowManager::newTerm(const std::string& crew, const std::string& cwd,
+                                                  const std::vector<std::string>& command, bool shown) {
+    const std::string id = newSessionId();
+    const std::string holder = holderPath();
+    std::vector<std::string> argv{holder, "--id", id, "--crew", crew, "--cwd", cwd, "--"};
+    argv.insert(argv.end(), command.begin(), command.end());
+    auto launched = ChildProcess::launchDetached(argv, HolderEnvironment::terminalSet(Environment::all()));
+    if (!launched) {
+        Log::warn("term: cannot start holder at " + holder + ": " + launched.error());
+        return std::nullopt;
+    }
+    const std::string sock = LaneLink::sessionsFolder() + "/" + id + ".sock";
+    for (int i = 0; i < 40 && !Paths::exists(sock); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    if (!attachTerm(id, crew, shown)) return std::nullopt;
+    Log::info(fmt::format("term: + {} [{}] {} in {}{}", crew, id, TermWords::joined(command, 0), cwd,
+                          shown ? "" : " (hidden)"));
+    return id;
+}
+
+bool WindowManager::attachTerm(const std::string& id, const std::string& crew, bool shown) {
+    if (terms.count(id)) return true;
+    auto tile = TermTile::make(id, crew);
+    if (!tile->attach()) {
+        Log::warn("term: [" + id + "] no holder listening");
+        return false;
+    }
+    std::weak_ptr<WindowManager> weak = weak_from_this();
+    tile->onGone = [weak](TermTile& t) {
+        if (auto wm = weak.lock()) wm->termGone(t);
+    };
+    tile->onExited = [weak](TermTile& t) {
+        if (!t.endsWithWindow()) return;
+        if (auto wm = weak.lock()) wm->endTerm(t, "exited");
+    };
+    terms[id] = tile;
+    if (shown) {
+        addNative(tile->window, "VORN·TERM · " + crew);
+        // A tile on the desk is laid out at once: its holder learns the size before the program
+        // draws (a new session's program waits for it).
+        tile->fitWindow();
+    } else {
+        editHidden(id, true);
+        tile->onDesk = false;
+    }
+    return true;
+}
+
+void WindowManager::termGone(TermTile& tile) {
+    auto it = terms.find(tile.id);
+    if (it == terms.end() || it->second.get() != &tile) return;
+    auto keep = it->second;  // the tile lives to the end of this call
+    terms.erase(it);
+    editHidden(tile.id, false);
+    remove(tile.window->windowNumber());
+    tile.window->orderOut();
+    Log::info(fmt::format("term: - {} [{}] holder gone", tile.crew, tile.id));
+}
+
+void WindowManager::endTerm(TermTile& tile, const std::string& why) {
+    tile.kill();
+    auto it = terms.find(tile.id);
+    if (it == terms.end() || it->second.get() != &tile) return;
+    auto keep = it->second;
+    terms.erase(it);
+    editHidden(tile.id, false);
+    remove(tile.window->windowNumber());
+    tile.window->orderOut();
+    Log::info(fmt::format("term: - {} [{}] ended ({})", tile.crew, tile.id, why));
+}
+
+void WindowManager::detachTerm(WindowID window) {
+    for (auto it = terms.begin(); it != terms.end(); ++it) {
+        auto tile = it->second;
+        if (tile->window->windowNumber() != window) continue;
+        const std::string crew = UnicodeText::upper(tile->crew);
+        if (tile->endsWithWindow()) {
+            endTerm(*tile, "window closed");
+            flashConsoles(crew + " · ENDED");
+        } else {
+            terms.erase(it);
+            remove(window);
+            tile->close();
+            tile->window->orderOut();
+            flashConsoles(crew + " · DETACHED — STILL RUNNING");
+        }
+        return;
+    }
+}
+
+std::vector<std::pair<std::string, std::string>> WindowManager::laneHolders() {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const auto& [id, record] : LaneLink::records()) {
+        auto lane = record.find("lane");
+        if (lane == record.end() || !lane->is_string() || *lane != "agent") continue;
+        if (!SessionIds::isHolderId(id) || !Paths::exists(LaneLink::sessionsFolder() + "/" + id + ".sock")) continue;
+        auto state = record.find("agent_state");
+        if (state != record.end() && state->is_string() && *state == "EXITED") continue;
+        auto crew = record.find("crew");
+        out.emplace_back(id, crew != record.end() && crew->is_string() ? crew->get<std::string>() : "AGENT");
+    }
+    return out;
+}
+
+std::shared_ptr<TermTile> WindowManager::holderTile(const std::string& id) {
+    if (auto it = terms.find(id); it != terms.end()) return it->second;
+    if (!SessionIds::isHolderId(id) || LaneLink::isLane(id)) return nullptr;
+    auto record = LaneLink::record(id);
+    if (!attachTerm(id, record ? crewOf(*record) : "CREW", false)) return nullptr;
+    return terms.at(id);
+}
+
+CommandResult WindowManager::endHolderCLI(const std::string& id) {
+    bool sent = SessionIds::isHolderId(id) && LaneLink::oneShot(id, [](LaneLink& lane) { lane.send(json{{"op", "kill"}}); });
+    if (!sent) return CommandResult::refusal(ReplyCode::failed, "no holder listening at " + id);
+    return CommandResult::success("ending structured " + id);
+}
+
+void WindowManager::reattachTerms() {
+    const std::string folder = LaneLink::sessionsFolder();
+    const bool tabsShown = agentSide().linkOpen() || UserDefaults::standard().boolFor("multi.open", false);
+    for (const auto& name : FileSystem::list(folder)) {
+        if (name.size() <= 5 || name.compare(name.size() - 5, 5, ".json") != 0) continue;
+        const std::string id = name.substr(0, name.size() - 5);
+        if (!SessionIds::isHolderId(id)) continue;
+        auto record = LaneLink::record(id);
+        if (!record) continue;
+        if (auto lane = record->find("lane"); lane != record->end() && lane->is_string() && *lane == "agent") continue;
+        std::vector<std::string> command;
+        if (auto c = record->find("command"); c != record->end() && c->is_array())
+            for (const auto& w : *c)
+                if (w.is_string()) command.push_back(w.get<std::string>());
+        bool shown = !tabsShown || !NewSessions::hasDerodadodeTab(command);
+        if (isHidden(id)) shown = false;
+        if (attachTerm(id, crewOf(*record), shown)) {
+            auto field = [&](const char* key) {
+                auto v = record->find(key);
+                return v == record->end() ? std::string("?") : v->is_string() ? v->get<std::string>() : v->dump();
+            };
+            Log::info(fmt::format("term: reattached {} [{}] pid {}", field("crew"), id, field("pid")));
+        } else {
+            FileSystem::remove(folder + "/" + id + ".json");
+            FileSystem::remove(folder + "/" + id + ".sock");
+            editHidden(id, false);
+        }
+    }
+    static const std::string tail = ".signals.log";
+    for (const auto& name : FileSystem::list(folder)) {
+        if (name.size() <= tail.size() || name.compare(name.size() - tail.size(), tail.size(), tail) != 0) continue;
+        const std::string stem = name.substr(0, name.size() - tail.size());
+        if (!Paths::exists(folder + "/" + stem + ".json")) FileSystem::remove(folder + "/" + name);
+    }
+}
+
+}  // namespace vorn

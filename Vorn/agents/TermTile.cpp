@@ -1,0 +1,292 @@
+#include "Vorn/agents/TermTile.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+
+#include <nlohmann/json.hpp>
+
+#include "Platform/core/RunLoop.h"
+#include "Platform/core/SerialQueue.h"
+#include "Platform/net/StreamSocket.h"
+#include "Platform/system/ProcessTable.h"
+#include "Platform/ui/Window.h"
+#include "Vorn/agents/LaneLink.h"
+#include "VornCore/agents/NewSession.h"
+#include "VornCore/agents/SessionIds.h"
+#include "VornCore/agents/TermZera.h"
+#include "VornCore/text/UnicodeText.h"
+
+namespace vorn {
+
+using nlohmann::json;
+
+// One connection: the socket, the writers using it, and the output the main thread still has to
+// take. The read loop alone closes the descriptor, after its last read and never while a write is
+// under way.
+struct TermTile::Connection {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int fd = -1;
+    bool closed = false;
+    int writers = 0;
+    size_t queued = 0;  // output bytes posted to the main thread and not yet handled
+
+    bool write(const Bytes& bytes) {
+        int target;
+        {
+            std::lock_guard lock(mutex);
+            if (closed || fd < 0) return false;
+            ++writers;
+            target = fd;
+        }
+        bool ok = StreamSocket::sendAll(target, bytes.data(), bytes.size());
+        std::lock_guard lock(mutex);
+        --writers;
+        // A frame cut short leaves the holder out of step with the stream: the connection ends.
+        if (!ok) shutDownLocked();
+        changed.notify_all();
+        return ok;
+    }
+    void shutDownLocked() {
+        closed = true;
+        if (fd >= 0) StreamSocket::shutdownBoth(fd);
+        changed.notify_all();
+    }
+    void release() {
+        std::lock_guard lock(mutex);
+        shutDownLocked();
+    }
+    // Waits while the main thread has too much output in hand; false once the connection closed.
+    bool waitForRoom() {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [this] { return closed || queued < kMaxQueuedOutput; });
+        return !closed;
+    }
+    void queuedMore(size_t n) {
+        std::lock_guard lock(mutex);
+        queued += n;
+    }
+    void handled(size_t n) {
+        std::lock_guard lock(mutex);
+        queued -= std::min(queued, n);
+        changed.notify_all();
+    }
+    void finish() {
+        std::unique_lock lock(mutex);
+        closed = true;
+        changed.wait(lock, [this] { return writers == 0; });
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+    }
+};
+
+namespace {
+
+std::shared_ptr<Window> makeWindow(const std::string& crew) {
+    auto w = std::make_shared<Window>(CGRect(0, 0, 900, 600), WindowStyle::resizable);
+    w->setTitle("VORN·TERM · " + crew);
+    w->isReleasedWhenClosed = false;
+    w->isOpaque = false;
+    w->hasShadow = true;
+    w->backgroundColor = Color::rgb(0.06, 0.07, 0.08);
+    w->collectionBehavior = CollectionBehavior::managed | CollectionBehavior::participatesInCycle;
+    return w;
+}
+
+}  // namespace
+
+// The window's resizes reach the tile as its terminal view's size changes would.
+struct TermTile::Fit final : WindowDelegate {
+    TermTile* tile = nullptr;
+    void windowDidResize(Window&) override {
+        if (tile) tile->fitWindow();
+    }
+};
+
+std::shared_ptr<TermTile> TermTile::make(std::string id, std::string crew) {
+    return std::shared_ptr<TermTile>(new TermTile(std::move(id), std::move(crew)));
+}
+
+TermTile::TermTile(std::string id_, std::string crew_)
+    : id(std::move(id_)),
+      crew(std::move(crew_)),
+      window(makeWindow(crew)),
+      record_(std::make_unique<json>(json::object())),
+      readQ_(std::make_unique<SerialQueue>("vorn.term.read")),
+      writeQ_(std::make_unique<SerialQueue>("vorn.term.write")),
+      fit_(std::make_unique<Fit>()) {
+    fit_->tile = this;
+    window->delegate = fit_.get();
+}
+
+TermTile::~TermTile() {
+    // The window may outlive the tile in the desk's records.
+    if (window->delegate == fit_.get()) window->delegate = nullptr;
+    if (connection_) connection_->release();
+    // The write queue finishes what it holds against a closed connection; the read loop wakes with
+    // the shut-down socket and closes it.
+    writeQ_.reset();
+    readQ_.reset();
+}
+
+bool TermTile::attach() {
+    if (connection_ || !SessionIds::isHolderId(id)) return false;
+    auto fd = StreamSocket::connectUnix(LaneLink::sessionsFolder() + "/" + id + ".sock");
+    if (!fd) return false;
+    connection_ = std::make_shared<Connection>();
+    connection_->fd = *fd;
+    sock_ = *fd;
+    readQ_->async([weak = weak_from_this(), c = connection_] { readLoop(weak, c); });
+    // A tile whose size never changes after attaching still tells the holder its size.
+    RunLoop::main().after(2.5, [weak = weak_from_this()] {
+        if (auto tile = weak.lock(); tile && !tile->sentSize_ && tile->sock_ >= 0) tile->pushSize();
+    });
+    return true;
+}
+
+void TermTile::close() {
+    if (connection_) connection_->release();
+    sock_ = -1;
+}
+
+void TermTile::readLoop(std::weak_ptr<TermTile> tile, std::shared_ptr<Connection> connection) {
+    auto poster = RunLoop::main().poster();
+    std::vector<uint8_t> buffer(65536);
+    TermZera::Decoder decoder;
+    int fd;
+    {
+        std::lock_guard lock(connection->mutex);
+        fd = connection->fd;
+    }
+    while (connection->waitForRoom()) {
+        ssize_t n = StreamSocket::receive(fd, buffer.data(), buffer.size());
+        if (n <= 0) break;
+        auto frames = decoder.push(buffer.data(), size_t(n));
+        if (decoder.fault()) break;
+        size_t output = 0;
+        for (const auto& f : frames)
+            if (f.type == TermZera::kOutput) output += f.payload.size();
+        connection->queuedMore(output);
+        poster.post([tile, connection, frames = std::move(frames), output]() mutable {
+            connection->handled(output);
+            if (auto t = tile.lock()) t->handle(std::move(frames), output);
+        });
+    }
+    connection->finish();
+    poster.post([tile] {
+        auto t = tile.lock();
+        if (t && t->onGone) t->onGone(*t);
+    });
+}
+
+void TermTile::handle(std::vector<TermZera::Frame> frames, size_t) {
+    for (auto& f : frames) {
+        if (f.type == TermZera::kOutput) {
+            screen_.feed(std::string_view(reinterpret_cast<const char*>(f.payload.data()), f.payload.size()));
+            std::string replies = screen_.takeReplies();
+            if (!replies.empty()) sendFrame(TermZera::frame(TermZera::kInput, replies));
+        } else if (f.type == TermZera::kJson) {
+            json doc = json::parse(f.payload.begin(), f.payload.end(), nullptr, false);
+            if (doc.is_discarded() || !doc.is_object()) continue;
+            *record_ = std::move(doc);
+            auto state = record_->find("state");
+            if (state != record_->end() && state->is_string() && *state == "exited" && !exitedTold_) {
+                exitedTold_ = true;
+                if (onExited) onExited(*this);
+            }
+        }
+    }
+}
+
+void TermTile::sendFrame(Bytes frame) {
+    if (sock_ < 0 || !connection_ || frame.empty()) return;
+    writeQ_->async([c = connection_, frame = std::move(frame)] { c->write(frame); });
+}
+
+void TermTile::kill() { sendFrame(TermZera::json(json{{"op", "kill"}})); }
+
+void TermTile::keys(const Bytes& bytes) { sendFrame(TermZera::frame(TermZera::kInput, bytes)); }
+
+void TermTile::hail(const std::string& text) {
+    sendFrame(TermZera::frame(TermZera::kInput, text));
+    RunLoop::main().after(0.25, [weak = weak_from_this()] {
+        if (auto tile = weak.lock()) tile->sendFrame(TermZera::frame(TermZera::kInput, std::string_view("\r")));
+    });
+}
+
+void TermTile::setSize(int rows, int columns) {
+    screen_.resize(rows, columns);
+    if (sock_ < 0) return;
+    pushSize();
+}
+
+void TermTile::fitWindow() {
+    const CGRect frame = window->frame();
+    const int columns = std::max(20, int((frame.width() - 28) / 7.2));
+    const int rows = std::max(5, int((frame.height() - 36) / 15));
+    if (sentSize_ && rows == screen_.rows() && columns == screen_.columns()) return;
+    setSize(rows, columns);
+}
+
+void TermTile::pushSize() {
+    sentSize_ = true;
+    sendFrame(TermZera::json(json{{"op", "resize"}, {"cols", screen_.columns()}, {"rows", screen_.rows()}}));
+}
+
+std::string TermTile::screenText() const {
+    std::string text;
+    for (int r = 0; r < screen_.rows(); ++r) {
+        if (r) text.push_back('\n');
+        text += screen_.rowText(r);
+    }
+    return text;
+}
+
+nlohmann::json TermTile::promptRuns() const {
+    json runs = json::array();
+    int line = -1;
+    for (int r = screen_.rows() - 1; r >= 0; --r)
+        if (screen_.rowText(r).rfind("\u276F", 0) == 0) {
+            line = r;
+            break;
+        }
+    if (line < 0) return runs;
+    std::string text, key;
+    auto closeRun = [&] {
+        if (text.empty()) return;
+        for (auto& c : text)
+            if (c == '\0') c = ' ';
+        if (!UnicodeText::trimWhite(text).empty())
+            runs.push_back({{"text", text}, {"style", key}, {"dim", key.rfind("dim=true", 0) == 0}});
+    };
+    for (int col = 0; col < screen_.columns(); ++col) {
+        auto cell = screen_.cell(line, col);
+        std::string cellKey = std::string("dim=") + (cell.dim ? "true" : "false") + " fg=" + cell.foreground;
+        if (cellKey != key) {
+            closeRun();
+            text.clear();
+            key = cellKey;
+        }
+        if (cell.character.empty()) text.push_back('\0');
+        else text += cell.character;
+    }
+    closeRun();
+    return runs;
+}
+
+const nlohmann::json& TermTile::record() const { return *record_; }
+
+bool TermTile::endsWithWindow() const {
+    std::vector<std::string> command;
+    if (auto c = record_->find("command"); c != record_->end() && c->is_array())
+        for (const auto& w : *c)
+            if (w.is_string()) command.push_back(w.get<std::string>());
+    return !NewSessions::hasDerodadodeTab(command);
+}
+
+uint64_t TermTile::treeRSS(int64_t pid) { return ProcessTree::residentBytes(ProcessTable::snapshot(), pid); }
+
+}  // namespace vorn

@@ -1,0 +1,90 @@
+// `vorn term` through the helper against the running application and real holders: a shell session
+// started, typed into, read back, listed and killed, its tile on the desk while it lives.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <nlohmann/json.hpp>
+
+#include "Platform/files/AtomicFile.h"
+#include "Platform/files/Paths.h"
+#include "e2e/ProgramRun.h"
+#include "support/TestSupport.h"
+#include "support/UnixLine.h"
+
+extern char** environ;
+
+namespace vorn {
+namespace {
+
+using nlohmann::json;
+
+const std::string helper = std::string(VORN_BIN_DIR) + "/../Helpers/vorn";
+
+// The helper's output: text as it was printed, without the final line feed.
+std::string termText(const std::vector<std::string>& words, int* code = nullptr) {
+    std::vector<std::string> args{"term"};
+    args.insert(args.end(), words.begin(), words.end());
+    auto r = test::run_program(helper, args, {});
+    if (code) *code = r.code;
+    if (!r.out.empty() && r.out.back() == '\n') r.out.pop_back();
+    return r.out;
+}
+
+json term(const std::vector<std::string>& words, int* code = nullptr) {
+    return json::parse(termText(words, code), nullptr, false);
+}
+
+TEST(TermHolderEndToEnd, NewKeysScreenListKill) {
+    test::TempDir home{"vorn-term"};
+    test::ScopedEnv env("HOME", home.path());
+    test::ScopedEnv noDesk("VORN_DESK", std::nullopt);
+    test::ScopedEnv noSessions("VORN_SESSIONS_DIR", std::nullopt);
+    std::string bin = std::string(VORN_BIN_DIR) + "/vorn";
+    char* argv[] = {bin.data(), nullptr};
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, bin.c_str(), nullptr, nullptr, argv, environ), 0);
+    auto log = [&] { return readWholeFile(home.path() + "/Library/Logs/Vorn/vorn.log").value_or(""); };
+    const std::string sock = home.path() + "/Library/Application Support/Vorn/vorn.sock";
+    ASSERT_TRUE(test::eventually([&] { return log().find("socket: listening at " + sock) != std::string::npos; }))
+        << log();
+
+    int code = -1;
+    json made = term({"new", "--", "/bin/sh"}, &code);
+    ASSERT_EQ(code, 0) << made.dump() << log();
+    const std::string id = made.value("id", "");
+    ASSERT_EQ(id.size(), 8u) << made.dump();
+    EXPECT_TRUE(made["crew"].is_string());
+
+    EXPECT_EQ(term({"keys", id, "6563686f2068690a"}), (json{{"sent", 8}}));
+    EXPECT_TRUE(test::eventually([&] {
+        // The echo of the typed line, then the shell's "hi" (after its prompt when the keys came first).
+        std::string screen = termText({"screen", id});
+        size_t typed = screen.find("echo hi");
+        return typed != std::string::npos && screen.find("hi", typed + 7) != std::string::npos;
+    })) << termText({"screen", id});
+
+    json list = term({"list"});
+    ASSERT_TRUE(list.is_array()) << list.dump();
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0]["attached"], true);
+    EXPECT_TRUE(list[0].contains("rss_mb"));
+
+    json windows = json::parse(test::run_program(helper, {"windows"}, {}).out, nullptr, false);
+    EXPECT_NE(windows.dump().find("VORN\u00B7TERM"), std::string::npos) << windows.dump();
+
+    EXPECT_EQ(termText({"kill", id}), "killing " + id);
+    const std::string session = home.path() + "/Library/Application Support/Vorn/sessions/" + id + ".sock";
+    EXPECT_TRUE(test::eventually([&] { return !Paths::exists(session); })) << log();
+    EXPECT_TRUE(test::eventually([&] { return log().find("term: - ") != std::string::npos; })) << log();
+    EXPECT_EQ(termText({"attach", "../x"}, &code), "usage: vorn term attach <id>");
+    EXPECT_EQ(code, 2);
+
+    ::kill(pid, SIGTERM);
+    int wstatus = 0;
+    ASSERT_EQ(::waitpid(pid, &wstatus, 0), pid);
+}
+
+}  // namespace
+}  // namespace vorn

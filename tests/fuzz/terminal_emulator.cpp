@@ -1,0 +1,23 @@
+// The terminal screen fed a holder's output as it may come: any bytes, split anywhere. Every row and
+// cell must read back without a crash, and the answers to the program must be collectable.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "Platform/terminal/TerminalEmulator.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0) return 0;
+    vorn::TerminalEmulator term(1 + data[0] % 30, 1 + (size > 1 ? data[1] % 120 : 40));
+    std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    // Split at a point chosen by the input itself, so that sequences are cut in every place.
+    size_t cut = size > 2 ? data[2] % size : 0;
+    term.feed(bytes.substr(0, cut));
+    term.feed(bytes.substr(cut));
+    for (int r = 0; r < term.rows(); ++r) {
+        (void)term.rowText(r);
+        for (int c = 0; c < term.columns(); c += 7) (void)term.cell(r, c);
+    }
+    (void)term.takeReplies();
+    return 0;
+}
