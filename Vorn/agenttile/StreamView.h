@@ -84,7 +84,9 @@ public:
 
     std::optional<StreamRows::Anchor> anchor(const ScrollView& scroll) const;
     void restore(const StreamRows::Anchor& anchor, ScrollView& scroll) const;
-    void scrollToEnd(ScrollView& scroll) const;
+    // On a later turn of the main queue (after the layout pass), scrolls to the bottom: animated
+    // over 0.55 s unless Reduce Motion is on. Nothing happens when the view or scroll view is gone.
+    void scrollToEnd(ScrollView& scroll, bool animated);
 
     void draw(GraphicsContext& ctx, const CGRect& dirtyRect) override;
 
@@ -148,6 +150,7 @@ private:
     void drawRow(GraphicsContext& ctx, std::size_t index, const CGRect& dirty);
     const AgentStream::Item* pickedItem() const;
     void showCopied(const CGRect& region);
+    static constexpr double copiedSeconds = 1.1;
     std::string layoutKey(const AgentStream::Item& item) const;
     void addRow(const AgentStream::Item& item, double textW, std::unordered_map<std::string, Cached>& into);
     void fitHeight();
