@@ -734,6 +734,10 @@ void StreamView::showCopied(const CGRect& region) {
     fade->toValue = 0.0;
     auto rise = BasicAnimation::make("position.y");
     rise->byValue = -10.0;
+    for (const auto& part : {fade, rise}) {
+        part->duration = copiedSeconds;
+        part->fillMode = FillMode::forwards;
+    }
     auto group = AnimationGroup::make();
     group->animations = {fade, rise};
     group->duration = copiedSeconds;

@@ -87,6 +87,8 @@ public:
     // On a later turn of the main queue (after the layout pass), scrolls to the bottom: animated
     // over 0.55 s unless Reduce Motion is on. Nothing happens when the view or scroll view is gone.
     void scrollToEnd(ScrollView& scroll, bool animated);
+    // How long the "COPIED" tag of a copied code region takes to rise and fade.
+    static constexpr double copiedSeconds = 1.1;
 
     void draw(GraphicsContext& ctx, const CGRect& dirtyRect) override;
 
@@ -150,7 +152,6 @@ private:
     void drawRow(GraphicsContext& ctx, std::size_t index, const CGRect& dirty);
     const AgentStream::Item* pickedItem() const;
     void showCopied(const CGRect& region);
-    static constexpr double copiedSeconds = 1.1;
     std::string layoutKey(const AgentStream::Item& item) const;
     void addRow(const AgentStream::Item& item, double textW, std::unordered_map<std::string, Cached>& into);
     void fitHeight();

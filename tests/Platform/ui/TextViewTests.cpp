@@ -33,15 +33,16 @@ TEST_F(TextSystem, EditorInsertsReplacesUndoesAndUsesThePasteboard) {
     editor.paste();
     editor.paste();
     EXPECT_EQ(editor.string(), "hello therehello there");
-    // A selection never splits a character.
-    editor.setString("é!");
-    editor.setSelectedRange({1, 1});
-    EXPECT_EQ(editor.selectedRange(), (TextView::Range{0, 0}));
+    // A selection never splits a character: its ends move back to character starts.
+    editor.setString("é!x");
+    editor.setSelectedRange({1, 2});
+    EXPECT_EQ(editor.selectedRange(), (TextView::Range{0, 3}));
+    editor.setSelectedRange({3, 0});
     editor.doCommand("deleteBackward:");
-    EXPECT_EQ(editor.string(), "é!");
+    EXPECT_EQ(editor.string(), "éx");
     editor.setSelectedRange({2, 0});
     editor.doCommand("deleteBackward:");
-    EXPECT_EQ(editor.string(), "!");
+    EXPECT_EQ(editor.string(), "x");
 }
 
 TEST_F(TextSystem, FieldEditorCommandsGoToTheDelegateFirst) {
