@@ -66,6 +66,10 @@ inline constexpr CGEventField kCGScrollWheelEventDeltaAxis1 = 11;
 inline constexpr CGEventField kCGScrollWheelEventDeltaAxis2 = 12;
 inline constexpr CGEventField kCGEventTargetUnixProcessID = 41;
 inline constexpr CGEventField kCGScrollWheelEventIsContinuous = 88;
+inline constexpr CGEventField kCGScrollWheelEventScrollPhase = 99;
+inline constexpr CGEventField kCGScrollWheelEventMomentumPhase = 123;
+// Not a public field of the real framework: the simulated trackpad's natural-scrolling flag.
+inline constexpr CGEventField kVornScrollWheelEventInvertedFromDevice = 1000;
 inline constexpr CGEventField kCGMouseEventWindowUnderMousePointer = 91;
 
 using CGMouseButton = uint32_t;

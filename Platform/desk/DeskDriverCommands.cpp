@@ -297,6 +297,26 @@ private:
         if (cmd == "scroll") {
             auto e = CGEventCreateScrollWheelEvent(req.value("dy", 0), req.value("dx", 0));
             e->location = point(req, "at").value_or(desk_.mouseLocation());
+            // A trackpad gesture: the finger phase and the momentum phase after it, by name.
+            const auto phaseOf = [&](const char* key) -> std::optional<int64_t> {
+                if (!req.contains(key)) return int64_t(0);
+                if (!req[key].is_string()) return std::nullopt;
+                const std::string name = req[key].get<std::string>();
+                for (const auto& [n, bit] : {std::pair{"began", 1}, {"stationary", 2}, {"changed", 4}, {"ended", 8},
+                                            {"cancelled", 16}, {"mayBegin", 32}})
+                    if (name == n) return int64_t(bit);
+                return std::nullopt;
+            };
+            const auto phase = phaseOf("phase");
+            const auto momentum = phaseOf("momentum");
+            if (!phase || !momentum)
+                return unexpected(std::string("phase and momentum must be began, stationary, changed, ended, cancelled or mayBegin"));
+            if (*phase || *momentum) {
+                CGEventSetIntegerValueField(e, kCGScrollWheelEventScrollPhase, *phase);
+                CGEventSetIntegerValueField(e, kCGScrollWheelEventMomentumPhase, *momentum);
+                CGEventSetIntegerValueField(e, kCGScrollWheelEventIsContinuous, 1);
+            }
+            if (req.value("inverted", false)) CGEventSetIntegerValueField(e, kVornScrollWheelEventInvertedFromDevice, 1);
             e->flags = *f;
             desk_.post(e);
             return json::object();

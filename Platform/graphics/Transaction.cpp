@@ -1,6 +1,9 @@
 #include "Platform/graphics/Transaction.h"
 
+#include "Platform/core/RunLoop.h"
+
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace vorn {
@@ -10,6 +13,7 @@ struct Settings {
     bool disableActions = false;
     double duration = Transaction::defaultAnimationDuration;
     std::optional<TimingFunction> timing;
+    std::function<void()> completion;
 };
 
 // Main thread only, like every layer operation.
@@ -25,10 +29,24 @@ const Settings& current() {
 }
 }  // namespace
 
-void Transaction::begin() { stack().push_back(current()); }
+void Transaction::begin() {
+    Settings inner = current();
+    inner.completion = nullptr;  // a completion belongs to the transaction that set it
+    stack().push_back(std::move(inner));
+}
 
 void Transaction::commit() {
-    if (!stack().empty()) stack().pop_back();
+    if (stack().empty()) return;
+    Settings done = std::move(stack().back());
+    stack().pop_back();
+    if (!done.completion) return;
+    const double wait = done.disableActions ? 0 : done.duration;
+    if (wait > 0) RunLoop::main().after(wait, std::move(done.completion));
+    else RunLoop::main().post(std::move(done.completion));
+}
+
+void Transaction::setCompletionBlock(std::function<void()> block) {
+    if (!stack().empty()) stack().back().completion = std::move(block);
 }
 
 int Transaction::depth() { return static_cast<int>(stack().size()); }

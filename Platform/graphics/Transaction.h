@@ -5,6 +5,7 @@
 // Outside any transaction the implicit one applies: actions enabled, 0.25 s, linear. Fields
 // assigned directly never animate. Transactions nest; an inner one starts with the settings of the
 // one around it. Main thread only, like every layer operation.
+#include <functional>
 #include <optional>
 
 #include "Platform/graphics/TimingFunction.h"
@@ -28,6 +29,10 @@ public:
     // The curve of this transaction's implicit animations; none is linear.
     static void setAnimationTimingFunction(std::optional<TimingFunction> function);
     static std::optional<TimingFunction> animationTimingFunction();
+
+    // Runs once on the main run loop after the transaction is committed and its animations had
+    // their time (its animation duration); at once on the next turn when nothing animates.
+    static void setCompletionBlock(std::function<void()> block);
 
     // begin() now, commit() at the end of the scope, with actions disabled or enabled.
     class Scope {

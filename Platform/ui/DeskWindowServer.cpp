@@ -123,6 +123,9 @@ Event DeskWindowServer::eventFrom(const DeskEvent& ns) {
             e.scrollingDeltaY = ns.deltaY();
             e.scrollingDeltaX = ns.deltaX();
         }
+        e.phase = int(CGEventGetIntegerValueField(ns.cgEvent, kCGScrollWheelEventScrollPhase));
+        e.momentumPhase = int(CGEventGetIntegerValueField(ns.cgEvent, kCGScrollWheelEventMomentumPhase));
+        e.isDirectionInvertedFromDevice = CGEventGetIntegerValueField(ns.cgEvent, kVornScrollWheelEventInvertedFromDevice) != 0;
     }
     if ((e.type >= EventType::rotate && e.type <= EventType::endGesture) ||
         (e.type >= EventType::gesture && e.type <= EventType::pressure)) {

@@ -65,6 +65,16 @@ inline constexpr uint16_t home = 115;
 inline constexpr uint16_t end = 119;
 }  // namespace KeyCode
 
+// NSEventPhase bits of scroll and gesture events.
+namespace EventPhase {
+inline constexpr int began = 1;
+inline constexpr int stationary = 2;
+inline constexpr int changed = 4;
+inline constexpr int ended = 8;
+inline constexpr int cancelled = 16;
+inline constexpr int mayBegin = 32;
+}  // namespace EventPhase
+
 struct Event {
     EventType type = EventType::mouseMoved;
     // Where the pointer is, in desk coordinates (points, origin top left of the primary display).
@@ -92,6 +102,10 @@ struct Event {
     double deltaY = 0;
     int phase = 0;
     std::vector<int> touchPhases;
+    // Scroll events of a trackpad: the momentum phase after the fingers lift (NSEventPhase bits, as
+    // `phase` for the fingers), and whether the user's natural-scrolling setting inverted the deltas.
+    int momentumPhase = 0;
+    bool isDirectionInvertedFromDevice = false;
     double timestamp = 0;
     // For entered and exited events: the area crossed.
     const TrackingArea* trackingArea = nullptr;

@@ -46,6 +46,8 @@ public:
     std::optional<Image> image;
     int indentationLevel = 0;
     std::string toolTip;
+    // Shown in place of the item before it while the alternate's modifier (Option) is held.
+    bool isAlternate = false;
 
     bool isSeparatorItem() const { return separator_; }
     // The title as shown: the attributed title's text when there is one.

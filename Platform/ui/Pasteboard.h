@@ -11,6 +11,8 @@ namespace vorn {
 namespace PasteboardType {
 inline constexpr const char* string = "public.utf8-plain-text";
 inline constexpr const char* png = "public.png";
+inline constexpr const char* jpeg = "public.jpeg";
+inline constexpr const char* gif = "com.compuserve.gif";
 inline constexpr const char* tiff = "public.tiff";
 inline constexpr const char* fileURL = "public.file-url";
 inline constexpr const char* URL = "public.url";
@@ -34,6 +36,13 @@ public:
     std::optional<std::string> data(const std::string& type) const;
     // Types in the order they were written.
     std::vector<std::string> types() const;
+    // File URLs: one "file://" URL per line under the file-URL type.
+    bool setFileURLs(const std::vector<std::string>& absolutePaths);
+    // The paths of the file URLs it holds, in order; empty when it holds none (other URLs are skipped).
+    std::vector<std::string> fileURLPaths() const;
+    // The picture it holds (PNG, JPEG or GIF, first found in that order), decoded and encoded as PNG;
+    // none when there is none or it does not decode.
+    std::optional<std::string> imagePNG() const;
     // The first of `types` present.
     std::optional<std::string> availableType(const std::vector<std::string>& types) const;
 

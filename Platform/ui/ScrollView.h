@@ -1,6 +1,11 @@
 #pragma once
 // A scroll view: shows part of a document view and moves it with the scroll wheel. Its coordinates
 // are flipped (the document's top is at offset 0); the visible part starts at `contentOffset`.
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include "Platform/graphics/TimingFunction.h"
 #include "Platform/ui/View.h"
 
 namespace vorn {
@@ -8,6 +13,7 @@ namespace vorn {
 class ScrollView : public View {
 public:
     explicit ScrollView(CGRect frame = {});
+    ~ScrollView() override;
 
     bool isFlipped() const override { return true; }
     const std::shared_ptr<View>& documentView() const { return document_; }
@@ -15,15 +21,42 @@ public:
     bool hasVerticalScroller = true;
     bool hasHorizontalScroller = false;
 
+    // Whether the content may be pulled past an edge and spring back. The wheel here always stops
+    // at the edges, so this is kept as set, for the views that ask for none.
+    enum class Elasticity { automatic, none, allowed };
+    Elasticity horizontalScrollElasticity = Elasticity::automatic;
+    Elasticity verticalScrollElasticity = Elasticity::automatic;
+
+    // Notices: after every change of the visible origin (the clip view's bounds), and when a
+    // trackpad scroll starts and ends (its momentum included).
+    std::function<void()> onBoundsChanged;
+    std::function<void()> onWillStartLiveScroll;
+    std::function<void()> onDidEndLiveScroll;
+
     CGPoint contentOffset() const { return bounds().origin; }
-    // Clamped to the document's extent.
+    // Clamped to the document's extent. Stops an animated scroll.
     void scrollTo(CGPoint offset);
+    // Moves the visible origin to `offset` over `duration` seconds on the main run loop's clock,
+    // then calls `completion`; a later scroll (or a new animation) takes over without it.
+    void animateScroll(CGPoint offset, double duration, std::optional<TimingFunction> timing, std::function<void()> completion);
+    bool isAnimatingScroll() const { return animation_.has_value(); }
     CGRect documentVisibleRect() const { return bounds(); }
 
     void scrollWheel(const Event& e) override;
     void layout() override;
 
 private:
+    void moveTo(CGPoint offset);
+    void stopAnimation();
+    struct Animation {
+        CGPoint from, to;
+        double start = 0, duration = 0;
+        std::optional<TimingFunction> timing;
+        std::function<void()> completion;
+        std::uint64_t timer = 0;
+    };
+    std::optional<Animation> animation_;
+    bool liveScrolling_ = false;
     std::shared_ptr<View> document_;
 };
 

@@ -6,13 +6,12 @@
 #include <memory>
 
 #include "Platform/graphics/GraphicsContext.h"
+#include "Platform/ui/TextView.h"
 
 namespace vorn {
 
-namespace {
-
 // Grapheme boundaries (a user-perceived character: "é" as e + accent, flags, emoji sequences).
-size_t graphemeBoundary(const std::string& s, size_t pos, bool before) {
+size_t TextField::graphemeBoundary(const std::string& s, size_t pos, bool before) {
     UErrorCode status = U_ZERO_ERROR;
     UText* text = utext_openUTF8(nullptr, s.data(), int64_t(s.size()), &status);
     std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
@@ -27,6 +26,8 @@ size_t graphemeBoundary(const std::string& s, size_t pos, bool before) {
     return size_t(p);
 }
 
+namespace {
+
 bool typesCharacters(const Event& e) {
     if (e.modifierFlags & (NSEventModifierFlagCommand | NSEventModifierFlagControl)) return false;
     if (e.characters.empty()) return false;
@@ -40,7 +41,40 @@ bool typesCharacters(const Event& e) {
 
 }  // namespace
 
+TextView& TextFieldCell::setUpFieldEditorAttributes(TextView& editor) { return editor; }
+
+void TextFieldCell::edit(const CGRect& frame, TextField& field, TextView& editor) {
+    editor.setFrame(frame);
+    editor.font = field.font;
+    editor.textColor = field.textColor;
+    editor.drawsBackground = false;
+}
+
 TextField::TextField(CGRect frame) : Control(frame) {}
+
+void TextField::startEditor(std::shared_ptr<TextView> editor) {
+    editor_ = std::move(editor);
+    editor_->setString(value_);
+    cell->setUpFieldEditorAttributes(*editor_);
+    cell->edit(bounds(), *this, *editor_);
+    editor_->commandHook = [this](const std::string& selector) {
+        return delegate && delegate->doCommandBySelector(*this, selector);
+    };
+    editor_->onChange = [this] {
+        value_ = editor_->string();
+        changed();
+    };
+    addSubview(editor_);
+}
+
+void TextField::endEditor() {
+    if (!editor_) return;
+    value_ = editor_->string();
+    editor_->commandHook = nullptr;
+    editor_->onChange = nullptr;
+    if (editor_->superview() == this) editor_->removeFromSuperview();
+    editor_.reset();
+}
 
 std::shared_ptr<TextField> TextField::labelWithString(std::string text) {
     auto field = std::make_shared<TextField>();
@@ -61,12 +95,18 @@ std::shared_ptr<TextField> TextField::textFieldWithString(std::string text) {
 void TextField::setStringValue(std::string value) {
     Control::setStringValue(std::move(value));
     caret_ = value_.size();
+    if (editor_) {
+        const auto onChange = std::move(editor_->onChange);
+        editor_->setString(value_);
+        editor_->onChange = onChange;
+    }
 }
 
 bool TextField::becomeFirstResponder() {
     if (isEditable && !editing_) {
         editing_ = true;
         caret_ = value_.size();
+        if (auto editor = cell ? cell->fieldEditor(*this) : nullptr) startEditor(std::move(editor));
         if (delegate) delegate->controlTextDidBeginEditing(*this);
     }
     return true;
@@ -74,6 +114,7 @@ bool TextField::becomeFirstResponder() {
 
 bool TextField::resignFirstResponder() {
     if (editing_) {
+        endEditor();
         editing_ = false;
         if (delegate) delegate->controlTextDidEndEditing(*this);
     }
@@ -87,6 +128,10 @@ void TextField::changed() {
 
 void TextField::insertText(const std::string& text) {
     if (!isEditable || text.empty()) return;
+    if (editor_) {
+        editor_->insertText(text);
+        return;
+    }
     caret_ = std::min(caret_, value_.size());
     value_.insert(caret_, text);
     caret_ += text.size();
@@ -117,6 +162,11 @@ void TextField::keyDown(const Event& e) {
         Control::keyDown(e);
         return;
     }
+    if (editor_) {
+        if (const std::string command = TextView::commandForKey(e); !command.empty()) doCommand(command);
+        else editor_->keyDown(e);
+        return;
+    }
     std::string command = commandForKey(e);
     if (!command.empty()) {
         doCommand(command);
@@ -130,6 +180,12 @@ void TextField::keyDown(const Event& e) {
 }
 
 bool TextField::doCommand(const std::string& selector) {
+    if (editor_) {
+        // The editor offers the command to the delegate first.
+        if (editor_->doCommand(selector)) return true;
+        if (selector == "insertNewline:") sendAction();
+        return selector == "insertNewline:" || Control::doCommand(selector);
+    }
     if (delegate && delegate->doCommandBySelector(*this, selector)) return true;
     if (selector == "insertNewline:") {
         // Return ends the line: the field sends its action.
@@ -188,7 +244,8 @@ void TextField::draw(GraphicsContext& ctx, const CGRect&) {
         ctx.setLineWidth(1);
         if (auto inner = b.insetBy(0.5, 0.5); !inner.isNull()) ctx.stroke(inner);
     }
-    CGRect textRect = b.insetBy(2, 0);
+    if (editor_) return;  // the editor draws the text while editing
+    CGRect textRect = cell ? cell->titleRect(b) : b.insetBy(2, 0);
     if (textRect.isNull()) return;
     TextLayout::Options options;
     options.alignment = alignment;

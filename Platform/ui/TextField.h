@@ -13,6 +13,25 @@
 namespace vorn {
 
 class TextField;
+class TextView;
+
+// How a field draws and edits (NSTextFieldCell): where its text sits, whether it wraps, and the
+// editor it edits with. The plain cell edits in the field itself, on one line.
+class TextFieldCell {
+public:
+    virtual ~TextFieldCell() = default;
+    bool wraps = false;
+    bool isScrollable = true;
+    // The rectangle the text is drawn in, for the field's bounds.
+    virtual CGRect drawingRect(const CGRect& bounds) const { return bounds.insetBy(2, 0); }
+    virtual CGRect titleRect(const CGRect& bounds) const { return drawingRect(bounds); }
+    // The field editor to edit with; none edits inside the field.
+    virtual std::shared_ptr<TextView> fieldEditor(TextField&) { return nullptr; }
+    // Prepares the editor for this cell's field; answers it.
+    virtual TextView& setUpFieldEditorAttributes(TextView& editor);
+    // Puts the editor into the field at `frame` (field coordinates) to start editing.
+    virtual void edit(const CGRect& frame, TextField& field, TextView& editor);
+};
 
 class TextFieldDelegate {
 public:
@@ -41,11 +60,16 @@ public:
     std::string placeholderString;
     std::optional<AttributedString> placeholderAttributedString;
     TextFieldDelegate* delegate = nullptr;
+    std::shared_ptr<TextFieldCell> cell = std::make_shared<TextFieldCell>();
+    // 0: no limit.
+    int maximumNumberOfLines = 1;
 
     void setStringValue(std::string value) override;
     // The insertion point, in bytes of the UTF-8 text (always on a character boundary).
     size_t insertionPoint() const { return caret_; }
     bool isEditing() const { return editing_; }
+    // The field editor while the field is edited through one.
+    TextView* currentEditor() const { return editor_.get(); }
 
     // Types text at the insertion point as the keyboard would (delegate told of the change).
     void insertText(const std::string& text);
@@ -58,11 +82,16 @@ public:
     void mouseDown(const Event& e) override;
     void draw(GraphicsContext& ctx, const CGRect& dirty) override;
 
+    // The start of the next (or previous) user-perceived character from a byte position.
+    static size_t graphemeBoundary(const std::string& s, size_t pos, bool before);
     // The editing command a key stands for, or empty when it types characters.
     static std::string commandForKey(const Event& e);
 
 private:
     void changed();
+    void startEditor(std::shared_ptr<TextView> editor);
+    void endEditor();
+    std::shared_ptr<TextView> editor_;
     size_t caret_ = 0;
     bool editing_ = false;
 };

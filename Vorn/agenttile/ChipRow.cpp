@@ -2,7 +2,19 @@
 
 #include "VornCore/agenttile/ChipFacts.h"
 
+#include <cmath>
+
+#include "Platform/core/RunLoop.h"
+#include "Platform/desk/NSEventModifierFlags.h"
+#include "Platform/graphics/Animation.h"
 #include "Platform/graphics/Path.h"
+#include "Platform/graphics/Transition.h"
+#include "Platform/ui/Menu.h"
+#include "Platform/ui/Pasteboard.h"
+#include "Platform/ui/URLOpener.h"
+#include "Vorn/agenttile/SwitchStrip.h"
+#include "Vorn/theme/MotionPreference.h"
+#include "VornCore/text/Url.h"
 #include "Vorn/agenttile/TileDrawing.h"
 #include "Vorn/theme/SkinDrawing.h"
 #include "Vorn/theme/Theme.h"
@@ -24,6 +36,32 @@ Path funnel(double m, double h) {
     p.lineTo({m + 1.6, 0.8 * h});
     p.lineTo({m - 1.6, 0.8 * h - 1.8});
     p.lineTo({m - 1.6, 0.52 * h});
+    p.closeSubpath();
+    return p;
+}
+
+// One segment of the pipeline: a round left end on the first, a round right end on the last.
+Path segment(const CGRect& r, bool roundLeft, bool roundRight) {
+    const double radius = r.height() / 2;
+    Path p;
+    if (roundLeft) {
+        p.moveTo({r.minX() + radius, r.minY()});
+    } else {
+        p.moveTo({r.minX(), r.minY()});
+    }
+    if (roundRight) {
+        p.lineTo({r.maxX() - radius, r.minY()});
+        p.addArc({r.maxX() - radius, r.midY()}, radius, -M_PI / 2, M_PI / 2, false);
+    } else {
+        p.lineTo({r.maxX(), r.minY()});
+        p.lineTo({r.maxX(), r.maxY()});
+    }
+    if (roundLeft) {
+        p.lineTo({r.minX() + radius, r.maxY()});
+        p.addArc({r.minX() + radius, r.midY()}, radius, M_PI / 2, 3 * M_PI / 2, false);
+    } else {
+        p.lineTo({r.minX(), r.maxY()});
+    }
     p.closeSubpath();
     return p;
 }
@@ -118,13 +156,225 @@ void ChipRow::draw(GraphicsContext& ctx, const CGRect&) {
     if (const auto dir = rects.find("DIR"); dir != rects.end()) addToolTip(dir->second);
 }
 
-void ChipRow::drawPipeline(GraphicsContext&, double h, double edge) {
-    // The stage chips themselves arrive with the chip row's menus; until then nothing is shown.
-    pipeRect = CGRect(edge, 0, 0, h);
+void ChipRow::drawPipeline(GraphicsContext& ctx, double h, double edge) {
+    pipeRect = CGRect();
+    pipePulse->removeFromSuperlayer();
+    const std::vector<ChipFacts::Segment> segments = ChipFacts::segments(pipeline, now());
+    if (segments.empty()) return;
+    const Palette& palette = Theme::palette();
+    const SRGBColour accent1 = Theme::accent(1);
+    using Look = ChipFacts::Segment::Look;
+    struct Drawn {
+        AttributedString text;
+        std::optional<SRGBColour> fill;
+        Look look;
+        double width;
+    };
+    std::vector<Drawn> drawn;
+    double total = 0;
+    for (const auto& s : segments) {
+        std::optional<SRGBColour> fill;
+        SRGBColour ink = palette.text.withAlpha(0.35);
+        switch (s.look) {
+            case Look::none: break;
+            case Look::running: ink = palette.primary; break;
+            case Look::passed: fill = accent1; ink = Theme::ink(accent1); break;
+            case Look::failed: fill = palette.alert; ink = Theme::ink(palette.alert); break;
+            case Look::stopped: ink = palette.text.withAlpha(0.6); break;
+        }
+        AttributedString text = TileDrawing::label(s.text, Theme::display(12), ink, 1);
+        const double w = text.width() + 20;
+        total += w;
+        drawn.push_back({std::move(text), fill, s.look, w});
+    }
+    total += 3.0 * static_cast<double>(drawn.size() - 1);
+    pipeRect = CGRect(edge - 8 - total, 0, total, h);
+    double x = pipeRect.minX();
+    for (std::size_t i = 0; i < drawn.size(); ++i) {
+        const Drawn& d = drawn[i];
+        const CGRect inset = CGRect(x, 0, d.width, h).insetBy(0.75, 0.75);
+        const bool first = i == 0, last = i + 1 == drawn.size();
+        const Path outline = segment(inset, first, last);
+        ctx.saveGState();
+        if (d.fill) {
+            ctx.setFillColor(toColor(*d.fill));
+            ctx.fill(outline);
+        } else {
+            ctx.setStrokeColor(toColor(d.look == Look::running ? palette.primary : palette.text.withAlpha(0.3)));
+            ctx.setLineWidth(1.5);
+            ctx.stroke(outline);
+        }
+        ctx.restoreGState();
+        TileDrawing::drawLine(*this, ctx, d.text, CGRect(x + 10, 0, d.text.width() + 2, h));
+        if (d.look == Look::running && layer()) {
+            pipePulse->setFrame(inset);
+            pipePulse->cornerRadius = first || last ? h / 2 : 0;
+            pipePulse->backgroundColor = toColor(palette.primary.withAlpha(0.35));
+            layer()->addSublayer(pipePulse);
+            if (!MotionPreference::reduceMotion()) {
+                auto breathe = BasicAnimation::make("opacity");
+                breathe->fromValue = 0.15;
+                breathe->toValue = 1.0;
+                breathe->duration = 0.9;
+                breathe->autoreverses = true;
+                breathe->repeatCount = INFINITY;
+                breathe->timingFunction = TimingFunction::named(TimingFunction::Name::easeInEaseOut);
+                pipePulse->addAnimation(breathe, "breathe");
+            } else {
+                pipePulse->removeAnimation("breathe");
+            }
+        }
+        x += d.width + 3;
+    }
 }
 
 std::string ChipRow::stringForToolTip(CGPoint) { return HomePath::abbreviated(cwd, home); }
 
 std::string ChipRow::age(std::optional<Date> t, Date now) { return ChipFacts::age(t, now); }
+
+Date ChipRow::now() const { return RunLoop::main().clock().wallNow(); }
+
+ChipRow::ChipRow(CGRect frame) : View(frame) { setWantsLayer(true); }
+
+ChipRow::~ChipRow() { stopAger(); }
+
+void ChipRow::stopAger() {
+    if (pipeAger) RunLoop::main().cancel(*pipeAger);
+    pipeAger.reset();
+}
+
+void ChipRow::setBg(Background value) {
+    if (value == bg) return;
+    bg = std::move(value);
+    setNeedsDisplay();
+}
+
+void ChipRow::setLinks(std::vector<LinkFinder::Harvested> value) {
+    const auto urls = [](const std::vector<LinkFinder::Harvested>& list) {
+        std::vector<std::string> out;
+        for (const auto& l : list) out.push_back(l.url.absolute());
+        return out;
+    };
+    const bool changed = urls(value) != urls(links);
+    links = std::move(value);
+    if (changed) setNeedsDisplay();
+}
+
+void ChipRow::setPipeline(std::vector<AgentPipeline::Run> value) {
+    if (value != pipeline) {
+        pipeline = std::move(value);
+        setNeedsDisplay();
+    }
+    if (pipeline.empty()) {
+        stopAger();
+        return;
+    }
+    if (pipeAger) return;
+    // The passed stages show their age: redraw once a minute while there are runs.
+    std::weak_ptr<View> weak = weak_from_this();
+    pipeAger = RunLoop::main().every(60, [weak] {
+        if (auto self = weak.lock()) self->setNeedsDisplay();
+    });
+}
+
+void ChipRow::setFilter(bool open, bool active) {
+    if (open == filterOpen && active == filterActive) return;
+    filterOpen = open;
+    filterActive = active;
+    setNeedsDisplay();
+}
+
+void ChipRow::rebuildChips() {
+    const auto fresh = ChipFacts::chips(cwd, lastMeta, lastCtx, liveMode);
+    if (fresh == chips) return;
+    if (!MotionPreference::reduceMotion() && layer()) {
+        auto fade = Transition::make(Transition::Type::fade);
+        fade->duration = 0.35;
+        fade->timingFunction = SwitchStrip::ease();
+        layer()->addAnimation(fade, "chips");
+    }
+    chips = fresh;
+    setNeedsDisplay();
+}
+
+void ChipRow::mouseDown(const Event& e) {
+    const CGPoint p = convertFromWindow(e.locationInWindow);
+    glow.press();
+    const auto chip = [&](const std::string& label) -> std::optional<CGRect> {
+        const auto found = rects.find(label);
+        if (found == rects.end() || !found->second.contains(p)) return std::nullopt;
+        return found->second;
+    };
+    const auto below = [](const CGRect& r) { return CGPoint{r.minX(), r.maxY() + 4}; };
+    if (chip("DIR") && !cwd.empty()) URLOpener::open(Url::file(cwd).absolute());
+    if (const auto r = chip("MODEL"); r && onModel) onModel(*this, below(*r));
+    if (const auto r = chip("MODE"); r && onMode) onMode(*this, below(*r));
+    if (funnelRect.contains(p) && onFilter) onFilter();
+    if (bgRect.width() > 0 && bgRect.contains(p)) backgroundMenu()->popUp(nullptr, below(bgRect), this);
+    if (pipeRect.width() > 0 && pipeRect.contains(p)) pipelineMenu()->popUp(nullptr, below(pipeRect), this);
+    if (linksRect.width() > 0 && linksRect.contains(p)) linksMenu()->popUp(nullptr, below(linksRect), this);
+}
+
+std::shared_ptr<Menu> ChipRow::backgroundMenu() const {
+    auto menu = Menu::make();
+    menu->autoenablesItems = false;
+    const auto label = [&](const std::string& title) { menu->addItem(title)->isEnabled = false; };
+    label("BACKGROUND · " + std::to_string(bg.work.size()) + " WORKING · " + std::to_string(bg.listen.size()) + " LISTENING");
+    for (const auto& w : bg.work) label("⚙ " + w);
+    for (const auto& l : bg.listen) label("◌ " + l);
+    return menu;
+}
+
+std::shared_ptr<Menu> ChipRow::pipelineMenu() const {
+    auto menu = Menu::make();
+    menu->autoenablesItems = false;
+    for (const auto& line : ChipFacts::pipelineMenu(pipeline, now())) menu->addItem(line)->isEnabled = false;
+    return menu;
+}
+
+std::shared_ptr<Menu> ChipRow::linksMenu() const {
+    auto menu = Menu::make();
+    menu->autoenablesItems = false;
+    menu->addItem(ChipFacts::linksHeading(links.size()))->isEnabled = false;
+    for (const auto& entry : ChipFacts::linkEntries(links)) {
+        auto open = menu->addItem(entry.title, [url = entry.url](MenuItem&) { URLOpener::open(url); });
+        open->toolTip = entry.toolTip;
+        auto copy = menu->addItem(entry.copyTitle, [url = entry.url](MenuItem&) {
+            Pasteboard::general().clearContents();
+            Pasteboard::general().setString(url);
+        });
+        copy->isAlternate = true;
+        copy->keyEquivalentModifierMask = NSEventModifierFlagOption;
+    }
+    menu->addItem(MenuItem::separator());
+    std::string all;
+    for (const auto& l : links) all += (all.empty() ? "" : "\n") + l.url.absolute();
+    menu->addItem("Copy all " + std::to_string(links.size()), [all](MenuItem&) {
+        Pasteboard::general().clearContents();
+        Pasteboard::general().setString(all);
+    });
+    return menu;
+}
+
+std::optional<HoverTarget> ChipRow::hoverTarget(CGPoint point) {
+    const auto target = [&](const CGRect& r, const std::string& key) -> std::optional<HoverTarget> {
+        if (r.width() <= 0 || !r.contains(point)) return std::nullopt;
+        return HoverTarget{r, r.height() / 2, key};
+    };
+    for (const auto& [r, key] : {std::pair{funnelRect, "funnel"}, {bgRect, "bg"}, {linksRect, "links"}, {pipeRect, "pipe"}})
+        if (auto t = target(r, key)) return t;
+    for (const char* label : {"DIR", "MODEL", "MODE"})
+        if (const auto found = rects.find(label); found != rects.end())
+            if (auto t = target(found->second, label)) return t;
+    return std::nullopt;
+}
+
+void ChipRow::viewDidMoveToWindow() {
+    if (layer() && glow.layer()->superlayer() != layer().get()) {
+        glow.layer()->removeFromSuperlayer();
+        layer()->addSublayer(glow.layer());
+    }
+    trackHover(*this);
+}
 
 }  // namespace vorn

@@ -1,6 +1,9 @@
 #include "Vorn/agenttile/FilterBar.h"
 
+#include "Platform/graphics/Transition.h"
+#include "Vorn/agenttile/SwitchStrip.h"
 #include "Vorn/agenttile/TileDrawing.h"
+#include "Vorn/theme/MotionPreference.h"
 #include "Vorn/theme/SkinDrawing.h"
 #include "Vorn/theme/Theme.h"
 
@@ -67,6 +70,12 @@ void FilterBar::mouseDown(const Event& e) {
         glow.press();
         const std::string& label = groups[i].first;
         if (!on.erase(label)) on.insert(label);
+        if (!MotionPreference::reduceMotion() && layer()) {
+            auto fade = Transition::make(Transition::Type::fade);
+            fade->duration = 0.25;
+            fade->timingFunction = SwitchStrip::ease();
+            layer()->addAnimation(fade, "toggle");
+        }
         setNeedsDisplay();
         emit();
         return;

@@ -2,10 +2,15 @@
 
 #include <openssl/evp.h>
 
+#include "Platform/core/RunLoop.h"
 #include "Platform/files/AtomicFile.h"
+#include "Platform/graphics/Animation.h"
+#include "Platform/graphics/Transaction.h"
 #include "Platform/files/Paths.h"
 #include "Platform/ui/URLOpener.h"
 #include "Platform/ui/Window.h"
+#include "Vorn/agenttile/SwitchStrip.h"
+#include "Vorn/theme/MotionPreference.h"
 #include "Vorn/theme/SkinDrawing.h"
 #include "Vorn/theme/Theme.h"
 #include "VornCore/agenttile/LightboxFit.h"
@@ -60,25 +65,90 @@ void Lightbox::retheme() {
 }
 
 void Lightbox::show(const Image& image, std::optional<std::string> bytes) {
+    stopVideo();
     data = std::move(bytes);
     imageSize = image.size();
     picture->contents = image;
+    present();
+}
+
+void Lightbox::showVideo(const std::string& url, CGSize size) {
+    stopVideo();
+    data.reset();
+    imageSize = size;
+    picture->contents.reset();
+    playerView = View::make<MediaPlayerView>();
+    playerView->controlsStyle = MediaPlayerView::ControlsStyle::floating;
+    playerView->layer()->cornerRadius = 8;
+    playerView->layer()->masksToBounds = true;
+    playerView->setPlayerURL(url);
+    addSubview(playerView);
+    present();
+    playerView->play();
+}
+
+void Lightbox::stopVideo() {
+    if (!playerView) return;
+    playerView->pause();
+    playerView->setPlayerURL("");
+    playerView->removeFromSuperview();
+    playerView.reset();
+}
+
+void Lightbox::present() {
+    if (hideTimer_) RunLoop::main().cancel(hideTimer_);
+    hideTimer_ = 0;
+    layer()->removeAnimation("fade");
     setHidden(false);
     layout();
     if (window()) window()->makeFirstResponder(this);
     setAlphaValue(1);
+    if (MotionPreference::reduceMotion()) return;
+    for (const auto& l : {picture, frameRing}) {
+        auto zoom = BasicAnimation::make("transform.scale");
+        zoom->fromValue = 0.94;
+        zoom->toValue = 1.0;
+        zoom->duration = zoomSeconds;
+        zoom->timingFunction = SwitchStrip::ease();
+        l->addAnimation(zoom, "zoom");
+    }
+    auto fade = BasicAnimation::make("opacity");
+    fade->fromValue = 0.0;
+    fade->toValue = 1.0;
+    fade->duration = presentSeconds;
+    fade->timingFunction = SwitchStrip::ease();
+    layer()->addAnimation(fade, "fade");
 }
 
 void Lightbox::hide() {
+    stopVideo();
     glow.clear();
-    setHidden(true);
+    if (isHidden() || hideTimer_) return;
+    auto fade = BasicAnimation::make("opacity");
+    fade->fromValue = alphaValue();
+    fade->toValue = 0.0;
+    fade->duration = hideSeconds;
+    fade->timingFunction = SwitchStrip::ease();
+    fade->fillMode = FillMode::forwards;
+    fade->removedOnCompletion = false;
+    layer()->addAnimation(fade, "fade");
+    std::weak_ptr<View> weak = weak_from_this();
+    hideTimer_ = RunLoop::main().after(hideSeconds, [weak] {
+        auto self = std::static_pointer_cast<Lightbox>(weak.lock());
+        if (!self) return;
+        self->hideTimer_ = 0;
+        self->layer()->removeAnimation("fade");
+        self->setHidden(true);
+    });
 }
 
 void Lightbox::layout() {
     const CGRect b = bounds();
     backdrop->setFrame(b);
     const CGRect rect = toCG(LightboxFit::picture(boxOf(b), imageSize.width, imageSize.height));
+    Transaction::Scope quiet(true);
     picture->setFrame(rect);
+    if (playerView) playerView->setFrame(rect);
     frameRing->setFrame(rect.insetBy(-3, -3));
     pillRect = toCG(LightboxFit::pill(boxOf(b)));
     pill->setFrame(pillRect);

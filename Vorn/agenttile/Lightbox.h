@@ -10,6 +10,7 @@
 #include "Platform/graphics/Image.h"
 #include "Platform/graphics/Layer.h"
 #include "Platform/graphics/TextLayer.h"
+#include "Platform/ui/MediaPlayerView.h"
 #include "Platform/ui/View.h"
 #include "Vorn/agenttile/HoverGlow.h"
 #include "Vorn/agenttile/HoverTracking.h"
@@ -34,11 +35,18 @@ public:
     CGSize imageSize;
     std::string pillLabel = "PREVIEW ▸";
     std::function<void()> onPill;
+    std::shared_ptr<MediaPlayerView> playerView;
     CGRect pillRect;
 
     void retheme();
     void show(const Image& image, std::optional<std::string> bytes);
+    // Plays the video at a file URL, fitted as a picture of `size` would be.
+    void showVideo(const std::string& url, CGSize size);
+    // Fades out (0.22 s), then hides; any video stops at once.
     void hide();
+    static constexpr double presentSeconds = 0.28;
+    static constexpr double zoomSeconds = 0.32;
+    static constexpr double hideSeconds = 0.22;
     void layout() override;
     void mouseDown(const Event& e) override;
     void keyDown(const Event& e) override;
@@ -47,6 +55,12 @@ public:
     // caches folder's "stream-images" (one file per picture, whatever the run).
     static Result<std::string, std::string> save(const std::string& bytes);
 
+private:
+    void present();
+    void stopVideo();
+    std::uint64_t hideTimer_ = 0;
+
+public:
     HoverGlow& hoverGlow() override { return glow; }
     std::optional<HoverTarget> hoverTarget(CGPoint point) override;
     void mouseMoved(const Event& e) override { hoverMoved(*this, e); }

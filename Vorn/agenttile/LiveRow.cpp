@@ -6,6 +6,7 @@
 #include "Platform/graphics/Animation.h"
 #include "Platform/graphics/MediaTime.h"
 #include "Platform/graphics/Transaction.h"
+#include "Platform/graphics/Transition.h"
 #include "Vorn/theme/MotionPreference.h"
 #include "Vorn/theme/SkinDrawing.h"
 #include "Vorn/theme/Theme.h"
@@ -19,9 +20,7 @@ TimingFunction ease() { return TimingFunction(0.25, 0.1, 0.25, 1.0); }
 
 void fadeIn(Layer& layer, const std::string& key, double duration) {
     if (MotionPreference::reduceMotion()) return;
-    auto fade = BasicAnimation::make("opacity");
-    fade->fromValue = 0.0;
-    fade->toValue = 1.0;
+    auto fade = Transition::make(Transition::Type::fade);
     fade->duration = duration;
     fade->timingFunction = ease();
     layer.addAnimation(fade, key);

@@ -10,13 +10,18 @@
 #include "Platform/desk/NSEventModifierFlags.h"
 #include "Platform/graphics/Path.h"
 #include "Platform/graphics/TextLayer.h"
+#include "Platform/graphics/Transaction.h"
+#include "Platform/graphics/Animation.h"
 #include "Platform/ui/Cursor.h"
 #include "Platform/ui/Menu.h"
 #include "Platform/ui/Pasteboard.h"
 #include "Platform/ui/ScrollView.h"
 #include "Platform/ui/URLOpener.h"
 #include "Platform/ui/Window.h"
+#include "Platform/core/RunLoop.h"
 #include "Vorn/agenttile/StreamText.h"
+#include "Vorn/agenttile/SwitchStrip.h"
+#include "Vorn/theme/MotionPreference.h"
 #include "Vorn/agenttile/TileDrawing.h"
 #include "Vorn/shell/Log.h"
 #include "Vorn/theme/SkinDrawing.h"
@@ -307,8 +312,17 @@ void StreamView::restore(const StreamRows::Anchor& anchor, ScrollView& scroll) c
     if (target && std::abs(*target - scroll.bounds().origin.y) > 0.5) scroll.scrollTo({0, *target});
 }
 
-void StreamView::scrollToEnd(ScrollView& scroll) const {
-    scroll.scrollTo({0, StreamRows::endTarget(frame().size.height, scroll.bounds().size.height)});
+void StreamView::scrollToEnd(ScrollView& scroll, bool animated) {
+    std::weak_ptr<View> weakSelf = weak_from_this();
+    std::weak_ptr<View> weakScroll = scroll.weak_from_this();
+    RunLoop::main().post([weakSelf, weakScroll, animated] {
+        const auto self = weakSelf.lock();
+        const auto clip = std::static_pointer_cast<ScrollView>(weakScroll.lock());
+        if (!self || !clip) return;
+        const double target = StreamRows::endTarget(self->frame().size.height, clip->bounds().size.height);
+        if (animated && !MotionPreference::reduceMotion()) clip->animateScroll({0, target}, 0.55, SwitchStrip::ease(), nullptr);
+        else clip->scrollTo({0, target});
+    });
 }
 
 // --- Drawing ------------------------------------------------------------------------------------
@@ -522,6 +536,18 @@ struct Glyph {
 
 }  // namespace
 
+namespace {
+
+// Whether a point lies on the glyph of a character (its box grown by 2 points): the nearest
+// character of a line is not enough, a click past the end of a link's line opens nothing.
+bool onGlyph(const RichTextLayout& layout, std::int32_t c, CGPoint local) {
+    for (const CGRect& box : layout.rects(c, 1))
+        if (box.insetBy(-2, -2).contains(local)) return true;
+    return false;
+}
+
+}  // namespace
+
 std::optional<Url> StreamView::linkHit(CGPoint p) {
     for (std::size_t i = 0; i < rows_.size(); ++i) {
         const Row& r = rows_[i];
@@ -531,7 +557,7 @@ std::optional<Url> StreamView::linkHit(CGPoint p) {
         const CGPoint local{p.x - textX, p.y - r.y};
         if (local.y > layout.height()) return std::nullopt;
         const auto c = layout.characterAt(local);
-        if (!c || *c >= r.body.length()) return std::nullopt;
+        if (!c || *c >= r.body.length() || !onGlyph(layout, *c, local)) return std::nullopt;
         const StyledAttrs a = r.body.at(*c);
         if (!a.link) return std::nullopt;
         return Url::parse(*a.link);
@@ -548,7 +574,7 @@ std::optional<StreamView::TextHit> StreamView::textHit(CGPoint p) {
         const CGPoint local{p.x - textX, p.y - r.y};
         if (local.y > layout.height()) return std::nullopt;
         const auto c = layout.characterAt(local);
-        if (!c || *c >= r.body.length()) return std::nullopt;
+        if (!c || *c >= r.body.length() || !onGlyph(layout, *c, local)) return std::nullopt;
         TextHit hit{i, *c, std::nullopt};
         const StyledAttrs a = r.body.at(*c);
         if (a.copy) {
@@ -701,6 +727,30 @@ void StreamView::showCopied(const CGRect& region) {
     tag->name = "copied";
     tag->setFrame(CGRect(std::min(region.origin.x + region.size.width + 6, bounds().size.width - 60), region.origin.y, 60, 14));
     layer()->addSublayer(tag);
+    // It rises 10 points as it fades, then leaves the tree.
+    Transaction::begin();
+    auto fade = BasicAnimation::make("opacity");
+    fade->fromValue = 1.0;
+    fade->toValue = 0.0;
+    auto rise = BasicAnimation::make("position.y");
+    rise->byValue = -10.0;
+    for (const auto& part : {fade, rise}) {
+        part->duration = copiedSeconds;
+        part->fillMode = FillMode::forwards;
+    }
+    auto group = AnimationGroup::make();
+    group->animations = {fade, rise};
+    group->duration = copiedSeconds;
+    group->timingFunction = TimingFunction::named(TimingFunction::Name::easeOut);
+    group->fillMode = FillMode::forwards;
+    group->removedOnCompletion = false;
+    tag->addAnimation(group, "copied");
+    Transaction::setAnimationDuration(copiedSeconds);
+    std::weak_ptr<Layer> weakTag = tag;
+    Transaction::setCompletionBlock([weakTag] {
+        if (auto t = weakTag.lock()) t->removeFromSuperlayer();
+    });
+    Transaction::commit();
 }
 
 const AgentStream::Item* StreamView::pickedItem() const {

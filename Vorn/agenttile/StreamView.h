@@ -84,7 +84,11 @@ public:
 
     std::optional<StreamRows::Anchor> anchor(const ScrollView& scroll) const;
     void restore(const StreamRows::Anchor& anchor, ScrollView& scroll) const;
-    void scrollToEnd(ScrollView& scroll) const;
+    // On a later turn of the main queue (after the layout pass), scrolls to the bottom: animated
+    // over 0.55 s unless Reduce Motion is on. Nothing happens when the view or scroll view is gone.
+    void scrollToEnd(ScrollView& scroll, bool animated);
+    // How long the "COPIED" tag of a copied code region takes to rise and fade.
+    static constexpr double copiedSeconds = 1.1;
 
     void draw(GraphicsContext& ctx, const CGRect& dirtyRect) override;
 

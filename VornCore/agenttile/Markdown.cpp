@@ -289,9 +289,9 @@ StyledText linkify(const StyledText& body, std::string_view home) {
         if (auto url = LinkFinder::pathURL(p.path, home)) found.emplace_back(p.range, url->absolute());
     if (found.empty()) return body;
     StyledText out = body;
-    for (const auto& [range, url] : found)
-        out.apply(range.location, range.length, [&](StyledAttrs& a) {
-            a.link = url;
+    for (const auto& link : found)
+        out.apply(link.first.location, link.first.length, [&](StyledAttrs& a) {
+            a.link = link.second;
             a.colour = Tint::accentN(1);
             a.underline = Tint::accentN(1, 0.6);
         });

@@ -63,7 +63,7 @@ TEST_F(ChipRowDraw, FunnelOutlinedOpenOrActive) {
     // Nothing else on the right: only the funnel (and the pipeline's edge).
     EXPECT_EQ(row.bgRect, CGRect());
     EXPECT_EQ(row.linksRect, CGRect());
-    EXPECT_EQ(row.pipeRect.minX(), 562);
+    EXPECT_EQ(row.pipeRect, CGRect());  // no runs: no pipeline, no hit area
 }
 
 TEST_F(ChipRowDraw, BackgroundAndLinksChipsLineUpLeftOfTheFunnel) {

@@ -117,10 +117,13 @@ TEST_F(LightboxView, FitsThePictureSavesOncePerPictureAndClosesOnEscape) {
     EXPECT_EQ(URLOpener::opened().back(), Url::file(folder + "/" + files[0]).absolute());
     EXPECT_FALSE(box->isHidden());
     box->keyDown(Event::key(53, "\x1b"));
+    EXPECT_FALSE(box->isHidden());  // fading out
+    loop().advance(Lightbox::hideSeconds);
     EXPECT_TRUE(box->isHidden());
     // Without bytes the pill closes the overlay.
     box->show(Image(pixels), std::nullopt);
     click({900, 20});
+    loop().advance(Lightbox::hideSeconds);
     EXPECT_TRUE(box->isHidden());
 }
 

@@ -10,6 +10,7 @@
 #include "Platform/ui/Event.h"
 #include "Platform/ui/Menu.h"
 #include "Platform/ui/Pasteboard.h"
+#include "Platform/ui/ScrollView.h"
 #include "Platform/ui/URLOpener.h"
 #include "Platform/ui/Window.h"
 #include "Vorn/agenttile/StreamText.h"
@@ -17,6 +18,7 @@
 #include "Vorn/agenttile/TileDrawing.h"
 #include "Vorn/agenttile/TranscriptRender.h"
 #include "Vorn/shell/Log.h"
+#include "Vorn/theme/MotionPreference.h"
 #include "Vorn/theme/SkinDrawing.h"
 #include "Vorn/theme/Theme.h"
 #include "VornCore/agenttile/CodeChangeBody.h"
@@ -167,9 +169,27 @@ TEST_F(StreamViewTest, ClickPriorityLinksCopyAndSelection) {
     EXPECT_EQ(missing, "gone/missing.rs");  // no working folder: reported missing with its text
     view->mouseDown(mouse(EventType::leftMouseDown, *view, at(u"copy me")));
     EXPECT_EQ(Pasteboard::general().string(), "copy me");
-    int copied = 0;
-    for (const auto& sub : view->layer()->sublayers()) copied += sub->name == "copied";
-    EXPECT_EQ(copied, 1);
+    const auto copiedTags = [&] {
+        int n = 0;
+        for (const auto& sub : view->layer()->sublayers()) n += sub->name == "copied";
+        return n;
+    };
+    EXPECT_EQ(copiedTags(), 1);
+    // The tag rises as it fades, and is gone once its 1.1 s are over.
+    for (const auto& sub : view->layer()->sublayers())
+        if (sub->name == "copied") {
+            const auto half = sub->presentation(loop().now() + StreamView::copiedSeconds / 2);
+            EXPECT_LT(half->opacity, 1);
+            EXPECT_LT(half->position.y, sub->position.y);
+        }
+    loop().advance(StreamView::copiedSeconds);
+    EXPECT_EQ(copiedTags(), 0);
+    // A click past the end of a link's line, level with it, opens nothing: only the glyphs count.
+    const std::size_t openedBefore = URLOpener::opened().size();
+    const CGPoint pastLink{680, at(u"example", 1).y};
+    EXPECT_FALSE(view->linkHit(pastLink));
+    EXPECT_TRUE(view->linkHit(at(u"example", 1)));
+    EXPECT_EQ(URLOpener::opened().size(), openedBefore);
     // Left of the text column: never a link; the row is picked, and a second click clears it.
     const CGPoint gutter{40, r.y + 10};
     EXPECT_FALSE(view->linkHit(gutter));
@@ -245,6 +265,41 @@ TEST_F(StreamViewTest, OnlyTheLastAnswerableQuestionTakesClicks) {
     view->canAnswer = false;
     view->draw(ctx, view->bounds());
     EXPECT_TRUE(view->optionHits.empty());
+}
+
+TEST_F(StreamViewTest, ScrollToEndWaitsATurnAndAnimatesUnlessReduceMotion) {
+    auto scroll = View::make<ScrollView>(CGRect(0, 0, 700, 200));
+    auto view = std::make_shared<StreamView>(CGRect(0, 0, 700, 100));
+    std::vector<Item> many;
+    for (int i = 0; i < 40; ++i) many.push_back(item(std::to_string(i), Kind::says, "line " + std::to_string(i), "SAYS"));
+    view->items = many;
+    view->relayout();
+    scroll->setDocumentView(view);
+    const double end = view->frame().size.height - 200;
+    ASSERT_GT(end, 0);
+    MotionPreference::setReduceMotion(false);
+    view->scrollToEnd(*scroll, true);
+    EXPECT_EQ(scroll->contentOffset().y, 0);  // not before the next turn
+    loop().drain();
+    EXPECT_TRUE(scroll->isAnimatingScroll());
+    loop().advance(0.3);
+    EXPECT_GT(scroll->contentOffset().y, 0);
+    EXPECT_LT(scroll->contentOffset().y, end);
+    loop().advance(0.3);
+    EXPECT_EQ(scroll->contentOffset().y, end);
+    scroll->scrollTo({0, 0});
+    MotionPreference::setReduceMotion(true);
+    view->scrollToEnd(*scroll, true);
+    loop().drain();
+    EXPECT_EQ(scroll->contentOffset().y, end);
+    MotionPreference::setReduceMotion(false);
+    // A view gone before the turn does nothing.
+    scroll->scrollTo({0, 0});
+    view->scrollToEnd(*scroll, false);
+    scroll->setDocumentView(nullptr);
+    view.reset();
+    loop().drain();
+    EXPECT_EQ(scroll->contentOffset().y, 0);
 }
 
 TEST_F(StreamViewTest, RealTranscriptRendersAsTheTileDrawsIt) {

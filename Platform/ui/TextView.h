@@ -1,0 +1,124 @@
+#pragma once
+// A multi-line text view in the manner of NSTextView, used as a text field's field editor: plain
+// text with a caret and selection, typing, replacing at the caret, undo and redo, cut, copy, paste
+// and select all through the general pasteboard, the editing commands by selector, the used
+// rectangle and the rectangles of characters for drawing over the text. Offsets are bytes of the
+// UTF-8 text, always on character boundaries; the layout's character offsets are UTF-16 units.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Platform/graphics/Color.h"
+#include "Platform/graphics/Font.h"
+#include "Platform/ui/View.h"
+
+namespace vorn {
+
+class RichTextLayout;
+
+class TextView : public View {
+public:
+    explicit TextView(CGRect frame = {});
+    ~TextView() override;
+    bool isFlipped() const override { return true; }
+    bool acceptsFirstResponder() const override { return true; }
+
+    // The spelling and substitution switches of the system's text checking, kept as flags.
+    struct TextChecking {
+        bool continuousSpelling = false;
+        bool grammar = false;
+        bool automaticSpellingCorrection = false;
+        bool automaticTextReplacement = false;
+        bool automaticQuoteSubstitution = false;
+        bool automaticDashSubstitution = false;
+        bool automaticTextCompletion = false;
+        bool automaticLinkDetection = false;
+        bool automaticDataDetection = false;
+        bool operator==(const TextChecking&) const = default;
+    };
+
+    bool isFieldEditor = false;
+    bool isRichText = true;
+    bool importsGraphics = false;
+    bool allowsUndo = true;
+    bool drawsBackground = true;
+    bool isEditable = true;
+    Color backgroundColor = Color::white();
+    std::optional<Font> font;
+    std::optional<Color> textColor;
+    TextChecking checking;
+    // Offered each editing command first (the field being edited, then its delegate); true when taken.
+    std::function<bool(const std::string& selector)> commandHook;
+    // Told after every change of the text.
+    std::function<void()> onChange;
+
+    struct Range {
+        std::size_t location = 0;
+        std::size_t length = 0;
+        bool operator==(const Range&) const = default;
+    };
+
+    const std::string& string() const { return text_; }
+    // Replaces the whole text without undo; the caret goes to the end.
+    void setString(std::string text);
+    Range selectedRange() const { return selection_; }
+    void setSelectedRange(Range range);
+
+    // Types or inserts text at the caret, replacing the selection; undoable.
+    void insertText(const std::string& text);
+    void selectAll();
+    void copy();
+    void cut();
+    // Pastes the general pasteboard's plain text (this editor holds plain text only).
+    void paste();
+    void pasteAsPlainText();
+    bool canUndo() const { return !undo_.empty(); }
+    bool canRedo() const { return !redo_.empty(); }
+    void undo();
+    void redo();
+
+    // The editing command of a key as a field editor reads it (Option- or Control-Return breaks the
+    // line), or empty when the key types.
+    static std::string commandForKey(const Event& e);
+    void keyDown(const Event& e) override;
+    bool doCommand(const std::string& selector) override;
+    void mouseDown(const Event& e) override;
+
+    // Where the text starts in the view.
+    CGPoint textContainerOrigin() const { return {}; }
+    // The rectangle the laid-out text uses (container coordinates).
+    CGRect usedRect();
+    // The rectangle of the character at a UTF-16 offset (container coordinates), none past the end.
+    std::optional<CGRect> characterRect(std::int32_t utf16Offset);
+    // For the character at a UTF-16 offset: the point just after the text of its line, and the
+    // height of that line (container coordinates).
+    std::optional<CGRect> lineEndRect(std::int32_t utf16Offset);
+    // The font the text is laid out in.
+    Font effectiveFont() const;
+
+    void draw(GraphicsContext& ctx, const CGRect& dirtyRect) override;
+    // After every change of the text: redraws and reports.
+    virtual void didChangeText();
+
+private:
+    struct Edit {
+        std::string before;
+        Range selection;
+        std::string after;
+        Range afterSelection;
+    };
+    void replace(Range range, const std::string& with);
+    RichTextLayout& textLayout();
+
+    std::string text_;
+    Range selection_;
+    std::vector<Edit> undo_;
+    std::vector<Edit> redo_;
+    std::unique_ptr<RichTextLayout> layout_;
+    double layoutWidth_ = -1;
+};
+
+}  // namespace vorn

@@ -1,0 +1,24 @@
+#pragma once
+// The prompt field's editor: after the text it draws "↵" after every line break (amber for the
+// trailing ones the prompt would send, faint inside the text), "␛" over an escape character and
+// "¤" over every other control character.
+#include "Platform/ui/TextView.h"
+
+namespace vorn {
+
+class HailEditor : public TextView {
+public:
+    using TextView::TextView;
+    void draw(GraphicsContext& ctx, const CGRect& dirtyRect) override;
+    // The marks follow every edit: the whole editor is redrawn.
+    void didChangeText() override;
+
+    // The amber of the marks that matter.
+    static Color markAmber();
+
+private:
+    void drawControlMarks(GraphicsContext& ctx);
+    void drawLineBreakMarks(GraphicsContext& ctx);
+};
+
+}  // namespace vorn
