@@ -2,6 +2,7 @@
 // What the control commands need of the window manager (`WindowManagerControl` in the program, a
 // recording fake in tests).
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,8 @@
 #include "VornCore/hotkeys/HotkeyAction.h"
 
 namespace vorn {
+
+class WindowManager;
 
 struct Observability {
     bool observable = true;
@@ -51,6 +54,10 @@ public:
 
     // The `comms` verb: reports and steers the notification-banner watcher.
     virtual CommandResult cliComms(const std::vector<std::string>& words);
+
+    // The window manager behind the desk's reports, arrange, looks, panels and media verbs; none for
+    // a desk without one (those verbs then answer code 3).
+    virtual std::shared_ptr<WindowManager> manager() { return nullptr; }
 };
 
 }  // namespace vorn

@@ -30,6 +30,7 @@ public:
     void performAction(Hotkeys::Action action) override;
     std::string bindingText(Hotkeys::Action) override { return ""; }
     CommandResult cliComms(const std::vector<std::string>& words) override;
+    std::shared_ptr<WindowManager> manager() override { return wm_.lock(); }
 
 private:
     std::weak_ptr<WindowManager> wm_;

@@ -156,6 +156,12 @@ void AppDelegate::start() {
     wm->setCommsMenuChanged([weak] {
         if (auto self = weak.lock()) self->rebuildMenu();
     });
+    wm->setLookChanged([weak] {
+        if (auto self = weak.lock()) {
+            self->drawStatusMark();
+            self->rebuildMenu();
+        }
+    });
     if (services_.setLeaderPerform) services_.setLeaderPerform(performer);
     wm->onWorkspaceShown([weak](int shown) {
         auto self = weak.lock();

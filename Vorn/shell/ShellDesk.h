@@ -117,6 +117,8 @@ public:
     // What runs after a comms change the status menu shows (the menu is rebuilt).
     virtual void setCommsMenuChanged(std::function<void()>) {}
     virtual ThemeLookHost* lookHost() { return nullptr; }
+    // What runs after a look change the status item shows (its mark is redrawn, its menu rebuilt).
+    virtual void setLookChanged(std::function<void()>) {}
 
     // ---- Displays and the Layout submenu.
     virtual std::optional<std::string> displayOf(uint32_t) const { return std::nullopt; }

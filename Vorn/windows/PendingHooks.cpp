@@ -25,13 +25,8 @@ void WindowManager::reattachTerms() {}
 void WindowManager::startLedger() {}
 
 // The own tiles' closing operations.
-void WindowManager::toggleWebPanel(const std::string&) {}
-void WindowManager::setVideoTile(bool) {}
-void WindowManager::closeDocumentViewer() {}
 void WindowManager::detachTerm(WindowID) {}
 void WindowManager::closeLink() {}
-void WindowManager::closeMessages() {}
-void WindowManager::closeSetup() {}
 
 // The plain look's focus rings; the chrome pass draws them meanwhile.
 void WindowManager::refreshFocusRings() {}

@@ -1,6 +1,9 @@
 #include "Vorn/windows/WindowManager.h"
+#include "Vorn/desk/LookSwitches.h"
+#include "Vorn/theme/ThemeLookSwitch.h"
 
 #include "Platform/desk/NSScreen.h"
+#include "Platform/ui/Pasteboard.h"
 #include "Vorn/config/AppConfig.h"
 #include "Vorn/shell/Log.h"
 #include "Vorn/windows/AXActor.h"
@@ -34,6 +37,10 @@ void WindowManager::init() {
         NSApplicationDidChangeScreenParametersNotification, [weak](const Notification&) {
             if (auto self = weak.lock()) self->syncDisplays();
         });
+    // Whatever was copied before the start is never taken as a video request.
+    tvClipSeen = Pasteboard::general().changeCount();
+    lookSwitch = makeLookSwitch(shared_from_this());
+    hooks.themeHost = lookSwitch.get();
     syncDisplays();
 }
 

@@ -1,0 +1,120 @@
+// The desk's agent-facing verbs through the helper on the default desk: arrange and undo, show,
+// the cassette look and the motion level, each checked on the desk and in the files they write.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <map>
+
+#include <nlohmann/json.hpp>
+
+#include "Platform/files/AtomicFile.h"
+#include "e2e/ProgramRun.h"
+#include "support/TestSupport.h"
+#include "support/UnixLine.h"
+
+extern char** environ;
+
+namespace vorn {
+namespace {
+
+using nlohmann::json;
+
+const std::string helper = std::string(VORN_BIN_DIR) + "/../Helpers/vorn";
+
+test::ProgramResult vornHelper(const std::vector<std::string>& args) { return test::run_program(helper, args, {}); }
+
+struct Vorn {
+    test::TempDir home{"vorn-verbs"};
+    test::ScopedEnv env{"HOME", home.path()};
+    test::ScopedEnv noDesk{"VORN_DESK", std::nullopt};
+    pid_t pid = -1;
+
+    Vorn() {
+        std::string bin = std::string(VORN_BIN_DIR) + "/vorn";
+        char* argv[] = {bin.data(), nullptr};
+        if (posix_spawn(&pid, bin.c_str(), nullptr, nullptr, argv, environ) != 0) pid = -1;
+    }
+    ~Vorn() {
+        if (pid <= 0) return;
+        ::kill(pid, SIGTERM);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+    }
+    std::string log() const { return readWholeFile(home / "Library/Logs/Vorn/vorn.log").value_or(""); }
+    json driver(const json& request) const {
+        return json::parse(test::askUnixLine(home / "Library/Application Support/Vorn/desk.sock", request.dump()),
+                           nullptr, false);
+    }
+    // Window frames by title from the desk driver.
+    std::map<std::string, json> frames() const {
+        std::map<std::string, json> out;
+        for (const auto& w : driver({{"cmd", "state"}})["windows"]) out[w.value("title", "")] = w["frame"];
+        return out;
+    }
+    bool ready() const {
+        return test::eventually([&] { return log().find("socket: listening at") != std::string::npos; }) &&
+               test::eventually([&] { return json::parse(vornHelper({"status"}).out, nullptr, false).value("windows", 0) >= 5; });
+    }
+};
+
+TEST(DeskVerbsEndToEnd, ArrangeThenUndoPutsTheFramesBack) {
+    Vorn vorn;
+    ASSERT_GT(vorn.pid, 0);
+    ASSERT_TRUE(vorn.ready()) << vorn.log();
+    ASSERT_TRUE(test::eventually([&] { return vorn.log().find("managing") != std::string::npos; }));
+    const auto before = vorn.frames();
+
+    auto arranged = vornHelper({"arrange", R"({"layout":"dwindle","left":["Notes"],"right":["Terminal"]})"});
+    ASSERT_EQ(arranged.code, 0) << arranged.out << arranged.err;
+    auto reply = json::parse(arranged.out, nullptr, false);
+    EXPECT_EQ(reply["refused"], json::array());
+    EXPECT_EQ(reply["unmatched"], json::array());
+    EXPECT_EQ(reply["undo"], "BEFORE-AGENT");
+    EXPECT_TRUE(reply["layout"].is_object() && !reply["layout"].empty()) << "the export written before the reply";
+    ASSERT_TRUE(test::eventually([&] {
+        auto f = vorn.frames();
+        return f.count("Notes") && f.count("~ \u2014 zsh \u2014 80\u00d724") &&
+               f["Notes"][0].get<double>() < f["~ \u2014 zsh \u2014 80\u00d724"][0].get<double>() &&
+               f["Notes"][0] != before.at("Notes")[0];
+    })) << json(vorn.frames()).dump();
+
+    auto undone = vornHelper({"undo"});
+    ASSERT_EQ(undone.code, 0) << undone.out << undone.err;
+    EXPECT_EQ(json::parse(undone.out, nullptr, false)["restored"], "BEFORE-AGENT");
+    EXPECT_TRUE(test::eventually([&] { return vorn.frames() == before; }))
+        << json(vorn.frames()).dump() << "\n" << json(before).dump();
+}
+
+TEST(DeskVerbsEndToEnd, ShowCassetteAndMotion) {
+    Vorn vorn;
+    ASSERT_GT(vorn.pid, 0);
+    ASSERT_TRUE(vorn.ready()) << vorn.log();
+    ASSERT_TRUE(writeFileAtomically(vorn.home / "notes.md", "# Notes\n"));
+    auto shown = vornHelper({"show", vorn.home / "notes.md"});
+    ASSERT_EQ(shown.code, 0) << shown.out << shown.err;
+    auto reply = json::parse(shown.out, nullptr, false);
+    EXPECT_EQ(reply["placement"], "right");
+    EXPECT_EQ(reply["placement_applied"], "right");
+    const uint32_t viewer = reply["window_id"].get<uint32_t>();
+    EXPECT_TRUE(test::eventually([&] {
+        for (const auto& row : json::parse(vornHelper({"windows"}).out, nullptr, false))
+            if (row["id"] == viewer) return row["app"] == "VORN\u00b7DOC" && row["column"] == "tile";
+        return false;
+    }));
+    EXPECT_EQ(json::parse(vornHelper({"show", "--recent"}).out, nullptr, false)["current"], vorn.home / "notes.md");
+
+    EXPECT_EQ(vornHelper({"cassette", "on"}).code, 0);
+    const std::string config = readWholeFile(vorn.home / ".config/vorn/vorn.toml").value_or("");
+    const size_t chrome = config.find("[chrome]");
+    ASSERT_NE(chrome, std::string::npos) << config;
+    EXPECT_NE(config.find("cassette = true", chrome), std::string::npos) << config;
+
+    EXPECT_EQ(vornHelper({"perf", "motion", "high"}).code, 0);
+    EXPECT_NE(readWholeFile(vorn.home / ".config/vorn/vorn.toml").value_or("").find("motion = \"high\""),
+              std::string::npos);
+}
+
+}  // namespace
+}  // namespace vorn
