@@ -184,7 +184,9 @@ TEST_F(PanelToggles, AlertOwnersAndClosingPanels) {
     EXPECT_EQ(wm->alertOwner, "CLAUDE") << "no new owner keeps the old one";
     EXPECT_EQ(Theme::alertPulseStart, start) << "no change: no new pulse";
     for (const auto& layer : display().rails().pulseLayers)
-        if (layer) EXPECT_TRUE(layer->animation("alert")) << "every pulse layer runs the alert";
+        if (layer) {
+            EXPECT_TRUE(layer->animation("alert")) << "every pulse layer runs the alert";
+        }
 
     // Closing another panel leaves the alert; closing its owner by window number ends it.
     wm->closePanel(wm->webPanels.at("GOOGLE MESSAGES")->window->windowNumber());
