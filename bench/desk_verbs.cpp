@@ -105,6 +105,8 @@ struct Desktop {
 std::map<std::string, double> deskSeconds;  // desk time per call, by benchmark
 
 void verb(benchmark::State& state, const std::string& name, const std::vector<std::string>& words, bool hung = false) {
+    const std::string label = name + (hung ? " hung" : "") + "/" + std::to_string(state.range(0)) + "/" +
+                              std::to_string(state.range(1));
     const int count = int(state.range(0));
     const double latency = double(state.range(1)) / 1000;
     Desktop desktop(count, latency, hung);
@@ -116,7 +118,7 @@ void verb(benchmark::State& state, const std::string& name, const std::vector<st
         benchmark::DoNotOptimize(reply);
     }
     state.counters["desk_s"] = spent / double(state.iterations());
-    deskSeconds[state.name()] = spent / double(state.iterations());
+    deskSeconds[label] = spent / double(state.iterations());
 }
 
 void BM_Status(benchmark::State& state) { verb(state, "status", {}); }

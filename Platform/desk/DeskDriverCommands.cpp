@@ -68,6 +68,7 @@ public:
         if (cmd == "gesture") return gesture(req);
         if (cmd == "display") return display(req);
         if (cmd == "screenshot") return screenshot(req);
+        if (cmd == "save") return save(req);
         if (cmd == "expose") return expose(req);
         if (cmd == "banner" || cmd == "banners" || cmd == "banner-list") return notifications(cmd, req);
         if (cmd == "sleep" || cmd == "wake") {
@@ -468,6 +469,15 @@ private:
         }
         if (files.empty()) return unexpected(std::string("no such display"));
         return json{{"files", files}};
+    }
+
+    // The desk as it is now, written as a desk file to "path" (one a restart can load).
+    Answer save(const json& req) {
+        if (!req.contains("path") || !req["path"].is_string() || req["path"].get<std::string>().empty())
+            return unexpected(std::string("save needs a path"));
+        const std::string path = req["path"].get<std::string>();
+        if (auto written = DeskFile::saveFile(desk_, path); !written) return unexpected(written.error());
+        return json{{"path", path}};
     }
 
     Desk& desk_;

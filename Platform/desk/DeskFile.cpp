@@ -1,5 +1,6 @@
 #include "Platform/desk/DeskFile.h"
 
+#include <algorithm>
 #include <array>
 #include <limits>
 #include <type_traits>
@@ -194,6 +195,7 @@ public:
             !number(o, "cornerRadius", w.cornerSize.width, where))
             return false;
         w.cornerSize.height = w.cornerSize.width;
+        if (!number(o, "number", w.number, where)) return false;
         if (w.sheets < 0) return fail(where + ".sheets", "must not be negative");
         if (!(w.cornerSize.width >= 0)) return fail(where + ".cornerRadius", "must not be negative");
         WindowScript scripted;
@@ -377,6 +379,88 @@ Result<DeskSummary, std::string> load(Desk& desk, const std::string& text) {
     }
     if (!mouse.empty()) desk.post(CGEventCreateMouseEvent(kCGEventMouseMoved, CGPoint{mouse[0], mouse[1]}, kCGMouseButtonLeft));
     return summary;
+}
+
+namespace {
+
+json rectOf(const CGRect& r) { return json::array({r.minX(), r.minY(), r.width(), r.height()}); }
+json sizeOf(const CGSize& s) { return json::array({s.width, s.height}); }
+
+// The scripted frame behaviour as the reader takes it.
+void putScript(json& o, const WindowScript& s) {
+    o["refusesMoves"] = s.refusesMoves;
+    o["snapBackAfter"] = s.snapBackAfter;
+    o["writeDelay"] = s.writeDelay;
+    if (s.sizeIncrement) {
+        o["sizeIncrement"] = sizeOf(*s.sizeIncrement);
+        o["sizeBase"] = sizeOf(s.sizeBase);
+    }
+    if (s.drift) o["drift"] = {{"by", json::array({s.drift->x, s.drift->y})}, {"every", s.driftEvery}};
+}
+
+}  // namespace
+
+json describe(const Desk& desk) {
+    json doc = json::object();
+    doc["trusted"] = desk.trusted();
+    doc["privateWindowCall"] = desk.privateWindowCall();
+    doc["systemWindows"] = desk.systemWindows();
+    doc["screenCapture"] = desk.screenCaptureGranted();
+    doc["reduceMotion"] = desk.reduceMotion();
+    doc["developerTools"] = desk.developerTools() == Desk::DeveloperTools::granted   ? "granted"
+                            : desk.developerTools() == Desk::DeveloperTools::missing ? "missing"
+                                                                                     : "unavailable";
+    doc["menuBarHeight"] = desk.menuBarHeight();
+    const DockPreferences dock = desk.dockPreferences();
+    doc["dock"] = {{"orientation", dock.orientation}, {"autohide", dock.autohide}, {"tilesize", dock.tilesize}};
+    const CGPoint mouse = desk.mouseLocation();
+    doc["mouse"] = json::array({mouse.x, mouse.y});
+    doc["displays"] = json::array();
+    for (const DeskDisplay& d : desk.displays()) {
+        json o = {{"id", d.id},         {"frame", rectOf(d.frame)}, {"name", d.name},
+                  {"vendor", d.vendor}, {"model", d.model},         {"serial", d.serial},
+                  {"uuid", d.uuid},     {"builtin", d.builtin},     {"scale", d.scale},
+                  {"asleep", d.asleep}, {"reportsNumber", d.reportsNumber}, {"refreshRate", d.refreshRate}};
+        if (d.visible) o["visible"] = rectOf(*d.visible);
+        doc["displays"].push_back(std::move(o));
+    }
+    // Front to back in the desk; a description lists them back to front (the last ends in front).
+    std::vector<DeskWindow> windows = desk.windows();
+    std::reverse(windows.begin(), windows.end());
+    doc["applications"] = json::array();
+    for (const DeskApplication& app : desk.applications()) {
+        if (app.pid == desk.selfPid()) continue;
+        json o = {{"pid", app.pid}, {"name", app.name}, {"bundle", app.bundle},
+                  {"policy", activationPolicyName(app.policy)}, {"hidden", app.hidden}, {"latency", app.latency},
+                  {"hung", app.hung}, {"fixedSize", app.fixedSize}};
+        if (!app.color.empty()) o["color"] = app.color;
+        if (app.minSize) o["minSize"] = sizeOf(*app.minSize);
+        putScript(o, app.script);
+        o["windows"] = json::array();
+        for (const DeskWindow& w : windows) {
+            if (w.pid != app.pid || w.own || w.chrome || !w.shown) continue;
+            json win = {{"number", w.number},       {"frame", rectOf(w.frameBeforeFullScreen && w.fullScreen ? *w.frameBeforeFullScreen : w.bounds)},
+                        {"title", w.title},          {"role", w.role},
+                        {"subrole", w.subrole},      {"layer", w.layer},
+                        {"alpha", w.alpha},          {"minimized", w.minimized},
+                        {"fullScreen", w.fullScreen}, {"modal", w.modal},
+                        {"sheets", w.sheets},        {"fixedSize", w.fixedSize},
+                        {"desktop", w.desktop},      {"cornerRadius", w.cornerSize.width}};
+            if (w.minSize) win["minSize"] = sizeOf(*w.minSize);
+            if (w.maxSize) win["maxSize"] = sizeOf(*w.maxSize);
+            if (w.script) putScript(win, *w.script);
+            o["windows"].push_back(std::move(win));
+        }
+        doc["applications"].push_back(std::move(o));
+    }
+    if (auto front = desk.frontmost())
+        for (const DeskApplication& app : desk.applications())
+            if (app.pid == *front && app.pid != desk.selfPid()) doc["frontmost"] = app.name.empty() ? app.bundle : app.name;
+    return doc;
+}
+
+Result<void, std::string> saveFile(const Desk& desk, const std::string& path) {
+    return writeFileAtomically(path, describe(desk).dump(2) + "\n");
 }
 
 Result<DeskSummary, std::string> loadFile(Desk& desk, const std::string& path) {

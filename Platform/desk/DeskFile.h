@@ -35,6 +35,15 @@ Result<DeskApplication, std::string> applicationFromJson(const nlohmann::json& o
 Result<WindowScript, std::string> scriptFromJson(const nlohmann::json& object, WindowScript base, const std::string& where);
 Result<DeskDisplay, std::string> displayFromJson(const nlohmann::json& object, const std::string& where);
 
+// The desk as it is now, as a description that `load` reads back: displays, the running
+// applications with their ordinary windows (each with its number, so a desk loaded from it keeps
+// the window numbers, as applications that kept running would), the frontmost application, the
+// menu bar, the Dock and the pointer. This application's own windows and the system's chrome are
+// left out.
+nlohmann::json describe(const Desk& desk);
+// Writes `describe` to a file, atomically.
+Result<void, std::string> saveFile(const Desk& desk, const std::string& path);
+
 // The embedded default desk: one built-in display and a few ordinary applications.
 const std::string& defaultDescription();
 

@@ -6,6 +6,7 @@
 #include "Vorn/console/ConsoleWindow.h"
 #include "Vorn/theme/SkinDrawing.h"
 #include "Vorn/theme/Theme.h"
+#include "Vorn/windows/BarDragTap.h"
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn {
@@ -50,6 +51,20 @@ void WindowManager::refreshList(DisplayState& display) {
                         false});
     }
     display.console().setWindows(rows);
+    publishConsoleRects();
+}
+
+void WindowManager::publishConsoleRects() {
+    std::vector<Rect> rows;
+    std::vector<BarDragTap::DragRow> dragRows;
+    if (chromeOn && !Theme::plain)
+        for (const auto& [key, display] : displays) {
+            ConsoleWindow& console = display->console();
+            for (const CGRect& r : console.clickRects()) rows.push_back(Rect{r.minX(), r.minY(), r.width(), r.height()});
+            for (const auto& [r, item] : console.s.rowHits)
+                dragRows.push_back({Rect{r.minX(), r.minY(), r.width(), r.height()}, item.id});
+        }
+    barTap->feedRows(std::move(rows), std::move(dragRows));
 }
 
 void WindowManager::refreshAllLists() {
@@ -64,10 +79,6 @@ void WindowManager::refreshBar(DisplayState& display, const std::optional<std::s
         if (auto front = NSWorkspace::shared().frontmostApplication()) name = front->localizedName;
     const char* layout = display.currentSpace().layoutKind == LayoutKind::masterCenter ? "MASTER\u00B7C" : "DWINDLE";
     display.console().set(name, layout, gapScale);
-    // The outer band the seam notch is cut into: the outer gap, halved or gone with the gap scale.
-    display.console().setBandOuter(Theme::plain || gapScale == GapScale::off ? 0
-                                   : gapScale == GapScale::half          ? Theme::gapsOuter / 2
-                                                                         : Theme::gapsOuter);
 }
 
 void WindowManager::flashConsoles(const std::string& text) {

@@ -1,66 +1,217 @@
 // A display's console reports every click through one of its callback slots; this connects the
-// slots to the window manager's actions. Every callback holds the manager weakly and does nothing
-// once it is gone. Slots whose action the manager does not offer yet (exemption toggle, trade, row
-// menu, pin, layout picker, information cards, the ask engine) stay unset, which leaves their region
-// of the console inert.
+// slots to the window manager's actions, builds a window row's context menu, assigns a traded
+// window to a workspace picked on the strip, and installs the Command-W monitor that closes the
+// app's own tiles. Every callback holds the manager weakly and does nothing once it is gone.
+#include <fmt/format.h>
+
+#include "Platform/desk/NSEventModifierFlags.h"
+#include "Platform/ui/Application.h"
+#include "Platform/ui/Menu.h"
+#include "Platform/ui/Window.h"
+#include "Vorn/config/AppConfig.h"
 #include "Vorn/console/ConsoleClickRoute.h"
 #include "Vorn/console/ConsoleWindow.h"
 #include "Vorn/console/DisplayConsoles.h"
+#include "Vorn/shell/Log.h"
 #include "Vorn/theme/Theme.h"
+#include "Vorn/windows/DeskCards.h"
 #include "Vorn/windows/WindowManager.h"
+#include "VornCore/text/UnicodeText.h"
 
 namespace vorn {
 
 namespace {
 
-// The desk actions that move the focused tile up, down, left and right: nav pads 0 to 3.
-constexpr Hotkeys::Action kNavActions[] = {Hotkeys::Action::moveUp2, Hotkeys::Action::moveDown2,
-                                           Hotkeys::Action::moveLeft2, Hotkeys::Action::moveRight2};
+constexpr uint16_t kKeyW = 13;
+
+// The console keeps its rectangles in desk coordinates (top-left origin), which is what the cards
+// are anchored with.
+Rect deskRect(const CGRect& r) { return Rect{r.minX(), r.minY(), r.width(), r.height()}; }
 
 }  // namespace
 
+DeskCards& WindowManager::deskCards() {
+    if (!cards) cards = std::make_shared<StandInDeskCards>();
+    return *cards;
+}
+
+void WindowManager::toggleCard(const std::string& kind, double width, const Rect& anchor) {
+    DeskCards& shown = deskCards();
+    if (shown.showing() == kind) {
+        shown.close();
+        return;
+    }
+    shown.close();
+    shown.show(kind, width, anchor);
+}
+
 void WindowManager::zeraConsole(DisplayState& display) {
     std::weak_ptr<WindowManager> weak = weak_from_this();
+    std::weak_ptr<ConsoleWindow> console = display.consolePtr();
     ConsoleWindow::State& slots = display.console().s;
+    const std::string key = display.key;
+    // The display a slot acts on, while both the manager and the display are here.
+    auto on = [weak, key](auto&& act) {
+        auto wm = weak.lock();
+        if (!wm) return;
+        auto it = wm->displays.find(key);
+        if (it == wm->displays.end()) return;
+        act(*wm, *it->second);
+    };
     slots.onFocus = [weak](uint32_t id) {
         if (auto wm = weak.lock()) wm->focusWindow(id, true);
     };
+    slots.onToggle = [weak](const ConsoleWindow::WindowItem& row) {
+        if (auto wm = weak.lock()) wm->toggleExempt(row.bundleID, row.id);
+    };
+    slots.onTrade = [on](const ConsoleWindow::WindowItem& row) {
+        on([&](WindowManager& wm, DisplayState& d) { wm.tradeClick(row.id, d); });
+    };
+    slots.onRowMenu = [on](const ConsoleWindow::WindowItem& row, CGPoint point) {
+        on([&](WindowManager& wm, DisplayState& d) { wm.rowMenu(row.id, point, d); });
+    };
+    slots.onPin = [weak](const ConsoleWindow::WindowItem& row) {
+        if (auto wm = weak.lock()) wm->pinAction(row.id, wm->pinnedInCentre(row.id));
+    };
     slots.onWorkspace = [weak](int n) {
-        if (auto wm = weak.lock(); wm && wm->hooks.switchWorkspace) wm->hooks.switchWorkspace(n);
+        auto wm = weak.lock();
+        if (!wm) return;
+        if (wm->tradeArmed) wm->assignWorkspace(wm->tradeArmed->id, n);
+        if (wm->hooks.switchWorkspace) wm->hooks.switchWorkspace(n);
     };
+    slots.onLayout = [on, console] {
+        on([&](WindowManager& wm, DisplayState& d) {
+            auto shown = console.lock();
+            wm.openLayoutPicker(&d, shown ? std::optional<Rect>(deskRect(shown->s.layRect)) : std::nullopt);
+        });
+    };
+    // Pads 0-3 move the focused tile up, down, left, right; the centre pad toggles its centre pin.
     slots.onNav = [weak](int direction) {
-        // The pads run the same desk actions as the move keys; the centre pad (4) needs the centre pin.
         auto wm = weak.lock();
-        if (!wm || direction < 0 || direction > 3 || !wm->performAction) return;
-        wm->performAction(kNavActions[direction]);
+        if (!wm) return;
+        if (direction >= 0 && direction <= 3) wm->moveFocused(direction);
+        else if (direction == 4 && wm->focused) wm->setCentre(*wm->focused, std::nullopt);
     };
-    std::weak_ptr<ConsoleWindow> console = display.consolePtr();
-    slots.onApp = [weak, console] {
+    auto card = [on, console](auto toggle) {
+        return [on, console, toggle] {
+            on([&](WindowManager& wm, DisplayState&) {
+                if (auto shown = console.lock()) toggle(wm, shown->s);
+            });
+        };
+    };
+    slots.onCog = card([](WindowManager& wm, const ConsoleWindow::State& s) { wm.deskCards().toggleWidgets(deskRect(s.cogRect)); });
+    slots.onStardate = card([](WindowManager& wm, const ConsoleWindow::State& s) { wm.toggleCard("cal", 336, deskRect(s.stardateRect)); });
+    slots.onTemp = card([](WindowManager& wm, const ConsoleWindow::State& s) { wm.deskCards().toggleThermals(deskRect(s.tempRect)); });
+    slots.onAI = card([](WindowManager& wm, const ConsoleWindow::State& s) { wm.deskCards().toggleAI(deskRect(s.aiRect)); });
+    slots.onComms = card([](WindowManager& wm, const ConsoleWindow::State& s) { wm.deskCards().toggleComms(deskRect(s.commsRect)); });
+    slots.onWeather = card([](WindowManager& wm, const ConsoleWindow::State& s) { wm.deskCards().toggleWeather(deskRect(s.weatherRect)); });
+    slots.onWiFi = card([](WindowManager& wm, const ConsoleWindow::State& s) { wm.toggleCard("wifi", 306, deskRect(s.wfRect)); });
+    slots.onSSD = card([](WindowManager& wm, const ConsoleWindow::State& s) { wm.toggleCard("vol", 330, deskRect(s.ssdRect)); });
+    slots.onCPU = card([](WindowManager& wm, const ConsoleWindow::State& s) { wm.toggleCard("cpu", 330, deskRect(s.cpuRect)); });
+    slots.onMEM = card([](WindowManager& wm, const ConsoleWindow::State& s) { wm.toggleCard("mem", 360, deskRect(s.memRect)); });
+    slots.onApp = [weak] {
+        if (auto wm = weak.lock()) wm->showFind();
+    };
+    slots.onMic = [weak] {
         auto wm = weak.lock();
-        auto shown = console.lock();
-        if (!wm || !shown) return;
-        // The console keeps desk rectangles (top-down); the panel's anchor is the line under the slot
-        // in screen coordinates (bottom-up).
-        const CGRect& slot = shown->s.appRect;
-        wm->toggleFindPanel(CGRect(slot.minX(), wm->primaryHeight - slot.maxY(), slot.width(), 0));
+        if (!wm) return;
+        if (wm->askListen) wm->askListen();
+        else Log::info("interim: ask.listen()");
     };
     slots.onDash = [weak](const std::string& name) {
         auto wm = weak.lock();
         if (!wm || !wm->performAction) return;
         if (auto action = Hotkeys::actionNamed(name)) wm->performAction(*action);
     };
-    // A shift-click on a window row arms or completes a trade; the row's pin releases or pins.
-    slots.onTrade = [weak](const ConsoleWindow::WindowItem& item) {
-        auto wm = weak.lock();
-        if (!wm) return;
-        if (DisplayState* shown = wm->display(item.id)) wm->tradeClick(item.id, *shown);
-    };
-    slots.onPin = [weak](const ConsoleWindow::WindowItem& item) {
-        if (auto wm = weak.lock()) wm->pinAction(item.id, item.pinned);
-    };
     display.console().set(std::nullopt,
                           display.currentSpace().layoutKind == LayoutKind::masterCenter ? "MASTER\u00B7C" : "DWINDLE",
                           gapScale);
+}
+
+bool WindowManager::pinnedInCentre(WindowID id) {
+    DisplayState* holder = display(id);
+    return holder && holder->currentSpace().master.centre.count(id) > 0;
+}
+
+std::shared_ptr<Menu> WindowManager::rowMenu(WindowID id, CGPoint point, DisplayState& display) {
+    auto it = windows.find(id);
+    if (it == windows.end()) return nullptr;
+    const bool floating = it->second.floating;
+    const int own = it->second.workspace;
+    const bool pinned = pinnedInCentre(id);
+    std::weak_ptr<WindowManager> weak = weak_from_this();
+    auto menu = std::make_shared<Menu>("");
+    menu->autoenablesItems = false;
+    auto workspaces = std::make_shared<Menu>("Move to Workspace");
+    workspaces->autoenablesItems = false;
+    const int count = std::min(int(display.spaces.size()), 9);
+    for (int n = 0; n < count; ++n) {
+        const bool here = n == own && !floating;
+        auto item = workspaces->addItem(std::to_string(n + 1) + (n == own ? "  (here)" : ""), [weak, id, n](MenuItem&) {
+            auto wm = weak.lock();
+            if (!wm) return;
+            auto w = wm->windows.find(id);
+            if (w != wm->windows.end() && w->second.floating) wm->tileFloating(id, n);
+            else wm->moveWindow(id, n);
+            if (wm->hooks.switchWorkspace) wm->hooks.switchWorkspace(n);
+        });
+        item->isEnabled = !here;
+    }
+    auto move = menu->addItem("Move to Workspace");
+    move->setSubmenu(workspaces);
+    const std::string key = display.key;
+    auto trade = menu->addItem("Trade Places", [weak, id, key](MenuItem&) {
+        auto wm = weak.lock();
+        if (!wm) return;
+        if (auto d = wm->displays.find(key); d != wm->displays.end()) wm->tradeClick(id, *d->second);
+    });
+    trade->isEnabled = !floating;
+    auto pin = menu->addItem(pinned ? "Release from Centre" : "Pin to Centre", [weak, id, pinned](MenuItem&) {
+        if (auto wm = weak.lock()) wm->pinAction(id, pinned);
+    });
+    pin->isEnabled = !floating;
+    menu->popUp(nullptr, point, display.console().contentView().get());
+    return menu;
+}
+
+void WindowManager::assignWorkspace(WindowID id, int workspace) {
+    clearTrade();
+    auto it = windows.find(id);
+    if (it == windows.end()) return;
+    moveWindow(id, workspace);
+    it = windows.find(id);
+    if (it == windows.end()) return;
+    const std::string app = UnicodeText::upper(it->second.appName);
+    if (it->second.bundleID) {
+        AppConfig& config = configFile();
+        if (auto saved = config.setRule(*it->second.bundleID, "workspace " + std::to_string(workspace + 1)); !saved)
+            Log::warn("workspace rule for " + *it->second.bundleID + " not saved: " + saved.error());
+        rules = config.effective().rules;
+        flashAll(fmt::format("{} \u2192 WORKSPACE {} \u00B7 ASSIGNED", app, workspace + 1));
+    } else {
+        flashAll(fmt::format("{} \u2192 WORKSPACE {}", app, workspace + 1));
+    }
+}
+
+void WindowManager::installCmdW() {
+    if (cmdWMonitor) return;
+    std::weak_ptr<WindowManager> weak = weak_from_this();
+    cmdWMonitor = Application::shared().addLocalMonitor(eventMask(EventType::keyDown), [weak](const Event& e) -> std::optional<Event> {
+        auto wm = weak.lock();
+        if (!wm || e.keyCode != kKeyW) return e;
+        const uint64_t ignored = NSEventModifierFlagCapsLock | NSEventModifierFlagNumericPad | NSEventModifierFlagFunction;
+        const uint64_t held = e.modifierFlags & NSEventModifierFlagDeviceIndependentFlagsMask & ~ignored;
+        if (held != NSEventModifierFlagCommand) return e;
+        Application& app = Application::shared();
+        Window* window = e.windowNumber ? app.windowWithNumber(e.windowNumber) : nullptr;
+        if (!window) window = app.keyWindow();
+        if (!window) return e;
+        auto it = wm->windows.find(window->windowNumber());
+        if (it == wm->windows.end() || !it->second.native) return e;
+        const Managed record = it->second;
+        wm->closeOwnTile(record);
+        return std::nullopt;
+    });
 }
 
 void WindowManager::startConsoles() {
@@ -90,6 +241,17 @@ void WindowManager::startConsoles() {
             auto wm = weak.lock();
             return wm && wm->chromeOn && !Theme::plain;
         });
+    // The bar tap's chrome clicks go to the console of the display holding the point.
+    railClick = [weak](Point p, bool shift) {
+        auto wm = weak.lock();
+        if (!wm || !wm->consoleClicks) return;
+        if (ConsoleWindow* console = wm->consoleClicks->consoleAt(CGPoint{p.x, p.y})) console->click(CGPoint{p.x, p.y}, shift);
+    };
+    railRightClick = [weak](Point p) {
+        auto wm = weak.lock();
+        if (!wm || !wm->consoleClicks) return;
+        if (ConsoleWindow* console = wm->consoleClicks->consoleAt(CGPoint{p.x, p.y})) console->rightClick(CGPoint{p.x, p.y});
+    };
     refreshAllLists();
     for (auto& [key, display] : displays) refreshBar(*display, std::nullopt);
 }

@@ -13,7 +13,7 @@ namespace vorn {
 void WindowManager::startControl(const std::string& socketPath, const std::string& layoutPath) {
     if (socket) return;
     std::weak_ptr<WindowManager> weak = weak_from_this();
-    stateStore = std::make_shared<StateStore>(loop_);
+    if (!stateStore) stateStore = std::make_shared<StateStore>(loop_);
     layoutExporter = std::make_shared<LayoutExporter>(loop_, layoutPath.empty() ? LayoutExporter::defaultPath() : layoutPath, [weak] {
         auto wm = weak.lock();
         return wm ? wm->layoutExport() : LayoutExport{};

@@ -42,18 +42,6 @@ CommandResult lookSwitch(const Words& w, WindowManager& wm, const char* verb, bo
     return CommandResult::success(report());
 }
 
-// Until the desk state keeps its profiles: the snapshot saved as the store has it, and nothing to
-// recall it with.
-Result<void, std::string> saveProfile(WindowManager& wm, const std::string& name) {
-    return TileProfileStore::save(wm.profiles->captureProfile(name));
-}
-
-bool loadProfile(WindowManager&, const std::string& name) {
-    if (!TileProfileStore::read(name)) return false;
-    Log::info("interim: recallTileProfile(named: " + name + ")");
-    return false;
-}
-
 std::string paletteNames() {
     std::string out;
     for (const auto* family : {&Palette::all(), &Palette::dash()})
@@ -138,17 +126,17 @@ CommandResult profile(const Words& w, WindowManager& wm) {
     const std::string& sub = at(w, 0);
     if (sub == "list") {
         json names = json::array();
-        for (const auto& name : TileProfileStore::list()) names.push_back(name);
+        for (const auto& name : TileProfileStore::list(wm.profileFolder())) names.push_back(name);
         return CommandResult::success(names);
     }
     if (sub == "save" || sub == "load") {
         const std::string name(UnicodeText::trimWhite(at(w, 1)));
         if (w.size() < 2 || name.empty()) return CommandResult::refusal(ReplyCode::usage, "usage: profile " + sub + " NAME");
         if (sub == "save") {
-            if (auto saved = saveProfile(wm, name); !saved) return CommandResult::refusal(ReplyCode::failed, saved.error());
+            if (auto saved = wm.saveTileProfile(name); !saved) return CommandResult::refusal(ReplyCode::failed, saved.error());
             return CommandResult::success(name);
         }
-        if (!loadProfile(wm, name)) return CommandResult::refusal(ReplyCode::notFound, "no profile '" + w[1] + "'");
+        if (!wm.recallTileProfile(name)) return CommandResult::refusal(ReplyCode::notFound, "no profile '" + w[1] + "'");
         return CommandResult::success(name);
     }
     return CommandResult::refusal(ReplyCode::usage, "usage: profile list|save NAME|load NAME");

@@ -84,6 +84,22 @@ void WindowManager::toggleWebPanel(const std::string& name) {
     persist();
 }
 
+void WindowManager::reopenPanels() {
+    // The web panels open at the last save, then the video tile beside its neighbour of then; with
+    // no saved desk, the video tile as the configuration's `[tv] on` says.
+    if (savedState) {
+        for (const auto& name : savedState->panels)
+            if (!webPanels.count(name)) toggleWebPanel(name);
+        if (savedState->video && !video) {
+            if (savedState->videoNeighbour && windows.count(*savedState->videoNeighbour))
+                pendingInsertNeighbour = *savedState->videoNeighbour;
+            setVideoTile(true);
+        }
+    } else if (configFile().effective().tvOn && !video) {
+        setVideoTile(true);
+    }
+}
+
 bool WindowManager::toggleMessages() {
     auto& defaults = UserDefaults::standard();
     if (messagesOnDesk) {

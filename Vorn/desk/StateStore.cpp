@@ -1,6 +1,7 @@
 #include "Vorn/desk/StateStore.h"
 
 #include "Platform/files/AtomicFile.h"
+#include "Platform/files/FileSystem.h"
 #include "Platform/files/Paths.h"
 #include "Vorn/shell/Log.h"
 #include "VornCore/desk/PersistedStateCoding.h"
@@ -60,6 +61,25 @@ Result<void, std::string> StateStore::writeNow() {
     failing_ = false;
     ++writes_;
     return {};
+}
+
+std::optional<PersistedState> StateStore::readSettingAside(const std::string& path) {
+    if (!Paths::exists(path)) return std::nullopt;
+    auto text = readWholeFile(path);
+    std::string reason;
+    if (text) {
+        auto state = decodePersistedState(*text);
+        if (state) return std::move(*state);
+        reason = state.error();
+    } else {
+        reason = text.error();
+    }
+    const std::string aside = FileSystem::unusedName(path + ".bad");
+    if (auto moved = FileSystem::move(path, aside); moved)
+        Log::warn("desk state unreadable: " + reason + " — kept as " + Paths::fileName(aside));
+    else
+        Log::warn("desk state unreadable: " + reason + " — could not move it aside (" + moved.error() + ")");
+    return std::nullopt;
 }
 
 std::optional<PersistedState> StateStore::read(const std::string& path) {

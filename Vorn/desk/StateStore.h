@@ -32,6 +32,10 @@ public:
 
     // The saved state, or nothing when the file is missing or does not read as a whole.
     static std::optional<PersistedState> read(const std::string& path = url());
+    // The same at launch, where a file that is there but does not read is moved aside (".bad",
+    // ".bad.1", …) with the reason logged, so that the first save cannot overwrite it.
+    static std::optional<PersistedState> readSettingAside(const std::string& path);
+    const std::string& path() const { return path_; }
 
 private:
     RunLoop& loop_;

@@ -6,6 +6,7 @@
 #include "Vorn/console/ConsoleWindow.h"
 #include "Vorn/console/AudioSpectrum.h"
 #include "Vorn/control/SocketServer.h"
+#include "Vorn/desk/StateStore.h"
 #include "Vorn/instruments/MetricsSampler.h"
 #include "Vorn/ring/RingNav.h"
 #include "Vorn/windows/AXActor.h"
@@ -34,26 +35,15 @@ void WindowManagerDesk::start() {
     wm_->toggleFinder = [weak](const CGRect& anchor) {
         if (auto wm = weak.lock()) wm->toggleFindPanel(anchor);
     };
+    wm_->statePath = StateStore::url();
     wm_->start();
     // The consoles' desk-input face and their interim click route, the control socket with the desk
     // files, and the comms watcher.
     wm_->startConsoles();
     wm_->startControl();
     wm_->startComms();
-    // The bar tap's chrome clicks go to the console of the display holding the point; mouse focus
-    // leaves the pointer alone over a console's window list.
-    wm_->railClick = [weak](Point p, bool shift) {
-        auto wm = weak.lock();
-        if (!wm || !wm->consoleClicks) return;
-        if (ConsoleWindow* console = wm->consoleClicks->consoleAt(CGPoint{p.x, p.y}))
-            console->click(CGPoint{p.x, p.y}, shift);
-    };
-    wm_->railRightClick = [weak](Point p) {
-        auto wm = weak.lock();
-        if (!wm || !wm->consoleClicks) return;
-        if (ConsoleWindow* console = wm->consoleClicks->consoleAt(CGPoint{p.x, p.y}))
-            console->rightClick(CGPoint{p.x, p.y});
-    };
+    // Mouse focus leaves the pointer alone over a console's window list (the consoles route the bar
+    // tap's chrome clicks themselves).
     wm_->consoleListRect = [weak](Point p) -> std::optional<Rect> {
         auto wm = weak.lock();
         ConsoleWindow* console = wm && wm->consoleClicks ? wm->consoleClicks->consoleAt(CGPoint{p.x, p.y}) : nullptr;
@@ -124,6 +114,18 @@ void WindowManagerDesk::focus(int offset) { wm_->focus(offset); }
 void WindowManagerDesk::reconcile() { wm_->reconcile(); }
 
 void WindowManagerDesk::toggleExemptFocused() { wm_->toggleExemptFocused(); }
+
+void WindowManagerDesk::summonFloats() { wm_->summonFloats(); }
+
+void WindowManagerDesk::moveWindow(uint32_t id, int index) { wm_->moveWindow(id, index); }
+
+void WindowManagerDesk::saveTileProfile(const std::string& name) { (void)wm_->saveTileProfile(name); }
+
+void WindowManagerDesk::recallTileProfile(const std::string& name) { wm_->recallTileProfile(name); }
+
+void WindowManagerDesk::deleteTileProfile(const std::string& name) { wm_->deleteTileProfile(name); }
+
+void WindowManagerDesk::writeStateNow() { wm_->writeStateNow(); }
 
 int WindowManagerDesk::releaseWindowsForQuit() { return wm_->releaseWindowsForQuit(); }
 

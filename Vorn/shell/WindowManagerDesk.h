@@ -59,6 +59,13 @@ public:
     void focus(int offset) override;
     void reconcile() override;
     void toggleExemptFocused() override;
+    // Window moves and the tile profiles.
+    void summonFloats() override;
+    void moveWindow(uint32_t id, int index) override;
+    void saveTileProfile(const std::string& name) override;
+    void recallTileProfile(const std::string& name) override;
+    void deleteTileProfile(const std::string& name) override;
+    void writeStateNow() override;
     int releaseWindowsForQuit() override;
     bool applyShape(const std::string& spec, const std::string& display, bool persistToConfig) override;
     void switchWorkspace(int index) override;

@@ -180,6 +180,5 @@ void WindowManager::settled(WindowID id) {
     });
 }
 
-void WindowManager::persist() { ++persistCount_; }
 
 }  // namespace vorn

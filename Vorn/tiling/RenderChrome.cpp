@@ -21,6 +21,7 @@ constexpr double kOtherWindowRadius = 20;
 }  // namespace
 
 void WindowManager::renderChrome(DisplayState& display, bool animated) {
+    refreshDeckPlan(display);
     if (!display.lastArrangement) return;
     Arrangement arrangement = *display.lastArrangement;
     arrangement.frames = display.effectiveFrames;
@@ -29,6 +30,11 @@ void WindowManager::renderChrome(DisplayState& display, bool animated) {
     std::map<WindowID, double> radii;
     for (const auto& [id, record] : windows)
         radii[id] = record.cornerRadius.value_or(record.element ? kOtherWindowRadius : kOwnWindowRadius);
+    // The outer band the seam notch is cut into: the outer gap, halved or gone with the gap scale,
+    // and none without the standard chrome.
+    display.console().setBandOuter(!chromeOn || Theme::plain || gapScale == GapScale::off ? 0
+                                   : gapScale == GapScale::half                         ? Theme::gapsOuter / 2
+                                                                                        : Theme::gapsOuter);
     const bool barsShown = chromeOn && gapScale != GapScale::off && !Theme::plain;
     display.rails().render(arrangement, scaledGaps(), radii, barsShown && !Theme::cassette, animated);
     display.handles().render(arrangement, scaledGaps(), barsShown, animated);
@@ -45,9 +51,8 @@ void WindowManager::renderChrome(DisplayState& display, bool animated) {
         }
     }
     display.handles().setFocusRing(ring, ringRadius);
-    writeLayoutJSON();
     feedBarTap();
-    refreshDeckPlan(display);
+    writeLayoutJSON();
 }
 
 void WindowManager::refreshRadii() {

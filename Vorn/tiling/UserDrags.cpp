@@ -194,10 +194,6 @@ void WindowManager::clearDropFeedback() {
 
 // ---- Rows dragged out of the console rail.
 
-void WindowManager::moveWindow(WindowID id, int workspace) {
-    if (moveWindowHook) moveWindowHook(id, workspace);
-}
-
 std::optional<WindowID> WindowManager::rowUnder(DisplayState& shown, Point p, WindowID excluding) {
     if (!consoleSink) return std::nullopt;
     for (const auto& [rect, other] : consoleSink->dragRows(shown.key))

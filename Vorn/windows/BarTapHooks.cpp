@@ -74,10 +74,11 @@ void WindowManager::feedBarTap() {
         const CGRect& v = display->visible;
         visible.push_back(Rect{v.minX(), v.minY(), v.width(), v.height()});
         if (auto strip = display->dockPass()) pass.push_back(*strip);
-        for (const auto& [id, frame] : display->effectiveFrames) frames.push_back(frame);
+        // Floating windows first: they lie over the tiles.
         for (const auto& [id, record] : windows)
             if (record.floating && record.display == key)
                 if (auto known = knownFrames.find(id); known != knownFrames.end()) frames.push_back(known->second);
+        for (const auto& [id, frame] : display->effectiveFrames) frames.push_back(frame);
     }
     barTap->feedChrome(std::move(bars), std::move(visible), std::move(pass), foreignRects(), std::move(frames));
 }

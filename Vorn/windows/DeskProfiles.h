@@ -1,7 +1,7 @@
 #pragma once
 // What the window manager asks of the desk state around sleep and wake: a snapshot of the desk
 // taken on entering dormancy, and the recovery that puts the desk back from it after the wake.
-// Tests record the calls; the running program keeps a stand-in until the desk state keeps profiles.
+// Tests record the calls through it; the running program uses the window manager's own operations.
 #include <string>
 
 #include "VornCore/desk/TileProfile.h"
@@ -16,18 +16,6 @@ public:
     // Puts the desk back as the profile has it where the live desk diverged; `context` names the
     // occasion in its log lines.
     virtual void recoverDesk(const TileProfile& profile, const std::string& context) = 0;
-};
-
-// Until the desk state exists: a snapshot holding only its name, and a recovery with nothing to
-// recall, so the wake sequence's own steps and lines run.
-class StandInDeskProfiles final : public DeskProfiles {
-public:
-    TileProfile captureProfile(const std::string& name) override {
-        TileProfile profile;
-        profile.name = name;
-        return profile;
-    }
-    void recoverDesk(const TileProfile&, const std::string&) override {}
 };
 
 }  // namespace vorn

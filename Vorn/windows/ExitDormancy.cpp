@@ -40,7 +40,8 @@ void WindowManager::exitDormancy(const std::string& reason) {
 void WindowManager::wakeRecovery(bool lateLook, std::optional<uint64_t> generation) {
     if (!preSleepSnapshot) return;
     if (!lateLook) {
-        profiles->recoverDesk(*preSleepSnapshot, "wake");
+        if (profiles) profiles->recoverDesk(*preSleepSnapshot, "wake");
+        else recoverDesk(*preSleepSnapshot, "wake");
         std::weak_ptr<WindowManager> weak = weak_from_this();
         const uint64_t now = dormancyGeneration;
         loop_.after(kSecondLook, [weak, now] {
@@ -52,7 +53,7 @@ void WindowManager::wakeRecovery(bool lateLook, std::optional<uint64_t> generati
     TileProfile snapshot = std::move(*preSleepSnapshot);
     preSleepSnapshot.reset();
     if (windows.size() == preSleepWindowCount)
-        profiles->recoverDesk(snapshot, "wake (second look)");
+        profiles ? profiles->recoverDesk(snapshot, "wake (second look)") : recoverDesk(snapshot, "wake (second look)");
     else
         Log::info("wake recovery: the window set changed since sleep — leaving the desk as you left it");
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "Platform/files/Paths.h"
 #include "Vorn/desk/StateStore.h"
 #include "Vorn/shell/Log.h"
 #include "Vorn/theme/Theme.h"
@@ -46,7 +47,11 @@ void WindowManager::start(std::function<void()> discovered) {
     // The bar event tap: its ten callbacks, then its own thread.
     installBarTapCallbacks();
     barTap->start();
-    savedState = StateStore::read(statePath.empty() ? StateStore::url() : statePath);
+    // The running app names the store's own file; elsewhere the file of the home in force.
+    if (!stateStore)
+        stateStore = std::make_shared<StateStore>(loop_, statePath.empty() ? Paths::join(Paths::appSupport(), "state.json")
+                                                                           : statePath);
+    savedState = StateStore::readSettingAside(stateStore->path());
     if (savedState) adoptSavedState(*savedState);
     powerUp("launch");
     restoring = true;
@@ -128,45 +133,6 @@ void WindowManager::completeStart() {
     reattachTerms();
     startLedger();
     reopenPanels();
-}
-
-void WindowManager::restoreWindows() {
-    std::vector<WindowID> order = std::move(takenWhileRestoring);
-    takenWhileRestoring.clear();
-    for (const auto& [id, record] : windows)
-        if (std::find(order.begin(), order.end(), id) == order.end()) order.push_back(id);
-    for (WindowID id : order) {
-        auto found = windows.find(id);
-        if (found == windows.end()) continue;
-        Managed& record = found->second;
-        if (record.floating) continue;
-        auto d = displays.find(record.display);
-        if (d == displays.end()) continue;
-        bool held = false;
-        for (const auto& space : d->second->spaces)
-            if (space->tree.contains(id)) held = true;
-        if (held) continue;
-        const int workspace = std::clamp(record.workspace, 0, int(d->second->spaces.size()) - 1);
-        record.workspace = workspace;
-        insertIntoLayout(id);
-        if (workspace != d->second->current) {
-            park(id);
-            Log::info(fmt::format("+ {} #{} → workspace {} by rule (parked)", record.appName, id, workspace + 1));
-        }
-    }
-}
-
-std::vector<std::string> WindowManager::structureWalk(const TileProfile& profile) {
-    std::vector<std::string> out;
-    std::function<void(const std::shared_ptr<TileProfile::Node>&)> walk = [&](const std::shared_ptr<TileProfile::Node>& node) {
-        if (!node) return;
-        if (node->leaf) out.push_back(node->leaf->bundle.value_or("-") + "|" + node->leaf->app);
-        walk(node->first);
-        walk(node->second);
-    };
-    for (const auto& [key, display] : profile.displays)
-        for (const auto& space : display.spaces) walk(space.tree);
-    return out;
 }
 
 }  // namespace vorn

@@ -78,6 +78,13 @@ void WindowManager::syncDisplays() {
             if (config.maxCentreColumns) space->master.maxCentreColumns = int(*config.maxCentreColumns);
             space->master.sideBySideMinWidth = config.minColumnWidth;
         }
+        // A display connected later gets the layouts it had when the app started; its trees keep only
+        // the tiles that are on it now (a saved id may be a tile of another display by now).
+        if (savedState)
+            if (auto saved = savedState->displays.find(key); saved != savedState->displays.end()) {
+                restoreLayout(saved->second, *display);
+                if (!restoring) keepOnlyTilesOf(*display, tilesOn(key));
+            }
         if (config.minColumnWidthClamped && !warnedColumnFloor) {
             warnedColumnFloor = true;
             Log::warn("layout.min_column_width raised to the 500 px floor — narrower than that and an app's own "

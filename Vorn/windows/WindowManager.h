@@ -31,6 +31,9 @@
 #include "Vorn/windows/WindowProbe.h"
 #include "VornCore/config/VornConfig.h"
 #include "VornCore/desk/PersistedState.h"
+#include "VornCore/desk/ProfileBinding.h"
+#include "VornCore/Result.h"
+#include "VornCore/transcripts/AgentRecord.h"
 #include "VornCore/hotkeys/HotkeyAction.h"
 #include "VornCore/layout/DeskShape.h"
 #include "VornCore/layout/DwindlePreset.h"
@@ -52,6 +55,8 @@ class AppConfig;
 class Window;
 class AXActor;
 class BarDragTap;
+class DeskCards;
+class Menu;
 class FindPanel;
 // The control socket, desk-state files, consoles and comms the manager owns.
 class CommsWatcher;
@@ -349,8 +354,9 @@ public:
     static std::vector<Rect> foreignRects();
     // Hands the bar tap the chrome's hit-test data of every display (after every chrome redraw).
     void feedBarTap();
-    // The desk state's snapshot and recovery; a stand-in until the desk state keeps profiles.
-    std::shared_ptr<DeskProfiles> profiles = std::make_shared<StandInDeskProfiles>();
+    // The snapshot taken on entering dormancy and the recovery after the wake; none: this manager's
+    // own captureProfile and recoverDesk (tests record the calls instead).
+    std::shared_ptr<DeskProfiles> profiles;
     std::optional<TileProfile> preSleepSnapshot;
     size_t preSleepWindowCount = 0;
     uint64_t dormancyGeneration = 0;
@@ -410,10 +416,7 @@ public:
     // services (wallpaper, weather, info cards, comms, usage meters, metrics, control socket), the
     // restore of a display's saved layout and of the desk profile, and the panels and tiles that
     // were open before.
-    void installCmdW();
     void startServices();
-    void restoreLayout(const PersistedState::DisplayLayout& layout, DisplayState& display);
-    void recoverDesk(const TileProfile& profile, const std::string& context);
     void reopenPanels();
     void reattachTerms();
     void startLedger();
@@ -434,6 +437,8 @@ public:
     bool handOnWindow() const;
     void refreshList(DisplayState& display);
     void refreshAllLists();
+    // Gives the bar event tap the consoles' click rectangles and row drag rectangles.
+    void publishConsoleRects();
     void refreshBar(DisplayState& display, const std::optional<std::string>& appName);
     void refreshFocusRings();
 
@@ -449,17 +454,11 @@ public:
     // The second phase of start, when the first discovery reported: restore, focus, the reconcile
     // timer, the panels, the start line.
     void completeStart();
-    // Until the saved arrangement is restored window by window: every managed tile no tree holds
-    // goes into its workspace's tree (in the order discovery took them up), and the tiles of hidden
-    // workspaces are parked.
-    void restoreWindows();
     std::vector<WindowID> takenWhileRestoring;
     // Adopts a reloaded configuration while the desk runs.
     void apply(const VornConfig& config);
     // Switches console widgets off (the set) or on again.
     void applyWidgets(const std::set<std::string>& off);
-    // One entry per tiled window of a tile profile, pre-order: "<bundle or ->|<app>".
-    static std::vector<std::string> structureWalk(const TileProfile& profile);
     // Takes a tile off the desk for good: out of every tree and every per-window map, brought on
     // screen first when it was parked.
     void release(WindowID id);
@@ -648,9 +647,64 @@ public:
     // The first draggable console row under the point that belongs to another window.
     std::optional<WindowID> rowUnder(DisplayState& display, Point p, WindowID excluding);
     void flashAll(const std::string& text);
-    // Moves a window to a workspace of its display; a hook until the desk-state work brings it.
+    // ---- Window moves and queries (Vorn/desk/MoveWindow.cpp, SummonFloats.cpp, MoveBlocker.cpp).
+    // Moves a tile to another workspace (0-based) of its display, parked when that one is hidden;
+    // a float, an unknown id, its own workspace or an index out of range does nothing.
     void moveWindow(WindowID id, int workspace);
-    std::function<void(WindowID, int)> moveWindowHook;
+    // Activates every application with floating windows and raises those windows.
+    void summonFloats();
+    // Why the agent's session cannot be moved into the app now ("working", "blocked on you", ...);
+    // none when it can. `backgroundWork`: its background tasks still working.
+    std::optional<std::string> moveBlocker(const AgentRecord& record, const std::optional<std::string>& holderID,
+                                           size_t backgroundWork);
+
+    // ---- Desk state and tile profiles (Vorn/desk/Persist.cpp, RestoreLayout.cpp, RestoreWindows.cpp,
+    // CaptureProfile.cpp, Recall.cpp, TileProfiles.cpp, RecoverDesk.cpp).
+    // What the app's own tiles add to the desk state: whether the video tile is open and its window,
+    // and the open web panels. Set by the panel toggles; none: neither is open.
+    struct OwnTilesState {
+        bool video = false;
+        std::optional<WindowID> videoWindow;
+        std::vector<std::string> panels;
+    };
+    std::function<OwnTilesState()> ownTiles;
+    // The folder of named tile profiles (tests point it elsewhere); empty: ~/.config/vorn/layouts.
+    std::string profilesDir;
+    std::string profileFolder() const;
+    // The whole desk as a desk state record (finite numbers only).
+    PersistedState captureState();
+    // Quit: the pending debounced write is dropped and the latest state written at once.
+    void writeStateNow();
+    // A display's saved workspaces and current workspace.
+    void restoreLayout(const PersistedState::DisplayLayout& layout, DisplayState& display);
+    // After launch discovery: the saved floats, the trees fitted to the live tiles, new windows
+    // inserted, hidden workspaces parked, the home check.
+    void restoreWindows();
+    // Every display's trees and centre sets keep only `tiles`; each kept tile's workspace follows
+    // its tree.
+    void keepOnlyTilesOf(DisplayState& display, const std::set<WindowID>& tiles);
+    std::set<WindowID> tilesOn(const std::string& key) const;
+    // The window ids of a snapshot, depth first.
+    static std::vector<WindowID> allIDs(const DwindleTree::Snapshot* snapshot);
+    // The first display in order; none when there is none.
+    DisplayState* mainDisplay();
+    // Tile profiles: capture (nothing written), save, recall by name, delete; names are trimmed.
+    TileProfile captureProfile(const std::string& name);
+    std::shared_ptr<TileProfile::Node> profileNode(const std::optional<DwindleTree::Snapshot>& snapshot);
+    // Fails with the store's reason when the file was not written (then nothing is flashed).
+    Result<void, std::string> saveTileProfile(const std::string& name);
+    // False when the profile cannot be read or none of its displays is here.
+    bool recallTileProfile(const std::string& name);
+    void deleteTileProfile(const std::string& name);
+    static std::vector<std::string> structureSignature(const TileProfile& profile);
+    // Recalls each display entry of the profile onto the display of its key (a one-display profile
+    // onto the main display when its own is missing); the number of entries recalled.
+    size_t recallProfile(const TileProfile& profile, const std::string& name);
+    // One display of a profile onto a live display, binding windows by application.
+    void recall(const TileProfile::Display& profile, DisplayState& display, const std::string& profileName);
+    std::vector<ProfileBinding::Candidate> recallCandidates(const DisplayState& display);
+    // Compares the live desk with a saved profile and recalls it where they diverged.
+    void recoverDesk(const TileProfile& profile, const std::string& context);
 
     // ---- Find panel, tabs and the action ring (Vorn/tiling/FindCandidates.cpp, GoTo.cpp,
     // CmuxSelect.cpp, FindToggle.cpp; Vorn/ring/RingNav.cpp).
@@ -721,6 +775,22 @@ public:
     // ---- Consoles (Vorn/console/ConsoleWiring.cpp, ChromeRefresh.cpp, ConsoleClickRoute.cpp).
     // Connects every callback slot of the display's console to this manager's actions and sets its bar.
     void zeraConsole(DisplayState& display);
+    // Installs the Command-W monitor that closes the app's own tiles (once, at start).
+    void installCmdW();
+    // The cards the console slots open (a stand-in until the cards are part of the app), the card
+    // toggle by kind, and the ask engine's listening (none: logged as interim).
+    std::shared_ptr<DeskCards> cards;
+    DeskCards& deskCards();
+    void toggleCard(const std::string& kind, double width, const Rect& anchor);
+    std::function<void()> askListen;
+    // Whether the window sits in the centre set of its display's current workspace.
+    bool pinnedInCentre(WindowID id);
+    // A window row's context menu, popped up at `point` in the console; none for an unknown id.
+    std::shared_ptr<Menu> rowMenu(WindowID id, CGPoint point, DisplayState& display);
+    // Moves the window to the workspace and writes a workspace rule for its application.
+    void assignWorkspace(WindowID id, int workspace);
+    // The Command-W key monitor's token; 0 until installed.
+    uint64_t cmdWMonitor = 0;
     void flashConsoles(const std::string& text);
     // Routes the desk's clicks inside the consoles' click areas, and the pointer, to the consoles
     // until the bar event tap hands them over.

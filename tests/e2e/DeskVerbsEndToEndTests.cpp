@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <map>
 
@@ -55,6 +56,18 @@ struct Vorn {
         for (const auto& w : state["windows"]) out[w.value("title", "")] = w["frame"];
         return out;
     }
+    // The frames once two reads half a second apart agree (the launch's slides have ended).
+    std::map<std::string, json> settledFrames() const {
+        auto last = frames();
+        test::eventually([&] {
+            ::usleep(500000);
+            auto now = frames();
+            bool same = now == last;
+            last = now;
+            return same;
+        });
+        return last;
+    }
     bool ready() const {
         return test::eventually([&] { return log().find("socket: listening at") != std::string::npos; }) &&
                test::eventually([&] { return json::parse(vornHelper({"status"}).out, nullptr, false).value("windows", 0) >= 5; });
@@ -87,13 +100,12 @@ TEST(DeskVerbsEndToEnd, ArrangeRetilesTheDefaultDesk) {
 
 }
 
-// Needs the recall of tile profiles, which the undo snapshot is recalled with.
-TEST(DeskVerbsEndToEnd, DISABLED_UndoPutsTheFramesBack) {
+TEST(DeskVerbsEndToEnd, UndoPutsTheFramesBack) {
     Vorn vorn;
     ASSERT_GT(vorn.pid, 0);
     ASSERT_TRUE(vorn.ready()) << vorn.log();
     ASSERT_TRUE(test::eventually([&] { return vorn.log().find("managing") != std::string::npos; }));
-    const auto before = vorn.frames();
+    const auto before = vorn.settledFrames();
     ASSERT_EQ(vornHelper({"arrange", R"({"layout":"dwindle","left":["Notes"],"right":["Terminal"]})"}).code, 0);
     auto undone = vornHelper({"undo"});
     ASSERT_EQ(undone.code, 0) << undone.out << undone.err;

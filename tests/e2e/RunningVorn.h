@@ -30,6 +30,14 @@ public:
         ::waitpid(pid_, &status, 0);
     }
     bool ok() const { return ok_; }
+    // SIGKILL, as a crash or a power cut would end it: nothing runs at quit.
+    void killHard() {
+        if (!ok_) return;
+        ::kill(pid_, SIGKILL);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        ok_ = false;
+    }
     pid_t pid() const { return pid_; }
     std::string log() const { return readWholeFile(home_ + "/Library/Logs/Vorn/vorn.log").value_or(""); }
     std::string socket() const { return home_ + "/Library/Application Support/Vorn/desk.sock"; }

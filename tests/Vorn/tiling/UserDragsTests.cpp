@@ -213,8 +213,6 @@ TEST_F(UserDragsTest, RowDragsHintAndDropOnCellsRowsOrNothing) {
     manage(1, "Alpha");
     manage(2, "Beta");
     layOut();
-    std::vector<std::pair<WindowID, int>> moved;
-    wm->moveWindowHook = [&](WindowID id, int ws) { moved.emplace_back(id, ws); };
     console->cells = {{Rect{0, 0, 20, 20}, 0}, {Rect{60, 0, 20, 20}, 3}};
     console->rows = {{Rect{0, 100, 150, 20}, 1}, {Rect{0, 120, 150, 20}, 2}};
     const std::string key = display->key;
@@ -244,8 +242,8 @@ TEST_F(UserDragsTest, RowDragsHintAndDropOnCellsRowsOrNothing) {
     };
     const Drop drops[] = {
         {"own workspace", {10, 10}, "ALREADY ON WORKSPACE 1"},
-        {"another workspace", {70, 10}, "ALPHA → WORKSPACE 4"},
         {"another row", {10, 125}, "TRADED · Alpha ⇔ Beta"},
+        {"another workspace", {70, 10}, "ALPHA → WORKSPACE 4"},
         {"nothing", {700, 500}, "DRAG · NO TARGET"},
     };
     for (const auto& d : drops) {
@@ -255,8 +253,10 @@ TEST_F(UserDragsTest, RowDragsHintAndDropOnCellsRowsOrNothing) {
         EXPECT_EQ(console->hint[key], std::nullopt) << d.name;
         EXPECT_FALSE(console->hasDragTarget(key)) << d.name;
     }
-    EXPECT_EQ(moved, (std::vector<std::pair<WindowID, int>>{{1, 3}}));
-    EXPECT_EQ(space().tree.ids(), (std::vector<WindowID>{2, 1}));
+    // Traded first, then moved to workspace 4.
+    EXPECT_EQ(wm->windows.at(1).workspace, 3);
+    EXPECT_EQ(display->spaces[3]->tree.ids(), (std::vector<WindowID>{1}));
+    EXPECT_EQ(space().tree.ids(), (std::vector<WindowID>{2}));
 }
 
 struct TradeTest : UserDragsTest {};

@@ -1,0 +1,84 @@
+// Saving the desk: after every change the whole desk is captured into a desk state record and
+// handed to the state store, which writes it 0.3 s after the last of a burst. Nothing is saved while
+// the launch restore runs or the desk is dormant. Only finite numbers are captured, so one bad value
+// can never stop every later save.
+#include <algorithm>
+#include <cmath>
+
+#include "Vorn/desk/StateStore.h"
+#include "Vorn/windows/WindowManager.h"
+#include "VornCore/desk/ProfileCapture.h"
+
+namespace vorn {
+namespace {
+
+constexpr double kSaveDebounce = 0.3;
+
+PersistedState::SpaceLayout captureSpace(const WorkspaceState& space) {
+    PersistedState::SpaceLayout out;
+    out.layout = space.layoutKind == LayoutKind::masterCenter ? "masterCenter" : "dwindle";
+    out.tree = space.tree.snapshot();
+    const MasterCenterLayout& m = space.master;
+    if (std::isfinite(m.leftFrac())) out.master.leftFrac = m.leftFrac();
+    if (std::isfinite(m.rightFrac())) out.master.rightFrac = m.rightFrac();
+    out.master.centre.assign(m.centre.begin(), m.centre.end());
+    for (const auto& [id, weight] : m.weights())
+        if (std::isfinite(weight)) out.master.weights[std::to_string(id)] = weight;
+    out.master.stacked = m.centreStacked;
+    out.master.shape = m.shape;
+    return out;
+}
+
+}  // namespace
+
+PersistedState WindowManager::captureState() {
+    PersistedState state;
+    for (const auto& [key, display] : displays) {
+        PersistedState::DisplayLayout layout;
+        std::vector<PersistedState::SpaceLayout> spaces;
+        for (const auto& space : display->spaces) spaces.push_back(captureSpace(*space));
+        layout.spaces = std::move(spaces);
+        layout.current = display->current;
+        state.displays[key] = std::move(layout);
+    }
+    for (const auto& [id, w] : windows) {
+        if (!w.floating) continue;
+        if (w.bundleID && (builtinExempt().count(*w.bundleID) || exemptApps.count(*w.bundleID))) continue;
+        state.floating.push_back(id);
+    }
+    for (const auto& [bundle, size] : learnedMin)
+        if (std::isfinite(size.width) && std::isfinite(size.height)) state.minSizes[bundle] = {size.width, size.height};
+    state.desk = captureProfile("DESK");
+    state.gapsOn = gapScale != GapScale::off;
+    state.gapScale = std::string(rawValue(gapScale));
+    state.chromeOn = chromeOn;
+    if (ownTiles) {
+        OwnTilesState tiles = ownTiles();
+        state.video = tiles.video;
+        // The tile beside the video: the first other tile of the current workspace that holds it.
+        if (tiles.video && tiles.videoWindow)
+            if (DisplayState* holder = display(*tiles.videoWindow))
+                for (WindowID id : holder->currentSpace().tree.ids())
+                    if (id != *tiles.videoWindow) {
+                        state.videoNeighbour = id;
+                        break;
+                    }
+        state.panels = std::move(tiles.panels);
+        std::sort(state.panels.begin(), state.panels.end());
+    }
+    return state;
+}
+
+void WindowManager::persist() {
+    ++persistCount_;
+    if (restoring || dormant || !stateStore) return;
+    stateStore->save(captureState(), kSaveDebounce);
+}
+
+void WindowManager::writeStateNow() {
+    if (!stateStore) return;
+    stateStore->cancelPending();
+    stateStore->writeNow();
+}
+
+}  // namespace vorn

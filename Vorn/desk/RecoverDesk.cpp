@@ -1,0 +1,25 @@
+// The desk recovery after a restart or a wake: the live desk is compared with a saved profile by
+// structure (which application tiles where), and where the two differ the profile is recalled onto
+// each display it names, falling back to the main display for a one-display profile.
+#include "Vorn/shell/Log.h"
+#include "Vorn/windows/WindowManager.h"
+
+namespace vorn {
+
+void WindowManager::recoverDesk(const TileProfile& profile, const std::string& context) {
+    if (dormant) return;
+    if (structureSignature(profile) == structureSignature(captureProfile("NOW"))) {
+        Log::info(context + " recovery: desk intact");
+        return;
+    }
+    Log::warn(context + " recovery: desk diverged from the saved snapshot \u2014 restoring");
+    if (recallProfile(profile, "SAVED-DESK") == 0) {
+        // Flashing "restored" when nothing came back would tell the user something false.
+        Log::info(context + " recovery: no display of the snapshot is here");
+        return;
+    }
+    persist();
+    flashConsoles("DESK RESTORED");
+}
+
+}  // namespace vorn

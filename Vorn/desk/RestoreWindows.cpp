@@ -1,0 +1,81 @@
+// Fitting the restored layouts to the live windows once launch discovery has finished: the saved
+// floating windows float again, every workspace keeps exactly the tiles that are here (a saved id
+// that is gone gives its place to its sibling), windows new since the save join the current
+// workspace, the tiles of hidden workspaces are parked, and workspace 1 is never left empty while
+// another workspace holds windows.
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "Vorn/shell/Log.h"
+#include "Vorn/windows/WindowManager.h"
+
+namespace vorn {
+
+void WindowManager::keepOnlyTilesOf(DisplayState& display, const std::set<WindowID>& tiles) {
+    for (size_t i = 0; i < display.spaces.size(); ++i) {
+        WorkspaceState& space = *display.spaces[i];
+        space.tree.restore(space.tree.snapshot(), tiles);
+        std::erase_if(space.master.centre, [&](WindowID id) { return !tiles.count(id); });
+        for (WindowID id : space.tree.ids()) windows.at(id).workspace = int(i);
+    }
+}
+
+std::set<WindowID> WindowManager::tilesOn(const std::string& key) const {
+    std::set<WindowID> out;
+    for (const auto& [id, w] : windows)
+        if (!w.floating && w.display == key) out.insert(id);
+    return out;
+}
+
+void WindowManager::restoreWindows() {
+    if (savedState)
+        for (WindowID id : savedState->floating)
+            if (auto it = windows.find(id); it != windows.end()) {
+                it->second.floating = true;
+                it->second.sizeChecked = true;
+            }
+    size_t tiled = 0;
+    for (auto& [key, display] : displays) {
+        const std::set<WindowID> tiles = tilesOn(key);
+        tiled += tiles.size();
+        keepOnlyTilesOf(*display, tiles);
+    }
+    // New windows in the order discovery took them up, then any other.
+    std::vector<WindowID> order = std::move(takenWhileRestoring);
+    takenWhileRestoring.clear();
+    std::set<WindowID> seen(order.begin(), order.end());
+    for (const auto& [id, w] : windows)
+        if (!seen.count(id)) order.push_back(id);
+    size_t parked = 0;
+    for (WindowID id : order) {
+        auto it = windows.find(id);
+        if (it == windows.end() || it->second.floating) continue;
+        auto d = displays.find(it->second.display);
+        if (d == displays.end()) continue;
+        DisplayState& display = *d->second;
+        bool held = false;
+        for (const auto& space : display.spaces) held = held || space->tree.contains(id);
+        if (!held) {
+            // A window new since the save goes where discovery put it: the current workspace, or
+            // the one its rule names.
+            it->second.workspace = std::clamp(it->second.workspace, 0, int(display.spaces.size()) - 1);
+            insertIntoLayout(id);
+            if (it->second.workspace != display.current) {
+                park(id);
+                Log::info(fmt::format("+ {} #{} → workspace {} by rule (parked)", it->second.appName, id,
+                                      it->second.workspace + 1));
+            }
+        } else if (it->second.workspace != display.current && (it->second.native || (it->second.element && it->second.actor))) {
+            park(id);
+            ++parked;
+        }
+    }
+    if (parked) Log::info(fmt::format("parked {} window(s) on hidden workspaces", parked));
+    if (savedState) Log::info(fmt::format("restored layout: {} tiled across {} display(s)", tiled, displays.size()));
+    // Without a saved state discovery alone decides where windows go (a rule may send them away).
+    if (!savedState || vornWindowsReturnHome()) return;
+    for (auto& [key, display] : displays) collapseToHome(*display, "restored with workspace 1 empty");
+}
+
+}  // namespace vorn

@@ -1,0 +1,76 @@
+// The named tile profiles: saving the live desk under a name, recalling a saved one onto the live
+// displays, deleting one. Names are trimmed the same way for all three, so a profile saved under a
+// name with blanks around it is found again under that name.
+#include "Vorn/desk/TileProfileStore.h"
+#include "Vorn/shell/Log.h"
+#include "Vorn/windows/WindowManager.h"
+#include "VornCore/text/UnicodeText.h"
+
+namespace vorn {
+namespace {
+
+std::string trimmed(const std::string& name) {
+    const char* blank = " \t\n\r\v\f";
+    const size_t start = name.find_first_not_of(blank);
+    if (start == std::string::npos) return "";
+    return name.substr(start, name.find_last_not_of(blank) - start + 1);
+}
+
+}  // namespace
+
+std::string WindowManager::profileFolder() const {
+    return profilesDir.empty() ? TileProfileStore::dir() : profilesDir;
+}
+
+Result<void, std::string> WindowManager::saveTileProfile(const std::string& name) {
+    const std::string clean = trimmed(name);
+    if (clean.empty()) return {};
+    auto saved = TileProfileStore::save(captureProfile(clean), profileFolder());
+    if (!saved) {
+        Log::warn("tile profile " + clean + " not saved: " + saved.error());
+        return saved;
+    }
+    flashConsoles(UnicodeText::upper("PROFILE SAVED \u00B7 " + clean));
+    Log::info("tile profile saved: " + clean);
+    return {};
+}
+
+size_t WindowManager::recallProfile(const TileProfile& profile, const std::string& name) {
+    size_t recalled = 0;
+    for (const auto& [key, entry] : profile.displays) {
+        DisplayState* target = nullptr;
+        if (auto it = displays.find(key); it != displays.end()) target = it->second.get();
+        else if (profile.displays.size() == 1 && !displayOrder.empty())
+            if (auto first = displays.find(displayOrder.front()); first != displays.end()) target = first->second.get();
+        if (!target) continue;
+        recall(entry, *target, name);
+        ++recalled;
+    }
+    return recalled;
+}
+
+bool WindowManager::recallTileProfile(const std::string& name) {
+    const std::string clean = trimmed(name);
+    auto profile = clean.empty() ? std::nullopt : TileProfileStore::read(clean, profileFolder());
+    if (!profile) {
+        Log::warn("tile profile " + clean + " not found");
+        return false;
+    }
+    if (recallProfile(*profile, clean) == 0) {
+        // Nothing of the desk matched: saying it was recalled would be false.
+        Log::warn("tile profile " + clean + ": no display of the profile is here");
+        return false;
+    }
+    persist();
+    flashConsoles(UnicodeText::upper("PROFILE \u00B7 " + clean));
+    return true;
+}
+
+void WindowManager::deleteTileProfile(const std::string& name) {
+    const std::string clean = trimmed(name);
+    if (clean.empty()) return;
+    TileProfileStore::remove(clean, profileFolder());
+    Log::info("tile profile deleted: " + clean);
+}
+
+}  // namespace vorn

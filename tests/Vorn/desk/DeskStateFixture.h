@@ -1,0 +1,55 @@
+#pragma once
+// A window manager on a simulated desk that saves its state to the test's own home and can be quit
+// and started again on the same desk, as a restart of the app while the other applications keep
+// running: the fixture of the desk state, recovery and profile tests.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "Vorn/console/ConsoleWindow.h"
+#include "Vorn/desk/StateStore.h"
+#include "Vorn/windows/WindowManager.h"
+#include "tests/Vorn/windows/DeskHome.h"
+#include "tests/Vorn/windows/LogCapture.h"
+
+namespace vorn::test {
+
+struct DeskStateDesk : DeskHome {
+    std::shared_ptr<WindowManager> wm;
+    LogCapture log;
+    const std::string statePath = home.path() + "/state.json";
+    const std::string profilesDir = home.path() + "/layouts";
+
+    void startManager() {
+        wm = WindowManager::make(loop);
+        wm->statePath = statePath;
+        wm->profilesDir = profilesDir;
+        wm->start();
+        advance(*wm, 1);
+    }
+    // Quits as the app does (the last state written at once) and starts a new manager.
+    void restart() {
+        wm->persist();
+        wm->writeStateNow();
+        wm.reset();
+        loop.drain();
+        startManager();
+    }
+    void twoDisplays() {
+        desk->setDisplays({display(1, CGRect(0, 0, 1440, 900)), display(2, CGRect(1440, 0, 1440, 900))});
+        loop.drain();
+    }
+    DisplayState& main() { return *wm->displays.at(wm->displayOrder.front()); }
+    DisplayState& displayOf(WindowID id) { return *wm->displays.at(wm->windows.at(id).display); }
+    std::optional<PersistedState> onDisk() const { return StateStore::read(statePath); }
+    std::string flashed(DisplayState& d) { return d.console().s.appText ? d.console().s.appText->string : ""; }
+    // The point a window parked on `d` sits at, for its size now.
+    CGPoint parkedAt(DisplayState& d, WindowID id) {
+        const CGSize size = frameOf(id).size;
+        const Point p = wm->parkingOrigin(d, size.width, size.height);
+        return CGPoint(p.x, p.y);
+    }
+};
+
+}  // namespace vorn::test
