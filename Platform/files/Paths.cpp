@@ -76,4 +76,20 @@ bool makeDirectories(const std::string& path, mode_t mode) {
     return errno == EEXIST && isDirectory(path);
 }
 
+std::string currentDirectory() {
+    std::vector<char> buf(4096);
+    while (::getcwd(buf.data(), buf.size()) == nullptr) {
+        if (errno != ERANGE || buf.size() > (1u << 20)) return "/";
+        buf.resize(buf.size() * 2);
+    }
+    return buf.data();
+}
+
+std::string programFolder() {
+    char buffer[4096];
+    ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (n <= 0) return ".";
+    return parent(std::string(buffer, size_t(n)));
+}
+
 }  // namespace vorn::Paths

@@ -10,6 +10,7 @@
 #include "Vorn/VornVersion.h"
 #include "Vorn/control/DeskControl.h"
 #include "Vorn/theme/Theme.h"
+#include "Vorn/tiling/TabReader.h"
 #include "Vorn/windows/AX.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/desk/LayoutExport.h"
@@ -26,6 +27,8 @@ json WindowManager::cliStatus() {
     Observability seen = observability();
     const Palette& palette = Theme::palette();
     DisplayState* active = activeDisplay();
+    json panels = json::array();  // the map's keys are in ascending order already
+    for (const auto& [name, panel] : webPanels) panels.push_back(name);
     return {{"version", kAppVersion},
             {"theme", palette.qualifiedName()},
             {"family", std::string(rawValue(palette.family))},
@@ -34,8 +37,8 @@ json WindowManager::cliStatus() {
             {"workspace", active ? active->current + 1 : 1},
             {"plain", Theme::plain},
             {"cassette", Theme::cassette},
-            {"tv", false},              // no video tile in this program
-            {"panels", json::array()},  // no web panels in this program
+            {"tv", video != nullptr},
+            {"panels", panels},
             {"observable", seen.observable},
             {"locked", seen.locked},
             {"display_asleep", seen.asleep},
@@ -69,7 +72,20 @@ std::string WindowManager::columnOf(WindowID id) {
     return "tile";
 }
 
+std::string WindowManager::titleWithin(WindowID id, std::set<pid_t>& timedOut) {
+    auto it = windows.find(id);
+    if (it == windows.end()) return "";
+    if (it->second.native) return it->second.native->title();
+    if (!it->second.element || timedOut.count(it->second.pid)) return "";
+    TabReader reader;
+    std::string title = reader.text(it->second.element, "AXTitle").value_or("");
+    if (reader.timedOut) timedOut.insert(it->second.pid);
+    return title;
+}
+
 json WindowManager::cliWindows() {
+    // A hung application costs one time-out per report, not one per window.
+    std::set<pid_t> timedOut;
     std::vector<const Managed*> rows;
     for (const auto& [id, record] : windows) rows.push_back(&record);
     std::stable_sort(rows.begin(), rows.end(), [](const Managed* a, const Managed* b) { return a->appName < b->appName; });
@@ -81,7 +97,7 @@ json WindowManager::cliWindows() {
                     {"display", w->display},
                     {"workspace", w->workspace + 1},
                     {"floating", w->floating},
-                    {"title", titleOf(w->id)},
+                    {"title", titleWithin(w->id, timedOut)},
                     {"priority", std::string(rawValue(priority(*w)))},
                     {"column", columnOf(w->id)},
                     {"pinned", pinnedOf(w->id)}};

@@ -7,9 +7,11 @@
 #include <nlohmann/json.hpp>
 
 #include "Vorn/config/AppConfig.h"
+#include "Vorn/control/DeskVerbs.h"
 #include "Vorn/control/RemoteCommands.h"
 #include "Vorn/control/ServiceVerbs.h"
 #include "Vorn/control/VolumeCommand.h"
+#include "Vorn/desk/SnapSwitch.h"
 #include "Vorn/instruments/SoftVolume.h"
 #include "Vorn/theme/PerfCommand.h"
 #include "Vorn/theme/Theme.h"
@@ -128,7 +130,7 @@ CommandResult doVerb(const Words& w, DeskControl& wm) {
 }
 
 CommandResult perf(const Words& w, DeskControl&) {
-    auto reply = PerfCommand(AppConfig::shared()).run(w);
+    auto reply = PerfCommand(AppConfig::shared(), Snap::set).run(w);
     return CommandResult{reply.ok, reply.code, reply.data};
 }
 
@@ -201,13 +203,16 @@ const std::vector<std::string_view>& verbs() {
 
 bool isPlaceholder(std::string_view verb) {
     for (const auto& e : table())
-        if (e.verb == verb) return !e.handler;
+        if (e.verb == verb) return !e.handler && !DeskVerbs::find(verb);
     return false;
 }
 
 CommandResult dispatch(const std::string& cmd, const std::vector<std::string>& args, DeskControl& wm) {
     for (const auto& e : table()) {
         if (e.verb != cmd) continue;
+        // The desk's reports, arrange, looks, panels and media verbs have their own table.
+        if (const DeskVerbs::Handler* desk = e.handler ? nullptr : DeskVerbs::find(e.verb); desk && wm.offers(e.verb))
+            return DeskVerbs::run(*desk, args, wm);
         if (!e.handler || !wm.offers(e.verb)) return CommandResult::refusal(ReplyCode::notRun, cmd + ": not available yet");
         return e.handler(args, wm);
     }

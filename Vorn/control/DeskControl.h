@@ -2,6 +2,7 @@
 // What the control commands need of the window manager (`WindowManagerControl` in the program, a
 // recording fake in tests).
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,8 @@
 #include "VornCore/hotkeys/HotkeyAction.h"
 
 namespace vorn {
+
+class WindowManager;
 
 struct Observability {
     bool observable = true;
@@ -76,6 +79,9 @@ public:
     virtual void videoToggleMute() {}
     // The `term` verb: holder sessions, the agent tile and its tabs, moves and resumes.
     virtual CommandResult cliTerm(const std::vector<std::string>& words);
+    // The window manager behind the desk's reports, arrange, looks, panels and media verbs; none for
+    // a desk without one (those verbs then answer code 3).
+    virtual std::shared_ptr<WindowManager> manager() { return nullptr; }
 };
 
 }  // namespace vorn

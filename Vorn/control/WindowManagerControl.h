@@ -37,6 +37,7 @@ public:
     CommandResult cliCloudflare(const std::vector<std::string>& words) override;
     CommandResult cliTollo(const std::vector<std::string>& words) override;
     CommandResult cliTerm(const std::vector<std::string>& words) override;
+    std::shared_ptr<WindowManager> manager() override { return wm_.lock(); }
 
 private:
     std::weak_ptr<WindowManager> wm_;

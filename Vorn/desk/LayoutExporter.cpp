@@ -28,6 +28,11 @@ void LayoutExporter::writeLayoutJSON() {
     });
 }
 
+void LayoutExporter::writeNow() {
+    if (layoutWrite_) loop_.cancel(layoutWrite_);
+    exportNow();
+}
+
 void LayoutExporter::exportNow() {
     // Cleared first, so that a redraw during the export asks for the next one.
     layoutWrite_ = 0;

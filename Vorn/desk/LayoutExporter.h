@@ -27,6 +27,9 @@ public:
     static std::string defaultPath();
 
     void writeLayoutJSON();
+    // Writes the export at once, cancelling the pending one (a reply that quotes the file sees the
+    // desk as it is now).
+    void writeNow();
     // The file's object; an empty object when it is missing, unreadable or not a JSON object.
     nlohmann::json cliLayout() const;
     bool scheduled() const { return layoutWrite_ != 0; }

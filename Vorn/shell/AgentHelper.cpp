@@ -10,13 +10,6 @@ namespace vorn {
 
 namespace {
 
-std::string programFolder() {
-    char buffer[4096];
-    ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (n <= 0) return ".";
-    return Paths::parent(std::string(buffer, size_t(n)));
-}
-
 std::string fmtSeconds(double s) {
     std::string text = std::to_string(s);
     while (text.find('.') != std::string::npos && (text.back() == '0' || text.back() == '.')) {
@@ -34,7 +27,7 @@ AgentHelper::AgentHelper(std::string path, double timeoutSeconds)
 
 std::string AgentHelper::defaultPath() {
     if (auto env = Environment::value("VORN_AGENT_HELPER"); env && !env->empty()) return *env;
-    return Paths::join(Paths::parent(programFolder()), "Helpers/vorn");
+    return Paths::join(Paths::parent(Paths::programFolder()), "Helpers/vorn");
 }
 
 AgentSupport::HelperRun AgentHelper::run(const std::string& verb) const {

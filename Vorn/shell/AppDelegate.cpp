@@ -160,6 +160,12 @@ void AppDelegate::start() {
         auto self = weak.lock();
         return self ? self->agentDoctorRow() : nlohmann::json::object();
     });
+    wm->setLookChanged([weak] {
+        if (auto self = weak.lock()) {
+            self->drawStatusMark();
+            self->rebuildMenu();
+        }
+    });
     if (services_.setLeaderPerform) services_.setLeaderPerform(performer);
     wm->onWorkspaceShown([weak](int shown) {
         auto self = weak.lock();

@@ -121,6 +121,8 @@ public:
     virtual ThemeLookHost* lookHost() { return nullptr; }
     // The agent integration's row of the doctor report (the delegate's).
     virtual void setDoctorAgents(std::function<nlohmann::json()>) {}
+    // What runs after a look change the status item shows (its mark is redrawn, its menu rebuilt).
+    virtual void setLookChanged(std::function<void()>) {}
 
     // ---- Displays and the Layout submenu.
     virtual std::optional<std::string> displayOf(uint32_t) const { return std::nullopt; }

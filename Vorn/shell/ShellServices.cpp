@@ -20,7 +20,7 @@
 #include "Vorn/instruments/SoftVolume.h"
 #include "Vorn/shell/Log.h"
 #include "Vorn/shell/WindowManagerDesk.h"
-#include "Vorn/theme/PerfCommand.h"
+#include "Vorn/desk/SnapSwitch.h"
 #include "VornCore/shell/AgentSupport.h"
 
 namespace vorn {
@@ -99,7 +99,7 @@ ShellServices ShellServices::standard(RunLoop& loop) {
         Log::info("interim: VideoTile.videoIDs = " + std::to_string(ids.size()) + " configured video(s) (not connected yet)");
     };
     s.cloudflareTokenPresent = [] { return false; };
-    s.setSnap = [](bool on) { return PerfCommand::storedSnapSwitch()(on); };
+    s.setSnap = [](bool on) { return Snap::set(on); };
     s.tileProfiles = [] { return TileProfileStore::list(); };
     s.mouseLocation = [] { return NSEventMouseLocation(); };
     s.openURL = [](const std::string& url) { return URLOpener::open(url); };

@@ -78,6 +78,25 @@ public:
     void menuStateChanged() override;
     void onWorkspaceShown(std::function<void(int shown)> handler) override;
 
+    // The own panels and tiles, the red alert and the looks (WindowManagerDeskPanels.cpp).
+    void toggleWebPanel(const std::string& name) override;
+    void closePanel(uint32_t id) override;
+    std::set<std::string> openWebPanels() const override;
+    void toggleMessages() override;
+    bool messagesOnDesk() const override;
+    std::optional<bool> messagesPrivacy() const override;
+    void setMessagesPrivacy(bool on) override;
+    void toggleSetup() override;
+    void tvKey() override;
+    bool hasVideo() const override;
+    void videoToggleMute() override;
+    void videoAdjustVolume(int by) override;
+    void videoNext() override;
+    bool alertOn() const override;
+    void setAlert(bool on) override;
+    ThemeLookHost* lookHost() override;
+    void setLookChanged(std::function<void()> changed) override;
+
     const std::shared_ptr<WindowManager>& windowManager() const { return wm_; }
 
 private:

@@ -49,10 +49,8 @@ void WindowManager::addNative(const std::shared_ptr<Window>& window, const std::
 void WindowManager::closeOwnTile(const Managed& record) {
     const std::string& name = record.appName;
     if (name == "VORN·TV") {
-        const bool wasOpen = windows.count(record.id) > 0;
-        setVideoTile(!wasOpen);
-        const bool open = windows.count(record.id) > 0;
-        if (auto saved = AppConfig::shared().set("tv", "on", open ? "true" : "false"); !saved)
+        setVideoTile(!video);
+        if (auto saved = configFile().set("tv", "on", video ? "true" : "false"); !saved)
             return Log::warn("tv: not saved to vorn.toml — " + saved.error());
         persist();
     } else if (name == "VORN·DOC") {
@@ -69,9 +67,8 @@ void WindowManager::closeOwnTile(const Managed& record) {
         if (cloudflareIsOpen()) toggleCloudflare();
     } else if (name == "VORN·TOLLO") {
         if (tolloIsOpen()) toggleTollo();
-    } else {
-        for (const auto& panel : AppConfig::shared().effective().panels)
-            if (panel.name == name) return toggleWebPanel(name);
+    } else if (webPanels.count(name)) {
+        toggleWebPanel(name);
     }
 }
 

@@ -8,19 +8,11 @@ namespace vorn {
 // Wallpaper, weather, info cards, usage meters and metrics.
 void WindowManager::startServices() {}
 
-// The web panels, video tile, agent board, Messages tile and boards open before the last quit.
-void WindowManager::reopenPanels() {}
-
 // The agents' ledger.
 void WindowManager::startLedger() {}
 
 // The own tiles' closing operations.
-void WindowManager::toggleWebPanel(const std::string&) {}
-void WindowManager::setVideoTile(bool) {}
-void WindowManager::closeDocumentViewer() {}
 void WindowManager::closeLink() {}
-void WindowManager::closeMessages() {}
-void WindowManager::closeSetup() {}
 
 // The plain look's focus rings; the chrome pass draws them meanwhile.
 void WindowManager::refreshFocusRings() {}

@@ -43,6 +43,11 @@
 #include "VornCore/layout/TitlePattern.h"
 #include "VornCore/layout/WindowSearch.h"
 #include "VornCore/metrics/Metrics.h"
+#include "Vorn/control/CommandResult.h"
+#include "VornCore/agents/HolderRecovery.h"
+#include "VornCore/control/ShowArguments.h"
+#include "VornCore/shell/WebPanelCatalog.h"
+#include "VornCore/theme/Palette.h"
 
 namespace vorn {
 
@@ -76,6 +81,16 @@ namespace Tollo { struct Snapshot; struct Failure; }
 class AgentDesk;
 class TermTile;
 struct CommandResult;
+// The own panels and the services the agent-facing verbs reach.
+class WebPanel;
+class MessagesTile;
+class SetupConsole;
+class DocumentViewer;
+class VideoTile;
+class LinkPreview;
+class AskService;
+class FeedbackCards;
+class SessionRecovery;
 
 class WindowManager : public std::enable_shared_from_this<WindowManager> {
 public:
@@ -883,6 +898,77 @@ public:
     // The agent tile's tabs in the user defaults, and reopened from them at start.
     void saveMulti();
     void restoreMulti();
+    // ---- Own panels and tiles, looks and the agent-facing verbs (Vorn/desk/PanelToggles.cpp,
+    // VideoTileSwitch.cpp, LookSwitches.cpp; Vorn/control/ArrangeCommand.cpp, ShowCommand.cpp,
+    // FeedbackReview.cpp, PanelCommand.cpp, SessionsReport.cpp).
+    std::map<std::string, std::shared_ptr<WebPanel>> webPanels;
+    std::shared_ptr<MessagesTile> messages;
+    bool messagesOnDesk = false;
+    // Makes the Messages tile of a provider command line (tests put theirs in).
+    std::function<std::shared_ptr<MessagesTile>(const std::string& provider)> makeMessagesTile;
+    std::shared_ptr<SetupConsole> setup;
+    bool setupOnDesk = false;
+    std::shared_ptr<DocumentViewer> docViewer;
+    std::shared_ptr<VideoTile> video;
+    // The general pasteboard's change count when it was last looked at as a video request.
+    int tvClipSeen = 0;
+    bool alertOn = false;
+    std::optional<std::string> alertOwner;
+    // The services the verbs reach, made on first use (tests put theirs in first).
+    std::shared_ptr<LinkPreview> linkPreview;
+    std::shared_ptr<AskService> askService;
+    std::shared_ptr<FeedbackCards> feedbackCards;
+    std::shared_ptr<SessionRecovery> recovery;
+    LinkPreview& links();
+    AskService& ask();
+    FeedbackCards& feedbackCard();
+    // The holder's last recovery rows; none until the holder was asked.
+    std::optional<std::vector<HolderRecovery::Row>> holderRows;
+    // Runs after a look change that the status item shows (the shell redraws its mark and menu).
+    std::function<void()> lookMenuChanged;
+    // The look switches as the menu and the configuration apply reach them.
+    std::shared_ptr<ThemeLookHost> lookSwitch;
+
+    // The web panel catalogue: the configured panels, then the built-in ones.
+    std::vector<WebPanelCatalog::Entry> webPanelCatalog();
+    bool panelIsOpen(const std::string& name) const;
+    bool toggleMessages();
+    void ensureMessagesMonitor();
+    bool toggleSetup();
+    // Closes the panel a window belongs to, or presses another application's close button.
+    void closePanel(WindowID id);
+    void setAlert(bool on, const std::optional<std::string>& owner);
+    void toggleVideoTile();
+    void tvKey();
+    // Plays the argument, else the clipboard's link: a control reply (code 4: nothing to play).
+    CommandResult tvPlay(const std::optional<std::string>& argument);
+    // Whether the desk chrome is visible: chrome on and not plain.
+    bool chromeShown() const;
+    void setPlain(bool on, bool persist);
+    void setCassette(bool on, bool persist);
+    // A palette by name (plain or qualified); nothing for an unknown name.
+    void setTheme(const std::string& name);
+    void setThemeFamily(ThemeFamily family);
+    // Shows a voice level (clamped to 0…1) on the agent tile's microphone pill, once the tile sets it.
+    void previewVoice(double level);
+    std::function<void(double)> voicePreview;
+    nlohmann::json cliSessions();
+    CommandResult cliArrange(const std::vector<std::string>& words);
+    CommandResult cliShape(const std::vector<std::string>& words);
+    CommandResult cliUndo();
+    // The undo snapshot of `arrange`: the whole desk saved as "BEFORE-AGENT" (a failed save removes an
+    // older one, so that `undo` cannot recall a stale desk), and its recall.
+    void snapshotBeforeAgent();
+    enum class UndoOutcome { recalled, nothing, failed };
+    UndoOutcome recallBeforeAgent();
+    CommandResult cliFeedbackReview(const std::vector<std::string>& words);
+    CommandResult cliShow(const std::vector<std::string>& words);
+    CommandResult showDocument(const std::string& path, const std::vector<int32_t>& anchors, DocPlacement placement);
+    std::optional<WindowID> anchorWindow(const std::vector<int32_t>& pids);
+    CommandResult cliPanel(const std::vector<std::string>& words);
+    CommandResult cliPowerUp();
+    // Window titles read within one command: an application that timed out once is not asked again.
+    std::string titleWithin(WindowID id, std::set<pid_t>& timedOut);
 
     RunLoop& loop() { return loop_; }
 

@@ -10,4 +10,10 @@ std::string abbreviated(std::string_view path, std::string_view home) {
     return "~" + std::string(rest);
 }
 
+std::string expanded(std::string_view path, std::string_view home) {
+    if (path == "~") return std::string(home);
+    if (path.rfind("~/", 0) == 0) return std::string(home) + std::string(path.substr(1));
+    return std::string(path);
+}
+
 }  // namespace vorn::HomePath

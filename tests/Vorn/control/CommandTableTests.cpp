@@ -52,7 +52,7 @@ TEST(CommandTable, InlineVerbsTable) {
         {"do", {" Retile ", "more"}, true, 0, {{"ran", "retile"}, {"does", nullptr}}},
         {"agent", {"list"}, false, 5, "agent: not available yet"},
         {"thought", {}, false, 5, "thought: not available yet"},
-        {"files", {}, false, 5, "files: not available yet"},
+        {"files", {}, false, 3, "window manager unavailable"},  // a desk verb needs the window manager
         {"perf", {"bogus"}, false, 2, "usage: vorn perf still on|off|status"},
     };
     for (const auto& c : cases) {

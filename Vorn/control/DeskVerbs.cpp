@@ -1,0 +1,71 @@
+#include "Vorn/control/DeskVerbs.h"
+
+#include <map>
+
+#include <nlohmann/json.hpp>
+
+#include "Vorn/input/Gestures.h"
+#include "Vorn/windows/WindowManager.h"
+#include "VornCore/control/VerbWords.h"
+
+namespace vorn::DeskVerbs {
+
+namespace {
+
+const std::map<std::string_view, Handler>& handlers() {
+    static const std::map<std::string_view, Handler> table{
+        {"sessions", [](const Words&, WindowManager& wm) { return CommandResult::success(wm.cliSessions()); }},
+        {"shape", [](const Words& w, WindowManager& wm) { return wm.cliShape(w); }},
+        {"arrange", [](const Words& w, WindowManager& wm) { return wm.cliArrange(w); }},
+        {"undo", [](const Words&, WindowManager& wm) { return wm.cliUndo(); }},
+        {"feedback-review", [](const Words& w, WindowManager& wm) { return wm.cliFeedbackReview(w); }},
+        {"show", [](const Words& w, WindowManager& wm) { return wm.cliShow(w); }},
+        {"panel", [](const Words& w, WindowManager& wm) { return wm.cliPanel(w); }},
+        {"powerup", [](const Words&, WindowManager& wm) { return wm.cliPowerUp(); }},
+        {"theme", theme},
+        {"plain", plain},
+        {"cassette", cassette},
+        {"skin", skin},
+        {"profile", profile},
+        {"messages", messages},
+        {"setup", setup},
+        {"ask", ask},
+        {"ring", ring},
+        {"files", files},
+        {"gestures", gestures},
+    };
+    return table;
+}
+
+nlohmann::json probeStatus() {
+    auto s = Gestures::shared().status();
+    return {{"probing", s.probing}, {"seen", s.seen}, {"last", s.last}, {"note", s.note}};
+}
+
+}  // namespace
+
+const Handler* find(std::string_view verb) {
+    auto it = handlers().find(verb);
+    return it == handlers().end() ? nullptr : &it->second;
+}
+
+CommandResult run(const Handler& handler, const Words& words, DeskControl& desk) {
+    auto wm = desk.manager();
+    if (!wm) return CommandResult::refusal(ReplyCode::noManager, "window manager unavailable");
+    return handler(words, *wm);
+}
+
+CommandResult gestures(const Words& w, WindowManager&) {
+    const std::string& sub = VerbWords::at(w, 0);
+    if (sub == "probe") {
+        auto asked = VerbWords::whole(VerbWords::at(w, 1));
+        long long seconds = asked.value_or(60);
+        Gestures::shared().probe(int(std::max(5LL, std::min(600LL, seconds))));
+        return CommandResult::success(
+            {{"probing_for_s", seconds}, {"log", "~/Library/Logs/Vorn/vorn.log  (gesture: lines)"}});
+    }
+    if (sub == "stop") Gestures::shared().stop();
+    return CommandResult::success(probeStatus());
+}
+
+}  // namespace vorn::DeskVerbs

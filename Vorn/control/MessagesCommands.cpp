@@ -1,0 +1,120 @@
+// The conversation verbs: `messages` (the Messages tile and link cards), `setup` (the setup console on
+// the desk) and `ask` (the ask assistant and its wake word).
+#include <nlohmann/json.hpp>
+
+#include "Platform/files/UserDefaults.h"
+#include "Vorn/config/AppConfig.h"
+#include "Vorn/control/DeskVerbs.h"
+#include "Vorn/desk/DeskServices.h"
+#include "Vorn/desk/MessagesTile.h"
+#include "Vorn/windows/WindowManager.h"
+#include "VornCore/control/VerbWords.h"
+
+namespace vorn::DeskVerbs {
+
+namespace {
+
+using json = nlohmann::json;
+using VerbWords::at;
+
+constexpr char kCardUsage[] = "usage: messages card URL [render PATH]";
+
+json messagesReport(WindowManager& wm, bool withThreads) {
+    json out = {{"open", wm.messagesOnDesk},
+                {"unread", wm.messages ? wm.messages->unreadCount() : 0},
+                {"privacy", wm.messages ? wm.messages->privacy : false}};
+    if (withThreads) out["threads"] = wm.messages ? wm.messages->summary() : json::array();
+    return out;
+}
+
+json cardObject(const URLCard::Card& card) {
+    return {{"title", card.title}, {"site", card.site}, {"host", card.host}, {"description", card.description},
+            {"image", card.image}};
+}
+
+CommandResult card(const Words& w, WindowManager& wm) {
+    const bool render = w.size() == 4 && w[2] == "render";
+    if (w.size() != 2 && !render) return CommandResult::refusal(ReplyCode::usage, kCardUsage);
+    auto found = wm.links().card(w[1]);
+    if (!render) return CommandResult::success(found ? cardObject(*found) : json{{"pending_or_none", true}});
+    if (!found) return CommandResult::refusal(ReplyCode::failed, "no card yet \u2014 ask again");
+    // The sample bubble renderer comes with the conversation views.
+    return CommandResult::refusal(ReplyCode::notRun, "messages card render: the sample renderer is not available yet");
+}
+
+}  // namespace
+
+CommandResult messages(const Words& w, WindowManager& wm) {
+    if (at(w, 0) == "card") return card(w, wm);
+    if (!wm.configFile().effective().messagesProvider)
+        return CommandResult::refusal(ReplyCode::notRun, "no [messages] provider configured");
+    const std::string sub = w.empty() ? "status" : w[0];
+    if (sub == "open") {
+        if (!wm.messagesOnDesk) wm.toggleMessages();
+    } else if (sub == "close") {
+        wm.closeMessages();
+    } else if (sub == "toggle") {
+        wm.toggleMessages();
+    } else if (sub == "status" || sub == "threads") {
+        return CommandResult::success(messagesReport(wm, sub == "threads"));
+    } else if (sub == "privacy") {
+        const std::string& how = at(w, 1);
+        if (w.size() != 2 || !wm.messages || (how != "on" && how != "off" && how != "toggle"))
+            return CommandResult::refusal(ReplyCode::usage, "usage: messages privacy on|off|toggle");
+        wm.messages->setPrivacy(how == "toggle" ? !wm.messages->privacy : how == "on");
+    } else if (sub == "search") {
+        if (w.size() < 2 || !wm.messages)
+            return CommandResult::refusal(ReplyCode::usage, "usage: messages search <query> (tile open)");
+        if (!wm.messages->searchFor(VerbWords::joined(w, 1)))
+            return CommandResult::refusal(ReplyCode::notRun, "provider has no search");
+    } else if (sub == "show") {
+        if (w.size() != 2 || !wm.messages) return CommandResult::refusal(ReplyCode::usage, "usage: messages show <thread-id>");
+        if (!wm.messagesOnDesk) wm.toggleMessages();
+        if (!wm.messages || !wm.messages->show(w[1])) return CommandResult::refusal(ReplyCode::notFound, "no such thread");
+    } else {
+        return CommandResult::refusal(ReplyCode::usage, "usage: messages open|close|toggle|status|threads|show <id>");
+    }
+    return CommandResult::success(messagesReport(wm, false));
+}
+
+CommandResult setup(const Words& w, WindowManager& wm) {
+    const std::string sub = w.empty() ? "toggle" : w[0];
+    if (sub == "open") {
+        if (!wm.setupOnDesk) wm.toggleSetup();
+    } else if (sub == "close") {
+        wm.closeSetup();
+    } else if (sub == "toggle") {
+        wm.toggleSetup();
+    } else {
+        return CommandResult::refusal(
+            ReplyCode::usage, "usage: vorn setup [open|close|toggle] | setup messages status|provider <cmd>|run <step>");
+    }
+    return CommandResult::success({{"on_desk", wm.setupOnDesk}});
+}
+
+CommandResult ask(const Words& w, WindowManager& wm) {
+    AskService& engine = wm.ask();
+    if (w.empty() || w[0] == "--open") {
+        engine.open();
+        return CommandResult::success("ask panel open");
+    }
+    if (w[0] == "--listen") {
+        engine.listen();
+        return CommandResult::success("listening (the COMMS mic path)");
+    }
+    if (w[0] == "--wake") {
+        if (w.size() > 1) {
+            UserDefaults::standard().setBool("voice.wake", w[1] == "on");
+            engine.refreshWake();
+        }
+        return CommandResult::success({{"wake", UserDefaults::standard().boolFor("voice.wake", false)},
+                                       {"running", engine.wakeRunning()},
+                                       {"log", "~/Library/Logs/Vorn/wake.jsonl"}});
+    }
+    const bool spoken = w[0] == "--spoken";
+    const std::string question = VerbWords::joined(w, spoken ? 1 : 0);
+    engine.ask(question, spoken);
+    return CommandResult::success({{"asked", question}, {"route", engine.route(question)}});
+}
+
+}  // namespace vorn::DeskVerbs

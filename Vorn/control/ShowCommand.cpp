@@ -1,0 +1,154 @@
+// `show`: a file put before the user in the document viewer tile, beside the window of the process
+// that asked (its anchor), and the viewer's close, recent list and going back.
+#include <nlohmann/json.hpp>
+
+#include "Platform/desk/NSRunningApplication.h"
+#include "Platform/files/Paths.h"
+#include "Platform/graphics/MediaTime.h"
+#include "Platform/ui/Window.h"
+#include "Vorn/desk/DocumentViewer.h"
+#include "Vorn/shell/Log.h"
+#include "Vorn/windows/PrivateAX.h"
+#include "Vorn/windows/WindowManager.h"
+#include "VornCore/text/HomePath.h"
+
+namespace vorn {
+
+namespace {
+
+using json = nlohmann::json;
+
+constexpr double kReplacedWithin = 120;
+
+// The absolute, standardised form of a path: "." and ".." and doubled slashes resolved by name.
+std::string standardised(const std::string& path) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t end = path.find('/', start);
+        if (end == std::string::npos) end = path.size();
+        std::string part = path.substr(start, end - start);
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        start = end + 1;
+    }
+    std::string out;
+    for (const auto& p : parts) out += "/" + p;
+    return out.empty() ? "/" : out;
+}
+
+}  // namespace
+
+std::optional<WindowID> WindowManager::anchorWindow(const std::vector<int32_t>& pids) {
+    // Eight processes at most, each asked once: a hung application costs one time-out per command.
+    size_t asked = 0;
+    for (int32_t pid : pids) {
+        if (asked == 8) break;
+        auto app = NSRunningApplication::withProcessIdentifier(pid);
+        if (!app || app->isTerminated || app->activationPolicy != ActivationPolicy::Regular) continue;
+        ++asked;
+        AXUIElementRef element = AXUIElementCreateApplication(pid);
+        AXUIElementSetMessagingTimeout(element, 0.25f);
+        CFValue value;
+        if (AXUIElementCopyAttributeValue(element, "AXFocusedWindow", &value) == kAXErrorSuccess)
+            if (const AXUIElementRef* window = value.element())
+                if (auto id = PrivateAX::windowNumber(*window); id && windows.count(*id)) return *id;
+        for (const auto& [id, record] : windows)
+            if (record.pid == pid) return id;
+    }
+    if (focused && windows.count(*focused)) return *focused;
+    return std::nullopt;
+}
+
+CommandResult WindowManager::cliShow(const std::vector<std::string>& words) {
+    ShowArguments args = ShowArguments::parse(words);
+    switch (args.action) {
+    case ShowArguments::Action::refused: return CommandResult::refusal(ReplyCode::usage, args.refusal);
+    case ShowArguments::Action::close:
+        closeDocumentViewer();
+        return CommandResult::success("viewer closed");
+    case ShowArguments::Action::recent: {
+        json recent = json::array();
+        for (const auto& path : DocumentViewer::recents()) recent.push_back(path);
+        return CommandResult::success(
+            {{"recent", recent}, {"current", docViewer && docViewer->url ? *docViewer->url : std::string()}});
+    }
+    case ShowArguments::Action::back:
+        for (const auto& path : DocumentViewer::recents()) {
+            if (docViewer && docViewer->url == path) continue;
+            if (!Paths::exists(path)) continue;
+            return showDocument(path, args.anchors, args.placement);
+        }
+        return CommandResult::refusal(ReplyCode::failed, "nothing to go back to");
+    case ShowArguments::Action::show: break;
+    }
+    return showDocument(args.path, args.anchors, args.placement);
+}
+
+CommandResult WindowManager::showDocument(const std::string& asked, const std::vector<int32_t>& anchors,
+                                          DocPlacement placement) {
+    std::string path = HomePath::expanded(asked, Paths::home());
+    if (path.empty() || path[0] != '/') path = Paths::join(Paths::currentDirectory(), path);
+    path = standardised(path);
+    if (!Paths::exists(path)) return CommandResult::refusal(ReplyCode::notFound, "no such file: " + asked);
+    if (Paths::isDirectory(path)) return CommandResult::refusal(ReplyCode::notFound, asked + " is a directory");
+    std::optional<WindowID> anchor = anchorWindow(anchors);
+
+    const bool created = !docViewer;
+    if (created) {
+        docViewer = std::make_shared<DocumentViewer>();
+        std::weak_ptr<WindowManager> weak = weak_from_this();
+        docViewer->onFollowFailed = [weak](const std::string& message) {
+            if (auto self = weak.lock()) self->flashConsoles("DOC \u00b7 " + message);
+        };
+        docViewer->onPickRecent = [weak](const std::string& picked) {
+            if (auto self = weak.lock()) self->showDocument(picked, {}, DocPlacement::right);
+        };
+        docViewer->onClose = [weak] {
+            if (auto self = weak.lock()) self->closeDocumentViewer();
+        };
+    }
+    const double now = currentMediaTime();
+    if (!created && docViewer->url && *docViewer->url != path && now - docViewer->shownAt < kReplacedWithin)
+        flashConsoles("DOC \u00b7 " + Paths::fileName(*docViewer->url) + " REPLACED \u2014 RIGHT-CLICK HEADER \u2192 RECENT");
+    if (auto shown = docViewer->show(path, now); !shown) {
+        if (created) docViewer.reset();
+        return CommandResult::refusal(ReplyCode::notFound, shown.error());
+    }
+    const WindowID viewerID = docViewer->window->windowNumber();
+    std::string applied = "unchanged";
+    if (created) {
+        pendingInsertNeighbour = anchor;
+        addNative(docViewer->window, "VORN\u00b7DOC");
+        applied = std::string(placementName(placement));
+        if (DisplayState* holder = display(viewerID)) {
+            WorkspaceState& space = holder->currentSpace();
+            if (space.layoutKind == LayoutKind::masterCenter) {
+                Log::info("\u2398 placement '" + applied + "' not honoured under masterCenter \u2014 slot by layout order");
+                applied = "layout-order";
+            } else {
+                space.tree.setSplit(viewerID, isStacked(placement));
+                if (isFirst(placement) && anchor && space.tree.contains(*anchor)) space.tree.swap(viewerID, *anchor);
+            }
+            applyLayout(*holder, true, true);
+        }
+    }
+    docViewer->window->orderFront();
+    persist();
+    const Managed* anchorRecord = anchor && windows.count(*anchor) ? &windows.at(*anchor) : nullptr;
+    docViewer->anchorPID = anchorRecord ? std::optional<pid_t>(anchorRecord->pid) : std::nullopt;
+    Log::info("\u2398 show " + Paths::fileName(path) + " #" + std::to_string(viewerID) + " anchored " +
+              (anchor ? "#" + std::to_string(*anchor) : std::string("none")));
+    return CommandResult::success({{"window_id", viewerID},
+                                   {"path", path},
+                                   {"anchored_window", anchor.value_or(0)},
+                                   {"anchored_pid", anchorRecord ? anchorRecord->pid : 0},
+                                   {"anchored_app", anchorRecord ? anchorRecord->appName : std::string()},
+                                   {"placement", std::string(placementName(placement))},
+                                   {"placement_applied", applied}});
+}
+
+}  // namespace vorn

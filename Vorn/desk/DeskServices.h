@@ -1,0 +1,59 @@
+#pragma once
+// Services the desk's verbs reach that show nothing of their own yet, each behind the interface the
+// verbs use, with a stand-in that answers as the service does with nothing to offer: no link card yet,
+// the ask engine off, no feedback card on screen, nothing recoverable.
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "VornCore/agents/SessionLedger.h"
+#include "VornCore/control/FeedbackDraft.h"
+#include "VornCore/geometry/Rect.h"
+#include "VornCore/messages/URLCard.h"
+
+namespace vorn {
+
+// Link cards of web addresses: a known card, else one fetch queued and nothing yet.
+class LinkPreview {
+public:
+    virtual ~LinkPreview() = default;
+    virtual std::optional<URLCard::Card> card(const std::string& url);
+};
+
+// The ask assistant: its panel, push-to-talk, typed and spoken questions, and the route a question
+// takes, as text; the wake word listener's state.
+class AskService {
+public:
+    virtual ~AskService() = default;
+    virtual void open();
+    virtual void listen();
+    virtual void ask(const std::string& question, bool spoken);
+    virtual std::string route(const std::string& question);
+    // Starts or stops the wake listener as the "voice.wake" default says; whether it runs.
+    virtual void refreshWake() {}
+    virtual bool wakeRunning() const { return false; }
+};
+
+// The feedback card next to the console.
+class FeedbackCards {
+public:
+    virtual ~FeedbackCards() = default;
+    virtual bool feedbackOpen() const { return open_; }
+    virtual void close() { open_ = false; }
+    // Opens the form next to `near` (bottom-left-origin screen coordinates), prefilled from the draft.
+    virtual void presentFeedback(const Rect& near, const FeedbackDraft& draft);
+    std::optional<FeedbackDraft> shown;
+
+protected:
+    bool open_ = false;
+};
+
+// The agent sessions a restart or crash lost, offered for recovery.
+class SessionRecovery {
+public:
+    virtual ~SessionRecovery() = default;
+    virtual std::vector<SessionLedger::Entry> all() const { return {}; }
+};
+
+}  // namespace vorn

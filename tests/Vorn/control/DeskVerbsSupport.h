@@ -1,0 +1,41 @@
+#pragma once
+// A running window manager for the desk's verbs: three windows of two applications on one display,
+// the control face and layout export started, and a configuration file of the test's own.
+#include <memory>
+
+#include <nlohmann/json.hpp>
+
+#include "Vorn/config/AppConfig.h"
+#include "Vorn/control/CommandTable.h"
+#include "Vorn/control/WindowManagerControl.h"
+#include "tests/Vorn/windows/DeskHome.h"
+
+namespace vorn::test {
+
+struct VerbDesk : DeskHome {
+    std::unique_ptr<AppConfig> config;
+    std::shared_ptr<WindowManager> wm;
+    uint32_t e1 = 0, e2 = 0, v1 = 0;
+
+    void startManager() {
+        config = std::make_unique<AppConfig>(home / "vorn.toml", loop);
+        pid_t editor = launch("Editor");
+        pid_t viewer = launch("Viewer");
+        e1 = open(editor, CGRect(100, 100, 500, 400), "one");
+        e2 = open(editor, CGRect(300, 200, 500, 400), "two");
+        v1 = open(viewer, CGRect(700, 300, 600, 500), "three");
+        wm = WindowManager::make(loop);
+        wm->configService = config.get();
+        wm->startControl(home / "c.sock", home / "layout.json");
+        wm->start();
+        advance(*wm, 0.7);
+    }
+    DisplayState& display() { return *wm->displays.begin()->second; }
+    CommandResult run(const std::string& cmd, const std::vector<std::string>& words = {}) {
+        return CommandTable::dispatch(cmd, words, *wm->control);
+    }
+    nlohmann::json data(const CommandResult& r) const { return nlohmann::json::parse(r.data); }
+    std::string configText() const { return readWholeFile(home / "vorn.toml").value_or(""); }
+};
+
+}  // namespace vorn::test
