@@ -51,12 +51,6 @@ bool isDirectory(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::string currentDirectory() {
-    std::vector<char> buffer(4096);
-    if (::getcwd(buffer.data(), buffer.size())) return buffer.data();
-    return "/";
-}
-
 bool isExecutableFile(const std::string& path) {
     struct stat st{};
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;

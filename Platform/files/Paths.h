@@ -25,8 +25,6 @@ std::string fileName(const std::string& path);
 bool makeDirectories(const std::string& path, mode_t mode = 0755);
 bool exists(const std::string& path);
 bool isDirectory(const std::string& path);
-// The process's working folder; "/" when it cannot be read.
-std::string currentDirectory();
 // The folder of this program's executable; "." when it cannot be read.
 std::string programFolder();
 // A file (not a folder) this process may execute.

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Vorn/control/WindowManagerControl.h"
+#include "Vorn/desk/VideoTile.h"
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn {
@@ -82,6 +83,32 @@ CommandResult WindowManagerControl::cliCloudflare(const std::vector<std::string>
 }
 CommandResult WindowManagerControl::cliTollo(const std::vector<std::string>& w) {
     return onManager(wm_, "tollo", [&w](WindowManager& wm) { return wm.cliTollo(w); });
+}
+
+DeskControl::VideoState WindowManagerControl::videoState() {
+    VideoState state;
+    auto wm = wm_.lock();
+    if (!wm || !wm->video) return state;
+    state.on = true;
+    state.muted = wm->video->muted;
+    state.volume = wm->video->volume;
+    if (wm->video->current) state.playing = wm->video->current->label();
+    return state;
+}
+CommandResult WindowManagerControl::tvPlay(const std::optional<std::string>& link) {
+    return onManager(wm_, "tv", [&link](WindowManager& wm) { return wm.tvPlay(link); });
+}
+void WindowManagerControl::toggleVideoTile() {
+    if (auto wm = wm_.lock()) wm->toggleVideoTile();
+}
+void WindowManagerControl::videoNext() {
+    if (auto wm = wm_.lock(); wm && wm->video) wm->video->next();
+}
+void WindowManagerControl::videoTogglePlay() {
+    if (auto wm = wm_.lock(); wm && wm->video) wm->video->togglePlay();
+}
+void WindowManagerControl::videoToggleMute() {
+    if (auto wm = wm_.lock(); wm && wm->video) wm->video->toggleMute();
 }
 
 }  // namespace vorn

@@ -38,6 +38,14 @@ public:
     CommandResult cliTollo(const std::vector<std::string>& words) override;
     CommandResult cliTerm(const std::vector<std::string>& words) override;
     std::shared_ptr<WindowManager> manager() override { return wm_.lock(); }
+    // The `tv` verb over the manager's video tile.
+    bool offersVideo() const override { return !wm_.expired(); }
+    VideoState videoState() override;
+    CommandResult tvPlay(const std::optional<std::string>& link) override;
+    void toggleVideoTile() override;
+    void videoNext() override;
+    void videoTogglePlay() override;
+    void videoToggleMute() override;
 
 private:
     std::weak_ptr<WindowManager> wm_;

@@ -5,6 +5,7 @@
 #include "Vorn/cloudflare/CloudflareClient.h"
 #include "Vorn/control/DoctorProbes.h"
 #include "Vorn/desk/CloudflareTile.h"
+#include "Vorn/desk/DocumentViewer.h"
 #include "Vorn/desk/TolloTile.h"
 #include "Vorn/instruments/AIUsageService.h"
 #include "Vorn/tollo/TolloClient.h"
@@ -17,6 +18,20 @@ void WindowManager::makeServiceClients() {
     tolloClient = TolloClient::standIn(loop_);
     aiUsage = AIUsageService::standIn();
     doctorProbes = std::make_shared<DoctorProbes>();
+    // The document viewer: what the doctor reports of it, and where the fleet-comms panel opens an
+    // envelope.
+    std::weak_ptr<WindowManager> weak = weak_from_this();
+    doctorProbes->viewerOpen = [weak] {
+        auto wm = weak.lock();
+        return wm && wm->docViewer != nullptr;
+    };
+    doctorProbes->viewerDocument = [weak] {
+        auto wm = weak.lock();
+        return wm && wm->docViewer && wm->docViewer->url ? *wm->docViewer->url : std::string();
+    };
+    showDocumentPath = [weak](const std::string& path) {
+        if (auto wm = weak.lock()) (void)wm->showDocument(path, {}, DocPlacement::right);
+    };
 }
 
 void WindowManager::reopenServicePanels() {

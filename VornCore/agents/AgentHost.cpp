@@ -18,7 +18,9 @@ AgentHost AgentHost::find(int32_t pid, const std::optional<std::string>& holderI
         }
         current = facts.parent(current);
     }
-    auto pieces = UnicodeText::split(facts.executablePath(facts.parent(pid)), '/', false);
+    // The pieces view into the path, so it must outlive them.
+    const std::string parentPath = facts.executablePath(facts.parent(pid));
+    auto pieces = UnicodeText::split(parentPath, '/', false);
     if (pieces.empty()) return other("unknown");
     return other(std::string(pieces.back()));
 }

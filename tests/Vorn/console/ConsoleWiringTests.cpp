@@ -91,6 +91,9 @@ TEST_F(ConsoleWiringTest, RowsFollowTheTreeThenTheFloatsByName) {
 
 TEST_F(ConsoleWiringTest, AClickOnARowFocusesItsWindow) {
     startManager();
+    // Here the console's own click route takes the row; the bar tap's handling of rows (with the
+    // rails on the window server) is its own test.
+    wm->consoleClicks->rowsToBarTap = nullptr;
     ASSERT_TRUE(wm->consoleClicks && wm->consoleClicks->installed());
     ASSERT_TRUE(console().isVisible());
     std::optional<CGRect> row;

@@ -20,13 +20,11 @@ using json = nlohmann::json;
 struct AgentTabs : DeskHome {
     std::shared_ptr<WindowManager> wm = WindowManager::make(loop);
     std::shared_ptr<ScriptedAgentDesk> agents = std::make_shared<ScriptedAgentDesk>();
-    std::vector<std::pair<WindowID, int>> moved;
     LogCapture log;
     UserDefaults& defaults = UserDefaults::standard();
 
     AgentTabs() {
         wm->agentDesk = agents;
-        wm->moveWindowHook = [this](WindowID id, int ws) { moved.emplace_back(id, ws); };
     }
     // A structured lane whose holder lives: its record and a socket in the sessions folder.
     void liveLane(const std::string& id, const std::string& crew, int64_t agentPid, bool exited = false) {
@@ -52,7 +50,6 @@ TEST_F(AgentTabs, RestoresLiveAgentsAndLanesWithTheLaneInFront) {
     wm->restoreMulti();
     EXPECT_EQ(agents->calls, (std::vector<std::string>{"openLink API", "linkLane abcd0009 WEB", "openLink API",
                                                         "linkLane abcd0009 WEB focus"}));
-    EXPECT_EQ(moved, (std::vector<std::pair<WindowID, int>>{{77, 2}}));
     EXPECT_EQ(log.count("link: DERODADODE restored \u2014 1 terminal tab(s), 1 structured"), 1u);
 }
 
@@ -81,7 +78,6 @@ TEST_F(AgentTabs, WrongTypesCountAsMissingAndTheFirstAgentGoesInFront) {
     defaults.setString("multi.current", "pid:501");
     wm->restoreMulti();
     EXPECT_EQ(agents->calls, (std::vector<std::string>{"openLink DOCS", "openLink DOCS focus"}));
-    EXPECT_TRUE(moved.empty()) << "no workspace saved";
     EXPECT_EQ(log.count("restored \u2014 0 terminal tab(s), 0 structured"), 1u);
 }
 

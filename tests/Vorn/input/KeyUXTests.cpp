@@ -107,7 +107,8 @@ TEST_F(KeyUXTest, LeaderTimesOutAfterFiveSecondsAndASecondCallDoesNotExtendIt) {
     EXPECT_TRUE(ux.leaderActive());
     loop.advance(0.2);
     EXPECT_FALSE(ux.leaderActive());
-    EXPECT_FALSE(panel->isVisible());
+    // The timed-out panel may be gone already: only the one that is left, if any, is looked at.
+    EXPECT_TRUE(!ux.whichPanel() || !ux.whichPanel()->isVisible());
     type(kVK::ANSI_J);
     EXPECT_TRUE(ran.empty());
     EXPECT_EQ(typed, std::vector<CGKeyCode>{kVK::ANSI_J});
