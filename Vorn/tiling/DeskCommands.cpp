@@ -98,6 +98,7 @@ void WindowManager::retheme() {
     for (const auto& key : displayOrder) {
         auto found = displays.find(key);
         if (found == displays.end()) continue;
+        found->second->console().retheme();
         renderChrome(*found->second, true);
         refreshBar(*found->second, std::nullopt);
     }

@@ -90,8 +90,12 @@ TEST_F(TermHolder, NewKeysScreenGhostAndList) {
     ASSERT_TRUE(writeFileAtomically(folder + "/a.json", "{not json"));
     ASSERT_TRUE(writeFileAtomically(folder + "/b.txt", "{}"));
     ASSERT_EQ(::mkfifo((folder + "/c.json").c_str(), 0600), 0);
-    json list = run({"list"});
-    ASSERT_EQ(list.size(), 2u) << list.dump();
+    // A holder writes its record once it settles, so the second one can come a moment later.
+    json list;
+    ASSERT_TRUE(until([&] {
+        list = run({"list"});
+        return list.size() == 2u;
+    })) << list.dump();
     for (const auto& record : list) {
         EXPECT_EQ(record["attached"], true);
         EXPECT_TRUE(record["rss_mb"].is_number_integer()) << record.dump();

@@ -2,6 +2,8 @@
 // presets, the layout model and picker anchor, the theme step and its write-back, the feedback line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "Platform/system/HostInfo.h"
 #include "Vorn/VornVersion.h"
 #include "Vorn/theme/Theme.h"
@@ -233,8 +235,15 @@ TEST_F(DeskCommandsTest, FeedbackContextNamesTheSystemTheDeskAndTheTheme) {
 
 TEST_F(DeskCommandsTest, NextThemeWritesTheQualifiedNameThatAReloadFindsAgain) {
     Theme::setPalette(Palette::scannerRed());
+    const std::vector<std::shared_ptr<Layer>> before = display->console().canvasLayer().sublayers();
     wm->nextTheme();
     EXPECT_TRUE(logged("theme → DASH/Scanner Red")) << log.dump();
+    // Every console is drawn again in the new palette, not just the bars.
+    const auto& after = display->console().canvasLayer().sublayers();
+    const auto redrawn = std::count_if(after.begin(), after.end(), [&](const auto& layer) {
+        return std::find(before.begin(), before.end(), layer) == before.end();
+    });
+    EXPECT_GT(redrawn, 0) << "the console's drawing was made again";
     Theme::setPalette(Palette::amber());
     AppConfig reread(config.url(), loop);
     reread.reload(AppConfig::ReloadCause::launch);
