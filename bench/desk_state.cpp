@@ -22,28 +22,16 @@
 #include "Vorn/windows/Animator.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/desk/PersistedStateCoding.h"
+#include "bench/DeskStage.h"
 #include "bench/RatioReporter.h"
 
 namespace {
 
 using namespace vorn;
 
-struct Stage {
-    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(1000.0);
-    RunLoop loop{clock};
-    std::string home;
-    Stage() {
-        char dir[] = "/tmp/vorn-bench-desk-XXXXXX";
-        if (::mkdtemp(dir)) {
-            home = dir;
-            ::setenv("HOME", dir, 1);
-        }
-        RunLoop::setMain(&loop);
-        Application::shared().setWindowServer(std::make_shared<LocalWindowServer>());
-    }
-};
+using Stage = bench::DeskStage;
 Stage& stage() {
-    static Stage s;
+    static Stage s("desk");
     return s;
 }
 

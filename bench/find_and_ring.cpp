@@ -25,28 +25,16 @@
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/layout/WindowSearch.h"
 #include "VornCore/text/TextFolding.h"
+#include "bench/DeskStage.h"
 #include "bench/RatioReporter.h"
 
 namespace {
 
 using namespace vorn;
 
-struct Stage {
-    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(1000.0);
-    RunLoop loop{clock};
-    std::string home;
-    Stage() {
-        char dir[] = "/tmp/vorn-bench-find-XXXXXX";
-        if (::mkdtemp(dir)) {
-            home = dir;
-            ::setenv("HOME", dir, 1);
-        }
-        RunLoop::setMain(&loop);
-        Application::shared().setWindowServer(std::make_shared<LocalWindowServer>());
-    }
-};
+using Stage = bench::DeskStage;
 Stage& stage() {
-    static Stage s;
+    static Stage s("find");
     return s;
 }
 
