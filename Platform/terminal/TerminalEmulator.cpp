@@ -91,17 +91,25 @@ void TerminalEmulator::feed(std::string_view bytes) {
     if (!out.empty()) vterm_input_write(engine_->vt, out.data(), out.size());
 }
 
-// Passes everything through except complete SGR sequences, which are rewritten; an escape sequence
-// cut by the end of the bytes waits in `pending_` for the next feed.
+// Passes everything through except complete SGR sequences, which are rewritten, and REP, which is
+// carried out here; an escape sequence cut by the end of the bytes waits in `pending_` for the next
+// feed.
 void TerminalEmulator::rewrite(std::string_view bytes, std::string& out) {
     for (char ch : bytes) {
         const auto c = static_cast<unsigned char>(ch);
         if (pending_.empty()) {
             if (c == 0x1B) {
                 pending_.push_back(ch);
+                glyph_.clear();
+            } else if (mode_ != Mode::Ground) {
+                // Inside an escape with intermediates or a control string: nothing here is printed.
+                out.push_back(ch);
+                if (c == 0x18 || c == 0x1A) mode_ = Mode::Ground;
+                else if (mode_ == Mode::Escape && c >= 0x30 && c <= 0x7E) mode_ = Mode::Ground;
+                else if (mode_ == Mode::String && c == 0x07) mode_ = Mode::Ground;
             } else {
                 out.push_back(ch);
-                if (c >= 0x21 && c != 0x7F) printed_ = true;
+                notePrinted(c);
             }
             continue;
         }
@@ -112,19 +120,30 @@ void TerminalEmulator::rewrite(std::string_view bytes, std::string& out) {
                 // Cancelled, or no escape at all: libvterm would keep the ESC waiting behind a
                 // byte it skips, and read what follows as a sequence this filter never saw.
                 pending_.clear();
-                if (c >= 0x80) out.push_back(ch);
+                mode_ = Mode::Ground;
+                if (c >= 0x80) {
+                    out.push_back(ch);
+                    notePrinted(c);
+                }
             } else if (c < 0x20 && c != 0x1B) {
                 out.push_back(ch);  // executed inside the escape; the ESC still waits
             } else {
                 out += pending_;
                 pending_.clear();
-                if (c == 'c') printed_ = false;  // a full reset
-                if (c == 0x1B) pending_.push_back(ch);
-                else out.push_back(ch);
+                if (c == 0x1B) {
+                    pending_.push_back(ch);
+                    continue;
+                }
+                out.push_back(ch);
+                if (c == 'c') lastGlyph_.clear();  // a full reset
+                if (c >= 0x20 && c <= 0x2F) mode_ = Mode::Escape;  // intermediates: the final byte follows
+                else if (c == ']' || c == 'P' || c == 'X' || c == '^' || c == '_') mode_ = Mode::String;
+                else mode_ = Mode::Ground;  // a complete escape, also the string terminator
             }
             continue;
         }
         // Inside a control sequence.
+        mode_ = Mode::Ground;
         const size_t arguments = 1 + size_t(std::count_if(pending_.begin() + 2, pending_.end(), [](char b) {
                                          return b == ';' || b == ':';
                                      }));
@@ -150,7 +169,9 @@ void TerminalEmulator::rewrite(std::string_view bytes, std::string& out) {
                 // dropped whole
             } else if (c == 'm' && plain) {
                 out += rewriteSGR(body);
-            } else if (wellFormed && arguments <= kMaxParams && (c != 'b' || printed_)) {
+            } else if (c == 'b') {
+                if (plain) repeat(body, out);
+            } else if (wellFormed && arguments <= kMaxParams) {
                 out += pending_;
             }
             pending_.clear();
@@ -160,6 +181,50 @@ void TerminalEmulator::rewrite(std::string_view bytes, std::string& out) {
             pending_.resize(2);
         }
     }
+}
+
+// Keeps the last character printed in the ground state, whole, for REP.
+void TerminalEmulator::notePrinted(unsigned char c) {
+    if (c < 0x20 || c == 0x7F) {
+        glyph_.clear();
+        return;
+    }
+    if (c < 0x80) {
+        glyph_.clear();
+        lastGlyph_.assign(1, char(c));
+        return;
+    }
+    if (c >= 0xC2 && c <= 0xF4) {
+        glyph_.assign(1, char(c));
+        return;
+    }
+    if (c >= 0xC0 || glyph_.empty()) {  // no lead byte, or an impossible one
+        glyph_.clear();
+        return;
+    }
+    glyph_.push_back(char(c));
+    const auto lead = static_cast<unsigned char>(glyph_[0]);
+    const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+    if (glyph_.size() == length) {
+        lastGlyph_ = glyph_;
+        glyph_.clear();
+    }
+}
+
+// REP: libvterm 0.1.4 loops for ever when it has no width for the preceding character (nothing
+// printed yet, a zero-width one, or bytes it took into an escape), so the repetition is written
+// here as plain characters, up to the end of the cursor's row as libvterm would.
+void TerminalEmulator::repeat(std::string_view body, std::string& out) {
+    if (lastGlyph_.empty()) return;
+    const int requested = std::max(1, paramValue(body.substr(0, body.find(';'))));
+    if (!out.empty()) {
+        vterm_input_write(engine_->vt, out.data(), out.size());
+        out.clear();
+    }
+    VTermPos cursor{};
+    vterm_state_get_cursorpos(vterm_obtain_state(engine_->vt), &cursor);
+    const int count = std::min(requested, columns_ - cursor.col);
+    for (int i = 0; i < count; ++i) out += lastGlyph_;
 }
 
 std::string TerminalEmulator::rewriteSGR(std::string_view body) const {

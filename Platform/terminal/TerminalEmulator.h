@@ -56,6 +56,8 @@ private:
     struct Engine;
     void rewrite(std::string_view bytes, std::string& out);
     std::string rewriteSGR(std::string_view params) const;
+    void notePrinted(unsigned char c);
+    void repeat(std::string_view body, std::string& out);
 
     std::unique_ptr<Engine> engine_;
     int rows_;
@@ -64,9 +66,13 @@ private:
     std::string pending_;
     // The sequence under way is too long to be one the emulator keeps: it is dropped at its end.
     bool discarding_ = false;
-    // A character has been printed since the start or the last reset: libvterm 0.1.4 loops for ever
-    // on REP (CSI b) before one, so REP waits for one.
-    bool printed_ = false;
+    // Where the bytes after the last escape stand: plain text, the rest of an escape with
+    // intermediates (ESC % G), or a control string (OSC, DCS…); only plain text prints.
+    enum class Mode { Ground, Escape, String };
+    Mode mode_ = Mode::Ground;
+    // The character REP repeats (UTF-8, "" before any), and the one being read.
+    std::string lastGlyph_;
+    std::string glyph_;
     std::string replies_;
 };
 

@@ -87,6 +87,33 @@ TEST(TerminalEmulator, SequencesTheLibraryCannotTakeAreKeptFromIt) {
     EXPECT_EQ(term.rowText(0).find('1'), std::string::npos);
 }
 
+// REP repeats the last character printed as text; bytes an escape or a control string took in are
+// not printed, and a repeat never runs past the end of the row.
+TEST(TerminalEmulator, RepeatRepeatsOnlyWhatWasPrinted) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string row;
+    };
+    const Case cases[] = {
+        {"character set escape swallows the byte", "\x1b%x\x1b[3b", ""},
+        {"after a complete character set escape", "\x1b%Gx\x1b[3b", "xxxx"},
+        {"window title is no text", "\x1b]0;title\x07\x1b[2b", ""},
+        {"title ended by ST", "\x1b]2;t\x1b\\a\x1b[2b", "aaa"},
+        {"zero-width character", "\xe2\x80\x8b\x1b[2b", "\xe2\x80\x8b\xe2\x80\x8b\xe2\x80\x8b"},
+        {"multi-byte character", "\xc3\xa9\x1b[2b", "\xc3\xa9\xc3\xa9\xc3\xa9"},
+        {"zero count means one", "q\x1b[0b", "qq"},
+        {"stops at the row's end", "\x1b[1;7Hz\x1b[999999b", "      zzzz"},
+        {"reset forgets the character", "a\x1b" "c\x1b[4b", ""},
+        {"cancelled control string", "\x1bPq\x18r\x1b[1b", "rr"},
+    };
+    for (const auto& c : cases) {
+        TerminalEmulator term(3, 10);
+        term.feed(c.bytes);
+        EXPECT_EQ(term.rowText(0), c.row) << c.name;
+    }
+}
+
 TEST(TerminalEmulator, AnswersDeviceAttributesAndStatusReports) {
     TerminalEmulator term(24, 80);
     term.feed("\x1b[c");

@@ -44,6 +44,23 @@ struct HealingTable : DeskHome {
         const CGRect f = frameOf(id);
         ASSERT_TRUE(desk->setFrameByApplication(id, CGRect(f.minX(), f.minY(), f.width(), height)));
     }
+    // The application puts the tile against the display's right edge with `visible` of its width
+    // still on the display, and puts it back there after every write; whether the health passes of
+    // the next 12 s release its slot as withdrawn (discovery then manages it afresh).
+    bool releasedWhenKeptAt(double visible) {
+        uint32_t a = open(launch("Hider"), CGRect(100, 100, 500, 400));
+        open(launch("Calm"), CGRect(700, 100, 500, 400));
+        startManager();
+        const Rect slot = slotOf(a);
+        WindowScript script;
+        script.refusesMoves = true;
+        script.snapBackAfter = 0.2;
+        EXPECT_TRUE(desk->setWindowScript(a, script));
+        EXPECT_TRUE(desk->setFrameByApplication(a, CGRect(1440 - slot.w * visible, slot.y, slot.w, slot.h)));
+        log.take();
+        advance(*wm, 12.0, 0.1);
+        return log.count("⌫ Hider #" + std::to_string(a) + " withdrawn by its app — WindowServer says onscreen=true") == 1;
+    }
     size_t count(const std::vector<std::string>& lines, const std::string& text) {
         return size_t(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; }));
     }
@@ -159,6 +176,17 @@ TEST_F(HealingTableTest, AWindowTheWindowServerStoppedListingIsReleasedAfterThre
     EXPECT_EQ(log.count("⌫ Closing #90001 left the WindowServer 3s ago while its app was still tearing down — releasing its slot"), 1u)
         << log.dump();
     EXPECT_TRUE(wm->windows.count(a)) << "the listed window stays";
+}
+
+// A tile with 4 % of its area on the display is withdrawn, even though the window server says it is
+// on screen; at 5 % it is present, and only its refusals are healed.
+TEST_F(HealingTableTest, ATileKeptAtFourPercentOnScreenIsReleased) {
+    EXPECT_TRUE(releasedWhenKeptAt(0.04)) << log.dump();
+}
+
+TEST_F(HealingTableTest, ATileKeptAtFivePercentOnScreenKeepsItsSlot) {
+    EXPECT_FALSE(releasedWhenKeptAt(0.05)) << log.dump();
+    EXPECT_EQ(log.count("withdrawn by its app"), 0u);
 }
 
 // A leaf without a window record on the shown workspace holds a slot empty for 10 s; then it is
