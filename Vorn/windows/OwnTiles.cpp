@@ -8,6 +8,7 @@
 #include "Platform/ui/Application.h"
 #include "Platform/ui/Window.h"
 #include "Vorn/config/AppConfig.h"
+#include "Vorn/desk/MessagesTile.h"
 #include "Vorn/shell/Log.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/windows/UnreadText.h"
@@ -75,8 +76,10 @@ void WindowManager::closeOwnTile(const Managed& record) {
 void WindowManager::messagesUnread(int total, const std::vector<std::string>& names) {
     if (unreadChanged) unreadChanged(total);
     if (names.empty()) return;
-    Log::info(fmt::format("messages: {} new conversation(s) unread", names.size()));
+    // The user is reading the tile: nothing to announce.
+    if (messagesOnDesk && messages && messages->window && messages->window->isKeyWindow()) return;
     if (consoleSink) consoleSink->flashAll(UnreadText::flash(names), 2.2);
+    Log::info(fmt::format("messages: {} new conversation(s) unread", names.size()));
 }
 
 }  // namespace vorn

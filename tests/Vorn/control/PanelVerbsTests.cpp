@@ -13,6 +13,7 @@
 #include "Vorn/theme/RailsWindow.h"
 #include "Vorn/theme/Theme.h"
 #include "tests/Vorn/control/DeskVerbsSupport.h"
+#include "tests/Vorn/windows/LogCapture.h"
 
 namespace vorn::test {
 namespace {
@@ -107,6 +108,28 @@ TEST_F(MessagesVerbs, WithAProviderTheTileComesAndGoes) {
 
     EXPECT_EQ(data(run("messages", {"card", "https://example.com"})), json({{"pending_or_none", true}}));
     EXPECT_EQ(data(run("messages", {"card", "https://example.com"}))["title"], "Example") << "the card has landed";
+}
+
+// New unread conversations are announced on the consoles, except while the user is reading the
+// tile (on the desk and key).
+TEST_F(MessagesVerbs, NewUnreadIsAnnouncedUnlessTheTileIsBeingRead) {
+    startManager();
+    ASSERT_TRUE(config->setString("messages", "provider", "fake-provider --json"));
+    std::shared_ptr<KnownThreads> tile;
+    wm->makeMessagesTile = [&tile](const std::string& provider) {
+        tile = std::make_shared<KnownThreads>(provider);
+        return tile;
+    };
+    LogCapture log;
+    ASSERT_EQ(data(run("messages", {"open"}))["open"], true);
+    ASSERT_TRUE(tile);
+    tile->window->makeKeyWindow();
+    ASSERT_TRUE(tile->window->isKeyWindow());
+    wm->messagesUnread(2, {"Ann"});
+    EXPECT_EQ(log.count("new conversation(s) unread"), 0u) << log.dump();
+    run("messages", {"close"});
+    wm->messagesUnread(3, {"Ann", "Bo"});
+    EXPECT_EQ(log.count("messages: 2 new conversation(s) unread"), 1u) << log.dump();
 }
 
 TEST_F(MessagesVerbs, SetupAndAskForms) {

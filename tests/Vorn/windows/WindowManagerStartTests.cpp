@@ -3,6 +3,10 @@
 // what a saved desk state sets before discovery, and the chrome's window numbers.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include "Platform/files/AtomicFile.h"
+#include "Vorn/config/AppConfig.h"
 #include "Vorn/console/ConsoleWindow.h"
 #include "Vorn/desk/StateStore.h"
 #include "Vorn/theme/RailsWindow.h"
@@ -133,6 +137,49 @@ TEST_F(WindowManagerStartTest, ASavedStateSetsGapsChromeAndMinimumsBeforeDiscove
             << c.name;
         EXPECT_EQ(std::count(lines.begin(), lines.end(), "managing 0 windows on 1 display(s) (restored)"), 1)
             << c.name << "\n" << log.dump();
+        wm.reset();
+        loop.drain();
+    }
+}
+
+// The video tile comes back as the saved desk had it, and only without a saved desk as `[tv] on`
+// says; a Messages tile left open stays closed when no messages provider is configured.
+TEST_F(WindowManagerStartTest, TheVideoTileAndMessagesTileAtStart) {
+    struct Case {
+        const char* name;
+        const char* config;
+        std::optional<bool> savedVideo;  // none: no saved desk
+        bool messagesOpen;
+        bool video;
+    };
+    const Case cases[] = {
+        {"no saved desk, tv on", "[tv]\non = true\n", std::nullopt, false, true},
+        {"no saved desk, tv off", "[tv]\non = false\n", std::nullopt, false, false},
+        {"saved without video keeps it closed under tv on", "[tv]\non = true\n", false, false, false},
+        {"saved with video opens it under tv off", "[tv]\non = false\n", true, false, true},
+        {"messages left open without a provider", "", std::nullopt, true, false},
+    };
+    for (const auto& c : cases) {
+        const std::string configPath = home.path() + "/vorn.toml";
+        ASSERT_TRUE(writeFileAtomically(configPath, c.config));
+        AppConfig config(configPath, loop);
+        config.reload(AppConfig::ReloadCause::launch);
+        UserDefaults::standard().setBool("messages.open", c.messagesOpen);
+        // The last case's manager saved its desk on the way out.
+        std::string statePath = home.path() + "/no-state.json";
+        ::unlink(statePath.c_str());
+        if (c.savedVideo) {
+            PersistedState state;
+            state.video = *c.savedVideo;
+            statePath = saved(state);
+        }
+        make(statePath);
+        wm->configService = &config;
+        wm->start();
+        advance(*wm, 0.5);
+        EXPECT_EQ(wm->video != nullptr, c.video) << c.name;
+        EXPECT_FALSE(wm->messagesOnDesk) << c.name;
+        EXPECT_EQ(UserDefaults::standard().boolFor("messages.open", false), c.messagesOpen) << c.name << ": the wish is kept";
         wm.reset();
         loop.drain();
     }
