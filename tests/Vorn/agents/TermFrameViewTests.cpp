@@ -120,6 +120,8 @@ TEST_F(TermFrameViewTest, CapClicksAndCursorInTheLightForm) {
 }
 
 TEST_F(TermFrameViewTest, DrawsEachForm) {
+    // Without fades, so that the picture shows the settled content.
+    desk->setReduceMotion(true);
     frame->setCrew("api");
     frame->setState("working");
     frame->setCommand("/bin/zsh -l");
@@ -145,6 +147,7 @@ TEST_F(TermFrameViewTest, DrawsEachForm) {
     Bitmap light = render();
     ASSERT_TRUE(light.writePNG(home.path() + "/term-frame-light.png"));
     EXPECT_EQ(light.pixel(8, 31).hex(), toColor(p.band).hex()) << "the ink under the header";
+    desk->setReduceMotion(false);
 }
 
 }  // namespace

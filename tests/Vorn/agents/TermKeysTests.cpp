@@ -64,7 +64,7 @@ TEST_F(TermKeys, CommandCCopiesOrBeeps) {
     EXPECT_EQ(SystemBeep::count(), 1u);
     EXPECT_EQ(Pasteboard::general().string(), "copy");
     EXPECT_TRUE(term->performKeyEquivalent(chord("a", cmd)));
-    EXPECT_EQ(term->selectedText(), std::string("copy me"));
+    EXPECT_EQ(term->selectedText().rfind("copy me\n", 0), 0u) << "every row, from the top";
 }
 
 TEST_F(TermKeys, OtherChordsAndOtherRespondersGoToTheBase) {

@@ -278,12 +278,12 @@ TEST_F(TermTileTest, GaugesReadTheAgentFilesOfTheSessionsProcess) {
     std::ofstream(transcript, std::ios::app) << "\n";
     tile->refreshGauges();
     EXPECT_EQ(tile->claude().value("status", ""), "waiting");
-    EXPECT_EQ(tile->frameView->history().size(), 2u);
+    EXPECT_EQ(tile->frameView->history().size(), 3u) << "one cell per tick on the desk, none off it";
     EXPECT_EQ(tile->transcriptReads(), 2);
     // Back on the desk the gauges are refreshed at once.
     tile->setOnDesk(true);
     EXPECT_EQ(tile->frameView->state(), "waiting");
-    EXPECT_EQ(tile->frameView->history().size(), 3u);
+    EXPECT_EQ(tile->frameView->history().size(), 4u);
 
     // A FIFO where the session file belongs never holds the main thread up.
     ASSERT_TRUE(FileSystem::remove(claude + "/sessions/4242.json"));

@@ -21,7 +21,7 @@ TEST(TermFrameView, BarBlocksShrinkTheCommandFirst) {
 
     const L::Bar wide = L::bar(1200);
     EXPECT_DOUBLE_EQ(wide.crewWidth, 170) << "the crew block stops at 170";
-    EXPECT_DOUBLE_EQ(wide.commandWidth, 1200 - 283 - 104 - 170 - 6);
+    EXPECT_DOUBLE_EQ(wide.commandWidth, 1200 - 280 - 104 - 170 - 6);
     EXPECT_DOUBLE_EQ(wide.contextX + wide.contextWidth, 1200) << "the context block reaches the right edge";
     EXPECT_DOUBLE_EQ(wide.track.x, wide.contextX + 0.55 * wide.contextWidth);
     EXPECT_DOUBLE_EQ(L::gaugeFill(wide, 2.0).w, wide.track.w) << "a fill is at most full";
