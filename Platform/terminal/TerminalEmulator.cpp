@@ -2,6 +2,8 @@
 
 #include <vterm.h>
 
+#include "Platform/terminal/TerminalEngine.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -9,13 +11,7 @@
 
 namespace vorn {
 
-namespace {
-
-// A control sequence longer than this is no SGR the emulator would keep; it goes through unread.
-constexpr size_t kMaxSequence = 256;
-constexpr size_t kMaxParams = 16;
-
-void appendUtf8(std::string& out, uint32_t c) {
+void TerminalText::appendUtf8(std::string& out, uint32_t c) {
     if (c < 0x80) {
         out.push_back(char(c));
     } else if (c < 0x800) {
@@ -32,6 +28,14 @@ void appendUtf8(std::string& out, uint32_t c) {
         out.push_back(char(0x80 | (c & 0x3F)));
     }
 }
+
+namespace {
+
+using TerminalText::appendUtf8;
+
+// A control sequence longer than this is no SGR the emulator would keep; it goes through unread.
+constexpr size_t kMaxSequence = 256;
+constexpr size_t kMaxParams = 16;
 
 std::string colourText(const VTermColor& c) {
     if (VTERM_COLOR_IS_DEFAULT_FG(&c)) return "default";
@@ -54,14 +58,6 @@ int paramValue(std::string_view p) {
 
 }  // namespace
 
-struct TerminalEmulator::Engine {
-    VTerm* vt = nullptr;
-    VTermScreen* screen = nullptr;
-    ~Engine() {
-        if (vt) vterm_free(vt);
-    }
-};
-
 TerminalEmulator::TerminalEmulator(int rows, int columns)
     : engine_(std::make_unique<Engine>()), rows_(std::max(kMinRows, rows)), columns_(std::max(kMinColumns, columns)) {
     engine_->vt = vterm_new(rows_, columns_);
@@ -73,6 +69,16 @@ TerminalEmulator::TerminalEmulator(int rows, int columns)
         },
         this);
     engine_->screen = vterm_obtain_screen(engine_->vt);
+    // Lines scrolled off the top carry their hyperlinks away with them.
+    engine_->callbacks.sb_pushline = [](int, const VTermScreenCell*, void* user) {
+        static_cast<TerminalEmulator*>(user)->scrolledUp();
+        return 1;
+    };
+    engine_->callbacks.settermprop = [](VTermProp prop, VTermValue* value, void* user) {
+        if (prop == VTERM_PROP_CURSORVISIBLE) static_cast<TerminalEmulator*>(user)->cursorVisible_ = value->boolean;
+        return 1;
+    };
+    vterm_screen_set_callbacks(engine_->screen, &engine_->callbacks, this);
     vterm_screen_reset(engine_->screen, 1);
 }
 
@@ -97,6 +103,31 @@ void TerminalEmulator::feed(std::string_view bytes) {
 void TerminalEmulator::rewrite(std::string_view bytes, std::string& out) {
     for (char ch : bytes) {
         const auto c = static_cast<unsigned char>(ch);
+        if (inOsc_) {
+            if (oscEscape_) {
+                oscEscape_ = false;
+                if (c == '\\') {
+                    finishOsc(out);
+                    continue;
+                }
+                // Any other escape ends the string unfinished and starts anew.
+                inOsc_ = false;
+                pending_.assign(1, '\x1b');
+            } else if (c == 0x07) {
+                finishOsc(out);
+                continue;
+            } else if (c == 0x1B) {
+                oscEscape_ = true;
+                continue;
+            } else if (c == 0x18 || c == 0x1A) {
+                inOsc_ = false;
+                continue;
+            } else {
+                if (osc_.size() < kMaxOsc) osc_.push_back(ch);
+                else oscOverflow_ = true;
+                continue;
+            }
+        }
         if (pending_.empty()) {
             if (c == 0x1B) {
                 pending_.push_back(ch);
@@ -114,7 +145,12 @@ void TerminalEmulator::rewrite(std::string_view bytes, std::string& out) {
             continue;
         }
         if (pending_.size() == 1) {  // ESC seen
-            if (c == '[') {
+            if (c == ']') {
+                pending_.clear();
+                inOsc_ = true;
+                oscEscape_ = oscOverflow_ = false;
+                osc_.clear();
+            } else if (c == '[') {
                 pending_.push_back(ch);
             } else if (c == 0x18 || c == 0x1A || c >= 0x80) {
                 // Cancelled, or no escape at all: libvterm would keep the ESC waiting behind a

@@ -8,13 +8,19 @@
 // overruns its argument array on a control sequence of more than 16 arguments: such sequences are
 // dropped here (long SGR lists are split instead), and SGR sub-parameters (":") are left out.
 //
+// Operating-system commands are read here too, before libvterm, whose string buffer cuts them
+// short: OSC 8 hyperlinks are kept as spans of the rows they were printed on, and OSC 52 clipboard
+// writes and queries are collected for the owner, who decides what to do with them.
+//
 // Bytes may arrive split anywhere, also inside a UTF-8 character or an escape sequence. The answers
-// the terminal owes the program (device attributes, cursor reports) are collected for the caller to
-// send back. Not thread-safe: one owner feeds and reads it.
+// the terminal owes the program (device attributes, cursor reports) and the bytes of keys typed
+// into it are collected for the caller to send. Not thread-safe: one owner feeds and reads it.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vorn {
 
@@ -49,15 +55,71 @@ public:
     // an empty cell too.
     Cell cell(int row, int column) const;
 
+    // A cell as drawn: its text, width, colours (none: the default ones) and attributes.
+    struct Rgb {
+        uint8_t r = 0, g = 0, b = 0;
+        bool operator==(const Rgb&) const = default;
+    };
+    struct Glyph {
+        std::string text;  // "" for an empty cell and for the right half of a wide character
+        int width = 1;     // 2 for a wide character
+        std::optional<Rgb> foreground, background;
+        bool bold = false, italic = false, underline = false, reverse = false, strike = false, dim = false;
+    };
+    Glyph glyph(int row, int column) const;
+    struct CursorState {
+        int row = 0, column = 0;
+        bool visible = true;
+    };
+    CursorState cursor() const;
+
+    // Keys typed into the terminal: their bytes (in the mode the program asked for) join the replies.
+    enum class Key { enter, tab, backspace, escape, up, down, left, right, insert, deleteForward, home, end, pageUp, pageDown, function };
+    struct Modifiers {
+        bool shift = false, alt = false, control = false;
+    };
+    // `number` is the function key's number (F1 is 1) for Key::function.
+    void key(Key key, Modifiers modifiers, int number = 0);
+    void character(uint32_t codepoint, Modifiers modifiers);
+    // Pasted text, bracketed when the program asked for it.
+    void paste(std::string_view text);
+
     // The bytes the terminal answered the program with since the last call.
     std::string takeReplies();
 
+    // The OSC 8 hyperlink printed over a cell, while the row still shows the text it was printed with.
+    std::optional<std::string> linkAt(int row, int column) const;
+    // OSC 52: a write carries the decoded bytes; a query asks for the clipboard (answer it with
+    // answerClipboard, or not at all).
+    struct ClipboardRequest {
+        bool query = false;
+        std::string selection;  // "c", "p", "s"… as the program named it
+        std::string data;
+        bool operator==(const ClipboardRequest&) const = default;
+    };
+    std::vector<ClipboardRequest> takeClipboardRequests();
+    void answerClipboard(const std::string& selection, std::string_view bytes);
+
+    // Longest OSC kept; a longer one is dropped whole.
+    static constexpr size_t kMaxOsc = 1u << 20;
+
 private:
     struct Engine;
+    struct LinkSpan {
+        int row = 0, start = 0, end = 0;  // columns [start, end)
+        std::string uri;
+        std::string text;  // what the span showed when it was printed
+    };
     void rewrite(std::string_view bytes, std::string& out);
     std::string rewriteSGR(std::string_view params) const;
     void notePrinted(unsigned char c);
     void repeat(std::string_view body, std::string& out);
+    // One OSC payload is complete; `out` (what is not yet written to libvterm) is flushed first so
+    // that the cursor stands where the program put it.
+    void finishOsc(std::string& out);
+    void closeLink();
+    void scrolledUp();
+    std::string spanText(int row, int start, int end) const;
 
     std::unique_ptr<Engine> engine_;
     int rows_;
@@ -73,7 +135,19 @@ private:
     // The character REP repeats (UTF-8, "" before any), and the one being read.
     std::string lastGlyph_;
     std::string glyph_;
+    bool cursorVisible_ = true;
     std::string replies_;
+    // Inside an OSC (after ESC ]): its payload so far, whether an ESC was just seen (ST is ESC \),
+    // and whether it grew past kMaxOsc.
+    bool inOsc_ = false;
+    bool oscEscape_ = false;
+    bool oscOverflow_ = false;
+    std::string osc_;
+    // The open OSC 8 link: its target and where the cursor stood when it opened.
+    std::optional<std::string> openLink_;
+    int linkRow_ = 0, linkColumn_ = 0;
+    std::vector<LinkSpan> links_;
+    std::vector<ClipboardRequest> clipboard_;
 };
 
 }  // namespace vorn

@@ -16,6 +16,9 @@ public:
     static Cursor resizeUpDown() { return Cursor("resizeUpDown"); }
     static Cursor operationNotAllowed() { return Cursor("operationNotAllowed"); }
 
+    // The cursor of a shape name ("pointingHand", "iBeam"…), as cursor rectangles name them.
+    static Cursor named(std::string name) { return Cursor(std::move(name)); }
+
     const std::string& name() const { return name_; }
     friend bool operator==(const Cursor&, const Cursor&) = default;
 

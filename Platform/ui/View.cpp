@@ -48,6 +48,7 @@ View::~View() {
 
 void View::setFrame(const CGRect& frame) {
     bool resized = frame.size != frame_.size;
+    const CGSize oldSize = frame_.size;
     frame_ = frame;
     syncLayerFrame();
     if (resized) {
@@ -57,6 +58,7 @@ void View::setFrame(const CGRect& frame) {
         if (!isFlipped())
             for (auto& sub : subviews_) sub->syncLayerFrame();
         updateTrackingAreas();
+        resizeSubviews(oldSize);
     }
 }
 

@@ -81,6 +81,9 @@ public:
     void setNeedsLayout(bool needs = true) { needsLayout_ = needs; }
     // Places the subviews. Default: nothing.
     virtual void layout() {}
+    // The view's size changed from `oldSize`: a view whose subviews follow its size places them
+    // here. Default: nothing (subviews keep their frames).
+    virtual void resizeSubviews(CGSize oldSize) { (void)oldSize; }
     // Runs `layout` on every view of the subtree that needs it, top down.
     void layoutSubtreeIfNeeded();
     // Called after the view joined or left a window.

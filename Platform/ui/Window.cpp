@@ -11,6 +11,7 @@
 #include "Platform/graphics/LayerRenderer.h"
 #include "Platform/graphics/MediaTime.h"
 #include "Platform/ui/Application.h"
+#include "Platform/ui/Cursor.h"
 #include "Platform/ui/View.h"
 #include "Platform/ui/WindowServerLink.h"
 
@@ -287,6 +288,7 @@ void Window::sendEvent(Event e) {
         break;
     case EventType::mouseMoved:
         updateHover(e);
+        updateCursor(e);
         if (acceptsMouseMovedEvents) firstResponder()->mouseMoved(e);
         break;
     case EventType::mouseEntered:
@@ -307,6 +309,29 @@ void Window::sendEvent(Event e) {
         break;
     default:  // gestures: no view takes them
         break;
+    }
+}
+
+void Window::invalidateCursorRectsForView(View& view) {
+    view.discardCursorRects();
+    view.resetCursorRects();
+}
+
+void Window::updateCursor(const Event& e) {
+    std::optional<std::string> shape;
+    forEachView(contentView_.get(), [&](View* v) {
+        if (v->isHiddenOrHasHiddenAncestor()) return;
+        invalidateCursorRectsForView(*v);
+        const CGPoint p = v->convertFromWindow(e.locationInWindow);
+        for (const auto& [rect, name] : v->cursorRects())
+            if (rect.contains(p)) shape = name;  // views later in the walk lie in front
+    });
+    if (shape) {
+        Cursor::named(*shape).set();
+        cursorFromRect_ = true;
+    } else if (cursorFromRect_) {
+        Cursor::arrow().set();
+        cursorFromRect_ = false;
     }
 }
 

@@ -162,6 +162,8 @@ public:
     // Used by views and the application.
     void viewWillLeave(View* view);
     void trackingAreaWillGo(const TrackingArea* area);
+    // Has the view rebuild its cursor rectangles now (its geometry or what it shows changed).
+    void invalidateCursorRectsForView(View& view);
     void becameKey();
     void resignedKey();
     // The screens changed: the window takes the desk frame the window server keeps for it (the
@@ -173,6 +175,8 @@ public:
 private:
     void publish();
     void updateHover(const Event& e);
+    // Shows the cursor of the cursor rectangle under the pointer; the arrow when it leaves them.
+    void updateCursor(const Event& e);
 
     std::shared_ptr<class WindowServerLink> link_;
     uint32_t number_ = 0;
@@ -191,6 +195,7 @@ private:
     View* rightDownView_ = nullptr;
     View* otherDownView_ = nullptr;
     std::vector<const TrackingArea*> hovered_;
+    bool cursorFromRect_ = false;
 };
 
 // A panel: a window for auxiliary content that by default hides when the application deactivates.

@@ -17,6 +17,7 @@
 #include "Vorn/agents/LaneLink.h"
 #include "Vorn/agents/StandInAgentDesk.h"
 #include "Vorn/agents/TermTile.h"
+#include "Vorn/agents/VornTerminalView.h"
 #include "Vorn/control/CommandResult.h"
 #include "Vorn/shell/Log.h"
 #include "Vorn/windows/WindowManager.h"
@@ -116,7 +117,7 @@ bool WindowManager::attachTerm(const std::string& id, const std::string& crew, b
         tile->fitWindow();
     } else {
         editHidden(id, true);
-        tile->onDesk = false;
+        tile->setOnDesk(false);
     }
     return true;
 }
@@ -183,6 +184,12 @@ std::shared_ptr<TermTile> WindowManager::holderTile(const std::string& id) {
     auto record = LaneLink::record(id);
     if (!attachTerm(id, record ? crewOf(*record) : "CREW", false)) return nullptr;
     return terms.at(id);
+}
+
+void WindowManager::applyTermFont(const VornConfig& config) {
+    const Font font = TermTile::font(config);
+    for (auto& [id, tile] : terms)
+        if (!(tile->term->font() == font)) tile->term->setFont(font);
 }
 
 CommandResult WindowManager::endHolderCLI(const std::string& id) {

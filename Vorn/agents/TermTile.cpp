@@ -12,10 +12,22 @@
 #include "Platform/core/SerialQueue.h"
 #include "Platform/net/StreamSocket.h"
 #include "Platform/system/ProcessTable.h"
+#include "Platform/notifications/NotificationCenter.h"
+#include "Platform/ui/Pasteboard.h"
+#include "Platform/ui/URLOpener.h"
 #include "Platform/ui/Window.h"
 #include "Vorn/agents/LaneLink.h"
+#include "Vorn/agents/TermFrameView.h"
+#include "Vorn/agents/TermTileCard.h"
+#include "Vorn/agents/TermWindow.h"
+#include "Vorn/agents/VornTerminalView.h"
+#include "Vorn/config/AppConfig.h"
+#include "Vorn/shell/Log.h"
+#include "Vorn/theme/SkinDrawing.h"
+#include "Vorn/theme/Theme.h"
 #include "VornCore/agents/NewSession.h"
 #include "VornCore/agents/SessionIds.h"
+#include "VornCore/agents/TermState.h"
 #include "VornCore/agents/TermZera.h"
 #include "VornCore/text/UnicodeText.h"
 
@@ -85,15 +97,21 @@ struct TermTile::Connection {
 
 namespace {
 
-std::shared_ptr<Window> makeWindow(const std::string& crew) {
-    auto w = std::make_shared<Window>(CGRect(0, 0, 900, 600), WindowStyle::resizable);
+std::shared_ptr<TermTile::TermWindow> makeWindow(const std::string& crew) {
+    auto w = std::make_shared<TermTile::TermWindow>(CGRect(0, 0, 900, 600), WindowStyle::resizable);
     w->setTitle("VORN·TERM · " + crew);
     w->isReleasedWhenClosed = false;
     w->isOpaque = false;
     w->hasShadow = true;
-    w->backgroundColor = Color::rgb(0.06, 0.07, 0.08);
+    w->backgroundColor = Color::clear();
     w->collectionBehavior = CollectionBehavior::managed | CollectionBehavior::participatesInCycle;
     return w;
+}
+
+std::optional<std::string> textMember(const json& object, const char* key) {
+    auto it = object.find(key);
+    if (it == object.end() || !it->is_string()) return std::nullopt;
+    return it->get<std::string>();
 }
 
 }  // namespace
@@ -107,22 +125,47 @@ struct TermTile::Fit final : WindowDelegate {
 };
 
 std::shared_ptr<TermTile> TermTile::make(std::string id, std::string crew) {
-    return std::shared_ptr<TermTile>(new TermTile(std::move(id), std::move(crew)));
+    std::shared_ptr<TermTile> tile(new TermTile(std::move(id), std::move(crew)));
+    tile->themeObserver_ = NotificationCenter::defaultCenter().addObserver(
+        Theme::paletteDidChange, [weak = std::weak_ptr<TermTile>(tile)](const Notification&) {
+            if (auto t = weak.lock()) t->retheme();
+        });
+    return tile;
 }
 
 TermTile::TermTile(std::string id_, std::string crew_)
     : id(std::move(id_)),
       crew(std::move(crew_)),
       window(makeWindow(crew)),
+      card(std::make_shared<Card>(CGRect(0, 0, 900, 600))),
+      frameView(std::make_shared<TermFrameView>()),
+      term(std::make_shared<VornTerminalView>(CGRect(0, 0, 800, 500), font(AppConfig::shared().effective()))),
       record_(std::make_unique<json>(json::object())),
       readQ_(std::make_unique<SerialQueue>("vorn.term.read")),
       writeQ_(std::make_unique<SerialQueue>("vorn.term.write")),
-      fit_(std::make_unique<Fit>()) {
+      fit_(std::make_unique<Fit>()),
+      claude_(std::make_unique<json>(json::object())) {
     fit_->tile = this;
     window->delegate = fit_.get();
+    card->setWantsLayer(true);
+    card->layer()->cornerRadius = 12;
+    card->layer()->masksToBounds = true;
+    // The card is owned by the tile; the callback needs no hold on it.
+    card->onLayout = [this](CGSize size) { place(size); };
+    window->setContentView(card);
+    term->terminalDelegate = this;
+    retheme();
+    card->addSubview(frameView);
+    card->addSubview(term);
+    frameView->setCrew(crew);
+    place(card->bounds().size);
 }
 
 TermTile::~TermTile() {
+    stopGauges();
+    NotificationCenter::defaultCenter().removeObserver(themeObserver_);
+    card->onLayout = nullptr;
+    term->terminalDelegate = nullptr;
     // The window may outlive the tile in the desk's records.
     if (window->delegate == fit_.get()) window->delegate = nullptr;
     if (connection_) connection_->release();
@@ -140,6 +183,9 @@ bool TermTile::attach() {
     connection_->fd = *fd;
     sock_ = *fd;
     readQ_->async([weak = weak_from_this(), c = connection_] { readLoop(weak, c); });
+    gaugeTimer_ = RunLoop::main().every(1.5, [weak = weak_from_this()] {
+        if (auto tile = weak.lock()) tile->refreshGauges();
+    });
     // A tile whose size never changes after attaching still tells the holder its size.
     RunLoop::main().after(2.5, [weak = weak_from_this()] {
         if (auto tile = weak.lock(); tile && !tile->sentSize_ && tile->sock_ >= 0) tile->pushSize();
@@ -148,8 +194,14 @@ bool TermTile::attach() {
 }
 
 void TermTile::close() {
+    stopGauges();
     if (connection_) connection_->release();
     sock_ = -1;
+}
+
+void TermTile::stopGauges() {
+    if (gaugeTimer_ != 0) RunLoop::main().cancel(gaugeTimer_);
+    gaugeTimer_ = 0;
 }
 
 void TermTile::readLoop(std::weak_ptr<TermTile> tile, std::shared_ptr<Connection> connection) {
@@ -178,20 +230,107 @@ void TermTile::readLoop(std::weak_ptr<TermTile> tile, std::shared_ptr<Connection
     connection->finish();
     poster.post([tile] {
         auto t = tile.lock();
-        if (t && t->onGone) t->onGone(*t);
+        if (!t) return;
+        t->stopGauges();
+        if (t->onGone) t->onGone(*t);
     });
+}
+
+void TermTile::place(CGSize size) {
+    frameView->setFrame(CGRect(0, 0, size.width, size.height));
+    // 24 points at the left for the state column, 32 at the top for the bar, 4 at the other edges;
+    // the card is not flipped, so the terminal's origin is its bottom-left corner.
+    term->setFrame(CGRect(24, 4, std::max(size.width - 28, 0.0), std::max(size.height - 36, 0.0)));
+}
+
+void TermTile::retheme() {
+    const Palette& palette = Theme::palette();
+    card->layer()->backgroundColor = toColor(palette.ground);
+    term->setNativeBackgroundColor(toColor(palette.ground));
+    term->setNativeForegroundColor(toColor(palette.text));
+    term->setCaretColor(toColor(palette.primary));
+    frameView->setNeedsDisplay();
+}
+
+Font TermTile::font(const VornConfig& config) {
+    static bool warned = false;
+    const double size = config.termFontSize;
+    std::vector<std::string> candidates;
+    if (config.termFont) candidates.push_back(*config.termFont);
+    candidates.push_back("MesloLGS NF");
+    for (size_t i = 0; i < candidates.size(); ++i) {
+        const std::string& name = candidates[i];
+        if (auto found = Font::named(name, size)) return *found;
+        if (auto found = Font::family(name, size, Font::Weight::regular)) return *found;
+        const bool configured = config.termFont && i == 0;
+        if (configured && !warned) {
+            warned = true;
+            Log::warn("term: font \"" + name + "\" isn't installed \u2014 falling back");
+        }
+    }
+    return Font::monospacedSystem(size);
+}
+
+const TerminalEmulator& TermTile::screen() const { return term->terminal(); }
+
+void TermTile::sizeChanged(TerminalView&, int columns, int rows) {
+    if (sock_ < 0) return;
+    sentSize_ = true;
+    sendFrame(TermZera::json(json{{"op", "resize"}, {"cols", columns}, {"rows", rows}}));
+}
+
+void TermTile::send(TerminalView&, std::string_view bytes) { sendFrame(TermZera::frame(TermZera::kInput, bytes)); }
+
+void TermTile::requestOpenLink(TerminalView&, const std::string& link, const std::map<std::string, std::string>&) {
+    if (!URLOpener::isURL(link)) return;
+    const std::string scheme = UnicodeText::lower(link.substr(0, link.find(':')));
+    if (scheme != "http" && scheme != "https" && scheme != "mailto") return;
+    URLOpener::open(link);
+}
+
+void TermTile::clipboardCopy(TerminalView&, std::string_view bytes) {
+    Pasteboard::general().clearContents();
+    Pasteboard::general().setString(UnicodeText::sanitized(bytes));
+}
+
+std::optional<std::string> TermTile::clipboardRead(TerminalView&) { return std::nullopt; }
+
+std::string TermTile::shownState() const {
+    return TermState::shown(textMember(*record_, "state"), textMember(*claude_, "status"));
+}
+
+void TermTile::paintState() {
+    frameView->setState(shownState());
+    auto command = record_->find("command");
+    if (command == record_->end() || !command->is_array()) return;
+    std::string line;
+    for (const auto& word : *command) {
+        if (!word.is_string()) return;
+        if (!line.empty()) line.push_back(' ');
+        line += word.get<std::string>();
+    }
+    frameView->setCommand(line);
+}
+
+void TermTile::setOnDesk(bool onDesk) {
+    if (onDesk == onDesk_) return;
+    onDesk_ = onDesk;
+    card->setHidden(!onDesk);
+    if (!onDesk) return;
+    term->setNeedsDisplay();
+    frameView->setNeedsDisplay();
+    refreshGauges();
 }
 
 void TermTile::handle(std::vector<TermZera::Frame> frames, size_t) {
     for (auto& f : frames) {
         if (f.type == TermZera::kOutput) {
-            screen_.feed(std::string_view(reinterpret_cast<const char*>(f.payload.data()), f.payload.size()));
-            std::string replies = screen_.takeReplies();
-            if (!replies.empty()) sendFrame(TermZera::frame(TermZera::kInput, replies));
+            term->feed(std::string_view(reinterpret_cast<const char*>(f.payload.data()), f.payload.size()));
         } else if (f.type == TermZera::kJson) {
             json doc = json::parse(f.payload.begin(), f.payload.end(), nullptr, false);
             if (doc.is_discarded() || !doc.is_object()) continue;
             *record_ = std::move(doc);
+            paintState();
             auto state = record_->find("state");
             if (state != record_->end() && state->is_string() && *state == "exited" && !exitedTold_) {
                 exitedTold_ = true;
@@ -217,30 +356,21 @@ void TermTile::hail(const std::string& text) {
     });
 }
 
-void TermTile::setSize(int rows, int columns) {
-    screen_.resize(rows, columns);
-    if (sock_ < 0) return;
-    pushSize();
-}
-
 void TermTile::fitWindow() {
-    const CGRect frame = window->frame();
-    const int columns = std::max(20, int((frame.width() - 28) / 7.2));
-    const int rows = std::max(5, int((frame.height() - 36) / 15));
-    if (sentSize_ && rows == screen_.rows() && columns == screen_.columns()) return;
-    setSize(rows, columns);
+    place(card->bounds().size);
+    if (sock_ >= 0 && !sentSize_) pushSize();
 }
 
 void TermTile::pushSize() {
     sentSize_ = true;
-    sendFrame(TermZera::json(json{{"op", "resize"}, {"cols", screen_.columns()}, {"rows", screen_.rows()}}));
+    sendFrame(TermZera::json(json{{"op", "resize"}, {"cols", term->columns()}, {"rows", term->rows()}}));
 }
 
 std::string TermTile::screenText() const {
     std::string text;
-    for (int r = 0; r < screen_.rows(); ++r) {
+    for (int r = 0; r < screen().rows(); ++r) {
         if (r) text.push_back('\n');
-        text += screen_.rowText(r);
+        text += screen().rowText(r);
     }
     return text;
 }
@@ -248,8 +378,8 @@ std::string TermTile::screenText() const {
 nlohmann::json TermTile::promptRuns() const {
     json runs = json::array();
     int line = -1;
-    for (int r = screen_.rows() - 1; r >= 0; --r)
-        if (screen_.rowText(r).rfind("\u276F", 0) == 0) {
+    for (int r = screen().rows() - 1; r >= 0; --r)
+        if (screen().rowText(r).rfind("\u276F", 0) == 0) {
             line = r;
             break;
         }
@@ -262,8 +392,8 @@ nlohmann::json TermTile::promptRuns() const {
         if (!UnicodeText::trimWhite(text).empty())
             runs.push_back({{"text", text}, {"style", key}, {"dim", key.rfind("dim=true", 0) == 0}});
     };
-    for (int col = 0; col < screen_.columns(); ++col) {
-        auto cell = screen_.cell(line, col);
+    for (int col = 0; col < screen().columns(); ++col) {
+        auto cell = screen().cell(line, col);
         std::string cellKey = std::string("dim=") + (cell.dim ? "true" : "false") + " fg=" + cell.foreground;
         if (cellKey != key) {
             closeRun();
@@ -287,6 +417,5 @@ bool TermTile::endsWithWindow() const {
     return !NewSessions::hasDerodadodeTab(command);
 }
 
-uint64_t TermTile::treeRSS(int64_t pid) { return ProcessTree::residentBytes(ProcessTable::snapshot(), pid); }
 
 }  // namespace vorn

@@ -11,22 +11,36 @@
 // connection closed, so a descriptor number the system has reused never receives them.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "Platform/graphics/Font.h"
+#include "Platform/graphics/Geometry.h"
 #include "Platform/terminal/TerminalEmulator.h"
+#include "Platform/ui/TerminalView.h"
+#include "VornCore/agents/ProcessTree.h"
 #include "VornCore/agents/TermZera.h"
+#include "VornCore/transcripts/ContextGauge.h"
 
 namespace vorn {
 
 class SerialQueue;
+class TermFrameView;
+class VornTerminalView;
 class Window;
+struct VornConfig;
 
-class TermTile : public std::enable_shared_from_this<TermTile> {
+class TermTile : public std::enable_shared_from_this<TermTile>, public TerminalViewDelegate {
 public:
+    // The borderless tile window (TermWindow.h) and its content view (TermTileCard.h).
+    class TermWindow;
+    class Card;
+
     // Output handed to the main thread and not yet fed to the screen, above which reading waits.
     static constexpr size_t kMaxQueuedOutput = 4u << 20;
 
@@ -37,7 +51,16 @@ public:
 
     const std::string id;
     const std::string crew;
-    const std::shared_ptr<Window> window;
+    const std::shared_ptr<TermWindow> window;
+    const std::shared_ptr<Card> card;
+    // Behind the terminal: crew, state, command, gauges and the state column.
+    const std::shared_ptr<TermFrameView> frameView;
+    // The terminal itself, in front of the frame.
+    const std::shared_ptr<VornTerminalView> term;
+
+    // The terminal font of a configuration: `[term] font` when installed (a missing one is warned
+    // about once per run), else "MesloLGS NF", else the system's monospaced face; at `font_size`.
+    static Font font(const VornConfig& config);
 
     // Connects to <sessions>/<id>.sock and starts reading; false when nothing listens there (or the
     // path is too long for a unix socket address).
@@ -50,10 +73,8 @@ public:
     // Types the text, then presses Return 0.25 s later (while the tile still exists).
     void hail(const std::string& text);
     void keys(const Bytes& bytes);
-    // The terminal's size changed: the holder hears it at once while attached.
-    void setSize(int rows, int columns);
-    // Sizes the terminal to the window's content (a cell of 7.2 × 15 points inside the frame's
-    // margins); called when the window is laid out, so a tile on the desk tells its holder at once.
+    // Lays the card out for the window's size; a tile on the desk that has not told its holder a
+    // size yet tells it now (a new session's program waits for it).
     void fitWindow();
 
     // The visible screen, each row with trailing blanks removed, rows joined by line feeds.
@@ -64,15 +85,44 @@ public:
     const nlohmann::json& record() const;
     // False for a session whose command is the agent CLI's (its agent tile tab outlives the window).
     bool endsWithWindow() const;
-    bool onDesk = true;
+    bool onDesk() const { return onDesk_; }
+    // Hides or shows the card; back on the desk the views are redrawn and the gauges refreshed.
+    void setOnDesk(bool onDesk);
+    // The state word the frame shows: the holder's word refined by the agent CLI's status.
+    std::string shownState() const;
     bool sentSize() const { return sentSize_; }
-    const TerminalEmulator& screen() const { return screen_; }
+    const TerminalEmulator& screen() const;
+
+    // The agent's dimmed suggestion on the prompt line, if the screen shows one.
+    std::optional<std::string> ghost() const;
+
+    // Delegate of the terminal view.
+    void sizeChanged(TerminalView&, int columns, int rows) override;
+    void send(TerminalView&, std::string_view bytes) override;
+    // Only web and mail links open; a program's output must not launch arbitrary handlers.
+    void requestOpenLink(TerminalView&, const std::string& link, const std::map<std::string, std::string>& params) override;
+    void clipboardCopy(TerminalView&, std::string_view bytes) override;
+    // Never answered: any program in the terminal (a file shown with cat, a remote host) could ask.
+    std::optional<std::string> clipboardRead(TerminalView&) override;
 
     std::function<void(TermTile&)> onGone;
     std::function<void(TermTile&)> onExited;
 
-    // The resident memory of a process and all its descendants, from one read of the process table.
+    // The resident memory of a process and all its descendants. Every tile's tick within the same
+    // moment shares one read of the process table.
     static uint64_t treeRSS(int64_t pid);
+    // Where the process table comes from (tests put their own listing here); none: /proc.
+    static inline std::function<std::vector<ProcessTree::Node>()> processListing;
+
+    // One gauge tick: reloads the agent CLI's session file of the session's process and, on the
+    // desk, paints the state, records it in the frame's column and fills the memory and context
+    // gauges. Runs every 1.5 s while attached and whenever the tile comes back on the desk.
+    void refreshGauges();
+    // The agent CLI's session file for the session's process (an empty object when there is none).
+    const nlohmann::json& claude() const;
+    // How many times a transcript tail has been read for the context gauge.
+    int transcriptReads() const { return transcriptReads_; }
+    bool gaugesRunning() const { return gaugeTimer_ != 0; }
 
 private:
     struct Connection;
@@ -80,18 +130,34 @@ private:
     void sendFrame(Bytes frame);
     void pushSize();
     void handle(std::vector<TermZera::Frame> frames, size_t outputBytes);
+    void paintState();
+    void readClaudeRecord();
+    std::optional<ContextGauge> contextGauge();
+    void stopGauges();
+    void retheme();
+    // Places the frame over the whole card and the terminal inside the frame's bar and column.
+    void place(CGSize size);
     static void readLoop(std::weak_ptr<TermTile> tile, std::shared_ptr<Connection> connection);
 
     std::shared_ptr<Connection> connection_;
     int sock_ = -1;
     bool sentSize_ = false;
     bool exitedTold_ = false;
-    TerminalEmulator screen_;
+    bool onDesk_ = true;
     std::unique_ptr<nlohmann::json> record_;
     std::unique_ptr<SerialQueue> readQ_;
     std::unique_ptr<SerialQueue> writeQ_;
     struct Fit;
     std::unique_ptr<Fit> fit_;
+    std::unique_ptr<nlohmann::json> claude_;
+    uint64_t themeObserver_ = 0;
+    uint64_t gaugeTimer_ = 0;
+    std::string gaugeStamp_;
+    std::optional<ContextGauge> gaugeCached_;
+    int transcriptReads_ = 0;
 };
 
 }  // namespace vorn
+
+// Every user of a tile reaches its window.
+#include "Vorn/agents/TermWindow.h"

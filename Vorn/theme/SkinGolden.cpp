@@ -6,6 +6,7 @@
 #include "Platform/graphics/GraphicsContext.h"
 #include "Platform/graphics/LayerRenderer.h"
 #include "Platform/graphics/MediaTime.h"
+#include "Vorn/agents/TermFrameView.h"
 #include "Vorn/shell/Log.h"
 #include "Vorn/theme/Skin.h"
 #include "Vorn/theme/SkinDrawing.h"
@@ -54,12 +55,15 @@ Result<void, std::string> writeLayers(DOVARConsoleView& view, const std::string&
     return bitmap.writePNG(path);
 }
 
-Result<void, std::string> writeFrame(const TermFrameSample& frame, const std::string& path) {
-    Bitmap bitmap(static_cast<int>(frame.frame.width() * kScale), static_cast<int>(frame.frame.height() * kScale));
+// The tile frame in its light form, as the agent tile shows it, drawn into a context whose user
+// space is the frame's bounds.
+Result<void, std::string> writeFrame(TermFrameView& frame, const std::string& path) {
+    const CGRect bounds = frame.bounds();
+    Bitmap bitmap(static_cast<int>(bounds.width() * kScale), static_cast<int>(bounds.height() * kScale));
     if (!bitmap.isValid()) return unexpected(std::string("no bitmap"));
     {
         GraphicsContext context(bitmap, kScale);
-        frame.draw(context);
+        frame.draw(context, bounds);
     }
     return bitmap.writePNG(path);
 }
@@ -67,18 +71,17 @@ Result<void, std::string> writeFrame(const TermFrameSample& frame, const std::st
 void renderPalette(const Palette& palette, const std::string& dir, Writes& writes) {
     Theme::setPalette(palette);
 
-    TermFrameSample frame;
-    frame.frame = CGRect(0, 0, 640, 300);
-    frame.light = true;
-    frame.title = "FIXTURE";
-    frame.crew = "FIXTURE";
-    frame.state = "working";
-    frame.ram = "512 MB";
-    frame.ctx = "CTX 120K / 1.0M";
-    frame.ctxFraction = 0.42;
-    frame.command = "fixture";
+    auto frame = std::make_shared<TermFrameView>(CGRect(0, 0, 640, 300));
+    frame->setLight(true);
+    frame->setTitle("FIXTURE");
+    frame->setCrew("FIXTURE");
+    frame->setState("working");
+    frame->setRam("RAM 512 MB");
+    frame->setCtx("CTX 120K");
+    frame->setCtxFraction(0.42);
+    frame->setCommand("fixture");
     std::string framePath = dir + "/" + palette.name + "--frame.png";
-    writes.record(framePath, writeFrame(frame, framePath));
+    writes.record(framePath, writeFrame(*frame, framePath));
 
     ChromeStripSample strip(CGRect(0, 0, 640, 28));
     strip.name = "FIXTURE.MD";

@@ -10,32 +10,6 @@
 
 namespace vorn {
 
-void TermFrameSample::draw(GraphicsContext& context) const {
-    const auto& palette = Theme::palette();
-    CGRect bounds(0, 0, frame.width(), frame.height());
-    context.setFillColor(toColor(palette.panel));
-    context.fill(bounds);
-
-    double width = bounds.width();
-    Skin::current().header(context, bounds, title, ctx, ctxFraction, CGRect(width - 36, 7, 26, 16));
-
-    // The status line: the light, then crew, state, memory and command.
-    double baseline = bounds.height() - 22;
-    if (light) {
-        context.setFillColor(toColor(state == "working" ? Theme::accent(0) : palette.band));
-        context.fill(Path::ellipse(CGRect(14, baseline + 3, 8, 8)));
-    }
-    std::string status = crew + "  ·  " + state + "  ·  " + ram + "  ·  " + command;
-    context.draw(AttributedString(status, TextAttributes{Font::monospacedSystem(11, Font::Weight::medium),
-                                                         toColor(palette.text.withAlpha(0.7)), 0}),
-                 {30, baseline});
-
-    auto [borderWidth, borderColour] = Skin::current().focusBorder();
-    context.setStrokeColor(borderColour.withAlpha(0.5));
-    context.setLineWidth(borderWidth / 2);
-    context.stroke(bounds.insetBy(borderWidth / 4, borderWidth / 4));
-}
-
 void ChromeStripSample::place() {
     const auto& palette = Theme::palette();
     layer()->removeAllSublayers();

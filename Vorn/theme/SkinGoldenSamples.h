@@ -1,7 +1,7 @@
 #pragma once
-// The two samples of the sample renders that show chrome outside the skin kit: a terminal tile's
-// frame (drawn with the current skin's header) and a document title strip (name, path and two
-// pills). They draw what the renderer needs to compare skins and palettes picture by picture.
+// The sample of the sample renders that shows chrome outside the skin kit and the tile frame: a
+// document title strip (name, path and two pills), drawn so the renderer can compare skins and
+// palettes picture by picture.
 #include <optional>
 #include <string>
 
@@ -12,16 +12,6 @@
 namespace vorn {
 
 class GraphicsContext;
-
-// Immediate-mode: draws the whole frame into a context whose user space is the frame's bounds.
-struct TermFrameSample {
-    CGRect frame;
-    bool light = false;
-    std::string title, crew, state, ram, ctx, command;
-    std::optional<double> ctxFraction;
-
-    void draw(GraphicsContext& context) const;
-};
 
 // Layer-only: its parts are layers of the view.
 class ChromeStripSample : public DOVARConsoleView {

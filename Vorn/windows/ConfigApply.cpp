@@ -73,6 +73,7 @@ void WindowManager::apply(const VornConfig& config) {
     }
     rules = config.rules;
     regexCache.clear();
+    applyTermFont(config);
     for (auto& [key, display] : displays)
         for (auto& space : display->spaces) {
             space->master.maxCentreColumns =

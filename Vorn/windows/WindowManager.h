@@ -890,6 +890,8 @@ public:
     std::vector<std::pair<std::string, std::string>> laneHolders();
     // The session's tile, attaching a hidden one for a terminal session that has none.
     std::shared_ptr<TermTile> holderTile(const std::string& id);
+    // A reloaded configuration's terminal font, given to every open terminal tile that lacks it.
+    void applyTermFont(const VornConfig& config);
     CommandResult endHolderCLI(const std::string& id);
     CommandResult cliTerm(const std::vector<std::string>& words);
     // The agents a `move --when-idle` watch waits for, by pid: one watch each.

@@ -12,6 +12,7 @@
 #include "e2e/ProgramRun.h"
 #include "support/TestSupport.h"
 #include "support/UnixLine.h"
+#include "tests/e2e/RunningVorn.h"
 
 extern char** environ;
 
@@ -84,6 +85,58 @@ TEST(TermHolderEndToEnd, NewKeysScreenListKill) {
     ::kill(pid, SIGTERM);
     int wstatus = 0;
     ASSERT_EQ(::waitpid(pid, &wstatus, 0), pid);
+}
+
+// The tile as a user meets it: framed on the desk in the driver's screenshot, a click on it, keys
+// typed through the driver reaching the shell, and the tile gone with its session.
+TEST(TermHolderEndToEnd, TheTileTakesTypedKeys) {
+    test::TempDir home{"vorn-term"};
+    test::ScopedEnv env("HOME", home.path());
+    test::ScopedEnv noDesk("VORN_DESK", std::nullopt);
+    test::ScopedEnv noSessions("VORN_SESSIONS_DIR", std::nullopt);
+    RunningVorn vorn(home.path());
+    ASSERT_TRUE(vorn.ok());
+    const std::string sock = home.path() + "/Library/Application Support/Vorn/vorn.sock";
+    ASSERT_TRUE(test::eventually([&] { return vorn.log().find("socket: listening at " + sock) != std::string::npos; }))
+        << vorn.log();
+    int code = -1;
+    json made = term({"new", "--", "/bin/sh"}, &code);
+    ASSERT_EQ(code, 0) << made.dump() << vorn.log();
+    const std::string id = made.value("id", "");
+
+    json tile;
+    ASSERT_TRUE(test::eventually([&] {
+        json state = vorn.ask({{"cmd", "state"}});
+        for (const auto& w : state.value("windows", json::array()))
+            if (w.value("title", "").rfind("VORN\u00B7TERM", 0) == 0 && w.contains("frame")) tile = w;
+        return tile.is_object();
+    })) << vorn.ask({{"cmd", "state"}});
+    json shot = vorn.ask({{"cmd", "screenshot"}, {"dir", home / "shots"}});
+    ASSERT_TRUE(shot["ok"] == true) << shot;
+
+    const json frame = tile["frame"];
+    const double x = frame[0].get<double>() + frame[2].get<double>() / 2;
+    const double y = frame[1].get<double>() + frame[3].get<double>() / 2;
+    json clicked = vorn.ask({{"cmd", "click"}, {"at", {x, y}}});
+    ASSERT_TRUE(clicked["ok"] == true) << clicked;
+    // The click brings vorn forward; keys go to the frontmost application.
+    ASSERT_TRUE(test::eventually([&] { return vorn.ask({{"cmd", "state"}}).value("frontmost", -1) == vorn.pid(); }));
+    for (const char* key : {"e", "c", "h", "o", "space", "h", "i", "return"}) {
+        json typed = vorn.ask({{"cmd", "key"}, {"key", key}});
+        ASSERT_TRUE(typed["ok"] == true) << typed;
+    }
+    EXPECT_TRUE(test::eventually([&] {
+        std::string screen = termText({"screen", id});
+        size_t typed = screen.find("echo hi");
+        return typed != std::string::npos && screen.find("hi", typed + 7) != std::string::npos;
+    })) << termText({"screen", id}) << vorn.log();
+
+    EXPECT_EQ(termText({"kill", id}), "killing " + id);
+    EXPECT_TRUE(test::eventually([&] { return vorn.log().find("term: - ") != std::string::npos; })) << vorn.log();
+    EXPECT_TRUE(test::eventually([&] {
+        json state = vorn.ask({{"cmd", "state"}});
+        return state.dump().find("VORN\u00B7TERM") == std::string::npos;
+    })) << "the tile left the desk";
 }
 
 }  // namespace

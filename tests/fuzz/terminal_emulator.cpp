@@ -1,5 +1,6 @@
 // The terminal screen fed a holder's output as it may come: any bytes, split anywhere. Every row and
-// cell must read back without a crash, and the answers to the program must be collectable.
+// cell must read back without a crash, and the answers to the program, its hyperlinks and its
+// clipboard requests must be collectable.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -16,8 +17,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     term.feed(bytes.substr(cut));
     for (int r = 0; r < term.rows(); ++r) {
         (void)term.rowText(r);
-        for (int c = 0; c < term.columns(); c += 7) (void)term.cell(r, c);
+        for (int c = 0; c < term.columns(); c += 7) {
+            (void)term.cell(r, c);
+            (void)term.glyph(r, c);
+            (void)term.linkAt(r, c);
+        }
     }
+    (void)term.cursor();
+    for (const auto& request : term.takeClipboardRequests())
+        if (request.query) term.answerClipboard(request.selection, "answer");
+    term.key(vorn::TerminalEmulator::Key::up, {});
+    term.paste("pasted");
     (void)term.takeReplies();
     return 0;
 }

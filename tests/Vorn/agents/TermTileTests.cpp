@@ -7,16 +7,26 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
+#include <fstream>
 #include <mutex>
+#include <sstream>
 #include <thread>
 
 #include <nlohmann/json.hpp>
 
+#include "Platform/files/AtomicFile.h"
+#include "Platform/files/FileSystem.h"
 #include "Platform/files/Paths.h"
 #include "Platform/ui/Window.h"
 #include "Vorn/agents/LaneLink.h"
 #include "Vorn/agents/TermTile.h"
+#include "Vorn/agents/TermFrameView.h"
+#include "Vorn/agents/TermTileCard.h"
+#include "Vorn/agents/VornTerminalView.h"
+#include "Vorn/theme/SkinDrawing.h"
 #include "VornCore/agents/ProcessTree.h"
 #include "tests/Vorn/windows/DeskHome.h"
 
@@ -89,6 +99,12 @@ struct TermTileTest : DeskHome {
     bool until(const std::function<bool()>& p) {
         return eventually(p, 10, [this] { loop.runOnce(0.005); });
     }
+    std::string logText() const {
+        std::ifstream in(Log::url());
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
 };
 
 TEST_F(TermTileTest, NoHolderNoAttachAndNothingSent) {
@@ -96,8 +112,8 @@ TEST_F(TermTileTest, NoHolderNoAttachAndNothingSent) {
     EXPECT_FALSE(tile->attach());
     EXPECT_FALSE(tile->attached());
     tile->kill();
-    tile->setSize(30, 100);
-    EXPECT_FALSE(tile->sentSize());
+    tile->term->setFrameSize(CGSize(300, 200));
+    EXPECT_FALSE(tile->sentSize()) << "a size change before attaching sends nothing";
     EXPECT_EQ(tile->window->title(), "VORN·TERM · API");
     EXPECT_FALSE(TermTile::make("../x", "X")->attach()) << "an id that is no holder id is never connected";
 }
@@ -120,14 +136,13 @@ TEST_F(TermTileTest, SendsOpsKeysHailAndSizes) {
     EXPECT_FALSE(tile->sentSize());
     loop.advance(2.3);
     ASSERT_TRUE(until([&] { return holder.ops().size() == 2; }));
-    EXPECT_EQ(holder.ops().back(), (json{{"cols", 80}, {"op", "resize"}, {"rows", 24}}));
-    tile->setSize(40, 120);
-    ASSERT_TRUE(until([&] { return holder.ops().size() == 3; }));
-    EXPECT_EQ(holder.ops().back(), (json{{"cols", 120}, {"op", "resize"}, {"rows", 40}}));
-    // The window's layout sizes the terminal.
+    EXPECT_EQ(holder.ops().back(), (json{{"cols", tile->term->columns()}, {"op", "resize"}, {"rows", tile->term->rows()}}));
+    // The window's layout sizes the terminal inside the frame's bar and column.
     tile->window->setContentSize(CGSize(1000, 700));
-    ASSERT_TRUE(until([&] { return holder.ops().size() == 4; }));
-    EXPECT_EQ(holder.ops().back(), (json{{"cols", 135}, {"op", "resize"}, {"rows", 44}}));
+    EXPECT_EQ(tile->term->frame(), CGRect(24, 4, 972, 664));
+    const CGSize cell = tile->term->cellSize();
+    ASSERT_TRUE(until([&] { return holder.ops().size() == 3; }));
+    EXPECT_EQ(holder.ops().back(), (json{{"cols", int(972 / cell.width)}, {"op", "resize"}, {"rows", int(664 / cell.height)}}));
 }
 
 TEST_F(TermTileTest, AnEarlySizeChangeMakesTheDeferredPushQuiet) {
@@ -135,7 +150,7 @@ TEST_F(TermTileTest, AnEarlySizeChangeMakesTheDeferredPushQuiet) {
     auto tile = TermTile::make(id, "API");
     ASSERT_TRUE(tile->attach());
     holder.accept();
-    tile->setSize(30, 90);
+    tile->term->setFrameSize(CGSize(500, 300));
     loop.advance(3.0);
     ASSERT_TRUE(until([&] { return !holder.ops().empty(); }));
     loop.runOnce(0.05);
@@ -181,6 +196,8 @@ TEST_F(TermTileTest, ScreenTextAndPromptRuns) {
     auto tile = TermTile::make(id, "API");
     ASSERT_TRUE(tile->attach());
     holder.accept();
+    tile->term->setFrameSize(CGSize(tile->term->frame().width(), 24 * tile->term->cellSize().height));
+    ASSERT_EQ(tile->term->rows(), 24);
     EXPECT_EQ(tile->screenText(), std::string(23, '\n')) << "an empty 24-row screen";
     holder.send(TermZera::frame(TermZera::kOutput,
                                 std::string_view("\u276F old\r\n  \u276F not a prompt\r\n\u276F \x1b[2mtry this\x1b[0m  \r\n")));
@@ -208,6 +225,119 @@ TEST_F(TermTileTest, LettingGoClosesTheConnection) {
     holder.reader.join();
     loop.runOnce(0.05);
     EXPECT_EQ(gone, 0);
+}
+
+TEST_F(TermTileTest, GaugesReadTheAgentFilesOfTheSessionsProcess) {
+    FakeHolder holder(sockPath());
+    auto tile = TermTile::make(id, "API");
+    ASSERT_TRUE(tile->attach());
+    holder.accept();
+    TermTile::processListing = [] { return std::vector<ProcessTree::Node>{{4242, 1, 1572864}, {4243, 4242, 0}}; };
+    struct Reset {
+        ~Reset() { TermTile::processListing = nullptr; }
+    } reset;
+
+    // No status yet, so no pid: the tick does nothing.
+    tile->refreshGauges();
+    EXPECT_TRUE(tile->frameView->history().empty());
+    EXPECT_EQ(tile->frameView->ram(), "RAM \u2014");
+
+    holder.send(TermZera::json(json{{"state", "running"}, {"pid", 4242}, {"cwd", "/w/p"}, {"command", {"/bin/zsh", "-l"}}}));
+    ASSERT_TRUE(until([&] { return tile->record().contains("pid"); }));
+    EXPECT_EQ(tile->frameView->state(), "running");
+    EXPECT_EQ(tile->frameView->command(), "/bin/zsh -l");
+    const std::string claude = home.path() + "/.claude";
+    ASSERT_TRUE(Paths::makeDirectories(claude + "/sessions") && Paths::makeDirectories(claude + "/projects/-w-p"));
+    ASSERT_TRUE(writeFileAtomically(claude + "/sessions/4242.json", R"({"pid":4242,"sessionId":"s1","status":"busy"})"));
+    const std::string transcript = claude + "/projects/-w-p/s1.jsonl";
+    ASSERT_TRUE(writeFileAtomically(
+        transcript, "{\"message\":{\"usage\":{\"input_tokens\":40000,\"cache_read_input_tokens\":5000}}}\n"));
+
+    tile->refreshGauges();
+    EXPECT_EQ(tile->frameView->state(), "working") << "the agent's busy refines the holder's word";
+    EXPECT_EQ(tile->frameView->history(), (std::vector<std::string>{"working"}));
+    EXPECT_EQ(tile->frameView->ram(), "RAM 1 MB");
+    EXPECT_EQ(tile->frameView->ctx(), "CTX 45K?");
+    EXPECT_DOUBLE_EQ(tile->frameView->ctxFraction().value_or(-1), 45000.0 / 200000.0);
+    EXPECT_EQ(tile->transcriptReads(), 1);
+    tile->refreshGauges();
+    EXPECT_EQ(tile->transcriptReads(), 1) << "an unchanged transcript is not read again";
+    EXPECT_EQ(tile->frameView->ctx(), "CTX 45K?");
+
+    std::ofstream(transcript, std::ios::app)
+        << "{\"message\":{\"model\":\"opus[1m]\",\"usage\":{\"input_tokens\":1240000}}}\n";
+    tile->refreshGauges();
+    EXPECT_EQ(tile->transcriptReads(), 2);
+    EXPECT_EQ(tile->frameView->ctx(), "CTX 1.2M");
+    EXPECT_DOUBLE_EQ(tile->frameView->ctxFraction().value_or(-1), 1.0);
+
+    // Off the desk only the session file is read: nothing is painted or recorded.
+    tile->setOnDesk(false);
+    EXPECT_TRUE(tile->card->isHidden());
+    ASSERT_TRUE(writeFileAtomically(claude + "/sessions/4242.json", R"({"pid":4242,"sessionId":"s1","status":"waiting"})"));
+    std::ofstream(transcript, std::ios::app) << "\n";
+    tile->refreshGauges();
+    EXPECT_EQ(tile->claude().value("status", ""), "waiting");
+    EXPECT_EQ(tile->frameView->history().size(), 3u) << "one cell per tick on the desk, none off it";
+    EXPECT_EQ(tile->transcriptReads(), 2);
+    // Back on the desk the gauges are refreshed at once.
+    tile->setOnDesk(true);
+    EXPECT_EQ(tile->frameView->state(), "waiting");
+    EXPECT_EQ(tile->frameView->history().size(), 4u);
+
+    // A FIFO where the session file belongs never holds the main thread up.
+    ASSERT_TRUE(FileSystem::remove(claude + "/sessions/4242.json"));
+    ASSERT_EQ(::mkfifo((claude + "/sessions/4242.json").c_str(), 0600), 0);
+    tile->refreshGauges();
+    EXPECT_TRUE(tile->claude().empty());
+    EXPECT_EQ(tile->frameView->state(), "running");
+}
+
+TEST_F(TermTileTest, EndsWithWindowRethemesAndFonts) {
+    struct Case {
+        json command;
+        bool ends;
+    };
+    const std::vector<Case> cases{{json::array({"/usr/local/bin/claude", "--resume", "x"}), false},
+                                  {json::array(), false},
+                                  {json(nullptr), false},
+                                  {json::array({"/bin/zsh", "-l"}), true},
+                                  {json::array({"claude-like", "x"}), true}};
+    for (const auto& c : cases) {
+        FakeHolder holder(sockPath());
+        auto tile = TermTile::make(id, "API");
+        ASSERT_TRUE(tile->attach());
+        holder.accept();
+        json status{{"state", "running"}};
+        if (!c.command.is_null()) status["command"] = c.command;
+        holder.send(TermZera::json(status));
+        ASSERT_TRUE(until([&] { return tile->record().contains("state"); }));
+        EXPECT_EQ(tile->endsWithWindow(), c.ends) << c.command.dump();
+        tile->close();
+        holder.hangUp();
+        ::unlink(sockPath().c_str());
+    }
+
+    auto tile = TermTile::make(id, "API");
+    Theme::setPalette(Palette::amber());
+    EXPECT_EQ(tile->term->nativeBackgroundColor(), toColor(Palette::amber().ground));
+    EXPECT_EQ(tile->term->nativeForegroundColor(), toColor(Palette::amber().text));
+    EXPECT_EQ(tile->term->caretColor(), toColor(Palette::amber().primary));
+    EXPECT_EQ(*tile->card->layer()->backgroundColor, toColor(Palette::amber().ground));
+
+    VornConfig config;
+    config.termFontSize = 15;
+    EXPECT_TRUE(TermTile::font(config).isMonospaced()) << "without Meslo, the system's monospaced face";
+    EXPECT_EQ(TermTile::font(config).pointSize(), 15);
+    config.termFont = "DejaVu Sans Mono";
+    EXPECT_EQ(TermTile::font(config).familyName(), "DejaVu Sans Mono");
+    config.termFont = "No Such Font 42";
+    EXPECT_EQ(TermTile::font(config).pointSize(), 15);
+    config.termFont = "Another Missing Font";
+    TermTile::font(config);
+    int warnings = 0;
+    for (size_t at = 0; (at = logText().find("isn't installed", at)) != std::string::npos; ++at) ++warnings;
+    EXPECT_EQ(warnings, 1) << "one warning per run";
 }
 
 TEST(TermTile, TreeMemoryCountsEveryDescendantOnce) {

@@ -1,0 +1,108 @@
+#pragma once
+// The terminal emulator's view: draws the emulator's screen in a monospaced font (default
+// foreground, background and caret colours, a cursor, a mouse selection), types key events into
+// the emulator and hands the bytes it produces to its delegate, tells the delegate when the grid's
+// size changes with the frame or the font, offers copy, paste and select all, and opens OSC 8
+// hyperlinks on a Command-click. Output fed to it marks it for display; the window draws it once
+// per display cycle however many feeds came. Main thread.
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "Platform/graphics/Color.h"
+#include "Platform/graphics/Font.h"
+#include "Platform/terminal/TerminalEmulator.h"
+#include "Platform/ui/View.h"
+
+namespace vorn {
+
+class TerminalView;
+
+// What the view asks of its owner. Title, directory, scroll, bell and range reports are not passed on.
+class TerminalViewDelegate {
+public:
+    virtual ~TerminalViewDelegate() = default;
+    virtual void sizeChanged(TerminalView&, int /*columns*/, int /*rows*/) {}
+    // Bytes typed or pasted by the user, or answered by the terminal to the program.
+    virtual void send(TerminalView&, std::string_view /*bytes*/) {}
+    virtual void requestOpenLink(TerminalView&, const std::string& /*link*/, const std::map<std::string, std::string>& /*params*/) {}
+    // The program wrote the clipboard (OSC 52).
+    virtual void clipboardCopy(TerminalView&, std::string_view /*bytes*/) {}
+    // The program asked for the clipboard (OSC 52 query): the bytes to answer with, or none.
+    virtual std::optional<std::string> clipboardRead(TerminalView&) { return std::nullopt; }
+};
+
+class TerminalView : public View {
+public:
+    // Without a font, the system's monospaced font at 12 points.
+    explicit TerminalView(CGRect frame = {}, std::optional<Font> font = std::nullopt);
+
+    TerminalViewDelegate* terminalDelegate = nullptr;
+
+    const Font& font() const { return font_; }
+    void setFont(const Font& font);
+    const Color& nativeBackgroundColor() const { return background_; }
+    void setNativeBackgroundColor(const Color& colour);
+    const Color& nativeForegroundColor() const { return foreground_; }
+    void setNativeForegroundColor(const Color& colour);
+    const Color& caretColor() const { return caret_; }
+    void setCaretColor(const Color& colour);
+
+    // Program output.
+    void feed(std::string_view bytes);
+    const TerminalEmulator& terminal() const { return terminal_; }
+    TerminalEmulator& terminal() { return terminal_; }
+    int columns() const { return terminal_.columns(); }
+    int rows() const { return terminal_.rows(); }
+    // One cell of the grid, in points.
+    CGSize cellSize() const { return cell_; }
+
+    // Selection and the pasteboard.
+    bool selectionActive() const { return selection_.has_value(); }
+    std::string selectedText() const;
+    // Selects from one cell to another, both included (row, column).
+    void select(int fromRow, int fromColumn, int toRow, int toColumn);
+    void clearSelection();
+    void copy();
+    void paste();
+    void selectAll();
+
+    bool isFlipped() const override { return true; }
+    bool acceptsFirstResponder() const override { return true; }
+    void draw(GraphicsContext& ctx, const CGRect& dirtyRect) override;
+    void resizeSubviews(CGSize oldSize) override;
+    void keyDown(const Event& e) override;
+    void mouseDown(const Event& e) override;
+    void mouseDragged(const Event& e) override;
+    void mouseUp(const Event& e) override;
+    void resetCursorRects() override;
+
+private:
+    struct Mark {
+        int row = 0, column = 0;
+        bool operator==(const Mark&) const = default;
+    };
+    struct Selection {
+        Mark anchor, head;
+        Mark first() const;
+        Mark last() const;
+    };
+    // The grid that fits the frame in the font; tells the delegate when it changed.
+    void fitGrid();
+    // Hands what the emulator produced (replies, typed bytes, clipboard requests) to the delegate.
+    void flush();
+    Mark cellAt(const Event& e) const;
+    bool selected(int row, int column) const;
+
+    Font font_;
+    CGSize cell_;
+    Color background_ = Color::black();
+    Color foreground_ = Color::white(0.9);
+    Color caret_ = Color::white(0.7);
+    TerminalEmulator terminal_;
+    std::optional<Selection> selection_;
+    std::optional<Mark> dragAnchor_;
+};
+
+}  // namespace vorn

@@ -1,0 +1,121 @@
+// The terminal tile's screen reading and gauges: the agent's ghost suggestion, the gauge tick, the
+// agent CLI's session file of the session's process, the context gauge from its transcript's tail
+// and the memory of the session's process tree. Everything here runs on the main thread, so every
+// file is opened without blocking and read only when regular and small enough.
+#include <chrono>
+
+#include <nlohmann/json.hpp>
+
+#include "Platform/core/RunLoop.h"
+#include "Platform/files/FileSystem.h"
+#include "Platform/files/Paths.h"
+#include "Platform/files/ReadOnlyFile.h"
+#include "Platform/system/ProcessTable.h"
+#include "Vorn/agents/TermFrameView.h"
+#include "Vorn/agents/TermTile.h"
+#include "VornCore/agenttile/GhostPrompt.h"
+#include "VornCore/agents/TermGauges.h"
+#include "VornCore/text/UnicodeText.h"
+
+namespace vorn {
+
+using nlohmann::json;
+
+namespace {
+
+std::optional<int64_t> integerPid(const json& record) {
+    auto pid = record.find("pid");
+    if (pid == record.end() || !pid->is_number_integer()) return std::nullopt;
+    return pid->get<int64_t>();
+}
+
+std::optional<std::string> textMember(const json& object, const char* key) {
+    auto it = object.find(key);
+    if (it == object.end() || !it->is_string()) return std::nullopt;
+    return it->get<std::string>();
+}
+
+// The process table read at most once per moment of the main loop's clock, however many tiles tick.
+const std::vector<ProcessTree::Node>& sharedListing() {
+    static std::vector<ProcessTree::Node> listing;
+    static double takenAt = -1;
+    const double now = RunLoop::main().now();
+    if (takenAt < 0 || now - takenAt > 0.5 || now < takenAt) {
+        listing = TermTile::processListing ? TermTile::processListing() : ProcessTable::snapshot();
+        takenAt = now;
+    }
+    return listing;
+}
+
+}  // namespace
+
+std::optional<std::string> TermTile::ghost() const {
+    std::vector<GhostPrompt::Run> runs;
+    for (const auto& run : promptRuns()) {
+        GhostPrompt::Run r;
+        if (auto text = run.find("text"); text != run.end() && text->is_string()) r.text = text->get<std::string>();
+        if (auto style = run.find("style"); style != run.end() && style->is_string())
+            r.dim = style->get<std::string>().find("dim=true") != std::string::npos;
+        runs.push_back(std::move(r));
+    }
+    return GhostPrompt::suggestion(runs);
+}
+
+const nlohmann::json& TermTile::claude() const { return *claude_; }
+
+uint64_t TermTile::treeRSS(int64_t pid) { return ProcessTree::residentBytes(sharedListing(), pid); }
+
+void TermTile::refreshGauges() {
+    const auto pid = integerPid(*record_);
+    if (!pid) return;
+    readClaudeRecord();
+    if (!onDesk_) return;
+    paintState();
+    frameView->push(shownState());
+    frameView->setRam(TermGauges::ramText(treeRSS(*pid)));
+    auto gauge = contextGauge();
+    if (!gauge) return;
+    frameView->setCtx(TermGauges::ctxText(*gauge));
+    frameView->setCtxFraction(TermGauges::ctxFraction(*gauge));
+}
+
+void TermTile::readClaudeRecord() {
+    *claude_ = json::object();
+    const auto pid = integerPid(*record_);
+    if (!pid) return;
+    const std::string path = Paths::home() + "/.claude/sessions/" + std::to_string(*pid) + ".json";
+    auto text = ReadOnlyFile::readRegular(path, TermGauges::kSessionFileCap);
+    if (!text) return;
+    json doc = json::parse(*text, nullptr, false);
+    if (!doc.is_discarded() && doc.is_object()) *claude_ = std::move(doc);
+}
+
+std::optional<ContextGauge> TermTile::contextGauge() {
+    const auto session = textMember(*claude_, "sessionId");
+    if (!session) return std::nullopt;
+    auto cwd = textMember(*claude_, "cwd");
+    if (!cwd) cwd = textMember(*record_, "cwd");
+    if (!cwd) return std::nullopt;
+    const std::string path = TermGauges::transcriptPath(Paths::home(), *cwd, *session);
+
+    auto file = ReadOnlyFile::at(path);
+    std::uint64_t size = 0;
+    std::int64_t modified = 0;
+    if (file) size = file->size().value_or(0);
+    if (auto attributes = FileSystem::attributes(path))
+        modified = std::chrono::duration_cast<std::chrono::seconds>(attributes->modified.time_since_epoch()).count();
+    const std::string stamp = TermGauges::stamp(path, size, modified);
+    if (stamp == gaugeStamp_) return gaugeCached_;
+    if (!file || !file->isRegular()) return std::nullopt;
+
+    const std::uint64_t start = size >= TermGauges::kTailBytes ? size - TermGauges::kTailBytes : 0;
+    std::string tail;
+    ++transcriptReads_;
+    file->readAt(start, size_t(size - start), tail);
+    if (tail.empty()) return std::nullopt;
+    gaugeStamp_ = stamp;
+    gaugeCached_ = ContextGauge::fromTranscriptTail(UnicodeText::sanitized(tail));
+    return gaugeCached_;
+}
+
+}  // namespace vorn
