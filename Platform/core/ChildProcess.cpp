@@ -220,10 +220,24 @@ ProcessResult runSync(const ProcessSpec& spec) {
         if (deadline > 0) {
             double left = deadline - monotonicNow();
             if (left <= 0) {
-                ::kill(-pid, SIGKILL);
-                ::kill(pid, SIGKILL);
                 result.timedOut = true;
-                ::waitpid(pid, &status, 0);
+                bool reaped = false;
+                if (spec.terminateGraceSeconds > 0) {
+                    ::kill(-pid, SIGTERM);
+                    const double until = monotonicNow() + spec.terminateGraceSeconds;
+                    while (!reaped && monotonicNow() < until) {
+                        if (outFd >= 0) drain(outFd, result.standardOutput);
+                        if (errFd >= 0) drain(errFd, result.standardError);
+                        reaped = ::waitpid(pid, &status, WNOHANG) == pid;
+                        if (!reaped) ::usleep(20'000);
+                    }
+                }
+                // The leader may be gone while something it started still holds the pipes.
+                ::kill(-pid, SIGKILL);
+                if (!reaped) {
+                    ::kill(pid, SIGKILL);
+                    ::waitpid(pid, &status, 0);
+                }
                 exited = true;
                 continue;
             }

@@ -29,6 +29,9 @@ struct ProcessSpec {
     std::string workingDirectory;  // empty: this process's
     std::string standardInput;     // written to the child, then its input is closed
     double timeoutSeconds = 0;     // 0: no time-out
+    // At the time-out the whole process group first gets SIGTERM and this long to end before SIGKILL;
+    // 0 kills it at once. Either way nothing of the group outlives the run.
+    double terminateGraceSeconds = 0;
     size_t outputLimit = 64u << 20;  // bytes kept of each of standard output and error
     // Run the child on a new pseudo-terminal of this size instead of pipes: its standard input,
     // output and error are the terminal (it leads a new session with the terminal as its

@@ -10,6 +10,7 @@
 #include "Platform/desk/KeyNames.h"
 #include "Platform/desk/SystemDefinedEvent.h"
 #include "Platform/desk/ThermalState.h"
+#include "Platform/ui/Pasteboard.h"
 #include "Platform/files/Paths.h"
 
 namespace vorn {
@@ -55,6 +56,11 @@ public:
 
     Answer run(const std::string& cmd, const json& req) {
         if (cmd == "state") return state();
+        if (cmd == "pasteboard") {
+            // What a paste would insert: the general pasteboard's text, null when it holds none.
+            auto text = Pasteboard::general().string();
+            return json{{"string", text ? json(*text) : json(nullptr)}};
+        }
         if (cmd == "open") return open(req);
         if (cmd == "launch") return launch(req);
         if (cmd == "quit" || cmd == "activate" || cmd == "hide" || cmd == "unhide") return appAction(cmd, req);

@@ -15,7 +15,7 @@ namespace vorn {
 
 void WindowManager::makeServiceClients() {
     cloudflareClient = CloudflareClient::standIn(loop_);
-    tolloClient = TolloClient::standIn(loop_);
+    tolloClient = TolloClient::make(loop_);
     aiUsage = AIUsageService::standIn();
     doctorProbes = std::make_shared<DoctorProbes>();
     // The document viewer: what the doctor reports of it, and where the fleet-comms panel opens an

@@ -71,7 +71,7 @@ void WindowManager::refreshTollo() {
         self->tolloScanning = false;
         if (auto* failure = std::get_if<Tollo::Failure>(&outcome)) {
             self->tolloFailure = std::make_shared<const Tollo::Failure>(*failure);
-            Log::info("tollo: poll failed \u2014 " + failure->title + " \u00b7 " + failure->detail);
+            Log::info(std::string(Tollo::pollFailedLog) + failure->title + " \u00b7 " + failure->detail);
         } else {
             self->tolloSnapshot = std::make_shared<const Tollo::Snapshot>(std::get<Tollo::Snapshot>(std::move(outcome)));
             self->tolloFailure.reset();
@@ -117,7 +117,7 @@ void WindowManager::tolloEnvelope(const std::string& channel, long long seq) {
             self->showDocumentPath(*path);
             return;
         }
-        self->flashConsoles("TOLLO \u00b7 could not read #" + channel + " " + std::to_string(seq));
+        self->flashConsoles(std::string(Tollo::couldNotRead) + channel + " " + std::to_string(seq));
     });
 }
 

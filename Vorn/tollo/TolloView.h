@@ -1,38 +1,51 @@
 #pragma once
-// The fleet-comms panel's content: the last radar snapshot, the last poll failure (its banner), the
-// scanning flag, the section shown (kept in the user default "tollo.section"), and a drilled-in
-// channel with its detail; it asks for a refresh, a drill poll and an envelope through its
-// callbacks. Until the full panel is drawn here, it shows the radar's headline figures.
+// The fleet-comms panel: the last radar read drawn in the console style, redrawn from scratch on
+// every change. A header with the fleet's identity and freshness, the section rail, and a body that
+// is either the read (readouts, satellites, a status line and the selected section's table) or,
+// without a read, the hub's status (hailing, or why the hub cannot be reached and how to fix it).
+// The window manager sets the read, the scanning flag, the failure and a drilled channel's detail,
+// and answers the panel's callbacks (refresh, drill-in poll, open an envelope).
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "Platform/ui/View.h"
+#include "Vorn/agenttile/HoverGlow.h"
+#include "Vorn/agenttile/HoverTracking.h"
+#include "Vorn/theme/DOVARConsoleView.h"
+#include "VornCore/tollo/PanelRows.h"
+#include "VornCore/tollo/PanelTexts.h"
 #include "VornCore/tollo/Tollo.h"
 
 namespace vorn {
 
-class TolloView : public View {
+class TolloView : public DOVARConsoleView, public HoverTracking {
 public:
-    enum class Section { needs, channels, listen, ledger, requests, roster };
-    static std::string_view rawValue(Section section);
-    static std::optional<Section> sectionFromRaw(std::string_view raw);
+    using Section = Tollo::Section;
+    using Row = Tollo::Row;
+    static std::string_view rawValue(Section section) { return Tollo::rawValue(section); }
+    static std::optional<Section> sectionFromRaw(std::string_view raw) { return Tollo::sectionFromRaw(raw); }
+
+    struct ScrollRegion {
+        std::string key;
+        CGRect rect;
+        double rowH = 0;
+    };
 
     explicit TolloView(CGRect frame);
-    bool isFlipped() const override { return true; }
-    void draw(GraphicsContext& ctx, const CGRect& dirtyRect) override;
 
+    HoverGlow glow;
     std::shared_ptr<const Tollo::Snapshot> snapshot;
     const std::optional<Tollo::Failure>& failure() const { return failure_; }
-    // Repaints the failure banner.
+    // Redraws when the failure differs from the one shown.
     void setFailure(std::optional<Tollo::Failure> failure);
     bool scanning() const { return scanning_; }
-    // Rebuilds when the flag changes.
+    // Redraws when the flag changes.
     void setScanning(bool on);
     Section section() const { return section_; }
-    // Stores the section in the user defaults and rebuilds.
+    // Stores the section under "tollo.section"; another section drops the drill and redraws.
     void setSection(Section section);
     std::optional<std::string> drill;
     std::optional<Tollo::Channel> detail;
@@ -41,16 +54,70 @@ public:
     std::function<void(const std::string& channel)> onDrill;
     std::function<void(const std::string& channel, long long seq)> onEnvelope;
 
+    CGSize laidFor;
+    std::map<std::string, int64_t> offsets;
+    std::optional<ScrollRegion> scrollRegion;
+    double scrollCarry = 0;
+    std::optional<std::string> copied;
+
+    // The clock of the panel's ages and staleness (seconds since 1970); tests fix it.
+    std::function<double()> now;
+    // The width of a display-font text at a drawn size (kerning included); tests give a fixed one.
+    std::function<double(const std::string& text, double size)> measure;
+
+    // Redraws everything from the fields.
     void rebuild();
-    // Drills into one channel: shows what the last snapshot has of it and asks for its recent envelopes.
-    void openChannel(const std::string& channel);
     int rebuilds() const { return rebuilds_; }
-    std::vector<std::string> lines() const;
+    void layout() override;
+    // Drills into one channel and asks for its recent envelopes.
+    void openChannel(const std::string& channel);
+    // Puts the text on the general pasteboard and shows it on the status line.
+    void copy(const std::string& text);
+    // Opens the fleet's web console, or one channel's page in it.
+    void openWeb(const std::optional<std::string>& channel);
+
+    // The blocks of the body; each draws at x, y, w (down to `floor`) and adds its click regions.
+    double readouts(const Tollo::Snapshot& s, double x, double y, double w, bool across);
+    double satellites(const Tollo::Snapshot& s, double x, double y, double w);
+    void table(const Tollo::Snapshot& s, double x, double y, double w, double floor);
+    void needs(const Tollo::Snapshot& s, double x, double y, double w, double floor);
+    void channel(const std::string& name, const std::optional<Tollo::Channel>& channel, double x, double y, double w,
+                 double floor, bool wide);
+    void list(const std::string& key, const Tollo::Columns& columns, const std::vector<Row>& rows,
+              const std::string& empty, double x, double y, double w, double floor);
+
+    // A colour role in the theme's colours of the moment.
+    static Color colour(Tollo::Role role);
+    static Color amber();
+    // The time of day of a read, "HH:mm" in the local zone.
+    static std::string timeOfDay(double seconds);
+    // The hub's web address: "tollo.web", else the build's.
+    static std::string webBase();
+
+    // Input.
+    HoverGlow& hoverGlow() override { return glow; }
+    std::optional<HoverTarget> hoverTarget(CGPoint point) override;
+    void updateTrackingAreas() override { trackHover(*this); }
+    void mouseMoved(const Event& e) override { hoverMoved(*this, e); }
+    void mouseExited(const Event& e) override;
+    bool acceptsFirstMouse(const Event*) const override { return true; }
+    void mouseDown(const Event& e) override;
+    void scrollWheel(const Event& e) override;
 
 private:
+    // A click action that holds the view weakly.
+    Action weakly(std::function<void(TolloView&)> action);
+    Action rowAction(const Tollo::RowAction& action);
+    double measured(const std::string& text, double size) const;
+    double clockNow() const;
+    void clearLayers();
+    void frame(double now);
+    void rail(const Tollo::Snapshot* s, double W, double H);
+    void hubBody(double cw);
+
     std::optional<Tollo::Failure> failure_;
     bool scanning_ = false;
-    Section section_ = Section::needs;
+    Section section_ = Section::channels;
     int rebuilds_ = 0;
 };
 

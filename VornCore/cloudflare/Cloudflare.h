@@ -169,6 +169,10 @@ inline const Rate r2ClassB{0.36, 1'000'000, "M"};
 // The Workers plan decides: paid gives monthly allowances with rates, free daily ones without.
 std::vector<Meter> meters(const Usage& usage, const Plans& plans);
 
+// A compact age: "—" without a time, "NOW" under a minute (and for times ahead), then whole minutes
+// "M" to 59, whole hours "H" to 2879 minutes, else whole days "D".
+std::string ago(std::optional<double> stamp, double now);
+
 struct Snapshot {
     std::optional<Account> account;
     std::vector<Zone> zones;

@@ -130,7 +130,7 @@ json tolloReport(bool enrolled, bool open, bool scanning, const Tollo::Failure* 
         if (need.decision) {
             json copy = json::array();
             for (const auto& choice : need.decision->choices)
-                copy.push_back(Tollo::decideLine(*need.decision, choice, need.channel));
+                if (auto line = Tollo::decideLine(*need.decision, choice, need.channel)) copy.push_back(*line);
             row["copy"] = copy;
         }
         needs.push_back(row);
@@ -193,12 +193,12 @@ json aiReport(const AIUsage::Snapshot& snapshot, double now) {
 }
 
 std::optional<TolloTarget> tolloTarget(const std::string& target) {
-    // The channel goes into the tool's shell line in single quotes: a quote or a control character
-    // would end or bend it.
+    // The channel goes into the tool's shell line in single quotes (a quote written '\''); a control
+    // character names no channel and would bend the line.
     auto unsafe = [](const std::string& channel) {
         return std::any_of(channel.begin(), channel.end(), [](char ch) {
             const auto c = static_cast<unsigned char>(ch);
-            return c == '\'' || c < 0x20 || c == 0x7f;
+            return c < 0x20 || c == 0x7f;
         });
     };
     if (!target.empty() && target[0] == '#') {

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "VornCore/text/UnicodeText.h"
-
 namespace vorn::Tollo {
 
 int64_t Channel::attention() const {
@@ -46,10 +44,35 @@ bool Snapshot::blackout() const {
     return !channels.empty() && std::none_of(channels.begin(), channels.end(), [](const Channel& c) { return c.known; });
 }
 
+std::vector<Channel> Snapshot::byActivity() const {
+    std::vector<Channel> out = channels;
+    std::stable_sort(out.begin(), out.end(), [](const Channel& a, const Channel& b) {
+        // No time counts as the earliest time there is.
+        if (a.lastAt != b.lastAt) {
+            if (!a.lastAt) return false;
+            if (!b.lastAt) return true;
+            return *a.lastAt > *b.lastAt;
+        }
+        return a.name < b.name;  // byte order of UTF-8 is code-point order
+    });
+    return out;
+}
+
 const Channel* Snapshot::channel(std::string_view name) const {
     for (const auto& c : channels)
         if (c.name == name) return &c;
     return nullptr;
+}
+
+std::string Refusal::line() const {
+    switch (kind) {
+        case Kind::shape:
+            return "radar shape " + (shapeNumber ? std::to_string(*shapeNumber) : std::string("?")) +
+                   " \u2014 this Vorn reads shape " + std::to_string(Tollo::shape) + "; update Vorn";
+        case Kind::malformed: return "radar document is missing " + field;
+        case Kind::notJSON: break;
+    }
+    return "the poll did not print a radar document";
 }
 
 std::string_view kindName(Need::Kind kind) {
@@ -63,31 +86,9 @@ std::string_view kindName(Need::Kind kind) {
     return "decision";
 }
 
-std::vector<Need> needs(const Snapshot& snapshot) {
-    std::vector<Need> out;
-    for (const auto& c : snapshot.channels) {
-        if (!c.known) continue;
-        for (const auto& d : c.decisions)
-            out.push_back({d.escalated ? Need::Kind::escalated : Need::Kind::decision, c.name, d.title,
-                           d.authority ? "NEEDS " + UnicodeText::upper(*d.authority) : "ANYONE MAY ANSWER", d});
-        for (const auto& claim : c.claims) {
-            if (!claim.needsEyes()) continue;
-            std::string detail = UnicodeText::upper(claim.state) + " \u00b7 " + claim.holder;
-            if (claim.note) detail += " \u00b7 " + *claim.note;
-            out.push_back({claim.state == "conflict" ? Need::Kind::conflict : Need::Kind::stalled, c.name, claim.claimId,
-                           detail, std::nullopt});
-        }
-        for (const auto& seat : c.seats)
-            if (seat.state == "blocked")
-                out.push_back({Need::Kind::blocked, c.name, seat.actor + " is blocked", seat.on.value_or(""), std::nullopt});
-    }
-    std::stable_sort(out.begin(), out.end(), [](const Need& a, const Need& b) { return int(a.kind) < int(b.kind); });
-    return out;
-}
-
-std::string decideLine(const Decision& decision, std::string_view choice, std::string_view channel) {
-    return "tollo decide --nonce " + decision.nonce + " --choice " + std::string(choice) + " --channel " +
-           std::string(channel);
+std::optional<Need::Kind> kindFromRaw(int raw) {
+    if (raw < 0 || raw > 4) return std::nullopt;
+    return Need::Kind(raw);
 }
 
 }  // namespace vorn::Tollo

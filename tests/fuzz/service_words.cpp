@@ -1,5 +1,5 @@
 // libFuzzer target for the words of the service verbs that reach the fleet-comms tool and a
-// terminal: any `tollo view` target either is refused or names a channel with no quote or control
+// terminal: any `tollo view` target either is refused or names a channel with no control
 // character in it, an envelope target is the channel, a colon and decimal digits, and key bytes parse only from an
 // even run of hexadecimal digits, two per byte.
 #include <cstddef>
@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string word(reinterpret_cast<const char*>(data), size);
     auto unsafe = [](const std::string& channel) {
         for (unsigned char c : channel)
-            if (c == '\'' || c < 0x20 || c == 0x7f) return true;
+            if (c < 0x20 || c == 0x7f) return true;
         return false;
     };
     if (auto target = ServiceReports::tolloTarget(word)) {

@@ -74,7 +74,7 @@ TEST_F(ServiceVerbs, TolloNeedsEnrolment) {
           {{{}, true, 0, R"({"enrolled":true,"open":false,"scanning":false,"read_only":true})"},
            {{"view"}, false, 2, viewUsage},
            {{"view", "everything"}, false, 2, viewUsage},
-           {{"view", "#a'b"}, false, 2, viewUsage},
+           {{"view", "#a\x01b"}, false, 2, viewUsage},
            {{"view", "#ops:42"}, true, 0, ""},
            {{"peek"}, false, 2, "\"usage: vorn tollo [open|close|refresh|status|view <section|#channel>]\""}});
     EXPECT_FALSE(wm->tolloIsOpen()) << "an envelope opens no panel";

@@ -138,7 +138,7 @@ TEST_F(ServicePanels, ViewTargets) {
     EXPECT_FALSE(wm->tollo->view->drill) << "a section leaves the drilled channel";
     EXPECT_EQ(UserDefaults::standard().string("tollo.section"), "ROSTER");
     EXPECT_FALSE(wm->tolloView("everything"));
-    EXPECT_FALSE(wm->tolloView("#it's"));
+    EXPECT_FALSE(wm->tolloView("#a\nb"));
 }
 
 TEST_F(ServicePanels, StartBringsBackOnlyWhatCanBeReached) {

@@ -127,7 +127,7 @@ TEST(TolloReport, HeadlineFiguresAndNeeds) {
     EXPECT_EQ(kinds, (std::vector<std::string>{"escalated", "decision", "conflict", "blocked", "stalled"}));
     EXPECT_EQ(r["needs"][1]["detail"], "NEEDS LEAD");
     EXPECT_EQ(r["needs"][1]["copy"], (json{"tollo decide --nonce n1 --choice yes --channel ops",
-                                          "tollo decide --nonce n1 --choice no way --channel ops"}));
+                                          "tollo decide --nonce n1 --choice 'no way' --channel ops"}));
     EXPECT_EQ(r["needs"][0]["detail"], "ANYONE MAY ANSWER");
     EXPECT_EQ(r["needs"][2]["detail"], "CONFLICT \u00b7 bob \u00b7 two writers");
     EXPECT_FALSE(r["needs"][2].contains("copy"));
@@ -169,9 +169,12 @@ TEST(TolloReport, ViewTargets) {
         {"Needs", TolloSectionTarget{"NEEDS"}},
         {"everything", std::nullopt},
         {"", std::nullopt},
-        {"#it's", std::nullopt},
+        {"#it's", TolloChannelTarget{"it's"}},
         {"#a\nb", std::nullopt},
-        {"#x':3", std::nullopt},
+        {"#x':3", TolloEnvelopeTarget{"x'", 3}},
+        {"#ops:12", TolloEnvelopeTarget{"ops", 12}},
+        {"ledger", TolloSectionTarget{"LEDGER"}},
+        {"audit", std::nullopt},
         {"#ops:99999999999999999999999", TolloChannelTarget{"ops:99999999999999999999999"}},
     };
     for (const auto& c : cases) EXPECT_EQ(tolloTarget(c.target), c.want) << c.target;
