@@ -6,9 +6,11 @@
 #include "Vorn/agenttile/HailField.h"
 #include "Vorn/agenttile/StreamView.h"
 #include "Vorn/agents/LaneLink.h"
+#include "Vorn/agents/SorletGate.h"
 #include "Vorn/desk/TileWindow.h"
 #include "Vorn/shell/Log.h"
 #include "VornCore/agents/ScreenPicker.h"
+#include "VornCore/agents/SorletGateRules.h"
 #include "VornCore/agenttile/AnswerRoute.h"
 #include "VornCore/agenttile/PinnedPrompts.h"
 #include "VornCore/agenttile/TabRules.h"
@@ -52,12 +54,29 @@ void LinkTile::answer(int code) {
         case K::sorlet: {
             auto it = sorletRefusal.find(key);
             if (it == sorletRefusal.end()) return;
+            const SorletRefusal refusal = it->second;
             if (code == 1) {
-                sorletDismissed.insert(PinnedPrompts::sorletKey(tab->pid, it->second.names));
+                sorletDismissed.insert(PinnedPrompts::sorletKey(tab->pid, refusal.names));
                 stream->setPrompt(std::nullopt);
-            } else if (onReveal) {
-                onReveal(tab->pid);
+                return;
             }
+            if (refusal.kind == SorletRefusal::Kind::keychainACL) {
+                if (onReveal) onReveal(tab->pid);
+                return;
+            }
+            std::string names;
+            for (const auto& n : refusal.names) names += (names.empty() ? "" : ", ") + n;
+            setPlaceholder("SORLET \u00B7 TOUCH ID FOR " + names + "\u2026");
+            sorletStatus.erase(SorletGateRules::cacheKey(refusal.names));
+            SorletGate::arm(refusal.names, [weak, key, refusal, names](bool ok, std::string message) {
+                auto t = weak.lock();
+                if (!t) return;
+                if (!ok) return t->flash("SORLET \u00B7 " + UnicodeText::upper(message));
+                t->flash("SORLET UNLOCKED \u00B7 " + names);
+                if (t->stream->prompt() && t->stream->prompt()->tag == "SORLET") t->stream->setPrompt(std::nullopt);
+                auto* cur = t->currentTab();
+                if (cur && t->pillKey(*cur) == key) t->sendHail(PinnedPrompts::sorletRetry(refusal.names));
+            });
             return;
         }
         case K::picker: return pickerAnswer(code);

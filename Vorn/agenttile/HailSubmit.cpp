@@ -10,6 +10,7 @@
 #include "Platform/files/UserDefaults.h"
 #include "Platform/graphics/AttributedString.h"
 #include "Platform/graphics/TextLayout.h"
+#include "Platform/ui/Menu.h"
 #include "Vorn/theme/SkinDrawing.h"
 #include "Vorn/agenttile/HailField.h"
 #include "Vorn/agenttile/LinkCard.h"
@@ -49,8 +50,7 @@ double LinkTile::hailZire() {
 }
 
 void LinkTile::controlTextDidChange(TextField&) {
-    slashMenu->setHidden(!UnicodeText::startsWith(hailText(), "/") || hailText().find(' ') != std::string::npos ||
-                         slashMenu->items.empty());
+    updateSlash();
     fitHail();
 }
 
@@ -117,7 +117,7 @@ void LinkTile::submitHail() {
         Log::info("link: HAIL had " + std::to_string(prepared.removed) + " control character(s) removed before sending");
     setHailText("");
     if (prepared.text == "/model") {
-        flash("MODEL \u00B7 PICK IN THE CHIP ROW");
+        modelMenu()->popUp(nullptr, CGPoint(0, hailField->frame().height() + 4), hailField.get());
         return;
     }
     std::optional<SlashCommand> command;

@@ -7,6 +7,7 @@
 
 #include "Platform/core/RunLoop.h"
 #include "Platform/files/UserDefaults.h"
+#include "Platform/ui/Menu.h"
 #include "Vorn/agenttile/ChipRow.h"
 #include "Vorn/agenttile/FilterBar.h"
 #include "Vorn/agenttile/HailField.h"
@@ -187,6 +188,15 @@ void LinkTile::build() {
             if (c.argumentHint) t->flash("/" + c.name + " " + *c.argumentHint);
         }
     };
+    strip->onAdd = [weak](View& view, CGPoint point) {
+        if (auto t = weak.lock()) t->offerAgents(view, point);
+    };
+    chips->onModel = [weak](View& view, CGPoint point) {
+        if (auto t = weak.lock()) t->modelMenu()->popUp(nullptr, point, &view);
+    };
+    chips->onMode = [weak](View& view, CGPoint point) {
+        if (auto t = weak.lock()) t->modeMenu()->popUp(nullptr, point, &view);
+    };
     stream->onAnswer = [weak](int code) {
         if (auto t = weak.lock()) t->answer(code);
     };
@@ -232,6 +242,8 @@ void LinkTile::build() {
     installKeyMonitors();
     layout();
     restPlaceholder();
+    probeAgents();
+    refreshRecentProjects();
     timer = RunLoop::main().every(1.0, [weak] {
         if (auto t = weak.lock()) t->refresh();
     });

@@ -25,6 +25,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "Platform/graphics/Geometry.h"
 #include "Platform/ui/TextField.h"
 #include "Vorn/control/CommandResult.h"
 #include "VornCore/agents/AgentHost.h"
@@ -35,6 +36,7 @@
 #include "VornCore/agents/SessionLedger.h"
 #include "VornCore/agents/SorletRefusal.h"
 #include "VornCore/agents/TermZera.h"
+#include "VornCore/agenttile/AgentsMenu.h"
 #include "VornCore/agenttile/TabFacts.h"
 #include "VornCore/transcripts/AgentRecord.h"
 #include "VornCore/transcripts/AgentStream.h"
@@ -50,6 +52,7 @@ class FilterBar;
 class HailField;
 class LaneLink;
 class LinkCard;
+class Menu;
 class RemoteLobby;
 class LiveRow;
 class ReviewTray;
@@ -199,6 +202,10 @@ public:
     std::optional<std::string> askStuckID;
     std::vector<std::optional<int>> pickerButtons;
     std::map<std::string, double> unreadLogged;
+    // The keychain tool's last status answer per name list (armed, when) and the asks in flight.
+    std::map<std::string, std::pair<bool, double>> sorletStatus;
+    std::set<std::string> sorletAsking;
+    bool sorletArmed(const std::vector<std::string>& names);
 
     // ---- Drill, review, drawers.
     std::optional<Drill> drill;
@@ -358,6 +365,25 @@ public:
     void pollLobby();
     void reconcileLobby();
     void refreshRemoteTranscript(Session& tab);
+
+    // ---- Agents menu and new sessions (AgentsMenuView.cpp).
+    void offerAgents(View& view, CGPoint point);
+    std::shared_ptr<Menu> agentsMenu();
+    AgentsMenu::Inputs agentsMenuInputs();
+    void runAction(const AgentsMenu::Action& action);
+    void chooseFolder(const std::string& key);
+    static std::set<std::string> agentsFound();
+    static void probeAgents();
+    static std::vector<std::string> recentProjects(const std::string& home, size_t limit);
+    static void refreshRecentProjects();
+
+    // ---- Slash commands (SlashLine.cpp).
+    void updateSlash();
+    void loadSlashIfNeeded();
+
+    // ---- Model and mode menus (ModelMenus.cpp).
+    std::shared_ptr<Menu> modelMenu();
+    std::shared_ptr<Menu> modeMenu();
 
     // ---- Key monitors (KeyMonitors.cpp).
     void installKeyMonitors();

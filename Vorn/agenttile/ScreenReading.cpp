@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Platform/core/Background.h"
 #include "Platform/core/RunLoop.h"
 #include "Vorn/agenttile/ChipRow.h"
 #include "Vorn/agenttile/StreamView.h"
@@ -14,6 +15,7 @@
 #include "Vorn/agents/TerminalLink.h"
 #include "Vorn/shell/Log.h"
 #include "VornCore/agents/SessionControls.h"
+#include "VornCore/agents/SorletGateRules.h"
 #include "VornCore/agents/TerminalLinkScripts.h"
 #include "VornCore/agenttile/PinnedPrompts.h"
 #include "VornCore/agenttile/ScreenMask.h"
@@ -55,12 +57,35 @@ void LinkTile::updateLive(const Session& tab) {
     setLive(std::make_pair(status, PinnedPrompts::elapsed(static_cast<long long>(now - workingSince[key]))));
 }
 
+bool LinkTile::sorletArmed(const std::vector<std::string>& names) {
+    // The keychain tool's status runs off the main thread; the prompt uses the last answer.
+    const std::string key = SorletGateRules::cacheKey(names);
+    const double now = RunLoop::main().now();
+    auto known = sorletStatus.find(key);
+    const bool fresh = known != sorletStatus.end() && now - known->second.second < 5;
+    if (!fresh && !sorletAsking.count(key)) {
+        sorletAsking.insert(key);
+        std::weak_ptr<LinkTile> weak = weak_from_this();
+        auto poster = RunLoop::main().poster();
+        Background::run("vorn.link.sorlet", [weak, poster, key, names] {
+            const bool yes = SorletGate::run(SorletGateRules::statusArguments(names), false, SorletGate::kStatusTimeout).status == 0;
+            poster.post([weak, key, yes] {
+                if (auto t = weak.lock()) {
+                    t->sorletAsking.erase(key);
+                    t->sorletStatus[key] = {yes, RunLoop::main().now()};
+                }
+            });
+        });
+    }
+    return known != sorletStatus.end() && known->second.first;
+}
+
 void LinkTile::updatePrompt(const Session& tab) {
     const std::string key = pillKey(tab);
     if (!tab.lane && !tab.remote && tab.state != "exited")
         if (auto r = sorletRefusal.find(key); r != sorletRefusal.end())
             if (!sorletDismissed.count(PinnedPrompts::sorletKey(tab.pid, r->second.names))) {
-                const bool armed = r->second.kind == SorletRefusal::Kind::notArmed && SorletGate::armed(r->second.names);
+                const bool armed = r->second.kind == SorletRefusal::Kind::notArmed && sorletArmed(r->second.names);
                 if (auto item = PinnedPrompts::sorlet(r->second, tab.name, armed)) {
                     if (stream->prompt() != item) {
                         stream->setPrompt(item);

@@ -70,9 +70,13 @@ TEST(LinkTileEndToEnd, LaneTabTypedPromptAndLaneVerb) {
     EXPECT_TRUE(said["last_seq"].is_number_integer()) << said.dump();
     EXPECT_TRUE(said["state"].is_string());
 
-    json shot = vorn.ask({{"cmd", "screenshot"}, {"path", home.path() + "/desk.png"}});
-    EXPECT_TRUE(Paths::exists(home.path() + "/desk.png")) << shot.dump();
+    json shot = vorn.ask({{"cmd", "screenshot"}});
+    ASSERT_TRUE(shot["files"].is_array() && !shot["files"].empty()) << shot.dump();
+    auto png = readWholeFile(shot["files"][0].get<std::string>());
+    ASSERT_TRUE(png) << shot.dump();
+    EXPECT_EQ(png->substr(1, 3), "PNG");
 
+    if (const char* keep = std::getenv("VORN_KEEP_SHOT")) writeFileAtomically(keep, *png);
     json closed = term({"multi", "close"}, &code);
     EXPECT_EQ(closed["multi_term"], "closed");
 }

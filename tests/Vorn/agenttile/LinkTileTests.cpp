@@ -5,13 +5,17 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Platform/files/AtomicFile.h"
 #include "Platform/files/UserDefaults.h"
+#include "Platform/ui/Menu.h"
+#include "Platform/ui/OpenPanel.h"
 #include "Vorn/agenttile/HailField.h"
 #include "Vorn/agenttile/LinkTile.h"
 #include "Vorn/agenttile/StreamView.h"
 #include "Vorn/agenttile/SwitchStrip.h"
 #include "Vorn/agents/LaneLink.h"
 #include "Vorn/agents/RemoteFixture.h"
+#include "VornCore/text/RawValue.h"
 
 namespace vorn {
 namespace {
@@ -166,6 +170,116 @@ TEST(EndRestart, CommandLineRepliesAndTabRemoval) {
     EXPECT_EQ(empties, 1);
     EXPECT_GE(saves, 1);
     EXPECT_TRUE(f.tile->sessions.empty());
+}
+
+std::vector<std::string> menuTitles(const Menu& menu) {
+    std::vector<std::string> out;
+    for (const auto& item : menu.items()) out.push_back(item->isSeparatorItem() ? "---" : item->title);
+    return out;
+}
+
+LinkTile::Session holderTab(const std::string& name, AgentHost host) {
+    LinkTile::Session s;
+    s.pid = 424242;
+    s.name = name;
+    s.host = std::move(host);
+    s.cwd = "/work/fix";
+    return s;
+}
+
+TEST(ModeEffortModel, MenusFollowWhatTheTabCanTake) {
+    AppHome home{"vorn-lt"};
+    auto tile = LinkTile::make();
+    tile->sessions.push_back(holderTab("TERM", AgentHost::terminal("/dev/ttys009")));
+    tile->sessions.push_back(holderTab("ITERM", AgentHost::iterm("/dev/ttys010")));
+    tile->current = 0;
+    auto modes = tile->modeMenu();
+    EXPECT_EQ(menuTitles(*modes), (std::vector<std::string>{"MANUAL", "ACCEPT EDITS", "PLAN", "AUTO", "---",
+                                                            "Terminal.app can't send Shift+Tab \u2014 switch in its tab"}));
+    EXPECT_FALSE(modes->item(0)->isEnabled);
+    tile->current = 1;
+    modes = tile->modeMenu();
+    EXPECT_EQ(modes->numberOfItems(), 4u);
+    EXPECT_TRUE(modes->item(2)->isEnabled);
+
+    auto models = menuTitles(*tile->modelMenu());
+    EXPECT_EQ(std::count(models.begin(), models.end(), "EXACT VERSION"), 1);
+    auto exact = std::find(models.begin(), models.end(), "EXACT VERSION");
+    EXPECT_EQ(*(exact + 1), "OPUS 5.5");
+    EXPECT_NE(std::find(models.begin(), models.end(), "MEDIUM"), models.end());
+    tile->close();
+}
+
+TEST(ModeEffortModel, ModelCommandPutsTheSettingsModelLineBack) {
+    AppHome home{"vorn-lt"};
+    const std::string settings = home / ".claude/settings.json";
+    Paths::makeDirectories(home / ".claude", 0700);
+    writeFileAtomically(settings, "{\n  \"theme\": \"dark\"\n}");
+    auto tile = LinkTile::make();
+    tile->sessions.push_back(holderTab("FIX", AgentHost::holder("0a1b2c3d")));
+    std::vector<std::string> typed;
+    tile->onHailHolder = [&](const std::string&, const std::string& text) {
+        typed.push_back(text);
+        // The agent tool stores the choice as the user's default.
+        writeFileAtomically(settings, "{\n  \"model\": \"opus\",\n  \"theme\": \"dark\"\n}");
+        return true;
+    };
+    tile->setModel("opus");
+    EXPECT_EQ(typed, std::vector<std::string>{"/model opus"});
+    EXPECT_TRUE(home.until([&] { return readWholeFile(settings).value_or("") == "{\n  \"theme\": \"dark\"\n}"; }, 6))
+        << readWholeFile(settings).value_or("");
+    EXPECT_TRUE(home.until([&] { return tile->placeholder == "MODEL \u2192 OPUS"; }));
+    tile->close();
+}
+
+TEST(HailSend, MissingHolderCallbackIsNotReportedAsSent) {
+    AppHome home{"vorn-lt"};
+    auto tile = LinkTile::make();
+    tile->sessions.push_back(holderTab("FIX", AgentHost::holder("0a1b2c3d")));
+    tile->sessions.push_back(holderTab("TMUX", AgentHost::other("tmux")));
+    std::optional<bool> done;
+    tile->sendHail("hi", 0, [&](bool ok) { done = ok; });
+    EXPECT_EQ(done, false);
+    EXPECT_EQ(tile->placeholder, "HAIL FIX \u00B7 NOT SENT");
+    done.reset();
+    tile->sendHail("hi", 1, [&](bool ok) { done = ok; });
+    EXPECT_EQ(done, false);
+    EXPECT_EQ(tile->placeholder, "READ-ONLY \u00B7 TMUX \u00B7 NOT SENT");
+    EXPECT_EQ(tile->endTab("tmux"), std::make_pair(false, std::string("TMUX can't be ended from Vorn")));
+    tile->close();
+}
+
+TEST(AgentsMenu, MenuFromTheTileAndTheFolderPanel) {
+    AppHome home{"vorn-lt"};
+    OpenPanelResponder::reset();
+    auto tile = LinkTile::make();
+    tile->sessions.push_back(holderTab("FIX", AgentHost::holder("0a1b2c3d")));
+    std::vector<std::string> started;
+    tile->onNewSession = [&](NewSession kind, const std::string& folder) {
+        started.push_back(std::string(rawValue(kind)) + " " + folder);
+    };
+    auto menu = tile->agentsMenu();
+    auto titles = menuTitles(*menu);
+    EXPECT_NE(std::find(titles.begin(), titles.end(), "NEW IN FOLDER"), titles.end());
+    auto shell = menu->itemWithTitle("NEW SHELL");
+    ASSERT_TRUE(shell && shell->submenu());
+    auto shellTitles = menuTitles(*shell->submenu());
+    EXPECT_NE(std::find(shellTitles.begin(), shellTitles.end(), "HOME   ~"), shellTitles.end());
+
+    std::string promptBefore, promptAfter;
+    OpenPanelResponder::queue([&](OpenPanel& panel) -> std::optional<std::string> {
+        promptBefore = panel.prompt;
+        panel.selectPopUp(int(panel.popUpItems.size()) - 1);  // "Open a shell"
+        promptAfter = panel.prompt;
+        return std::string("/work/elsewhere");
+    });
+    tile->chooseFolder("claude");
+    EXPECT_EQ(promptBefore, "Start Claude here");
+    EXPECT_EQ(promptAfter, "Open a shell here");
+    EXPECT_EQ(started, std::vector<std::string>{"shell /work/elsewhere"});
+    EXPECT_EQ(tile->placeholder, "STARTING SHELL\u2026");
+    OpenPanelResponder::reset();
+    tile->close();
 }
 
 }  // namespace
