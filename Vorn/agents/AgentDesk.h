@@ -64,6 +64,11 @@ public:
     virtual void openLink(const BridgeAgent& agent, bool focus) = 0;
     // Opens the tile (every live agent and lane tabbed) or closes it.
     virtual void toggleLink(const std::optional<BridgeAgent>& focus) = 0;
+    // Takes the tile off the desk when it is open (its window was closed on the desk).
+    virtual void closeLink() {}
+    // The processes of a tab (its agent, its holder): the structured tab of that name, or the current
+    // tab when none is named. Empty while the tile is closed or no such tab exists.
+    virtual std::vector<int64_t> tabProcesses(const std::optional<std::string>& laneTab) { (void)laneTab; return {}; }
     virtual void setFiles(bool open) = 0;
     virtual void answer(int option) = 0;
     virtual TabAnswer drillOp(const std::string& tab, const std::string& id) = 0;

@@ -253,7 +253,10 @@ void LaneLink::readLoop(std::weak_ptr<LaneLink> weak, std::shared_ptr<Connection
     }
     connection->finish();
     poster.post([weak] {
-        if (auto self = weak.lock()) self->changed();
+        if (auto self = weak.lock()) {
+            self->closed = true;
+            self->changed();
+        }
     });
 }
 

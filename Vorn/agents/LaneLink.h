@@ -65,6 +65,8 @@ public:
     // The far server's port for a direct TCP lane (tests run servers on other ports).
     uint16_t remotePort = RemoteViewer::port;
     bool connected = false;
+    // The connection ended after it was open (the holder went or closed the lane).
+    bool closed = false;
     std::optional<std::string> connectError;
 
 private:

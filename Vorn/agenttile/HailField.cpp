@@ -194,4 +194,10 @@ void HailField::insert(const std::string& text) {
     setStringValue(stringValue() + text);
 }
 
+void HailField::keyDown(const Event& e) {
+    keyModifiers = e.modifierFlags;
+    TextField::keyDown(e);
+    keyModifiers = 0;
+}
+
 }  // namespace vorn

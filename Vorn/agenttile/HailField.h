@@ -20,6 +20,9 @@ public:
     static std::string pasteDir();
 
     bool performKeyEquivalent(const Event& e) override;
+    // Notes the modifiers of the key being handled, so that the delegate can tell Shift-Return.
+    void keyDown(const Event& e) override;
+    uint64_t keyModifiers = 0;
 
     // A password manager's concealed type, or text that looks like a password, token or key.
     static bool clipboardLooksSecret(const Pasteboard& pasteboard);

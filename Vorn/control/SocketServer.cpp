@@ -9,6 +9,7 @@
 #include "Platform/files/Paths.h"
 #include "Platform/net/LineServer.h"
 #include "Vorn/control/CommandTable.h"
+#include "Vorn/control/ControlCaller.h"
 #include "Vorn/desk/StateStore.h"
 #include "Vorn/shell/Log.h"
 #include "VornCore/control/ClaimedDispatch.h"
@@ -47,6 +48,7 @@ struct SocketServer::Connection {
     uint64_t deadline = 0;  // the first deadline, then the grace one
     bool answered = false;  // the request is complete; later bytes are ignored
     std::shared_ptr<ClaimedJob<CommandResult>> job;
+    pid_t peer = 0;  // the client's process, from its credentials
 };
 
 // A subscriber as the write side sees it (server thread).
@@ -164,6 +166,7 @@ void SocketServer::connected(uint64_t client, uid_t uid, pid_t pid) {
         return;
     }
     auto conn = std::make_shared<Connection>();
+    conn->peer = pid;
     conn->readTimer = loop_->after(options_.readTimeout, [this, client] {
         // A client that never finishes its request is closed unanswered.
         auto it = connections_.find(client);
@@ -221,12 +224,14 @@ void SocketServer::answerRequest(uint64_t client) {
 void SocketServer::claim(uint64_t client, std::string cmd, std::vector<std::string> args) {
     auto job = std::make_shared<ClaimedJob<CommandResult>>();
     connections_.at(client)->job = job;
+    const pid_t peer = connections_.at(client)->peer;
     auto back = loop_->poster();
-    main_.post([job, side = side_, cmd, args = std::move(args), back, client, this] {
+    main_.post([job, side = side_, cmd, args = std::move(args), back, client, peer, this] {
         if (!job->start()) {
             Log::warn("socket: dropped '" + cmd + "' \u2014 its caller was already told busy, not run");
             return;
         }
+        ControlCaller::Scope caller(peer > 0 ? std::optional<int64_t>(peer) : std::nullopt);
         CommandResult result = (side->server && side->wm)
                                    ? CommandTable::dispatch(cmd, args, *side->wm)
                                    : CommandResult::refusal(ReplyCode::noManager, "window manager unavailable");

@@ -12,6 +12,7 @@
 #include "Vorn/agents/AgentDesk.h"
 #include "Vorn/agents/LaneLink.h"
 #include "Vorn/agents/TermTile.h"
+#include "Vorn/control/ControlCaller.h"
 #include "Vorn/control/TermCommand.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/agents/ProcessTree.h"
@@ -183,6 +184,7 @@ CommandResult keys(WindowManager& wm, const Words& words) {
     auto bytes = words.size() == 2 ? hexBytes(words[1]) : std::nullopt;
     auto id = sessionWord(words);
     if (!bytes || !id) return usage("usage: vorn term keys <holder-id> <hex>");
+    if (auto refused = ControlCaller::refuseInside(ControlCaller::holderProcesses(*id), "term keys")) return failed(*refused);
     auto tile = wm.holderTile(*id);
     if (!tile) return failed("no attached holder " + *id);
     tile->keys(*bytes);

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Vorn/agents/AgentDesk.h"
+#include "Vorn/control/ControlCaller.h"
 #include "Vorn/control/TermCommand.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/agents/SessionControls.h"
@@ -33,6 +34,9 @@ CommandResult prompt(WindowManager& wm, std::string_view sub, const Words& words
     agents.openLink(board[*found], true);
     if (!agents.linkOpen()) return CommandResult::refusal(ReplyCode::failed, "link failed");
     const std::string& value = words[1];
+    if (verb == "answer" || verb == "mode")
+        if (auto refused = ControlCaller::refuseInside(agents.tabProcesses(std::nullopt), "term " + verb))
+            return CommandResult::refusal(ReplyCode::failed, *refused);
     auto same = [](std::string_view v) { return v; };
     if (verb == "mode") {
         const auto& modes = SessionControls::modes;

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Vorn/agents/AgentDesk.h"
+#include "Vorn/control/ControlCaller.h"
 #include "Vorn/control/TermCommand.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/control/TermWords.h"
@@ -104,6 +105,9 @@ CommandResult lane(AgentDesk& agents, const Words& words) {
     if (!(words.size() > 2 || (words.size() == 2 && words[1] == "interrupt")))
         return usage("usage: vorn term lane <tab> say|answer|model|mode <value\u2026> | lane <tab> interrupt");
     if (!agents.linkOpen()) return kNotOpen;
+    if (words[1] == "answer" || words[1] == "mode")
+        if (auto refused = ControlCaller::refuseInside(agents.tabProcesses(words[0]), "term lane " + words[1]))
+            return failed(*refused);
     auto a = agents.laneOp(words[0], words[1], joined(words, 2));
     if (!a.ok) return failed(a.text);
     json out = a.fields.is_object() ? a.fields : json::object();

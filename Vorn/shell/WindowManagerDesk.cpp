@@ -6,6 +6,7 @@
 #include "Vorn/console/ConsoleWindow.h"
 #include "Vorn/console/AudioSpectrum.h"
 #include "Vorn/control/DoctorProbes.h"
+#include "Vorn/agents/LinkDesk.h"
 #include "Vorn/control/SocketServer.h"
 #include "Vorn/desk/StateStore.h"
 #include "Vorn/instruments/MetricsSampler.h"
@@ -37,6 +38,8 @@ void WindowManagerDesk::start() {
         if (auto wm = weak.lock()) wm->toggleFindPanel(anchor);
     };
     wm_->statePath = StateStore::url();
+    // The agent side with the agent tile (DERODADODE) in it.
+    if (!wm_->agentDesk) wm_->agentDesk = std::make_shared<LinkDesk>(wm_);
     wm_->start();
     // The consoles' desk-input face and their interim click route, the control socket with the desk
     // files, and the comms watcher.
@@ -67,6 +70,10 @@ void WindowManagerDesk::start() {
 }
 
 void WindowManagerDesk::persist() { wm_->persist(); }
+
+void WindowManagerDesk::toggleLink() { wm_->agentSide().toggleLink(std::nullopt); }
+
+bool WindowManagerDesk::linkOpen() const { return wm_->agentSide().linkOpen(); }
 
 void WindowManagerDesk::toggleCloudflare() { wm_->toggleCloudflare(); }
 

@@ -22,6 +22,9 @@ public:
 
     void start() override;
     void persist() override;
+    // The agent tile (DERODADODE): the status menu item and the multiTerm hot key.
+    void toggleLink() override;
+    bool linkOpen() const override;
     void stopSubscribers() override;
     int screenCount() const override;
     void applyLayout(bool animated) override;

@@ -11,9 +11,6 @@ void WindowManager::startServices() {}
 // The agents' ledger.
 void WindowManager::startLedger() {}
 
-// The own tiles' closing operations.
-void WindowManager::closeLink() {}
-
 // The plain look's focus rings; the chrome pass draws them meanwhile.
 void WindowManager::refreshFocusRings() {}
 

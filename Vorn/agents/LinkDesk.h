@@ -1,0 +1,87 @@
+#pragma once
+// The agent side of the desk with the agent tile in it: the window manager's operations on the
+// DERODADODE tile (ensureLink, toggleLink, openLink, closeLink) and the tile's callbacks into the
+// window manager (hailing, typing into, reading, ending holders; saving the tabs). What the agent
+// board, the ledger and linked starts will bring is still the desk without agents (the stand-in).
+// Main thread only.
+#include <memory>
+
+#include "Vorn/agents/AgentDesk.h"
+#include "Vorn/agents/StandInAgentDesk.h"
+
+namespace vorn {
+
+class LinkTile;
+class WindowManager;
+
+class LinkDesk final : public AgentDesk {
+public:
+    explicit LinkDesk(std::weak_ptr<WindowManager> wm) : wm_(wm), standIn_(wm) {}
+
+    // The open tile, none while closed.
+    std::shared_ptr<LinkTile> link;
+    // Creates the tile (with its callbacks) and puts its window on the desk when there is none.
+    LinkTile& ensureLink();
+    void closeLink() override;
+    std::vector<int64_t> tabProcesses(const std::optional<std::string>& laneTab) override;
+    // Types text into a holder session: a lane gets it said ("/exit" becomes the kill op), a terminal
+    // session typed with Return after it. False when nothing could take it.
+    bool hailHolder(const std::string& id, const std::string& text);
+
+    std::vector<BridgeAgent> bridgeAgents() override { return standIn_.bridgeAgents(); }
+    AgentHost hostOf(const BridgeAgent& agent) override { return standIn_.hostOf(agent); }
+    std::optional<std::string> moveBlocker(const BridgeAgent& agent) override { return standIn_.moveBlocker(agent); }
+    void moveToVorn(const std::vector<BridgeAgent>& agents, bool ask) override { standIn_.moveToVorn(agents, ask); }
+    nlohmann::json linksFor(const std::optional<std::string>& agent) override;
+    std::pair<std::string, nlohmann::json> slashCommands(const BridgeAgent& agent) override {
+        return standIn_.slashCommands(agent);
+    }
+
+    bool linkOpen() override { return link != nullptr; }
+    std::vector<std::string> linkTabs() override;
+    bool filesOpen() override;
+    void openLink(const BridgeAgent& agent, bool focus) override;
+    void toggleLink(const std::optional<BridgeAgent>& focus) override;
+    void setFiles(bool open) override;
+    void answer(int option) override;
+    TabAnswer drillOp(const std::string& tab, const std::string& id) override;
+    TabAnswer endTab(const std::string& tab) override;
+    TabAnswer restartTab(const std::string& tab, bool fresh) override;
+    TabAnswer laneOp(const std::string& tab, const std::string& op, const std::string& value) override;
+    void find(const std::string& text) override;
+    void linkHolder(const std::string& id, int64_t pid, const std::string& crew,
+                    const std::optional<std::string>& cwd) override;
+    void linkLane(const std::string& holderID, const std::string& crew, bool focus) override;
+    CommandResult reviewCLI(const std::string& sub) override;
+    SavedTabs savedTabs() override;
+    void sendHail(const std::string& text) override;
+    void setMode(const std::string& mode) override;
+    void setModel(const std::string& alias) override;
+    void setEffort(const std::string& effort) override;
+    std::optional<uint32_t> linkWindow() override;
+
+    bool bridgeOpen() override { return standIn_.bridgeOpen(); }
+    void toggleBridge() override { standIn_.toggleBridge(); }
+    std::pair<std::string, std::string> bridgeViews() override { return standIn_.bridgeViews(); }
+    void showBridgeView(const std::optional<std::string>& left, const std::optional<std::string>& right) override {
+        standIn_.showBridgeView(left, right);
+    }
+
+    std::optional<std::pair<std::string, std::string>> newSession(NewSession kind, const std::string& cwd) override {
+        return standIn_.newSession(kind, cwd);
+    }
+    void newStructured(const std::string& cwd) override { standIn_.newStructured(cwd); }
+    Recovery recovery() override { return standIn_.recovery(); }
+    void resumeAllRecovered(const std::vector<std::string>& ids) override { standIn_.resumeAllRecovered(ids); }
+    void resumeRecovered(const std::string& id, bool fresh, const std::string& from) override {
+        standIn_.resumeRecovered(id, fresh, from);
+    }
+    void ledgerEnded(int64_t pid) override { standIn_.ledgerEnded(pid); }
+
+private:
+    void wire(LinkTile& tile);
+    std::weak_ptr<WindowManager> wm_;
+    StandInAgentDesk standIn_;
+};
+
+}  // namespace vorn

@@ -1,0 +1,268 @@
+// The agents menu of the add button, made from the item tree with the tile's current data; the
+// folder panel; the recent projects and the installed-tools probe, both worked out off the main
+// thread (the menu shows their last results).
+#include "Vorn/agenttile/LinkTile.h"
+
+#include <mutex>
+
+#include <nlohmann/json.hpp>
+
+#include "Platform/core/Background.h"
+#include "Platform/core/RunLoop.h"
+#include "Platform/files/FileSystem.h"
+#include "Platform/files/Paths.h"
+#include "Platform/files/ReadOnlyFile.h"
+#include "Platform/files/UserDefaults.h"
+#include "Platform/system/LoginShell.h"
+#include "Platform/ui/Menu.h"
+#include "Platform/ui/OpenPanel.h"
+#include "Vorn/agents/AgentHosts.h"
+#include "Vorn/agents/LaneLink.h"
+#include "Vorn/agents/RemoteLobby.h"
+#include "VornCore/agenttile/AgentsMenu.h"
+#include "VornCore/agenttile/TabRules.h"
+#include "VornCore/text/UnicodeText.h"
+
+namespace vorn {
+
+namespace {
+
+std::mutex& sharedMutex() {
+    static std::mutex m;
+    return m;
+}
+std::set<std::string>& found() {
+    static std::set<std::string> s;
+    return s;
+}
+std::vector<std::string>& recent() {
+    static std::vector<std::string> r;
+    return r;
+}
+
+}  // namespace
+
+std::set<std::string> LinkTile::agentsFound() {
+    std::lock_guard<std::mutex> lock(sharedMutex());
+    return found();
+}
+
+void LinkTile::probeAgents() {
+    auto poster = RunLoop::main().poster();
+    Background::run("vorn.link.probe", [poster] {
+        auto result = LoginShell::run(NewSessions::probe(), 10);
+        if (!result.launched) return;
+        auto names = NewSessions::found(result.standardOutput);
+        poster.post([names] {
+            std::lock_guard<std::mutex> lock(sharedMutex());
+            found() = names;
+        });
+    });
+}
+
+std::vector<std::string> LinkTile::recentProjects(const std::string& home, size_t limit) {
+    const std::string store = home + "/.claude/projects";
+    struct Found {
+        std::chrono::system_clock::time_point at;
+        std::string folder;
+    };
+    std::vector<Found> all;
+    for (const auto& project : FileSystem::list(store)) {
+        const std::string dir = store + "/" + project;
+        std::optional<std::pair<std::chrono::system_clock::time_point, std::string>> newest;
+        for (const auto& name : FileSystem::list(dir)) {
+            if (!UnicodeText::endsWith(name, ".jsonl")) continue;
+            auto attrs = FileSystem::attributes(dir + "/" + name);
+            auto at = attrs ? attrs->modified : std::chrono::system_clock::time_point::min();
+            if (!newest || at > newest->first) newest = std::make_pair(at, dir + "/" + name);
+        }
+        if (!newest) continue;
+        auto file = ReadOnlyFile::at(newest->second);
+        if (!file) continue;
+        std::string head;
+        file->readAt(0, 65536, head);
+        head = UnicodeText::sanitized(std::move(head));
+        const std::string marker = "\"cwd\":\"";
+        auto at = head.find(marker);
+        if (at == std::string::npos) continue;
+        auto end = head.find('"', at + marker.size());
+        if (end == std::string::npos) continue;
+        const std::string folder = head.substr(at + marker.size(), end - at - marker.size());
+        if (!Paths::isDirectory(folder) || UnicodeText::contains(folder, ".vell-")) continue;
+        const auto slash = folder.rfind('/');
+        if (slash != std::string::npos && folder.compare(slash + 1, 1, ".") == 0) continue;
+        if (UnicodeText::startsWith(folder, "/private/tmp") || UnicodeText::startsWith(folder, "/tmp") ||
+            UnicodeText::startsWith(folder, "/var/folders"))
+            continue;
+        all.push_back({newest->first, folder});
+    }
+    std::stable_sort(all.begin(), all.end(), [](const Found& a, const Found& b) { return a.at > b.at; });
+    std::vector<std::string> out;
+    for (const auto& f : all) {
+        if (std::find(out.begin(), out.end(), f.folder) != out.end()) continue;
+        out.push_back(f.folder);
+        if (out.size() == limit) break;
+    }
+    return out;
+}
+
+void LinkTile::refreshRecentProjects() {
+    auto poster = RunLoop::main().poster();
+    const std::string home = Paths::home();
+    Background::run("vorn.link.recent", [poster, home] {
+        auto list = recentProjects(home, 14);
+        poster.post([list] {
+            std::lock_guard<std::mutex> lock(sharedMutex());
+            recent() = list;
+        });
+    });
+}
+
+AgentsMenu::Inputs LinkTile::agentsMenuInputs() {
+    AgentsMenu::Inputs in;
+    if (lostInRestart)
+        for (const auto& e : lostInRestart()) in.lost.push_back({e.sessionId, e.name, e.title});
+    std::optional<AgentRecord> rec;
+    if (auto* tab = currentTab(); tab && !tab->remote) rec = record(tab->pid);
+    if (rec) in.recordFolder = rec->cwd;
+    if (auto* tab = currentTab()) {
+        if (tab->cwd) in.currentFolder = tab->cwd;
+        else if (rec) in.currentFolder = rec->cwd;
+        else if (tab->lane && !tab->remote)
+            if (auto r = LaneLink::record(tab->lane->id))
+                if (auto c = r->find("cwd"); c != r->end() && c->is_string()) in.currentFolder = c->get<std::string>();
+    }
+    in.structured = onNewStructured != nullptr;
+    in.laneHolder = laneHolder;
+    in.found = agentsFound();
+    {
+        std::lock_guard<std::mutex> lock(sharedMutex());
+        in.recent = recent();
+    }
+    in.home = Paths::home();
+    for (const auto& s : sessions)
+        if (s.host.kind == AgentHost::Kind::terminal || s.host.kind == AgentHost::Kind::iterm) ++in.outsideTabs;
+    if (roster)
+        for (const auto& agent : roster()) {
+            const bool tabbed = std::any_of(sessions.begin(), sessions.end(),
+                                            [&](const Session& s) { return !s.remote && s.pid == agent.record.pid; });
+            if (tabbed) continue;
+            in.untabbed.push_back({agent.record.pid, agent.label(), "",
+                                   TabRules::hostWord(AgentHosts::find(int32_t(agent.record.pid), agent.holderID))});
+        }
+    auto hosts = UserDefaults::standard().stringArray("remote.hosts").value_or(std::vector<std::string>{});
+    for (const auto& h : hosts) {
+        AgentsMenu::RemoteHost r{h, std::nullopt, std::nullopt};
+        if (lobby) {
+            if (auto it = lobby->byHost.find(h); it != lobby->byHost.end()) r.rows = it->second;
+            if (auto it = lobby->errors.find(h); it != lobby->errors.end()) r.error = it->second;
+        }
+        in.remotes.push_back(r);
+    }
+    for (const auto& s : sessions)
+        if (s.remote) in.remoteTabs.insert({*s.remote, s.remoteID});
+    return in;
+}
+
+void LinkTile::runAction(const AgentsMenu::Action& a) {
+    using K = AgentsMenu::Action::Kind;
+    switch (a.kind) {
+        case K::none: return;
+        case K::resumeLost:
+            if (onResumeLost) onResumeLost(a.ids);
+            return;
+        case K::pickNew:
+            flash("STARTING A NEW SESSION\u2026");
+            if (onNew) onNew(a.folder);
+            return;
+        case K::pickStructured:
+            flash("STARTING A STRUCTURED SESSION\u2026");
+            if (onNewStructured) onNewStructured(a.folder);
+            return;
+        case K::chooseFolder: return chooseFolder(a.key);
+        case K::startKind:
+            flash("STARTING " + NewSessions::title(*a.session) + "\u2026");
+            if (onNewSession) onNewSession(*a.session, a.folder);
+            return;
+        case K::moveAll:
+            if (onMove) onMove(std::nullopt);
+            return;
+        case K::pick:
+            if (roster)
+                for (const auto& agent : roster())
+                    if (agent.record.pid == a.pid) return link(agent, true);
+            return;
+        case K::addRemote:
+        case K::addAll: {
+            if (!lobby) return;
+            auto it = lobby->byHost.find(a.host);
+            if (it == lobby->byHost.end()) return;
+            const auto rows = it->second;
+            const std::vector<std::string> ids = a.kind == K::addAll ? a.ids : std::vector<std::string>{a.id};
+            for (const auto& id : ids)
+                for (const auto& row : rows)
+                    if (row.id == id) addRemote(row);
+            return;
+        }
+    }
+}
+
+std::shared_ptr<Menu> LinkTile::agentsMenu() {
+    auto in = agentsMenuInputs();
+    if (!in.remotes.empty() && lobby) lobby->poll();
+    probeAgents();
+    refreshRecentProjects();
+    std::weak_ptr<LinkTile> weak = weak_from_this();
+    std::function<std::shared_ptr<Menu>(const std::vector<AgentsMenu::Item>&)> make =
+        [&](const std::vector<AgentsMenu::Item>& items) {
+            auto menu = Menu::make();
+            for (const auto& item : items) {
+                if (item.separator) {
+                    menu->addItem(MenuItem::separator());
+                    continue;
+                }
+                auto mi = MenuItem::make(item.title);
+                mi->isEnabled = item.enabled;
+                if (!item.children.empty()) mi->setSubmenu(make(item.children));
+                else if (item.enabled && item.action.kind != AgentsMenu::Action::Kind::none)
+                    mi->action = [weak, action = item.action](MenuItem&) {
+                        if (auto t = weak.lock()) t->runAction(action);
+                    };
+                menu->addItem(mi);
+            }
+            return menu;
+        };
+    return make(AgentsMenu::build(in));
+}
+
+void LinkTile::offerAgents(View& view, CGPoint point) { agentsMenu()->popUp(nullptr, point, &view); }
+
+void LinkTile::chooseFolder(const std::string& key) {
+    const auto runs = AgentsMenu::folderRuns(onNewStructured != nullptr, laneHolder, agentsFound());
+    OpenPanel panel;
+    panel.message = "Choose the folder for a new session";
+    if (auto* tab = currentTab(); tab && !tab->remote)
+        if (auto rec = record(tab->pid)) {
+            auto slash = rec->cwd.rfind('/');
+            if (slash != std::string::npos) panel.directory = slash == 0 ? "/" : rec->cwd.substr(0, slash);
+        }
+    for (const auto& [k, verb] : runs) panel.popUpItems.push_back(verb);
+    panel.popUpSelection = 0;
+    for (size_t i = 0; i < runs.size(); ++i)
+        if (runs[i].first == key) panel.popUpSelection = int(i);
+    panel.prompt = runs[size_t(panel.popUpSelection)].second + " here";
+    panel.onPopUpChange = [&panel, runs](int i) { panel.prompt = runs[size_t(i)].second + " here"; };
+    if (!panel.runModal() || !panel.url) return;
+    const std::string chosen = runs[size_t(panel.popUpSelection)].first;
+    AgentsMenu::Action a;
+    a.folder = *panel.url;
+    if (chosen == "claude") a.kind = AgentsMenu::Action::Kind::pickNew;
+    else if (chosen == "claude-structured") a.kind = AgentsMenu::Action::Kind::pickStructured;
+    else if (auto kind = fromRaw<NewSession>(chosen)) {
+        a.kind = AgentsMenu::Action::Kind::startKind;
+        a.session = *kind;
+    }
+    runAction(a);
+}
+
+}  // namespace vorn

@@ -1,0 +1,77 @@
+// The side drawer (files or ideas; their views come with their own work and stand empty until then),
+// the transcript filter bar's opening and closing, and the layout of the transcript area both change.
+#include "Vorn/agenttile/LinkTile.h"
+
+#include "Platform/files/UserDefaults.h"
+#include "Vorn/agenttile/ChipRow.h"
+#include "Vorn/agenttile/FilterBar.h"
+#include "Vorn/agenttile/LinkCard.h"
+#include "Vorn/agenttile/LiveRow.h"
+#include "Vorn/agenttile/ReviewTray.h"
+#include "Vorn/agenttile/RightRail.h"
+#include "Vorn/agenttile/StreamView.h"
+#include "Vorn/agenttile/SwipeScrollView.h"
+#include "Vorn/shell/Log.h"
+#include "VornCore/agenttile/TileLayout.h"
+
+namespace vorn {
+
+void LinkTile::setDrawer(const std::optional<std::string>& mode) {
+    if (!mode) return setFiles(false);
+    if (*mode != drawerMode) {
+        drawerMode = *mode;
+        UserDefaults::standard().setString("multi.drawer", *mode);
+        Log::info("drawer: " + *mode);
+        if (filesOpen) layout();
+    }
+    setFiles(true);
+}
+
+void LinkTile::setFiles(bool open) {
+    if (open == filesOpen) return;
+    filesOpen = open;
+    UserDefaults::standard().setBool("multi.files.open", open);
+    Log::info(open ? "files: open" : "files: close");
+    layout();
+}
+
+void LinkTile::toggleFilter() {
+    filterOpen = !filterOpen;
+    UserDefaults::standard().setBool("link.filterOpen", filterOpen);
+    chips->filterOpen = filterOpen;
+    chips->setNeedsDisplay();
+    filterBar->setHidden(!filterOpen);
+    filterBar->setAlphaValue(filterOpen ? 1 : 0);
+    layoutStream(!live->isHidden());
+}
+
+void LinkTile::layoutStream(bool liveShown) {
+    const CGRect b = card->bounds();
+    TileLayout::StreamInputs in;
+    in.W = b.width();
+    in.H = b.height();
+    in.drawer = TileLayout::drawerAllowance(filesOpen, filesWidth);
+    in.drawerWidth = filesWidth;
+    in.filterOpen = filterOpen;
+    in.hailH = hailH;
+    in.clipShown = !clipStrip->isHidden();
+    in.trayShown = !reviewTray->isHidden();
+    in.badgeShown = !hailBadge->isHidden();
+    in.liveShown = liveShown;
+    const auto r = TileLayout::stream(in);
+    auto cg = [](const Rect& x) { return CGRect(x.x, x.y, x.w, x.h); };
+    scroll->setFrame(cg(r.scroll));
+    stream->setFrame(CGRect(stream->frame().minX(), stream->frame().minY(), r.scroll.w, stream->frame().height()));
+    stream->relayout();
+    rightRail->setFrame(cg(r.rail));
+    rightRail->stripHeight = 26;
+    rightRail->streamTop = r.railStreamTop;
+    rightRail->setNeedsDisplay();
+    filesDrawer->setFrame(cg(r.drawer));
+    thoughtsDrawer->setFrame(cg(r.drawer));
+    filesDrawer->setHidden(!(filesOpen && drawerMode == "files"));
+    thoughtsDrawer->setHidden(!(filesOpen && drawerMode == "thoughts"));
+    live->setFrame(cg(r.live));
+}
+
+}  // namespace vorn

@@ -1,0 +1,170 @@
+// Tabs leaving the tile and their agents ended or restarted: removing a tab, the polite end ("/exit",
+// asking first when a person is there), restarting an exited agent, the stale-version restart and
+// notice, and the command line's end and restart by tab name or pid. Remote tabs are never
+// restarted, and a tab that cannot be ended says so instead of pretending.
+#include "Vorn/agenttile/LinkTile.h"
+
+#include "Platform/files/Paths.h"
+#include "Platform/files/ReadOnlyFile.h"
+#include "Platform/ui/Alert.h"
+#include "Vorn/agents/LaneLink.h"
+#include "Vorn/agents/SessionEnd.h"
+#include "Vorn/shell/Log.h"
+#include "VornCore/agenttile/TabCommands.h"
+#include "VornCore/transcripts/ClaudeVersion.h"
+
+namespace vorn {
+
+namespace {
+
+std::vector<TabCommands::Named> named(const std::vector<LinkTile::Session>& sessions) {
+    std::vector<TabCommands::Named> out;
+    for (const auto& s : sessions) out.push_back({s.name, s.pid, s.lane != nullptr});
+    return out;
+}
+
+std::string endTail(const AgentHost& host) {
+    switch (host.kind) {
+        case AgentHost::Kind::holder:
+            return LaneLink::isLane(host.text) ? "\u2014 a structured session: its holder stops the agent"
+                                               : "and removes its VORN\u00B7TERM session";
+        case AgentHost::Kind::terminal: return "and closes its Terminal window (if it is the only tab)";
+        case AgentHost::Kind::iterm: return "and closes its iTerm2 tab";
+        case AgentHost::Kind::other: break;
+    }
+    return "\u2014 but " + host.text + " can't be driven from Vorn; end it in its own terminal";
+}
+
+bool stale(const LinkTile::Session& s, const std::optional<std::string>& installed) {
+    return !s.lane && !s.remote && s.state != "exited" && ClaudeVersion::isOlder(s.version, installed);
+}
+
+}  // namespace
+
+void LinkTile::unlink(int i) {
+    if (i < 0 || i >= int(sessions.size())) return;
+    sessions.erase(sessions.begin() + i);
+    if (!sessions.empty()) {
+        const int target = std::min(int(sessions.size()) - 1, current);
+        current = -1;  // the switch is always a real one: the removed tab's transcript goes
+        switchTo(target);
+    } else {
+        current = 0;
+        if (onEmpty) onEmpty();
+    }
+    if (onSessionsChanged) onSessionsChanged();
+}
+
+void LinkTile::confirmEnd(int i, bool thenRestart, bool ask) {
+    if (i < 0 || i >= int(sessions.size())) return;
+    const Session s = sessions[size_t(i)];
+    if (s.host.kind == AgentHost::Kind::other) {
+        if (ask) {
+            Alert alert;
+            alert.messageText = "End " + s.name + "?";
+            alert.informativeText = "Sends /exit so Claude saves its conversation and quits, " + endTail(s.host) + ".";
+            alert.alertStyle = AlertStyle::informational;
+            alert.addButton("OK");
+            alert.runModal();
+        } else {
+            flash(s.name + " CAN'T BE ENDED FROM VORN");
+        }
+        return;
+    }
+    if (ask) {
+        Alert alert;
+        alert.messageText = "End " + s.name + "?";
+        std::string info = "Sends /exit so Claude saves its conversation and quits, " + endTail(s.host) + ".";
+        if (s.state == "working") info += "\n\n" + s.name + " is WORKING right now \u2014 its current turn will stop.";
+        if (s.state == "waiting") info += "\n\n" + s.name + " is BLOCKED waiting on you.";
+        alert.informativeText = info;
+        alert.alertStyle = s.state == "working" ? AlertStyle::warning : AlertStyle::informational;
+        alert.addButton("End Session");
+        alert.addButton("Cancel");
+        if (alert.runModal() != ModalResponseValue::alertFirstButtonReturn) return;
+    }
+    const std::string key = pillKey(s);
+    std::weak_ptr<LinkTile> weak = weak_from_this();
+    SessionEnd::Callbacks callbacks;
+    callbacks.exitMenu = [weak, key] {
+        if (auto t = weak.lock()) t->stopTasksIfAsked(key);
+    };
+    callbacks.hailHolder = [weak](const std::string& id, const std::string& text) {
+        if (auto t = weak.lock())
+            if (t->onHailHolder) t->onHailHolder(id, text);
+    };
+    callbacks.endHolder = [weak](const std::string& id) {
+        if (auto t = weak.lock())
+            if (t->onEndHolder) t->onEndHolder(id);
+    };
+    callbacks.status = [weak](const std::string& text) {
+        if (auto t = weak.lock()) t->flash(text);
+    };
+    const int64_t pid = s.pid;
+    callbacks.completion = [weak, key, pid, thenRestart](bool ended) {
+        auto t = weak.lock();
+        if (!t || !ended) return;
+        if (t->onEnded && pid > 0) t->onEnded(pid);
+        auto index = t->indexByKey(key);
+        if (!index) return;
+        if (thenRestart) t->restart(int(*index), false);
+        else t->unlink(int(*index));
+    };
+    SessionEnd::run(s.name, s.pid, s.host, s.state, ask, std::move(callbacks));
+}
+
+void LinkTile::restart(int i, bool fresh) {
+    if (i < 0 || i >= int(sessions.size())) return;
+    const Session& s = sessions[size_t(i)];
+    if (s.remote) return flash(s.name + " RUNS ON ANOTHER MAC \u2014 RESTART IT THERE");
+    if (!s.cwd) return flash(s.name + " \u00B7 NO FOLDER ON RECORD \u2014 CAN'T RESTART");
+    flash("RESTARTING " + s.name + (fresh ? " \u00B7 NEW CONVERSATION\u2026" : " \u00B7 RESUMING\u2026"));
+    if (!onRestart) return;
+    RestartRequest r;
+    r.folder = *s.cwd;
+    r.pid = s.pid;
+    if (s.lane) r.lane = std::make_pair(s.lane->id, s.laneAgent);
+    else if (!fresh) r.resume = s.sessionId;
+    onRestart(r);
+}
+
+void LinkTile::noteClaudeUpdate() {
+    claudeInstalled = ClaudeVersion::installed(readLink(Paths::home() + "/.local/bin/claude"));
+    if (!claudeInstalled || claudeInstalled == claudeAnnounced) return;
+    std::vector<std::string> older;
+    for (const auto& s : sessions)
+        if (stale(s, claudeInstalled)) older.push_back(s.name);
+    if (older.empty()) return;
+    claudeAnnounced = claudeInstalled;
+    std::string names;
+    for (const auto& n : older) names += (names.empty() ? "" : ", ") + n;
+    Log::info("link: Claude " + *claudeInstalled + " installed \u2014 " + std::to_string(older.size()) +
+              " tab(s) on older: " + names);
+    flash("CLAUDE " + *claudeInstalled + " INSTALLED \u00B7 " + std::to_string(older.size()) + " TAB" +
+          (older.size() == 1 ? "" : "S") + " ON OLDER \u2191 \u00B7 RIGHT-CLICK \u2192 END & RESTART");
+}
+
+std::pair<bool, std::string> LinkTile::endTab(const std::string& word) {
+    auto j = TabCommands::endTarget(named(sessions), word);
+    if (!j) return {false, "no tab " + word};
+    const Session& s = sessions[*j];
+    if (s.host.kind == AgentHost::Kind::other) {
+        flash(s.name + " CAN'T BE ENDED FROM VORN");
+        return {false, s.name + " can't be ended from Vorn"};
+    }
+    const std::string name = s.name;
+    confirmEnd(int(*j), false, false);
+    return {true, TabCommands::endReply(name)};
+}
+
+std::pair<bool, std::string> LinkTile::restartTab(const std::string& word, bool fresh) {
+    auto j = TabCommands::endTarget(named(sessions), word);
+    if (!j) return {false, "no tab " + word};
+    const Session s = sessions[*j];
+    if (s.remote) return {false, s.name + " runs on another Mac \u2014 restart it there"};
+    if (s.state != "exited") return {false, TabCommands::notExitedReply(s.name, s.state)};
+    restart(int(*j), fresh);
+    return {true, TabCommands::restartReply(s.name, s.lane != nullptr, fresh, s.sessionId)};
+}
+
+}  // namespace vorn

@@ -1,0 +1,407 @@
+#pragma once
+// The agent tile (DERODADODE): one window on the desk that shows every linked agent session as a tab
+// (a pill of the session strip), the current tab's transcript, and the prompt line (HAIL) through
+// which the user prompts agents, answers their questions and changes their mode, effort and model.
+// A tab is a structured lane of a holder (read as session events over its lane client), a terminal
+// session of a holder (reached through the window manager's terminal tiles), an agent in Terminal or
+// iTerm2 (reached by AppleScript) or a session of another Mac.
+//
+// The tile starts nothing itself: it asks the window manager through its callback fields. Its 1 s
+// timer drives the refresh cycle. Main thread only; every delayed action and background read holds
+// the tile weakly and acts on the tab it was meant for (tabs are known by their pill key, never by a
+// pid alone: remote pids and lanes without an agent pid collide).
+//
+// The operations live in files named after them: TabSwitch, Refresh, Linking, HailSubmit, HailSend,
+// EndRestart, LaneOps, Answers, ScreenReading, ModeEffortModel, SubagentDrill, ReviewNotes, Drawers.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "Platform/graphics/Geometry.h"
+#include "Platform/ui/TextField.h"
+#include "Vorn/control/CommandResult.h"
+#include "VornCore/agents/AgentHost.h"
+#include "VornCore/agents/BridgeAgent.h"
+#include "VornCore/agents/NewSession.h"
+#include "VornCore/agents/RemoteLobbyRules.h"
+#include "VornCore/agents/ScreenPicker.h"
+#include "VornCore/agents/SessionLedger.h"
+#include "VornCore/agents/SorletRefusal.h"
+#include "VornCore/agents/TermZera.h"
+#include "VornCore/agenttile/AgentsMenu.h"
+#include "VornCore/agenttile/TabFacts.h"
+#include "VornCore/transcripts/AgentRecord.h"
+#include "VornCore/transcripts/AgentStream.h"
+#include "VornCore/transcripts/Review.h"
+#include "VornCore/transcripts/SlashCatalog.h"
+#include "VornCore/transcripts/IsoDate.h"
+#include "VornCore/transcripts/Subagents.h"
+
+namespace vorn {
+
+class ChipRow;
+class FilterBar;
+class HailField;
+class LaneLink;
+class LinkCard;
+class Menu;
+class RemoteLobby;
+class LiveRow;
+class ReviewTray;
+class RightRail;
+class SlashMenu;
+class StreamView;
+class SwipeScrollView;
+class SwitchStrip;
+class TileWindow;
+class View;
+class Window;
+
+class LinkTile : public std::enable_shared_from_this<LinkTile>, public TextFieldDelegate {
+public:
+    // One tab.
+    struct Session {
+        int64_t pid = 0;
+        std::string name;
+        AgentHost host;
+        std::vector<std::string> history;
+        std::string state = "idle";
+        std::vector<std::string> bgWork;
+        std::vector<std::string> bgListen;
+        std::optional<std::string> cwd;
+        std::optional<std::string> sessionId;
+        std::optional<std::string> version;
+        std::shared_ptr<LaneLink> lane;
+        std::string laneAgent = "claude";
+        std::optional<std::string> remote;
+        std::string remoteID;
+        std::string listedState = "idle";
+        bool remoteAlive = true;
+    };
+
+    // A prompt held back during the take-back window.
+    struct Held {
+        uint64_t serial = 0;
+        std::string text;
+        std::string key;   // the tab's pill key
+        std::string name;
+        uint64_t timer = 0;
+        std::optional<SlashCommand> command;
+    };
+
+    // A question waiting for a typed answer: the lane it came from and its request id.
+    struct TypedAnswer {
+        std::string laneId;
+        std::string requestId;
+    };
+
+    struct Drill {
+        std::string id;
+        std::string key;
+        std::string path;
+        Subagents::Meta meta;
+    };
+
+    static std::shared_ptr<LinkTile> make();
+    ~LinkTile() override;
+    LinkTile(const LinkTile&) = delete;
+    LinkTile& operator=(const LinkTile&) = delete;
+
+    // ---- Widgets (made once).
+    std::shared_ptr<TileWindow> window;
+    std::shared_ptr<LinkCard> card;
+    std::shared_ptr<SwitchStrip> strip;
+    std::shared_ptr<ChipRow> chips;
+    std::shared_ptr<FilterBar> filterBar;
+    std::shared_ptr<LiveRow> live;
+    std::shared_ptr<SlashMenu> slashMenu;
+    std::shared_ptr<RightRail> rightRail;
+    std::shared_ptr<SwipeScrollView> scroll;
+    std::shared_ptr<StreamView> stream;
+    std::shared_ptr<View> hailPill;
+    std::shared_ptr<TextField> hailLabel;
+    std::shared_ptr<HailField> hailField;
+    std::shared_ptr<TextField> hailBadge;
+    std::shared_ptr<TextField> hostLabel;
+    std::shared_ptr<TextField> clipStrip;
+    std::shared_ptr<ReviewTray> reviewTray;
+    // The frame's lines that the tile writes (crew, title, state, command, subtitle, RAM, CTX).
+    struct FrameText {
+        std::string crew, title, state, command, subtitle, ram, ctx;
+        std::optional<double> ctxFraction;
+        std::vector<std::string> history;
+    } frame;
+    std::shared_ptr<TextField> frameLabel;
+
+    // ---- Tabs.
+    std::vector<Session> sessions;
+    int current = 0;
+    bool validCurrent() const { return current >= 0 && current < int(sessions.size()); }
+    Session* currentTab() { return validCurrent() ? &sessions[size_t(current)] : nullptr; }
+    TabFacts facts(const Session& s) const;
+    std::string pillKey(const Session& s) const;
+    Session* tabByKey(const std::string& key);
+    std::optional<size_t> indexByKey(const std::string& key) const;
+
+    // ---- Prompt line state.
+    std::vector<Held> held;
+    uint64_t heldSerial = 0;
+    std::map<std::string, std::string> lastHail;  // by pill key
+    std::optional<std::string> clearedHail;
+    std::optional<Date> escArmedUntil;
+    std::optional<Date> multiLineConfirmUntil;
+    std::optional<Date> lastCtrlC;
+    std::optional<TypedAnswer> typedAnswer;
+    std::optional<std::string> ghost;
+    std::optional<std::string> lastPrompt;
+    std::string placeholder;  // what the prompt field shows while empty
+    uint64_t flashReset = 0;
+    double hailH = 34;
+    std::vector<SlashCommand> slashAll;
+    std::string slashFor;
+    std::string lastHostText;
+
+    // ---- Refresh cycle.
+    uint64_t tick = 0;
+    uint64_t timer = 0;
+    uint64_t lastSize = 0;
+    std::set<std::string> tailLoading;  // pill keys whose transcript read is in flight
+    struct Cached {
+        std::vector<AgentStream::Item> items;
+        std::map<std::string, Subagents::Run> crew;
+    };
+    std::map<std::string, Cached> tabCache;  // by pill key
+    struct Switched {
+        std::string key;
+        double at = 0;
+        bool cached = false;
+    };
+    std::optional<Switched> switched;
+    bool liveScrolling = false;
+    double scrollSettled = -1e18;
+    std::map<std::string, double> workingSince;  // by pill key, run-loop seconds
+    std::optional<std::string> spinnerWord;
+    std::set<std::string> screenReading;  // pill keys with a screen read in flight
+    bool refreshPosted = false;
+    std::optional<std::string> claudeInstalled;
+    std::optional<std::string> claudeAnnounced;
+
+    // ---- Screen prompts.
+    std::map<std::string, SorletRefusal> sorletRefusal;  // by pill key
+    std::set<std::string> sorletDismissed;
+    std::optional<ScreenPicker::Picker> picker;
+    std::optional<std::string> pickerKey;  // the tab the picker was read from
+    std::optional<std::string> askStuckID;
+    std::vector<std::optional<int>> pickerButtons;
+    std::map<std::string, double> unreadLogged;
+    // The keychain tool's last status answer per name list (armed, when) and the asks in flight.
+    std::map<std::string, std::pair<bool, double>> sorletStatus;
+    std::set<std::string> sorletAsking;
+    bool sorletArmed(const std::vector<std::string>& names);
+
+    // ---- Drill, review, drawers.
+    std::optional<Drill> drill;
+    uint64_t drillSize = 0;
+    bool drillLoading = false;
+    std::map<std::string, std::vector<Review::Note>> reviews;  // by pill key
+    bool filesOpen = false;
+    double filesWidth = 260;
+    std::string drawerMode = "files";
+    bool filterOpen = false;
+    std::shared_ptr<View> filesDrawer;
+    std::shared_ptr<View> thoughtsDrawer;
+
+    // ---- Callbacks to the window manager (all optional).
+    std::function<void(int64_t)> onReveal;
+    std::function<void(const std::string& path)> onOpenFile;
+    std::function<std::vector<BridgeAgent>()> roster;
+    std::function<std::vector<SessionLedger::Entry>()> lostInRestart;
+    std::function<void(const std::vector<std::string>&)> onResumeLost;
+    std::function<bool(const std::string& id, const std::string& text)> onHailHolder;
+    std::function<bool(const std::string& id, const Bytes& bytes)> onKeysHolder;
+    std::function<std::optional<std::string>(const std::string& id)> onScreenHolder;
+    std::function<std::optional<std::string>(const std::string& id)> onGhostHolder;
+    std::function<void()> onEmpty;
+    std::function<void(const std::string& folder)> onNew;
+    std::function<void(int64_t)> onEnded;
+    std::function<void(std::optional<int64_t>)> onMove;
+    struct RestartRequest {
+        std::string folder;
+        std::optional<std::string> resume;
+        int64_t pid = 0;
+        std::optional<std::pair<std::string, std::string>> lane;  // (lane id, agent kind)
+    };
+    std::function<void(const RestartRequest&)> onRestart;
+    std::function<void(const std::string& folder)> onNewStructured;
+    std::function<void(NewSession, const std::string& folder)> onNewSession;
+    bool laneHolder = false;
+    std::function<void()> onSessionsChanged;
+    std::function<void(const std::string& id)> onEndHolder;
+    std::function<void(int64_t)> onSwitch;
+    // Whether the tile's window is on screen and not covered (the remote lobby and fetches).
+    std::function<bool()> visibleOnDesk;
+
+    // ---- Operations: tabs (TabSwitch.cpp).
+    void switchTo(int index);
+    void flip(int direction);
+    struct Saved {
+        std::vector<int64_t> pids;
+        std::vector<std::string> lanes;
+        std::string current;
+    };
+    Saved savedTabs() const;
+    static std::string shown(const std::string& status);
+    void layout();
+    void setPlaceholder(const std::string& text);
+    void restPlaceholder();
+    void flash(const std::string& text);
+    std::vector<std::string> tabNames() const;
+
+    // ---- Refresh (Refresh.cpp).
+    void refresh();
+    void postRefresh();
+    void setLive(const std::optional<std::pair<std::string, std::string>>& live);
+
+    // ---- Linking (Linking.cpp).
+    void link(const BridgeAgent& agent, bool focus);
+    bool linkLane(const std::string& holderID, const std::string& crew, bool focus);
+    void linkHolder(const std::string& id, int64_t pid, const std::string& crew, const std::optional<std::string>& cwd,
+                    std::optional<int64_t> replacing = std::nullopt);
+    void replace(int64_t oldPid, const BridgeAgent& agent);
+    void forget(const std::string& laneId);
+    void focus(int64_t pid);
+    std::shared_ptr<LaneLink> lane(const std::string& id) const;
+    void find(const std::string& query);
+    static std::optional<AgentRecord> record(int64_t pid);
+    void refreshLinks();
+
+    // ---- Prompt line (HailSubmit.cpp).
+    bool doCommandBySelector(TextField& field, const std::string& selector) override;
+    void controlTextDidChange(TextField& field) override;
+    void submitHail();
+    void hailEscape();
+    bool recallHail();
+    void fitHail();
+    void layoutHail();
+    static double hailZire();
+    void setHailText(const std::string& text);
+    std::string hailText() const;
+
+    // ---- Sending (HailSend.cpp).
+    void sendHail(const std::string& text, std::optional<int> at = std::nullopt,
+                  std::function<void(bool)> done = nullptr);
+    void interrupt(const Session& tab);
+    void ctrlC();
+    void sendKeys(const Bytes& bytes, std::optional<std::string> key = std::nullopt,
+                  std::function<void(bool)> done = nullptr);
+
+    // ---- Ending and restarting (EndRestart.cpp).
+    void unlink(int index);
+    void confirmEnd(int index, bool thenRestart, bool ask);
+    void restart(int index, bool fresh);
+    void noteClaudeUpdate();
+    std::pair<bool, std::string> endTab(const std::string& tab);
+    std::pair<bool, std::string> restartTab(const std::string& tab, bool fresh);
+
+    // ---- Command line (LaneOps.cpp).
+    std::tuple<bool, std::string, std::string> laneOp(const std::string& tab, const std::string& op,
+                                                     const std::string& value);
+
+    // ---- Answers (Answers.cpp).
+    void answer(int code);
+
+    // ---- Screen reading (ScreenReading.cpp).
+    void readScreen(std::optional<std::string> key, std::function<void(std::optional<std::string>)> done);
+    void updateLive(const Session& tab);
+    void updatePrompt(const Session& tab);
+    void showPicker(const std::optional<ScreenPicker::Picker>& found, const Session& tab,
+                    const std::optional<std::string>& screen);
+    bool showUnread(const std::string& screen, const Session& tab);
+    void pickerAnswer(int index);
+    void screenAnswer(int index);
+    void readMode(std::function<void(std::optional<std::string>)> then);
+    void stopTasksIfAsked(const std::string& key);
+    bool canPressKeys();
+
+    // ---- Mode, effort, model (ModeEffortModel.cpp).
+    void setMode(const std::string& mode);
+    void setEffort(const std::string& level);
+    void setModel(const std::string& alias);
+
+    // ---- Drill (SubagentDrill.cpp).
+    void openSubagent(const std::string& id);
+    void closeDrill();
+    void refreshDrill();
+    std::pair<bool, std::string> drillOp(const std::string& tab, const std::string& id);
+
+    // ---- Review notes (ReviewNotes.cpp).
+    CommandResult reviewCLI(const std::string& sub);
+    void sendReview();
+    void refreshTray();
+
+    // ---- Drawers and filter (Drawers.cpp).
+    void setFiles(bool open);
+    void setDrawer(const std::optional<std::string>& mode);
+    void toggleFilter();
+    void layoutStream(bool liveShown);
+
+    // Stops the timer and lets go of the lanes (the window manager closes the tile).
+    void close();
+
+    // ---- Remote tabs (RemoteTabs.cpp).
+    std::shared_ptr<RemoteLobby> lobby;
+    bool lobbyActive = false;
+    bool remoteLoading = false;
+    void addRemote(const RemoteLobbyRules::Listed& listed);
+    bool lobbyWanted() const;
+    void pollLobby();
+    void reconcileLobby();
+    void refreshRemoteTranscript(Session& tab);
+
+    // ---- Agents menu and new sessions (AgentsMenuView.cpp).
+    void offerAgents(View& view, CGPoint point);
+    std::shared_ptr<Menu> agentsMenu();
+    AgentsMenu::Inputs agentsMenuInputs();
+    void runAction(const AgentsMenu::Action& action);
+    void chooseFolder(const std::string& key);
+    static std::set<std::string> agentsFound();
+    static void probeAgents();
+    static std::vector<std::string> recentProjects(const std::string& home, size_t limit);
+    static void refreshRecentProjects();
+
+    // ---- Slash commands (SlashLine.cpp).
+    void updateSlash();
+    void loadSlashIfNeeded();
+
+    // ---- Model and mode menus (ModelMenus.cpp).
+    std::shared_ptr<Menu> modelMenu();
+    std::shared_ptr<Menu> modeMenu();
+
+    // ---- Key monitors (KeyMonitors.cpp).
+    void installKeyMonitors();
+    void removeKeyMonitors();
+    std::vector<uint64_t> keyMonitors;
+
+private:
+    LinkTile();
+    void build();
+    std::optional<std::string> readOnlyRefusal(const Session& tab) const;
+    void refreshTab(Session& tab, const std::map<int64_t, std::pair<std::vector<std::string>, std::vector<std::string>>>& bg);
+    void refreshCurrent(Session& tab);
+    void laneTranscript(Session& tab);
+    void localTranscript(Session& tab);
+    void sendHeld(uint64_t serial);
+    bool atBottom() const;
+    void showItems(std::vector<AgentStream::Item> items, bool fresh);
+    bool closed_ = false;
+};
+
+}  // namespace vorn

@@ -1,0 +1,120 @@
+// Sessions of other Macs as tabs: adding a listed session (a structured lane attached through the
+// lobby's transport, any other session read-only), following the lobby's listing, polling it while
+// the tile is on screen, and fetching a read-only tab's transcript every third tick. A remote tab's
+// pid is the other Mac's: nothing local is ever done with it.
+#include "Vorn/agenttile/LinkTile.h"
+
+#include "Platform/core/RunLoop.h"
+#include "Vorn/agenttile/ChipRow.h"
+#include "Vorn/agenttile/StreamView.h"
+#include "Vorn/agents/LaneLink.h"
+#include "Vorn/agents/RemoteLobby.h"
+#include "Vorn/shell/Log.h"
+#include "VornCore/transcripts/AgentFeed.h"
+#include "VornCore/transcripts/AgentPipeline.h"
+#include "VornCore/transcripts/ContextGauge.h"
+#include "VornCore/transcripts/TranscriptRows.h"
+#include "VornCore/text/UnicodeText.h"
+
+namespace vorn {
+
+void LinkTile::addRemote(const RemoteLobbyRules::Listed& r) {
+    for (size_t i = 0; i < sessions.size(); ++i)
+        if (sessions[i].remote == r.host && sessions[i].remoteID == r.id) return switchTo(int(i));
+    Session s;
+    s.pid = r.pid;
+    s.name = RemoteLobbyRules::shortLabel(r.host) + "\u00B7" + UnicodeText::upper(r.crew);
+    const bool structured = r.lane == "agent";
+    s.host = AgentHost::other(structured ? r.machine : r.machine + " (read-only)");
+    s.cwd = r.cwd;
+    if (structured) {
+        s.lane = LaneLink::make(r.id, r.host);
+        s.lane->remoteTransport = RemoteLobbyRules::Transport::ssh;
+        if (lobby)
+            if (auto t = lobby->transport.find(r.host); t != lobby->transport.end()) s.lane->remoteTransport = t->second;
+    }
+    s.remote = r.host;
+    s.remoteID = r.id;
+    s.listedState = UnicodeText::lower(r.state);
+    sessions.push_back(std::move(s));
+    switchTo(int(sessions.size()) - 1);
+}
+
+bool LinkTile::lobbyWanted() const {
+    if (!visibleOnDesk || !visibleOnDesk()) return false;
+    return std::any_of(sessions.begin(), sessions.end(), [](const Session& s) { return s.remote.has_value(); });
+}
+
+void LinkTile::pollLobby() {
+    if (!lobby) return;
+    if (lobbyWanted()) {
+        if (tick % 10 == 1) lobby->poll();
+        lobbyActive = true;
+    } else if (lobbyActive) {
+        lobbyActive = false;
+        RemoteLobby::closeMasters();
+        Log::info("lobby: idle \u2014 closed the ssh master(s)");
+    }
+}
+
+void LinkTile::reconcileLobby() {
+    if (!lobby) return;
+    const auto listed = lobby->all();
+    for (auto& tab : sessions) {
+        if (!tab.remote) continue;
+        auto it = std::find_if(listed.begin(), listed.end(),
+                               [&](const RemoteLobbyRules::Listed& r) { return r.host == *tab.remote && r.id == tab.remoteID; });
+        if (it != listed.end()) {
+            tab.listedState = UnicodeText::lower(it->state);
+            tab.remoteAlive = true;
+            tab.cwd = it->cwd;
+        } else if (!lobby->errors.count(*tab.remote)) {
+            tab.remoteAlive = false;
+        }
+    }
+    refresh();
+}
+
+void LinkTile::refreshRemoteTranscript(Session& tab) {
+    if (tick % 3 != 0 || remoteLoading || liveScrolling || RunLoop::main().now() - scrollSettled < 0.3) return;
+    if (!visibleOnDesk || !visibleOnDesk()) return;
+    remoteLoading = true;
+    const std::string host = *tab.remote;
+    const std::string key = pillKey(tab);
+    std::weak_ptr<LinkTile> weak = weak_from_this();
+    auto poster = RunLoop::main().poster();
+    RemoteLobby::transcript(host, tab.pid, 786'432, [weak, poster, host, key](Result<RemoteLobbyRules::Transcript, std::string> got) {
+        auto shared = std::make_shared<Result<RemoteLobbyRules::Transcript, std::string>>(std::move(got));
+        poster.post([weak, host, key, shared] {
+            auto t = weak.lock();
+            if (!t) return;
+            t->remoteLoading = false;
+            auto* cur = t->currentTab();
+            if (!cur || t->pillKey(*cur) != key) return;
+            if (!*shared) {
+                if (t->stream->items.empty()) t->frame.command = UnicodeText::upper(host) + " \u00B7 " + shared->error();
+                return;
+            }
+            const auto& tr = **shared;
+            if (tr.size == t->lastSize) return;
+            t->lastSize = tr.size;
+            const auto rows = AgentStream::rows(tr.text);
+            t->showItems(AgentStream::itemsFromRows(rows, 160), false);
+            const std::string head = AgentFeed::title(rows).value_or(AgentRecord::projectName(tr.record.cwd)) + " \u00B7 " +
+                                     UnicodeText::upper(host);
+            t->frame.command = head;
+            t->frame.subtitle = head;
+            t->chips->cwd = tr.record.cwd;
+            t->chips->lastMeta = AgentStream::metaFromRows(rows);
+            t->chips->lastCtx = ContextGauge::fromTranscriptTail(tr.text);
+            t->chips->rebuildChips();
+            t->chips->setPipeline(AgentPipeline::runs(rows));
+            if (auto g = t->chips->lastCtx) {
+                t->frame.ctx = "CTX " + ContextGauge::compact(g->used) + " / " + ContextGauge::compact(g->window);
+                t->frame.ctxFraction = g->window < 1 ? 0.0 : std::min(1.0, double(g->used) / double(g->window));
+            }
+        });
+    });
+}
+
+}  // namespace vorn

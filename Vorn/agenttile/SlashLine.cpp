@@ -1,0 +1,83 @@
+// Slash commands in the prompt line: the catalogue of the current agent's tool version and folder,
+// loaded off the main thread once per key (a result for a key no longer wanted is dropped), and the
+// menu above the field that filters it as the user types.
+#include "Vorn/agenttile/LinkTile.h"
+
+#include "Platform/core/Background.h"
+#include "Platform/core/RunLoop.h"
+#include "Platform/files/Paths.h"
+#include "Platform/files/ReadOnlyFile.h"
+#include "Vorn/agenttile/HailField.h"
+#include "Vorn/agenttile/LinkCard.h"
+#include "Vorn/agenttile/SlashMenu.h"
+#include "Vorn/agenttile/SlashSources.h"
+#include "VornCore/text/UnicodeText.h"
+#include "VornCore/transcripts/TranscriptRows.h"
+
+namespace vorn {
+
+namespace {
+
+// The last bytes of a file as text (invalid UTF-8 repaired); none when it cannot be read.
+std::optional<std::string> fileTail(const std::string& path, uint64_t bytes) {
+    auto file = ReadOnlyFile::at(path);
+    if (!file) return std::nullopt;
+    const uint64_t size = file->size().value_or(0);
+    std::string out;
+    file->readAt(size > bytes ? size - bytes : 0, size_t(std::min<uint64_t>(size, bytes)), out);
+    return UnicodeText::sanitized(std::move(out));
+}
+
+}  // namespace
+
+void LinkTile::loadSlashIfNeeded() {
+    auto* tab = currentTab();
+    if (!tab || tab->remote) return;
+    auto rec = record(tab->pid);
+    if (!rec) return;
+    std::string version = "current";
+    if (auto path = rec->transcriptPath(Paths::home()))
+        if (auto tail = fileTail(*path, 65536))
+            if (auto v = AgentStream::metaFromRows(AgentStream::rows(*tail)).version) version = *v;
+    const std::string key = version + "|" + rec->cwd;
+    if (key == slashFor) return;
+    slashFor = key;
+    std::weak_ptr<LinkTile> weak = weak_from_this();
+    auto poster = RunLoop::main().poster();
+    const std::string cwd = rec->cwd;
+    Background::run("vorn.link.slash", [weak, poster, key, version, cwd] {
+        auto commands = std::make_shared<std::vector<SlashCommand>>(SlashSources::load(version, cwd));
+        poster.post([weak, key, commands] {
+            auto t = weak.lock();
+            if (!t || t->slashFor != key) return;
+            t->slashAll = *commands;
+            t->updateSlash();
+        });
+    });
+}
+
+void LinkTile::updateSlash() {
+    const std::string text = hailText();
+    if (!UnicodeText::startsWith(text, "/") || text.find(' ') != std::string::npos || !validCurrent()) {
+        slashMenu->setHidden(true);
+        return;
+    }
+    loadSlashIfNeeded();
+    auto matches = SlashCatalog::match(text.substr(1), slashAll, 8);
+    if (matches.empty()) {
+        slashMenu->setHidden(true);
+        return;
+    }
+    if (matches != slashMenu->items) slashMenu->sel = 0;
+    slashMenu->items = std::move(matches);
+    slashMenu->setNeedsDisplay();
+    const CGRect field = hailField->frame();
+    const double height = 26.0 * double(slashMenu->items.size()) + 8;
+    slashMenu->setFrame(CGRect(field.minX() - 8, field.minY() - height - 6,
+                               std::min(card->bounds().width() - field.minX() - 8, 560.0), height));
+    slashMenu->removeFromSuperview();
+    card->addSubview(slashMenu);
+    slashMenu->setHidden(false);
+}
+
+}  // namespace vorn

@@ -1,0 +1,117 @@
+// The agent tile's tabs: their facts for the rules, pill keys, the current-tab switch, flipping to a
+// neighbour and the saved-tab summary.
+#include "Vorn/agenttile/LinkTile.h"
+
+#include "Platform/core/RunLoop.h"
+#include "Vorn/agenttile/StreamView.h"
+#include "Vorn/agenttile/SwipeScrollView.h"
+#include "Vorn/agents/LaneLink.h"
+#include "VornCore/agenttile/TabRules.h"
+
+namespace vorn {
+
+TabFacts LinkTile::facts(const Session& s) const {
+    TabFacts f;
+    f.pid = s.pid;
+    f.name = s.name;
+    f.host = s.host;
+    f.state = s.state;
+    f.remote = s.remote;
+    f.remoteID = s.remoteID;
+    if (s.lane) {
+        f.hasLane = true;
+        f.laneId = s.lane->id;
+        f.laneRemoteHost = s.lane->remoteHost;
+        f.laneRole = s.lane->role;
+        f.laneConnected = s.lane->connected && !s.lane->closed;
+    }
+    return f;
+}
+
+std::string LinkTile::pillKey(const Session& s) const { return TabRules::pillKey(facts(s)); }
+
+LinkTile::Session* LinkTile::tabByKey(const std::string& key) {
+    auto i = indexByKey(key);
+    return i ? &sessions[*i] : nullptr;
+}
+
+std::optional<size_t> LinkTile::indexByKey(const std::string& key) const {
+    for (size_t i = 0; i < sessions.size(); ++i)
+        if (pillKey(sessions[i]) == key) return i;
+    return std::nullopt;
+}
+
+std::string LinkTile::shown(const std::string& status) { return TabRules::shown(status); }
+
+void LinkTile::switchTo(int i) {
+    if (i < 0 || i >= int(sessions.size())) return;
+    const bool same = i == current;
+    if (same && !stream->items.empty()) {
+        setFiles(filesOpen);
+        refreshTray();
+        return;
+    }
+    current = i;
+    Session& tab = sessions[size_t(i)];
+    if (tab.remote && tab.lane && !tab.lane->connected && !tab.lane->connectError) {
+        std::weak_ptr<LinkTile> weak = weak_from_this();
+        std::weak_ptr<LaneLink> laneWeak = tab.lane;
+        tab.lane->onChange = [weak, laneWeak] {
+            auto t = weak.lock();
+            auto* cur = t ? t->currentTab() : nullptr;
+            if (cur && cur->lane == laneWeak.lock()) t->postRefresh();
+        };
+        tab.lane->connect();
+    }
+    drill.reset();
+    drillSize = 0;
+    // A switch ends the voice auto-send and a pending typed answer's binding to another lane.
+    if (typedAnswer && (!tab.lane || tab.lane->id != typedAnswer->laneId)) typedAnswer.reset();
+    if (flashReset) RunLoop::main().cancel(flashReset);
+    flashReset = 0;
+    restPlaceholder();
+    if (!same || sessions.size() == 1)
+        if (onSwitch) onSwitch(tab.pid);
+    lastSize = 0;
+    const std::string key = pillKey(tab);
+    Cached cached;
+    bool found = false;
+    if (!tab.lane && !tab.remote)
+        if (auto it = tabCache.find(key); it != tabCache.end()) {
+            cached = it->second;
+            found = true;
+        }
+    switched = Switched{key, RunLoop::main().now(), found};
+    if (stream->subagents != cached.crew) stream->subagents = cached.crew;
+    stream->items = cached.items;
+    stream->setPrompt(std::nullopt);
+    picker.reset();
+    stream->relayout();
+    frame.history = tab.history;
+    refresh();
+    stream->scrollToEnd(*scroll, false);
+    if (onSessionsChanged) onSessionsChanged();
+    refreshTray();
+}
+
+void LinkTile::flip(int d) {
+    const int target = current + d;
+    if (target >= 0 && target < int(sessions.size())) switchTo(target);
+}
+
+LinkTile::Saved LinkTile::savedTabs() const {
+    Saved out;
+    for (const auto& s : sessions) {
+        if (s.remote) continue;
+        if (s.lane) out.lanes.push_back(s.lane->id);
+        else out.pids.push_back(s.pid);
+    }
+    if (current >= 0 && current < int(sessions.size())) {
+        const auto& s = sessions[size_t(current)];
+        if (s.lane) out.current = "lane:" + s.lane->id;
+        else if (!s.remote) out.current = "pid:" + std::to_string(s.pid);
+    }
+    return out;
+}
+
+}  // namespace vorn

@@ -1,0 +1,286 @@
+// The agent tile against real holders: a structured lane with the fake claude linked as a tab, a
+// prompt typed into HAIL and held for its take-back window, the lane's answer in the transcript, a
+// question answered through its pill, the command line's lane operations and the tab bookkeeping.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "Platform/files/AtomicFile.h"
+#include "Platform/files/UserDefaults.h"
+#include "Platform/ui/Menu.h"
+#include "Platform/ui/OpenPanel.h"
+#include "Vorn/agenttile/HailField.h"
+#include "Vorn/agenttile/LinkTile.h"
+#include "Vorn/agenttile/StreamView.h"
+#include "Vorn/agenttile/SwitchStrip.h"
+#include "Vorn/agents/LaneLink.h"
+#include "Vorn/agents/RemoteFixture.h"
+#include "VornCore/text/RawValue.h"
+
+namespace vorn {
+namespace {
+
+using nlohmann::json;
+using test::AppHome;
+
+bool hasText(const std::vector<AgentStream::Item>& items, const std::string& text) {
+    for (const auto& item : items)
+        if (item.text.find(text) != std::string::npos) return true;
+    return false;
+}
+
+struct LaneFixture {
+    AppHome home{"vorn-lt"};
+    test::ScopedEnv claude{"QUON_CLAUDE_BIN", test::vendorFixture("fake_claude")};
+    test::ScopedEnv mcp{"QUON_CLAUDE_MCP_CONFIG", std::nullopt};
+    std::unique_ptr<test::HolderProcess> holder;
+    std::shared_ptr<LinkTile> tile;
+
+    explicit LaneFixture(double undoSeconds = 0) {
+        UserDefaults::standard().setJson("hail.undoSeconds", undoSeconds);
+        holder = test::startHolder(home, "0a1b2c3d", {"--agent", "claude", "--crew", "fix"});
+        tile = LinkTile::make();
+    }
+    ~LaneFixture() {
+        if (tile) tile->close();
+    }
+    void type(const std::string& text) {
+        tile->hailField->setStringValue(text);
+        tile->controlTextDidChange(*tile->hailField);
+    }
+    bool shows(const std::string& text) {
+        return home.until([&] { return hasText(tile->stream->items, text); });
+    }
+};
+
+TEST(TileLinking, LaneTabNamedByCrewAndKind) {
+    LaneFixture f;
+    std::vector<int64_t> switched;
+    f.tile->onSwitch = [&](int64_t pid) { switched.push_back(pid); };
+    ASSERT_TRUE(f.tile->linkLane("0a1b2c3d", "fix", false));
+    ASSERT_EQ(f.tile->sessions.size(), 1u);
+    EXPECT_EQ(f.tile->sessions[0].name, "FIX\u00B7S");
+    EXPECT_EQ(f.tile->sessions[0].laneAgent, "claude");
+    EXPECT_TRUE(switched.empty());  // without focus nothing switches
+    EXPECT_TRUE(f.tile->linkLane("0a1b2c3d", "fix", false));
+    EXPECT_EQ(f.tile->sessions.size(), 1u);  // one tab per lane
+    EXPECT_FALSE(f.tile->linkLane("0f0f0f0f", "gone", true));
+    EXPECT_EQ(f.home.count("lane 0f0f0f0f: no socket to attach"), 1u);
+
+    auto saved = f.tile->savedTabs();
+    EXPECT_EQ(saved.lanes, std::vector<std::string>{"0a1b2c3d"});
+    EXPECT_TRUE(saved.pids.empty());
+    EXPECT_EQ(saved.current, "lane:0a1b2c3d");
+    f.tile->refresh();
+    ASSERT_EQ(f.tile->strip->pills().size(), 1u);
+    EXPECT_EQ(f.tile->strip->pills()[0].key, "lane:0a1b2c3d");
+    EXPECT_TRUE(f.tile->strip->pills()[0].structured);
+}
+
+TEST(HailSend, PromptReachesTheLaneAndItsAnswerShows) {
+    LaneFixture f;
+    ASSERT_TRUE(f.tile->linkLane("0a1b2c3d", "fix", true));
+    f.type("hello");
+    EXPECT_TRUE(f.tile->doCommandBySelector(*f.tile->hailField, "insertNewline:"));
+    EXPECT_EQ(f.tile->hailText(), "");
+    EXPECT_EQ(f.tile->placeholder, "SAID TO FIX\u00B7S");
+    // The fake agent answers with the byte count of what it got.
+    EXPECT_TRUE(f.shows("got 5 bytes")) << f.home.log();
+    EXPECT_TRUE(hasText(f.tile->stream->items, "hello"));
+}
+
+TEST(HailLine, HeldSendsTakeBackAndGoneTabs) {
+    LaneFixture f(0.4);
+    ASSERT_TRUE(f.tile->linkLane("0a1b2c3d", "fix", true));
+    f.type("one");
+    f.tile->submitHail();
+    f.type("two");
+    f.tile->submitHail();
+    EXPECT_EQ(f.tile->held.size(), 2u);
+    EXPECT_EQ(f.tile->placeholder, "SENDING TO FIX\u00B7S IN 0 S \u00B7 ESC TAKES IT BACK");
+    // Esc takes back the newest; the older one still goes.
+    f.tile->hailEscape();
+    EXPECT_EQ(f.tile->hailText(), "two");
+    EXPECT_EQ(f.tile->held.size(), 1u);
+    EXPECT_TRUE(f.shows("got 3 bytes")) << f.home.log();
+    EXPECT_TRUE(f.tile->held.empty());
+
+    // Up in the empty field recalls what was sent to this tab; Esc with text clears it.
+    f.tile->hailEscape();
+    EXPECT_EQ(f.tile->hailText(), "");
+    EXPECT_TRUE(f.tile->recallHail());
+    EXPECT_EQ(f.tile->hailText(), "two");
+
+    // A held prompt whose tab went comes back to the field.
+    f.type("three");
+    f.tile->submitHail();
+    f.tile->unlink(0);
+    EXPECT_TRUE(f.home.until([&] { return f.tile->held.empty(); }));
+    EXPECT_EQ(f.tile->hailText(), "three");
+    EXPECT_EQ(f.tile->placeholder, "FIX\u00B7S IS GONE \u2014 NOT SENT");
+}
+
+TEST(Answers, QuestionPillSendsTheExactAnswer) {
+    LaneFixture f;
+    ASSERT_TRUE(f.tile->linkLane("0a1b2c3d", "fix", true));
+    f.type("ask");
+    f.tile->submitHail();
+    auto* lane = f.tile->sessions[0].lane.get();
+    ASSERT_TRUE(f.home.until([&] { return lane->stream.pending().has_value(); })) << f.home.log();
+    f.tile->refresh();
+    EXPECT_EQ(f.tile->sessions[0].state, "waiting");
+    f.tile->answer(999);  // not an answer code
+    EXPECT_TRUE(lane->stream.pending().has_value());
+    f.tile->answer(0);
+    EXPECT_EQ(f.tile->placeholder.rfind("ANSWERED \u00B7 ", 0), 0u) << f.tile->placeholder;
+    EXPECT_TRUE(f.home.until([&] { return !lane->stream.pending().has_value(); })) << f.home.log();
+}
+
+TEST(LaneOps, SayAnswersWithStateAndSequence) {
+    LaneFixture f;
+    ASSERT_TRUE(f.tile->linkLane("0a1b2c3d", "fix", false));
+    auto [ok, text, fields] = f.tile->laneOp("fix", "say", "hi");
+    EXPECT_TRUE(ok) << text;
+    EXPECT_EQ(text, "sent");
+    auto j = json::parse(fields);
+    EXPECT_EQ(j["tab"], "FIX");
+    EXPECT_EQ(j["state"], "working");
+    EXPECT_TRUE(j["last_seq"].is_number_integer());
+    EXPECT_TRUE(j["pending"].is_null());
+    EXPECT_TRUE(f.shows("got 2 bytes"));
+
+    auto [ok2, text2, _] = f.tile->laneOp("fix", "answer", "1");
+    EXPECT_FALSE(ok2);
+    EXPECT_EQ(text2, "fix has nothing pending");
+    EXPECT_EQ(std::get<1>(f.tile->laneOp("fix", "dance", "")), "op: say | answer | model | mode");
+    EXPECT_EQ(std::get<1>(f.tile->laneOp("nope", "say", "x")), "no structured tab nope");
+}
+
+TEST(EndRestart, CommandLineRepliesAndTabRemoval) {
+    LaneFixture f;
+    ASSERT_TRUE(f.tile->linkLane("0a1b2c3d", "fix", true));
+    int empties = 0, saves = 0;
+    f.tile->onEmpty = [&] { ++empties; };
+    f.tile->onSessionsChanged = [&] { ++saves; };
+    EXPECT_EQ(f.tile->restartTab("nope", false), std::make_pair(false, std::string("no tab nope")));
+    f.tile->refresh();
+    EXPECT_EQ(f.tile->restartTab("fix\u00B7s", false),
+              std::make_pair(false, std::string("FIX\u00B7S is idle, not exited \u2014 End & Restart from its tab menu")));
+    f.tile->unlink(0);
+    EXPECT_EQ(empties, 1);
+    EXPECT_GE(saves, 1);
+    EXPECT_TRUE(f.tile->sessions.empty());
+}
+
+std::vector<std::string> menuTitles(const Menu& menu) {
+    std::vector<std::string> out;
+    for (const auto& item : menu.items()) out.push_back(item->isSeparatorItem() ? "---" : item->title);
+    return out;
+}
+
+LinkTile::Session holderTab(const std::string& name, AgentHost host) {
+    LinkTile::Session s;
+    s.pid = 424242;
+    s.name = name;
+    s.host = std::move(host);
+    s.cwd = "/work/fix";
+    return s;
+}
+
+TEST(ModeEffortModel, MenusFollowWhatTheTabCanTake) {
+    AppHome home{"vorn-lt"};
+    auto tile = LinkTile::make();
+    tile->sessions.push_back(holderTab("TERM", AgentHost::terminal("/dev/ttys009")));
+    tile->sessions.push_back(holderTab("ITERM", AgentHost::iterm("/dev/ttys010")));
+    tile->current = 0;
+    auto modes = tile->modeMenu();
+    EXPECT_EQ(menuTitles(*modes), (std::vector<std::string>{"MANUAL", "ACCEPT EDITS", "PLAN", "AUTO", "---",
+                                                            "Terminal.app can't send Shift+Tab \u2014 switch in its tab"}));
+    EXPECT_FALSE(modes->item(0)->isEnabled);
+    tile->current = 1;
+    modes = tile->modeMenu();
+    EXPECT_EQ(modes->numberOfItems(), 4u);
+    EXPECT_TRUE(modes->item(2)->isEnabled);
+
+    auto models = menuTitles(*tile->modelMenu());
+    EXPECT_EQ(std::count(models.begin(), models.end(), "EXACT VERSION"), 1);
+    auto exact = std::find(models.begin(), models.end(), "EXACT VERSION");
+    EXPECT_EQ(*(exact + 1), "OPUS 5.5");
+    EXPECT_NE(std::find(models.begin(), models.end(), "MEDIUM"), models.end());
+    tile->close();
+}
+
+TEST(ModeEffortModel, ModelCommandPutsTheSettingsModelLineBack) {
+    AppHome home{"vorn-lt"};
+    const std::string settings = home / ".claude/settings.json";
+    Paths::makeDirectories(home / ".claude", 0700);
+    writeFileAtomically(settings, "{\n  \"theme\": \"dark\"\n}");
+    auto tile = LinkTile::make();
+    tile->sessions.push_back(holderTab("FIX", AgentHost::holder("0a1b2c3d")));
+    std::vector<std::string> typed;
+    tile->onHailHolder = [&](const std::string&, const std::string& text) {
+        typed.push_back(text);
+        // The agent tool stores the choice as the user's default.
+        writeFileAtomically(settings, "{\n  \"model\": \"opus\",\n  \"theme\": \"dark\"\n}");
+        return true;
+    };
+    tile->setModel("opus");
+    EXPECT_EQ(typed, std::vector<std::string>{"/model opus"});
+    EXPECT_TRUE(home.until([&] { return readWholeFile(settings).value_or("") == "{\n  \"theme\": \"dark\"\n}"; }, 6))
+        << readWholeFile(settings).value_or("");
+    EXPECT_TRUE(home.until([&] { return tile->placeholder == "MODEL \u2192 OPUS"; }));
+    tile->close();
+}
+
+TEST(HailSend, MissingHolderCallbackIsNotReportedAsSent) {
+    AppHome home{"vorn-lt"};
+    auto tile = LinkTile::make();
+    tile->sessions.push_back(holderTab("FIX", AgentHost::holder("0a1b2c3d")));
+    tile->sessions.push_back(holderTab("TMUX", AgentHost::other("tmux")));
+    std::optional<bool> done;
+    tile->sendHail("hi", 0, [&](bool ok) { done = ok; });
+    EXPECT_EQ(done, false);
+    EXPECT_EQ(tile->placeholder, "HAIL FIX \u00B7 NOT SENT");
+    done.reset();
+    tile->sendHail("hi", 1, [&](bool ok) { done = ok; });
+    EXPECT_EQ(done, false);
+    EXPECT_EQ(tile->placeholder, "READ-ONLY \u00B7 TMUX \u00B7 NOT SENT");
+    EXPECT_EQ(tile->endTab("tmux"), std::make_pair(false, std::string("TMUX can't be ended from Vorn")));
+    tile->close();
+}
+
+TEST(AgentsMenu, MenuFromTheTileAndTheFolderPanel) {
+    AppHome home{"vorn-lt"};
+    OpenPanelResponder::reset();
+    auto tile = LinkTile::make();
+    tile->sessions.push_back(holderTab("FIX", AgentHost::holder("0a1b2c3d")));
+    std::vector<std::string> started;
+    tile->onNewSession = [&](NewSession kind, const std::string& folder) {
+        started.push_back(std::string(rawValue(kind)) + " " + folder);
+    };
+    auto menu = tile->agentsMenu();
+    auto titles = menuTitles(*menu);
+    EXPECT_NE(std::find(titles.begin(), titles.end(), "NEW IN FOLDER"), titles.end());
+    auto shell = menu->itemWithTitle("NEW SHELL");
+    ASSERT_TRUE(shell && shell->submenu());
+    auto shellTitles = menuTitles(*shell->submenu());
+    EXPECT_NE(std::find(shellTitles.begin(), shellTitles.end(), "HOME   ~"), shellTitles.end());
+
+    std::string promptBefore, promptAfter;
+    OpenPanelResponder::queue([&](OpenPanel& panel) -> std::optional<std::string> {
+        promptBefore = panel.prompt;
+        panel.selectPopUp(int(panel.popUpItems.size()) - 1);  // "Open a shell"
+        promptAfter = panel.prompt;
+        return std::string("/work/elsewhere");
+    });
+    tile->chooseFolder("claude");
+    EXPECT_EQ(promptBefore, "Start Claude here");
+    EXPECT_EQ(promptAfter, "Open a shell here");
+    EXPECT_EQ(started, std::vector<std::string>{"shell /work/elsewhere"});
+    EXPECT_EQ(tile->placeholder, "STARTING SHELL\u2026");
+    OpenPanelResponder::reset();
+    tile->close();
+}
+
+}  // namespace
+}  // namespace vorn
