@@ -4,7 +4,7 @@
 // built (`standIn`) has no provider enabled, so its snapshot stays empty.
 #include <memory>
 
-#include "VornCore/instruments/AIUsage.h"
+#include "VornCore/usage/AIUsage.h"
 
 namespace vorn {
 
