@@ -29,6 +29,11 @@ std::optional<std::uint64_t> size(const std::string& path) {
     return static_cast<std::uint64_t>(st.st_size);
 }
 
+bool isDirectory(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 std::vector<std::string> list(const std::string& folder) {
     std::vector<std::string> names;
     DIR* dir = ::opendir(folder.c_str());

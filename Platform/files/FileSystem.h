@@ -27,6 +27,8 @@ bool remove(const std::string& path);
 std::optional<std::uint64_t> size(const std::string& path);
 // The names in a folder, without "." and "..", in no particular order; empty when it cannot be read.
 std::vector<std::string> list(const std::string& folder);
+// Whether a folder is at the path (a link to one counts).
+bool isDirectory(const std::string& path);
 // Copies a regular file to a path that holds nothing yet; false, with nothing changed, when the
 // target exists already; a refusal when the source cannot be read or the copy cannot be written.
 Result<bool, std::string> copyNew(const std::string& from, const std::string& to, std::uint64_t cap);

@@ -32,7 +32,7 @@ Rect deskRect(const CGRect& r) { return Rect{r.minX(), r.minY(), r.width(), r.he
 }  // namespace
 
 DeskCards& WindowManager::deskCards() {
-    if (!cards) cards = std::make_shared<StandInDeskCards>();
+    if (!cards) startCards();
     return *cards;
 }
 

@@ -16,7 +16,7 @@
 #include "Vorn/control/DoctorProbes.h"
 #include "Vorn/control/SocketServer.h"
 #include "Vorn/input/Hotkeys.h"
-#include "Vorn/instruments/AIUsageService.h"
+#include "Vorn/usage/AIUsageService.h"
 #include "Vorn/instruments/MetricsSampler.h"
 #include "Vorn/instruments/SMCFans.h"
 #include "Vorn/instruments/SoftVolume.h"

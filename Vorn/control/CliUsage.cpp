@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "Vorn/instruments/AIUsageService.h"
+#include "Vorn/usage/AIUsageService.h"
 #include "Vorn/shell/Log.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/control/ServiceReports.h"

@@ -39,7 +39,7 @@ AskService& WindowManager::ask() {
 }
 
 FeedbackCards& WindowManager::feedbackCard() {
-    if (!feedbackCards) feedbackCards = std::make_shared<FeedbackCards>();
+    if (!feedbackCards) startCards();
     return *feedbackCards;
 }
 

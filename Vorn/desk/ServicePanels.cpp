@@ -7,7 +7,7 @@
 #include "Vorn/desk/CloudflareTile.h"
 #include "Vorn/desk/DocumentViewer.h"
 #include "Vorn/desk/TolloTile.h"
-#include "Vorn/instruments/AIUsageService.h"
+#include "Vorn/usage/AIUsageService.h"
 #include "Vorn/tollo/TolloClient.h"
 #include "Vorn/windows/WindowManager.h"
 
@@ -16,7 +16,7 @@ namespace vorn {
 void WindowManager::makeServiceClients() {
     cloudflareClient = CloudflareClient::standIn(loop_);
     tolloClient = TolloClient::make(loop_);
-    aiUsage = AIUsageService::standIn();
+    aiUsage = AIUsageService::make(loop_);
     doctorProbes = std::make_shared<DoctorProbes>();
     // The document viewer: what the doctor reports of it, and where the fleet-comms panel opens an
     // envelope.

@@ -5,6 +5,7 @@
 #include "Vorn/console/ConsoleClickRoute.h"
 #include "Vorn/console/ConsoleWindow.h"
 #include "Vorn/console/AudioSpectrum.h"
+#include "Vorn/cards/InfoCards.h"
 #include "Vorn/control/DoctorProbes.h"
 #include "Vorn/agents/LinkDesk.h"
 #include "Vorn/control/SocketServer.h"
@@ -64,6 +65,7 @@ void WindowManagerDesk::start() {
         auto wm = weak.lock();
         if (!wm) return;
         for (auto& [key, display] : wm->displays) display->console().updateMetrics(sample);
+        wm->tickCards();
     };
     wm_->latestMetrics = [latest] { return *latest; };
     metrics_->start();
@@ -191,6 +193,19 @@ std::optional<std::string> WindowManagerDesk::mainDisplay() const {
 }
 
 double WindowManagerDesk::primaryHeight() const { return wm_->primaryHeight; }
+
+std::optional<Rect> WindowManagerDesk::cogRect(const std::string& display) const {
+    auto it = wm_->displays.find(display);
+    if (it == wm_->displays.end()) return std::nullopt;
+    ConsoleWindow& console = it->second->console();
+    const CGRect& cog = console.s.cogRect;
+    return Rect{cog.minX() + console.origin().x, cog.minY() + console.origin().y, cog.width(), cog.height()};
+}
+
+void WindowManagerDesk::toggleFeedback(const Rect& near) {
+    wm_->startCards();
+    wm_->infoCards->toggleFeedback(near, std::nullopt);
+}
 
 void WindowManagerDesk::setLayoutKind(LayoutKind kind) { wm_->setLayoutKind(kind); }
 

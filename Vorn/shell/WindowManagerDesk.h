@@ -37,6 +37,8 @@ public:
     std::vector<TargetDisplay::Candidate> displays() const override;
     std::optional<std::string> mainDisplay() const override;
     double primaryHeight() const override;
+    std::optional<Rect> cogRect(const std::string& display) const override;
+    void toggleFeedback(const Rect& near) override;
     void setLayoutKind(LayoutKind kind) override;
     CommsWatcher* comms() override;
     void toggleCloudflare() override;

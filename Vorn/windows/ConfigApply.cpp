@@ -11,6 +11,7 @@
 #include "Vorn/shell/Log.h"
 #include "Vorn/theme/Theme.h"
 #include "Vorn/theme/ThemeLookSwitch.h"
+#include "Vorn/usage/AIUsageService.h"
 #include "Vorn/windows/Animator.h"
 #include "Vorn/windows/WindowManager.h"
 
@@ -96,6 +97,8 @@ void WindowManager::apply(const VornConfig& config) {
     const bool widgetsChanged = ConsoleWindow::widgetsOff != config.widgetsOff;
     ConsoleWindow::widgetsOff = config.widgetsOff;
     if (palette || widgetsChanged) retheme();
+    copyUsageSettings(config);
+    if (aiUsage) aiUsage->refresh();
     applyLayout(true);
     Log::info(fmt::format("config reloaded (gaps {}/{}, theme {}, {} rule(s), {} panel(s))", int64_t(config.gapsInner),
                           int64_t(config.gapsOuter), Theme::palette().name, config.rules.size(), config.panels.size()));

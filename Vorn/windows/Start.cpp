@@ -61,6 +61,8 @@ void WindowManager::start(std::function<void()> discovered) {
         if (discovered) discovered();
     });
     startServices();
+    startUsageMeters();
+    startCards();
     if (latencyTimer == 0)
         latencyTimer = loop_.every(kLatencyEvery, [weak] {
             if (auto self = weak.lock()) self->logLatencies();

@@ -43,6 +43,7 @@
 #include "VornCore/layout/TitlePattern.h"
 #include "VornCore/layout/WindowSearch.h"
 #include "VornCore/metrics/Metrics.h"
+#include "VornCore/weather/Weather.h"
 #include "Vorn/control/CommandResult.h"
 #include "VornCore/agents/HolderRecovery.h"
 #include "VornCore/control/ShowArguments.h"
@@ -71,6 +72,8 @@ class RingNav;
 class ThemeLookHost;
 // The service panels and the diagnostics' services.
 class AIUsageService;
+class InfoCards;
+struct BridgeAgent;
 class CloudflareClient;
 class TolloClient;
 struct CloudflareTile;
@@ -973,6 +976,19 @@ public:
     std::string titleWithin(WindowID id, std::set<pid_t>& timedOut);
 
     RunLoop& loop() { return loop_; }
+
+    // ---- AI usage meters and info cards (Vorn/usage/UsageWiring.cpp, Vorn/cards/CardsWiring.cpp): the
+    // service's settings from the configuration and its start, the cards' providers and callbacks, and
+    // the open instrument card following each metrics sample.
+    void copyUsageSettings(const VornConfig& config);
+    void startUsageMeters();
+    void startCards();
+    void tickCards();
+    std::shared_ptr<InfoCards> infoCards;
+    // The weather service's latest forecast, none until it has one (the weather card's provider).
+    std::function<std::optional<Weather::Snapshot>()> weatherSnapshot;
+    // The bridge agents waiting on the user (the comms card's list).
+    std::vector<BridgeAgent> blockedAgents();
 
 private:
     explicit WindowManager(RunLoop& loop);

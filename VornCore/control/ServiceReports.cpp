@@ -187,7 +187,7 @@ json aiReport(const AIUsage::Snapshot& snapshot, double now) {
         row["windows"] = windows;
         providers.push_back(row);
     }
-    return {{"headline", snapshot.headline.value_or("")},
+    return {{"headline", snapshot.headline().value_or("")},
             {"collected_at", isoText(snapshot.collectedAt)},
             {"providers", providers}};
 }

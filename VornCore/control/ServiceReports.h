@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "VornCore/cloudflare/Cloudflare.h"
-#include "VornCore/instruments/AIUsage.h"
+#include "VornCore/usage/AIUsage.h"
 #include "VornCore/tollo/Tollo.h"
 
 namespace vorn::ServiceReports {

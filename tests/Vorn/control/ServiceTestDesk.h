@@ -12,7 +12,7 @@
 #include "Vorn/control/CommandTable.h"
 #include "Vorn/control/DoctorProbes.h"
 #include "Vorn/control/WindowManagerControl.h"
-#include "Vorn/instruments/AIUsageService.h"
+#include "Vorn/usage/AIUsageService.h"
 #include "Vorn/tollo/TolloClient.h"
 #include "tests/Vorn/windows/DeskHome.h"
 

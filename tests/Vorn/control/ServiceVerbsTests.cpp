@@ -173,10 +173,11 @@ TEST_F(UsageReports, Ai) {
            {{"refresh", "now", "please"}, true, 0, "\"refreshing\""},
            {{"again"}, false, 2, "\"usage: ai [refresh]\""}});
     EXPECT_EQ(usage->refreshes, 1);
-    usage->held.statuses = {AIUsage::Status{AIUsage::Provider::agy, false, "not signed in", {}, std::nullopt}};
-    usage->held.headline = "AGY 3%";
+    usage->held.statuses = {AIUsage::Status{AIUsage::Provider::agy, false, "not signed in", {}, std::nullopt},
+                            AIUsage::Status{AIUsage::Provider::grok, true, std::nullopt,
+                                            {AIUsage::Window::of("24H", 1.25, std::nullopt, "USD")}, std::nullopt}};
     json report = json::parse(run("ai").data);
-    EXPECT_EQ(report["headline"], "AGY 3%");
+    EXPECT_EQ(report["headline"], "GROK $1.25");
     EXPECT_EQ(report["providers"][0]["windows"], json::array());
 }
 

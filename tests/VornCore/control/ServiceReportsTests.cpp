@@ -189,7 +189,7 @@ TEST(UsageReports, AiRows) {
     AIUsage::Status grok{AIUsage::Provider::grok, false, "no key", {}, std::nullopt};
     snap.statuses = {claude, grok};
     json report = ServiceReports::aiReport(snap, 1'800'000'000);
-    EXPECT_EQ(report["headline"], "");
+    EXPECT_EQ(report["headline"], "AI 30%") << "the headline follows the 5H window";
     EXPECT_EQ(report["collected_at"], "2027-01-15T08:00:00Z");
     const json& first = report["providers"][0];
     EXPECT_EQ(first["note"], "estimate");

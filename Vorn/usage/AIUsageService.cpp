@@ -1,4 +1,6 @@
-#include "Vorn/instruments/AIUsageService.h"
+#include "Vorn/usage/AIUsageService.h"
+
+#include "Vorn/usage/AIUsageMeters.h"
 
 namespace vorn {
 
@@ -14,6 +16,10 @@ private:
 };
 
 }  // namespace
+
+std::shared_ptr<AIUsageService> AIUsageService::make(RunLoop& loop) {
+    return std::make_shared<AIUsageMeters>(loop, UsageSources::standard());
+}
 
 std::shared_ptr<AIUsageService> AIUsageService::standIn() { return std::make_shared<NoProviders>(); }
 

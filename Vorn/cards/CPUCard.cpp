@@ -1,0 +1,80 @@
+// The CPU card: the overall load and core count, one bar per core coloured by its load, the
+// performance levels and the die temperature; its bars and headline follow every metrics sample.
+#include <algorithm>
+
+#include "Platform/graphics/Layer.h"
+#include "Platform/graphics/Transaction.h"
+#include "Vorn/cards/CardGeometry.h"
+#include "Vorn/cards/InfoCards.h"
+#include "Vorn/theme/Theme.h"
+#include "VornCore/cards/CardRules.h"
+#include "VornCore/text/UnicodeText.h"
+
+namespace vorn {
+
+namespace {
+constexpr double kBarArea = 74;
+}
+
+std::shared_ptr<View> InfoCards::cpuView(double W) {
+    coreBars.clear();
+    const Metrics::Sample s = sample();
+    auto view = card(W, 182, "CPU \u00b7 Cores");
+    using K = CardTint::Kind;
+    cpuHeadline = label(CardRules::cpuHeadline(s), Theme::display(15), CardTint::of(K::primary), CGRect(14, 128, W - 28, 20));
+    view->addSubview(cpuHeadline);
+    coreHost = std::make_shared<View>(CGRect(14, 34, W - 28, kBarArea));
+    coreHost->setWantsLayer(true);
+    coreHost->identifier = "cpu.bars";
+    const size_t n = s.cores.size();
+    const double barWidth = CardRules::coreBarWidth(W - 28, n);
+    for (size_t i = 0; i < n; ++i) {
+        const double x = double(i) * (barWidth + 3);
+        auto track = Layer::make();
+        track->setFrame(CGRect(x, 0, barWidth, kBarArea));
+        track->cornerRadius = std::min(barWidth * 0.5, 2.0);
+        track->backgroundColor = color(CardTint::of(K::text, 0.1));
+        coreHost->layer()->addSublayer(track);
+        const double h = std::max(s.cores[i] * kBarArea, 2.0);
+        auto fill = Layer::make();
+        fill->setFrame(flipIn(CGRect(x, 0, barWidth, h), kBarArea));
+        fill->cornerRadius = track->cornerRadius;
+        fill->backgroundColor = color(CardRules::coreTint(s.cores[i]));
+        coreHost->layer()->addSublayer(fill);
+        coreBars.push_back(fill);
+    }
+    view->addSubview(coreHost);
+    std::vector<std::string> parts;
+    for (int level : {0, 1})
+        if (auto perf = readPerfLevel ? readPerfLevel(level) : std::nullopt)
+            parts.push_back(std::to_string(perf->count) + " " + UnicodeText::upper(perf->name));
+    std::string cores;
+    for (const auto& p : parts) cores += (cores.empty() ? "" : " \u00b7 ") + p;
+    if (parts.empty()) cores = std::to_string(n) + " LOGICAL CORES";
+    view->addSubview(label(cores, Theme::display(11), CardTint::of(K::text, 0.55), CGRect(14, 20, W - 150, 15)));
+    if (s.tempC)
+        view->addSubview(label(std::to_string(AIUsage::roundHalfAway(*s.tempC)) + "\u00b0 DIE", Theme::display(11),
+                               CardTint::accentAt(0), CGRect(W - 136, 20, 122, 15), TextAlignment::right));
+    return view;
+}
+
+void InfoCards::tickCPU() {
+    if (showing_ != "cpu" || coreBars.empty() || !metrics) return;
+    const Metrics::Sample s = metrics();
+    if (cpuHeadline) {
+        cpuHeadline->setText(AttributedString(CardRules::cpuHeadline(s),
+                                              TextAttributes(Theme::display(15), color(CardTint::of(CardTint::Kind::primary)))));
+    }
+    const double h = coreHost ? coreHost->frame().height() : kBarArea;
+    Transaction::Scope still(true);
+    for (size_t i = 0; i < coreBars.size() && i < s.cores.size(); ++i) {
+        Layer& fill = *coreBars[i];
+        const CGRect was = fill.frame();
+        const double height = std::max(h * s.cores[i], 2.0);
+        fill.setFrame(flipIn(CGRect(was.minX(), 0, was.width(), height), h));
+        fill.backgroundColor = color(CardRules::coreTint(s.cores[i]));
+    }
+    if (coreHost) coreHost->setNeedsDisplay();
+}
+
+}  // namespace vorn

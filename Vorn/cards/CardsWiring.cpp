@@ -1,0 +1,189 @@
+// The window manager's side of the info cards: the one controller made at start with its providers
+// and callbacks (each holding the manager weakly), the console's click regions and the feedback
+// verbs reaching it through the interfaces they already speak, and the instrument cards following
+// every metrics sample.
+#include "Vorn/agents/AgentDesk.h"
+#include "Vorn/cards/InfoCards.h"
+#include "Vorn/comms/CommsWatcher.h"
+#include "Vorn/console/ConsoleWindow.h"
+#include "Vorn/desk/DeskServices.h"
+#include "Vorn/instruments/SMCFans.h"
+#include "Vorn/instruments/Thermals.h"
+#include "Vorn/usage/AIUsageService.h"
+#include "Vorn/windows/DeskCards.h"
+#include "Vorn/windows/WindowManager.h"
+
+namespace vorn {
+
+namespace {
+
+// The console slots speak desk rectangles (top-left origin); the cards, screen ones.
+class InfoDeskCards final : public DeskCards {
+public:
+    InfoDeskCards(std::shared_ptr<InfoCards> cards, std::function<double()> primaryHeight)
+        : cards_(std::move(cards)), primaryHeight_(std::move(primaryHeight)) {}
+    void toggleWidgets(const Rect& near) override { cards_->toggleWidgets(screen(near)); }
+    void toggleThermals(const Rect& near) override { cards_->toggleThermals(screen(near)); }
+    void toggleAI(const Rect& near) override { cards_->toggleAI(screen(near)); }
+    void toggleComms(const Rect& near) override { cards_->toggleComms(screen(near)); }
+    void toggleWeather(const Rect& near) override { cards_->toggleWeather(screen(near)); }
+    std::optional<std::string> showing() const override {
+        return cards_->showing().empty() ? std::nullopt : std::optional<std::string>(cards_->showing());
+    }
+    void close() override { cards_->close(); }
+    void show(const std::string& kind, double width, const Rect& anchor) override {
+        cards_->toggleInstrument(kind, width, screen(anchor));
+    }
+
+private:
+    Rect screen(const Rect& r) const { return Rect{r.x, primaryHeight_() - r.y - r.h, r.w, r.h}; }
+    std::shared_ptr<InfoCards> cards_;
+    std::function<double()> primaryHeight_;
+};
+
+// The feedback-review verb's card: the real feedback card, opened with the agent's draft.
+class InfoFeedbackCards final : public FeedbackCards {
+public:
+    explicit InfoFeedbackCards(std::shared_ptr<InfoCards> cards) : cards_(std::move(cards)) {}
+    bool feedbackOpen() const override { return cards_->showing() == "feedback"; }
+    void close() override { cards_->close(); }
+    void presentFeedback(const Rect& near, const FeedbackDraft& draft) override {
+        shown = draft;
+        InfoCards::Draft d;
+        d.kind = draft.kind == FeedbackDraft::Kind::feature   ? Feedback::Kind::feature
+                 : draft.kind == FeedbackDraft::Kind::comment ? Feedback::Kind::comment
+                                                              : Feedback::Kind::bug;
+        d.title = draft.title;
+        d.body = draft.body;
+        d.via = draft.via;
+        cards_->toggleFeedback(near, d);
+    }
+
+private:
+    std::shared_ptr<InfoCards> cards_;
+};
+
+}  // namespace
+
+void WindowManager::startCards() {
+    if (!infoCards) infoCards = std::make_shared<InfoCards>();
+    std::weak_ptr<WindowManager> weak = weak_from_this();
+    InfoCards& c = *infoCards;
+    // Tests may have put recording cards in place; the program's own are the info cards.
+    if (!cards) cards = std::make_shared<InfoDeskCards>(infoCards, [weak] {
+        auto self = weak.lock();
+        return self ? self->primaryHeight : 0.0;
+    });
+    if (!feedbackCards) feedbackCards = std::make_shared<InfoFeedbackCards>(infoCards);
+    toggleLayouts = [weak](const CGRect& anchor, LayoutKind kind, int count, const std::vector<DeskShape>& shapes,
+                           const std::optional<std::string>& current) {
+        auto self = weak.lock();
+        if (self && self->infoCards)
+            self->infoCards->toggleLayouts(Rect{anchor.minX(), anchor.minY(), anchor.width(), anchor.height()}, kind, count, shapes,
+                                           current);
+    };
+    c.ai = [weak] {
+        auto self = weak.lock();
+        return self && self->aiUsage ? self->aiUsage->snapshot() : AIUsage::Snapshot();
+    };
+    c.claudeLive = [weak] {
+        auto self = weak.lock();
+        return self && self->aiUsage && self->aiUsage->settings().liveEnabled;
+    };
+    c.onClaudeLive = [weak](bool on) {
+        if (auto self = weak.lock()) self->onClaudeLive(on);
+    };
+    c.widgetsOff = [] { return ConsoleWindow::widgetsOff; };
+    c.onWidgetToggle = [weak](const std::string& key, bool on) {
+        if (auto self = weak.lock()) self->onWidgetToggle(key, on);
+    };
+    c.onShape = [weak](const std::string& spec) {
+        if (auto self = weak.lock()) self->onShape(spec);
+    };
+    c.onPreset = [weak](DwindlePreset preset) {
+        if (auto self = weak.lock()) self->onPreset(preset);
+    };
+    c.feedbackContext = [weak] {
+        auto self = weak.lock();
+        return self ? self->feedbackContext() : std::string("Vorn");
+    };
+    c.thermals = [weak] {
+        InfoCards::Thermal t;
+        if (!weak.lock()) return t;
+        static const Thermals sensors;
+        static const SMCFans fans;
+        t.cpu = sensors.read();
+        t.soc = sensors.readSoC();
+        t.fans = fans.read();
+        return t;
+    };
+    c.metrics = [weak] {
+        auto self = weak.lock();
+        if (!self || !self->latestMetrics) return Metrics::Sample();
+        return self->latestMetrics().value_or(Metrics::Sample());
+    };
+    c.net = [weak] {
+        auto self = weak.lock();
+        if (!self || !self->latestMetrics) return std::pair<double, double>{0, 0};
+        auto sample = self->latestMetrics();
+        return sample ? std::pair<double, double>{sample->netRx, sample->netTx} : std::pair<double, double>{0, 0};
+    };
+    // The weather service answers here once it is wired; until then there is no forecast and the
+    // weather widget opens the ZIP setup card.
+    c.weather = [weak]() -> std::optional<Weather::Snapshot> {
+        auto self = weak.lock();
+        if (!self || !self->weatherSnapshot) return std::nullopt;
+        return self->weatherSnapshot();
+    };
+    c.onZipSaved = [weak](const std::string& zip) {
+        if (auto self = weak.lock()) self->zipSaved(zip);
+    };
+    c.comms = [weak] {
+        auto self = weak.lock();
+        return self && self->comms ? self->comms->queue.grouped() : InfoCards::CommsGroups();
+    };
+    c.onCommsClear = [weak](const std::optional<std::string>& app) {
+        auto self = weak.lock();
+        if (!self || !self->comms) return;
+        self->comms->queue.clear(app);
+        if (self->comms->onChange) self->comms->onChange();
+    };
+    c.onCommsRemove = [weak](const std::string& id) {
+        auto self = weak.lock();
+        if (!self || !self->comms) return;
+        self->comms->queue.remove(id);
+        if (self->comms->onChange) self->comms->onChange();
+    };
+    c.onCommsOpen = [weak](const std::string& app) {
+        if (auto self = weak.lock()) self->commsOpen(app);
+    };
+    c.blocked = [weak] {
+        std::vector<std::string> names;
+        auto self = weak.lock();
+        if (!self) return names;
+        for (const auto& agent : self->blockedAgents()) names.push_back(agent.label());
+        return names;
+    };
+    c.onBlockedOpen = [weak](int index) {
+        auto self = weak.lock();
+        if (!self) return;
+        const auto agents = self->blockedAgents();
+        if (index >= 0 && size_t(index) < agents.size()) self->agentSide().openLink(agents[size_t(index)], true);
+    };
+}
+
+std::vector<BridgeAgent> WindowManager::blockedAgents() {
+    std::vector<BridgeAgent> waiting;
+    for (auto& agent : agentSide().bridgeAgents())
+        if (agent.record.waitingFor) waiting.push_back(std::move(agent));
+    return waiting;
+}
+
+void WindowManager::tickCards() {
+    if (!infoCards) return;
+    infoCards->tickWiFi();
+    infoCards->tickCPU();
+    infoCards->tickMemory();
+}
+
+}  // namespace vorn
