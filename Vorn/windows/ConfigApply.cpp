@@ -95,6 +95,7 @@ void WindowManager::apply(const VornConfig& config) {
     const bool widgetsChanged = ConsoleWindow::widgetsOff != config.widgetsOff;
     ConsoleWindow::widgetsOff = config.widgetsOff;
     if (palette || widgetsChanged) retheme();
+    applyWeatherAndWallpaper(config);
     applyLayout(true);
     Log::info(fmt::format("config reloaded (gaps {}/{}, theme {}, {} rule(s), {} panel(s))", int64_t(config.gapsInner),
                           int64_t(config.gapsOuter), Theme::palette().name, config.rules.size(), config.panels.size()));
