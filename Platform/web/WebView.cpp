@@ -6,6 +6,7 @@
 #include "Platform/graphics/AttributedString.h"
 #include "Platform/graphics/Font.h"
 #include "Platform/graphics/GraphicsContext.h"
+#include "Platform/net/URLSession.h"
 #include "Platform/web/PlayerProgram.h"
 
 namespace vorn {
@@ -35,7 +36,10 @@ private:
 
 }  // namespace
 
-WebView::WebView(CGRect frame, RunLoop& loop) : View(frame), loop_(loop) { registry().push_back(this); }
+WebView::WebView(CGRect frame, RunLoop& loop, URLSession* session)
+    : View(frame), loop_(loop), session_(session) {
+    registry().push_back(this);
+}
 
 WebView::~WebView() {
     auto& views = registry();
@@ -44,13 +48,44 @@ WebView::~WebView() {
 
 std::vector<WebView*> WebView::all() { return registry(); }
 
+void WebView::load(const std::string& url, double timeoutSeconds) {
+    baseURL_ = url;
+    loaded_ = false;
+    uint64_t generation = ++generation_;
+    URLRequest request;
+    request.url = url;
+    request.timeoutSeconds = timeoutSeconds;
+    if (!customUserAgent.empty()) request.headers["User-Agent"] = customUserAgent;
+    std::weak_ptr<bool> alive = alive_;
+    auto poster = loop_.poster();
+    URLSession& session = session_ ? *session_ : URLSession::shared();
+    session.dataTask(std::move(request), [this, alive, poster, generation](URLTaskResult result) {
+        poster.post([this, alive, generation, result = std::move(result)] {
+            if (alive.expired() || generation != generation_) return;
+            if (!result.response) {
+                if (didFail) didFail(result.error ? result.error->description : std::string("no answer"));
+                return;
+            }
+            show(result.response->body);
+            loaded_ = true;
+            program_->started(*this);
+            setNeedsDisplay();
+            if (didFinish) didFinish();
+        });
+    });
+}
+
+void WebView::show(const std::string& html) {
+    std::unique_ptr<PageProgram> program = PlayerProgram::fromPage(html);
+    if (!program) program = std::make_unique<PlainPage>(html);
+    program_ = std::move(program);
+}
+
 void WebView::loadHTMLString(const std::string& html, const std::string& baseURL) {
     baseURL_ = baseURL;
     loaded_ = false;
     uint64_t generation = ++generation_;
-    std::unique_ptr<PageProgram> program = PlayerProgram::fromPage(html);
-    if (!program) program = std::make_unique<PlainPage>(html);
-    program_ = std::move(program);
+    show(html);
     std::weak_ptr<bool> alive = alive_;
     // Loading finishes on a later turn, as a real load would.
     loop_.post([this, alive, generation] {

@@ -17,6 +17,7 @@
 namespace vorn {
 
 class RunLoop;
+class URLSession;
 class WebView;
 
 // Where a script message came from.
@@ -42,7 +43,7 @@ public:
 
 class WebView : public View {
 public:
-    explicit WebView(CGRect frame, RunLoop& loop);
+    WebView(CGRect frame, RunLoop& loop, URLSession* session = nullptr);
     ~WebView() override;
 
     std::string customUserAgent;
@@ -55,6 +56,9 @@ public:
     std::function<void()> didFinish;
     std::function<void(const std::string& description)> didFail;
 
+    // Loads an http(s) page through the URL session with the view's user agent (60 s time-out); a
+    // transport failure reaches didFail, any answer (an error page too) is shown.
+    void load(const std::string& url, double timeoutSeconds = 60);
     // Loads a page from text; the base address is the page's origin.
     void loadHTMLString(const std::string& html, const std::string& baseURL);
     const std::string& baseURL() const { return baseURL_; }
@@ -82,7 +86,9 @@ public:
     void draw(GraphicsContext& ctx, const CGRect& dirtyRect) override;
 
 private:
+    void show(const std::string& html);
     RunLoop& loop_;
+    URLSession* session_;
     std::string baseURL_;
     bool loaded_ = false;
     uint64_t generation_ = 0;

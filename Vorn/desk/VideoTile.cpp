@@ -13,7 +13,6 @@
 #include "Vorn/config/AppConfig.h"
 #include "Vorn/desk/OwnTileWindow.h"
 #include "Vorn/shell/Log.h"
-#include "Vorn/theme/Theme.h"
 #include "VornCore/web/PlayerPage.h"
 
 namespace vorn {
