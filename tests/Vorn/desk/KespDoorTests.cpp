@@ -92,7 +92,9 @@ TEST_F(KespDoorTest, AHungBuildIsStoppedAndFreesTheLock) {
     KespDoor::ensureIndex("vorn-ask");  // would wait forever on a lock still held
     EXPECT_TRUE(Paths::exists(KespDoor::index()));
     KespDoor::runTimeout = 0.3;
-    install("sleep 30");
+    AtomicWriteOptions exec;
+    exec.mode = 0755;
+    ASSERT_TRUE(writeFileAtomically(home / "kesp", "#!/bin/sh\nsleep 30\n", exec));
     EXPECT_EQ(KespDoor::exec({"--json", "run", "x"}, "vorn-ask"), "");
 }
 

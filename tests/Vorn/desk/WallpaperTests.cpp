@@ -37,8 +37,8 @@ struct WallpaperTest : ::testing::Test {
         Log::resetForTesting();
         Desk::install(desk);
         DeskDisplay a, b;
-        a.frame = CGRect(0, 0, 200, 120);
-        b.frame = CGRect(200, 0, 200, 120);
+        a.frame = CGRect(0, 0, 400, 300);
+        b.frame = CGRect(400, 0, 400, 300);
         desk->setDisplays({a, b});
         Paths::makeDirectories(folder);
         wallpaper.onCycle = [this](const std::string& name) { shown.push_back(name); };
@@ -135,7 +135,7 @@ TEST_F(WallpaperTest, ARefusingDisplayKeepsItsPictureAndThePictureIsDrawn) {
     ASSERT_TRUE(DeskRenderer::renderDisplay(*desk, desk->displays()[0].id, png, 1));
     auto image = Image::load(png);
     ASSERT_TRUE(image);
-    Color centre = image->bitmap().pixel(100, 60);
+    Color centre = image->bitmap().pixel(200, 150);
     EXPECT_GT(centre.red, 0.9);
     EXPECT_LT(centre.green, 0.1);
 }

@@ -100,12 +100,9 @@ TEST_F(WeatherServiceTest, UnitsAndCachedEntries) {
         weather.configure("10001", units);
         EXPECT_EQ(weather.units(), "f") << units;
     }
+    // The unit switches above asked five times more; their replies are stale or empty.
+    ASSERT_TRUE(eventually([&] { return forecaster.requests().size() == 6; }));
     geocoder.script({200, kPlace});
-    forecaster.script({200, forecast(10, 0)});
-    forecaster.script({200, forecast(10, 0)});
-    forecaster.script({200, forecast(10, 0)});
-    forecaster.script({200, forecast(10, 0)});
-    forecaster.script({200, forecast(10, 0)});
     forecaster.script({200, forecast(10, 0)});
     weather.configure("02139", "f");
     ASSERT_TRUE(until([&] { return updates.size() >= 2 && updates.back()->place == "CAMBRIDGE"; }));
