@@ -715,6 +715,17 @@ bool Desk::moveDisplay(uint32_t id, size_t index) {
     });
 }
 
+Result<void, std::string> Desk::setDesktopPicture(uint32_t id, const std::string& path) {
+    if (::access(path.c_str(), R_OK) != 0) return tl::unexpected("no readable picture at " + path);
+    std::lock_guard lock(in_->mutex);
+    auto& ds = in_->displays;
+    auto it = std::find_if(ds.begin(), ds.end(), [&](auto& d) { return d.id == id; });
+    if (it == ds.end()) return tl::unexpected("no display " + std::to_string(id));
+    if (it->refusesDesktopPicture) return tl::unexpected("display " + std::to_string(id) + " refuses a desktop picture");
+    it->desktopPicture = path;
+    return {};
+}
+
 void Desk::setSystemWindows(bool enabled) {
     std::lock_guard lock(in_->mutex);
     in_->systemWindows = enabled;

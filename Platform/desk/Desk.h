@@ -107,6 +107,9 @@ public:
     bool removeDisplay(uint32_t id);
     bool setDisplayFrame(uint32_t id, CGRect frame);
     bool moveDisplay(uint32_t id, size_t index);  // reorders the screen list
+    // Sets the display's desktop picture (a readable picture file); the refusal says why not: no such
+    // display, a display that refuses it, or a file that is not there.
+    Result<void, std::string> setDesktopPicture(uint32_t id, const std::string& path);
     // The frame less the menu bar and, on the primary display, the Dock (unless given explicitly).
     CGRect visibleFrame(const DeskDisplay& display) const;
     void setMenuBarHeight(double height);

@@ -114,7 +114,9 @@ public:
                   text(o, "uuid", d.uuid, where) && boolean(o, "builtin", d.builtin, where) &&
                   number(o, "scale", d.scale, where) && boolean(o, "asleep", d.asleep, where) &&
                   boolean(o, "reportsNumber", d.reportsNumber, where) &&
-                  number(o, "refreshRate", d.refreshRate, where);
+                  number(o, "refreshRate", d.refreshRate, where) &&
+                  boolean(o, "refusesDesktopPicture", d.refusesDesktopPicture, where) &&
+                  text(o, "desktopPicture", d.desktopPicture, where);
         if (!ok) return false;
         if (!(d.refreshRate >= 1 && d.refreshRate <= 1000)) return fail(where + ".refreshRate", "must be between 1 and 1000");
         if (!frame) return fail(where + ".frame", "is missing");
@@ -422,6 +424,8 @@ json describe(const Desk& desk) {
                   {"uuid", d.uuid},     {"builtin", d.builtin},     {"scale", d.scale},
                   {"asleep", d.asleep}, {"reportsNumber", d.reportsNumber}, {"refreshRate", d.refreshRate}};
         if (d.visible) o["visible"] = rectOf(*d.visible);
+        if (!d.desktopPicture.empty()) o["desktopPicture"] = d.desktopPicture;
+        if (d.refusesDesktopPicture) o["refusesDesktopPicture"] = true;
         doc["displays"].push_back(std::move(o));
     }
     // Front to back in the desk; a description lists them back to front (the last ends in front).

@@ -30,6 +30,8 @@ struct DeskDisplay {
     double scale = 2.0;                // backing scale factor
     double refreshRate = 60;           // frames per second (the display links' rate)
     bool asleep = false;
+    std::string desktopPicture;        // the picture file drawn as the background; empty: the built-in sky
+    bool refusesDesktopPicture = false;  // a setting of the desktop picture fails on this display
 };
 
 enum class ActivationPolicy { Regular, Accessory, Prohibited };

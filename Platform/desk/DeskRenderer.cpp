@@ -11,6 +11,8 @@
 
 #include "Platform/desk/Desk.h"
 
+#include "Platform/graphics/Image.h"
+
 namespace vorn::DeskRenderer {
 
 namespace {
@@ -46,6 +48,27 @@ void text(cairo_t* cr, const std::string& s, double x, double y, double width, c
 }
 
 // The first UTF-8 character of a name (pango wants whole characters).
+// Paints a picture file over the whole display, scaled to fill and centred; false when it does not
+// decode (a missing file, another format).
+bool paintDesktopPicture(cairo_t* cr, const std::string& path, double width, double height) {
+    if (path.empty()) return false;
+    auto image = Image::load(path);
+    if (!image || !image->isValid()) return false;
+    cairo_surface_t* surface = image->bitmap().surface();
+    double w = cairo_image_surface_get_width(surface), h = cairo_image_surface_get_height(surface);
+    if (w < 1 || h < 1) return false;
+    double scale = std::max(width / w, height / h);
+    cairo_save(cr);
+    cairo_rectangle(cr, 0, 0, width, height);
+    cairo_clip(cr);
+    cairo_translate(cr, (width - w * scale) / 2, (height - h * scale) / 2);
+    cairo_scale(cr, scale, scale);
+    cairo_set_source_surface(cr, surface, 0, 0);
+    cairo_paint(cr);
+    cairo_restore(cr);
+    return true;
+}
+
 std::string firstCharacter(const std::string& s) {
     if (s.empty()) return s;
     unsigned char c = static_cast<unsigned char>(s[0]);
@@ -133,13 +156,16 @@ Result<void, std::string> renderDisplay(const Desk& desk, uint32_t displayID, co
     width = std::max(1, int(d.frame.width()));
     height = std::max(1, int(d.frame.height()));
 
-    // Wallpaper.
-    cairo_pattern_t* sky = cairo_pattern_create_linear(0, 0, width, height);
-    cairo_pattern_add_color_stop_rgb(sky, 0, 0.16, 0.24, 0.45);
-    cairo_pattern_add_color_stop_rgb(sky, 1, 0.42, 0.25, 0.52);
-    cairo_set_source(cr, sky);
-    cairo_paint(cr);
-    cairo_pattern_destroy(sky);
+    // The desktop picture, scaled to fill the display; the built-in sky without one (or when the
+    // picture no longer reads).
+    if (!paintDesktopPicture(cr, d.desktopPicture, width, height)) {
+        cairo_pattern_t* sky = cairo_pattern_create_linear(0, 0, width, height);
+        cairo_pattern_add_color_stop_rgb(sky, 0, 0.16, 0.24, 0.45);
+        cairo_pattern_add_color_stop_rgb(sky, 1, 0.42, 0.25, 0.52);
+        cairo_set_source(cr, sky);
+        cairo_paint(cr);
+        cairo_pattern_destroy(sky);
+    }
     if (d.asleep) {
         cairo_set_source_rgb(cr, 0, 0, 0);
         cairo_paint(cr);

@@ -27,6 +27,16 @@ NSRunningApplicationRef NSWorkspace::frontmostApplication() const {
     return in.runningLocked(*in.frontmost);
 }
 
+Result<void, std::string> NSWorkspace::setDesktopImageURL(const std::string& path, const NSScreen& screen) {
+    return Desk::current()->setDesktopPicture(screen.displayID, path);
+}
+
+std::optional<std::string> NSWorkspace::desktopImageURL(const NSScreen& screen) const {
+    for (const DeskDisplay& d : Desk::current()->displays())
+        if (d.id == screen.displayID && !d.desktopPicture.empty()) return d.desktopPicture;
+    return std::nullopt;
+}
+
 NotificationCenter& NSWorkspace::notificationCenter() const { return Desk::current()->workspaceCenter(); }
 
 bool NSWorkspace::accessibilityDisplayShouldReduceMotion() const { return Desk::current()->reduceMotion(); }

@@ -9,6 +9,7 @@
 
 #include "Platform/desk/NSDistributedNotificationCenter.h"
 #include "Platform/desk/NSRunningApplication.h"
+#include "Platform/desk/NSScreen.h"
 #include "Platform/graphics/Image.h"
 #include "Platform/notifications/NotificationCenter.h"
 
@@ -29,6 +30,11 @@ public:
     // The icon of a file, 128 × 128 points at 2×: at an application's location its icon (a plate in
     // the desk file's colour for it, with its initial), anywhere else a plain document icon.
     Image iconForFile(const std::string& path) const;
+
+    // The desktop picture of a screen: set from a picture file (refused for a display that refuses
+    // it, or a file that is not there), and the file in use (none: the desk's own background).
+    Result<void, std::string> setDesktopImageURL(const std::string& path, const NSScreen& screen);
+    std::optional<std::string> desktopImageURL(const NSScreen& screen) const;
 };
 
 inline constexpr const char* NSWorkspaceDidLaunchApplicationNotification = "NSWorkspaceDidLaunchApplicationNotification";

@@ -19,11 +19,18 @@ struct Sink {
     std::string body;
     std::size_t cap = 0;
     bool overflow = false;
+    const std::function<bool(const char*, std::size_t)>* chunk = nullptr;
+    bool refused = false;
 };
 
 size_t writeBody(char* data, size_t size, size_t count, void* user) {
     auto* sink = static_cast<Sink*>(user);
     size_t n = size * count;
+    if (sink->chunk) {
+        if ((*sink->chunk)(data, n)) return n;
+        sink->refused = true;
+        return 0;
+    }
     if (sink->body.size() + n > sink->cap) {
         sink->overflow = true;
         return 0;  // aborts the transfer
@@ -78,6 +85,7 @@ URLTaskResult URLSession::perform(const URLRequest& request) const {
     }
     Sink sink;
     sink.cap = bodyCap_;
+    if (request.bodyChunk) sink.chunk = &request.bodyChunk;
     char errorText[CURL_ERROR_SIZE] = {0};
     curl_slist* headers = nullptr;
     for (const auto& [name, value] : request.headers) headers = curl_slist_append(headers, (name + ": " + value).c_str());
@@ -109,7 +117,9 @@ URLTaskResult URLSession::perform(const URLRequest& request) const {
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     curl_slist_free_all(headers);
     curl_easy_cleanup(curl);
-    if (sink.overflow) {
+    if (sink.refused) {
+        result.error = URLError{"the download could not be stored"};
+    } else if (sink.overflow) {
         result.error = URLError{"the response is larger than " + std::to_string(bodyCap_ >> 20) + " MiB"};
     } else if (code == CURLE_OPERATION_TIMEDOUT) {
         result.error = URLError{"The request timed out."};

@@ -22,6 +22,9 @@ struct URLRequest {
     double timeoutSeconds = 60;
     // Reload ignoring local cache data: the request carries no-cache headers.
     bool ignoreCache = false;
+    // When set, the body is handed over piece by piece as it arrives instead of being collected (no
+    // cap applies: a download to a file); answering false aborts the transfer as a transport error.
+    std::function<bool(const char* data, std::size_t size)> bodyChunk;
 };
 
 struct URLResponse {

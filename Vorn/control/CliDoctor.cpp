@@ -21,7 +21,7 @@
 #include "Vorn/instruments/SMCFans.h"
 #include "Vorn/instruments/SoftVolume.h"
 #include "Vorn/instruments/Thermals.h"
-#include "Vorn/shell/UpdateChecker.h"
+#include "Vorn/update/UpdateChecker.h"
 #include "Vorn/theme/PrivateSL.h"
 #include "Vorn/windows/BarDragTap.h"
 #include "Vorn/windows/WindowManager.h"

@@ -1,20 +1,31 @@
 #pragma once
-// The desktop-reading tool (kesp): where it is (`VORN_KESP`, else `<program folder>/../Helpers/kesp`),
-// keeping its index fresh and running it. Each run may take 2 s; a run that does not finish, or a
-// tool that is missing, answers nothing. Runs on the calling thread.
+// The door to the desktop-reading tool kesp: where it is (`VORN_KESP`, else
+// `<program folder>/../Helpers/kesp`), where its index lives
+// (`~/Library/Application Support/Vorn/kesp/index.json`), the environment it gets (`KESP_CALLER`,
+// `KESP_INDEX`), and the index built once before the first question. Callers run on background
+// threads: a run blocks for the tool's whole run, at most `runTimeout`; an index build holds one
+// program-wide lock for at most `buildTimeout`, after which the tool's process group is ended.
+#include <map>
 #include <string>
 #include <vector>
 
 namespace vorn::KespDoor {
 
 std::string path();
-// Whether the tool is an executable file at `path()`.
+// Whether the tool is an executable file at `path()`; callers skip it otherwise.
 bool present();
-// Builds the tool's index when it is missing or stale.
+// The index file's path; its folder is made the first time (a failure is left to the tool).
+std::string index();
+// This process's environment with `KESP_CALLER` and `KESP_INDEX` set (replacing inherited values).
+std::map<std::string, std::string> environment(const std::string& caller);
+// Builds the index when there is no index file: one build at a time, written to a temporary path and
+// put in place only when the tool exited 0 with a JSON object. Logs the build's verdict and time.
 void ensureIndex(const std::string& caller);
-// The tool's standard output for the words; "" when it did not run to the end in time.
+// The tool's standard output (its errors are dropped); "" when it cannot start or does not finish
+// within `runTimeout`.
 std::string exec(const std::vector<std::string>& words, const std::string& caller);
 
-inline double runTimeout = 2.0;
+inline double runTimeout = 10.0;
+inline double buildTimeout = 60.0;
 
 }  // namespace vorn::KespDoor

@@ -64,14 +64,15 @@ void WindowManager::toggleWebPanel(const std::string& name) {
     }
     if (open) {
         auto panel = webPanels[name];
-        panel->onAlert = nullptr;
+        panel->close();
         if (alertOwner == name) setAlert(false, std::nullopt);
         remove(panel->window->windowNumber());
         panel->window->orderOut();
         webPanels.erase(name);
         Log::info("panel " + name + " closed");
     } else {
-        auto panel = std::make_shared<WebPanel>(*entry);
+        auto panel = WebPanel::make(*entry);
+        if (!panel) return;
         std::weak_ptr<WindowManager> weak = weak_from_this();
         panel->onAlert = [weak, name](bool on) {
             if (auto self = weak.lock()) self->setAlert(on, name);

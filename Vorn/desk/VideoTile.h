@@ -1,31 +1,62 @@
 #pragma once
-// The video tile: its window, what it was last asked to play, mute and volume. The player page is not
-// drawn here; playing remembers the target and shows its label as the window's title.
+// The video tile: a window whose web view holds the player page the tile composes itself. It starts
+// a shuffled rotation (never twice in a row with the same video), plays a requested video or
+// playlist, mutes, changes volume, skips and pauses by calling the page, and hears back from the page
+// when a requested video fails or ends. Main thread only.
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
-#include "VornCore/documents/TVLink.h"
+#include "VornCore/tv/TVLink.h"
 
 namespace vorn {
 
+class RunLoop;
+class UserDefaults;
+class WebView;
 class Window;
 
-class VideoTile {
+class VideoTile : public std::enable_shared_from_this<VideoTile> {
 public:
-    explicit VideoTile(double screenHeight);
-    const std::shared_ptr<Window> window;
+    // The configured `[tv]` volume is read from the configuration service.
+    static std::shared_ptr<VideoTile> make(double screenHeight);
+    static std::shared_ptr<VideoTile> make(int64_t configuredVolume, RunLoop& loop, UserDefaults& defaults);
+    ~VideoTile();
+
+    std::shared_ptr<Window> window;
+    std::shared_ptr<WebView> web;
     bool muted = false;
-    int volume = 60;
-    std::optional<TVLink::Target> current;
-    // The player's error for a target (150 and 101: embedding refused, 100: not found).
+    int volume = 0;
+    std::optional<TVLink::Target> current;  // asked for and not yet ended or failed
+    std::optional<TVLink::Target> pending;  // asked for before the page loaded
+    bool loaded = false;
+    // The player's error for a requested target (101 and 150: embedding refused, 100: not found).
     std::function<void(const TVLink::Target&, int code)> onError;
 
     void play(const TVLink::Target& target);
+    void toggleMute();
+    void adjustVolume(int by);
+    void setVolume(int64_t value);
     void next();
     void togglePlay();
-    void toggleMute() { muted = !muted; }
-    bool paused = false;
+
+    // The rotation of the next tile; the built-in list until a configured one replaces it. Only
+    // video ids are kept: anything else never reaches the page.
+    static const std::vector<std::string>& videoIDs();
+    static void setVideoIDs(const std::vector<std::string>& ids);
+    static const std::vector<std::string>& builtInIDs();
+    // The page's persistent data store identity.
+    static constexpr const char* storeIdentifier = "1E5A2A5E-0000-4C00-8000-0000000000A1";
+
+private:
+    VideoTile(int64_t configuredVolume, RunLoop& loop, UserDefaults& defaults);
+    void load();
+    void call(const std::string& script);
+
+    RunLoop& loop_;
+    UserDefaults& defaults_;
 };
 
 }  // namespace vorn

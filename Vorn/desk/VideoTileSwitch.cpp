@@ -27,7 +27,7 @@ void writeTvOn(AppConfig& config, bool on) {
 void WindowManager::setVideoTile(bool on) {
     if (on) {
         if (video) return;
-        video = std::make_shared<VideoTile>(primaryHeight);
+        video = VideoTile::make(primaryHeight);
         std::weak_ptr<WindowManager> weak = weak_from_this();
         video->onError = [weak](const TVLink::Target& target, int code) {
             auto self = weak.lock();

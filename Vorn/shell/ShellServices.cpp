@@ -15,6 +15,7 @@
 #include "Vorn/theme/PerfStill.h"
 #include "Vorn/VornVersion.h"
 #include "Vorn/desk/TileProfileStore.h"
+#include "Vorn/desk/VideoTile.h"
 #include "Vorn/input/Hotkeys.h"
 #include "Vorn/input/KeyUX.h"
 #include "Vorn/instruments/SoftVolume.h"
@@ -73,12 +74,12 @@ ShellServices ShellServices::standard(RunLoop& loop) {
     };
     s.updater = UpdateChecker::make();
     s.installer = Installer::make();
+    s.updateSite = UpdateChecker::site();
     s.agentHelper = std::make_shared<AgentHelper>();
     s.keepAlive = std::make_shared<LaunchAgentService>("com.telvane.vorn.plist", programPath(), loop);
     s.keepAlive->refresh();
     s.session = &URLSession::shared();
     s.feedbackEndpoint = kFeedbackEndpoint;
-    s.updateSite = kUpdateSite;
     s.reevaluateSoftVolume = [] { SoftVolume::shared().reevaluate(); };
     s.refreshWake = standIn("WakeListener.shared.refresh()");
     // The leader key and the key reference card, for as long as the services are kept.
@@ -95,9 +96,7 @@ ShellServices ShellServices::standard(RunLoop& loop) {
     s.spectrumState = [] { return AudioSpectrum::shared().state(); };
     PerfStill::setSpectrumFlags({[] { return AudioSpectrum::shared().hearing(); },
                                  [] { return ConsoleWindow::spectrumOn && AudioSpectrum::shared().streaming(); }});
-    s.setVideoIDs = [](const std::vector<std::string>& ids) {
-        Log::info("interim: VideoTile.videoIDs = " + std::to_string(ids.size()) + " configured video(s) (not connected yet)");
-    };
+    s.setVideoIDs = [](const std::vector<std::string>& ids) { VideoTile::setVideoIDs(ids); };
     s.cloudflareTokenPresent = [] { return false; };
     s.setSnap = [](bool on) { return Snap::set(on); };
     s.tileProfiles = [] { return TileProfileStore::list(); };

@@ -12,9 +12,9 @@
 #include "Platform/graphics/Geometry.h"
 #include "Vorn/shell/AgentHelper.h"
 #include "Vorn/shell/HotkeyRegistry.h"
-#include "Vorn/shell/Installer.h"
+#include "Vorn/update/Installer.h"
 #include "Vorn/shell/ShellDesk.h"
-#include "Vorn/shell/UpdateChecker.h"
+#include "Vorn/update/UpdateChecker.h"
 #include "VornCore/Result.h"
 
 namespace vorn {

@@ -87,7 +87,7 @@ void AppDelegate::performUpdate(const UpdateChecker::Feed& feed) {
     installing_ = true;
     if (wm) wm->flashConsoles("DOWNLOADING " + feed.version);
     if (!PanelAddress::isWebAddress(feed.url)) {
-        updateFailed("download: bad url");
+        updateFailed("Download failed \u2014 bad url");
         return;
     }
     std::weak_ptr<AppDelegate> weak = weak_from_this();

@@ -1,5 +1,9 @@
 #include "Vorn/shell/WindowManagerDesk.h"
 
+#include <algorithm>
+
+#include "Vorn/desk/VideoTile.h"
+
 #include "Platform/desk/NSScreen.h"
 #include "Vorn/comms/CommsWatcher.h"
 #include "Vorn/console/ConsoleClickRoute.h"
@@ -113,6 +117,9 @@ void WindowManagerDesk::apply(const VornConfig& config) {
         AudioSpectrum::shared().apply(config.audioSpectrum);
         for (auto& [key, display] : wm_->displays) display->console().retheme();
     }
+    // The video tile: a configured rotation reaches the next tile, a changed volume the running one.
+    if (!config.videos.empty()) VideoTile::setVideoIDs(config.videos);
+    if (wm_->video && wm_->video->volume != std::clamp<int64_t>(config.tvVolume, 0, 100)) wm_->video->setVolume(config.tvVolume);
 }
 
 void WindowManagerDesk::armRing() { wm_->ring().armZire(); }

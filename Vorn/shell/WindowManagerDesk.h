@@ -82,6 +82,8 @@ public:
     void moveFocused(int direction) override;
     void menuStateChanged() override;
     void onWorkspaceShown(std::function<void(int shown)> handler) override;
+    // The wallpaper's next picture (the hot key).
+    void cycleWallpaper() override;
 
     // The own panels and tiles, the red alert and the looks (WindowManagerDeskPanels.cpp).
     void toggleWebPanel(const std::string& name) override;

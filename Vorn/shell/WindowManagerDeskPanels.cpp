@@ -36,6 +36,7 @@ void WindowManagerDesk::setMessagesPrivacy(bool on) {
 void WindowManagerDesk::toggleSetup() { windowManager()->toggleSetup(); }
 
 void WindowManagerDesk::tvKey() { windowManager()->tvKey(); }
+void WindowManagerDesk::cycleWallpaper() { windowManager()->cycleWallpaper(); }
 
 bool WindowManagerDesk::hasVideo() const { return windowManager()->video != nullptr; }
 
@@ -44,7 +45,7 @@ void WindowManagerDesk::videoToggleMute() {
 }
 
 void WindowManagerDesk::videoAdjustVolume(int by) {
-    if (const auto& video = windowManager()->video) video->volume = std::clamp(video->volume + by, 0, 100);
+    if (const auto& video = windowManager()->video) video->adjustVolume(by);
 }
 
 void WindowManagerDesk::videoNext() {

@@ -99,6 +99,7 @@ void WindowManager::apply(const VornConfig& config) {
     if (palette || widgetsChanged) retheme();
     copyUsageSettings(config);
     if (aiUsage) aiUsage->refresh();
+    applyWeatherAndWallpaper(config);
     applyLayout(true);
     Log::info(fmt::format("config reloaded (gaps {}/{}, theme {}, {} rule(s), {} panel(s))", int64_t(config.gapsInner),
                           int64_t(config.gapsOuter), Theme::palette().name, config.rules.size(), config.panels.size()));

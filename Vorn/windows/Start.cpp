@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "Platform/files/Paths.h"
+#include "Vorn/config/AppConfig.h"
 #include "Vorn/desk/StateStore.h"
 #include "Vorn/shell/Log.h"
 #include "Vorn/theme/Theme.h"
@@ -63,6 +64,7 @@ void WindowManager::start(std::function<void()> discovered) {
     startServices();
     startUsageMeters();
     startCards();
+    startWeatherAndWallpaper(AppConfig::shared().effective());
     if (latencyTimer == 0)
         latencyTimer = loop_.every(kLatencyEvery, [weak] {
             if (auto self = weak.lock()) self->logLatencies();

@@ -49,6 +49,7 @@
 #include "VornCore/control/ShowArguments.h"
 #include "VornCore/shell/WebPanelCatalog.h"
 #include "VornCore/theme/Palette.h"
+#include "VornCore/weather/Weather.h"
 
 namespace vorn {
 
@@ -74,6 +75,10 @@ class ThemeLookHost;
 class AIUsageService;
 class InfoCards;
 struct BridgeAgent;
+class Wallpaper;
+namespace Weather {
+class Service;
+}
 class CloudflareClient;
 class TolloClient;
 struct CloudflareTile;
@@ -974,6 +979,16 @@ public:
     CommandResult cliPowerUp();
     // Window titles read within one command: an application that timed out once is not asked again.
     std::string titleWithin(WindowID id, std::set<pid_t>& timedOut);
+
+    // ---- The weather and the wallpaper (Vorn/desk/WeatherAndWallpaper.cpp). Made at start from the
+    // configuration, reconfigured on every reload; the weather feeds every console's bar.
+    std::shared_ptr<Weather::Service> weather;
+    std::shared_ptr<Wallpaper> wallpaper;
+    void startWeatherAndWallpaper(const VornConfig& config);
+    void applyWeatherAndWallpaper(const VornConfig& config);
+    // The weather card's source: the latest reading (none before the first, or without a ZIP code).
+    std::function<std::optional<Weather::Snapshot>()> weatherProvider;
+    void cycleWallpaper();
 
     RunLoop& loop() { return loop_; }
 

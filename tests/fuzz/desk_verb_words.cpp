@@ -11,7 +11,7 @@
 #include "VornCore/control/RingWords.h"
 #include "VornCore/control/ShowArguments.h"
 #include "VornCore/control/VerbWords.h"
-#include "VornCore/documents/TVLink.h"
+#include "VornCore/tv/TVLink.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -58,7 +58,12 @@ public:
     std::string url(const std::string& path = "/") const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
     void script(Reply reply) {
         std::lock_guard lock(mutex_);
-        replies_.push_back(std::move(reply));
+        replies_.push_back({std::move(reply), {}});
+    }
+    // A redirect to `location` with the given 3xx status.
+    void scriptRedirect(int status, const std::string& location) {
+        std::lock_guard lock(mutex_);
+        replies_.push_back({Reply{status, ""}, {{"Location", location}}});
     }
     std::vector<Request> requests() const {
         std::lock_guard lock(mutex_);
@@ -123,11 +128,13 @@ private:
         if (stop_) return;
         req.body = data.substr(headerEnd + 4, wanted);
         Reply reply;
+        std::map<std::string, std::string> headers;
         {
             std::lock_guard lock(mutex_);
             requests_.push_back(req);
             if (!replies_.empty()) {
-                reply = replies_.front();
+                reply = replies_.front().reply;
+                headers = replies_.front().headers;
                 replies_.pop_front();
             }
         }
@@ -141,8 +148,10 @@ private:
             }
             return;
         }
+        std::string extra;
+        for (const auto& [name, value] : headers) extra += name + ": " + value + "\r\n";
         std::string response = "HTTP/1.1 " + std::to_string(reply.status) + " Scripted\r\nContent-Length: " +
-                               std::to_string(reply.body.size()) + "\r\nConnection: close\r\n\r\n" + reply.body;
+                               std::to_string(reply.body.size()) + "\r\n" + extra + "Connection: close\r\n\r\n" + reply.body;
         size_t done = 0;
         while (done < response.size()) {
             ssize_t n = ::write(client, response.data() + done, response.size() - done);
@@ -156,7 +165,11 @@ private:
     std::atomic<bool> stop_{false};
     std::thread thread_;
     mutable std::mutex mutex_;
-    std::deque<Reply> replies_;
+    struct Scripted {
+        Reply reply;
+        std::map<std::string, std::string> headers;
+    };
+    std::deque<Scripted> replies_;
     std::vector<Request> requests_;
 };
 

@@ -10,6 +10,15 @@
 namespace vorn::test {
 namespace {
 
+// A reading of a temperature and code only (the chrome shows no more of it).
+Weather::Snapshot weatherReading(double temp, int code) {
+    Weather::Snapshot s;
+    s.temp = temp;
+    s.code = code;
+    return s;
+}
+
+
 struct ConsoleWindowTest : ConsoleHome {};
 
 TEST_F(ConsoleWindowTest, SetShowsNameLayoutAndGapSuffix) {
@@ -71,7 +80,7 @@ TEST_F(ConsoleWindowTest, RebuildReplaysInputsAndKeepsOneClockTimer) {
     c->set(std::string("Terminal"), "DWINDLE", GapScale::half);
     c->setWorkspaces(2, {2, 4});
     c->setWindows({item(7, "Terminal", true), item(9, "Notes")});
-    c->updateWeather(Weather::Snapshot{21.5, 0});
+    c->updateWeather(weatherReading(21.5, 0));
     for (int i = 0; i < 5; ++i) c->retheme();
     size_t panels = (c->s.spectrumTimer ? 1 : 0) + (c->s.dataTimer ? 1 : 0);
     EXPECT_EQ(loop.timerCount(), timers + 1 + panels) << "one rail export pending besides the one clock and the panels' timers";

@@ -23,14 +23,15 @@ struct SnapSwitchTest : ::testing::Test {
         Log::resetForTesting();
     }
     ~SnapSwitchTest() override {
-        KespDoor::runTimeout = 2.0;
+        KespDoor::runTimeout = 10.0;
+        KespDoor::buildTimeout = 60.0;
         UserDefaults::resetStandard();
         Log::resetForTesting();
     }
     // A tool that answers the setting's stored value as "before" and stores the new one.
     void installTool(const std::string& extra = "") {
         const std::string script = "#!/bin/sh\n" + extra +
-                                   "[ \"$1\" = index ] && exit 0\n"
+                                   "[ \"$2\" = build ] && { echo '{}' > \"$KESP_INDEX\"; echo '{\"verdict\":\"built\"}'; exit 0; }\n"
                                    "f=\"" + home.path() + "/setting-$3\"\n"
                                    "before=$(cat \"$f\" 2>/dev/null || echo factory)\n"
                                    "printf '%s' \"$5\" > \"$f\"\n"
@@ -76,6 +77,7 @@ TEST_F(SnapSwitchTest, OffWithoutOnSendsTheDefaultsAndAMissingToolAnswersQuestio
 TEST_F(SnapSwitchTest, AHungToolIsCutOffAndAnswersQuestionMarks) {
     installTool("[ \"$1\" = --json ] && sleep 30\n");
     KespDoor::runTimeout = 0.2;
+    KespDoor::buildTimeout = 0.2;
     auto on = Snap::set(true);
     EXPECT_EQ(on[0], "system.windows.animations \u2192 false (?)");
     EXPECT_EQ(UserDefaults::standard().string("snap.before.system.windows.animations"), "true");

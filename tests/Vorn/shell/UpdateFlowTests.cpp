@@ -93,8 +93,8 @@ TEST_F(ShellTest, UpdateFlowInstallStepsAndEveryFailure) {
     std::vector<InstallCase> cases{
         {"success", nullptr, "https://u.example/v.zip",
          {"download https://u.example/v.zip", "verify /tmp/vorn-update.zip", "install /tmp/Vorn.app"}, ""},
-        {"bad url", nullptr, "not a url", {}, "update: download: bad url"},
-        {"script url", nullptr, "javascript://x", {}, "update: download: bad url"},
+        {"bad url", nullptr, "not a url", {}, "update: Download failed \u2014 bad url"},
+        {"script url", nullptr, "javascript://x", {}, "update: Download failed \u2014 bad url"},
         {"checksum", [](auto& i) { i.downloaded = unexpected(std::string("checksum: expected ab, got cd")); },
          "https://u.example/v.zip", {"download https://u.example/v.zip"}, "update: checksum: expected ab, got cd"},
         {"signature", [](auto& i) { i.verified = unexpected(std::string("signature: not the maker's team")); },

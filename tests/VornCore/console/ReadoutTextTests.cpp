@@ -10,6 +10,15 @@
 namespace vorn {
 namespace {
 
+// A reading of a temperature and code only (the chrome shows no more of it).
+Weather::Snapshot weatherReading(double temp, int code) {
+    Weather::Snapshot s;
+    s.temp = temp;
+    s.code = code;
+    return s;
+}
+
+
 const std::string kDash = "\u2014";
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -22,12 +31,12 @@ TEST(ConsoleReadoutsText, WeatherRoundsHalvesAwayFromZero) {
     };
     const Case cases[] = {
         {std::nullopt, "WX " + kDash},
-        {Weather::Snapshot{71.5, 0}, "\u2600 72\u00B0"},
-        {Weather::Snapshot{-0.5, 3}, "\u2601 -1\u00B0"},
-        {Weather::Snapshot{-0.4, 61}, "\u2602 0\u00B0"},
-        {Weather::Snapshot{12.49, 45}, "\u224B 12\u00B0"},
-        {Weather::Snapshot{kNaN, 95}, "\u26A1 " + kDash + "\u00B0"},
-        {Weather::Snapshot{20, 42}, "\u2022 20\u00B0"},
+        {weatherReading(71.5, 0), "\u2600 72\u00B0"},
+        {weatherReading(-0.5, 3), "\u2601 -1\u00B0"},
+        {weatherReading(-0.4, 61), "\u2602 0\u00B0"},
+        {weatherReading(12.49, 45), "\u224B 12\u00B0"},
+        {weatherReading(kNaN, 95), "\u26A1 " + kDash + "\u00B0"},
+        {weatherReading(20, 42), "\u2022 20\u00B0"},
     };
     for (const auto& c : cases) EXPECT_EQ(ReadoutText::weather(c.snapshot), c.text);
     EXPECT_EQ(ReadoutText::ai(std::nullopt), "AI " + kDash);

@@ -2,14 +2,14 @@
 #include <gtest/gtest.h>
 
 #include "VornCore/documents/ProjectTreeKinds.h"
-#include "VornCore/documents/TVLink.h"
+#include "VornCore/tv/TVLink.h"
 
 namespace vorn {
 namespace {
 
 using TVLink::Target;
 
-TEST(VideoTile, LinkParsingTable) {
+TEST(TVLink, LinkParsingTable) {
     const std::string id = "dQw4w9WgXcQ";
     const std::string list = "PLabcdefghijkl";
     struct Case {
@@ -39,14 +39,26 @@ TEST(VideoTile, LinkParsingTable) {
         {"https://youtube.com/watch?v=" + id + "&t=abc&start=90", false, Target{id, std::nullopt, 0}},
         {"https://youtube.com/watch?v=" + id + "&v=AAAAAAAAAAA", false, Target{id, std::nullopt, 0}},
         {"https://youtu.be/" + id + " https://youtu.be/AAAAAAAAAAA", false, Target{id, std::nullopt, 0}},
+        // Playlist bounds: 11 and 65 characters are no list, 12 and 64 are.
+        {"https://youtube.com/playlist?list=" + std::string(11, 'P'), false, std::nullopt},
+        {"https://youtube.com/playlist?list=" + std::string(12, 'P'), false, Target{std::nullopt, std::string(12, 'P'), 0}},
+        {"https://youtube.com/playlist?list=" + std::string(64, 'P'), false, Target{std::nullopt, std::string(64, 'P'), 0}},
+        {"https://youtube.com/playlist?list=" + std::string(65, 'P'), false, std::nullopt},
+        {"https://youtube.com/watch?v=" + id + "&t=0&start=90", false, Target{id, std::nullopt, 0}},
+        {"https://music.youtube.com/watch?v=" + id, false, Target{id, std::nullopt, 0}},
+        {"https://www.youtube-nocookie.com/embed/" + id + "?start=12", false, Target{id, std::nullopt, 12}},
+        {"ftp://youtu.be/" + id, false, Target{id, std::nullopt, 0}},
+        {"https://youtu.be/" + id + "\xc3\xa9", false, std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(TVLink::parse(c.text, c.bareID), c.want) << c.text;
 }
 
-TEST(VideoTile, StartTimesWatchAddressesAndLabels) {
+TEST(TVLink, StartTimesWatchAddressesAndLabels) {
     const std::pair<const char*, int64_t> times[] = {{"90", 90}, {"90s", 90}, {"1m30s", 90}, {"1h", 3600},
                                                      {"1H2M3S", 3723}, {"-5", 0}, {"1:30", 0}, {"1m30", 60},
-                                                     {"abc", 0}, {"s", 0}};
+                                                     {"abc", 0}, {"s", 0},
+                                                     {"2562047788015215h", 0}, {"9223372036854775807s1s", 0},
+                                                     {"9223372036854775806s1s", INT64_MAX}, {"99999999999999999999", 0}};
     for (const auto& [text, want] : times) EXPECT_EQ(TVLink::seconds(text), want) << text;
     Target plain{"dQw4w9WgXcQ", std::nullopt, 0};
     EXPECT_EQ(plain.watchURL(), "https://www.youtube.com/watch?v=dQw4w9WgXcQ");

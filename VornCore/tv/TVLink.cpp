@@ -1,4 +1,4 @@
-#include "VornCore/documents/TVLink.h"
+#include "VornCore/tv/TVLink.h"
 
 #include <algorithm>
 #include <map>
@@ -124,8 +124,10 @@ int64_t seconds(std::string_view text) {
         int64_t unit = c == 'h' ? 3600 : c == 'm' ? 60 : c == 's' ? 1 : 0;
         if (unit == 0 || run.empty()) return 0;
         auto value = VerbWords::whole(run);
-        if (!value || *value > INT64_MAX / unit) return 0;
-        total += *value * unit;
+        // Hours or a sum past the 64-bit range read as no usable time, never as a wrapped number.
+        int64_t part = 0;
+        if (!value || __builtin_mul_overflow(int64_t(*value), unit, &part) || __builtin_add_overflow(total, part, &total))
+            return 0;
         run.clear();
     }
     return total;

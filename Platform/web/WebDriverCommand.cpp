@@ -1,0 +1,44 @@
+#include "Platform/web/WebDriverCommand.h"
+
+#include <nlohmann/json.hpp>
+
+#include "Platform/desk/DeskDriver.h"
+#include "Platform/web/PlayerProgram.h"
+#include "Platform/web/WebView.h"
+
+namespace vorn::WebDriverCommand {
+
+using nlohmann::json;
+
+Result<json, std::string> run(const json& request) {
+    std::string what = request.contains("do") && request["do"].is_string() ? request["do"].get<std::string>() : "list";
+    auto views = WebView::all();
+    if (what == "list") {
+        json list = json::array();
+        for (auto* view : views) {
+            json shown = view->program() ? json(view->program()->shown()) : json::array();
+            list.push_back({{"origin", view->baseURL()}, {"loaded", view->loaded()}, {"shown", shown}});
+        }
+        return json{{"views", list}};
+    }
+    if (what == "post") {
+        size_t index = request.contains("view") && request["view"].is_number_unsigned() ? request["view"].get<size_t>() : 0;
+        if (index >= views.size()) return tl::unexpected(std::string("no such web view"));
+        WebView* view = views[index];
+        ScriptMessageOrigin origin = view->pageOrigin();
+        if (request.contains("origin") && request["origin"].is_string())
+            origin = WebView::originOf(request["origin"].get<std::string>());
+        if (request.contains("main") && request["main"].is_boolean()) origin.mainFrame = request["main"].get<bool>();
+        std::string name = request.value("name", std::string("vorn"));
+        view->postScriptMessage(name, request.contains("body") ? request["body"] : json(), origin);
+        return json::object();
+    }
+    // The player's commands go to the newest player page.
+    for (auto it = views.rbegin(); it != views.rend(); ++it)
+        if (auto* player = dynamic_cast<PlayerProgram*>((*it)->program())) return player->drive(**it, request);
+    return tl::unexpected(std::string("no player page is loaded"));
+}
+
+void install(DeskDriver& driver) { driver.addCommand("web", run); }
+
+}  // namespace vorn::WebDriverCommand

@@ -1,0 +1,22 @@
+#pragma once
+// The desk driver's "web" command: drives the page programs of the live web views.
+//   {"cmd":"web","do":"list"}                             every view: its page origin and what it shows
+//   {"cmd":"web","do":"fail","code":150}                  the player's requested video fails
+//   {"cmd":"web","do":"end"}                              the player's requested video ends
+//   {"cmd":"web","do":"state"}                            the player's state
+//   {"cmd":"web","do":"post","view":0,"name":"vorn","body":{…},"origin":"https://host:port","main":true}
+#include <nlohmann/json_fwd.hpp>
+
+#include "VornCore/Result.h"
+
+namespace vorn {
+
+class DeskDriver;
+
+namespace WebDriverCommand {
+
+Result<nlohmann::json, std::string> run(const nlohmann::json& request);
+void install(DeskDriver& driver);
+
+}  // namespace WebDriverCommand
+}  // namespace vorn
