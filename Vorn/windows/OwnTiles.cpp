@@ -9,6 +9,8 @@
 #include "Platform/ui/Window.h"
 #include "Vorn/config/AppConfig.h"
 #include "Vorn/shell/Log.h"
+#include "Vorn/tiles/messages/MessagesTile.h"
+#include "Vorn/desk/TileWindow.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/windows/UnreadText.h"
 
@@ -75,6 +77,8 @@ void WindowManager::closeOwnTile(const Managed& record) {
 void WindowManager::messagesUnread(int total, const std::vector<std::string>& names) {
     if (unreadChanged) unreadChanged(total);
     if (names.empty()) return;
+    // The user reading the tile needs no flash of what it already shows.
+    if (messagesOnDesk && messages && messages->window->isKeyWindow()) return;
     Log::info(fmt::format("messages: {} new conversation(s) unread", names.size()));
     if (consoleSink) consoleSink->flashAll(UnreadText::flash(names), 2.2);
 }

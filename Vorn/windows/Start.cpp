@@ -137,6 +137,7 @@ void WindowManager::completeStart() {
     startLedger();
     restoreMulti();
     reopenPanels();
+    reopenMessages();
     reopenServicePanels();
 }
 
