@@ -1,7 +1,10 @@
 #include "Platform/ui/URLOpener.h"
 
 #include <cstdlib>
+#include <map>
 #include <mutex>
+
+#include <unistd.h>
 
 #include "Platform/core/ChildProcess.h"
 #include "Platform/log/SystemLog.h"
@@ -46,6 +49,27 @@ bool URLOpener::open(const std::string& url) {
         });
     }
     return true;
+}
+
+bool URLOpener::openWith(const std::vector<std::string>& argv) {
+    if (argv.empty()) return false;
+    std::string joined;
+    for (const auto& word : argv) joined += (joined.empty() ? "" : " ") + word;
+    {
+        std::lock_guard lock(mutex);
+        record().push_back(joined);
+    }
+    const char* allow = std::getenv("VORN_OPEN_URLS");
+    if (!allow || std::string(allow) != "1") return true;
+    std::map<std::string, std::string> env;
+    for (char** e = environ; e && *e; ++e) {
+        std::string kv(*e);
+        auto eq = kv.find('=');
+        if (eq != std::string::npos) env[kv.substr(0, eq)] = kv.substr(eq + 1);
+    }
+    auto started = ChildProcess::launchDetached(argv, env);
+    if (!started) SystemLog::error(argv[0] + ": " + started.error());
+    return started.has_value();
 }
 
 std::vector<std::string> URLOpener::opened() {

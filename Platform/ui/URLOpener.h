@@ -15,6 +15,10 @@ bool isURL(const std::string& text);
 // Records the URL and, when allowed, hands it to xdg-open. False when it is not a URL.
 bool open(const std::string& url);
 std::vector<std::string> opened();
+// Starts a program that opens something for the user (a browser in a profile of its own): recorded as
+// its words joined by blanks, started (detached) only under the same switch as open(). False when
+// the program is not installed.
+bool openWith(const std::vector<std::string>& argv);
 void reset();
 
 }  // namespace URLOpener

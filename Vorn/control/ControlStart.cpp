@@ -5,6 +5,7 @@
 #include "Vorn/control/WindowManagerControl.h"
 #include "Vorn/desk/LayoutExporter.h"
 #include "Vorn/desk/StateStore.h"
+#include "Vorn/setup/SetupCLI.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/desk/LayoutExport.h"
 
@@ -22,6 +23,8 @@ void WindowManager::startControl(const std::string& socketPath, const std::strin
     SocketServer::Options options;
     options.path = socketPath;
     socket = std::make_shared<SocketServer>(loop_, options);
+    // `setup messages …` is answered on the socket's own thread, so a slow service never holds the desk.
+    socket->setSetupRun(SetupCLI::run);
     socket->start(*control);
     events = std::make_shared<SocketEventPublisher>(*socket);
 }

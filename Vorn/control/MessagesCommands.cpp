@@ -6,7 +6,8 @@
 #include "Vorn/config/AppConfig.h"
 #include "Vorn/control/DeskVerbs.h"
 #include "Vorn/desk/DeskServices.h"
-#include "Vorn/desk/MessagesTile.h"
+#include "Vorn/setup/SetupConsole.h"
+#include "Vorn/tiles/messages/MessagesTile.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/control/VerbWords.h"
 
@@ -87,7 +88,7 @@ CommandResult setup(const Words& w, WindowManager& wm) {
         wm.toggleSetup();
     } else {
         return CommandResult::refusal(
-            ReplyCode::usage, "usage: vorn setup [open|close|toggle] | setup messages status|provider <cmd>|run <step>");
+            ReplyCode::usage, "usage: vorn setup [open|close|toggle] | setup messages status|service <cmd>|run <step>");
     }
     return CommandResult::success({{"on_desk", wm.setupOnDesk}});
 }

@@ -10,7 +10,8 @@
 #include "Vorn/console/ConsoleWindow.h"
 #include "Vorn/desk/DeskServices.h"
 #include "Vorn/desk/DocumentViewer.h"
-#include "Vorn/desk/MessagesTile.h"
+#include "Vorn/setup/SetupConsole.h"
+#include "Vorn/tiles/messages/MessagesTile.h"
 #include "Vorn/desk/WebPanel.h"
 #include "Vorn/shell/Log.h"
 #include "Vorn/tiling/HandlesWindow.h"
@@ -19,6 +20,7 @@
 #include "Vorn/windows/AX.h"
 #include "Vorn/windows/AXActor.h"
 #include "Vorn/windows/WindowManager.h"
+#include "VornCore/messages/MessagesVerbs.h"
 
 namespace vorn {
 
@@ -144,8 +146,15 @@ void WindowManager::ensureMessagesMonitor() {
     messages->onUnreadChange = [weak](int count, const std::vector<std::string>& names) {
         if (auto self = weak.lock()) self->messagesUnread(count, names);
     };
-    Log::info("messages: monitoring (provider " + provider->substr(0, provider->find(' ')) + ")");
+    messages->start();
+    // The program's word only: a line may begin with assignments that carry a token.
+    Log::info("messages: monitoring (provider " + MessagesVerbs::programWord(*provider) + ")");
     if (wasOnDesk) toggleMessages();
+}
+
+void WindowManager::reopenMessages() {
+    ensureMessagesMonitor();
+    if (messages && !messagesOnDesk && UserDefaults::standard().boolFor(kMessagesOpenKey, false)) toggleMessages();
 }
 
 void WindowManager::closeMessages() {

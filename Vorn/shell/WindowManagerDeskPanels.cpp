@@ -1,7 +1,8 @@
 // The shell's panel, tile, alert and look operations over the window manager's own.
 #include <algorithm>
 
-#include "Vorn/desk/MessagesTile.h"
+#include "Vorn/setup/SetupConsole.h"
+#include "Vorn/tiles/messages/MessagesTile.h"
 #include "Vorn/desk/VideoTile.h"
 #include "Vorn/shell/WindowManagerDesk.h"
 #include "Vorn/theme/ThemeLookSwitch.h"

@@ -101,6 +101,8 @@ void WindowManager::apply(const VornConfig& config) {
     if (aiUsage) aiUsage->refresh();
     applyWeatherAndWallpaper(config);
     applyLayout(true);
+    // A provider line set, changed or removed makes, replaces or closes the Messages tile.
+    ensureMessagesMonitor();
     Log::info(fmt::format("config reloaded (gaps {}/{}, theme {}, {} rule(s), {} panel(s))", int64_t(config.gapsInner),
                           int64_t(config.gapsOuter), Theme::palette().name, config.rules.size(), config.panels.size()));
 }

@@ -10,6 +10,8 @@
 #include "Vorn/config/AppConfig.h"
 #include "Vorn/desk/MessagesTile.h"
 #include "Vorn/shell/Log.h"
+#include "Vorn/tiles/messages/MessagesTile.h"
+#include "Vorn/desk/TileWindow.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/windows/UnreadText.h"
 

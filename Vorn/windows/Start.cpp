@@ -141,6 +141,7 @@ void WindowManager::completeStart() {
     startLedger();
     restoreMulti();
     reopenPanels();
+    reopenMessages();
     reopenServicePanels();
 }
 

@@ -944,6 +944,9 @@ public:
     bool panelIsOpen(const std::string& name) const;
     bool toggleMessages();
     void ensureMessagesMonitor();
+    // At start-up: the Messages tile made for a configured provider, and put back on the desk when
+    // it was there at the last quit ("messages.open").
+    void reopenMessages();
     bool toggleSetup();
     // Closes the panel a window belongs to, or presses another application's close button.
     void closePanel(WindowID id);

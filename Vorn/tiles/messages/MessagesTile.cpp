@@ -1,0 +1,199 @@
+#include "Vorn/tiles/messages/MessagesTile.h"
+
+#include <chrono>
+#include <cmath>
+
+#include "Platform/core/RunLoop.h"
+#include "Platform/files/UserDefaults.h"
+#include "Platform/notifications/NotificationCenter.h"
+#include "Platform/ui/Window.h"
+#include "Vorn/desk/TileWindow.h"
+#include "Vorn/shell/Log.h"
+#include "Vorn/theme/Theme.h"
+#include "Vorn/tiles/messages/MessagesCard.h"
+#include "Vorn/tiles/messages/MessagesListView.h"
+#include "Vorn/tiles/messages/MessagesSubscription.h"
+#include "Vorn/tiles/messages/MessagesThread.h"
+#include "Vorn/tiles/messages/ReplyTextView.h"
+#include "VornCore/messages/MessagesTileLayout.h"
+
+namespace vorn {
+
+namespace {
+
+std::shared_ptr<TileWindow> makeWindow() {
+    auto window = std::make_shared<TileWindow>(CGRect(300, 200, 1100, 760), WindowStyle::resizable);
+    window->setTitle("VORN\u00b7MESSAGES");
+    window->isReleasedWhenClosed = false;
+    window->backgroundColor = Color::clear();
+    window->isOpaque = false;
+    window->hasShadow = true;
+    window->collectionBehavior = CollectionBehavior::managed | CollectionBehavior::participatesInCycle;
+    return window;
+}
+
+}  // namespace
+
+MessagesTile::MessagesTile(std::string provider_)
+    : provider(std::move(provider_)), window(makeWindow()), runner_(provider) {
+    if (auto picked = UserDefaults::standard().string("messages.source")) sourceFilter = *picked;
+    build();
+}
+
+MessagesTile::~MessagesTile() {
+    if (!closed) close();
+    card->detach();
+    list->detach();
+}
+
+void MessagesTile::build() {
+    card = std::make_shared<MessagesCard>(*this);
+    list = std::make_shared<MessagesListView>(*this);
+    threadView = std::make_shared<MessagesThread>();
+    reply = std::make_shared<ReplyTextView>();
+    reply->placeholder = "Pick a conversation";
+    window->setContentView(card);
+    card->addSubview(list);
+    card->addSubview(threadView);
+    card->addSubview(reply);
+    card->setFrame(CGRect(0, 0, 1100, 760));
+    layoutViews();
+}
+
+void MessagesTile::start() {
+    if (started_ || closed) return;
+    started_ = true;
+    auto me = weak();
+    list->onPick = [me](const std::string& id) {
+        if (auto t = me.lock(); t && !t->closed) t->open(id);
+    };
+    threadView->onQuoteTap = [me](const std::string& messageID) {
+        auto t = me.lock();
+        if (!t || t->closed) return;
+        if (t->threadView->reveal(messageID) || !t->current) return;
+        t->pendingReveal = messageID;
+        t->loadThread(*t->current);
+    };
+    threadView->onReply = [me](const Message& m) {
+        if (auto t = me.lock(); t && !t->closed) t->startReply(m);
+    };
+    reply->onSend = [me] {
+        if (auto t = me.lock(); t && !t->closed) t->send();
+    };
+    reply->onChange = [me] {
+        auto t = me.lock();
+        if (!t || t->closed) return;
+        if (std::abs(std::max(std::ceil(t->reply->wantedHeight()), 32.0) - t->lastReplyH) > 0.5) t->layoutViews();
+        t->saveDraft();
+        t->refreshCount();
+    };
+    card->onLayout = [me] {
+        if (auto t = me.lock(); t && !t->closed) t->layoutViews();
+    };
+    themeObserver_ = NotificationCenter::defaultCenter().addObserver(Theme::paletteDidChange, [me](const Notification&) {
+        if (auto t = me.lock(); t && !t->closed) t->retheme();
+    });
+    reloadThreads({});
+    subscribe();
+    pruneOutbox(wallSeconds());
+    auto& loop = RunLoop::main();
+    healthTimer_ = loop.every(10, [me] {
+        auto t = me.lock();
+        if (!t || t->closed) return;
+        if ((t->health && !t->health->healthy) || (t->lastError && t->threads.empty())) t->reloadThreads({});
+    });
+    ageTimer_ = loop.every(60, [me] {
+        if (auto t = me.lock(); t && !t->closed) t->list->setNeedsDisplay();
+    });
+}
+
+bool MessagesTile::windowVisible() const { return window->isVisible(); }
+
+double MessagesTile::wallSeconds() {
+    using namespace std::chrono;
+    return duration<double>(RunLoop::main().clock().wallNow().time_since_epoch()).count();
+}
+
+void MessagesTile::layoutViews() {
+    MessagesTileLayout::Input in;
+    const CGRect bounds = card->bounds();
+    in.width = bounds.width();
+    in.height = bounds.height();
+    in.replyWanted = reply->wantedHeight();
+    in.search = searchVisible;
+    in.quoting = replyingTo.has_value();
+    in.typing = !typingText.empty();
+    const auto l = MessagesTileLayout::compute(in);
+    auto rect = [](const MessagesTileLayout::Frame& f) { return CGRect(f.x, f.y, f.w, f.h); };
+    card->frames = l;
+    list->setFrame(rect(l.list));
+    reply->setFrame(rect(l.reply));
+    lastReplyH = l.replyHeight;
+    const CGRect thread = rect(l.thread);
+    if (!(threadView->frame() == thread)) {
+        threadView->setFrame(thread);
+        threadView->relayout();
+    }
+    card->setNeedsDisplay();
+}
+
+void MessagesTile::retheme() {
+    card->setNeedsDisplay();
+    list->setNeedsDisplay();
+    reply->retheme();
+    renderThread(true);
+}
+
+void MessagesTile::setPrivacy(bool on) {
+    privacy = on;
+    // The list, the conversation and the reply field are drawn veiled; the header, the info line and
+    // the privacy label stay sharp.
+    list->veiled = on;
+    threadView->veiled = on;
+    reply->veiled = on;
+    list->setNeedsDisplay();
+    threadView->setNeedsDisplay();
+    reply->setNeedsDisplay();
+    card->setNeedsDisplay();
+    if (on && window->firstResponder() == reply.get()) window->makeFirstResponder(nullptr);
+    Log::info(on ? "messages: privacy blur on" : "messages: privacy blur off");
+}
+
+void MessagesTile::note(const std::string& text) {
+    noteText = text;
+    card->setNeedsDisplay();
+    auto me = weak();
+    RunLoop::main().after(4, [me, text] {
+        auto t = me.lock();
+        if (!t || t->closed) return;
+        // A later note keeps its own four seconds; this restore only ends what is still showing.
+        t->noteText.reset();
+        t->refreshInfo();
+    });
+}
+
+void MessagesTile::cameOnDesk() {
+    if (current) markSeen(*current);
+    list->setNeedsDisplay();
+    refreshInfo();
+    reportUnread();
+    reloadThreads({});
+}
+
+void MessagesTile::close() {
+    if (closed) return;
+    closed = true;
+    auto& loop = RunLoop::main();
+    for (uint64_t* timer : {&healthTimer_, &ageTimer_, &typingTimer_, &pollTimer_, &resubscribeTimer_, &noteTimer_,
+                            &searchTimer_}) {
+        if (*timer) loop.cancel(*timer);
+        *timer = 0;
+    }
+    if (themeObserver_) NotificationCenter::defaultCenter().removeObserver(themeObserver_);
+    themeObserver_ = 0;
+    if (subscriber_) subscriber_->close();
+    subscriber_.reset();
+    window->orderOut();
+}
+
+}  // namespace vorn

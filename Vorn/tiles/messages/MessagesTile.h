@@ -1,0 +1,184 @@
+#pragma once
+// The Messages tile: the conversations an outside provider command serves, listed on the left, the
+// open one drawn as bubbles on the right with the reply field under it. Everything it shows comes from
+// the provider, run once per request (MessagesRunner) and kept live by one subscription
+// (MessagesSubscription). The window manager keeps one tile per configured provider line, hidden or
+// on the desk; its unread callback feeds the status-bar mark. Main thread only; every completion,
+// timer and callback holds the tile weakly and does nothing once it is closed.
+//
+// The operations live in files named after them: MessagesTileProvider.cpp (requests, failures,
+// subscription), MessagesTileThreads.cpp (list, unread, seen, opening, rendering, info line),
+// MessagesTileSend.cpp (sending, delivery, drafts, counter, outbox), MessagesTileSearch.cpp (search,
+// typing, summary, reply state).
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "Vorn/desk/TileWindow.h"
+#include "Vorn/tiles/messages/MessagesRunner.h"
+#include "VornCore/messages/MessagesDisplay.h"
+#include "VornCore/messages/MessagesProvider.h"
+
+namespace vorn {
+
+class MessagesCard;
+class MessagesListView;
+class MessagesSubscription;
+class MessagesThread;
+class ReplyTextView;
+class Window;
+
+class MessagesTile : public std::enable_shared_from_this<MessagesTile> {
+public:
+    using Thread = MessagesProvider::Thread;
+    using Message = MessagesProvider::Message;
+
+    // Builds the window and its views; nothing runs until start().
+    explicit MessagesTile(std::string provider);
+    virtual ~MessagesTile();
+    MessagesTile(const MessagesTile&) = delete;
+    MessagesTile& operator=(const MessagesTile&) = delete;
+
+    // The first list load, the subscription, the outbox pruning and the timers.
+    void start();
+
+    const std::string provider;
+    const std::shared_ptr<TileWindow> window;
+    bool privacy = false;
+    std::function<void(int count, const std::vector<std::string>& names)> onUnreadChange;
+
+    // Entry points of the window manager and the control socket.
+    virtual void setPrivacy(bool on);
+    // False when the provider has no search.
+    virtual bool searchFor(const std::string& query);
+    // False when the conversation is not listed; else it is opened.
+    virtual bool show(const std::string& thread);
+    virtual int unreadCount() const;
+    virtual nlohmann::json summary() const;
+    // Put on the desk: the open conversation marked seen, the info line and unread report refreshed,
+    // the list reloaded.
+    virtual void cameOnDesk();
+    virtual void close();
+    bool isClosed() const { return closed; }
+
+    // --- Provider (MessagesTileProvider.cpp) ---
+    void call(const std::vector<std::string>& args, std::optional<std::string> input, double timeout,
+              MessagesRunner::Done done, size_t outputCap = 0);
+    void fail(std::int32_t status, const std::string& output, const std::string& doing);
+    void subscribe();
+    void changed(const std::set<std::string>& ids);
+    void pollWhileUnsubscribed();
+    void takeBatch(const std::vector<MessagesProvider::Typing>& typing, const std::vector<MessagesProvider::Event>& events);
+    bool subscribed() const;
+
+    // --- List, unread and seen (MessagesTileThreads.cpp) ---
+    void reloadThreads(const std::set<std::string>& only);
+    std::vector<Thread> shown() const;
+    const Thread* currentThread() const;
+    const Thread* thread(const std::string& id) const;
+    bool unread(const Thread& thread) const;
+    void reportUnread();
+    void seedSeenOnFirstLoad();
+    void markSeen(const std::string& id);
+    void open(const std::string& id);
+    void step(int delta);
+    void loadThread(const std::string& id);
+    void renderThread(bool force);
+    void refreshInfo();
+    std::string emptyText() const;
+    std::string infoText() const;
+    void note(const std::string& text);
+    bool supports(const std::string& capability) const;
+
+    // --- Sending (MessagesTileSend.cpp) ---
+    void send();
+    void dispatchSend(const std::string& id, const std::string& text, const std::optional<Message>& quoted);
+    void pollStatus(const std::string& sendID, const std::string& thread, int tries);
+    void saveDraft();
+    void refreshCount();
+    std::size_t textLimit() const;
+    static bool providerIsRemote(const std::string& provider);
+    static std::string outboxPath();
+    static void pruneOutbox(double now);
+    // The pending sends of the open conversation still to show, pruning those the loaded list holds.
+    std::vector<Message> pendingToShow(double now);
+
+    // --- Search, typing, quote, summary (MessagesTileSearch.cpp) ---
+    void runSearch();
+    void refreshTyping();
+    bool applyReplyState();
+    void startReply(const Message& message);
+    void cancelReplyTo();
+
+    // --- Layout and look (MessagesTile.cpp) ---
+    void layoutViews();
+    void retheme();
+    bool windowVisible() const;
+    // Seconds since 1970 by the main loop's clock.
+    static double wallSeconds();
+
+    // State (read by the views and the tests).
+    std::vector<Thread> threads;
+    std::optional<std::string> current;
+    std::vector<Message> messages;
+    std::optional<MessagesProvider::Health> health;
+    std::optional<std::string> lastError;
+    std::optional<std::string> sourceFilter;
+    std::optional<std::set<std::string>> lastUnread;
+    std::optional<double> newSince;
+    std::optional<std::string> pendingReveal;
+    bool aroundPinned = false;
+    bool jumpToLatest = true;
+    std::map<std::string, double> typingUntil;
+    std::string typingText;  // empty: the typing line is hidden
+    std::optional<Message> replyingTo;
+    std::string query;
+    std::optional<std::vector<MessagesProvider::SearchHit>> hits;
+    struct Pending {
+        std::string thread;
+        Message msg;
+    };
+    std::map<std::string, Pending> pending;
+    // A held secret-looking reply: the conversation and text a second Return within the window sends.
+    struct SecretHold {
+        std::string thread;
+        std::string text;
+        double until = 0;
+    };
+    std::optional<SecretHold> secretHold;
+    bool warnedNearLimit = false;
+    std::optional<std::string> noteText;
+    std::string countText;  // empty: the counter is hidden
+    int countTone = 0;      // 0 quiet, 1 near, 2 over
+    bool searchVisible = false;
+    double lastReplyH = 32;
+    // Times the provider's poll of a send asked; the tests read them.
+    int statusPolls = 0;
+
+    // Views.
+    std::shared_ptr<MessagesCard> card;
+    std::shared_ptr<MessagesListView> list;
+    std::shared_ptr<MessagesThread> threadView;
+    std::shared_ptr<ReplyTextView> reply;
+
+private:
+    void build();
+    std::weak_ptr<MessagesTile> weak() { return weak_from_this(); }
+
+    MessagesRunner runner_;
+    std::shared_ptr<MessagesSubscription> subscriber_;
+    bool closed = false;
+    bool started_ = false;
+    uint64_t healthTimer_ = 0, ageTimer_ = 0, typingTimer_ = 0, pollTimer_ = 0, resubscribeTimer_ = 0;
+    uint64_t noteTimer_ = 0, searchTimer_ = 0;
+    uint64_t themeObserver_ = 0;
+    bool polling_ = false;
+};
+
+}  // namespace vorn

@@ -1,0 +1,231 @@
+// The outgoing half of the tile: a reply checked against the limit and for secrets, shown at once
+// as a pending bubble, sent, followed until delivered or failed; drafts, the counter and the outbox.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <random>
+
+#include <fmt/format.h>
+
+#include "Platform/ui/SystemBeep.h"
+#include "Platform/core/RunLoop.h"
+#include "Platform/files/Paths.h"
+#include "Platform/files/UserDefaults.h"
+#include "Vorn/shell/Log.h"
+#include "Vorn/tiles/messages/MessagesCard.h"
+#include "Vorn/tiles/messages/MessagesTile.h"
+#include "Vorn/tiles/messages/ReplyTextView.h"
+#include "VornCore/messages/MessagesVerbs.h"
+#include "VornCore/text/SecretSniff.h"
+#include "VornCore/text/UnicodeText.h"
+
+namespace vorn {
+
+namespace {
+
+constexpr char kDraft[] = "messages.draft.";
+
+std::string localKey() {
+    static std::mt19937_64 rng{std::random_device{}()};
+    const uint64_t a = rng(), b = rng();
+    return fmt::format("local-{:08X}-{:04X}-{:04X}-{:04X}-{:012X}", a >> 32, (a >> 16) & 0xffff, a & 0xffff,
+                       b >> 48, b & 0xffffffffffffull);
+}
+
+void restoreOrKeepDraft(MessagesTile& tile, const std::string& thread, const std::string& text) {
+    // A failure restores the text only where it came from and only over an empty field; otherwise it
+    // becomes that conversation's draft, so nothing the user typed since is overwritten.
+    if (tile.current && *tile.current == thread && UnicodeText::trimWhite(tile.reply->string()).empty()) {
+        tile.reply->setString(text);
+        if (tile.reply->onChange) tile.reply->onChange();
+        tile.reply->setNeedsDisplay();
+    } else {
+        UserDefaults::standard().setString(kDraft + thread, text);
+    }
+}
+
+}  // namespace
+
+std::size_t MessagesTile::textLimit() const {
+    if (const Thread* t = currentThread(); t && t->maxText) return static_cast<std::size_t>(std::max<int64_t>(0, *t->maxText));
+    if (health && health->maxText) return static_cast<std::size_t>(std::max<int64_t>(0, *health->maxText));
+    return 480;
+}
+
+bool MessagesTile::providerIsRemote(const std::string& line) {
+    auto words = UnicodeText::split(UnicodeText::trimWhite(line), ' ', false);
+    if (words.empty()) return false;
+    std::string_view first = words[0];
+    return first == "ssh" || (first.size() >= 4 && first.substr(first.size() - 4) == "/ssh");
+}
+
+void MessagesTile::send() {
+    const std::string text(UnicodeText::trimWhite(reply->string()));
+    if (text.empty() || !current) return;
+    const Thread* t = currentThread();
+    if (!t || !t->canReply) return;
+    const std::string id = *current;
+    const std::size_t length = MessagesProvider::sendLength(text);
+    const std::size_t limit = textLimit();
+    if (length > limit) {
+        SystemBeep::play();
+        refreshCount();
+        note(fmt::format("TOO LONG \u00b7 {} / {} \u2014 SHORTEN IT OR SPLIT IT", length, limit));
+        return;
+    }
+    if (SecretSniff::chatLooksSecret(text)) {
+        const double now = RunLoop::main().now();
+        // The second Return counts only for the same text to the same conversation in time.
+        const bool confirmed = secretHold && secretHold->thread == id && secretHold->text == text && now <= secretHold->until;
+        if (!confirmed) {
+            secretHold = SecretHold{id, text, now + 5};
+            note("THAT LOOKS LIKE A PASSWORD OR KEY \u2014 \u21b5 AGAIN WITHIN 5 S TO SEND IT ANYWAY");
+            Log::info("messages: held a reply that looks secret (value not logged)");
+            return;
+        }
+    }
+    secretHold.reset();
+    reply->setString("");
+    if (reply->onChange) reply->onChange();
+    reply->setNeedsDisplay();
+    auto quoted = std::exchange(replyingTo, std::nullopt);
+    layoutViews();
+    dispatchSend(id, text, quoted);
+}
+
+void MessagesTile::dispatchSend(const std::string& id, const std::string& text, const std::optional<Message>& quoted) {
+    const std::string key = localKey();
+    Message m;
+    m.id = "pending-" + key;
+    m.dir = Message::Direction::outbound;
+    m.ts = wallSeconds();
+    m.text = text;
+    m.status = "pending";
+    pending[key] = Pending{id, m};
+    renderThread(false);
+    auto me = weak();
+    call(MessagesVerbs::send(id, {}, quoted ? std::optional<std::string>(quoted->id) : std::nullopt), text,
+         MessagesVerbs::requestTimeout, [me, key, id, text, quoted, m](std::int32_t status, std::string output) {
+             auto t = me.lock();
+             if (!t || t->closed) return;
+             t->pending.erase(key);
+             auto sendID = status == 0 ? MessagesProvider::sendID(output)
+                                       : Result<std::string, MessagesProvider::DecodeError>(
+                                             tl::unexpected(MessagesProvider::DecodeError::notJSON()));
+             if (status == 0 && sendID) {
+                 Log::info("messages: queued send " + *sendID + " to " + id);
+                 UserDefaults::standard().remove(kDraft + id);
+                 t->newSince.reset();
+                 t->pending[*sendID] = Pending{id, m};
+                 t->renderThread(false);
+                 t->pollStatus(*sendID, id, 0);
+                 return;
+             }
+             t->renderThread(false);
+             t->fail(status == 0 ? 1 : status, output, "send to thread " + id);
+             restoreOrKeepDraft(*t, id, text);
+             if (t->current && *t->current == id && !t->replyingTo) t->replyingTo = quoted;
+             t->layoutViews();
+         });
+}
+
+void MessagesTile::pollStatus(const std::string& sendID, const std::string& threadID, int tries) {
+    if (tries > 59 || closed) return;
+    auto me = weak();
+    RunLoop::main().after(2, [me, sendID, threadID, tries] {
+        auto t = me.lock();
+        if (!t || t->closed) return;
+        t->statusPolls++;
+        t->call(MessagesVerbs::status(sendID), std::nullopt, MessagesVerbs::requestTimeout,
+                [me, sendID, threadID, tries](std::int32_t status, std::string output) {
+                    auto t = me.lock();
+                    if (!t || t->closed || status != 0) return;
+                    auto answer = MessagesProvider::sendStatus(output);
+                    if (!answer) return;
+                    if (answer->status == "pending") return t->pollStatus(sendID, threadID, tries + 1);
+                    auto entry = t->pending.find(sendID);
+                    if (answer->status == "failed") {
+                        if (entry != t->pending.end()) {
+                            auto& m = entry->second.msg;
+                            m.mediaCount = 0;
+                            m.media.clear();
+                            m.status = "failed: " + answer->reason.value_or("no reason");
+                        }
+                        t->lastError = "send failed: " + answer->reason.value_or("no reason given");
+                        t->refreshInfo();
+                    } else if (entry != t->pending.end()) {
+                        entry->second.msg.status = answer->status;
+                    }
+                    if (t->current && *t->current == threadID) t->loadThread(threadID);
+                });
+    });
+}
+
+std::vector<MessagesProvider::Message> MessagesTile::pendingToShow(double now) {
+    std::vector<Message> out;
+    if (!current) return out;
+    for (auto it = pending.begin(); it != pending.end();) {
+        const auto& [thread, msg] = it->second;
+        if (thread != *current) {
+            ++it;
+            continue;
+        }
+        const std::string status = msg.status.value_or("");
+        const bool sticky = status == "pending" || status.rfind("failed", 0) == 0;
+        const bool matched = std::any_of(messages.begin(), messages.end(), [&](const Message& m) {
+            return m.dir == Message::Direction::outbound && m.text == msg.text && std::abs(m.ts - msg.ts) < 120;
+        });
+        if (!sticky && (matched || now - msg.ts > 180)) {
+            it = pending.erase(it);
+            continue;
+        }
+        if (!matched) out.push_back(msg);
+        ++it;
+    }
+    std::stable_sort(out.begin(), out.end(), [](const Message& a, const Message& b) { return a.ts < b.ts; });
+    return out;
+}
+
+void MessagesTile::saveDraft() {
+    if (!current) return;
+    const std::string& text = reply->string();
+    if (!UnicodeText::trimWhite(text).empty() && !SecretSniff::chatLooksSecret(text))
+        UserDefaults::standard().setString(kDraft + *current, text);
+    else
+        UserDefaults::standard().remove(kDraft + *current);
+}
+
+void MessagesTile::refreshCount() {
+    // Sums in 64 bits: a provider's limit near the top of its range must not wrap the thresholds.
+    const uint64_t length = MessagesProvider::sendLength(reply->string());
+    const uint64_t limit = textLimit();
+    if (length < limit * 8 / 10) {
+        countText.clear();
+    } else {
+        countText = fmt::format("{} / {}{}", length, limit, length > limit ? " \u00b7 TOO LONG" : "");
+    }
+    countTone = length > limit ? 2 : length < limit * 9 / 10 ? 0 : 1;
+    if (limit * 9 / 10 <= length && length <= limit && !warnedNearLimit) {
+        warnedNearLimit = true;
+        note(fmt::format("NEARLY AT THE LIMIT \u00b7 {} CHARACTERS LEFT", limit - length));
+    }
+    if (length < limit * 9 / 10) warnedNearLimit = false;
+    card->setNeedsDisplay();
+}
+
+std::string MessagesTile::outboxPath() { return Paths::caches() + "/messages-outbox"; }
+
+void MessagesTile::pruneOutbox(double now) {
+    std::error_code ec;
+    std::filesystem::directory_iterator it(outboxPath(), ec), end;
+    if (ec) return;
+    for (; it != end; it.increment(ec)) {
+        if (ec) return;
+        struct stat st {};
+        if (::lstat(it->path().c_str(), &st) != 0) continue;
+        if (static_cast<double>(st.st_mtim.tv_sec) < now - 86400) std::filesystem::remove_all(it->path(), ec);
+    }
+}
+
+}  // namespace vorn

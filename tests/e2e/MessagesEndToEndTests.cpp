@@ -1,0 +1,115 @@
+// The Messages tile in a running vorn: the stand-in plexa service found through `setup messages`, the
+// stand-in provider configured, conversations listed, a reply typed through the desk driver and sent,
+// a subscription event raising the unread count, and the tile on a screenshot.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "Platform/files/AtomicFile.h"
+#include "Platform/files/Paths.h"
+#include "e2e/ProgramRun.h"
+#include "e2e/RunningVorn.h"
+#include "support/TestSupport.h"
+
+namespace vorn {
+namespace {
+
+using nlohmann::json;
+
+test::ProgramResult vornHelper(const std::vector<std::string>& args) {
+    return test::run_program(std::string(VORN_BIN_DIR) + "/../Helpers/vorn", args, {});
+}
+
+json helperJSON(const std::vector<std::string>& args) {
+    auto r = vornHelper(args);
+    return json::parse(r.out, nullptr, false);
+}
+
+void put(const std::string& path, const std::string& text) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path) << text;
+}
+
+TEST(MessagesTileEndToEnd, SetupListReplyUnreadAndScreenshot) {
+    test::TempDir home{"vorn-msge2e"};
+    test::TempDir scenario{"vorn-msgscn"};
+    test::TempDir plexa{"vorn-plexa"};
+    test::ScopedEnv env("HOME", home.path());
+    test::ScopedEnv noDesk("VORN_DESK", std::nullopt);
+    test::ScopedEnv fakeMessages("FAKE_MESSAGES", scenario.path());
+    test::ScopedEnv fakePlexa("FAKE_PLEXA", plexa.path());
+    const std::string fixtures = std::string(VORN_FIXTURES_DIR) + "/messages/";
+    const double now = 1.7e9;
+    auto threads = [&](double bobTS) {
+        return json({{"v", 1},
+                     {"threads",
+                      {{{"id", "t1"}, {"name", "Ann Lee"}, {"last_ts", now}, {"can_reply", true}, {"last_text_preview", "dinner?"}},
+                       {{"id", "t2"}, {"name", "Bob"}, {"last_ts", bobTS}, {"can_reply", true}}}},
+                     {"status", {{"capabilities", {"search"}}}}})
+            .dump();
+    };
+    put(scenario / "answers/threads", threads(now - 100));
+    put(scenario / "answers/messages",
+        json({{"v", 1},
+              {"messages",
+               {{{"id", "m1"}, {"dir", "in"}, {"ts", now - 60}, {"text", "dinner on friday?"}, {"sender", {{"name", "Ann"}}}},
+                {{"id", "m2"}, {"dir", "out"}, {"ts", now - 30}, {"text", "sounds good"}, {"status", "read"}}}}})
+            .dump());
+    put(scenario / "answers/send", R"({"v":1,"send_id":"s-9"})");
+    put(scenario / "answers/status", R"({"v":1,"status":"delivered"})");
+    put(home / ".config/vorn/vorn.toml", "[messages]\nprovider = \"" + fixtures + "fake-provider\"\n");
+
+    RunningVorn vorn(home.path());
+    ASSERT_TRUE(vorn.ok());
+    ASSERT_TRUE(test::eventually([&] { return vorn.log().find("socket: listening at") != std::string::npos; })) << vorn.log();
+
+    auto stored = vornHelper({"setup", "messages", "service", fixtures + "fake-plexa"});
+    EXPECT_EQ(stored.code, 0) << stored.out << stored.err;
+    auto status = vornHelper({"setup", "messages", "status"});
+    EXPECT_EQ(status.code, 0) << status.out << status.err;
+    EXPECT_EQ(json::parse(status.out, nullptr, false)["provider"], fixtures + "fake-provider") << status.out;
+
+    ASSERT_TRUE(test::eventually([&] { return helperJSON({"messages", "threads"})["threads"].size() == 2; }))
+        << vornHelper({"messages", "threads"}).out << vorn.log();
+    EXPECT_EQ(helperJSON({"messages", "open"})["open"], true);
+    auto shown = vornHelper({"messages", "show", "t1"});
+    EXPECT_EQ(shown.code, 0) << shown.out;
+    ASSERT_TRUE(test::eventually([&] {
+        std::ifstream in(scenario / "log");
+        std::string text((std::istreambuf_iterator<char>(in)), {});
+        return text.find("messages\tt1\t") != std::string::npos;
+    }));
+
+    for (const char* k : {"h", "i", "space", "a", "n", "n"})
+        ASSERT_EQ(vorn.ask({{"cmd", "key"}, {"key", k}})["ok"], true);
+    ASSERT_EQ(vorn.ask({{"cmd", "key"}, {"key", "return"}})["ok"], true);
+    ASSERT_TRUE(test::eventually([&] { return std::filesystem::exists(scenario / "stdin.0"); })) << vorn.log();
+    ASSERT_TRUE(test::eventually([&] {
+        std::ifstream in(scenario / "stdin.0");
+        return std::string((std::istreambuf_iterator<char>(in)), {}) == "hi ann";
+    }));
+    // The provider logs its run after taking the text.
+    EXPECT_TRUE(test::eventually([&] {
+        std::ifstream log(scenario / "log");
+        std::string text((std::istreambuf_iterator<char>(log)), {});
+        return text.find("send\tt1\t--stdin\t") != std::string::npos;
+    }));
+
+    // A new text from Bob arrives through the subscription.
+    put(scenario / "answers/threads", threads(now + 100));
+    put(scenario / "emit/1", "{\"v\":1,\"event\":\"new_message\",\"thread\":\"t2\"}\n");
+    ASSERT_TRUE(test::eventually([&] { return helperJSON({"messages", "status"})["unread"] == 1; }, 20))
+        << vornHelper({"messages", "status"}).out;
+
+    auto shot = vorn.ask({{"cmd", "screenshot"}, {"dir", home / "shots"}});
+    ASSERT_EQ(shot["ok"], true) << shot.dump();
+    auto files = shot["files"];
+    ASSERT_FALSE(files.empty());
+    EXPECT_GT(std::filesystem::file_size(files[0].get<std::string>()), 1000u);
+}
+
+}  // namespace
+}  // namespace vorn
