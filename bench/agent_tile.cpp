@@ -122,16 +122,18 @@ void BM_LaneEventToView(benchmark::State& state) {
                            "answer " + std::to_string(i), std::nullopt, std::vector<std::string>{}, false, false);
     t->stream->items = items;
     t->stream->relayout();
+    // The new event's item is appended to the view (the refresh's path for a lane that grew).
     for (auto _ : state) {
-        items.emplace_back("n" + std::to_string(items.size()), AgentStream::Kind::says, "SAYS", std::nullopt, "one more",
-                           std::nullopt, std::vector<std::string>{}, false, false);
-        t->stream->items = items;
+        t->stream->append({AgentStream::Item("n", AgentStream::Kind::says, "SAYS", std::nullopt, "one more", std::nullopt,
+                                             std::vector<std::string>{}, false, false)});
+        state.PauseTiming();
+        t->stream->items.pop_back();
         t->stream->relayout();
-        items.pop_back();
+        state.ResumeTiming();
     }
     t->close();
 }
-BENCHMARK(BM_LaneEventToView)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LaneEventToView)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond)->Iterations(100);
 
 void BM_RecentProjects(benchmark::State& state) {
     auto& f = fixture();
