@@ -162,7 +162,7 @@ int main(int argc, char** argv) {
         for (const char* n : {"1", "10", "50"})
             r.ratio(std::string("refresh / transcript readers, ") + n + " tab(s)", std::string("BM_Refresh/") + n,
                     std::string("BM_Readers/") + n);
-        r.ratio("lane event to view: 10,000 / 100 items", "BM_LaneEventToView/10000", "BM_LaneEventToView/100");
-        r.ratio("lane event to view: 1,000 / 100 items", "BM_LaneEventToView/1000", "BM_LaneEventToView/100");
+        r.ratio("lane event to view: 10,000 / 100 items", "BM_LaneEventToView/10000/iterations:100", "BM_LaneEventToView/100/iterations:100");
+        r.ratio("lane event to view: 1,000 / 100 items", "BM_LaneEventToView/1000/iterations:100", "BM_LaneEventToView/100/iterations:100");
     });
 }
