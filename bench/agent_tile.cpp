@@ -122,16 +122,18 @@ void BM_LaneEventToView(benchmark::State& state) {
                            "answer " + std::to_string(i), std::nullopt, std::vector<std::string>{}, false, false);
     t->stream->items = items;
     t->stream->relayout();
+    // The new event's item is appended to the view (the refresh's path for a lane that grew).
     for (auto _ : state) {
-        items.emplace_back("n" + std::to_string(items.size()), AgentStream::Kind::says, "SAYS", std::nullopt, "one more",
-                           std::nullopt, std::vector<std::string>{}, false, false);
-        t->stream->items = items;
+        t->stream->append({AgentStream::Item("n", AgentStream::Kind::says, "SAYS", std::nullopt, "one more", std::nullopt,
+                                             std::vector<std::string>{}, false, false)});
+        state.PauseTiming();
+        t->stream->items.pop_back();
         t->stream->relayout();
-        items.pop_back();
+        state.ResumeTiming();
     }
     t->close();
 }
-BENCHMARK(BM_LaneEventToView)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LaneEventToView)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond)->Iterations(100);
 
 void BM_RecentProjects(benchmark::State& state) {
     auto& f = fixture();
@@ -160,7 +162,7 @@ int main(int argc, char** argv) {
         for (const char* n : {"1", "10", "50"})
             r.ratio(std::string("refresh / transcript readers, ") + n + " tab(s)", std::string("BM_Refresh/") + n,
                     std::string("BM_Readers/") + n);
-        r.ratio("lane event to view: 10,000 / 100 items", "BM_LaneEventToView/10000", "BM_LaneEventToView/100");
-        r.ratio("lane event to view: 1,000 / 100 items", "BM_LaneEventToView/1000", "BM_LaneEventToView/100");
+        r.ratio("lane event to view: 10,000 / 100 items", "BM_LaneEventToView/10000/iterations:100", "BM_LaneEventToView/100/iterations:100");
+        r.ratio("lane event to view: 1,000 / 100 items", "BM_LaneEventToView/1000/iterations:100", "BM_LaneEventToView/100/iterations:100");
     });
 }

@@ -8,6 +8,7 @@
 #include "Platform/core/RunLoop.h"
 #include "Platform/files/UserDefaults.h"
 #include "Platform/ui/Menu.h"
+#include "Platform/ui/Pasteboard.h"
 #include "Vorn/agenttile/ChipRow.h"
 #include "Vorn/agenttile/FilterBar.h"
 #include "Vorn/agenttile/HailField.h"
@@ -235,6 +236,7 @@ void LinkTile::build() {
     filterBar->setHidden(!filterOpen);
     filterBar->setAlphaValue(filterOpen ? 1 : 0);
     chips->setFilter(filterOpen, false);
+    clipCount = Pasteboard::general().changeCount();
     lobby = RemoteLobby::make();
     lobby->onChange = [weak] {
         if (auto t = weak.lock()) t->reconcileLobby();

@@ -377,6 +377,12 @@ public:
     static std::vector<std::string> recentProjects(const std::string& home, size_t limit);
     static void refreshRecentProjects();
 
+    // ---- Clipboard strip (ClipStrip.cpp).
+    int clipCount = 0;
+    std::optional<std::chrono::system_clock::time_point> clipChangedAt;
+    std::chrono::system_clock::time_point clipShowUntil{};
+    void refreshClip();
+
     // ---- Slash commands (SlashLine.cpp).
     void updateSlash();
     void loadSlashIfNeeded();

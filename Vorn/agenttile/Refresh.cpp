@@ -4,6 +4,8 @@
 // per main-loop turn.
 #include "Vorn/agenttile/LinkTile.h"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
@@ -90,8 +92,7 @@ bool LinkTile::atBottom() const {
 void LinkTile::refresh() {
     if (closed_) return;
     ++tick;
-    // The ghost suggestion of a holder's terminal (the clipboard strip and drawers come with their
-    // neighbours).
+    // The ghost suggestion of a holder's terminal, then the clipboard strip.
     std::optional<std::string> newGhost;
     if (auto* tab = currentTab(); tab && tab->host.kind == AgentHost::Kind::holder && !tab->lane && onGhostHolder)
         newGhost = onGhostHolder(tab->host.text);
@@ -99,6 +100,7 @@ void LinkTile::refresh() {
         ghost = newGhost;
         if (hailText().empty() && !flashReset) restPlaceholder();
     }
+    refreshClip();
 
     pollLobby();
     for (auto& tab : sessions) refreshTab(tab, {});
@@ -200,8 +202,15 @@ void LinkTile::showItems(std::vector<AgentStream::Item> items, bool fresh) {
     const bool bottom = fresh || atBottom();
     std::optional<StreamRows::Anchor> anchor;
     if (!bottom) anchor = stream->anchor(*scroll);
-    stream->items = std::move(items);
-    stream->relayout();
+    // A stream that only grew lays out its new rows alone; anything else is laid out again.
+    const auto& shown = stream->items;
+    const bool grew = hadItems && items.size() > shown.size() && std::equal(shown.begin(), shown.end(), items.begin());
+    if (grew) {
+        stream->append(std::vector<AgentStream::Item>(items.begin() + std::ptrdiff_t(shown.size()), items.end()));
+    } else {
+        stream->items = std::move(items);
+        stream->relayout();
+    }
     refreshLinks();
     if (bottom) stream->scrollToEnd(*scroll, hadItems && !fresh);
     else if (anchor) stream->restore(*anchor, *scroll);
