@@ -57,7 +57,7 @@ TEST(TVLink, StartTimesWatchAddressesAndLabels) {
     const std::pair<const char*, int64_t> times[] = {{"90", 90}, {"90s", 90}, {"1m30s", 90}, {"1h", 3600},
                                                      {"1H2M3S", 3723}, {"-5", 0}, {"1:30", 0}, {"1m30", 60},
                                                      {"abc", 0}, {"s", 0},
-                                                     {"2562047788015215h", 0}, {"9223372036854775807s1s", 0},
+                                                     {"2562047788015216h", 0}, {"2562047788015215h", 9223372036854774000}, {"9223372036854775807s1s", 0},
                                                      {"9223372036854775806s1s", INT64_MAX}, {"99999999999999999999", 0}};
     for (const auto& [text, want] : times) EXPECT_EQ(TVLink::seconds(text), want) << text;
     Target plain{"dQw4w9WgXcQ", std::nullopt, 0};
