@@ -21,7 +21,8 @@ struct Entry {
 Row picked(const Columns& cols, const std::vector<Entry>& entries, RowAction action) {
     Row row;
     row.action = std::move(action);
-    for (const auto& [title, fraction] : cols) {
+    for (const auto& column : cols) {
+        const std::string& title = column.first;
         auto e = std::find_if(entries.begin(), entries.end(), [&](const Entry& x) { return x.title == title; });
         if (e == entries.end()) continue;
         row.cells.push_back(e->text);

@@ -46,10 +46,11 @@ struct TolloClientTest : ::testing::Test {
         fs::copy_file(std::string(VORN_FIXTURES_DIR) + "/tollo/tollo", bin / "tollo");
         fake = home / ".tollo-fake";
         fs::create_directories(fake);
+        // Long enough for a login shell on a loaded machine; the time-out test shortens the poll.
         TolloClient::Timeouts t;
-        t.poll = 1.5;
-        t.envelope = 1.5;
-        t.doctor = 1.5;
+        t.poll = 15;
+        t.envelope = 15;
+        t.doctor = 15;
         t.grace = 0.3;
         client = TolloClient::make(loop, t);
     }
@@ -167,6 +168,10 @@ TEST_F(TolloClientTest, ErrorDetailAndDoctor) {
 }
 
 TEST_F(TolloClientTest, TimeOutEndsTheWholeGroup) {
+    TolloClient::Timeouts t;
+    t.poll = 1.5;
+    t.grace = 0.3;
+    client = TolloClient::make(loop, t);
     answer("radar", radarDoc());
     put(fake + "/radar.sleep", "30");
     const auto outcome = poll();
