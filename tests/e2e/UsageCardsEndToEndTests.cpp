@@ -76,7 +76,7 @@ TEST(UsageCardsEndToEnd, AiAnswersThreeProviders) {
     EXPECT_EQ(report["providers"][1]["detected"], true) << report.dump();
     EXPECT_EQ(report["providers"][1]["windows"][0]["used"], 3);
     EXPECT_EQ(report["providers"][2]["windows"][0]["used"], 0.5);
-    EXPECT_EQ(report["headline"], "AI 2K");
+    EXPECT_EQ(report["headline"], "AI 1.0x") << "one active hour is its own typical five hours";
 }
 
 }  // namespace

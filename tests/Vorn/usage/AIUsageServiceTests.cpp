@@ -261,7 +261,7 @@ TEST_F(UsageHome, CollectionDisabledAndLiveFallback) {
     const auto* claude = fallback.status(AIUsage::Provider::claude);
     ASSERT_TRUE(claude && claude->detected);
     EXPECT_EQ(claude->note, "live unavailable: no Claude Code credential in the Keychain \u00b7 1 transcripts \u00b7 local estimate, not plan %");
-    EXPECT_EQ(fallback.headline(), "AI 2K");
+    EXPECT_EQ(fallback.headline(), "AI 1.0x") << "one active hour: the five hours are their own baseline";
 }
 
 TEST_F(UsageHome, ServiceHandsSnapshotsToTheMainLoopAndRestartsItsCycle) {
