@@ -128,12 +128,11 @@ void WindowManager::startCards() {
         auto sample = self->latestMetrics();
         return sample ? std::pair<double, double>{sample->netRx, sample->netTx} : std::pair<double, double>{0, 0};
     };
-    // The weather service answers here once it is wired; until then there is no forecast and the
-    // weather widget opens the ZIP setup card.
+    // The weather service's latest forecast; without one the weather widget opens the ZIP setup card.
     c.weather = [weak]() -> std::optional<Weather::Snapshot> {
         auto self = weak.lock();
-        if (!self || !self->weatherSnapshot) return std::nullopt;
-        return self->weatherSnapshot();
+        if (!self || !self->weatherProvider) return std::nullopt;
+        return self->weatherProvider();
     };
     c.onZipSaved = [weak](const std::string& zip) {
         if (auto self = weak.lock()) self->zipSaved(zip);

@@ -1003,8 +1003,6 @@ public:
     void startCards();
     void tickCards();
     std::shared_ptr<InfoCards> infoCards;
-    // The weather service's latest forecast, none until it has one (the weather card's provider).
-    std::function<std::optional<Weather::Snapshot>()> weatherSnapshot;
     // The bridge agents waiting on the user (the comms card's list).
     std::vector<BridgeAgent> blockedAgents();
 
