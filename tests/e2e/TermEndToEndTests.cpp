@@ -104,23 +104,21 @@ TEST(TermHolderEndToEnd, TheTileTakesTypedKeys) {
     ASSERT_EQ(code, 0) << made.dump() << vorn.log();
     const std::string id = made.value("id", "");
 
-    json tile;
+    json shot = vorn.ask({{"cmd", "screenshot"}, {"dir", home / "shots"}});
+    ASSERT_TRUE(shot["ok"] == true) << shot;
+    // A click on the tile (wherever the tiling has put it by now) brings vorn forward; keys go to
+    // the frontmost application.
     ASSERT_TRUE(test::eventually([&] {
         json state = vorn.ask({{"cmd", "state"}});
         for (const auto& w : state.value("windows", json::array()))
-            if (w.value("title", "").rfind("VORN\u00B7TERM", 0) == 0 && w.contains("frame")) tile = w;
-        return tile.is_object();
+            if (w.value("title", "").rfind("VORN\u00B7TERM", 0) == 0 && w.contains("frame")) {
+                const json frame = w["frame"];
+                const double x = frame[0].get<double>() + frame[2].get<double>() / 2;
+                const double y = frame[1].get<double>() + frame[3].get<double>() - 20;
+                vorn.ask({{"cmd", "click"}, {"at", {x, y}}});
+            }
+        return vorn.ask({{"cmd", "state"}}).value("frontmost", -1) == vorn.pid();
     })) << vorn.ask({{"cmd", "state"}});
-    json shot = vorn.ask({{"cmd", "screenshot"}, {"dir", home / "shots"}});
-    ASSERT_TRUE(shot["ok"] == true) << shot;
-
-    const json frame = tile["frame"];
-    const double x = frame[0].get<double>() + frame[2].get<double>() / 2;
-    const double y = frame[1].get<double>() + frame[3].get<double>() / 2;
-    json clicked = vorn.ask({{"cmd", "click"}, {"at", {x, y}}});
-    ASSERT_TRUE(clicked["ok"] == true) << clicked;
-    // The click brings vorn forward; keys go to the frontmost application.
-    ASSERT_TRUE(test::eventually([&] { return vorn.ask({{"cmd", "state"}}).value("frontmost", -1) == vorn.pid(); }));
     for (const char* key : {"e", "c", "h", "o", "space", "h", "i", "return"}) {
         json typed = vorn.ask({{"cmd", "key"}, {"key", key}});
         ASSERT_TRUE(typed["ok"] == true) << typed;
