@@ -25,7 +25,11 @@ struct SetupCLITest : ::testing::Test {
     test::ScopedEnv plexa{"FAKE_PLEXA", scenario.path()};
     const std::string fake = std::string(VORN_FIXTURES_DIR) + "/messages/fake-plexa";
 
-    void SetUp() override { UserDefaults::resetStandard(); }
+    void SetUp() override {
+        UserDefaults::resetStandard();
+        // The command asks the main loop for the user defaults: this thread is that loop here.
+        RunLoop::main().runOnce(0);
+    }
     void TearDown() override {
         RunLoop::main().drain();
         UserDefaults::resetStandard();
