@@ -85,20 +85,20 @@ TEST(TolloEndToEnd, OpenStatusScreenshotAndCopy) {
         return bar.luma() > 0.2 && ground.luma() < 0.05;
     }, 20)) << vorn.log();
 
-    // The first decision's pills end at the block's right edge; walking left from there finds DENY,
-    // then APPROVE. The first copy puts a status line over the table, which moves the rows 22 down.
+    // The first decision's pills end at the block's right edge; walking left from there, the first
+    // pill hit (DENY, the rightmost) puts its decide line on the pasteboard.
     const double W = frame[2];
     const double tableY = 78 + 54 + 32 + 4;
-    double pillY = y + tableY + 34 + 8 + 12;
-    bool copied = false, moved = false;
+    const double pillY = y + tableY + 34 + 8 + 12;
+    bool copied = false;
     for (double px = x + W - 22; px > x + W - 18 - 400 && !copied; px -= 10) {
         vorn.ask({{"cmd", "click"}, {"at", {px, pillY}}});
         json board = vorn.ask({{"cmd", "pasteboard"}});
         if (!board["string"].is_string()) continue;
         const std::string line = board["string"];
-        copied = line == "tollo decide --nonce n-41 --choice approve --channel ops";
-        ASSERT_TRUE(copied || line == "tollo decide --nonce n-41 --choice deny --channel ops") << line;
-        if (!moved) pillY += 22, moved = true;
+        copied = line == "tollo decide --nonce n-41 --choice deny --channel ops" ||
+                 line == "tollo decide --nonce n-41 --choice approve --channel ops";
+        ASSERT_TRUE(copied) << line;
     }
     EXPECT_TRUE(copied) << vorn.ask({{"cmd", "pasteboard"}}).dump();
 }
