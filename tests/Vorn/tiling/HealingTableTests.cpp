@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 #include "Vorn/windows/DisplayState.h"
 #include "Vorn/windows/WindowManager.h"
@@ -117,6 +118,39 @@ TEST_F(HealingTableTest, ARefusingWindowIsReorganisedAroundThenDetached) {
     // Detached is final: no more healing lines for it.
     advance(*wm, 10.0, 0.1);
     EXPECT_EQ(count(log.take(), name), 0u) << log.dump();
+}
+
+// A window that insists on more height than its half-height slot, beside a tile whose full-height
+// slot seats it (and whose owner fits the smaller slot): the fifth refusal swaps the two tiles.
+TEST_F(HealingTableTest, ARefusingWindowSwapsWithATileWhoseSlotSeatsIt) {
+    std::map<uint32_t, std::string> names;
+    for (const char* app : {"Tall", "Calm", "Stubborn"}) names[open(launch(app), CGRect(100, 100, 500, 400))] = app;
+    startManager();
+    // The tile with the tallest slot seats the one with the shortest, which refuses its own.
+    uint32_t roomy = 0, stubborn = 0;
+    for (const auto& [id, app] : names) {
+        ASSERT_TRUE(tiled(id)) << app;
+        if (!roomy || slotOf(id).h > slotOf(roomy).h) roomy = id;
+        if (!stubborn || slotOf(id).h < slotOf(stubborn).h) stubborn = id;
+    }
+    const Rect small = slotOf(stubborn);
+    const Rect big = slotOf(roomy);
+    ASSERT_GT(big.h, small.h + 100) << "one tile holds the full height";
+    const std::string name = names[stubborn] + " #" + std::to_string(stubborn);
+    log.take();
+    insistOnHeight(stubborn, small.h + 60);
+    std::vector<std::string> lines;
+    for (int pass = 0; pass < 12 && count(lines, name + " will not take") == 0; ++pass) {
+        advance(*wm, 2.0, 0.1);
+        auto fresh = log.take();
+        lines.insert(lines.end(), fresh.begin(), fresh.end());
+    }
+    EXPECT_EQ(count(lines, "; swapped with " + names[roomy] + " #" + std::to_string(roomy) + ", whose slot seats it"), 1u)
+        << log.dump();
+    advance(*wm, 1.0);
+    EXPECT_EQ(slotOf(stubborn), big);
+    EXPECT_EQ(slotOf(roomy), small);
+    EXPECT_TRUE(tiled(stubborn));
 }
 
 // Within 90 s of a wake the same refusals only wait (10 s at a time) and never detach; past 90 s
