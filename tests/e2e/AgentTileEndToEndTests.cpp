@@ -28,8 +28,7 @@ json term(const std::vector<std::string>& words, int* code = nullptr) {
     return json::parse(r.out, nullptr, false);
 }
 
-// Off: with the terminal tile's views merged, keys typed through the driver do not reach the HAIL field yet.
-TEST(LinkTileEndToEnd, DISABLED_LaneTabTypedPromptAndLaneVerb) {
+TEST(LinkTileEndToEnd, LaneTabTypedPromptAndLaneVerb) {
     test::TempDir home{"vorn-lt"};
     test::ScopedEnv env("HOME", home.path());
     test::ScopedEnv noDesk("VORN_DESK", std::nullopt);
@@ -58,6 +57,18 @@ TEST(LinkTileEndToEnd, DISABLED_LaneTabTypedPromptAndLaneVerb) {
     json windows = json::parse(test::run_program(helper, {"windows"}, {}).out, nullptr, false);
     EXPECT_NE(windows.dump().find("VORN\u00B7DERODADODE"), std::string::npos) << windows.dump();
 
+    // Keys go to the frontmost application: a click in the HAIL line brings vorn forward.
+    ASSERT_TRUE(test::eventually([&] {
+        json state = vorn.ask({{"cmd", "state"}});
+        for (const auto& w : state.value("windows", json::array()))
+            if (w.value("title", "").rfind("VORN\u00B7DERODADODE", 0) == 0 && w.contains("frame")) {
+                const json f = w["frame"];
+                const double x = f[0].get<double>() + f[2].get<double>() / 2;
+                const double y = f[1].get<double>() + f[3].get<double>() - 20;
+                vorn.ask({{"cmd", "click"}, {"at", {x, y}}});
+            }
+        return vorn.ask({{"cmd", "state"}}).value("frontmost", -1) == vorn.pid();
+    })) << vorn.ask({{"cmd", "state"}});
     // "hello" typed into HAIL on the desk, then Return: the fake agent answers with its byte count.
     for (const char* k : {"h", "e", "l", "l", "o", "return"}) vorn.ask({{"cmd", "key"}, {"key", k}});
     auto events = [&] { return test::run_program(std::string(VORN_BIN_DIR) + "/quon-hold", {"events", "0a1b2c3d"}, {}).out; };

@@ -83,6 +83,18 @@ TEST(MessagesTileEndToEnd, SetupListReplyUnreadAndScreenshot) {
         return text.find("messages\tt1\t") != std::string::npos;
     }));
 
+    // Keys go to the frontmost application: a click in the tile's reply field brings vorn forward.
+    ASSERT_TRUE(test::eventually([&] {
+        json state = vorn.ask({{"cmd", "state"}});
+        for (const auto& w : state.value("windows", json::array()))
+            if (w.value("title", "").rfind("VORN\u00B7MESSAGES", 0) == 0 && w.contains("frame")) {
+                const json f = w["frame"];
+                const double x = f[0].get<double>() + f[2].get<double>() * 0.7;
+                const double y = f[1].get<double>() + f[3].get<double>() - 20;
+                vorn.ask({{"cmd", "click"}, {"at", {x, y}}});
+            }
+        return vorn.ask({{"cmd", "state"}}).value("frontmost", -1) == vorn.pid();
+    })) << vorn.ask({{"cmd", "state"}});
     for (const char* k : {"h", "i", "space", "a", "n", "n"})
         ASSERT_EQ(vorn.ask({{"cmd", "key"}, {"key", k}})["ok"], true);
     ASSERT_EQ(vorn.ask({{"cmd", "key"}, {"key", "return"}})["ok"], true);
