@@ -46,7 +46,7 @@ struct Gate {
 
 TEST(SyncPost, ReturnsTheValueComputedOnTheLoopThread) {
     LoopThread t;
-    auto answer = t.loop.postAndWait<std::thread::id>([] { return std::this_thread::get_id(); }, 10.0);
+    auto answer = t.loop.postAndWait<std::thread::id>([] { return std::this_thread::get_id(); }, 10.0, 10.0);
     ASSERT_TRUE(answer);
     EXPECT_EQ(*answer, t.thread.get_id());
 }

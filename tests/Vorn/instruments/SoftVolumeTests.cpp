@@ -197,9 +197,14 @@ TEST_F(SoftVolumeTest, EvaluationsDebounceAndComeBack) {
     EXPECT_EQ(v.watched(), 41u);  // debounced
     advance(0.2);
     EXPECT_EQ(v.watched(), 51u);
-    EXPECT_FALSE(v.running());
     settle();
-    EXPECT_TRUE(v.running());  // engaged and below full level: the path comes back by itself
+    // The old path is torn down before a new one is built; engaged and below full level, the path
+    // comes back by itself (how soon it is running again depends on the audio queue).
+    const std::vector<std::string> rebuilt = {"tap", "aggregate", "ioproc", "start",
+                                              "stop", "destroy ioproc", "destroy aggregate", "destroy tap",
+                                              "tap", "aggregate", "ioproc", "start"};
+    EXPECT_EQ(audio->steps(), rebuilt);
+    EXPECT_TRUE(v.running());
     advance(5.0);
     settle();
     EXPECT_TRUE(logged("soft volume: rebuilding the path (HDMI came back)"));
