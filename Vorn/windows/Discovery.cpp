@@ -73,6 +73,9 @@ void WindowManager::discover(const NSRunningApplication& app, std::function<void
         return;
     }
     std::weak_ptr<WindowManager> weak = weak_from_this();
+    // The completion waits in the actor's own queue: a strong reference there would keep the actor,
+    // and so its queue thread, alive after the manager has gone.
+    std::weak_ptr<AXActor> weakActor = actorRef;
     actorRef->read<AppWindows>(
         [element] {
             AppWindows found;
@@ -82,9 +85,10 @@ void WindowManager::discover(const NSRunningApplication& app, std::function<void
                 found.focused = PrivateAX::windowNumber(*focusedWindow);
             return found;
         },
-        [weak, pid, appName, bundle, actorRef, completion = std::move(completion)](AppWindows found) {
+        [weak, pid, appName, bundle, weakActor, completion = std::move(completion)](AppWindows found) {
             auto self = weak.lock();
-            if (!self) return;
+            auto actorRef = weakActor.lock();
+            if (!self || !actorRef) return;
             if (found.focused) self->appFocused[pid] = *found.focused;
             for (const auto& probed : found.probes) self->consider(probed, pid, appName, bundle, actorRef);
             if (completion) completion();

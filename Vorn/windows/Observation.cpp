@@ -291,22 +291,27 @@ void WindowManager::windowAppeared(const AXUIElementRef& element) {
     auto [name, bundle] = nameAndBundle(pid);
     auto actorRef = actor(pid, name);
     std::weak_ptr<WindowManager> weak = weak_from_this();
+    // Completions wait in the actor's queue and timers in the loop: neither keeps the actor alive.
+    std::weak_ptr<AXActor> weakActor = actorRef;
     actorRef->read<std::optional<WindowProbe>>(
         [element] { return probe(element); },
-        [weak, element, pid, name, bundle, actorRef](std::optional<WindowProbe> probed) {
+        [weak, element, pid, name, bundle, weakActor](std::optional<WindowProbe> probed) {
             auto self = weak.lock();
-            if (!self || !probed) return;
+            auto actorRef = weakActor.lock();
+            if (!self || !actorRef || !probed) return;
             if (!self->consider(*probed, pid, name, bundle, actorRef)) return;
             // Not on screen yet: one more look once it had time to show.
             WindowID id = probed->id;
-            self->loop_.after(kRetryDelay, [weak, element, id, pid, name, bundle, actorRef] {
+            self->loop_.after(kRetryDelay, [weak, element, id, pid, name, bundle, weakActor] {
                 auto manager = weak.lock();
-                if (!manager || manager->windows.count(id)) return;
+                auto actorRef = weakActor.lock();
+                if (!manager || !actorRef || manager->windows.count(id)) return;
                 actorRef->read<std::optional<WindowProbe>>(
                     [element] { return probe(element); },
-                    [weak, pid, name, bundle, actorRef](std::optional<WindowProbe> again) {
+                    [weak, pid, name, bundle, weakActor](std::optional<WindowProbe> again) {
                         auto manager = weak.lock();
-                        if (manager && again) manager->consider(*again, pid, name, bundle, actorRef);
+                        auto actorRef = weakActor.lock();
+                        if (manager && actorRef && again) manager->consider(*again, pid, name, bundle, actorRef);
                     });
             });
         });
