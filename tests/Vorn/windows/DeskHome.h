@@ -47,7 +47,12 @@ struct DeskHome : ::testing::Test {
         loop.drain();
     }
     ~DeskHome() override {
-        // Queues of gone actors finish first: their work may still reach the desk.
+        // Queues of gone actors finish first: their work may still reach the desk. Work waiting on a
+        // slow or hung application ends only as its clock moves on (answers or messaging time-outs).
+        for (int i = 0; i < 400 && AXActor::queuesEnding() > 0; ++i) {
+            clock->advance(0.05);
+            AXActor::waitForEndingQueues(0.02);
+        }
         EXPECT_TRUE(AXActor::waitForEndingQueues(10));
         desk->waitEventsRouted();
         Application::resetShared();
