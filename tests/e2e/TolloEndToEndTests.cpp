@@ -4,7 +4,9 @@
 // needed, and a click on a decision's first pill puts its line on the pasteboard.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -62,13 +64,19 @@ TEST(TolloEndToEnd, OpenStatusScreenshotAndCopy) {
     EXPECT_EQ(status["attention_label"], "5?");
 
     // The panel's frame on the desk, then its picture: the header bar in accent 1 and the readouts.
-    json frame;
+    // The tile slides into its slot: its frame counts once two reads a moment apart agree.
+    json frame, seen;
     ASSERT_TRUE(test::eventually([&] {
+        json now;
         json state = vorn.ask({{"cmd", "state"}});
         for (const auto& w : state["windows"])
-            if (w["title"] == "VORN\u00b7TOLLO" && w["frame"][3].get<double>() > 400) frame = w["frame"];
-        return frame.is_array();
-    })) << vorn.log();
+            if (w["title"] == "VORN\u00b7TOLLO" && w["frame"][3].get<double>() > 400) now = w["frame"];
+        const bool settled = now.is_array() && now == seen;
+        seen = now;
+        if (settled) frame = now;
+        else std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        return settled;
+    }, 20)) << vorn.log();
     const double x = frame[0], y = frame[1];
     auto view = helper({"tollo", "view", "needs"});
     ASSERT_EQ(view.code, 0) << view.out;
@@ -93,7 +101,12 @@ TEST(TolloEndToEnd, OpenStatusScreenshotAndCopy) {
     bool copied = false;
     for (double px = x + W - 22; px > x + W - 18 - 400 && !copied; px -= 10) {
         vorn.ask({{"cmd", "click"}, {"at", {px, pillY}}});
-        json board = vorn.ask({{"cmd", "pasteboard"}});
+        // The driver posts the click; the panel handles it on its own loop a moment later.
+        json board;
+        test::eventually([&] {
+            board = vorn.ask({{"cmd", "pasteboard"}});
+            return board["string"].is_string();
+        }, 1.0);
         if (!board["string"].is_string()) continue;
         const std::string line = board["string"];
         copied = line == "tollo decide --nonce n-41 --choice deny --channel ops" ||
