@@ -89,6 +89,11 @@ struct Stage {
             records.push_back(dir + "/record.jsonl");
         }
     }
+    // Gigabytes of fixtures are not left behind in the temporary folder.
+    ~Stage() {
+        std::error_code ec;
+        std::filesystem::remove_all(desk.home, ec);
+    }
 };
 
 Stage& stage() {

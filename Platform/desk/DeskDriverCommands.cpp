@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/desk/Desk.h"
+#include "Platform/desk/DeskCalendar.h"
 #include "Platform/desk/DeskDriver.h"
 #include "Platform/desk/DeskFile.h"
 #include "Platform/desk/DeskRenderer.h"
@@ -60,6 +61,13 @@ public:
             // What a paste would insert: the general pasteboard's text, null when it holds none.
             auto text = Pasteboard::general().string();
             return json{{"string", text ? json(*text) : json(nullptr)}};
+        }
+        if (cmd == "calendar") {
+            // The desk's calendar: the fields given change it; the answer is the calendar now.
+            json change = req;
+            change.erase("cmd");
+            if (auto c = DeskCalendar::apply(change, "calendar"); !c) return unexpected(c.error());
+            return DeskCalendar::describe();
         }
         if (cmd == "open") return open(req);
         if (cmd == "launch") return launch(req);

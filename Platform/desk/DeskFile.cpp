@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/desk/CarbonHotKeys.h"
+#include "Platform/desk/DeskCalendar.h"
 #include "Platform/desk/Desk.h"
 #include "Platform/desk/ThermalState.h"
 #include "Platform/files/AtomicFile.h"
@@ -343,6 +344,9 @@ Result<DeskSummary, std::string> load(Desk& desk, const std::string& text) {
         if (!known) ok = r.fail("frontmost", "names no application of the desk");
     }
     if (!ok) return unexpected(r.error);
+    // The calendar is read whole and applied only when it is sound, after everything else was read.
+    if (doc.contains("calendar"))
+        if (auto c = DeskCalendar::apply(doc["calendar"], "calendar"); !c) return unexpected("desk file: " + c.error());
 
     // Everything read: apply it.
     desk.setTrusted(trusted);

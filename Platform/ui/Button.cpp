@@ -101,9 +101,11 @@ void Button::draw(GraphicsContext& ctx, const CGRect&) {
         }
     }
     TextLayout::Options options;
-    options.alignment = TextAlignment::center;
+    options.alignment = alignment == TextAlignment::natural ? TextAlignment::center : alignment;
     options.truncation = TextTruncation::end;
-    drawText(ctx, text, b, options);
+    CGRect area = b;
+    if (titleTailIndent < 0) area.size.width = std::max(0.0, area.width() + titleTailIndent);
+    drawText(ctx, text, area, options);
 }
 
 }  // namespace vorn

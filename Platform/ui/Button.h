@@ -29,6 +29,9 @@ public:
     std::string keyEquivalent;
     uint64_t keyEquivalentModifierMask = 0;
     bool isBordered = true;
+    // Where the title sits: centred unless `alignment` names a side; a negative tail indent ends the
+    // title that many points before the button's right end (a paragraph's tail indent).
+    double titleTailIndent = 0;
 
     std::string stringValue() const override { return title; }
     // A click made in code: state flips for check boxes and toggles, then the action is sent.

@@ -6,15 +6,15 @@ namespace vorn {
 
 namespace {
 
-struct DeskCalendar {
+struct CalendarRecord {
     EventStore::Status status = EventStore::Status::notDetermined;
     bool grant = true;
     EventStore::Status refused = EventStore::Status::denied;
     std::vector<EventStore::Event> events;
 };
 
-DeskCalendar& calendar() {
-    static DeskCalendar* c = new DeskCalendar();
+CalendarRecord& calendar() {
+    static CalendarRecord* c = new CalendarRecord();
     return *c;
 }
 
@@ -24,7 +24,7 @@ EventStore::Status EventStore::authorizationStatus() const { return calendar().s
 
 void EventStore::requestFullAccess(Completion done) {
     RunLoop::main().post([done = std::move(done)] {
-        DeskCalendar& c = calendar();
+        CalendarRecord& c = calendar();
         // A grant or refusal already on record is not asked again: the answer is the record.
         if (c.status == Status::notDetermined) c.status = c.grant ? Status::fullAccess : c.refused;
         if (done) done(c.status == Status::fullAccess, std::nullopt);
@@ -48,6 +48,11 @@ void EventStore::setAnswer(bool grant, Status refusedStatus) {
 
 void EventStore::setEvents(std::vector<Event> events) { calendar().events = std::move(events); }
 
-void EventStore::resetForTesting() { calendar() = DeskCalendar(); }
+EventStore::DeskState EventStore::deskState() {
+    const CalendarRecord& c = calendar();
+    return {c.status, c.grant, c.refused, c.events};
+}
+
+void EventStore::resetForTesting() { calendar() = CalendarRecord(); }
 
 }  // namespace vorn

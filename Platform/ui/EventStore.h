@@ -36,6 +36,14 @@ public:
     // `refusedStatus`.
     static void setAnswer(bool grant, Status refusedStatus = Status::denied);
     static void setEvents(std::vector<Event> events);
+    // What the desk's calendar holds now.
+    struct DeskState {
+        Status status;
+        bool grant;
+        Status refused;
+        std::vector<Event> events;
+    };
+    static DeskState deskState();
     static void resetForTesting();
 };
 

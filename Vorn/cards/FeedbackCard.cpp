@@ -111,6 +111,9 @@ void InfoCards::paintKindPills() {
         if (it == fbPills.end()) continue;
         const bool chosen = pill.kind == fbKind;
         it->second->layer()->backgroundColor = color(CardTint::of(chosen ? K::primary : K::panel));
+        // Kind pills carry their label centred, unlike the other pills' right-set titles.
+        it->second->alignment = TextAlignment::center;
+        it->second->titleTailIndent = 0;
         it->second->attributedTitle = AttributedString(
             pill.label, TextAttributes(Theme::display(13), color(chosen ? CardTint::of(K::ground) : CardTint::of(K::text, 0.7)), 1.6));
         it->second->setNeedsDisplay();

@@ -121,6 +121,7 @@ std::shared_ptr<InfoCards::PillButton> InfoCards::pillButton(const std::string& 
     pill->title = UnicodeText::upper(title);
     pill->attributedTitle = AttributedString(pill->title, TextAttributes(Theme::display(13), color(CardTint::of(CardTint::Kind::ground)), 1.6));
     pill->alignment = TextAlignment::right;
+    pill->titleTailIndent = -16;
     std::weak_ptr<InfoCards> weak = weak_from_this();
     pill->action = [weak, action = std::move(action)](Control& sender) {
         if (auto self = weak.lock(); self && action) action(*self, sender);

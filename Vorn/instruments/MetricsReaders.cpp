@@ -79,10 +79,19 @@ std::optional<std::string> displayName(pid_t pid, const MachineFiles& files) {
 
 }  // namespace
 
-WiFiInfo wifi(const MachineFiles& files) {
-    WiFiInfo info;
+LinkReader machineLink(const MachineFiles& files) {
+    if (files.root() != "/") return nullptr;
+    return [](const std::string& name, WirelessLink::Depth depth) { return WirelessLink::read(name, depth); };
+}
+
+WiFiReading readWiFi(const MachineFiles& files, const LinkReader& link, WirelessLink::Depth depth) {
+    WiFiReading reading;
+    WiFiInfo& info = reading.info;
     std::string name = Sampler::wifiInterface(files);
-    if (name.empty()) return info;
+    if (name.empty()) {
+        reading.problem = "no wireless interface on this machine (none in /sys/class/net); the Wi-Fi card shows the radio off";
+        return reading;
+    }
     info.interfaceName = name;
     std::string net = "sys/class/net/" + name + "/";
     auto flags = files.text(net + "flags");
@@ -102,8 +111,19 @@ WiFiInfo wifi(const MachineFiles& files) {
             if (auto noise = decimal(w[3]); noise && int(*noise) != 0 && int(*noise) != -256) info.noise = int(*noise);
         }
     }
+    // The rest of the link (name, access point, rate, channel) only the wireless stack knows; a
+    // radio that is off has no link to ask about.
+    if (info.powered && link) {
+        WirelessFacts facts = link(name, depth);
+        WirelessRules::describe(facts, info);
+        if (!facts.error.empty()) reading.problem = name + ": " + facts.error;
+    }
     info.associated = info.powered && info.rssi.has_value();
-    return info;
+    return reading;
+}
+
+WiFiInfo wifi(const MachineFiles& files, const LinkReader& link) {
+    return readWiFi(files, link ? link : machineLink(files), WirelessLink::Depth::full).info;
 }
 
 std::vector<Volume> volumes(const MachineFiles& files) {

@@ -2,13 +2,15 @@
 
 #include <cmath>
 
+#include "Vorn/shell/Log.h"
 #include "Platform/core/RunLoop.h"
 #include "VornCore/instruments/MetricsRules.h"
 
 namespace vorn::Metrics {
 
 Sampler::Sampler(RunLoop& loop, MachineFiles files)
-    : loop_(loop), files_(std::move(files)), thermals_(files_), alive_(std::make_shared<Sampler*>(this)) {
+    : loop_(loop), files_(std::move(files)), thermals_(files_), alive_(std::make_shared<Sampler*>(this)),
+      link_(machineLink(files_)) {
     if (auto mem = files_.text("proc/meminfo"))
         if (auto read = MetricsRules::memory(ProcText::keyedValues(*mem), {})) sample_.memTotal = read->memTotal;
 }
@@ -86,7 +88,20 @@ void Sampler::sampleMemory() {
 }
 
 std::string Sampler::wifiInterface(const MachineFiles& files) {
-    // /proc/net/wireless: two heading lines, then "  wlan0: 0000   54.  -56.  -256 …" per interface.
+    // An interface the wireless stack drives has a "wireless" or "phy80211" entry in its folder;
+    // one that is up is preferred over one that is down.
+    std::string first;
+    for (const auto& name : files.list("sys/class/net")) {
+        const auto entries = files.list("sys/class/net/" + name);
+        bool wireless = false;
+        for (const auto& e : entries) wireless = wireless || e == "wireless" || e == "phy80211";
+        if (!wireless) continue;
+        if (ProcText::firstLine(files.text("sys/class/net/" + name + "/operstate").value_or("")) == "up") return name;
+        if (first.empty()) first = name;
+    }
+    if (!first.empty()) return first;
+    // Older drivers show only in /proc/net/wireless: two heading lines, then
+    // "  wlan0: 0000   54.  -56.  -256 …" per interface.
     auto text = files.text("proc/net/wireless");
     if (!text) return "";
     size_t line = 0, start = 0;
@@ -108,9 +123,13 @@ std::string Sampler::wifiInterface(const MachineFiles& files) {
 }
 
 void Sampler::sampleWiFi() {
-    WiFiInfo info = wifi(files_);
-    sample_.rssi = info.rssi;
-    sample_.txRate = info.txRate;
+    WiFiReading reading = readWiFi(files_, link_, WirelessLink::Depth::signal);
+    sample_.rssi = reading.info.rssi;
+    sample_.txRate = reading.info.txRate;
+    // Said once per new reason, so a machine without Wi-Fi explains its empty card without
+    // filling the log every second.
+    if (reading.problem != wifiProblem_ && !reading.problem.empty()) Log::info("wi-fi: " + reading.problem);
+    wifiProblem_ = reading.problem;
 }
 
 void Sampler::sampleThroughput() {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Platform/system/MachineFiles.h"
+#include "Platform/system/WirelessLink.h"
 #include "Vorn/instruments/Thermals.h"
 #include "VornCore/instruments/ProcText.h"
 #include "VornCore/metrics/Metrics.h"
@@ -18,6 +19,18 @@ namespace vorn {
 class RunLoop;
 
 namespace Metrics {
+
+// Reads the link of a wireless interface by name: nl80211 on the machine, a fake in tests.
+using LinkReader = std::function<WirelessFacts(const std::string& interfaceName, WirelessLink::Depth depth)>;
+// The machine's own reader when the files are the machine's ("/"); none for a fixture tree.
+LinkReader machineLink(const MachineFiles& files);
+
+// A Wi-Fi description and, when it is incomplete, why ("" when nothing was missing).
+struct WiFiReading {
+    WiFiInfo info;
+    std::string problem;
+};
+WiFiReading readWiFi(const MachineFiles& files, const LinkReader& link, WirelessLink::Depth depth);
 
 class Sampler {
 public:
@@ -36,6 +49,8 @@ public:
     const Thermals& thermals() const { return thermals_; }
     // The Wi-Fi interface the sampler follows ("" when the machine has none).
     static std::string wifiInterface(const MachineFiles& files);
+    // Where the Wi-Fi signal and rate come from (the machine's nl80211 unless a test sets another).
+    void setLinkReader(LinkReader link) { link_ = std::move(link); }
 
 private:
     void sampleCPU();
@@ -56,10 +71,13 @@ private:
     uint64_t lastRx_ = 0, lastTx_ = 0;
     double lastNetAt_ = 0;
     std::shared_ptr<Sampler*> alive_;
+    LinkReader link_;
+    std::string wifiProblem_;  // the last reason logged for a Wi-Fi reading without its link
 };
 
 // On-demand readers; each reads the machine afresh and keeps nothing.
-WiFiInfo wifi(const MachineFiles& files = MachineFiles());
+// The Wi-Fi description; without a reader, the machine's own when the files are the machine's.
+WiFiInfo wifi(const MachineFiles& files = MachineFiles(), const LinkReader& link = nullptr);
 std::vector<Volume> volumes(const MachineFiles& files = MachineFiles());
 std::vector<ProcMem> topMemory(int n, const MachineFiles& files = MachineFiles());
 std::optional<PerfLevel> perfLevel(int level, const MachineFiles& files = MachineFiles());

@@ -246,6 +246,44 @@ TEST_F(CardsDesk, FeedbackAgainstTheService) {
     EXPECT_TRUE(logged("feedback: refused \u2014 "));
 }
 
+// Pill titles are set right, ending 16 points before the pill's right end; the feedback card's kind
+// pills carry theirs centred. Measured on the rendered card: the columns of each pill holding title
+// pixels (the ground colour on the pill's colour).
+TEST_F(CardsDesk, PillTitlesEndSixteenPointsFromTheRightKindPillsAreCentred) {
+    cards->toggleFeedback(bar, std::nullopt);
+    Bitmap shot = cards->panel()->render(1);
+    auto titleColumns = [&](const std::string& id) {
+        View* pill = cards->panel()->contentView()->viewWithIdentifier(id);
+        EXPECT_TRUE(pill) << id;
+        if (!pill) return std::pair<double, double>{0, 0};
+        // Window coordinates have their origin at the bottom left; the bitmap's rows run down.
+        const CGRect r = pill->convertRectTo(pill->bounds(), nullptr);
+        const double H = cards->panel()->contentView()->frame().height();
+        const Color fill = shot.pixel(int(r.minX() + 3), int(H - r.midY()));
+        double first = -1, last = -1;
+        // Rows about the middle, clear of the rounded ends.
+        for (int x = int(r.minX()) + 4; x < int(r.maxX()) - 4; ++x)
+            for (int y = int(H - r.midY()) - 5; y <= int(H - r.midY()) + 5; ++y) {
+                const Color c = shot.pixel(x, y);
+                if (std::abs(c.red - fill.red) + std::abs(c.green - fill.green) + std::abs(c.blue - fill.blue) > 0.3) {
+                    if (first < 0) first = x - r.minX();
+                    last = x - r.minX();
+                }
+            }
+        return std::pair<double, double>{first, r.width() - 1 - last};  // margins left and right
+    };
+    for (const char* id : {"fb.send", "fb.cancel"}) {
+        auto [left, right] = titleColumns(id);
+        EXPECT_GE(right, 16) << id;
+        EXPECT_LE(right, 16 + 4) << id << ": the title ends at the tail indent (its letter spacing aside)";
+        EXPECT_GT(left, right) << id;
+    }
+    for (const char* id : {"fb.BUG", "fb.FEATURE", "fb.COMMENT"}) {
+        auto [left, right] = titleColumns(id);
+        EXPECT_NEAR(left, right, 4) << id;
+    }
+}
+
 TEST_F(CardsDesk, CalendarAccessStates) {
     cards->toggleInstrument("cal", 336, bar);
     View* initiate = cards->panel()->contentView()->viewWithIdentifier("cal.initiate");
