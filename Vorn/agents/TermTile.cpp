@@ -98,17 +98,6 @@ struct TermTile::Connection {
 
 namespace {
 
-std::shared_ptr<TermTile::TermWindow> makeWindow(const std::string& crew) {
-    auto w = std::make_shared<TermTile::TermWindow>(CGRect(0, 0, 900, 600), WindowStyle::resizable);
-    w->setTitle("VORN·TERM · " + crew);
-    w->isReleasedWhenClosed = false;
-    w->isOpaque = false;
-    w->hasShadow = true;
-    w->backgroundColor = Color::clear();
-    w->collectionBehavior = CollectionBehavior::managed | CollectionBehavior::participatesInCycle;
-    return w;
-}
-
 std::optional<std::string> textMember(const json& object, const char* key) {
     auto it = object.find(key);
     if (it == object.end() || !it->is_string()) return std::nullopt;
@@ -137,7 +126,7 @@ std::shared_ptr<TermTile> TermTile::make(std::string id, std::string crew) {
 TermTile::TermTile(std::string id_, std::string crew_)
     : id(std::move(id_)),
       crew(std::move(crew_)),
-      window(makeWindow(crew)),
+      window(TermWindow::make(CGRect(0, 0, 900, 600), "VORN·TERM · " + crew)),
       card(std::make_shared<Card>(CGRect(0, 0, 900, 600))),
       frameView(std::make_shared<TermFrameView>()),
       term(std::make_shared<VornTerminalView>(CGRect(0, 0, 800, 500), font(AppConfig::shared().effective()))),

@@ -11,17 +11,6 @@
 
 namespace vorn {
 
-std::shared_ptr<TermTile::TermWindow> TolloTile::makeWindow() {
-    auto window = std::make_shared<TermTile::TermWindow>(CGRect(0, 0, 1400, 820), WindowStyle::resizable);
-    window->setTitle(name);
-    window->isReleasedWhenClosed = false;
-    window->backgroundColor = Color::clear();
-    window->isOpaque = false;
-    window->hasShadow = true;
-    window->collectionBehavior = CollectionBehavior::managed | CollectionBehavior::participatesInCycle;
-    return window;
-}
-
 void WindowManager::toggleTollo() {
     std::weak_ptr<WindowManager> weak = weak_from_this();
     if (tollo) {
@@ -35,7 +24,7 @@ void WindowManager::toggleTollo() {
     }
     UserDefaults::standard().setBool(TolloTile::openDefault, true);
     auto tile = std::make_shared<TolloTile>();
-    tile->window = TolloTile::makeWindow();
+    tile->window = TermTile::TermWindow::make(CGRect(0, 0, 1400, 820), TolloTile::name);
     tile->view = std::make_shared<TolloView>(CGRect(0, 0, 1400, 820));
     tile->window->setContentView(tile->view);
     tollo = tile;

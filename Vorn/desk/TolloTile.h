@@ -13,9 +13,7 @@ struct TolloTile {
     static constexpr int drillRecent = 20;
     static constexpr const char* openDefault = "tollo.open";
 
-    // The panel's window: the terminal tiles' borderless window, titled "VORN·TOLLO".
-    static std::shared_ptr<TermTile::TermWindow> makeWindow();
-
+    // The terminal tiles' borderless window, titled "VORN·TOLLO".
     std::shared_ptr<TermTile::TermWindow> window;
     std::shared_ptr<TolloView> view;
 };
