@@ -2,12 +2,38 @@
 // output (SGR colours, faint suggestions, line feeds and scrolling) fed in 64 KiB pieces, as the tile
 // gets it from its holder, through TerminalEmulator (the SGR and OSC filter, faint tracking, the
 // replies) and through libvterm alone. Bytes per second of each, and their ratio.
+//
+// With `--cat FILE --viewer tile|plain` it instead measures one `cat FILE` in a real held session
+// (vorn-zire beside this program, a private HOME): attached to a shown terminal tile on the main
+// loop, or read by a plain socket viewer on the main loop that decodes the frames and drops the
+// output. It prints one line "total_s stall_ms peak_rss_kib": the time from attaching until the
+// session's exit is shown, the worst lateness of a 10 ms main-loop timer meanwhile, and the
+// process's peak resident memory. bench/term_cat.sh runs both and prints their ratios.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 #include <vterm.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
+#include "Platform/core/ChildProcess.h"
+#include "Platform/core/RunLoop.h"
+#include "Platform/files/Paths.h"
+#include "Platform/net/StreamSocket.h"
+#include "Platform/system/Environment.h"
 #include "Platform/terminal/TerminalEmulator.h"
+#include "Platform/ui/Application.h"
+#include "Platform/ui/LocalWindowServer.h"
+#include "Vorn/agents/LaneLink.h"
+#include "Vorn/agents/TermTile.h"
+#include "VornCore/agents/HolderEnvironment.h"
+#include "VornCore/agents/TermZera.h"
 #include "bench/RatioReporter.h"
 
 namespace {
@@ -65,7 +91,109 @@ void BM_BareLibvterm(benchmark::State& state) {
 BENCHMARK(BM_TerminalEmulator)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BareLibvterm)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+namespace {
+
+// ---- One cat through a held session
+
+double seconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+long peakRSSKiB() {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
+    return -1;
+}
+
+// Starts a holder running `cat file`; the session's id, or empty.
+std::string startCat(const std::string& file) {
+    char self[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return {};
+    self[n] = 0;
+    const std::string holder = vorn::Paths::parent(self) + "/vorn-zire";
+    const std::string id = "0be" + std::to_string(::getpid() % 100000);
+    std::vector<std::string> argv{holder, "--id", id, "--crew", "BENCH", "--cwd", "/tmp", "--", "/bin/cat", file};
+    if (!vorn::ChildProcess::launchDetached(argv, vorn::HolderEnvironment::terminalSet(vorn::Environment::all()))) return {};
+    const std::string sock = vorn::LaneLink::sessionsFolder() + "/" + id + ".sock";
+    for (int i = 0; i < 200 && !vorn::Paths::exists(sock); ++i) ::usleep(25000);
+    return vorn::Paths::exists(sock) ? id : std::string();
+}
+
+int catRun(const std::string& file, const std::string& viewer) {
+    char home[] = "/tmp/vorn-bench-cat-XXXXXX";
+    if (!::mkdtemp(home)) return 1;
+    ::setenv("HOME", home, 1);
+    vorn::RunLoop loop;
+    vorn::RunLoop::setMain(&loop);
+    vorn::Application::shared().setWindowServer(std::make_shared<vorn::LocalWindowServer>());
+    const std::string id = startCat(file);
+    if (id.empty()) {
+        std::fprintf(stderr, "no holder started (vorn-zire beside this program?)\n");
+        return 1;
+    }
+    double worst = 0, due = 0;
+    bool done = false;
+    std::shared_ptr<vorn::TermTile> tile;
+    int fd = -1;
+    uint64_t watch = 0;
+    vorn::TermZera::Decoder decoder;
+    std::vector<uint8_t> buffer(65536);
+    const double started = seconds();
+    if (viewer == "tile") {
+        tile = vorn::TermTile::make(id, "BENCH");
+        if (!tile->attach()) return 1;
+        tile->window->orderFront();
+        tile->fitWindow();
+        tile->onExited = [&](vorn::TermTile&) { done = true; };
+    } else {
+        auto connected = vorn::StreamSocket::connectUnix(vorn::LaneLink::sessionsFolder() + "/" + id + ".sock");
+        if (!connected) return 1;
+        fd = *connected;
+        const vorn::Bytes size = vorn::TermZera::json(nlohmann::json{{"op", "resize"}, {"cols", 120}, {"rows", 40}});
+        vorn::StreamSocket::sendAll(fd, size.data(), size.size());
+        watch = loop.watch(fd, vorn::RunLoop::Readable, [&](unsigned) {
+            const ssize_t got = vorn::StreamSocket::receive(fd, buffer.data(), buffer.size());
+            if (got <= 0) {
+                done = true;
+                return;
+            }
+            for (const auto& f : decoder.push(buffer.data(), size_t(got))) {
+                if (f.type != vorn::TermZera::kJson) continue;
+                auto doc = nlohmann::json::parse(f.payload.begin(), f.payload.end(), nullptr, false);
+                if (doc.is_object() && doc.value("state", "") == "exited") done = true;
+            }
+        });
+    }
+    due = seconds() + 0.01;
+    loop.every(0.01, [&] {
+        const double now = seconds();
+        worst = std::max(worst, now - due);
+        due = now + 0.01;
+    });
+    while (!done && seconds() - started < 600) loop.runOnce(0.05);
+    const double total = seconds() - started;
+    if (tile) {
+        tile->kill();
+        for (int i = 0; i < 20; ++i) loop.runOnce(0.01);
+    } else {
+        loop.unwatch(watch);
+        const vorn::Bytes kill = vorn::TermZera::json(nlohmann::json{{"op", "kill"}});
+        vorn::StreamSocket::sendAll(fd, kill.data(), kill.size());
+        ::close(fd);
+    }
+    std::printf("%.3f %.1f %ld\n", total, worst * 1000, peakRSSKiB());
+    std::string rm = std::string("rm -rf '") + home + "'";
+    return done && std::system(rm.c_str()) >= 0 ? 0 : 1;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    if (argc == 5 && std::strcmp(argv[1], "--cat") == 0 && std::strcmp(argv[3], "--viewer") == 0)
+        return catRun(argv[2], argv[4]);
     return runWithRatios(argc, argv, [](const RatioReporter& r) {
         r.ratio("TerminalEmulator / bare libvterm (time for the same 64 MiB)", "BM_TerminalEmulator/iterations:3",
                 "BM_BareLibvterm/iterations:3");

@@ -134,7 +134,10 @@ void TerminalEmulator::rewrite(std::string_view bytes, std::string& out) {
                 glyph_.clear();
             } else if (mode_ != Mode::Ground) {
                 // Inside an escape with intermediates or a control string: nothing here is printed.
-                out.push_back(ch);
+                // An escape with intermediates ended by a sequence introducer is no sequence this
+                // filter reads; libvterm would start one there, so it is cancelled instead.
+                const bool introducer = c == '[' || c == ']' || c == 'P' || c == 'X' || c == '^' || c == '_';
+                out.push_back(mode_ == Mode::Escape && introducer ? '\x18' : ch);
                 if (c == 0x18 || c == 0x1A) mode_ = Mode::Ground;
                 else if (mode_ == Mode::Escape && c >= 0x30 && c <= 0x7E) mode_ = Mode::Ground;
                 else if (mode_ == Mode::String && c == 0x07) mode_ = Mode::Ground;
@@ -188,7 +191,9 @@ void TerminalEmulator::rewrite(std::string_view bytes, std::string& out) {
             return static_cast<unsigned char>(b) >= 0x20 && static_cast<unsigned char>(b) <= 0x3F;
         });
         if (c == 0x1B || c == 0x18 || c == 0x1A) {  // a new escape, or a cancelled sequence
-            if (!discarding_ && wellFormed && arguments <= kMaxParams) out += pending_;
+            // A sequence cut off does nothing; passed on, it would leave libvterm inside it when
+            // the next sequence is one this filter carries out itself (REP), so that the text
+            // written for that would extend its parameters past libvterm's bounds.
             pending_.clear();
             discarding_ = false;
             if (c == 0x1B) pending_.push_back(ch);

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 
@@ -97,17 +98,6 @@ struct TermTile::Connection {
 
 namespace {
 
-std::shared_ptr<TermTile::TermWindow> makeWindow(const std::string& crew) {
-    auto w = std::make_shared<TermTile::TermWindow>(CGRect(0, 0, 900, 600), WindowStyle::resizable);
-    w->setTitle("VORN·TERM · " + crew);
-    w->isReleasedWhenClosed = false;
-    w->isOpaque = false;
-    w->hasShadow = true;
-    w->backgroundColor = Color::clear();
-    w->collectionBehavior = CollectionBehavior::managed | CollectionBehavior::participatesInCycle;
-    return w;
-}
-
 std::optional<std::string> textMember(const json& object, const char* key) {
     auto it = object.find(key);
     if (it == object.end() || !it->is_string()) return std::nullopt;
@@ -136,7 +126,7 @@ std::shared_ptr<TermTile> TermTile::make(std::string id, std::string crew) {
 TermTile::TermTile(std::string id_, std::string crew_)
     : id(std::move(id_)),
       crew(std::move(crew_)),
-      window(makeWindow(crew)),
+      window(TermWindow::make(CGRect(0, 0, 900, 600), "VORN·TERM · " + crew)),
       card(std::make_shared<Card>(CGRect(0, 0, 900, 600))),
       frameView(std::make_shared<TermFrameView>()),
       term(std::make_shared<VornTerminalView>(CGRect(0, 0, 800, 500), font(AppConfig::shared().effective()))),
@@ -223,16 +213,14 @@ void TermTile::readLoop(std::weak_ptr<TermTile> tile, std::shared_ptr<Connection
             if (f.type == TermZera::kOutput) output += f.payload.size();
         connection->queuedMore(output);
         poster.post([tile, connection, frames = std::move(frames), output]() mutable {
-            connection->handled(output);
-            if (auto t = tile.lock()) t->handle(std::move(frames), output);
+            // The tile counts its output as handled when it feeds it; a gone tile feeds nothing.
+            if (auto t = tile.lock(); t && t->connection_ == connection) t->handle(std::move(frames));
+            else connection->handled(output);
         });
     }
     connection->finish();
     poster.post([tile] {
-        auto t = tile.lock();
-        if (!t) return;
-        t->stopGauges();
-        if (t->onGone) t->onGone(*t);
+        if (auto t = tile.lock()) t->connectionEnded();
     });
 }
 
@@ -322,21 +310,71 @@ void TermTile::setOnDesk(bool onDesk) {
     refreshGauges();
 }
 
-void TermTile::handle(std::vector<TermZera::Frame> frames, size_t) {
+void TermTile::handle(std::vector<TermZera::Frame> frames) {
     for (auto& f : frames) {
-        if (f.type == TermZera::kOutput) {
-            term->feed(std::string_view(reinterpret_cast<const char*>(f.payload.data()), f.payload.size()));
-        } else if (f.type == TermZera::kJson) {
-            json doc = json::parse(f.payload.begin(), f.payload.end(), nullptr, false);
-            if (doc.is_discarded() || !doc.is_object()) continue;
-            *record_ = std::move(doc);
-            paintState();
-            auto state = record_->find("state");
-            if (state != record_->end() && state->is_string() && *state == "exited" && !exitedTold_) {
-                exitedTold_ = true;
-                if (onExited) onExited(*this);
+        if (f.type != TermZera::kOutput && f.type != TermZera::kJson) continue;
+        if (f.type == TermZera::kOutput) pendingOutput_ += f.payload.size();
+        pending_.push_back(std::move(f));
+    }
+    if (!drainPosted_) drain();
+}
+
+void TermTile::drain() {
+    drainPosted_ = false;
+    const auto started = std::chrono::steady_clock::now();
+    auto spent = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(); };
+    // A callback below may let the tile go; it stays alive to the end of this turn.
+    auto keep = shared_from_this();
+    while (!pending_.empty()) {
+        TermZera::Frame& f = pending_.front();
+        if (f.type == TermZera::kJson) {
+            TermZera::Frame status = std::move(f);
+            pending_.pop_front();
+            handleStatus(status);
+        } else {
+            const size_t n = std::min(kFeedSlice, f.payload.size() - pendingOffset_);
+            term->feed(std::string_view(reinterpret_cast<const char*>(f.payload.data()) + pendingOffset_, n));
+            pendingOffset_ += n;
+            pendingOutput_ -= n;
+            if (connection_) connection_->handled(n);
+            if (pendingOffset_ == f.payload.size()) {
+                pending_.pop_front();
+                pendingOffset_ = 0;
             }
         }
+        if (!pending_.empty() && spent() >= feedBudget) {
+            drainPosted_ = true;
+            RunLoop::main().post([weak = weak_from_this()] {
+                if (auto tile = weak.lock()) tile->drain();
+            });
+            return;
+        }
+    }
+    if (ended_) gone();
+}
+
+void TermTile::connectionEnded() {
+    ended_ = true;
+    // What the holder sent last is shown (and its exit told) before the tile is gone.
+    if (pending_.empty()) gone();
+}
+
+void TermTile::gone() {
+    if (goneTold_) return;
+    goneTold_ = true;
+    stopGauges();
+    if (onGone) onGone(*this);
+}
+
+void TermTile::handleStatus(const TermZera::Frame& f) {
+    json doc = json::parse(f.payload.begin(), f.payload.end(), nullptr, false);
+    if (doc.is_discarded() || !doc.is_object()) return;
+    *record_ = std::move(doc);
+    paintState();
+    auto state = record_->find("state");
+    if (state != record_->end() && state->is_string() && *state == "exited" && !exitedTold_) {
+        exitedTold_ = true;
+        if (onExited) onExited(*this);
     }
 }
 
@@ -410,12 +448,18 @@ nlohmann::json TermTile::promptRuns() const {
 const nlohmann::json& TermTile::record() const { return *record_; }
 
 bool TermTile::endsWithWindow() const {
+    // A command that is not a list of texts counts as none, which is the agent CLI's default.
     std::vector<std::string> command;
-    if (auto c = record_->find("command"); c != record_->end() && c->is_array())
-        for (const auto& w : *c)
-            if (w.is_string()) command.push_back(w.get<std::string>());
+    if (auto c = record_->find("command"); c != record_->end() && c->is_array()) {
+        for (const auto& w : *c) {
+            if (!w.is_string()) {
+                command.clear();
+                break;
+            }
+            command.push_back(w.get<std::string>());
+        }
+    }
     return !NewSessions::hasDerodadodeTab(command);
 }
-
 
 }  // namespace vorn

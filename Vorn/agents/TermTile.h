@@ -10,6 +10,7 @@
 // socket down; the read loop closes it after its last read, and writes still queued find the
 // connection closed, so a descriptor number the system has reused never receives them.
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -43,6 +44,11 @@ public:
 
     // Output handed to the main thread and not yet fed to the screen, above which reading waits.
     static constexpr size_t kMaxQueuedOutput = 4u << 20;
+    // Output is fed to the screen in slices of at most this many bytes, and the main thread feeds
+    // slices for at most `feedBudget` seconds in one turn before it lets timers, events and other
+    // work run; the rest follows in the next turn.
+    static constexpr size_t kFeedSlice = 16384;
+    static inline double feedBudget = 0.008;
 
     static std::shared_ptr<TermTile> make(std::string id, std::string crew);
     ~TermTile();
@@ -92,6 +98,8 @@ public:
     std::string shownState() const;
     bool sentSize() const { return sentSize_; }
     const TerminalEmulator& screen() const;
+    // Output that came from the holder and waits for its turn to be fed to the screen.
+    size_t pendingOutput() const { return pendingOutput_; }
 
     // The agent's dimmed suggestion on the prompt line, if the screen shows one.
     std::optional<std::string> ghost() const;
@@ -129,7 +137,13 @@ private:
     TermTile(std::string id, std::string crew);
     void sendFrame(Bytes frame);
     void pushSize();
-    void handle(std::vector<TermZera::Frame> frames, size_t outputBytes);
+    void handle(std::vector<TermZera::Frame> frames);
+    // Feeds what waits, in order, within the turn's budget; posts itself again for the rest.
+    void drain();
+    void handleStatus(const TermZera::Frame& frame);
+    // The read loop ended: once everything read is fed, the tile is gone.
+    void connectionEnded();
+    void gone();
     void paintState();
     void readClaudeRecord();
     std::optional<ContextGauge> contextGauge();
@@ -140,6 +154,12 @@ private:
     static void readLoop(std::weak_ptr<TermTile> tile, std::shared_ptr<Connection> connection);
 
     std::shared_ptr<Connection> connection_;
+    std::deque<TermZera::Frame> pending_;
+    size_t pendingOffset_ = 0;  // bytes of the first waiting output frame already fed
+    size_t pendingOutput_ = 0;
+    bool drainPosted_ = false;
+    bool ended_ = false;
+    bool goneTold_ = false;
     int sock_ = -1;
     bool sentSize_ = false;
     bool exitedTold_ = false;

@@ -24,7 +24,7 @@ void WindowManager::toggleTollo() {
     }
     UserDefaults::standard().setBool(TolloTile::openDefault, true);
     auto tile = std::make_shared<TolloTile>();
-    tile->window = TileWindow::dashboard(TolloTile::name);
+    tile->window = TermTile::TermWindow::make(CGRect(0, 0, 1400, 820), TolloTile::name);
     tile->view = std::make_shared<TolloView>(CGRect(0, 0, 1400, 820));
     tile->window->setContentView(tile->view);
     tollo = tile;

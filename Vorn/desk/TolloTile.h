@@ -2,7 +2,7 @@
 // The fleet-comms panel as a tile of the desk: its window and view while the panel is open.
 #include <memory>
 
-#include "Vorn/desk/TileWindow.h"
+#include "Vorn/agents/TermTile.h"
 #include "Vorn/tollo/TolloView.h"
 
 namespace vorn {
@@ -13,7 +13,8 @@ struct TolloTile {
     static constexpr int drillRecent = 20;
     static constexpr const char* openDefault = "tollo.open";
 
-    std::shared_ptr<TileWindow> window;
+    // The terminal tiles' borderless window, titled "VORN·TOLLO".
+    std::shared_ptr<TermTile::TermWindow> window;
     std::shared_ptr<TolloView> view;
 };
 

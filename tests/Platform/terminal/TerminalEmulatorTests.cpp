@@ -85,6 +85,10 @@ TEST(TerminalEmulator, SequencesTheLibraryCannotTakeAreKeptFromIt) {
     EXPECT_NE(term.rowText(0).find("xxxx"), std::string::npos) << term.rowText(0);
     term.feed("\x1b[" + std::string(300, '1') + "mz");  // too long: dropped whole, not printed
     EXPECT_EQ(term.rowText(0).find('1'), std::string::npos);
+    // An escape with an intermediate ended by "[" starts no control sequence the filter cannot see.
+    TerminalEmulator other(2, 80);
+    other.feed("\x1b'[1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16;17;18;19;20mz");
+    EXPECT_EQ(other.rowText(0), "1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16;17;18;19;20mz");
 }
 
 // REP repeats the last character printed as text; bytes an escape or a control string took in are
@@ -106,6 +110,9 @@ TEST(TerminalEmulator, RepeatRepeatsOnlyWhatWasPrinted) {
         {"stops at the row's end", "\x1b[1;7Hz\x1b[999999b", "      zzzz"},
         {"reset forgets the character", "a\x1b" "c\x1b[4b", ""},
         {"cancelled control string", "\x1bPq\x18r\x1b[1b", "rr"},
+        // A sequence cut off by the next escape leaves nothing open for the repeated text to join.
+        {"after a cut-off sequence", "::\x1b[7;2::::;22;2::::::3:\x1b[7b", ":::::::::"},
+        {"after a cancelled sequence", "ab\x1b[1;2\x18\x1b[2b", "abbb"},
     };
     for (const auto& c : cases) {
         TerminalEmulator term(3, 10);

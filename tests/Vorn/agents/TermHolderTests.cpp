@@ -76,11 +76,12 @@ TEST_F(TermHolder, NewKeysScreenGhostAndList) {
         return typed != std::string::npos && screen.find("hi", typed + 7) != std::string::npos;
     })) << run({"screen", id});
 
-    const std::string ghostLine = "printf '\\342\\235\\257 \\033[2mtry this\\033[0m\\n'\n";
+    // The line starts over at its first column: the shell's prompt may share the row.
+    const std::string ghostLine = "printf '\\r\\342\\235\\257 \\033[2mtry this\\033[0m\\n'\n";
     std::string hex;
     for (unsigned char c : ghostLine) hex += fmt::format("{:02x}", c);
     run({"keys", id, hex});
-    ASSERT_TRUE(until([&] { return run({"ghost", id}).size() == 2; })) << run({"ghost", id});
+    ASSERT_TRUE(until([&] { return run({"ghost", id}).size() == 2; })) << run({"ghost", id}) << run({"screen", id});
     json runs = run({"ghost", id});
     EXPECT_EQ(runs[1]["text"].get<std::string>().rfind("try this", 0), 0u);
     EXPECT_EQ(runs[1]["dim"], true);

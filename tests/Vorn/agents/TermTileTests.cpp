@@ -191,6 +191,39 @@ TEST_F(TermTileTest, ReadsOutputStatusAndTheEnd) {
     EXPECT_EQ(exited, 1);
 }
 
+TEST_F(TermTileTest, FloodedOutputIsFedInSlicesWithOtherWorkBetween) {
+    struct Budget {
+        double kept = TermTile::feedBudget;
+        ~Budget() { TermTile::feedBudget = kept; }
+    } budget;
+    TermTile::feedBudget = 0;  // one slice per turn of the loop
+    FakeHolder holder(sockPath());
+    auto tile = TermTile::make(id, "API");
+    int gone = 0;
+    tile->onGone = [&](TermTile&) { ++gone; };
+    ASSERT_TRUE(tile->attach());
+    holder.accept();
+    std::string flood;
+    while (flood.size() < 8 * TermTile::kFeedSlice) flood += "\x1b[2mline of dim output\x1b[0m\r\n";
+    flood += "THE END";
+    Bytes bytes = TermZera::frame(TermZera::kOutput, flood);
+    Bytes status = TermZera::json(json{{"state", "running"}, {"pid", 4}});
+    bytes.insert(bytes.end(), status.begin(), status.end());
+    holder.send(bytes);
+    holder.hangUp();
+    ASSERT_TRUE(until([&] { return tile->pendingOutput() > 0; }));
+    EXPECT_FALSE(tile->record().contains("pid")) << "the status waits behind the output before it";
+    EXPECT_EQ(gone, 0) << "the tile is gone only once everything read is shown";
+    // A timer due now runs while output still waits: the main thread is not held by the flood.
+    size_t waitingWhenTimerRan = 0;
+    loop.after(0, [&] { waitingWhenTimerRan = tile->pendingOutput(); });
+    ASSERT_TRUE(until([&] { return gone == 1; }));
+    EXPECT_GT(waitingWhenTimerRan, 0u);
+    EXPECT_EQ(tile->pendingOutput(), 0u);
+    EXPECT_EQ(tile->record()["pid"], 4);
+    EXPECT_NE(tile->screenText().find("THE END"), std::string::npos) << tile->screenText();
+}
+
 TEST_F(TermTileTest, ScreenTextAndPromptRuns) {
     FakeHolder holder(sockPath());
     auto tile = TermTile::make(id, "API");
@@ -302,6 +335,9 @@ TEST_F(TermTileTest, EndsWithWindowRethemesAndFonts) {
                                   {json::array(), false},
                                   {json(nullptr), false},
                                   {json::array({"/bin/zsh", "-l"}), true},
+                                  {json::array({"/bin/zsh", 3}), false},
+                                  {json::array({nullptr, "/bin/zsh"}), false},
+                                  {json("/bin/zsh -l"), false},
                                   {json::array({"claude-like", "x"}), true}};
     for (const auto& c : cases) {
         FakeHolder holder(sockPath());

@@ -8,6 +8,7 @@
 
 #include "Platform/desk/NSEventModifierFlags.h"
 #include "Platform/graphics/Bitmap.h"
+#include "Platform/graphics/Layer.h"
 #include "Platform/files/Paths.h"
 #include "Platform/ui/Pasteboard.h"
 #include "Vorn/agents/LaneLink.h"
@@ -15,6 +16,7 @@
 #include "Vorn/agents/TermTile.h"
 #include "Vorn/agents/VornTerminalView.h"
 #include "Vorn/theme/SkinDrawing.h"
+#include "VornCore/text/UnicodeText.h"
 #include "tests/Vorn/agents/ScriptedAgentDesk.h"
 #include "tests/Vorn/windows/DeskHome.h"
 
@@ -51,6 +53,11 @@ struct TermTileView : DeskHome {
         started.push_back(made["id"]);
         return wm->terms.at(made["id"]);
     }
+    // The shell's first prompt: keys typed before it are echoed by the terminal ahead of the prompt,
+    // which then shares a row with the command's output.
+    bool prompted(TermTile& tile) {
+        return until([&] { return !UnicodeText::trimWhite(tile.screenText()).empty(); });
+    }
     void type(TermTile& tile, const std::string& text) {
         tile.window->makeFirstResponder(tile.term.get());
         for (char c : text) {
@@ -66,11 +73,11 @@ struct TermTileView : DeskHome {
     bool holderMissing() { return !Paths::isExecutableFile(wm->holderPath()); }
 };
 
-// Off: keys sent to the tile window do not reach the shell in this build yet.
-TEST_F(TermTileView, DISABLED_TypedKeysCopyPasteAndResize) {
+TEST_F(TermTileView, TypedKeysCopyPasteAndResize) {
     if (holderMissing()) GTEST_SKIP() << "no vorn-zire beside the tests";
     auto tile = start({"/bin/sh"});
     ASSERT_TRUE(tile);
+    ASSERT_TRUE(prompted(*tile)) << "the shell draws its prompt";
     type(*tile, "echo hi-there\n");
     ASSERT_TRUE(until([&] {
         const std::string s = tile->screenText();
@@ -111,18 +118,23 @@ TEST_F(TermTileView, GhostIsTheDimSuggestionAfterThePrompt) {
     EXPECT_FALSE(typed->ghost()) << "typed text is no suggestion";
 }
 
-// Off: keys sent to the tile window do not reach the shell in this build yet.
-TEST_F(TermTileView, DISABLED_DrawsTheShellsOutputUnderTheBar) {
+TEST_F(TermTileView, DrawsTheShellsOutputUnderTheBar) {
     if (holderMissing()) GTEST_SKIP() << "no vorn-zire beside the tests";
     auto tile = start({"/bin/bash", "--norc", "-i"});
     ASSERT_TRUE(tile);
+    ASSERT_TRUE(prompted(*tile)) << "the shell draws its prompt";
     type(*tile, "clear; echo hello\n");
     int row = -1;
     ASSERT_TRUE(until([&] {
-        for (int r = 1; r < tile->term->rows(); ++r)
+        // Cleared first, the output lands in the top row, right under the frame's bar.
+        for (int r = 0; r < tile->term->rows(); ++r)
             if (tile->screen().rowText(r) == "hello") row = r;
         return row >= 0;
     })) << tile->screenText();
+    // The frame fades its new state in; the bar is whole once the fade is over.
+    clock->advance(1);
+    loop.runOnce(0.01);
+    ASSERT_FALSE(tile->frameView->layer()->animation("soften"));
     tile->window->layoutIfNeeded();
     Bitmap png = tile->window->render(1);
     ASSERT_TRUE(png.writePNG(home.path() + "/term-tile.png"));

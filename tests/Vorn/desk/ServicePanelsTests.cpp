@@ -91,6 +91,30 @@ TEST_F(ServicePanels, OnePollAtATimeAndAFailureKeepsTheLastRadar) {
     EXPECT_EQ(wm->tollo->view->snapshot->asOf, 1'800'000'060);
 }
 
+TEST_F(ServicePanels, TheTolloPanelIsATerminalTileWindowOnTheDesk) {
+    startManager();
+    wm->toggleTollo();
+    ASSERT_TRUE(wm->tollo);
+    auto window = wm->tollo->window;
+    EXPECT_TRUE(std::dynamic_pointer_cast<TermTile::TermWindow>(std::shared_ptr<Window>(window)));
+    EXPECT_TRUE(onDesk("VORN\u00b7TOLLO"));
+    EXPECT_EQ(window->title(), "VORN\u00b7TOLLO");
+    EXPECT_EQ(window->frame().size, CGSize(1400, 820));
+    EXPECT_EQ(window->styleMask(), uint64_t(WindowStyle::resizable)) << "no title bar, no buttons";
+    EXPECT_TRUE(window->canBecomeKey()) << "borderless, it still takes the keyboard";
+    EXPECT_TRUE(window->canBecomeMain());
+    EXPECT_FALSE(window->isReleasedWhenClosed);
+    EXPECT_FALSE(window->isOpaque);
+    EXPECT_TRUE(window->hasShadow);
+    EXPECT_EQ(window->backgroundColor, Color::clear());
+    EXPECT_EQ(window->collectionBehavior, CollectionBehavior::managed | CollectionBehavior::participatesInCycle);
+    EXPECT_EQ(window->contentView().get(), wm->tollo->view.get());
+    window->setContentSize(CGSize(1000, 600));
+    EXPECT_EQ(wm->tollo->view->bounds().size, CGSize(1000, 600)) << "the panel follows the window";
+    wm->toggleTollo();
+    EXPECT_FALSE(window->isVisible());
+}
+
 TEST_F(ServicePanels, LateDrillAnswersAreDropped) {
     startManager();
     wm->toggleTollo();

@@ -142,6 +142,38 @@ TEST_F(TolloPanel, NoSnapshotHailsThenExplains) {
     EXPECT_EQ(view->rebuilds(), before) << "the same failure draws nothing new";
 }
 
+// The hailing text pulses and every redraw after the first fades in, unless the user asked the
+// system to reduce motion.
+TEST_F(TolloPanel, HailPulseAndRedrawFadeFollowReduceMotion) {
+    for (const bool reduce : {false, true}) {
+        MotionPreference::setReduceMotion(reduce);
+        make(1400, 820);
+        view->rebuild();
+        EXPECT_FALSE(view->layer()->animation("refresh")) << "nothing to fade from on the first draw";
+        std::shared_ptr<Layer> hail;
+        std::function<void(const std::shared_ptr<Layer>&)> walk = [&](const std::shared_ptr<Layer>& l) {
+            if (auto* t = dynamic_cast<const TextLayer*>(l.get()); t && t->displayedText().string().rfind("HAILING THE HUB", 0) == 0)
+                hail = l;
+            for (const auto& sub : l->sublayers()) walk(sub);
+        };
+        walk(view->layer());
+        ASSERT_TRUE(hail);
+        auto pulse = hail->animation("pulse");
+        EXPECT_EQ(bool(pulse), !reduce) << "reduce motion " << reduce;
+        if (pulse) {
+            EXPECT_DOUBLE_EQ(pulse->duration, 0.8) << "half of the 1.6 s period each way";
+            EXPECT_TRUE(pulse->autoreverses);
+        }
+        view->setScanning(true);
+        auto fade = view->layer()->animation("refresh");
+        EXPECT_EQ(bool(fade), !reduce) << "reduce motion " << reduce;
+        if (fade) {
+            EXPECT_DOUBLE_EQ(fade->duration, 0.25);
+        }
+    }
+    MotionPreference::setReduceMotion(true);
+}
+
 TEST_F(TolloPanel, FreshAndStaleReads) {
     view->snapshot = std::make_shared<Tollo::Snapshot>(fullRadar());
     clock = kAsOf + 180;
