@@ -9,7 +9,7 @@
 // The operations live in files named after them: MessagesTileProvider.cpp (requests, failures,
 // subscription), MessagesTileThreads.cpp (list, unread, seen, opening, rendering, info line),
 // MessagesTileSend.cpp (sending, delivery, drafts, counter, outbox), MessagesTileSearch.cpp (search,
-// typing, summary, reply state).
+// typing, summary, reply state), MessagesTileRows.cpp (search results, source switcher, keyboard).
 #include <functional>
 #include <map>
 #include <memory>
@@ -20,8 +20,10 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "Platform/ui/TextField.h"
 #include "Vorn/desk/TileWindow.h"
 #include "Vorn/tiles/messages/MessagesRunner.h"
+#include "VornCore/messages/ConversationRows.h"
 #include "VornCore/messages/MessagesDisplay.h"
 #include "VornCore/messages/MessagesProvider.h"
 
@@ -32,9 +34,12 @@ class MessagesListView;
 class MessagesSubscription;
 class MessagesThread;
 class ReplyTextView;
+class SearchField;
+class SegmentedControl;
 class Window;
+struct Event;
 
-class MessagesTile : public std::enable_shared_from_this<MessagesTile> {
+class MessagesTile : public std::enable_shared_from_this<MessagesTile>, public TextFieldDelegate {
 public:
     using Thread = MessagesProvider::Thread;
     using Message = MessagesProvider::Message;
@@ -80,6 +85,8 @@ public:
     // --- List, unread and seen (MessagesTileThreads.cpp) ---
     void reloadThreads(const std::set<std::string>& only);
     std::vector<Thread> shown() const;
+    // The open conversation's row among the shown ones, or -1.
+    int shownRow() const;
     const Thread* currentThread() const;
     const Thread* thread(const std::string& id) const;
     bool unread(const Thread& thread) const;
@@ -115,6 +122,19 @@ public:
     bool applyReplyState();
     void startReply(const Message& message);
     void cancelReplyTo();
+
+    // --- Search results, source switcher, keyboard (MessagesTileRows.cpp) ---
+    void rebuildResults();
+    void refreshSwitcher();
+    // The switcher's action: the selected segment picks a source, or all of them.
+    void pickSource();
+    // A list row was clicked: its conversation opens (a hit's message is revealed).
+    void pickRow(int row);
+    // The tile's ⌘ shortcuts; true when the key was taken.
+    bool handleKey(const Event& e);
+    static std::string sourceName(const std::string& id) { return ConversationRows::sourceName(id); }
+    void controlTextDidChange(TextField& field) override;
+    bool doCommandBySelector(TextField& field, const std::string& selector) override;
 
     // --- Layout and look (MessagesTile.cpp) ---
     void layoutViews();
@@ -156,7 +176,11 @@ public:
     std::optional<std::string> noteText;
     std::string countText;  // empty: the counter is hidden
     int countTone = 0;      // 0 quiet, 1 near, 2 over
-    bool searchVisible = false;
+    bool searchVisible() const;
+    // The rows of an active search; none while the list shows the conversations.
+    std::optional<std::vector<ConversationRows::ListRow>> results;
+    // The switcher's sources, in segment order after "ALL".
+    std::vector<MessagesProvider::Health::Source> tabs;
     double lastReplyH = 32;
     // Times the provider's poll of a send asked; the tests read them.
     int statusPolls = 0;
@@ -166,9 +190,12 @@ public:
     std::shared_ptr<MessagesListView> list;
     std::shared_ptr<MessagesThread> threadView;
     std::shared_ptr<ReplyTextView> reply;
+    std::shared_ptr<SegmentedControl> switcher;
+    std::shared_ptr<SearchField> search;
 
 private:
     void build();
+    void recolourControls();
     std::weak_ptr<MessagesTile> weak() { return weak_from_this(); }
 
     MessagesRunner runner_;
@@ -178,6 +205,7 @@ private:
     uint64_t healthTimer_ = 0, ageTimer_ = 0, typingTimer_ = 0, pollTimer_ = 0, resubscribeTimer_ = 0;
     uint64_t noteTimer_ = 0, searchTimer_ = 0;
     uint64_t themeObserver_ = 0;
+    uint64_t keyMonitor_ = 0;
     bool polling_ = false;
 };
 
