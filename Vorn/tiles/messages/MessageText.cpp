@@ -59,7 +59,7 @@ const Styled::Link* Styled::linkAt(std::int32_t offset) const {
     return nullptr;
 }
 
-Styled attributed(const std::string& text, const Color& colour, double size) {
+Styled attributed(const std::string& text, const Color& colour, double size, const std::optional<Color>& linkColour) {
     std::vector<Piece> pieces;
     for (const auto& run : MessageMarkup::parseInline(text)) {
         const Font::Weight weight = run.strong ? Font::Weight::bold : Font::Weight::regular;
@@ -104,7 +104,8 @@ Styled attributed(const std::string& text, const Color& colour, double size) {
                 run.text = part;
                 run.font = p.font;
                 run.italic = p.italic;
-                run.color = p.colour;
+                run.color = p.link && linkColour ? *linkColour : p.colour;
+                if (p.link && linkColour) run.underline = *linkColour;
                 run.strikethrough = p.strike;
                 out.paragraphs.back().runs.push_back(std::move(run));
             }

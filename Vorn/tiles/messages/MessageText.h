@@ -4,6 +4,7 @@
 // " ↗host" after a link whose label hides where it goes, and bare web and mail addresses linked.
 // The result is paragraphs for a RichTextLayout and the link spans over them. Main thread.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,9 @@ struct Styled {
     const Link* linkAt(std::int32_t offset) const;
 };
 
-Styled attributed(const std::string& text, const Color& colour, double size);
+// With a link colour, linked text is drawn in it and underlined (how a bubble shows links).
+Styled attributed(const std::string& text, const Color& colour, double size,
+                  const std::optional<Color>& linkColour = std::nullopt);
 // The cassette look's treatment: proportional faces become the monospaced face, 8 % smaller.
 Styled crt(Styled text);
 

@@ -122,8 +122,8 @@ Color MessagesThread::fill(bool mine) {
 
 MessageText::Styled MessagesThread::text(const Message& m) {
     const std::string body = MessageMarkup::bodyText(m.text, m.mediaCount, m.media.size());
-    const Color ink = toColor(Theme::ink(toSRGB(fill(outbound(m)))));
-    auto styled = MessageText::attributed(body, ink, 14);
+    const SRGBColour ground = toSRGB(fill(outbound(m)));
+    auto styled = MessageText::attributed(body, toColor(Theme::ink(ground)), 14, toColor(Theme::link(ground)));
     if (Theme::cassette && !styled.empty()) return MessageText::crt(std::move(styled));
     return styled;
 }

@@ -66,6 +66,14 @@ TEST(MessageText, LinksNotesAndDetectedAddresses) {
     EXPECT_DOUBLE_EQ(note.color.alpha, 0.6);
     EXPECT_EQ(noted.linkAt(3)->url, "https://evil.io/p");
     EXPECT_EQ(noted.linkAt(9), nullptr) << "the note is not part of the link";
+
+    // As a bubble shows it: links in the link colour, underlined; the rest in the ink.
+    const Color linkColour = Color::rgb(0.9, 0.2, 0.1);
+    const auto shown = MessageText::attributed("see https://a.io now", ink, 14, linkColour);
+    EXPECT_EQ(runWith(shown, "https://a.io").color, linkColour);
+    EXPECT_EQ(runWith(shown, "https://a.io").underline, linkColour);
+    EXPECT_EQ(runWith(shown, "see ").color, ink);
+    EXPECT_FALSE(runWith(shown, "see ").underline);
 }
 
 TEST(MessageText, BubbleBodyFillAndCassette) {
