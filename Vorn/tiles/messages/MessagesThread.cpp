@@ -12,6 +12,7 @@
 #include "Platform/graphics/Path.h"
 #include "Platform/graphics/TextLayout.h"
 #include "Platform/ui/Event.h"
+#include "Platform/ui/Menu.h"
 #include "Platform/ui/URLOpener.h"
 #include "Vorn/shell/Log.h"
 #include "Vorn/theme/SkinDrawing.h"
@@ -408,11 +409,41 @@ void MessagesThread::mouseDown(const Event& e) {
             if (onQuoteTap) onQuoteTap(m.replyTo->id);
             return;
         }
-        if (e.clickCount >= 2 && onReply && m.id.rfind("pending-", 0) != 0) {
-            onReply(m);
+        if (e.clickCount >= 2 && onReplyTo && m.id.rfind("pending-", 0) != 0) {
+            onReplyTo(m);
             return;
         }
     }
+}
+
+std::shared_ptr<Menu> MessagesThread::menuFor(const Message& m) {
+    if (m.id.rfind("pending-", 0) == 0) return nullptr;
+    auto menu = Menu::make();
+    if (onReplyTo) {
+        auto reply = onReplyTo;
+        menu->addItem("Reply to this", [reply, m](MenuItem&) { reply(m); });
+    }
+    if (onReact) {
+        auto react = onReact;
+        for (std::string_view emoji : MessagesProvider::quickReactions) {
+            auto item = menu->addItem(std::string(emoji), [react, m, e = std::string(emoji)](MenuItem&) { react(m, e); });
+            item->toolTip = "React " + std::string(emoji);
+            for (const auto& r : m.reactions)
+                if (r.mine && r.emoji == emoji) item->state = ControlState::on;
+        }
+        if (std::any_of(m.reactions.begin(), m.reactions.end(), [](const auto& r) { return r.mine; }))
+            menu->addItem("Remove my reaction", [react, m](MenuItem&) { react(m, std::nullopt); });
+    }
+    return menu->numberOfItems() ? menu : nullptr;
+}
+
+std::shared_ptr<Menu> MessagesThread::menuForEvent(const Event& e) {
+    if (veiled) return nullptr;
+    CGPoint p = convertFromWindow(e.locationInWindow);
+    p.y += offset_;
+    for (size_t i = 0; i < items.size() && i < placed_.size(); ++i)
+        if (items[i].kind == Row::Kind::message && placed_[i].bubble.contains(p)) return menuFor(items[i].message);
+    return nullptr;
 }
 
 void MessagesThread::scrollWheel(const Event& e) {

@@ -5,7 +5,7 @@
 // the meta line, with reaction pills under it (the sender's disc beside it). Row heights are cached
 // by everything that changes a bubble's size and dropped when the width changes. A click on a link,
 // card or button opens it; on a quote strip asks to jump to the quoted message; a double click on a
-// bubble quotes it in the reply. Flipped.
+// bubble quotes it in the reply, and its menu reacts, while the conversation allows. Flipped.
 #include <functional>
 #include <map>
 #include <memory>
@@ -25,6 +25,8 @@
 
 namespace vorn {
 
+class Menu;
+
 class MessagesThread : public View {
 public:
     using Message = MessagesProvider::Message;
@@ -36,7 +38,13 @@ public:
     int messageCount = 0;
     bool veiled = false;
     std::function<void(const std::string& messageID)> onQuoteTap;
-    std::function<void(const Message&)> onReply;
+    // Set while the open conversation takes reactions / quoted replies: the bubble's menu offers them.
+    std::function<void(const Message&, const std::optional<std::string>& emoji)> onReact;
+    std::function<void(const Message&)> onReplyTo;
+    // The menu of a bubble: "Reply to this", one item per quick reaction (the message's own reaction
+    // checked), "Remove my reaction" when one is mine; none when nothing is offered.
+    std::shared_ptr<Menu> menuFor(const Message& message);
+    std::shared_ptr<Menu> menuForEvent(const Event& e) override;
     // The link card of a message's first web address, when one has been fetched.
     std::function<std::optional<URLCard::Card>(const std::string& url)> cardFor;
 

@@ -96,9 +96,6 @@ void MessagesTile::start() {
         t->pendingReveal = messageID;
         t->loadThread(*t->current);
     };
-    threadView->onReply = [me](const Message& m) {
-        if (auto t = me.lock(); t && !t->closed) t->startReply(m);
-    };
     reply->onSend = [me] {
         if (auto t = me.lock(); t && !t->closed) t->send();
     };

@@ -123,6 +123,14 @@ public:
     void startReply(const Message& message);
     void cancelReplyTo();
 
+    // --- Reactions (MessagesTileReactions.cpp) ---
+    // Sends a reaction (none: takes the user's own away) and shows it at once.
+    void react(const Message& message, const std::optional<std::string>& emoji);
+    // Lays the reactions sent but not yet reflected by the provider over the loaded messages.
+    void overlayPendingReactions();
+    // Offers or withdraws reacting and quoting on the bubbles as the open conversation allows.
+    void refreshReactability();
+
     // --- Search results, source switcher, keyboard (MessagesTileRows.cpp) ---
     void rebuildResults();
     void refreshSwitcher();
@@ -165,6 +173,11 @@ public:
         Message msg;
     };
     std::map<std::string, Pending> pending;
+    struct PendingReaction {
+        std::optional<std::string> emoji;  // none: the user's own reaction taken away
+        double until = 0;                  // main-loop seconds
+    };
+    std::map<std::string, PendingReaction> pendingReactions;
     // A held secret-looking reply: the conversation and text a second Return within the window sends.
     struct SecretHold {
         std::string thread;

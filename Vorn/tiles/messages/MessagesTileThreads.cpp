@@ -93,6 +93,7 @@ void MessagesTile::reloadThreads(const std::set<std::string>& only) {
                  t->layoutViews();
              }
              if (t->applyReplyState() && t->reply->replyEnabled) t->window->makeFirstResponder(t->reply.get());
+             t->refreshReactability();
              t->refreshSwitcher();
              if (t->results) t->rebuildResults();
              else t->list->selectRow(t->shownRow());
@@ -163,6 +164,7 @@ void MessagesTile::open(const std::string& id) {
     if (reply->onChange) reply->onChange();
     reply->setNeedsDisplay();
     applyReplyState();
+    refreshReactability();
     renderThread(false);
     loadThread(id);
     if (!results) list->selectRow(shownRow());
@@ -204,6 +206,7 @@ void MessagesTile::loadThread(const std::string& id) {
                  return t->refreshInfo();
              }
              t->messages = std::move(page->messages);
+             t->overlayPendingReactions();
              if (t->pendingReveal) t->jumpToLatest = false;
              t->renderThread(false);
              if (auto reveal = std::exchange(t->pendingReveal, std::nullopt)) {

@@ -4,10 +4,12 @@
 
 #include "Platform/desk/NSEventModifierFlags.h"
 #include "Platform/ui/Event.h"
+#include "Platform/ui/Menu.h"
 #include "Platform/ui/SearchField.h"
 #include "Platform/ui/SegmentedControl.h"
 #include "Platform/ui/Window.h"
 #include "Vorn/tiles/messages/MessagesListView.h"
+#include "Vorn/tiles/messages/MessagesThread.h"
 #include "Vorn/tiles/messages/ReplyTextView.h"
 #include "tests/Vorn/tiles/messages/MessagesTileFixture.h"
 
@@ -172,6 +174,66 @@ TEST_F(MessagesTileTest, SocketSearchRunsAtOnceAndArrowsEndIt) {
     EXPECT_FALSE(tile->results) << "stepping ends the search";
     EXPECT_EQ(tile->search->stringValue(), "");
     EXPECT_EQ(tile->list->selectedRow(), 0);
+}
+
+}  // namespace
+}  // namespace vorn
+
+namespace vorn {
+namespace {
+
+TEST_F(MessagesTileTest, ReactionsShowAtOnceAndAFailureGivesTheProvidersViewBack) {
+    fake.answer("threads", threadsAnswer({thread("a", "Ann", 300), thread("r", "Read only", 200, "", false)},
+                                         {{"capabilities", {"reactions", "quote_reply"}}}));
+    fake.answer("messages", R"({"v":1,"messages":[{"id":"m1","dir":"in","ts":5,"text":"hi",
+                                  "reactions":[{"emoji":"👍","count":1}]}]})");
+    fake.answer("react", "");
+    startTile();
+    ASSERT_TRUE(pump([&] { return tile->threads.size() == 2; }));
+    tile->open("a");
+    ASSERT_TRUE(pump([&] { return tile->messages.size() == 1; }));
+    ASSERT_TRUE(tile->threadView->onReact);
+    ASSERT_TRUE(tile->threadView->onReplyTo);
+    auto menu = tile->threadView->menuFor(tile->messages[0]);
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->item(0)->title, "Reply to this");
+    EXPECT_EQ(menu->numberOfItems(), 7u) << "reply and six emoji; nothing of mine to remove";
+
+    tile->threadView->onReact(tile->messages[0], "\U0001F602");
+    tile->threadView->onReact(tile->messages[0], "\U0001F44D");
+    EXPECT_EQ(tile->pendingReactions.size(), 1u) << "the later reaction replaces the earlier";
+    const auto& shown = tile->messages[0].reactions;
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].emoji, "\U0001F44D");
+    EXPECT_EQ(shown[0].count, 2);
+    EXPECT_TRUE(shown[0].mine);
+    settle("react", 2);
+    // The two runs overlap, so the provider's log may hold them in either order.
+    const auto runs = fake.runsOf("react");
+    EXPECT_NE(std::find(runs.begin(), runs.end(), std::vector<std::string>{"react", "a", "m1", "--emoji", "\U0001F44D"}),
+              runs.end());
+    EXPECT_EQ(tile->threadView->menuFor(tile->messages[0])->item(7)->title, "Remove my reaction");
+
+    // Taking it away fails: the record goes and the conversation is loaded again.
+    fake.answer("react", R"({"error":"gone"})", 3);
+    const size_t loads = runsOf("messages");
+    tile->react(tile->messages[0], std::nullopt);
+    EXPECT_TRUE(tile->messages[0].reactions[0].count == 1 && !tile->messages[0].reactions[0].mine);
+    settle("react", 3);
+    EXPECT_EQ(fake.runsOf("react")[2], (std::vector<std::string>{"react", "a", "m1", "--remove"}));
+    ASSERT_TRUE(pump([&] { return runsOf("messages") > loads; }));
+    EXPECT_TRUE(tile->pendingReactions.empty());
+    EXPECT_EQ(tile->lastError.value_or("").rfind("react in thread a", 0), 0u) << tile->lastError.value_or("");
+
+    // A read-only conversation offers neither, and a reaction there is refused with a note.
+    tile->open("r");
+    EXPECT_FALSE(tile->threadView->onReact);
+    EXPECT_FALSE(tile->threadView->onReplyTo);
+    const size_t reacts = runsOf("react");
+    tile->react(tile->messages.empty() ? MessagesProvider::Message{} : tile->messages[0], "\U0001F44D");
+    EXPECT_EQ(tile->noteText, "REACTIONS AREN'T SUPPORTED BY THIS PROVIDER YET");
+    loop.drain();
+    EXPECT_EQ(runsOf("react"), reacts);
 }
 
 }  // namespace
