@@ -144,6 +144,7 @@ void MessagesTile::layoutViews() {
     in.search = searchVisible();
     in.switcher = !switcher->isHidden();
     in.quoting = replyingTo.has_value();
+    in.staged = !staged.empty();
     in.typing = !typingText.empty();
     const auto l = MessagesTileLayout::compute(in);
     auto rect = [](const MessagesTileLayout::Frame& f) { return CGRect(f.x, f.y, f.w, f.h); };

@@ -105,7 +105,28 @@ public:
 
     // --- Sending (MessagesTileSend.cpp) ---
     void send();
-    void dispatchSend(const std::string& id, const std::string& text, const std::optional<Message>& quoted);
+    // `paths` are the "--file" values: the staged copies' paths, or the provider's upload handles.
+    void dispatchSend(const std::string& id, const std::string& text, const std::vector<std::string>& files,
+                      const std::vector<std::string>& paths, const std::optional<Message>& quoted);
+    // A failed send or upload: the text back (or kept as the conversation's draft), the files and
+    // the quote back where the text came back.
+    void restoreSend(const std::string& id, const std::string& text, const std::vector<std::string>& files,
+                     const std::optional<Message>& quoted);
+    // Uploads `files` one at a time; `finish` gets every handle, or none on the first failure.
+    void upload(std::vector<std::string> files, std::optional<std::string> thread, std::vector<std::string> handles,
+                std::function<void(std::optional<std::vector<std::string>>)> finish);
+
+    // --- Attachments (MessagesTileAttachments.cpp) ---
+    // A conversation is open, listed, writable, and the provider takes media.
+    bool canSendMedia() const;
+    // ⌘⇧A: the file picker, whose choice is staged.
+    void pickAttachments();
+    // Copies one file into the outbox and appends it to `staged` (the caller redraws).
+    void stageFile(const std::string& path);
+    void unstage(std::size_t index);
+    void renderStaged();
+    // The chips of the staged strip, in card coordinates.
+    std::vector<CGRect> stagedChips() const;
     void pollStatus(const std::string& sendID, const std::string& thread, int tries);
     void saveDraft();
     void refreshCount();
@@ -173,6 +194,9 @@ public:
         Message msg;
     };
     std::map<std::string, Pending> pending;
+    // Staged attachment copies in the outbox, in strip order, and each copy's original file name.
+    std::vector<std::string> staged;
+    std::map<std::string, std::string> stagedNames;
     struct PendingReaction {
         std::optional<std::string> emoji;  // none: the user's own reaction taken away
         double until = 0;                  // main-loop seconds

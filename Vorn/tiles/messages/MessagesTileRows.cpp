@@ -126,6 +126,10 @@ bool MessagesTile::handleKey(const Event& e) {
     if (!(held & NSEventModifierFlagCommand)) return false;
     const bool shift = held & NSEventModifierFlagShift;
     const std::string key = UnicodeText::lower(e.charactersIgnoringModifiers);
+    if (shift && key == "a") {
+        pickAttachments();
+        return true;
+    }
     if (shift && key == "p") {
         setPrivacy(!privacy);
         return true;
