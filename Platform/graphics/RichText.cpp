@@ -134,6 +134,7 @@ RichTextLayout::RichTextLayout(std::vector<RichParagraph> paragraphs, double wid
                 const Color& u = *run.underline;
                 addAttr(attrs, pango_attr_underline_color_new(channel(u.red), channel(u.green), channel(u.blue)), begin, end);
             }
+            if (run.strikethrough) addAttr(attrs, pango_attr_strikethrough_new(TRUE), begin, end);
             if (run.background && end > begin) placed->backgrounds.push_back({begin, end, *run.background});
         }
         placed->layout = pango_layout_new(richContext());

@@ -1,8 +1,8 @@
 #pragma once
 // Paragraph text in the manner of an NSTextStorage with its layout manager and container: paragraphs
-// of attributed runs (font and its italic variant, colour, kern, background colour, underline) with a
-// hanging indent, paragraph and line spacing, and text-table cells laid out as columns sharing the
-// width with borders, padding and a header fill. Laid out with Pango at a container width; answers
+// of attributed runs (font and its italic variant, colour, kern, background colour, underline,
+// strike-through) with a hanging indent, paragraph and line spacing, and text-table cells laid out
+// as columns sharing the width with borders, padding and a header fill. Laid out with Pango at a container width; answers
 // the used height, the character under a point and the rectangles of a character range, and draws
 // the part of the text within a vertical band. Character offsets are UTF-16 units of the whole text,
 // paragraph breaks counted as one unit each.
@@ -28,6 +28,7 @@ struct RichRun {
     double kern = 0;
     std::optional<Color> background;
     std::optional<Color> underline;
+    bool strikethrough = false;
 };
 
 struct RichCell {

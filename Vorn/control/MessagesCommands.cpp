@@ -7,6 +7,7 @@
 #include "Vorn/control/DeskVerbs.h"
 #include "Vorn/desk/DeskServices.h"
 #include "Vorn/setup/SetupConsole.h"
+#include "Vorn/tiles/messages/MessagesThread.h"
 #include "Vorn/tiles/messages/MessagesTile.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/control/VerbWords.h"
@@ -39,8 +40,9 @@ CommandResult card(const Words& w, WindowManager& wm) {
     auto found = wm.links().card(w[1]);
     if (!render) return CommandResult::success(found ? cardObject(*found) : json{{"pending_or_none", true}});
     if (!found) return CommandResult::refusal(ReplyCode::failed, "no card yet \u2014 ask again");
-    // The sample bubble renderer comes with the conversation views.
-    return CommandResult::refusal(ReplyCode::notRun, "messages card render: the sample renderer is not available yet");
+    auto [ok, answer] = MessagesThread::renderSample("have a look " + w[1], *found, w[3]);
+    if (!ok) return CommandResult::refusal(ReplyCode::failed, answer.is_string() ? answer.get<std::string>() : "render failed");
+    return CommandResult::success(answer);
 }
 
 }  // namespace

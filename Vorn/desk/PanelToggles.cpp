@@ -11,6 +11,7 @@
 #include "Vorn/desk/DeskServices.h"
 #include "Vorn/desk/DocumentViewer.h"
 #include "Vorn/setup/SetupConsole.h"
+#include "Vorn/tiles/messages/MessagesThread.h"
 #include "Vorn/tiles/messages/MessagesTile.h"
 #include "Vorn/desk/WebPanel.h"
 #include "Vorn/shell/Log.h"
@@ -145,6 +146,11 @@ void WindowManager::ensureMessagesMonitor() {
     std::weak_ptr<WindowManager> weak = weak_from_this();
     messages->onUnreadChange = [weak](int count, const std::vector<std::string>& names) {
         if (auto self = weak.lock()) self->messagesUnread(count, names);
+    };
+    // Bubbles show the link card of a message's first web address once it has been fetched.
+    messages->threadView->cardFor = [weak](const std::string& url) -> std::optional<URLCard::Card> {
+        if (auto self = weak.lock()) return self->links().card(url);
+        return std::nullopt;
     };
     messages->start();
     // The program's word only: a line may begin with assignments that carry a token.

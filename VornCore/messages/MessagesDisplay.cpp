@@ -128,6 +128,17 @@ std::vector<ThreadRow> rows(const std::vector<Message>& messages, std::optional<
     return out;
 }
 
+std::string shortTime(double time, double now, const Calendar& calendar) {
+    auto cal = makeCalendar(calendar);
+    if (!cal || !std::isfinite(time) || !std::isfinite(now)) return "";
+    const UDate t = time * msPerSecond;
+    auto day = startOfDay(*cal, t);
+    auto today = startOfDay(*cal, now * msPerSecond);
+    if (day && today && *day == *today) return format(*cal, "h:mm a", t);
+    if (now - time < 518400) return format(*cal, "EEE h:mm a", t);
+    return format(*cal, "MMM d", t);
+}
+
 std::optional<std::string> age(double time, double now) {
     double difference = now - time;
     if (std::isnan(difference)) return std::nullopt;

@@ -48,6 +48,8 @@ std::vector<ThreadRow> rows(const std::vector<Message>& messages, std::optional<
                             const Calendar& calendar);
 std::string dayLabel(double time, double now, const Calendar& calendar);
 std::optional<std::string> age(double time, double now);
+// A time in a few characters: "h:mm a" today, "EEE h:mm a" less than six days back, else "MMM d".
+std::string shortTime(double time, double now, const Calendar& calendar);
 std::vector<Message> merge(const std::vector<Message>& shown, const std::vector<Message>& fetched);
 // Case- and diacritic-insensitive matches of the trimmed query, left to right, never overlapping.
 std::vector<TextRange> matchRanges(std::string_view query, std::string_view text);

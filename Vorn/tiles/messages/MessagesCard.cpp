@@ -8,6 +8,7 @@
 #include "Vorn/theme/SkinDrawing.h"
 #include "Vorn/theme/Theme.h"
 #include "Vorn/tiles/messages/MessagesTile.h"
+#include "VornCore/messages/Attachments.h"
 
 namespace vorn {
 
@@ -69,6 +70,16 @@ void MessagesCard::draw(GraphicsContext& ctx, const CGRect&) {
         drawText(ctx, AttributedString(tile.typingText, TextAttributes(Font::system(11), withAlpha(palette.text, 0.6))),
                  rect(frames.typing), o);
     }
+    const auto chips = tile.stagedChips();
+    for (size_t i = 0; i < chips.size() && i < tile.staged.size() && !tile.privacy; ++i) {
+        ctx.setFillColor(withAlpha(palette.band, 0.6));
+        ctx.fill(Path::roundedRect(chips[i], 6));
+        TextLayout::Options o;
+        o.alignment = TextAlignment::center;
+        o.width = chips[i].width();
+        drawText(ctx, AttributedString(Attachments::chipTitle(tile.staged[i], i), TextAttributes(Font::system(12), toColor(palette.text))),
+                 chips[i], o);
+    }
     if (tile.replyingTo) {
         ctx.setFillColor(withAlpha(palette.band, 0.5));
         ctx.fill(Path::roundedRect(rect(frames.replyBar).insetBy(0, 2), 6));
@@ -99,7 +110,10 @@ void MessagesCard::draw(GraphicsContext& ctx, const CGRect&) {
 void MessagesCard::mouseDown(const Event& e) {
     if (!tile_) return;
     const CGPoint p = convertFromWindow(e.locationInWindow);
-    if (tile_->replyingTo && rect(frames.replyBar).contains(p)) tile_->cancelReplyTo();
+    if (tile_->replyingTo && rect(frames.replyBar).contains(p)) return tile_->cancelReplyTo();
+    const auto chips = tile_->stagedChips();
+    for (size_t i = 0; i < chips.size(); ++i)
+        if (chips[i].contains(p)) return tile_->unstage(i);
 }
 
 }  // namespace vorn

@@ -6,11 +6,14 @@
 #include "Platform/graphics/AttributedString.h"
 #include "Platform/graphics/GraphicsContext.h"
 #include "Platform/graphics/Path.h"
+#include "Platform/graphics/RichText.h"
 #include "Platform/graphics/TextLayout.h"
 #include "Platform/ui/Event.h"
 #include "Vorn/theme/SkinDrawing.h"
 #include "Vorn/theme/Theme.h"
+#include "Vorn/tiles/messages/AvatarDisc.h"
 #include "Vorn/tiles/messages/MessagesTile.h"
+#include "VornCore/messages/ConversationRows.h"
 #include "VornCore/messages/MessagesDisplay.h"
 
 namespace vorn {
@@ -19,10 +22,9 @@ namespace {
 
 Color withAlpha(SRGBColour c, double a) { return Color::rgb(c.r, c.g, c.b, a); }
 
-std::optional<Color> hexColour(const std::string& hex) {
-    if (hex.size() != 7 || hex[0] != '#') return std::nullopt;
-    auto byte = [&](size_t at) { return std::stoi(hex.substr(at, 2), nullptr, 16) / 255.0; };
-    return Color::rgb(byte(1), byte(3), byte(5), 1);
+std::string ageText(double ts, double now) {
+    if (auto a = MessagesProvider::age(ts, now)) return *a;
+    return MessagesProvider::shortTime(ts, now, MessagesProvider::Calendar{});
 }
 
 }  // namespace
@@ -31,38 +33,141 @@ std::vector<MessagesListView::Row> MessagesListView::rows() const {
     std::vector<Row> out;
     if (!tile_) return out;
     const MessagesTile& tile = *tile_;
+    const bool picked = tile.sourceFilter && !tile.tabs.empty();
     auto threadRow = [&](const MessagesProvider::Thread& t) {
         Row r;
         r.thread = t.id;
-        r.title = t.name.empty() && t.handle ? *t.handle : t.name;
-        r.detail = (t.lastFromMe ? "You: " : "") + t.lastPreview.value_or("");
+        r.title = t.name;
+        r.preview = ConversationRows::previewPrefix(t, picked) + t.lastPreview.value_or("");
         r.ts = t.lastTS;
         r.unread = tile.unread(t);
-        r.selected = tile.current && *tile.current == t.id;
         r.initials = t.initials();
-        r.colour = t.avatarColor.value_or("");
+        r.colour = t.avatarColor;
+        r.avatarPath = t.avatarPath;
         return r;
     };
-    if (tile.query.empty()) {
+    if (!tile.results) {
         for (const auto& t : tile.shown()) out.push_back(threadRow(t));
         return out;
     }
-    for (const auto& t : tile.shown())
-        if (!MessagesProvider::matchRanges(tile.query, t.name).empty()) out.push_back(threadRow(t));
-    if (tile.hits) {
-        for (const auto& h : *tile.hits) {
-            Row r;
-            r.thread = h.thread;
-            r.messageID = h.id;
-            const auto* t = tile.thread(h.thread);
-            r.title = t ? t->name : h.thread;
-            r.detail = (h.fromMe ? "You: " : "") + h.snippet;
-            r.ts = h.ts;
-            r.initials = t ? t->initials() : MessagesProvider::initials(h.thread);
-            out.push_back(r);
+    for (const auto& row : *tile.results) {
+        if (row.kind == ConversationRows::ListRow::Kind::thread) {
+            if (row.index < tile.threads.size()) out.push_back(threadRow(tile.threads[row.index]));
+            continue;
         }
+        if (!tile.hits || row.index >= tile.hits->size()) continue;
+        const auto& h = (*tile.hits)[row.index];
+        Row r;
+        r.hit = true;
+        r.thread = h.thread;
+        r.messageID = h.id;
+        const auto* t = tile.thread(h.thread);
+        r.title = (h.fromMe ? "You \u2192 " : "") + (t ? t->name : std::string("Conversation"));
+        r.preview = h.snippet;
+        r.ts = h.ts;
+        r.initials = t ? t->initials() : "#";
+        if (t) {
+            r.colour = t->avatarColor;
+            r.avatarPath = t->avatarPath;
+        }
+        out.push_back(std::move(r));
     }
     return out;
+}
+
+int MessagesListView::numberOfRows() const {
+    if (!tile_) return 0;
+    return static_cast<int>(tile_->results ? tile_->results->size() : tile_->shown().size());
+}
+
+void MessagesListView::selectRow(int row) {
+    selected_ = row >= 0 && row < numberOfRows() ? row : -1;
+    setNeedsDisplay();
+}
+
+void MessagesListView::scrollRowToVisible(int row) {
+    if (row < 0) return;
+    const double top = row * rowHeight, height = bounds().height();
+    if (top < offset_) offset_ = top;
+    else if (top + rowHeight > offset_ + height) offset_ = top + rowHeight - height;
+    offset_ = std::max(0.0, offset_);
+    setNeedsDisplay();
+}
+
+void MessagesListView::drawThreadRow(GraphicsContext& ctx, const Row& r, double y, double W, double now) {
+    const auto& palette = Theme::palette();
+    const std::string age = ageText(r.ts, now);
+    const Font ageFont = Font::system(11);
+    const double a = std::ceil(TextLayout(AttributedString(age, TextAttributes(ageFont, Color::black()))).size().width) + 4;
+    const double d = 10 + 36 + 8;
+    const CGRect name(d, y + 8, std::max(W - d - a - 6, 30.0), 20);
+    const Font nameFont = Font::system(14, Font::Weight::bold);
+    if (r.unread) {
+        // The highlight reaches 6 points past the name's text on either side.
+        const double textW = std::ceil(TextLayout(AttributedString(r.title, TextAttributes(nameFont, Color::black()))).size().width);
+        const CGRect pulse(name.minX() - 6, name.minY() - 1, std::min(name.width(), textW) + 12, name.height() + 2);
+        ctx.setFillColor(withAlpha(Theme::accent(3), 0.28));
+        ctx.fill(Path::roundedRect(pulse, pulse.height() / 2));
+    }
+    AvatarDisc{r.initials, r.colour, r.avatarPath}.draw(ctx, CGRect(10, y + 10, 36, 36));
+    if (r.unread) {
+        ctx.setFillColor(toColor(Theme::accent(0)));
+        ctx.fill(Path::roundedRect(CGRect(1, y + 25, 7, 7), 4));
+    }
+    TextLayout::Options tail;
+    tail.truncation = TextTruncation::end;
+    tail.width = name.width();
+    drawText(ctx, AttributedString(r.title, TextAttributes(nameFont, toColor(palette.text))), name, tail);
+    TextLayout::Options right;
+    right.alignment = TextAlignment::right;
+    right.width = a;
+    drawText(ctx, AttributedString(age, TextAttributes(ageFont, withAlpha(palette.text, 0.5))), CGRect(W - a, y + 10, a, 16),
+             right);
+    tail.width = std::max(0.0, W - d - 2);
+    drawText(ctx, AttributedString(r.preview, TextAttributes(Font::system(12), withAlpha(palette.text, 0.6))),
+             CGRect(d, y + 30, *tail.width, 18), tail);
+}
+
+void MessagesListView::drawHitRow(GraphicsContext& ctx, const Row& r, double y, double W, double now) {
+    const auto& palette = Theme::palette();
+    AvatarDisc{r.initials, r.colour, r.avatarPath}.draw(ctx, CGRect(14, y + 10, 36, 36));
+    TextLayout::Options tail;
+    tail.truncation = TextTruncation::end;
+    tail.width = std::max(0.0, W - 60 - 92);
+    drawText(ctx, AttributedString(r.title, TextAttributes(Font::system(13, Font::Weight::bold), toColor(palette.text))),
+             CGRect(60, y + 8, *tail.width, 20), tail);
+    TextLayout::Options right;
+    right.alignment = TextAlignment::right;
+    right.width = 86;
+    drawText(ctx, AttributedString(ageText(r.ts, now), TextAttributes(Font::system(11), withAlpha(palette.text, 0.5))),
+             CGRect(W - 92, y + 10, 86, 16), right);
+    // The snippet's first line, every match of the query's words marked; what does not fit is cut.
+    std::string snippet = r.preview;
+    std::replace(snippet.begin(), snippet.end(), '\n', ' ');
+    RichParagraph paragraph;
+    auto piece = [&](size_t from, size_t to, bool mark) {
+        if (to <= from) return;
+        RichRun run;
+        run.text = snippet.substr(from, to - from);
+        run.font = Font::system(12, mark ? Font::Weight::bold : Font::Weight::regular);
+        run.color = mark ? toColor(palette.text) : withAlpha(palette.text, 0.7);
+        if (mark) run.background = withAlpha(Theme::accent(0), 0.3);
+        paragraph.runs.push_back(std::move(run));
+    };
+    size_t at = 0;
+    if (tile_)
+        for (const auto& m : ConversationRows::highlightRanges(tile_->query, snippet)) {
+            piece(at, m.location, false);
+            piece(m.location, m.location + m.length, true);
+            at = m.location + m.length;
+        }
+    piece(at, snippet.size(), false);
+    const CGRect box(60, y + 30, std::max(0.0, W - 60 - 8), 18);
+    RichTextLayout layout({paragraph}, 1e5);
+    ctx.saveGState();
+    ctx.clipToRect(box);
+    layout.draw(ctx.cairo(), CGPoint(box.minX(), box.minY() + std::max(0.0, (box.height() - layout.height()) / 2)), 0, 18);
+    ctx.restoreGState();
 }
 
 void MessagesListView::draw(GraphicsContext& ctx, const CGRect&) {
@@ -72,67 +177,33 @@ void MessagesListView::draw(GraphicsContext& ctx, const CGRect&) {
         ctx.fill(Path::roundedRect(bounds(), 8));
         return;
     }
-    const double width = bounds().width();
+    const double W = bounds().width() - 8;
     const double now = MessagesTile::wallSeconds();
+    const auto all = rows();
     double y = -offset_;
-    for (const auto& r : rows()) {
+    for (size_t i = 0; i < all.size(); ++i, y += rowHeight) {
         if (y > bounds().height()) break;
-        if (y + rowHeight >= 0) {
-            const CGRect row(0, y, width, rowHeight);
-            if (r.selected) {
-                ctx.setFillColor(withAlpha(Theme::accent(0), 0.22));
-                ctx.fill(Path::roundedRect(row.insetBy(2, 2), 8));
-            } else if (r.unread) {
-                ctx.setFillColor(withAlpha(Theme::accent(3), 0.12));
-                ctx.fill(Path::roundedRect(row.insetBy(2, 2), 8));
-            }
-            const CGRect disc(10, y + 10, 36, 36);
-            ctx.setFillColor(hexColour(r.colour).value_or(withAlpha(palette.band, 1)));
-            ctx.fill(Path::ellipse(disc));
-            TextLayout::Options centred;
-            centred.alignment = TextAlignment::center;
-            centred.width = disc.width();
-            const SRGBColour discInk = Theme::ink(palette.band);
-            drawText(ctx, AttributedString(r.initials, TextAttributes(Font::system(13, Font::Weight::semibold), toColor(discInk))),
-                     disc, centred);
-            TextLayout::Options line;
-            line.truncation = TextTruncation::end;
-            line.width = width - 120;
-            drawText(ctx,
-                     AttributedString(r.title, TextAttributes(Font::system(13, r.unread ? Font::Weight::bold : Font::Weight::semibold),
-                                                              toColor(palette.text))),
-                     CGRect(56, y + 8, width - 120, 20), line);
-            line.width = width - 66;
-            drawText(ctx, AttributedString(r.detail, TextAttributes(Font::system(12), withAlpha(palette.text, 0.65))),
-                     CGRect(56, y + 28, width - 66, 18), line);
-            TextLayout::Options ageOpts;
-            ageOpts.alignment = TextAlignment::right;
-            ageOpts.width = 56;
-            if (auto age = MessagesProvider::age(r.ts, now))
-                drawText(ctx, AttributedString(*age, TextAttributes(Font::system(11), withAlpha(palette.text, 0.55))),
-                         CGRect(width - 64, y + 9, 56, 16), ageOpts);
-            if (r.unread) {
-                ctx.setFillColor(toColor(Theme::accent(0)));
-                ctx.fill(Path::ellipse(CGRect(width - 18, y + 32, 8, 8)));
-            }
+        if (y + rowHeight < 0) continue;
+        if (static_cast<int>(i) == selected_) {
+            ctx.setFillColor(withAlpha(Theme::accent(0), 0.22));
+            ctx.fill(Path::roundedRect(CGRect(0, y, bounds().width(), rowHeight).insetBy(2, 2), 8));
         }
-        y += rowHeight;
+        if (all[i].hit) drawHitRow(ctx, all[i], y, W, now);
+        else drawThreadRow(ctx, all[i], y, W, now);
     }
 }
 
 void MessagesListView::mouseDown(const Event& e) {
     if (!tile_ || veiled) return;
     const CGPoint p = convertFromWindow(e.locationInWindow);
-    const auto all = rows();
     const double index = std::floor((p.y + offset_) / rowHeight);
-    if (index < 0 || index >= static_cast<double>(all.size())) return;
-    const Row& r = all[static_cast<size_t>(index)];
-    if (!r.messageID.empty()) tile_->pendingReveal = r.messageID;
-    if (onPick) onPick(r.thread);
+    if (index < 0 || index >= numberOfRows()) return;
+    selectRow(static_cast<int>(index));
+    if (onPick) onPick(static_cast<int>(index));
 }
 
 void MessagesListView::scrollWheel(const Event& e) {
-    const double content = static_cast<double>(rows().size()) * rowHeight;
+    const double content = numberOfRows() * rowHeight;
     offset_ = std::clamp(offset_ - e.scrollingDeltaY, 0.0, std::max(0.0, content - bounds().height()));
     setNeedsDisplay();
 }

@@ -1,8 +1,11 @@
 #pragma once
-// The Messages tile's conversation list: one 56-point row per shown conversation (avatar disc,
-// name, preview, age, unread mark), or, while a search is active, the matching conversations and the
-// provider's message hits. A click opens the row's conversation. Flipped.
+// The Messages tile's conversation list: one 56-point row per shown conversation (unread dot,
+// avatar disc, name, age, preview with its source and group prefix, a highlight behind an unread
+// name), or, while a search is active, the matching conversations and then the provider's message
+// hits with the query's matches marked in the snippet. One row may be selected; a click selects
+// its row and asks the tile to open it. Flipped.
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,22 +27,34 @@ public:
     void detach() { tile_ = nullptr; }
 
     struct Row {
+        bool hit = false;
         std::string thread;     // the conversation it opens
         std::string messageID;  // a search hit: the message to reveal
-        std::string title, detail;
+        std::string title;      // conversation name, or the hit's "You → " title
+        std::string preview;    // prefix and last preview, or the hit's snippet
         double ts = 0;
-        bool unread = false, selected = false;
+        bool unread = false;
         std::string initials;
-        std::string colour;  // "#RRGGBB" or empty
+        std::optional<std::string> colour, avatarPath;
     };
     std::vector<Row> rows() const;
+    int numberOfRows() const;
 
-    std::function<void(const std::string& thread)> onPick;
+    // -1: no selection.
+    int selectedRow() const { return selected_; }
+    void selectRow(int row);
+    void scrollRowToVisible(int row);
+    double scrollOffset() const { return offset_; }
+
+    std::function<void(int row)> onPick;
     bool veiled = false;
 
 private:
+    void drawThreadRow(GraphicsContext& ctx, const Row& r, double y, double W, double now);
+    void drawHitRow(GraphicsContext& ctx, const Row& r, double y, double W, double now);
     MessagesTile* tile_;
     double offset_ = 0;
+    int selected_ = -1;
 };
 
 }  // namespace vorn

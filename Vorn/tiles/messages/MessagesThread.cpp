@@ -2,17 +2,27 @@
 
 #include <algorithm>
 #include <cmath>
-#include <ctime>
+#include <functional>
 
-#include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include "Platform/graphics/AttributedString.h"
+#include "Platform/graphics/Bitmap.h"
 #include "Platform/graphics/GraphicsContext.h"
 #include "Platform/graphics/Path.h"
 #include "Platform/graphics/TextLayout.h"
 #include "Platform/ui/Event.h"
+#include "Platform/ui/Menu.h"
+#include "Platform/ui/URLOpener.h"
+#include "Vorn/shell/Log.h"
 #include "Vorn/theme/SkinDrawing.h"
 #include "Vorn/theme/Theme.h"
+#include "Vorn/tiles/messages/AvatarDisc.h"
+#include "Vorn/tiles/messages/MessagesTile.h"
+#include "VornCore/messages/ConversationRows.h"
+#include "VornCore/messages/MessageMarkup.h"
+#include "VornCore/text/UnicodeText.h"
+#include "VornCore/theme/Contrast.h"
 
 namespace vorn {
 
@@ -20,80 +30,204 @@ namespace {
 
 using Message = MessagesProvider::Message;
 using Row = MessagesProvider::ThreadRow;
+using BubbleLayout::Frame;
 
-constexpr double kPadX = 12, kPadY = 8, kSender = 16, kQuote = 22, kMeta = 15, kPills = 24, kGap = 8;
-
-Font bodyFont() { return Font::system(14); }
+constexpr double kDayRow = 30, kNewRow = 26;
 
 Color withAlpha(SRGBColour c, double a) { return Color::rgb(c.r, c.g, c.b, a); }
+CGRect rect(const Frame& f, double dx = 0, double dy = 0) { return CGRect(f.x + dx, f.y + dy, f.w, f.h); }
 
 bool outbound(const Message& m) { return m.dir == Message::Direction::outbound; }
 
-std::string bodyText(const Message& m) {
-    std::string text = m.text;
-    const auto count = std::max<int64_t>(m.mediaCount, static_cast<int64_t>(m.media.size()));
-    if (count > 0) {
-        std::string note = fmt::format("[{} attachment{}]", count, count == 1 ? "" : "s");
-        text = text.empty() ? note : text + "\n" + note;
+double textWidthOf(const std::string& text, const Font& font) {
+    return text.empty() ? 0 : TextLayout(AttributedString(text, TextAttributes(font, Color::black()))).size().width;
+}
+
+std::int32_t utf16Units(const MessageText::Styled& text) {
+    std::int32_t units = 0;
+    for (size_t i = 0; i < text.paragraphs.size(); ++i) {
+        for (const auto& run : text.paragraphs[i].runs)
+            for (unsigned char c : run.text)
+                if ((c & 0xC0) != 0x80) units += c >= 0xF0 ? 2 : 1;
+        if (i + 1 < text.paragraphs.size()) ++units;
     }
-    return text;
+    return units;
 }
 
-std::string timeLabel(double ts) {
-    std::time_t t = static_cast<std::time_t>(ts);
-    std::tm local{};
-    ::localtime_r(&t, &local);
-    return fmt::format("{}:{:02}", local.tm_hour, local.tm_min);
+// The body laid out at `width`; its used size is (ceil(widest line) + 1, ceil(height) + 1).
+std::pair<std::shared_ptr<RichTextLayout>, BubbleLayout::Size> measure(const MessageText::Styled& text, double width) {
+    if (text.empty()) return {nullptr, {0, 0}};
+    auto layout = std::make_shared<RichTextLayout>(text.paragraphs, width);
+    double w = 0;
+    for (const CGRect& r : layout->rects(0, utf16Units(text))) w = std::max(w, r.maxX());
+    return {layout, {std::ceil(w) + 1, std::ceil(layout->height()) + 1}};
 }
 
-std::string metaText(const Message& m) {
-    std::string meta = timeLabel(m.ts);
-    if (outbound(m) && m.status) meta += " \u00b7 " + *m.status;
-    return meta;
+MessageText::Styled cardTitleText(const URLCard::Card& card, const Color& ink) {
+    MessageText::Styled s;
+    s.plain = card.title;
+    RichParagraph p;
+    RichRun run;
+    run.text = card.title;
+    for (auto& c : run.text)
+        if (c == '\n') c = ' ';
+    run.font = Font::system(13, Font::Weight::bold);
+    run.color = ink;
+    p.runs.push_back(std::move(run));
+    if (!card.title.empty()) s.paragraphs.push_back(std::move(p));
+    return s;
 }
 
-SRGBColour bubbleFill(const Message& m) {
-    if (outbound(m)) return Theme::accent(0);
-    const auto& p = Theme::palette();
-    // Inbound: the band colour over the ground.
-    return SRGBColour{(p.band.r + p.ground.r) / 2, (p.band.g + p.ground.g) / 2, (p.band.b + p.ground.b) / 2, 1};
+std::string buttonTitle(const MessagesProvider::Button& b) {
+    if (b.url)
+        if (auto host = MessageMarkup::host(*b.url)) return b.label + "  \u2197 " + *host;
+    return b.label;
+}
+
+Color senderColour(const MessagesProvider::Sender& s, const Color& fill) {
+    if (s.avatarColor)
+        if (auto rgb = ConversationRows::hexColour(*s.avatarColor)) {
+            const double a = Contrast::luminance((*rgb)[0], (*rgb)[1], (*rgb)[2]);
+            const double b = Contrast::luminance(fill.red, fill.green, fill.blue);
+            if (Contrast::ratio(a, b) >= 4.5) return Color::rgb((*rgb)[0], (*rgb)[1], (*rgb)[2]);
+        }
+    return toColor(Theme::link(toSRGB(fill)));
+}
+
+// Everything that changes a bubble's size, so a cached height is never read for a changed bubble.
+std::string heightKey(const Message& m, const std::optional<URLCard::Card>& card) {
+    std::string key = m.id + "|" + m.status.value_or("") + "|";
+    for (size_t i = 0; i < m.media.size(); ++i) {
+        const auto& r = m.media[i];
+        if (i) key += ",";
+        key += std::to_string(static_cast<int>(r.state.state)) + r.state.error + r.path + "c";
+    }
+    key += "|";
+    for (const auto& r : m.reactions) key += r.emoji + std::to_string(r.count);
+    key += "|b" + std::to_string(m.buttons.size()) + "|L";
+    key += card ? std::to_string(UnicodeText::graphemeClusters(card->title).size()) + (card->image.empty() ? "0" : "1") : "-";
+    // The body, the undelivered count and the look change the text's height too.
+    key += "|t" + std::to_string(std::hash<std::string>{}(m.text)) + "|n" + std::to_string(m.mediaCount) +
+           (Theme::cassette ? "|crt" : "");
+    return key;
 }
 
 }  // namespace
 
+Color MessagesThread::fill(bool mine) {
+    const auto& palette = Theme::palette();
+    const SRGBColour tint = mine ? Theme::accent(0) : (Theme::alertActive ? palette.alert : palette.band);
+    const double fraction = mine ? (Theme::cassette ? 0.3 : 0.85) : (Theme::cassette ? 0.16 : 0.55);
+    return toColor(palette.ground).blended(fraction, toColor(tint)).value_or(toColor(tint));
+}
+
+MessageText::Styled MessagesThread::text(const Message& m) {
+    const std::string body = MessageMarkup::bodyText(m.text, m.mediaCount, m.media.size());
+    const SRGBColour ground = toSRGB(fill(outbound(m)));
+    auto styled = MessageText::attributed(body, toColor(Theme::ink(ground)), 14, toColor(Theme::link(ground)));
+    if (Theme::cassette && !styled.empty()) return MessageText::crt(std::move(styled));
+    return styled;
+}
+
+std::string MessagesThread::meta(const Message& m, double now) {
+    return BubbleLayout::meta(MessagesProvider::shortTime(m.ts, now, MessagesProvider::Calendar{}), outbound(m), m.status);
+}
+
+MessagesThread::Bubble MessagesThread::bubble(const Message& m, double width, const std::optional<URLCard::Card>& card,
+                                              double now) {
+    Bubble b;
+    b.outbound = outbound(m);
+    b.failed = MessagesProvider::delivery(m.status) == MessagesProvider::Delivery::failed;
+    b.text = std::make_shared<MessageText::Styled>(text(m));
+    auto [layout, size] = measure(*b.text, BubbleLayout::textWidth(width));
+    b.textLayout = layout;
+    b.meta = meta(m, now);
+    b.sender = b.outbound || !m.sender || m.sender->name.empty() ? std::nullopt : m.sender;
+    if (m.replyTo)
+        b.quote = "\u21a9 " + std::string(m.replyTo->fromMe ? "You: " : "") + m.replyTo->snippet.value_or("an earlier message");
+    for (const auto& media : m.media) b.chips.push_back(BubbleLayout::chipTitle(media, false));
+    b.buttons = m.buttons;
+    b.reactions = m.reactions;
+    b.card = card;
+
+    BubbleLayout::Input in;
+    in.rowWidth = width;
+    in.outbound = b.outbound;
+    in.text = size;
+    in.metaWidth = textWidthOf(b.meta, Font::system(10));
+    if (b.sender) in.nameWidth = textWidthOf(b.sender->name, Font::system(11, Font::Weight::semibold));
+    if (m.replyTo) {
+        std::string oneLine = b.quote;
+        std::replace(oneLine.begin(), oneLine.end(), '\n', ' ');
+        b.quote = oneLine;
+        in.quoteWidth = textWidthOf(oneLine, Font::system(11));
+    }
+    // No attachment has a local file to show as a block here, so every record is a chip.
+    in.media.assign(m.media.size(), BubbleLayout::Size{240, 28});
+    for (const auto& button : m.buttons)
+        in.buttonWidths.push_back(std::ceil(textWidthOf(buttonTitle(button), Font::system(12, Font::Weight::semibold))) + 24);
+    if (card) {
+        const double cw = BubbleLayout::cardWidth(width);
+        const Color ink = toColor(Theme::ink(toSRGB(fill(b.outbound))));
+        auto [title, titleSize] = measure(cardTitleText(*card, ink), cw - 16);
+        b.cardTitle = title;
+        in.card = BubbleLayout::Input::Card{cw, !card->image.empty(), std::max(0.0, titleSize.h - 1)};
+    }
+    for (const auto& r : m.reactions) in.pillLabelWidths.push_back(std::ceil(textWidthOf(BubbleLayout::pillLabel(r), Font::system(12))));
+    b.frames = BubbleLayout::layout(in);
+    return b;
+}
+
+std::optional<URLCard::Card> MessagesThread::cardOf(const Message& m) const {
+    if (!cardFor) return std::nullopt;
+    auto url = URLCard::firstURL(m.text);
+    return url ? cardFor(*url) : std::nullopt;
+}
+
+double MessagesThread::height(const Message& m) {
+    const auto card = cardOf(m);
+    const std::string key = heightKey(m, card);
+    if (auto it = heights_.find(key); it != heights_.end()) return it->second;
+    const Bubble b = bubble(m, measuredWidth_, card, MessagesTile::wallSeconds());
+    const double h = b.frames.bubble.h + 8 + (m.reactions.empty() ? 0 : 24);
+    heights_[key] = h;
+    return h;
+}
+
 void MessagesThread::relayout() {
     const double width = bounds().width();
-    measuredWidth_ = width;
-    const double maxBubble = std::max(80.0, std::min(width * 0.72, 520.0));
+    if (std::abs(width - measuredWidth_) > 0.5) {
+        heights_.clear();
+        measuredWidth_ = width;
+    }
+    const double now = MessagesTile::wallSeconds();
     placed_.clear();
-    double y = 8;
+    double y = 0;
     for (const auto& row : items) {
         Placed p;
         p.y = y;
-        if (row.kind != Row::Kind::message) {
-            p.height = 26;
+        if (row.kind == Row::Kind::day) {
+            p.height = kDayRow;
+        } else if (row.kind == Row::Kind::newDivider) {
+            p.height = kNewRow;
         } else {
             const Message& m = row.message;
-            TextLayout::Options o;
-            o.width = maxBubble - 2 * kPadX;
-            o.wraps = true;
-            const std::string body = bodyText(m);
-            CGSize text = body.empty() ? CGSize{0, 0} : TextLayout(AttributedString(body, TextAttributes(bodyFont())), o).size();
-            p.textHeight = text.height;
-            const bool sender = !outbound(m) && m.sender && !m.sender->name.empty();
-            const double meta = TextLayout(AttributedString(metaText(m), TextAttributes(Font::system(10)))).size().width;
-            double w = std::max({text.width, meta, m.replyTo ? 120.0 : 0.0}) + 2 * kPadX;
-            w = std::min(std::max(w, 64.0), maxBubble);
-            const double h = kPadY + (sender ? kSender : 0) + (m.replyTo ? kQuote : 0) + text.height + kMeta + kPadY / 2;
-            const double x = outbound(m) ? width - w - 10 : 10;
-            p.bubble = CGRect(x, y, w, h);
-            if (m.replyTo) p.quote = CGRect(x + 6, y + kPadY + (sender ? kSender : 0), w - 12, kQuote - 4);
-            p.height = h + kGap + (m.reactions.empty() ? 0 : kPills);
+            p.height = height(m);
+            p.cell = std::make_shared<Bubble>(bubble(m, measuredWidth_, cardOf(m), now));
+            p.bubble = rect(p.cell->frames.bubble, 0, y);
+            if (!p.cell->quote.empty()) p.quote = rect(p.cell->frames.quote, p.bubble.minX(), y);
         }
         y += p.height;
-        placed_.push_back(p);
+        placed_.push_back(std::move(p));
     }
-    content_ = y + 4;
+    // A conversation shorter than the view sits at the bottom.
+    inset_ = std::max(bounds().height() - y, 0.0);
+    for (auto& p : placed_) {
+        p.y += inset_;
+        p.bubble.origin.y += inset_;
+        p.quote.origin.y += inset_;
+    }
+    content_ = y + inset_;
     offset_ = std::clamp(offset_, 0.0, std::max(0.0, content_ - bounds().height()));
     setNeedsDisplay();
 }
@@ -115,6 +249,97 @@ bool MessagesThread::reveal(const std::string& messageID) {
     return false;
 }
 
+void MessagesThread::drawBubble(GraphicsContext& ctx, const Bubble& b, double top) {
+    const auto& palette = Theme::palette();
+    const Color fillColour = fill(b.outbound);
+    const SRGBColour fillRGB = toSRGB(fillColour);
+    const Color ink = toColor(Theme::ink(fillRGB));
+    const Color red = Color::rgb(1.0, 0.23, 0.19);
+    const CGRect bubbleRect = rect(b.frames.bubble, 0, top);
+    const double bx = bubbleRect.minX(), by = bubbleRect.minY();
+    ctx.setFillColor(fillColour);
+    ctx.fill(Path::roundedRect(bubbleRect, 12));
+    if (b.failed) {
+        ctx.setStrokeColor(red);
+        ctx.setLineWidth(1.5);
+        ctx.stroke(Path::roundedRect(bubbleRect.insetBy(0.75, 0.75), 11.25));
+    }
+    auto line = [&](const std::string& text, const Font& font, const Color& colour, const Frame& f,
+                    TextAlignment align = TextAlignment::left) {
+        TextLayout::Options o;
+        o.truncation = TextTruncation::end;
+        o.width = f.w;
+        o.alignment = align;
+        TextLayout layout(AttributedString(text, TextAttributes(font, colour)), o);
+        layout.draw(ctx.cairo(), CGPoint(bx + f.x, by + f.y + std::max(0.0, (f.h - layout.size().height) / 2)));
+    };
+    if (b.sender) {
+        line(b.sender->name, Font::system(11, Font::Weight::semibold), senderColour(*b.sender, fillColour), b.frames.name);
+        AvatarDisc{b.sender->initials(), b.sender->avatarColor, b.sender->avatarPath}.draw(ctx, rect(b.frames.disc, 0, top));
+    }
+    if (!b.quote.empty()) {
+        const CGRect strip = rect(b.frames.quote, bx, by);
+        ctx.setFillColor(ink.withAlpha(0.1));
+        ctx.fill(Path::roundedRect(strip, 4));
+        line(b.quote, Font::system(11), ink.withAlpha(0.75), BubbleLayout::Frame{b.frames.quote.x + 8, b.frames.quote.y + 2,
+                                                                                   b.frames.quoteLabel.w, 14});
+    }
+    for (size_t i = 0; i < b.frames.media.size() && i < b.chips.size(); ++i) {
+        const CGRect chip = rect(b.frames.media[i], bx, by);
+        ctx.setFillColor(ink.withAlpha(0.1));
+        ctx.fill(Path::roundedRect(chip, 6));
+        line(b.chips[i], Font::system(12), ink, Frame{b.frames.media[i].x + 8, b.frames.media[i].y, b.frames.media[i].w - 16, 28});
+    }
+    if (b.textLayout) b.textLayout->draw(ctx.cairo(), CGPoint(bx + b.frames.body.x, by + b.frames.body.y), 0, b.frames.body.h);
+    if (b.card) {
+        const CGRect card = rect(b.frames.card, bx, by);
+        ctx.setFillColor(ink.withAlpha(0.08));
+        ctx.fill(Path::roundedRect(card, 8));
+        double y = 6;
+        if (!b.card->image.empty()) {
+            const CGRect picture(card.minX() + 8, card.minY() + 6, card.width() - 16, std::min(card.width() * 9 / 16, 170.0));
+            ctx.setFillColor(ink.withAlpha(0.12));
+            ctx.fill(Path::roundedRect(picture, 6));
+            y = picture.height() + 12;
+        }
+        const double titleH = b.cardTitle ? std::min(std::ceil(b.cardTitle->height()) + 1, 34.0) : 1;
+        if (b.cardTitle) {
+            ctx.saveGState();
+            ctx.clipToRect(CGRect(card.minX() + 8, card.minY() + y, card.width() - 16, titleH));
+            b.cardTitle->draw(ctx.cairo(), CGPoint(card.minX() + 8, card.minY() + y), 0, titleH);
+            ctx.restoreGState();
+        }
+        const std::string site = UnicodeText::upper(b.card->site.empty() ? b.card->host : b.card->site);
+        line(site, Theme::display(10), ink.withAlpha(0.55),
+             Frame{b.frames.card.x + 8, b.frames.card.y + y + titleH + 4, b.frames.card.w - 16, 13});
+    }
+    for (size_t i = 0; i < b.frames.buttons.size() && i < b.buttons.size(); ++i) {
+        const CGRect button = rect(b.frames.buttons[i], bx, by);
+        const bool enabled = b.buttons[i].url.has_value();
+        ctx.setFillColor(ink.withAlpha(enabled ? 0.16 : 0.07));
+        ctx.fill(Path::roundedRect(button, 6));
+        line(buttonTitle(b.buttons[i]), Font::system(12, Font::Weight::semibold), ink.withAlpha(enabled ? 1 : 0.45),
+             b.frames.buttons[i], TextAlignment::center);
+    }
+    line(b.meta, Font::system(10), b.failed ? red : ink.withAlpha(0.65), b.frames.meta,
+         b.outbound ? TextAlignment::right : TextAlignment::left);
+    for (size_t i = 0; i < b.frames.pills.size() && i < b.reactions.size(); ++i) {
+        const CGRect pill = rect(b.frames.pills[i], 0, top);
+        ctx.setFillColor(withAlpha(Theme::alertActive ? palette.alert : palette.band, 0.85));
+        ctx.fill(Path::roundedRect(pill, 10));
+        if (b.reactions[i].mine) {
+            ctx.setStrokeColor(toColor(Theme::accent(0)));
+            ctx.setLineWidth(1.5);
+            ctx.stroke(Path::roundedRect(pill.insetBy(0.75, 0.75), 9.25));
+        }
+        TextLayout::Options o;
+        o.alignment = TextAlignment::center;
+        o.width = pill.width() - 14;
+        TextLayout label(AttributedString(BubbleLayout::pillLabel(b.reactions[i]), TextAttributes(Font::system(12), toColor(palette.text))), o);
+        label.draw(ctx.cairo(), CGPoint(pill.minX() + 7, pill.minY() + 2));
+    }
+}
+
 void MessagesThread::draw(GraphicsContext& ctx, const CGRect&) {
     const auto& palette = Theme::palette();
     if (veiled) {
@@ -130,75 +355,21 @@ void MessagesThread::draw(GraphicsContext& ctx, const CGRect&) {
         const Placed& p = placed_[i];
         if (p.y + p.height < offset_ || p.y > offset_ + bounds().height()) continue;
         const Row& row = items[i];
-        TextLayout::Options centred;
-        centred.alignment = TextAlignment::center;
-        centred.width = width;
-        if (row.kind == Row::Kind::day) {
-            drawText(ctx, AttributedString(row.day, TextAttributes(Theme::display(12), withAlpha(palette.text, 0.6))),
-                     CGRect(0, p.y, width, p.height), centred);
+        if (row.kind != Row::Kind::message) {
+            const bool accent = row.kind == Row::Kind::newDivider;
+            const Color colour = accent ? toColor(Theme::accent(0)) : withAlpha(palette.text, 0.45);
+            ctx.setFillColor(colour.withAlpha(colour.alpha * (accent ? 0.8 : 0.25)));
+            ctx.fill(CGRect(16, p.y + p.height / 2, std::max(0.0, width - 32), 1));
+            const std::string label = " " + UnicodeText::upper(accent ? "NEW" : row.day) + " ";
+            TextLayout text(AttributedString(label, TextAttributes(Theme::display(11), colour)));
+            const CGSize s = text.size();
+            const CGRect box((width - s.width) / 2, p.y + (p.height - s.height) / 2, s.width, s.height);
+            ctx.setFillColor(toColor(palette.ground));
+            ctx.fill(box);
+            text.draw(ctx.cairo(), box.origin);
             continue;
         }
-        if (row.kind == Row::Kind::newDivider) {
-            ctx.setFillColor(toColor(Theme::accent(0)));
-            ctx.fill(CGRect(10, p.y + p.height / 2, width - 20, 1));
-            drawText(ctx, AttributedString(" NEW ", TextAttributes(Theme::display(12), toColor(Theme::accent(0)))),
-                     CGRect(0, p.y, width, p.height), centred);
-            continue;
-        }
-        const Message& m = row.message;
-        const SRGBColour fill = bubbleFill(m);
-        const Color ink = toColor(Theme::ink(fill));
-        ctx.setFillColor(toColor(fill));
-        ctx.fill(Path::roundedRect(p.bubble, 14));
-        double y = p.bubble.origin.y + kPadY;
-        const double x = p.bubble.origin.x + kPadX;
-        const double w = p.bubble.size.width - 2 * kPadX;
-        TextLayout::Options line;
-        line.truncation = TextTruncation::end;
-        line.width = w;
-        if (!outbound(m) && m.sender && !m.sender->name.empty()) {
-            drawText(ctx, AttributedString(m.sender->name, TextAttributes(Font::system(11, Font::Weight::semibold), ink)),
-                     CGRect(x, y, w, kSender - 2), line);
-            y += kSender;
-        }
-        if (m.replyTo) {
-            ctx.setFillColor(withAlpha(Theme::ink(fill), 0.15));
-            ctx.fill(Path::roundedRect(p.quote, 5));
-            std::string snippet = m.replyTo->snippet.value_or("a message");
-            std::replace(snippet.begin(), snippet.end(), '\n', ' ');
-            drawText(ctx, AttributedString("\u21a9 " + snippet, TextAttributes(Font::system(11), ink)),
-                     p.quote.insetBy(6, 0), line);
-            y += kQuote;
-        }
-        TextLayout::Options body;
-        body.width = w;
-        body.wraps = true;
-        const std::string text = bodyText(m);
-        if (!text.empty()) {
-            drawText(ctx, AttributedString(text, TextAttributes(bodyFont(), ink)), CGRect(x, y, w, p.textHeight), body);
-            y += p.textHeight;
-        }
-        TextLayout::Options meta;
-        meta.alignment = TextAlignment::right;
-        meta.width = w;
-        const bool failed = m.status && m.status->rfind("failed", 0) == 0;
-        drawText(ctx, AttributedString(metaText(m), TextAttributes(Font::system(10), failed ? toColor(palette.alert) : ink)),
-                 CGRect(x, y, w, kMeta - 2), meta);
-        double px = outbound(m) ? p.bubble.maxX() : p.bubble.origin.x;
-        for (const auto& r : m.reactions) {
-            std::string label = r.emoji + (r.count > 1 ? " " + std::to_string(r.count) : "");
-            const double pw = TextLayout(AttributedString(label, TextAttributes(Font::system(12)))).size().width + 14;
-            if (outbound(m)) px -= pw;
-            const CGRect pill(px, p.bubble.maxY() + 2, pw, 20);
-            ctx.setFillColor(withAlpha(r.mine ? Theme::accent(0) : palette.band, 0.6));
-            ctx.fill(Path::roundedRect(pill, 10));
-            TextLayout::Options o;
-            o.alignment = TextAlignment::center;
-            o.width = pw;
-            drawText(ctx, AttributedString(label, TextAttributes(Font::system(12), toColor(palette.text))), pill, o);
-            if (outbound(m)) px -= 4;
-            else px += pw + 4;
-        }
+        if (p.cell) drawBubble(ctx, *p.cell, p.y);
     }
     ctx.restoreGState();
 }
@@ -208,22 +379,110 @@ void MessagesThread::mouseDown(const Event& e) {
     CGPoint p = convertFromWindow(e.locationInWindow);
     p.y += offset_;
     for (size_t i = 0; i < items.size() && i < placed_.size(); ++i) {
-        if (items[i].kind != Row::Kind::message) continue;
+        if (items[i].kind != Row::Kind::message || !placed_[i].cell) continue;
         const Message& m = items[i].message;
-        if (m.replyTo && placed_[i].quote.contains(p)) {
+        const Placed& at = placed_[i];
+        const Bubble& b = *at.cell;
+        const CGPoint inBubble(p.x - at.bubble.minX(), p.y - at.bubble.minY());
+        if (!at.bubble.contains(p)) continue;
+        if (e.clickCount == 1) {
+            if (b.textLayout && b.text) {
+                if (auto offset = b.textLayout->characterAt(CGPoint(inBubble.x - b.frames.body.x, inBubble.y - b.frames.body.y)))
+                    if (const auto* link = b.text->linkAt(*offset)) {
+                        URLOpener::open(link->url);
+                        return;
+                    }
+            }
+            if (b.card && rect(b.frames.card).contains(inBubble)) {
+                const std::string scheme = MessageMarkup::scheme(b.card->url);
+                if (scheme == "http" || scheme == "https") URLOpener::open(b.card->url);
+                return;
+            }
+            for (size_t k = 0; k < b.frames.buttons.size() && k < b.buttons.size(); ++k) {
+                if (!rect(b.frames.buttons[k]).contains(inBubble) || !b.buttons[k].url) continue;
+                URLOpener::open(*b.buttons[k].url);
+                Log::info("messages: opened a card button (" + MessageMarkup::host(*b.buttons[k].url).value_or("?") + ")");
+                return;
+            }
+        }
+        if (m.replyTo && at.quote.contains(p)) {
             if (onQuoteTap) onQuoteTap(m.replyTo->id);
             return;
         }
-        if (placed_[i].bubble.contains(p) && e.clickCount >= 2 && onReply && m.id.rfind("pending-", 0) != 0) {
-            onReply(m);
+        if (e.clickCount >= 2 && onReplyTo && m.id.rfind("pending-", 0) != 0) {
+            onReplyTo(m);
             return;
         }
     }
 }
 
+std::shared_ptr<Menu> MessagesThread::menuFor(const Message& m) {
+    if (m.id.rfind("pending-", 0) == 0) return nullptr;
+    auto menu = Menu::make();
+    if (onReplyTo) {
+        auto reply = onReplyTo;
+        menu->addItem("Reply to this", [reply, m](MenuItem&) { reply(m); });
+    }
+    if (onReact) {
+        auto react = onReact;
+        for (std::string_view emoji : MessagesProvider::quickReactions) {
+            auto item = menu->addItem(std::string(emoji), [react, m, e = std::string(emoji)](MenuItem&) { react(m, e); });
+            item->toolTip = "React " + std::string(emoji);
+            for (const auto& r : m.reactions)
+                if (r.mine && r.emoji == emoji) item->state = ControlState::on;
+        }
+        if (std::any_of(m.reactions.begin(), m.reactions.end(), [](const auto& r) { return r.mine; }))
+            menu->addItem("Remove my reaction", [react, m](MenuItem&) { react(m, std::nullopt); });
+    }
+    return menu->numberOfItems() ? menu : nullptr;
+}
+
+std::shared_ptr<Menu> MessagesThread::menuForEvent(const Event& e) {
+    if (veiled) return nullptr;
+    CGPoint p = convertFromWindow(e.locationInWindow);
+    p.y += offset_;
+    for (size_t i = 0; i < items.size() && i < placed_.size(); ++i)
+        if (items[i].kind == Row::Kind::message && placed_[i].bubble.contains(p)) return menuFor(items[i].message);
+    return nullptr;
+}
+
 void MessagesThread::scrollWheel(const Event& e) {
     offset_ = std::clamp(offset_ - e.scrollingDeltaY, 0.0, std::max(0.0, content_ - bounds().height()));
     setNeedsDisplay();
+}
+
+std::pair<bool, nlohmann::json> MessagesThread::renderSample(const std::string& text, const URLCard::Card& card,
+                                                             const std::string& path, double scale) {
+    Message m;
+    m.text = text;
+    m.dir = Message::Direction::inbound;
+    Bubble b = bubble(m, 520, card, 0);
+    // A card 300 wide in a 520-point view, with the time a sample always shows.
+    const double cw = 300;
+    const Color ink = toColor(Theme::ink(toSRGB(fill(false))));
+    auto [title, titleSize] = measure(cardTitleText(card, ink), cw - 16);
+    b.cardTitle = title;
+    b.meta = "7:48 AM";
+    BubbleLayout::Input in;
+    in.rowWidth = 520;
+    in.text = measure(*b.text, BubbleLayout::textWidth(520)).second;
+    in.metaWidth = textWidthOf(b.meta, Font::system(10));
+    in.card = BubbleLayout::Input::Card{cw, !card.image.empty(), std::max(0.0, titleSize.h - 1)};
+    b.frames = BubbleLayout::layout(in);
+    const double height = in.text.h + BubbleLayout::cardHeight(cw, !card.image.empty(), in.card->titleHeight) + 6 + 14 + 18 + 8;
+    Bitmap bitmap(static_cast<int>(std::ceil(520 * scale)), static_cast<int>(std::ceil(height * scale)));
+    if (!bitmap.isValid()) return {false, "no bitmap"};
+    {
+        GraphicsContext ctx(bitmap, scale);
+        ctx.setFillColor(toColor(Theme::palette().ground));
+        ctx.fill(CGRect(0, 0, 520, height));
+        drawBubble(ctx, b, 0);
+    }
+    auto png = bitmap.pngData();
+    if (!png) return {false, "render failed"};
+    auto written = bitmap.writePNG(path);
+    if (!written) return {false, written.error()};
+    return {true, nlohmann::json{{"wrote", path}, {"height", height}}};
 }
 
 }  // namespace vorn

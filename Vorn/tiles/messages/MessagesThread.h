@@ -1,19 +1,36 @@
 #pragma once
-// The open conversation: day labels, the new-messages divider and one bubble per message (sender,
-// quote strip, text, attachment note, meta line with time and delivery, reaction pills), newest at
-// the bottom, scrolled by the wheel. A click on a quote strip asks to jump to the quoted message; a
-// double click on a bubble quotes it in the reply. Flipped.
+// The open conversation: day dividers, the "NEW" divider and one bubble per message, newest at the
+// bottom, a short conversation sitting at the bottom under empty space. A bubble holds the sender's
+// name, a quote strip, attachment chips, the formatted text, a link card, the provider's buttons and
+// the meta line, with reaction pills under it (the sender's disc beside it). Row heights are cached
+// by everything that changes a bubble's size and dropped when the width changes. A click on a link,
+// card or button opens it; on a quote strip asks to jump to the quoted message; a double click on a
+// bubble quotes it in the reply, and its menu reacts, while the conversation allows. Flipped.
 #include <functional>
+#include <map>
+#include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
+#include "Platform/graphics/RichText.h"
 #include "Platform/ui/View.h"
+#include "Vorn/tiles/messages/MessageText.h"
+#include "VornCore/messages/BubbleLayout.h"
 #include "VornCore/messages/MessagesDisplay.h"
+#include "VornCore/messages/URLCard.h"
 
 namespace vorn {
 
+class Menu;
+
 class MessagesThread : public View {
 public:
+    using Message = MessagesProvider::Message;
+
     MessagesThread() = default;
     bool isFlipped() const override { return true; }
 
@@ -21,34 +38,82 @@ public:
     int messageCount = 0;
     bool veiled = false;
     std::function<void(const std::string& messageID)> onQuoteTap;
-    std::function<void(const MessagesProvider::Message&)> onReply;
+    // Set while the open conversation takes reactions / quoted replies: the bubble's menu offers them.
+    std::function<void(const Message&, const std::optional<std::string>& emoji)> onReact;
+    std::function<void(const Message&)> onReplyTo;
+    // The menu of a bubble: "Reply to this", one item per quick reaction (the message's own reaction
+    // checked), "Remove my reaction" when one is mine; none when nothing is offered.
+    std::shared_ptr<Menu> menuFor(const Message& message);
+    std::shared_ptr<Menu> menuForEvent(const Event& e) override;
+    // The link card of a message's first web address, when one has been fetched.
+    std::function<std::optional<URLCard::Card>(const std::string& url)> cardFor;
 
-    // One laid-out row: where it sits, its bubble (message rows), and the quote strip inside it.
+    // Everything one bubble shows, measured and placed.
+    struct Bubble {
+        BubbleLayout::Layout frames;  // bubble, disc and pills in row coordinates
+        std::shared_ptr<MessageText::Styled> text;
+        std::shared_ptr<RichTextLayout> textLayout;
+        std::string meta, quote;
+        std::optional<MessagesProvider::Sender> sender;
+        std::vector<std::string> chips;
+        std::vector<MessagesProvider::Button> buttons;
+        std::vector<MessagesProvider::Reaction> reactions;
+        std::optional<URLCard::Card> card;
+        std::shared_ptr<RichTextLayout> cardTitle;
+        bool outbound = false, failed = false;
+    };
+    // One laid-out row: where it sits in the content, its bubble (message rows) in content
+    // coordinates, and the quote strip inside it.
     struct Placed {
         double y = 0, height = 0;
         CGRect bubble, quote;
-        double textHeight = 0;
+        std::shared_ptr<Bubble> cell;
     };
-    // Measures every row at the current width.
+    // Measures every row at the current width (heights come from the cache when nothing changed).
     void relayout();
     const std::vector<Placed>& placed() const { return placed_; }
     double contentHeight() const { return content_; }
     double measuredWidth() const { return measuredWidth_; }
+    // The space above the rows of a conversation shorter than the view.
+    double topInset() const { return inset_; }
     void scrollToLatest();
     bool atBottom() const;
     // Scrolls to the message; false when it is not shown.
     bool reveal(const std::string& messageID);
     double offset() const { return offset_; }
+    // The row height of a message at the measured width, cached under its size key.
+    double height(const Message& message);
+    std::size_t cachedHeights() const { return heights_.size(); }
+
+    // The bubble fill by direction: the ground blended towards the first accent (mine) or the band
+    // (theirs, the alert colour during a red alert), less so in the cassette look.
+    static Color fill(bool outbound);
+    // The body as the bubble shows it: the formatted text and its attachment note, in the ink for
+    // the bubble's fill.
+    static MessageText::Styled text(const Message& message);
+    // The meta line: the short time, and for mine the delivery state.
+    static std::string meta(const Message& message, double now);
+    // Measures and places one message in a row `width` wide.
+    static Bubble bubble(const Message& message, double width, const std::optional<URLCard::Card>& card, double now);
+    // Draws a bubble whose row starts at `top`.
+    static void drawBubble(GraphicsContext& ctx, const Bubble& b, double top);
+    // One inbound bubble of `text` with `card`, 520 points wide, written as a PNG: (true, {"wrote",
+    // "height"}) or (false, the reason).
+    static std::pair<bool, nlohmann::json> renderSample(const std::string& text, const URLCard::Card& card,
+                                                        const std::string& path, double scale = 2);
 
     void draw(GraphicsContext& ctx, const CGRect& dirty) override;
     void mouseDown(const Event& e) override;
     void scrollWheel(const Event& e) override;
 
 private:
+    std::optional<URLCard::Card> cardOf(const Message& message) const;
     std::vector<Placed> placed_;
+    std::map<std::string, double> heights_;
     double content_ = 0;
+    double inset_ = 0;
     double offset_ = 0;
-    double measuredWidth_ = 0;
+    double measuredWidth_ = -1;
 };
 
 }  // namespace vorn

@@ -6,9 +6,14 @@
 #include "Platform/core/RunLoop.h"
 #include "Platform/files/UserDefaults.h"
 #include "Platform/notifications/NotificationCenter.h"
+#include "Platform/ui/Application.h"
+#include "Platform/ui/Event.h"
+#include "Platform/ui/SearchField.h"
+#include "Platform/ui/SegmentedControl.h"
 #include "Platform/ui/Window.h"
 #include "Vorn/desk/TileWindow.h"
 #include "Vorn/shell/Log.h"
+#include "Vorn/theme/SkinDrawing.h"
 #include "Vorn/theme/Theme.h"
 #include "Vorn/tiles/messages/MessagesCard.h"
 #include "Vorn/tiles/messages/MessagesListView.h"
@@ -52,11 +57,20 @@ void MessagesTile::build() {
     threadView = std::make_shared<MessagesThread>();
     reply = std::make_shared<ReplyTextView>();
     reply->placeholder = "Pick a conversation";
+    switcher = std::make_shared<SegmentedControl>();
+    switcher->setHidden(true);
+    search = std::make_shared<SearchField>();
+    search->placeholderString = "Search messages";
+    search->delegate = this;
+    search->setHidden(true);
     window->setContentView(card);
+    card->addSubview(search);
+    card->addSubview(switcher);
     card->addSubview(list);
     card->addSubview(threadView);
     card->addSubview(reply);
     card->setFrame(CGRect(0, 0, 1100, 760));
+    recolourControls();
     layoutViews();
 }
 
@@ -64,18 +78,23 @@ void MessagesTile::start() {
     if (started_ || closed) return;
     started_ = true;
     auto me = weak();
-    list->onPick = [me](const std::string& id) {
-        if (auto t = me.lock(); t && !t->closed) t->open(id);
+    list->onPick = [me](int row) {
+        if (auto t = me.lock(); t && !t->closed) t->pickRow(row);
     };
+    switcher->action = [me](Control&) {
+        if (auto t = me.lock(); t && !t->closed) t->pickSource();
+    };
+    keyMonitor_ = Application::shared().addLocalMonitor(eventMask(EventType::keyDown), [me](const Event& e) -> std::optional<Event> {
+        auto t = me.lock();
+        if (!t || t->closed || !t->handleKey(e)) return e;
+        return std::nullopt;
+    });
     threadView->onQuoteTap = [me](const std::string& messageID) {
         auto t = me.lock();
         if (!t || t->closed) return;
         if (t->threadView->reveal(messageID) || !t->current) return;
         t->pendingReveal = messageID;
         t->loadThread(*t->current);
-    };
-    threadView->onReply = [me](const Message& m) {
-        if (auto t = me.lock(); t && !t->closed) t->startReply(m);
     };
     reply->onSend = [me] {
         if (auto t = me.lock(); t && !t->closed) t->send();
@@ -107,6 +126,8 @@ void MessagesTile::start() {
     });
 }
 
+bool MessagesTile::searchVisible() const { return !search->isHidden(); }
+
 bool MessagesTile::windowVisible() const { return window->isVisible(); }
 
 double MessagesTile::wallSeconds() {
@@ -120,13 +141,17 @@ void MessagesTile::layoutViews() {
     in.width = bounds.width();
     in.height = bounds.height();
     in.replyWanted = reply->wantedHeight();
-    in.search = searchVisible;
+    in.search = searchVisible();
+    in.switcher = !switcher->isHidden();
     in.quoting = replyingTo.has_value();
+    in.staged = !staged.empty();
     in.typing = !typingText.empty();
     const auto l = MessagesTileLayout::compute(in);
     auto rect = [](const MessagesTileLayout::Frame& f) { return CGRect(f.x, f.y, f.w, f.h); };
     card->frames = l;
     list->setFrame(rect(l.list));
+    switcher->setFrame(rect(l.switcher));
+    search->setFrame(rect(l.search));
     reply->setFrame(rect(l.reply));
     lastReplyH = l.replyHeight;
     const CGRect thread = rect(l.thread);
@@ -138,10 +163,22 @@ void MessagesTile::layoutViews() {
 }
 
 void MessagesTile::retheme() {
+    recolourControls();
     card->setNeedsDisplay();
     list->setNeedsDisplay();
     reply->retheme();
     renderThread(true);
+}
+
+void MessagesTile::recolourControls() {
+    const auto& palette = Theme::palette();
+    switcher->textColor = toColor(palette.text);
+    switcher->selectedColor = toColor(Theme::accent(0)).withAlpha(0.45);
+    switcher->borderColor = toColor(palette.text).withAlpha(0.3);
+    switcher->setNeedsDisplay();
+    search->textColor = toColor(palette.text);
+    search->backgroundColor = toColor(palette.band).withAlpha(0.35);
+    search->setNeedsDisplay();
 }
 
 void MessagesTile::setPrivacy(bool on) {
@@ -149,6 +186,7 @@ void MessagesTile::setPrivacy(bool on) {
     // The list, the conversation and the reply field are drawn veiled; the header, the info line and
     // the privacy label stay sharp.
     list->veiled = on;
+    search->setAlphaValue(on ? 0.15 : 1.0);
     threadView->veiled = on;
     reply->veiled = on;
     list->setNeedsDisplay();
@@ -189,6 +227,8 @@ void MessagesTile::close() {
         if (*timer) loop.cancel(*timer);
         *timer = 0;
     }
+    if (keyMonitor_) Application::shared().removeMonitor(keyMonitor_);
+    keyMonitor_ = 0;
     if (themeObserver_) NotificationCenter::defaultCenter().removeObserver(themeObserver_);
     themeObserver_ = 0;
     if (subscriber_) subscriber_->close();

@@ -9,7 +9,7 @@
 // The operations live in files named after them: MessagesTileProvider.cpp (requests, failures,
 // subscription), MessagesTileThreads.cpp (list, unread, seen, opening, rendering, info line),
 // MessagesTileSend.cpp (sending, delivery, drafts, counter, outbox), MessagesTileSearch.cpp (search,
-// typing, summary, reply state).
+// typing, summary, reply state), MessagesTileRows.cpp (search results, source switcher, keyboard).
 #include <functional>
 #include <map>
 #include <memory>
@@ -20,8 +20,10 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "Platform/ui/TextField.h"
 #include "Vorn/desk/TileWindow.h"
 #include "Vorn/tiles/messages/MessagesRunner.h"
+#include "VornCore/messages/ConversationRows.h"
 #include "VornCore/messages/MessagesDisplay.h"
 #include "VornCore/messages/MessagesProvider.h"
 
@@ -32,9 +34,12 @@ class MessagesListView;
 class MessagesSubscription;
 class MessagesThread;
 class ReplyTextView;
+class SearchField;
+class SegmentedControl;
 class Window;
+struct Event;
 
-class MessagesTile : public std::enable_shared_from_this<MessagesTile> {
+class MessagesTile : public std::enable_shared_from_this<MessagesTile>, public TextFieldDelegate {
 public:
     using Thread = MessagesProvider::Thread;
     using Message = MessagesProvider::Message;
@@ -80,6 +85,8 @@ public:
     // --- List, unread and seen (MessagesTileThreads.cpp) ---
     void reloadThreads(const std::set<std::string>& only);
     std::vector<Thread> shown() const;
+    // The open conversation's row among the shown ones, or -1.
+    int shownRow() const;
     const Thread* currentThread() const;
     const Thread* thread(const std::string& id) const;
     bool unread(const Thread& thread) const;
@@ -98,7 +105,28 @@ public:
 
     // --- Sending (MessagesTileSend.cpp) ---
     void send();
-    void dispatchSend(const std::string& id, const std::string& text, const std::optional<Message>& quoted);
+    // `paths` are the "--file" values: the staged copies' paths, or the provider's upload handles.
+    void dispatchSend(const std::string& id, const std::string& text, const std::vector<std::string>& files,
+                      const std::vector<std::string>& paths, const std::optional<Message>& quoted);
+    // A failed send or upload: the text back (or kept as the conversation's draft), the files and
+    // the quote back where the text came back.
+    void restoreSend(const std::string& id, const std::string& text, const std::vector<std::string>& files,
+                     const std::optional<Message>& quoted);
+    // Uploads `files` one at a time; `finish` gets every handle, or none on the first failure.
+    void upload(std::vector<std::string> files, std::optional<std::string> thread, std::vector<std::string> handles,
+                std::function<void(std::optional<std::vector<std::string>>)> finish);
+
+    // --- Attachments (MessagesTileAttachments.cpp) ---
+    // A conversation is open, listed, writable, and the provider takes media.
+    bool canSendMedia() const;
+    // ⌘⇧A: the file picker, whose choice is staged.
+    void pickAttachments();
+    // Copies one file into the outbox and appends it to `staged` (the caller redraws).
+    void stageFile(const std::string& path);
+    void unstage(std::size_t index);
+    void renderStaged();
+    // The chips of the staged strip, in card coordinates.
+    std::vector<CGRect> stagedChips() const;
     void pollStatus(const std::string& sendID, const std::string& thread, int tries);
     void saveDraft();
     void refreshCount();
@@ -115,6 +143,27 @@ public:
     bool applyReplyState();
     void startReply(const Message& message);
     void cancelReplyTo();
+
+    // --- Reactions (MessagesTileReactions.cpp) ---
+    // Sends a reaction (none: takes the user's own away) and shows it at once.
+    void react(const Message& message, const std::optional<std::string>& emoji);
+    // Lays the reactions sent but not yet reflected by the provider over the loaded messages.
+    void overlayPendingReactions();
+    // Offers or withdraws reacting and quoting on the bubbles as the open conversation allows.
+    void refreshReactability();
+
+    // --- Search results, source switcher, keyboard (MessagesTileRows.cpp) ---
+    void rebuildResults();
+    void refreshSwitcher();
+    // The switcher's action: the selected segment picks a source, or all of them.
+    void pickSource();
+    // A list row was clicked: its conversation opens (a hit's message is revealed).
+    void pickRow(int row);
+    // The tile's ⌘ shortcuts; true when the key was taken.
+    bool handleKey(const Event& e);
+    static std::string sourceName(const std::string& id) { return ConversationRows::sourceName(id); }
+    void controlTextDidChange(TextField& field) override;
+    bool doCommandBySelector(TextField& field, const std::string& selector) override;
 
     // --- Layout and look (MessagesTile.cpp) ---
     void layoutViews();
@@ -145,6 +194,14 @@ public:
         Message msg;
     };
     std::map<std::string, Pending> pending;
+    // Staged attachment copies in the outbox, in strip order, and each copy's original file name.
+    std::vector<std::string> staged;
+    std::map<std::string, std::string> stagedNames;
+    struct PendingReaction {
+        std::optional<std::string> emoji;  // none: the user's own reaction taken away
+        double until = 0;                  // main-loop seconds
+    };
+    std::map<std::string, PendingReaction> pendingReactions;
     // A held secret-looking reply: the conversation and text a second Return within the window sends.
     struct SecretHold {
         std::string thread;
@@ -156,7 +213,11 @@ public:
     std::optional<std::string> noteText;
     std::string countText;  // empty: the counter is hidden
     int countTone = 0;      // 0 quiet, 1 near, 2 over
-    bool searchVisible = false;
+    bool searchVisible() const;
+    // The rows of an active search; none while the list shows the conversations.
+    std::optional<std::vector<ConversationRows::ListRow>> results;
+    // The switcher's sources, in segment order after "ALL".
+    std::vector<MessagesProvider::Health::Source> tabs;
     double lastReplyH = 32;
     // Times the provider's poll of a send asked; the tests read them.
     int statusPolls = 0;
@@ -166,9 +227,12 @@ public:
     std::shared_ptr<MessagesListView> list;
     std::shared_ptr<MessagesThread> threadView;
     std::shared_ptr<ReplyTextView> reply;
+    std::shared_ptr<SegmentedControl> switcher;
+    std::shared_ptr<SearchField> search;
 
 private:
     void build();
+    void recolourControls();
     std::weak_ptr<MessagesTile> weak() { return weak_from_this(); }
 
     MessagesRunner runner_;
@@ -178,6 +242,7 @@ private:
     uint64_t healthTimer_ = 0, ageTimer_ = 0, typingTimer_ = 0, pollTimer_ = 0, resubscribeTimer_ = 0;
     uint64_t noteTimer_ = 0, searchTimer_ = 0;
     uint64_t themeObserver_ = 0;
+    uint64_t keyMonitor_ = 0;
     bool polling_ = false;
 };
 

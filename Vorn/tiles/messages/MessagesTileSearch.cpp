@@ -2,7 +2,10 @@
 // quoted reply, whether the open conversation can be answered, and the summary the socket reports.
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+
 #include "Platform/core/RunLoop.h"
+#include "Platform/ui/SearchField.h"
 #include "Vorn/tiles/messages/MessagesCard.h"
 #include "Vorn/tiles/messages/MessagesListView.h"
 #include "Vorn/tiles/messages/MessagesTile.h"
@@ -12,13 +15,74 @@
 
 namespace vorn {
 
+namespace {
+
+std::string trimBlanks(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return "";
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+}  // namespace
+
 bool MessagesTile::searchFor(const std::string& text) {
-    if (!searchVisible) return false;
-    query = std::string(UnicodeText::trimSpaces(text));
+    if (!searchVisible()) return false;
+    search->setStringValue(text);
+    query = trimBlanks(text);
     hits.reset();
-    list->setNeedsDisplay();
+    rebuildResults();
     if (!query.empty()) runSearch();
     return true;
+}
+
+void MessagesTile::controlTextDidChange(TextField& field) {
+    if (&field != search.get()) return;
+    query = trimBlanks(search->stringValue());
+    if (searchTimer_) RunLoop::main().cancel(searchTimer_);
+    searchTimer_ = 0;
+    hits.reset();
+    rebuildResults();
+    if (query.empty()) return;
+    auto me = weak();
+    // One provider search 0.25 s after the last keystroke, not one per letter.
+    searchTimer_ = RunLoop::main().after(0.25, [me] {
+        auto t = me.lock();
+        if (!t || t->closed) return;
+        t->searchTimer_ = 0;
+        t->runSearch();
+    });
+}
+
+bool MessagesTile::doCommandBySelector(TextField& field, const std::string& selector) {
+    if (&field != search.get()) return false;
+    if (selector == "cancelOperation:") {
+        search->setStringValue("");
+        if (searchTimer_) RunLoop::main().cancel(searchTimer_);
+        searchTimer_ = 0;
+        query.clear();
+        hits.reset();
+        rebuildResults();
+        return true;
+    }
+    const int rows = list->numberOfRows();
+    if (selector == "insertNewline:") {
+        if (results && !results->empty()) {
+            if (list->selectedRow() < 0) list->selectRow(0);
+            pickRow(list->selectedRow());
+            window->makeFirstResponder(reply.get());
+        }
+        return true;
+    }
+    if (selector == "moveDown:" || selector == "moveUp:") {
+        if (rows > 0) {
+            const int from = list->selectedRow();
+            const int to = from < 0 ? 0 : std::clamp(from + (selector == "moveDown:" ? 1 : -1), 0, rows - 1);
+            list->selectRow(to);
+            list->scrollRowToVisible(to);
+        }
+        return true;
+    }
+    return false;
 }
 
 void MessagesTile::runSearch() {
@@ -32,9 +96,9 @@ void MessagesTile::runSearch() {
                                       : Result<std::vector<MessagesProvider::SearchHit>, MessagesProvider::DecodeError>(
                                             tl::unexpected(MessagesProvider::DecodeError::notJSON()));
              if (!found) return t->fail(status == 0 ? 1 : status, output, "search");
-             const size_t n = found->size();
              t->hits = std::move(*found);
-             t->list->setNeedsDisplay();
+             t->rebuildResults();
+             const size_t n = t->results ? t->results->size() : 0;
              t->note(n == 0 ? "NO MATCH" : std::to_string(n) + (n == 1 ? " RESULT" : " RESULTS"));
          });
 }

@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <random>
+
+#include <nlohmann/json.hpp>
 
 #include <fmt/format.h>
 
@@ -16,6 +19,7 @@
 #include "Vorn/tiles/messages/MessagesCard.h"
 #include "Vorn/tiles/messages/MessagesTile.h"
 #include "Vorn/tiles/messages/ReplyTextView.h"
+#include "VornCore/messages/Attachments.h"
 #include "VornCore/messages/MessagesVerbs.h"
 #include "VornCore/text/SecretSniff.h"
 #include "VornCore/text/UnicodeText.h"
@@ -62,7 +66,7 @@ bool MessagesTile::providerIsRemote(const std::string& line) {
 
 void MessagesTile::send() {
     const std::string text(UnicodeText::trimWhite(reply->string()));
-    if (text.empty() || !current) return;
+    if ((text.empty() && staged.empty()) || !current) return;
     const Thread* t = currentThread();
     if (!t || !t->canReply) return;
     const std::string id = *current;
@@ -85,16 +89,75 @@ void MessagesTile::send() {
             return;
         }
     }
+    const bool uploads = supports("upload");
+    if (!staged.empty() && !uploads && providerIsRemote(provider)) {
+        SystemBeep::play();
+        note("ATTACHMENTS NEED THE HUB TO ACCEPT UPLOADS \u2014 NOT AVAILABLE YET; TEXT ALONE STILL SENDS");
+        return;
+    }
     secretHold.reset();
     reply->setString("");
     if (reply->onChange) reply->onChange();
     reply->setNeedsDisplay();
+    const std::vector<std::string> files = std::exchange(staged, {});
     auto quoted = std::exchange(replyingTo, std::nullopt);
-    layoutViews();
-    dispatchSend(id, text, quoted);
+    renderStaged();
+    if (files.empty() || !uploads) {
+        dispatchSend(id, text, files, files, quoted);
+        return;
+    }
+    auto me = weak();
+    const std::optional<std::string> thread = t->source ? std::optional<std::string>(id) : std::nullopt;
+    upload(files, thread, {}, [me, id, text, files, quoted](std::optional<std::vector<std::string>> handles) {
+        auto t = me.lock();
+        if (!t || t->closed) return;
+        if (handles) return t->dispatchSend(id, text, files, *handles, quoted);
+        t->restoreSend(id, text, files, quoted);
+    });
 }
 
-void MessagesTile::dispatchSend(const std::string& id, const std::string& text, const std::optional<Message>& quoted) {
+void MessagesTile::restoreSend(const std::string& id, const std::string& text, const std::vector<std::string>& files,
+                               const std::optional<Message>& quoted) {
+    restoreOrKeepDraft(*this, id, text);
+    // The files come back to the strip where the text came back; elsewhere they stay in the outbox.
+    if (current && *current == id) {
+        staged.insert(staged.begin(), files.begin(), files.end());
+        if (!replyingTo) replyingTo = quoted;
+    }
+    renderStaged();
+}
+
+void MessagesTile::upload(std::vector<std::string> files, std::optional<std::string> thread, std::vector<std::string> handles,
+                          std::function<void(std::optional<std::vector<std::string>>)> finish) {
+    if (files.empty()) return finish(std::move(handles));
+    const std::string file = files.front();
+    files.erase(files.begin());
+    const std::string name = stagedNames.count(file) ? stagedNames.at(file) : Attachments::fileName(file);
+    std::ifstream in(file, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    if (!in.good() && !in.eof()) {
+        note("COULDN'T READ " + UnicodeText::upper(name));
+        return finish(std::nullopt);
+    }
+    auto me = weak();
+    call(MessagesVerbs::upload(name, thread), std::move(bytes), MessagesVerbs::uploadTimeout,
+         [me, files, thread, handles, finish, name](std::int32_t status, std::string output) mutable {
+             auto t = me.lock();
+             if (!t || t->closed) return;
+             const auto answer = nlohmann::json::parse(output, nullptr, false);
+             const bool ok = status == 0 && answer.is_object() && answer.contains("file") && answer["file"].is_string() &&
+                             !answer["file"].get<std::string>().empty();
+             if (!ok) {
+                 t->fail(status == 0 ? 1 : status, output, "upload " + name);
+                 return finish(std::nullopt);
+             }
+             handles.push_back(answer["file"].get<std::string>());
+             t->upload(std::move(files), std::move(thread), std::move(handles), std::move(finish));
+         });
+}
+
+void MessagesTile::dispatchSend(const std::string& id, const std::string& text, const std::vector<std::string>& files,
+                                const std::vector<std::string>& paths, const std::optional<Message>& quoted) {
     const std::string key = localKey();
     Message m;
     m.id = "pending-" + key;
@@ -105,8 +168,8 @@ void MessagesTile::dispatchSend(const std::string& id, const std::string& text, 
     pending[key] = Pending{id, m};
     renderThread(false);
     auto me = weak();
-    call(MessagesVerbs::send(id, {}, quoted ? std::optional<std::string>(quoted->id) : std::nullopt), text,
-         MessagesVerbs::requestTimeout, [me, key, id, text, quoted, m](std::int32_t status, std::string output) {
+    call(MessagesVerbs::send(id, paths, quoted ? std::optional<std::string>(quoted->id) : std::nullopt), text,
+         MessagesVerbs::requestTimeout, [me, key, id, text, files, quoted, m](std::int32_t status, std::string output) {
              auto t = me.lock();
              if (!t || t->closed) return;
              t->pending.erase(key);
@@ -115,6 +178,7 @@ void MessagesTile::dispatchSend(const std::string& id, const std::string& text, 
                                              tl::unexpected(MessagesProvider::DecodeError::notJSON()));
              if (status == 0 && sendID) {
                  Log::info("messages: queued send " + *sendID + " to " + id);
+                 for (const auto& f : files) t->stagedNames.erase(f);
                  UserDefaults::standard().remove(kDraft + id);
                  t->newSince.reset();
                  t->pending[*sendID] = Pending{id, m};
@@ -124,9 +188,7 @@ void MessagesTile::dispatchSend(const std::string& id, const std::string& text, 
              }
              t->renderThread(false);
              t->fail(status == 0 ? 1 : status, output, "send to thread " + id);
-             restoreOrKeepDraft(*t, id, text);
-             if (t->current && *t->current == id && !t->replyingTo) t->replyingTo = quoted;
-             t->layoutViews();
+             t->restoreSend(id, text, files, quoted);
          });
 }
 

@@ -7,6 +7,7 @@
 
 #include "Platform/core/RunLoop.h"
 #include "Platform/files/UserDefaults.h"
+#include "Platform/ui/SearchField.h"
 #include "Platform/ui/Window.h"
 #include "Vorn/desk/TileWindow.h"
 #include "Vorn/shell/Log.h"
@@ -33,8 +34,7 @@ std::string upper(const std::string& text) { return UnicodeText::upper(text); }
 }  // namespace
 
 std::vector<MessagesTile::Thread> MessagesTile::shown() const {
-    bool hasTabs = health && !health->sources.empty();
-    if (!sourceFilter || !hasTabs) return threads;
+    if (!sourceFilter || tabs.empty()) return threads;
     std::vector<Thread> out;
     for (const auto& t : threads)
         if (t.source && *t.source == *sourceFilter) out.push_back(t);
@@ -85,22 +85,18 @@ void MessagesTile::reloadThreads(const std::set<std::string>& only) {
                  t->lastError = decoded.error().description();
                  Log::warn("messages: " + *t->lastError);
              }
-             if (t->health) {
-                 std::set<std::string> connected;
-                 if (auto old = UserDefaults::standard().stringArray("messages.sources.connected"))
-                     connected.insert(old->begin(), old->end());
-                 for (const auto& s : t->health->sources)
-                     if (s.healthy) connected.insert(s.id);
-                 UserDefaults::standard().setStringArray("messages.sources.connected", {connected.begin(), connected.end()});
-             }
              t->seedSeenOnFirstLoad();
              t->reportUnread();
              const bool canSearch = t->health && t->health->capabilities.count("search");
-             if (canSearch != t->searchVisible) {
-                 t->searchVisible = canSearch;
+             if (canSearch != t->searchVisible()) {
+                 t->search->setHidden(!canSearch);
                  t->layoutViews();
              }
              if (t->applyReplyState() && t->reply->replyEnabled) t->window->makeFirstResponder(t->reply.get());
+             t->refreshReactability();
+             t->refreshSwitcher();
+             if (t->results) t->rebuildResults();
+             else t->list->selectRow(t->shownRow());
              t->list->setNeedsDisplay();
              t->refreshInfo();
          });
@@ -168,8 +164,10 @@ void MessagesTile::open(const std::string& id) {
     if (reply->onChange) reply->onChange();
     reply->setNeedsDisplay();
     applyReplyState();
+    refreshReactability();
     renderThread(false);
     loadThread(id);
+    if (!results) list->selectRow(shownRow());
     list->setNeedsDisplay();
     if (listed && listed->canReply) window->makeFirstResponder(reply.get());
     layoutViews();
@@ -184,9 +182,11 @@ void MessagesTile::step(int delta) {
     else target = delta > 0 ? delta - 1 : n + delta;
     target = std::clamp(target, 0, n - 1);
     if (current && rows[static_cast<size_t>(target)].id == *current) return;
-    if (!query.empty()) {
+    if (results) {
+        search->setStringValue("");
         query.clear();
         hits.reset();
+        rebuildResults();
     }
     open(rows[static_cast<size_t>(target)].id);
 }
@@ -206,6 +206,7 @@ void MessagesTile::loadThread(const std::string& id) {
                  return t->refreshInfo();
              }
              t->messages = std::move(page->messages);
+             t->overlayPendingReactions();
              if (t->pendingReveal) t->jumpToLatest = false;
              t->renderThread(false);
              if (auto reveal = std::exchange(t->pendingReveal, std::nullopt)) {
@@ -247,7 +248,18 @@ std::string MessagesTile::infoText() const {
     return text;
 }
 
-void MessagesTile::refreshInfo() { card->setNeedsDisplay(); }
+void MessagesTile::refreshInfo() {
+    if (!tabs.empty()) refreshSwitcher();
+    card->setNeedsDisplay();
+}
+
+int MessagesTile::shownRow() const {
+    if (!current) return -1;
+    const auto rows = shown();
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].id == *current) return static_cast<int>(i);
+    return -1;
+}
 
 std::string MessagesTile::emptyText() const {
     if (health && !health->healthy && threads.empty())
