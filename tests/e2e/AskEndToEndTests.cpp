@@ -27,6 +27,17 @@ test::ProgramResult helper(const std::vector<std::string>& args) {
 
 std::string fixture(const std::string& name) { return std::string(VORN_FIXTURES_DIR) + "/" + name; }
 
+// Ends every session of the home's sessions folder when the test leaves, passed or not.
+struct EndSessions {
+    std::string folder;
+    ~EndSessions() {
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+            if (entry.path().extension() == ".json")
+                test::run_program(std::string(VORN_BIN_DIR) + "/quon-hold", {"end", entry.path().stem()}, {});
+    }
+};
+
 TEST(AskEndToEnd, DeskToolVoiceWakeAndTheAskLane) {
     test::TempDir home{"vorn-ask-e2e"};
     test::ScopedEnv env("HOME", home.path());
@@ -50,6 +61,7 @@ TEST(AskEndToEnd, DeskToolVoiceWakeAndTheAskLane) {
     ASSERT_TRUE(writeFileAtomically(Paths::preferencesFile(), json{{"voice.gorbBin", fixture("voice/gorb")}}.dump(),
                                     {.createParents = 0755}));
 
+    EndSessions ending{home / "Library/Application Support/Vorn/sessions"};
     RunningVorn vorn(home.path());
     ASSERT_TRUE(vorn.ok());
     ASSERT_TRUE(test::eventually([&] { return vorn.log().find("socket: listening at") != std::string::npos; }, 20))
@@ -117,8 +129,6 @@ TEST(AskEndToEnd, DeskToolVoiceWakeAndTheAskLane) {
         auto events = test::run_program(std::string(VORN_BIN_DIR) + "/quon-hold", {"events", id}, {});
         return events.out.find("got 19 bytes") != std::string::npos;
     }, 20));
-    // Stop the ask holder.
-    test::run_program(std::string(VORN_BIN_DIR) + "/quon-hold", {"end", id}, {});
 }
 
 }  // namespace
