@@ -1,7 +1,7 @@
 // The ask agent's look at its lane after every change, against a plain copy of the same stream (one
 // session serves a whole day of questions), the voice tool's line reader over ten minutes of level
 // events at 50 a second against a bare line split, and a desk-tool find through the stand-in kesp
-// against starting /bin/true.
+// against starting /bin/true (run from the build folder: the stand-in is found beside this source).
 #include <benchmark/benchmark.h>
 
 #include <string>
