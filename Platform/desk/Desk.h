@@ -83,6 +83,15 @@ public:
     // The Screen & System Audio Recording grant (system-audio capture); granted unless a desk says not.
     void setScreenCaptureGranted(bool granted) { screenCapture_ = granted; }
     bool screenCaptureGranted() const { return screenCapture_; }
+    // The microphone's authorisation for audio capture, and what the desk answers when asked for it
+    // (granted unless a desk says not). Not yet decided until a desk says otherwise.
+    enum class Microphone { notDetermined, authorized, denied, restricted };
+    void setMicrophone(Microphone state) { microphone_ = state; }
+    Microphone microphone() const { return microphone_; }
+    void setMicrophoneGrantOnRequest(bool grant) { microphoneGrant_ = grant; }
+    bool microphoneGrantOnRequest() const { return microphoneGrant_; }
+    int microphoneRequests() const { return microphoneRequests_; }
+    void countMicrophoneRequest() { ++microphoneRequests_; }
     bool reduceMotion() const { return reduceMotion_; }
     // The system's thermal state, 0 nominal … 3 critical (see ThermalState.h).
     void setThermalState(int state) { thermalState_ = state; }
@@ -247,6 +256,9 @@ private:
     std::atomic<bool> windowListAvailable_{true};
     std::atomic<bool> reduceMotion_{false};
     std::atomic<bool> screenCapture_{true};
+    std::atomic<Microphone> microphone_{Microphone::notDetermined};
+    std::atomic<bool> microphoneGrant_{true};
+    std::atomic<int> microphoneRequests_{0};
     std::atomic<int> thermalState_{0};
     std::atomic<bool> skyLight_{true};
     std::atomic<SkyLightRefusal> skyLightRefusal_{SkyLightRefusal::none};

@@ -3,6 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Platform/audio/MicrophoneAccess.h"
 #include "Platform/desk/Desk.h"
 #include "Platform/desk/DeskCalendar.h"
 #include "Platform/desk/DeskDriver.h"
@@ -108,6 +109,17 @@ public:
             if (req.contains("granted") && !req["granted"].is_boolean())
                 return unexpected(std::string("granted must be true or false"));
             desk_.setScreenCaptureGranted(!req.contains("granted") || req["granted"].get<bool>());
+        }
+        else if (cmd == "microphone") {
+            if (req.contains("state")) {
+                auto state = req["state"].is_string() ? microphoneNamed(req["state"].get<std::string>()) : std::nullopt;
+                if (!state) return unexpected(std::string("state must be notDetermined, authorized, denied or restricted"));
+                desk_.setMicrophone(*state);
+            }
+            if (req.contains("grantOnRequest")) {
+                if (!req["grantOnRequest"].is_boolean()) return unexpected(std::string("grantOnRequest must be true or false"));
+                desk_.setMicrophoneGrantOnRequest(req["grantOnRequest"].get<bool>());
+            }
         }
         else if (cmd == "thermal") {
             auto state = thermalStateNamed(req.value("state", std::string()));

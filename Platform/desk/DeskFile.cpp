@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Platform/audio/MicrophoneAccess.h"
 #include "Platform/desk/CarbonHotKeys.h"
 #include "Platform/desk/DeskCalendar.h"
 #include "Platform/desk/Desk.h"
@@ -283,7 +284,8 @@ Result<DeskSummary, std::string> load(Desk& desk, const std::string& text) {
     std::vector<double> mouse;
     std::vector<DeskDisplay> displays;
     std::vector<AppPlan> apps;
-    std::string frontmost, thermal = "nominal", developerTools = "unavailable";
+    std::string frontmost, thermal = "nominal", developerTools = "unavailable", microphone = "notDetermined";
+    bool microphoneGrant = true;
     std::vector<std::array<int64_t, 3>> taken, failing;
 
     bool ok = r.boolean(doc, "trusted", trusted, "") && r.boolean(doc, "grantOnPrompt", grantOnPrompt, "") &&
@@ -292,12 +294,14 @@ Result<DeskSummary, std::string> load(Desk& desk, const std::string& text) {
               r.boolean(doc, "screenCapture", screenCapture, "") &&
               r.number(doc, "menuBarHeight", menuBar, "") &&
               r.text(doc, "frontmost", frontmost, "") && r.text(doc, "thermalState", thermal, "") &&
-              r.text(doc, "developerTools", developerTools, "") &&
+              r.text(doc, "developerTools", developerTools, "") && r.text(doc, "microphone", microphone, "") &&
+              r.boolean(doc, "microphoneGrantOnRequest", microphoneGrant, "") &&
               r.list(doc, "displays", "") && r.list(doc, "applications", "") &&
               r.list(doc, "hotKeysTaken", "") && r.list(doc, "hotKeyFailures", "");
     if (ok && !thermalStateNamed(thermal)) ok = r.fail("thermalState", "must be nominal, fair, serious or critical");
     if (ok && developerTools != "unavailable" && developerTools != "granted" && developerTools != "missing")
         ok = r.fail("developerTools", "must be granted, missing or unavailable");
+    if (ok && !microphoneNamed(microphone)) ok = r.fail("microphone", "must be notDetermined, authorized, denied or restricted");
     if (ok && doc.contains("mouse")) ok = r.numbers(doc, "mouse", 2, mouse, "");
     if (ok && doc.contains("dock")) {
         const json& d = doc["dock"];
@@ -354,6 +358,8 @@ Result<DeskSummary, std::string> load(Desk& desk, const std::string& text) {
     desk.setPrivateWindowCall(privateCall);
     desk.setReduceMotion(reduceMotion);
     desk.setScreenCaptureGranted(screenCapture);
+    desk.setMicrophone(*microphoneNamed(microphone));
+    desk.setMicrophoneGrantOnRequest(microphoneGrant);
     desk.setThermalState(static_cast<int>(*thermalStateNamed(thermal)));
     desk.setDeveloperTools(developerTools == "granted"   ? Desk::DeveloperTools::granted
                            : developerTools == "missing" ? Desk::DeveloperTools::missing
@@ -412,6 +418,8 @@ json describe(const Desk& desk) {
     doc["privateWindowCall"] = desk.privateWindowCall();
     doc["systemWindows"] = desk.systemWindows();
     doc["screenCapture"] = desk.screenCaptureGranted();
+    doc["microphone"] = microphoneName(desk.microphone());
+    doc["microphoneGrantOnRequest"] = desk.microphoneGrantOnRequest();
     doc["reduceMotion"] = desk.reduceMotion();
     doc["developerTools"] = desk.developerTools() == Desk::DeveloperTools::granted   ? "granted"
                             : desk.developerTools() == Desk::DeveloperTools::missing ? "missing"

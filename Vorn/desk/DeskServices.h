@@ -33,6 +33,8 @@ public:
     // Starts or stops the wake listener as the "voice.wake" default says; whether it runs.
     virtual void refreshWake() {}
     virtual bool wakeRunning() const { return false; }
+    // Connects the wake listener to the service once the desk has started.
+    virtual void armWake() {}
 };
 
 // The feedback card next to the console.

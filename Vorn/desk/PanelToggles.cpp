@@ -6,6 +6,8 @@
 #include "Platform/files/UserDefaults.h"
 #include "Platform/graphics/MediaTime.h"
 #include "Platform/ui/Window.h"
+#include "Vorn/ask/AskDesk.h"
+#include "Vorn/ask/AskEngine.h"
 #include "Vorn/config/AppConfig.h"
 #include "Vorn/console/ConsoleWindow.h"
 #include "Vorn/desk/DeskServices.h"
@@ -37,7 +39,7 @@ LinkPreview& WindowManager::links() {
 }
 
 AskService& WindowManager::ask() {
-    if (!askService) askService = std::make_shared<AskService>();
+    if (!askService) askService = AskDesk::makeEngine(*this);
     return *askService;
 }
 

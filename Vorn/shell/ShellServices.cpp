@@ -22,6 +22,7 @@
 #include "Vorn/shell/Log.h"
 #include "Vorn/shell/WindowManagerDesk.h"
 #include "Vorn/desk/SnapSwitch.h"
+#include "Vorn/voice/WakeListener.h"
 #include "VornCore/shell/AgentSupport.h"
 
 namespace vorn {
@@ -81,7 +82,7 @@ ShellServices ShellServices::standard(RunLoop& loop) {
     s.session = &URLSession::shared();
     s.feedbackEndpoint = kFeedbackEndpoint;
     s.reevaluateSoftVolume = [] { SoftVolume::shared().reevaluate(); };
-    s.refreshWake = standIn("WakeListener.shared.refresh()");
+    s.refreshWake = [] { WakeListener::shared().refresh(); };
     // The leader key and the key reference card, for as long as the services are kept.
     auto keyUX = std::make_shared<KeyUX>(loop);
     s.leader = [keyUX] { keyUX->leader(); };

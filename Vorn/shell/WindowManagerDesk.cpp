@@ -1,5 +1,7 @@
 #include "Vorn/shell/WindowManagerDesk.h"
 
+#include "Vorn/desk/DeskServices.h"
+
 #include <algorithm>
 
 #include "Vorn/desk/VideoTile.h"
@@ -84,6 +86,10 @@ bool WindowManagerDesk::linkOpen() const { return wm_->agentSide().linkOpen(); }
 void WindowManagerDesk::toggleCloudflare() { wm_->toggleCloudflare(); }
 
 void WindowManagerDesk::toggleTollo() { wm_->toggleTollo(); }
+
+void WindowManagerDesk::presentAsk() { wm_->ask().open(); }
+
+void WindowManagerDesk::armWake() { wm_->ask().armWake(); }
 
 bool WindowManagerDesk::cloudflareOpen() const { return wm_->cloudflareIsOpen(); }
 

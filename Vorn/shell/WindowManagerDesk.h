@@ -43,6 +43,9 @@ public:
     CommsWatcher* comms() override;
     void toggleCloudflare() override;
     void toggleTollo() override;
+    // The ask assistant: its panel from the menu, and the wake word armed once the desk has started.
+    void presentAsk() override;
+    void armWake() override;
     bool cloudflareOpen() const override;
     bool tolloOpen() const override;
     void setDoctorAgents(std::function<nlohmann::json()> agents) override;

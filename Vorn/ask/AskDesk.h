@@ -1,0 +1,25 @@
+#pragma once
+// The window manager's side of the ask engine: the engine made on first use with the agent names of
+// the bridge board, the links of an agent's transcript (or of the agent tile's chips) and hails
+// through the `term` command, each giving nothing once the window manager is gone.
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "VornCore/agenttile/LinkFinder.h"
+
+namespace vorn {
+
+class AskEngine;
+class WindowManager;
+
+namespace AskDesk {
+
+std::shared_ptr<AskEngine> makeEngine(WindowManager& wm);
+// The links harvested from the named agent's transcript (its last 768 KiB), or from the agent
+// tile's chips when no agent is named.
+std::vector<LinkFinder::Harvested> linksFor(WindowManager& wm, const std::optional<std::string>& agent);
+
+}  // namespace AskDesk
+}  // namespace vorn

@@ -1,0 +1,135 @@
+// The ask assistant in a running vorn with the stand-in desk tool, voice tool and fake claude, the
+// microphone allowed through the desk driver: a question the desk tool knows shows its verdict in
+// the ask panel, push-to-talk hears a scripted utterance, the wake word and "that's all" close the
+// panel, and a question the desk tool does not know reaches the ASK lane of a real holder.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "Platform/files/AtomicFile.h"
+#include "Platform/files/Paths.h"
+#include "Platform/graphics/Image.h"
+#include "e2e/ProgramRun.h"
+#include "support/TestSupport.h"
+#include "tests/e2e/RunningVorn.h"
+
+namespace vorn {
+namespace {
+
+using nlohmann::json;
+
+test::ProgramResult helper(const std::vector<std::string>& args) {
+    return test::run_program(std::string(VORN_BIN_DIR) + "/../Helpers/vorn", args, {});
+}
+
+std::string fixture(const std::string& name) { return std::string(VORN_FIXTURES_DIR) + "/" + name; }
+
+// Ends every session of the home's sessions folder when the test leaves, passed or not.
+struct EndSessions {
+    std::string folder;
+    ~EndSessions() {
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+            if (entry.path().extension() == ".json")
+                test::run_program(std::string(VORN_BIN_DIR) + "/quon-hold", {"end", entry.path().stem()}, {});
+    }
+};
+
+TEST(AskEndToEnd, DeskToolVoiceWakeAndTheAskLane) {
+    test::TempDir home{"vorn-ask-e2e"};
+    test::ScopedEnv env("HOME", home.path());
+    test::ScopedEnv noDesk("VORN_DESK", std::nullopt);
+    test::ScopedEnv sessions("VORN_SESSIONS_DIR", std::nullopt);
+    test::ScopedEnv kesp("VORN_KESP", fixture("kesp/kesp"));
+    test::ScopedEnv kespLog("KESP_LOG", home / "kesp.log");
+    test::ScopedEnv gorbLog("GORB_LOG", home / "gorb.log");
+    test::ScopedEnv holder("VORN_LANE_HOLDER", std::string(VORN_BIN_DIR) + "/quon-hold");
+    test::ScopedEnv claude("QUON_CLAUDE_BIN", fixture("quon-zire/vendors/fake_claude"));
+    test::ScopedEnv mcp("QUON_CLAUDE_MCP_CONFIG", std::nullopt);
+    {
+        std::ofstream s(home / "utterance");
+        s << R"({"event":"utterance","text":"open link"})" << "\n";
+        std::ofstream w(home / "wake");
+        w << "#sleep 0.5\n" << R"({"event":"wake","phrase":"computer"})" << "\n#sleep 0.5\n"
+          << R"({"event":"utterance","text":"that's all"})" << "\n";
+    }
+    test::ScopedEnv script("GORB_SCRIPT", home / "utterance");
+    test::ScopedEnv wakeScript("GORB_WAKE_SCRIPT", home / "wake");
+    ASSERT_TRUE(writeFileAtomically(Paths::preferencesFile(), json{{"voice.gorbBin", fixture("voice/gorb")}}.dump(),
+                                    {.createParents = 0755}));
+
+    EndSessions ending{home / "Library/Application Support/Vorn/sessions"};
+    RunningVorn vorn(home.path());
+    ASSERT_TRUE(vorn.ok());
+    ASSERT_TRUE(test::eventually([&] { return vorn.log().find("socket: listening at") != std::string::npos; }, 20))
+        << vorn.log();
+    ASSERT_EQ(vorn.ask({{"cmd", "microphone"}, {"state", "authorized"}})["ok"], true);
+
+    // A question the desk tool knows: its verdict row in the panel.
+    auto asked = helper({"ask", "what", "is", "my", "battery"});
+    ASSERT_EQ(asked.code, 0) << asked.out << asked.err;
+    json answer = json::parse(asked.out, nullptr, false);
+    EXPECT_EQ(answer["route"], "kesp(\"what is my battery\")") << asked.out;
+    ASSERT_TRUE(test::eventually([&] {
+        return readWholeFile(home / "kesp.log").value_or("").find("argv: --json run state.battery --") != std::string::npos;
+    }, 20)) << vorn.log();
+    json frame;
+    ASSERT_TRUE(test::eventually([&] {
+        json state = vorn.ask({{"cmd", "state"}});
+        for (const auto& w : state["windows"])
+            if (w["title"] == "VORN\u00b7COMPUTER" && w["frame"][3].get<double>() > 100) frame = w["frame"];
+        return frame.is_array();
+    }, 20)) << vorn.log();
+    ASSERT_TRUE(test::eventually([&] {
+        json shot = vorn.ask({{"cmd", "screenshot"}, {"dir", home / "shots"}, {"scale", 1}});
+        if (shot["ok"] != true) return false;
+        auto loaded = Image::load(shot["files"][0].get<std::string>());
+        if (!loaded) return false;
+        const double x = frame[0], y = frame[1], h = frame[3];
+        // The pill's status dot (done: the first accent) sits 23 pt above the panel's bottom.
+        const Color dot = loaded->bitmap().pixel(int(x + 22), int(y + h - 23));
+        return dot.luma() > 0.2;
+    }, 20)) << vorn.log();
+
+    // Push-to-talk: the scripted utterance is heard and routed.
+    auto listen = helper({"ask", "--listen"});
+    ASSERT_EQ(listen.code, 0) << listen.out;
+    ASSERT_TRUE(test::eventually([&] { return vorn.log().find("voice: closed (eof, exit 0)") != std::string::npos; }, 20))
+        << vorn.log();
+    EXPECT_NE(vorn.log().find("voice: listening (" + fixture("voice/gorb") + ", levels=true)"), std::string::npos);
+    EXPECT_TRUE(test::eventually([&] { return vorn.log().find("ask: spoken \u2014 open link") != std::string::npos; }))
+        << vorn.log();
+
+    // The wake word, then "that's all" closes the panel.
+    auto wake = helper({"ask", "--wake", "on"});
+    ASSERT_EQ(wake.code, 0) << wake.out;
+    ASSERT_TRUE(test::eventually([&] { return vorn.log().find("ask: close \u2014 conversation ended") != std::string::npos; }, 20))
+        << vorn.log();
+    EXPECT_NE(readWholeFile(home / "Library/Logs/Vorn/wake.jsonl").value_or("").find(R"("gorb":{"event":"wake")"),
+              std::string::npos);
+    helper({"ask", "--wake", "off"});
+
+    // A question the desk tool does not know goes to the ASK lane; the fake claude answers it.
+    auto lane = helper({"ask", "why", "is", "the", "sky", "blue"});
+    ASSERT_EQ(lane.code, 0) << lane.out;
+    ASSERT_TRUE(test::eventually([&] {
+        return vorn.log().find("ask-agent: \u2192 CLAUDE \u00B7 SONNET: why is the sky blue") != std::string::npos;
+    }, 30)) << vorn.log();
+    EXPECT_NE(readWholeFile(home / "Library/Logs/Vorn/ask-misses.jsonl").value_or("").find("why is the sky blue"),
+              std::string::npos);
+    std::string sessionsDir = home / "Library/Application Support/Vorn/sessions";
+    std::string id;
+    for (const auto& entry : std::filesystem::directory_iterator(sessionsDir))
+        if (entry.path().extension() == ".json") id = entry.path().stem();
+    ASSERT_FALSE(id.empty());
+    ASSERT_TRUE(test::eventually([&] {
+        auto events = test::run_program(std::string(VORN_BIN_DIR) + "/quon-hold", {"events", id}, {});
+        return events.out.find("got 19 bytes") != std::string::npos;
+    }, 20));
+}
+
+}  // namespace
+}  // namespace vorn
