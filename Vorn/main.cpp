@@ -16,6 +16,7 @@
 #include "Platform/ui/SimulatedDesk.h"
 #include "Vorn/VornVersion.h"
 #include "Vorn/config/AppConfig.h"
+#include "Vorn/desk/WebPanel.h"
 #include "Vorn/instruments/SoftVolume.h"
 #include "Vorn/shell/AppDelegate.h"
 #include "Vorn/shell/Log.h"
@@ -49,6 +50,7 @@ int main() {
         }
     }
 
+    WebPanel::useSites();
     AppConfig& config = AppConfig::shared();
     config.displays = [] { return ScreenFacts::current(); };
     MotionPreference::setSource([] { return NSWorkspace::shared().accessibilityDisplayShouldReduceMotion(); });

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "Platform/core/SerialQueue.h"
+#include "Platform/net/CookieJar.h"
 
 namespace vorn {
 
@@ -112,6 +113,8 @@ URLTaskResult URLSession::perform(const URLRequest& request) const {
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, writeBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
+    std::unique_lock<std::mutex> cookiesHeld;
+    if (request.cookies) cookiesHeld = request.cookies->attach(curl);
     CURLcode code = curl_easy_perform(curl);
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);

@@ -12,6 +12,7 @@
 
 namespace vorn {
 
+class CookieJar;
 class SerialQueue;
 
 struct URLRequest {
@@ -25,6 +26,9 @@ struct URLRequest {
     // When set, the body is handed over piece by piece as it arrives instead of being collected (no
     // cap applies: a download to a file); answering false aborts the transfer as a transport error.
     std::function<bool(const char* data, std::size_t size)> bodyChunk;
+
+    // The website data store's cookies the request sends and keeps (none: no cookies at all).
+    std::shared_ptr<CookieJar> cookies;
 };
 
 struct URLResponse {

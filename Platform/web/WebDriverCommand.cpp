@@ -21,10 +21,23 @@ Result<json, std::string> run(const json& request) {
         }
         return json{{"views", list}};
     }
-    if (what == "post") {
+    if (what == "post" || what == "click" || what == "close" || what == "crash") {
         size_t index = request.contains("view") && request["view"].is_number_unsigned() ? request["view"].get<size_t>() : 0;
         if (index >= views.size()) return tl::unexpected(std::string("no such web view"));
         WebView* view = views[index];
+        if (what == "click") {
+            size_t link = request.contains("link") && request["link"].is_number_unsigned() ? request["link"].get<size_t>() : 0;
+            if (!view->clickLink(link)) return tl::unexpected(std::string("no such link"));
+            return json::object();
+        }
+        if (what == "close") {
+            view->pageClosesItself();
+            return json::object();
+        }
+        if (what == "crash") {
+            view->terminateContentProcess();
+            return json::object();
+        }
         ScriptMessageOrigin origin = view->pageOrigin();
         if (request.contains("origin") && request["origin"].is_string())
             origin = WebView::originOf(request["origin"].get<std::string>());

@@ -5,6 +5,9 @@
 //   {"cmd":"web","do":"end"}                              the player's requested video ends
 //   {"cmd":"web","do":"state"}                            the player's state
 //   {"cmd":"web","do":"post","view":0,"name":"vorn","body":{…},"origin":"https://host:port","main":true}
+//   {"cmd":"web","do":"click","view":0,"link":2}         the page's link clicked (a pop-up for target="_blank")
+//   {"cmd":"web","do":"close","view":1}                  the page closes its own window
+//   {"cmd":"web","do":"crash","view":0}                  the page's content process ends
 #include <nlohmann/json_fwd.hpp>
 
 #include "VornCore/Result.h"

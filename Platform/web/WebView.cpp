@@ -6,8 +6,12 @@
 #include "Platform/graphics/AttributedString.h"
 #include "Platform/graphics/Font.h"
 #include "Platform/graphics/GraphicsContext.h"
+#include "Platform/files/Paths.h"
+#include "Platform/net/CookieJar.h"
 #include "Platform/net/URLSession.h"
+#include "Platform/web/PageText.h"
 #include "Platform/web/PlayerProgram.h"
+#include "Platform/web/TextPage.h"
 
 namespace vorn {
 
@@ -17,22 +21,6 @@ std::vector<WebView*>& registry() {
     static std::vector<WebView*> views;
     return views;
 }
-
-// The title of a page without a program of its own.
-class PlainPage final : public PageProgram {
-public:
-    explicit PlainPage(const std::string& html) {
-        size_t open = html.find("<title>"), close = html.find("</title>");
-        if (open != std::string::npos && close != std::string::npos && close > open) title_ = html.substr(open + 7, close - open - 7);
-    }
-    void started(WebView&) override {}
-    void evaluate(WebView&, const std::string&) override {}
-    std::vector<std::string> shown() const override { return {title_}; }
-    nlohmann::json drive(WebView&, const nlohmann::json&) override { return {{"title", title_}}; }
-
-private:
-    std::string title_;
-};
 
 }  // namespace
 
@@ -48,14 +36,31 @@ WebView::~WebView() {
 
 std::vector<WebView*> WebView::all() { return registry(); }
 
+std::shared_ptr<CookieJar> WebView::cookies() {
+    if (!cookies_) {
+        cookies_ = dataStoreIdentifier.empty()
+                       ? CookieJar::inMemory()
+                       : CookieJar::inFile(Paths::join(Paths::appSupport(), "WebsiteData/" + dataStoreIdentifier + "/cookies"));
+    }
+    return cookies_;
+}
+
+void WebView::shareWebsiteData(WebView& other) {
+    dataStoreIdentifier = other.dataStoreIdentifier;
+    cookies_ = other.cookies();
+}
+
 void WebView::load(const std::string& url, double timeoutSeconds) {
     baseURL_ = url;
+    html_.reset();
+    timeout_ = timeoutSeconds;
     loaded_ = false;
     uint64_t generation = ++generation_;
     URLRequest request;
     request.url = url;
     request.timeoutSeconds = timeoutSeconds;
     if (!customUserAgent.empty()) request.headers["User-Agent"] = customUserAgent;
+    request.cookies = cookies();
     std::weak_ptr<bool> alive = alive_;
     auto poster = loop_.poster();
     URLSession& session = session_ ? *session_ : URLSession::shared();
@@ -77,12 +82,13 @@ void WebView::load(const std::string& url, double timeoutSeconds) {
 
 void WebView::show(const std::string& html) {
     std::unique_ptr<PageProgram> program = PlayerProgram::fromPage(html);
-    if (!program) program = std::make_unique<PlainPage>(html);
+    if (!program) program = std::make_unique<TextPage>(html);
     program_ = std::move(program);
 }
 
 void WebView::loadHTMLString(const std::string& html, const std::string& baseURL) {
     baseURL_ = baseURL;
+    html_ = html;
     loaded_ = false;
     uint64_t generation = ++generation_;
     show(html);
@@ -95,6 +101,47 @@ void WebView::loadHTMLString(const std::string& html, const std::string& baseURL
         setNeedsDisplay();
         if (didFinish) didFinish();
     });
+}
+
+void WebView::reload() {
+    if (html_) {
+        std::string html = *html_;
+        loadHTMLString(html, baseURL_);
+    } else if (!baseURL_.empty()) {
+        std::string url = baseURL_;
+        load(url, timeout_);
+    }
+}
+
+bool WebView::clickLink(size_t index) {
+    auto* page = dynamic_cast<TextPage*>(program_.get());
+    if (!page || index >= page->page().links.size()) return false;
+    const PageText::Link link = page->page().links[index];
+    std::string url = PageText::resolve(baseURL_, link.href);
+    if (url.empty()) return false;
+    if (!link.newWindow) {
+        load(url, timeout_);
+        return true;
+    }
+    if (!createWebView) return false;
+    auto opened = createWebView(*this, url);
+    if (!opened) return false;
+    opened->load(url, timeout_);
+    return true;
+}
+
+void WebView::pageClosesItself() {
+    // A copy: the delegate may let go of this view.
+    if (auto delegate = webViewDidClose) delegate(*this);
+}
+
+void WebView::terminateContentProcess() {
+    // Whatever the page was doing is gone: its program, its pending load, what it showed.
+    program_.reset();
+    loaded_ = false;
+    ++generation_;
+    setNeedsDisplay();
+    if (auto delegate = webContentProcessDidTerminate) delegate();
 }
 
 void WebView::evaluateJavaScript(const std::string& script) {
@@ -136,6 +183,23 @@ void WebView::draw(GraphicsContext& ctx, const CGRect& dirtyRect) {
         ctx.fill(b);
     }
     if (!program_) return;
+    if (dynamic_cast<TextPage*>(program_.get())) {
+        // A page reads from the top: the title, its text, then its links, as far as the view reaches.
+        double y = b.height() - 16;
+        bool first = true;
+        for (const auto& line : program_->shown()) {
+            bool title = first && !static_cast<TextPage*>(program_.get())->page().title.empty();
+            bool link = line.rfind("\u2192 ", 0) == 0;
+            double size = title ? 20 : 14;
+            y -= size + 10;
+            if (y < 0) break;
+            Color colour = link ? Color::rgb255(120, 180, 255) : Color::white(title ? 0.95 : 0.8);
+            drawText(ctx, AttributedString(line, TextAttributes{Font::system(size, title ? Font::Weight::semibold : Font::Weight::regular), colour}),
+                     CGRect(20, y, std::max(0.0, b.width() - 40), size + 8), TextLayout::Options{});
+            first = false;
+        }
+        return;
+    }
     double y = b.height() / 2 - 20;
     for (const auto& line : program_->shown()) {
         TextLayout::Options options;

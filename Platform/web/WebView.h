@@ -1,12 +1,15 @@
 #pragma once
-// A web view in the manner of WKWebView, for pages the application composes itself: a page loaded
-// from text is answered by a page program chosen by what the page holds (the video player's page by
-// the player program), loading finishes on the next turn of the run loop, scripts are evaluated
-// fire-and-forget by the program, and the page posts script messages to handlers registered by name.
-// The view draws what the program shows. Main thread only.
+// A web view in the manner of WKWebView: a page, fetched over http(s) with the view's user agent and
+// its data store's cookies or loaded from text, is answered by a page program chosen by what the page
+// holds (the video player's page by the player program, any other page by its title, text and links),
+// loading finishes on a later turn of the run loop, scripts are evaluated fire-and-forget by the
+// program, and the page posts script messages to handlers registered by name. Links opening a new
+// window and pages closing themselves go to the UI delegate; a content process that ends, to the
+// navigation delegate. The view draws what the program shows. Main thread only.
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +19,7 @@
 
 namespace vorn {
 
+class CookieJar;
 class RunLoop;
 class URLSession;
 class WebView;
@@ -49,18 +53,34 @@ public:
     std::string customUserAgent;
     bool inspectable = false;
     bool drawsBackground = true;
-    // The persistent website data store's identity (empty: a non-persistent store).
+    // The persistent website data store's identity (empty: a non-persistent store). Its cookies are
+    // kept in "WebsiteData/<identifier>/cookies" of the application-support folder; a non-persistent
+    // store keeps them in memory for the view's life.
     std::string dataStoreIdentifier;
+    // The view's data store, made at its first use from `dataStoreIdentifier`.
+    std::shared_ptr<CookieJar> cookies();
+    // Uses another view's data store (a pop-up shares its opener's session).
+    void shareWebsiteData(WebView& other);
 
     // Navigation reports.
     std::function<void()> didFinish;
     std::function<void(const std::string& description)> didFail;
+    // The page's content process ended: the view shows nothing until the page is loaded again.
+    std::function<void()> webContentProcessDidTerminate;
+
+    // UI delegate: the page opens `url` in a new window. The answer is the new window's view (made
+    // with `shareWebsiteData(opener)`), which then loads it; none leaves the page as it is.
+    std::function<std::shared_ptr<WebView>(WebView& opener, const std::string& url)> createWebView;
+    // UI delegate: the page asked to close its own window.
+    std::function<void(WebView& view)> webViewDidClose;
 
     // Loads an http(s) page through the URL session with the view's user agent (60 s time-out); a
     // transport failure reaches didFail, any answer (an error page too) is shown.
     void load(const std::string& url, double timeoutSeconds = 60);
     // Loads a page from text; the base address is the page's origin.
     void loadHTMLString(const std::string& html, const std::string& baseURL);
+    // Loads the page again (the same address, or the same text).
+    void reload();
     const std::string& baseURL() const { return baseURL_; }
     bool loaded() const { return loaded_; }
     // Runs a script in the page; nothing is answered. Before a page is loaded it is dropped.
@@ -78,6 +98,14 @@ public:
     // The origin of an address ("https://host:port/…"), as a main-frame origin.
     static ScriptMessageOrigin originOf(const std::string& url);
 
+    // The page's link number `index` clicked: followed in this view, or through `createWebView` for a
+    // link that opens a new window. False when the page has no such link or it leads nowhere.
+    bool clickLink(size_t index);
+    // The page runs window.close().
+    void pageClosesItself();
+    // The content process ends (a crash, or the system reclaiming it).
+    void terminateContentProcess();
+
     PageProgram* program() const { return program_.get(); }
     RunLoop& loop() { return loop_; }
     // The web views alive now, oldest first (for the desk driver).
@@ -90,6 +118,9 @@ private:
     RunLoop& loop_;
     URLSession* session_;
     std::string baseURL_;
+    std::optional<std::string> html_;  // the text of a page loaded from text
+    double timeout_ = 60;
+    std::shared_ptr<CookieJar> cookies_;
     bool loaded_ = false;
     uint64_t generation_ = 0;
     std::vector<std::string> evaluated_;

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <thread>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -102,6 +103,21 @@ std::string exec(const std::vector<std::string>& words, const std::string& calle
     }
     if (!result.launched) return "";
     return result.standardOutput;
+}
+
+void warmUp() {
+    auto started = std::chrono::steady_clock::now();
+    if (!present()) return;
+    constexpr char caller[] = "vorn-warm";
+    ensureIndex(caller);
+    (void)exec({"--json", "find", "--", "battery"}, caller);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    if (seconds > 1.0) Log::info(fmt::format("kesp: index warmed at launch in {:.1f} s", seconds));
+}
+
+void warmUpInBackground() {
+    // Nothing waits for it: a build is bounded by its own time-out, and the process may end meanwhile.
+    std::thread(warmUp).detach();
 }
 
 }  // namespace vorn::KespDoor

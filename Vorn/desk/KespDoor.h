@@ -25,6 +25,13 @@ void ensureIndex(const std::string& caller);
 // within `runTimeout`.
 std::string exec(const std::vector<std::string>& words, const std::string& caller);
 
+// The ask assistant's warm-up at launch: when the tool is present, the index ensured and a cheap find
+// ("battery") run as "vorn-warm", its answer dropped; logs the time when the whole took over 1 s.
+// Blocks; `warmUpInBackground` runs it on a thread of its own.
+void warmUp();
+void warmUpInBackground();
+inline constexpr double warmUpDelay = 8.0;
+
 inline double runTimeout = 10.0;
 inline double buildTimeout = 60.0;
 

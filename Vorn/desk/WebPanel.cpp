@@ -5,13 +5,19 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/audio/AudioSystem.h"
+#include "Platform/desk/NSScreen.h"
 #include "Platform/core/RunLoop.h"
 #include "Platform/files/UserDefaults.h"
 #include "Platform/net/URLSession.h"
+#include "Platform/system/Environment.h"
+#include "Platform/ui/Application.h"
 #include "Platform/ui/Window.h"
 #include "Platform/web/WebView.h"
+#include "Vorn/VornVersion.h"
 #include "Vorn/desk/OwnTileWindow.h"
 #include "Vorn/shell/Log.h"
+#include "Vorn/theme/SkinDrawing.h"
+#include "Vorn/theme/Theme.h"
 #include "VornCore/text/UnicodeText.h"
 #include "VornCore/web/PanelBridge.h"
 
@@ -31,6 +37,13 @@ bool isUUID(const std::string& text) {
 
 }  // namespace
 
+void WebPanel::useSites() {
+    auto& sites = WebPanelCatalog::sites();
+    sites.claude = Environment::value("VORN_CLAUDE_WEB").value_or(kClaudeWeb);
+    sites.messages = Environment::value("VORN_MESSAGES_WEB").value_or(kMessagesWeb);
+    sites.views = Environment::value("VORN_VIEWS_WEB").value_or(kViewsWeb);
+}
+
 std::string WebPanel::storeFor(const std::string& name, UserDefaults& defaults) {
     const std::string key = "panelStore." + name;
     if (auto kept = defaults.string(key); kept && isUUID(*kept)) return *kept;
@@ -39,14 +52,58 @@ std::string WebPanel::storeFor(const std::string& name, UserDefaults& defaults) 
     return made;
 }
 
-WebPanel::WebPanel(const WebPanelCatalog::Entry& entry)
-    : name(entry.name), url(entry.url), window(makeOwnTileWindow(entry.name)) {}
+WebPanel::WebPanel(const WebPanelCatalog::Entry& entry, RunLoop& loop, URLSession& session)
+    : name(entry.name), url(entry.url), window(makeOwnTileWindow(entry.name)), loop_(loop), session_(session) {}
 
 WebPanel::~WebPanel() { close(); }
 
 void WebPanel::close() {
     if (web) web->removeAllScriptMessageHandlers();
     onAlert = nullptr;
+    for (auto& popup : popups) popup.window->orderOut();
+    popups.clear();
+}
+
+void WebPanel::adopt(WebView& view) {
+    std::weak_ptr<WebPanel> weak = weak_from_this();
+    view.createWebView = [weak](WebView& opener, const std::string&) -> std::shared_ptr<WebView> {
+        auto self = weak.lock();
+        return self ? self->openPopup(opener) : nullptr;
+    };
+    view.webViewDidClose = [weak](WebView& closing) {
+        if (auto self = weak.lock()) self->closed(closing);
+    };
+}
+
+std::shared_ptr<WebView> WebPanel::openPopup(WebView& opener) {
+    const CGRect frame(0, 0, 560, 720);
+    auto popup = std::make_shared<Window>(frame, WindowStyle::titled | WindowStyle::closable | WindowStyle::resizable);
+    popup->setTitle(name + " \u2014 sign in");
+    popup->isReleasedWhenClosed = false;
+    auto view = std::make_shared<WebView>(frame, loop_, &session_);
+    view->shareWebsiteData(opener);
+    view->customUserAgent = userAgent;
+    adopt(*view);
+    popup->setContentView(view);
+    if (auto screen = NSScreen::mainScreen())
+        popup->setFrameOrigin(CGPoint{screen->visibleFrame.midX() - frame.width() / 2, screen->visibleFrame.midY() - frame.height() / 2});
+    popup->setLevel(WindowLevel::floating);
+    popup->makeKeyAndOrderFront();
+    Application::shared().activate(true);
+    popups.push_back({popup, view});
+    Log::info("panel " + name + ": popup opened");
+    return view;
+}
+
+void WebPanel::closed(WebView& view) {
+    auto it = std::find_if(popups.begin(), popups.end(), [&](const Popup& p) { return p.web.get() == &view; });
+    if (it == popups.end()) return;  // only a pop-up's page may close its window
+    Popup gone = *it;
+    popups.erase(it);
+    gone.window->orderOut();
+    Log::info("panel " + name + ": popup closed");
+    // The view is still inside its own call: it goes on a later turn.
+    loop_.post([gone] {});
 }
 
 std::shared_ptr<WebPanel> WebPanel::make(const WebPanelCatalog::Entry& entry) {
@@ -59,7 +116,7 @@ std::shared_ptr<WebPanel> WebPanel::make(const WebPanelCatalog::Entry& entry, Ru
         Log::warn("panel " + entry.name + ": " + entry.url + " is no web address \u2014 not opened");
         return nullptr;
     }
-    std::shared_ptr<WebPanel> panel(new WebPanel(entry));
+    std::shared_ptr<WebPanel> panel(new WebPanel(entry, loop, session));
     if (entry.bridge) panel->bridgeHost = UnicodeText::lower(WebView::originOf(entry.url).host);
     panel->storeIdentifier = storeFor(entry.name, defaults);
     panel->window->setContentSize(CGSize{1100, 800});
@@ -68,6 +125,8 @@ std::shared_ptr<WebPanel> WebPanel::make(const WebPanelCatalog::Entry& entry, Ru
     panel->web->dataStoreIdentifier = panel->storeIdentifier;
     panel->web->inspectable = true;
     panel->web->drawsBackground = false;
+    // The page's transparent areas show the palette's ground, read once at creation.
+    panel->window->backgroundColor = toColor(Theme::palette().ground);
     panel->window->setContentView(panel->web);
     std::weak_ptr<WebPanel> weak = panel;
     const std::string name = entry.name;
@@ -83,6 +142,13 @@ std::shared_ptr<WebPanel> WebPanel::make(const WebPanelCatalog::Entry& entry, Ru
     }
     panel->web->didFinish = [name] { Log::info("panel " + name + " loaded"); };
     panel->web->didFail = [name](const std::string& description) { Log::warn("panel " + name + ": " + description); };
+    panel->web->webContentProcessDidTerminate = [weak, name] {
+        auto self = weak.lock();
+        if (!self) return;
+        Log::warn("panel " + name + ": web process terminated \u2014 reloading");
+        self->web->reload();
+    };
+    panel->adopt(*panel->web);
     panel->web->load(entry.url, 60);
     return panel;
 }

@@ -8,6 +8,7 @@
 
 #include "Platform/files/Paths.h"
 #include "Vorn/config/AppConfig.h"
+#include "Vorn/desk/KespDoor.h"
 #include "Vorn/desk/StateStore.h"
 #include "Vorn/shell/Log.h"
 #include "Vorn/theme/Theme.h"
@@ -65,6 +66,10 @@ void WindowManager::start(std::function<void()> discovered) {
     startUsageMeters();
     startCards();
     startWeatherAndWallpaper(AppConfig::shared().effective());
+    // The ask assistant's desk tool readies its index well after launch, off the main thread.
+    loop_.after(KespDoor::warmUpDelay, [weak] {
+        if (weak.lock()) KespDoor::warmUpInBackground();
+    });
     if (latencyTimer == 0)
         latencyTimer = loop_.every(kLatencyEvery, [weak] {
             if (auto self = weak.lock()) self->logLatencies();

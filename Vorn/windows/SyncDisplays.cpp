@@ -73,6 +73,9 @@ void WindowManager::syncDisplays() {
         auto display = std::make_unique<DisplayState>(screens[i], key, primaryHeight);
         // The console chrome: its callbacks reach this manager.
         zeraConsole(*display);
+        // A display connected later shows the weather read already, not a placeholder until the next refresh.
+        if (weatherProvider)
+            if (auto reading = weatherProvider()) display->console().updateWeather(reading);
         showChrome(*display);
         for (auto& space : display->spaces) {
             if (config.maxCentreColumns) space->master.maxCentreColumns = int(*config.maxCentreColumns);

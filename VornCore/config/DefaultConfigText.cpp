@@ -4,6 +4,7 @@
 
 #include "VornCore/config/TOMLString.h"
 #include "VornCore/config/VornConfig.h"
+#include "VornCore/shell/WebPanelCatalog.h"
 
 namespace vorn::DefaultConfigText {
 
@@ -61,11 +62,11 @@ std::string build(std::string_view themeName, bool tvOn, std::vector<std::string
         "",
         "[[panel]]",
         "name = \"CLAUDE\"",
-        "url = \"" + std::string(VornConfig::kClaudeURL) + "\"",
+        "url = \"" + WebPanelCatalog::claudeURL() + "\"",
         "",
         "[[panel]]",
         "name = \"MESSAGES\u00b7G\"",
-        "url = \"" + std::string(VornConfig::kMessagesURL) + "\"",
+        "url = \"" + WebPanelCatalog::messagesURL() + "\"",
         "",
         "# Centre-column cap for the master-centre layout (auto: 2 on >=3000 px tiles, 1 otherwise),",
         "# and the narrowest a centre column may be before Vorn stacks instead of splitting. The same",

@@ -1,11 +1,12 @@
 #include "VornCore/config/VornConfig.h"
 
+#include "VornCore/shell/WebPanelCatalog.h"
 #include "VornCore/text/UnicodeText.h"
 
 namespace vorn {
 
 std::vector<VornConfig::Panel> VornConfig::defaultPanels() {
-    return {Panel{"CLAUDE", std::string(kClaudeURL)}, Panel{"MESSAGES\u00b7G", std::string(kMessagesURL)}};
+    return {Panel{"CLAUDE", WebPanelCatalog::claudeURL()}, Panel{"MESSAGES\u00b7G", WebPanelCatalog::messagesURL()}};
 }
 
 std::optional<VornConfig::RuleAction> VornConfig::RuleAction::parse(std::string_view text) {

@@ -49,8 +49,6 @@ struct VornConfig {
     static constexpr double columnFloor = 500;
     static constexpr std::array<std::string_view, 9> widgetKeys{"cpu", "mem", "wf",   "ssd", "temp",
                                                                  "ai",  "weather", "date", "time"};
-    static constexpr std::string_view kClaudeURL = "https://claude.ai";
-    static constexpr std::string_view kMessagesURL = "https://messages.google.com/web";
     static std::vector<Panel> defaultPanels();
 
     std::string themeName = "Coral";

@@ -2,12 +2,20 @@
 
 namespace vorn::WebPanelCatalog {
 
-const std::vector<Entry>& builtIns() {
-    static const std::vector<Entry> entries{
-        {googleMessages, "https://messages.google.com/web", true, false, false},
-        {observationViews, "https://views.telvane.com/starfield?viewer=1", true, true, true},
+Sites& sites() {
+    static Sites value;
+    return value;
+}
+
+std::string claudeURL() { return sites().claude; }
+
+std::string messagesURL() { return sites().messages + "/web"; }
+
+std::vector<Entry> builtIns() {
+    return {
+        {googleMessages, messagesURL(), true, false, false},
+        {observationViews, sites().views + "/starfield?viewer=1", true, true, true},
     };
-    return entries;
 }
 
 bool isBuiltInName(const std::string& name) {

@@ -1,6 +1,7 @@
 #pragma once
 // The catalogue of web panels the menu lists: the configured panels (a configured panel cannot take
-// a built-in entry's name) followed by the two built-in entries.
+// a built-in entry's name) followed by the two built-in entries. The sites the catalogue's pages come
+// from are one program-wide value, set once at start-up before any panel opens.
 #include <string>
 #include <vector>
 
@@ -20,7 +21,17 @@ struct Entry {
 inline constexpr const char* googleMessages = "GOOGLE MESSAGES";
 inline constexpr const char* observationViews = "OBSERVATION VIEWS";
 
-const std::vector<Entry>& builtIns();
+// The scheme and host (and port) of each catalogue page, without a trailing slash.
+struct Sites {
+    std::string claude = "https://claude.ai";
+    std::string messages = "https://messages.google.com";
+    std::string views = "https://views.telvane.com";
+};
+Sites& sites();
+
+std::string claudeURL();
+std::string messagesURL();
+std::vector<Entry> builtIns();
 bool isBuiltInName(const std::string& name);
 std::vector<Entry> fromConfig(const std::vector<VornConfig::Panel>& panels);
 

@@ -18,8 +18,7 @@ namespace vorn {
 
 class RunningVorn {
 public:
-    explicit RunningVorn(const std::string& home) : home_(home) {
-        std::string bin = std::string(VORN_BIN_DIR) + "/vorn";
+    explicit RunningVorn(const std::string& home, std::string bin = std::string(VORN_BIN_DIR) + "/vorn") : home_(home) {
         char* argv[] = {bin.data(), nullptr};
         ok_ = posix_spawn(&pid_, bin.c_str(), nullptr, nullptr, argv, environ) == 0;
     }
@@ -37,6 +36,19 @@ public:
         int status = 0;
         ::waitpid(pid_, &status, 0);
         ok_ = false;
+    }
+    // Waits for the program to end on its own; true when it did within `seconds`.
+    bool waitForExit(double seconds) {
+        if (!ok_) return true;
+        for (double waited = 0; waited < seconds; waited += 0.05) {
+            int status = 0;
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                ok_ = false;
+                return true;
+            }
+            ::usleep(50000);
+        }
+        return false;
     }
     pid_t pid() const { return pid_; }
     std::string log() const { return readWholeFile(home_ + "/Library/Logs/Vorn/vorn.log").value_or(""); }

@@ -26,6 +26,7 @@ public:
         int status = 200;
         std::string body;
         bool silent = false;  // read the request, never answer
+        double delaySeconds = 0;  // answer only after this long
     };
     struct Request {
         std::string method;
@@ -59,6 +60,11 @@ public:
     void script(Reply reply) {
         std::lock_guard lock(mutex_);
         replies_.push_back({std::move(reply), {}});
+    }
+    // A reply with extra header lines (such as "Set-Cookie").
+    void script(Reply reply, std::map<std::string, std::string> headers) {
+        std::lock_guard lock(mutex_);
+        replies_.push_back({std::move(reply), std::move(headers)});
     }
     // A redirect to `location` with the given 3xx status.
     void scriptRedirect(int status, const std::string& location) {
@@ -148,6 +154,7 @@ private:
             }
             return;
         }
+        for (double waited = 0; waited < reply.delaySeconds && !stop_; waited += 0.05) ::poll(nullptr, 0, 50);
         std::string extra;
         for (const auto& [name, value] : headers) extra += name + ": " + value + "\r\n";
         std::string response = "HTTP/1.1 " + std::to_string(reply.status) + " Scripted\r\nContent-Length: " +

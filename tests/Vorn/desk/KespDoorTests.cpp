@@ -85,13 +85,36 @@ TEST_F(KespDoorTest, AnEmptyOrFailedBuildLeavesNoIndex) {
         EXPECT_EQ(name.find("building"), std::string::npos) << name;
 }
 
-// Off: after the cut-off build the next caller builds no index yet.
-TEST_F(KespDoorTest, DISABLED_AHungBuildIsStoppedAndFreesTheLock) {
+TEST_F(KespDoorTest, TheWarmUpEnsuresTheIndexThenFindsOnce) {
+    AtomicWriteOptions exec;
+    exec.mode = 0755;
+    const std::string calls = home / "calls";
+    ASSERT_TRUE(writeFileAtomically(home / "kesp",
+                                    "#!/bin/sh\necho \"$KESP_CALLER $*\" >> '" + calls + "'\n"
+                                    "if [ \"$2\" = build ]; then sleep 1.1; echo '{}' > \"$KESP_INDEX\"; fi\n"
+                                    "echo '{\"verdict\":\"ok\"}'\n",
+                                    exec));
+    KespDoor::warmUp();
+    EXPECT_EQ(readWholeFile(calls).value_or(""), "vorn-warm --json build\nvorn-warm --json find -- battery\n");
+    EXPECT_NE(log().find("kesp: index warmed at launch in 1."), std::string::npos) << log();
+    // With the index in place the warm-up is one quick find, and says nothing.
+    const size_t logged = log().size();
+    KespDoor::warmUp();
+    const std::string twice = "vorn-warm --json build\nvorn-warm --json find -- battery\nvorn-warm --json find -- battery\n";
+    EXPECT_EQ(readWholeFile(calls).value_or(""), twice);
+    EXPECT_EQ(log().find("kesp:", logged), std::string::npos) << log();
+    // Without the tool it does nothing at all.
+    ASSERT_TRUE(FileSystem::remove(home / "kesp"));
+    KespDoor::warmUp();
+    EXPECT_EQ(readWholeFile(calls).value_or(""), twice);
+}
+
+TEST_F(KespDoorTest, AHungBuildIsStoppedAndFreesTheLock) {
     install("sleep 30");
     KespDoor::buildTimeout = 0.3;
     KespDoor::ensureIndex("vorn-warm");
     EXPECT_NE(log().find("kesp: index build gave no answer within 0.3 s"), std::string::npos) << log();
-    install("echo '{}' > \"$KESP_INDEX\"; echo '{\"verdict\":\"ok\"}'");
+    install("echo '{}' > \"$KESP_INDEX\"; echo '{\"verdict\":\"ok\"}'; exit 0");
     KespDoor::ensureIndex("vorn-ask");  // would wait forever on a lock still held
     EXPECT_TRUE(Paths::exists(KespDoor::index()));
     KespDoor::runTimeout = 0.3;

@@ -1,5 +1,6 @@
 // Web panels against a loopback page: the store identity kept per name, the user agent, the load
-// reports, and the bridge's table of accepted and refused messages.
+// reports, the cookies kept per store, sign-in pop-ups, the reload after a crash, and the bridge's
+// table of accepted and refused messages.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -9,6 +10,7 @@
 #include "Platform/files/AtomicFile.h"
 #include "Platform/files/UserDefaults.h"
 #include "Platform/net/URLSession.h"
+#include "Platform/ui/Window.h"
 #include "Platform/web/WebView.h"
 #include "Vorn/desk/WebPanel.h"
 #include "Vorn/shell/Log.h"
@@ -36,6 +38,18 @@ struct WebPanelTest : ::testing::Test {
         return eventually(condition, 10, [this] { loop.runOnce(0.01); });
     }
     std::string log() { return readWholeFile(Log::url()).value_or(""); }
+    size_t count(const std::string& line) {
+        std::string text = log();
+        size_t n = 0;
+        for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++n;
+        return n;
+    }
+    std::string cookieOf(size_t request) {
+        auto requests = server.requests();
+        if (request >= requests.size()) return "(no request)";
+        auto it = requests[request].headers.find("cookie");
+        return it == requests[request].headers.end() ? "" : it->second;
+    }
 };
 
 TEST_F(WebPanelTest, LoadsWithItsOwnStoreAndReports) {
@@ -62,6 +76,94 @@ TEST_F(WebPanelTest, LoadsWithItsOwnStoreAndReports) {
     auto failing = open("GONE", "http://127.0.0.1:" + std::to_string(port) + "/");
     ASSERT_TRUE(until([&] { return log().find("panel GONE: Could not connect to the server.") != std::string::npos; }));
     EXPECT_FALSE(open("BAD", "file:///etc/passwd")) << "an address that cannot be loaded opens no panel";
+}
+
+TEST_F(WebPanelTest, EachStoreKeepsItsOwnCookies) {
+    server.script({200, "<title>Chat</title>"}, {{"Set-Cookie", "sid=kept-1; Path=/; Max-Age=3600"}});
+    auto panel = open("CHAT", server.url("/"));
+    ASSERT_TRUE(until([&] { return count("panel CHAT loaded") == 1; }));
+    EXPECT_EQ(cookieOf(0), "");
+    panel.reset();  // closed: the store outlives the panel
+    auto again = open("CHAT", server.url("/"));
+    ASSERT_TRUE(until([&] { return count("panel CHAT loaded") == 2; }));
+    EXPECT_EQ(cookieOf(1), "sid=kept-1") << "reopening keeps the panel's login";
+    auto other = open("OTHER", server.url("/"));
+    ASSERT_TRUE(until([&] { return count("panel OTHER loaded") == 1; }));
+    EXPECT_EQ(cookieOf(2), "") << "another panel never sees it";
+    auto file = home / ("Library/Application Support/Vorn/WebsiteData/" + again->storeIdentifier + "/cookies");
+    EXPECT_NE(readWholeFile(file).value_or("").find("kept-1"), std::string::npos) << file;
+
+    // A view without a persistent store keeps its cookies in memory, for itself only.
+    server.script({200, "<title>M</title>"}, {{"Set-Cookie", "mem=1"}});
+    WebView memory(CGRect(0, 0, 100, 100), loop, &session);
+    memory.load(server.url("/m"));
+    ASSERT_TRUE(until([&] { return server.requests().size() == 4 && memory.loaded(); }));
+    memory.reload();
+    ASSERT_TRUE(until([&] { return server.requests().size() == 5 && memory.loaded(); }));
+    EXPECT_EQ(cookieOf(4), "mem=1");
+    WebView stranger(CGRect(0, 0, 100, 100), loop, &session);
+    stranger.load(server.url("/m"));
+    ASSERT_TRUE(until([&] { return server.requests().size() == 6 && stranger.loaded(); }));
+    EXPECT_EQ(cookieOf(5), "");
+}
+
+TEST_F(WebPanelTest, SignInPopUpsOpenAndCloseOnTheirOwn) {
+    server.script({200,
+                   "<title>Chat</title><p>Welcome</p><a href=\"/login?one\" target=\"_blank\">Sign in</a>"
+                   " or <a href=\"/login?two\" target=_blank>Other</a> \u00b7 <a href=\"/next\">Next</a>"},
+                  {{"Set-Cookie", "sid=s1"}});
+    auto panel = open("CHAT", server.url("/"));
+    ASSERT_TRUE(until([&] { return panel->web->loaded(); }));
+    EXPECT_EQ(panel->web->program()->shown(),
+              (std::vector<std::string>{"Chat", "Welcome", "Sign in or Other \u00b7 Next", "\u2192 Sign in \u2197", "\u2192 Other \u2197", "\u2192 Next"}));
+    ASSERT_TRUE(panel->web->clickLink(0));
+    ASSERT_TRUE(panel->web->clickLink(1));
+    ASSERT_EQ(panel->popups.size(), 2u);
+    EXPECT_EQ(count("panel CHAT: popup opened"), 2u);
+    auto& first = *panel->popups[0].window;
+    EXPECT_EQ(first.title(), "CHAT \u2014 sign in");
+    EXPECT_EQ(first.level(), WindowLevel::floating);
+    EXPECT_TRUE(first.isVisible());
+    ASSERT_TRUE(until([&] { return panel->popups[0].web->loaded() && panel->popups[1].web->loaded(); }));
+    auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[1].headers["user-agent"], WebPanel::userAgent);
+    EXPECT_EQ(cookieOf(1), "sid=s1") << "a pop-up shares the panel's session";
+
+    auto* second = panel->popups[1].web.get();
+    auto secondWindow = panel->popups[1].window;
+    second->pageClosesItself();
+    ASSERT_EQ(panel->popups.size(), 1u);
+    EXPECT_FALSE(secondWindow->isVisible());
+    EXPECT_TRUE(first.isVisible());
+    panel->web->pageClosesItself();  // the panel's own page cannot close the panel
+    EXPECT_EQ(panel->popups.size(), 1u);
+    panel->popups[0].web->pageClosesItself();
+    EXPECT_TRUE(panel->popups.empty());
+    EXPECT_EQ(count("panel CHAT: popup closed"), 2u);
+    loop.runOnce(0.01);
+
+    EXPECT_TRUE(panel->web->clickLink(2)) << "a plain link navigates the panel";
+    ASSERT_TRUE(until([&] { return server.requests().size() == 4 && panel->web->loaded(); }));
+    EXPECT_EQ(server.requests()[3].path, "/next");
+    EXPECT_TRUE(panel->popups.empty());
+    EXPECT_FALSE(panel->web->clickLink(9));
+}
+
+TEST_F(WebPanelTest, AnEndedContentProcessReloadsThePage) {
+    server.script({200, "<title>Chat</title>"});
+    server.script({200, "<title>Chat again</title>"});
+    auto panel = open("CHAT", server.url("/c"));
+    ASSERT_TRUE(until([&] { return panel->web->loaded(); }));
+    for (int crash = 1; crash <= 2; ++crash) {
+        panel->web->terminateContentProcess();
+        EXPECT_FALSE(panel->web->loaded());
+        EXPECT_EQ(count("panel CHAT: web process terminated \u2014 reloading"), size_t(crash));
+        ASSERT_TRUE(until([&] { return panel->web->loaded(); }));
+        EXPECT_EQ(server.requests().size(), size_t(crash + 1));
+        EXPECT_EQ(server.requests().back().path, "/c");
+        if (crash == 1) EXPECT_EQ(panel->web->program()->shown(), std::vector<std::string>{"Chat again"});
+    }
 }
 
 TEST_F(WebPanelTest, TheBridgeAcceptsOnlyItsOwnMainFrame) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "Platform/desk/NSWorkspace.h"
+#include "Vorn/console/ConsoleWindow.h"
+#include "Vorn/desk/WeatherService.h"
 #include "Vorn/windows/Animator.h"
 #include "Vorn/windows/WindowManager.h"
 #include "tests/Vorn/windows/DeskHome.h"
@@ -127,6 +129,23 @@ TEST_F(WindowManagerTest, AConnectedScreenGetsItsDisplayState) {
     EXPECT_EQ(wm->displayOrder.back(), "uuid:UUID-2");
     EXPECT_TRUE(wm->displays.at("uuid:UUID-2")->chromeVisible);
     EXPECT_NE(logText().find("display uuid:UUID-2 1920×1080 [Display 2]"), std::string::npos) << logText();
+}
+
+TEST_F(WindowManagerTest, AScreenConnectedLaterShowsTheWeatherAlreadyRead) {
+    auto wm = WindowManager::make(loop);
+    wm->start();
+    ASSERT_TRUE(wm->weather);
+    Weather::Snapshot reading;
+    reading.temp = 71.6;
+    reading.code = 0;
+    reading.unit = "\u00B0F";
+    wm->weather->snapshot = reading;
+    desk->addDisplay(display(2, CGRect(1440, 0, 1920, 1080)));
+    loop.drain();
+    ASSERT_EQ(wm->displays.size(), 2u);
+    auto& shown = wm->displays.at("uuid:UUID-2")->console().s.lastWeather;
+    ASSERT_TRUE(shown.has_value());
+    EXPECT_EQ(shown->temp, 71.6);
 }
 
 TEST_F(WindowManagerTest, WithoutScreensThereAreNoDisplays) {

@@ -1,0 +1,83 @@
+// What a fetched page shows: title, text blocks and links read from its HTML, and where its links lead.
+#include <gtest/gtest.h>
+
+#include "Platform/web/PageText.h"
+
+namespace vorn::test {
+namespace {
+
+using Blocks = std::vector<std::string>;
+
+TEST(PageText, TitleBlocksAndLinks) {
+    struct Case {
+        const char* html;
+        std::string title;
+        Blocks blocks;
+    };
+    const Case cases[] = {
+        {"<html><head><title> Chat &amp; more </title><style>p{color:red}</style></head>"
+         "<body><h1>Hello</h1><p>One\n  two</p><script>var x = '<p>no</p>';</script><p>three</p></body>",
+         "Chat & more", {"Hello", "One two", "three"}},
+        {"<TITLE>Upper</TITLE><DIV>a<BR>b</DIV>", "Upper", {"a", "b"}},
+        {"<ul><li>x &lt; y<li>&#65;&#x42;&nbsp;c</ul>", "", {"x < y", "AB c"}},
+        {"<!-- <p>gone</p> --><!DOCTYPE html><p>kept</p>", "", {"kept"}},
+        {"<p>3 < 4 and 5 > 2</p>", "", {"3 < 4 and 5 > 2"}},
+        {"<p>&bogus; &#xZZ; &#1114112; &#0;</p>", "", {"&bogus; &#xZZ; \uFFFD \uFFFD"}},
+        {"<p>bad \xff\xfe bytes \xe2\x82</p>", "", {"bad \uFFFD\uFFFD bytes \uFFFD\uFFFD"}},
+        {"<title>one</title><title>two</title>", "one", {}},
+        {"<p>unterminated <b attr=\"a>b\">bold", "", {"unterminated bold"}},
+        {"<script>never closed <p>x</p>", "", {}},
+        {"", "", {}},
+    };
+    for (const auto& c : cases) {
+        auto page = PageText::read(c.html);
+        EXPECT_EQ(page.title, c.title) << c.html;
+        EXPECT_EQ(page.blocks, c.blocks) << c.html;
+    }
+
+    auto page = PageText::read("<p>See <a href='/a?x=1&amp;y=2'>the <b>docs</b></a>, "
+                               "<A HREF=https://x.test/ TARGET=\"_BLANK\">sign in</A> or <a>nothing</a>"
+                               "<a href=\"/empty\"></a></p>");
+    EXPECT_EQ(page.blocks, Blocks{"See the docs, sign in or nothing"});
+    std::vector<PageText::Link> links{{"the docs", "/a?x=1&y=2", false},
+                                      {"sign in", "https://x.test/", true},
+                                      {"nothing", "", false},
+                                      {"/empty", "/empty", false}};
+    EXPECT_EQ(page.links, links);
+
+    std::string many;
+    for (int i = 0; i < 1000; ++i) many += "<p>x</p><a href=/>y</a>";
+    auto capped = PageText::read(many);
+    EXPECT_EQ(capped.blocks.size(), PageText::maxBlocks);
+    EXPECT_EQ(capped.links.size(), PageText::maxLinks);
+}
+
+TEST(PageText, WhereLinksLead) {
+    struct Case {
+        const char* base;
+        const char* href;
+        const char* url;
+    };
+    const Case cases[] = {
+        {"https://a.test/dir/page?q=1", "https://b.test/x", "https://b.test/x"},
+        {"https://a.test/dir/page?q=1", "HTTP://b.test/x", "HTTP://b.test/x"},
+        {"https://a.test/dir/page?q=1", "//c.test/y", "https://c.test/y"},
+        {"https://a.test/dir/page?q=1", "/root", "https://a.test/root"},
+        {"https://a.test/dir/page?q=1", "next", "https://a.test/dir/next"},
+        {"https://a.test/dir/page?q=1", "?p=2", "https://a.test/dir/page?p=2"},
+        {"https://a.test:8443", "login", "https://a.test:8443/login"},
+        {"https://a.test?x", "login", "https://a.test/login"},
+        {"https://a.test/dir/page", "  spaced  ", "https://a.test/dir/spaced"},
+        {"https://a.test/", "#top", ""},
+        {"https://a.test/", "", ""},
+        {"https://a.test/", "javascript:alert(1)", ""},
+        {"https://a.test/", "mailto:x@y.test", ""},
+        {"https://a.test/", "file:///etc/passwd", ""},
+        {"https://a.test/", "http:no-slashes", ""},
+        {"about:blank", "next", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(PageText::resolve(c.base, c.href), c.url) << c.base << " + " << c.href;
+}
+
+}  // namespace
+}  // namespace vorn::test

@@ -1,0 +1,129 @@
+// The desk services in the running vorn: the weather from loopback services reaching the console bar
+// in the driver's screenshot, and the wallpaper hot key turning the display's background.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+#include "Platform/files/AtomicFile.h"
+#include "Platform/files/Paths.h"
+#include "Platform/graphics/Bitmap.h"
+#include "Platform/graphics/Image.h"
+#include "support/LoopbackHTTPServer.h"
+#include "support/TestSupport.h"
+#include "tests/e2e/RunningVorn.h"
+
+namespace vorn {
+namespace {
+
+using nlohmann::json;
+
+struct DeskServicesEndToEnd : ::testing::Test {
+    test::TempDir home{"vorn-e2e-services"};
+    test::ScopedEnv env{"HOME", home.path()};
+    test::ScopedEnv desk{"VORN_DESK", std::string(VORN_FIXTURES_DIR) + "/desk/empty-desk.json"};
+
+    void configure(const std::string& toml) {
+        Paths::makeDirectories(home / ".config/vorn");
+        ASSERT_TRUE(writeFileAtomically(home / ".config/vorn/vorn.toml", toml));
+    }
+    static bool started(const RunningVorn& vorn) {
+        return test::eventually([&] { return Paths::exists(vorn.socket()) && vorn.log().find("started ") != std::string::npos; });
+    }
+    std::optional<Bitmap> screenshot(const RunningVorn& vorn) {
+        json shot = vorn.ask({{"cmd", "screenshot"}, {"dir", home / "shots"}});
+        if (shot["ok"] != true) return std::nullopt;
+        auto image = Image::load(shot["files"][0].get<std::string>());
+        if (!image) return std::nullopt;
+        return image->bitmap();
+    }
+};
+
+bool near(const Color& a, const Color& b, double tol = 0.06) {
+    return std::abs(a.red - b.red) < tol && std::abs(a.green - b.green) < tol && std::abs(a.blue - b.blue) < tol;
+}
+
+// Pixels of the band (pixel rows) that differ between two shots.
+int differing(const Bitmap& a, const Bitmap& b, int top, int bottom) {
+    int n = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = 0; x < std::min(a.width(), b.width()); ++x)
+            if (!near(a.pixel(x, y), b.pixel(x, y), 0.02)) ++n;
+    return n;
+}
+
+// Pixels of the whole shot near the colour.
+int counted(const Bitmap& shot, const Color& colour) {
+    int n = 0;
+    for (int y = 0; y < shot.height(); y += 4)
+        for (int x = 0; x < shot.width(); x += 4)
+            if (near(shot.pixel(x, y), colour)) ++n;
+    return n;
+}
+
+TEST_F(DeskServicesEndToEnd, TheWeatherReachesTheConsoleBar) {
+    test::LoopbackHTTPServer geocoder, forecaster;
+    geocoder.script({200, R"({"places":[{"latitude":"40.75","longitude":"-73.99","place name":"New York"}]})"});
+    // The forecast answers late, so that the bar is seen first without a reading.
+    test::LoopbackHTTPServer::Reply reading{200, R"({"current":{"temperature_2m":71.6,"weather_code":0},)"
+                                                 R"("daily":{"time":["2024-03-04"],"weather_code":[0],)"
+                                                 R"("temperature_2m_max":[75],"temperature_2m_min":[60]}})"};
+    reading.delaySeconds = 10;
+    forecaster.script(reading);
+    test::ScopedEnv geo{"VORN_GEOCODER_SITE", geocoder.url("")};
+    test::ScopedEnv fc{"VORN_FORECAST_SITE", forecaster.url("")};
+    // Only the weather in the bar: nothing else there changes while the test looks.
+    configure("[weather]\nzip = \"10001\"\n\n[widgets]\noff = [\"cpu\", \"mem\", \"wf\", \"ssd\", \"temp\", \"ai\", \"date\", \"time\"]\n");
+    RunningVorn vorn(home.path());
+    ASSERT_TRUE(vorn.ok());
+    ASSERT_TRUE(started(vorn)) << vorn.log();
+    ASSERT_TRUE(test::eventually([&] { return forecaster.requests().size() == 1; })) << vorn.log();
+    std::optional<Bitmap> before = screenshot(vorn);
+    ASSERT_TRUE(before);
+    ASSERT_EQ(vorn.log().find("weather: NEW YORK"), std::string::npos) << "the reading came before the first look";
+    ASSERT_TRUE(test::eventually([&] { return vorn.log().find("weather: NEW YORK 72\u00B0F code 0 (1 days)") != std::string::npos; }, 30))
+        << vorn.log();
+    // The bar (under the menu bar, within the top 100 points, at 2x) now shows the glyph and the
+    // temperature where it showed none.
+    std::optional<Bitmap> after;
+    ASSERT_TRUE(test::eventually([&] {
+        after = screenshot(vorn);
+        return after && differing(*before, *after, 0, 200) > 40;
+    })) << "the bar looks the same with the reading";
+    auto query = forecaster.requests()[0].path;
+    EXPECT_NE(query.find("latitude=40.75&longitude=-73.99"), std::string::npos) << query;
+}
+
+TEST_F(DeskServicesEndToEnd, TheWallpaperHotKeyTurnsTheBackground) {
+    const Color magenta = Color::rgb255(255, 0, 255), green = Color::rgb255(0, 255, 0);
+    Paths::makeDirectories(home / "pics");
+    for (auto [name, colour] : {std::pair{"a.png", magenta}, std::pair{"b.png", green}}) {
+        Bitmap picture(64, 48);
+        picture.fill(colour);
+        ASSERT_TRUE(picture.writePNG(home / ("pics/" + std::string(name))));
+    }
+    configure("[wallpaper]\ndir = \"" + (home / "pics") + "\"\n");
+    RunningVorn vorn(home.path());
+    ASSERT_TRUE(vorn.ok());
+    ASSERT_TRUE(started(vorn)) << vorn.log();
+    auto shows = [&](const Color& colour, const Color& not_) {
+        return test::eventually([&] {
+            auto shot = screenshot(vorn);
+            return shot && counted(*shot, colour) > 1000 && counted(*shot, not_) == 0;
+        });
+    };
+    auto cycle = [&] {
+        return vorn.ask({{"cmd", "key"}, {"key", "b"}, {"modifiers", {"ctrl", "alt", "cmd"}}})["ok"] == true;
+    };
+    // The first press moves past the saved position (none: 0) to the second picture, then round.
+    ASSERT_TRUE(cycle());
+    EXPECT_TRUE(shows(green, magenta)) << vorn.log();
+    EXPECT_NE(vorn.log().find("wallpaper \u2192 "), std::string::npos) << vorn.log();
+    ASSERT_TRUE(cycle());
+    EXPECT_TRUE(shows(magenta, green)) << vorn.log();
+    const std::string log = vorn.log();
+    EXPECT_NE(log.find("wallpaper \u2192 ", log.find("wallpaper \u2192 ") + 1), std::string::npos) << log;
+}
+
+}  // namespace
+}  // namespace vorn

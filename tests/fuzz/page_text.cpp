@@ -1,0 +1,45 @@
+// libFuzzer target for the page reader: any bytes read to a title, blocks and links of valid UTF-8
+// without blanks at either end, within the caps, and a link's address is empty or http(s).
+#include <cctype>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "Platform/web/PageText.h"
+
+namespace {
+
+bool validUTF8(const std::string& s) {
+    for (size_t i = 0; i < s.size();) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+        if (n == 0 || i + n > s.size()) return false;
+        for (size_t k = 1; k < n; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+        i += n;
+    }
+    return true;
+}
+
+bool tidy(const std::string& s) { return validUTF8(s) && (s.empty() || (s.front() != ' ' && s.back() != ' ')); }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace vorn;
+    const std::string html(reinterpret_cast<const char*>(data), size);
+    auto page = PageText::read(html);
+    if (!tidy(page.title)) std::abort();
+    if (page.blocks.size() > PageText::maxBlocks || page.links.size() > PageText::maxLinks) std::abort();
+    for (const auto& block : page.blocks)
+        if (block.empty() || !tidy(block)) std::abort();
+    for (const auto& link : page.links) {
+        if (!tidy(link.text)) std::abort();
+        std::string url = PageText::resolve("https://a.test/dir/page?q=1", link.href);
+        for (auto& c : url) c = char(std::tolower(static_cast<unsigned char>(c)));
+        if (!url.empty() && url.rfind("https://", 0) != 0 && url.rfind("http://", 0) != 0) std::abort();
+    }
+    (void)PageText::resolve(html, html);
+    return 0;
+}
