@@ -9,7 +9,6 @@
 
 #include "Platform/files/AtomicFile.h"
 #include "Platform/files/FileSystem.h"
-#include "VornCore/text/UnicodeText.h"
 
 namespace vorn::ProcessTable {
 
@@ -109,7 +108,7 @@ std::optional<std::string> arguments(pid_t pid) {
         size_t end = bytes->find('\0', start);
         if (end == std::string::npos) end = bytes->size();
         if (!joined.empty() || start > 0) joined += ' ';
-        joined += UnicodeText::sanitized(std::string_view(*bytes).substr(start, end - start));
+        joined.append(*bytes, start, end - start);
         start = end + 1;
     }
     return joined;

@@ -34,7 +34,7 @@ struct Record {
 };
 // Every process of the table; none when the table itself cannot be listed.
 std::optional<std::vector<Record>> records();
-// The process's argument vector joined with single spaces (invalid UTF-8 replaced); none when it
+// The process's argument vector joined with single spaces (its bytes as they are); none when it
 // cannot be read. A process whose arguments are empty (a kernel thread, a zombie) gives "".
 std::optional<std::string> arguments(pid_t pid);
 // When the machine booted (the kernel's "btime"); none when it cannot be read.

@@ -51,14 +51,53 @@ std::string dateText(double reference) {
                        tm.tm_hour, tm.tm_min, tm.tm_sec);
 }
 
+// The ledger fed with the live sessions among the session files `names` of ~/.claude/sessions.
+void updateLedger(WindowManager& wm, const std::string& home, const std::vector<std::string>& names) {
+    std::vector<SessionLedger::Live> live;
+    for (const auto& name : names) {
+        if (name.size() <= 5 || name.compare(name.size() - 5, 5, ".json") != 0) continue;
+        auto text = readWholeFile(home + "/.claude/sessions/" + name, kSessionFileCap);
+        if (!text) continue;
+        auto json = JsonPick::parseObject(*text);
+        if (!json) continue;
+        auto record = AgentRecord::fromJson(*json);
+        if (!record || !Pid::alive(record->pid) || record->kind != "interactive" || WindowManager::scratchFolder(record->cwd) ||
+            record->entrypoint == "claude-desktop")
+            continue;
+        live.push_back({record->sessionId, record->cwd, AgentRecord::projectName(record->cwd), std::nullopt, record->pid});
+    }
+    const SessionLedger before = wm.ledger;
+    const Wall wallNow = wm.loop().sharedClock()->wallNow();
+    const double now = referenceSeconds(wallNow);
+    std::optional<double> booted;
+    if (auto b = WindowManager::bootedAt()) booted = referenceSeconds(*b);
+    for (const auto& id : wm.ledger.update(live, now, booted)) {
+        auto entry = wm.ledger.entries.find(id);
+        if (entry == wm.ledger.entries.end()) continue;
+        auto path = AgentRecord::transcriptPath(home, entry->second.cwd, id);
+        auto text = path ? tail(*path, SessionLedger::kTranscriptTailBytes) : std::nullopt;
+        if (text && SessionLedger::endedWithExit(*text)) wm.ledger.markEnded(id);
+        else Log::info("ledger: " + entry->second.name + " [" + id.substr(0, 8) + "] gone without /exit \u2014 recoverable");
+    }
+    wm.ledger.prune(now, SessionLedger::kKeep);
+    auto ids = [](const SessionLedger& l) {
+        std::set<std::string> out;
+        for (const auto& [id, e] : l.entries) out.insert(id);
+        return out;
+    };
+    if (wm.ledger.recoverable(now, SessionLedger::kRecoveryWindow) != before.recoverable(now, SessionLedger::kRecoveryWindow) ||
+        ids(wm.ledger) != ids(before) || wallNow - wm.ledgerSavedAt >= std::chrono::seconds(60))
+        wm.saveLedger();
+}
+
 }  // namespace
 
 std::function<std::optional<Wall>()> WindowManager::bootTimeSource;
 
 std::optional<Wall> WindowManager::bootedAt() {
-    static const std::optional<Wall> booted = bootTimeSource ? bootTimeSource() : ProcessTable::bootTime();
-    // A test that sets its own source reads it every time.
+    // A test's source is asked every time; the machine's boot time is read once.
     if (bootTimeSource) return bootTimeSource();
+    static const std::optional<Wall> booted = ProcessTable::bootTime();
     return booted;
 }
 
@@ -75,46 +114,13 @@ void WindowManager::startLedger() {
 }
 
 void WindowManager::tickLedger() {
-    // A folder that cannot be listed says nothing of the sessions in it: without this skip every
-    // open session would be taken for gone, logged and offered.
+    // A folder that is there but cannot be listed says nothing of the sessions in it: without this
+    // skip every open session would be taken for gone, logged and offered. A folder that is not
+    // there at all holds no session.
     const std::string home = Paths::home();
-    auto names = FileSystem::listing(home + "/.claude/sessions");
-    if (!names) return;
-    std::vector<SessionLedger::Live> live;
-    for (const auto& name : *names) {
-        if (name.size() <= 5 || name.compare(name.size() - 5, 5, ".json") != 0) continue;
-        auto text = readWholeFile(home + "/.claude/sessions/" + name, kSessionFileCap);
-        if (!text) continue;
-        auto json = JsonPick::parseObject(*text);
-        if (!json) continue;
-        auto record = AgentRecord::fromJson(*json);
-        if (!record || !Pid::alive(record->pid) || record->kind != "interactive" || scratchFolder(record->cwd) ||
-            record->entrypoint == "claude-desktop")
-            continue;
-        live.push_back({record->sessionId, record->cwd, AgentRecord::projectName(record->cwd), std::nullopt, record->pid});
-    }
-    const SessionLedger before = ledger;
-    const Wall wallNow = loop_.sharedClock()->wallNow();
-    const double now = referenceSeconds(wallNow);
-    std::optional<double> booted;
-    if (auto b = bootedAt()) booted = referenceSeconds(*b);
-    for (const auto& id : ledger.update(live, now, booted)) {
-        auto entry = ledger.entries.find(id);
-        if (entry == ledger.entries.end()) continue;
-        auto path = AgentRecord::transcriptPath(home, entry->second.cwd, id);
-        auto text = path ? tail(*path, SessionLedger::kTranscriptTailBytes) : std::nullopt;
-        if (text && SessionLedger::endedWithExit(*text)) ledger.markEnded(id);
-        else Log::info("ledger: " + entry->second.name + " [" + id.substr(0, 8) + "] gone without /exit \u2014 recoverable");
-    }
-    ledger.prune(now, SessionLedger::kKeep);
-    auto ids = [](const SessionLedger& l) {
-        std::set<std::string> out;
-        for (const auto& [id, e] : l.entries) out.insert(id);
-        return out;
-    };
-    if (ledger.recoverable(now, SessionLedger::kRecoveryWindow) != before.recoverable(now, SessionLedger::kRecoveryWindow) ||
-        ids(ledger) != ids(before) || wallNow - ledgerSavedAt >= std::chrono::seconds(60))
-        saveLedger();
+    const std::string folder = home + "/.claude/sessions";
+    auto names = Paths::exists(folder) ? FileSystem::listing(folder) : std::optional(std::vector<std::string>{});
+    if (names) updateLedger(*this, home, *names);
     publishRecovery();
     refreshHolderRecovery(false);
     announceRestartLoss();

@@ -1,12 +1,18 @@
 #include "Vorn/bridge/BackgroundTasks.h"
 
 #include "Platform/core/RunLoop.h"
+#include "VornCore/text/UnicodeText.h"
 
 namespace vorn {
 
 BackgroundTasks::BackgroundTasks(Sources sources) : sources_(std::move(sources)) {
     if (!sources_.table) sources_.table = [] { return ProcessTable::records(); };
-    if (!sources_.arguments) sources_.arguments = [](pid_t pid) { return ProcessTable::arguments(pid); };
+    if (!sources_.arguments)
+        sources_.arguments = [](pid_t pid) -> std::optional<std::string> {
+            auto argv = ProcessTable::arguments(pid);
+            if (!argv) return std::nullopt;
+            return UnicodeText::sanitized(*argv);  // invalid UTF-8 replaced
+        };
     if (!sources_.now) sources_.now = [] { return RunLoop::main().now(); };
 }
 

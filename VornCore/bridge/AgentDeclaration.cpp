@@ -141,7 +141,9 @@ std::optional<AgentDeclaration> AgentDeclaration::decode(std::string_view data) 
         return std::nullopt;
     auto parsedState = stateFromWord(state->get<std::string>());
     auto seconds = isoToReferenceSeconds(at->get<std::string>());
-    if (!parsedState || !seconds) return std::nullopt;
+    // Only a real date in its one written form: 31 February or second 60 would come back as
+    // another time than the file says.
+    if (!parsedState || !seconds || referenceSecondsToIso(*seconds) != at->get<std::string>()) return std::nullopt;
     AgentDeclaration out;
     out.v = v->get<int>();
     out.session = session->get<std::string>();

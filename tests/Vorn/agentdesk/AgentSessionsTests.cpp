@@ -70,7 +70,9 @@ TEST_F(AgentSessions, AStructuredHolderThatNeverListensIsGivenUpAfter41Looks) {
     EXPECT_TRUE(logged("lane: " + *id + " never opened its socket"));
     // Without a lane-capable holder nothing starts.
     ScopedEnv none{"VORN_LANE_HOLDER", home / "missing"};
-    if (!WindowManager::laneHolderPath()) EXPECT_FALSE(wm->newStructured(project, "codex", std::nullopt, {}, std::nullopt));
+    if (!WindowManager::laneHolderPath()) {
+        EXPECT_FALSE(wm->newStructured(project, "codex", std::nullopt, {}, std::nullopt));
+    }
 }
 
 TEST_F(AgentSessions, ALinkedSessionIsTabbedOnceItsAgentIsOnTheBoard) {

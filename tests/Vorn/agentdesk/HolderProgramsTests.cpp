@@ -68,7 +68,9 @@ TEST_F(HolderPrograms, TheLaneHolderIsTheFirstExecutableCandidate) {
     std::ofstream(home / "not-executable") << "x";
     // Beside the test program there is a holder build carrying the holder's mark, or none.
     const auto path = WindowManager::laneHolderPath();
-    if (path) EXPECT_NE(*path, home / "not-executable");
+    if (path) {
+        EXPECT_NE(*path, home / "not-executable");
+    }
     const std::string fake = script("quon", "exit 0\n");
     ScopedEnv set{"VORN_LANE_HOLDER", fake};
     EXPECT_EQ(WindowManager::laneHolderPath(), fake);

@@ -124,6 +124,8 @@ TEST(AgentDeclaration, DecodeRefusesIncompleteOrMistypedFiles) {
         R"({"at":"2025-12-15T09:13:20.5Z","pid":1,"sawIdle":true,"session":"s","state":"done","v":1})",
         R"({"at":"2025-12-15T09:13:20Z","pid":"1","sawIdle":true,"session":"s","state":"done","v":1})",
         R"({"at":"2025-12-15T09:13:20Z","pid":1,"sawIdle":true,"session":"s","state":"done","v":1,"by":7})",
+        R"({"at":"2025-02-31T09:13:20Z","pid":1,"sawIdle":true,"session":"s","state":"done","v":1})",
+        R"({"at":"0000-01-01T00:00:00Z","pid":1,"sawIdle":true,"session":"s","state":"done","v":1})",
         R"([1,2])",
         "not json",
     };
