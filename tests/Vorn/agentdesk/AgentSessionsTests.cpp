@@ -16,6 +16,7 @@ namespace {
 
 struct AgentSessions : AgentDeskHome {
     std::string project = Paths::parent(VORN_BIN_DIR) + "/ledger-projects/site";
+    AgentSessions() { Paths::makeDirectories(project); }
     ~AgentSessions() override {
         for (const auto& [id, tile] : wm->terms) tile->kill();
         for (auto& [id, record] : LaneLink::records())

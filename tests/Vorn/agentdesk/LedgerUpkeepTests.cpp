@@ -163,7 +163,8 @@ TEST_F(LedgerUpkeep, EndedByTheApplicationMarksTheLiveEntryOfThatPid) {
     session(p, kSite, projects + "/site");
     // An older session whose pid the live one reuses.
     SessionLedger before;
-    before.entries[kShop] = {kShop, projects + "/shop", "SHOP", std::nullopt, p, 1, 2, 3.0};
+    const double now = reference(clock->wallNow());
+    before.entries[kShop] = {kShop, projects + "/shop", "SHOP", std::nullopt, p, now - 120, now - 90, now - 60};
     ASSERT_TRUE(SessionLedgerStore().save(before));
     wm->startLedger();
     const Wall saved = wm->ledgerSavedAt;

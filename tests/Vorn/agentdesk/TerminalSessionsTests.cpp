@@ -111,7 +111,8 @@ TEST_F(TerminalSessions, ReattachKeepsLiveWitnessesAndClearsDeadOnes) {
     wm->showTerm("0badc0de");
     EXPECT_TRUE(managed("0badc0de"));
 
-    // Closing a shell's window ends the session.
+    // Closing a shell's window ends the session (once the holder's record says what runs there).
+    ASSERT_TRUE(until([&] { return wm->terms.at("0badc0de")->record().contains("command"); }));
     EXPECT_FALSE(wm->detachTerm(window + 1000));
     EXPECT_TRUE(wm->detachTerm(window));
     EXPECT_FALSE(wm->terms.count("0badc0de"));
