@@ -34,10 +34,12 @@ bool isDirectory(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::vector<std::string> list(const std::string& folder) {
-    std::vector<std::string> names;
+std::vector<std::string> list(const std::string& folder) { return listing(folder).value_or(std::vector<std::string>{}); }
+
+std::optional<std::vector<std::string>> listing(const std::string& folder) {
     DIR* dir = ::opendir(folder.c_str());
-    if (!dir) return names;
+    if (!dir) return std::nullopt;
+    std::vector<std::string> names;
     while (dirent* entry = ::readdir(dir)) {
         std::string name = entry->d_name;
         if (name != "." && name != "..") names.push_back(std::move(name));

@@ -27,6 +27,9 @@ bool remove(const std::string& path);
 std::optional<std::uint64_t> size(const std::string& path);
 // The names in a folder, without "." and "..", in no particular order; empty when it cannot be read.
 std::vector<std::string> list(const std::string& folder);
+// The same, but none when the folder cannot be opened, so a missing or unreadable folder is told
+// from an empty one.
+std::optional<std::vector<std::string>> listing(const std::string& folder);
 // Whether a folder is at the path (a link to one counts).
 bool isDirectory(const std::string& path);
 // Copies a regular file to a path that holds nothing yet; false, with nothing changed, when the

@@ -86,4 +86,11 @@ std::string programFolder() {
     return parent(std::string(buffer, size_t(n)));
 }
 
+std::string temporaryDirectory() {
+    const char* value = std::getenv("TMPDIR");
+    std::string folder = value && *value ? value : "/tmp";
+    if (folder.back() != '/') folder += '/';
+    return folder;
+}
+
 }  // namespace vorn::Paths

@@ -27,6 +27,8 @@ bool exists(const std::string& path);
 bool isDirectory(const std::string& path);
 // The folder of this program's executable; "." when it cannot be read.
 std::string programFolder();
+// The process's temporary folder ($TMPDIR, else /tmp), always ending in "/".
+std::string temporaryDirectory();
 // A file (not a folder) this process may execute.
 bool isExecutableFile(const std::string& path);
 

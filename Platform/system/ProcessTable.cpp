@@ -74,6 +74,60 @@ std::vector<ProcessTree::Node> snapshot() {
     return out;
 }
 
+std::optional<std::vector<Record>> records() {
+    auto names = FileSystem::listing("/proc");
+    if (!names) return std::nullopt;
+    std::vector<Record> out;
+    out.reserve(names->size());
+    for (const auto& name : *names) {
+        if (name.empty() || !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; })) continue;
+        auto text = readWholeFile("/proc/" + name + "/stat", 4096);
+        if (!text) continue;  // ended while the table was read
+        auto close = text->rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream fields(text->substr(close + 1));
+        std::vector<std::string> tokens;
+        for (std::string t; fields >> t && tokens.size() < 20;) tokens.push_back(t);
+        if (tokens.size() < 20) continue;
+        try {
+            out.push_back({std::stoll(name), std::stoll(tokens[1]), std::stoull(tokens[19])});
+        } catch (...) {
+            continue;
+        }
+    }
+    return out;
+}
+
+std::optional<std::string> arguments(pid_t pid) {
+    if (pid <= 0) return std::nullopt;
+    auto bytes = readWholeFile("/proc/" + std::to_string(pid) + "/cmdline", 1 << 20);
+    if (!bytes) return std::nullopt;
+    std::string joined;
+    size_t start = 0;
+    while (start < bytes->size()) {
+        size_t end = bytes->find('\0', start);
+        if (end == std::string::npos) end = bytes->size();
+        if (!joined.empty() || start > 0) joined += ' ';
+        joined.append(*bytes, start, end - start);
+        start = end + 1;
+    }
+    return joined;
+}
+
+std::optional<std::chrono::system_clock::time_point> bootTime() {
+    auto text = readWholeFile("/proc/stat", 1 << 20);
+    if (!text) return std::nullopt;
+    auto at = text->find("\nbtime ");
+    if (at == std::string::npos) return std::nullopt;
+    try {
+        long long seconds = std::stoll(text->substr(at + 7, 24));
+        if (seconds < 1) return std::nullopt;
+        return std::chrono::system_clock::time_point(std::chrono::seconds(seconds));
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
 std::string executablePath(pid_t pid) {
     if (pid <= 0) return {};
     char buffer[PATH_MAX];

@@ -4,6 +4,7 @@
 // got the same id.
 #include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -23,6 +24,21 @@ struct Facts {
 // Every process of the table, read once: its parent and its resident memory. Processes that end
 // while the table is read are left out.
 std::vector<ProcessTree::Node> snapshot();
+
+// One row of the whole table: who started the process and when (clock ticks after boot).
+struct Record {
+    int64_t pid = 0;
+    int64_t parent = 0;
+    uint64_t startTime = 0;
+    bool operator==(const Record&) const = default;
+};
+// Every process of the table; none when the table itself cannot be listed.
+std::optional<std::vector<Record>> records();
+// The process's argument vector joined with single spaces (its bytes as they are); none when it
+// cannot be read. A process whose arguments are empty (a kernel thread, a zombie) gives "".
+std::optional<std::string> arguments(pid_t pid);
+// When the machine booted (the kernel's "btime"); none when it cannot be read.
+std::optional<std::chrono::system_clock::time_point> bootTime();
 
 // Nothing when the process does not exist (or cannot be read).
 std::optional<Facts> facts(pid_t pid);

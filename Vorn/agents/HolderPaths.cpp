@@ -2,12 +2,14 @@
 // and a lane-capable one, which only a build carrying the holder's mark is.
 #include <mutex>
 
+#include "Platform/core/ChildProcess.h"
 #include "Platform/files/AtomicFile.h"
 #include "Platform/files/Paths.h"
 #include "Platform/system/Environment.h"
 #include "Platform/system/ProcessTable.h"
 #include "Platform/system/Processes.h"
 #include "Vorn/windows/WindowManager.h"
+#include "VornCore/agents/HolderEnvironment.h"
 
 namespace vorn {
 
@@ -41,6 +43,33 @@ std::optional<std::string> WindowManager::laneHolderPath() {
     for (const auto& c : candidates)
         if (Paths::isExecutableFile(c)) return c;
     return std::nullopt;
+}
+
+double WindowManager::holderDeadline = 10;
+
+WindowManager::HolderRun WindowManager::runHolder(const std::string& path, const std::vector<std::string>& arguments) {
+    ProcessSpec spec;
+    spec.argv = {path};
+    spec.argv.insert(spec.argv.end(), arguments.begin(), arguments.end());
+    spec.environment = HolderEnvironment::terminalSet(Environment::all());
+    // The deadline bounds the reading too: a holder that `recover` starts may keep the pipe open,
+    // and a verb that ignores SIGTERM must not hold the caller's queue for ever.
+    spec.timeoutSeconds = holderDeadline;
+    spec.outputLimit = 8u << 20;
+    ProcessResult r = ChildProcess::runSync(spec);
+    HolderRun out;
+    if (!r.launched) return out;
+    out.out = std::move(r.standardOutput);
+    out.timedOut = r.timedOut;
+    out.code = r.signal != 0 ? r.signal : r.exitCode;
+    return out;
+}
+
+bool WindowManager::scratchFolder(const std::string& path) {
+    for (const char* prefix : {"/private/tmp/", "/tmp/", "/private/var/folders/", "/var/folders/"})
+        if (path.rfind(prefix, 0) == 0) return true;
+    const std::string temporary = Paths::temporaryDirectory();
+    return !temporary.empty() && path.rfind(temporary, 0) == 0;
 }
 
 }  // namespace vorn

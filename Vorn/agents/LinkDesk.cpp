@@ -96,13 +96,16 @@ void LinkDesk::wire(LinkTile& tile) {
     if (WindowManager::laneHolderPath())
         tile.onNewStructured = [self](const std::string& cwd) { self->newStructured(cwd); };
     tile.laneHolder = WindowManager::laneHolderPath().has_value();
-    tile.onRestart = [self](const LinkTile::RestartRequest& r) {
+    tile.onRestart = [self, weakWM](const LinkTile::RestartRequest& r) {
         if (r.lane) {
             if (self->link) self->link->forget(r.lane->first);
             self->newStructured(r.folder);
             return;
         }
-        Log::info("interim: restarting a terminal agent needs the linked sessions, not in this build");
+        if (auto wm = weakWM.lock()) wm->newLinked(r.folder, r.resume, r.pid, std::nullopt);
+    };
+    tile.onNew = [weakWM](const std::string& folder) {
+        if (auto wm = weakWM.lock()) wm->newLinked(folder, std::nullopt, std::nullopt, std::nullopt);
     };
     tile.onOpenFile = [weakWM](const std::string& path) {
         if (auto wm = weakWM.lock())

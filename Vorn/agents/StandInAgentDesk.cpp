@@ -1,8 +1,5 @@
 #include "Vorn/agents/StandInAgentDesk.h"
 
-#include <set>
-
-#include "Platform/system/Environment.h"
 #include "Vorn/agents/AgentHosts.h"
 #include "Vorn/agents/TermTile.h"
 #include "Vorn/shell/Log.h"
@@ -29,32 +26,33 @@ CommandResult StandInAgentDesk::reviewCLI(const std::string&) {
 
 void StandInAgentDesk::toggleBridge() { Log::info("interim: the bridge board is not in this build"); }
 
+// The session operations are the window manager's own, with or without the agent tile.
 std::optional<std::pair<std::string, std::string>> StandInAgentDesk::newSession(NewSession kind, const std::string& cwd) {
     auto wm = wm_.lock();
-    const std::string failed = "NEW " + NewSessions::title(kind) + " · COULD NOT START";
-    if (!wm) return std::nullopt;
-    auto plan = NewSessions::plan(kind, WindowManager::laneHolderPath().has_value(),
-                                  Environment::value("SHELL").value_or("/bin/sh"));
-    if (plan.kind == NewSessions::Plan::Kind::lane) {
-        Log::info("interim: structured " + plan.agent + " sessions need the agent tile, not in this build");
-        flash(failed);
-        return std::nullopt;
-    }
-    std::set<std::string> taken;
-    for (const auto& [id, tile] : wm->terms) taken.insert(tile->crew);
-    const std::string crew = WindowManager::nextNumbered(NewSessions::crew(kind, AgentRecord::projectName(cwd)), taken);
-    auto id = wm->newTerm(crew, cwd, plan.command, true);
-    if (!id) {
-        flash(failed);
-        return std::nullopt;
-    }
-    return std::make_pair(std::string("terminal"), *id);
+    return wm ? wm->newSession(kind, cwd) : std::nullopt;
 }
 
-void StandInAgentDesk::newStructured(const std::string&) {
-    if (!WindowManager::laneHolderPath()) return flash("STRUCTURED · NEEDS QUON-ZIRE");
-    Log::info("interim: structured sessions need the agent tile, not in this build");
-    flash("STRUCTURED · COULD NOT START");
+void StandInAgentDesk::newStructured(const std::string& cwd) {
+    if (auto wm = wm_.lock()) (void)wm->newStructured(cwd, "claude", std::nullopt, {}, std::nullopt);
+}
+
+AgentDesk::Recovery StandInAgentDesk::recovery() {
+    auto wm = wm_.lock();
+    if (!wm) return {};
+    auto list = wm->recovery();
+    return {std::move(list.all), std::move(list.restart)};
+}
+
+void StandInAgentDesk::resumeAllRecovered(const std::vector<std::string>& ids) {
+    if (auto wm = wm_.lock()) wm->resumeAllRecovered(ids);
+}
+
+void StandInAgentDesk::resumeRecovered(const std::string& id, bool fresh, const std::string& from) {
+    if (auto wm = wm_.lock()) wm->resumeRecovered(id, fresh, from);
+}
+
+void StandInAgentDesk::ledgerEnded(int64_t pid) {
+    if (auto wm = wm_.lock()) wm->ledgerEnded(pid);
 }
 
 }  // namespace vorn

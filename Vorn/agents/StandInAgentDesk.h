@@ -1,8 +1,8 @@
 #pragma once
-// The agent side while the agent tile, the board and the session ledger are not in the program: a
+// The agent side while the agent tile and the board are not in the program: a
 // desk without agents. The board is empty, the agent tile refuses to open ("NO LIVE AGENTS HERE"),
-// nothing is recoverable, and an agent session that needs the missing parts fails with its flash.
-// A shell (or any kind that runs as a plain terminal command) still starts for real, in a holder.
+// and the bridge board is not built yet. Sessions, the ledger and the recovery list are the window
+// manager's real operations.
 #include <memory>
 
 #include "Vorn/agents/AgentDesk.h"
@@ -55,10 +55,10 @@ public:
 
     std::optional<std::pair<std::string, std::string>> newSession(NewSession kind, const std::string& cwd) override;
     void newStructured(const std::string& cwd) override;
-    Recovery recovery() override { return {}; }
-    void resumeAllRecovered(const std::vector<std::string>&) override {}
-    void resumeRecovered(const std::string&, bool, const std::string&) override {}
-    void ledgerEnded(int64_t) override {}
+    Recovery recovery() override;
+    void resumeAllRecovered(const std::vector<std::string>& ids) override;
+    void resumeRecovered(const std::string& id, bool fresh, const std::string& from) override;
+    void ledgerEnded(int64_t pid) override;
 
 private:
     void flash(const std::string& text);

@@ -15,6 +15,8 @@
 #include "Platform/system/Environment.h"
 #include "Platform/ui/Window.h"
 #include "Vorn/agents/LaneLink.h"
+#include "Vorn/agenttile/LinkTile.h"
+#include "Vorn/agents/Pid.h"
 #include "Vorn/agents/StandInAgentDesk.h"
 #include "Vorn/agents/TermTile.h"
 #include "Vorn/agents/VornTerminalView.h"
@@ -35,7 +37,7 @@ namespace {
 
 const std::string kHidden = "term.hidden";
 
-std::string newSessionId() {
+std::string randomId() {
     static std::mt19937 rng{std::random_device{}()};
     return fmt::format("{:08x}", uint32_t(rng()));
 }
@@ -55,6 +57,14 @@ bool isHidden(const std::string& id) {
     return std::find(list.begin(), list.end(), id) != list.end();
 }
 
+// The holder of a record is gone when its own pid no longer runs; a record without one counts as
+// gone once nothing accepts on its socket (the caller has just tried).
+bool holderGone(const json& record) {
+    auto pid = record.find("holder_pid");
+    if (pid == record.end() || !pid->is_number_integer()) return true;
+    return !Pid::alive(pid->get<int64_t>());
+}
+
 std::string crewOf(const json& record) {
     auto c = record.find("crew");
     return c != record.end() && c->is_string() ? c->get<std::string>() : "CREW";
@@ -67,6 +77,16 @@ AgentDesk& WindowManager::agentSide() {
     return *agentDesk;
 }
 
+std::string WindowManager::drawSessionId() {
+    // A record or socket left under a drawn id (a stale socket would attach to the wrong session)
+    // sends the draw round again.
+    const std::string folder = LaneLink::sessionsFolder();
+    std::string id = randomId();
+    for (int i = 0; i < 64 && (Paths::exists(folder + "/" + id + ".json") || Paths::exists(folder + "/" + id + ".sock")); ++i)
+        id = randomId();
+    return id;
+}
+
 std::string WindowManager::nextNumbered(const std::string& name, const std::set<std::string>& taken) {
     if (!taken.count(name)) return name;
     for (int n = 2;; ++n) {
@@ -77,7 +97,8 @@ std::string WindowManager::nextNumbered(const std::string& name, const std::set<
 
 std::optional<std::string> WindowManager::newTerm(const std::string& crew, const std::string& cwd,
                                                   const std::vector<std::string>& command, bool shown) {
-    const std::string id = newSessionId();
+    const std::string folder = LaneLink::sessionsFolder();
+    const std::string id = drawSessionId();
     const std::string holder = holderPath();
     std::vector<std::string> argv{holder, "--id", id, "--crew", crew, "--cwd", cwd, "--"};
     argv.insert(argv.end(), command.begin(), command.end());
@@ -86,9 +107,24 @@ std::optional<std::string> WindowManager::newTerm(const std::string& crew, const
         Log::warn("term: cannot start holder at " + holder + ": " + launched.error());
         return std::nullopt;
     }
-    const std::string sock = LaneLink::sessionsFolder() + "/" + id + ".sock";
-    for (int i = 0; i < 40 && !Paths::exists(sock); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    if (!attachTerm(id, crew, shown)) return std::nullopt;
+    // The socket file exists a moment before the holder listens on it: connecting is retried until
+    // the one-second deadline rather than failing on the first refusal.
+    const std::string sock = folder + "/" + id + ".sock";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    std::shared_ptr<TermTile> tile;
+    while (!tile) {
+        if (Paths::exists(sock)) {
+            auto candidate = TermTile::make(id, crew);
+            if (candidate->attach()) tile = candidate;
+        }
+        if (tile || std::chrono::steady_clock::now() >= deadline) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    if (!tile) {
+        Log::warn("term: [" + id + "] no holder listening");
+        return std::nullopt;
+    }
+    adoptTerm(tile, shown);
     Log::info(fmt::format("term: + {} [{}] {} in {}{}", crew, id, TermWords::joined(command, 0), cwd,
                           shown ? "" : " (hidden)"));
     return id;
@@ -101,6 +137,11 @@ bool WindowManager::attachTerm(const std::string& id, const std::string& crew, b
         Log::warn("term: [" + id + "] no holder listening");
         return false;
     }
+    adoptTerm(tile, shown);
+    return true;
+}
+
+void WindowManager::adoptTerm(const std::shared_ptr<TermTile>& tile, bool shown) {
     std::weak_ptr<WindowManager> weak = weak_from_this();
     tile->onGone = [weak](TermTile& t) {
         if (auto wm = weak.lock()) wm->termGone(t);
@@ -109,17 +150,16 @@ bool WindowManager::attachTerm(const std::string& id, const std::string& crew, b
         if (!t.endsWithWindow()) return;
         if (auto wm = weak.lock()) wm->endTerm(t, "exited");
     };
-    terms[id] = tile;
+    terms[tile->id] = tile;
     if (shown) {
-        addNative(tile->window, "VORN·TERM · " + crew);
+        addNative(tile->window, "VORN·TERM · " + tile->crew);
         // A tile on the desk is laid out at once: its holder learns the size before the program
         // draws (a new session's program waits for it).
         tile->fitWindow();
     } else {
-        editHidden(id, true);
+        editHidden(tile->id, true);
         tile->setOnDesk(false);
     }
-    return true;
 }
 
 void WindowManager::termGone(TermTile& tile) {
@@ -145,7 +185,7 @@ void WindowManager::endTerm(TermTile& tile, const std::string& why) {
     Log::info(fmt::format("term: - {} [{}] ended ({})", tile.crew, tile.id, why));
 }
 
-void WindowManager::detachTerm(WindowID window) {
+bool WindowManager::detachTerm(WindowID window) {
     for (auto it = terms.begin(); it != terms.end(); ++it) {
         auto tile = it->second;
         if (tile->window->windowNumber() != window) continue;
@@ -160,8 +200,29 @@ void WindowManager::detachTerm(WindowID window) {
             tile->window->orderOut();
             flashConsoles(crew + " · DETACHED — STILL RUNNING");
         }
-        return;
+        return true;
     }
+    return false;
+}
+
+void WindowManager::hideTerm(const std::string& id) {
+    auto it = terms.find(id);
+    if (it == terms.end() || isHidden(id)) return;
+    auto tile = it->second;
+    editHidden(id, true);
+    tile->setOnDesk(false);
+    remove(tile->window->windowNumber());
+    tile->window->orderOut();
+    scheduleLayout();
+}
+
+void WindowManager::showTerm(const std::string& id) {
+    auto it = terms.find(id);
+    if (it == terms.end() || !isHidden(id)) return;
+    auto tile = it->second;
+    editHidden(id, false);
+    tile->setOnDesk(true);
+    addNative(tile->window, "VORN·TERM · " + tile->crew);
 }
 
 std::vector<std::pair<std::string, std::string>> WindowManager::laneHolders() {
@@ -193,7 +254,14 @@ void WindowManager::applyTermFont(const VornConfig& config) {
 }
 
 CommandResult WindowManager::endHolderCLI(const std::string& id) {
-    bool sent = SessionIds::isHolderId(id) && LaneLink::oneShot(id, [](LaneLink& lane) { lane.send(json{{"op", "kill"}}); });
+    bool sent = false;
+    if (LinkTile* tile = SessionIds::isHolderId(id) ? linkTile() : nullptr)
+        if (auto open = tile->lane(id); open && open->connected && !open->closed) {
+            open->send(json{{"op", "kill"}});
+            sent = true;
+        }
+    if (!sent)
+        sent = SessionIds::isHolderId(id) && LaneLink::oneShot(id, [](LaneLink& lane) { lane.send(json{{"op", "kill"}}); });
     if (!sent) return CommandResult::refusal(ReplyCode::failed, "no holder listening at " + id);
     return CommandResult::success("ending structured " + id);
 }
@@ -220,10 +288,14 @@ void WindowManager::reattachTerms() {
                 return v == record->end() ? std::string("?") : v->is_string() ? v->get<std::string>() : v->dump();
             };
             Log::info(fmt::format("term: reattached {} [{}] pid {}", field("crew"), id, field("pid")));
-        } else {
+        } else if (holderGone(*record)) {
             FileSystem::remove(folder + "/" + id + ".json");
             FileSystem::remove(folder + "/" + id + ".sock");
             editHidden(id, false);
+        } else {
+            // A refusal while the holder lives (busy, a path too long for a socket): its record is
+            // the session's recovery witness and stays.
+            Log::warn("term: [" + id + "] holder alive but not answering — its files are kept");
         }
     }
     static const std::string tail = ".signals.log";

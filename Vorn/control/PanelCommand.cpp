@@ -55,9 +55,7 @@ CommandResult WindowManager::cliPowerUp() {
 }
 
 json WindowManager::cliSessions() {
-    std::vector<SessionLedger::Entry> offered;
-    if (recovery) offered = recovery->all();
-    return SessionReport::rows(offered, holderRows);
+    return SessionReport::rows(recovery().all, holderRows);
 }
 
 CommandResult WindowManager::cliFeedbackReview(const std::vector<std::string>& words) {

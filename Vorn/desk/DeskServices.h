@@ -51,11 +51,4 @@ protected:
     bool open_ = false;
 };
 
-// The agent sessions a restart or crash lost, offered for recovery.
-class SessionRecovery {
-public:
-    virtual ~SessionRecovery() = default;
-    virtual std::vector<SessionLedger::Entry> all() const { return {}; }
-};
-
 }  // namespace vorn

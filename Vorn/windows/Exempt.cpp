@@ -66,6 +66,7 @@ void WindowManager::toggleExemptFocused() {
 }
 
 void WindowManager::toggleExempt(const std::optional<std::string>& bundle, std::optional<WindowID> windowID) {
+    if (windowID && detachTerm(*windowID)) return;
     if (windowID)
         if (auto it = windows.find(*windowID); it != windows.end() && it->second.native) {
             const Managed record = it->second;

@@ -50,6 +50,7 @@ void WindowManager::addNative(const std::shared_ptr<Window>& window, const std::
 
 void WindowManager::closeOwnTile(const Managed& record) {
     const std::string& name = record.appName;
+    if (detachTerm(record.id)) return;
     if (name == "VORN·TV") {
         setVideoTile(!video);
         if (auto saved = configFile().set("tv", "on", video ? "true" : "false"); !saved)
@@ -57,8 +58,6 @@ void WindowManager::closeOwnTile(const Managed& record) {
         persist();
     } else if (name == "VORN·DOC") {
         closeDocumentViewer();
-    } else if (name.rfind("VORN·TERM", 0) == 0) {
-        detachTerm(record.id);
     } else if (name == "VORN·DERODADODE") {
         closeLink();
     } else if (name == "VORN·MESSAGES") {

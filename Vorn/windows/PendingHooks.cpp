@@ -8,9 +8,6 @@ namespace vorn {
 // Wallpaper, weather, info cards, usage meters and metrics.
 void WindowManager::startServices() {}
 
-// The agents' ledger.
-void WindowManager::startLedger() {}
-
 // The plain look's focus rings; the chrome pass draws them meanwhile.
 void WindowManager::refreshFocusRings() {}
 

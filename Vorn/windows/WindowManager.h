@@ -46,6 +46,10 @@
 #include "VornCore/weather/Weather.h"
 #include "Vorn/control/CommandResult.h"
 #include "VornCore/agents/HolderRecovery.h"
+#include "VornCore/agents/NewSession.h"
+#include "VornCore/agents/SessionLedger.h"
+#include "VornCore/bridge/BridgeAgent.h"
+#include "Vorn/agents/SessionLedgerStore.h"
 #include "VornCore/control/ShowArguments.h"
 #include "VornCore/shell/WebPanelCatalog.h"
 #include "VornCore/theme/Palette.h"
@@ -98,7 +102,7 @@ class VideoTile;
 class LinkPreview;
 class AskService;
 class FeedbackCards;
-class SessionRecovery;
+class LinkTile;
 
 class WindowManager : public std::enable_shared_from_this<WindowManager> {
 public:
@@ -448,7 +452,8 @@ public:
     void toggleWebPanel(const std::string& name);
     void setVideoTile(bool on);
     void closeDocumentViewer();
-    void detachTerm(WindowID id);
+    // True when the window was a terminal tile (ended or detached).
+    bool detachTerm(WindowID id);
     void closeLink();
     void closeMessages();
     void closeSetup();
@@ -908,6 +913,73 @@ public:
     // The agent tile's tabs in the user defaults, and reopened from them at start.
     void saveMulti();
     void restoreMulti();
+    // ---- The agent desk (Vorn/agents/HolderPaths.cpp, TermSessions.cpp; Vorn/agentdesk/*.cpp, one
+    // file per operation): holder one-shot verbs, terminal tiles off and on the desk, structured and
+    // linked sessions, the session ledger, the recovery list, resumption and dismissal.
+    struct HolderRun {
+        int32_t code = -1;  // the exit status, the signal that ended it, -1 when it could not start
+        std::string out;
+        bool timedOut = false;
+    };
+    // How long a one-shot holder verb may run (10 s; tests shorten it).
+    static double holderDeadline;
+    // A random "%08x" session id that no record or socket in the sessions folder uses yet.
+    static std::string drawSessionId();
+    // Runs a holder verb to its end on the calling thread (never the main thread).
+    static HolderRun runHolder(const std::string& path, const std::vector<std::string>& arguments);
+    static bool scratchFolder(const std::string& path);
+    // Takes a new tile into `terms` with its callbacks, on the desk or off it.
+    void adoptTerm(const std::shared_ptr<TermTile>& tile, bool shown);
+    void hideTerm(const std::string& id);
+    void showTerm(const std::string& id);
+    // The open agent tile, none while closed.
+    LinkTile* linkTile();
+    std::optional<std::string> newStructured(const std::string& cwd, const std::string& agent,
+                                             const std::optional<std::string>& crew,
+                                             const std::vector<std::string>& claudeArgs,
+                                             const std::optional<std::string>& greet);
+    void newLinked(const std::string& cwd, const std::optional<std::string>& resume, std::optional<int64_t> replacing,
+                   const std::optional<std::string>& greet);
+    std::optional<std::pair<std::string, std::string>> newSession(NewSession kind, const std::string& cwd);
+    void newCrew(const std::optional<BridgeAgent>& near);
+    void hailHolder(const std::string& id, const std::string& text);
+    void endHolder(const std::string& id);
+    SessionLedger ledger;
+    SessionLedgerStore ledgerStore;
+    uint64_t ledgerTimer = 0;
+    std::chrono::system_clock::time_point ledgerSavedAt{};
+    std::optional<std::chrono::system_clock::time_point> restartAnnounced;
+    // The machine's boot time, read once ("btime" of /proc/stat unless a test sets the source).
+    static std::function<std::optional<std::chrono::system_clock::time_point>()> bootTimeSource;
+    static std::optional<std::chrono::system_clock::time_point> bootedAt();
+    void tickLedger();
+    void saveLedger();
+    void ledgerEnded(int64_t pid);
+    void announceRestartLoss();
+    // The recovery list: every session that can be resumed now, and those the latest restart lost.
+    struct RecoveryList {
+        std::vector<SessionLedger::Entry> all;
+        std::vector<SessionLedger::Entry> restart;
+    };
+    RecoveryList recovery();
+    std::vector<std::string> restartLossIds();
+    void publishRecovery();
+    void refreshHolderRecovery(bool force);
+    std::optional<std::string> recoveryHolder;
+    double holderAskedAt = -1e18;
+    bool holderAsking = false;
+    // A forced question that came while another was in flight: asked when that one completes.
+    bool holderAskPending = false;
+    // Keys whose recover through the holder is still running.
+    std::set<std::string> recovering;
+    // Tells the board the recovery list changed (the board comes with its own work).
+    std::function<void(const RecoveryList&)> recoveryChanged;
+    void resumeRecovered(const std::string& id, bool fresh, const std::string& from);
+    void resumeAllRecovered(const std::vector<std::string>& ids);
+    void dismissRecovered(const std::string& id);
+    void recoverThroughHolder(const std::string& holder, const HolderRecovery::Row& row, const std::string& name,
+                              bool fresh, const std::optional<std::string>& greet, const std::string& key);
+    void dismissInHolder(const HolderRecovery::Row& row);
     // ---- Own panels and tiles, looks and the agent-facing verbs (Vorn/desk/PanelToggles.cpp,
     // VideoTileSwitch.cpp, LookSwitches.cpp; Vorn/control/ArrangeCommand.cpp, ShowCommand.cpp,
     // FeedbackReview.cpp, PanelCommand.cpp, SessionsReport.cpp).
@@ -928,7 +1000,6 @@ public:
     std::shared_ptr<LinkPreview> linkPreview;
     std::shared_ptr<AskService> askService;
     std::shared_ptr<FeedbackCards> feedbackCards;
-    std::shared_ptr<SessionRecovery> recovery;
     LinkPreview& links();
     AskService& ask();
     FeedbackCards& feedbackCard();

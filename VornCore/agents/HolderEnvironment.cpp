@@ -5,7 +5,9 @@ namespace vorn::HolderEnvironment {
 std::map<std::string, std::string> terminalSet(std::map<std::string, std::string> environment) {
     for (auto it = environment.begin(); it != environment.end();) {
         const std::string& name = it->first;
-        if (name == "CLAUDECODE" || name == "CLAUDE_PID" || name == "CLAUDE_EFFORT" || name.rfind("CLAUDE_CODE_", 0) == 0)
+        // VORN_SESSIONS_DIR would move the holder's files where the application never looks.
+        if (name == "CLAUDECODE" || name == "CLAUDE_PID" || name == "CLAUDE_EFFORT" || name.rfind("CLAUDE_CODE_", 0) == 0 ||
+            name == "VORN_SESSIONS_DIR")
             it = environment.erase(it);
         else
             ++it;

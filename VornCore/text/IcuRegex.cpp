@@ -117,6 +117,15 @@ std::string IcuRegex::removeAll(std::string_view text) const {
     return U_SUCCESS(status) ? toUtf8(result) : std::string(text);
 }
 
+std::string IcuRegex::replaceAll(std::string_view text, std::string_view replacement) const {
+    icu::UnicodeString u = fromUtf8(text);
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::RegexMatcher> m(impl_->pattern->matcher(u, status));
+    if (U_FAILURE(status)) return std::string(text);
+    icu::UnicodeString result = m->replaceAll(fromUtf8(replacement), status);
+    return U_SUCCESS(status) ? toUtf8(result) : std::string(text);
+}
+
 Result<bool, IcuRegex::TimedOut> IcuRegex::containsWithin(std::string_view text, std::int32_t limit) const {
     return firstFound(*impl_->pattern, fromUtf8(text), limit);
 }

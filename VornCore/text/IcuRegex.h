@@ -48,6 +48,8 @@ public:
     std::string removeFirst(std::string_view text) const;
     // The text with every match removed.
     std::string removeAll(std::string_view text) const;
+    // The text with every match replaced by a template ("$1" names the first group).
+    std::string replaceAll(std::string_view text, std::string_view replacement) const;
 
     // Searches that give up after `limit` engine steps; for text from outside the program.
     Result<bool, TimedOut> containsWithin(std::string_view text, std::int32_t limit) const;

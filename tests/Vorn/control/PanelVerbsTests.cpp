@@ -331,15 +331,15 @@ using SessionReportVerb = VerbDesk;
 TEST_F(SessionReportVerb, SessionsComeFromTheRecoveryList) {
     startManager();
     EXPECT_EQ(data(run("sessions")), json::array()) << "nothing recoverable";
-    struct OneLost : SessionRecovery {
-        std::vector<SessionLedger::Entry> all() const override {
-            SessionLedger::Entry e;
-            e.sessionId = "abc";
-            e.name = "vorn";
-            return {e};
-        }
-    };
-    wm->recovery = std::make_shared<OneLost>();
+    // One session the ledger saw go a minute ago without a clean exit.
+    const double now = std::chrono::duration<double>(wm->loop().sharedClock()->wallNow().time_since_epoch()).count() -
+                       978307200.0;
+    SessionLedger::Entry e;
+    e.sessionId = "abc";
+    e.name = "vorn";
+    e.lastSeen = now - 60;
+    e.goneAt = now - 60;
+    wm->ledger.entries["abc"] = e;
     auto rows = data(run("sessions"));
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0]["session_id"], "abc");

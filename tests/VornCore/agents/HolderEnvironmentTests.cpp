@@ -9,7 +9,7 @@ namespace {
 TEST(TermHolder, ChildEnvironmentsDropTheAgentMarks) {
     const std::map<std::string, std::string> app{{"CLAUDECODE", "1"},     {"CLAUDE_PID", "7"},  {"CLAUDE_EFFORT", "max"},
                                                  {"CLAUDE_CODE_SSE", "x"}, {"CLAUDE_CODE", "y"}, {"claudecode", "z"},
-                                                 {"AI_AGENT", "claude"},   {"PATH", "/bin"}};
+                                                 {"AI_AGENT", "claude"},   {"PATH", "/bin"},     {"VORN_SESSIONS_DIR", "/elsewhere"}};
     const std::map<std::string, std::string> terminal{
         {"CLAUDE_CODE", "y"}, {"claudecode", "z"}, {"AI_AGENT", "claude"}, {"PATH", "/bin"}};
     EXPECT_EQ(HolderEnvironment::terminalSet(app), terminal);

@@ -1,0 +1,162 @@
+// The session ledger kept up to date: loaded at start, fed every 5 s with the agent sessions alive
+// now, each newly gone one judged by its transcript's end (a clean /exit or not), pruned, saved when
+// it matters, and the sessions a machine restart lost announced once per run.
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include <ctime>
+
+#include "Platform/files/AtomicFile.h"
+#include "Platform/files/FileSystem.h"
+#include "Platform/files/Paths.h"
+#include "Platform/files/ReadOnlyFile.h"
+#include "Platform/system/ProcessTable.h"
+#include "Vorn/agents/Pid.h"
+#include "Vorn/shell/Log.h"
+#include "Vorn/windows/WindowManager.h"
+#include "VornCore/desk/TileProfileCoding.h"
+#include "VornCore/transcripts/Json.h"
+
+namespace vorn {
+
+namespace {
+
+using Wall = std::chrono::system_clock::time_point;
+
+constexpr double kTick = 5.0;
+constexpr double kRestartFlashAfter = 3.0;
+constexpr uint64_t kSessionFileCap = 1u << 20;
+
+double referenceSeconds(Wall t) {
+    return std::chrono::duration<double>(t.time_since_epoch()).count() - referenceDateUnixSeconds;
+}
+
+// The last `bytes` of a regular file; none when it cannot be read.
+std::optional<std::string> tail(const std::string& path, uint64_t bytes) {
+    auto file = ReadOnlyFile::at(path);
+    if (!file || !file->isRegular()) return std::nullopt;
+    auto size = file->size();
+    if (!size) return std::nullopt;
+    const uint64_t from = *size > bytes ? *size - bytes : 0;
+    std::string out;
+    file->readAt(from, size_t(*size - from), out);
+    return out;
+}
+
+std::string dateText(double reference) {
+    std::time_t t = std::time_t(reference + referenceDateUnixSeconds);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    return fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02} +0000", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                       tm.tm_hour, tm.tm_min, tm.tm_sec);
+}
+
+// The ledger fed with the live sessions among the session files `names` of ~/.claude/sessions.
+void updateLedger(WindowManager& wm, const std::string& home, const std::vector<std::string>& names) {
+    std::vector<SessionLedger::Live> live;
+    for (const auto& name : names) {
+        if (name.size() <= 5 || name.compare(name.size() - 5, 5, ".json") != 0) continue;
+        auto text = readWholeFile(home + "/.claude/sessions/" + name, kSessionFileCap);
+        if (!text) continue;
+        auto json = JsonPick::parseObject(*text);
+        if (!json) continue;
+        auto record = AgentRecord::fromJson(*json);
+        if (!record || !Pid::alive(record->pid) || record->kind != "interactive" || WindowManager::scratchFolder(record->cwd) ||
+            record->entrypoint == "claude-desktop")
+            continue;
+        live.push_back({record->sessionId, record->cwd, AgentRecord::projectName(record->cwd), std::nullopt, record->pid});
+    }
+    const SessionLedger before = wm.ledger;
+    const Wall wallNow = wm.loop().sharedClock()->wallNow();
+    const double now = referenceSeconds(wallNow);
+    std::optional<double> booted;
+    if (auto b = WindowManager::bootedAt()) booted = referenceSeconds(*b);
+    for (const auto& id : wm.ledger.update(live, now, booted)) {
+        auto entry = wm.ledger.entries.find(id);
+        if (entry == wm.ledger.entries.end()) continue;
+        auto path = AgentRecord::transcriptPath(home, entry->second.cwd, id);
+        auto text = path ? tail(*path, SessionLedger::kTranscriptTailBytes) : std::nullopt;
+        if (text && SessionLedger::endedWithExit(*text)) wm.ledger.markEnded(id);
+        else Log::info("ledger: " + entry->second.name + " [" + id.substr(0, 8) + "] gone without /exit \u2014 recoverable");
+    }
+    wm.ledger.prune(now, SessionLedger::kKeep);
+    auto ids = [](const SessionLedger& l) {
+        std::set<std::string> out;
+        for (const auto& [id, e] : l.entries) out.insert(id);
+        return out;
+    };
+    if (wm.ledger.recoverable(now, SessionLedger::kRecoveryWindow) != before.recoverable(now, SessionLedger::kRecoveryWindow) ||
+        ids(wm.ledger) != ids(before) || wallNow - wm.ledgerSavedAt >= std::chrono::seconds(60))
+        wm.saveLedger();
+}
+
+}  // namespace
+
+std::function<std::optional<Wall>()> WindowManager::bootTimeSource;
+
+std::optional<Wall> WindowManager::bootedAt() {
+    // A test's source is asked every time; the machine's boot time is read once.
+    if (bootTimeSource) return bootTimeSource();
+    static const std::optional<Wall> booted = ProcessTable::bootTime();
+    return booted;
+}
+
+void WindowManager::startLedger() {
+    ledger = ledgerStore.load();
+    for (auto it = ledger.entries.begin(); it != ledger.entries.end();)
+        it = scratchFolder(it->second.cwd) ? ledger.entries.erase(it) : std::next(it);
+    tickLedger();
+    if (ledgerTimer) return;
+    std::weak_ptr<WindowManager> weak = weak_from_this();
+    ledgerTimer = loop_.every(kTick, [weak] {
+        if (auto self = weak.lock()) self->tickLedger();
+    });
+}
+
+void WindowManager::tickLedger() {
+    // A folder that is there but cannot be listed says nothing of the sessions in it: without this
+    // skip every open session would be taken for gone, logged and offered. A folder that is not
+    // there at all holds no session.
+    const std::string home = Paths::home();
+    const std::string folder = home + "/.claude/sessions";
+    auto names = Paths::exists(folder) ? FileSystem::listing(folder) : std::optional(std::vector<std::string>{});
+    if (names) updateLedger(*this, home, *names);
+    publishRecovery();
+    refreshHolderRecovery(false);
+    announceRestartLoss();
+}
+
+void WindowManager::saveLedger() {
+    ledgerSavedAt = loop_.sharedClock()->wallNow();
+    (void)ledgerStore.save(ledger);
+}
+
+void WindowManager::ledgerEnded(int64_t pid) {
+    // The live entry of that pid: a gone entry whose pid a later process reused stays offered.
+    const SessionLedger before = ledger;
+    ledger.markEndedSession(std::nullopt, pid);
+    if (ledger == before) return;
+    saveLedger();
+    publishRecovery();
+}
+
+void WindowManager::announceRestartLoss() {
+    const double now = referenceSeconds(loop_.sharedClock()->wallNow());
+    auto lost = ledger.lostInRestart(now, SessionLedger::kRecoveryWindow);
+    if (lost.empty() || !lost.front().lostInRestart) return;
+    const double stampSeconds = *lost.front().lostInRestart;
+    const Wall stamp = Wall(std::chrono::duration_cast<Wall::duration>(
+        std::chrono::duration<double>(stampSeconds + referenceDateUnixSeconds)));
+    if (restartAnnounced == stamp) return;
+    restartAnnounced = stamp;
+    std::string names;
+    for (const auto& e : lost) names += (names.empty() ? "" : ", ") + e.name;
+    Log::info(fmt::format("ledger: {} session(s) lost in the restart at {} \u2014 {}", lost.size(), dateText(stampSeconds), names));
+    std::weak_ptr<WindowManager> weak = weak_from_this();
+    loop_.after(kRestartFlashAfter, [weak, count = lost.size()] {
+        if (auto self = weak.lock())
+            self->flashConsoles("LOST IN RESTART · " + std::to_string(count) + " · RESUME ALL ON THE BRIDGE");
+    });
+}
+
+}  // namespace vorn

@@ -1,0 +1,14 @@
+// The agent tile as the window manager's agent side reaches it: open only while the desk that owns
+// it has made it.
+#include "Vorn/agenttile/LinkTile.h"
+#include "Vorn/agents/LinkDesk.h"
+#include "Vorn/windows/WindowManager.h"
+
+namespace vorn {
+
+LinkTile* WindowManager::linkTile() {
+    auto* desk = dynamic_cast<LinkDesk*>(agentDesk.get());
+    return desk ? desk->link.get() : nullptr;
+}
+
+}  // namespace vorn

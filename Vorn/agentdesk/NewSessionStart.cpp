@@ -1,0 +1,46 @@
+// A new session of a kind (a lane when a lane-capable holder is here, else a terminal command), and
+// a new crew member beside an agent.
+#include "Platform/files/Paths.h"
+#include "Platform/system/Environment.h"
+#include "Vorn/agents/TermTile.h"
+#include "Vorn/agenttile/LinkTile.h"
+#include "Vorn/windows/WindowManager.h"
+#include "VornCore/text/UnicodeText.h"
+
+namespace vorn {
+
+namespace {
+
+std::set<std::string> termCrews(const WindowManager& wm) {
+    std::set<std::string> taken;
+    for (const auto& [id, tile] : wm.terms) taken.insert(tile->crew);
+    return taken;
+}
+
+}  // namespace
+
+std::optional<std::pair<std::string, std::string>> WindowManager::newSession(NewSession kind, const std::string& cwd) {
+    auto plan = NewSessions::plan(kind, laneHolderPath().has_value(), Environment::value("SHELL").value_or(""));
+    if (plan.kind == NewSessions::Plan::Kind::lane) {
+        auto id = newStructured(cwd, plan.agent, std::nullopt, {}, std::nullopt);
+        if (!id) return std::nullopt;
+        return std::make_pair(std::string("lane"), *id);
+    }
+    const std::string crew = nextNumbered(NewSessions::crew(kind, AgentRecord::projectName(cwd)), termCrews(*this));
+    auto id = newTerm(crew, cwd, plan.command, true);
+    if (id)
+        if (auto it = terms.find(*id); it != terms.end()) {
+            goTo(it->second->window->windowNumber(), std::nullopt);
+            return std::make_pair(std::string("terminal"), *id);
+        }
+    flashConsoles("NEW " + NewSessions::title(kind) + " · COULD NOT START");
+    return std::nullopt;
+}
+
+void WindowManager::newCrew(const std::optional<BridgeAgent>& near) {
+    const std::string cwd = near ? near->record.cwd : Paths::home();
+    if (linkTile()) return newLinked(cwd, std::nullopt, std::nullopt, std::nullopt);
+    (void)newTerm(nextNumbered(AgentRecord::projectName(cwd), termCrews(*this)), cwd, {"claude"}, true);
+}
+
+}  // namespace vorn

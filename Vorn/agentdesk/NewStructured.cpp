@@ -1,0 +1,73 @@
+// A structured agent session: a lane holder started for an agent kind, watched for its socket every
+// 0.25 s (41 looks in all) and tabbed in the agent tile once it listens.
+#include <fmt/format.h>
+
+#include "Platform/core/ChildProcess.h"
+#include "Platform/files/Paths.h"
+#include "Platform/system/Environment.h"
+#include "Vorn/agents/LaneLink.h"
+#include "Vorn/agents/TermTile.h"
+#include "Vorn/agenttile/LinkTile.h"
+#include "Vorn/shell/Log.h"
+#include "Vorn/windows/WindowManager.h"
+#include "VornCore/agents/HolderEnvironment.h"
+#include "VornCore/text/UnicodeText.h"
+
+namespace vorn {
+
+namespace {
+
+constexpr double kSocketLook = 0.25;
+constexpr int kLastLook = 40;
+
+void watchForSocket(std::weak_ptr<WindowManager> weak, std::string id, std::string crew, std::string agent,
+                    std::string cwd, std::optional<std::string> greet, int attempt) {
+    auto wm = weak.lock();
+    if (!wm) return;
+    if (Paths::exists(LaneLink::sessionsFolder() + "/" + id + ".sock")) {
+        if (LinkTile* tile = wm->linkTile()) tile->linkLane(id, crew, true);
+        Log::info(fmt::format("lane: + {} [{}] structured {} in {}", crew, id, agent, cwd));
+        if (greet) wm->hailHolder(id, *greet);
+        return;
+    }
+    if (attempt >= kLastLook) return Log::warn("lane: " + id + " never opened its socket");
+    wm->loop().after(kSocketLook, [weak, id, crew, agent, cwd, greet, attempt] {
+        watchForSocket(weak, id, crew, agent, cwd, greet, attempt + 1);
+    });
+}
+
+}  // namespace
+
+std::optional<std::string> WindowManager::newStructured(const std::string& cwd, const std::string& agent,
+                                                        const std::optional<std::string>& crew,
+                                                        const std::vector<std::string>& claudeArgs,
+                                                        const std::optional<std::string>& greet) {
+    const auto holder = laneHolderPath();
+    if (!holder) {
+        flashConsoles("STRUCTURED · NEEDS QUON-ZIRE");
+        return std::nullopt;
+    }
+    const std::string id = drawSessionId();
+    const std::string project = AgentRecord::projectName(cwd);
+    const std::string base = crew ? *crew : agent == "claude" ? project : project + "\u00B7" + UnicodeText::upper(agent);
+    std::set<std::string> taken;
+    for (const auto& [tid, tile] : terms) taken.insert(tile->crew);
+    for (const auto& [lid, lcrew] : laneHolders()) taken.insert(lcrew);
+    const std::string name = nextNumbered(base, taken);
+    std::vector<std::string> argv{*holder, "--id", id, "--crew", name, "--cwd", cwd, "--agent", agent};
+    if (!claudeArgs.empty()) {
+        argv.push_back("--");
+        argv.insert(argv.end(), claudeArgs.begin(), claudeArgs.end());
+    }
+    auto launched = ChildProcess::launchDetached(argv, HolderEnvironment::laneSet(Environment::all()));
+    if (!launched) {
+        flashConsoles("STRUCTURED · COULD NOT START");
+        Log::warn("lane: " + launched.error());
+        return std::nullopt;
+    }
+    std::weak_ptr<WindowManager> weak = weak_from_this();
+    loop_.after(kSocketLook, [weak, id, name, agent, cwd, greet] { watchForSocket(weak, id, name, agent, cwd, greet, 0); });
+    return id;
+}
+
+}  // namespace vorn

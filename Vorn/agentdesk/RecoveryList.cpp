@@ -1,0 +1,95 @@
+// The recovery list: the ledger's lost sessions joined with what the holder says it lost, the
+// holder asked on a background thread at most every 30 s (at once when forced), and the list handed
+// to whoever shows it.
+#include <fmt/format.h>
+
+#include "Platform/core/Background.h"
+#include "Platform/files/Paths.h"
+#include "Vorn/shell/Log.h"
+#include "Vorn/windows/WindowManager.h"
+#include "VornCore/desk/TileProfileCoding.h"
+
+namespace vorn {
+
+namespace {
+
+constexpr double kAskEvery = 30.0;
+
+double referenceNow(RunLoop& loop) {
+    return std::chrono::duration<double>(loop.sharedClock()->wallNow().time_since_epoch()).count() -
+           referenceDateUnixSeconds;
+}
+
+}  // namespace
+
+WindowManager::RecoveryList WindowManager::recovery() {
+    const double now = referenceNow(loop_);
+    const auto rec = ledger.recoverable(now, SessionLedger::kRecoveryWindow);
+    const auto lost = ledger.lostInRestart(now, SessionLedger::kRecoveryWindow);
+    std::optional<std::vector<HolderRecovery::Row>> rows;
+    if (holderRows) {
+        // A session that worked in a scratch folder or inside the application's own folder is never
+        // offered.
+        const std::string own = Paths::appSupport() + "/";
+        rows.emplace();
+        for (const auto& row : *holderRows)
+            if (!scratchFolder(row.cwd) && row.cwd.rfind(own, 0) != 0) rows->push_back(row);
+    }
+    auto offer = HolderRecovery::merge(rec, lost, rows, now, SessionLedger::kRecoveryWindow);
+    return {std::move(offer.all), std::move(offer.restart)};
+}
+
+std::vector<std::string> WindowManager::restartLossIds() {
+    std::vector<std::string> out;
+    for (const auto& e : recovery().restart) out.push_back(e.sessionId);
+    return out;
+}
+
+void WindowManager::publishRecovery() {
+    if (recoveryChanged) recoveryChanged(recovery());
+}
+
+void WindowManager::refreshHolderRecovery(bool force) {
+    if (holderAsking) {
+        // A forced question must not wait for the next unforced one (up to 30 s of stale rows).
+        if (force) holderAskPending = true;
+        return;
+    }
+    if (!force && loop_.now() - holderAskedAt < kAskEvery) return;
+    holderAsking = true;
+    holderAskPending = false;
+    holderAskedAt = loop_.now();
+    std::vector<std::string> candidates{holderPath()};
+    if (auto lane = laneHolderPath(); lane && *lane != candidates.front()) candidates.push_back(*lane);
+    std::weak_ptr<WindowManager> weak = weak_from_this();
+    auto poster = loop_.poster();
+    Background::run("vorn.recovery.list", [candidates, weak, poster] {
+        std::optional<std::string> answering;
+        std::optional<std::vector<HolderRecovery::Row>> rows;
+        for (const auto& path : candidates) {
+            if (!Paths::isExecutableFile(path)) continue;
+            rows = HolderRecovery::rows(runHolder(path, {"list", "--recoverable", "--json"}).out);
+            if (rows) {
+                answering = path;
+                break;
+            }
+        }
+        poster.post([weak, answering, rows] {
+            auto self = weak.lock();
+            if (!self) return;
+            self->holderAsking = false;
+            if (answering != self->recoveryHolder) {
+                if (answering) Log::info(fmt::format("recovery: {} answers ({} row(s))", *answering, rows->size()));
+                else Log::info("recovery: no holder here has the recovery verbs \u2014 ledger only");
+            }
+            self->recoveryHolder = answering;
+            if (rows != self->holderRows) {
+                self->holderRows = rows;
+                self->publishRecovery();
+            }
+            if (self->holderAskPending) self->refreshHolderRecovery(true);
+        });
+    });
+}
+
+}  // namespace vorn

@@ -1,0 +1,70 @@
+// The recovery list: the real holder asked for what it lost, one question at a time with a forced
+// one remembered, and holder rows from scratch or the application's own folder never offered.
+#include <gtest/gtest.h>
+
+#include "VornCore/desk/TileProfileCoding.h"
+#include "tests/Vorn/agentdesk/AgentDeskFixture.h"
+
+namespace vorn::test {
+namespace {
+
+struct RecoveryList : AgentDeskHome {
+    double now() {
+        return std::chrono::duration<double>(clock->wallNow().time_since_epoch()).count() - referenceDateUnixSeconds;
+    }
+    HolderRecovery::Row row(const std::string& id, const std::string& cwd) {
+        HolderRecovery::Row r;
+        r.id = id;
+        r.cwd = cwd;
+        r.lane = "agent";
+        r.crew = "C" + id.substr(0, 2);
+        r.lost = HolderRecovery::Lost::crash;
+        r.lostAt = now() - 600;
+        r.resumable = true;
+        return r;
+    }
+};
+
+TEST_F(RecoveryList, TheHolderIsAskedOnceAtATimeAndAnswersAreLoggedOnChange) {
+    if (!Paths::isExecutableFile(wm->holderPath())) GTEST_SKIP() << "no vorn-zire beside the tests";
+    int published = 0;
+    wm->recoveryChanged = [&](const WindowManager::RecoveryList&) { ++published; };
+    wm->refreshHolderRecovery(false);
+    EXPECT_TRUE(wm->holderAsking);
+    // A forced question while one is in flight is asked as soon as that one completes.
+    wm->refreshHolderRecovery(true);
+    EXPECT_TRUE(wm->holderAskPending);
+    const double firstAsked = wm->holderAskedAt;
+    loop.advance(1);
+    ASSERT_TRUE(until([&] { return !wm->holderAsking && !wm->holderAskPending && wm->holderAskedAt > firstAsked; }));
+    ASSERT_TRUE(until([&] { return !wm->holderAsking; }));
+    ASSERT_TRUE(wm->holderRows) << logText();
+    EXPECT_EQ(wm->recoveryHolder, wm->holderPath());
+    EXPECT_EQ(loggedCount("recovery: " + wm->holderPath() + " answers (0 row(s))"), 1u);
+    EXPECT_EQ(published, 1) << "the same rows again publish nothing";
+    // Unforced questions wait 30 s after the last.
+    const double asked = wm->holderAskedAt;
+    loop.advance(10);
+    wm->refreshHolderRecovery(false);
+    EXPECT_FALSE(wm->holderAsking);
+    loop.advance(21);
+    wm->refreshHolderRecovery(false);
+    EXPECT_TRUE(wm->holderAsking);
+    EXPECT_GT(wm->holderAskedAt, asked);
+    ASSERT_TRUE(until([&] { return !wm->holderAsking; }));
+    EXPECT_EQ(loggedCount("answers ("), 1u) << "an unchanged answer is not logged again";
+}
+
+TEST_F(RecoveryList, RowsFromScratchOrTheApplicationsFolderAreNeverOffered) {
+    const std::string project = Paths::parent(VORN_BIN_DIR) + "/ledger-projects/site";
+    wm->holderRows = std::vector<HolderRecovery::Row>{
+        row("a1", project), row("a2", "/tmp/x"), row("a3", "/private/var/folders/x/T/y"),
+        row("a4", Paths::appSupport() + "/sessions/work"), row("a5", Paths::temporaryDirectory() + "w")};
+    auto list = wm->recovery();
+    ASSERT_EQ(list.all.size(), 1u);
+    EXPECT_EQ(list.all[0].sessionId, "zire:a1");
+    EXPECT_TRUE(list.restart.empty());
+}
+
+}  // namespace
+}  // namespace vorn::test
