@@ -11,6 +11,7 @@
 #include "Vorn/agenttile/RightRail.h"
 #include "Vorn/agenttile/StreamView.h"
 #include "Vorn/agenttile/SwipeScrollView.h"
+#include "Vorn/agents/TermFrameView.h"
 #include "Vorn/shell/Log.h"
 #include "VornCore/agenttile/TileLayout.h"
 
@@ -72,6 +73,7 @@ void LinkTile::layoutStream(bool liveShown) {
     filesDrawer->setHidden(!(filesOpen && drawerMode == "files"));
     thoughtsDrawer->setHidden(!(filesOpen && drawerMode == "thoughts"));
     live->setFrame(cg(r.live));
+    frameView->setCapOpen(filesOpen);
 }
 
 }  // namespace vorn

@@ -22,7 +22,8 @@
 #include "Vorn/agenttile/SwitchStrip.h"
 #include "Vorn/agents/LaneLink.h"
 #include "Vorn/agents/RemoteLobby.h"
-#include "Vorn/desk/TileWindow.h"
+#include "Vorn/agents/TermFrameView.h"
+#include "Vorn/agents/TermWindow.h"
 #include "Vorn/theme/SkinDrawing.h"
 #include "Vorn/theme/Theme.h"
 #include "VornCore/agenttile/HailPrompts.h"
@@ -54,10 +55,10 @@ void LinkTile::build() {
     filesWidth = TileLayout::drawerWidth(defaults.number("multi.files.width").value_or(0));
     drawerMode = defaults.string("multi.drawer").value_or("") == "thoughts" ? "thoughts" : "files";
 
-    window = std::make_shared<TileWindow>(CGRect(0, 0, 900, 640), WindowStyle::resizable);
+    window = std::make_shared<TermTile::TermWindow>(CGRect(0, 0, 900, 640), WindowStyle::resizable);
     window->setTitle("VORN\u00B7DERODADODE");
     window->isReleasedWhenClosed = false;
-    window->backgroundColor.reset();
+    window->backgroundColor = Color::clear();
     window->isOpaque = false;
     window->hasShadow = true;
     window->collectionBehavior = CollectionBehavior::managed | CollectionBehavior::participatesInCycle;
@@ -70,10 +71,12 @@ void LinkTile::build() {
     };
     window->setContentView(card);
 
-    frameLabel = TextField::labelWithString("");
-    frameLabel->font = Theme::display(13);
-    frameLabel->textColor = toColor(Theme::palette().text).withAlpha(0.7);
-    card->addSubview(frameLabel);
+    frameView = std::make_shared<TermFrameView>(card->bounds());
+    frameView->setGroundAlpha(0);
+    frameView->setLight(true);
+    frameView->setCrew("DERODADODE");
+    frameView->setTitle("DERODADODE \u00B7 0");
+    card->addSubview(frameView);
 
     strip = std::make_shared<SwitchStrip>();
     chips = std::make_shared<ChipRow>();
@@ -218,6 +221,9 @@ void LinkTile::build() {
     reviewTray->onClear = [weak] {
         if (auto t = weak.lock()) t->reviewCLI("clear");
     };
+    frameView->setOnCap([weak] {
+        if (auto t = weak.lock()) t->setFiles(!t->filesOpen);
+    });
     chips->onFilter = [weak] {
         if (auto t = weak.lock()) t->toggleFilter();
     };
@@ -268,7 +274,7 @@ void LinkTile::layout() {
     const double drawer = TileLayout::drawerAllowance(filesOpen, filesWidth);
     const auto top = TileLayout::top(W, H, drawer);
     auto cg = [](const Rect& r) { return CGRect(r.x, r.y, r.w, r.h); };
-    frameLabel->setFrame(CGRect(26, 8, W - 52, 22));
+    frameView->setFrame(CGRect(0, 0, W, H));
     strip->setFrame(cg(top.strip));
     chips->setFrame(cg(top.chips));
     filterBar->setFrame(cg(top.filter));

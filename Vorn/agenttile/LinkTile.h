@@ -27,6 +27,7 @@
 
 #include "Platform/graphics/Geometry.h"
 #include "Platform/ui/TextField.h"
+#include "Vorn/agents/TermTile.h"
 #include "Vorn/control/CommandResult.h"
 #include "VornCore/agents/AgentHost.h"
 #include "VornCore/agents/BridgeAgent.h"
@@ -61,7 +62,7 @@ class SlashMenu;
 class StreamView;
 class SwipeScrollView;
 class SwitchStrip;
-class TileWindow;
+class TermFrameView;
 class View;
 class Window;
 
@@ -116,8 +117,11 @@ public:
     LinkTile& operator=(const LinkTile&) = delete;
 
     // ---- Widgets (made once).
-    std::shared_ptr<TileWindow> window;
+    std::shared_ptr<TermTile::TermWindow> window;
     std::shared_ptr<LinkCard> card;
+    // The console frame behind every widget, in its light form: crew, title, state word and history,
+    // the status meter, the RAM and CTX gauges, the command line and the drawer cap.
+    std::shared_ptr<TermFrameView> frameView;
     std::shared_ptr<SwitchStrip> strip;
     std::shared_ptr<ChipRow> chips;
     std::shared_ptr<FilterBar> filterBar;
@@ -133,13 +137,6 @@ public:
     std::shared_ptr<TextField> hostLabel;
     std::shared_ptr<TextField> clipStrip;
     std::shared_ptr<ReviewTray> reviewTray;
-    // The frame's lines that the tile writes (crew, title, state, command, subtitle, RAM, CTX).
-    struct FrameText {
-        std::string crew, title, state, command, subtitle, ram, ctx;
-        std::optional<double> ctxFraction;
-        std::vector<std::string> history;
-    } frame;
-    std::shared_ptr<TextField> frameLabel;
 
     // ---- Tabs.
     std::vector<Session> sessions;

@@ -4,6 +4,7 @@
 
 #include "Platform/core/RunLoop.h"
 #include "Vorn/agenttile/StreamView.h"
+#include "Vorn/agents/TermFrameView.h"
 #include "Vorn/agenttile/SwipeScrollView.h"
 #include "Vorn/agents/LaneLink.h"
 #include "VornCore/agenttile/TabRules.h"
@@ -87,7 +88,7 @@ void LinkTile::switchTo(int i) {
     stream->setPrompt(std::nullopt);
     picker.reset();
     stream->relayout();
-    frame.history = tab.history;
+    frameView->setHistory(tab.history);
     refresh();
     stream->scrollToEnd(*scroll, false);
     if (onSessionsChanged) onSessionsChanged();

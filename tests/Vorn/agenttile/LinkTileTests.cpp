@@ -1,6 +1,8 @@
 // The agent tile against real holders: a structured lane with the fake claude linked as a tab, a
 // prompt typed into HAIL and held for its take-back window, the lane's answer in the transcript, a
 // question answered through its pill, the command line's lane operations and the tab bookkeeping.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -10,10 +12,13 @@
 #include "Platform/ui/Menu.h"
 #include "Platform/ui/OpenPanel.h"
 #include "Vorn/agenttile/HailField.h"
+#include "Vorn/agenttile/LinkCard.h"
 #include "Vorn/agenttile/LinkTile.h"
 #include "Vorn/agenttile/StreamView.h"
 #include "Vorn/agenttile/SwitchStrip.h"
 #include "Vorn/agents/LaneLink.h"
+#include "Vorn/agents/TermFrameView.h"
+#include "Vorn/instruments/StatusMeter.h"
 #include "Vorn/agents/RemoteFixture.h"
 #include "VornCore/text/RawValue.h"
 
@@ -279,6 +284,54 @@ TEST(AgentsMenu, MenuFromTheTileAndTheFolderPanel) {
     EXPECT_EQ(started, std::vector<std::string>{"shell /work/elsewhere"});
     EXPECT_EQ(tile->placeholder, "STARTING SHELL\u2026");
     OpenPanelResponder::reset();
+    tile->close();
+}
+
+// The tile's frame is the console frame in its light form: the refresh writes the current tab's title,
+// state and history into it and sets its status meter, and its cap opens and closes the side drawer.
+TEST(TileRefresh, FrameAndStatusMeterFollowTheCurrentTab) {
+    AppHome home{"vorn-lt"};
+    UserDefaults::standard().setBool("multi.files.open", false);
+    auto tile = LinkTile::make();
+    auto& frame = *tile->frameView;
+    EXPECT_TRUE(frame.light());
+    EXPECT_EQ(frame.meterView()->superview(), &frame);
+    EXPECT_EQ(frame.frame(), tile->card->bounds());
+
+    // A live agent process (here the test's parent) without a session record is idle; the turn that was working ends on this refresh.
+    auto tab = holderTab("FIX", AgentHost::holder("0a1b2c3d"));
+    tab.pid = int64_t(getppid());
+    tab.history = {"working"};
+    tile->sessions.push_back(tab);
+    tile->refresh();
+    EXPECT_EQ(frame.crew(), "DERODADODE");
+    EXPECT_EQ(frame.title(), "DERODADODE \u00B7 1");
+    EXPECT_EQ(frame.state(), "idle");
+    EXPECT_EQ(frame.history(), (std::vector<std::string>{"idle", "working"}));
+    EXPECT_EQ(frame.meter().state(), "idle");
+    const double flashed = frame.meter().flashUntil();
+    EXPECT_GT(flashed, 0) << "a finished turn flashes the meter";
+    tile->refresh();
+    EXPECT_EQ(frame.meter().flashUntil(), flashed) << "only the refresh on which the turn ended flashes";
+    EXPECT_EQ(frame.history().size(), 3u);
+
+    // A second tab: the title counts the tabs and the switch shows that tab's history.
+    auto other = holderTab("TWO", AgentHost::holder("0b1b2c3d"));
+    other.pid = int64_t(getppid());
+    other.history = {"exited", "exited"};
+    tile->sessions.push_back(other);
+    tile->switchTo(1);
+    EXPECT_EQ(frame.title(), "DERODADODE \u00B7 2");
+    EXPECT_EQ(frame.history().front(), "idle");
+    EXPECT_EQ(frame.history().size(), 3u);
+
+    ASSERT_TRUE(frame.onCap());
+    frame.onCap()();
+    EXPECT_TRUE(tile->filesOpen);
+    EXPECT_TRUE(frame.capOpen());
+    frame.onCap()();
+    EXPECT_FALSE(tile->filesOpen);
+    EXPECT_FALSE(frame.capOpen());
     tile->close();
 }
 
