@@ -2,7 +2,10 @@
 // the transcript filter bar's opening and closing, and the layout of the transcript area both change.
 #include "Vorn/agenttile/LinkTile.h"
 
+#include "Platform/core/RunLoop.h"
 #include "Platform/files/UserDefaults.h"
+#include "Platform/graphics/Animation.h"
+#include "Platform/graphics/Layer.h"
 #include "Vorn/agenttile/ChipRow.h"
 #include "Vorn/agenttile/FilterBar.h"
 #include "Vorn/agenttile/LinkCard.h"
@@ -11,8 +14,10 @@
 #include "Vorn/agenttile/RightRail.h"
 #include "Vorn/agenttile/StreamView.h"
 #include "Vorn/agenttile/SwipeScrollView.h"
+#include "Vorn/agenttile/SwitchStrip.h"
 #include "Vorn/agents/TermFrameView.h"
 #include "Vorn/shell/Log.h"
+#include "Vorn/theme/MotionPreference.h"
 #include "VornCore/agenttile/TileLayout.h"
 
 namespace vorn {
@@ -41,9 +46,22 @@ void LinkTile::toggleFilter() {
     UserDefaults::standard().setBool("link.filterOpen", filterOpen);
     chips->filterOpen = filterOpen;
     chips->setNeedsDisplay();
-    filterBar->setHidden(!filterOpen);
+    // The bar shows while it fades either way and is hidden once a close has faded out.
+    filterBar->setHidden(false);
+    if (!MotionPreference::reduceMotion() && filterBar->layer()) {
+        auto a = BasicAnimation::make("opacity");
+        a->fromValue = AnimValue(filterBar->alphaValue());
+        a->toValue = AnimValue(filterOpen ? 1.0 : 0.0);
+        a->duration = 0.35;
+        a->timingFunction = SwitchStrip::ease();
+        filterBar->layer()->addAnimation(a, "filter");
+    }
     filterBar->setAlphaValue(filterOpen ? 1 : 0);
     layoutStream(!live->isHidden());
+    std::weak_ptr<LinkTile> weak = weak_from_this();
+    RunLoop::main().after(MotionPreference::reduceMotion() ? 0 : 0.35, [weak] {
+        if (auto t = weak.lock(); t && !t->filterOpen) t->filterBar->setHidden(true);
+    });
 }
 
 void LinkTile::layoutStream(bool liveShown) {

@@ -12,6 +12,7 @@
 #include "Vorn/agenttile/ChipRow.h"
 #include "Vorn/agenttile/FilterBar.h"
 #include "Vorn/agenttile/HailField.h"
+#include "Vorn/agenttile/Lightbox.h"
 #include "Vorn/agenttile/LinkCard.h"
 #include "Vorn/agenttile/LiveRow.h"
 #include "Vorn/agenttile/ReviewTray.h"
@@ -95,6 +96,8 @@ void LinkTile::build() {
     card->addSubview(filterBar);
     card->addSubview(live);
     rightRail->scroll = scroll;
+    scroll->setWantsLayer(true);
+    stream->setWantsLayer(true);
     scroll->setDocumentView(stream);
     card->addSubview(scroll);
     scroll->onBoundsChanged = [weak] {
@@ -155,6 +158,12 @@ void LinkTile::build() {
     card->addSubview(thoughtsDrawer);
     slashMenu->setHidden(true);
     card->addSubview(slashMenu);
+    lightbox = std::make_shared<Lightbox>();
+    lightbox->setHidden(true);
+    card->addSubview(lightbox);
+    stream->onImage = [weak](const Image& image, const std::string& bytes) {
+        if (auto t = weak.lock()) t->showImage(image, bytes);
+    };
 
     strip->onPick = [weak](int i) {
         if (auto t = weak.lock()) t->switchTo(i);
@@ -231,6 +240,7 @@ void LinkTile::build() {
         auto t = weak.lock();
         if (!t) return;
         t->chips->setFilter(t->filterOpen, kinds.size() < 6 || !UnicodeText::trimSpaces(query).empty());
+        t->fadeStream(0.3, "filter");
         t->stream->kinds = kinds;
         t->stream->query = query;
         t->stream->relayout();
@@ -276,6 +286,7 @@ void LinkTile::layout() {
     auto cg = [](const Rect& r) { return CGRect(r.x, r.y, r.w, r.h); };
     frameView->setFrame(CGRect(0, 0, W, H));
     strip->setFrame(cg(top.strip));
+    lightbox->setFrame(CGRect(20, 32, std::max(W - 24, 0.0), std::max(H - 36, 0.0)));
     chips->setFrame(cg(top.chips));
     filterBar->setFrame(cg(top.filter));
     layoutStream(!live->isHidden());

@@ -26,6 +26,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "Platform/graphics/Geometry.h"
+#include "Platform/graphics/Image.h"
 #include "Platform/ui/TextField.h"
 #include "Vorn/agents/TermTile.h"
 #include "Vorn/control/CommandResult.h"
@@ -56,6 +57,7 @@ class LinkCard;
 class Menu;
 class RemoteLobby;
 class LiveRow;
+class Lightbox;
 class ReviewTray;
 class RightRail;
 class SlashMenu;
@@ -137,6 +139,7 @@ public:
     std::shared_ptr<TextField> hostLabel;
     std::shared_ptr<TextField> clipStrip;
     std::shared_ptr<ReviewTray> reviewTray;
+    std::shared_ptr<Lightbox> lightbox;
 
     // ---- Tabs.
     std::vector<Session> sessions;
@@ -349,6 +352,12 @@ public:
     void setDrawer(const std::optional<std::string>& mode);
     void toggleFilter();
     void layoutStream(bool liveShown);
+
+    // ---- Motion (TileMotion.cpp); none under Reduce Motion.
+    void slideSwitch(bool forward);
+    void bounce(int direction);
+    void fadeStream(double seconds, const std::string& key);
+    void showImage(const Image& image, const std::string& bytes);
 
     // Stops the timer and lets go of the lanes (the window manager closes the tile).
     void close();

@@ -200,6 +200,7 @@ void LinkTile::showItems(std::vector<AgentStream::Item> items, bool fresh) {
     const bool bottom = fresh || atBottom();
     std::optional<StreamRows::Anchor> anchor;
     if (!bottom) anchor = stream->anchor(*scroll);
+    else if (hadItems && !fresh) fadeStream(0.35, "traffic");
     // A stream that only grew lays out its new rows alone; anything else is laid out again.
     const auto& shown = stream->items;
     const bool grew = hadItems && items.size() > shown.size() && std::equal(shown.begin(), shown.end(), items.begin());

@@ -52,6 +52,7 @@ void LinkTile::switchTo(int i) {
         refreshTray();
         return;
     }
+    if (!same) slideSwitch(i > current);
     current = i;
     Session& tab = sessions[size_t(i)];
     if (tab.remote && tab.lane && !tab.lane->connected && !tab.lane->connectError) {
@@ -98,6 +99,7 @@ void LinkTile::switchTo(int i) {
 void LinkTile::flip(int d) {
     const int target = current + d;
     if (target >= 0 && target < int(sessions.size())) switchTo(target);
+    else bounce(d);
 }
 
 LinkTile::Saved LinkTile::savedTabs() const {

@@ -11,6 +11,8 @@
 #include "Platform/files/UserDefaults.h"
 #include "Platform/ui/Menu.h"
 #include "Platform/ui/OpenPanel.h"
+#include "Platform/ui/TextView.h"
+#include "Platform/desk/NSEventModifierFlags.h"
 #include "Vorn/agenttile/HailField.h"
 #include "Vorn/agenttile/LinkCard.h"
 #include "Vorn/agenttile/LinkTile.h"
@@ -19,6 +21,12 @@
 #include "Vorn/agents/LaneLink.h"
 #include "Vorn/agents/TermFrameView.h"
 #include "Vorn/instruments/StatusMeter.h"
+#include "Vorn/agenttile/FilterBar.h"
+#include "Vorn/agenttile/Lightbox.h"
+#include "Vorn/agenttile/SwipeScrollView.h"
+#include "Vorn/theme/MotionPreference.h"
+#include "Platform/graphics/Animation.h"
+#include "Platform/graphics/Layer.h"
 #include "Vorn/agents/RemoteFixture.h"
 #include "VornCore/text/RawValue.h"
 
@@ -332,6 +340,82 @@ TEST(TileRefresh, FrameAndStatusMeterFollowTheCurrentTab) {
     frame.onCap()();
     EXPECT_FALSE(tile->filesOpen);
     EXPECT_FALSE(frame.capOpen());
+    tile->close();
+}
+
+// Tab switches slide the transcript and fade the frame, a flip past either end bounces, a replaced
+// transcript at its end and a filter change fade; Reduce Motion keeps all of it still.
+TEST(LinkTile, MotionOfSwitchFlipAndFilterUnlessReduced) {
+    AppHome home{"vorn-lt"};
+    for (bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "reduce motion" : "motion");
+        MotionPreference::setReduceMotion(reduced);
+        auto tile = LinkTile::make();
+        for (const char* name : {"ONE", "TWO"}) {
+            auto tab = holderTab(name, AgentHost::holder(std::string("0a1b2c3") + name[0]));
+            tab.pid = int64_t(getppid());
+            tile->sessions.push_back(tab);
+        }
+        auto& scroll = *tile->scroll->layer();
+        auto& frame = *tile->frameView->layer();
+        tile->switchTo(1);
+        EXPECT_EQ(scroll.animation("switch") != nullptr, !reduced);
+        EXPECT_EQ(frame.animation("switch") != nullptr, !reduced);
+        EXPECT_EQ(tile->current, 1);
+        tile->flip(+1);  // past the last tab
+        EXPECT_EQ(tile->current, 1);
+        auto edge = std::dynamic_pointer_cast<const KeyframeAnimation>(scroll.animation("edge"));
+        EXPECT_EQ(edge != nullptr, !reduced);
+        if (edge) {
+            EXPECT_EQ(edge->keyPath, "transform.translation.x");
+            EXPECT_EQ(edge->values, (std::vector<AnimValue>{0.0, -14.0, 5.0, 0.0}));
+            EXPECT_EQ(edge->keyTimes, (std::vector<double>{0, 0.35, 0.7, 1}));
+        }
+        tile->filterBar->onChange({}, "");
+        EXPECT_EQ(tile->stream->layer()->animation("filter") != nullptr, !reduced);
+        tile->close();
+    }
+    MotionPreference::setReduceMotion(false);
+}
+
+// A picture clicked in the transcript opens in the lightbox over everything else in the card.
+TEST(LinkTile, TranscriptPictureOpensTheLightboxOnTop) {
+    AppHome home{"vorn-lt"};
+    auto tile = LinkTile::make();
+    tile->card->setFrameSize(CGSize(900, 640));
+    ASSERT_TRUE(tile->stream->onImage);
+    EXPECT_TRUE(tile->lightbox->isHidden());
+    Image image(Bitmap(40, 30));
+    tile->stream->onImage(image, "png-bytes");
+    EXPECT_FALSE(tile->lightbox->isHidden());
+    EXPECT_EQ(tile->card->subviews().back().get(), tile->lightbox.get());
+    EXPECT_EQ(tile->lightbox->frame(), CGRect(20, 32, 876, 604));
+    EXPECT_EQ(tile->lightbox->data, std::optional<std::string>("png-bytes"));
+    tile->close();
+}
+
+// Keys typed into HAIL reach its field editor: Shift-Return breaks the line there, Return sends.
+TEST(HailLine, ShiftReturnInTheFieldEditorBreaksTheLine) {
+    AppHome home{"vorn-lt"};
+    UserDefaults::standard().setJson("hail.undoSeconds", 0);
+    auto tile = LinkTile::make();
+    tile->sessions.push_back(holderTab("FIX", AgentHost::holder("0a1b2c3d")));
+    std::vector<std::string> typed;
+    tile->onHailHolder = [&](const std::string&, const std::string& text) {
+        typed.push_back(text);
+        return true;
+    };
+    ASSERT_TRUE(tile->window->makeFirstResponder(tile->hailField.get()));
+    TextView* editor = tile->hailField->currentEditor();
+    ASSERT_NE(editor, nullptr);
+    editor->insertText("a");
+    editor->keyDown(Event::key(KeyCode::returnKey, "\r", NSEventModifierFlagShift));
+    editor->insertText("b");
+    EXPECT_EQ(tile->hailText(), "a\nb");
+    EXPECT_TRUE(typed.empty());
+    editor->keyDown(Event::key(KeyCode::returnKey, "\r", 0));
+    EXPECT_EQ(typed, std::vector<std::string>{"a\nb"});
+    EXPECT_EQ(tile->hailText(), "");
     tile->close();
 }
 
