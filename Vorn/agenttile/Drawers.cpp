@@ -4,8 +4,6 @@
 
 #include "Platform/core/RunLoop.h"
 #include "Platform/files/UserDefaults.h"
-#include "Platform/graphics/Animation.h"
-#include "Platform/graphics/Layer.h"
 #include "Vorn/agenttile/ChipRow.h"
 #include "Vorn/agenttile/FilterBar.h"
 #include "Vorn/agenttile/LinkCard.h"
@@ -14,7 +12,6 @@
 #include "Vorn/agenttile/RightRail.h"
 #include "Vorn/agenttile/StreamView.h"
 #include "Vorn/agenttile/SwipeScrollView.h"
-#include "Vorn/agenttile/SwitchStrip.h"
 #include "Vorn/agents/TermFrameView.h"
 #include "Vorn/shell/Log.h"
 #include "Vorn/theme/MotionPreference.h"
@@ -48,15 +45,7 @@ void LinkTile::toggleFilter() {
     chips->setNeedsDisplay();
     // The bar shows while it fades either way and is hidden once a close has faded out.
     filterBar->setHidden(false);
-    if (!MotionPreference::reduceMotion() && filterBar->layer()) {
-        auto a = BasicAnimation::make("opacity");
-        a->fromValue = AnimValue(filterBar->alphaValue());
-        a->toValue = AnimValue(filterOpen ? 1.0 : 0.0);
-        a->duration = 0.35;
-        a->timingFunction = SwitchStrip::ease();
-        filterBar->layer()->addAnimation(a, "filter");
-    }
-    filterBar->setAlphaValue(filterOpen ? 1 : 0);
+    fadeAlpha(*filterBar, filterOpen ? 1 : 0, 0.35, "filter");
     layoutStream(!live->isHidden());
     std::weak_ptr<LinkTile> weak = weak_from_this();
     RunLoop::main().after(MotionPreference::reduceMotion() ? 0 : 0.35, [weak] {

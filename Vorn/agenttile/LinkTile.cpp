@@ -82,6 +82,7 @@ void LinkTile::build() {
     strip = std::make_shared<SwitchStrip>();
     chips = std::make_shared<ChipRow>();
     filterBar = std::make_shared<FilterBar>();
+    filterBar->setWantsLayer(true);
     live = std::make_shared<LiveRow>();
     rightRail = std::make_shared<RightRail>();
     scroll = std::make_shared<SwipeScrollView>();
@@ -145,6 +146,10 @@ void LinkTile::build() {
     hailBadge->alignment = TextAlignment::right;
     hailBadge->setHidden(true);
     clipStrip = TextField::labelWithString("");
+    clipStrip->setWantsLayer(true);
+    clipStrip->layer()->cornerRadius = 9;
+    clipStrip->layer()->masksToBounds = true;
+    clipStrip->lineBreak = TextTruncation::end;
     clipStrip->setHidden(true);
     hostLabel = TextField::labelWithString("");
     hostLabel->font = Theme::display(12);
@@ -157,6 +162,7 @@ void LinkTile::build() {
     card->addSubview(filesDrawer);
     card->addSubview(thoughtsDrawer);
     slashMenu->setHidden(true);
+    slashMenu->setWantsLayer(true);
     card->addSubview(slashMenu);
     lightbox = std::make_shared<Lightbox>();
     lightbox->setHidden(true);

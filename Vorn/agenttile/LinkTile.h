@@ -357,6 +357,8 @@ public:
     void slideSwitch(bool forward);
     void bounce(int direction);
     void fadeStream(double seconds, const std::string& key);
+    // Sets a view's opacity, animating to it from where it stands.
+    static void fadeAlpha(View& view, double to, double seconds, const std::string& key);
     void showImage(const Image& image, const std::string& bytes);
 
     // Stops the timer and lets go of the lanes (the window manager closes the tile).

@@ -54,6 +54,18 @@ void LinkTile::bounce(int direction) {
 
 void LinkTile::fadeStream(double seconds, const std::string& key) { fade(*stream, seconds, key); }
 
+void LinkTile::fadeAlpha(View& view, double to, double seconds, const std::string& key) {
+    if (!MotionPreference::reduceMotion() && view.layer()) {
+        auto a = BasicAnimation::make("opacity");
+        a->fromValue = AnimValue(view.alphaValue());
+        a->toValue = AnimValue(to);
+        a->duration = seconds;
+        a->timingFunction = SwitchStrip::ease();
+        view.layer()->addAnimation(a, key);
+    }
+    view.setAlphaValue(to);
+}
+
 // A picture of the transcript, full size over everything else in the card.
 void LinkTile::showImage(const Image& image, const std::string& bytes) {
     lightbox->removeFromSuperview();

@@ -11,6 +11,9 @@
 #include "Platform/files/UserDefaults.h"
 #include "Platform/ui/Menu.h"
 #include "Platform/ui/OpenPanel.h"
+#include "Platform/ui/Pasteboard.h"
+#include "Vorn/theme/SkinDrawing.h"
+#include "Vorn/theme/Theme.h"
 #include "Platform/ui/TextView.h"
 #include "Platform/desk/NSEventModifierFlags.h"
 #include "Vorn/agenttile/HailField.h"
@@ -23,6 +26,7 @@
 #include "Vorn/instruments/StatusMeter.h"
 #include "Vorn/agenttile/FilterBar.h"
 #include "Vorn/agenttile/Lightbox.h"
+#include "Vorn/agenttile/SlashMenu.h"
 #include "Vorn/agenttile/SwipeScrollView.h"
 #include "Vorn/theme/MotionPreference.h"
 #include "Platform/graphics/Animation.h"
@@ -416,6 +420,79 @@ TEST(HailLine, ShiftReturnInTheFieldEditorBreaksTheLine) {
     editor->keyDown(Event::key(KeyCode::returnKey, "\r", 0));
     EXPECT_EQ(typed, std::vector<std::string>{"a\nb"});
     EXPECT_EQ(tile->hailText(), "");
+    tile->close();
+}
+
+// The slash menu fades in when it appears, stays put while it narrows, and goes with a space.
+TEST(SlashLine, MenuFadesInOnceAndHidesAfterTheCommandWord) {
+    AppHome home{"vorn-lt"};
+    MotionPreference::setReduceMotion(false);
+    auto tile = LinkTile::make();
+    tile->sessions.push_back(holderTab("FIX", AgentHost::holder("0a1b2c3d")));
+    tile->slashAll = {{"review", "Review a change"}, {"resume", "Resume a session"}, {"model", "Pick a model"}};
+    auto type = [&](const std::string& text) {
+        tile->hailField->setStringValue(text);
+        tile->controlTextDidChange(*tile->hailField);
+    };
+    auto& menu = *tile->slashMenu;
+    type("/re");
+    ASSERT_FALSE(menu.isHidden());
+    EXPECT_EQ(menu.items.size(), 2u);
+    EXPECT_EQ(menu.alphaValue(), 1);
+    EXPECT_NE(menu.layer()->animation("show"), nullptr);
+    EXPECT_EQ(tile->card->subviews().back().get(), &menu);
+    menu.layer()->removeAllAnimations();
+    type("/rev");
+    EXPECT_EQ(menu.items.size(), 1u);
+    EXPECT_EQ(menu.layer()->animation("show"), nullptr) << "a menu already shown does not fade again";
+    type("/review ");
+    EXPECT_TRUE(menu.isHidden());
+    tile->close();
+}
+
+// The ghost prompt of a holder's terminal is offered in the empty field and taken with Tab; a tab
+// of another host has none. A clipboard change shows the strip for a while, amber when it looks risky.
+TEST(VoiceGhostClip, GhostOfferedAndTakenAndClipboardStrip) {
+    AppHome home{"vorn-lt"};
+    auto tile = LinkTile::make();
+    auto holder = holderTab("FIX", AgentHost::holder("0a1b2c3d"));
+    holder.pid = int64_t(getppid());
+    tile->sessions.push_back(holder);
+    auto term = holderTab("TERM", AgentHost::terminal("/dev/ttys009"));
+    term.pid = int64_t(getppid());
+    tile->sessions.push_back(term);
+    std::vector<std::string> asked;
+    std::optional<std::string> suggestion = "run the tests";
+    tile->onGhostHolder = [&](const std::string& id) {
+        asked.push_back(id);
+        return suggestion;
+    };
+    tile->refresh();
+    EXPECT_EQ(asked, std::vector<std::string>{"0a1b2c3d"});
+    EXPECT_EQ(tile->placeholder, "\u21B9 run the tests   \u00B7   TAB TAKES IT");
+    EXPECT_TRUE(tile->doCommandBySelector(*tile->hailField, "insertTab:"));
+    EXPECT_EQ(tile->hailText(), "run the tests");
+    tile->setHailText("");
+    tile->switchTo(1);  // a Terminal window's tab: its screen is not read for a ghost
+    EXPECT_EQ(asked.size(), 1u);
+    EXPECT_FALSE(tile->ghost);
+    EXPECT_EQ(tile->placeholder.find("TAB TAKES IT"), std::string::npos) << tile->placeholder;
+
+    Pasteboard::general().clearContents();
+    Pasteboard::general().setString("git push --force");
+    tile->refresh();
+    EXPECT_FALSE(tile->clipStrip->isHidden());
+    EXPECT_EQ(tile->clipStrip->stringValue().rfind("  CLIP \u00B7 THIS MAC \u00B7 1 LINE", 0), 0u)
+        << tile->clipStrip->stringValue();
+    EXPECT_EQ(tile->clipStrip->backgroundColor, toColor(Theme::palette().panel).withAlpha(0.45));
+    // Copied twenty minutes ago: stale content is marked amber.
+    tile->clipChangedAt = std::chrono::system_clock::now() - std::chrono::minutes(20);
+    tile->refresh();
+    EXPECT_EQ(tile->clipStrip->textColor, Color::rgb255(255, 176, 0));
+    // Once the four seconds are over and the field is not being edited, the strip goes.
+    tile->clipShowUntil = std::chrono::system_clock::now() - std::chrono::seconds(1);
+    tile->refresh();
+    EXPECT_TRUE(tile->clipStrip->isHidden());
     tile->close();
 }
 
