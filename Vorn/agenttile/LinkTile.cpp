@@ -183,6 +183,9 @@ void LinkTile::build() {
     strip->onEndRestart = [weak](int i) {
         if (auto t = weak.lock()) t->confirmEnd(i, true, true);
     };
+    strip->onRestartStale = [weak] {
+        if (auto t = weak.lock()) t->restartStaleIdle();
+    };
     strip->onRestart = [weak](int i, bool fresh) {
         if (auto t = weak.lock()) t->restart(i, fresh);
     };

@@ -307,6 +307,7 @@ public:
     void unlink(int index);
     void confirmEnd(int index, bool thenRestart, bool ask);
     void restart(int index, bool fresh);
+    void restartStaleIdle();
     void noteClaudeUpdate();
     std::pair<bool, std::string> endTab(const std::string& tab);
     std::pair<bool, std::string> restartTab(const std::string& tab, bool fresh);

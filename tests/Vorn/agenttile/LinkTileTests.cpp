@@ -10,6 +10,7 @@
 #include "Platform/files/AtomicFile.h"
 #include "Platform/files/UserDefaults.h"
 #include "Platform/ui/Menu.h"
+#include "Platform/ui/Alert.h"
 #include "Platform/ui/OpenPanel.h"
 #include "Platform/ui/Pasteboard.h"
 #include "Vorn/theme/SkinDrawing.h"
@@ -493,6 +494,52 @@ TEST(VoiceGhostClip, GhostOfferedAndTakenAndClipboardStrip) {
     tile->clipShowUntil = std::chrono::system_clock::now() - std::chrono::seconds(1);
     tile->refresh();
     EXPECT_TRUE(tile->clipStrip->isHidden());
+    tile->close();
+}
+
+// Idle tabs on an older Claude are restarted together after one question; busy ones are named and
+// left running; with nothing to restart the tile says why.
+TEST(EndRestart, StaleIdleTabsRestartAfterOneQuestion) {
+    AppHome home{"vorn-lt"};
+    AlertResponder::reset();
+    auto tile = LinkTile::make();
+    auto tab = [&](const std::string& name, const std::string& state, const std::string& version) {
+        auto s = holderTab(name, AgentHost::holder("id-" + name));
+        s.pid = int64_t(getppid()) + int64_t(tile->sessions.size()) * 100000;
+        s.state = state;
+        s.version = version;
+        tile->sessions.push_back(s);
+    };
+    std::vector<std::string> exits;
+    tile->onHailHolder = [&](const std::string& id, const std::string& text) {
+        exits.push_back(id + " " + text);
+        return true;
+    };
+    tile->claudeInstalled = "2.0.5";
+    tab("NEW", "idle", "2.0.5");
+    tile->restartStaleIdle();
+    EXPECT_EQ(tile->placeholder, "EVERY TAB IS ON CLAUDE 2.0.5");
+    tab("BUSY", "working", "2.0.1");
+    tile->restartStaleIdle();
+    EXPECT_EQ(tile->placeholder, "NO IDLE TAB TO RESTART \u00B7 1 BUSY");
+    EXPECT_TRUE(AlertResponder::shown().empty());
+
+    tab("OLD", "idle", "2.0.1");
+    tab("NOVER", "idle", "");
+    tile->sessions.back().version.reset();  // an unknown version is never older
+    AlertResponder::queueButton("Cancel");
+    tile->restartStaleIdle();
+    ASSERT_EQ(AlertResponder::shown().size(), 1u);
+    const auto asked = AlertResponder::shown()[0];
+    EXPECT_EQ(asked.messageText, "Restart 1 idle tab on Claude 2.0.5?");
+    EXPECT_EQ(asked.informativeText, "OLD\n\nEach gets /exit, then resumes the same conversation on the new Claude."
+                                     "\n\nLeft running (working or blocked): BUSY");
+    EXPECT_EQ(asked.buttons, (std::vector<std::string>{"Restart", "Cancel"}));
+    EXPECT_TRUE(exits.empty());
+    AlertResponder::queueButton("Restart");
+    tile->restartStaleIdle();
+    EXPECT_EQ(exits, std::vector<std::string>{"id-OLD /exit"});
+    AlertResponder::reset();
     tile->close();
 }
 
