@@ -135,6 +135,10 @@ public:
 
     // Ordering.
     bool isVisible() const { return visible_; }
+    // The occlusion state: true while the window is ordered in, lies at least partly on a display
+    // and is not wholly covered by the windows in front of it. Other processes' windows cover what
+    // they span; this process's own windows only when they are opaque.
+    bool occlusionVisible() const;
     void orderFront();
     void orderFrontRegardless() { orderFront(); }
     void orderBack();

@@ -112,7 +112,7 @@ void LinkDesk::wire(LinkTile& tile) {
             if (wm->showDocumentPath) wm->showDocumentPath(path);
     };
     auto window = tile.window;
-    tile.visibleOnDesk = [window] { return window && window->isVisible(); };
+    tile.visibleOnDesk = [window] { return window && window->occlusionVisible(); };
 }
 
 LinkTile& LinkDesk::ensureLink() {

@@ -122,6 +122,13 @@ void TermFrameView::push(const std::string& state) {
     setNeedsDisplay();
 }
 
+void TermFrameView::setHistory(std::vector<std::string> history) {
+    if (history.size() > 200) history.resize(200);
+    if (history == history_) return;
+    history_ = std::move(history);
+    setNeedsDisplay();
+}
+
 void TermFrameView::soften(double duration) {
     if (reduceMotion()) return;
     auto fade = Transition::make(Transition::Type::fade);

@@ -68,6 +68,8 @@ public:
     // Records a state word at the head of the state column (at most 200 kept).
     void push(const std::string& state);
     const std::vector<std::string>& history() const { return history_; }
+    // Takes a whole history (newest first): the agent tile shows the current tab's record.
+    void setHistory(std::vector<std::string> history);
 
     bool blinkOn() const { return blinkOn_; }
     bool blinking() const { return blinkTimer_ != 0; }

@@ -32,6 +32,8 @@ void LinkTile::refreshClip() {
     clipStrip->font = Theme::display(11);
     const SRGBColour amber{1.0, 176.0 / 255.0, 0.0, 1.0};
     clipStrip->textColor = vibe.suspect ? toColor(amber) : toColor(Theme::palette().text).withAlpha(0.75);
+    clipStrip->drawsBackground = true;
+    clipStrip->backgroundColor = vibe.suspect ? toColor(amber).withAlpha(0.14) : toColor(Theme::palette().panel).withAlpha(0.45);
     clipStrip->setNeedsDisplay();
 }
 

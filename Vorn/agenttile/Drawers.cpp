@@ -2,6 +2,7 @@
 // the transcript filter bar's opening and closing, and the layout of the transcript area both change.
 #include "Vorn/agenttile/LinkTile.h"
 
+#include "Platform/core/RunLoop.h"
 #include "Platform/files/UserDefaults.h"
 #include "Vorn/agenttile/ChipRow.h"
 #include "Vorn/agenttile/FilterBar.h"
@@ -11,7 +12,9 @@
 #include "Vorn/agenttile/RightRail.h"
 #include "Vorn/agenttile/StreamView.h"
 #include "Vorn/agenttile/SwipeScrollView.h"
+#include "Vorn/agents/TermFrameView.h"
 #include "Vorn/shell/Log.h"
+#include "Vorn/theme/MotionPreference.h"
 #include "VornCore/agenttile/TileLayout.h"
 
 namespace vorn {
@@ -40,9 +43,14 @@ void LinkTile::toggleFilter() {
     UserDefaults::standard().setBool("link.filterOpen", filterOpen);
     chips->filterOpen = filterOpen;
     chips->setNeedsDisplay();
-    filterBar->setHidden(!filterOpen);
-    filterBar->setAlphaValue(filterOpen ? 1 : 0);
+    // The bar shows while it fades either way and is hidden once a close has faded out.
+    filterBar->setHidden(false);
+    fadeAlpha(*filterBar, filterOpen ? 1 : 0, 0.35, "filter");
     layoutStream(!live->isHidden());
+    std::weak_ptr<LinkTile> weak = weak_from_this();
+    RunLoop::main().after(MotionPreference::reduceMotion() ? 0 : 0.35, [weak] {
+        if (auto t = weak.lock(); t && !t->filterOpen) t->filterBar->setHidden(true);
+    });
 }
 
 void LinkTile::layoutStream(bool liveShown) {
@@ -72,6 +80,7 @@ void LinkTile::layoutStream(bool liveShown) {
     filesDrawer->setHidden(!(filesOpen && drawerMode == "files"));
     thoughtsDrawer->setHidden(!(filesOpen && drawerMode == "thoughts"));
     live->setFrame(cg(r.live));
+    frameView->setCapOpen(filesOpen);
 }
 
 }  // namespace vorn

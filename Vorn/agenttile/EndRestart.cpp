@@ -7,6 +7,7 @@
 #include "Platform/files/Paths.h"
 #include "Platform/files/ReadOnlyFile.h"
 #include "Platform/ui/Alert.h"
+#include "Platform/ui/Application.h"
 #include "Vorn/agents/LaneLink.h"
 #include "Vorn/agents/SessionEnd.h"
 #include "Vorn/shell/Log.h"
@@ -111,6 +112,41 @@ void LinkTile::confirmEnd(int i, bool thenRestart, bool ask) {
         else t->unlink(int(*index));
     };
     SessionEnd::run(s.name, s.pid, s.host, s.state, ask, std::move(callbacks));
+}
+
+void LinkTile::restartStaleIdle() {
+    std::vector<std::pair<std::string, std::string>> idle;  // (pill key, name)
+    std::vector<std::string> busy;
+    for (const auto& s : sessions) {
+        if (!stale(s, claudeInstalled)) continue;
+        if (s.state == "idle") idle.emplace_back(pillKey(s), s.name);
+        else busy.push_back(s.name);
+    }
+    const std::string version = claudeInstalled.value_or("");
+    if (idle.empty()) {
+        if (!busy.empty()) flash("NO IDLE TAB TO RESTART \u00B7 " + std::to_string(busy.size()) + " BUSY");
+        else flash("EVERY TAB IS ON CLAUDE " + version);
+        return;
+    }
+    auto join = [](const std::vector<std::string>& names) {
+        std::string out;
+        for (const auto& n : names) out += (out.empty() ? "" : ", ") + n;
+        return out;
+    };
+    std::vector<std::string> idleNames;
+    for (const auto& [key, name] : idle) idleNames.push_back(name);
+    Alert alert;
+    alert.messageText = "Restart " + std::to_string(idle.size()) + " idle tab" + (idle.size() == 1 ? "" : "s") +
+                        " on Claude " + version + "?";
+    alert.informativeText = join(idleNames) + "\n\nEach gets /exit, then resumes the same conversation on the new Claude.";
+    if (!busy.empty()) alert.informativeText += "\n\nLeft running (working or blocked): " + join(busy);
+    alert.addButton("Restart");
+    alert.addButton("Cancel");
+    Application::shared().activate(true);
+    if (alert.runModal() != ModalResponseValue::alertFirstButtonReturn) return;
+    // Each end may move the others: every tab is looked up again, and one gone by now is skipped.
+    for (const auto& [key, name] : idle)
+        if (auto index = indexByKey(key)) confirmEnd(int(*index), true, false);
 }
 
 void LinkTile::restart(int i, bool fresh) {

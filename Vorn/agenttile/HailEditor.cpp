@@ -28,6 +28,13 @@ void HailEditor::didChangeText() {
     setNeedsDisplay();
 }
 
+void HailEditor::keyDown(const Event& e) {
+    const uint64_t before = keyModifiers;
+    keyModifiers = e.modifierFlags;
+    TextView::keyDown(e);
+    keyModifiers = before;
+}
+
 void HailEditor::draw(GraphicsContext& ctx, const CGRect& dirtyRect) {
     TextView::draw(ctx, dirtyRect);
     if (string().empty()) return;

@@ -12,6 +12,10 @@ public:
     void draw(GraphicsContext& ctx, const CGRect& dirtyRect) override;
     // The marks follow every edit: the whole editor is redrawn.
     void didChangeText() override;
+    // While editing, keys reach the editor, not the field: it notes their modifiers so that the
+    // field's delegate can tell Shift-Return from Return.
+    void keyDown(const Event& e) override;
+    uint64_t keyModifiers = 0;
 
     // The amber of the marks that matter.
     static Color markAmber();

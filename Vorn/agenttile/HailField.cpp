@@ -16,6 +16,7 @@
 #include "Platform/ui/Pasteboard.h"
 #include "Platform/ui/TextView.h"
 #include "Vorn/agenttile/HailCell.h"
+#include "Vorn/agenttile/HailEditor.h"
 #include "Vorn/agenttile/PasteFolder.h"
 #include "Vorn/shell/Log.h"
 #include "VornCore/agenttile/PasteDocument.h"
@@ -192,6 +193,11 @@ void HailField::insert(const std::string& text) {
         return;
     }
     setStringValue(stringValue() + text);
+}
+
+uint64_t HailField::modifiersNow() {
+    auto* editor = dynamic_cast<HailEditor*>(currentEditor());
+    return keyModifiers | (editor ? editor->keyModifiers : 0);
 }
 
 void HailField::keyDown(const Event& e) {

@@ -23,6 +23,8 @@ public:
     // Notes the modifiers of the key being handled, so that the delegate can tell Shift-Return.
     void keyDown(const Event& e) override;
     uint64_t keyModifiers = 0;
+    // The modifiers of the key being handled, whether it reached the field or its editor.
+    uint64_t modifiersNow();
 
     // A password manager's concealed type, or text that looks like a password, token or key.
     static bool clipboardLooksSecret(const Pasteboard& pasteboard);

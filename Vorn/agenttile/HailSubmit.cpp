@@ -61,7 +61,7 @@ bool LinkTile::doCommandBySelector(TextField&, const std::string& selector) {
     f.slashSelectionValid = slashMenu->sel >= 0 && slashMenu->sel < int(slashMenu->items.size());
     if (f.slashSelectionValid) f.slashSelected = slashMenu->items[size_t(slashMenu->sel)].name;
     f.trimmedText = std::string(UnicodeText::trimSpaces(hailText()));
-    f.shift = (hailField->keyModifiers & NSEventModifierFlagShift) != 0;
+    f.shift = (hailField->modifiersNow() & NSEventModifierFlagShift) != 0;
     f.fieldEmpty = hailText().empty();
     f.hasGhost = ghost.has_value();
     f.recallable = validCurrent() && (clearedHail || lastHail.count(pillKey(sessions[size_t(current)])));

@@ -12,6 +12,7 @@
 #include "Vorn/agenttile/ChipRow.h"
 #include "Vorn/agenttile/FilterBar.h"
 #include "Vorn/agenttile/HailField.h"
+#include "Vorn/agenttile/Lightbox.h"
 #include "Vorn/agenttile/LinkCard.h"
 #include "Vorn/agenttile/LiveRow.h"
 #include "Vorn/agenttile/ReviewTray.h"
@@ -22,7 +23,8 @@
 #include "Vorn/agenttile/SwitchStrip.h"
 #include "Vorn/agents/LaneLink.h"
 #include "Vorn/agents/RemoteLobby.h"
-#include "Vorn/desk/TileWindow.h"
+#include "Vorn/agents/TermFrameView.h"
+#include "Vorn/agents/TermWindow.h"
 #include "Vorn/theme/SkinDrawing.h"
 #include "Vorn/theme/Theme.h"
 #include "VornCore/agenttile/HailPrompts.h"
@@ -54,10 +56,10 @@ void LinkTile::build() {
     filesWidth = TileLayout::drawerWidth(defaults.number("multi.files.width").value_or(0));
     drawerMode = defaults.string("multi.drawer").value_or("") == "thoughts" ? "thoughts" : "files";
 
-    window = std::make_shared<TileWindow>(CGRect(0, 0, 900, 640), WindowStyle::resizable);
+    window = std::make_shared<TermTile::TermWindow>(CGRect(0, 0, 900, 640), WindowStyle::resizable);
     window->setTitle("VORN\u00B7DERODADODE");
     window->isReleasedWhenClosed = false;
-    window->backgroundColor.reset();
+    window->backgroundColor = Color::clear();
     window->isOpaque = false;
     window->hasShadow = true;
     window->collectionBehavior = CollectionBehavior::managed | CollectionBehavior::participatesInCycle;
@@ -70,14 +72,17 @@ void LinkTile::build() {
     };
     window->setContentView(card);
 
-    frameLabel = TextField::labelWithString("");
-    frameLabel->font = Theme::display(13);
-    frameLabel->textColor = toColor(Theme::palette().text).withAlpha(0.7);
-    card->addSubview(frameLabel);
+    frameView = std::make_shared<TermFrameView>(card->bounds());
+    frameView->setGroundAlpha(0);
+    frameView->setLight(true);
+    frameView->setCrew("DERODADODE");
+    frameView->setTitle("DERODADODE \u00B7 0");
+    card->addSubview(frameView);
 
     strip = std::make_shared<SwitchStrip>();
     chips = std::make_shared<ChipRow>();
     filterBar = std::make_shared<FilterBar>();
+    filterBar->setWantsLayer(true);
     live = std::make_shared<LiveRow>();
     rightRail = std::make_shared<RightRail>();
     scroll = std::make_shared<SwipeScrollView>();
@@ -92,6 +97,8 @@ void LinkTile::build() {
     card->addSubview(filterBar);
     card->addSubview(live);
     rightRail->scroll = scroll;
+    scroll->setWantsLayer(true);
+    stream->setWantsLayer(true);
     scroll->setDocumentView(stream);
     card->addSubview(scroll);
     scroll->onBoundsChanged = [weak] {
@@ -139,6 +146,10 @@ void LinkTile::build() {
     hailBadge->alignment = TextAlignment::right;
     hailBadge->setHidden(true);
     clipStrip = TextField::labelWithString("");
+    clipStrip->setWantsLayer(true);
+    clipStrip->layer()->cornerRadius = 9;
+    clipStrip->layer()->masksToBounds = true;
+    clipStrip->lineBreak = TextTruncation::end;
     clipStrip->setHidden(true);
     hostLabel = TextField::labelWithString("");
     hostLabel->font = Theme::display(12);
@@ -151,7 +162,14 @@ void LinkTile::build() {
     card->addSubview(filesDrawer);
     card->addSubview(thoughtsDrawer);
     slashMenu->setHidden(true);
+    slashMenu->setWantsLayer(true);
     card->addSubview(slashMenu);
+    lightbox = std::make_shared<Lightbox>();
+    lightbox->setHidden(true);
+    card->addSubview(lightbox);
+    stream->onImage = [weak](const Image& image, const std::string& bytes) {
+        if (auto t = weak.lock()) t->showImage(image, bytes);
+    };
 
     strip->onPick = [weak](int i) {
         if (auto t = weak.lock()) t->switchTo(i);
@@ -164,6 +182,9 @@ void LinkTile::build() {
     };
     strip->onEndRestart = [weak](int i) {
         if (auto t = weak.lock()) t->confirmEnd(i, true, true);
+    };
+    strip->onRestartStale = [weak] {
+        if (auto t = weak.lock()) t->restartStaleIdle();
     };
     strip->onRestart = [weak](int i, bool fresh) {
         if (auto t = weak.lock()) t->restart(i, fresh);
@@ -218,6 +239,9 @@ void LinkTile::build() {
     reviewTray->onClear = [weak] {
         if (auto t = weak.lock()) t->reviewCLI("clear");
     };
+    frameView->setOnCap([weak] {
+        if (auto t = weak.lock()) t->setFiles(!t->filesOpen);
+    });
     chips->onFilter = [weak] {
         if (auto t = weak.lock()) t->toggleFilter();
     };
@@ -225,6 +249,7 @@ void LinkTile::build() {
         auto t = weak.lock();
         if (!t) return;
         t->chips->setFilter(t->filterOpen, kinds.size() < 6 || !UnicodeText::trimSpaces(query).empty());
+        t->fadeStream(0.3, "filter");
         t->stream->kinds = kinds;
         t->stream->query = query;
         t->stream->relayout();
@@ -268,8 +293,9 @@ void LinkTile::layout() {
     const double drawer = TileLayout::drawerAllowance(filesOpen, filesWidth);
     const auto top = TileLayout::top(W, H, drawer);
     auto cg = [](const Rect& r) { return CGRect(r.x, r.y, r.w, r.h); };
-    frameLabel->setFrame(CGRect(26, 8, W - 52, 22));
+    frameView->setFrame(CGRect(0, 0, W, H));
     strip->setFrame(cg(top.strip));
+    lightbox->setFrame(CGRect(20, 32, std::max(W - 24, 0.0), std::max(H - 36, 0.0)));
     chips->setFrame(cg(top.chips));
     filterBar->setFrame(cg(top.filter));
     layoutStream(!live->isHidden());

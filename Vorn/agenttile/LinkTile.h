@@ -26,7 +26,9 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "Platform/graphics/Geometry.h"
+#include "Platform/graphics/Image.h"
 #include "Platform/ui/TextField.h"
+#include "Vorn/agents/TermTile.h"
 #include "Vorn/control/CommandResult.h"
 #include "VornCore/agents/AgentHost.h"
 #include "VornCore/agents/BridgeAgent.h"
@@ -55,13 +57,14 @@ class LinkCard;
 class Menu;
 class RemoteLobby;
 class LiveRow;
+class Lightbox;
 class ReviewTray;
 class RightRail;
 class SlashMenu;
 class StreamView;
 class SwipeScrollView;
 class SwitchStrip;
-class TileWindow;
+class TermFrameView;
 class View;
 class Window;
 
@@ -116,8 +119,11 @@ public:
     LinkTile& operator=(const LinkTile&) = delete;
 
     // ---- Widgets (made once).
-    std::shared_ptr<TileWindow> window;
+    std::shared_ptr<TermTile::TermWindow> window;
     std::shared_ptr<LinkCard> card;
+    // The console frame behind every widget, in its light form: crew, title, state word and history,
+    // the status meter, the RAM and CTX gauges, the command line and the drawer cap.
+    std::shared_ptr<TermFrameView> frameView;
     std::shared_ptr<SwitchStrip> strip;
     std::shared_ptr<ChipRow> chips;
     std::shared_ptr<FilterBar> filterBar;
@@ -133,13 +139,7 @@ public:
     std::shared_ptr<TextField> hostLabel;
     std::shared_ptr<TextField> clipStrip;
     std::shared_ptr<ReviewTray> reviewTray;
-    // The frame's lines that the tile writes (crew, title, state, command, subtitle, RAM, CTX).
-    struct FrameText {
-        std::string crew, title, state, command, subtitle, ram, ctx;
-        std::optional<double> ctxFraction;
-        std::vector<std::string> history;
-    } frame;
-    std::shared_ptr<TextField> frameLabel;
+    std::shared_ptr<Lightbox> lightbox;
 
     // ---- Tabs.
     std::vector<Session> sessions;
@@ -307,6 +307,7 @@ public:
     void unlink(int index);
     void confirmEnd(int index, bool thenRestart, bool ask);
     void restart(int index, bool fresh);
+    void restartStaleIdle();
     void noteClaudeUpdate();
     std::pair<bool, std::string> endTab(const std::string& tab);
     std::pair<bool, std::string> restartTab(const std::string& tab, bool fresh);
@@ -352,6 +353,14 @@ public:
     void setDrawer(const std::optional<std::string>& mode);
     void toggleFilter();
     void layoutStream(bool liveShown);
+
+    // ---- Motion (TileMotion.cpp); none under Reduce Motion.
+    void slideSwitch(bool forward);
+    void bounce(int direction);
+    void fadeStream(double seconds, const std::string& key);
+    // Sets a view's opacity, animating to it from where it stands.
+    static void fadeAlpha(View& view, double to, double seconds, const std::string& key);
+    void showImage(const Image& image, const std::string& bytes);
 
     // Stops the timer and lets go of the lanes (the window manager closes the tile).
     void close();

@@ -22,7 +22,9 @@
 #include "Vorn/agenttile/SwitchStrip.h"
 #include "Vorn/agents/LaneLink.h"
 #include "Vorn/agents/Pid.h"
+#include "Vorn/agents/TermFrameView.h"
 #include "Vorn/agents/TranscriptTailFile.h"
+#include "Vorn/instruments/StatusMeter.h"
 #include "Vorn/shell/Log.h"
 #include "Vorn/theme/SkinDrawing.h"
 #include "Vorn/theme/Theme.h"
@@ -156,12 +158,12 @@ void LinkTile::refreshTab(Session& tab, const std::map<int64_t, std::pair<std::v
 
 void LinkTile::refreshCurrent(Session& tab) {
     const TabFacts f = facts(tab);
-    frame.crew = "DERODADODE";
-    frame.title = "DERODADODE \u00B7 " + std::to_string(sessions.size());
-    frame.state = tab.state;
-    frame.history = tab.history;
+    frameView->setCrew("DERODADODE");
+    frameView->setTitle("DERODADODE \u00B7 " + std::to_string(sessions.size()));
+    frameView->setState(tab.state);
+    frameView->setHistory(tab.history);
     const auto meter = TabRules::meterRun(tab.history, tab.state);
-    (void)meter;
+    frameView->meter().set(tab.state, meter.run, meter.finished);
     chips->setBg({tab.bgWork, tab.bgListen});
 
     std::optional<std::string> source = tab.lane ? tab.lane->stream.source() : std::nullopt;
@@ -181,7 +183,7 @@ void LinkTile::refreshCurrent(Session& tab) {
 
     if (tick % 3 == 1 && !tab.remote && tab.pid > 0) {
         auto listing = ProcessTable::snapshot();
-        frame.ram = std::to_string(ProcessTree::residentBytes(listing, tab.pid) / 1048576) + " MB";
+        frameView->setRam(std::to_string(ProcessTree::residentBytes(listing, tab.pid) / 1048576) + " MB");
     }
     if (tick % 5 == 2 && !tab.lane && !tab.remote) readMode(nullptr);
     const bool canAnswer = tab.state == "waiting";
@@ -191,10 +193,6 @@ void LinkTile::refreshCurrent(Session& tab) {
     }
     updateLive(tab);
     updatePrompt(tab);
-    frameLabel->setStringValue(frame.title + "  \u00B7  " + UnicodeText::upper(frame.state) +
-                               (frame.command.empty() ? "" : "  \u00B7  " + frame.command) +
-                               (frame.ram.empty() ? "" : "  \u00B7  " + frame.ram) +
-                               (frame.ctx.empty() ? "" : "  \u00B7  " + frame.ctx));
 }
 
 void LinkTile::showItems(std::vector<AgentStream::Item> items, bool fresh) {
@@ -202,6 +200,7 @@ void LinkTile::showItems(std::vector<AgentStream::Item> items, bool fresh) {
     const bool bottom = fresh || atBottom();
     std::optional<StreamRows::Anchor> anchor;
     if (!bottom) anchor = stream->anchor(*scroll);
+    else if (hadItems && !fresh) fadeStream(0.35, "traffic");
     // A stream that only grew lays out its new rows alone; anything else is laid out again.
     const auto& shown = stream->items;
     const bool grew = hadItems && items.size() > shown.size() && std::equal(shown.begin(), shown.end(), items.begin());
@@ -218,8 +217,8 @@ void LinkTile::showItems(std::vector<AgentStream::Item> items, bool fresh) {
 
 void LinkTile::laneTranscript(Session& tab) {
     if (lastSize == 0) {
-        frame.ctx = "CTX \u2014";
-        frame.ctxFraction.reset();
+        frameView->setCtx("CTX \u2014");
+        frameView->setCtxFraction(std::nullopt);
     }
     const auto& laneStream = tab.lane->stream;
     const uint64_t signature = laneStream.items().size() + uint64_t(std::max<int64_t>(0, laneStream.lastSeq()));
@@ -235,8 +234,8 @@ void LinkTile::laneTranscript(Session& tab) {
     chips->lastCtx.reset();
     chips->rebuildChips();
     chips->setPipeline({});
-    frame.command = (laneStream.source() ? UnicodeText::upper(*laneStream.source()) : std::string("AGENT")) +
-                    " \u00B7 STRUCTURED";
+    frameView->setCommand((laneStream.source() ? UnicodeText::upper(*laneStream.source()) : std::string("AGENT")) +
+                    " \u00B7 STRUCTURED");
 }
 
 void LinkTile::localTranscript(Session& tab) {
@@ -249,8 +248,8 @@ void LinkTile::localTranscript(Session& tab) {
             chips->lastCtx.reset();
             chips->rebuildChips();
             chips->setPipeline({});
-            frame.ctx = "CTX \u2014";
-            frame.ctxFraction.reset();
+            frameView->setCtx("CTX \u2014");
+            frameView->setCtxFraction(std::nullopt);
             lastSize = 1;
         }
         return;
@@ -291,19 +290,19 @@ void LinkTile::localTranscript(Session& tab) {
             if (read->refusal) t->sorletRefusal[key] = *read->refusal;
             else t->sorletRefusal.erase(key);
             const std::string command = read->title.value_or(project);
-            t->frame.command = command;
-            t->frame.subtitle = command;
+            t->frameView->setCommand(command);
+            t->frameView->subtitle = command;
             t->chips->cwd = cwd;
             t->chips->lastMeta = read->meta;
             t->chips->lastCtx = read->gauge;
             t->chips->rebuildChips();
             t->chips->setPipeline(read->runs);
             if (read->gauge) {
-                t->frame.ctx = "CTX " + ContextGauge::compact(read->gauge->used) + " / " +
-                               ContextGauge::compact(read->gauge->window);
-                t->frame.ctxFraction = read->gauge->window < 1
+                t->frameView->setCtx("CTX " + ContextGauge::compact(read->gauge->used) + " / " +
+                               ContextGauge::compact(read->gauge->window));
+                t->frameView->setCtxFraction(read->gauge->window < 1
                                            ? 0.0
-                                           : std::min(1.0, double(read->gauge->used) / double(read->gauge->window));
+                                           : std::min(1.0, double(read->gauge->used) / double(read->gauge->window)));
             }
         });
     });

@@ -7,6 +7,7 @@
 #include "Platform/core/RunLoop.h"
 #include "Vorn/agenttile/ChipRow.h"
 #include "Vorn/agenttile/StreamView.h"
+#include "Vorn/agents/TermFrameView.h"
 #include "Vorn/agents/LaneLink.h"
 #include "Vorn/agents/RemoteLobby.h"
 #include "Vorn/shell/Log.h"
@@ -92,7 +93,7 @@ void LinkTile::refreshRemoteTranscript(Session& tab) {
             auto* cur = t->currentTab();
             if (!cur || t->pillKey(*cur) != key) return;
             if (!*shared) {
-                if (t->stream->items.empty()) t->frame.command = UnicodeText::upper(host) + " \u00B7 " + shared->error();
+                if (t->stream->items.empty()) t->frameView->setCommand(UnicodeText::upper(host) + " \u00B7 " + shared->error());
                 return;
             }
             const auto& tr = **shared;
@@ -102,16 +103,16 @@ void LinkTile::refreshRemoteTranscript(Session& tab) {
             t->showItems(AgentStream::itemsFromRows(rows, 160), false);
             const std::string head = AgentFeed::title(rows).value_or(AgentRecord::projectName(tr.record.cwd)) + " \u00B7 " +
                                      UnicodeText::upper(host);
-            t->frame.command = head;
-            t->frame.subtitle = head;
+            t->frameView->setCommand(head);
+            t->frameView->subtitle = head;
             t->chips->cwd = tr.record.cwd;
             t->chips->lastMeta = AgentStream::metaFromRows(rows);
             t->chips->lastCtx = ContextGauge::fromTranscriptTail(tr.text);
             t->chips->rebuildChips();
             t->chips->setPipeline(AgentPipeline::runs(rows));
             if (auto g = t->chips->lastCtx) {
-                t->frame.ctx = "CTX " + ContextGauge::compact(g->used) + " / " + ContextGauge::compact(g->window);
-                t->frame.ctxFraction = g->window < 1 ? 0.0 : std::min(1.0, double(g->used) / double(g->window));
+                t->frameView->setCtx("CTX " + ContextGauge::compact(g->used) + " / " + ContextGauge::compact(g->window));
+                t->frameView->setCtxFraction(g->window < 1 ? 0.0 : std::min(1.0, double(g->used) / double(g->window)));
             }
         });
     });

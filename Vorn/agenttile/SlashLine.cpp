@@ -77,7 +77,11 @@ void LinkTile::updateSlash() {
                                std::min(card->bounds().width() - field.minX() - 8, 560.0), height));
     slashMenu->removeFromSuperview();
     card->addSubview(slashMenu);
-    slashMenu->setHidden(false);
+    if (slashMenu->isHidden()) {
+        slashMenu->setAlphaValue(0);
+        slashMenu->setHidden(false);
+        fadeAlpha(*slashMenu, 1, 0.18, "show");
+    }
 }
 
 }  // namespace vorn

@@ -11,6 +11,7 @@
 #include "Platform/files/Paths.h"
 #include "Vorn/agenttile/HailField.h"
 #include "Vorn/agenttile/StreamView.h"
+#include "Vorn/agents/TermFrameView.h"
 #include "Vorn/agenttile/SwipeScrollView.h"
 #include "Vorn/agents/TranscriptTailFile.h"
 #include "Vorn/shell/Log.h"
@@ -61,8 +62,8 @@ void LinkTile::openSubagent(const std::string& id) {
     hailField->setEnabled(false);
     const std::string head = "SUBAGENT \u00B7 " + UnicodeText::upper(meta->model.value_or(meta->type)) + " \u00B7 " +
                              UnicodeText::upper(meta->description);
-    frame.command = head;
-    frame.subtitle = head;
+    frameView->setCommand(head);
+    frameView->subtitle = head;
     layoutHail();
     Log::info("link: drill into subagent " + id + " (" + meta->type + ") of " + tab->name);
     refresh();
@@ -99,8 +100,8 @@ void LinkTile::refreshDrill() {
             t->drillLoading = false;
             if (!t->drill || t->drill->id != d.id || t->drill->key != d.key) return;
             t->showItems(*items, false);
-            t->frame.command = "SUBAGENT \u00B7 " + Subagents::branchLine(*run);
-            t->frame.subtitle = t->frame.command;
+            t->frameView->setCommand("SUBAGENT \u00B7 " + Subagents::branchLine(*run));
+            t->frameView->subtitle = t->frameView->command();
         });
     });
 }

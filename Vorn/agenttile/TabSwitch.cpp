@@ -4,6 +4,7 @@
 
 #include "Platform/core/RunLoop.h"
 #include "Vorn/agenttile/StreamView.h"
+#include "Vorn/agents/TermFrameView.h"
 #include "Vorn/agenttile/SwipeScrollView.h"
 #include "Vorn/agents/LaneLink.h"
 #include "VornCore/agenttile/TabRules.h"
@@ -51,6 +52,7 @@ void LinkTile::switchTo(int i) {
         refreshTray();
         return;
     }
+    if (!same) slideSwitch(i > current);
     current = i;
     Session& tab = sessions[size_t(i)];
     if (tab.remote && tab.lane && !tab.lane->connected && !tab.lane->connectError) {
@@ -87,7 +89,7 @@ void LinkTile::switchTo(int i) {
     stream->setPrompt(std::nullopt);
     picker.reset();
     stream->relayout();
-    frame.history = tab.history;
+    frameView->setHistory(tab.history);
     refresh();
     stream->scrollToEnd(*scroll, false);
     if (onSessionsChanged) onSessionsChanged();
@@ -97,6 +99,7 @@ void LinkTile::switchTo(int i) {
 void LinkTile::flip(int d) {
     const int target = current + d;
     if (target >= 0 && target < int(sessions.size())) switchTo(target);
+    else bounce(d);
 }
 
 LinkTile::Saved LinkTile::savedTabs() const {

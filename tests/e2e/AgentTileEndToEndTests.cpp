@@ -28,9 +28,7 @@ json term(const std::vector<std::string>& words, int* code = nullptr) {
     return json::parse(r.out, nullptr, false);
 }
 
-// Off: under a parallel test run the typed prompt does not always reach the HAIL field (the click may land
-// while the tile still slides in); to be made deterministic.
-TEST(LinkTileEndToEnd, DISABLED_LaneTabTypedPromptAndLaneVerb) {
+TEST(LinkTileEndToEnd, LaneTabTypedPromptAndLaneVerb) {
     test::TempDir home{"vorn-lt"};
     test::ScopedEnv env("HOME", home.path());
     test::ScopedEnv noDesk("VORN_DESK", std::nullopt);
@@ -59,16 +57,9 @@ TEST(LinkTileEndToEnd, DISABLED_LaneTabTypedPromptAndLaneVerb) {
     json windows = json::parse(test::run_program(helper, {"windows"}, {}).out, nullptr, false);
     EXPECT_NE(windows.dump().find("VORN\u00B7DERODADODE"), std::string::npos) << windows.dump();
 
-    // Keys go to the frontmost application: a click in the HAIL line brings vorn forward.
+    // Keys go to the frontmost application's key window, where the tile put HAIL in focus when it opened.
     ASSERT_TRUE(test::eventually([&] {
-        json state = vorn.ask({{"cmd", "state"}});
-        for (const auto& w : state.value("windows", json::array()))
-            if (w.value("title", "").rfind("VORN\u00B7DERODADODE", 0) == 0 && w.contains("frame")) {
-                const json f = w["frame"];
-                const double x = f[0].get<double>() + f[2].get<double>() / 2;
-                const double y = f[1].get<double>() + f[3].get<double>() - 20;
-                vorn.ask({{"cmd", "click"}, {"at", {x, y}}});
-            }
+        vorn.ask({{"cmd", "activate"}, {"pid", vorn.pid()}});
         return vorn.ask({{"cmd", "state"}}).value("frontmost", -1) == vorn.pid();
     })) << vorn.ask({{"cmd", "state"}});
     // "hello" typed into HAIL on the desk, then Return: the fake agent answers with its byte count.

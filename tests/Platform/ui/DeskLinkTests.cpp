@@ -289,5 +289,38 @@ TEST_F(DeskLinkTest, OwnWindowsKeepTheirDeskFramesWhenScreensChange) {
     EXPECT_EQ(onSide->screen()->displayID, mainID);
 }
 
+// A window is visible while some of it is on a display and not covered by the windows in front of
+// it: another application's windows cover what they span, this process's own only when opaque.
+TEST_F(DeskLinkTest, OcclusionFollowsTheWindowsInFrontAndTheDisplays) {
+    auto w = ownWindow(CGRect(100, 100, 300, 200), "own");
+    EXPECT_TRUE(w->occlusionVisible());
+    pid_t safari = launchApp("Safari");
+    uint32_t half = openWindow(safari, CGRect(0, 0, 250, 900), "Half");
+    loop.drain();
+    EXPECT_TRUE(w->occlusionVisible()) << "a window over its left half leaves the right half";
+    uint32_t rest = openWindow(safari, CGRect(240, 50, 400, 400), "Rest");
+    loop.drain();
+    EXPECT_FALSE(w->occlusionVisible()) << "two windows together cover it";
+    desk->closeWindow(half);
+    desk->closeWindow(rest);
+    loop.drain();
+    EXPECT_TRUE(w->occlusionVisible());
+
+    // An own window in front covers it only when opaque.
+    auto cover = ownWindow(CGRect(50, 50, 500, 400), "cover");
+    EXPECT_FALSE(w->occlusionVisible());
+    cover->isOpaque = false;
+    EXPECT_TRUE(w->occlusionVisible());
+    cover->orderOut();
+
+    // Off every display, or ordered out, it is not visible.
+    w->setFrame(appKitRectFromDesk(CGRect(3000, 100, 300, 200), 900));
+    EXPECT_FALSE(w->occlusionVisible());
+    w->setFrame(appKitRectFromDesk(CGRect(1500, 100, 300, 200), 900));
+    EXPECT_TRUE(w->occlusionVisible()) << "on the second display";
+    w->orderOut();
+    EXPECT_FALSE(w->occlusionVisible());
+}
+
 }  // namespace
 }  // namespace vorn::test

@@ -1,6 +1,8 @@
 // The agent tile against real holders: a structured lane with the fake claude linked as a tab, a
 // prompt typed into HAIL and held for its take-back window, the lane's answer in the transcript, a
 // question answered through its pill, the command line's lane operations and the tab bookkeeping.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -8,12 +10,28 @@
 #include "Platform/files/AtomicFile.h"
 #include "Platform/files/UserDefaults.h"
 #include "Platform/ui/Menu.h"
+#include "Platform/ui/Alert.h"
 #include "Platform/ui/OpenPanel.h"
+#include "Platform/ui/Pasteboard.h"
+#include "Vorn/theme/SkinDrawing.h"
+#include "Vorn/theme/Theme.h"
+#include "Platform/ui/TextView.h"
+#include "Platform/desk/NSEventModifierFlags.h"
 #include "Vorn/agenttile/HailField.h"
+#include "Vorn/agenttile/LinkCard.h"
 #include "Vorn/agenttile/LinkTile.h"
 #include "Vorn/agenttile/StreamView.h"
 #include "Vorn/agenttile/SwitchStrip.h"
 #include "Vorn/agents/LaneLink.h"
+#include "Vorn/agents/TermFrameView.h"
+#include "Vorn/instruments/StatusMeter.h"
+#include "Vorn/agenttile/FilterBar.h"
+#include "Vorn/agenttile/Lightbox.h"
+#include "Vorn/agenttile/SlashMenu.h"
+#include "Vorn/agenttile/SwipeScrollView.h"
+#include "Vorn/theme/MotionPreference.h"
+#include "Platform/graphics/Animation.h"
+#include "Platform/graphics/Layer.h"
 #include "Vorn/agents/RemoteFixture.h"
 #include "VornCore/text/RawValue.h"
 
@@ -279,6 +297,249 @@ TEST(AgentsMenu, MenuFromTheTileAndTheFolderPanel) {
     EXPECT_EQ(started, std::vector<std::string>{"shell /work/elsewhere"});
     EXPECT_EQ(tile->placeholder, "STARTING SHELL\u2026");
     OpenPanelResponder::reset();
+    tile->close();
+}
+
+// The tile's frame is the console frame in its light form: the refresh writes the current tab's title,
+// state and history into it and sets its status meter, and its cap opens and closes the side drawer.
+TEST(TileRefresh, FrameAndStatusMeterFollowTheCurrentTab) {
+    AppHome home{"vorn-lt"};
+    UserDefaults::standard().setBool("multi.files.open", false);
+    auto tile = LinkTile::make();
+    auto& frame = *tile->frameView;
+    EXPECT_TRUE(frame.light());
+    EXPECT_EQ(frame.meterView()->superview(), &frame);
+    EXPECT_EQ(frame.frame(), tile->card->bounds());
+
+    // A live agent process (here the test's parent) without a session record is idle; the turn that was working ends on this refresh.
+    auto tab = holderTab("FIX", AgentHost::holder("0a1b2c3d"));
+    tab.pid = int64_t(getppid());
+    tab.history = {"working"};
+    tile->sessions.push_back(tab);
+    tile->refresh();
+    EXPECT_EQ(frame.crew(), "DERODADODE");
+    EXPECT_EQ(frame.title(), "DERODADODE \u00B7 1");
+    EXPECT_EQ(frame.state(), "idle");
+    EXPECT_EQ(frame.history(), (std::vector<std::string>{"idle", "working"}));
+    EXPECT_EQ(frame.meter().state(), "idle");
+    const double flashed = frame.meter().flashUntil();
+    EXPECT_GT(flashed, 0) << "a finished turn flashes the meter";
+    tile->refresh();
+    EXPECT_EQ(frame.meter().flashUntil(), flashed) << "only the refresh on which the turn ended flashes";
+    EXPECT_EQ(frame.history().size(), 3u);
+
+    // A second tab: the title counts the tabs and the switch shows that tab's history.
+    auto other = holderTab("TWO", AgentHost::holder("0b1b2c3d"));
+    other.pid = int64_t(getppid());
+    other.history = {"exited", "exited"};
+    tile->sessions.push_back(other);
+    tile->switchTo(1);
+    EXPECT_EQ(frame.title(), "DERODADODE \u00B7 2");
+    EXPECT_EQ(frame.history().front(), "idle");
+    EXPECT_EQ(frame.history().size(), 3u);
+
+    ASSERT_TRUE(frame.onCap());
+    frame.onCap()();
+    EXPECT_TRUE(tile->filesOpen);
+    EXPECT_TRUE(frame.capOpen());
+    frame.onCap()();
+    EXPECT_FALSE(tile->filesOpen);
+    EXPECT_FALSE(frame.capOpen());
+    tile->close();
+}
+
+// Tab switches slide the transcript and fade the frame, a flip past either end bounces, a replaced
+// transcript at its end and a filter change fade; Reduce Motion keeps all of it still.
+TEST(LinkTile, MotionOfSwitchFlipAndFilterUnlessReduced) {
+    AppHome home{"vorn-lt"};
+    for (bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "reduce motion" : "motion");
+        MotionPreference::setReduceMotion(reduced);
+        auto tile = LinkTile::make();
+        for (const char* name : {"ONE", "TWO"}) {
+            auto tab = holderTab(name, AgentHost::holder(std::string("0a1b2c3") + name[0]));
+            tab.pid = int64_t(getppid());
+            tile->sessions.push_back(tab);
+        }
+        auto& scroll = *tile->scroll->layer();
+        auto& frame = *tile->frameView->layer();
+        tile->switchTo(1);
+        EXPECT_EQ(scroll.animation("switch") != nullptr, !reduced);
+        EXPECT_EQ(frame.animation("switch") != nullptr, !reduced);
+        EXPECT_EQ(tile->current, 1);
+        tile->flip(+1);  // past the last tab
+        EXPECT_EQ(tile->current, 1);
+        auto edge = std::dynamic_pointer_cast<const KeyframeAnimation>(scroll.animation("edge"));
+        EXPECT_EQ(edge != nullptr, !reduced);
+        if (edge) {
+            EXPECT_EQ(edge->keyPath, "transform.translation.x");
+            EXPECT_EQ(edge->values, (std::vector<AnimValue>{0.0, -14.0, 5.0, 0.0}));
+            EXPECT_EQ(edge->keyTimes, (std::vector<double>{0, 0.35, 0.7, 1}));
+        }
+        tile->filterBar->onChange({}, "");
+        EXPECT_EQ(tile->stream->layer()->animation("filter") != nullptr, !reduced);
+        tile->close();
+    }
+    MotionPreference::setReduceMotion(false);
+}
+
+// A picture clicked in the transcript opens in the lightbox over everything else in the card.
+TEST(LinkTile, TranscriptPictureOpensTheLightboxOnTop) {
+    AppHome home{"vorn-lt"};
+    auto tile = LinkTile::make();
+    tile->card->setFrameSize(CGSize(900, 640));
+    ASSERT_TRUE(tile->stream->onImage);
+    EXPECT_TRUE(tile->lightbox->isHidden());
+    Image image(Bitmap(40, 30));
+    tile->stream->onImage(image, "png-bytes");
+    EXPECT_FALSE(tile->lightbox->isHidden());
+    EXPECT_EQ(tile->card->subviews().back().get(), tile->lightbox.get());
+    EXPECT_EQ(tile->lightbox->frame(), CGRect(20, 32, 876, 604));
+    EXPECT_EQ(tile->lightbox->data, std::optional<std::string>("png-bytes"));
+    tile->close();
+}
+
+// Keys typed into HAIL reach its field editor: Shift-Return breaks the line there, Return sends.
+TEST(HailLine, ShiftReturnInTheFieldEditorBreaksTheLine) {
+    AppHome home{"vorn-lt"};
+    UserDefaults::standard().setJson("hail.undoSeconds", 0);
+    auto tile = LinkTile::make();
+    tile->sessions.push_back(holderTab("FIX", AgentHost::holder("0a1b2c3d")));
+    std::vector<std::string> typed;
+    tile->onHailHolder = [&](const std::string&, const std::string& text) {
+        typed.push_back(text);
+        return true;
+    };
+    ASSERT_TRUE(tile->window->makeFirstResponder(tile->hailField.get()));
+    TextView* editor = tile->hailField->currentEditor();
+    ASSERT_NE(editor, nullptr);
+    editor->insertText("a");
+    editor->keyDown(Event::key(KeyCode::returnKey, "\r", NSEventModifierFlagShift));
+    editor->insertText("b");
+    EXPECT_EQ(tile->hailText(), "a\nb");
+    EXPECT_TRUE(typed.empty());
+    editor->keyDown(Event::key(KeyCode::returnKey, "\r", 0));
+    EXPECT_EQ(typed, std::vector<std::string>{"a\nb"});
+    EXPECT_EQ(tile->hailText(), "");
+    tile->close();
+}
+
+// The slash menu fades in when it appears, stays put while it narrows, and goes with a space.
+TEST(SlashLine, MenuFadesInOnceAndHidesAfterTheCommandWord) {
+    AppHome home{"vorn-lt"};
+    MotionPreference::setReduceMotion(false);
+    auto tile = LinkTile::make();
+    tile->sessions.push_back(holderTab("FIX", AgentHost::holder("0a1b2c3d")));
+    tile->slashAll = {{"review", "Review a change"}, {"resume", "Resume a session"}, {"model", "Pick a model"}};
+    auto type = [&](const std::string& text) {
+        tile->hailField->setStringValue(text);
+        tile->controlTextDidChange(*tile->hailField);
+    };
+    auto& menu = *tile->slashMenu;
+    type("/re");
+    ASSERT_FALSE(menu.isHidden());
+    EXPECT_EQ(menu.items.size(), 2u);
+    EXPECT_EQ(menu.alphaValue(), 1);
+    EXPECT_NE(menu.layer()->animation("show"), nullptr);
+    EXPECT_EQ(tile->card->subviews().back().get(), &menu);
+    menu.layer()->removeAllAnimations();
+    type("/rev");
+    EXPECT_EQ(menu.items.size(), 1u);
+    EXPECT_EQ(menu.layer()->animation("show"), nullptr) << "a menu already shown does not fade again";
+    type("/review ");
+    EXPECT_TRUE(menu.isHidden());
+    tile->close();
+}
+
+// The ghost prompt of a holder's terminal is offered in the empty field and taken with Tab; a tab
+// of another host has none. A clipboard change shows the strip for a while, amber when it looks risky.
+TEST(VoiceGhostClip, GhostOfferedAndTakenAndClipboardStrip) {
+    AppHome home{"vorn-lt"};
+    auto tile = LinkTile::make();
+    auto holder = holderTab("FIX", AgentHost::holder("0a1b2c3d"));
+    holder.pid = int64_t(getppid());
+    tile->sessions.push_back(holder);
+    auto term = holderTab("TERM", AgentHost::terminal("/dev/ttys009"));
+    term.pid = int64_t(getppid());
+    tile->sessions.push_back(term);
+    std::vector<std::string> asked;
+    std::optional<std::string> suggestion = "run the tests";
+    tile->onGhostHolder = [&](const std::string& id) {
+        asked.push_back(id);
+        return suggestion;
+    };
+    tile->refresh();
+    EXPECT_EQ(asked, std::vector<std::string>{"0a1b2c3d"});
+    EXPECT_EQ(tile->placeholder, "\u21B9 run the tests   \u00B7   TAB TAKES IT");
+    EXPECT_TRUE(tile->doCommandBySelector(*tile->hailField, "insertTab:"));
+    EXPECT_EQ(tile->hailText(), "run the tests");
+    tile->setHailText("");
+    tile->switchTo(1);  // a Terminal window's tab: its screen is not read for a ghost
+    EXPECT_EQ(asked.size(), 1u);
+    EXPECT_FALSE(tile->ghost);
+    EXPECT_EQ(tile->placeholder.find("TAB TAKES IT"), std::string::npos) << tile->placeholder;
+
+    Pasteboard::general().clearContents();
+    Pasteboard::general().setString("git push --force");
+    tile->refresh();
+    EXPECT_FALSE(tile->clipStrip->isHidden());
+    EXPECT_EQ(tile->clipStrip->stringValue().rfind("  CLIP \u00B7 THIS MAC \u00B7 1 LINE", 0), 0u)
+        << tile->clipStrip->stringValue();
+    EXPECT_EQ(tile->clipStrip->backgroundColor, toColor(Theme::palette().panel).withAlpha(0.45));
+    // Copied twenty minutes ago: stale content is marked amber.
+    tile->clipChangedAt = std::chrono::system_clock::now() - std::chrono::minutes(20);
+    tile->refresh();
+    EXPECT_EQ(tile->clipStrip->textColor, Color::rgb255(255, 176, 0));
+    // Once the four seconds are over and the field is not being edited, the strip goes.
+    tile->clipShowUntil = std::chrono::system_clock::now() - std::chrono::seconds(1);
+    tile->refresh();
+    EXPECT_TRUE(tile->clipStrip->isHidden());
+    tile->close();
+}
+
+// Idle tabs on an older Claude are restarted together after one question; busy ones are named and
+// left running; with nothing to restart the tile says why.
+TEST(EndRestart, StaleIdleTabsRestartAfterOneQuestion) {
+    AppHome home{"vorn-lt"};
+    AlertResponder::reset();
+    auto tile = LinkTile::make();
+    auto tab = [&](const std::string& name, const std::string& state, const std::string& version) {
+        auto s = holderTab(name, AgentHost::holder("id-" + name));
+        s.pid = int64_t(getppid()) + int64_t(tile->sessions.size()) * 100000;
+        s.state = state;
+        s.version = version;
+        tile->sessions.push_back(s);
+    };
+    std::vector<std::string> exits;
+    tile->onHailHolder = [&](const std::string& id, const std::string& text) {
+        exits.push_back(id + " " + text);
+        return true;
+    };
+    tile->claudeInstalled = "2.0.5";
+    tab("NEW", "idle", "2.0.5");
+    tile->restartStaleIdle();
+    EXPECT_EQ(tile->placeholder, "EVERY TAB IS ON CLAUDE 2.0.5");
+    tab("BUSY", "working", "2.0.1");
+    tile->restartStaleIdle();
+    EXPECT_EQ(tile->placeholder, "NO IDLE TAB TO RESTART \u00B7 1 BUSY");
+    EXPECT_TRUE(AlertResponder::shown().empty());
+
+    tab("OLD", "idle", "2.0.1");
+    tab("NOVER", "idle", "");
+    tile->sessions.back().version.reset();  // an unknown version is never older
+    AlertResponder::queueButton("Cancel");
+    tile->restartStaleIdle();
+    ASSERT_EQ(AlertResponder::shown().size(), 1u);
+    const auto asked = AlertResponder::shown()[0];
+    EXPECT_EQ(asked.messageText, "Restart 1 idle tab on Claude 2.0.5?");
+    EXPECT_EQ(asked.informativeText, "OLD\n\nEach gets /exit, then resumes the same conversation on the new Claude."
+                                     "\n\nLeft running (working or blocked): BUSY");
+    EXPECT_EQ(asked.buttons, (std::vector<std::string>{"Restart", "Cancel"}));
+    EXPECT_TRUE(exits.empty());
+    AlertResponder::queueButton("Restart");
+    tile->restartStaleIdle();
+    EXPECT_EQ(exits, std::vector<std::string>{"id-OLD /exit"});
+    AlertResponder::reset();
     tile->close();
 }
 
