@@ -83,6 +83,12 @@ std::string projectRoot(const std::string& folder) {
     return start;
 }
 
+std::optional<Doc> readable(const std::string& root) {
+    auto doc = readForChange(file(root));
+    if (!doc) return std::nullopt;
+    return std::move(*doc);
+}
+
 Doc load(const std::string& root) {
     auto doc = readForChange(file(root));
     return doc ? std::move(*doc) : Doc{};

@@ -21,6 +21,10 @@ std::string projectRoot(const std::string& folder);
 // The ideas of a project, numbered; an empty document when the file is missing or unreadable.
 Doc load(const std::string& root);
 
+// The ideas of a project, numbered: empty when there is no file; nothing when the file is there but
+// cannot be read or is not UTF-8 text.
+std::optional<Doc> readable(const std::string& root);
+
 // Runs `change` on the freshly read document and writes the result when its text differs (or the file
 // does not exist yet). Refuses, with nothing written, a file that cannot be read or is not UTF-8 text.
 Result<void, std::string> updateDoc(const std::string& root, const std::function<void(Doc&)>& change);
