@@ -15,7 +15,7 @@ Thoughts& WindowManager::thoughts() {
 
 CommandResult thoughtVerb(const std::vector<std::string>& words, DeskControl& desk) {
     auto wm = desk.manager();
-    if (!wm) return CommandResult::refusal(ReplyCode::noManager, "thought: no window manager");
+    if (!wm) return CommandResult::refusal(ReplyCode::noManager, "window manager unavailable");
     return wm->thoughts().cli(words);
 }
 
