@@ -14,6 +14,7 @@
 #include "Vorn/desk/SnapSwitch.h"
 #include "Vorn/instruments/SoftVolume.h"
 #include "Vorn/theme/PerfCommand.h"
+#include "Vorn/thoughts/ThoughtsWiring.h"
 #include "Vorn/theme/Theme.h"
 #include "VornCore/theme/ContrastReport.h"
 #include "VornCore/control/DoVerb.h"
@@ -161,7 +162,7 @@ const std::vector<Entry>& table() {
         {"messages", {}},
         {"plain", {}},
         {"cassette", {}},
-        {"thought", {}},
+        {"thought", thoughtVerb},
         {"ring", {}},
         {"theme", {}},
         {"profile", {}},

@@ -103,6 +103,7 @@ class LinkPreview;
 class AskService;
 class FeedbackCards;
 class LinkTile;
+class Thoughts;
 
 class WindowManager : public std::enable_shared_from_this<WindowManager> {
 public:
@@ -1063,6 +1064,11 @@ public:
     // The weather card's source: the latest reading (none before the first, or without a ZIP code).
     std::function<std::optional<Weather::Snapshot>()> weatherProvider;
     void cycleWallpaper();
+
+    // ---- The idea queue (Vorn/thoughts/ThoughtsWiring.cpp): the store, made on first use (its sidecar
+    // loaded and pruned, delivery armed), kept for the manager's life; tests put theirs in first.
+    std::shared_ptr<Thoughts> thoughtsStore;
+    Thoughts& thoughts();
 
     RunLoop& loop() { return loop_; }
 

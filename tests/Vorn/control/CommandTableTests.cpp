@@ -51,7 +51,7 @@ TEST(CommandTable, InlineVerbsTable) {
         {"do", {"fly"}, false, 2, nullptr},
         {"do", {" Retile ", "more"}, true, 0, {{"ran", "retile"}, {"does", nullptr}}},
         {"agent", {"list"}, false, 5, "agent: not available yet"},
-        {"thought", {}, false, 5, "thought: not available yet"},
+        {"thought", {}, false, 3, "window manager unavailable"},  // the idea queue needs the window manager
         {"files", {}, false, 3, "window manager unavailable"},  // a desk verb needs the window manager
         {"perf", {"bogus"}, false, 2, "usage: vorn perf still on|off|status"},
     };

@@ -1,0 +1,73 @@
+#include "Vorn/thoughts/DeskThoughtsHost.h"
+
+#include <nlohmann/json.hpp>
+
+#include "Platform/files/UserDefaults.h"
+#include "Vorn/agents/LaneLink.h"
+#include "Vorn/agents/LinkDesk.h"
+#include "Vorn/agenttile/LinkTile.h"
+#include "Vorn/shell/Log.h"
+#include "Vorn/windows/WindowManager.h"
+
+namespace vorn {
+namespace {
+
+class DeskThoughtsHost final : public ThoughtsHost {
+public:
+    explicit DeskThoughtsHost(std::weak_ptr<WindowManager> wm) : wm_(std::move(wm)) {}
+
+    bool tileOpen() override { return tile() != nullptr; }
+    std::vector<Tab> tabs() override {
+        std::vector<Tab> out;
+        if (auto* t = tile())
+            for (const auto& s : t->sessions) out.push_back({s.pid, s.name, s.state});
+        return out;
+    }
+    int currentTab() override {
+        auto* t = tile();
+        return t && t->validCurrent() ? t->current : -1;
+    }
+    void openTile() override {
+        if (auto wm = wm_.lock(); wm && !tileOpen()) wm->agentSide().toggleLink(std::nullopt);
+    }
+    void sendHail(const std::string& text, int index, std::function<void(bool)> done) override {
+        if (auto* t = tile()) return t->sendHail(text, index, std::move(done));
+        if (done) done(false);
+    }
+    void linkLane(const std::string& holderID, const std::string& crew) override {
+        if (auto* t = tile()) t->linkLane(holderID, crew, true);
+    }
+    void setDrawer(const std::optional<std::string>& mode) override {
+        if (auto* t = tile()) t->setDrawer(mode);
+    }
+    std::optional<std::string> laneHolderPath() override { return WindowManager::laneHolderPath(); }
+    std::optional<std::string> newStructured(const std::string&, const std::string&, const std::string&,
+                                             const std::vector<std::string>&, const std::string&) override {
+        Log::info("interim: a design partner needs structured sessions with vendor arguments, not in this build");
+        return std::nullopt;
+    }
+    std::optional<nlohmann::json> laneRecord(const std::string& id) override { return LaneLink::record(id); }
+    void flashConsoles(const std::string& text) override {
+        if (auto wm = wm_.lock()) wm->flashConsoles(text);
+    }
+    std::optional<std::string> defaultString(const std::string& key) override {
+        return UserDefaults::standard().string(key);
+    }
+
+private:
+    LinkTile* tile() {
+        auto wm = wm_.lock();
+        if (!wm) return nullptr;
+        auto* desk = dynamic_cast<LinkDesk*>(wm->agentDesk.get());
+        return desk ? desk->link.get() : nullptr;
+    }
+    std::weak_ptr<WindowManager> wm_;
+};
+
+}  // namespace
+
+std::shared_ptr<ThoughtsHost> makeDeskThoughtsHost(std::weak_ptr<WindowManager> wm) {
+    return std::make_shared<DeskThoughtsHost>(std::move(wm));
+}
+
+}  // namespace vorn
