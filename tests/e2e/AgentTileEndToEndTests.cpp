@@ -49,6 +49,9 @@ TEST(LinkTileEndToEnd, LaneTabTypedPromptAndLaneVerb) {
     ASSERT_TRUE(test::eventually([&] { return vorn.log().find("socket: listening at") != std::string::npos; }))
         << vorn.log();
 
+    // The tile verbs answer once the desk has started (its first windows are managed).
+    ASSERT_TRUE(test::eventually([&] { return vorn.log().find("managing ") != std::string::npos; }, 20))
+        << vorn.log();
     int code = -1;
     json multi = term({"multi", "open"}, &code);
     ASSERT_EQ(code, 0) << multi.dump() << vorn.log();

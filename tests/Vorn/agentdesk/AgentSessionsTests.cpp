@@ -15,7 +15,7 @@ namespace vorn::test {
 namespace {
 
 struct AgentSessions : AgentDeskHome {
-    std::string project = Paths::parent(VORN_BIN_DIR) + "/ledger-projects/site";
+    std::string project = ledgerProjects() + "/site";
     AgentSessions() { Paths::makeDirectories(project); }
     ~AgentSessions() override {
         for (const auto& [id, tile] : wm->terms) tile->kill();

@@ -18,7 +18,7 @@ using Wall = std::chrono::system_clock::time_point;
 
 struct LedgerUpkeep : AgentDeskHome {
     // Project folders outside the scratch prefixes, or the ledger would skip them.
-    std::string projects = Paths::parent(VORN_BIN_DIR) + "/ledger-projects";
+    std::string projects = ledgerProjects();
     std::vector<pid_t> sleepers;
     Wall booted = clock->wallNow() - std::chrono::hours(24);
 

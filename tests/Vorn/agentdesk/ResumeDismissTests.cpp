@@ -12,7 +12,7 @@ namespace {
 const std::string kId = "0d1e2f30-1111-4222-8333-444455556666";
 
 struct ResumeDismiss : AgentDeskHome {
-    std::string project = Paths::parent(VORN_BIN_DIR) + "/ledger-projects/site";
+    std::string project = ledgerProjects() + "/site";
     std::string holder;
     double deadline = WindowManager::holderDeadline;
 
