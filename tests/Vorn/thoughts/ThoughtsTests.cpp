@@ -255,7 +255,7 @@ TEST_F(ThoughtsTest, RefineStartsBringsBackOrNeedsAHolder) {
     EXPECT_TRUE(t.refine(1, root).ok);
     EXPECT_EQ(t.sidecar.find(IdeaSidecar::key(root, 1))->partner, "s-two");
 
-    // No holder: the spec is written and the idea promoted before the answer.
+    // No holder: the idea's design file is written and the idea promoted before the answer.
     ASSERT_TRUE(t.jot("Tab order", root, std::nullopt));
     host->holder.reset();
     auto none = t.refine(2, root);
