@@ -57,10 +57,16 @@ void WindowManager::apply(const VornConfig& config) {
 
     std::set<std::string> exempt(config.exempt.begin(), config.exempt.end());
     if (exempt != exemptApps) {
+        std::set<std::string> added;
+        for (const auto& bundle : exempt)
+            if (!exemptApps.count(bundle)) added.insert(bundle);
         setExemptApps(exempt);
         std::vector<WindowID> leaving;
+        // A newly exempt app's floats leave too (one floated for a refused size would otherwise be
+        // tiled again once room appears); those of apps exempt already stay as they are.
         for (const auto& [id, w] : windows)
-            if (!w.floating && w.bundleID && (builtinExempt().count(*w.bundleID) || exemptApps.count(*w.bundleID)))
+            if (w.bundleID && ((!w.floating && (builtinExempt().count(*w.bundleID) || exemptApps.count(*w.bundleID))) ||
+                               added.count(*w.bundleID)))
                 leaving.push_back(id);
         // Taken off the desk wholly (every tree, every per-window map), parked ones brought on screen
         // first; discovery takes them up again as floats.

@@ -84,16 +84,26 @@ TEST(MessagesTileEndToEnd, SetupListReplyUnreadAndScreenshot) {
     }));
 
     // Keys go to the frontmost application: a click in the tile's reply field brings vorn forward.
+    // The click waits for the tile to stand still: one landing while it still slides into its slot
+    // hits the thread list, which then takes the keys.
+    json lastFrame;
+    auto since = std::chrono::steady_clock::now();
+    bool clicked = false;
     ASSERT_TRUE(test::eventually([&] {
         json state = vorn.ask({{"cmd", "state"}});
         for (const auto& w : state.value("windows", json::array()))
             if (w.value("title", "").rfind("VORN\u00B7MESSAGES", 0) == 0 && w.contains("frame")) {
                 const json f = w["frame"];
+                if (f != lastFrame) {
+                    lastFrame = f;
+                    since = std::chrono::steady_clock::now();
+                }
+                if (std::chrono::steady_clock::now() - since < std::chrono::milliseconds(400)) continue;
                 const double x = f[0].get<double>() + f[2].get<double>() * 0.7;
                 const double y = f[1].get<double>() + f[3].get<double>() - 20;
-                vorn.ask({{"cmd", "click"}, {"at", {x, y}}});
+                clicked = vorn.ask({{"cmd", "click"}, {"at", {x, y}}})["ok"] == true;
             }
-        return vorn.ask({{"cmd", "state"}}).value("frontmost", -1) == vorn.pid();
+        return clicked && vorn.ask({{"cmd", "state"}}).value("frontmost", -1) == vorn.pid();
     })) << vorn.ask({{"cmd", "state"}});
     for (const char* k : {"h", "i", "space", "a", "n", "n"})
         ASSERT_EQ(vorn.ask({{"cmd", "key"}, {"key", k}})["ok"], true);

@@ -33,10 +33,21 @@ public:
     pid_t pid = -1;
 };
 
+std::string commandLine(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline");
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Children that have run their own program: one just forked still carries the parent's argument
+// vector (and one in the middle of its exec may show none), and a scan that read it then would class
+// it by the wrong words.
 size_t childCount(pid_t parent) {
     size_t n = 0;
-    for (const auto& r : ProcessTable::records().value_or(std::vector<ProcessTable::Record>{}))
-        if (r.parent == parent) ++n;
+    for (const auto& r : ProcessTable::records().value_or(std::vector<ProcessTable::Record>{})) {
+        if (r.parent != parent) continue;
+        const std::string line = commandLine(pid_t(r.pid));
+        if (line.starts_with(std::string("sh\0-c\0", 6)) || line.starts_with(std::string("sleep\0", 6))) ++n;
+    }
     return n;
 }
 

@@ -102,8 +102,13 @@ TEST_F(ConfigApplyTest, ANewlyExemptParkedWindowComesBackOnScreen) {
     pid_t editor = launch("Editor");
     uint32_t n = open(notes, CGRect(100, 100, 500, 400));
     uint32_t e = open(editor, CGRect(600, 100, 500, 400));
+    uint32_t f = open(notes, CGRect(300, 300, 400, 300));
     startManager();
     DisplayState& d = *wm->displays.begin()->second;
+    // The second note floats already, as one that refused its slot's size does.
+    for (const auto& space : d.spaces) space->tree.remove(f);
+    wm->windows.at(f).floating = true;
+    wm->windows.at(f).sizeChecked = true;
     d.spaces[0]->tree.remove(n);
     d.spaces[3]->tree.insert(n);
     wm->windows.at(n).workspace = 3;
@@ -122,6 +127,13 @@ TEST_F(ConfigApplyTest, ANewlyExemptParkedWindowComesBackOnScreen) {
     EXPECT_GT(Park::onScreenFraction(rect(frameOf(n)), visible), 0.9) << "brought back from the parking corner";
     EXPECT_TRUE(wm->windows.count(e));
     EXPECT_EQ(wm->exemptApps, std::set<std::string>{"com.example.Notes"});
+    // Both notes are taken up again as exempt floats, the one that floated already too: left as
+    // it was, it would be tiled again once its slot had room.
+    log.take();
+    wm->discoverAll();
+    advance(*wm, 0.5);
+    EXPECT_EQ(log.count(" exempt — floating"), 2u) << log.dump();
+    EXPECT_TRUE(wm->windows.at(f).floating);
 }
 
 }  // namespace
