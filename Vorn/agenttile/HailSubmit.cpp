@@ -19,6 +19,7 @@
 #include "Vorn/agenttile/SlashMenu.h"
 #include "Vorn/shell/Log.h"
 #include "Vorn/theme/Theme.h"
+#include "Vorn/voice/MicPill.h"
 #include "VornCore/agenttile/HailKeys.h"
 #include "VornCore/agenttile/HailText.h"
 #include "VornCore/agenttile/HailWindows.h"
@@ -50,6 +51,7 @@ double LinkTile::hailZire() {
 }
 
 void LinkTile::controlTextDidChange(TextField&) {
+    cancelAutoSend();
     updateSlash();
     fitHail();
 }
@@ -64,6 +66,7 @@ bool LinkTile::doCommandBySelector(TextField&, const std::string& selector) {
     f.shift = (hailField->modifiersNow() & NSEventModifierFlagShift) != 0;
     f.fieldEmpty = hailText().empty();
     f.hasGhost = ghost.has_value();
+    f.listening = voice && voice->listening();
     f.recallable = validCurrent() && (clearedHail || lastHail.count(pillKey(sessions[size_t(current)])));
     f.currentValid = validCurrent();
     using A = HailKeys::Action;
@@ -86,7 +89,7 @@ bool LinkTile::doCommandBySelector(TextField&, const std::string& selector) {
         case A::slashHide: slashMenu->setHidden(true); return true;
         case A::lineBreak: hailField->insertText("\n"); fitHail(); return true;
         case A::takeGhost: setHailText(*ghost); return true;
-        case A::cancelVoice: flash("VOICE CANCELLED"); return true;
+        case A::cancelVoice: cancelVoice(); return true;
         case A::escape: hailEscape(); return true;
         case A::recall: return recallHail();
         case A::submit:
@@ -100,6 +103,7 @@ bool LinkTile::doCommandBySelector(TextField&, const std::string& selector) {
 }
 
 void LinkTile::submitHail() {
+    cancelAutoSend();
     auto* tab = currentTab();
     if (!tab) return;
     const auto prepared = HailText::prepare(hailText());
@@ -241,6 +245,7 @@ void LinkTile::layoutHail() {
     in.H = b.height();
     in.drawer = TileLayout::drawerAllowance(filesOpen, filesWidth);
     in.hailH = hailH;
+    in.dash = Theme::palette().family == ThemeFamily::dash;
     in.hostTextWidth = AttributedString(hostLabel->stringValue(), TextAttributes(Theme::display(12))).size().width;
     in.trayShown = !reviewTray->isHidden();
     in.clipShown = !clipStrip->isHidden();
@@ -249,6 +254,7 @@ void LinkTile::layoutHail() {
     hailPill->setFrame(cg(r.pill));
     hailLabel->setFrame(cg(r.label));
     hailField->setFrame(cg(r.field));
+    if (mic) mic->setFrame(cg(r.mic));
     hostLabel->setHidden(!r.hostShown);
     hostLabel->setFrame(cg(r.host));
     reviewTray->setFrame(cg(r.tray));

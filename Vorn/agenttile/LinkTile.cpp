@@ -27,6 +27,8 @@
 #include "Vorn/agents/TermWindow.h"
 #include "Vorn/theme/SkinDrawing.h"
 #include "Vorn/theme/Theme.h"
+#include "Vorn/theme/VoiceLevel.h"
+#include "Vorn/voice/MicPill.h"
 #include "VornCore/agenttile/HailPrompts.h"
 #include "VornCore/agenttile/TabRules.h"
 #include "VornCore/agenttile/TileLayout.h"
@@ -41,6 +43,7 @@ LinkTile::~LinkTile() {
     if (timer) RunLoop::main().cancel(timer);
     if (flashReset) RunLoop::main().cancel(flashReset);
     for (const auto& h : held) RunLoop::main().cancel(h.timer);
+    if (autoSend) RunLoop::main().cancel(autoSend);
 }
 
 std::shared_ptr<LinkTile> LinkTile::make() {
@@ -239,6 +242,26 @@ void LinkTile::build() {
     reviewTray->onClear = [weak] {
         if (auto t = weak.lock()) t->reviewCLI("clear");
     };
+    mic = std::make_shared<MicPill>();
+    card->addSubview(mic);
+    mic->onDown = [weak] {
+        if (auto t = weak.lock()) t->micDown();
+    };
+    mic->onUp = [weak](double held) {
+        if (auto t = weak.lock()) t->micUp(held);
+    };
+    voice = VoiceInput::make();
+    voice->onLevel = [weak](double level) {
+        auto t = weak.lock();
+        if (!t) return;
+        t->mic->setLevel(level);
+        VoiceLevel::set(level, VoiceLevel::Source::mic);
+    };
+    voice->onWarning = [weak](const std::string& word) {
+        auto t = weak.lock();
+        if (t && word == "digital_silence")
+            t->setPlaceholder("THE MIC HEARS ONLY SILENCE \u00B7 CHECK THE INPUT DEVICE \u00B7 STILL LISTENING");
+    };
     frameView->setOnCap([weak] {
         if (auto t = weak.lock()) t->setFiles(!t->filesOpen);
     });
@@ -283,6 +306,10 @@ void LinkTile::close() {
     timer = 0;
     for (auto& h : held) RunLoop::main().cancel(h.timer);
     held.clear();
+    cancelAutoSend();
+    // A capture in flight lets go of the microphone with its tile.
+    if (voice && voice->listening()) voice->cancel();
+    micMode = MicMode::idle;
     for (auto& s : sessions)
         if (s.lane) s.lane->onChange = nullptr;
 }

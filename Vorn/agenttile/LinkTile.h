@@ -30,6 +30,7 @@
 #include "Platform/ui/TextField.h"
 #include "Vorn/agents/TermTile.h"
 #include "Vorn/control/CommandResult.h"
+#include "Vorn/voice/VoiceInput.h"
 #include "VornCore/agents/AgentHost.h"
 #include "VornCore/agents/BridgeAgent.h"
 #include "VornCore/agents/NewSession.h"
@@ -58,6 +59,7 @@ class Menu;
 class RemoteLobby;
 class LiveRow;
 class Lightbox;
+class MicPill;
 class ReviewTray;
 class RightRail;
 class SlashMenu;
@@ -399,6 +401,22 @@ public:
     // ---- Model and mode menus (ModelMenus.cpp).
     std::shared_ptr<Menu> modelMenu();
     std::shared_ptr<Menu> modeMenu();
+
+    // ---- Push-to-talk (VoiceCapture.cpp): the mic pill beside HAIL dictates a prompt into the field
+    // and sends it after a short pause unless the user types; a capture belongs to the tile and ends
+    // with it.
+    enum class MicMode { idle, zire, toggle };
+    std::shared_ptr<MicPill> mic;
+    std::shared_ptr<VoiceInput> voice;
+    MicMode micMode = MicMode::idle;
+    uint64_t autoSend = 0;  // the pending send of dictated text
+    void micDown();
+    void micUp(double held);
+    void voiceEnded(const VoiceInput::End& end);
+    std::string voiceContext() const;
+    void previewVoice(double level);
+    void cancelVoice();
+    void cancelAutoSend();
 
     // ---- Key monitors (KeyMonitors.cpp).
     void installKeyMonitors();

@@ -68,6 +68,7 @@ void LinkTile::switchTo(int i) {
     drill.reset();
     drillSize = 0;
     // A switch ends the voice auto-send and a pending typed answer's binding to another lane.
+    cancelAutoSend();
     if (typedAnswer && (!tab.lane || tab.lane->id != typedAnswer->laneId)) typedAnswer.reset();
     if (flashReset) RunLoop::main().cancel(flashReset);
     flashReset = 0;

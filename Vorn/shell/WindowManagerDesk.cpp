@@ -14,6 +14,7 @@
 #include "Vorn/cards/InfoCards.h"
 #include "Vorn/control/DoctorProbes.h"
 #include "Vorn/agents/LinkDesk.h"
+#include "Vorn/agenttile/LinkTile.h"
 #include "Vorn/control/SocketServer.h"
 #include "Vorn/desk/StateStore.h"
 #include "Vorn/instruments/MetricsSampler.h"
@@ -47,6 +48,12 @@ void WindowManagerDesk::start() {
     wm_->statePath = StateStore::url();
     // The agent side with the agent tile (DERODADODE) in it.
     if (!wm_->agentDesk) wm_->agentDesk = std::make_shared<LinkDesk>(wm_);
+    // The control socket's voice preview lights the agent tile's mic pill while the tile is open.
+    wm_->voicePreview = [weak](double level) {
+        auto wm = weak.lock();
+        auto desk = wm ? std::dynamic_pointer_cast<LinkDesk>(wm->agentDesk) : nullptr;
+        if (desk && desk->link) desk->link->previewVoice(level);
+    };
     wm_->start();
     // The consoles' desk-input face and their interim click route, the control socket with the desk
     // files, and the comms watcher.
