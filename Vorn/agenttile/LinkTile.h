@@ -271,6 +271,12 @@ public:
     void refresh();
     void postRefresh();
     void setLive(const std::optional<std::pair<std::string, std::string>>& live);
+    // A background read of a tab's transcript landing, and its subagent runs when they come later.
+    struct TailRead;
+    void landTail(const std::string& key, const TailRead& read,
+                  const std::optional<std::map<std::string, Subagents::Run>>& runs, const std::string& project,
+                  const std::string& cwd);
+    void landRuns(const std::string& key, const std::map<std::string, Subagents::Run>& runs);
 
     // ---- Linking (Linking.cpp).
     void link(const BridgeAgent& agent, bool focus);

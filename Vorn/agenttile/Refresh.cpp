@@ -19,6 +19,7 @@
 #include "Vorn/agenttile/LiveRow.h"
 #include "Vorn/agenttile/StreamView.h"
 #include "Vorn/agenttile/SwipeScrollView.h"
+#include "Vorn/agenttile/SubagentRuns.h"
 #include "Vorn/agenttile/SwitchStrip.h"
 #include "Vorn/agents/LaneLink.h"
 #include "Vorn/agents/Pid.h"
@@ -42,7 +43,10 @@ namespace vorn {
 namespace {
 
 // What a background read of a terminal agent's transcript hands back.
-struct TailRead {
+}  // namespace
+
+struct LinkTile::TailRead {
+    std::string tail;
     std::vector<AgentStream::Item> items;
     std::optional<SorletRefusal> refusal;
     std::optional<std::string> title;
@@ -51,9 +55,12 @@ struct TailRead {
     std::optional<ContextGauge> gauge;
 };
 
-TailRead readTail(const std::string& path) {
-    TailRead out;
-    const std::string tail = TranscriptTailFile::read(path, 300, 6'000'000, 524'288).value_or("");
+namespace {
+
+LinkTile::TailRead readTail(const std::string& path) {
+    LinkTile::TailRead out;
+    out.tail = TranscriptTailFile::read(path, 300, 6'000'000, 524'288).value_or("");
+    const std::string& tail = out.tail;
     const auto rows = AgentStream::rows(tail);
     out.items = AgentStream::itemsFromRows(rows, 160);
     out.refusal = SorletRefusal::last(tail, 40);
@@ -256,7 +263,8 @@ void LinkTile::localTranscript(Session& tab) {
     }
     auto path = rec->transcriptPath(Paths::home());
     if (!path) return;
-    const uint64_t signature = FileSystem::size(*path).value_or(0);
+    // A growing subagent transcript changes the signature too, so its card keeps up.
+    const uint64_t signature = FileSystem::size(*path).value_or(0) + SubagentRuns::signature(*path);
     if (signature == lastSize) return;
     const bool fresh = switched && switched->key == key;
     if (!fresh && (liveScrolling || RunLoop::main().now() - scrollSettled < 0.3)) return;
@@ -269,43 +277,67 @@ void LinkTile::localTranscript(Session& tab) {
     auto poster = RunLoop::main().poster();
     Background::run("vorn.link.tail", [weak, poster, key, path = *path, project, cwd] {
         auto read = std::make_shared<TailRead>(readTail(path));
-        poster.post([weak, key, read, project, cwd] {
-            auto t = weak.lock();
-            if (!t) return;
-            t->tailLoading.erase(key);
-            if (t->tabByKey(key)) t->tabCache[key] = {read->items, {}};
-            for (auto it = t->tabCache.begin(); it != t->tabCache.end();)
-                it = t->tabByKey(it->first) ? std::next(it) : t->tabCache.erase(it);
-            auto* cur = t->currentTab();
-            if (!cur || t->pillKey(*cur) != key) return;
-            bool fresh = false;
-            if (t->switched && t->switched->key == key) {
-                Log::info(fmt::format("link: switch \u2192 {} fresh in {:.0f} ms ({})", cur->name,
-                                      (RunLoop::main().now() - t->switched->at) * 1000,
-                                      t->switched->cached ? "cached shown at once" : "cold"));
-                t->switched.reset();
-                fresh = true;
-            }
-            t->showItems(read->items, fresh);
-            if (read->refusal) t->sorletRefusal[key] = *read->refusal;
-            else t->sorletRefusal.erase(key);
-            const std::string command = read->title.value_or(project);
-            t->frameView->setCommand(command);
-            t->frameView->subtitle = command;
-            t->chips->cwd = cwd;
-            t->chips->lastMeta = read->meta;
-            t->chips->lastCtx = read->gauge;
-            t->chips->rebuildChips();
-            t->chips->setPipeline(read->runs);
-            if (read->gauge) {
-                t->frameView->setCtx("CTX " + ContextGauge::compact(read->gauge->used) + " / " +
-                               ContextGauge::compact(read->gauge->window));
-                t->frameView->setCtxFraction(read->gauge->window < 1
-                                           ? 0.0
-                                           : std::min(1.0, double(read->gauge->used) / double(read->gauge->window)));
-            }
+        // Unchanged subagents come with the transcript in one step; otherwise the transcript shows
+        // first and the runs follow when they are read.
+        auto runs = SubagentRuns::read(path, true, read->tail);
+        poster.post([weak, key, read, runs, project, cwd] {
+            if (auto t = weak.lock()) t->landTail(key, *read, runs, project, cwd);
+        });
+        if (runs) return;
+        auto full = std::make_shared<SubagentRuns::Runs>(SubagentRuns::read(path, false, read->tail).value_or(SubagentRuns::Runs{}));
+        poster.post([weak, key, full] {
+            if (auto t = weak.lock()) t->landRuns(key, *full);
         });
     });
+}
+
+void LinkTile::landRuns(const std::string& key, const std::map<std::string, Subagents::Run>& runs) {
+    if (!tabByKey(key)) return;
+    tabCache[key].crew = runs;
+    auto* cur = currentTab();
+    if (!cur || pillKey(*cur) != key || drill || stream->subagents == runs) return;
+    stream->subagents = runs;
+    stream->relayout();
+}
+
+void LinkTile::landTail(const std::string& key, const TailRead& read,
+                        const std::optional<std::map<std::string, Subagents::Run>>& runs, const std::string& project,
+                        const std::string& cwd) {
+    tailLoading.erase(key);
+    if (tabByKey(key)) {
+        auto& entry = tabCache[key];
+        entry.items = read.items;
+        if (runs) entry.crew = *runs;
+    }
+    for (auto it = tabCache.begin(); it != tabCache.end();)
+        it = tabByKey(it->first) ? std::next(it) : tabCache.erase(it);
+    auto* cur = currentTab();
+    if (!cur || pillKey(*cur) != key) return;
+    bool fresh = false;
+    if (switched && switched->key == key) {
+        Log::info(fmt::format("link: switch \u2192 {} fresh in {:.0f} ms ({})", cur->name,
+                              (RunLoop::main().now() - switched->at) * 1000,
+                              switched->cached ? "cached shown at once" : "cold"));
+        switched.reset();
+        fresh = true;
+    }
+    if (runs && stream->subagents != *runs) stream->subagents = *runs;
+    showItems(read.items, fresh);
+    if (read.refusal) sorletRefusal[key] = *read.refusal;
+    else sorletRefusal.erase(key);
+    const std::string command = read.title.value_or(project);
+    frameView->setCommand(command);
+    frameView->subtitle = command;
+    chips->cwd = cwd;
+    chips->lastMeta = read.meta;
+    chips->lastCtx = read.gauge;
+    chips->rebuildChips();
+    chips->setPipeline(read.runs);
+    if (read.gauge) {
+        frameView->setCtx("CTX " + ContextGauge::compact(read.gauge->used) + " / " + ContextGauge::compact(read.gauge->window));
+        frameView->setCtxFraction(read.gauge->window < 1 ? 0.0
+                                                         : std::min(1.0, double(read.gauge->used) / double(read.gauge->window)));
+    }
 }
 
 void LinkTile::setLive(const std::optional<std::pair<std::string, std::string>>& text) {

@@ -15,6 +15,7 @@
 #include "Vorn/agenttile/SwipeScrollView.h"
 #include "Vorn/agents/TranscriptTailFile.h"
 #include "Vorn/shell/Log.h"
+#include "VornCore/agenttile/SubagentFiles.h"
 #include "VornCore/agenttile/TabCommands.h"
 #include "VornCore/agenttile/TabRules.h"
 #include "VornCore/text/UnicodeText.h"
@@ -24,19 +25,11 @@ namespace vorn {
 
 namespace {
 
-bool plainId(const std::string& id) {
-    if (id.empty() || id.size() > 128) return false;
-    for (char c : id)
-        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-')) return false;
-    return true;
-}
-
 std::optional<std::string> subagentsFolder(int64_t pid) {
     auto rec = LinkTile::record(pid);
     if (!rec) return std::nullopt;
     auto path = rec->transcriptPath(Paths::home());
-    if (!path || !UnicodeText::endsWith(*path, ".jsonl")) return std::nullopt;
-    return path->substr(0, path->size() - 6) + "/subagents";
+    return path ? SubagentFiles::folder(*path) : std::nullopt;
 }
 
 }  // namespace
@@ -44,13 +37,17 @@ std::optional<std::string> subagentsFolder(int64_t pid) {
 void LinkTile::openSubagent(const std::string& id) {
     auto* tab = currentTab();
     if (!tab || tab->remote) return;
-    if (!plainId(id)) return flash("NO TRANSCRIPT FOR SUBAGENT " + id);
+    if (!SubagentFiles::plainId(id)) return flash("NO TRANSCRIPT FOR SUBAGENT " + id);
     auto folder = subagentsFolder(tab->pid);
     if (!folder) return;
     const std::string transcript = *folder + "/agent-" + id + ".jsonl";
     std::optional<Subagents::Meta> meta;
     if (auto text = readWholeFile(*folder + "/agent-" + id + ".meta.json", 1u << 20)) meta = Subagents::meta(id, *text);
-    if (!meta && FileSystem::size(transcript)) meta = Subagents::meta(id, "{}");
+    // Without a meta file, what the session's transcript told the runs, else the defaults.
+    if (!meta && FileSystem::size(transcript)) {
+        if (auto it = stream->subagents.find(id); it != stream->subagents.end()) meta = it->second.meta;
+        else meta = Subagents::meta(id, "{}");
+    }
     if (!meta) return flash("NO TRANSCRIPT FOR SUBAGENT " + id);
     drill = Drill{id, pillKey(*tab), transcript, *meta};
     drillSize = 0;

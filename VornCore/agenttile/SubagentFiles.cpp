@@ -1,0 +1,103 @@
+#include "VornCore/agenttile/SubagentFiles.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include <nlohmann/json.hpp>
+
+#include "VornCore/text/UnicodeText.h"
+#include "VornCore/transcripts/Json.h"
+
+namespace vorn::SubagentFiles {
+
+namespace U = UnicodeText;
+
+std::optional<std::string> folder(std::string_view transcript) {
+    if (!U::endsWith(transcript, ".jsonl")) return std::nullopt;
+    return std::string(transcript.substr(0, transcript.size() - 6)) + "/subagents";
+}
+
+bool plainId(std::string_view id) {
+    if (id.empty() || id.size() > 128) return false;
+    for (char c : id)
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-')) return false;
+    return true;
+}
+
+std::vector<std::string> ids(const std::vector<std::string>& names) {
+    std::set<std::string> found;
+    for (std::string_view name : names) {
+        if (!U::startsWith(name, "agent-") || U::startsWith(name, "agent-acompact-")) continue;
+        std::string_view rest = name.substr(6);
+        for (std::string_view suffix : {std::string_view(".meta.json"), std::string_view(".jsonl")})
+            if (U::endsWith(rest, suffix)) {
+                std::string_view id = rest.substr(0, rest.size() - suffix.size());
+                if (plainId(id)) found.insert(std::string(id));
+                break;
+            }
+    }
+    return {found.begin(), found.end()};
+}
+
+namespace {
+
+// The content blocks of a row's message.
+const Json* blocks(const Json& row) {
+    const Json* message = JsonPick::object(row, "message");
+    if (!message) return nullptr;
+    const Json* content = JsonPick::member(*message, "content");
+    return content && content->is_array() ? content : nullptr;
+}
+
+}  // namespace
+
+std::optional<Subagents::Meta> metaFromSession(std::string_view id, std::string_view sessionJsonl) {
+    std::map<std::string, Json> calls;  // tool-use id -> input of a Task or Agent call
+    std::optional<std::string> callId;
+    for (std::string_view line : U::split(sessionJsonl, '\n', false)) {
+        if (line.find('{') == std::string_view::npos) continue;
+        auto row = JsonPick::parseObject(line);
+        if (!row) continue;
+        if (const Json* content = blocks(*row)) {
+            for (const Json& block : *content) {
+                if (!block.is_object()) continue;
+                const std::string* type = JsonPick::string(block, "type");
+                if (!type) continue;
+                if (*type == "tool_use") {
+                    const std::string* name = JsonPick::string(block, "name");
+                    const std::string* useId = JsonPick::string(block, "id");
+                    if (name && useId && (*name == "Task" || *name == "Agent")) {
+                        const Json* input = JsonPick::object(block, "input");
+                        calls[*useId] = input ? *input : Json::object();
+                    }
+                } else if (*type == "tool_result" && !callId) {
+                    const Json* result = JsonPick::object(*row, "toolUseResult");
+                    const std::string* agent = result ? JsonPick::string(*result, "agentId") : nullptr;
+                    const std::string* useId = JsonPick::string(block, "tool_use_id");
+                    if (agent && useId && *agent == id) callId = *useId;
+                }
+            }
+        }
+        if (!callId)
+            if (const Json* data = JsonPick::object(*row, "data")) {
+                const std::string* kind = JsonPick::string(*data, "type");
+                const std::string* agent = JsonPick::string(*data, "agentId");
+                const std::string* parent = JsonPick::string(*row, "parentToolUseID");
+                if (kind && *kind == "agent_progress" && agent && *agent == id && parent) callId = *parent;
+            }
+    }
+    if (!callId) return std::nullopt;
+    auto call = calls.find(*callId);
+    if (call == calls.end()) return std::nullopt;
+    Subagents::Meta m;
+    m.id = std::string(id);
+    if (const std::string* v = JsonPick::string(call->second, "subagent_type")) m.type = *v;
+    if (const std::string* v = JsonPick::string(call->second, "description")) m.description = *v;
+    if (const std::string* v = JsonPick::string(call->second, "model")) m.model = *v;
+    if (auto bg = JsonPick::boolean(call->second, "run_in_background")) m.background = *bg;
+    m.toolUseId = *callId;
+    return m;
+}
+
+}  // namespace vorn::SubagentFiles

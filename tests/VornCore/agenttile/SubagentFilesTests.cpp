@@ -1,0 +1,64 @@
+// The subagents of a session as its files tell them: ids from the folder's names, and the meta of a
+// subagent without a meta file from the session transcript's Task or Agent call.
+#include <gtest/gtest.h>
+
+#include "VornCore/agenttile/SubagentFiles.h"
+
+namespace vorn {
+namespace {
+
+TEST(SubagentDrillFiles, FolderAndIds) {
+    EXPECT_EQ(SubagentFiles::folder("/h/.claude/projects/-w/abc.jsonl"), "/h/.claude/projects/-w/abc/subagents");
+    EXPECT_EQ(SubagentFiles::folder("/h/abc.json"), std::nullopt);
+    const std::vector<std::string> names = {
+        "agent-b2.jsonl",           // transcript only: the agent tool's current releases
+        "agent-a1.meta.json",       // meta and transcript: one id
+        "agent-a1.jsonl",
+        "agent-acompact-9f.jsonl",  // a compaction run
+        "agent-../x.jsonl",         // not a plain id
+        "agent-.jsonl",
+        "notes.txt",
+        "agent-c3.meta.json.tmp",
+        "agent-d_4-E.jsonl",
+    };
+    EXPECT_EQ(SubagentFiles::ids(names), (std::vector<std::string>{"a1", "b2", "d_4-E"}));
+    EXPECT_FALSE(SubagentFiles::plainId(std::string(129, 'a')));
+    EXPECT_TRUE(SubagentFiles::plainId(std::string(128, 'a')));
+}
+
+TEST(SubagentDrillFiles, MetaFromTheSessionsTaskCall) {
+    const std::string call =
+        R"({"type":"assistant","message":{"content":[{"type":"text","text":"delegating"},)"
+        R"({"type":"tool_use","id":"toolu_1","name":"Task","input":{"subagent_type":"Explore","description":"Find the tests","model":"haiku"}},)"
+        R"({"type":"tool_use","id":"toolu_2","name":"Agent","input":{"subagent_type":"Plan","description":"Plan it","run_in_background":true}},)"
+        R"({"type":"tool_use","id":"toolu_3","name":"Bash","input":{"command":"ls"}}]}})";
+    const std::string result =
+        R"({"type":"user","message":{"content":[{"type":"tool_result","tool_use_id":"toolu_1","content":"done"}]},"toolUseResult":{"agentId":"a1"}})";
+    const std::string progress =
+        R"({"type":"progress","data":{"type":"agent_progress","agentId":"b2"},"parentToolUseID":"toolu_2"})";
+    const std::string wrongTool =
+        R"({"type":"progress","data":{"type":"agent_progress","agentId":"c3"},"parentToolUseID":"toolu_3"})";
+    const std::string session = call + "\n" + "not json\n" + result + "\n" + progress + "\n" + wrongTool + "\n";
+
+    auto a1 = SubagentFiles::metaFromSession("a1", session);
+    ASSERT_TRUE(a1);
+    EXPECT_EQ(a1->type, "Explore");
+    EXPECT_EQ(a1->description, "Find the tests");
+    EXPECT_EQ(a1->model, "haiku");
+    EXPECT_EQ(a1->toolUseId, "toolu_1");
+    EXPECT_FALSE(a1->background);
+
+    auto b2 = SubagentFiles::metaFromSession("b2", session);
+    ASSERT_TRUE(b2);
+    EXPECT_EQ(b2->type, "Plan");
+    EXPECT_EQ(b2->model, std::nullopt);
+    EXPECT_TRUE(b2->background);
+    EXPECT_EQ(b2->toolUseId, "toolu_2");
+
+    EXPECT_EQ(SubagentFiles::metaFromSession("c3", session), std::nullopt) << "a Bash call starts no subagent";
+    EXPECT_EQ(SubagentFiles::metaFromSession("zz", session), std::nullopt);
+    EXPECT_EQ(SubagentFiles::metaFromSession("a1", ""), std::nullopt);
+}
+
+}  // namespace
+}  // namespace vorn
