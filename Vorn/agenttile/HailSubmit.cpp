@@ -15,6 +15,7 @@
 #include "Vorn/agenttile/HailField.h"
 #include "Vorn/agenttile/LinkCard.h"
 #include "Vorn/agenttile/LiveRow.h"
+#include "Vorn/agenttile/NoteField.h"
 #include "Vorn/agenttile/ReviewTray.h"
 #include "Vorn/agenttile/SlashMenu.h"
 #include "Vorn/shell/Log.h"
@@ -56,7 +57,25 @@ void LinkTile::controlTextDidChange(TextField&) {
     fitHail();
 }
 
-bool LinkTile::doCommandBySelector(TextField&, const std::string& selector) {
+bool LinkTile::doCommandBySelector(TextField& field, const std::string& selector) {
+    // The review-note editor: Return adds (Command-Return sends them all), Esc closes, the line-break
+    // commands break the line.
+    if (noteField && &field == noteField.get()) {
+        const std::string command = stripColon(selector);
+        if (command == "insertNewline") {
+            addNote((noteField->modifiersNow() & NSEventModifierFlagCommand) != 0);
+            return true;
+        }
+        if (command == "cancelOperation") {
+            closeNote();
+            return true;
+        }
+        if (command == "insertNewlineIgnoringFieldEditor" || command == "insertLineBreak") {
+            noteField->insertText("\n");
+            return true;
+        }
+        return false;
+    }
     HailKeys::Facts f;
     f.command = stripColon(selector);
     f.slashVisible = !slashMenu->isHidden();

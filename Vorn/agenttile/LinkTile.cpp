@@ -240,7 +240,13 @@ void LinkTile::build() {
         if (auto t = weak.lock()) t->sendReview();
     };
     reviewTray->onClear = [weak] {
-        if (auto t = weak.lock()) t->reviewCLI("clear");
+        if (auto t = weak.lock()) t->clearReview(true);
+    };
+    reviewTray->onList = [weak] {
+        if (auto t = weak.lock()) t->reviewMenu();
+    };
+    stream->onComment = [weak](const DiffRef& ref, const CGRect& rect) {
+        if (auto t = weak.lock()) t->openNote(ref, rect);
     };
     mic = std::make_shared<MicPill>();
     card->addSubview(mic);

@@ -40,6 +40,7 @@
 #include "VornCore/agents/SorletRefusal.h"
 #include "VornCore/agents/TermZera.h"
 #include "VornCore/agenttile/AgentsMenu.h"
+#include "VornCore/agenttile/StyledText.h"
 #include "VornCore/agenttile/TabFacts.h"
 #include "VornCore/transcripts/AgentRecord.h"
 #include "VornCore/transcripts/AgentStream.h"
@@ -60,6 +61,7 @@ class RemoteLobby;
 class LiveRow;
 class Lightbox;
 class MicPill;
+class NoteField;
 class ReviewTray;
 class RightRail;
 class SlashMenu;
@@ -355,6 +357,15 @@ public:
     CommandResult reviewCLI(const std::string& sub);
     void sendReview();
     void refreshTray();
+    // The note editor on a diff line of the transcript (at most one), adding its note, discarding the
+    // notes (asking first for more than one) and the list menu with its removals.
+    std::shared_ptr<NoteField> noteField;
+    std::optional<DiffRef> noteRef;
+    void openNote(const DiffRef& ref, const CGRect& rect);
+    void closeNote();
+    void addNote(bool send);
+    void clearReview(bool ask);
+    std::shared_ptr<Menu> reviewMenu();
 
     // ---- Drawers and filter (Drawers.cpp).
     void setFiles(bool open);

@@ -1,14 +1,148 @@
-// Review notes on the current tab: the tray's count and the command line's list, send and clear.
-// A send removes only the notes it sent.
+// Review notes on the current tab: the note editor on a diff line, the tray's count, its list menu
+// and clear, and the command line's list, send and clear. A send removes only the notes it sent.
+// Notes live in memory only.
 #include "Vorn/agenttile/LinkTile.h"
 
 #include <nlohmann/json.hpp>
 
+#include "Platform/files/AtomicFile.h"
+#include "Platform/files/FileSystem.h"
+#include "Platform/ui/Alert.h"
+#include "Platform/ui/Menu.h"
+#include "Platform/ui/Window.h"
 #include "Vorn/agenttile/LiveRow.h"
+#include "Vorn/agenttile/NoteField.h"
 #include "Vorn/agenttile/ReviewTray.h"
+#include "Vorn/agenttile/StreamView.h"
 #include "Vorn/shell/Log.h"
+#include "Vorn/theme/SkinDrawing.h"
+#include "Vorn/theme/Theme.h"
+#include "VornCore/text/UnicodeText.h"
 
 namespace vorn {
+
+namespace {
+
+// The file a note's line is looked for in, as it is now: only a regular file of bounded size.
+std::optional<std::string> readForReview(const std::string& path) {
+    const std::string real = FileSystem::followLinks(path);
+    auto attributes = FileSystem::attributes(real);
+    if (!attributes || !attributes->regular) return std::nullopt;
+    if (FileSystem::size(real).value_or(Review::maxFileBytes + 1) > Review::maxFileBytes) return std::nullopt;
+    auto text = readWholeFile(real, Review::maxFileBytes);
+    return text ? std::optional<std::string>(*text) : std::nullopt;
+}
+
+std::string lastComponent(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+void LinkTile::openNote(const DiffRef& ref, const CGRect& rect) {
+    closeNote();
+    auto field = std::make_shared<NoteField>(CGRect(rect.minX(), rect.maxY() + 3, rect.width(), 28));
+    field->isBordered = false;
+    field->drawsBackground = false;
+    field->setWantsLayer(true);
+    field->layer()->backgroundColor = toColor(Theme::palette().panel);
+    field->layer()->cornerRadius = 8;
+    field->layer()->borderWidth = 1.5;
+    field->layer()->borderColor = Color::rgb255(255, 176, 0);
+    field->font = Font::system(13);
+    field->textColor = toColor(Theme::palette().text);
+    field->usesSingleLineMode = false;
+    field->maximumNumberOfLines = 0;
+    field->placeholderString = "NOTE ON THIS LINE  \u00B7  \u23CE ADD  \u00B7  \u2318\u23CE SEND NOW  \u00B7  ESC";
+    field->delegate = this;
+    stream->addSubview(field);
+    noteField = field;
+    noteRef = ref;
+    if (window) window->makeFirstResponder(field.get());
+}
+
+void LinkTile::closeNote() {
+    if (noteField) {
+        // Editing ends with the editor: the window keeps no responder inside a removed view.
+        if (window && noteField->currentEditor()) window->makeFirstResponder(nullptr);
+        noteField->removeFromSuperview();
+    }
+    noteField.reset();
+    noteRef.reset();
+}
+
+void LinkTile::addNote(bool send) {
+    if (!noteField || !noteRef || !validCurrent()) return;
+    const Session& tab = sessions[size_t(current)];
+    const std::string key = pillKey(tab);
+    const std::string text(UnicodeText::trimWhite(noteField->stringValue()));
+    const DiffRef ref = *noteRef;
+    closeNote();
+    if (text.empty()) return;
+    const std::string folder = tab.cwd.value_or("");
+    std::string file = ref.path;
+    if (file.empty() || file.front() != '/')
+        file = folder.empty() ? file : (folder.back() == '/' ? folder : folder + "/") + file;
+    std::string shownPath = file;
+    if (!folder.empty() && UnicodeText::startsWith(file, folder + "/")) shownPath = file.substr(folder.size() + 1);
+    const Review::Where where = ref.op == Review::Op::del ? Review::Where::deleted()
+                                                          : Review::locateInFile(ref.text, ref.op, readForReview(file));
+    auto& notes = reviews[key];
+    notes.push_back({shownPath, ref.op, ref.text, where, text});
+    Log::info("review: note on " + shownPath + " (" + std::to_string(notes.size()) + " waiting)");
+    refreshTray();
+    if (send) sendReview();
+}
+
+void LinkTile::clearReview(bool ask) {
+    auto* tab = currentTab();
+    if (!tab) return;
+    auto it = reviews.find(pillKey(*tab));
+    if (it == reviews.end() || it->second.empty()) return;
+    if (ask && it->second.size() > 1) {
+        Alert alert;
+        alert.messageText = "Discard " + std::to_string(it->second.size()) + " review notes?";
+        alert.informativeText = "They have not been sent to " + tab->name + ".";
+        alert.addButton("Discard");
+        alert.addButton("Keep");
+        if (alert.runModal() != ModalResponseValue::alertFirstButtonReturn) return;
+        it = reviews.find(pillKey(*tab));
+        if (it == reviews.end()) return;
+    }
+    reviews.erase(it);
+    refreshTray();
+}
+
+std::shared_ptr<Menu> LinkTile::reviewMenu() {
+    auto* tab = currentTab();
+    if (!tab) return nullptr;
+    const std::string key = pillKey(*tab);
+    auto it = reviews.find(key);
+    if (it == reviews.end() || it->second.empty()) return nullptr;
+    auto menu = std::make_shared<Menu>("REVIEW");
+    std::weak_ptr<LinkTile> weak = weak_from_this();
+    for (size_t i = 0; i < it->second.size(); ++i) {
+        const Review::Note note = it->second[i];
+        auto item = menu->addItem(std::to_string(i + 1) + ". " + lastComponent(note.path) + " \u2014 " +
+                                  std::string(UnicodeText::characterPrefix(note.note, 50)));
+        auto sub = std::make_shared<Menu>("");
+        // The note removed is the one listed: when the notes changed meanwhile, the same note at that
+        // place or none.
+        sub->addItem("Remove this note", [weak, key, i, note](MenuItem&) {
+            auto t = weak.lock();
+            if (!t) return;
+            auto found = t->reviews.find(key);
+            if (found == t->reviews.end() || i >= found->second.size() || found->second[i] != note) return;
+            found->second.erase(found->second.begin() + std::ptrdiff_t(i));
+            if (found->second.empty()) t->reviews.erase(found);
+            t->refreshTray();
+        });
+        item->setSubmenu(sub);
+    }
+    menu->popUp(nullptr, CGPoint(0, reviewTray->frame().height() + 2), reviewTray.get());
+    return menu;
+}
 
 void LinkTile::refreshTray() {
     size_t n = 0;
@@ -66,8 +200,7 @@ CommandResult LinkTile::reviewCLI(const std::string& sub) {
         return CommandResult::success({{"sent", count}});
     }
     if (sub == "clear") {
-        if (count) reviews.erase(it);
-        refreshTray();
+        clearReview(false);
         return CommandResult::success({{"cleared", count}});
     }
     return CommandResult::refusal(ReplyCode::usage, "usage: vorn term review [list|send|clear]");

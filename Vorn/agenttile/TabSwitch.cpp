@@ -49,6 +49,7 @@ void LinkTile::switchTo(int i) {
     const bool same = i == current;
     if (same && !stream->items.empty()) {
         setFiles(filesOpen);
+        closeNote();
         refreshTray();
         return;
     }
@@ -94,6 +95,7 @@ void LinkTile::switchTo(int i) {
     refresh();
     stream->scrollToEnd(*scroll, false);
     if (onSessionsChanged) onSessionsChanged();
+    closeNote();
     refreshTray();
 }
 
