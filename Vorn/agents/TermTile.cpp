@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 
 #include <nlohmann/json.hpp>
@@ -158,9 +159,17 @@ TermTile::~TermTile() {
     term->terminalDelegate = nullptr;
     // The window may outlive the tile in the desk's records.
     if (window->delegate == fit_.get()) window->delegate = nullptr;
-    if (connection_) connection_->release();
-    // The write queue finishes what it holds against a closed connection; the read loop wakes with
-    // the shut-down socket and closes it.
+    if (connection_) {
+        // Frames handed over just before the end (an ended session's kill) still reach the holder;
+        // a holder that stops reading holds the close up for a second at most.
+        auto drained = std::make_shared<std::promise<void>>();
+        auto done = drained->get_future();
+        writeQ_->async([drained] { drained->set_value(); });
+        done.wait_for(std::chrono::seconds(1));
+        connection_->release();
+    }
+    // The write queue finishes what it still holds against the closed connection; the read loop
+    // wakes with the shut-down socket and closes it.
     writeQ_.reset();
     readQ_.reset();
 }

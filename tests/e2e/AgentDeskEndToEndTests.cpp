@@ -9,9 +9,12 @@
 
 #include "Platform/core/ChildProcess.h"
 #include "Platform/files/AtomicFile.h"
+#include "Platform/files/FileSystem.h"
 #include "Platform/files/Paths.h"
 #include "Platform/system/Environment.h"
+#include "e2e/HolderHarness.h"
 #include "e2e/ProgramRun.h"
+#include "support/ProjectFolders.h"
 #include "support/TestSupport.h"
 #include "tests/e2e/RunningVorn.h"
 
@@ -22,23 +25,60 @@ using nlohmann::json;
 
 const std::string helper = std::string(VORN_BIN_DIR) + "/../Helpers/vorn";
 
-// Off until the reattach at start-up is found to log its line in this set-up (it has never passed yet).
-TEST(AgentDeskEndToEnd, DISABLED_ReattachLedgerAndRecovery) {
+// Ends every holder (and its program) that left a record in the sessions folder.
+struct HoldersEnd {
+    std::string sessions;
+    ~HoldersEnd() {
+        for (const auto& name : FileSystem::list(sessions)) {
+            if (name.size() <= 5 || name.compare(name.size() - 5, 5, ".json") != 0) continue;
+            json record = json::parse(readWholeFile(sessions + "/" + name).value_or(""), nullptr, false);
+            if (!record.is_object()) continue;
+            for (const char* key : {"pid", "holder_pid"})
+                if (record.value(key, 0) > 1) ::kill(record.value(key, 0), SIGKILL);
+        }
+    }
+};
+
+TEST(AgentDeskEndToEnd, ReattachLedgerAndRecovery) {
     test::TempDir home{"vorn-desk"};
     test::ScopedEnv env("HOME", home.path());
     test::ScopedEnv noDesk("VORN_DESK", std::nullopt);
     test::ScopedEnv noSessions("VORN_SESSIONS_DIR", std::nullopt);
+    test::ScopedEnv claude("QUON_CLAUDE_BIN", std::string(VORN_FIXTURES_DIR) + "/quon-zire/vendors/fake_claude");
+    test::ScopedEnv mcp("QUON_CLAUDE_MCP_CONFIG", std::nullopt);
     const std::string sessions = home.path() + "/Library/Application Support/Vorn/sessions";
     const std::string holder = std::string(VORN_BIN_DIR) + "/quon-hold";
+    HoldersEnd holders{sessions};
+    // Project folders outside the scratch prefixes, or neither witness offers their sessions.
+    const std::string projects = test::ledgerProjects("e2e-desk");
+    const std::string project = projects + "/shop";
+    const std::string laneProject = projects + "/lanes";
+    ASSERT_TRUE(Paths::makeDirectories(project) && Paths::makeDirectories(laneProject));
 
     // A shell held before vorn starts.
     ASSERT_TRUE(ChildProcess::launchDetached({holder, "--id", "0badc0de", "--crew", "API", "--", "/bin/sh"},
                                              Environment::all()));
-    ASSERT_TRUE(test::eventually([&] { return Paths::exists(sessions + "/0badc0de.sock"); }));
-    // An interactive agent session running in a project folder (outside the scratch prefixes).
+    // Its record comes once the holder has given up waiting for a first viewer and runs the shell.
+    ASSERT_TRUE(test::eventually([&] { return Paths::exists(sessions + "/0badc0de.json"); }));
+    // A structured lane whose holder dies hard before vorn starts: the holder lists it as lost.
+    {
+        test::HolderProcess lane(sessions, "1a2e0001", {"--id", "1a2e0001", "--agent", "claude", "--crew", "LANES", "--cwd", laneProject});
+        auto vendorPid = [&] {
+            const json record = lane.record();
+            return record.is_object() ? record.value("pid", 0) : 0;
+        };
+        ASSERT_TRUE(test::eventually([&] { return Paths::exists(lane.path("sock")) && vendorPid() > 1; }));
+        const int vendor = vendorPid();
+        ::kill(lane.pid(), SIGKILL);
+        ASSERT_TRUE(lane.wait_exit());
+        ::kill(vendor, SIGKILL);
+    }
+    ASSERT_TRUE(test::eventually([&] {
+        return test::run_program(holder, {"list", "--recoverable", "--json"}, {}).out.find("1a2e0001") != std::string::npos;
+    }));
+    // An interactive agent session running in a project folder.
     auto sleeper = ChildProcess::launchDetached({"/bin/sleep", "120"}, {});
     ASSERT_TRUE(sleeper);
-    const std::string project = Paths::parent(VORN_BIN_DIR) + "/e2e-projects/shop";
     ASSERT_TRUE(Paths::makeDirectories(home.path() + "/.claude/sessions"));
     const std::string sessionId = "5ea55e55-1111-4222-8333-444455556666";
     ASSERT_TRUE(writeFileAtomically(home.path() + "/.claude/sessions/" + std::to_string(*sleeper) + ".json",
@@ -52,22 +92,39 @@ TEST(AgentDeskEndToEnd, DISABLED_ReattachLedgerAndRecovery) {
         << vorn.log();
     json windows = json::parse(test::run_program(helper, {"windows"}, {}).out, nullptr, false);
     EXPECT_NE(windows.dump().find("VORN\u00B7TERM \u00B7 API"), std::string::npos) << windows.dump();
-    ASSERT_TRUE(test::eventually([&] {
-        const std::string log = vorn.log();
-        return log.find("recovery: ") != std::string::npos &&
-               (log.find(" answers (") != std::string::npos || log.find("ledger only") != std::string::npos);
-    })) << vorn.log();
+    ASSERT_TRUE(test::eventually([&] { return vorn.log().find("recovery: ") != std::string::npos; })) << vorn.log();
+    EXPECT_NE(vorn.log().find("/vorn-zire answers (1 row(s))"), std::string::npos) << vorn.log();
 
+    // The agent session killed without /exit is logged and offered.
     ASSERT_TRUE(test::eventually([&] { return Paths::exists(home.path() + "/Library/Application Support/Vorn/session-ledger.json"); }));
     ::kill(*sleeper, SIGKILL);
     ASSERT_TRUE(test::eventually([&] { return vorn.log().find("ledger: SHOP [5ea55e55] gone without /exit \u2014 recoverable") != std::string::npos; }, 15))
         << vorn.log();
     json offered = json::parse(test::run_program(helper, {"sessions"}, {}).out, nullptr, false);
     EXPECT_NE(offered.dump().find(sessionId), std::string::npos) << offered.dump();
+    EXPECT_NE(offered.dump().find("zire:1a2e0001"), std::string::npos) << offered.dump();
 
-    // The reattached shell ends with its holder.
-    test::run_program(holder, {"end", "0badc0de"}, {});
-    EXPECT_TRUE(test::eventually([&] { return !Paths::exists(sessions + "/0badc0de.sock"); }));
+    // The lost lane comes back through the holder under a new id.
+    auto resumed = test::run_program(helper, {"term", "resume", "zire:1a2e0001"}, {});
+    EXPECT_EQ(resumed.code, 0) << resumed.out << resumed.err;
+    ASSERT_TRUE(test::eventually([&] { return vorn.log().find("recover: LANES [holder 1a2e0001]") != std::string::npos; }, 15))
+        << vorn.log();
+    EXPECT_NE(vorn.log().find("recovered(newId: "), std::string::npos) << vorn.log();
+
+    // Closing the shell's window (clicked into focus, then the close-window key) ends its holder.
+    std::optional<json> frame;
+    for (const auto& w : vorn.ask({{"cmd", "state"}}).value("windows", json::array()))
+        if (w.value("title", "") == "VORN\u00B7TERM \u00B7 API") frame = w["frame"];
+    ASSERT_TRUE(frame);
+    const double x = (*frame)[0].get<double>() + (*frame)[2].get<double>() / 2;
+    const double y = (*frame)[1].get<double>() + (*frame)[3].get<double>() / 2;
+    ASSERT_EQ(vorn.ask({{"cmd", "click"}, {"at", {x, y}}}).value("ok", false), true);
+    ASSERT_EQ(vorn.ask({{"cmd", "key"}, {"key", "w"}, {"modifiers", {"ctrl", "alt", "cmd"}}}).value("ok", false), true);
+    EXPECT_TRUE(test::eventually([&] { return vorn.log().find("term: - API [0badc0de] ended (window closed)") != std::string::npos; }))
+        << vorn.log();
+    EXPECT_TRUE(test::eventually([&] { return test::run_program(holder, {"list"}, {}).out.find("0badc0de") == std::string::npos; }))
+        << test::run_program(holder, {"list"}, {}).out;
+
 }
 
 }  // namespace

@@ -10,19 +10,11 @@
 #include "Platform/files/AtomicFile.h"
 #include "Platform/files/Paths.h"
 #include "Vorn/agents/LaneLink.h"
+#include "support/ProjectFolders.h"
 #include "tests/Vorn/agents/ScriptedAgentDesk.h"
 #include "tests/Vorn/windows/DeskHome.h"
 
 namespace vorn::test {
-
-// Project folders for ledger tests: beside the build unless the checkout itself lies under a scratch
-// prefix (a clone in /tmp), where the ledger would skip every session; then under /var/tmp.
-inline std::string ledgerProjects() {
-    const std::string beside = Paths::parent(VORN_BIN_DIR) + "/ledger-projects";
-    for (const char* scratch : {"/private/tmp/", "/tmp/", "/private/var/folders/", "/var/folders/"})
-        if (beside.rfind(scratch, 0) == 0) return "/var/tmp/vorn-ledger-projects-" + std::to_string(::geteuid());
-    return beside;
-}
 
 struct AgentDeskHome : DeskHome {
     ScopedEnv sessionsEnv{"VORN_SESSIONS_DIR", std::nullopt};

@@ -36,7 +36,7 @@ struct AgentSessions : AgentDeskHome {
     std::string args() { return readWholeFile(home / "lane-args").value_or(""); }
 };
 
-TEST_F(AgentSessions, DISABLED_StructuredCrewsAreNumberedAmongLiveLanes) {
+TEST_F(AgentSessions, StructuredCrewsAreNumberedAmongLiveLanes) {
     ScopedEnv lane{"VORN_LANE_HOLDER", laneHolder(true)};
     auto first = wm->newStructured(project, "codex", std::nullopt, {}, std::nullopt);
     ASSERT_TRUE(first);
@@ -51,7 +51,10 @@ TEST_F(AgentSessions, DISABLED_StructuredCrewsAreNumberedAmongLiveLanes) {
     ASSERT_TRUE(writeFileAtomically(sessions() + "/e0e0e0e0.sock", ""));
     auto third = wm->newStructured(project, "grok", std::nullopt, {}, std::nullopt);
     auto fourth = wm->newStructured(project, "claude", std::string("OPS"), {}, std::nullopt);
-    ASSERT_TRUE(until([&] { return args().find("--agent claude") != std::string::npos; }));
+    // The two holders run side by side: either may write its arguments first.
+    ASSERT_TRUE(until([&] {
+        return args().find("--agent claude") != std::string::npos && args().find("--agent grok") != std::string::npos;
+    }));
     EXPECT_NE(args().find("--crew SITE·GROK --cwd"), std::string::npos) << args();
     EXPECT_NE(args().find("--crew OPS --cwd"), std::string::npos) << args();
     loop.advance(0.25);

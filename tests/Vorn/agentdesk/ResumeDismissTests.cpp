@@ -18,13 +18,15 @@ struct ResumeDismiss : AgentDeskHome {
 
     ResumeDismiss() {
         WindowManager::holderDeadline = 2;
-        // Answers `recover` with the exit code in ~/exit (and an id on 0), `dismiss` with dismissed;
-        // every call is written to ~/calls.
+        // Answers `recover` with the exit code in ~/exit and the holder's own answer for it (an id on
+        // 0, its word for a missing folder on 1, a reason on 6), `dismiss` with dismissed; every call
+        // is written to ~/calls.
         holder = script("holder", "echo \"$@\" >> \"$HOME/calls\"\n"
                                   "case \"$1\" in\n"
                                   "recover) code=$(cat \"$HOME/exit\")\n"
                                   "  [ \"$code\" = hang ] && exec sleep 30\n"
                                   "  [ \"$code\" = 0 ] && echo '{\"id\":\"feed0001\",\"resumed\":true}'\n"
+                                  "  [ \"$code\" = 1 ] && echo '{\"ok\":false,\"error\":\"cwd_missing\"}'\n"
                                   "  [ \"$code\" = 6 ] && echo '{\"reason\":\"no conversation\"}'\n"
                                   "  exit $code ;;\n"
                                   "dismiss) echo '{\"dismissed\":true}' ;;\n"
@@ -40,7 +42,14 @@ struct ResumeDismiss : AgentDeskHome {
     }
     // A session both witnesses lost: the ledger's gone entry and the holder's row for it.
     void lose(bool resumable = true) {
-        wm->ledger.entries[kId] = {kId, project, "SITE", std::nullopt, 7, now() - 900, now() - 600, now() - 600};
+        SessionLedger::Entry e;
+        e.sessionId = kId;
+        e.cwd = project;
+        e.name = "SITE";
+        e.pid = 7;
+        e.firstSeen = now() - 900;
+        e.lastSeen = e.goneAt.emplace(now() - 600);
+        wm->ledger.entries[kId] = e;
         HolderRecovery::Row r;
         r.id = "abcd1234";
         r.cwd = project;
@@ -55,7 +64,7 @@ struct ResumeDismiss : AgentDeskHome {
     std::string calls() { return readWholeFile(home / "calls").value_or(""); }
 };
 
-TEST_F(ResumeDismiss, DISABLED_OutcomesOfARecoverThroughTheHolder) {
+TEST_F(ResumeDismiss, OutcomesOfARecoverThroughTheHolder) {
     struct Case {
         std::string exit;
         std::string shown;
@@ -105,7 +114,7 @@ TEST_F(ResumeDismiss, FreshAndNotResumableGoThroughTheHolderFresh) {
     EXPECT_NE(calls().find("recover abcd1234 --json --fresh"), std::string::npos);
 }
 
-TEST_F(ResumeDismiss, DISABLED_ResumeAllIsSpacedAndSkipsWhatWasDismissedMeanwhile) {
+TEST_F(ResumeDismiss, ResumeAllIsSpacedAndSkipsWhatWasDismissedMeanwhile) {
     std::vector<HolderRecovery::Row> rows;
     for (const char* id : {"aa01", "aa02", "aa03"}) {
         HolderRecovery::Row r;
@@ -127,7 +136,8 @@ TEST_F(ResumeDismiss, DISABLED_ResumeAllIsSpacedAndSkipsWhatWasDismissedMeanwhil
     EXPECT_EQ(loggedCount("resume: "), 2u);
     loop.advance(2);
     EXPECT_EQ(loggedCount("resume: "), 2u) << "a dismissed session is not resumed";
-    EXPECT_TRUE(logged("resume: CAA02 [zire:aa0] \u2014 from resume all"));
+    // A session only the holder knew keeps the holder's crew as its name.
+    EXPECT_TRUE(logged("resume: Caa02 [zire:aa0] \u2014 from resume all"));
     wm->resumeAllRecovered({});
     EXPECT_EQ(loggedCount("resume: "), 2u);
 }

@@ -47,7 +47,7 @@ struct TerminalSessions : AgentDeskHome {
     }
 };
 
-TEST_F(TerminalSessions, DISABLED_NewAttachAndEndWithTheRealHolder) {
+TEST_F(TerminalSessions, NewAttachAndEndWithTheRealHolder) {
     if (!holderHere()) GTEST_SKIP() << "no vorn-zire beside the tests";
     auto id = wm->newTerm("API", home.path(), {"/bin/sh"}, true);
     ASSERT_TRUE(id);
@@ -56,14 +56,15 @@ TEST_F(TerminalSessions, DISABLED_NewAttachAndEndWithTheRealHolder) {
     // A second attach of the same id changes nothing.
     EXPECT_TRUE(wm->attachTerm(*id, "API", false));
     EXPECT_TRUE(hidden().empty());
+    // The holder takes operations once its program runs (before that it only waits for its size).
+    ASSERT_TRUE(until([&] { return wm->terms.at(*id)->record().contains("command"); }));
     wm->endTerm(*wm->terms.at(*id), "test");
     EXPECT_TRUE(wm->terms.empty());
     EXPECT_TRUE(logged("term: - API [" + *id + "] ended (test)"));
     EXPECT_TRUE(until([&] { return !Paths::exists(sessions() + "/" + *id + ".sock"); }));
 }
 
-// Off: passes alone, fails now and then under a parallel run; the cause is not known yet.
-TEST_F(TerminalSessions, DISABLED_ReattachKeepsLiveWitnessesAndClearsDeadOnes) {
+TEST_F(TerminalSessions, ReattachKeepsLiveWitnessesAndClearsDeadOnes) {
     if (!holderHere()) GTEST_SKIP() << "no vorn-zire beside the tests";
     ASSERT_TRUE(startHolder("0badc0de", "API", {"/bin/sh"}));
     const auto record = *LaneLink::record("0badc0de");

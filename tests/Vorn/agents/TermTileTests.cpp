@@ -260,6 +260,25 @@ TEST_F(TermTileTest, LettingGoClosesTheConnection) {
     EXPECT_EQ(gone, 0);
 }
 
+TEST_F(TermTileTest, AKillSentJustBeforeTheTileGoesStillReachesTheHolder) {
+    // Ending a session sends the kill and lets go of the tile at once: the frame must not be lost to
+    // the closing connection (a lost kill leaves the session running). Several rounds, since the
+    // write and the close race.
+    for (int round = 0; round < 20; ++round) {
+        FakeHolder holder(sockPath());
+        {
+            auto tile = TermTile::make(id, "API");
+            ASSERT_TRUE(tile->attach());
+            holder.accept();
+            tile->kill();
+        }
+        ASSERT_TRUE(eventually([&] { return holder.reader.joinable(); }));
+        holder.reader.join();
+        EXPECT_EQ(holder.ops(), (std::vector<json>{json{{"op", "kill"}}})) << "round " << round;
+        FileSystem::remove(sockPath());
+    }
+}
+
 TEST_F(TermTileTest, GaugesReadTheAgentFilesOfTheSessionsProcess) {
     FakeHolder holder(sockPath());
     auto tile = TermTile::make(id, "API");
