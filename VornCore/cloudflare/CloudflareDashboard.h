@@ -125,7 +125,8 @@ double chartRadius(double barWidth);
 namespace vorn::Cloudflare {
 
 // The abbreviated weekday ("EEE", UTC) of a "yyyy-MM-dd" date in the locale's language, then a blank
-// and the compact count; only the blank and the count when the date does not read.
+// and the compact count; only the blank and the count when the date does not read. An empty locale
+// is the process's default language.
 std::string dayCaption(const std::string& date, int64_t requests, const std::string& locale);
 
 }  // namespace vorn::Cloudflare

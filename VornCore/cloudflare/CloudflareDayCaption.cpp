@@ -34,7 +34,8 @@ std::string dayCaption(const std::string& date, int64_t requests, const std::str
     std::string weekday;
     if (auto midnight = utcMidnight(date)) {
         UErrorCode status = U_ZERO_ERROR;
-        icu::SimpleDateFormat format(icu::UnicodeString("EEE"), icu::Locale(locale.c_str()), status);
+        const icu::Locale language = locale.empty() ? icu::Locale::getDefault() : icu::Locale(locale.c_str());
+        icu::SimpleDateFormat format(icu::UnicodeString("EEE"), language, status);
         if (U_SUCCESS(status)) {
             format.adoptTimeZone(icu::TimeZone::createTimeZone("UTC"));
             icu::UnicodeString out;
