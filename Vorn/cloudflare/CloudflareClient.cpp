@@ -86,7 +86,6 @@ bool CloudflareAPIClient::trustedBase(const std::string& base) {
 CloudflareAPIClient::CloudflareAPIClient(RunLoop& loop, Settings settings)
     : loop_(loop),
       settings_(std::move(settings)),
-      session_(std::make_unique<URLSession>("vorn.cloudflare.session")),
       queue_("vorn.cloudflare", loop) {}
 
 CloudflareAPIClient::~CloudflareAPIClient() = default;
@@ -193,6 +192,8 @@ std::vector<std::string> CloudflareAPIClient::getAll(
     }
     std::vector<URLRequest> requests;
     for (const auto& [path, body] : wanted) requests.push_back(request(path, body));
+    // Made on the first read, on the queue: a desk that never reads starts no session.
+    if (!session_) session_ = std::make_unique<URLSession>("vorn.cloudflare.session");
     auto results = session_->performAll(requests);
     for (std::size_t i = 0; i < results.size(); ++i) bodies[i] = answerBody(results[i]);
     return bodies;

@@ -92,7 +92,7 @@ private:
 
     RunLoop& loop_;
     Settings settings_;
-    std::unique_ptr<URLSession> session_;
+    std::unique_ptr<URLSession> session_;  // only on the queue
     std::optional<std::string> token_;  // only on the queue
 
     mutable std::mutex mutex_;  // guards what follows
