@@ -72,68 +72,134 @@ bool URLSession::isRequestableURL(const std::string& text) {
     return true;
 }
 
-URLTaskResult URLSession::perform(const URLRequest& request) const {
-    globalInit();
-    URLTaskResult result;
-    if (!isRequestableURL(request.url)) {
-        result.error = URLError{"unsupported URL"};
-        return result;
-    }
-    CURL* curl = curl_easy_init();
-    if (!curl) {
-        result.error = URLError{"cannot start the request"};
-        return result;
-    }
+namespace {
+
+// One easy handle with everything it points at; the result is read once the transfer has ended.
+struct Transfer {
+    CURL* curl = nullptr;
     Sink sink;
-    sink.cap = bodyCap_;
-    if (request.bodyChunk) sink.chunk = &request.bodyChunk;
     char errorText[CURL_ERROR_SIZE] = {0};
     curl_slist* headers = nullptr;
-    for (const auto& [name, value] : request.headers) headers = curl_slist_append(headers, (name + ": " + value).c_str());
-    if (request.ignoreCache) {
-        headers = curl_slist_append(headers, "Cache-Control: no-cache");
-        headers = curl_slist_append(headers, "Pragma: no-cache");
-    }
-    // Without this, libcurl sends "Expect: 100-continue" for larger bodies and waits for the server.
-    headers = curl_slist_append(headers, "Expect:");
-    curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
-    if (request.method == "HEAD") curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
-    if (request.body) {
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body->data());
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()));
-    }
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeoutSeconds * 1000));
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, writeBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
     std::unique_lock<std::mutex> cookiesHeld;
-    if (request.cookies) cookiesHeld = request.cookies->attach(curl);
-    CURLcode code = curl_easy_perform(curl);
-    long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    curl_slist_free_all(headers);
-    curl_easy_cleanup(curl);
-    if (sink.refused) {
-        result.error = URLError{"the download could not be stored"};
-    } else if (sink.overflow) {
-        result.error = URLError{"the response is larger than " + std::to_string(bodyCap_ >> 20) + " MiB"};
-    } else if (code == CURLE_OPERATION_TIMEDOUT) {
-        result.error = URLError{"The request timed out."};
-    } else if (code == CURLE_COULDNT_CONNECT) {
-        result.error = URLError{"Could not connect to the server."};
-    } else if (code != CURLE_OK) {
-        result.error = URLError{errorText[0] ? std::string(errorText) : std::string(curl_easy_strerror(code))};
-    } else {
-        result.response = URLResponse{static_cast<int>(status), std::move(sink.body)};
+
+    Transfer() = default;
+    Transfer(const Transfer&) = delete;
+    Transfer& operator=(const Transfer&) = delete;
+    ~Transfer() {
+        if (headers) curl_slist_free_all(headers);
+        if (curl) curl_easy_cleanup(curl);
     }
-    return result;
+
+    // False when no handle could be made.
+    bool prepare(const URLRequest& request, std::size_t cap) {
+        curl = curl_easy_init();
+        if (!curl) return false;
+        sink.cap = cap;
+        if (request.bodyChunk) sink.chunk = &request.bodyChunk;
+        for (const auto& [name, value] : request.headers) headers = curl_slist_append(headers, (name + ": " + value).c_str());
+        if (request.ignoreCache) {
+            headers = curl_slist_append(headers, "Cache-Control: no-cache");
+            headers = curl_slist_append(headers, "Pragma: no-cache");
+        }
+        // Without this, libcurl sends "Expect: 100-continue" for larger bodies and waits for the server.
+        headers = curl_slist_append(headers, "Expect:");
+        curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
+        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+        if (request.method == "HEAD") curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+        if (request.body) {
+            curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body->data());
+            curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()));
+        }
+        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeoutSeconds * 1000));
+        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, request.followRedirects ? 1L : 0L);
+        curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
+        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, writeBody);
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+        curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
+        if (request.cookies) cookiesHeld = request.cookies->attach(curl);
+        return true;
+    }
+
+    URLTaskResult finish(CURLcode code, std::size_t cap) {
+        URLTaskResult result;
+        long status = 0;
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+        if (sink.refused) {
+            result.error = URLError{"the download could not be stored"};
+        } else if (sink.overflow) {
+            result.error = URLError{"the response is larger than " + std::to_string(cap >> 20) + " MiB"};
+        } else if (code == CURLE_OPERATION_TIMEDOUT) {
+            result.error = URLError{"The request timed out."};
+        } else if (code == CURLE_COULDNT_CONNECT) {
+            result.error = URLError{"Could not connect to the server."};
+        } else if (code != CURLE_OK) {
+            result.error = URLError{errorText[0] ? std::string(errorText) : std::string(curl_easy_strerror(code))};
+        } else {
+            result.response = URLResponse{static_cast<int>(status), std::move(sink.body)};
+        }
+        return result;
+    }
+};
+
+}  // namespace
+
+URLTaskResult URLSession::perform(const URLRequest& request) const {
+    globalInit();
+    if (!isRequestableURL(request.url)) return URLTaskResult{std::nullopt, URLError{"unsupported URL"}};
+    Transfer transfer;
+    if (!transfer.prepare(request, bodyCap_)) return URLTaskResult{std::nullopt, URLError{"cannot start the request"}};
+    return transfer.finish(curl_easy_perform(transfer.curl), bodyCap_);
+}
+
+std::vector<URLTaskResult> URLSession::performAll(const std::vector<URLRequest>& requests) const {
+    globalInit();
+    std::vector<URLTaskResult> results(requests.size());
+    std::vector<std::unique_ptr<Transfer>> transfers(requests.size());
+    CURLM* multi = curl_multi_init();
+    std::vector<std::size_t> later;  // requests with cookies: a jar takes one transfer at a time
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+        if (!isRequestableURL(requests[i].url)) {
+            results[i].error = URLError{"unsupported URL"};
+            continue;
+        }
+        if (requests[i].cookies || !multi) {
+            later.push_back(i);
+            continue;
+        }
+        auto transfer = std::make_unique<Transfer>();
+        if (!transfer->prepare(requests[i], bodyCap_)) {
+            results[i].error = URLError{"cannot start the request"};
+            continue;
+        }
+        curl_easy_setopt(transfer->curl, CURLOPT_PRIVATE, reinterpret_cast<void*>(i));
+        curl_multi_add_handle(multi, transfer->curl);
+        transfers[i] = std::move(transfer);
+    }
+    if (multi) {
+        int running = 0;
+        do {
+            if (curl_multi_perform(multi, &running) != CURLM_OK) break;
+            if (running) curl_multi_poll(multi, nullptr, 0, 200, nullptr);
+        } while (running);
+        int left = 0;
+        while (CURLMsg* msg = curl_multi_info_read(multi, &left)) {
+            if (msg->msg != CURLMSG_DONE) continue;
+            void* index = nullptr;
+            curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &index);
+            const auto i = reinterpret_cast<std::size_t>(index);
+            results[i] = transfers[i]->finish(msg->data.result, bodyCap_);
+        }
+        for (auto& transfer : transfers)
+            if (transfer) curl_multi_remove_handle(multi, transfer->curl);
+        transfers.clear();
+        curl_multi_cleanup(multi);
+    }
+    for (std::size_t i : later) results[i] = perform(requests[i]);
+    return results;
 }
 
 }  // namespace vorn

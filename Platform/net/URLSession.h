@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vorn {
 
@@ -23,6 +24,8 @@ struct URLRequest {
     double timeoutSeconds = 60;
     // Reload ignoring local cache data: the request carries no-cache headers.
     bool ignoreCache = false;
+    // Off: a redirect is the answer itself (its status and body), never followed.
+    bool followRedirects = true;
     // When set, the body is handed over piece by piece as it arrives instead of being collected (no
     // cap applies: a download to a file); answering false aborts the transfer as a transport error.
     std::function<bool(const char* data, std::size_t size)> bodyChunk;
@@ -65,6 +68,9 @@ public:
     void dataTask(URLRequest request, Completion completion);
     // Runs the request on the calling thread (the session's queue uses this).
     URLTaskResult perform(const URLRequest& request) const;
+    // Runs all the requests at once on the calling thread (one transfer each, no thread each) and
+    // returns when every one has ended; the results are in the requests' order.
+    std::vector<URLTaskResult> performAll(const std::vector<URLRequest>& requests) const;
 
     // Whether `text` makes a URL the session can request: http or https with a host.
     static bool isRequestableURL(const std::string& text);

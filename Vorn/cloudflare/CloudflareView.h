@@ -1,34 +1,96 @@
 #pragma once
-// The Cloudflare tile's content: what the desk hands it (the last snapshot, whether a read runs) and
-// the refresh it asks for. Until the full dashboard is drawn here, it shows the account line, the
-// read's state, the token hint when no token is stored, and the inventory counts.
+// The Cloudflare dashboard: one snapshot of the account drawn in the console style and redrawn from
+// scratch on every change (a new size, another section, the start or end of a read, a new
+// snapshot). A header with the account and the read's state, then one of three states: the token
+// could not be used (how to store one, and REFRESH), no snapshot yet (a pulsing scanning line), or
+// the dashboard in its narrow or wide layout with section rails, readouts, the daily chart, the
+// selected section's table or billing meters. The window manager sets the snapshot and the
+// scanning flag and answers the refresh.
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
-#include "Platform/ui/View.h"
+#include "Vorn/agenttile/HoverGlow.h"
+#include "Vorn/agenttile/HoverTracking.h"
+#include "Vorn/theme/DOVARConsoleView.h"
 #include "VornCore/cloudflare/Cloudflare.h"
+#include "VornCore/cloudflare/CloudflareDashboard.h"
+#include "VornCore/cloudflare/CloudflareLinks.h"
 
 namespace vorn {
 
-class CloudflareView : public View {
+class CloudflareView : public DOVARConsoleView, public HoverTracking {
 public:
-    explicit CloudflareView(CGRect frame);
-    bool isFlipped() const override { return true; }
-    void draw(GraphicsContext& ctx, const CGRect& dirtyRect) override;
+    using Section = Cloudflare::Section;
 
+    explicit CloudflareView(CGRect frame);
+
+    HoverGlow glow;
     std::shared_ptr<const Cloudflare::Snapshot> snapshot;
     bool scanning() const { return scanning_; }
     // Rebuilds when the flag changes.
     void setScanning(bool on);
+    Section section() const { return section_; }
+    // Stores the section under "cloudflare.section" every time; rebuilds only when it changed.
+    void setSection(Section section);
     std::function<void()> onRefresh;
-    // Redraws the whole dashboard from `snapshot` and `scanning`.
+    CGSize laidFor;
+
+    // The clock of the ages (seconds since 1970); tests fix it.
+    std::function<double()> now;
+    // The width of a display-font text at a drawn size (kerning included); tests give a fixed one.
+    std::function<double(const std::string& text, double size)> measure;
+    // The language of the weekday captions; the user's by default.
+    std::string locale;
+    // Where the links lead (build settings).
+    Cloudflare::Origins origins;
+
+    // Redraws everything from the fields.
     void rebuild();
     int rebuilds() const { return rebuilds_; }
-    // The lines the face shows now.
-    std::vector<std::string> lines() const;
+    void layout() override;
+
+    // The blocks of the dashboard; each draws at x, y, w (down to `floor`) and adds its click regions.
+    double readouts(const Cloudflare::Snapshot& s, double x, double y, double w, bool across);
+    double chart(const Cloudflare::Snapshot& s, double x, double y, double w, double h, bool label);
+    void table(const Cloudflare::Snapshot& s, double x, double y, double w, double floor);
+    void meters(const Cloudflare::Snapshot& s, double x, double y, double w, double floor);
+
+    static Color colour(Cloudflare::Role role);
+    static Color amber();
+    // "HH:mm" in the local zone.
+    static std::string timeOfDay(double seconds);
+
+    // Input.
+    HoverGlow& hoverGlow() override { return glow; }
+    std::optional<HoverTarget> hoverTarget(CGPoint point) override;
+    void updateTrackingAreas() override { trackHover(*this); }
+    void mouseMoved(const Event& e) override { hoverMoved(*this, e); }
+    void mouseExited(const Event& e) override;
+    bool acceptsFirstMouse(const Event*) const override { return true; }
+    void mouseDown(const Event& e) override;
 
 private:
+    // A click action that holds the view weakly.
+    Action weakly(std::function<void(CloudflareView&)> action);
+    Action opening(std::optional<std::string> url);
+    Action refreshing();
+    Action openingDashboard();
+    std::string accountId() const;
+    double measured(const std::string& text, double size) const;
+    double clockNow() const;
+    void clearLayers();
+    void header(double W);
+    void unlinked(double W, double H);
+    void narrow(const Cloudflare::Snapshot& s, double W, double H);
+    void wide(const Cloudflare::Snapshot& s, double W, double H);
+    std::vector<std::pair<std::string, Tone>> sectionBlocks() const;
+    void sectionHits(const std::vector<CGRect>& blocks);
+
     bool scanning_ = false;
+    Section section_ = Section::zones;
     int rebuilds_ = 0;
 };
 

@@ -4,7 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Vorn/cloudflare/CloudflareClient.h"
-#include "Vorn/desk/CloudflareTile.h"
+#include "Vorn/cloudflare/CloudflareTile.h"
 #include "Vorn/desk/TolloTile.h"
 #include "Vorn/tollo/TolloClient.h"
 #include "Vorn/windows/WindowManager.h"
@@ -34,11 +34,27 @@ nlohmann::json WindowManager::tolloStatus() {
 CommandResult WindowManager::cliCloudflare(const std::vector<std::string>& words) {
     const std::string sub = words.empty() ? "status" : words[0];
     if (sub == "open") {
-        if (!cloudflareClient || !cloudflareClient->tokenPresent())
+        // The keychain is never asked on the main thread: a fresh answer decides at once; otherwise the
+        // tile opens when the check ends, and this reply is the status of the moment.
+        struct Check {
+            bool inCall = true;
+            std::optional<bool> present;
+        };
+        auto check = std::make_shared<Check>();
+        std::weak_ptr<WindowManager> weak = weak_from_this();
+        if (cloudflareClient)
+            cloudflareClient->tokenPresentThen([check, weak](bool present) {
+                check->present = present;
+                if (check->inCall) return;
+                auto wm = weak.lock();
+                if (wm && present && !wm->cloudflareIsOpen()) wm->toggleCloudflare();
+            });
+        check->inCall = false;
+        if (!cloudflareClient || check->present == false)
             return CommandResult::refusal(ReplyCode::notFound,
                                           "no CLOUDFLARE_API_TOKEN in the login Keychain \u2014 security "
                                           "add-generic-password -s CLOUDFLARE_API_TOKEN -a \"$USER\" -w");
-        if (!cloudflareIsOpen()) toggleCloudflare();
+        if (check->present == true && !cloudflareIsOpen()) toggleCloudflare();
     } else if (sub == "close") {
         if (cloudflareIsOpen()) toggleCloudflare();
     } else if (sub == "refresh") {

@@ -4,7 +4,7 @@
 #include "Platform/files/UserDefaults.h"
 #include "Vorn/cloudflare/CloudflareClient.h"
 #include "Vorn/control/DoctorProbes.h"
-#include "Vorn/desk/CloudflareTile.h"
+#include "Vorn/cloudflare/CloudflareTile.h"
 #include "Vorn/desk/DocumentViewer.h"
 #include "Vorn/desk/TolloTile.h"
 #include "Vorn/usage/AIUsageService.h"
@@ -14,7 +14,7 @@
 namespace vorn {
 
 void WindowManager::makeServiceClients() {
-    cloudflareClient = CloudflareClient::standIn(loop_);
+    cloudflareClient = CloudflareClient::make(loop_);
     tolloClient = TolloClient::make(loop_);
     aiUsage = AIUsageService::make(loop_);
     doctorProbes = std::make_shared<DoctorProbes>();
@@ -36,9 +36,16 @@ void WindowManager::makeServiceClients() {
 
 void WindowManager::reopenServicePanels() {
     const UserDefaults& defaults = UserDefaults::standard();
-    if (!cloudflare && defaults.boolFor(CloudflareTile::openDefault, false) && cloudflareClient &&
-        cloudflareClient->tokenPresent())
-        toggleCloudflare();
+    if (cloudflareClient) {
+        // The keychain is asked at start, off the main thread, so that the menu and the verbs find
+        // the answer; the tile comes back when it answers that a token is stored.
+        const bool reopen = !cloudflare && defaults.boolFor(CloudflareTile::openDefault, false);
+        std::weak_ptr<WindowManager> weak = weak_from_this();
+        cloudflareClient->tokenPresentThen([weak, reopen](bool present) {
+            auto wm = weak.lock();
+            if (wm && reopen && present && !wm->cloudflare) wm->toggleCloudflare();
+        });
+    }
     if (!tollo && defaults.boolFor(TolloTile::openDefault, false) && TolloClient::enrolled()) toggleTollo();
 }
 

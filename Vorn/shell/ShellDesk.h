@@ -110,6 +110,8 @@ public:
     virtual bool bridgeOpen() const { return false; }
     virtual bool linkOpen() const { return false; }
     virtual bool cloudflareOpen() const { return false; }
+    // Whether a Cloudflare token is stored, as last checked (never blocks).
+    virtual bool cloudflareTokenPresent() const { return false; }
     virtual bool tolloOpen() const { return false; }
     virtual std::set<std::string> openWebPanels() const { return {}; }
     virtual bool messagesOnDesk() const { return false; }

@@ -98,7 +98,6 @@ ShellServices ShellServices::standard(RunLoop& loop) {
     PerfStill::setSpectrumFlags({[] { return AudioSpectrum::shared().hearing(); },
                                  [] { return ConsoleWindow::spectrumOn && AudioSpectrum::shared().streaming(); }});
     s.setVideoIDs = [](const std::vector<std::string>& ids) { VideoTile::setVideoIDs(ids); };
-    s.cloudflareTokenPresent = [] { return false; };
     s.setSnap = [](bool on) { return Snap::set(on); };
     s.tileProfiles = [] { return TileProfileStore::list(); };
     s.mouseLocation = [] { return NSEventMouseLocation(); };

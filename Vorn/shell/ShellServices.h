@@ -54,6 +54,7 @@ struct ShellServices {
     std::function<void(bool)> applySpectrum;
     std::function<std::string()> spectrumState;
     std::function<void(const std::vector<std::string>&)> setVideoIDs;
+    // Whether the status menu offers the Cloudflare tile; unset: the desk's Cloudflare client answers.
     std::function<bool()> cloudflareTokenPresent;
     std::function<std::vector<std::string>(bool)> setSnap;
     std::function<std::vector<std::string>()> tileProfiles;

@@ -162,7 +162,9 @@ std::shared_ptr<Menu> AppDelegate::makeMenu() {
     menu->addItem(on(senderAction("Wake word: \u201cComputer\u201d  (built-in mic, opt-in)", &AppDelegate::toggleWake),
                      UserDefaults::standard().boolFor("voice.wake", false)));
     menu->addItem(MenuItem::separator());
-    if (services_.cloudflareTokenPresent && services_.cloudflareTokenPresent()) {
+    const bool cloudflareToken = services_.cloudflareTokenPresent ? services_.cloudflareTokenPresent()
+                                                                  : wm && wm->cloudflareTokenPresent();
+    if (cloudflareToken) {
         menu->addItem(on(action("Cloudflare  \u00b7  VORN\u00b7CLOUDFLARE", &AppDelegate::toggleCloudflareAction), wm && wm->cloudflareOpen()));
         menu->addItem(MenuItem::separator());
     }

@@ -1,5 +1,7 @@
 #include "Vorn/shell/WindowManagerDesk.h"
 
+#include "Vorn/cloudflare/CloudflareClient.h"
+
 #include "Vorn/desk/DeskServices.h"
 
 #include <algorithm>
@@ -99,6 +101,10 @@ void WindowManagerDesk::presentAsk() { wm_->ask().open(); }
 void WindowManagerDesk::armWake() { wm_->ask().armWake(); }
 
 bool WindowManagerDesk::cloudflareOpen() const { return wm_->cloudflareIsOpen(); }
+
+bool WindowManagerDesk::cloudflareTokenPresent() const {
+    return wm_->cloudflareClient && wm_->cloudflareClient->tokenPresent();
+}
 
 bool WindowManagerDesk::tolloOpen() const { return wm_->tolloIsOpen(); }
 

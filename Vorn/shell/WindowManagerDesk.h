@@ -47,6 +47,7 @@ public:
     void presentAsk() override;
     void armWake() override;
     bool cloudflareOpen() const override;
+    bool cloudflareTokenPresent() const override;
     bool tolloOpen() const override;
     void setDoctorAgents(std::function<nlohmann::json()> agents) override;
     // The desk input this adapter connects: the ring's hold keys (again, queued, after every applied

@@ -1,12 +1,14 @@
 #include "VornCore/cloudflare/Cloudflare.h"
 
+#include <cstdint>
+
 namespace vorn::Cloudflare {
 
 namespace {
 
 int64_t sum(const std::map<std::string, int64_t>& values) {
     int64_t total = 0;
-    for (const auto& [key, value] : values) total += value;
+    for (const auto& [key, value] : values) total = saturatingAdd(total, value);
     return total;
 }
 
@@ -17,14 +19,29 @@ int64_t valueAt(const std::map<std::string, int64_t>& values, const std::string&
 
 }  // namespace
 
+int64_t saturatingAdd(int64_t a, int64_t b) {
+    int64_t sum = 0;
+    if (!__builtin_add_overflow(a, b, &sum)) return sum;
+    return b > 0 ? INT64_MAX : INT64_MIN;
+}
+
 Totals& Totals::operator+=(const Totals& other) {
-    requests += other.requests;
-    bytes += other.bytes;
-    threats += other.threats;
-    cached += other.cached;
-    uniques += other.uniques;
+    requests = saturatingAdd(requests, other.requests);
+    bytes = saturatingAdd(bytes, other.bytes);
+    threats = saturatingAdd(threats, other.threats);
+    cached = saturatingAdd(cached, other.cached);
+    uniques = saturatingAdd(uniques, other.uniques);
     return *this;
 }
+
+Totals Totals::operator+(const Totals& other) const {
+    Totals sum = *this;
+    sum += other;
+    return sum;
+}
+
+double Totals::cacheRatio() const { return requests > 0 ? double(cached) / double(requests) : 0; }
+double Totals::threatRatio() const { return requests > 0 ? double(threats) / double(requests) : 0; }
 
 int64_t Usage::r2TotalBytes() const { return sum(r2Bytes); }
 int64_t Usage::classA() const { return sum(r2ClassA); }
@@ -75,7 +92,7 @@ std::vector<Meter> meters(const Usage& u, const Plans& plans) {
 
 Totals Snapshot::week() const {
     Totals total;
-    for (const auto& day : daily) total += day;
+    for (const auto& day : traffic) total += day.totals;
     return total;
 }
 

@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Vorn/console/ConsoleWindow.h"
-#include "Vorn/desk/CloudflareTile.h"
+#include "Vorn/cloudflare/CloudflareTile.h"
 #include "Vorn/desk/TolloTile.h"
 #include "tests/Vorn/control/ServiceTestDesk.h"
 

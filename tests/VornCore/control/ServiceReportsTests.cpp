@@ -70,7 +70,7 @@ TEST(CloudflareReport, ReportWithAndWithoutSnapshot) {
     s.workers = {{"api", std::nullopt, 40, std::nullopt}};
     s.pages = {{"site", {}, std::nullopt, std::nullopt}, {"docs", {"docs.b.org", "x.pages.dev"}, "success", std::nullopt}};
     s.databases = {{"d", "main", 100, 2}, {"e", "logs", 50, 1}};
-    s.daily = {{1, 10, 0, 1, 9}, {2, 20, 1, 1, 9}};
+    s.traffic = {{"2026-10-01", {1, 10, 0, 1, 9}}, {"2026-10-02", {2, 20, 1, 1, 9}}};
     s.denied["BILLING"] = "forbidden";
     json r = ServiceReports::cloudflareReport(true, true, true, &s);
     EXPECT_EQ(r["fetched_at"], "2027-01-15T08:00:00Z");

@@ -1,6 +1,6 @@
 // Opening and closing the Cloudflare tile, and its reads: one at a time (the view's scanning flag
 // guards), every 300 s while it is open; the last read stays with the window manager when it closes.
-#include "Vorn/desk/CloudflareTile.h"
+#include "Vorn/cloudflare/CloudflareTile.h"
 
 #include "Platform/files/UserDefaults.h"
 #include "Vorn/cloudflare/CloudflareClient.h"
@@ -20,10 +20,7 @@ void WindowManager::toggleCloudflare() {
         return;
     }
     UserDefaults::standard().setBool(CloudflareTile::openDefault, true);
-    auto tile = std::make_shared<CloudflareTile>();
-    tile->window = TileWindow::dashboard(CloudflareTile::name);
-    tile->view = std::make_shared<CloudflareView>(CGRect(0, 0, 1400, 820));
-    tile->window->setContentView(tile->view);
+    auto tile = CloudflareTile::make();
     cloudflare = tile;
     tile->view->onRefresh = [weak] {
         if (auto self = weak.lock()) self->refreshCloudflare();

@@ -1,9 +1,10 @@
 #pragma once
-// The Cloudflare dashboard as a tile of the desk: its window and view while the panel is open.
+// The Cloudflare dashboard as a tile of the desk: a borderless tile window whose whole content is the
+// dashboard view, 1400 × 820 when it opens, the view following the window's size.
 #include <memory>
 
+#include "Vorn/agents/TermWindow.h"
 #include "Vorn/cloudflare/CloudflareView.h"
-#include "Vorn/desk/TileWindow.h"
 
 namespace vorn {
 
@@ -12,8 +13,10 @@ struct CloudflareTile {
     static constexpr double refreshEvery = 300;
     static constexpr const char* openDefault = "cloudflare.open";
 
-    std::shared_ptr<TileWindow> window;
+    std::shared_ptr<TermTile::TermWindow> window;
     std::shared_ptr<CloudflareView> view;
+
+    static std::shared_ptr<CloudflareTile> make();
 };
 
 }  // namespace vorn

@@ -1,0 +1,123 @@
+// vorn with a temporary HOME, a token in the keychain stand-in and the API at a loopback server:
+// `cloudflare open` reads the account and the desk's screenshot shows the dashboard; the log has the
+// summary line; the token is in no log and no preferences file.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "Platform/files/AtomicFile.h"
+#include "Platform/files/Paths.h"
+#include "Platform/graphics/Image.h"
+#include "e2e/ProgramRun.h"
+#include "support/RoutedHTTPServer.h"
+#include "support/TestSupport.h"
+#include "tests/e2e/RunningVorn.h"
+
+namespace vorn {
+namespace {
+
+using nlohmann::json;
+using Reply = test::RoutedHTTPServer::Reply;
+
+std::string fixture(const std::string& name) {
+    return readWholeFile(std::string(VORN_FIXTURES_DIR) + "/cloudflare/" + name).value_or("");
+}
+
+// Every REST list answers its recorded shape, except the subscriptions, which are refused.
+Reply api(const test::RoutedHTTPServer::Request& r) {
+    if (r.headers.count("authorization") == 0 || r.headers.at("authorization") != "Bearer tok-e2e")
+        return {403, fixture("refused-one.json")};
+    const std::string path = r.path.substr(0, r.path.find('?'));
+    const std::pair<const char*, const char*> rest[] = {
+        {"/client/v4/accounts", "accounts.json"},  {"/zones", "zones.json"},       {"/workers/scripts", "workers.json"},
+        {"/pages/projects", "pages.json"},         {"/r2/buckets", "buckets.json"}, {"/d1/database", "databases.json"},
+        {"/storage/kv/namespaces", "namespaces.json"}, {"/tunnels", "tunnels.json"},
+    };
+    if (path.size() >= 14 && path.compare(path.size() - 14, 14, "/subscriptions") == 0)
+        return {403, fixture("refused-one.json")};
+    if (path == "/client/v4/graphql") {
+        if (r.body.find("zoneTag_in") != std::string::npos) return {200, fixture("graphql-zone-traffic.json")};
+        if (r.body.find("httpRequests1dGroups") != std::string::npos) return {200, fixture("graphql-account-traffic.json")};
+        if (r.body.find("workersInvocationsAdaptive(limit:100,") != std::string::npos)
+            return {200, fixture("graphql-invocations.json")};
+        return {200, R"({"data":{"viewer":{"accounts":[{}]}}})"};
+    }
+    for (const auto& [suffix, name] : rest) {
+        const std::string s = suffix;
+        if (path == s || (path.size() > s.size() && path.compare(path.size() - s.size(), s.size(), s) == 0))
+            return {200, fixture(name)};
+    }
+    return {404, "<html></html>"};
+}
+
+bool near(const Color& a, const Color& b, double tol = 0.1) {
+    return std::abs(a.red - b.red) < tol && std::abs(a.green - b.green) < tol && std::abs(a.blue - b.blue) < tol;
+}
+
+TEST(CloudflareEndToEnd, OpenReadsTheAccountAndTheScreenshotShowsTheDashboard) {
+    test::TempDir home{"vorn-cf-e2e"};
+    test::ScopedEnv env("HOME", home.path());
+    // A desk of its own: the tile is the only window, so the layout gives it room to draw.
+    test::ScopedEnv desk("VORN_DESK", std::string(VORN_FIXTURES_DIR) + "/desk/empty-desk.json");
+    test::RoutedHTTPServer server(api);
+    Paths::makeDirectories(Paths::parent(Paths::preferencesFile()));
+    ASSERT_TRUE(writeFileAtomically(Paths::preferencesFile(), json{{"cloudflare.api", server.url()}}.dump() + "\n"));
+    const std::string tool = std::string(VORN_BIN_DIR) + "/vorn-security";
+    auto stored = test::run_program(tool, {"add-generic-password", "-s", "CLOUDFLARE_API_TOKEN", "-a", "me", "-w", "tok-e2e"}, {});
+    ASSERT_EQ(stored.code, 0) << stored.err;
+
+    RunningVorn vorn(home.path());
+    ASSERT_TRUE(vorn.ok());
+    ASSERT_TRUE(test::eventually([&] { return vorn.log().find("socket: listening at") != std::string::npos; })) << vorn.log();
+    const std::string helper = std::string(VORN_BIN_DIR) + "/../Helpers/vorn";
+    // The keychain is asked at start, off the main thread; `open` acts on its answer.
+    ASSERT_TRUE(test::eventually([&] {
+        return json::parse(test::run_program(helper, {"cloudflare", "status"}, {}).out, nullptr, false)["token_present"] ==
+               true;
+    }, 20)) << vorn.log();
+    auto opened = test::run_program(helper, {"cloudflare", "open"}, {});
+    ASSERT_EQ(opened.code, 0) << opened.out << opened.err;
+    ASSERT_TRUE(test::eventually([&] {
+        return vorn.log().find("cloudflare: 3 zones, 5 workers, 3 pages, 3 tunnels \u00b7 denied BILLING") !=
+               std::string::npos;
+    }, 30)) << vorn.log();
+
+    auto status = json::parse(test::run_program(helper, {"cloudflare", "status"}, {}).out, nullptr, false);
+    EXPECT_EQ(status["open"], true);
+    EXPECT_EQ(status["account"], "Relay Works");
+    EXPECT_EQ(status["meters"].size(), 9u);
+    EXPECT_EQ(status["denied"]["BILLING"], "10000 Authentication error");
+
+    json frame;
+    ASSERT_TRUE(test::eventually([&] {
+        json state = vorn.ask({{"cmd", "state"}});
+        for (const auto& w : state["windows"])
+            if (w["title"] == "VORN\u00b7CLOUDFLARE" && w["frame"][2].get<double>() > 400) frame = w["frame"];
+        return frame.is_array();
+    }, 20)) << vorn.log();
+    // The header bar in accent 1 and the EDGE block amber (one section refused): both somewhere in
+    // the tile's picture once the read has been drawn.
+    bool amberEdge = false, drawn = false;
+    std::string lastShot;
+    ASSERT_TRUE(test::eventually([&] {
+        json shot = vorn.ask({{"cmd", "screenshot"}, {"dir", home / "shots"}, {"scale", 1}});
+        if (shot["ok"] != true) return false;
+        lastShot = shot["files"][0].get<std::string>();
+        auto image = Image::load(lastShot);
+        if (!image) return false;
+        const Bitmap& b = image->bitmap();
+        const double x = frame[0], y = frame[1], w = frame[2], h = frame[3];
+        drawn = b.pixel(int(x + 60), int(y + 26)).luma() > 0.2;
+        amberEdge = false;
+        for (int px = int(x + w * 0.36); px < int(x + w) && !amberEdge; px += 4)
+            for (int py = int(y + 100); py < int(y + std::min(h, 400.0)) && !amberEdge; py += 4)
+                amberEdge = near(b.pixel(px, py), Color::rgb(1.0, 176.0 / 255.0, 0.0));
+        return drawn && amberEdge;
+    }, 20)) << "header drawn " << drawn << ", amber EDGE " << amberEdge << " in " << lastShot << " at " << frame.dump();
+
+    EXPECT_EQ(vorn.log().find("tok-e2e"), std::string::npos);
+    EXPECT_EQ(readWholeFile(Paths::preferencesFile()).value_or("").find("tok-e2e"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vorn

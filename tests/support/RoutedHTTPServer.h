@@ -1,0 +1,170 @@
+#pragma once
+// A loopback HTTP/1.1 server for tests whose replies depend on the request (a routing function) and
+// that serves every connection on its own thread, so that requests sent together are answered
+// together. It records every request it read. Replies may wait, stay silent, or carry extra headers
+// (a redirect's Location).
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <functional>
+#include <list>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/LoopbackHTTPServer.h"
+
+namespace vorn::test {
+
+class RoutedHTTPServer {
+public:
+    using Request = LoopbackHTTPServer::Request;
+    struct Reply {
+        int status = 200;
+        std::string body;
+        double delaySeconds = 0;
+        bool silent = false;
+        std::map<std::string, std::string> headers = {};
+    };
+    using Route = std::function<Reply(const Request&)>;
+
+    explicit RoutedHTTPServer(Route route) : route_(std::move(route)) {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        ::listen(fd_, 128);
+        socklen_t len = sizeof addr;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+        port_ = ntohs(addr.sin_port);
+        acceptor_ = std::thread([this] { serve(); });
+    }
+    ~RoutedHTTPServer() {
+        stop_ = true;
+        ::shutdown(fd_, SHUT_RDWR);
+        ::close(fd_);
+        acceptor_.join();
+        std::lock_guard lock(mutex_);
+        for (auto& t : workers_) t.join();
+    }
+
+    int port() const { return port_; }
+    std::string url(const std::string& path = "") const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    std::vector<Request> requests() const {
+        std::lock_guard lock(mutex_);
+        return requests_;
+    }
+    // The most connections that were being answered at one moment.
+    int mostAtOnce() const { return most_; }
+
+private:
+    void serve() {
+        while (!stop_) {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0) continue;
+            int client = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client < 0) continue;
+            std::lock_guard lock(mutex_);
+            workers_.emplace_back([this, client] {
+                const int now = ++busy_;
+                for (int seen = most_; now > seen && !most_.compare_exchange_weak(seen, now);) {
+                }
+                handle(client);
+                --busy_;
+                ::close(client);
+            });
+        }
+    }
+
+    static std::string lower(std::string s) {
+        for (auto& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+        return s;
+    }
+
+    void handle(int client) {
+        std::string data;
+        char buffer[4096];
+        size_t headerEnd = std::string::npos, wanted = 0;
+        Request req;
+        while (!stop_) {
+            pollfd p{client, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0) continue;
+            ssize_t n = ::read(client, buffer, sizeof buffer);
+            if (n <= 0) return;
+            data.append(buffer, size_t(n));
+            if (headerEnd == std::string::npos) {
+                headerEnd = data.find("\r\n\r\n");
+                if (headerEnd == std::string::npos) continue;
+                const std::string head = data.substr(0, headerEnd);
+                const size_t lineEnd = head.find("\r\n");
+                const std::string first = head.substr(0, lineEnd);
+                const size_t sp1 = first.find(' '), sp2 = first.find(' ', sp1 + 1);
+                req.method = first.substr(0, sp1);
+                req.path = first.substr(sp1 + 1, sp2 - sp1 - 1);
+                size_t at = lineEnd == std::string::npos ? head.size() : lineEnd + 2;
+                while (at < head.size()) {
+                    size_t end = head.find("\r\n", at);
+                    if (end == std::string::npos) end = head.size();
+                    const std::string line = head.substr(at, end - at);
+                    const size_t colon = line.find(':');
+                    if (colon != std::string::npos) {
+                        std::string value = line.substr(colon + 1);
+                        value.erase(0, value.find_first_not_of(' '));
+                        req.headers[lower(line.substr(0, colon))] = value;
+                    }
+                    at = end + 2;
+                }
+                if (req.headers.count("content-length")) wanted = std::stoul(req.headers["content-length"]);
+            }
+            if (data.size() >= headerEnd + 4 + wanted) break;
+        }
+        if (stop_) return;
+        req.body = data.substr(headerEnd + 4, wanted);
+        {
+            std::lock_guard lock(mutex_);
+            requests_.push_back(req);
+        }
+        const Reply reply = route_(req);
+        if (reply.silent) {
+            while (!stop_) {
+                pollfd p{client, POLLIN, 0};
+                if (::poll(&p, 1, 50) > 0) {
+                    char c;
+                    if (::read(client, &c, 1) <= 0) return;
+                }
+            }
+            return;
+        }
+        for (double waited = 0; waited < reply.delaySeconds && !stop_; waited += 0.01) ::poll(nullptr, 0, 10);
+        std::string extra;
+        for (const auto& [name, value] : reply.headers) extra += name + ": " + value + "\r\n";
+        const std::string response = "HTTP/1.1 " + std::to_string(reply.status) + " Routed\r\nContent-Length: " +
+                                     std::to_string(reply.body.size()) + "\r\n" + extra + "Connection: close\r\n\r\n" +
+                                     reply.body;
+        size_t done = 0;
+        while (done < response.size()) {
+            ssize_t n = ::write(client, response.data() + done, response.size() - done);
+            if (n <= 0) return;
+            done += size_t(n);
+        }
+    }
+
+    Route route_;
+    int fd_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> busy_{0}, most_{0};
+    std::thread acceptor_;
+    mutable std::mutex mutex_;
+    std::list<std::thread> workers_;
+    std::vector<Request> requests_;
+};
+
+}  // namespace vorn::test
