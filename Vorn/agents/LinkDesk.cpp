@@ -189,10 +189,22 @@ void LinkDesk::toggleLink(const std::optional<BridgeAgent>& focus) {
                           (t1 - t0) * 1000, agents.size(), (t2 - t1) * 1000, (t3 - t2) * 1000));
 }
 
+std::optional<std::string> LinkDesk::moveBlocker(const BridgeAgent& agent) {
+    auto wm = wm_.lock();
+    if (!wm) return std::nullopt;
+    return wm->moveBlocker(agent.record, agent.holderID, agent.backgroundWork());
+}
+
+std::vector<BridgeAgent> LinkDesk::bridgeAgents() {
+    auto wm = wm_.lock();
+    return wm ? wm->bridgeAgents() : std::vector<BridgeAgent>{};
+}
+
 nlohmann::json LinkDesk::linksFor(const std::optional<std::string>& agent) {
-    if (agent || !link) return standIn_.linksFor(agent);
+    auto wm = wm_.lock();
     nlohmann::json out = nlohmann::json::array();
-    for (const auto& l : link->chips->links) out.push_back({{"url", l.url.absolute()}, {"context", l.context}});
+    if (!wm) return out;
+    for (const auto& l : wm->linksFor(agent)) out.push_back({{"url", l.url.absolute()}, {"context", l.context}});
     return out;
 }
 
