@@ -32,7 +32,8 @@ public:
     std::vector<BridgeAgent> bridgeAgents() override;
     AgentHost hostOf(const BridgeAgent& agent) override { return standIn_.hostOf(agent); }
     std::optional<std::string> moveBlocker(const BridgeAgent& agent) override;
-    void moveToVorn(const std::vector<BridgeAgent>& agents, bool ask) override { standIn_.moveToVorn(agents, ask); }
+    // Moves the agents without a blocker in from their terminal tabs (Vorn/agentdesk/MoveToVorn.cpp).
+    void moveToVorn(const std::vector<BridgeAgent>& agents, bool ask) override;
     nlohmann::json linksFor(const std::optional<std::string>& agent) override;
     std::pair<std::string, nlohmann::json> slashCommands(const BridgeAgent& agent) override {
         return standIn_.slashCommands(agent);

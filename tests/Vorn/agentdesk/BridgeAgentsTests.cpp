@@ -1,9 +1,5 @@
 // The live agents from real session files and real processes: the board's list (names, order,
 // pending questions, the digest cache), the blocked-agent watch and the action ring's slice.
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -13,8 +9,7 @@
 #include "Vorn/bridge/AgentStates.h"
 #include "Vorn/windows/DisplayState.h"
 #include "tests/Vorn/agentdesk/AgentDeskFixture.h"
-
-extern char** environ;
+#include "tests/Vorn/agentdesk/SleepingProcess.h"
 
 namespace vorn {
 namespace {
@@ -23,27 +18,15 @@ namespace fs = std::filesystem;
 using json = nlohmann::json;
 
 // A real process for liveness: `sleep` for a minute, ended with the test.
-struct Sleeper {
-    pid_t pid = 0;
-    Sleeper() {
-        const char* argv[] = {"sleep", "60", nullptr};
-        posix_spawnp(&pid, "sleep", nullptr, nullptr, const_cast<char**>(argv), environ);
-    }
-    ~Sleeper() {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
-    }
-};
-
 // 2025-12-15 10:00 UTC plus minutes, in the milliseconds of a session file.
 int64_t at(int minutes) { return (1'765'792'800LL + minutes * 60LL) * 1000; }
 
 struct BridgeAgentsHome : test::AgentDeskHome {
-    std::vector<std::unique_ptr<Sleeper>> sleepers;
+    std::vector<std::unique_ptr<test::SleepingProcess>> sleepers;
 
     pid_t agent(const std::string& cwd, const std::string& status, std::optional<int64_t> started,
                 const std::string& entrypoint = "cli") {
-        sleepers.push_back(std::make_unique<Sleeper>());
+        sleepers.push_back(std::make_unique<test::SleepingProcess>());
         const pid_t pid = sleepers.back()->pid;
         json j{{"pid", pid}, {"sessionId", "sess-" + std::to_string(pid)}, {"cwd", cwd}, {"status", status},
                {"kind", "interactive"}, {"entrypoint", entrypoint}};
