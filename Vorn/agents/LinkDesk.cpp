@@ -9,6 +9,8 @@
 #include "Vorn/agenttile/ChipRow.h"
 #include "Vorn/agenttile/LinkTile.h"
 #include "Vorn/agents/LaneLink.h"
+#include "Vorn/bridge/BridgeTile.h"
+#include "VornCore/agents/NewSession.h"
 #include "Vorn/agents/TermTile.h"
 #include "Vorn/control/ControlCaller.h"
 #include "Vorn/desk/TileWindow.h"
@@ -119,7 +121,22 @@ LinkTile& LinkDesk::ensureLink() {
     if (link) return *link;
     link = LinkTile::make();
     wire(*link);
-    if (auto wm = wm_.lock()) wm->addNative(link->window, kName);
+    if (auto wm = wm_.lock()) {
+        wm->addNative(link->window, kName);
+        // A claude session in a terminal holder shows as a tab here: its terminal tile leaves the desk.
+        std::vector<std::string> hide;
+        for (const auto& [id, tile] : wm->terms) {
+            auto record = LaneLink::record(id);
+            if (record && record->contains("lane") && (*record)["lane"] == "agent") continue;
+            std::vector<std::string> command;
+            const auto& own = tile->record();
+            if (own.is_object() && own.contains("command") && own["command"].is_array())
+                for (const auto& w : own["command"])
+                    if (w.is_string()) command.push_back(w.get<std::string>());
+            if (NewSessions::hasDerodadodeTab(command)) hide.push_back(id);
+        }
+        for (const auto& id : hide) wm->hideTerm(id);
+    }
     return *link;
 }
 
@@ -145,7 +162,10 @@ void LinkDesk::openLink(const BridgeAgent& agent, bool focus) {
 void LinkDesk::toggleLink(const std::optional<BridgeAgent>& focus) {
     auto wm = wm_.lock();
     if (!wm) return;
-    if (link) return closeLink();
+    if (link) {
+        closeLink();
+        return refreshBridge();
+    }
     const double t0 = RunLoop::main().now();
     const auto agents = bridgeAgents();
     const double t1 = RunLoop::main().now();
@@ -165,10 +185,12 @@ void LinkDesk::toggleLink(const std::optional<BridgeAgent>& focus) {
                               " \u00B7 + FOR " + upper);
             Log::info("link: DERODADODE opened empty \u2014 no live agents here (" + std::to_string(lost) +
                       " lost in restart), lobby " + stored);
+            refreshBridge();
             return;
         }
         wm->flashConsoles(lost ? "NO LIVE AGENTS \u00B7 " + std::to_string(lost) + " LOST IN RESTART \u00B7 RESUME ALL ON THE BRIDGE"
                                : "NO LIVE AGENTS");
+        if (bridge) wm->goTo(bridge->window->windowNumber(), std::nullopt);
         Log::info("link: DERODADODE not opened \u2014 no live agents (" + std::to_string(lost) + " lost in restart)");
         return;
     }
@@ -184,15 +206,28 @@ void LinkDesk::toggleLink(const std::optional<BridgeAgent>& focus) {
         link->switchTo(0);
         wm->goTo(link->window->windowNumber(), std::nullopt);
     }
+    refreshBridge();
     const double t3 = RunLoop::main().now();
     Log::info(fmt::format("link: launch timing \u2014 roster {:.0f} ms, link {} tabs {:.0f} ms, focus+bridge {:.0f} ms",
                           (t1 - t0) * 1000, agents.size(), (t2 - t1) * 1000, (t3 - t2) * 1000));
 }
 
+std::optional<std::string> LinkDesk::moveBlocker(const BridgeAgent& agent) {
+    auto wm = wm_.lock();
+    if (!wm) return std::nullopt;
+    return wm->moveBlocker(agent.record, agent.holderID, agent.backgroundWork());
+}
+
+std::vector<BridgeAgent> LinkDesk::bridgeAgents() {
+    auto wm = wm_.lock();
+    return wm ? wm->bridgeAgents() : std::vector<BridgeAgent>{};
+}
+
 nlohmann::json LinkDesk::linksFor(const std::optional<std::string>& agent) {
-    if (agent || !link) return standIn_.linksFor(agent);
+    auto wm = wm_.lock();
     nlohmann::json out = nlohmann::json::array();
-    for (const auto& l : link->chips->links) out.push_back({{"url", l.url.absolute()}, {"context", l.context}});
+    if (!wm) return out;
+    for (const auto& l : wm->linksFor(agent)) out.push_back({{"url", l.url.absolute()}, {"context", l.context}});
     return out;
 }
 

@@ -12,6 +12,7 @@
 namespace vorn {
 
 class LinkTile;
+struct BridgeTile;
 class WindowManager;
 
 class LinkDesk final : public AgentDesk {
@@ -28,10 +29,11 @@ public:
     // session typed with Return after it. False when nothing could take it.
     bool hailHolder(const std::string& id, const std::string& text);
 
-    std::vector<BridgeAgent> bridgeAgents() override { return standIn_.bridgeAgents(); }
+    std::vector<BridgeAgent> bridgeAgents() override;
     AgentHost hostOf(const BridgeAgent& agent) override { return standIn_.hostOf(agent); }
-    std::optional<std::string> moveBlocker(const BridgeAgent& agent) override { return standIn_.moveBlocker(agent); }
-    void moveToVorn(const std::vector<BridgeAgent>& agents, bool ask) override { standIn_.moveToVorn(agents, ask); }
+    std::optional<std::string> moveBlocker(const BridgeAgent& agent) override;
+    // Moves the agents without a blocker in from their terminal tabs (Vorn/agentdesk/MoveToVorn.cpp).
+    void moveToVorn(const std::vector<BridgeAgent>& agents, bool ask) override;
     nlohmann::json linksFor(const std::optional<std::string>& agent) override;
     std::pair<std::string, nlohmann::json> slashCommands(const BridgeAgent& agent) override {
         return standIn_.slashCommands(agent);
@@ -60,12 +62,17 @@ public:
     void setEffort(const std::string& effort) override;
     std::optional<uint32_t> linkWindow() override;
 
-    bool bridgeOpen() override { return standIn_.bridgeOpen(); }
-    void toggleBridge() override { standIn_.toggleBridge(); }
-    std::pair<std::string, std::string> bridgeViews() override { return standIn_.bridgeViews(); }
-    void showBridgeView(const std::optional<std::string>& left, const std::optional<std::string>& right) override {
-        standIn_.showBridgeView(left, right);
-    }
+    // ---- The BRIDGE board (Vorn/agentdesk/BridgeToggle.cpp, EndAgent.cpp): opening and closing it,
+    // its 2 s refresh, its callbacks, and ending agents from it.
+    bool bridgeOpen() override { return bridge != nullptr; }
+    void toggleBridge() override;
+    std::pair<std::string, std::string> bridgeViews() override;
+    void showBridgeView(const std::optional<std::string>& left, const std::optional<std::string>& right) override;
+    std::shared_ptr<BridgeTile> bridge;
+    uint64_t bridgeTimer = 0;
+    void refreshBridge();
+    void endAgent(const BridgeAgent& agent, bool ask);
+    void stopTasksIfAsked(const AgentHost& host);
 
     std::optional<std::pair<std::string, std::string>> newSession(NewSession kind, const std::string& cwd) override {
         return standIn_.newSession(kind, cwd);

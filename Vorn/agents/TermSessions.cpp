@@ -304,6 +304,8 @@ void WindowManager::reattachTerms() {
         const std::string stem = name.substr(0, name.size() - tail.size());
         if (!Paths::exists(folder + "/" + stem + ".json")) FileSystem::remove(folder + "/" + name);
     }
+    // The tiles are back: the watch of agents waiting on the user can name their crews.
+    watchBlocked();
 }
 
 }  // namespace vorn

@@ -65,7 +65,7 @@ std::shared_ptr<AskEngine> makeEngine(WindowManager& wm) {
     };
     engine->links = [weak](const std::optional<std::string>& agent) {
         auto w = weak.lock();
-        return w ? linksFor(*w, agent) : std::vector<LinkFinder::Harvested>{};
+        return w ? w->linksFor(agent) : std::vector<LinkFinder::Harvested>{};
     };
     engine->dispatch = [weak](const std::string& agent, const std::string& text) {
         auto w = weak.lock();

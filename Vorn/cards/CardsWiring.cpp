@@ -167,16 +167,11 @@ void WindowManager::startCards() {
         auto self = weak.lock();
         if (!self) return;
         const auto agents = self->blockedAgents();
-        if (index >= 0 && size_t(index) < agents.size()) self->agentSide().openLink(agents[size_t(index)], true);
+        if (index >= 0 && size_t(index) < agents.size()) self->watchAgent(agents[size_t(index)]);
     };
 }
 
-std::vector<BridgeAgent> WindowManager::blockedAgents() {
-    std::vector<BridgeAgent> waiting;
-    for (auto& agent : agentSide().bridgeAgents())
-        if (agent.record.waitingFor) waiting.push_back(std::move(agent));
-    return waiting;
-}
+std::vector<BridgeAgent> WindowManager::blockedAgents() { return blocked; }
 
 void WindowManager::tickCards() {
     if (!infoCards) return;

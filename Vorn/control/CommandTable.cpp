@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Vorn/bridge/AgentStates.h"
 #include "Vorn/config/AppConfig.h"
 #include "Vorn/control/DeskVerbs.h"
 #include "Vorn/control/RemoteCommands.h"
@@ -177,7 +178,7 @@ const std::vector<Entry>& table() {
         {"do", doVerb},
         {"powerup", {}},
         {"ask", {}},
-        {"agent", {}},
+        {"agent", [](const Words& w, DeskControl&) { return AgentStates::command(w); }},
         {"cloudflare", [](const Words& w, DeskControl& wm) { return wm.cliCloudflare(w); }},
         {"tv", [](const Words& w, DeskControl& wm) { return ServiceVerbs::tv(w, wm); }},
         {"tollo", [](const Words& w, DeskControl& wm) { return wm.cliTollo(w); }},

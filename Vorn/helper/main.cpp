@@ -69,6 +69,32 @@ void readLines(int fd, F line) {
     if (!buffer.empty()) line(buffer);
 }
 
+// The parent of a process from /proc/<pid>/stat (the field after the command's closing parenthesis
+// and the state letter); 0 when it cannot be read.
+long parentOf(long pid) {
+    FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+    if (!f) return 0;
+    char buffer[4096];
+    const size_t n = std::fread(buffer, 1, sizeof buffer - 1, f);
+    std::fclose(f);
+    buffer[n] = 0;
+    const char* close = std::strrchr(buffer, ')');
+    long parent = 0;
+    if (!close || std::sscanf(close + 1, " %*c %ld", &parent) != 1) return 0;
+    return parent;
+}
+
+// The helper's ancestors, nearest first: how the desk finds the agent session the helper runs in.
+std::string anchors() {
+    std::string out = "--anchors=";
+    long pid = static_cast<long>(::getppid());
+    for (int i = 0; i < 32 && pid > 1; ++i) {
+        out += (i ? "," : "") + std::to_string(pid);
+        pid = parentOf(pid);
+    }
+    return out;
+}
+
 int usage() {
     std::cerr << "usage: vorn [--socket PATH] VERB [WORD…]\n"
                  "       vorn [--socket PATH] subscribe [--events focus,workspace,windows,title,display,mode]\n";
@@ -90,8 +116,10 @@ int main(int argc, char** argv) {
         std::cerr << "vorn agents: not available in this build\n";
         return 1;
     }
-    nlohmann::json request = {{"cmd", words[0]},
-                              {"args", std::vector<std::string>(words.begin() + 1, words.end())}};
+    std::vector<std::string> args(words.begin() + 1, words.end());
+    // First, so that a trailing option word of the user's stays the user's.
+    if (words[0] == "agent") args.insert(args.begin(), anchors());
+    nlohmann::json request = {{"cmd", words[0]}, {"args", args}};
     int fd = connectTo(socketPath);
     if (fd < 0) {
         std::cerr << "vorn: cannot reach " << socketPath << ": " << std::strerror(errno) << "\n";

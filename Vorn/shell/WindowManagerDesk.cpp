@@ -56,6 +56,14 @@ void WindowManagerDesk::start() {
         auto desk = wm ? std::dynamic_pointer_cast<LinkDesk>(wm->agentDesk) : nullptr;
         if (desk && desk->link) desk->link->previewVoice(level);
     };
+    // The action ring's agent slice: the live agents of the blocked-agent watch, and the jump to one.
+    wm_->hooks.ringAgents = [weak] {
+        auto wm = weak.lock();
+        return wm ? wm->ringAgents() : std::vector<RingLooks::Agent>{};
+    };
+    wm_->hooks.openAgent = [weak](int pid) {
+        if (auto wm = weak.lock()) wm->openAgent(pid);
+    };
     wm_->start();
     // The consoles' desk-input face and their interim click route, the control socket with the desk
     // files, and the comms watcher.
@@ -91,6 +99,10 @@ void WindowManagerDesk::persist() { wm_->persist(); }
 void WindowManagerDesk::toggleLink() { wm_->agentSide().toggleLink(std::nullopt); }
 
 bool WindowManagerDesk::linkOpen() const { return wm_->agentSide().linkOpen(); }
+
+void WindowManagerDesk::toggleBridge() { wm_->agentSide().toggleBridge(); }
+
+bool WindowManagerDesk::bridgeOpen() const { return wm_->agentSide().bridgeOpen(); }
 
 void WindowManagerDesk::toggleCloudflare() { wm_->toggleCloudflare(); }
 

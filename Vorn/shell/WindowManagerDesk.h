@@ -25,6 +25,8 @@ public:
     // The agent tile (DERODADODE): the status menu item and the multiTerm hot key.
     void toggleLink() override;
     bool linkOpen() const override;
+    void toggleBridge() override;
+    bool bridgeOpen() const override;
     void stopSubscribers() override;
     int screenCount() const override;
     void applyLayout(bool animated) override;

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include "Platform/files/UserDefaults.h"
+#include "Vorn/agents/AgentDesk.h"
 #include "Platform/files/Paths.h"
 #include "Vorn/config/AppConfig.h"
 #include "Vorn/desk/KespDoor.h"
@@ -143,6 +145,8 @@ void WindowManager::completeStart() {
     Log::info(fmt::format("managing {} windows on {} display(s){}", windows.size(), displays.size(),
                           savedState ? " (restored)" : ""));
     reattachTerms();
+    // The board comes back as it was left ("bridge.open").
+    if (UserDefaults::standard().boolFor("bridge.open", false) && !agentSide().bridgeOpen()) agentSide().toggleBridge();
     startLedger();
     restoreMulti();
     reopenPanels();

@@ -50,7 +50,9 @@ TEST(CommandTable, InlineVerbsTable) {
         {"do", {"QUIT"}, false, 2, nullptr},
         {"do", {"fly"}, false, 2, nullptr},
         {"do", {" Retile ", "more"}, true, 0, {{"ran", "retile"}, {"does", nullptr}}},
-        {"agent", {"list"}, false, 5, "agent: not available yet"},
+        {"agent", {"list"}, false, 1,
+         "usage: vorn agent state [ready|handoff|next|blocked|done] [--summary S] [--next N] [--by B] [--evidence E] "
+         "[--looked L] \u00B7 vorn agent states \u00B7 vorn agent pipeline [PID]"},
         {"thought", {}, false, 3, "window manager unavailable"},  // the idea queue needs the window manager
         {"files", {}, false, 3, "window manager unavailable"},  // a desk verb needs the window manager
         {"perf", {"bogus"}, false, 2, "usage: vorn perf still on|off|status"},

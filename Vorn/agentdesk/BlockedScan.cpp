@@ -1,0 +1,117 @@
+// The 2 s watch of agents waiting on the user: the live records and the blocked agents, oldest first,
+// shown in every console's comms pad (repainted only when the names change); the agent-state store
+// observes every pass. Also bringing one agent into view: its tab, its terminal tile or the window
+// its process tree anchors.
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "Platform/core/RunLoop.h"
+#include "Platform/files/AtomicFile.h"
+#include "Platform/files/FileSystem.h"
+#include "Platform/files/Paths.h"
+#include "Platform/system/ProcessTable.h"
+#include "Vorn/agents/AgentDesk.h"
+#include "Vorn/agents/Pid.h"
+#include "Vorn/agents/TermTile.h"
+#include "Vorn/agenttile/LinkTile.h"
+#include "Vorn/bridge/AgentStates.h"
+#include "Vorn/console/ConsoleWindow.h"
+#include "Vorn/shell/Log.h"
+#include "Vorn/windows/DisplayState.h"
+#include "Vorn/windows/WindowManager.h"
+
+namespace vorn {
+namespace {
+
+constexpr double kScanEvery = 2.0;
+constexpr size_t kWalk = 12;
+
+std::string displayName(const BridgeAgent& agent) { return agent.label(); }
+
+}  // namespace
+
+void WindowManager::watchBlocked() {
+    if (blockedTimer != 0) return;
+    std::weak_ptr<WindowManager> weak = weak_from_this();
+    blockedTimer = loop_.every(kScanEvery, [weak] {
+        if (auto self = weak.lock()) self->scanBlocked();
+    });
+    scanBlocked();
+}
+
+void WindowManager::scanBlocked() {
+    // An unlistable folder is not an empty one: skip the pass rather than drop every declaration.
+    auto live = AgentStates::shared().liveRecords();
+    if (!live) return;
+    std::map<int64_t, std::pair<std::string, std::string>> held;
+    for (const auto& [id, tile] : terms) {
+        const auto& record = tile->record();
+        if (auto pid = record.is_object() ? JsonPick::integral(record, "pid") : std::nullopt)
+            held.emplace(*pid, std::make_pair(id, tile->crew));
+    }
+    std::vector<BridgeAgent> waiting;
+    for (const auto& r : *live) {
+        if (r.status != "waiting") continue;
+        BridgeAgent a;
+        a.record = r;
+        if (auto h = held.find(r.pid); h != held.end()) {
+            a.holderID = h->second.first;
+            a.crew = h->second.second;
+        }
+        waiting.push_back(std::move(a));
+    }
+    std::stable_sort(waiting.begin(), waiting.end(), [](const BridgeAgent& a, const BridgeAgent& b) {
+        return a.record.startedAt.value_or(Date::min()) < b.record.startedAt.value_or(Date::min());
+    });
+    blocked = std::move(waiting);
+    std::vector<std::string> names;
+    for (const auto& a : blocked) names.push_back(AgentRecord::projectName(a.record.cwd));
+    for (auto& [key, display] : displays) {
+        auto console = display->consolePtr();
+        if (!console || console->s.lastBlocked == names) continue;
+        console->s.lastBlocked = names;
+        console->paintComms();
+    }
+    publishConsoleRects();
+    AgentStates::shared().observe(*live);
+    liveAgents = std::move(*live);
+}
+
+void WindowManager::watchAgent(const BridgeAgent& agent) {
+    const std::string name = displayName(agent);
+    if (LinkTile* tile = linkTile()) {
+        const bool tabbed = std::any_of(tile->sessions.begin(), tile->sessions.end(),
+                                        [&](const auto& s) { return s.pid == agent.record.pid; });
+        if (tabbed) {
+            tile->focus(agent.record.pid);
+            Log::info("watch: " + name + " \u2192 its DERODADODE tab");
+            if (auto id = agentSide().linkWindow()) goTo(*id, std::nullopt);
+            return;
+        }
+    }
+    if (agent.holderID && terms.count(*agent.holderID)) {
+        const std::string id = *agent.holderID;
+        showTerm(id);
+        std::weak_ptr<WindowManager> weak = weak_from_this();
+        loop_.post([weak, id] {
+            auto self = weak.lock();
+            if (!self) return;
+            auto it = self->terms.find(id);
+            if (it != self->terms.end() && it->second->window) self->goTo(it->second->window->windowNumber(), std::nullopt);
+        });
+        return;
+    }
+    std::vector<int32_t> pids;
+    int64_t pid = agent.record.pid;
+    while (pid > 1 && pids.size() < kWalk) {
+        pids.push_back(static_cast<int32_t>(pid));
+        auto facts = ProcessTable::facts(static_cast<pid_t>(pid));
+        if (!facts) break;
+        pid = facts->parent;
+    }
+    if (auto window = anchorWindow(pids)) goTo(*window, std::nullopt);
+    else flashConsoles(name + " \u00B7 NO WINDOW FOUND");
+}
+
+}  // namespace vorn

@@ -1,0 +1,180 @@
+// Opening and closing the BRIDGE board, its 2 s refresh (the roster, the selection kept on the same
+// agent, the selected agent's feed), and the board's callbacks into the window manager.
+#include <algorithm>
+
+#include "Platform/core/ChildProcess.h"
+#include "Platform/core/RunLoop.h"
+#include "Platform/files/Paths.h"
+#include "Platform/files/UserDefaults.h"
+#include "Vorn/agents/LaneLink.h"
+#include "Vorn/agents/LinkDesk.h"
+#include "Vorn/agents/TermTile.h"
+#include "Vorn/agenttile/LinkTile.h"
+#include "Vorn/bridge/BridgeTile.h"
+#include "Vorn/shell/Log.h"
+#include "Vorn/windows/WindowManager.h"
+
+namespace vorn {
+
+namespace {
+
+constexpr double kRefreshEvery = 2.0;
+// A Trovel run that hangs is stopped (with its process group) after this long.
+constexpr double kTrovelTimeout = 60.0;
+
+void runTrovel(const std::string& tool, const std::string& folder, std::function<void(std::string)> done) {
+    ProcessSpec spec;
+    spec.argv = {tool, "brief", "--json"};
+    spec.workingDirectory = folder;
+    spec.timeoutSeconds = kTrovelTimeout;
+    ChildProcess::run(spec, [done = std::move(done)](ProcessResult result) {
+        done(result.timedOut ? std::string() : result.standardOutput);
+    });
+}
+
+}  // namespace
+
+std::pair<std::string, std::string> LinkDesk::bridgeViews() {
+    if (bridge) return {BridgeView::leftName(bridge->view->leftView), BridgeView::rightName(bridge->view->rightView)};
+    auto& d = UserDefaults::standard();
+    const auto left = BridgeView::leftFromRaw(d.string("bridge.leftView").value_or("")).value_or(BridgeView::LeftView::status);
+    const auto right = BridgeView::rightFromRaw(d.string("bridge.rightView").value_or("")).value_or(BridgeView::RightView::agent);
+    return {BridgeView::leftName(left), BridgeView::rightName(right)};
+}
+
+void LinkDesk::showBridgeView(const std::optional<std::string>& left, const std::optional<std::string>& right) {
+    auto l = left ? BridgeView::leftFromRaw(*left) : std::nullopt;
+    auto r = right ? BridgeView::rightFromRaw(*right) : std::nullopt;
+    if (bridge) return bridge->view->show(l, r);
+    if (l) UserDefaults::standard().setString("bridge.leftView", *left);
+    if (r) UserDefaults::standard().setString("bridge.rightView", *right);
+}
+
+void LinkDesk::toggleBridge() {
+    auto wm = wm_.lock();
+    if (!wm) return;
+    if (bridge) {
+        if (bridgeTimer) RunLoop::main().cancel(bridgeTimer);
+        bridgeTimer = 0;
+        wm->remove(bridge->window->windowNumber());
+        bridge->window->orderOut();
+        bridge.reset();
+        wm->bridgeWindow.reset();
+        wm->recoveryChanged = nullptr;
+        UserDefaults::standard().setBool("bridge.open", false);
+        return;
+    }
+    UserDefaults::standard().setBool("bridge.open", true);
+    auto tile = std::make_shared<BridgeTile>();
+    tile->window = TermTile::TermWindow::make(CGRect(0, 0, 1400, 820), BridgeTile::name);
+    tile->view = BridgeView::make(CGRect(0, 0, 1400, 820));
+    tile->window->setContentView(tile->view);
+    bridge = tile;
+    BridgeView& v = *tile->view;
+    v.runTrovel = runTrovel;
+    std::weak_ptr<WindowManager> weak = wm_;
+    LinkDesk* self = this;  // the desk owns the board: the callbacks never outlive it
+    v.onSelect = [self](const BridgeAgent& a) {
+        if (self->link) self->link->focus(a.record.pid);
+        self->refreshBridge();
+    };
+    v.onWatch = [weak](const BridgeAgent& a) {
+        if (auto w = weak.lock()) w->watchAgent(a);
+    };
+    v.onNew = [weak](const std::optional<BridgeAgent>& a) {
+        if (auto w = weak.lock()) w->newCrew(a);
+    };
+    v.onLink = [self](const std::optional<BridgeAgent>& a) { self->toggleLink(a); };
+    v.onEnd = [self](const BridgeAgent& a) { self->endAgent(a, true); };
+    v.onEndConfirmed = [self](const std::vector<BridgeAgent>& list) {
+        for (const auto& a : list) self->endAgent(a, false);
+    };
+    v.onMoveIdle = [self] { self->moveToVorn(self->bridgeAgents(), true); };
+    v.onMove = [self](const BridgeAgent& a) { self->moveToVorn({a}, true); };
+    v.ledgerEntry = [weak](const std::string& id) -> std::optional<SessionLedger::Entry> {
+        auto w = weak.lock();
+        if (!w) return std::nullopt;
+        for (const auto& [key, e] : w->ledger.entries)
+            if (e.sessionId == id) return e;
+        return std::nullopt;
+    };
+    v.onSessionControl = [self](const BridgeAgent& a, const std::string& key, const std::string& value) {
+        self->openLink(a, true);
+        if (self->link) {
+            if (key == "mode") self->link->setMode(value);
+            else self->link->setModel(value);
+        }
+        Log::info("bridge: " + key + " " + value + " \u2192 " + a.label());
+    };
+    v.onResume = [weak](const std::string& id, bool fresh) {
+        if (auto w = weak.lock()) w->resumeRecovered(id, fresh, "bridge row");
+    };
+    v.moveBlocker = [self](const BridgeAgent& a) { return self->moveBlocker(a); };
+    v.onDismiss = [weak](const std::string& id) {
+        if (auto w = weak.lock()) w->dismissRecovered(id);
+    };
+    v.onResumeAll = [weak] {
+        if (auto w = weak.lock()) w->resumeAllRecovered(w->restartLossIds());
+    };
+    v.onDismissOlder = [weak] {
+        auto w = weak.lock();
+        if (!w) return;
+        const auto keep = w->restartLossIds();
+        for (const auto& e : w->recovery().all)
+            if (std::find(keep.begin(), keep.end(), e.sessionId) == keep.end()) w->dismissRecovered(e.sessionId);
+    };
+    v.onHail = [weak, self](const BridgeAgent& a, const std::string& text) {
+        auto w = weak.lock();
+        if (!w || !a.holderID) return;
+        if (!w->terms.count(*a.holderID) && !LaneLink::isLane(*a.holderID)) return;
+        self->hailHolder(*a.holderID, text);
+        w->flashConsoles("HAIL \u2192 " + a.label());
+    };
+    // The recovery list reaches the board whenever it changes.
+    wm->recoveryChanged = [self](const WindowManager::RecoveryList& list) {
+        if (!self->bridge) return;
+        BridgeView& b = *self->bridge->view;
+        if (b.recoverable == list.all && b.lostInRestart == list.restart.size()) return;
+        b.recoverable = list.all;
+        b.lostInRestart = list.restart.size();
+        b.rebuild();
+    };
+    const auto rec = wm->recovery();
+    v.recoverable = rec.all;
+    v.lostInRestart = rec.restart.size();
+    wm->addNative(tile->window, BridgeTile::name);
+    wm->bridgeWindow = tile->window->windowNumber();
+    refreshBridge();
+    v.rebuild();
+    bridgeTimer = RunLoop::main().every(kRefreshEvery, [weak, self] {
+        if (weak.lock()) self->refreshBridge();
+    });
+}
+
+void LinkDesk::refreshBridge() {
+    auto wm = wm_.lock();
+    if (!wm || !bridge) return;
+    BridgeView& v = *bridge->view;
+    const auto number = bridge->window->windowNumber();
+    if (auto managed = wm->windows.find(number); managed != wm->windows.end())
+        UserDefaults::standard().setInteger("bridge.workspace", managed->second.workspace);
+    auto agents = wm->bridgeAgents();
+    std::optional<int64_t> keep;
+    if (const BridgeAgent* s = v.selectedAgent()) keep = s->record.pid;
+    const bool open = link != nullptr;
+    if (v.linkOpen != open) {
+        v.linkOpen = open;
+        v.rebuild();
+    }
+    v.setAgents(std::move(agents));
+    if (keep) v.keepSelection(*keep);
+    std::vector<AgentFeed::Entry> feed;
+    if (const BridgeAgent* s = v.selectedAgent())
+        if (auto path = s->record.transcriptPath(Paths::home())) feed = wm->feedEntries(*path);
+    if (feed != v.feed) {
+        v.feed = std::move(feed);
+        v.rebuild();
+    }
+}
+
+}  // namespace vorn

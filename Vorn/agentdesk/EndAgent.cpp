@@ -1,0 +1,91 @@
+// Ending an agent from the board: where it runs, the name and state word the end procedure shows,
+// and the window manager's hooks; once it has gone, its tab leaves the agent tile and its ledger
+// entry is marked ended cleanly. The exit menu of background work is answered on the way.
+#include "Vorn/agents/AgentHosts.h"
+#include "Vorn/agents/LinkDesk.h"
+#include "Vorn/agents/SessionEnd.h"
+#include "Vorn/agents/TermTile.h"
+#include "Vorn/agents/TerminalLink.h"
+#include "Vorn/agenttile/LinkTile.h"
+#include "Vorn/shell/Log.h"
+#include "Vorn/windows/WindowManager.h"
+#include "VornCore/agents/ScreenPicker.h"
+#include "VornCore/text/UnicodeText.h"
+
+namespace vorn {
+
+namespace {
+
+std::string stateWord(const std::string& state) {
+    if (UnicodeText::upper(state) == "BLOCKED") return "waiting";
+    if (state == "WORKING") return "working";
+    return "idle";
+}
+
+void answerMenu(const std::weak_ptr<WindowManager>& weak, const AgentHost& host, const std::optional<std::string>& screen) {
+    if (!screen) return;
+    auto keys = ScreenPicker::stopTasksKeys(*screen);
+    if (!keys) return;
+    Log::info("end: background-work menu \u2192 Exit and stop tasks");
+    if (host.kind == AgentHost::Kind::holder) {
+        if (auto w = weak.lock())
+            if (auto tile = w->holderTile(host.text)) tile->keys(*keys);
+        return;
+    }
+    if (auto script = TerminalLink::keysScript(host, *keys)) TerminalLink::run(script, [](std::string) {});
+}
+
+}  // namespace
+
+void LinkDesk::stopTasksIfAsked(const AgentHost& host) {
+    auto wm = wm_.lock();
+    if (!wm) return;
+    std::weak_ptr<WindowManager> weak = wm_;
+    if (host.kind == AgentHost::Kind::holder) {
+        auto tile = wm->holderTile(host.text);
+        answerMenu(weak, host, tile ? std::optional<std::string>(tile->screenText()) : std::nullopt);
+        return;
+    }
+    auto script = TerminalLink::screenScript(host);
+    if (!script) return;
+    TerminalLink::run(script, [weak, host](std::string text) { answerMenu(weak, host, text); });
+}
+
+void LinkDesk::endAgent(const BridgeAgent& agent, bool ask) {
+    auto wm = wm_.lock();
+    if (!wm) return;
+    const auto pid = static_cast<int32_t>(agent.record.pid);
+    const AgentHost host = AgentHosts::find(pid, agent.holderID);
+    std::weak_ptr<WindowManager> weak = wm_;
+    LinkDesk* self = this;
+    SessionEnd::Callbacks hooks;
+    hooks.exitMenu = [weak, self, host] {
+        if (weak.lock()) self->stopTasksIfAsked(host);
+    };
+    hooks.hailHolder = [weak, self](const std::string& id, const std::string& text) {
+        if (weak.lock()) self->hailHolder(id, text);
+    };
+    hooks.endHolder = [weak](const std::string& id) {
+        if (auto w = weak.lock()) w->endHolder(id);
+    };
+    hooks.status = [weak](const std::string& text) {
+        if (auto w = weak.lock()) w->flashConsoles(text);
+    };
+    hooks.completion = [weak, self, pid](bool ended) {
+        auto w = weak.lock();
+        if (!w) return;
+        if (ended) {
+            if (self->link)
+                for (size_t i = 0; i < self->link->sessions.size(); ++i)
+                    if (self->link->sessions[i].pid == pid) {
+                        self->link->unlink(static_cast<int>(i));
+                        break;
+                    }
+            w->ledgerEnded(pid);
+        }
+        self->refreshBridge();
+    };
+    SessionEnd::run(agent.label(), pid, host, stateWord(agent.state()), ask, std::move(hooks));
+}
+
+}  // namespace vorn

@@ -1,0 +1,169 @@
+// The live agents from real session files and real processes: the board's list (names, order,
+// pending questions, the digest cache), the blocked-agent watch and the action ring's slice.
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include <nlohmann/json.hpp>
+
+#include "Vorn/bridge/AgentStates.h"
+#include "Vorn/windows/DisplayState.h"
+#include "tests/Vorn/agentdesk/AgentDeskFixture.h"
+#include "tests/Vorn/agentdesk/SleepingProcess.h"
+
+namespace vorn {
+namespace {
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+
+// A real process for liveness: `sleep` for a minute, ended with the test.
+// 2025-12-15 10:00 UTC plus minutes, in the milliseconds of a session file.
+int64_t at(int minutes) { return (1'765'792'800LL + minutes * 60LL) * 1000; }
+
+struct BridgeAgentsHome : test::AgentDeskHome {
+    std::vector<std::unique_ptr<test::SleepingProcess>> sleepers;
+
+    pid_t agent(const std::string& cwd, const std::string& status, std::optional<int64_t> started,
+                const std::string& entrypoint = "cli") {
+        sleepers.push_back(std::make_unique<test::SleepingProcess>());
+        const pid_t pid = sleepers.back()->pid;
+        json j{{"pid", pid}, {"sessionId", "sess-" + std::to_string(pid)}, {"cwd", cwd}, {"status", status},
+               {"kind", "interactive"}, {"entrypoint", entrypoint}};
+        if (started) j["startedAt"] = *started;
+        write(home / (".claude/sessions/" + std::to_string(pid) + ".json"), j.dump());
+        return pid;
+    }
+    void write(const std::string& path, const std::string& text) {
+        fs::create_directories(fs::path(path).parent_path());
+        std::ofstream(path) << text;
+    }
+    void append(const std::string& path, const std::string& text) {
+        fs::create_directories(fs::path(path).parent_path());
+        std::ofstream(path, std::ios::app) << text;
+    }
+    std::string transcript(pid_t pid, const std::string& cwd) {
+        return *AgentRecord::transcriptPath(home.path(), cwd, "sess-" + std::to_string(pid));
+    }
+    std::vector<std::string> names(const std::vector<BridgeAgent>& rows) {
+        std::vector<std::string> out;
+        for (const auto& r : rows) out.push_back(r.label());
+        return out;
+    }
+};
+
+const std::string kOpenTool =
+    R"({"type":"assistant","timestamp":"2025-12-15T10:00:00.000Z","message":{"content":[{"type":"tool_use","id":"t1","name":"Bash","input":{"command":"rm -rf build"}}]}})"
+    "\n";
+
+TEST_F(BridgeAgentsHome, BridgeAgentsNamesOrderAndPending) {
+    const pid_t api1 = agent("/work/api", "idle", at(0));
+    const pid_t api2 = agent("/work/api", "idle", at(5));
+    const pid_t web = agent("/work/web", "busy", at(-60));
+    const pid_t asks = agent("/work/ask", "waiting", std::nullopt);
+    agent("/work/desk", "idle", at(1), "claude-desktop");
+    write(home / ".claude/sessions/1.json", json{{"pid", 999999}, {"sessionId", "gone"}, {"cwd", "/x"}}.dump());
+    write(home / ".claude/sessions/broken.json", "{");
+    write(transcript(asks, "/work/ask"), kOpenTool);
+    write(transcript(web, "/work/web"), kOpenTool);
+
+    auto rows = wm->bridgeAgents();
+    EXPECT_EQ(names(rows), (std::vector<std::string>{"WEB", "API\u00B72", "API", "ASK"}));
+    EXPECT_EQ(rows[1].record.pid, api2);
+    EXPECT_EQ(rows[2].record.pid, api1);
+    EXPECT_TRUE(rows[3].pending);  // waiting with an open tool use
+    EXPECT_FALSE(rows[0].pending);  // the same transcript, but busy
+    for (const auto& r : rows) {
+        EXPECT_TRUE(r.bg) << r.label();
+        EXPECT_GE(r.rssMB, 0);
+    }
+}
+
+TEST_F(BridgeAgentsHome, BridgeAgentsDigestIsReadAgainOnlyWhenTheFileGrows) {
+    const pid_t pid = agent("/work/api", "idle", at(0));
+    const std::string path = transcript(pid, "/work/api");
+    write(path, kOpenTool);
+    wm->transcriptCache["/elsewhere/old.jsonl"] = {};
+    wm->bridgeAgents();
+    ASSERT_EQ(wm->transcriptCache.size(), 1u);  // pruned to the rows listed
+    wm->transcriptCache[path].text = "marker";
+    wm->bridgeAgents();
+    EXPECT_EQ(wm->transcriptCache[path].text, "marker");  // unchanged file: not read again
+    append(path, kOpenTool);
+    wm->bridgeAgents();
+    EXPECT_NE(wm->transcriptCache[path].text, "marker");
+    fs::remove(path);
+    wm->bridgeAgents();
+    EXPECT_TRUE(wm->transcriptCache.empty());
+}
+
+TEST_F(BridgeAgentsHome, BlockedScanOrderAndDeclarationsFollowTheLiveAgents) {
+    const pid_t late = agent("/work/late", "waiting", at(30));
+    const pid_t early = agent("/work/early", "waiting", at(0));
+    const pid_t none = agent("/work/none", "waiting", std::nullopt);
+    agent("/work/busy", "busy", at(10));
+    wm->scanBlocked();
+    ASSERT_EQ(wm->blocked.size(), 3u);
+    EXPECT_EQ(wm->blocked[0].record.pid, none);
+    EXPECT_EQ(wm->blocked[1].record.pid, early);
+    EXPECT_EQ(wm->blocked[2].record.pid, late);
+    EXPECT_EQ(wm->liveAgents.size(), 4u);
+    EXPECT_EQ(wm->blockedAgents().size(), 3u);
+
+    // A declaration of a live session stays; an unlistable folder skips the pass instead of ending it.
+    AgentDeclaration d("sess-" + std::to_string(early), early, AgentDeclaration::State::done, std::string("x"),
+                       std::nullopt, std::nullopt, std::nullopt, std::string("backlog"), Date{});
+    ASSERT_TRUE(AgentStates::shared().declare(d));
+    wm->scanBlocked();
+    EXPECT_TRUE(AgentStates::shared().get(d.session));
+    fs::permissions(home / ".claude/sessions", fs::perms::none);
+    wm->scanBlocked();
+    fs::permissions(home / ".claude/sessions", fs::perms::owner_all);
+    if (::geteuid() != 0) EXPECT_TRUE(AgentStates::shared().get(d.session));
+    fs::remove(home / (".claude/sessions/" + std::to_string(early) + ".json"));
+    wm->scanBlocked();
+    EXPECT_FALSE(AgentStates::shared().get(d.session));
+    EXPECT_EQ(wm->blocked.size(), 2u);
+}
+
+TEST_F(BridgeAgentsHome, AgentRingLabelsAndRanks) {
+    const pid_t a = agent("/work/api", "idle", at(0));
+    const pid_t b = agent("/work/api", "waiting", at(10));
+    const pid_t c = agent("/work/web", "busy", at(-60));
+    wm->scanBlocked();
+    const auto ring = wm->ringAgents();
+    ASSERT_EQ(ring.size(), 3u);
+    EXPECT_EQ(ring[0].pid, b);
+    EXPECT_EQ(ring[0].label, "API\u00B72");
+    EXPECT_EQ(ring[0].state, "waiting");
+    EXPECT_EQ(ring[1].pid, c);
+    EXPECT_EQ(ring[1].label, "WEB");
+    EXPECT_EQ(ring[1].state, "working");
+    EXPECT_EQ(ring[2].pid, a);
+    EXPECT_EQ(ring[2].label, "API");
+    EXPECT_EQ(ring[2].state, "idle");
+}
+
+TEST_F(BridgeAgentsHome, LinksForNamesAndEscapedPaths) {
+    const pid_t a = agent("/work/api", "idle", at(0));
+    agent("/work/api", "idle", at(5));
+    write(transcript(a, "/work/api"),
+          R"({"type":"assistant","message":{"content":[{"type":"text","text":"see https://example.com/a and C:\\new and https:\/\/example.com\/b"}]}})"
+          "\n");
+    EXPECT_TRUE(wm->linksFor(std::nullopt).empty());  // the agent tile is closed
+    EXPECT_TRUE(wm->linksFor(std::string("nobody")).empty());
+    const auto links = wm->linksFor(std::string("api"));
+    ASSERT_FALSE(links.empty());
+    ASSERT_EQ(links.size(), 2u);
+    std::set<std::string> urls;
+    for (const auto& l : links) {
+        urls.insert(l.url.absolute());
+        // One line for both: the escaped backslash before "new" did not break it.
+        EXPECT_EQ(l.context.rfind("{\"type\"", 0), 0u) << l.context;
+    }
+    EXPECT_EQ(urls, (std::set<std::string>{"https://example.com/a", "https://example.com/b"}));  // "\/" read as "/"
+    EXPECT_TRUE(wm->linksFor(std::string("api 2")).empty());  // API·2 has no transcript
+}
+
+}  // namespace
+}  // namespace vorn
