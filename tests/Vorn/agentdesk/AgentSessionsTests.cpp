@@ -174,6 +174,8 @@ TEST_F(AgentSessions, ANewShellSessionGetsANumberedTile) {
     EXPECT_EQ(a->first, "terminal");
     EXPECT_EQ(wm->terms.at(a->second)->crew, "SHELL");
     EXPECT_EQ(wm->terms.at(b->second)->crew, "SHELL·2");
+    // The holders take the kill at the end once their shells run (before that they wait for a size).
+    for (const auto& [id, tile] : wm->terms) EXPECT_TRUE(until([&] { return tile->record().contains("command"); }));
 }
 
 }  // namespace
