@@ -5,6 +5,7 @@
 // - the ledger tick over 10, 100 and 1,000 session files against reading and parsing those files.
 #include <benchmark/benchmark.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,18 +34,29 @@ namespace {
 
 using namespace vorn;
 
-// 50 agents, each with one child whose argument vector carries the agent tool's wrapper, and idle
-// processes up to about 1,000 in the table.
+// A forked helper dies with its parent, so an interrupted run leaves nothing behind.
+void dieWithParent(pid_t parent) {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) std::_Exit(0);
+}
+
+// 50 agents, each with one child whose argument vector carries the agent tool's wrapper (the
+// wrapped command itself is never reached), and idle processes up to about 1,000 in the table.
 struct Processes {
     std::vector<pid_t> agents;
     std::vector<pid_t> all;
     Processes() {
+        const pid_t self = ::getpid();
         for (int i = 0; i < 50; ++i) {
             pid_t agent = ::fork();
             if (agent == 0) {
+                ::setpgid(0, 0);
+                dieWithParent(self);
+                const pid_t me = ::getpid();
                 if (::fork() == 0) {
+                    dieWithParent(me);
                     ::execl("/bin/sh", "sh", "-c",
-                            "sleep 600; : .claude/shell-snapshots/s.sh && eval 'npm run dev'", (char*)nullptr);
+                            "sleep 600; exit 0; : .claude/shell-snapshots/s.sh && eval 'npm run dev'", (char*)nullptr);
                     std::_Exit(1);
                 }
                 ::pause();
@@ -59,6 +71,7 @@ struct Processes {
         for (size_t i = count + 50; i < 1000; ++i) {
             pid_t p = ::fork();
             if (p == 0) {
+                dieWithParent(self);
                 ::pause();
                 std::_Exit(0);
             }

@@ -64,7 +64,8 @@ void updateLedger(WindowManager& wm, const std::string& home, const std::vector<
         if (!record || !Pid::alive(record->pid) || record->kind != "interactive" || WindowManager::scratchFolder(record->cwd) ||
             record->entrypoint == "claude-desktop")
             continue;
-        live.push_back({record->sessionId, record->cwd, AgentRecord::projectName(record->cwd), std::nullopt, record->pid});
+        live.push_back({record->sessionId, record->cwd, AgentRecord::projectName(record->cwd),
+                        wm.boardTitle ? wm.boardTitle(record->pid) : std::nullopt, record->pid});
     }
     const SessionLedger before = wm.ledger;
     const Wall wallNow = wm.loop().sharedClock()->wallNow();

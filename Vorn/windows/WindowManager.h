@@ -978,6 +978,9 @@ public:
     std::set<std::string> recovering;
     // Tells the board the recovery list changed (the board comes with its own work).
     std::function<void(const RecoveryList&)> recoveryChanged;
+    // The title of the board's first row for an agent pid while the board is open, for the ledger
+    // (the board sets it; none without a board).
+    std::function<std::optional<std::string>(int64_t pid)> boardTitle;
     void resumeRecovered(const std::string& id, bool fresh, const std::string& from);
     void resumeAllRecovered(const std::vector<std::string>& ids);
     void dismissRecovered(const std::string& id);

@@ -1,7 +1,8 @@
 // The agent desk in the running vorn: a shell held before vorn starts is reattached as a terminal
-// tile, an interactive agent session in a project folder enters the ledger and, killed without
-// /exit, is logged and offered by `sessions`, and the log names the holder that answers for
-// recovery.
+// tile and closing its window ends it; a lane whose holder died hard is offered by the holder (the
+// log names the holder that answers) and `term resume` brings it back through the holder; an
+// interactive agent session in a project folder enters the ledger and, killed without /exit, is
+// logged and offered by `sessions`.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -95,6 +96,24 @@ TEST(AgentDeskEndToEnd, ReattachLedgerAndRecovery) {
     ASSERT_TRUE(test::eventually([&] { return vorn.log().find("recovery: ") != std::string::npos; })) << vorn.log();
     EXPECT_NE(vorn.log().find("/vorn-zire answers (1 row(s))"), std::string::npos) << vorn.log();
 
+    // Closing the shell's window (clicked into focus, then the close-window key) ends its holder. The
+    // desk may still be moving windows when the frame is read: a missed click is tried again.
+    const std::string ended = "term: - API [0badc0de] ended (window closed)";
+    for (int attempt = 0; attempt < 3 && vorn.log().find(ended) == std::string::npos; ++attempt) {
+        std::optional<json> frame;
+        for (const auto& w : vorn.ask({{"cmd", "state"}}).value("windows", json::array()))
+            if (w.value("title", "") == "VORN\u00B7TERM \u00B7 API") frame = w["frame"];
+        ASSERT_TRUE(frame);
+        const double x = (*frame)[0].get<double>() + (*frame)[2].get<double>() / 2;
+        const double y = (*frame)[1].get<double>() + (*frame)[3].get<double>() / 2;
+        ASSERT_EQ(vorn.ask({{"cmd", "click"}, {"at", {x, y}}}).value("ok", false), true);
+        ASSERT_EQ(vorn.ask({{"cmd", "key"}, {"key", "w"}, {"modifiers", {"ctrl", "alt", "cmd"}}}).value("ok", false), true);
+        test::eventually([&] { return vorn.log().find(ended) != std::string::npos; }, 3);
+    }
+    EXPECT_NE(vorn.log().find(ended), std::string::npos) << vorn.log();
+    EXPECT_TRUE(test::eventually([&] { return test::run_program(holder, {"list"}, {}).out.find("0badc0de") == std::string::npos; }))
+        << test::run_program(holder, {"list"}, {}).out;
+
     // The agent session killed without /exit is logged and offered.
     ASSERT_TRUE(test::eventually([&] { return Paths::exists(home.path() + "/Library/Application Support/Vorn/session-ledger.json"); }));
     ::kill(*sleeper, SIGKILL);
@@ -110,21 +129,6 @@ TEST(AgentDeskEndToEnd, ReattachLedgerAndRecovery) {
     ASSERT_TRUE(test::eventually([&] { return vorn.log().find("recover: LANES [holder 1a2e0001]") != std::string::npos; }, 15))
         << vorn.log();
     EXPECT_NE(vorn.log().find("recovered(newId: "), std::string::npos) << vorn.log();
-
-    // Closing the shell's window (clicked into focus, then the close-window key) ends its holder.
-    std::optional<json> frame;
-    for (const auto& w : vorn.ask({{"cmd", "state"}}).value("windows", json::array()))
-        if (w.value("title", "") == "VORN\u00B7TERM \u00B7 API") frame = w["frame"];
-    ASSERT_TRUE(frame);
-    const double x = (*frame)[0].get<double>() + (*frame)[2].get<double>() / 2;
-    const double y = (*frame)[1].get<double>() + (*frame)[3].get<double>() / 2;
-    ASSERT_EQ(vorn.ask({{"cmd", "click"}, {"at", {x, y}}}).value("ok", false), true);
-    ASSERT_EQ(vorn.ask({{"cmd", "key"}, {"key", "w"}, {"modifiers", {"ctrl", "alt", "cmd"}}}).value("ok", false), true);
-    EXPECT_TRUE(test::eventually([&] { return vorn.log().find("term: - API [0badc0de] ended (window closed)") != std::string::npos; }))
-        << vorn.log();
-    EXPECT_TRUE(test::eventually([&] { return test::run_program(holder, {"list"}, {}).out.find("0badc0de") == std::string::npos; }))
-        << test::run_program(holder, {"list"}, {}).out;
-
 }
 
 }  // namespace

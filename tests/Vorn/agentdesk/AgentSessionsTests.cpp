@@ -8,7 +8,9 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/system/Environment.h"
+#include "Vorn/agents/LinkDesk.h"
 #include "Vorn/agents/TermTile.h"
+#include "Vorn/agenttile/LinkTile.h"
 #include "tests/Vorn/agentdesk/AgentDeskFixture.h"
 
 namespace vorn::test {
@@ -118,6 +120,51 @@ TEST_F(AgentSessions, ALinkedSessionNeverSeenIsGivenUpAfter21Looks) {
     EXPECT_TRUE(logged("link: new session " + id + " never appeared in Claude's records"));
 }
 
+TEST_F(AgentSessions, ALinkedSessionWithoutARecordIsTabbedFromItsHolderOnTheFifthLook) {
+    if (!Paths::isExecutableFile(wm->holderPath())) GTEST_SKIP() << "no vorn-zire beside the tests";
+    script("claude", "exec sleep 30\n");
+    ScopedEnv path{"PATH", home.path() + ":" + Environment::value("PATH").value_or("/usr/bin:/bin")};
+    auto desk = std::make_shared<LinkDesk>(wm);
+    wm->agentDesk = desk;
+    LinkTile& tile = desk->ensureLink();
+    // Two tabs already there; the new session replaces the agent of the second.
+    for (int64_t pid : {4141, 4242}) {
+        LinkTile::Session tab;
+        tab.pid = pid;
+        tab.name = "OLD" + std::to_string(pid);
+        tile.sessions.push_back(tab);
+    }
+    int changed = 0;
+    tile.onSessionsChanged = [&] { ++changed; };
+    wm->newLinked(project, std::nullopt, 4242, std::nullopt);
+    ASSERT_EQ(wm->terms.size(), 1u);
+    const std::string id = wm->terms.begin()->first;
+    std::optional<int64_t> pid;
+    ASSERT_TRUE(until([&] {
+        auto r = LaneLink::record(id);
+        if (r && r->contains("pid") && (*r)["pid"].is_number_integer()) pid = (*r)["pid"].get<int64_t>();
+        return pid.has_value();
+    }));
+    for (int look = 0; look < 4; ++look) loop.advance(1);
+    EXPECT_EQ(tile.sessions.size(), 2u) << "four looks find nothing and tab nothing";
+    loop.advance(1);
+    ASSERT_EQ(tile.sessions.size(), 2u);
+    const auto& tab = tile.sessions[1];
+    EXPECT_EQ(tab.pid, *pid);
+    EXPECT_EQ(tab.name, "SITE");
+    EXPECT_EQ(tab.host, AgentHost::holder(id));
+    EXPECT_EQ(tab.cwd, project);
+    EXPECT_EQ(tile.current, 1);
+    EXPECT_GE(changed, 1) << "the tile saves its tabs";
+    EXPECT_TRUE(logged("link: " + id + " has no Claude record yet \u2014 tabbed from its holder (startup menu?)"));
+    // Later looks go on for the agent's record without tabbing it twice.
+    tile.switchTo(0);
+    loop.advance(1);
+    EXPECT_EQ(tile.sessions.size(), 2u);
+    EXPECT_EQ(loggedCount("has no Claude record yet"), 1u);
+    desk->closeLink();
+}
+
 TEST_F(AgentSessions, ANewShellSessionGetsANumberedTile) {
     if (!Paths::isExecutableFile(wm->holderPath())) GTEST_SKIP() << "no vorn-zire beside the tests";
     ScopedEnv shell{"SHELL", "/bin/sh"};
@@ -127,6 +174,8 @@ TEST_F(AgentSessions, ANewShellSessionGetsANumberedTile) {
     EXPECT_EQ(a->first, "terminal");
     EXPECT_EQ(wm->terms.at(a->second)->crew, "SHELL");
     EXPECT_EQ(wm->terms.at(b->second)->crew, "SHELL·2");
+    // The holders take the kill at the end once their shells run (before that they wait for a size).
+    for (const auto& [id, tile] : wm->terms) EXPECT_TRUE(until([&] { return tile->record().contains("command"); }));
 }
 
 }  // namespace

@@ -74,10 +74,13 @@ TEST_F(LedgerUpkeep, OnlyLiveInteractiveSessionsInProjectFoldersEnter) {
     SessionLedger old;
     old.entries["eeeeeeee-1111-4222-8333-444455556666"] = {"eeeeeeee-1111-4222-8333-444455556666", "/tmp/x", "X"};
     ASSERT_TRUE(SessionLedgerStore().save(old));
+    // The open board's row gives the session its title.
+    wm->boardTitle = [&](int64_t pid) { return pid == live ? std::optional<std::string>("fix the login") : std::nullopt; };
 
     wm->startLedger();
     ASSERT_EQ(wm->ledger.entries.size(), 1u);
     EXPECT_EQ(wm->ledger.entries.at(kSite).name, "SITE");
+    EXPECT_EQ(wm->ledger.entries.at(kSite).title, "fix the login");
     EXPECT_TRUE(Paths::exists(SessionLedgerStore::path())) << "the first tick always saves";
     EXPECT_TRUE(wm->recovery().all.empty());
 

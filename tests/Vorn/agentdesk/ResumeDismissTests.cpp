@@ -3,6 +3,8 @@
 // time, the batch spacing, and dismissal in both witnesses.
 #include <gtest/gtest.h>
 
+#include "Platform/system/Environment.h"
+#include "Vorn/agents/TermTile.h"
 #include "VornCore/desk/TileProfileCoding.h"
 #include "tests/Vorn/agentdesk/AgentDeskFixture.h"
 
@@ -112,6 +114,30 @@ TEST_F(ResumeDismiss, FreshAndNotResumableGoThroughTheHolderFresh) {
     wm->resumeRecovered(kId, true, "cli");
     ASSERT_TRUE(until([&] { return logged("recover: SITE [holder abcd1234] fresh"); }, 15));
     EXPECT_NE(calls().find("recover abcd1234 --json --fresh"), std::string::npos);
+}
+
+TEST_F(ResumeDismiss, WithoutTheHoldersOfferTheAgentStartsAgainFromTheLedger) {
+    if (!Paths::isExecutableFile(wm->holderPath())) GTEST_SKIP() << "no vorn-zire beside the tests";
+    Paths::makeDirectories(project);
+    script("claude", "exec sleep 30\n");
+    ScopedEnv path{"PATH", home.path() + ":" + Environment::value("PATH").value_or("/usr/bin:/bin")};
+    // The holder offers the session but cannot resume it: the ledger's way, same conversation, and
+    // the offer stays until the agent is seen alive again.
+    lose(false);
+    wm->resumeRecovered(kId, false, "bridge row");
+    EXPECT_TRUE(logged("claude --resume " + kId + " in " + project + " (hidden)"));
+    EXPECT_FALSE(wm->ledger.entries.at(kId).dismissed);
+    EXPECT_EQ(calls().find("recover"), std::string::npos);
+    // Fresh, with no holder that answers: a new conversation in the same folder; the offer goes.
+    wm->holderRows.reset();
+    wm->recoveryHolder.reset();
+    wm->resumeRecovered(kId, true, "cli");
+    EXPECT_TRUE(logged("resume: SITE [0d1e2f30] fresh \u2014 from cli"));
+    EXPECT_TRUE(logged("] claude in " + project + " (hidden)"));
+    EXPECT_TRUE(wm->ledger.entries.at(kId).dismissed);
+    EXPECT_TRUE(wm->recovery().all.empty());
+    EXPECT_EQ(wm->terms.size(), 2u);
+    for (const auto& [id, tile] : wm->terms) tile->kill();
 }
 
 TEST_F(ResumeDismiss, ResumeAllIsSpacedAndSkipsWhatWasDismissedMeanwhile) {
