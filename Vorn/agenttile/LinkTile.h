@@ -263,6 +263,9 @@ public:
     };
     Saved savedTabs() const;
     static std::string shown(const std::string& status);
+    // Colours and fonts again after a palette change (the cassette look has its own prompt label).
+    void retheme();
+    uint64_t themeObserver = 0;
     void layout();
     void setPlaceholder(const std::string& text);
     void restPlaceholder();

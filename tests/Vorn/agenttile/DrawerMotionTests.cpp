@@ -11,6 +11,10 @@
 #include "Vorn/agenttile/SwipeScrollView.h"
 #include "Vorn/agents/TermFrameView.h"
 #include "Vorn/theme/MotionPreference.h"
+#include "Vorn/theme/SkinDrawing.h"
+#include "Vorn/theme/Theme.h"
+#include "Platform/notifications/NotificationCenter.h"
+#include "Vorn/agenttile/HailField.h"
 
 namespace vorn {
 namespace {
@@ -65,6 +69,41 @@ TEST_F(DrawersMotion, DrawerAndFilterMoveTheTranscriptUnlessReduced) {
         EXPECT_EQ(scroll.frame().width(), before.width());
         later(0.4);
     }
+}
+
+}  // namespace
+}  // namespace vorn
+
+namespace vorn {
+namespace {
+
+// A palette change restyles the tile: the cassette look's ">" prompt label with its glow, and back.
+struct LinkTileRetheme : test::ManualTile {
+    void TearDown() override {
+        Theme::cassette = false;
+        ManualTile::TearDown();
+    }
+};
+
+TEST_F(LinkTileRetheme, CassetteLookAndBack) {
+    Theme::cassette = true;
+    NotificationCenter::defaultCenter().post(Theme::paletteDidChange);
+    EXPECT_EQ(tile->hailLabel->stringValue(), ">");
+    EXPECT_EQ(tile->hailLabel->textColor, toColor(Theme::palette().primary));
+    EXPECT_DOUBLE_EQ(tile->hailLabel->layer()->shadowRadius, 6);
+    EXPECT_EQ(tile->hailField->backgroundColor, toColor(Theme::palette().panel).withAlpha(0.55));
+    tile->flash("SAID TO FIX");
+    Theme::cassette = false;
+    NotificationCenter::defaultCenter().post(Theme::paletteDidChange);
+    EXPECT_EQ(tile->hailLabel->stringValue(), "HAIL");
+    EXPECT_DOUBLE_EQ(tile->hailLabel->layer()->shadowOpacity, 0);
+    EXPECT_EQ(tile->hailField->backgroundColor, toColor(Theme::palette().panel));
+    EXPECT_EQ(tile->placeholder, "SAID TO FIX") << "the placeholder is kept, in the new colours";
+    // A closed tile no longer follows the palette.
+    tile->close();
+    Theme::cassette = true;
+    NotificationCenter::defaultCenter().post(Theme::paletteDidChange);
+    EXPECT_EQ(tile->hailLabel->stringValue(), "HAIL");
 }
 
 }  // namespace
