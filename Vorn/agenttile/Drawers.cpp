@@ -35,7 +35,13 @@ void LinkTile::setFiles(bool open) {
     filesOpen = open;
     UserDefaults::standard().setBool("multi.files.open", open);
     Log::info(open ? "files: open" : "files: close");
-    layout();
+    if (MotionPreference::reduceMotion()) return layout();
+    // The transcript and the drawer slide to their places; everything else follows once they are there.
+    layoutStream(!live->isHidden(), true, 0.2);
+    std::weak_ptr<LinkTile> weak = weak_from_this();
+    RunLoop::main().after(0.2, [weak] {
+        if (auto t = weak.lock()) t->layout();
+    });
 }
 
 void LinkTile::toggleFilter() {
@@ -46,14 +52,14 @@ void LinkTile::toggleFilter() {
     // The bar shows while it fades either way and is hidden once a close has faded out.
     filterBar->setHidden(false);
     fadeAlpha(*filterBar, filterOpen ? 1 : 0, 0.35, "filter");
-    layoutStream(!live->isHidden());
+    layoutStream(!live->isHidden(), true, 0.35);
     std::weak_ptr<LinkTile> weak = weak_from_this();
     RunLoop::main().after(MotionPreference::reduceMotion() ? 0 : 0.35, [weak] {
         if (auto t = weak.lock(); t && !t->filterOpen) t->filterBar->setHidden(true);
     });
 }
 
-void LinkTile::layoutStream(bool liveShown) {
+void LinkTile::layoutStream(bool liveShown, bool animated, double seconds) {
     const CGRect b = card->bounds();
     TileLayout::StreamInputs in;
     in.W = b.width();
@@ -68,15 +74,19 @@ void LinkTile::layoutStream(bool liveShown) {
     in.liveShown = liveShown;
     const auto r = TileLayout::stream(in);
     auto cg = [](const Rect& x) { return CGRect(x.x, x.y, x.w, x.h); };
-    scroll->setFrame(cg(r.scroll));
+    auto place = [&](View& view, const CGRect& to) {
+        if (animated) moveAnimated(view, to, seconds);
+        else view.setFrame(to);
+    };
+    place(*scroll, cg(r.scroll));
     stream->setFrame(CGRect(stream->frame().minX(), stream->frame().minY(), r.scroll.w, stream->frame().height()));
     stream->relayout();
     rightRail->setFrame(cg(r.rail));
     rightRail->stripHeight = 26;
     rightRail->streamTop = r.railStreamTop;
     rightRail->setNeedsDisplay();
-    filesDrawer->setFrame(cg(r.drawer));
-    thoughtsDrawer->setFrame(cg(r.drawer));
+    place(*filesDrawer, cg(r.drawer));
+    place(*thoughtsDrawer, cg(r.drawer));
     filesDrawer->setHidden(!(filesOpen && drawerMode == "files"));
     thoughtsDrawer->setHidden(!(filesOpen && drawerMode == "thoughts"));
     live->setFrame(cg(r.live));

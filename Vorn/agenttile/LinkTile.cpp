@@ -7,6 +7,7 @@
 
 #include "Platform/core/RunLoop.h"
 #include "Platform/files/UserDefaults.h"
+#include "Platform/notifications/NotificationCenter.h"
 #include "Platform/ui/Menu.h"
 #include "Platform/ui/Pasteboard.h"
 #include "Vorn/agenttile/ChipRow.h"
@@ -40,6 +41,7 @@ LinkTile::LinkTile() = default;
 
 LinkTile::~LinkTile() {
     removeKeyMonitors();
+    if (themeObserver) NotificationCenter::defaultCenter().removeObserver(themeObserver);
     if (timer) RunLoop::main().cancel(timer);
     if (flashReset) RunLoop::main().cancel(flashReset);
     for (const auto& h : held) RunLoop::main().cancel(h.timer);
@@ -296,6 +298,10 @@ void LinkTile::build() {
         if (auto t = weak.lock()) t->reconcileLobby();
     };
     installKeyMonitors();
+    themeObserver = NotificationCenter::defaultCenter().addObserver(Theme::paletteDidChange, [weak](const Notification&) {
+        if (auto t = weak.lock()) t->retheme();
+    });
+    if (Theme::cassette) retheme();
     layout();
     restPlaceholder();
     probeAgents();
@@ -308,6 +314,8 @@ void LinkTile::build() {
 void LinkTile::close() {
     closed_ = true;
     removeKeyMonitors();
+    if (themeObserver) NotificationCenter::defaultCenter().removeObserver(themeObserver);
+    themeObserver = 0;
     if (timer) RunLoop::main().cancel(timer);
     timer = 0;
     for (auto& h : held) RunLoop::main().cancel(h.timer);
@@ -333,6 +341,46 @@ void LinkTile::layout() {
     filterBar->setFrame(cg(top.filter));
     layoutStream(!live->isHidden());
     layoutHail();
+}
+
+void LinkTile::retheme() {
+    const auto& palette = Theme::palette();
+    card->fill = toColor(palette.ground).withAlpha(0.92);
+    auto& pill = static_cast<LinkCard&>(*hailPill);
+    hailField->backgroundColor = toColor(palette.panel);
+    hailField->textColor = toColor(palette.text);
+    strip->retheme();
+    lightbox->retheme();
+    mic->setState(mic->state());
+    if (Theme::cassette) {
+        pill.fill = Color::clear();
+        hailLabel->setStringValue(">");
+        hailLabel->font = Font::monospacedSystem(20, Font::Weight::bold);
+        hailLabel->textColor = toColor(palette.primary);
+        hailLabel->setWantsLayer(true);
+        hailLabel->layer()->shadowColor = toColor(palette.primary);
+        hailLabel->layer()->shadowOpacity = 1;
+        hailLabel->layer()->shadowRadius = 6;
+        hailLabel->layer()->shadowOffset = CGSize(0, 0);
+        hailField->font = Font::monospacedSystem(14, Font::Weight::medium);
+        hailField->backgroundColor = toColor(palette.panel).withAlpha(0.55);
+    } else {
+        pill.fill = toColor(Theme::accent(3));
+        hailLabel->setStringValue("HAIL");
+        hailLabel->font = Theme::display(15);
+        hailLabel->textColor = toColor(Theme::ink(Theme::accent(3)));
+        if (hailLabel->layer()) hailLabel->layer()->shadowOpacity = 0;
+        hailField->font = Font::system(14);
+    }
+    setPlaceholder(placeholder);
+    for (View* v : std::initializer_list<View*>{card.get(), hailPill.get(), frameView.get(), chips.get(), live.get(),
+                                                 rightRail.get(), strip.get(), filterBar.get(), mic.get(), hailField.get()}) {
+        v->setNeedsLayout();
+        v->setNeedsDisplay();
+    }
+    stream->relayout();
+    stream->setNeedsDisplay();
+    layout();
 }
 
 void LinkTile::setPlaceholder(const std::string& text) {

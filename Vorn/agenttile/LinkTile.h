@@ -263,6 +263,9 @@ public:
     };
     Saved savedTabs() const;
     static std::string shown(const std::string& status);
+    // Colours and fonts again after a palette change (the cassette look has its own prompt label).
+    void retheme();
+    uint64_t themeObserver = 0;
     void layout();
     void setPlaceholder(const std::string& text);
     void restPlaceholder();
@@ -371,7 +374,9 @@ public:
     void setFiles(bool open);
     void setDrawer(const std::optional<std::string>& mode);
     void toggleFilter();
-    void layoutStream(bool liveShown);
+    // Lays out the transcript area; animated, the transcript and the drawers move there over
+    // `seconds` (the drawer's 0.2 s or the filter's 0.35 s).
+    void layoutStream(bool liveShown, bool animated = false, double seconds = 0.2);
 
     // ---- Motion (TileMotion.cpp); none under Reduce Motion.
     void slideSwitch(bool forward);
@@ -379,6 +384,8 @@ public:
     void fadeStream(double seconds, const std::string& key);
     // Sets a view's opacity, animating to it from where it stands.
     static void fadeAlpha(View& view, double to, double seconds, const std::string& key);
+    // Frames a view, animating its layer from where it stood (at once under Reduce Motion).
+    static void moveAnimated(View& view, const CGRect& to, double seconds);
     void showImage(const Image& image, const std::string& bytes);
 
     // Stops the timer and lets go of the lanes (the window manager closes the tile).

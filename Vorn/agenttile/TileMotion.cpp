@@ -66,6 +66,26 @@ void LinkTile::fadeAlpha(View& view, double to, double seconds, const std::strin
     view.setAlphaValue(to);
 }
 
+void LinkTile::moveAnimated(View& view, const CGRect& to, double seconds) {
+    if (view.frame() == to) return;
+    auto layer = view.layer();
+    if (MotionPreference::reduceMotion() || !layer) return view.setFrame(to);
+    const AnimValue fromPosition(layer->position);
+    const AnimValue fromBounds(layer->bounds);
+    view.setFrame(to);
+    // The model takes the new frame at once; the layer is drawn moving from where it stood.
+    auto move = [&](const std::string& key, const AnimValue& from, const AnimValue& now) {
+        auto a = BasicAnimation::make(key);
+        a->fromValue = from;
+        a->toValue = now;
+        a->duration = seconds;
+        a->timingFunction = SwitchStrip::ease();
+        layer->addAnimation(a, "relayout." + key);
+    };
+    move("position", fromPosition, AnimValue(layer->position));
+    move("bounds", fromBounds, AnimValue(layer->bounds));
+}
+
 // A picture of the transcript, full size over everything else in the card.
 void LinkTile::showImage(const Image& image, const std::string& bytes) {
     lightbox->removeFromSuperview();

@@ -1,6 +1,6 @@
 // libFuzzer target for agent transcripts (JSON Lines written by the agent CLI): any bytes go through
 // the rows and every reader built on them (items, meta, feed, pipeline runs, context gauge,
-// subagent runs) without a crash, a hang or undefined behaviour.
+// subagent runs, a subagent's meta from its session) without a crash, a hang or undefined behaviour.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "VornCore/agenttile/SubagentFiles.h"
 #include "VornCore/transcripts/AgentFeed.h"
 #include "VornCore/transcripts/AgentPipeline.h"
 #include "VornCore/transcripts/AgentStream.h"
@@ -34,6 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)AgentFeed::pending(text);
     (void)AgentPipeline::runs(rows);
     (void)ContextGauge::fromTranscriptTail(text);
+    // A subagent without a meta file is described by its session's Task call.
+    (void)SubagentFiles::metaFromSession("a1", text);
     if (auto meta = Subagents::meta("agent-fuzz", bytes.substr(0, std::min<size_t>(bytes.size(), 4096))))
         (void)Subagents::run(*meta, text);
     // The raw bytes too, as the readers that take a whole transcript see them.

@@ -10,6 +10,7 @@
 
 #include "Platform/core/Clock.h"
 #include "Platform/core/RunLoop.h"
+#include "Platform/files/AtomicFile.h"
 #include "Platform/files/UserDefaults.h"
 #include "Vorn/agenttile/LinkTile.h"
 #include "Vorn/shell/Log.h"
