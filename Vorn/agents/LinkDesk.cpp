@@ -10,9 +10,11 @@
 #include "Vorn/agenttile/LinkTile.h"
 #include "Vorn/agents/LaneLink.h"
 #include "Vorn/agents/TermTile.h"
+#include "Vorn/ask/AskDesk.h"
 #include "Vorn/control/ControlCaller.h"
 #include "Vorn/desk/TileWindow.h"
 #include "Vorn/shell/Log.h"
+#include "Vorn/thoughts/Thoughts.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/agents/SessionIds.h"
 #include "VornCore/agenttile/GhostPrompt.h"
@@ -51,6 +53,11 @@ bool LinkDesk::hailHolder(const std::string& id, const std::string& text) {
 
 void LinkDesk::wire(LinkTile& tile) {
     std::weak_ptr<WindowManager> weakWM = wm_;
+    // The ideas drawer works the window manager's idea store (made here when it is not yet).
+    if (auto wm = weakWM.lock()) {
+        wm->thoughts();
+        tile.thoughts = wm->thoughtsStore;
+    }
     LinkDesk* self = this;  // the desk outlives its tile: it owns it
     tile.roster = [self] { return self->bridgeAgents(); };
     tile.lostInRestart = [self] { return self->recovery().restart; };
@@ -190,9 +197,10 @@ void LinkDesk::toggleLink(const std::optional<BridgeAgent>& focus) {
 }
 
 nlohmann::json LinkDesk::linksFor(const std::optional<std::string>& agent) {
-    if (agent || !link) return standIn_.linksFor(agent);
     nlohmann::json out = nlohmann::json::array();
-    for (const auto& l : link->chips->links) out.push_back({{"url", l.url.absolute()}, {"context", l.context}});
+    auto wm = wm_.lock();
+    if (!wm) return out;
+    for (const auto& l : AskDesk::linksFor(*wm, agent)) out.push_back({{"url", l.url.absolute()}, {"context", l.context}});
     return out;
 }
 

@@ -26,7 +26,9 @@
 #include "Vorn/agents/TermFrameView.h"
 #include "Vorn/agents/TermWindow.h"
 #include "Vorn/theme/SkinDrawing.h"
+#include "Platform/notifications/NotificationCenter.h"
 #include "Vorn/theme/Theme.h"
+#include "Vorn/thoughts/ThoughtsDrawer.h"
 #include "VornCore/agenttile/HailPrompts.h"
 #include "VornCore/agenttile/TabRules.h"
 #include "VornCore/agenttile/TileLayout.h"
@@ -90,7 +92,7 @@ void LinkTile::build() {
     slashMenu = std::make_shared<SlashMenu>();
     reviewTray = std::make_shared<ReviewTray>();
     filesDrawer = std::make_shared<View>();
-    thoughtsDrawer = std::make_shared<View>();
+    thoughtsDrawer = std::make_shared<ThoughtsDrawer>();
     card->addSubview(rightRail);
     card->addSubview(strip);
     card->addSubview(chips);
@@ -267,6 +269,7 @@ void LinkTile::build() {
         if (auto t = weak.lock()) t->reconcileLobby();
     };
     installKeyMonitors();
+    zeraThoughts();
     layout();
     restPlaceholder();
     probeAgents();
@@ -278,6 +281,8 @@ void LinkTile::build() {
 
 void LinkTile::close() {
     closed_ = true;
+    if (thoughtsTheme) NotificationCenter::defaultCenter().removeObserver(thoughtsTheme);
+    thoughtsTheme = 0;
     removeKeyMonitors();
     if (timer) RunLoop::main().cancel(timer);
     timer = 0;

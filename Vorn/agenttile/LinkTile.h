@@ -49,6 +49,9 @@
 
 namespace vorn {
 
+class Thoughts;
+class ThoughtsDrawer;
+
 class ChipRow;
 class FilterBar;
 class HailField;
@@ -217,7 +220,7 @@ public:
     std::string drawerMode = "files";
     bool filterOpen = false;
     std::shared_ptr<View> filesDrawer;
-    std::shared_ptr<View> thoughtsDrawer;
+    std::shared_ptr<ThoughtsDrawer> thoughtsDrawer;
 
     // ---- Callbacks to the window manager (all optional).
     std::function<void(int64_t)> onReveal;
@@ -347,6 +350,15 @@ public:
     CommandResult reviewCLI(const std::string& sub);
     void sendReview();
     void refreshTray();
+
+    // ---- The ideas drawer (ThoughtsSlot.cpp): the idea store the window manager hands over (none:
+    // the drawer shows nothing new and its actions do nothing), the current tab's project, the
+    // drawer's refresh and its callbacks, bound once at construction.
+    std::shared_ptr<Thoughts> thoughts;
+    std::optional<std::string> thoughtsRoot();
+    void refreshThoughts(bool force);
+    void zeraThoughts();
+    uint64_t thoughtsTheme = 0;
 
     // ---- Drawers and filter (Drawers.cpp).
     void setFiles(bool open);

@@ -8,6 +8,8 @@
 #include "VornCore/ask/AskRouter.h"
 #include "VornCore/text/UnicodeText.h"
 #include "Vorn/agents/AgentDesk.h"
+#include "Vorn/agenttile/ChipRow.h"
+#include "Vorn/agenttile/LinkTile.h"
 #include "Vorn/ask/AskEngine.h"
 #include "Vorn/windows/WindowManager.h"
 
@@ -19,27 +21,36 @@ namespace {
 
 constexpr std::uint64_t kTail = 786'432;
 
-// The text parts of one transcript line (a message's string content or its text blocks).
-void textsOf(const Json& line, std::vector<std::pair<std::string, std::optional<Date>>>& out) {
-    if (!line.is_object()) return;
-    auto message = line.find("message");
-    if (message == line.end() || !message->is_object()) return;
-    auto content = message->find("content");
-    if (content == message->end()) return;
-    if (content->is_string()) out.push_back({content->get<std::string>(), std::nullopt});
-    if (!content->is_array()) return;
-    for (const auto& block : *content)
-        if (block.is_object() && block.value("type", "") == "text" && block.contains("text") && block["text"].is_string())
-            out.push_back({block["text"].get<std::string>(), std::nullopt});
+// A transcript line as text: the escapes of its JSON strings that hide links (line feeds, quotes,
+// slashes, tabs) undone, so links anywhere in the line are found, tool results included.
+std::string unescaped(std::string_view line) {
+    std::string out;
+    out.reserve(line.size());
+    for (size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == '\\' && i + 1 < line.size()) {
+            const char c = line[i + 1];
+            if (c == 'n' || c == '"' || c == '/' || c == 't') {
+                out += c == 'n' ? '\n' : c == 't' ? ' ' : c;
+                ++i;
+                continue;
+            }
+        }
+        out += line[i];
+    }
+    return out;
 }
 
 }  // namespace
 
 std::vector<LinkFinder::Harvested> linksFor(WindowManager& wm, const std::optional<std::string>& agent) {
-    if (!agent) return {};
+    if (!agent) {
+        LinkTile* tile = wm.linkTile();
+        return tile ? tile->chips->links : std::vector<LinkFinder::Harvested>{};
+    }
     const std::string wanted = AskRouter::key(*agent);
     for (const auto& a : wm.agentSide().bridgeAgents()) {
-        if (AskRouter::key(a.label()) != wanted) continue;
+        if (AskRouter::key(a.label()) != wanted && AskRouter::key(AgentRecord::projectName(a.record.cwd)) != wanted)
+            continue;
         auto path = a.record.transcriptPath(Paths::home());
         if (!path) return {};
         auto file = ReadOnlyFile::at(*path);
@@ -48,7 +59,7 @@ std::vector<LinkFinder::Harvested> linksFor(WindowManager& wm, const std::option
         std::string tail;
         file->readAt(size > kTail ? size - kTail : 0, kTail, tail);
         std::vector<std::pair<std::string, std::optional<Date>>> texts;
-        for (auto line : UnicodeText::split(tail, '\n', false)) textsOf(Json::parse(line, nullptr, false), texts);
+        for (auto line : UnicodeText::split(tail, '\n', false)) texts.push_back({unescaped(line), std::nullopt});
         return LinkFinder::harvest(texts);
     }
     return {};
