@@ -2,9 +2,13 @@
 // ideas against a plain read and atomic write of the same bytes; a thoughts-drawer rebuild of the
 // same files; one delivery pass over 50 waiting hand-offs spread over 10 projects.
 #include <benchmark/benchmark.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+
+#include <nlohmann/json.hpp>
 
 #include "Platform/core/Clock.h"
 #include "Platform/core/RunLoop.h"
@@ -72,10 +76,27 @@ void BM_DrawerRebuild(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawerRebuild)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
+}  // namespace
+
+// The agent of the busy tab: a live child process (this process never counts as an agent).
+pid_t agentProcess() {
+    static const pid_t pid = [] {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::execl("/bin/sleep", "sleep", "600", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        return child;
+    }();
+    return pid;
+}
+
+namespace {
+
 // A desk whose one agent tab is always busy: every pass looks at every hand-off and sends nothing.
 struct BusyHost : ThoughtsHost {
     bool tileOpen() override { return true; }
-    std::vector<Tab> tabs() override { return {{int64_t(::getpid()), "SCOUT", "working"}}; }
+    std::vector<Tab> tabs() override { return {{int64_t(agentProcess()), "SCOUT", "working"}}; }
     int currentTab() override { return 0; }
     void openTile() override {}
     void sendHail(const std::string&, int, std::function<void(bool)> done) override { done(false); }
@@ -99,7 +120,7 @@ void BM_DeliveryPass(benchmark::State& state) {
         const std::string root = scratch("p" + std::to_string(p));
         for (int i = 0; i < 5; ++i) {
             auto id = store->jot("idea " + std::to_string(i), root, std::nullopt);
-            (void)store->hand(*id, root, "next", ::getpid(), "SCOUT");
+            (void)store->hand(*id, root, "next", agentProcess(), "SCOUT");
         }
     }
     for (auto _ : state) store->deliver();
@@ -107,6 +128,14 @@ void BM_DeliveryPass(benchmark::State& state) {
     RunLoop::setMain(nullptr);
 }
 BENCHMARK(BM_DeliveryPass)->Unit(benchmark::kMicrosecond);
+
+// What a pass cannot avoid: asking whether each of the 50 agents still lives.
+void BM_FiftyLivenessChecks(benchmark::State& state) {
+    const pid_t pid = agentProcess();
+    for (auto _ : state)
+        for (int i = 0; i < 50; ++i) benchmark::DoNotOptimize(::kill(pid, 0));
+}
+BENCHMARK(BM_FiftyLivenessChecks)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace vorn
@@ -121,8 +150,10 @@ int main(int argc, char** argv) {
         r.ratio("update ÷ plain read+write, 10k ideas", "BM_IdeasUpdate/10000", "BM_PlainReadWrite/10000");
         r.ratio("drawer rebuild ÷ plain read+write, 1k ideas", "BM_DrawerRebuild/1000", "BM_PlainReadWrite/1000");
         r.ratio("drawer rebuild ÷ plain read+write, 10k ideas", "BM_DrawerRebuild/10000", "BM_PlainReadWrite/10000");
-        r.ratio("delivery pass (50 hands, 10 projects) ÷ 1k update", "BM_DeliveryPass", "BM_IdeasUpdate/1000");
+        r.ratio("delivery pass (50 hands, 10 projects) ÷ 50 kill(pid, 0)", "BM_DeliveryPass", "BM_FiftyLivenessChecks");
     });
+    ::kill(vorn::agentProcess(), SIGKILL);
+    ::waitpid(vorn::agentProcess(), nullptr, 0);
     std::error_code ec;
     std::filesystem::remove_all("/var/tmp/vorn-bench-ideas-" + std::to_string(::getpid()), ec);
     return rc;
