@@ -156,12 +156,12 @@ void ThoughtsDrawer::paint() {
     const auto rects = ThoughtsDrawerRows::pillRects(W, H, pillH);
     const double scale = window() && window()->screen() ? window()->screen()->backingScaleFactor : 2;
     auto weak = weakSelf();
-    struct Spec {
+    struct PillKind {
         const char* label;
         int accent;
         std::function<void(CGPoint)> action;
     };
-    const Spec specs[4] = {
+    const PillKind kinds[4] = {
         {"OPEN", 1, [weak](CGPoint) { if (auto d = weak.lock()) d->openSelected(); }},
         {"REFINE", 3,
          [weak](CGPoint) {
@@ -185,19 +185,19 @@ void ThoughtsDrawer::paint() {
     for (int i = 0; i < 4; ++i) {
         const Rect& r = rects[size_t(i)];
         const CGRect rect(r.x, r.y, r.w, r.h);
-        const SRGBColour fill = Theme::accent(specs[i].accent);
+        const SRGBColour fill = Theme::accent(kinds[i].accent);
         auto pill = Layer::make();
         pill->setFrame(rect);
         pill->cornerRadius = 12;
         pill->backgroundColor = toColor(fill);
         auto text = TextLayer::make();
         text->setFrame(CGRect(6, 4, std::max(0.0, r.w - 12), std::max(0.0, r.h - 8)));
-        text->attributedString = AttributedString(specs[i].label, TextAttributes{Theme::display(13), toColor(Theme::ink(fill)), 1});
+        text->attributedString = AttributedString(kinds[i].label, TextAttributes{Theme::display(13), toColor(Theme::ink(fill)), 1});
         text->alignmentMode = TextAlignment::center;
         text->contentsScale = scale;
         pill->addSublayer(text);
         layer()->addSublayer(pill);
-        pills.push_back({rect, specs[i].label, specs[i].action});
+        pills.push_back({rect, kinds[i].label, kinds[i].action});
         pillLayers.push_back(pill);
         pillLayers.push_back(text);
     }
@@ -256,7 +256,7 @@ void ThoughtsDrawer::openSelected() {
     const auto id = selectedID();
     const Row* row = id ? rowFor(*id) : nullptr;
     if (!row) return;
-    // The spec path comes from a file anyone edits: only a plain path under specs/ is opened.
+    // The idea's file path comes from a file anyone edits: only a plain path under specs/ is opened.
     if (row->idea.spec && Ideas::safeSpecPath(*row->idea.spec))
         onOpen(Ideas::draneFolder(*root) + "/" + *row->idea.spec);
     else
