@@ -84,6 +84,10 @@ TextLayout::TextLayout(const AttributedString& text, const Options& options) : w
         pango_layout_set_width(layout_, static_cast<int>(std::max(0.0, *options.width) * PANGO_SCALE));
         if (options.wraps) {
             pango_layout_set_wrap(layout_, PANGO_WRAP_WORD_CHAR);
+            if (options.maximumLines > 0) {
+                pango_layout_set_height(layout_, -options.maximumLines);
+                pango_layout_set_ellipsize(layout_, PANGO_ELLIPSIZE_END);
+            }
         } else {
             // A single line: truncation, or clipping by the box when none is asked for.
             pango_layout_set_height(layout_, 0);

@@ -21,6 +21,8 @@ public:
         TextAlignment alignment = TextAlignment::natural;
         TextTruncation truncation = TextTruncation::none;
         bool wraps = false;
+        // Wrapped text: at most this many lines, the last one truncated at the tail; 0: no limit.
+        int maximumLines = 0;
     };
 
     explicit TextLayout(const AttributedString& text, const Options& options);

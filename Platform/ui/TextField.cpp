@@ -92,7 +92,14 @@ std::shared_ptr<TextField> TextField::textFieldWithString(std::string text) {
     return field;
 }
 
+void TextField::setAttributedStringValue(AttributedString value) {
+    setStringValue(value.string());
+    attributed_ = std::move(value);
+    setNeedsDisplay();
+}
+
 void TextField::setStringValue(std::string value) {
+    attributed_.reset();
     Control::setStringValue(std::move(value));
     caret_ = value_.size();
     if (editor_) {
@@ -122,6 +129,7 @@ bool TextField::resignFirstResponder() {
 }
 
 void TextField::changed() {
+    attributed_.reset();
     setNeedsDisplay();
     if (delegate) delegate->controlTextDidChange(*this);
 }
@@ -250,7 +258,9 @@ void TextField::draw(GraphicsContext& ctx, const CGRect&) {
     TextLayout::Options options;
     options.alignment = alignment;
     options.truncation = lineBreak;
-    if (!value_.empty()) {
+    if (attributed_ && !value_.empty()) {
+        drawText(ctx, *attributed_, textRect, options);
+    } else if (!value_.empty()) {
         drawText(ctx, AttributedString(value_, TextAttributes{font, textColor}), textRect, options);
     } else if (placeholderAttributedString) {
         drawText(ctx, *placeholderAttributedString, textRect, options);

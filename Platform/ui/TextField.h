@@ -65,6 +65,10 @@ public:
     int maximumNumberOfLines = 1;
 
     void setStringValue(std::string value) override;
+    // Text with its own fonts, colours and kerning (a label's styled title); a plain value set later
+    // replaces it.
+    void setAttributedStringValue(AttributedString value);
+    const std::optional<AttributedString>& attributedStringValue() const { return attributed_; }
     // The insertion point, in bytes of the UTF-8 text (always on a character boundary).
     size_t insertionPoint() const { return caret_; }
     bool isEditing() const { return editing_; }
@@ -92,6 +96,7 @@ private:
     void startEditor(std::shared_ptr<TextView> editor);
     void endEditor();
     std::shared_ptr<TextView> editor_;
+    std::optional<AttributedString> attributed_;
     size_t caret_ = 0;
     bool editing_ = false;
 };

@@ -246,6 +246,7 @@ void Window::sendEvent(Event e) {
     }
     switch (e.type) {
     case EventType::leftMouseDown: {
+        backgroundDrag_.reset();
         View* hit = hitTest(e.locationInWindow);
         if (!isKeyWindow() && canBecomeKey()) {
             makeKeyWindow();
@@ -263,6 +264,7 @@ void Window::sendEvent(Event e) {
     case EventType::leftMouseUp:
         if (mouseDownView_) mouseDownView_->mouseUp(e);
         mouseDownView_ = nullptr;
+        backgroundDrag_.reset();
         break;
     case EventType::rightMouseDown:
         rightDownView_ = hitTest(e.locationInWindow);
@@ -311,6 +313,20 @@ void Window::sendEvent(Event e) {
         break;
     }
 }
+
+void Window::mouseDown(const Event& e) {
+    if (isMovableByWindowBackground) backgroundDrag_ = {e.deskLocation, frame_.origin};
+}
+
+void Window::mouseDragged(const Event& e) {
+    if (!backgroundDrag_) return;
+    const auto [press, origin] = *backgroundDrag_;
+    // The desk runs y down, AppKit's screen coordinates y up.
+    const CGPoint to{origin.x + (e.deskLocation.x - press.x), origin.y - (e.deskLocation.y - press.y)};
+    if (to != frame_.origin) setFrame(CGRect(to, frame_.size), false);
+}
+
+void Window::mouseUp(const Event&) { backgroundDrag_.reset(); }
 
 void Window::invalidateCursorRectsForView(View& view) {
     view.discardCursorRects();

@@ -104,6 +104,8 @@ public:
     bool isReleasedWhenClosed = true;  // kept for fidelity: windows are owned by their holders
     bool hidesOnDeactivate = false;
     bool acceptsMouseMovedEvents = false;
+    // A press that no view takes (it comes up the responder chain to the window) drags the window.
+    bool isMovableByWindowBackground = false;
     std::optional<Color> backgroundColor = Color::rgb(0.93, 0.93, 0.93);
     double alphaValue() const { return alpha_; }
     void setAlphaValue(double alpha);
@@ -150,6 +152,9 @@ public:
 
     // Events: the application hands mouse events for this window and key events for the key window.
     virtual void sendEvent(Event e);
+    void mouseDown(const Event& e) override;
+    void mouseDragged(const Event& e) override;
+    void mouseUp(const Event& e) override;
     CGPoint convertPointFromScreen(CGPoint appKitPoint) const { return {appKitPoint.x - frame_.minX(), appKitPoint.y - frame_.minY()}; }
     // The view under a point of the window's base coordinates.
     View* hitTest(CGPoint locationInWindow) const;
@@ -196,6 +201,8 @@ private:
     bool visible_ = false;
     bool closed_ = false;
     View* mouseDownView_ = nullptr;
+    // A background drag under way: where the press was on the desk and the window's origin then.
+    std::optional<std::pair<CGPoint, CGPoint>> backgroundDrag_;
     View* rightDownView_ = nullptr;
     View* otherDownView_ = nullptr;
     std::vector<const TrackingArea*> hovered_;

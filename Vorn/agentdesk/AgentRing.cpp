@@ -9,6 +9,7 @@
 #include "Platform/files/Paths.h"
 #include "VornCore/ask/AskRouter.h"
 #include "Vorn/agents/TermTile.h"
+#include "Vorn/agents/AgentDesk.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/text/UnicodeText.h"
 
@@ -96,7 +97,8 @@ std::vector<LinkFinder::Harvested> WindowManager::linksFor(const std::optional<s
         return tile && tile->chips ? tile->chips->links : std::vector<LinkFinder::Harvested>{};
     }
     const std::string wanted = AskRouter::key(*agent);
-    const auto agents = bridgeAgents();
+    // The agent side's list when one is set (the same live list in the program, a scripted one in tests).
+    const auto agents = agentDesk ? agentDesk->bridgeAgents() : bridgeAgents();
     // A display name wins over another agent's project name ("api" is API, not API·2).
     auto found = std::find_if(agents.begin(), agents.end(),
                               [&](const BridgeAgent& a) { return AskRouter::key(a.label()) == wanted; });

@@ -12,9 +12,11 @@
 #include "Vorn/bridge/BridgeTile.h"
 #include "VornCore/agents/NewSession.h"
 #include "Vorn/agents/TermTile.h"
+#include "Vorn/ask/AskDesk.h"
 #include "Vorn/control/ControlCaller.h"
 #include "Vorn/desk/TileWindow.h"
 #include "Vorn/shell/Log.h"
+#include "Vorn/thoughts/Thoughts.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/agents/SessionIds.h"
 #include "VornCore/agenttile/GhostPrompt.h"
@@ -53,6 +55,11 @@ bool LinkDesk::hailHolder(const std::string& id, const std::string& text) {
 
 void LinkDesk::wire(LinkTile& tile) {
     std::weak_ptr<WindowManager> weakWM = wm_;
+    // The ideas drawer works the window manager's idea store (made here when it is not yet).
+    if (auto wm = weakWM.lock()) {
+        wm->thoughts();
+        tile.thoughts = wm->thoughtsStore;
+    }
     LinkDesk* self = this;  // the desk outlives its tile: it owns it
     tile.roster = [self] { return self->bridgeAgents(); };
     tile.lostInRestart = [self] { return self->recovery().restart; };

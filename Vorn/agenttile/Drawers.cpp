@@ -15,6 +15,7 @@
 #include "Vorn/agents/TermFrameView.h"
 #include "Vorn/shell/Log.h"
 #include "Vorn/theme/MotionPreference.h"
+#include "Vorn/thoughts/ThoughtsDrawer.h"
 #include "VornCore/agenttile/TileLayout.h"
 
 namespace vorn {
@@ -25,7 +26,10 @@ void LinkTile::setDrawer(const std::optional<std::string>& mode) {
         drawerMode = *mode;
         UserDefaults::standard().setString("multi.drawer", *mode);
         Log::info("drawer: " + *mode);
-        if (filesOpen) layout();
+        if (filesOpen) {
+            layout();
+            if (drawerMode == "thoughts") refreshThoughts(true);
+        }
     }
     setFiles(true);
 }
@@ -35,6 +39,7 @@ void LinkTile::setFiles(bool open) {
     filesOpen = open;
     UserDefaults::standard().setBool("multi.files.open", open);
     Log::info(open ? "files: open" : "files: close");
+    if (open && drawerMode == "thoughts") refreshThoughts(true);
     if (MotionPreference::reduceMotion()) return layout();
     // The transcript and the drawer slide to their places; everything else follows once they are there.
     layoutStream(!live->isHidden(), true, 0.2);

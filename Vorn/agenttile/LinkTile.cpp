@@ -27,9 +27,11 @@
 #include "Vorn/agents/TermFrameView.h"
 #include "Vorn/agents/TermWindow.h"
 #include "Vorn/theme/SkinDrawing.h"
+#include "Platform/notifications/NotificationCenter.h"
 #include "Vorn/theme/Theme.h"
 #include "Vorn/theme/VoiceLevel.h"
 #include "Vorn/voice/MicPill.h"
+#include "Vorn/thoughts/ThoughtsDrawer.h"
 #include "VornCore/agenttile/HailPrompts.h"
 #include "VornCore/agenttile/TabRules.h"
 #include "VornCore/agenttile/TileLayout.h"
@@ -95,7 +97,7 @@ void LinkTile::build() {
     slashMenu = std::make_shared<SlashMenu>();
     reviewTray = std::make_shared<ReviewTray>();
     filesDrawer = std::make_shared<View>();
-    thoughtsDrawer = std::make_shared<View>();
+    thoughtsDrawer = std::make_shared<ThoughtsDrawer>();
     card->addSubview(rightRail);
     card->addSubview(strip);
     card->addSubview(chips);
@@ -302,6 +304,7 @@ void LinkTile::build() {
         if (auto t = weak.lock()) t->retheme();
     });
     if (Theme::cassette) retheme();
+    zeraThoughts();
     layout();
     restPlaceholder();
     probeAgents();
@@ -313,6 +316,8 @@ void LinkTile::build() {
 
 void LinkTile::close() {
     closed_ = true;
+    if (thoughtsTheme) NotificationCenter::defaultCenter().removeObserver(thoughtsTheme);
+    thoughtsTheme = 0;
     removeKeyMonitors();
     if (themeObserver) NotificationCenter::defaultCenter().removeObserver(themeObserver);
     themeObserver = 0;

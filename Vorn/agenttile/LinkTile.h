@@ -51,6 +51,9 @@
 
 namespace vorn {
 
+class Thoughts;
+class ThoughtsDrawer;
+
 class ChipRow;
 class FilterBar;
 class HailField;
@@ -221,7 +224,7 @@ public:
     std::string drawerMode = "files";
     bool filterOpen = false;
     std::shared_ptr<View> filesDrawer;
-    std::shared_ptr<View> thoughtsDrawer;
+    std::shared_ptr<ThoughtsDrawer> thoughtsDrawer;
 
     // ---- Callbacks to the window manager (all optional).
     std::function<void(int64_t)> onReveal;
@@ -369,6 +372,15 @@ public:
     void addNote(bool send);
     void clearReview(bool ask);
     std::shared_ptr<Menu> reviewMenu();
+
+    // ---- The ideas drawer (ThoughtsSlot.cpp): the idea store the window manager hands over (none:
+    // the drawer shows nothing new and its actions do nothing), the current tab's project, the
+    // drawer's refresh and its callbacks, bound once at construction.
+    std::shared_ptr<Thoughts> thoughts;
+    std::optional<std::string> thoughtsRoot();
+    void refreshThoughts(bool force);
+    void zeraThoughts();
+    uint64_t thoughtsTheme = 0;
 
     // ---- Drawers and filter (Drawers.cpp).
     void setFiles(bool open);

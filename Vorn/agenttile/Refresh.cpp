@@ -135,6 +135,7 @@ void LinkTile::refresh() {
         strip->arrange(true);
     }
     if (auto* tab = currentTab()) refreshCurrent(*tab);
+    if (filesOpen && drawerMode == "thoughts") refreshThoughts(false);
 }
 
 void LinkTile::refreshTab(Session& tab, const std::map<int64_t, std::pair<std::vector<std::string>, std::vector<std::string>>>&) {

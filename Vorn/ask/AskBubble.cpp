@@ -59,8 +59,14 @@ CGSize AskPillButton::fitting() const {
 }
 
 void AskPillButton::fire() {
-    if (act_) act_();
+    // The action often clears the bubble that holds this button: it runs from a copy, so what it
+    // captured lives until it returns.
+    const auto act = act_;
+    if (act) act();
 }
+
+// The press is the button's own: it never drags the panel by its background.
+void AskPillButton::mouseDown(const Event&) {}
 
 void AskPillButton::mouseUp(const Event&) { fire(); }
 

@@ -37,6 +37,7 @@ public:
     CGSize fitting() const;
     void fire();
     void draw(GraphicsContext& ctx, const CGRect& dirty) override;
+    void mouseDown(const Event& e) override;
     void mouseUp(const Event& e) override;
     bool acceptsFirstMouse(const Event*) const override { return true; }
 

@@ -17,9 +17,6 @@ class WindowManager;
 namespace AskDesk {
 
 std::shared_ptr<AskEngine> makeEngine(WindowManager& wm);
-// The links harvested from the named agent's transcript (its last 768 KiB), or from the agent
-// tile's chips when no agent is named.
-std::vector<LinkFinder::Harvested> linksFor(WindowManager& wm, const std::optional<std::string>& agent);
 
 }  // namespace AskDesk
 }  // namespace vorn

@@ -58,6 +58,7 @@ AskPanel::AskPanel() : Panel(CGRect(0, 0, kWidth, kPill), WindowStyle::nonactiva
     collectionBehavior = CollectionBehavior::canJoinAllSpaces | CollectionBehavior::fullScreenAuxiliary;
     setTitle("VORN\u00B7COMPUTER");
     delegate = this;
+    isMovableByWindowBackground = true;
 
     root = std::make_shared<View>(CGRect(0, 0, kWidth, kPill));
     setContentView(root);

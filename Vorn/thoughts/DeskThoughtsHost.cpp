@@ -6,7 +6,6 @@
 #include "Vorn/agents/LaneLink.h"
 #include "Vorn/agents/LinkDesk.h"
 #include "Vorn/agenttile/LinkTile.h"
-#include "Vorn/shell/Log.h"
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn {
@@ -41,10 +40,11 @@ public:
         if (auto* t = tile()) t->setDrawer(mode);
     }
     std::optional<std::string> laneHolderPath() override { return WindowManager::laneHolderPath(); }
-    std::optional<std::string> newStructured(const std::string&, const std::string&, const std::string&,
-                                             const std::vector<std::string>&, const std::string&) override {
-        Log::info("interim: a design partner needs structured sessions with vendor arguments, not in this build");
-        return std::nullopt;
+    std::optional<std::string> newStructured(const std::string& cwd, const std::string& agent, const std::string& crew,
+                                             const std::vector<std::string>& args, const std::string& greet) override {
+        auto wm = wm_.lock();
+        if (!wm) return std::nullopt;
+        return wm->newStructured(cwd, agent, crew, args, greet);
     }
     std::optional<nlohmann::json> laneRecord(const std::string& id) override { return LaneLink::record(id); }
     void flashConsoles(const std::string& text) override {

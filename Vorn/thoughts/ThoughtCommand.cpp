@@ -5,11 +5,15 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/core/RunLoop.h"
+#include "Platform/files/AtomicFile.h"
 #include "Platform/files/Paths.h"
+#include "Platform/graphics/LayerRenderer.h"
+#include "Platform/graphics/MediaTime.h"
 #include "Platform/files/ReadOnlyFile.h"
 #include "Vorn/shell/Log.h"
 #include "Vorn/thoughts/IdeasFile.h"
 #include "Vorn/thoughts/Thoughts.h"
+#include "Vorn/thoughts/ThoughtsDrawer.h"
 #include "VornCore/ideas/IdeaStamps.h"
 #include "VornCore/text/UnicodeText.h"
 
@@ -61,7 +65,7 @@ bool isPNG(const std::string& bytes) { return bytes.rfind("\x89PNG\r\n\x1a\n", 0
 
 }  // namespace
 
-CommandResult Thoughts::renderDrawer(const std::string& path, const std::string&) {
+CommandResult Thoughts::renderDrawer(const std::string& path, const std::string& root) {
     // Only an absolute path, so that nothing lands relative to wherever the application was started.
     if (path.empty() || path[0] != '/') return CommandResult::refusal(ReplyCode::usage, "usage: vorn thought render PATH");
     auto existing = ReadOnlyFile::at(path);
@@ -70,8 +74,24 @@ CommandResult Thoughts::renderDrawer(const std::string& path, const std::string&
     const bool missing = !existing && existing.error().kind == FileReadError::Kind::missing;
     if (!missing && !isPNG(head))
         return CommandResult::refusal(ReplyCode::failed, path + " is there and is not a PNG picture; it was left as it is");
-    Log::info("interim: thought render needs the thoughts drawer, not in this build");
-    return CommandResult::refusal(ReplyCode::failed, "render failed");
+    auto drawer = std::make_shared<ThoughtsDrawer>(CGRect(0, 0, 300, 560));
+    const std::string target = host_->currentTabName().value_or("VORN");
+    if (drawer->handTarget != target) {
+        drawer->handTarget = target;
+        drawer->paint();
+    }
+    drawer->refresh(root, sidecar, version, &Thoughts::partnerLive, true);
+    drawer->layoutSubtreeIfNeeded();
+    drawer->layout();
+    const double mediaTime = currentMediaTime();
+    drawer->layer()->removeCompletedAnimations(mediaTime);
+    Bitmap bitmap = renderLayerTree(*drawer->layer(), mediaTime, drawer->bounds().size, 2);
+    if (!bitmap.isValid()) return CommandResult::refusal(ReplyCode::failed, "no bitmap");
+    auto png = bitmap.pngData();
+    if (!png) return CommandResult::refusal(ReplyCode::failed, "render failed");
+    if (auto written = writeFileAtomically(path, *png); !written)
+        return CommandResult::refusal(ReplyCode::failed, written.error());
+    return CommandResult::success({{"path", path}, {"rows", listJSON(root, false)["ideas"]}});
 }
 
 nlohmann::json Thoughts::listJSON(const std::string& root, bool all) {

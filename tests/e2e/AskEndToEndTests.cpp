@@ -38,8 +38,7 @@ struct EndSessions {
     }
 };
 
-// Off: passes alone, but under a parallel run the ask lane's answer sometimes misses its 20 s wait.
-TEST(AskEndToEnd, DISABLED_DeskToolVoiceWakeAndTheAskLane) {
+TEST(AskEndToEnd, DeskToolVoiceWakeAndTheAskLane) {
     test::TempDir home{"vorn-ask-e2e"};
     test::ScopedEnv env("HOME", home.path());
     test::ScopedEnv noDesk("VORN_DESK", std::nullopt);
@@ -121,15 +120,18 @@ TEST(AskEndToEnd, DISABLED_DeskToolVoiceWakeAndTheAskLane) {
     }, 30)) << vorn.log();
     EXPECT_NE(readWholeFile(home / "Library/Logs/Vorn/ask-misses.jsonl").value_or("").find("why is the sky blue"),
               std::string::npos);
-    std::string sessionsDir = home / "Library/Application Support/Vorn/sessions";
-    std::string id;
-    for (const auto& entry : std::filesystem::directory_iterator(sessionsDir))
-        if (entry.path().extension() == ".json") id = entry.path().stem();
-    ASSERT_FALSE(id.empty());
-    ASSERT_TRUE(test::eventually([&] {
-        auto events = test::run_program(std::string(VORN_BIN_DIR) + "/quon-hold", {"events", id}, {});
-        return events.out.find("got 19 bytes") != std::string::npos;
-    }, 20));
+    // The question went to the ASK session the engine attached: a warm-up holder slow to come up
+    // may have been passed over for a second one, so every session of the folder is asked.
+    const std::string sessionsDir = home / "Library/Application Support/Vorn/sessions";
+    EXPECT_TRUE(test::eventually([&] {
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(sessionsDir, ec)) {
+            if (entry.path().extension() != ".json") continue;
+            auto events = test::run_program(std::string(VORN_BIN_DIR) + "/quon-hold", {"events", entry.path().stem()}, {});
+            if (events.out.find("got 19 bytes") != std::string::npos) return true;
+        }
+        return false;
+    }, 30)) << vorn.log();
 }
 
 }  // namespace

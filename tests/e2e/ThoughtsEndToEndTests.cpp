@@ -2,10 +2,16 @@
 // file and lists back with its age.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <nlohmann/json.hpp>
 
 #include "Platform/files/AtomicFile.h"
 #include "Platform/files/Paths.h"
+#include "Platform/graphics/Image.h"
+#include "VornCore/text/UnicodeText.h"
+#include "VornCore/transcripts/AgentRecord.h"
+#include "e2e/ProgramRun.h"
 #include "support/TestSupport.h"
 #include "support/UnixLine.h"
 #include "tests/e2e/RunningVorn.h"
@@ -42,6 +48,66 @@ TEST(ThoughtsEndToEnd, JotListAndTheFileOnDisk) {
     const std::string ts = listed["data"]["ideas"][0]["ts"];
     EXPECT_EQ(file, "## Inbox\n- [ ] fix the tab order  <!--id:1 ts:" + ts + "-->\n");
     EXPECT_NE(vorn.log().find("thoughts: + #1 in "), std::string::npos) << vorn.log();
+}
+
+// The drawer drawn to a PNG through the socket, and a design partner started in a real holder with
+// the fake claude: its record carries the THINK crew of the project and the idea's spec is written.
+TEST(ThoughtsEndToEnd, RenderAndADesignPartnerInARealHolder) {
+    test::TempDir home{"vorn-e2e-th"};
+    test::TempDir project{"vorn-e2e-proj"};
+    test::ScopedEnv env("HOME", home.path());
+    test::ScopedEnv noDesk("VORN_DESK", std::nullopt);
+    test::ScopedEnv sessions("VORN_SESSIONS_DIR", std::nullopt);
+    test::ScopedEnv holder("VORN_LANE_HOLDER", std::string(VORN_BIN_DIR) + "/quon-hold");
+    test::ScopedEnv claude("QUON_CLAUDE_BIN", std::string(VORN_FIXTURES_DIR) + "/quon-zire/vendors/fake_claude");
+    test::ScopedEnv mcp("QUON_CLAUDE_MCP_CONFIG", std::nullopt);
+    ASSERT_TRUE(Paths::makeDirectories(project / ".git"));
+    const std::string sessionsDir = home / "Library/Application Support/Vorn/sessions";
+    struct EndSessions {
+        std::string folder;
+        ~EndSessions() {
+            std::error_code ec;
+            for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+                if (entry.path().extension() == ".json")
+                    test::run_program(std::string(VORN_BIN_DIR) + "/quon-hold", {"end", entry.path().stem()}, {});
+        }
+    } ending{sessionsDir};
+    RunningVorn vorn(home.path());
+    ASSERT_TRUE(vorn.ok());
+    ASSERT_TRUE(test::eventually([&] { return thought(home.path(), {"list", "--project", project.path()}).is_object(); }, 20))
+        << vorn.log();
+    ASSERT_EQ(thought(home.path(), {"new", "fix the tab order", "--project", project.path()})["ok"], true);
+
+    const std::string png = home / "drawer.png";
+    json rendered = thought(home.path(), {"render", png, "--project", project.path()});
+    ASSERT_EQ(rendered["ok"], true) << rendered;
+    EXPECT_EQ(rendered["data"]["rows"][0]["text"], "fix the tab order");
+    auto image = Image::load(png);
+    ASSERT_TRUE(image) << image.error();
+    EXPECT_EQ(image->bitmap().width(), 600);
+    EXPECT_EQ(image->bitmap().height(), 1120);
+
+    json refined = thought(home.path(), {"refine", "1", "--project", project.path()});
+    ASSERT_EQ(refined["ok"], true) << refined << vorn.log();
+    const std::string partner = refined["data"]["partner"];
+    EXPECT_EQ(refined["data"]["spec"], project.path() + "/.drane/specs/1-fix-the-tab-order.md");
+    EXPECT_EQ(refined["data"]["model"], "sonnet");
+    EXPECT_TRUE(Paths::exists(project / ".drane/specs/1-fix-the-tab-order.md"));
+    json record;
+    ASSERT_TRUE(test::eventually([&] {
+        record = json::parse(readWholeFile(sessionsDir + "/" + partner + ".json").value_or(""), nullptr, false);
+        return record.is_object() && Paths::exists(sessionsDir + "/" + partner + ".sock");
+    }, 20)) << vorn.log();
+    EXPECT_EQ(record["crew"], "THINK\u00B7" + UnicodeText::upper(AgentRecord::projectName(project.path()))) << record;
+    ASSERT_TRUE(test::eventually([&] { return vorn.log().find("thoughts: #1 \u2192 design partner [" + partner + "] sonnet") != std::string::npos; }))
+        << vorn.log();
+    json listed = thought(home.path(), {"list", "--project", project.path()});
+    EXPECT_EQ(listed["data"]["ideas"][0]["status"], "promoted");
+    EXPECT_EQ(listed["data"]["ideas"][0]["partner"], (json{{"holder", partner}, {"live", true}}));
+
+    // A second refine only brings the live partner back.
+    json again = thought(home.path(), {"refine", "#1", "--project", project.path()});
+    EXPECT_EQ(again["data"], (json{{"partner", partner}, {"status", "back to its partner"}})) << again;
 }
 
 }  // namespace

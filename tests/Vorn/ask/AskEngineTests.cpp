@@ -6,6 +6,7 @@
 #include "Vorn/ask/AskEngine.h"
 #include <nlohmann/json.hpp>
 
+#include "Platform/files/Paths.h"
 #include "Platform/ui/TextField.h"
 #include "Vorn/ask/AskFixture.h"
 #include "Vorn/voice/MicPill.h"
@@ -144,6 +145,45 @@ TEST_F(AskEngineTest, DeskToolRunsAValueChoiceAndItsAlsoRow) {
     EXPECT_NE(calls.find("caller=vorn-ask index=" + home.path() + "/Library/Application Support/Vorn/kesp/index.json argv: --json run appearance.dark -- true"),
               std::string::npos) << calls;
     EXPECT_NE(calls.find("argv: --json build"), std::string::npos);
+}
+
+// A run the tool cannot finish without a fix offers "Set up"; the fix runs the tool's own command
+// (a leading "kesp" dropped) and then offers to run the same record again.
+TEST_F(AskEngineTest, SetUpRunsTheFixAndTryAgainRunsTheRecordAgain) {
+    ASSERT_TRUE(Paths::makeDirectories(home / "answers"));
+    std::ofstream(home / "answers/run-state.battery.json")
+        << R"({"verdict":"refused","why":"needs-shortcut","fix_command":"kesp kesp  shortcuts add battery"})" << "\n";
+    test::ScopedEnv answers("KESP_DIR", home / "answers");
+    auto runs = [&] {
+        const std::string calls = file("kesp.log");
+        size_t n = 0;
+        for (size_t at = calls.find("argv: --json run state.battery"); at != std::string::npos;
+             at = calls.find("argv: --json run state.battery", at + 1))
+            ++n;
+        return n;
+    };
+
+    engine->ask("what is my battery", false);
+    ASSERT_TRUE(pump([&] { return reply().size() == 4; })) << ::testing::PrintToString(reply());
+    EXPECT_EQ(reply(), (std::vector<std::string>{"\u2298", "Battery", "refused \u00B7 needs-shortcut", "[Set up]"}));
+    EXPECT_EQ(engine->panel->status(), Status::failed);
+    const int turn = engine->panel->turn;
+
+    buttons(*engine->panel->replies[turn])[0]->fire();
+    EXPECT_FALSE(engine->pending) << "set-up buttons are plain buttons";
+    ASSERT_TRUE(pump([&] { return reply().size() == 2; })) << ::testing::PrintToString(reply());
+    EXPECT_EQ(reply(), (std::vector<std::string>{"When the Shortcuts are added, try again.", "[Try again: Battery]"}));
+    EXPECT_NE(file("kesp.log").find("caller=vorn-ask index=" + home.path() +
+                                    "/Library/Application Support/Vorn/kesp/index.json argv: shortcuts add battery\n"),
+              std::string::npos)
+        << file("kesp.log");
+    EXPECT_EQ(engine->panel->status(), Status::failed) << "the set-up does not change the status";
+    EXPECT_EQ(runs(), 1u);
+
+    buttons(*engine->panel->replies[turn])[0]->fire();
+    ASSERT_TRUE(pump([&] { return runs() == 2 && reply().size() == 4; })) << ::testing::PrintToString(reply());
+    EXPECT_EQ(engine->panel->turn, turn) << "the retry answers in the same turn";
+    EXPECT_EQ(reply(), (std::vector<std::string>{"\u2298", "Battery", "refused \u00B7 needs-shortcut", "[Set up]"}));
 }
 
 TEST_F(AskEngineTest, AMissIsLoggedAndGoesToTheAskAgent) {

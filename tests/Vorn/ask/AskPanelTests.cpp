@@ -5,6 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/ui/TextField.h"
+#include "Platform/ui/Application.h"
+#include "Platform/ui/Event.h"
 #include "Vorn/ask/AskFixture.h"
 #include "Vorn/theme/VoiceBoxLayer.h"
 #include "Vorn/voice/MicPill.h"
@@ -58,6 +60,31 @@ TEST_F(AskPanelTest, PlacementForEachLookAndAClampedOrigin) {
     loop.runOnce(0);
     panel->setFrameOrigin(CGPoint(300, 200));  // the user drags it
     EXPECT_EQ(UserDefaults::standard().json("ask.origin"), nlohmann::json::array({300.0, 200.0}));
+}
+
+// The user drags the panel by its background (the pill around the field); the new place is kept.
+// A press on the mic pill is the pill's own and moves nothing.
+TEST_F(AskPanelTest, DraggedByItsBackgroundAndRemembered) {
+    panel->present(std::nullopt, false);
+    settle();
+    loop.advance(0.5);
+    loop.runOnce(0);
+    const CGPoint start = panel->frame().origin;
+    auto drag = [&](double x, CGPoint by) {
+        const CGRect d = panel->deskFrame();
+        const CGPoint from{d.minX() + x, d.maxY() - 23};
+        auto& app = Application::shared();
+        app.sendEvent(Event::mouse(EventType::leftMouseDown, from));
+        for (int i = 1; i <= 4; ++i)
+            app.sendEvent(Event::mouse(EventType::leftMouseDragged, CGPoint{from.x + by.x * i / 4, from.y + by.y * i / 4}));
+        app.sendEvent(Event::mouse(EventType::leftMouseUp, CGPoint{from.x + by.x, from.y + by.y}));
+    };
+    drag(8, CGPoint{50, -30});
+    EXPECT_EQ(panel->frame().origin, CGPoint(start.x + 50, start.y + 30)) << "the desk runs y down";
+    EXPECT_EQ(UserDefaults::standard().json("ask.origin"), nlohmann::json::array({start.x + 50, start.y + 30}));
+    const CGPoint moved = panel->frame().origin;
+    drag(413, CGPoint{80, 80});
+    EXPECT_EQ(panel->frame().origin, moved) << "the mic pill's press is its own";
 }
 
 TEST_F(AskPanelTest, AHiddenPanelFadesInFromBelow) {

@@ -13,6 +13,9 @@
 #include "Platform/core/RunLoop.h"
 #include "Platform/files/AtomicFile.h"
 #include "Platform/files/Paths.h"
+#include "Platform/graphics/Image.h"
+#include "Vorn/theme/SkinDrawing.h"
+#include "Vorn/theme/Theme.h"
 #include "Vorn/shell/Log.h"
 #include "Vorn/thoughts/IdeaSidecarFile.h"
 #include "Vorn/thoughts/IdeasFile.h"
@@ -357,4 +360,41 @@ TEST_F(ThoughtsTest, DrawerAndTheFileSystemRoot) {
     const CommandResult r = store->cli({"render", home / "notes.txt", "--project", root});
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(readWholeFile(home / "notes.txt").value_or(""), "mine");
+}
+
+// The drawer drawn off screen: 300 × 560 points at scale 2, the pills in their accents, the rows of
+// the list document in the reply, and a PNG already there replaced in one step.
+TEST_F(ThoughtsTest, RenderDrawsTheDrawerIntoAPNG) {
+    make();
+    ASSERT_TRUE(store->jot("fix the tab order", root, std::nullopt));
+    const std::string path = home / "drawer.png";
+    for (int round = 0; round < 2; ++round) {
+        const CommandResult r = store->cli({"render", path, "--project", root});
+        ASSERT_TRUE(r.ok) << r.data;
+        const json payload = json::parse(r.data);
+        EXPECT_EQ(payload["path"], path);
+        ASSERT_EQ(payload["rows"].size(), 1u);
+        EXPECT_EQ(payload["rows"][0]["text"], "fix the tab order");
+    }
+    auto image = Image::load(path);
+    ASSERT_TRUE(image) << image.error();
+    const Bitmap& b = image->bitmap();
+    EXPECT_EQ(b.width(), 600);
+    EXPECT_EQ(b.height(), 1120);
+    auto near = [](Color a, SRGBColour e) {
+        return std::abs(a.red - e.r) < 0.02 && std::abs(a.green - e.g) < 0.02 && std::abs(a.blue - e.b) < 0.02;
+    };
+    // Inside each pill, clear of its label: (x + 4, y + 12) points.
+    const double xs[] = {8, 80.5, 153, 225.5};
+    const int accents[] = {1, 3, 1, 1};
+    for (int i = 0; i < 4; ++i) {
+        const Color c = b.pixel(int((xs[i] + 4) * 2), (528 + 12) * 2);
+        EXPECT_TRUE(near(c, Theme::accent(accents[i]))) << i << ": " << c.red << " " << c.green << " " << c.blue;
+    }
+    // The row of the idea is drawn: the band where it stands is not all ground.
+    const Color ground = b.pixel(300, 200 * 2);
+    bool drawn = false;
+    for (int x = 8 * 2; x < 280 * 2 && !drawn; ++x)
+        for (int y = 82 * 2; y < 100 * 2 && !drawn; ++y) drawn = !near(b.pixel(x, y), {ground.red, ground.green, ground.blue, 1});
+    EXPECT_TRUE(drawn);
 }
