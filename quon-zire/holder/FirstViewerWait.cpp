@@ -68,7 +68,11 @@ FirstViewerResult wait_for_first_viewer(int listener, std::chrono::milliseconds 
             continue;
         }
         auto decoded = connection->receiver.feed(std::span(chunk.data(), static_cast<std::size_t>(n)));
-        for (const auto& frame : decoded.frames) {
+        for (auto& frame : decoded.frames) {
+            if (sized) {
+                result.after_size.push_back(std::move(frame));
+                continue;
+            }
             if (frame.kind != frame_kind::json) continue;
             auto op = nlohmann::json::parse(frame.payload.begin(), frame.payload.end(), nullptr, false);
             if (!op.is_object()) continue;
@@ -85,6 +89,7 @@ FirstViewerResult wait_for_first_viewer(int listener, std::chrono::milliseconds 
             ::close(connection->fd);
             connection.reset();
             sized = false;
+            result.after_size.clear();
         }
     }
     result.viewer = std::move(connection);

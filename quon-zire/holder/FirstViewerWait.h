@@ -3,9 +3,11 @@
 // and size the terminal before the program draws its first screen.
 #include <chrono>
 #include <optional>
+#include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "quon-zera/HolderFrame.h"
 #include "quon-zire/holder/Viewer.h"
 
 namespace quon {
@@ -13,6 +15,9 @@ namespace quon {
 struct FirstViewerResult {
     std::optional<Viewer> viewer;  // the connection still open when the wait ended (number 1)
     std::int64_t cols = 120, rows = 36;
+    // Frames that came after the sizing resize in the same read (keys, a kill): the holder handles
+    // them as viewer 1's once the program runs, so a client that sends at once loses nothing.
+    std::vector<HolderFrame> after_size;
 };
 
 // Serves one connection at a time on `listener` until `limit` has passed or an allowed resize came.

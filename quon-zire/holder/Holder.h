@@ -56,6 +56,8 @@ public:
     void log(const std::string& text);
     // The connected viewer with this number; none once it is gone.
     Viewer* find_viewer(std::uint32_t number);
+    // Frames a viewer sent before the holder served it (the first viewer's, after its size).
+    void handle_early_frames(std::uint32_t number, std::vector<HolderFrame>& frames);
 
 private:
     friend struct HolderOpTable;

@@ -139,6 +139,7 @@ void run_holder_mode(std::vector<std::string> args) {
     state.allow_cli_answers = options.allow_cli_answers;
     state.recovered_from = options.recovered_from;
     std::optional<Viewer> first;
+    std::vector<HolderFrame> early;
     std::string start_command;
     std::int64_t start_pid = 0;
     if (options.agent) {
@@ -162,6 +163,7 @@ void run_holder_mode(std::vector<std::string> args) {
         state.cols = waited.cols;
         state.rows = waited.rows;
         first = std::move(waited.viewer);
+        early = std::move(waited.after_size);
         auto child = spawn_pty_child(exec_args, static_cast<int>(state.cols), static_cast<int>(state.rows));
         if (!child) die("forkpty failed (" + child.error() + ")", 1);
         state.child = child->pid;
@@ -202,6 +204,7 @@ void run_holder_mode(std::vector<std::string> args) {
             holder.log(label +
                        " attached before the fork; 1 now; viewer 1 is read-only (the program starts at the default size)");
     }
+    if (!early.empty()) holder.handle_early_frames(1, early);
     // 17.
     holder.run();
 }

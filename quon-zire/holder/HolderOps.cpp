@@ -81,6 +81,10 @@ void Holder::handle_op(Viewer& viewer, std::vector<HolderFrame>& frames) {
     }
 }
 
+void Holder::handle_early_frames(std::uint32_t number, std::vector<HolderFrame>& frames) {
+    if (Viewer* viewer = find_viewer(number)) handle_op(*viewer, frames);
+}
+
 void Holder::handle_json_op(Viewer& viewer, const nlohmann::json& op) {
     std::string name = text_member(op, "op");
     if (name == "hello") return hello(viewer, op);

@@ -209,6 +209,25 @@ TEST_F(HolderE2E, FirstViewerSizesTheTerminalAndOnlyTheResizeOwnerResizes) {
     EXPECT_EQ(driver->output().find("30 100"), std::string::npos);
 }
 
+TEST_F(HolderE2E, WhatTheFirstViewerSendsWithItsSizeIsHandledOnceTheProgramRuns) {
+    // Hello, size and the next frame in one write: keys reach the program, a kill ends the session.
+    const std::string sized = test::frame_bytes('j', R"({"op":"hello","role":"owner"})") +
+                              test::frame_bytes('j', R"({"op":"resize","cols":80,"rows":24})");
+    {
+        HolderProcess holder(dir.path(), "e1", Session::with_command("e1", {"sh", "-c", "read x; echo got-$x; sleep 100"}));
+        auto client = HolderClient::connect(holder.path("sock"));
+        ASSERT_TRUE(client);
+        ASSERT_TRUE(client->send_raw(sized + test::frame_bytes('i', "ping\n")));
+        EXPECT_TRUE(output_has(*client, "got-ping"));
+    }
+    HolderProcess holder(dir.path(), "e2", Session::with_command("e2", {"sleep", "1000"}));
+    auto client = HolderClient::connect(holder.path("sock"));
+    ASSERT_TRUE(client);
+    ASSERT_TRUE(client->send_raw(sized + test::frame_bytes('j', R"({"op":"kill"})")));
+    EXPECT_EQ(holder.wait_exit(), 0);
+    EXPECT_NE(holder.log().find(" kill requested by viewer 1 (owner)\n"), std::string::npos) << holder.log();
+}
+
 TEST_F(HolderE2E, ReadOnlyFirstViewerCannotSizeTheTerminal) {
     Session session(dir.path(), "a7", {"sh", "-c", "stty size; sleep 100"}, {{"op", "hello"}, {"mode", "read_only"}},
                     80, 24);
