@@ -11,6 +11,8 @@
 #include "Platform/core/RunLoop.h"
 #include "Platform/files/AtomicFile.h"
 #include "Platform/files/Paths.h"
+#include "Platform/graphics/Bitmap.h"
+#include "Platform/graphics/LayerRenderer.h"
 #include "Platform/ui/Alert.h"
 #include "Platform/ui/Menu.h"
 #include "Platform/ui/Pasteboard.h"
@@ -110,6 +112,24 @@ TEST_F(FilesDrawerTest, OutlineOrderExpansionPerRootAndTexts) {
     EXPECT_TRUE(drawer->rows[*rowOf("node_modules")].node->ignored);
     EXPECT_FALSE(rowOf(".git")) << ".git never shows";
     EXPECT_EQ(drawer->pills.at(2).label, "\u22ef ALL");
+}
+
+TEST_F(FilesDrawerTest, DrawsHeaderRowsAndPills) {
+    drawer->setRoot(project);
+    drawer->clicked(*rowOf("src"), false);
+    drawer->setEdited({project + "/src/main.c"});
+    Bitmap pixels = renderLayerTree(*drawer->layer(), 0, drawer->bounds().size, 1);
+    ASSERT_TRUE(pixels.isValid());
+    // The four pills sit along the bottom edge, filled; the rows leave lit text in the list.
+    const Color ground = pixels.pixel(150, 300);
+    for (const auto& pill : drawer->pills) {
+        const Color c = pixels.pixel(static_cast<int>(pill.rect.minX() + 4), static_cast<int>(pill.rect.midY()));
+        EXPECT_FALSE(c.red == ground.red && c.green == ground.green && c.blue == ground.blue) << pill.label;
+    }
+    size_t lit = 0;
+    for (int y = 76; y < 76 + 10 * 20; ++y)
+        for (int x = 4; x < 200; ++x) lit += pixels.pixel(x, y).red + pixels.pixel(x, y).green > 0.8;
+    EXPECT_GT(lit, 200u);
 }
 
 TEST_F(FilesDrawerTest, ChangesInTheRootOrAnExpandedFolderRebuildAndMarksFollowTime) {
