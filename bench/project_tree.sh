@@ -19,7 +19,7 @@ for d in $(seq 0 999); do
      : >"${words[(f + d) % 10]}_$f.$ext"
    done)
 done
-out=$(VORN_BENCH_TREE="$tree" "$build/bin/bench_project_tree" --benchmark_min_time=0.5 --benchmark_color=false)
+out=$(VORN_BENCH_TREE="$tree" "$build/bin/bench_project_tree" --benchmark_min_time=0.5 | sed "s/\x1b\[[0-9;]*m//g")
 echo "$out"
 ms() { echo "$out" | awk -v n="$1" '$1 == n { print $2 }'; }
 seconds() { local s e; s=$(date +%s%N); "$@" >/dev/null; e=$(date +%s%N); echo $(( (e - s) / 1000 )); }
