@@ -1,6 +1,7 @@
 #include "Platform/web/WebView.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "Platform/core/RunLoop.h"
 #include "Platform/graphics/AttributedString.h"
@@ -12,6 +13,8 @@
 #include "Platform/web/PageText.h"
 #include "Platform/web/PlayerProgram.h"
 #include "Platform/web/TextPage.h"
+#include "Platform/web/URLSchemeTask.h"
+#include "Platform/ui/Event.h"
 
 namespace vorn {
 
@@ -22,6 +25,11 @@ std::vector<WebView*>& registry() {
     return views;
 }
 
+std::map<std::string, PageProgramFactory>& programs() {
+    static std::map<std::string, PageProgramFactory> factories;
+    return factories;
+}
+
 }  // namespace
 
 WebView::WebView(CGRect frame, RunLoop& loop, URLSession* session)
@@ -30,6 +38,7 @@ WebView::WebView(CGRect frame, RunLoop& loop, URLSession* session)
 }
 
 WebView::~WebView() {
+    stopTasks();
     auto& views = registry();
     views.erase(std::remove(views.begin(), views.end(), this), views.end());
 }
@@ -50,7 +59,112 @@ void WebView::shareWebsiteData(WebView& other) {
     cookies_ = other.cookies();
 }
 
+void WebView::setURLSchemeHandler(const std::string& scheme, std::shared_ptr<URLSchemeHandler> handler) {
+    schemeHandlers_[scheme] = std::move(handler);
+}
+
+void WebView::registerPageProgram(const std::string& url, PageProgramFactory factory) {
+    programs()[url] = std::move(factory);
+}
+
+URLSchemeHandler* WebView::handlerFor(const std::string& url) const {
+    // The scheme: letters, digits, "+", "-" and "." before the first ":", compared in lower case.
+    const size_t colon = url.find(':');
+    if (colon == std::string::npos || colon == 0) return nullptr;
+    std::string scheme = url.substr(0, colon);
+    for (char& c : scheme) {
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '+' && c != '-' && c != '.') return nullptr;
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    auto it = schemeHandlers_.find(scheme);
+    return it == schemeHandlers_.end() ? nullptr : it->second.get();
+}
+
+void WebView::stopTasks() {
+    auto tasks = std::move(tasks_);
+    tasks_.clear();
+    for (auto& task : tasks) {
+        if (task->finished() || task->stopped()) continue;
+        task->stop();
+        if (URLSchemeHandler* handler = handlerFor(task->url())) handler->stop(*this, task);
+    }
+}
+
+std::shared_ptr<URLSchemeTask> WebView::loadResource(const std::string& url,
+                                                     std::function<void(int status, std::string body)> done, uint64_t cap) {
+    URLSchemeHandler* handler = handlerFor(url);
+    if (!handler) return nullptr;
+    struct Answer {
+        int status = 0;
+        std::string body;
+        bool overCap = false;
+    };
+    auto answer = std::make_shared<Answer>();
+    URLSchemeTask::Receiver receiver;
+    receiver.response = [answer](int status, const URLSchemeTask::Headers&) { answer->status = status; };
+    receiver.data = [answer, cap](const std::string& piece) {
+        // A page keeps at most `cap` bytes of one resource; the rest is not held in memory.
+        if (answer->body.size() + piece.size() > cap) answer->overCap = true;
+        else answer->body += piece;
+    };
+    receiver.finish = [answer, done] { done(answer->overCap ? 413 : answer->status, std::move(answer->body)); };
+    receiver.fail = [done](const std::string&) { done(0, {}); };
+    auto task = std::make_shared<URLSchemeTask>(url, std::move(receiver));
+    std::erase_if(tasks_, [](const auto& t) { return t->finished() || t->stopped(); });
+    tasks_.push_back(task);
+    handler->start(*this, task);
+    return task;
+}
+
+void WebView::loadThroughHandler(const std::string& url, URLSchemeHandler& handler, double timeoutSeconds) {
+    const uint64_t generation = generation_;
+    std::weak_ptr<bool> alive = alive_;
+    auto status = std::make_shared<int>(0);
+    auto body = std::make_shared<std::string>();
+    URLSchemeTask::Receiver receiver;
+    receiver.response = [status](int code, const URLSchemeTask::Headers&) { *status = code; };
+    receiver.data = [body](const std::string& piece) { *body += piece; };
+    receiver.finish = [this, alive, generation, status, body, url] {
+        if (alive.expired() || generation != generation_) return;
+        if (*status != 200) {
+            if (didFail) didFail("the page answered " + std::to_string(*status));
+            return;
+        }
+        show(*body);
+        loaded_ = true;
+        program_->started(*this);
+        setNeedsDisplay();
+        if (didFinish) didFinish();
+    };
+    receiver.fail = [this, alive, generation](const std::string& error) {
+        if (alive.expired() || generation != generation_) return;
+        if (didFail) didFail(error);
+    };
+    auto task = std::make_shared<URLSchemeTask>(url, std::move(receiver));
+    tasks_.push_back(task);
+    handler.start(*this, task);
+    // A page that never finishes loading fails after the time-out.
+    loop_.after(timeoutSeconds, [this, alive, generation, weakTask = std::weak_ptr<URLSchemeTask>(task)] {
+        auto task = weakTask.lock();
+        if (alive.expired() || generation != generation_ || !task || task->finished() || task->stopped()) return;
+        task->stop();
+        if (URLSchemeHandler* h = handlerFor(task->url())) h->stop(*this, task);
+        if (didFail) didFail("The request timed out.");
+    });
+}
+
 void WebView::load(const std::string& url, double timeoutSeconds) {
+    if (decidePolicyForNavigation && !decidePolicyForNavigation(url)) return;
+    stopTasks();
+    if (URLSchemeHandler* handler = handlerFor(url)) {
+        baseURL_ = url;
+        html_.reset();
+        timeout_ = timeoutSeconds;
+        loaded_ = false;
+        ++generation_;
+        loadThroughHandler(url, *handler, timeoutSeconds);
+        return;
+    }
     baseURL_ = url;
     html_.reset();
     timeout_ = timeoutSeconds;
@@ -81,7 +195,9 @@ void WebView::load(const std::string& url, double timeoutSeconds) {
 }
 
 void WebView::show(const std::string& html) {
-    std::unique_ptr<PageProgram> program = PlayerProgram::fromPage(html);
+    std::unique_ptr<PageProgram> program;
+    if (auto it = programs().find(baseURL_); it != programs().end()) program = it->second(baseURL_, html);
+    if (!program) program = PlayerProgram::fromPage(html);
     if (!program) program = std::make_unique<TextPage>(html);
     program_ = std::move(program);
 }
@@ -114,6 +230,8 @@ void WebView::reload() {
 }
 
 bool WebView::clickLink(size_t index) {
+    if (program_)
+        if (auto handled = program_->clickLink(*this, index)) return *handled;
     auto* page = dynamic_cast<TextPage*>(program_.get());
     if (!page || index >= page->page().links.size()) return false;
     const PageText::Link link = page->page().links[index];
@@ -137,6 +255,7 @@ void WebView::pageClosesItself() {
 
 void WebView::terminateContentProcess() {
     // Whatever the page was doing is gone: its program, its pending load, what it showed.
+    stopTasks();
     program_.reset();
     loaded_ = false;
     ++generation_;
@@ -144,9 +263,15 @@ void WebView::terminateContentProcess() {
     if (auto delegate = webContentProcessDidTerminate) delegate();
 }
 
-void WebView::evaluateJavaScript(const std::string& script) {
+void WebView::evaluateJavaScript(const std::string& script, std::function<void(const std::string& error)> onError) {
     evaluated_.push_back(script);
-    if (loaded_ && program_) program_->evaluate(*this, script);
+    if (!loaded_ || !program_) return;
+    auto error = program_->evaluateChecked(*this, script);
+    if (!error || !onError) return;
+    std::weak_ptr<bool> alive = alive_;
+    loop_.post([alive, onError = std::move(onError), text = *error] {
+        if (!alive.expired()) onError(text);
+    });
 }
 
 void WebView::addScriptMessageHandler(const std::string& name, MessageHandler handler) { handlers_[name] = std::move(handler); }
@@ -183,6 +308,7 @@ void WebView::draw(GraphicsContext& ctx, const CGRect& dirtyRect) {
         ctx.fill(b);
     }
     if (!program_) return;
+    if (program_->draw(*this, ctx, b)) return;
     if (dynamic_cast<TextPage*>(program_.get())) {
         // A page reads from the top: the title, its text, then its links, as far as the view reaches.
         double y = b.height() - 16;
@@ -207,6 +333,12 @@ void WebView::draw(GraphicsContext& ctx, const CGRect& dirtyRect) {
                  CGRect(16, y, std::max(0.0, b.width() - 32), 24), options);
         y += 26;
     }
+}
+
+void WebView::scrollWheel(const Event& event) {
+    if (!program_) return View::scrollWheel(event);
+    program_->scroll(*this, event.scrollingDeltaY != 0 ? event.scrollingDeltaY : event.deltaY);
+    setNeedsDisplay();
 }
 
 }  // namespace vorn

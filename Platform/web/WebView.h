@@ -20,7 +20,10 @@
 namespace vorn {
 
 class CookieJar;
+class GraphicsContext;
 class RunLoop;
+class URLSchemeHandler;
+class URLSchemeTask;
 class URLSession;
 class WebView;
 
@@ -39,11 +42,25 @@ public:
     virtual void started(WebView& view) = 0;
     // A script evaluated in the page.
     virtual void evaluate(WebView& view, const std::string& script) = 0;
+    // The same, answering the evaluation's error (an unknown function, a malformed call).
+    virtual std::optional<std::string> evaluateChecked(WebView& view, const std::string& script) {
+        evaluate(view, script);
+        return std::nullopt;
+    }
     // What the page shows, as lines of text.
     virtual std::vector<std::string> shown() const = 0;
     // A driver's request to the page ("fail" with a code, "end", "state"); the answer's fields.
     virtual nlohmann::json drive(WebView& view, const nlohmann::json& request) = 0;
+    // A program that paints the page itself answers true (the view then draws nothing of its own).
+    virtual bool draw(WebView&, GraphicsContext&, const CGRect&) { return false; }
+    // The page's link number `index` clicked, for programs that handle their own links.
+    virtual std::optional<bool> clickLink(WebView&, size_t) { return std::nullopt; }
+    // The page scrolled by a wheel.
+    virtual void scroll(WebView&, double) {}
 };
+
+// Makes the program of a page loaded from `url` with the text `html`.
+using PageProgramFactory = std::function<std::unique_ptr<PageProgram>(const std::string& url, const std::string& html)>;
 
 class WebView : public View {
 public:
@@ -74,6 +91,18 @@ public:
     // UI delegate: the page asked to close its own window.
     std::function<void(WebView& view)> webViewDidClose;
 
+    // Custom schemes: a page or resource whose address has the scheme loads through its handler.
+    void setURLSchemeHandler(const std::string& scheme, std::shared_ptr<URLSchemeHandler> handler);
+    // Navigation delegate: false cancels a navigation before it starts.
+    std::function<bool(const std::string& url)> decidePolicyForNavigation;
+    // The program standing in for the scripts of the page at `url` (any view, any load of it).
+    static void registerPageProgram(const std::string& url, PageProgramFactory factory);
+    // A page's own request for a resource (an image, a script) through a custom scheme handler: the
+    // answer comes to `receiver`. None when no handler serves the address's scheme. The request is
+    // stopped when the view navigates away or goes.
+    std::shared_ptr<URLSchemeTask> loadResource(const std::string& url, std::function<void(int status, std::string body)> done,
+                                                uint64_t cap = 64ull << 20);
+
     // Loads an http(s) page through the URL session with the view's user agent (60 s time-out); a
     // transport failure reaches didFail, any answer (an error page too) is shown.
     void load(const std::string& url, double timeoutSeconds = 60);
@@ -83,8 +112,9 @@ public:
     void reload();
     const std::string& baseURL() const { return baseURL_; }
     bool loaded() const { return loaded_; }
-    // Runs a script in the page; nothing is answered. Before a page is loaded it is dropped.
-    void evaluateJavaScript(const std::string& script);
+    // Runs a script in the page; nothing is answered but an error, on a later turn. Before a page is
+    // loaded it is dropped.
+    void evaluateJavaScript(const std::string& script, std::function<void(const std::string& error)> onError = nullptr);
     const std::vector<std::string>& evaluated() const { return evaluated_; }
 
     using MessageHandler = std::function<void(const nlohmann::json& body, const ScriptMessageOrigin& origin)>;
@@ -112,9 +142,16 @@ public:
     static std::vector<WebView*> all();
 
     void draw(GraphicsContext& ctx, const CGRect& dirtyRect) override;
+    void scrollWheel(const Event& event) override;
 
 private:
     void show(const std::string& html);
+    void loadThroughHandler(const std::string& url, URLSchemeHandler& handler, double timeoutSeconds);
+    URLSchemeHandler* handlerFor(const std::string& url) const;
+    // Stops every request still in flight (a new navigation, a crash, the view going).
+    void stopTasks();
+    std::map<std::string, std::shared_ptr<URLSchemeHandler>> schemeHandlers_;
+    std::vector<std::shared_ptr<URLSchemeTask>> tasks_;
     RunLoop& loop_;
     URLSession* session_;
     std::string baseURL_;

@@ -1,5 +1,6 @@
 // The agent tile's construction, layout, placeholders and status flashes, and its closing.
 #include "Vorn/agenttile/LinkTile.h"
+#include "Vorn/files/FilesDrawerSlot.h"
 
 #include <random>
 
@@ -96,7 +97,8 @@ void LinkTile::build() {
     stream = std::make_shared<StreamView>();
     slashMenu = std::make_shared<SlashMenu>();
     reviewTray = std::make_shared<ReviewTray>();
-    filesDrawer = std::make_shared<View>();
+    // The files drawer of the side-drawer slot.
+    filesDrawer = FilesDrawerSlot::attach(*this);
     thoughtsDrawer = std::make_shared<ThoughtsDrawer>();
     card->addSubview(rightRail);
     card->addSubview(strip);

@@ -3,6 +3,7 @@
 // transcript is read off the main thread; a lane's change callbacks are coalesced into one refresh
 // per main-loop turn.
 #include "Vorn/agenttile/LinkTile.h"
+#include "Vorn/files/FilesDrawerSlot.h"
 
 #include <algorithm>
 
@@ -136,6 +137,8 @@ void LinkTile::refresh() {
     }
     if (auto* tab = currentTab()) refreshCurrent(*tab);
     if (filesOpen && drawerMode == "thoughts") refreshThoughts(false);
+    // The files drawer: its root follows the session, its tree the disk.
+    FilesDrawerSlot::tick(*this);
 }
 
 void LinkTile::refreshTab(Session& tab, const std::map<int64_t, std::pair<std::vector<std::string>, std::vector<std::string>>>&) {

@@ -1,14 +1,11 @@
 // The `ring` verb (the action ring described, opened, closed, traced or rendered to an image) and
 // `files new` (a new file in a folder, empty of a kind or from the clipboard's text).
-#include <sys/stat.h>
-
 #include <nlohmann/json.hpp>
 
-#include "Platform/files/AtomicFile.h"
-#include "Platform/files/FileSystem.h"
 #include "Platform/files/Paths.h"
 #include "Platform/ui/Pasteboard.h"
 #include "Vorn/control/DeskVerbs.h"
+#include "Vorn/files/ProjectDisk.h"
 #include "Vorn/ring/RingNav.h"
 #include "Vorn/shell/Log.h"
 #include "Vorn/theme/Theme.h"
@@ -16,7 +13,7 @@
 #include "VornCore/agenttile/PasteDocument.h"
 #include "VornCore/control/RingWords.h"
 #include "VornCore/control/VerbWords.h"
-#include "VornCore/documents/ProjectTreeKinds.h"
+#include "VornCore/files/ProjectTree.h"
 #include "VornCore/text/HomePath.h"
 
 namespace vorn::DeskVerbs {
@@ -46,29 +43,6 @@ CommandResult render(const Words& w, WindowManager& wm) {
     Theme::cassette = cassette;
     if (failed) return CommandResult::refusal(ReplyCode::failed, *failed);
     return CommandResult::success({{"wrote", request->path}});
-}
-
-// A name that stays in its folder: no "/", not "." or "..", not empty.
-bool plainFileName(const std::string& name) {
-    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
-           name.find('\0') == std::string::npos;
-}
-
-// Creates the file in `folder` under a free name: its path, or why not.
-Result<std::string, std::string> create(const std::string& folder, const ProjectTree::Kind& kind,
-                                        const std::optional<std::string>& name, const std::optional<std::string>& body) {
-    auto listed = FileSystem::list(folder);
-    std::set<std::string> existing(listed.begin(), listed.end());
-    const std::string fileName = name ? ProjectTree::freeName(*name, existing) : ProjectTree::untitled(kind.ext, existing);
-    const std::string path = Paths::join(folder, fileName);
-    const std::string contents = body ? *body : std::string(kind.body);
-    // A name taken since the listing is not written over.
-    if (Paths::exists(path)) return tl::unexpected(std::string("the file exists"));
-    AtomicWriteOptions options;
-    options.mode = kind.kind == "sh" ? 0755 : 0644;
-    if (auto written = writeFileAtomically(path, contents, options); !written)
-        return tl::unexpected(written.error());
-    return path;
 }
 
 }  // namespace
@@ -110,7 +84,7 @@ CommandResult files(const Words& w, WindowManager&) {
             name = w[i + 1];
             break;
         }
-    if (name && !plainFileName(*name)) return CommandResult::refusal(ReplyCode::usage, "--name: a plain file name");
+    if (name && !ProjectTree::plainName(*name)) return CommandResult::refusal(ReplyCode::usage, "--name: a plain file name");
     const std::string& kindWord = w[2];
     const ProjectTree::Kind* kind = nullptr;
     std::optional<std::string> body;
@@ -126,7 +100,7 @@ CommandResult files(const Words& w, WindowManager&) {
             if (row.kind == kindWord) kind = &row;
         if (!kind) return CommandResult::refusal(ReplyCode::usage, "kind: md txt swift json sh clip");
     }
-    auto created = create(folder, *kind, name, body);
+    auto created = ProjectTree::create(folder, kind->kind, name, body, ProjectDisk::shared());
     if (!created) return CommandResult::refusal(ReplyCode::failed, "could not create in " + folder + ": " + created.error());
     Log::info("files: new " + Paths::fileName(*created) + " (cli)");
     return CommandResult::success({{"created", *created}});

@@ -6,10 +6,12 @@
 #include "Platform/files/Paths.h"
 #include "Platform/graphics/MediaTime.h"
 #include "Platform/ui/Window.h"
-#include "Vorn/desk/DocumentViewer.h"
+#include "Vorn/desk/TileWindow.h"
+#include "Vorn/documents/DocumentViewer.h"
 #include "Vorn/shell/Log.h"
 #include "Vorn/windows/PrivateAX.h"
 #include "Vorn/windows/WindowManager.h"
+#include "VornCore/files/PathText.h"
 #include "VornCore/text/HomePath.h"
 
 namespace vorn {
@@ -19,26 +21,6 @@ namespace {
 using json = nlohmann::json;
 
 constexpr double kReplacedWithin = 120;
-
-// The absolute, standardised form of a path: "." and ".." and doubled slashes resolved by name.
-std::string standardised(const std::string& path) {
-    std::vector<std::string> parts;
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t end = path.find('/', start);
-        if (end == std::string::npos) end = path.size();
-        std::string part = path.substr(start, end - start);
-        if (part == "..") {
-            if (!parts.empty()) parts.pop_back();
-        } else if (!part.empty() && part != ".") {
-            parts.push_back(part);
-        }
-        start = end + 1;
-    }
-    std::string out;
-    for (const auto& p : parts) out += "/" + p;
-    return out.empty() ? "/" : out;
-}
 
 }  // namespace
 
@@ -92,14 +74,14 @@ CommandResult WindowManager::showDocument(const std::string& asked, const std::v
                                           DocPlacement placement) {
     std::string path = HomePath::expanded(asked, Paths::home());
     if (path.empty() || path[0] != '/') path = Paths::join(Paths::currentDirectory(), path);
-    path = standardised(path);
+    path = PathText::standardised(path);
     if (!Paths::exists(path)) return CommandResult::refusal(ReplyCode::notFound, "no such file: " + asked);
     if (Paths::isDirectory(path)) return CommandResult::refusal(ReplyCode::notFound, asked + " is a directory");
     std::optional<WindowID> anchor = anchorWindow(anchors);
 
     const bool created = !docViewer;
     if (created) {
-        docViewer = std::make_shared<DocumentViewer>();
+        docViewer = DocumentViewer::make();
         std::weak_ptr<WindowManager> weak = weak_from_this();
         docViewer->onFollowFailed = [weak](const std::string& message) {
             if (auto self = weak.lock()) self->flashConsoles("DOC \u00b7 " + message);
@@ -114,9 +96,12 @@ CommandResult WindowManager::showDocument(const std::string& asked, const std::v
     const double now = currentMediaTime();
     if (!created && docViewer->url && *docViewer->url != path && now - docViewer->shownAt < kReplacedWithin)
         flashConsoles("DOC \u00b7 " + Paths::fileName(*docViewer->url) + " REPLACED \u2014 RIGHT-CLICK HEADER \u2192 RECENT");
-    if (auto shown = docViewer->show(path, now); !shown) {
-        if (created) docViewer.reset();
-        return CommandResult::refusal(ReplyCode::notFound, shown.error());
+    if (auto shown = docViewer->show(path); !shown) {
+        if (created) {
+            docViewer->window->orderOut();
+            docViewer.reset();
+        }
+        return CommandResult::refusal(ReplyCode::notFound, shown.error().description());
     }
     const WindowID viewerID = docViewer->window->windowNumber();
     std::string applied = "unchanged";

@@ -5,7 +5,7 @@
 #include "Vorn/cloudflare/CloudflareClient.h"
 #include "Vorn/control/DoctorProbes.h"
 #include "Vorn/cloudflare/CloudflareTile.h"
-#include "Vorn/desk/DocumentViewer.h"
+#include "Vorn/documents/DocumentViewer.h"
 #include "Vorn/desk/TolloTile.h"
 #include "Vorn/usage/AIUsageService.h"
 #include "Vorn/tollo/TolloClient.h"

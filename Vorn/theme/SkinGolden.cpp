@@ -10,7 +10,7 @@
 #include "Vorn/shell/Log.h"
 #include "Vorn/theme/Skin.h"
 #include "Vorn/theme/SkinDrawing.h"
-#include "Vorn/theme/SkinGoldenSamples.h"
+#include "Vorn/documents/ChromeStrip.h"
 #include "Vorn/theme/Theme.h"
 #include "VornCore/theme/KitSampleLayout.h"
 
@@ -46,7 +46,7 @@ struct Writes {
     }
 };
 
-Result<void, std::string> writeLayers(DOVARConsoleView& view, const std::string& path) {
+Result<void, std::string> writeLayers(View& view, const std::string& path) {
     CGRect bounds = view.bounds();
     for (Layer* layer : allLayers({view.layer()}))
         if (auto* text = dynamic_cast<TextLayer*>(layer)) text->contentsScale = kScale;
@@ -83,12 +83,10 @@ void renderPalette(const Palette& palette, const std::string& dir, Writes& write
     std::string framePath = dir + "/" + palette.name + "--frame.png";
     writes.record(framePath, writeFrame(*frame, framePath));
 
-    ChromeStripSample strip(CGRect(0, 0, 640, 28));
-    strip.name = "FIXTURE.MD";
-    strip.path = "~/fixture/docs/FIXTURE.md";
-    strip.kindLabel = "MARKDOWN";
-    strip.sizeLabel = "3 KB";
-    strip.place();
+    ChromeStrip strip(CGRect(0, 0, 640, 28));
+    strip.kindPill->setText("MARKDOWN");
+    strip.sizePill->setText("3 KB");
+    strip.setDocument("FIXTURE.MD", "~/fixture/docs/FIXTURE.md");
     std::string stripPath = dir + "/" + palette.name + "--strip.png";
     writes.record(stripPath, writeLayers(strip, stripPath));
 

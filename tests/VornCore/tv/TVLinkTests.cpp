@@ -1,7 +1,7 @@
 // Video links into targets, and the new-file kinds and free names of the files drawer.
 #include <gtest/gtest.h>
 
-#include "VornCore/documents/ProjectTreeKinds.h"
+#include "VornCore/files/ProjectTree.h"
 #include "VornCore/tv/TVLink.h"
 
 namespace vorn {

@@ -1,0 +1,137 @@
+// The viewer page's program on fixture documents: the blocks each kind reads to, the picture loaded
+// through vorn://doc/, the rendered window sampled pixel by pixel, and link clicks turned into the
+// page's `follow` and `external` messages.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "Platform/core/Clock.h"
+#include "Platform/core/RunLoop.h"
+#include "Platform/files/AtomicFile.h"
+#include "Platform/files/Paths.h"
+#include "Platform/files/UserDefaults.h"
+#include "Platform/graphics/Bitmap.h"
+#include "Platform/graphics/GraphicsContext.h"
+#include "Platform/graphics/Image.h"
+#include "Platform/ui/WindowRenderer.h"
+#include "Platform/web/WebView.h"
+#include "Vorn/desk/TileWindow.h"
+#include "Vorn/documents/DocumentViewer.h"
+#include "Vorn/documents/ViewerPage.h"
+#include "Vorn/shell/Log.h"
+#include "support/TestSupport.h"
+
+namespace vorn::test {
+namespace {
+
+using json = nlohmann::json;
+
+void writeText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+struct ViewerPageTest : ::testing::Test {
+    TempDir dir{"vorn-page"};
+    ScopedEnv home{"HOME", dir.path()};
+    RunLoop loop{std::make_shared<ManualClock>()};
+    std::string docs = dir / "docs";
+    std::shared_ptr<DocumentViewer> viewer;
+
+    ViewerPageTest() {
+        RunLoop::setMain(&loop);
+        Log::resetForTesting();
+        UserDefaults::resetStandard();
+        Paths::makeDirectories(dir / "Resources/Viewer");
+        Paths::makeDirectories(docs + "/img");
+        writeText(dir / "Resources/Viewer/index.html", "<!doctype html><main></main>");
+        Bitmap red(40, 40);
+        {
+            GraphicsContext ctx(red);
+            ctx.setFillColor(Color::rgb(1, 0, 0));
+            ctx.fill(CGRect(0, 0, 40, 40));
+        }
+        EXPECT_TRUE(red.writePNG(docs + "/img/red.png"));
+        viewer = DocumentViewer::make(loop, dir / "Resources");
+        pump([&] { return viewer->pageReady; });
+    }
+    ~ViewerPageTest() override {
+        viewer.reset();
+        Log::resetForTesting();
+        UserDefaults::resetStandard();
+        RunLoop::setMain(nullptr);
+    }
+    void pump(const std::function<bool()>& done) { ASSERT_TRUE(eventually(done, 10, [&] { loop.runOnce(0.005); })); }
+    ViewerPage& page() { return *dynamic_cast<ViewerPage*>(viewer->web->program()); }
+    std::vector<std::string> show(const std::string& name, const std::string& text) {
+        writeText(docs + "/" + name, text);
+        EXPECT_TRUE(viewer->show(docs + "/" + name));
+        return page().shown();
+    }
+};
+
+TEST_F(ViewerPageTest, EachKindReadsToItsBlocks) {
+    using V = std::vector<std::string>;
+    EXPECT_EQ(show("a.md", "# Title\n\n- one\n- **two**\n\n| h1 | h2 |\n|---|---|\n| a | b |\n\n> quoted\n\n---\n\n```swift\nlet x = 1\n```\n"),
+              (V{"# Title", "\u2022 one", "\u2022 two", "h1 | h2", "a | b", "quoted", "", "let x = 1"}));
+    EXPECT_EQ(show("c.diff", "--- a\n+++ b\n@@ -1 +1 @@\n-old\n+new"), (V{"--- a\n+++ b\n@@ -1 +1 @@\n-old\n+new"}));
+    EXPECT_EQ(show("d.json", "{\"k\":[1,\"s\"]}"), (V{"{\n  \"k\": [\n    1,\n    \"s\"\n  ]\n}"}));
+    EXPECT_EQ(show("e.jsonl", "{\"a\":1}\n{\"b\":2}\n"), (V{"{\"a\":1}\n{\"b\":2}"}));
+    EXPECT_EQ(show("f.json", "{oops"), (V{"Not valid JSON \u2014 shown as text.", "{oops"}));
+    EXPECT_EQ(show("g.csv", "name,note\n\"Smith, J\",\"said \"\"hi\"\"\"\n"), (V{"name | note", "Smith, J | said \"hi\""}));
+    EXPECT_EQ(show("h.tsv", "a\tb\n1\t2"), (V{"a | b", "1 | 2"}));
+    EXPECT_EQ(show("i.html", "<html><title>T</title><script>x()</script><p>Para <a href='https://x.org'>link</a></p></html>"),
+              (V{"# T", "Para link", "\u2192 link"}));
+    EXPECT_EQ(show("j.py", "print(1)\nprint(2)"), (V{"python", "1  print(1)\n2  print(2)"}));
+}
+
+TEST_F(ViewerPageTest, RenderedDocumentShowsItsHeadingAndPicture) {
+    show("doc.md", "# Heading\n\nText with a [link](other.md#part) and [web](https://example.com).\n\n![red](img/red.png)\n");
+    pump([&] {
+        auto lines = page().shown();
+        return std::find(lines.begin(), lines.end(), "[picture img/red.png]") != lines.end();
+    });
+    const std::string png = dir / "page.png";
+    ASSERT_TRUE(WindowRenderer::writeWindowPNG(*viewer->window, png, 1));
+    auto image = Image::load(png);
+    ASSERT_TRUE(image);
+    const Bitmap& pixels = image->bitmap();
+    size_t red = 0, lit = 0;
+    for (int y = 28; y < 300; ++y)
+        for (int x = 0; x < 400; ++x) {
+            const Color c = pixels.pixel(x, y);
+            if (c.red > 0.95 && c.green < 0.05 && c.blue < 0.05 && c.alpha > 0.9) ++red;
+            if (c.red + c.green + c.blue > 1.5) ++lit;
+        }
+    EXPECT_GE(red, 1200u) << "the 40 × 40 picture is drawn";
+    EXPECT_GT(lit, 100u) << "the heading and text are drawn";
+
+    std::vector<json> posted;
+    viewer->web->addScriptMessageHandler("vorn", [&](const json& body, const ScriptMessageOrigin&) { posted.push_back(body); });
+    EXPECT_TRUE(viewer->web->clickLink(0));
+    EXPECT_TRUE(viewer->web->clickLink(1));
+    EXPECT_FALSE(viewer->web->clickLink(7));
+    ASSERT_EQ(posted.size(), 2u);
+    EXPECT_EQ(posted[0], (json{{"action", "follow"}, {"path", "other.md#part"}}));
+    EXPECT_EQ(posted[1], (json{{"action", "external"}, {"url", "https://example.com"}}));
+}
+
+TEST_F(ViewerPageTest, SvgPicturesAreDrawn) {
+    writeText(docs + "/box.svg", "<svg xmlns='http://www.w3.org/2000/svg' width='30' height='20'><rect width='30' height='20' fill='#00ff00'/></svg>");
+    ASSERT_TRUE(viewer->show(docs + "/box.svg"));
+    pump([&] { return page().shown() == std::vector<std::string>{"[picture box.svg]"}; });
+    writeText(docs + "/broken.svg", "<svg");
+    ASSERT_TRUE(viewer->show(docs + "/broken.svg"));
+    for (int i = 0; i < 20; ++i) loop.runOnce(0.005);
+    EXPECT_EQ(page().shown(), std::vector<std::string>{"[picture broken.svg, not shown]"});
+}
+
+TEST_F(ViewerPageTest, EvaluationErrorsAreReported) {
+    auto& program = page();
+    EXPECT_EQ(program.evaluateChecked(*viewer->web, "Vorn.other({})"), "ReferenceError: Can't find variable: Vorn");
+    EXPECT_TRUE(program.evaluateChecked(*viewer->web, "Vorn.render({oops)").has_value());
+    EXPECT_FALSE(program.evaluateChecked(*viewer->web, "Vorn.theme({\"ground\":\"#102030\"})"));
+    EXPECT_EQ(program.colours().count("ground"), 1u);
+}
+
+}  // namespace
+}  // namespace vorn::test
