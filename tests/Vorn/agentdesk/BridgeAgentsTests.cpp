@@ -150,6 +150,7 @@ TEST_F(BridgeAgentsHome, LinksForNamesAndEscapedPaths) {
     write(transcript(a, "/work/api"),
           R"({"type":"assistant","message":{"content":[{"type":"text","text":"see https://example.com/a and C:\\new and https:\/\/example.com\/b"}]}})"
           "\n");
+    agents->board = wm->bridgeAgents();  // the agent side lists what the desk found
     EXPECT_TRUE(wm->linksFor(std::nullopt).empty());  // the agent tile is closed
     EXPECT_TRUE(wm->linksFor(std::string("nobody")).empty());
     const auto links = wm->linksFor(std::string("api"));
