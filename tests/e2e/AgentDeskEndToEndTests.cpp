@@ -91,8 +91,12 @@ TEST(AgentDeskEndToEnd, ReattachLedgerAndRecovery) {
     ASSERT_TRUE(vorn.ok());
     ASSERT_TRUE(test::eventually([&] { return vorn.log().find("term: reattached API [0badc0de] pid ") != std::string::npos; }))
         << vorn.log();
-    json windows = json::parse(test::run_program(helper, {"windows"}, {}).out, nullptr, false);
-    EXPECT_NE(windows.dump().find("VORN\u00B7TERM \u00B7 API"), std::string::npos) << windows.dump();
+    // The reattached tile's window joins the desk's list on the next discovery pass.
+    std::string windows;
+    EXPECT_TRUE(test::eventually([&] {
+        windows = test::run_program(helper, {"windows"}, {}).out;
+        return windows.find("VORN\u00B7TERM \u00B7 API") != std::string::npos;
+    })) << windows;
     ASSERT_TRUE(test::eventually([&] { return vorn.log().find("recovery: ") != std::string::npos; })) << vorn.log();
     EXPECT_NE(vorn.log().find("/vorn-zire answers (1 row(s))"), std::string::npos) << vorn.log();
 
