@@ -6,6 +6,7 @@
 #include <set>
 
 #include "Platform/files/AtomicFile.h"
+#include "Vorn/agentdesk/LiveSessionFile.h"
 #include "Platform/files/FileSystem.h"
 #include "Platform/files/Paths.h"
 #include "Platform/files/ReadOnlyFile.h"
@@ -23,7 +24,6 @@ namespace {
 
 constexpr uint64_t kDigestBytes = 262'144;
 constexpr uint64_t kFeedBytes = 524'288;
-constexpr uint64_t kSessionFileCap = 1 << 20;
 
 struct Held {
     std::string id;
@@ -89,13 +89,8 @@ std::vector<BridgeAgent> WindowManager::bridgeAgents() {
     const auto held = holderMap(*this);
     std::vector<BridgeAgent> rows;
     for (const auto& name : FileSystem::list(folder)) {
-        if (name.size() <= 5 || name.compare(name.size() - 5, 5, ".json") != 0) continue;
-        auto text = readWholeFile(folder + "/" + name, kSessionFileCap);
-        if (!text) continue;
-        auto json = JsonPick::parseObject(*text);
-        if (!json) continue;
-        auto record = AgentRecord::fromJson(*json);
-        if (!record || !Pid::alive(record->pid) || record->desktopSession()) continue;
+        auto record = liveSessionFile(folder, name);
+        if (!record || record->desktopSession()) continue;
         BridgeAgent row;
         row.record = *record;
         if (auto h = held.find(record->pid); h != held.end()) {

@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "Platform/files/AtomicFile.h"
+#include "Vorn/agentdesk/LiveSessionFile.h"
 #include "Platform/files/FileSystem.h"
 #include "Platform/files/Paths.h"
 #include "Platform/files/ReadOnlyFile.h"
@@ -25,7 +26,6 @@ using Wall = std::chrono::system_clock::time_point;
 
 constexpr double kTick = 5.0;
 constexpr double kRestartFlashAfter = 3.0;
-constexpr uint64_t kSessionFileCap = 1u << 20;
 
 double referenceSeconds(Wall t) {
     return std::chrono::duration<double>(t.time_since_epoch()).count() - referenceDateUnixSeconds;
@@ -55,13 +55,8 @@ std::string dateText(double reference) {
 void updateLedger(WindowManager& wm, const std::string& home, const std::vector<std::string>& names) {
     std::vector<SessionLedger::Live> live;
     for (const auto& name : names) {
-        if (name.size() <= 5 || name.compare(name.size() - 5, 5, ".json") != 0) continue;
-        auto text = readWholeFile(home + "/.claude/sessions/" + name, kSessionFileCap);
-        if (!text) continue;
-        auto json = JsonPick::parseObject(*text);
-        if (!json) continue;
-        auto record = AgentRecord::fromJson(*json);
-        if (!record || !Pid::alive(record->pid) || record->kind != "interactive" || WindowManager::scratchFolder(record->cwd) ||
+        auto record = liveSessionFile(home + "/.claude/sessions", name);
+        if (!record || record->kind != "interactive" || WindowManager::scratchFolder(record->cwd) ||
             record->entrypoint == "claude-desktop")
             continue;
         live.push_back({record->sessionId, record->cwd, AgentRecord::projectName(record->cwd),
