@@ -6,6 +6,7 @@
 
 #include "Platform/core/SerialQueue.h"
 #include "Platform/net/CookieJar.h"
+#include "Platform/security/CryptoLibrary.h"
 
 namespace vorn {
 
@@ -13,7 +14,10 @@ namespace {
 
 void globalInit() {
     static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    std::call_once(once, [] {
+        CryptoLibrary::start();  // before libcurl brings up TLS
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+    });
 }
 
 struct Sink {

@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+#include "Platform/security/CryptoLibrary.h"
+
 namespace vorn::Ed25519 {
 
 namespace {
@@ -41,6 +43,7 @@ std::optional<std::vector<unsigned char>> fromHex(const std::string& text, size_
 }
 
 Key privateKey(const std::string& hex) {
+    CryptoLibrary::start();
     auto seed = fromHex(hex, 32);
     if (!seed) return Key(nullptr, EVP_PKEY_free);
     return Key(EVP_PKEY_new_raw_private_key(EVP_PKEY_ED25519, nullptr, seed->data(), seed->size()), EVP_PKEY_free);
@@ -56,6 +59,7 @@ std::optional<std::string> rawPublic(EVP_PKEY* key) {
 }  // namespace
 
 KeyPair generate() {
+    CryptoLibrary::start();
     unsigned char seed[32];
     RAND_bytes(seed, sizeof seed);
     KeyPair pair;
@@ -83,6 +87,7 @@ std::optional<std::string> sign(std::string_view message, const std::string& pri
 }
 
 bool verify(std::string_view message, const std::string& signatureHex, const std::string& publicHex) {
+    CryptoLibrary::start();
     auto raw = fromHex(publicHex, 32);
     auto signature = fromHex(signatureHex, 64);
     if (!raw || !signature) return false;

@@ -4,6 +4,8 @@
 #include <openssl/evp.h>
 #include <unistd.h>
 
+#include "Platform/security/CryptoLibrary.h"
+
 namespace vorn {
 
 struct SHA256::Context {
@@ -11,7 +13,7 @@ struct SHA256::Context {
     ~Context() { EVP_MD_CTX_free(md); }
 };
 
-SHA256::SHA256() : context_(std::make_unique<Context>()) { EVP_DigestInit_ex(context_->md, EVP_sha256(), nullptr); }
+SHA256::SHA256() : context_((CryptoLibrary::start(), std::make_unique<Context>())) { EVP_DigestInit_ex(context_->md, EVP_sha256(), nullptr); }
 
 SHA256::~SHA256() = default;
 

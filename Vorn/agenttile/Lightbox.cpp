@@ -1,11 +1,10 @@
 #include "Vorn/agenttile/Lightbox.h"
 
-#include <openssl/evp.h>
-
 #include "Platform/core/RunLoop.h"
 #include "Platform/files/AtomicFile.h"
 #include "Platform/graphics/Animation.h"
 #include "Platform/graphics/Transaction.h"
+#include "Platform/security/SHA256.h"
 #include "Platform/files/Paths.h"
 #include "Platform/ui/URLOpener.h"
 #include "Platform/ui/Window.h"
@@ -25,18 +24,7 @@ constexpr uint16_t escapeKey = 53;
 Rect boxOf(const CGRect& r) { return {r.origin.x, r.origin.y, r.size.width, r.size.height}; }
 CGRect toCG(const Rect& r) { return CGRect(r.x, r.y, r.w, r.h); }
 
-std::string sha256Prefix(const std::string& bytes) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
-    static const char* hex = "0123456789abcdef";
-    std::string out;
-    for (unsigned i = 0; i < 8 && i < length; ++i) {
-        out += hex[digest[i] >> 4];
-        out += hex[digest[i] & 15];
-    }
-    return out;
-}
+std::string sha256Prefix(const std::string& bytes) { return SHA256::hex(bytes).substr(0, 16); }
 
 }  // namespace
 
