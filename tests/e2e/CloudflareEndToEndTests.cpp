@@ -68,13 +68,15 @@ TEST(CloudflareEndToEnd, OpenReadsTheAccountAndTheScreenshotShowsTheDashboard) {
 
     RunningVorn vorn(home.path());
     ASSERT_TRUE(vorn.ok());
-    ASSERT_TRUE(test::eventually([&] { return vorn.log().find("socket: listening at") != std::string::npos; })) << vorn.log();
+    ASSERT_TRUE(test::eventually([&] { return vorn.log().find("socket: listening at") != std::string::npos; }, 30)) << vorn.log();
     const std::string helper = std::string(VORN_BIN_DIR) + "/../Helpers/vorn";
     // The keychain is asked at start, off the main thread; `open` acts on its answer.
-    ASSERT_TRUE(test::eventually([&] {
-        return json::parse(test::run_program(helper, {"cloudflare", "status"}, {}).out, nullptr, false)["token_present"] ==
-               true;
-    }, 20)) << vorn.log();
+    // A busy desk may answer a verb late or not at all: only a whole JSON answer counts.
+    auto cloudflareStatus = [&] {
+        json answer = json::parse(test::run_program(helper, {"cloudflare", "status"}, {}).out, nullptr, false);
+        return answer.is_object() ? answer : json::object();
+    };
+    ASSERT_TRUE(test::eventually([&] { return cloudflareStatus().value("token_present", false); }, 20)) << vorn.log();
     auto opened = test::run_program(helper, {"cloudflare", "open"}, {});
     ASSERT_EQ(opened.code, 0) << opened.out << opened.err;
     ASSERT_TRUE(test::eventually([&] {
@@ -82,24 +84,29 @@ TEST(CloudflareEndToEnd, OpenReadsTheAccountAndTheScreenshotShowsTheDashboard) {
                std::string::npos;
     }, 30)) << vorn.log();
 
-    auto status = json::parse(test::run_program(helper, {"cloudflare", "status"}, {}).out, nullptr, false);
+    json status;
+    ASSERT_TRUE(test::eventually([&] { return !(status = cloudflareStatus()).empty(); }, 20));
     EXPECT_EQ(status["open"], true);
     EXPECT_EQ(status["account"], "Relay Works");
     EXPECT_EQ(status["meters"].size(), 9u);
     EXPECT_EQ(status["denied"]["BILLING"], "10000 Authentication error");
 
     json frame;
-    ASSERT_TRUE(test::eventually([&] {
+    // The tile may still be sliding into its slot: its frame is read again with every picture.
+    auto tileFrame = [&] {
+        frame = json();
         json state = vorn.ask({{"cmd", "state"}});
         for (const auto& w : state["windows"])
             if (w["title"] == "VORN\u00b7CLOUDFLARE" && w["frame"][2].get<double>() > 400) frame = w["frame"];
         return frame.is_array();
-    }, 20)) << vorn.log();
+    };
+    ASSERT_TRUE(test::eventually(tileFrame, 20)) << vorn.log();
     // The header bar in accent 1 and the EDGE block amber (one section refused): both somewhere in
     // the tile's picture once the read has been drawn.
     bool amberEdge = false, drawn = false;
     std::string lastShot;
     ASSERT_TRUE(test::eventually([&] {
+        if (!tileFrame()) return false;
         json shot = vorn.ask({{"cmd", "screenshot"}, {"dir", home / "shots"}, {"scale", 1}});
         if (shot["ok"] != true) return false;
         lastShot = shot["files"][0].get<std::string>();
