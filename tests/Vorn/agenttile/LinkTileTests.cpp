@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Platform/core/Clock.h"
+#include "Platform/core/RunLoop.h"
 #include "Platform/files/AtomicFile.h"
 #include "Platform/files/UserDefaults.h"
 #include "Platform/ui/Menu.h"
@@ -352,6 +354,10 @@ TEST(TileRefresh, FrameAndStatusMeterFollowTheCurrentTab) {
 // transcript at its end and a filter change fade; Reduce Motion keeps all of it still.
 TEST(LinkTile, MotionOfSwitchFlipAndFilterUnlessReduced) {
     AppHome home{"vorn-lt"};
+    // Animations end on the loop's clock: a manual one keeps a slow machine from ending them before
+    // they are looked at.
+    RunLoop loop{std::make_shared<ManualClock>()};
+    RunLoop::setMain(&loop);
     for (bool reduced : {false, true}) {
         SCOPED_TRACE(reduced ? "reduce motion" : "motion");
         MotionPreference::setReduceMotion(reduced);
@@ -381,6 +387,8 @@ TEST(LinkTile, MotionOfSwitchFlipAndFilterUnlessReduced) {
         tile->close();
     }
     MotionPreference::setReduceMotion(false);
+    loop.drain();
+    RunLoop::setMain(nullptr);
 }
 
 // A picture clicked in the transcript opens in the lightbox over everything else in the card.
