@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/files/AtomicFile.h"
+#include "Platform/files/Paths.h"
 #include "e2e/ProgramRun.h"
 #include "support/TestSupport.h"
 #include "support/UnixLine.h"
@@ -93,9 +94,14 @@ TEST(DocumentViewerEndToEnd, ShowRendersAndAnEditRepaints) {
     EXPECT_NE(refused.code, 0) << "a FIFO is refused, not waited on";
     EXPECT_NE((refused.out + refused.err).find("could not read pipe"), std::string::npos) << refused.out << refused.err;
 
-    auto escape = vornHelper({"files", "new", desk.home.path(), "md", "--name", "../x"});
+    // A name of its own beside the home, so nothing else on the machine can be mistaken for an escape.
+    const std::string outside = Paths::fileName(desk.home.path()) + "-escaped";
+    auto escape = vornHelper({"files", "new", desk.home.path(), "md", "--name", "../" + outside});
     EXPECT_NE(escape.code, 0);
-    EXPECT_FALSE(test::eventually([&] { return ::access((desk.home.path() + "/../x").c_str(), F_OK) == 0; }, 0.2));
+    EXPECT_FALSE(test::eventually([&] {
+        const std::string beside = Paths::parent(desk.home.path()) + "/" + outside;
+        return ::access(beside.c_str(), F_OK) == 0 || ::access((beside + ".md").c_str(), F_OK) == 0;
+    }, 0.2));
 }
 
 }  // namespace
