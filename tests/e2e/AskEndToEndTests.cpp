@@ -1,7 +1,8 @@
 // The ask assistant in a running vorn with the stand-in desk tool, voice tool and fake claude, the
 // microphone allowed through the desk driver: a question the desk tool knows shows its verdict in
 // the ask panel, push-to-talk hears a scripted utterance, the wake word and "that's all" close the
-// panel, and a question the desk tool does not know reaches the ASK lane of a real holder.
+// panel, and a question the desk tool does not know reaches the ASK lane of a real holder, its
+// answer showing as the panel's newest row, as does the answer to a question typed into the panel.
 #include <gtest/gtest.h>
 
 #include <filesystem>
