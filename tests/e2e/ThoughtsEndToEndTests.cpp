@@ -98,7 +98,19 @@ TEST(ThoughtsEndToEnd, RenderAndADesignPartnerInARealHolder) {
         record = json::parse(readWholeFile(sessionsDir + "/" + partner + ".json").value_or(""), nullptr, false);
         return record.is_object() && Paths::exists(sessionsDir + "/" + partner + ".sock");
     }, 20)) << vorn.log();
-    EXPECT_EQ(record["crew"], "THINK\u00B7" + UnicodeText::upper(AgentRecord::projectName(project.path()))) << record;
+    const std::string crew = "THINK\u00B7" + UnicodeText::upper(AgentRecord::projectName(project.path()));
+    EXPECT_EQ(record["crew"], crew) << record;
+    // The agent tile was closed and no agent ran: it opened for the partner, whose tab it shows.
+    json tabs;
+    EXPECT_TRUE(test::eventually([&] {
+        auto status = test::run_program(std::string(VORN_BIN_DIR) + "/../Helpers/vorn", {"term", "multi", "status"}, {});
+        json report = json::parse(status.out, nullptr, false);
+        if (!report.is_object() || report["multi_term"] != "open") return false;
+        tabs = report["tabs"];
+        for (const auto& tab : tabs)
+            if (tab.is_string() && tab.get<std::string>().rfind(crew, 0) == 0) return true;
+        return false;
+    }, 20)) << tabs << vorn.log();
     ASSERT_TRUE(test::eventually([&] { return vorn.log().find("thoughts: #1 \u2192 design partner [" + partner + "] sonnet") != std::string::npos; }))
         << vorn.log();
     json listed = thought(home.path(), {"list", "--project", project.path()});
