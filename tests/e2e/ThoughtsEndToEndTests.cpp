@@ -1,5 +1,6 @@
 // The idea queue through the running program's control socket: a jot lands in the project's ideas
-// file and lists back with its age.
+// file and lists back with its age; a design partner starts in a real holder and shows as a tab; the
+// agent tile's drawer lists the ideas of its tab's project, and its jot field adds one.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include "Platform/graphics/Image.h"
 #include "VornCore/text/UnicodeText.h"
 #include "VornCore/transcripts/AgentRecord.h"
+#include "e2e/HolderHarness.h"
 #include "e2e/ProgramRun.h"
 #include "support/TestSupport.h"
 #include "support/UnixLine.h"
@@ -120,6 +122,75 @@ TEST(ThoughtsEndToEnd, RenderAndADesignPartnerInARealHolder) {
     // A second refine only brings the live partner back.
     json again = thought(home.path(), {"refine", "#1", "--project", project.path()});
     EXPECT_EQ(again["data"], (json{{"partner", partner}, {"status", "back to its partner"}})) << again;
+}
+
+test::ProgramResult helper(const std::vector<std::string>& args) {
+    return test::run_program(std::string(VORN_BIN_DIR) + "/../Helpers/vorn", args, {});
+}
+
+TEST(ThoughtsEndToEnd, TheTilesDrawerShowsItsTabsProjectAndItsJotFieldAddsAnIdea) {
+    test::TempDir home{"vorn-e2e-td"};
+    test::TempDir project{"vorn-e2e-tdp"};
+    test::ScopedEnv env("HOME", home.path());
+    test::ScopedEnv desk("VORN_DESK", std::string(VORN_FIXTURES_DIR) + "/desk/empty-desk.json");
+    test::ScopedEnv sessions("VORN_SESSIONS_DIR", std::nullopt);
+    test::ScopedEnv claude("QUON_CLAUDE_BIN", std::string(VORN_FIXTURES_DIR) + "/quon-zire/vendors/fake_claude");
+    test::ScopedEnv mcp("QUON_CLAUDE_MCP_CONFIG", std::nullopt);
+    ASSERT_TRUE(Paths::makeDirectories(project / ".git"));
+    const std::string sessionsDir = home / "Library/Application Support/Vorn/sessions";
+    Paths::makeDirectories(sessionsDir, 0700);
+    // An agent working in the project, as the agent tile's only tab.
+    test::HolderProcess holder(sessionsDir, "0d2a3b4c",
+                               {"--id", "0d2a3b4c", "--agent", "claude", "--crew", "fix", "--cwd", project.path()});
+    ASSERT_TRUE(test::eventually([&] { return Paths::exists(holder.path("sock")) && holder.record().is_object(); }));
+
+    RunningVorn vorn(home.path());
+    ASSERT_TRUE(vorn.ok());
+    ASSERT_TRUE(test::eventually([&] { return thought(home.path(), {"list", "--project", project.path()}).is_object(); }, 20))
+        << vorn.log();
+    ASSERT_EQ(thought(home.path(), {"new", "first idea", "--project", project.path()})["ok"], true);
+    ASSERT_TRUE(test::eventually([&] {
+        json multi = json::parse(helper({"term", "multi", "open"}).out, nullptr, false);
+        return multi.is_object() && multi["tabs"] == json::array({"FIX\u00B7S"});
+    }, 20)) << vorn.log();
+    EXPECT_EQ(thought(home.path(), {"drawer"})["data"], (json{{"drawer", "thoughts"}}));
+
+    // The jot field sits at the top of the drawer, which fills the tile's right side below its
+    // header. The click waits for the tile to stand still in its slot, and brings vorn forward.
+    json lastFrame;
+    auto since = std::chrono::steady_clock::now();
+    bool clicked = false;
+    ASSERT_TRUE(test::eventually([&] {
+        json state = vorn.ask({{"cmd", "state"}});
+        for (const auto& w : state.value("windows", json::array()))
+            if (w.value("title", "") == "VORN\u00B7DERODADODE" && w.contains("frame")) {
+                const json f = w["frame"];
+                if (f != lastFrame) {
+                    lastFrame = f;
+                    since = std::chrono::steady_clock::now();
+                }
+                if (std::chrono::steady_clock::now() - since < std::chrono::milliseconds(400)) continue;
+                const double x = f[0].get<double>() + f[2].get<double>() - 141;
+                const double y = f[1].get<double>() + 96;
+                clicked = vorn.ask({{"cmd", "click"}, {"at", {x, y}}})["ok"] == true;
+            }
+        if (!clicked) return false;
+        vorn.ask({{"cmd", "activate"}, {"app", vorn.pid()}});
+        return vorn.ask({{"cmd", "state"}}).value("frontmost", -1) == vorn.pid();
+    }, 20)) << vorn.ask({{"cmd", "state"}});
+    for (const char* k : {"s", "e", "c", "o", "n", "d", "return"}) ASSERT_EQ(vorn.ask({{"cmd", "key"}, {"key", k}})["ok"], true);
+
+    json listed;
+    EXPECT_TRUE(test::eventually([&] {
+        listed = thought(home.path(), {"list", "--project", project.path()});
+        return listed["data"]["ideas"].size() == 2;
+    })) << listed << vorn.log();
+    EXPECT_EQ(listed["data"]["ideas"][1]["text"], "second") << listed;
+    EXPECT_NE(readWholeFile(project / ".drane/IDEAS.md").value_or("").find("\n- [ ] second  <!--id:2 "), std::string::npos)
+        << readWholeFile(project / ".drane/IDEAS.md").value_or("");
+    // The keys went to the drawer's field, not to the tab's prompt.
+    auto events = test::run_program(std::string(VORN_BIN_DIR) + "/quon-hold", {"events", "0d2a3b4c"}, {});
+    EXPECT_EQ(events.out.find("got 6 bytes"), std::string::npos) << events.out;
 }
 
 }  // namespace
