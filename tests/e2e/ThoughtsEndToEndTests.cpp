@@ -17,6 +17,7 @@
 #include "support/TestSupport.h"
 #include "support/UnixLine.h"
 #include "tests/e2e/RunningVorn.h"
+#include "tests/e2e/StillWindow.h"
 
 namespace vorn {
 namespace {
@@ -157,27 +158,13 @@ TEST(ThoughtsEndToEnd, TheTilesDrawerShowsItsTabsProjectAndItsJotFieldAddsAnIdea
 
     // The jot field sits at the top of the drawer, which fills the tile's right side below its
     // header. The click waits for the tile to stand still in its slot, and brings vorn forward.
-    json lastFrame;
-    auto since = std::chrono::steady_clock::now();
-    bool clicked = false;
-    ASSERT_TRUE(test::eventually([&] {
-        json state = vorn.ask({{"cmd", "state"}});
-        for (const auto& w : state.value("windows", json::array()))
-            if (w.value("title", "") == "VORN\u00B7DERODADODE" && w.contains("frame")) {
-                const json f = w["frame"];
-                if (f != lastFrame) {
-                    lastFrame = f;
-                    since = std::chrono::steady_clock::now();
-                }
-                if (std::chrono::steady_clock::now() - since < std::chrono::milliseconds(400)) continue;
-                const double x = f[0].get<double>() + f[2].get<double>() - 141;
-                const double y = f[1].get<double>() + 96;
-                clicked = vorn.ask({{"cmd", "click"}, {"at", {x, y}}})["ok"] == true;
-            }
-        if (!clicked) return false;
+    ASSERT_TRUE(test::whenStill(vorn, "VORN\u00B7DERODADODE", [&](const json& f) {
+        const double x = f[0].get<double>() + f[2].get<double>() - 141;
+        const double y = f[1].get<double>() + 96;
+        if (vorn.ask({{"cmd", "click"}, {"at", {x, y}}})["ok"] != true) return false;
         vorn.ask({{"cmd", "activate"}, {"app", vorn.pid()}});
         return vorn.ask({{"cmd", "state"}}).value("frontmost", -1) == vorn.pid();
-    }, 20)) << vorn.ask({{"cmd", "state"}});
+    })) << vorn.ask({{"cmd", "state"}});
     for (const char* k : {"s", "e", "c", "o", "n", "d", "return"}) ASSERT_EQ(vorn.ask({{"cmd", "key"}, {"key", k}})["ok"], true);
 
     json listed;
