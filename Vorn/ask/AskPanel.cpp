@@ -195,6 +195,10 @@ void AskPanel::present(std::optional<NSScreen> screen, bool focus) {
     if (wasVisible) {
         setFrameOrigin(CGPoint(x, y));
         orderFrontRegardless();
+        // A dismissal still fading the panel out is taken back: its end would order the panel out,
+        // and a question asked just after a close would get its answer in a hidden panel.
+        if (WindowAnimator::animating(*this))
+            if (auto self = weakSelf().lock()) WindowAnimator::animate(self, std::nullopt, 1.0, 0.18);
     } else {
         setAlphaValue(0);
         setFrameOrigin(CGPoint(x, y - 10));

@@ -27,7 +27,18 @@ public:
         return t && t->validCurrent() ? t->current : -1;
     }
     void openTile() override {
-        if (auto wm = wm_.lock(); wm && !tileOpen()) wm->agentSide().toggleLink(std::nullopt);
+        auto wm = wm_.lock();
+        if (!wm || tileOpen()) return;
+        // The tile opens on its agents and lanes; with none of them yet it would stay closed ("NO
+        // LIVE AGENTS") although the store opens it for a design partner about to start, whose tab
+        // joins the open tile once its holder listens. So it opens empty then.
+        auto* desk = dynamic_cast<LinkDesk*>(wm->agentDesk.get());
+        if (desk && wm->laneHolders().empty() && desk->bridgeAgents().empty()) {
+            LinkTile& tile = desk->ensureLink();
+            wm->goTo(tile.window->windowNumber(), std::nullopt);
+            return;
+        }
+        wm->agentSide().toggleLink(std::nullopt);
     }
     void sendHail(const std::string& text, int index, std::function<void(bool)> done) override {
         if (auto* t = tile()) return t->sendHail(text, index, std::move(done));

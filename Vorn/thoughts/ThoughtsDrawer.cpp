@@ -5,6 +5,7 @@
 #include "Platform/graphics/GraphicsContext.h"
 #include "Platform/graphics/Layer.h"
 #include "Platform/graphics/TextLayer.h"
+#include "Platform/graphics/TextLayout.h"
 #include "Platform/ui/Event.h"
 #include "Platform/ui/ScrollView.h"
 #include "Platform/ui/Window.h"
@@ -191,8 +192,13 @@ void ThoughtsDrawer::paint() {
         pill->cornerRadius = 12;
         pill->backgroundColor = toColor(fill);
         auto text = TextLayer::make();
-        text->setFrame(CGRect(6, 4, std::max(0.0, r.w - 12), std::max(0.0, r.h - 8)));
-        text->attributedString = AttributedString(kinds[i].label, TextAttributes{Theme::display(13), toColor(Theme::ink(fill)), 1});
+        // A display face wider than the one the pills were drawn for (a fall-back) gets the pill's
+        // whole width, and a smaller size only when even that is too narrow.
+        const Color ink = toColor(Theme::ink(fill));
+        const double textW = TextLayout(AttributedString(kinds[i].label, TextAttributes{Theme::display(13), ink, 1}), {}).size().width;
+        const auto label = ThoughtsDrawerRows::pillLabel(r.w, r.h, textW);
+        text->setFrame(CGRect(label.frame.x, label.frame.y, label.frame.w, label.frame.h));
+        text->attributedString = AttributedString(kinds[i].label, TextAttributes{Theme::display(13 * label.scale), ink, 1});
         text->alignmentMode = TextAlignment::center;
         text->contentsScale = scale;
         pill->addSublayer(text);

@@ -25,7 +25,7 @@ public:
     virtual bool tileOpen() = 0;
     virtual std::vector<Tab> tabs() = 0;
     virtual int currentTab() = 0;
-    // Opens the tile without an agent to focus.
+    // Opens the tile without an agent to focus; empty while no agent or lane is there to show.
     virtual void openTile() = 0;
     // Sends a message to the tab at `index`; `done` tells, later and on the main thread, whether it went.
     virtual void sendHail(const std::string& text, int index, std::function<void(bool sent)> done) = 0;

@@ -100,4 +100,31 @@ std::optional<Subagents::Meta> metaFromSession(std::string_view id, std::string_
     return m;
 }
 
+bool CallLines::keeps(std::string_view line) const {
+    for (const auto& id : ids_)
+        if (line.find(id) != std::string_view::npos) return true;
+    return line.find("\"tool_use\"") != std::string_view::npos &&
+           (line.find("\"Task\"") != std::string_view::npos || line.find("\"Agent\"") != std::string_view::npos);
+}
+
+void CallLines::feed(std::string_view bytes) {
+    for (size_t nl; (nl = bytes.find('\n')) != std::string_view::npos; bytes.remove_prefix(nl + 1)) {
+        const std::string_view piece = bytes.substr(0, nl);
+        if (partial_.empty()) {
+            if (keeps(piece)) kept_.append(piece).push_back('\n');
+            continue;
+        }
+        partial_.append(piece);
+        if (keeps(partial_)) kept_.append(partial_).push_back('\n');
+        partial_.clear();
+    }
+    partial_.append(bytes);
+}
+
+std::string CallLines::finish() {
+    if (!partial_.empty() && keeps(partial_)) kept_.append(partial_);
+    partial_.clear();
+    return std::move(kept_);
+}
+
 }  // namespace vorn::SubagentFiles

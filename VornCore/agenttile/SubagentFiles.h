@@ -30,4 +30,22 @@ std::vector<std::string> ids(const std::vector<std::string>& names);
 // model from its input, the call's id as the tool-use id; none when no call names the id.
 std::optional<Subagents::Meta> metaFromSession(std::string_view id, std::string_view sessionJsonl);
 
+// Keeps, out of a session transcript fed in pieces of any size, the lines that can tell where these
+// subagents came from: those naming one of the ids and those holding a Task or Agent tool call. A
+// long session is searched this way without ever being held whole; `metaFromSession` reads the kept
+// lines as it reads the whole transcript.
+class CallLines {
+public:
+    explicit CallLines(std::vector<std::string> ids) : ids_(std::move(ids)) {}
+    void feed(std::string_view bytes);
+    // The kept lines, the last one also without its line feed.
+    std::string finish();
+
+private:
+    bool keeps(std::string_view line) const;
+    std::vector<std::string> ids_;
+    std::string partial_;
+    std::string kept_;
+};
+
 }  // namespace vorn::SubagentFiles

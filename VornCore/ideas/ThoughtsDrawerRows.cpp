@@ -128,4 +128,11 @@ std::array<Rect, 4> pillRects(double W, double H, double pillH) {
     return out;
 }
 
+PillLabel pillLabel(double w, double h, double textW) {
+    const double textH = std::max(0.0, h - 8);
+    if (textW <= w - 12) return {Rect{6, 4, std::max(0.0, w - 12), textH}, 1};
+    const double room = std::max(0.0, w - 6);
+    return {Rect{3, 4, room, textH}, textW <= room ? 1 : std::max(0.5, room / textW)};
+}
+
 }  // namespace vorn::ThoughtsDrawerRows

@@ -59,4 +59,14 @@ std::string meta(const Row& row, Time now);
 // The four pills (OPEN, REFINE, HAND, ⋯) in a drawer W × H points, left to right.
 std::array<Rect, 4> pillRects(double W, double H, double pillH);
 
+// Where a pill's label is drawn within its pill (w × h), and at what share of its font size, for a
+// label `textW` points wide at full size: inset 6 and 4; a label too wide for that gets the pill's
+// width less 3 at each end (the rounded ends still hold it), and only one too wide even then is made
+// smaller to fit (to half its size at most), rather than cut off.
+struct PillLabel {
+    Rect frame;
+    double scale = 1;
+};
+PillLabel pillLabel(double w, double h, double textW);
+
 }  // namespace vorn::ThoughtsDrawerRows

@@ -1,7 +1,8 @@
 // The ask assistant in a running vorn with the stand-in desk tool, voice tool and fake claude, the
 // microphone allowed through the desk driver: a question the desk tool knows shows its verdict in
 // the ask panel, push-to-talk hears a scripted utterance, the wake word and "that's all" close the
-// panel, and a question the desk tool does not know reaches the ASK lane of a real holder.
+// panel, and a question the desk tool does not know reaches the ASK lane of a real holder, its
+// answer showing as the panel's newest row, as does the answer to a question typed into the panel.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include "Platform/files/AtomicFile.h"
 #include "Platform/files/Paths.h"
 #include "Platform/graphics/Image.h"
+#include "VornCore/theme/Palette.h"
 #include "e2e/ProgramRun.h"
 #include "support/TestSupport.h"
 #include "tests/e2e/RunningVorn.h"
@@ -26,6 +28,40 @@ test::ProgramResult helper(const std::vector<std::string>& args) {
 }
 
 std::string fixture(const std::string& name) { return std::string(VORN_FIXTURES_DIR) + "/" + name; }
+
+// Whether a screenshot pixel is within a small distance of a colour in every component: close
+// enough that the grey edge of white text never passes for a greyish accent.
+bool near(const Color& pixel, const SRGBColour& wanted) {
+    return std::abs(pixel.red - wanted.r) < 0.03 && std::abs(pixel.green - wanted.g) < 0.03 &&
+           std::abs(pixel.blue - wanted.b) < 0.03;
+}
+
+// The colour of a finished answer when the status dot shows one: the first accent of the built-in
+// palette the dot's colour belongs to (a failed answer shows the palette's alert colour instead).
+std::optional<SRGBColour> doneColour(const Color& dot) {
+    for (const auto& family : {Palette::all(), Palette::dash()})
+        for (const Palette& p : family)
+            if (near(dot, p.accents.front()) && !near(dot, p.alert)) return p.accents.front();
+    return std::nullopt;
+}
+
+// Whether the ask panel shows its newest answer in a driver screenshot of the panel at `frame` (x,
+// y, width, height in screen points, y downward): the panel's status dot in the colour of a finished
+// answer, and that colour's "✦" glyph at the head of the lowest reply bubble, just above the pill.
+// The thread's rows stack from the top; the newest turn's reply is the lowest row, ending 14 pt
+// above the thread's bottom, which is 10 pt above the 46 pt pill; the glyph sits 12 pt into the
+// bubble, which starts 14 pt into the thread. A reply still thinking or failed shows no such glyph
+// there: an older turn's glyph lies above the newer question.
+bool answerShown(const Bitmap& shot, const json& frame) {
+    const double x = frame[0], y = frame[1], h = frame[3];
+    const auto done = doneColour(shot.pixel(int(x + 22), int(y + h - 23)));
+    if (!done) return false;
+    const int stackBottom = int(y + h - 56 - 14);
+    for (int row = stackBottom; row > stackBottom - 60; --row)
+        for (int col = int(x + 24); col < int(x + 48); ++col)
+            if (near(shot.pixel(col, row), *done)) return true;
+    return false;
+}
 
 // Ends every session of the home's sessions folder when the test leaves, passed or not.
 struct EndSessions {
@@ -132,6 +168,34 @@ TEST(AskEndToEnd, DeskToolVoiceWakeAndTheAskLane) {
         }
         return false;
     }, 30)) << vorn.log();
+
+    // The answer as the user sees it: its row in the panel.
+    auto panelShows = [&] {
+        json state = vorn.ask({{"cmd", "state"}});
+        json panel;
+        for (const auto& w : state["windows"])
+            if (w["title"] == "VORN\u00b7COMPUTER" && w["onScreen"] == true) panel = w["frame"];
+        if (!panel.is_array()) return false;
+        json shot = vorn.ask({{"cmd", "screenshot"}, {"dir", home / "shots"}, {"scale", 1}});
+        if (shot["ok"] != true) return false;
+        auto loaded = Image::load(shot["files"][0].get<std::string>());
+        return loaded && answerShown(loaded->bitmap(), panel);
+    };
+    EXPECT_TRUE(test::eventually(panelShows, 20)) << vorn.log();
+
+    // A question typed into the panel: its answer shows in the panel.
+    ASSERT_EQ(helper({"ask"}).code, 0);
+    ASSERT_TRUE(test::eventually([&] {
+        vorn.ask({{"cmd", "activate"}, {"app", vorn.pid()}});
+        return vorn.ask({{"cmd", "state"}}).value("frontmost", -1) == vorn.pid();
+    })) << vorn.ask({{"cmd", "state"}});
+    for (const char* k : {"w", "h", "y", "space", "i", "s", "space", "g", "r", "a", "s", "s", "space", "g", "r", "e", "e", "n", "return"})
+        ASSERT_EQ(vorn.ask({{"cmd", "key"}, {"key", k}})["ok"], true);
+    // Until the agent answers, the lowest row is the typed question's reply saying it is thinking.
+    ASSERT_TRUE(test::eventually([&] {
+        return vorn.log().find("ask-agent: \u2192 CLAUDE \u00B7 SONNET: why is grass green") != std::string::npos;
+    }, 30)) << vorn.log();
+    EXPECT_TRUE(test::eventually(panelShows, 30)) << vorn.log();
 }
 
 }  // namespace

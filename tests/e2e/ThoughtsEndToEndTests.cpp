@@ -1,5 +1,6 @@
 // The idea queue through the running program's control socket: a jot lands in the project's ideas
-// file and lists back with its age.
+// file and lists back with its age; a design partner starts in a real holder and shows as a tab; the
+// agent tile's drawer lists the ideas of its tab's project, and its jot field adds one.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,10 +12,12 @@
 #include "Platform/graphics/Image.h"
 #include "VornCore/text/UnicodeText.h"
 #include "VornCore/transcripts/AgentRecord.h"
+#include "e2e/HolderHarness.h"
 #include "e2e/ProgramRun.h"
 #include "support/TestSupport.h"
 #include "support/UnixLine.h"
 #include "tests/e2e/RunningVorn.h"
+#include "tests/e2e/StillWindow.h"
 
 namespace vorn {
 namespace {
@@ -98,7 +101,19 @@ TEST(ThoughtsEndToEnd, RenderAndADesignPartnerInARealHolder) {
         record = json::parse(readWholeFile(sessionsDir + "/" + partner + ".json").value_or(""), nullptr, false);
         return record.is_object() && Paths::exists(sessionsDir + "/" + partner + ".sock");
     }, 20)) << vorn.log();
-    EXPECT_EQ(record["crew"], "THINK\u00B7" + UnicodeText::upper(AgentRecord::projectName(project.path()))) << record;
+    const std::string crew = "THINK\u00B7" + UnicodeText::upper(AgentRecord::projectName(project.path()));
+    EXPECT_EQ(record["crew"], crew) << record;
+    // The agent tile was closed and no agent ran: it opened for the partner, whose tab it shows.
+    json tabs;
+    EXPECT_TRUE(test::eventually([&] {
+        auto status = test::run_program(std::string(VORN_BIN_DIR) + "/../Helpers/vorn", {"term", "multi", "status"}, {});
+        json report = json::parse(status.out, nullptr, false);
+        if (!report.is_object() || report["multi_term"] != "open") return false;
+        tabs = report["tabs"];
+        for (const auto& tab : tabs)
+            if (tab.is_string() && tab.get<std::string>().rfind(crew, 0) == 0) return true;
+        return false;
+    }, 20)) << tabs << vorn.log();
     ASSERT_TRUE(test::eventually([&] { return vorn.log().find("thoughts: #1 \u2192 design partner [" + partner + "] sonnet") != std::string::npos; }))
         << vorn.log();
     json listed = thought(home.path(), {"list", "--project", project.path()});
@@ -108,6 +123,61 @@ TEST(ThoughtsEndToEnd, RenderAndADesignPartnerInARealHolder) {
     // A second refine only brings the live partner back.
     json again = thought(home.path(), {"refine", "#1", "--project", project.path()});
     EXPECT_EQ(again["data"], (json{{"partner", partner}, {"status", "back to its partner"}})) << again;
+}
+
+test::ProgramResult helper(const std::vector<std::string>& args) {
+    return test::run_program(std::string(VORN_BIN_DIR) + "/../Helpers/vorn", args, {});
+}
+
+TEST(ThoughtsEndToEnd, TheTilesDrawerShowsItsTabsProjectAndItsJotFieldAddsAnIdea) {
+    test::TempDir home{"vorn-e2e-td"};
+    test::TempDir project{"vorn-e2e-tdp"};
+    test::ScopedEnv env("HOME", home.path());
+    test::ScopedEnv desk("VORN_DESK", std::string(VORN_FIXTURES_DIR) + "/desk/empty-desk.json");
+    test::ScopedEnv sessions("VORN_SESSIONS_DIR", std::nullopt);
+    test::ScopedEnv claude("QUON_CLAUDE_BIN", std::string(VORN_FIXTURES_DIR) + "/quon-zire/vendors/fake_claude");
+    test::ScopedEnv mcp("QUON_CLAUDE_MCP_CONFIG", std::nullopt);
+    ASSERT_TRUE(Paths::makeDirectories(project / ".git"));
+    const std::string sessionsDir = home / "Library/Application Support/Vorn/sessions";
+    Paths::makeDirectories(sessionsDir, 0700);
+    // An agent working in the project, as the agent tile's only tab.
+    test::HolderProcess holder(sessionsDir, "0d2a3b4c",
+                               {"--id", "0d2a3b4c", "--agent", "claude", "--crew", "fix", "--cwd", project.path()});
+    ASSERT_TRUE(test::eventually([&] { return Paths::exists(holder.path("sock")) && holder.record().is_object(); }));
+
+    RunningVorn vorn(home.path());
+    ASSERT_TRUE(vorn.ok());
+    ASSERT_TRUE(test::eventually([&] { return thought(home.path(), {"list", "--project", project.path()}).is_object(); }, 20))
+        << vorn.log();
+    ASSERT_EQ(thought(home.path(), {"new", "first idea", "--project", project.path()})["ok"], true);
+    ASSERT_TRUE(test::eventually([&] {
+        json multi = json::parse(helper({"term", "multi", "open"}).out, nullptr, false);
+        return multi.is_object() && multi["tabs"] == json::array({"FIX\u00B7S"});
+    }, 20)) << vorn.log();
+    EXPECT_EQ(thought(home.path(), {"drawer"})["data"], (json{{"drawer", "thoughts"}}));
+
+    // The jot field sits at the top of the drawer, which fills the tile's right side below its
+    // header. The click waits for the tile to stand still in its slot, and brings vorn forward.
+    ASSERT_TRUE(test::whenStill(vorn, "VORN\u00B7DERODADODE", [&](const json& f) {
+        const double x = f[0].get<double>() + f[2].get<double>() - 141;
+        const double y = f[1].get<double>() + 96;
+        if (vorn.ask({{"cmd", "click"}, {"at", {x, y}}})["ok"] != true) return false;
+        vorn.ask({{"cmd", "activate"}, {"app", vorn.pid()}});
+        return vorn.ask({{"cmd", "state"}}).value("frontmost", -1) == vorn.pid();
+    })) << vorn.ask({{"cmd", "state"}});
+    for (const char* k : {"s", "e", "c", "o", "n", "d", "return"}) ASSERT_EQ(vorn.ask({{"cmd", "key"}, {"key", k}})["ok"], true);
+
+    json listed;
+    EXPECT_TRUE(test::eventually([&] {
+        listed = thought(home.path(), {"list", "--project", project.path()});
+        return listed["data"]["ideas"].size() == 2;
+    })) << listed << vorn.log();
+    EXPECT_EQ(listed["data"]["ideas"][1]["text"], "second") << listed;
+    EXPECT_NE(readWholeFile(project / ".drane/IDEAS.md").value_or("").find("\n- [ ] second  <!--id:2 "), std::string::npos)
+        << readWholeFile(project / ".drane/IDEAS.md").value_or("");
+    // The keys went to the drawer's field, not to the tab's prompt.
+    auto events = test::run_program(std::string(VORN_BIN_DIR) + "/quon-hold", {"events", "0d2a3b4c"}, {});
+    EXPECT_EQ(events.out.find("got 6 bytes"), std::string::npos) << events.out;
 }
 
 }  // namespace

@@ -37,6 +37,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)ContextGauge::fromTranscriptTail(text);
     // A subagent without a meta file is described by its session's Task call.
     (void)SubagentFiles::metaFromSession("a1", text);
+    // A long session is searched in pieces.
+    SubagentFiles::CallLines lines({"a1"});
+    for (size_t at = 0; at < bytes.size(); at += 37) lines.feed(bytes.substr(at, 37));
+    (void)SubagentFiles::metaFromSession("a1", lines.finish());
     if (auto meta = Subagents::meta("agent-fuzz", bytes.substr(0, std::min<size_t>(bytes.size(), 4096))))
         (void)Subagents::run(*meta, text);
     // The raw bytes too, as the readers that take a whole transcript see them.

@@ -116,6 +116,68 @@ TEST_F(SubagentDrillRuns, CacheServesTheUnchangedAndForgetsTheGone) {
     EXPECT_EQ(SubagentRuns::read(dir / "none.jsonl", false), SubagentRuns::Runs{});
 }
 
+// Subagents without meta files in a long session: a call that has left the tail the refresh reads is
+// found by one search of the whole transcript, and what a call told stays when it leaves the tail; a
+// subagent whose call is nowhere gets the defaults without a search on every pass, and its call's
+// result showing up later in the tail describes it.
+TEST_F(SubagentDrillRuns, CallsOlderThanTheTailAreSearchedOnceAndKept) {
+    const std::string t = dir / "long.jsonl";
+    const std::string d = dir / "long/subagents";
+    Paths::makeDirectories(d);
+    writeFileAtomically(d + "/agent-a1.jsonl", row("2026-01-01T10:00:01Z", "x"));
+    writeFileAtomically(d + "/agent-b2.jsonl", row("2026-01-01T10:00:02Z", "y"));
+    const std::string a1Call =
+        R"({"type":"assistant","message":{"content":[{"type":"tool_use","id":"toolu_1","name":"Task","input":{"subagent_type":"Explore","description":"Find the tests"}}]}})"
+        "\n"
+        R"({"type":"user","message":{"content":[{"type":"tool_result","tool_use_id":"toolu_1"}]},"toolUseResult":{"agentId":"a1"}})"
+        "\n";
+    const std::string b2Call =
+        R"({"type":"assistant","message":{"content":[{"type":"tool_use","id":"toolu_2","name":"Agent","input":{"subagent_type":"Plan","description":"Plan it"}}]}})"
+        "\n"
+        R"({"type":"user","message":{"content":[{"type":"tool_result","tool_use_id":"toolu_2"}]},"toolUseResult":{"agentId":"b2"}})"
+        "\n";
+    std::string later;
+    for (int i = 0; i < 200; ++i) later += row("2026-01-01T11:00:00Z", "later" + std::to_string(i));
+    writeFileAtomically(t, a1Call + later);
+
+    // The tail the refresh read holds neither call.
+    auto runs = SubagentRuns::read(t, false, later);
+    ASSERT_TRUE(runs);
+    EXPECT_EQ(runs->at("a1").meta.type, "Explore");
+    EXPECT_EQ(runs->at("a1").meta.description, "Find the tests");
+    EXPECT_EQ(runs->at("b2").meta.type, "agent") << "no call anywhere: the defaults";
+    EXPECT_EQ(SubagentRuns::sessionSearches(), 1u) << "one search for both";
+    EXPECT_EQ(SubagentRuns::parses(), 2u);
+
+    // Unchanged files are served from the cache without another search, also with an empty tail.
+    for (std::string_view tail : {std::string_view(later), std::string_view()}) {
+        auto cached = SubagentRuns::read(t, true, tail);
+        ASSERT_TRUE(cached);
+        EXPECT_EQ(*cached, *runs);
+        EXPECT_EQ(SubagentRuns::read(t, false, tail), runs);
+    }
+    EXPECT_EQ(SubagentRuns::sessionSearches(), 1u);
+    EXPECT_EQ(SubagentRuns::parses(), 2u);
+
+    // b2's call and result reach the tail: b2 is described from it at once, a1 keeps its meta.
+    std::ofstream(t, std::ios::app) << b2Call;
+    runs = SubagentRuns::read(t, false, later + b2Call);
+    EXPECT_EQ(runs->at("b2").meta.type, "Plan");
+    EXPECT_EQ(runs->at("a1").meta.type, "Explore");
+    EXPECT_EQ(SubagentRuns::sessionSearches(), 1u);
+    EXPECT_EQ(SubagentRuns::parses(), 3u) << "only b2, whose meta changed, is parsed again";
+
+    // A subagent whose transcript went is forgotten with its told meta: back again, it is searched for.
+    const std::string a1 = d + "/agent-a1.jsonl";
+    const std::string content = readWholeFile(a1).value_or("");
+    ASSERT_EQ(::unlink(a1.c_str()), 0);
+    EXPECT_FALSE(SubagentRuns::read(t, false, later)->count("a1"));
+    writeFileAtomically(a1, content);
+    EXPECT_EQ(SubagentRuns::read(t, true, later), std::nullopt) << "a cached-only pass never searches";
+    EXPECT_EQ(SubagentRuns::read(t, false, later)->at("a1").meta.type, "Explore");
+    EXPECT_EQ(SubagentRuns::sessionSearches(), 2u);
+}
+
 // A session whose subagent has only its transcript: the tile's runs (and the drill) take the type,
 // description and model of the session's Task call.
 struct SubagentDrillTile : test::ManualTile {};

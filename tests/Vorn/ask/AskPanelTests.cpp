@@ -99,6 +99,27 @@ TEST_F(AskPanelTest, AHiddenPanelFadesInFromBelow) {
     EXPECT_EQ(panel->alphaValue(), 1) << "a visible panel moves without animation";
 }
 
+// Asked again while a close still fades the panel out (the answer comes with the panel shown): the
+// panel stays on screen, fully opaque, and a close after that still closes it.
+TEST_F(AskPanelTest, PresentedWhileItsCloseFadesItStays) {
+    panel->present(std::nullopt, false);
+    settle();
+    for (double fading : {0.0, 0.07}) {
+        SCOPED_TRACE(fading);
+        panel->dismiss();
+        loop.advance(fading);
+        loop.runOnce(0);
+        panel->present(std::nullopt, false);
+        settle();
+        EXPECT_TRUE(panel->isVisible());
+        EXPECT_EQ(panel->alphaValue(), 1);
+    }
+    panel->dismiss();
+    settle();
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_EQ(panel->alphaValue(), 1) << "ready for the next time it shows";
+}
+
 TEST_F(AskPanelTest, TurnsGrowUpwardsAndOnlyTwoStay) {
     panel->present(std::nullopt, false);
     settle();

@@ -11,6 +11,7 @@
 #include "Platform/files/AtomicFile.h"
 #include "Platform/files/Paths.h"
 #include "Platform/graphics/TextLayer.h"
+#include "Platform/graphics/TextLayout.h"
 #include "Platform/ui/Menu.h"
 #include "Platform/ui/ScrollView.h"
 #include "Vorn/shell/Log.h"
@@ -264,6 +265,14 @@ TEST_F(ThoughtsDrawerTest, JotKeysPillsAndTheFlash) {
     auto text = std::dynamic_pointer_cast<TextLayer>(drawer->pillLayers[1]);
     ASSERT_TRUE(text);
     EXPECT_DOUBLE_EQ(text->contentsScale, 2) << "without a window the pill texts draw at scale 2";
+    // Every label is drawn whole: its text fits the layer that clips it, and that layer its pill.
+    for (size_t i = 0; i < 4; ++i) {
+        auto label = std::dynamic_pointer_cast<TextLayer>(drawer->pillLayers[2 * i + 1]);
+        ASSERT_TRUE(label && label->attributedString);
+        EXPECT_LE(TextLayout(*label->attributedString).size().width, label->frame().width()) << labels[i];
+        EXPECT_GE(label->frame().minX(), 0) << labels[i];
+        EXPECT_LE(label->frame().maxX(), drawer->pills[i].rect.width()) << labels[i];
+    }
 
     // REFINE and HAND without a selection flash for 1.6 s; OPEN does nothing.
     calls.clear();

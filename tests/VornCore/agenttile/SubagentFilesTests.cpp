@@ -60,5 +60,31 @@ TEST(SubagentDrillFiles, MetaFromTheSessionsTaskCall) {
     EXPECT_EQ(SubagentFiles::metaFromSession("a1", ""), std::nullopt);
 }
 
+// A long session is searched in pieces: whatever the pieces' sizes, the lines kept are those that can
+// tell a subagent's call, and they tell the same meta as the whole transcript.
+TEST(SubagentDrillFiles, CallLinesKeepWhatTellsACallWhateverThePieces) {
+    const std::string call =
+        R"({"type":"assistant","message":{"content":[{"type":"tool_use","id":"toolu_1","name":"Task","input":{"subagent_type":"Explore","description":"Find the tests"}}]}})";
+    const std::string spaced =
+        R"({"type":"assistant","message":{"content":[{"type": "tool_use", "id": "toolu_2", "name": "Agent", "input": {}}]}})";
+    const std::string bash =
+        R"({"type":"assistant","message":{"content":[{"type":"tool_use","id":"toolu_3","name":"Bash","input":{"command":"make Task"}}]}})";
+    const std::string result =
+        R"({"type":"user","message":{"content":[{"type":"tool_result","tool_use_id":"toolu_1"}]},"toolUseResult":{"agentId":"a1f00d"}})";
+    const std::string chatter = R"({"type":"user","message":{"content":"mentions the Task word"}})";
+    const std::string session = chatter + "\n" + call + "\n" + bash + "\n" + spaced + "\n" + chatter + "\n" + result;
+    const std::string kept = call + "\n" + spaced + "\n" + result;  // the last line had no line feed
+
+    for (size_t piece : {size_t(1), size_t(7), size_t(64), session.size()}) {
+        SubagentFiles::CallLines lines({"a1f00d", "b2"});
+        for (size_t at = 0; at < session.size(); at += piece) lines.feed(std::string_view(session).substr(at, piece));
+        const std::string got = lines.finish();
+        EXPECT_EQ(got, kept) << "pieces of " << piece;
+        EXPECT_EQ(SubagentFiles::metaFromSession("a1f00d", got), SubagentFiles::metaFromSession("a1f00d", session));
+    }
+    SubagentFiles::CallLines none({"zz"});
+    EXPECT_EQ(none.finish(), "");
+}
+
 }  // namespace
 }  // namespace vorn

@@ -119,3 +119,31 @@ TEST(ThoughtsDrawerRows, SignatureAndPills) {
         EXPECT_DOUBLE_EQ(pills[i].h, 24);
     }
 }
+
+// A pill's label keeps the pill's width: a label wider than the inset takes the pill's width less 3
+// at each end, and only a label wider than that is drawn smaller, never cut.
+TEST(ThoughtsDrawerRows, PillLabelsFitTheirPill) {
+    struct Case {
+        double w, textW;
+        Rect frame;
+        double scale;
+    };
+    const Case cases[] = {
+        {66.5, 40, {6, 4, 54.5, 16}, 1},      // fits the inset
+        {66.5, 54.5, {6, 4, 54.5, 16}, 1},    // exactly
+        {66.5, 56, {3, 4, 60.5, 16}, 1},      // a little wider: the pill's width less 3 at each end
+        {66.5, 60.5, {3, 4, 60.5, 16}, 1},
+        {66.5, 80, {3, 4, 60.5, 16}, 60.5 / 80},
+        {66.5, 1000, {3, 4, 60.5, 16}, 0.5},  // never below half size
+        {0, 10, {3, 4, 0, 16}, 0.5},          // a pill with no width
+    };
+    for (const auto& c : cases) {
+        const auto label = R::pillLabel(c.w, 24, c.textW);
+        EXPECT_DOUBLE_EQ(label.frame.x, c.frame.x) << c.w << " " << c.textW;
+        EXPECT_DOUBLE_EQ(label.frame.y, c.frame.y) << c.w << " " << c.textW;
+        EXPECT_DOUBLE_EQ(label.frame.w, c.frame.w) << c.w << " " << c.textW;
+        EXPECT_DOUBLE_EQ(label.frame.h, c.frame.h) << c.w << " " << c.textW;
+        EXPECT_DOUBLE_EQ(label.scale, c.scale) << c.w << " " << c.textW;
+        if (c.textW * c.scale <= c.w - 6) EXPECT_LE(c.textW * label.scale, label.frame.w + 1e-9);
+    }
+}
