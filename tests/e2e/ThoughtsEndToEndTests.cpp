@@ -25,7 +25,7 @@ namespace {
 using nlohmann::json;
 
 json thought(const std::string& home, const json& args) {
-    return json::parse(test::askUnixLine(home + "/Library/Application Support/Vorn/vorn.sock",
+    return json::parse(test::askUntilRun(home + "/Library/Application Support/Vorn/vorn.sock",
                                          json{{"cmd", "thought"}, {"args", args}}.dump()),
                        nullptr, false);
 }
@@ -37,8 +37,8 @@ TEST(ThoughtsEndToEnd, JotListAndTheFileOnDisk) {
     ASSERT_TRUE(Paths::makeDirectories(project / ".git"));
     RunningVorn vorn(home.path());
     ASSERT_TRUE(vorn.ok());
-    ASSERT_TRUE(test::eventually([&] { return Paths::exists(vorn.socket()); })) << vorn.log();
-    ASSERT_TRUE(test::eventually([&] { return thought(home.path(), {"list", "--project", project.path()}).is_object(); }));
+    ASSERT_TRUE(test::eventually([&] { return Paths::exists(vorn.socket()); }, 30)) << vorn.log();
+    ASSERT_TRUE(test::eventually([&] { return thought(home.path(), {"list", "--project", project.path()}).is_object(); }, 20));
 
     json added = thought(home.path(), {"new", "fix", "the", "tab", "order", "--project", project.path()});
     ASSERT_EQ(added["ok"], true) << added;

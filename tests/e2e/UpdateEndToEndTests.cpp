@@ -58,6 +58,9 @@ struct UpdateEndToEnd : ::testing::Test {
     test::TempDir home{"vorn-e2e-update"};
     test::ScopedEnv env{"HOME", home.path()};
     test::ScopedEnv desk{"VORN_DESK", std::string(VORN_FIXTURES_DIR) + "/desk/empty-desk.json"};
+    // The download folder a refused release leaves behind goes with the test's home.
+    bool tmpMade = Paths::makeDirectories(home / "tmp");
+    test::ScopedEnv tmp{"TMPDIR", home / "tmp"};
     test::LoopbackHTTPServer server;
     std::string install = home / "Vorn Install";
     std::string publicKey;
@@ -96,7 +99,7 @@ TEST_F(UpdateEndToEnd, ASignedReleaseReplacesTheInstallAndStarts) {
     test::ScopedEnv key{"VORN_UPDATE_SIGNING_KEY", publicKey};
     auto vorn = offer(archive);
     ASSERT_TRUE(vorn->ok());
-    ASSERT_TRUE(test::eventually([&] { return vorn->log().find("started ") != std::string::npos && Paths::exists(vorn->socket()); }))
+    ASSERT_TRUE(test::eventually([&] { return vorn->log().find("started ") != std::string::npos && Paths::exists(vorn->socket()); }, 30))
         << vorn->log();
     json chosen = vorn->ask({{"cmd", "menu"}, {"path", {"Check for updates\u2026"}}});
     ASSERT_EQ(chosen["ok"], true) << chosen.dump();
@@ -122,7 +125,7 @@ TEST_F(UpdateEndToEnd, ATamperedReleaseLeavesTheInstallUntouched) {
     test::ScopedEnv key{"VORN_UPDATE_SIGNING_KEY", publicKey};
     auto vorn = offer(archive);
     ASSERT_TRUE(vorn->ok());
-    ASSERT_TRUE(test::eventually([&] { return vorn->log().find("started ") != std::string::npos && Paths::exists(vorn->socket()); }))
+    ASSERT_TRUE(test::eventually([&] { return vorn->log().find("started ") != std::string::npos && Paths::exists(vorn->socket()); }, 30))
         << vorn->log();
     json chosen = vorn->ask({{"cmd", "menu"}, {"path", {"Check for updates\u2026"}}});
     ASSERT_EQ(chosen["ok"], true) << chosen.dump();

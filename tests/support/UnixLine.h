@@ -5,8 +5,10 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 
 namespace vorn::test {
 
@@ -30,6 +32,19 @@ inline std::string askUnixLine(const std::string& path, const std::string& line)
     }
     ::close(fd);
     return got.substr(0, got.find('\n'));
+}
+
+// A control-socket request asked again while the desk answers that it was too busy to run it
+// (code 5, "safe to retry") or answers nothing, up to `seconds`; the last answer line.
+inline std::string askUntilRun(const std::string& path, const std::string& line, double seconds = 20) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    std::string got;
+    while (true) {
+        got = askUnixLine(path, line);
+        const bool notRun = got.empty() || got.rfind("{\"ok\":false,\"code\":5,", 0) == 0;
+        if (!notRun || std::chrono::steady_clock::now() >= deadline) return got;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
 }
 
 }  // namespace vorn::test
