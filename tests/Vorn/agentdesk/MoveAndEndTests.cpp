@@ -52,7 +52,8 @@ struct AgentsInTabs : test::AgentDeskHome {
     // A session file for the agent `pid`, in a project folder named `project` (made unless `missing`).
     void record(pid_t pid, const std::string& project, const std::string& status, bool missing = false) {
         const std::string cwd = projects + "/" + project;
-        if (!missing) fs::create_directories(cwd);
+        if (missing) fs::remove_all(cwd);  // the project folders outlive the tests
+        else fs::create_directories(cwd);
         fs::create_directories(home / ".claude/sessions");
         std::ofstream(home / (".claude/sessions/" + std::to_string(pid) + ".json"))
             << json{{"pid", pid},         {"sessionId", sessionOf(pid)}, {"cwd", cwd}, {"status", status},

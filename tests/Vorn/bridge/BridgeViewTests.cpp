@@ -368,7 +368,7 @@ TEST_F(BridgeBoard, BridgeViewWakesTheGovernorOnlyForNewStates) {
     }
 }
 
-TEST_F(BridgeBoard, RecoverPillIsAmberInTheRenderedBoard) {
+TEST_F(BridgeBoard, BridgeViewRecoverPillIsAmberInTheRenderedBoard) {
     const Color amber = Color::rgb(1.0, 176.0 / 255.0, 0.0, 1.0);
     auto amberIn = [&](const Bitmap& b, const CGRect& r) {
         for (int y = int(r.minY()) + 1; y < int(r.maxY()) - 1; ++y)
