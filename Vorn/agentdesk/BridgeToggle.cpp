@@ -22,6 +22,15 @@ constexpr double kRefreshEvery = 2.0;
 
 }  // namespace
 
+LinkDesk::~LinkDesk() {
+    if (!bridge) return;
+    if (bridgeTimer) RunLoop::main().cancel(bridgeTimer);
+    if (auto wm = wm_.lock()) {
+        wm->recoveryChanged = nullptr;
+        wm->boardTitle = nullptr;
+    }
+}
+
 std::pair<std::string, std::string> LinkDesk::bridgeViews() {
     if (bridge) return {BridgeView::leftName(bridge->view->leftView), BridgeView::rightName(bridge->view->rightView)};
     auto& d = UserDefaults::standard();

@@ -16,6 +16,8 @@ class WindowManager;
 class LinkDesk final : public AgentDesk {
 public:
     explicit LinkDesk(std::weak_ptr<WindowManager> wm) : wm_(std::move(wm)) {}
+    // The board's timer and the hooks it gave the window manager hold this desk: they go with it.
+    ~LinkDesk() override;
 
     // The open tile, none while closed.
     std::shared_ptr<LinkTile> link;

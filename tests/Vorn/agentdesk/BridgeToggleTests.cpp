@@ -102,6 +102,18 @@ TEST_F(BoardOnTheDesk, BridgeToggleGivesTheLedgerTheTitleOfTheBoardRow) {
     EXPECT_FALSE(wm->boardTitle);
 }
 
+TEST_F(BoardOnTheDesk, BridgeToggleDeskDroppedWithItsBoardOpenTakesItsHooksAlong) {
+    agent("/work/api", "idle", 1'765'790'000);
+    auto other = std::make_shared<LinkDesk>(wm);
+    other->toggleBridge();
+    ASSERT_TRUE(other->bridgeOpen());
+    ASSERT_TRUE(wm->boardTitle && wm->recoveryChanged);
+    other.reset();
+    EXPECT_FALSE(wm->boardTitle);
+    EXPECT_FALSE(wm->recoveryChanged);
+    loop.advance(4.5);  // the board's 2 s refresh no longer runs for the gone desk
+}
+
 TEST_F(BoardOnTheDesk, LinkOpeningRefreshKeepsTheSelectionOnItsAgent) {
     agent("/work/old", "idle", 1'765'780'000);
     const pid_t web = agent("/work/web", "idle", 1'765'790'000);
