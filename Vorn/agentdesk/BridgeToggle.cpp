@@ -2,7 +2,6 @@
 // agent, the selected agent's feed), and the board's callbacks into the window manager.
 #include <algorithm>
 
-#include "Platform/core/ChildProcess.h"
 #include "Platform/core/RunLoop.h"
 #include "Platform/files/Paths.h"
 #include "Platform/files/UserDefaults.h"
@@ -11,6 +10,7 @@
 #include "Vorn/agents/TermTile.h"
 #include "Vorn/agenttile/LinkTile.h"
 #include "Vorn/bridge/BridgeTile.h"
+#include "Vorn/bridge/TrovelRunner.h"
 #include "Vorn/shell/Log.h"
 #include "Vorn/windows/WindowManager.h"
 
@@ -19,20 +19,17 @@ namespace vorn {
 namespace {
 
 constexpr double kRefreshEvery = 2.0;
-// A Trovel run that hangs is stopped (with its process group) after this long.
-constexpr double kTrovelTimeout = 60.0;
-
-void runTrovel(const std::string& tool, const std::string& folder, std::function<void(std::string)> done) {
-    ProcessSpec spec;
-    spec.argv = {tool, "brief", "--json"};
-    spec.workingDirectory = folder;
-    spec.timeoutSeconds = kTrovelTimeout;
-    ChildProcess::run(spec, [done = std::move(done)](ProcessResult result) {
-        done(result.timedOut ? std::string() : result.standardOutput);
-    });
-}
 
 }  // namespace
+
+LinkDesk::~LinkDesk() {
+    if (!bridge) return;
+    if (bridgeTimer) RunLoop::main().cancel(bridgeTimer);
+    if (auto wm = wm_.lock()) {
+        wm->recoveryChanged = nullptr;
+        wm->boardTitle = nullptr;
+    }
+}
 
 std::pair<std::string, std::string> LinkDesk::bridgeViews() {
     if (bridge) return {BridgeView::leftName(bridge->view->leftView), BridgeView::rightName(bridge->view->rightView)};
@@ -61,6 +58,7 @@ void LinkDesk::toggleBridge() {
         bridge.reset();
         wm->bridgeWindow.reset();
         wm->recoveryChanged = nullptr;
+        wm->boardTitle = nullptr;
         UserDefaults::standard().setBool("bridge.open", false);
         return;
     }
@@ -71,7 +69,7 @@ void LinkDesk::toggleBridge() {
     tile->window->setContentView(tile->view);
     bridge = tile;
     BridgeView& v = *tile->view;
-    v.runTrovel = runTrovel;
+    v.runTrovel = TrovelRunner::run;
     std::weak_ptr<WindowManager> weak = wm_;
     LinkDesk* self = this;  // the desk owns the board: the callbacks never outlive it
     v.onSelect = [self](const BridgeAgent& a) {
@@ -138,6 +136,13 @@ void LinkDesk::toggleBridge() {
         b.recoverable = list.all;
         b.lostInRestart = list.restart.size();
         b.rebuild();
+    };
+    // The ledger names a session after the title its board row shows.
+    wm->boardTitle = [self](int64_t pid) -> std::optional<std::string> {
+        if (!self->bridge) return std::nullopt;
+        for (const auto& a : self->bridge->view->agents())
+            if (a.record.pid == pid) return a.title;
+        return std::nullopt;
     };
     const auto rec = wm->recovery();
     v.recoverable = rec.all;

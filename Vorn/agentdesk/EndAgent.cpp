@@ -56,6 +56,14 @@ void LinkDesk::endAgent(const BridgeAgent& agent, bool ask) {
     if (!wm) return;
     const auto pid = static_cast<int32_t>(agent.record.pid);
     const AgentHost host = AgentHosts::find(pid, agent.holderID);
+    const std::string name = agent.label();
+    const std::string state = stateWord(agent.state());
+    // A person says yes first; without one, an agent that cannot be driven is only reported.
+    if (ask && !SessionEnd::confirm(name, host, state)) return;
+    if (host.kind == AgentHost::Kind::other) {
+        wm->flashConsoles(name + " CAN'T BE ENDED FROM VORN");
+        return refreshBridge();
+    }
     std::weak_ptr<WindowManager> weak = wm_;
     LinkDesk* self = this;
     SessionEnd::Callbacks hooks;
@@ -85,7 +93,7 @@ void LinkDesk::endAgent(const BridgeAgent& agent, bool ask) {
         }
         self->refreshBridge();
     };
-    SessionEnd::run(agent.label(), pid, host, stateWord(agent.state()), ask, std::move(hooks));
+    SessionEnd::run(name, pid, host, state, ask, std::move(hooks));
 }
 
 }  // namespace vorn

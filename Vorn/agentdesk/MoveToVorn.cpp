@@ -39,7 +39,8 @@ std::string joined(const std::vector<std::string>& parts, const std::string& by)
 struct MoveRun : std::enable_shared_from_this<MoveRun> {
     std::weak_ptr<WindowManager> wm;
     std::vector<BridgeAgent> queue;
-    std::vector<std::string> moved, stayed;
+    // notResumed: quit in its terminal, but its conversation could not be started here.
+    std::vector<std::string> moved, stayed, notResumed;
     BridgeAgent agent;
     AgentHost host;
     std::optional<std::string> greet;
@@ -52,6 +53,7 @@ struct MoveRun : std::enable_shared_from_this<MoveRun> {
     void next() {
         if (queue.empty()) {
             std::string summary = "MOVED " + std::to_string(moved.size()) + " INTO VORN";
+            if (!notResumed.empty()) summary += " \u00B7 NOT RESUMED: " + joined(notResumed, ", ");
             if (!stayed.empty()) summary += " \u00B7 STAYED: " + joined(stayed, ", ");
             Log::info("move: " + summary);
             flash(summary);
@@ -77,7 +79,6 @@ struct MoveRun : std::enable_shared_from_this<MoveRun> {
     }
 
     void after(double seconds, std::function<void(MoveRun&)> step) {
-        std::weak_ptr<MoveRun> weak = shared_from_this();
         auto self = shared_from_this();  // the timer keeps the run alive until its last step
         RunLoop::main().after(seconds, [self, step = std::move(step)] {
             if (self->wm.lock()) step(*self);
@@ -97,7 +98,14 @@ struct MoveRun : std::enable_shared_from_this<MoveRun> {
             return after(0.5, [n](MoveRun& r) { r.wait(n + 1); });
         }
         if (auto script = TerminalLink::closeScript(host)) TerminalLink::run(script, [](std::string) {});
-        w->newLinked(agent.record.cwd, agent.record.sessionId, agent.record.pid, greet);
+        if (!w->newLinked(agent.record.cwd, agent.record.sessionId, agent.record.pid, greet)) {
+            // The conversation is saved but nobody resumed it: say which one, so it can be by hand.
+            Log::warn("move: " + agent.label() + " quit but could not be resumed in Vorn \u2014 its session is " +
+                      agent.record.sessionId + " (claude --resume " + agent.record.sessionId + " in " +
+                      agent.record.cwd + ")");
+            notResumed.push_back(agent.label());
+            return after(1.5, [](MoveRun& r) { r.next(); });
+        }
         Log::info("move: " + agent.label() + " [" + agent.record.sessionId.substr(0, 8) + "] " + hostWord(host) +
                   " \u2192 Vorn");
         moved.push_back(agent.label());

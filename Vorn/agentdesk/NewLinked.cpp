@@ -95,7 +95,7 @@ void look(std::weak_ptr<WindowManager> weak, Linking l, int attempt) {
 
 }  // namespace
 
-void WindowManager::newLinked(const std::string& cwd, const std::optional<std::string>& resume,
+bool WindowManager::newLinked(const std::string& cwd, const std::optional<std::string>& resume,
                               std::optional<int64_t> replacing, const std::optional<std::string>& greet) {
     std::vector<std::string> command{"claude"};
     if (resume) command.insert(command.end(), {"--resume", *resume});
@@ -115,9 +115,13 @@ void WindowManager::newLinked(const std::string& cwd, const std::optional<std::s
         crew = nextNumbered(AgentRecord::projectName(cwd), taken);
     }
     auto id = newTerm(crew, cwd, command, false);
-    if (!id) return flashConsoles("NEW · COULD NOT START");
+    if (!id) {
+        flashConsoles("NEW · COULD NOT START");
+        return false;
+    }
     std::weak_ptr<WindowManager> weak = weak_from_this();
     loop_.after(kLook, [weak, l = Linking{*id, cwd, replacing, greet}] { look(weak, l, 0); });
+    return true;
 }
 
 }  // namespace vorn

@@ -39,7 +39,10 @@ std::optional<std::pair<std::string, std::string>> WindowManager::newSession(New
 
 void WindowManager::newCrew(const std::optional<BridgeAgent>& near) {
     const std::string cwd = near ? near->record.cwd : Paths::home();
-    if (linkTile()) return newLinked(cwd, std::nullopt, std::nullopt, std::nullopt);
+    if (linkTile()) {
+        (void)newLinked(cwd, std::nullopt, std::nullopt, std::nullopt);
+        return;
+    }
     (void)newTerm(nextNumbered(AgentRecord::projectName(cwd), termCrews(*this)), cwd, {"claude"}, true);
 }
 

@@ -2,7 +2,7 @@
 // The agent side of the desk that the `term` verbs and the tab restore drive: the board of live
 // agents, the agent tile (DERODADODE) and its tabs, the bridge board, agent sessions started, moved
 // and resumed, and the session ledger. One interface, so that the verbs answer the same whether the
-// agent tile and the board are built or not; `StandInAgentDesk` is the desk without agents.
+// agent tile and the board are open or not; `LinkDesk` is the desk's, tests script their own.
 // Main thread only.
 #include <cstdint>
 #include <optional>

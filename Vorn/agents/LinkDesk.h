@@ -1,13 +1,11 @@
 #pragma once
 // The agent side of the desk with the agent tile in it: the window manager's operations on the
 // DERODADODE tile (ensureLink, toggleLink, openLink, closeLink) and the tile's callbacks into the
-// window manager (hailing, typing into, reading, ending holders; saving the tabs). What the agent
-// board, the ledger and linked starts will bring is still the desk without agents (the stand-in).
-// Main thread only.
+// window manager (hailing, typing into, reading, ending holders; saving the tabs), the BRIDGE board,
+// and the window manager's session operations (LinkDeskSessions.cpp). Main thread only.
 #include <memory>
 
 #include "Vorn/agents/AgentDesk.h"
-#include "Vorn/agents/StandInAgentDesk.h"
 
 namespace vorn {
 
@@ -17,7 +15,9 @@ class WindowManager;
 
 class LinkDesk final : public AgentDesk {
 public:
-    explicit LinkDesk(std::weak_ptr<WindowManager> wm) : wm_(wm), standIn_(wm) {}
+    explicit LinkDesk(std::weak_ptr<WindowManager> wm) : wm_(std::move(wm)) {}
+    // The board's timer and the hooks it gave the window manager hold this desk: they go with it.
+    ~LinkDesk() override;
 
     // The open tile, none while closed.
     std::shared_ptr<LinkTile> link;
@@ -30,13 +30,13 @@ public:
     bool hailHolder(const std::string& id, const std::string& text);
 
     std::vector<BridgeAgent> bridgeAgents() override;
-    AgentHost hostOf(const BridgeAgent& agent) override { return standIn_.hostOf(agent); }
+    AgentHost hostOf(const BridgeAgent& agent) override;
     std::optional<std::string> moveBlocker(const BridgeAgent& agent) override;
     // Moves the agents without a blocker in from their terminal tabs (Vorn/agentdesk/MoveToVorn.cpp).
     void moveToVorn(const std::vector<BridgeAgent>& agents, bool ask) override;
     nlohmann::json linksFor(const std::optional<std::string>& agent) override;
-    std::pair<std::string, nlohmann::json> slashCommands(const BridgeAgent& agent) override {
-        return standIn_.slashCommands(agent);
+    std::pair<std::string, nlohmann::json> slashCommands(const BridgeAgent&) override {
+        return {"current", nlohmann::json::array()};
     }
 
     bool linkOpen() override { return link != nullptr; }
@@ -74,21 +74,16 @@ public:
     void endAgent(const BridgeAgent& agent, bool ask);
     void stopTasksIfAsked(const AgentHost& host);
 
-    std::optional<std::pair<std::string, std::string>> newSession(NewSession kind, const std::string& cwd) override {
-        return standIn_.newSession(kind, cwd);
-    }
-    void newStructured(const std::string& cwd) override { standIn_.newStructured(cwd); }
-    Recovery recovery() override { return standIn_.recovery(); }
-    void resumeAllRecovered(const std::vector<std::string>& ids) override { standIn_.resumeAllRecovered(ids); }
-    void resumeRecovered(const std::string& id, bool fresh, const std::string& from) override {
-        standIn_.resumeRecovered(id, fresh, from);
-    }
-    void ledgerEnded(int64_t pid) override { standIn_.ledgerEnded(pid); }
+    std::optional<std::pair<std::string, std::string>> newSession(NewSession kind, const std::string& cwd) override;
+    void newStructured(const std::string& cwd) override;
+    Recovery recovery() override;
+    void resumeAllRecovered(const std::vector<std::string>& ids) override;
+    void resumeRecovered(const std::string& id, bool fresh, const std::string& from) override;
+    void ledgerEnded(int64_t pid) override;
 
 private:
     void wire(LinkTile& tile);
     std::weak_ptr<WindowManager> wm_;
-    StandInAgentDesk standIn_;
 };
 
 }  // namespace vorn

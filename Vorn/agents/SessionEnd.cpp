@@ -9,6 +9,8 @@
 #include "Platform/core/RunLoop.h"
 #include "Platform/system/ProcessTable.h"
 #include "Platform/ui/Alert.h"
+#include "Platform/ui/Application.h"
+#include "Vorn/agents/LaneLink.h"
 #include "Vorn/agents/Pid.h"
 #include "Vorn/agents/TerminalLink.h"
 #include "Vorn/shell/Log.h"
@@ -100,7 +102,39 @@ void check(const std::shared_ptr<Run>& run) {
     RunLoop::main().after(1.5, [run] { finish(run, true); });
 }
 
+// What ending does to the place the agent runs in, as the question says it.
+std::string hostText(const AgentHost& host) {
+    switch (host.kind) {
+        case AgentHost::Kind::holder:
+            return LaneLink::isLane(host.text) ? "\u2014 a structured session: its holder stops the agent"
+                                               : "and removes its VORN\u00B7TERM session";
+        case AgentHost::Kind::terminal: return "and closes its Terminal window (if it is the only tab)";
+        case AgentHost::Kind::iterm: return "and closes its iTerm2 tab";
+        case AgentHost::Kind::other: break;
+    }
+    return "\u2014 but " + host.text + " can't be driven from Vorn; end it in its own terminal";
+}
+
 }  // namespace
+
+bool confirm(const std::string& name, const AgentHost& host, const std::string& state) {
+    const bool drivable = host.kind != AgentHost::Kind::other;
+    Alert alert;
+    alert.messageText = "End " + name + "?";
+    std::string info = "Sends /exit so Claude saves its conversation and quits, " + hostText(host) + ".";
+    if (drivable && state == "working") info += "\n\n" + name + " is WORKING right now \u2014 its current turn will stop.";
+    if (drivable && state == "waiting") info += "\n\n" + name + " is BLOCKED waiting on you.";
+    alert.informativeText = info;
+    alert.alertStyle = drivable && state == "working" ? AlertStyle::warning : AlertStyle::informational;
+    if (drivable) {
+        alert.addButton("End Session");
+        alert.addButton("Cancel");
+    } else {
+        alert.addButton("OK");
+    }
+    Application::shared().activate(true);
+    return alert.runModal() == ModalResponseValue::alertFirstButtonReturn && drivable;
+}
 
 void run(const std::string& name, int64_t pid, const AgentHost& host, const std::string&, bool ask,
          Callbacks callbacks) {

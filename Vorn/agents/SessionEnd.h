@@ -19,6 +19,11 @@ struct Callbacks {
     std::function<void(bool ended)> completion;
 };
 
+// The question a person answers before an agent is ended: true to go on ("End Session"). An agent
+// whose host cannot be driven gets a question with only "OK", and false. `state` is "working",
+// "waiting" or "idle"; the first two add a warning line.
+bool confirm(const std::string& name, const AgentHost& host, const std::string& state);
+
 // `state` is the caller's last known state word; the run does not act on it. With `ask` false the
 // process is never signalled. The process is known by its id and its start time at the run's start,
 // so an id that a new process took over meanwhile is neither watched nor signalled.

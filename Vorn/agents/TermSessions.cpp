@@ -17,7 +17,7 @@
 #include "Vorn/agents/LaneLink.h"
 #include "Vorn/agenttile/LinkTile.h"
 #include "Vorn/agents/Pid.h"
-#include "Vorn/agents/StandInAgentDesk.h"
+#include "Vorn/agents/LinkDesk.h"
 #include "Vorn/agents/TermTile.h"
 #include "Vorn/agents/VornTerminalView.h"
 #include "Vorn/control/CommandResult.h"
@@ -73,7 +73,7 @@ std::string crewOf(const json& record) {
 }  // namespace
 
 AgentDesk& WindowManager::agentSide() {
-    if (!agentDesk) agentDesk = std::make_shared<StandInAgentDesk>(weak_from_this());
+    if (!agentDesk) agentDesk = std::make_shared<LinkDesk>(weak_from_this());
     return *agentDesk;
 }
 

@@ -24,18 +24,6 @@ std::vector<TabCommands::Named> named(const std::vector<LinkTile::Session>& sess
     return out;
 }
 
-std::string endTail(const AgentHost& host) {
-    switch (host.kind) {
-        case AgentHost::Kind::holder:
-            return LaneLink::isLane(host.text) ? "\u2014 a structured session: its holder stops the agent"
-                                               : "and removes its VORN\u00B7TERM session";
-        case AgentHost::Kind::terminal: return "and closes its Terminal window (if it is the only tab)";
-        case AgentHost::Kind::iterm: return "and closes its iTerm2 tab";
-        case AgentHost::Kind::other: break;
-    }
-    return "\u2014 but " + host.text + " can't be driven from Vorn; end it in its own terminal";
-}
-
 bool stale(const LinkTile::Session& s, const std::optional<std::string>& installed) {
     return !s.lane && !s.remote && s.state != "exited" && ClaudeVersion::isOlder(s.version, installed);
 }
@@ -59,30 +47,10 @@ void LinkTile::unlink(int i) {
 void LinkTile::confirmEnd(int i, bool thenRestart, bool ask) {
     if (i < 0 || i >= int(sessions.size())) return;
     const Session s = sessions[size_t(i)];
+    if (ask && !SessionEnd::confirm(s.name, s.host, s.state)) return;
     if (s.host.kind == AgentHost::Kind::other) {
-        if (ask) {
-            Alert alert;
-            alert.messageText = "End " + s.name + "?";
-            alert.informativeText = "Sends /exit so Claude saves its conversation and quits, " + endTail(s.host) + ".";
-            alert.alertStyle = AlertStyle::informational;
-            alert.addButton("OK");
-            alert.runModal();
-        } else {
-            flash(s.name + " CAN'T BE ENDED FROM VORN");
-        }
+        if (!ask) flash(s.name + " CAN'T BE ENDED FROM VORN");
         return;
-    }
-    if (ask) {
-        Alert alert;
-        alert.messageText = "End " + s.name + "?";
-        std::string info = "Sends /exit so Claude saves its conversation and quits, " + endTail(s.host) + ".";
-        if (s.state == "working") info += "\n\n" + s.name + " is WORKING right now \u2014 its current turn will stop.";
-        if (s.state == "waiting") info += "\n\n" + s.name + " is BLOCKED waiting on you.";
-        alert.informativeText = info;
-        alert.alertStyle = s.state == "working" ? AlertStyle::warning : AlertStyle::informational;
-        alert.addButton("End Session");
-        alert.addButton("Cancel");
-        if (alert.runModal() != ModalResponseValue::alertFirstButtonReturn) return;
     }
     const std::string key = pillKey(s);
     std::weak_ptr<LinkTile> weak = weak_from_this();

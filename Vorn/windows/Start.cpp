@@ -146,7 +146,12 @@ void WindowManager::completeStart() {
                           savedState ? " (restored)" : ""));
     reattachTerms();
     // The board comes back as it was left ("bridge.open").
-    if (UserDefaults::standard().boolFor("bridge.open", false) && !agentSide().bridgeOpen()) agentSide().toggleBridge();
+    if (UserDefaults::standard().boolFor("bridge.open", false) && !agentSide().bridgeOpen()) {
+        // ...on the workspace it was left on (read first: the board's first refresh writes where it opened).
+        const auto ws = UserDefaults::standard().integer("bridge.workspace");
+        agentSide().toggleBridge();
+        if (ws && bridgeWindow) moveWindow(*bridgeWindow, int(*ws));
+    }
     startLedger();
     restoreMulti();
     reopenPanels();

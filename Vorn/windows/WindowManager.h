@@ -942,7 +942,8 @@ public:
                                              const std::optional<std::string>& crew,
                                              const std::vector<std::string>& claudeArgs,
                                              const std::optional<std::string>& greet);
-    void newLinked(const std::string& cwd, const std::optional<std::string>& resume, std::optional<int64_t> replacing,
+    // False when its holder did not start (nothing will be tabbed).
+    bool newLinked(const std::string& cwd, const std::optional<std::string>& resume, std::optional<int64_t> replacing,
                    const std::optional<std::string>& greet);
     std::optional<std::pair<std::string, std::string>> newSession(NewSession kind, const std::string& cwd);
     void newCrew(const std::optional<BridgeAgent>& near);

@@ -6,7 +6,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Vorn/agents/TermTile.h"
 #include "Vorn/bridge/AgentStates.h"
+#include "Vorn/console/ConsoleWindow.h"
+#include "Platform/ui/Window.h"
 #include "Vorn/windows/DisplayState.h"
 #include "tests/Vorn/agentdesk/AgentDeskFixture.h"
 #include "tests/Vorn/agentdesk/SleepingProcess.h"
@@ -124,6 +127,58 @@ TEST_F(BridgeAgentsHome, BlockedScanOrderAndDeclarationsFollowTheLiveAgents) {
     wm->scanBlocked();
     EXPECT_FALSE(AgentStates::shared().get(d.session));
     EXPECT_EQ(wm->blocked.size(), 2u);
+}
+
+TEST_F(BridgeAgentsHome, BlockedScanRepaintsTheCommsPadOnlyWhenTheNamesChange) {
+    wm->start();
+    advance(*wm, 0.5);
+    ASSERT_FALSE(wm->displays.empty());
+    ConsoleWindow& console = wm->displays.begin()->second->console();
+    ASSERT_TRUE(console.s.commsDot);
+    const pid_t api = agent("/work/api", "waiting", at(0));
+    wm->scanBlocked();
+    EXPECT_EQ(console.s.lastBlocked, std::vector<std::string>{"API"});
+    EXPECT_FALSE(console.s.commsDot->hidden);  // the lamp of an agent waiting on the user
+    // A pass that finds the same names leaves the pad as it is.
+    console.s.commsDot->hidden = true;
+    wm->scanBlocked();
+    EXPECT_TRUE(console.s.commsDot->hidden);
+    // A second waiting agent (started earlier, so listed first) repaints it.
+    agent("/work/web", "waiting", at(-30));
+    wm->scanBlocked();
+    EXPECT_EQ(console.s.lastBlocked, (std::vector<std::string>{"WEB", "API"}));
+    EXPECT_FALSE(console.s.commsDot->hidden);
+    (void)api;
+}
+
+TEST_F(BridgeAgentsHome, BlockedScanWatchRoutesToAHiddenTileOrSaysNoWindow) {
+    wm->start();
+    advance(*wm, 0.5);
+    ASSERT_FALSE(wm->displays.empty());
+    ConsoleWindow& console = wm->displays.begin()->second->console();
+    // No tab, no terminal tile and no window of its process tree.
+    const pid_t lone = agent("/work/lone", "idle", at(0));
+    BridgeAgent row;
+    for (const auto& a : wm->bridgeAgents())
+        if (a.record.pid == lone) row = a;
+    ASSERT_EQ(row.record.pid, lone);
+    wm->watchAgent(row);
+    ASSERT_TRUE(console.s.appText);
+    EXPECT_EQ(console.s.appText->string, "LONE \u00B7 NO WINDOW FOUND");
+
+    // An agent held in a terminal tile kept off the desk: the tile comes back.
+    if (!Paths::isExecutableFile(wm->holderPath())) GTEST_SKIP() << "no vorn-zire beside the tests";
+    auto id = wm->newTerm("OPS", home.path(), {"/bin/sh"}, false);
+    ASSERT_TRUE(id);
+    auto tile = wm->terms.at(*id);
+    ASSERT_FALSE(wm->windows.count(tile->window->windowNumber()));
+    BridgeAgent held = row;
+    held.holderID = *id;
+    held.name = "OPS";
+    wm->watchAgent(held);
+    advance(*wm, 0.5);
+    EXPECT_TRUE(wm->windows.count(tile->window->windowNumber()));
+    tile->kill();
 }
 
 TEST_F(BridgeAgentsHome, AgentRingLabelsAndRanks) {

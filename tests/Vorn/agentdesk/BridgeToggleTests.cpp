@@ -9,6 +9,7 @@
 #include "Platform/files/UserDefaults.h"
 #include "Platform/ui/Alert.h"
 #include "Vorn/agents/LinkDesk.h"
+#include "Vorn/agenttile/LinkTile.h"
 #include "Vorn/bridge/BridgeTile.h"
 #include "tests/Vorn/agentdesk/AgentDeskFixture.h"
 #include "tests/Vorn/agentdesk/SleepingProcess.h"
@@ -58,6 +59,61 @@ TEST_F(BoardOnTheDesk, BridgeToggleOpensAndClosesWithItsDefault) {
     EXPECT_FALSE(wm->bridgeWindow);
 }
 
+TEST_F(BoardOnTheDesk, BridgeToggleAtStartReturnsTheBoardToItsWorkspace) {
+    struct Case {
+        const char* name;
+        std::optional<int64_t> saved;
+        int expected;
+    };
+    const Case cases[] = {{"left on workspace 3", 2, 2}, {"no workspace saved", std::nullopt, 0}};
+    for (const auto& c : cases) {
+        auto manager = WindowManager::make(loop);
+        auto board = std::make_shared<LinkDesk>(manager);
+        manager->agentDesk = board;
+        UserDefaults::standard().setBool("bridge.open", true);
+        if (c.saved) UserDefaults::standard().setInteger("bridge.workspace", *c.saved);
+        else UserDefaults::standard().remove("bridge.workspace");
+        manager->start();
+        advance(*manager, 0.5);
+        ASSERT_TRUE(board->bridgeOpen()) << c.name;
+        ASSERT_TRUE(manager->bridgeWindow) << c.name;
+        auto managed = manager->windows.find(*manager->bridgeWindow);
+        ASSERT_NE(managed, manager->windows.end()) << c.name;
+        EXPECT_EQ(managed->second.workspace, c.expected) << c.name;
+        // The next refresh writes back where the board is.
+        advance(*manager, 2.5);
+        EXPECT_EQ(UserDefaults::standard().integer("bridge.workspace"), c.expected) << c.name;
+        board->toggleBridge();
+    }
+}
+
+TEST_F(BoardOnTheDesk, BridgeToggleGivesTheLedgerTheTitleOfTheBoardRow) {
+    const pid_t api = agent("/work/api", "idle", 1'765'790'000);
+    const std::string path = *AgentRecord::transcriptPath(home.path(), "/work/api", "sess-" + std::to_string(api));
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path) << R"({"type":"ai-title","aiTitle":"fix the login","sessionId":"x"})" "\n";
+    EXPECT_FALSE(wm->boardTitle);  // no board, no titles
+    desk->toggleBridge();
+    ASSERT_TRUE(wm->boardTitle);
+    ASSERT_EQ(desk->bridge->view->agents().size(), 1u);
+    EXPECT_EQ(wm->boardTitle(api), std::optional<std::string>("fix the login"));
+    EXPECT_EQ(wm->boardTitle(api + 100000), std::nullopt);
+    desk->toggleBridge();
+    EXPECT_FALSE(wm->boardTitle);
+}
+
+TEST_F(BoardOnTheDesk, BridgeToggleDeskDroppedWithItsBoardOpenTakesItsHooksAlong) {
+    agent("/work/api", "idle", 1'765'790'000);
+    auto other = std::make_shared<LinkDesk>(wm);
+    other->toggleBridge();
+    ASSERT_TRUE(other->bridgeOpen());
+    ASSERT_TRUE(wm->boardTitle && wm->recoveryChanged);
+    other.reset();
+    EXPECT_FALSE(wm->boardTitle);
+    EXPECT_FALSE(wm->recoveryChanged);
+    loop.advance(4.5);  // the board's 2 s refresh no longer runs for the gone desk
+}
+
 TEST_F(BoardOnTheDesk, LinkOpeningRefreshKeepsTheSelectionOnItsAgent) {
     agent("/work/old", "idle", 1'765'780'000);
     const pid_t web = agent("/work/web", "idle", 1'765'790'000);
@@ -73,6 +129,20 @@ TEST_F(BoardOnTheDesk, LinkOpeningRefreshKeepsTheSelectionOnItsAgent) {
     EXPECT_EQ(view.agents()[0].record.pid, newer);
     EXPECT_EQ(view.selectedAgent()->record.pid, web);  // kept on the same agent after the re-sort
     EXPECT_TRUE(view.feed.empty());
+}
+
+TEST_F(BoardOnTheDesk, BlockedScanWatchBringsATabbedAgentToItsTab) {
+    agent("/work/web", "idle", 1'765'780'000);
+    const pid_t api = agent("/work/api", "waiting", 1'765'790'000);
+    const auto agents = desk->bridgeAgents();
+    ASSERT_EQ(agents.size(), 2u);
+    for (const auto& a : agents) desk->openLink(a, false);
+    ASSERT_TRUE(desk->link);
+    const BridgeAgent& row = agents[0].record.pid == api ? agents[0] : agents[1];
+    wm->watchAgent(row);
+    EXPECT_TRUE(logged("watch: API \u2192 its DERODADODE tab")) << logText();
+    ASSERT_LT(size_t(desk->link->current), desk->link->sessions.size());
+    EXPECT_EQ(desk->link->sessions[size_t(desk->link->current)].pid, api);
 }
 
 TEST_F(BoardOnTheDesk, MoveToVornWithNothingMovableSaysWhy) {

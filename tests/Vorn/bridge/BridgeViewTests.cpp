@@ -2,15 +2,22 @@
 // waiting banner and the feed, the render-key test, selection, panes, input (clicks, menus, wheel,
 // keys, hail), the Trovel briefs and the intermix strip.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
 
+#include "Platform/files/AtomicFile.h"
 #include "Platform/files/UserDefaults.h"
+#include "Platform/graphics/Bitmap.h"
+#include "Platform/graphics/LayerRenderer.h"
 #include "Platform/graphics/TextLayer.h"
 #include "Platform/ui/Alert.h"
 #include "Platform/ui/Event.h"
 #include "Platform/ui/Menu.h"
 #include "Vorn/bridge/BridgeView.h"
 #include "Vorn/bridge/IntermixView.h"
+#include "Vorn/bridge/TrovelRunner.h"
 #include "Vorn/theme/MotionPreference.h"
+#include "Vorn/theme/PerfStill.h"
 #include "Vorn/theme/Theme.h"
 #include "support/TestSupport.h"
 #include "tests/Platform/ui/UiFixture.h"
@@ -289,6 +296,129 @@ TEST_F(BridgeBoard, TrovelBriefsAreCachedAndRunOncePerFolder) {
     // A delivery after the board is gone is dropped.
     view.reset();
     deliver("{}");
+}
+
+TEST_F(BridgeBoard, BoardInputRecoverRowMenuResumesRestartsAndDismisses) {
+    view->recoverable = {lost("api", 90), lost("web", 200)};
+    view->lostInRestart = 1;
+    view->setAgents({agent(1, "ops", "idle")});
+    ASSERT_EQ(view->recoverHits.size(), 2u);
+    std::vector<std::string> done;
+    view->onResume = [&](const std::string& id, bool fresh) { done.push_back((fresh ? "restart " : "resume ") + id); };
+    view->onDismiss = [&](const std::string& id) { done.push_back("dismiss " + id); };
+    auto rightClick = [&](const CGRect& r) {
+        Event right = Event::mouse(EventType::rightMouseDown, CGPoint{});
+        right.locationInWindow = view->convertToWindow(CGPoint{r.midX(), r.midY()});
+        view->lastMenu.reset();
+        view->rightMouseDown(right);
+    };
+    const struct {
+        size_t row;
+        const char* title;
+        const char* expected;
+    } cases[] = {
+        {0, "Resume api \u00B7 last session", "resume id-api"},
+        {1, "Restart web \u00B7 new conversation", "restart id-web"},
+        {1, "Dismiss web", "dismiss id-web"},
+    };
+    for (const auto& c : cases) {
+        rightClick(view->recoverHits[c.row].first);
+        ASSERT_TRUE(view->lastMenu) << c.title;
+        std::vector<std::string> titles;
+        for (const auto& i : view->lastMenu->items()) titles.push_back(i->isSeparatorItem() ? "-" : i->title);
+        EXPECT_EQ(titles.size(), 4u) << c.title;
+        EXPECT_EQ(titles[2], "-");
+        EXPECT_TRUE(view->lastMenu->chooseTitle(c.title)) << testing::PrintToString(titles);
+        ASSERT_FALSE(done.empty()) << c.title;
+        EXPECT_EQ(done.back(), c.expected);
+    }
+    EXPECT_EQ(done.size(), 3u);
+    // Outside every recover row and pad: no menu.
+    rightClick(CGRect(2, 2, 2, 2));
+    EXPECT_FALSE(view->lastMenu);
+}
+
+TEST_F(BridgeBoard, BridgeViewWakesTheGovernorOnlyForNewStates) {
+    view->setAgents({agent(1, "api", "idle"), agent(2, "web", "busy")});
+    struct Step {
+        const char* name;
+        std::function<void(std::vector<BridgeAgent>&)> change;
+        bool redraws;
+        bool wakes;
+    };
+    const Step steps[] = {
+        {"memory within its 16 MiB step", [](auto& a) { a[0].rssMB = 207; }, false, false},
+        {"memory into the next step", [](auto& a) { a[0].rssMB = 260; }, true, false},
+        {"a new state", [](auto& a) { a[0].record.status = "waiting"; }, true, true},
+        {"a declared state", [](auto& a) {
+             a[1].record.status = "idle";
+             a[1].declared = AgentDeclaration("sess-2", 2, AgentDeclaration::State::blocked, std::string("x"),
+                                              std::nullopt, std::string("operator"), std::nullopt, std::nullopt, Date{});
+         }, true, true},
+    };
+    for (const auto& step : steps) {
+        loop().advance(5);
+        ASSERT_GE(PerfStill::sinceWake(), 5) << step.name;
+        const int before = view->rebuilds();
+        auto next = view->agents();
+        step.change(next);
+        view->setAgents(next);
+        EXPECT_EQ(view->rebuilds() > before, step.redraws) << step.name;
+        EXPECT_EQ(PerfStill::sinceWake() < 1, step.wakes) << step.name;
+    }
+}
+
+TEST_F(BridgeBoard, BridgeViewRecoverPillIsAmberInTheRenderedBoard) {
+    const Color amber = Color::rgb(1.0, 176.0 / 255.0, 0.0, 1.0);
+    auto amberIn = [&](const Bitmap& b, const CGRect& r) {
+        for (int y = int(r.minY()) + 1; y < int(r.maxY()) - 1; ++y)
+            for (int x = int(r.minX()) + 1; x < int(r.maxX()) - 1; ++x) {
+                const Color p = b.pixel(x, y);
+                if (std::abs(p.red - amber.red) < 0.08 && std::abs(p.green - amber.green) < 0.08 &&
+                    std::abs(p.blue - amber.blue) < 0.08)
+                    return true;
+            }
+        return false;
+    };
+    view->setAgents({agent(1, "ops", "idle")});
+    ASSERT_FALSE(find("RECOVER"));
+    view->recoverable = {lost("api", 90), lost("web", 200)};
+    view->lostInRestart = 2;
+    view->rebuild();
+    const auto pill = find("RECOVER \u00B7 2 LOST IN RESTART");
+    ASSERT_TRUE(pill);
+    const Bitmap picture = renderLayerTree(*view->layer(), 0, view->bounds().size, 1);
+    EXPECT_TRUE(amberIn(picture, pill->frame.insetBy(-6, -4))) << "the pill of sessions lost in the restart is filled amber";
+    // Both recover rows are drawn and can be clicked.
+    ASSERT_EQ(view->recoverHits.size(), 2u);
+    EXPECT_EQ(view->recoverHits[0].second, "id-api");
+    EXPECT_EQ(view->recoverHits[1].second, "id-web");
+    EXPECT_FALSE(amberIn(picture, CGRect(30, 20, 40, 20))) << "away from the pill";
+}
+
+TEST_F(BridgeBoard, TrovelThatHangsIsStoppedWithWhatItStartedAndLeavesAnError) {
+    // The tool starts a helper of its own and never answers.
+    const std::string tool = home.path() + "/trovel";
+    const std::string helper = home.path() + "/helper.pid";
+    ASSERT_TRUE(writeFileAtomically(tool, "#!/bin/sh\nsleep 300 &\necho $! > " + helper + "\nwait\n"));
+    ::chmod(tool.c_str(), 0755);
+    BridgeView::trovelPath() = tool;
+    const double before = TrovelRunner::timeoutSeconds();
+    TrovelRunner::timeoutSeconds() = 0.5;
+    view->runTrovel = TrovelRunner::run;
+    EXPECT_TRUE(view->brief(home.path()).loading);
+    EXPECT_TRUE(eventually([&] {
+        loop().runOnce(0.02);
+        return !view->brief(home.path()).loading;
+    })) << "the run was never stopped";
+    TrovelRunner::timeoutSeconds() = before;
+    BridgeView::trovelPath() = std::nullopt;
+    const auto answer = view->brief(home.path());
+    EXPECT_EQ(answer.error, "NO TROVEL DATA FOR THIS FOLDER");
+    EXPECT_FALSE(answer.brief);
+    const int started = std::stoi(readWholeFile(helper).value_or("0"));
+    ASSERT_GT(started, 1);
+    EXPECT_TRUE(eventually([&] { return ::kill(started, 0) != 0; }, 3)) << "the tool's helper outlived the run";
 }
 
 TEST_F(BridgeBoard, IntermixRebuildsAndRestartsOnlyOnChange) {

@@ -24,7 +24,7 @@ TEST(HolderOptions, IdentifiersAreOneToSixteenHexDigits) {
     }
 }
 
-TEST(HolderOptions, OptionsAreTakenAnywhereAndTheRestIsTheCommand) {
+TEST(HolderOptions, OptionsStandBeforeTheCommandWhichKeepsItsOwnWords) {
     struct Case {
         Args args;
         std::string crew;
@@ -32,7 +32,9 @@ TEST(HolderOptions, OptionsAreTakenAnywhereAndTheRestIsTheCommand) {
         Args remainder;
     };
     std::vector<Case> cases = {
-        {{"--id", "a", "--", "vim", "--cwd", "/tmp"}, "CREW", "/tmp", {"vim"}},
+        {{"--id", "a", "--", "vim", "--cwd", "/tmp"}, "CREW", std::nullopt, {"vim", "--cwd", "/tmp"}},  // the command's own
+        {{"--id", "a", "--cwd", "/p", "--", "claude", "--resume", "r1", "--crew", "X"}, "CREW", "/p",
+         {"claude", "--resume", "r1", "--crew", "X"}},
         {{"--id", "a", "--crew"}, "CREW", std::nullopt, {"--crew"}},  // the stray option becomes the command
         {{"--id", "a", "ls", "-l"}, "CREW", std::nullopt, {"ls", "-l"}},
         {{"x", "--id", "a", "--crew", "C", "--", "--", "y"}, "C", std::nullopt, {"--", "y"}},
@@ -56,6 +58,12 @@ TEST(HolderOptions, AgentWordsAndFlags) {
     EXPECT_EQ(parsed->resume, "r1");
     EXPECT_EQ(parsed->recovered_from, "b");
     EXPECT_EQ(parsed->remainder, Args{"--fast"});
+
+    // A terminal command that resumes a conversation keeps its resume: it is not the holder's.
+    auto terminal = parse_holder_options({"--id", "a", "--", "claude", "--resume", "r2"});
+    ASSERT_TRUE(terminal);
+    EXPECT_EQ(terminal->resume, std::nullopt);
+    EXPECT_EQ(terminal->remainder, (Args{"claude", "--resume", "r2"}));
 
     auto wrong = parse_holder_options({"--id", "a", "--agent", "Claude"});
     ASSERT_FALSE(wrong);

@@ -1,0 +1,41 @@
+// The agent side's session operations: where an agent runs, new sessions and lanes, the recovery
+// list, resuming and ending in the ledger. They are the window manager's own, tile open or not.
+#include "Vorn/agents/AgentHosts.h"
+#include "Vorn/agents/LinkDesk.h"
+#include "Vorn/windows/WindowManager.h"
+
+namespace vorn {
+
+AgentHost LinkDesk::hostOf(const BridgeAgent& agent) {
+    return AgentHosts::find(int32_t(agent.record.pid), agent.holderID);
+}
+
+std::optional<std::pair<std::string, std::string>> LinkDesk::newSession(NewSession kind, const std::string& cwd) {
+    auto wm = wm_.lock();
+    return wm ? wm->newSession(kind, cwd) : std::nullopt;
+}
+
+void LinkDesk::newStructured(const std::string& cwd) {
+    if (auto wm = wm_.lock()) (void)wm->newStructured(cwd, "claude", std::nullopt, {}, std::nullopt);
+}
+
+AgentDesk::Recovery LinkDesk::recovery() {
+    auto wm = wm_.lock();
+    if (!wm) return {};
+    auto list = wm->recovery();
+    return {std::move(list.all), std::move(list.restart)};
+}
+
+void LinkDesk::resumeAllRecovered(const std::vector<std::string>& ids) {
+    if (auto wm = wm_.lock()) wm->resumeAllRecovered(ids);
+}
+
+void LinkDesk::resumeRecovered(const std::string& id, bool fresh, const std::string& from) {
+    if (auto wm = wm_.lock()) wm->resumeRecovered(id, fresh, from);
+}
+
+void LinkDesk::ledgerEnded(int64_t pid) {
+    if (auto wm = wm_.lock()) wm->ledgerEnded(pid);
+}
+
+}  // namespace vorn
