@@ -95,7 +95,11 @@ TEST(DocumentViewerEndToEnd, ShowRendersAndAnEditRepaints) {
 
     auto escape = vornHelper({"files", "new", desk.home.path(), "md", "--name", "../x"});
     EXPECT_NE(escape.code, 0);
-    EXPECT_FALSE(test::eventually([&] { return ::access((desk.home.path() + "/../x").c_str(), F_OK) == 0; }, 0.2));
+    // Only a file counts: the folder above the home is shared, and may hold anything named x.
+    EXPECT_FALSE(test::eventually([&] {
+        struct stat st {};
+        return ::stat((desk.home.path() + "/../x").c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    }, 0.2));
 }
 
 }  // namespace
