@@ -357,12 +357,13 @@ void WebView::draw(GraphicsContext& ctx, const CGRect& dirtyRect) {
         }
         return;
     }
-    double y = b.height() / 2 - 20;
+    // The lines read from the top down in this bottom-up view.
+    double y = b.height() / 2 + 4;
     for (const auto& line : program_->shown()) {
         TextLayout::Options options;
         drawText(ctx, AttributedString(line, TextAttributes{Font::system(16, Font::Weight::semibold), Color::white(0.9)}),
                  CGRect(16, y, std::max(0.0, b.width() - 32), 24), options);
-        y += 26;
+        y -= 26;
     }
 }
 
@@ -393,6 +394,8 @@ bool WebView::requestElementFullscreen() {
     homeFrame_ = frame();
     auto cover = std::make_shared<Window>(screen->frame, WindowStyle::borderless);
     cover->isReleasedWhenClosed = false;
+    // Behind an element that fills the screen there is black, as in any player gone full screen.
+    cover->backgroundColor = Color::black();
     cover->setLevel(WindowLevel::mainMenu + 1);
     cover->setTitle(window()->title());
     fullscreenWindow_ = cover;

@@ -74,6 +74,8 @@ void FilesDrawer::build() {
     query->delegate = this;
     addSubview(query);
     editor = std::make_shared<TextField>();
+    // The name is edited in the face it is listed in.
+    editor->font = Font::monospacedSystem(11.5);
     editor->delegate = this;
     editor->setHidden(true);
     addSubview(editor);
