@@ -245,18 +245,30 @@ Page read(std::string_view html) {
     Link link;
     std::string linkText;
     bool haveTitle = false;
+    int cell = 0;  // the table cell being read in a row
     auto append = [&](std::string_view text) {
         const int index = inLink && page.links.size() < maxLinks ? static_cast<int>(page.links.size()) : -1;
-        if (block.empty() || block.back().link != index) block.push_back({std::string(), index});
+        if (block.empty() || block.back().link != index || block.back().cell != cell) block.push_back({std::string(), index, cell});
         block.back().text.append(text);
     };
     auto flush = [&] {
         Part part = coming;
         std::string text;
         Collapser collapser;
+        int collapsing = 0;
         for (const Run& raw : block) {
+            // Each cell's white space is its own: a blank never leads a cell.
+            if (raw.cell != collapsing) {
+                collapser = Collapser();
+                collapsing = raw.cell;
+            }
             std::string piece = collapser.add(raw.text);
             if (piece.empty()) continue;
+            if (!part.runs.empty() && part.runs.back().cell != raw.cell) {
+                text += " | " + piece;
+                part.runs.push_back({std::move(piece), raw.link, raw.cell});
+                continue;
+            }
             text += piece;
             if (!part.runs.empty() && part.runs.back().link == raw.link) {
                 part.runs.back().text += piece;
@@ -268,9 +280,10 @@ Page read(std::string_view html) {
                 piece.erase(0, 1);
                 if (piece.empty()) continue;
             }
-            part.runs.push_back({std::move(piece), raw.link});
+            part.runs.push_back({std::move(piece), raw.link, raw.cell});
         }
         block.clear();
+        cell = 0;
         if (text.empty() || page.blocks.size() >= maxBlocks) return;
         page.blocks.push_back(std::move(text));
         page.parts.push_back(std::move(part));
@@ -362,6 +375,7 @@ Page read(std::string_view html) {
             }
             continue;
         }
+        if (!tag.closing && (tag.name == "td" || tag.name == "th")) ++cell;
         if (isBlock(tag.name)) {
             flush();
             // An element's start gives the next block its kind; its end leaves plain text.

@@ -17,10 +17,12 @@ struct Link {
     bool operator==(const Link&) const = default;
 };
 
-// A piece of a block's text; `link` is the index of the link it is the text of, or -1.
+// A piece of a block's text; `link` is the index of the link it is the text of, or -1; `cell` the
+// table cell of a row it stands in (a row's text joins its cells with " | ").
 struct Run {
     std::string text;
     int link = -1;
+    int cell = 0;
     bool operator==(const Run&) const = default;
 };
 

@@ -61,8 +61,22 @@ PageBlocks::Document fromHTML(std::string_view html) {
         doc.blocks.push_back(std::move(title));
     }
     for (const auto& link : page.links) doc.links.push_back(link.href);
+    bool inTable = false;
     for (const auto& part : page.parts) {
         using Kind = PageText::Part::Kind;
+        if (part.kind == Kind::row) {
+            // Consecutive rows make one table, its first row the head; a cell's text is its runs.
+            std::vector<std::string> cells;
+            for (size_t i = 0; i < part.runs.size(); ++i) {
+                if (i == 0 || part.runs[i].cell != part.runs[i - 1].cell) cells.emplace_back();
+                cells.back() += part.runs[i].text;
+            }
+            if (!inTable) doc.blocks.emplace_back(Block::Kind::table);
+            doc.blocks.back().rows.push_back(std::move(cells));
+            inTable = true;
+            continue;
+        }
+        inTable = false;
         Block b(part.kind == Kind::heading        ? Block::Kind::heading
                 : part.kind == Kind::item         ? Block::Kind::item
                 : part.kind == Kind::quote        ? Block::Kind::quote

@@ -38,8 +38,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (page.parts.size() != page.blocks.size()) std::abort();
     for (size_t i = 0; i < page.parts.size(); ++i) {
         std::string joined;
-        for (const auto& run : page.parts[i].runs) {
+        const auto& runs = page.parts[i].runs;
+        for (size_t k = 0; k < runs.size(); ++k) {
+            const auto& run = runs[k];
             if (run.text.empty() || run.link < -1 || run.link >= static_cast<int>(PageText::maxLinks)) std::abort();
+            if (k > 0 && run.cell != runs[k - 1].cell) joined += " | ";
             joined += run.text;
         }
         if (joined != page.blocks[i]) std::abort();

@@ -57,6 +57,12 @@ TEST(PageText, TitleBlocksAndLinks) {
                                                        {Kind::preformatted, 0}, {Kind::paragraph, 0}}));
     EXPECT_EQ(kinds.blocks, (Blocks{"Title", "one", "a", "q", "p", "tail"}));
 
+    // A row's cells stay apart, each with its own white space; empty cells leave no gap.
+    auto table = PageText::read("<table><tr><th>Name</th><th> Link </th></tr>"
+                                "<tr><td>one</td><td></td><td><a href='/1'>first</a> page</td></tr></table>");
+    EXPECT_EQ(table.blocks, (Blocks{"Name | Link", "one | first page"}));
+    EXPECT_EQ(table.parts[1].runs, (std::vector<PageText::Run>{{"one", -1, 1}, {"first", 0, 3}, {" page", -1, 3}}));
+
     std::string many;
     for (int i = 0; i < 1000; ++i) many += "<p>x</p><a href=/>y</a>";
     auto capped = PageText::read(many);

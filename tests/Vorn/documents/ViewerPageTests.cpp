@@ -119,10 +119,12 @@ TEST_F(ViewerPageTest, HtmlKeepsItsBlocksAndItsLinksInline) {
     using V = std::vector<std::string>;
     EXPECT_EQ(show("guide.html", "<h2>Start <em>here</em></h2><ul><li>Read <a href='other.md#intro'>the intro</a> first"
                                  "<li>then <a href=\"https://x.org/a\">the site</a></ul><blockquote>quiet</blockquote>"
-                                 "<pre>a  b</pre><style>p{}</style><script>alert(1)</script><p>end</p>"),
-              (V{"## Start here", "\u2022 Read the intro first", "\u2022 then the site", "quiet", "a b", "end"}));
+                                 "<pre>a  b</pre><style>p{}</style><script>alert(1)</script><p>end</p>"
+                                 "<table><tr><th>k</th><th>v</th></tr><tr><td>x, y</td><td>1</td></tr></table>"),
+              (V{"## Start here", "\u2022 Read the intro first", "\u2022 then the site", "quiet", "a b", "end", "k | v", "x, y | 1"}));
     const auto& blocks = page().document().blocks;
-    ASSERT_EQ(blocks.size(), 6u);
+    ASSERT_EQ(blocks.size(), 7u);
+    EXPECT_EQ(blocks[6].rows, (std::vector<std::vector<std::string>>{{"k", "v"}, {"x, y", "1"}})) << "rows make one table";
     EXPECT_EQ(blocks[0].anchor, "start-here");
     EXPECT_EQ(blocks[1].spans, (std::vector<PageBlocks::Span>{{"Read "},
                                                               {"the intro", false, false, false, PageBlocks::Tone::accent, 0},
