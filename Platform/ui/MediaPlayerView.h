@@ -1,7 +1,8 @@
 #pragma once
 // The player view of a video (AVPlayerView with its player): it takes a file URL, plays and pauses,
 // and shows its floating controls. Nothing is decoded here: the view draws a dark frame with the
-// play state, and every URL given and every play and pause is recorded for whoever looks.
+// file's name, the play state and the position, which advances on the run loop's clock while
+// playing; every URL given and every play and pause is recorded for whoever looks.
 #include <string>
 #include <vector>
 
@@ -9,10 +10,14 @@
 
 namespace vorn {
 
+class RunLoop;
+
 class MediaPlayerView : public View {
 public:
     enum class ControlsStyle { none, inlineStyle, floating, minimal };
-    explicit MediaPlayerView(CGRect frame = {});
+    // The position runs on `loop`'s clock (the main loop when none is given).
+    explicit MediaPlayerView(CGRect frame = {}, RunLoop* loop = nullptr);
+    ~MediaPlayerView() override;
 
     ControlsStyle controlsStyle = ControlsStyle::inlineStyle;
 
@@ -23,6 +28,10 @@ public:
     bool isPlaying() const { return playing_; }
     void play();
     void pause();
+    // Seconds played of the current item; a new URL starts again at 0.
+    double currentTime() const;
+    // "m:ss", or "h:mm:ss" from an hour on.
+    static std::string timeLabel(double seconds);
 
     void draw(GraphicsContext& ctx, const CGRect& dirtyRect) override;
 
@@ -33,6 +42,10 @@ public:
 private:
     std::string url_;
     bool playing_ = false;
+    RunLoop* loop_;
+    double position_ = 0;   // seconds played before the current run
+    double since_ = 0;      // the clock when the current run started
+    uint64_t ticker_ = 0;   // repaints the position while playing
 };
 
 }  // namespace vorn

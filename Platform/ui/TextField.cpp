@@ -3,10 +3,12 @@
 #include <unicode/brkiter.h>
 #include <unicode/utext.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "Platform/graphics/GraphicsContext.h"
 #include "Platform/ui/TextView.h"
+#include "Platform/ui/Window.h"
 
 namespace vorn {
 
@@ -101,7 +103,7 @@ void TextField::setAttributedStringValue(AttributedString value) {
 void TextField::setStringValue(std::string value) {
     attributed_.reset();
     Control::setStringValue(std::move(value));
-    caret_ = value_.size();
+    caret_ = anchor_ = value_.size();
     if (editor_) {
         const auto onChange = std::move(editor_->onChange);
         editor_->setString(value_);
@@ -112,7 +114,8 @@ void TextField::setStringValue(std::string value) {
 bool TextField::becomeFirstResponder() {
     if (isEditable && !editing_) {
         editing_ = true;
-        caret_ = value_.size();
+        movement_ = TextMovement::other;
+        caret_ = anchor_ = value_.size();
         if (auto editor = cell ? cell->fieldEditor(*this) : nullptr) startEditor(std::move(editor));
         if (delegate) delegate->controlTextDidBeginEditing(*this);
     }
@@ -128,6 +131,53 @@ bool TextField::resignFirstResponder() {
     return true;
 }
 
+std::pair<size_t, size_t> TextField::selectedRange() const {
+    if (editor_) {
+        const auto range = editor_->selectedRange();
+        return {range.location, range.length};
+    }
+    const size_t from = std::min({anchor_, caret_, value_.size()}), to = std::min(std::max(anchor_, caret_), value_.size());
+    return {from, to - from};
+}
+
+void TextField::setSelectedRange(size_t location, size_t length) {
+    if (editor_) {
+        editor_->setSelectedRange({location, length});
+        return;
+    }
+    // Ends inside a character move back to its start.
+    auto onCharacter = [this](size_t at) {
+        at = std::min(at, value_.size());
+        while (at > 0 && at < value_.size() && (static_cast<unsigned char>(value_[at]) & 0xC0) == 0x80) --at;
+        return at;
+    };
+    anchor_ = onCharacter(location);
+    caret_ = onCharacter(location + std::min(length, value_.size()));
+    if (caret_ < anchor_) caret_ = anchor_;
+    setNeedsDisplay();
+}
+
+bool TextField::eraseSelection() {
+    const auto [from, length] = selectedRange();
+    if (editor_ || length == 0) return false;
+    value_.erase(from, length);
+    caret_ = anchor_ = from;
+    return true;
+}
+
+void TextField::endEditing(TextMovement movement) {
+    if (!editing_) return;
+    if (Window* w = window(); w && w->firstResponder() == this) {
+        movement_ = movement;
+        w->makeFirstResponder(nullptr);
+        if (!editing_) return;
+    }
+    endEditor();
+    editing_ = false;
+    movement_ = movement;
+    if (delegate) delegate->controlTextDidEndEditing(*this);
+}
+
 void TextField::changed() {
     attributed_.reset();
     setNeedsDisplay();
@@ -140,9 +190,11 @@ void TextField::insertText(const std::string& text) {
         editor_->insertText(text);
         return;
     }
+    eraseSelection();
     caret_ = std::min(caret_, value_.size());
     value_.insert(caret_, text);
     caret_ += text.size();
+    anchor_ = caret_;
     changed();
 }
 
@@ -200,11 +252,25 @@ bool TextField::doCommand(const std::string& selector) {
         sendAction();
         return true;
     }
+    if ((selector == "deleteBackward:" || selector == "deleteForward:") && isEditable && eraseSelection()) {
+        changed();
+        return true;
+    }
+    if (selector == "moveLeft:" || selector == "moveRight:") {
+        // A selection collapses to the end the arrow points at.
+        const auto [from, length] = selectedRange();
+        if (length > 0) {
+            caret_ = anchor_ = selector == "moveLeft:" ? from : from + length;
+            setNeedsDisplay();
+            return true;
+        }
+    }
+    anchor_ = caret_;
     if (selector == "deleteBackward:") {
         if (isEditable && caret_ > 0) {
             size_t from = graphemeBoundary(value_, caret_, true);
             value_.erase(from, caret_ - from);
-            caret_ = from;
+            caret_ = anchor_ = from;
             changed();
         }
         return true;
@@ -219,18 +285,22 @@ bool TextField::doCommand(const std::string& selector) {
     }
     if (selector == "moveLeft:") {
         caret_ = caret_ ? graphemeBoundary(value_, caret_, true) : 0;
+        anchor_ = caret_;
         return true;
     }
     if (selector == "moveRight:") {
         caret_ = caret_ < value_.size() ? graphemeBoundary(value_, caret_, false) : value_.size();
+        anchor_ = caret_;
         return true;
     }
     if (selector == "moveToBeginningOfDocument:" || selector == "moveUp:") {
         caret_ = 0;
+        anchor_ = caret_;
         return true;
     }
     if (selector == "moveToEndOfDocument:" || selector == "moveDown:") {
         caret_ = value_.size();
+        anchor_ = caret_;
         return true;
     }
     // Tab, Shift-Tab and Escape do nothing more in a lone field.
@@ -258,6 +328,16 @@ void TextField::draw(GraphicsContext& ctx, const CGRect&) {
     TextLayout::Options options;
     options.alignment = alignment;
     options.truncation = lineBreak;
+    if (const auto [from, length] = selectedRange(); editing_ && length > 0 &&
+                                                      (alignment == TextAlignment::natural || alignment == TextAlignment::left)) {
+        // The selection's highlight behind the text it covers.
+        const TextAttributes plain{font, textColor};
+        const double before = TextLayout(AttributedString(value_.substr(0, from), plain)).size().width;
+        const double width = TextLayout(AttributedString(value_.substr(from, length), plain)).size().width;
+        ctx.setFillColor(Color::rgb(0.25, 0.45, 0.85, 0.45));
+        ctx.fill(CGRect(textRect.minX() + before, textRect.minY(), std::min(width, std::max(0.0, textRect.width() - before)),
+                        textRect.height()));
+    }
     if (attributed_ && !value_.empty()) {
         drawText(ctx, *attributed_, textRect, options);
     } else if (!value_.empty()) {

@@ -6,6 +6,7 @@
 // delegate the text changed.
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "Platform/graphics/AttributedString.h"
 #include "Platform/ui/Control.h"
@@ -71,6 +72,18 @@ public:
     const std::optional<AttributedString>& attributedStringValue() const { return attributed_; }
     // The insertion point, in bytes of the UTF-8 text (always on a character boundary).
     size_t insertionPoint() const { return caret_; }
+    // The selected text while editing, as (location, length) in bytes of the UTF-8 text, the text
+    // units of the field and of its editor; typing replaces it and Delete removes it. Selecting in a
+    // field edited through a field editor selects in the editor. Ends are kept on characters.
+    std::pair<size_t, size_t> selectedRange() const;
+    void setSelectedRange(size_t location, size_t length);
+    // How editing last ended (NSTextMovement's raw values): the delegate's end-of-editing call reads it.
+    enum class TextMovement : int { other = 0, returnKey = 0x10, tab = 0x11, backtab = 0x12, left = 0x13,
+                                    right = 0x14, up = 0x15, down = 0x16, cancel = 0x17 };
+    TextMovement textMovement() const { return movement_; }
+    // Ends editing with `movement` (Escape's cancel, Return's return…): the field gives up being
+    // first responder and the delegate hears controlTextDidEndEditing.
+    void endEditing(TextMovement movement);
     bool isEditing() const { return editing_; }
     // The field editor while the field is edited through one.
     TextView* currentEditor() const { return editor_.get(); }
@@ -97,8 +110,12 @@ private:
     void endEditor();
     std::shared_ptr<TextView> editor_;
     std::optional<AttributedString> attributed_;
+    // Erases the selected bytes; false when nothing was selected.
+    bool eraseSelection();
     size_t caret_ = 0;
+    size_t anchor_ = 0;  // the selection's other end; equal to caret_ when nothing is selected
     bool editing_ = false;
+    TextMovement movement_ = TextMovement::other;
 };
 
 }  // namespace vorn

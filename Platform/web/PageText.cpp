@@ -124,27 +124,56 @@ std::string decode(std::string_view text) {
     return out;
 }
 
-// Runs of white space (no-break spaces too) as one blank, none at either end; valid UTF-8.
-std::string collapse(std::string_view raw) {
-    std::string text = sanitized(decode(raw));
-    std::string out;
-    bool blank = false;
-    for (size_t i = 0; i < text.size();) {
-        if (isSpace(text[i])) {
-            blank = true;
-            ++i;
-            continue;
+// Collapses white space across the pieces of one text: runs of it (no-break spaces too) become one
+// blank, none at either end.
+class Collapser {
+public:
+    // The piece's decoded, valid UTF-8 text with its white space collapsed.
+    std::string add(std::string_view raw) {
+        const std::string text = sanitized(decode(raw));
+        std::string out;
+        for (size_t i = 0; i < text.size();) {
+            if (isSpace(text[i])) {
+                blank_ = true;
+                ++i;
+                continue;
+            }
+            if (text.compare(i, 2, "\xC2\xA0") == 0) {
+                blank_ = true;
+                i += 2;
+                continue;
+            }
+            if (blank_ && started_) out += ' ';
+            blank_ = false;
+            started_ = true;
+            out += text[i++];
         }
-        if (text.compare(i, 2, "\xC2\xA0") == 0) {
-            blank = true;
-            i += 2;
-            continue;
-        }
-        if (blank && !out.empty()) out += ' ';
-        blank = false;
-        out += text[i++];
+        return out;
     }
-    return out;
+
+private:
+    bool blank_ = false;
+    bool started_ = false;
+};
+
+std::string collapse(std::string_view raw) { return Collapser().add(raw); }
+
+// What kind of block an element begins.
+Part kindOf(const std::string& name) {
+    Part part;
+    if (name.size() == 2 && name[0] == 'h' && name[1] >= '1' && name[1] <= '6') {
+        part.kind = Part::Kind::heading;
+        part.level = name[1] - '0';
+    } else if (name == "li" || name == "dt" || name == "dd") {
+        part.kind = Part::Kind::item;
+    } else if (name == "tr") {
+        part.kind = Part::Kind::row;
+    } else if (name == "blockquote") {
+        part.kind = Part::Kind::quote;
+    } else if (name == "pre") {
+        part.kind = Part::Kind::preformatted;
+    }
+    return part;
 }
 
 struct Tag {
@@ -210,15 +239,54 @@ bool isBlock(const std::string& name) {
 
 Page read(std::string_view html) {
     Page page;
-    std::string block;
+    std::vector<Run> block;  // the block's raw text, a run per link or stretch between links
+    Part coming;             // the kind of the block being read
     bool inLink = false;
     Link link;
     std::string linkText;
     bool haveTitle = false;
+    int cell = 0;  // the table cell being read in a row
+    auto append = [&](std::string_view text) {
+        const int index = inLink && page.links.size() < maxLinks ? static_cast<int>(page.links.size()) : -1;
+        if (block.empty() || block.back().link != index || block.back().cell != cell) block.push_back({std::string(), index, cell});
+        block.back().text.append(text);
+    };
     auto flush = [&] {
-        std::string text = collapse(block);
+        Part part = coming;
+        std::string text;
+        Collapser collapser;
+        int collapsing = 0;
+        for (const Run& raw : block) {
+            // Each cell's white space is its own: a blank never leads a cell.
+            if (raw.cell != collapsing) {
+                collapser = Collapser();
+                collapsing = raw.cell;
+            }
+            std::string piece = collapser.add(raw.text);
+            if (piece.empty()) continue;
+            if (!part.runs.empty() && part.runs.back().cell != raw.cell) {
+                text += " | " + piece;
+                part.runs.push_back({std::move(piece), raw.link, raw.cell});
+                continue;
+            }
+            text += piece;
+            if (!part.runs.empty() && part.runs.back().link == raw.link) {
+                part.runs.back().text += piece;
+                continue;
+            }
+            // The blank between text and a link stays out of the link ("Read " + "the intro" + " first").
+            if (!part.runs.empty() && part.runs.back().link < 0 && piece.front() == ' ') {
+                part.runs.back().text += ' ';
+                piece.erase(0, 1);
+                if (piece.empty()) continue;
+            }
+            part.runs.push_back({std::move(piece), raw.link, raw.cell});
+        }
         block.clear();
-        if (!text.empty() && page.blocks.size() < maxBlocks) page.blocks.push_back(std::move(text));
+        cell = 0;
+        if (text.empty() || page.blocks.size() >= maxBlocks) return;
+        page.blocks.push_back(std::move(text));
+        page.parts.push_back(std::move(part));
     };
     auto endLink = [&] {
         if (!inLink) return;
@@ -234,7 +302,7 @@ Page read(std::string_view html) {
         if (html[i] != '<') {
             size_t next = html.find('<', i);
             if (next == std::string_view::npos) next = html.size();
-            block.append(html.substr(i, next - i));
+            append(html.substr(i, next - i));
             if (inLink) linkText.append(html.substr(i, next - i));
             i = next;
             continue;
@@ -258,7 +326,7 @@ Page read(std::string_view html) {
                 size_t end = html.find('>', j);
                 i = end == std::string_view::npos ? html.size() : end + 1;
             } else {
-                block += '<';
+                append("<");
                 if (inLink) linkText += '<';
                 i = j;
             }
@@ -278,6 +346,13 @@ Page read(std::string_view html) {
         }
         tag.attributes = std::string(html.substr(j, k - j));
         i = k < html.size() ? k + 1 : html.size();
+        if (!tag.closing && page.resources.size() < maxResources) {
+            std::optional<std::string> resource;
+            if (tag.name == "img" || tag.name == "script" || tag.name == "iframe") resource = attribute(tag.attributes, "src");
+            else if (tag.name == "link" && lowerASCII(attribute(tag.attributes, "rel").value_or("")).find("stylesheet") != std::string::npos)
+                resource = attribute(tag.attributes, "href");
+            if (resource && !resource->empty()) page.resources.push_back(std::move(*resource));
+        }
         if (!tag.closing && (tag.name == "script" || tag.name == "style" || tag.name == "title" ||
                              tag.name == "textarea" || tag.name == "noscript")) {
             size_t end = closingOf(html, i, tag.name);
@@ -300,7 +375,12 @@ Page read(std::string_view html) {
             }
             continue;
         }
-        if (isBlock(tag.name)) flush();
+        if (!tag.closing && (tag.name == "td" || tag.name == "th")) ++cell;
+        if (isBlock(tag.name)) {
+            flush();
+            // An element's start gives the next block its kind; its end leaves plain text.
+            coming = tag.closing ? Part{} : kindOf(tag.name);
+        }
     }
     endLink();
     flush();

@@ -34,14 +34,26 @@ PlayerProgram::~PlayerProgram() {
     if (loop_ && timer_) loop_->cancel(timer_);
 }
 
+bool PlayerProgram::mayPlay() const {
+    // The engine holds back media that waits for a gesture until the user clicks into the page.
+    return view_ && (view_->mediaPlaysWithoutUserAction() || view_->hadUserGesture());
+}
+
+void PlayerProgram::userGesture(WebView& view) {
+    if (!ready || playing) return;
+    playing = true;
+    view.setNeedsDisplay();
+}
+
 void PlayerProgram::started(WebView& view) {
     loop_ = &view.loop();
+    view_ = &view;
     std::weak_ptr<bool> alive = alive_;
     WebView* page = &view;
     view.loop().after(readyAfter, [this, alive, page] {
         if (alive.expired()) return;
         ready = true;
-        playing = true;
+        playing = mayPlay();
         resumeRotation();
         if (!pending.is_null()) {
             json request = pending;
@@ -72,7 +84,7 @@ void PlayerProgram::advance() {
 
 void PlayerProgram::play(const json& request) {
     asked = request;
-    playing = true;
+    playing = mayPlay();
     if (request.contains("video") && request["video"].is_string()) playingNow = {{"video", request["video"]}};
     else if (request.contains("list") && request["list"].is_string()) playingNow = {{"list", request["list"]}};
 }

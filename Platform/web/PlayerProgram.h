@@ -1,7 +1,8 @@
 #pragma once
 // The page program of the video tile's player page: it reads the page's embedded configuration
 // ("vorn-tv-config"), becomes ready a second after the page loads, plays the rotation on the run
-// loop's clock (three minutes a video, repeating), and answers vornPlay, vornMute, vornVolume,
+// loop's clock (three minutes a video, repeating; held paused until a click when the view lets no
+// media play by itself), and answers vornPlay, vornMute, vornVolume,
 // vornNext and vornToggle as the player would. No network: the player script is never fetched. A
 // driver may make the requested video fail with a code or end.
 #include <memory>
@@ -27,6 +28,7 @@ public:
     void evaluate(WebView& view, const std::string& script) override;
     std::vector<std::string> shown() const override;
     nlohmann::json drive(WebView& view, const nlohmann::json& request) override;
+    void userGesture(WebView& view) override;
 
     static constexpr double readyAfter = 1.0;
     static constexpr double secondsPerVideo = 180.0;
@@ -45,7 +47,9 @@ private:
     void play(const nlohmann::json& request);
     void resumeRotation();
     void advance();
+    bool mayPlay() const;
     RunLoop* loop_ = nullptr;
+    WebView* view_ = nullptr;  // the view owning this program
     uint64_t timer_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

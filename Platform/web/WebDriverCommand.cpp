@@ -17,11 +17,15 @@ Result<json, std::string> run(const json& request) {
         json list = json::array();
         for (auto* view : views) {
             json shown = view->program() ? json(view->program()->shown()) : json::array();
-            list.push_back({{"origin", view->baseURL()}, {"loaded", view->loaded()}, {"shown", shown}});
+            json resources = json::array();
+            for (const auto& r : view->subresources()) resources.push_back({{"url", r.url}, {"status", r.status}});
+            list.push_back({{"origin", view->baseURL()}, {"loaded", view->loaded()}, {"shown", shown},
+                            {"fullscreen", view->inElementFullscreen()}, {"resources", resources}});
         }
         return json{{"views", list}};
     }
-    if (what == "post" || what == "click" || what == "close" || what == "crash") {
+    if (what == "post" || what == "click" || what == "close" || what == "crash" || what == "fullscreen" ||
+        what == "exitFullscreen") {
         size_t index = request.contains("view") && request["view"].is_number_unsigned() ? request["view"].get<size_t>() : 0;
         if (index >= views.size()) return tl::unexpected(std::string("no such web view"));
         WebView* view = views[index];
@@ -32,6 +36,14 @@ Result<json, std::string> run(const json& request) {
         }
         if (what == "close") {
             view->pageClosesItself();
+            return json::object();
+        }
+        if (what == "fullscreen") {
+            if (!view->requestElementFullscreen()) return tl::unexpected(std::string("full screen refused"));
+            return json::object();
+        }
+        if (what == "exitFullscreen") {
+            view->exitElementFullscreen();
             return json::object();
         }
         if (what == "crash") {

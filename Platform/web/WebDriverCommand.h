@@ -8,6 +8,8 @@
 //   {"cmd":"web","do":"click","view":0,"link":2}         the page's link clicked (a pop-up for target="_blank")
 //   {"cmd":"web","do":"close","view":1}                  the page closes its own window
 //   {"cmd":"web","do":"crash","view":0}                  the page's content process ends
+//   {"cmd":"web","do":"fullscreen","view":0}             the page's element asks for the whole screen
+//   {"cmd":"web","do":"exitFullscreen","view":0}         the page leaves full screen
 #include <nlohmann/json_fwd.hpp>
 
 #include "VornCore/Result.h"

@@ -14,7 +14,9 @@
 #include "Platform/web/PlayerProgram.h"
 #include "Platform/web/TextPage.h"
 #include "Platform/web/URLSchemeTask.h"
+#include "Platform/desk/NSScreen.h"
 #include "Platform/ui/Event.h"
+#include "Platform/ui/Window.h"
 
 namespace vorn {
 
@@ -38,6 +40,7 @@ WebView::WebView(CGRect frame, RunLoop& loop, URLSession* session)
 }
 
 WebView::~WebView() {
+    if (fullscreenWindow_) fullscreenWindow_->orderOut();
     stopTasks();
     auto& views = registry();
     views.erase(std::remove(views.begin(), views.end(), this), views.end());
@@ -169,6 +172,7 @@ void WebView::load(const std::string& url, double timeoutSeconds) {
     html_.reset();
     timeout_ = timeoutSeconds;
     loaded_ = false;
+    subresources_.clear();
     uint64_t generation = ++generation_;
     URLRequest request;
     request.url = url;
@@ -188,10 +192,36 @@ void WebView::load(const std::string& url, double timeoutSeconds) {
             show(result.response->body);
             loaded_ = true;
             program_->started(*this);
+            if (auto* text = dynamic_cast<TextPage*>(program_.get())) loadSubresources(text->page().resources);
             setNeedsDisplay();
             if (didFinish) didFinish();
         });
     });
+}
+
+void WebView::loadSubresources(const std::vector<std::string>& written) {
+    const uint64_t generation = generation_;
+    std::weak_ptr<bool> alive = alive_;
+    auto poster = loop_.poster();
+    URLSession& session = session_ ? *session_ : URLSession::shared();
+    for (const auto& reference : written) {
+        // Only web addresses load; "javascript:", "data:" and the like lead nowhere here.
+        std::string url = PageText::resolve(baseURL_, reference);
+        if (url.empty()) continue;
+        const size_t slot = subresources_.size();
+        subresources_.push_back({url, 0});
+        URLRequest request;
+        request.url = url;
+        request.timeoutSeconds = timeout_;
+        if (!customUserAgent.empty()) request.headers["User-Agent"] = customUserAgent;
+        request.cookies = cookies();
+        session.dataTask(std::move(request), [this, alive, poster, generation, slot](URLTaskResult result) {
+            poster.post([this, alive, generation, slot, status = result.response ? result.response->status : -1] {
+                if (alive.expired() || generation != generation_ || slot >= subresources_.size()) return;
+                subresources_[slot].status = status;
+            });
+        });
+    }
 }
 
 void WebView::show(const std::string& html) {
@@ -203,6 +233,7 @@ void WebView::show(const std::string& html) {
 }
 
 void WebView::loadHTMLString(const std::string& html, const std::string& baseURL) {
+    subresources_.clear();
     baseURL_ = baseURL;
     html_ = html;
     loaded_ = false;
@@ -326,13 +357,69 @@ void WebView::draw(GraphicsContext& ctx, const CGRect& dirtyRect) {
         }
         return;
     }
-    double y = b.height() / 2 - 20;
+    // The lines read from the top down in this bottom-up view.
+    double y = b.height() / 2 + 4;
     for (const auto& line : program_->shown()) {
         TextLayout::Options options;
         drawText(ctx, AttributedString(line, TextAttributes{Font::system(16, Font::Weight::semibold), Color::white(0.9)}),
                  CGRect(16, y, std::max(0.0, b.width() - 32), 24), options);
-        y += 26;
+        y -= 26;
     }
+}
+
+void WebView::mouseDown(const Event& event) {
+    (void)event;
+    if (window()) window()->makeFirstResponder(this);
+    userGesture_ = true;
+    if (program_) program_->userGesture(*this);
+    setNeedsDisplay();
+}
+
+void WebView::keyDown(const Event& event) {
+    // Escape leaves an element's full screen, as the engine does; other keys belong to the page.
+    if (inElementFullscreen() && event.keyCode == 53) {
+        exitElementFullscreen();
+        return;
+    }
+    View::keyDown(event);
+}
+
+bool WebView::requestElementFullscreen() {
+    if (!elementFullscreenEnabled || fullscreenWindow_ || !window() || !superview()) return false;
+    auto screen = window()->screen();
+    if (!screen) screen = NSScreen::mainScreen();
+    if (!screen) return false;
+    auto self = shared_from_this();
+    homeSuperview_ = superview()->shared_from_this();
+    homeFrame_ = frame();
+    auto cover = std::make_shared<Window>(screen->frame, WindowStyle::borderless);
+    cover->isReleasedWhenClosed = false;
+    // Behind an element that fills the screen there is black, as in any player gone full screen.
+    cover->backgroundColor = Color::black();
+    cover->setLevel(WindowLevel::mainMenu + 1);
+    cover->setTitle(window()->title());
+    fullscreenWindow_ = cover;
+    cover->setContentView(self);
+    cover->makeKeyAndOrderFront();
+    cover->makeFirstResponder(this);
+    setNeedsDisplay();
+    return true;
+}
+
+void WebView::exitElementFullscreen() {
+    if (!fullscreenWindow_) return;
+    auto cover = std::move(fullscreenWindow_);
+    fullscreenWindow_.reset();
+    auto self = shared_from_this();
+    cover->orderOut();
+    // The cover lets go of the view before it goes, so the view keeps the window it returns to.
+    cover->setContentView(std::make_shared<View>());
+    if (auto home = homeSuperview_.lock()) {
+        home->addSubview(self);
+        setFrame(home->bounds().size.width > 0 ? home->bounds() : homeFrame_);
+        if (Window* w = home->window()) w->makeFirstResponder(this);
+    }
+    setNeedsDisplay();
 }
 
 void WebView::scrollWheel(const Event& event) {

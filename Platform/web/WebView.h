@@ -26,6 +26,7 @@ class URLSchemeHandler;
 class URLSchemeTask;
 class URLSession;
 class WebView;
+class Window;
 
 // Where a script message came from.
 struct ScriptMessageOrigin {
@@ -57,6 +58,8 @@ public:
     virtual std::optional<bool> clickLink(WebView&, size_t) { return std::nullopt; }
     // The page scrolled by a wheel.
     virtual void scroll(WebView&, double) {}
+    // The user clicked into the page: media held back for a gesture may play now.
+    virtual void userGesture(WebView&) {}
 };
 
 // Makes the program of a page loaded from `url` with the text `html`.
@@ -74,6 +77,22 @@ public:
     // kept in "WebsiteData/<identifier>/cookies" of the application-support folder; a non-persistent
     // store keeps them in memory for the view's life.
     std::string dataStoreIdentifier;
+    // Which media wait for the user's gesture (a click into the page) before they play; the engine's
+    // own default holds back all of them. Once the user has clicked into a page, it may play.
+    enum class MediaTypes { none, audio, video, all };
+    MediaTypes mediaTypesRequiringUserActionForPlayback = MediaTypes::all;
+    bool mediaPlaysWithoutUserAction() const { return mediaTypesRequiringUserActionForPlayback == MediaTypes::none; }
+    bool hadUserGesture() const { return userGesture_; }
+    // Whether an element of the page may take the whole screen (a video's full-screen button).
+    bool elementFullscreenEnabled = false;
+    // The page asks for its element to fill the screen: the view moves into a borderless window over
+    // the whole screen it is on, and back into its own place when the page (or Escape) leaves full
+    // screen. False when full screen is not enabled, the view is in no window, or it is already.
+    // The full-screen window holds the view: its owner leaves full screen before letting it go.
+    bool requestElementFullscreen();
+    void exitElementFullscreen();
+    bool inElementFullscreen() const { return fullscreenWindow_ != nullptr; }
+    Window* fullscreenWindow() const { return fullscreenWindow_.get(); }
     // The view's data store, made at its first use from `dataStoreIdentifier`.
     std::shared_ptr<CookieJar> cookies();
     // Uses another view's data store (a pop-up shares its opener's session).
@@ -106,6 +125,15 @@ public:
     // Loads an http(s) page through the URL session with the view's user agent (60 s time-out); a
     // transport failure reaches didFail, any answer (an error page too) is shown.
     void load(const std::string& url, double timeoutSeconds = 60);
+    // What an http(s) page shown as text loads besides itself (pictures, scripts, style sheets,
+    // frames), fetched as a browser would, with the view's user agent and data store, so they may
+    // read and set its cookies: each address and its answer's status (0 while in flight, -1 when it
+    // failed). A page answered by its own program (the player, the viewer) loads nothing more.
+    struct Subresource {
+        std::string url;
+        int status = 0;
+    };
+    const std::vector<Subresource>& subresources() const { return subresources_; }
     // Loads a page from text; the base address is the page's origin.
     void loadHTMLString(const std::string& html, const std::string& baseURL);
     // Loads the page again (the same address, or the same text).
@@ -143,6 +171,9 @@ public:
 
     void draw(GraphicsContext& ctx, const CGRect& dirtyRect) override;
     void scrollWheel(const Event& event) override;
+    void mouseDown(const Event& event) override;
+    void keyDown(const Event& event) override;
+    bool acceptsFirstResponder() const override { return true; }
 
 private:
     void show(const std::string& html);
@@ -150,6 +181,8 @@ private:
     URLSchemeHandler* handlerFor(const std::string& url) const;
     // Stops every request still in flight (a new navigation, a crash, the view going).
     void stopTasks();
+    void loadSubresources(const std::vector<std::string>& written);
+    std::vector<Subresource> subresources_;
     std::map<std::string, std::shared_ptr<URLSchemeHandler>> schemeHandlers_;
     std::vector<std::shared_ptr<URLSchemeTask>> tasks_;
     RunLoop& loop_;
@@ -163,6 +196,12 @@ private:
     std::vector<std::string> evaluated_;
     std::map<std::string, MessageHandler> handlers_;
     std::unique_ptr<PageProgram> program_;
+    bool userGesture_ = false;
+    // Full screen: the window the view fills meanwhile, and where it came from.
+    std::shared_ptr<Window> fullscreenWindow_;
+    std::weak_ptr<View> homeSuperview_;
+    std::weak_ptr<Window> homeWindow_;
+    CGRect homeFrame_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -11,7 +11,9 @@
 #include "Platform/web/WebView.h"
 #include "Vorn/VornVersion.h"
 #include "Vorn/config/AppConfig.h"
-#include "Vorn/desk/OwnTileWindow.h"
+#include "Vorn/agents/TermWindow.h"
+#include "Vorn/desk/RoundedTileContent.h"
+#include "Vorn/desk/TileWindow.h"
 #include "Vorn/shell/Log.h"
 #include "VornCore/web/PlayerPage.h"
 
@@ -87,15 +89,19 @@ std::shared_ptr<VideoTile> VideoTile::make(int64_t configuredVolume, RunLoop& lo
 }
 
 VideoTile::VideoTile(int64_t configuredVolume, RunLoop& loop, UserDefaults& defaults)
-    : window(makeOwnTileWindow("VORN\u00B7TV")), loop_(loop), defaults_(defaults) {
+    : loop_(loop), defaults_(defaults) {
     volume = clampVolume(configuredVolume);
     muted = configuredVolume < 1;
-    window->setContentSize(CGSize{960, 540});
-    web = std::make_shared<WebView>(CGRect(0, 0, 960, 540), loop_);
+    const CGRect content(200, 200, 960, 540);
+    web = std::make_shared<WebView>(CGRect(0, 0, content.width(), content.height()), loop_);
+    // The rotation starts by itself: no video waits for a click.
+    web->mediaTypesRequiringUserActionForPlayback = WebView::MediaTypes::none;
     web->customUserAgent = kUserAgent;
     web->dataStoreIdentifier = storeIdentifier;
     web->drawsBackground = false;
-    window->setContentView(web);
+    window = std::make_shared<TileWindow>(content, WindowStyle::resizable);
+    TermTile::TermWindow::styleAsTile(*window, "VORN\u00B7TV");
+    window->setContentView(RoundedTileContent::make(content, web));
 }
 
 VideoTile::~VideoTile() {

@@ -54,11 +54,17 @@ void Wallpaper::cycle() {
     int64_t index = WallpaperOrder::next(defaults_.integer("wallpaperIndex").value_or(0), images.size());
     defaults_.setInteger("wallpaperIndex", index);
     const std::string& picture = images[size_t(index)];
+    current = picture;
     // A display that refuses the picture keeps its own; the others still change.
     for (const NSScreen& screen : NSScreen::screens()) (void)NSWorkspace::shared().setDesktopImageURL(picture, screen);
     std::string name = WallpaperOrder::shownName(picture);
     Log::info("wallpaper \u2192 " + name);
     if (onCycle) onCycle(name);
+}
+
+void Wallpaper::dress(const NSScreen& screen) {
+    // As in a cycle, a display that refuses the picture is skipped silently.
+    if (current) (void)NSWorkspace::shared().setDesktopImageURL(*current, screen);
 }
 
 }  // namespace vorn

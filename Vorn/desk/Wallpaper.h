@@ -11,6 +11,7 @@
 
 namespace vorn {
 
+class NSScreen;
 class RunLoop;
 class UserDefaults;
 
@@ -27,9 +28,12 @@ public:
     // The next picture on every display; "NO IMAGES" to `onCycle` when the folder has none.
     void cycle();
     void rescan();
+    // A display connected after a picture was set takes that picture too (a refusing one keeps its own).
+    void dress(const NSScreen& screen);
 
     std::vector<std::string> images;  // paths, in display order
     std::string dirPath;
+    std::optional<std::string> current;  // the picture last set on the displays
     std::function<void(const std::string& name)> onCycle;
     bool timed() const { return timer_ != 0; }
 

@@ -14,10 +14,10 @@
 #include "Platform/ui/Window.h"
 #include "Platform/web/WebView.h"
 #include "Vorn/VornVersion.h"
-#include "Vorn/desk/OwnTileWindow.h"
+#include "Vorn/agents/TermWindow.h"
+#include "Vorn/desk/RoundedTileContent.h"
+#include "Vorn/desk/TileWindow.h"
 #include "Vorn/shell/Log.h"
-#include "Vorn/theme/SkinDrawing.h"
-#include "Vorn/theme/Theme.h"
 #include "VornCore/text/UnicodeText.h"
 #include "VornCore/web/PanelBridge.h"
 
@@ -53,11 +53,17 @@ std::string WebPanel::storeFor(const std::string& name, UserDefaults& defaults) 
 }
 
 WebPanel::WebPanel(const WebPanelCatalog::Entry& entry, RunLoop& loop, URLSession& session)
-    : name(entry.name), url(entry.url), window(makeOwnTileWindow(entry.name)), loop_(loop), session_(session) {}
+    : name(entry.name), url(entry.url), loop_(loop), session_(session) {
+    // No title bar: the desk tiles the window; it still becomes key and main.
+    window = std::make_shared<TileWindow>(CGRect(300, 200, 1100, 800), WindowStyle::resizable);
+    TermTile::TermWindow::styleAsTile(*window, entry.name);
+}
 
 WebPanel::~WebPanel() { close(); }
 
 void WebPanel::close() {
+    // A page still filling the screen gives the screen back with its panel.
+    if (web) web->exitElementFullscreen();
     if (web) web->removeAllScriptMessageHandlers();
     onAlert = nullptr;
     for (auto& popup : popups) popup.window->orderOut();
@@ -119,15 +125,15 @@ std::shared_ptr<WebPanel> WebPanel::make(const WebPanelCatalog::Entry& entry, Ru
     std::shared_ptr<WebPanel> panel(new WebPanel(entry, loop, session));
     if (entry.bridge) panel->bridgeHost = UnicodeText::lower(WebView::originOf(entry.url).host);
     panel->storeIdentifier = storeFor(entry.name, defaults);
-    panel->window->setContentSize(CGSize{1100, 800});
     panel->web = std::make_shared<WebView>(CGRect(0, 0, 1100, 800), loop, &session);
+    panel->web->elementFullscreenEnabled = true;
+    if (entry.autoplayMedia) panel->web->mediaTypesRequiringUserActionForPlayback = WebView::MediaTypes::none;
     panel->web->customUserAgent = userAgent;
     panel->web->dataStoreIdentifier = panel->storeIdentifier;
     panel->web->inspectable = true;
     panel->web->drawsBackground = false;
-    // The page's transparent areas show the palette's ground, read once at creation.
-    panel->window->backgroundColor = toColor(Theme::palette().ground);
-    panel->window->setContentView(panel->web);
+    // The page's transparent areas show the rounded face in the palette's ground, read once here.
+    panel->window->setContentView(RoundedTileContent::make(panel->window->frame(), panel->web));
     std::weak_ptr<WebPanel> weak = panel;
     const std::string name = entry.name;
     if (panel->bridgeHost) {

@@ -269,7 +269,7 @@ void DocumentViewer::mediaSurface(const std::string& path) {
     dropMedia();
     web->removeFromSuperview();
     if (pdf) pdf->removeFromSuperview();
-    player = std::make_shared<MediaPlayerView>(content->bounds());
+    player = std::make_shared<MediaPlayerView>(content->bounds(), &loop_);
     player->controlsStyle = MediaPlayerView::ControlsStyle::inlineStyle;
     player->setPlayerURL(Url::file(path).absolute());
     content->addSubview(player);

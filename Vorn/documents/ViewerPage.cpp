@@ -48,6 +48,8 @@ double headingSize(int level) {
 
 bool isCodeLike(const Block& b) { return b.kind == Block::Kind::code; }
 
+// An HTML document in the page's blocks: its title on top, then every block in the kind of the
+// element that began it, its links inline where they stand (scripts and styles are never read).
 PageBlocks::Document fromHTML(std::string_view html) {
     PageBlocks::Document doc;
     PageText::Page page = PageText::read(html);
@@ -58,17 +60,36 @@ PageBlocks::Document fromHTML(std::string_view html) {
         title.anchor = PageBlocks::slug(page.title);
         doc.blocks.push_back(std::move(title));
     }
-    for (const auto& text : page.blocks) {
-        Block b(Block::Kind::paragraph);
-        b.spans.push_back({text});
-        doc.blocks.push_back(std::move(b));
-    }
-    for (const auto& link : page.links) {
-        Block b(Block::Kind::item);
-        b.marker = "\u2192";
-        b.spans.push_back({link.text.empty() ? link.href : link.text, false, false, false, Tone::accent,
-                           static_cast<int>(doc.links.size())});
-        doc.links.push_back(link.href);
+    for (const auto& link : page.links) doc.links.push_back(link.href);
+    bool inTable = false;
+    for (const auto& part : page.parts) {
+        using Kind = PageText::Part::Kind;
+        if (part.kind == Kind::row) {
+            // Consecutive rows make one table, its first row the head; a cell's text is its runs.
+            std::vector<std::string> cells;
+            for (size_t i = 0; i < part.runs.size(); ++i) {
+                if (i == 0 || part.runs[i].cell != part.runs[i - 1].cell) cells.emplace_back();
+                cells.back() += part.runs[i].text;
+            }
+            if (!inTable) doc.blocks.emplace_back(Block::Kind::table);
+            doc.blocks.back().rows.push_back(std::move(cells));
+            inTable = true;
+            continue;
+        }
+        inTable = false;
+        Block b(part.kind == Kind::heading        ? Block::Kind::heading
+                : part.kind == Kind::item         ? Block::Kind::item
+                : part.kind == Kind::quote        ? Block::Kind::quote
+                : part.kind == Kind::preformatted ? Block::Kind::code
+                                                  : Block::Kind::paragraph);
+        if (part.kind == Kind::heading) b.level = part.level;
+        if (part.kind == Kind::item) b.marker = "\u2022";
+        for (const auto& run : part.runs) {
+            const bool linked = run.link >= 0 && static_cast<size_t>(run.link) < doc.links.size();
+            b.spans.push_back({run.text, false, false, b.kind == Block::Kind::code, linked ? Tone::accent : Tone::plain,
+                               linked ? run.link : -1});
+        }
+        if (b.kind == Block::Kind::heading) b.anchor = PageBlocks::slug(b.text());
         doc.blocks.push_back(std::move(b));
     }
     return doc;

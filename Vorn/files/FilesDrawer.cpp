@@ -20,6 +20,7 @@
 #include "Platform/ui/URLOpener.h"
 #include "Vorn/files/ProjectDisk.h"
 #include "Vorn/shell/Log.h"
+#include "Vorn/thoughts/DrawerSwitch.h"
 #include "Vorn/theme/SkinDrawing.h"
 #include "Vorn/theme/Theme.h"
 #include "VornCore/files/PathText.h"
@@ -73,9 +74,13 @@ void FilesDrawer::build() {
     query->delegate = this;
     addSubview(query);
     editor = std::make_shared<TextField>();
+    // The name is edited in the face it is listed in.
+    editor->font = Font::monospacedSystem(11.5);
     editor->delegate = this;
     editor->setHidden(true);
     addSubview(editor);
+    switcher = std::make_shared<DrawerSwitch>("THOUGHTS", "\u2318\u21E7J");
+    addSubview(switcher);
     retheme();
     layout();
 }
@@ -309,12 +314,11 @@ void FilesDrawer::clicked(size_t row, bool option) {
 bool FilesDrawer::doCommandBySelector(TextField& field, const std::string& selector) {
     if (&field == editor.get()) {
         if (selector == "cancelOperation:") {
-            renameCancelled_ = true;
-            endRename(true);
+            finishRename(TextField::TextMovement::cancel);
             return true;
         }
         if (selector == "insertNewline:") {
-            endRename(false);
+            finishRename(TextField::TextMovement::returnKey);
             return true;
         }
         return false;
@@ -378,6 +382,7 @@ CGRect FilesDrawer::listRect() const {
 void FilesDrawer::layout() {
     const double w = bounds().width();
     query->setFrame(CGRect(8, 48, std::max(0.0, w - 16), 22));
+    switcher->setFrame(CGRect(w - 12 - 96, 11, 96, 16));
     paint();
 }
 
@@ -390,6 +395,7 @@ void FilesDrawer::paint() {
             if (auto self = weak.lock()) f(*self);
         };
     };
+    switcher->paint();
     pills.clear();
     const std::vector<std::pair<std::string, std::function<void()>>> table{
         {"+ NEW", act([](FilesDrawer& d) { d.newFile("md", std::nullopt); })},
@@ -423,8 +429,6 @@ void FilesDrawer::draw(GraphicsContext& ctx, const CGRect&) {
     cut.width = std::max(0.0, w - 24 - 96);
     drawText(ctx, AttributedString(headerText(), TextAttributes{Theme::display(15), toColor(Theme::accent(1)), 1.2}),
              CGRect(12, 8, std::max(0.0, w - 24 - 96), 20), cut);
-    drawText(ctx, AttributedString("THOUGHTS \u21c4", TextAttributes{Theme::display(11), toColor(Theme::accent(3)), 1}),
-             CGRect(w - 12 - 96, 11, 96, 16), TextLayout::Options{});
     cut.width = std::max(0.0, w - 24);
     drawText(ctx, AttributedString(pathLine(), TextAttributes{Font::monospacedSystem(10), text.withAlpha(0.5)}),
              CGRect(12, 28, std::max(0.0, w - 24), 16), cut);
@@ -525,11 +529,6 @@ void FilesDrawer::mouseDown(const Event& e) {
     const CGPoint p = convertFromWindow(e.locationInWindow);
     for (const auto& pill : pills)
         if (pill.rect.contains(p)) return pill.action();
-    const double w = bounds().width();
-    if (CGRect(w - 12 - 96, 11, 96, 16).contains(p)) {
-        if (onSwitch) onSwitch();
-        return;
-    }
     if (auto row = rowAt(p)) return clicked(*row, (e.modifierFlags & NSEventModifierFlagOption) != 0);
     View::mouseDown(e);
 }

@@ -22,6 +22,7 @@
 
 namespace vorn {
 
+class DrawerSwitch;
 class Menu;
 class RunLoop;
 class SearchField;
@@ -55,7 +56,8 @@ public:
 
     std::function<void(const std::string& path)> onOpen;
     std::function<void(const std::string& path)> onInsertPath;
-    std::function<void()> onSwitch;  // the "THOUGHTS ⇄" label
+    // The "THOUGHTS ⇄" label; the owner sets its onClick.
+    std::shared_ptr<DrawerSwitch> switcher;
 
     std::optional<std::string> root;
     std::shared_ptr<Node> rootNode;
@@ -140,12 +142,13 @@ private:
     void select(size_t row);
     void paint();
     void endRename(bool cancelled);
+    // Ends the rename's editing with `movement` (Escape's cancel, Return's return).
+    void finishRename(TextField::TextMovement movement);
 
     RunLoop& loop_;
     std::set<std::string> edited_;
     std::set<std::string> open_;  // the folders expanded in the outline now
     double scroll_ = 0;
-    bool renameCancelled_ = false;
     uint64_t indexRun_ = 0;
 };
 

@@ -12,7 +12,6 @@
 #include "Platform/ui/Menu.h"
 #include "Platform/ui/Pasteboard.h"
 #include "Platform/ui/SystemBeep.h"
-#include "Platform/ui/TextView.h"
 #include "Platform/ui/URLOpener.h"
 #include "Platform/ui/Window.h"
 #include "Vorn/files/FilesDrawer.h"
@@ -22,7 +21,6 @@
 #include "VornCore/files/PathText.h"
 #include "VornCore/files/ProjectTree.h"
 #include "VornCore/text/Url.h"
-#include "VornCore/text/Utf16Text.h"
 
 namespace vorn {
 
@@ -158,7 +156,6 @@ void FilesDrawer::beginRename(const std::shared_ptr<Node>& node) {
         if (rows[i].node == node) row = i;
     if (!row) return;
     renaming = node;
-    renameCancelled_ = false;
     double top = listRect().minY() - scroll_;
     for (size_t i = 0; i < *row; ++i) top += rowHeight(rows[i]);
     const double x = listRect().minX() + 2 + rows[*row].level * 12.0;
@@ -168,28 +165,29 @@ void FilesDrawer::beginRename(const std::shared_ptr<Node>& node) {
     editor->setStringValue(name);
     editor->setHidden(false);
     if (Window* w = window()) w->makeFirstResponder(editor.get());
-    if (TextView* fieldEditor = editor->currentEditor()) {
-        const std::string selectedName = node->isDir || stem(name).empty() ? name : stem(name);
-        fieldEditor->setSelectedRange({0, Utf16Text::fromUtf8(selectedName).size()});
-    }
+    // The stem is selected, so typing replaces the name and keeps the extension; a folder's whole name.
+    const std::string selectedName = node->isDir || stem(name).empty() ? name : stem(name);
+    editor->setSelectedRange(0, selectedName.size());
     setNeedsDisplay();
 }
 
 void FilesDrawer::controlTextDidEndEditing(TextField& field) {
     if (&field != editor.get() || !renaming) return;
-    endRename(renameCancelled_);
+    endRename(field.textMovement() == TextField::TextMovement::cancel);
 }
 
-void FilesDrawer::cancelRename() {
-    renameCancelled_ = true;
-    endRename(true);
+void FilesDrawer::finishRename(TextField::TextMovement movement) {
+    editor->endEditing(movement);
+    // A field that was never first responder (no window) ends here.
+    if (renaming) endRename(movement == TextField::TextMovement::cancel);
 }
+
+void FilesDrawer::cancelRename() { finishRename(TextField::TextMovement::cancel); }
 
 void FilesDrawer::endRename(bool cancelled) {
     if (!renaming) return;
     const auto node = renaming;
     renaming.reset();
-    renameCancelled_ = false;
     editor->isEditable = false;
     editor->setHidden(true);
     std::string name = editor->stringValue();

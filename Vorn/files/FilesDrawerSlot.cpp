@@ -4,6 +4,7 @@
 #include "Vorn/agenttile/HailField.h"
 #include "Vorn/agenttile/LinkTile.h"
 #include "Vorn/files/FilesDrawer.h"
+#include "Vorn/thoughts/DrawerSwitch.h"
 
 namespace vorn::FilesDrawerSlot {
 
@@ -20,7 +21,7 @@ std::shared_ptr<View> attach(LinkTile& tile) {
         t->hailField->insert("[file: " + path + "] ");
         if (Window* w = t->hailField->window()) w->makeFirstResponder(t->hailField.get());
     };
-    drawer->onSwitch = [weak] {
+    drawer->switcher->onClick = [weak] {
         if (auto t = weak.lock()) t->setDrawer(std::string("thoughts"));
     };
     return drawer;

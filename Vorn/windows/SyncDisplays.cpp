@@ -13,6 +13,7 @@
 #include "Vorn/theme/RailsWindow.h"
 #include "Vorn/tiling/HandlesWindow.h"
 #include "Vorn/windows/ScreenFacts.h"
+#include "Vorn/desk/Wallpaper.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/windows/DisplayFlaps.h"
 
@@ -76,6 +77,8 @@ void WindowManager::syncDisplays() {
         // A display connected later shows the weather read already, not a placeholder until the next refresh.
         if (weatherProvider)
             if (auto reading = weatherProvider()) display->console().updateWeather(reading);
+        // ...and the desktop picture the others show.
+        if (wallpaper) wallpaper->dress(screens[i]);
         showChrome(*display);
         for (auto& space : display->spaces) {
             if (config.maxCentreColumns) space->master.maxCentreColumns = int(*config.maxCentreColumns);

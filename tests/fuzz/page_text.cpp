@@ -34,6 +34,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (page.blocks.size() > PageText::maxBlocks || page.links.size() > PageText::maxLinks) std::abort();
     for (const auto& block : page.blocks)
         if (block.empty() || !tidy(block)) std::abort();
+    // Every block's runs join to its text, and a run's link is one of the page's.
+    if (page.parts.size() != page.blocks.size()) std::abort();
+    for (size_t i = 0; i < page.parts.size(); ++i) {
+        std::string joined;
+        const auto& runs = page.parts[i].runs;
+        for (size_t k = 0; k < runs.size(); ++k) {
+            const auto& run = runs[k];
+            if (run.text.empty() || run.link < -1 || run.link >= static_cast<int>(PageText::maxLinks)) std::abort();
+            if (k > 0 && run.cell != runs[k - 1].cell) joined += " | ";
+            joined += run.text;
+        }
+        if (joined != page.blocks[i]) std::abort();
+    }
     for (const auto& link : page.links) {
         if (!tidy(link.text)) std::abort();
         std::string url = PageText::resolve("https://a.test/dir/page?q=1", link.href);

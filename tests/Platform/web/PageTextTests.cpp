@@ -45,11 +45,40 @@ TEST(PageText, TitleBlocksAndLinks) {
                                       {"/empty", "/empty", false}};
     EXPECT_EQ(page.links, links);
 
+    using Kind = PageText::Part::Kind;
+    const std::vector<PageText::Part> parts{{Kind::paragraph, 0,
+                                             {{"See "}, {"the docs", 0}, {", "}, {"sign in", 1}, {" or "}, {"nothing", 2}}}};
+    EXPECT_EQ(page.parts, parts) << "links stay inline, white space collapsed across the runs";
+
+    auto kinds = PageText::read("<h3>  Title </h3><li>one</li><tr><td>a</td></tr><blockquote>q</blockquote><pre>p</pre>tail");
+    std::vector<std::pair<Kind, int>> seen;
+    for (const auto& part : kinds.parts) seen.push_back({part.kind, part.level});
+    EXPECT_EQ(seen, (std::vector<std::pair<Kind, int>>{{Kind::heading, 3}, {Kind::item, 0}, {Kind::row, 0}, {Kind::quote, 0},
+                                                       {Kind::preformatted, 0}, {Kind::paragraph, 0}}));
+    EXPECT_EQ(kinds.blocks, (Blocks{"Title", "one", "a", "q", "p", "tail"}));
+
+    // A row's cells stay apart, each with its own white space; empty cells leave no gap.
+    auto table = PageText::read("<table><tr><th>Name</th><th> Link </th></tr>"
+                                "<tr><td>one</td><td></td><td><a href='/1'>first</a> page</td></tr></table>");
+    EXPECT_EQ(table.blocks, (Blocks{"Name | Link", "one | first page"}));
+    EXPECT_EQ(table.parts[1].runs, (std::vector<PageText::Run>{{"one", -1, 1}, {"first", 0, 3}, {" page", -1, 3}}));
+
     std::string many;
     for (int i = 0; i < 1000; ++i) many += "<p>x</p><a href=/>y</a>";
     auto capped = PageText::read(many);
     EXPECT_EQ(capped.blocks.size(), PageText::maxBlocks);
     EXPECT_EQ(capped.links.size(), PageText::maxLinks);
+    EXPECT_EQ(capped.parts.size(), capped.blocks.size());
+}
+
+TEST(PageText, WhatThePageLoadsBesidesItself) {
+    auto page = PageText::read("<link rel='icon' href='/i.ico'><LINK REL=\"Stylesheet\" HREF=\"/s.css\">"
+                               "<script src='/a.js'></script><script>inline()</script><img src=\"p.png\"><img>"
+                               "<iframe src='https://f.test/'></iframe><video src='/v.mp4'></video>");
+    EXPECT_EQ(page.resources, (std::vector<std::string>{"/s.css", "/a.js", "p.png", "https://f.test/"}));
+    std::string many;
+    for (int i = 0; i < 100; ++i) many += "<img src=x.png>";
+    EXPECT_EQ(PageText::read(many).resources.size(), PageText::maxResources);
 }
 
 TEST(PageText, WhereLinksLead) {

@@ -8,8 +8,14 @@
 #include "Platform/files/AtomicFile.h"
 #include "Platform/files/UserDefaults.h"
 #include "Platform/web/PlayerProgram.h"
+#include "Platform/ui/Event.h"
+#include "Platform/ui/Window.h"
 #include "Platform/web/WebView.h"
+#include "Vorn/desk/RoundedTileContent.h"
 #include "Vorn/desk/VideoTile.h"
+#include "Vorn/theme/SkinDrawing.h"
+#include "Vorn/theme/Theme.h"
+#include "VornCore/web/PlayerPage.h"
 #include "Vorn/shell/Log.h"
 #include "support/TestSupport.h"
 
@@ -139,6 +145,46 @@ TEST_F(VideoTileTest, WhatThePageReports) {
     tv->play(list);
     EXPECT_EQ(player(*tv).drive(*tv->web, {{"do", "end"}})["reported"], false);
     EXPECT_EQ(tv->current, list) << "a requested playlist that ends sends nothing";
+}
+
+TEST_F(VideoTileTest, ABorderlessRoundedTileWhosePlayerStartsByItself) {
+    auto tv = tile();
+    Window& window = *tv->window;
+    EXPECT_EQ(window.title(), "VORN\u00B7TV");
+    EXPECT_EQ(window.styleMask(), WindowStyle::resizable) << "no title bar";
+    EXPECT_TRUE(window.canBecomeKey());
+    EXPECT_FALSE(window.isOpaque);
+    EXPECT_TRUE(window.hasShadow);
+    EXPECT_FALSE(window.isReleasedWhenClosed);
+    EXPECT_EQ(window.collectionBehavior, CollectionBehavior::managed | CollectionBehavior::participatesInCycle);
+    EXPECT_EQ(window.frame(), CGRect(200, 200, 960, 540));
+    auto* face = dynamic_cast<RoundedTileContent*>(window.contentView().get());
+    ASSERT_TRUE(face);
+    EXPECT_EQ(face->layer()->cornerRadius, 12);
+    EXPECT_TRUE(face->layer()->masksToBounds);
+    EXPECT_EQ(face->layer()->backgroundColor, toColor(Theme::palette().ground));
+    EXPECT_EQ(tv->web->superview(), face);
+    EXPECT_FALSE(tv->web->drawsBackground) << "the rounded ground shows until the player paints";
+    window.setFrame(CGRect(0, 0, 1200, 700));
+    EXPECT_EQ(tv->web->frame(), CGRect(0, 0, 1200, 700)) << "the page follows the window";
+
+    loop.drain();
+    loop.advance(PlayerProgram::readyAfter);
+    EXPECT_TRUE(player(*tv).playing) << "the rotation plays without a click";
+
+    // A view that keeps the engine's default holds the same page paused until the user clicks it.
+    WebView plain(CGRect(0, 0, 320, 180), loop);
+    plain.loadHTMLString(PlayerPage::html({{kA, kB}, kA, false, 50, "https://player.test"}), "https://maker.test/vorn/tv");
+    loop.drain();
+    loop.advance(PlayerProgram::readyAfter);
+    auto& held = *dynamic_cast<PlayerProgram*>(plain.program());
+    EXPECT_TRUE(held.ready);
+    EXPECT_FALSE(held.playing);
+    plain.evaluateJavaScript(PlayerPage::playCall(TVLink::Target{kB, std::nullopt, 0}));
+    EXPECT_FALSE(held.playing) << "a scripted request is no gesture";
+    plain.mouseDown(Event::mouse(EventType::leftMouseDown, CGPoint{10, 10}));
+    EXPECT_TRUE(held.playing);
+    EXPECT_FALSE(plain.requestElementFullscreen()) << "full screen is off unless the view allows it";
 }
 
 }  // namespace

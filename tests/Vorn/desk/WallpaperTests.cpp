@@ -9,6 +9,7 @@
 #include "Platform/core/RunLoop.h"
 #include "Platform/desk/Desk.h"
 #include "Platform/desk/DeskRenderer.h"
+#include "Platform/desk/NSScreen.h"
 #include "Platform/files/AtomicFile.h"
 #include "Platform/files/FileSystem.h"
 #include "Platform/files/Paths.h"
@@ -138,6 +139,33 @@ TEST_F(WallpaperTest, ARefusingDisplayKeepsItsPictureAndThePictureIsDrawn) {
     Color centre = image->bitmap().pixel(200, 150);
     EXPECT_GT(centre.red, 0.9);
     EXPECT_LT(centre.green, 0.1);
+}
+
+TEST_F(WallpaperTest, ADisplayConnectedLaterTakesThePictureShownOnTheOthers) {
+    picture("a.png");
+    picture("b.png");
+    wallpaper.configure(folder, std::nullopt);
+    auto displays = desk->displays();
+    DeskDisplay later, refusing;
+    later.frame = CGRect(800, 0, 400, 300);
+    refusing.frame = CGRect(1200, 0, 400, 300);
+    refusing.refusesDesktopPicture = true;
+    auto withNew = [&](const DeskDisplay& extra) {
+        auto now = desk->displays();
+        now.push_back(extra);
+        desk->setDisplays(now);
+        return NSScreen::screensOf(*desk).back();
+    };
+    wallpaper.dress(withNew(later));
+    EXPECT_EQ(pictures(), (std::vector<std::string>{"", "", ""})) << "before any cycle there is no picture to share";
+    desk->setDisplays(displays);
+    wallpaper.cycle();
+    wallpaper.dress(withNew(later));
+    EXPECT_EQ(pictures(), (std::vector<std::string>{"b.png", "b.png", "b.png"}));
+    EXPECT_EQ(defaults.integer("wallpaperIndex"), 1) << "dressing a display moves no position";
+    EXPECT_EQ(shown.size(), 1u) << "and announces nothing";
+    wallpaper.dress(withNew(refusing));
+    EXPECT_EQ(pictures().back(), "") << "a refusing display keeps its own";
 }
 
 }  // namespace

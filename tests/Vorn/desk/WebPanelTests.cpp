@@ -10,9 +10,14 @@
 #include "Platform/files/AtomicFile.h"
 #include "Platform/files/UserDefaults.h"
 #include "Platform/net/URLSession.h"
+#include "Platform/desk/NSScreen.h"
+#include "Platform/ui/Event.h"
 #include "Platform/ui/Window.h"
 #include "Platform/web/WebView.h"
+#include "Vorn/desk/RoundedTileContent.h"
 #include "Vorn/desk/WebPanel.h"
+#include "Vorn/theme/SkinDrawing.h"
+#include "Vorn/theme/Theme.h"
 #include "Vorn/shell/Log.h"
 #include "support/LoopbackHTTPServer.h"
 #include "support/TestSupport.h"
@@ -76,6 +81,68 @@ TEST_F(WebPanelTest, LoadsWithItsOwnStoreAndReports) {
     auto failing = open("GONE", "http://127.0.0.1:" + std::to_string(port) + "/");
     ASSERT_TRUE(until([&] { return log().find("panel GONE: Could not connect to the server.") != std::string::npos; }));
     EXPECT_FALSE(open("BAD", "file:///etc/passwd")) << "an address that cannot be loaded opens no panel";
+}
+
+TEST_F(WebPanelTest, ARoundedTileWhosePageMayFillTheScreen) {
+    server.script({200, "<title>Views</title>"});
+    auto views = WebPanel::make(WebPanelCatalog::Entry{"VIEWS", server.url("/"), false, true, false}, loop, session, defaults);
+    auto chat = open("CHAT", server.url("/"));
+    ASSERT_TRUE(views && chat);
+    EXPECT_TRUE(views->web->mediaPlaysWithoutUserAction()) << "an autoplay entry";
+    EXPECT_FALSE(chat->web->mediaPlaysWithoutUserAction()) << "the engine's default";
+
+    Window& window = *views->window;
+    EXPECT_EQ(window.title(), "VIEWS");
+    EXPECT_EQ(window.styleMask(), WindowStyle::resizable);
+    EXPECT_TRUE(window.canBecomeKey() && window.canBecomeMain());
+    EXPECT_FALSE(window.isOpaque);
+    EXPECT_EQ(window.collectionBehavior, CollectionBehavior::managed | CollectionBehavior::participatesInCycle);
+    EXPECT_EQ(window.frame(), CGRect(300, 200, 1100, 800));
+    auto face = std::dynamic_pointer_cast<RoundedTileContent>(window.contentView());
+    ASSERT_TRUE(face);
+    EXPECT_EQ(face->layer()->cornerRadius, 12);
+    EXPECT_TRUE(face->layer()->masksToBounds);
+    EXPECT_EQ(face->layer()->backgroundColor, toColor(Theme::palette().ground));
+    window.setFrame(CGRect(300, 200, 900, 600));
+    EXPECT_EQ(views->web->frame(), CGRect(0, 0, 900, 600));
+
+    // An element of the page takes the whole screen and gives it back.
+    auto screen = window.screen();
+    if (!screen) screen = NSScreen::mainScreen();
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(views->web->requestElementFullscreen());
+    Window* cover = views->web->window();
+    ASSERT_TRUE(cover);
+    EXPECT_NE(cover, &window);
+    EXPECT_EQ(cover->frame(), screen->frame);
+    EXPECT_EQ(views->web->frame().size, screen->frame.size);
+    EXPECT_TRUE(face->subviews().empty());
+    EXPECT_FALSE(views->web->requestElementFullscreen()) << "already full screen";
+    views->web->keyDown(Event::key(53, "\x1b"));
+    EXPECT_FALSE(views->web->inElementFullscreen()) << "Escape leaves full screen";
+    EXPECT_EQ(views->web->superview(), face.get());
+    EXPECT_EQ(views->web->frame(), CGRect(0, 0, 900, 600));
+    EXPECT_FALSE(cover->isVisible());
+    EXPECT_EQ(views->web->window(), &window);
+    ASSERT_TRUE(views->web->requestElementFullscreen()) << "and takes it again";
+    views.reset();
+}
+
+TEST_F(WebPanelTest, APagesPicturesAndScriptsLoadWithItsStore) {
+    server.script({200, "<title>P</title><img src='/pixel.png'><script src='javascript:void(0)'></script>"});
+    server.script({200, "png"}, {{"Set-Cookie", "seen=1; Path=/"}});
+    server.script({200, "<title>Again</title>"});
+    auto panel = open("PICS", server.url("/"));
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(until([&] { return panel->web->subresources().size() == 1 && panel->web->subresources()[0].status == 200; }));
+    EXPECT_EQ(panel->web->subresources()[0].url, server.url("/pixel.png")) << "only the web address loads";
+    ASSERT_EQ(server.requests().size(), 2u);
+    EXPECT_EQ(server.requests()[1].path, "/pixel.png");
+    EXPECT_EQ(server.requests()[1].headers["user-agent"], WebPanel::userAgent);
+    panel->web->reload();
+    ASSERT_TRUE(until([&] { return server.requests().size() == 3 && panel->web->loaded(); }));
+    EXPECT_EQ(cookieOf(2), "seen=1") << "a cookie a picture set belongs to the panel's store";
+    EXPECT_TRUE(panel->web->subresources().empty()) << "the new page loads nothing more";
 }
 
 TEST_F(WebPanelTest, EachStoreKeepsItsOwnCookies) {

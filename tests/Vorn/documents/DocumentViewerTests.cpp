@@ -3,6 +3,8 @@
 // context menu and a crash of the page's process.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include <cmath>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -98,6 +100,36 @@ struct DocumentViewerTest : ::testing::Test {
         loop.drain();
     }
 };
+
+TEST_F(DocumentViewerTest, AFilmPlaysOnTheClockAndALiveReloadKeepsItsPlace) {
+    open();
+    ready();
+    const std::string film = doc("film one.mp4", std::string(4096, '\0'));
+    ASSERT_TRUE(viewer->show(film));
+    auto player = viewer->player;
+    ASSERT_TRUE(player);
+    EXPECT_EQ(player->currentTime(), 0);
+    loop.advance(42);
+    EXPECT_DOUBLE_EQ(player->currentTime(), 42);
+    player->pause();
+    loop.advance(100);
+    EXPECT_DOUBLE_EQ(player->currentTime(), 42) << "a paused film stays where it is";
+    player->play();
+    loop.advance(8);
+    writeText(film, std::string(8192, '\0'));
+    settleChanges();
+    EXPECT_EQ(viewer->player, player) << "the film repainted is the same player";
+    EXPECT_GE(player->currentTime(), 50) << "a reload keeps the position";
+    EXPECT_TRUE(player->isPlaying());
+
+    const std::pair<double, const char*> labels[] = {
+        {0, "0:00"}, {59.9, "0:59"}, {61, "1:01"}, {3600, "1:00:00"}, {-5, "0:00"}, {std::nan(""), "0:00"}, {36000 + 62, "10:01:02"}};
+    for (const auto& [seconds, label] : labels) EXPECT_EQ(MediaPlayerView::timeLabel(seconds), label) << seconds;
+
+    ASSERT_TRUE(viewer->show(doc("other.mp4", std::string(16, '\0'))));
+    EXPECT_NE(viewer->player, player);
+    EXPECT_EQ(viewer->player->currentTime(), 0) << "another film starts at the beginning";
+}
 
 TEST_F(DocumentViewerTest, ShowsBeforeReadyPaintOnlyTheLatest) {
     open();

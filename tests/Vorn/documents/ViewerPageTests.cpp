@@ -80,7 +80,7 @@ TEST_F(ViewerPageTest, EachKindReadsToItsBlocks) {
     EXPECT_EQ(show("g.csv", "name,note\n\"Smith, J\",\"said \"\"hi\"\"\"\n"), (V{"name | note", "Smith, J | said \"hi\""}));
     EXPECT_EQ(show("h.tsv", "a\tb\n1\t2"), (V{"a | b", "1 | 2"}));
     EXPECT_EQ(show("i.html", "<html><title>T</title><script>x()</script><p>Para <a href='https://x.org'>link</a></p></html>"),
-              (V{"# T", "Para link", "\u2192 link"}));
+              (V{"# T", "Para link"}));
     EXPECT_EQ(show("j.py", "print(1)\nprint(2)"), (V{"python", "1  print(1)\n2  print(2)"}));
 }
 
@@ -113,6 +113,33 @@ TEST_F(ViewerPageTest, RenderedDocumentShowsItsHeadingAndPicture) {
     ASSERT_EQ(posted.size(), 2u);
     EXPECT_EQ(posted[0], (json{{"action", "follow"}, {"path", "other.md#part"}}));
     EXPECT_EQ(posted[1], (json{{"action", "external"}, {"url", "https://example.com"}}));
+}
+
+TEST_F(ViewerPageTest, HtmlKeepsItsBlocksAndItsLinksInline) {
+    using V = std::vector<std::string>;
+    EXPECT_EQ(show("guide.html", "<h2>Start <em>here</em></h2><ul><li>Read <a href='other.md#intro'>the intro</a> first"
+                                 "<li>then <a href=\"https://x.org/a\">the site</a></ul><blockquote>quiet</blockquote>"
+                                 "<pre>a  b</pre><style>p{}</style><script>alert(1)</script><p>end</p>"
+                                 "<table><tr><th>k</th><th>v</th></tr><tr><td>x, y</td><td>1</td></tr></table>"),
+              (V{"## Start here", "\u2022 Read the intro first", "\u2022 then the site", "quiet", "a b", "end", "k | v", "x, y | 1"}));
+    const auto& blocks = page().document().blocks;
+    ASSERT_EQ(blocks.size(), 7u);
+    EXPECT_EQ(blocks[6].rows, (std::vector<std::vector<std::string>>{{"k", "v"}, {"x, y", "1"}})) << "rows make one table";
+    EXPECT_EQ(blocks[0].anchor, "start-here");
+    EXPECT_EQ(blocks[1].spans, (std::vector<PageBlocks::Span>{{"Read "},
+                                                              {"the intro", false, false, false, PageBlocks::Tone::accent, 0},
+                                                              {" first"}}))
+        << "the link stands where it is in the sentence";
+    EXPECT_EQ(blocks[3].kind, PageBlocks::Block::Kind::quote);
+    EXPECT_EQ(blocks[4].kind, PageBlocks::Block::Kind::code);
+
+    std::vector<json> posted;
+    viewer->web->addScriptMessageHandler("vorn", [&](const json& body, const ScriptMessageOrigin&) { posted.push_back(body); });
+    EXPECT_TRUE(viewer->web->clickLink(0));
+    EXPECT_TRUE(viewer->web->clickLink(1));
+    ASSERT_EQ(posted.size(), 2u);
+    EXPECT_EQ(posted[0], (json{{"action", "follow"}, {"path", "other.md#intro"}}));
+    EXPECT_EQ(posted[1], (json{{"action", "external"}, {"url", "https://x.org/a"}}));
 }
 
 TEST_F(ViewerPageTest, SvgPicturesAreDrawn) {

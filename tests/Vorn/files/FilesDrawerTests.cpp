@@ -18,7 +18,9 @@
 #include "Platform/ui/Pasteboard.h"
 #include "Platform/ui/SearchField.h"
 #include "Platform/ui/SystemBeep.h"
+#include "Platform/ui/Event.h"
 #include "Platform/ui/TextView.h"
+#include "Platform/ui/Window.h"
 #include "Vorn/files/FilesDrawer.h"
 #include "Vorn/shell/Log.h"
 #include "support/TestSupport.h"
@@ -214,9 +216,7 @@ TEST_F(FilesDrawerTest, MenusNewFilesFoldersAndClipboard) {
     ASSERT_TRUE(drawer->renaming);
     EXPECT_EQ(drawer->renaming->url, project + "/src/untitled.md");
     EXPECT_EQ(drawer->editor->stringValue(), "untitled.md");
-    if (auto* editor = drawer->editor->currentEditor()) {
-        EXPECT_EQ(editor->selectedRange(), (TextView::Range{0, 8}));
-    }
+    EXPECT_EQ(drawer->editor->selectedRange(), (std::pair<size_t, size_t>{0, 8}));
     drawer->cancelRename();
     EXPECT_FALSE(drawer->renaming);
     EXPECT_TRUE(Paths::exists(project + "/src/untitled.md"));
@@ -280,6 +280,34 @@ TEST_F(FilesDrawerTest, RenameRefusalsAndTheTrash) {
     drawer->trash(drawer->rows[*rowOf("c.txt")].node);
     pumpUntil([&] { return !rowOf("c.txt"); });
     EXPECT_TRUE(Paths::exists(dir / ".local/share/Trash/files/c.txt"));
+}
+
+TEST_F(FilesDrawerTest, RenameSelectsTheStemTypingReplacesItAndEscapeCancels) {
+    for (auto f : {"notes.tar.gz", ".gitignore", "R\u00e9sum\u00e9.md"}) writeText(project + "/" + f);
+    drawer->setRoot(project);
+    auto window = std::make_shared<Window>(CGRect(0, 0, 300, 600), WindowStyle::titled);
+    window->setContentView(drawer);
+    const std::pair<std::string, std::string> cases[] = {
+        {"notes.tar.gz", "notes.tar"}, {".gitignore", ".gitignore"}, {"R\u00e9sum\u00e9.md", "R\u00e9sum\u00e9"}, {"src", "src"}};
+    for (const auto& [name, stem] : cases) {
+        ASSERT_TRUE(rowOf(name)) << name;
+        drawer->beginRename(drawer->rows[*rowOf(name)].node);
+        EXPECT_EQ(window->firstResponder(), drawer->editor.get()) << name;
+        const auto [from, length] = drawer->editor->selectedRange();
+        EXPECT_EQ(drawer->editor->stringValue().substr(from, length), stem) << name;
+        drawer->editor->keyDown(Event::key(KeyCode::escape, "\x1b"));
+        EXPECT_FALSE(drawer->renaming) << "Escape ends the rename: " << name;
+        EXPECT_EQ(drawer->editor->textMovement(), TextField::TextMovement::cancel);
+        EXPECT_TRUE(Paths::exists(project + "/" + name));
+    }
+    drawer->beginRename(drawer->rows[*rowOf("R\u00e9sum\u00e9.md")].node);
+    drawer->editor->insertText("CV");
+    EXPECT_EQ(drawer->editor->stringValue(), "CV.md") << "typing replaces the selected stem";
+    drawer->editor->keyDown(Event::key(KeyCode::returnKey, "\r"));
+    EXPECT_EQ(drawer->editor->textMovement(), TextField::TextMovement::returnKey);
+    EXPECT_TRUE(Paths::exists(project + "/CV.md"));
+    EXPECT_FALSE(Paths::exists(project + "/R\u00e9sum\u00e9.md"));
+    window->setContentView(std::make_shared<View>());
 }
 
 }  // namespace

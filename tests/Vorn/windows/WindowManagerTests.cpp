@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "Platform/desk/NSWorkspace.h"
+#include "Platform/files/Paths.h"
+#include "Platform/graphics/Bitmap.h"
 #include "Vorn/console/ConsoleWindow.h"
+#include "Vorn/desk/Wallpaper.h"
 #include "Vorn/desk/WeatherService.h"
 #include "Vorn/windows/Animator.h"
 #include "Vorn/windows/WindowManager.h"
@@ -146,6 +149,21 @@ TEST_F(WindowManagerTest, AScreenConnectedLaterShowsTheWeatherAlreadyRead) {
     auto& shown = wm->displays.at("uuid:UUID-2")->console().s.lastWeather;
     ASSERT_TRUE(shown.has_value());
     EXPECT_EQ(shown->temp, 71.6);
+}
+
+TEST_F(WindowManagerTest, AScreenConnectedLaterShowsTheWallpaperAlreadySet) {
+    const std::string folder = Paths::join(Paths::home(), "Pictures/Vorn");
+    Paths::makeDirectories(folder);
+    Bitmap pixels(4, 4);
+    ASSERT_TRUE(pixels.writePNG(Paths::join(folder, "only.png")));
+    auto wm = WindowManager::make(loop);
+    wm->start();
+    ASSERT_TRUE(wm->wallpaper);
+    wm->cycleWallpaper();
+    desk->addDisplay(display(2, CGRect(1440, 0, 1920, 1080)));
+    loop.drain();
+    ASSERT_EQ(wm->displays.size(), 2u);
+    for (const DeskDisplay& d : desk->displays()) EXPECT_EQ(Paths::fileName(d.desktopPicture), "only.png") << d.id;
 }
 
 TEST_F(WindowManagerTest, WithoutScreensThereAreNoDisplays) {
