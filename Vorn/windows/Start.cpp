@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "Platform/files/UserDefaults.h"
+#include "Vorn/agentdesk/BridgeReopen.h"
 #include "Vorn/agents/AgentDesk.h"
 #include "Platform/files/Paths.h"
 #include "Vorn/config/AppConfig.h"
@@ -145,8 +146,7 @@ void WindowManager::completeStart() {
     Log::info(fmt::format("managing {} windows on {} display(s){}", windows.size(), displays.size(),
                           savedState ? " (restored)" : ""));
     reattachTerms();
-    // The board comes back as it was left ("bridge.open").
-    if (UserDefaults::standard().boolFor("bridge.open", false) && !agentSide().bridgeOpen()) agentSide().toggleBridge();
+    reopenBridge(*this);
     startLedger();
     restoreMulti();
     reopenPanels();

@@ -8,6 +8,7 @@
 
 #include "Platform/files/UserDefaults.h"
 #include "Platform/ui/Alert.h"
+#include "Vorn/agentdesk/BridgeReopen.h"
 #include "Vorn/agents/LinkDesk.h"
 #include "Vorn/bridge/BridgeTile.h"
 #include "tests/Vorn/agentdesk/AgentDeskFixture.h"
@@ -56,6 +57,20 @@ TEST_F(BoardOnTheDesk, BridgeToggleOpensAndClosesWithItsDefault) {
     EXPECT_FALSE(desk->bridgeOpen());
     EXPECT_FALSE(UserDefaults::standard().boolFor("bridge.open", true));
     EXPECT_FALSE(wm->bridgeWindow);
+}
+
+// At start the board comes back when it was open, on the workspace it was left on (its first
+// refresh records where it opens, so the saved workspace is read before).
+TEST_F(BoardOnTheDesk, ReopenedAtStartOnTheWorkspaceItWasLeftOn) {
+    reopenBridge(*wm);
+    EXPECT_FALSE(desk->bridgeOpen()) << "closed when last left";
+    UserDefaults::standard().setBool("bridge.open", true);
+    UserDefaults::standard().setInteger("bridge.workspace", 2);
+    reopenBridge(*wm);
+    ASSERT_TRUE(desk->bridgeOpen());
+    ASSERT_TRUE(wm->bridgeWindow);
+    ASSERT_TRUE(wm->windows.count(*wm->bridgeWindow));
+    EXPECT_EQ(wm->windows.at(*wm->bridgeWindow).workspace, 2);
 }
 
 TEST_F(BoardOnTheDesk, LinkOpeningRefreshKeepsTheSelectionOnItsAgent) {
