@@ -1,5 +1,5 @@
 // Transcript readers against big inputs, generated here at bench time (never committed):
-//   - one agent-tile refresh of transcripts of 10 MB, 100 MB and 1 GB of 300-byte lines (the tail read
+//   - one agent-tile refresh of transcripts of 1 MB, 10 MB, 100 MB and 1 GB of 300-byte lines (the tail read
 //     must not grow with the file), beside the raw JSON parse rate of the same tail bytes;
 //   - the tail of a transcript of 5 MB base64 image lines (elision of "data" strings);
 //   - the rows of a recent claude tail whose lines are 70% "progress" rows, beside parsing every line;
@@ -105,7 +105,7 @@ void BM_TailRefresh(benchmark::State& state) {
     state.counters["tail_bytes"] = static_cast<double>(tailBytes);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * tailBytes));
 }
-BENCHMARK(BM_TailRefresh)->Arg(10)->Arg(100)->Arg(1024)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TailRefresh)->Arg(1)->Arg(10)->Arg(100)->Arg(1024)->Unit(benchmark::kMicrosecond);
 
 void BM_TailReadOnly(benchmark::State& state) {
     const auto path = ensureTranscript(static_cast<std::uint64_t>(state.range(0)) << 20);

@@ -118,7 +118,7 @@ void BM_Arrange(benchmark::State& state) {
 
 void shapes(benchmark::internal::Benchmark* b) {
     for (int displays : {1, 4})
-        for (int windows : {1, 10, 40}) b->Args({displays, windows});
+        for (int windows : {1, 10, 40, 100}) b->Args({displays, windows});
 }
 BENCHMARK(BM_LayoutPass)->Apply(shapes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Arrange)->Apply(shapes)->Unit(benchmark::kMicrosecond);
@@ -166,7 +166,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nratios (one run):\n");
     for (int displays : {1, 4})
-        for (int windows : {1, 10, 40}) {
+        for (int windows : {1, 10, 40, 100}) {
             std::string args = "/" + std::to_string(displays) + "/" + std::to_string(windows);
             reporter.ratio("layout pass / arrange (" + std::to_string(displays) + " displays × " +
                                std::to_string(windows) + " windows)",

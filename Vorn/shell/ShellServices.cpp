@@ -54,11 +54,6 @@ std::string programPath() {
     return n > 0 ? std::string(buffer, size_t(n)) : std::string("vorn");
 }
 
-// One log line for a service that is not connected yet.
-std::function<void()> standIn(const std::string& call) {
-    return [call] { Log::info("interim: " + call + " (not connected yet)"); };
-}
-
 }  // namespace
 
 ShellServices ShellServices::standard(RunLoop& loop) {

@@ -136,6 +136,10 @@ void WindowManagerDesk::refreshAllLists() { wm_->refreshAllLists(); }
 
 void WindowManagerDesk::cycleWorkspace(int by) { wm_->cycleWorkspace(by); }
 
+bool WindowManagerDesk::mouseFocusOn() const { return wm_->mouseFocusOn; }
+
+void WindowManagerDesk::setMouseFocusOn(bool on) { wm_->mouseFocusOn = on; }
+
 void WindowManagerDesk::setCommsMenuChanged(std::function<void()> changed) { wm_->commsMenuChanged = std::move(changed); }
 
 std::optional<uint32_t> WindowManagerDesk::focused() const { return wm_->focused; }

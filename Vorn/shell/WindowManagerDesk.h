@@ -73,6 +73,9 @@ public:
     void toggleGaps() override;
     void toggleChrome() override;
     void focus(int offset) override;
+    // Focus follows the mouse: the window manager's own switch, which its pointer poll reads.
+    bool mouseFocusOn() const override;
+    void setMouseFocusOn(bool on) override;
     void reconcile() override;
     void toggleExemptFocused() override;
     // Window moves and the tile profiles.

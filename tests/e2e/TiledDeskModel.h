@@ -72,9 +72,11 @@ inline FrameMap predictedSlots(const Rect& area, const std::vector<WindowID>& or
 }
 
 // Whether `tiles` fill the tiling area as a layout's tiles do: inside it, overlapping nowhere, and,
-// each grown by the inner gap on every side, covering the area less the outer gap exactly.
-inline bool fillsArea(const std::vector<Rect>& tiles, const Rect& area, std::string* why) {
-    const Rect inner{area.x + kGaps.outer, area.y + kGaps.outer, area.w - 2 * kGaps.outer, area.h - 2 * kGaps.outer};
+// each grown by the inner gap on every side, covering the area less the outer gap exactly (give or
+// take `slack`, a share of that area).
+inline bool fillsArea(const std::vector<Rect>& tiles, const Rect& area, std::string* why, Gaps gaps = kGaps,
+                      double slack = 0.002) {
+    const Rect inner{area.x + gaps.outer, area.y + gaps.outer, area.w - 2 * gaps.outer, area.h - 2 * gaps.outer};
     double covered = 0;
     for (size_t i = 0; i < tiles.size(); ++i) {
         const Rect& t = tiles[i];
@@ -91,10 +93,10 @@ inline bool fillsArea(const std::vector<Rect>& tiles, const Rect& area, std::str
                 return false;
             }
         }
-        covered += (t.w + 2 * kGaps.inner) * (t.h + 2 * kGaps.inner);
+        covered += (t.w + 2 * gaps.inner) * (t.h + 2 * gaps.inner);
     }
-    const double whole = (inner.w + 2 * kGaps.inner) * (inner.h + 2 * kGaps.inner);
-    if (std::abs(covered - whole) > whole * 0.002) {
+    const double whole = (inner.w + 2 * gaps.inner) * (inner.h + 2 * gaps.inner);
+    if (std::abs(covered - whole) > whole * slack) {
         *why = "tiles cover " + std::to_string(covered) + " of " + std::to_string(whole);
         return false;
     }
