@@ -58,6 +58,8 @@ void WindowManager::restoreMulti() {
     saved.pids = integers(defaults.json("multi.pids"));
     saved.lanes = texts(defaults.json("multi.lanes"));
     saved.current = defaults.string("multi.current").value_or("");
+    // Read before any tab opens: every opened tab saves the tabs again, workspace included.
+    const auto workspace = defaults.integer("multi.workspace");
     const auto liveLanes = laneHolders();
     const auto board = agents.bridgeAgents();
     std::vector<int64_t> boardPids;
@@ -81,8 +83,8 @@ void WindowManager::restoreMulti() {
     } else {
         agents.openLink(agentOf(plan->frontPid), true);
     }
-    if (auto ws = defaults.integer("multi.workspace"); ws && agents.linkOpen())
-        if (auto window = agents.linkWindow()) moveWindow(*window, int(*ws));
+    if (workspace && agents.linkOpen())
+        if (auto window = agents.linkWindow()) moveWindow(*window, int(*workspace));
     Log::info(fmt::format("link: DERODADODE restored \u2014 {} terminal tab(s), {} structured", plan->restored.size(),
                           plan->lanes.size()));
 }

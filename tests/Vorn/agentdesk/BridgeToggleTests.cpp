@@ -87,6 +87,23 @@ TEST_F(BoardOnTheDesk, BridgeToggleAtStartReturnsTheBoardToItsWorkspace) {
     }
 }
 
+// The agent tile reopened at start goes back to its workspace, though each tab it opens saves the
+// tabs (and the workspace it is on) again.
+TEST_F(BoardOnTheDesk, AgentTabsAtStartReturnToTheirWorkspace) {
+    const pid_t api = agent("/work/api", "idle", 1'765'790'000);
+    auto& defaults = UserDefaults::standard();
+    defaults.setBool("multi.open", true);
+    defaults.setJson("multi.pids", nlohmann::json::array({api}));
+    defaults.setString("multi.current", "pid:" + std::to_string(api));
+    defaults.setInteger("multi.workspace", 2);
+    wm->restoreMulti();
+    ASSERT_TRUE(desk->linkOpen());
+    const auto window = desk->linkWindow();
+    ASSERT_TRUE(window && wm->windows.count(*window));
+    EXPECT_EQ(wm->windows.at(*window).workspace, 2);
+    EXPECT_EQ(defaults.integer("multi.workspace"), 2);
+}
+
 TEST_F(BoardOnTheDesk, BridgeToggleGivesTheLedgerTheTitleOfTheBoardRow) {
     const pid_t api = agent("/work/api", "idle", 1'765'790'000);
     const std::string path = *AgentRecord::transcriptPath(home.path(), "/work/api", "sess-" + std::to_string(api));
