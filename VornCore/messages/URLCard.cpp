@@ -271,6 +271,8 @@ std::vector<std::string> matches(std::string_view pattern, std::string_view text
     return out;
 }
 
+std::string collapse(std::string_view text, std::size_t limit) { return collapsed(text, limit); }
+
 std::string unescape(std::string_view text) {
     std::string out(text);
     const std::array<std::pair<const char*, const char*>, 8> named = {{{"&amp;", "&"}, {"&lt;", "<"}, {"&gt;", ">"},
