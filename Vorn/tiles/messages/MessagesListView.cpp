@@ -44,6 +44,7 @@ std::vector<MessagesListView::Row> MessagesListView::rows() const {
         r.initials = t.initials();
         r.colour = t.avatarColor;
         r.avatarPath = t.avatarPath;
+        r.avatarID = t.avatarID;
         return r;
     };
     if (!tile.results) {
@@ -69,6 +70,7 @@ std::vector<MessagesListView::Row> MessagesListView::rows() const {
         if (t) {
             r.colour = t->avatarColor;
             r.avatarPath = t->avatarPath;
+            r.avatarID = t->avatarID;
         }
         out.push_back(std::move(r));
     }
@@ -109,7 +111,7 @@ void MessagesListView::drawThreadRow(GraphicsContext& ctx, const Row& r, double 
         ctx.setFillColor(withAlpha(Theme::accent(3), 0.28));
         ctx.fill(Path::roundedRect(pulse, pulse.height() / 2));
     }
-    AvatarDisc{r.initials, r.colour, r.avatarPath}.draw(ctx, CGRect(10, y + 10, 36, 36));
+    AvatarDisc{r.initials, r.colour, r.avatarPath, r.avatarID}.draw(ctx, CGRect(10, y + 10, 36, 36));
     if (r.unread) {
         ctx.setFillColor(toColor(Theme::accent(0)));
         ctx.fill(Path::roundedRect(CGRect(1, y + 25, 7, 7), 4));
@@ -130,7 +132,7 @@ void MessagesListView::drawThreadRow(GraphicsContext& ctx, const Row& r, double 
 
 void MessagesListView::drawHitRow(GraphicsContext& ctx, const Row& r, double y, double W, double now) {
     const auto& palette = Theme::palette();
-    AvatarDisc{r.initials, r.colour, r.avatarPath}.draw(ctx, CGRect(14, y + 10, 36, 36));
+    AvatarDisc{r.initials, r.colour, r.avatarPath, r.avatarID}.draw(ctx, CGRect(14, y + 10, 36, 36));
     TextLayout::Options tail;
     tail.truncation = TextTruncation::end;
     tail.width = std::max(0.0, W - 60 - 92);

@@ -35,7 +35,7 @@ public:
         double ts = 0;
         bool unread = false;
         std::string initials;
-        std::optional<std::string> colour, avatarPath;
+        std::optional<std::string> colour, avatarPath, avatarID;
     };
     std::vector<Row> rows() const;
     int numberOfRows() const;

@@ -63,6 +63,7 @@ void MessagesTile::reloadThreads(const std::set<std::string>& only) {
              if (!t || t->closed) return;
              if (status != 0) return t->fail(status, output, "threads");
              t->health = MessagesProvider::health(output);
+             t->refreshMediaHook();
              auto decoded = MessagesProvider::threads(output);
              if (decoded) {
                  // Only the asked sources' conversations are replaced: the others stay as they were,
