@@ -247,6 +247,7 @@ void MessagesTile::close() {
     MessagesMedia::fetchBytes = nullptr;
     MessagesMediaViewer::shared().inTile = nullptr;
     if (lightbox) lightbox->hide();
+    reply->closeSpellContext();
     window->orderOut();
 }
 
