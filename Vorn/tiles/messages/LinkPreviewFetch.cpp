@@ -1,6 +1,5 @@
 #include "Vorn/tiles/messages/LinkPreviewFetch.h"
 
-#include <nlohmann/json.hpp>
 
 #include "Platform/files/AtomicFile.h"
 #include "Platform/net/URLSession.h"
@@ -36,19 +35,15 @@ std::string header(const URLResponse& response, const std::string& name) {
     return it == response.headers.end() ? std::string() : it->second;
 }
 
-std::string stringMember(const nlohmann::json& object, const char* key) {
-    auto it = object.find(key);
-    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
-
-using Found = LinkPreviewFetch::Found;
+using Found = URLCard::PageMeta;
 
 // The video service's own title, author and thumbnail; none when it gives no title.
 std::optional<Found> fromOEmbed(const LinkPreviewFetch& fetcher, const std::string& link) {
     auto request = URLCard::youtubeOEmbed(link);
     if (!request) return std::nullopt;
     auto answer = fetcher.fetch(*request, LinkPreviewFetch::Kind::oEmbed);
-    return answer ? LinkPreviewFetch::readOEmbed(answer->bytes) : std::nullopt;
+    if (!answer) return std::nullopt;
+    return URLCard::oEmbed(answer->bytes);
 }
 
 // The page's own metadata, its image made absolute against where the page finally came from.
@@ -57,26 +52,15 @@ std::optional<Found> fromPage(const LinkPreviewFetch& fetcher, const std::string
     if (!answer || UnicodeText::lower(answer->contentType).find("html") == std::string::npos) return std::nullopt;
     const URLCard::PageMeta meta = URLCard::parse(UnicodeText::sanitized(std::move(answer->bytes)));
     if (meta.title.empty()) return std::nullopt;
-    Found found{meta.title, meta.description, meta.site, ""};
+    Found found = meta;
+    // Relative to where the page finally came from; an address that does not resolve is none.
+    found.image.clear();
     if (!meta.image.empty())
         if (auto image = WebAddress::resolve(answer->url, meta.image)) found.image = image->absolute;
     return found;
 }
 
 }  // namespace
-
-std::optional<LinkPreviewFetch::Found> LinkPreviewFetch::readOEmbed(const std::string& answer) {
-    auto object = nlohmann::json::parse(answer, nullptr, false);
-    if (object.is_discarded() || !object.is_object()) return std::nullopt;
-    Found found;
-    found.title = URLCard::collapse(UnicodeText::sanitized(stringMember(object, "title")), 200);
-    found.description =
-        std::string(UnicodeText::characterPrefix(UnicodeText::sanitized(stringMember(object, "author_name")), 300));
-    found.image = stringMember(object, "thumbnail_url");
-    found.site = "YouTube";
-    if (found.title.empty()) return std::nullopt;
-    return found;
-}
 
 std::string LinkPreviewFetch::name(const std::string& link) { return SHA256::hex(link).substr(0, 32); }
 

@@ -35,12 +35,6 @@ struct LinkPreviewFetch {
     static constexpr int maxRedirects = 4;
     static constexpr std::size_t maxLinkCharacters = 2'000;
 
-    // What a card takes from a page or from the video service's oEmbed answer.
-    struct Found {
-        std::string title, description, site, image;
-        bool operator==(const Found&) const = default;
-    };
-
     std::string dir;
     Resolve resolve;
     Dial dial;
@@ -52,9 +46,6 @@ struct LinkPreviewFetch {
     std::optional<Answer> fetch(const std::string& url, Kind kind) const;
     // The card of `link`, with its preview image saved under `dir`; none when it has none.
     std::optional<URLCard::Card> build(const std::string& link) const;
-    // The oEmbed answer's title (collapsed, 200 characters), author (300) and thumbnail, with the site
-    // "YouTube"; none when it is not a JSON object or has no title.
-    static std::optional<Found> readOEmbed(const std::string& answer);
     // The cache name stem of a link: the first 32 hex digits of its SHA-256.
     static std::string name(const std::string& link);
 };

@@ -282,16 +282,16 @@ TEST_F(LinkPreviewTest, EachKindOfFetchHasItsCap) {
 TEST_F(LinkPreviewTest, TheVideoServiceAnswerAndItsFallBackToThePage) {
     struct Case {
         const char* answer;
-        std::optional<LinkPreviewFetch::Found> found;
+        std::optional<URLCard::PageMeta> found;
     };
     const std::string author(310, 'a');
     for (const Case& c :
          {Case{R"({"title":"  A  talk\n","author_name":"Ann","thumbnail_url":"https://i.ytimg.com/t.jpg"})",
-               LinkPreviewFetch::Found{"A talk", "Ann", "YouTube", "https://i.ytimg.com/t.jpg"}},
-          Case{R"({"title":"T","author_name":7})", LinkPreviewFetch::Found{"T", "", "YouTube", ""}},
+               URLCard::PageMeta{"A talk", "Ann", "YouTube", "https://i.ytimg.com/t.jpg"}},
+          Case{R"({"title":"T","author_name":7})", URLCard::PageMeta{"T", "", "YouTube", ""}},
           Case{R"({"title":""})", std::nullopt}, Case{R"(["title"])", std::nullopt}, Case{"not json", std::nullopt}})
-        EXPECT_EQ(LinkPreviewFetch::readOEmbed(c.answer), c.found) << c.answer;
-    auto longAuthor = LinkPreviewFetch::readOEmbed(R"({"title":"T","author_name":")" + author + "\"}");
+        EXPECT_EQ(URLCard::oEmbed(c.answer), c.found) << c.answer;
+    auto longAuthor = URLCard::oEmbed(R"({"title":"T","author_name":")" + author + "\"}");
     ASSERT_TRUE(longAuthor);
     EXPECT_EQ(longAuthor->description.size(), 300u);
 
