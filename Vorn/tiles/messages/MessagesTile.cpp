@@ -221,6 +221,8 @@ void MessagesTile::note(const std::string& text) {
 }
 
 void MessagesTile::cameOnDesk() {
+    // A picture left open from the last visit does not greet the user.
+    if (lightbox && !lightbox->isHidden()) lightbox->hide();
     if (current) markSeen(*current);
     list->setNeedsDisplay();
     refreshInfo();
