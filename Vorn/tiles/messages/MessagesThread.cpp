@@ -13,7 +13,10 @@
 #include "Platform/graphics/Path.h"
 #include "Platform/graphics/TextLayout.h"
 #include "Platform/ui/Event.h"
+#include "Platform/ui/FileBrowser.h"
 #include "Platform/ui/Menu.h"
+#include "Platform/ui/Pasteboard.h"
+#include "Platform/ui/SystemBeep.h"
 #include "Platform/ui/URLOpener.h"
 #include "Vorn/shell/Log.h"
 #include "Vorn/theme/SkinDrawing.h"
@@ -539,9 +542,46 @@ std::shared_ptr<Menu> MessagesThread::menuForEvent(const Event& e) {
     if (veiled) return nullptr;
     CGPoint p = convertFromWindow(e.locationInWindow);
     p.y += offset_;
-    for (size_t i = 0; i < items.size() && i < placed_.size(); ++i)
-        if (items[i].kind == Row::Kind::message && placed_[i].bubble.contains(p)) return menuFor(items[i].message);
+    for (size_t i = 0; i < items.size() && i < placed_.size(); ++i) {
+        if (items[i].kind != Row::Kind::message || !placed_[i].bubble.contains(p)) continue;
+        auto cell = menuFor(items[i].message);
+        const Bubble& b = *placed_[i].cell;
+        const CGPoint inBubble(p.x - placed_[i].bubble.minX(), p.y - placed_[i].bubble.minY());
+        for (size_t k = 0; k < b.frames.media.size() && k < b.media.size(); ++k)
+            if (b.blocks[k] && rect(b.frames.media[k]).contains(inBubble)) return blockMenu(b.media[k], cell);
+        return cell;
+    }
     return nullptr;
+}
+
+std::shared_ptr<Menu> MessagesThread::blockMenu(const MessagesProvider::Media& media, const std::shared_ptr<Menu>& cell) {
+    using Kind = MessagesProvider::Media::Kind;
+    auto menu = Menu::make();
+    menu->addItem(media.kind == Kind::video ? "Copy Video" : "Copy Image", [media](MenuItem&) { copyMedia(media); });
+    menu->addItem("Show in Finder", [media](MenuItem&) {
+        auto file = MessagesMedia::usable(media);
+        if (!file) return SystemBeep::play();
+        FileBrowser::reveal(*file);
+    });
+    if (cell && !cell->items().empty()) {
+        menu->addItem(MenuItem::separator());
+        for (const auto& item : cell->items()) menu->addItem(item);
+    }
+    return menu;
+}
+
+void MessagesThread::copyMedia(const MessagesProvider::Media& media) {
+    using Kind = MessagesProvider::Media::Kind;
+    auto file = MessagesMedia::usable(media);
+    if (!file) return SystemBeep::play();
+    auto& board = Pasteboard::general();
+    board.clearContents();
+    // The picture itself first, for applications that take images, then the file.
+    if (media.kind == Kind::image)
+        if (auto image = Image::load(*file))
+            if (auto png = image->bitmap().pngData()) board.setData(*png, PasteboardType::png);
+    board.setFileURLs({*file});
+    Log::info(std::string("messages: copied a ") + std::string(MessagesProvider::rawValue(media.kind)) + " to the clipboard");
 }
 
 void MessagesThread::scrollWheel(const Event& e) {

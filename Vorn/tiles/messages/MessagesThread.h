@@ -47,7 +47,12 @@ public:
     // The menu of a bubble: "Reply to this", one item per quick reaction (the message's own reaction
     // checked), "Remove my reaction" when one is mine; none when nothing is offered.
     std::shared_ptr<Menu> menuFor(const Message& message);
+    // A right click on a picture or video block: "Copy Image" or "Copy Video" and "Show in Finder",
+    // then the bubble's own items.
     std::shared_ptr<Menu> menuForEvent(const Event& e) override;
+    static std::shared_ptr<Menu> blockMenu(const MessagesProvider::Media& media, const std::shared_ptr<Menu>& cell);
+    // The record's file on the general pasteboard (a picture also as PNG); a beep without a file.
+    static void copyMedia(const MessagesProvider::Media& media);
     // The link card of a message's first web address, when one has been fetched.
     std::function<std::optional<URLCard::Card>(const std::string& url)> cardFor;
 

@@ -7,7 +7,10 @@
 #include <set>
 
 #include "Platform/graphics/Bitmap.h"
+#include "Platform/ui/FileBrowser.h"
 #include "Platform/ui/MediaPlayerView.h"
+#include "Platform/ui/Menu.h"
+#include "Platform/ui/Pasteboard.h"
 #include "Vorn/agenttile/Lightbox.h"
 #include "Vorn/tiles/messages/MessagesMedia.h"
 #include "Vorn/tiles/messages/MessagesMediaViewer.h"
@@ -56,6 +59,21 @@ TEST_F(MessagesTileTest, MediaCopiesComeThroughTheProviderAndOpenInTheTile) {
     std::set<std::vector<std::string>> fetched;
     for (const auto& run : fake.runsOf("media-bytes")) fetched.insert(run);
     EXPECT_EQ(fetched, (std::set<std::vector<std::string>>{{"media-bytes", "pic-1"}, {"media-bytes", "clip-1"}}));
+
+    // A block's menu copies and reveals its file, then offers the bubble's own items.
+    auto menu = MessagesThread::blockMenu(record[0], tile->threadView->menuFor(tile->messages[0]));
+    ASSERT_GE(menu->items().size(), 2u);
+    EXPECT_EQ(menu->items()[0]->title, "Copy Image");
+    EXPECT_EQ(menu->items()[1]->title, "Show in Finder");
+    EXPECT_EQ(MessagesThread::blockMenu(record[1], nullptr)->items()[0]->title, "Copy Video");
+    menu->items()[0]->action(*menu->items()[0]);
+    const std::string copy = MessagesMedia::copyPath("pic-1", MessagesProvider::Media::Kind::image, "image/png");
+    EXPECT_EQ(Pasteboard::general().fileURLPaths(), std::vector<std::string>{copy});
+    EXPECT_TRUE(Pasteboard::general().data(PasteboardType::png));
+    EXPECT_NE(logText().find("messages: copied a image to the clipboard"), std::string::npos);
+    FileBrowser::reset();
+    menu->items()[1]->action(*menu->items()[1]);
+    EXPECT_EQ(FileBrowser::revealed(), std::vector<std::string>{copy});
 
     // A hidden tile leaves pictures to the panel; a visible one shows them itself.
     MessagesMediaViewer::shared().show(record[0]);
