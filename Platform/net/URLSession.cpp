@@ -2,7 +2,12 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <map>
 #include <mutex>
+#include <optional>
 
 #include "Platform/core/SerialQueue.h"
 #include "Platform/net/CookieJar.h"
@@ -24,8 +29,14 @@ struct Sink {
     std::string body;
     std::size_t cap = 0;
     bool overflow = false;
+    bool truncate = false;
+    bool truncated = false;
     const std::function<bool(const char*, std::size_t)>* chunk = nullptr;
     bool refused = false;
+    std::map<std::string, std::string> headers;
+    std::optional<std::uint64_t> declaredCap;
+    bool declaredOver = false;
+    int status = 0;  // of the answer whose fields are being read
 };
 
 size_t writeBody(char* data, size_t size, size_t count, void* user) {
@@ -37,11 +48,77 @@ size_t writeBody(char* data, size_t size, size_t count, void* user) {
         return 0;
     }
     if (sink->body.size() + n > sink->cap) {
-        sink->overflow = true;
+        if (sink->truncate) {
+            sink->body.append(data, sink->cap - sink->body.size());
+            sink->truncated = true;
+        } else {
+            sink->overflow = true;
+        }
         return 0;  // aborts the transfer
     }
     sink->body.append(data, n);
     return n;
+}
+
+std::string lowered(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = char(c | 0x20);
+    return text;
+}
+
+std::string trimmed(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) return "";
+    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+// One header line of the answer: a status line starts the fields afresh (each answer of a followed
+// redirect has its own), a field is kept by its lower-cased name, and a declared length over the
+// request's limit ends a successful answer's transfer before its body.
+size_t readHeader(char* data, size_t size, size_t count, void* user) {
+    auto* sink = static_cast<Sink*>(user);
+    const size_t n = size * count;
+    const std::string line(data, n);
+    if (line.rfind("HTTP/", 0) == 0) {
+        sink->headers.clear();
+        const auto blank = line.find(' ');
+        sink->status = blank == std::string::npos ? 0 : std::atoi(line.c_str() + blank + 1);
+        return n;
+    }
+    const auto colon = line.find(':');
+    if (colon == std::string::npos) return n;
+    const std::string name = lowered(trimmed(line.substr(0, colon)));
+    const std::string value = trimmed(line.substr(colon + 1));
+    sink->headers[name] = value;
+    if (name == "content-length" && sink->declaredCap && sink->status >= 200 && sink->status <= 299) {
+        char* end = nullptr;
+        errno = 0;
+        const unsigned long long declared = std::strtoull(value.c_str(), &end, 10);
+        if (end != value.c_str() && (errno == ERANGE || declared > *sink->declaredCap)) {
+            sink->declaredOver = true;
+            return 0;  // aborts the transfer
+        }
+    }
+    return n;
+}
+
+// The pin for CURLOPT_RESOLVE: "host:port:address" for a URL whose host is a name.
+std::optional<std::string> pinFor(const std::string& url, const std::string& address) {
+    CURLU* parts = curl_url();
+    if (!parts) return std::nullopt;
+    std::optional<std::string> pin;
+    char* host = nullptr;
+    char* port = nullptr;
+    if (curl_url_set(parts, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+        curl_url_get(parts, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+        curl_url_get(parts, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK && host[0] != '[') {
+        const bool v6 = address.find(':') != std::string::npos;
+        pin = std::string(host) + ":" + port + ":" + (v6 ? "[" + address + "]" : address);
+    }
+    curl_free(host);
+    curl_free(port);
+    curl_url_cleanup(parts);
+    return pin;
 }
 
 }  // namespace
@@ -84,6 +161,7 @@ struct Transfer {
     Sink sink;
     char errorText[CURL_ERROR_SIZE] = {0};
     curl_slist* headers = nullptr;
+    curl_slist* resolve = nullptr;
     std::unique_lock<std::mutex> cookiesHeld;
 
     Transfer() = default;
@@ -91,6 +169,7 @@ struct Transfer {
     Transfer& operator=(const Transfer&) = delete;
     ~Transfer() {
         if (headers) curl_slist_free_all(headers);
+        if (resolve) curl_slist_free_all(resolve);
         if (curl) curl_easy_cleanup(curl);
     }
 
@@ -98,7 +177,9 @@ struct Transfer {
     bool prepare(const URLRequest& request, std::size_t cap) {
         curl = curl_easy_init();
         if (!curl) return false;
-        sink.cap = cap;
+        sink.cap = request.bodyCap.value_or(cap);
+        sink.truncate = request.truncateOverCap;
+        sink.declaredCap = request.declaredLengthCap;
         if (request.bodyChunk) sink.chunk = &request.bodyChunk;
         for (const auto& [name, value] : request.headers) headers = curl_slist_append(headers, (name + ": " + value).c_str());
         if (request.ignoreCache) {
@@ -123,27 +204,48 @@ struct Transfer {
         curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, writeBody);
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+        curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, readHeader);
+        curl_easy_setopt(curl, CURLOPT_HEADERDATA, &sink);
         curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
+        if (request.idleTimeoutSeconds > 0) {
+            const long idle = std::max(1L, static_cast<long>(request.idleTimeoutSeconds));
+            curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.idleTimeoutSeconds * 1000));
+            curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+            curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, idle);
+        }
+        if (!request.connectTo.empty()) {
+            const auto pin = pinFor(request.url, request.connectTo);
+            if (pin) {
+                resolve = curl_slist_append(resolve, pin->c_str());
+                curl_easy_setopt(curl, CURLOPT_RESOLVE, resolve);
+            }
+        }
+        if (request.noProxy) curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
         if (request.cookies) cookiesHeld = request.cookies->attach(curl);
         return true;
     }
 
-    URLTaskResult finish(CURLcode code, std::size_t cap) {
+    URLTaskResult finish(CURLcode code, std::size_t) {
         URLTaskResult result;
+        const std::size_t cap = sink.cap;
         long status = 0;
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
         if (sink.refused) {
             result.error = URLError{"the download could not be stored"};
+        } else if (sink.declaredOver) {
+            result.error = URLError{"the response declares more than " + std::to_string(*sink.declaredCap) + " bytes"};
         } else if (sink.overflow) {
-            result.error = URLError{"the response is larger than " + std::to_string(cap >> 20) + " MiB"};
+            result.error = URLError{cap >= (1u << 20) ? "the response is larger than " + std::to_string(cap >> 20) + " MiB"
+                                                      : "the response is larger than " + std::to_string(cap) + " bytes"};
         } else if (code == CURLE_OPERATION_TIMEDOUT) {
             result.error = URLError{"The request timed out."};
         } else if (code == CURLE_COULDNT_CONNECT) {
             result.error = URLError{"Could not connect to the server."};
-        } else if (code != CURLE_OK) {
+        } else if (code != CURLE_OK && !sink.truncated) {
             result.error = URLError{errorText[0] ? std::string(errorText) : std::string(curl_easy_strerror(code))};
         } else {
-            result.response = URLResponse{static_cast<int>(status), std::move(sink.body)};
+            result.response = URLResponse{static_cast<int>(status), std::move(sink.body), std::move(sink.headers),
+                                          sink.truncated};
         }
         return result;
     }

@@ -4,6 +4,7 @@
 // callers post to the main loop themselves. A response body larger than the session's cap is cut
 // off and counts as a transport error, so a hostile or broken server cannot exhaust memory.
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -30,6 +31,20 @@ struct URLRequest {
     // cap applies: a download to a file); answering false aborts the transfer as a transport error.
     std::function<bool(const char* data, std::size_t size)> bodyChunk;
 
+    // The most body bytes this request takes (none: the session's cap). Past it the transfer fails,
+    // or, with `truncateOverCap`, ends there and answers the first `bodyCap` bytes.
+    std::optional<std::size_t> bodyCap;
+    bool truncateOverCap = false;
+    // A successful answer that declares a longer body (Content-Length) fails before any of it is read.
+    std::optional<std::uint64_t> declaredLengthCap;
+    // The longest wait for further data, in seconds (0: only the whole request's time-out applies).
+    double idleTimeoutSeconds = 0;
+    // The numeric address to connect to for the URL's host and port, in place of resolving the name
+    // again: the address the caller has already vetted.
+    std::string connectTo;
+    // Connect directly, whatever proxy the environment names.
+    bool noProxy = false;
+
     // The website data store's cookies the request sends and keeps (none: no cookies at all).
     std::shared_ptr<CookieJar> cookies;
 };
@@ -37,6 +52,11 @@ struct URLRequest {
 struct URLResponse {
     int status = 0;  // the HTTP status code
     std::string body;
+    // The header fields of the answer (of the last one when redirects were followed), names in lower
+    // case; a repeated field keeps its last value.
+    std::map<std::string, std::string> headers = {};
+    // The body was cut at the request's cap.
+    bool truncated = false;
 };
 
 // A transport failure (no connection, time-out, a body over the cap) with a readable description.

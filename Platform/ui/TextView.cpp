@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#include <unicode/brkiter.h>
+#include <unicode/ubrk.h>
+#include <unicode/unistr.h>
+
 #include "Platform/desk/NSEventModifierFlags.h"
 #include "Platform/graphics/GraphicsContext.h"
 #include "Platform/graphics/RichText.h"
@@ -129,7 +133,47 @@ void TextView::redo() {
 
 void TextView::didChangeText() {
     setNeedsDisplay();
+    if (checking.continuousSpelling) checkSpelling();
     if (onChange) onChange();
+}
+
+void TextView::checkSpelling() {
+    auto found = SpellChecker::shared().misspelledRanges(text_, spellCheckerDocumentTag());
+    misspelled_ = spellResultsFilter ? spellResultsFilter(std::move(found)) : std::move(found);
+    setNeedsDisplay();
+}
+
+void TextView::clearSpellingState() {
+    misspelled_.clear();
+    setNeedsDisplay();
+}
+
+bool TextView::isMisspelledAt(std::int32_t offset) const {
+    for (const auto& r : misspelled_)
+        if (offset >= r.location && offset < r.location + r.length) return true;
+    return false;
+}
+
+std::optional<std::int32_t> TextView::characterIndexAt(CGPoint point) {
+    const CGPoint origin = textContainerOrigin();
+    auto at = textLayout().characterAt(CGPoint(point.x - origin.x, point.y - origin.y));
+    if (!at) return std::nullopt;
+    return static_cast<std::int32_t>(*at);
+}
+
+SpellChecker::Range TextView::wordRangeAt(std::int32_t offset) const {
+    const icu::UnicodeString u = icu::UnicodeString::fromUTF8(text_);
+    if (offset < 0 || offset >= u.length()) return {};
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> words(icu::BreakIterator::createWordInstance(icu::Locale::getUS(), status));
+    if (U_FAILURE(status)) return {};
+    words->setText(u);
+    // The status of a boundary tells what the text before it was: a word of letters, or not.
+    const std::int32_t end = words->following(offset);
+    const std::int32_t kind = words->getRuleStatus();
+    const std::int32_t start = words->previous();
+    if (end == icu::BreakIterator::DONE || start == icu::BreakIterator::DONE || kind < UBRK_WORD_LETTER) return {};
+    return {start, end - start};
 }
 
 std::string TextView::commandForKey(const Event& e) {
@@ -283,6 +327,11 @@ void TextView::draw(GraphicsContext& ctx, const CGRect&) {
         for (const CGRect& r : l.rects(start, length)) ctx.fill(r);
     }
     l.draw(ctx.cairo(), textContainerOrigin(), 0, std::max(bounds().height(), l.height()));
+    // Misspelt words: a dotted red line under each.
+    ctx.setFillColor(Color::rgb(0.9, 0.15, 0.15));
+    for (const auto& m : misspelled_)
+        for (const CGRect& r : l.rects(m.location, m.length))
+            for (double x = r.minX(); x + 2 <= r.maxX(); x += 4) ctx.fill(CGRect(x, r.maxY() - 2, 2, 2));
 }
 
 }  // namespace vorn

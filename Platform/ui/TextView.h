@@ -13,6 +13,7 @@
 
 #include "Platform/graphics/Color.h"
 #include "Platform/graphics/Font.h"
+#include "Platform/ui/SpellChecker.h"
 #include "Platform/ui/View.h"
 
 namespace vorn {
@@ -100,8 +101,25 @@ public:
     Font effectiveFont() const;
 
     void draw(GraphicsContext& ctx, const CGRect& dirtyRect) override;
-    // After every change of the text: redraws and reports.
+    // After every change of the text: redraws, checks the spelling when continuous checking is on, and
+    // reports.
     virtual void didChangeText();
+
+    // Spelling. The checker's document for this view (0: the default document).
+    virtual std::int64_t spellCheckerDocumentTag() const { return 0; }
+    // Offered the checker's results for the whole text first; what it returns is marked.
+    std::function<std::vector<SpellChecker::Range>(std::vector<SpellChecker::Range>)> spellResultsFilter;
+    // Checks the whole text now and marks its misspelt words (UTF-16 ranges), underlined when drawn.
+    void checkSpelling();
+    // Removes every misspelling mark.
+    void clearSpellingState();
+    const std::vector<SpellChecker::Range>& misspellings() const { return misspelled_; }
+    // Whether the character at a UTF-16 offset carries a misspelling mark.
+    bool isMisspelledAt(std::int32_t utf16Offset) const;
+    // The UTF-16 offset of the character under a point of the view, if any.
+    std::optional<std::int32_t> characterIndexAt(CGPoint point);
+    // The word around a UTF-16 offset (UTF-16 range; empty when there is none).
+    SpellChecker::Range wordRangeAt(std::int32_t utf16Offset) const;
 
 private:
     struct Edit {
@@ -118,6 +136,7 @@ private:
     std::vector<Edit> undo_;
     std::vector<Edit> redo_;
     std::unique_ptr<RichTextLayout> layout_;
+    std::vector<SpellChecker::Range> misspelled_;
     double layoutWidth_ = -1;
 };
 

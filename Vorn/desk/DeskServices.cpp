@@ -4,8 +4,6 @@
 
 namespace vorn {
 
-std::optional<URLCard::Card> LinkPreview::card(const std::string&) { return std::nullopt; }
-
 void AskService::open() { Log::info("interim: ask.open() \u2014 the ask assistant is not connected"); }
 
 void AskService::listen() { Log::info("interim: ask.listen() \u2014 the ask assistant is not connected"); }

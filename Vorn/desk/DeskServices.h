@@ -1,7 +1,7 @@
 #pragma once
 // Services the desk's verbs reach that show nothing of their own yet, each behind the interface the
-// verbs use, with a stand-in that answers as the service does with nothing to offer: no link card yet,
-// the ask engine off, no feedback card on screen, nothing recoverable.
+// verbs use, with a stand-in that answers as the service does with nothing to offer: the ask engine
+// off, no feedback card on screen, nothing recoverable.
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,16 +10,9 @@
 #include "VornCore/agents/SessionLedger.h"
 #include "VornCore/control/FeedbackDraft.h"
 #include "VornCore/geometry/Rect.h"
-#include "VornCore/messages/URLCard.h"
+#include "Vorn/tiles/messages/LinkPreview.h"
 
 namespace vorn {
-
-// Link cards of web addresses: a known card, else one fetch queued and nothing yet.
-class LinkPreview {
-public:
-    virtual ~LinkPreview() = default;
-    virtual std::optional<URLCard::Card> card(const std::string& url);
-};
 
 // The ask assistant: its panel, push-to-talk, typed and spoken questions, and the route a question
 // takes, as text; the wake word listener's state.

@@ -181,6 +181,7 @@ bool WindowManager::toggleSetup() {
     }
     if (!setup) {
         setup = std::make_shared<SetupConsole>();
+        setup->config = &configFile();
         std::weak_ptr<WindowManager> weak = weak_from_this();
         setup->onReady = [weak] {
             if (auto self = weak.lock()) self->ensureMessagesMonitor();

@@ -271,6 +271,8 @@ std::vector<std::string> matches(std::string_view pattern, std::string_view text
     return out;
 }
 
+std::string collapse(std::string_view text, std::size_t limit) { return collapsed(text, limit); }
+
 std::string unescape(std::string_view text) {
     std::string out(text);
     const std::array<std::pair<const char*, const char*>, 8> named = {{{"&amp;", "&"}, {"&lt;", "<"}, {"&gt;", ">"},
@@ -311,6 +313,22 @@ std::string unescape(std::string_view text) {
     }
     result.append(out, copied);
     return result;
+}
+
+std::optional<PageMeta> oEmbed(std::string_view answer) {
+    auto object = nlohmann::json::parse(answer, nullptr, false);
+    if (object.is_discarded() || !object.is_object()) return std::nullopt;
+    auto member = [&](const char* key) {
+        auto it = object.find(key);
+        return it != object.end() && it->is_string() ? UnicodeText::sanitized(it->get<std::string>()) : std::string();
+    };
+    PageMeta out;
+    out.title = collapsed(member("title"), 200);
+    out.description = std::string(UnicodeText::characterPrefix(member("author_name"), 300));
+    out.image = member("thumbnail_url");
+    out.site = "YouTube";
+    if (out.title.empty()) return std::nullopt;
+    return out;
 }
 
 std::optional<std::string> youtubeOEmbed(std::string_view link) {

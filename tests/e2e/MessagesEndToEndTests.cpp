@@ -1,6 +1,7 @@
 // The Messages tile in a running vorn: the stand-in plexa service found through `setup messages`, the
 // stand-in provider configured, conversations listed, a reply typed through the desk driver and sent,
-// a subscription event raising the unread count, and the tile on a screenshot.
+// a subscription event raising the unread count, the tile on a screenshot, and a link card kept on disk
+// rendered as a sample bubble.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,6 +11,8 @@
 
 #include "Platform/files/AtomicFile.h"
 #include "Platform/files/Paths.h"
+#include "Platform/security/SHA256.h"
+#include "VornCore/messages/URLCard.h"
 #include "e2e/ProgramRun.h"
 #include "e2e/RunningVorn.h"
 #include "support/TestSupport.h"
@@ -131,6 +134,16 @@ TEST(MessagesTileEndToEnd, SetupListReplyUnreadAndScreenshot) {
     auto files = shot["files"];
     ASSERT_FALSE(files.empty());
     EXPECT_GT(std::filesystem::file_size(files[0].get<std::string>()), 1000u);
+
+    // A link card kept on disk by an earlier run answers at once and renders as a sample bubble.
+    const std::string link = "https://example.com/story";
+    put(home / ("Library/Caches/Vorn/link-previews/" + SHA256::hex(link).substr(0, 32) + ".json"),
+        URLCard::json({link, "example.com", "A story", "What it says", "Example", ""}));
+    auto card = helperJSON({"messages", "card", link});
+    EXPECT_EQ(card["title"], "A story") << card.dump();
+    auto rendered = vornHelper({"messages", "card", link, "render", home / "card.png"});
+    EXPECT_EQ(rendered.code, 0) << rendered.out << rendered.err;
+    EXPECT_TRUE(std::filesystem::exists(home / "card.png"));
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Arbitrary text through the readers of web pages and chat text: link-card page parses, character
-// references, first links, addresses and oEmbed requests, secret sniffing and the spell shield's
+// references, first links, addresses, oEmbed requests and answers, secret sniffing and the spell shield's
 // ranges. None may crash or hang.
 #include <cstddef>
 #include <cstdint>
@@ -21,6 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     vorn::URLCard::youtubeOEmbed(text);
     vorn::URLCard::imageExt(text);
     vorn::URLCard::cardFromJSON(text);
+    vorn::URLCard::oEmbed(text);
     vorn::SecretSniff::looksSecret(text);
     vorn::SecretSniff::chatLooksSecret(text);
     icu::UnicodeString u = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(size)));

@@ -31,6 +31,8 @@ public:
         double delaySeconds = 0;
         bool silent = false;
         std::map<std::string, std::string> headers = {};
+        // Send no Content-Length: the body ends when the connection closes.
+        bool undeclaredLength = false;
     };
     using Route = std::function<Reply(const Request&)>;
 
@@ -145,12 +147,14 @@ private:
         for (double waited = 0; waited < reply.delaySeconds && !stop_; waited += 0.01) ::poll(nullptr, 0, 10);
         std::string extra;
         for (const auto& [name, value] : reply.headers) extra += name + ": " + value + "\r\n";
-        const std::string response = "HTTP/1.1 " + std::to_string(reply.status) + " Routed\r\nContent-Length: " +
-                                     std::to_string(reply.body.size()) + "\r\n" + extra + "Connection: close\r\n\r\n" +
-                                     reply.body;
+        const std::string length =
+            reply.undeclaredLength ? "" : "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
+        const std::string response = "HTTP/1.1 " + std::to_string(reply.status) + " Routed\r\n" + length + extra +
+                                     "Connection: close\r\n\r\n" + reply.body;
         size_t done = 0;
         while (done < response.size()) {
-            ssize_t n = ::write(client, response.data() + done, response.size() - done);
+            // A client that hung up part-way must not raise SIGPIPE in the test process.
+            ssize_t n = ::send(client, response.data() + done, response.size() - done, MSG_NOSIGNAL);
             if (n <= 0) return;
             done += size_t(n);
         }

@@ -1,6 +1,7 @@
 #include "Vorn/tiles/messages/AvatarDisc.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 #include "Platform/graphics/AttributedString.h"
@@ -9,20 +10,23 @@
 #include "Platform/graphics/TextLayout.h"
 #include "Vorn/theme/SkinDrawing.h"
 #include "Vorn/theme/Theme.h"
+#include "Vorn/tiles/messages/MessagesMedia.h"
 #include "VornCore/messages/ConversationRows.h"
 
 namespace vorn {
 
 namespace {
 
-// Decoded pictures by path, so a list redraw does not decode every avatar again. Failures are
-// remembered too: a file that does not decode shows initials until it changes name.
-const std::optional<Image>& picture(const std::string& path) {
-    static std::map<std::string, std::optional<Image>> cache;
-    if (auto it = cache.find(path); it != cache.end()) return it->second;
-    if (cache.size() > 256) cache.clear();
-    auto loaded = Image::load(path);
-    return cache[path] = loaded ? std::optional<Image>(std::move(*loaded)) : std::nullopt;
+// The picture: the local file's, else the copy of the provider's identifier once fetched (at twice
+// the disc's size, for sharp pixels).
+std::shared_ptr<const Image> picture(const AvatarDisc& disc, double size) {
+    const int pixels = static_cast<int>(std::ceil(size * 2));
+    if (disc.path && !disc.path->empty())
+        if (auto image = MessagesMedia::avatar(*disc.path, pixels)) return image;
+    if (!disc.bytesID) return nullptr;
+    auto file = MessagesMedia::remote(*disc.bytesID, MessagesProvider::Media::Kind::image, std::nullopt,
+                                      MediaRules::avatarCap, std::nullopt);
+    return file ? MessagesMedia::avatar(*file, pixels) : nullptr;
 }
 
 }  // namespace
@@ -36,8 +40,8 @@ Color AvatarDisc::fill() const {
 
 void AvatarDisc::draw(GraphicsContext& ctx, const CGRect& rect) const {
     const double size = rect.width();
-    if (path && !path->empty()) {
-        if (const auto& image = picture(*path)) {
+    {
+        if (const auto image = picture(*this, size)) {
             // Aspect fill, clipped to the circle.
             const CGSize is = image->size();
             if (is.width > 0 && is.height > 0) {

@@ -1,6 +1,7 @@
 #pragma once
 // The round avatar of a conversation or sender: its picture when one loads, else its initials on
-// its own colour ("#RRGGBB"), or on the theme's band colour (alert colour during a red alert).
+// its own colour ("#RRGGBB"), or on the theme's band colour (alert colour during a red alert). A
+// picture the provider serves by identifier is fetched once and shown when it has arrived.
 #include <optional>
 #include <string>
 
@@ -12,6 +13,7 @@ struct AvatarDisc {
     std::string initials;
     std::optional<std::string> colourHex;
     std::optional<std::string> path;
+    std::optional<std::string> bytesID;
 
     // The fill when there is no picture.
     Color fill() const;

@@ -3,12 +3,16 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Platform/core/RunLoop.h"
 #include "Platform/graphics/AttributedString.h"
 #include "Platform/graphics/GraphicsContext.h"
 #include "Platform/graphics/Path.h"
 #include "Platform/graphics/RichText.h"
 #include "Platform/graphics/TextLayout.h"
+#include "Platform/graphics/TimingFunction.h"
 #include "Platform/ui/Event.h"
+#include "Platform/ui/Window.h"
+#include "Vorn/theme/MotionPreference.h"
 #include "Vorn/theme/SkinDrawing.h"
 #include "Vorn/theme/Theme.h"
 #include "Vorn/tiles/messages/AvatarDisc.h"
@@ -44,6 +48,7 @@ std::vector<MessagesListView::Row> MessagesListView::rows() const {
         r.initials = t.initials();
         r.colour = t.avatarColor;
         r.avatarPath = t.avatarPath;
+        r.avatarID = t.avatarID;
         return r;
     };
     if (!tile.results) {
@@ -69,6 +74,7 @@ std::vector<MessagesListView::Row> MessagesListView::rows() const {
         if (t) {
             r.colour = t->avatarColor;
             r.avatarPath = t->avatarPath;
+            r.avatarID = t->avatarID;
         }
         out.push_back(std::move(r));
     }
@@ -106,10 +112,11 @@ void MessagesListView::drawThreadRow(GraphicsContext& ctx, const Row& r, double 
         // The highlight reaches 6 points past the name's text on either side.
         const double textW = std::ceil(TextLayout(AttributedString(r.title, TextAttributes(nameFont, Color::black()))).size().width);
         const CGRect pulse(name.minX() - 6, name.minY() - 1, std::min(name.width(), textW) + 12, name.height() + 2);
-        ctx.setFillColor(withAlpha(Theme::accent(3), 0.28));
+        ctx.setFillColor(
+            withAlpha(Theme::accent(3), unreadPulseOpacity(RunLoop::main().now(), MotionPreference::reduceMotion())));
         ctx.fill(Path::roundedRect(pulse, pulse.height() / 2));
     }
-    AvatarDisc{r.initials, r.colour, r.avatarPath}.draw(ctx, CGRect(10, y + 10, 36, 36));
+    AvatarDisc{r.initials, r.colour, r.avatarPath, r.avatarID}.draw(ctx, CGRect(10, y + 10, 36, 36));
     if (r.unread) {
         ctx.setFillColor(toColor(Theme::accent(0)));
         ctx.fill(Path::roundedRect(CGRect(1, y + 25, 7, 7), 4));
@@ -130,7 +137,7 @@ void MessagesListView::drawThreadRow(GraphicsContext& ctx, const Row& r, double 
 
 void MessagesListView::drawHitRow(GraphicsContext& ctx, const Row& r, double y, double W, double now) {
     const auto& palette = Theme::palette();
-    AvatarDisc{r.initials, r.colour, r.avatarPath}.draw(ctx, CGRect(14, y + 10, 36, 36));
+    AvatarDisc{r.initials, r.colour, r.avatarPath, r.avatarID}.draw(ctx, CGRect(14, y + 10, 36, 36));
     TextLayout::Options tail;
     tail.truncation = TextTruncation::end;
     tail.width = std::max(0.0, W - 60 - 92);
@@ -181,9 +188,11 @@ void MessagesListView::draw(GraphicsContext& ctx, const CGRect&) {
     const double now = MessagesTile::wallSeconds();
     const auto all = rows();
     double y = -offset_;
+    bool pulsing = false;
     for (size_t i = 0; i < all.size(); ++i, y += rowHeight) {
         if (y > bounds().height()) break;
         if (y + rowHeight < 0) continue;
+        pulsing = pulsing || (all[i].unread && !all[i].hit);
         if (static_cast<int>(i) == selected_) {
             ctx.setFillColor(withAlpha(Theme::accent(0), 0.22));
             ctx.fill(Path::roundedRect(CGRect(0, y, bounds().width(), rowHeight).insetBy(2, 2), 8));
@@ -191,6 +200,27 @@ void MessagesListView::draw(GraphicsContext& ctx, const CGRect&) {
         if (all[i].hit) drawHitRow(ctx, all[i], y, W, now);
         else drawThreadRow(ctx, all[i], y, W, now);
     }
+    // The pulse goes on only while an unread name shows in a window on screen.
+    if (pulsing && !pulseFrame_ && !MotionPreference::reduceMotion() && window() && window()->isVisible()) {
+        std::weak_ptr<View> weak = weak_from_this();
+        pulseFrame_ = RunLoop::main().after(1.0 / 15, [this, weak] {
+            if (!weak.lock()) return;
+            pulseFrame_ = 0;
+            setNeedsDisplay();
+        });
+    }
+}
+
+MessagesListView::~MessagesListView() {
+    if (pulseFrame_) RunLoop::main().cancel(pulseFrame_);
+}
+
+double MessagesListView::unreadPulseOpacity(double seconds, bool reduceMotion) {
+    if (reduceMotion) return 0.28;
+    static const TimingFunction ease = TimingFunction::named(TimingFunction::Name::easeInEaseOut);
+    const double phase = std::fmod(std::max(seconds, 0.0), 2.2);
+    const double x = phase < 1.1 ? phase / 1.1 : (2.2 - phase) / 1.1;
+    return 0.14 + 0.28 * ease.evaluate(x);
 }
 
 void MessagesListView::mouseDown(const Event& e) {

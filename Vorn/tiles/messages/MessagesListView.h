@@ -35,7 +35,7 @@ public:
         double ts = 0;
         bool unread = false;
         std::string initials;
-        std::optional<std::string> colour, avatarPath;
+        std::optional<std::string> colour, avatarPath, avatarID;
     };
     std::vector<Row> rows() const;
     int numberOfRows() const;
@@ -49,10 +49,17 @@ public:
     std::function<void(int row)> onPick;
     bool veiled = false;
 
+    // The unread highlight's opacity `seconds` into its pulse: 0.14 to 0.42 and back, 1.1 s each way,
+    // eased; a steady 0.28 under Reduce Motion.
+    static double unreadPulseOpacity(double seconds, bool reduceMotion);
+    ~MessagesListView() override;
+
 private:
     void drawThreadRow(GraphicsContext& ctx, const Row& r, double y, double W, double now);
     void drawHitRow(GraphicsContext& ctx, const Row& r, double y, double W, double now);
     MessagesTile* tile_;
+    // The next frame of the unread pulse, while one is drawn.
+    uint64_t pulseFrame_ = 0;
     double offset_ = 0;
     int selected_ = -1;
 };

@@ -6,18 +6,25 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Platform/core/RunLoop.h"
 #include "Platform/graphics/AttributedString.h"
 #include "Platform/graphics/Bitmap.h"
 #include "Platform/graphics/GraphicsContext.h"
 #include "Platform/graphics/Path.h"
 #include "Platform/graphics/TextLayout.h"
 #include "Platform/ui/Event.h"
+#include "Platform/ui/FileBrowser.h"
 #include "Platform/ui/Menu.h"
+#include "Platform/ui/Pasteboard.h"
+#include "Platform/ui/SystemBeep.h"
 #include "Platform/ui/URLOpener.h"
 #include "Vorn/shell/Log.h"
 #include "Vorn/theme/SkinDrawing.h"
 #include "Vorn/theme/Theme.h"
 #include "Vorn/tiles/messages/AvatarDisc.h"
+#include "Vorn/tiles/messages/LinkPreview.h"
+#include "Vorn/tiles/messages/MessagesMedia.h"
+#include "Vorn/tiles/messages/MessagesMediaViewer.h"
 #include "Vorn/tiles/messages/MessagesTile.h"
 #include "VornCore/messages/ConversationRows.h"
 #include "VornCore/messages/MessageMarkup.h"
@@ -100,7 +107,8 @@ std::string heightKey(const Message& m, const std::optional<URLCard::Card>& card
     for (size_t i = 0; i < m.media.size(); ++i) {
         const auto& r = m.media[i];
         if (i) key += ",";
-        key += std::to_string(static_cast<int>(r.state.state)) + r.state.error + r.path + "c";
+        key += std::to_string(static_cast<int>(r.state.state)) + r.state.error + r.path +
+               (MessagesThread::isBlock(r) ? "B" : "c");
     }
     key += "|";
     for (const auto& r : m.reactions) key += r.emoji + std::to_string(r.count);
@@ -110,6 +118,37 @@ std::string heightKey(const Message& m, const std::optional<URLCard::Card>& card
     key += "|t" + std::to_string(std::hash<std::string>{}(m.text)) + "|n" + std::to_string(m.mediaCount) +
            (Theme::cassette ? "|crt" : "");
     return key;
+}
+
+// A picture filling `frame` (cropped to keep its proportions), with rounded corners.
+void drawFilled(GraphicsContext& ctx, const Image& image, const CGRect& frame, double radius) {
+    const CGSize size = image.size();
+    if (size.width < 1 || size.height < 1) return;
+    const double s = std::max(frame.width() / size.width, frame.height() / size.height);
+    const CGSize drawn(size.width * s, size.height * s);
+    ctx.saveGState();
+    ctx.clip(Path::roundedRect(frame, radius));
+    ctx.draw(image, CGRect(frame.midX() - drawn.width / 2, frame.midY() - drawn.height / 2, drawn.width, drawn.height));
+    ctx.restoreGState();
+}
+
+// A picture or video block: its thumbnail once decoded, else its ground; a video has a play disc.
+void drawBlock(GraphicsContext& ctx, const MessagesProvider::Media& media, const CGRect& frame, const Color& ink,
+               std::function<void()> imageReady) {
+    ctx.setFillColor(ink.withAlpha(0.12));
+    ctx.fill(Path::roundedRect(frame, 8));
+    if (auto image = MessagesMedia::image(media, std::move(imageReady))) drawFilled(ctx, *image, frame, 8);
+    if (media.kind != MessagesProvider::Media::Kind::video) return;
+    const CGPoint c(frame.midX(), frame.midY());
+    ctx.setFillColor(Color::rgb(0, 0, 0).withAlpha(0.55));
+    ctx.fill(Path::ellipse(CGRect(c.x - 22, c.y - 22, 44, 44)));
+    Path triangle;
+    triangle.moveTo(CGPoint(c.x - 7, c.y - 11));
+    triangle.lineTo(CGPoint(c.x + 12, c.y));
+    triangle.lineTo(CGPoint(c.x - 7, c.y + 11));
+    triangle.closeSubpath();
+    ctx.setFillColor(Color::rgb(1, 1, 1));
+    ctx.fill(triangle);
 }
 
 }  // namespace
@@ -145,7 +184,11 @@ MessagesThread::Bubble MessagesThread::bubble(const Message& m, double width, co
     b.sender = b.outbound || !m.sender || m.sender->name.empty() ? std::nullopt : m.sender;
     if (m.replyTo)
         b.quote = "\u21a9 " + std::string(m.replyTo->fromMe ? "You: " : "") + m.replyTo->snippet.value_or("an earlier message");
-    for (const auto& media : m.media) b.chips.push_back(BubbleLayout::chipTitle(media, false));
+    for (const auto& media : m.media) {
+        b.chips.push_back(BubbleLayout::chipTitle(media, false));
+        b.media.push_back(media);
+        b.blocks.push_back(isBlock(media));
+    }
     b.buttons = m.buttons;
     b.reactions = m.reactions;
     b.card = card;
@@ -162,8 +205,14 @@ MessagesThread::Bubble MessagesThread::bubble(const Message& m, double width, co
         b.quote = oneLine;
         in.quoteWidth = textWidthOf(oneLine, Font::system(11));
     }
-    // No attachment has a local file to show as a block here, so every record is a chip.
-    in.media.assign(m.media.size(), BubbleLayout::Size{240, 28});
+    for (size_t i = 0; i < m.media.size(); ++i) {
+        if (!b.blocks[i]) {
+            in.media.push_back(BubbleLayout::Size{240, 28});
+            continue;
+        }
+        const MediaRules::Size size = MessagesMedia::displaySize(m.media[i]);
+        in.media.push_back(BubbleLayout::Size{size.w, size.h});
+    }
     for (const auto& button : m.buttons)
         in.buttonWidths.push_back(std::ceil(textWidthOf(buttonTitle(button), Font::system(12, Font::Weight::semibold))) + 24);
     if (card) {
@@ -176,6 +225,44 @@ MessagesThread::Bubble MessagesThread::bubble(const Message& m, double width, co
     for (const auto& r : m.reactions) in.pillLabelWidths.push_back(std::ceil(textWidthOf(BubbleLayout::pillLabel(r), Font::system(12))));
     b.frames = BubbleLayout::layout(in);
     return b;
+}
+
+MessagesThread::MessagesThread() {
+    cardsLanded_ = NotificationCenter::defaultCenter().observe(LinkPreview::landed, [this](const Notification& note) {
+        if (note.object) cardLanded(*static_cast<const std::string*>(note.object));
+    });
+    mediaArrived_ = NotificationCenter::defaultCenter().observe(MessagesMedia::mediaArrived, [this](const Notification&) {
+        if (mediaRelayout_) RunLoop::main().cancel(mediaRelayout_);
+        std::weak_ptr<View> weak = weak_from_this();
+        mediaRelayout_ = RunLoop::main().after(0.15, [this, weak] {
+            if (!weak.lock()) return;
+            mediaRelayout_ = 0;
+            if (measuredWidth_ < 0) return;
+            const bool wasAtBottom = atBottom();
+            relayout();
+            if (wasAtBottom) scrollToLatest();
+        });
+    });
+}
+
+MessagesThread::~MessagesThread() {
+    if (mediaRelayout_) RunLoop::main().cancel(mediaRelayout_);
+}
+
+bool MessagesThread::isBlock(const MessagesProvider::Media& media) {
+    using Kind = MessagesProvider::Media::Kind;
+    return (media.kind == Kind::image || media.kind == Kind::video) && MessagesMedia::usable(media).has_value();
+}
+
+void MessagesThread::cardLanded(const std::string& link) {
+    bool shown = false;
+    for (const auto& row : items)
+        if (row.kind == Row::Kind::message && URLCard::firstURL(row.message.text) == link) shown = true;
+    if (!shown || measuredWidth_ < 0) return;
+    // The row's size key holds whether it has a card, so only that row is measured again.
+    const bool wasAtBottom = atBottom();
+    relayout();
+    if (wasAtBottom) scrollToLatest();
 }
 
 std::optional<URLCard::Card> MessagesThread::cardOf(const Message& m) const {
@@ -249,7 +336,7 @@ bool MessagesThread::reveal(const std::string& messageID) {
     return false;
 }
 
-void MessagesThread::drawBubble(GraphicsContext& ctx, const Bubble& b, double top) {
+void MessagesThread::drawBubble(GraphicsContext& ctx, const Bubble& b, double top, std::function<void()> imageReady) {
     const auto& palette = Theme::palette();
     const Color fillColour = fill(b.outbound);
     const SRGBColour fillRGB = toSRGB(fillColour);
@@ -275,7 +362,7 @@ void MessagesThread::drawBubble(GraphicsContext& ctx, const Bubble& b, double to
     };
     if (b.sender) {
         line(b.sender->name, Font::system(11, Font::Weight::semibold), senderColour(*b.sender, fillColour), b.frames.name);
-        AvatarDisc{b.sender->initials(), b.sender->avatarColor, b.sender->avatarPath}.draw(ctx, rect(b.frames.disc, 0, top));
+        AvatarDisc{b.sender->initials(), b.sender->avatarColor, b.sender->avatarPath, b.sender->avatarID}.draw(ctx, rect(b.frames.disc, 0, top));
     }
     if (!b.quote.empty()) {
         const CGRect strip = rect(b.frames.quote, bx, by);
@@ -285,6 +372,10 @@ void MessagesThread::drawBubble(GraphicsContext& ctx, const Bubble& b, double to
                                                                                    b.frames.quoteLabel.w, 14});
     }
     for (size_t i = 0; i < b.frames.media.size() && i < b.chips.size(); ++i) {
+        if (i < b.blocks.size() && b.blocks[i]) {
+            drawBlock(ctx, b.media[i], rect(b.frames.media[i], bx, by), ink, imageReady);
+            continue;
+        }
         const CGRect chip = rect(b.frames.media[i], bx, by);
         ctx.setFillColor(ink.withAlpha(0.1));
         ctx.fill(Path::roundedRect(chip, 6));
@@ -300,6 +391,7 @@ void MessagesThread::drawBubble(GraphicsContext& ctx, const Bubble& b, double to
             const CGRect picture(card.minX() + 8, card.minY() + 6, card.width() - 16, std::min(card.width() * 9 / 16, 170.0));
             ctx.setFillColor(ink.withAlpha(0.12));
             ctx.fill(Path::roundedRect(picture, 6));
+            if (auto image = MessagesMedia::avatar(b.card->image, 640)) drawFilled(ctx, *image, picture, 6);
             y = picture.height() + 12;
         }
         const double titleH = b.cardTitle ? std::min(std::ceil(b.cardTitle->height()) + 1, 34.0) : 1;
@@ -369,7 +461,9 @@ void MessagesThread::draw(GraphicsContext& ctx, const CGRect&) {
             text.draw(ctx.cairo(), box.origin);
             continue;
         }
-        if (p.cell) drawBubble(ctx, *p.cell, p.y);
+        if (p.cell) drawBubble(ctx, *p.cell, p.y, [weak = weak_from_this()] {
+                if (auto self = weak.lock()) self->setNeedsDisplay();
+            });
     }
     ctx.restoreGState();
 }
@@ -386,6 +480,13 @@ void MessagesThread::mouseDown(const Event& e) {
         const CGPoint inBubble(p.x - at.bubble.minX(), p.y - at.bubble.minY());
         if (!at.bubble.contains(p)) continue;
         if (e.clickCount == 1) {
+            for (size_t k = 0; k < b.frames.media.size() && k < b.media.size(); ++k) {
+                if (!rect(b.frames.media[k]).contains(inBubble)) continue;
+                // A chip of a record that is not ready is disabled.
+                if (b.media[k].state.state == MessagesProvider::Media::State::Case::ready)
+                    MessagesMediaViewer::shared().show(b.media[k]);
+                return;
+            }
             if (b.textLayout && b.text) {
                 if (auto offset = b.textLayout->characterAt(CGPoint(inBubble.x - b.frames.body.x, inBubble.y - b.frames.body.y)))
                     if (const auto* link = b.text->linkAt(*offset)) {
@@ -441,9 +542,46 @@ std::shared_ptr<Menu> MessagesThread::menuForEvent(const Event& e) {
     if (veiled) return nullptr;
     CGPoint p = convertFromWindow(e.locationInWindow);
     p.y += offset_;
-    for (size_t i = 0; i < items.size() && i < placed_.size(); ++i)
-        if (items[i].kind == Row::Kind::message && placed_[i].bubble.contains(p)) return menuFor(items[i].message);
+    for (size_t i = 0; i < items.size() && i < placed_.size(); ++i) {
+        if (items[i].kind != Row::Kind::message || !placed_[i].bubble.contains(p)) continue;
+        auto cell = menuFor(items[i].message);
+        const Bubble& b = *placed_[i].cell;
+        const CGPoint inBubble(p.x - placed_[i].bubble.minX(), p.y - placed_[i].bubble.minY());
+        for (size_t k = 0; k < b.frames.media.size() && k < b.media.size(); ++k)
+            if (b.blocks[k] && rect(b.frames.media[k]).contains(inBubble)) return blockMenu(b.media[k], cell);
+        return cell;
+    }
     return nullptr;
+}
+
+std::shared_ptr<Menu> MessagesThread::blockMenu(const MessagesProvider::Media& media, const std::shared_ptr<Menu>& cell) {
+    using Kind = MessagesProvider::Media::Kind;
+    auto menu = Menu::make();
+    menu->addItem(media.kind == Kind::video ? "Copy Video" : "Copy Image", [media](MenuItem&) { copyMedia(media); });
+    menu->addItem("Show in Finder", [media](MenuItem&) {
+        auto file = MessagesMedia::usable(media);
+        if (!file) return SystemBeep::play();
+        FileBrowser::reveal(*file);
+    });
+    if (cell && !cell->items().empty()) {
+        menu->addItem(MenuItem::separator());
+        for (const auto& item : cell->items()) menu->addItem(item);
+    }
+    return menu;
+}
+
+void MessagesThread::copyMedia(const MessagesProvider::Media& media) {
+    using Kind = MessagesProvider::Media::Kind;
+    auto file = MessagesMedia::usable(media);
+    if (!file) return SystemBeep::play();
+    auto& board = Pasteboard::general();
+    board.clearContents();
+    // The picture itself first, for applications that take images, then the file.
+    if (media.kind == Kind::image)
+        if (auto image = Image::load(*file))
+            if (auto png = image->bitmap().pngData()) board.setData(*png, PasteboardType::png);
+    board.setFileURLs({*file});
+    Log::info(std::string("messages: copied a ") + std::string(MessagesProvider::rawValue(media.kind)) + " to the clipboard");
 }
 
 void MessagesThread::scrollWheel(const Event& e) {

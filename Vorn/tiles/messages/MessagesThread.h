@@ -17,6 +17,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "Platform/graphics/RichText.h"
+#include "Platform/notifications/NotificationCenter.h"
 #include "Platform/ui/View.h"
 #include "Vorn/tiles/messages/MessageText.h"
 #include "VornCore/messages/BubbleLayout.h"
@@ -31,7 +32,9 @@ class MessagesThread : public View {
 public:
     using Message = MessagesProvider::Message;
 
-    MessagesThread() = default;
+    // Listens for link cards as they land: a bubble whose first link got one is laid out again.
+    MessagesThread();
+    ~MessagesThread() override;
     bool isFlipped() const override { return true; }
 
     std::vector<MessagesProvider::ThreadRow> items;
@@ -44,7 +47,12 @@ public:
     // The menu of a bubble: "Reply to this", one item per quick reaction (the message's own reaction
     // checked), "Remove my reaction" when one is mine; none when nothing is offered.
     std::shared_ptr<Menu> menuFor(const Message& message);
+    // A right click on a picture or video block: "Copy Image" or "Copy Video" and "Show in Finder",
+    // then the bubble's own items.
     std::shared_ptr<Menu> menuForEvent(const Event& e) override;
+    static std::shared_ptr<Menu> blockMenu(const MessagesProvider::Media& media, const std::shared_ptr<Menu>& cell);
+    // The record's file on the general pasteboard (a picture also as PNG); a beep without a file.
+    static void copyMedia(const MessagesProvider::Media& media);
     // The link card of a message's first web address, when one has been fetched.
     std::function<std::optional<URLCard::Card>(const std::string& url)> cardFor;
 
@@ -60,6 +68,9 @@ public:
         std::vector<MessagesProvider::Reaction> reactions;
         std::optional<URLCard::Card> card;
         std::shared_ptr<RichTextLayout> cardTitle;
+        // The records behind `frames.media`, and which of them are picture or video blocks.
+        std::vector<MessagesProvider::Media> media;
+        std::vector<bool> blocks;
         bool outbound = false, failed = false;
     };
     // One laid-out row: where it sits in the content, its bubble (message rows) in content
@@ -95,8 +106,11 @@ public:
     static std::string meta(const Message& message, double now);
     // Measures and places one message in a row `width` wide.
     static Bubble bubble(const Message& message, double width, const std::optional<URLCard::Card>& card, double now);
-    // Draws a bubble whose row starts at `top`.
-    static void drawBubble(GraphicsContext& ctx, const Bubble& b, double top);
+    // Draws a bubble whose row starts at `top`; `imageReady` is called once a thumbnail that was not
+    // decoded yet has been.
+    static void drawBubble(GraphicsContext& ctx, const Bubble& b, double top, std::function<void()> imageReady = nullptr);
+    // An image or video record with a local file: shown as a block, every other record as a chip.
+    static bool isBlock(const MessagesProvider::Media& media);
     // One inbound bubble of `text` with `card`, 520 points wide, written as a PNG: (true, {"wrote",
     // "height"}) or (false, the reason).
     static std::pair<bool, nlohmann::json> renderSample(const std::string& text, const URLCard::Card& card,
@@ -108,6 +122,11 @@ public:
 
 private:
     std::optional<URLCard::Card> cardOf(const Message& message) const;
+    void cardLanded(const std::string& link);
+    NotificationCenter::Observation cardsLanded_;
+    // Media copies arriving in a burst give one new layout.
+    NotificationCenter::Observation mediaArrived_;
+    uint64_t mediaRelayout_ = 0;
     std::vector<Placed> placed_;
     std::map<std::string, double> heights_;
     double content_ = 0;

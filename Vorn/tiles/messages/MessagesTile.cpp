@@ -15,8 +15,11 @@
 #include "Vorn/shell/Log.h"
 #include "Vorn/theme/SkinDrawing.h"
 #include "Vorn/theme/Theme.h"
+#include "Vorn/agenttile/Lightbox.h"
 #include "Vorn/tiles/messages/MessagesCard.h"
 #include "Vorn/tiles/messages/MessagesListView.h"
+#include "Vorn/tiles/messages/MessagesMedia.h"
+#include "Vorn/tiles/messages/MessagesMediaViewer.h"
 #include "Vorn/tiles/messages/MessagesSubscription.h"
 #include "Vorn/tiles/messages/MessagesThread.h"
 #include "Vorn/tiles/messages/ReplyTextView.h"
@@ -70,6 +73,9 @@ void MessagesTile::build() {
     card->addSubview(threadView);
     card->addSubview(reply);
     card->setFrame(CGRect(0, 0, 1100, 760));
+    lightbox = std::make_shared<Lightbox>();
+    lightbox->pillLabel = "SHOW IN FINDER ▸";
+    lightbox->setHidden(true);
     recolourControls();
     layoutViews();
 }
@@ -112,6 +118,10 @@ void MessagesTile::start() {
     themeObserver_ = NotificationCenter::defaultCenter().addObserver(Theme::paletteDidChange, [me](const Notification&) {
         if (auto t = me.lock(); t && !t->closed) t->retheme();
     });
+    MessagesMediaViewer::shared().inTile = [me](const MessagesProvider::Media& media, const std::string& file) {
+        auto t = me.lock();
+        return t && t->openInTile(media, file);
+    };
     reloadThreads({});
     subscribe();
     pruneOutbox(wallSeconds());
@@ -211,6 +221,8 @@ void MessagesTile::note(const std::string& text) {
 }
 
 void MessagesTile::cameOnDesk() {
+    // A picture left open from the last visit does not greet the user.
+    if (lightbox && !lightbox->isHidden()) lightbox->hide();
     if (current) markSeen(*current);
     list->setNeedsDisplay();
     refreshInfo();
@@ -233,6 +245,11 @@ void MessagesTile::close() {
     themeObserver_ = 0;
     if (subscriber_) subscriber_->close();
     subscriber_.reset();
+    // The hooks of a closed tile answer nothing; the next tile installs its own.
+    MessagesMedia::fetchBytes = nullptr;
+    MessagesMediaViewer::shared().inTile = nullptr;
+    if (lightbox) lightbox->hide();
+    reply->closeSpellContext();
     window->orderOut();
 }
 

@@ -9,7 +9,8 @@
 // The operations live in files named after them: MessagesTileProvider.cpp (requests, failures,
 // subscription), MessagesTileThreads.cpp (list, unread, seen, opening, rendering, info line),
 // MessagesTileSend.cpp (sending, delivery, drafts, counter, outbox), MessagesTileSearch.cpp (search,
-// typing, summary, reply state), MessagesTileRows.cpp (search results, source switcher, keyboard).
+// typing, summary, reply state), MessagesTileRows.cpp (search results, source switcher, keyboard),
+// MessagesTileMedia.cpp (the media-bytes hook and the in-tile viewer).
 #include <functional>
 #include <map>
 #include <memory>
@@ -29,6 +30,7 @@
 
 namespace vorn {
 
+class Lightbox;
 class MessagesCard;
 class MessagesListView;
 class MessagesSubscription;
@@ -229,6 +231,14 @@ public:
     std::shared_ptr<ReplyTextView> reply;
     std::shared_ptr<SegmentedControl> switcher;
     std::shared_ptr<SearchField> search;
+    // The in-tile picture and video viewer, hidden until a block is opened.
+    std::shared_ptr<Lightbox> lightbox;
+
+    // --- Media (MessagesTileMedia.cpp) ---
+    // Installs the media-bytes hook while the provider's health lists "media_bytes", clears it otherwise.
+    void refreshMediaHook();
+    // Shows a picture or video in the tile; false when the tile cannot (closed, not visible, no picture).
+    bool openInTile(const MessagesProvider::Media& media, const std::string& file);
 
 private:
     void build();

@@ -63,6 +63,7 @@ void MessagesTile::reloadThreads(const std::set<std::string>& only) {
              if (!t || t->closed) return;
              if (status != 0) return t->fail(status, output, "threads");
              t->health = MessagesProvider::health(output);
+             t->refreshMediaHook();
              auto decoded = MessagesProvider::threads(output);
              if (decoded) {
                  // Only the asked sources' conversations are replaced: the others stay as they were,
@@ -87,6 +88,7 @@ void MessagesTile::reloadThreads(const std::set<std::string>& only) {
              }
              t->seedSeenOnFirstLoad();
              t->reportUnread();
+             if (t->current) t->reply->updateSpellContext(t->current, t->thread(*t->current), t->messages);
              const bool canSearch = t->health && t->health->capabilities.count("search");
              if (canSearch != t->searchVisible()) {
                  t->search->setHidden(!canSearch);
@@ -158,6 +160,7 @@ void MessagesTile::open(const std::string& id) {
     newSince = listed && listed->isUnread(t) ? std::optional<double>(t) : std::nullopt;
     current = id;
     messages.clear();
+    reply->updateSpellContext(id, listed, messages);
     jumpToLatest = true;
     aroundPinned = false;
     reply->setString(UserDefaults::standard().string(kDraft + id).value_or(""));
@@ -206,6 +209,7 @@ void MessagesTile::loadThread(const std::string& id) {
                  return t->refreshInfo();
              }
              t->messages = std::move(page->messages);
+             t->reply->updateSpellContext(id, t->thread(id), t->messages);
              t->overlayPendingReactions();
              if (t->pendingReveal) t->jumpToLatest = false;
              t->renderThread(false);

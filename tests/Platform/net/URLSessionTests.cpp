@@ -96,5 +96,60 @@ TEST(URLSession, RefusedConnectionsAndTimeOutsHaveReadableDescriptions) {
     EXPECT_EQ(r.error->description, "The request timed out.");
 }
 
+TEST(URLSession, CapsByRequestDeclaredLengthsHeadersAndRedirectsReturned) {
+    test::LoopbackHTTPServer server;
+    URLSession session("vorn.test.guarded");
+    struct Case {
+        std::size_t cap;
+        bool truncate;
+        std::optional<std::uint64_t> declared;
+        std::optional<std::size_t> body;  // none: the transfer fails
+    };
+    for (const Case& c : {Case{1000, true, std::nullopt, 1000}, Case{1000, false, std::nullopt, std::nullopt},
+                          Case{5000, false, 2999, std::nullopt}, Case{5000, false, 3000, 3000},
+                          Case{3000, false, std::nullopt, 3000}}) {
+        server.script({200, std::string(3000, 'b')});
+        URLRequest request;
+        request.url = server.url("/body");
+        request.bodyCap = c.cap;
+        request.truncateOverCap = c.truncate;
+        request.declaredLengthCap = c.declared;
+        auto r = session.perform(request);
+        ASSERT_EQ(r.response.has_value(), c.body.has_value()) << c.cap << " " << c.truncate;
+        if (!r.response) continue;
+        EXPECT_EQ(r.response->body.size(), *c.body);
+        EXPECT_EQ(r.response->truncated, *c.body < 3000);
+        EXPECT_EQ(r.response->headers.at("content-length"), "3000");
+    }
+    server.scriptRedirect(302, "/elsewhere");
+    URLRequest hop;
+    hop.url = server.url("/hop");
+    hop.followRedirects = false;
+    auto r = session.perform(hop);
+    ASSERT_TRUE(r.response);
+    EXPECT_EQ(r.response->status, 302);
+    EXPECT_EQ(r.response->headers.at("location"), "/elsewhere");
+    EXPECT_EQ(server.requests().size(), 6u) << "the redirect was not followed";
+}
+
+TEST(URLSession, APinnedAddressIsDialledWithoutResolvingTheName) {
+    test::LoopbackHTTPServer server;
+    server.script({200, "pinned"});
+    URLSession session("vorn.test.pinned");
+    URLRequest request;
+    request.url = "http://pinned.invalid:" + std::to_string(server.port()) + "/x";
+    request.connectTo = "127.0.0.1";
+    request.noProxy = true;
+    request.idleTimeoutSeconds = 8;
+    auto r = session.perform(request);
+    ASSERT_TRUE(r.response) << (r.error ? r.error->description : "");
+    EXPECT_EQ(r.response->body, "pinned");
+    auto seen = server.requests();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].headers["host"], "pinned.invalid:" + std::to_string(server.port()));
+    request.connectTo.clear();
+    EXPECT_FALSE(session.perform(request).response) << "the name itself does not resolve";
+}
+
 }  // namespace
 }  // namespace vorn

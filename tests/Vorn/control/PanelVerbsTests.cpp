@@ -56,6 +56,10 @@ using MessagesVerbs = VerbDesk;
 
 TEST_F(MessagesVerbs, WithoutAProviderEverySubVerbButCardIsRefused) {
     startManager();
+    // A fetcher that resolves no name, so the card asked for stays unknown and nothing leaves the machine.
+    wm->linkPreview = std::make_shared<LinkPreview>(home / "link-previews", [](const std::string&) {
+        return Result<std::vector<std::string>, std::string>(unexpected(std::string("offline")));
+    });
     for (const auto& sub : {"", "open", "close", "toggle", "status", "threads", "privacy", "search", "show", "bogus"}) {
         std::vector<std::string> words;
         if (*sub) words.push_back(sub);

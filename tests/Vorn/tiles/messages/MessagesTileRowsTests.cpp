@@ -315,3 +315,19 @@ TEST_F(MessagesTileTest, UploadsGoFirstAndAFailedUploadSendsNothing) {
 
 }  // namespace
 }  // namespace vorn
+
+namespace vorn::test {
+namespace {
+
+TEST(MessagesTileListPulse, TheUnreadHighlightBreathesUnlessMotionIsReduced) {
+    const std::vector<std::pair<double, double>> cases = {{0, 0.14},   {0.55, 0.28}, {1.1, 0.42},
+                                                          {1.65, 0.28}, {2.2, 0.14}, {3.3, 0.42}};
+    for (auto [t, opacity] : cases) {
+        EXPECT_NEAR(MessagesListView::unreadPulseOpacity(t, false), opacity, 1e-6) << t;
+        EXPECT_EQ(MessagesListView::unreadPulseOpacity(t, true), 0.28) << t;
+    }
+    EXPECT_LT(MessagesListView::unreadPulseOpacity(0.2, false), 0.14 + 0.28 * 0.2) << "eased in";
+}
+
+}  // namespace
+}  // namespace vorn::test

@@ -1,0 +1,196 @@
+#include "Vorn/tiles/messages/MessagesMedia.h"
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+
+#include "Platform/core/Background.h"
+#include "Platform/core/RunLoop.h"
+#include "Platform/files/AtomicFile.h"
+#include "Platform/files/FileSystem.h"
+#include "Platform/files/Paths.h"
+#include "Platform/notifications/NotificationCenter.h"
+#include "Platform/security/SHA256.h"
+#include "Vorn/shell/Log.h"
+
+namespace vorn {
+
+namespace {
+
+using Kind = MessagesProvider::Media::Kind;
+
+struct Failure {
+    double at = 0;
+    int tries = 0;
+};
+
+// The shared tables, touched on the main thread only.
+struct Tables {
+    std::map<std::string, std::shared_ptr<const Image>> cache;
+    std::set<std::string> pending;
+    std::set<std::string> fetching;
+    std::map<std::string, std::int64_t> fetchedSize;
+    std::map<std::string, Failure> unavailable;
+    std::map<std::string, MediaRules::Size> pixelSizes;  // of picture files, by path
+};
+
+Tables& tables() {
+    static Tables* t = new Tables;
+    return *t;
+}
+
+double now() { return RunLoop::main().now(); }
+
+void post(const std::string& id) { NotificationCenter::defaultCenter().post(MessagesMedia::mediaArrived, &id); }
+
+// A regular file (a link is not followed) of 1 to `cap` bytes.
+std::optional<std::uint64_t> regularSize(const std::string& path, std::uint64_t cap) {
+    auto attributes = FileSystem::attributes(path);
+    if (!attributes || !attributes->regular) return std::nullopt;
+    auto size = FileSystem::size(path);
+    if (!size || *size == 0 || *size > cap) return std::nullopt;
+    return size;
+}
+
+// A picture no larger than `longest` pixels on its longer side.
+std::shared_ptr<const Image> thumbnail(const std::string& path, int longest) {
+    auto image = Image::load(path);
+    if (!image) return nullptr;
+    const double w = image->bitmap().width(), h = image->bitmap().height();
+    if (w < 1 || h < 1) return nullptr;
+    const double s = std::min(1.0, longest / std::max(w, h));
+    if (s >= 1) return std::make_shared<Image>(Image(image->bitmap(), 1));
+    return std::make_shared<Image>(
+        Image(image->bitmap(), 1).scaled(CGSize(std::max(1.0, std::round(w * s)), std::max(1.0, std::round(h * s))), 1));
+}
+
+}  // namespace
+
+MessagesMedia::FetchBytes MessagesMedia::fetchBytes;
+
+std::string MessagesMedia::remoteDir() { return Paths::caches() + "/messages-remote"; }
+
+std::string MessagesMedia::copyPath(const std::string& id, Kind kind, const std::optional<std::string>& mime) {
+    return remoteDir() + "/" + SHA256::hex(id).substr(0, 32) + "." + MediaRules::extension(kind, mime);
+}
+
+void MessagesMedia::reset() { tables() = Tables{}; }
+
+std::optional<std::string> MessagesMedia::usable(const Media& media) {
+    if (media.state.state != Media::State::Case::ready) return std::nullopt;
+    const std::uint64_t cap = MediaRules::cap(media.kind);
+    if (!media.path.empty() && media.path[0] == '/' && regularSize(media.path, cap)) return media.path;
+    return remote(media.id, media.kind, media.mime, cap, media.bytes);
+}
+
+std::optional<std::string> MessagesMedia::remote(const std::string& id, Kind kind, const std::optional<std::string>& mime,
+                                                 std::uint64_t cap, std::optional<std::int64_t> expected) {
+    if (!fetchBytes || !MessagesProvider::bytesID(nlohmann::json(id))) return std::nullopt;
+    Tables& t = tables();
+    const std::string path = copyPath(id, kind, mime);
+    if (auto size = regularSize(path, cap)) {
+        if (!expected || *expected < 1 || std::int64_t(*size) == *expected) return path;
+        if (auto it = t.fetchedSize.find(id); it != t.fetchedSize.end() && it->second == std::int64_t(*size)) return path;
+        Log::warn(fmt::format("messages: media-bytes {} \u2014 cached {} bytes, provider says {}: refetching once", id, *size,
+                              *expected));
+        FileSystem::remove(path);
+    }
+    if (auto it = t.unavailable.find(id); it != t.unavailable.end())
+        if (now() - it->second.at < MediaRules::pause(it->second.tries)) return std::nullopt;
+    if (!t.fetching.insert(id).second) return std::nullopt;
+    fetchBytes(id, [id, path, cap, expected](std::optional<std::string> bytes) {
+        tables().fetching.erase(id);
+        if (!bytes || bytes->empty() || bytes->size() > cap) return failed(id, bytes);
+        // Up to 1 GiB: written off the main thread, the tables updated back on it.
+        RunLoop::Poster poster = RunLoop::main().poster();
+        auto shared = std::make_shared<std::string>(std::move(*bytes));
+        Background::run("vorn.media.write", [poster, id, path, expected, shared] {
+            const bool wrote = writeFileAtomically(path, *shared, {.mode = 0644, .createParents = 0755}).has_value();
+            poster.post([id, path, expected, shared, wrote] {
+                if (wrote) landed(id, path, expected);
+                else failed(id, *shared);
+            });
+        });
+    });
+    return std::nullopt;
+}
+
+void MessagesMedia::landed(const std::string& id, const std::string& path, std::optional<std::int64_t> expected) {
+    Tables& t = tables();
+    const auto size = FileSystem::size(path).value_or(0);
+    t.unavailable.erase(id);
+    t.fetchedSize[id] = std::int64_t(size);
+    if (expected && *expected > 0 && *expected != std::int64_t(size))
+        Log::warn(fmt::format("messages: media-bytes {} \u2014 {} bytes cached; provider reported {} \u2014 keeping what it served",
+                              id, size, *expected));
+    else
+        Log::info(fmt::format("messages: media-bytes {} \u2014 {} bytes cached", id, size));
+    post(id);
+}
+
+void MessagesMedia::failed(const std::string& id, const std::optional<std::string>& bytes) {
+    Failure& f = tables().unavailable[id];
+    f.tries += 1;
+    f.at = now();
+    const double pause = MediaRules::pause(f.tries);
+    const std::string what = bytes ? fmt::format("{} bytes, not stored", bytes->size()) : std::string("not available");
+    Log::warn(fmt::format("messages: media-bytes {} \u2014 {} \u2014 try {}, next in {} s", id, what, f.tries, int(pause)));
+    // Views ask again once the pause is over, which starts the next fetch; from the sixth failure on
+    // only a later ask does.
+    if (f.tries <= 5) RunLoop::main().after(pause + 0.1, [id] { post(id); });
+}
+
+MediaRules::Size MessagesMedia::naturalSize(const Media& media) {
+    if (media.w && media.h && *media.w > 0 && *media.h > 0) return {double(*media.w), double(*media.h)};
+    return {1280, 720};
+}
+
+MediaRules::Size MessagesMedia::displaySize(const Media& media) {
+    double w = media.w.value_or(0), h = media.h.value_or(0);
+    if (!(w > 0 && h > 0) && media.kind == Kind::image) {
+        if (auto file = usable(media)) {
+            Tables& t = tables();
+            auto it = t.pixelSizes.find(*file);
+            if (it == t.pixelSizes.end()) {
+                MediaRules::Size pixels;
+                if (auto image = Image::load(*file)) pixels = {double(image->bitmap().width()), double(image->bitmap().height())};
+                it = t.pixelSizes.emplace(*file, pixels).first;
+            }
+            w = it->second.w;
+            h = it->second.h;
+        }
+    }
+    return MediaRules::display(w, h);
+}
+
+std::shared_ptr<const Image> MessagesMedia::image(const Media& media, std::function<void()> ready) {
+    auto file = usable(media);
+    if (!file) return nullptr;
+    Tables& t = tables();
+    if (auto it = t.cache.find(*file); it != t.cache.end()) return it->second;
+    // Videos have no frame grabber here: their block shows its ground and play disc.
+    if (media.kind != Kind::image || !t.pending.insert(*file).second) return nullptr;
+    RunLoop::Poster poster = RunLoop::main().poster();
+    Background::run("vorn.media.thumb", [poster, key = *file, ready = std::move(ready)] {
+        auto picture = thumbnail(key, 640);
+        poster.post([key, picture, ready] {
+            tables().pending.erase(key);
+            if (!picture) return;
+            tables().cache[key] = picture;
+            if (ready) ready();
+        });
+    });
+    return nullptr;
+}
+
+std::shared_ptr<const Image> MessagesMedia::avatar(const std::string& path, int pixels) {
+    const std::string key = "avatar:" + path;
+    Tables& t = tables();
+    if (auto it = t.cache.find(key); it != t.cache.end()) return it->second;
+    if (!regularSize(path, MediaRules::avatarCap)) return nullptr;
+    // A file that does not decode is remembered too, so a redraw does not try it again.
+    return t.cache[key] = thumbnail(path, std::max(1, pixels));
+}
+
+}  // namespace vorn

@@ -1,0 +1,179 @@
+// The setup console against the stand-in plexa service through the real shell: rows and notes from
+// the status, the provider adopted into a real vorn.toml only when ready in quiet mode, the steps
+// with their notes, and the pairing shape shown, spoken and hidden after its time.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <nlohmann/json.hpp>
+
+#include "Platform/audio/SpeechSynthesizer.h"
+#include "Platform/core/RunLoop.h"
+#include "Platform/files/UserDefaults.h"
+#include "Platform/graphics/Bitmap.h"
+#include "Platform/graphics/GraphicsContext.h"
+#include "Vorn/config/AppConfig.h"
+#include "Vorn/setup/SetupConsole.h"
+#include "Vorn/setup/SetupConsoleView.h"
+#include "Vorn/shell/Log.h"
+#include "support/TestSupport.h"
+
+namespace vorn {
+namespace {
+
+using StepState = MessagesSetup::StepState;
+
+std::string readyStatus(const std::string& provider, const std::string& mode = "quiet") {
+    nlohmann::json s = {{"v", 1},
+                        {"state", "ok"},
+                        {"steps", {{{"id", "cookies"}, {"ok", true}}, {{"id", "pairing"}, {"ok", true}}, {{"id", "bridge"}, {"ok", true}}}},
+                        {"driver", {{"mode", mode}}},
+                        {"provider", provider}};
+    return s.dump();
+}
+
+struct SetupConsoleTest : ::testing::Test {
+    test::TempDir home{"vorn-setupcon"};
+    test::ScopedEnv env{"HOME", home.path()};
+    test::TempDir scenario{"vorn-plexa"};
+    test::ScopedEnv plexa{"FAKE_PLEXA", scenario.path()};
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(1000.0);
+    RunLoop loop{clock};
+    std::unique_ptr<AppConfig> config;
+    std::shared_ptr<SetupConsole> console;
+    int ready = 0, opened = 0;
+
+    void SetUp() override {
+        RunLoop::setMain(&loop);
+        UserDefaults::resetStandard();
+        Log::resetForTesting();
+        SpeechSynthesizer::reset();
+        UserDefaults::standard().setString("messages.setupService",
+                                           std::string(VORN_FIXTURES_DIR) + "/messages/fake-plexa");
+        std::filesystem::create_directories(home / ".config/vorn");
+        config = std::make_unique<AppConfig>(home / ".config/vorn/vorn.toml", loop);
+        config->reload(AppConfig::ReloadCause::launch);
+        console = std::make_shared<SetupConsole>();
+        console->config = config.get();
+        console->onReady = [this] { ++ready; };
+        console->onOpenMessages = [this] { ++opened; };
+    }
+    void TearDown() override {
+        console.reset();
+        loop.drain();
+        RunLoop::setMain(nullptr);
+        UserDefaults::resetStandard();
+    }
+    void write(const std::string& name, const std::string& text) { std::ofstream(scenario / name) << text; }
+    bool pump(const std::function<bool()>& until) { return test::eventually(until, 20, [this] { loop.runOnce(0.02); }); }
+    // Refreshes and waits for the status to be applied.
+    void refreshed() {
+        console->rows.clear();
+        console->refresh();
+        ASSERT_TRUE(pump([&] { return !console->rows.empty(); }));
+    }
+    std::string log() {
+        std::ifstream in(Log::dir() + "/vorn.log");
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+};
+
+TEST_F(SetupConsoleTest, AReadyQuietServiceHasItsProviderWrittenOnce) {
+    const std::string provider = "FAKE=\"a b\" /opt/provider --json";
+    write("status", readyStatus(provider));
+    refreshed();
+    EXPECT_EQ(config->effective().messagesProvider, provider);
+    EXPECT_EQ(ready, 1);
+    EXPECT_EQ(console->note, SetupConsole::readyNote);
+    EXPECT_TRUE(console->openVisible);
+    AppConfig reread(home / ".config/vorn/vorn.toml", loop);
+    reread.reload(AppConfig::ReloadCause::launch);
+    EXPECT_EQ(reread.effective().messagesProvider, provider) << "the quote survives the file";
+    refreshed();
+    EXPECT_EQ(ready, 1) << "the same provider is not written again";
+    for (const auto& row : console->rows) EXPECT_EQ(row.state, StepState::done) << row.id;
+
+    // The OPEN MESSAGES button, as drawn, opens the tile.
+    console->card()->setFrame(CGRect(0, 0, 760, 620));
+    Bitmap target(760, 620);
+    GraphicsContext ctx(target);
+    console->card()->draw(ctx, console->card()->bounds());
+    ASSERT_FALSE(console->card()->openButton.isEmpty());
+    console->openMessages();
+    EXPECT_EQ(opened, 1);
+}
+
+TEST_F(SetupConsoleTest, WithoutQuietModeOrAnAnswerNothingIsAdopted) {
+    write("status", readyStatus("/opt/provider", "loud"));
+    refreshed();
+    EXPECT_FALSE(config->effective().messagesProvider);
+    EXPECT_EQ(ready, 0);
+    EXPECT_EQ(console->note.rfind("The bridge is running WITHOUT quiet mode", 0), 0u);
+    EXPECT_NE(log().find("setup: messages bridge reports mode loud \u2014 not marked ready"), std::string::npos);
+
+    write("status", "not json");
+    write("status.status", "4");
+    refreshed();
+    EXPECT_EQ(console->note, "The messages service didn't answer in the expected shape (exit 4).");
+    EXPECT_FALSE(console->openVisible);
+
+    UserDefaults::standard().setString("messages.setupService", home / "no-such-plexa");
+    refreshed();
+    EXPECT_EQ(console->note, "The messages service wasn't found: " + home / "no-such-plexa");
+    ASSERT_FALSE(console->rows.empty());
+    EXPECT_EQ(console->rows[0].action.kind, MessagesSetup::Row::Action::Kind::install);
+    console->rowAction(0);
+    EXPECT_EQ(console->note.rfind("The messages service isn't published yet.", 0), 0u);
+}
+
+TEST_F(SetupConsoleTest, StepsRunOneAtATimeWithTheirNotes) {
+    write("status", R"({"v":1,"state":"setup","steps":[{"id":"cookies","ok":true},{"id":"pairing","ok":true},{"id":"bridge","ok":false}]})");
+    refreshed();
+    write("install", R"({"ok":true})");
+    write("install.status", "3");
+    write("install.sleep", "0.3");
+    write("status.sleep", "1");
+    console->run("bridge");
+    EXPECT_TRUE(console->busy);
+    console->run("pairing");
+    ASSERT_TRUE(pump([&] { return !console->busy; }));
+    EXPECT_EQ(console->note, "bridge failed (exit 3).") << "until the next status replaces it";
+    std::ifstream in(scenario / "log");
+    std::string calls(std::istreambuf_iterator<char>(in), {});
+    EXPECT_EQ(calls.find("pair"), std::string::npos) << "a second RUN while busy is ignored";
+    EXPECT_NE(log().find("setup: messages bridge \u2192 exit 3"), std::string::npos);
+
+    write("cookies", R"({"ok":false,"detail":"no cookies yet"})");
+    console->run("cookies");
+    ASSERT_TRUE(pump([&] { return !console->busy; }));
+    EXPECT_EQ(console->note, "no cookies yet");
+}
+
+TEST_F(SetupConsoleTest, PairingShowsAndSpeaksTheShapeUntilItExpires) {
+    write("status", R"({"v":1,"state":"setup","steps":[{"id":"cookies","ok":true},{"id":"pairing","ok":false}]})");
+    refreshed();
+    // The last event has no line feed.
+    write("pair", "{\"shape\":\"Circle\",\"expires_in\":20}\n{\"paired\":true}");
+    write("pair.status", "1");
+    console->run("pairing");
+    EXPECT_EQ(console->note, "Getting a shape from the service\u2026");
+    ASSERT_TRUE(pump([&] { return console->shape.has_value(); }));
+    EXPECT_EQ(*console->shape, "Circle");
+    EXPECT_EQ(SpeechSynthesizer::spoken(), std::vector<std::string>{"Tap the circle on your phone"});
+    ASSERT_TRUE(pump([&] { return !console->busy; }));
+    EXPECT_FALSE(console->shape) << "the end event hides it";
+    EXPECT_EQ(console->note, "Paired.") << "a failing pairing exit adds no note of its own";
+
+    write("pair", "{\"shape\":\"star\",\"expires_in\":20}\n");
+    console->run("pairing");
+    ASSERT_TRUE(pump([&] { return !console->busy; }));
+    ASSERT_TRUE(console->shape);
+    loop.advance(19);
+    EXPECT_TRUE(console->shape);
+    loop.advance(1.5);
+    EXPECT_FALSE(console->shape) << "hidden 20 s after the event";
+}
+
+}  // namespace
+}  // namespace vorn

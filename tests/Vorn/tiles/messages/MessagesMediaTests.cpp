@@ -1,0 +1,240 @@
+// Message media: which records have a local file (state, caps, the provider's file or a copy fetched
+// by identifier), one fetch per identifier, the growing pauses after failures and their renewed
+// arrivals, a copy whose size disagrees with the provider's, sizes, and thumbnails per file.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "Platform/core/RunLoop.h"
+#include "Platform/graphics/Bitmap.h"
+#include "Platform/notifications/NotificationCenter.h"
+#include "Vorn/shell/Log.h"
+#include "Vorn/tiles/messages/MessagesMedia.h"
+#include "support/TestSupport.h"
+
+namespace vorn {
+namespace {
+
+using Media = MessagesProvider::Media;
+using Kind = Media::Kind;
+using Case = Media::State::Case;
+
+Media record(Kind kind, std::string path, std::string id = "m1") {
+    Media m;
+    m.kind = kind;
+    m.path = std::move(path);
+    m.id = std::move(id);
+    return m;
+}
+
+// A file of `size` bytes that takes no room on disk.
+void sparse(const std::string& path, std::uint64_t size) {
+    std::ofstream(path).close();
+    std::filesystem::resize_file(path, size);
+}
+
+void write(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+std::string png(int w, int h) {
+    return Bitmap(w, h).pngData().value();
+}
+
+struct MessagesMediaTest : ::testing::Test {
+    test::TempDir home{"vorn-media"};
+    test::ScopedEnv env{"HOME", home.path()};
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(1000.0);
+    RunLoop loop{clock};
+    std::vector<std::string> asked;
+    std::vector<std::function<void(std::optional<std::string>)>> waiting;
+    std::vector<std::string> arrived;
+    NotificationCenter::Observation observation;
+
+    void SetUp() override {
+        RunLoop::setMain(&loop);
+        Log::resetForTesting();
+        MessagesMedia::reset();
+        MessagesMedia::fetchBytes = nullptr;
+        observation = NotificationCenter::defaultCenter().observe(MessagesMedia::mediaArrived, [this](const Notification& n) {
+            arrived.push_back(*static_cast<const std::string*>(n.object));
+        });
+    }
+    void TearDown() override {
+        observation.cancel();
+        MessagesMedia::fetchBytes = nullptr;
+        MessagesMedia::reset();
+        loop.drain();
+        RunLoop::setMain(nullptr);
+    }
+    // A hook that holds each completion until the test answers it.
+    void hook() {
+        MessagesMedia::fetchBytes = [this](const std::string& id, std::function<void(std::optional<std::string>)> done) {
+            asked.push_back(id);
+            waiting.push_back(std::move(done));
+        };
+    }
+    void answer(std::optional<std::string> bytes) {
+        ASSERT_FALSE(waiting.empty());
+        auto done = std::move(waiting.front());
+        waiting.erase(waiting.begin());
+        done(std::move(bytes));
+    }
+    bool pump(const std::function<bool()>& until) {
+        return test::eventually(until, 20, [this] { loop.runOnce(0.02); });
+    }
+    std::string log() {
+        std::ifstream in(Log::dir() + "/vorn.log");
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+};
+
+TEST_F(MessagesMediaTest, ReadyRecordsUseTheProvidersFileWithinTheirKindsCap) {
+    const std::string small = home / "small.jpg", empty = home / "empty.jpg", atCap = home / "at-cap.jpg",
+                      over = home / "over.jpg", huge = home / "huge.mp4";
+    write(small, "jpeg bytes");
+    write(empty, "");
+    sparse(atCap, 62'914'560);
+    sparse(over, 62'914'561);
+    sparse(huge, 1'073'741'825);
+    struct Row {
+        Kind kind;
+        std::string path;
+        Case state;
+        bool usable;
+    };
+    for (const Row& r : {Row{Kind::image, small, Case::ready, true}, Row{Kind::image, small, Case::pending, false},
+                         Row{Kind::image, small, Case::expired, false}, Row{Kind::image, small, Case::failed, false},
+                         Row{Kind::image, empty, Case::ready, false}, Row{Kind::image, atCap, Case::ready, true},
+                         Row{Kind::image, over, Case::ready, false}, Row{Kind::video, over, Case::ready, true},
+                         Row{Kind::video, huge, Case::ready, false}, Row{Kind::file, home.path(), Case::ready, false},
+                         Row{Kind::audio, "small.jpg", Case::ready, false}}) {
+        Media m = record(r.kind, r.path);
+        m.state.state = r.state;
+        EXPECT_EQ(MessagesMedia::usable(m).has_value(), r.usable) << r.path << " " << int(r.state);
+    }
+    EXPECT_TRUE(log().find("media-bytes") == std::string::npos) << "without a hook nothing is fetched or logged";
+
+    // With the hook, a record whose own file is unusable is fetched by identifier.
+    hook();
+    EXPECT_FALSE(MessagesMedia::usable(record(Kind::image, over, "big-1")));
+    EXPECT_EQ(asked, std::vector<std::string>{"big-1"});
+    Media notReady = record(Kind::image, "", "later");
+    notReady.state.state = Case::pending;
+    EXPECT_FALSE(MessagesMedia::usable(notReady));
+    EXPECT_EQ(asked.size(), 1u) << "a record that is not ready is not fetched";
+}
+
+TEST_F(MessagesMediaTest, OneFetchPerIdentifierAndTheCopyIsUsedOnceWritten) {
+    hook();
+    Media m = record(Kind::image, "", "pic-7");
+    m.mime = "image/png";
+    EXPECT_FALSE(MessagesMedia::usable(m));
+    EXPECT_FALSE(MessagesMedia::usable(m));
+    EXPECT_EQ(asked.size(), 1u);
+    answer(png(8, 4));
+    ASSERT_TRUE(pump([&] { return !arrived.empty(); }));
+    EXPECT_EQ(arrived, std::vector<std::string>{"pic-7"});
+    auto file = MessagesMedia::usable(m);
+    ASSERT_TRUE(file);
+    EXPECT_EQ(*file, MessagesMedia::copyPath("pic-7", Kind::image, "image/png"));
+    EXPECT_EQ(std::filesystem::path(*file).extension(), ".png");
+    EXPECT_EQ(std::filesystem::path(*file).stem().string().size(), 32u);
+    EXPECT_NE(log().find("messages: media-bytes pic-7 \u2014 " + std::to_string(std::filesystem::file_size(*file)) +
+                         " bytes cached"),
+              std::string::npos);
+    EXPECT_EQ(MessagesMedia::displaySize(m), (MediaRules::Size{120, 80})) << "8 x 4 pixels from the file, at least 120 x 80";
+    EXPECT_EQ(asked.size(), 1u);
+    // An identifier the provider rules refuse is never handed to the provider.
+    EXPECT_FALSE(MessagesMedia::usable(record(Kind::image, "", "")));
+    EXPECT_EQ(asked.size(), 1u);
+}
+
+TEST_F(MessagesMediaTest, FailedFetchesPauseLongerEachTimeAndAskAgainAfterThePause) {
+    hook();
+    const Media m = record(Kind::video, "", "vid-1");
+    const std::vector<int> pauses = {5, 15, 45, 135, 405, 600, 600};
+    for (std::size_t i = 0; i < pauses.size(); ++i) {
+        const int tries = int(i) + 1;
+        EXPECT_FALSE(MessagesMedia::usable(m));
+        ASSERT_EQ(asked.size(), i + 1) << "fetch " << tries;
+        answer(i == 2 ? std::optional<std::string>("") : std::nullopt);
+        const std::string what = i == 2 ? "0 bytes, not stored" : "not available";
+        EXPECT_NE(log().find("messages: media-bytes vid-1 \u2014 " + what + " \u2014 try " + std::to_string(tries) +
+                             ", next in " + std::to_string(pauses[i]) + " s"),
+                  std::string::npos)
+            << tries;
+        arrived.clear();
+        loop.advance(pauses[i] - 1);
+        EXPECT_FALSE(MessagesMedia::usable(m)) << "still pausing";
+        EXPECT_EQ(asked.size(), i + 1);
+        loop.advance(1.2);
+        EXPECT_EQ(arrived.size(), tries <= 5 ? 1u : 0u) << "a renewed arrival after the pause, up to five failures";
+    }
+}
+
+TEST_F(MessagesMediaTest, ACopyOfAnotherSizeIsFetchedAgainOnce) {
+    hook();
+    Media m = record(Kind::image, "", "photo");
+    m.bytes = 1200;
+    const std::string copy = MessagesMedia::copyPath("photo", Kind::image, std::nullopt);
+    std::filesystem::create_directories(MessagesMedia::remoteDir());
+    write(copy, std::string(1000, 'x'));
+    EXPECT_FALSE(MessagesMedia::usable(m));
+    EXPECT_FALSE(std::filesystem::exists(copy));
+    EXPECT_NE(log().find("messages: media-bytes photo \u2014 cached 1000 bytes, provider says 1200: refetching once"),
+              std::string::npos);
+    ASSERT_EQ(asked.size(), 1u);
+    answer(std::string(1000, 'y'));
+    ASSERT_TRUE(pump([&] { return !arrived.empty(); }));
+    EXPECT_NE(log().find("messages: media-bytes photo \u2014 1000 bytes cached; provider reported 1200 \u2014 keeping what it served"),
+              std::string::npos);
+    EXPECT_EQ(MessagesMedia::usable(m), copy);
+    EXPECT_EQ(MessagesMedia::usable(m), copy);
+    EXPECT_EQ(asked.size(), 1u) << "not fetched again during the run";
+
+    // No expected size, or one below 1, takes a copy of any size.
+    for (std::optional<std::int64_t> expected : {std::optional<std::int64_t>(), std::optional<std::int64_t>(0)}) {
+        Media other = record(Kind::file, "", "doc");
+        other.bytes = expected;
+        const std::string path = MessagesMedia::copyPath("doc", Kind::file, std::nullopt);
+        write(path, "some bytes");
+        EXPECT_EQ(MessagesMedia::usable(other), path);
+    }
+    EXPECT_EQ(asked.size(), 1u);
+}
+
+TEST_F(MessagesMediaTest, CopiesFetchedByIdentifierEachHaveTheirOwnThumbnail) {
+    hook();
+    Media wide = record(Kind::image, "", "wide"), tall = record(Kind::image, "", "tall");
+    MessagesMedia::usable(wide);
+    answer(png(1280, 640));
+    MessagesMedia::usable(tall);
+    answer(png(200, 400));
+    ASSERT_TRUE(pump([&] { return arrived.size() == 2; }));
+    int ready = 0;
+    EXPECT_FALSE(MessagesMedia::image(wide, [&] { ++ready; }));
+    EXPECT_FALSE(MessagesMedia::image(wide, [&] { ++ready; })) << "one decode per file";
+    EXPECT_FALSE(MessagesMedia::image(tall, [&] { ++ready; }));
+    ASSERT_TRUE(pump([&] { return ready == 2; }));
+    auto a = MessagesMedia::image(wide, nullptr), b = MessagesMedia::image(tall, nullptr);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->bitmap().width(), 640) << "at most 640 pixels on the longer side";
+    EXPECT_EQ(a->bitmap().height(), 320);
+    EXPECT_EQ(b->bitmap().width(), 200) << "never enlarged";
+    EXPECT_EQ(b->bitmap().height(), 400);
+    EXPECT_FALSE(MessagesMedia::image(record(Kind::video, "", "v"), nullptr)) << "no frames are grabbed from videos";
+
+    const std::string face = home / "face.png";
+    write(face, png(300, 150));
+    auto avatar = MessagesMedia::avatar(face, 64);
+    ASSERT_TRUE(avatar);
+    EXPECT_EQ(avatar->bitmap().width(), 64);
+    EXPECT_EQ(MessagesMedia::avatar(face, 64), avatar) << "cached";
+    const std::string big = home / "big.png";
+    sparse(big, 5'242'881);
+    EXPECT_FALSE(MessagesMedia::avatar(big, 64));
+}
+
+}  // namespace
+}  // namespace vorn
