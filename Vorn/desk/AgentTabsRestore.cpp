@@ -84,7 +84,10 @@ void WindowManager::restoreMulti() {
         agents.openLink(agentOf(plan->frontPid), true);
     }
     if (workspace && agents.linkOpen())
-        if (auto window = agents.linkWindow()) moveWindow(*window, int(*workspace));
+        if (auto window = agents.linkWindow()) {
+            moveWindow(*window, int(*workspace));
+            saveMulti();  // the opening tabs saved the workspace they opened on
+        }
     Log::info(fmt::format("link: DERODADODE restored \u2014 {} terminal tab(s), {} structured", plan->restored.size(),
                           plan->lanes.size()));
 }
