@@ -47,7 +47,12 @@ TEST(AgentStatesEndToEnd, DeclarationFromInsideASessionReachesTheStoreAndTheBoar
     std::ofstream(script) << "#!/bin/sh\n"
                           << "printf '{\"pid\":%d,\"sessionId\":\"e2e-session-1\",\"cwd\":\"/work/api\",\"status\":\"idle\"}' $$ > "
                              "\"$HOME/.claude/sessions/$$.json\"\n"
-                          << "\"" << helper << "\" agent state blocked --by operator --summary x > \"$HOME/declared.out\"\n"
+                          // Exit 5: the desk was too busy to run it and said so; the agent asks again.
+                          << "for try in $(seq 1 100); do\n"
+                          << "  \"" << helper << "\" agent state blocked --by operator --summary x > \"$HOME/declared.out\"\n"
+                          << "  [ $? -eq 5 ] || break\n"
+                          << "  sleep 0.2\n"
+                          << "done\n"
                           << "exec sleep 60\n";
     ::chmod(script.c_str(), 0755);
     pid_t agent = 0;

@@ -4,6 +4,9 @@
 // tile's window is on the desk and can be looked at.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <nlohmann/json.hpp>
 
 #include "Platform/files/AtomicFile.h"
@@ -23,7 +26,12 @@ const std::string helper = std::string(VORN_BIN_DIR) + "/../Helpers/vorn";
 json term(const std::vector<std::string>& words, int* code = nullptr) {
     std::vector<std::string> args{"term"};
     args.insert(args.end(), words.begin(), words.end());
+    // Code 5: the desk was too busy to run it and says so; asked again for a while.
     auto r = test::run_program(helper, args, {});
+    for (int again = 0; r.code == 5 && again < 100; ++again) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        r = test::run_program(helper, args, {});
+    }
     if (code) *code = r.code;
     return json::parse(r.out, nullptr, false);
 }

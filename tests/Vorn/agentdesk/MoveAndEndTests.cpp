@@ -30,7 +30,9 @@ struct AgentsInTabs : test::AgentDeskHome {
     test::TerminalApps apps;
     std::vector<std::unique_ptr<TerminalTab>> tabs;
     std::vector<std::unique_ptr<test::SleepingProcess>> sleepers;
-    const std::string projects = test::ledgerProjects("move-end");
+    // Each test process its own projects: ctest runs these tests side by side, and one of them needs
+    // a project folder ("menu") that another makes.
+    const std::string projects = test::ledgerProjects("move-end") + "/" + std::to_string(::getpid());
     std::optional<test::ScopedEnv> pathEnv;
 
     AgentsInTabs() {
@@ -40,6 +42,8 @@ struct AgentsInTabs : test::AgentDeskHome {
         apps.install();
     }
     ~AgentsInTabs() override {
+        std::error_code gone;
+        std::filesystem::remove_all(projects, gone);
         TerminalLink::waitIdle();
         AppleScript::reset();
         AlertResponder::reset();
