@@ -3,14 +3,17 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <optional>
 #include <vector>
 
 #include "Platform/system/Environment.h"
 
 namespace vorn::LoginShell {
 
-std::string path() {
-    if (auto shell = Environment::value("SHELL"); shell && !shell->empty() && shell->front() == '/') return *shell;
+namespace {
+
+std::string pathFor(const std::optional<std::string>& shell) {
+    if (shell && !shell->empty() && shell->front() == '/') return *shell;
     std::vector<char> buf(16384);
     passwd pw{};
     passwd* result = nullptr;
@@ -20,11 +23,27 @@ std::string path() {
     return "/bin/sh";
 }
 
-ProcessResult run(const std::string& command, double timeoutSeconds) {
+ProcessSpec specFor(const std::string& shell, const std::string& command, double timeoutSeconds) {
     ProcessSpec spec;
-    spec.argv = {path(), "-l", "-c", command};
+    spec.argv = {shell, "-l", "-c", command};
     spec.timeoutSeconds = timeoutSeconds;
     spec.outputLimit = 1u << 20;
+    return spec;
+}
+
+}  // namespace
+
+std::string path() { return pathFor(Environment::value("SHELL")); }
+
+ProcessResult run(const std::string& command, double timeoutSeconds) {
+    return ChildProcess::runSync(specFor(path(), command, timeoutSeconds));
+}
+
+ProcessResult run(const std::string& command, double timeoutSeconds, const std::map<std::string, std::string>& environment) {
+    auto shell = environment.find("SHELL");
+    ProcessSpec spec = specFor(pathFor(shell == environment.end() ? std::nullopt : std::optional<std::string>(shell->second)),
+                               command, timeoutSeconds);
+    spec.environment = environment;
     return ChildProcess::runSync(spec);
 }
 

@@ -13,6 +13,7 @@
 #include "Platform/files/Paths.h"
 #include "Platform/files/ReadOnlyFile.h"
 #include "Platform/files/UserDefaults.h"
+#include "Platform/system/Environment.h"
 #include "Platform/system/LoginShell.h"
 #include "Platform/ui/Menu.h"
 #include "Platform/ui/OpenPanel.h"
@@ -49,8 +50,8 @@ std::set<std::string> LinkTile::agentsFound() {
 
 void LinkTile::probeAgents() {
     auto poster = RunLoop::main().poster();
-    Background::run("vorn.link.probe", [poster] {
-        auto result = LoginShell::run(NewSessions::probe(), 10);
+    Background::run("vorn.link.probe", [poster, environment = Environment::all()] {
+        auto result = LoginShell::run(NewSessions::probe(), 10, environment);
         if (!result.launched) return;
         auto names = NewSessions::found(result.standardOutput);
         poster.post([names] {
