@@ -169,7 +169,11 @@ TEST_F(SessionVerbs, AnswerWithoutCliAnswersIsRefusedWithoutConnecting) {
 }
 
 TEST_F(SessionVerbs, EventsPrintsKeptEventsAfterSince) {
-    write_record(kId, agent_record());
+    // The record numbers the lines made so far, as a holder's does: the replay is read to its end
+    // however slowly a busy machine delivers it.
+    json record = agent_record();
+    record["seq"] = 5;
+    write_record(kId, record);
     FakeHolder holder(path(kId, "sock"), [](FakeHolder& self, int fd) {
         FakeHolder::send_frame(fd, 'j', R"({"state":"idle"})");
         for (int seq = 1; seq <= 5; ++seq)
