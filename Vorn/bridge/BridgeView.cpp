@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Vorn/theme/DrawnLayers.h"
 #include "Platform/core/RunLoop.h"
 #include "Platform/files/Paths.h"
 #include "Platform/files/UserDefaults.h"
@@ -130,11 +131,7 @@ void BridgeView::setAgents(std::vector<BridgeAgent> list) {
 }
 
 void BridgeView::clearLayers() {
-    std::vector<const Layer*> keep;
-    for (const auto& sub : subviews()) keep.push_back(sub->layer().get());
-    const auto sublayers = layer()->sublayers();
-    for (const auto& l : sublayers)
-        if (std::find(keep.begin(), keep.end(), l.get()) == keep.end()) l->removeFromSuperlayer();
+    removeDrawnLayers(*this);
     hits.clear();
     squares.clear();
     padHits.clear();

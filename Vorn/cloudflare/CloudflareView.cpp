@@ -7,6 +7,7 @@
 #include <cmath>
 #include <ctime>
 
+#include "Vorn/theme/DrawnLayers.h"
 #include "Platform/files/UserDefaults.h"
 #include "Platform/graphics/AttributedString.h"
 #include "Platform/graphics/Transaction.h"
@@ -128,11 +129,7 @@ double CloudflareView::clockNow() const {
 }
 
 void CloudflareView::clearLayers() {
-    std::vector<const Layer*> keep;
-    for (const auto& sub : subviews()) keep.push_back(sub->layer().get());
-    const auto sublayers = layer()->sublayers();
-    for (const auto& l : sublayers)
-        if (std::find(keep.begin(), keep.end(), l.get()) == keep.end()) l->removeFromSuperlayer();
+    removeDrawnLayers(*this);
     hits.clear();
     squares.clear();
 }
