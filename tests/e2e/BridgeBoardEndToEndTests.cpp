@@ -2,8 +2,9 @@
 // (the fake terminal claude) in real holders, the agent tile and the board open; vorn, one agent and
 // the lane's holder are killed hard. The next vorn reattaches the surviving session and its tab,
 // the ledger and the holder offer the two lost ones, the board comes back with its amber RECOVER
-// pill, and both are resumed from the board's recover menu through the desk driver. Last, an agent
-// declares itself blocked through the helper and the board's store shows it.
+// pill, and both are resumed from the board's recover menu through the desk driver (the lane greeted
+// in its resumed conversation). Last, an agent declares itself blocked through the helper: the board's
+// store keeps it and the board shows its banner.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -85,6 +86,23 @@ std::optional<CGRect> amberRun(const Bitmap& b, const CGRect& area, double minWi
     return std::nullopt;
 }
 
+// Whether `area` holds an amber box at least `minHeight` points tall: a column of amber pixels that
+// long, at any opacity over the board's black (the banner breathes).
+bool tallAmberBox(const Bitmap& b, const CGRect& area, double minHeight) {
+    auto amberish = [&](int x, int y) {
+        const Color p = b.pixel(x, y);
+        return p.blue < 0.08 && p.red > 0.4 && std::abs(p.green / p.red - 176.0 / 255) < 0.07;
+    };
+    for (int x = int(area.minX() * 2); x < int(area.maxX() * 2) && x < b.width(); x += 2) {
+        int run = 0;
+        for (int y = int(area.minY() * 2); y < int(area.maxY() * 2) && y < b.height(); ++y) {
+            run = amberish(x, y) ? run + 1 : 0;
+            if (run / 2.0 >= minHeight) return true;
+        }
+    }
+    return false;
+}
+
 TEST(BridgeToggleEndToEnd, BoardThroughACrashResumeFromTheBoardAndADeclaration) {
     test::TempDir home{"vorn-bridge"};
     test::ScopedEnv env("HOME", home.path());
@@ -141,6 +159,11 @@ TEST(BridgeToggleEndToEnd, BoardThroughACrashResumeFromTheBoardAndADeclaration) 
             }
             return false;
         }, 20)) << first.log();
+        // One turn, so the lane has a conversation of its own to resume after the crash.
+        ASSERT_EQ(test::run_program(quon, {"say", laneId, "hello"}, {}).code, 0);
+        ASSERT_TRUE(test::eventually([&] {
+            return test::run_program(quon, {"events", laneId}, {}).out.find("claude-sess-1") != std::string::npos;
+        }, 20)) << test::run_program(quon, {"events", laneId}, {}).out;
         EXPECT_EQ(term({"bridge", "open"}).value("bridge", ""), "open");
         EXPECT_EQ(term({"multi", "open"}).value("multi_term", ""), "open");
         // The tile's tabs are saved once it has taken the agents up.
@@ -226,9 +249,17 @@ TEST(BridgeToggleEndToEnd, BoardThroughACrashResumeFromTheBoardAndADeclaration) 
         ++resumed;
     }
     EXPECT_EQ(resumed, 2);
-    // The lane through its holder under a new id; the cart conversation started again.
-    EXPECT_TRUE(test::eventually([&] { return vorn.log().find("recover: LANES [holder " + laneId + "]") != std::string::npos; }, 20))
-        << vorn.log();
+    // The lane through its holder under a new id, in its own conversation (what the console flashes as
+    // "LANES · RESUMED AS <id>"); two seconds later the greeting reaches the agent through the holder.
+    const std::string recovered = "recover: LANES [holder " + laneId + "] \u2014 recovered(newId: ";
+    ASSERT_TRUE(test::eventually([&] { return vorn.log().find(recovered) != std::string::npos; }, 20)) << vorn.log();
+    const std::string log = vorn.log();
+    const size_t idAt = log.find(recovered) + recovered.size();
+    const std::string newLane = log.substr(idAt, log.find(',', idAt) - idAt);
+    EXPECT_EQ(log.substr(log.find(',', idAt), 16), ", resumed: true)") << log;
+    EXPECT_TRUE(test::eventually([&] {
+        return test::run_program(quon, {"events", newLane}, {}).out.find("Vorn resumed this session") != std::string::npos;
+    }, 20)) << test::run_program(quon, {"events", newLane}, {}).out;
     EXPECT_TRUE(test::eventually([&] {
         return readWholeFile(home.path() + "/tui.log").value_or("").find("argv: --resume " + cartId) != std::string::npos;
     }, 20)) << readWholeFile(home.path() + "/tui.log").value_or("") << test::run_program(quon, {"list"}, {}).out;
@@ -251,6 +282,18 @@ TEST(BridgeToggleEndToEnd, BoardThroughACrashResumeFromTheBoardAndADeclaration) 
     EXPECT_EQ(readJson(file).value("state", ""), "blocked");
     EXPECT_TRUE(test::eventually([&] {
         return vorn.log().find("agent-state: e2e-brid \u2192 blocked by operator") != std::string::npos;
+    }, 20)) << vorn.log();
+    // The board shows the waiting agent: its amber banner across the right column.
+    EXPECT_TRUE(test::eventually([&] {
+        const json shot = vorn.ask({{"cmd", "screenshot"}});
+        if (!shot.contains("files") || shot["files"].empty()) return false;
+        auto image = Image::load(shot["files"][0].get<std::string>());
+        if (!image) return false;
+        if (const char* keep = std::getenv("VORN_KEEP_BLOCKED_SHOT")) {
+            ::unlink(keep);
+            ::link(shot["files"][0].get<std::string>().c_str(), keep);
+        }
+        return tallAmberBox(image->bitmap(), CGRect(board->minX() + 420, board->minY(), board->width() - 420, board->height()), 24);
     }, 20)) << vorn.log();
     ::kill(*agent, SIGKILL);
 }
