@@ -11,6 +11,7 @@
 #include "Platform/files/UserDefaults.h"
 #include "Platform/net/URLSession.h"
 #include "Platform/desk/NSScreen.h"
+#include "Platform/ui/Application.h"
 #include "Platform/ui/Event.h"
 #include "Platform/ui/Window.h"
 #include "Platform/web/WebView.h"
@@ -118,11 +119,14 @@ TEST_F(WebPanelTest, ARoundedTileWhosePageMayFillTheScreen) {
     EXPECT_EQ(views->web->frame().size, screen->frame.size);
     EXPECT_TRUE(face->subviews().empty());
     EXPECT_FALSE(views->web->requestElementFullscreen()) << "already full screen";
+    // The cover window goes with the full screen: it is looked up by number, never touched after.
+    const uint32_t coverNumber = cover->windowNumber();
     views->web->keyDown(Event::key(53, "\x1b"));
     EXPECT_FALSE(views->web->inElementFullscreen()) << "Escape leaves full screen";
     EXPECT_EQ(views->web->superview(), face.get());
     EXPECT_EQ(views->web->frame(), CGRect(0, 0, 900, 600));
-    EXPECT_FALSE(cover->isVisible());
+    const Window* left = Application::shared().windowWithNumber(coverNumber);
+    EXPECT_TRUE(!left || !left->isVisible());
     EXPECT_EQ(views->web->window(), &window);
     ASSERT_TRUE(views->web->requestElementFullscreen()) << "and takes it again";
     views.reset();
