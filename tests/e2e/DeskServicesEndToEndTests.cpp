@@ -156,5 +156,41 @@ TEST_F(DeskServicesEndToEnd, TheWallpaperHotKeyTurnsTheBackground) {
     EXPECT_NE(log.find("wallpaper \u2192 ", log.find("wallpaper \u2192 ") + 1), std::string::npos) << log;
 }
 
+TEST_F(DeskServicesEndToEnd, ADisplayConnectedLaterShowsThePictureTheOthersShow) {
+    const Color magenta = Color::rgb255(255, 0, 255);
+    Paths::makeDirectories(home / "pics");
+    Bitmap picture(64, 48);
+    picture.fill(magenta);
+    ASSERT_TRUE(picture.writePNG(home / "pics/only.png"));
+    configure("[wallpaper]\ndir = \"" + (home / "pics") + "\"\n");
+    RunningVorn vorn(home.path());
+    ASSERT_TRUE(vorn.ok());
+    ASSERT_TRUE(started(vorn)) << vorn.log();
+    ASSERT_EQ(vorn.ask({{"cmd", "key"}, {"key", "b"}, {"modifiers", {"ctrl", "alt", "cmd"}}}).value("ok", false), true);
+    ASSERT_TRUE(test::eventually([&] { return vorn.log().find("wallpaper \u2192 only") != std::string::npos; })) << vorn.log();
+
+    const json first = vorn.ask({{"cmd", "state"}})["displays"][0];
+    const double right = first["frame"][0].get<double>() + first["frame"][2].get<double>();
+    json added = vorn.ask({{"cmd", "display"}, {"action", "add"}, {"id", 2}, {"frame", {right, 0, 1280, 800}},
+                           {"name", "Side"}, {"uuid", "SIDE-2"}});
+    ASSERT_EQ(added.value("ok", false), true) << added.dump();
+    const uint32_t side = added["id"].get<uint32_t>();
+    // The new display's background turns to the picture once the desk has taken it in; sampled
+    // points across it (away from the chrome along its top) show the picture's colour.
+    std::optional<Bitmap> shot;
+    EXPECT_TRUE(test::eventually([&] {
+        shot = screenshot(vorn, side);
+        return shot && counted(*shot, magenta) > 1000;
+    })) << vorn.log();
+    ASSERT_TRUE(shot);
+    int sampled = 0, shown = 0;
+    for (int y = shot->height() * 3 / 10; y < shot->height() * 9 / 10; y += shot->height() / 10)
+        for (int x = shot->width() / 10; x < shot->width() * 9 / 10; x += shot->width() / 10) {
+            ++sampled;
+            shown += near(shot->pixel(x, y), magenta);
+        }
+    EXPECT_GT(shown, sampled * 3 / 4) << shown << " of " << sampled << " sampled points show the picture";
+}
+
 }  // namespace
 }  // namespace vorn
