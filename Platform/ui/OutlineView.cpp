@@ -220,6 +220,8 @@ void OutlineView::mouseDown(const Event& e) {
             return;
         }
     }
+    // The action may take the outline off its window (a reload, a closed drawer): it lives to the end.
+    auto keep = weak_from_this().lock();
     selectRow(clicked_);
     if (Window* w = window()) w->makeFirstResponder(this);
     if (action) action();
