@@ -6,6 +6,7 @@
 #include "Platform/ui/Application.h"
 #include "Platform/ui/DeskWindowServer.h"
 #include "Platform/ui/MenuDriverCommand.h"
+#include "Platform/ui/TextsDriverCommand.h"
 #include "Platform/web/WebDriverCommand.h"
 
 namespace vorn {
@@ -51,6 +52,7 @@ Result<void, std::string> SimulatedDesk::serveDriver() {
     auto driver = std::make_unique<DeskDriver>(desk_, *loop_, options_.shotDir);
     MenuDriverCommand::install(*driver);
     WebDriverCommand::install(*driver);
+    TextsDriverCommand::install(*driver);
     if (auto started = driver->start(options_.driverSocket); !started) return unexpected(started.error());
     driver_ = std::move(driver);
     return {};

@@ -158,6 +158,47 @@ private:
 
 std::string collapse(std::string_view raw) { return Collapser().add(raw); }
 
+// A preformatted piece as written: character references decoded, valid UTF-8, every line end
+// ("\r\n", "\r", "\n") one "\n"; spaces and tabs kept.
+std::string verbatim(std::string_view raw) {
+    const std::string text = sanitized(decode(raw));
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r') {
+            out += text[i];
+            continue;
+        }
+        out += '\n';
+        if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    }
+    return out;
+}
+
+// A preformatted block's runs: its text as written, but for the line end right after the start tag
+// (which the page's source puts there for legibility) and the white space before the end tag.
+std::vector<Run> verbatimRuns(const std::vector<Run>& block) {
+    std::vector<Run> runs;
+    bool first = true;
+    for (const Run& raw : block) {
+        std::string piece = verbatim(raw.text);
+        if (first && !piece.empty()) {
+            if (piece.front() == '\n') piece.erase(0, 1);
+            first = false;
+        }
+        if (piece.empty()) continue;
+        if (!runs.empty() && runs.back().link == raw.link) runs.back().text += piece;
+        else runs.push_back({std::move(piece), raw.link, 0});
+    }
+    while (!runs.empty()) {
+        std::string& last = runs.back().text;
+        while (!last.empty() && isSpace(last.back())) last.pop_back();
+        if (!last.empty()) break;
+        runs.pop_back();
+    }
+    return runs;
+}
+
 // What kind of block an element begins.
 Part kindOf(const std::string& name) {
     Part part;
@@ -251,9 +292,20 @@ Page read(std::string_view html) {
         if (block.empty() || block.back().link != index || block.back().cell != cell) block.push_back({std::string(), index, cell});
         block.back().text.append(text);
     };
+    bool inPre = false;  // inside <pre>: white space and line ends stay as written
     auto flush = [&] {
         Part part = coming;
         std::string text;
+        if (part.kind == Part::Kind::preformatted) {
+            part.runs = verbatimRuns(block);
+            for (const Run& run : part.runs) text += run.text;
+            block.clear();
+            cell = 0;
+            if (text.empty() || page.blocks.size() >= maxBlocks) return;
+            page.blocks.push_back(std::move(text));
+            page.parts.push_back(std::move(part));
+            return;
+        }
         Collapser collapser;
         int collapsing = 0;
         for (const Run& raw : block) {
@@ -376,8 +428,18 @@ Page read(std::string_view html) {
             continue;
         }
         if (!tag.closing && (tag.name == "td" || tag.name == "th")) ++cell;
+        if (inPre && tag.name != "pre") {
+            // Inside preformatted text a line break is a line end of the text; other block tags
+            // do not break it up.
+            if (tag.name == "br" && !tag.closing) {
+                append("\n");
+                if (inLink) linkText += ' ';
+            }
+            continue;
+        }
         if (isBlock(tag.name)) {
             flush();
+            if (tag.name == "pre") inPre = !tag.closing;
             // An element's start gives the next block its kind; its end leaves plain text.
             coming = tag.closing ? Part{} : kindOf(tag.name);
         }

@@ -1,8 +1,10 @@
 #pragma once
 // What a fetched web page shows when no script of its own runs: its title, its text blocks (headings,
-// paragraphs, list items, table rows; scripts, styles and the head left out, white space collapsed,
-// character references decoded) with the links inside them, and its links with their targets. Any bytes read to an answer; the
-// page's size bounds the work, and the counts are capped so a huge page cannot flood the view.
+// paragraphs, list items, table rows, preformatted text; scripts, styles and the head left out, white
+// space collapsed but in preformatted text, which keeps its lines and indentation, character
+// references decoded) with the links inside them, and its links with their targets. Any bytes read
+// to an answer; the page's size bounds the work, and the counts are capped so a huge page cannot
+// flood the view.
 #include <cstddef>
 #include <string>
 #include <string_view>

@@ -358,6 +358,7 @@ void LinkTile::retheme() {
     hailField->textColor = toColor(palette.text);
     strip->retheme();
     lightbox->retheme();
+    FilesDrawerSlot::retheme(*this);
     mic->setState(mic->state());
     if (Theme::cassette) {
         pill.fill = Color::clear();

@@ -11,6 +11,7 @@
 #include "Platform/ui/EventStore.h"
 #include "Platform/ui/TextField.h"
 #include "Platform/ui/TextView.h"
+#include "Platform/ui/TextsDriverCommand.h"
 #include "Vorn/VornVersion.h"
 #include "Vorn/cards/CardGeometry.h"
 #include "Vorn/instruments/MetricsSampler.h"
@@ -30,7 +31,17 @@ CGRect cg(const Rect& r) { return CGRect(r.x, r.y, r.w, r.h); }
 
 }  // namespace
 
-CardLabel::CardLabel(CGRect frame) : View(frame) {}
+CardLabel::CardLabel(CGRect frame) : View(frame) {
+    // The desk driver reads what a card says as it reads a text field.
+    static const bool readable = [] {
+        TextsDriverCommand::addReader([](const View& view) -> std::optional<std::string> {
+            if (const auto* label = dynamic_cast<const CardLabel*>(&view)) return label->text.string();
+            return std::nullopt;
+        });
+        return true;
+    }();
+    (void)readable;
+}
 
 void CardLabel::setText(AttributedString value) {
     text = std::move(value);

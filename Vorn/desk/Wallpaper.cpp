@@ -1,5 +1,6 @@
 #include "Vorn/desk/Wallpaper.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Platform/core/RunLoop.h"
@@ -63,8 +64,22 @@ void Wallpaper::cycle() {
 }
 
 void Wallpaper::dress(const NSScreen& screen) {
+    std::optional<std::string> picture = current;
+    // Before the first cycle of this run the displays may still show a picture of the folder that an
+    // earlier run set: that is the one to share. Any other picture is not ours to copy.
+    if (!picture) {
+        rescan();
+        for (const NSScreen& other : NSScreen::screens()) {
+            if (other.displayID == screen.displayID) continue;
+            auto shown = NSWorkspace::shared().desktopImageURL(other);
+            if (shown && std::find(images.begin(), images.end(), *shown) != images.end()) {
+                picture = shown;
+                break;
+            }
+        }
+    }
     // As in a cycle, a display that refuses the picture is skipped silently.
-    if (current) (void)NSWorkspace::shared().setDesktopImageURL(*current, screen);
+    if (picture) (void)NSWorkspace::shared().setDesktopImageURL(*picture, screen);
 }
 
 }  // namespace vorn

@@ -28,7 +28,8 @@ public:
     // The next picture on every display; "NO IMAGES" to `onCycle` when the folder has none.
     void cycle();
     void rescan();
-    // A display connected after a picture was set takes that picture too (a refusing one keeps its own).
+    // A display connected after a picture was set takes that picture too (a refusing one keeps its
+    // own); before this run's first cycle, the picture of the folder the other displays show.
     void dress(const NSScreen& screen);
 
     std::vector<std::string> images;  // paths, in display order

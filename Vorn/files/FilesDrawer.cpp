@@ -16,8 +16,10 @@
 #include "Platform/graphics/Path.h"
 #include "Platform/ui/Event.h"
 #include "Platform/ui/Menu.h"
+#include "Platform/ui/ScrollView.h"
 #include "Platform/ui/SearchField.h"
 #include "Platform/ui/URLOpener.h"
+#include "Vorn/files/FilesDrawerCell.h"
 #include "Vorn/files/ProjectDisk.h"
 #include "Vorn/shell/Log.h"
 #include "Vorn/thoughts/DrawerSwitch.h"
@@ -73,12 +75,25 @@ void FilesDrawer::build() {
     query->placeholderString = "Filter files";
     query->delegate = this;
     addSubview(query);
-    editor = std::make_shared<TextField>();
-    // The name is edited in the face it is listed in.
-    editor->font = Font::monospacedSystem(11.5);
-    editor->delegate = this;
-    editor->setHidden(true);
-    addSubview(editor);
+    outline = std::make_shared<OutlineView>();
+    outline->identifier = "files-outline";
+    outline->rowHeight = 20;
+    outline->indentationPerLevel = 12;
+    outline->dataSource = this;
+    outline->delegate = this;
+    std::weak_ptr<FilesDrawer> weak = weakSelf();
+    outline->action = [weak] {
+        auto self = weak.lock();
+        if (self && self->outline->clickedRow() >= 0)
+            self->clicked(self->outline->clickedRow(), (self->outline->clickedModifierFlags() & NSEventModifierFlagOption) != 0);
+    };
+    auto context = Menu::make();
+    context->delegate = this;
+    outline->setMenu(context);
+    scroll = std::make_shared<ScrollView>();
+    scroll->hasVerticalScroller = true;
+    scroll->setDocumentView(outline);
+    addSubview(scroll);
     switcher = std::make_shared<DrawerSwitch>("THOUGHTS", "\u2318\u21E7J");
     addSubview(switcher);
     retheme();
@@ -101,8 +116,7 @@ void FilesDrawer::reroot() {
     if (!root) {
         rootNode.reset();
         matches.reset();
-        rows.clear();
-        selected.reset();
+        outline->reloadData();
         paint();
         return;
     }
@@ -111,7 +125,7 @@ void FilesDrawer::reroot() {
     rootNode->url = *root;
     rootNode->isDir = true;
     if (filtering()) return refilter();
-    rebuildRows();
+    outline->reloadData();
     restoreExpansion();
     paint();
 }
@@ -131,60 +145,43 @@ std::vector<std::shared_ptr<FilesDrawer::Node>> FilesDrawer::kids(Node& node) {
     return node.children.value_or(std::vector<std::shared_ptr<Node>>{});
 }
 
-bool FilesDrawer::isExpanded(const Node& node) const { return node.isDir && !node.folder && open_.count(node.url) > 0; }
-
-void FilesDrawer::rebuildRows() {
-    std::optional<std::string> keep;
-    if (selected && *selected < rows.size()) keep = rows[*selected].node->url;
-    rows.clear();
-    selected.reset();
-    if (matches) {
-        for (const auto& m : *matches) rows.push_back({m, 0});
-    } else if (rootNode) {
-        addRows(rootNode, 0);
-    }
-    if (keep)
-        for (size_t i = 0; i < rows.size(); ++i)
-            if (rows[i].node->url == *keep) selected = i;
-    setNeedsDisplay();
+std::shared_ptr<FilesDrawer::Node> FilesDrawer::nodeAt(int row) const {
+    return std::static_pointer_cast<Node>(outline->itemAtRow(row));
 }
 
-void FilesDrawer::addRows(const std::shared_ptr<Node>& node, int level) {
-    for (const auto& child : kids(*node)) {
-        rows.push_back({child, level});
-        if (child->isDir && open_.count(child->url)) addRows(child, level + 1);
-    }
+int FilesDrawer::numberOfChildrenOfItem(OutlineView&, const OutlineItem& item) {
+    if (!item && matches) return static_cast<int>(matches->size());
+    auto parent = item ? std::static_pointer_cast<Node>(item) : rootNode;
+    return parent ? static_cast<int>(kids(*parent).size()) : 0;
 }
 
-void FilesDrawer::expand(const std::shared_ptr<Node>& node) {
-    if (!node->isDir) return;
-    open_.insert(node->url);
-    rebuildRows();
+OutlineItem FilesDrawer::childOfItem(OutlineView&, int index, const OutlineItem& item) {
+    if (!item && matches) return matches->at(static_cast<size_t>(index));
+    auto parent = item ? std::static_pointer_cast<Node>(item) : rootNode;
+    return kids(*parent).at(static_cast<size_t>(index));
 }
 
-void FilesDrawer::collapse(const std::shared_ptr<Node>& node) {
-    // Folders inside stay expanded for when this one opens again, as an outline keeps them.
-    open_.erase(node->url);
-    rebuildRows();
+bool FilesDrawer::isItemExpandable(OutlineView&, const OutlineItem& item) {
+    return item && std::static_pointer_cast<Node>(item)->isDir;
 }
 
 void FilesDrawer::saveExpansion() {
     if (!root || matches) return;
     std::set<std::string> open;
-    for (const auto& row : rows)
-        if (row.node->isDir && open_.count(row.node->url)) open.insert(row.node->url);
+    for (int i = 0; i < outline->numberOfRows(); ++i)
+        if (outline->isItemExpanded(outline->itemAtRow(i))) open.insert(nodeAt(i)->url);
     expanded[*root] = std::move(open);
 }
 
 void FilesDrawer::restoreExpansion() {
     if (matches || !root) return;
-    open_.clear();
     auto it = expanded.find(*root);
-    if (it == expanded.end() || it->second.empty()) return rebuildRows();
-    // A parent's row comes before its children's: expanding in row order reaches nested folders.
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const auto node = rows[i].node;
-        if (node->isDir && it->second.count(node->url) && !open_.count(node->url)) expand(node);
+    if (it == expanded.end() || it->second.empty()) return;
+    // A parent's row comes before its children's, and expanding adds rows below it: counting the
+    // rows afresh after each reaches nested folders.
+    for (int i = 0; i < outline->numberOfRows(); ++i) {
+        const auto node = nodeAt(i);
+        if (node->isDir && it->second.count(node->url)) outline->expandItem(node);
     }
 }
 
@@ -206,13 +203,19 @@ void FilesDrawer::refreshIfChanged() {
         lastSig = sig;
         return;
     }
-    setNeedsDisplay();  // the five-minute marks come and go with time
+    reloadMarks();  // the five-minute marks come and go with time
+}
+
+void FilesDrawer::reloadMarks() {
+    std::vector<int> all(static_cast<size_t>(outline->numberOfRows()));
+    for (size_t i = 0; i < all.size(); ++i) all[i] = static_cast<int>(i);
+    if (!all.empty()) outline->reloadRows(all);
 }
 
 void FilesDrawer::setEdited(std::set<std::string> paths) {
     if (paths == edited_) return;
     edited_ = std::move(paths);
-    if (!renaming) setNeedsDisplay();
+    if (!renaming) reloadMarks();
 }
 
 std::string FilesDrawer::mark(const Node& node, double now) const {
@@ -223,6 +226,64 @@ std::string FilesDrawer::mark(const Node& node, double now) const {
     return "";
 }
 
+// ---- rows ----
+
+std::optional<double> FilesDrawer::heightOfRowByItem(OutlineView&, const OutlineItem& item) {
+    return item && std::static_pointer_cast<Node>(item)->folder ? 34.0 : 20.0;
+}
+
+std::shared_ptr<View> FilesDrawer::viewForItem(OutlineView& view, const OutlineItem& item) {
+    const auto node = std::static_pointer_cast<Node>(item);
+    if (!node) return nullptr;
+    const auto& palette = Theme::palette();
+    const Color text = toColor(palette.text), primary = toColor(palette.primary);
+    const bool isEdited = edited_.count(node->url) > 0;
+    const Color colour = node->ignored ? text.withAlpha(0.35)
+                         : isEdited    ? primary
+                         : node->isDir ? toColor(Theme::accent(1))
+                                       : text.withAlpha(0.88);
+    const std::string label = mark(*node, nowSeconds()) + PathText::lastComponent(node->url);
+    const bool isMatch = node->folder.has_value();
+    auto cell = std::static_pointer_cast<FilesDrawerCell>(view.makeView(isMatch ? "match" : "cell"));
+    if (!cell) cell = isMatch ? FilesDrawerCell::match(this) : FilesDrawerCell::tree(this);
+    cell->textField->isEditable = false;
+    if (!isMatch) {
+        const Font font = node->isDir ? Theme::display(13) : Font::monospacedSystem(11.5);
+        // The same face for a rename in place.
+        cell->textField->font = font;
+        cell->textField->textColor = colour;
+        cell->textField->setAttributedStringValue(AttributedString(label, TextAttributes{font, colour, node->isDir ? 0.8 : 0.0}));
+        return cell;
+    }
+    // The typed words in bold where they first occur in the name (where folding keeps the bytes in
+    // place, so positions in the folded text are positions in the name).
+    AttributedString shown;
+    std::vector<std::pair<size_t, size_t>> spans;
+    const std::string folded = UnicodeText::folded(label);
+    if (folded.size() == label.size())
+        for (const auto& word : UnicodeText::whitespaceWords(query->stringValue())) {
+            const std::string f = UnicodeText::folded(word);
+            const size_t at = f.empty() ? std::string::npos : folded.find(f);
+            if (at != std::string::npos) spans.push_back({at, f.size()});
+        }
+    std::sort(spans.begin(), spans.end());
+    const TextAttributes plain{Font::monospacedSystem(11.5, Font::Weight::medium), colour};
+    size_t pos = 0;
+    for (auto [at, len] : spans) {
+        if (at < pos) continue;
+        shown.append(label.substr(pos, at - pos), plain);
+        shown.append(label.substr(at, len), TextAttributes{Font::monospacedSystem(11.5, Font::Weight::bold), primary});
+        pos = at + len;
+    }
+    shown.append(label.substr(std::min(pos, label.size())), plain);
+    cell->textField->font = plain.font;
+    cell->textField->textColor = colour;
+    cell->textField->setAttributedStringValue(std::move(shown));
+    cell->folderField->setAttributedStringValue(AttributedString(
+        node->folder->empty() ? "/" : *node->folder, TextAttributes{Font::monospacedSystem(10), text.withAlpha(0.5)}));
+    return cell;
+}
+
 // ---- filtering ----
 
 bool FilesDrawer::filtering() const { return !trimmed(query->stringValue()).empty(); }
@@ -231,7 +292,7 @@ void FilesDrawer::refilter() {
     if (!root || !filtering()) {
         if (matches) {
             matches.reset();
-            rebuildRows();
+            outline->reloadData();
             restoreExpansion();
             paint();
         }
@@ -246,8 +307,8 @@ void FilesDrawer::refilter() {
         found.push_back(std::move(node));
     }
     matches = std::move(found);
-    rebuildRows();
-    if (!rows.empty()) select(0);
+    outline->reloadData();
+    if (outline->numberOfRows() > 0) select(0);
     paint();
 }
 
@@ -282,25 +343,19 @@ void FilesDrawer::buildIndex(const std::string& rootPath) {
 
 // ---- clicks and keys ----
 
-void FilesDrawer::select(size_t row) {
-    if (row >= rows.size()) return;
-    selected = row;
-    // Scrolled into view.
-    double top = 0;
-    for (size_t i = 0; i < row; ++i) top += rowHeight(rows[i]);
-    const double h = rowHeight(rows[row]), visible = listRect().height();
-    if (top < scroll_) scroll_ = top;
-    else if (top + h > scroll_ + visible) scroll_ = top + h - visible;
-    setNeedsDisplay();
+void FilesDrawer::select(int row) {
+    if (row < 0 || row >= outline->numberOfRows()) return;
+    outline->selectRow(row);
+    outline->scrollRowToVisible(row);
 }
 
-void FilesDrawer::clicked(size_t row, bool option) {
-    if (row >= rows.size()) return;
-    select(row);
-    const auto node = rows[row].node;
+void FilesDrawer::clicked(int row, bool option) {
+    const auto node = nodeAt(row);
+    if (!node) return;
+    select(row);  // as the click on the row did
     if (node->isDir) {
-        if (open_.count(node->url)) collapse(node);
-        else expand(node);
+        if (outline->isItemExpanded(node)) outline->collapseItem(node);
+        else outline->expandItem(node);
         saveExpansion();
         return;
     }
@@ -325,23 +380,19 @@ bool FilesDrawer::doCommandBySelector(TextField& field, const std::string& selec
     }
     if (&field != query.get()) return false;
     if (selector == "insertNewline:" || selector == "insertNewlineIgnoringFieldEditor:") {
-        const size_t row = selected.value_or(0);
-        if (matches && row < rows.size() && !rows[row].node->isDir) {
+        const auto node = nodeAt(std::max(outline->selectedRow(), 0));
+        if (matches && node && !node->isDir) {
             const bool option = selector == "insertNewlineIgnoringFieldEditor:";
-            if (option && onInsertPath) onInsertPath(rows[row].node->url);
-            else if (!option && onOpen) onOpen(rows[row].node->url);
+            if (option && onInsertPath) onInsertPath(node->url);
+            else if (!option && onOpen) onOpen(node->url);
         }
         return true;
     }
     if (selector == "moveDown:" || selector == "moveUp:") {
-        if (rows.empty()) return true;
-        size_t row = 0;
-        if (selected) {
-            row = *selected;
-            if (selector == "moveDown:" && row + 1 < rows.size()) ++row;
-            if (selector == "moveUp:" && row > 0) --row;
-        }
-        select(row);
+        const int count = outline->numberOfRows(), at = outline->selectedRow();
+        if (count == 0) return true;
+        if (at < 0) select(0);
+        else select(std::clamp(at + (selector == "moveDown:" ? 1 : -1), 0, count - 1));
         return true;
     }
     if (selector == "cancelOperation:") {
@@ -374,15 +425,14 @@ std::string FilesDrawer::pathLine() const {
     return root ? HomePath::abbreviated(*root, Paths::home()) : std::string();
 }
 
-CGRect FilesDrawer::listRect() const {
-    const double w = bounds().width(), h = bounds().height();
-    return CGRect(4, 76, std::max(0.0, w - 8), std::max(0.0, h - 76 - 24 - 16));
-}
-
 void FilesDrawer::layout() {
-    const double w = bounds().width();
+    const double w = bounds().width(), h = bounds().height();
     query->setFrame(CGRect(8, 48, std::max(0.0, w - 16), 22));
     switcher->setFrame(CGRect(w - 12 - 96, 11, 96, 16));
+    // The list ends 8 pt above the pills.
+    scroll->setFrame(CGRect(4, 76, std::max(0.0, w - 8), std::max(0.0, h - 76 - 24 - 16)));
+    outline->setFrameSize(CGSize{scroll->bounds().width(), outline->frame().height()});
+    outline->tile();
     paint();
 }
 
@@ -417,6 +467,9 @@ void FilesDrawer::retheme() {
     const auto& palette = Theme::palette();
     layer()->backgroundColor = toColor(palette.ground);
     layer()->borderColor = toColor(Theme::alertActive ? palette.alert : palette.band);
+    outline->selectionColor = toColor(Theme::accent(1)).withAlpha(0.22);
+    outline->disclosureColor = toColor(Theme::accent(1)).withAlpha(0.7);
+    reloadMarks();
     paint();
 }
 
@@ -432,67 +485,6 @@ void FilesDrawer::draw(GraphicsContext& ctx, const CGRect&) {
     cut.width = std::max(0.0, w - 24);
     drawText(ctx, AttributedString(pathLine(), TextAttributes{Font::monospacedSystem(10), text.withAlpha(0.5)}),
              CGRect(12, 28, std::max(0.0, w - 24), 16), cut);
-
-    const CGRect list = listRect();
-    ctx.saveGState();
-    ctx.clipToRect(list);
-    const double now = nowSeconds();
-    double y = list.minY() - scroll_;
-    const Color primary = toColor(palette.primary);
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const Row& row = rows[i];
-        const double rh = rowHeight(row);
-        if (y + rh >= list.minY() && y <= list.maxY()) {
-            const Node& node = *row.node;
-            if (selected == i) {
-                ctx.setFillColor(toColor(Theme::accent(1)).withAlpha(0.22));
-                ctx.fill(CGRect(list.minX(), y, list.width(), rh));
-            }
-            const bool isEdited = edited_.count(node.url) > 0;
-            const Color colour = node.ignored ? text.withAlpha(0.35)
-                                 : isEdited   ? primary
-                                 : node.isDir ? toColor(Theme::accent(1))
-                                              : text.withAlpha(0.88);
-            const std::string label = mark(node, now) + PathText::lastComponent(node.url);
-            const double x = list.minX() + 2 + row.level * 12.0;
-            TextLayout::Options tail;
-            tail.truncation = TextTruncation::end;
-            tail.width = std::max(0.0, list.maxX() - 2 - x);
-            if (node.folder) {
-                // The typed words in bold where they first occur in the name (where folding keeps
-                // the bytes in place, so positions in the folded text are positions in the name).
-                AttributedString shown;
-                std::vector<std::pair<size_t, size_t>> spans;
-                const std::string folded = UnicodeText::folded(label);
-                if (folded.size() == label.size())
-                    for (const auto& word : UnicodeText::whitespaceWords(query->stringValue())) {
-                        const std::string f = UnicodeText::folded(word);
-                        const size_t at = f.empty() ? std::string::npos : folded.find(f);
-                        if (at != std::string::npos) spans.push_back({at, f.size()});
-                    }
-                std::sort(spans.begin(), spans.end());
-                size_t pos = 0;
-                for (auto [at, len] : spans) {
-                    if (at < pos) continue;
-                    shown.append(label.substr(pos, at - pos), TextAttributes{Font::monospacedSystem(11.5, Font::Weight::medium), colour});
-                    shown.append(label.substr(at, len), TextAttributes{Font::monospacedSystem(11.5, Font::Weight::bold), primary});
-                    pos = at + len;
-                }
-                shown.append(label.substr(std::min(pos, label.size())), TextAttributes{Font::monospacedSystem(11.5, Font::Weight::medium), colour});
-                drawText(ctx, shown, CGRect(list.minX() + 4, y + 2, list.width() - 8, 16), tail);
-                TextLayout::Options middle = tail;
-                middle.truncation = TextTruncation::middle;
-                drawText(ctx, AttributedString(node.folder->empty() ? "/" : *node.folder,
-                                               TextAttributes{Font::monospacedSystem(10), text.withAlpha(0.5)}),
-                         CGRect(list.minX() + 4, y + 18, list.width() - 8, 14), middle);
-            } else if (renaming.get() != &node) {
-                Font font = node.isDir ? Theme::display(13) : Font::monospacedSystem(11.5);
-                drawText(ctx, AttributedString(label, TextAttributes{font, colour, node.isDir ? 0.8 : 0.0}), CGRect(x, y, tail.width.value_or(0), rh), tail);
-            }
-        }
-        y += rh;
-    }
-    ctx.restoreGState();
 
     for (size_t i = 0; i < pills.size(); ++i) {
         const Pill& pill = pills[i];
@@ -513,37 +505,11 @@ void FilesDrawer::draw(GraphicsContext& ctx, const CGRect&) {
     }
 }
 
-std::optional<size_t> FilesDrawer::rowAt(CGPoint p) const {
-    const CGRect list = listRect();
-    if (!list.contains(p)) return std::nullopt;
-    double y = list.minY() - scroll_;
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const double rh = rowHeight(rows[i]);
-        if (p.y >= y && p.y < y + rh) return i;
-        y += rh;
-    }
-    return std::nullopt;
-}
-
 void FilesDrawer::mouseDown(const Event& e) {
     const CGPoint p = convertFromWindow(e.locationInWindow);
     for (const auto& pill : pills)
         if (pill.rect.contains(p)) return pill.action();
-    if (auto row = rowAt(p)) return clicked(*row, (e.modifierFlags & NSEventModifierFlagOption) != 0);
     View::mouseDown(e);
-}
-
-void FilesDrawer::rightMouseDown(const Event& e) {
-    const CGPoint p = convertFromWindow(e.locationInWindow);
-    auto menu = menuFor(rowAt(p));
-    if (menu->numberOfItems() > 0) menu->popUp(nullptr, p, this);
-}
-
-void FilesDrawer::scrollWheel(const Event& e) {
-    double total = 0;
-    for (const auto& row : rows) total += rowHeight(row);
-    scroll_ = std::clamp(scroll_ - e.scrollingDeltaY, 0.0, std::max(0.0, total - listRect().height()));
-    setNeedsDisplay();
 }
 
 }  // namespace vorn

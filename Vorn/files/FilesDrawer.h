@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "Platform/ui/Menu.h"
+#include "Platform/ui/OutlineView.h"
 #include "Platform/ui/TextField.h"
 #include "Platform/ui/View.h"
 #include "VornCore/files/FileFilter.h"
@@ -23,11 +25,15 @@
 namespace vorn {
 
 class DrawerSwitch;
-class Menu;
 class RunLoop;
+class ScrollView;
 class SearchField;
 
-class FilesDrawer : public View, public TextFieldDelegate {
+class FilesDrawer : public View,
+                    public TextFieldDelegate,
+                    public OutlineViewDataSource,
+                    public OutlineViewDelegate,
+                    public MenuDelegate {
 public:
     struct Node {
         std::string url;  // absolute path
@@ -35,10 +41,6 @@ public:
         bool ignored = false;
         std::optional<std::vector<std::shared_ptr<Node>>> children;
         std::optional<std::string> folder;  // match rows: the folder relative to the root
-    };
-    struct Row {
-        std::shared_ptr<Node> node;
-        int level = 0;
     };
     struct Pill {
         CGRect rect;
@@ -71,10 +73,10 @@ public:
     std::shared_ptr<Node> renaming;
 
     std::shared_ptr<SearchField> query;
-    std::shared_ptr<TextField> editor;  // the field of a rename in place
+    std::shared_ptr<ScrollView> scroll;
+    std::shared_ptr<OutlineView> outline;  // the tree, or the matches as a flat list
+    std::shared_ptr<TextField> editor;     // the row's field of the current (or last) rename in place
     std::vector<Pill> pills;
-    std::vector<Row> rows;  // what the outline lists now
-    std::optional<size_t> selected;
 
     static constexpr size_t walkLimit = 50'000;
     static constexpr size_t matchLimit = 500;
@@ -93,9 +95,10 @@ public:
     void refilter();
     void buildIndex(const std::string& rootPath);
     std::vector<std::shared_ptr<Node>> kids(Node& node);
-    bool isExpanded(const Node& node) const;
-    void expand(const std::shared_ptr<Node>& node);
-    void collapse(const std::shared_ptr<Node>& node);
+    // The node of an outline row; nullptr past the rows.
+    std::shared_ptr<Node> nodeAt(int row) const;
+    // Every row's cell asked for again in place (marks come and go), the tree kept.
+    void reloadMarks();
 
     // Texts as drawn.
     std::string headerText() const;
@@ -104,13 +107,22 @@ public:
     std::string mark(const Node& node, double now) const;
 
     // The outline's answers.
-    void clicked(size_t row, bool option);
+    int numberOfChildrenOfItem(OutlineView&, const OutlineItem& item) override;
+    OutlineItem childOfItem(OutlineView&, int index, const OutlineItem& item) override;
+    bool isItemExpandable(OutlineView&, const OutlineItem& item) override;
+    std::shared_ptr<View> viewForItem(OutlineView&, const OutlineItem& item) override;
+    std::optional<double> heightOfRowByItem(OutlineView&, const OutlineItem& item) override;
+    void menuNeedsUpdate(Menu& menu) override;
+    // A single click on a row, with Option held or not.
+    void clicked(int row, bool option);
     bool doCommandBySelector(TextField& field, const std::string& selector) override;
     void controlTextDidChange(TextField& field) override;
     void controlTextDidEndEditing(TextField& field) override;
 
     // Actions.
-    std::shared_ptr<Menu> menuFor(std::optional<size_t> row);
+    // The context menu for a click on a row (none: below the rows).
+    std::shared_ptr<Menu> menuFor(std::optional<int> row);
+    void fillMenu(Menu& menu, std::optional<int> row);
     void newFile(const std::string& kind, const std::optional<std::string>& folder);
     void newFromClipboard(const std::string& folder);
     void newFolder(const std::string& folder);
@@ -127,19 +139,13 @@ public:
     void resizeSubviews(CGSize) override { layout(); }
     void draw(GraphicsContext& ctx, const CGRect& dirtyRect) override;
     void mouseDown(const Event& e) override;
-    void rightMouseDown(const Event& e) override;
-    void scrollWheel(const Event& e) override;
-    std::optional<size_t> rowAt(CGPoint point) const;
-    CGRect listRect() const;
-    double rowHeight(const Row& row) const { return row.node->folder ? 34 : 20; }
 
 private:
     FilesDrawer(CGRect frame, RunLoop& loop);
     std::weak_ptr<FilesDrawer> weakSelf() { return std::static_pointer_cast<FilesDrawer>(shared_from_this()); }
     void build();
-    void rebuildRows();
-    void addRows(const std::shared_ptr<Node>& node, int level);
-    void select(size_t row);
+    // Selects the row and scrolls it into view.
+    void select(int row);
     void paint();
     void endRename(bool cancelled);
     // Ends the rename's editing with `movement` (Escape's cancel, Return's return).
@@ -147,8 +153,6 @@ private:
 
     RunLoop& loop_;
     std::set<std::string> edited_;
-    std::set<std::string> open_;  // the folders expanded in the outline now
-    double scroll_ = 0;
     uint64_t indexRun_ = 0;
 };
 

@@ -15,6 +15,7 @@
 #include "Platform/ui/URLOpener.h"
 #include "Platform/ui/Window.h"
 #include "Vorn/files/FilesDrawer.h"
+#include "Vorn/files/FilesDrawerCell.h"
 #include "Vorn/files/ProjectDisk.h"
 #include "Vorn/shell/Log.h"
 #include "VornCore/agenttile/PasteDocument.h"
@@ -41,13 +42,24 @@ std::string stem(const std::string& name) {
 
 }  // namespace
 
-std::shared_ptr<Menu> FilesDrawer::menuFor(std::optional<size_t> row) {
+std::shared_ptr<Menu> FilesDrawer::menuFor(std::optional<int> row) {
     auto menu = Menu::make();
-    std::shared_ptr<Node> target = row && *row < rows.size() ? rows[*row].node : nullptr;
+    fillMenu(*menu, row);
+    return menu;
+}
+
+void FilesDrawer::menuNeedsUpdate(Menu& menu) {
+    const int row = outline->clickedRow();
+    fillMenu(menu, row >= 0 ? std::optional<int>(row) : std::nullopt);
+}
+
+void FilesDrawer::fillMenu(Menu& menu, std::optional<int> row) {
+    menu.removeAllItems();
+    std::shared_ptr<Node> target = row ? nodeAt(*row) : nullptr;
     std::optional<std::string> folder;
     if (target) folder = target->isDir ? target->url : PathText::parent(target->url);
     else if (root) folder = *root;
-    if (!folder) return menu;
+    if (!folder) return;
 
     std::weak_ptr<FilesDrawer> weak = weakSelf();
     auto act = [weak](std::function<void(FilesDrawer&)> f) {
@@ -65,31 +77,30 @@ std::shared_ptr<Menu> FilesDrawer::menuFor(std::optional<size_t> row) {
     kinds->addItem("From Clipboard", act([in](FilesDrawer& d) { d.newFromClipboard(in); }));
     auto newFileItem = MenuItem::make("New File");
     newFileItem->setSubmenu(kinds);
-    menu->addItem(newFileItem);
-    menu->addItem("New Folder", act([in](FilesDrawer& d) { d.newFolder(in); }));
-    if (!target) return menu;
+    menu.addItem(newFileItem);
+    menu.addItem("New Folder", act([in](FilesDrawer& d) { d.newFolder(in); }));
+    if (!target) return;
 
-    menu->addItem(MenuItem::separator());
-    menu->addItem("Rename", act([target](FilesDrawer& d) { d.beginRename(target); }));
+    menu.addItem(MenuItem::separator());
+    menu.addItem("Rename", act([target](FilesDrawer& d) { d.beginRename(target); }));
     const std::string path = target->url;
-    menu->addItem("Copy Path", [path](MenuItem&) {
+    menu.addItem("Copy Path", [path](MenuItem&) {
         Pasteboard::general().clearContents();
         Pasteboard::general().setString(path);
     });
     if (!target->isDir)
-        menu->addItem("Send Path to HAIL", act([path](FilesDrawer& d) {
+        menu.addItem("Send Path to HAIL", act([path](FilesDrawer& d) {
             if (d.onInsertPath) d.onInsertPath(path);
         }));
-    menu->addItem("Reveal in Finder", [path](MenuItem&) { URLOpener::open(Url::file(PathText::parent(path)).absolute()); });
-    menu->addItem(MenuItem::separator());
-    menu->addItem("Move to Trash\u2026", act([target](FilesDrawer& d) { d.trash(target); }));
-    return menu;
+    menu.addItem("Reveal in Finder", [path](MenuItem&) { URLOpener::open(Url::file(PathText::parent(path)).absolute()); });
+    menu.addItem(MenuItem::separator());
+    menu.addItem("Move to Trash\u2026", act([target](FilesDrawer& d) { d.trash(target); }));
 }
 
 std::optional<std::string> FilesDrawer::selectedFolder() const {
-    if (!selected || *selected >= rows.size()) return std::nullopt;
-    const auto& node = *rows[*selected].node;
-    return node.isDir ? node.url : PathText::parent(node.url);
+    const auto node = nodeAt(outline->selectedRow());
+    if (!node) return std::nullopt;
+    return node->isDir ? node->url : PathText::parent(node->url);
 }
 
 void FilesDrawer::newFile(const std::string& kind, const std::optional<std::string>& given) {
@@ -141,29 +152,24 @@ void FilesDrawer::landOn(const std::string& path) {
     }
     reroot();
     const std::string wanted = PathText::standardised(path);
-    const size_t count = rows.size();
-    for (size_t i = 0; i < count; ++i) {
-        if (PathText::standardised(rows[i].node->url) != wanted) continue;
+    const int count = outline->numberOfRows();
+    for (int i = 0; i < count; ++i) {
+        if (PathText::standardised(nodeAt(i)->url) != wanted) continue;
         select(i);
-        beginRename(rows[i].node);
+        beginRename(nodeAt(i));
         return;
     }
 }
 
 void FilesDrawer::beginRename(const std::shared_ptr<Node>& node) {
-    std::optional<size_t> row;
-    for (size_t i = 0; i < rows.size(); ++i)
-        if (rows[i].node == node) row = i;
-    if (!row) return;
+    const int row = outline->rowForItem(node);
+    auto* cell = dynamic_cast<FilesDrawerCell*>(outline->viewAtRow(row));
+    if (!cell || !cell->textField) return;
     renaming = node;
-    double top = listRect().minY() - scroll_;
-    for (size_t i = 0; i < *row; ++i) top += rowHeight(rows[i]);
-    const double x = listRect().minX() + 2 + rows[*row].level * 12.0;
-    editor->setFrame(CGRect(x, top, std::max(20.0, listRect().maxX() - 2 - x), rowHeight(rows[*row])));
+    editor = cell->textField;
     editor->isEditable = true;
     const std::string name = PathText::lastComponent(node->url);
     editor->setStringValue(name);
-    editor->setHidden(false);
     if (Window* w = window()) w->makeFirstResponder(editor.get());
     // The stem is selected, so typing replaces the name and keeps the extension; a folder's whole name.
     const std::string selectedName = node->isDir || stem(name).empty() ? name : stem(name);
@@ -177,6 +183,7 @@ void FilesDrawer::controlTextDidEndEditing(TextField& field) {
 }
 
 void FilesDrawer::finishRename(TextField::TextMovement movement) {
+    if (!editor) return;
     editor->endEditing(movement);
     // A field that was never first responder (no window) ends here.
     if (renaming) endRename(movement == TextField::TextMovement::cancel);
@@ -189,7 +196,6 @@ void FilesDrawer::endRename(bool cancelled) {
     const auto node = renaming;
     renaming.reset();
     editor->isEditable = false;
-    editor->setHidden(true);
     std::string name = editor->stringValue();
     const size_t a = name.find_first_not_of(" \t");
     name = a == std::string::npos ? std::string() : name.substr(a, name.find_last_not_of(" \t") - a + 1);

@@ -3,8 +3,10 @@
 #include "Platform/ui/Window.h"
 #include "Vorn/agenttile/HailField.h"
 #include "Vorn/agenttile/LinkTile.h"
+#include "Vorn/agenttile/StreamView.h"
 #include "Vorn/files/FilesDrawer.h"
 #include "Vorn/thoughts/DrawerSwitch.h"
+#include "VornCore/files/PathText.h"
 
 namespace vorn::FilesDrawerSlot {
 
@@ -33,7 +35,20 @@ void tick(LinkTile& tile) {
     auto* tab = tile.currentTab();
     const std::optional<std::string> folder = tab ? tab->cwd : std::nullopt;
     if (folder != drawer->root) drawer->setRoot(folder);
+    // The files the agent changed in this session, as the transcript shows them (failed edits
+    // changed nothing); rows match absolute paths, so a relative one is read in the session's folder.
+    std::set<std::string> edited;
+    for (const auto& item : tile.stream->items) {
+        if (!item.change || item.failed || item.change->path.empty()) continue;
+        const std::string& path = item.change->path;
+        edited.insert(path.front() == '/' || !folder ? path : PathText::joined(*folder, path));
+    }
+    drawer->setEdited(std::move(edited));
     if (tile.tick % 3 == 0) drawer->refreshIfChanged();
+}
+
+void retheme(LinkTile& tile) {
+    if (auto drawer = std::dynamic_pointer_cast<FilesDrawer>(tile.filesDrawer)) drawer->retheme();
 }
 
 }  // namespace vorn::FilesDrawerSlot

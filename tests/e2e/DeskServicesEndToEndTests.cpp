@@ -1,5 +1,6 @@
 // The desk services in the running vorn: the weather from loopback services reaching the console bar
-// in the driver's screenshot, and the wallpaper hot key turning the display's background.
+// (in the driver's screenshot and in what the bar and the weather card read), and the wallpaper hot
+// key turning the display's background, also on a display connected later.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -30,8 +31,23 @@ struct DeskServicesEndToEnd : ::testing::Test {
     static bool started(const RunningVorn& vorn) {
         return test::eventually([&] { return Paths::exists(vorn.socket()) && vorn.log().find("started ") != std::string::npos; });
     }
-    std::optional<Bitmap> screenshot(const RunningVorn& vorn) {
-        json shot = vorn.ask({{"cmd", "screenshot"}, {"dir", home / "shots"}});
+    // Every text the application's windows read, with where it lies on the desk.
+    static std::vector<json> texts(const RunningVorn& vorn) {
+        std::vector<json> out;
+        json answer = vorn.ask({{"cmd", "texts"}});
+        for (const auto& window : answer.value("windows", json::array()))
+            for (const auto& text : window.value("texts", json::array())) out.push_back(text);
+        return out;
+    }
+    static std::optional<json> textReading(const RunningVorn& vorn, const std::string& wanted) {
+        for (const auto& text : texts(vorn))
+            if (text.value("text", "") == wanted) return text;
+        return std::nullopt;
+    }
+    std::optional<Bitmap> screenshot(const RunningVorn& vorn, std::optional<uint32_t> display = std::nullopt) {
+        json request = {{"cmd", "screenshot"}, {"dir", home / "shots"}};
+        if (display) request["display"] = *display;
+        json shot = vorn.ask(request);
         if (shot["ok"] != true) return std::nullopt;
         auto image = Image::load(shot["files"][0].get<std::string>());
         if (!image) return std::nullopt;
@@ -67,7 +83,8 @@ TEST_F(DeskServicesEndToEnd, TheWeatherReachesTheConsoleBar) {
     // The forecast answers late, so that the bar is seen first without a reading.
     test::LoopbackHTTPServer::Reply reading{200, R"({"current":{"temperature_2m":71.6,"weather_code":0},)"
                                                  R"("daily":{"time":["2024-03-04"],"weather_code":[0],)"
-                                                 R"("temperature_2m_max":[75],"temperature_2m_min":[60]}})"};
+                                                 R"("temperature_2m_max":[75.4],"temperature_2m_min":[59.6],)"
+                                                 R"("precipitation_probability_max":[40]}})"};
     reading.delaySeconds = 10;
     forecaster.script(reading);
     test::ScopedEnv geo{"VORN_GEOCODER_SITE", geocoder.url("")};
@@ -92,6 +109,20 @@ TEST_F(DeskServicesEndToEnd, TheWeatherReachesTheConsoleBar) {
     })) << "the bar looks the same with the reading";
     auto query = forecaster.requests()[0].path;
     EXPECT_NE(query.find("latitude=40.75&longitude=-73.99"), std::string::npos) << query;
+
+    // What the bar reads: the glyph of code 0, a blank and the temperature rounded, in place of "WX —".
+    std::optional<json> pill;
+    ASSERT_TRUE(test::eventually([&] { return (pill = textReading(vorn, "\u2600 72\u00B0")).has_value(); }))
+        << json(texts(vorn)).dump();
+    EXPECT_FALSE(textReading(vorn, "WX \u2014"));
+    // A click on it opens the weather card: the place, the reading with its unit, the conditions
+    // word, and the day of 2024-03-04 with its high, low and chance of rain.
+    const json frame = (*pill)["frame"];
+    const double x = frame[0].get<double>() + frame[2].get<double>() / 2, y = frame[1].get<double>() + frame[3].get<double>() / 2;
+    ASSERT_EQ(vorn.ask({{"cmd", "click"}, {"at", {x, y}}}).value("ok", false), true);
+    for (const std::string wanted : {"NEW YORK \u00b7 WEATHER", "\u2600  72\u00B0F", "CLEAR", "MON", "75\u00b0 / 60\u00b0", "\u2602 40%"})
+        EXPECT_TRUE(test::eventually([&] { return textReading(vorn, wanted).has_value(); }, 10))
+            << wanted << " in " << json(texts(vorn)).dump();
 }
 
 TEST_F(DeskServicesEndToEnd, TheWallpaperHotKeyTurnsTheBackground) {
@@ -123,6 +154,42 @@ TEST_F(DeskServicesEndToEnd, TheWallpaperHotKeyTurnsTheBackground) {
     EXPECT_TRUE(shows(magenta, green)) << vorn.log();
     const std::string log = vorn.log();
     EXPECT_NE(log.find("wallpaper \u2192 ", log.find("wallpaper \u2192 ") + 1), std::string::npos) << log;
+}
+
+TEST_F(DeskServicesEndToEnd, ADisplayConnectedLaterShowsThePictureTheOthersShow) {
+    const Color magenta = Color::rgb255(255, 0, 255);
+    Paths::makeDirectories(home / "pics");
+    Bitmap picture(64, 48);
+    picture.fill(magenta);
+    ASSERT_TRUE(picture.writePNG(home / "pics/only.png"));
+    configure("[wallpaper]\ndir = \"" + (home / "pics") + "\"\n");
+    RunningVorn vorn(home.path());
+    ASSERT_TRUE(vorn.ok());
+    ASSERT_TRUE(started(vorn)) << vorn.log();
+    ASSERT_EQ(vorn.ask({{"cmd", "key"}, {"key", "b"}, {"modifiers", {"ctrl", "alt", "cmd"}}}).value("ok", false), true);
+    ASSERT_TRUE(test::eventually([&] { return vorn.log().find("wallpaper \u2192 only") != std::string::npos; })) << vorn.log();
+
+    const json first = vorn.ask({{"cmd", "state"}})["displays"][0];
+    const double right = first["frame"][0].get<double>() + first["frame"][2].get<double>();
+    json added = vorn.ask({{"cmd", "display"}, {"action", "add"}, {"id", 2}, {"frame", {right, 0, 1280, 800}},
+                           {"name", "Side"}, {"uuid", "SIDE-2"}});
+    ASSERT_EQ(added.value("ok", false), true) << added.dump();
+    const uint32_t side = added["id"].get<uint32_t>();
+    // The new display's background turns to the picture once the desk has taken it in; sampled
+    // points across it (away from the chrome along its top) show the picture's colour.
+    std::optional<Bitmap> shot;
+    EXPECT_TRUE(test::eventually([&] {
+        shot = screenshot(vorn, side);
+        return shot && counted(*shot, magenta) > 1000;
+    })) << vorn.log();
+    ASSERT_TRUE(shot);
+    int sampled = 0, shown = 0;
+    for (int y = shot->height() * 3 / 10; y < shot->height() * 9 / 10; y += shot->height() / 10)
+        for (int x = shot->width() / 10; x < shot->width() * 9 / 10; x += shot->width() / 10) {
+            ++sampled;
+            shown += near(shot->pixel(x, y), magenta);
+        }
+    EXPECT_GT(shown, sampled * 3 / 4) << shown << " of " << sampled << " sampled points show the picture";
 }
 
 }  // namespace

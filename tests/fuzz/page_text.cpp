@@ -1,5 +1,7 @@
 // libFuzzer target for the page reader: any bytes read to a title, blocks and links of valid UTF-8
-// without blanks at either end, within the caps, and a link's address is empty or http(s).
+// without blanks at either end (a preformatted block may begin with its indentation and holds its
+// line ends, but no carriage return and no white space at its end; other blocks hold no line end
+// or tab), within the caps, and a link's address is empty or http(s).
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
@@ -24,6 +26,12 @@ bool validUTF8(const std::string& s) {
 
 bool tidy(const std::string& s) { return validUTF8(s) && (s.empty() || (s.front() != ' ' && s.back() != ' ')); }
 
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+
+bool verbatim(const std::string& s) {
+    return validUTF8(s) && !s.empty() && !isSpace(s.back()) && s.find('\r') == std::string::npos;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -32,11 +40,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto page = PageText::read(html);
     if (!tidy(page.title)) std::abort();
     if (page.blocks.size() > PageText::maxBlocks || page.links.size() > PageText::maxLinks) std::abort();
-    for (const auto& block : page.blocks)
-        if (block.empty() || !tidy(block)) std::abort();
     // Every block's runs join to its text, and a run's link is one of the page's.
     if (page.parts.size() != page.blocks.size()) std::abort();
     for (size_t i = 0; i < page.parts.size(); ++i) {
+        const std::string& block = page.blocks[i];
+        if (page.parts[i].kind == PageText::Part::Kind::preformatted) {
+            if (!verbatim(block)) std::abort();
+        } else if (block.empty() || !tidy(block) || block.find_first_of("\n\t\r") != std::string::npos) {
+            std::abort();
+        }
         std::string joined;
         const auto& runs = page.parts[i].runs;
         for (size_t k = 0; k < runs.size(); ++k) {

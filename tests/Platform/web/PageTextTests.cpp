@@ -71,6 +71,34 @@ TEST(PageText, TitleBlocksAndLinks) {
     EXPECT_EQ(capped.parts.size(), capped.blocks.size());
 }
 
+TEST(PageText, PreformattedTextKeepsItsWhiteSpaceAndLineEnds) {
+    struct Case {
+        const char* html;
+        Blocks blocks;
+    };
+    const Case cases[] = {
+        // The line end after the start tag and the white space before the end tag are the source's.
+        {"<pre>\nint main() {\n    return 0;\n}\n</pre>", {"int main() {\n    return 0;\n}"}},
+        {"<pre>a  b\tc</pre><p>  d   e </p>", {"a  b\tc", "d e"}},
+        {"<PRE>\r\none\r\ntwo\rthree</PRE>", {"one\ntwo\nthree"}},
+        {"<pre>\n\nsecond line first</pre>", {"\nsecond line first"}},
+        {"<pre>x &lt; y<br>z&nbsp;&nbsp;w</pre>", {"x < y\nz\u00a0\u00a0w"}},
+        {"<pre><code>  if (a) {\n    b();\n  }</code></pre>", {"  if (a) {\n    b();\n  }"}},
+        {"<pre>one\n<div>  two</div>\n</pre>after", {"one\n  two", "after"}},
+        {"<pre>   \n  </pre><p>x</p>", {"x"}},
+        {"<pre>never closed\n  indented", {"never closed\n  indented"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(PageText::read(c.html).blocks, c.blocks) << c.html;
+
+    // Links in preformatted text stay runs of their own, white space around them kept.
+    auto page = PageText::read("<pre>see  <a href='/x'>the\n file</a>\n  done</pre>");
+    using Kind = PageText::Part::Kind;
+    ASSERT_EQ(page.parts.size(), 1u);
+    EXPECT_EQ(page.parts[0].kind, Kind::preformatted);
+    EXPECT_EQ(page.parts[0].runs, (std::vector<PageText::Run>{{"see  ", -1, 0}, {"the\n file", 0, 0}, {"\n  done", -1, 0}}));
+    EXPECT_EQ(page.links.at(0).text, "the file");
+}
+
 TEST(PageText, WhatThePageLoadsBesidesItself) {
     auto page = PageText::read("<link rel='icon' href='/i.ico'><LINK REL=\"Stylesheet\" HREF=\"/s.css\">"
                                "<script src='/a.js'></script><script>inline()</script><img src=\"p.png\"><img>"

@@ -10,6 +10,7 @@
 #include "Platform/desk/Desk.h"
 #include "Platform/desk/DeskRenderer.h"
 #include "Platform/desk/NSScreen.h"
+#include "Platform/desk/NSWorkspace.h"
 #include "Platform/files/AtomicFile.h"
 #include "Platform/files/FileSystem.h"
 #include "Platform/files/Paths.h"
@@ -166,6 +167,37 @@ TEST_F(WallpaperTest, ADisplayConnectedLaterTakesThePictureShownOnTheOthers) {
     EXPECT_EQ(shown.size(), 1u) << "and announces nothing";
     wallpaper.dress(withNew(refusing));
     EXPECT_EQ(pictures().back(), "") << "a refusing display keeps its own";
+}
+
+TEST_F(WallpaperTest, AfterARestartADisplayConnectedLaterTakesThePictureAnEarlierRunSet) {
+    picture("a.png");
+    picture("b.png");
+    wallpaper.configure(folder, std::nullopt);
+    wallpaper.cycle();
+    const auto displays = desk->displays();
+    auto withNew = [&](std::vector<DeskDisplay> now) {
+        DeskDisplay later;
+        later.frame = CGRect(800, 0, 400, 300);
+        now.push_back(later);
+        desk->setDisplays(now);
+        return NSScreen::screensOf(*desk).back();
+    };
+    // A new run has set no picture yet; the displays still show the one the last run set.
+    Wallpaper next{loop, defaults};
+    next.configure(folder, std::nullopt);
+    next.dress(withNew(displays));
+    EXPECT_EQ(pictures(), (std::vector<std::string>{"b.png", "b.png", "b.png"}));
+
+    // A picture from elsewhere on the displays is not copied.
+    const std::string foreign = home / "elsewhere.png";
+    Bitmap pixels(8, 8);
+    ASSERT_TRUE(pixels.writePNG(foreign));
+    desk->setDisplays(displays);
+    for (const NSScreen& screen : NSScreen::screens()) (void)NSWorkspace::shared().setDesktopImageURL(foreign, screen);
+    Wallpaper third{loop, defaults};
+    third.configure(folder, std::nullopt);
+    third.dress(withNew(desk->displays()));
+    EXPECT_EQ(pictures().back(), "");
 }
 
 }  // namespace

@@ -119,9 +119,9 @@ TEST_F(ViewerPageTest, HtmlKeepsItsBlocksAndItsLinksInline) {
     using V = std::vector<std::string>;
     EXPECT_EQ(show("guide.html", "<h2>Start <em>here</em></h2><ul><li>Read <a href='other.md#intro'>the intro</a> first"
                                  "<li>then <a href=\"https://x.org/a\">the site</a></ul><blockquote>quiet</blockquote>"
-                                 "<pre>a  b</pre><style>p{}</style><script>alert(1)</script><p>end</p>"
+                                 "<pre>\na  b\n  c</pre><style>p{}</style><script>alert(1)</script><p>end</p>"
                                  "<table><tr><th>k</th><th>v</th></tr><tr><td>x, y</td><td>1</td></tr></table>"),
-              (V{"## Start here", "\u2022 Read the intro first", "\u2022 then the site", "quiet", "a b", "end", "k | v", "x, y | 1"}));
+              (V{"## Start here", "\u2022 Read the intro first", "\u2022 then the site", "quiet", "a  b\n  c", "end", "k | v", "x, y | 1"}));
     const auto& blocks = page().document().blocks;
     ASSERT_EQ(blocks.size(), 7u);
     EXPECT_EQ(blocks[6].rows, (std::vector<std::vector<std::string>>{{"k", "v"}, {"x, y", "1"}})) << "rows make one table";
@@ -132,6 +132,8 @@ TEST_F(ViewerPageTest, HtmlKeepsItsBlocksAndItsLinksInline) {
         << "the link stands where it is in the sentence";
     EXPECT_EQ(blocks[3].kind, PageBlocks::Block::Kind::quote);
     EXPECT_EQ(blocks[4].kind, PageBlocks::Block::Kind::code);
+    ASSERT_EQ(blocks[4].spans.size(), 1u);
+    EXPECT_TRUE(blocks[4].spans[0].code) << "preformatted text is a code block, its lines and indentation kept";
 
     std::vector<json> posted;
     viewer->web->addScriptMessageHandler("vorn", [&](const json& body, const ScriptMessageOrigin&) { posted.push_back(body); });

@@ -21,7 +21,10 @@
 #include "Platform/ui/Event.h"
 #include "Platform/ui/TextView.h"
 #include "Platform/ui/Window.h"
+#include "Platform/desk/NSEventModifierFlags.h"
+#include "Platform/ui/OutlineView.h"
 #include "Vorn/files/FilesDrawer.h"
+#include "Vorn/files/FilesDrawerCell.h"
 #include "Vorn/shell/Log.h"
 #include "support/TestSupport.h"
 
@@ -63,15 +66,16 @@ struct FilesDrawerTest : ::testing::Test {
     }
     std::vector<std::string> names() const {
         std::vector<std::string> out;
-        for (const auto& row : drawer->rows) {
-            std::string rel = row.node->url.substr(project.size() + 1);
-            out.push_back(std::string(static_cast<size_t>(row.level) * 2, ' ') + rel + (row.node->isDir ? "/" : ""));
+        for (int i = 0; i < drawer->outline->numberOfRows(); ++i) {
+            const auto node = drawer->nodeAt(i);
+            std::string rel = node->url.substr(project.size() + 1);
+            out.push_back(std::string(static_cast<size_t>(drawer->outline->levelForRow(i)) * 2, ' ') + rel + (node->isDir ? "/" : ""));
         }
         return out;
     }
-    std::optional<size_t> rowOf(const std::string& rel) const {
-        for (size_t i = 0; i < drawer->rows.size(); ++i)
-            if (drawer->rows[i].node->url == project + "/" + rel) return i;
+    std::optional<int> rowOf(const std::string& rel) const {
+        for (int i = 0; i < drawer->outline->numberOfRows(); ++i)
+            if (drawer->nodeAt(i)->url == project + "/" + rel) return i;
         return std::nullopt;
     }
     void type(const std::string& text) {
@@ -111,7 +115,7 @@ TEST_F(FilesDrawerTest, OutlineOrderExpansionPerRootAndTexts) {
     EXPECT_EQ(drawer->pills.at(2).label, "\u22ef");
     drawer->pills.at(2).action();
     ASSERT_TRUE(rowOf("node_modules"));
-    EXPECT_TRUE(drawer->rows[*rowOf("node_modules")].node->ignored);
+    EXPECT_TRUE(drawer->nodeAt(*rowOf("node_modules"))->ignored);
     EXPECT_FALSE(rowOf(".git")) << ".git never shows";
     EXPECT_EQ(drawer->pills.at(2).label, "\u22ef ALL");
 }
@@ -134,17 +138,78 @@ TEST_F(FilesDrawerTest, DrawsHeaderRowsAndPills) {
     EXPECT_GT(lit, 200u);
 }
 
+TEST_F(FilesDrawerTest, TheOutlineTakesClicksAndRightClicksAndShowsRowsAndMarks) {
+    drawer->setRoot(project);
+    auto window = std::make_shared<Window>(CGRect(0, 0, 300, 600), WindowStyle::titled);
+    window->setContentView(drawer);
+    OutlineView& outline = *drawer->outline;
+    // An event at a row's middle (none: just above the outline's bottom, below every row).
+    auto at = [&](EventType type, std::optional<int> row, uint64_t flags = 0) {
+        Event e = Event::mouse(type, CGPoint{}, 1, flags);
+        const double y = row ? outline.rectOfRow(*row).midY() : outline.frame().height() - 5;
+        e.locationInWindow = outline.convertToWindow(CGPoint{120, y});
+        return e;
+    };
+    auto cellOf = [&](const std::string& rel) { return dynamic_cast<FilesDrawerCell*>(outline.viewAtRow(*rowOf(rel))); };
+
+    outline.mouseDown(at(EventType::leftMouseDown, rowOf("src")));
+    ASSERT_TRUE(rowOf("src/main.c")) << "a click on a folder's row expands it";
+    EXPECT_EQ(outline.levelForRow(*rowOf("src/main.c")), 1);
+    outline.mouseDown(at(EventType::leftMouseDown, rowOf("src/main.c"), NSEventModifierFlagOption));
+    EXPECT_EQ(inserted, std::vector<std::string>{project + "/src/main.c"}) << "Option-click inserts the path";
+    outline.mouseDown(at(EventType::leftMouseDown, rowOf("src/main.c")));
+    EXPECT_EQ(opened, std::vector<std::string>{project + "/src/main.c"});
+    outline.mouseDown(at(EventType::leftMouseDown, rowOf("src")));
+    EXPECT_FALSE(rowOf("src/main.c")) << "a second click collapses it";
+    outline.mouseDown(at(EventType::leftMouseDown, rowOf("src")));
+
+    // Marks are the rows' own text; the same set again reloads no row, another one does.
+    EXPECT_EQ(outline.rectOfRow(*rowOf("src/main.c")).height(), 20);
+    drawer->setEdited({project + "/src/main.c"});
+    ASSERT_TRUE(cellOf("src/main.c"));
+    EXPECT_EQ(cellOf("src/main.c")->textField->stringValue(), "\u25cf main.c");
+    EXPECT_EQ(cellOf("src")->textField->stringValue(), "src");
+    cellOf("src/main.c")->textField->setStringValue("untouched");
+    drawer->setEdited({project + "/src/main.c"});
+    EXPECT_EQ(cellOf("src/main.c")->textField->stringValue(), "untouched");
+    drawer->setEdited({});
+    EXPECT_EQ(cellOf("src/main.c")->textField->stringValue(), "main.c");
+
+    // The outline's context menu is filled for the row clicked; below the rows, only the two news.
+    outline.rightMouseDown(at(EventType::rightMouseDown, std::nullopt));
+    ASSERT_TRUE(outline.menu());
+    EXPECT_TRUE(outline.menu()->isOpen());
+    EXPECT_EQ(outline.menu()->numberOfItems(), 2u);
+    outline.menu()->close();
+    outline.rightMouseDown(at(EventType::rightMouseDown, rowOf("src/reader.txt")));
+    ASSERT_TRUE(outline.menu()->itemWithTitle("Send Path to HAIL"));
+    ASSERT_TRUE(outline.menu()->chooseTitle("Copy Path"));
+    EXPECT_EQ(Pasteboard::general().string().value_or(""), project + "/src/reader.txt");
+
+    // Matches are two-line rows of 34 pt: the name over its folder ("/" in the root).
+    type("read");
+    pumpUntil([&] { return drawer->matches.has_value(); });
+    ASSERT_EQ(outline.numberOfRows(), 2);
+    EXPECT_EQ(outline.rectOfRow(1), CGRect(0, 34, outline.frame().width(), 34));
+    auto* match = dynamic_cast<FilesDrawerCell*>(outline.viewAtRow(0));
+    ASSERT_TRUE(match && match->folderField);
+    EXPECT_EQ(match->textField->stringValue(), "README.md");
+    EXPECT_EQ(match->folderField->stringValue(), "/");
+    EXPECT_EQ(dynamic_cast<FilesDrawerCell*>(outline.viewAtRow(1))->folderField->stringValue(), "src");
+    window->setContentView(std::make_shared<View>());
+}
+
 TEST_F(FilesDrawerTest, ChangesInTheRootOrAnExpandedFolderRebuildAndMarksFollowTime) {
     drawer->setRoot(project);
     drawer->clicked(*rowOf("src"), false);
     drawer->refreshIfChanged();
-    const auto first = drawer->rows.at(0).node;
+    const auto first = drawer->nodeAt(0);
     drawer->refreshIfChanged();
-    EXPECT_EQ(drawer->rows.at(0).node, first) << "an unchanged signature rebuilds nothing";
+    EXPECT_EQ(drawer->nodeAt(0), first) << "an unchanged signature rebuilds nothing";
 
     writeText(project + "/src/deep/new.c");  // a collapsed folder
     drawer->refreshIfChanged();
-    EXPECT_EQ(drawer->rows.at(0).node, first);
+    EXPECT_EQ(drawer->nodeAt(0), first);
     writeText(project + "/src/added.c");  // the expanded folder's time moves on
     age(project + "/src", -5);
     drawer->refreshIfChanged();
@@ -170,14 +235,14 @@ TEST_F(FilesDrawerTest, FilterIndexingKeysAndAStaleRun) {
     EXPECT_FALSE(drawer->matches);
     pumpUntil([&] { return drawer->matches.has_value(); });
     EXPECT_EQ(names(), (std::vector<std::string>{"README.md", "src/reader.txt"}));
-    EXPECT_EQ(drawer->selected, 0u);
+    EXPECT_EQ(drawer->outline->selectedRow(), 0);
     EXPECT_EQ(drawer->pathLine(), "2 of 6 files");
 
     drawer->doCommandBySelector(*drawer->query, "moveUp:");
-    EXPECT_EQ(drawer->selected, 0u);
+    EXPECT_EQ(drawer->outline->selectedRow(), 0);
     drawer->doCommandBySelector(*drawer->query, "moveDown:");
     drawer->doCommandBySelector(*drawer->query, "moveDown:");
-    EXPECT_EQ(drawer->selected, 1u);
+    EXPECT_EQ(drawer->outline->selectedRow(), 1);
     drawer->doCommandBySelector(*drawer->query, "insertNewline:");
     EXPECT_EQ(opened, std::vector<std::string>{project + "/src/reader.txt"});
     drawer->doCommandBySelector(*drawer->query, "cancelOperation:");
@@ -252,7 +317,7 @@ TEST_F(FilesDrawerTest, RenameRefusalsAndTheTrash) {
     writeText(project + "/a.txt", "a");
     drawer->setRoot(project);
     auto renameTo = [&](const std::string& from, const std::string& to) {
-        drawer->beginRename(drawer->rows[*rowOf(from)].node);
+        drawer->beginRename(drawer->nodeAt(*rowOf(from)));
         drawer->editor->setStringValue(to);
         drawer->controlTextDidEndEditing(*drawer->editor);
     };
@@ -268,16 +333,16 @@ TEST_F(FilesDrawerTest, RenameRefusalsAndTheTrash) {
     EXPECT_TRUE(Paths::exists(project + "/c.txt"));
     EXPECT_NE(log().find("files: renamed a.txt \u2192 c.txt"), std::string::npos);
 
-    drawer->beginRename(drawer->rows[*rowOf("c.txt")].node);
+    drawer->beginRename(drawer->nodeAt(*rowOf("c.txt")));
     drawer->editor->setStringValue("d.txt");
     drawer->doCommandBySelector(*drawer->editor, "cancelOperation:");
     EXPECT_TRUE(Paths::exists(project + "/c.txt")) << "Escape keeps the name";
 
     AlertResponder::queueButton("Cancel");
-    drawer->trash(drawer->rows[*rowOf("c.txt")].node);
+    drawer->trash(drawer->nodeAt(*rowOf("c.txt")));
     EXPECT_TRUE(Paths::exists(project + "/c.txt"));
     AlertResponder::queueButton("Move to Trash");
-    drawer->trash(drawer->rows[*rowOf("c.txt")].node);
+    drawer->trash(drawer->nodeAt(*rowOf("c.txt")));
     pumpUntil([&] { return !rowOf("c.txt"); });
     EXPECT_TRUE(Paths::exists(dir / ".local/share/Trash/files/c.txt"));
 }
@@ -291,7 +356,7 @@ TEST_F(FilesDrawerTest, RenameSelectsTheStemTypingReplacesItAndEscapeCancels) {
         {"notes.tar.gz", "notes.tar"}, {".gitignore", ".gitignore"}, {"R\u00e9sum\u00e9.md", "R\u00e9sum\u00e9"}, {"src", "src"}};
     for (const auto& [name, stem] : cases) {
         ASSERT_TRUE(rowOf(name)) << name;
-        drawer->beginRename(drawer->rows[*rowOf(name)].node);
+        drawer->beginRename(drawer->nodeAt(*rowOf(name)));
         EXPECT_EQ(window->firstResponder(), drawer->editor.get()) << name;
         const auto [from, length] = drawer->editor->selectedRange();
         EXPECT_EQ(drawer->editor->stringValue().substr(from, length), stem) << name;
@@ -300,7 +365,7 @@ TEST_F(FilesDrawerTest, RenameSelectsTheStemTypingReplacesItAndEscapeCancels) {
         EXPECT_EQ(drawer->editor->textMovement(), TextField::TextMovement::cancel);
         EXPECT_TRUE(Paths::exists(project + "/" + name));
     }
-    drawer->beginRename(drawer->rows[*rowOf("R\u00e9sum\u00e9.md")].node);
+    drawer->beginRename(drawer->nodeAt(*rowOf("R\u00e9sum\u00e9.md")));
     drawer->editor->insertText("CV");
     EXPECT_EQ(drawer->editor->stringValue(), "CV.md") << "typing replaces the selected stem";
     drawer->editor->keyDown(Event::key(KeyCode::returnKey, "\r"));
