@@ -21,6 +21,7 @@ void OutlineView::appendChildren(const OutlineItem& item, int level, std::vector
         row.item = dataSource->childOfItem(*this, i, item);
         row.level = level;
         row.expandable = dataSource->isItemExpandable(*this, row.item);
+        row.height = heightOf(row.item);
         const bool open = row.expandable && row.item && expanded_.count(row.item) > 0;
         const OutlineItem child = row.item;
         out.push_back(std::move(row));
@@ -28,13 +29,36 @@ void OutlineView::appendChildren(const OutlineItem& item, int level, std::vector
     }
 }
 
-void OutlineView::askForCell(Row& row) {
+double OutlineView::heightOf(const OutlineItem& item) {
+    const auto height = delegate ? delegate->heightOfRowByItem(*this, item) : std::nullopt;
+    return std::max(0.0, height.value_or(rowHeight));
+}
+
+void OutlineView::askForCell(int index) {
+    Row& row = rows_[size_t(index)];
     row.cell = delegate ? delegate->viewForItem(*this, row.item) : nullptr;
     if (!row.cell) row.cell = std::make_shared<View>();
-    const auto height = delegate ? delegate->heightOfRowByItem(*this, row.item) : std::nullopt;
-    row.height = std::max(0.0, height.value_or(rowHeight));
+    row.cell->setFrame(frameOfCellAtRow(index));
     if (row.cell->superview() != this) addSubview(row.cell);
 }
+
+CGRect OutlineView::visibleRect() const {
+    for (View* v = superview(); v; v = v->superview())
+        if (auto* scroll = dynamic_cast<ScrollView*>(v)) return scroll->convertRectTo(scroll->documentVisibleRect(), this);
+    return bounds();
+}
+
+void OutlineView::updateCells() {
+    const CGRect shown = visibleRect();
+    auto isShown = [&](const Row& r) { return r.top < shown.maxY() && r.top + r.height > shown.minY(); };
+    // Cells scrolled away go back to the pool first, so the rows coming into view reuse them.
+    for (auto& row : rows_)
+        if (row.cell && !isShown(row)) retire(row);
+    for (size_t i = 0; i < rows_.size(); ++i)
+        if (!rows_[i].cell && isShown(rows_[i])) askForCell(int(i));
+}
+
+void OutlineView::visibleRectDidChange() { updateCells(); }
 
 void OutlineView::retire(Row& row) {
     if (!row.cell) return;
@@ -50,8 +74,6 @@ void OutlineView::reloadData() {
     std::erase_if(expanded_, [](const std::weak_ptr<void>& item) { return item.expired(); });
     rows_.clear();
     appendChildren(nullptr, 0, rows_);
-    for (auto& row : rows_) askForCell(row);
-    spare_.clear();
     clicked_ = -1;
     place();
     keepSelection(chosen);
@@ -59,10 +81,10 @@ void OutlineView::reloadData() {
 
 void OutlineView::reloadRows(const std::vector<int>& which) {
     for (int r : which)
-        if (r >= 0 && r < numberOfRows()) retire(rows_[size_t(r)]);
-    for (int r : which)
-        if (r >= 0 && r < numberOfRows() && !rows_[size_t(r)].cell) askForCell(rows_[size_t(r)]);
-    spare_.clear();
+        if (r >= 0 && r < numberOfRows()) {
+            retire(rows_[size_t(r)]);
+            rows_[size_t(r)].height = heightOf(rows_[size_t(r)].item);
+        }
     place();
 }
 
@@ -81,6 +103,7 @@ void OutlineView::place() {
             break;
         }
     setFrameSize(CGSize{frame().width(), std::max(top, least)});
+    updateCells();
     setNeedsDisplay();
 }
 
@@ -121,10 +144,7 @@ OutlineItem OutlineView::parentForItem(const OutlineItem& item) const {
     return nullptr;
 }
 
-bool OutlineView::isItemExpanded(const OutlineItem& item) const {
-    const int row = rowForItem(item);
-    return row >= 0 && rows_[size_t(row)].expandable && expanded_.count(item) > 0;
-}
+bool OutlineView::isItemExpanded(const OutlineItem& item) const { return item && expanded_.count(item) > 0; }
 
 void OutlineView::expandItem(const OutlineItem& item) {
     const int row = rowForItem(item);
@@ -133,9 +153,7 @@ void OutlineView::expandItem(const OutlineItem& item) {
     expanded_.insert(item);
     std::vector<Row> children;
     appendChildren(item, rows_[size_t(row)].level + 1, children);
-    for (auto& child : children) askForCell(child);
     rows_.insert(rows_.begin() + row + 1, std::make_move_iterator(children.begin()), std::make_move_iterator(children.end()));
-    spare_.clear();
     place();
     keepSelection(chosen);
 }
@@ -149,7 +167,6 @@ void OutlineView::collapseItem(const OutlineItem& item) {
     size_t end = size_t(row) + 1;
     while (end < rows_.size() && rows_[end].level > level) retire(rows_[end++]);
     rows_.erase(rows_.begin() + row + 1, rows_.begin() + long(end));
-    spare_.clear();
     place();
     // A selection that was inside moves to the collapsed item, as it is what now stands for it.
     keepSelection(rowForItem(chosen) >= 0 ? chosen : (chosen ? item : nullptr));
@@ -183,7 +200,12 @@ CGRect OutlineView::frameOfCellAtRow(int row) const {
     return CGRect(x, whole.minY(), whole.width() - x, whole.height());
 }
 
-View* OutlineView::viewAtRow(int row) const { return row >= 0 && row < numberOfRows() ? rows_[size_t(row)].cell.get() : nullptr; }
+View* OutlineView::viewAtRow(int row, bool makeIfNecessary) {
+    if (row < 0 || row >= numberOfRows()) return nullptr;
+    // A row out of view gets its cell when asked to; it goes back to the pool at the next scroll.
+    if (!rows_[size_t(row)].cell && makeIfNecessary) askForCell(row);
+    return rows_[size_t(row)].cell.get();
+}
 
 std::shared_ptr<View> OutlineView::makeView(const std::string& identifier) {
     auto it = spare_.find(identifier);

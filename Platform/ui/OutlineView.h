@@ -2,8 +2,8 @@
 // An outline (NSOutlineView in its plain, view-based style): a one-column list of items, some of
 // which expand to show their children indented one level further. Items are the data source's own
 // objects, compared by identity; the top level is the null item. Children are asked for only when
-// their parent is shown expanded. Row heights come from the delegate (rows may differ); each row's
-// cell view is asked of the delegate and reused by identifier. One selected row at most; a click
+// their parent is shown expanded. Row heights come from the delegate (rows may differ); only the rows
+// in view have cell views, asked of the delegate and reused by identifier as rows scroll in and out. One selected row at most; a click
 // selects and runs the action, a click on a row's disclosure triangle expands or collapses it, and
 // the arrow keys move the selection (Right expands, Left collapses or goes to the parent). The
 // outline sizes itself to its rows (height, at least what its scroll view shows) and keeps its
@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/ui/ScrollView.h"
 #include "Platform/ui/View.h"
 
 namespace vorn {
@@ -42,7 +43,7 @@ public:
     virtual std::optional<double> heightOfRowByItem(OutlineView&, const OutlineItem&) { return std::nullopt; }
 };
 
-class OutlineView : public View {
+class OutlineView : public View, public ScrollView::DocumentTracking {
 public:
     explicit OutlineView(CGRect frame = {});
     bool isFlipped() const override { return true; }
@@ -64,7 +65,7 @@ public:
     // Asks the data source again for every shown item and the delegate for every row's cell. Items
     // still there keep their expansion and the selection; others are gone.
     void reloadData();
-    // Asks the delegate again for the cells of these rows (and their heights), in place.
+    // Asks the delegate again for the cells (those in view) and heights of these rows, in place.
     void reloadRows(const std::vector<int>& rows);
     // Places the rows again and sizes the outline to them (at least the height its scroll view
     // shows): after the scroll view changed size.
@@ -78,6 +79,7 @@ public:
     // The shown parent of a row's item; nullptr at the top level or when the row does not exist.
     OutlineItem parentForItem(const OutlineItem& item) const;
 
+    // Also for an item inside a collapsed one, which keeps its expansion.
     bool isItemExpanded(const OutlineItem& item) const;
     // Shows the item's children below it (they keep the expansion they had); nothing for an item
     // that does not expand.
@@ -99,8 +101,11 @@ public:
     CGRect rectOfRow(int row) const;
     // Where a row's cell sits: past its level's indentation and the disclosure strip.
     CGRect frameOfCellAtRow(int row) const;
-    // The cell shown for a row; nullptr when the row does not exist.
-    View* viewAtRow(int row) const;
+    // The cell of a row in view; of one out of view only when asked to make it (nullptr otherwise,
+    // and when the row does not exist).
+    View* viewAtRow(int row, bool makeIfNecessary = false);
+    // The part of the outline its scroll view shows (all of it without one).
+    CGRect visibleRect() const;
     // A cell with the identifier that is not shown now, for reuse; nullptr when there is none.
     std::shared_ptr<View> makeView(const std::string& identifier);
     // Scrolls the enclosing scroll view, if any, the least that shows the whole row.
@@ -113,6 +118,7 @@ public:
     std::shared_ptr<Menu> menuForEvent(const Event& e) override;
     void draw(GraphicsContext& ctx, const CGRect& dirty) override;
     void resizeSubviews(CGSize oldSize) override;
+    void visibleRectDidChange() override;
 
 private:
     struct Row {
@@ -124,8 +130,11 @@ private:
     };
     // The rows of `item`'s children (and of their expanded children), at `level`.
     void appendChildren(const OutlineItem& item, int level, std::vector<Row>& out);
-    void askForCell(Row& row);
+    double heightOf(const OutlineItem& item);
+    void askForCell(int row);
     void retire(Row& row);
+    // Cells for the rows in view, none for the others.
+    void updateCells();
     // Tops, heights and cell frames from the first row on; the outline's own height follows.
     void place();
     void keepSelection(const OutlineItem& item);

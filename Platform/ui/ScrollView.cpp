@@ -63,6 +63,7 @@ void ScrollView::moveTo(CGPoint offset) {
     double maxX = std::max(0.0, doc.width - visible.width);
     double maxY = std::max(0.0, doc.height - visible.height);
     setBoundsOrigin(CGPoint{hasHorizontalScroller ? std::clamp(offset.x, 0.0, maxX) : 0, std::clamp(offset.y, 0.0, maxY)});
+    if (auto* tracking = dynamic_cast<DocumentTracking*>(document_.get())) tracking->visibleRectDidChange();
     if (onBoundsChanged && (contentOffset().x != before.x || contentOffset().y != before.y)) onBoundsChanged();
 }
 

@@ -12,6 +12,14 @@ namespace vorn {
 
 class ScrollView : public View {
 public:
+    // A document view that follows what of it is shown (one that keeps views only for its visible
+    // part): told after every change of the visible origin and after the scroll view's layout.
+    class DocumentTracking {
+    public:
+        virtual ~DocumentTracking() = default;
+        virtual void visibleRectDidChange() = 0;
+    };
+
     explicit ScrollView(CGRect frame = {});
     ~ScrollView() override;
 

@@ -163,7 +163,8 @@ void FilesDrawer::landOn(const std::string& path) {
 
 void FilesDrawer::beginRename(const std::shared_ptr<Node>& node) {
     const int row = outline->rowForItem(node);
-    auto* cell = dynamic_cast<FilesDrawerCell*>(outline->viewAtRow(row));
+    outline->scrollRowToVisible(row);
+    auto* cell = dynamic_cast<FilesDrawerCell*>(outline->viewAtRow(row, true));
     if (!cell || !cell->textField) return;
     renaming = node;
     editor = cell->textField;

@@ -44,9 +44,11 @@ struct DeskServicesEndToEnd : ::testing::Test {
             if (text.value("text", "") == wanted) return text;
         return std::nullopt;
     }
-    std::optional<Bitmap> screenshot(const RunningVorn& vorn, std::optional<uint32_t> display = std::nullopt) {
+    std::optional<Bitmap> screenshot(const RunningVorn& vorn, std::optional<uint32_t> display = std::nullopt,
+                                     std::optional<double> scale = std::nullopt) {
         json request = {{"cmd", "screenshot"}, {"dir", home / "shots"}};
         if (display) request["display"] = *display;
+        if (scale) request["scale"] = *scale;
         json shot = vorn.ask(request);
         if (shot["ok"] != true) return std::nullopt;
         auto image = Image::load(shot["files"][0].get<std::string>());
@@ -166,30 +168,37 @@ TEST_F(DeskServicesEndToEnd, ADisplayConnectedLaterShowsThePictureTheOthersShow)
     RunningVorn vorn(home.path());
     ASSERT_TRUE(vorn.ok());
     ASSERT_TRUE(started(vorn)) << vorn.log();
+    // The chrome covers a display's background once it is in; the translucent menu bar shows the
+    // picture under it all the time: its colour, sampled across its middle, tells the picture.
+    auto menuBar = [&](uint32_t display) -> std::optional<Color> {
+        auto shot = screenshot(vorn, display, 1);
+        if (!shot) return std::nullopt;
+        const Color c = shot->pixel(shot->width() / 2, 12);
+        for (int x : {shot->width() * 3 / 10, shot->width() * 7 / 10})
+            if (!near(shot->pixel(x, 12), c, 0.02)) return std::nullopt;
+        return c;
+    };
+    const json first = vorn.ask({{"cmd", "state"}})["displays"][0];
+    const uint32_t main = first["id"].get<uint32_t>();
+    const std::optional<Color> before = menuBar(main);
+    ASSERT_TRUE(before);
     ASSERT_EQ(vorn.ask({{"cmd", "key"}, {"key", "b"}, {"modifiers", {"ctrl", "alt", "cmd"}}}).value("ok", false), true);
     ASSERT_TRUE(test::eventually([&] { return vorn.log().find("wallpaper \u2192 only") != std::string::npos; })) << vorn.log();
+    std::optional<Color> tinted;
+    ASSERT_TRUE(test::eventually([&] { return (tinted = menuBar(main)) && !near(*tinted, *before, 0.02); }))
+        << "the picture shows through the main display's menu bar";
+    EXPECT_GT(tinted->red, tinted->green + 0.08) << "magenta under the bar";
+    EXPECT_GT(tinted->blue, tinted->green + 0.08);
 
-    const json first = vorn.ask({{"cmd", "state"}})["displays"][0];
     const double right = first["frame"][0].get<double>() + first["frame"][2].get<double>();
     json added = vorn.ask({{"cmd", "display"}, {"action", "add"}, {"id", 2}, {"frame", {right, 0, 1280, 800}},
                            {"name", "Side"}, {"uuid", "SIDE-2"}});
     ASSERT_EQ(added.value("ok", false), true) << added.dump();
     const uint32_t side = added["id"].get<uint32_t>();
-    // The new display's background turns to the picture once the desk has taken it in; sampled
-    // points across it (away from the chrome along its top) show the picture's colour.
-    std::optional<Bitmap> shot;
-    EXPECT_TRUE(test::eventually([&] {
-        shot = screenshot(vorn, side);
-        return shot && counted(*shot, magenta) > 1000;
-    })) << vorn.log();
-    ASSERT_TRUE(shot);
-    int sampled = 0, shown = 0;
-    for (int y = shot->height() * 3 / 10; y < shot->height() * 9 / 10; y += shot->height() / 10)
-        for (int x = shot->width() / 10; x < shot->width() * 9 / 10; x += shot->width() / 10) {
-            ++sampled;
-            shown += near(shot->pixel(x, y), magenta);
-        }
-    EXPECT_GT(shown, sampled * 3 / 4) << shown << " of " << sampled << " sampled points show the picture";
+    std::optional<Color> shown;
+    EXPECT_TRUE(test::eventually([&] { return (shown = menuBar(side)) && near(*shown, *tinted, 0.02); }))
+        << "the new display shows the same picture; its bar: "
+        << (shown ? std::to_string(shown->red) + " " + std::to_string(shown->green) + " " + std::to_string(shown->blue) : "?");
 }
 
 }  // namespace

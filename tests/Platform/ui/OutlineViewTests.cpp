@@ -171,6 +171,31 @@ TEST_F(OutlineViewTest, TheSelectionFollowsItsItemAndScrollsIntoView) {
     EXPECT_EQ(scroll->contentOffset().y, 20);
 }
 
+TEST_F(OutlineViewTest, OnlyTheRowsInViewHaveCellsAndScrollingReusesThem) {
+    outline->expandItem(named("src"));
+    outline->expandItem(named("deep"));
+    outline->expandItem(named("docs"));
+    auto scroll = std::make_shared<ScrollView>(CGRect(0, 0, 200, 50));
+    scroll->setDocumentView(outline);
+    outline->tile();
+    ASSERT_EQ(outline->numberOfRows(), 7);
+    auto live = [&] {
+        std::vector<int> rows;
+        for (int r = 0; r < outline->numberOfRows(); ++r)
+            if (outline->viewAtRow(r)) rows.push_back(r);
+        return rows;
+    };
+    EXPECT_EQ(live(), (std::vector<int>{0, 1, 2})) << "rows 0…60 in a 50-point view";
+    const int made = tree.made;
+    scroll->scrollTo(CGPoint{0, 90});
+    EXPECT_EQ(live(), (std::vector<int>{4, 5, 6}));
+    EXPECT_EQ(tree.made, made) << "the rows scrolled in took the cells of those scrolled out";
+    EXPECT_EQ(outline->viewAtRow(4)->frame().minY(), 80);
+    ASSERT_TRUE(outline->viewAtRow(0, true)) << "a row out of view gets a cell when one is asked for";
+    outline->reloadRows({0, 1, 2, 3, 4, 5, 6});
+    EXPECT_EQ(live(), (std::vector<int>{4, 5, 6})) << "a reload asks only for the rows in view";
+}
+
 TEST_F(OutlineViewTest, ClicksTrianglesKeysAndTheContextMenu) {
     auto window = std::make_unique<Window>(appKitRectFromDesk(CGRect(0, 0, 200, 200), 1080), WindowStyle::borderless);
     auto content = std::make_shared<RecordingView>(CGRect(), true);

@@ -23,6 +23,7 @@
 #include "Platform/ui/Window.h"
 #include "Platform/desk/NSEventModifierFlags.h"
 #include "Platform/ui/OutlineView.h"
+#include "Platform/ui/ScrollView.h"
 #include "Vorn/files/FilesDrawer.h"
 #include "Vorn/files/FilesDrawerCell.h"
 #include "Vorn/shell/Log.h"
@@ -197,6 +198,34 @@ TEST_F(FilesDrawerTest, TheOutlineTakesClicksAndRightClicksAndShowsRowsAndMarks)
     EXPECT_EQ(match->folderField->stringValue(), "/");
     EXPECT_EQ(dynamic_cast<FilesDrawerCell*>(outline.viewAtRow(1))->folderField->stringValue(), "src");
     window->setContentView(std::make_shared<View>());
+}
+
+TEST_F(FilesDrawerTest, ALongListScrollsToTheChosenRowWithCellsOnlyForTheRowsInView) {
+    Paths::makeDirectories(dir / "long");
+    for (int i = 0; i < 60; ++i) writeText(dir / ("long/f" + std::to_string(100 + i) + ".txt"));
+    drawer->setRoot(dir / "long");
+    OutlineView& outline = *drawer->outline;
+    ASSERT_EQ(outline.numberOfRows(), 60);
+    auto live = [&] {
+        int n = 0;
+        for (int r = 0; r < outline.numberOfRows(); ++r) n += outline.viewAtRow(r) != nullptr;
+        return n;
+    };
+    // 484 points of list at 20 a row.
+    EXPECT_EQ(live(), 25);
+    EXPECT_FALSE(outline.viewAtRow(59));
+    type("");
+    for (int i = 0; i < 70; ++i) drawer->doCommandBySelector(*drawer->query, "moveDown:");
+    EXPECT_EQ(outline.selectedRow(), 59);
+    ASSERT_TRUE(outline.viewAtRow(59)) << "the chosen row is scrolled into view";
+    EXPECT_EQ(drawer->scroll->contentOffset().y, 60 * 20 - drawer->scroll->frame().height());
+    EXPECT_LE(live(), 26);
+    // A rename of a row out of view scrolls to it and edits in its own cell.
+    drawer->beginRename(drawer->nodeAt(0));
+    ASSERT_TRUE(drawer->renaming);
+    EXPECT_EQ(drawer->scroll->contentOffset().y, 0);
+    EXPECT_EQ(drawer->editor.get(), dynamic_cast<FilesDrawerCell*>(outline.viewAtRow(0))->textField.get());
+    drawer->cancelRename();
 }
 
 TEST_F(FilesDrawerTest, ChangesInTheRootOrAnExpandedFolderRebuildAndMarksFollowTime) {
