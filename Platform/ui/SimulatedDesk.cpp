@@ -5,6 +5,7 @@
 #include "Platform/desk/DeskFile.h"
 #include "Platform/ui/Application.h"
 #include "Platform/ui/DeskWindowServer.h"
+#include "Platform/ui/DropDriverCommand.h"
 #include "Platform/ui/MenuDriverCommand.h"
 #include "Platform/web/WebDriverCommand.h"
 
@@ -51,6 +52,7 @@ Result<void, std::string> SimulatedDesk::serveDriver() {
     auto driver = std::make_unique<DeskDriver>(desk_, *loop_, options_.shotDir);
     MenuDriverCommand::install(*driver);
     WebDriverCommand::install(*driver);
+    DropDriverCommand::install(*driver);
     if (auto started = driver->start(options_.driverSocket); !started) return unexpected(started.error());
     driver_ = std::move(driver);
     return {};
