@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/core/RunLoop.h"
+#include "Platform/graphics/Animation.h"
 #include "Platform/graphics/AttributedString.h"
 #include "Platform/graphics/Bitmap.h"
 #include "Platform/graphics/GraphicsContext.h"
@@ -307,14 +308,23 @@ bool MessagesThread::isBlock(const MessagesProvider::Media& media) {
 }
 
 void MessagesThread::cardLanded(const std::string& link) {
+    if (relayoutPending_) return;
     bool shown = false;
     for (const auto& row : items)
         if (row.kind == Row::Kind::message && URLCard::firstURL(row.message.text) == link) shown = true;
     if (!shown || measuredWidth_ < 0) return;
-    // The row's size key holds whether it has a card, so only that row is measured again.
-    const bool wasAtBottom = atBottom();
-    relayout();
-    if (wasAtBottom) scrollToLatest();
+    // Cards landing together give one layout on the next turn; the row's size key holds whether it
+    // has a card, so only those rows are measured again.
+    relayoutPending_ = true;
+    std::weak_ptr<View> weak = weak_from_this();
+    RunLoop::main().after(0, [weak] {
+        auto self = std::static_pointer_cast<MessagesThread>(weak.lock());
+        if (!self) return;
+        self->relayoutPending_ = false;
+        const bool wasAtBottom = self->atBottom();
+        self->relayout();
+        if (wasAtBottom) self->scrollToLatest();
+    });
 }
 
 std::optional<URLCard::Card> MessagesThread::cardOf(const Message& m) const {
@@ -416,8 +426,20 @@ bool MessagesThread::atBottom() const { return offset() + bounds().height() >= c
 bool MessagesThread::reveal(const std::string& messageID) {
     for (size_t i = 0; i < items.size() && i < placed_.size(); ++i) {
         if (items[i].kind != Row::Kind::message || items[i].message.id != messageID) continue;
-        // The message a third of the way down the view.
+        // The message a third of the way down the view, its row flashed once it is there.
         scroll_->scrollTo(CGPoint{0, placed_[i].y - bounds().height() / 3});
+        std::weak_ptr<View> weak = weak_from_this();
+        RunLoop::main().after(0, [weak, row = static_cast<int>(i)] {
+            auto self = std::static_pointer_cast<MessagesThread>(weak.lock());
+            View* cell = self ? self->table_->viewAtRow(row) : nullptr;
+            if (!cell) return;
+            cell->setWantsLayer(true);
+            auto flash = BasicAnimation::make("backgroundColor");
+            flash->fromValue = AnimValue(toColor(Theme::accent(0)).withAlpha(0.35));
+            flash->toValue = AnimValue(Color::clear());
+            flash->duration = 1.6;
+            cell->layer()->addAnimation(flash, "hit");
+        });
         return true;
     }
     return false;

@@ -151,6 +151,8 @@ private:
     double content_ = 0;
     double measuredWidth_ = -1;
     bool keepLatest_ = false;
+    // A layout for landed cards is queued for the next turn.
+    bool relayoutPending_ = false;
 };
 
 }  // namespace vorn

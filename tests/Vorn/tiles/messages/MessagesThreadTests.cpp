@@ -8,7 +8,9 @@
 
 #include "Platform/core/RunLoop.h"
 #include "Platform/graphics/Image.h"
+#include "Platform/notifications/NotificationCenter.h"
 #include "Platform/ui/Event.h"
+#include "Vorn/tiles/messages/LinkPreview.h"
 #include "Vorn/theme/SkinDrawing.h"
 #include "Vorn/theme/Theme.h"
 #include "Vorn/tiles/messages/MessagesThread.h"
@@ -118,6 +120,33 @@ TEST_F(MessagesThreadTest, RowsAreReusedRowViewsOfATableThatFollowsTheNewestMess
     EXPECT_FALSE(view->atBottom());
     EXPECT_LT(view->offset(), view->placed()[3].y);
     EXPECT_FALSE(view->reveal("gone"));
+}
+
+TEST_F(MessagesThreadTest, CardsLandingTogetherGiveOneLayoutAndARevealedRowFlashes) {
+    int asked = 0;
+    view->cardFor = [&](const std::string& url) -> std::optional<URLCard::Card> {
+        ++asked;
+        return URLCard::Card{url, "x.io", "A page title", "", "X", ""};
+    };
+    view->items = {Row::messageRow(message("a", "see https://x.io/p")), Row::messageRow(message("b", "plain"))};
+    view->relayout();
+    const int perLayout = asked;
+    ASSERT_GT(perLayout, 0);
+    auto land = [](std::string link) { NotificationCenter::defaultCenter().post(LinkPreview::landed, &link); };
+    land("https://y.io/elsewhere");
+    loop.drain();
+    EXPECT_EQ(asked, perLayout) << "a card for a link no bubble shows changes nothing";
+    land("https://x.io/p");
+    land("https://x.io/p");
+    EXPECT_EQ(asked, perLayout) << "laid out on the next turn, not at once";
+    loop.drain();
+    EXPECT_EQ(asked, 2 * perLayout) << "two arrivals, one layout";
+
+    ASSERT_TRUE(view->reveal("b"));
+    loop.drain();
+    auto flash = view->table()->viewAtRow(1)->layer()->animation("hit");
+    ASSERT_TRUE(flash);
+    EXPECT_DOUBLE_EQ(flash->duration, 1.6);
 }
 
 TEST_F(MessagesThreadTest, ABubbleShowsTheCardOfItsFirstLink) {
