@@ -159,7 +159,7 @@ void MessagesTile::pasteIntoReply(bool optionHeld) {
 
 void MessagesTile::refusedSecret(bool dropped) {
     if (dropped) {
-        note("THAT LOOKS LIKE A PASSWORD OR KEY \u2014 NOT DROPPED \u00b7 HOLD \u2325 WHILE DROPPING TO DROP IT ANYWAY");
+        note("THAT LOOKS LIKE A PASSWORD OR KEY \u2014 NOT DROPPED \u00b7 \u2325 DROPS IT ANYWAY");
         Log::info("messages: refused a drop that looks secret (value not logged)");
         return;
     }

@@ -130,7 +130,7 @@ TEST_F(MessagesTileDropTest, TextDroppedInTheReplyIsGuardedLikeAPaste) {
         const std::optional<std::string> note =
             c.inserted ? std::nullopt
                        : std::optional<std::string>(
-                             "THAT LOOKS LIKE A PASSWORD OR KEY \u2014 NOT DROPPED \u00b7 HOLD \u2325 WHILE DROPPING TO DROP IT ANYWAY");
+                             "THAT LOOKS LIKE A PASSWORD OR KEY \u2014 NOT DROPPED \u00b7 \u2325 DROPS IT ANYWAY");
         EXPECT_EQ(tile->noteText, note) << c.what;
     }
     const std::string log = logText();
