@@ -183,6 +183,8 @@ public:
     bool selectTab(uint32_t number);
     std::optional<DeskWindow> window(uint32_t number) const;
     std::vector<DeskWindow> windows() const;  // every window, front to back in the desk's order
+    // The window a click at a desk point lands on (the highest layer, then the front), if any.
+    std::optional<uint32_t> topWindowAt(CGPoint point) const;
 
     // ---- This application's own windows: they share the number space and sit in the window list
     // with this process as owner. They are not reached through Accessibility.

@@ -160,6 +160,11 @@ bool Desk::selectTab(uint32_t number) {
     return true;
 }
 
+std::optional<uint32_t> Desk::topWindowAt(CGPoint point) const {
+    std::lock_guard lock(in_->mutex);
+    return in_->topWindowAtLocked(point, std::nullopt);
+}
+
 std::optional<DeskWindow> Desk::window(uint32_t number) const {
     std::lock_guard lock(in_->mutex);
     auto it = in_->windows.find(number);

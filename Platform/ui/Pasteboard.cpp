@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "Platform/graphics/Image.h"
+#include "Platform/graphics/TiffImage.h"
 
 namespace vorn {
 
@@ -119,6 +120,14 @@ std::optional<std::string> Pasteboard::imagePNG() const {
         const auto bytes = data(type);
         if (!bytes) continue;
         const auto image = Image::decode(*bytes);
+        if (!image) return std::nullopt;
+        auto png = image->bitmap().pngData();
+        if (!png) return std::nullopt;
+        return std::move(*png);
+    }
+    // A TIFF picture (what screenshots and many programs put on a drag) last.
+    if (const auto tiff = data(PasteboardType::tiff)) {
+        const auto image = TiffImage::decode(*tiff);
         if (!image) return std::nullopt;
         auto png = image->bitmap().pngData();
         if (!png) return std::nullopt;

@@ -40,7 +40,7 @@ public:
     bool setFileURLs(const std::vector<std::string>& absolutePaths);
     // The paths of the file URLs it holds, in order; empty when it holds none (other URLs are skipped).
     std::vector<std::string> fileURLPaths() const;
-    // The picture it holds (PNG, JPEG or GIF, first found in that order), decoded and encoded as PNG;
+    // The picture it holds (PNG, JPEG, GIF or TIFF, first found in that order), decoded and encoded as PNG;
     // none when there is none or it does not decode.
     std::optional<std::string> imagePNG() const;
     // The first of `types` present.

@@ -19,7 +19,16 @@ void ScrollView::setDocumentView(std::shared_ptr<View> view) {
         addSubview(document_);
         document_->setFrameOrigin(CGPoint{0, 0});
     }
-    scrollTo(CGPoint{0, 0});
+    scrollTo(CGPoint{0, -insets_.top});
+}
+
+void ScrollView::setContentInsets(EdgeInsets insets) {
+    if (insets == insets_) return;
+    // A view showing the top of its space keeps showing it; any other keeps its place in the document.
+    const bool atTop = contentOffset().y <= -insets_.top + 0.5;
+    insets_ = insets;
+    const CGPoint o = contentOffset();
+    scrollTo(CGPoint{o.x, atTop ? -insets_.top : o.y});
 }
 
 void ScrollView::scrollTo(CGPoint offset) {
@@ -61,8 +70,9 @@ void ScrollView::moveTo(CGPoint offset) {
     CGSize doc = document_ ? document_->frame().size : CGSize{};
     CGSize visible = frame().size;
     double maxX = std::max(0.0, doc.width - visible.width);
-    double maxY = std::max(0.0, doc.height - visible.height);
-    setBoundsOrigin(CGPoint{hasHorizontalScroller ? std::clamp(offset.x, 0.0, maxX) : 0, std::clamp(offset.y, 0.0, maxY)});
+    const double minY = -insets_.top;
+    double maxY = std::max(minY, doc.height + insets_.bottom - visible.height);
+    setBoundsOrigin(CGPoint{hasHorizontalScroller ? std::clamp(offset.x, 0.0, maxX) : 0, std::clamp(offset.y, minY, maxY)});
     if (auto* tracking = dynamic_cast<DocumentTracking*>(document_.get())) tracking->visibleRectDidChange();
     if (onBoundsChanged && (contentOffset().x != before.x || contentOffset().y != before.y)) onBoundsChanged();
 }

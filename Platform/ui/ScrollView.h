@@ -10,6 +10,12 @@
 
 namespace vorn {
 
+// Space around the document inside the scroll view (NSEdgeInsets), in points.
+struct EdgeInsets {
+    double top = 0, left = 0, bottom = 0, right = 0;
+    bool operator==(const EdgeInsets&) const = default;
+};
+
 class ScrollView : public View {
 public:
     // A document view that follows what of it is shown (one that keeps views only for its visible
@@ -41,6 +47,12 @@ public:
     std::function<void()> onWillStartLiveScroll;
     std::function<void()> onDidEndLiveScroll;
 
+    // Empty space kept above and below the document (left and right are kept for the record): the
+    // visible origin runs from -top to the document's height + bottom - the visible height. A view
+    // showing the top of that space keeps showing it when the insets change.
+    const EdgeInsets& contentInsets() const { return insets_; }
+    void setContentInsets(EdgeInsets insets);
+
     CGPoint contentOffset() const { return bounds().origin; }
     // Clamped to the document's extent. Stops an animated scroll.
     void scrollTo(CGPoint offset);
@@ -66,6 +78,7 @@ private:
     std::optional<Animation> animation_;
     bool liveScrolling_ = false;
     std::shared_ptr<View> document_;
+    EdgeInsets insets_;
 };
 
 }  // namespace vorn

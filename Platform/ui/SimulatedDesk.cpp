@@ -5,6 +5,7 @@
 #include "Platform/desk/DeskFile.h"
 #include "Platform/ui/Application.h"
 #include "Platform/ui/DeskWindowServer.h"
+#include "Platform/ui/DropDriverCommand.h"
 #include "Platform/ui/MenuDriverCommand.h"
 #include "Platform/ui/TextsDriverCommand.h"
 #include "Platform/web/WebDriverCommand.h"
@@ -53,6 +54,7 @@ Result<void, std::string> SimulatedDesk::serveDriver() {
     MenuDriverCommand::install(*driver);
     WebDriverCommand::install(*driver);
     TextsDriverCommand::install(*driver);
+    DropDriverCommand::install(*driver);
     if (auto started = driver->start(options_.driverSocket); !started) return unexpected(started.error());
     driver_ = std::move(driver);
     return {};

@@ -49,7 +49,7 @@ std::vector<std::string> displayParagraphs(const std::string& text) {
 
 }  // namespace
 
-TextView::TextView(CGRect frame) : View(frame) {}
+TextView::TextView(CGRect frame) : View(frame) { registeredDraggedTypes = {PasteboardType::string}; }
 
 TextView::~TextView() = default;
 
@@ -332,6 +332,38 @@ void TextView::draw(GraphicsContext& ctx, const CGRect&) {
     for (const auto& m : misspelled_)
         for (const CGRect& r : l.rects(m.location, m.length))
             for (double x = r.minX(); x + 2 <= r.maxX(); x += 4) ctx.fill(CGRect(x, r.maxY() - 2, 2, 2));
+}
+
+// Drops.
+
+DragOperation TextView::draggingEntered(const DraggingInfo& info) {
+    return isEditable && info.pasteboard.string().value_or("").size() ? DragOperation::copy : DragOperation::none;
+}
+
+bool TextView::performDragOperation(const DraggingInfo& info) {
+    const auto text = info.pasteboard.string();
+    if (!isEditable || !text || text->empty()) return false;
+    insertDropped(*text, info.locationInWindow);
+    return true;
+}
+
+void TextView::insertDropped(const std::string& text, CGPoint locationInWindow) {
+    std::size_t at = text_.size();
+    if (auto unit = characterIndexAt(convertFromWindow(locationInWindow))) {
+        // The layout counts UTF-16 units; the text is kept as UTF-8 bytes.
+        std::int32_t units = 0;
+        for (std::size_t i = 0; i < text_.size(); ++i) {
+            const unsigned char c = static_cast<unsigned char>(text_[i]);
+            if ((c & 0xC0) == 0x80) continue;
+            if (units >= *unit) {
+                at = i;
+                break;
+            }
+            units += c >= 0xF0 ? 2 : 1;
+        }
+    }
+    setSelectedRange({at, 0});
+    insertText(text);
 }
 
 }  // namespace vorn

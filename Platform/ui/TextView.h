@@ -13,6 +13,7 @@
 
 #include "Platform/graphics/Color.h"
 #include "Platform/graphics/Font.h"
+#include "Platform/ui/DraggingDestination.h"
 #include "Platform/ui/SpellChecker.h"
 #include "Platform/ui/View.h"
 
@@ -20,7 +21,7 @@ namespace vorn {
 
 class RichTextLayout;
 
-class TextView : public View {
+class TextView : public View, public DraggingDestination {
 public:
     explicit TextView(CGRect frame = {});
     ~TextView() override;
@@ -120,6 +121,13 @@ public:
     std::optional<std::int32_t> characterIndexAt(CGPoint point);
     // The word around a UTF-16 offset (UTF-16 range; empty when there is none).
     SpellChecker::Range wordRangeAt(std::int32_t utf16Offset) const;
+
+    // Dropped plain text: an editable view takes it, inserted where it was dropped (at the end when
+    // dropped past the text), undoably.
+    DragOperation draggingEntered(const DraggingInfo& info) override;
+    bool performDragOperation(const DraggingInfo& info) override;
+    // Inserts `text` at the character under a point of the view (window coordinates).
+    void insertDropped(const std::string& text, CGPoint locationInWindow);
 
 private:
     struct Edit {

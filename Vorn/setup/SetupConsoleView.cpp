@@ -38,6 +38,9 @@ std::string buttonTitle(Kind kind, bool busy) {
     return "";
 }
 
+// A row: its title line and wrapped detail, at least as high as its button.
+double rowHeight(const TextLayout& detail) { return std::max(22 + std::ceil(detail.size().height), 30.0); }
+
 }  // namespace
 
 void SetupConsoleView::draw(GraphicsContext& ctx, const CGRect&) {
@@ -59,10 +62,12 @@ void SetupConsoleView::draw(GraphicsContext& ctx, const CGRect&) {
              CGRect(24, 44, 300, 22), line);
 
     const double E = c.shape ? 80 : 0;
-    const double D = (!c.note.empty() || c.openVisible) ? 56 : 0;
-    const double rowsBottom = H - (E + 16 + D);
     const double detailWidth = std::max(W - 48 - 200, 200.0);
-    double y = 80;
+    const CGRect slot = rowsSlot();
+    clampOffset();
+    ctx.saveGState();
+    ctx.clipToRect(slot);
+    double y = slot.minY() - offset_;
     for (std::size_t i = 0; i < c.rows.size(); ++i) {
         const auto& row = c.rows[i];
         const std::string state = row.state == StepState::done ? "DONE" : row.state == StepState::todo ? "TO DO" : "WAITING";
@@ -72,9 +77,9 @@ void SetupConsoleView::draw(GraphicsContext& ctx, const CGRect&) {
         const Color titleColour = alpha(palette.text, row.state == StepState::blocked ? 0.45 : 1);
         TextLayout detail(AttributedString(row.detail, TextAttributes(Font::system(11.5), alpha(palette.text, 0.7))),
                           wrapped(detailWidth));
-        const double height = std::max(22 + std::ceil(detail.size().height), 30.0);
+        const double height = rowHeight(detail);
         CGRect button;
-        if (y + height <= rowsBottom) {
+        if (y + height > slot.minY() && y < slot.maxY()) {
             line.width = 72;
             drawText(ctx, AttributedString(state, TextAttributes(Theme::display(12), stateColour)), CGRect(24, y + 2, 72, 16), line);
             line.width = detailWidth;
@@ -91,10 +96,22 @@ void SetupConsoleView::draw(GraphicsContext& ctx, const CGRect&) {
                 drawText(ctx, AttributedString(buttonTitle(row.action.kind, c.busy),
                                                TextAttributes(Theme::display(13), alpha(palette.text, c.busy ? 0.4 : 1))),
                          CGRect(button.minX(), button.minY() + 5, button.width(), 18), centred);
+                // Only the part inside the slot takes clicks.
+                button = button.intersection(slot);
             }
         }
         rowButtons.push_back(button);
         y += height + 10;
+    }
+    ctx.restoreGState();
+    // The scroller shows only while the rows overflow their slot.
+    const double total = rowsHeight();
+    if (total > slot.height()) {
+        const double knob = std::max(slot.height() * slot.height() / total, 20.0);
+        const double travel = slot.height() - knob;
+        const double at = slot.minY() + travel * offset_ / (total - slot.height());
+        ctx.setFillColor(alpha(palette.text, 0.3));
+        ctx.fill(Path::roundedRect(CGRect(W - 24 + 10, at, 4, knob), 2));
     }
 
     if (!c.note.empty()) {
@@ -119,6 +136,35 @@ void SetupConsoleView::draw(GraphicsContext& ctx, const CGRect&) {
         drawText(ctx, AttributedString(*c.shape, TextAttributes(Theme::display(64), toColor(palette.primary))),
                  CGRect(0, H - 8 - 72, W, 72), centred);
     }
+}
+
+CGRect SetupConsoleView::rowsSlot() const {
+    const double W = bounds().width(), H = bounds().height();
+    const double E = console_ && console_->shape ? 80 : 0;
+    const double D = console_ && (!console_->note.empty() || console_->openVisible) ? 56 : 0;
+    const double below = E + 16 + D;
+    const double height = std::max(H - 80 - below, 60.0);
+    return CGRect(24, H - below - height, std::max(W - 48, 0.0), height);
+}
+
+double SetupConsoleView::rowsHeight() const {
+    if (!console_ || console_->rows.empty()) return 0;
+    const double detailWidth = std::max(bounds().width() - 48 - 200, 200.0);
+    double total = 0;
+    for (const auto& row : console_->rows) {
+        TextLayout detail(AttributedString(row.detail, TextAttributes(Font::system(11.5), Color::black())), wrapped(detailWidth));
+        total += rowHeight(detail) + 10;
+    }
+    return total - 10;
+}
+
+void SetupConsoleView::clampOffset() { offset_ = std::clamp(offset_, 0.0, std::max(0.0, rowsHeight() - rowsSlot().height())); }
+
+void SetupConsoleView::scrollWheel(const Event& e) {
+    if (!rowsSlot().contains(convertFromWindow(e.locationInWindow))) return;
+    offset_ -= e.scrollingDeltaY;
+    clampOffset();
+    setNeedsDisplay();
 }
 
 void SetupConsoleView::mouseDown(const Event& e) {

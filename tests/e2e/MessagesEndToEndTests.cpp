@@ -36,6 +36,26 @@ void put(const std::string& path, const std::string& text) {
     std::ofstream(path) << text;
 }
 
+// The desk frame of the Messages tile's window once it has stood still for 400 ms (it slides into
+// its slot first), or null.
+json stillTileFrame(const RunningVorn& vorn) {
+    json lastFrame, still;
+    auto since = std::chrono::steady_clock::now();
+    test::eventually([&] {
+        json state = vorn.ask({{"cmd", "state"}});
+        for (const auto& w : state.value("windows", json::array()))
+            if (w.value("title", "").rfind("VORN\u00B7MESSAGES", 0) == 0 && w.contains("frame")) {
+                if (w["frame"] != lastFrame) {
+                    lastFrame = w["frame"];
+                    since = std::chrono::steady_clock::now();
+                }
+                if (std::chrono::steady_clock::now() - since >= std::chrono::milliseconds(400)) still = lastFrame;
+            }
+        return !still.is_null();
+    });
+    return still;
+}
+
 TEST(MessagesTileEndToEnd, SetupListReplyUnreadAndScreenshot) {
     test::TempDir home{"vorn-msge2e"};
     test::TempDir scenario{"vorn-msgscn"};
@@ -89,24 +109,13 @@ TEST(MessagesTileEndToEnd, SetupListReplyUnreadAndScreenshot) {
     // Keys go to the frontmost application: a click in the tile's reply field brings vorn forward.
     // The click waits for the tile to stand still: one landing while it still slides into its slot
     // hits the thread list, which then takes the keys.
-    json lastFrame;
-    auto since = std::chrono::steady_clock::now();
-    bool clicked = false;
+    const json frame = stillTileFrame(vorn);
+    ASSERT_FALSE(frame.is_null()) << vorn.ask({{"cmd", "state"}});
+    const json replyAt = {frame[0].get<double>() + frame[2].get<double>() * 0.7,
+                          frame[1].get<double>() + frame[3].get<double>() - 20};
     ASSERT_TRUE(test::eventually([&] {
-        json state = vorn.ask({{"cmd", "state"}});
-        for (const auto& w : state.value("windows", json::array()))
-            if (w.value("title", "").rfind("VORN\u00B7MESSAGES", 0) == 0 && w.contains("frame")) {
-                const json f = w["frame"];
-                if (f != lastFrame) {
-                    lastFrame = f;
-                    since = std::chrono::steady_clock::now();
-                }
-                if (std::chrono::steady_clock::now() - since < std::chrono::milliseconds(400)) continue;
-                const double x = f[0].get<double>() + f[2].get<double>() * 0.7;
-                const double y = f[1].get<double>() + f[3].get<double>() - 20;
-                clicked = vorn.ask({{"cmd", "click"}, {"at", {x, y}}})["ok"] == true;
-            }
-        return clicked && vorn.ask({{"cmd", "state"}}).value("frontmost", -1) == vorn.pid();
+        return vorn.ask({{"cmd", "click"}, {"at", replyAt}})["ok"] == true &&
+               vorn.ask({{"cmd", "state"}}).value("frontmost", -1) == vorn.pid();
     })) << vorn.ask({{"cmd", "state"}});
     for (const char* k : {"h", "i", "space", "a", "n", "n"})
         ASSERT_EQ(vorn.ask({{"cmd", "key"}, {"key", k}})["ok"], true);
@@ -144,6 +153,70 @@ TEST(MessagesTileEndToEnd, SetupListReplyUnreadAndScreenshot) {
     auto rendered = vornHelper({"messages", "card", link, "render", home / "card.png"});
     EXPECT_EQ(rendered.code, 0) << rendered.out << rendered.err;
     EXPECT_TRUE(std::filesystem::exists(home / "card.png"));
+}
+
+TEST(MessagesTileEndToEnd, FilesAndTextDroppedThroughTheDriverGoOutWithTheReply) {
+    test::TempDir home{"vorn-msgdrop"};
+    test::TempDir scenario{"vorn-msgdscn"};
+    test::ScopedEnv env("HOME", home.path());
+    test::ScopedEnv noDesk("VORN_DESK", std::nullopt);
+    test::ScopedEnv fakeMessages("FAKE_MESSAGES", scenario.path());
+    const std::string fixtures = std::string(VORN_FIXTURES_DIR) + "/messages/";
+    put(scenario / "answers/threads",
+        json({{"v", 1},
+              {"threads", {{{"id", "t1"}, {"name", "Ann Lee"}, {"last_ts", 1.7e9}, {"can_reply", true}}}},
+              {"status", {{"capabilities", {"send_media"}}}}})
+            .dump());
+    put(scenario / "answers/messages", R"({"v":1,"messages":[]})");
+    put(scenario / "answers/send", R"({"v":1,"send_id":"s-1"})");
+    put(scenario / "answers/status", R"({"v":1,"status":"delivered"})");
+    put(home / ".config/vorn/vorn.toml", "[messages]\nprovider = \"" + fixtures + "fake-provider\"\n");
+    put(home / "picture.png", "a picture");
+    put(home / "notes.txt", "not an attachment");
+
+    RunningVorn vorn(home.path());
+    ASSERT_TRUE(vorn.ok());
+    ASSERT_TRUE(test::eventually([&] { return vorn.log().find("socket: listening at") != std::string::npos; })) << vorn.log();
+    ASSERT_TRUE(test::eventually([&] { return helperJSON({"messages", "threads"}).value("threads", json::array()).size() == 1; }))
+        << vorn.log();
+    EXPECT_EQ(helperJSON({"messages", "open"})["open"], true);
+    EXPECT_EQ(vornHelper({"messages", "show", "t1"}).code, 0);
+    ASSERT_TRUE(test::eventually([&] {
+        std::ifstream in(scenario / "log");
+        return std::string((std::istreambuf_iterator<char>(in)), {}).find("messages\tt1\t") != std::string::npos;
+    }));
+    const json f = stillTileFrame(vorn);
+    ASSERT_FALSE(f.is_null()) << vorn.ask({{"cmd", "state"}});
+    // The reply field: low in the right-hand column.
+    const json reply = {f[0].get<double>() + f[2].get<double>() * 0.7, f[1].get<double>() + f[3].get<double>() - 20};
+
+    auto dropped = vorn.ask({{"cmd", "drop"}, {"at", reply}, {"files", {home / "picture.png", home / "notes.txt"}}});
+    EXPECT_EQ(dropped["performed"], true) << dropped.dump();
+    dropped = vorn.ask({{"cmd", "drop"}, {"at", reply}, {"text", "see you there"}});
+    EXPECT_EQ(dropped["performed"], true) << dropped.dump();
+    dropped = vorn.ask({{"cmd", "drop"}, {"at", reply}, {"text", " ghp_0123456789abcdefghijABCDEFGHIJ012345"}});
+    EXPECT_EQ(dropped["performed"], false) << "a token is not dropped into the reply: " << dropped.dump();
+
+    ASSERT_TRUE(test::eventually([&] {
+        return vorn.ask({{"cmd", "click"}, {"at", reply}})["ok"] == true &&
+               vorn.ask({{"cmd", "state"}}).value("frontmost", -1) == vorn.pid();
+    }));
+    ASSERT_EQ(vorn.ask({{"cmd", "key"}, {"key", "return"}})["ok"], true);
+    std::string sent;
+    ASSERT_TRUE(test::eventually([&] {
+        std::ifstream in(scenario / "log");
+        const std::string log((std::istreambuf_iterator<char>(in)), {});
+        const auto at = log.find("send\tt1\t--stdin\t--file\t");
+        if (at == std::string::npos) return false;
+        sent = log.substr(at, log.find('\n', at) - at);
+        return true;
+    })) << vorn.log();
+    const std::string outbox = home / "Library/Caches/Vorn/messages-outbox/";
+    EXPECT_NE(sent.find("--file\t" + outbox), std::string::npos) << sent;
+    EXPECT_NE(sent.find(".png\t"), std::string::npos) << "only the picture goes: " << sent;
+    EXPECT_EQ(sent.find(".txt"), std::string::npos) << sent;
+    std::ifstream text(scenario / "stdin.0");
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(text)), {}), "see you there");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "Platform/graphics/Path.h"
 #include "Platform/graphics/TextLayout.h"
 #include "Platform/ui/Event.h"
+#include "Platform/ui/Pasteboard.h"
 #include "Vorn/theme/SkinDrawing.h"
 #include "Vorn/theme/Theme.h"
 #include "Vorn/tiles/messages/MessagesTile.h"
@@ -115,5 +116,15 @@ void MessagesCard::mouseDown(const Event& e) {
     for (size_t i = 0; i < chips.size(); ++i)
         if (chips[i].contains(p)) return tile_->unstage(i);
 }
+
+MessagesCard::MessagesCard(MessagesTile& tile) : tile_(&tile) {
+    registeredDraggedTypes = {PasteboardType::fileURL, PasteboardType::png, PasteboardType::tiff};
+}
+
+DragOperation MessagesCard::draggingEntered(const DraggingInfo& info) {
+    return canDrop && canDrop(info.pasteboard) ? DragOperation::copy : DragOperation::none;
+}
+
+bool MessagesCard::performDragOperation(const DraggingInfo& info) { return onDrop && onDrop(info.pasteboard); }
 
 }  // namespace vorn

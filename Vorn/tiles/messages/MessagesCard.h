@@ -4,6 +4,7 @@
 // and the reply field (its subviews). Flipped: y grows downwards.
 #include <functional>
 
+#include "Platform/ui/DraggingDestination.h"
 #include "Platform/ui/View.h"
 #include "VornCore/messages/MessagesTileLayout.h"
 
@@ -11,9 +12,9 @@ namespace vorn {
 
 class MessagesTile;
 
-class MessagesCard : public View {
+class MessagesCard : public View, public DraggingDestination {
 public:
-    explicit MessagesCard(MessagesTile& tile) : tile_(&tile) {}
+    explicit MessagesCard(MessagesTile& tile);
     bool isFlipped() const override { return true; }
     void draw(GraphicsContext& ctx, const CGRect& dirty) override;
     void layout() override;
@@ -22,6 +23,12 @@ public:
     void detach() { tile_ = nullptr; }
 
     std::function<void()> onLayout;
+    // Drops of files, PNG and TIFF pictures anywhere on the card: `canDrop` decides whether one is
+    // taken (a copy), `onDrop` takes it.
+    std::function<bool(const Pasteboard&)> canDrop;
+    std::function<bool(const Pasteboard&)> onDrop;
+    DragOperation draggingEntered(const DraggingInfo& info) override;
+    bool performDragOperation(const DraggingInfo& info) override;
     MessagesTileLayout frames;
 
 private:

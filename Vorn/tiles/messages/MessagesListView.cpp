@@ -31,7 +31,39 @@ std::string ageText(double ts, double now) {
     return MessagesProvider::shortTime(ts, now, MessagesProvider::Calendar{});
 }
 
+// One conversation or hit row of the list: draws its row of the list, the selection highlight
+// under it while selected.
+class ListRowView : public View {
+public:
+    static constexpr const char* id = "row";
+    explicit ListRowView(MessagesListView& list) : list_(&list) { identifier = id; }
+    bool isFlipped() const override { return true; }
+    void draw(GraphicsContext& ctx, const CGRect&) override {
+        if (list_) list_->drawRow(ctx, row, index, 0, bounds().width());
+    }
+    MessagesListView::Row row;
+    int index = -1;
+
+private:
+    MessagesListView* list_;
+};
+
 }  // namespace
+
+MessagesListView::MessagesListView(MessagesTile& tile) : tile_(&tile), table_(std::make_shared<TableView>()) {
+    table_->rowHeight = rowHeight;
+    table_->dataSource = this;
+    // Row views draw the selection themselves, as a rounded highlight.
+    table_->selectionColor.reset();
+    table_->action = [this] {
+        const int row = table_->clickedRow();
+        if (tile_ && !veiled && row >= 0 && onPick) onPick(row);
+    };
+    table_->selectionDidChange = [this] {
+        for (const auto& cell : table_->subviews()) cell->setNeedsDisplay();
+    };
+    setDocumentView(table_);
+}
 
 std::vector<MessagesListView::Row> MessagesListView::rows() const {
     std::vector<Row> out;
@@ -86,18 +118,56 @@ int MessagesListView::numberOfRows() const {
     return static_cast<int>(tile_->results ? tile_->results->size() : tile_->shown().size());
 }
 
-void MessagesListView::selectRow(int row) {
-    selected_ = row >= 0 && row < numberOfRows() ? row : -1;
-    setNeedsDisplay();
+void MessagesListView::reloadData() {
+    shownRows_ = rows();
+    table_->reloadData();
 }
 
-void MessagesListView::scrollRowToVisible(int row) {
-    if (row < 0) return;
-    const double top = row * rowHeight, height = bounds().height();
-    if (top < offset_) offset_ = top;
-    else if (top + rowHeight > offset_ + height) offset_ = top + rowHeight - height;
-    offset_ = std::max(0.0, offset_);
-    setNeedsDisplay();
+int MessagesListView::numberOfRows(TableView&) { return static_cast<int>(shownRows_.size()); }
+
+std::shared_ptr<View> MessagesListView::viewFor(TableView& table, int row) {
+    auto cell = std::dynamic_pointer_cast<ListRowView>(table.makeView(ListRowView::id));
+    if (!cell) cell = std::make_shared<ListRowView>(*this);
+    cell->row = shownRows_[static_cast<size_t>(row)];
+    cell->index = row;
+    cell->setNeedsDisplay();
+    return cell;
+}
+
+void MessagesListView::selectRow(int row) {
+    // The tile's state may have moved on since the last reload: the rows are asked again first.
+    if (row >= table_->numberOfRows() || numberOfRows() != table_->numberOfRows()) reloadData();
+    table_->selectRow(row >= 0 && row < table_->numberOfRows() ? row : -1);
+}
+
+void MessagesListView::scrollRowToVisible(int row) { table_->scrollRowToVisible(row); }
+
+void MessagesListView::resizeSubviews(CGSize) {
+    // The one column is as wide as the list.
+    table_->setFrameSize(CGSize{bounds().width(), table_->frame().height()});
+}
+
+void MessagesListView::drawRow(GraphicsContext& ctx, const Row& r, int index, double y, double W) {
+    if (index == table_->selectedRow()) {
+        ctx.setFillColor(withAlpha(Theme::accent(0), 0.22));
+        ctx.fill(Path::roundedRect(CGRect(0, y, W, rowHeight).insetBy(2, 2), 8));
+    }
+    const double now = MessagesTile::wallSeconds();
+    if (r.hit) drawHitRow(ctx, r, y, W - 8, now);
+    else drawThreadRow(ctx, r, y, W - 8, now);
+    if (r.unread && !r.hit) pulse();
+}
+
+void MessagesListView::pulse() {
+    // The pulse goes on only while an unread name shows in a window on screen.
+    if (pulseFrame_ || MotionPreference::reduceMotion() || !window() || !window()->isVisible()) return;
+    std::weak_ptr<View> weak = weak_from_this();
+    pulseFrame_ = RunLoop::main().after(1.0 / 15, [this, weak] {
+        if (!weak.lock()) return;
+        pulseFrame_ = 0;
+        for (const auto& cell : table_->subviews())
+            if (auto* row = dynamic_cast<ListRowView*>(cell.get()); row && row->row.unread) row->setNeedsDisplay();
+    });
 }
 
 void MessagesListView::drawThreadRow(GraphicsContext& ctx, const Row& r, double y, double W, double now) {
@@ -178,37 +248,11 @@ void MessagesListView::drawHitRow(GraphicsContext& ctx, const Row& r, double y, 
 }
 
 void MessagesListView::draw(GraphicsContext& ctx, const CGRect&) {
-    const auto& palette = Theme::palette();
-    if (veiled) {
-        ctx.setFillColor(withAlpha(palette.band, 0.25));
-        ctx.fill(Path::roundedRect(bounds(), 8));
-        return;
-    }
-    const double W = bounds().width() - 8;
-    const double now = MessagesTile::wallSeconds();
-    const auto all = rows();
-    double y = -offset_;
-    bool pulsing = false;
-    for (size_t i = 0; i < all.size(); ++i, y += rowHeight) {
-        if (y > bounds().height()) break;
-        if (y + rowHeight < 0) continue;
-        pulsing = pulsing || (all[i].unread && !all[i].hit);
-        if (static_cast<int>(i) == selected_) {
-            ctx.setFillColor(withAlpha(Theme::accent(0), 0.22));
-            ctx.fill(Path::roundedRect(CGRect(0, y, bounds().width(), rowHeight).insetBy(2, 2), 8));
-        }
-        if (all[i].hit) drawHitRow(ctx, all[i], y, W, now);
-        else drawThreadRow(ctx, all[i], y, W, now);
-    }
-    // The pulse goes on only while an unread name shows in a window on screen.
-    if (pulsing && !pulseFrame_ && !MotionPreference::reduceMotion() && window() && window()->isVisible()) {
-        std::weak_ptr<View> weak = weak_from_this();
-        pulseFrame_ = RunLoop::main().after(1.0 / 15, [this, weak] {
-            if (!weak.lock()) return;
-            pulseFrame_ = 0;
-            setNeedsDisplay();
-        });
-    }
+    // Veiled, the rows are not drawn at all: a plain band takes their place.
+    if (table_->isHidden() != veiled) table_->setHidden(veiled);
+    if (!veiled) return;
+    ctx.setFillColor(withAlpha(Theme::palette().band, 0.25));
+    ctx.fill(Path::roundedRect(bounds(), 8));
 }
 
 MessagesListView::~MessagesListView() {
@@ -221,21 +265,6 @@ double MessagesListView::unreadPulseOpacity(double seconds, bool reduceMotion) {
     const double phase = std::fmod(std::max(seconds, 0.0), 2.2);
     const double x = phase < 1.1 ? phase / 1.1 : (2.2 - phase) / 1.1;
     return 0.14 + 0.28 * ease.evaluate(x);
-}
-
-void MessagesListView::mouseDown(const Event& e) {
-    if (!tile_ || veiled) return;
-    const CGPoint p = convertFromWindow(e.locationInWindow);
-    const double index = std::floor((p.y + offset_) / rowHeight);
-    if (index < 0 || index >= numberOfRows()) return;
-    selectRow(static_cast<int>(index));
-    if (onPick) onPick(static_cast<int>(index));
-}
-
-void MessagesListView::scrollWheel(const Event& e) {
-    const double content = numberOfRows() * rowHeight;
-    offset_ = std::clamp(offset_ - e.scrollingDeltaY, 0.0, std::max(0.0, content - bounds().height()));
-    setNeedsDisplay();
 }
 
 }  // namespace vorn

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
 #include "Platform/core/RunLoop.h"
+#include "Platform/graphics/Animation.h"
 #include "Platform/graphics/AttributedString.h"
 #include "Platform/graphics/Bitmap.h"
 #include "Platform/graphics/GraphicsContext.h"
@@ -151,6 +153,53 @@ void drawBlock(GraphicsContext& ctx, const MessagesProvider::Media& media, const
     ctx.fill(triangle);
 }
 
+// One row of the conversation: a bubble, or a day or "NEW" divider. Clicks and menus go to the
+// conversation, which knows every bubble's parts.
+class MessageRowView : public View {
+public:
+    static constexpr const char* bubbleID = "bubble";
+    static constexpr const char* dividerID = "divider";
+    MessageRowView(MessagesThread& thread, const char* id) : thread_(&thread) { identifier = id; }
+    bool isFlipped() const override { return true; }
+    void draw(GraphicsContext& ctx, const CGRect&) override {
+        if (!thread_) return;
+        if (bubble) {
+            std::weak_ptr<View> weak = thread_->weak_from_this();
+            MessagesThread::drawBubble(ctx, *bubble, 0, [weak, id = messageID] {
+                if (auto t = weak.lock()) static_cast<MessagesThread&>(*t).imageReady(id);
+            });
+            return;
+        }
+        drawDivider(ctx);
+    }
+    void mouseDown(const Event& e) override {
+        if (thread_) thread_->mouseDown(e);
+    }
+    std::shared_ptr<Menu> menuForEvent(const Event& e) override { return thread_ ? thread_->menuForEvent(e) : nullptr; }
+
+    std::shared_ptr<MessagesThread::Bubble> bubble;
+    std::string messageID;
+    std::string label;  // a divider's text
+    bool accent = false;
+
+private:
+    // The label on the ground colour, over a hairline across the row.
+    void drawDivider(GraphicsContext& ctx) const {
+        const auto& palette = Theme::palette();
+        const double width = bounds().width(), height = bounds().height();
+        const Color colour = accent ? toColor(Theme::accent(0)) : withAlpha(palette.text, 0.45);
+        ctx.setFillColor(colour.withAlpha(colour.alpha * (accent ? 0.8 : 0.25)));
+        ctx.fill(CGRect(16, height / 2, std::max(0.0, width - 32), 1));
+        TextLayout text(AttributedString(" " + UnicodeText::upper(label) + " ", TextAttributes(Theme::display(11), colour)));
+        const CGSize s = text.size();
+        const CGRect box((width - s.width) / 2, (height - s.height) / 2, s.width, s.height);
+        ctx.setFillColor(toColor(palette.ground));
+        ctx.fill(box);
+        text.draw(ctx.cairo(), box.origin);
+    }
+    MessagesThread* thread_;
+};
+
 }  // namespace
 
 Color MessagesThread::fill(bool mine) {
@@ -227,7 +276,11 @@ MessagesThread::Bubble MessagesThread::bubble(const Message& m, double width, co
     return b;
 }
 
-MessagesThread::MessagesThread() {
+MessagesThread::MessagesThread() : scroll_(std::make_shared<ScrollView>()), table_(std::make_shared<TableView>()) {
+    table_->dataSource = this;
+    table_->selectionColor.reset();
+    scroll_->setDocumentView(table_);
+    addSubview(scroll_);
     cardsLanded_ = NotificationCenter::defaultCenter().observe(LinkPreview::landed, [this](const Notification& note) {
         if (note.object) cardLanded(*static_cast<const std::string*>(note.object));
     });
@@ -255,14 +308,23 @@ bool MessagesThread::isBlock(const MessagesProvider::Media& media) {
 }
 
 void MessagesThread::cardLanded(const std::string& link) {
+    if (relayoutPending_) return;
     bool shown = false;
     for (const auto& row : items)
         if (row.kind == Row::Kind::message && URLCard::firstURL(row.message.text) == link) shown = true;
     if (!shown || measuredWidth_ < 0) return;
-    // The row's size key holds whether it has a card, so only that row is measured again.
-    const bool wasAtBottom = atBottom();
-    relayout();
-    if (wasAtBottom) scrollToLatest();
+    // Cards landing together give one layout on the next turn; the row's size key holds whether it
+    // has a card, so only those rows are measured again.
+    relayoutPending_ = true;
+    std::weak_ptr<View> weak = weak_from_this();
+    RunLoop::main().after(0, [weak] {
+        auto self = std::static_pointer_cast<MessagesThread>(weak.lock());
+        if (!self) return;
+        self->relayoutPending_ = false;
+        const bool wasAtBottom = self->atBottom();
+        self->relayout();
+        if (wasAtBottom) self->scrollToLatest();
+    });
 }
 
 std::optional<URLCard::Card> MessagesThread::cardOf(const Message& m) const {
@@ -282,6 +344,8 @@ double MessagesThread::height(const Message& m) {
 }
 
 void MessagesThread::relayout() {
+    // A view that showed the newest message keeps showing it as it changes size.
+    const bool pinned = std::exchange(keepLatest_, false) || (measuredWidth_ >= 0 && atBottom());
     const double width = bounds().width();
     if (std::abs(width - measuredWidth_) > 0.5) {
         heights_.clear();
@@ -307,30 +371,75 @@ void MessagesThread::relayout() {
         y += p.height;
         placed_.push_back(std::move(p));
     }
-    // A conversation shorter than the view sits at the bottom.
-    inset_ = std::max(bounds().height() - y, 0.0);
-    for (auto& p : placed_) {
-        p.y += inset_;
-        p.bubble.origin.y += inset_;
-        p.quote.origin.y += inset_;
-    }
-    content_ = y + inset_;
-    offset_ = std::clamp(offset_, 0.0, std::max(0.0, content_ - bounds().height()));
-    setNeedsDisplay();
+    table_->setFrameSize(CGSize{width, table_->frame().height()});
+    table_->reloadData();
+    // A conversation shorter than the view sits at the bottom, under empty space.
+    const double inset = std::max(bounds().height() - y, 0.0);
+    scroll_->setContentInsets(EdgeInsets{inset, 0, 0, 0});
+    content_ = y + inset;
+    if (pinned) scroll_->scrollTo(CGPoint{0, y - bounds().height()});
+    else scroll_->scrollTo(scroll_->contentOffset());
+}
+
+int MessagesThread::numberOfRows(TableView&) { return static_cast<int>(std::min(items.size(), placed_.size())); }
+
+double MessagesThread::heightOfRow(TableView&, int row) { return placed_[static_cast<size_t>(row)].height; }
+
+std::shared_ptr<View> MessagesThread::viewFor(TableView& table, int row) {
+    const Row& item = items[static_cast<size_t>(row)];
+    const bool message = item.kind == Row::Kind::message;
+    const char* id = message ? MessageRowView::bubbleID : MessageRowView::dividerID;
+    auto cell = std::dynamic_pointer_cast<MessageRowView>(table.makeView(id));
+    if (!cell) cell = std::make_shared<MessageRowView>(*this, id);
+    cell->bubble = message ? placed_[static_cast<size_t>(row)].cell : nullptr;
+    cell->messageID = message ? item.message.id : "";
+    cell->accent = item.kind == Row::Kind::newDivider;
+    cell->label = cell->accent ? "NEW" : item.day;
+    cell->setNeedsDisplay();
+    return cell;
+}
+
+void MessagesThread::imageReady(const std::string& messageID) {
+    for (size_t i = 0; i < items.size() && i < placed_.size(); ++i)
+        if (items[i].kind == Row::Kind::message && items[i].message.id == messageID) return table_->reloadRow(static_cast<int>(i));
+}
+
+void MessagesThread::resizeSubviews(CGSize old) {
+    // Whether the newest message showed at the old size: the next layout keeps it showing.
+    if (measuredWidth_ >= 0) keepLatest_ = scroll_->contentOffset().y + old.height >= content_ - topInset() - 60;
+    scroll_->setFrame(bounds());
+    table_->setFrameSize(CGSize{bounds().width(), table_->frame().height()});
 }
 
 void MessagesThread::scrollToLatest() {
-    offset_ = std::max(0.0, content_ - bounds().height());
-    setNeedsDisplay();
+    if (placed_.empty()) return;
+    table_->scrollRowToVisible(table_->numberOfRows() - 1);
+    std::weak_ptr<View> weak = weak_from_this();
+    RunLoop::main().after(0, [weak] {
+        auto self = std::static_pointer_cast<MessagesThread>(weak.lock());
+        if (self && self->table_->numberOfRows()) self->table_->scrollRowToVisible(self->table_->numberOfRows() - 1);
+    });
 }
 
-bool MessagesThread::atBottom() const { return offset_ + bounds().height() >= content_ - 60; }
+bool MessagesThread::atBottom() const { return offset() + bounds().height() >= content_ - 60; }
 
 bool MessagesThread::reveal(const std::string& messageID) {
     for (size_t i = 0; i < items.size() && i < placed_.size(); ++i) {
         if (items[i].kind != Row::Kind::message || items[i].message.id != messageID) continue;
-        offset_ = std::clamp(placed_[i].y - bounds().height() / 3, 0.0, std::max(0.0, content_ - bounds().height()));
-        setNeedsDisplay();
+        // The message a third of the way down the view, its row flashed once it is there.
+        scroll_->scrollTo(CGPoint{0, placed_[i].y - bounds().height() / 3});
+        std::weak_ptr<View> weak = weak_from_this();
+        RunLoop::main().after(0, [weak, row = static_cast<int>(i)] {
+            auto self = std::static_pointer_cast<MessagesThread>(weak.lock());
+            View* cell = self ? self->table_->viewAtRow(row) : nullptr;
+            if (!cell) return;
+            cell->setWantsLayer(true);
+            auto flash = BasicAnimation::make("backgroundColor");
+            flash->fromValue = AnimValue(toColor(Theme::accent(0)).withAlpha(0.35));
+            flash->toValue = AnimValue(Color::clear());
+            flash->duration = 1.6;
+            cell->layer()->addAnimation(flash, "hit");
+        });
         return true;
     }
     return false;
@@ -433,45 +542,16 @@ void MessagesThread::drawBubble(GraphicsContext& ctx, const Bubble& b, double to
 }
 
 void MessagesThread::draw(GraphicsContext& ctx, const CGRect&) {
-    const auto& palette = Theme::palette();
-    if (veiled) {
-        ctx.setFillColor(withAlpha(palette.band, 0.25));
-        ctx.fill(Path::roundedRect(bounds(), 10));
-        return;
-    }
-    ctx.saveGState();
-    ctx.clipToRect(bounds());
-    ctx.translateBy(0, -offset_);
-    const double width = bounds().width();
-    for (size_t i = 0; i < items.size() && i < placed_.size(); ++i) {
-        const Placed& p = placed_[i];
-        if (p.y + p.height < offset_ || p.y > offset_ + bounds().height()) continue;
-        const Row& row = items[i];
-        if (row.kind != Row::Kind::message) {
-            const bool accent = row.kind == Row::Kind::newDivider;
-            const Color colour = accent ? toColor(Theme::accent(0)) : withAlpha(palette.text, 0.45);
-            ctx.setFillColor(colour.withAlpha(colour.alpha * (accent ? 0.8 : 0.25)));
-            ctx.fill(CGRect(16, p.y + p.height / 2, std::max(0.0, width - 32), 1));
-            const std::string label = " " + UnicodeText::upper(accent ? "NEW" : row.day) + " ";
-            TextLayout text(AttributedString(label, TextAttributes(Theme::display(11), colour)));
-            const CGSize s = text.size();
-            const CGRect box((width - s.width) / 2, p.y + (p.height - s.height) / 2, s.width, s.height);
-            ctx.setFillColor(toColor(palette.ground));
-            ctx.fill(box);
-            text.draw(ctx.cairo(), box.origin);
-            continue;
-        }
-        if (p.cell) drawBubble(ctx, *p.cell, p.y, [weak = weak_from_this()] {
-                if (auto self = weak.lock()) self->setNeedsDisplay();
-            });
-    }
-    ctx.restoreGState();
+    // Veiled, the rows are not drawn at all: a plain band takes their place.
+    if (scroll_->isHidden() != veiled) scroll_->setHidden(veiled);
+    if (!veiled) return;
+    ctx.setFillColor(withAlpha(Theme::palette().band, 0.25));
+    ctx.fill(Path::roundedRect(bounds(), 10));
 }
 
 void MessagesThread::mouseDown(const Event& e) {
     if (veiled) return;
-    CGPoint p = convertFromWindow(e.locationInWindow);
-    p.y += offset_;
+    const CGPoint p = table_->convertFromWindow(e.locationInWindow);
     for (size_t i = 0; i < items.size() && i < placed_.size(); ++i) {
         if (items[i].kind != Row::Kind::message || !placed_[i].cell) continue;
         const Message& m = items[i].message;
@@ -540,8 +620,7 @@ std::shared_ptr<Menu> MessagesThread::menuFor(const Message& m) {
 
 std::shared_ptr<Menu> MessagesThread::menuForEvent(const Event& e) {
     if (veiled) return nullptr;
-    CGPoint p = convertFromWindow(e.locationInWindow);
-    p.y += offset_;
+    const CGPoint p = table_->convertFromWindow(e.locationInWindow);
     for (size_t i = 0; i < items.size() && i < placed_.size(); ++i) {
         if (items[i].kind != Row::Kind::message || !placed_[i].bubble.contains(p)) continue;
         auto cell = menuFor(items[i].message);
@@ -582,11 +661,6 @@ void MessagesThread::copyMedia(const MessagesProvider::Media& media) {
             if (auto png = image->bitmap().pngData()) board.setData(*png, PasteboardType::png);
     board.setFileURLs({*file});
     Log::info(std::string("messages: copied a ") + std::string(MessagesProvider::rawValue(media.kind)) + " to the clipboard");
-}
-
-void MessagesThread::scrollWheel(const Event& e) {
-    offset_ = std::clamp(offset_ - e.scrollingDeltaY, 0.0, std::max(0.0, content_ - bounds().height()));
-    setNeedsDisplay();
 }
 
 std::pair<bool, nlohmann::json> MessagesThread::renderSample(const std::string& text, const URLCard::Card& card,

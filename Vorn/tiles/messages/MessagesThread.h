@@ -1,6 +1,7 @@
 #pragma once
-// The open conversation: day dividers, the "NEW" divider and one bubble per message, newest at the
-// bottom, a short conversation sitting at the bottom under empty space. A bubble holds the sender's
+// The open conversation: a scroll view around a one-column table whose rows are day dividers, the
+// "NEW" divider and one bubble per message (row views reused by identifier, never selected), newest
+// at the bottom, a short conversation sitting at the bottom under empty space (a top inset). A bubble holds the sender's
 // name, a quote strip, attachment chips, the formatted text, a link card, the provider's buttons and
 // the meta line, with reaction pills under it (the sender's disc beside it). Row heights are cached
 // by everything that changes a bubble's size and dropped when the width changes. A click on a link,
@@ -18,6 +19,8 @@
 
 #include "Platform/graphics/RichText.h"
 #include "Platform/notifications/NotificationCenter.h"
+#include "Platform/ui/ScrollView.h"
+#include "Platform/ui/TableView.h"
 #include "Platform/ui/View.h"
 #include "Vorn/tiles/messages/MessageText.h"
 #include "VornCore/messages/BubbleLayout.h"
@@ -28,7 +31,7 @@ namespace vorn {
 
 class Menu;
 
-class MessagesThread : public View {
+class MessagesThread : public View, public TableViewDataSource {
 public:
     using Message = MessagesProvider::Message;
 
@@ -73,8 +76,8 @@ public:
         std::vector<bool> blocks;
         bool outbound = false, failed = false;
     };
-    // One laid-out row: where it sits in the content, its bubble (message rows) in content
-    // coordinates, and the quote strip inside it.
+    // One laid-out row: where it sits in the table, its bubble (message rows) in table coordinates,
+    // and the quote strip inside it.
     struct Placed {
         double y = 0, height = 0;
         CGRect bubble, quote;
@@ -83,15 +86,20 @@ public:
     // Measures every row at the current width (heights come from the cache when nothing changed).
     void relayout();
     const std::vector<Placed>& placed() const { return placed_; }
+    // The rows and the space above them.
     double contentHeight() const { return content_; }
     double measuredWidth() const { return measuredWidth_; }
     // The space above the rows of a conversation shorter than the view.
-    double topInset() const { return inset_; }
+    double topInset() const { return scroll_->contentInsets().top; }
+    // Brings the last row into view, now and once more on the next turn (rows laid out late).
     void scrollToLatest();
     bool atBottom() const;
     // Scrolls to the message; false when it is not shown.
     bool reveal(const std::string& messageID);
-    double offset() const { return offset_; }
+    // How far down the content (space above included) the view shows.
+    double offset() const { return scroll_->contentOffset().y + topInset(); }
+    const std::shared_ptr<ScrollView>& scroll() const { return scroll_; }
+    const std::shared_ptr<TableView>& table() const { return table_; }
     // The row height of a message at the measured width, cached under its size key.
     double height(const Message& message);
     std::size_t cachedHeights() const { return heights_.size(); }
@@ -117,8 +125,17 @@ public:
                                                         const std::string& path, double scale = 2);
 
     void draw(GraphicsContext& ctx, const CGRect& dirty) override;
+    void resizeSubviews(CGSize oldSize) override;
+    // Clicks and menus of the row views, at their window points.
     void mouseDown(const Event& e) override;
-    void scrollWheel(const Event& e) override;
+
+    // The table's rows: one per item, as high as `height` says; none may be selected.
+    int numberOfRows(TableView& table) override;
+    std::shared_ptr<View> viewFor(TableView& table, int row) override;
+    double heightOfRow(TableView& table, int row) override;
+    bool shouldSelectRow(TableView&, int) override { return false; }
+    // A thumbnail of the message was decoded: its row alone is shown again.
+    void imageReady(const std::string& messageID);
 
 private:
     std::optional<URLCard::Card> cardOf(const Message& message) const;
@@ -127,12 +144,15 @@ private:
     // Media copies arriving in a burst give one new layout.
     NotificationCenter::Observation mediaArrived_;
     uint64_t mediaRelayout_ = 0;
+    std::shared_ptr<ScrollView> scroll_;
+    std::shared_ptr<TableView> table_;
     std::vector<Placed> placed_;
     std::map<std::string, double> heights_;
     double content_ = 0;
-    double inset_ = 0;
-    double offset_ = 0;
     double measuredWidth_ = -1;
+    bool keepLatest_ = false;
+    // A layout for landed cards is queued for the next turn.
+    bool relayoutPending_ = false;
 };
 
 }  // namespace vorn

@@ -118,6 +118,26 @@ void MessagesTile::start() {
     themeObserver_ = NotificationCenter::defaultCenter().addObserver(Theme::paletteDidChange, [me](const Notification&) {
         if (auto t = me.lock(); t && !t->closed) t->retheme();
     });
+    // Files and pictures dropped on the card or the reply field are staged; dropped or pasted text that
+    // looks secret is refused with a note.
+    card->canDrop = [me](const Pasteboard& board) {
+        auto t = me.lock();
+        return t && !t->closed && t->canDrop(board);
+    };
+    card->onDrop = [me](const Pasteboard& board) {
+        auto t = me.lock();
+        return t && !t->closed && t->stageFrom(board);
+    };
+    reply->onFileDrop = [me](const Pasteboard& board) {
+        auto t = me.lock();
+        return t && !t->closed && t->stageFrom(board);
+    };
+    reply->onSecretDrop = [me] {
+        if (auto t = me.lock(); t && !t->closed) t->refusedSecret(true);
+    };
+    reply->onSecretPaste = [me] {
+        if (auto t = me.lock(); t && !t->closed) t->refusedSecret(false);
+    };
     MessagesMediaViewer::shared().inTile = [me](const MessagesProvider::Media& media, const std::string& file) {
         auto t = me.lock();
         return t && t->openInTile(media, file);
@@ -132,7 +152,7 @@ void MessagesTile::start() {
         if ((t->health && !t->health->healthy) || (t->lastError && t->threads.empty())) t->reloadThreads({});
     });
     ageTimer_ = loop.every(60, [me] {
-        if (auto t = me.lock(); t && !t->closed) t->list->setNeedsDisplay();
+        if (auto t = me.lock(); t && !t->closed) t->list->reloadData();
     });
 }
 
@@ -175,7 +195,7 @@ void MessagesTile::layoutViews() {
 void MessagesTile::retheme() {
     recolourControls();
     card->setNeedsDisplay();
-    list->setNeedsDisplay();
+    list->reloadData();
     reply->retheme();
     renderThread(true);
 }
@@ -224,7 +244,7 @@ void MessagesTile::cameOnDesk() {
     // A picture left open from the last visit does not greet the user.
     if (lightbox && !lightbox->isHidden()) lightbox->hide();
     if (current) markSeen(*current);
-    list->setNeedsDisplay();
+    list->reloadData();
     refreshInfo();
     reportUnread();
     reloadThreads({});

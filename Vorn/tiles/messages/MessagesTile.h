@@ -35,6 +35,7 @@ class MessagesCard;
 class MessagesListView;
 class MessagesSubscription;
 class MessagesThread;
+class Pasteboard;
 class ReplyTextView;
 class SearchField;
 class SegmentedControl;
@@ -129,6 +130,19 @@ public:
     void renderStaged();
     // The chips of the staged strip, in card coordinates.
     std::vector<CGRect> stagedChips() const;
+    // The picture and video files a pasteboard holds, in its order.
+    static std::vector<std::string> attachableURLs(const Pasteboard& pasteboard);
+    // Marked concealed by a password manager, or its text looks like a password or key.
+    static bool clipboardLooksSecret(const Pasteboard& pasteboard);
+    // Stages the pasteboard's picture and video files, else its picture as a PNG; false when it holds
+    // neither (a paste then goes on as text), true otherwise, whatever came of it.
+    bool stageFrom(const Pasteboard& pasteboard);
+    // Whether a drag is taken: files can be sent here, and it carries attachable files or a picture.
+    bool canDrop(const Pasteboard& pasteboard) const;
+    // ⌘V in the reply field: staging, else the secret guard (Option overrides), else the paste.
+    void pasteIntoReply(bool optionHeld);
+    // The note and log line of a paste or drop refused for looking secret (the value is never logged).
+    void refusedSecret(bool dropped);
     void pollStatus(const std::string& sendID, const std::string& thread, int tries);
     void saveDraft();
     void refreshCount();

@@ -7,12 +7,16 @@
 
 #include <fmt/format.h>
 
+#include "Platform/files/AtomicFile.h"
 #include "Platform/graphics/TextLayout.h"
 #include "Platform/ui/OpenPanel.h"
+#include "Platform/ui/Pasteboard.h"
 #include "Vorn/shell/Log.h"
 #include "Vorn/tiles/messages/MessagesCard.h"
 #include "Vorn/tiles/messages/MessagesTile.h"
+#include "Vorn/tiles/messages/ReplyTextView.h"
 #include "VornCore/messages/Attachments.h"
+#include "VornCore/text/SecretSniff.h"
 #include "VornCore/text/UnicodeText.h"
 
 namespace vorn {
@@ -94,6 +98,73 @@ std::vector<CGRect> MessagesTile::stagedChips() const {
         x += w + 6;
     }
     return out;
+}
+
+// Paste and drop.
+
+std::vector<std::string> MessagesTile::attachableURLs(const Pasteboard& pasteboard) {
+    using Kind = MessagesProvider::Media::Kind;
+    std::vector<std::string> out;
+    for (auto& path : pasteboard.fileURLPaths()) {
+        const Kind kind = Attachments::kindOf(path);
+        if (kind == Kind::image || kind == Kind::video) out.push_back(std::move(path));
+    }
+    return out;
+}
+
+bool MessagesTile::clipboardLooksSecret(const Pasteboard& pasteboard) {
+    const auto types = pasteboard.types();
+    if (std::find(types.begin(), types.end(), SecretSniff::concealedType) != types.end()) return true;
+    const auto text = pasteboard.string();
+    return text && SecretSniff::chatLooksSecret(*text);
+}
+
+bool MessagesTile::canDrop(const Pasteboard& pasteboard) const {
+    return canSendMedia() && (!attachableURLs(pasteboard).empty() || pasteboard.imagePNG());
+}
+
+bool MessagesTile::stageFrom(const Pasteboard& pasteboard) {
+    const auto urls = attachableURLs(pasteboard);
+    std::optional<std::string> png;
+    if (urls.empty() && !(png = pasteboard.imagePNG())) return false;
+    const Thread* t = currentThread();
+    if (!t || !t->canReply) return true;
+    if (!supports("send_media")) {
+        note("ATTACHMENTS CAN'T BE SENT YET \u2014 THE PROVIDER DOESN'T SUPPORT IT");
+        return true;
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(outboxPath(), ec);
+    for (const auto& url : urls) stageFile(url);
+    // A picture without a file (a screenshot, a picture dragged out of a page) becomes a PNG of its own.
+    if (png && png->size() <= Attachments::maxBytes) {
+        const std::string copy = outboxPath() + "/" + newUUID() + ".png";
+        if (writeFileAtomically(copy, *png)) {
+            staged.push_back(copy);
+            stagedNames[copy] = Attachments::fileName(copy);
+        }
+    }
+    renderStaged();
+    return true;
+}
+
+void MessagesTile::pasteIntoReply(bool optionHeld) {
+    auto& board = Pasteboard::general();
+    if (stageFrom(board)) return;
+    if (!optionHeld && clipboardLooksSecret(board)) return refusedSecret(false);
+    // The field's own guard is for its menu's Paste; this one has already been asked.
+    if (const auto text = board.string(); text && !text->empty() && reply->replyEnabled) reply->insertText(*text);
+    if (std::abs(std::max(std::ceil(reply->wantedHeight()), 32.0) - lastReplyH) > 0.5) layoutViews();
+}
+
+void MessagesTile::refusedSecret(bool dropped) {
+    if (dropped) {
+        note("THAT LOOKS LIKE A PASSWORD OR KEY \u2014 NOT DROPPED \u00b7 \u2325 DROPS IT ANYWAY");
+        Log::info("messages: refused a drop that looks secret (value not logged)");
+        return;
+    }
+    note("THAT LOOKS LIKE A PASSWORD OR KEY \u2014 NOT PASTED \u00b7 \u2325\u2318V PASTES IT ANYWAY");
+    Log::info("messages: refused a paste that looks secret (value not logged)");
 }
 
 }  // namespace vorn

@@ -27,7 +27,7 @@ constexpr char kPicked[] = "messages.source";
 
 void MessagesTile::rebuildResults() {
     results = ConversationRows::searchResults(query, threads, hits);
-    list->setNeedsDisplay();
+    list->reloadData();
     if (results) list->selectRow(results->empty() ? -1 : 0);
     else list->selectRow(shownRow());
 }
@@ -66,8 +66,9 @@ void MessagesTile::refreshSwitcher() {
     if (tabs.empty()) {
         switcher->setHidden(true);
         if (!wasHidden) {
-            list->selectRow(results ? list->selectedRow() : shownRow());
-            list->setNeedsDisplay();
+            const int selected = results ? list->selectedRow() : shownRow();
+            list->reloadData();
+            list->selectRow(selected);
             layoutViews();
         }
         return;
@@ -114,7 +115,7 @@ void MessagesTile::pickSource() {
         sourceFilter.reset();
         defaults.remove(kPicked);
     }
-    list->setNeedsDisplay();
+    list->reloadData();
     if (!results) list->selectRow(shownRow());
     refreshInfo();
 }
@@ -148,6 +149,11 @@ bool MessagesTile::handleKey(const Event& e) {
     }
     if (!shift && (key == "k" || key == "f") && searchVisible()) {
         search->selectText();
+        return true;
+    }
+    // ⌘V in the reply field (Shift and Option may be held): attachments first, then the secret guard.
+    if (key == "v" && window->firstResponder() == reply.get()) {
+        pasteIntoReply(held & NSEventModifierFlagOption);
         return true;
     }
     return false;

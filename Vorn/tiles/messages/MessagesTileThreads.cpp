@@ -98,8 +98,8 @@ void MessagesTile::reloadThreads(const std::set<std::string>& only) {
              t->refreshReactability();
              t->refreshSwitcher();
              if (t->results) t->rebuildResults();
-             else t->list->selectRow(t->shownRow());
-             t->list->setNeedsDisplay();
+             t->list->reloadData();
+             if (!t->results) t->list->selectRow(t->shownRow());
              t->refreshInfo();
          });
 }
@@ -170,8 +170,8 @@ void MessagesTile::open(const std::string& id) {
     refreshReactability();
     renderThread(false);
     loadThread(id);
+    list->reloadData();
     if (!results) list->selectRow(shownRow());
-    list->setNeedsDisplay();
     if (listed && listed->canReply) window->makeFirstResponder(reply.get());
     layoutViews();
 }
@@ -218,7 +218,7 @@ void MessagesTile::loadThread(const std::string& id) {
              }
              // Seen only while the user can see it: a hidden tile tells no sender it was read.
              if (t->windowVisible()) t->markSeen(id);
-             t->list->setNeedsDisplay();
+             t->list->reloadData();
              t->refreshInfo();
          });
 }

@@ -31,6 +31,7 @@ ReplyTextView::ReplyTextView() {
         return out;
     };
     retheme();
+    registeredDraggedTypes = {PasteboardType::fileURL, PasteboardType::png, PasteboardType::tiff, PasteboardType::string};
     commandHook = [this](const std::string& selector) {
         if (!replyEnabled) return true;  // read-only: no edits, no sends
         if (selector == "insertNewline:") {
@@ -151,6 +152,31 @@ void ReplyTextView::draw(GraphicsContext& ctx, const CGRect& dirty) {
                  CGRect(4, 0, bounds().width() - 8, std::min(bounds().height(), 24.0)), o);
     }
     TextView::draw(ctx, dirty);
+}
+
+// Drops: files and pictures go to the owner; text is guarded like a paste.
+
+DragOperation ReplyTextView::draggingEntered(const DraggingInfo& info) {
+    const auto types = info.pasteboard.types();
+    const bool carriesFiles = std::any_of(types.begin(), types.end(), [](const std::string& t) {
+        return t == PasteboardType::fileURL || t == PasteboardType::png || t == PasteboardType::tiff;
+    });
+    if (carriesFiles && onFileDrop) return DragOperation::copy;
+    return replyEnabled ? TextView::draggingEntered(info) : DragOperation::none;
+}
+
+bool ReplyTextView::performDragOperation(const DraggingInfo& info) {
+    if (onFileDrop && onFileDrop(info.pasteboard)) return true;
+    const auto text = info.pasteboard.string();
+    if (!replyEnabled || !text || text->empty()) return false;
+    const auto types = info.pasteboard.types();
+    const bool concealed = std::find(types.begin(), types.end(), SecretSniff::concealedType) != types.end();
+    if (!(info.modifierFlags & NSEventModifierFlagOption) &&
+        (concealed || SecretSniff::looksSecret(*text) || SecretSniff::chatLooksSecret(*text))) {
+        if (onSecretDrop) onSecretDrop();
+        return false;
+    }
+    return TextView::performDragOperation(info);
 }
 
 }  // namespace vorn

@@ -43,6 +43,15 @@ public:
     void keyDown(const Event& e) override;
     void draw(GraphicsContext& ctx, const CGRect& dirty) override;
 
+    // Drops. Every drop is offered to `onFileDrop` first (files and pictures to stage as
+    // attachments); true means it took it. Otherwise dropped text is inserted like typing, while the
+    // conversation takes replies, unless it looks like a password or key: then `onSecretDrop` is told
+    // and nothing is inserted (Option held while dropping inserts it anyway).
+    std::function<bool(const Pasteboard&)> onFileDrop;
+    std::function<void()> onSecretDrop;
+    DragOperation draggingEntered(const DraggingInfo& info) override;
+    bool performDragOperation(const DraggingInfo& info) override;
+
 private:
     // Pushes the shield's words to the checker and checks the text again.
     void applySpellContext();

@@ -13,6 +13,7 @@
 #include "Platform/files/UserDefaults.h"
 #include "Platform/graphics/Bitmap.h"
 #include "Platform/graphics/GraphicsContext.h"
+#include "Platform/ui/Event.h"
 #include "Vorn/config/AppConfig.h"
 #include "Vorn/setup/SetupConsole.h"
 #include "Vorn/setup/SetupConsoleView.h"
@@ -173,6 +174,77 @@ TEST_F(SetupConsoleTest, PairingShowsAndSpeaksTheShapeUntilItExpires) {
     EXPECT_TRUE(console->shape);
     loop.advance(1.5);
     EXPECT_FALSE(console->shape) << "hidden 20 s after the event";
+}
+
+TEST_F(SetupConsoleTest, RowsScrollInAShortSlotAndOnlyWhatShowsTakesClicks) {
+    write("status", R"({"v":1,"state":"setup","steps":[{"id":"cookies","ok":true},{"id":"pairing","ok":true},{"id":"bridge","ok":false}]})");
+    refreshed();
+    auto card = console->card();
+    ASSERT_EQ(console->rows.size(), 4u);
+    auto drawAt = [&](double height) {
+        card->setFrame(CGRect(0, 0, 760, height));
+        Bitmap target(760, static_cast<int>(height));
+        GraphicsContext ctx(target);
+        card->draw(ctx, card->bounds());
+    };
+    auto wheel = [&](double dy) {
+        Event e;
+        e.type = EventType::scrollWheel;
+        const CGRect slot = card->rowsSlot();
+        e.locationInWindow = card->convertToWindow(CGPoint{slot.midX(), slot.midY()});
+        e.scrollingDeltaY = dy;
+        card->scrollWheel(e);
+    };
+
+    // The slot lies between the section (top 80) and the note, the shape and their margins, and is
+    // never under 60 points high, even when that takes it over the section.
+    struct Slot {
+        double height;
+        bool shape, note;
+        double top, slotHeight;
+    };
+    for (const Slot& c : std::vector<Slot>{{620, false, false, 80, 524}, {620, true, false, 80, 444}, {620, false, true, 80, 468},
+                                           {200, false, false, 80, 104}, {150, false, false, 74, 60}}) {
+        console->shape = c.shape ? std::optional<std::string>("CIRCLE") : std::nullopt;
+        console->note = c.note ? "a note" : "";
+        drawAt(c.height);
+        EXPECT_DOUBLE_EQ(card->rowsSlot().minY(), c.top) << c.height << c.shape << c.note;
+        EXPECT_DOUBLE_EQ(card->rowsSlot().height(), c.slotHeight) << c.height << c.shape << c.note;
+    }
+    console->shape.reset();
+    console->note.clear();
+
+    // A tall card shows every row and does not scroll.
+    drawAt(620);
+    wheel(-400);
+    EXPECT_EQ(card->rowsOffset(), 0);
+    ASSERT_FALSE(card->rowButtons[3].isEmpty()) << "the due bridge row's RUN";
+
+    // A short one shows the first rows; the bridge row's button lies below and takes no click.
+    drawAt(200);
+    ASSERT_GT(card->rowsHeight(), card->rowsSlot().height());
+    EXPECT_TRUE(card->rowButtons[3].isEmpty());
+    wheel(-10000);
+    EXPECT_DOUBLE_EQ(card->rowsOffset(), card->rowsHeight() - card->rowsSlot().height()) << "stops at the last row";
+    drawAt(200);
+    const CGRect run = card->rowButtons[3];
+    ASSERT_FALSE(run.isEmpty());
+    EXPECT_TRUE(card->rowsSlot().intersection(run) == run) << "scrolled fully into the slot";
+    wheel(10000);
+    EXPECT_EQ(card->rowsOffset(), 0);
+    drawAt(200);
+    Event click;
+    click.type = EventType::leftMouseDown;
+    click.locationInWindow = card->convertToWindow(CGPoint{run.midX(), run.midY()});
+    card->mouseDown(click);
+    EXPECT_FALSE(console->busy) << "where the button was before scrolling back, nothing";
+
+    wheel(-10000);
+    drawAt(200);
+    write("install", R"({"ok":true})");
+    card->mouseDown(click);
+    EXPECT_TRUE(console->busy) << "the scrolled-in RUN runs the bridge step";
+    ASSERT_TRUE(pump([&] { return !console->busy; }));
 }
 
 }  // namespace

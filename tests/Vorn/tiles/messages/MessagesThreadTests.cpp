@@ -8,6 +8,9 @@
 
 #include "Platform/core/RunLoop.h"
 #include "Platform/graphics/Image.h"
+#include "Platform/notifications/NotificationCenter.h"
+#include "Platform/ui/Event.h"
+#include "Vorn/tiles/messages/LinkPreview.h"
 #include "Vorn/theme/SkinDrawing.h"
 #include "Vorn/theme/Theme.h"
 #include "Vorn/tiles/messages/MessagesThread.h"
@@ -77,6 +80,73 @@ TEST_F(MessagesThreadTest, RowHeightsFollowTheBubblesAndTheCacheKeys) {
     view->setFrame(CGRect(0, 0, 601.1, 400));
     view->relayout();
     EXPECT_EQ(view->cachedHeights(), 3u);
+}
+
+TEST_F(MessagesThreadTest, RowsAreReusedRowViewsOfATableThatFollowsTheNewestMessage) {
+    view->items = {Row::dayRow("Today"), Row::messageRow(message("a", "hello")), Row::divider(),
+                   Row::messageRow(message("b", "mine", true))};
+    view->relayout();
+    auto& table = *view->table();
+    ASSERT_EQ(table.numberOfRows(), 4);
+    const std::vector<std::string> kinds = {"divider", "bubble", "divider", "bubble"};
+    std::vector<const View*> cells;
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(table.viewAtRow(i)->identifier, kinds[size_t(i)]) << i;
+        EXPECT_EQ(table.rectOfRow(i).height(), view->placed()[size_t(i)].height) << i;
+        cells.push_back(table.viewAtRow(i));
+    }
+    EXPECT_DOUBLE_EQ(view->scroll()->contentOffset().y, -view->topInset()) << "the rows sit at the bottom";
+    view->relayout();
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(table.viewAtRow(i), cells[size_t(i)]) << "row views are reused, " << i;
+    Event click;
+    click.type = EventType::leftMouseDown;
+    click.clickCount = 1;
+    click.locationInWindow = table.convertToWindow(CGPoint{300, table.rectOfRow(1).midY()});
+    table.mouseDown(click);
+    EXPECT_EQ(table.selectedRow(), -1) << "rows are never selected";
+
+    // A long conversation: the newest message at the bottom, kept there as the view shrinks; a
+    // revealed message leaves the bottom.
+    view->items.clear();
+    for (int i = 0; i < 40; ++i) view->items.push_back(Row::messageRow(message("m" + std::to_string(i), "line " + std::to_string(i))));
+    view->relayout();
+    EXPECT_EQ(view->topInset(), 0);
+    view->scrollToLatest();
+    EXPECT_DOUBLE_EQ(view->offset() + 400, view->contentHeight());
+    view->setFrame(CGRect(0, 0, 600, 200));
+    view->relayout();
+    EXPECT_DOUBLE_EQ(view->offset() + 200, view->contentHeight()) << "still showing the newest";
+    ASSERT_TRUE(view->reveal("m3"));
+    EXPECT_FALSE(view->atBottom());
+    EXPECT_LT(view->offset(), view->placed()[3].y);
+    EXPECT_FALSE(view->reveal("gone"));
+}
+
+TEST_F(MessagesThreadTest, CardsLandingTogetherGiveOneLayoutAndARevealedRowFlashes) {
+    int asked = 0;
+    view->cardFor = [&](const std::string& url) -> std::optional<URLCard::Card> {
+        ++asked;
+        return URLCard::Card{url, "x.io", "A page title", "", "X", ""};
+    };
+    view->items = {Row::messageRow(message("a", "see https://x.io/p")), Row::messageRow(message("b", "plain"))};
+    view->relayout();
+    const int perLayout = asked;
+    ASSERT_GT(perLayout, 0);
+    auto land = [](std::string link) { NotificationCenter::defaultCenter().post(LinkPreview::landed, &link); };
+    land("https://y.io/elsewhere");
+    loop.drain();
+    EXPECT_EQ(asked, perLayout) << "a card for a link no bubble shows changes nothing";
+    land("https://x.io/p");
+    land("https://x.io/p");
+    EXPECT_EQ(asked, perLayout) << "laid out on the next turn, not at once";
+    loop.drain();
+    EXPECT_EQ(asked, 2 * perLayout) << "two arrivals, one layout";
+
+    ASSERT_TRUE(view->reveal("b"));
+    loop.drain();
+    auto flash = view->table()->viewAtRow(1)->layer()->animation("hit");
+    ASSERT_TRUE(flash);
+    EXPECT_DOUBLE_EQ(flash->duration, 1.6);
 }
 
 TEST_F(MessagesThreadTest, ABubbleShowsTheCardOfItsFirstLink) {
