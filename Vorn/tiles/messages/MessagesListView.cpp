@@ -179,11 +179,6 @@ void MessagesListView::drawHitRow(GraphicsContext& ctx, const Row& r, double y, 
 
 void MessagesListView::draw(GraphicsContext& ctx, const CGRect&) {
     const auto& palette = Theme::palette();
-    if (veiled) {
-        ctx.setFillColor(withAlpha(palette.band, 0.25));
-        ctx.fill(Path::roundedRect(bounds(), 8));
-        return;
-    }
     const double W = bounds().width() - 8;
     const double now = MessagesTile::wallSeconds();
     const auto all = rows();
@@ -224,7 +219,7 @@ double MessagesListView::unreadPulseOpacity(double seconds, bool reduceMotion) {
 }
 
 void MessagesListView::mouseDown(const Event& e) {
-    if (!tile_ || veiled) return;
+    if (!tile_) return;
     const CGPoint p = convertFromWindow(e.locationInWindow);
     const double index = std::floor((p.y + offset_) / rowHeight);
     if (index < 0 || index >= numberOfRows()) return;

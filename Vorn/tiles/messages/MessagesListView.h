@@ -47,7 +47,6 @@ public:
     double scrollOffset() const { return offset_; }
 
     std::function<void(int row)> onPick;
-    bool veiled = false;
 
     // The unread highlight's opacity `seconds` into its pulse: 0.14 to 0.42 and back, 1.1 s each way,
     // eased; a steady 0.28 under Reduce Motion.

@@ -21,6 +21,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "Platform/graphics/LayerFilter.h"
 #include "Platform/ui/TextField.h"
 #include "Vorn/desk/TileWindow.h"
 #include "Vorn/tiles/messages/MessagesRunner.h"
@@ -38,6 +39,8 @@ class MessagesThread;
 class ReplyTextView;
 class SearchField;
 class SegmentedControl;
+class StagedStrip;
+class View;
 class Window;
 struct Event;
 
@@ -233,6 +236,14 @@ public:
     std::shared_ptr<SearchField> search;
     // The in-tile picture and video viewer, hidden until a block is opened.
     std::shared_ptr<Lightbox> lightbox;
+    std::shared_ptr<StagedStrip> stagedStrip;
+
+    // --- Privacy (MessagesTile.cpp) ---
+    // The filters of the privacy blur: a Gaussian blur while private, none otherwise.
+    std::vector<LayerFilter> privacyFilters() const;
+    // The views the privacy blur covers: the conversation, the list, the search field, the reply
+    // field, the staged strip and the lightbox.
+    std::vector<View*> privacyViews() const;
 
     // --- Media (MessagesTileMedia.cpp) ---
     // Installs the media-bytes hook while the provider's health lists "media_bytes", clears it otherwise.
