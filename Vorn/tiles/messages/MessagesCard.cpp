@@ -87,13 +87,6 @@ void MessagesCard::draw(GraphicsContext& ctx, const CGRect&) {
         drawText(ctx, AttributedString(empty, TextAttributes(Theme::display(15), withAlpha(palette.text, 0.6))),
                  rect(frames.empty), o);
     }
-    if (tile.privacy) {
-        TextLayout::Options o;
-        o.width = frames.privacy.w;
-        o.alignment = TextAlignment::center;
-        drawText(ctx, AttributedString("PRIVATE \u00b7 \u2318\u21e7P TO SHOW", TextAttributes(Theme::display(15), toColor(Theme::accent(0)))),
-                 rect(frames.privacy), o);
-    }
 }
 
 void MessagesCard::mouseDown(const Event& e) {

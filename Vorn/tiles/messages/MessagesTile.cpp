@@ -23,6 +23,7 @@
 #include "Vorn/tiles/messages/MessagesSubscription.h"
 #include "Vorn/tiles/messages/MessagesThread.h"
 #include "Vorn/tiles/messages/ReplyTextView.h"
+#include "Vorn/tiles/messages/PrivacyLabel.h"
 #include "Vorn/tiles/messages/StagedStrip.h"
 #include "VornCore/messages/MessagesTileLayout.h"
 
@@ -77,6 +78,9 @@ void MessagesTile::build() {
     stagedStrip = std::make_shared<StagedStrip>(*this);
     stagedStrip->setHidden(true);
     card->addSubview(stagedStrip);
+    privacyLabel = std::make_shared<PrivacyLabel>();
+    privacyLabel->setHidden(true);
+    card->addSubview(privacyLabel);
     card->setFrame(CGRect(0, 0, 1100, 760));
     lightbox = std::make_shared<Lightbox>();
     lightbox->pillLabel = "SHOW IN FINDER ▸";
@@ -171,6 +175,7 @@ void MessagesTile::layoutViews() {
     stagedStrip->setFrame(rect(l.staged));
     stagedStrip->setHidden(staged.empty());
     stagedStrip->setNeedsDisplay();
+    privacyLabel->setFrame(rect(l.privacy));
     lastReplyH = l.replyHeight;
     const CGRect thread = rect(l.thread);
     if (!(threadView->frame() == thread)) {
@@ -184,6 +189,7 @@ void MessagesTile::retheme() {
     recolourControls();
     card->setNeedsDisplay();
     list->setNeedsDisplay();
+    privacyLabel->setNeedsDisplay();
     reply->retheme();
     renderThread(true);
 }
@@ -220,6 +226,8 @@ void MessagesTile::setPrivacy(bool on) {
         view->layer()->filters = filters;
         view->setNeedsDisplay();
     }
+    privacyLabel->setHidden(!on);
+    privacyLabel->setNeedsDisplay();
     card->setNeedsDisplay();
     if (on && window->firstResponder() == reply.get()) window->makeFirstResponder(nullptr);
     Log::info(on ? "messages: privacy blur on" : "messages: privacy blur off");

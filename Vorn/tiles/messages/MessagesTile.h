@@ -40,6 +40,7 @@ class ReplyTextView;
 class SearchField;
 class SegmentedControl;
 class StagedStrip;
+class PrivacyLabel;
 class View;
 class Window;
 struct Event;
@@ -237,6 +238,7 @@ public:
     // The in-tile picture and video viewer, hidden until a block is opened.
     std::shared_ptr<Lightbox> lightbox;
     std::shared_ptr<StagedStrip> stagedStrip;
+    std::shared_ptr<PrivacyLabel> privacyLabel;
 
     // --- Privacy (MessagesTile.cpp) ---
     // The filters of the privacy blur: a Gaussian blur while private, none otherwise.
