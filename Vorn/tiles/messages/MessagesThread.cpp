@@ -510,6 +510,14 @@ void MessagesThread::mouseUp(const Event& e) {
     BubbleCell::open(*placed_[row].cell, target);
 }
 
+bool MessagesThread::acceptsFirstMouse(const Event* e) const {
+    if (!e) return false;
+    CGPoint p = convertFromWindow(e->locationInWindow);
+    p.y += offset_;
+    const auto part = partAt(p);
+    return part && (part->second.kind == BubbleCell::Target::Kind::media || part->second.kind == BubbleCell::Target::Kind::card);
+}
+
 void MessagesThread::resetCursorRects() {
     const CGRect visible = bounds();
     for (size_t i = 0; i < items.size() && i < placed_.size(); ++i) {

@@ -122,6 +122,8 @@ public:
     void draw(GraphicsContext& ctx, const CGRect& dirty) override;
     void mouseDown(const Event& e) override;
     void mouseUp(const Event& e) override;
+    // A click on a picture or video block or a web card acts even in an inactive window.
+    bool acceptsFirstMouse(const Event* e) const override;
     void resetCursorRects() override;
     void scrollWheel(const Event& e) override;
 

@@ -148,6 +148,15 @@ TEST_F(BubbleCellTest, ThePointingHandShowsOverWhatOpens) {
     EXPECT_FALSE(hand(at(f.media[1]))) << "a chip is a plain button";
     view->onQuoteTap = [](const std::string&) {};
     EXPECT_TRUE(hand(at(f.quote))) << "a quote strip that jumps";
+
+    // Blocks and a web card take the click that activates a window; the rest of the bubble does not.
+    auto first = [&](CGPoint p) {
+        const Event e = mouse(EventType::leftMouseDown, p);
+        return view->acceptsFirstMouse(&e);
+    };
+    EXPECT_TRUE(first(at(f.media[0])));
+    EXPECT_TRUE(first(at(f.card)));
+    EXPECT_FALSE(first(at(f.meta)));
 }
 
 }  // namespace
