@@ -1,6 +1,9 @@
 #pragma once
 // An image in the manner of NSImage/CGImage: pixels plus the scale that turns them into points.
-// Decodes PNG, JPEG and GIF (first frame) from bytes or files; bad input is a refusal, never a crash.
+// Decodes PNG, JPEG (turned upright by its EXIF orientation), GIF (first frame), WebP (still
+// pictures) and HEIC/HEIF (the primary picture) from bytes or files; bad input is a refusal, never
+// a crash.
+#include <optional>
 #include <string>
 
 #include "Platform/graphics/Bitmap.h"
@@ -16,6 +19,9 @@ public:
 
     static Result<Image, std::string> decode(const std::string& bytes);
     static Result<Image, std::string> load(const std::string& path);
+    // The upright size in pixels from the header alone (no decode); none when it cannot be read.
+    static std::optional<CGSize> pixelSize(const std::string& bytes);
+    static std::optional<CGSize> pixelSizeOfFile(const std::string& path);
 
     bool isValid() const { return pixels_.isValid(); }
     const Bitmap& bitmap() const { return pixels_; }
@@ -24,6 +30,8 @@ public:
     CGSize size() const;
     // The image redrawn at `size` points and `scale` pixels per point, smoothly filtered.
     Image scaled(CGSize size, double scale = 1) const;
+    // The image turned as an EXIF orientation (1 to 8) says; itself for 1 or another value.
+    Image oriented(int orientation) const;
 
 private:
     Bitmap pixels_;

@@ -416,6 +416,10 @@ void Layer::describe(nlohmann::json& out) const {
         out["shadow"] = {{"color", of(shadowColor)}, {"opacity", num(shadowOpacity)}, {"radius", num(shadowRadius)},
                          {"offset", of(shadowOffset)}};
     }
+    if (!filters.empty()) {
+        auto& list = out["filters"] = nlohmann::json::array();
+        for (const auto& f : filters) list.push_back({{"name", f.name}, {"inputRadius", num(f.inputRadius)}});
+    }
     if (contents) out["contents"] = {{"size", of(CGSize{double(contents->bitmap().width()), double(contents->bitmap().height())})},
                                      {"gravity", gravityName(contentsGravity)}};
     if (speed != 1) out["speed"] = num(speed);

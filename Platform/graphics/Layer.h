@@ -20,6 +20,7 @@
 #include "Platform/graphics/Color.h"
 #include "Platform/graphics/Geometry.h"
 #include "Platform/graphics/Image.h"
+#include "Platform/graphics/LayerFilter.h"
 
 namespace vorn {
 
@@ -67,6 +68,8 @@ public:
     double shadowOpacity = 0;
     double shadowRadius = 3;
     CGSize shadowOffset{0, 3};  // y down: the default shadow falls below the layer
+    // Applied in order to what the layer and its sublayers draw (before the mask and the shadow).
+    std::vector<LayerFilter> filters;
 
     // Contents: an image drawn into the bounds by gravity; its size in points is its pixel size
     // divided by contentsScale.

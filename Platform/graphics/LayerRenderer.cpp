@@ -65,6 +65,25 @@ void paintLayerShadow(cairo_t* cr, cairo_pattern_t* group, const Layer& p) {
     paintShadow(cr, surface, -dx, -dy, std::max(0.0, p.shadowRadius) * 2 * scale, ox, oy, c);
 }
 
+// The layer's blur filters, applied in order to a finished group in device pixels.
+void applyFilters(cairo_t* cr, cairo_pattern_t* group, const Layer& p) {
+    cairo_surface_t* surface = nullptr;
+    if (cairo_pattern_get_surface(group, &surface) != CAIRO_STATUS_SUCCESS || !surface) return;
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    const double scale = std::hypot(m.xx, m.yx);
+    for (const LayerFilter& f : p.filters)
+        if (f.name == "CIGaussianBlur") blurSurface(surface, f.inputRadius * scale);
+}
+
+// How far the layer's blur filters spread what it draws, in points.
+double filterSpread(const Layer& p) {
+    double spread = 0;
+    for (const LayerFilter& f : p.filters)
+        if (f.name == "CIGaussianBlur" && std::isfinite(f.inputRadius) && f.inputRadius > 0) spread += 3 * f.inputRadius;
+    return spread;
+}
+
 void drawLayer(cairo_t* cr, const Layer& model, double parentTime, bool asMask) {
     double speed = std::isfinite(model.speed) ? model.speed : 1;
     double local = (parentTime - model.beginTime) * speed + model.timeOffset;
@@ -87,15 +106,23 @@ void drawLayer(cairo_t* cr, const Layer& model, double parentTime, bool asMask) 
 
     bool shadow = !asMask && p->shadowOpacity > 0 && p->shadowColor && p->shadowColor->alpha > 0;
     const auto& mask = model.mask();
-    bool group = opacity < 1 || mask || shadow;
+    const double spread = asMask ? 0 : filterSpread(*p);
+    bool group = opacity < 1 || mask || shadow || spread > 0;
     if (!group) {
         drawBody(cr, model, *p, local);
         cairo_restore(cr);
         return;
     }
+    if (spread > 0) {
+        // The group holds the layer and the margin its blur spreads into, not the whole target.
+        const CGRect b = p->bounds;
+        cairo_rectangle(cr, b.origin.x - spread, b.origin.y - spread, b.size.width + 2 * spread, b.size.height + 2 * spread);
+        cairo_clip(cr);
+    }
     cairo_push_group(cr);
     drawBody(cr, model, *p, local);
     cairo_pattern_t* content = cairo_pop_group(cr);
+    if (spread > 0) applyFilters(cr, content, *p);
     if (mask) {
         cairo_push_group(cr);
         drawLayer(cr, *mask, local, true);

@@ -275,7 +275,7 @@ void TextView::mouseDown(const Event& e) {
 }
 
 RichTextLayout& TextView::textLayout() {
-    const double width = std::max(1.0, bounds().width());
+    const double width = std::max(1.0, bounds().width() - 2 * textContainerOrigin().x);
     if (!layout_ || layoutWidth_ != width) {
         std::vector<RichParagraph> paragraphs;
         const Color colour = textColor.value_or(Color::black());
@@ -312,6 +312,9 @@ void TextView::draw(GraphicsContext& ctx, const CGRect&) {
         ctx.fill(bounds());
     }
     RichTextLayout& l = textLayout();
+    ctx.saveGState();
+    const CGPoint origin = textContainerOrigin();
+    ctx.translateBy(origin.x, origin.y);
     if (selection_.length > 0) {
         std::int32_t start = 0, length = 0;
         std::int32_t units = 0;
@@ -326,12 +329,13 @@ void TextView::draw(GraphicsContext& ctx, const CGRect&) {
         ctx.setFillColor(Color::rgb(0.7, 0.8, 1.0, 0.6));
         for (const CGRect& r : l.rects(start, length)) ctx.fill(r);
     }
-    l.draw(ctx.cairo(), textContainerOrigin(), 0, std::max(bounds().height(), l.height()));
+    l.draw(ctx.cairo(), CGPoint(), 0, std::max(bounds().height(), l.height()));
     // Misspelt words: a dotted red line under each.
     ctx.setFillColor(Color::rgb(0.9, 0.15, 0.15));
     for (const auto& m : misspelled_)
         for (const CGRect& r : l.rects(m.location, m.length))
             for (double x = r.minX(); x + 2 <= r.maxX(); x += 4) ctx.fill(CGRect(x, r.maxY() - 2, 2, 2));
+    ctx.restoreGState();
 }
 
 // Drops.

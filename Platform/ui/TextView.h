@@ -89,8 +89,12 @@ public:
     bool doCommand(const std::string& selector) override;
     void mouseDown(const Event& e) override;
 
-    // Where the text starts in the view.
-    CGPoint textContainerOrigin() const { return {}; }
+    // Room between the view's edges and its text container, and the padding at each end of a line
+    // inside the container (both 0 unless a view asks for them).
+    CGSize textContainerInset;
+    double lineFragmentPadding = 0;
+    // Where the text starts in the view: the inset plus the line padding.
+    CGPoint textContainerOrigin() const { return {textContainerInset.width + lineFragmentPadding, textContainerInset.height}; }
     // The rectangle the laid-out text uses (container coordinates).
     CGRect usedRect();
     // The rectangle of the character at a UTF-16 offset (container coordinates), none past the end.

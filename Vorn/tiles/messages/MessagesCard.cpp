@@ -9,7 +9,6 @@
 #include "Vorn/theme/SkinDrawing.h"
 #include "Vorn/theme/Theme.h"
 #include "Vorn/tiles/messages/MessagesTile.h"
-#include "VornCore/messages/Attachments.h"
 
 namespace vorn {
 
@@ -71,16 +70,6 @@ void MessagesCard::draw(GraphicsContext& ctx, const CGRect&) {
         drawText(ctx, AttributedString(tile.typingText, TextAttributes(Font::system(11), withAlpha(palette.text, 0.6))),
                  rect(frames.typing), o);
     }
-    const auto chips = tile.stagedChips();
-    for (size_t i = 0; i < chips.size() && i < tile.staged.size() && !tile.privacy; ++i) {
-        ctx.setFillColor(withAlpha(palette.band, 0.6));
-        ctx.fill(Path::roundedRect(chips[i], 6));
-        TextLayout::Options o;
-        o.alignment = TextAlignment::center;
-        o.width = chips[i].width();
-        drawText(ctx, AttributedString(Attachments::chipTitle(tile.staged[i], i), TextAttributes(Font::system(12), toColor(palette.text))),
-                 chips[i], o);
-    }
     if (tile.replyingTo) {
         ctx.setFillColor(withAlpha(palette.band, 0.5));
         ctx.fill(Path::roundedRect(rect(frames.replyBar).insetBy(0, 2), 6));
@@ -91,7 +80,7 @@ void MessagesCard::draw(GraphicsContext& ctx, const CGRect&) {
                  CGRect(bar.origin.x + 8, bar.origin.y, bar.size.width - 16, bar.size.height), o);
     }
     const std::string empty = tile.emptyText();
-    if (!empty.empty() && !tile.privacy) {
+    if (!empty.empty()) {
         TextLayout::Options o;
         o.width = frames.empty.w;
         o.alignment = TextAlignment::center;
@@ -99,22 +88,12 @@ void MessagesCard::draw(GraphicsContext& ctx, const CGRect&) {
         drawText(ctx, AttributedString(empty, TextAttributes(Theme::display(15), withAlpha(palette.text, 0.6))),
                  rect(frames.empty), o);
     }
-    if (tile.privacy) {
-        TextLayout::Options o;
-        o.width = frames.privacy.w;
-        o.alignment = TextAlignment::center;
-        drawText(ctx, AttributedString("PRIVATE \u00b7 \u2318\u21e7P TO SHOW", TextAttributes(Theme::display(15), toColor(Theme::accent(0)))),
-                 rect(frames.privacy), o);
-    }
 }
 
 void MessagesCard::mouseDown(const Event& e) {
     if (!tile_) return;
     const CGPoint p = convertFromWindow(e.locationInWindow);
     if (tile_->replyingTo && rect(frames.replyBar).contains(p)) return tile_->cancelReplyTo();
-    const auto chips = tile_->stagedChips();
-    for (size_t i = 0; i < chips.size(); ++i)
-        if (chips[i].contains(p)) return tile_->unstage(i);
 }
 
 MessagesCard::MessagesCard(MessagesTile& tile) : tile_(&tile) {

@@ -1,7 +1,7 @@
 #pragma once
 // The Messages tile's card: its rounded ground, the header and info line, the centre message, the
-// counter, the typing line, the quote bar and the privacy label, around the list, the conversation
-// and the reply field (its subviews). Flipped: y grows downwards.
+// counter, the typing line and the quote bar, around the list, the conversation, the reply field,
+// the staged strip and the privacy label (its subviews). Flipped: y grows downwards.
 #include <functional>
 
 #include "Platform/ui/DraggingDestination.h"

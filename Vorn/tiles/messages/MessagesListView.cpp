@@ -57,7 +57,7 @@ MessagesListView::MessagesListView(MessagesTile& tile) : tile_(&tile), table_(st
     table_->selectionColor.reset();
     table_->action = [this] {
         const int row = table_->clickedRow();
-        if (tile_ && !veiled && row >= 0 && onPick) onPick(row);
+        if (tile_ && row >= 0 && onPick) onPick(row);
     };
     table_->selectionDidChange = [this] {
         for (const auto& cell : table_->subviews()) cell->setNeedsDisplay();
@@ -245,14 +245,6 @@ void MessagesListView::drawHitRow(GraphicsContext& ctx, const Row& r, double y, 
     ctx.clipToRect(box);
     layout.draw(ctx.cairo(), CGPoint(box.minX(), box.minY() + std::max(0.0, (box.height() - layout.height()) / 2)), 0, 18);
     ctx.restoreGState();
-}
-
-void MessagesListView::draw(GraphicsContext& ctx, const CGRect&) {
-    // Veiled, the rows are not drawn at all: a plain band takes their place.
-    if (table_->isHidden() != veiled) table_->setHidden(veiled);
-    if (!veiled) return;
-    ctx.setFillColor(withAlpha(Theme::palette().band, 0.25));
-    ctx.fill(Path::roundedRect(bounds(), 8));
 }
 
 MessagesListView::~MessagesListView() {

@@ -22,7 +22,6 @@ public:
     static constexpr double rowHeight = 56;
 
     explicit MessagesListView(MessagesTile& tile);
-    void draw(GraphicsContext& ctx, const CGRect& dirty) override;
     void resizeSubviews(CGSize oldSize) override;
     void detach() { tile_ = nullptr; }
 
@@ -50,7 +49,6 @@ public:
     const std::shared_ptr<TableView>& table() const { return table_; }
 
     std::function<void(int row)> onPick;
-    bool veiled = false;
 
     // The unread highlight's opacity `seconds` into its pulse: 0.14 to 0.42 and back, 1.1 s each way,
     // eased; a steady 0.28 under Reduce Motion.

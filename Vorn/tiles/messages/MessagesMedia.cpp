@@ -10,9 +10,11 @@
 #include "Platform/files/AtomicFile.h"
 #include "Platform/files/FileSystem.h"
 #include "Platform/files/Paths.h"
+#include "Platform/files/ReadOnlyFile.h"
 #include "Platform/notifications/NotificationCenter.h"
 #include "Platform/security/SHA256.h"
 #include "Vorn/shell/Log.h"
+#include "VornCore/messages/MovieTrackSize.h"
 
 namespace vorn {
 
@@ -32,7 +34,7 @@ struct Tables {
     std::set<std::string> fetching;
     std::map<std::string, std::int64_t> fetchedSize;
     std::map<std::string, Failure> unavailable;
-    std::map<std::string, MediaRules::Size> pixelSizes;  // of picture files, by path
+    std::map<std::string, MediaRules::Size> pixelSizes;  // of picture and video files, by path
 };
 
 Tables& tables() {
@@ -63,6 +65,43 @@ std::shared_ptr<const Image> thumbnail(const std::string& path, int longest) {
     if (s >= 1) return std::make_shared<Image>(Image(image->bitmap(), 1));
     return std::make_shared<Image>(
         Image(image->bitmap(), 1).scaled(CGSize(std::max(1.0, std::round(w * s)), std::max(1.0, std::round(h * s))), 1));
+}
+
+// The first video track's turned size, read from the file's "moov" box (wherever it sits among the
+// top-level boxes); none when the file holds none or it is malformed.
+std::optional<MediaRules::Size> movieSize(const std::string& path) {
+    auto file = ReadOnlyFile::at(path);
+    if (!file || !file->isRegular()) return std::nullopt;
+    const std::uint64_t end = file->size().value_or(0);
+    constexpr std::uint64_t moovCap = 64ull << 20;  // far above any real movie's index
+    std::uint64_t at = 0;
+    for (int boxes = 0; at + 8 <= end && boxes < 4096; ++boxes) {
+        std::string head;
+        file->readAt(at, 16, head);
+        auto box = MovieTrackSize::header(head, end - at);
+        if (!box) return std::nullopt;
+        if (box->type == "moov") {
+            const std::uint64_t length = box->size - box->headerSize;
+            if (length > moovCap) return std::nullopt;
+            std::string moov;
+            if (file->readAt(at + box->headerSize, length, moov) != length) return std::nullopt;
+            return MovieTrackSize::videoSize(moov);
+        }
+        at += box->size;
+    }
+    return std::nullopt;
+}
+
+// The turned size of a video record's usable file, read once per file.
+std::optional<MediaRules::Size> videoFileSize(const MessagesProvider::Media& media) {
+    if (media.kind != Kind::video) return std::nullopt;
+    auto file = MessagesMedia::usable(media);
+    if (!file) return std::nullopt;
+    Tables& t = tables();
+    auto it = t.pixelSizes.find(*file);
+    if (it == t.pixelSizes.end()) it = t.pixelSizes.emplace(*file, movieSize(*file).value_or(MediaRules::Size{})).first;
+    if (it->second.w <= 0 || it->second.h <= 0) return std::nullopt;
+    return it->second;
 }
 
 }  // namespace
@@ -143,18 +182,26 @@ void MessagesMedia::failed(const std::string& id, const std::optional<std::strin
 
 MediaRules::Size MessagesMedia::naturalSize(const Media& media) {
     if (media.w && media.h && *media.w > 0 && *media.h > 0) return {double(*media.w), double(*media.h)};
+    if (auto size = videoFileSize(media)) return *size;
     return {1280, 720};
 }
 
 MediaRules::Size MessagesMedia::displaySize(const Media& media) {
     double w = media.w.value_or(0), h = media.h.value_or(0);
+    if (!(w > 0 && h > 0)) {
+        if (auto size = videoFileSize(media)) {
+            w = size->w;
+            h = size->h;
+        }
+    }
     if (!(w > 0 && h > 0) && media.kind == Kind::image) {
         if (auto file = usable(media)) {
             Tables& t = tables();
             auto it = t.pixelSizes.find(*file);
             if (it == t.pixelSizes.end()) {
+                // From the file's header, upright: never a full decode while laying out.
                 MediaRules::Size pixels;
-                if (auto image = Image::load(*file)) pixels = {double(image->bitmap().width()), double(image->bitmap().height())};
+                if (auto size = Image::pixelSizeOfFile(*file)) pixels = {size->width, size->height};
                 it = t.pixelSizes.emplace(*file, pixels).first;
             }
             w = it->second.w;
@@ -169,7 +216,8 @@ std::shared_ptr<const Image> MessagesMedia::image(const Media& media, std::funct
     if (!file) return nullptr;
     Tables& t = tables();
     if (auto it = t.cache.find(*file); it != t.cache.end()) return it->second;
-    // Videos have no frame grabber here: their block shows its ground and play disc.
+    // Videos have no frame grabber here: their block shows its ground and play disc. Pictures come
+    // out of the decoder upright (EXIF orientation applied).
     if (media.kind != Kind::image || !t.pending.insert(*file).second) return nullptr;
     RunLoop::Poster poster = RunLoop::main().poster();
     Background::run("vorn.media.thumb", [poster, key = *file, ready = std::move(ready)] {

@@ -35,7 +35,7 @@ public:
     // The local copy of `id`, or none (and a fetch may start). Avatars use it too.
     static std::optional<std::string> remote(const std::string& id, Media::Kind kind, const std::optional<std::string>& mime,
                                              std::uint64_t cap, std::optional<std::int64_t> expected);
-    // Pixels: the record's own size, else 1280 × 720.
+    // Pixels: the record's own size, else a video file's first track turned upright, else 1280 × 720.
     static MediaRules::Size naturalSize(const Media& media);
     // Points: the block the record takes in the conversation.
     static MediaRules::Size displaySize(const Media& media);

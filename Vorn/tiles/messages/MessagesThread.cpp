@@ -24,6 +24,7 @@
 #include "Vorn/theme/SkinDrawing.h"
 #include "Vorn/theme/Theme.h"
 #include "Vorn/tiles/messages/AvatarDisc.h"
+#include "Vorn/tiles/messages/BubbleCell.h"
 #include "Vorn/tiles/messages/LinkPreview.h"
 #include "Vorn/tiles/messages/MessagesMedia.h"
 #include "Vorn/tiles/messages/MessagesMediaViewer.h"
@@ -541,58 +542,66 @@ void MessagesThread::drawBubble(GraphicsContext& ctx, const Bubble& b, double to
     }
 }
 
-void MessagesThread::draw(GraphicsContext& ctx, const CGRect&) {
-    // Veiled, the rows are not drawn at all: a plain band takes their place.
-    if (scroll_->isHidden() != veiled) scroll_->setHidden(veiled);
-    if (!veiled) return;
-    ctx.setFillColor(withAlpha(Theme::palette().band, 0.25));
-    ctx.fill(Path::roundedRect(bounds(), 10));
+// The clickable part of a bubble at a point of the content, with its row.
+std::optional<std::pair<size_t, BubbleCell::Target>> MessagesThread::partAt(CGPoint p) const {
+    for (size_t i = 0; i < items.size() && i < placed_.size(); ++i) {
+        if (items[i].kind != Row::Kind::message || !placed_[i].cell || !placed_[i].bubble.contains(p)) continue;
+        const CGPoint inBubble(p.x - placed_[i].bubble.minX(), p.y - placed_[i].bubble.minY());
+        if (auto target = BubbleCell::targetAt(*placed_[i].cell, inBubble, bool(onQuoteTap))) return std::make_pair(i, *target);
+        return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 void MessagesThread::mouseDown(const Event& e) {
-    if (veiled) return;
     const CGPoint p = table_->convertFromWindow(e.locationInWindow);
+    pressedAt_.reset();
+    if (e.clickCount == 1) {
+        // Nothing opens on the press: the release over the same part does.
+        if (partAt(p)) pressedAt_ = p;
+        return;
+    }
+    for (size_t i = 0; i < items.size() && i < placed_.size(); ++i) {
+        if (items[i].kind != Row::Kind::message || !placed_[i].cell || !placed_[i].bubble.contains(p)) continue;
+        const Message& m = items[i].message;
+        // A second click on the quote strip stays a jump to the quoted message.
+        if (m.replyTo && placed_[i].quote.contains(p)) return;
+        if (onReplyTo && m.id.rfind("pending-", 0) != 0) onReplyTo(m);
+        return;
+    }
+}
+
+void MessagesThread::mouseUp(const Event& e) {
+    if (!pressedAt_) return;
+    const CGPoint pressed = *pressedAt_;
+    pressedAt_.reset();
+    const CGPoint p = table_->convertFromWindow(e.locationInWindow);
+    const auto part = partAt(p);
+    if (!part || part != partAt(pressed)) return;  // dragged away: nothing opens
+    const auto& [row, target] = *part;
+    if (target.kind == BubbleCell::Target::Kind::quote) {
+        if (onQuoteTap && items[row].message.replyTo) onQuoteTap(items[row].message.replyTo->id);
+        return;
+    }
+    BubbleCell::open(*placed_[row].cell, target);
+}
+
+bool MessagesThread::acceptsFirstMouse(const Event* e) const {
+    if (!e) return false;
+    const CGPoint p = table_->convertFromWindow(e->locationInWindow);
+    const auto part = partAt(p);
+    return part && (part->second.kind == BubbleCell::Target::Kind::media || part->second.kind == BubbleCell::Target::Kind::card);
+}
+
+void MessagesThread::resetCursorRects() {
+    const CGRect visible = bounds();
     for (size_t i = 0; i < items.size() && i < placed_.size(); ++i) {
         if (items[i].kind != Row::Kind::message || !placed_[i].cell) continue;
-        const Message& m = items[i].message;
-        const Placed& at = placed_[i];
-        const Bubble& b = *at.cell;
-        const CGPoint inBubble(p.x - at.bubble.minX(), p.y - at.bubble.minY());
-        if (!at.bubble.contains(p)) continue;
-        if (e.clickCount == 1) {
-            for (size_t k = 0; k < b.frames.media.size() && k < b.media.size(); ++k) {
-                if (!rect(b.frames.media[k]).contains(inBubble)) continue;
-                // A chip of a record that is not ready is disabled.
-                if (b.media[k].state.state == MessagesProvider::Media::State::Case::ready)
-                    MessagesMediaViewer::shared().show(b.media[k]);
-                return;
-            }
-            if (b.textLayout && b.text) {
-                if (auto offset = b.textLayout->characterAt(CGPoint(inBubble.x - b.frames.body.x, inBubble.y - b.frames.body.y)))
-                    if (const auto* link = b.text->linkAt(*offset)) {
-                        URLOpener::open(link->url);
-                        return;
-                    }
-            }
-            if (b.card && rect(b.frames.card).contains(inBubble)) {
-                const std::string scheme = MessageMarkup::scheme(b.card->url);
-                if (scheme == "http" || scheme == "https") URLOpener::open(b.card->url);
-                return;
-            }
-            for (size_t k = 0; k < b.frames.buttons.size() && k < b.buttons.size(); ++k) {
-                if (!rect(b.frames.buttons[k]).contains(inBubble) || !b.buttons[k].url) continue;
-                URLOpener::open(*b.buttons[k].url);
-                Log::info("messages: opened a card button (" + MessageMarkup::host(*b.buttons[k].url).value_or("?") + ")");
-                return;
-            }
-        }
-        if (m.replyTo && at.quote.contains(p)) {
-            if (onQuoteTap) onQuoteTap(m.replyTo->id);
-            return;
-        }
-        if (e.clickCount >= 2 && onReplyTo && m.id.rfind("pending-", 0) != 0) {
-            onReplyTo(m);
-            return;
+        // Bubbles are placed in the table's coordinates; the rectangles are this view's.
+        const CGPoint origin = convertPointFrom(CGPoint(placed_[i].bubble.minX(), placed_[i].bubble.minY()), table_.get());
+        for (const CGRect& r : BubbleCell::pointingRects(*placed_[i].cell, bool(onQuoteTap))) {
+            const CGRect shown = r.offsetBy(origin.x, origin.y).intersection(visible);
+            if (shown.width() > 0 && shown.height() > 0) addCursorRect(shown, "pointingHand");
         }
     }
 }
@@ -619,7 +628,6 @@ std::shared_ptr<Menu> MessagesThread::menuFor(const Message& m) {
 }
 
 std::shared_ptr<Menu> MessagesThread::menuForEvent(const Event& e) {
-    if (veiled) return nullptr;
     const CGPoint p = table_->convertFromWindow(e.locationInWindow);
     for (size_t i = 0; i < items.size() && i < placed_.size(); ++i) {
         if (items[i].kind != Row::Kind::message || !placed_[i].bubble.contains(p)) continue;

@@ -5,8 +5,9 @@
 // name, a quote strip, attachment chips, the formatted text, a link card, the provider's buttons and
 // the meta line, with reaction pills under it (the sender's disc beside it). Row heights are cached
 // by everything that changes a bubble's size and dropped when the width changes. A click on a link,
-// card or button opens it; on a quote strip asks to jump to the quoted message; a double click on a
-// bubble quotes it in the reply, and its menu reacts, while the conversation allows. Flipped.
+// card, block or button opens it when released over it (see BubbleCell); on a quote strip it asks to
+// jump to the quoted message; a double click on a bubble quotes it in the reply, and its menu
+// reacts, while the conversation allows. Flipped.
 #include <functional>
 #include <map>
 #include <memory>
@@ -30,6 +31,9 @@
 namespace vorn {
 
 class Menu;
+namespace BubbleCell {
+struct Target;
+}
 
 class MessagesThread : public View, public TableViewDataSource {
 public:
@@ -42,7 +46,6 @@ public:
 
     std::vector<MessagesProvider::ThreadRow> items;
     int messageCount = 0;
-    bool veiled = false;
     std::function<void(const std::string& messageID)> onQuoteTap;
     // Set while the open conversation takes reactions / quoted replies: the bubble's menu offers them.
     std::function<void(const Message&, const std::optional<std::string>& emoji)> onReact;
@@ -124,7 +127,6 @@ public:
     static std::pair<bool, nlohmann::json> renderSample(const std::string& text, const URLCard::Card& card,
                                                         const std::string& path, double scale = 2);
 
-    void draw(GraphicsContext& ctx, const CGRect& dirty) override;
     void resizeSubviews(CGSize oldSize) override;
     // Clicks and menus of the row views, at their window points.
     void mouseDown(const Event& e) override;
@@ -136,8 +138,15 @@ public:
     bool shouldSelectRow(TableView&, int) override { return false; }
     // A thumbnail of the message was decoded: its row alone is shown again.
     void imageReady(const std::string& messageID);
+    void mouseUp(const Event& e) override;
+    // A click on a picture or video block or a web card acts even in an inactive window.
+    bool acceptsFirstMouse(const Event* e) const override;
+    void resetCursorRects() override;
 
 private:
+    std::optional<std::pair<size_t, BubbleCell::Target>> partAt(CGPoint contentPoint) const;
+    // Where a single click went down on a clickable part, in content coordinates.
+    std::optional<CGPoint> pressedAt_;
     std::optional<URLCard::Card> cardOf(const Message& message) const;
     void cardLanded(const std::string& link);
     NotificationCenter::Observation cardsLanded_;

@@ -23,6 +23,8 @@
 #include "Vorn/tiles/messages/MessagesSubscription.h"
 #include "Vorn/tiles/messages/MessagesThread.h"
 #include "Vorn/tiles/messages/ReplyTextView.h"
+#include "Vorn/tiles/messages/PrivacyLabel.h"
+#include "Vorn/tiles/messages/StagedStrip.h"
 #include "VornCore/messages/MessagesTileLayout.h"
 
 namespace vorn {
@@ -52,6 +54,7 @@ MessagesTile::~MessagesTile() {
     if (!closed) close();
     card->detach();
     list->detach();
+    stagedStrip->detach();
 }
 
 void MessagesTile::build() {
@@ -72,6 +75,12 @@ void MessagesTile::build() {
     card->addSubview(list);
     card->addSubview(threadView);
     card->addSubview(reply);
+    stagedStrip = std::make_shared<StagedStrip>(*this);
+    stagedStrip->setHidden(true);
+    card->addSubview(stagedStrip);
+    privacyLabel = std::make_shared<PrivacyLabel>();
+    privacyLabel->setHidden(true);
+    card->addSubview(privacyLabel);
     card->setFrame(CGRect(0, 0, 1100, 760));
     lightbox = std::make_shared<Lightbox>();
     lightbox->pillLabel = "SHOW IN FINDER ▸";
@@ -183,6 +192,10 @@ void MessagesTile::layoutViews() {
     switcher->setFrame(rect(l.switcher));
     search->setFrame(rect(l.search));
     reply->setFrame(rect(l.reply));
+    stagedStrip->setFrame(rect(l.staged));
+    stagedStrip->setHidden(staged.empty());
+    stagedStrip->setNeedsDisplay();
+    privacyLabel->setFrame(rect(l.privacy));
     lastReplyH = l.replyHeight;
     const CGRect thread = rect(l.thread);
     if (!(threadView->frame() == thread)) {
@@ -196,6 +209,7 @@ void MessagesTile::retheme() {
     recolourControls();
     card->setNeedsDisplay();
     list->reloadData();
+    privacyLabel->setNeedsDisplay();
     reply->retheme();
     renderThread(true);
 }
@@ -211,17 +225,29 @@ void MessagesTile::recolourControls() {
     search->setNeedsDisplay();
 }
 
+std::vector<LayerFilter> MessagesTile::privacyFilters() const {
+    if (!privacy) return {};
+    auto blur = LayerFilter::named("CIGaussianBlur");
+    if (!blur) return {};  // without a blur only the privacy label shows
+    blur->inputRadius = 14;
+    return {*blur};
+}
+
+std::vector<View*> MessagesTile::privacyViews() const {
+    return {threadView.get(), list.get(), search.get(), reply.get(), stagedStrip.get(), lightbox.get()};
+}
+
 void MessagesTile::setPrivacy(bool on) {
     privacy = on;
-    // The list, the conversation and the reply field are drawn veiled; the header, the info line and
-    // the privacy label stay sharp.
-    list->veiled = on;
-    search->setAlphaValue(on ? 0.15 : 1.0);
-    threadView->veiled = on;
-    reply->veiled = on;
-    list->setNeedsDisplay();
-    threadView->setNeedsDisplay();
-    reply->setNeedsDisplay();
+    // What the conversation says is blurred; the header, the info line, the switcher, the centre
+    // label, the quote bar, the typing line, the counter and the privacy label stay sharp.
+    const auto filters = privacyFilters();
+    for (View* view : privacyViews()) {
+        view->layer()->filters = filters;
+        view->setNeedsDisplay();
+    }
+    privacyLabel->setHidden(!on);
+    privacyLabel->setNeedsDisplay();
     card->setNeedsDisplay();
     if (on && window->firstResponder() == reply.get()) window->makeFirstResponder(nullptr);
     Log::info(on ? "messages: privacy blur on" : "messages: privacy blur off");

@@ -21,6 +21,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "Platform/graphics/LayerFilter.h"
 #include "Platform/ui/TextField.h"
 #include "Vorn/desk/TileWindow.h"
 #include "Vorn/tiles/messages/MessagesRunner.h"
@@ -39,6 +40,9 @@ class Pasteboard;
 class ReplyTextView;
 class SearchField;
 class SegmentedControl;
+class StagedStrip;
+class PrivacyLabel;
+class View;
 class Window;
 struct Event;
 
@@ -247,6 +251,15 @@ public:
     std::shared_ptr<SearchField> search;
     // The in-tile picture and video viewer, hidden until a block is opened.
     std::shared_ptr<Lightbox> lightbox;
+    std::shared_ptr<StagedStrip> stagedStrip;
+    std::shared_ptr<PrivacyLabel> privacyLabel;
+
+    // --- Privacy (MessagesTile.cpp) ---
+    // The filters of the privacy blur: a Gaussian blur while private, none otherwise.
+    std::vector<LayerFilter> privacyFilters() const;
+    // The views the privacy blur covers: the conversation, the list, the search field, the reply
+    // field, the staged strip and the lightbox.
+    std::vector<View*> privacyViews() const;
 
     // --- Media (MessagesTileMedia.cpp) ---
     // Installs the media-bytes hook while the provider's health lists "media_bytes", clears it otherwise.

@@ -43,6 +43,8 @@ bool MessagesTile::openInTile(const MessagesProvider::Media& media, const std::s
     lightbox->removeFromSuperview();
     card->addSubview(lightbox);
     lightbox->setFrame(CGRect(4, 32, bounds.width() - 8, bounds.height() - 36));
+    // A picture opened while private is blurred like the rest.
+    lightbox->layer()->filters = privacyFilters();
     if (media.kind == MessagesProvider::Media::Kind::video) {
         const MediaRules::Size size = MessagesMedia::naturalSize(media);
         lightbox->showVideo("file://" + file, CGSize(size.w, size.h));

@@ -1,6 +1,7 @@
 #include "Vorn/tiles/messages/ReplyTextView.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "Platform/graphics/AttributedString.h"
 #include "Platform/graphics/GraphicsContext.h"
@@ -18,6 +19,8 @@ namespace vorn {
 
 ReplyTextView::ReplyTextView() {
     font = Font::system(14);
+    textContainerInset = CGSize(6, 7);
+    lineFragmentPadding = 5;
     drawsBackground = false;
     isRichText = false;
     checking.continuousSpelling = true;
@@ -128,10 +131,10 @@ void ReplyTextView::ignoreInConversation(std::int64_t tag, const std::string& wo
 void ReplyTextView::retheme() { textColor = toColor(Theme::palette().text); }
 
 double ReplyTextView::wantedHeight() {
-    const Font f = effectiveFont();
-    const double line = TextLayout::metricsOf(f).lineHeight();
+    const double line = std::ceil(TextLayout::metricsOf(effectiveFont()).lineHeight());
     const double used = string().empty() ? line : std::max(line, usedRect().size.height);
-    return std::min(used, line * 5) + 12;
+    // One to five lines, plus the container's inset above and below.
+    return 2 * textContainerInset.height + std::min(used, line * 5);
 }
 
 void ReplyTextView::keyDown(const Event& e) {
@@ -142,14 +145,17 @@ void ReplyTextView::keyDown(const Event& e) {
 }
 
 void ReplyTextView::draw(GraphicsContext& ctx, const CGRect& dirty) {
-    if (veiled) return;
     if (string().empty()) {
+        // Where the first line's text would start.
+        const CGPoint at = textContainerOrigin();
+        const double line = std::ceil(TextLayout::metricsOf(effectiveFont()).lineHeight());
         TextLayout::Options o;
         o.truncation = TextTruncation::end;
-        o.width = bounds().width() - 8;
+        const double width = std::max(0.0, bounds().width() - 2 * at.x);
+        o.width = width;
         const auto c = Theme::palette().text;
-        drawText(ctx, AttributedString(placeholder, TextAttributes(effectiveFont(), Color::rgb(c.r, c.g, c.b, 0.45))),
-                 CGRect(4, 0, bounds().width() - 8, std::min(bounds().height(), 24.0)), o);
+        drawText(ctx, AttributedString(placeholder, TextAttributes(effectiveFont(), Color::rgb(c.r, c.g, c.b, 0.4))),
+                 CGRect(at.x, at.y, width, line), o);
     }
     TextView::draw(ctx, dirty);
 }

@@ -20,7 +20,6 @@ public:
 
     std::string placeholder;
     bool replyEnabled = false;
-    bool veiled = false;
     std::function<void()> onSend;
     // Told when a paste was refused for looking secret.
     std::function<void()> onSecretPaste;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <nlohmann/json.hpp>
 
 #include "MediaClock.h"
@@ -316,4 +318,56 @@ TEST(LayerRenderTests, RadialGradientLayerIsBrightestAtItsCentre) {
     EXPECT_NEAR(bmp.pixel(150, 50).red, 0.5, 0.05);  // half way along the x radius
     EXPECT_NEAR(bmp.pixel(100, 75).red, 0.5, 0.05);  // and along the shorter y radius
     EXPECT_LT(bmp.pixel(198, 50).red, 0.05);
+}
+
+// A layer's Gaussian blur filter smears what the layer and its sublayers draw with the filter's
+// radius as the standard deviation, in points whatever the render scale; other layers stay sharp.
+TEST(LayerRenderTests, GaussianBlurFilterSmearsAnEdgeByItsRadiusInPoints) {
+    test::MediaClock clock;
+    struct Case {
+        double radius, scale;
+    } cases[] = {{14, 1}, {14, 2}, {6, 1}, {6, 2}};
+    // Over white, the luma left of a black half is 1 − Φ(−d/σ) at distance d right of the edge.
+    auto expected = [](double d, double sigma) { return 1 - 0.5 * std::erfc(d / sigma / std::sqrt(2.0)); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "radius " << c.radius << " at scale " << c.scale);
+        // Tall enough that the blur of the top and bottom edges does not reach the sampled row.
+        auto root = box(CGRect(0, 0, 200, 200), Color::white());
+        auto blurred = Layer::make();
+        blurred->setFrame(CGRect(0, 0, 200, 200));
+        blurred->addSublayer(box(CGRect(0, 0, 100, 200), Color::black()));
+        auto filter = LayerFilter::named("CIGaussianBlur");
+        ASSERT_TRUE(filter);
+        filter->inputRadius = c.radius;
+        blurred->filters = {*filter};
+        root->addSublayer(blurred);
+        auto sharp = box(CGRect(0, 190, 200, 10), kRed);  // a sibling drawn above: untouched
+        root->addSublayer(sharp);
+        Bitmap bmp = renderLayerTree(*root, clock.now(), {200, 200}, c.scale);
+        auto luma = [&](double x) { return bmp.pixel(int(x * c.scale), int(100 * c.scale)).luma(); };
+        for (double d : {-1.0, -0.5, 0.0, 0.5, 1.0, 2.0})
+            EXPECT_NEAR(luma(100 + d * c.radius), expected(d * c.radius, c.radius), 0.06) << d << " sigma from the edge";
+        EXPECT_GT(luma(100 + 4 * c.radius), 0.98) << "white well beyond the spread";
+        EXPECT_LT(luma(100 - 4 * c.radius), 0.02) << "black well inside";
+        EXPECT_EQ(bmp.pixel(int(100 * c.scale), int(195 * c.scale)).hex(), "#FF0000FF") << "the sibling stays sharp";
+        // Without the filter the same tree shows a hard edge again.
+        blurred->filters.clear();
+        Bitmap plain = renderLayerTree(*root, clock.now(), {200, 200}, c.scale);
+        EXPECT_EQ(plain.pixel(int(99.5 * c.scale), int(100 * c.scale)).hex(), "#000000FF");
+        EXPECT_EQ(plain.pixel(int(100.5 * c.scale), int(100 * c.scale)).hex(), "#FFFFFFFF");
+    }
+}
+
+TEST(LayerRenderTests, FiltersAreKnownByNameAndShowInTheDump) {
+    EXPECT_FALSE(LayerFilter::named("CIBloom")) << "a filter the renderer cannot draw is not made";
+    auto blur = LayerFilter::named("CIGaussianBlur");
+    ASSERT_TRUE(blur);
+    EXPECT_EQ(blur->inputRadius, 10) << "Core Image's default";
+    blur->inputRadius = 14;
+    auto layer = Layer::make();
+    layer->filters = {*blur};
+    nlohmann::json out;
+    layer->describe(out);
+    EXPECT_EQ(out["filters"], nlohmann::json::parse(R"([{"name":"CIGaussianBlur","inputRadius":14}])"));
+    EXPECT_EQ(layer->presentation()->filters, layer->filters) << "the renderer draws the presentation copy";
 }

@@ -12,7 +12,13 @@
 #include "Platform/notifications/NotificationCenter.h"
 #include "Vorn/shell/Log.h"
 #include "Vorn/tiles/messages/MessagesMedia.h"
+#include "support/ExifJpeg.h"
+#include "support/MovieBoxes.h"
 #include "support/TestSupport.h"
+
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STBI_WRITE_NO_STDIO
+#include <stb/stb_image_write.h>
 
 namespace vorn {
 namespace {
@@ -234,6 +240,48 @@ TEST_F(MessagesMediaTest, CopiesFetchedByIdentifierEachHaveTheirOwnThumbnail) {
     const std::string big = home / "big.png";
     sparse(big, 5'242'881);
     EXPECT_FALSE(MessagesMedia::avatar(big, 64));
+}
+
+// Sizes come upright from the files when the record has none: a photo stored sideways with its EXIF
+// orientation, a clip whose track header turns it a quarter; thumbnails and avatars are upright too.
+TEST_F(MessagesMediaTest, PicturesAndVideosTakeTheirUprightSizeFromTheirFiles) {
+    std::vector<unsigned char> grey(400 * 200);
+    for (size_t i = 0; i < grey.size(); ++i) grey[i] = i % 400 < 200 ? 0 : 255;  // black left, white right
+    std::string jpeg;
+    stbi_write_jpg_to_func([](void* ctx, void* data, int size) { static_cast<std::string*>(ctx)->append(static_cast<char*>(data), size); },
+                           &jpeg, 400, 200, 1, grey.data(), 90);
+    const std::string photo = home / "photo.jpg";
+    write(photo, test::withOrientation(jpeg, 6));
+    const Media picture = record(Kind::image, photo);
+    EXPECT_EQ(MessagesMedia::displaySize(picture), (MediaRules::Size{140, 280})) << "200 × 400 upright";
+    int ready = 0;
+    EXPECT_FALSE(MessagesMedia::image(picture, [&] { ++ready; }));
+    ASSERT_TRUE(pump([&] { return ready == 1; }));
+    auto thumb = MessagesMedia::image(picture, nullptr);
+    ASSERT_TRUE(thumb);
+    EXPECT_EQ(thumb->bitmap().width(), 200);
+    EXPECT_EQ(thumb->bitmap().height(), 400);
+    EXPECT_LT(thumb->bitmap().pixel(100, 50).luma(), 0.1) << "the stored left half is on top";
+    auto avatar = MessagesMedia::avatar(photo, 100);
+    ASSERT_TRUE(avatar);
+    EXPECT_EQ(avatar->bitmap().width(), 50);
+    EXPECT_EQ(avatar->bitmap().height(), 100);
+
+    using namespace test::movie;
+    const std::string sideways = home / "clip.mp4";
+    write(sideways, box("ftyp", "isom" + be32(0)) + box("mdat", std::string(5000, 'x')) +
+                        box("moov", trak(tkhd(0, 0), "soun") + trak(tkhd(1920, 1080, 0, 0, 1, -1, 0), "vide")));
+    const Media clip = record(Kind::video, sideways);
+    EXPECT_EQ(MessagesMedia::naturalSize(clip), (MediaRules::Size{1080, 1920}));
+    EXPECT_EQ(MessagesMedia::displaySize(clip), (MediaRules::Size{157, 280}));
+    Media sized = clip;
+    sized.w = 640;
+    sized.h = 480;
+    EXPECT_EQ(MessagesMedia::naturalSize(sized), (MediaRules::Size{640, 480})) << "the record's own size comes first";
+    const std::string broken = home / "broken.mp4";
+    write(broken, box("ftyp", "isom") + be32(4000) + "moov");
+    EXPECT_EQ(MessagesMedia::naturalSize(record(Kind::video, broken)), (MediaRules::Size{1280, 720}));
+    EXPECT_EQ(MessagesMedia::displaySize(record(Kind::video, broken)), (MediaRules::Size{120, 80}));
 }
 
 }  // namespace

@@ -2,7 +2,11 @@
 // conversation protects, "Don't flag in this conversation" and what a switch of conversation forgets.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "Platform/core/RunLoop.h"
+#include "Platform/graphics/LayerRenderer.h"
+#include "Platform/graphics/TextLayout.h"
 #include "Platform/ui/Menu.h"
 #include "Vorn/tiles/messages/ReplyTextView.h"
 
@@ -36,7 +40,8 @@ struct ReplyFieldTest : ::testing::Test {
     std::shared_ptr<Menu> menuOn(std::int32_t offset) {
         auto rect = field->characterRect(offset);
         EXPECT_TRUE(rect);
-        return field->menuAt(CGPoint(rect->midX(), rect->midY()));
+        const CGPoint origin = field->textContainerOrigin();
+        return field->menuAt(CGPoint(origin.x + rect->midX(), origin.y + rect->midY()));
     }
     static std::shared_ptr<MenuItem> dontFlag(const std::shared_ptr<Menu>& menu) {
         for (const auto& item : menu->items())
@@ -100,6 +105,48 @@ TEST_F(ReplyFieldTest, WordsIgnoredThroughTheCheckerBecomeTheConversations) {
     const auto tag = *field->conversationTag();
     field.reset();
     EXPECT_TRUE(SpellChecker::shared().ignoredWords(tag).empty()) << "the document closes with the field";
+}
+
+// The field wants one line plus 7 points above and below when empty, a line more for each line of
+// text up to five, and draws its text and placeholder inside that inset.
+TEST_F(ReplyFieldTest, WantsOneToFiveLinesPlusItsInsetAndDrawsInsideIt) {
+    const double metric = TextLayout::metricsOf(field->effectiveFont()).lineHeight();
+    const double line = std::ceil(metric);
+    field->setString("");
+    EXPECT_DOUBLE_EQ(field->wantedHeight(), 14 + line);
+    std::string text = "one";
+    double previous = field->wantedHeight();
+    for (int lines = 2; lines <= 5; ++lines) {
+        text += "\nmore";
+        field->setString(text);
+        EXPECT_NEAR(field->wantedHeight() - previous, metric, 1) << lines << " lines";
+        previous = field->wantedHeight();
+    }
+    field->setString(text + "\nsix\nseven\neight");
+    EXPECT_DOUBLE_EQ(field->wantedHeight(), 14 + 5 * line) << "no taller than five lines";
+
+    // Where ink falls: the placeholder of an empty field, then typed text, both inside the inset.
+    auto inkStart = [&] {
+        Bitmap b = renderLayerTree(*field->layer(), 0, {400, 60}, 1);
+        int minX = 400, minY = 60;
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 400; ++x)
+                if (b.pixel(x, y).alpha > 0.25) {
+                    minX = std::min(minX, x);
+                    minY = std::min(minY, y);
+                }
+        return std::make_pair(minX, minY);
+    };
+    field->placeholder = "Pick a conversation";
+    field->setString("");
+    for (const char* shown : {"placeholder", "text"}) {
+        if (std::string(shown) == "text") field->setString("Hello");
+        const auto [x, y] = inkStart();
+        EXPECT_GE(x, 11) << shown << ": 6 points of inset and 5 of line padding";
+        EXPECT_LE(x, 14) << shown;
+        EXPECT_GE(y, 7) << shown;
+        EXPECT_LE(y, 14) << shown;
+    }
 }
 
 }  // namespace
