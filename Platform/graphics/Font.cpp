@@ -255,6 +255,7 @@ FontMetrics Font::metrics() const {
 }  // namespace vorn
 
 // Fontconfig keeps what it parsed from its configuration files for the life of the process, which
-// the leak checker of sanitizer builds reports as leaks. The hook is only read by that checker; it
-// lives here so that every program that can reach fontconfig through this file carries it.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// the leak checker of sanitizer builds reports as leaks; so does the HEVC encoder libheif loads with
+// its plug-ins (x265 keeps one allocation of its own past the encoder's release). The hook is only read
+// by that checker; it lives here so that every program that can reach these libraries carries it.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libx265.so\n"; }
