@@ -196,7 +196,10 @@ TEST_F(FocusTest, FloatReRaisesAreDebouncedAndSkipMinimisedFloats) {
 
     wm->raiseFloatsSoon(b);
     advance(*wm, 0.3);
-    EXPECT_EQ(log.take().size(), 0u) << "the same application again: no raise";
+    // Only raises count: the desk's own timers may log other lines meanwhile on a busy machine.
+    lines = log.take();
+    EXPECT_EQ(count("⤒"), 0) << "the same application again: no raise";
+    EXPECT_EQ(count("⤓"), 0) << "nor a word on the minimised float";
     wm->raiseFloatsSoon(owner);
     advance(*wm, 0.3);
     lines = log.take();
