@@ -2,7 +2,10 @@
 // SIGINT and SIGTERM go through the application's termination, so the shutdown sequence runs.
 #include <signal.h>
 
+#include <cstdio>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "Platform/audio/ScriptedVolumeAudio.h"
 #include "Platform/core/RunLoop.h"
@@ -13,7 +16,7 @@
 #include "Platform/system/Environment.h"
 #include "Platform/system/Processes.h"
 #include "Platform/ui/Application.h"
-#include "Platform/ui/SimulatedDesk.h"
+#include "Platform/ui/DeskSession.h"
 #include "Vorn/VornVersion.h"
 #include "Vorn/config/AppConfig.h"
 #include "Vorn/desk/WebPanel.h"
@@ -22,9 +25,15 @@
 #include "Vorn/shell/Log.h"
 #include "Vorn/theme/MotionPreference.h"
 #include "Vorn/windows/ScreenFacts.h"
+#include "VornCore/shell/LaunchOptions.h"
 
-int main() {
+int main(int argc, char** argv) {
     using namespace vorn;
+    auto launch = parseLaunchOptions(std::vector<std::string>(argv + 1, argv + argc), Environment::value("VORN_DESK_BACKEND"));
+    if (!launch) {
+        std::fprintf(stderr, "%s\n", launch.error().c_str());
+        return 2;
+    }
     Processes::ignoreBrokenPipes();
     RunLoop& loop = RunLoop::main();
     // First, before any thread exists: threads started later inherit the blocked signals, so SIGINT
@@ -32,13 +41,22 @@ int main() {
     Application& app = Application::shared();
     SignalWatch stopSignals({SIGINT, SIGTERM}, [&app](int) { app.terminate(); }, loop);
 
-    // The simulated desk: the file named by VORN_DESK, else the embedded default desk. Its driver is
-    // served by the launch sequence, after the configuration is read and the status item is up.
-    SimulatedDesk::Options options;
-    if (auto path = Environment::value("VORN_DESK")) options.deskFile = *path;
+    // The simulated desk: the file named by VORN_DESK, else the embedded default desk; or the X display
+    // with --desk x11, which never falls back to the simulated desk. The driver is served by the launch
+    // sequence, after the configuration is read and the status item is up.
+    DeskSession::Options options;
+    options.backend = launch->desk == DeskBackend::x11 ? DeskSession::Backend::x11 : DeskSession::Backend::simulated;
+    options.replace = launch->replace;
+    if (auto path = Environment::value("VORN_DESK"); path && options.backend == DeskSession::Backend::simulated)
+        options.deskFile = *path;
     options.driverSocket = Paths::join(Paths::appSupport(), "desk.sock");
     options.shotDir = Paths::join(Paths::caches(), "desk");
-    auto desk = SimulatedDesk::start(loop, options);
+    auto started = DeskSession::start(loop, options);
+    if (!started) {
+        std::fprintf(stderr, "%s\n", started.error().c_str());
+        return 2;
+    }
+    auto desk = std::move(*started);
     for (const auto& note : desk->notes()) Log::warn(note);
     if (!desk->summary().empty()) Log::info(desk->summary());
     // A desk file that lists audio outputs plays them to the software volume instead of the sound server.

@@ -5,19 +5,13 @@
 namespace vorn::MicrophoneAccess {
 
 Status status() {
-    auto desk = Desk::current();
-    return desk ? desk->microphone() : Status::authorized;
+    auto system = WindowSystem::current();
+    return system ? system->microphone() : Status::authorized;
 }
 
 void request(std::function<void(bool granted)> answer) {
-    auto desk = Desk::current();
-    bool granted = true;
-    if (desk) {
-        desk->countMicrophoneRequest();
-        if (desk->microphone() == Status::notDetermined)
-            desk->setMicrophone(desk->microphoneGrantOnRequest() ? Status::authorized : Status::denied);
-        granted = desk->microphone() == Status::authorized;
-    }
+    auto system = WindowSystem::current();
+    bool granted = !system || system->requestMicrophone();
     if (answer) std::thread([answer = std::move(answer), granted] { answer(granted); }).detach();
 }
 

@@ -2,24 +2,20 @@
 
 #include <algorithm>
 
-#include "Platform/desk/DeskInternals.h"
+#include "Platform/desk/WindowSystem.h"
 
 namespace vorn {
 
 AXError AXObserverCreate(pid_t pid, AXObserverCallback callback, AXObserverRef* observer) {
     if (!observer || !callback) return kAXErrorIllegalArgument;
     *observer = nullptr;
-    auto desk = Desk::current();
-    if (!desk->trusted()) return kAXErrorAPIDisabled;
-    if (!desk->application(pid)) return kAXErrorIllegalArgument;
+    auto system = WindowSystem::current();
+    if (!system->trusted()) return kAXErrorAPIDisabled;
+    if (!system->application(pid)) return kAXErrorIllegalArgument;
     auto made = std::make_shared<AXObserver>();
     made->pid = pid;
     made->callback = callback;
-    auto& in = desk->internals();
-    {
-        std::lock_guard lock(in.observersMutex);
-        in.observers.push_back(made);
-    }
+    system->addObserver(made);
     *observer = made;
     return kAXErrorSuccess;
 }
@@ -29,13 +25,7 @@ AXError AXObserverAddNotification(const AXObserverRef& observer, const AXUIEleme
     if (!observer) return kAXErrorInvalidUIElementObserver;
     if (!element || element->kind == AXUIElement::Kind::SystemWide || element->pid != observer->pid)
         return kAXErrorIllegalArgument;
-    auto desk = Desk::current();
-    auto& in = desk->internals();
-    if (AXError err = in.beginMessage(element)) return err;
-    {
-        std::lock_guard lock(in.mutex);
-        if (AXError err = in.validateLocked(element)) return err;
-    }
+    if (AXError err = WindowSystem::current()->validateElement(element)) return err;
     std::lock_guard lock(observer->mutex);
     for (auto& r : observer->registrations)
         if (r.name == notification && sameElement(r.element, element)) return kAXErrorNotificationAlreadyRegistered;

@@ -1,6 +1,6 @@
 #include "Platform/desk/AXUIElement.h"
 
-#include "Platform/desk/DeskInternals.h"
+#include "Platform/desk/WindowSystem.h"
 
 namespace vorn {
 
@@ -33,7 +33,7 @@ AXError AXUIElementGetPid(const AXUIElementRef& element, pid_t* pid) {
 AXError AXUIElementSetMessagingTimeout(const AXUIElementRef& element, float seconds) {
     if (!element || seconds < 0) return kAXErrorIllegalArgument;
     if (element->kind == AXUIElement::Kind::SystemWide) {
-        Desk::current()->setDefaultMessagingTimeout(seconds > 0 ? seconds : kAXDefaultMessagingTimeout);
+        WindowSystem::current()->setDefaultMessagingTimeout(seconds > 0 ? seconds : kAXDefaultMessagingTimeout);
     } else {
         element->timeout = seconds;
     }
@@ -41,45 +41,45 @@ AXError AXUIElementSetMessagingTimeout(const AXUIElementRef& element, float seco
 }
 
 AXError AXUIElementCopyAttributeValue(const AXUIElementRef& element, const std::string& attribute, CFValue* value) {
-    return Desk::current()->internals().copyAttribute(element, attribute, value);
+    return WindowSystem::current()->copyAttribute(element, attribute, value);
 }
 
 AXError AXUIElementSetAttributeValue(const AXUIElementRef& element, const std::string& attribute, const CFValue& value) {
-    return Desk::current()->internals().setAttribute(element, attribute, value);
+    return WindowSystem::current()->setAttribute(element, attribute, value);
 }
 
 AXError AXUIElementIsAttributeSettable(const AXUIElementRef& element, const std::string& attribute, bool* settable) {
-    return Desk::current()->internals().isSettable(element, attribute, settable);
+    return WindowSystem::current()->isSettable(element, attribute, settable);
 }
 
 AXError AXUIElementCopyAttributeNames(const AXUIElementRef& element, std::vector<std::string>* names) {
-    return Desk::current()->internals().attributeNames(element, names);
+    return WindowSystem::current()->attributeNames(element, names);
 }
 
 AXError AXUIElementPerformAction(const AXUIElementRef& element, const std::string& action) {
-    return Desk::current()->internals().perform(element, action);
+    return WindowSystem::current()->perform(element, action);
 }
 
 AXError AXUIElementCopyActionNames(const AXUIElementRef& element, std::vector<std::string>* names) {
-    return Desk::current()->internals().actionNames(element, names);
+    return WindowSystem::current()->actionNames(element, names);
 }
 
 AXError AXUIElementCopyElementAtPosition(const AXUIElementRef& element, float x, float y, AXUIElementRef* hit) {
-    return Desk::current()->internals().elementAt(element, CGPoint{x, y}, hit);
+    return WindowSystem::current()->elementAt(element, CGPoint{x, y}, hit);
 }
 
-bool AXIsProcessTrusted() { return Desk::current()->checkTrust(false); }
+bool AXIsProcessTrusted() { return WindowSystem::current()->checkTrust(false); }
 
-bool AXIsProcessTrustedWithOptions(bool prompt) { return Desk::current()->checkTrust(prompt); }
+bool AXIsProcessTrustedWithOptions(bool prompt) { return WindowSystem::current()->checkTrust(prompt); }
 
 namespace {
 AXError getWindow(const AXUIElementRef& element, uint32_t* window) {
-    return Desk::current()->internals().windowNumber(element, window);
+    return WindowSystem::current()->windowNumber(element, window);
 }
 }  // namespace
 
 AXUIElementGetWindowFunction lookupPrivateAXFunction(const std::string& symbol) {
-    if (symbol != kAXUIElementGetWindowSymbol || !Desk::current()->privateWindowCall()) return nullptr;
+    if (symbol != kAXUIElementGetWindowSymbol || !WindowSystem::current()->privateWindowCall()) return nullptr;
     return &getWindow;
 }
 

@@ -1,6 +1,6 @@
 #include "Platform/desk/CGDisplay.h"
 
-#include "Platform/desk/DeskInternals.h"
+#include "Platform/desk/WindowSystem.h"
 
 namespace vorn {
 
@@ -8,10 +8,7 @@ namespace {
 
 template <class F>
 auto withDisplay(CGDirectDisplayID id, F f, decltype(f(std::declval<const DeskDisplay&>())) fallback) {
-    auto desk = Desk::current();
-    auto& in = desk->internals();
-    std::lock_guard lock(in.mutex);
-    for (auto& d : in.displays)
+    for (auto& d : WindowSystem::current()->displays())
         if (d.id == id) return f(d);
     return fallback;
 }
@@ -19,15 +16,13 @@ auto withDisplay(CGDirectDisplayID id, F f, decltype(f(std::declval<const DeskDi
 }  // namespace
 
 CGDirectDisplayID CGMainDisplayID() {
-    auto desk = Desk::current();
-    auto& in = desk->internals();
-    std::lock_guard lock(in.mutex);
-    return in.displays.empty() ? 0 : in.displays.front().id;
+    auto displays = WindowSystem::current()->displays();
+    return displays.empty() ? 0 : displays.front().id;
 }
 
 std::vector<CGDirectDisplayID> CGGetActiveDisplayList() {
     std::vector<CGDirectDisplayID> out;
-    for (auto& d : Desk::current()->displays()) out.push_back(d.id);
+    for (auto& d : WindowSystem::current()->displays()) out.push_back(d.id);
     return out;
 }
 

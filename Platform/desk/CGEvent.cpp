@@ -1,6 +1,6 @@
 #include "Platform/desk/CGEvent.h"
 
-#include "Platform/desk/Desk.h"
+#include "Platform/desk/WindowSystem.h"
 
 namespace vorn {
 
@@ -72,19 +72,19 @@ void CGEventSetDoubleValueField(const CGEventRef& event, CGEventField field, dou
 }
 
 bool CGEventSourceButtonState(CGEventSourceStateID, CGMouseButton button) {
-    return Desk::current()->buttonState(button);
+    return WindowSystem::current()->buttonState(button);
 }
 
-bool CGEventSourceKeyState(CGEventSourceStateID, CGKeyCode key) { return Desk::current()->keyState(key); }
+bool CGEventSourceKeyState(CGEventSourceStateID, CGKeyCode key) { return WindowSystem::current()->keyState(key); }
 
-CGEventFlags CGEventSourceFlagsState(CGEventSourceStateID) { return Desk::current()->flagsState(); }
+CGEventFlags CGEventSourceFlagsState(CGEventSourceStateID) { return WindowSystem::current()->flagsState(); }
 
 double CGEventSourceSecondsSinceLastEventType(CGEventSourceStateID, CGEventType type) {
-    return Desk::current()->secondsSinceLastEvent(type);
+    return WindowSystem::current()->secondsSinceLastEvent(type);
 }
 
 void CGEventPost(CGEventTapLocation, const CGEventRef& event) {
-    if (event) Desk::current()->post(event);
+    if (event) WindowSystem::current()->post(event);
 }
 
 }  // namespace vorn

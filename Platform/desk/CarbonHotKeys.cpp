@@ -4,6 +4,7 @@
 
 #include "Platform/desk/CGEvent.h"
 #include "Platform/desk/DeskInternals.h"
+#include "Platform/desk/WindowSystem.h"
 
 namespace vorn {
 
@@ -29,45 +30,27 @@ uint32_t carbonModifiers(uint64_t f) {
 OSStatus InstallEventHandler(EventTargetRef target, EventHandlerUPP handler, uint32_t numTypes, const EventTypeSpec* list,
                              void* userData, EventHandlerRef* outRef) {
     if (!target || !handler || (numTypes && !list)) return paramErr;
-    auto desk = Desk::current();
-    auto& in = desk->internals();
-    std::lock_guard lock(in.hotKeysMutex);
-    uintptr_t ref = in.nextRef++;
-    in.handlers[ref] = {handler, std::vector<EventTypeSpec>(list, list + numTypes), userData};
+    uintptr_t ref = WindowSystem::current()->installHandler(handler, std::vector<EventTypeSpec>(list, list + numTypes), userData);
     if (outRef) *outRef = reinterpret_cast<EventHandlerRef>(ref);
     return noErr;
 }
 
 OSStatus RemoveEventHandler(EventHandlerRef handler) {
-    auto desk = Desk::current();
-    auto& in = desk->internals();
-    std::lock_guard lock(in.hotKeysMutex);
-    return in.handlers.erase(refOf(handler)) ? noErr : paramErr;
+    return WindowSystem::current()->removeHandler(refOf(handler)) ? noErr : paramErr;
 }
 
 OSStatus RegisterEventHotKey(uint32_t keyCode, uint32_t modifiers, EventHotKeyID id, EventTargetRef target, uint32_t,
                              EventHotKeyRef* outRef) {
     if (outRef) *outRef = nullptr;
     if (!target) return paramErr;
-    auto desk = Desk::current();
-    auto& in = desk->internals();
-    std::lock_guard lock(in.hotKeysMutex);
-    auto chord = std::make_pair(keyCode, modifiers);
-    if (auto it = in.failingHotKeys.find(chord); it != in.failingHotKeys.end()) return it->second;
-    if (in.foreignHotKeys.count(chord)) return eventHotKeyExistsErr;
-    for (auto& [ref, hk] : in.hotKeys)
-        if (hk.keyCode == keyCode && hk.modifiers == modifiers) return eventHotKeyExistsErr;
-    uintptr_t ref = in.nextRef++;
-    in.hotKeys[ref] = {keyCode, modifiers, id};
-    if (outRef) *outRef = reinterpret_cast<EventHotKeyRef>(ref);
-    return noErr;
+    uintptr_t ref = 0;
+    OSStatus status = WindowSystem::current()->registerHotKey(keyCode, modifiers, id, &ref);
+    if (status == noErr && outRef) *outRef = reinterpret_cast<EventHotKeyRef>(ref);
+    return status;
 }
 
 OSStatus UnregisterEventHotKey(EventHotKeyRef hotKey) {
-    auto desk = Desk::current();
-    auto& in = desk->internals();
-    std::lock_guard lock(in.hotKeysMutex);
-    return in.hotKeys.erase(refOf(hotKey)) ? noErr : eventHotKeyInvalidErr;
+    return WindowSystem::current()->unregisterHotKey(refOf(hotKey)) ? noErr : eventHotKeyInvalidErr;
 }
 
 OSStatus GetEventParameter(EventRef event, uint32_t name, uint32_t desiredType, uint32_t* actualType, size_t bufferSize,

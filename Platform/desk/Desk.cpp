@@ -86,8 +86,11 @@ std::shared_ptr<Desk> Desk::current() {
 }
 
 void Desk::install(std::shared_ptr<Desk> desk) {
-    std::lock_guard lock(gCurrentMutex);
-    gCurrent = std::move(desk);
+    {
+        std::lock_guard lock(gCurrentMutex);
+        gCurrent = desk;
+    }
+    WindowSystem::install(std::move(desk));
 }
 
 int Desk::waitingMessages() const { return in_->waitingMessages.load(); }
@@ -421,50 +424,7 @@ void Desk::Internals::writeFrameLocked(DeskWindow& w, CGRect frame, bool move, O
 }
 
 void Desk::Internals::send(Outbox& out) {
-    for (auto& note : out.ax) {
-        std::vector<AXObserverRef> live;
-        {
-            std::lock_guard lock(observersMutex);
-            observers.erase(std::remove_if(observers.begin(), observers.end(), [](auto& w) { return w.expired(); }),
-                            observers.end());
-            for (auto& w : observers)
-                if (auto o = w.lock(); o && o->pid == note.pid) live.push_back(o);
-        }
-        auto element = std::make_shared<AXUIElement>(
-            note.window ? AXUIElement::Kind::Window : AXUIElement::Kind::Application, note.pid, note.window);
-        bool destroyed = note.name == "AXUIElementDestroyed";
-        for (auto& o : live) {
-            std::vector<std::pair<AXObserverCallback, void*>> calls;
-            {
-                std::lock_guard lock(o->mutex);
-                for (auto& r : o->registrations) {
-                    if (r.name != note.name) continue;
-                    bool onApp = r.element->kind == AXUIElement::Kind::Application;
-                    bool onWindow = r.element->kind == AXUIElement::Kind::Window && note.window &&
-                                    r.element->window == note.window;
-                    if (onApp || onWindow) calls.emplace_back(o->callback, r.refcon);
-                }
-                if (destroyed) {
-                    auto& regs = o->registrations;
-                    regs.erase(std::remove_if(regs.begin(), regs.end(),
-                                              [&](auto& r) {
-                                                  return r.element->kind != AXUIElement::Kind::Application &&
-                                                         r.element->window == note.window;
-                                              }),
-                               regs.end());
-                }
-            }
-            for (auto& call : calls) {
-                // Copies, not structured bindings: not every compiler lets a lambda capture those.
-                auto callback = call.first;
-                auto refcon = call.second;
-                std::string name = note.name;
-                o->source->deliver([o, callback, element, name, refcon] {
-                    if (callback) callback(o, element, name, refcon);
-                });
-            }
-        }
-    }
+    for (auto& note : out.ax) notifier.post(note);
     for (auto& [center, note] : out.notes) center->post(std::move(note));
     for (auto& timer : out.timers) {
         auto delay = timer.first;

@@ -26,6 +26,7 @@
 #include "Platform/desk/CGEvent.h"
 #include "Platform/desk/DeskModel.h"
 #include "Platform/desk/WindowOrder.h"
+#include "Platform/desk/WindowSystem.h"
 #include "Platform/notifications/NotificationCenter.h"
 
 namespace vorn {
@@ -39,14 +40,15 @@ struct DeskEvent;
 struct HotKeyRegistration;
 struct EventHandlerEntry;
 
-class Desk : public std::enable_shared_from_this<Desk> {
+class Desk : public WindowSystem, public std::enable_shared_from_this<Desk> {
 public:
     explicit Desk(RunLoop& main = RunLoop::main());
-    ~Desk();
+    ~Desk() override;
     Desk(const Desk&) = delete;
     Desk& operator=(const Desk&) = delete;
 
-    // The installed desk; an empty desk on the main loop when none was installed.
+    // The installed desk; an empty desk on the main loop when none was installed. Installing a desk
+    // installs it as the window system too.
     static std::shared_ptr<Desk> current();
     static void install(std::shared_ptr<Desk> desk);
 
@@ -56,58 +58,57 @@ public:
 
     // The workspace and distributed centres are the desk's; screen-parameter changes are posted to
     // the application's default centre (NotificationCenter::defaultCenter()), as the system does.
-    NotificationCenter& workspaceCenter() { return workspaceCenter_; }
-    NotificationCenter& distributedCenter() { return distributedCenter_; }
+    NotificationCenter& workspaceCenter() override { return workspaceCenter_; }
+    NotificationCenter& distributedCenter() override { return distributedCenter_; }
 
     // ---- Capabilities and grants.
     void setTrusted(bool trusted);
-    bool trusted() const { return trusted_; }
+    bool trusted() const override { return trusted_; }
     void setGrantOnPrompt(bool grant) { grantOnPrompt_ = grant; }
     int promptCount() const { return promptCount_; }
-    bool checkTrust(bool prompt);
+    bool checkTrust(bool prompt) override;
     void setPrivateWindowCall(bool enabled) { privateWindowCall_ = enabled; }
     // The Developer Tools privacy grant as the consent preflight reports it: by default the check
     // cannot be made (the private framework is absent); a desk may say granted or missing.
-    enum class DeveloperTools { unavailable, granted, missing };
     void setDeveloperTools(DeveloperTools state) { developerTools_ = state; }
-    DeveloperTools developerTools() const { return developerTools_; }
-    bool privateWindowCall() const { return privateWindowCall_; }
+    DeveloperTools developerTools() const override { return developerTools_; }
+    bool privateWindowCall() const override { return privateWindowCall_; }
     // How long an active event tap may take before the desk disables it (seconds, real time).
     void setTapTimeout(double seconds) { tapTimeout_ = seconds; }
     double tapTimeout() const { return tapTimeout_; }
     // False makes the window server refuse the window list (CGWindowListCopyWindowInfo gives none).
     void setWindowListAvailable(bool available) { windowListAvailable_ = available; }
-    bool windowListAvailable() const { return windowListAvailable_; }
+    bool windowListAvailable() const override { return windowListAvailable_; }
     // The Reduce Motion accessibility setting; readers ask it whenever they would animate.
     void setReduceMotion(bool on) { reduceMotion_ = on; }
     // The Screen & System Audio Recording grant (system-audio capture); granted unless a desk says not.
     void setScreenCaptureGranted(bool granted) { screenCapture_ = granted; }
-    bool screenCaptureGranted() const { return screenCapture_; }
+    bool screenCaptureGranted() const override { return screenCapture_; }
     // The microphone's authorisation for audio capture, and what the desk answers when asked for it
     // (granted unless a desk says not). Not yet decided until a desk says otherwise.
-    enum class Microphone { notDetermined, authorized, denied, restricted };
     void setMicrophone(Microphone state) { microphone_ = state; }
-    Microphone microphone() const { return microphone_; }
+    Microphone microphone() const override { return microphone_; }
+    bool requestMicrophone() override;
     void setMicrophoneGrantOnRequest(bool grant) { microphoneGrant_ = grant; }
     bool microphoneGrantOnRequest() const { return microphoneGrant_; }
     int microphoneRequests() const { return microphoneRequests_; }
     void countMicrophoneRequest() { ++microphoneRequests_; }
-    bool reduceMotion() const { return reduceMotion_; }
+    bool reduceMotion() const override { return reduceMotion_; }
     // The system's thermal state, 0 nominal … 3 critical (see ThermalState.h).
     void setThermalState(int state) { thermalState_ = state; }
-    int thermalState() const { return thermalState_; }
+    int thermalState() const override { return thermalState_; }
     // The private window-server framework with the windows' corner radii (SkyLight): absent when
     // switched off; one step of its window query may be made to refuse.
-    enum class SkyLightRefusal { none, query, iterator };
     void setSkyLight(bool available) { skyLight_ = available; }
-    bool skyLight() const { return skyLight_; }
+    bool skyLight() const override { return skyLight_; }
     void setSkyLightRefusal(SkyLightRefusal refusal) { skyLightRefusal_ = refusal; }
-    SkyLightRefusal skyLightRefusal() const { return skyLightRefusal_; }
-    void setDefaultMessagingTimeout(double seconds) { defaultTimeout_ = seconds; }
+    SkyLightRefusal skyLightRefusal() const override { return skyLightRefusal_; }
+    void setDefaultMessagingTimeout(double seconds) override { defaultTimeout_ = seconds; }
     double defaultMessagingTimeout() const { return defaultTimeout_; }
 
     // ---- Displays, in screen-list order; the first carries the menu bar and is the primary.
-    std::vector<DeskDisplay> displays() const;
+    std::vector<DeskDisplay> displays() const override;
+    std::vector<WindowSystemDisplay> displaysWithVisibleFrames() const override;
     // Each of these posts NSApplicationDidChangeScreenParametersNotification. A display that goes, or
     // shrinks away from its windows, hands them to a remaining display (AXWindowMoved for each),
     // and the pointer stays on a display.
@@ -118,13 +119,13 @@ public:
     bool moveDisplay(uint32_t id, size_t index);  // reorders the screen list
     // Sets the display's desktop picture (a readable picture file); the refusal says why not: no such
     // display, a display that refuses it, or a file that is not there.
-    Result<void, std::string> setDesktopPicture(uint32_t id, const std::string& path);
+    Result<void, std::string> setDesktopPicture(uint32_t id, const std::string& path) override;
     // The frame less the menu bar and, on the primary display, the Dock (unless given explicitly).
     CGRect visibleFrame(const DeskDisplay& display) const;
     void setMenuBarHeight(double height);
     double menuBarHeight() const;
     void setDockPreferences(DockPreferences dock);
-    DockPreferences dockPreferences() const;
+    DockPreferences dockPreferences() const override;
     // Sleep posts NSWorkspaceScreensDidSleepNotification / DidWake and marks every display asleep.
     void setDisplaysAsleep(bool asleep);
     // The system's own windows in the window list: a desktop picture per display (the Dock's), a menu
@@ -134,19 +135,22 @@ public:
     bool systemWindows() const;
     // Posts "com.apple.screenIsLocked" / "com.apple.screenIsUnlocked" (distributed).
     void setScreenLocked(bool locked);
-    bool screenLocked() const;
+    bool screenLocked() const override;
     // Posts "com.apple.screensaver.didstart" / "didstop" (distributed).
     void setScreensaverRunning(bool running);
 
     // ---- Applications.
     // Adds a running application (a pid is assigned when it has none) and posts the launch notification.
     pid_t launch(DeskApplication app);
-    bool terminate(pid_t pid);   // closes its windows and posts the termination notification
-    bool activate(pid_t pid);    // makes it frontmost and raises its focused window
-    bool hide(pid_t pid);
-    bool unhide(pid_t pid);
-    std::optional<DeskApplication> application(pid_t pid) const;
-    std::vector<DeskApplication> applications() const;  // running ones, in launch order
+    bool terminate(pid_t pid) override;  // closes its windows and posts the termination notification
+    bool activate(pid_t pid) override;   // makes it frontmost and raises its focused window
+    bool hide(pid_t pid) override;
+    bool unhide(pid_t pid) override;
+    std::optional<DeskApplication> application(pid_t pid) const override;
+    std::vector<DeskApplication> applications() const override;  // running ones, in launch order
+    std::vector<NSRunningApplicationRef> runningApplications() const override;
+    NSRunningApplicationRef runningApplication(pid_t pid) const override;
+    NSRunningApplicationRef frontmostApplication() const override;
     std::optional<pid_t> frontmost() const;
     bool setBehaviour(pid_t pid, double latency, bool hung);
     // How the application treats frames written to those of its windows that have no script of their own.
@@ -181,7 +185,9 @@ public:
     // becomes an inactive tab (off screen, not in AXWindows).
     std::optional<uint32_t> addTab(uint32_t number, const std::string& title);
     bool selectTab(uint32_t number);
-    std::optional<DeskWindow> window(uint32_t number) const;
+    std::optional<DeskWindow> window(uint32_t number) const override;
+    std::vector<WindowListEntry> windowList() const override;
+    std::optional<CGRect> focusedWindowFrame() const override;
     std::vector<DeskWindow> windows() const;  // every window, front to back in the desk's order
     // The window a click at a desk point lands on (the highest layer, then the front), if any.
     std::optional<uint32_t> topWindowAt(CGPoint point) const;
@@ -200,25 +206,30 @@ public:
     void setForeignEventSink(std::function<void(const DeskEvent&)> sink);
 
     // ---- Input.
-    CGPoint mouseLocation() const;
+    CGPoint mouseLocation() const override;
     // Injects an event as the hardware would. The device state changes at once; routing (taps,
     // hot keys, monitors and windows) happens on the window server's event thread.
-    void post(const CGEventRef& event);
+    void post(const CGEventRef& event) override;
     // Secure input (a password field) makes the window server disable every active tap and tell it
     // with kCGEventTapDisabledByUserInput.
     void disableTapsForUserInput();
     // Blocks until every event posted so far went through the taps and hot keys (not for the
     // thread of a loop that runs a tap or a handler).
     void waitEventsRouted();
-    bool buttonState(CGMouseButton button) const;
-    bool keyState(CGKeyCode key) const;
-    CGEventFlags flagsState() const;
-    double secondsSinceLastEvent(CGEventType type) const;
+    bool buttonState(CGMouseButton button) const override;
+    bool keyState(CGKeyCode key) const override;
+    CGEventFlags flagsState() const override;
+    double secondsSinceLastEvent(CGEventType type) const override;
+    void addTap(const std::shared_ptr<EventTap>& tap, bool head) override;
 
     // Chords that another application holds (registration fails with eventHotKeyExistsErr), and
     // injected registration failures with their status.
     void holdForeignHotKey(uint32_t keyCode, uint32_t modifiers);
     void failHotKey(uint32_t keyCode, uint32_t modifiers, int32_t status);
+    uintptr_t installHandler(EventHandlerUPP handler, std::vector<EventTypeSpec> types, void* userData) override;
+    bool removeHandler(uintptr_t ref) override;
+    OSStatus registerHotKey(uint32_t keyCode, uint32_t modifiers, EventHotKeyID id, uintptr_t* ref) override;
+    bool unregisterHotKey(uintptr_t ref) override;
 
     // What draws the parts of a display picture that belong to this application (its windows, its
     // status items, its open menus); see DeskRenderer. nullptr: none.
@@ -239,7 +250,19 @@ public:
     // Accessibility messages now waiting for a slow or hung application (tests advance the clock then).
     int waitingMessages() const;
 
-    // ---- Used by this folder's Mac-named interfaces; not for application code.
+    // ---- Accessibility messages (DeskAccessibility.cpp).
+    AXError copyAttribute(const AXUIElementRef& element, const std::string& attribute, CFValue* value) override;
+    AXError setAttribute(const AXUIElementRef& element, const std::string& attribute, const CFValue& value) override;
+    AXError isSettable(const AXUIElementRef& element, const std::string& attribute, bool* settable) override;
+    AXError attributeNames(const AXUIElementRef& element, std::vector<std::string>* names) override;
+    AXError perform(const AXUIElementRef& element, const std::string& action) override;
+    AXError actionNames(const AXUIElementRef& element, std::vector<std::string>* names) override;
+    AXError elementAt(const AXUIElementRef& element, CGPoint point, AXUIElementRef* hit) override;
+    AXError windowNumber(const AXUIElementRef& element, uint32_t* number) override;
+    AXError validateElement(const AXUIElementRef& element) override;
+    void addObserver(const std::shared_ptr<AXObserver>& observer) override;
+
+    // ---- Used by this folder's simulator files; not for application code.
     struct Internals;
     Internals& internals() { return *in_; }
 

@@ -3,6 +3,7 @@
 #include <map>
 #include <set>
 
+#include "Platform/desk/AXNotifier.h"
 #include "Platform/desk/CarbonHotKeys.h"
 #include "Platform/desk/Desk.h"
 #include "Platform/desk/DeskRenderer.h"
@@ -16,11 +17,7 @@ struct Desk::Internals {
     explicit Internals(Desk& owner) : desk(owner) {}
 
     // What a state change has to tell, collected under the lock and sent after it is released.
-    struct AXNote {
-        pid_t pid;
-        uint32_t window;  // 0: the application element itself
-        std::string name;
-    };
+    using AXNote = AXNotifier::Note;
     struct Outbox {
         std::vector<AXNote> ax;
         std::vector<std::pair<NotificationCenter*, Notification>> notes;
@@ -55,8 +52,7 @@ struct Desk::Internals {
     bool dragResizes = false;
     CGPoint dragLast;
 
-    std::mutex observersMutex;
-    std::vector<std::weak_ptr<AXObserver>> observers;
+    AXNotifier notifier;
 
     std::mutex tapsMutex;
     std::vector<std::weak_ptr<EventTap>> taps;  // in the order events reach them

@@ -1,23 +1,20 @@
 #include "Platform/desk/EventTap.h"
 
-#include "Platform/desk/DeskInternals.h"
+#include "Platform/desk/WindowSystem.h"
 
 namespace vorn {
 
 CFMachPortRef CGEventTapCreate(CGEventTapLocation location, CGEventTapPlacement placement, CGEventTapOptions options,
                                CGEventMask mask, CGEventTapCallBack callback, void* userInfo) {
-    auto desk = Desk::current();
-    if (!desk->trusted() || !callback) return nullptr;
+    auto system = WindowSystem::current();
+    if (!system->trusted() || !callback) return nullptr;
     auto tap = std::make_shared<EventTap>();
     tap->location = location;
     tap->listenOnly = options == kCGEventTapOptionListenOnly;
     tap->mask = mask;
     tap->callback = callback;
     tap->userInfo = userInfo;
-    auto& in = desk->internals();
-    std::lock_guard lock(in.tapsMutex);
-    if (placement == kCGHeadInsertEventTap) in.taps.insert(in.taps.begin(), tap);
-    else in.taps.push_back(tap);
+    system->addTap(tap, placement == kCGHeadInsertEventTap);
     return tap;
 }
 

@@ -1,14 +1,13 @@
 #include "Platform/desk/MouseLocation.h"
 
-#include "Platform/desk/DeskInternals.h"
+#include "Platform/desk/WindowSystem.h"
 
 namespace vorn {
 
 CGPoint NSEventMouseLocation() {
-    auto desk = Desk::current();
-    auto& in = desk->internals();
-    std::lock_guard lock(in.mutex);
-    return appKitPointFromDesk(in.mouse, in.primaryHeightLocked());
+    auto system = WindowSystem::current();
+    auto displays = system->displays();
+    return appKitPointFromDesk(system->mouseLocation(), displays.empty() ? 0 : displays.front().frame.height());
 }
 
 }  // namespace vorn

@@ -1,9 +1,9 @@
 #include "Platform/desk/NSDistributedNotificationCenter.h"
 
-#include "Platform/desk/Desk.h"
+#include "Platform/desk/WindowSystem.h"
 
 namespace vorn {
 
-NotificationCenter& NSDistributedNotificationCenter::defaultCenter() { return Desk::current()->distributedCenter(); }
+NotificationCenter& NSDistributedNotificationCenter::defaultCenter() { return WindowSystem::current()->distributedCenter(); }
 
 }  // namespace vorn

@@ -1,16 +1,18 @@
 #include "Platform/desk/NSScreen.h"
 
-#include "Platform/desk/DeskInternals.h"
+#include "Platform/desk/Desk.h"
+#include "Platform/desk/WindowSystem.h"
 
 namespace vorn {
 
 namespace {
 
-NSScreen screenLocked(const Desk::Internals& in, const DeskDisplay& d) {
-    double h = in.primaryHeightLocked();
+// `h` is the primary display's height, which flips between desk and AppKit coordinates.
+NSScreen screenOf(const WindowSystemDisplay& shown, double h) {
+    const DeskDisplay& d = shown.display;
     NSScreen s;
     s.frame = appKitRectFromDesk(d.frame, h);
-    s.visibleFrame = appKitRectFromDesk(in.visibleLocked(d), h);
+    s.visibleFrame = appKitRectFromDesk(shown.visible, h);
     if (d.reportsNumber) s.deviceDescription["NSScreenNumber"] = CFValue(d.id);
     s.deviceDescription["NSDeviceSize"] = CFValue(CFDictionary{{"width", d.frame.width()}, {"height", d.frame.height()}});
     s.localizedName = d.name;
@@ -20,35 +22,31 @@ NSScreen screenLocked(const Desk::Internals& in, const DeskDisplay& d) {
     return s;
 }
 
-}  // namespace
-
-std::vector<NSScreen> NSScreen::screens() { return screensOf(*Desk::current()); }
-
-std::vector<NSScreen> NSScreen::screensOf(Desk& desk) {
-    auto& in = desk.internals();
-    std::lock_guard lock(in.mutex);
+std::vector<NSScreen> screensFrom(WindowSystem& system) {
+    auto displays = system.displaysWithVisibleFrames();
+    double h = displays.empty() ? 0 : displays.front().display.frame.height();
     std::vector<NSScreen> out;
-    for (auto& d : in.displays) out.push_back(screenLocked(in, d));
+    for (auto& d : displays) out.push_back(screenOf(d, h));
     return out;
 }
 
+}  // namespace
+
+std::vector<NSScreen> NSScreen::screens() { return screensFrom(*WindowSystem::current()); }
+
+std::vector<NSScreen> NSScreen::screensOf(Desk& desk) { return screensFrom(desk); }
+
 std::optional<NSScreen> NSScreen::mainScreen() {
-    auto desk = Desk::current();
-    auto& in = desk->internals();
-    std::lock_guard lock(in.mutex);
-    if (in.displays.empty()) return std::nullopt;
-    if (in.frontmost) {
-        auto app = in.apps.find(*in.frontmost);
-        if (app != in.apps.end() && app->second.focusedWindow) {
-            auto w = in.windows.find(*app->second.focusedWindow);
-            if (w != in.windows.end()) {
-                CGPoint centre{w->second.bounds.midX(), w->second.bounds.midY()};
-                for (auto& d : in.displays)
-                    if (d.frame.contains(centre)) return screenLocked(in, d);
-            }
-        }
+    auto system = WindowSystem::current();
+    auto displays = system->displaysWithVisibleFrames();
+    if (displays.empty()) return std::nullopt;
+    double h = displays.front().display.frame.height();
+    if (auto focused = system->focusedWindowFrame()) {
+        CGPoint centre{focused->midX(), focused->midY()};
+        for (auto& d : displays)
+            if (d.display.frame.contains(centre)) return screenOf(d, h);
     }
-    return screenLocked(in, in.displays.front());
+    return screenOf(displays.front(), h);
 }
 
 }  // namespace vorn

@@ -2,7 +2,7 @@
 // /Applications under their names; their icons are drawn from the desk file's colour and initial.
 #include <algorithm>
 
-#include "Platform/desk/Desk.h"
+#include "Platform/desk/WindowSystem.h"
 #include "Platform/desk/NSWorkspace.h"
 #include "Platform/graphics/GraphicsContext.h"
 #include "Platform/graphics/PlaceholderIcon.h"
@@ -44,13 +44,13 @@ Image documentIcon() {
 
 std::optional<std::string> NSWorkspace::urlForApplication(const std::string& bundleIdentifier) const {
     if (bundleIdentifier.empty()) return std::nullopt;
-    for (const DeskApplication& app : Desk::current()->applications())
+    for (const DeskApplication& app : WindowSystem::current()->applications())
         if (app.bundle == bundleIdentifier) return locationOf(app);
     return std::nullopt;
 }
 
 Image NSWorkspace::iconForFile(const std::string& path) const {
-    for (const DeskApplication& app : Desk::current()->applications())
+    for (const DeskApplication& app : WindowSystem::current()->applications())
         if (locationOf(app) == path)
             return letterAppIcon(app.name.empty() ? app.bundle : app.name, plateColour(app), kIconPoints, kIconScale);
     return documentIcon();

@@ -1,12 +1,12 @@
 #include "Platform/desk/ScreenCaptureAccess.h"
 
-#include "Platform/desk/Desk.h"
+#include "Platform/desk/WindowSystem.h"
 
 namespace vorn::ScreenCaptureAccess {
 
 bool preflight() {
-    auto desk = Desk::current();
-    return !desk || desk->screenCaptureGranted();
+    auto system = WindowSystem::current();
+    return !system || system->screenCaptureGranted();
 }
 
 }  // namespace vorn::ScreenCaptureAccess

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "Platform/desk/Desk.h"
+#include "Platform/desk/WindowSystem.h"
 
 namespace vorn {
 
@@ -24,18 +24,18 @@ constexpr int32_t kMainConnection = 0x1b03;
 int32_t mainConnectionID() { return kMainConnection; }
 
 SLSWindowQueryRef queryWindows(int32_t connection, const std::vector<int32_t>& windows, int32_t) {
-    auto desk = Desk::current();
-    if (connection != kMainConnection || desk->skyLightRefusal() == Desk::SkyLightRefusal::query) return nullptr;
+    auto system = WindowSystem::current();
+    if (connection != kMainConnection || system->skyLightRefusal() == WindowSystem::SkyLightRefusal::query) return nullptr;
     return std::make_shared<SLSWindowQuery>(SLSWindowQuery{windows});
 }
 
 SLSWindowIteratorRef copyWindows(const SLSWindowQueryRef& query) {
-    auto desk = Desk::current();
-    if (!query || desk->skyLightRefusal() == Desk::SkyLightRefusal::iterator) return nullptr;
+    auto system = WindowSystem::current();
+    if (!query || system->skyLightRefusal() == WindowSystem::SkyLightRefusal::iterator) return nullptr;
     auto it = std::make_shared<SLSWindowIterator>();
     // Windows the server does not know are left out, as the real query leaves them out.
     for (int32_t n : query->windows)
-        if (auto w = desk->window(static_cast<uint32_t>(n))) it->entries.emplace_back(w->number, w->cornerSize);
+        if (auto w = system->window(static_cast<uint32_t>(n))) it->entries.emplace_back(w->number, w->cornerSize);
     return it;
 }
 
@@ -58,12 +58,12 @@ CGSize iteratorRadii(const SLSWindowIteratorRef& it) {
 }  // namespace
 
 void* openPrivateFramework(const std::string& path) {
-    if (path != kSkyLightPath || !Desk::current()->skyLight()) return nullptr;
+    if (path != kSkyLightPath || !WindowSystem::current()->skyLight()) return nullptr;
     return &gSkyLightHandle;
 }
 
 void* lookupPrivateSymbol(void* handle, const std::string& symbol) {
-    if (handle != &gSkyLightHandle || !Desk::current()->skyLight()) return nullptr;
+    if (handle != &gSkyLightHandle || !WindowSystem::current()->skyLight()) return nullptr;
     if (symbol == "SLSMainConnectionID") return reinterpret_cast<void*>(&mainConnectionID);
     if (symbol == "SLSWindowQueryWindows") return reinterpret_cast<void*>(&queryWindows);
     if (symbol == "SLSWindowQueryResultCopyWindows") return reinterpret_cast<void*>(&copyWindows);

@@ -2,7 +2,7 @@
 
 #include <thread>
 
-#include "Platform/desk/Desk.h"
+#include "Platform/desk/WindowSystem.h"
 
 namespace vorn::TCCPreflight {
 
@@ -12,10 +12,10 @@ std::optional<int> accessPreflight(const std::string& service) {
     if (service == "kTCCServiceAudioCapture") return 0;
     // The desk models the one other service the application asks about.
     if (service != "kTCCServiceDeveloperTool") return std::nullopt;
-    switch (Desk::current()->developerTools()) {
-        case Desk::DeveloperTools::granted: return 0;
-        case Desk::DeveloperTools::missing: return 1;
-        case Desk::DeveloperTools::unavailable: break;
+    switch (WindowSystem::current()->developerTools()) {
+        case WindowSystem::DeveloperTools::granted: return 0;
+        case WindowSystem::DeveloperTools::missing: return 1;
+        case WindowSystem::DeveloperTools::unavailable: break;
     }
     return std::nullopt;
 }

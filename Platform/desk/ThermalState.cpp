@@ -1,12 +1,12 @@
 #include "Platform/desk/ThermalState.h"
 
-#include "Platform/desk/Desk.h"
+#include "Platform/desk/WindowSystem.h"
 
 namespace vorn {
 
 NSProcessInfoThermalState processThermalState() {
-    auto desk = Desk::current();
-    return desk ? static_cast<NSProcessInfoThermalState>(desk->thermalState()) : NSProcessInfoThermalState::nominal;
+    auto system = WindowSystem::current();
+    return system ? static_cast<NSProcessInfoThermalState>(system->thermalState()) : NSProcessInfoThermalState::nominal;
 }
 
 std::optional<NSProcessInfoThermalState> thermalStateNamed(const std::string& name) {

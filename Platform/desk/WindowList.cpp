@@ -2,26 +2,20 @@
 
 #include <algorithm>
 
-#include "Platform/desk/DeskInternals.h"
+#include "Platform/desk/WindowSystem.h"
 
 namespace vorn {
 
 std::optional<CFArray> CGWindowListCopyWindowInfo(CGWindowListOption option, CGWindowID relativeToWindow) {
-    auto desk = Desk::current();
-    if (!desk->windowListAvailable()) return std::nullopt;
-    auto& in = desk->internals();
-    std::lock_guard lock(in.mutex);
+    auto system = WindowSystem::current();
+    if (!system->windowListAvailable()) return std::nullopt;
 
-    // Front to back: higher layers first, then the desk's order within a layer. A question about one
+    // Front to back: higher layers first, then the stacking order within a layer. A question about one
     // window alone needs no order.
-    std::vector<uint32_t> order;
+    std::vector<WindowListEntry> order = system->windowList();
     if ((option & kCGWindowListOptionIncludingWindow) &&
         !(option & (kCGWindowListOptionOnScreenAboveWindow | kCGWindowListOptionOnScreenBelowWindow))) {
-        if (in.windows.count(relativeToWindow)) order.push_back(relativeToWindow);
-    } else {
-        order = in.order;
-        std::stable_sort(order.begin(), order.end(),
-                         [&](uint32_t a, uint32_t b) { return in.windows.at(a).layer > in.windows.at(b).layer; });
+        std::erase_if(order, [&](const WindowListEntry& e) { return e.number != relativeToWindow; });
     }
 
     const bool onScreenOnly = option & (kCGWindowListOptionOnScreenOnly | kCGWindowListOptionOnScreenAboveWindow |
@@ -29,20 +23,20 @@ std::optional<CFArray> CGWindowListCopyWindowInfo(CGWindowListOption option, CGW
     const bool above = option & kCGWindowListOptionOnScreenAboveWindow;
     const bool below = option & kCGWindowListOptionOnScreenBelowWindow;
     const bool including = option & kCGWindowListOptionIncludingWindow;
-    auto relative = std::find(order.begin(), order.end(), relativeToWindow);
+    auto relative = std::find_if(order.begin(), order.end(),
+                                 [&](const WindowListEntry& e) { return e.number == relativeToWindow; });
     const bool hasRelative = relativeToWindow != kCGNullWindowID && relative != order.end();
 
     CFArray list;
     for (auto it = order.begin(); it != order.end(); ++it) {
-        const DeskWindow& w = in.windows.at(*it);
+        const WindowListEntry& w = *it;
         bool isRelative = hasRelative && it == relative;
         if (including && !above && !below) {
             if (!isRelative) continue;
         } else {
             if (above && hasRelative && !(it < relative || (including && isRelative))) continue;
             if (below && hasRelative && !(it > relative || (including && isRelative))) continue;
-            bool onScreen = in.onScreenLocked(w);
-            if (onScreenOnly && !onScreen && !(including && isRelative)) continue;
+            if (onScreenOnly && !w.onScreen && !(including && isRelative)) continue;
         }
         if ((option & kCGWindowListExcludeDesktopElements) && w.desktop) continue;
         CFDictionary entry;
@@ -52,10 +46,9 @@ std::optional<CFArray> CGWindowListCopyWindowInfo(CGWindowListOption option, CGW
                                                       {"Width", w.bounds.width()}, {"Height", w.bounds.height()}});
         entry[kCGWindowAlpha] = CFValue(w.alpha);
         entry[kCGWindowOwnerPID] = CFValue(int64_t(w.pid));
-        auto app = in.apps.find(w.pid);
-        if (app != in.apps.end() && !app->second.name.empty()) entry[kCGWindowOwnerName] = CFValue(app->second.name);
+        if (!w.ownerName.empty()) entry[kCGWindowOwnerName] = CFValue(w.ownerName);
         if (!w.title.empty()) entry[kCGWindowName] = CFValue(w.title);
-        if (in.onScreenLocked(w)) entry[kCGWindowIsOnscreen] = CFValue(true);
+        if (w.onScreen) entry[kCGWindowIsOnscreen] = CFValue(true);
         entry[kCGWindowSharingState] = CFValue(1);
         entry[kCGWindowStoreType] = CFValue(1);
         entry[kCGWindowMemoryUsage] = CFValue(int64_t(w.bounds.area() * 4));

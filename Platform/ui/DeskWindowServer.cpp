@@ -1,7 +1,5 @@
 #include "Platform/ui/DeskWindowServer.h"
 
-#include <map>
-
 #include "Platform/desk/Desk.h"
 #include "Platform/desk/DeskRenderer.h"
 #include "Platform/desk/DeskEvent.h"
@@ -9,6 +7,7 @@
 #include "Platform/graphics/GraphicsContext.h"
 #include "Platform/ui/Application.h"
 #include "Platform/ui/DisplayPainter.h"
+#include "Platform/ui/EventConversion.h"
 #include "Platform/ui/StatusItem.h"
 
 namespace vorn {
@@ -26,24 +25,6 @@ DeskWindow deskWindow(const ServerWindow& w) {
     d.own = true;
     d.ignoresMouse = w.ignoresMouseEvents;
     return d;
-}
-
-// Characters of the printable keys of the US layout: (unshifted, shifted) by virtual key code.
-const std::map<uint16_t, std::pair<const char*, const char*>>& usLayout() {
-    static const std::map<uint16_t, std::pair<const char*, const char*>> keys = {
-        {0, {"a", "A"}},   {1, {"s", "S"}},   {2, {"d", "D"}},   {3, {"f", "F"}},   {4, {"h", "H"}},
-        {5, {"g", "G"}},   {6, {"z", "Z"}},   {7, {"x", "X"}},   {8, {"c", "C"}},   {9, {"v", "V"}},
-        {11, {"b", "B"}},  {12, {"q", "Q"}},  {13, {"w", "W"}},  {14, {"e", "E"}},  {15, {"r", "R"}},
-        {16, {"y", "Y"}},  {17, {"t", "T"}},  {18, {"1", "!"}},  {19, {"2", "@"}},  {20, {"3", "#"}},
-        {21, {"4", "$"}},  {22, {"6", "^"}},  {23, {"5", "%"}},  {24, {"=", "+"}},  {25, {"9", "("}},
-        {26, {"7", "&"}},  {27, {"-", "_"}},  {28, {"8", "*"}},  {29, {"0", ")"}},  {30, {"]", "}"}},
-        {31, {"o", "O"}},  {32, {"u", "U"}},  {33, {"[", "{"}},  {34, {"i", "I"}},  {35, {"p", "P"}},
-        {37, {"l", "L"}},  {38, {"j", "J"}},  {39, {"'", "\""}}, {40, {"k", "K"}},  {41, {";", ":"}},
-        {42, {"\\", "|"}}, {43, {",", "<"}},  {44, {"/", "?"}},  {45, {"n", "N"}},  {46, {"m", "M"}},
-        {47, {".", ">"}},  {50, {"`", "~"}},  {49, {" ", " "}},  {36, {"\r", "\r"}}, {48, {"\t", "\t"}},
-        {53, {"\x1b", "\x1b"}}, {51, {"\x7f", "\x7f"}},
-    };
-    return keys;
 }
 
 }  // namespace
@@ -104,48 +85,7 @@ std::shared_ptr<DeskWindowServer> DeskWindowServer::attach(std::shared_ptr<Desk>
     return link;
 }
 
-Event DeskWindowServer::eventFrom(const DeskEvent& ns) {
-    Event e;
-    e.type = static_cast<EventType>(ns.type());
-    e.deskLocation = CGPoint{ns.location().x, ns.location().y};
-    e.modifierFlags = ns.modifierFlags();
-    e.rawModifierFlags = ns.cgEvent->flags;
-    e.timestamp = ns.cgEvent->timestamp;
-    int64_t under = ns.windowNumber();
-    e.windowNumber = under > 0 ? uint32_t(under) : 0;
-    e.clickCount = int(CGEventGetIntegerValueField(ns.cgEvent, kCGMouseEventClickState));
-    e.buttonNumber = int(CGEventGetIntegerValueField(ns.cgEvent, kCGMouseEventButtonNumber));
-    if (e.type == EventType::scrollWheel) {
-        e.hasPreciseScrollingDeltas = CGEventGetIntegerValueField(ns.cgEvent, kCGScrollWheelEventIsContinuous) != 0;
-        e.scrollingDeltaY = double(CGEventGetIntegerValueField(ns.cgEvent, kCGScrollWheelEventDeltaAxis1));
-        e.scrollingDeltaX = double(CGEventGetIntegerValueField(ns.cgEvent, kCGScrollWheelEventDeltaAxis2));
-        if (ns.deltaY() != 0 || ns.deltaX() != 0) {
-            e.scrollingDeltaY = ns.deltaY();
-            e.scrollingDeltaX = ns.deltaX();
-        }
-        e.phase = int(CGEventGetIntegerValueField(ns.cgEvent, kCGScrollWheelEventScrollPhase));
-        e.momentumPhase = int(CGEventGetIntegerValueField(ns.cgEvent, kCGScrollWheelEventMomentumPhase));
-        e.isDirectionInvertedFromDevice = CGEventGetIntegerValueField(ns.cgEvent, kVornScrollWheelEventInvertedFromDevice) != 0;
-    }
-    if ((e.type >= EventType::rotate && e.type <= EventType::endGesture) ||
-        (e.type >= EventType::gesture && e.type <= EventType::pressure)) {
-        e.deltaX = ns.deltaX();
-        e.deltaY = ns.deltaY();
-        e.phase = ns.phase();
-        e.touchPhases = ns.cgEvent->touchPhases;
-    }
-    if (e.isKey()) {
-        e.keyCode = ns.keyCode();
-        e.isARepeat = CGEventGetIntegerValueField(ns.cgEvent, kCGKeyboardEventAutorepeat) != 0;
-        auto it = usLayout().find(e.keyCode);
-        if (it != usLayout().end() && e.type != EventType::flagsChanged) {
-            bool shift = e.modifierFlags & NSEventModifierFlagShift;
-            e.charactersIgnoringModifiers = it->second.first;
-            e.characters = shift ? it->second.second : it->second.first;
-        }
-    }
-    return e;
-}
+Event DeskWindowServer::eventFrom(const DeskEvent& ns) { return EventConversion::eventFrom(ns.cgEvent); }
 
 bool DeskWindowServer::clickStatusItem(const Event& event) const {
     if (event.type != EventType::leftMouseDown) return false;

@@ -4,9 +4,8 @@
 #include <vector>
 
 #include "Platform/core/RunLoop.h"
-#include "Platform/desk/DeskEvent.h"
 #include "Platform/ui/Application.h"
-#include "Platform/ui/DeskWindowServer.h"
+#include "Platform/ui/EventConversion.h"
 #include "Vorn/shell/Log.h"
 
 namespace vorn {
@@ -80,7 +79,7 @@ CGEventRef Gestures::tapped(CGEventTapProxy, CGEventType type, const CGEventRef&
     auto& shared = instance();
     if (!shared || !event || type >= 64) return event;
     int rawType = int(type);
-    if (auto ns = DeskEvent::fromCGEvent(event)) shared->note("tap", gestureOf(DeskWindowServer::eventFrom(*ns)));
+    if (auto converted = EventConversion::fromCGEvent(event)) shared->note("tap", gestureOf(*converted));
     else shared->count("tap." + std::to_string(rawType), "cg type " + std::to_string(rawType) + " (no NSEvent)");
     shared->raw(event, rawType);
     return event;

@@ -1,4 +1,4 @@
-#include "Platform/ui/SimulatedDesk.h"
+#include "Platform/ui/DeskSession.h"
 
 #include "Platform/desk/Desk.h"
 #include "Platform/desk/DeskDriver.h"
@@ -20,8 +20,13 @@ std::string describe(const std::string& source, const DeskSummary& s) {
 
 }  // namespace
 
-std::unique_ptr<SimulatedDesk> SimulatedDesk::start(RunLoop& loop, const Options& options) {
-    std::unique_ptr<SimulatedDesk> session(new SimulatedDesk());
+Result<std::unique_ptr<DeskSession>, std::string> DeskSession::start(RunLoop& loop, const Options& options) {
+    if (options.backend == Backend::x11) return startX11(loop, options);
+    return startSimulated(loop, options);
+}
+
+std::unique_ptr<DeskSession> DeskSession::startSimulated(RunLoop& loop, const Options& options) {
+    std::unique_ptr<DeskSession> session(new DeskSession());
     auto desk = std::make_shared<Desk>(loop);
     bool loaded = false;
     if (!options.deskFile.empty()) {
@@ -48,7 +53,11 @@ std::unique_ptr<SimulatedDesk> SimulatedDesk::start(RunLoop& loop, const Options
     return session;
 }
 
-Result<void, std::string> SimulatedDesk::serveDriver() {
+Result<std::unique_ptr<DeskSession>, std::string> DeskSession::startX11(RunLoop&, const Options&) {
+    return unexpected(std::string("vorn: this build has no X11 desk"));
+}
+
+Result<void, std::string> DeskSession::serveDriver() {
     if (!desk_ || options_.driverSocket.empty() || driver_) return {};
     auto driver = std::make_unique<DeskDriver>(desk_, *loop_, options_.shotDir);
     MenuDriverCommand::install(*driver);
@@ -60,9 +69,9 @@ Result<void, std::string> SimulatedDesk::serveDriver() {
     return {};
 }
 
-SimulatedDesk::~SimulatedDesk() { stop(); }
+DeskSession::~DeskSession() { stop(); }
 
-void SimulatedDesk::stop() {
+void DeskSession::stop() {
     if (!desk_) return;
     if (driver_) driver_->stop();
     driver_.reset();

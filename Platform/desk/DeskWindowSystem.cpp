@@ -1,0 +1,142 @@
+// The simulated desk's answers to the window-system questions that the Mac-named functions ask.
+#include <algorithm>
+
+#include "Platform/desk/AXObserver.h"
+#include "Platform/desk/DeskInternals.h"
+
+namespace vorn {
+
+std::vector<WindowSystemDisplay> Desk::displaysWithVisibleFrames() const {
+    std::lock_guard lock(in_->mutex);
+    std::vector<WindowSystemDisplay> out;
+    for (auto& d : in_->displays) out.push_back({d, in_->visibleLocked(d)});
+    return out;
+}
+
+std::vector<NSRunningApplicationRef> Desk::runningApplications() const {
+    std::lock_guard lock(in_->mutex);
+    std::vector<NSRunningApplicationRef> out;
+    for (pid_t pid : in_->launchOrder)
+        if (in_->appLocked(pid)) out.push_back(in_->runningLocked(pid));
+    return out;
+}
+
+NSRunningApplicationRef Desk::runningApplication(pid_t pid) const {
+    std::lock_guard lock(in_->mutex);
+    if (!in_->appLocked(pid)) return nullptr;
+    return in_->runningLocked(pid);
+}
+
+NSRunningApplicationRef Desk::frontmostApplication() const {
+    std::lock_guard lock(in_->mutex);
+    if (!in_->frontmost || !in_->appLocked(*in_->frontmost)) return nullptr;
+    return in_->runningLocked(*in_->frontmost);
+}
+
+std::vector<WindowListEntry> Desk::windowList() const {
+    std::lock_guard lock(in_->mutex);
+    std::vector<uint32_t> order = in_->order;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](uint32_t a, uint32_t b) { return in_->windows.at(a).layer > in_->windows.at(b).layer; });
+    std::vector<WindowListEntry> out;
+    out.reserve(order.size());
+    for (uint32_t n : order) {
+        const DeskWindow& w = in_->windows.at(n);
+        WindowListEntry e;
+        e.number = w.number;
+        e.pid = w.pid;
+        e.layer = w.layer;
+        e.bounds = w.bounds;
+        e.alpha = w.alpha;
+        e.title = w.title;
+        if (auto app = in_->apps.find(w.pid); app != in_->apps.end()) e.ownerName = app->second.name;
+        e.onScreen = in_->onScreenLocked(w);
+        e.desktop = w.desktop;
+        out.push_back(std::move(e));
+    }
+    return out;
+}
+
+std::optional<CGRect> Desk::focusedWindowFrame() const {
+    std::lock_guard lock(in_->mutex);
+    if (!in_->frontmost) return std::nullopt;
+    auto app = in_->apps.find(*in_->frontmost);
+    if (app == in_->apps.end() || !app->second.focusedWindow) return std::nullopt;
+    auto w = in_->windows.find(*app->second.focusedWindow);
+    if (w == in_->windows.end()) return std::nullopt;
+    return w->second.bounds;
+}
+
+AXError Desk::copyAttribute(const AXUIElementRef& element, const std::string& attribute, CFValue* value) {
+    return in_->copyAttribute(element, attribute, value);
+}
+AXError Desk::setAttribute(const AXUIElementRef& element, const std::string& attribute, const CFValue& value) {
+    return in_->setAttribute(element, attribute, value);
+}
+AXError Desk::isSettable(const AXUIElementRef& element, const std::string& attribute, bool* settable) {
+    return in_->isSettable(element, attribute, settable);
+}
+AXError Desk::attributeNames(const AXUIElementRef& element, std::vector<std::string>* names) {
+    return in_->attributeNames(element, names);
+}
+AXError Desk::perform(const AXUIElementRef& element, const std::string& action) { return in_->perform(element, action); }
+AXError Desk::actionNames(const AXUIElementRef& element, std::vector<std::string>* names) {
+    return in_->actionNames(element, names);
+}
+AXError Desk::elementAt(const AXUIElementRef& element, CGPoint point, AXUIElementRef* hit) {
+    return in_->elementAt(element, point, hit);
+}
+AXError Desk::windowNumber(const AXUIElementRef& element, uint32_t* number) { return in_->windowNumber(element, number); }
+
+AXError Desk::validateElement(const AXUIElementRef& element) {
+    if (AXError err = in_->beginMessage(element)) return err;
+    std::lock_guard lock(in_->mutex);
+    return in_->validateLocked(element);
+}
+
+void Desk::addObserver(const std::shared_ptr<AXObserver>& observer) { in_->notifier.add(observer); }
+
+void Desk::addTap(const std::shared_ptr<EventTap>& tap, bool head) {
+    std::lock_guard lock(in_->tapsMutex);
+    if (head) in_->taps.insert(in_->taps.begin(), tap);
+    else in_->taps.push_back(tap);
+}
+
+uintptr_t Desk::installHandler(EventHandlerUPP handler, std::vector<EventTypeSpec> types, void* userData) {
+    std::lock_guard lock(in_->hotKeysMutex);
+    uintptr_t ref = in_->nextRef++;
+    in_->handlers[ref] = {handler, std::move(types), userData};
+    return ref;
+}
+
+bool Desk::removeHandler(uintptr_t ref) {
+    std::lock_guard lock(in_->hotKeysMutex);
+    return in_->handlers.erase(ref) > 0;
+}
+
+OSStatus Desk::registerHotKey(uint32_t keyCode, uint32_t modifiers, EventHotKeyID id, uintptr_t* ref) {
+    std::lock_guard lock(in_->hotKeysMutex);
+    auto chord = std::make_pair(keyCode, modifiers);
+    if (auto it = in_->failingHotKeys.find(chord); it != in_->failingHotKeys.end()) return it->second;
+    if (in_->foreignHotKeys.count(chord)) return eventHotKeyExistsErr;
+    for (auto& [r, hk] : in_->hotKeys)
+        if (hk.keyCode == keyCode && hk.modifiers == modifiers) return eventHotKeyExistsErr;
+    uintptr_t made = in_->nextRef++;
+    in_->hotKeys[made] = {keyCode, modifiers, id};
+    if (ref) *ref = made;
+    return noErr;
+}
+
+bool Desk::unregisterHotKey(uintptr_t ref) {
+    std::lock_guard lock(in_->hotKeysMutex);
+    return in_->hotKeys.erase(ref) > 0;
+}
+
+bool Desk::requestMicrophone() {
+    countMicrophoneRequest();
+    Microphone expected = Microphone::notDetermined;
+    microphone_.compare_exchange_strong(expected, microphoneGrant_ ? Microphone::authorized : Microphone::denied);
+    return microphone_ == Microphone::authorized;
+}
+
+}  // namespace vorn

@@ -1,0 +1,28 @@
+#include "Platform/desk/WindowSystem.h"
+
+#include <mutex>
+
+#include "Platform/desk/Desk.h"
+
+namespace vorn {
+
+namespace {
+std::mutex gInstalledMutex;
+std::shared_ptr<WindowSystem> gInstalled;
+}  // namespace
+
+std::shared_ptr<WindowSystem> WindowSystem::current() {
+    {
+        std::lock_guard lock(gInstalledMutex);
+        if (gInstalled) return gInstalled;
+    }
+    // Not under our lock: installing a desk takes the desk's lock first, then ours.
+    return Desk::current();
+}
+
+void WindowSystem::install(std::shared_ptr<WindowSystem> system) {
+    std::lock_guard lock(gInstalledMutex);
+    gInstalled = std::move(system);
+}
+
+}  // namespace vorn

@@ -1,0 +1,55 @@
+#include "VornCore/shell/LaunchOptions.h"
+
+#include <gtest/gtest.h>
+
+namespace vorn {
+namespace {
+
+struct Case {
+    std::vector<std::string> args;
+    std::optional<std::string> variable;
+    DeskBackend desk;
+    bool replace;
+};
+
+TEST(LaunchOptions, ChoosesTheDeskFromTheOptionBeforeTheVariable) {
+    const Case cases[] = {
+        {{}, std::nullopt, DeskBackend::simulated, false},
+        {{}, "", DeskBackend::simulated, false},
+        {{"--desk", "x11"}, std::nullopt, DeskBackend::x11, false},
+        {{"--desk=x11", "--replace"}, std::nullopt, DeskBackend::x11, true},
+        {{"--replace", "--desk", "x11"}, std::nullopt, DeskBackend::x11, true},
+        {{}, "x11", DeskBackend::x11, false},
+        {{"--desk", "simulated"}, "x11", DeskBackend::simulated, false},
+        {{"--desk", "x11"}, "simulated", DeskBackend::x11, false},
+    };
+    for (const Case& c : cases) {
+        auto parsed = parseLaunchOptions(c.args, c.variable);
+        ASSERT_TRUE(parsed) << parsed.error();
+        EXPECT_EQ(parsed->desk, c.desk) << c.args.size();
+        EXPECT_EQ(parsed->replace, c.replace) << c.args.size();
+    }
+}
+
+TEST(LaunchOptions, RefusesWhatItDoesNotKnowWithALineThatSaysWhy) {
+    struct Refusal {
+        std::vector<std::string> args;
+        std::optional<std::string> variable;
+        std::string says;
+    };
+    const Refusal cases[] = {
+        {{"--desk"}, std::nullopt, "vorn: --desk needs a value"},
+        {{"--desk", "wayland"}, std::nullopt, "vorn: unknown desk 'wayland' (simulated or x11)"},
+        {{}, "mac", "vorn: unknown desk 'mac' (simulated or x11) in VORN_DESK_BACKEND"},
+        {{"-x"}, std::nullopt, "vorn: unknown option '-x'"},
+        {{"--replace"}, std::nullopt, "vorn: --replace is for the X11 desk (--desk x11)"},
+    };
+    for (const Refusal& c : cases) {
+        auto parsed = parseLaunchOptions(c.args, c.variable);
+        ASSERT_FALSE(parsed) << c.says;
+        EXPECT_EQ(parsed.error().substr(0, c.says.size()), c.says);
+    }
+}
+
+}  // namespace
+}  // namespace vorn
