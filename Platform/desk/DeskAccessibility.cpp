@@ -5,6 +5,7 @@
 #include <limits>
 #include <thread>
 
+#include "Platform/desk/AXElements.h"
 #include "Platform/desk/DeskInternals.h"
 
 namespace vorn {
@@ -13,33 +14,11 @@ namespace {
 
 using Kind = AXUIElement::Kind;
 
-AXUIElementRef makeElement(Kind kind, pid_t pid, uint32_t window = 0) {
-    return std::make_shared<AXUIElement>(kind, pid, window);
-}
+using AXElements::buttonForAttribute;
+using AXElements::buttonSubrole;
 
-const char* buttonSubrole(unsigned button) {
-    switch (button) {
-        case CloseButton: return "AXCloseButton";
-        case MinimizeButton: return "AXMinimizeButton";
-        case ZoomButton: return "AXZoomButton";
-        case FullScreenButton: return "AXFullScreenButton";
-    }
-    return "";
-}
-
-unsigned buttonForAttribute(const std::string& attribute) {
-    if (attribute == "AXCloseButton") return CloseButton;
-    if (attribute == "AXMinimizeButton") return MinimizeButton;
-    if (attribute == "AXZoomButton") return ZoomButton;
-    if (attribute == "AXFullScreenButton") return FullScreenButton;
-    return 0;
-}
-
-AXUIElementRef buttonElement(pid_t pid, uint32_t window, unsigned button) {
-    auto e = makeElement(Kind::Button, pid, window);
-    e->button = button;
-    return e;
-}
+AXUIElementRef makeElement(Kind kind, pid_t pid, uint32_t window = 0) { return AXElements::make(kind, pid, window); }
+AXUIElementRef buttonElement(pid_t pid, uint32_t window, unsigned button) { return AXElements::button(pid, window, button); }
 
 }  // namespace
 

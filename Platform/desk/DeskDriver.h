@@ -26,7 +26,9 @@ class Desk;
 
 class DeskDriver {
 public:
-    // `shotDir` is where screenshots go when a request names no folder.
+    // `shotDir` is where screenshots go when a request names no folder. Without a desk (a real
+    // display's window system) only the commands added with addCommand are served; the others answer
+    // that they are simulator-only.
     DeskDriver(std::shared_ptr<Desk> desk, RunLoop& loop, std::string shotDir);
     ~DeskDriver();  // closes the socket and removes its file
     DeskDriver(const DeskDriver&) = delete;

@@ -9,6 +9,10 @@
 #include "Platform/ui/MenuDriverCommand.h"
 #include "Platform/ui/TextsDriverCommand.h"
 #include "Platform/web/WebDriverCommand.h"
+#ifdef VORN_X11
+#include "Platform/desk/x11/X11Desk.h"
+#include "Platform/desk/x11/X11DriverCommands.h"
+#endif
 
 namespace vorn {
 
@@ -53,17 +57,42 @@ std::unique_ptr<DeskSession> DeskSession::startSimulated(RunLoop& loop, const Op
     return session;
 }
 
-Result<std::unique_ptr<DeskSession>, std::string> DeskSession::startX11(RunLoop&, const Options&) {
-    return unexpected(std::string("vorn: this build has no X11 desk"));
+#ifdef VORN_X11
+Result<std::unique_ptr<DeskSession>, std::string> DeskSession::startX11(RunLoop& loop, const Options& options) {
+    X11Desk::Options x11;
+    x11.replace = options.replace;
+    auto started = X11Desk::start(loop, x11);
+    if (!started) return unexpected("vorn: " + started.error());
+    std::unique_ptr<DeskSession> session(new DeskSession());
+    session->x11_ = *started;
+    WindowSystem::install(session->x11_);
+    // Another window manager took the display over (its --replace): the program ends as on SIGTERM.
+    session->x11_->setReplacedHandler([] { Application::shared().terminate(); });
+    session->summary_ = "desk: X display " + session->x11_->connection().displayName() + " — " +
+                        std::to_string(session->x11_->displays().size()) + " displays, " +
+                        std::to_string(session->x11_->clients().size()) + " windows";
+    session->options_ = options;
+    session->loop_ = &loop;
+    return session;
 }
+#else
+Result<std::unique_ptr<DeskSession>, std::string> DeskSession::startX11(RunLoop&, const Options&) {
+    return unexpected(std::string("vorn: this build has no X11 desk (it was built without the xcb libraries)"));
+}
+#endif
 
 Result<void, std::string> DeskSession::serveDriver() {
-    if (!desk_ || options_.driverSocket.empty() || driver_) return {};
+    if ((!desk_ && !x11_) || options_.driverSocket.empty() || driver_) return {};
     auto driver = std::make_unique<DeskDriver>(desk_, *loop_, options_.shotDir);
     MenuDriverCommand::install(*driver);
-    WebDriverCommand::install(*driver);
     TextsDriverCommand::install(*driver);
-    DropDriverCommand::install(*driver);
+    if (desk_) {
+        WebDriverCommand::install(*driver);
+        DropDriverCommand::install(*driver);
+    }
+#ifdef VORN_X11
+    if (x11_) X11DriverCommands::install(*driver, x11_, options_.shotDir);
+#endif
     if (auto started = driver->start(options_.driverSocket); !started) return unexpected(started.error());
     driver_ = std::move(driver);
     return {};
@@ -72,6 +101,17 @@ Result<void, std::string> DeskSession::serveDriver() {
 DeskSession::~DeskSession() { stop(); }
 
 void DeskSession::stop() {
+#ifdef VORN_X11
+    if (x11_) {
+        if (driver_) driver_->stop();
+        driver_.reset();
+        Application::resetShared();
+        x11_->stop();
+        WindowSystem::install(nullptr);
+        x11_.reset();
+        return;
+    }
+#endif
     if (!desk_) return;
     if (driver_) driver_->stop();
     driver_.reset();

@@ -15,6 +15,7 @@ namespace vorn {
 
 class Desk;
 class DeskDriver;
+class X11Desk;
 class DeskWindowServer;
 class RunLoop;
 
@@ -52,6 +53,7 @@ private:
     static Result<std::unique_ptr<DeskSession>, std::string> startX11(RunLoop& loop, const Options& options);
 
     std::shared_ptr<Desk> desk_;
+    std::shared_ptr<X11Desk> x11_;
     std::shared_ptr<DeskWindowServer> link_;
     std::unique_ptr<DeskDriver> driver_;
     Options options_;

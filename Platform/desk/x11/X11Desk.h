@@ -1,0 +1,255 @@
+#pragma once
+// The window system of a real X11 display, with this process as its window manager: non-reparenting,
+// holding SubstructureRedirect on the root and the WM_S0 selection. It adopts the clients that map
+// (never override-redirect ones), places them only through Accessibility writes fitted to their size
+// hints, refuses a tiled client's own resize, keeps the EWMH properties of the root, focuses through
+// SetInputFocus and WM_TAKE_FOCUS, pings clients that answer pings ("hung" when they stop), reads
+// displays from RandR monitors, grabs hot keys and posts events through XTEST.
+//
+// Any thread may call it: the client table is behind one mutex, requests go out at once, and X events
+// are read on the main loop, where observer notes and workspace notices start.
+#include <xcb/xcb.h>
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Platform/core/RunLoop.h"
+#include "Platform/desk/AXNotifier.h"
+#include "Platform/desk/WindowSystem.h"
+#include "Platform/desk/x11/MonitorLayout.h"
+#include "Platform/desk/x11/SizeHints.h"
+#include "Platform/desk/x11/WindowKind.h"
+#include "Platform/desk/x11/X11Connection.h"
+#include "Platform/graphics/Bitmap.h"
+#include "Platform/notifications/NotificationCenter.h"
+
+typedef struct _XCBKeySymbols xcb_key_symbols_t;
+
+namespace vorn {
+
+class X11Desk : public WindowSystem, public std::enable_shared_from_this<X11Desk> {
+public:
+    struct Options {
+        std::string display;  // empty: $DISPLAY
+        bool replace = false;  // take the display from the window manager holding it
+        double pingInterval = 1.0;  // seconds between pings; a client that misses two is hung
+    };
+    // Connects and becomes the window manager, adopting the windows already mapped. Refuses with the
+    // line to show: no display, or another window manager holding it (without `replace`).
+    static Result<std::shared_ptr<X11Desk>, std::string> start(RunLoop& main, const Options& options);
+    ~X11Desk() override;
+
+    // Lets go of the display: iconified clients are mapped again, the rest stay where they are.
+    void stop();
+    // Called on the main loop when another window manager takes the display over.
+    void setReplacedHandler(std::function<void()> handler) { replaced_ = std::move(handler); }
+
+    x11::X11Connection& connection() { return *x_; }
+    // The whole screen (or one display's part of it) as it is now, own windows included.
+    Bitmap capture(CGRect area) const;
+    // Client windows, in stacking order from the top; for the driver's state.
+    struct ClientInfo {
+        uint32_t window;
+        pid_t pid;
+        std::string app;
+        std::string title;
+        CGRect frame;
+        bool minimized;
+        bool fullScreen;
+        bool hung;
+    };
+    std::vector<ClientInfo> clients() const;
+
+    // ---- WindowSystem.
+    NotificationCenter& workspaceCenter() override { return workspaceCenter_; }
+    NotificationCenter& distributedCenter() override { return distributedCenter_; }
+    bool trusted() const override { return true; }
+    bool checkTrust(bool) override { return true; }
+    bool privateWindowCall() const override { return true; }
+    bool windowListAvailable() const override { return true; }
+    bool reduceMotion() const override { return false; }
+    bool screenCaptureGranted() const override { return true; }
+    DeveloperTools developerTools() const override { return DeveloperTools::unavailable; }
+    Microphone microphone() const override { return Microphone::authorized; }
+    bool requestMicrophone() override { return true; }
+    int thermalState() const override { return 0; }
+    bool skyLight() const override { return false; }
+    SkyLightRefusal skyLightRefusal() const override { return SkyLightRefusal::none; }
+    void setDefaultMessagingTimeout(double) override {}
+    DockPreferences dockPreferences() const override;
+    bool screenLocked() const override { return false; }
+
+    std::vector<DeskDisplay> displays() const override;
+    std::vector<WindowSystemDisplay> displaysWithVisibleFrames() const override;
+    Result<void, std::string> setDesktopPicture(uint32_t id, const std::string& path) override;
+
+    std::optional<DeskApplication> application(pid_t pid) const override;
+    std::vector<DeskApplication> applications() const override;
+    std::vector<NSRunningApplicationRef> runningApplications() const override;
+    NSRunningApplicationRef runningApplication(pid_t pid) const override;
+    NSRunningApplicationRef frontmostApplication() const override;
+    bool activate(pid_t pid) override;
+    bool hide(pid_t pid) override;
+    bool unhide(pid_t pid) override;
+    bool terminate(pid_t pid) override;
+
+    std::vector<WindowListEntry> windowList() const override;
+    std::optional<DeskWindow> window(uint32_t number) const override;
+    std::optional<CGRect> focusedWindowFrame() const override;
+
+    AXError copyAttribute(const AXUIElementRef& element, const std::string& attribute, CFValue* value) override;
+    AXError setAttribute(const AXUIElementRef& element, const std::string& attribute, const CFValue& value) override;
+    AXError isSettable(const AXUIElementRef& element, const std::string& attribute, bool* settable) override;
+    AXError attributeNames(const AXUIElementRef& element, std::vector<std::string>* names) override;
+    AXError perform(const AXUIElementRef& element, const std::string& action) override;
+    AXError actionNames(const AXUIElementRef& element, std::vector<std::string>* names) override;
+    AXError elementAt(const AXUIElementRef& element, CGPoint point, AXUIElementRef* hit) override;
+    AXError windowNumber(const AXUIElementRef& element, uint32_t* number) override;
+    AXError validateElement(const AXUIElementRef& element) override;
+    void addObserver(const std::shared_ptr<AXObserver>& observer) override { notifier_.add(observer); }
+
+    CGPoint mouseLocation() const override;
+    void post(const CGEventRef& event) override;
+    bool buttonState(CGMouseButton button) const override;
+    bool keyState(CGKeyCode key) const override;
+    CGEventFlags flagsState() const override;
+    double secondsSinceLastEvent(CGEventType type) const override;
+    void addTap(const std::shared_ptr<EventTap>& tap, bool head) override;
+
+    uintptr_t installHandler(EventHandlerUPP handler, std::vector<EventTypeSpec> types, void* userData) override;
+    bool removeHandler(uintptr_t ref) override;
+    OSStatus registerHotKey(uint32_t keyCode, uint32_t modifiers, EventHotKeyID id, uintptr_t* ref) override;
+    bool unregisterHotKey(uintptr_t ref) override;
+
+private:
+    struct Client {
+        xcb_window_t window = 0;
+        pid_t pid = 0;
+        std::string title;
+        CGRect frame;
+        x11::SizeHints hints;
+        x11::WindowKind kind;
+        x11::NetWmState state;
+        xcb_window_t transientFor = 0;
+        bool takeFocus = false;
+        bool deleteWindow = false;
+        bool ping = false;
+        bool minimized = false;
+        bool placed = false;  // this manager set its frame
+        int expectedUnmaps = 0;
+        std::optional<CGRect> frameBeforeFullScreen;
+        double pingSentAt = 0;  // 0: no ping waiting for its answer
+        bool hung = false;
+    };
+    struct App {
+        pid_t pid = 0;
+        std::string name;
+        bool hidden = false;
+        std::optional<uint32_t> focusedWindow;
+        std::optional<uint32_t> mainWindow;
+    };
+    struct Outbox {
+        std::vector<AXNotifier::Note> ax;
+        std::vector<Notification> workspace;
+        bool clientList = false;
+    };
+
+    X11Desk(RunLoop& main, std::unique_ptr<x11::X11Connection> connection);
+    Result<void, std::string> becomeManager(bool replace);
+    void adoptExisting();
+    void pump();
+    void handle(xcb_generic_event_t* event);
+    void manage(xcb_window_t window);
+    void unmanageLocked(xcb_window_t window, Outbox& out);
+    void send(Outbox& out);
+    void publishClientListLocked();
+    void restackLocked();
+    void focusLocked(xcb_window_t window, Outbox& out);
+    void configureLocked(Client& c, CGRect frame, Outbox& out);
+    void minimizeLocked(Client& c, bool minimized, Outbox& out);
+    void fullScreenLocked(Client& c, bool fullScreen, Outbox& out);
+    void closeLocked(const Client& c);
+    void writeStateLocked(const Client& c);
+    void refreshTitle(xcb_window_t window);
+    void refreshHints(xcb_window_t window);
+    void clientMessage(const xcb_client_message_event_t& e);
+    void configureRequest(const xcb_configure_request_event_t& e);
+    void pingClients();
+    void refreshDisplays(bool notify);
+    void scheduleDisplayRefresh();
+    void keyPress(const xcb_key_press_event_t& e);
+    void keyRelease(const xcb_key_release_event_t& e);
+    void fakeKey(CGKeyCode key, bool down);
+    bool listenToRawInput();
+    void rawInput(const xcb_ge_generic_event_t& event);
+    void postNow(const CGEventRef& event);
+    NSRunningApplicationRef runningLocked(pid_t pid) const;
+    AXError beginMessage(const AXUIElementRef& element) const;
+    AXError validateLocked(const AXUIElementRef& element) const;
+    Client* clientLocked(uint32_t window);
+    std::vector<uint32_t> appWindowsLocked(pid_t pid) const;
+    CGRect monitorFrameLocked(CGRect frame) const;
+    pid_t pidOf(xcb_window_t window, const std::optional<x11::Property>& netPid);
+
+    RunLoop& main_;
+    std::unique_ptr<x11::X11Connection> x_;
+    uint64_t watch_ = 0;
+    uint64_t pingTimer_ = 0;
+    double pingInterval_ = 1.0;
+    xcb_window_t checkWindow_ = 0;
+    std::function<void()> replaced_;
+    NotificationCenter workspaceCenter_;
+    NotificationCenter distributedCenter_;
+    AXNotifier notifier_;
+    uint8_t randrEvent_ = 0;
+    uint8_t xinputOpcode_ = 0;  // 0: no raw input, so listen-only taps hear nothing
+    bool randr_ = false;
+    bool displayRefreshPosted_ = false;
+    bool stopped_ = false;
+
+    mutable std::mutex mutex_;  // guards the state below
+    std::map<xcb_window_t, Client> clients_;
+    std::vector<xcb_window_t> order_;  // managed clients, front to back
+    std::map<pid_t, App> apps_;
+    std::vector<pid_t> launchOrder_;
+    std::optional<pid_t> frontmost_;
+    std::vector<x11::Monitor> monitors_;
+    std::map<xcb_window_t, x11::Strut> struts_;  // docks' reservations
+    pid_t nextSyntheticPid_ = 1 << 22;  // for clients that tell no pid
+
+    // Hot keys and their handlers.
+    struct HotKey {
+        uint32_t keyCode;
+        uint32_t modifiers;
+        EventHotKeyID id;
+        std::vector<xcb_keycode_t> xcodes;
+        uint16_t xmods;
+    };
+    struct Handler {
+        EventHandlerUPP handler;
+        std::vector<EventTypeSpec> types;
+        void* userData;
+    };
+    std::mutex hotKeysMutex_;
+    std::map<uintptr_t, HotKey> hotKeys_;
+    std::map<uintptr_t, Handler> handlers_;
+    uintptr_t nextRef_ = 1;
+    std::mutex tapsMutex_;
+    std::vector<std::weak_ptr<EventTap>> taps_;
+
+    // The keyboard and posted events.
+    xcb_key_symbols_t* keySymbols_ = nullptr;
+    std::mutex inputMutex_;
+    std::set<xcb_keycode_t> chordKeysDown_;  // a hot key's keys while its grab is active
+    std::vector<CGEventRef> heldPosts_;      // key events posted meanwhile, sent on the chord's release
+    std::set<CGKeyCode> postedDown_;
+    std::map<CGEventType, double> lastEventAt_;
+};
+
+}  // namespace vorn

@@ -1,0 +1,192 @@
+// vorn --desk x11 as the window manager of a private Xvfb, driven as a person would: real clients
+// open, the program tiles them, a hot key typed on the keyboard swaps two tiles, a client's own
+// resize of its tile is refused, and quitting leaves every client on screen.
+#include <gtest/gtest.h>
+#include <xcb/xtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "Platform/files/AtomicFile.h"
+#include "Platform/desk/CGGeometry.h"
+#include "Platform/files/Paths.h"
+#include "support/UnixLine.h"
+#include "tests/e2e/TiledDeskModel.h"
+#include "x11/XvfbServer.h"
+
+namespace vorn::test {
+namespace {
+
+using nlohmann::json;
+
+class X11EndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!XvfbServer::available()) GTEST_SKIP() << "Xvfb is not installed (scripts/setup installs it)";
+        server_ = std::make_unique<XvfbServer>();
+        ASSERT_TRUE(server_->ok());
+        own_ = xcb_connect(server_->display().c_str(), nullptr);
+        ASSERT_FALSE(xcb_connection_has_error(own_));
+    }
+    void TearDown() override {
+        vorn_.reset();
+        while (!clients_.empty()) clients_.pop_back();
+        if (own_) xcb_disconnect(own_);
+        server_.reset();
+    }
+
+    std::unique_ptr<XProcess> startVorn(std::vector<std::string> args, std::vector<std::string> env) {
+        std::vector<std::string> argv = {std::string(VORN_BIN_DIR) + "/vorn"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return std::make_unique<XProcess>(argv, env);
+    }
+    std::string home() const { return server_->home(); }
+    std::string log() const { return readWholeFile(home() + "/Library/Logs/Vorn/vorn.log").value_or(""); }
+    json ask(const json& request) const {
+        return json::parse(askUnixLine(home() + "/Library/Application Support/Vorn/desk.sock", request.dump()), nullptr, false);
+    }
+    json state() const {
+        json s = ask({{"cmd", "state"}});
+        return s.is_object() && s["ok"] == true ? s : json();
+    }
+    CGRect geometry(uint32_t window) { return geometryOf(own_, window); }
+    bool viewable(uint32_t window) { return isViewable(own_, window); }
+    // The keys of a chord pressed in order and released in reverse, as fingers do.
+    void chord(const std::vector<xcb_keysym_t>& keysyms) {
+        std::vector<xcb_keycode_t> codes;
+        for (auto k : keysyms) codes.push_back(keycodeOf(own_, k));
+        for (auto c : codes) xcb_test_fake_input(own_, XCB_KEY_PRESS, c, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        for (auto it = codes.rbegin(); it != codes.rend(); ++it)
+            xcb_test_fake_input(own_, XCB_KEY_RELEASE, *it, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_flush(own_);
+    }
+
+    std::unique_ptr<XvfbServer> server_;
+    std::unique_ptr<XProcess> vorn_;
+    std::vector<std::unique_ptr<XProcess>> clients_;
+    xcb_connection_t* own_ = nullptr;
+};
+
+// Each managed window's frame by window number, from the driver's state.
+std::map<uint32_t, json> windowsOf(const json& state) {
+    std::map<uint32_t, json> out;
+    if (!state.is_object()) return out;
+    for (auto& w : state["windows"]) out[w["window"].get<uint32_t>()] = w;
+    return out;
+}
+
+TEST_F(X11EndToEnd, TilesRealClientsSwapsThemOnAHotKeyRefusesTheirOwnResizeAndLeavesThemMappedOnQuit) {
+    auto env = server_->environment();
+    vorn_ = startVorn({"--desk", "x11"}, env);
+    ASSERT_TRUE(within(20, [&] { return Paths::exists(home() + "/Library/Application Support/Vorn/desk.sock"); })) << log();
+
+    clients_.push_back(server_->start({"xterm", "-fn", "fixed", "-geometry", "80x24+0+0"}));
+    clients_.push_back(server_->start({"xlogo", "-geometry", "300x300+40+40"}));
+    clients_.push_back(server_->start({std::string(VORN_BIN_DIR) + "/x11_test_client", "--title", "ours"}, true));
+    auto ours = clients_.back()->firstLine();
+    ASSERT_TRUE(ours);
+    uint32_t oursWindow = uint32_t(std::strtoul(ours->c_str(), nullptr, 16));
+
+    // Three tiles in their dwindle slots over the tiling area, with the gaps; xterm stands on its
+    // cell grid inside its slot, which the health pass accepts.
+    e2e::TiledDesk desk;
+    std::string why;
+    json s;
+    bool tiledAll = within(30, [&] {
+        s = state();
+        if (s.is_null()) return false;
+        desk = e2e::readDesk(s, log());
+        if (desk.windows.size() != 3 || desk.slots.size() != 3) {
+            why = std::to_string(desk.windows.size()) + " windows, " + std::to_string(desk.slots.size()) + " slots";
+            return false;
+        }
+        for (auto& w : desk.windows) {
+            Rect f = e2e::rectOf(w["frame"]);
+            auto slot = desk.slots.find(w["window"].get<WindowID>());
+            if (slot == desk.slots.end()) return why = "no slot for " + w.dump(), false;
+            const Rect& r = slot->second;
+            bool grid = w["app"] == "XTerm";
+            bool fits = e2e::near(f.x, r.x) && e2e::near(f.y, r.y) &&
+                        (grid ? (f.w <= r.w && r.w - f.w < 6 && f.h <= r.h && r.h - f.h < 13)
+                              : (e2e::near(f.w, r.w) && e2e::near(f.h, r.h)));
+            if (!fits) return why = w.dump() + " in a slot at " + std::to_string(r.x) + "," + std::to_string(r.y), false;
+        }
+        return true;
+    });
+    ASSERT_TRUE(tiledAll) << why << "\n" << s.dump() << "\n" << log();
+    std::string health = log();
+    EXPECT_EQ(health.find("refused size ("), std::string::npos) << health;
+    // What the driver reports is what the X server has.
+    for (auto& [n, w] : windowsOf(s)) {
+        Rect f = e2e::rectOf(w["frame"]);
+        EXPECT_EQ(geometry(n), CGRect(f.x, f.y, f.w, f.h)) << w.dump();
+    }
+
+    // hyper shift j: swap with the next tile.
+    auto before = windowsOf(state());
+    chord({0xffe3, 0xffe9, 0xffeb, 0xffe1, 'j'});  // Control, Alt, Super, Shift, j
+    bool swapped = within(10, [&] {
+        auto after = windowsOf(state());
+        int moved = 0;
+        for (auto& [n, w] : after)
+            if (before.count(n) && e2e::rectOf(w["frame"]).x != e2e::rectOf(before[n]["frame"]).x) ++moved;
+        return moved >= 2;
+    });
+    EXPECT_TRUE(swapped) << log();
+
+    // Our client asks to become 200×100: its tile stays as the layout put it.
+    CGRect tile = geometry(oursWindow);
+    uint32_t size[2] = {200, 100};
+    xcb_configure_window(own_, oursWindow, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
+    xcb_flush(own_);
+    EXPECT_FALSE(within(1, [&] { return geometry(oursWindow) != tile; })) << "the client resized its own tile";
+
+    // A screenshot is the screen as X has it.
+    json shot = ask({{"cmd", "screenshot"}, {"dir", home() + "/shots"}});
+    ASSERT_EQ(shot["ok"], true) << shot;
+    EXPECT_TRUE(Paths::exists(shot["files"][0].get<std::string>()));
+    // World-editing commands belong to the simulated desk.
+    json open = ask({{"cmd", "open"}, {"app", "Notes"}});
+    EXPECT_EQ(open["ok"], false);
+    EXPECT_NE(open["error"].get<std::string>().find("simulator-only"), std::string::npos) << open;
+
+    // Quit: every client stays mapped, where it was.
+    vorn_->signal(SIGTERM);
+    ASSERT_TRUE(within(20, [&] { return !vorn_->running(); }));
+    EXPECT_EQ(vorn_->exitCode(), 0);
+    for (auto& [n, w] : windowsOf(s)) EXPECT_TRUE(viewable(n)) << w.dump();
+}
+
+TEST_F(X11EndToEnd, RefusesToStartWithoutADisplayOrBesideAnotherWindowManager) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> env;
+        std::string says;
+    };
+    auto withoutDisplay = server_->environment();
+    std::erase_if(withoutDisplay, [](const std::string& v) { return v.rfind("DISPLAY=", 0) == 0; });
+    // The first vorn holds the display; a second one is refused.
+    vorn_ = startVorn({"--desk", "x11"}, server_->environment());
+    ASSERT_TRUE(within(20, [&] { return Paths::exists(home() + "/Library/Application Support/Vorn/desk.sock"); })) << log();
+    auto backendVariable = withoutDisplay;
+    backendVariable.push_back("VORN_DESK_BACKEND=x11");
+    const Case cases[] = {
+        {"no display", withoutDisplay, "vorn: no X display"},
+        {"no display, chosen by the variable", backendVariable, "vorn: no X display"},
+        {"another manager", server_->environment(), "vorn: another window manager is running on " + server_->display()},
+    };
+    for (const Case& c : cases) {
+        TempDir err("vorn-x11err");
+        std::vector<std::string> argv = {"/bin/sh", "-c", std::string(VORN_BIN_DIR) + "/vorn " +
+                                                              (std::string(c.what) == "no display, chosen by the variable" ? "" : "--desk x11") +
+                                                              " 2>" + (err / "stderr")};
+        XProcess second(argv, c.env);
+        ASSERT_TRUE(within(20, [&] { return !second.running(); })) << c.what;
+        EXPECT_EQ(second.exitCode(), 2) << c.what;
+        std::string said = readWholeFile(err / "stderr").value_or("");
+        EXPECT_EQ(said.rfind(c.says, 0), 0u) << c.what << ": " << said;
+    }
+    EXPECT_TRUE(vorn_->running()) << "the first manager keeps the display";
+}
+
+}  // namespace
+}  // namespace vorn::test
