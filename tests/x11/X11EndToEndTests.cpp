@@ -60,6 +60,13 @@ protected:
         xcb_flush(own_);
     }
 
+    xcb_atom_t activeAtom() {
+        auto* r = xcb_intern_atom_reply(own_, xcb_intern_atom(own_, 0, 18, "_NET_ACTIVE_WINDOW"), nullptr);
+        xcb_atom_t a = r ? r->atom : 0;
+        std::free(r);
+        return a;
+    }
+
     std::unique_ptr<XvfbServer> server_;
     std::unique_ptr<XProcess> vorn_;
     std::vector<std::unique_ptr<XProcess>> clients_;
@@ -121,24 +128,41 @@ TEST_F(X11EndToEnd, TilesRealClientsSwapsThemOnAHotKeyRefusesTheirOwnResizeAndLe
         EXPECT_EQ(geometry(n), CGRect(f.x, f.y, f.w, f.h)) << w.dump();
     }
 
-    // hyper shift j: swap with the next tile.
-    auto before = windowsOf(state());
-    chord({0xffe3, 0xffe9, 0xffeb, 0xffe1, 'j'});  // Control, Alt, Super, Shift, j
-    bool swapped = within(10, [&] {
-        auto after = windowsOf(state());
-        int moved = 0;
-        for (auto& [n, w] : after)
-            if (before.count(n) && e2e::rectOf(w["frame"]).x != e2e::rectOf(before[n]["frame"]).x) ++moved;
-        return moved >= 2;
-    });
-    EXPECT_TRUE(swapped) << log();
-
-    // Our client asks to become 200×100: its tile stays as the layout put it.
+    // Our client asks to become 200×100: its tile, settled in its slot, stays as the layout put it.
     CGRect tile = geometry(oursWindow);
     uint32_t size[2] = {200, 100};
     xcb_configure_window(own_, oursWindow, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
     xcb_flush(own_);
     EXPECT_FALSE(within(1, [&] { return geometry(oursWindow) != tile; })) << "the client resized its own tile";
+
+    // The pointer rests on the first tile, which focus follows; then hyper shift j swaps it with the next.
+    auto before = windowsOf(state());
+    uint32_t first = 0;
+    double leftmost = 1e9;
+    for (auto& [n, w] : before)
+        if (e2e::rectOf(w["frame"]).x < leftmost) leftmost = e2e::rectOf(w["frame"]).x, first = n;
+    Rect firstFrame = e2e::rectOf(before[first]["frame"]);
+    ASSERT_EQ(ask({{"cmd", "mouse"}, {"to", {firstFrame.midX(), firstFrame.midY()}}})["ok"], true);
+    ASSERT_TRUE(within(10, [&] {
+        auto* r = xcb_get_property_reply(own_, xcb_get_property(own_, 0, xcb_setup_roots_iterator(xcb_get_setup(own_)).data->root,
+                                                                 activeAtom(), XCB_ATOM_WINDOW, 0, 1), nullptr);
+        bool focusedFirst = r && xcb_get_property_value_length(r) == 4 && *static_cast<uint32_t*>(xcb_get_property_value(r)) == first;
+        std::free(r);
+        return focusedFirst;
+    })) << "focus did not follow the pointer onto the first tile\n" << log();
+    chord({0xffe3, 0xffe9, 0xffeb, 0xffe1, 'j'});  // Control, Alt, Super, Shift, j
+    std::map<uint32_t, json> after;
+    bool swapped = within(10, [&] {
+        after = windowsOf(state());
+        int moved = 0;
+        for (auto& [n, w] : after)
+            if (before.count(n)) {
+                Rect now = e2e::rectOf(w["frame"]), was = e2e::rectOf(before[n]["frame"]);
+                if (!e2e::near(now.x, was.x) || !e2e::near(now.y, was.y)) ++moved;
+            }
+        return moved >= 2;
+    });
+    EXPECT_TRUE(swapped) << json(before).dump() << "\n" << json(after).dump() << "\n" << log();
 
     // A screenshot is the screen as X has it.
     json shot = ask({{"cmd", "screenshot"}, {"dir", home() + "/shots"}});
