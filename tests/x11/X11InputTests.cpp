@@ -72,14 +72,17 @@ TEST_F(X11Input, KeysPostedWhileAChordIsDownWaitForItsReleaseAndReachTheFocusedC
     std::string log = dir / "keys.log";
     uint32_t w = openClient({"--title", "typing", "--log", log});
     ASSERT_NE(w, 0u);
+    gPresses = 0;
+    EventHandlerRef handler = nullptr;
+    EventTypeSpec spec{kEventClassKeyboard, kEventHotKeyPressed};
+    ASSERT_EQ(InstallEventHandler(GetApplicationEventTarget(), &countPress, 1, &spec, nullptr, &handler), noErr);
     EventHotKeyRef hotKey = nullptr;
     ASSERT_EQ(RegisterEventHotKey(14, cmdKey, {fourCharCode("test"), 4}, GetApplicationEventTarget(), 0, &hotKey), noErr);
     xcb_keycode_t super = keycodeOf(own_, 0xffeb), e = keycodeOf(own_, 'e');
     fake(own_, XCB_KEY_PRESS, super);
     fake(own_, XCB_KEY_PRESS, e);
-    // Wait until the grab holds the chord, then post "d" as a handler would.
-    sync(own_);
-    ASSERT_TRUE(within(10, [&] { return desk_->keyState(14); }));
+    // Once the hot key has fired (its grab holds the chord), post "d" as its handler would.
+    ASSERT_TRUE(within(10, [] { return gPresses == 1; }));
     CGEventPost(kCGHIDEventTap, CGEventCreateKeyboardEvent(2, true));
     CGEventPost(kCGHIDEventTap, CGEventCreateKeyboardEvent(2, false));
     auto read = [&] {
@@ -95,6 +98,7 @@ TEST_F(X11Input, KeysPostedWhileAChordIsDownWaitForItsReleaseAndReachTheFocusedC
     // Super was released before the posted key went out: the client saw 'd' alone.
     EXPECT_FALSE(desk_->flagsState() & kCGEventFlagMaskCommand);
     UnregisterEventHotKey(hotKey);
+    RemoveEventHandler(handler);
 }
 
 TEST_F(X11Input, ClicksLandAndTheScreenshotShowsWhatIsOnScreen) {
