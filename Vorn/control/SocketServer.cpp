@@ -18,8 +18,6 @@
 namespace vorn {
 
 namespace {
-// The longest socket path the address holds with its terminating NUL on every system we run on.
-constexpr size_t maxPathBytes = 103;
 // Unsent subscriber bytes beyond this mean the client is not keeping up.
 constexpr size_t subscriberBacklog = 65536;
 // How long quitting waits for the last lines ("bye") to leave.
@@ -104,11 +102,6 @@ void SocketServer::start(DeskControl& wm) {
     side_->wm = &wm;
     if (thread_.joinable()) return;
     const std::string& path = options_.path;
-    if (path.size() > maxPathBytes) {
-        // A cut path would name another file (or split a character): stay without a socket instead.
-        Log::warn("socket: path too long (" + std::to_string(path.size()) + " bytes): " + path);
-        return;
-    }
     std::promise<Result<void, std::string>> started;
     auto result = started.get_future();
     thread_ = std::thread([this, &started] {
