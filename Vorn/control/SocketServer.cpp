@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Platform/core/Background.h"
 #include "Platform/core/SerialQueue.h"
 #include "Platform/files/Paths.h"
 #include "Platform/net/LineServer.h"
@@ -211,6 +212,16 @@ void SocketServer::answerRequest(uint64_t client) {
         setupQueue_->async(std::move(work), std::move(done));
         return;
     }
+    if (auto work = CommandTable::toolWork(request->cmd, request->args)) {
+        // An outside tool may take seconds per run: it runs on a thread of its own and is answered
+        // when it ends, while the desk goes on answering. A reply for a server that has gone is dropped
+        // with its loop.
+        Background::run("vorn.control.tool", [work = std::move(work), back = loop_->poster(), this, client] {
+            CommandResult result = work();
+            back.post([this, client, result] { reply(client, result.replyLine()); });
+        });
+        return;
+    }
     claim(client, std::move(request->cmd), std::move(request->args));
 }
 
@@ -240,9 +251,7 @@ void SocketServer::claim(uint64_t client, std::string cmd, std::vector<std::stri
         auto it = connections_.find(client);
         if (it == connections_.end() || it->second->job != job) return;
         if (job->abandonIfPending()) {
-            reply(client, CommandResult::refusal(ReplyCode::notRun, "vorn busy \u2014 main thread unresponsive; '" + cmd +
-                                                                        "' was NOT run, safe to retry")
-                              .replyLine());
+            reply(client, CommandResult::busy(cmd).replyLine());
             return;
         }
         if (job->phase() == ClaimedPhase::done) return;  // its answer is on its way

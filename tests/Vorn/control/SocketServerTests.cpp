@@ -172,6 +172,24 @@ TEST_F(SocketServerTest, SetupMessagesIsAnsweredWhileTheMainThreadIsBlocked) {
     EXPECT_EQ(reply["data"], "setup: not available yet");
 }
 
+// `perf snap on|off` waits for the desktop-reading tool: it runs off the main thread and is answered
+// when the tool is done, main loop blocked or not; the tool's trouble is in the answer.
+TEST_F(SocketServerTest, SnapIsAnsweredWhileTheMainThreadIsBlocked) {
+    test::ScopedEnv tool("VORN_KESP", home / "no-kesp");
+    UserDefaults::resetStandard();
+    startServer(0.3, 0.6);
+    SocketClient client(server->path());
+    client.write(R"({"cmd":"perf","args":["snap","on"]})");
+    auto reply = parseReply(client.reply(5));  // main loop not driven
+    ASSERT_FALSE(reply.is_discarded()) << client.got();
+    EXPECT_EQ(reply["code"], 1);
+    EXPECT_EQ(reply["data"]["snap"], true);
+    ASSERT_EQ(reply["data"]["failed"].size(), 3u);
+    EXPECT_EQ(reply["data"]["failed"][0], "system.windows.animations: kesp is not installed at " + (home / "no-kesp"));
+    EXPECT_TRUE(UserDefaults::standard().boolFor("snap.windows", false));
+    UserDefaults::resetStandard();
+}
+
 TEST_F(SocketServerTest, ClientGoneBeforeItsReplyHarmsNoOne) {
     startServer();
     {
