@@ -59,7 +59,7 @@ TEST_F(MetricsSamplerTest, FirstPassThenLiveRatesOnTheClock) {
     EXPECT_FALSE(first.ratesReady);
     EXPECT_EQ(first.netRx, 0);
     EXPECT_EQ(first.memTotal, 1000 * 1024.0);
-    EXPECT_EQ(first.memUsed, (400 + 20) * 1024.0);
+    EXPECT_EQ(first.memUsed, (1000 - 370) * 1024.0) << "total less available";
     EXPECT_EQ(first.compressorStored, 60 * 1024.0);
     EXPECT_EQ(first.swapUsed, 60 * 1024.0);
     EXPECT_EQ(first.availablePercent, 37);
