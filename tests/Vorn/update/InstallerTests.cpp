@@ -161,7 +161,10 @@ TEST_F(InstallerTest, SignatureRefusals) {
          [](const std::string& app) { (void)writeFileAtomically(app + "/CodeSignature/run.sh", "#!/bin/sh\n"); },
          "CodeSignature/run.sh is not in the signed manifest"},
         {"a folder beside the signature",
-         [](const std::string& app) { (void)writeFileAtomically(app + "/CodeSignature/more/Manifest", "x"); },
+         [](const std::string& app) {
+             std::filesystem::create_directories(app + "/CodeSignature/more");
+             (void)writeFileAtomically(app + "/CodeSignature/more/Manifest", "x");
+         },
          "CodeSignature/more is not in the signed manifest"},
         {"broken signature",
          [](const std::string& app) { (void)writeFileAtomically(app + "/CodeSignature/Signature", std::string(128, '0')); },
