@@ -218,6 +218,14 @@ Font Font::withSize(double size) const {
     return f;
 }
 
+Font Font::italic() const {
+    Font f = *this;
+    f.fcSlant_ = FC_SLANT_ITALIC;
+    return f;
+}
+
+bool Font::isItalic() const { return fcSlant_ == FC_SLANT_ITALIC || fcSlant_ == FC_SLANT_OBLIQUE; }
+
 std::string Font::pangoDescription() const {
     PangoFontDescription* d = pango_font_description_new();
     pango_font_description_set_family(d, family_.c_str());

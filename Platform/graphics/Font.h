@@ -39,6 +39,10 @@ public:
     // True when the name asked for is not installed and a close face stands in for it.
     bool isSubstitute() const { return substitute_; }
     Font withSize(double size) const;
+    // The same face slanted: the family's italic where it has one, else the face leaned by the text
+    // engine (the trait of a font descriptor asking for italic).
+    Font italic() const;
+    bool isItalic() const;
 
     FontMetrics metrics() const;
     // A Pango font description string for this face and size (sizes in user-space units).

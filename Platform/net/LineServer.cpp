@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "Platform/net/UnixAddress.h"
+
 namespace vorn {
 
 struct LineServer::Client {
@@ -37,8 +39,7 @@ LineServer::~LineServer() {
 
 Result<void, std::string> LineServer::listen(const std::string& path) {
     stop();
-    sockaddr_un addr{};
-    if (path.empty() || path.size() >= sizeof(addr.sun_path)) return unexpected("socket path too long: " + path);
+    if (path.empty()) return unexpected(std::string("no socket path"));
     struct stat st {};
     if (::lstat(path.c_str(), &st) == 0 && !S_ISSOCK(st.st_mode)) {
         // Only a socket left behind by an earlier run is ours to replace.
@@ -47,22 +48,21 @@ Result<void, std::string> LineServer::listen(const std::string& path) {
     // The socket is bound and listening under a staging name and then renamed into place, so the
     // path never names a socket that refuses connections (between bind and listen) or that has
     // the default mode, and an earlier socket there is replaced in one step.
+    // A path too long for a socket address is bound through its folder (UnixAddress).
     std::string staging = path + "." + std::to_string(::getpid());
-    if (staging.size() >= sizeof(addr.sun_path)) staging = path;
-    if (staging != path) ::unlink(staging.c_str());
-    else ::unlink(path.c_str());
+    ::unlink(staging.c_str());
+    UnixAddress addr(staging);
+    if (!addr.ok()) return unexpected("cannot listen on " + path + ": " + addr.error());
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) return unexpected("socket: " + std::string(std::strerror(errno)));
-    addr.sun_family = AF_UNIX;
-    std::memcpy(addr.sun_path, staging.c_str(), staging.size() + 1);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, limits_.backlog) != 0) {
+    if (::bind(fd, addr.get(), addr.length()) != 0 || ::listen(fd, limits_.backlog) != 0) {
         std::string why = std::strerror(errno);
         ::close(fd);
-        if (staging != path) ::unlink(staging.c_str());
+        ::unlink(staging.c_str());
         return unexpected("cannot listen on " + path + ": " + why);
     }
     ::chmod(staging.c_str(), limits_.mode);
-    if (staging != path && ::rename(staging.c_str(), path.c_str()) != 0) {
+    if (::rename(staging.c_str(), path.c_str()) != 0) {
         std::string why = std::strerror(errno);
         ::close(fd);
         ::unlink(staging.c_str());

@@ -70,7 +70,8 @@ public:
     LineServer(const LineServer&) = delete;
     LineServer& operator=(const LineServer&) = delete;
 
-    // Listens on `path`. A socket left there by an earlier run is replaced; any other file is not.
+    // Listens on `path`, of any length. A socket left there by an earlier run is replaced; any other
+    // file is not.
     Result<void, std::string> listen(const std::string& path);
     // Closes every client and the listening socket; no handler runs.
     void stop();

@@ -12,16 +12,16 @@
 #include <cerrno>
 #include <cstring>
 
+#include "Platform/net/UnixAddress.h"
+
 namespace vorn::StreamSocket {
 
 Result<int, std::string> connectUnix(const std::string& path) {
-    if (path.size() > kMaxUnixPath) return tl::unexpected("socket path longer than 103 bytes: " + path);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.data(), path.size());
+    UnixAddress address(path);
+    if (!address.ok()) return tl::unexpected(address.error());
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return tl::unexpected(std::string(std::strerror(errno)));
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    if (::connect(fd, address.get(), address.length()) != 0) {
         std::string why = std::strerror(errno);
         ::close(fd);
         return tl::unexpected(why);

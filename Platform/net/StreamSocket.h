@@ -13,11 +13,8 @@
 
 namespace vorn::StreamSocket {
 
-// The longest unix socket path that fits the socket address with its terminating zero.
-inline constexpr size_t kMaxUnixPath = 103;
-
-// A connected unix stream socket. A path longer than kMaxUnixPath is refused, never cut: a cut path
-// could name another socket.
+// A connected unix stream socket, at a path of any length (a long one is reached through its folder,
+// never cut: a cut path could name another socket).
 Result<int, std::string> connectUnix(const std::string& path);
 // A connected TCP socket to the first address of `host` that accepts within `timeoutSeconds`
 // (each attempt). Errors: "cannot resolve" for a name without addresses, else "refused".

@@ -68,6 +68,7 @@ OSVersion operatingSystemVersion() {
     struct utsname names {};
     if (::uname(&names) != 0) return {};
     OSVersion v;
+    v.name = names.sysname;
     char* end = nullptr;
     v.major = int(std::strtol(names.release, &end, 10));
     if (end && *end == '.') v.minor = int(std::strtol(end + 1, nullptr, 10));

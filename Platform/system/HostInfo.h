@@ -19,8 +19,10 @@ std::string hardwareModel();
 struct OSVersion {
     int major = 0;
     int minor = 0;
+    std::string name;  // the system's own name ("Linux"); "" when unreadable
 };
-// The operating system's version: the kernel release's first two numbers; 0.0 when unreadable.
+// The operating system's name and version: the kernel's name and its release's first two numbers;
+// "" and 0.0 when unreadable.
 OSVersion operatingSystemVersion();
 // The machine architecture as the kernel names it ("x86_64", "aarch64"); "?" when unreadable.
 std::string machineArchitecture();

@@ -53,9 +53,10 @@ RunResult run(const std::vector<std::string>& arguments, bool viaPTY, double tim
     if (viaPTY) spec.pseudoTerminal = TerminalSize{};
     auto result = ChildProcess::runSync(spec);
     if (!result.launched) return {126, result.error};
-    std::string output = result.standardOutput + result.standardError;
     if (result.timedOut)
-        return {124, output + fmt::format("sorlet timed out after {:g} s", timeoutSeconds)};
+        return {124, SorletGateRules::runOutput(result.standardOutput, result.standardError,
+                                                fmt::format("sorlet timed out after {:g} s", timeoutSeconds))};
+    const std::string output = SorletGateRules::runOutput(result.standardOutput, result.standardError, "");
     if (result.signal) return {128 + result.signal, output};
     return {result.exitCode, output};
 }

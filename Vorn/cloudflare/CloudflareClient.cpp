@@ -121,7 +121,10 @@ std::pair<int, std::string> CloudflareAPIClient::security(const std::vector<std:
 // ---- Presence
 
 void CloudflareAPIClient::checkPresence() {
-    const bool found = security({"find-generic-password", "-s", Cloudflare::keychainService}).first == 0;
+    // A locked keychain (36) holds the item but will not hand it out yet: the tile opens and says so,
+    // rather than passing for a machine without a token.
+    const int status = security({"find-generic-password", "-s", Cloudflare::keychainService}).first;
+    const bool found = status == 0 || status == 36;
     const double at = loop_.now();
     std::vector<std::function<void(bool)>> waiting;
     {

@@ -33,7 +33,7 @@ public:
     using Done = std::function<void(Cloudflare::Snapshot)>;
     virtual ~CloudflareClient() = default;
 
-    // Whether a token is stored, as last checked; never blocks its caller.
+    // Whether a token is stored (in a locked keychain too), as last checked; never blocks its caller.
     virtual bool tokenPresent() = 0;
     // The same answer once it is fresh, on the main loop (at once when it already is).
     virtual void tokenPresentThen(std::function<void(bool)> done) { done(tokenPresent()); }

@@ -148,7 +148,7 @@ void CloudflareView::rebuild() {
         Transaction::setDisableActions(true);
         header(W);
         const Cloudflare::Snapshot* s = snapshot.get();
-        if (s && !s->denied.count("TOKEN")) {
+        if (s && !Cloudflare::noLinkReason(*s)) {
             if (W < 1000) narrow(*s, W, H);
             else wide(*s, W, H);
         } else {
@@ -188,8 +188,8 @@ void CloudflareView::unlinked(double W, double H) {
         pulse(*line, 0.35f, 1.6);
         return;
     }
-    text("NO SUBSPACE LINK \u2014 " + s->denied.at("TOKEN"), CGRect(38, 82, T, 22), 17, amber(), TextAlignment::left,
-         false, false);
+    text("NO SUBSPACE LINK \u2014 " + Cloudflare::noLinkReason(*s).value_or(""), CGRect(38, 82, T, 22), 17, amber(),
+         TextAlignment::left, false, false);
     text("Store an API token (read-only is enough) in your login Keychain, then REFRESH:", CGRect(38, 118, T, 18), 13,
          colour(Cloudflare::Role::text), TextAlignment::left, false, false);
     text("security add-generic-password -s CLOUDFLARE_API_TOKEN -a \"$USER\" -w", CGRect(38, 142, T, 20), 14,

@@ -235,7 +235,7 @@ void DeckPlan::update(const Live& live) {
     Transaction::Scope quiet(true);
     std::optional<int64_t> since;
     if (machine_.bootTime && wallNow) since = wallNow() - *machine_.bootTime;
-    for (const auto& [key, value] : DeckPlanText::liveTexts(live, upper(machine_.chip), since)) set(key, value);
+    for (const auto& [key, value] : DeckPlanText::liveTexts(live, since)) set(key, value);
     for (size_t i = 0; i < coreCells_.size(); ++i) {
         double alpha = DeckPlanText::coreAlpha(live.cores, i);
         if (alpha == coreAlphas_[i]) continue;

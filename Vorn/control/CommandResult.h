@@ -16,6 +16,9 @@ struct CommandResult {
     static CommandResult success(const nlohmann::json& value);
     static CommandResult refusal(int code, std::string_view text);
     static CommandResult failure(int code, const nlohmann::json& value);
+    // The answer for a request the main thread did not start in time: it never runs, so the caller
+    // may safely ask again ("vorn busy — … '<what>' was NOT run, safe to retry", code 5).
+    static CommandResult busy(std::string_view what);
     // The reply line, ending in a line feed.
     std::string replyLine() const;
     bool operator==(const CommandResult&) const = default;

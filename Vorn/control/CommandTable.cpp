@@ -131,8 +131,24 @@ CommandResult doVerb(const Words& w, DeskControl& wm) {
     return CommandResult::success({{"ran", resolved.name}, {"does", std::string(Hotkeys::desc(*action))}});
 }
 
+// `perf snap on|off`: the switch and how each setting went; code 1 with "failed" when the tool left
+// any setting unchanged.
+CommandResult snapSwitch(bool on) {
+    Snap::Report report = Snap::apply(on);
+    json data = {{"snap", on}, {"applied", report.lines}};
+    if (report.failed.empty()) return CommandResult::success(data);
+    data["failed"] = report.failed;
+    return CommandResult::failure(ReplyCode::failed, data);
+}
+
+std::optional<bool> snapWord(const Words& w) {
+    if (word(w, 0) != "snap" || (word(w, 1) != "on" && word(w, 1) != "off")) return std::nullopt;
+    return word(w, 1) == "on";
+}
+
 CommandResult perf(const Words& w, DeskControl&) {
-    auto reply = PerfCommand(AppConfig::shared(), Snap::set).run(w);
+    if (auto on = snapWord(w)) return snapSwitch(*on);
+    auto reply = PerfCommand(AppConfig::shared()).run(w);
     return CommandResult{reply.ok, reply.code, reply.data};
 }
 
@@ -207,6 +223,12 @@ bool isPlaceholder(std::string_view verb) {
     for (const auto& e : table())
         if (e.verb == verb) return !e.handler && !DeskVerbs::find(verb);
     return false;
+}
+
+std::function<CommandResult()> toolWork(const std::string& cmd, const std::vector<std::string>& args) {
+    if (cmd == "perf")
+        if (auto on = snapWord(args)) return [on = *on] { return snapSwitch(on); };
+    return {};
 }
 
 CommandResult dispatch(const std::string& cmd, const std::vector<std::string>& args, DeskControl& wm) {

@@ -1,7 +1,8 @@
 #pragma once
 // The control socket's verbs: the verb is matched against the table in order (exactly, case
-// sensitive), its words are read and the handler's answer is returned unchanged. Runs on the main
-// thread only, inside the claimed job.
+// sensitive), its words are read and the handler's answer is returned unchanged. `dispatch` runs on
+// the main thread only, inside the claimed job.
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,11 @@
 namespace vorn::CommandTable {
 
 CommandResult dispatch(const std::string& cmd, const std::vector<std::string>& args, DeskControl& wm);
+
+// The work of a request that waits for an outside tool (`perf snap on|off` runs the desktop-reading
+// tool once per setting), to be run off the main thread and answered when it ends, so that the desk
+// answers everyone else meanwhile; empty for every other request. It touches no desk state.
+std::function<CommandResult()> toolWork(const std::string& cmd, const std::vector<std::string>& args);
 
 // Every verb in matching order ("centre" and its spelling "center" are one verb).
 const std::vector<std::string_view>& verbs();

@@ -2,9 +2,9 @@
 // meter, golden samples).
 #include <nlohmann/json.hpp>
 
-#include "Platform/files/Paths.h"
 #include "Platform/files/UserDefaults.h"
 #include "Vorn/control/DeskVerbs.h"
+#include "Vorn/control/RenderPath.h"
 #include "Vorn/desk/TileProfileStore.h"
 #include "Vorn/shell/Log.h"
 #include "Vorn/theme/OutputMeter.h"
@@ -13,7 +13,6 @@
 #include "Vorn/theme/VoiceLevel.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/control/VerbWords.h"
-#include "VornCore/text/HomePath.h"
 #include "VornCore/text/UnicodeText.h"
 
 namespace vorn::DeskVerbs {
@@ -117,7 +116,9 @@ CommandResult skin(const Words& w, WindowManager& wm) {
                                        {"error", meter.lastError()},
                                        {"level", VoiceLevel::level()}});
     } else if (sub == "golden" && w.size() > 1) {
-        return CommandResult::success(SkinGolden::render(HomePath::expanded(w[1], Paths::home())));
+        auto folder = RenderPath::folder(w[1]);
+        if (!folder) return CommandResult::refusal(ReplyCode::failed, folder.error());
+        return CommandResult::success(SkinGolden::render(*folder));
     }
     return CommandResult::refusal(ReplyCode::usage, "usage: vorn skin golden <dir> | voice <0-1>");
 }

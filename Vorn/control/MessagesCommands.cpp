@@ -5,6 +5,7 @@
 #include "Platform/files/UserDefaults.h"
 #include "Vorn/config/AppConfig.h"
 #include "Vorn/control/DeskVerbs.h"
+#include "Vorn/control/RenderPath.h"
 #include "Vorn/desk/DeskServices.h"
 #include "Vorn/setup/SetupConsole.h"
 #include "Vorn/tiles/messages/MessagesThread.h"
@@ -40,7 +41,9 @@ CommandResult card(const Words& w, WindowManager& wm) {
     auto found = wm.links().card(w[1]);
     if (!render) return CommandResult::success(found ? cardObject(*found) : json{{"pending_or_none", true}});
     if (!found) return CommandResult::refusal(ReplyCode::failed, "no card yet \u2014 ask again");
-    auto [ok, answer] = MessagesThread::renderSample("have a look " + w[1], *found, w[3]);
+    auto target = RenderPath::picture(w[3]);
+    if (!target) return CommandResult::refusal(ReplyCode::failed, target.error());
+    auto [ok, answer] = MessagesThread::renderSample("have a look " + w[1], *found, *target);
     if (!ok) return CommandResult::refusal(ReplyCode::failed, answer.is_string() ? answer.get<std::string>() : "render failed");
     return CommandResult::success(answer);
 }

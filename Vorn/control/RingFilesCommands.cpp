@@ -5,6 +5,7 @@
 #include "Platform/files/Paths.h"
 #include "Platform/ui/Pasteboard.h"
 #include "Vorn/control/DeskVerbs.h"
+#include "Vorn/control/RenderPath.h"
 #include "Vorn/files/ProjectDisk.h"
 #include "Vorn/ring/RingNav.h"
 #include "Vorn/shell/Log.h"
@@ -29,6 +30,8 @@ constexpr char kFilesUsage[] = "usage: vorn files new <dir> <md|txt|swift|json|s
 CommandResult render(const Words& w, WindowManager& wm) {
     auto request = RingWords::render(w);
     if (!request) return CommandResult::refusal(ReplyCode::usage, request.error());
+    auto target = RenderPath::picture(request->path);
+    if (!target) return CommandResult::refusal(ReplyCode::failed, target.error());
     std::optional<std::pair<RingView::Motion, double>> frame;
     if (request->frame) {
         RingView::Motion motion;
@@ -39,7 +42,7 @@ CommandResult render(const Words& w, WindowManager& wm) {
     // The motion option holds for this render only, whatever comes of it.
     const bool cassette = Theme::cassette;
     if (request->cassette) Theme::cassette = *request->cassette;
-    auto failed = wm.ring().render(request->name, request->slot, request->child, frame, request->path);
+    auto failed = wm.ring().render(request->name, request->slot, request->child, frame, *target);
     Theme::cassette = cassette;
     if (failed) return CommandResult::refusal(ReplyCode::failed, *failed);
     return CommandResult::success({{"wrote", request->path}});

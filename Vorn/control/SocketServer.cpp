@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Platform/core/Background.h"
 #include "Platform/core/SerialQueue.h"
 #include "Platform/files/Paths.h"
 #include "Platform/net/LineServer.h"
@@ -18,8 +19,6 @@
 namespace vorn {
 
 namespace {
-// The longest socket path the address holds with its terminating NUL on every system we run on.
-constexpr size_t maxPathBytes = 103;
 // Unsent subscriber bytes beyond this mean the client is not keeping up.
 constexpr size_t subscriberBacklog = 65536;
 // How long quitting waits for the last lines ("bye") to leave.
@@ -104,11 +103,6 @@ void SocketServer::start(DeskControl& wm) {
     side_->wm = &wm;
     if (thread_.joinable()) return;
     const std::string& path = options_.path;
-    if (path.size() > maxPathBytes) {
-        // A cut path would name another file (or split a character): stay without a socket instead.
-        Log::warn("socket: path too long (" + std::to_string(path.size()) + " bytes): " + path);
-        return;
-    }
     std::promise<Result<void, std::string>> started;
     auto result = started.get_future();
     thread_ = std::thread([this, &started] {
@@ -218,6 +212,16 @@ void SocketServer::answerRequest(uint64_t client) {
         setupQueue_->async(std::move(work), std::move(done));
         return;
     }
+    if (auto work = CommandTable::toolWork(request->cmd, request->args)) {
+        // An outside tool may take seconds per run: it runs on a thread of its own and is answered
+        // when it ends, while the desk goes on answering. A reply for a server that has gone is dropped
+        // with its loop.
+        Background::run("vorn.control.tool", [work = std::move(work), back = loop_->poster(), this, client] {
+            CommandResult result = work();
+            back.post([this, client, result] { reply(client, result.replyLine()); });
+        });
+        return;
+    }
     claim(client, std::move(request->cmd), std::move(request->args));
 }
 
@@ -247,9 +251,7 @@ void SocketServer::claim(uint64_t client, std::string cmd, std::vector<std::stri
         auto it = connections_.find(client);
         if (it == connections_.end() || it->second->job != job) return;
         if (job->abandonIfPending()) {
-            reply(client, CommandResult::refusal(ReplyCode::notRun, "vorn busy \u2014 main thread unresponsive; '" + cmd +
-                                                                        "' was NOT run, safe to retry")
-                              .replyLine());
+            reply(client, CommandResult::busy(cmd).replyLine());
             return;
         }
         if (job->phase() == ClaimedPhase::done) return;  // its answer is on its way

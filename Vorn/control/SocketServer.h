@@ -6,7 +6,9 @@
 // Reading, parsing and answering happen on the server's own thread and run loop, never on the main
 // loop, so a blocked main thread still gets its callers answered ("busy") on time; no thread is held
 // per waiting request: each request is a claimed job on the main loop with two timers on the
-// server's loop. The socket file is the user's alone (0600) and a peer of another user is refused.
+// server's loop. Requests that wait for an outside tool never reach the main loop: they run on a
+// thread of their own and are answered when the tool is done. The socket file is the user's alone
+// (0600) and a peer of another user is refused.
 #include <sys/types.h>
 #include <unistd.h>
 

@@ -4,6 +4,7 @@
 
 #include "Vorn/comms/CommsWatcher.h"
 #include "Vorn/control/CommsCommand.h"
+#include "Vorn/input/Hotkeys.h"
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn {
@@ -78,6 +79,14 @@ bool WindowManagerControl::canPerform(Hotkeys::Action) const {
 
 void WindowManagerControl::performAction(Hotkeys::Action action) {
     if (auto wm = wm_.lock(); wm && wm->performAction) wm->performAction(action);
+}
+
+std::string WindowManagerControl::bindingText(Hotkeys::Action action) {
+    // The chord registered in the shared hot-key table, as the menu shows it.
+    const Hotkeys::Registry* registry = Hotkeys::shared();
+    if (!registry) return "";
+    auto chord = registry->chords().find(action);
+    return chord == registry->chords().end() ? "" : chord->second.display;
 }
 
 CommandResult WindowManagerControl::cliComms(const std::vector<std::string>& words) {

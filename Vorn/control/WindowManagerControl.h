@@ -28,7 +28,7 @@ public:
     void rearmObservers(const std::string& reason) override;
     bool canPerform(Hotkeys::Action action) const override;
     void performAction(Hotkeys::Action action) override;
-    std::string bindingText(Hotkeys::Action) override { return ""; }
+    std::string bindingText(Hotkeys::Action action) override;
     CommandResult cliComms(const std::vector<std::string>& words) override;
     CommandResult cliDoctor() override;
     CommandResult cliAI(const std::vector<std::string>& words) override;

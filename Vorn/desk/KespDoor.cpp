@@ -94,16 +94,20 @@ void ensureIndex(const std::string& caller) {
     Log::info(fmt::format("kesp: built Vorn's index ({}) in {:.1f} s \u2192 {}", verdict, seconds, target));
 }
 
-std::string exec(const std::vector<std::string>& words, const std::string& caller) {
-    if (!present()) return "";
+Answer ask(const std::vector<std::string>& words, const std::string& caller) {
+    if (!present()) return {"", "kesp is not installed at " + path()};
     ProcessResult result = run(words, caller, index(), runTimeout);
     if (result.timedOut) {
         Log::warn(fmt::format("kesp: no answer within {:g} s \u2014 stopped ({})", runTimeout, caller));
-        return "";
+        return {"", fmt::format("kesp gave no answer within {:g} s", runTimeout)};
     }
-    if (!result.launched) return "";
-    return result.standardOutput;
+    if (!result.launched) return {"", "kesp could not start: " + result.error};
+    if (result.signal != 0) return {result.standardOutput, fmt::format("kesp ended on signal {}", result.signal)};
+    if (result.exitCode != 0) return {result.standardOutput, fmt::format("kesp exited with status {}", result.exitCode)};
+    return {result.standardOutput, ""};
 }
+
+std::string exec(const std::vector<std::string>& words, const std::string& caller) { return ask(words, caller).output; }
 
 void warmUp() {
     auto started = std::chrono::steady_clock::now();

@@ -21,8 +21,15 @@ std::map<std::string, std::string> environment(const std::string& caller);
 // Builds the index when there is no index file: one build at a time, written to a temporary path and
 // put in place only when the tool exited 0 with a JSON object. Logs the build's verdict and time.
 void ensureIndex(const std::string& caller);
-// The tool's standard output (its errors are dropped); "" when it cannot start or does not finish
-// within `runTimeout`.
+// One run's standard output (its errors are dropped) and, when the tool did not answer as it should,
+// why: it is not there, could not start, gave no answer within `runTimeout` (it is then stopped and
+// the output is ""), or ended with a failing status or a signal.
+struct Answer {
+    std::string output;
+    std::string problem;  // "" when the tool ran and exited 0
+};
+Answer ask(const std::vector<std::string>& words, const std::string& caller);
+// The output of `ask`.
 std::string exec(const std::vector<std::string>& words, const std::string& caller);
 
 // The ask assistant's warm-up at launch: when the tool is present, the index ensured and a cheap find

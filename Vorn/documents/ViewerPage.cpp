@@ -217,28 +217,36 @@ struct Ink {
     Color text, dim, accent, primary, added, removed, key, string, number;
 };
 
+Color toneColour(Tone tone, const Ink& ink) {
+    switch (tone) {
+    case Tone::plain: return ink.text;
+    case Tone::dim: return ink.dim;
+    case Tone::accent: return ink.accent;
+    case Tone::primary: return ink.primary;
+    case Tone::added: return ink.added;
+    case Tone::removed: return ink.removed;
+    case Tone::key: return ink.key;
+    case Tone::string: return ink.string;
+    case Tone::number: return ink.number;
+    case Tone::note: return ink.dim;
+    }
+    return ink.text;
+}
+
+// One span as drawn: bold and italic as marked, code (or a monospaced block) in the monospaced face.
+TextAttributes spanLook(const PageBlocks::Span& span, double size, bool mono, bool strong, Color colour) {
+    Font::Weight weight = span.bold || strong ? Font::Weight::bold : Font::Weight::regular;
+    Font font = span.code || mono ? Font::monospacedSystem(mono ? size : size - 1, weight) : Font::system(size, weight);
+    return TextAttributes{span.italic ? font.italic() : font, colour};
+}
+
 AttributedString styled(const Block& b, const Ink& ink) {
     AttributedString out;
     const bool mono = isCodeLike(b) || b.kind == Block::Kind::table;
     const double size = b.kind == Block::Kind::heading ? headingSize(b.level) : mono ? 12.5 : 14;
     for (const auto& span : b.spans) {
-        Color c = ink.text;
-        switch (span.tone) {
-        case Tone::plain: break;
-        case Tone::dim: c = ink.dim; break;
-        case Tone::accent: c = ink.accent; break;
-        case Tone::primary: c = ink.primary; break;
-        case Tone::added: c = ink.added; break;
-        case Tone::removed: c = ink.removed; break;
-        case Tone::key: c = ink.key; break;
-        case Tone::string: c = ink.string; break;
-        case Tone::number: c = ink.number; break;
-        case Tone::note: c = ink.dim; break;
-        }
-        if (b.kind == Block::Kind::heading) c = ink.accent;
-        Font::Weight weight = span.bold || b.kind == Block::Kind::heading ? Font::Weight::bold : Font::Weight::regular;
-        Font font = span.code || mono ? Font::monospacedSystem(mono ? size : size - 1, weight) : Font::system(size, weight);
-        out.append(span.text, TextAttributes{font, c});
+        const bool heading = b.kind == Block::Kind::heading;
+        out.append(span.text, spanLook(span, size, mono, heading, heading ? ink.accent : toneColour(span.tone, ink)));
     }
     if (b.kind == Block::Kind::item) {
         AttributedString marked(b.marker + " ", TextAttributes{Font::system(size), ink.dim});
@@ -246,6 +254,30 @@ AttributedString styled(const Block& b, const Ink& ink) {
         return marked;
     }
     return out;
+}
+
+// A table cell: the head row bold in the accent, the others in the text colour, each keeping its
+// own emphasis, code and links where the source marked them.
+AttributedString cellText(const Block& b, size_t row, size_t column, const Ink& ink) {
+    const bool head = row == 0;
+    const Color base = head ? ink.accent : ink.text;
+    if (row >= b.cellSpans.size() || column >= b.cellSpans[row].size())
+        return AttributedString(b.rows[row][column], TextAttributes{Font::monospacedSystem(12, head ? Font::Weight::bold : Font::Weight::regular), base});
+    AttributedString out;
+    for (const auto& span : b.cellSpans[row][column])
+        out.append(span.text, spanLook(span, 12, true, head, span.tone == Tone::plain ? base : toneColour(span.tone, ink)));
+    return out;
+}
+
+TextAlignment cellAlignment(const Block& b, size_t column) {
+    if (column >= b.align.size()) return TextAlignment::left;
+    switch (b.align[column]) {
+    case Block::Align::center: return TextAlignment::center;
+    case Block::Align::right: return TextAlignment::right;
+    case Block::Align::left:
+    case Block::Align::none: return TextAlignment::left;
+    }
+    return TextAlignment::left;
 }
 
 double indentOf(const Block& b) { return b.level * 18.0 + (b.kind == Block::Kind::quote ? 14 : 0); }
@@ -345,9 +377,9 @@ bool ViewerPage::draw(WebView& view, GraphicsContext& ctx, const CGRect& bounds)
                     TextLayout::Options options;
                     options.truncation = TextTruncation::end;
                     options.width = cell - 8;
-                    AttributedString s(b.rows[r][c], TextAttributes{Font::monospacedSystem(12, r == 0 ? Font::Weight::bold : Font::Weight::regular),
-                                                                   r == 0 ? ink.accent : ink.text});
-                    view.drawText(ctx, s, rectAt(x + static_cast<double>(c) * cell + 4, rowTop, cell - 8, kRowHeight), options);
+                    options.alignment = cellAlignment(b, c);
+                    view.drawText(ctx, cellText(b, r, c, ink), rectAt(x + static_cast<double>(c) * cell + 4, rowTop, cell - 8, kRowHeight),
+                                  options);
                 }
                 ctx.setFillColor(ink.dim.withAlpha(0.25));
                 ctx.fill(rectAt(x, rowTop + kRowHeight - 1, w, 1));

@@ -4,7 +4,6 @@
 //   vorn [--socket PATH] subscribe [--events KINDS]   prints event lines until "bye"
 // Exit 1 when the socket cannot be reached or answers nothing readable.
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,6 +16,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Platform/net/UnixAddress.h"
+
 namespace {
 
 std::string defaultSocket() {
@@ -24,15 +25,17 @@ std::string defaultSocket() {
     return std::string(home && *home ? home : ".") + "/Library/Application Support/Vorn/vorn.sock";
 }
 
-int connectTo(const std::string& path) {
-    sockaddr_un addr{};
-    if (path.size() >= sizeof addr.sun_path) return -1;
+// A connected socket, or -1 with `why` saying what failed (a path of any length is reached).
+int connectTo(const std::string& path, std::string& why) {
+    vorn::UnixAddress address(path);
+    if (!address.ok()) {
+        why = address.error();
+        return -1;
+    }
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return -1;
-    addr.sun_family = AF_UNIX;
-    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-        ::close(fd);
+    if (fd < 0 || ::connect(fd, address.get(), address.length()) != 0) {
+        why = std::strerror(errno);
+        if (fd >= 0) ::close(fd);
         return -1;
     }
     return fd;
@@ -120,9 +123,10 @@ int main(int argc, char** argv) {
     // First, so that a trailing option word of the user's stays the user's.
     if (words[0] == "agent") args.insert(args.begin(), anchors());
     nlohmann::json request = {{"cmd", words[0]}, {"args", args}};
-    int fd = connectTo(socketPath);
+    std::string why;
+    int fd = connectTo(socketPath, why);
     if (fd < 0) {
-        std::cerr << "vorn: cannot reach " << socketPath << ": " << std::strerror(errno) << "\n";
+        std::cerr << "vorn: cannot reach " << socketPath << ": " << why << "\n";
         return 1;
     }
     if (!writeAll(fd, request.dump() + "\n")) {

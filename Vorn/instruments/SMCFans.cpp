@@ -5,7 +5,9 @@
 namespace vorn {
 
 SMCFans::SMCFans(MachineFiles files) : files_(std::move(files)) {
-    if (files_.fans().empty()) Log::info("smc: no fan inputs in /sys/class/hwmon");
+    // Readers are made on demand (every doctor report makes one): a machine without fans is said once
+    // per run, not once per reader.
+    if (files_.fans().empty()) Log::infoOnce("smc:" + files_.root(), "smc: no fan inputs in /sys/class/hwmon");
 }
 
 std::vector<SMCFans::Reading> SMCFans::read() const {

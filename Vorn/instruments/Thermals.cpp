@@ -13,9 +13,11 @@ Thermals::Thermals(MachineFiles files) : files_(std::move(files)) {
     for (size_t i : chosen.cpu) cpuServices_.push_back(services_[i]);
     for (size_t i : chosen.soc) socServices_.push_back(services_[i]);
     if (services_.empty()) return;  // no sensors: nothing to say, as with no matching services
-    Log::info("thermals: " + std::to_string(services_.size()) + " temperature sensors (" +
-              std::to_string(cpuServices_.size()) + " cpu, " + std::to_string(socServices_.size()) +
-              " soc) in /sys/class/hwmon and /sys/class/thermal");
+    // Said once per run for each finding, however many readers are made.
+    const std::string found = "thermals: " + std::to_string(services_.size()) + " temperature sensors (" +
+                              std::to_string(cpuServices_.size()) + " cpu, " + std::to_string(socServices_.size()) +
+                              " soc) in /sys/class/hwmon and /sys/class/thermal";
+    Log::infoOnce(files_.root() + "\n" + found, found);
 }
 
 std::optional<double> Thermals::hottest(const std::vector<MachineFiles::Sensor>& sensors) const {

@@ -5,7 +5,7 @@
 //   delete-generic-password -s SERVICE
 //   lock-keychain | unlock-keychain
 // "Claude Code-credentials" is the credential the claude command line keeps in
-// ~/.claude/.credentials.json. Every other item lives in ~/Library/Keychains/vorn-login.json, a file
+// ~/.claude/.credentials.json ($CLAUDE_CONFIG_DIR/.credentials.json when that is set). Every other item lives in ~/Library/Keychains/vorn-login.json, a file
 // only its owner may read, in a folder only its owner may open; a locked store answers 36.
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -92,8 +92,14 @@ bool has(const std::vector<std::string>& args, const std::string& flag) {
     return false;
 }
 
+// The claude command line keeps its credential in its own folder: CLAUDE_CONFIG_DIR when set.
+std::string claudeFolder() {
+    const char* config = std::getenv("CLAUDE_CONFIG_DIR");
+    return config && *config ? config : home() + "/.claude";
+}
+
 std::string claudeCredential() {
-    std::ifstream in(home() + "/.claude/.credentials.json", std::ios::binary);
+    std::ifstream in(claudeFolder() + "/.credentials.json", std::ios::binary);
     std::ostringstream text;
     if (in) text << in.rdbuf();
     std::string credential = text.str();

@@ -18,10 +18,13 @@ constexpr char kU2[] = "usage: vorn setup messages service <command line>";
 constexpr char kU3[] = "usage: vorn setup messages run cookies|pairing|bridge (after a service is found or set)";
 constexpr char kU4[] = "usage: vorn setup messages status|service <cmd>|signin|run <step>";
 
-// The user defaults belong to the main thread: read and written there, waited for a short while.
-std::optional<std::string> lookUpService() {
-    auto found = RunLoop::main().postAndWait(std::function<std::optional<std::string>()>(SetupService::service), 5, 5);
-    return found ? *found : std::nullopt;
+// The user defaults belong to the main thread: read and written there, given as long as the socket
+// gives the main thread to start any command. Nothing when the main thread did not start the read in
+// that time: the caller answers busy then, never a state it did not read.
+std::optional<std::optional<std::string>> lookUpService() {
+    auto found = RunLoop::main().postAndWait(std::function<std::optional<std::string>()>(SetupService::service), mainWait, mainWait);
+    if (!found) return std::nullopt;
+    return *found;
 }
 
 json rowObject(const MessagesSetup::Row& row) {
@@ -43,7 +46,9 @@ json rowsArray(bool installed, const std::optional<MessagesSetup::Status>& statu
 }
 
 CommandResult status() {
-    auto service = lookUpService();
+    auto lookedUp = lookUpService();
+    if (!lookedUp) return CommandResult::busy("setup messages status");
+    const auto& service = *lookedUp;
     if (!service) {
         json out = {{"schema", 1}, {"ready", false}, {"state", "needs_install"}, {"rows", rowsArray(false, std::nullopt)}};
         return CommandResult::failure(127, out);
@@ -64,8 +69,9 @@ CommandResult storeService(const std::vector<std::string>& args) {
     if (args.size() < 3) return CommandResult::refusal(2, kU2);
     std::string line;
     for (size_t i = 2; i < args.size(); ++i) line += (line.empty() ? "" : " ") + args[i];
-    auto stored = RunLoop::main().postAndWait([line] { UserDefaults::standard().setString("messages.setupService", line); }, 5, 5);
-    if (!stored) return CommandResult::refusal(1, "the desk is busy \u2014 the service was not stored; try again");
+    auto stored = RunLoop::main().postAndWait([line] { UserDefaults::standard().setString("messages.setupService", line); },
+                                              mainWait, mainWait);
+    if (!stored) return CommandResult::busy("setup messages service");
     return CommandResult::success({{"service", line}, {"next", "vorn setup messages status"}});
 }
 
@@ -86,7 +92,9 @@ CommandResult runStep(const std::string& step) {
         return CommandResult::refusal(
             4, "the bridge's Chrome profile \"" + std::string(MessagesSetup::chromeProfile) +
                    "\" isn't signed in yet: vorn setup messages signin");
-    auto service = lookUpService();
+    auto lookedUp = lookUpService();
+    if (!lookedUp) return CommandResult::busy("setup messages run " + step);
+    const auto& service = *lookedUp;
     const auto& verbs = MessagesSetup::verbs();
     auto verb = verbs.find(step);
     if (!service || verb == verbs.end()) return CommandResult::refusal(2, kU3);

@@ -12,4 +12,8 @@ namespace vorn::SetupCLI {
 
 CommandResult run(const std::vector<std::string>& args);
 
+// How long the main thread is given to start reading or writing the user defaults before the
+// command answers busy (the socket's own wait for any command).
+inline double mainWait = 3.0;
+
 }  // namespace vorn::SetupCLI

@@ -5,12 +5,14 @@
 #include <ctime>
 #include <mutex>
 #include <optional>
+#include <set>
 
 #include "Platform/files/AppendFile.h"
 #include "Platform/files/AtomicFile.h"
 #include "Platform/files/FileSystem.h"
 #include "Platform/files/Paths.h"
 #include "Platform/log/SystemLog.h"
+#include "VornCore/text/LogText.h"
 
 namespace vorn::Log {
 
@@ -23,6 +25,7 @@ struct State {
     std::optional<AppendFile> handle;
     bool opened = false;  // the first line of the run has tried to open the file
     int64_t writes = 0;
+    std::set<std::string> saidOnce;
 };
 
 State& state() {
@@ -59,7 +62,8 @@ std::optional<AppendFile> openLog() {
 }
 
 void write(const char* level, const std::string& message) {
-    std::string line = stamp() + " " + level + " " + message + "\n";
+    // One message is one line, whatever text from outside it carries.
+    std::string line = stamp() + " " + level + " " + LogText::oneLine(message) + "\n";
     State& s = state();
     std::lock_guard<std::mutex> guard(s.lock);
     s.writes += 1;
@@ -88,6 +92,15 @@ void warn(const std::string& message) {
     write("W", message);
 }
 
+void infoOnce(const std::string& key, const std::string& message) {
+    {
+        State& s = state();
+        std::lock_guard<std::mutex> guard(s.lock);
+        if (!s.saidOnce.insert(key).second) return;
+    }
+    info(message);
+}
+
 bool rotateIfNeeded(const std::string& path, int64_t cap) {
     auto size = FileSystem::size(path);
     if (!size || static_cast<int64_t>(*size) <= cap) return false;
@@ -112,6 +125,7 @@ void resetForTesting() {
     s.handle.reset();
     s.opened = false;
     s.writes = 0;
+    s.saidOnce.clear();
     s.dirOnce.~once_flag();
     new (&s.dirOnce) std::once_flag;
     s.dir.clear();

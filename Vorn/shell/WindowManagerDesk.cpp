@@ -12,6 +12,7 @@
 #include "Vorn/comms/CommsWatcher.h"
 #include "Vorn/console/ConsoleClickRoute.h"
 #include "Vorn/console/ConsoleWindow.h"
+#include "Vorn/console/DeckPlan.h"
 #include "Vorn/console/AudioSpectrum.h"
 #include "Vorn/cards/InfoCards.h"
 #include "Vorn/control/DoctorProbes.h"
@@ -21,6 +22,7 @@
 #include "Vorn/desk/StateStore.h"
 #include "Vorn/instruments/MetricsSampler.h"
 #include "Vorn/ring/RingNav.h"
+#include "Vorn/theme/RailsWindow.h"
 #include "Vorn/windows/AXActor.h"
 #include "Vorn/windows/WindowManager.h"
 
@@ -87,7 +89,11 @@ void WindowManagerDesk::start() {
         *latest = sample;
         auto wm = weak.lock();
         if (!wm) return;
-        for (auto& [key, display] : wm->displays) display->console().updateMetrics(sample);
+        for (auto& [key, display] : wm->displays) {
+            display->console().updateMetrics(sample);
+            // A deck plan on show follows every sample, as the bar does, not only the chrome's redraws.
+            if (!display->rails().deckPlan().root()->hidden) wm->pushDeckPlanData(*display);
+        }
         wm->tickCards();
     };
     wm_->latestMetrics = [latest] { return *latest; };

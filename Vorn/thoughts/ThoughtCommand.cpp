@@ -10,6 +10,7 @@
 #include "Platform/graphics/LayerRenderer.h"
 #include "Platform/graphics/MediaTime.h"
 #include "Platform/files/ReadOnlyFile.h"
+#include "Vorn/control/RenderPath.h"
 #include "Vorn/shell/Log.h"
 #include "Vorn/thoughts/IdeasFile.h"
 #include "Vorn/thoughts/Thoughts.h"
@@ -68,6 +69,8 @@ bool isPNG(const std::string& bytes) { return bytes.rfind("\x89PNG\r\n\x1a\n", 0
 CommandResult Thoughts::renderDrawer(const std::string& path, const std::string& root) {
     // Only an absolute path, so that nothing lands relative to wherever the application was started.
     if (path.empty() || path[0] != '/') return CommandResult::refusal(ReplyCode::usage, "usage: vorn thought render PATH");
+    // Only a picture in the user's own folders.
+    if (auto allowed = RenderPath::picture(path); !allowed) return CommandResult::refusal(ReplyCode::failed, allowed.error());
     auto existing = ReadOnlyFile::at(path);
     std::string head;
     if (existing && existing->isRegular()) existing->readAt(0, 8, head);

@@ -1,7 +1,10 @@
 // The deck plan of each display: visible over the tiling area while the current workspace holds no
 // window (and the chrome is on in the standard look), laid out there and fed the latest metrics.
+#include <cmath>
+
 #include "Platform/graphics/Transaction.h"
 #include "Vorn/console/DeckPlan.h"
+#include "Vorn/instruments/SMCFans.h"
 #include "Vorn/theme/RailsWindow.h"
 #include "Vorn/theme/Theme.h"
 #include "Vorn/windows/WindowManager.h"
@@ -36,6 +39,8 @@ void WindowManager::pushDeckPlanData(DisplayState& display) {
     live.ssdFree = double(sample->ssdFree);
     live.ssdTotal = double(sample->ssdTotal);
     live.tempC = sample->tempC;
+    static const SMCFans fans;
+    if (auto speeds = fans.read(); !speeds.empty()) live.fanRPM = int(std::lround(speeds.front().rpm));
     live.sensors = sample->tempC ? 1 : 0;
     live.rssi = sample->rssi;
     live.windows = 0;

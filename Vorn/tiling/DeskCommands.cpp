@@ -221,9 +221,10 @@ std::string WindowManager::feedbackContext() {
         layout = shown->currentSpace().layoutKind == LayoutKind::masterCenter ? "MASTER\u00B7C" : "DWINDLE";
     std::string version = kAppVersion;
     if (version.empty()) version = "?";
-    return fmt::format("Vorn {} \u00B7 macOS {}.{} \u00B7 {} \u00B7 {} display(s) \u00B7 {} windows \u00B7 {} \u00B7 theme {}", version,
-                       os.major, os.minor, HostInfo::machineArchitecture(), displays.size(), windows.size(), layout,
-                       Theme::palette().name);
+    // The system the report comes from, by its own name.
+    return fmt::format("Vorn {} \u00B7 {} {}.{} \u00B7 {} \u00B7 {} display(s) \u00B7 {} windows \u00B7 {} \u00B7 theme {}", version,
+                       os.name.empty() ? "?" : os.name, os.major, os.minor, HostInfo::machineArchitecture(),
+                       displays.size(), windows.size(), layout, Theme::palette().name);
 }
 
 // ---- The info cards' hooks.

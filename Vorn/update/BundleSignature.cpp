@@ -16,7 +16,14 @@ Result<std::vector<Entry>, std::string> scan(const std::string& bundle) {
     std::vector<Entry> out;
     const std::string skip = std::string(BundleManifest::folder);
     for (const auto& e : *tree) {
-        if (e.path == skip || e.path.rfind(skip + "/", 0) == 0) continue;
+        // The signature's folder holds the manifest and its signature, nothing else: anything added
+        // there after signing would otherwise ride along unchecked.
+        if (e.path == skip && e.kind == TreeWalk::Entry::Kind::directory) continue;
+        if (e.path == skip || e.path.rfind(skip + "/", 0) == 0) {
+            const bool own = e.path == BundleManifest::manifestName || e.path == BundleManifest::signatureName;
+            if (own && e.kind == TreeWalk::Entry::Kind::file) continue;
+            return unexpected(e.path + " is not in the signed manifest");
+        }
         switch (e.kind) {
             case TreeWalk::Entry::Kind::directory: break;
             case TreeWalk::Entry::Kind::file: {

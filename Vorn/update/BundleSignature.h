@@ -10,7 +10,9 @@
 
 namespace vorn::BundleSignature {
 
-// The bundle's entries as they are on disk; refused for entries other than files, folders and links.
+// The bundle's entries as they are on disk, the CodeSignature folder left out; refused for entries
+// other than files, folders and links, and for anything in that folder but the manifest and its
+// signature.
 Result<std::vector<BundleManifest::Entry>, std::string> scan(const std::string& bundle);
 // Writes CodeSignature/Manifest and CodeSignature/Signature.
 Result<void, std::string> sign(const std::string& bundle, const std::string& privateKey);

@@ -28,7 +28,7 @@ std::unique_ptr<Installer> Installer::make() {
     s.bundle = UpdateChecker::installFolder();
     s.bundleIdentifier = kBundleIdentifier;
     s.runningVersion = UpdateChecker::versionOf(s.bundle);
-    s.signingKey = Environment::value("VORN_UPDATE_SIGNING_KEY").value_or(kUpdateSigningKey);
+    s.signingKey = UpdateChecker::anchor("VORN_UPDATE_SIGNING_KEY", kUpdateSigningKey);
     s.updateHost = hostOf(UpdateChecker::site());
     s.temporaryFolder = Environment::value("TMPDIR").value_or("/tmp");
     s.terminate = [] { Application::shared().terminate(); };

@@ -5,6 +5,7 @@
 #include "Platform/files/Paths.h"
 #include "Platform/net/URLSession.h"
 #include "Platform/system/Environment.h"
+#include "Vorn/VornUpdateAnchor.h"
 #include "Vorn/VornVersion.h"
 #include "VornCore/update/BundleAssessment.h"
 
@@ -61,8 +62,13 @@ std::unique_ptr<UpdateChecker> UpdateChecker::make(std::string url, URLSession& 
     return std::make_unique<FeedChecker>(std::move(url), session, loop, std::move(folder), timeoutSeconds);
 }
 
+std::string UpdateChecker::anchor(const std::string& name, const std::string& built) {
+    if constexpr (!kUpdateAnchorFromEnvironment) return built;
+    return Environment::value(name).value_or(built);
+}
+
 std::string UpdateChecker::site() {
-    std::string site = Environment::value("VORN_UPDATE_SITE").value_or(kUpdateSite);
+    std::string site = anchor("VORN_UPDATE_SITE", kUpdateSite);
     if (site.empty() || site.back() != '/') site += '/';
     return site;
 }

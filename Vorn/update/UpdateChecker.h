@@ -26,7 +26,10 @@ public:
     // A checker of any feed address (tests point it at a loopback server).
     static std::unique_ptr<UpdateChecker> make(std::string feedURL, URLSession& session, RunLoop& loop,
                                                std::string installFolder, double timeoutSeconds = 15);
-    // The update site (the build's, or `VORN_UPDATE_SITE` when set), ending in "/".
+    // A setting of the update trust anchor: the build's own (`built`), or in a test build the
+    // environment's `name` when it is set. A release build never reads the environment for it.
+    static std::string anchor(const std::string& name, const std::string& built);
+    // The update site (the anchor's `VORN_UPDATE_SITE`), ending in "/".
     static std::string site();
     // The feed's address: "version.json" on the update site.
     static std::string feedURL();

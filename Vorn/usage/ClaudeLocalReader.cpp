@@ -1,5 +1,6 @@
-// The claude agent's transcripts of the last week, walked below ~/.claude/projects (hidden folders
-// included, links not followed) and passed over on their modification time alone when older.
+// The claude agent's transcripts of the last week, walked below the projects folder of the agent's own
+// folder (`CLAUDE_CONFIG_DIR`, else ~/.claude; hidden folders included, links not followed) and
+// passed over on their modification time alone when older.
 #include <chrono>
 #include <functional>
 
@@ -38,9 +39,11 @@ void walk(const std::string& folder, int depth, const std::function<void(const s
 
 AIUsage::Status claudeLocalStatus(const UsageSources& sources, double now, std::optional<double> fiveHourCap,
                                   std::optional<double> weeklyCap, const std::optional<std::string>& liveNote) {
-    const std::string root = sources.home + "/.claude/projects";
-    if (!FileSystem::isDirectory(root))
-        return AIUsage::Status::notDetected(AIUsage::Provider::claude, "no Claude Code transcripts at ~/.claude/projects");
+    const std::string root = sources.claudeFolder() + "/projects";
+    if (!FileSystem::isDirectory(root)) {
+        const std::string shown = sources.claudeConfig.empty() ? "~/.claude/projects" : root;
+        return AIUsage::Status::notDetected(AIUsage::Provider::claude, "no Claude Code transcripts at " + shown);
+    }
     ClaudeLocal estimate(now);
     const double weekStart = now - 604'800;
     walk(root, 0, [&](const std::string& path, double modified) {

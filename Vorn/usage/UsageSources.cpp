@@ -4,6 +4,7 @@
 
 #include "Platform/files/FileSystem.h"
 #include "Platform/files/Paths.h"
+#include "Platform/system/Environment.h"
 #include "Platform/system/ProcessTable.h"
 #include "Vorn/VornVersion.h"
 
@@ -12,6 +13,7 @@ namespace vorn {
 UsageSources UsageSources::standard() {
     UsageSources s;
     s.home = Paths::home();
+    s.claudeConfig = Environment::value("CLAUDE_CONFIG_DIR").value_or("");
     if (FileSystem::attributes("/usr/bin/security")) {
         s.securityTool = "/usr/bin/security";
     } else {

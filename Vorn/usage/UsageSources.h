@@ -8,6 +8,9 @@ namespace vorn {
 
 struct UsageSources {
     std::string home;
+    // The claude command line's own folder: `CLAUDE_CONFIG_DIR` when the user set it (as the tool
+    // reads it), else "" for `~/.claude`.
+    std::string claudeConfig;
     // "/usr/bin/security" where it exists, else the `vorn-security` stand-in beside the program.
     std::string securityTool;
     std::string liveEndpoint;
@@ -16,6 +19,8 @@ struct UsageSources {
     double requestTimeout = 8;
 
     static UsageSources standard();
+    // Where the claude command line keeps its transcripts, sessions and credential.
+    std::string claudeFolder() const { return claudeConfig.empty() ? home + "/.claude" : claudeConfig; }
 };
 
 }  // namespace vorn

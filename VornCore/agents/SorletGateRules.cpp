@@ -48,6 +48,16 @@ std::string armMessage(const std::vector<std::string>& names, const std::vector<
     return message;
 }
 
+std::string runOutput(std::string_view standardOutput, std::string_view standardError, std::string_view note) {
+    std::string out;
+    for (std::string_view piece : {standardOutput, standardError, note}) {
+        if (piece.empty()) continue;
+        if (!out.empty() && out.back() != '\n') out += '\n';
+        out += piece;
+    }
+    return out;
+}
+
 bool wantsTerminal(int status, std::string_view output) {
     return status != 0 && output.find("not a tty") != std::string_view::npos;
 }

@@ -285,6 +285,13 @@ std::vector<std::string> denialLines(Section section, const Snapshot& s) {
 
 bool noAccess(Section section, const Snapshot& s) { return !denialLines(section, s).empty(); }
 
+std::optional<std::string> noLinkReason(const Snapshot& s) {
+    if (auto token = s.denied.find("TOKEN"); token != s.denied.end()) return token->second;
+    // A refused token reads no account: an empty dashboard would pass for a healthy free plan.
+    if (auto account = s.denied.find("ACCOUNT"); account != s.denied.end() && !s.account) return account->second;
+    return std::nullopt;
+}
+
 bool tunnelTrouble(const Snapshot& s) {
     return std::any_of(s.tunnels.begin(), s.tunnels.end(),
                        [](const Tunnel& t) { return t.status != "healthy" && t.status != "inactive"; });

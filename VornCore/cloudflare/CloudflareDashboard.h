@@ -67,6 +67,10 @@ Scope scope(Section section);
 std::vector<std::string> denialLines(Section section, const Snapshot& s);
 // Whether the snapshot was refused any of the section's keys.
 bool noAccess(Section section, const Snapshot& s);
+// Why the snapshot links to no account, for the no-link screen: the token's reason when no token
+// could be used, else the account's refusal when the API refused the token (no account read);
+// nothing when there is an account to show.
+std::optional<std::string> noLinkReason(const Snapshot& s);
 // A tunnel whose status is neither exactly "healthy" nor exactly "inactive".
 bool tunnelTrouble(const Snapshot& s);
 // The rail colour of a section; usage turns amber when a meter of the held snapshot is at 80 % or

@@ -20,15 +20,15 @@ std::string rate(double r) {
     return fmt::format("{:.0f} KB/s", r / 1024.0);
 }
 
-std::map<std::string, std::string> liveTexts(const Live& v, const std::string& chip, std::optional<int64_t> since) {
+std::map<std::string, std::string> liveTexts(const Live& v, std::optional<int64_t> since) {
     const double gib = 1073741824.0;
     const std::string none = "\u2014";
     std::map<std::string, std::string> out;
-    out["rv0"] = fmt::format("{}%", static_cast<long long>(std::llround(v.cpu * 100)));
+    out["rv0"] = v.cores.empty() ? none : fmt::format("{}%", static_cast<long long>(std::llround(v.cpu * 100)));
     out["rv1"] = v.memTotal > 0 ? fmt::format("{:.0f} GB / {:.0f} GB", v.memUsed / gib, v.memTotal / gib) : none;
     out["rv2"] = v.ssdTotal > 0 ? fmt::format("{:.0f} GB", v.ssdFree / gib) : none;
     out["rv3"] = v.tempC ? fmt::format("{:.0f} \u00B0C", *v.tempC) : none;
-    out["bv0"] = v.fanRPM ? fmt::format("{} RPM", *v.fanRPM) : chip;
+    out["bv0"] = v.fanRPM ? fmt::format("{} RPM", *v.fanRPM) : none;
     out["bv1"] = uptime(since);
     out["bv2"] = rate(v.netRx) + " \u2193  " + rate(v.netTx) + " \u2191";
     out["bv3"] = v.sensors >= 1 ? fmt::format("{} ONLINE", v.sensors) : none;

@@ -27,9 +27,9 @@ struct Live {
 std::string uptime(std::optional<int64_t> secondsSinceBoot);
 // "1.0 MB/s" from one MiB a second on, else "12 KB/s".
 std::string rate(double bytesPerSecond);
-// The texts of "rv0" … "rv3" and "bv0" … "bv4" for the values; `chip` stands in for a missing fan.
-std::map<std::string, std::string> liveTexts(const Live& live, const std::string& chip,
-                                             std::optional<int64_t> secondsSinceBoot);
+// The texts of "rv0" … "rv3" and "bv0" … "bv4" for the values. A reading the values do not hold is
+// "—": the load before the sampler has measured one (no per-core loads yet), a fan the machine lacks.
+std::map<std::string, std::string> liveTexts(const Live& live, std::optional<int64_t> secondsSinceBoot);
 
 struct Grid {
     int columns = 4;

@@ -103,14 +103,24 @@ private:
         }
         if (type == "table") {
             Block b{K::table};
+            const uint8_t* aligns = cmark_gfm_extensions_get_table_alignments(n);
+            for (uint16_t c = 0; aligns && c < cmark_gfm_extensions_get_table_columns(n); ++c)
+                b.align.push_back(aligns[c] == 'l'   ? Block::Align::left
+                                  : aligns[c] == 'c' ? Block::Align::center
+                                  : aligns[c] == 'r' ? Block::Align::right
+                                                     : Block::Align::none);
             for (cmark_node* row = cmark_node_first_child(n); row; row = cmark_node_next(row)) {
                 std::vector<std::string> cells;
+                std::vector<std::vector<Span>> styled;
                 for (cmark_node* cell = cmark_node_first_child(row); cell; cell = cmark_node_next(cell)) {
+                    // A cell keeps its emphasis, code and links, as a paragraph does.
                     Block scratch;
                     inlines(cell, scratch, {});
                     cells.push_back(scratch.text());
+                    styled.push_back(std::move(scratch.spans));
                 }
                 b.rows.push_back(std::move(cells));
+                b.cellSpans.push_back(std::move(styled));
             }
             doc.blocks.push_back(std::move(b));
             return;

@@ -28,11 +28,17 @@ struct Span {
 
 struct Block {
     enum class Kind { heading, paragraph, item, quote, code, rule, table, image, note };
+    // A table column's alignment as the source asks for it (markdown's ":--", ":-:", "--:").
+    enum class Align { none, left, center, right };
     Kind kind = Kind::paragraph;
     int level = 0;     // heading level; list depth for items and quotes
     std::string marker;  // a list item's bullet or number
     std::vector<Span> spans;
     std::vector<std::vector<std::string>> rows;  // tables: the head row first
+    // Markdown tables: each cell's styled spans, row by row as in `rows` (CSV/TSV tables have none),
+    // and each column's alignment.
+    std::vector<std::vector<std::vector<Span>>> cellSpans;
+    std::vector<Align> align;
     std::string source;  // pictures: the address relative to the document's folder
     std::string anchor;  // headings: the slug a fragment names
     std::optional<std::string> lang;  // code blocks

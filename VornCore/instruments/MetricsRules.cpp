@@ -1,5 +1,6 @@
 #include "VornCore/instruments/MetricsRules.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vorn::MetricsRules {
@@ -52,7 +53,13 @@ std::optional<MemoryRead> memory(const std::map<std::string, uint64_t>& meminfo,
     r.compressorStored = double(value(meminfo, "Zswapped"));
     r.fileBacked = double(value(meminfo, "Active(file)")) + double(value(meminfo, "Inactive(file)"));
     r.memFree = double(value(meminfo, "MemFree"));
-    r.memUsed = double(value(meminfo, "Active")) + r.wired + r.compressorOccupied;
+    // In use is what the kernel could not hand out without swapping: everything but MemAvailable (the
+    // figure `free` reports as used). "Active" would count the page cache, most of a busy machine's
+    // memory. Kernels without MemAvailable get anonymous, kernel and unevictable memory instead.
+    if (auto available = meminfo.find("MemAvailable"); available != meminfo.end())
+        r.memUsed = std::max(0.0, r.memTotal - double(available->second));
+    else
+        r.memUsed = r.anonymous + r.wired + r.compressorOccupied;
     uint64_t swapTotal = value(meminfo, "SwapTotal"), swapFree = value(meminfo, "SwapFree");
     r.swapUsed = swapTotal > swapFree ? double(swapTotal - swapFree) : 0;
     r.swapIns = value(vmstat, "pswpin");

@@ -42,9 +42,33 @@ std::optional<std::string> textOf(const nlohmann::json* v) {
     return std::nullopt;
 }
 
+const std::string* member(const nlohmann::json& doc, const char* key) {
+    if (!doc.is_object()) return nullptr;
+    const auto it = doc.find(key);
+    return it != doc.end() && it->is_string() ? &it->get_ref<const std::string&>() : nullptr;
+}
+
 }  // namespace
 
 std::span<const Item> items() { return kItems; }
+
+std::string verdict(std::string_view runJSON) {
+    const auto doc = nlohmann::json::parse(runJSON, nullptr, false);
+    const std::string* v = member(doc, "verdict");
+    return v ? *v : "?";
+}
+
+std::optional<std::string> failure(std::string_view runJSON, std::string_view toolProblem) {
+    const auto doc = nlohmann::json::parse(runJSON, nullptr, false);
+    if (const std::string* v = member(doc, "verdict")) {
+        if (*v != "refused" && *v != "mismatched") return std::nullopt;
+        const std::string* why = member(doc, "why");
+        return "kesp " + *v + (why && !why->empty() ? " (" + *why + ")" : "");
+    }
+    if (!toolProblem.empty()) return std::string(toolProblem);
+    if (doc.is_discarded() || !doc.is_object()) return runJSON.empty() ? "kesp answered nothing" : "kesp's answer is not JSON";
+    return "kesp's answer holds no verdict";
+}
 
 std::string restoreValue(std::string_view runJSON, std::string_view fallback) {
     const auto doc = nlohmann::json::parse(runJSON, nullptr, false);

@@ -13,7 +13,7 @@ namespace vorn::Metrics {
 struct Sample {
     std::vector<double> cores;  // per-processor load, 0 to 1, in the kernel's order
     double cpu = 0;             // mean of cores, 0 to 1
-    double memUsed = 0;         // bytes: active + wired + compressor-occupied
+    double memUsed = 0;         // bytes in use: total − available
     double memTotal = 0;        // bytes of physical memory (the sampler sets it when made)
     int pressure = 1;           // the kernel's memory-pressure level: 1 normal, 2 warning, 4 critical
     double availablePercent = 100;  // memory-available level in percent (whole numbers from the sampler)

@@ -16,7 +16,7 @@ std::string InstallFailure::message() const {
         case Kind::checksum:
             return "Checksum mismatch. Expected " + first16(expected) + "\u2026, got " + first16(got) +
                    "\u2026. The download was not what the feed promised, so nothing was installed.";
-        case Kind::unpack: return "Could not unpack the download \u2014 " + reason;
+        case Kind::unpack: return "Could not unpack the download \u2014 " + reason + ". Nothing was installed.";
         case Kind::signature: return "Signature check failed \u2014 " + reason + ". Nothing was installed.";
         case Kind::gatekeeper: return "Gatekeeper rejected the download \u2014 " + reason + ". Nothing was installed.";
         case Kind::notWritable:

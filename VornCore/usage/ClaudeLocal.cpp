@@ -28,7 +28,7 @@ double ClaudeLocal::weight(double input, double output, double cacheRead, double
 
 void ClaudeLocal::addTranscript(std::string_view body) {
     ++transcripts_;
-    const double weekStart = now_ - 604'800, fiveStart = now_ - 18'000;
+    const double weekStart = now_ - 604'800;
     UsageLines::eachObject(body, "\"usage\"", [&](const nlohmann::json& j) {
         auto message = j.find("message");
         if (message == j.end() || !message->is_object()) return;
@@ -38,16 +38,31 @@ void ClaudeLocal::addTranscript(std::string_view body) {
         if (stamp == j.end() || !stamp->is_string()) return;
         auto at = VornTime::parse(stamp->get_ref<const std::string&>());
         if (!at || *at < weekStart) return;
-        // One message's blocks share its id and usage; lines without an id are each their own.
+        const Use use{*at, weight(number(*usage, "input_tokens"), number(*usage, "output_tokens"),
+                                  number(*usage, "cache_read_input_tokens"), number(*usage, "cache_creation_input_tokens"))};
         const std::string id = text(*message, "id");
-        if (!id.empty() && !counted_.insert(id + '\n' + text(j, "requestId")).second) return;
-        const double w = weight(number(*usage, "input_tokens"), number(*usage, "output_tokens"),
-                                number(*usage, "cache_read_input_tokens"), number(*usage, "cache_creation_input_tokens"));
-        if (*at >= fiveStart) fiveHour_ += w;
-        const double hours = std::trunc((*at - weekStart) / 3600);
-        if (hours < 1e9) buckets_[(long long)hours] += w;
-        week_ += w;
+        if (id.empty()) {
+            loose_.push_back(use);
+            return;
+        }
+        // The blocks of one message share its id and repeat its usage, growing as the answer came.
+        auto [kept, fresh] = messages_.try_emplace(id + '\n' + text(j, "requestId"), use);
+        if (!fresh && use.weight > kept->second.weight) kept->second = use;
     });
+}
+
+ClaudeLocal::Totals ClaudeLocal::totals() const {
+    const double weekStart = now_ - 604'800, fiveStart = now_ - 18'000;
+    Totals t;
+    auto add = [&](const Use& use) {
+        if (use.at >= fiveStart) t.fiveHour += use.weight;
+        const double hours = std::trunc((use.at - weekStart) / 3600);
+        if (hours < 1e9) t.buckets[(long long)hours] += use.weight;
+        t.week += use.weight;
+    };
+    for (const auto& use : loose_) add(use);
+    for (const auto& [key, use] : messages_) add(use);
+    return t;
 }
 
 std::optional<double> ClaudeLocal::baseline(const std::map<long long, double>& buckets) {
@@ -70,9 +85,10 @@ AIUsage::Status ClaudeLocal::status(std::optional<double> fiveHourCap, std::opti
     AIUsage::Status s;
     s.provider = AIUsage::Provider::claude;
     s.detected = true;
-    AIUsage::Window five = AIUsage::Window::of("5H", fiveHour_, fiveHourCap, "tok");
-    five.baseline = baseline(buckets_);
-    s.windows = {five, AIUsage::Window::of("WEEK", week_, weeklyCap, "tok")};
+    const Totals t = totals();
+    AIUsage::Window five = AIUsage::Window::of("5H", t.fiveHour, fiveHourCap, "tok");
+    five.baseline = baseline(t.buckets);
+    s.windows = {five, AIUsage::Window::of("WEEK", t.week, weeklyCap, "tok")};
     std::string note;
     if (liveNote) note = *liveNote + " \u00b7 ";
     note += std::to_string(transcripts_) + " transcripts";

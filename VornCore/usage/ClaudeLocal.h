@@ -1,13 +1,14 @@
 #pragma once
 // The local estimate of Claude usage from the claude agent's own transcripts: weighted tokens of the
 // last five hours and the last week, and a typical five hours of that week to compare with. The
-// agent writes one line per content block, each repeating its message's usage: a message (with its
-// request) is counted once.
+// agent writes one line per content block, each repeating its message's usage as it stood then, so
+// that only the last carries the final output count: a message (with its request) is counted once,
+// by its largest line.
 #include <map>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "VornCore/usage/AIUsage.h"
 
@@ -26,15 +27,24 @@ public:
     static std::optional<double> baseline(const std::map<long long, double>& hourBuckets);
 
     int transcripts() const { return transcripts_; }
-    double fiveHourTotal() const { return fiveHour_; }
-    double weekTotal() const { return week_; }
+    double fiveHourTotal() const { return totals().fiveHour; }
+    double weekTotal() const { return totals().week; }
 
 private:
+    struct Use {
+        double at = 0;
+        double weight = 0;
+    };
+    struct Totals {
+        double fiveHour = 0, week = 0;
+        std::map<long long, double> buckets;
+    };
+    Totals totals() const;
+
     double now_;
     int transcripts_ = 0;
-    double fiveHour_ = 0, week_ = 0;
-    std::map<long long, double> buckets_;
-    std::set<std::string> counted_;
+    std::vector<Use> loose_;               // lines that name no message, each its own
+    std::map<std::string, Use> messages_;  // per message id and request: its largest line
 };
 
 }  // namespace vorn

@@ -54,17 +54,28 @@ bool near(const Color& a, const Color& b, double tol = 0.1) {
     return std::abs(a.red - b.red) < tol && std::abs(a.green - b.green) < tol && std::abs(a.blue - b.blue) < tol;
 }
 
-TEST(CloudflareEndToEnd, OpenReadsTheAccountAndTheScreenshotShowsTheDashboard) {
+// A temporary HOME whose preferences send the API to the loopback server, and the keychain stand-in.
+struct CloudflareEndToEnd : ::testing::Test {
     test::TempDir home{"vorn-cf-e2e"};
-    test::ScopedEnv env("HOME", home.path());
+    test::ScopedEnv env{"HOME", home.path()};
     // A desk of its own: the tile is the only window, so the layout gives it room to draw.
-    test::ScopedEnv desk("VORN_DESK", std::string(VORN_FIXTURES_DIR) + "/desk/empty-desk.json");
-    test::RoutedHTTPServer server(api);
-    Paths::makeDirectories(Paths::parent(Paths::preferencesFile()));
-    ASSERT_TRUE(writeFileAtomically(Paths::preferencesFile(), json{{"cloudflare.api", server.url()}}.dump() + "\n"));
+    test::ScopedEnv desk{"VORN_DESK", std::string(VORN_FIXTURES_DIR) + "/desk/empty-desk.json"};
+    test::RoutedHTTPServer server{api};
     const std::string tool = std::string(VORN_BIN_DIR) + "/vorn-security";
-    auto stored = test::run_program(tool, {"add-generic-password", "-s", "CLOUDFLARE_API_TOKEN", "-a", "me", "-w", "tok-e2e"}, {});
-    ASSERT_EQ(stored.code, 0) << stored.err;
+
+    CloudflareEndToEnd() {
+        Paths::makeDirectories(Paths::parent(Paths::preferencesFile()));
+        EXPECT_TRUE(writeFileAtomically(Paths::preferencesFile(), json{{"cloudflare.api", server.url()}}.dump() + "\n"));
+    }
+    // The keychain stand-in run with these words; its exit status.
+    int keychain(const std::vector<std::string>& words) { return test::run_program(tool, words, {}).code; }
+    int storeToken(const std::string& token) {
+        return keychain({"add-generic-password", "-s", "CLOUDFLARE_API_TOKEN", "-a", "me", "-w", token});
+    }
+};
+
+TEST_F(CloudflareEndToEnd, OpenReadsTheAccountAndTheScreenshotShowsTheDashboard) {
+    ASSERT_EQ(storeToken("tok-e2e"), 0);
 
     RunningVorn vorn(home.path());
     ASSERT_TRUE(vorn.ok());
@@ -124,6 +135,40 @@ TEST(CloudflareEndToEnd, OpenReadsTheAccountAndTheScreenshotShowsTheDashboard) {
 
     EXPECT_EQ(vorn.log().find("tok-e2e"), std::string::npos);
     EXPECT_EQ(readWholeFile(Paths::preferencesFile()).value_or("").find("tok-e2e"), std::string::npos);
+}
+
+// What stands between the user and the account is said on the tile: a locked keychain opens the
+// tile with "Keychain locked" (not "no token" and a refusal to open), and once unlocked, a token the
+// API refuses shows the refusal rather than an empty account on a free plan.
+TEST_F(CloudflareEndToEnd, ALockedKeychainAndARefusedTokenShowOnTheTile) {
+    ASSERT_EQ(storeToken("tok-stale"), 0);
+    ASSERT_EQ(keychain({"lock-keychain"}), 0);
+
+    RunningVorn vorn(home.path());
+    ASSERT_TRUE(vorn.ok());
+    ASSERT_TRUE(test::eventually([&] { return vorn.log().find("socket: listening at") != std::string::npos; }, 30)) << vorn.log();
+    const std::string helper = std::string(VORN_BIN_DIR) + "/../Helpers/vorn";
+    auto cloudflare = [&](const std::string& verb) {
+        json answer = json::parse(test::run_program(helper, {"cloudflare", verb}, {}).out, nullptr, false);
+        return answer.is_object() ? answer : json::object();
+    };
+    auto tileSays = [&](const std::string& wanted) {
+        for (const auto& window : vorn.ask({{"cmd", "texts"}}).value("windows", json::array()))
+            for (const auto& text : window.value("texts", json::array()))
+                if (text.value("text", "") == wanted) return true;
+        return false;
+    };
+    ASSERT_TRUE(test::eventually([&] { return cloudflare("status").value("token_present", false); }, 20))
+        << "a locked keychain still holds the token";
+    ASSERT_TRUE(test::eventually([&] { return cloudflare("open").value("open", false); }, 20)) << vorn.log();
+    EXPECT_TRUE(test::eventually([&] { return tileSays("NO SUBSPACE LINK \u2014 KEYCHAIN LOCKED"); }, 20)) << vorn.log();
+
+    ASSERT_EQ(keychain({"unlock-keychain"}), 0);
+    EXPECT_TRUE(cloudflare("refresh").value("open", false));
+    EXPECT_TRUE(test::eventually([&] { return tileSays("NO SUBSPACE LINK \u2014 10000 AUTHENTICATION ERROR"); }, 30))
+        << vorn.log();
+    EXPECT_FALSE(tileSays("FREE PLAN \u00b7 DAILY LIMITS"));
+    EXPECT_EQ(vorn.log().find("tok-stale"), std::string::npos);
 }
 
 }  // namespace

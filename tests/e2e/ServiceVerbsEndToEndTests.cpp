@@ -43,6 +43,12 @@ TEST(ServiceVerbsEndToEnd, DoctorMinimumsFindAndTollo) {
     EXPECT_EQ(report.size(), 26u) << doctor.out;
     EXPECT_EQ(report["socket"], home.path() + "/Library/Application Support/Vorn/vorn.sock");
     EXPECT_TRUE(report["soft_volume"].is_object());
+    // Asked again, the doctor's readers say what they found no second time.
+    EXPECT_EQ(vornHelper({"doctor"}).code, 0);
+    for (const std::string line : {"smc: no fan inputs", "thermals: "}) {
+        const std::string said = log();
+        EXPECT_EQ(said.find(line), said.rfind(line)) << line << " in " << said;
+    }
 
     auto minimums = vornHelper({"minimums"});
     EXPECT_EQ(minimums.code, 0) << minimums.err;

@@ -14,6 +14,7 @@
 #include "Platform/files/Paths.h"
 #include "support/LoopbackHTTPServer.h"
 #include "support/TestSupport.h"
+#include "Vorn/VornUpdateAnchor.h"
 #include "tests/e2e/RunningVorn.h"
 
 namespace vorn {
@@ -93,6 +94,7 @@ struct UpdateEndToEnd : ::testing::Test {
 };
 
 TEST_F(UpdateEndToEnd, ASignedReleaseReplacesTheInstallAndStarts) {
+    if (!kUpdateAnchorFromEnvironment) GTEST_SKIP() << "this build keeps its own update site and key";
     std::string archive = release(false);
     ASSERT_FALSE(archive.empty());
     test::ScopedEnv site{"VORN_UPDATE_SITE", server.url("/")};
@@ -119,6 +121,7 @@ TEST_F(UpdateEndToEnd, ASignedReleaseReplacesTheInstallAndStarts) {
 }
 
 TEST_F(UpdateEndToEnd, ATamperedReleaseLeavesTheInstallUntouched) {
+    if (!kUpdateAnchorFromEnvironment) GTEST_SKIP() << "this build keeps its own update site and key";
     std::string archive = release(true);
     ASSERT_FALSE(archive.empty());
     test::ScopedEnv site{"VORN_UPDATE_SITE", server.url("/")};

@@ -40,6 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             break;
         case 4:
             (void)vorn::SnapPlan::restoreValue(text, "fallback");
+            // A run counts as done only on a verdict of its own.
+            if (!vorn::SnapPlan::failure(text, "") && text.find("verdict") == std::string_view::npos) std::abort();
             break;
         case 5:
             if (auto entry = vorn::CmuxSidebar::parse(text))

@@ -1,13 +1,18 @@
-// Stream sockets: unix paths that do not fit are refused, TCP connects and relays over loopback,
+// Stream sockets: unix paths too long for an address reached whole, TCP connects and relays over loopback,
 // writes to a gone peer fail without a signal.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <poll.h>
+
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #include "Platform/net/StreamSocket.h"
+#include "Platform/net/UnixAddress.h"
 #include "Platform/net/TcpListener.h"
 #include "support/TestSupport.h"
 
@@ -24,20 +29,39 @@ int listenUnix(const std::string& path) {
     return fd;
 }
 
-TEST(StreamSocket, LongUnixPathsAreRefusedNotCut) {
+// A path too long for a socket address (a long home folder) reaches its own socket through its
+// folder: never the socket a cut path would name, and a missing one says why.
+TEST(StreamSocket, LongUnixPathsAreReachedWholeNeverCut) {
     test::TempDir dir{"vorn-ss"};
-    // A socket at the path a cut would reach must not be reached through the longer name.
-    std::string longPath = dir.path() + "/" + std::string(120 - dir.path().size(), 'a');
-    std::string cut = longPath.substr(0, StreamSocket::kMaxUnixPath);
-    int listener = listenUnix(cut);
-    auto refused = StreamSocket::connectUnix(longPath);
-    ASSERT_FALSE(refused);
-    EXPECT_NE(refused.error().find("longer than 103 bytes"), std::string::npos);
-    auto fits = StreamSocket::connectUnix(cut);
-    ASSERT_TRUE(fits) << fits.error();
-    ::close(*fits);
+    const std::string folder = dir.path() + "/" + std::string(110 - dir.path().size(), 'f');
+    std::filesystem::create_directories(folder);
+    const std::string longPath = folder + "/x.sock";
+    ASSERT_GT(longPath.size(), sizeof(sockaddr_un::sun_path));
+    int cutListener = listenUnix(longPath.substr(0, 103));
+    int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    UnixAddress address(longPath);
+    ASSERT_TRUE(address.ok()) << address.error();
+    ASSERT_EQ(::bind(listener, address.get(), address.length()), 0) << std::strerror(errno);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    EXPECT_TRUE(std::filesystem::is_socket(longPath)) << "the socket lies at the long path itself";
+
+    auto reached = StreamSocket::connectUnix(longPath);
+    ASSERT_TRUE(reached) << reached.error();
+    int accepted = ::accept(listener, nullptr, nullptr);
+    EXPECT_GE(accepted, 0) << "the long path's own socket took the connection";
+    pollfd cut{cutListener, POLLIN, 0};
+    EXPECT_EQ(::poll(&cut, 1, 0), 0) << "the cut path's socket heard nothing";
+    ::close(accepted);
+    ::close(*reached);
     ::close(listener);
-    EXPECT_FALSE(StreamSocket::connectUnix(dir / "none.sock"));
+    ::close(cutListener);
+
+    auto none = StreamSocket::connectUnix(folder + "/none.sock");
+    ASSERT_FALSE(none);
+    EXPECT_EQ(none.error(), std::strerror(ENOENT));
+    auto noFolder = StreamSocket::connectUnix(dir.path() + "/missing/" + std::string(120, 'm') + "/x.sock");
+    ASSERT_FALSE(noFolder);
+    EXPECT_NE(noFolder.error().find(std::strerror(ENOENT)), std::string::npos) << noFolder.error();
 }
 
 TEST(StreamSocket, TcpOnLoopback) {

@@ -347,6 +347,26 @@ TEST_F(CloudflareClientTest, TheTokenGoesNowhereElse) {
     EXPECT_FALSE(CloudflareAPIClient::trustedBase("http://user@127.0.0.1.evil:80"));
 }
 
+// What the keychain tool's status says about a token: stored (0), stored behind a locked keychain
+// (36, so the tile opens and says "Keychain locked"), missing (44) or unknown (anything else).
+TEST(CloudflarePresence, ALockedKeychainStillHoldsTheToken) {
+    TempDir dir{"vorn-cloudflare-presence"};
+    const std::string tool = dir / "security";
+    for (const auto& [status, present] : std::vector<std::pair<int, bool>>{{0, true}, {36, true}, {44, false}, {1, false}}) {
+        std::ofstream(tool) << "#!/bin/sh\nexit " << status << "\n";
+        ::chmod(tool.c_str(), 0700);
+        RunLoop loop(std::make_shared<ManualClock>());
+        CloudflareAPIClient::Settings s;
+        s.apiBase = "https://api.invalid";
+        s.securityTool = tool;
+        auto cf = std::make_shared<CloudflareAPIClient>(loop, s);
+        std::optional<bool> answer;
+        cf->tokenPresentThen([&](bool found) { answer = found; });
+        EXPECT_TRUE(eventually([&] { return answer.has_value(); }, 10, [&] { loop.runOnce(0.05); }));
+        EXPECT_EQ(answer, present) << "exit " << status;
+    }
+}
+
 TEST(CloudflarePresence, CachedForThirtySecondsOnTheLoopClock) {
     TempDir dir{"vorn-cloudflare-presence"};
     const std::string tool = dir / "security";

@@ -146,6 +146,15 @@ TEST_F(CloudflarePanel, ScanningNoLinkAndTheSizesThatDrawNothing) {
     EXPECT_FALSE(find("REQUESTS \u00b7 7D")) << "nothing else of the snapshot";
     ASSERT_TRUE(click(40, 210)) << "REFRESH";
     EXPECT_EQ(refreshes, 1);
+    // A token the API refuses reads no account: the refusal, not an empty account on a free plan.
+    Snapshot stale;
+    stale.fetchedAt = refused.fetchedAt;
+    stale.denied["ACCOUNT"] = "10000 Authentication error";
+    show(stale);
+    ASSERT_TRUE(find("NO SUBSPACE LINK"));
+    EXPECT_EQ(find("NO SUBSPACE LINK")->string, "NO SUBSPACE LINK \u2014 10000 AUTHENTICATION ERROR");
+    EXPECT_FALSE(find("FREE PLAN"));
+    show(refused);
     EXPECT_TRUE(click(100, 25)) << "the header bar";
     EXPECT_EQ(URLOpener::opened().back(), "https://dash.example/acc%201");
 

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <fstream>
 
 #include "Platform/files/AtomicFile.h"
+#include "Platform/files/UserDefaults.h"
+#include "Platform/net/StreamSocket.h"
 #include "Vorn/control/SocketServer.h"
 #include "Vorn/shell/Log.h"
 #include "support/TestSupport.h"
@@ -169,6 +172,24 @@ TEST_F(SocketServerTest, SetupMessagesIsAnsweredWhileTheMainThreadIsBlocked) {
     EXPECT_EQ(reply["data"], "setup: not available yet");
 }
 
+// `perf snap on|off` waits for the desktop-reading tool: it runs off the main thread and is answered
+// when the tool is done, main loop blocked or not; the tool's trouble is in the answer.
+TEST_F(SocketServerTest, SnapIsAnsweredWhileTheMainThreadIsBlocked) {
+    test::ScopedEnv tool("VORN_KESP", home / "no-kesp");
+    UserDefaults::resetStandard();
+    startServer(0.3, 0.6);
+    SocketClient client(server->path());
+    client.write(R"({"cmd":"perf","args":["snap","on"]})");
+    auto reply = parseReply(client.reply(5));  // main loop not driven
+    ASSERT_FALSE(reply.is_discarded()) << client.got();
+    EXPECT_EQ(reply["code"], 1);
+    EXPECT_EQ(reply["data"]["snap"], true);
+    ASSERT_EQ(reply["data"]["failed"].size(), 3u);
+    EXPECT_EQ(reply["data"]["failed"][0], "system.windows.animations: kesp is not installed at " + (home / "no-kesp"));
+    EXPECT_TRUE(UserDefaults::standard().boolFor("snap.windows", false));
+    UserDefaults::resetStandard();
+}
+
 TEST_F(SocketServerTest, ClientGoneBeforeItsReplyHarmsNoOne) {
     startServer();
     {
@@ -203,14 +224,29 @@ TEST_F(SocketServerTest, SocketFileIsPrivateAndAStaleOneIsReplaced) {
     EXPECT_EQ(parseReply(client.reply(5, drive()))["code"], 0);
 }
 
-TEST_F(SocketServerTest, PathTooLongStaysIdle) {
+// A path too long for a socket address (a long home folder) is still served, through its folder.
+TEST_F(SocketServerTest, ALongPathIsServedThroughItsFolder) {
     SocketServer::Options options;
     options.path = home.path() + "/" + std::string(110 - home.path().size(), 'x') + ".sock";
     SocketServer longOne(main, options);
     longOne.start(desk);
-    EXPECT_FALSE(longOne.listening());
-    EXPECT_NE(logText().find("socket: path too long (" + std::to_string(options.path.size()) + " bytes): " + options.path),
-              std::string::npos);
+    ASSERT_TRUE(longOne.listening()) << logText();
+    auto fd = StreamSocket::connectUnix(options.path);
+    ASSERT_TRUE(fd) << fd.error();
+    ASSERT_TRUE(StreamSocket::sendAll(*fd, R"({"cmd":"status"})" "\n"));
+    std::string got;
+    EXPECT_TRUE(test::eventually([&] {
+        main.runOnce(0.01);
+        pollfd p{*fd, POLLIN, 0};
+        char buffer[4096];
+        if (::poll(&p, 1, 0) == 1) {
+            const ssize_t n = ::read(*fd, buffer, sizeof buffer);
+            if (n > 0) got.append(buffer, size_t(n));
+        }
+        return got.find('\n') != std::string::npos;
+    }, 5));
+    ::close(*fd);
+    EXPECT_EQ(parseReply(got)["code"], 0) << got;
 }
 
 TEST_F(SocketServerTest, PeerOfAnotherUserIsRefused) {

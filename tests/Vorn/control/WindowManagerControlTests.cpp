@@ -10,6 +10,7 @@
 #include "Vorn/control/SocketServer.h"
 #include "Vorn/control/WindowManagerControl.h"
 #include "Vorn/desk/LayoutExporter.h"
+#include "Vorn/input/Hotkeys.h"
 #include "tests/Vorn/windows/DeskHome.h"
 
 namespace vorn::test {
@@ -162,6 +163,26 @@ TEST_F(WindowManagerControlTest, VerbsAnswerThroughTheManagersActions) {
     EXPECT_EQ(wm->control->resolveWindow("two"), e2);
     EXPECT_EQ(wm->control->resolveWindow(""), std::nullopt);
     EXPECT_EQ(wm->control->resolveWindow("nothing"), std::nullopt);
+}
+
+// `do --list` shows each action's chord as the shared hot-key table registered it (the configured one,
+// not the default), and "" where the table has none or there is no table.
+TEST_F(WindowManagerControlTest, TheActionListShowsTheRegisteredChords) {
+    startManager();
+    auto bindingOf = [&](const std::string& action) {
+        json list = json::parse(run("do", {"--list"}).data);
+        for (const auto& row : list["actions"])
+            if (row["action"] == action) return row["binding"].get<std::string>();
+        return std::string("(missing)");
+    };
+    EXPECT_EQ(bindingOf("retile"), "") << "no shared table";
+    {
+        Hotkeys::Registry registry([](Hotkeys::Action) {});
+        registry.apply({{"retile", "ctrl alt y"}});
+        EXPECT_EQ(bindingOf("retile"), "\u2303\u2325Y");
+        EXPECT_EQ(bindingOf("toggleGaps"), "\u2303\u2325\u2318G") << "an action left at its default chord";
+    }
+    EXPECT_EQ(bindingOf("retile"), "") << "the table went";
 }
 
 // The workspace cycle steps through occupied workspaces and the current one, wrapping both ways;

@@ -1,6 +1,7 @@
 // Snap mode through a stand-in desktop-reading tool that keeps each setting in a file: the values
 // from before the first switch-on are the ones switching off restores, a missing tool answers "?",
-// and a hung tool costs one bounded wait per setting.
+// a hung tool costs one bounded wait per setting, and every setting the tool did not change is
+// reported with the reason.
 #include <gtest/gtest.h>
 
 #include "Platform/files/AtomicFile.h"
@@ -78,9 +79,33 @@ TEST_F(SnapSwitchTest, AHungToolIsCutOffAndAnswersQuestionMarks) {
     installTool("[ \"$1\" = --json ] && sleep 30\n");
     KespDoor::runTimeout = 0.2;
     KespDoor::buildTimeout = 0.2;
-    auto on = Snap::set(true);
-    EXPECT_EQ(on[0], "system.windows.animations \u2192 false (?)");
+    auto on = Snap::apply(true);
+    EXPECT_EQ(on.lines[0], "system.windows.animations \u2192 false (?)");
+    EXPECT_EQ(on.failed[0], "system.windows.animations: kesp gave no answer within 0.2 s");
     EXPECT_EQ(UserDefaults::standard().string("snap.before.system.windows.animations"), "true");
+}
+
+TEST_F(SnapSwitchTest, EverySettingTheToolLeftAloneIsReported) {
+    installTool();
+    EXPECT_TRUE(Snap::apply(true).failed.empty()) << "a tool that answers its verdict";
+    struct Case {
+        std::string tool;  // a shell snippet run before the stand-in's own answer
+        std::string why;
+    };
+    const Case cases[] = {
+        {"[ \"$2\" = run ] && { echo 'not json'; exit 0; }\n", "kesp's answer is not JSON"},
+        {"[ \"$2\" = run ] && exit 4\n", "kesp exited with status 4"},
+        {"[ \"$2\" = run ] && { echo '{\"verdict\":\"refused\",\"why\":\"human-required\"}'; exit 0; }\n",
+         "kesp refused (human-required)"},
+    };
+    for (const auto& c : cases) {
+        installTool(c.tool);
+        auto off = Snap::apply(false);
+        ASSERT_EQ(off.failed.size(), 3u) << c.why;
+        EXPECT_EQ(off.failed[2], "system.dock.minimize-effect: " + c.why);
+    }
+    ScopedEnv gone{"VORN_KESP", home / "missing"};
+    EXPECT_EQ(Snap::apply(true).failed[0], "system.windows.animations: kesp is not installed at " + (home / "missing"));
 }
 
 }  // namespace

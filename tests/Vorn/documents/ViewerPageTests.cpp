@@ -144,6 +144,42 @@ TEST_F(ViewerPageTest, HtmlKeepsItsBlocksAndItsLinksInline) {
     EXPECT_EQ(posted[1], (json{{"action", "external"}, {"url", "https://x.org/a"}}));
 }
 
+// What the markdown marks is drawn: an emphasised word slanted (not as plain text), and a column
+// aligned right has its text at the right of the table.
+TEST_F(ViewerPageTest, EmphasisAndColumnAlignmentAreDrawn) {
+    auto render = [&](const std::string& name, const std::string& text) {
+        show(name, text);
+        const std::string png = dir / (name + ".png");
+        EXPECT_TRUE(WindowRenderer::writeWindowPNG(*viewer->window, png, 1));
+        auto image = Image::load(png);
+        EXPECT_TRUE(image);
+        return image ? image->bitmap() : Bitmap(1, 1);
+    };
+    auto bright = [](const Bitmap& b, int x0, int x1) {
+        size_t n = 0;
+        for (int y = 28; y < std::min(b.height(), 300); ++y)
+            for (int x = std::max(0, x0); x < std::min(b.width(), x1); ++x) {
+                const Color c = b.pixel(x, y);
+                if (c.red + c.green + c.blue > 1.5) ++n;
+            }
+        return n;
+    };
+    const Bitmap plain = render("plain.md", "Plain words here\n");
+    const Bitmap slanted = render("slanted.md", "*Plain words here*\n");
+    ASSERT_EQ(plain.width(), slanted.width());
+    size_t differing = 0;
+    for (int y = 28; y < std::min(plain.height(), 200); ++y)
+        for (int x = 0; x < plain.width(); ++x)
+            if (plain.pixel(x, y) != slanted.pixel(x, y)) ++differing;
+    EXPECT_GT(differing, 50u) << "the emphasised words are drawn otherwise than plain ones";
+
+    const Bitmap left = render("left.md", "| Head | Tail |\n|---|---|\n| aaaa | zzzz |\n");
+    const Bitmap right = render("right.md", "| Head | Tail |\n|---|--:|\n| aaaa | zzzz |\n");
+    const int w = right.width();
+    EXPECT_EQ(bright(left, w - w / 8, w), 0u) << "a plain column starts at its left edge";
+    EXPECT_GT(bright(right, w - w / 8, w), 20u) << "a right-aligned column ends at the table's right edge";
+}
+
 TEST_F(ViewerPageTest, SvgPicturesAreDrawn) {
     writeText(docs + "/box.svg", "<svg xmlns='http://www.w3.org/2000/svg' width='30' height='20'><rect width='30' height='20' fill='#00ff00'/></svg>");
     ASSERT_TRUE(viewer->show(docs + "/box.svg"));

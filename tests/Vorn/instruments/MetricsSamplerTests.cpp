@@ -59,7 +59,7 @@ TEST_F(MetricsSamplerTest, FirstPassThenLiveRatesOnTheClock) {
     EXPECT_FALSE(first.ratesReady);
     EXPECT_EQ(first.netRx, 0);
     EXPECT_EQ(first.memTotal, 1000 * 1024.0);
-    EXPECT_EQ(first.memUsed, (400 + 20) * 1024.0);
+    EXPECT_EQ(first.memUsed, (1000 - 370) * 1024.0) << "total less available";
     EXPECT_EQ(first.compressorStored, 60 * 1024.0);
     EXPECT_EQ(first.swapUsed, 60 * 1024.0);
     EXPECT_EQ(first.availablePercent, 37);
@@ -179,6 +179,12 @@ TEST_F(MetricsSamplerTest, FansAndThermalsOnFixtureTrees) {
 
     SMCFans noFans{MachineFiles(m.root())};
     EXPECT_TRUE(noFans.read().empty());
+    // Readers made again (each doctor report makes one) do not say it again.
+    SMCFans{MachineFiles(m.root())}.read();
+    const std::string said = logText();
+    const std::string line = "smc: no fan inputs in /sys/class/hwmon";
+    EXPECT_NE(said.find(line), std::string::npos);
+    EXPECT_EQ(said.find(line), said.rfind(line)) << said;
     m.write("sys/class/hwmon/hwmon1/fan1_input", "garbage\n");
     m.write("sys/class/hwmon/hwmon1/fan2_input", "1800\n");
     m.write("sys/class/hwmon/hwmon1/fan3_input", "20000\n");

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -104,6 +105,33 @@ TEST_F(SetupCLITest, ServiceStatusReadyUnreadyAndMissing) {
     EXPECT_EQ(missing.code, 5);
     EXPECT_EQ(data(missing)["state"], "needs_install");
     EXPECT_EQ(data(missing)["rows"][0]["install"], true);
+}
+
+// While the main thread does not answer, every form that needs the user defaults answers busy within
+// the main thread's wait and runs nothing: a configured service is never reported as missing, and a
+// service line asked to be stored is not stored later behind the caller's back.
+TEST_F(SetupCLITest, ABusyDeskAnswersBusyAndRunsNothing) {
+    SetupCLI::run({"messages", "service", "/bin/sh", fake});
+    const double wait = SetupCLI::mainWait;
+    SetupCLI::mainWait = 0.2;
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{"messages"}, "setup messages status"},
+        {{"messages", "status"}, "setup messages status"},
+        {{"messages", "service", "/bin/false"}, "setup messages service"},
+        {{"messages", "run", "bridge"}, "setup messages run bridge"},
+    };
+    for (const auto& [args, what] : cases) {
+        CommandResult r;
+        // Asked from the socket's thread; this thread is the main loop and does not turn meanwhile.
+        std::thread caller([&r, args = args] { r = SetupCLI::run(args); });
+        caller.join();
+        EXPECT_EQ(r.code, 5) << what;
+        EXPECT_EQ(data(r), "vorn busy \u2014 main thread unresponsive; '" + what + "' was NOT run, safe to retry");
+    }
+    SetupCLI::mainWait = wait;
+    RunLoop::main().drain();
+    EXPECT_EQ(SetupService::service(), "/bin/sh " + fake) << "the refused store never ran";
+    EXPECT_FALSE(std::filesystem::exists(scenario / "log")) << "no service ran";
 }
 
 TEST_F(SetupCLITest, StepsPairingAndSignIn) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "Platform/files/AtomicFile.h"
@@ -43,14 +44,22 @@ TEST_F(LogTest, LinesCarryStampLevelAndMessage) {
         }
         return true;
     };
-    ASSERT_EQ(text.size(), 13u + 8u + 13u + 12u);
+    ASSERT_EQ(text.size(), 13u + 8u + 13u + 13u);
     EXPECT_TRUE(stampAt(0)) << text;
     EXPECT_EQ(text.substr(12, 9), " I hello\n");
     EXPECT_TRUE(stampAt(21)) << text;
-    EXPECT_EQ(text.substr(33), " W two\nlines\n");
+    EXPECT_EQ(text.substr(33), " W two\\nlines\n") << "one message, one line";
     struct stat st{};
     ASSERT_EQ(::stat(logPath.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u) << "the log is its owner's alone";
+}
+
+// Text from outside (a window title, an agent's words) cannot forge a line of the log.
+TEST_F(LogTest, AMessageCannotForgeALine) {
+    Log::info("title: report\r\n12:00:00.000 W ax: observers re-armed\x1b[2J");
+    const std::string text = contents(logPath);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+    EXPECT_NE(text.find(" I title: report\\r\\n12:00:00.000 W ax: observers re-armed\\x1b[2J\n"), std::string::npos) << text;
 }
 
 TEST_F(LogTest, FileAtTheCapIsKeptOneByteMoreIsRotatedOnOpen) {

@@ -222,11 +222,11 @@ TEST_F(DeskCommandsTest, FindPanelHangsUnderTheConsolesApplicationSlot) {
 }
 
 TEST_F(DeskCommandsTest, FeedbackContextNamesTheSystemTheDeskAndTheTheme) {
-    HostInfo::overrideForTesting(HostInfo::OSVersion{14, 5}, std::string("arm64"));
+    HostInfo::overrideForTesting(HostInfo::OSVersion{6, 18, "Linux"}, std::string("x86_64"));
     manage(1);
     manage(2, "App", 3);
     EXPECT_EQ(wm->feedbackContext(), std::string("Vorn ") + kAppVersion +
-                                         " · macOS 14.5 · arm64 · 1 display(s) · 2 windows · DWINDLE · theme " +
+                                         " · Linux 6.18 · x86_64 · 1 display(s) · 2 windows · DWINDLE · theme " +
                                          Theme::palette().name);
     space().layoutKind = LayoutKind::masterCenter;
     EXPECT_NE(wm->feedbackContext().find(" · MASTER·C · "), std::string::npos);

@@ -116,7 +116,7 @@ TEST_F(InstallerTest, UnpackRefusals) {
     UpdateBundle::layOut(nested + "/outer/Vorn.app", "1.3");
     ASSERT_TRUE(UpdateBundle::zipFolder(nested, home / "nested.zip"));
     EXPECT_EQ(fetchAndVerify(home / "nested.zip"),
-              unexpected(std::string("Could not unpack the download \u2014 no .app inside the archive")));
+              unexpected(std::string("Could not unpack the download \u2014 no .app inside the archive. Nothing was installed.")));
 
     // A ".." entry is refused before anything is unpacked.
     ProcessSpec python;
@@ -157,6 +157,15 @@ TEST_F(InstallerTest, SignatureRefusals) {
              std::filesystem::create_symlink("kesp", app + "/Helpers/vorn-app");
          },
          "Helpers/vorn-app was changed"},
+        {"added beside the signature",
+         [](const std::string& app) { (void)writeFileAtomically(app + "/CodeSignature/run.sh", "#!/bin/sh\n"); },
+         "CodeSignature/run.sh is not in the signed manifest"},
+        {"a folder beside the signature",
+         [](const std::string& app) {
+             std::filesystem::create_directories(app + "/CodeSignature/more");
+             (void)writeFileAtomically(app + "/CodeSignature/more/Manifest", "x");
+         },
+         "CodeSignature/more is not in the signed manifest"},
         {"broken signature",
          [](const std::string& app) { (void)writeFileAtomically(app + "/CodeSignature/Signature", std::string(128, '0')); },
          "the manifest's signature does not verify under the maker's key"},

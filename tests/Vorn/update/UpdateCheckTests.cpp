@@ -8,6 +8,7 @@
 #include "Platform/core/RunLoop.h"
 #include "Platform/files/AtomicFile.h"
 #include "Platform/net/URLSession.h"
+#include "Vorn/VornUpdateAnchor.h"
 #include "Vorn/update/UpdateChecker.h"
 #include "support/LoopbackHTTPServer.h"
 #include "support/TestSupport.h"
@@ -78,6 +79,19 @@ TEST_F(UpdateCheckTest, TheRunningVersionComesFromInfoJson) {
     EXPECT_EQ(UpdateChecker::versionOf(folder.path()), "0") << "not a text";
     ASSERT_TRUE(writeFileAtomically(folder / "Info.json", R"({"CFBundleShortVersionString": "1.9"})"));
     EXPECT_EQ(UpdateChecker::make("http://x", session, loop, folder.path())->current(), "1.9");
+}
+
+// The trust anchor (the update site and the maker's key) comes from the environment only in a build
+// made for tests; a release build keeps its own whatever the environment says.
+TEST(UpdateAnchor, TheEnvironmentCountsOnlyInATestBuild) {
+    ScopedEnv site("VORN_UPDATE_SITE", std::string("http://127.0.0.1:9/"));
+    ScopedEnv key("VORN_UPDATE_SIGNING_KEY", std::string(64, 'a'));
+    EXPECT_EQ(UpdateChecker::anchor("VORN_UPDATE_SITE", "https://built.example/"),
+              kUpdateAnchorFromEnvironment ? "http://127.0.0.1:9/" : "https://built.example/");
+    EXPECT_EQ(UpdateChecker::anchor("VORN_UPDATE_SIGNING_KEY", "built-key"),
+              kUpdateAnchorFromEnvironment ? std::string(64, 'a') : "built-key");
+    ScopedEnv unset("VORN_UPDATE_SIGNING_KEY", std::nullopt);
+    EXPECT_EQ(UpdateChecker::anchor("VORN_UPDATE_SIGNING_KEY", "built-key"), "built-key");
 }
 
 }  // namespace

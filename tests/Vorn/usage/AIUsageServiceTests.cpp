@@ -122,6 +122,22 @@ TEST_F(UsageHome, ClaudeLocalReadsTheWeeksTranscripts) {
               "no transcripts touched in the last 7 days");
 }
 
+// With CLAUDE_CONFIG_DIR set the agent keeps its transcripts there, not in ~/.claude.
+TEST_F(UsageHome, ClaudeLocalFollowsTheAgentsConfigFolder) {
+    using UsageReaders::claudeLocalStatus;
+    write(home / ".claude/projects/-work-app/a.jsonl", usageLine(60, 1000));
+    write(home / "agent-config/projects/-work-app/b.jsonl", usageLine(60, 40));
+    sources.claudeConfig = home / "agent-config";
+    auto s = claudeLocalStatus(sources, wallNow(), std::nullopt, std::nullopt, std::nullopt);
+    ASSERT_TRUE(s.detected) << s.reason.value_or("");
+    EXPECT_EQ(s.windows[0].used, 40);
+    sources.claudeConfig = home / "elsewhere";
+    EXPECT_EQ(claudeLocalStatus(sources, wallNow(), std::nullopt, std::nullopt, std::nullopt).reason,
+              "no Claude Code transcripts at " + (home / "elsewhere/projects"));
+    test::ScopedEnv config("CLAUDE_CONFIG_DIR", home / "agent-config");
+    EXPECT_EQ(UsageSources::standard().claudeFolder(), home / "agent-config");
+}
+
 TEST_F(UsageHome, GrokReadsDraneRecords) {
     EXPECT_EQ(UsageReaders::grokStatus(sources, wallNow()).reason, "no drane session records found");
     std::filesystem::create_directories(home / ".drane/sessions/empty");

@@ -32,5 +32,18 @@ TEST(SorletGateRules, Messages) {
     for (const auto& c : cases) EXPECT_EQ(armMessage({"GH_TOKEN", "NPM"}, c.notArmed, c.output), c.want);
 }
 
+// A line the tool left without its line end keeps to itself: the error output and the gate's own
+// note start lines of their own.
+TEST(SorletGateRules, RunOutputKeepsEachPieceOnItsOwnLine) {
+    EXPECT_EQ(runOutput("waiting for Touch ID", "", "sorlet timed out after 120 s"),
+              "waiting for Touch ID\nsorlet timed out after 120 s");
+    EXPECT_EQ(runOutput("asked\n", "error: keychain item refused", ""), "asked\nerror: keychain item refused");
+    EXPECT_EQ(runOutput("", "error: locked\n", "sorlet timed out after 5 s"), "error: locked\nsorlet timed out after 5 s");
+    EXPECT_EQ(runOutput("", "", ""), "");
+    EXPECT_EQ(runOutput("", "", "sorlet timed out after 5 s"), "sorlet timed out after 5 s");
+    EXPECT_EQ(armMessage({"NPM"}, {"NPM"}, runOutput("error: refused", "", "sorlet timed out after 120 s")),
+              "not armed: NPM \u2014 error: refused\nsorlet timed out after 120 s");
+}
+
 }  // namespace
 }  // namespace vorn

@@ -269,3 +269,25 @@ TEST(CloudflareDashboardRules, LayoutReadoutAndChartGeometry) {
 
 }  // namespace
 }  // namespace vorn
+
+namespace vorn::Cloudflare {
+namespace {
+
+// The no-link screen's reason: the token's own, else a refused account read; none with an account
+// (a later section's refusal does not unlink it).
+TEST(CloudflareDashboardRules, NoLinkReason) {
+    Snapshot s;
+    EXPECT_EQ(noLinkReason(s), std::nullopt) << "no refusal at all";
+    s.denied["ACCOUNT"] = "9109 Invalid access token";
+    EXPECT_EQ(noLinkReason(s), "9109 Invalid access token");
+    s.denied["TOKEN"] = "Keychain locked";
+    EXPECT_EQ(noLinkReason(s), "Keychain locked");
+    Snapshot linked;
+    linked.account = Account{};
+    linked.denied["ACCOUNT"] = "0 timed out";
+    linked.denied["BILLING"] = "10000 Authentication error";
+    EXPECT_EQ(noLinkReason(linked), std::nullopt);
+}
+
+}  // namespace
+}  // namespace vorn::Cloudflare

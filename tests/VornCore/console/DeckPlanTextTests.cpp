@@ -24,15 +24,16 @@ TEST(DeckPlanText, UptimeAndRate) {
 TEST(DeckPlanText, LiveTexts) {
     DeckPlanText::Live v;
     v.cpu = 0.375;
+    v.cores = {0.25, 0.5};
     v.memUsed = 16.0 * 1073741824;
     v.memTotal = 32.0 * 1073741824;
     v.workspace = 3;
-    auto t = DeckPlanText::liveTexts(v, "RYZEN 7", 59);
+    auto t = DeckPlanText::liveTexts(v, 59);
     EXPECT_EQ(t["rv0"], "38%");
     EXPECT_EQ(t["rv1"], "16 GB / 32 GB");
     EXPECT_EQ(t["rv2"], "\u2014");
     EXPECT_EQ(t["rv3"], "\u2014");
-    EXPECT_EQ(t["bv0"], "RYZEN 7");  // no fan: the chip
+    EXPECT_EQ(t["bv0"], "\u2014") << "no fan: no speed, never another fact in its place";
     EXPECT_EQ(t["bv1"], "0m");
     EXPECT_EQ(t["bv2"], "0 KB/s \u2193  0 KB/s \u2191");
     EXPECT_EQ(t["bv3"], "\u2014");
@@ -41,11 +42,15 @@ TEST(DeckPlanText, LiveTexts) {
     v.fanRPM = 1200;
     v.sensors = 2;
     v.tempC = 51.6;
-    t = DeckPlanText::liveTexts(v, "X", 59);
+    t = DeckPlanText::liveTexts(v, 59);
     EXPECT_EQ(t["rv1"], "\u2014");
     EXPECT_EQ(t["bv0"], "1200 RPM");
     EXPECT_EQ(t["bv3"], "2 ONLINE");
     EXPECT_EQ(t["rv3"], "52 \u00B0C");
+    // The sampler's first pass has measured no load yet: no "0%".
+    v.cores.clear();
+    v.cpu = 0;
+    EXPECT_EQ(DeckPlanText::liveTexts(v, 59)["rv0"], "\u2014");
 }
 
 TEST(DeckPlanText, CoreGrids) {

@@ -97,7 +97,7 @@ TEST(MetricsRules, MemoryFieldsFromLinuxFiles) {
     EXPECT_EQ(r->compressorStored, 60 * K);
     EXPECT_EQ(r->fileBacked, 100 * K);
     EXPECT_EQ(r->memFree, 100 * K);
-    EXPECT_EQ(r->memUsed, (400 + 10 + 20) * K);
+    EXPECT_EQ(r->memUsed, (1000 - 300) * K) << "total less available";
     EXPECT_EQ(r->swapUsed, 300 * K);
     EXPECT_EQ(r->swapIns, 11u);
     EXPECT_EQ(r->swapOuts, 22u);
@@ -108,6 +108,30 @@ TEST(MetricsRules, MemoryFieldsFromLinuxFiles) {
     EXPECT_EQ(plain->compressorOccupied, 0);
     EXPECT_EQ(plain->decompressions, 0u);
     EXPECT_FALSE(MetricsRules::memory({}, {}));
+    // A kernel without MemAvailable: anonymous, kernel and compressed memory.
+    meminfo.erase("MemAvailable");
+    EXPECT_EQ(MetricsRules::memory(meminfo, vmstat)->memUsed, (250 + 10 + 20) * K);
+}
+
+// A desktop's memory as its kernel reports it, most of it page cache kept on the active list (the
+// shape of the machine the readings were checked on): in use is what `free` calls used (total less
+// available, 3.0 GiB here), not the 9 GiB that counting the active list gives.
+TEST(MetricsRules, MemoryInUseLeavesThePageCacheOut) {
+    auto meminfo = ProcText::keyedValues(
+        "MemTotal:       24682128 kB\nMemFree:         9518232 kB\nMemAvailable:   21536400 kB\n"
+        "Buffers:          412340 kB\nCached:         11820144 kB\nSwapCached:            0 kB\n"
+        "Active:          9396520 kB\nInactive:        4877196 kB\nActive(anon):    1981240 kB\n"
+        "Inactive(anon):   372208 kB\nActive(file):    7415280 kB\nInactive(file):  4504988 kB\n"
+        "Unevictable:       23272 kB\nMlocked:           20012 kB\nSwapTotal:             0 kB\n"
+        "SwapFree:              0 kB\nZswap:                 0 kB\nZswapped:              0 kB\n"
+        "AnonPages:       2351452 kB\nShmem:             12636 kB\nKReclaimable:     379560 kB\n"
+        "Slab:             527784 kB\nSReclaimable:     379560 kB\nSUnreclaim:       148224 kB\n"
+        "KernelStack:       15192 kB\nPageTables:        39704 kB\n");
+    auto r = MetricsRules::memory(meminfo, {});
+    ASSERT_TRUE(r);
+    const double used = (24682128.0 - 21536400.0) * 1024;  // `free -b`'s used column for this file
+    EXPECT_EQ(r->memUsed, used);
+    EXPECT_LT(r->memUsed, 3.1 * 1073741824.0);
 }
 
 TEST(MetricsRules, PressureLevels) {

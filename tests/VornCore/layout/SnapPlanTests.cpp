@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,31 @@ TEST(SnapPlan, RestoreValue) {
         {"", "DEFAULT"},
     };
     for (const auto& [json, expected] : cases) EXPECT_EQ(SnapPlan::restoreValue(json, "DEFAULT"), expected) << json;
+}
+
+// Whether one run changed its setting: a verdict counts unless it says the change was refused or did
+// not take; without one, the tool's own trouble, or what was wrong with its answer.
+TEST(SnapPlan, FailureOfARun) {
+    struct Case {
+        const char* answer;
+        const char* problem;
+        std::optional<std::string> failure;
+    };
+    const Case cases[] = {
+        {R"({"verdict":"verified","before":false})", "", std::nullopt},
+        {R"({"verdict":"ok"})", "kesp exited with status 1", std::nullopt},
+        {R"({"verdict":"refused","why":"not-runnable"})", "", "kesp refused (not-runnable)"},
+        {R"({"verdict":"mismatched"})", "", "kesp mismatched"},
+        {"", "kesp gave no answer within 10 s", "kesp gave no answer within 10 s"},
+        {"", "kesp is not installed at /x/kesp", "kesp is not installed at /x/kesp"},
+        {"", "", "kesp answered nothing"},
+        {"Traceback (most recent call last)", "", "kesp's answer is not JSON"},
+        {R"({"before":"genie"})", "", "kesp's answer holds no verdict"},
+        {R"({"verdict":3})", "", "kesp's answer holds no verdict"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(SnapPlan::failure(c.answer, c.problem), c.failure) << c.answer;
+    EXPECT_EQ(SnapPlan::verdict(R"({"verdict":"verified"})"), "verified");
+    EXPECT_EQ(SnapPlan::verdict("not json"), "?");
 }
 
 TEST(SnapPlan, DeeplyWrappedValueIsReadWithoutRecursion) {

@@ -39,7 +39,7 @@ TEST(InstallerMessages, EachFailureReadsAsShown) {
               "promised, so nothing was installed.");
     EXPECT_EQ(InstallFailure::download("empty or non-200 response").message(), "Download failed \u2014 empty or non-200 response");
     EXPECT_EQ(InstallFailure::unpack("no .app inside the archive").message(),
-              "Could not unpack the download \u2014 no .app inside the archive");
+              "Could not unpack the download \u2014 no .app inside the archive. Nothing was installed.");
     EXPECT_EQ(InstallFailure::signature("x").message(), "Signature check failed \u2014 x. Nothing was installed.");
     EXPECT_EQ(InstallFailure::gatekeeper("y").message(), "Gatekeeper rejected the download \u2014 y. Nothing was installed.");
     EXPECT_EQ(InstallFailure::notWritable("/opt", "updates.test").message(),

@@ -81,10 +81,16 @@ TEST(ClaudeLocalEstimate, WeightsTotalsAndOneCountPerMessage) {
                            usageLine(120, 7, 0, 0, 0, "msg_1", "req_1") +   // three blocks of one message
                            usageLine(120, 7, 0, 0, 0, "msg_1", "req_1") + usageLine(120, 7, 0, 0, 0, "msg_1", "req_1") +
                            usageLine(120, 7, 0, 0, 0, "msg_1", "req_2") +   // another request: counted
+                           // A message as the agent writes it: every block repeats the usage so far,
+                           // the last one with the final output count.
+                           usageLine(90, 5, 1, 0, 0, "msg_2", "req_3") + usageLine(90, 5, 1, 0, 0, "msg_2", "req_3") +
+                           usageLine(90, 5, 300, 0, 0, "msg_2", "req_3") +
                            "{\"timestamp\":\"x\",\"message\":{\"usage\":{}}}\n" + "not json \"usage\"\n");
-    EXPECT_DOUBLE_EQ(estimate.fiveHourTotal(), 3200 + 10 + 14);
-    EXPECT_DOUBLE_EQ(estimate.weekTotal(), 3200 + 100 + 10 + 14);
-    EXPECT_EQ(estimate.transcripts(), 1);
+    // The same message in another transcript (a resumed conversation) is still one message.
+    estimate.addTranscript(usageLine(90, 5, 300, 0, 0, "msg_2", "req_3"));
+    EXPECT_DOUBLE_EQ(estimate.fiveHourTotal(), 3200 + 10 + 14 + 305);
+    EXPECT_DOUBLE_EQ(estimate.weekTotal(), 3200 + 100 + 10 + 14 + 305);
+    EXPECT_EQ(estimate.transcripts(), 2);
 }
 
 TEST(ClaudeLocalEstimate, BaselineAndNote) {
