@@ -70,7 +70,7 @@ nlohmann::json status_snapshot(const HolderState& state) {
     json actors = json::array();
     std::int64_t read_only = 0, connected = 0;
     for (const Viewer& viewer : state.viewers) {
-        if (viewer.gone) continue;  // dropped during this turn, freed at its end
+        if (viewer.gone || viewer.closing) continue;  // dropped during this turn, or refused a place
         ++connected;
         if (viewer.role == ViewerRole::viewer) ++read_only;
         if (viewer.role == ViewerRole::legacy) continue;
