@@ -111,7 +111,8 @@ int open_record_tmp(const std::string& path, RecordWrite& outcome) {
             return fd;
         if (fd >= 0) ::close(fd);
         struct stat found{};
-        if (::lstat(path.c_str(), &found) != 0) {
+        // Out of descriptors, whatever stands at the path is not in the way.
+        if ((fd < 0 && (error == EMFILE || error == ENFILE)) || ::lstat(path.c_str(), &found) != 0) {
             outcome.problem = "cannot create " + path + " (" + std::strerror(fd >= 0 ? errno : error) + ")";
             return -1;
         }
