@@ -13,6 +13,7 @@
 #include "Platform/desk/NSWorkspace.h"
 #include "Platform/files/Paths.h"
 #include "Platform/files/ReadOnlyFile.h"
+#include "Platform/log/SystemLog.h"
 #include "Platform/system/Environment.h"
 #include "Platform/system/Processes.h"
 #include "Platform/ui/Application.h"
@@ -35,6 +36,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     Processes::ignoreBrokenPipes();
+    // What the platform layer finds wrong (unreadable settings) goes to vorn.log too.
+    SystemLog::setProblemWriter(&Log::warn);
     RunLoop& loop = RunLoop::main();
     // First, before any thread exists: threads started later inherit the blocked signals, so SIGINT
     // and SIGTERM always reach this watch (and through it the normal termination).

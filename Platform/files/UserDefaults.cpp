@@ -55,7 +55,7 @@ void UserDefaults::loadLocked() const {
         if (text.error().kind == FileReadError::Kind::missing) return;  // no file yet: no settings
         // Settings that could not be read must not be replaced by the few set in this run.
         memoryOnly_ = true;
-        SystemLog::error("defaults: cannot read " + text.error().text + "; changes are kept in memory only");
+        SystemLog::problem("defaults: cannot read " + text.error().text + "; changes are kept in memory only");
         return;
     }
     auto parsed = nlohmann::json::parse(*text, nullptr, false);
@@ -66,10 +66,10 @@ void UserDefaults::loadLocked() const {
     // A damaged file is kept aside under a name no earlier damaged copy holds, never overwritten.
     std::string aside = FileSystem::unusedName(file + ".damaged");
     if (auto moved = FileSystem::move(file, aside)) {
-        SystemLog::error("defaults: " + file + " is not a JSON object; moved aside to " + aside);
+        SystemLog::problem("defaults: " + file + " is not a JSON object; moved aside to " + aside);
     } else {
         memoryOnly_ = true;
-        SystemLog::error("defaults: " + file + " is not a JSON object and " + moved.error() +
+        SystemLog::problem("defaults: " + file + " is not a JSON object and " + moved.error() +
                          "; changes are kept in memory only");
     }
 }
@@ -84,7 +84,7 @@ void UserDefaults::storeLocked() {
     if (result) {
         lastError_.clear();
     } else {
-        if (lastError_ != result.error()) SystemLog::error("defaults: not saved — " + result.error());
+        if (lastError_ != result.error()) SystemLog::problem("defaults: not saved — " + result.error());
         lastError_ = result.error();
     }
 }

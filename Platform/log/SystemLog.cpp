@@ -14,6 +14,7 @@ namespace vorn::SystemLog {
 namespace {
 // -1 automatic, 0 syslog, 1 standard error
 std::atomic<int> gMode{-1};
+std::atomic<ProblemWriter> gProblemWriter{nullptr};
 
 bool foreground() {
     int mode = gMode.load();
@@ -39,5 +40,12 @@ void emit(int priority, const char* level, const std::string& message) {
 void info(const std::string& message) { emit(LOG_INFO, "info", message); }
 void error(const std::string& message) { emit(LOG_ERR, "error", message); }
 void setForeground(bool fg) { gMode.store(fg ? 1 : 0); }
+
+void problem(const std::string& message) {
+    if (ProblemWriter writer = gProblemWriter.load()) writer(message);
+    else error(message);
+}
+
+void setProblemWriter(ProblemWriter writer) { gProblemWriter.store(writer); }
 
 }  // namespace vorn::SystemLog

@@ -11,4 +11,12 @@ void error(const std::string& message);
 // Forces standard error (true) or syslog (false) instead of the automatic choice.
 void setForeground(bool foreground);
 
+// A problem the user should be able to find: it goes to the writer the application installed (its
+// own log, which also copies it here), else to the system log as an error. A machine without a
+// system log still shows it, in the application's log.
+void problem(const std::string& message);
+using ProblemWriter = void (*)(const std::string& message);
+// Installs the writer of problem(); nullptr goes back to the system log alone.
+void setProblemWriter(ProblemWriter writer);
+
 }  // namespace vorn::SystemLog

@@ -1,5 +1,7 @@
 #include "Vorn/desk/StateStore.h"
 
+#include <algorithm>
+
 #include "Platform/files/AtomicFile.h"
 #include "Platform/files/FileSystem.h"
 #include "Platform/files/Paths.h"
@@ -26,9 +28,12 @@ const std::string& StateStore::url() {
 
 void StateStore::save(PersistedState state, double debounce) {
     latest_ = std::move(state);
+    const double now = loop_.now();
+    if (!unwrittenSince_) unwrittenSince_ = now;
+    const double due = std::max(now, std::min(now + debounce, *unwrittenSince_ + kLongestWait));
     cancelPending();
     std::weak_ptr<bool> alive = alive_;
-    pending_ = loop_.after(debounce, [this, alive] {
+    pending_ = loop_.after(due - now, [this, alive] {
         auto token = alive.lock();
         if (!token || !*token) return;
         pending_ = 0;
@@ -42,6 +47,7 @@ void StateStore::cancelPending() {
 }
 
 Result<void, std::string> StateStore::writeNow() {
+    unwrittenSince_.reset();
     if (!latest_) return {};
     auto text = encodePersistedState(*latest_);
     Result<void, std::string> outcome;

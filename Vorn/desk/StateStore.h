@@ -1,8 +1,10 @@
 #pragma once
 // The desk state file's writer: every save replaces the state to write and (re)starts a short
-// debounce, so a burst of saves costs one encode and one write of the last state; quitting writes at
-// once. A state that cannot be encoded (a number that is not finite) is refused and the file on disk
-// stays as it was; the first failure after a success is logged.
+// debounce, so a burst of saves costs one encode and one write of the last state; a change never
+// waits longer than kLongestWait, so a steady stream of changes (a drag, a busy agent) still reaches
+// the disk every few seconds; quitting writes at once. A state that cannot be encoded (a number that
+// is not finite) is refused and the file on disk stays as it was; the first failure after a success
+// is logged.
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +17,9 @@ namespace vorn {
 
 class StateStore {
 public:
+    // The longest a saved change waits for its write while further saves keep coming.
+    static constexpr double kLongestWait = 2.0;
+
     explicit StateStore(RunLoop& loop = RunLoop::main(), std::string path = url());
     ~StateStore();
     StateStore(const StateStore&) = delete;
@@ -42,6 +47,8 @@ private:
     std::string path_;
     uint64_t pending_ = 0;
     std::optional<PersistedState> latest_;
+    // When the oldest save not yet written came (the loop's clock); none when all are written.
+    std::optional<double> unwrittenSince_;
     size_t writes_ = 0;
     bool failing_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

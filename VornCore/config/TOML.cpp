@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdlib>
 
+#include "VornCore/config/EchoedInput.h"
 #include "VornCore/text/CharacterCursor.h"
 #include "VornCore/text/UnicodeText.h"
 
@@ -141,7 +142,7 @@ private:
             if (auto i = readInt(text)) return TOMLValue::ofInt(*i);
             if (auto d = readDouble(text)) return TOMLValue::ofDouble(*d);
         }
-        return fail("unrecognised value '" + std::string(text) + "'");
+        return fail("unrecognised value '" + echoedInput(text) + "'");
     }
 
     const CharacterCursor& c_;
@@ -188,7 +189,8 @@ Result<std::string, ConfigError> headerName(const CharacterCursor& c, size_t ope
     for (size_t i = 0; i < open; ++i) from = c.next(from);
     for (size_t i = 0; i < close; ++i) to = c.previous(to);
     std::string name(UnicodeText::trimSpaces(join(c, from, to)));
-    if (name.empty() || holdsDot(name)) return unexpected(ConfigError{line, "unsupported table name '" + name + "'"});
+    if (name.empty() || holdsDot(name))
+        return unexpected(ConfigError{line, "unsupported table name '" + echoedInput(name) + "'"});
     return name;
 }
 
@@ -285,7 +287,8 @@ Result<TOMLTable, ConfigError> parse(std::string_view text) {
                 auto it = root.find(*name);
                 if (it == root.end()) it = root.emplace(*name, TOMLValue::ofTable({})).first;
                 if (!it->second.tbl()) {
-                    return unexpected(ConfigError{lineNumber, "'" + *name + "' is both a table and a value"});
+                    return unexpected(
+                        ConfigError{lineNumber, "'" + echoedInput(*name) + "' is both a table and a value"});
                 }
                 section = {Section::Kind::Table, *name};
             } else {

@@ -2,6 +2,7 @@
 // ends the mapping, so of several faults the user sees the one of the earliest key.
 #include <cmath>
 
+#include "VornCore/config/EchoedInput.h"
 #include "VornCore/config/TOML.h"
 #include "VornCore/config/VornConfig.h"
 #include "VornCore/layout/DeskShape.h"
@@ -92,7 +93,7 @@ Refusal aiDisabled(const TOMLValue* v, std::vector<std::string>& into) {
         if (!s) return refusal("ai.disabled: expected strings");
         std::string lower = UnicodeText::lower(*s);
         if (lower != "claude" && lower != "agy" && lower != "grok") {
-            return refusal("ai.disabled: unknown provider \"" + *s + "\" \u2014 claude, agy, grok");
+            return refusal("ai.disabled: unknown provider \"" + echoedInput(*s) + "\" \u2014 claude, agy, grok");
         }
         out.push_back(lower);
     }
@@ -112,7 +113,7 @@ Refusal widgetsOff(const TOMLValue* v, std::set<std::string>& into) {
         if (!known) {
             std::string all;
             for (auto key : VornConfig::widgetKeys) all += (all.empty() ? "" : " | ") + std::string(key);
-            return refusal("widgets.off: unknown widget '" + name + "' (" + all + ")");
+            return refusal("widgets.off: unknown widget '" + echoedInput(name) + "' (" + all + ")");
         }
         out.insert(lower);
     }
@@ -153,7 +154,7 @@ Refusal rules(const TOMLValue* v, std::vector<VornConfig::Rule>& into) {
         std::string text = a && a->str() ? *a->str() : std::string();
         auto action = VornConfig::RuleAction::parse(text);
         if (!a || !a->str() || !action) {
-            return refusal(n + "bad action '" + text +
+            return refusal(n + "bad action '" + echoedInput(text) +
                            "' (exempt | float | workspace N | centre | tall | first-master | focus | ambient)");
         }
         rule.action = *action;
@@ -185,7 +186,7 @@ Refusal ring(const TOMLTable* table, VornConfig& c) {
             continue;
         }
         auto names = value.strArray();
-        if (!names) return refusal("ring." + key + ": expected a list of names");
+        if (!names) return refusal("ring." + echoedInput(key) + ": expected a list of names");
         if (key == "order") {
             std::vector<std::string> order;
             for (const auto& name : *names) order.push_back(UnicodeText::lower(name));
@@ -194,7 +195,8 @@ Refusal ring(const TOMLTable* table, VornConfig& c) {
             return refusal("ring.agents: the agents ring is live \u2014 it takes no list (drop it from ring.order to hide it)");
         } else {
             if (names->size() > static_cast<size_t>(Ring::slots)) {
-                return refusal("ring." + key + ": at most 8 slices, clockwise from 12 (\"\" leaves a point empty)");
+                return refusal("ring." + echoedInput(key) +
+                               ": at most 8 slices, clockwise from 12 (\"\" leaves a point empty)");
             }
             c.ringSlices[UnicodeText::lower(key)] = *names;
         }
@@ -207,7 +209,7 @@ Refusal bindings(const TOMLTable* table, std::map<std::string, std::string>& int
     std::map<std::string, std::string> out;
     for (const auto& [key, value] : *table) {
         auto s = value.str();
-        if (!s) return refusal("bindings." + key + ": expected a string");
+        if (!s) return refusal("bindings." + echoedInput(key) + ": expected a string");
         out[key] = *s;
     }
     into = std::move(out);

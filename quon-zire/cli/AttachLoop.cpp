@@ -39,28 +39,34 @@ bool send_input(int socket_fd, const std::uint8_t* bytes, std::size_t count) {
     return send_whole(socket_fd, frame);
 }
 
-void show_refusal(const std::vector<std::uint8_t>& payload) {
+// Shows a refusal; true when what was refused is this client's place as a viewer (the holder then
+// closes the connection).
+bool show_refusal(const std::vector<std::uint8_t>& payload) {
     auto node = read_json(std::string_view(reinterpret_cast<const char*>(payload.data()), payload.size()));
-    if (!node) return;
+    if (!node) return false;
     auto value = node->to_json();
-    if (!value.is_object() || value.value("op", nlohmann::json()) != "refused") return;
+    if (!value.is_object() || value.value("op", nlohmann::json()) != "refused") return false;
     auto reason = value.value("reason", nlohmann::json());
     write_all(STDERR_FILENO, "\r\n[refused: " + (reason.is_string() ? reason.get<std::string>() : "?") + "]\r\n");
+    auto of = value.value("of", nlohmann::json());
+    return of == "hello" || of == "connect";
 }
 
-// Handles what the socket has; false when the session has ended.
-bool serve_socket(int socket_fd, FrameDecoder& decoder, std::uint8_t* buffer) {
+enum class SocketState { open, ended, refused };
+
+// Handles what the socket has.
+SocketState serve_socket(int socket_fd, FrameDecoder& decoder, std::uint8_t* buffer) {
     ssize_t n = ::read(socket_fd, buffer, kTransferSize);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return true;
-    if (n <= 0) return false;
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return SocketState::open;
+    if (n <= 0) return SocketState::ended;
     auto decoded = decoder.feed({buffer, static_cast<std::size_t>(n)});
     for (const auto& frame : decoded.frames) {
         if (frame.kind == frame_kind::output)
             write_all(STDOUT_FILENO, {reinterpret_cast<const char*>(frame.payload.data()), frame.payload.size()});
-        else if (frame.kind == frame_kind::json)
-            show_refusal(frame.payload);
+        else if (frame.kind == frame_kind::json && show_refusal(frame.payload))
+            return SocketState::refused;
     }
-    return !decoded.too_long;
+    return decoded.too_long ? SocketState::ended : SocketState::open;
 }
 
 }  // namespace
@@ -74,6 +80,13 @@ void send_window_size(int socket_fd, int terminal_fd) {
 }
 
 void send_focus(int socket_fd) { send_op(socket_fd, {{"op", "focus"}}); }
+
+void send_hello(int socket_fd, bool read_only) {
+    // A read-only client watches; the user at their own terminal owns the session, and an owner is
+    // never shut out by a crowd of watchers.
+    if (read_only) send_op(socket_fd, {{"mode", "read_only"}, {"op", "hello"}});
+    else send_op(socket_fd, {{"op", "hello"}, {"role", "owner"}});
+}
 
 AttachEnd attach_loop(int socket_fd, bool read_only) {
     std::vector<std::uint8_t> buffer(kTransferSize);
@@ -89,7 +102,11 @@ AttachEnd attach_loop(int socket_fd, bool read_only) {
             return {"poll failed on", 1};
         }
         // The socket first, so that output already received shows before a detach takes effect.
-        if (entries[0].revents != 0 && !serve_socket(socket_fd, decoder, buffer.data())) return {"session ended:", 0};
+        if (entries[0].revents != 0) {
+            SocketState state = serve_socket(socket_fd, decoder, buffer.data());
+            if (state == SocketState::ended) return {"session ended:", 0};
+            if (state == SocketState::refused) return {"not attached to", exit_code::no_answer};
+        }
         if (entries[1].revents == 0) continue;
         ssize_t n = ::read(STDIN_FILENO, buffer.data(), kTransferSize);
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;

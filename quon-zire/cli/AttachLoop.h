@@ -8,7 +8,8 @@ namespace quon {
 inline constexpr unsigned char kDetachByte = 0x1C;
 
 // How the loop ended: one of "session ended:", "detached from", "stdin closed; detached from"
-// (code 0) or "poll failed on" (code 1).
+// (code 0), "poll failed on" (code 1) or "not attached to" (code 4: the holder refused this client a
+// place as a viewer, and said why).
 struct AttachEnd {
     std::string message;
     int code = 0;
@@ -20,6 +21,9 @@ void send_window_size(int socket_fd, int terminal_fd);
 
 // Sends the `focus` op.
 void send_focus(int socket_fd);
+
+// Sends the `hello` op: read-only, or as the session's owner.
+void send_hello(int socket_fd, bool read_only);
 
 // The SIGWINCH handler: only notes that the window changed.
 void on_window_change(int);

@@ -63,9 +63,8 @@ void verb_attach(const std::vector<std::string>& args) {
 
     auto socket_fd = connect_session_socket(paths->socket);
     if (!socket_fd) die("holder for " + id + " did not answer", exit_code::no_answer);
-    if (parsed.read_only) {
-        send_whole(*socket_fd, encode_json_frame({{"mode", "read_only"}, {"op", "hello"}}));
-    } else {
+    send_hello(*socket_fd, parsed.read_only);
+    if (!parsed.read_only) {
         send_window_size(*socket_fd, STDIN_FILENO);
         send_focus(*socket_fd);
     }

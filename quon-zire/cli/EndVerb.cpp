@@ -1,6 +1,7 @@
 #include "quon-zire/cli/EndVerb.h"
 
 #include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -49,16 +50,32 @@ bool wait_for_exit(long long pid) {
     return true;
 }
 
+// Sends the kill op; when the holder does not take it (its socket is gone, it turned the connection
+// away, or it does not stop), ends it with SIGTERM and then SIGKILL, saying which it took.
 VerbOutcome end_live_holder(const std::string& id, const SessionPaths& paths, long long pid) {
+    const std::string holder = "holder " + std::to_string(pid);
+    const std::string ended = "ended " + id + "\n";
     auto fd = connect_session_socket(paths.socket);
-    if (!fd)
-        return failure("holder " + std::to_string(pid) + " is alive but its socket does not answer",
+    if (fd) {
+        send_whole(*fd, encode_json_frame({{"op", "kill"}}));
+        wait_for_close(*fd);
+        ::close(*fd);
+        if (wait_for_exit(pid)) return {exit_code::ok, ended, ""};
+    }
+    // Only this session's own holder is signalled, never a program that has its number now.
+    if (!process_holds_session(pid, id))
+        return failure(fd ? holder + " did not exit" : holder + " is alive but its socket does not answer",
                        exit_code::no_answer);
-    send_whole(*fd, encode_json_frame({{"op", "kill"}}));
-    wait_for_close(*fd);
-    ::close(*fd);
-    if (!wait_for_exit(pid)) return failure("holder " + std::to_string(pid) + " did not exit", exit_code::no_answer);
-    return {exit_code::ok, "ended " + id + "\n", ""};
+    std::string said = human_message(holder + " did not take the kill op; sent SIGTERM");
+    ::kill(static_cast<pid_t>(pid), SIGTERM);
+    if (wait_for_exit(pid)) return {exit_code::ok, ended, said};
+    said += human_message(holder + " did not end on SIGTERM; sent SIGKILL");
+    ::kill(static_cast<pid_t>(pid), SIGKILL);
+    if (!wait_for_exit(pid)) return {exit_code::no_answer, "", said + human_message(holder + " did not exit")};
+    // Killed where it stood, it could not remove its own files.
+    ::unlink(paths.record.c_str());
+    ::unlink(paths.socket.c_str());
+    return {exit_code::ok, ended, said};
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <climits>
 #include <cerrno>
+#include <string_view>
+#include <vector>
 
 #include "quon-zera/JsonReader.h"
 #include "quon-zera/Utf8.h"
@@ -82,6 +84,22 @@ bool process_answers(long long pid) {
     std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
     auto name_end = text.rfind(')');
     return !(name_end != std::string::npos && name_end + 2 < text.size() && text[name_end + 2] == 'Z');
+}
+
+bool process_holds_session(long long pid, const std::string& id) {
+    if (pid < 2 || pid > INT_MAX) return false;
+    std::ifstream file("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::vector<std::string_view> words;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = text.find('\0', at);
+        if (end == std::string::npos) end = text.size();
+        words.push_back(std::string_view(text).substr(at, end - at));
+        at = end + 1;
+    }
+    for (std::size_t i = 0; i + 1 < words.size(); ++i)
+        if (words[i] == "--id" && words[i + 1] == id) return true;
+    return false;
 }
 
 bool is_quon_holder(const nlohmann::json& record) {

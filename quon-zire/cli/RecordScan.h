@@ -40,4 +40,8 @@ bool is_quon_holder(const nlohmann::json& record);
 // numbers below 2.
 bool process_answers(long long pid);
 
+// Whether process `pid` is the holder of session `id`: its command line carries "--id" and the id.
+// A recorded process number may since have gone to some other program, which must never be signalled.
+bool process_holds_session(long long pid, const std::string& id);
+
 }  // namespace quon

@@ -68,6 +68,7 @@ FirstViewerResult wait_for_first_viewer(int listener, std::chrono::milliseconds 
             continue;
         }
         auto decoded = connection->receiver.feed(std::span(chunk.data(), static_cast<std::size_t>(n)));
+        if (!decoded.frames.empty()) connection->heard = true;
         for (auto& frame : decoded.frames) {
             if (sized) {
                 result.after_size.push_back(std::move(frame));

@@ -19,6 +19,7 @@
 #include "quon-zire/holder/SessionRecord.h"
 #include "quon-zire/holder/SignalsLog.h"
 #include "quon-zire/holder/TerminalQueries.h"
+#include "quon-zire/holder/ViewerSlots.h"
 
 namespace quon {
 namespace {
@@ -136,6 +137,7 @@ void Holder::turn() {
     check_lane_exit();
     drop_stalled_viewers();
     drop_idle_partial_frames();
+    close_silent_connections();
     free_gone_viewers();
     rate_tick();
 }
@@ -144,6 +146,7 @@ void Holder::turn() {
 
 bool Holder::send_queued(Viewer& viewer, std::initializer_list<std::span<const std::uint8_t>> parts,
                          const std::function<SharedBytes()>& keep, bool status) {
+    if (viewer.closing) return true;
     bool was_empty = viewer.out.empty();
     std::uint64_t before = viewer.out.written();
     bool ok = viewer.out.send(viewer.fd, parts, keep, status);
@@ -238,14 +241,47 @@ int Holder::accept_connection() {
     return -1;
 }
 
-void Holder::refuse_connection(int fd) {
-    // Told why in one frame, as far as the socket takes it at once, then closed.
-    auto refusal = encode_json_frame({{"of", "connect"},
-                                      {"op", "refused"},
-                                      {"reason", "too many viewers (at most " + std::to_string(kMaxViewers) + ")"}});
-    [[maybe_unused]] ssize_t n = ::send(fd, refusal.data(), refusal.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
-    ::close(fd);
-    log("connection refused: " + std::to_string(kMaxViewers) + " viewers already");
+void Holder::make_room_for_connection(const Viewer& newcomer) {
+    if (count_connected(state_.viewers, false, &newcomer) < kMaxUndeclared) return;
+    if (Viewer* leaving = undeclared_to_drop(state_.viewers, newcomer, std::chrono::steady_clock::now()))
+        drop_viewer(*leaving, "made room for viewer " + std::to_string(newcomer.number));
+}
+
+bool Holder::admit_declared(Viewer& viewer) {
+    if (count_connected(state_.viewers, true, &viewer) < kMaxViewers) return true;
+    if (Viewer* leaving = declared_to_drop(state_.viewers, viewer, std::chrono::steady_clock::now())) {
+        drop_viewer(*leaving, "made room for viewer " + std::to_string(viewer.number));
+        return true;
+    }
+    // One who drives or owns the session is never shut out of it by watchers.
+    if (role_at_least(viewer.role, ViewerRole::driver)) {
+        log(describe_viewer(viewer) + " let in beyond " + std::to_string(kMaxViewers) + " viewers");
+        return true;
+    }
+    // The refusal goes out before anything else still waiting for it, and the connection closes after it.
+    viewer.out.keep_only_first();
+    viewer.replay_after.reset();
+    refuse_op(viewer, "hello", "too many viewers (at most " + std::to_string(kMaxViewers) + ")");
+    viewer.closing = true;
+    viewer.last_progress = std::chrono::steady_clock::now();
+    if (viewer.out.empty()) drop_viewer(viewer, "refused");
+    return false;
+}
+
+void Holder::close_silent_connections() {
+    auto now = std::chrono::steady_clock::now();
+    for (Viewer& viewer : state_.viewers) {
+        if (viewer.gone || !is_silent(viewer) || now - viewer.connected_at < kFirstFrameDeadline) continue;
+        note_peer_progress(viewer, now);
+        if (is_silent(viewer))
+            drop_viewer(viewer, "sent and read nothing for " + std::to_string(kFirstFrameDeadline.count()) + " s");
+    }
+}
+
+void Holder::note_readers() {
+    auto now = std::chrono::steady_clock::now();
+    for (Viewer& viewer : state_.viewers)
+        if (!viewer.gone) note_peer_progress(viewer, now);
 }
 
 SharedBytes Holder::replay_frame() {
@@ -256,10 +292,12 @@ SharedBytes Holder::replay_frame() {
 void Holder::accept_viewer() {
     int fd = accept_connection();
     if (fd < 0) return;
-    if (connected_viewers() >= kMaxViewers) return refuse_connection(fd);
+    // Every connection is taken: it may be someone ending the session or asking one thing. Only one
+    // that says hello needs one of the viewers' places, and one that stays silent is let go.
     std::uint32_t number = state_.next_viewer++;
     Viewer& viewer = state_.viewers.emplace_back(fd, number);
     log("viewer " + std::to_string(number) + " attached; " + std::to_string(state_.viewers.size()) + " now");
+    make_room_for_connection(viewer);
     if (!state_.ring.empty()) {
         SharedBytes replay = replay_frame();
         if (!send_queued(viewer, {std::span(*replay)}, [&] { return replay; }, false))
@@ -271,6 +309,7 @@ void Holder::accept_viewer() {
         viewer.replay_after = 0;
         feed_replay(viewer);
     }
+    mark_peer_baseline(viewer);
 }
 
 void Holder::feed_replay(Viewer& viewer) {
@@ -297,8 +336,13 @@ void Holder::serve_viewer(Viewer& viewer, short revents) {
         std::uint64_t before = viewer.out.written();
         std::size_t waiting = viewer.out.size();
         if (!viewer.out.flush(viewer.fd)) return drop_viewer(viewer, "write failed");
-        if (viewer.out.written() != before) viewer.last_progress = std::chrono::steady_clock::now();
+        // Room in the socket for bytes that waited: the peer has read.
+        if (viewer.out.written() != before) {
+            viewer.last_progress = std::chrono::steady_clock::now();
+            viewer.seen_reading = viewer.last_progress;
+        }
         if (waiting >= 256 * 1024 && viewer.out.empty()) trim_due_ = true;
+        if (viewer.closing && viewer.out.empty()) return drop_viewer(viewer, "refused");
         feed_replay(viewer);
     }
     if (viewer.gone || !(revents & (POLLIN | POLLHUP | POLLERR))) return;
@@ -307,6 +351,7 @@ void Holder::serve_viewer(Viewer& viewer, short revents) {
     if (n <= 0) return drop_viewer(viewer, "closed");
     viewer.last_received = std::chrono::steady_clock::now();
     auto decoded = viewer.receiver.feed(std::span(read_buffer_.get(), static_cast<std::size_t>(n)));
+    if (!decoded.frames.empty()) viewer.heard = true;
     handle_op(viewer, decoded.frames);
     if (viewer.gone) return;
     // A viewer that announces a frame larger than the holder takes is cut off before it can make
@@ -367,9 +412,11 @@ void Holder::free_gone_viewers() {
 
 void Holder::drop_stalled_viewers() {
     auto now = std::chrono::steady_clock::now();
-    for (Viewer& viewer : state_.viewers)
-        if (!viewer.gone && viewer.out.size() > kViewerSoftMark && now - viewer.last_progress > kViewerStallLimit)
-            drop_viewer(viewer, "write failed");
+    for (Viewer& viewer : state_.viewers) {
+        if (viewer.gone || now - viewer.last_progress <= kViewerStallLimit) continue;
+        if (viewer.closing) drop_viewer(viewer, "refused");
+        else if (viewer.out.size() > kViewerSoftMark) drop_viewer(viewer, "write failed");
+    }
 }
 
 // ---- terminal
@@ -476,6 +523,7 @@ void Holder::rate_tick() {
     state_.bytes_per_sec = state_.bytes_per_sec * 0.5 + (static_cast<double>(state_.bytes_since_tick) / elapsed) * 0.5;
     state_.bytes_since_tick = 0;
     state_.last_tick = now;
+    note_readers();
     struct stat st{};
     if (state_.exit && ::stat(state_.paths.socket.c_str(), &st) != 0) {
         log("socket removed after exit: shutting down");

@@ -25,8 +25,9 @@ inline constexpr std::size_t kViewerSoftMark = 4u << 20;
 inline constexpr std::chrono::seconds kViewerStallLimit{3};
 // The most one read takes, from the terminal or from a viewer.
 inline constexpr std::size_t kReadBufferSize = 64u << 10;
-// A viewer being sent the kept event lines gets more of them whenever it has less than this waiting.
-inline constexpr std::size_t kReplayMark = 1u << 20;
+// A viewer being sent the kept event lines gets more of them whenever it has less than this waiting,
+// taken this much at a time: what a viewer that does not read holds of its own stays small.
+inline constexpr std::size_t kReplayMark = 64u << 10;
 
 // SIGINT and SIGTERM end the session the way the kill op does (the program hung up, the socket and
 // the record removed) at the next turn of the loop, instead of killing the holder where it stands.
@@ -64,7 +65,12 @@ private:
 
     void accept_viewer();
     int accept_connection();
-    void refuse_connection(int fd);
+    // Lets the connection go that `newcomer` takes the place of, when the places are full.
+    void make_room_for_connection(const Viewer& newcomer);
+    // False when the viewer that has just declared itself finds no place: it is refused and dropped.
+    bool admit_declared(Viewer& viewer);
+    void close_silent_connections();
+    void note_readers();
     SharedBytes replay_frame();
     bool send_queued(Viewer& viewer, std::initializer_list<std::span<const std::uint8_t>> parts,
                      const std::function<SharedBytes()>& keep, bool status);

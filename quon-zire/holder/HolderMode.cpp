@@ -23,6 +23,8 @@
 #include "quon-zire/holder/PtyChild.h"
 #include "quon-zire/holder/SessionRecord.h"
 #include "quon-zire/holder/SessionSocket.h"
+#include "quon-zire/holder/SignalsLog.h"
+#include "quon-zire/holder/ViewerSlots.h"
 #include "quon-zire/common/SessionsDir.h"
 
 extern char** environ;
@@ -123,6 +125,7 @@ void run_holder_mode(std::vector<std::string> args) {
     auto listener = listen_session_socket(*paths);
     if (!listener) die(listener.error().message, listener.error().code);
     remove_stale_record_temporaries(*paths, dir);
+    remove_ended_session_logs(dir);
     if (ready_fd >= 0) {
         char byte = 1;
         while (::write(ready_fd, &byte, 1) < 0 && errno == EINTR) {
@@ -187,10 +190,13 @@ void run_holder_mode(std::vector<std::string> args) {
     if (first) {
         first->number = held.next_viewer++;
         Viewer& viewer = held.viewers.emplace_back(std::move(*first));
+        // Its time to speak or read counts from here, where the loop begins to serve it.
+        viewer.connected_at = std::chrono::steady_clock::now();
         first_label = describe_viewer(viewer);
         first_owns = viewer.role != ViewerRole::viewer;
         if (first_owns) held.resize_owner = viewer.number;
         if (!holder.send_bytes(viewer, encode_json_frame(status_snapshot(held)))) holder.drop_viewer(1, "record failed");
+        mark_peer_baseline(viewer);
     }
     // 14. to 16.
     holder.write_record();

@@ -71,7 +71,7 @@ void sleep_fully(long milliseconds) {
 
 void Holder::handle_op(Viewer& viewer, std::vector<HolderFrame>& frames) {
     for (HolderFrame& frame : frames) {
-        if (viewer.gone) return;  // dropped by an earlier frame of this batch
+        if (viewer.gone || viewer.closing) return;  // dropped or refused by an earlier frame of this batch
         if (frame.kind == frame_kind::input) {
             input(viewer, frame.payload);
         } else if (frame.kind == frame_kind::json) {
@@ -120,6 +120,7 @@ void Holder::send_reply(Viewer& viewer, const nlohmann::json& reply) {
 void Holder::hello(Viewer& viewer, const nlohmann::json& op) {
     if (viewer.role != ViewerRole::legacy) return log(describe_viewer(viewer) + " second hello ignored");
     declare_viewer(viewer, op);
+    if (!admit_declared(viewer)) return;
     if (viewer.role == ViewerRole::viewer) hand_on_resize(viewer.number);
     if (viewer.read_only) log("viewer " + std::to_string(viewer.number) + " is read-only");
     else log(describe_viewer(viewer) + " declared");

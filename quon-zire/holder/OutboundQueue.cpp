@@ -116,4 +116,11 @@ bool OutboundQueue::flush(int fd) {
     return true;
 }
 
+void OutboundQueue::keep_only_first() {
+    while (chunks_.size() > 1) {
+        size_ -= chunks_.back().bytes->size() - chunks_.back().begin;
+        chunks_.pop_back();
+    }
+}
+
 }  // namespace quon

@@ -37,6 +37,10 @@ public:
     // Writes as much of the queue as the descriptor takes without blocking. False when it failed.
     bool flush(int fd);
 
+    // Forgets all that waits but the first piece, which may have begun to go out: the peer still
+    // receives whole frames, and what is queued next follows at once.
+    void keep_only_first();
+
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
     // How many bytes this queue has written since it was made.

@@ -70,7 +70,7 @@ nlohmann::json status_snapshot(const HolderState& state) {
     json actors = json::array();
     std::int64_t read_only = 0, connected = 0;
     for (const Viewer& viewer : state.viewers) {
-        if (viewer.gone) continue;  // dropped during this turn, freed at its end
+        if (viewer.gone || viewer.closing) continue;  // dropped during this turn, or refused a place
         ++connected;
         if (viewer.role == ViewerRole::viewer) ++read_only;
         if (viewer.role == ViewerRole::legacy) continue;
@@ -111,7 +111,8 @@ int open_record_tmp(const std::string& path, RecordWrite& outcome) {
             return fd;
         if (fd >= 0) ::close(fd);
         struct stat found{};
-        if (::lstat(path.c_str(), &found) != 0) {
+        // Out of descriptors, whatever stands at the path is not in the way.
+        if ((fd < 0 && (error == EMFILE || error == ENFILE)) || ::lstat(path.c_str(), &found) != 0) {
             outcome.problem = "cannot create " + path + " (" + std::strerror(fd >= 0 ? errno : error) + ")";
             return -1;
         }

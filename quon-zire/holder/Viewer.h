@@ -17,8 +17,11 @@ namespace quon {
 inline constexpr std::size_t kViewerQueueCap = 16u << 20;
 // The largest frame the holder accepts from a viewer; a larger one closes the connection.
 inline constexpr std::uint32_t kMaxViewerFramePayload = 4u << 20;
-// How many viewers a session serves at once; the next connection is refused and closed.
+// How many declared viewers (connections that said hello) a session serves at once. Connections
+// that never say hello (an op, a watcher of an older client) have as many places of their own, so
+// that neither kind can shut the other out.
 inline constexpr std::size_t kMaxViewers = 64;
+inline constexpr std::size_t kMaxUndeclared = 64;
 // What all viewers' unfinished incoming frames may hold together (their announced lengths); the
 // connection whose frame would pass it is closed.
 inline constexpr std::size_t kPartialFramesCap = 32u << 20;
@@ -41,9 +44,23 @@ struct Viewer {
     std::chrono::steady_clock::time_point last_progress = std::chrono::steady_clock::now();
     // When bytes from this viewer last arrived.
     std::chrono::steady_clock::time_point last_received = std::chrono::steady_clock::now();
+    // When the connection came (or the loop took it over from the first-viewer wait).
+    std::chrono::steady_clock::time_point connected_at = std::chrono::steady_clock::now();
+    // A whole frame has come from it.
+    bool heard = false;
+    // When its peer was last seen keeping up: it had read something since the look before, or had
+    // nothing left to read. None until it has been seen doing so.
+    std::optional<std::chrono::steady_clock::time_point> seen_reading;
+    // The last look at the socket: what the peer had not read yet (as the kernel counts it), and what
+    // the queue had written by then.
+    std::size_t unread_seen = 0;
+    std::uint64_t written_seen = 0;
     // Dropped during the current turn: nothing more is sent to it or read from it, and the loop
     // closes and frees it when the turn ends, so that no handler holds a freed viewer.
     bool gone = false;
+    // Refused a place: it is sent nothing more and its ops are not served; it is closed once what
+    // waits for it (its refusal last) has gone out.
+    bool closing = false;
     // While the kept event lines are being replayed to this viewer: the sequence number of the last
     // line queued. The replay is fed as the viewer's socket drains; the lane's new lines reach this
     // viewer through the replay until it has caught up.

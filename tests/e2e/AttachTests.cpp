@@ -157,5 +157,32 @@ TEST_F(Attach, AnAgentSessionHasNoTerminal) {
     EXPECT_TRUE(pane.shows("EXIT=3"));
 }
 
+TEST_F(Attach, AWatcherBeyondTheViewersIsRefusedAndSaysSoWhileTheOwnerStillGetsIn) {
+    // 63 watchers that never read, and the session's first viewer: every viewer's place is taken.
+    std::vector<HolderClient> watchers;
+    for (int i = 0; i < 63; ++i) {
+        auto watcher = HolderClient::connect(session.holder.path("sock"));
+        ASSERT_TRUE(watcher);
+        watcher->send_json({{"op", "hello"}, {"role", "viewer"}});
+        watchers.push_back(std::move(*watcher));
+    }
+    ASSERT_TRUE(session.log_has("viewer 64 (viewer) declared"));
+    TmuxPane refused("env VORN_SESSIONS_DIR=" + dir.path() + " " + holder_program() + " attach " + id +
+                     " --read-only; echo EXIT=$?; exec sleep 600");
+    EXPECT_TRUE(refused.shows("[refused: too many viewers (at most 64)]"));
+    EXPECT_TRUE(refused.shows("[not attached to " + id + "]"));
+    EXPECT_TRUE(refused.shows("EXIT=4"));
+    EXPECT_EQ(refused.screen().find("session ended"), std::string::npos) << refused.screen();
+    EXPECT_TRUE(session.log_has("viewer 65 gone (refused)"));
+    // The owner at their own terminal is never shut out by watchers: the oldest one makes room (the
+    // first viewer reads, so it is no idle one to go first).
+    session.first.drain();
+    attach({}, "viewer 66 (owner) declared");
+    pane->type("echo owner-$((6*7))");
+    pane->keys({"Enter"});
+    EXPECT_TRUE(pane->shows("owner-42"));
+    EXPECT_TRUE(session.log_has("viewer 2 gone (made room for viewer 66)"));
+}
+
 }  // namespace
 }  // namespace vorn::test

@@ -1,5 +1,7 @@
 // The command line of quon-hold as a user meets it: usage, version, unknown verbs, the listings over
 // hand-made records, and `end` of dead, foreign and live holders.
+#include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -7,6 +9,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -246,9 +249,51 @@ TEST(CliEnd, EndsALiveHolder) {
     EXPECT_FALSE(fs::exists(dir / "e1d0.json"));
 }
 
+TEST(CliEnd, AHolderThatDoesNotTakeTheKillOpIsEndedBySignalsAndEndSaysWhich) {
+    struct Case {
+        const char* name;
+        std::function<void(HolderProcess&)> hinder;
+        std::vector<std::string> said;  // after "quon-hold: holder <pid> "
+        int holder_exit;
+    };
+    const std::vector<Case> cases = {
+        {"its socket is gone", [](HolderProcess& h) { ::unlink(h.path("sock").c_str()); },
+         {"did not take the kill op; sent SIGTERM"}, 0},
+        {"it is stopped", [](HolderProcess& h) { ::kill(h.pid(), SIGSTOP); },
+         {"did not take the kill op; sent SIGTERM", "did not end on SIGTERM; sent SIGKILL"}, 128 + SIGKILL},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir("qz-end");
+        ScopedEnv sessions("VORN_SESSIONS_DIR", dir.path());
+        Session session(dir.path(), "e2d0", {"sleep", "1000"});
+        ASSERT_TRUE(session.record_shows([](const nlohmann::json& r) { return r.value("pid", 0) > 1; }));
+        const int child = session.holder.record().value("pid", 0);
+        session.first = HolderClient();
+        c.hinder(session.holder);
+
+        RunningProgram end(holder_program(), {"end", "e2d0"}, {});
+        EXPECT_EQ(session.holder.wait_exit(15), c.holder_exit);
+        auto result = end.finish();
+        std::string said;
+        for (const auto& line : c.said)
+            said += "quon-hold: holder " + std::to_string(session.holder.pid()) + " " + line + "\n";
+        EXPECT_EQ(result.err, said);
+        EXPECT_EQ(result.out, "ended e2d0\n");
+        EXPECT_EQ(result.code, 0);
+        // Nothing of the session is left: its files, or its program.
+        EXPECT_FALSE(fs::exists(dir / "e2d0.json"));
+        EXPECT_FALSE(fs::exists(dir / "e2d0.sock"));
+        EXPECT_TRUE(eventually([&] { return ::kill(child, 0) != 0 || process_is_zombie(child); }, 10,
+                               [] { ::poll(nullptr, 0, 20); }));
+        if (::kill(child, 0) == 0 && !process_is_zombie(child)) ::kill(child, SIGKILL);
+    }
+}
+
 TEST(CliEnd, ALiveHolderWhoseSocketIsGoneDoesNotAnswer) {
     TempDir dir("qz-end");
     ScopedEnv sessions("VORN_SESSIONS_DIR", dir.path());
+    // The recorded process is alive but holds no session (it is this test): it is never signalled.
     std::ofstream(dir / "abc.json") << R"({"holder":"quon-hold 0.1.0+b44d25cb6","holder_pid":)" << ::getpid() << "}";
     auto result = run_program(holder_program(), {"end", "abc"}, {});
     EXPECT_EQ(result.err,

@@ -2,13 +2,14 @@
 // applications kept running, same window numbers) every window comes back to its place; on a
 // renumbered copy (a reboot) the recovery puts the same arrangement back by application; a garbage
 // state file is set aside and a fresh desk starts; kills in the middle of a burst of changes never
-// leave a state file that does not read.
+// leave a state file that does not read, and a kill after seconds of changes finds them saved.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <random>
 #include <thread>
@@ -190,6 +191,27 @@ TEST(DeskStateEndToEnd, KillsDuringABurstOfChangesNeverLeaveAnUnreadableFile) {
         run.killHard();
         if (Paths::exists(run.statePath())) EXPECT_TRUE(run.saved()) << "round " << round;
     }
+}
+
+TEST(DeskStateEndToEnd, AfterFiveSecondsOfWindowEventsAKillNineFindsARecentStateFile) {
+    DeskStateRun run;
+    run.start();
+    ASSERT_TRUE(test::eventually([&] { return run.saved().has_value(); }, 10)) << run.vorn->log();
+    // Windows opening and closing back to back: never a pause as long as the write's debounce.
+    const auto streamEnds = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    int opened = 0;
+    while (std::chrono::steady_clock::now() < streamEnds) {
+        json window = run.vorn->ask({{"cmd", "open"}, {"app", "Notes"}, {"frame", {100, 100, 500, 300}},
+                                     {"title", "Stream " + std::to_string(opened)}});
+        ASSERT_EQ(window["ok"], true) << window.dump();
+        ++opened;
+        json closed = run.vorn->ask({{"cmd", "close"}, {"window", window.value("window", 0u)}});
+        ASSERT_EQ(closed["ok"], true) << closed.dump();
+    }
+    run.killHard();
+    const auto age = std::filesystem::file_time_type::clock::now() - std::filesystem::last_write_time(run.statePath());
+    EXPECT_LT(age, std::chrono::seconds(3)) << opened << " windows opened and closed";
+    EXPECT_TRUE(run.saved()) << "the state file reads";
 }
 
 }  // namespace

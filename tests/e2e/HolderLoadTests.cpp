@@ -1,17 +1,20 @@
 // The holder under load and against hostile local peers: crowds of viewers that never read, frames
 // that never finish, no descriptors left, connect loops, things planted where the record is written.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 
 #include "e2e/FakeHolder.h"
 #include "e2e/HolderHarness.h"
+#include "e2e/TmuxPane.h"
 
 namespace vorn {
 namespace {
@@ -80,6 +83,13 @@ bool peer_closed(int fd) {
     }
 }
 
+// Whether the peer has closed `fd`, seen without reading anything from it: a connection that reads is
+// no silent one.
+bool hung_up(int fd) {
+    pollfd entry{fd, POLLRDHUP, 0};
+    return ::poll(&entry, 1, 0) == 1 && (entry.revents & (POLLHUP | POLLRDHUP)) != 0;
+}
+
 class HolderLoad : public testing::Test {
 protected:
     test::TempDir dir{"qzl"};
@@ -103,13 +113,13 @@ TEST_F(HolderLoad, FiveHundredSilentViewersKeepTheHolderBoundedAndAFreshViewerIs
         client->send_json({{"op", "hello"}, {"role", "viewer"}, {"actor", "silent-" + std::to_string(i)}});
         silent.push_back(std::move(*client));
     }
-    // The crowd is cut at the bound with a clear refusal; the ones served never read a byte.
-    ASSERT_TRUE(silent.back().read_until([](const auto& frames) { return !frames.empty(); }, 10));
+    // The crowd is cut at the bound: a watcher past it is told why, after what it was already sent,
+    // and let go; the ones served never read a byte.
+    ASSERT_TRUE(silent.back().wait_closed());
     auto refusals = silent.back().refusals();
     ASSERT_EQ(refusals.size(), 1u);
-    EXPECT_EQ(refusals[0]["of"], "connect");
+    EXPECT_EQ(refusals[0]["of"], "hello");
     EXPECT_EQ(refusals[0]["reason"], "too many viewers (at most 64)");
-    EXPECT_TRUE(silent.back().wait_closed());
     ASSERT_TRUE(session.record_shows([](const auto& r) { return r.value("viewers", 0) == 64; }));
     ASSERT_TRUE(session.log_has("silent-62, viewer) declared"));
     long crowded = status_kib(session.holder.pid(), "VmRSS");
@@ -127,6 +137,70 @@ TEST_F(HolderLoad, FiveHundredSilentViewersKeepTheHolderBoundedAndAFreshViewerIs
     if (kResidentSizeIsTheHolders) {
         EXPECT_TRUE(poll_until([&] { return status_kib(session.holder.pid(), "VmRSS") < 16 * 1024; }))
             << status_kib(session.holder.pid(), "VmRSS") << " KiB after the crowd left";
+    }
+}
+
+TEST_F(HolderLoad, SixtyFourSilentConnectionsLockNobodyOutOfTheirSession) {
+    test::ScopedEnv grok{"QUON_GROK_BIN", std::string(VORN_FIXTURES_DIR) + "/quon-zire/vendors/fake_grok"};
+    test::ScopedEnv fake_dir{"FAKE_VENDOR_DIR", dir.path()};
+    // 64 connections that say nothing and read nothing, in place at once: the lock-out of a leaking
+    // script or a stuck monitor.
+    auto silent_crowd = [&](const std::string& sock) {
+        std::vector<int> crowd;
+        EXPECT_TRUE(poll_until([&] {
+            if (int fd = connect_now(sock); fd >= 0) crowd.push_back(fd);
+            return crowd.size() >= 64;
+        }));
+        return crowd;
+    };
+    auto all_closed = [&](const std::vector<int>& crowd) {
+        return poll_until([&] { return std::all_of(crowd.begin(), crowd.end(), hung_up); });
+    };
+    {
+        SCOPED_TRACE("a terminal session: attach, then end");
+        Session session(dir.path(), "a9", {"/bin/sh"});
+        ASSERT_TRUE(session.record_shows([](const auto& r) { return r.value("viewers", 0) == 1; }));
+        auto crowd = silent_crowd(session.holder.path("sock"));
+        test::TmuxPane pane("env VORN_SESSIONS_DIR=" + dir.path() + " " + test::holder_program() +
+                            " attach a9; echo EXIT=$?; exec sleep 600");
+        ASSERT_TRUE(pane.started());
+        ASSERT_TRUE(session.log_has("viewer 66 (owner) declared")) << session.holder.log();
+        pane.type("echo attached-$((6*7))");
+        pane.keys({"Enter"});
+        EXPECT_TRUE(pane.shows("attached-42"));
+        auto ended = test::run_verb({"end", "a9"});
+        EXPECT_EQ(ended.code, 0) << ended.err;
+        EXPECT_EQ(ended.out, "ended a9\n");
+        EXPECT_EQ(ended.err, "");
+        EXPECT_TRUE(pane.shows("[session ended: a9]"));
+        EXPECT_TRUE(pane.shows("EXIT=0"));
+        EXPECT_EQ(session.holder.wait_exit(), 0);
+        EXPECT_TRUE(all_closed(crowd));
+        for (int fd : crowd) ::close(fd);
+    }
+    {
+        SCOPED_TRACE("an agent session: say and events");
+        test::HolderProcess holder(dir.path(), "b9", {"--id", "b9", "--agent", "grok", "--cwd", dir.path()});
+        ASSERT_TRUE(poll_until([&] {
+            auto record = holder.record();
+            return record.is_object() && record.value("lane", "") == "agent";
+        }));
+        auto crowd = silent_crowd(holder.path("sock"));
+        auto said = test::run_verb({"say", "b9", "hello", "there"});
+        EXPECT_EQ(said.code, 0) << said.out << said.err;
+        EXPECT_EQ(said.out, nlohmann::json({{"id", "b9"}, {"ok", true}, {"op", "say"}}).dump() + "\n");
+        // The ones that were there first made room for the verbs.
+        EXPECT_NE(holder.log().find(" gone (made room for viewer "), std::string::npos) << holder.log();
+        auto events = test::run_verb({"events", "b9", "--wait", "10"});
+        EXPECT_EQ(events.code, 0) << events.out << events.err;
+        EXPECT_NE(events.out.find("\"content\":\"hello there\""), std::string::npos) << events.out;
+        // A connection that neither speaks nor reads is let go once its time to speak is up.
+        EXPECT_TRUE(all_closed(crowd));
+        EXPECT_NE(holder.log().find(" gone (sent and read nothing for 3 s); "), std::string::npos) << holder.log();
+        for (int fd : crowd) ::close(fd);
+        auto ended = test::run_verb({"end", "b9"});
+        EXPECT_EQ(ended.code, 0) << ended.err;
+        EXPECT_EQ(holder.wait_exit(), 0);
     }
 }
 
@@ -164,7 +238,7 @@ TEST_F(HolderLoad, UnfinishedFramesAreClosedWhenTheyStallOrPassTheirCap) {
     EXPECT_FALSE(session.first.closed());
 }
 
-TEST_F(HolderLoad, OutOfDescriptorsTheHolderStaysIdleAndEndAnswers) {
+TEST_F(HolderLoad, OutOfDescriptorsTheHolderStaysIdleSaysWhatFailedAndComesBack) {
     std::optional<test::HolderProcess> holder;
     {
         // The holder inherits this limit; the test's own is given back at once.
@@ -180,46 +254,39 @@ TEST_F(HolderLoad, OutOfDescriptorsTheHolderStaysIdleAndEndAnswers) {
     ASSERT_TRUE(first);
     first->send_json({{"op", "hello"}, {"role", "owner"}});
     first->send_json({{"op", "resize"}, {"cols", 80}, {"rows", 24}});
-    auto record_shows_viewers = [&](int count) {
-        return poll_until([&] {
-            auto record = holder->record();
-            return record.is_object() && record.value("viewers", -1) == count;
-        });
-    };
-    ASSERT_TRUE(record_shows_viewers(1));
-    // More connections than the holder has descriptors; a holder that stops accepting would leave
-    // its backlog full and this loop short.
+    ASSERT_TRUE(poll_until([&] {
+        auto record = holder->record();
+        return record.is_object() && record.value("viewers", -1) == 1;
+    }));
+    // More connections than the holder has descriptors, none of which says or reads anything; a
+    // holder that stops accepting would leave its backlog full and this loop short.
     std::vector<int> flood;
     ASSERT_TRUE(poll_until([&] {
         if (int fd = connect_now(sock); fd >= 0) flood.push_back(fd);
         return flood.size() >= 100;
     })) << flood.size() << " connections";
     // Beyond its descriptors the holder takes each connection and closes it at once.
-    ASSERT_TRUE(poll_until([&] {
-        int closed = 0;
-        for (int fd : flood) closed += peer_closed(fd) ? 1 : 0;
-        return closed >= 20;
-    }));
+    ASSERT_TRUE(poll_until([&] { return std::count_if(flood.begin(), flood.end(), hung_up) >= 20; }));
     long before = cpu_ticks(holder->pid());
     auto started = std::chrono::steady_clock::now();
-    auto end = test::run_verb({"end", "c3"});
+    // The record cannot be written for want of a descriptor: the log says so when it happens.
+    const std::string unwritten =
+        "record not written: cannot create " + holder->path("json") + ".tmp (Too many open files)";
+    EXPECT_TRUE(poll_until([&] { return holder->log().find(unwritten) != std::string::npos; })) << holder->log();
+    EXPECT_NE(holder->log().find("out of file descriptors: closing new connections at once"), std::string::npos);
+    // The silent crowd is let go at its deadline, and the record is written again.
+    EXPECT_TRUE(poll_until([&] { return holder->log().find("record written again") != std::string::npos; }))
+        << holder->log();
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     long used = cpu_ticks(holder->pid()) - before;
-    // No descriptor for `end` either: it is told at once, and says the holder did not answer.
-    EXPECT_EQ(end.code, 4) << end.err;
-    EXPECT_LT(end.seconds, 8);
     EXPECT_LT(static_cast<double>(used), 0.3 * seconds * static_cast<double>(::sysconf(_SC_CLK_TCK)))
         << used << " ticks in " << seconds << " s";
-    EXPECT_NE(holder->log().find("out of file descriptors"), std::string::npos);
+    EXPECT_NE(holder->log().find("(sent and read nothing for 3 s)"), std::string::npos);
 
     for (int fd : flood) ::close(fd);
-    ASSERT_TRUE(record_shows_viewers(1));
-    // Descriptors to spare again: a new viewer is served and may end the session.
-    auto owner = HolderClient::connect(sock);
-    ASSERT_TRUE(owner);
-    EXPECT_TRUE(owner->read_until([&](const auto&) { return owner->last_status().is_object(); }));
-    owner->send_json({{"op", "hello"}, {"role", "owner"}});
-    owner->send_json({{"op", "kill"}});
+    auto end = test::run_verb({"end", "c3"});
+    EXPECT_EQ(end.code, 0) << end.err;
+    EXPECT_EQ(end.out, "ended c3\n");
     EXPECT_EQ(holder->wait_exit(), 0);
 }
 

@@ -358,8 +358,10 @@ TEST_F(HolderE2E, AViewerThatStopsReadingIsDroppedWithoutStallingTheOthers) {
     std::string script = "while [ ! -e " + go + " ]; do sleep 0.05; done; head -c " + std::to_string(kBytes) +
                          " /dev/zero | tr '\\0' x; echo; echo END-OF-OUTPUT; sleep 100";
     Session session(dir.path(), "a3", {"sh", "-c", script});
-    auto stuck = HolderClient::connect(session.holder.path("sock"));  // never reads
+    // It says hello, so it is no silent connection let go at its deadline; then it never reads.
+    auto stuck = HolderClient::connect(session.holder.path("sock"));
     ASSERT_TRUE(stuck);
+    stuck->send_json({{"op", "hello"}, {"role", "viewer"}});
     ASSERT_TRUE(session.log_has("viewer 2 attached; 2 now"));
     std::ofstream(go).put('x');
     ASSERT_TRUE(output_has(session.first, "END-OF-OUTPUT", 60));

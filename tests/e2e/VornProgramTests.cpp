@@ -4,8 +4,10 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "Platform/files/AtomicFile.h"
 #include "support/TestSupport.h"
@@ -110,6 +112,46 @@ TEST(VornProgram, SavingAMotionLevelLogsIt) {
     EXPECT_TRUE(test::eventually([&] { return logText().find(" I motion: high\n") != std::string::npos; })) << logText();
     int status = terminateVorn(pid);
     EXPECT_TRUE(WIFEXITED(status));
+}
+
+// Settings that cannot be read are left alone, and vorn.log says so: the system log is not all a
+// machine has (or it has none).
+TEST(VornProgram, UnreadableSettingsAreLeftAloneAndLogged) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> make;
+        std::function<bool(const std::string&)> untouched;
+    };
+    const std::vector<Case> cases = {
+        {"a FIFO", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
+         [](const std::string& path) { return std::filesystem::is_fifo(path); }},
+        {"a 50 MB file",
+         [](const std::string& path) {
+             int fd = ::open(path.c_str(), O_WRONLY | O_CREAT, 0600);
+             ASSERT_EQ(::ftruncate(fd, 50 << 20), 0);
+             ::close(fd);
+         },
+         [](const std::string& path) { return std::filesystem::file_size(path) == 50u << 20; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir home{"vorn-e2e"};
+        test::ScopedEnv env("HOME", home.path());
+        test::ScopedEnv toStderr("VORN_LOG_STDERR", std::nullopt);
+        const std::string prefs = home.path() + "/Library/Preferences/com.telvane.vorn.json";
+        std::filesystem::create_directories(home.path() + "/Library/Preferences");
+        c.make(prefs);
+        pid_t pid = launchVorn();
+        ASSERT_GT(pid, 0);
+        std::string log = home.path() + "/Library/Logs/Vorn/vorn.log";
+        auto logText = [&] { return readWholeFile(log).value_or(""); };
+        EXPECT_TRUE(test::eventually([&] {
+            return logText().find(" W defaults: cannot read " + prefs) != std::string::npos;
+        })) << logText();
+        int status = terminateVorn(pid);
+        EXPECT_TRUE(WIFEXITED(status));
+        EXPECT_TRUE(c.untouched(prefs));
+    }
 }
 
 }  // namespace

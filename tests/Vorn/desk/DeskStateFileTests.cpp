@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -144,6 +145,38 @@ TEST(DeskStateFile, DebounceWritesTheLastStateOnce) {
     loop.advance(1);
     EXPECT_EQ(store.writes(), 2u);
     EXPECT_FALSE(StateStore::read(dir / "missing.json"));
+}
+
+TEST(DeskStateFile, AStreamOfChangesIsWrittenEveryFewSecondsAndItsEndAfterTheDebounce) {
+    test::TempDir dir;
+    auto clock = std::make_shared<ManualClock>();
+    RunLoop loop(clock);
+    StateStore store(loop, dir / "state.json");
+    auto savedMark = [&] {
+        auto state = StateStore::read(dir / "state.json");
+        return state && !state->floating.empty() ? state->floating.front() : 0u;
+    };
+    // A change every 0.1 s for 10 s: a drag, a stream of window events.
+    const double start = loop.now();
+    double lastWrite = start, longestWait = 0;
+    size_t writes = 0;
+    for (uint32_t mark = 1; mark <= 100; ++mark) {
+        PersistedState state = sampleState();
+        state.floating = {mark};
+        store.save(state, 0.3);
+        loop.advance(0.1);
+        if (store.writes() == writes) continue;
+        writes = store.writes();
+        longestWait = std::max(longestWait, loop.now() - lastWrite);
+        lastWrite = loop.now();
+        // What is written is the latest change.
+        EXPECT_GE(savedMark(), mark - 1) << "at " << loop.now() - start << " s";
+    }
+    EXPECT_GE(writes, 4u);
+    EXPECT_LE(longestWait, StateStore::kLongestWait + 0.1 + 1e-9);
+    // When the stream stops, its last change follows after the debounce.
+    loop.advance(0.3);
+    EXPECT_EQ(savedMark(), 100u);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "VornCore/config/EchoedInput.h"
 #include "VornCore/config/VornConfig.h"
 
 namespace vorn {
@@ -188,6 +189,32 @@ TEST(VornConfigMap, ReaderRefusalsKeepTheirLine) {
     auto r = VornConfig::resolve("[gaps]\ninner = 1\nouter", kNoEnv);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().description(), "vorn.toml:3: expected key = value");
+}
+
+TEST(VornConfigMap, RefusalsQuoteOnlyTheStartOfLongInput) {
+    // 20,000 characters of the user's own text in each place a refusal quotes it.
+    std::string dotted;
+    while (dotted.size() < 20000) dotted += "ab.";
+    const std::string word(20000, 'w');
+    const std::string quoted = "\"" + word + "\"";
+    const std::pair<std::string, std::string> cases[] = {
+        {"[" + dotted + "]", dotted},
+        {"k = " + word, word},
+        {word + " = 1\n[" + word + "]", word},
+        {"[widgets]\noff = [" + quoted + "]", word},
+        {"[ai]\ndisabled = [" + quoted + "]", word},
+        {"[[rule]]\nbundle = \"b\"\naction = " + quoted, word},
+        {"[ring]\n" + word + " = 1", word},
+        {"[bindings]\n" + word + " = 1", word},
+    };
+    for (const auto& [text, input] : cases) {
+        auto r = VornConfig::resolve(text, kNoEnv);
+        ASSERT_FALSE(r.has_value()) << text.substr(0, 40);
+        const std::string message = r.error().description();
+        EXPECT_LT(message.size(), 300u) << message.substr(0, 300);
+        EXPECT_NE(message.find(input.substr(0, kEchoedInputLength) + "\u2026"), std::string::npos) << message;
+        EXPECT_EQ(message.find(input.substr(0, kEchoedInputLength + 1)), std::string::npos) << message;
+    }
 }
 
 TEST(RuleActionParse, WordsAndWorkspaces) {

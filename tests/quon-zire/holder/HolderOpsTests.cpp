@@ -11,6 +11,7 @@
 #include "quon-zire/holder/Holder.h"
 #include "quon-zire/holder/SessionRecord.h"
 #include "quon-zire/holder/SessionSocket.h"
+#include "quon-zire/holder/ViewerSlots.h"
 #include "support/TestSupport.h"
 
 namespace quon {
@@ -349,6 +350,150 @@ TEST_F(HolderOps, LaneOutputIsBroadcastAsEventFrames) {
     EXPECT_TRUE(holder_->state().last_output_at.has_value());
     ::close(pipe_fds[0]);
     ::close(pipe_fds[1]);
+}
+
+// A connection taken without a hello, as an op verb's or an older client's is; it reads what it was
+// sent when `reads`.
+HolderClient accept_connection(Holder& holder, bool reads) {
+    auto client = HolderClient::connect(holder.state().paths.socket);
+    EXPECT_TRUE(client);
+    holder.turn();
+    if (reads) client->drain();
+    return std::move(*client);
+}
+
+Viewer& viewer_number(Holder& holder, std::uint32_t number) {
+    Viewer* viewer = holder.find_viewer(number);
+    EXPECT_TRUE(viewer) << number;
+    return *viewer;
+}
+
+// Some output on the terminal, sent to every viewer.
+void print_on_terminal(Holder& holder, int terminal_end, const std::string& text) {
+    ASSERT_EQ(::write(terminal_end, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    holder.turn();
+}
+
+TEST_F(HolderOps, AConnectionThatNeitherSpeaksNorReadsIsClosedAtItsDeadline) {
+    struct Case {
+        bool speaks, reads, closed;
+    };
+    const std::vector<Case> cases = {{false, false, true}, {true, false, false}, {false, true, false}};
+    std::vector<HolderClient> clients;
+    for (const auto& c : cases) {
+        clients.push_back(accept_connection(*holder_, c.reads));
+        if (c.speaks) exchange(clients.back(), j({{"op", "ping"}}));
+    }
+    holder_->turn();
+    EXPECT_EQ(log().find("gone"), std::string::npos) << "closed before its deadline";
+    for (Viewer& viewer : holder_->state().viewers) viewer.connected_at -= kFirstFrameDeadline;
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        if (cases[i].reads) clients[i].drain();
+    holder_->turn();
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        if (cases[i].closed) {
+            EXPECT_TRUE(clients[i].wait_closed(2)) << i;
+            EXPECT_NE(log().find(" viewer " + std::to_string(i + 1) + " gone (sent and read nothing for 3 s); 2 left\n"),
+                      std::string::npos);
+        } else {
+            clients[i].drain();
+            EXPECT_FALSE(clients[i].closed()) << i;
+        }
+    }
+}
+
+TEST_F(HolderOps, ConnectionsWithoutHelloMakeRoomForNewOnesSilentFirstThenIdleThenOldest) {
+    // The places of connections that never say hello, all taken by readers but one silent one.
+    const std::uint32_t silent = 40, idle = 2;
+    std::vector<HolderClient> clients;
+    for (std::uint32_t number = 1; number <= kMaxUndeclared; ++number)
+        clients.push_back(accept_connection(*holder_, number != silent));
+    auto drain_all_but = [&](std::uint32_t skipped) {
+        for (std::size_t i = 0; i < clients.size(); ++i)
+            if (i + 1 != skipped) clients[i].drain();
+    };
+    drain_all_but(silent);
+    HolderClient newcomer = accept_connection(*holder_, true);
+    EXPECT_NE(log().find(" viewer 40 gone (made room for viewer 65); 64 left\n"), std::string::npos) << log();
+    // Viewer 2 stops reading and has not read for longer than the idle limit; everyone else reads.
+    print_on_terminal(*holder_, terminal_[1], "more output");
+    drain_all_but(idle);
+    newcomer.drain();
+    viewer_number(*holder_, idle).seen_reading = std::chrono::steady_clock::now() - kIdleViewerLimit;
+    HolderClient second = accept_connection(*holder_, true);
+    EXPECT_NE(log().find(" viewer 2 gone (made room for viewer 66); 64 left\n"), std::string::npos) << log();
+    // All read: the oldest goes.
+    drain_all_but(idle);
+    newcomer.drain();
+    HolderClient third = accept_connection(*holder_, true);
+    EXPECT_NE(log().find(" viewer 1 gone (made room for viewer 67); 64 left\n"), std::string::npos) << log();
+    EXPECT_TRUE(clients[silent - 1].wait_closed(2));
+    EXPECT_TRUE(clients[idle - 1].wait_closed(2));
+    EXPECT_TRUE(clients[0].wait_closed(2));
+}
+
+TEST_F(HolderOps, DeclaredViewersBeyondTheirPlacesAreRefusedUnlessRoomCanBeMade) {
+    // A full output ring: the refused newcomer has a large replay waiting before its refusal.
+    std::vector<std::uint8_t> screen(1u << 20, 'x');
+    holder_->state().ring.write(screen);
+    // Watchers in every place; viewer 4 alone is read-only.
+    std::vector<HolderClient> watchers;
+    for (std::uint32_t number = 1; number <= kMaxViewers; ++number)
+        watchers.push_back(connect(number == 4 ? json{{"op", "hello"}, {"mode", "read_only"}}
+                                               : json{{"op", "hello"}, {"role", "viewer"}}));
+    auto until_closed = [&](HolderClient& client) {
+        for (int turn = 0; turn < 200 && !client.closed(); ++turn) {
+            holder_->turn();
+            client.drain();
+        }
+        return client.closed();
+    };
+    const json too_many = refused("hello", "too many viewers (at most 64)");
+    std::vector<HolderClient> newcomers;  // connected for the whole test
+    {
+        SCOPED_TRACE("a watcher finds no place");
+        watchers[3].drain();  // the read-only viewer reads: it keeps its place
+        HolderClient late = connect();
+        late.send_json({{"op", "hello"}, {"mode", "read_only"}});
+        ASSERT_TRUE(until_closed(late));
+        ASSERT_EQ(late.refusals(), std::vector<json>{too_many});
+        EXPECT_EQ(late.frames().back().payload, too_many.dump());
+        EXPECT_NE(log().find(" viewer 65 (viewer) op hello refused: too many viewers (at most 64)\n"), std::string::npos);
+        EXPECT_NE(log().find(" viewer 65 gone (refused); 64 left\n"), std::string::npos);
+    }
+    {
+        SCOPED_TRACE("a read-only viewer that reads nothing gives way to a watcher");
+        print_on_terminal(*holder_, terminal_[1], "more output");
+        viewer_number(*holder_, 4).seen_reading = std::chrono::steady_clock::now() - kIdleViewerLimit;
+        viewer_number(*holder_, 3).seen_reading = std::chrono::steady_clock::now() - kIdleViewerLimit;
+        newcomers.push_back(connect({{"op", "hello"}, {"mode", "read_only"}}));
+        EXPECT_TRUE(newcomers.back().refusals().empty());
+        // Viewer 3 is not read-only: only read-only viewers give way to a watcher.
+        EXPECT_NE(log().find(" viewer 4 gone (made room for viewer 66); 64 left\n"), std::string::npos) << log();
+        EXPECT_TRUE(watchers[3].wait_closed(2));
+    }
+    {
+        SCOPED_TRACE("an owner always finds a place: an idle viewer, else the oldest watcher makes room");
+        newcomers.push_back(connect({{"op", "hello"}, {"role", "owner"}}));
+        EXPECT_TRUE(newcomers.back().refusals().empty());
+        EXPECT_NE(log().find(" viewer 3 gone (made room for viewer 67); 64 left\n"), std::string::npos) << log();
+        newcomers.push_back(connect({{"op", "hello"}, {"role", "driver"}}));
+        EXPECT_NE(log().find(" viewer 1 gone (made room for viewer 68); 64 left\n"), std::string::npos) << log();
+    }
+}
+
+TEST_F(HolderOps, ADriverIsLetInBeyondTheCapWhenEveryPlaceDrives) {
+    std::vector<HolderClient> drivers;
+    for (std::size_t i = 0; i < kMaxViewers; ++i) drivers.push_back(connect({{"op", "hello"}, {"role", "driver"}}));
+    HolderClient owner = connect({{"op", "hello"}, {"role", "owner"}});
+    EXPECT_TRUE(owner.refusals().empty());
+    EXPECT_NE(log().find(" viewer 65 (owner) let in beyond 64 viewers\n"), std::string::npos) << log();
+    EXPECT_EQ(log().find(" gone ("), std::string::npos);
+    HolderClient watcher = connect();
+    watcher.send_json({{"op", "hello"}, {"role", "viewer"}});
+    holder_->turn();
+    watcher.drain();
+    EXPECT_EQ(watcher.refusals().size(), 1u);
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 // The small text formats of a session's files: boot id, log time, viewer labels.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <ctime>
 
 #include <fstream>
 #include <string>
@@ -86,6 +90,43 @@ TEST(SignalsLog, RepeatedLinesAreCountedNotWritten) {
     log.flush_repeats();
     EXPECT_EQ(log_texts(path), (std::vector<std::string>{"bell", "bell (999 more times)", "viewer 2 attached; 1 now",
                                                          "bell", "bell (1 more time)", "bell (1 more time)"}));
+}
+
+TEST(SignalsLog, AnEndedSessionsLogsGoAWeekAfterTheirLastLine) {
+    vorn::test::TempDir dir{"qzl"};
+    constexpr int kDay = 24 * 3600;
+    struct Case {
+        std::string id;
+        std::vector<std::pair<std::string, int>> files;  // file name after the id, and its age in days
+        bool removed;
+    };
+    const std::vector<Case> cases = {
+        {"a1", {{".signals.log", 8}, {".signals.log.1", 9}}, true},
+        {"b2", {{".signals.log", 8}, {".json", 8}}, false},              // a lost session still offered
+        {"c3", {{".signals.log", 8}, {".sock", 8}}, false},              // a holder still listening
+        {"d4", {{".signals.log", 6}, {".signals.log.1", 30}}, false},    // its last line is recent
+        {"e5", {{".signals.log.1", 8}}, true},
+        {"not-a-session", {{".signals.log", 8}}, false},
+        {"f6", {{".signals.log.2", 8}}, false},
+    };
+    for (const auto& c : cases) {
+        for (const auto& [suffix, days] : c.files) {
+            const std::string path = dir / (c.id + suffix);
+            std::ofstream(path) << "12:00:00.000 exited 0\n";
+            struct timespec times[2];
+            ::clock_gettime(CLOCK_REALTIME, &times[0]);
+            times[0].tv_sec -= days * kDay;
+            times[1] = times[0];
+            ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+        }
+    }
+    remove_ended_session_logs(dir.path());
+    for (const auto& c : cases) {
+        for (const auto& [suffix, days] : c.files) {
+            bool is_log = suffix.starts_with(".signals");
+            EXPECT_EQ(::access((dir / (c.id + suffix)).c_str(), F_OK) != 0, c.removed && is_log) << c.id << suffix;
+        }
+    }
 }
 
 TEST(Viewer, LabelsAndActors) {

@@ -1,6 +1,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -111,6 +113,38 @@ TEST(SessionRecord, WhatIsPlantedAtTheTemporaryIsRemovedNeverFollowedOrOverwritt
             EXPECT_EQ(::access(paths->record.c_str(), F_OK), -1);
         }
     }
+}
+
+TEST(SessionRecord, OutOfDescriptorsTheRewriteFailsAndSaysWhyWithoutTouchingTheTemporary) {
+    vorn::test::TempDir dir{"qzr"};
+    auto paths = session_paths(dir.path(), "ab");
+    ASSERT_TRUE(paths);
+    std::ofstream(paths->record_tmp) << "left by a rewrite cut short";
+    // In a child, whose descriptors can all be used up without harm to the tests.
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    pid_t child = ::fork();
+    if (child == 0) {
+        ::close(report[0]);
+        rlimit none{0, 0};
+        ::getrlimit(RLIMIT_NOFILE, &none);
+        none.rlim_cur = static_cast<rlim_t>(report[1] + 1);
+        ::setrlimit(RLIMIT_NOFILE, &none);
+        while (::open("/dev/null", O_RDONLY) >= 0) {
+        }
+        auto outcome = write_session_record(*paths, R"({"id":"ab"})");
+        std::string said = (outcome.written ? "written " : "not written ") + outcome.problem;
+        [[maybe_unused]] ssize_t n = ::write(report[1], said.data(), said.size());
+        ::_exit(0);
+    }
+    ::close(report[1]);
+    std::string said;
+    char chunk[512];
+    for (ssize_t n; (n = ::read(report[0], chunk, sizeof chunk)) > 0;) said.append(chunk, static_cast<std::size_t>(n));
+    ::close(report[0]);
+    ::waitpid(child, nullptr, 0);
+    EXPECT_EQ(said, "not written cannot create " + paths->record_tmp + " (Too many open files)");
+    EXPECT_EQ(file_text(paths->record_tmp), "left by a rewrite cut short");
 }
 
 TEST(SessionRecord, StaleTemporariesAreRemovedAtStartButNotAnotherHoldersFreshOne) {
