@@ -179,7 +179,7 @@ TEST_F(HolderLoad, SixtyFourSilentConnectionsLockNobodyOutOfTheirSession) {
         for (int fd : crowd) ::close(fd);
     }
     {
-        SCOPED_TRACE("an agent session: say and events");
+        SCOPED_TRACE("an agent session: say, events and interrupt");
         test::HolderProcess holder(dir.path(), "b9", {"--id", "b9", "--agent", "grok", "--cwd", dir.path()});
         ASSERT_TRUE(poll_until([&] {
             auto record = holder.record();
@@ -194,6 +194,13 @@ TEST_F(HolderLoad, SixtyFourSilentConnectionsLockNobodyOutOfTheirSession) {
         auto events = test::run_verb({"events", "b9", "--wait", "10"});
         EXPECT_EQ(events.code, 0) << events.out << events.err;
         EXPECT_NE(events.out.find("\"content\":\"hello there\""), std::string::npos) << events.out;
+        // The holder answers the interrupt itself (whether the turn is still running is a race): it
+        // is served, not left unanswered (4).
+        auto interrupted = test::run_verb({"interrupt", "b9"});
+        auto answer = nlohmann::json::parse(interrupted.out, nullptr, false);
+        ASSERT_TRUE(answer.is_object()) << interrupted.out << interrupted.err;
+        EXPECT_EQ(answer.value("op", ""), "interrupt") << interrupted.out;
+        EXPECT_TRUE(interrupted.code == 0 || answer.value("reason", "") == "no turn is running") << interrupted.out;
         // A connection that neither speaks nor reads is let go once its time to speak is up.
         EXPECT_TRUE(all_closed(crowd));
         EXPECT_NE(holder.log().find(" gone (sent and read nothing for 3 s); "), std::string::npos) << holder.log();

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <sstream>
 
 #include "Platform/files/AtomicFile.h"
 #include "support/TestSupport.h"
@@ -152,6 +153,29 @@ TEST(VornProgram, UnreadableSettingsAreLeftAloneAndLogged) {
         EXPECT_TRUE(WIFEXITED(status));
         EXPECT_TRUE(c.untouched(prefs));
     }
+}
+
+// A refused configuration quotes the start of what it refused: one readable log line, not the
+// 20,000 characters of a dotted table name.
+TEST(VornProgram, ARefusedConfigurationQuotesOnlyTheStartOfItsText) {
+    test::TempDir home{"vorn-e2e"};
+    test::ScopedEnv env("HOME", home.path());
+    test::ScopedEnv toStderr("VORN_LOG_STDERR", std::nullopt);
+    std::string dotted;
+    while (dotted.size() < 20000) dotted += "ab.";
+    std::filesystem::create_directories(home.path() + "/.config/vorn");
+    const std::string config = home.path() + "/.config/vorn/vorn.toml";
+    ASSERT_TRUE(writeFileAtomically(config, "[" + dotted + "]\n", AtomicWriteOptions{}));
+    pid_t pid = launchVorn();
+    ASSERT_GT(pid, 0);
+    std::string log = home.path() + "/Library/Logs/Vorn/vorn.log";
+    auto logText = [&] { return readWholeFile(log).value_or(""); };
+    const std::string refusal = " W config: vorn.toml:1: unsupported table name '" + dotted.substr(0, 64) + "\u2026'";
+    EXPECT_TRUE(test::eventually([&] { return logText().find(refusal) != std::string::npos; })) << logText();
+    int status = terminateVorn(pid);
+    EXPECT_TRUE(WIFEXITED(status));
+    std::istringstream lines(logText());
+    for (std::string line; std::getline(lines, line);) EXPECT_LT(line.size(), 300u) << line.substr(0, 300);
 }
 
 }  // namespace
