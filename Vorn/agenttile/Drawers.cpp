@@ -65,6 +65,8 @@ void LinkTile::toggleFilter() {
 }
 
 void LinkTile::layoutStream(bool liveShown, bool animated, double seconds) {
+    // The strips around the transcript change its height and width: a reader at its end stays there.
+    const bool bottom = atBottom();
     const CGRect b = card->bounds();
     TileLayout::StreamInputs in;
     in.W = b.width();
@@ -86,6 +88,7 @@ void LinkTile::layoutStream(bool liveShown, bool animated, double seconds) {
     place(*scroll, cg(r.scroll));
     stream->setFrame(CGRect(stream->frame().minX(), stream->frame().minY(), r.scroll.w, stream->frame().height()));
     stream->relayout();
+    keepEnd(bottom);
     rightRail->setFrame(cg(r.rail));
     rightRail->stripHeight = 26;
     rightRail->streamTop = r.railStreamTop;

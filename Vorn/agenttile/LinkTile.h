@@ -469,6 +469,8 @@ private:
     void localTranscript(Session& tab);
     void sendHeld(uint64_t serial);
     bool atBottom() const;
+    // After a relayout that is no news in the transcript: back at the end when the reader was there.
+    void keepEnd(bool wasAtBottom);
     void showItems(std::vector<AgentStream::Item> items, bool fresh);
     bool closed_ = false;
 };

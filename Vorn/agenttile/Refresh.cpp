@@ -99,6 +99,11 @@ bool LinkTile::atBottom() const {
     return scroll->documentVisibleRect().maxY() >= stream->frame().height() - 40;
 }
 
+void LinkTile::keepEnd(bool wasAtBottom) {
+    if (wasAtBottom)
+        scroll->scrollTo({0, StreamRows::endTarget(stream->frame().height(), scroll->bounds().size.height)});
+}
+
 void LinkTile::refresh() {
     if (closed_) return;
     ++tick;
@@ -300,8 +305,12 @@ void LinkTile::landRuns(const std::string& key, const std::map<std::string, Suba
     tabCache[key].crew = runs;
     auto* cur = currentTab();
     if (!cur || pillKey(*cur) != key || drill || stream->subagents == runs) return;
+    // The runs arrive after the transcript was laid out, and make its crew rows taller: a reader at
+    // the end stays there.
+    const bool bottom = atBottom();
     stream->subagents = runs;
     stream->relayout();
+    keepEnd(bottom);
 }
 
 void LinkTile::landTail(const std::string& key, const TailRead& read,

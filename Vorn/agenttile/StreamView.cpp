@@ -34,6 +34,7 @@
 #include "VornCore/text/TerminalEscapes.h"
 #include "VornCore/text/UnicodeText.h"
 #include "VornCore/text/Utf16Text.h"
+#include "VornCore/transcripts/AgentFeed.h"
 
 namespace vorn {
 
@@ -83,6 +84,19 @@ std::string themeSignature() {
 bool isFile(const std::string& path) {
     struct stat st{};
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// A row's tag as the gutter holds it, `room` points wide: whole when it fits, or set without its letter
+// spacing when that makes it fit, else as many of its words as fit (a long tool label).
+AttributedString gutterTag(const std::string& tag, TextAttributes attributes, double room) {
+    AttributedString whole(tag, attributes);
+    if (whole.width() <= room) return whole;
+    TextAttributes tight = attributes;
+    tight.kern = 0;
+    if (AttributedString closer(tag, tight); closer.width() <= room) return closer;
+    const std::string words = AgentFeed::fitWords(
+        tag, [&](std::string_view part) { return AttributedString(std::string(part), attributes).width() <= room; });
+    return AttributedString(words, attributes);
 }
 
 // A URL for a log line: scheme, host and path only, since tokens travel in queries.
@@ -410,7 +424,8 @@ void StreamView::drawRow(GraphicsContext& ctx, std::size_t index, const CGRect& 
         ctx.setFillColor(toColor(C));
         ctx.fill(elbow);
         ctx.restoreGState();
-        const AttributedString tag(item.tag, TextAttributes(Theme::display(12), toColor(Theme::ink(C)), 1));
+        // From the elbow's rounded corner to the tag's right edge.
+        const AttributedString tag = gutterTag(item.tag, TextAttributes(Theme::display(12), toColor(Theme::ink(C)), 1), 56);
         TextLayout layout(tag);
         const CGSize s = layout.size();
         layout.draw(cr, {65 - s.width, y + 9 - s.height / 2});
@@ -419,7 +434,8 @@ void StreamView::drawRow(GraphicsContext& ctx, std::size_t index, const CGRect& 
         ctx.setFillColor(toColor(C.withAlpha(0.55)));
         ctx.fill(CGRect(2, y + 3, 1.5, std::max(B - y - 6, 12.0)));
         ctx.restoreGState();
-        const AttributedString tag(item.tag, TextAttributes(Font::monospacedSystem(11, Font::Weight::semibold), toColor(C), 0.6));
+        const AttributedString tag =
+            gutterTag(item.tag, TextAttributes(Font::monospacedSystem(11, Font::Weight::semibold), toColor(C), 0.6), 68);
         TextLayout layout(Theme::crt(tag));
         const CGSize s = layout.size();
         layout.draw(cr, {74 - s.width, y + 9 - s.height / 2});

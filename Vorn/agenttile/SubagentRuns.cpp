@@ -32,14 +32,15 @@ std::map<std::string, Entry>& cache() {
 // What the session transcripts told of subagents without a meta file, by subagent transcript path:
 // the meta of the call that started one (kept once found, so a call that has long left the tail the
 // refresh reads still describes its subagent), and the subagents whose whole session was searched
-// in vain (the tail alone is looked at again for those: their call's result may still come).
+// in vain, with the meta they have meanwhile (the tail alone is looked at again for those: their
+// call's result may still come).
 std::map<std::string, Subagents::Meta>& toldMetas() {
     static std::map<std::string, Subagents::Meta> m;
     return m;
 }
-std::set<std::string>& searchedInVain() {
-    static std::set<std::string> s;
-    return s;
+std::map<std::string, Subagents::Meta>& searchedInVain() {
+    static std::map<std::string, Subagents::Meta> m;
+    return m;
 }
 std::atomic<std::size_t> parsed{0};
 std::atomic<std::size_t> searched{0};
@@ -57,8 +58,22 @@ std::optional<Subagents::Meta> toldMeta(const std::string& path, const std::stri
         return meta;
     }
     std::lock_guard<std::mutex> guard(lock());
-    if (searchedInVain().count(path)) return Subagents::meta(id, "{}");
+    if (auto it = searchedInVain().find(path); it != searchedInVain().end()) return it->second;
     return std::nullopt;
+}
+
+// The meta of a subagent that no call of its session describes: the defaults, and for a teammate of
+// an agent team the description its own first row gives (the call that spawned a teammate names no
+// agent id). Only the first row is read, however long the transcript.
+Subagents::Meta untoldMeta(const std::string& path, const std::string& id) {
+    Subagents::Meta meta = Subagents::meta(id, "{}").value_or(Subagents::Meta{});
+    auto file = ReadOnlyFile::at(path);
+    if (!file || !file->isRegular()) return meta;
+    std::string head;
+    file->readAt(0, 256u << 10, head);
+    if (auto summary = SubagentFiles::teammateSummary(std::string_view(head).substr(0, head.find('\n'))))
+        meta.description = *summary;
+    return meta;
 }
 
 // The lines of the whole session transcript that can tell these subagents' calls, read in pieces.
@@ -104,10 +119,14 @@ std::optional<std::vector<std::pair<std::string, Subagents::Meta>>> metas(const 
             if (meta) continue;
             const std::string path = folder + "/agent-" + id + ".jsonl";
             meta = SubagentFiles::metaFromSession(id, lines);
+            if (!meta) {
+                meta = untoldMeta(path, id);
+                std::lock_guard<std::mutex> guard(lock());
+                searchedInVain()[path] = *meta;
+                continue;
+            }
             std::lock_guard<std::mutex> guard(lock());
-            if (meta) toldMetas()[path] = *meta;
-            else searchedInVain().insert(path);
-            if (!meta) meta = Subagents::meta(id, "{}");
+            toldMetas()[path] = *meta;
         }
     }
     std::vector<std::pair<std::string, Subagents::Meta>> out;
@@ -116,17 +135,11 @@ std::optional<std::vector<std::pair<std::string, Subagents::Meta>>> metas(const 
     return out;
 }
 
-const std::string& pathOf(const std::string& key) { return key; }
-template <typename Value>
-const std::string& pathOf(const std::pair<const std::string, Value>& entry) {
-    return entry.first;
-}
-
-// Forgets, of what a map or set holds by path, the paths under `prefix` that are not in `seen`.
+// Forgets, of what a map holds by path, the paths under `prefix` that are not in `seen`.
 template <typename ByPath>
 void forgetGone(ByPath& byPath, const std::string& prefix, const std::set<std::string>& seen) {
-    for (auto it = byPath.lower_bound(prefix); it != byPath.end() && UnicodeText::startsWith(pathOf(*it), prefix);)
-        it = seen.count(pathOf(*it)) ? std::next(it) : byPath.erase(it);
+    for (auto it = byPath.lower_bound(prefix); it != byPath.end() && UnicodeText::startsWith(it->first, prefix);)
+        it = seen.count(it->first) ? std::next(it) : byPath.erase(it);
 }
 
 }  // namespace

@@ -35,7 +35,11 @@ std::string liveStatus(const std::optional<std::string>& spinner, const std::opt
 
 std::optional<std::string> toolLabel(const std::vector<AgentStream::Item>& items) {
     for (auto it = items.rbegin(); it != items.rend(); ++it)
-        if (it->kind == AgentStream::Kind::tool && it->open) return it->tag + " \u00B7 " + it->text;
+        if (it->kind == AgentStream::Kind::tool && it->open) {
+            // A tool row may show several lines (a plan, a to-do list): the live row takes the first.
+            const auto lines = UnicodeText::splitLineBreaks(it->text);
+            return it->tag + " \u00B7 " + std::string(lines.empty() ? std::string_view() : lines.front());
+        }
     return std::nullopt;
 }
 

@@ -17,7 +17,7 @@ namespace vorn::PinnedPrompts {
 std::string elapsed(long long seconds);
 // spinner + two blanks + tool label, whichever exists, else "THINKING…".
 std::string liveStatus(const std::optional<std::string>& spinner, const std::optional<std::string>& toolLabel);
-// The newest open tool item's "TAG · text".
+// The newest open tool item's "TAG · text", of its text the first line.
 std::optional<std::string> toolLabel(const std::vector<AgentStream::Item>& items);
 
 // The PERMIT prompt of a permission question (time `at`).

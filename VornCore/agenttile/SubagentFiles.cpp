@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "VornCore/text/UnicodeText.h"
+#include "VornCore/transcripts/AgentFeed.h"
 #include "VornCore/transcripts/Json.h"
 
 namespace vorn::SubagentFiles {
@@ -98,6 +99,40 @@ std::optional<Subagents::Meta> metaFromSession(std::string_view id, std::string_
     if (auto bg = JsonPick::boolean(call->second, "run_in_background")) m.background = *bg;
     m.toolUseId = *callId;
     return m;
+}
+
+namespace {
+
+// The text a prompt row carries: its content as a string, or its first text block.
+std::optional<std::string_view> promptText(const Json& row) {
+    const Json* message = JsonPick::object(row, "message");
+    const Json* content = message ? JsonPick::member(*message, "content") : nullptr;
+    if (!content) return std::nullopt;
+    if (content->is_string()) return std::string_view(content->get_ref<const std::string&>());
+    if (!content->is_array()) return std::nullopt;
+    for (const Json& block : *content)
+        if (const std::string* text = block.is_object() ? JsonPick::string(block, "text") : nullptr) return std::string_view(*text);
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> teammateSummary(std::string_view firstRow) {
+    static constexpr std::string_view open = "<teammate-message", key = "summary=\"";
+    auto row = JsonPick::parseObject(firstRow);
+    if (!row) return std::nullopt;
+    const auto text = promptText(*row);
+    if (!text) return std::nullopt;
+    const std::string_view prompt = U::trimWhite(*text);
+    if (!U::startsWith(prompt, open) || prompt.size() == open.size() || prompt[open.size()] != ' ') return std::nullopt;
+    const std::string_view tag = prompt.substr(0, prompt.find('>'));
+    // The attribute, not a "summary=" inside another attribute's value: it follows a blank.
+    std::size_t at = tag.find(" " + std::string(key));
+    if (at == std::string_view::npos) return std::nullopt;
+    const std::string_view value = tag.substr(at + 1 + key.size());
+    const std::size_t end = value.find('"');
+    if (end == std::string_view::npos) return std::nullopt;
+    return AgentFeed::firstLine(value.substr(0, end));
 }
 
 bool CallLines::keeps(std::string_view line) const {

@@ -30,6 +30,12 @@ std::vector<std::string> ids(const std::vector<std::string>& names);
 // model from its input, the call's id as the tool-use id; none when no call names the id.
 std::optional<Subagents::Meta> metaFromSession(std::string_view id, std::string_view sessionJsonl);
 
+// The description of a teammate of an agent team, from the first row of its own transcript: the
+// prompt that row carries opens with <teammate-message teammate_id="…" summary="…">, and the summary
+// (its first line) describes the teammate. None for a row that is not such a prompt; the spawning
+// call's result names no agent id, so the session's calls cannot tell a teammate.
+std::optional<std::string> teammateSummary(std::string_view firstRow);
+
 // Keeps, out of a session transcript fed in pieces of any size, the lines that can tell where these
 // subagents came from: those naming one of the ids and those holding a Task or Agent tool call. A
 // long session is searched this way without ever being held whole; `metaFromSession` reads the kept

@@ -2,10 +2,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include <limits>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "VornCore/text/TerminalEscapes.h"
 #include "VornCore/text/UnicodeText.h"
+#include "VornCore/transcripts/ApiError.h"
 #include "VornCore/transcripts/ToolBlocks.h"
 #include "VornCore/transcripts/TranscriptRows.h"
 
@@ -59,7 +62,9 @@ std::optional<std::string> firstLine(std::optional<std::string_view> text) {
     return cut(first, 160);
 }
 
-std::string tag(std::string_view name) {
+namespace {
+
+std::optional<std::string> knownTag(std::string_view name) {
     if (name == "Bash") return "BASH";
     if (name == "Read") return "READ";
     if (name == "Edit" || name == "MultiEdit" || name == "NotebookEdit") return "EDIT";
@@ -68,7 +73,64 @@ std::string tag(std::string_view name) {
     if (name == "WebFetch" || name == "WebSearch") return "NET";
     if (name == "Agent" || name == "Task") return "CREW";
     if (U::startsWith(name, "mcp__")) return "LINK";
-    return std::string(U::characterPrefix(U::upper(name), 6));
+    return std::nullopt;
+}
+
+bool asciiUpper(char c) { return c >= 'A' && c <= 'Z'; }
+bool asciiLower(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
+
+// A tool name's words: split at "_", "-", "." and blanks, before a capital that follows a small
+// letter or digit, and before the last capital of a run that a small letter follows ("HTTPFetch").
+std::vector<std::string_view> nameWords(std::string_view name) {
+    std::vector<std::string_view> words;
+    std::size_t start = 0;
+    auto close = [&](std::size_t end) {
+        if (end > start) words.push_back(name.substr(start, end - start));
+    };
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        if (c == '_' || c == '-' || c == '.' || c == ' ') {
+            close(i);
+            start = i + 1;
+        } else if (i > start && asciiUpper(c) &&
+                   (asciiLower(name[i - 1]) || (asciiUpper(name[i - 1]) && i + 1 < name.size() && asciiLower(name[i + 1])))) {
+            close(i);
+            start = i;
+        }
+    }
+    close(name.size());
+    return words;
+}
+
+}  // namespace
+
+std::string label(std::string_view name) {
+    if (auto known = knownTag(name)) return *known;
+    std::string out;
+    for (std::string_view word : nameWords(name)) {
+        if (!out.empty()) out += ' ';
+        out += U::upper(word);
+    }
+    return out;
+}
+
+std::string fitWords(std::string_view label, const std::function<bool(std::string_view)>& fits) {
+    if (fits(label)) return std::string(label);
+    std::string_view words;
+    for (std::size_t blank = label.find(' '); blank != std::string_view::npos; blank = label.find(' ', blank + 1)) {
+        if (!fits(label.substr(0, blank))) break;
+        words = label.substr(0, blank);
+    }
+    if (!words.empty()) return std::string(words);
+    const std::string_view first = label.substr(0, label.find(' '));
+    std::size_t count = U::characterCount(first);
+    while (count > 1 && !fits(U::characterPrefix(first, count))) --count;
+    return std::string(U::characterPrefix(first, count));
+}
+
+std::string tag(std::string_view name) {
+    if (auto known = knownTag(name)) return *known;
+    return fitWords(label(name), [](std::string_view words) { return U::characterCount(words) <= tagCharacters; });
 }
 
 namespace {
@@ -129,7 +191,10 @@ std::string mcpSummary(std::string_view name, const Json& input) {
 
 }  // namespace
 
-std::string summary(std::string_view name, const Json& input) {
+namespace {
+
+// The summary of a tool the feed has a form for; none for other tools.
+std::optional<std::string> formSummary(std::string_view name, const Json& input) {
     auto str = [&](const char* key) -> const std::string* { return JsonPick::string(input, key); };
     if (name == "Bash") {
         const std::string* chosen = str("description");
@@ -173,6 +238,65 @@ std::string summary(std::string_view name, const Json& input) {
     const std::string* tool = str("tool");
     if (server && !server->empty() && (name == "mcpToolCall" || name == "mcp_tool_call" || (tool && *tool == name)))
         return tool ? *server + " \u00B7 " + *tool : *server;
+    return std::nullopt;
+}
+
+// A to-do list's items, one a line, each after the mark of its state: done, under way, still to do.
+std::optional<std::string> todoLines(const Json& input) {
+    const Json* todos = JsonPick::objectList(input, "todos");
+    if (!todos) return std::nullopt;
+    std::string out;
+    for (const Json& todo : *todos) {
+        const std::string* content = JsonPick::string(todo, "content");
+        auto line = content ? firstLine(std::string_view(*content)) : std::nullopt;
+        if (!line) continue;
+        const std::string* status = JsonPick::string(todo, "status");
+        const std::string_view state = !status                     ? "\u00B7"
+                                       : *status == "completed"   ? "\u2713"
+                                       : *status == "in_progress" ? "\u25B8"
+                                       : *status == "pending"     ? "\u25CB"
+                                                                  : "\u00B7";
+        if (!out.empty()) out += '\n';
+        out.append(state).append(" ").append(*line);
+    }
+    if (out.empty()) return std::nullopt;
+    return out;
+}
+
+}  // namespace
+
+std::optional<std::string> inputText(std::string_view name, const Json& input) {
+    if (name == "TodoWrite") return todoLines(input);
+    // The members that carry what a call is about, the prose ones first.
+    static constexpr const char* mainKeys[] = {
+        "plan",  "summary", "description", "message", "content", "prompt",    "text", "question", "subject",
+        "title", "query",   "command",     "url",     "file_path", "path",    "pattern", "skill", "team_name",
+        "name",  "recipient", "to",        "task_id", "taskId",  "shell_id",  "bash_id",
+    };
+    for (const char* key : mainKeys) {
+        const std::string* value = JsonPick::string(input, key);
+        if (!value) continue;
+        std::string text = shown(U::trimWhite(*value));
+        if (!U::trimWhite(text).empty()) return text;
+    }
+    return std::nullopt;
+}
+
+std::string summary(std::string_view name, const Json& input) {
+    if (auto form = formSummary(name, input)) return *form;
+    auto text = inputText(name, input);
+    if (text && name == "TodoWrite") {
+        // The item under way, when one is.
+        for (std::string_view line : U::splitLineBreaks(*text))
+            if (U::startsWith(line, "\u25B8")) return std::string(line);
+    }
+    auto line = text ? firstLine(std::string_view(*text)) : std::nullopt;
+    return line ? *line : std::string(name);
+}
+
+std::string toolText(std::string_view name, const Json& input) {
+    if (auto form = formSummary(name, input)) return *form;
+    if (auto text = inputText(name, input)) return *text;
     return std::string(name);
 }
 
@@ -202,18 +326,28 @@ std::optional<std::string> hailLine(std::string_view text) {
 
 Feed entriesFromRows(const std::vector<TranscriptRow>& rows, std::size_t limit) {
     Feed feed;
+    // The API error the agent is retrying on: a newer one takes its place, the next reply ends it.
+    constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
+    std::size_t apiError = none;
+    auto endApiError = [&] {
+        if (apiError != none) feed.entries.erase(feed.entries.begin() + static_cast<std::ptrdiff_t>(apiError));
+        apiError = none;
+    };
     for (const auto& row : rows) {
         const Json& d = row.d;
         const std::string* type = JsonPick::string(d, "type");
         if (!type) continue;
-        if (*type == "ai-title") {
-            if (const std::string* t = JsonPick::string(d, "aiTitle")) feed.title = *t;
+        if (auto notice = ApiError::fromRow(d)) {
+            endApiError();
+            apiError = feed.entries.size();
+            feed.entries.push_back({rowTime(d), "FAULT", cut(ApiError::oneLine(*notice), 160)});
             continue;
         }
         bool user = *type == "user";
         if (!user && *type != "assistant") continue;
         const Json* message = JsonPick::object(d, "message");
         if (!message) continue;
+        if (!user) endApiError();
         auto at = rowTime(d);
         if (user && metaRow(d)) continue;
         if (user && compactionRow(d)) {
@@ -245,6 +379,7 @@ Feed entriesFromRows(const std::vector<TranscriptRow>& rows, std::size_t limit) 
     }
     if (feed.entries.size() > limit)
         feed.entries.erase(feed.entries.begin(), feed.entries.end() - static_cast<std::ptrdiff_t>(limit));
+    feed.title = title(rows);
     return feed;
 }
 
@@ -253,10 +388,26 @@ Feed entriesFromJSONL(std::string_view jsonl, std::size_t limit) {
 }
 
 std::optional<std::string> title(const std::vector<TranscriptRow>& rows) {
+    // A summary row names the last message of the conversation it sums up: only a summary of a
+    // conversation in these rows is this session's; the others are of sessions this one went on from.
+    // The rows' messages are gathered at the first summary row met.
+    std::optional<std::unordered_set<std::string_view>> messages;
     for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
         const std::string* type = JsonPick::string(it->d, "type");
-        if (!type || *type != "ai-title") continue;
-        if (const std::string* t = JsonPick::string(it->d, "aiTitle")) return *t;
+        if (!type) continue;
+        if (*type == "ai-title") {
+            if (const std::string* t = JsonPick::string(it->d, "aiTitle")) return *t;
+        } else if (*type == "summary") {
+            const std::string* leaf = JsonPick::string(it->d, "leafUuid");
+            const std::string* t = JsonPick::string(it->d, "summary");
+            if (!leaf || !t) continue;
+            if (!messages) {
+                messages.emplace();
+                for (const auto& row : rows)
+                    if (const std::string* uuid = JsonPick::string(row.d, "uuid")) messages->insert(*uuid);
+            }
+            if (messages->contains(*leaf)) return *t;
+        }
     }
     return std::nullopt;
 }

@@ -2,11 +2,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <unordered_map>
 
 #include "VornCore/text/TerminalEscapes.h"
 #include "VornCore/text/UnicodeText.h"
 #include "VornCore/transcripts/AgentFeed.h"
+#include "VornCore/transcripts/ApiError.h"
 #include "VornCore/transcripts/TranscriptRows.h"
 
 namespace vorn::AgentStream {
@@ -167,6 +169,10 @@ public:
         const std::string* uuid = JsonPick::string(d, "uuid");
         rowId_ = "l" + (uuid && !uuid->empty() ? *uuid : std::to_string(row.n));
 
+        if (auto notice = ApiError::fromRow(d)) {
+            apiError(*notice);
+            return;
+        }
         if (*type == "attachment") {
             const Json* attachment = JsonPick::object(d, "attachment");
             const std::string* atype = attachment ? JsonPick::string(*attachment, "type") : nullptr;
@@ -177,6 +183,7 @@ public:
         }
         bool user = *type == "user";
         if (!user && *type != "assistant") return;
+        if (!user) endApiError();
         const Json* message = JsonPick::object(d, "message");
         if (!message) return;
         if (user && AgentFeed::metaRow(d)) return;
@@ -195,9 +202,27 @@ public:
         if (JsonPick::isObjectList(*content)) blocks(*content, user);
     }
 
-    std::vector<Item> finish() { return withEditSummaries(std::move(items_)); }
+    std::vector<Item> finish() {
+        std::sort(cleared_.rbegin(), cleared_.rend());
+        for (std::size_t position : cleared_) items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(position));
+        return withEditSummaries(std::move(items_));
+    }
 
 private:
+    // The agent retries a failed API call: one row tells of the latest failure while it stalls, and
+    // the next reply of the agent ends the stall and takes the row away.
+    void apiError(const ApiError::Notice& notice) {
+        endApiError();
+        apiError_ = items_.size();
+        items_.emplace_back(rowId_, Kind::fault, "ERROR", at_, notice.line, notice.reason, std::vector<std::string>{},
+                            false, false);
+    }
+
+    void endApiError() {
+        if (apiError_) cleared_.push_back(*apiError_);
+        apiError_.reset();
+    }
+
     void userText(const std::string& content) {
         if (auto h = Subagents::handback(content)) {
             items_.push_back(subagentItem(rowId_, at_, std::move(*h)));
@@ -303,7 +328,13 @@ private:
 
     void addHail(const std::string& id, std::string text) {
         if (Item* prompt = samePrompt(false)) {
-            prompt->text = clip(prompt->text + "\n" + text);
+            // A prompt of pictures alone so far takes the text as its own, as when both came in one row:
+            // its placeholder goes, a note of blanked pictures stays after the text.
+            const bool picturesOnly = picturesOnly_ == items_.size() - 1;
+            picturesOnly_.reset();
+            if (picturesOnly && prompt->text == picturePlaceholder) prompt->text = clip(text);
+            else if (picturesOnly) prompt->text = clip(text + "\n" + prompt->text);
+            else prompt->text = clip(prompt->text + "\n" + text);
             return;
         }
         items_.emplace_back(id, Kind::hail, "HAIL", at_, std::move(text), std::nullopt, std::vector<std::string>{},
@@ -320,8 +351,11 @@ private:
         items_.emplace_back(rowId_, Kind::hail, "HAIL", at_, "", std::nullopt, std::vector<std::string>{}, false,
                             false);
         attach(items_.back(), pictures);
-        if (items_.back().text.empty()) items_.back().text = "[image]";
+        if (items_.back().text.empty()) items_.back().text = picturePlaceholder;
+        picturesOnly_ = items_.size() - 1;
     }
+
+    static constexpr std::string_view picturePlaceholder = "[image]";
 
     void toolUse(const Json& block, const std::string& blockId) {
         const std::string* n = JsonPick::string(block, "name");
@@ -338,8 +372,8 @@ private:
             item.multi = JsonPick::boolean(*first, "multiSelect").value_or(false);
             items_.push_back(std::move(item));
         } else {
-            Item item(id, Kind::tool, AgentFeed::tag(name), at_, AgentFeed::summary(name, input), std::nullopt, {},
-                      false, true);
+            Item item(id, Kind::tool, AgentFeed::label(name), at_, clip(AgentFeed::toolText(name, input)), std::nullopt,
+                      {}, false, true);
             item.change = CodeChange::from(name, input);
             items_.push_back(std::move(item));
         }
@@ -363,6 +397,9 @@ private:
 
     std::vector<Item> items_;
     std::unordered_map<std::string, std::size_t> openTools_;
+    std::optional<std::size_t> apiError_;
+    std::optional<std::size_t> picturesOnly_;  // the prompt made of an image-only row, until text joins it
+    std::vector<std::size_t> cleared_;  // positions of items taken away at the end
     std::optional<Date> at_;
     std::string rowId_;
 };

@@ -224,9 +224,9 @@ void LaneStream::toolCallProposed(const Json& r, std::optional<Date> at) {
         append(Item(*id, Kind::ask, "ASK", at, AgentStream::clip(*question), std::nullopt, std::move(options), false,
                     true));
     } else {
-        std::string summary = AgentFeed::summary(name, args);
-        if (summary == name) bare_.insert(items_.size());
-        append(Item(*id, Kind::tool, AgentFeed::tag(name), at, AgentStream::clip(summary), std::nullopt, {}, false,
+        std::string text = AgentFeed::toolText(name, args);
+        if (text == name) bare_.insert(items_.size());
+        append(Item(*id, Kind::tool, AgentFeed::label(name), at, AgentStream::clip(text), std::nullopt, {}, false,
                     true));
     }
     byTool_[*id] = items_.size() - 1;

@@ -1,10 +1,12 @@
 #include "quon-zire/translators/CodexDialect.h"
 
+#include <cmath>
 #include <limits>
 #include <utility>
 
 #include <nlohmann/json.hpp>
 
+#include "quon-zire/translators/LaneTypeKey.h"
 #include "quon-zire/translators/ToolClassification.h"
 #include "quon-zire/translators/VendorJson.h"
 
@@ -39,9 +41,26 @@ std::optional<std::string> stamp_of_ms(const json* ms) {
     return std::nullopt;
 }
 
+// A time stamp of seconds since the epoch, the fraction kept to the millisecond, when `seconds` is a
+// number within 10^11 seconds of the epoch (beyond that no stamp is meant).
+std::optional<std::string> stamp_of_seconds(const json* seconds) {
+    const auto value = vendor_json::number(seconds);
+    if (!value || !std::isfinite(*value) || std::abs(*value) > 1e11) return std::nullopt;
+    const double whole = std::floor(*value);
+    auto rest = static_cast<std::uint32_t>(std::llround((*value - whole) * 1000));
+    auto whole_seconds = static_cast<std::int64_t>(whole);
+    if (rest == 1000) {
+        ++whole_seconds;
+        rest = 0;
+    }
+    return format_timestamp(whole_seconds, rest);
+}
+
 // The time stamp of an app-server message: its "emittedAtMs"; else, as the app server writes them,
-// the "completedAtMs" or "startedAtMs" of the message, its params, or the item or turn they carry.
-// None when the message carries no such integer: the translation time stands in.
+// the "completedAtMs" or "startedAtMs" of the message, its params, or the item or turn they carry;
+// else the "completedAt" of its turn or the "createdAt" of its thread (in the params, or in the result
+// of a thread-start response), which are in seconds. None when the message carries no such time: the
+// translation time stands in.
 std::optional<std::string> emitted_at(const json& message) {
     if (auto stamp = stamp_of_ms(at(message, {"emittedAtMs"}))) return stamp;
     const auto* params = at(message, {"params"});
@@ -50,7 +69,10 @@ std::optional<std::string> emitted_at(const json& message) {
         for (const char* key : {"completedAtMs", "startedAtMs"})
             if (auto stamp = stamp_of_ms(at(holder, {key}))) return stamp;
     }
-    return std::nullopt;
+    if (auto stamp = stamp_of_seconds(at(params, {"turn", "completedAt"}))) return stamp;
+    const auto* thread = at(params, {"thread"});
+    if (!thread) thread = at(message, {"result", "thread"});
+    return stamp_of_seconds(at(thread, {"createdAt"}));
 }
 
 // Codex counts cached input tokens inside its input tokens: keep them out of the input count.
@@ -146,6 +168,9 @@ void CodexDialect::add(Events& out, const Stamp& ts, AgentEvent event, std::opti
     emit(out, ts, std::move(event), std::move(prompt));
 }
 
+// Only a line the dialect cannot read, or one of a method or type it does not know, counts as dropped:
+// the lines of known kinds that give no event (turn starts, the answers to the lane's requests,
+// status changes, items without a view of their own) are codex's ordinary output.
 void CodexDialect::translate_value(std::string_view, const json& message, Events& out) {
     if (auto type = text_if(at(message, {"type"})); type && type->find('.') != std::string::npos) {
         exec_line(message, *type, out);
@@ -182,7 +207,9 @@ void CodexDialect::response(const json& message, const Stamp& ts, Events& out) {
                   reason.value_or("request refused")});
         return;
     }
-    drop();  // the results of initialize, turn start and the other requests
+    // The results of initialize, turn start and the other requests are ordinary; a message with
+    // neither a method nor a result nor an error is not one codex writes.
+    if (!message.contains("id") || !message.contains("result")) drop();
 }
 
 void CodexDialect::approval_request(const json& message, const std::string& method, const Stamp& ts, Events& out) {
@@ -212,7 +239,6 @@ void CodexDialect::method(const json& message, const std::string& method, const 
     const auto* params = at(message, {"params"});
     if (method == "turn/started") {
         state_ = LaneState::WORKING;
-        drop();
     } else if (method == "item/started") {
         item_started(at(params, {"item"}), ts, out);
     } else if (method == "thread/started") {
@@ -230,7 +256,6 @@ void CodexDialect::method(const json& message, const std::string& method, const 
             if (status == "active") state_ = LaneState::WORKING;
             else if (status == "idle") state_ = LaneState::IDLE;
         }
-        drop();
     } else if (method == "item/agentMessage/delta") {
         partial_ = true;
         state_ = LaneState::WORKING;
@@ -245,14 +270,11 @@ void CodexDialect::method(const json& message, const std::string& method, const 
         const auto delta = text_if(at(params, {"delta"}));
         if (found != tool_items_.end() && delta) found->second.output += *delta;
     } else if (method == "mcpServer/startupStatus/updated") {
-        if (text(at(params, {"status"})) != "failed") {
-            drop();
-            return;
-        }
+        if (text(at(params, {"status"})) != "failed") return;
         const auto name = text_if(at(params, {"name"})).value_or("mcp");
         const auto error = text_if(at(params, {"error"}));
         add(out, ts, Error{"mcp server " + name + ": " + (error ? first_line(*error) : std::string("failed to start"))});
-    } else {
+    } else if (!expected_type_key(AgentKind::codex, method)) {
         drop();
     }
 }
@@ -274,7 +296,6 @@ void CodexDialect::item_started(const json* item, const Stamp& ts, Events& out) 
     } else if (type == "mcpToolCall") {
         tool = text_if(at(item, {"tool"})).value_or("mcpToolCall");
     } else {
-        drop();
         return;
     }
     const auto id = text(at(item, {"id"}));
@@ -289,23 +310,17 @@ void CodexDialect::item_started(const json* item, const Stamp& ts, Events& out) 
 void CodexDialect::item_completed(const json* item, const Stamp& ts, Events& out) {
     const auto type = text(at(item, {"type"}));
     if (type == "agentMessage") {
-        if (partial_) drop();  // its text already went out as deltas
-        else add(out, ts, AssistantText{text(at(item, {"text"}))});
+        // After deltas, its text already went out.
+        if (!partial_) add(out, ts, AssistantText{text(at(item, {"text"}))});
         return;
     }
-    if (type == "reasoning" || type == "userMessage") {
-        drop();
-        return;
-    }
+    if (type == "reasoning" || type == "userMessage") return;
     const auto id = text(at(item, {"id"}));
     const auto found = tool_items_.find(id);
     if (found == tool_items_.end()) {
         // An item the lane never saw start can still have an approval open (the approval came first,
         // or the start was lost): it is settled now, and its result lets the lane stop waiting.
-        if (std::erase_if(pending_approvals_, [&](const auto& entry) { return entry.second == id; }) == 0) {
-            drop();
-            return;
-        }
+        if (std::erase_if(pending_approvals_, [&](const auto& entry) { return entry.second == id; }) == 0) return;
         if (pending_approvals_.empty() && state_ == LaneState::BLOCKED) state_ = LaneState::WORKING;
         auto name = type == "mcpToolCall" ? text_if(at(item, {"tool"})).value_or(type) : type;
         add(out, ts, ToolResult{id, std::move(name), item_output(item, {}), count(at(item, {"durationMs"}))});

@@ -60,6 +60,7 @@ private:
     void turn_result(const Stamp& ts, StopReason stop, Events& out);
     // The lines of codex's non-interactive JSON output.
     void exec_line(const nlohmann::json& line, const std::string& type, Events& out);
+    void exec_item_started(const nlohmann::json* item, Events& out);
     void exec_item_completed(const nlohmann::json* item, Events& out);
 
     std::string vendor_session_id_;

@@ -13,7 +13,9 @@ using vendor_json::at;
 using vendor_json::text;
 using vendor_json::text_if;
 
-constexpr std::array<std::string_view, 16> kClaudeExpected = {
+// claude -p writes its init line at every turn; only the first of a session starts it.
+constexpr std::array<std::string_view, 17> kClaudeExpected = {
+    "system/init",
     "system/hook_started",
     "system/hook_response",
     "system/hook_progress",
@@ -32,7 +34,9 @@ constexpr std::array<std::string_view, 16> kClaudeExpected = {
     "user",
 };
 
-constexpr std::array<std::string_view, 18> kCodexExpected = {
+// The app server's messages by method (or "response"), then the lines of codex's non-interactive
+// output by type: the thread's start (the lane's session starts once), turns, items of every kind.
+constexpr std::array<std::string_view, 22> kCodexExpected = {
     "response",
     "thread/started",
     "turn/started",
@@ -47,10 +51,14 @@ constexpr std::array<std::string_view, 18> kCodexExpected = {
     "remoteControl/status/changed",
     "mcpServer/startupStatus/updated",
     "serverRequest/resolved",
-    "turn.started",
     "error",
     "thread/goal/cleared",
     "deprecationNotice",
+    "thread.started",
+    "turn.started",
+    "item.started",
+    "item.updated",
+    "item.completed",
 };
 
 constexpr std::array<std::string_view, 3> kGrokExpected = {"available_commands", "usage", "tool_call_update"};
@@ -88,11 +96,15 @@ std::string line_type_key(AgentKind kind, std::string_view line) {
     return *type;
 }
 
+bool expected_type_key(AgentKind kind, std::string_view key) {
+    const auto expected = expected_keys(kind);
+    return std::find(expected.begin(), expected.end(), key) != expected.end();
+}
+
 std::optional<std::string> unknown_type_key(AgentKind kind, std::string_view line) {
     if (vendor_json::is_blank_line(line)) return std::nullopt;
     auto key = line_type_key(kind, line);
-    const auto expected = expected_keys(kind);
-    if (std::find(expected.begin(), expected.end(), key) != expected.end()) return std::nullopt;
+    if (expected_type_key(kind, key)) return std::nullopt;
     return key;
 }
 

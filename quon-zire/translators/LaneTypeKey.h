@@ -15,6 +15,10 @@ namespace quon {
 // else "result" for an object with "duration_api_ms", else "(no type)".
 std::string line_type_key(AgentKind kind, std::string_view line);
 
+// Whether `key` names a line the kind's vendor is expected to write even when it gives no event: the
+// dialects count only lines of other keys (and lines they cannot read) as dropped.
+bool expected_type_key(AgentKind kind, std::string_view key);
+
 // For a line that gave no event: the key to count as unknown, or none when the line is blank or its
 // key is one that the kind's vendor is expected to write.
 std::optional<std::string> unknown_type_key(AgentKind kind, std::string_view line);

@@ -3,14 +3,18 @@
 // reaches the agent and its answer comes back, `term lane` says and reports the lane's state, and the
 // tile's window is on the desk and can be looked at.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <chrono>
 #include <thread>
 
 #include <nlohmann/json.hpp>
 
+#include "Platform/core/ChildProcess.h"
 #include "Platform/files/AtomicFile.h"
 #include "Platform/files/Paths.h"
+#include "Platform/graphics/Image.h"
+#include "VornCore/transcripts/ContextGauge.h"
 #include "e2e/HolderHarness.h"
 #include "e2e/ProgramRun.h"
 #include "e2e/RunningVorn.h"
@@ -93,6 +97,106 @@ TEST(LinkTileEndToEnd, LaneTabTypedPromptAndLaneVerb) {
     EXPECT_EQ(png->substr(1, 3), "PNG");
 
     if (const char* keep = std::getenv("VORN_KEEP_SHOT")) writeFileAtomically(keep, *png);
+    json closed = term({"multi", "close"}, &code);
+    EXPECT_EQ(closed["multi_term"], "closed");
+}
+
+// The tile's window on the desk: its frame in points, from the desk's window list.
+std::optional<CGRect> tileFrame(const RunningVorn& vorn) {
+    for (const auto& w : vorn.ask({{"cmd", "state"}}).value("windows", json::array()))
+        if (w.value("title", "").find("DERODADODE") != std::string::npos && w.contains("frame"))
+            return CGRect(w["frame"][0].get<double>(), w["frame"][1].get<double>(), w["frame"][2].get<double>(),
+                          w["frame"][3].get<double>());
+    return std::nullopt;
+}
+
+// The pixels of `area` (points) in a desk screenshot, 2 pixels a point.
+std::optional<std::vector<Color>> pixels(const RunningVorn& vorn, const CGRect& area) {
+    const json shot = vorn.ask({{"cmd", "screenshot"}});
+    if (!shot.contains("files") || shot["files"].empty()) return std::nullopt;
+    auto image = Image::load(shot["files"][0].get<std::string>());
+    if (!image) return std::nullopt;
+    if (const char* keep = std::getenv("VORN_KEEP_TRANSCRIPT_SHOT"))
+        writeFileAtomically(keep, readWholeFile(shot["files"][0].get<std::string>()).value_or(""));
+    std::vector<Color> out;
+    const Bitmap& b = image->bitmap();
+    for (int y = int(area.minY() * 2); y < int(area.maxY() * 2) && y < b.height(); y += 2)
+        for (int x = int(area.minX() * 2); x < int(area.maxX() * 2) && x < b.width(); x += 2) out.push_back(b.pixel(x, y));
+    return out;
+}
+
+// A terminal agent's transcript in the shapes of newer CLI releases (pictures pasted in rows of their
+// own, tools without a view of their own, a stall on API errors), opened in the tile: it opens at its
+// end, as a transcript without pictures does; scrolling further down moves nothing.
+TEST(LinkTileEndToEnd, TranscriptWithPicturesOpensAtItsEnd) {
+    test::TempDir home{"vorn-lp"};
+    test::ScopedEnv env("HOME", home.path());
+    test::ScopedEnv desk("VORN_DESK", std::string(VORN_FIXTURES_DIR) + "/desk/empty-desk.json");
+    test::ScopedEnv noSessions("VORN_SESSIONS_DIR", std::nullopt);
+    Paths::makeDirectories(home.path() + "/Library/Preferences", 0700);
+    writeFileAtomically(home.path() + "/Library/Preferences/com.telvane.vorn.json", R"({"hail.undoSeconds": 0})");
+
+    // The agent: a live process with its session file, its transcript where the agent tool keeps it.
+    auto sleeper = ChildProcess::launchDetached({"/bin/sleep", "120"}, {});
+    ASSERT_TRUE(sleeper);
+    struct Ended {
+        pid_t pid;
+        ~Ended() { ::kill(pid, SIGKILL); }
+    } ended{*sleeper};
+    const std::string cwd = home.path() + "/atlas";
+    const std::string sid = "5c2e0000-1111-4222-8333-444455556666";
+    Paths::makeDirectories(cwd);
+    Paths::makeDirectories(home.path() + "/.claude/sessions");
+    writeFileAtomically(home.path() + "/.claude/sessions/" + std::to_string(*sleeper) + ".json",
+                        json{{"pid", *sleeper}, {"sessionId", sid}, {"cwd", cwd}, {"status", "idle"},
+                             {"kind", "interactive"}, {"entrypoint", "cli"}}
+                            .dump());
+    const std::string picture = "iVBORw0KGgoAAAANSUhEUgAAABgAAAAQCAIAAACDRijCAAAAGklEQVR4nGN4VqFBFcQwatCoQaMGjRpEGQIA98lJH0oJrrYAAAAASUVORK5CYII=";
+    std::string transcript;
+    for (int i = 0; i < 12; ++i) {
+        const std::string at = "\"timestamp\":\"2026-05-01T10:" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ":00.000Z\"";
+        transcript += R"({"type":"user",)" + at + R"(,"message":{"role":"user","content":[{"type":"image","source":{"type":"base64","media_type":"image/png","data":")" +
+                      picture + "\"}}]}}\n";
+        transcript += R"({"type":"user",)" + at + R"(,"message":{"role":"user","content":[{"type":"text","text":"look at shot )" +
+                      std::to_string(i) + "\"}]}}\n";
+        transcript += R"({"type":"assistant",)" + at + R"(,"message":{"role":"assistant","content":[{"type":"text","text":"Seen: a warning dialog over the form."}]}})" "\n";
+    }
+    transcript += readWholeFile(std::string(VORN_FIXTURES_DIR) + "/transcripts/newer-cli-rows.jsonl").value_or("");
+    const std::string project = home.path() + "/.claude/projects/" + ContextGauge::projectSlug(cwd);
+    Paths::makeDirectories(project);
+    writeFileAtomically(project + "/" + sid + ".jsonl", transcript);
+
+    RunningVorn vorn(home.path());
+    ASSERT_TRUE(vorn.ok());
+    ASSERT_TRUE(test::eventually([&] { return vorn.log().find("managing ") != std::string::npos; }, 20)) << vorn.log();
+    ASSERT_EQ(vorn.ask({{"cmd", "reduce-motion"}, {"on", true}}).value("ok", true), true);
+    int code = -1;
+    json multi = term({"multi", "open"}, &code);
+    ASSERT_EQ(code, 0) << multi.dump() << vorn.log();
+    EXPECT_EQ(multi["tabs"], json::array({"ATLAS"})) << multi.dump();
+    ASSERT_TRUE(test::eventually([&] { return vorn.log().find("link: switch \u2192 ATLAS fresh in") != std::string::npos; }, 20))
+        << vorn.log();
+
+    // The transcript between the chip row and the prompt line, once it holds still.
+    std::optional<CGRect> tile;
+    ASSERT_TRUE(test::eventually([&] { return (tile = tileFrame(vorn)).has_value(); }));
+    const CGRect area(tile->minX() + 40, tile->minY() + 110, tile->width() - 80, tile->height() - 230);
+    auto settled = [&] {
+        std::optional<std::vector<Color>> last, now;
+        test::eventually([&] {
+            last = std::move(now);
+            now = pixels(vorn, area);
+            return now && last && *now == *last;
+        }, 10);
+        return now;
+    };
+    const auto opened = settled();
+    ASSERT_TRUE(opened);
+    for (int i = 0; i < 3; ++i) vorn.ask({{"cmd", "scroll"}, {"at", {area.midX(), area.midY()}}, {"dy", -4000}});
+    const auto scrolled = settled();
+    ASSERT_TRUE(scrolled);
+    EXPECT_TRUE(*opened == *scrolled) << "the transcript opened short of its end";
+
     json closed = term({"multi", "close"}, &code);
     EXPECT_EQ(closed["multi_term"], "closed");
 }

@@ -1,6 +1,7 @@
 // libFuzzer target for agent transcripts (JSON Lines written by the agent CLI): any bytes go through
 // the rows and every reader built on them (items, meta, feed, pipeline runs, context gauge,
-// subagent runs, a subagent's meta from its session) without a crash, a hang or undefined behaviour.
+// subagent runs, a subagent's meta from its session, a teammate's summary from its first row)
+// without a crash, a hang or undefined behaviour.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -41,6 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SubagentFiles::CallLines lines({"a1"});
     for (size_t at = 0; at < bytes.size(); at += 37) lines.feed(bytes.substr(at, 37));
     (void)SubagentFiles::metaFromSession("a1", lines.finish());
+    // A teammate is described by its first row.
+    (void)SubagentFiles::teammateSummary(bytes.substr(0, bytes.find('\n')));
     if (auto meta = Subagents::meta("agent-fuzz", bytes.substr(0, std::min<size_t>(bytes.size(), 4096))))
         (void)Subagents::run(*meta, text);
     // The raw bytes too, as the readers that take a whole transcript see them.

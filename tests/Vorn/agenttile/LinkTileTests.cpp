@@ -35,6 +35,8 @@
 #include "Platform/graphics/Animation.h"
 #include "Platform/graphics/Layer.h"
 #include "Vorn/agents/RemoteFixture.h"
+#include "Vorn/agenttile/LiveRow.h"
+#include "Vorn/agenttile/ManualTile.h"
 #include "VornCore/text/RawValue.h"
 
 namespace vorn {
@@ -348,6 +350,48 @@ TEST(TileRefresh, FrameAndStatusMeterFollowTheCurrentTab) {
     EXPECT_FALSE(tile->filesOpen);
     EXPECT_FALSE(frame.capOpen());
     tile->close();
+}
+
+// Layouts that bring no news keep a reader at the end of the transcript there: subagent runs that
+// arrive after the transcript was laid out (their crew rows grow by the branch lines), the live row
+// showing above the prompt line. A reader scrolled up stays where they are.
+struct TileAtItsEnd : test::ManualTile {};
+
+TEST_F(TileAtItsEnd, LaterLayoutsKeepTheEnd) {
+    add("API", AgentHost::holder("0a1b2c3d"), 0);
+    tile->switchTo(0);
+    later(0);
+    std::vector<AgentStream::Item> items;
+    for (int i = 0; i < 30; ++i)
+        items.emplace_back("s" + std::to_string(i), AgentStream::Kind::says, "SAYS", std::nullopt, "line " + std::to_string(i),
+                           std::nullopt, std::vector<std::string>{}, false, false);
+    items.emplace_back("toolu_9", AgentStream::Kind::tool, "CREW", std::nullopt, "Find the tests", std::nullopt,
+                       std::vector<std::string>{}, false, false);
+    tile->stream->items = items;
+    tile->stream->relayout();
+    tile->stream->scrollToEnd(*tile->scroll, false);
+    later(0);
+    auto atEnd = [&] { return std::abs(tile->scroll->documentVisibleRect().maxY() - tile->stream->frame().height()) < 0.5; };
+    ASSERT_GT(tile->stream->frame().height(), tile->scroll->bounds().size.height + 100) << "a transcript longer than its view";
+    ASSERT_TRUE(atEnd());
+
+    Subagents::Run run;
+    run.meta.id = "a1";
+    run.meta.toolUseId = "toolu_9";
+    run.tools = {{"Read", 5}};
+    run.last = "f4.c";
+    const double before = tile->stream->frame().height();
+    tile->landRuns(tile->pillKey(tile->sessions[0]), {{"a1", run}});
+    EXPECT_GT(tile->stream->frame().height(), before) << "the crew row grew";
+    EXPECT_TRUE(atEnd());
+
+    tile->setLive(std::make_pair(std::string("WORKING"), std::string("3S")));
+    EXPECT_FALSE(tile->live->isHidden());
+    EXPECT_TRUE(atEnd());
+
+    tile->scroll->scrollTo({0, 0});
+    tile->setLive(std::nullopt);
+    EXPECT_EQ(tile->scroll->bounds().origin.y, 0);
 }
 
 // Tab switches slide the transcript and fade the frame, a flip past either end bounces, a replaced

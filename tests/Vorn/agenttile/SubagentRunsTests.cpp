@@ -178,6 +178,34 @@ TEST_F(SubagentDrillRuns, CallsOlderThanTheTailAreSearchedOnceAndKept) {
     EXPECT_EQ(SubagentRuns::sessionSearches(), 2u);
 }
 
+// A teammate of an agent team: the call that spawned it gives a result without an agent id, so no call
+// of the session describes it; its own first row names it, and its card takes that description.
+TEST_F(SubagentDrillRuns, ATeammateIsDescribedByItsFirstRow) {
+    const std::string t = dir / "team.jsonl";
+    const std::string d = dir / "team/subagents";
+    Paths::makeDirectories(d);
+    writeFileAtomically(
+        t, R"({"type":"assistant","message":{"content":[{"type":"tool_use","id":"toolu_5","name":"Task","input":{"subagent_type":"general-purpose","description":"Design it","name":"architect","team_name":"atlas"}}]}})"
+           "\n"
+           R"({"type":"user","message":{"content":[{"type":"tool_result","tool_use_id":"toolu_5","content":"Spawned"}]},"toolUseResult":{"status":"teammate_spawned","name":"architect","team_name":"atlas"}})"
+           "\n");
+    writeFileAtomically(
+        d + "/agent-c0ffee.jsonl",
+        R"({"type":"user","timestamp":"2026-01-01T10:00:00.000Z","message":{"role":"user","content":"<teammate-message teammate_id=\"team-lead\" summary=\"Architecture design for the parser\">\nDesign the modules.\n</teammate-message>"}})"
+        "\n" + row("2026-01-01T10:00:05.000Z", "spec.md"));
+    writeFileAtomically(d + "/agent-d00d.jsonl", row("2026-01-01T10:00:01.000Z", "x"));
+
+    auto runs = SubagentRuns::read(t, false, readWholeFile(t).value_or(""));
+    ASSERT_TRUE(runs);
+    EXPECT_EQ(runs->at("c0ffee").meta.description, "Architecture design for the parser");
+    EXPECT_EQ(runs->at("c0ffee").tools.at("Read"), 1);
+    EXPECT_EQ(runs->at("d00d").meta.description, "subagent") << "not a teammate: the defaults";
+    // Later passes serve the same from the cache, without another search.
+    EXPECT_EQ(SubagentRuns::read(t, true), runs);
+    EXPECT_EQ(SubagentRuns::read(t, false), runs);
+    EXPECT_EQ(SubagentRuns::sessionSearches(), 1u);
+}
+
 // A session whose subagent has only its transcript: the tile's runs (and the drill) take the type,
 // description and model of the session's Task call.
 struct SubagentDrillTile : test::ManualTile {};

@@ -414,6 +414,9 @@ TEST(ScreenReading, LiveRowAndPinnedPrompts) {
     EXPECT_EQ(PinnedPrompts::liveStatus(std::string("Thinking\u2026"), PinnedPrompts::toolLabel(items)),
               "Thinking\u2026  BASH \u00B7 ls");
     EXPECT_EQ(PinnedPrompts::liveStatus(std::nullopt, std::nullopt), "THINKING\u2026");
+    items.emplace_back("p", AgentStream::Kind::tool, "EXIT PLAN MODE", std::nullopt, "Guard the parser\n1. Return early",
+                       std::nullopt, std::vector<std::string>{}, false, true);
+    EXPECT_EQ(PinnedPrompts::toolLabel(items), "EXIT PLAN MODE \u00B7 Guard the parser") << "one line of a plan";
 
     SessionControls::Permission seven{"Proceed?", {"Yes", "No"}, "a\nb\nc\nd\ne\nf\ng"};
     EXPECT_EQ(PinnedPrompts::permit(seven, Date{}).text, "a\nb\nc\nd\ne\n(more in the terminal)\n\nProceed?");

@@ -60,6 +60,30 @@ TEST(SubagentDrillFiles, MetaFromTheSessionsTaskCall) {
     EXPECT_EQ(SubagentFiles::metaFromSession("a1", ""), std::nullopt);
 }
 
+// A teammate of an agent team is described by the summary its own first row opens with.
+TEST(SubagentDrillFiles, TeammateSummaryFromItsFirstRow) {
+    auto prompt = [](const std::string& content) {
+        return R"({"type":"user","isSidechain":true,"message":{"role":"user","content":)" + content + "}}";
+    };
+    const std::string tag = R"(<teammate-message teammate_id=\"team-lead\" summary=\"Architecture design for the parser\">)";
+    struct Case {
+        std::string row;
+        std::optional<std::string> summary;
+    } cases[] = {
+        {prompt("\"" + tag + "\\nDesign the parser's modules.</teammate-message>\""), "Architecture design for the parser"},
+        {prompt(R"([{"type":"text","text":"  )" + tag + R"(\nDesign it."}])"), "Architecture design for the parser"},
+        {prompt(R"("<teammate-message summary=\"Review\nthe tests\">x")"), "Review"},
+        {prompt(R"("<teammate-message teammate_id=\"lead\">Design it.")"), std::nullopt},
+        {prompt(R"("<teammate-message teammate_id=\"x summary=y\" summary=\"Tests\">")"), "Tests"},
+        {prompt(R"("<teammate-messages summary=\"No\">")"), std::nullopt},
+        {prompt(R"("Find the tests <teammate-message summary=\"No\">")"), std::nullopt},
+        {prompt(R"("<teammate-message summary=\"Cut")"), std::nullopt},
+        {R"({"type":"user","message":{"content":[{"type":"image"}]}})", std::nullopt},
+        {"not json", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(SubagentFiles::teammateSummary(c.row), c.summary) << c.row;
+}
+
 // A long session is searched in pieces: whatever the pieces' sizes, the lines kept are those that can
 // tell a subagent's call, and they tell the same meta as the whole transcript.
 TEST(SubagentDrillFiles, CallLinesKeepWhatTellsACallWhateverThePieces) {

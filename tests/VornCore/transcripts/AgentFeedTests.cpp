@@ -21,10 +21,62 @@ TEST(AgentFeed, TagWords) {
     std::pair<const char*, const char*> cases[] = {
         {"Bash", "BASH"}, {"Read", "READ"}, {"Edit", "EDIT"}, {"MultiEdit", "EDIT"}, {"NotebookEdit", "EDIT"},
         {"Write", "WRITE"}, {"Grep", "SCAN"}, {"Glob", "SCAN"}, {"WebFetch", "NET"}, {"WebSearch", "NET"},
-        {"Agent", "CREW"}, {"Task", "CREW"}, {"mcp__notes__search", "LINK"}, {"Inspect", "INSPEC"},
+        {"Agent", "CREW"}, {"Task", "CREW"}, {"mcp__notes__search", "LINK"}, {"Inspect", "INSPECT"},
         {"todo", "TODO"}, {"bash", "BASH"},
     };
     for (auto [name, tag] : cases) EXPECT_EQ(AgentFeed::tag(name), tag) << name;
+}
+
+// Tools the readers have no form for (newer claude tools, codex tool items) read as their names' words,
+// cut at a word to fit the feed's tag column, and by the main text of their inputs: a to-do list with
+// its items' states, a plan, a message's summary, a task's id.
+TEST(AgentFeed, ToolsWithoutAFormByTheirWordsAndTheirInputsMainText) {
+    struct Case {
+        const char* name;
+        const char* input;
+        const char* label;
+        const char* tag;
+        const char* summary;
+        const char* text;
+    } cases[] = {
+        {"TodoWrite",
+         R"({"todos":[{"content":"Read the parser","status":"completed","activeForm":"Reading"},
+                      {"content":"Guard the empty input\nfirst","status":"in_progress"},{"content":"Add a test","status":"pending"},
+                      {"content":"  ","status":"pending"},{"content":"Ship it"}]})",
+         "TODO WRITE", "TODO WRITE", "\u25B8 Guard the empty input",
+         "\u2713 Read the parser\n\u25B8 Guard the empty input\n\u25CB Add a test\n\u00B7 Ship it"},
+        {"TodoWrite", R"({"todos":[{"content":"Add a test","status":"pending"}]})", "TODO WRITE", "TODO WRITE",
+         "\u25CB Add a test", "\u25CB Add a test"},
+        {"ExitPlanMode", R"({"plan":"  Guard the parser\n1. Return early\n2. Test it\n"})", "EXIT PLAN MODE", "EXIT PLAN",
+         "Guard the parser", "Guard the parser\n1. Return early\n2. Test it"},
+        {"SendMessage", R"({"to":"tester","message":"The guard is in: please add the case.","summary":"Guard ready"})",
+         "SEND MESSAGE", "SEND", "Guard ready", "Guard ready"},
+        {"TaskOutput", R"({"task_id":"b7f2c1","block":true})", "TASK OUTPUT", "TASK", "b7f2c1", "b7f2c1"},
+        {"TeamCreate", R"({"team_name":"atlas","description":"Rebuild the parser"})", "TEAM CREATE", "TEAM",
+         "Rebuild the parser", "Rebuild the parser"},
+        {"HTTPRequestV2", R"({"url":"https://x.test"})", "HTTP REQUEST V2", "HTTP", "https://x.test", "https://x.test"},
+        {"Supercalifragilistic", R"({})", "SUPERCALIFRAGILISTIC", "SUPERCALIF", "Supercalifragilistic", "Supercalifragilistic"},
+        {"Inspect", R"({"a":1,"description":"   "})", "INSPECT", "INSPECT", "Inspect", "Inspect"},
+        // codex tool items keep their forms, under readable labels
+        {"command_execution", R"({"command":"make test"})", "COMMAND EXECUTION", "COMMAND", "make test", "make test"},
+        {"mcpToolCall", R"({"server":"gh","tool":"search"})", "MCP TOOL CALL", "MCP TOOL", "gh \u00B7 search", "gh \u00B7 search"},
+        {"webSearch", R"({"query":"icu regex"})", "WEB SEARCH", "WEB SEARCH", "icu regex", "icu regex"},
+        // the known tools keep their tag words whatever their input
+        {"Read", R"({"file_path":"/a/b.c","description":"x"})", "READ", "READ", "b.c", "b.c"},
+    };
+    for (const auto& c : cases) {
+        const Json input = Json::parse(c.input);
+        EXPECT_EQ(AgentFeed::label(c.name), c.label) << c.name;
+        EXPECT_EQ(AgentFeed::tag(c.name), c.tag) << c.name;
+        EXPECT_EQ(AgentFeed::summary(c.name, input), c.summary) << c.name << " " << c.input;
+        EXPECT_EQ(AgentFeed::toolText(c.name, input), c.text) << c.name << " " << c.input;
+    }
+    // Fitting by any measure: whole words while they fit, else the first word's characters.
+    auto upTo = [](std::size_t n) { return [n](std::string_view s) { return s.size() <= n; }; };
+    EXPECT_EQ(AgentFeed::fitWords("EXIT PLAN MODE", upTo(14)), "EXIT PLAN MODE");
+    EXPECT_EQ(AgentFeed::fitWords("EXIT PLAN MODE", upTo(13)), "EXIT PLAN");
+    EXPECT_EQ(AgentFeed::fitWords("EXIT PLAN MODE", upTo(3)), "EXI");
+    EXPECT_EQ(AgentFeed::fitWords("EXIT", upTo(0)), "E");
 }
 
 TEST(AgentFeed, Summaries) {
@@ -105,6 +157,53 @@ TEST(AgentFeed, EntriesFromATranscript) {
     EXPECT_EQ(limited.title, "Second title");
     EXPECT_EQ(AgentFeed::entriesFromJSONL(test::fixture("feed.jsonl"), 2).entries.size(), 2u);
     EXPECT_EQ(AgentFeed::title(AgentStream::rows(test::fixture("feed.jsonl"))), "Second title");
+}
+
+// Older CLIs title a session by "summary" rows naming the last message of the conversation they sum
+// up; a summary of another session's conversation (one this session went on from) names no row here.
+TEST(AgentFeed, TitleFromSummaryRowsOfThisSessionsConversation) {
+    const std::string u1 = R"({"type":"user","uuid":"u1","message":{"content":"Fix the parser"}})";
+    const std::string a1 = R"({"type":"assistant","uuid":"a1","message":{"content":[{"type":"text","text":"On it."}]}})";
+    auto summary = [](const std::string& text, const std::string& leaf) {
+        return R"({"type":"summary","summary":")" + text + R"(","leafUuid":")" + leaf + R"("})";
+    };
+    const std::string aiTitle = R"({"type":"ai-title","aiTitle":"Parser fix"})";
+    struct Case {
+        std::vector<std::string> lines;
+        std::optional<std::string> title;
+    } cases[] = {
+        {{summary("Parser rework", "a1"), u1, a1}, "Parser rework"},
+        {{summary("Login page", "elsewhere"), u1, a1}, std::nullopt},
+        {{summary("Login page", "elsewhere"), summary("Parser rework", "u1"), summary("Older", "zz"), u1, a1}, "Parser rework"},
+        {{summary("First", "u1"), u1, a1, summary("Second", "a1")}, "Second"},
+        {{summary("Parser rework", "a1"), aiTitle, u1, a1}, "Parser fix"},
+        {{aiTitle, u1, a1, summary("Parser rework", "a1")}, "Parser rework"},
+        {{R"({"type":"summary","summary":7,"leafUuid":"a1"})", R"({"type":"summary","summary":"x"})", u1, a1}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        std::string jsonl;
+        for (const auto& line : c.lines) jsonl += line + "\n";
+        EXPECT_EQ(AgentFeed::title(AgentStream::rows(jsonl)), c.title) << jsonl;
+        EXPECT_EQ(AgentFeed::entriesFromJSONL(jsonl, 0).title, c.title) << jsonl;
+    }
+}
+
+// The API errors the agent retries on: the latest stands in the feed while it stalls, the next reply
+// of the agent takes it away.
+TEST(AgentFeed, NewerCliRows) {
+    const auto feed = AgentFeed::entriesFromJSONL(test::fixture("newer-cli-rows.jsonl"), 80);
+    EXPECT_EQ(feed.title, "Parser rework");
+    std::vector<std::pair<std::string, std::string>> expected = {
+        {"HAIL", "what's this error?"},
+        {"TODO WRITE", "\u25B8 Guard the empty input"},
+        {"SAYS", "The parser reads past the end of an empty input."},
+        {"EXIT PLAN", "Guard the parser against empty input"},
+        {"SEND", "Guard ready for tests"},
+        {"TASK", "b7f2c1"},
+        {"FAULT", "API ERROR \u00B7 retry 3/10 in 8 s \u00B7 Connection error. \u00B7 ECONNREFUSED"},
+    };
+    EXPECT_EQ(tagged(feed), expected);
+    EXPECT_EQ(feed.entries.back().at, test::at("2026-05-02T09:00:40.000Z"));
 }
 
 TEST(AgentFeed, RowsTheCliWritesItselfAreNoPrompts) {

@@ -34,6 +34,39 @@ TEST(AgentStream, RowsAsTheCliWritesThem) {
     EXPECT_EQ(test::dump(items), test::fixture("injected-rows.golden"));
 }
 
+// Rows of newer CLI releases: a picture pasted as a row of its own before its text, tools that the
+// view has no form for (a to-do list, a plan, a message to a teammate, a wait on a background task)
+// by their label and their input's main text, and API errors the agent retries on: the stall shows,
+// and the next reply takes it away.
+TEST(AgentStream, NewerCliRows) {
+    auto items = AgentStream::itemsFromJSONL(test::fixture("newer-cli-rows.jsonl"), 100);
+    EXPECT_EQ(test::dump(items), test::fixture("newer-cli-rows.golden"));
+}
+
+// A picture sent in a row of its own before the text of its prompt (with the prompt's time stamp)
+// shows as the picture sent in the same row as the text: the text, with the picture.
+TEST(AgentStream, APictureInARowOfItsOwnShowsAsInTheTextsRow) {
+    auto user = [](const std::string& blocks) {
+        return R"({"type":"user","timestamp":"2026-05-02T09:00:00.000Z","message":{"content":[)" + blocks + "]}}\n";
+    };
+    const std::string text = R"({"type":"text","text":"what's this?"})";
+    for (const std::string data : {"iVBORw0KGgo=", ""}) {  // a picture, and one whose data the tail reader blanked
+        const std::string image = R"({"type":"image","source":{"type":"base64","data":")" + data + R"("}})";
+        const auto together = AgentStream::itemsFromJSONL(user(image + "," + text), 10);
+        const auto apart = AgentStream::itemsFromJSONL(user(image) + user(text), 10);
+        ASSERT_EQ(together.size(), 1u) << data;
+        ASSERT_EQ(apart.size(), 1u) << data;
+        EXPECT_EQ(apart[0].text, together[0].text) << data;
+        EXPECT_EQ(apart[0].images, together[0].images) << data;
+        EXPECT_EQ(apart[0].text, data.empty() ? "what's this?\n[image omitted]" : "what's this?") << data;
+    }
+    // A prompt typed "[image]" stays as typed.
+    const std::string image = R"({"type":"image","source":{"type":"base64","data":"iVBORw0KGgo="}})";
+    const auto typed = AgentStream::itemsFromJSONL(user(R"({"type":"text","text":"[image]"})") + user(image) + user(text), 10);
+    ASSERT_EQ(typed.size(), 1u);
+    EXPECT_EQ(typed[0].text, "[image]\nwhat's this?");
+}
+
 TEST(AgentStream, ACompactionIsNoTurnForTheEditSummary) {
     const std::string edit = R"({"type":"assistant","message":{"content":[{"type":"tool_use","id":"E","name":"Edit","input":{"file_path":"a.c","old_string":"a","new_string":"b"}}]}})";
     const std::string done = R"({"type":"user","message":{"content":[{"type":"tool_result","tool_use_id":"E","content":"ok"}]}})";

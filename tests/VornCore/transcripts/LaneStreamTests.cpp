@@ -132,19 +132,22 @@ TEST(LaneStream, CodexApprovalsShowWhatIsToBeApproved) {
     } cases[] = {
         // The item's own summary names the command.
         {{{"id", "c1"}, {"name", "commandExecution"}, {"args", {{"command", "/bin/bash -lc 'rm -rf /tmp/foo'"}}}},
-         "/bin/bash -lc 'rm -rf /tmp/foo'", "COMMAN \u00B7 /bin/bash -lc 'rm -rf /tmp/foo'"},
+         "/bin/bash -lc 'rm -rf /tmp/foo'", "COMMAND EXECUTION \u00B7 /bin/bash -lc 'rm -rf /tmp/foo'"},
         // An item that named no command: the approval's command says what is approved.
         {{{"id", "c2"}, {"name", "commandExecution"}, {"args", {{"status", "inProgress"}}}}, "rm -rf /tmp/foo",
-         "COMMAN \u00B7 rm -rf /tmp/foo"},
+         "COMMAND EXECUTION \u00B7 rm -rf /tmp/foo"},
         // A pattern that is the bare method or the bare name says nothing more.
         {{{"id", "c3"}, {"name", "commandExecution"}, {"args", Json::object()}}, "item/commandExecution/requestApproval",
-         "COMMAN \u00B7 commandExecution"},
+         "COMMAND EXECUTION \u00B7 commandExecution"},
         {{{"id", "m1"}, {"name", "create_issue"}, {"args", {{"server", "gh"}, {"tool", "create_issue"}}}}, "create_issue",
-         "CREATE \u00B7 gh \u00B7 create_issue"},
+         "CREATE ISSUE \u00B7 gh \u00B7 create_issue"},
         {{{"id", "f1"}, {"name", "fileChange"}, {"args", {{"changes", {{{"path", "a.c"}}}}}}}, "write a.c",
-         "FILECH \u00B7 a.c"},
+         "FILE CHANGE \u00B7 a.c"},
         // claude's pattern is a permission suggestion, not a command.
-        {{{"id", "t1"}, {"name", "TodoWrite"}, {"args", Json::object()}}, R"({"type":"addRules"})", "TODOWR \u00B7 TodoWrite"},
+        {{{"id", "t1"}, {"name", "TodoWrite"}, {"args", Json::object()}}, R"({"type":"addRules"})", "TODO WRITE \u00B7 TodoWrite"},
+        // A plan to approve shows the plan.
+        {{{"id", "p1"}, {"name", "ExitPlanMode"}, {"args", {{"plan", "Guard the parser\n1. Return early"}}}},
+         R"({"type":"setMode","mode":"default"})", "EXIT PLAN MODE \u00B7 Guard the parser\n1. Return early"},
     };
     for (const auto& c : cases) {
         LaneStream lane;
