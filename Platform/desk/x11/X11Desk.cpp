@@ -64,6 +64,13 @@ Result<std::shared_ptr<X11Desk>, std::string> X11Desk::start(RunLoop& main, cons
     if (auto became = desk->becomeManager(options.replace); !became) return unexpected(became.error());
     desk->keySymbols_ = xcb_key_symbols_alloc(desk->x_->raw());
     desk->listenToRawInput();
+    // The active taps' grabs live on a connection of their own (see X11TapRouter); without it such taps
+    // hear nothing, and everything else works.
+    X11Desk* raw = desk.get();
+    x11::X11TapRouter::Hooks hooks;
+    hooks.taps = [raw] { return raw->validTaps(); };
+    hooks.pressPassed = [raw](xcb_window_t child, CGPoint) { raw->pressedOn(child); };
+    if (auto router = x11::X11TapRouter::start(desk->x_->displayName(), std::move(hooks))) desk->tapRouter_ = std::move(*router);
     desk->refreshDisplays(false);
     desk->adoptExisting();
     std::weak_ptr<X11Desk> weak = desk;
@@ -168,6 +175,7 @@ void X11Desk::stop() {
     if (watch_) main_.unwatch(watch_);
     if (pingTimer_) main_.cancel(pingTimer_);
     watch_ = pingTimer_ = 0;
+    tapRouter_.reset();  // its grabs go with its connection
     {
         std::lock_guard lock(mutex_);
         // Clients left iconified would be lost to the next manager: they are mapped again.

@@ -26,6 +26,7 @@
 #include "Platform/desk/x11/SizeHints.h"
 #include "Platform/desk/x11/WindowKind.h"
 #include "Platform/desk/x11/X11Connection.h"
+#include "Platform/desk/x11/X11TapRouter.h"
 #include "Platform/graphics/Bitmap.h"
 #include "Platform/notifications/NotificationCenter.h"
 
@@ -65,6 +66,14 @@ public:
         bool hung;
     };
     std::vector<ClientInfo> clients() const;
+    // Every key and button of every client, on the main loop, for the kit's global monitors (what the
+    // Mac gives this application of other applications' input). Keys swallowed under a tap's keyboard
+    // grab are not among them.
+    void setForeignEventSink(std::function<void(const CGEventRef&)> sink);
+    // How long an active tap may take over an event before it is disabled and the event goes on.
+    void setTapTimeout(double seconds);
+    // What the active taps hold grabbed now (nothing without a router).
+    x11::X11TapRouter::Grabs tapGrabs() const { return tapRouter_ ? tapRouter_->grabs() : x11::X11TapRouter::Grabs{}; }
 
     // ---- WindowSystem.
     NotificationCenter& workspaceCenter() override { return workspaceCenter_; }
@@ -121,6 +130,7 @@ public:
     CGEventFlags flagsState() const override;
     double secondsSinceLastEvent(CGEventType type) const override;
     void addTap(const std::shared_ptr<EventTap>& tap, bool head) override;
+    void tapChanged(const std::shared_ptr<EventTap>& tap) override;
 
     uintptr_t installHandler(EventHandlerUPP handler, std::vector<EventTypeSpec> types, void* userData) override;
     bool removeHandler(uintptr_t ref) override;
@@ -189,6 +199,8 @@ private:
     bool listenToRawInput();
     void rawInput(const xcb_ge_generic_event_t& event);
     void postNow(const CGEventRef& event);
+    std::vector<std::shared_ptr<EventTap>> validTaps();
+    void pressedOn(xcb_window_t child);
     NSRunningApplicationRef runningLocked(pid_t pid) const;
     AXError beginMessage(const AXUIElementRef& element) const;
     AXError validateLocked(const AXUIElementRef& element) const;
@@ -242,6 +254,9 @@ private:
     uintptr_t nextRef_ = 1;
     std::mutex tapsMutex_;
     std::vector<std::weak_ptr<EventTap>> taps_;
+    std::unique_ptr<x11::X11TapRouter> tapRouter_;  // the active taps' grabs
+    std::mutex sinkMutex_;
+    std::function<void(const CGEventRef&)> foreignSink_;
 
     // The keyboard and posted events.
     xcb_key_symbols_t* keySymbols_ = nullptr;
@@ -249,6 +264,7 @@ private:
     std::set<xcb_keycode_t> chordKeysDown_;  // a hot key's keys while its grab is active
     std::vector<CGEventRef> heldPosts_;      // key events posted meanwhile, sent on the chord's release
     std::set<CGKeyCode> postedDown_;
+    std::set<CGKeyCode> modifiersDown_;  // from raw input, for the flags of what taps and monitors hear
     std::map<CGEventType, double> lastEventAt_;
 };
 
