@@ -7,16 +7,19 @@
 // displays from RandR monitors, grabs hot keys and posts events through XTEST.
 //
 // Any thread may call it: the client table is behind one mutex, requests go out at once, and X events
-// are read on the main loop, where observer notes and workspace notices start.
+// are read on a thread of their own and handled on the main loop, where observer notes and workspace
+// notices start.
 #include <xcb/xcb.h>
 
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Platform/core/RunLoop.h"
@@ -174,6 +177,8 @@ private:
     Result<void, std::string> becomeManager(bool replace);
     void adoptExisting();
     void pump();
+    void readEvents(std::weak_ptr<X11Desk> weak);
+    void stopReader();
     void handle(xcb_generic_event_t* event);
     void manage(xcb_window_t window);
     void unmanageLocked(xcb_window_t window, Outbox& out);
@@ -211,7 +216,11 @@ private:
 
     RunLoop& main_;
     std::unique_ptr<x11::X11Connection> x_;
-    uint64_t watch_ = 0;
+    std::thread reader_;  // reads the connection's events for the main loop
+    std::atomic<bool> readerStopping_{false};
+    std::mutex eventsMutex_;
+    std::deque<xcb_generic_event_t*> events_;
+    bool pumpPosted_ = false;
     uint64_t pingTimer_ = 0;
     double pingInterval_ = 1.0;
     xcb_window_t checkWindow_ = 0;
