@@ -3,12 +3,11 @@
 // the event belongs to (a press on another application's window activates and focuses it; a drag
 // of its title bar moves it, a drag of its bottom-right corner resizes it), then this application's
 // own-event sink or its foreign-event sink.
-#include <chrono>
-#include <condition_variable>
 #include <limits>
 
 #include "Platform/desk/DeskInternals.h"
 #include "Platform/desk/NSWorkspace.h"
+#include "Platform/desk/TapChain.h"
 
 namespace vorn {
 
@@ -148,48 +147,7 @@ bool Desk::Internals::runTaps(CGEventRef& event) {
         for (auto& w : taps)
             if (auto t = w.lock()) chain.push_back(t);
     }
-    for (auto& tap : chain) {
-        if (!tap->enabled || !(tap->mask & CGEventMaskBit(event->type)) || !tap->source->loop()) continue;
-        if (tap->listenOnly) {
-            auto copy = CGEventCreateCopy(event);
-            tap->source->deliver([tap, copy] {
-                if (tap->valid) tap->callback(tap.get(), copy->type, copy, tap->userInfo);
-            });
-            continue;
-        }
-        struct Answer {
-            std::mutex m;
-            std::condition_variable cv;
-            bool done = false;
-            CGEventRef result;
-        };
-        auto answer = std::make_shared<Answer>();
-        auto given = event;
-        bool queued = tap->source->deliver([tap, given, answer] {
-            // An invalidated tap hears nothing more, even of an event queued before it went.
-            CGEventRef r = tap->valid ? tap->callback(tap.get(), given->type, given, tap->userInfo) : given;
-            std::lock_guard lock(answer->m);
-            answer->result = r;
-            answer->done = true;
-            answer->cv.notify_all();
-        });
-        if (!queued) continue;
-        std::unique_lock lock(answer->m);
-        bool inTime = answer->cv.wait_for(lock, std::chrono::duration<double>(desk.tapTimeout_.load()),
-                                          [&] { return answer->done; });
-        if (!inTime) {
-            // Too slow: the window server disables the tap, lets the event through, and tells the tap.
-            tap->enabled = false;
-            auto notice = CGEventCreate(kCGEventTapDisabledByTimeout);
-            tap->source->deliver([tap, notice] {
-            if (tap->valid) tap->callback(tap.get(), notice->type, notice, tap->userInfo);
-        });
-            continue;
-        }
-        if (!answer->result) return false;
-        event = answer->result;
-    }
-    return true;
+    return TapChain::run(chain, event, desk.tapTimeout_.load());
 }
 
 void Desk::Internals::deliverToApplications(const CGEventRef& event) {

@@ -19,7 +19,9 @@ CFMachPortRef CGEventTapCreate(CGEventTapLocation location, CGEventTapPlacement 
 }
 
 void CGEventTapEnable(const CFMachPortRef& tap, bool enable) {
-    if (tap && tap->valid) tap->enabled = enable;
+    if (!tap || !tap->valid || tap->enabled == enable) return;
+    tap->enabled = enable;
+    if (auto system = WindowSystem::current()) system->tapChanged(tap);
 }
 
 bool CGEventTapIsEnabled(const CFMachPortRef& tap) { return tap && tap->valid && tap->enabled; }
@@ -28,8 +30,10 @@ CFRunLoopSourceRef CFMachPortCreateRunLoopSource(const CFMachPortRef& tap) { ret
 
 void CFMachPortInvalidate(const CFMachPortRef& tap) {
     if (!tap) return;
+    if (!tap->valid) return;
     tap->valid = false;
     tap->enabled = false;
+    if (auto system = WindowSystem::current()) system->tapChanged(tap);
 }
 
 bool CFMachPortIsValid(const CFMachPortRef& tap) { return tap && tap->valid; }

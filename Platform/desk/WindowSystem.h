@@ -125,6 +125,8 @@ public:
     virtual double secondsSinceLastEvent(CGEventType type) const = 0;
     // A tap joins the others at the head (asked first) or at the tail.
     virtual void addTap(const std::shared_ptr<EventTap>& tap, bool head) = 0;
+    // A tap was enabled, disabled or invalidated (a real display grabs input only while a tap wants it).
+    virtual void tapChanged(const std::shared_ptr<EventTap>& tap) { (void)tap; }
 
     // ---- Hot keys and their handlers; references are never 0.
     virtual uintptr_t installHandler(EventHandlerUPP handler, std::vector<EventTypeSpec> types, void* userData) = 0;

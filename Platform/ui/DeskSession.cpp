@@ -6,6 +6,7 @@
 #include "Platform/ui/Application.h"
 #include "Platform/ui/DeskWindowServer.h"
 #include "Platform/ui/DropDriverCommand.h"
+#include "Platform/ui/EventConversion.h"
 #include "Platform/ui/MenuDriverCommand.h"
 #include "Platform/ui/TextsDriverCommand.h"
 #include "Platform/web/WebDriverCommand.h"
@@ -68,6 +69,10 @@ Result<std::unique_ptr<DeskSession>, std::string> DeskSession::startX11(RunLoop&
     WindowSystem::install(session->x11_);
     // Another window manager took the display over (its --replace): the program ends as on SIGTERM.
     session->x11_->setReplacedHandler([] { Application::shared().terminate(); });
+    // Other programs' keys and clicks reach the kit's global monitors, as the Mac gives them.
+    session->x11_->setForeignEventSink([](const CGEventRef& e) {
+        if (auto event = EventConversion::fromCGEvent(e)) Application::shared().observeForeignEvent(*event);
+    });
     session->summary_ = "desk: X display " + session->x11_->connection().displayName() + " — " +
                         std::to_string(session->x11_->displays().size()) + " displays, " +
                         std::to_string(session->x11_->clients().size()) + " windows";
@@ -105,6 +110,7 @@ void DeskSession::stop() {
     if (x11_) {
         if (driver_) driver_->stop();
         driver_.reset();
+        x11_->setForeignEventSink(nullptr);
         Application::resetShared();
         x11_->stop();
         WindowSystem::install(nullptr);

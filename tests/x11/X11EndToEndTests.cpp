@@ -11,6 +11,7 @@
 #include "Platform/files/Paths.h"
 #include "support/UnixLine.h"
 #include "tests/e2e/TiledDeskModel.h"
+#include "x11/RandrMonitors.h"
 #include "x11/XvfbServer.h"
 
 namespace vorn::test {
@@ -67,6 +68,52 @@ protected:
         return a;
     }
 
+    // vorn on the server, its driver answering.
+    bool startVornOnServer() {
+        vorn_ = startVorn({"--desk", "x11"}, server_->environment());
+        return within(20, [&] { return Paths::exists(home() + "/Library/Application Support/Vorn/desk.sock"); });
+    }
+    // Our own client with `args`; its window, once it has one (0 if it never does).
+    uint32_t ours(std::vector<std::string> args) {
+        args.insert(args.begin(), std::string(VORN_BIN_DIR) + "/x11_test_client");
+        clients_.push_back(server_->start(args, true));
+        auto line = clients_.back()->firstLine();
+        return line ? uint32_t(std::strtoul(line->c_str(), nullptr, 16)) : 0;
+    }
+    // Waits until `count` tiles stand in their dwindle slots over the tiling area, with the gaps; an
+    // xterm stands on its cell grid inside its slot, which the health pass accepts.
+    bool tiledInSlots(size_t count, json& s, std::string& why, double seconds = 30) {
+        return within(seconds, [&] {
+            s = state();
+            if (s.is_null()) return why = "no state", false;
+            e2e::TiledDesk desk = e2e::readDesk(s, log());
+            if (desk.windows.size() != count || desk.slots.size() != count) {
+                why = std::to_string(desk.windows.size()) + " windows, " + std::to_string(desk.slots.size()) + " slots";
+                return false;
+            }
+            for (auto& w : desk.windows) {
+                Rect f = e2e::rectOf(w["frame"]);
+                auto slot = desk.slots.find(w["window"].get<WindowID>());
+                if (slot == desk.slots.end()) return why = "no slot for " + w.dump(), false;
+                const Rect& r = slot->second;
+                bool grid = w["app"] == "XTerm";
+                bool fits = e2e::near(f.x, r.x) && e2e::near(f.y, r.y) &&
+                            (grid ? (f.w <= r.w && r.w - f.w < 6 && f.h <= r.h && r.h - f.h < 13)
+                                  : (e2e::near(f.w, r.w) && e2e::near(f.h, r.h)));
+                if (!fits) return why = w.dump() + " in a slot at " + std::to_string(r.x) + "," + std::to_string(r.y), false;
+            }
+            return true;
+        });
+    }
+
+    // vorn with an xlogo and two clients of ours, tiled.
+    bool startWithThreeTiles(json& s, std::string& why) {
+        if (!startVornOnServer()) return why = "vorn did not start", false;
+        clients_.push_back(server_->start({"xlogo", "-geometry", "300x300+40+40"}));
+        if (!ours({"--title", "one"}) || !ours({"--title", "two"})) return why = "a client has no window", false;
+        return tiledInSlots(3, s, why);
+    }
+
     std::unique_ptr<XvfbServer> server_;
     std::unique_ptr<XProcess> vorn_;
     std::vector<std::unique_ptr<XProcess>> clients_;
@@ -82,44 +129,16 @@ std::map<uint32_t, json> windowsOf(const json& state) {
 }
 
 TEST_F(X11EndToEnd, TilesRealClientsSwapsThemOnAHotKeyRefusesTheirOwnResizeAndLeavesThemMappedOnQuit) {
-    auto env = server_->environment();
-    vorn_ = startVorn({"--desk", "x11"}, env);
-    ASSERT_TRUE(within(20, [&] { return Paths::exists(home() + "/Library/Application Support/Vorn/desk.sock"); })) << log();
+    ASSERT_TRUE(startVornOnServer()) << log();
 
     clients_.push_back(server_->start({"xterm", "-fn", "fixed", "-geometry", "80x24+0+0"}));
     clients_.push_back(server_->start({"xlogo", "-geometry", "300x300+40+40"}));
-    clients_.push_back(server_->start({std::string(VORN_BIN_DIR) + "/x11_test_client", "--title", "ours"}, true));
-    auto ours = clients_.back()->firstLine();
-    ASSERT_TRUE(ours);
-    uint32_t oursWindow = uint32_t(std::strtoul(ours->c_str(), nullptr, 16));
+    uint32_t oursWindow = ours({"--title", "ours"});
+    ASSERT_NE(oursWindow, 0u);
 
-    // Three tiles in their dwindle slots over the tiling area, with the gaps; xterm stands on its
-    // cell grid inside its slot, which the health pass accepts.
-    e2e::TiledDesk desk;
-    std::string why;
     json s;
-    bool tiledAll = within(30, [&] {
-        s = state();
-        if (s.is_null()) return false;
-        desk = e2e::readDesk(s, log());
-        if (desk.windows.size() != 3 || desk.slots.size() != 3) {
-            why = std::to_string(desk.windows.size()) + " windows, " + std::to_string(desk.slots.size()) + " slots";
-            return false;
-        }
-        for (auto& w : desk.windows) {
-            Rect f = e2e::rectOf(w["frame"]);
-            auto slot = desk.slots.find(w["window"].get<WindowID>());
-            if (slot == desk.slots.end()) return why = "no slot for " + w.dump(), false;
-            const Rect& r = slot->second;
-            bool grid = w["app"] == "XTerm";
-            bool fits = e2e::near(f.x, r.x) && e2e::near(f.y, r.y) &&
-                        (grid ? (f.w <= r.w && r.w - f.w < 6 && f.h <= r.h && r.h - f.h < 13)
-                              : (e2e::near(f.w, r.w) && e2e::near(f.h, r.h)));
-            if (!fits) return why = w.dump() + " in a slot at " + std::to_string(r.x) + "," + std::to_string(r.y), false;
-        }
-        return true;
-    });
-    ASSERT_TRUE(tiledAll) << why << "\n" << s.dump() << "\n" << log();
+    std::string why;
+    ASSERT_TRUE(tiledInSlots(3, s, why)) << why << "\n" << s.dump() << "\n" << log();
     std::string health = log();
     EXPECT_EQ(health.find("refused size ("), std::string::npos) << health;
     // What the driver reports is what the X server has.
@@ -210,6 +229,113 @@ TEST_F(X11EndToEnd, RefusesToStartWithoutADisplayOrBesideAnotherWindowManager) {
         EXPECT_EQ(said.rfind(c.says, 0), 0u) << c.what << ": " << said;
     }
     EXPECT_TRUE(vorn_->running()) << "the first manager keeps the display";
+}
+
+// Workspace 2 by its hot key parks every real tile of workspace 1 at the display's parking corner (as
+// the X server has them); workspace 1 brings each back to the frame it left.
+TEST_F(X11EndToEnd, TheWorkspaceHotKeysParkRealWindowsAndBringThemBack) {
+    json s;
+    std::string why;
+    ASSERT_TRUE(startWithThreeTiles(s, why)) << why << "\n" << s.dump() << "\n" << log();
+    ASSERT_TRUE(within(20, [&] { return log().find("bindings registered") != std::string::npos; })) << log();
+    const Rect visible = e2e::rectOf(s["displays"][0]["visible"]);
+    std::map<uint32_t, CGRect> before;
+    for (auto& [n, w] : windowsOf(s)) before[n] = geometry(n);
+
+    chord({0xffe3, 0xffe9, 0xffeb, '2'});  // Control, Alt, Super, 2
+    bool parked = within(20, [&] {
+        for (auto& [n, was] : before) {
+            CGRect g = geometry(n);
+            if (!e2e::near(g.minX(), visible.maxX() - 1) || !e2e::near(g.minY(), visible.maxY() - 1) || g.size != was.size)
+                return why = std::to_string(n) + " at " + std::to_string(g.minX()) + "," + std::to_string(g.minY()), false;
+        }
+        return true;
+    });
+    ASSERT_TRUE(parked) << why << "\n" << log();
+    for (auto& [n, was] : before) EXPECT_TRUE(viewable(n)) << "a parked window stays mapped";
+
+    chord({0xffe3, 0xffe9, 0xffeb, '1'});
+    bool back = within(20, [&] {
+        for (auto& [n, was] : before)
+            if (geometry(n) != was) return why = std::to_string(n) + " not back", false;
+        return true;
+    });
+    EXPECT_TRUE(back) << why << "\n" << log();
+}
+
+// A second monitor made on the screen narrows the first display: its tiles re-tile inside it; when the
+// monitor goes, they spread over the whole screen again. Every client is managed and mapped throughout.
+TEST_F(X11EndToEnd, ASecondMonitorAddedAndRemovedReTilesTheTilesWithNothingLost) {
+    json s;
+    std::string why;
+    ASSERT_TRUE(startWithThreeTiles(s, why)) << why << "\n" << s.dump() << "\n" << log();
+    auto all = windowsOf(s);
+    // Whether every client is managed, mapped and wholly inside [left, right).
+    auto inside = [&](double left, double right) {
+        json now = state();
+        auto windows = windowsOf(now);
+        if (windows.size() != all.size()) return why = std::to_string(windows.size()) + " windows", false;
+        for (auto& [n, w] : all) {
+            CGRect g = geometry(n);
+            if (!viewable(n) || g.minX() < left || g.maxX() > right)
+                return why = std::to_string(n) + " at " + std::to_string(g.minX()) + "+" + std::to_string(g.width()), false;
+        }
+        return true;
+    };
+    // The tiles spread over the whole width to begin with.
+    double rightmost = 0;
+    for (auto& [n, w] : all) rightmost = std::max(rightmost, geometry(n).maxX());
+    ASSERT_GT(rightmost, 1066) << s.dump();
+
+    xcb_connection_t* monitors = xcb_connect(server_->display().c_str(), nullptr);
+    xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(monitors)).data->root;
+    ASSERT_TRUE(setMonitor(monitors, root, "VORN-2", CGRect(1066, 0, 534, 900), false, false));
+    ASSERT_TRUE(setMonitor(monitors, root, "VORN-1", CGRect(0, 0, 1066, 900), true, true));
+    EXPECT_TRUE(within(20, [&] { return state()["displays"].size() == 2; })) << state().dump();
+    EXPECT_TRUE(within(20, [&] { return inside(0, 1066); })) << why << "\n" << log();
+
+    deleteMonitor(monitors, root, "VORN-2");
+    deleteMonitor(monitors, root, "VORN-1");
+    xcb_disconnect(monitors);
+    EXPECT_TRUE(within(20, [&] { return state()["displays"].size() == 1; })) << state().dump();
+    EXPECT_TRUE(within(20, [&] {
+        if (!inside(0, 1600)) return false;
+        double r = 0;
+        for (auto& [n, w] : all) r = std::max(r, geometry(n).maxX());
+        return r > 1066 || (why = "still narrowed", false);
+    })) << why << "\n" << log();
+}
+
+// A client that stops answering pings is hung: the program goes on tiling around it, and a window
+// that opens afterwards takes its slot as promptly as ever.
+TEST_F(X11EndToEnd, AHungClientDoesNotStallTheDesk) {
+    ASSERT_TRUE(startVornOnServer()) << log();
+    uint32_t hung = ours({"--title", "hung", "--hung"});
+    ASSERT_NE(hung, 0u);
+    ASSERT_NE(ours({"--title", "healthy"}), 0u);
+    ASSERT_TRUE(within(20, [&] {
+        auto w = windowsOf(state());
+        return w.count(hung) && w[hung]["hung"] == true;
+    })) << state().dump();
+
+    uint32_t late = ours({"--title", "late"});
+    ASSERT_NE(late, 0u);
+    std::string why;
+    bool placed = within(20, [&] {
+        json s = state();
+        e2e::TiledDesk desk = e2e::readDesk(s, log());
+        for (auto& w : desk.windows) {
+            uint32_t n = w["window"].get<uint32_t>();
+            if (n == hung) continue;  // its writes fail as a hung application's do
+            auto slot = desk.slots.find(n);
+            Rect f = e2e::rectOf(w["frame"]);
+            if (slot == desk.slots.end() || !e2e::near(f.x, slot->second.x) || !e2e::near(f.y, slot->second.y) ||
+                !e2e::near(f.w, slot->second.w) || !e2e::near(f.h, slot->second.h))
+                return why = w.dump(), false;
+        }
+        return desk.slots.count(late) > 0 || (why = "no slot for the late window", false);
+    });
+    EXPECT_TRUE(placed) << why << "\n" << log();
 }
 
 }  // namespace

@@ -83,4 +83,26 @@ uint16_t xModifiersFromCarbon(uint32_t carbon) {
     return m;
 }
 
+CGEventFlags modifierFlagOfKey(CGKeyCode key) {
+    switch (key) {
+        case 55:
+        case 54: return kCGEventFlagMaskCommand;
+        case 56:
+        case 60: return kCGEventFlagMaskShift;
+        case 57: return kCGEventFlagMaskAlphaShift;
+        case 58:
+        case 61: return kCGEventFlagMaskAlternate;
+        case 59:
+        case 62: return kCGEventFlagMaskControl;
+        default: return 0;
+    }
+}
+
+CGEventFlags flagsAfterKey(uint16_t stateBefore, CGKeyCode key, bool down) {
+    CGEventFlags flags = flagsFromXModifiers(stateBefore);
+    CGEventFlags flag = modifierFlagOfKey(key);
+    if (!flag || flag == kCGEventFlagMaskAlphaShift) return flags;
+    return down ? flags | flag : flags & ~flag;
+}
+
 }  // namespace vorn::x11

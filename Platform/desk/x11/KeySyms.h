@@ -21,4 +21,11 @@ CGEventFlags flagsFromXModifiers(uint16_t state);
 // From the Carbon modifiers of a hot key (cmdKey, optionKey …).
 uint16_t xModifiersFromCarbon(uint32_t carbon);
 
+// The flag a modifier key stands for (either command, shift, option or control key, caps lock); 0
+// for any other key. A modifier key's press or release is a flags-changed event, not a key event.
+CGEventFlags modifierFlagOfKey(CGKeyCode key);
+// The flags once `key` went down or up, from the X state before it (what a key event reports). Caps
+// lock keeps what the state says: it toggles, and the server tells the outcome with the next event.
+CGEventFlags flagsAfterKey(uint16_t stateBefore, CGKeyCode key, bool down);
+
 }  // namespace vorn::x11

@@ -2,6 +2,7 @@
 // letting go of clients, stacking, focus, the root's EWMH properties and the clients' own requests.
 #include "Platform/desk/x11/X11Desk.h"
 
+#include <pthread.h>
 #include <signal.h>
 #include <time.h>
 #include <xcb/randr.h>
@@ -64,21 +65,22 @@ Result<std::shared_ptr<X11Desk>, std::string> X11Desk::start(RunLoop& main, cons
     if (auto became = desk->becomeManager(options.replace); !became) return unexpected(became.error());
     desk->keySymbols_ = xcb_key_symbols_alloc(desk->x_->raw());
     desk->listenToRawInput();
+    // The active taps' grabs live on a connection of their own (see X11TapRouter); without it such taps
+    // hear nothing, and everything else works.
+    X11Desk* raw = desk.get();
+    x11::X11TapRouter::Hooks hooks;
+    hooks.taps = [raw] { return raw->validTaps(); };
+    hooks.pressPassed = [raw](xcb_window_t child, CGPoint) { raw->pressedOn(child); };
+    if (auto router = x11::X11TapRouter::start(desk->x_->displayName(), std::move(hooks))) desk->tapRouter_ = std::move(*router);
     desk->refreshDisplays(false);
     desk->adoptExisting();
     std::weak_ptr<X11Desk> weak = desk;
-    desk->watch_ = main.watch(desk->x_->fd(), RunLoop::Readable, [weak](unsigned) {
-        if (auto d = weak.lock()) d->pump();
-    });
+    desk->reader_ = std::thread([raw, weak] { raw->readEvents(weak); });
     if (options.pingInterval > 0)
         desk->pingTimer_ = main.every(options.pingInterval, [weak] {
             if (auto d = weak.lock()) d->pingClients();
         });
     desk->x_->flush();
-    // Events that came in while starting are read now, not on the next one.
-    main.post([weak] {
-        if (auto d = weak.lock()) d->pump();
-    });
     return desk;
 }
 
@@ -165,9 +167,10 @@ Result<void, std::string> X11Desk::becomeManager(bool replace) {
 void X11Desk::stop() {
     if (stopped_) return;
     stopped_ = true;
-    if (watch_) main_.unwatch(watch_);
+    stopReader();
     if (pingTimer_) main_.cancel(pingTimer_);
-    watch_ = pingTimer_ = 0;
+    pingTimer_ = 0;
+    tapRouter_.reset();  // its grabs go with its connection
     {
         std::lock_guard lock(mutex_);
         // Clients left iconified would be lost to the next manager: they are mapped again.
@@ -219,16 +222,59 @@ void X11Desk::adoptExisting() {
     for (auto w : adopt) manage(w);
 }
 
+// Events are read on a thread of their own: xcb_wait_for_event wakes for events another thread's
+// round trip took off the socket too, which a watch on the socket never would (they are read already),
+// and which would sit unhandled until the next byte came. The main loop handles them in order.
+void X11Desk::readEvents(std::weak_ptr<X11Desk> weak) {
+    pthread_setname_np(pthread_self(), "vorn.x11.events");
+    while (xcb_generic_event_t* e = xcb_wait_for_event(x_->raw())) {
+        if (readerStopping_) {
+            std::free(e);
+            break;
+        }
+        bool post;
+        {
+            std::lock_guard lock(eventsMutex_);
+            events_.push_back(e);
+            post = !pumpPosted_;
+            pumpPosted_ = true;
+        }
+        if (post) main_.post([weak] {
+            if (auto d = weak.lock()) d->pump();
+        });
+    }
+}
+
+void X11Desk::stopReader() {
+    if (!reader_.joinable()) return;
+    readerStopping_ = true;
+    // An event sent to a window with no mask goes to the window's creator: ours wakes the reader.
+    if (!x_->broken() && checkWindow_) {
+        xcb_client_message_event_t wake{};
+        wake.response_type = XCB_CLIENT_MESSAGE;
+        wake.format = 32;
+        wake.window = checkWindow_;
+        wake.type = x_->atom("MANAGER");
+        xcb_send_event(x_->raw(), 0, checkWindow_, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&wake));
+        x_->flush();
+    }
+    reader_.join();
+    std::lock_guard lock(eventsMutex_);
+    for (auto* e : events_) std::free(e);
+    events_.clear();
+}
+
 void X11Desk::pump() {
     if (stopped_) return;
-    while (xcb_generic_event_t* e = xcb_poll_for_event(x_->raw())) {
-        handle(e);
-        std::free(e);
+    std::deque<xcb_generic_event_t*> batch;
+    {
+        std::lock_guard lock(eventsMutex_);
+        batch.swap(events_);
+        pumpPosted_ = false;
     }
-    if (x_->broken() && watch_) {
-        // The server went away: nothing more will come.
-        main_.unwatch(watch_);
-        watch_ = 0;
+    for (auto* e : batch) {
+        if (!stopped_) handle(e);
+        std::free(e);
     }
     x_->flush();
 }

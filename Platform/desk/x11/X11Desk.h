@@ -7,16 +7,19 @@
 // displays from RandR monitors, grabs hot keys and posts events through XTEST.
 //
 // Any thread may call it: the client table is behind one mutex, requests go out at once, and X events
-// are read on the main loop, where observer notes and workspace notices start.
+// are read on a thread of their own and handled on the main loop, where observer notes and workspace
+// notices start.
 #include <xcb/xcb.h>
 
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Platform/core/RunLoop.h"
@@ -26,6 +29,7 @@
 #include "Platform/desk/x11/SizeHints.h"
 #include "Platform/desk/x11/WindowKind.h"
 #include "Platform/desk/x11/X11Connection.h"
+#include "Platform/desk/x11/X11TapRouter.h"
 #include "Platform/graphics/Bitmap.h"
 #include "Platform/notifications/NotificationCenter.h"
 
@@ -65,6 +69,14 @@ public:
         bool hung;
     };
     std::vector<ClientInfo> clients() const;
+    // Every key and button of every client, on the main loop, for the kit's global monitors (what the
+    // Mac gives this application of other applications' input). Keys swallowed under a tap's keyboard
+    // grab are not among them.
+    void setForeignEventSink(std::function<void(const CGEventRef&)> sink);
+    // How long an active tap may take over an event before it is disabled and the event goes on.
+    void setTapTimeout(double seconds);
+    // What the active taps hold grabbed now (nothing without a router).
+    x11::X11TapRouter::Grabs tapGrabs() const { return tapRouter_ ? tapRouter_->grabs() : x11::X11TapRouter::Grabs{}; }
 
     // ---- WindowSystem.
     NotificationCenter& workspaceCenter() override { return workspaceCenter_; }
@@ -121,6 +133,7 @@ public:
     CGEventFlags flagsState() const override;
     double secondsSinceLastEvent(CGEventType type) const override;
     void addTap(const std::shared_ptr<EventTap>& tap, bool head) override;
+    void tapChanged(const std::shared_ptr<EventTap>& tap) override;
 
     uintptr_t installHandler(EventHandlerUPP handler, std::vector<EventTypeSpec> types, void* userData) override;
     bool removeHandler(uintptr_t ref) override;
@@ -164,6 +177,8 @@ private:
     Result<void, std::string> becomeManager(bool replace);
     void adoptExisting();
     void pump();
+    void readEvents(std::weak_ptr<X11Desk> weak);
+    void stopReader();
     void handle(xcb_generic_event_t* event);
     void manage(xcb_window_t window);
     void unmanageLocked(xcb_window_t window, Outbox& out);
@@ -189,6 +204,8 @@ private:
     bool listenToRawInput();
     void rawInput(const xcb_ge_generic_event_t& event);
     void postNow(const CGEventRef& event);
+    std::vector<std::shared_ptr<EventTap>> validTaps();
+    void pressedOn(xcb_window_t child);
     NSRunningApplicationRef runningLocked(pid_t pid) const;
     AXError beginMessage(const AXUIElementRef& element) const;
     AXError validateLocked(const AXUIElementRef& element) const;
@@ -199,7 +216,11 @@ private:
 
     RunLoop& main_;
     std::unique_ptr<x11::X11Connection> x_;
-    uint64_t watch_ = 0;
+    std::thread reader_;  // reads the connection's events for the main loop
+    std::atomic<bool> readerStopping_{false};
+    std::mutex eventsMutex_;
+    std::deque<xcb_generic_event_t*> events_;
+    bool pumpPosted_ = false;
     uint64_t pingTimer_ = 0;
     double pingInterval_ = 1.0;
     xcb_window_t checkWindow_ = 0;
@@ -242,6 +263,9 @@ private:
     uintptr_t nextRef_ = 1;
     std::mutex tapsMutex_;
     std::vector<std::weak_ptr<EventTap>> taps_;
+    std::unique_ptr<x11::X11TapRouter> tapRouter_;  // the active taps' grabs
+    std::mutex sinkMutex_;
+    std::function<void(const CGEventRef&)> foreignSink_;
 
     // The keyboard and posted events.
     xcb_key_symbols_t* keySymbols_ = nullptr;
@@ -249,6 +273,7 @@ private:
     std::set<xcb_keycode_t> chordKeysDown_;  // a hot key's keys while its grab is active
     std::vector<CGEventRef> heldPosts_;      // key events posted meanwhile, sent on the chord's release
     std::set<CGKeyCode> postedDown_;
+    std::set<CGKeyCode> modifiersDown_;  // from raw input, for the flags of what taps and monitors hear
     std::map<CGEventType, double> lastEventAt_;
 };
 

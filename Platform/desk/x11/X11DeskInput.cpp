@@ -1,5 +1,7 @@
 // Input on the X11 desk: hot keys as passive key grabs on the root (with the caps-lock and num-lock
-// variants), the device state from the server, events posted through XTEST, and screen captures.
+// variants), the device state from the server, events posted through XTEST, what the taps and the
+// foreign-event sink hear of other clients' input (raw input here; the active taps' grabs in
+// X11TapRouter), and screen captures.
 //
 // Two rules of real X input shape the posting. While a hot key's grab is active (its key still down)
 // every key event goes to the grabbing client, synthetic ones included, so keys posted meanwhile wait
@@ -329,22 +331,39 @@ bool X11Desk::listenToRawInput() {
     return true;
 }
 
-// Every key and button of every client, as the server's raw input reports it, for the listen-only
-// taps (what a session event tap that only listens hears on the Mac).
+// Every key and button of every client, as the server's raw input reports it: what a listen-only
+// tap hears on the Mac, and what the kit's global monitors see. Active taps that want keys but hold
+// no keyboard grab hear them too, as notices (they cannot swallow what the server already delivered);
+// presses reach active taps through the router's grab instead.
 void X11Desk::rawInput(const xcb_ge_generic_event_t& e) {
     CGEventRef event;
+    bool keyEvent = false;
     switch (e.event_type) {
         case XCB_INPUT_RAW_KEY_PRESS:
         case XCB_INPUT_RAW_KEY_RELEASE: {
             auto& raw = reinterpret_cast<const xcb_input_raw_key_press_event_t&>(e);
-            xcb_keysym_t keysym;
+            bool down = e.event_type == XCB_INPUT_RAW_KEY_PRESS;
+            CGEventFlags flags = 0;
+            std::optional<CGKeyCode> key;
             {
                 std::lock_guard lock(inputMutex_);
-                keysym = xcb_key_symbols_get_keysym(keySymbols_, xcb_keycode_t(raw.detail), 0);
+                key = x11::keyCodeForKeysym(xcb_key_symbols_get_keysym(keySymbols_, xcb_keycode_t(raw.detail), 0));
+                if (!key) return;
+                CGEventFlags flag = x11::modifierFlagOfKey(*key);
+                if (flag && flag != kCGEventFlagMaskAlphaShift) {
+                    if (down) modifiersDown_.insert(*key);
+                    else modifiersDown_.erase(*key);
+                }
+                for (CGKeyCode held : modifiersDown_) flags |= x11::modifierFlagOfKey(held);
             }
-            auto key = x11::keyCodeForKeysym(keysym);
-            if (!key) return;
-            event = CGEventCreateKeyboardEvent(*key, e.event_type == XCB_INPUT_RAW_KEY_PRESS);
+            keyEvent = true;
+            if (x11::modifierFlagOfKey(*key)) {
+                event = CGEventCreate(kCGEventFlagsChanged);
+                CGEventSetIntegerValueField(event, kCGKeyboardEventKeycode, *key);
+            } else {
+                event = CGEventCreateKeyboardEvent(*key, down);
+            }
+            event->flags = flags;
             break;
         }
         case XCB_INPUT_RAW_BUTTON_PRESS:
@@ -368,27 +387,79 @@ void X11Desk::rawInput(const xcb_ge_generic_event_t& e) {
         }
         default: return;
     }
-    event->flags = flagsState();
-    std::vector<std::shared_ptr<EventTap>> listening;
-    {
-        std::lock_guard lock(tapsMutex_);
-        taps_.erase(std::remove_if(taps_.begin(), taps_.end(), [](auto& w) { return w.expired(); }), taps_.end());
-        for (auto& weak : taps_)
-            if (auto tap = weak.lock(); tap && tap->listenOnly && tap->valid && tap->enabled &&
-                                        (tap->mask & CGEventMaskBit(event->type)))
-                listening.push_back(tap);
-    }
-    for (auto& tap : listening) {
+    if (!keyEvent) event->flags = flagsState();
+    // Keys under a tap's keyboard grab are the router's: they reach the taps there, swallowed or not.
+    bool keyboardTapped = keyEvent && tapRouter_ && tapRouter_->holdsKeyboard();
+    std::vector<std::shared_ptr<EventTap>> hearing;
+    for (auto& tap : validTaps())
+        if (tap->enabled && (tap->mask & CGEventMaskBit(event->type)) && (tap->listenOnly || (keyEvent && !keyboardTapped)))
+            hearing.push_back(tap);
+    for (auto& tap : hearing) {
         CGEventRef copy = CGEventCreateCopy(event);
         CGEventType type = event->type;
-        tap->source->deliver([tap, copy, type] { tap->callback(tap.get(), type, copy, tap->userInfo); });
+        tap->source->deliver([tap, copy, type] {
+            if (tap->valid) tap->callback(tap.get(), type, copy, tap->userInfo);
+        });
     }
+    if (keyboardTapped) return;
+    std::function<void(const CGEventRef&)> sink;
+    {
+        std::lock_guard lock(sinkMutex_);
+        sink = foreignSink_;
+    }
+    if (sink) main_.post([sink, event] { sink(event); });
+}
+
+std::vector<std::shared_ptr<EventTap>> X11Desk::validTaps() {
+    std::lock_guard lock(tapsMutex_);
+    std::erase_if(taps_, [](const std::weak_ptr<EventTap>& w) {
+        auto t = w.lock();
+        return !t || !t->valid;
+    });
+    std::vector<std::shared_ptr<EventTap>> out;
+    for (auto& weak : taps_)
+        if (auto tap = weak.lock()) out.push_back(tap);
+    return out;
 }
 
 void X11Desk::addTap(const std::shared_ptr<EventTap>& tap, bool head) {
-    std::lock_guard lock(tapsMutex_);
-    if (head) taps_.insert(taps_.begin(), tap);
-    else taps_.push_back(tap);
+    {
+        std::lock_guard lock(tapsMutex_);
+        if (head) taps_.insert(taps_.begin(), tap);
+        else taps_.push_back(tap);
+    }
+    if (tapRouter_) tapRouter_->refresh();
+}
+
+void X11Desk::tapChanged(const std::shared_ptr<EventTap>&) {
+    if (tapRouter_) tapRouter_->refresh();
+}
+
+void X11Desk::setTapTimeout(double seconds) {
+    if (tapRouter_) tapRouter_->setTimeout(seconds);
+}
+
+void X11Desk::setForeignEventSink(std::function<void(const CGEventRef&)> sink) {
+    std::lock_guard lock(sinkMutex_);
+    foreignSink_ = std::move(sink);
+}
+
+// A press every tap let through lands on its window, which comes forward with the focus, as a press
+// on another application's window does on the Mac.
+void X11Desk::pressedOn(xcb_window_t child) {
+    Outbox out;
+    {
+        std::lock_guard lock(mutex_);
+        Client* c = clientLocked(child);
+        if (!c || c->minimized) return;
+        auto app = apps_.find(c->pid);
+        if (frontmost_ == c->pid && app != apps_.end() && app->second.focusedWindow == child) return;
+        order_.erase(std::remove(order_.begin(), order_.end(), child), order_.end());
+        order_.insert(order_.begin(), child);
+        restackLocked();
+        focusLocked(child, out);
+    }
+    send(out);
 }
 
 Bitmap X11Desk::capture(CGRect area) const {

@@ -50,5 +50,31 @@ TEST(KeySyms, ModifiersMapBothWaysAndFromHotKeyChords) {
     EXPECT_EQ(xModifiersFromFlags(kCGEventFlagMaskSecondaryFn), 0);
 }
 
+TEST(KeySyms, AModifierKeyChangesTheFlagsItStandsForAndNoOther) {
+    struct Case {
+        const char* what;
+        uint16_t stateBefore;
+        CGKeyCode key;
+        bool down;
+        CGEventFlags after;
+    };
+    const Case cases[] = {
+        {"command pressed alone", 0, 55, true, kCGEventFlagMaskCommand},
+        {"right command pressed with shift held", kShiftMask, 54, true, kCGEventFlagMaskCommand | kCGEventFlagMaskShift},
+        {"option released, control still held", kMod1Mask | kControlMask, 58, false, kCGEventFlagMaskControl},
+        {"right control released", kControlMask, 62, false, 0},
+        {"shift pressed", 0, 60, true, kCGEventFlagMaskShift},
+        // X reports the state before the event: a letter leaves it as it was.
+        {"a letter with command held", kMod4Mask, 0, true, kCGEventFlagMaskCommand},
+        {"a letter released", kMod4Mask, 0, false, kCGEventFlagMaskCommand},
+        // Caps lock toggles; the state tells the outcome with the next event.
+        {"caps lock pressed", 0, 57, true, 0},
+        {"caps lock pressed while locked", kLockMask, 57, true, kCGEventFlagMaskAlphaShift},
+    };
+    for (const Case& c : cases) EXPECT_EQ(flagsAfterKey(c.stateBefore, c.key, c.down), c.after) << c.what;
+    EXPECT_EQ(modifierFlagOfKey(0), CGEventFlags(0));
+    EXPECT_EQ(modifierFlagOfKey(53), CGEventFlags(0));  // escape
+}
+
 }  // namespace
 }  // namespace vorn::x11
