@@ -3,12 +3,15 @@
 // and standard error captured, one environment variable set.
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
 #include <vector>
+
+#include "support/TestSupport.h"
 
 extern char** environ;
 
@@ -60,7 +63,8 @@ public:
         pollfd entries[2] = {{out_fd_, POLLIN, 0}, {err_fd_, POLLIN, 0}};
         std::string* texts[2] = {&result.out, &result.err};
         int open = 2;
-        while (open > 0 && ::poll(entries, 2, 20000) > 0) {
+        // A program that neither writes nor ends for 20 s (scaled) is taken as hung.
+        while (open > 0 && ::poll(entries, 2, static_cast<int>(20000 * timeScale())) > 0) {
             for (int i = 0; i < 2; ++i) {
                 if (entries[i].fd < 0 || entries[i].revents == 0) continue;
                 char chunk[4096];
@@ -76,6 +80,7 @@ public:
         }
         for (auto& entry : entries)
             if (entry.fd >= 0) ::close(entry.fd);
+        if (open > 0 && pid_ > 0) ::kill(pid_, SIGKILL);  // hung: ended, so that the wait below ends
         int status = 0;
         if (pid_ > 0 && ::waitpid(pid_, &status, 0) == pid_)
             result.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
