@@ -2,7 +2,8 @@
 // At the end of a test, the sessions recorded in its folders (holder records, agent-tool session
 // files: every JSON file with a "pid" or a "holder_pid") are killed and waited for, also when an
 // assertion ended the test early: holders outlive the vorn that started them by design, and one left
-// writing into the test's home would keep that folder from being removed.
+// writing into the test's home would keep that folder from being removed. Only a process this test
+// program started is ended: a record may name a pid that has gone and been given to another program.
 #include <signal.h>
 
 #include <nlohmann/json.hpp>
@@ -11,6 +12,7 @@
 
 #include "Platform/files/AtomicFile.h"
 #include "Platform/files/FileSystem.h"
+#include "support/PrivateRun.h"
 #include "support/TestSupport.h"
 
 namespace vorn::test {
@@ -28,7 +30,8 @@ struct RecordedSessionsEnd {
                 if (!record.is_object()) continue;
                 for (const char* key : {"pid", "holder_pid"}) {
                     const auto pid = record.find(key);
-                    if (pid != record.end() && pid->is_number_integer() && pid->get<int>() > 1) pids.push_back(pid->get<int>());
+                    if (pid != record.end() && pid->is_number_integer() && startedByThisProgram(pid->get<int>()))
+                        pids.push_back(pid->get<int>());
                 }
             }
         for (int pid : pids) ::kill(pid, SIGKILL);

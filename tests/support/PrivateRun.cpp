@@ -71,6 +71,21 @@ std::vector<std::string> PrivateRun::endStragglers(double graceSeconds) {
     return lines;
 }
 
+namespace {
+
+bool environmentHas(int pid, const std::string& wanted) {
+    const std::string environ = readProcFile(pid, "environ");
+    for (size_t at = 0; at < environ.size();) {
+        const size_t stop = environ.find('\0', at);
+        const size_t length = (stop == std::string::npos ? environ.size() : stop) - at;
+        if (environ.compare(at, length, wanted) == 0) return true;
+        at += length + 1;
+    }
+    return false;
+}
+
+}  // namespace
+
 std::vector<int> processesMarked(const std::string& name, const std::string& value) {
     std::vector<int> pids;
     const std::string wanted = name + "=" + value;
@@ -80,19 +95,15 @@ std::vector<int> processesMarked(const std::string& name, const std::string& val
         char* end = nullptr;
         const long pid = std::strtol(entry->d_name, &end, 10);
         if (pid <= 0 || *end || pid == ::getpid()) continue;
-        const std::string environ = readProcFile(static_cast<int>(pid), "environ");
-        for (size_t at = 0; at < environ.size();) {
-            const size_t stop = environ.find('\0', at);
-            const size_t length = (stop == std::string::npos ? environ.size() : stop) - at;
-            if (environ.compare(at, length, wanted) == 0) {
-                pids.push_back(static_cast<int>(pid));
-                break;
-            }
-            at += length + 1;
-        }
+        if (environmentHas(static_cast<int>(pid), wanted)) pids.push_back(static_cast<int>(pid));
     }
     ::closedir(proc);
     return pids;
+}
+
+bool startedByThisProgram(int pid) {
+    const char* mark = std::getenv(kTestProcessMarker);
+    return mark && *mark && pid > 1 && environmentHas(pid, std::string(kTestProcessMarker) + "=" + mark);
 }
 
 std::string describeProcess(int pid) {
