@@ -18,6 +18,13 @@ function(vorn_room_library name dir)
   endif()
 endfunction()
 
+# Compile settings of test code. Test bodies are long runs of literal tables and JSON initialiser
+# lists that -O2 spends most of a test file's compile time on, for code that runs once; -O1 builds
+# them in about two thirds of the time. The code under test keeps the build's own level.
+function(vorn_test_code target)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release,MinSizeRel>:-O1>)
+endfunction()
+
 # One GoogleTest executable per room: every .cpp below tests/<room>.
 function(vorn_room_tests name dir)
   if(NOT VORN_TESTS)  # a fuzzing build reads tests/ for its fuzz targets only
@@ -28,19 +35,30 @@ function(vorn_room_tests name dir)
   if(NOT sources)
     return()
   endif()
-  add_executable(${name} ${sources})
+  # Each room's test program is labelled with its room ("e2e", "vorn", …) for a selection such as
+  # ctest -L e2e.
+  string(REGEX REPLACE "_tests$" "" label ${name})
+  # tests/support/TestMain.cpp gives every test program its private home first; its own tests are
+  # named after the program, so that the names stay unique across programs.
+  set(main ${CMAKE_CURRENT_BINARY_DIR}/${name}_main.cpp)
+  file(CONFIGURE OUTPUT ${main} CONTENT
+       "#define VORN_TEST_PROGRAM TestProgram_${label}\n#include \"support/TestMain.cpp\"\n")
+  add_executable(${name} ${sources} ${main})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
-  target_link_libraries(${name} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${ARG_LINKS} vorn_test_support GTest::gtest GTest::gmock)
   target_compile_definitions(${name} PRIVATE
     VORN_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     VORN_BINARY_DIR="${CMAKE_BINARY_DIR}"
     VORN_FIXTURES_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures")
+  vorn_test_code(${name})
+  # GoogleTest and nlohmann/json are parsed once for all test programs (tests/CMakeLists.txt).
+  target_precompile_headers(${name} REUSE_FROM vorn_test_support)
   if(VORN_SANITIZE)
     # libstdc++ 12's stable_sort frees its temporary buffer in a way the address sanitizer takes for
     # a mismatched new/free; that report comes from the library's own header, never our code.
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-                         PROPERTIES TIMEOUT 300 ENVIRONMENT "ASAN_OPTIONS=alloc_dealloc_mismatch=0")
+                         PROPERTIES TIMEOUT 300 LABELS ${label} ENVIRONMENT "ASAN_OPTIONS=alloc_dealloc_mismatch=0")
   else()
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 LABELS ${label})
   endif()
 endfunction()

@@ -35,8 +35,13 @@ constexpr long long kMaxPixels = 40'000'000;
 // refuse a file with such a table before decoding it.
 bool jpegHuffmanTablesFit(const std::string& bytes) {
     auto at = [&bytes](size_t i) -> unsigned { return i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0u; };
-    if (at(0) != 0xFF || at(1) != 0xD8) return true;  // not a JPEG
-    size_t i = 2;
+    // The decoder takes any run of FF fill bytes before the start-of-image marker, as before every
+    // other marker: FF FF FF D8 is a JPEG to it.
+    if (at(0) != 0xFF) return true;  // not a JPEG
+    size_t i = 1;
+    while (at(i) == 0xFF) ++i;
+    if (at(i) != 0xD8) return true;
+    i += 1;
     while (i + 1 < bytes.size()) {
         if (at(i) != 0xFF) { ++i; continue; }  // entropy-coded data between markers
         unsigned marker = at(i + 1);

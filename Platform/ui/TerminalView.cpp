@@ -85,7 +85,7 @@ void TerminalView::setFont(const Font& font) {
     font_ = font;
     const double advance = AttributedString("M", TextAttributes(font_)).size().width;
     const double line = TextLayout::metricsOf(font_).lineHeight();
-    cell_ = CGSize(advance > 0 ? advance : font_.pointSize() * 0.6, std::ceil(line > 0 ? line : font_.pointSize() * 1.2));
+    cell_ = CGSize{advance > 0 ? advance : font_.pointSize() * 0.6, std::ceil(line > 0 ? line : font_.pointSize() * 1.2)};
     fitGrid();
     setNeedsDisplay();
 }

@@ -156,7 +156,7 @@ bool TextView::isMisspelledAt(std::int32_t offset) const {
 
 std::optional<std::int32_t> TextView::characterIndexAt(CGPoint point) {
     const CGPoint origin = textContainerOrigin();
-    auto at = textLayout().characterAt(CGPoint(point.x - origin.x, point.y - origin.y));
+    auto at = textLayout().characterAt(CGPoint{point.x - origin.x, point.y - origin.y});
     if (!at) return std::nullopt;
     return static_cast<std::int32_t>(*at);
 }

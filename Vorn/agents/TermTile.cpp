@@ -392,7 +392,12 @@ void TermTile::sendFrame(Bytes frame) {
     writeQ_->async([c = connection_, frame = std::move(frame)] { c->write(frame); });
 }
 
-void TermTile::kill() { sendFrame(TermZera::json(json{{"op", "kill"}})); }
+void TermTile::kill() {
+    // A holder still waiting for its first viewer's size reads nothing else and would drop the kill,
+    // leaving itself and its program running unseen: the size goes first, the kill right after it.
+    if (!sentSize_) pushSize();
+    sendFrame(TermZera::json(json{{"op", "kill"}}));
+}
 
 void TermTile::keys(const Bytes& bytes) { sendFrame(TermZera::frame(TermZera::kInput, bytes)); }
 

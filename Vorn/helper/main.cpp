@@ -2,7 +2,8 @@
 //   vorn [--socket PATH] VERB [WORD…]       prints the data (text as is, anything else as indented
 //                                           JSON) and exits with the reply's code
 //   vorn [--socket PATH] subscribe [--events KINDS]   prints event lines until "bye"
-// Exit 1 when the socket cannot be reached or answers nothing readable.
+// A request the desk was too busy to start ("… NOT run, safe to retry") is sent again for up to
+// 20 seconds. Exit 1 when the socket cannot be reached or answers nothing readable.
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -10,7 +11,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <chrono>
 #include <iostream>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -100,8 +103,30 @@ std::string anchors() {
 
 int usage() {
     std::cerr << "usage: vorn [--socket PATH] VERB [WORD…]\n"
-                 "       vorn [--socket PATH] subscribe [--events focus,workspace,windows,title,display,mode]\n";
+                 "       vorn [--socket PATH] subscribe [--events focus,workspace,windows,title,display,mode]\n"
+                 "A request Vorn was too busy to run is sent again for up to 20 seconds.\n";
     return 1;
+}
+
+// How long a request the desk did not run is sent again, and the pause between tries.
+constexpr auto kRetryFor = std::chrono::seconds(20);
+constexpr auto kRetryPause = std::chrono::milliseconds(200);
+
+// The reply's code; 1 (failed) when it has none or it is no integer.
+int codeOf(const nlohmann::json& reply) {
+    const auto code = reply.find("code");
+    return code != reply.end() && code->is_number_integer() ? code->get<int>() : 1;
+}
+
+// The desk's answer for a request its main thread never took up: nothing was done, so asking again
+// is safe (code 5 alone also means "not available yet", which asking again does not change).
+bool notRunSafeToRetry(const nlohmann::json& reply) {
+    if (codeOf(reply) != 5) return false;
+    const auto data = reply.find("data");
+    if (data == reply.end() || !data->is_string()) return false;
+    const std::string text = data->get<std::string>();
+    const std::string mark = "safe to retry";
+    return text.size() >= mark.size() && text.compare(text.size() - mark.size(), mark.size(), mark) == 0;
 }
 
 }  // namespace
@@ -123,44 +148,53 @@ int main(int argc, char** argv) {
     // First, so that a trailing option word of the user's stays the user's.
     if (words[0] == "agent") args.insert(args.begin(), anchors());
     nlohmann::json request = {{"cmd", words[0]}, {"args", args}};
-    std::string why;
-    int fd = connectTo(socketPath, why);
-    if (fd < 0) {
-        std::cerr << "vorn: cannot reach " << socketPath << ": " << why << "\n";
-        return 1;
-    }
-    if (!writeAll(fd, request.dump() + "\n")) {
-        std::cerr << "vorn: cannot send the request\n";
-        ::close(fd);
-        return 1;
-    }
-    int status = 1;
+    auto send = [&]() -> int {
+        std::string why;
+        int fd = connectTo(socketPath, why);
+        if (fd < 0) {
+            std::cerr << "vorn: cannot reach " << socketPath << ": " << why << "\n";
+            return -1;
+        }
+        if (!writeAll(fd, request.dump() + "\n")) {
+            std::cerr << "vorn: cannot send the request\n";
+            ::close(fd);
+            return -1;
+        }
+        return fd;
+    };
+    int fd = send();
+    if (fd < 0) return 1;
     if (words[0] == "subscribe") {
-        status = 0;
+        int status = 0;
         readLines(fd, [&](const std::string& line) {
             std::cout << line << "\n" << std::flush;
             auto value = nlohmann::json::parse(line, nullptr, false);
-            if (value.is_object() && value.contains("code")) status = value.value("code", 1);  // a refusal
-            return !(value.is_object() && value.value("type", "") == "bye");
+            if (value.is_object() && value.contains("code")) status = codeOf(value);  // a refusal
+            const auto type = value.is_object() ? value.find("type") : value.end();
+            return !(value.is_object() && type != value.end() && *type == "bye");
         });
         ::close(fd);
         return status;
     }
-    bool answered = false;
-    readLines(fd, [&](const std::string& line) {
-        auto reply = nlohmann::json::parse(line, nullptr, false);
-        if (!reply.is_object()) return false;
-        answered = true;
-        const auto& data = reply.contains("data") ? reply["data"] : nlohmann::json();
-        if (data.is_string()) std::cout << data.get<std::string>() << "\n";
-        else std::cout << data.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
-        status = reply.value("code", 1);
-        return false;
-    });
-    ::close(fd);
-    if (!answered) {
+    const auto giveUp = std::chrono::steady_clock::now() + kRetryFor;
+    nlohmann::json reply;
+    for (;;) {
+        reply = nlohmann::json();
+        readLines(fd, [&](const std::string& line) {
+            reply = nlohmann::json::parse(line, nullptr, false);
+            return false;
+        });
+        ::close(fd);
+        if (!reply.is_object() || !notRunSafeToRetry(reply) || std::chrono::steady_clock::now() >= giveUp) break;
+        std::this_thread::sleep_for(kRetryPause);
+        if ((fd = send()) < 0) return 1;
+    }
+    if (!reply.is_object()) {
         std::cerr << "vorn: no answer from " << socketPath << "\n";
         return 1;
     }
-    return status;
+    const auto& data = reply.contains("data") ? reply["data"] : nlohmann::json();
+    if (data.is_string()) std::cout << data.get<std::string>() << "\n";
+    else std::cout << data.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+    return codeOf(reply);
 }

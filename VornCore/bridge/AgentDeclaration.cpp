@@ -144,6 +144,8 @@ std::optional<AgentDeclaration> AgentDeclaration::decode(std::string_view data) 
     // Only a real date in its one written form: 31 February or second 60 would come back as
     // another time than the file says.
     if (!parsedState || !seconds || referenceSecondsToIso(*seconds) != at->get<std::string>()) return std::nullopt;
+    const auto date = IsoDate::fromUnix(static_cast<long long>(*seconds + referenceDateUnixSeconds));
+    if (!date) return std::nullopt;
     AgentDeclaration out;
     out.v = v->get<int>();
     out.session = session->get<std::string>();
@@ -162,7 +164,7 @@ std::optional<AgentDeclaration> AgentDeclaration::decode(std::string_view data) 
     out.by = text("by");
     out.evidence = text("evidence");
     out.looked = text("looked");
-    out.at = Date(std::chrono::seconds(static_cast<long long>(*seconds + referenceDateUnixSeconds)));
+    out.at = *date;
     out.sawIdle = sawIdle->get<bool>();
     return out;
 }

@@ -69,10 +69,15 @@ std::optional<Date> parse(std::string_view s) {
     if (i != s.size()) return std::nullopt;
     long long secs = daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) * 86400LL +
                      hour * 3600LL + minute * 60LL + second - offsetSeconds;
-    // The system clock counts nanoseconds in 64 bits (1677 to 2262): a stamp it cannot hold is refused,
-    // as fromMilliseconds refuses one, instead of wrapping to some other time.
+    return fromUnix(secs, micros);
+}
+
+std::optional<Date> fromUnix(long long seconds, long long micros) {
     using std::chrono::microseconds;
-    const long long total = secs * 1000000LL + micros;
+    // Checked in seconds first, so that the product below cannot overflow either.
+    const long long limit = std::chrono::duration_cast<std::chrono::seconds>(Date::duration::max()).count() + 1;
+    if (seconds > limit || seconds < -limit || micros > 1000000 || micros < -1000000) return std::nullopt;
+    const long long total = seconds * 1000000LL + micros;
     if (total > std::chrono::duration_cast<microseconds>(Date::duration::max()).count() ||
         total < std::chrono::duration_cast<microseconds>(Date::duration::min()).count())
         return std::nullopt;

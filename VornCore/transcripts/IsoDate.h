@@ -13,6 +13,10 @@ namespace IsoDate {
 
 // A value without fractional seconds, or in any other form, gives nothing.
 std::optional<Date> parse(std::string_view text);
+// Seconds plus microseconds since 1970-01-01 UTC as a Date, for every reader of a written date:
+// nothing for a time the system clock cannot hold (it counts nanoseconds in 64 bits, 1677 to 2262),
+// never a wrapped one.
+std::optional<Date> fromUnix(long long seconds, long long microseconds = 0);
 // Milliseconds since 1970-01-01 UTC, fractions allowed; nothing for a value no clock can hold.
 std::optional<Date> fromMilliseconds(double ms);
 // Whole milliseconds since 1970 (truncated toward zero).

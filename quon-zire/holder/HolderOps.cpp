@@ -1,13 +1,16 @@
 // The viewer ops: role checks, refusals, hello, focus, resize, input, kill and the agent ops.
+#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <ctime>
+#include <chrono>
+#include <optional>
 
 #include <nlohmann/json.hpp>
 
@@ -60,11 +63,28 @@ const HolderOp* find_op(const std::string& name) {
     return nullptr;
 }
 
-// Sleeps the whole duration, resuming when a signal cuts it short.
-void sleep_fully(long milliseconds) {
-    struct timespec left{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
-    while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
+// Waits up to `limit` for `child` to end and reaps it: its wait status, or nothing while it still
+// runs. The wait ends as the child does (its pidfd turns readable), not when some fixed time is up.
+std::optional<int> reap_within(pid_t child, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    const int fd = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
+    std::optional<int> ended;
+    for (;;) {
+        int status = 0;
+        const pid_t got = ::waitpid(child, &status, WNOHANG);
+        if (got == child) {
+            ended = status;
+            break;
+        }
+        if (got < 0 && errno != EINTR) break;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) break;
+        pollfd entry{fd, POLLIN, 0};
+        // Without a pidfd (an old kernel) the child is looked at again every 10 ms.
+        ::poll(fd >= 0 ? &entry : nullptr, fd >= 0 ? 1 : 0, fd >= 0 ? static_cast<int>(left.count()) : 10);
     }
+    if (fd >= 0) ::close(fd);
+    return ended;
 }
 
 }  // namespace
@@ -171,14 +191,15 @@ void Holder::end_session() {
     if (state_.child > 0) {
         ::kill(-state_.child, SIGHUP);
         ::kill(state_.child, SIGHUP);
-        sleep_fully(300);
+        // A program gets 300 ms to end on the hang-up; one that outlives them is killed. Either way
+        // its end is collected and logged before the holder goes, so the session's log tells it.
         if (!state_.exit) {
-            int status = 0;
-            if (::waitpid(state_.child, &status, WNOHANG) == state_.child) {
-                record_exit(status);
-                shutdown_holder();
+            auto status = reap_within(state_.child, std::chrono::milliseconds(300));
+            if (!status) {
+                ::kill(state_.child, SIGKILL);
+                status = reap_within(state_.child, std::chrono::seconds(5));
             }
-            ::kill(state_.child, SIGKILL);
+            if (status) record_exit(*status);
         }
     }
     shutdown_holder();

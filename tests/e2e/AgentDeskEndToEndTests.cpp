@@ -17,6 +17,7 @@
 #include "e2e/ProgramRun.h"
 #include "support/ProjectFolders.h"
 #include "support/TestSupport.h"
+#include "e2e/RecordedSessionsEnd.h"
 #include "tests/e2e/RunningVorn.h"
 
 namespace vorn {
@@ -25,20 +26,6 @@ namespace {
 using nlohmann::json;
 
 const std::string helper = std::string(VORN_BIN_DIR) + "/../Helpers/vorn";
-
-// Ends every holder (and its program) that left a record in the sessions folder.
-struct HoldersEnd {
-    std::string sessions;
-    ~HoldersEnd() {
-        for (const auto& name : FileSystem::list(sessions)) {
-            if (name.size() <= 5 || name.compare(name.size() - 5, 5, ".json") != 0) continue;
-            json record = json::parse(readWholeFile(sessions + "/" + name).value_or(""), nullptr, false);
-            if (!record.is_object()) continue;
-            for (const char* key : {"pid", "holder_pid"})
-                if (record.value(key, 0) > 1) ::kill(record.value(key, 0), SIGKILL);
-        }
-    }
-};
 
 TEST(AgentDeskEndToEnd, ReattachLedgerAndRecovery) {
     test::TempDir home{"vorn-desk"};
@@ -49,9 +36,10 @@ TEST(AgentDeskEndToEnd, ReattachLedgerAndRecovery) {
     test::ScopedEnv mcp("QUON_CLAUDE_MCP_CONFIG", std::nullopt);
     const std::string sessions = home.path() + "/Library/Application Support/Vorn/sessions";
     const std::string holder = std::string(VORN_BIN_DIR) + "/quon-hold";
-    HoldersEnd holders{sessions};
+    test::RecordedSessionsEnd holders{{sessions}};
     // Project folders outside the scratch prefixes, or neither witness offers their sessions.
-    const std::string projects = test::ledgerProjects("e2e-desk");
+    test::ProjectFolders projectsDir;
+    const std::string projects = projectsDir.path();
     const std::string project = projects + "/shop";
     const std::string laneProject = projects + "/lanes";
     ASSERT_TRUE(Paths::makeDirectories(project) && Paths::makeDirectories(laneProject));

@@ -26,7 +26,7 @@ namespace {
 using nlohmann::json;
 
 json control(const std::string& home, const std::string& cmd, const json& args) {
-    return json::parse(test::askUnixLine(home + "/Library/Application Support/Vorn/vorn.sock",
+    return json::parse(test::askUntilRun(home + "/Library/Application Support/Vorn/vorn.sock",
                                          json{{"cmd", cmd}, {"args", args}}.dump()),
                        nullptr, false);
 }

@@ -22,6 +22,7 @@
 #include "e2e/ProgramRun.h"
 #include "support/ProjectFolders.h"
 #include "support/TestSupport.h"
+#include "e2e/RecordedSessionsEnd.h"
 #include "tests/e2e/RunningVorn.h"
 
 namespace vorn {
@@ -39,21 +40,6 @@ json term(const std::vector<std::string>& words) {
 }
 
 json readJson(const std::string& path) { return json::parse(readWholeFile(path).value_or(""), nullptr, false); }
-
-// The programs every record of a folder names (holders and what they run), killed with the test.
-struct KillRecorded {
-    std::vector<std::string> folders;
-    ~KillRecorded() {
-        for (const auto& folder : folders)
-            for (const auto& name : FileSystem::list(folder)) {
-                const json record = readJson(folder + "/" + name);
-                if (!record.is_object()) continue;
-                for (const char* key : {"pid", "holder_pid"})
-                    if (record.contains(key) && record[key].is_number_integer() && record[key].get<int>() > 1)
-                        ::kill(record[key].get<int>(), SIGKILL);
-            }
-    }
-};
 
 // The agent tool's live session record whose working folder is `cwd`.
 std::optional<json> sessionIn(const std::string& home, const std::string& cwd) {
@@ -123,8 +109,9 @@ TEST(BridgeToggleEndToEnd, BoardThroughACrashResumeFromTheBoardAndADeclaration) 
     test::ScopedEnv tuiLog("FAKE_TUI_LOG", home.path() + "/tui.log");
     const std::string support = home.path() + "/Library/Application Support/Vorn";
     const std::string sessions = support + "/sessions";
-    KillRecorded cleanup{{sessions, home.path() + "/.claude/sessions"}};
-    const std::string projects = test::ledgerProjects("e2e-bridge");
+    test::RecordedSessionsEnd cleanup{{sessions, home.path() + "/.claude/sessions"}};
+    test::ProjectFolders projectsDir;
+    const std::string projects = projectsDir.path();
     const std::string shop = projects + "/shop", cart = projects + "/cart", laneDir = projects + "/lanes";
     for (const auto& d : {shop, cart, laneDir}) ASSERT_TRUE(Paths::makeDirectories(d));
 

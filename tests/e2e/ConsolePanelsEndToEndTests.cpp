@@ -129,7 +129,7 @@ TEST(ContrastAuditEndToEnd, TheControlSocketAnswersTheReport) {
     ASSERT_TRUE(vorn.ok());
     ASSERT_TRUE(started(vorn)) << vorn.log();
     ASSERT_TRUE(test::eventually([&] { return Paths::exists(h.controlSocket()); }));
-    json reply = json::parse(test::askUnixLine(h.controlSocket(), json{{"cmd", "contrast"}, {"args", {"all"}}}.dump()), nullptr, false);
+    json reply = json::parse(test::askUntilRun(h.controlSocket(), json{{"cmd", "contrast"}, {"args", {"all"}}}.dump()), nullptr, false);
     ASSERT_TRUE(reply.is_object()) << reply;
     EXPECT_EQ(reply["data"]["schema"], "vorn.contrast.v1");
     std::vector<std::string> names;

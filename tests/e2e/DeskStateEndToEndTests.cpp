@@ -60,7 +60,7 @@ struct DeskStateRun {
         vorn.reset();
     }
     json control(const std::string& cmd, const std::vector<std::string>& args = {}) {
-        json reply = json::parse(test::askUnixLine(support() + "/vorn.sock", json{{"cmd", cmd}, {"args", args}}.dump()), nullptr, false);
+        json reply = json::parse(test::askUntilRun(support() + "/vorn.sock", json{{"cmd", cmd}, {"args", args}}.dump()), nullptr, false);
         return reply.is_object() ? reply : json::object();
     }
     // Each window as (app, workspace, floating, slot); by id too when asked.

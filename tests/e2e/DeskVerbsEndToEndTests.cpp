@@ -3,9 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <map>
@@ -14,10 +11,9 @@
 
 #include "Platform/files/AtomicFile.h"
 #include "e2e/ProgramRun.h"
+#include "e2e/RunningVorn.h"
 #include "support/TestSupport.h"
 #include "support/UnixLine.h"
-
-extern char** environ;
 
 namespace vorn {
 namespace {
@@ -32,24 +28,11 @@ struct Vorn {
     test::TempDir home{"vorn-verbs"};
     test::ScopedEnv env{"HOME", home.path()};
     test::ScopedEnv noDesk{"VORN_DESK", std::nullopt};
-    pid_t pid = -1;
+    RunningVorn running{home.path()};
 
-    Vorn() {
-        std::string bin = std::string(VORN_BIN_DIR) + "/vorn";
-        char* argv[] = {bin.data(), nullptr};
-        if (posix_spawn(&pid, bin.c_str(), nullptr, nullptr, argv, environ) != 0) pid = -1;
-    }
-    ~Vorn() {
-        if (pid <= 0) return;
-        ::kill(pid, SIGTERM);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-    }
-    std::string log() const { return readWholeFile(home / "Library/Logs/Vorn/vorn.log").value_or(""); }
-    json driver(const json& request) const {
-        return json::parse(test::askUnixLine(home / "Library/Application Support/Vorn/desk.sock", request.dump()),
-                           nullptr, false);
-    }
+    bool ok() const { return running.ok(); }
+    std::string log() const { return running.log(); }
+    json driver(const json& request) const { return running.ask(request); }
     // Window frames by application from the desk driver, each application's in order: a profile
     // names windows by application, so two windows of one application may trade places.
     std::map<std::string, json> frames() const {
@@ -84,7 +67,7 @@ struct Vorn {
 
 TEST(DeskVerbsEndToEnd, ArrangeRetilesTheDefaultDesk) {
     Vorn vorn;
-    ASSERT_GT(vorn.pid, 0);
+    ASSERT_TRUE(vorn.ok());
     ASSERT_TRUE(vorn.ready()) << vorn.log();
     ASSERT_TRUE(test::eventually([&] { return vorn.log().find("managing") != std::string::npos; }));
 
@@ -114,7 +97,7 @@ TEST(DeskVerbsEndToEnd, ArrangeRetilesTheDefaultDesk) {
 // the rest of the desk is not compared.)
 TEST(DeskVerbsEndToEnd, UndoPutsTheFramesBack) {
     Vorn vorn;
-    ASSERT_GT(vorn.pid, 0);
+    ASSERT_TRUE(vorn.ok());
     ASSERT_TRUE(vorn.ready()) << vorn.log();
     ASSERT_TRUE(test::eventually([&] { return vorn.log().find("managing") != std::string::npos; }));
     auto singles = [](std::map<std::string, json> frames) {
@@ -134,7 +117,7 @@ TEST(DeskVerbsEndToEnd, UndoPutsTheFramesBack) {
 
 TEST(DeskVerbsEndToEnd, ShowCassetteAndMotion) {
     Vorn vorn;
-    ASSERT_GT(vorn.pid, 0);
+    ASSERT_TRUE(vorn.ok());
     ASSERT_TRUE(vorn.ready()) << vorn.log();
     ASSERT_TRUE(writeFileAtomically(vorn.home / "notes.md", "# Notes\n"));
     auto shown = vornHelper({"show", vorn.home / "notes.md"});

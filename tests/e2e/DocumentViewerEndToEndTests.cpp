@@ -2,10 +2,7 @@
 // on the desk (the viewer page's text through the driver, the tile in the screenshot), an edit of
 // the file repaints it, a FIFO is refused at once, and `files new` refuses a name that leaves its folder.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -17,10 +14,8 @@
 #include "Platform/graphics/Bitmap.h"
 #include "Platform/graphics/Image.h"
 #include "e2e/ProgramRun.h"
+#include "e2e/RunningVorn.h"
 #include "support/TestSupport.h"
-#include "support/UnixLine.h"
-
-extern char** environ;
 
 namespace vorn {
 namespace {
@@ -40,23 +35,9 @@ struct ViewerDesk {
     test::TempDir home{"vorn-doc"};
     test::ScopedEnv env{"HOME", home.path()};
     test::ScopedEnv noDesk{"VORN_DESK", std::nullopt};
-    pid_t pid = -1;
+    RunningVorn vorn{home.path()};
 
-    ViewerDesk() {
-        std::string bin = std::string(VORN_BIN_DIR) + "/vorn";
-        char* argv[] = {bin.data(), nullptr};
-        if (posix_spawn(&pid, bin.c_str(), nullptr, nullptr, argv, environ) != 0) pid = -1;
-    }
-    ~ViewerDesk() {
-        if (pid <= 0) return;
-        ::kill(pid, SIGTERM);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-    }
-    json driver(const json& request) const {
-        return json::parse(test::askUnixLine(home / "Library/Application Support/Vorn/desk.sock", request.dump()),
-                           nullptr, false);
-    }
+    json driver(const json& request) const { return vorn.ask(request); }
     bool ready() const {
         return test::eventually([&] { return driver({{"cmd", "state"}}).is_object(); }, 30);
     }
@@ -105,7 +86,7 @@ size_t differing(const TileLook& a, const TileLook& b) {
 
 TEST(DocumentViewerEndToEnd, ShowRendersAndAnEditRepaints) {
     ViewerDesk desk;
-    ASSERT_GT(desk.pid, 0);
+    ASSERT_TRUE(desk.vorn.ok());
     ASSERT_TRUE(desk.ready());
     const std::string doc = desk.home / "fixture.md";
     std::ofstream(doc) << "# Rendered Heading\n\nFirst paragraph.\n";

@@ -237,19 +237,47 @@ TEST_F(HolderE2E, ReadOnlyFirstViewerCannotSizeTheTerminal) {
     EXPECT_TRUE(session.log_has("viewer 1 is read-only"));
 }
 
-TEST_F(HolderE2E, KillHangsUpAPlainProgramWithoutSigkillAndShutsDown) {
-    // sleep keeps the default SIGHUP action only if the holder's ignored SIGHUP was reset for it.
-    Session session(dir.path(), "b8", {"sleep", "1000"});
-    ASSERT_TRUE(session.record_shows([](const auto& r) { return r.value("pid", 0) > 1; }));
-    session.first.send_json({{"op", "kill"}});
-    EXPECT_EQ(session.holder.wait_exit(), 0);
-    EXPECT_TRUE(session.first.wait_closed());
-    std::string log = session.holder.log();
-    EXPECT_NE(log.find(" kill requested by viewer 1 (owner)\n"), std::string::npos) << log;
-    EXPECT_NE(log.find(" exited 129\n"), std::string::npos) << log;
-    EXPECT_FALSE(std::filesystem::exists(session.holder.path("sock")));
-    EXPECT_FALSE(std::filesystem::exists(session.holder.path("json")));
-    EXPECT_TRUE(std::filesystem::exists(session.holder.path("signals.log")));
+TEST_F(HolderE2E, KillHangsUpTheProgramOrKillsOneThatOutlivesItAndLogsTheEnd) {
+    // Whether a process ignores SIGHUP, from the mask of ignored signals the kernel shows.
+    auto ignoresHangUp = [](pid_t pid) {
+        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("SigIgn:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) & (1ull << (SIGHUP - 1))) != 0;
+        return false;
+    };
+    struct Case {
+        std::vector<std::string> command;
+        bool ignoresHangUp;
+        std::string end;
+    } cases[] = {
+        // sleep keeps the default SIGHUP action only if the holder's ignored SIGHUP was reset for it.
+        {{"sleep", "1000"}, false, " exited 129\n"},
+        // One that ignores the hang-up is killed, and its end is logged all the same.
+        {{"sh", "-c", "trap '' HUP; exec sleep 1000"}, true, " exited 137\n"},
+    };
+    for (const auto& c : cases) {
+        Session session(dir.path(), "b8", c.command);
+        ASSERT_TRUE(session.record_shows([](const auto& r) { return r.value("pid", 0) > 1; }));
+        const pid_t program = session.holder.record().value("pid", 0);
+        // The kill comes once the program runs (both end as sleep) with its own handling of the
+        // hang-up, not while it is still starting.
+        ASSERT_TRUE(test::eventually([&] {
+            std::string name;
+            std::ifstream("/proc/" + std::to_string(program) + "/comm") >> name;
+            return name == "sleep" && ignoresHangUp(program) == c.ignoresHangUp;
+        }));
+        session.first.send_json({{"op", "kill"}});
+        EXPECT_EQ(session.holder.wait_exit(), 0);
+        EXPECT_TRUE(session.first.wait_closed());
+        std::string log = session.holder.log();
+        EXPECT_NE(log.find(" kill requested by viewer 1 (owner)\n"), std::string::npos) << log;
+        EXPECT_NE(log.find(c.end), std::string::npos) << log;
+        EXPECT_NE(::kill(program, 0), 0) << "the program outlived its holder";
+        EXPECT_FALSE(std::filesystem::exists(session.holder.path("sock")));
+        EXPECT_FALSE(std::filesystem::exists(session.holder.path("json")));
+        EXPECT_TRUE(std::filesystem::exists(session.holder.path("signals.log")));
+        std::filesystem::remove(session.holder.path("signals.log"));
+    }
 }
 
 TEST_F(HolderE2E, WithoutACommandTheLoginShellRunsInTheHoldersEnvironment) {

@@ -3,12 +3,17 @@
 // and standard error captured, one environment variable set.
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <string>
 #include <vector>
+
+#include "support/TestSupport.h"
 
 extern char** environ;
 
@@ -42,7 +47,13 @@ public:
         ::posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
         ::posix_spawn_file_actions_adddup2(&actions, out[1], 1);
         ::posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-        if (::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), env.data()) != 0) pid_ = -1;
+        // Its own process group, so that a hung program is ended with what it started.
+        posix_spawnattr_t attributes;
+        ::posix_spawnattr_init(&attributes);
+        ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        ::posix_spawnattr_setpgroup(&attributes, 0);
+        if (::posix_spawn(&pid_, program.c_str(), &actions, &attributes, argv.data(), env.data()) != 0) pid_ = -1;
+        ::posix_spawnattr_destroy(&attributes);
         ::posix_spawn_file_actions_destroy(&actions);
         ::close(out[1]);
         ::close(err[1]);
@@ -55,12 +66,21 @@ public:
         if (pid_ > 0) finish();
     }
 
-    ProgramResult finish() {
+    // A program still running after `seconds` (scaled) is taken as hung, and killed with its process
+    // group. A quiet stretch alone is no hang: a script that starts programs may be silent for long
+    // on a busy machine.
+    ProgramResult finish(double seconds = 120) {
         ProgramResult result;
         pollfd entries[2] = {{out_fd_, POLLIN, 0}, {err_fd_, POLLIN, 0}};
         std::string* texts[2] = {&result.out, &result.err};
         int open = 2;
-        while (open > 0 && ::poll(entries, 2, 20000) > 0) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds * timeScale());
+        while (open > 0) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) break;
+            const int ready = ::poll(entries, 2, static_cast<int>(left.count()));
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready <= 0) break;
             for (int i = 0; i < 2; ++i) {
                 if (entries[i].fd < 0 || entries[i].revents == 0) continue;
                 char chunk[4096];
@@ -76,6 +96,7 @@ public:
         }
         for (auto& entry : entries)
             if (entry.fd >= 0) ::close(entry.fd);
+        if (open > 0 && pid_ > 0) ::kill(-pid_, SIGKILL);  // hung: ended, so that the wait below ends
         int status = 0;
         if (pid_ > 0 && ::waitpid(pid_, &status, 0) == pid_)
             result.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

@@ -1,15 +1,19 @@
 #pragma once
-// vorn started with a temporary home, driven over its desk-driver socket, stopped with SIGTERM at
-// the end.
+// vorn started with a temporary home, driven over its desk-driver socket and its control socket,
+// stopped with SIGTERM when the guard goes (also when an assertion ends the test early), and killed
+// with its whole process group when it does not end in time.
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "Platform/files/AtomicFile.h"
+#include "support/TestSupport.h"
 #include "support/UnixLine.h"
 
 extern char** environ;
@@ -18,51 +22,84 @@ namespace vorn {
 
 class RunningVorn {
 public:
-    explicit RunningVorn(const std::string& home, std::string bin = std::string(VORN_BIN_DIR) + "/vorn") : home_(home) {
-        char* argv[] = {bin.data(), nullptr};
-        ok_ = posix_spawn(&pid_, bin.c_str(), nullptr, nullptr, argv, environ) == 0;
+    explicit RunningVorn(const std::string& home, std::string bin = std::string(VORN_BIN_DIR) + "/vorn",
+                         std::vector<std::string> args = {})
+        : home_(home) {
+        std::vector<char*> argv{bin.data()};
+        for (auto& arg : args) argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        // Its own process group, so that what it started with it can be ended with it.
+        posix_spawnattr_t attributes;
+        ::posix_spawnattr_init(&attributes);
+        ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        ::posix_spawnattr_setpgroup(&attributes, 0);
+        ok_ = posix_spawn(&pid_, bin.c_str(), nullptr, &attributes, argv.data(), environ) == 0;
+        ::posix_spawnattr_destroy(&attributes);
     }
-    ~RunningVorn() {
-        if (!ok_) return;
-        ::kill(pid_, SIGTERM);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-    }
+    ~RunningVorn() { stop(); }
+    RunningVorn(const RunningVorn&) = delete;
+    RunningVorn& operator=(const RunningVorn&) = delete;
+
     bool ok() const { return ok_; }
+    // SIGTERM, as a user quits; SIGKILL for the process group when it has not ended in `seconds`
+    // (scaled). Its exit status (128 + signal when a signal ended it), nothing when it was not running.
+    std::optional<int> stop(double seconds = 20) {
+        if (!ok_) return std::nullopt;
+        ::kill(pid_, SIGTERM);
+        if (!waitForExit(seconds)) {
+            ::kill(-pid_, SIGKILL);
+            reap(0);
+        }
+        ok_ = false;
+        return status_;
+    }
     // SIGKILL, as a crash or a power cut would end it: nothing runs at quit.
     void killHard() {
         if (!ok_) return;
-        ::kill(pid_, SIGKILL);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
+        ::kill(-pid_, SIGKILL);
+        reap(0);
         ok_ = false;
     }
-    // Waits for the program to end on its own; true when it did within `seconds`.
+    // Waits for the program to end on its own; true when it did within `seconds` (scaled).
     bool waitForExit(double seconds) {
         if (!ok_) return true;
-        for (double waited = 0; waited < seconds; waited += 0.05) {
-            int status = 0;
-            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-                ok_ = false;
-                return true;
-            }
-            ::usleep(50000);
+        if (test::eventually([&] { return reap(WNOHANG); }, seconds, [] { ::usleep(20000); })) {
+            ok_ = false;
+            return true;
         }
         return false;
     }
+    // How it ended, once it has: the exit code, or 128 plus the signal.
+    std::optional<int> exitStatus() const { return status_; }
     pid_t pid() const { return pid_; }
     std::string log() const { return readWholeFile(home_ + "/Library/Logs/Vorn/vorn.log").value_or(""); }
     std::string socket() const { return home_ + "/Library/Application Support/Vorn/desk.sock"; }
+    std::string controlSocket() const { return home_ + "/Library/Application Support/Vorn/vorn.sock"; }
 
-    // One request over a fresh connection; the answer line parsed.
+    // One request over a fresh connection to the desk driver; the answer line parsed.
     nlohmann::json ask(const nlohmann::json& request) const {
         return nlohmann::json::parse(test::askUnixLine(socket(), request.dump()), nullptr, false);
     }
+    // One control command, asked again while the desk answers that it was too busy to run it; the
+    // reply object ({"ok", "code", "data"}), or null when nothing readable came back.
+    nlohmann::json control(const std::string& cmd, const std::vector<std::string>& args = {}, double seconds = 20) const {
+        return nlohmann::json::parse(
+            test::askUntilRun(controlSocket(), nlohmann::json{{"cmd", cmd}, {"args", args}}.dump(), seconds), nullptr,
+            false);
+    }
 
 private:
+    bool reap(int flags) {
+        int status = 0;
+        if (::waitpid(pid_, &status, flags) != pid_) return false;
+        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return true;
+    }
+
     std::string home_;
     pid_t pid_ = -1;
     bool ok_ = false;
+    std::optional<int> status_;
 };
 
 }  // namespace vorn

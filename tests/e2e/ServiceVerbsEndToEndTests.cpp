@@ -1,18 +1,14 @@
 // The service-panel and diagnostics verbs through the helper against a running vorn: the doctor's
 // 26 keys, `minimums`, `find`, and the fleet-comms panel opened on an enrolled machine.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <nlohmann/json.hpp>
 
 #include "Platform/files/AtomicFile.h"
 #include "Platform/files/Paths.h"
 #include "e2e/ProgramRun.h"
+#include "e2e/RunningVorn.h"
 #include "support/TestSupport.h"
-
-extern char** environ;
 
 namespace vorn {
 namespace {
@@ -29,11 +25,9 @@ TEST(ServiceVerbsEndToEnd, DoctorMinimumsFindAndTollo) {
     test::ScopedEnv noDesk("VORN_DESK", std::nullopt);
     ASSERT_TRUE(Paths::makeDirectories(home.path() + "/.tollo"));
     ASSERT_TRUE(writeFileAtomically(home.path() + "/.tollo/satellite.json", "{}"));
-    std::string bin = std::string(VORN_BIN_DIR) + "/vorn";
-    char* argv[] = {bin.data(), nullptr};
-    pid_t pid = -1;
-    ASSERT_EQ(posix_spawn(&pid, bin.c_str(), nullptr, nullptr, argv, environ), 0);
-    auto log = [&] { return readWholeFile(home.path() + "/Library/Logs/Vorn/vorn.log").value_or(""); };
+    RunningVorn vorn(home.path());
+    ASSERT_TRUE(vorn.ok());
+    auto log = [&] { return vorn.log(); };
     ASSERT_TRUE(test::eventually([&] { return log().find("socket: listening at") != std::string::npos; })) << log();
 
     auto doctor = vornHelper({"doctor"});
@@ -65,9 +59,7 @@ TEST(ServiceVerbsEndToEnd, DoctorMinimumsFindAndTollo) {
     auto cloudflare = vornHelper({"cloudflare", "open"});
     EXPECT_EQ(cloudflare.code, 4) << "no token on this machine";
 
-    ::kill(pid, SIGTERM);
-    int wstatus = 0;
-    ASSERT_EQ(::waitpid(pid, &wstatus, 0), pid);
+    EXPECT_EQ(vorn.stop(), 0);
 }
 
 }  // namespace

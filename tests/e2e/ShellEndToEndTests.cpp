@@ -1,17 +1,14 @@
 // The application shell end to end: vorn on a simulated desk driven through its desk driver.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <filesystem>
+#include <memory>
 #include <nlohmann/json.hpp>
 
 #include "Platform/files/AtomicFile.h"
+#include "e2e/RunningVorn.h"
 #include "support/TestSupport.h"
 #include "support/UnixLine.h"
-
-extern char** environ;
 
 namespace vorn {
 namespace {
@@ -21,26 +18,12 @@ using json = nlohmann::json;
 struct ShellEndToEnd : ::testing::Test {
     test::TempDir home{"vorn-shell-e2e"};
     test::ScopedEnv env{"HOME", home.path()};
-    std::vector<pid_t> started;
+    std::vector<std::unique_ptr<RunningVorn>> started;
 
-    ~ShellEndToEnd() override {
-        for (pid_t pid : started) stop(pid);
-    }
-    pid_t launch() {
-        std::string bin = std::string(VORN_BIN_DIR) + "/vorn";
-        char* argv[] = {bin.data(), nullptr};
-        pid_t pid = -1;
-        EXPECT_EQ(posix_spawn(&pid, bin.c_str(), nullptr, nullptr, argv, environ), 0);
-        started.push_back(pid);
-        return pid;
-    }
-    // SIGTERM and wait; the wait status (or -1 when it had already gone).
-    static int stop(pid_t pid) {
-        int status = 0;
-        if (::waitpid(pid, &status, WNOHANG) == pid) return status;
-        if (::kill(pid, SIGTERM) != 0) return -1;
-        ::waitpid(pid, &status, 0);
-        return status;
+    RunningVorn& launch() {
+        started.push_back(std::make_unique<RunningVorn>(home.path()));
+        EXPECT_TRUE(started.back()->ok());
+        return *started.back();
     }
     std::string log() const { return readWholeFile(home / "Library/Logs/Vorn/vorn.log").value_or(""); }
     bool waitLog(const std::string& text, double seconds = 20) {
@@ -61,7 +44,7 @@ struct ShellEndToEnd : ::testing::Test {
 // tick of 1.5 s, once.
 TEST_F(ShellEndToEnd, AnUntrustedDeskStartsWhenTrusted) {
     test::ScopedEnv desk("VORN_DESK", std::string(VORN_SOURCE_DIR) + "/tests/fixtures/desk/one-display-untrusted.json");
-    pid_t pid = launch();
+    RunningVorn& vorn = launch();
     ASSERT_TRUE(waitLog("waiting for the Accessibility grant")) << log();
     // The status menu works before the desk exists.
     json listing = drive({{"cmd", "menu"}});
@@ -74,14 +57,13 @@ TEST_F(ShellEndToEnd, AnUntrustedDeskStartsWhenTrusted) {
     ASSERT_TRUE(trusted.value("ok", false)) << trusted.dump();
     ASSERT_TRUE(waitLog("started 1 display(s)", 5)) << log();
     EXPECT_EQ(count(log(), "started 1 display(s)"), 1u);
-    int status = stop(pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(vorn.stop(), 0);
     EXPECT_NE(log().find(" I Vorn stopping\n"), std::string::npos);
 }
 
 // The menu's Motion › Low writes the level into the configuration file.
 TEST_F(ShellEndToEnd, MenuMotionLowWritesTheConfiguration) {
-    pid_t pid = launch();
+    launch();
     ASSERT_TRUE(waitLog("started ")) << log();
     json chosen = drive({{"cmd", "menu"},
                          {"path", {"Motion  \u00b7  MEDIUM", "Low \u2014 still at rest; changes apply without looping motion"}}});
@@ -91,19 +73,16 @@ TEST_F(ShellEndToEnd, MenuMotionLowWritesTheConfiguration) {
         << readWholeFile(config).value_or("");
     json listing = drive({{"cmd", "menu"}});
     EXPECT_NE(listing["outline"].get<std::string>().find("Motion  \u00b7  LOW"), std::string::npos);
-    stop(pid);
 }
 
 // A second vorn on the same home asks the first to end; the first leaves the second's driver socket.
 TEST_F(ShellEndToEnd, ASecondCopyEndsTheFirstAndKeepsItsSockets) {
-    pid_t first = launch();
+    RunningVorn& first = launch();
     ASSERT_TRUE(waitLog("started ")) << log();
-    pid_t second = launch();
-    ASSERT_TRUE(waitLog("single-instance: terminating older Vorn pid " + std::to_string(first))) << log();
-    int status = 0;
-    ASSERT_TRUE(test::eventually([&] { return ::waitpid(first, &status, WNOHANG) == first; }, 20)) << log();
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    started.erase(started.begin());
+    launch();
+    ASSERT_TRUE(waitLog("single-instance: terminating older Vorn pid " + std::to_string(first.pid()))) << log();
+    ASSERT_TRUE(first.waitForExit(20)) << log();
+    EXPECT_EQ(first.exitStatus(), 0);
     // The second copy has started its desk: both of its sockets are bound, whichever copy got there first.
     ASSERT_TRUE(test::eventually([&] { return count(log(), " display(s); display face = ") >= 2; }))
         << log();
@@ -112,7 +91,6 @@ TEST_F(ShellEndToEnd, ASecondCopyEndsTheFirstAndKeepsItsSockets) {
     json state = drive({{"cmd", "state"}});
     EXPECT_TRUE(state.value("ok", false)) << "the second copy still answers on its socket: " << state.dump();
     EXPECT_TRUE(std::filesystem::exists(home / "Library/Application Support/Vorn/vorn.sock"));
-    stop(second);
 }
 
 }  // namespace

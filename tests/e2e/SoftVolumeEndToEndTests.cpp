@@ -15,7 +15,7 @@ namespace {
 using nlohmann::json;
 
 json control(const std::string& home, const json& request) {
-    return json::parse(test::askUnixLine(home + "/Library/Application Support/Vorn/vorn.sock", request.dump()), nullptr,
+    return json::parse(test::askUntilRun(home + "/Library/Application Support/Vorn/vorn.sock", request.dump()), nullptr,
                        false);
 }
 

@@ -15,6 +15,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/TestSupport.h"
+
 extern char** environ;
 
 namespace vorn::test {
@@ -44,9 +46,9 @@ public:
             ::waitpid(pid_, nullptr, 0);
         }
     }
-    // The next line, or nothing after `seconds` or at the end of the output.
+    // The next line, or nothing after `seconds` (scaled) or at the end of the output.
     std::optional<nlohmann::json> nextLine(double seconds) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds * timeScale());
         while (buffer_.find('\n') == std::string::npos) {
             int left = int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count());
             pollfd p{fd_, POLLIN, 0};

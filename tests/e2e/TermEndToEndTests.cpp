@@ -1,9 +1,6 @@
 // `vorn term` through the helper against the running application and real holders: a shell session
 // started, typed into, read back, listed and killed, its tile on the desk while it lives.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <nlohmann/json.hpp>
 
@@ -13,8 +10,6 @@
 #include "support/TestSupport.h"
 #include "support/UnixLine.h"
 #include "tests/e2e/RunningVorn.h"
-
-extern char** environ;
 
 namespace vorn {
 namespace {
@@ -42,11 +37,9 @@ TEST(TermHolderEndToEnd, NewKeysScreenListKill) {
     test::ScopedEnv env("HOME", home.path());
     test::ScopedEnv noDesk("VORN_DESK", std::nullopt);
     test::ScopedEnv noSessions("VORN_SESSIONS_DIR", std::nullopt);
-    std::string bin = std::string(VORN_BIN_DIR) + "/vorn";
-    char* argv[] = {bin.data(), nullptr};
-    pid_t pid = -1;
-    ASSERT_EQ(posix_spawn(&pid, bin.c_str(), nullptr, nullptr, argv, environ), 0);
-    auto log = [&] { return readWholeFile(home.path() + "/Library/Logs/Vorn/vorn.log").value_or(""); };
+    RunningVorn vorn(home.path());
+    ASSERT_TRUE(vorn.ok());
+    auto log = [&] { return vorn.log(); };
     const std::string sock = home.path() + "/Library/Application Support/Vorn/vorn.sock";
     ASSERT_TRUE(test::eventually([&] { return log().find("socket: listening at " + sock) != std::string::npos; }))
         << log();
@@ -81,10 +74,7 @@ TEST(TermHolderEndToEnd, NewKeysScreenListKill) {
     EXPECT_TRUE(test::eventually([&] { return log().find("term: - ") != std::string::npos; })) << log();
     EXPECT_EQ(termText({"attach", "../x"}, &code), "usage: vorn term attach <id>");
     EXPECT_EQ(code, 2);
-
-    ::kill(pid, SIGTERM);
-    int wstatus = 0;
-    ASSERT_EQ(::waitpid(pid, &wstatus, 0), pid);
+    EXPECT_EQ(vorn.stop(), 0);
 }
 
 // The tile as a user meets it: framed on the desk in the driver's screenshot, a click on it, keys

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -27,7 +28,7 @@ std::optional<std::string> run(std::vector<std::string> argv, const std::string&
     ProcessSpec spec;
     spec.argv = std::move(argv);
     spec.workingDirectory = folder;
-    spec.timeoutSeconds = 60;
+    spec.timeoutSeconds = 60 * test::timeScale();
     ProcessResult result = ChildProcess::runSync(spec);
     if (!result.succeeded()) return std::nullopt;
     return result.standardOutput;
@@ -101,6 +102,16 @@ TEST_F(UpdateEndToEnd, ASignedReleaseReplacesTheInstallAndStarts) {
     test::ScopedEnv key{"VORN_UPDATE_SIGNING_KEY", publicKey};
     auto vorn = offer(archive);
     ASSERT_TRUE(vorn->ok());
+    // The relaunched program is outside this test's children: ended by its pid, also when an
+    // assertion ends the test early.
+    struct RelaunchedEnd {
+        const RunningVorn& vorn;
+        ~RelaunchedEnd() {
+            for (pid_t pid : starts(vorn.log()))
+                if (pid != vorn.pid() && ::kill(pid, SIGTERM) == 0)
+                    test::eventually([&] { return ::kill(pid, 0) != 0; }, 20, [] { ::usleep(20000); });
+        }
+    } relaunchedEnd{*vorn};
     ASSERT_TRUE(test::eventually([&] { return vorn->log().find("started ") != std::string::npos && Paths::exists(vorn->socket()); }, 30))
         << vorn->log();
     json chosen = vorn->ask({{"cmd", "menu"}, {"path", {"Check for updates\u2026"}}});
@@ -115,9 +126,6 @@ TEST_F(UpdateEndToEnd, ASignedReleaseReplacesTheInstallAndStarts) {
     EXPECT_NE(readWholeFile(install + "/Info.json").value_or("").find("\"99.0.0\""), std::string::npos);
     EXPECT_EQ(server.requests().at(0).path, "/version.json");
     EXPECT_EQ(server.requests().at(1).path, "/Vorn.zip");
-    // The relaunched program is outside this test's children: ended by its pid.
-    ::kill(relaunched, SIGTERM);
-    EXPECT_TRUE(test::eventually([&] { return ::kill(relaunched, 0) != 0; }, 20));
 }
 
 TEST_F(UpdateEndToEnd, ATamperedReleaseLeavesTheInstallUntouched) {

@@ -165,10 +165,12 @@ TEST(UsageCardsEndToEnd, ClickingTheAIWidgetOpensItsCardAndAClickElsewhereCloses
     ASSERT_TRUE(d.ready()) << d.vorn->log();
     std::vector<std::pair<double, double>> pills;
     Shot before;
+    // Each look is a whole-desk screenshot, a second or more on a busy machine: the wait allows for
+    // a good number of them.
     ASSERT_TRUE(test::eventually([&] {
         before = d.screenshot();
         return before.image && (pills = d.pillsLeftOfCog(before)).size() > kCPUPill;
-    })) << "pills found: " << pills.size();
+    }, 40)) << "pills found: " << pills.size();
     const double aiX = (pills[kAIPill].first + pills[kAIPill].second) / 2, barY = d.cog.midY();
     ASSERT_TRUE(d.click(aiX, barY));
     std::optional<CGRect> card;
@@ -182,7 +184,7 @@ TEST(UsageCardsEndToEnd, ClickingTheAIWidgetOpensItsCardAndAClickElsewhereCloses
         after = d.screenshot();
         return after.image && std::abs(after.at(card->minX() + 300, card->minY() + 4).red - before.at(card->minX() + 300, card->minY() + 4).red) +
                                       std::abs(after.at(card->minX() + 300, card->minY() + 4).blue - before.at(card->minX() + 300, card->minY() + 4).blue) > 0.02;
-    }));
+    }, 40));
     const Color strip = after.at(card->minX() + 300, card->minY() + 6);
     const Color stripLeft = after.at(card->minX() + 200, card->minY() + 6);
     EXPECT_NEAR(strip.red, stripLeft.red, 0.02);
@@ -217,7 +219,7 @@ TEST(UsageCardsEndToEnd, TheCPUCardFollowsTheNextSample) {
     ASSERT_TRUE(test::eventually([&] {
         Shot s = d.screenshot();
         return s.image && (pills = d.pillsLeftOfCog(s)).size() > kCPUPill;
-    }));
+    }, 40));
     ASSERT_TRUE(d.click((pills[kCPUPill].first + pills[kCPUPill].second) / 2, d.cog.midY()));
     std::optional<CGRect> card;
     ASSERT_TRUE(test::eventually([&] { return (card = d.card("VORN\u00b7CARD\u00b7CPU")).has_value(); })) << d.vorn->log();
@@ -262,7 +264,7 @@ TEST(UsageCardsEndToEnd, TheCPUCardFollowsTheNextSample) {
         for (size_t i = 0; i < std::min(now.size(), first.size()); ++i)
             changed += std::abs(now[i].red - first[i].red) + std::abs(now[i].green - first[i].green) > 0.1;
         return changed > 20;
-    }, 15.0);
+    }, 40);
     stop = true;
     for (auto& t : burners) t.join();
     const auto idleAfter = idleTicks();

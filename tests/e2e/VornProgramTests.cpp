@@ -1,9 +1,8 @@
+// The vorn program as a user starts it: it logs, writes its configuration and palette, prunes old
+// pastes, follows a saved motion level, and stops cleanly on SIGTERM.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -11,45 +10,26 @@
 #include <sstream>
 
 #include "Platform/files/AtomicFile.h"
+#include "e2e/RunningVorn.h"
 #include "support/TestSupport.h"
-
-extern char** environ;
 
 namespace vorn {
 namespace {
 
-pid_t launchVorn() {
-    std::string bin = std::string(VORN_BIN_DIR) + "/vorn";
-    char* argv[] = {bin.data(), nullptr};
-    pid_t pid = -1;
-    EXPECT_EQ(posix_spawn(&pid, bin.c_str(), nullptr, nullptr, argv, environ), 0);
-    return pid;
-}
-
-// Sends SIGTERM and waits; the wait status, or -1 when the signal could not be sent.
-int terminateVorn(pid_t pid) {
-    if (pid <= 0 || ::kill(pid, SIGTERM) != 0) return -1;
-    int status = 0;
-    EXPECT_EQ(::waitpid(pid, &status, 0), pid);
-    return status;
-}
-
 TEST(VornProgram, StartsLogsAndStopsCleanlyOnSigterm) {
     test::TempDir home{"vorn-e2e"};
     test::ScopedEnv env("HOME", home.path());
-    pid_t pid = launchVorn();
-    ASSERT_GT(pid, 0);
+    RunningVorn vorn(home.path());
+    ASSERT_TRUE(vorn.ok());
     std::string log = home.path() + "/Library/Logs/Vorn/vorn.log";
     auto logText = [&] { return readWholeFile(log).value_or(""); };
-    ASSERT_TRUE(test::eventually([&] { return logText().find("Vorn trial starting (pid " + std::to_string(pid)) != std::string::npos; }))
+    ASSERT_TRUE(test::eventually([&] { return logText().find("Vorn trial starting (pid " + std::to_string(vorn.pid())) != std::string::npos; }))
         << logText();
     // The first launch writes the commented default configuration file.
     std::string config = home.path() + "/.config/vorn/vorn.toml";
     EXPECT_TRUE(test::eventually([&] { return readWholeFile(config).value_or("").find("[layout]") != std::string::npos; }))
         << readWholeFile(config).value_or("<missing>");
-    int status = terminateVorn(pid);
-    EXPECT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(vorn.stop(), 0);
     EXPECT_NE(logText().find(" I Vorn stopping\n"), std::string::npos) << logText();
 }
 
@@ -67,13 +47,13 @@ TEST(VornProgram, PrunesOldPastesAtLaunch) {
     eightDaysAgo[0].tv_sec -= 8 * 24 * 3600;
     eightDaysAgo[1] = eightDaysAgo[0];
     ASSERT_EQ(::utimensat(AT_FDCWD, old.c_str(), eightDaysAgo, 0), 0);
-    pid_t pid = launchVorn();
-    ASSERT_GT(pid, 0);
+    RunningVorn vorn(home.path());
+    ASSERT_TRUE(vorn.ok());
     std::string log = home.path() + "/Library/Logs/Vorn/vorn.log";
     auto logText = [&] { return readWholeFile(log).value_or(""); };
     EXPECT_TRUE(test::eventually([&] { return logText().find(" I pastes: removed 1 older than 7 days\n") != std::string::npos; }))
         << logText();
-    terminateVorn(pid);
+    EXPECT_EQ(vorn.stop(), 0);
     EXPECT_FALSE(std::filesystem::exists(old));
     EXPECT_TRUE(std::filesystem::exists(fresh));
 }
@@ -84,22 +64,20 @@ TEST(VornProgram, TakesItsPaletteFromTheConfiguration) {
     test::ScopedEnv env("HOME", home.path());
     std::filesystem::create_directories(home.path() + "/.config/vorn");
     ASSERT_TRUE(writeFileAtomically(home.path() + "/.config/vorn/vorn.toml", "theme = \"Scanner Red\"\n"));
-    pid_t pid = launchVorn();
-    ASSERT_GT(pid, 0);
+    RunningVorn vorn(home.path());
+    ASSERT_TRUE(vorn.ok());
     std::string prefs = home.path() + "/Library/Preferences/com.telvane.vorn.json";
     EXPECT_TRUE(test::eventually([&] { return readWholeFile(prefs).value_or("").find("\"DASH/Scanner Red\"") != std::string::npos; }))
         << readWholeFile(prefs).value_or("<missing>");
-    int status = terminateVorn(pid);
-    EXPECT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(vorn.stop(), 0);
 }
 
 // The motion level follows the configuration while the program runs.
 TEST(VornProgram, SavingAMotionLevelLogsIt) {
     test::TempDir home{"vorn-e2e"};
     test::ScopedEnv env("HOME", home.path());
-    pid_t pid = launchVorn();
-    ASSERT_GT(pid, 0);
+    RunningVorn vorn(home.path());
+    ASSERT_TRUE(vorn.ok());
     std::string log = home.path() + "/Library/Logs/Vorn/vorn.log";
     auto logText = [&] { return readWholeFile(log).value_or(""); };
     std::string config = home.path() + "/.config/vorn/vorn.toml";
@@ -111,8 +89,7 @@ TEST(VornProgram, SavingAMotionLevelLogsIt) {
     ASSERT_NE(text.find("[layout]"), std::string::npos);
     ASSERT_TRUE(writeFileAtomically(config, text + "\n[perf]\nmotion = \"high\"\n"));
     EXPECT_TRUE(test::eventually([&] { return logText().find(" I motion: high\n") != std::string::npos; })) << logText();
-    int status = terminateVorn(pid);
-    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(vorn.stop(), 0);
 }
 
 // Settings that cannot be read are left alone, and vorn.log says so: the system log is not all a
@@ -142,15 +119,14 @@ TEST(VornProgram, UnreadableSettingsAreLeftAloneAndLogged) {
         const std::string prefs = home.path() + "/Library/Preferences/com.telvane.vorn.json";
         std::filesystem::create_directories(home.path() + "/Library/Preferences");
         c.make(prefs);
-        pid_t pid = launchVorn();
-        ASSERT_GT(pid, 0);
+        RunningVorn vorn(home.path());
+        ASSERT_TRUE(vorn.ok());
         std::string log = home.path() + "/Library/Logs/Vorn/vorn.log";
         auto logText = [&] { return readWholeFile(log).value_or(""); };
         EXPECT_TRUE(test::eventually([&] {
             return logText().find(" W defaults: cannot read " + prefs) != std::string::npos;
         })) << logText();
-        int status = terminateVorn(pid);
-        EXPECT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(vorn.stop(), 0);
         EXPECT_TRUE(c.untouched(prefs));
     }
 }
@@ -166,14 +142,13 @@ TEST(VornProgram, ARefusedConfigurationQuotesOnlyTheStartOfItsText) {
     std::filesystem::create_directories(home.path() + "/.config/vorn");
     const std::string config = home.path() + "/.config/vorn/vorn.toml";
     ASSERT_TRUE(writeFileAtomically(config, "[" + dotted + "]\n", AtomicWriteOptions{}));
-    pid_t pid = launchVorn();
-    ASSERT_GT(pid, 0);
+    RunningVorn vorn(home.path());
+    ASSERT_TRUE(vorn.ok());
     std::string log = home.path() + "/Library/Logs/Vorn/vorn.log";
     auto logText = [&] { return readWholeFile(log).value_or(""); };
     const std::string refusal = " W config: vorn.toml:1: unsupported table name '" + dotted.substr(0, 64) + "\u2026'";
     EXPECT_TRUE(test::eventually([&] { return logText().find(refusal) != std::string::npos; })) << logText();
-    int status = terminateVorn(pid);
-    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(vorn.stop(), 0);
     std::istringstream lines(logText());
     for (std::string line; std::getline(lines, line);) EXPECT_LT(line.size(), 300u) << line.substr(0, 300);
 }

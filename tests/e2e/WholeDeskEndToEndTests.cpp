@@ -27,6 +27,7 @@
 #include "support/ProjectFolders.h"
 #include "support/TestSupport.h"
 #include "support/UnixLine.h"
+#include "e2e/RecordedSessionsEnd.h"
 #include "tests/e2e/RunningVorn.h"
 #include "tests/e2e/TiledDeskModel.h"
 
@@ -77,20 +78,6 @@ int inkRows(const Bitmap& bitmap, const Rect& r) {
     return rows;
 }
 
-// Ends every holder (and its program) that left a record in the sessions folder.
-struct HoldersEnd {
-    std::string sessions;
-    ~HoldersEnd() {
-        for (const auto& name : FileSystem::list(sessions)) {
-            if (name.size() <= 5 || name.compare(name.size() - 5, 5, ".json") != 0) continue;
-            json record = json::parse(readWholeFile(sessions + "/" + name).value_or(""), nullptr, false);
-            if (!record.is_object()) continue;
-            for (const char* key : {"pid", "holder_pid"})
-                if (record.value(key, 0) > 1) ::kill(record.value(key, 0), SIGKILL);
-        }
-    }
-};
-
 struct WholeDesk : ::testing::Test {
     test::TempDir home{"vorn-day"};
     test::ScopedEnv env{"HOME", home.path()};
@@ -99,10 +86,11 @@ struct WholeDesk : ::testing::Test {
     test::ScopedEnv mcp{"QUON_CLAUDE_MCP_CONFIG", std::nullopt};
     test::ScopedEnv shell{"SHELL", "/bin/sh"};
     std::unique_ptr<test::ScopedEnv> deskFile;
-    std::unique_ptr<RunningVorn> vorn;
     std::string support = home.path() + "/Library/Application Support/Vorn";
     std::string sessions = support + "/sessions";
-    HoldersEnd holders{sessions};
+    // Ended after vorn has stopped (members go in reverse order).
+    test::RecordedSessionsEnd holders{{sessions}};
+    std::unique_ptr<RunningVorn> vorn;
 
     std::string log() const { return readWholeFile(home / "Library/Logs/Vorn/vorn.log").value_or(""); }
     bool logHas(const std::string& text) const { return log().find(text) != std::string::npos; }
@@ -127,7 +115,7 @@ struct WholeDesk : ::testing::Test {
         return answer.is_object() ? answer : json::object();
     }
     json control(const std::string& cmd, const std::vector<std::string>& args = {}) const {
-        json reply = json::parse(test::askUnixLine(support + "/vorn.sock", json{{"cmd", cmd}, {"args", args}}.dump()), nullptr, false);
+        json reply = json::parse(test::askUntilRun(support + "/vorn.sock", json{{"cmd", cmd}, {"args", args}}.dump()), nullptr, false);
         return reply.is_object() ? reply : json::object();
     }
     json term(const std::vector<std::string>& words, int* code = nullptr) const {
@@ -226,7 +214,8 @@ struct WholeDesk : ::testing::Test {
 };
 
 TEST_F(WholeDesk, AUsersDayFromStartToQuit) {
-    const std::string projects = test::ledgerProjects("e2e-day");
+    test::ProjectFolders projectsDir;
+    const std::string projects = projectsDir.path();
     const std::string project = projects + "/atlas";
     ASSERT_TRUE(Paths::makeDirectories(project));
     // Prompts go at once, without the take-back hold.

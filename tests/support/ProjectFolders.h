@@ -1,20 +1,16 @@
 #pragma once
 // Project folders for tests of the session ledger and the recovery list, which skip sessions in
-// scratch folders: beside the build, unless the checkout itself lies under a scratch prefix (a clone
-// in /tmp), then under /var/tmp.
-#include <unistd.h>
-
+// scratch folders (/tmp and the like): a fresh folder under /var/tmp for each test, removed at its
+// end, so tests running side by side never share a project and none is left behind.
 #include <string>
 
-#include "Platform/files/Paths.h"
+#include "support/TestSupport.h"
 
 namespace vorn::test {
 
-inline std::string ledgerProjects(const std::string& name = "ledger-projects") {
-    const std::string beside = Paths::parent(VORN_BIN_DIR) + "/" + name;
-    for (const char* scratch : {"/private/tmp/", "/tmp/", "/private/var/folders/", "/var/folders/"})
-        if (beside.rfind(scratch, 0) == 0) return "/var/tmp/vorn-" + name + "-" + std::to_string(::geteuid());
-    return beside;
-}
+class ProjectFolders : public TempDir {
+public:
+    explicit ProjectFolders(const std::string& prefix = "vorn-projects") : TempDir(prefix, "/var/tmp") {}
+};
 
 }  // namespace vorn::test

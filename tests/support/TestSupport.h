@@ -1,6 +1,10 @@
 #pragma once
 // Small helpers shared by the tests: temporary folders, scoped environment variables, and waiting
 // for a condition with a deadline (tests never sleep to wait).
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -9,15 +13,43 @@
 #include <string>
 #include <thread>
 
+#include <gtest/gtest.h>
+
 namespace vorn::test {
+
+// The one factor every deadline of the tests is multiplied by: VORN_TEST_TIME_SCALE (1 unless set,
+// at most 20), for a machine that is slower or busier than the one the deadlines were sized on.
+inline double timeScale() {
+    static const double scale = [] {
+        const char* text = std::getenv("VORN_TEST_TIME_SCALE");
+        const double value = text ? std::strtod(text, nullptr) : 1.0;
+        return value >= 1.0 ? std::min(value, 20.0) : 1.0;
+    }();
+    return scale;
+}
+
+// Under the suite's script ($VORN_TEST_RUN), every folder a test makes is noted with the test's name,
+// so that the script's last step can name a folder that was left behind and the test that made it.
+inline void noteFolderMade(const std::string& path) {
+    const char* run = std::getenv("VORN_TEST_RUN");
+    if (!run || !*run || path.empty()) return;
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string line =
+        path + "\t" + (test ? std::string(test->test_suite_name()) + "." + test->name() : std::string("-")) + "\n";
+    const int fd = ::open((std::string(run) + "/folders").c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    (void)!::write(fd, line.data(), line.size());  // one short write: lines of parallel tests never mix
+    ::close(fd);
+}
 
 class TempDir {
 public:
-    explicit TempDir(const std::string& prefix = "vorn-test") {
-        // Short paths: unix socket paths are limited to 108 bytes.
-        std::string tmpl = "/tmp/" + prefix + "-XXXXXX";
+    // Short paths: unix socket paths are limited to 108 bytes.
+    explicit TempDir(const std::string& prefix = "vorn-test", const std::string& parent = "/tmp") {
+        std::string tmpl = parent + "/" + prefix + "-XXXXXX";
         char* made = ::mkdtemp(tmpl.data());
         path_ = made ? made : "";
+        noteFolderMade(path_);
     }
     ~TempDir() {
         std::error_code ec;
@@ -51,9 +83,10 @@ private:
 
 // Polls `condition` until it holds or `seconds` pass; returns its last answer. `tick` runs between
 // polls (for example one turn of a run loop).
+// The deadline is `seconds` times timeScale().
 inline bool eventually(const std::function<bool()>& condition, double seconds = 10.0,
                        const std::function<void()>& tick = nullptr) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds * timeScale());
     while (std::chrono::steady_clock::now() < deadline) {
         if (condition()) return true;
         if (tick) tick();

@@ -10,6 +10,8 @@
 #include <string>
 #include <thread>
 
+#include "support/TestSupport.h"
+
 namespace vorn::test {
 
 inline std::string askUnixLine(const std::string& path, const std::string& line) {
@@ -35,9 +37,9 @@ inline std::string askUnixLine(const std::string& path, const std::string& line)
 }
 
 // A control-socket request asked again while the desk answers that it was too busy to run it
-// (code 5, "safe to retry") or answers nothing, up to `seconds`; the last answer line.
+// (code 5, "safe to retry") or answers nothing, up to `seconds` (scaled); the last answer line.
 inline std::string askUntilRun(const std::string& path, const std::string& line, double seconds = 20) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds * timeScale());
     std::string got;
     while (true) {
         got = askUnixLine(path, line);

@@ -26,6 +26,9 @@ public:
     // output past it fails the request rather than being cut).
     void call(const std::vector<std::string>& args, std::optional<std::string> stdinBytes, double timeout, Done done,
               size_t outputCap = 0) const;
+    // Calls of every runner whose answer has not reached its callback yet: 0 once everything asked
+    // has been taken.
+    static size_t unanswered();
 };
 
 }  // namespace vorn

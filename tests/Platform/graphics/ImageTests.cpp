@@ -90,9 +90,14 @@ TEST(ImageTests, BadDataIsARefusalNeverACrash) {
         "\xc4\x00\x03\x01\x13\x01\x01\x01\x01\x01\x01\x01\x01\x00\x01\x01\x01\x01\xff\xff\xff\xff\xff\xff"
         "\xff",
         73);
-    auto tooLong = Image::decode(longTable);
-    ASSERT_FALSE(tooLong);
-    EXPECT_NE(tooLong.error().find("Huffman table"), std::string::npos) << tooLong.error();
+    // The decoder skips FF fill bytes before the start-of-image marker too, so the same file behind
+    // them is just as much a JPEG; sizing it reads the same tables as decoding it.
+    for (const std::string& jpeg : {longTable, std::string("\xff\xff", 2) + longTable}) {
+        auto tooLong = Image::decode(jpeg);
+        ASSERT_FALSE(tooLong);
+        EXPECT_NE(tooLong.error().find("Huffman table"), std::string::npos) << tooLong.error();
+        EXPECT_FALSE(Image::pixelSize(jpeg));
+    }
     auto missing = Image::load("/nonexistent/vorn.png");
     ASSERT_FALSE(missing);
     EXPECT_NE(missing.error().find("/nonexistent/vorn.png"), std::string::npos);

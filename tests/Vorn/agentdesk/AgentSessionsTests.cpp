@@ -17,7 +17,8 @@ namespace vorn::test {
 namespace {
 
 struct AgentSessions : AgentDeskHome {
-    std::string project = ledgerProjects() + "/site";
+    ProjectFolders projects;
+    std::string project = projects.path() + "/site";
     AgentSessions() { Paths::makeDirectories(project); }
     ~AgentSessions() override {
         for (const auto& [id, tile] : wm->terms) tile->kill();

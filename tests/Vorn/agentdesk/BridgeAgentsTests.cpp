@@ -179,6 +179,8 @@ TEST_F(BridgeAgentsHome, BlockedScanWatchRoutesToAHiddenTileOrSaysNoWindow) {
     advance(*wm, 0.5);
     EXPECT_TRUE(wm->windows.count(tile->window->windowNumber()));
     tile->kill();
+    EXPECT_TRUE(until([&] { return !Paths::exists(LaneLink::sessionsFolder() + "/" + *id + ".sock"); }))
+        << "the killed session's holder ends";
 }
 
 TEST_F(BridgeAgentsHome, AgentRingLabelsAndRanks) {

@@ -18,7 +18,8 @@ using Wall = std::chrono::system_clock::time_point;
 
 struct LedgerUpkeep : AgentDeskHome {
     // Project folders outside the scratch prefixes, or the ledger would skip them.
-    std::string projects = ledgerProjects();
+    ProjectFolders projectsDir;
+    std::string projects = projectsDir.path();
     std::vector<pid_t> sleepers;
     Wall booted = clock->wallNow() - std::chrono::hours(24);
 

@@ -30,9 +30,10 @@ struct AgentsInTabs : test::AgentDeskHome {
     test::TerminalApps apps;
     std::vector<std::unique_ptr<TerminalTab>> tabs;
     std::vector<std::unique_ptr<test::SleepingProcess>> sleepers;
-    // Each test process its own projects: ctest runs these tests side by side, and one of them needs
-    // a project folder ("menu") that another makes.
-    const std::string projects = test::ledgerProjects("move-end") + "/" + std::to_string(::getpid());
+    // Each test its own projects: ctest runs these tests side by side, and one of them needs a
+    // project folder ("menu") that another makes.
+    test::ProjectFolders projectsDir;
+    const std::string projects = projectsDir.path();
     std::optional<test::ScopedEnv> pathEnv;
 
     AgentsInTabs() {
@@ -42,8 +43,6 @@ struct AgentsInTabs : test::AgentDeskHome {
         apps.install();
     }
     ~AgentsInTabs() override {
-        std::error_code gone;
-        std::filesystem::remove_all(projects, gone);
         TerminalLink::waitIdle();
         AppleScript::reset();
         AlertResponder::reset();
@@ -56,7 +55,7 @@ struct AgentsInTabs : test::AgentDeskHome {
     // A session file for the agent `pid`, in a project folder named `project` (made unless `missing`).
     void record(pid_t pid, const std::string& project, const std::string& status, bool missing = false) {
         const std::string cwd = projects + "/" + project;
-        if (missing) fs::remove_all(cwd);  // the project folders outlive the tests
+        if (missing) fs::remove_all(cwd);
         else fs::create_directories(cwd);
         fs::create_directories(home / ".claude/sessions");
         std::ofstream(home / (".claude/sessions/" + std::to_string(pid) + ".json"))

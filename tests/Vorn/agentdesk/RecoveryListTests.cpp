@@ -56,7 +56,8 @@ TEST_F(RecoveryList, TheHolderIsAskedOnceAtATimeAndAnswersAreLoggedOnChange) {
 }
 
 TEST_F(RecoveryList, RowsFromScratchOrTheApplicationsFolderAreNeverOffered) {
-    const std::string project = ledgerProjects() + "/site";
+    ProjectFolders projects;
+    const std::string project = projects.path() + "/site";
     wm->holderRows = std::vector<HolderRecovery::Row>{
         row("a1", project), row("a2", "/tmp/x"), row("a3", "/private/var/folders/x/T/y"),
         row("a4", Paths::appSupport() + "/sessions/work"), row("a5", Paths::temporaryDirectory() + "w")};

@@ -22,7 +22,8 @@ namespace {
 const std::string kId = "0d1e2f30-1111-4222-8333-444455556666";
 
 struct ResumeDismiss : AgentDeskHome {
-    std::string project = ledgerProjects() + "/site";
+    ProjectFolders projects;
+    std::string project = projects.path() + "/site";
     std::string holder;
     double deadline = WindowManager::holderDeadline;
 

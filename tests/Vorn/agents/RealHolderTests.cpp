@@ -19,6 +19,7 @@
 #include "Vorn/agents/Pid.h"
 #include "VornCore/agents/LobbyRole.h"
 #include "VornCore/agents/TermZera.h"
+#include "e2e/RecordedSessionsEnd.h"
 #include "support/TestSupport.h"
 
 namespace vorn {
@@ -55,6 +56,15 @@ TEST(RealHolder, TerminalSessionFramesReadBackWhole) {
     spec.extraEnvironment = {{"VORN_SESSIONS_DIR", sessions.path()}, {"SHELL", "/bin/sh"}};
     spec.timeoutSeconds = 30;
     std::thread holder([spec] { ChildProcess::runSync(spec); });
+    // Also when an assertion ends the test early: the session is ended by its record and the thread
+    // joined (a joinable thread going out of scope would abort the whole test program).
+    struct Joined {
+        std::thread& thread;
+        ~Joined() {
+            if (thread.joinable()) thread.join();
+        }
+    } joined{holder};
+    test::RecordedSessionsEnd sessionEnd{{sessions.path()}};
 
     const std::string sock = sessions / (id + ".sock");
     int fd = -1;

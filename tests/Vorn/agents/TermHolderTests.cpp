@@ -125,6 +125,22 @@ TEST_F(TermHolder, KillEndsTheSessionAndTheTileLeaves) {
     started.clear();
 }
 
+// A tile killed before anything sized it (kept off the desk, killed at once) still ends its session:
+// the holder, still waiting for its first viewer's size, would otherwise drop the kill and keep its
+// shell running with nobody to see it.
+TEST_F(TermHolder, ATileKilledBeforeItWasSizedEndsItsSession) {
+    if (!Paths::isExecutableFile(wm->holderPath())) GTEST_SKIP() << "no vorn-zire beside the tests";
+    auto id = wm->newTerm("OPS", home.path(), {"/bin/sh"}, false);
+    ASSERT_TRUE(id);
+    started.push_back(*id);
+    const auto tile = wm->terms.at(*id);
+    ASSERT_FALSE(tile->sentSize());
+    tile->kill();
+    const std::string sock = LaneLink::sessionsFolder() + "/" + *id + ".sock";
+    EXPECT_TRUE(until([&] { return !Paths::exists(sock); })) << "the holder ended";
+    EXPECT_TRUE(until([&] { return wm->terms.empty(); })) << "and its tile went with it";
+}
+
 TEST_F(TermHolder, KillWithoutTileOrLaneSendsNothingAndNotesNothing) {
     const std::string folder = LaneLink::sessionsFolder();
     ASSERT_TRUE(Paths::makeDirectories(folder, 0700));

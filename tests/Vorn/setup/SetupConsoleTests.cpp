@@ -2,6 +2,7 @@
 // the status, the provider adopted into a real vorn.toml only when ready in quiet mode, the steps
 // with their notes, and the pairing shape shown, spoken and hidden after its time.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include "Vorn/setup/SetupConsole.h"
 #include "Vorn/setup/SetupConsoleView.h"
 #include "Vorn/shell/Log.h"
+#include "support/PrivateRun.h"
 #include "support/TestSupport.h"
 
 namespace vorn {
@@ -39,6 +41,8 @@ struct SetupConsoleTest : ::testing::Test {
     test::ScopedEnv env{"HOME", home.path()};
     test::TempDir scenario{"vorn-plexa"};
     test::ScopedEnv plexa{"FAKE_PLEXA", scenario.path()};
+    // The spoken shape goes to a file, not to a sound server that would write into the home.
+    test::ScopedEnv speech{"VORN_SPEECH_WAV", scenario / "spoken.wav"};
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(1000.0);
     RunLoop loop{clock};
     std::unique_ptr<AppConfig> config;
@@ -65,6 +69,11 @@ struct SetupConsoleTest : ::testing::Test {
         loop.drain();
         RunLoop::setMain(nullptr);
         UserDefaults::resetStandard();
+        // The service runs and the speaker are not waited for by the console (the speaker is detached):
+        // they end before the scenario and the home go, or one would write into a removed folder.
+        EXPECT_TRUE(test::eventually([&] { return test::processesMarked("FAKE_PLEXA", scenario.path()).empty(); }, 10,
+                                     [] { std::this_thread::sleep_for(std::chrono::milliseconds(10)); }));
+        for (int pid : test::processesMarked("FAKE_PLEXA", scenario.path())) ::kill(pid, SIGKILL);
     }
     void write(const std::string& name, const std::string& text) { std::ofstream(scenario / name) << text; }
     bool pump(const std::function<bool()>& until) { return test::eventually(until, 20, [this] { loop.runOnce(0.02); }); }

@@ -132,5 +132,31 @@ TEST(AgentDeclaration, DecodeRefusesIncompleteOrMistypedFiles) {
     for (const char* text : bad) EXPECT_FALSE(AgentDeclaration::decode(text)) << text;
 }
 
+// The clock holds 1677-09-21T00:12:44Z to 2262-04-11T23:47:16Z in whole seconds: a date outside is
+// refused, never wrapped to some other time.
+TEST(AgentDeclaration, DatesTheClockCannotHoldAreRefused) {
+    struct Case {
+        const char* at;
+        std::optional<long long> unix;
+    } cases[] = {
+        {"1677-09-21T00:12:44Z", -9223372036LL},
+        {"1677-09-21T00:12:43Z", std::nullopt},
+        {"1012-12-15T09:13:20Z", std::nullopt},
+        {"2262-04-11T23:47:16Z", 9223372036LL},
+        {"2262-04-11T23:47:17Z", std::nullopt},
+        {"9999-12-31T23:59:59Z", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const std::string text = std::string(R"({"at":")") + c.at + R"(","pid":1,"sawIdle":true,"session":"s","state":"done","v":1})";
+        auto decoded = AgentDeclaration::decode(text);
+        ASSERT_EQ(decoded.has_value(), c.unix.has_value()) << c.at;
+        if (!decoded) continue;
+        EXPECT_EQ(std::chrono::duration_cast<std::chrono::seconds>(decoded->at.time_since_epoch()).count(), *c.unix) << c.at;
+        auto again = AgentDeclaration::decode(*decoded->encoded());
+        ASSERT_TRUE(again) << c.at;
+        EXPECT_EQ(*again, *decoded) << c.at;
+    }
+}
+
 }  // namespace
 }  // namespace vorn

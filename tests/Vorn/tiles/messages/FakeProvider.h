@@ -1,12 +1,17 @@
 #pragma once
 // The stand-in messages provider of tests/fixtures/messages/fake-provider in a scenario folder of its
 // own: answers per verb, exit statuses, sleeps, subscription lines, and the log of what it was asked.
+#include <signal.h>
+
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "support/PrivateRun.h"
 #include "support/TestSupport.h"
 
 namespace vorn::test {
@@ -14,6 +19,14 @@ namespace vorn::test {
 class FakeProvider {
 public:
     FakeProvider() : dir_("vorn-msg") { std::filesystem::create_directories(dir_ / "answers"); }
+    // The scenario's processes (a subscription, a left grandchild) are ended and gone before its
+    // folder is removed: one still writing its log would leave the folder behind.
+    ~FakeProvider() {
+        endProcesses();
+        eventually([this] { return liveProcesses() == 0; }, 5, [] { std::this_thread::sleep_for(std::chrono::milliseconds(10)); });
+    }
+    FakeProvider(const FakeProvider&) = delete;
+    FakeProvider& operator=(const FakeProvider&) = delete;
 
     // The provider command line to configure.
     std::string line() const {
@@ -64,21 +77,9 @@ public:
     }
 
     // Processes still running with this scenario in their environment.
-    int liveProcesses() const {
-        int count = 0;
-        const std::string needle = "FAKE_MESSAGES=" + dir_.path();
-        for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-            std::ifstream in(entry.path() / "environ", std::ios::binary);
-            std::string env(std::istreambuf_iterator<char>(in), {});
-            for (size_t at = 0; (at = env.find(needle, at)) != std::string::npos; at += needle.size()) {
-                const size_t end = at + needle.size();
-                if ((at == 0 || env[at - 1] == '\0') && (end == env.size() || env[end] == '\0')) {
-                    count++;
-                    break;
-                }
-            }
-        }
-        return count;
+    int liveProcesses() const { return static_cast<int>(processesMarked("FAKE_MESSAGES", dir_.path()).size()); }
+    void endProcesses() const {
+        for (int pid : processesMarked("FAKE_MESSAGES", dir_.path())) ::kill(pid, SIGKILL);
     }
 
     void write(const std::string& rel, const std::string& text) const {

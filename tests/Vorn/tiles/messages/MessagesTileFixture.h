@@ -8,6 +8,7 @@
 #include "Platform/core/RunLoop.h"
 #include "Platform/files/UserDefaults.h"
 #include "Vorn/shell/Log.h"
+#include "Vorn/tiles/messages/MessagesRunner.h"
 #include "Vorn/tiles/messages/MessagesTile.h"
 #include "tests/Vorn/tiles/messages/FakeProvider.h"
 
@@ -59,10 +60,9 @@ struct MessagesTileTest : ::testing::Test {
         return test::eventually(until, seconds, [this] { loop.runOnce(0.02); });
     }
     size_t runsOf(const std::string& verb) const { return fake.runsOf(verb).size(); }
-    // Waits for the provider to have been asked `verb` `n` times and for the answer to be taken.
+    // Waits for the provider to have been asked `verb` `n` times and for every answer to be taken.
     void settle(const std::string& verb, size_t n) {
-        ASSERT_TRUE(pump([&] { return runsOf(verb) >= n; })) << verb;
-        for (int i = 0; i < 20; ++i) loop.runOnce(0.02);
+        ASSERT_TRUE(pump([&] { return runsOf(verb) >= n && MessagesRunner::unanswered() == 0; })) << verb;
     }
 };
 

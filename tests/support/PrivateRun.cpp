@@ -1,0 +1,117 @@
+#include "support/PrivateRun.h"
+
+#include <dirent.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+namespace vorn::test {
+namespace {
+
+std::string readProcFile(int pid, const char* name) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/" + name, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void makeFolder(const std::string& path, mode_t mode) {
+    std::error_code ec;
+    std::filesystem::create_directories(path, ec);
+    ::chmod(path.c_str(), mode);
+}
+
+}  // namespace
+
+PrivateRun::PrivateRun() {
+    const char* suite = std::getenv("VORN_TEST_RUN");
+    std::string tmpl = (suite && *suite ? std::string(suite) + "/p" : std::string("/tmp/vorn-home")) + "-XXXXXX";
+    if (!::mkdtemp(tmpl.data())) {
+        tmpl = "/tmp/vorn-home-XXXXXX";
+        if (!::mkdtemp(tmpl.data())) std::abort();  // no test may run against the real home
+    }
+    root_ = tmpl;
+    const std::string home = root_ + "/home";
+    const std::string sessions = home + "/Library/Application Support/Vorn/sessions";
+    makeFolder(home, 0700);
+    makeFolder(sessions, 0700);
+    makeFolder(root_ + "/run", 0700);
+    ::setenv("HOME", home.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
+    ::setenv("XDG_STATE_HOME", (home + "/.local/state").c_str(), 1);
+    ::setenv("XDG_CACHE_HOME", (home + "/.cache").c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", (root_ + "/run").c_str(), 1);
+    ::setenv("VORN_SESSIONS_DIR", sessions.c_str(), 1);
+    ::setenv(kTestProcessMarker, root_.c_str(), 1);
+}
+
+PrivateRun::~PrivateRun() {
+    std::error_code ec;
+    std::filesystem::remove_all(root_, ec);
+}
+
+std::vector<std::string> PrivateRun::endStragglers(double graceSeconds) {
+    std::vector<int> found = processesMarked(kTestProcessMarker, root_);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(graceSeconds);
+    while (!found.empty() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        found = processesMarked(kTestProcessMarker, root_);
+    }
+    std::vector<std::string> lines;
+    for (int pid : found) {
+        lines.push_back(describeProcess(pid));
+        ::kill(pid, SIGKILL);
+    }
+    return lines;
+}
+
+namespace {
+
+bool environmentHas(int pid, const std::string& wanted) {
+    const std::string environ = readProcFile(pid, "environ");
+    for (size_t at = 0; at < environ.size();) {
+        const size_t stop = environ.find('\0', at);
+        const size_t length = (stop == std::string::npos ? environ.size() : stop) - at;
+        if (environ.compare(at, length, wanted) == 0) return true;
+        at += length + 1;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::vector<int> processesMarked(const std::string& name, const std::string& value) {
+    std::vector<int> pids;
+    const std::string wanted = name + "=" + value;
+    DIR* proc = ::opendir("/proc");
+    if (!proc) return pids;
+    while (dirent* entry = ::readdir(proc)) {
+        char* end = nullptr;
+        const long pid = std::strtol(entry->d_name, &end, 10);
+        if (pid <= 0 || *end || pid == ::getpid()) continue;
+        if (environmentHas(static_cast<int>(pid), wanted)) pids.push_back(static_cast<int>(pid));
+    }
+    ::closedir(proc);
+    return pids;
+}
+
+bool startedByThisProgram(int pid) {
+    const char* mark = std::getenv(kTestProcessMarker);
+    return mark && *mark && pid > 1 && environmentHas(pid, std::string(kTestProcessMarker) + "=" + mark);
+}
+
+std::string describeProcess(int pid) {
+    std::string command = readProcFile(pid, "cmdline");
+    for (char& c : command)
+        if (c == '\0') c = ' ';
+    while (!command.empty() && command.back() == ' ') command.pop_back();
+    return std::to_string(pid) + " " + command;
+}
+
+}  // namespace vorn::test

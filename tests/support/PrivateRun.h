@@ -1,0 +1,45 @@
+#pragma once
+// What one test program owns for its whole run: a private home (HOME, the XDG folders and the holder's
+// sessions folder point into it before any test starts, so no test can reach the real home), and a
+// marker in its environment that every process it starts inherits, so that whatever a test left
+// running is found and ended when the program ends.
+#include <string>
+#include <vector>
+
+namespace vorn::test {
+
+// The environment variable that marks a test program's processes; its value is the program's
+// private folder.
+inline constexpr const char* kTestProcessMarker = "VORN_TEST_PROCESS";
+
+class PrivateRun {
+public:
+    // Makes the private folder (under $VORN_TEST_RUN when the suite's script gives one, else /tmp)
+    // and points the environment into it.
+    PrivateRun();
+    ~PrivateRun();
+    PrivateRun(const PrivateRun&) = delete;
+    PrivateRun& operator=(const PrivateRun&) = delete;
+
+    const std::string& root() const { return root_; }
+
+    // Ends every process that still carries this program's marker after `graceSeconds` (time for a
+    // holder to finish its own shutdown) with SIGKILL. Returns one line per process it had to end,
+    // naming its pid and command line.
+    std::vector<std::string> endStragglers(double graceSeconds);
+
+private:
+    std::string root_;
+};
+
+// The pids of the processes whose environment has `name=value`, leaving out this process.
+std::vector<int> processesMarked(const std::string& name, const std::string& value);
+
+// True when `pid` carries this test program's marker: a process one of its tests started, never
+// another program's that happens to have a pid a record still names.
+bool startedByThisProgram(int pid);
+
+// "<pid> <command line>" of a process, for a report.
+std::string describeProcess(int pid);
+
+}  // namespace vorn::test

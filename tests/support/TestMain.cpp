@@ -1,0 +1,74 @@
+// The main of every test program. Before any test runs the program gets its private home (see
+// PrivateRun); when the tests are done, a process one of them started and left running fails the
+// program, named, after it is ended; then the private folder goes.
+#include <pwd.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "support/PrivateRun.h"
+#include "support/TestSupport.h"
+
+extern char** environ;
+
+namespace {
+
+vorn::test::PrivateRun* privateRun = nullptr;
+
+// Every test program is built with this main (VORN_TEST_PROGRAM names its suite after the program),
+// so these two hold for all of them.
+TEST(VORN_TEST_PROGRAM, RunsInAPrivateHomeFromItsFirstTest) {
+    ASSERT_NE(privateRun, nullptr);
+    const std::string root = privateRun->root();
+    const passwd* user = ::getpwuid(::getuid());
+    ASSERT_NE(user, nullptr);
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME",
+                             "XDG_RUNTIME_DIR", "VORN_SESSIONS_DIR", vorn::test::kTestProcessMarker}) {
+        const char* value = std::getenv(name);
+        ASSERT_NE(value, nullptr) << name;
+        EXPECT_EQ(std::string(value).rfind(root, 0), 0u) << name << "=" << value;
+        EXPECT_NE(std::string(value), user->pw_dir) << name;
+    }
+}
+
+TEST(VORN_TEST_PROGRAM, FindsWhatItsTestsStartedByTheirMark) {
+    char sleep[] = "/bin/sleep", seconds[] = "30";
+    char* argv[] = {sleep, seconds, nullptr};
+    pid_t child = -1;
+    ASSERT_EQ(::posix_spawn(&child, argv[0], nullptr, nullptr, argv, environ), 0);
+    auto marked = [&] {
+        for (int pid : vorn::test::processesMarked(vorn::test::kTestProcessMarker, privateRun->root()))
+            if (pid == child) return true;
+        return false;
+    };
+    EXPECT_TRUE(marked());
+    EXPECT_TRUE(vorn::test::eventually([&] {
+        return vorn::test::describeProcess(child).find("/bin/sleep 30") != std::string::npos;
+    }));
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    EXPECT_FALSE(marked()) << "a reaped child is no longer there";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    vorn::test::PrivateRun run;
+    privateRun = &run;
+    testing::InitGoogleMock(&argc, argv);
+    int code = RUN_ALL_TESTS();
+    // A holder asked to end takes a moment to log it and go; anything still there after that was left.
+    const auto left = run.endStragglers(5.0);
+    for (const auto& line : left) std::fprintf(stderr, "left running by the tests (now ended): %s\n", line.c_str());
+    if (!left.empty()) code = 1;
+    privateRun = nullptr;
+    return code;
+}
