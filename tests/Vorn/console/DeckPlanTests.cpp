@@ -58,7 +58,7 @@ TEST_F(DeckPlanTest, UpdatesTouchOnlyWhatChanged) {
     live.workspace = 2;
     plan.update(live);
     EXPECT_EQ(plan.text("rv0"), "50%");
-    EXPECT_EQ(plan.text("bv0"), "RYZEN 7");
+    EXPECT_EQ(plan.text("bv0"), "\u2014") << "no fan: no speed, never the chip in its place";
     EXPECT_EQ(plan.text("bv1"), "1d 1h");
     EXPECT_EQ(plan.text("bv4"), "2 OF 9");
     const double alphas[] = {0.9, 0.54, 0.18, 0.18};

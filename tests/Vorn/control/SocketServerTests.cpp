@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "Platform/files/AtomicFile.h"
+#include "Platform/files/Paths.h"
 #include "Platform/files/UserDefaults.h"
 #include "Platform/net/StreamSocket.h"
 #include "Vorn/control/SocketServer.h"
@@ -227,7 +228,11 @@ TEST_F(SocketServerTest, SocketFileIsPrivateAndAStaleOneIsReplaced) {
 // A path too long for a socket address (a long home folder) is still served, through its folder.
 TEST_F(SocketServerTest, ALongPathIsServedThroughItsFolder) {
     SocketServer::Options options;
-    options.path = home.path() + "/" + std::string(110 - home.path().size(), 'x') + ".sock";
+    // A folder too long for a socket address (as a long home folder makes it), the socket's own
+    // name as short as the program's are.
+    const std::string folder = home.path() + "/" + std::string(120, 'x');
+    ASSERT_TRUE(Paths::makeDirectories(folder));
+    options.path = folder + "/vorn.sock";
     SocketServer longOne(main, options);
     longOne.start(desk);
     ASSERT_TRUE(longOne.listening()) << logText();
