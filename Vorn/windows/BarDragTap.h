@@ -3,7 +3,7 @@
 // and right press, left drag and release and key press, decides for each press whether it belongs
 // to the desk's chrome (a resize bar, a console row, the rails) or to whatever lies under the
 // pointer, swallows what is the chrome's and hands it to the window manager on the main loop
-// through ten callbacks. It also keeps the gesture state the window manager asks for: whether one of
+// through eleven callbacks. It also keeps the gesture state the window manager asks for: whether one of
 // its drags is under way and whether the user's hand is on a window.
 //
 // The chrome pushes its hit-test data in (bars, visible frames, Dock strips, foreign windows, tile
@@ -62,8 +62,10 @@ public:
     // The tap is missing or disabled; or the left button is down and the pointer moved more than
     // 3 points from the press; or such a gesture ended less than 0.5 s ago.
     bool handOnWindow() const;
+    // The tap is armed and such a gesture is under way now: its release will be told (`onHandLifted`).
+    bool handHeld() const;
 
-    // ---- The ten callbacks (main loop).
+    // ---- The eleven callbacks (main loop).
     std::function<void(const Bar&, double)> onDrag;
     std::function<void()> onEnd;
     std::function<void(Point, bool shift)> onRailClick;
@@ -74,6 +76,8 @@ public:
     std::function<void(WindowID)> onRowDragStart;
     std::function<void(WindowID, Point)> onRowDragMove;
     std::function<void(WindowID, Point)> onRowDragEnd;
+    // A dragged gesture ended: the left button came up, or the tap lost its release.
+    std::function<void()> onHandLifted;
 
     // ---- Feeders (main thread, on every chrome redraw and console publication).
     void feedChrome(std::vector<Bar> bars, std::vector<Rect> visible, std::vector<Rect> pass,
@@ -115,7 +119,8 @@ private:
     bool leftUp(Point p);
     bool rightDown(Point p);
     void keyDown(const CGEventRef& event);
-    void noteGesture(CGEventType type, Point p);
+    // True when the event ended a dragged gesture.
+    bool noteGesture(CGEventType type, Point p);
     std::optional<Bar> bar(Point p) const;
     bool menuOwns(Point p);
     bool ourWindowTopmost(Point p);

@@ -83,7 +83,10 @@ CGEventRef BarDragTap::handle(CGEventType type, const CGEventRef& event) {
     }
     CGPoint location = CGEventGetLocation(event);
     Point p{location.x, location.y};
-    noteGesture(type, p);
+    if (noteGesture(type, p)) {
+        auto lifted = onHandLifted;
+        if (lifted) toMain([lifted] { lifted(); });
+    }
     switch (type) {
         case kCGEventLeftMouseDown: return leftDown(p, CGEventGetFlags(event)) ? nullptr : event;
         case kCGEventLeftMouseDragged: return leftDragged(p) ? nullptr : event;
@@ -99,7 +102,7 @@ CGEventRef BarDragTap::handle(CGEventType type, const CGEventRef& event) {
     }
 }
 
-void BarDragTap::noteGesture(CGEventType type, Point p) {
+bool BarDragTap::noteGesture(CGEventType type, Point p) {
     std::lock_guard guard(lock);
     if (type == kCGEventLeftMouseDown) {
         gestureDown_ = true;
@@ -109,10 +112,13 @@ void BarDragTap::noteGesture(CGEventType type, Point p) {
         if (std::abs(p.x - gestureDownPoint_.x) > kGestureSlop || std::abs(p.y - gestureDownPoint_.y) > kGestureSlop)
             gestureDragged_ = true;
     } else if (type == kCGEventLeftMouseUp) {
-        if (gestureDragged_) gestureEndedAt_ = main_.now();
+        const bool ended = gestureDragged_;
+        if (ended) gestureEndedAt_ = main_.now();
         gestureDown_ = false;
         gestureDragged_ = false;
+        return ended;
     }
+    return false;
 }
 
 bool BarDragTap::leftDown(Point p, uint64_t flags) {

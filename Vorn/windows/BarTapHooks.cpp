@@ -1,4 +1,4 @@
-// The window manager's side of the bar event tap: the ten callbacks it installs, the flags it reads
+// The window manager's side of the bar event tap: the eleven callbacks it installs, the flags it reads
 // from the tap, and the chrome's hit-test data it feeds it after every redraw.
 #include <unistd.h>
 
@@ -13,6 +13,8 @@ namespace vorn {
 bool WindowManager::isDragging() const { return barTap->isDragging(); }
 
 bool WindowManager::handOnWindow() const { return barTap->handOnWindow(); }
+
+bool WindowManager::handHeld() const { return barTap->handHeld(); }
 
 void WindowManager::installBarTapCallbacks() {
     std::weak_ptr<WindowManager> weak = weak_from_this();
@@ -48,6 +50,9 @@ void WindowManager::installBarTapCallbacks() {
     };
     tap.onRowDragEnd = [weak](WindowID id, Point p) {
         if (auto self = weak.lock()) self->rowDragEnd(id, p);
+    };
+    tap.onHandLifted = [weak] {
+        if (auto self = weak.lock()) self->handLifted();
     };
 }
 
