@@ -41,6 +41,7 @@ bool railMatches(const Rail& rail, const Edge& edge, double reach) {
 }  // namespace
 
 void WindowManager::handLifted() {
+    handDragging = false;
     const std::map<WindowID, bool> drags = std::exchange(heldDrags, {});
     const double now = loop_.now();
     for (const auto& [id, resized] : drags) {

@@ -136,11 +136,6 @@ bool BarDragTap::isDragging() const {
     return CGEventSourceButtonState(kCGEventSourceStateCombinedSessionState, kCGMouseButtonLeft);
 }
 
-bool BarDragTap::handHeld() const {
-    std::lock_guard guard(lock);
-    return arm_ && arm_->tap && CGEventTapIsEnabled(arm_->tap) && gestureDown_ && gestureDragged_;
-}
-
 bool BarDragTap::handOnWindow() const {
     std::lock_guard guard(lock);
     if (!arm_ || !arm_->tap || !CGEventTapIsEnabled(arm_->tap)) return true;

@@ -3,7 +3,7 @@
 // and right press, left drag and release and key press, decides for each press whether it belongs
 // to the desk's chrome (a resize bar, a console row, the rails) or to whatever lies under the
 // pointer, swallows what is the chrome's and hands it to the window manager on the main loop
-// through eleven callbacks. It also keeps the gesture state the window manager asks for: whether one of
+// through twelve callbacks. It also keeps the gesture state the window manager asks for: whether one of
 // its drags is under way and whether the user's hand is on a window.
 //
 // The chrome pushes its hit-test data in (bars, visible frames, Dock strips, foreign windows, tile
@@ -62,10 +62,8 @@ public:
     // The tap is missing or disabled; or the left button is down and the pointer moved more than
     // 3 points from the press; or such a gesture ended less than 0.5 s ago.
     bool handOnWindow() const;
-    // The tap is armed and such a gesture is under way now: its release will be told (`onHandLifted`).
-    bool handHeld() const;
 
-    // ---- The eleven callbacks (main loop).
+    // ---- The twelve callbacks (main loop).
     std::function<void(const Bar&, double)> onDrag;
     std::function<void()> onEnd;
     std::function<void(Point, bool shift)> onRailClick;
@@ -76,7 +74,10 @@ public:
     std::function<void(WindowID)> onRowDragStart;
     std::function<void(WindowID, Point)> onRowDragMove;
     std::function<void(WindowID, Point)> onRowDragEnd;
-    // A dragged gesture ended: the left button came up, or the tap lost its release.
+    // A press became a dragged gesture (beyond 3 points) and, later, that gesture ended: the left
+    // button came up, or the tap lost its release. Posted in the order of the events, so the main
+    // loop hears the window's own reports of the drag between the two.
+    std::function<void()> onHandDragged;
     std::function<void()> onHandLifted;
 
     // ---- Feeders (main thread, on every chrome redraw and console publication).
@@ -119,8 +120,9 @@ private:
     bool leftUp(Point p);
     bool rightDown(Point p);
     void keyDown(const CGEventRef& event);
-    // True when the event ended a dragged gesture.
-    bool noteGesture(CGEventType type, Point p);
+    // What the event did to the gesture: made it a dragged one, ended a dragged one, or neither.
+    enum class GestureChange { none, dragged, lifted };
+    GestureChange noteGesture(CGEventType type, Point p);
     std::optional<Bar> bar(Point p) const;
     bool menuOwns(Point p);
     bool ourWindowTopmost(Point p);

@@ -83,9 +83,10 @@ CGEventRef BarDragTap::handle(CGEventType type, const CGEventRef& event) {
     }
     CGPoint location = CGEventGetLocation(event);
     Point p{location.x, location.y};
-    if (noteGesture(type, p)) {
-        auto lifted = onHandLifted;
-        if (lifted) toMain([lifted] { lifted(); });
+    const GestureChange change = noteGesture(type, p);
+    if (change != GestureChange::none) {
+        auto told = change == GestureChange::dragged ? onHandDragged : onHandLifted;
+        if (told) toMain([told] { told(); });
     }
     switch (type) {
         case kCGEventLeftMouseDown: return leftDown(p, CGEventGetFlags(event)) ? nullptr : event;
@@ -102,23 +103,26 @@ CGEventRef BarDragTap::handle(CGEventType type, const CGEventRef& event) {
     }
 }
 
-bool BarDragTap::noteGesture(CGEventType type, Point p) {
+BarDragTap::GestureChange BarDragTap::noteGesture(CGEventType type, Point p) {
     std::lock_guard guard(lock);
     if (type == kCGEventLeftMouseDown) {
         gestureDown_ = true;
         gestureDownPoint_ = p;
         gestureDragged_ = false;
     } else if (type == kCGEventLeftMouseDragged) {
-        if (std::abs(p.x - gestureDownPoint_.x) > kGestureSlop || std::abs(p.y - gestureDownPoint_.y) > kGestureSlop)
+        if (!gestureDragged_ &&
+            (std::abs(p.x - gestureDownPoint_.x) > kGestureSlop || std::abs(p.y - gestureDownPoint_.y) > kGestureSlop)) {
             gestureDragged_ = true;
+            return GestureChange::dragged;
+        }
     } else if (type == kCGEventLeftMouseUp) {
         const bool ended = gestureDragged_;
         if (ended) gestureEndedAt_ = main_.now();
         gestureDown_ = false;
         gestureDragged_ = false;
-        return ended;
+        if (ended) return GestureChange::lifted;
     }
-    return false;
+    return GestureChange::none;
 }
 
 bool BarDragTap::leftDown(Point p, uint64_t flags) {

@@ -365,19 +365,20 @@ void WindowManager::windowChangedFrame(const AXUIElementRef& element, const std:
     if (display == displays.end() || it->second.workspace != display->second->current) return;
     const double now = loop_.now();
     const bool moved = verb == "moved";
+    // Every step of the user's drag reports: the drag is noted (our own last write or a tween
+    // shortly before notwithstanding) and taken once, where it ends. A resize from the left or top
+    // edge also moves the window, so a resize seen in the drag makes it a resize.
+    if (handDragging && !isDragging()) {
+        heldDrags[*id] = heldDrags[*id] || !moved;
+        return;
+    }
     if (moved)
         if (auto resized = userResizedAt.find(*id); resized != userResizedAt.end() && now - resized->second < kEdgeResizeMove)
             return;
     if (auto written = lastWrite.find(*id); written != lastWrite.end() && now - written->second <= kEchoWindow) return;
-    if (animator->inFlight()) return;
     if (isDragging()) return;
+    if (animator->inFlight()) return;
     if (handOnWindow()) {
-        // Every step of a drag reports: the drag is taken once, where it ends. A resize from the
-        // left or top edge also moves the window, so a resize seen in the drag makes it a resize.
-        if (handHeld()) {
-            heldDrags[*id] = heldDrags[*id] || !moved;
-            return;
-        }
         if (moved) {
             userMoved(*id);
         } else {

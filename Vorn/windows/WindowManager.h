@@ -416,7 +416,7 @@ public:
     std::function<void(Point, bool shift)> railClick;
     std::function<void(Point)> railRightClick;
     const std::unique_ptr<BarDragTap> barTap;
-    // Installs the tap's eleven callbacks, each holding this manager weakly.
+    // Installs the tap's twelve callbacks, each holding this manager weakly.
     void installBarTapCallbacks();
     // Mouse focus.
     bool mouseFocusOn = true;
@@ -475,11 +475,13 @@ public:
     // What the user's resize or move of a tile means, given the frame read back.
     void userResizeRead(WindowID id, std::optional<Rect> frame, bool fullScreen, const Managed& before);
     void userMoveRead(WindowID id, std::optional<Rect> frame);
-    // The bar tap's flags: a bar drag under way; the user's hand on a window; a dragged gesture under
-    // way whose release the tap will tell.
+    // The bar tap's flags: a bar drag under way; the user's hand on a window.
     bool isDragging() const;
     bool handOnWindow() const;
-    bool handHeld() const;
+    // A dragged gesture is under way as the main loop hears it: set when the tap tells the press
+    // became a drag, cleared at its release (`handLifted`), so the window reports posted between the
+    // two belong to the drag however late the main loop reads them.
+    bool handDragging = false;
     // Windows the user's hand drags while the button is down, true for a resize (else a move); what
     // the drag means is decided once, where it ends (`handLifted`).
     std::map<WindowID, bool> heldDrags;
