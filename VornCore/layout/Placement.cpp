@@ -68,13 +68,23 @@ Rect centredFloat(const Rect& visible, double width, double height, const std::v
         return Rect{std::round(std::max(visible.x, std::min(visible.maxX() - w, x))),
                     std::round(std::max(visible.y, std::min(visible.maxY() - h, y))), w, h};
     };
-    auto taken = [&](const Rect& r) {
+    // The new float lies above the others: it hides one's title bar when it overlaps its strip.
+    auto covers = [&](const Rect& r) {
+        for (const Rect& o : others)
+            if (r.x < o.maxX() && r.maxX() > o.x && r.y < o.y + step && r.maxY() > o.y) return true;
+        return false;
+    };
+    auto onOrigin = [&](const Rect& r) {
         for (const Rect& o : others)
             if (std::abs(o.x - r.x) < step / 2 && std::abs(o.y - r.y) < step / 2) return true;
         return false;
     };
     Rect at = placed(visible.midX() - w / 2, visible.midY() - h / 2);
-    while (taken(at) && step > 0) {
+    while (step > 0) {
+        // Once the bottom edge stops the steps down, no title bar can be cleared any more: the
+        // float then only keeps off the others' places.
+        const bool downStopped = placed(at.x, at.y + step).y == at.y;
+        if (!(downStopped ? onOrigin(at) : covers(at))) break;
         const Rect next = placed(at.x + step, at.y + step);
         if (next.x == at.x && next.y == at.y) break;
         at = next;

@@ -33,10 +33,11 @@ std::optional<WindowID> swapCandidate(WindowID refusing, double needW, double ne
 bool needsCentre(double sideWidth, std::optional<double> minWidth);
 
 // The frame of a window floated over the middle of `visible` at `width` × `height` (each capped at
-// the visible frame, the origin rounded and kept inside it). Floats already at that place would hide
-// it, and it them: while another float's origin lies within half a `step` of the place in both
-// directions, the place moves down and right by `step` (a title bar's height), so that every title
-// bar stays in sight. When the visible frame stops the steps, the last place is taken.
+// the visible frame, the origin rounded and kept inside it). It lies above the floats already there
+// and would hide their title bars: while it overlaps another's title-bar strip (`step` high), it
+// moves down and right by `step`, so that every title bar stays in sight. Once the bottom edge stops
+// the steps down, it moves on only while another float's origin lies within half a `step` of its
+// own; when the visible frame stops the steps, the last place is taken.
 Rect centredFloat(const Rect& visible, double width, double height, const std::vector<Rect>& others, double step);
 
 }  // namespace vorn::Placement
