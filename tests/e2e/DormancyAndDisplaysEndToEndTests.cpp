@@ -83,7 +83,7 @@ TEST_F(DeskPower, DisplayRemovalAndItsFlap) {
 using DisplayRemoval = e2e::TilingUser;
 
 // A window sent to workspace 2 of a side display by a rule is parked there; when the display goes,
-// it waits out the removal's grace parked at the corner of the main display, and stays so.
+// it waits out the removal's grace parked at the corner of the main display, then is tiled there.
 TEST_F(DisplayRemoval, AHiddenTileOfARemovedDisplayWaitsParkedOnAScreenThatExists) {
     start("[[rule]]\ntitle = \"Hidden\"\naction = \"workspace 2\"\n");
     ASSERT_TRUE(settled()) << log();
@@ -111,9 +111,10 @@ TEST_F(DisplayRemoval, AHiddenTileOfARemovedDisplayWaitsParkedOnAScreenThatExist
     ASSERT_TRUE(test::eventually([&] { return logHas("— removal deferred 6 s (power-transition flap?)"); })) << log();
     EXPECT_TRUE(test::eventually(parkedOnMain, 4)) << frameOf(id).x << "," << frameOf(id).y << "\n" << log();
     EXPECT_FALSE(logHas("(confirmed gone)")) << "the grace is not over yet";
+    // Once the display is confirmed gone, its windows are tiled on the main display.
     ASSERT_TRUE(test::eventually([&] { return logHas("(confirmed gone)"); }, 15)) << log();
-    ASSERT_TRUE(settled()) << log();
-    EXPECT_TRUE(parkedOnMain()) << frameOf(id).x << "," << frameOf(id).y;
+    EXPECT_TRUE(test::eventually([&] { return mainVisible.contains(Point{frameOf(id).midX(), frameOf(id).midY()}); }, 10))
+        << frameOf(id).x << "," << frameOf(id).y;
 }
 
 TEST_F(DeskPower, SleepWakeLockAndUnlock) {

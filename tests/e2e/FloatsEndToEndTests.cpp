@@ -38,18 +38,28 @@ TEST_F(FloatsEndToEnd, TwelveWindowsLeaveEveryFloatInSight) {
     ASSERT_GE(floats.size(), 2u) << command("windows").dump() << "\n" << log();
     screenshot("twelve-windows");
 
+    // As they were placed, every float's title bar shows, and no two share a frame.
     for (WindowID id : floats) {
         SCOPED_TRACE(id);
         const Rect f = frameOf(id);
-        const Point title{f.midX(), f.y + 12};
-        EXPECT_EQ(windowAt(title), std::optional<WindowID>(id)) << "its title bar is covered";
+        EXPECT_EQ(windowAt(Point{f.midX(), f.y + 12}), std::optional<WindowID>(id)) << "its title bar is covered";
         for (WindowID other : floats) {
             const Rect g = frameOf(other);
             if (other != id) {
                 EXPECT_FALSE(near(f.x, g.x) && near(f.y, g.y)) << "on the frame of " << other;
             }
         }
-        ask({{"cmd", "click"}, {"at", {title.x, title.y}}});
+    }
+    // Each takes a click on what shows of its title bar; a clicked float comes to the front and covers
+    // part of the others', as on any desk.
+    for (WindowID id : floats) {
+        SCOPED_TRACE(id);
+        const Rect f = frameOf(id);
+        std::optional<Point> seen;
+        for (double x = f.x + 30; x < f.maxX() - 4 && !seen; x += 8)
+            if (windowAt(Point{x, f.y + 12}) == std::optional<WindowID>(id)) seen = Point{x, f.y + 12};
+        ASSERT_TRUE(seen) << "no part of its title bar shows";
+        ask({{"cmd", "click"}, {"at", {seen->x, seen->y}}});
         EXPECT_TRUE(focusReaches(id)) << log();
     }
 }

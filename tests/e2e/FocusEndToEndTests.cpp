@@ -30,6 +30,11 @@ TEST_F(FocusEndToEnd, AClickOnAWindowInSightKeepsItsWorkspace) {
     const std::vector<WindowID> safari = windowsOf("Safari");
     ASSERT_EQ(safari.size(), 2u);
     const WindowID away = safari[1], here = safari[0];
+    const WindowID other = windowsOf("Terminal").front();
+    // Safari comes forward at start with one of its windows focused: another application's first,
+    // so that the focus is seen to move to the window sent away.
+    ask({{"cmd", "focus"}, {"window", other}});
+    ASSERT_TRUE(focusReaches(other)) << log();
     ask({{"cmd", "focus"}, {"window", away}});
     ASSERT_TRUE(focusReaches(away)) << log();
     key("2", {"ctrl", "alt", "cmd", "shift"});
@@ -39,7 +44,6 @@ TEST_F(FocusEndToEnd, AClickOnAWindowInSightKeepsItsWorkspace) {
     ASSERT_FALSE(inSight(frameOf(away), visible));
 
     // Another application first, then the Safari window in sight.
-    const WindowID other = windowsOf("Terminal").front();
     ask({{"cmd", "click"}, {"at", {centreOf(frameOf(other)).x, centreOf(frameOf(other)).y}}});
     ASSERT_TRUE(focusReaches(other)) << log();
     const Rect clicked = frameOf(here);

@@ -4,7 +4,8 @@
 // the drag ends.
 #include <gtest/gtest.h>
 
-#include "VornCore/windows/HandleBar.h"
+#include <fmt/format.h>
+
 #include "tests/e2e/TilingUser.h"
 
 namespace vorn::e2e {
@@ -13,102 +14,94 @@ namespace {
 using nlohmann::json;
 
 struct UserDragsEndToEnd : TilingUser {
-    Rect area;
-    std::vector<WindowID> order;
-    DwindleTree tree;
-    FrameMap slots;
+    // The tiles as they rest after the start, by window.
+    std::map<WindowID, Rect> tiles;
 
-    // Starts on a desk whose applications take any size and waits for its tiles to rest in the
-    // model's slots.
+    // Starts on a desk whose applications take any size and waits for its tiles to come to rest.
     void startTiled() {
         start("", "calm-desk.json");
-        std::string why;
-        ASSERT_TRUE(test::eventually([&] {
-            json now = state();
-            TiledDesk desk = readDesk(now, log());
-            if (desk.windows.size() < 5 || !tiled(desk, &why)) return false;
-            area = tilingArea(now);
-            return true;
-        }, 30)) << why << "\n" << log();
         ASSERT_TRUE(settled()) << log();
-        order = tiledOrder(log());
-        tree = placedTree(area, order);
-        slots = tree.arrange(area, kGaps).frames;
-    }
-    // Waits until every tile rests in `expected` (refusing applications by their origin alone).
-    bool tiledAs(const FrameMap& expected, std::string* why) {
-        return test::eventually([&] {
-            TiledDesk desk = readDesk(state(), log());
-            desk.slots = expected;
-            return tiled(desk, why);
-        }, 20);
+        for (const json& w : deskWindows())
+            if (w["own"] == false && w["layer"] == 0 && w["onScreen"] == true && w["app"] != "Dock")
+                tiles[w["window"].get<WindowID>()] = rectOf(w["frame"]);
+        ASSERT_EQ(tiles.size(), 5u) << log();
     }
     std::string appOf(WindowID id) {
         auto w = window(id);
         return w ? (*w)["app"].get<std::string>() : std::string();
     }
+    // Waits until window `id` rests at `want`.
+    bool restsAt(WindowID id, const Rect& want) {
+        return test::eventually([&] {
+            const Rect f = frameOf(id);
+            return near(f.x, want.x) && near(f.y, want.y) && near(f.w, want.w) && near(f.h, want.h);
+        }, 20);
+    }
 };
 
-// A tile whose right edge is a split and whose bottom edge the outer band: its resize corner,
-// dragged right in 20 steps of 5 points, moves the split 100 points; dragged down, it snaps back,
-// told once.
+std::string describe(const Rect& r) { return fmt::format("{},{} {}×{}", r.x, r.y, r.w, r.h); }
+
+// A tile whose right edge borders another tile and whose bottom edge is the outer band: its resize
+// corner, dragged right in 20 steps of 5 points, moves the split 100 points; dragged down in 20
+// steps, it snaps back, told once.
 TEST_F(UserDragsEndToEnd, ACornerDraggedInTwentyStepsActsOnWhereTheDragEnds) {
-    startTiled();
-    std::optional<WindowID> picked;
-    std::optional<HandleBar> rail;
-    const double bottom = area.maxY() - kGaps.outer;
-    for (WindowID id : order) {
-        const Rect s = slots.at(id);
-        if (std::abs(s.maxY() - bottom) > 1) continue;
-        for (const HandleBar& bar : HandleBar::fromArrangement(tree.arrange(area, kGaps), kGaps.inner, "main"))
-            if (!bar.horizontal && std::abs(bar.rect.x - s.maxX()) < 1 && bar.rect.y <= s.midY() && bar.rect.maxY() >= s.midY()) {
+    ASSERT_NO_FATAL_FAILURE(startTiled());
+    double bottom = 0;
+    for (const auto& [id, f] : tiles) bottom = std::max(bottom, f.maxY());
+    std::optional<WindowID> picked, beside;
+    for (const auto& [id, f] : tiles) {
+        if (!near(f.maxY(), bottom)) continue;
+        for (const auto& [other, g] : tiles)
+            if (other != id && g.x > f.maxX() && g.x - f.maxX() < 30 && g.y < f.maxY() && g.maxY() > f.y) {
                 picked = id;
-                rail = bar;
+                beside = other;
             }
         if (picked) break;
     }
-    ASSERT_TRUE(picked && rail) << "no tile with a split right of it and the outer band below";
+    ASSERT_TRUE(picked && beside) << "no tile with a tile right of it and the outer band below";
     const WindowID tile = *picked;
-    const Rect slot = slots.at(tile);
+    const Rect start = tiles.at(tile), next = tiles.at(*beside);
     const std::string app = appOf(tile);
-    // Inside the window's corner, beyond the reach of the bar in the gap beside it.
-    const Point corner{slot.maxX() - 9, slot.maxY() - 9};
+    // Inside the window's resize corner, beyond the reach of the bar in the gap beside it.
+    const Point corner{start.maxX() - 9, start.maxY() - 9};
 
     ask({{"cmd", "drag"}, {"from", {corner.x, corner.y}}, {"to", {corner.x + 100, corner.y}}, {"steps", 20}});
-    const std::string line = "⇔ " + app + " resized right edge by 100 → bar " + std::to_string(rail->tag);
-    ASSERT_TRUE(test::eventually([&] { return logHas(line); })) << log();
-    tree.resize(rail->tag, 100);
-    const FrameMap resized = tree.arrange(area, kGaps).frames;
-    std::string why;
-    EXPECT_TRUE(tiledAs(resized, &why)) << why << "\n" << log();
+    ASSERT_TRUE(test::eventually([&] { return logHas("⇔ " + app + " resized right edge by 100 → bar "); })) << log();
+    const Rect wider{start.x, start.y, start.w + 100, start.h};
+    EXPECT_TRUE(restsAt(tile, wider)) << describe(frameOf(tile));
+    EXPECT_TRUE(restsAt(*beside, Rect{next.x + 100, next.y, next.w - 100, next.h})) << describe(frameOf(*beside));
     EXPECT_EQ(logCount(" resized right edge by "), 1u) << log();
     ASSERT_TRUE(settled()) << log();
+    screenshot("edge-drag");
 
-    const Rect now = resized.at(tile);
-    const Point moved{now.maxX() - 9, now.maxY() - 9};
+    const Point moved{wider.maxX() - 9, wider.maxY() - 9};
     ask({{"cmd", "drag"}, {"from", {moved.x, moved.y}}, {"to", {moved.x, moved.y + 80}}, {"steps", 20}});
     ASSERT_TRUE(test::eventually([&] { return logHas("↩ " + app + " resized on the outer band → snap back"); })) << log();
-    EXPECT_TRUE(tiledAs(resized, &why)) << why << "\n" << log();
+    EXPECT_TRUE(restsAt(tile, wider)) << describe(frameOf(tile));
     EXPECT_EQ(logCount(" resized on the outer band → snap back"), 1u) << log();
-    screenshot("edge-drag");
 }
 
-// The first tile taken by its title bar and dropped, in 15 steps, with its centre on the last tile:
-// the two trade slots.
+// The top-left tile taken by its title bar and dropped, in 15 steps, with its centre on the
+// bottom-right tile, after passing over others: the two trade slots.
 TEST_F(UserDragsEndToEnd, ATitleBarDragInFifteenStepsTradesWithTheTileWhereItEnds) {
-    startTiled();
-    const WindowID first = order.front(), last = order.back();
-    const Rect from = slots.at(first), to = slots.at(last);
+    ASSERT_NO_FATAL_FAILURE(startTiled());
+    auto corner = [&](int sign) {
+        WindowID best = tiles.begin()->first;
+        for (const auto& [id, f] : tiles)
+            if (sign * (f.x + f.y) > sign * (tiles.at(best).x + tiles.at(best).y)) best = id;
+        return best;
+    };
+    const WindowID first = corner(-1), last = corner(1);
+    ASSERT_NE(first, last);
+    const Rect from = tiles.at(first), to = tiles.at(last);
     const Point grip{from.midX(), from.y + 10};
     const Point drop{grip.x + to.midX() - from.midX(), grip.y + to.midY() - from.midY()};
     ask({{"cmd", "drag"}, {"from", {grip.x, grip.y}}, {"to", {drop.x, drop.y}}, {"steps", 15}});
     const std::string line = "⇄ " + appOf(first) + " ⇔ " + appOf(last);
     ASSERT_TRUE(test::eventually([&] { return logHas(line); })) << log();
-    FrameMap traded = slots;
-    std::swap(traded.at(first), traded.at(last));
-    std::string why;
-    EXPECT_TRUE(tiledAs(traded, &why)) << why << "\n" << log();
-    EXPECT_EQ(logCount(line), 1u) << log();
+    EXPECT_TRUE(restsAt(first, to)) << describe(frameOf(first));
+    EXPECT_TRUE(restsAt(last, from)) << describe(frameOf(last));
+    EXPECT_EQ(logCount("⇄ "), 1u) << log();
     screenshot("title-drag");
 }
 

@@ -121,6 +121,10 @@ TEST_F(MasterCentreEndToEnd, NineTilesShareBothSideStacksAndShrinkMovesThem) {
         return !after.left.empty() && after.left.front().w > before.left.front().w + 20 &&
                after.centre.w < before.centre.w - 40;
     })) << log();
+    ASSERT_TRUE(settled()) << log();
+    const Columns after = columns();
+    EXPECT_EQ(after.left.size(), 4u);
+    EXPECT_EQ(after.right.size(), 4u);
     screenshot("master-centre-shrunk");
 }
 
