@@ -59,11 +59,14 @@ void WindowManager::refreshHolderRecovery(bool force) {
     holderAsking = true;
     holderAskPending = false;
     holderAskedAt = loop_.now();
-    std::vector<std::string> candidates{holderPath()};
-    if (auto lane = laneHolderPath(); lane && *lane != candidates.front()) candidates.push_back(*lane);
+    const std::string holder = holderPath();
     std::weak_ptr<WindowManager> weak = weak_from_this();
     auto poster = loop_.poster();
-    Background::run("vorn.recovery.list", [candidates, weak, poster] {
+    Background::run("vorn.recovery.list", [holder, weak, poster] {
+        // The lane holder is found by reading the holder program's bytes (tens of megabytes the
+        // first time): here, not on the main thread, which the first ask at start would stall.
+        std::vector<std::string> candidates{holder};
+        if (auto lane = laneHolderPath(); lane && *lane != candidates.front()) candidates.push_back(*lane);
         std::optional<std::string> answering;
         std::optional<std::vector<HolderRecovery::Row>> rows;
         for (const auto& path : candidates) {

@@ -29,7 +29,11 @@ bool WindowManager::pinnedOf(WindowID id) {
 }
 
 void WindowManager::refreshList(DisplayState& display) {
-    display.console().setWorkspaces(display.current, display.occupied());
+    // A workspace holding only a float is occupied too: the float is parked there while it is hidden.
+    std::set<int> occupied = display.occupied();
+    for (const auto& [id, w] : windows)
+        if (w.floating && !w.exempt && w.display == display.key) occupied.insert(w.workspace);
+    display.console().setWorkspaces(display.current, occupied);
     std::vector<ConsoleWindow::WindowItem> rows;
     // Ids without a record get no row but keep their number, so accents follow tree positions.
     auto ids = display.currentSpace().tree.ids();
@@ -41,8 +45,9 @@ void WindowManager::refreshList(DisplayState& display) {
                         pinnedOf(w.id)});
     }
     std::vector<const Managed*> floats;
+    // The floats in sight: those of the shown workspace and the exempt ones, which float over all.
     for (const auto& [id, w] : windows)
-        if (w.floating && w.display == display.key) floats.push_back(&w);
+        if (w.floating && w.display == display.key && (w.exempt || w.workspace == display.current)) floats.push_back(&w);
     std::stable_sort(floats.begin(), floats.end(),
                      [](const Managed* a, const Managed* b) { return a->appName < b->appName; });
     for (const Managed* w : floats) {

@@ -23,11 +23,11 @@ std::string displayLabel(Action action) {
     return Hotkeys::displayLabel(action, chord, hyper);
 }
 
-Registry::Registry(Handler handler) : handler_(std::move(handler)) {
+Registry::Registry(Handler handler, const std::map<std::string, std::string>& bindings) : handler_(std::move(handler)) {
     EventTypeSpec spec{kEventClassKeyboard, kEventHotKeyPressed};
     InstallEventHandler(GetApplicationEventTarget(), &Registry::fire, 1, &spec, this, &eventHandler_);
     gShared = this;
-    apply({});
+    apply(bindings);
 }
 
 Registry::~Registry() {

@@ -22,8 +22,9 @@ class Registry {
 public:
     using Handler = std::function<void(Action)>;
 
-    // Installs the hot-key handler, becomes shared and registers the default chords.
-    explicit Registry(Handler handler);
+    // Installs the hot-key handler, becomes shared and registers the chords of `bindings` (the
+    // defaults for an empty table), logging once as `apply` does.
+    explicit Registry(Handler handler, const std::map<std::string, std::string>& bindings = {});
     ~Registry();
     Registry(const Registry&) = delete;
     Registry& operator=(const Registry&) = delete;

@@ -143,12 +143,14 @@ void AppDelegate::start() {
     };
     afterDelay(updateDelay, [](AppDelegate& self) { self.checkForUpdates(false); });
     afterDelay(repairDelay, [](AppDelegate& self) { self.agentSupportOnLaunch(); });
+    // Made with the configuration's bindings: the chords are registered (and counted in the log) once.
     if (services_.makeHotkeys)
-        hotkeys = services_.makeHotkeys([weak](Hotkeys::Action action) {
-            if (auto self = weak.lock()) self->perform(action);
-        });
+        hotkeys = services_.makeHotkeys(
+            [weak](Hotkeys::Action action) {
+                if (auto self = weak.lock()) self->perform(action);
+            },
+            config().effective().bindings);
     wm->armRing();
-    if (hotkeys) hotkeys->apply(config().effective().bindings);
     auto performer = [weak](Hotkeys::Action action) {
         if (auto self = weak.lock()) self->perform(action);
     };

@@ -20,8 +20,9 @@ namespace {
 
 class StandInRegistry final : public HotkeyRegistry {
 public:
-    explicit StandInRegistry(Handler handler) : handler_(std::move(handler)) {
-        Log::info("interim: Hotkeys(handler:) — no global hot keys registered until desk input is connected");
+    StandInRegistry(Handler handler, const std::map<std::string, std::string>& bindings) : handler_(std::move(handler)) {
+        Log::info("interim: Hotkeys(handler:) with " + std::to_string(bindings.size()) +
+                  " binding(s) — no global hot keys registered until desk input is connected");
     }
     void apply(const std::map<std::string, std::string>& bindings) override {
         Log::info("interim: hotkeys.apply(bindings:) with " + std::to_string(bindings.size()) + " binding(s)");
@@ -34,8 +35,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<HotkeyRegistry> HotkeyRegistry::make(Handler handler) {
-    return std::make_unique<StandInRegistry>(std::move(handler));
+std::unique_ptr<HotkeyRegistry> HotkeyRegistry::make(Handler handler, const std::map<std::string, std::string>& bindings) {
+    return std::make_unique<StandInRegistry>(std::move(handler), bindings);
 }
 
 }  // namespace vorn

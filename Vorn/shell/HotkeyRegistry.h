@@ -1,6 +1,7 @@
 #pragma once
 // The global hot-key registry as the shell uses it: created with the handler every chord press
-// calls, re-registered from the configuration's bindings, and asked for the menu labels of actions.
+// calls and the configuration's bindings, re-registered when they change, and asked for the menu
+// labels of actions.
 // Until the registry of desk input is connected, the stand-in (make()) registers nothing, logs what
 // it was asked, and labels actions with their default chords.
 #include <functional>
@@ -19,7 +20,7 @@ public:
     virtual ~HotkeyRegistry() = default;
 
     // The logging stand-in.
-    static std::unique_ptr<HotkeyRegistry> make(Handler handler);
+    static std::unique_ptr<HotkeyRegistry> make(Handler handler, const std::map<std::string, std::string>& bindings);
 
     virtual void apply(const std::map<std::string, std::string>& bindings) = 0;
     // The chord registered for the action, as shown to people; none when it has none.

@@ -32,7 +32,8 @@ namespace {
 // The shell's registry over desk input's: chords registered as global hot keys, labelled by them.
 class DeskHotkeys final : public HotkeyRegistry {
 public:
-    explicit DeskHotkeys(Handler handler) : registry_(std::move(handler)) {}
+    DeskHotkeys(Handler handler, const std::map<std::string, std::string>& bindings)
+        : registry_(std::move(handler), bindings) {}
     void apply(const std::map<std::string, std::string>& bindings) override { registry_.apply(bindings); }
     std::optional<std::string> chordText(Hotkeys::Action action) const override {
         auto chord = registry_.chords().find(action);
@@ -65,8 +66,9 @@ ShellServices ShellServices::standard(RunLoop& loop) {
         return *answer == 0;
     };
     s.makeDesk = [&loop]() -> std::unique_ptr<ShellDesk> { return std::make_unique<WindowManagerDesk>(loop); };
-    s.makeHotkeys = [](HotkeyRegistry::Handler handler) -> std::unique_ptr<HotkeyRegistry> {
-        return std::make_unique<DeskHotkeys>(std::move(handler));
+    s.makeHotkeys = [](HotkeyRegistry::Handler handler,
+                       const std::map<std::string, std::string>& bindings) -> std::unique_ptr<HotkeyRegistry> {
+        return std::make_unique<DeskHotkeys>(std::move(handler), bindings);
     };
     s.updater = UpdateChecker::make();
     s.installer = Installer::make();

@@ -33,7 +33,9 @@ struct ShellServices {
     std::function<std::optional<bool>()> developerTools;
     // Creates the desk (the window manager); called once by start().
     std::function<std::unique_ptr<ShellDesk>()> makeDesk;
-    std::function<std::unique_ptr<HotkeyRegistry>(HotkeyRegistry::Handler)> makeHotkeys;
+    // Creates the hot-key registry with the configuration's bindings (registered once, at creation).
+    std::function<std::unique_ptr<HotkeyRegistry>(HotkeyRegistry::Handler, const std::map<std::string, std::string>& bindings)>
+        makeHotkeys;
     std::shared_ptr<UpdateChecker> updater;
     std::shared_ptr<Installer> installer;
     std::shared_ptr<AgentHelper> agentHelper;

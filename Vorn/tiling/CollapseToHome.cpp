@@ -36,6 +36,8 @@ bool WindowManager::collapseToHome(DisplayState& display, const std::string& rea
     from.master.centreStackedBy.reset();
     for (WindowID id : ids)
         if (auto it = windows.find(id); it != windows.end()) it->second.workspace = 0;
+    // The workspace's floats go with its tiles.
+    for (WindowID id : floatsOf(display, k)) windows.at(id).workspace = 0;
     if (display.current == k) display.current = 0;
     Log::info(fmt::format("home: workspace {} → 1 ({} window(s); {})", k + 1, ids.size(), reason));
     applyLayout(display, false, true);

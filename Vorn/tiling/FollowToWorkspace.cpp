@@ -1,6 +1,7 @@
 // Following focus: a tile of a hidden workspace that the user brought forward (from the Dock, the
 // application switcher, a notification) pulls its display's view to that workspace, unless the
-// view just changed, the status menu is open or another application came forward meanwhile.
+// view just changed, the status menu is open, another application came forward meanwhile or the
+// application's focus has moved to another of its windows.
 #include <fmt/format.h>
 
 #include "Platform/desk/NSWorkspace.h"
@@ -17,8 +18,8 @@ constexpr double kFollowDelay = 0.15;
 std::optional<WindowManager::Followable> WindowManager::followable(WindowID id) {
     if (restoring || dormant) return std::nullopt;
     auto it = windows.find(id);
-    // A float is on every workspace of its display: bringing it forward never switches.
-    if (it == windows.end() || it->second.away || it->second.floating) return std::nullopt;
+    // An exempt window is on every workspace of its display: bringing it forward never switches.
+    if (it == windows.end() || it->second.away || it->second.exempt) return std::nullopt;
     Managed& window = it->second;
     auto d = displays.find(window.display);
     if (d == displays.end()) return std::nullopt;
@@ -45,10 +46,21 @@ void WindowManager::followToWorkspace(WindowID id) {
         if (!follow) return;
         auto front = NSWorkspace::shared().frontmostApplication();
         if (!front || front->processIdentifier != follow->window->pid) return;
-        const int workspace = follow->window->workspace;
-        Log::info(fmt::format("follow: {} #{} came forward → workspace {}", follow->window->appName, id, workspace + 1));
-        self->switchWorkspace(workspace);
-        self->focusWindow(id, true);
+        // The window noted when the application came forward may be the one it focused last, not
+        // the one the user clicked or the one it just opened: follow only the window the
+        // application says has the focus now.
+        self->readFocusedWindow(follow->window->pid, [weak, id](std::optional<WindowID> now) {
+            auto self = weak.lock();
+            if (!self || now != id) return;
+            auto follow = self->followable(id);
+            if (!follow) return;
+            auto front = NSWorkspace::shared().frontmostApplication();
+            if (!front || front->processIdentifier != follow->window->pid) return;
+            const int workspace = follow->window->workspace;
+            Log::info(fmt::format("follow: {} #{} came forward → workspace {}", follow->window->appName, id, workspace + 1));
+            self->switchWorkspace(workspace);
+            self->focusWindow(id, true);
+        });
     });
 }
 

@@ -97,7 +97,10 @@ void HandlesWindow::setFocusRing(std::optional<Rect> rect, double radius) {
     focusLayer_->shadowColor = primary;
     focusLayer_->shadowRadius = kFocusGlowRadius;
     focusLayer_->shadowOffset = CGSize{0, 0};
-    focusLayer_->path = Path::roundedRect(FrameConversion::cgRect(rect->insetBy(1, 1)), radius);
+    // The tile lies above this overlay and would cover a ring drawn on it: the ring runs round the
+    // outside of the tile, one point off its edge, in the gap, its corners following the tile's.
+    const double out = 1 + focusLayer_->lineWidth / 2;
+    focusLayer_->path = Path::roundedRect(FrameConversion::cgRect(rect->insetBy(-out, -out)), radius + out);
     focusLayer_->hidden = false;
 }
 

@@ -38,7 +38,8 @@ public:
     std::optional<Bar> bar(Point point) const;
     // Shows the outline of a drop target (1 pt inside `rect`, 20 pt corners), or hides it.
     void setDropTarget(std::optional<Rect> rect);
-    // Shows the focus ring round `rect` with corner radius `radius` in the look in force, or hides it.
+    // Shows the focus ring round the outside of `rect` (a tile with corner radius `radius`) in the look
+    // in force, or hides it.
     void setFocusRing(std::optional<Rect> rect, double radius);
 
     const std::string& display() const { return display_; }

@@ -67,13 +67,15 @@ void WindowManager::heal(WindowID id, const HealRead& read, bool listed) {
         if (display) applyLayout(*display, false, true);
         return;
     }
-    if (animator->inFlight() || isDragging()) return;
+    // A window the user's hand holds is where the hand puts it until the drag ends.
+    if (animator->inFlight() || isDragging() || heldDrags.count(id)) return;
     if (auto wrote = lastWrite.find(id); wrote != lastWrite.end() && now - wrote->second <= kOwnWriteQuiet) return;
     const Rect frame = *read.frame;
     knownFrames[id] = frame;
     noteSeenSize(record, CGSize{frame.w, frame.h});
 
-    if (!record.floating && display && record.workspace != display->current) {
+    // Tiles and floats of a hidden workspace stay parked; exempt windows float over every workspace.
+    if (!record.exempt && display && record.workspace != display->current) {
         enforcePark(id, record, *display, frame);
         return;
     }

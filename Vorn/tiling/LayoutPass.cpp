@@ -80,9 +80,12 @@ void WindowManager::applyLayout(DisplayState& display, bool animated, bool persi
     // 2. The centre keeps room for its masters.
     WorkspaceState& space = display.currentSpace();
     if (space.layoutKind == LayoutKind::masterCenter) {
-        auto masters = space.master.masters(space.tree.ids());
+        const std::vector<WindowID> order = space.tree.ids();
+        auto masters = space.master.masters(order);
+        const double tileWidth = display.tilingArea().w - 2 * gaps.outer;
         if (!masters.empty() &&
-            space.master.reserveCentre(int(masters.size()), display.tilingArea().w - 2 * gaps.outer))
+            space.master.reserveCentre(int(masters.size()), tileWidth,
+                                       space.master.centreMinimumPerMaster(order, tileWidth)))
             Log::info(fmt::format("centre reserved: sides pulled back to {}% / {}% for {} centre window(s)",
                                   int(space.master.leftFrac() * 100), int(space.master.rightFrac() * 100),
                                   masters.size()));

@@ -31,7 +31,7 @@ std::vector<Rect> WindowManager::visibleFrames() const {
 Point WindowManager::parkingOrigin(const DisplayState& display, double width, double height) const {
     std::vector<Rect> others;
     for (const auto& [key, other] : displays)
-        if (other.get() != &display) others.push_back(rectOf(other->bounds));
+        if (other.get() != &display && !pendingDisplayRemovals.count(key)) others.push_back(rectOf(other->bounds));
     const Rect visible = rectOf(display.visible);
     auto corner = ParkingCorner::choose(rectOf(display.bounds), visible, others);
     return ParkingCorner::origin(corner, visible, width, height);
@@ -46,15 +46,27 @@ std::optional<Rect> WindowManager::currentFrame(const Managed& window) {
     return std::nullopt;
 }
 
+const DisplayState* WindowManager::parkingDisplay(const std::string& key) const {
+    auto own = displays.find(key);
+    if (own == displays.end()) return nullptr;
+    if (!pendingDisplayRemovals.count(key)) return own->second.get();
+    // A display whose screen went keeps its windows for the grace period, but its corner is on no
+    // screen any more: they wait parked on the display they would move to.
+    for (const auto& other : displayOrder)
+        if (auto it = displays.find(other); it != displays.end() && !pendingDisplayRemovals.count(other))
+            return it->second.get();
+    return own->second.get();
+}
+
 void WindowManager::park(WindowID id, std::optional<CGSize> size) {
     auto it = windows.find(id);
     if (it == windows.end()) return;
     Managed& window = it->second;
-    auto display = displays.find(window.display);
-    if (display == displays.end()) return;
+    const DisplayState* display = parkingDisplay(window.display);
+    if (!display) return;
     if (window.native) {
         CGRect f = window.native->frame();
-        Point corner = parkingOrigin(*display->second, f.width(), f.height());
+        Point corner = parkingOrigin(*display, f.width(), f.height());
         window.native->setFrameOrigin(CGPoint{corner.x, primaryHeight - (corner.y + f.height())});
         return;
     }
@@ -62,14 +74,19 @@ void WindowManager::park(WindowID id, std::optional<CGSize> size) {
     auto known = knownFrames.find(id);
     if (!size && known != knownFrames.end()) size = CGSize{known->second.w, known->second.h};
     // Without a size only the bottom-right corner is sure to leave the window beyond the edge.
-    Point corner = size ? parkingOrigin(*display->second, size->width, size->height)
-                        : Point{display->second->visible.maxX() - 1, display->second->visible.maxY() - 1};
+    Point corner = size ? parkingOrigin(*display, size->width, size->height)
+                        : Point{display->visible.maxX() - 1, display->visible.maxY() - 1};
     lastWrite[id] = loop_.now();
     window.actor->setFrame(id, window.element, CGPoint{corner.x, corner.y}, std::nullopt);
     if (known != knownFrames.end()) {
         known->second.x = corner.x;
         known->second.y = corner.y;
     }
+}
+
+void WindowManager::parkHidden(const DisplayState& display) {
+    for (const auto& [id, window] : windows)
+        if (window.display == display.key && !window.exempt && window.workspace != display.current) park(id);
 }
 
 void WindowManager::enforcePark(WindowID id, const Managed& window, DisplayState& display, const Rect& frame) {

@@ -27,8 +27,8 @@ bool hintIs(const Managed& record, std::initializer_list<Kind> kinds) {
     return false;
 }
 
-// Rounds half away from zero, as the overlay and fixed-size origins are written.
-double roundAway(double value) { return std::round(value); }
+// Floats that fit no slot step down and right by a title bar's height, each title bar in sight.
+constexpr double kFloatCascadeStep = 28;
 
 }  // namespace
 
@@ -169,10 +169,15 @@ void WindowManager::floatCentred(WindowID id, const Rect& frame) {
     if (it == windows.end() || !it->second.element || !it->second.actor || !shown) return;
     const Managed& record = it->second;
     const CGRect& visible = shown->visible;
-    const double w = std::min(frame.w, visible.width());
-    const double h = std::min(frame.h, visible.height());
-    const double x = roundAway(std::max(visible.minX(), std::min(visible.maxX() - w, visible.midX() - w / 2)));
-    const double y = roundAway(std::max(visible.minY(), std::min(visible.maxY() - h, visible.midY() - h / 2)));
+    // The floats in sight on this display, which a new one must not bury.
+    std::vector<Rect> others;
+    for (const auto& [other, float_] : windows)
+        if (other != id && float_.floating && float_.display == shown->key &&
+            (float_.exempt || float_.workspace == shown->current))
+            if (auto known = knownFrames.find(other); known != knownFrames.end()) others.push_back(known->second);
+    const Rect placed = Placement::centredFloat(Rect{visible.minX(), visible.minY(), visible.width(), visible.height()},
+                                                frame.w, frame.h, others, kFloatCascadeStep);
+    const double x = placed.x, y = placed.y, w = placed.w, h = placed.h;
     record.actor->setFrame(id, record.element, CGPoint{x, y}, std::nullopt);
     raiseUnlessMinimised(record.element, record.actor, fmt::format("{} #{}", record.appName, id));
     knownFrames[id] = Rect{x, y, w, h};

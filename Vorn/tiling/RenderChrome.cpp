@@ -1,5 +1,6 @@
 // The chrome of a display after a layout pass: the rails painted around the tiles, with each
-// window's real corner radius cut out (20 points when the window server does not tell it).
+// window's real corner radius cut out (20 points when the window server does not tell it), and the
+// focus ring round the focused tile in the plain and cassette looks, moved on every focus change.
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -38,21 +39,29 @@ void WindowManager::renderChrome(DisplayState& display, bool animated) {
     const bool barsShown = chromeOn && gapScale != GapScale::off && !Theme::plain;
     display.rails().render(arrangement, scaledGaps(), radii, barsShown && !Theme::cassette, animated);
     display.handles().render(arrangement, scaledGaps(), barsShown, animated);
-    // Without the console's own borders the focused tile gets a ring.
-    std::optional<Rect> ring;
-    double ringRadius = 0;
-    if ((Theme::plain || Theme::cassette) && focused) {
-        auto record = windows.find(*focused);
-        auto frame = display.effectiveFrames.find(*focused);
-        if (record != windows.end() && record->second.display == display.key &&
-            record->second.workspace == display.current && !record->second.away && frame != display.effectiveFrames.end()) {
-            ring = frame->second;
-            ringRadius = record->second.cornerRadius.value_or(record->second.element ? kOtherWindowRadius : kOwnWindowRadius);
-        }
-    }
-    display.handles().setFocusRing(ring, ringRadius);
+    const FocusRing ring = plainFocusRect(display);
+    display.handles().setFocusRing(ring ? std::optional<Rect>(ring->rect) : std::nullopt, ring ? ring->radius : 0);
     feedBarTap();
     writeLayoutJSON();
+}
+
+WindowManager::FocusRing WindowManager::plainFocusRect(DisplayState& display) {
+    // Without the console's own borders the focused tile gets a ring.
+    if (!(Theme::plain || Theme::cassette) || !focused) return std::nullopt;
+    auto record = windows.find(*focused);
+    auto frame = display.effectiveFrames.find(*focused);
+    if (record == windows.end() || record->second.display != display.key || record->second.workspace != display.current ||
+        record->second.away || frame == display.effectiveFrames.end())
+        return std::nullopt;
+    return RingPlace{frame->second,
+                     record->second.cornerRadius.value_or(record->second.element ? kOtherWindowRadius : kOwnWindowRadius)};
+}
+
+void WindowManager::refreshFocusRings() {
+    for (auto& [key, display] : displays) {
+        const FocusRing ring = plainFocusRect(*display);
+        display->handles().setFocusRing(ring ? std::optional<Rect>(ring->rect) : std::nullopt, ring ? ring->radius : 0);
+    }
 }
 
 void WindowManager::refreshRadii() {

@@ -1,11 +1,13 @@
 // What the user's own moves and resizes of a tile mean, once observation has read the new frame: a
 // resize that drags an inner edge moves the split beside it, a drop onto another tile swaps the
 // two, a drop onto another display re-homes the window there, and anything else goes back into its
-// slot. A tile entering full screen keeps its slot until it comes back.
+// slot. A drag is taken once, where the hand lets go. A tile entering full screen keeps its slot until
+// it comes back.
 #include <fmt/format.h>
 
 #include <array>
 #include <cmath>
+#include <utility>
 
 #include "Vorn/shell/Log.h"
 #include "Vorn/windows/WindowManager.h"
@@ -37,6 +39,21 @@ bool railMatches(const Rail& rail, const Edge& edge, double reach) {
 }
 
 }  // namespace
+
+void WindowManager::handLifted() {
+    handDragging = false;
+    const std::map<WindowID, bool> drags = std::exchange(heldDrags, {});
+    const double now = loop_.now();
+    for (const auto& [id, resized] : drags) {
+        if (!windows.count(id)) continue;
+        if (resized) {
+            userResizedAt[id] = now;
+            userResized(id);
+        } else {
+            userMoved(id);
+        }
+    }
+}
 
 void WindowManager::userResizeRead(WindowID id, std::optional<Rect> frame, bool fullScreen, const Managed& before) {
     if (!frame) return;

@@ -90,10 +90,12 @@ void BarDragTap::ensureArmed(const std::string& reason) {
     if (CGEventTapIsEnabled(arm->tap)) return;
     CGEventTapEnable(arm->tap, true);
     bool endBar = false;
+    bool handWasHeld = false;
     int pops = 0;
     {
         std::lock_guard guard(lock);
         endBar = active_.has_value();
+        handWasHeld = gestureDown_ && gestureDragged_;
         active_.reset();
         hyperTarget_.reset();
         rowDrag_.reset();
@@ -105,9 +107,11 @@ void BarDragTap::ensureArmed(const std::string& reason) {
     // The drags the disabled tap lost their release of: their cursors come off, and a bar drag ends
     // as a release would have ended it, so its layout is put right.
     auto end = onEnd;
-    toMain([pops, endBar, end] {
+    auto lifted = onHandLifted;
+    toMain([pops, endBar, end, handWasHeld, lifted] {
         for (int i = 0; i < pops; ++i) popCursor();
         if (endBar && end) end();
+        if (handWasHeld && lifted) lifted();
     });
     if (CGEventTapIsEnabled(arm->tap)) {
         Log::warn("bar tap: was disabled — re-armed (" + reason + ")");

@@ -3,7 +3,7 @@
 // and right press, left drag and release and key press, decides for each press whether it belongs
 // to the desk's chrome (a resize bar, a console row, the rails) or to whatever lies under the
 // pointer, swallows what is the chrome's and hands it to the window manager on the main loop
-// through ten callbacks. It also keeps the gesture state the window manager asks for: whether one of
+// through twelve callbacks. It also keeps the gesture state the window manager asks for: whether one of
 // its drags is under way and whether the user's hand is on a window.
 //
 // The chrome pushes its hit-test data in (bars, visible frames, Dock strips, foreign windows, tile
@@ -63,7 +63,7 @@ public:
     // 3 points from the press; or such a gesture ended less than 0.5 s ago.
     bool handOnWindow() const;
 
-    // ---- The ten callbacks (main loop).
+    // ---- The twelve callbacks (main loop).
     std::function<void(const Bar&, double)> onDrag;
     std::function<void()> onEnd;
     std::function<void(Point, bool shift)> onRailClick;
@@ -74,6 +74,11 @@ public:
     std::function<void(WindowID)> onRowDragStart;
     std::function<void(WindowID, Point)> onRowDragMove;
     std::function<void(WindowID, Point)> onRowDragEnd;
+    // A press became a dragged gesture (beyond 3 points) and, later, that gesture ended: the left
+    // button came up, or the tap lost its release. Posted in the order of the events, so the main
+    // loop hears the window's own reports of the drag between the two.
+    std::function<void()> onHandDragged;
+    std::function<void()> onHandLifted;
 
     // ---- Feeders (main thread, on every chrome redraw and console publication).
     void feedChrome(std::vector<Bar> bars, std::vector<Rect> visible, std::vector<Rect> pass,
@@ -115,7 +120,9 @@ private:
     bool leftUp(Point p);
     bool rightDown(Point p);
     void keyDown(const CGEventRef& event);
-    void noteGesture(CGEventType type, Point p);
+    // What the event did to the gesture: made it a dragged one, ended a dragged one, or neither.
+    enum class GestureChange { none, dragged, lifted };
+    GestureChange noteGesture(CGEventType type, Point p);
     std::optional<Bar> bar(Point p) const;
     bool menuOwns(Point p);
     bool ourWindowTopmost(Point p);

@@ -83,7 +83,11 @@ CGEventRef BarDragTap::handle(CGEventType type, const CGEventRef& event) {
     }
     CGPoint location = CGEventGetLocation(event);
     Point p{location.x, location.y};
-    noteGesture(type, p);
+    const GestureChange change = noteGesture(type, p);
+    if (change != GestureChange::none) {
+        auto told = change == GestureChange::dragged ? onHandDragged : onHandLifted;
+        if (told) toMain([told] { told(); });
+    }
     switch (type) {
         case kCGEventLeftMouseDown: return leftDown(p, CGEventGetFlags(event)) ? nullptr : event;
         case kCGEventLeftMouseDragged: return leftDragged(p) ? nullptr : event;
@@ -99,20 +103,26 @@ CGEventRef BarDragTap::handle(CGEventType type, const CGEventRef& event) {
     }
 }
 
-void BarDragTap::noteGesture(CGEventType type, Point p) {
+BarDragTap::GestureChange BarDragTap::noteGesture(CGEventType type, Point p) {
     std::lock_guard guard(lock);
     if (type == kCGEventLeftMouseDown) {
         gestureDown_ = true;
         gestureDownPoint_ = p;
         gestureDragged_ = false;
     } else if (type == kCGEventLeftMouseDragged) {
-        if (std::abs(p.x - gestureDownPoint_.x) > kGestureSlop || std::abs(p.y - gestureDownPoint_.y) > kGestureSlop)
+        if (!gestureDragged_ &&
+            (std::abs(p.x - gestureDownPoint_.x) > kGestureSlop || std::abs(p.y - gestureDownPoint_.y) > kGestureSlop)) {
             gestureDragged_ = true;
+            return GestureChange::dragged;
+        }
     } else if (type == kCGEventLeftMouseUp) {
-        if (gestureDragged_) gestureEndedAt_ = main_.now();
+        const bool ended = gestureDragged_;
+        if (ended) gestureEndedAt_ = main_.now();
         gestureDown_ = false;
         gestureDragged_ = false;
+        if (ended) return GestureChange::lifted;
     }
+    return GestureChange::none;
 }
 
 bool BarDragTap::leftDown(Point p, uint64_t flags) {

@@ -1,4 +1,4 @@
-// The window manager's side of the bar event tap: the ten callbacks it installs, the flags it reads
+// The window manager's side of the bar event tap: the twelve callbacks it installs, the flags it reads
 // from the tap, and the chrome's hit-test data it feeds it after every redraw.
 #include <unistd.h>
 
@@ -48,6 +48,12 @@ void WindowManager::installBarTapCallbacks() {
     };
     tap.onRowDragEnd = [weak](WindowID id, Point p) {
         if (auto self = weak.lock()) self->rowDragEnd(id, p);
+    };
+    tap.onHandDragged = [weak] {
+        if (auto self = weak.lock()) self->handDragging = true;
+    };
+    tap.onHandLifted = [weak] {
+        if (auto self = weak.lock()) self->handLifted();
     };
 }
 

@@ -145,6 +145,7 @@ bool WindowManager::consider(const WindowProbe& probe, pid_t pid, const std::str
     const bool overlay = SystemOverlay::matches(probe.title, bundle);
     if ((bundle && (builtinExempt().count(*bundle) || exemptApps.count(*bundle))) || overlay) {
         record.floating = true;
+        record.exempt = true;
         record.sizeChecked = true;
         storeWindow(std::move(record));
         observeWindow(probe.element, pid);

@@ -24,7 +24,7 @@ void bringOnScreen(WindowManager& wm, WindowID id) {
     if (it == wm.windows.end()) return;
     Managed& w = it->second;
     auto d = wm.displays.find(w.display);
-    if (d == wm.displays.end() || w.floating || w.workspace == d->second->current) return;
+    if (d == wm.displays.end() || w.exempt || w.workspace == d->second->current) return;
     const CGPoint at{d->second->visible.minX() + kOnScreenInset, d->second->visible.minY() + kOnScreenInset};
     if (w.element && w.actor) {
         wm.lastWrite[id] = wm.loop().now();
@@ -80,6 +80,7 @@ void WindowManager::toggleExempt(const std::optional<std::string>& bundle, std::
         for (auto& [id, w] : windows) {
             if (w.bundleID != bundle || !w.floating) continue;
             w.floating = false;
+            w.exempt = false;
             w.sizeChecked = false;
             w.fixedSize.reset();
             insertIntoLayout(id);
@@ -90,6 +91,7 @@ void WindowManager::toggleExempt(const std::optional<std::string>& bundle, std::
     if (windowID)
         if (auto it = windows.find(*windowID); it != windows.end() && it->second.floating) {
             it->second.floating = false;
+            it->second.exempt = false;
             it->second.sizeChecked = false;
             it->second.fixedSize.reset();
             insertIntoLayout(*windowID);
@@ -106,6 +108,7 @@ void WindowManager::toggleExempt(const std::optional<std::string>& bundle, std::
         bringOnScreen(*this, id);
         takeOutOfTrees(*this, id);
         w.floating = true;
+        w.exempt = true;
         animator->tweens.erase(id);
     }
     Log::info("exempt: " + *bundle);

@@ -57,22 +57,29 @@ void WindowManager::updateFocus() {
         refreshBars(name);
         return;
     }
-    AXUIElementRef element = app->second;
     std::weak_ptr<WindowManager> weak = weak_from_this();
+    readFocusedWindow(pid, [weak, pid, name](std::optional<WindowID> id) {
+        auto self = weak.lock();
+        if (!self) return;
+        if (id) self->appFocused[pid] = *id;
+        self->setFocused(id);
+        self->refreshAllLists();
+        self->refreshBars(name);
+        if (id) self->followToWorkspace(*id);
+    });
+}
+
+void WindowManager::readFocusedWindow(pid_t pid, std::function<void(std::optional<WindowID>)> done) {
+    auto app = apps.find(pid);
+    auto actorRef = actors.find(pid);
+    if (app == apps.end() || actorRef == actors.end()) return done(std::nullopt);
+    AXUIElementRef element = app->second;
     actorRef->second->read<std::optional<WindowID>>(
         [element]() -> std::optional<WindowID> {
             if (auto window = AX::element(element, "AXFocusedWindow")) return PrivateAX::windowNumber(*window);
             return std::nullopt;
         },
-        [weak, pid, name](std::optional<WindowID> id) {
-            auto self = weak.lock();
-            if (!self) return;
-            if (id) self->appFocused[pid] = *id;
-            self->setFocused(id);
-            self->refreshAllLists();
-            self->refreshBars(name);
-            if (id) self->followToWorkspace(*id);
-        });
+        std::move(done));
 }
 
 void WindowManager::setFocused(std::optional<WindowID> id) {
@@ -83,7 +90,8 @@ void WindowManager::setFocused(std::optional<WindowID> id) {
         mru.insert(mru.begin(), *id);
     }
     if (old == id) return;
-    if (Theme::plain) refreshFocusRings();
+    // Both looks without the console's borders draw a ring, and it follows the focus at once.
+    if (Theme::plain || Theme::cassette) refreshFocusRings();
     if (!events || !events->hasSubscribers()) return;
     const Managed* record = nullptr;
     if (id)

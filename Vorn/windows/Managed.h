@@ -1,6 +1,7 @@
 #pragma once
 // The record of one managed window: its number, element and actor, its owner, the display and
-// workspace it belongs to, and what layout, size checks and healing learnt about it.
+// workspace it belongs to (a float too, unless it is exempt), and what layout, size checks and
+// healing learnt about it.
 #include <sys/types.h>
 
 #include <memory>
@@ -27,6 +28,7 @@ struct Managed {
     std::string display;                // display key
     int workspace = 0;                  // 0-based
     bool floating = false;
+    bool exempt = false;                // floats over every workspace (an exempt application, a system overlay)
     bool away = false;                  // full screen: its slot is held, layout and checks skip it
     bool sizeChecked = false;
     std::optional<VornConfig::RuleAction> hint;

@@ -53,11 +53,6 @@ void callback(const AXObserverRef&, const AXUIElementRef& element, const std::st
     if (auto manager = it->second.lock()) manager->handle(notification, element);
 }
 
-std::optional<WindowID> focusedWindowNumber(const AXUIElementRef& app) {
-    if (auto window = AX::element(app, "AXFocusedWindow")) return PrivateAX::windowNumber(*window);
-    return std::nullopt;
-}
-
 // The running application of `pid`: its full name ("app" without one) and bundle identifier.
 std::pair<std::string, std::optional<std::string>> nameAndBundle(pid_t pid) {
     auto app = NSRunningApplication::withProcessIdentifier(pid);
@@ -349,19 +344,16 @@ void WindowManager::focusedWindowChanged(const AXUIElementRef& element) {
         return;
     }
     std::weak_ptr<WindowManager> weak = weak_from_this();
-    AXUIElementRef appElement = app->second;
-    actorRef->second->read<std::optional<WindowID>>(
-        [appElement] { return focusedWindowNumber(appElement); },
-        [weak, pid](std::optional<WindowID> id) {
-            auto self = weak.lock();
-            if (!self) return;
-            if (id) {
-                self->appFocused[pid] = *id;
-                if (!self->windows.count(*id) && !self->restoring)
-                    if (auto running = NSRunningApplication::withProcessIdentifier(pid)) self->discover(*running);
-            }
-            self->updateFocus();
-        });
+    readFocusedWindow(pid, [weak, pid](std::optional<WindowID> id) {
+        auto self = weak.lock();
+        if (!self) return;
+        if (id) {
+            self->appFocused[pid] = *id;
+            if (!self->windows.count(*id) && !self->restoring)
+                if (auto running = NSRunningApplication::withProcessIdentifier(pid)) self->discover(*running);
+        }
+        self->updateFocus();
+    });
 }
 
 void WindowManager::windowChangedFrame(const AXUIElementRef& element, const std::string& verb) {
@@ -373,12 +365,19 @@ void WindowManager::windowChangedFrame(const AXUIElementRef& element, const std:
     if (display == displays.end() || it->second.workspace != display->second->current) return;
     const double now = loop_.now();
     const bool moved = verb == "moved";
+    // Every step of the user's drag reports: the drag is noted (our own last write or a tween
+    // shortly before notwithstanding) and taken once, where it ends. A resize from the left or top
+    // edge also moves the window, so a resize seen in the drag makes it a resize.
+    if (handDragging && !isDragging()) {
+        heldDrags[*id] = heldDrags[*id] || !moved;
+        return;
+    }
     if (moved)
         if (auto resized = userResizedAt.find(*id); resized != userResizedAt.end() && now - resized->second < kEdgeResizeMove)
             return;
     if (auto written = lastWrite.find(*id); written != lastWrite.end() && now - written->second <= kEchoWindow) return;
-    if (animator->inFlight()) return;
     if (isDragging()) return;
+    if (animator->inFlight()) return;
     if (handOnWindow()) {
         if (moved) {
             userMoved(*id);
@@ -471,6 +470,7 @@ void WindowManager::handover(WindowID old, const WindowProbe& probe, pid_t pid, 
     record.display = previous->display;
     record.workspace = previous->workspace;
     record.floating = previous->floating;
+    record.exempt = previous->exempt;
     record.away = previous->away;
     record.sizeChecked = previous->sizeChecked;
     record.hint = previous->hint;
@@ -600,6 +600,8 @@ void WindowManager::dropWindowState(WindowID id) {
     snapPendingIDs.erase(id);
     phantomSince.erase(id);
     unreadableSince.erase(id);
+    heldDrags.erase(id);
+    floatHomes.erase(id);
     std::erase(mru, id);
     animator->drop(id);
 }

@@ -8,7 +8,4 @@ namespace vorn {
 // Wallpaper, weather, info cards, usage meters and metrics.
 void WindowManager::startServices() {}
 
-// The plain look's focus rings; the chrome pass draws them meanwhile.
-void WindowManager::refreshFocusRings() {}
-
 }  // namespace vorn

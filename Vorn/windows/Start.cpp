@@ -49,7 +49,7 @@ void WindowManager::start(std::function<void()> discovered) {
                              std::optional<CGSize> size) {
         if (auto self = weak.lock()) self->writeFrame(id, element, position, size);
     };
-    // The bar event tap: its ten callbacks, then its own thread.
+    // The bar event tap: its twelve callbacks, then its own thread.
     installBarTapCallbacks();
     barTap->start();
     // The running app names the store's own file; elsewhere the file of the home in force.

@@ -117,6 +117,9 @@ void WindowManager::syncDisplays() {
         if (pendingDisplayRemovals.count(key)) continue;
         pendingDisplayRemovals.insert(key);
         Log::info("display − " + key + " — removal deferred 6 s (power-transition flap?)");
+        // The window server has moved the windows off the gone screen, the parked ones too: those
+        // wait parked on a screen that exists.
+        parkHidden(display);
         std::weak_ptr<WindowManager> weak = weak_from_this();
         loop_.after(DisplayFlaps::removalGrace, [weak, key] {
             auto self = weak.lock();

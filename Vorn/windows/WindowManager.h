@@ -223,6 +223,14 @@ public:
 
     // ---- Chrome (Vorn/tiling/RenderChrome.cpp).
     void renderChrome(DisplayState& display, bool animated);
+    // Where the focus ring goes on a display: the focused tile's slot and corner radius in the plain
+    // or cassette look; none when no ring shows there.
+    struct RingPlace {
+        Rect rect;
+        double radius = 0;
+    };
+    using FocusRing = std::optional<RingPlace>;
+    FocusRing plainFocusRect(DisplayState& display);
     // The managed windows' corner radii from the window server, when it tells them.
     void refreshRadii();
     // The chrome windows' numbers.
@@ -314,6 +322,9 @@ public:
     // Where the `focus` and `windows` events go; none: nobody listens.
     std::shared_ptr<EventPublisher> events;
     void updateFocus();
+    // On the application's actor: the window it says has the focus now; none when it has no focused
+    // window or is not known here. `done` runs on the main thread.
+    void readFocusedWindow(pid_t pid, std::function<void(std::optional<WindowID>)> done);
     // Assigns `focused` and runs its change actions (most-recent order, rings, the `focus` event).
     void setFocused(std::optional<WindowID> id);
     // The `windows` event for windows that joined or left the managed set (each list sorted here).
@@ -405,7 +416,7 @@ public:
     std::function<void(Point, bool shift)> railClick;
     std::function<void(Point)> railRightClick;
     const std::unique_ptr<BarDragTap> barTap;
-    // Installs the tap's ten callbacks, each holding this manager weakly.
+    // Installs the tap's twelve callbacks, each holding this manager weakly.
     void installBarTapCallbacks();
     // Mouse focus.
     bool mouseFocusOn = true;
@@ -467,9 +478,19 @@ public:
     // The bar tap's flags: a bar drag under way; the user's hand on a window.
     bool isDragging() const;
     bool handOnWindow() const;
+    // A dragged gesture is under way as the main loop hears it: set when the tap tells the press
+    // became a drag, cleared at its release (`handLifted`), so the window reports posted between the
+    // two belong to the drag however late the main loop reads them.
+    bool handDragging = false;
+    // Windows the user's hand drags while the button is down, true for a resize (else a move); what
+    // the drag means is decided once, where it ends (`handLifted`).
+    std::map<WindowID, bool> heldDrags;
+    // The dragged gesture ended: each held drag's window is read and its move or resize taken.
+    void handLifted();
     void refreshList(DisplayState& display);
     void refreshAllLists();
     void refreshBar(DisplayState& display, const std::optional<std::string>& appName);
+    // Every display's focus ring where `plainFocusRect` puts it.
     void refreshFocusRings();
 
     // ---- Start-up, configuration and shutdown (Vorn/windows/Start.cpp, ConfigApply.cpp).
@@ -541,12 +562,19 @@ public:
     bool vornMenuOpen = false;
     // The shown workspace (from 1) of the display just switched, for the status mark.
     std::function<void(int shown)> shownWorkspaceChanged;
-    // Shows workspace `n` (0-based) on the active display; the old workspace's tiles are parked.
+    // Shows workspace `n` (0-based) on the active display; the old workspace's tiles and floats are
+    // parked, the new one's floats come back.
     void switchWorkspace(int n);
+    // Where each parked float of a hidden workspace was when its workspace was left.
+    std::map<WindowID, Rect> floatHomes;
+    // The floats (exempt ones aside) that belong to a workspace of the display.
+    std::vector<WindowID> floatsOf(const DisplayState& display, int workspace) const;
+    void parkFloats(DisplayState& display, int workspace);
+    void returnFloats(DisplayState& display, int workspace);
     // Swaps the focused tile with its nearest neighbour in a direction: 0 up, 1 down, 2 left, 3 right.
     void moveFocused(int direction);
     // The record and display of a window whose hidden workspace a focus change may show; none when
-    // the view must stay (restoring, dormant, away, floating, shown, menu open, quiet time).
+    // the view must stay (restoring, dormant, away, exempt, shown, menu open, quiet time).
     struct Followable {
         Managed* window;
         DisplayState* display;
@@ -568,6 +596,12 @@ public:
     // Moves one window to its display's parking corner, keeping its size (`size` when the caller
     // knows it better than `knownFrames`). A window with neither native window nor element stays.
     void park(WindowID id, std::optional<CGSize> size = std::nullopt);
+    // The display whose corner parks the windows of display `key`: itself, or while its removal
+    // waits, the first display still on screen.
+    const DisplayState* parkingDisplay(const std::string& key) const;
+    // Parks again every window of the display's hidden workspaces (tiles and the floats that belong
+    // there).
+    void parkHidden(const DisplayState& display);
     // Every tracked display's visible frame, in `displayOrder`: drift is judged against all of them.
     std::vector<Rect> visibleFrames() const;
     // Exchanges two tiles of the display's current workspace with their centre membership and

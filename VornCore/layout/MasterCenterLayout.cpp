@@ -18,6 +18,8 @@ constexpr double kWideTile = 1500;
 constexpr double kMinSideWidth = 500;
 // The centre never claims more than this share of the tile from the sides.
 constexpr double kMaxCentreShare = 0.84;
+// On a medium tile with both side stacks the sides leave the centre at least this share.
+constexpr double kMediumCentreShare = 0.5;
 // Both sides together never take more than this share of the tile by a drag or a widening.
 constexpr double kMaxSidesShare = 0.9;
 // A drag between two windows leaves each at least this many points.
@@ -128,6 +130,18 @@ std::optional<bool> MasterCenterLayout::slaveIsRight(WindowID id, const std::vec
     return holds(dealSides(s).right, id);
 }
 
+bool MasterCenterLayout::oneSideStack(const std::vector<WindowID>& order, double tileWidth) const {
+    return tileWidth >= kNarrowTile && tileWidth < kWideTile &&
+           static_cast<int>(slaves(order).size()) <= 2 * sideCapacity;
+}
+
+double MasterCenterLayout::centreMinimumPerMaster(const std::vector<WindowID>& order, double tileWidth) const {
+    const int n = static_cast<int>(masters(order).size());
+    if (n <= 0 || tileWidth < kNarrowTile || tileWidth >= kWideTile || oneSideStack(order, tileWidth))
+        return sideBySideMinWidth;
+    return std::min(sideBySideMinWidth, tileWidth * kMediumCentreShare / n);
+}
+
 bool MasterCenterLayout::newWindowGoesToCentre(const std::vector<WindowID>& order) const {
     if (order.empty()) return false;
     const int n = static_cast<int>(slaves(order).size());
@@ -138,6 +152,14 @@ bool MasterCenterLayout::newWindowGoesToCentre(const std::vector<WindowID>& orde
 MasterCenterLayout::SideWidths MasterCenterLayout::sideWidths(double left, double right, double tile) const {
     SideWidths out;
     if (tile < kNarrowTile) return out;
+    if (tile < kWideTile && left > 0 && right > 0) {
+        // Both stacks on a medium tile: two 500-point sides would leave the centre next to nothing,
+        // so each side is its share, and the two together leave the centre at least half the tile.
+        const double scale = std::min(1.0, tile * kMediumCentreShare / (left + right));
+        out.left = left * scale;
+        out.right = right * scale;
+        return out;
+    }
     if (tile < kWideTile) {
         out.right = right <= 0 ? 0 : std::min(std::max(right, kMinSideWidth), tile - kMinSideWidth);
         out.left = left <= 0 ? 0 : std::min(std::max(left, kMinSideWidth), tile - kMinSideWidth - out.right);
@@ -215,8 +237,11 @@ void MasterCenterLayout::resize(std::int64_t tag, double byPixels) {
     if (tag == kLeftBoundaryTag || tag == kRightBoundaryTag) {
         // After a layout of a tile of no width there is no side to move (and nothing to divide by).
         if (!(tile > 0)) return;
-        const double lo = kMinSideWidth / std::max(tile, 1.0);
-        const double cap = tile >= kWideTile ? sideCap : 1 - lo;
+        // Both stacks on a medium tile have no 500-point floor; together they leave the centre half.
+        const double lo = bothStacksOnMedium_ ? kMinSideFrac : kMinSideWidth / std::max(tile, 1.0);
+        const double cap = bothStacksOnMedium_ ? kMediumCentreShare - (tag == kLeftBoundaryTag ? rightFrac_ : leftFrac_)
+                           : tile >= kWideTile ? sideCap
+                                               : 1 - lo;
         if (tag == kLeftBoundaryTag) {
             const double x = leftFrac_ + byPixels / tile;
             setLeftFrac(std::min({kMaxSidesShare - rightFrac_, cap, std::max(lo, x)}));
@@ -251,6 +276,7 @@ Arrangement MasterCenterLayout::arrange(const std::vector<WindowID>& order, cons
     const double y0 = area.y + gaps.outer;
     lastTileW_ = J;
     splits_.clear();
+    bothStacksOnMedium_ = false;
     if (order.empty()) return Arrangement(area, gaps, {}, {});
 
     std::vector<WindowID> centreList = masters(order);
@@ -260,11 +286,12 @@ Arrangement MasterCenterLayout::arrange(const std::vector<WindowID>& order, cons
         centreList.insert(centreList.end(), sides.right.begin(), sides.right.end());
         sides.left.clear();
         sides.right.clear();
-    } else if (J < kWideTile) {
+    } else if (oneSideStack(order, J)) {
         sides.right.insert(sides.right.end(), sides.left.begin(), sides.left.end());
         sides.left.clear();
     }
 
+    bothStacksOnMedium_ = J < kWideTile && !sides.left.empty() && !sides.right.empty();
     const SideWidths widths = sideWidths(sides.left.empty() ? 0 : J * leftFrac_, sides.right.empty() ? 0 : J * rightFrac_, J);
     const double M = widths.left;
     const double Rw = widths.right;

@@ -92,6 +92,14 @@ public:
     // The other windows of `order`, in order.
     std::vector<WindowID> slaves(const std::vector<WindowID>& order) const;
     bool newWindowGoesToCentre(const std::vector<WindowID>& order) const;
+    // On a tile 1000 to 1500 points wide the side windows share one stack, on the right, while they
+    // are no more than both sides hold (2 × `sideCapacity`); more are dealt to both stacks, as on a
+    // wide tile, so that no stack piles them up in slivers.
+    bool oneSideStack(const std::vector<WindowID>& order, double tileWidth) const;
+    // The width per centre window that `reserveCentre` keeps for the centre of `order`:
+    // `sideBySideMinWidth`, but on a medium tile with both stacks at most the centre's half of the
+    // tile shared by the centre windows.
+    double centreMinimumPerMaster(const std::vector<WindowID>& order, double tileWidth) const;
     // Whether the side window at `index` goes right, with the stack sizes fixed at `right`/`left`.
     static bool slaveGoesRight(int index, int right, int left);
     Sides dealSides(const std::vector<WindowID>& sides) const;
@@ -132,6 +140,7 @@ private:
     double rightFrac_ = 0.225;
     std::map<WindowID, double> weights_;
     double lastTileW_ = 1.0;
+    bool bothStacksOnMedium_ = false;  // the last pass laid out both stacks on a medium tile
     std::map<std::int64_t, SplitRecord> splits_;
 };
 

@@ -1,5 +1,7 @@
 #include "VornCore/layout/Placement.h"
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace vorn::Placement {
@@ -57,6 +59,37 @@ std::optional<WindowID> swapCandidate(WindowID refusing, double needW, double ne
 
 bool needsCentre(double sideWidth, std::optional<double> minWidth) {
     return minWidth && sideWidth + 1 < *minWidth;
+}
+
+Rect centredFloat(const Rect& visible, double width, double height, const std::vector<Rect>& others, double step) {
+    const double w = std::min(width, visible.w);
+    const double h = std::min(height, visible.h);
+    auto placed = [&](double x, double y) {
+        return Rect{std::round(std::max(visible.x, std::min(visible.maxX() - w, x))),
+                    std::round(std::max(visible.y, std::min(visible.maxY() - h, y))), w, h};
+    };
+    // The new float lies above the others: it hides one's title bar when it overlaps its strip.
+    auto covers = [&](const Rect& r) {
+        for (const Rect& o : others)
+            if (r.x < o.maxX() && r.maxX() > o.x && r.y < o.y + step && r.maxY() > o.y) return true;
+        return false;
+    };
+    auto onOrigin = [&](const Rect& r) {
+        for (const Rect& o : others)
+            if (std::abs(o.x - r.x) < step / 2 && std::abs(o.y - r.y) < step / 2) return true;
+        return false;
+    };
+    Rect at = placed(visible.midX() - w / 2, visible.midY() - h / 2);
+    while (step > 0) {
+        // Once the bottom edge stops the steps down, no title bar can be cleared any more: the
+        // float then only keeps off the others' places.
+        const bool downStopped = placed(at.x, at.y + step).y == at.y;
+        if (!(downStopped ? onOrigin(at) : covers(at))) break;
+        const Rect next = placed(at.x + step, at.y + step);
+        if (next.x == at.x && next.y == at.y) break;
+        at = next;
+    }
+    return at;
 }
 
 }  // namespace vorn::Placement

@@ -1,8 +1,10 @@
 #pragma once
 // Where a new window goes in a dwindle tree, which window trades places with one that refuses its
-// slot, and whether a window's minimum width forces it into the master-centre column.
+// slot, whether a window's minimum width forces it into the master-centre column, and where a
+// window that fits no slot floats.
 #include <map>
 #include <optional>
+#include <vector>
 
 #include "VornCore/layout/Geometry.h"
 
@@ -29,5 +31,13 @@ std::optional<WindowID> swapCandidate(WindowID refusing, double needW, double ne
 
 // True when a window whose minimum width exceeds a side column by more than a point.
 bool needsCentre(double sideWidth, std::optional<double> minWidth);
+
+// The frame of a window floated over the middle of `visible` at `width` × `height` (each capped at
+// the visible frame, the origin rounded and kept inside it). It lies above the floats already there
+// and would hide their title bars: while it overlaps another's title-bar strip (`step` high), it
+// moves down and right by `step`, so that every title bar stays in sight. Once the bottom edge stops
+// the steps down, it moves on only while another float's origin lies within half a `step` of its
+// own; when the visible frame stops the steps, the last place is taken.
+Rect centredFloat(const Rect& visible, double width, double height, const std::vector<Rect>& others, double step);
 
 }  // namespace vorn::Placement

@@ -58,8 +58,10 @@ TEST_F(DeskInputEndToEnd, ARebindingInTheConfigurationTakesEffectWithoutARestart
     ASSERT_TRUE(test::eventually([&] { return count(vorn.log(), "hotkeys: 65 bindings registered") >= 1; })) << vorn.log();
     ASSERT_TRUE(key(vorn, "2", {"ctrl", "alt", "cmd"}));
     ASSERT_TRUE(test::eventually([&] { return count(vorn.log(), "⌨ ws2") == 1; })) << vorn.log();
-    // The registry is made and given [bindings] in one step of the start, before any key is heard.
+    // The registry is made with [bindings] in one step of the start, before any key is heard: the
+    // chords are registered, and the line logged, once.
     const size_t registered = count(vorn.log(), "hotkeys: 65 bindings registered");
+    EXPECT_EQ(registered, 1u) << vorn.log();
 
     auto text = readWholeFile(configPath);
     ASSERT_TRUE(text) << text.error();
@@ -132,12 +134,8 @@ TEST_F(DeskInputEndToEnd, DraggingABarResizesTheTilesBesideIt) {
     const json& state = before->first;
 
     // The model's tree, built as placement built it at start-up; its rails are the bars.
-    DwindleTree tree;
     const Rect area = e2e::tilingArea(state);
-    for (WindowID id : e2e::tiledOrder(vorn.log())) {
-        auto slots = tree.arrange(area, Gaps{}).frames;
-        tree.insert(id, Placement::chooseTarget(slots, std::nullopt, std::nullopt, std::nullopt, false));
-    }
+    DwindleTree tree = e2e::placedTree(area, e2e::tiledOrder(vorn.log()));
     const Arrangement arranged = tree.arrange(area, e2e::kGaps);
     std::optional<HandleBar> bar;
     for (const HandleBar& b : HandleBar::fromArrangement(arranged, e2e::kGaps.inner, "main"))

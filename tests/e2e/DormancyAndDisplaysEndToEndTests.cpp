@@ -1,5 +1,6 @@
 // vorn on its default desk, driven through the desk driver: a display removed for good hands its
-// window to the main display after its grace, one that comes back within it moves nothing; sleep,
+// window to the main display after its grace, one that comes back within it moves nothing, a tile of
+// a hidden workspace of a removed display waits parked on a screen that exists; sleep,
 // wake, lock and unlock drive the desk's dormancy; the pointer at rest on a tile focuses it.
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include "tests/e2e/RunningVorn.h"
 #include "tests/e2e/StreamingHelper.h"
 #include "tests/e2e/TiledDeskModel.h"
+#include "tests/e2e/TilingUser.h"
 
 namespace vorn {
 namespace {
@@ -76,6 +78,43 @@ TEST_F(DeskPower, DisplayRemovalAndItsFlap) {
     ask(side(3));
     ASSERT_TRUE(test::eventually([&] { return logHas("came back — flap absorbed, nothing moved"); }, 15)) << vorn->log();
     EXPECT_EQ(logCount("(confirmed gone)"), 1u);
+}
+
+using DisplayRemoval = e2e::TilingUser;
+
+// A window sent to workspace 2 of a side display by a rule is parked there; when the display goes,
+// it waits out the removal's grace parked at the corner of the main display, then is tiled there.
+TEST_F(DisplayRemoval, AHiddenTileOfARemovedDisplayWaitsParkedOnAScreenThatExists) {
+    start("[[rule]]\ntitle = \"Hidden\"\naction = \"workspace 2\"\n");
+    ASSERT_TRUE(settled()) << log();
+    ask({{"cmd", "display"}, {"action", "add"}, {"id", 2}, {"frame", {1512, 0, 1280, 800}}, {"name", "Side 2"}, {"uuid", "SIDE-2"}});
+    ASSERT_TRUE(test::eventually([&] { return logHas("1280×800 [Side 2]"); })) << log();
+    json opened = ask({{"cmd", "open"}, {"app", "Notes"}, {"title", "Hidden"}, {"frame", {1700, 150, 600, 400}}});
+    const WindowID id = opened["window"].get<WindowID>();
+    ASSERT_TRUE(test::eventually([&] { return logHas("+ Notes #" + std::to_string(id) + " → workspace 2 by rule (parked)"); }))
+        << log();
+    json displays = state()["displays"];
+    ASSERT_EQ(displays.size(), 2u);
+    const Rect main = e2e::rectOf(displays[0]["frame"]), mainVisible = e2e::rectOf(displays[0]["visible"]);
+    // On the main display's screen, at most a quarter of it in its visible frame.
+    auto parkedOnMain = [&] {
+        const Rect f = frameOf(id);
+        auto overlap = [&](const Rect& r) {
+            const double w = std::min(f.maxX(), r.maxX()) - std::max(f.x, r.x);
+            const double h = std::min(f.maxY(), r.maxY()) - std::max(f.y, r.y);
+            return w > 0 && h > 0 ? w * h : 0.0;
+        };
+        return overlap(main) > 0 && overlap(mainVisible) <= 0.25 * f.w * f.h;
+    };
+
+    ask({{"cmd", "display"}, {"action", "remove"}, {"id", 2}});
+    ASSERT_TRUE(test::eventually([&] { return logHas("— removal deferred 6 s (power-transition flap?)"); })) << log();
+    EXPECT_TRUE(test::eventually(parkedOnMain, 4)) << frameOf(id).x << "," << frameOf(id).y << "\n" << log();
+    EXPECT_FALSE(logHas("(confirmed gone)")) << "the grace is not over yet";
+    // Once the display is confirmed gone, its windows are tiled on the main display.
+    ASSERT_TRUE(test::eventually([&] { return logHas("(confirmed gone)"); }, 15)) << log();
+    EXPECT_TRUE(test::eventually([&] { return mainVisible.contains(Point{frameOf(id).midX(), frameOf(id).midY()}); }, 10))
+        << frameOf(id).x << "," << frameOf(id).y;
 }
 
 TEST_F(DeskPower, SleepWakeLockAndUnlock) {

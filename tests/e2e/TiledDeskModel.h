@@ -59,14 +59,19 @@ inline std::vector<WindowID> tiledOrder(const std::string& log) {
     return kept;
 }
 
-// Slots of windows inserted in `order`, each beside the largest leaf (ties to the lower number),
-// then `removed` taken out again.
-inline FrameMap predictedSlots(const Rect& area, const std::vector<WindowID>& order, const std::set<WindowID>& removed = {}) {
+// The tree of windows inserted in `order`, each beside the largest leaf (ties to the lower number).
+inline DwindleTree placedTree(const Rect& area, const std::vector<WindowID>& order) {
     DwindleTree tree;
     for (WindowID id : order) {
         auto slots = tree.arrange(area, Gaps{}).frames;
         tree.insert(id, Placement::chooseTarget(slots, std::nullopt, std::nullopt, std::nullopt, false));
     }
+    return tree;
+}
+
+// Slots of windows inserted in `order` as `placedTree` inserts them, then `removed` taken out again.
+inline FrameMap predictedSlots(const Rect& area, const std::vector<WindowID>& order, const std::set<WindowID>& removed = {}) {
+    DwindleTree tree = placedTree(area, order);
     for (WindowID id : removed) tree.remove(id);
     return tree.arrange(area, kGaps).frames;
 }

@@ -9,6 +9,7 @@
 #include "support/TestSupport.h"
 #include "tests/e2e/RunningVorn.h"
 #include "tests/e2e/TiledDeskModel.h"
+#include "tests/e2e/TilingUser.h"
 
 namespace vorn {
 namespace {
@@ -77,6 +78,54 @@ TEST(WindowTilingEndToEnd, TheDefaultDeskIsTiledWithRailsInTheGaps) {
                   std::abs(between.blue - desktop.blue),
               0.1);
     EXPECT_NE(vorn.log().find("+ Finder #"), std::string::npos) << vorn.log();
+}
+
+using MasterCentreEndToEnd = e2e::TilingUser;
+
+// Nine tiles on the 14-inch desk switched to master-centre: the master in the centre and the eight
+// side tiles shared by the two side stacks, none a sliver; ⌃⌥⌘− widens the sides.
+TEST_F(MasterCentreEndToEnd, NineTilesShareBothSideStacksAndShrinkMovesThem) {
+    start("", "nine-windows.json");
+    ASSERT_TRUE(settled()) << log();
+    key("t");
+    ASSERT_TRUE(test::eventually([&] { return logHas("layout → masterCenter on "); })) << log();
+    ASSERT_TRUE(settled()) << log();
+    struct Columns {
+        Rect centre;
+        std::vector<Rect> left, right;
+    };
+    auto columns = [&] {
+        Columns c;
+        std::vector<Rect> tiles;
+        for (const auto& w : deskWindows())
+            if (w["app"] == "Editor" && w["onScreen"] == true) tiles.push_back(rectOf(w["frame"]));
+        for (const Rect& r : tiles)
+            if (r.w * r.h > c.centre.w * c.centre.h) c.centre = r;
+        for (const Rect& r : tiles) {
+            if (r.maxX() <= c.centre.x + 1) c.left.push_back(r);
+            else if (r.x >= c.centre.maxX() - 1) c.right.push_back(r);
+        }
+        return c;
+    };
+    const Columns before = columns();
+    screenshot("master-centre-nine");
+    EXPECT_EQ(before.left.size(), 4u);
+    EXPECT_EQ(before.right.size(), 4u);
+    for (const Rect& r : before.left) EXPECT_GT(r.h, 150);
+    for (const Rect& r : before.right) EXPECT_GT(r.h, 150);
+    ASSERT_FALSE(before.left.empty());
+
+    key("-");
+    EXPECT_TRUE(test::eventually([&] {
+        const Columns after = columns();
+        return !after.left.empty() && after.left.front().w > before.left.front().w + 20 &&
+               after.centre.w < before.centre.w - 40;
+    })) << log();
+    ASSERT_TRUE(settled()) << log();
+    const Columns after = columns();
+    EXPECT_EQ(after.left.size(), 4u);
+    EXPECT_EQ(after.right.size(), 4u);
+    screenshot("master-centre-shrunk");
 }
 
 }  // namespace

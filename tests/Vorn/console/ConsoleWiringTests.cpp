@@ -49,14 +49,23 @@ TEST_F(ConsoleWiringTest, RowsFollowTheTreeThenTheFloatsByName) {
     zed.id = 9001;
     zed.appName = "Zed";
     zed.display = first().key;
-    zed.workspace = 5;
+    zed.workspace = 0;
     zed.floating = true;
+    // An exempt application's window floats over every workspace; a float of a hidden workspace is
+    // parked with it and gets no row, but its workspace is occupied.
     Managed alpha = zed;
     alpha.id = 9002;
     alpha.appName = "Alpha";
     alpha.bundleID = "com.apple.Passwords";
+    alpha.workspace = 5;
+    alpha.exempt = true;
+    Managed hidden = zed;
+    hidden.id = 9003;
+    hidden.appName = "Hidden";
+    hidden.workspace = 5;
     wm->storeWindow(zed);
     wm->storeWindow(alpha);
+    wm->storeWindow(hidden);
     wm->refreshList(first());
 
     const auto& items = console().s.lastItems;
@@ -74,7 +83,7 @@ TEST_F(ConsoleWiringTest, RowsFollowTheTreeThenTheFloatsByName) {
     EXPECT_TRUE(items[3].exempt) << "a built-in exempt bundle";
     EXPECT_EQ(items[4].accent, toColor(Theme::accent(1)));
     EXPECT_EQ(console().s.lastCurrent, 0);
-    EXPECT_EQ(console().s.lastOccupied, std::set<int>{0});
+    EXPECT_EQ(console().s.lastOccupied, (std::set<int>{0, 5}));
 
     // Start-up's own passes and the health pass put the focused application's name (none here) in
     // the bar; let them settle first.

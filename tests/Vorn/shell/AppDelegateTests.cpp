@@ -24,9 +24,8 @@ TEST_F(ShellTest, AppDelegateTrustedLaunchStartsTheDeskInOrderWithDelaysFromStar
                                       "start()",
                                       "ask.armWake()",
                                       "SoftVolume.reevaluate()",
-                                      "Hotkeys(handler:)",
+                                      "Hotkeys(handler:bindings:)",
                                       "ring.armZire()",
-                                      "hotkeys.apply(bindings:)",
                                       "performAction ="};
     EXPECT_EQ(calls, expected);
     ASSERT_TRUE(delegate->statusItem);

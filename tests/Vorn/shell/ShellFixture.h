@@ -62,7 +62,7 @@ struct FakeShellDesk : ShellDesk {
 };
 
 struct FakeHotkeys : HotkeyRegistry {
-    explicit FakeHotkeys(std::vector<std::string>& calls) : calls(calls) { calls.push_back("Hotkeys(handler:)"); }
+    explicit FakeHotkeys(std::vector<std::string>& calls) : calls(calls) { calls.push_back("Hotkeys(handler:bindings:)"); }
     std::vector<std::string>& calls;
     std::map<Hotkeys::Action, std::string> chords;
     void apply(const std::map<std::string, std::string>&) override { calls.push_back("hotkeys.apply(bindings:)"); }
@@ -173,7 +173,8 @@ struct ShellTest : ::testing::Test {
             if (prepareDesk) prepareDesk(*d);
             return d;
         };
-        s.makeHotkeys = [this](HotkeyRegistry::Handler) -> std::unique_ptr<HotkeyRegistry> {
+        s.makeHotkeys = [this](HotkeyRegistry::Handler,
+                               const std::map<std::string, std::string>&) -> std::unique_ptr<HotkeyRegistry> {
             auto k = std::make_unique<FakeHotkeys>(calls);
             keys = k.get();
             return k;

@@ -164,7 +164,9 @@ TEST_F(HandlesWindowTest, TheFocusRingFollowsTheLook) {
         EXPECT_EQ(ring.shadowRadius, 6);
         EXPECT_EQ(ring.shadowOffset, (CGSize{0, 0}));
         ASSERT_TRUE(ring.path);
-        EXPECT_EQ(*ring.path, outline(tile, 12));
+        // Round the outside of the tile, which lies above the overlay: one point off its edge.
+        const double out = 1 + c.width / 2;
+        EXPECT_EQ(*ring.path, Path::roundedRect(CGRect(tile.x - out, tile.y - out, tile.w + 2 * out, tile.h + 2 * out), 12 + out));
     }
 
     handles->setFocusRing(std::nullopt, 12);
@@ -181,7 +183,8 @@ TEST_F(HandlesWindowTest, APictureOfBarsDropTargetAndFocusRing) {
     ASSERT_TRUE(shot.writePNG(home / "handles.png"));
     if (const char* keep = std::getenv("VORN_KEEP_PNG")) (void)shot.writePNG(std::string(keep) + "/handles.png");
     EXPECT_GT(shot.pixel(580, 300).alpha, 0) << "the bar";
-    EXPECT_GT(shot.pixel(19, 300).alpha, 0) << "the focus ring";
+    EXPECT_GT(shot.pixel(16, 300).alpha, 0) << "the focus ring, in the gap left of the tile";
+    EXPECT_EQ(shot.pixel(19, 300).alpha, 0) << "nothing on the tile, which would cover it";
     EXPECT_GT(shot.pixel(599, 800).alpha, 0) << "the drop target";
     EXPECT_EQ(shot.pixel(300, 300).alpha, 0) << "nothing over the tiles";
 }

@@ -1,4 +1,4 @@
-// Workspaces and parking on a simulated desk: switching parks the old workspace's tiles at the
+// Workspaces and parking on a simulated desk: switching parks the old workspace's tiles and floats at the
 // display's parking corner, re-parking a window that keeps coming back, following focus to a hidden
 // workspace, the home collapse and moving the focused tile.
 #include <gtest/gtest.h>
@@ -55,18 +55,24 @@ struct WorkspaceDesk : DeskHome {
 using WorkspacesTest = WorkspaceDesk;
 using ParkingTest = WorkspaceDesk;
 
-TEST_F(WorkspacesTest, SwitchParksTheOldTilesAndLeavesFloats) {
+TEST_F(WorkspacesTest, SwitchParksTheOldTilesAndFloatsAndBringsThemBack) {
     pid_t app = launch("Editor");
     uint32_t a = open(app, CGRect(100, 100, 500, 400));
     uint32_t b = open(app, CGRect(700, 100, 500, 400));
     uint32_t f = open(app, CGRect(300, 300, 300, 200));
+    uint32_t e = open(app, CGRect(350, 350, 300, 200));
     startManager();
-    ASSERT_EQ(wm->windows.size(), 3u);
-    // The third window floats: taken out of the tree, as the float rule would leave it.
+    ASSERT_EQ(wm->windows.size(), 4u);
+    // The third window floats, as the float rule would leave it, the fourth is exempt: taken out of
+    // the tree.
     DisplayState& d = displayOf(a);
     d.currentSpace().tree.remove(f);
+    d.currentSpace().tree.remove(e);
     wm->windows.at(f).floating = true;
-    const CGRect floatFrame = frameOf(f);
+    wm->windows.at(e).floating = true;
+    wm->windows.at(e).exempt = true;
+    settle();
+    const CGRect floatFrame = frameOf(f), exemptFrame = frameOf(e);
     recorder->events.clear();
     log.take();
 
@@ -80,7 +86,9 @@ TEST_F(WorkspacesTest, SwitchParksTheOldTilesAndLeavesFloats) {
         EXPECT_EQ(r.origin.y, v.maxY() - 1) << id;
         EXPECT_FALSE(Park::hasDrifted(rect(r), v)) << id;
     }
-    EXPECT_EQ(frameOf(f), floatFrame) << "a float stays where it is";
+    EXPECT_EQ(frameOf(f).origin, CGPoint(v.maxX() - 1, v.maxY() - 1)) << "the float goes with its workspace";
+    EXPECT_EQ(frameOf(f).size, floatFrame.size);
+    EXPECT_EQ(frameOf(e), exemptFrame) << "an exempt window floats over every workspace";
     EXPECT_EQ(wm->focused, std::nullopt) << "an empty workspace focuses nothing";
     auto lines = log.take();
     EXPECT_NE(std::find(lines.begin(), lines.end(), "workspace → 4 on " + d.key), lines.end()) << log.dump();
@@ -89,11 +97,12 @@ TEST_F(WorkspacesTest, SwitchParksTheOldTilesAndLeavesFloats) {
     EXPECT_EQ(ws[0].data, (EventStream::Data{{"from", int64_t(1)}, {"to", int64_t(4)}, {"display", d.key}}));
     EXPECT_GE(wm->followQuietUntil, loop.now() - 1.0 + 0.8);
 
-    // Back: the tiles return to their slots and the first takes focus.
+    // Back: the tiles return to their slots, the float to where it was, and the first tile takes focus.
     wm->switchWorkspace(0);
     settle();
     EXPECT_TRUE(Park::hasDrifted(rect(frameOf(a)), v));
     EXPECT_TRUE(Park::hasDrifted(rect(frameOf(b)), v));
+    EXPECT_EQ(frameOf(f), floatFrame);
     EXPECT_EQ(wm->focused, d.spaces[0]->tree.ids().front());
 }
 
@@ -251,17 +260,27 @@ TEST_F(WorkspacesTest, FollowSwitchesToTheFocusedWindowsWorkspace) {
     settle(0.3);
     EXPECT_EQ(d.current, 0);
 
-    // A float is on every workspace: focusing it never switches.
+    // An exempt window floats over every workspace: focusing it never switches.
     wm->windows.at(c).floating = true;
+    wm->windows.at(c).exempt = true;
     wm->windows.at(c).workspace = 4;
     d.spaces[0]->tree.remove(c);
     wm->setFocused(c);
     wm->followToWorkspace(c);
     settle(0.3);
-    EXPECT_EQ(d.current, 0) << "a focused float is not followed";
+    EXPECT_EQ(d.current, 0) << "a focused exempt window is not followed";
 
-    // The plain case.
-    desk->activate(editor);
+    // The application came forward with another of its windows focused (the one clicked, or one
+    // it just opened): the window noted before is not followed.
+    desk->focusWindow(a);
+    settle(0.3);
+    wm->setFocused(b);
+    wm->followToWorkspace(b);
+    settle(0.3);
+    EXPECT_EQ(d.current, 0) << "the application's focus is on a window in sight";
+
+    // The plain case: the application's focus is on the hidden window.
+    desk->focusWindow(b);
     wm->setFocused(b);
     wm->followToWorkspace(b);
     loop.advance(0.1);

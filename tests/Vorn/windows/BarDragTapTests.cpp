@@ -248,6 +248,9 @@ TEST_F(BarDragTapTest, RowDragsBeginBeyondFivePoints) {
 }
 
 TEST_F(BarDragTapTest, HandOnWindowLingersHalfASecondAfterADraggedRelease) {
+    int dragged = 0, lifted = 0;
+    tap->onHandDragged = [&dragged] { ++dragged; };
+    tap->onHandLifted = [&lifted] { ++lifted; };
     EXPECT_TRUE(tap->handOnWindow()) << "no tap yet";
     startTap();
     EXPECT_FALSE(tap->handOnWindow());
@@ -255,9 +258,18 @@ TEST_F(BarDragTapTest, HandOnWindowLingersHalfASecondAfterADraggedRelease) {
     post(kCGEventLeftMouseDown, {500, 310});
     post(kCGEventLeftMouseDragged, {502, 310});
     EXPECT_FALSE(tap->handOnWindow()) << "3 points or less";
+    EXPECT_EQ(dragged, 0);
     post(kCGEventLeftMouseDragged, {510, 310});
+    post(kCGEventLeftMouseDragged, {530, 310});
     EXPECT_TRUE(tap->handOnWindow());
-    post(kCGEventLeftMouseUp, {510, 310});
+    EXPECT_EQ(dragged, 1) << "the press became a drag, told once";
+    EXPECT_EQ(lifted, 0);
+    post(kCGEventLeftMouseUp, {530, 310});
+    EXPECT_EQ(lifted, 1) << "the release of the dragged gesture, told once";
+    post(kCGEventLeftMouseDown, {520, 320});
+    post(kCGEventLeftMouseUp, {520, 320});
+    EXPECT_EQ(dragged, 1) << "a click is no drag";
+    EXPECT_EQ(lifted, 1) << "a click is no drag";
     clock->advance(0.49);
     EXPECT_TRUE(tap->handOnWindow());
     clock->advance(0.02);

@@ -9,7 +9,7 @@
 namespace vorn {
 namespace {
 
-constexpr WindowID a = 1, b = 2, c = 3, d = 4, e = 5, f = 6;
+constexpr WindowID a = 1, b = 2, c = 3, d = 4, e = 5, f = 6, g = 7, h = 8, i = 9;
 using Ids = std::vector<WindowID>;
 
 std::vector<std::int64_t> tags(const Arrangement& arr) {
@@ -106,13 +106,16 @@ TEST(MasterCenterLayout, SideWidthsKeepFiveHundredPointsWhereTheyCan) {
     const Case cases[] = {
         {450, 450, 999, {0, 0}},
         {0, 270, 1200, {0, 500}},
-        {270, 900, 1200, {0, 700}},        // right takes up to T − 500, leaving the left nothing
         {270, 0, 1200, {500, 0}},
         {450, 0, 2000, {500, 0}},
         {450, 450, 2000, {500, 500}},
         {700, 450, 2000, {700, 500}},      // wider sides keep their size
         {450, 1100, 2000, {450, 1100}},    // the centre would drop below 500: not widened
         {1200, 300, 2000, {1200, 300}},
+        // Both stacks on a medium tile: no 500-point floor, the two leaving the centre half the tile.
+        {270, 270, 1200, {270, 270}},
+        {400, 400, 1200, {300, 300}},
+        {300, 900, 1200, {150, 450}},      // each keeps its share of the half: the left is not squeezed out
     };
     MasterCenterLayout m(0.55);
     for (const auto& k : cases) {
@@ -151,6 +154,16 @@ TEST(MasterCenterLayout, ArrangesCentreAndStacksByTileWidth) {
          {{c, {0, 0, 500, H}}, {a, {500, 0, 1000, H}}, {b, {1500, 0, 500, H}}}, {1, 2}},
         {"three windows on 1200: one right stack", {a, b, c}, {}, 1200,
          {{a, {0, 0, 700, H}}, {b, {700, 0, 500, H / 2}}, {c, {700, H / 2, 500, H / 2}}}, {151, 2}},
+        {"five windows on 1200: the four side windows in one right stack", {a, b, c, d, e}, {}, 1200,
+         {{a, {0, 0, 700, H}}, {b, {700, 0, 500, H / 4}}, {d, {700, H / 4, 500, H / 4}}, {c, {700, H / 2, 500, H / 4}},
+          {e, {700, 3 * H / 4, 500, H / 4}}},
+         {151, 152, 153, 2}},
+        {"nine windows on 1200: the eight side windows share both stacks", {a, b, c, d, e, f, g, h, i}, {}, 1200,
+         {{a, {270, 0, 660, H}},
+          {c, {0, 0, 270, H / 4}}, {e, {0, H / 4, 270, H / 4}}, {g, {0, H / 2, 270, H / 4}}, {i, {0, 3 * H / 4, 270, H / 4}},
+          {b, {930, 0, 270, H / 4}}, {d, {930, H / 4, 270, H / 4}}, {f, {930, H / 2, 270, H / 4}},
+          {h, {930, 3 * H / 4, 270, H / 4}}},
+         {101, 102, 103, 151, 152, 153, 1, 2}},
         {"narrow tile: all centre, rows", {a, b, c, d}, {}, 900,
          {{a, {0, 0, 900, H / 4}}, {c, {0, H / 4, 900, H / 4}}, {b, {0, H / 2, 900, H / 4}},
           {d, {0, 3 * H / 4, 900, H / 4}}},
@@ -232,6 +245,24 @@ TEST(MasterCenterLayout, ReserveCentrePullsBothSidesBack) {
     EXPECT_FALSE(n.reserveCentre(2, 0));
 }
 
+// What the centre keeps per centre window: the narrowest column, except on a medium tile whose side
+// windows fill both stacks, where the sides leave the centre half the tile.
+TEST(MasterCenterLayout, TheCentresMinimumOnAMediumTileWithBothStacksIsHalfTheTile) {
+    MasterCenterLayout m(0.55);
+    const Ids nine{a, b, c, d, e, f, g, h, i}, five{a, b, c, d, e};
+    EXPECT_DOUBLE_EQ(m.centreMinimumPerMaster(nine, 1326), 663);
+    EXPECT_DOUBLE_EQ(m.centreMinimumPerMaster(five, 1326), 900) << "one stack";
+    EXPECT_DOUBLE_EQ(m.centreMinimumPerMaster(nine, 2000), 900) << "a wide tile";
+    EXPECT_DOUBLE_EQ(m.centreMinimumPerMaster(nine, 900), 900) << "a narrow tile";
+    m.centre = {a, b};
+    EXPECT_DOUBLE_EQ(m.centreMinimumPerMaster(nine, 1326), 331.5) << "shared by two centre windows";
+    // Narrowing the centre from there widens both sides: the reserve leaves them alone.
+    m.centre.clear();
+    m.setLeftFrac(0.25);
+    m.setRightFrac(0.25);
+    EXPECT_FALSE(m.reserveCentre(1, 1326, m.centreMinimumPerMaster(nine, 1326)));
+}
+
 TEST(MasterCenterLayout, AccommodateWidensASideWithinItsCap) {
     MasterCenterLayout m(0.55);
     EXPECT_TRUE(m.accommodate(450, 2000, true));  // fits already
@@ -263,6 +294,17 @@ TEST(MasterCenterLayout, DraggingSideBoundariesMovesTheFractions) {
     EXPECT_DOUBLE_EQ(m.rightFrac(), 0.275);
     m.resize(99, 100);  // unrecorded
     EXPECT_DOUBLE_EQ(m.leftFrac(), 0.35);
+}
+
+TEST(MasterCenterLayout, DraggingASideBoundaryOfAMediumTileWithBothStacks) {
+    MasterCenterLayout m(0.55);
+    m.arrange({a, b, c, d, e, f, g, h, i}, {0, 0, 1200, 1000}, Gaps::zero());  // both sides 270 points
+    m.resize(1, 30);
+    EXPECT_DOUBLE_EQ(m.leftFrac(), 0.25) << "no jump to 500 points";
+    m.resize(1, 200);
+    EXPECT_DOUBLE_EQ(m.leftFrac(), 0.275) << "the two sides leave the centre half the tile";
+    m.resize(2, 60);
+    EXPECT_DOUBLE_EQ(m.rightFrac(), 0.175);
 }
 
 TEST(MasterCenterLayout, SideDragAfterATileOfNoWidthIsIgnored) {

@@ -90,6 +90,35 @@ TEST(PlacementNeedsCentre, MoreThanAPointWider) {
     EXPECT_TRUE(Placement::needsCentre(400, 401.5));
 }
 
+// Floats that fit no slot: centred at their size, each stepped down and right by a title bar's
+// height until it hides no title bar of the floats already there, as far as the visible frame lets
+// it.
+TEST(PlacementCentredFloat, StepsOffTheFloatsAlreadyThere) {
+    const Rect visible{0, 25, 1512, 900};
+    struct Case {
+        const char* name;
+        double w, h;
+        std::vector<Rect> others;
+        Rect expected;
+    };
+    const Case cases[] = {
+        {"alone: centred", 654, 300, {}, {429, 325, 654, 300}},
+        {"another float elsewhere", 654, 300, {{100, 100, 654, 300}}, {429, 325, 654, 300}},
+        {"one on its place", 654, 300, {{429, 325, 654, 300}}, {457, 353, 654, 300}},
+        {"one within half a step", 654, 300, {{440, 312, 500, 200}}, {457, 353, 654, 300}},
+        {"two in a cascade", 654, 300, {{457, 353, 654, 300}, {429, 325, 654, 300}}, {485, 381, 654, 300}},
+        {"larger than the visible frame: its size, at the top left", 2000, 1200, {}, {0, 25, 1512, 900}},
+        {"the visible frame stops the steps", 2000, 1200, {{0, 25, 1512, 900}}, {0, 25, 1512, 900}},
+        {"the bottom edge stops one direction only", 600, 880, {{456, 45, 600, 880}}, {484, 45, 600, 880}},
+        {"a narrower float's title bar under its middle", 654, 300, {{500, 340, 500, 200}}, {485, 381, 654, 300}},
+        {"a wider float below: its title bar clear", 654, 300, {{300, 650, 900, 200}}, {429, 325, 654, 300}},
+        {"a larger one over a smaller: down to the bottom edge, then off its place", 900, 640, {{429, 325, 654, 300}},
+         {446, 285, 900, 640}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Placement::centredFloat(visible, c.w, c.h, c.others, 28), c.expected) << c.name;
+}
+
 TEST(Park, OnScreenFractionAndDrift) {
     const Rect visible{0, 0, 1000, 800};
     struct Case {
