@@ -84,7 +84,7 @@ void info(const std::string& message) {
 }
 
 void warn(const std::string& message) {
-    SystemLog::error(message);
+    SystemLog::warning(message);
     write("W", message);
 }
 

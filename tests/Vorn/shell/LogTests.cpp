@@ -53,6 +53,14 @@ TEST_F(LogTest, LinesCarryStampLevelAndMessage) {
     EXPECT_EQ(st.st_mode & 0777, 0600u) << "the log is its owner's alone";
 }
 
+TEST_F(LogTest, StandardErrorNamesEachLineItsLevel) {
+    test::ScopedEnv foreground("VORN_LOG_STDERR", "1");
+    ::testing::internal::CaptureStderr();
+    Log::info("hello");
+    Log::warn("font missing");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "vorn[info] hello\nvorn[warning] font missing\n");
+}
+
 TEST_F(LogTest, FileAtTheCapIsKeptOneByteMoreIsRotatedOnOpen) {
     ASSERT_TRUE(Paths::makeDirectories(logDir));
     makeFile(logPath, Log::kLogCap);
