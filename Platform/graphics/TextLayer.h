@@ -21,7 +21,11 @@ public:
     class PlainString : public std::string {
     public:
         PlainString() = default;
-        PlainString(const PlainString&) = default;
+        // A copy is free-standing: writing it changes no layer.
+        PlainString(const PlainString& text) : std::string(text) {}
+        // A free-standing text (no layer's half), so that `layer ? layer->string : ""` reads.
+        PlainString(std::string text) : std::string(std::move(text)) {}
+        PlainString(const char* text) : std::string(text) {}
         PlainString& operator=(std::string text);
         PlainString& operator=(const char* text) { return *this = std::string(text); }
         PlainString& operator=(const PlainString& text) { return *this = std::string(text); }
@@ -33,7 +37,7 @@ public:
     class RichString : public std::optional<AttributedString> {
     public:
         RichString() = default;
-        RichString(const RichString&) = default;
+        RichString(const RichString& text) : std::optional<AttributedString>(text) {}
         RichString& operator=(AttributedString text);
         RichString& operator=(const RichString& text) { return *this = std::optional<AttributedString>(text); }
         RichString& operator=(std::optional<AttributedString> text);

@@ -57,6 +57,11 @@ TEST(TextLayer, ACopyWritesItsOwnString) {
     layer->string = "BSP";
     EXPECT_EQ(copy->displayedText().string(), "DWINDLE");
     EXPECT_EQ(layer->displayedText().string(), "BSP");
+    // A string taken out of a layer is a string: writing it changes no layer.
+    layer->attributedString = AttributedString("MASTER\u00B7C", kMono);
+    auto taken = layer->string;
+    taken = "elsewhere";
+    EXPECT_EQ(layer->displayedText().string(), "MASTER\u00B7C");
 }
 
 }  // namespace
