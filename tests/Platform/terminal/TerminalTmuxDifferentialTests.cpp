@@ -155,11 +155,11 @@ public:
 
     std::optional<std::string> capture(const std::string& file, int columns, int rows) {
         // The pane's terminal passes the bytes on untouched (raw), answers to the program's queries
-        // are not echoed, and the title set after the last byte says tmux has read them all.
-        std::ofstream(dir_ / "tmux.conf") << "set -g history-limit 10000\n"
-                                             "set -g remain-on-exit on\n"
-                                             "set -g remain-on-exit-format ''\n";
-        const std::string command = "stty raw -echo; cat '" + file + "'; printf '\\033]2;vorn-fed\\007'";
+        // are not echoed, and the title set after the last byte says tmux has read them all. The
+        // pane's program then waits for the server's end: tmux drops what a program that has
+        // already exited wrote last.
+        std::ofstream(dir_ / "tmux.conf") << "set -g history-limit 10000\n";
+        const std::string command = "stty raw -echo; cat '" + file + "'; printf '\\033]2;vorn-fed\\007'; exec cat >/dev/null";
         if (tmux({"-f", dir_ / "tmux.conf", "new-session", "-d", "-s", "t", "-x", std::to_string(columns), "-y",
                   std::to_string(rows), command})
                 .code != 0)
