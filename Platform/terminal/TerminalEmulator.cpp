@@ -176,12 +176,16 @@ void TerminalEmulator::rewrite(std::string_view bytes, std::string& out) {
                 // filter reads; libvterm would start one there, so it is cancelled instead.
                 const bool introducer = c == '[' || c == ']' || c == 'P' || c == 'X' || c == '^' || c == '_';
                 out.push_back(mode_ == Mode::Escape && introducer ? '\x18' : ch);
+                if (mode_ == Mode::Escape && c >= 0x20 && c <= 0x2F) designating_ = 0;  // no single-byte set
+                if (mode_ == Mode::Escape && designating_ && c >= 0x30 && c <= 0x7E)
+                    (designating_ == '(' ? charsets_.g0 : charsets_.g1) = char(c);
                 if (c == 0x18 || c == 0x1A) mode_ = Mode::Ground;
                 else if (mode_ == Mode::Escape && c >= 0x30 && c <= 0x7E) mode_ = Mode::Ground;
                 else if (mode_ == Mode::String && c == 0x07) mode_ = Mode::Ground;
             } else {
                 out.push_back(ch);
                 notePrinted(c);
+                noteControl(c);
             }
             continue;
         }
@@ -217,7 +221,17 @@ void TerminalEmulator::rewrite(std::string_view bytes, std::string& out) {
                 out += pending_;
                 pending_.clear();
                 out.push_back(ch);
-                if (c == 'c') lastGlyph_.clear();  // a full reset
+                designating_ = c == '(' || c == ')' ? char(c) : 0;
+                if (c == '7') savedCharsets_ = charsets_;
+                if (c == '8') {
+                    const Charsets& s = savedCharsets_;
+                    out += fmt::format("\x1b({}\x1b){}{}", s.g0, s.g1, s.shifted ? '\x0e' : '\x0f');
+                    charsets_ = s;
+                }
+                if (c == 'c') {  // a full reset
+                    lastGlyph_.clear();
+                    charsets_ = savedCharsets_ = Charsets{};
+                }
                 if (c >= 0x20 && c <= 0x2F) mode_ = Mode::Escape;  // intermediates: the final byte follows
                 else if (c == ']' || c == 'P' || c == 'X' || c == '^' || c == '_') mode_ = Mode::String;
                 else mode_ = Mode::Ground;  // a complete escape, also the string terminator
@@ -236,6 +250,7 @@ void TerminalEmulator::rewrite(std::string_view bytes, std::string& out) {
         if (c == 0x7F || c == 0x00) continue;  // skipped by libvterm inside a sequence too
         if (c < 0x20 && c != 0x1B && c != 0x18 && c != 0x1A) {
             out.push_back(ch);  // executed at once, as libvterm does; the sequence goes on
+            noteControl(c);
             continue;
         }
         if (c == 0x1B || c == 0x18 || c == 0x1A) {  // a new escape, or a cancelled sequence
@@ -267,6 +282,16 @@ void TerminalEmulator::rewrite(std::string_view bytes, std::string& out) {
                 // is the same as 1047 (switched to without saving the cursor).
                 if ((c == 'h' || c == 'l') && !body.empty() && body[0] == '?') out += "\x1b[?" + privateModes(body.substr(1)) + char(c);
                 else out += pending_;
+                // ED 3 (sent by `clear`) erases the scrollback, as in xterm and tmux; libvterm 0.1.4
+                // has no scrollback to erase. What came before it scrolls off first.
+                if (c == 'J' && body == "3") {
+                    vterm_input_write(engine_->vt, out.data(), out.size());
+                    out.clear();
+                    const size_t limit = engine_->screen->historyLimit();
+                    engine_->screen->setHistoryLimit(0);
+                    engine_->screen->setHistoryLimit(limit);
+                    shiftLinks(0);
+                }
             }
             pending_.clear();
             discarding_ = false;
@@ -288,6 +313,12 @@ std::string TerminalEmulator::privateModes(std::string_view body) {
             start = i + 1;
         }
     return out;
+}
+
+// Shift Out and Shift In choose G1 or G0 for what is printed.
+void TerminalEmulator::noteControl(unsigned char c) {
+    if (c == 0x0E) charsets_.shifted = true;
+    if (c == 0x0F) charsets_.shifted = false;
 }
 
 // Keeps the last character printed in the ground state, whole, for REP.

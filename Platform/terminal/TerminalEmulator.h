@@ -162,6 +162,17 @@ private:
     // intermediates (ESC % G), or a control string (OSC, DCS…); only plain text prints.
     enum class Mode { Ground, Escape, String };
     Mode mode_ = Mode::Ground;
+    // The G0 and G1 character sets (their designating final bytes) and whether G1 is shifted in,
+    // now and as the last DECSC saved them: libvterm's DECRC does not bring them back, as xterm's
+    // does, so the filter writes them again after it. `designating_` is the intermediate ('(' or
+    // ')') of a designation under way.
+    struct Charsets {
+        char g0 = 'B', g1 = 'B';
+        bool shifted = false;
+    };
+    Charsets charsets_, savedCharsets_;
+    char designating_ = 0;
+    void noteControl(unsigned char c);
     // The character REP repeats (UTF-8, "" before any), and the one being read.
     std::string lastGlyph_;
     std::string glyph_;

@@ -151,6 +151,30 @@ TEST(TerminalEmulator, AnswersDeviceAttributesAndStatusReports) {
     EXPECT_EQ(term.takeReplies(), "");
 }
 
+// DECRC brings back the character sets DECSC saved, as in xterm (vttest's save/restore page).
+TEST(TerminalEmulator, RestoringTheCursorRestoresTheCharacterSets) {
+    struct Case {
+        const char* name;
+        const char* bytes;
+        const char* top;
+        const char* second;
+    };
+    const Case cases[] = {
+        {"line drawing in G0", "\x1b(0q\x1b" "7\x1b[2;1H\x1b(BA\x1b" "8q", "\u2500\u2500", "A"},
+        {"G1 shifted in", "\x1b)0\x0eq\x1b" "7\x0f\x1b[2;1Hq\x1b" "8q", "\u2500\u2500", "q"},
+        {"ASCII saved", "\x1b" "7\x1b(0\x1b[2;1Hq\x1b" "8q", "q", "\u2500"},
+        {"a full reset forgets what was saved", "\x1b(0\x1b" "7\x1b\x63\x1b" "8q", "q", ""},
+        {"a designation split between feeds", "\x1b(\x30q\x1b" "7\x1b(B\x1b" "8q", "\u2500\u2500", ""},
+    };
+    for (const auto& c : cases) {
+        TerminalEmulator term(3, 10);
+        const std::string bytes = c.bytes;
+        for (char b : bytes) term.feed(std::string(1, b));  // a byte at a time
+        EXPECT_EQ(term.rowText(0), c.top) << c.name;
+        EXPECT_EQ(term.rowText(1), c.second) << c.name;
+    }
+}
+
 // Lines that scroll off the top of the main screen stay readable above it, looks and all, up to the
 // limit; row r of the screen is line scrolledOff() + r of everything shown.
 TEST(TerminalEmulator, ScrollbackKeepsWhatScrolledOff) {
@@ -177,6 +201,13 @@ TEST(TerminalEmulator, ScrollbackKeepsWhatScrolledOff) {
     EXPECT_EQ(term.scrolledOff(), 5);
     term.feed("\x1b[?1049h\r\n\r\n\r\n\r\n\x1b[?1049l");
     EXPECT_EQ(term.scrolledOff(), 5);
+    // `clear` erases the scrollback too (ED 3), after the lines its own output scrolled off.
+    term.feed("\x1b]8;;https://example.com\x07old\x1b]8;;\x07\r\n\r\n\r\n\x1b[H\x1b[2J\x1b[3J");
+    EXPECT_EQ(term.historySize(), 0);
+    EXPECT_EQ(term.rowText(0), "");
+    EXPECT_FALSE(term.linkAt(-1, 1));
+    term.feed("1\r\n2\r\n3\r\n4");
+    EXPECT_EQ(term.rowText(-1), "1") << "and keeps what scrolls off later";
 }
 
 // Full-screen programs draw on the alternate screen; when they leave it the main screen is back as
