@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # A 100 MB `cat` of coloured output in a held session (vorn-zire), shown by a terminal tile, by the
-# fair peer (a viewer that feeds every read to bare libvterm's own screen) and by a plain socket
+# same tile with its RAM gauge's process table left unread ("feed": what the output alone costs), by
+# the fair peer (a viewer that feeds every read to bare libvterm's own screen) and by a plain socket
 # viewer that drops the output, each on a main loop with a 10 ms timer (bench_terminal_tile --cat).
-# The viewers alternate (tile libvterm plain, then plain libvterm tile, …) for REPS rounds. Prints
+# The viewers alternate (tile feed libvterm plain, then the other way round) for REPS rounds. Prints
 # each run's total time, the worst lateness of the timer (the longest main-loop stall) and the peak
 # resident memory, then each viewer's mean and the ratios of the tile to the other two.
 # Usage: bench/term_cat.sh   (after building bench_terminal_tile and vorn-zire; VORN_BUILD_DIR
@@ -23,10 +24,10 @@ line=$'\e[38;5;33m[  42%]\e[0m \e[1mbuilding\e[22m \e[38;2;120;200;90mVorn/agent
 { yes "$line" || true; } | head -c $((mb * 1000 * 1000)) >"$work/data"
 
 declare -A total stall rss
-viewers=(tile libvterm plain)
+viewers=(tile feed libvterm plain)
 for ((round = 0; round < reps; round++)); do
   order=("${viewers[@]}")
-  ((round % 2 == 1)) && order=(plain libvterm tile)
+  ((round % 2 == 1)) && order=(plain libvterm feed tile)
   for viewer in "${order[@]}"; do
     read -r t s r < <("$bench" --cat "$work/data" --viewer "$viewer")
     total[$viewer]="${total[$viewer]:-} $t" stall[$viewer]="${stall[$viewer]:-} $s" rss[$viewer]="${rss[$viewer]:-} $r"
@@ -45,8 +46,10 @@ done
 echo
 echo "ratios of the means (the runs alternated):"
 for peer in libvterm plain; do
-  awk -v a="$(mean "${total[tile]}")" -v b="$(mean "${total[$peer]}")" -v p="$peer" \
-    'BEGIN { printf "  tile / %-9s total time %8.2f×\n", p, a / b }'
-  awk -v a="$(mean "${rss[tile]}")" -v b="$(mean "${rss[$peer]}")" -v p="$peer" \
-    'BEGIN { printf "  tile / %-9s peak RSS   %8.2f×\n", p, a / b }'
+  for shown in tile feed; do
+    awk -v a="$(mean "${total[$shown]}")" -v b="$(mean "${total[$peer]}")" -v t="$shown" -v p="$peer" \
+      'BEGIN { printf "  %-4s / %-9s total time %8.2f×\n", t, p, a / b }'
+    awk -v a="$(mean "${rss[$shown]}")" -v b="$(mean "${rss[$peer]}")" -v t="$shown" -v p="$peer" \
+      'BEGIN { printf "  %-4s / %-9s peak RSS   %8.2f×\n", t, p, a / b }'
+  done
 done

@@ -5,10 +5,13 @@
 // second of each, and their ratio from repetitions that alternate the two (ABBA…), so that both see
 // the same machine.
 //
-// With `--cat FILE --viewer tile|libvterm|plain` it instead measures one `cat FILE` in a real held
-// session (vorn-zire beside this program, a private HOME): attached to a shown terminal tile on the
-// main loop, read by a viewer on the main loop that feeds each read to bare libvterm (the fair peer),
-// or read by a plain socket viewer on the main loop that decodes the frames and drops the output. It
+// With `--cat FILE --viewer tile|feed|libvterm|plain` it instead measures one `cat FILE` in a real
+// held session (vorn-zire beside this program, a private HOME): attached to a shown terminal tile on
+// the main loop; the same tile with its RAM gauge's process table left unread ("feed": the output's
+// own share of the stalls, since that table is read on the main thread every 1.5 s and takes tens of
+// milliseconds on a busy machine); read by a viewer on the main loop that feeds each read to bare
+// libvterm (the fair peer); or read by a plain socket viewer on the main loop that decodes the
+// frames and drops the output. It
 // prints one line "total_s stall_ms peak_rss_kib": the time from attaching until the session's exit is
 // shown, the worst lateness of a 10 ms main-loop timer meanwhile, and the process's peak resident
 // memory. bench/term_cat.sh runs the three, alternating them, and prints their ratios.
@@ -183,7 +186,8 @@ int catRun(const std::string& file, const std::string& viewer) {
         vterm_screen_reset(vterm_obtain_screen(vt), 1);
     }
     const double started = seconds();
-    if (viewer == "tile") {
+    if (viewer == "feed") vorn::TermTile::processListing = [] { return std::vector<vorn::ProcessTree::Node>{}; };
+    if (viewer == "tile" || viewer == "feed") {
         tile = vorn::TermTile::make(id, "BENCH");
         if (!tile->attach()) return 1;
         tile->window->orderFront();
