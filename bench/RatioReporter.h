@@ -12,9 +12,13 @@
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> ns;
+    std::map<std::string, std::map<std::string, double>> counters;
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
-        for (const auto& r : runs) ns[r.benchmark_name()] = r.GetAdjustedRealTime() * multiplier(r.time_unit);
+        for (const auto& r : runs) {
+            ns[r.benchmark_name()] = r.GetAdjustedRealTime() * multiplier(r.time_unit);
+            for (const auto& [name, value] : r.counters) counters[r.benchmark_name()][name] = value;
+        }
     }
     static double multiplier(benchmark::TimeUnit u) {
         switch (u) {
@@ -24,6 +28,15 @@ public:
             case benchmark::kSecond: return 1e9;
         }
         return 1;
+    }
+    // Prints a benchmark's counter (a ratio it measured itself) under `label`; nothing when it did
+    // not run.
+    void counter(const std::string& label, const std::string& benchmark, const std::string& name) const {
+        auto b = counters.find(benchmark);
+        if (b == counters.end()) return;
+        auto c = b->second.find(name);
+        if (c == b->second.end()) return;
+        std::printf("%-52s %8.2f×\n", label.c_str(), c->second);
     }
     // Prints "a / b" under `label`; nothing when either did not run.
     void ratio(const std::string& label, const std::string& a, const std::string& b) const {

@@ -1,14 +1,20 @@
 // The terminal tile's screen against bare libvterm: the same 64 MiB recording of coloured program
 // output (SGR colours, faint suggestions, line feeds and scrolling) fed in 64 KiB pieces, as the tile
 // gets it from its holder, through TerminalEmulator (the SGR and OSC filter, faint tracking, the
-// replies) and through libvterm alone. Bytes per second of each, and their ratio.
+// replies, a scrollback of 10,000 lines) and through libvterm alone with its own screen. Bytes per
+// second of each, and their ratio from repetitions that alternate the two (ABBA…), so that both see
+// the same machine.
 //
-// With `--cat FILE --viewer tile|plain` it instead measures one `cat FILE` in a real held session
-// (vorn-zire beside this program, a private HOME): attached to a shown terminal tile on the main
-// loop, or read by a plain socket viewer on the main loop that decodes the frames and drops the
-// output. It prints one line "total_s stall_ms peak_rss_kib": the time from attaching until the
-// session's exit is shown, the worst lateness of a 10 ms main-loop timer meanwhile, and the
-// process's peak resident memory. bench/term_cat.sh runs both and prints their ratios.
+// With `--cat FILE --viewer tile|feed|libvterm|plain` it instead measures one `cat FILE` in a real
+// held session (vorn-zire beside this program, a private HOME): attached to a shown terminal tile on
+// the main loop; the same tile with its RAM gauge's process table left unread ("feed": the output's
+// own share of the stalls, since that table is read on the main thread every 1.5 s and takes tens of
+// milliseconds on a busy machine); read by a viewer on the main loop that feeds each read to bare
+// libvterm (the fair peer); or read by a plain socket viewer on the main loop that decodes the
+// frames and drops the output. It
+// prints one line "total_s stall_ms peak_rss_kib": the time from attaching until the session's exit is
+// shown, the worst lateness of a 10 ms main-loop timer meanwhile, and the process's peak resident
+// memory. bench/term_cat.sh runs the three, alternating them, and prints their ratios.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 #include <vterm.h>
@@ -56,40 +62,70 @@ const std::string& recording() {
     return bytes;
 }
 
+double feedEmulator(const std::string& bytes) {
+    const auto started = std::chrono::steady_clock::now();
+    vorn::TerminalEmulator term(50, 160);
+    for (size_t at = 0; at < bytes.size(); at += kPiece) {
+        term.feed(std::string_view(bytes).substr(at, kPiece));
+        benchmark::DoNotOptimize(term.takeReplies());
+    }
+    benchmark::DoNotOptimize(term.rowText(0));
+    benchmark::DoNotOptimize(term.historySize());
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+}
+
+double feedLibvterm(const std::string& bytes) {
+    const auto started = std::chrono::steady_clock::now();
+    VTerm* vt = vterm_new(50, 160);
+    vterm_set_utf8(vt, 1);
+    VTermScreen* screen = vterm_obtain_screen(vt);
+    vterm_screen_reset(screen, 1);
+    for (size_t at = 0; at < bytes.size(); at += kPiece)
+        vterm_input_write(vt, bytes.data() + at, std::min(kPiece, bytes.size() - at));
+    VTermScreenCell cell;
+    vterm_screen_get_cell(screen, VTermPos{0, 0}, &cell);
+    benchmark::DoNotOptimize(cell);
+    vterm_free(vt);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+}
+
 void BM_TerminalEmulator(benchmark::State& state) {
     const std::string& bytes = recording();
-    for (auto _ : state) {
-        vorn::TerminalEmulator term(50, 160);
-        for (size_t at = 0; at < bytes.size(); at += kPiece) {
-            term.feed(std::string_view(bytes).substr(at, kPiece));
-            benchmark::DoNotOptimize(term.takeReplies());
-        }
-        benchmark::DoNotOptimize(term.rowText(0));
-    }
+    for (auto _ : state) benchmark::DoNotOptimize(feedEmulator(bytes));
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
 }
 
 void BM_BareLibvterm(benchmark::State& state) {
     const std::string& bytes = recording();
-    for (auto _ : state) {
-        VTerm* vt = vterm_new(50, 160);
-        vterm_set_utf8(vt, 1);
-        VTermScreen* screen = vterm_obtain_screen(vt);
-        vterm_screen_reset(screen, 1);
-        for (size_t at = 0; at < bytes.size(); at += kPiece)
-            vterm_input_write(vt, bytes.data() + at, std::min(kPiece, bytes.size() - at));
-        VTermScreenCell cell;
-        vterm_screen_get_cell(screen, VTermPos{0, 0}, &cell);
-        benchmark::DoNotOptimize(cell);
-        vterm_free(vt);
-    }
+    for (auto _ : state) benchmark::DoNotOptimize(feedLibvterm(bytes));
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
+}
+
+// Each iteration feeds both, the emulator first in even ones and libvterm first in odd ones; the
+// ratio is of the summed times.
+void BM_EmulatorOverLibvtermAlternated(benchmark::State& state) {
+    const std::string& bytes = recording();
+    double emulator = 0, libvterm = 0;
+    int64_t n = 0;
+    for (auto _ : state) {
+        if (n++ % 2 == 0) {
+            emulator += feedEmulator(bytes);
+            libvterm += feedLibvterm(bytes);
+        } else {
+            libvterm += feedLibvterm(bytes);
+            emulator += feedEmulator(bytes);
+        }
+    }
+    state.counters["emulator_s"] = emulator / double(n);
+    state.counters["libvterm_s"] = libvterm / double(n);
+    state.counters["ratio"] = libvterm > 0 ? emulator / libvterm : 0;
 }
 
 }  // namespace
 
 BENCHMARK(BM_TerminalEmulator)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BareLibvterm)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_EmulatorOverLibvtermAlternated)->Unit(benchmark::kMillisecond)->Iterations(6);
 
 namespace {
 
@@ -141,8 +177,17 @@ int catRun(const std::string& file, const std::string& viewer) {
     uint64_t watch = 0;
     vorn::TermZera::Decoder decoder;
     std::vector<uint8_t> buffer(65536);
+    // The fair peer: every read's output fed at once to libvterm's own screen, at the plain
+    // viewer's size.
+    VTerm* vt = nullptr;
+    if (viewer == "libvterm") {
+        vt = vterm_new(40, 120);
+        vterm_set_utf8(vt, 1);
+        vterm_screen_reset(vterm_obtain_screen(vt), 1);
+    }
     const double started = seconds();
-    if (viewer == "tile") {
+    if (viewer == "feed") vorn::TermTile::processListing = [] { return std::vector<vorn::ProcessTree::Node>{}; };
+    if (viewer == "tile" || viewer == "feed") {
         tile = vorn::TermTile::make(id, "BENCH");
         if (!tile->attach()) return 1;
         tile->window->orderFront();
@@ -161,6 +206,8 @@ int catRun(const std::string& file, const std::string& viewer) {
                 return;
             }
             for (const auto& f : decoder.push(buffer.data(), size_t(got))) {
+                if (vt && f.type == vorn::TermZera::kOutput)
+                    vterm_input_write(vt, reinterpret_cast<const char*>(f.payload.data()), f.payload.size());
                 if (f.type != vorn::TermZera::kJson) continue;
                 auto doc = nlohmann::json::parse(f.payload.begin(), f.payload.end(), nullptr, false);
                 if (doc.is_object() && doc.value("state", "") == "exited") done = true;
@@ -184,6 +231,7 @@ int catRun(const std::string& file, const std::string& viewer) {
         vorn::StreamSocket::sendAll(fd, kill.data(), kill.size());
         ::close(fd);
     }
+    if (vt) vterm_free(vt);
     std::printf("%.3f %.1f %ld\n", total, worst * 1000, peakRSSKiB());
     std::string rm = std::string("rm -rf '") + home + "'";
     return done && std::system(rm.c_str()) >= 0 ? 0 : 1;
@@ -195,7 +243,8 @@ int main(int argc, char** argv) {
     if (argc == 5 && std::strcmp(argv[1], "--cat") == 0 && std::strcmp(argv[3], "--viewer") == 0)
         return catRun(argv[2], argv[4]);
     return runWithRatios(argc, argv, [](const RatioReporter& r) {
-        r.ratio("TerminalEmulator / bare libvterm (time for the same 64 MiB)", "BM_TerminalEmulator/iterations:3",
+        r.ratio("TerminalEmulator / bare libvterm (one after the other)", "BM_TerminalEmulator/iterations:3",
                 "BM_BareLibvterm/iterations:3");
+        r.counter("TerminalEmulator / bare libvterm (alternated)", "BM_EmulatorOverLibvtermAlternated/iterations:6", "ratio");
     });
 }

@@ -8,6 +8,34 @@
 
 namespace vorn {
 
+void TextLayer::bind() {
+    string.owner_ = this;
+    attributedString.owner_ = this;
+}
+
+std::shared_ptr<Layer> TextLayer::clone() const {
+    auto copy = cloneAs<TextLayer>();
+    copy->bind();
+    return copy;
+}
+
+TextLayer::PlainString& TextLayer::PlainString::operator=(std::string text) {
+    if (owner_) owner_->attributedString.std::optional<AttributedString>::reset();
+    std::string::operator=(std::move(text));
+    return *this;
+}
+
+TextLayer::RichString& TextLayer::RichString::operator=(AttributedString text) {
+    return *this = std::optional<AttributedString>(std::move(text));
+}
+
+TextLayer::RichString& TextLayer::RichString::operator=(std::optional<AttributedString> text) {
+    // An attributed string written replaces the plain one; clearing it leaves the plain string.
+    if (owner_ && text) owner_->string.std::string::clear();
+    std::optional<AttributedString>::operator=(std::move(text));
+    return *this;
+}
+
 AttributedString TextLayer::displayedText() const {
     if (attributedString) return *attributedString;
     return AttributedString(string, {font.withSize(fontSize), foregroundColor, 0});

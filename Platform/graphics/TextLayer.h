@@ -13,11 +13,42 @@ namespace vorn {
 class TextLayer : public Layer {
 public:
     static std::shared_ptr<TextLayer> make() { return std::make_shared<TextLayer>(); }
-    TextLayer() = default;
+    TextLayer() { bind(); }
 
-    // One of the two: an attributed string wins over the plain string.
-    std::string string;
-    std::optional<AttributedString> attributedString;
+    // CATextLayer's one `string` property, which holds a plain or an attributed string, in two
+    // halves: writing either half clears the other, so the layer shows what was written last. A
+    // plain string is drawn in the layer's font, size and colour.
+    class PlainString : public std::string {
+    public:
+        PlainString() = default;
+        // A copy is free-standing: writing it changes no layer.
+        PlainString(const PlainString& text) : std::string(text) {}
+        // A free-standing text (no layer's half), so that `layer ? layer->string : ""` reads.
+        PlainString(std::string text) : std::string(std::move(text)) {}
+        PlainString(const char* text) : std::string(text) {}
+        PlainString& operator=(std::string text);
+        PlainString& operator=(const char* text) { return *this = std::string(text); }
+        PlainString& operator=(const PlainString& text) { return *this = std::string(text); }
+
+    private:
+        friend class TextLayer;
+        TextLayer* owner_ = nullptr;
+    };
+    class RichString : public std::optional<AttributedString> {
+    public:
+        RichString() = default;
+        RichString(const RichString& text) : std::optional<AttributedString>(text) {}
+        RichString& operator=(AttributedString text);
+        RichString& operator=(const RichString& text) { return *this = std::optional<AttributedString>(text); }
+        RichString& operator=(std::optional<AttributedString> text);
+        RichString& operator=(std::nullopt_t) { return *this = std::optional<AttributedString>(); }
+
+    private:
+        friend class TextLayer;
+        TextLayer* owner_ = nullptr;
+    };
+    PlainString string;
+    RichString attributedString;
     Font font = Font::system(36);
     double fontSize = 36;
     Color foregroundColor = Color::white();
@@ -31,13 +62,17 @@ public:
     AnimValue value(const std::string& key) const override;
     bool setValue(const std::string& key, const AnimValue& v) override;
     const char* typeName() const override { return "text"; }
-    std::shared_ptr<Layer> clone() const override { return cloneAs<TextLayer>(); }
+    std::shared_ptr<Layer> clone() const override;
     void drawContents(GraphicsContext& ctx, double localTime) const override;
     void describe(nlohmann::json& out) const override;
 
 protected:
+    // Layer::clone's copy; clone() binds the copy's halves to it.
     TextLayer(const TextLayer&) = default;
     friend class Layer;
+
+private:
+    void bind();
 };
 
 }  // namespace vorn

@@ -38,6 +38,7 @@ void emit(int priority, const char* level, const std::string& message) {
 }  // namespace
 
 void info(const std::string& message) { emit(LOG_INFO, "info", message); }
+void warning(const std::string& message) { emit(LOG_WARNING, "warning", message); }
 void error(const std::string& message) { emit(LOG_ERR, "error", message); }
 void setForeground(bool fg) { gMode.store(fg ? 1 : 0); }
 

@@ -6,6 +6,8 @@
 namespace vorn::SystemLog {
 
 void info(const std::string& message);
+// Something went wrong that the program gets past (standard error: "vorn[warning] …").
+void warning(const std::string& message);
 void error(const std::string& message);
 
 // Forces standard error (true) or syslog (false) instead of the automatic choice.

@@ -38,7 +38,7 @@ constexpr size_t kMaxSequence = 256;
 constexpr size_t kMaxParams = 16;
 
 std::string colourText(const VTermColor& c) {
-    if (VTERM_COLOR_IS_DEFAULT_FG(&c)) return "default";
+    if (VTERM_COLOR_IS_DEFAULT_FG(&c) || VTERM_COLOR_IS_DEFAULT_BG(&c)) return "default";
     if (VTERM_COLOR_IS_INDEXED(&c)) return fmt::format("idx:{}", c.indexed.idx);
     return fmt::format("#{:02x}{:02x}{:02x}", c.rgb.red, c.rgb.green, c.rgb.blue);
 }
@@ -68,26 +68,51 @@ TerminalEmulator::TerminalEmulator(int rows, int columns)
             static_cast<TerminalEmulator*>(user)->replies_.append(s, len);
         },
         this);
-    engine_->screen = vterm_obtain_screen(engine_->vt);
-    // Lines scrolled off the top carry their hyperlinks away with them.
-    engine_->callbacks.sb_pushline = [](int, const VTermScreenCell*, void* user) {
-        static_cast<TerminalEmulator*>(user)->scrolledUp();
-        return 1;
-    };
-    engine_->callbacks.settermprop = [](VTermProp prop, VTermValue* value, void* user) {
-        if (prop == VTERM_PROP_CURSORVISIBLE) static_cast<TerminalEmulator*>(user)->cursorVisible_ = value->boolean;
-        return 1;
-    };
-    vterm_screen_set_callbacks(engine_->screen, &engine_->callbacks, this);
-    vterm_screen_reset(engine_->screen, 1);
+    engine_->state = vterm_obtain_state(engine_->vt);
+    engine_->screen = std::make_unique<TerminalScreen>(engine_->state, rows_, columns_);
+    engine_->screen->setHistoryLimit(kDefaultHistory);
+    // Hyperlinks move with the lines they were printed on.
+    engine_->screen->onShift = [this](int up) { shiftLinks(up); };
+    vterm_state_reset(engine_->state, 1);
 }
 
 TerminalEmulator::~TerminalEmulator() = default;
 
 void TerminalEmulator::resize(int rows, int columns) {
-    rows_ = std::max(kMinRows, rows);
-    columns_ = std::max(kMinColumns, columns);
+    rows = std::max(kMinRows, rows);
+    columns = std::max(kMinColumns, columns);
+    if (rows == rows_ && columns == columns_) return;
+    rows_ = rows;
+    columns_ = columns;
     vterm_set_size(engine_->vt, rows_, columns_);
+    // A new size ends the scroll region, as it does in xterm and tmux: libvterm 0.1.4 keeps a
+    // region whose top is past the new last row and then moves a negative amount of memory. The
+    // cursor stays where the resize left it. A sequence libvterm is inside is cancelled first.
+    const CursorState at = cursor();
+    std::string reset = mode_ != Mode::Ground ? "\x18" : "";
+    mode_ = Mode::Ground;
+    reset += fmt::format("\x1b[r\x1b[{};{}H", at.row + 1, at.column + 1);
+    vterm_input_write(engine_->vt, reset.data(), reset.size());
+}
+
+int TerminalEmulator::historySize() const { return engine_->screen->historySize(); }
+
+void TerminalEmulator::setHistoryLimit(size_t lines) {
+    engine_->screen->setHistoryLimit(lines);
+    shiftLinks(0);
+}
+
+int64_t TerminalEmulator::scrolledOff() const { return engine_->screen->scrolledOff(); }
+
+bool TerminalEmulator::alternateScreen() const { return engine_->screen->alternate(); }
+
+TerminalEmulator::MouseMode TerminalEmulator::mouseMode() const {
+    switch (engine_->screen->mouseMode()) {
+    case VTERM_PROP_MOUSE_CLICK: return MouseMode::click;
+    case VTERM_PROP_MOUSE_DRAG: return MouseMode::drag;
+    case VTERM_PROP_MOUSE_MOVE: return MouseMode::move;
+    default: return MouseMode::none;
+    }
 }
 
 void TerminalEmulator::feed(std::string_view bytes) {
@@ -130,20 +155,37 @@ void TerminalEmulator::rewrite(std::string_view bytes, std::string& out) {
         }
         if (pending_.empty()) {
             if (c == 0x1B) {
+                // An escape inside an escape: libvterm is cancelled first, so that both start the
+                // new one from the ground state.
+                if (mode_ == Mode::Escape) {
+                    out.push_back('\x18');
+                    mode_ = Mode::Ground;
+                }
                 pending_.push_back(ch);
                 glyph_.clear();
+            } else if (mode_ == Mode::Escape && c >= 0x80) {
+                // No escape goes on with this byte, though libvterm would skip it and wait on: it
+                // is cancelled, and the byte is text.
+                out.push_back('\x18');
+                mode_ = Mode::Ground;
+                out.push_back(ch);
+                notePrinted(c);
             } else if (mode_ != Mode::Ground) {
                 // Inside an escape with intermediates or a control string: nothing here is printed.
                 // An escape with intermediates ended by a sequence introducer is no sequence this
                 // filter reads; libvterm would start one there, so it is cancelled instead.
                 const bool introducer = c == '[' || c == ']' || c == 'P' || c == 'X' || c == '^' || c == '_';
                 out.push_back(mode_ == Mode::Escape && introducer ? '\x18' : ch);
+                if (mode_ == Mode::Escape && c >= 0x20 && c <= 0x2F) designating_ = 0;  // no single-byte set
+                if (mode_ == Mode::Escape && designating_ && c >= 0x30 && c <= 0x7E)
+                    (designating_ == '(' ? charsets_.g0 : charsets_.g1) = char(c);
                 if (c == 0x18 || c == 0x1A) mode_ = Mode::Ground;
                 else if (mode_ == Mode::Escape && c >= 0x30 && c <= 0x7E) mode_ = Mode::Ground;
                 else if (mode_ == Mode::String && c == 0x07) mode_ = Mode::Ground;
             } else {
                 out.push_back(ch);
                 notePrinted(c);
+                noteControl(c);
             }
             continue;
         }
@@ -157,24 +199,39 @@ void TerminalEmulator::rewrite(std::string_view bytes, std::string& out) {
                 pending_.push_back(ch);
             } else if (c == 0x18 || c == 0x1A || c >= 0x80) {
                 // Cancelled, or no escape at all: libvterm would keep the ESC waiting behind a
-                // byte it skips, and read what follows as a sequence this filter never saw.
+                // byte it skips, and read what follows as a sequence this filter never saw. A
+                // control string libvterm is still in is cancelled too.
                 pending_.clear();
+                if (mode_ != Mode::Ground || c < 0x80) out.push_back('\x18');
                 mode_ = Mode::Ground;
                 if (c >= 0x80) {
                     out.push_back(ch);
                     notePrinted(c);
                 }
+            } else if (c == 0x7F) {
+                // libvterm skips DEL wherever it comes and still waits for the escape's next byte:
+                // passed on as the end of an escape, it would let libvterm read what follows as a
+                // sequence this filter takes for text.
             } else if (c < 0x20 && c != 0x1B) {
                 out.push_back(ch);  // executed inside the escape; the ESC still waits
+            } else if (c == 0x1B) {
+                // The escape is abandoned for the next one; libvterm never sees it, so that it
+                // cannot be left waiting on one this filter has let go.
             } else {
                 out += pending_;
                 pending_.clear();
-                if (c == 0x1B) {
-                    pending_.push_back(ch);
-                    continue;
-                }
                 out.push_back(ch);
-                if (c == 'c') lastGlyph_.clear();  // a full reset
+                designating_ = c == '(' || c == ')' ? char(c) : 0;
+                if (c == '7') savedCharsets_ = charsets_;
+                if (c == '8') {
+                    const Charsets& s = savedCharsets_;
+                    out += fmt::format("\x1b({}\x1b){}{}", s.g0, s.g1, s.shifted ? '\x0e' : '\x0f');
+                    charsets_ = s;
+                }
+                if (c == 'c') {  // a full reset
+                    lastGlyph_.clear();
+                    charsets_ = savedCharsets_ = Charsets{};
+                }
                 if (c >= 0x20 && c <= 0x2F) mode_ = Mode::Escape;  // intermediates: the final byte follows
                 else if (c == ']' || c == 'P' || c == 'X' || c == '^' || c == '_') mode_ = Mode::String;
                 else mode_ = Mode::Ground;  // a complete escape, also the string terminator
@@ -190,6 +247,12 @@ void TerminalEmulator::rewrite(std::string_view bytes, std::string& out) {
         const bool wellFormed = std::all_of(pending_.begin() + 2, pending_.end(), [](char b) {
             return static_cast<unsigned char>(b) >= 0x20 && static_cast<unsigned char>(b) <= 0x3F;
         });
+        if (c == 0x7F || c == 0x00) continue;  // skipped by libvterm inside a sequence too
+        if (c < 0x20 && c != 0x1B && c != 0x18 && c != 0x1A) {
+            out.push_back(ch);  // executed at once, as libvterm does; the sequence goes on
+            noteControl(c);
+            continue;
+        }
         if (c == 0x1B || c == 0x18 || c == 0x1A) {  // a new escape, or a cancelled sequence
             // A sequence cut off does nothing; passed on, it would leave libvterm inside it when
             // the next sequence is one this filter carries out itself (REP), so that the text
@@ -212,8 +275,23 @@ void TerminalEmulator::rewrite(std::string_view bytes, std::string& out) {
                 out += rewriteSGR(body);
             } else if (c == 'b') {
                 if (plain) repeat(body, out);
-            } else if (wellFormed && arguments <= kMaxParams) {
-                out += pending_;
+            } else if (wellFormed && arguments <= kMaxParams && body.find(':') == std::string_view::npos) {
+                // Sub-parameters (":") are read only in SGR, and there the filter leaves them out:
+                // libvterm 0.1.4 walks past its arguments on some of them.
+                // DECSET 47, the oldest alternate screen, is one libvterm 0.1.4 does not know: it
+                // is the same as 1047 (switched to without saving the cursor).
+                if ((c == 'h' || c == 'l') && !body.empty() && body[0] == '?') out += "\x1b[?" + privateModes(body.substr(1)) + char(c);
+                else out += pending_;
+                // ED 3 (sent by `clear`) erases the scrollback, as in xterm and tmux; libvterm 0.1.4
+                // has no scrollback to erase. What came before it scrolls off first.
+                if (c == 'J' && body == "3") {
+                    vterm_input_write(engine_->vt, out.data(), out.size());
+                    out.clear();
+                    const size_t limit = engine_->screen->historyLimit();
+                    engine_->screen->setHistoryLimit(0);
+                    engine_->screen->setHistoryLimit(limit);
+                    shiftLinks(0);
+                }
             }
             pending_.clear();
             discarding_ = false;
@@ -222,6 +300,25 @@ void TerminalEmulator::rewrite(std::string_view bytes, std::string& out) {
             pending_.resize(2);
         }
     }
+}
+
+std::string TerminalEmulator::privateModes(std::string_view body) {
+    std::string out;
+    size_t start = 0;
+    for (size_t i = 0; i <= body.size(); ++i)
+        if (i == body.size() || body[i] == ';') {
+            const std::string_view mode = body.substr(start, i - start);
+            if (start > 0) out.push_back(';');
+            out += mode == "47" ? std::string_view("1047") : mode;
+            start = i + 1;
+        }
+    return out;
+}
+
+// Shift Out and Shift In choose G1 or G0 for what is printed.
+void TerminalEmulator::noteControl(unsigned char c) {
+    if (c == 0x0E) charsets_.shifted = true;
+    if (c == 0x0F) charsets_.shifted = false;
 }
 
 // Keeps the last character printed in the ground state, whole, for REP.
@@ -283,12 +380,17 @@ std::string TerminalEmulator::rewriteSGR(std::string_view body) const {
         // arguments, so they are left out; the ';' forms of every attribute remain.
         if (params[i].find(':') != std::string_view::npos) continue;
         const int v = paramValue(params[i]);
-        if ((v == 38 || v == 48 || v == 58) && i + 1 < params.size()) {
-            // An extended colour: its arguments are colour values, never attributes.
-            const int mode = paramValue(params[i + 1]);
-            size_t take = mode == 5 ? 2 : mode == 2 ? 4 : 0;
-            take = std::min(take, params.size() - 1 - i);
-            kept.emplace_back(params.begin() + long(i), params.begin() + long(i + take + 1));
+        if (v == 38 || v == 48 || v == 58) {
+            // An extended colour: its arguments are colour values, never attributes. Only a whole
+            // one goes on: libvterm reads the parameter after a bare 38 as its kind, whatever it
+            // is. Underline colours (58) are not drawn, and libvterm 0.1.4 would read their
+            // arguments as attributes.
+            const int mode = i + 1 < params.size() ? paramValue(params[i + 1]) : -1;
+            const size_t wanted = mode == 5 ? 2 : mode == 2 ? 4 : mode >= 0 ? 1 : 0;
+            const size_t take = std::min(wanted, params.size() - 1 - i);
+            bool whole = (mode == 5 || mode == 2) && take == wanted;
+            for (size_t k = 1; whole && k <= take; ++k) whole = paramValue(params[i + k]) >= 0;
+            if (whole && v != 58) kept.emplace_back(params.begin() + long(i), params.begin() + long(i + take + 1));
             i += take;
         } else if (v == 2) {
             kept.push_back({"11"});
@@ -324,17 +426,17 @@ std::string TerminalEmulator::rewriteSGR(std::string_view body) const {
 }
 
 std::string TerminalEmulator::rowText(int row) const {
-    if (row < 0 || row >= rows_) return {};
+    const TerminalScreen& screen = *engine_->screen;
+    const TerminalScreen::Line line = screen.line(row);
     std::string text;
-    for (int col = 0; col < columns_; ++col) {
-        VTermScreenCell cell{};
-        if (!vterm_screen_get_cell(engine_->screen, VTermPos{row, col}, &cell)) continue;
-        if (cell.chars[0] == uint32_t(-1)) continue;  // the right half of a wide character
-        if (cell.chars[0] == 0) {
+    for (int col = 0; col < line.length; ++col) {
+        const TerminalScreen::Cell& cell = line.cells[col];
+        if (cell.ch == TerminalScreen::kContinuation) continue;
+        if (cell.ch == 0) {
             text.push_back(' ');
             continue;
         }
-        for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i]; ++i) appendUtf8(text, cell.chars[i]);
+        for (char32_t c : screen.characters(cell)) appendUtf8(text, c);
     }
     while (!text.empty() && text.back() == ' ') text.pop_back();
     return text;
@@ -343,13 +445,19 @@ std::string TerminalEmulator::rowText(int row) const {
 TerminalEmulator::Cell TerminalEmulator::cell(int row, int column) const {
     Cell out;
     out.foreground = "default";
-    if (row < 0 || row >= rows_ || column < 0 || column >= columns_) return out;
-    VTermScreenCell cell{};
-    if (!vterm_screen_get_cell(engine_->screen, VTermPos{row, column}, &cell)) return out;
-    if (cell.chars[0] != uint32_t(-1))
-        for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i]; ++i) appendUtf8(out.character, cell.chars[i]);
-    out.dim = cell.attrs.font != 0;
+    if (row < -historySize() || row >= rows_ || column < 0 || column >= columns_) return out;
+    const TerminalScreen& screen = *engine_->screen;
+    const TerminalScreen::Cell& cell = screen.cell(row, column);
+    for (char32_t c : screen.characters(cell)) appendUtf8(out.character, c);
+    out.dim = TerminalScreen::font(cell) != 0;
     out.foreground = colourText(cell.fg);
+    out.background = VTERM_COLOR_IS_DEFAULT_BG(&cell.bg) ? "default" : colourText(cell.bg);
+    out.bold = cell.attrs & TerminalScreen::bold;
+    out.italic = cell.attrs & TerminalScreen::italic;
+    out.underline = TerminalScreen::underline(cell) != 0;
+    out.blink = cell.attrs & TerminalScreen::blink;
+    out.reverse = cell.attrs & TerminalScreen::reverse;
+    out.strike = cell.attrs & TerminalScreen::strike;
     return out;
 }
 

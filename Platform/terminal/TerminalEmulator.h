@@ -1,20 +1,25 @@
 #pragma once
-// A terminal screen driven by a program's output: libvterm keeps the cells, and this wrapper adds what
-// the version we build on leaves out. libvterm 0.1.4 parses SGR 2 (faint) and then forgets it, yet
-// agent tools draw their suggestions dim; so the SGR sequences are rewritten on the way in: faint
-// becomes alternate font 1 (a pen attribute libvterm does keep per cell, through scrolls and
-// erases), and "normal intensity" (22) also selects the primary font again. The program's own font
-// selections (10-19) are dropped, as no font but the primary one is ever drawn. libvterm 0.1.4 also
-// overruns its argument array on a control sequence of more than 16 arguments: such sequences are
-// dropped here (long SGR lists are split instead), and SGR sub-parameters (":") are left out.
+// A terminal screen driven by a program's output: libvterm reads the control sequences and
+// TerminalScreen keeps the cells of the main and alternate screens and the main screen's scrollback;
+// this wrapper adds what the libvterm version we build on leaves out. libvterm 0.1.4 parses SGR 2
+// (faint) and then forgets it, yet agent tools draw their suggestions dim; so the SGR sequences are
+// rewritten on the way in: faint becomes alternate font 1 (a pen attribute that is kept per cell,
+// through scrolls and erases), and "normal intensity" (22) also selects the primary font again. The
+// program's own font selections (10-19) are dropped, as no font but the primary one is ever drawn.
+// libvterm 0.1.4 also overruns its argument array on a control sequence of more than 16 arguments:
+// such sequences are dropped here (long SGR lists are split instead), and SGR sub-parameters (":")
+// are left out, with any colour whose arguments they were.
 //
 // Operating-system commands are read here too, before libvterm, whose string buffer cuts them
-// short: OSC 8 hyperlinks are kept as spans of the rows they were printed on, and OSC 52 clipboard
-// writes and queries are collected for the owner, who decides what to do with them.
+// short: OSC 8 hyperlinks are kept as spans of the rows they were printed on (and follow them into
+// the scrollback), and OSC 52 clipboard writes and queries are collected for the owner, who decides
+// what to do with them.
 //
-// Bytes may arrive split anywhere, also inside a UTF-8 character or an escape sequence. The answers
-// the terminal owes the program (device attributes, cursor reports) and the bytes of keys typed
-// into it are collected for the caller to send. Not thread-safe: one owner feeds and reads it.
+// Rows are numbered from the top of the shown screen (0 to rows - 1); the scrollback's lines come
+// above it, -1 being the newest. Bytes may arrive split anywhere, also inside a UTF-8 character or
+// an escape sequence. The answers the terminal owes the program (device attributes, cursor and mouse
+// reports) and the bytes of keys typed into it are collected for the caller to send. Not
+// thread-safe: one owner feeds and reads it.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -31,28 +36,47 @@ public:
     static constexpr int kMinRows = 1;
     static constexpr int kMinColumns = 2;
 
+    // Scrollback lines kept unless the owner sets another limit.
+    static constexpr size_t kDefaultHistory = 10000;
+
     TerminalEmulator(int rows = 24, int columns = 80);
     ~TerminalEmulator();
     TerminalEmulator(const TerminalEmulator&) = delete;
     TerminalEmulator& operator=(const TerminalEmulator&) = delete;
 
     void feed(std::string_view bytes);
-    // Keeps what fits; smaller sizes are raised to the minimum.
+    // Keeps what fits; smaller sizes are raised to the minimum. Fewer rows send the top lines to the
+    // scrollback (blank rows under the cursor go first); more rows bring the newest of them back.
     void resize(int rows, int columns);
     int rows() const { return rows_; }
     int columns() const { return columns_; }
 
-    // The row's characters with trailing blanks removed; "" for a row outside the screen.
+    // Lines scrolled off the top of the main screen, up to the limit (the oldest go first).
+    int historySize() const;
+    void setHistoryLimit(size_t lines);
+    // Lines scrolled off since the start, less those a resize brought back: row r shows line
+    // scrolledOff() + r of everything the terminal has shown, which keeps a place while it scrolls.
+    int64_t scrolledOff() const;
+    // A full-screen program holds the alternate screen (it has no scrollback).
+    bool alternateScreen() const;
+    // The mouse reports the program asked for (DECSET 1000, 1002, 1003; encoded as 1006 asks).
+    enum class MouseMode { none, click, drag, move };
+    MouseMode mouseMode() const;
+
+    // The row's characters with trailing blanks removed; "" for a row neither shown nor kept.
     std::string rowText(int row) const;
 
+    // A cell as the program set it: colours as it named them.
     struct Cell {
         std::string character;   // UTF-8; "" for a cell nothing was written to
         bool dim = false;
         std::string foreground;  // "default", "idx:<n>" or "#rrggbb": equal colours, equal texts
+        std::string background = "default";
+        bool bold = false, italic = false, underline = false, blink = false, reverse = false, strike = false;
         bool operator==(const Cell&) const = default;
     };
-    // A cell outside the screen is an empty default cell. The second half of a wide character is
-    // an empty cell too.
+    // A cell outside the screen and the scrollback is an empty default cell. The second half of a
+    // wide character is an empty cell too.
     Cell cell(int row, int column) const;
 
     // A cell as drawn: its text, width, colours (none: the default ones) and attributes.
@@ -83,6 +107,9 @@ public:
     void character(uint32_t codepoint, Modifiers modifiers);
     // Pasted text, bracketed when the program asked for it.
     void paste(std::string_view text);
+    // One notch of the mouse wheel over a cell, reported in the mouse mode the program asked for
+    // (nothing when it asked for none).
+    void wheel(bool up, int row, int column, Modifiers modifiers);
 
     // The bytes the terminal answered the program with since the last call.
     std::string takeReplies();
@@ -112,13 +139,16 @@ private:
     };
     void rewrite(std::string_view bytes, std::string& out);
     std::string rewriteSGR(std::string_view params) const;
+    // The modes of a DECSET or DECRST, as libvterm knows them.
+    static std::string privateModes(std::string_view modes);
     void notePrinted(unsigned char c);
     void repeat(std::string_view body, std::string& out);
     // One OSC payload is complete; `out` (what is not yet written to libvterm) is flushed first so
     // that the cursor stands where the program put it.
     void finishOsc(std::string& out);
     void closeLink();
-    void scrolledUp();
+    // Rows moved up (a line scrolled off) or down (a resize brought one back).
+    void shiftLinks(int up);
     std::string spanText(int row, int start, int end) const;
 
     std::unique_ptr<Engine> engine_;
@@ -132,10 +162,20 @@ private:
     // intermediates (ESC % G), or a control string (OSC, DCS…); only plain text prints.
     enum class Mode { Ground, Escape, String };
     Mode mode_ = Mode::Ground;
+    // The G0 and G1 character sets (their designating final bytes) and whether G1 is shifted in,
+    // now and as the last DECSC saved them: libvterm's DECRC does not bring them back, as xterm's
+    // does, so the filter writes them again after it. `designating_` is the intermediate ('(' or
+    // ')') of a designation under way.
+    struct Charsets {
+        char g0 = 'B', g1 = 'B';
+        bool shifted = false;
+    };
+    Charsets charsets_, savedCharsets_;
+    char designating_ = 0;
+    void noteControl(unsigned char c);
     // The character REP repeats (UTF-8, "" before any), and the one being read.
     std::string lastGlyph_;
     std::string glyph_;
-    bool cursorVisible_ = true;
     std::string replies_;
     // Inside an OSC (after ESC ]): its payload so far, whether an ESC was just seen (ST is ESC \),
     // and whether it grew past kMaxOsc.

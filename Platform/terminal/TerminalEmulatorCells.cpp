@@ -2,6 +2,8 @@
 // and keys and pastes turned into the bytes the program expects.
 #include <vterm.h>
 
+#include <algorithm>
+
 #include "Platform/terminal/TerminalEmulator.h"
 #include "Platform/terminal/TerminalEngine.h"
 
@@ -9,9 +11,9 @@ namespace vorn {
 
 namespace {
 
-std::optional<TerminalEmulator::Rgb> rgbOf(VTermScreen* screen, VTermColor colour, bool foreground) {
+std::optional<TerminalEmulator::Rgb> rgbOf(const VTermState* state, VTermColor colour, bool foreground) {
     if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&colour) : VTERM_COLOR_IS_DEFAULT_BG(&colour)) return std::nullopt;
-    vterm_screen_convert_color_to_rgb(screen, &colour);
+    vterm_state_convert_color_to_rgb(state, &colour);
     return TerminalEmulator::Rgb{colour.rgb.red, colour.rgb.green, colour.rgb.blue};
 }
 
@@ -27,30 +29,30 @@ VTermModifier modifierBits(TerminalEmulator::Modifiers m) {
 
 TerminalEmulator::Glyph TerminalEmulator::glyph(int row, int column) const {
     Glyph g;
-    if (row < 0 || row >= rows_ || column < 0 || column >= columns_) return g;
-    VTermScreenCell cell{};
-    if (!vterm_screen_get_cell(engine_->screen, VTermPos{row, column}, &cell)) return g;
-    if (cell.chars[0] == uint32_t(-1)) {
+    if (row < -historySize() || row >= rows_ || column < 0 || column >= columns_) return g;
+    const TerminalScreen& screen = *engine_->screen;
+    const TerminalScreen::Cell& cell = screen.cell(row, column);
+    if (cell.ch == TerminalScreen::kContinuation) {
         g.width = 0;
     } else {
-        for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i]; ++i) TerminalText::appendUtf8(g.text, cell.chars[i]);
-        g.width = cell.width > 0 ? cell.width : 1;
+        for (char32_t c : screen.characters(cell)) TerminalText::appendUtf8(g.text, c);
+        g.width = screen.cell(row, column + 1).ch == TerminalScreen::kContinuation ? 2 : 1;
     }
-    g.foreground = rgbOf(engine_->screen, cell.fg, true);
-    g.background = rgbOf(engine_->screen, cell.bg, false);
-    g.bold = cell.attrs.bold;
-    g.italic = cell.attrs.italic;
-    g.underline = cell.attrs.underline != 0;
-    g.reverse = cell.attrs.reverse;
-    g.strike = cell.attrs.strike;
-    g.dim = cell.attrs.font != 0;
+    g.foreground = rgbOf(engine_->state, cell.fg, true);
+    g.background = rgbOf(engine_->state, cell.bg, false);
+    g.bold = cell.attrs & TerminalScreen::bold;
+    g.italic = cell.attrs & TerminalScreen::italic;
+    g.underline = TerminalScreen::underline(cell) != 0;
+    g.reverse = cell.attrs & TerminalScreen::reverse;
+    g.strike = cell.attrs & TerminalScreen::strike;
+    g.dim = TerminalScreen::font(cell) != 0;
     return g;
 }
 
 TerminalEmulator::CursorState TerminalEmulator::cursor() const {
     VTermPos pos{};
-    vterm_state_get_cursorpos(vterm_obtain_state(engine_->vt), &pos);
-    return CursorState{pos.row, pos.col, cursorVisible_};
+    vterm_state_get_cursorpos(engine_->state, &pos);
+    return CursorState{pos.row, pos.col, engine_->screen->cursorVisible()};
 }
 
 void TerminalEmulator::key(Key key, Modifiers modifiers, int number) {
@@ -81,6 +83,14 @@ void TerminalEmulator::key(Key key, Modifiers modifiers, int number) {
 void TerminalEmulator::character(uint32_t codepoint, Modifiers modifiers) {
     if (codepoint == 0 || codepoint > 0x10FFFF || (codepoint >= 0xD800 && codepoint <= 0xDFFF)) return;
     vterm_keyboard_unichar(engine_->vt, codepoint, modifierBits(modifiers));
+}
+
+void TerminalEmulator::wheel(bool up, int row, int column, Modifiers modifiers) {
+    if (mouseMode() == MouseMode::none) return;
+    const VTermModifier bits = modifierBits(modifiers);
+    vterm_mouse_move(engine_->vt, std::clamp(row, 0, rows_ - 1), std::clamp(column, 0, columns_ - 1), bits);
+    // Buttons 4 and 5 are the wheel's two directions; a notch has no release.
+    vterm_mouse_button(engine_->vt, up ? 4 : 5, true, bits);
 }
 
 void TerminalEmulator::paste(std::string_view text) {

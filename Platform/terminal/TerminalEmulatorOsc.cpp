@@ -114,7 +114,7 @@ void TerminalEmulator::closeLink() {
     auto add = [&](int row, int start, int end) {
         start = std::clamp(start, 0, columns_);
         end = std::clamp(end, 0, columns_);
-        if (row < 0 || row >= rows_ || start >= end) return;
+        if (row < -historySize() || row >= rows_ || start >= end) return;
         links_.push_back(LinkSpan{row, start, end, *openLink_, spanText(row, start, end)});
     };
     if (at.row == linkRow_) {
@@ -128,10 +128,13 @@ void TerminalEmulator::closeLink() {
     openLink_.reset();
 }
 
-void TerminalEmulator::scrolledUp() {
-    for (auto& link : links_) --link.row;
-    links_.erase(std::remove_if(links_.begin(), links_.end(), [](const LinkSpan& l) { return l.row < 0; }), links_.end());
-    if (openLink_) --linkRow_;
+void TerminalEmulator::shiftLinks(int up) {
+    for (auto& link : links_) link.row -= up;
+    // Spans of lines the scrollback no longer keeps go with them.
+    const int oldest = -historySize();
+    links_.erase(std::remove_if(links_.begin(), links_.end(), [&](const LinkSpan& l) { return l.row < oldest; }),
+                 links_.end());
+    if (openLink_) linkRow_ -= up;
 }
 
 std::string TerminalEmulator::spanText(int row, int start, int end) const {

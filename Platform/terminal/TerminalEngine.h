@@ -2,17 +2,20 @@
 // The libvterm objects behind a TerminalEmulator, shared by its source files only.
 #include <vterm.h>
 
+#include <memory>
 #include <string>
 
 #include "Platform/terminal/TerminalEmulator.h"
+#include "Platform/terminal/TerminalScreen.h"
 
 namespace vorn {
 
 struct TerminalEmulator::Engine {
     VTerm* vt = nullptr;
-    VTermScreen* screen = nullptr;
-    VTermScreenCallbacks callbacks{};
+    VTermState* state = nullptr;
+    std::unique_ptr<TerminalScreen> screen;
     ~Engine() {
+        screen.reset();
         if (vt) vterm_free(vt);
     }
 };

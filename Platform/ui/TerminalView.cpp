@@ -11,6 +11,7 @@
 #include "Platform/graphics/Path.h"
 #include "Platform/graphics/TextLayout.h"
 #include "Platform/ui/Pasteboard.h"
+#include "Platform/ui/TextsDriverCommand.h"
 #include "Platform/ui/Window.h"
 
 namespace vorn {
@@ -66,23 +67,58 @@ std::vector<uint32_t> codePoints(std::string_view text) {
 
 Color rgbColour(const TerminalEmulator::Rgb& c) { return Color::rgb255(c.r, c.g, c.b); }
 
+// The scroller along the right edge: its width, and the strip of the view that takes its drags.
+constexpr double kKnobWidth = 5;
+constexpr double kScrollerHit = 12;
+constexpr double kMinKnob = 18;
+
 }  // namespace
 
 TerminalView::Mark TerminalView::Selection::first() const {
-    return std::tie(anchor.row, anchor.column) <= std::tie(head.row, head.column) ? anchor : head;
+    return std::tie(anchor.line, anchor.column) <= std::tie(head.line, head.column) ? anchor : head;
 }
 
 TerminalView::Mark TerminalView::Selection::last() const {
-    return std::tie(anchor.row, anchor.column) <= std::tie(head.row, head.column) ? head : anchor;
+    return std::tie(anchor.line, anchor.column) <= std::tie(head.line, head.column) ? head : anchor;
 }
 
 TerminalView::TerminalView(CGRect frame, std::optional<Font> font)
     : View(frame), font_(font.value_or(Font::monospacedSystem(12))) {
+    // The desk driver reads what a terminal shows as it reads a text field.
+    static const bool readable = [] {
+        TextsDriverCommand::addReader([](const View& view) -> std::optional<std::string> {
+            if (const auto* terminal = dynamic_cast<const TerminalView*>(&view)) return terminal->shownText();
+            return std::nullopt;
+        });
+        return true;
+    }();
+    (void)readable;
     setFont(font_);
+}
+
+std::string TerminalView::shownText() const {
+    const int firstRow = int(shownTop() - terminal_.scrolledOff());
+    std::string text;
+    for (int row = 0; row < terminal_.rows(); ++row) {
+        if (row) text.push_back('\n');
+        text += terminal_.rowText(firstRow + row);
+    }
+    return text;
 }
 
 void TerminalView::setFont(const Font& font) {
     font_ = font;
+    // The family's bold, italic and bold italic faces; a face the family lacks is drawn upright or
+    // regular instead.
+    const std::string& family = font_.familyName();
+    const double size = font_.pointSize();
+    auto styled = [&](const std::string& style, const Font& otherwise) {
+        for (const char* slant : {" Italic", " Oblique"})
+            if (auto face = Font::named(family + (style.empty() ? "" : " " + style) + slant, size)) return *face;
+        return otherwise;
+    };
+    const Font bold = Font::family(family, size, Font::Weight::bold).value_or(font_);
+    faces_ = {font_, bold, styled("", font_), styled("Bold", bold)};
     const double advance = AttributedString("M", TextAttributes(font_)).size().width;
     const double line = TextLayout::metricsOf(font_).lineHeight();
     cell_ = CGSize{advance > 0 ? advance : font_.pointSize() * 0.6, std::ceil(line > 0 ? line : font_.pointSize() * 1.2)};
@@ -138,35 +174,81 @@ void TerminalView::flush() {
     if (!out.empty() && terminalDelegate) terminalDelegate->send(*this, out);
 }
 
-bool TerminalView::selected(int row, int column) const {
+int64_t TerminalView::oldestLine() const { return terminal_.scrolledOff() - terminal_.historySize(); }
+
+int64_t TerminalView::shownTop() const {
+    // A full-screen program's alternate screen has no scrollback above it.
+    if (!top_ || terminal_.alternateScreen()) return terminal_.scrolledOff();
+    return std::clamp(*top_, oldestLine(), terminal_.scrolledOff());
+}
+
+void TerminalView::showTop(int64_t line) {
+    const int64_t top = std::clamp(line, oldestLine(), terminal_.scrolledOff());
+    std::optional<int64_t> wanted;
+    if (top < terminal_.scrolledOff()) wanted = top;
+    if (wanted == top_) return;
+    top_ = wanted;
+    setNeedsDisplay();
+}
+
+int TerminalView::scrolledBack() const { return int(terminal_.scrolledOff() - shownTop()); }
+
+void TerminalView::scrollBack(int lines) {
+    if (terminal_.alternateScreen()) return;
+    showTop(shownTop() - lines);
+}
+
+void TerminalView::scrollToBottom() { showTop(terminal_.scrolledOff()); }
+
+std::optional<CGRect> TerminalView::scrollerKnob() const {
+    const int history = terminal_.historySize();
+    if (history == 0 || terminal_.alternateScreen()) return std::nullopt;
+    const double height = bounds().height();
+    const double total = history + terminal_.rows();
+    const double knob = std::min(height, std::max(kMinKnob, height * terminal_.rows() / total));
+    const double y = (height - knob) * double(shownTop() - oldestLine()) / history;
+    return CGRect(bounds().width() - kKnobWidth - 2, y, kKnobWidth, knob);
+}
+
+void TerminalView::dragScroller(double y) {
+    auto knob = scrollerKnob();
+    if (!knob) return;
+    const double travel = bounds().height() - knob->height();
+    const double share = travel > 0 ? std::clamp(y / travel, 0.0, 1.0) : 1.0;
+    showTop(oldestLine() + int64_t(std::lround(share * terminal_.historySize())));
+}
+
+bool TerminalView::selected(int64_t line, int column) const {
     if (!selection_) return false;
     const Mark a = selection_->first(), b = selection_->last();
-    return std::tie(a.row, a.column) <= std::tie(row, column) && std::tie(row, column) <= std::tie(b.row, b.column);
+    return std::tie(a.line, a.column) <= std::tie(line, column) && std::tie(line, column) <= std::tie(b.line, b.column);
 }
 
 std::string TerminalView::selectedText() const {
     if (!selection_) return {};
     const Mark a = selection_->first(), b = selection_->last();
     std::string text;
-    for (int row = a.row; row <= b.row; ++row) {
-        const int from = row == a.row ? a.column : 0;
-        const int to = row == b.row ? b.column : terminal_.columns() - 1;
-        std::string line;
+    // Lines the scrollback has let go of since they were selected are gone from the text too.
+    for (int64_t line = std::max(a.line, oldestLine()); line <= b.line; ++line) {
+        const int row = int(line - terminal_.scrolledOff());
+        const int from = line == a.line ? a.column : 0;
+        const int to = line == b.line ? b.column : terminal_.columns() - 1;
+        std::string shown;
         for (int c = from; c <= to; ++c) {
             auto g = terminal_.glyph(row, c);
             if (g.width == 0) continue;
-            line += g.text.empty() ? " " : g.text;
+            shown += g.text.empty() ? " " : g.text;
         }
-        while (!line.empty() && line.back() == ' ') line.pop_back();
-        if (row > a.row) text.push_back('\n');
-        text += line;
+        while (!shown.empty() && shown.back() == ' ') shown.pop_back();
+        if (line > std::max(a.line, oldestLine())) text.push_back('\n');
+        text += shown;
     }
     return text;
 }
 
 void TerminalView::select(int fromRow, int fromColumn, int toRow, int toColumn) {
     auto clampMark = [&](int r, int c) {
-        return Mark{std::clamp(r, 0, terminal_.rows() - 1), std::clamp(c, 0, terminal_.columns() - 1)};
+        return Mark{shownTop() + std::clamp(r, 0, terminal_.rows() - 1), std::clamp(c, 0, terminal_.columns() - 1)};
     };
     selection_ = Selection{clampMark(fromRow, fromColumn), clampMark(toRow, toColumn)};
     setNeedsDisplay();
@@ -187,11 +269,15 @@ void TerminalView::copy() {
 void TerminalView::paste() {
     auto text = Pasteboard::general().string();
     if (!text || text->empty()) return;
+    scrollToBottom();
     terminal_.paste(*text);
     flush();
 }
 
-void TerminalView::selectAll() { select(0, 0, terminal_.rows() - 1, terminal_.columns() - 1); }
+void TerminalView::selectAll() {
+    selection_ = Selection{Mark{oldestLine(), 0}, Mark{terminal_.scrolledOff() + terminal_.rows() - 1, terminal_.columns() - 1}};
+    setNeedsDisplay();
+}
 
 void TerminalView::keyDown(const Event& e) {
     const uint64_t flags = e.modifierFlags;
@@ -203,7 +289,17 @@ void TerminalView::keyDown(const Event& e) {
     m.shift = flags & NSEventModifierFlagShift;
     m.alt = flags & NSEventModifierFlagOption;
     m.control = flags & NSEventModifierFlagControl;
-    if (auto special = specialKey(e.keyCode)) {
+    auto special = specialKey(e.keyCode);
+    // Shift-Page Up and Down page through the scrollback; a full-screen program has none and
+    // gets the keys.
+    if (special && m.shift && !m.alt && !m.control && !terminal_.alternateScreen() &&
+        (special->first == Key::pageUp || special->first == Key::pageDown)) {
+        const int page = std::max(1, terminal_.rows() - 1);
+        scrollBack(special->first == Key::pageUp ? page : -page);
+        return;
+    }
+    scrollToBottom();
+    if (special) {
         terminal_.key(special->first, m, special->second);
     } else {
         // The shifted character already carries Shift; Control works on the plain key.
@@ -217,14 +313,22 @@ void TerminalView::keyDown(const Event& e) {
 
 TerminalView::Mark TerminalView::cellAt(const Event& e) const {
     const CGPoint p = convertFromWindow(e.locationInWindow);
-    return Mark{std::clamp(int(std::floor(p.y / cell_.height)), 0, terminal_.rows() - 1),
+    return Mark{shownTop() + std::clamp(int(std::floor(p.y / cell_.height)), 0, terminal_.rows() - 1),
                 std::clamp(int(std::floor(p.x / cell_.width)), 0, terminal_.columns() - 1)};
 }
 
 void TerminalView::mouseDown(const Event& e) {
+    const CGPoint p = convertFromWindow(e.locationInWindow);
+    if (auto knob = scrollerKnob(); knob && p.x >= bounds().width() - kScrollerHit) {
+        // Taken by the knob it moves from where it was taken; elsewhere on the strip the knob
+        // jumps there, centred.
+        knobGrab_ = p.y >= knob->minY() && p.y < knob->maxY() ? p.y - knob->minY() : knob->height() / 2;
+        dragScroller(p.y - *knobGrab_);
+        return;
+    }
     const Mark at = cellAt(e);
     if ((e.modifierFlags & NSEventModifierFlagCommand) && terminalDelegate) {
-        if (auto link = terminal_.linkAt(at.row, at.column)) {
+        if (auto link = terminal_.linkAt(int(at.line - terminal_.scrolledOff()), at.column)) {
             terminalDelegate->requestOpenLink(*this, *link, {});
             return;
         }
@@ -234,44 +338,84 @@ void TerminalView::mouseDown(const Event& e) {
 }
 
 void TerminalView::mouseDragged(const Event& e) {
+    if (knobGrab_) {
+        dragScroller(convertFromWindow(e.locationInWindow).y - *knobGrab_);
+        return;
+    }
     if (!dragAnchor_) return;
     const Mark at = cellAt(e);
     selection_ = Selection{*dragAnchor_, at};
     setNeedsDisplay();
 }
 
-void TerminalView::mouseUp(const Event&) { dragAnchor_.reset(); }
+void TerminalView::mouseUp(const Event&) {
+    dragAnchor_.reset();
+    knobGrab_.reset();
+}
+
+void TerminalView::scrollWheel(const Event& e) {
+    // Whole lines: a wheel's notches count as lines, a trackpad's points as parts of a row.
+    double lines = e.scrollingDeltaY;
+    if (e.hasPreciseScrollingDeltas) {
+        wheelRest_ += e.scrollingDeltaY / cell_.height;
+        lines = std::trunc(wheelRest_);
+        wheelRest_ -= lines;
+    }
+    const int count = int(std::clamp(lines, -1000.0, 1000.0));
+    if (count == 0) return;
+    if (!terminal_.alternateScreen()) {
+        scrollBack(count);  // a positive delta shows what lies above
+        return;
+    }
+    TerminalEmulator::Modifiers m;
+    m.shift = e.modifierFlags & NSEventModifierFlagShift;
+    m.alt = e.modifierFlags & NSEventModifierFlagOption;
+    m.control = e.modifierFlags & NSEventModifierFlagControl;
+    const int notches = std::min(std::abs(count), terminal_.rows());
+    if (terminal_.mouseMode() != TerminalEmulator::MouseMode::none) {
+        const CGPoint p = convertFromWindow(e.locationInWindow);
+        const int row = int(std::floor(p.y / cell_.height)), column = int(std::floor(p.x / cell_.width));
+        for (int i = 0; i < notches; ++i) terminal_.wheel(count > 0, row, column, m);
+    } else {
+        for (int i = 0; i < notches; ++i) terminal_.key(count > 0 ? Key::up : Key::down, {});
+    }
+    flush();
+}
 
 void TerminalView::resetCursorRects() { addCursorRect(bounds(), "iBeam"); }
 
 void TerminalView::draw(GraphicsContext& ctx, const CGRect&) {
     ctx.setFillColor(background_);
     ctx.fill(bounds());
-    const Font bold = Font::family(font_.familyName(), font_.pointSize(), Font::Weight::bold).value_or(font_);
+    const auto& faces = faces_;
     const auto cursor = terminal_.cursor();
     const bool focused = window() && window()->firstResponder() == this;
-    const double baseline = 0;
+    const int64_t top = shownTop();
+    // Rows of the emulator: negative ones are the scrollback's.
+    const int firstRow = int(top - terminal_.scrolledOff());
+    const int cursorRow = cursor.row - firstRow;
     for (int row = 0; row < terminal_.rows(); ++row) {
+        const int line = firstRow + row;
         const double y = row * cell_.height;
-        // Runs of cells that look alike are drawn as one text.
+        // Runs of cells that look alike are drawn as one text, their lines after it.
         int runStart = 0;
         std::string runText;
         std::optional<TextAttributes> runAttributes;
-        bool runUnderline = false;
+        bool runUnderline = false, runStrike = false;
         auto flushRun = [&](int end) {
             if (runAttributes && !runText.empty()) {
-                ctx.draw(AttributedString(runText, *runAttributes), {runStart * cell_.width, y + baseline});
-                if (runUnderline) {
-                    ctx.setFillColor(runAttributes->color.value_or(foreground_));
-                    ctx.fill(CGRect(runStart * cell_.width, y + cell_.height - 1.5, (end - runStart) * cell_.width, 1));
-                }
+                ctx.draw(AttributedString(runText, *runAttributes), {runStart * cell_.width, y});
+                const double width = (end - runStart) * cell_.width;
+                ctx.setFillColor(runAttributes->color.value_or(foreground_));
+                if (runUnderline) ctx.fill(CGRect(runStart * cell_.width, y + cell_.height - 1.5, width, 1));
+                if (runStrike) ctx.fill(CGRect(runStart * cell_.width, y + std::round(cell_.height * 0.55), width, 1));
             }
             runText.clear();
             runAttributes.reset();
             runStart = end;
         };
         for (int col = 0; col < terminal_.columns(); ++col) {
-            const auto g = terminal_.glyph(row, col);
+            const auto g = terminal_.glyph(line, col);
             if (g.width == 0) continue;  // drawn with its wide left half
             Color fg = g.foreground ? rgbColour(*g.foreground) : foreground_;
             std::optional<Color> bg = g.background ? std::optional<Color>(rgbColour(*g.background)) : std::nullopt;
@@ -281,8 +425,8 @@ void TerminalView::draw(GraphicsContext& ctx, const CGRect&) {
                 fg = back;
             }
             if (g.dim) fg = fg.withAlpha(fg.alpha * 0.5);
-            if (selected(row, col)) bg = caret_.withAlpha(0.35);
-            const bool isCursor = cursor.visible && focused && row == cursor.row && col == cursor.column;
+            if (selected(top + row, col)) bg = caret_.withAlpha(0.35);
+            const bool isCursor = cursor.visible && focused && row == cursorRow && col == cursor.column;
             if (isCursor) {
                 bg = caret_;
                 fg = background_;
@@ -291,20 +435,26 @@ void TerminalView::draw(GraphicsContext& ctx, const CGRect&) {
                 ctx.setFillColor(*bg);
                 ctx.fill(CGRect(col * cell_.width, y, cell_.width * std::max(g.width, 1), cell_.height));
             }
-            TextAttributes attributes(g.bold ? bold : font_, fg);
-            if (!runAttributes || !(*runAttributes == attributes) || runUnderline != g.underline) {
+            TextAttributes attributes(faces[(g.bold ? 1 : 0) + (g.italic ? 2 : 0)], fg);
+            if (!runAttributes || !(*runAttributes == attributes) || runUnderline != g.underline || runStrike != g.strike) {
                 flushRun(col);
                 runAttributes = attributes;
                 runUnderline = g.underline;
+                runStrike = g.strike;
             }
             runText += g.text.empty() ? " " : g.text;
         }
         flushRun(terminal_.columns());
     }
-    if (cursor.visible && !focused && cursor.row < terminal_.rows() && cursor.column < terminal_.columns()) {
+    if (cursor.visible && !focused && cursorRow >= 0 && cursorRow < terminal_.rows() && cursor.column < terminal_.columns()) {
         ctx.setStrokeColor(caret_);
         ctx.setLineWidth(1);
-        ctx.stroke(CGRect(cursor.column * cell_.width + 0.5, cursor.row * cell_.height + 0.5, cell_.width - 1, cell_.height - 1));
+        ctx.stroke(CGRect(cursor.column * cell_.width + 0.5, cursorRow * cell_.height + 0.5, cell_.width - 1, cell_.height - 1));
+    }
+    if (auto knob = scrollerKnob()) {
+        // Quiet at the bottom, plain to see while the scrollback is in view.
+        ctx.setFillColor(foreground_.withAlpha(top_ ? 0.55 : 0.22));
+        ctx.fill(Path::roundedRect(*knob, kKnobWidth / 2));
     }
 }
 

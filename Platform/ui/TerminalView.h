@@ -5,6 +5,13 @@
 // size changes with the frame or the font, offers copy, paste and select all, and opens OSC 8
 // hyperlinks on a Command-click. Output fed to it marks it for display; the window draws it once
 // per display cycle however many feeds came. Main thread.
+//
+// The main screen's scrollback scrolls into view with the wheel, Shift-Page Up and Down, and the
+// scroller along the right edge; while scrolled back the lines shown stay put as output arrives,
+// and typing or pasting snaps back to the bottom. While a program holds the alternate screen the
+// wheel is the program's: mouse reports when it asked for them, else arrow keys.
+#include <array>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -61,12 +68,25 @@ public:
     // Selection and the pasteboard.
     bool selectionActive() const { return selection_.has_value(); }
     std::string selectedText() const;
-    // Selects from one cell to another, both included (row, column).
+    // Selects from one shown cell to another, both included (row, column); the selection stays with
+    // the lines it covers as they scroll.
     void select(int fromRow, int fromColumn, int toRow, int toColumn);
     void clearSelection();
     void copy();
     void paste();
+    // Everything: the scrollback and the screen.
     void selectAll();
+
+    // Lines of the scrollback scrolled into view above the screen (0: the screen itself).
+    int scrolledBack() const;
+    // Scrolls by `lines` towards the oldest (positive) or back towards the screen (negative).
+    void scrollBack(int lines);
+    void scrollToBottom();
+    // The scroller's knob, when there is a scrollback to scroll.
+    std::optional<CGRect> scrollerKnob() const;
+    // The rows the view shows (scrollback lines when scrolled back), each without its trailing
+    // blanks, joined by line feeds; the desk driver's `texts` reads it.
+    std::string shownText() const;
 
     bool isFlipped() const override { return true; }
     bool acceptsFirstResponder() const override { return true; }
@@ -76,11 +96,15 @@ public:
     void mouseDown(const Event& e) override;
     void mouseDragged(const Event& e) override;
     void mouseUp(const Event& e) override;
+    void scrollWheel(const Event& e) override;
     void resetCursorRects() override;
 
 private:
+    // A cell of everything shown so far: its line counted from the terminal's first (so that it
+    // keeps its place as lines scroll), and its column.
     struct Mark {
-        int row = 0, column = 0;
+        int64_t line = 0;
+        int column = 0;
         bool operator==(const Mark&) const = default;
     };
     struct Selection {
@@ -93,9 +117,17 @@ private:
     // Hands what the emulator produced (replies, typed bytes, clipboard requests) to the delegate.
     void flush();
     Mark cellAt(const Event& e) const;
-    bool selected(int row, int column) const;
+    bool selected(int64_t line, int column) const;
+    // The line shown in the top row, and the oldest the scrollback keeps.
+    int64_t shownTop() const;
+    int64_t oldestLine() const;
+    void showTop(int64_t line);
+    // Moves the scroller's knob so that its top stands at `y`.
+    void dragScroller(double y);
 
     Font font_;
+    // Regular, bold, italic and bold italic.
+    std::array<Font, 4> faces_;
     CGSize cell_;
     Color background_ = Color::black();
     Color foreground_ = Color::white(0.9);
@@ -103,6 +135,12 @@ private:
     TerminalEmulator terminal_;
     std::optional<Selection> selection_;
     std::optional<Mark> dragAnchor_;
+    // While scrolled back: the line shown in the top row; none follows the screen.
+    std::optional<int64_t> top_;
+    // Parts of a line left over from precise (trackpad) scrolling.
+    double wheelRest_ = 0;
+    // While the scroller's knob is dragged: where in the knob it was taken.
+    std::optional<double> knobGrab_;
 };
 
 }  // namespace vorn

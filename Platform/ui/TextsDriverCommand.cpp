@@ -50,7 +50,7 @@ void fieldTexts(const View& view, CGPoint origin, json& out) {
 void layerTexts(const Layer& layer, CGPoint origin, json& out) {
     if (layer.hidden) return;
     if (const auto* text = dynamic_cast<const TextLayer*>(&layer)) {
-        const std::string shown = text->attributedString ? text->attributedString->string() : text->string;
+        const std::string shown = text->displayedText().string();
         if (!shown.empty()) out.push_back({{"text", shown}, {"frame", deskFrame(layer, origin)}});
     }
     for (const auto& sub : layer.sublayers()) layerTexts(*sub, origin, out);

@@ -249,8 +249,10 @@ std::shared_ptr<TermTile> WindowManager::holderTile(const std::string& id) {
 
 void WindowManager::applyTermFont(const VornConfig& config) {
     const Font font = TermTile::font(config);
-    for (auto& [id, tile] : terms)
+    for (auto& [id, tile] : terms) {
         if (!(tile->term->font() == font)) tile->term->setFont(font);
+        tile->term->terminal().setHistoryLimit(size_t(config.termScrollback));
+    }
 }
 
 CommandResult WindowManager::endHolderCLI(const std::string& id) {

@@ -145,6 +145,7 @@ TermTile::TermTile(std::string id_, std::string crew_)
     card->onLayout = [this](CGSize size) { place(size); };
     window->setContentView(card);
     term->terminalDelegate = this;
+    term->terminal().setHistoryLimit(size_t(AppConfig::shared().effective().termScrollback));
     retheme();
     card->addSubview(frameView);
     card->addSubview(term);
@@ -319,47 +320,93 @@ void TermTile::setOnDesk(bool onDesk) {
     refreshGauges();
 }
 
+namespace {
+
+// The tiles with output waiting, served in turn, and the feed turn posted for them: alive while
+// the job is queued, so that a loop that goes away with the job in it leaves none behind.
+struct FeedQueue {
+    std::deque<std::weak_ptr<TermTile>> tiles;
+    std::weak_ptr<int> posted;
+
+    void post(void (*turn)()) {
+        if (!posted.expired()) return;
+        auto ticket = std::make_shared<int>(0);
+        posted = ticket;
+        RunLoop::main().post([ticket, turn] { turn(); });
+    }
+};
+
+FeedQueue& feedQueue() {
+    static FeedQueue queue;
+    return queue;
+}
+
+}  // namespace
+
 void TermTile::handle(std::vector<TermZera::Frame> frames) {
     for (auto& f : frames) {
         if (f.type != TermZera::kOutput && f.type != TermZera::kJson) continue;
         if (f.type == TermZera::kOutput) pendingOutput_ += f.payload.size();
         pending_.push_back(std::move(f));
     }
-    if (!drainPosted_) drain();
+    // The reader hands over every socket read as its own job, and many can come in one turn: they
+    // only queue their frames, and one feed turn serves them all within one budget.
+    if (pending_.empty() || feeding_) return;
+    feeding_ = true;
+    feedQueue().tiles.push_back(weak_from_this());
+    feedQueue().post(feedTurn);
 }
 
-void TermTile::drain() {
-    drainPosted_ = false;
+void TermTile::feedTurn() {
+    FeedQueue& queue = feedQueue();
+    queue.posted.reset();
     const auto started = std::chrono::steady_clock::now();
     auto spent = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count(); };
-    // A callback below may let the tile go; it stays alive to the end of this turn.
-    auto keep = shared_from_this();
+    // One slice of each tile in turn, so that a flood in one tile does not hold up the others; at
+    // least one slice a turn, however small the budget.
+    bool fed = false;
+    while (!queue.tiles.empty() && (!fed || spent() < feedBudget)) {
+        auto tile = queue.tiles.front().lock();
+        queue.tiles.pop_front();
+        if (!tile) continue;
+        fed = true;
+        if (tile->feedSlice()) {
+            queue.tiles.push_back(tile);
+        } else {
+            tile->feeding_ = false;
+            if (tile->ended_) tile->gone();
+        }
+    }
+    if (!queue.tiles.empty()) queue.post(feedTurn);
+}
+
+bool TermTile::feedSlice() {
     while (!pending_.empty()) {
         TermZera::Frame& f = pending_.front();
         if (f.type == TermZera::kJson) {
             TermZera::Frame status = std::move(f);
             pending_.pop_front();
             handleStatus(status);
-        } else {
-            const size_t n = std::min(kFeedSlice, f.payload.size() - pendingOffset_);
-            term->feed(std::string_view(reinterpret_cast<const char*>(f.payload.data()) + pendingOffset_, n));
-            pendingOffset_ += n;
-            pendingOutput_ -= n;
-            if (connection_) connection_->handled(n);
-            if (pendingOffset_ == f.payload.size()) {
-                pending_.pop_front();
-                pendingOffset_ = 0;
-            }
+            continue;
         }
-        if (!pending_.empty() && spent() >= feedBudget) {
-            drainPosted_ = true;
-            RunLoop::main().post([weak = weak_from_this()] {
-                if (auto tile = weak.lock()) tile->drain();
-            });
-            return;
+        const size_t n = std::min(kFeedSlice, f.payload.size() - pendingOffset_);
+        term->feed(std::string_view(reinterpret_cast<const char*>(f.payload.data()) + pendingOffset_, n));
+        pendingOffset_ += n;
+        pendingOutput_ -= n;
+        if (connection_) connection_->handled(n);
+        if (pendingOffset_ == f.payload.size()) {
+            pending_.pop_front();
+            pendingOffset_ = 0;
         }
+        break;
     }
-    if (ended_) gone();
+    // Status frames behind the last output are handled with it.
+    while (!pending_.empty() && pending_.front().type == TermZera::kJson) {
+        TermZera::Frame status = std::move(pending_.front());
+        pending_.pop_front();
+        handleStatus(status);
+    }
+    return !pending_.empty();
 }
 
 void TermTile::connectionEnded() {

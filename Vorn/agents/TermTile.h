@@ -44,9 +44,9 @@ public:
 
     // Output handed to the main thread and not yet fed to the screen, above which reading waits.
     static constexpr size_t kMaxQueuedOutput = 4u << 20;
-    // Output is fed to the screen in slices of at most this many bytes, and the main thread feeds
-    // slices for at most `feedBudget` seconds in one turn before it lets timers, events and other
-    // work run; the rest follows in the next turn.
+    // Output is fed to the screens in slices of at most this many bytes, and the main thread feeds
+    // slices of all tiles, in turn, for at most `feedBudget` seconds in one turn of the main loop
+    // before it lets timers, events and other work run; the rest follows in the next turn.
     static constexpr size_t kFeedSlice = 16384;
     static inline double feedBudget = 0.008;
 
@@ -138,8 +138,11 @@ private:
     void sendFrame(Bytes frame);
     void pushSize();
     void handle(std::vector<TermZera::Frame> frames);
-    // Feeds what waits, in order, within the turn's budget; posts itself again for the rest.
-    void drain();
+    // One turn's feeding for every tile with output waiting, within the shared budget; posted again
+    // while output waits.
+    static void feedTurn();
+    // Takes status frames up to the next output and feeds one slice of it; false once nothing waits.
+    bool feedSlice();
     void handleStatus(const TermZera::Frame& frame);
     // The read loop ended: once everything read is fed, the tile is gone.
     void connectionEnded();
@@ -157,7 +160,7 @@ private:
     std::deque<TermZera::Frame> pending_;
     size_t pendingOffset_ = 0;  // bytes of the first waiting output frame already fed
     size_t pendingOutput_ = 0;
-    bool drainPosted_ = false;
+    bool feeding_ = false;  // among the tiles the next feed turn serves
     bool ended_ = false;
     bool goneTold_ = false;
     int sock_ = -1;

@@ -122,11 +122,15 @@ void AudioSpectrum::apply(bool on) {
         stream->capture = capture;
         std::optional<std::string> refusal;
         bool noDisplay = false;
+        bool noServer = false;  // the sound server did not answer the first question
         // First the grant, then the default output and its monitor.
         AudioObjectID device = 0;
         std::string uid;
         if (!granted) refusal = kDeclined;
-        else if (OSStatus s = audio->defaultOutputDevice(device)) refusal = audio->errorText(s);
+        else if (OSStatus s = audio->defaultOutputDevice(device)) {
+            refusal = audio->errorText(s);
+            noServer = true;
+        }
         else if (OSStatus s = audio->deviceUID(device, uid)) refusal = audio->errorText(s);
         // Then the display the stream attaches to.
         else if (!display) noDisplay = true;
@@ -167,13 +171,14 @@ void AudioSpectrum::apply(bool on) {
                 if (OSStatus s = audio->startDevice(stream->aggregate, proc)) refusal = audio->errorText(s);
             }
         }
-        poster.post([weak, gen, stream, refusal, noDisplay] {
-            if (auto self = weak.lock()) self->started(gen, stream, refusal, noDisplay);
+        poster.post([weak, gen, stream, refusal, noDisplay, noServer] {
+            if (auto self = weak.lock()) self->started(gen, stream, refusal, noDisplay, noServer);
         });
     });
 }
 
-void AudioSpectrum::started(uint64_t gen, std::shared_ptr<Stream> stream, std::optional<std::string> refusal, bool noDisplay) {
+void AudioSpectrum::started(uint64_t gen, std::shared_ptr<Stream> stream, std::optional<std::string> refusal, bool noDisplay,
+                            bool noServer) {
     bool current = gen == generation_;
     if (current) starting_ = false;
     // A stop came while the start ran, or the switch went off, or the plain look came on: nobody
@@ -191,8 +196,10 @@ void AudioSpectrum::started(uint64_t gen, std::shared_ptr<Stream> stream, std::o
     if (refusal) {
         release(stream);
         state_ = "refused: " + *refusal;
+        // No grant helps when nothing plays the sound: say what is missing.
         Log::warn("audio: " + state_ +
-                  " \u2014 grant Vorn 'Screen & System Audio Recording' in System Settings \u203a Privacy & Security");
+                  (noServer ? " \u2014 no sound server answers (the spectrum listens to PulseAudio or PipeWire)"
+                            : " \u2014 grant Vorn 'Screen & System Audio Recording' in System Settings \u203a Privacy & Security"));
         return;
     }
     stream_ = std::move(stream);

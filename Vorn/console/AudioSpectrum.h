@@ -54,7 +54,8 @@ private:
     AudioSpectrum(std::shared_ptr<AudioSystem> audio, RunLoop& loop);
     void observePlain();
     void stop();
-    void started(uint64_t generation, std::shared_ptr<Stream> stream, std::optional<std::string> refusal, bool noDisplay);
+    void started(uint64_t generation, std::shared_ptr<Stream> stream, std::optional<std::string> refusal, bool noDisplay,
+                 bool noServer);
     void publish(uint64_t generation, std::vector<float> bands, bool loud);
     void stoppedBySystem(uint64_t generation, std::string reason);
     void release(std::shared_ptr<Stream> stream);

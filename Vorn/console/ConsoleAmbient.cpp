@@ -127,7 +127,9 @@ void ConsoleWindow::layoutAmbient(const CGRect& rect) {
     label("SENSORS", 10, paletteText().withAlpha(0.35), TextAlign::right, CGRect(0, 14, W - 12, 14), panel, true, false);
     s.cpuLabel = label("CPU", 10, paletteText().withAlpha(0.45), TextAlign::left, CGRect(2, 30, W - 8, 14), panel, true, false);
 
-    int cores = s.lastSample ? int(s.lastSample->cores.size()) : MachineFacts::activeProcessors();
+    // One bar per core: the sample's per-core loads, or before the sampler has any (its first
+    // reading has nothing to compare with), the processors the machine has.
+    int cores = s.lastSample && !s.lastSample->cores.empty() ? int(s.lastSample->cores.size()) : MachineFacts::activeProcessors();
     auto bars = AmbientLayout::coreBars(cores, W, H);
     s.coreBars.clear();
     for (int i = 0; i < bars.count; ++i) {

@@ -94,7 +94,7 @@ void ConsoleWindow::paintDataPanel() {
     for (auto& [lamp, row] : s.dataTrail) lamp->backgroundColor = DataNoise::trailBright(row, t, alert) ? bright : dim;
     for (auto& [layer, seed] : s.dataCodes) {
         std::string code = DataNoise::code(seed, t);
-        std::string now = layer->attributedString ? layer->attributedString->string() : layer->string;
+        std::string now = layer->displayedText().string();
         if (code == now) continue;
         layer->attributedString = AttributedString(code, TextAttributes{Theme::display(9), codeColour(), 1.0});
     }

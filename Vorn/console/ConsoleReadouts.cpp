@@ -62,6 +62,15 @@ void ConsoleWindow::updateAI(const std::optional<std::string>& headline) {
 
 void ConsoleWindow::updateMetrics(const Metrics::Sample& sample) {
     s.lastSample = sample;
+    // The sensors face was built for another number of cores than the loads now read: built again
+    // (which paints this sample).
+    if (!sample.cores.empty() && !s.coreBars.empty() && s.coreBars.size() != sample.cores.size() &&
+        s.ambientRect != CGRect()) {
+        const CGRect rect = s.ambientRect;
+        s.ambientRect = CGRect();
+        layoutAmbient(rect);
+        return;
+    }
     auto r = MemoryPressure::Reading::of(sample);
     std::string word = MemoryPressure::word(r);
     Color mem = word == "CRIT" ? paletteAlert() : (word == "OK" ? accent(2) : kAmber);

@@ -88,7 +88,7 @@ void info(const std::string& message) {
 }
 
 void warn(const std::string& message) {
-    SystemLog::error(message);
+    SystemLog::warning(message);
     write("W", message);
 }
 

@@ -79,6 +79,8 @@ struct VornConfig {
     bool cassette = false;
     std::optional<std::string> messagesProvider;
     double termFontSize = 12;
+    // Lines a terminal tile keeps of what scrolled off its screen.
+    int termScrollback = 10000;
     MotionLevel motion = MotionLevel::medium;
     std::vector<Panel> panels = defaultPanels();
     std::vector<Rule> rules;

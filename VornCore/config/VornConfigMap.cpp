@@ -257,6 +257,11 @@ Refusal mapInto(const TOMLTable& root, VornConfig& c) {
         return r;
     if ((r = rangedNumber(entry(term, "font_size"), 8, 32, "term.font_size: a number from 8 to 32",
                           "term.font_size: a number from 8 to 32", c.termFontSize))) return r;
+    if (auto v = entry(term, "scrollback")) {
+        auto n = v->integer();
+        if (!n || *n < 0 || *n > 100000) return refusal("term.scrollback: a number of lines from 0 to 100000");
+        c.termScrollback = int(*n);
+    }
 
     if ((r = boolean(entry(section(root, "audio"), "spectrum"), "audio.spectrum: expected true/false",
                      c.audioSpectrum))) return r;

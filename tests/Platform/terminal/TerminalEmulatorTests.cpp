@@ -33,6 +33,12 @@ TEST(TerminalEmulator, TextAndDimAcrossFeeds) {
         {"indexed foreground", {"\x1b[38;5;2ma"}, "a", {false}, "idx:2"},
         {"the program's own fonts do not dim", {"\x1b[11ma\x1b[2m\x1b[10mb"}, "ab", {false, true}},
         {"private sequences pass unread", {"\x1b[>4;2ma"}, "a", {false}},
+        {"a colour without its arguments takes no attribute with it", {"\x1b[38;2ma"}, "a", {false}, "default"},
+        {"a colour of unknown kind takes its kind only", {"\x1b[38;7;2ma"}, "a", {true}, "default"},
+        {"a colour cut short", {"\x1b[38;5m\x1b[2ma"}, "a", {true}, "default"},
+        {"a colour in sub-parameters", {"\x1b[38:2::1:2:3;2ma"}, "a", {true}, "default"},
+        {"underline colours are not read as attributes", {"\x1b[58;2;2;2;2ma"}, "a", {false}, "default"},
+        {"controls inside a sequence act at once", {"ab\x1b[2\bCc"}, "ab c", {false, false, false, false}},
         {"trailing blanks trimmed", {"hi   \x1b[5C  "}, "hi", {false, false}},
     };
     for (const auto& c : cases) {
@@ -85,6 +91,17 @@ TEST(TerminalEmulator, SequencesTheLibraryCannotTakeAreKeptFromIt) {
     EXPECT_NE(term.rowText(0).find("xxxx"), std::string::npos) << term.rowText(0);
     term.feed("\x1b[" + std::string(300, '1') + "mz");  // too long: dropped whole, not printed
     EXPECT_EQ(term.rowText(0).find('1'), std::string::npos);
+    // libvterm 0.1.4 crashes on these sub-parameters; DEL after an escape leaves libvterm waiting
+    // for the rest of it, so the '[' after it starts a sequence the filter must read as one.
+    // Nor may an escape with intermediates be left open in libvterm behind bytes it skips.
+    for (const char* crash : {"\x1b[34;:;0;:38;:;0;:;0;;2;0;;2mq", "\x1b\x7f\xff\xff[38;:;1;:39;:;0;:;0;;2;0;;23;mq",
+                              "\x1b[2:;1Hq", "\x1b \x1b\xff[1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16;17;18;19mq",
+                              "\x1b \xff[1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16;17;18;19mq",
+                              "\x1b\x1b\xa7[37;:;37;;2;;0;2;;;;0;2;2;2;22;mq"}) {
+        TerminalEmulator fed(4, 20);
+        fed.feed(crash);
+        EXPECT_NE((fed.rowText(0) + fed.rowText(1) + fed.rowText(2)).find('q'), std::string::npos) << fed.rowText(0);
+    }
     // An escape with an intermediate ended by "[" starts no control sequence the filter cannot see.
     TerminalEmulator other(2, 80);
     other.feed("\x1b'[1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16;17;18;19;20mz");
@@ -132,6 +149,163 @@ TEST(TerminalEmulator, AnswersDeviceAttributesAndStatusReports) {
     term.feed("\x1b[5n");
     EXPECT_EQ(term.takeReplies(), "\x1b[0n");
     EXPECT_EQ(term.takeReplies(), "");
+}
+
+// DECRC brings back the character sets DECSC saved, as in xterm (vttest's save/restore page).
+TEST(TerminalEmulator, RestoringTheCursorRestoresTheCharacterSets) {
+    struct Case {
+        const char* name;
+        const char* bytes;
+        const char* top;
+        const char* second;
+    };
+    const Case cases[] = {
+        {"line drawing in G0", "\x1b(0q\x1b" "7\x1b[2;1H\x1b(BA\x1b" "8q", "\u2500\u2500", "A"},
+        {"G1 shifted in", "\x1b)0\x0eq\x1b" "7\x0f\x1b[2;1Hq\x1b" "8q", "\u2500\u2500", "q"},
+        {"ASCII saved", "\x1b" "7\x1b(0\x1b[2;1Hq\x1b" "8q", "q", "\u2500"},
+        {"a full reset forgets what was saved", "\x1b(0\x1b" "7\x1b\x63\x1b" "8q", "q", ""},
+        {"a designation split between feeds", "\x1b(\x30q\x1b" "7\x1b(B\x1b" "8q", "\u2500\u2500", ""},
+    };
+    for (const auto& c : cases) {
+        TerminalEmulator term(3, 10);
+        const std::string bytes = c.bytes;
+        for (char b : bytes) term.feed(std::string(1, b));  // a byte at a time
+        EXPECT_EQ(term.rowText(0), c.top) << c.name;
+        EXPECT_EQ(term.rowText(1), c.second) << c.name;
+    }
+}
+
+// Lines that scroll off the top of the main screen stay readable above it, looks and all, up to the
+// limit; row r of the screen is line scrolledOff() + r of everything shown.
+TEST(TerminalEmulator, ScrollbackKeepsWhatScrolledOff) {
+    TerminalEmulator term(3, 10);
+    for (int i = 1; i <= 6; ++i) term.feed("\x1b[31mred" + std::to_string(i) + "\x1b[0m \x1b[2mdim\x1b[0m\r\n");
+    EXPECT_EQ(term.historySize(), 4);
+    EXPECT_EQ(term.scrolledOff(), 4);
+    EXPECT_EQ(term.rowText(-4), "red1 dim");
+    EXPECT_EQ(term.rowText(-1), "red4 dim");
+    EXPECT_EQ(term.rowText(0), "red5 dim");
+    EXPECT_EQ(term.rowText(-5), "") << "older than anything kept";
+    EXPECT_EQ(term.cell(-4, 0).foreground, "idx:1");
+    EXPECT_TRUE(term.cell(-4, 5).dim);
+    EXPECT_EQ(term.glyph(-4, 9).text, "") << "the blank end of a kept line reads as empty cells";
+    term.setHistoryLimit(2);
+    EXPECT_EQ(term.historySize(), 2);
+    EXPECT_EQ(term.rowText(-2), "red3 dim");
+    term.feed("x\r\n");
+    EXPECT_EQ(term.rowText(-2), "red4 dim") << "the oldest goes first";
+    EXPECT_EQ(term.scrolledOff(), 5);
+    // A scroll region that starts below the top moves nothing into the scrollback; nor does the
+    // alternate screen.
+    term.feed("\x1b[2;3r\x1b[3;1Hq\r\nr\r\ns\x1b[r");
+    EXPECT_EQ(term.scrolledOff(), 5);
+    term.feed("\x1b[?1049h\r\n\r\n\r\n\r\n\x1b[?1049l");
+    EXPECT_EQ(term.scrolledOff(), 5);
+    // `clear` erases the scrollback too (ED 3), after the lines its own output scrolled off.
+    term.feed("\x1b]8;;https://example.com\x07old\x1b]8;;\x07\r\n\r\n\r\n\x1b[H\x1b[2J\x1b[3J");
+    EXPECT_EQ(term.historySize(), 0);
+    EXPECT_EQ(term.rowText(0), "");
+    EXPECT_FALSE(term.linkAt(-1, 1));
+    term.feed("1\r\n2\r\n3\r\n4");
+    EXPECT_EQ(term.rowText(-1), "1") << "and keeps what scrolls off later";
+}
+
+// Full-screen programs draw on the alternate screen; when they leave it the main screen is back as
+// it was, with the cursor where 1049 saved it.
+TEST(TerminalEmulator, AlternateScreenGivesTheMainScreenBack) {
+    struct Case {
+        const char* mode;
+        bool restoresCursor;
+    };
+    for (const Case& c : {Case{"1049", true}, Case{"1047", false}, Case{"47", false}}) {
+        TerminalEmulator term(4, 20);
+        term.feed("one\r\ntwo\r\n$ ");
+        term.feed(std::string("\x1b[?") + c.mode + "h");
+        EXPECT_TRUE(term.alternateScreen()) << c.mode;
+        term.feed("\x1b[H\x1b[2Jpage 1\r\npage 2\x1b[4;1H(END)");
+        EXPECT_EQ(term.rowText(0), "page 1") << c.mode;
+        term.feed(std::string("\x1b[?") + c.mode + "l");
+        EXPECT_FALSE(term.alternateScreen()) << c.mode;
+        EXPECT_EQ(term.rowText(0), "one") << c.mode;
+        EXPECT_EQ(term.rowText(1), "two") << c.mode;
+        EXPECT_EQ(term.rowText(2), "$") << c.mode;
+        EXPECT_EQ(term.rowText(3), "") << c.mode;
+        if (c.restoresCursor) {
+            EXPECT_EQ(term.cursor().row, 2) << c.mode;
+            EXPECT_EQ(term.cursor().column, 2) << c.mode;
+        }
+    }
+}
+
+// Fewer rows send the top lines to the scrollback (blank rows under the cursor go first, and the
+// cursor stays on its line); more rows bring them back.
+TEST(TerminalEmulator, ResizeTradesLinesWithTheScrollback) {
+    TerminalEmulator term(5, 10);
+    term.feed("a\r\nb\r\nc\r\nd\r\ne");
+    term.resize(3, 10);
+    EXPECT_EQ(term.historySize(), 2);
+    EXPECT_EQ(term.rowText(-1), "b");
+    EXPECT_EQ(term.rowText(0), "c");
+    EXPECT_EQ(term.cursor().row, 2);
+    term.resize(5, 10);
+    EXPECT_EQ(term.historySize(), 0);
+    EXPECT_EQ(term.rowText(0), "a");
+    EXPECT_EQ(term.rowText(4), "e");
+    term.feed("!");
+    EXPECT_EQ(term.rowText(4), "e!") << "the cursor came back down with its line";
+
+    // A new size ends the scroll region (a region past the new last row crashed libvterm).
+    TerminalEmulator region(25, 10);
+    region.feed("\x1b[3;20r\x1b[2;1Hx");
+    region.resize(1, 10);
+    region.feed("\n\n\nx");
+    region.resize(6, 10);
+    region.feed("\x1b[2;5rtop\x1b[6;1Hy\r\n");
+    region.resize(7, 10);
+    const int kept = region.historySize();
+    region.feed("\x1b[7;1Hz\r\n");
+    EXPECT_EQ(region.historySize(), kept + 1) << "a line feed on the last row scrolls the whole screen again";
+    EXPECT_EQ(region.cursor().row, 6);
+
+    TerminalEmulator few(5, 10);
+    few.feed("a\r\nb");
+    few.resize(3, 10);
+    EXPECT_EQ(few.historySize(), 0) << "the blank rows under the cursor went instead";
+    EXPECT_EQ(few.rowText(0), "a");
+}
+
+// OSC 8 links stay with their lines as those scroll into the scrollback, until it lets them go.
+TEST(TerminalEmulator, LinksFollowTheirLinesIntoTheScrollback) {
+    TerminalEmulator term(2, 20);
+    term.feed("\x1b]8;;https://example.com\x07site\x1b]8;;\x07\r\nnext\r\nthird");
+    EXPECT_EQ(term.linkAt(-1, 1), "https://example.com");
+    EXPECT_FALSE(term.linkAt(0, 1));
+    term.setHistoryLimit(1);
+    term.feed("\r\nfourth");
+    EXPECT_FALSE(term.linkAt(-1, 1)) << "its line left the scrollback";
+    EXPECT_FALSE(term.linkAt(-2, 1));
+}
+
+// The wheel is reported only in the mouse mode the program asked for, in its encoding.
+TEST(TerminalEmulator, WheelIsReportedAsTheProgramAsked) {
+    struct Case {
+        const char* modes;
+        bool up;
+        std::string reply;
+    };
+    const Case cases[] = {
+        {"", true, ""},
+        {"\x1b[?1000h", true, "\x1b[M`#\""},
+        {"\x1b[?1000h", false, "\x1b[Ma#\""},
+        {"\x1b[?1002h\x1b[?1006h", true, "\x1b[<64;3;2M"},
+        {"\x1b[?1000h\x1b[?1006h\x1b[?1000l", true, ""},
+    };
+    for (const auto& c : cases) {
+        TerminalEmulator term(5, 10);
+        term.feed(c.modes);
+        term.wheel(c.up, 1, 2, {});
+        EXPECT_EQ(term.takeReplies(), c.reply) << c.modes;
+    }
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The terminal emulator's view: keys typed into it reach its delegate as the program's bytes, its
 // grid follows the frame and the font, the program's clipboard writes and queries and its OSC 8
-// links reach the delegate, copy/paste/select all go through the pasteboard, and the screen is
-// drawn in the view's colours.
+// links reach the delegate, copy/paste/select all go through the pasteboard, the screen is drawn in
+// the view's colours with the cells' attributes, and the scrollback scrolls into view (wheel,
+// Shift-Page keys, scroller) except while a program holds the alternate screen, which gets the
+// wheel itself.
 #include "Platform/ui/TerminalView.h"
 
 #include <gtest/gtest.h>
@@ -47,6 +49,27 @@ struct TerminalViewTest : UiTest {
     void type(uint16_t code, std::string characters, uint64_t modifiers = 0) {
         Event e = Event::key(code, characters, modifiers);
         view->keyDown(e);
+    }
+    // "line 1" to "line <count>", one a row.
+    void lines(int count) {
+        for (int i = 1; i <= count; ++i) view->feed("line " + std::to_string(i) + "\r\n");
+    }
+    void wheel(double lines, bool precise = false, CGPoint at = CGPoint(10, 10)) {
+        Event e = Event::scroll(at, lines, 0, precise);
+        e.locationInWindow = view->convertToWindow(at);
+        view->scrollWheel(e);
+    }
+    // The text of a shown row.
+    std::string shownRow(int row) {
+        view->select(row, 0, row, view->columns() - 1);
+        std::string text = view->selectedText();
+        view->clearSelection();
+        return text;
+    }
+    Event pointer(EventType type, CGPoint at) {
+        Event e = Event::mouse(type, at);
+        e.locationInWindow = view->convertToWindow(at);
+        return e;
     }
 };
 
@@ -177,6 +200,131 @@ TEST_F(TerminalViewTest, DrawsTheScreenInItsColours) {
     view->setCaretColor(Color::rgb255(255, 0, 0));
     png = window->render(1);
     EXPECT_EQ(png.pixel(int(5.5 * cell.width), int(0.5 * cell.height)).hex(), Color::rgb255(255, 0, 0).hex());
+}
+
+TEST_F(TerminalViewTest, WheelAndShiftPageScrollTheScrollbackAndTypingSnapsBack) {
+    const int rows = view->rows();
+    lines(100);  // the last line feed leaves an empty row at the bottom
+    EXPECT_EQ(shownRow(0), "line " + std::to_string(102 - rows));
+    wheel(5);
+    EXPECT_EQ(view->scrolledBack(), 5);
+    EXPECT_EQ(shownRow(0), "line " + std::to_string(97 - rows));
+    // A trackpad's points add up to whole rows.
+    const double row = view->cellSize().height;
+    wheel(row * 0.6, true);
+    wheel(row * 0.6, true);
+    EXPECT_EQ(view->scrolledBack(), 6);
+    wheel(-1);
+    // Output arriving while scrolled back leaves the lines shown where they are.
+    view->feed("line 101\r\n");
+    EXPECT_EQ(shownRow(0), "line " + std::to_string(97 - rows));
+    EXPECT_EQ(view->scrolledBack(), 6);
+    type(116, "", NSEventModifierFlagShift);  // Shift-Page Up
+    EXPECT_EQ(view->scrolledBack(), 6 + rows - 1);
+    type(121, "", NSEventModifierFlagShift);  // Shift-Page Down
+    EXPECT_EQ(view->scrolledBack(), 6);
+    EXPECT_EQ(recorder.sent, "") << "the program got none of it";
+    wheel(1000);
+    EXPECT_EQ(shownRow(0), "line 1") << "no further than the oldest line kept";
+    type(0, "a");
+    EXPECT_EQ(view->scrolledBack(), 0) << "typing snaps back";
+    EXPECT_EQ(recorder.sent, "a");
+    wheel(3);
+    recorder.sent.clear();
+    Pasteboard::general().clearContents();
+    Pasteboard::general().setString("pasted");
+    view->paste();
+    EXPECT_EQ(view->scrolledBack(), 0) << "so does pasting";
+}
+
+TEST_F(TerminalViewTest, AProgramOnTheAlternateScreenGetsTheWheel) {
+    lines(100);
+    struct Case {
+        const char* modes;
+        std::string upThree;  // what three notches up send
+    };
+    const Case cases[] = {
+        {"", "\x1b[A\x1b[A\x1b[A"},
+        {"\x1b[?1h", "\x1bOA\x1bOA\x1bOA"},  // the program's cursor-key mode
+        {"\x1b[?1000h\x1b[?1006h", "\x1b[<64;2;2M\x1b[<64;2;2M\x1b[<64;2;2M"},
+    };
+    const CGSize cell = view->cellSize();
+    for (const auto& c : cases) {
+        view->feed(std::string("\x1b[?1049h") + c.modes);
+        recorder.sent.clear();
+        wheel(3, false, CGPoint(1.5 * cell.width, 1.5 * cell.height));
+        EXPECT_EQ(recorder.sent, c.upThree) << c.modes;
+        EXPECT_EQ(view->scrolledBack(), 0) << c.modes;
+        EXPECT_FALSE(view->scrollerKnob()) << "no scrollback to scroll";
+        recorder.sent.clear();
+        type(116, "", NSEventModifierFlagShift);
+        EXPECT_EQ(recorder.sent, "\x1b[5;2~") << "Shift-Page Up is the program's key";
+        view->feed("\x1b[?1000l\x1b[?1006l\x1b[?1l\x1b[?1049l");
+    }
+    wheel(2);
+    EXPECT_EQ(view->scrolledBack(), 2) << "back on the main screen, the wheel scrolls";
+}
+
+TEST_F(TerminalViewTest, SelectionAndCopyReachIntoTheScrollback) {
+    lines(60);
+    const int rows = view->rows();
+    wheel(3);
+    const CGSize cell = view->cellSize();
+    // A drag from the top row's start to the second row's fourth cell, on the scrolled-back view.
+    view->mouseDown(pointer(EventType::leftMouseDown, CGPoint(0.5 * cell.width, 0.5 * cell.height)));
+    view->mouseDragged(pointer(EventType::leftMouseDragged, CGPoint(3.5 * cell.width, 1.5 * cell.height)));
+    const std::string first = "line " + std::to_string(59 - rows);
+    const std::string expected = first + "\nline";
+    EXPECT_EQ(view->selectedText(), expected);
+    // The selection stays with its lines as output scrolls them.
+    view->feed("more\r\nand more\r\n");
+    EXPECT_EQ(view->selectedText(), expected);
+    view->copy();
+    EXPECT_EQ(Pasteboard::general().string(), expected);
+    view->selectAll();
+    EXPECT_EQ(view->selectedText().substr(0, 14), "line 1\nline 2\n") << "all of it, the scrollback first";
+}
+
+TEST_F(TerminalViewTest, TheScrollerShowsWhereTheViewIsAndDrags) {
+    EXPECT_FALSE(view->scrollerKnob()) << "nothing to scroll yet";
+    lines(200);
+    auto knob = view->scrollerKnob();
+    ASSERT_TRUE(knob);
+    EXPECT_NEAR(knob->maxY(), view->bounds().height(), 0.5) << "at the bottom while the screen is shown";
+    EXPECT_GE(knob->minX(), view->bounds().width() - 12);
+    // Taken near the top of its strip, the knob jumps there and the oldest lines show.
+    const double x = view->bounds().width() - 3;
+    view->mouseDown(pointer(EventType::leftMouseDown, CGPoint(x, 1)));
+    EXPECT_EQ(shownRow(0), "line 1");
+    EXPECT_FALSE(view->selectionActive()) << "the scroller selects nothing";
+    view->mouseDragged(pointer(EventType::leftMouseDragged, CGPoint(x, view->bounds().height())));
+    EXPECT_EQ(view->scrolledBack(), 0);
+    view->mouseUp(pointer(EventType::leftMouseUp, CGPoint(x, view->bounds().height())));
+    // Dragged halfway, about half of the scrollback is above the view.
+    view->mouseDown(pointer(EventType::leftMouseDown, CGPoint(x, view->scrollerKnob()->midY())));
+    view->mouseDragged(pointer(EventType::leftMouseDragged, CGPoint(x, view->scrollerKnob()->midY() - view->bounds().height() / 2)));
+    const int history = view->terminal().historySize();
+    EXPECT_NEAR(view->scrolledBack(), history / 2, history / 8);
+}
+
+TEST_F(TerminalViewTest, ItalicAndStrikeThroughAreDrawn) {
+    // The same letters drawn upright and in italic differ; struck blanks show their line.
+    auto inkOf = [&](const std::string& bytes) {
+        view->feed("\x1b[?25l\x1b[H\x1b[2J" + bytes);
+        Bitmap png = window->render(1);
+        const CGSize cell = view->cellSize();
+        std::string ink;
+        for (int y = 0; y < int(cell.height); ++y)
+            for (int x = 0; x < int(5 * cell.width); ++x) ink.push_back(png.pixel(x, y).red > 0.5 ? '#' : '.');
+        return ink;
+    };
+    view->setNativeBackgroundColor(Color::black());
+    view->setNativeForegroundColor(Color::white());
+    const std::string upright = inkOf("lllll");
+    EXPECT_NE(upright.find('#'), std::string::npos);
+    EXPECT_NE(inkOf("\x1b[3mlllll\x1b[0m"), upright);
+    EXPECT_EQ(inkOf("     ").find('#'), std::string::npos);
+    EXPECT_NE(inkOf("\x1b[9m     \x1b[0m").find('#'), std::string::npos) << "struck blanks show the line";
 }
 
 }  // namespace

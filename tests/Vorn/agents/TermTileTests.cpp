@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <functional>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -222,6 +223,47 @@ TEST_F(TermTileTest, FloodedOutputIsFedInSlicesWithOtherWorkBetween) {
     EXPECT_EQ(tile->pendingOutput(), 0u);
     EXPECT_EQ(tile->record()["pid"], 4);
     EXPECT_NE(tile->screenText().find("THE END"), std::string::npos) << tile->screenText();
+}
+
+// The budget is the main loop's, not each tile's nor each socket read's: with two tiles flooded,
+// one turn of the loop feeds no more than the budget allows in all (one slice when it is 0).
+TEST_F(TermTileTest, OneBudgetATurnForEveryTileAndEveryRead) {
+    struct Budget {
+        double kept = TermTile::feedBudget;
+        ~Budget() { TermTile::feedBudget = kept; }
+    } budget;
+    TermTile::feedBudget = 0;
+    const std::string other = "00c0ffef";
+    FakeHolder first(sockPath()), second(LaneLink::sessionsFolder() + "/" + other + ".sock");
+    auto a = TermTile::make(id, "A"), b = TermTile::make(other, "B");
+    ASSERT_TRUE(a->attach());
+    first.accept();
+    ASSERT_TRUE(b->attach());
+    second.accept();
+    // Many small frames, so that the reader hands over many reads.
+    std::string line;
+    while (line.size() < 4000) line += "\x1b[2mline of dim output\x1b[0m\r\n";
+    Bytes flood;
+    for (int i = 0; i < 40; ++i) {
+        Bytes frame = TermZera::frame(TermZera::kOutput, line);
+        flood.insert(flood.end(), frame.begin(), frame.end());
+    }
+    first.send(flood);
+    second.send(flood);
+    ASSERT_TRUE(until([&] { return a->pendingOutput() > 2 * TermTile::kFeedSlice && b->pendingOutput() > 2 * TermTile::kFeedSlice; }));
+    // A job that posts itself again runs once in every turn's batch of posted jobs.
+    std::vector<size_t> waiting;
+    std::function<void()> probe = [&] {
+        waiting.push_back(a->pendingOutput() + b->pendingOutput());
+        if (a->pendingOutput() + b->pendingOutput() > 0) loop.post(probe);
+    };
+    loop.post(probe);
+    ASSERT_TRUE(until([&] { return a->pendingOutput() + b->pendingOutput() == 0; }));
+    ASSERT_GT(waiting.size(), 4u);
+    for (size_t i = 1; i < waiting.size(); ++i)
+        EXPECT_LE(waiting[i - 1] - std::min(waiting[i - 1], waiting[i]), TermTile::kFeedSlice) << "turn " << i;
+    EXPECT_NE(a->screenText().find("line of dim output"), std::string::npos);
+    EXPECT_NE(b->screenText().find("line of dim output"), std::string::npos);
 }
 
 TEST_F(TermTileTest, ScreenTextAndPromptRuns) {

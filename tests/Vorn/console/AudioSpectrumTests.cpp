@@ -87,21 +87,24 @@ TEST_F(AudioSpectrumTest, OnListensAndOffStopsWithItsLogLines) {
 }
 
 TEST_F(AudioSpectrumTest, EachRefusalNamesItsReasonAndTheNextOnTriesAgain) {
+    const std::string grant = " \u2014 grant Vorn 'Screen & System Audio Recording' in System Settings \u203a Privacy & Security";
+    const std::string noServer = " \u2014 no sound server answers (the spectrum listens to PulseAudio or PipeWire)";
     struct Case {
         const char* what;
         std::function<void(AudioSpectrumTest&)> script;
         std::string state;
-        bool grantHint;
+        std::string warning;  // after "audio: " and the state
     };
     const Case cases[] = {
         {"grant", [](AudioSpectrumTest& t) { t.spectrum->captureGranted = [] { return false; }; },
-         "refused: The user declined TCCs for application, window, display capture", true},
-        {"no sink", [](AudioSpectrumTest& t) { t.audio->refuse(Step::defaultOutputDevice, 5); }, "refused: scripted refusal 5", true},
+         "refused: The user declined TCCs for application, window, display capture", grant},
+        {"no sound server", [](AudioSpectrumTest& t) { t.audio->refuse(Step::defaultOutputDevice, 5); }, "refused: scripted refusal 5",
+         noServer},
         {"no display", [](AudioSpectrumTest& t) { t.spectrum->hasDisplay = [] { return false; }; },
-         "no display to attach the audio stream to", false},
-        {"stream", [](AudioSpectrumTest& t) { t.audio->refuse(Step::createAggregateDevice, 7); }, "refused: scripted refusal 7", true},
-        {"output", [](AudioSpectrumTest& t) { t.audio->refuse(Step::createIOProc, 8); }, "refused: scripted refusal 8", true},
-        {"start", [](AudioSpectrumTest& t) { t.audio->refuse(Step::startDevice, 9); }, "refused: scripted refusal 9", true},
+         "no display to attach the audio stream to", ""},
+        {"stream", [](AudioSpectrumTest& t) { t.audio->refuse(Step::createAggregateDevice, 7); }, "refused: scripted refusal 7", grant},
+        {"output", [](AudioSpectrumTest& t) { t.audio->refuse(Step::createIOProc, 8); }, "refused: scripted refusal 8", grant},
+        {"start", [](AudioSpectrumTest& t) { t.audio->refuse(Step::startDevice, 9); }, "refused: scripted refusal 9", grant},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -112,14 +115,8 @@ TEST_F(AudioSpectrumTest, EachRefusalNamesItsReasonAndTheNextOnTriesAgain) {
         settle();
         EXPECT_EQ(spectrum->state(), c.state);
         EXPECT_FALSE(spectrum->streaming());
-        std::string log = logText();
-        if (c.grantHint)
-            EXPECT_NE(log.find("W audio: " + c.state + " \u2014 grant Vorn 'Screen & System Audio Recording' in System Settings "
-                                                      "\u203a Privacy & Security"),
-                      std::string::npos)
-                << log;
-        else
-            EXPECT_NE(log.find("W audio: no display to attach the audio stream to"), std::string::npos) << log;
+        const std::string log = logText();
+        EXPECT_NE(log.find("W audio: " + c.state + c.warning + "\n"), std::string::npos) << log;
         expectReleased();
         // The cause gone, the next apply(on: true) starts.
         spectrum->captureGranted = [] { return true; };

@@ -37,7 +37,7 @@ struct ConsoleHome : EffectsHome {
 
     static std::string shown(const std::shared_ptr<TextLayer>& layer) {
         if (!layer) return "<none>";
-        return layer->attributedString ? layer->attributedString->string() : layer->string;
+        return layer->displayedText().string();
     }
     static ConsoleWindow::WindowItem item(uint32_t id, std::string name, bool focused = false, bool floating = false) {
         ConsoleWindow::WindowItem i;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Platform/graphics/ShapeLayer.h"
+#include "Platform/system/MachineFacts.h"
 #include "Platform/graphics/TextLayer.h"
 #include "Vorn/console/DataLights.h"
 #include "Vorn/theme/DASHSkin.h"
@@ -27,7 +28,7 @@ struct ConsolePanelsTest : ConsoleHome {
     static std::string shownText(const Layer& l) {
         auto t = dynamic_cast<const TextLayer*>(&l);
         if (!t) return "";
-        return t->attributedString ? t->attributedString->string() : t->string;
+        return t->displayedText().string();
     }
     static void collect(const Layer& layer, std::vector<std::string>& out) {
         if (auto s = shownText(layer); !s.empty()) out.push_back(s);
@@ -118,6 +119,22 @@ TEST_F(ConsolePanelsTest, AmbientPanelSensorsFaceCoreBars) {
     c->layoutAmbient(CGRect(0, 500, 150, 400));
     for (const auto& l : c->s.ambient->sublayers()) EXPECT_FALSE(l->animation("sweep"));
     EXPECT_TRUE(c->s.memTrack);
+}
+
+// The sampler's first reading has no per-core loads yet (nothing to compare with): the bars are
+// one per processor from launch, and loads for another number of cores build them again.
+TEST_F(ConsolePanelsTest, AmbientPanelCoreBarsFollowTheCoreCount) {
+    auto c = make();
+    Metrics::Sample first;
+    first.memTotal = 8e9;
+    c->updateMetrics(first);
+    c->layoutAmbient(CGRect(0, 500, 150, 400));
+    EXPECT_EQ(c->s.coreBars.size(), size_t(std::max(MachineFacts::activeProcessors(), 1)));
+    Metrics::Sample loads;
+    loads.cores.assign(size_t(MachineFacts::activeProcessors()) + 3, 0.5);
+    c->updateMetrics(loads);
+    ASSERT_EQ(c->s.coreBars.size(), loads.cores.size()) << "built again for the cores the loads name";
+    EXPECT_NEAR(c->s.coreBars.back()->transform.d, 0.5, 1e-9);
 }
 
 TEST_F(ConsolePanelsTest, AmbientPanelOutLampOfTwoConsolesFollowsTheMeter) {

@@ -13,7 +13,7 @@ namespace {
 struct ConsoleRailTest : ConsoleHome {
     // Texts of the text layers under `layer`, depth first.
     static void texts(const Layer& layer, std::vector<std::string>& out) {
-        if (auto t = dynamic_cast<const TextLayer*>(&layer)) out.push_back(t->attributedString ? t->attributedString->string() : t->string);
+        if (auto t = dynamic_cast<const TextLayer*>(&layer)) out.push_back(t->displayedText().string());
         for (const auto& sub : layer.sublayers()) texts(*sub, out);
     }
     static std::vector<std::string> allTexts(const ConsoleWindow& c) {

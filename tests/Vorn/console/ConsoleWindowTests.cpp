@@ -21,56 +21,67 @@ Weather::Snapshot weatherReading(double temp, int code) {
 
 struct ConsoleWindowTest : ConsoleHome {};
 
+// In both looks: the cassette's bar texts are made attributed, and what is set later must show.
 TEST_F(ConsoleWindowTest, SetShowsNameLayoutAndGapSuffix) {
-    auto c = make();
-    struct Case {
-        std::optional<std::string> app;
-        std::string layout;
-        GapScale gaps;
-        std::string appShown, layoutShown;
-    };
-    const Case cases[] = {
-        {std::nullopt, "DWINDLE", GapScale::full, "\u2014", "DWINDLE"},
-        {"Safari", "DWINDLE", GapScale::half, "SAFARI", "DWINDLE \u00B7HALF"},
-        {"straße", "Master\u00B7C", GapScale::off, "STRASSE", "Master\u00B7C \u00B7NOGAP"},
-    };
-    for (const auto& k : cases) {
-        c->set(k.app, k.layout, k.gaps);
-        EXPECT_EQ(shown(c->s.appText), k.appShown);
-        EXPECT_EQ(shown(c->s.layoutText), k.layoutShown);
+    for (bool cassette : {false, true}) {
+        SCOPED_TRACE(cassette ? "cassette" : "standard");
+        Theme::cassette = cassette;
+        auto c = make();
+        struct Case {
+            std::optional<std::string> app;
+            std::string layout;
+            GapScale gaps;
+            std::string appShown, layoutShown;
+        };
+        const Case cases[] = {
+            {std::nullopt, "DWINDLE", GapScale::full, "\u2014", "DWINDLE"},
+            {"Safari", "DWINDLE", GapScale::half, "SAFARI", "DWINDLE \u00B7HALF"},
+            {"straße", "Master\u00B7C", GapScale::off, "STRASSE", "Master\u00B7C \u00B7NOGAP"},
+        };
+        for (const auto& k : cases) {
+            c->set(k.app, k.layout, k.gaps);
+            EXPECT_EQ(shown(c->s.appText), k.appShown);
+            EXPECT_EQ(shown(c->s.layoutText), k.layoutShown);
+        }
+        c->setDropHint("drop on 3");
+        c->set(std::string("Notes"), "DWINDLE", GapScale::full);
+        EXPECT_EQ(shown(c->s.appText), "DROP ON 3") << "the hint wins";
+        EXPECT_EQ(c->s.lastApp, "Notes") << "the name is still remembered";
+        c->setDropHint(std::nullopt);
+        EXPECT_EQ(shown(c->s.appText), "NOTES");
     }
-    c->setDropHint("drop on 3");
-    c->set(std::string("Notes"), "DWINDLE", GapScale::full);
-    EXPECT_EQ(shown(c->s.appText), "DROP ON 3") << "the hint wins";
-    EXPECT_EQ(c->s.lastApp, "Notes") << "the name is still remembered";
-    c->setDropHint(std::nullopt);
-    EXPECT_EQ(shown(c->s.appText), "NOTES");
 }
 
 TEST_F(ConsoleWindowTest, FlashRestoresAfterItsTimeAndIsCutShort) {
-    auto c = make();
-    c->set(std::string("Safari"), "DWINDLE", GapScale::full);
-    c->flash("desk restored", 2.2);
-    EXPECT_EQ(shown(c->s.appText), "DESK RESTORED");
-    clock->advance(2.1);
-    loop.runOnce(0);
-    EXPECT_EQ(shown(c->s.appText), "DESK RESTORED");
-    clock->advance(0.2);
-    loop.runOnce(0);
-    EXPECT_EQ(shown(c->s.appText), "SAFARI");
+    for (bool cassette : {false, true}) {
+        SCOPED_TRACE(cassette ? "cassette" : "standard");
+        Theme::cassette = cassette;
+        auto c = make();
+        c->set(std::string("Safari"), "DWINDLE", GapScale::full);
+        c->flash("desk restored", 2.2);
+        EXPECT_EQ(shown(c->s.appText), "DESK RESTORED");
+        clock->advance(2.1);
+        loop.runOnce(0);
+        EXPECT_EQ(shown(c->s.appText), "DESK RESTORED");
+        clock->advance(0.2);
+        loop.runOnce(0);
+        EXPECT_EQ(shown(c->s.appText), "SAFARI");
 
-    // A second flash is cut short when the first one's restore runs.
-    c->flash("one", 2.2);
-    clock->advance(1);
-    loop.runOnce(0);
-    c->flash("two", 2.2);
-    clock->advance(1.3);
-    loop.runOnce(0);
-    EXPECT_EQ(shown(c->s.appText), "SAFARI");
-    // A focus change ends a flash at once.
-    c->flash("three", 2.2);
-    c->set(std::string("Notes"), "DWINDLE", GapScale::full);
-    EXPECT_EQ(shown(c->s.appText), "NOTES");
+        // A second flash is cut short when the first one's restore runs.
+        c->flash("one", 2.2);
+        clock->advance(1);
+        loop.runOnce(0);
+        c->flash("two", 2.2);
+        clock->advance(1.3);
+        loop.runOnce(0);
+        EXPECT_EQ(shown(c->s.appText), "SAFARI");
+        // A focus change ends a flash at once.
+        c->flash("three", 2.2);
+        c->set(std::string("Notes"), "DWINDLE", GapScale::full);
+        EXPECT_EQ(shown(c->s.appText), "NOTES");
+        clock->advance(2.3);
+        loop.runOnce(0);
+    }
 }
 
 TEST_F(ConsoleWindowTest, RebuildReplaysInputsAndKeepsOneClockTimer) {

@@ -62,6 +62,14 @@ TEST_F(LogTest, AMessageCannotForgeALine) {
     EXPECT_NE(text.find(" I title: report\\r\\n12:00:00.000 W ax: observers re-armed\\x1b[2J\n"), std::string::npos) << text;
 }
 
+TEST_F(LogTest, StandardErrorNamesEachLineItsLevel) {
+    test::ScopedEnv foreground("VORN_LOG_STDERR", "1");
+    ::testing::internal::CaptureStderr();
+    Log::info("hello");
+    Log::warn("font missing");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "vorn[info] hello\nvorn[warning] font missing\n");
+}
+
 TEST_F(LogTest, FileAtTheCapIsKeptOneByteMoreIsRotatedOnOpen) {
     ASSERT_TRUE(Paths::makeDirectories(logDir));
     makeFile(logPath, Log::kLogCap);

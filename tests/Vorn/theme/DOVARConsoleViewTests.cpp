@@ -12,7 +12,7 @@ namespace vorn::test {
 namespace {
 
 struct DOVARConsoleViewTest : ThemeHome {
-    static std::string shown(const TextLayer& t) { return t.attributedString ? t.attributedString->string() : t.string; }
+    static std::string shown(const TextLayer& t) { return t.displayedText().string(); }
     static std::vector<ShapeLayer*> shapes(const DOVARConsoleView& v) {
         std::vector<ShapeLayer*> out;
         for (const auto& l : v.layer()->sublayers())

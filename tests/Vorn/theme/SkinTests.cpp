@@ -25,7 +25,7 @@ struct SkinTest : test::ThemeHome {
             if (auto* t = dynamic_cast<TextLayer*>(l.get())) out.push_back(t);
         return out;
     }
-    static std::string shown(const TextLayer& t) { return t.attributedString ? t.attributedString->string() : t.string; }
+    static std::string shown(const TextLayer& t) { return t.displayedText().string(); }
 };
 
 TEST_F(SkinTest, TheFamilyChoosesTheSkin) {

@@ -29,6 +29,7 @@ TEST(VornConfigMap, EmptyFileGivesEveryDefault) {
     EXPECT_EQ(c.gapsOuter, 18);
     EXPECT_EQ(c.minColumnWidth, 900);
     EXPECT_EQ(c.motion, MotionLevel::medium);
+    EXPECT_EQ(c.termScrollback, 10000);
     ASSERT_EQ(c.panels.size(), 2u);
     EXPECT_EQ(c.panels[1].name, "MESSAGES\u00b7G");
     EXPECT_EQ(c.panels[1].name.size(), 11u);
@@ -53,6 +54,7 @@ TEST(VornConfigMap, AcceptsAndConverts) {
         {"[messages]\nprovider = \" /bin/p --x \"", [](auto& c) { return c.messagesProvider == " /bin/p --x "; }},
         {"[term]\nfont = \"MesloLGS NF\"\nfont_size = 8", [](auto& c) { return c.termFont == "MesloLGS NF" && c.termFontSize == 8; }},
         {"[term]\nfont_size = 32.0", [](auto& c) { return c.termFontSize == 32; }},
+        {"[term]\nscrollback = 0", [](auto& c) { return c.termScrollback == 0; }},
         {"[audio]\nspectrum = true", [](auto& c) { return c.audioSpectrum; }},
         {"[tv]\non = true\nvideos = [\"a\", \"b\"]\nvolume = 50.9",
          [](auto& c) { return c.tvOn && c.videos == std::vector<std::string>{"a", "b"} && c.tvVolume == 50; }},
@@ -130,6 +132,8 @@ TEST(VornConfigMap, RefusesWithExactMessage) {
         {"[term]\nfont = \"\"", "term.font: expected a font name, e.g. \"MesloLGS NF\""},
         {"[term]\nfont_size = 7.99", "term.font_size: a number from 8 to 32"},
         {"[term]\nfont_size = \"12\"", "term.font_size: a number from 8 to 32"},
+        {"[term]\nscrollback = 100001", "term.scrollback: a number of lines from 0 to 100000"},
+        {"[term]\nscrollback = 2.5", "term.scrollback: a number of lines from 0 to 100000"},
         {"[audio]\nspectrum = \"on\"", "audio.spectrum: expected true/false"},
         {"[tv]\non = 0", "tv.on: expected true/false"},
         {"[tv]\nvideos = [\"a\", 1]", "tv.videos: expected a list of video ids"},

@@ -1,0 +1,174 @@
+// The terminal tile as its user meets it, in the running vorn with a real shell in a held session:
+// keys typed through the desk driver, a full-screen program that leaves the shell's screen as it
+// was, and the wheel bringing back what scrolled off, in the driver's texts and its screenshot.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include <nlohmann/json.hpp>
+
+#include "Platform/files/Paths.h"
+#include "Platform/graphics/Bitmap.h"
+#include "Platform/graphics/Image.h"
+#include "e2e/ProgramRun.h"
+#include "support/TestSupport.h"
+#include "tests/e2e/RunningVorn.h"
+
+namespace vorn {
+namespace {
+
+using nlohmann::json;
+
+const std::string helper = std::string(VORN_BIN_DIR) + "/../Helpers/vorn";
+
+struct TerminalTileEndToEnd : ::testing::Test {
+    test::TempDir home{"vorn-term"};
+    test::ScopedEnv env{"HOME", home.path()};
+    test::ScopedEnv noDesk{"VORN_DESK", std::nullopt};
+    test::ScopedEnv noSessions{"VORN_SESSIONS_DIR", std::nullopt};
+    std::optional<RunningVorn> vorn;
+    std::string id;
+
+    // vorn running with a shell's tile on the desk, the tile clicked so that keys reach it.
+    void SetUp() override {
+        vorn.emplace(home.path());
+        ASSERT_TRUE(vorn->ok());
+        const std::string sock = home / "Library/Application Support/Vorn/vorn.sock";
+        ASSERT_TRUE(test::eventually([&] { return vorn->log().find("socket: listening at " + sock) != std::string::npos; }))
+            << vorn->log();
+        // A shell whose prompt is "$ " whoever runs the test.
+        auto made = test::run_program(helper, {"term", "new", "--", "/usr/bin/env", "PS1=$ ", "/bin/sh"}, {});
+        ASSERT_EQ(made.code, 0) << made.out << made.err << vorn->log();
+        id = json::parse(made.out, nullptr, false).value("id", "");
+        ASSERT_EQ(id.size(), 8u) << made.out;
+        ASSERT_TRUE(test::eventually([&] {
+            if (auto frame = tileFrame()) vorn->ask({{"cmd", "click"}, {"at", {frame->midX(), frame->maxY() - 20}}});
+            return vorn->ask({{"cmd", "state"}}).value("frontmost", -1) == vorn->pid();
+        })) << vorn->ask({{"cmd", "state"}});
+        ASSERT_TRUE(test::eventually([&] { return screen().find('$') != std::string::npos; })) << screen();
+    }
+    void TearDown() override {
+        if (!id.empty()) test::run_program(helper, {"term", "kill", id}, {});
+        if (vorn) EXPECT_TRUE(test::eventually([&] { return vorn->log().find("term: - ") != std::string::npos; }));
+    }
+
+    std::optional<CGRect> tileFrame() {
+        for (const auto& w : vorn->ask({{"cmd", "state"}}).value("windows", json::array()))
+            if (w.value("title", "").rfind("VORN\u00B7TERM", 0) == 0 && w.contains("frame")) {
+                const json f = w["frame"];
+                return CGRect(f[0].get<double>(), f[1].get<double>(), f[2].get<double>(), f[3].get<double>());
+            }
+        return std::nullopt;
+    }
+    // The visible screen as the session's holder-side reader sees it.
+    std::string screen() {
+        std::string out = test::run_program(helper, {"term", "screen", id}, {}).out;
+        if (!out.empty() && out.back() == '\n') out.pop_back();
+        return out;
+    }
+    // What the tile's terminal view shows (its rows, scrolled back or not) and where it lies: of
+    // the tile's texts, the one of many lines.
+    std::optional<std::pair<std::string, CGRect>> shown() {
+        std::optional<std::pair<std::string, CGRect>> found;
+        for (const auto& w : vorn->ask({{"cmd", "texts"}}).value("windows", json::array())) {
+            if (w.value("title", "").rfind("VORN\u00B7TERM", 0) != 0) continue;
+            for (const auto& t : w.value("texts", json::array())) {
+                const std::string text = t.value("text", "");
+                if (!t.contains("frame") || std::count(text.begin(), text.end(), '\n') < 5) continue;
+                const json f = t["frame"];
+                found = std::pair{text, CGRect(f[0].get<double>(), f[1].get<double>(), f[2].get<double>(), f[3].get<double>())};
+            }
+        }
+        return found;
+    }
+    // Types a line through the desk driver, key by key, and presses Return.
+    void typeLine(const std::string& line) {
+        for (char c : line) {
+            json press = {{"cmd", "key"}, {"key", c == ' ' ? "space" : std::string(1, char(std::tolower(c)))}};
+            if (std::isupper(static_cast<unsigned char>(c))) press["modifiers"] = {"shift"};
+            json typed = vorn->ask(press);
+            ASSERT_TRUE(typed["ok"] == true) << c << typed;
+        }
+        ASSERT_TRUE(vorn->ask({{"cmd", "key"}, {"key", "return"}})["ok"] == true);
+    }
+    static std::vector<std::string> lines(const std::string& text) {
+        std::vector<std::string> out;
+        size_t start = 0;
+        for (size_t i = 0; i <= text.size(); ++i)
+            if (i == text.size() || text[i] == '\n') {
+                out.push_back(text.substr(start, i - start));
+                start = i + 1;
+            }
+        return out;
+    }
+};
+
+// less takes the alternate screen; when it quits, the shell's lines are back as they were and the
+// prompt stands under them, with nothing of the page left.
+TEST_F(TerminalTileEndToEnd, LessLeavesThePromptUnderThePreviousOutput) {
+    typeLine("seq 1 5");
+    ASSERT_TRUE(test::eventually([&] { return screen().find("\n5\n") != std::string::npos; })) << screen();
+    typeLine("less /usr/share/common-licenses/GPL-3");
+    ASSERT_TRUE(test::eventually([&] { return screen().find("GNU GENERAL PUBLIC LICENSE") != std::string::npos; })) << screen();
+    ASSERT_TRUE(vorn->ask({{"cmd", "key"}, {"key", "q"}})["ok"] == true);
+    ASSERT_TRUE(test::eventually([&] { return screen().find("GNU GENERAL PUBLIC LICENSE") == std::string::npos; })) << screen();
+    const auto rows = lines(screen());
+    const auto five = std::find(rows.begin(), rows.end(), "5");
+    ASSERT_NE(five, rows.end()) << screen();
+    for (int k = 1; k <= 4; ++k) EXPECT_EQ(*(five - (5 - k)), std::to_string(k)) << screen();
+    ASSERT_LT(five + 2, rows.end());
+    EXPECT_EQ((five + 1)->rfind("$ less /usr/share/common-licenses/GPL-3", 0), 0u) << screen();
+    EXPECT_EQ((five + 2)->rfind("$", 0), 0u) << "the prompt under the line that ran less:\n" << screen();
+    for (auto row = five + 3; row < rows.end(); ++row) EXPECT_EQ(*row, "") << "nothing of the page left:\n" << screen();
+    (void)vorn->ask({{"cmd", "screenshot"}, {"dir", home / "shots-less"}});
+}
+
+// After 500 lines the wheel over the tile brings back line 1: in what the view shows (the command
+// line on top, the oldest kept) and in the screenshot, where the rows under the command line hold
+// one digit each ("1" to "9") and the tenth two ("10").
+TEST_F(TerminalTileEndToEnd, TheWheelBringsBackWhatScrolledOff) {
+    typeLine("seq 1 500");
+    std::optional<std::pair<std::string, CGRect>> view;
+    ASSERT_TRUE(test::eventually([&] {
+        view = shown();
+        return view && view->first.find("\n500\n") != std::string::npos;
+    })) << (view ? view->first : "no terminal text");
+    const CGRect area = view->second;
+    ASSERT_TRUE(vorn->ask({{"cmd", "scroll"}, {"dy", 1000}, {"at", {area.midX(), area.midY()}}})["ok"] == true);
+    ASSERT_TRUE(test::eventually([&] {
+        view = shown();
+        return view && view->first.rfind("$ seq 1 500\n1\n2\n3\n", 0) == 0;
+    })) << (view ? view->first : "no terminal text");
+
+    const double scale = 2;
+    json shot = vorn->ask({{"cmd", "screenshot"}, {"dir", home / "shots-wheel"}, {"scale", scale}});
+    ASSERT_TRUE(shot["ok"] == true) << shot;
+    auto image = Image::load(shot["files"][0].get<std::string>());
+    ASSERT_TRUE(image);
+    const Bitmap& bitmap = image->bitmap();
+    const int rows = int(lines(view->first).size());
+    const double rowHeight = area.height() / rows;
+    // The rightmost inked point of a row, left of the view's middle, against the row's background.
+    auto inkRight = [&](int row) {
+        const int y0 = int((area.minY() + row * rowHeight) * scale), y1 = int((area.minY() + (row + 1) * rowHeight) * scale);
+        const int x0 = int(area.minX() * scale), x1 = int(area.midX() * scale);
+        const Color ground = bitmap.pixel(x1, y0 + 1);
+        int right = -1;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                const Color c = bitmap.pixel(x, y);
+                if (std::abs(c.red - ground.red) + std::abs(c.green - ground.green) + std::abs(c.blue - ground.blue) > 0.5)
+                    right = std::max(right, x - x0);
+            }
+        return right / scale;
+    };
+    const double one = inkRight(1), nine = inkRight(9), ten = inkRight(10);
+    EXPECT_GT(one, 0) << "line 1 is drawn";
+    EXPECT_LT(std::abs(one - nine), rowHeight / 3) << "one digit in each of the first nine rows";
+    EXPECT_GT(ten, one + rowHeight / 4) << "two digits in the tenth";
+}
+
+}  // namespace
+}  // namespace vorn
