@@ -6,6 +6,7 @@
 
 #include "Platform/core/RunLoop.h"
 #include "Platform/core/ThreadCheck.h"
+#include "Platform/ui/Menu.h"
 #include "Platform/ui/Window.h"
 #include "Platform/ui/LocalWindowServer.h"
 #include "Platform/ui/WindowServerLink.h"
@@ -30,7 +31,11 @@ Application& Application::shared() {
     return *app;
 }
 
-void Application::resetShared() { instance().reset(new Application()); }
+void Application::resetShared() {
+    // A menu still tracked belongs to the application that goes: it closes with it.
+    Menu::closeTracked();
+    instance().reset(new Application());
+}
 
 bool Application::setActivationPolicy(ActivationPolicyKind policy) {
     VORN_ASSERT_MAIN_THREAD("Application::setActivationPolicy");

@@ -10,11 +10,25 @@
 namespace vorn {
 
 namespace {
-std::weak_ptr<Menu>& trackedRoot() {
-    static std::weak_ptr<Menu> root;
-    return root;
+// The menu being tracked holds itself open: a pop-up made by a caller that lets go of it right after
+// popUp still shows and can be chosen from, as on screen. Never destroyed, so a menu left open at
+// exit is not torn down after the objects its actions refer to.
+std::shared_ptr<Menu>& trackedRoot() {
+    static auto* root = new std::shared_ptr<Menu>();
+    return *root;
+}
+
+void forgetDelegate(Menu& menu, const MenuDelegate* gone) {
+    if (menu.delegate == gone) menu.delegate = nullptr;
+    for (const auto& item : menu.items())
+        if (item->hasSubmenu()) forgetDelegate(*item->submenu(), gone);
 }
 }  // namespace
+
+// A delegate is held weakly: one that goes while its menu is still held open is never called again.
+MenuDelegate::~MenuDelegate() {
+    if (auto& root = trackedRoot()) forgetDelegate(*root, this);
+}
 
 MenuItem::MenuItem(std::string t, Action a, std::string key)
     : title(std::move(t)), keyEquivalent(std::move(key)), action(std::move(a)) {}
@@ -118,8 +132,13 @@ Menu* Menu::root() {
 }
 
 std::shared_ptr<Menu> Menu::tracked() {
-    auto root = trackedRoot().lock();
+    const auto& root = trackedRoot();
     return root && root->open_ ? root : nullptr;
+}
+
+void Menu::closeTracked() {
+    if (auto root = tracked()) root->close();
+    trackedRoot().reset();
 }
 
 void Menu::open() {
@@ -127,7 +146,7 @@ void Menu::open() {
     if (!supermenu_) {
         // One menu is tracked at a time: opening another closes the one showing.
         if (auto other = tracked(); other && other.get() != this) other->close();
-        trackedRoot() = weak_from_this();
+        trackedRoot() = weak_from_this().lock();
     }
     auto keep = weak_from_this().lock();
     if (delegate) delegate->menuNeedsUpdate(*this);
@@ -144,6 +163,8 @@ void Menu::close() {
     popUpLocation_.reset();
     popUpItem_.reset();
     if (delegate) delegate->menuDidClose(*this);
+    // Closed, the menu belongs to its callers again (`keep` holds it to the end of this call).
+    if (trackedRoot().get() == this) trackedRoot().reset();
 }
 
 Menu* Menu::openSubmenu(const std::string& t) {
