@@ -14,6 +14,7 @@
 #include "Platform/system/Processes.h"
 #include "Platform/ui/Application.h"
 #include "Platform/ui/SimulatedDesk.h"
+#include "Platform/ui/URLOpener.h"
 #include "Vorn/VornVersion.h"
 #include "Vorn/config/AppConfig.h"
 #include "Vorn/desk/WebPanel.h"
@@ -50,6 +51,8 @@ int main() {
         }
     }
 
+    // Every URL the application opens is in its log, with what became of it.
+    URLOpener::setLog([](const std::string& line) { Log::info(line); });
     WebPanel::useSites();
     AppConfig& config = AppConfig::shared();
     config.displays = [] { return ScreenFacts::current(); };

@@ -18,6 +18,7 @@
 #include "Vorn/setup/SetupConsole.h"
 #include "Vorn/setup/SetupConsoleView.h"
 #include "Vorn/shell/Log.h"
+#include "FakeChrome.h"
 #include "support/TestSupport.h"
 
 namespace vorn {
@@ -126,6 +127,23 @@ TEST_F(SetupConsoleTest, WithoutQuietModeOrAnAnswerNothingIsAdopted) {
     EXPECT_EQ(console->rows[0].action.kind, MessagesSetup::Row::Action::Kind::install);
     console->rowAction(0);
     EXPECT_EQ(console->note.rfind("The messages service isn't published yet.", 0), 0u);
+}
+
+// The sign-in row's note tells what happened: Chrome opened in its profile, or why it did not.
+TEST_F(SetupConsoleTest, TheSignInNoteNeverClaimsABrowserThatWasNotStarted) {
+    write("status", R"({"v":1,"state":"setup","steps":[{"id":"cookies","ok":false},{"id":"pairing","ok":false}]})");
+    refreshed();
+    ASSERT_FALSE(console->rows.empty());
+    ASSERT_EQ(console->rows[0].action.kind, MessagesSetup::Row::Action::Kind::signIn);
+    test::FakeChrome machine;
+    for (const auto& c : machine.cases()) {
+        test::ScopedEnv path("PATH", c.path), allow("VORN_OPEN_URLS", c.allow);
+        console->rowAction(0);
+        EXPECT_EQ(console->note, c.refusal.empty() ? "Chrome opened in its own profile, \"Vorn Messages\". Sign in to your Google "
+                                                     "account there, close that window, then come back here and press RUN."
+                                                   : c.refusal)
+            << c.path;
+    }
 }
 
 TEST_F(SetupConsoleTest, StepsRunOneAtATimeWithTheirNotes) {
