@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Platform/ui/Application.h"
+#include "Platform/ui/MenuOwner.h"
 #include "Platform/ui/View.h"
 #include "Platform/ui/Window.h"
 #include "Platform/ui/WindowServerLink.h"
@@ -16,6 +17,12 @@ namespace {
 std::shared_ptr<Menu>& trackedRoot() {
     static auto* root = new std::shared_ptr<Menu>();
     return *root;
+}
+
+// Whether the menu being tracked is still its owner's, for a menu opened as someone's own.
+std::function<bool(const Menu&)>& trackedOwnerCheck() {
+    static auto* check = new std::function<bool(const Menu&)>();
+    return *check;
 }
 
 void forgetDelegate(Menu& menu, const MenuDelegate* gone) {
@@ -132,8 +139,15 @@ Menu* Menu::root() {
 }
 
 std::shared_ptr<Menu> Menu::tracked() {
-    const auto& root = trackedRoot();
+    const std::shared_ptr<Menu> root = trackedRoot();
+    // A menu its owner has let go of is shown no longer: the owner shows another now.
+    if (root && root->open_ && trackedOwnerCheck() && !trackedOwnerCheck()(*root)) root->close();
     return root && root->open_ ? root : nullptr;
+}
+
+void MenuOwner::openOwned(Menu& menu, std::function<bool(const Menu&)> stillTheirs) {
+    menu.open();
+    if (menu.isOpen() && trackedRoot().get() == &menu) trackedOwnerCheck() = std::move(stillTheirs);
 }
 
 void Menu::closeTracked() {
@@ -146,6 +160,7 @@ void Menu::open() {
     if (!supermenu_) {
         // One menu is tracked at a time: opening another closes the one showing.
         if (auto other = tracked(); other && other.get() != this) other->close();
+        trackedOwnerCheck() = nullptr;
         trackedRoot() = weak_from_this().lock();
     }
     auto keep = weak_from_this().lock();
@@ -164,7 +179,10 @@ void Menu::close() {
     popUpItem_.reset();
     if (delegate) delegate->menuDidClose(*this);
     // Closed, the menu belongs to its callers again (`keep` holds it to the end of this call).
-    if (trackedRoot().get() == this) trackedRoot().reset();
+    if (trackedRoot().get() == this) {
+        trackedOwnerCheck() = nullptr;
+        trackedRoot().reset();
+    }
 }
 
 Menu* Menu::openSubmenu(const std::string& t) {

@@ -189,6 +189,37 @@ TEST_F(MenuTest, AnActionThatReplacesTheMenuRunsSafely) {
     EXPECT_EQ(rebuilds, 2);
 }
 
+// The application rebuilds its status menu while it shows (a setting reloaded): the old one, held
+// open by its tracking, closes rather than stay on the screen and answer the driver with stale items;
+// a pop-up owned by nobody stays open.
+TEST_F(MenuTest, AStatusMenuReplacedWhileItShowsCloses) {
+    std::vector<std::string> calls;
+    MenuLog log(&calls);
+    auto item = StatusBar::system().statusItem(StatusItem::variableLength);
+    item->menu = Menu::make("old");
+    item->menu->delegate = &log;
+    ASSERT_TRUE(item->click());
+    std::weak_ptr<Menu> old = item->menu;
+    ASSERT_EQ(Menu::tracked(), old.lock());
+
+    item->menu = Menu::make("new");
+    EXPECT_EQ(Menu::tracked(), nullptr);
+    EXPECT_TRUE(old.expired()) << "nothing holds the replaced menu";
+    EXPECT_EQ(calls, (std::vector<std::string>{"update old", "open old", "close old"}));
+    ASSERT_TRUE(item->click());
+    EXPECT_EQ(Menu::tracked(), item->menu);
+
+    // A removed item takes its open menu with it.
+    StatusBar::system().removeStatusItem(item.get());
+    item.reset();
+    EXPECT_EQ(Menu::tracked(), nullptr);
+
+    auto popUp = Menu::make("pill");
+    popUp->popUp(nullptr, CGPoint{10, 1070}, nullptr);
+    popUp.reset();
+    EXPECT_NE(Menu::tracked(), nullptr);
+}
+
 TEST_F(MenuTest, StatusItemShowsItsImageAndSendsItsActionWithoutAMenu) {
     auto item = StatusBar::system().statusItem(StatusItem::variableLength);
     EXPECT_EQ(item->width(), 0);
