@@ -133,12 +133,13 @@ TEST_F(SetupConsoleTest, WithoutQuietModeOrAnAnswerNothingIsAdopted) {
 TEST_F(SetupConsoleTest, TheSignInNoteNeverClaimsABrowserThatWasNotStarted) {
     write("status", R"({"v":1,"state":"setup","steps":[{"id":"cookies","ok":false},{"id":"pairing","ok":false}]})");
     refreshed();
-    ASSERT_FALSE(console->rows.empty());
-    ASSERT_EQ(console->rows[0].action.kind, MessagesSetup::Row::Action::Kind::signIn);
+    // The install row first (done), then the sign-in row of the cookies step.
+    ASSERT_GE(console->rows.size(), 2u);
+    ASSERT_EQ(console->rows[1].action.kind, MessagesSetup::Row::Action::Kind::signIn);
     test::FakeChrome machine;
     for (const auto& c : machine.cases()) {
         test::ScopedEnv path("PATH", c.path), allow("VORN_OPEN_URLS", c.allow);
-        console->rowAction(0);
+        console->rowAction(1);
         EXPECT_EQ(console->note, c.refusal.empty() ? "Chrome opened in its own profile, \"Vorn Messages\". Sign in to your Google "
                                                      "account there, close that window, then come back here and press RUN."
                                                    : c.refusal)
