@@ -18,6 +18,7 @@
 #include "Platform/system/Processes.h"
 #include "Platform/ui/Application.h"
 #include "Platform/ui/DeskSession.h"
+#include "Platform/ui/URLOpener.h"
 #include "Vorn/VornVersion.h"
 #include "Vorn/config/AppConfig.h"
 #include "Vorn/desk/WebPanel.h"
@@ -71,6 +72,8 @@ int main(int argc, char** argv) {
         }
     }
 
+    // Every URL the application opens is in its log, with what became of it.
+    URLOpener::setLog([](const std::string& line) { Log::info(line); });
     WebPanel::useSites();
     AppConfig& config = AppConfig::shared();
     config.displays = [] { return ScreenFacts::current(); };

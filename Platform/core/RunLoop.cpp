@@ -188,18 +188,26 @@ void RunLoop::unwatch(uint64_t watchId) {
 }
 
 bool RunLoop::runPosted() {
-    std::deque<Job> jobs;
     {
         std::lock_guard<std::mutex> lock(box_->mutex);
-        jobs.swap(box_->posted);
+        for (auto& job : box_->posted) batch_.push_back(std::move(job));
+        box_->posted.clear();
         uint64_t counter;
         while (::read(box_->wakeFd, &counter, sizeof counter) > 0) {
         }
     }
-    for (auto& job : jobs) {
+    // Jobs are taken from the loop's batch one at a time, so a job that runs turns of its own (a
+    // modal alert) lets the jobs after it run inside those turns, in order. Jobs posted while these
+    // run wait for the next turn.
+    size_t budget = batch_.size();
+    bool any = false;
+    while (budget-- > 0 && !batch_.empty()) {
+        Job job = std::move(batch_.front());
+        batch_.pop_front();
+        any = true;
         if (job) job();
     }
-    return !jobs.empty();
+    return any;
 }
 
 bool RunLoop::fireOneDueTimer(double t) {
@@ -249,10 +257,17 @@ void RunLoop::pollDescriptors(int timeoutMs) {
     }
     int n = ::poll(fds.data(), fds.size(), timeoutMs);
     if (n <= 0) return;
+    const uint64_t turn = turns_;
     for (size_t i = 1; i < fds.size(); ++i) {
         if (!fds[i].revents) continue;
         auto it = watches_.find(ids[i]);
         if (it == watches_.end()) continue;  // removed by an earlier callback of this turn
+        if (turns_ != turn) {
+            // An earlier callback ran turns of its own (a modal alert waiting for its answer): what
+            // this poll saw may have been served meanwhile, so the descriptor is asked again.
+            fds[i].revents = 0;
+            if (::poll(&fds[i], 1, 0) <= 0 || !fds[i].revents) continue;
+        }
         unsigned events = 0;
         if (fds[i].revents & POLLIN) events |= Readable;
         if (fds[i].revents & POLLOUT) events |= Writable;
@@ -265,11 +280,12 @@ void RunLoop::pollDescriptors(int timeoutMs) {
 
 void RunLoop::runOnce(double maxWaitSeconds) {
     bindThread();
+    ++turns_;
     runPosted();
     fireDueTimers();
     {
         std::lock_guard<std::mutex> lock(box_->mutex);
-        if (!box_->posted.empty()) maxWaitSeconds = 0;
+        if (!box_->posted.empty() || !batch_.empty()) maxWaitSeconds = 0;
     }
     if (stopRequested_) maxWaitSeconds = 0;
     double wait = std::max(0.0, maxWaitSeconds);

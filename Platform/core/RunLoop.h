@@ -93,9 +93,11 @@ public:
     void run();
     void stop();
     bool running() const { return running_; }
+    // Whether stop() was called and the loop has not yet returned from run().
+    bool stopRequested() const { return stopRequested_; }
 
     // One turn: runs posted jobs and due timers, then waits at most maxWaitSeconds for descriptors
-    // or posts and serves them.
+    // or posts and serves them. A job, timer or watch may run turns of its own (a modal session).
     void runOnce(double maxWaitSeconds);
     // Runs everything that is ready now without waiting, until nothing more is ready.
     void drain();
@@ -136,6 +138,8 @@ private:
     uint64_t nextId_ = 1;
     uint64_t nextOrder_ = 1;
     bool running_ = false;
+    uint64_t turns_ = 0;  // runOnce calls so far, nested ones included
+    std::deque<Job> batch_;  // posted jobs taken from the mailbox and not yet run
     std::atomic<bool> stopRequested_{false};
     std::atomic<std::thread::id> thread_{};
 };

@@ -275,11 +275,21 @@ void GraphicsContext::drawRadialGradient(const Gradient& g, CGPoint c0, double r
 void GraphicsContext::draw(const Image& image, const CGRect& rect) {
     if (!image.isValid() || rect.isEmpty()) return;
     CGRect r = rect.standardized();
+    // A picture stands upright in the rectangle whichever way user space runs: where y runs up (an
+    // unflipped view's drawing), its rows are laid from the rectangle's far edge back.
+    cairo_matrix_t m;
+    cairo_get_matrix(cr_, &m);
+    const bool yUp = m.xx * m.yy - m.xy * m.yx < 0 && std::abs(m.yy) >= std::abs(m.xy) && m.yy < 0;
     perform(r, [&](cairo_t* cr) {
         cairo_save(cr);
         cairo_rectangle(cr, r.minX(), r.minY(), r.width(), r.height());
         cairo_clip(cr);
-        cairo_translate(cr, r.minX(), r.minY());
+        if (yUp) {
+            cairo_translate(cr, r.minX(), r.maxY());
+            cairo_scale(cr, 1, -1);
+        } else {
+            cairo_translate(cr, r.minX(), r.minY());
+        }
         cairo_scale(cr, r.width() / image.bitmap().width(), r.height() / image.bitmap().height());
         cairo_set_source_surface(cr, image.bitmap().surface(), 0, 0);
         cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);

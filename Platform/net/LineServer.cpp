@@ -25,6 +25,8 @@ struct LineServer::Client {
     bool endOfStream = false; // the peer closed its side
     bool readDone = false;    // raw mode: end of stream seen, kept open for answers
     bool dead = false;
+    bool handling = false;    // a handler for this client's input is running
+    bool held = false;        // its reads were paused while that handler ran
 
     size_t queued() const { return out.size() - outOff; }
 };
@@ -116,6 +118,15 @@ void LineServer::accept() {
                 if (events & gone) drop(c, CloseReason::writeError);
                 return;
             }
+            if (c->handling) {
+                // The handler of its last input is still running loop turns of its own (a modal
+                // alert waiting for its answer): the client's next input waits until it returns. A
+                // client gone entirely cannot take that answer, and would only wake the loop again.
+                if (events & gone) return drop(c, CloseReason::writeError);
+                c->held = true;
+                updateInterest(c);
+                return;
+            }
             if (!c->closing && (events & (RunLoop::Readable | gone))) readFrom(c);
             else if (c->closing && (events & gone)) drop(c, CloseReason::writeError);
         });
@@ -129,6 +140,18 @@ void LineServer::accept() {
 }
 
 void LineServer::readFrom(const std::shared_ptr<Client>& client) {
+    auto alive = alive_;
+    client->handling = true;
+    readAndDeliver(client);
+    if (!*alive) return;
+    client->handling = false;
+    if (client->held && !client->dead) {
+        client->held = false;
+        updateInterest(client);
+    }
+}
+
+void LineServer::readAndDeliver(const std::shared_ptr<Client>& client) {
     auto alive = alive_;
     char chunk[16384];
     // A bounded number of reads per turn keeps one busy client from starving the others.
@@ -222,7 +245,7 @@ void LineServer::flush(const std::shared_ptr<Client>& client) {
 
 void LineServer::updateInterest(const std::shared_ptr<Client>& client) {
     if (client->dead) return;
-    unsigned events = (client->closing || client->readDone) ? 0u : unsigned(RunLoop::Readable);
+    unsigned events = (client->closing || client->readDone || client->held) ? 0u : unsigned(RunLoop::Readable);
     if (client->queued() > 0) events |= RunLoop::Writable;
     loop_.updateWatch(client->watch, events);
 }

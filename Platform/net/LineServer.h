@@ -93,6 +93,7 @@ private:
     struct Client;
     void accept();
     void readFrom(const std::shared_ptr<Client>& client);
+    void readAndDeliver(const std::shared_ptr<Client>& client);
     void flush(const std::shared_ptr<Client>& client);
     void deliverLines(const std::shared_ptr<Client>& client, bool endOfStream);
     void drop(std::shared_ptr<Client> client, CloseReason reason, bool notify = true);

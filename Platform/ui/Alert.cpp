@@ -1,8 +1,11 @@
 #include "Platform/ui/Alert.h"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
+#include "Platform/graphics/TextLayer.h"
+#include "Platform/graphics/TextLayout.h"
 #include "Platform/log/SystemLog.h"
 #include "Platform/ui/Application.h"
 #include "Platform/ui/Window.h"
@@ -32,6 +35,12 @@ ResponderState& responderState() {
     return s;
 }
 
+// The alerts waiting for their answers, innermost last.
+std::vector<Alert*>& waitingAlerts() {
+    static std::vector<Alert*> alerts;
+    return alerts;
+}
+
 void collect(View* v, const std::function<void(View*)>& fn) {
     if (!v) return;
     fn(v);
@@ -53,8 +62,11 @@ std::optional<NSScreen> keyScreen() {
 Alert::Alert() = default;
 Alert::~Alert() = default;
 
+Alert* Alert::waiting() { return waitingAlerts().empty() ? nullptr : waitingAlerts().back(); }
+
 Button& Alert::addButton(const std::string& title) {
-    auto button = Button::withTitle(title);
+    const ModalResponse response = ModalResponseValue::alertFirstButtonReturn + int(buttons_.size());
+    auto button = Button::withTitle(title, [this, response](Control&) { answer_ = response; });
     if (buttons_.empty()) button->keyEquivalent = "\r";
     else if (title == "Cancel") button->keyEquivalent = "\x1b";
     else if (title == "Don't Save") {
@@ -92,12 +104,23 @@ void Alert::layoutPanel() {
     content->addSubview(message);
     y += 24;
     if (!informativeText.empty()) {
-        auto info = TextField::labelWithString(informativeText);
-        info->font = Font::system(11);
+        // Wrapped to the panel's width and as tall as it takes, so that the whole question is read.
+        const double width = kWidth - 2 * kMargin;
+        const AttributedString text(informativeText, TextAttributes{Font::system(11), Color::black()});
+        TextLayout::Options wrapped;
+        wrapped.width = width;
+        wrapped.wraps = true;
+        const double height = std::ceil(TextLayout(text, wrapped).size().height);
+        auto info = std::make_shared<View>(CGRect(kMargin, y, width, height));
         info->identifier = "alert.informative";
-        info->setFrame(CGRect(kMargin, y, kWidth - 2 * kMargin, 16));
+        auto lines = TextLayer::make();
+        lines->attributedString = text;
+        lines->isWrapped = true;
+        lines->contentsScale = 2;
+        lines->setFrame(CGRect(0, 0, width, height));
+        info->layer()->addSublayer(lines);
         content->addSubview(info);
-        y += 24;
+        y += height + 8;
     }
     if (accessoryView) {
         accessoryView->setFrameOrigin(CGPoint{kMargin, y});
@@ -134,12 +157,40 @@ std::vector<Button*> Alert::checkBoxes() const {
     return out;
 }
 
+bool Alert::press(const std::string& title) {
+    for (auto& b : buttons_)
+        if (b->title == title) {
+            b->performClick();
+            return true;
+        }
+    for (Button* box : checkBoxes())
+        if (box->title == title) {
+            box->performClick();
+            return true;
+        }
+    return false;
+}
+
+ModalResponse Alert::awaitAnswer() {
+    auto& app = Application::shared();
+    if (!app.isRunning()) {
+        SystemLog::info("alert \"" + messageText + "\" answered by its default button \"" + buttons_.front()->title + "\"");
+        return ModalResponseValue::alertFirstButtonReturn;
+    }
+    waitingAlerts().push_back(this);
+    const bool answered = app.runModalSession([this] { return answer_.has_value(); });
+    std::erase(waitingAlerts(), this);
+    // An application that quits while an alert waits ends it unanswered.
+    return answered ? *answer_ : ModalResponseValue::abort;
+}
+
 ModalResponse Alert::runModal() {
     if (buttons_.empty()) addButton("OK");
     layoutPanel();
     Panel& panel = window();
     Window* previousKey = Application::shared().keyWindow();
     panel.makeKeyAndOrderFront();
+    answer_.reset();
 
     auto& state = responderState();
     ModalResponse response = ModalResponseValue::alertFirstButtonReturn;
@@ -151,7 +202,7 @@ ModalResponse Alert::runModal() {
         auto responder = state.responder;
         response = responder(*this);
     } else {
-        SystemLog::info("alert \"" + messageText + "\" answered by its default button \"" + buttons_.front()->title + "\"");
+        response = awaitAnswer();
     }
 
     panel.orderOut();

@@ -2,9 +2,12 @@
 // Modal alerts: a message, informative text, buttons in order (the first is the default, answered
 // by Return), an optional accessory view (text fields, a stack of fields, check boxes) and a style.
 // `runModal` shows the alert's panel and takes its answer from the alert responder: answers queued
-// by tests first, then an installed responder, else the default button (the running program logs
-// every alert it answers that way).
+// by tests first, then an installed responder. Otherwise, in the running application, the alert
+// waits for its answer as a real one does: the main loop runs on (events, timers, sockets, the desk
+// driver) until one of its buttons is pressed, by a click, a key or the driver. An alert shown where
+// nothing can answer it (no application running) takes its default button and logs that.
 #include <deque>
+#include <optional>
 #include <functional>
 #include <memory>
 #include <string>
@@ -53,10 +56,20 @@ public:
     std::vector<TextField*> textFields() const;
     std::vector<Button*> checkBoxes() const;
 
+    // Presses the button or check box titled `title` as a click would: a button answers the alert, a
+    // check box flips. False when the alert has none of that title.
+    bool press(const std::string& title);
+
+    // The alert waiting for its answer now (the innermost, when one was shown from inside another),
+    // or nullptr.
+    static Alert* waiting();
+
 private:
     void layoutPanel();
+    ModalResponse awaitAnswer();
     std::vector<std::shared_ptr<Button>> buttons_;
     std::unique_ptr<Panel> panel_;
+    std::optional<ModalResponse> answer_;
 };
 
 // What answers alerts. Every alert run is recorded.

@@ -6,6 +6,7 @@
 
 #include "Platform/core/RunLoop.h"
 #include "Platform/core/ThreadCheck.h"
+#include "Platform/ui/Menu.h"
 #include "Platform/ui/Window.h"
 #include "Platform/ui/LocalWindowServer.h"
 #include "Platform/ui/WindowServerLink.h"
@@ -30,7 +31,11 @@ Application& Application::shared() {
     return *app;
 }
 
-void Application::resetShared() { instance().reset(new Application()); }
+void Application::resetShared() {
+    // A menu still tracked belongs to the application that goes: it closes with it.
+    Menu::closeTracked();
+    instance().reset(new Application());
+}
 
 bool Application::setActivationPolicy(ActivationPolicyKind policy) {
     VORN_ASSERT_MAIN_THREAD("Application::setActivationPolicy");
@@ -93,9 +98,29 @@ void Application::run(RunLoop& loop) {
     loop_ = nullptr;
 }
 
+bool Application::runModalSession(const std::function<bool()>& ended) {
+    VORN_ASSERT_MAIN_THREAD("Application::runModalSession");
+    if (!running_ || !loop_ || terminated_ || terminatePending_) return false;
+    ++modalDepth_;
+    while (!ended() && !terminatePending_ && !loop_->stopRequested())
+        loop_->runOnce(loop_->clock().isManual() ? 0.25 : 3600);
+    --modalDepth_;
+    const bool answered = ended();
+    // A termination asked for meanwhile runs once what showed the modal session has finished.
+    if (modalDepth_ == 0 && terminatePending_) loop_->post([] { Application::shared().terminate(); });
+    return answered;
+}
+
 void Application::terminate() {
     VORN_ASSERT_MAIN_THREAD("Application::terminate");
     if (terminated_) return;
+    if (modalDepth_ > 0) {
+        // A modal session (an alert waiting for its answer) ends unanswered first, so that no code
+        // after it runs on an application that has already gone through its termination.
+        terminatePending_ = true;
+        return;
+    }
+    terminatePending_ = false;
     if (delegate && delegate->applicationShouldTerminate() == TerminateReply::terminateCancel) return;
     if (delegate) delegate->applicationWillTerminate();
     terminated_ = true;

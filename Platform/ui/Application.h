@@ -72,9 +72,15 @@ public:
     // terminate. Returns when the loop stops.
     void run(RunLoop& loop);
     // Asks the delegate; on yes, runs the will-terminate hook and stops the loop run() is running.
+    // During a modal session it ends the session first and terminates afterwards.
     void terminate();
     bool isRunning() const { return running_; }
     bool hasTerminated() const { return terminated_; }
+    // A modal session inside run(): turns of the main loop (events, timers, sockets all served) until
+    // `ended` answers true. False when it could not wait (the application is not running) or was
+    // asked to terminate first: the session then ends unanswered and the termination follows from
+    // the loop, after the code that ran the session has finished.
+    bool runModalSession(const std::function<bool()>& ended);
 
     // The window server (the in-memory one until another is set).
     WindowServerLink& windowServer() const { return *link_; }
@@ -117,6 +123,8 @@ private:
     bool active_ = false;
     bool running_ = false;
     bool terminated_ = false;
+    int modalDepth_ = 0;             // modal sessions running, nested ones included
+    bool terminatePending_ = false;  // terminate() came while a modal session ran
     RunLoop* loop_ = nullptr;
     std::shared_ptr<WindowServerLink> link_;
     std::vector<Window*> windows_;  // front to back

@@ -3,6 +3,7 @@
 #include "Platform/desk/Desk.h"
 #include "Platform/desk/DeskDriver.h"
 #include "Platform/desk/DeskFile.h"
+#include "Platform/ui/AlertDriverCommand.h"
 #include "Platform/ui/Application.h"
 #include "Platform/ui/DeskWindowServer.h"
 #include "Platform/ui/DropDriverCommand.h"
@@ -90,6 +91,7 @@ Result<void, std::string> DeskSession::serveDriver() {
     if ((!desk_ && !x11_) || options_.driverSocket.empty() || driver_) return {};
     auto driver = std::make_unique<DeskDriver>(desk_, *loop_, options_.shotDir);
     MenuDriverCommand::install(*driver);
+    AlertDriverCommand::install(*driver);
     TextsDriverCommand::install(*driver);
     if (desk_) {
         WebDriverCommand::install(*driver);

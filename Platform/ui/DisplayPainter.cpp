@@ -42,17 +42,23 @@ void drawTinted(GraphicsContext& ctx, const Image& image, const CGRect& r, const
     cairo_pattern_destroy(mask);
 }
 
+// An item's title as the menu shows it: an attributed title as given (its fonts, colours and
+// kerning), else the plain title in the system font and `ink`.
+AttributedString shownTitle(const MenuItem& item, const Color& ink) {
+    if (item.attributedTitle && !item.attributedTitle->isEmpty()) return *item.attributedTitle;
+    return AttributedString(item.title, TextAttributes{Font::system(13), ink});
+}
+
 struct MenuLayout {
     CGRect frame;
     std::vector<CGRect> rows;  // one per item; hidden items get an empty rectangle
 };
 
 MenuLayout layoutMenu(const Menu& menu, CGPoint topLeft, const CGRect& display) {
-    TextAttributes attrs{Font::system(13), kBarInk};
     double width = 160;
     for (auto& item : menu.items()) {
         if (item->isHidden || item->isSeparatorItem()) continue;
-        double text = AttributedString(item->displayTitle(), attrs).width();
+        double text = shownTitle(*item, kBarInk).width() + 10.0 * item->indentationLevel;
         double key = item->keyEquivalent.empty() ? 0 : 40;
         width = std::max(width, 24 + text + key + 28);
     }
@@ -117,7 +123,8 @@ void paintMenu(GraphicsContext& ctx, const Menu& menu, CGPoint topLeft, const CG
         TextAttributes attrs{Font::system(13), ink};
         if (item->state != ControlState::off)
             ctx.draw(AttributedString(item->state == ControlState::on ? "✓" : "–", attrs), CGPoint{row.minX() + 8, row.minY() + 3});
-        ctx.draw(AttributedString(item->displayTitle(), attrs), CGPoint{row.minX() + 24 + 10.0 * item->indentationLevel, row.minY() + 3});
+        const AttributedString title = shownTitle(*item, ink);
+        ctx.draw(title, CGPoint{row.minX() + 24 + 10.0 * item->indentationLevel, row.midY() - title.size().height / 2});
         if (item->hasSubmenu()) ctx.draw(AttributedString("›", attrs), CGPoint{row.maxX() - 18, row.minY() + 2});
         else if (!item->keyEquivalent.empty()) {
             AttributedString key("⌘" + item->keyEquivalent, TextAttributes{Font::system(12), ink});

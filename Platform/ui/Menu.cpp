@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Platform/ui/Application.h"
+#include "Platform/ui/MenuOwner.h"
 #include "Platform/ui/View.h"
 #include "Platform/ui/Window.h"
 #include "Platform/ui/WindowServerLink.h"
@@ -10,11 +11,31 @@
 namespace vorn {
 
 namespace {
-std::weak_ptr<Menu>& trackedRoot() {
-    static std::weak_ptr<Menu> root;
-    return root;
+// The menu being tracked holds itself open: a pop-up made by a caller that lets go of it right after
+// popUp still shows and can be chosen from, as on screen. Never destroyed, so a menu left open at
+// exit is not torn down after the objects its actions refer to.
+std::shared_ptr<Menu>& trackedRoot() {
+    static auto* root = new std::shared_ptr<Menu>();
+    return *root;
+}
+
+// Whether the menu being tracked is still its owner's, for a menu opened as someone's own.
+std::function<bool(const Menu&)>& trackedOwnerCheck() {
+    static auto* check = new std::function<bool(const Menu&)>();
+    return *check;
+}
+
+void forgetDelegate(Menu& menu, const MenuDelegate* gone) {
+    if (menu.delegate == gone) menu.delegate = nullptr;
+    for (const auto& item : menu.items())
+        if (item->hasSubmenu()) forgetDelegate(*item->submenu(), gone);
 }
 }  // namespace
+
+// A delegate is held weakly: one that goes while its menu is still held open is never called again.
+MenuDelegate::~MenuDelegate() {
+    if (auto& root = trackedRoot()) forgetDelegate(*root, this);
+}
 
 MenuItem::MenuItem(std::string t, Action a, std::string key)
     : title(std::move(t)), keyEquivalent(std::move(key)), action(std::move(a)) {}
@@ -118,8 +139,20 @@ Menu* Menu::root() {
 }
 
 std::shared_ptr<Menu> Menu::tracked() {
-    auto root = trackedRoot().lock();
+    const std::shared_ptr<Menu> root = trackedRoot();
+    // A menu its owner has let go of is shown no longer: the owner shows another now.
+    if (root && root->open_ && trackedOwnerCheck() && !trackedOwnerCheck()(*root)) root->close();
     return root && root->open_ ? root : nullptr;
+}
+
+void MenuOwner::openOwned(Menu& menu, std::function<bool(const Menu&)> stillTheirs) {
+    menu.open();
+    if (menu.isOpen() && trackedRoot().get() == &menu) trackedOwnerCheck() = std::move(stillTheirs);
+}
+
+void Menu::closeTracked() {
+    if (auto root = tracked()) root->close();
+    trackedRoot().reset();
 }
 
 void Menu::open() {
@@ -127,7 +160,8 @@ void Menu::open() {
     if (!supermenu_) {
         // One menu is tracked at a time: opening another closes the one showing.
         if (auto other = tracked(); other && other.get() != this) other->close();
-        trackedRoot() = weak_from_this();
+        trackedOwnerCheck() = nullptr;
+        trackedRoot() = weak_from_this().lock();
     }
     auto keep = weak_from_this().lock();
     if (delegate) delegate->menuNeedsUpdate(*this);
@@ -144,6 +178,11 @@ void Menu::close() {
     popUpLocation_.reset();
     popUpItem_.reset();
     if (delegate) delegate->menuDidClose(*this);
+    // Closed, the menu belongs to its callers again (`keep` holds it to the end of this call).
+    if (trackedRoot().get() == this) {
+        trackedOwnerCheck() = nullptr;
+        trackedRoot().reset();
+    }
 }
 
 Menu* Menu::openSubmenu(const std::string& t) {

@@ -3,7 +3,8 @@
 // equivalents, represented objects, an action closure, separators and submenus, with the delegate's
 // will-open, did-close and needs-update. Menus are tracked one at a time, as on screen: a test, the
 // status item or the desk driver opens a menu, may open its submenus, and chooses an item by title,
-// path or tag; the choice runs the item's action and closes the menus.
+// path or tag; the choice runs the item's action and closes the menus. A menu that is open lives
+// until it closes, even when whoever popped it up let go of it; its delegate is held weakly.
 #include <any>
 #include <cstdint>
 #include <functional>
@@ -68,7 +69,7 @@ private:
 
 class MenuDelegate {
 public:
-    virtual ~MenuDelegate() = default;
+    virtual ~MenuDelegate();
     virtual void menuWillOpen(Menu&) {}
     virtual void menuDidClose(Menu&) {}
     virtual void menuNeedsUpdate(Menu&) {}
@@ -116,8 +117,11 @@ public:
     bool chooseTitle(const std::string& title) { return choose({title}); }
     // The first item with the tag, searching submenus depth first.
     bool chooseTag(int tag);
-    // The top of the chain of open menus being tracked now, if any.
+    // The top of the chain of open menus being tracked now, if any. An open menu is held by the
+    // tracking until it closes, whoever else holds it.
     static std::shared_ptr<Menu> tracked();
+    // Closes the menu being tracked, if any, and lets go of it.
+    static void closeTracked();
 
     // Shows the menu as a pop-up at `location` (in `view`'s coordinates, or screen coordinates without
     // a view) with `positioningItem` under the pointer. It stays open until a choice or close.

@@ -1,5 +1,7 @@
 #include "Platform/ui/StatusItem.h"
 
+#include "Platform/ui/MenuOwner.h"
+
 namespace vorn {
 
 StatusItem::StatusItem(double l) : length(l), button_(std::make_shared<Button>(CGRect(0, 0, 22, StatusBar::thickness))) {
@@ -18,7 +20,16 @@ double StatusItem::width() const {
 bool StatusItem::click() {
     if (!isVisible) return false;
     if (menu) {
-        menu->open();
+        // Shown as this item's menu: one the application replaces while it shows is closed.
+        std::weak_ptr<StatusItem> self;
+        for (const auto& item : StatusBar::system().items())
+            if (item.get() == this) self = item;
+        if (self.expired()) menu->open();
+        else
+            MenuOwner::openOwned(*menu, [self](const Menu& shown) {
+                auto item = self.lock();
+                return item && item->menu.get() == &shown;
+            });
         return true;
     }
     return button_->sendAction();

@@ -322,12 +322,16 @@ void TextField::draw(GraphicsContext& ctx, const CGRect&) {
         ctx.setLineWidth(1);
         if (auto inner = b.insetBy(0.5, 0.5); !inner.isNull()) ctx.stroke(inner);
     }
-    if (editor_) return;  // the editor draws the text while editing
     CGRect textRect = cell ? cell->titleRect(b) : b.insetBy(2, 0);
     if (textRect.isNull()) return;
     TextLayout::Options options;
     options.alignment = alignment;
     options.truncation = lineBreak;
+    if (editor_) {
+        // The editor draws the text and the caret; an empty field shows its placeholder beneath them.
+        if (value_.empty()) drawPlaceholder(ctx, textRect, options);
+        return;
+    }
     if (const auto [from, length] = selectedRange(); editing_ && length > 0 &&
                                                       (alignment == TextAlignment::natural || alignment == TextAlignment::left)) {
         // The selection's highlight behind the text it covers.
@@ -342,11 +346,20 @@ void TextField::draw(GraphicsContext& ctx, const CGRect&) {
         drawText(ctx, *attributed_, textRect, options);
     } else if (!value_.empty()) {
         drawText(ctx, AttributedString(value_, TextAttributes{font, textColor}), textRect, options);
-    } else if (placeholderAttributedString) {
-        drawText(ctx, *placeholderAttributedString, textRect, options);
-    } else if (!placeholderString.empty()) {
-        drawText(ctx, AttributedString(placeholderString, TextAttributes{font, textColor.withAlpha(0.35)}), textRect, options);
+    } else {
+        drawPlaceholder(ctx, textRect, options);
     }
+}
+
+void TextField::drawPlaceholder(GraphicsContext& ctx, const CGRect& textRect, const TextLayout::Options& options) const {
+    if (placeholderAttributedString) drawText(ctx, *placeholderAttributedString, textRect, options);
+    else if (!placeholderString.empty())
+        drawText(ctx, AttributedString(placeholderString, TextAttributes{font, textColor.withAlpha(0.35)}), textRect, options);
+}
+
+std::string TextField::shownPlaceholder() const {
+    if (!value_.empty()) return {};
+    return placeholderAttributedString ? placeholderAttributedString->string() : placeholderString;
 }
 
 }  // namespace vorn

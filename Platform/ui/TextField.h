@@ -60,6 +60,9 @@ public:
     TextTruncation lineBreak = TextTruncation::end;
     std::string placeholderString;
     std::optional<AttributedString> placeholderAttributedString;
+    // The placeholder the field shows now: its text while the field is empty, being edited or not;
+    // empty when it has text or no placeholder.
+    std::string shownPlaceholder() const;
     TextFieldDelegate* delegate = nullptr;
     std::shared_ptr<TextFieldCell> cell = std::make_shared<TextFieldCell>();
     // 0: no limit.
@@ -106,6 +109,7 @@ public:
 
 private:
     void changed();
+    void drawPlaceholder(GraphicsContext& ctx, const CGRect& textRect, const TextLayout::Options& options) const;
     void startEditor(std::shared_ptr<TextView> editor);
     void endEditor();
     std::shared_ptr<TextView> editor_;

@@ -44,6 +44,9 @@ void fieldTexts(const View& view, CGPoint origin, json& out) {
     if (view.isHidden()) return;
     if (auto text = textOf(view); text && !text->empty())
         out.push_back({{"text", *text}, {"frame", deskFrame(*view.layer(), origin)}});
+    else if (const auto* field = dynamic_cast<const TextField*>(&view); field && !field->shownPlaceholder().empty())
+        // An empty field reads its placeholder, as Accessibility reads a field's placeholder value.
+        out.push_back({{"text", field->shownPlaceholder()}, {"placeholder", true}, {"frame", deskFrame(*view.layer(), origin)}});
     for (const auto& sub : view.subviews()) fieldTexts(*sub, origin, out);
 }
 

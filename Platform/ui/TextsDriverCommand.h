@@ -1,8 +1,8 @@
 #pragma once
 // The desk driver's "texts" command: what the application's own windows read, as Accessibility
 // reads a window's static texts and fields: for each visible window (or the one given by
-// {"window": number}) its number, title and texts: the values of its text fields, then the
-// strings of its text layers, each in the order of the tree, hidden ones left out, each with its
+// {"window": number}) its number, title and texts: the values of its text fields (an empty field's
+// placeholder, marked "placeholder": true), then the strings of its text layers, each in the order of the tree, hidden ones left out, each with its
 // frame on the desk ([x, y, width, height], origin top left of the primary display) to click on.
 #include <functional>
 #include <nlohmann/json_fwd.hpp>

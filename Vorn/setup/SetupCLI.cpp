@@ -76,7 +76,9 @@ CommandResult storeService(const std::vector<std::string>& args) {
 }
 
 CommandResult signIn() {
-    RunLoop::main().post(SetupService::openSignIn);
+    // Said before anything is posted: the answer never claims a browser that was not started.
+    if (auto blocked = SetupService::signInBlocked()) return CommandResult::refusal(ReplyCode::notRun, *blocked);
+    RunLoop::main().post([] { (void)SetupService::openSignIn(); });
     return CommandResult::success({{"opened", "Chrome \u00b7 profile " + std::string(MessagesSetup::chromeProfile)},
                                    {"profile_ready", SetupService::profileReady()},
                                    {"next", "sign in there, close the window, then: vorn setup messages run cookies"}});

@@ -134,8 +134,8 @@ void SetupConsole::rowAction(std::size_t index) {
     switch (action.kind) {
     case Kind::install: note = kInstallNote; break;
     case Kind::signIn:
-        SetupService::openSignIn();
-        note = kSignInNote;
+        if (auto opened = SetupService::openSignIn(); opened) note = kSignInNote;
+        else note = opened.error();
         break;
     case Kind::run: run(action.step); return;
     case Kind::none: return;

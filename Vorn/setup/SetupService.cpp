@@ -39,9 +39,29 @@ bool profileReady() {
     return std::filesystem::exists(chromeProfileDir() + "/Cookies", ec);
 }
 
-void openSignIn() {
-    URLOpener::openWith({"google-chrome", std::string("--profile-directory=") + std::string(MessagesSetup::chromeProfile),
-                         "https://accounts.google.com/"});
+namespace {
+constexpr char kChrome[] = "google-chrome";
+constexpr char kNotInstalled[] = "Chrome is not installed \u2014 install Google Chrome, then sign in again";
+constexpr char kNoDesktop[] =
+    "Chrome was not opened \u2014 there is no desktop session to show it on (DISPLAY and WAYLAND_DISPLAY are unset)";
+constexpr char kNotStarted[] = "Chrome could not be started \u2014 the log says why";
+}  // namespace
+
+std::optional<std::string> signInBlocked() {
+    if (URLOpener::findProgram(kChrome).empty()) return std::string(kNotInstalled);
+    if (!URLOpener::canShow()) return std::string(kNoDesktop);
+    return std::nullopt;
+}
+
+Result<void, std::string> openSignIn() {
+    switch (URLOpener::openWith({kChrome, std::string("--profile-directory=") + std::string(MessagesSetup::chromeProfile),
+                                 "https://accounts.google.com/"})) {
+        case URLOpener::Outcome::started: return {};
+        case URLOpener::Outcome::notInstalled: return unexpected(std::string(kNotInstalled));
+        case URLOpener::Outcome::noDesktop: return unexpected(std::string(kNoDesktop));
+        case URLOpener::Outcome::failed: break;
+    }
+    return unexpected(std::string(kNotStarted));
 }
 
 Outcome callOff(const std::string& service, const std::vector<std::string>& args, double ceiling,

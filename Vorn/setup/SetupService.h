@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "VornCore/Result.h"
+
 namespace vorn::SetupService {
 
 // The stored "messages.setupService" line, else the first installed candidate quoted for the shell.
@@ -20,8 +22,12 @@ std::string shellQuoted(const std::string& path);
 // been signed in (its "Cookies" file exists).
 std::string chromeProfileDir();
 bool profileReady();
-// Starts Google Chrome in that profile on the account sign-in page (recorded on the simulated desk).
-void openSignIn();
+// What keeps the sign-in from opening now, as the user reads it ("Chrome is not installed — …"):
+// Google Chrome missing, or no desktop session to show it on. Nothing when it can open.
+std::optional<std::string> signInBlocked();
+// Starts Google Chrome in that profile on the account sign-in page (recorded on the simulated desk);
+// refused with the words the user reads when nothing was started.
+Result<void, std::string> openSignIn();
 
 struct Outcome {
     std::int32_t status = 127;

@@ -116,7 +116,8 @@ void AppDelegate::askAgentSupport(const std::vector<std::string>& names) {
         alert.accessoryView = allow;
     }
     alert.addButton("Continue");
-    alert.runModal();
+    // Unanswered (the application quit while it waited), nothing is stored.
+    if (alert.runModal() != ModalResponseValue::alertFirstButtonReturn) return;
     bool on = allow->state == ControlState::on;
     setAgentSupport(on, false);
     if (showTools && on && tools->state == ControlState::on) openDeveloperTools();

@@ -1,19 +1,17 @@
 #include "Vorn/shell/HotkeyRegistry.h"
 
 #include "Vorn/shell/Log.h"
+#include "VornCore/hotkeys/BindingPlan.h"
 
 namespace vorn {
 
-std::string HotkeyRegistry::defaultLabel(Hotkeys::Action action) {
-    std::string chord(Hotkeys::defaultChord(action));
-    if (chord.empty()) chord = "\u2014";
-    return chord + "  " + std::string(Hotkeys::desc(action));
-}
+std::string HotkeyRegistry::defaultLabel(Hotkeys::Action action) { return Hotkeys::displayLabel(action, std::nullopt, std::nullopt); }
 
 std::string HotkeyRegistry::displayLabel(Hotkeys::Action action) const {
-    std::string chord = chordText(action).value_or(std::string(Hotkeys::defaultChord(action)));
-    if (chord.empty()) chord = "\u2014";
-    return chord + "  " + std::string(Hotkeys::desc(action));
+    if (auto chord = chordText(action)) return *chord + "  " + std::string(Hotkeys::desc(action));
+    // Not registered (no Accessibility grant yet, or the registration failed): the default chord as
+    // people read it ("⌃⌥⌘Q"), never its configuration text ("hyper q").
+    return Hotkeys::displayLabel(action, std::nullopt, hyperMods());
 }
 
 namespace {

@@ -5,6 +5,7 @@
 // Until the registry of desk input is connected, the stand-in (make()) registers nothing, logs what
 // it was asked, and labels actions with their default chords.
 #include <functional>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -25,9 +26,12 @@ public:
     virtual void apply(const std::map<std::string, std::string>& bindings) = 0;
     // The chord registered for the action, as shown to people; none when it has none.
     virtual std::optional<std::string> chordText(Hotkeys::Action action) const = 0;
-    // The menu label: the chord (registered, else the default, else "—"), two blanks, the description.
+    // The modifiers "hyper" stands for; none: the default set.
+    virtual std::optional<std::uint32_t> hyperMods() const { return std::nullopt; }
+    // The menu label: the chord (registered, else the default read with the hyper set, else "—"), two
+    // blanks, the description.
     virtual std::string displayLabel(Hotkeys::Action action) const;
-    // The label without a registry: the default chord.
+    // The label without a registry: the default chord, read with the default hyper set.
     static std::string defaultLabel(Hotkeys::Action action);
 };
 

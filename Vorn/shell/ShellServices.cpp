@@ -40,6 +40,7 @@ public:
         if (chord == registry_.chords().end()) return std::nullopt;
         return chord->second.display;
     }
+    std::optional<std::uint32_t> hyperMods() const override { return registry_.hyperMods(); }
 
 private:
     Hotkeys::Registry registry_;

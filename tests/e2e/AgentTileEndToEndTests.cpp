@@ -1,11 +1,13 @@
 // The agent tile in the running application: a structured lane started with the fake claude is
 // opened as the tab "<CREW>·S" by `term multi open`, a prompt typed into HAIL through the desk driver
 // reaches the agent and its answer comes back, `term lane` says and reports the lane's state, and the
-// tile's window is on the desk and can be looked at.
+// tile's window is on the desk and can be looked at; HAIL's flashes read while HAIL has the focus, and
+// the menus the tile pops up show and can be chosen from.
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <chrono>
+#include <future>
 #include <thread>
 
 #include <nlohmann/json.hpp>
@@ -18,6 +20,7 @@
 #include "e2e/HolderHarness.h"
 #include "e2e/ProgramRun.h"
 #include "e2e/RunningVorn.h"
+#include "e2e/DriverReadings.h"
 #include "support/TestSupport.h"
 
 namespace vorn {
@@ -40,43 +43,56 @@ json term(const std::vector<std::string>& words, int* code = nullptr) {
     return json::parse(r.out, nullptr, false);
 }
 
-TEST(LinkTileEndToEnd, LaneTabTypedPromptAndLaneVerb) {
+// The running program with one structured lane tab: a holder started with the fake claude, vorn
+// on the default desk, and the tile opened by `term multi open`.
+struct LinkTileEndToEnd : ::testing::Test {
     test::TempDir home{"vorn-lt"};
-    test::ScopedEnv env("HOME", home.path());
-    test::ScopedEnv noDesk("VORN_DESK", std::nullopt);
-    test::ScopedEnv noSessions("VORN_SESSIONS_DIR", std::nullopt);
-    test::ScopedEnv claude("QUON_CLAUDE_BIN", std::string(VORN_FIXTURES_DIR) + "/quon-zire/vendors/fake_claude");
-    test::ScopedEnv mcp("QUON_CLAUDE_MCP_CONFIG", std::nullopt);
+    test::ScopedEnv env{"HOME", home.path()};
+    test::ScopedEnv noDesk{"VORN_DESK", std::nullopt};
+    test::ScopedEnv noSessions{"VORN_SESSIONS_DIR", std::nullopt};
+    test::ScopedEnv claude{"QUON_CLAUDE_BIN", std::string(VORN_FIXTURES_DIR) + "/quon-zire/vendors/fake_claude"};
+    test::ScopedEnv mcp{"QUON_CLAUDE_MCP_CONFIG", std::nullopt};
     const std::string support = home.path() + "/Library/Application Support/Vorn";
     const std::string sessions = support + "/sessions";
-    Paths::makeDirectories(sessions, 0700);
-    Paths::makeDirectories(home.path() + "/Library/Preferences", 0700);
-    writeFileAtomically(home.path() + "/Library/Preferences/com.telvane.vorn.json", R"({"hail.undoSeconds": 0})");
+    bool prepared = Paths::makeDirectories(sessions, 0700) && Paths::makeDirectories(home.path() + "/Library/Preferences", 0700) &&
+                    writeFileAtomically(home.path() + "/Library/Preferences/com.telvane.vorn.json", R"({"hail.undoSeconds": 0})").has_value();
+    test::HolderProcess holder{sessions, "0a1b2c3d", {"--id", "0a1b2c3d", "--agent", "claude", "--crew", "fix"}};
+    // Answers of requests that wait for an alert; declared before the program, so that they end
+    // (the program stopped, their connections closed) before they are destroyed.
+    std::future<json> waiting;
+    std::unique_ptr<RunningVorn> vorn;
 
-    test::HolderProcess holder(sessions, "0a1b2c3d", {"--id", "0a1b2c3d", "--agent", "claude", "--crew", "fix"});
-    ASSERT_TRUE(test::eventually([&] { return Paths::exists(holder.path("sock")) && holder.record().is_object(); }));
+    // Starts vorn once the holder runs, opens the tile and brings vorn to the front.
+    void openTile() {
+        ASSERT_TRUE(prepared);
+        ASSERT_TRUE(test::eventually([&] { return Paths::exists(holder.path("sock")) && holder.record().is_object(); }));
+        vorn = std::make_unique<RunningVorn>(home.path());
+        ASSERT_TRUE(vorn->ok());
+        ASSERT_TRUE(test::eventually([&] { return vorn->log().find("socket: listening at") != std::string::npos; }))
+            << vorn->log();
+        // The tile verbs answer once the desk has started (its first windows are managed).
+        ASSERT_TRUE(test::eventually([&] { return vorn->log().find("managing ") != std::string::npos; }, 20))
+            << vorn->log();
+        int code = -1;
+        json multi = term({"multi", "open"}, &code);
+        ASSERT_EQ(code, 0) << multi.dump() << vorn->log();
+        EXPECT_EQ(multi["multi_term"], "open");
+        EXPECT_EQ(multi["tabs"], json::array({"FIX\u00B7S"})) << multi.dump();
+        // Keys go to the frontmost application's key window, where the tile put HAIL in focus when it opened.
+        ASSERT_TRUE(test::eventually([&] {
+            vorn->ask({{"cmd", "activate"}, {"pid", vorn->pid()}});
+            return vorn->ask({{"cmd", "state"}}).value("frontmost", -1) == vorn->pid();
+        })) << vorn->ask({{"cmd", "state"}});
+    }
+};
 
-    RunningVorn vorn(home.path());
-    ASSERT_TRUE(vorn.ok());
-    ASSERT_TRUE(test::eventually([&] { return vorn.log().find("socket: listening at") != std::string::npos; }))
-        << vorn.log();
-
-    // The tile verbs answer once the desk has started (its first windows are managed).
-    ASSERT_TRUE(test::eventually([&] { return vorn.log().find("managing ") != std::string::npos; }, 20))
-        << vorn.log();
+TEST_F(LinkTileEndToEnd, LaneTabTypedPromptAndLaneVerb) {
+    ASSERT_NO_FATAL_FAILURE(openTile());
+    RunningVorn& vorn = *this->vorn;
     int code = -1;
-    json multi = term({"multi", "open"}, &code);
-    ASSERT_EQ(code, 0) << multi.dump() << vorn.log();
-    EXPECT_EQ(multi["multi_term"], "open");
-    EXPECT_EQ(multi["tabs"], json::array({"FIX\u00B7S"})) << multi.dump();
     json windows = json::parse(test::run_program(helper, {"windows"}, {}).out, nullptr, false);
     EXPECT_NE(windows.dump().find("VORN\u00B7DERODADODE"), std::string::npos) << windows.dump();
 
-    // Keys go to the frontmost application's key window, where the tile put HAIL in focus when it opened.
-    ASSERT_TRUE(test::eventually([&] {
-        vorn.ask({{"cmd", "activate"}, {"pid", vorn.pid()}});
-        return vorn.ask({{"cmd", "state"}}).value("frontmost", -1) == vorn.pid();
-    })) << vorn.ask({{"cmd", "state"}});
     // "hello" typed into HAIL on the desk, then Return: the fake agent answers with its byte count.
     for (const char* k : {"h", "e", "l", "l", "o", "return"}) vorn.ask({{"cmd", "key"}, {"key", k}});
     auto events = [&] { return test::run_program(std::string(VORN_BIN_DIR) + "/quon-hold", {"events", "0a1b2c3d"}, {}).out; };
@@ -128,7 +144,7 @@ std::optional<std::vector<Color>> pixels(const RunningVorn& vorn, const CGRect& 
 // A terminal agent's transcript in the shapes of newer CLI releases (pictures pasted in rows of their
 // own, tools without a view of their own, a stall on API errors), opened in the tile: it opens at its
 // end, as a transcript without pictures does; scrolling further down moves nothing.
-TEST(LinkTileEndToEnd, TranscriptWithPicturesOpensAtItsEnd) {
+TEST(LinkTileTranscriptEndToEnd, TranscriptWithPicturesOpensAtItsEnd) {
     test::TempDir home{"vorn-lp"};
     test::ScopedEnv env("HOME", home.path());
     test::ScopedEnv desk("VORN_DESK", std::string(VORN_FIXTURES_DIR) + "/desk/empty-desk.json");
@@ -199,6 +215,66 @@ TEST(LinkTileEndToEnd, TranscriptWithPicturesOpensAtItsEnd) {
 
     json closed = term({"multi", "close"}, &code);
     EXPECT_EQ(closed["multi_term"], "closed");
+}
+
+// What the tile flashes and pops up shows while the user works: a flash in HAIL's placeholder while
+// HAIL has the focus, and the tab's menu, popped up by a right click on its pill, in the driver's
+// `menu` and on the screen; its End asks for a confirmation, which waits for an answer.
+TEST_F(LinkTileEndToEnd, TheHailFlashAndTheTabsMenuShowWhileTheUserWorks) {
+    ASSERT_NO_FATAL_FAILURE(openTile());
+    RunningVorn& vorn = *this->vorn;
+    const char* keep = std::getenv("VORN_KEEP_SHOTS");
+    auto look = [&](const std::string& name) {
+        auto shot = test::driverScreenshot(vorn, home / "shots");
+        if (shot && keep) (void)shot->writePNG(std::string(keep) + "/" + name + ".png");
+        return shot;
+    };
+
+    // Typed, then Escape: HAIL clears and flashes how to bring the text back, keeping the focus.
+    for (const char* k : {"h", "i", "escape"}) vorn.ask({{"cmd", "key"}, {"key", k}});
+    std::optional<json> flash;
+    EXPECT_TRUE(test::eventually([&] { return (flash = test::driverText(vorn, "CLEARED \u00B7 \u2191 BRINGS IT BACK")).has_value(); }, 3))
+        << json(test::driverTexts(vorn)).dump();
+    EXPECT_EQ(flash.value_or(json::object()).value("placeholder", false), true) << "read as the field's placeholder";
+    look("hail-flash");
+
+    // A right click on the tab's pill pops up its menu.
+    std::optional<json> pill;
+    for (const auto& text : test::driverTexts(vorn))
+        if (text.value("text", "") == "FIX\u00B7S") pill = text;
+    ASSERT_TRUE(pill) << json(test::driverTexts(vorn)).dump();
+    const json& f = (*pill)["frame"];
+    const double x = f[0].get<double>() + f[2].get<double>() / 2, y = f[1].get<double>() + f[3].get<double>() / 2;
+    ASSERT_EQ(vorn.ask({{"cmd", "click"}, {"at", {x, y}}, {"button", "right"}})["ok"], true);
+    json menu;
+    ASSERT_TRUE(test::eventually([&] {
+        menu = vorn.ask({{"cmd", "menu"}});
+        return menu.value("outline", "").find("Unlink FIX\u00B7S") != std::string::npos;
+    }, 5)) << menu.dump();
+    EXPECT_NE(menu["outline"].get<std::string>().find("End FIX\u00B7S\u2026"), std::string::npos) << menu.dump();
+    // On the screen, the menu's light body lies beside the click.
+    auto shot = look("pill-menu");
+    ASSERT_TRUE(shot);
+    int light = 0, all = 0;
+    for (int py = int(y * 2) + 10; py < int(y * 2) + 60; ++py)
+        for (int px = int(x * 2) + 10; px < int(x * 2) + 200; ++px, ++all) {
+            const Color c = shot->pixel(px, py);
+            if (c.red > 0.9 && c.green > 0.9 && c.blue > 0.9) ++light;
+        }
+    EXPECT_GT(light, all / 2) << "the pop-up is drawn where it was opened";
+
+    // Its End asks first; the question waits for the answer, and Cancel leaves the tab.
+    waiting = std::async(std::launch::async, [&] { return vorn.ask({{"cmd", "menu"}, {"path", {"End FIX\u00B7S\u2026"}}}); });
+    json question;
+    ASSERT_TRUE(test::eventually([&] { return (question = test::waitingAlert(vorn)).is_object(); })) << vorn.log();
+    EXPECT_EQ(question["message"], "End FIX\u00B7S?");
+    EXPECT_EQ(question["buttons"], json::array({"End Session", "Cancel"}));
+    look("end-question");
+    ASSERT_EQ(vorn.ask({{"cmd", "alert"}, {"press", "Cancel"}})["ok"], true);
+    ASSERT_EQ(waiting.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_EQ(waiting.get()["ok"], true);
+    int code = -1;
+    EXPECT_EQ(term({"multi", "open"}, &code)["tabs"], json::array({"FIX\u00B7S"}));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The document viewer in the running program: `show` of a markdown file puts the rendered document
 // on the desk (the viewer page's text through the driver, the tile in the screenshot), an edit of
-// the file repaints it, a FIFO is refused at once, and `files new` refuses a name that leaves its folder.
+// the file repaints it, a FIFO is refused at once, and `files new` refuses a name that leaves its
+// folder; its pictures stand upright and the links clicked in it are opened and logged.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include "Platform/files/AtomicFile.h"
 #include "Platform/files/Paths.h"
 #include "Platform/graphics/Bitmap.h"
+#include "Platform/graphics/GraphicsContext.h"
 #include "Platform/graphics/Image.h"
 #include "e2e/ProgramRun.h"
 #include "e2e/RunningVorn.h"
@@ -65,6 +67,15 @@ struct ViewerDesk {
         if (!image) return std::nullopt;
         return TileLook{image->bitmap(), int(tile[0].get<double>()), int(tile[1].get<double>()),
                         int(tile[2].get<double>()), int(tile[3].get<double>())};
+    }
+    std::string log() const { return readWholeFile(home / "Library/Logs/Vorn/vorn.log").value_or(""); }
+    // The viewer's place in the driver's list of web views.
+    std::optional<size_t> viewerIndex() const {
+        json list = driver({{"cmd", "web"}, {"do", "list"}});
+        if (!list.is_object() || !list.contains("views")) return std::nullopt;
+        for (size_t i = 0; i < list["views"].size(); ++i)
+            if (list["views"][i].value("origin", "") == "vorn://app/index.html") return i;
+        return std::nullopt;
     }
     std::string screenshot() const {
         json shot = driver({{"cmd", "screenshot"}, {"dir", home / "shots"}});
@@ -153,6 +164,79 @@ TEST(DocumentViewerEndToEnd, EmphasisAndColumnAlignmentShow) {
     auto right = showAndLook("| Head | Tail |\n|---|--:|\n| aaaa | zzzz |\n", "aaaa | zzzz", left);
     ASSERT_TRUE(left && right);
     EXPECT_GT(rightEdgeInk(*right), rightEdgeInk(*left) + 20) << "the right-aligned column ends at the table's edge";
+}
+
+// Where pixels of one colour lie in a picture: how many, and their mean place.
+struct Spread {
+    int count = 0;
+    double x = 0, y = 0;
+};
+Spread spreadOf(const Bitmap& b, bool (*is)(const Color&)) {
+    Spread s;
+    for (int y = 0; y < b.height(); ++y)
+        for (int x = 0; x < b.width(); ++x)
+            if (is(b.pixel(x, y))) {
+                s.count++;
+                s.x += x;
+                s.y += y;
+            }
+    if (s.count) s.x /= s.count, s.y /= s.count;
+    return s;
+}
+
+// A picture with a mark in its top-left corner keeps it there in the viewer, inside markdown and
+// shown alone, as PNG and as SVG; a link clicked in a document is opened and logged.
+TEST(DocumentViewerEndToEnd, PicturesStandUprightAndClickedLinksAreLogged) {
+    test::ScopedEnv noX("DISPLAY", std::nullopt), noWayland("WAYLAND_DISPLAY", std::nullopt), noOpen("VORN_OPEN_URLS", std::nullopt);
+    ViewerDesk desk;
+    ASSERT_GT(desk.pid, 0);
+    ASSERT_TRUE(desk.ready());
+    // Magenta, with a green mark in its top-left corner.
+    Bitmap picture(120, 90);
+    {
+        GraphicsContext ctx(picture);
+        ctx.setFillColor(Color::rgb(1, 0, 1));
+        ctx.fill(CGRect(0, 0, 120, 90));
+        ctx.setFillColor(Color::rgb(0, 1, 0));
+        ctx.fill(CGRect(0, 0, 30, 30));
+    }
+    ASSERT_TRUE(picture.writePNG(desk.home / "marked.png"));
+    std::ofstream(desk.home / "marked.svg") << R"(<svg xmlns="http://www.w3.org/2000/svg" width="120" height="90">)"
+                                               R"(<rect width="120" height="90" fill="#ff00ff"/><rect width="30" height="30" fill="#00ff00"/></svg>)";
+    std::ofstream(desk.home / "pictured.md") << "# Pictured\n\n![marked](marked.png)\n\nSee [the site](https://example.com/doc-link).\n";
+
+    const char* keep = std::getenv("VORN_KEEP_SHOTS");
+    for (const char* name : {"pictured.md", "marked.png", "marked.svg"}) {
+        SCOPED_TRACE(name);
+        auto shown = vornHelper({"show", desk.home / name});
+        ASSERT_EQ(shown.code, 0) << shown.out << shown.err;
+        Spread mark, body;
+        // The picture arrives after the page: the shot is taken again until both colours show.
+        test::eventually([&] {
+            auto image = Image::decode(desk.screenshot());
+            if (!image) return false;
+            mark = spreadOf(image->bitmap(), [](const Color& c) { return c.green > 0.85 && c.red < 0.2 && c.blue < 0.2; });
+            body = spreadOf(image->bitmap(), [](const Color& c) { return c.red > 0.85 && c.blue > 0.85 && c.green < 0.2; });
+            if (keep && mark.count > 50 && body.count > 50)
+                (void)image->bitmap().writePNG(std::string(keep) + "/viewer-" + name + ".png");
+            return mark.count > 50 && body.count > 50;
+        }, 20);
+        ASSERT_GT(mark.count, 50) << desk.log();
+        ASSERT_GT(body.count, 50);
+        EXPECT_LT(mark.y, body.y) << "the mark is at the top";
+        EXPECT_LT(mark.x, body.x) << "the mark is at the left";
+    }
+
+    ASSERT_EQ(vornHelper({"show", desk.home / "pictured.md"}).code, 0);
+    ASSERT_TRUE(test::eventually([&] { return desk.shows("# Pictured"); }, 20)) << ::testing::PrintToString(desk.viewerLines());
+    auto viewer = desk.viewerIndex();
+    ASSERT_TRUE(viewer);
+    json clicked = desk.driver({{"cmd", "web"}, {"do", "click"}, {"view", *viewer}, {"link", 0}});
+    ASSERT_EQ(clicked["ok"], true) << clicked.dump();
+    EXPECT_TRUE(test::eventually([&] {
+        return desk.log().find("open https://example.com/doc-link \u2014 not launched \u2014 no desktop session to show it on") !=
+               std::string::npos;
+    })) << desk.log();
 }
 
 }  // namespace

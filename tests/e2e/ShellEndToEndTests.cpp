@@ -40,19 +40,30 @@ struct ShellEndToEnd : ::testing::Test {
     }
 };
 
-// An untrusted desk: the alert is logged and the desk waits; the driver's trust starts it within a
-// tick of 1.5 s, once.
+// An untrusted desk: the alert asks for the grant and waits for its answer, the desk waits; once
+// answered, the driver's trust starts the desk within a tick of 1.5 s, once.
 TEST_F(ShellEndToEnd, AnUntrustedDeskStartsWhenTrusted) {
     test::ScopedEnv desk("VORN_DESK", std::string(VORN_SOURCE_DIR) + "/tests/fixtures/desk/one-display-untrusted.json");
     RunningVorn& vorn = launch();
     ASSERT_TRUE(waitLog("waiting for the Accessibility grant")) << log();
-    // The status menu works before the desk exists.
+    json alert;
+    ASSERT_TRUE(test::eventually([&] {
+        alert = drive({{"cmd", "alert"}}).value("alert", json());
+        return alert.is_object();
+    })) << log();
+    EXPECT_EQ(alert["message"], "Vorn needs Accessibility");
+    EXPECT_EQ(alert["buttons"], json::array({"Open Settings", "Wait"}));
+    // The status menu works before the desk exists, while the alert waits; its shortcut entries read
+    // their chords as people read them, though none is registered without the grant.
     json listing = drive({{"cmd", "menu"}});
     ASSERT_TRUE(listing.value("ok", false)) << listing.dump();
     std::string outline = listing["outline"].get<std::string>();
     EXPECT_NE(outline.find("Motion  \u00b7  MEDIUM"), std::string::npos) << outline;
     EXPECT_EQ(outline.find("COMMS  \u00b7"), std::string::npos) << "no COMMS entry without the desk";
+    EXPECT_NE(outline.find("\u2303\u2325\u2318Q  quit Vorn"), std::string::npos) << outline;
+    EXPECT_EQ(outline.find("hyper "), std::string::npos) << outline;
     EXPECT_EQ(log().find("started 1 display(s)"), std::string::npos);
+    ASSERT_EQ(drive({{"cmd", "alert"}, {"press", "Wait"}}).value("ok", false), true);
     json trusted = drive({{"cmd", "trust"}});
     ASSERT_TRUE(trusted.value("ok", false)) << trusted.dump();
     ASSERT_TRUE(waitLog("started 1 display(s)", 5)) << log();

@@ -1,5 +1,5 @@
 // A signed update of a temporary install of vorn through the menu's update entry, the offer answered
-// with its default (Install & Relaunch): the feed and the archive come from a loopback server, the
+// through the desk driver with Install & Relaunch: the feed and the archive come from a loopback server, the
 // release is signed with vorn-sign and a key pair of the test's own. A good archive replaces the
 // install and the new program starts; a tampered one leaves the install untouched.
 #include <gtest/gtest.h>
@@ -92,6 +92,20 @@ struct UpdateEndToEnd : ::testing::Test {
         auto vorn = std::make_unique<RunningVorn>(home.path(), install + "/bin/vorn");
         return vorn;
     }
+    // The update entry chosen and its offer, which waits for an answer, taken.
+    static void takeTheOffer(RunningVorn& vorn) {
+        json chosen = vorn.ask({{"cmd", "menu"}, {"path", {"Check for updates\u2026"}}});
+        ASSERT_EQ(chosen["ok"], true) << chosen.dump();
+        json offer;
+        ASSERT_TRUE(test::eventually([&] {
+            offer = vorn.ask({{"cmd", "alert"}}).value("alert", json());
+            return offer.is_object();
+        }, 30)) << vorn.log();
+        EXPECT_EQ(offer["message"], "Vorn 99.0.0 is available");
+        EXPECT_EQ(offer["buttons"], json::array({"Install & Relaunch", "Later", "Open Download Page"}));
+        json pressed = vorn.ask({{"cmd", "alert"}, {"press", "Install & Relaunch"}});
+        ASSERT_EQ(pressed["ok"], true) << pressed.dump();
+    }
 };
 
 TEST_F(UpdateEndToEnd, ASignedReleaseReplacesTheInstallAndStarts) {
@@ -114,8 +128,7 @@ TEST_F(UpdateEndToEnd, ASignedReleaseReplacesTheInstallAndStarts) {
     } relaunchedEnd{*vorn};
     ASSERT_TRUE(test::eventually([&] { return vorn->log().find("started ") != std::string::npos && Paths::exists(vorn->socket()); }, 30))
         << vorn->log();
-    json chosen = vorn->ask({{"cmd", "menu"}, {"path", {"Check for updates\u2026"}}});
-    ASSERT_EQ(chosen["ok"], true) << chosen.dump();
+    ASSERT_NO_FATAL_FAILURE(takeTheOffer(*vorn));
     ASSERT_TRUE(test::eventually([&] { return vorn->log().find("update: swapping in Vorn.app and relaunching") != std::string::npos; }, 60))
         << vorn->log();
     ASSERT_TRUE(vorn->waitForExit(30)) << "the running program ends for the swap";
@@ -138,8 +151,7 @@ TEST_F(UpdateEndToEnd, ATamperedReleaseLeavesTheInstallUntouched) {
     ASSERT_TRUE(vorn->ok());
     ASSERT_TRUE(test::eventually([&] { return vorn->log().find("started ") != std::string::npos && Paths::exists(vorn->socket()); }, 30))
         << vorn->log();
-    json chosen = vorn->ask({{"cmd", "menu"}, {"path", {"Check for updates\u2026"}}});
-    ASSERT_EQ(chosen["ok"], true) << chosen.dump();
+    ASSERT_NO_FATAL_FAILURE(takeTheOffer(*vorn));
     const std::string refusal =
         "update: Signature check failed \u2014 Helpers/marker was changed. Nothing was installed.";
     ASSERT_TRUE(test::eventually([&] { return vorn->log().find(refusal) != std::string::npos; }, 60)) << vorn->log();

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <string>
@@ -111,6 +112,53 @@ TEST_F(ManualLoop, DescriptorWatchReportsReadabilityUntilUnwatched) {
     EXPECT_EQ(got, "hi");
     ::close(fds[0]);
     ::close(fds[1]);
+}
+
+// A job or watch that runs turns of its own (a modal alert waiting for its answer) lets the jobs
+// posted after it run inside those turns, in order, and the outer turn does not hand a descriptor
+// served meanwhile the readiness it saw before.
+TEST_F(ManualLoop, TurnsRunInsideAJobOrWatchServeWhatComesAfterItOnce) {
+    std::vector<std::string> order;
+    bool answered = false;
+    loop.post([&] {
+        order.push_back("modal");
+        for (int turns = 0; !answered && turns < 100; ++turns) loop.runOnce(0);
+        order.push_back("modal answered");
+    });
+    loop.post([&] {
+        order.push_back("answer");
+        answered = true;
+    });
+    loop.post([&] { order.push_back("after"); });
+    loop.drain();
+    EXPECT_EQ(order, (std::vector<std::string>{"modal", "answer", "after", "modal answered"}));
+
+    int first[2], second[2];
+    ASSERT_EQ(::pipe(first), 0);
+    ASSERT_EQ(::pipe(second), 0);
+    std::string got;
+    int stale = 0;
+    loop.watch(first[0], RunLoop::Readable, [&](unsigned) {
+        char c;
+        if (::read(first[0], &c, 1) == 1) got += c;
+        for (int turns = 0; got.size() < 2 && turns < 100; ++turns) loop.runOnce(0);
+    });
+    loop.watch(second[0], RunLoop::Readable, [&](unsigned) {
+        int waiting = 0;
+        ::ioctl(second[0], FIONREAD, &waiting);
+        if (waiting == 0) {
+            stale++;  // a blocking reader would hang here
+            return;
+        }
+        char c;
+        if (::read(second[0], &c, 1) == 1) got += c;
+    });
+    ASSERT_EQ(::write(first[1], "a", 1), 1);
+    ASSERT_EQ(::write(second[1], "b", 1), 1);
+    loop.runOnce(0);
+    EXPECT_EQ(got, "ab");
+    EXPECT_EQ(stale, 0);
+    for (int fd : {first[0], first[1], second[0], second[1]}) ::close(fd);
 }
 
 TEST(RunLoop, RunReturnsWhenStoppedFromAnotherThreadAndRealTimersFire) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "Platform/graphics/AttributedString.h"
 #include "Platform/graphics/Font.h"
 #include "Platform/graphics/GraphicsContext.h"
@@ -102,6 +104,24 @@ TEST(TextDrawingTests, TextIsDrawnInItsColourBelowTheOrigin) {
     EXPECT_TRUE(found);
     EXPECT_EQ(bmp.pixel(5, y).alpha, 0);
     EXPECT_EQ(bmp.pixel(100, 38).alpha, 0);
+}
+
+// Faces without emoji fall back to the colour emoji face: a thumb drawn in black ink comes out in
+// its own colours, in every face the chrome draws with, never as the grey box of a missing glyph.
+TEST(TextDrawingTests, EmojiAreDrawnInColourFromTheEmojiFace) {
+    for (const Font& font : {Font::system(20), Font::monospacedSystem(20), Font::named("Antonio", 20).value_or(Font::system(20))}) {
+        for (const char* text : {"\U0001F44D", "\U0001F4CE 2", "\u2764\uFE0F"}) {
+            Bitmap bmp(120, 40);
+            GraphicsContext ctx(bmp);
+            ctx.draw(AttributedString(text, TextAttributes{font, Color::black()}), {10, 5});
+            int coloured = 0;
+            for (int y = 0; y < bmp.height(); ++y)
+                for (int x = 0; x < bmp.width(); ++x)
+                    if (const Color c = bmp.pixel(x, y); c.alpha > 0.5 && std::max({c.red, c.green, c.blue}) - std::min({c.red, c.green, c.blue}) > 0.3)
+                        ++coloured;
+            EXPECT_GT(coloured, 30) << font.familyName() << " " << text;
+        }
+    }
 }
 
 TEST(FontTests, MonospaceTraitComesFromTheFace) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "Platform/graphics/GraphicsContext.h"
 
@@ -155,6 +156,40 @@ TEST(GraphicsContextTests, ImagesAreScaledIntoTheirRect) {
     ctx.draw(Image(src), CGRect(0, 0, 40, 20));
     expectPixel(bmp, 3, 10, Color::rgb(1, 0, 0));
     expectPixel(bmp, 36, 10, Color::rgb(0, 1, 0));
+}
+
+// A picture with a mark in its top-left corner keeps the mark there whichever way user space runs:
+// y down, y up (an unflipped view's drawing), and under a half turn, which turns the picture too.
+TEST(GraphicsContextTests, PicturesStandUprightWhicheverWayUserSpaceRuns) {
+    Bitmap src(4, 4);
+    {
+        GraphicsContext s(src);
+        s.setFillColor(Color::rgb(0, 0, 1));
+        s.fill(CGRect(0, 0, 4, 4));
+        s.setFillColor(Color::rgb(1, 0, 0));
+        s.fill(CGRect(0, 0, 2, 2));
+    }
+    struct Case {
+        const char* space;
+        std::function<void(GraphicsContext&)> transform;
+        CGRect rect;   // in that space
+        CGPoint mark;  // where the mark shows, in pixels of the 40 × 40 target
+    };
+    const Case cases[] = {
+        {"y down", [](GraphicsContext&) {}, CGRect(0, 0, 40, 40), {5, 5}},
+        {"y up", [](GraphicsContext& c) { c.translateBy(0, 40); c.scaleBy(1, -1); }, CGRect(0, 0, 40, 40), {5, 5}},
+        {"y up, picture off the origin", [](GraphicsContext& c) { c.translateBy(0, 40); c.scaleBy(1, -1); },
+         CGRect(20, 0, 20, 20), {25, 25}},
+        {"half turn", [](GraphicsContext& c) { c.translateBy(40, 40); c.rotateBy(M_PI); }, CGRect(0, 0, 40, 40), {35, 35}},
+    };
+    for (const auto& c : cases) {
+        Bitmap bmp(40, 40);
+        GraphicsContext ctx(bmp);
+        c.transform(ctx);
+        ctx.draw(Image(src), c.rect);
+        SCOPED_TRACE(c.space);
+        expectPixel(bmp, int(c.mark.x), int(c.mark.y), Color::rgb(1, 0, 0));
+    }
 }
 
 TEST(GraphicsContextTests, AnImpossibleBitmapIsInvalidAndDrawingIntoItIsHarmless) {

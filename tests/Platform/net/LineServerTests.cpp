@@ -125,6 +125,30 @@ TEST_F(LineServerTest, SplitsLinesAcrossWritesKnowsThePeerAndAnswersAHalfClosedC
     EXPECT_EQ(server->clientCount(), 0u);
 }
 
+// A handler that runs loop turns of its own (a modal alert waiting for its answer) holds its own
+// client's next lines until it returns, while other clients are served meanwhile.
+TEST_F(LineServerTest, AHandlerRunningTurnsOfItsOwnHoldsItsClientsNextLinesUntilItReturns) {
+    start();
+    Client a(dir / "s.sock"), b(dir / "s.sock");
+    ASSERT_TRUE(a.connected() && b.connected());
+    bool waiting = false, released = false;
+    onLine = [&](LineServer& s, LineServer::ClientId c, const std::string& line) {
+        if (line == "wait" && !waiting) {
+            waiting = true;
+            a.write("second\n");
+            b.write("go\n");
+            for (int turns = 0; !released && turns < 500; ++turns) loop.runOnce(0.01);
+        }
+        if (line == "go") released = true;
+        s.sendLine(c, "echo " + line);
+    };
+    a.write("wait\n");
+    EXPECT_EQ(receive(a, "echo second\n"), "echo wait\necho second\n");
+    EXPECT_EQ(receive(b, "echo go\n"), "echo go\n");
+    using Line = std::pair<LineServer::ClientId, std::string>;
+    EXPECT_EQ(lines, (std::vector<Line>{{1, "wait"}, {2, "go"}, {1, "second"}}));
+}
+
 TEST_F(LineServerTest, AClientOverTheLineCapIsDroppedAndOthersAreStillServed) {
     LineServer::Limits limits;
     limits.maxLine = 64;

@@ -2,6 +2,7 @@
 
 #include "Platform/ui/Alert.h"
 #include "Platform/ui/StackView.h"
+#include "Platform/ui/Event.h"
 #include "tests/Platform/ui/UiFixture.h"
 
 namespace vorn::test {
@@ -87,6 +88,77 @@ TEST_F(AlertTest, InstalledResponderAnswersWhatIsNotQueuedAndUnknownTitlesAbort)
     b.addButton("Open Settings");
     b.addButton("Later");
     EXPECT_EQ(b.runModal(), ModalResponseValue::alertSecondButtonReturn);
+}
+
+// In the running application nothing answers for the user: the alert waits, the main loop runs on
+// (the jobs posted after the one that showed it run while it waits), and the user's press, key or the
+// application's end answers it.
+TEST_F(AlertTest, InTheRunningApplicationAnAlertWaitsForTheUsersAnswer) {
+    struct Case {
+        const char* what;
+        std::function<void(Alert&)> answer;
+        ModalResponse response;
+    };
+    const Case cases[] = {
+        {"Save pressed", [](Alert& a) { EXPECT_TRUE(a.press("Save")); }, ModalResponseValue::alertFirstButtonReturn},
+        {"Cancel pressed", [](Alert& a) { EXPECT_TRUE(a.press("Cancel")); }, ModalResponseValue::alertSecondButtonReturn},
+        {"Return typed", [](Alert&) { Application::shared().sendEvent(Event::key(KeyCode::returnKey, "\r")); },
+         ModalResponseValue::alertFirstButtonReturn},
+        {"Escape typed", [](Alert&) { Application::shared().sendEvent(Event::key(KeyCode::escape, "\x1b")); },
+         ModalResponseValue::alertSecondButtonReturn},
+        {"the application quit", [](Alert&) { Application::shared().terminate(); }, ModalResponseValue::abort},
+    };
+    for (const auto& c : cases) {
+        Application::resetShared();
+        Application::shared().setWindowServer(server);
+        Alert alert;
+        alert.messageText = "Save tile profile";
+        auto field = std::make_shared<TextField>(CGRect(0, 0, 220, 24));
+        alert.accessoryView = field;
+        alert.addButton("Save");
+        alert.addButton("Cancel");
+        alert.window().initialFirstResponder = field.get();
+        std::vector<std::string> seen;
+        ModalResponse response = 0;
+        loop().post([&] {
+            response = alert.runModal();
+            seen.push_back("answered");
+            Application::shared().terminate();
+        });
+        loop().post([&] {
+            seen.push_back(Alert::waiting() == &alert ? "waiting" : "not waiting");
+            EXPECT_FALSE(alert.press("Delete")) << "no such button";
+            c.answer(alert);
+        });
+        Application::shared().run(loop());
+        EXPECT_EQ(seen, (std::vector<std::string>{"waiting", "answered"})) << c.what;
+        EXPECT_EQ(response, c.response) << c.what;
+        EXPECT_EQ(Alert::waiting(), nullptr) << c.what;
+        EXPECT_FALSE(alert.window().isVisible()) << c.what;
+        loop().drain();  // a termination left posted belongs to this case's application
+    }
+}
+
+TEST_F(AlertTest, APressOnACheckBoxFlipsItAndLeavesTheAlertWaiting) {
+    Alert alert;
+    alert.messageText = "AI agents on this Mac";
+    auto allow = Button::checkbox("Let AI agents on this Mac use Vorn");
+    allow->state = ControlState::on;
+    alert.accessoryView = allow;
+    alert.addButton("Continue");
+    ModalResponse response = 0;
+    loop().post([&] {
+        response = alert.runModal();
+        Application::shared().terminate();
+    });
+    loop().post([&] { EXPECT_TRUE(alert.press("Let AI agents on this Mac use Vorn")); });
+    loop().post([&] {
+        EXPECT_EQ(Alert::waiting(), &alert) << "a check box does not answer";
+        EXPECT_TRUE(alert.press("Continue"));
+    });
+    app().run(loop());
+    EXPECT_EQ(response, ModalResponseValue::alertFirstButtonReturn);
+    EXPECT_EQ(allow->state, ControlState::off);
 }
 
 TEST_F(AlertTest, TheKeyWindowComesBackAfterTheAlert) {

@@ -196,6 +196,37 @@ TEST_F(DeskLinkTest, DriverScreenshotsShowOwnWindowsStatusItemsAndMenusAtTheBack
     StatusBar::system().reset();
 }
 
+// A menu item's attributed title is drawn as given (its font and colour), a plain title in the
+// menu's own grey or black; disabled, a header keeps its colour.
+TEST_F(DeskLinkTest, AnOpenMenuDrawsAttributedTitlesAsGiven) {
+    TempDir dir;
+    StatusBar::system().reset();
+    auto item = StatusBar::system().statusItem(StatusItem::variableLength);
+    item->button().image = solidImage(16, Color::rgb(0.1, 0.2, 0.9));
+    item->menu = Menu::make();
+    auto header = item->menu->addItem("AI");
+    header->attributedTitle = AttributedString("AI", TextAttributes(Font::system(11, Font::Weight::bold), Color::rgb(0.9, 0.1, 0.1), 1.8));
+    header->isEnabled = false;
+    item->menu->addItem("Quit Vorn", [](MenuItem&) {});
+    ASSERT_TRUE(item->click());
+    DeskDriver driver(desk, loop, dir.path());
+    ASSERT_NE(driver.handle(R"({"cmd": "screenshot", "display": 1})").find("\"ok\":true"), std::string::npos);
+    auto image = Image::load(dir / "display-1.png");
+    ASSERT_TRUE(image);
+    // The header's row (the first, below the bar) and the row below it, across the menu.
+    auto reds = [&](int fromY, int toY) {
+        int n = 0;
+        for (int y = 2 * fromY; y < 2 * toY; ++y)
+            for (int x = 2 * 1280; x < 2 * 1440; ++x)
+                if (const Color c = image->bitmap().pixel(x, y); c.red > 0.6 && c.green < 0.35 && c.blue < 0.35) ++n;
+        return n;
+    };
+    EXPECT_GT(reds(26, 50), 10) << "the header in its own colour";
+    EXPECT_EQ(reds(52, 72), 0) << "a plain title in the menu's ink";
+    item->menu->close();
+    StatusBar::system().reset();
+}
+
 TEST_F(DeskLinkTest, APressOnTheStatusItemInTheMenuBarOpensItsMenu) {
     StatusBar::system().reset();
     auto item = StatusBar::system().statusItem(StatusItem::variableLength);

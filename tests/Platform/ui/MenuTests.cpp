@@ -118,6 +118,58 @@ TEST_F(MenuTest, OpeningAnotherMenuClosesTheOneBeingTracked) {
     EXPECT_EQ(calls, (std::vector<std::string>{"update a", "open a", "close a", "update b", "open b"}));
 }
 
+// A pop-up made by a caller that lets go of it right after popUp (a temporary) still shows and can
+// be chosen from; once it closes nothing holds it any more.
+TEST_F(MenuTest, APopUpLivesUntilItClosesWhoeverHoldsIt) {
+    auto token = std::make_shared<int>(1);
+    std::weak_ptr<int> captured = token;
+    std::weak_ptr<Menu> shown;
+    std::string picked;
+    auto popUpTemporary = [&] {
+        auto menu = Menu::make("pill");
+        menu->addItem("End & Restart", [&, token](MenuItem&) { picked = "restart"; });
+        shown = menu;
+        menu->popUp(nullptr, CGPoint{10, 1070}, nullptr);
+    };
+    popUpTemporary();
+    token.reset();
+    ASSERT_FALSE(shown.expired()) << "the open pop-up is held by its tracking";
+    ASSERT_EQ(Menu::tracked(), shown.lock());
+    EXPECT_EQ(*Menu::tracked()->popUpLocation(), (CGPoint{10, 10}));
+    EXPECT_TRUE(Menu::tracked()->chooseTitle("End & Restart"));
+    EXPECT_EQ(picked, "restart");
+    EXPECT_TRUE(shown.expired()) << "closed by the choice, it goes";
+    EXPECT_TRUE(captured.expired());
+
+    // Closed without a choice, or replaced by another menu, it goes as well.
+    popUpTemporary();
+    Menu::tracked()->close();
+    EXPECT_TRUE(shown.expired());
+    popUpTemporary();
+    auto other = Menu::make("other");
+    other->open();
+    EXPECT_TRUE(shown.expired());
+}
+
+// A delegate is held weakly: one that goes while its menu is open is never called again.
+TEST_F(MenuTest, ADelegateThatGoesWhileItsMenuIsOpenIsNotCalled) {
+    std::vector<std::string> calls;
+    auto menu = Menu::make("pill");
+    auto sub = Menu::make("sub");
+    menu->addItem("More")->setSubmenu(sub);
+    {
+        auto log = std::make_unique<MenuLog>(&calls);
+        menu->delegate = log.get();
+        sub->delegate = log.get();
+        menu->popUp(nullptr, CGPoint{10, 1070}, nullptr);
+        menu->openSubmenu("More");
+    }
+    EXPECT_EQ(menu->delegate, nullptr);
+    EXPECT_EQ(sub->delegate, nullptr);
+    menu->close();
+    EXPECT_EQ(calls, (std::vector<std::string>{"update pill", "open pill", "update sub", "open sub"}));
+}
+
 TEST_F(MenuTest, AnActionThatReplacesTheMenuRunsSafely) {
     auto item = StatusBar::system().statusItem(StatusItem::variableLength);
     int rebuilds = 0;
@@ -135,6 +187,37 @@ TEST_F(MenuTest, AnActionThatReplacesTheMenuRunsSafely) {
     EXPECT_TRUE(Menu::tracked()->chooseTitle("Rebuild"));
     EXPECT_TRUE(item->menu->chooseTitle("Rebuild"));
     EXPECT_EQ(rebuilds, 2);
+}
+
+// The application rebuilds its status menu while it shows (a setting reloaded): the old one, held
+// open by its tracking, closes rather than stay on the screen and answer the driver with stale items;
+// a pop-up owned by nobody stays open.
+TEST_F(MenuTest, AStatusMenuReplacedWhileItShowsCloses) {
+    std::vector<std::string> calls;
+    MenuLog log(&calls);
+    auto item = StatusBar::system().statusItem(StatusItem::variableLength);
+    item->menu = Menu::make("old");
+    item->menu->delegate = &log;
+    ASSERT_TRUE(item->click());
+    std::weak_ptr<Menu> old = item->menu;
+    ASSERT_EQ(Menu::tracked(), old.lock());
+
+    item->menu = Menu::make("new");
+    EXPECT_EQ(Menu::tracked(), nullptr);
+    EXPECT_TRUE(old.expired()) << "nothing holds the replaced menu";
+    EXPECT_EQ(calls, (std::vector<std::string>{"update old", "open old", "close old"}));
+    ASSERT_TRUE(item->click());
+    EXPECT_EQ(Menu::tracked(), item->menu);
+
+    // A removed item takes its open menu with it.
+    StatusBar::system().removeStatusItem(item.get());
+    item.reset();
+    EXPECT_EQ(Menu::tracked(), nullptr);
+
+    auto popUp = Menu::make("pill");
+    popUp->popUp(nullptr, CGPoint{10, 1070}, nullptr);
+    popUp.reset();
+    EXPECT_NE(Menu::tracked(), nullptr);
 }
 
 TEST_F(MenuTest, StatusItemShowsItsImageAndSendsItsActionWithoutAMenu) {

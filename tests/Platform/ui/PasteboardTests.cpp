@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "Platform/ui/Pasteboard.h"
-#include "Platform/ui/URLOpener.h"
 #include "tests/Platform/ui/UiFixture.h"
 #include "tests/support/TestSupport.h"
 
@@ -24,24 +23,6 @@ TEST(Pasteboard, ClearingRaisesTheChangeCountAndTypesKeepTheirData) {
     board.clearContents();
     EXPECT_FALSE(board.string());
     EXPECT_NE(&Pasteboard::general(), &board);
-}
-
-TEST(URLOpener, RecordsURLsWithoutStartingAnythingUnlessAllowed) {
-    ScopedEnv noOpen("VORN_OPEN_URLS", std::nullopt);
-    URLOpener::reset();
-    struct Case { const char* text; bool url; };
-    std::vector<Case> cases = {
-        {"x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility", true},
-        {"https://mail.google.com", true},
-        {"mail.google.com", false},
-        {"https://bad host", false},
-        {"1http://x", false},
-        {"", false},
-        {"https:", false},
-    };
-    for (const auto& c : cases) EXPECT_EQ(URLOpener::open(c.text), c.url) << c.text;
-    EXPECT_EQ(URLOpener::opened().size(), 2u);
-    EXPECT_EQ(URLOpener::opened()[1], "https://mail.google.com");
 }
 
 }  // namespace

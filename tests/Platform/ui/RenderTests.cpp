@@ -2,10 +2,14 @@
 
 #include <filesystem>
 
+#include <nlohmann/json.hpp>
+
 #include "Platform/graphics/Bitmap.h"
 #include "Platform/graphics/GraphicsContext.h"
 #include "Platform/graphics/Image.h"
 #include "Platform/ui/TextField.h"
+#include "Platform/ui/TextView.h"
+#include "Platform/ui/TextsDriverCommand.h"
 #include "Platform/ui/View.h"
 #include "Platform/ui/Window.h"
 #include "Platform/ui/WindowRenderer.h"
@@ -34,6 +38,16 @@ private:
 bool near(const Color& c, const Color& want) {
     return std::abs(c.red - want.red) < 0.05 && std::abs(c.green - want.green) < 0.05 && std::abs(c.blue - want.blue) < 0.05 &&
            std::abs(c.alpha - want.alpha) < 0.05;
+}
+
+// How many pixels of a window on white carry ink.
+int inked(Window& w) {
+    Bitmap b = w.render(1);
+    int dark = 0;
+    for (int y = 0; y < b.height(); ++y)
+        for (int x = 0; x < b.width(); ++x)
+            if (b.pixel(x, y).red < 0.9) dark++;
+    return dark;
 }
 
 using RenderTest = UiTest;
@@ -89,19 +103,47 @@ TEST_F(RenderTest, TextFieldsShowTheirTextOrPlaceholder) {
     field->isBordered = false;
     w.backgroundColor = Color::white();
     w.contentView()->addSubview(field);
-    auto inked = [&] {
-        Bitmap b = w.render(1);
-        int dark = 0;
-        for (int y = 0; y < b.height(); ++y)
-            for (int x = 0; x < b.width(); ++x)
-                if (b.pixel(x, y).red < 0.9) dark++;
-        return dark;
-    };
-    int placeholder = inked();
+    int placeholder = inked(w);
     field->setStringValue("WWWWWWWWWWWW");
-    int text = inked();
+    int text = inked(w);
     EXPECT_GT(placeholder, 0);  // the placeholder is faint but drawn
     EXPECT_GT(text, placeholder);
+}
+
+// An empty field shows its placeholder while it is being edited too (its editor draws only the text
+// and the caret), and the driver's texts read that placeholder; typed text takes its place.
+TEST_F(RenderTest, AnEmptyFieldShowsItsPlaceholderWhileBeingEdited) {
+    struct EditorCell : TextFieldCell {
+        std::shared_ptr<TextView> fieldEditor(TextField&) override { return std::make_shared<TextView>(); }
+    };
+    Window w(CGRect(0, 0, 300, 30), WindowStyle::titled);
+    w.backgroundColor = Color::white();
+    auto field = std::make_shared<TextField>(CGRect(0, 0, 300, 30));
+    field->cell = std::make_shared<EditorCell>();
+    field->placeholderString = "CLEARED \u00b7 \u2191 BRINGS IT BACK";
+    field->drawsBackground = false;
+    field->isBordered = false;
+    w.contentView()->addSubview(field);
+    w.makeKeyAndOrderFront();
+    auto reads = [&] {
+        std::vector<std::string> texts;
+        const nlohmann::json answer = TextsDriverCommand::run(nlohmann::json::object()).value_or(nlohmann::json());
+        for (const auto& t : answer["windows"][0]["texts"])
+            texts.push_back(t["text"].get<std::string>() + (t.value("placeholder", false) ? " (placeholder)" : ""));
+        return texts;
+    };
+    const int idle = inked(w);
+    ASSERT_GT(idle, 0);
+    EXPECT_EQ(reads(), (std::vector<std::string>{"CLEARED \u00b7 \u2191 BRINGS IT BACK (placeholder)"}));
+
+    ASSERT_TRUE(w.makeFirstResponder(field.get()));
+    EXPECT_GE(inked(w), idle) << "the placeholder shows while the field is edited";
+    EXPECT_EQ(reads(), (std::vector<std::string>{"CLEARED \u00b7 \u2191 BRINGS IT BACK (placeholder)"}));
+
+    for (const char* c : {"h", "i"}) app().sendEvent(Event::key(0, c));
+    EXPECT_EQ(field->stringValue(), "hi");
+    EXPECT_EQ(field->shownPlaceholder(), "");
+    EXPECT_EQ(reads(), (std::vector<std::string>{"hi"}));
 }
 
 TEST_F(RenderTest, DisplayShowsForeignWindowsAndOwnLayerTreesInServerOrder) {

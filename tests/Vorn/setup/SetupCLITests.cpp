@@ -12,6 +12,7 @@
 #include "Platform/ui/URLOpener.h"
 #include "Vorn/setup/SetupCLI.h"
 #include "Vorn/setup/SetupService.h"
+#include "FakeChrome.h"
 #include "support/TestSupport.h"
 
 namespace vorn {
@@ -138,12 +139,24 @@ TEST_F(SetupCLITest, StepsPairingAndSignIn) {
     SetupCLI::run({"messages", "service", fake});
     EXPECT_EQ(SetupCLI::run({"messages", "run", "nosuch"}).code, 2);
     URLOpener::reset();
-    auto signin = SetupCLI::run({"messages", "signin"});
-    EXPECT_EQ(data(signin)["opened"], "Chrome \u00b7 profile Vorn Messages");
-    EXPECT_EQ(data(signin)["profile_ready"], false);
-    RunLoop::main().drain();
-    ASSERT_EQ(URLOpener::opened().size(), 1u);
-    EXPECT_EQ(URLOpener::opened()[0], "google-chrome --profile-directory=Vorn Messages https://accounts.google.com/");
+    // The answer says "opened" only when Chrome was started; otherwise it says why not.
+    test::FakeChrome machine;
+    for (const auto& c : machine.cases()) {
+        test::ScopedEnv path("PATH", c.path), allow("VORN_OPEN_URLS", c.allow);
+        auto signin = SetupCLI::run({"messages", "signin"});
+        RunLoop::main().drain();
+        if (!c.refusal.empty()) {
+            EXPECT_EQ(signin.code, 5) << c.path;
+            EXPECT_EQ(data(signin), c.refusal);
+            EXPECT_TRUE(URLOpener::opened().empty()) << "nothing was started";
+            continue;
+        }
+        EXPECT_TRUE(signin.ok);
+        EXPECT_EQ(data(signin)["opened"], "Chrome \u00b7 profile Vorn Messages");
+        EXPECT_EQ(data(signin)["profile_ready"], false);
+        ASSERT_EQ(URLOpener::opened().size(), 1u);
+        EXPECT_EQ(URLOpener::opened()[0], "google-chrome --profile-directory=Vorn Messages https://accounts.google.com/");
+    }
 
     signIn();
     auto silent = SetupCLI::run({"messages", "run", "cookies"});

@@ -20,6 +20,7 @@
 #include "Vorn/setup/SetupConsoleView.h"
 #include "Vorn/shell/Log.h"
 #include "support/PrivateRun.h"
+#include "FakeChrome.h"
 #include "support/TestSupport.h"
 
 namespace vorn {
@@ -135,6 +136,24 @@ TEST_F(SetupConsoleTest, WithoutQuietModeOrAnAnswerNothingIsAdopted) {
     EXPECT_EQ(console->rows[0].action.kind, MessagesSetup::Row::Action::Kind::install);
     console->rowAction(0);
     EXPECT_EQ(console->note.rfind("The messages service isn't published yet.", 0), 0u);
+}
+
+// The sign-in row's note tells what happened: Chrome opened in its profile, or why it did not.
+TEST_F(SetupConsoleTest, TheSignInNoteNeverClaimsABrowserThatWasNotStarted) {
+    write("status", R"({"v":1,"state":"setup","steps":[{"id":"cookies","ok":false},{"id":"pairing","ok":false}]})");
+    refreshed();
+    // The install row first (done), then the sign-in row of the cookies step.
+    ASSERT_GE(console->rows.size(), 2u);
+    ASSERT_EQ(console->rows[1].action.kind, MessagesSetup::Row::Action::Kind::signIn);
+    test::FakeChrome machine;
+    for (const auto& c : machine.cases()) {
+        test::ScopedEnv path("PATH", c.path), allow("VORN_OPEN_URLS", c.allow);
+        console->rowAction(1);
+        EXPECT_EQ(console->note, c.refusal.empty() ? "Chrome opened in its own profile, \"Vorn Messages\". Sign in to your Google "
+                                                     "account there, close that window, then come back here and press RUN."
+                                                   : c.refusal)
+            << c.path;
+    }
 }
 
 TEST_F(SetupConsoleTest, StepsRunOneAtATimeWithTheirNotes) {

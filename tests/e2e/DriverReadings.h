@@ -1,0 +1,43 @@
+#pragma once
+// What the running vorn shows, read through its desk driver: the texts of its windows with their desk
+// frames, the alert waiting for an answer, and a display's screenshot as pixels.
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Platform/graphics/Bitmap.h"
+#include "Platform/graphics/Image.h"
+#include "tests/e2e/RunningVorn.h"
+
+namespace vorn::test {
+
+// Every text reading of the application's windows ({"text", "frame", …}), window after window.
+inline std::vector<nlohmann::json> driverTexts(const RunningVorn& vorn) {
+    std::vector<nlohmann::json> out;
+    nlohmann::json answer = vorn.ask({{"cmd", "texts"}});
+    for (const auto& window : answer.value("windows", nlohmann::json::array()))
+        for (const auto& text : window.value("texts", nlohmann::json::array())) out.push_back(text);
+    return out;
+}
+
+// The first reading whose text contains `part`.
+inline std::optional<nlohmann::json> driverText(const RunningVorn& vorn, const std::string& part) {
+    for (const auto& text : driverTexts(vorn))
+        if (text.value("text", "").find(part) != std::string::npos) return text;
+    return std::nullopt;
+}
+
+// The alert waiting for its answer, or null.
+inline nlohmann::json waitingAlert(const RunningVorn& vorn) { return vorn.ask({{"cmd", "alert"}}).value("alert", nlohmann::json()); }
+
+// The first display's screenshot, written into `dir`; 2 pixels a point unless `scale` says otherwise.
+inline std::optional<Bitmap> driverScreenshot(const RunningVorn& vorn, const std::string& dir, double scale = 2) {
+    nlohmann::json shot = vorn.ask({{"cmd", "screenshot"}, {"dir", dir}, {"scale", scale}});
+    if (shot.value("ok", false) != true || shot["files"].empty()) return std::nullopt;
+    auto image = Image::load(shot["files"][0].get<std::string>());
+    if (!image) return std::nullopt;
+    return image->bitmap();
+}
+
+}  // namespace vorn::test
