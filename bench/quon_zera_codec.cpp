@@ -1,10 +1,14 @@
 // Throughput of the holder's protocol library: frame decoding of a mixed stream fed in chunks of
-// 1 B, 4 KiB and 64 KiB; one 16 or 64 MiB frame fed in 4 KiB chunks against the plain copy of the same
-// bytes into a buffer of the final size (the decoder should come close to it); frame encoding (the
+// 1 B, 4 KiB and 64 KiB, alone and against memcpy of the same chunks; one 16 or 64 MiB frame fed in
+// 4 KiB chunks against the plain copy of the same bytes into a buffer of the final size (the decoder
+// should come close to it); frame encoding (the
 // header written beside an output payload, and whole JSON frames); and event lines for 50-byte text
 // deltas written and read per second.
 #include <benchmark/benchmark.h>
+#include <time.h>
 
+#include <algorithm>
+#include <cstring>
 #include <random>
 
 #include <nlohmann/json.hpp>
@@ -56,6 +60,48 @@ void BM_DecodeMixedStream(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * stream.size()));
 }
 BENCHMARK(BM_DecodeMixedStream)->Arg(1)->Arg(4096)->Arg(65536)->Unit(benchmark::kMillisecond);
+
+// The decoder against memcpy of the same stream in the same chunks into a warm buffer, alternated
+// round by round so that both meet the same load: each iteration times one decoding pass, then one
+// copying pass, on this thread's CPU clock (a busy machine takes the processor away mid-pass). The counters are decoding's rate over memcpy's (1 is memcpy's speed): the median of
+// the rounds, and the lowest and highest round.
+double threadSeconds() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+void BM_DecodeAgainstMemcpy(benchmark::State& state) {
+    const std::size_t chunk = static_cast<std::size_t>(state.range(0));
+    const auto stream = mixed_stream(chunk == 1 ? (1u << 20) : (8u << 20));
+    std::vector<std::uint8_t> copy(stream.size());
+    std::vector<double> ratios;
+    std::size_t frames = 0;
+    for (auto _ : state) {
+        const double start = threadSeconds();
+        quon::FrameDecoder decoder(kMaxPayload);
+        for (std::size_t pos = 0; pos < stream.size(); pos += chunk) {
+            const auto got = decoder.feed(std::span(stream).subspan(pos, std::min(chunk, stream.size() - pos)));
+            frames += got.frames.size();
+        }
+        benchmark::DoNotOptimize(frames);
+        const double decoded = threadSeconds();
+        for (std::size_t pos = 0; pos < stream.size(); pos += chunk) {
+            const std::size_t take = std::min(chunk, stream.size() - pos);
+            std::memcpy(copy.data() + pos, stream.data() + pos, take);
+            benchmark::ClobberMemory();
+        }
+        benchmark::DoNotOptimize(copy.data());
+        const double copied = threadSeconds();
+        ratios.push_back((copied - decoded) / (decoded - start));
+    }
+    std::sort(ratios.begin(), ratios.end());
+    state.counters["rate_vs_memcpy"] = ratios[ratios.size() / 2];
+    state.counters["lowest"] = ratios.front();
+    state.counters["highest"] = ratios.back();
+    state.counters["rounds"] = static_cast<double>(ratios.size());
+}
+BENCHMARK(BM_DecodeAgainstMemcpy)->Arg(1)->Arg(4096)->Arg(65536)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 void BM_DecodeHugeFrameIn4KiBChunks(benchmark::State& state) {
     std::mt19937 random(7);

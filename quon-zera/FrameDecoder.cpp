@@ -42,9 +42,22 @@ DecodedFrames FrameDecoder::feed(std::span<const std::uint8_t> chunk) {
         frame_.payload.insert(frame_.payload.end(), chunk.begin(), chunk.end());
         return result;
     }
+    // As many frames as the last call gave, so that the list is allocated once in the common case.
+    result.frames.reserve(last_count_);
     std::size_t pos = 0;
     while (pos < chunk.size()) {
         const std::size_t left = chunk.size() - pos;
+        if (!in_payload_ && head_size_ == 0 && left >= kFrameHeaderSize) {
+            // A frame wholly inside the chunk goes out in one allocation and one copy.
+            const std::uint8_t* header = chunk.data() + pos;
+            const std::uint32_t length = read_length(header + 1);
+            if (length <= max_payload_ && length <= left - kFrameHeaderSize) {
+                const std::uint8_t* payload = header + kFrameHeaderSize;
+                result.frames.push_back(HolderFrame{header[0], {payload, payload + length}});
+                pos += kFrameHeaderSize + length;
+                continue;
+            }
+        }
         if (!in_payload_) {
             const std::uint8_t* header = chunk.data() + pos;
             if (head_size_ == 0 && left >= kFrameHeaderSize) {
@@ -78,6 +91,7 @@ DecodedFrames FrameDecoder::feed(std::span<const std::uint8_t> chunk) {
             in_payload_ = false;
         }
     }
+    last_count_ = result.frames.size();
     return result;
 }
 

@@ -45,6 +45,7 @@ private:
     HolderFrame frame_;         // the frame in progress, its payload reserved to `wanted_`
     std::optional<FrameTooLong> refused_;
     std::vector<std::uint8_t> refused_bytes_;  // the refused header and the rest of its chunk
+    std::size_t last_count_ = 0;               // frames the last call completed
 };
 
 }  // namespace quon

@@ -121,6 +121,12 @@ TEST(FrameDecoder, ReportsFramesLongerThanTheBoundWithoutBufferingThem) {
     const auto ok = fresh.feed(frame('o', std::string(1024, 'a')));
     EXPECT_EQ(ok.frames.size(), 1u);
     EXPECT_FALSE(ok.too_long);
+    // One byte over the bound is refused even when the whole frame arrived in the chunk.
+    FrameDecoder bounded(1024);
+    const auto over = bounded.feed(frame('o', std::string(1025, 'a')));
+    EXPECT_TRUE(over.frames.empty());
+    ASSERT_TRUE(over.too_long);
+    EXPECT_EQ(over.too_long->length, 1025u);
 }
 
 }  // namespace
