@@ -1,7 +1,8 @@
 // Round trips through the control socket: `ax` alone (a usage refusal that touches no desk state)
 // through the real server with its main loop on another thread, against a bare unix-socket echo
 // server (accept, read, write, close) in the same run. Run with 1, 16 and 64 concurrent clients;
-// each benchmark reports requests per second and the 99th-percentile round trip.
+// each benchmark reports requests per second and the 99th-percentile round trip. A last one
+// alternates the two servers round by round (and also asks `status`) and reports their ratio.
 #include <benchmark/benchmark.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -53,10 +54,9 @@ int connectTo(const std::string& path) {
 }
 
 // One request, one reply line, end of stream.
-bool roundTrip(const std::string& path) {
+bool roundTrip(const std::string& path, const std::string& request = R"({"cmd":"ax"})" "\n") {
     int fd = connectTo(path);
     if (fd < 0) return false;
-    static const std::string request = R"({"cmd":"ax"})" "\n";
     if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) != ssize_t(request.size())) {
         ::close(fd);
         return false;
@@ -163,16 +163,48 @@ void measure(benchmark::State& state, const std::string& path) {
     if (!times.empty()) state.counters["p99_us"] = times[size_t(double(times.size() - 1) * 0.99)] * 1e6;
 }
 
-void BM_ControlSocketAx(benchmark::State& state) {
-    static RealServer server("/tmp/vorn-bench-control.sock");
-    measure(state, "/tmp/vorn-bench-control.sock");
-}
-void BM_BareEchoSocket(benchmark::State& state) {
+const std::string controlPath = "/tmp/vorn-bench-control.sock";
+// Each server is started once, by the first benchmark that needs it.
+void realServer() { static RealServer server(controlPath); }
+EchoServer& echoServer() {
     static EchoServer echo("/tmp/vorn-bench-echo.sock");
-    measure(state, echo.path());
+    return echo;
 }
+
+void BM_ControlSocketAx(benchmark::State& state) {
+    realServer();
+    measure(state, controlPath);
+}
+void BM_BareEchoSocket(benchmark::State& state) { measure(state, echoServer().path()); }
 
 BENCHMARK(BM_ControlSocketAx)->Arg(1)->Arg(16)->Arg(64)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareEchoSocket)->Arg(1)->Arg(16)->Arg(64)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// One client, the two servers alternated round by round so that both meet the same load: each
+// iteration times 50 round trips of the request through the real server, then 50 through the echo
+// server. The counters are the real server's time over the echo server's: the median of the rounds,
+// and the lowest and highest round. Argument 0 asks `ax` alone (a refusal its words decide), 1 asks
+// `status` (the desk's state, from the main loop).
+void BM_ControlSocketAgainstEcho(benchmark::State& state) {
+    realServer();
+    const std::string& echo = echoServer().path();
+    const std::string request = state.range(0) == 0 ? R"({"cmd":"ax"})" "\n" : R"({"cmd":"status"})" "\n";
+    auto fifty = [&](const std::string& path) {
+        auto t0 = std::chrono::steady_clock::now();
+        for (int i = 0; i < 50; ++i) roundTrip(path, request);
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    };
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        const double real = fifty(controlPath);
+        ratios.push_back(real / fifty(echo));
+    }
+    std::sort(ratios.begin(), ratios.end());
+    state.counters["vs_echo"] = ratios[ratios.size() / 2];
+    state.counters["lowest"] = ratios.front();
+    state.counters["highest"] = ratios.back();
+    state.counters["rounds"] = double(ratios.size());
+}
+BENCHMARK(BM_ControlSocketAgainstEcho)->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 }  // namespace

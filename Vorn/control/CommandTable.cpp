@@ -101,8 +101,16 @@ CommandResult swap(const Words& w, DeskControl& wm) {
     return CommandResult::success({{"a", *a}, {"b", *b}});
 }
 
+CommandResult axUsage() { return CommandResult::refusal(ReplyCode::usage, "usage: ax rearm"); }
+
+CommandResult unknownVerb(const std::string& cmd) {
+    return CommandResult::refusal(
+        ReplyCode::usage,
+        "unknown '" + cmd + "' \u2014 status windows layout workspace focus theme profile panel show ai doctor files");
+}
+
 CommandResult ax(const Words& w, DeskControl& wm) {
-    if (word(w, 0) != "rearm") return CommandResult::refusal(ReplyCode::usage, "usage: ax rearm");
+    if (word(w, 0) != "rearm") return axUsage();
     wm.rearmObservers("cli");
     return CommandResult::success("re-armed \u2014 see `ax: observers re-armed` in vorn.log");
 }
@@ -240,9 +248,15 @@ CommandResult dispatch(const std::string& cmd, const std::vector<std::string>& a
         if (!e.handler || !wm.offers(e.verb)) return CommandResult::refusal(ReplyCode::notRun, cmd + ": not available yet");
         return e.handler(args, wm);
     }
-    return CommandResult::refusal(
-        ReplyCode::usage,
-        "unknown '" + cmd + "' \u2014 status windows layout workspace focus theme profile panel show ai doctor files");
+    return unknownVerb(cmd);
+}
+
+std::optional<CommandResult> answerFromWords(const std::string& cmd, const std::vector<std::string>& args) {
+    const auto& entries = table();
+    if (std::none_of(entries.begin(), entries.end(), [&](const Entry& e) { return e.verb == cmd; }))
+        return unknownVerb(cmd);
+    if (cmd == "ax" && word(args, 0) != "rearm") return axUsage();
+    return std::nullopt;
 }
 
 }  // namespace vorn::CommandTable

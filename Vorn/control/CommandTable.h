@@ -3,6 +3,7 @@
 // sensitive), its words are read and the handler's answer is returned unchanged. `dispatch` runs on
 // the main thread only, inside the claimed job.
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,10 @@ CommandResult dispatch(const std::string& cmd, const std::vector<std::string>& a
 // tool once per setting), to be run off the main thread and answered when it ends, so that the desk
 // answers everyone else meanwhile; empty for every other request. It touches no desk state.
 std::function<CommandResult()> toolWork(const std::string& cmd, const std::vector<std::string>& args);
+
+// The answer of a request that its words alone decide (an unknown verb, `ax` without `rearm`), for
+// the socket to give without waiting for the main thread; empty when the answer needs the desk.
+std::optional<CommandResult> answerFromWords(const std::string& cmd, const std::vector<std::string>& args);
 
 // Every verb in matching order ("centre" and its spelling "center" are one verb).
 const std::vector<std::string_view>& verbs();

@@ -222,6 +222,9 @@ void SocketServer::answerRequest(uint64_t client) {
         });
         return;
     }
+    // A refusal that the words alone decide costs the main thread nothing and is answered at once.
+    if (auto answer = CommandTable::answerFromWords(request->cmd, request->args))
+        return reply(client, answer->replyLine());
     claim(client, std::move(request->cmd), std::move(request->args));
 }
 

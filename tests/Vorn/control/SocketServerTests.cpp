@@ -173,6 +173,34 @@ TEST_F(SocketServerTest, SetupMessagesIsAnsweredWhileTheMainThreadIsBlocked) {
     EXPECT_EQ(reply["data"], "setup: not available yet");
 }
 
+// A refusal that the words alone decide never waits for the main thread: answered at once with the
+// main loop blocked, where a request for the desk would wait out the queue and be told busy.
+TEST_F(SocketServerTest, RefusalsDecidedByTheWordsAreAnsweredWhileTheMainThreadIsBlocked) {
+    startServer(2.0, 2.0);
+    const std::string unknownTail =
+        "' \u2014 status windows layout workspace focus theme profile panel show ai doctor files";
+    struct Case {
+        const char* request;
+        std::string data;
+    };
+    const std::vector<Case> cases = {
+        {R"({"cmd":"ax"})", "usage: ax rearm"},
+        {R"({"cmd":"ax","args":["rearms"]})", "usage: ax rearm"},
+        {R"({"cmd":"bogus","args":["rearm"]})", "unknown 'bogus" + unknownTail},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.request);
+        SocketClient client(server->path());
+        client.write(c.request);
+        auto start = std::chrono::steady_clock::now();
+        auto reply = parseReply(client.reply(5));  // main loop not driven
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+        ASSERT_FALSE(reply.is_discarded()) << client.got();
+        EXPECT_EQ(reply["code"], 2);
+        EXPECT_EQ(reply["data"], c.data);
+    }
+}
+
 // `perf snap on|off` waits for the desktop-reading tool: it runs off the main thread and is answered
 // when the tool is done, main loop blocked or not; the tool's trouble is in the answer.
 TEST_F(SocketServerTest, SnapIsAnsweredWhileTheMainThreadIsBlocked) {
