@@ -319,6 +319,12 @@ std::optional<PeerCredentials> LineServer::peer(ClientId id) const {
     return it->second->peer;
 }
 
+int LineServer::duplicateSocket(ClientId id) const {
+    auto it = clients_.find(id);
+    if (it == clients_.end() || it->second->fd < 0) return -1;
+    return ::fcntl(it->second->fd, F_DUPFD_CLOEXEC, 0);
+}
+
 size_t LineServer::queuedBytes(ClientId id) const {
     auto it = clients_.find(id);
     return it == clients_.end() ? 0 : it->second->queued();

@@ -86,6 +86,9 @@ public:
     void close(ClientId client);
 
     std::optional<PeerCredentials> peer(ClientId client) const;
+    // A second descriptor of the client's socket, the caller's to close (-1 when the client is gone),
+    // for another thread to write one answer straight to it while this server still owns the client.
+    int duplicateSocket(ClientId client) const;
     size_t clientCount() const { return clients_.size(); }
     size_t queuedBytes(ClientId client) const;
 

@@ -1,6 +1,11 @@
 #include "Vorn/control/SocketServer.h"
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <future>
 
 #include <nlohmann/json.hpp>
@@ -47,6 +52,7 @@ struct SocketServer::Connection {
     uint64_t deadline = 0;  // the first deadline, then the grace one
     bool answered = false;  // the request is complete; later bytes are ignored
     std::shared_ptr<ClaimedJob<CommandResult>> job;
+    std::shared_ptr<DirectReply> direct;  // set with `job`
     pid_t peer = 0;  // the client's process, from its credentials
 };
 
@@ -228,12 +234,35 @@ void SocketServer::answerRequest(uint64_t client) {
     claim(client, std::move(request->cmd), std::move(request->args));
 }
 
+// The one answer of a claimed request, given by whichever side gets to it first: the main thread
+// with the command's result, written straight to its own descriptor of the socket, or the server
+// thread with "still running".
+// The side that takes it owns the descriptor from then on; the server thread also owns it once the
+// job is abandoned (the main thread then never runs it). Released as soon as it is no longer needed,
+// so that the client sees the end of its reply when the server closes its own descriptor.
+struct SocketServer::DirectReply {
+    explicit DirectReply(int fd) : fd(fd) {}
+    ~DirectReply() { release(); }
+    DirectReply(const DirectReply&) = delete;
+    DirectReply& operator=(const DirectReply&) = delete;
+    bool take() { return !taken.exchange(true); }
+    void release() {
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+    }
+
+    int fd;
+    std::atomic<bool> taken{false};
+};
+
 void SocketServer::claim(uint64_t client, std::string cmd, std::vector<std::string> args) {
     auto job = std::make_shared<ClaimedJob<CommandResult>>();
+    auto direct = std::make_shared<DirectReply>(lines_->duplicateSocket(client));
     connections_.at(client)->job = job;
+    connections_.at(client)->direct = direct;
     const pid_t peer = connections_.at(client)->peer;
     auto back = loop_->poster();
-    main_.post([job, side = side_, cmd, args = std::move(args), back, client, peer, this] {
+    main_.post([job, direct, side = side_, cmd, args = std::move(args), back, client, peer, this] {
         if (!job->start()) {
             Log::warn("socket: dropped '" + cmd + "' \u2014 its caller was already told busy, not run");
             return;
@@ -242,11 +271,27 @@ void SocketServer::claim(uint64_t client, std::string cmd, std::vector<std::stri
         CommandResult result = (side->server && side->wm)
                                    ? CommandTable::dispatch(cmd, args, *side->wm)
                                    : CommandResult::refusal(ReplyCode::noManager, "window manager unavailable");
+        std::string line = result.replyLine();
         job->finish(std::move(result));
-        back.post([this, client, job] {
+        // The caller is answered from here, without waiting for the server thread to wake; only a
+        // reply larger than the socket takes at once leaves the rest to the server thread.
+        size_t sent = 0;
+        if (direct->take() && direct->fd >= 0) {
+            while (sent < line.size()) {
+                const ssize_t n =
+                    ::send(direct->fd, line.data() + sent, line.size() - sent, MSG_DONTWAIT | MSG_NOSIGNAL);
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) break;
+                sent += size_t(n);
+            }
+            if (sent == line.size()) ::shutdown(direct->fd, SHUT_WR);
+            direct->release();
+        }
+        back.post([this, client, job, sent, line = std::move(line)] {
             auto it = connections_.find(client);
             if (it == connections_.end() || it->second->job != job) return;
-            reply(client, job->value()->replyLine());
+            // What the main thread could not write goes out from here (all of it when it wrote none).
+            reply(client, line.substr(sent));
         });
     });
     auto& conn = *connections_.at(client);
@@ -254,6 +299,7 @@ void SocketServer::claim(uint64_t client, std::string cmd, std::vector<std::stri
         auto it = connections_.find(client);
         if (it == connections_.end() || it->second->job != job) return;
         if (job->abandonIfPending()) {
+            it->second->direct->release();  // the job will never run
             reply(client, CommandResult::busy(cmd).replyLine());
             return;
         }
@@ -261,6 +307,9 @@ void SocketServer::claim(uint64_t client, std::string cmd, std::vector<std::stri
         it->second->deadline = loop_->after(options_.grace, [this, client, job, cmd] {
             auto again = connections_.find(client);
             if (again == connections_.end() || again->second->job != job) return;
+            // The main thread may be writing the command's own answer right now.
+            if (!again->second->direct->take()) return;
+            again->second->direct->release();
             reply(client, CommandResult::refusal(ReplyCode::stillRunning,
                                                  "vorn busy \u2014 '" + cmd +
                                                      "' started and has not finished; it may still take effect, "
@@ -278,7 +327,7 @@ void SocketServer::reply(uint64_t client, const std::string& line) {
         connections_.erase(it);
     }
     // The whole line goes out (the line server writes on until done), then the connection closes.
-    lines_->send(client, line);
+    if (!line.empty()) lines_->send(client, line);
     lines_->close(client);
 }
 

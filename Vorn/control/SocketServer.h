@@ -74,6 +74,7 @@ private:
     struct Subscriber;
     struct Wire;
     struct MainSide;
+    struct DirectReply;
 
     // Server thread.
     void serve();

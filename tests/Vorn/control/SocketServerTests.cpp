@@ -173,6 +173,24 @@ TEST_F(SocketServerTest, SetupMessagesIsAnsweredWhileTheMainThreadIsBlocked) {
     EXPECT_EQ(reply["data"], "setup: not available yet");
 }
 
+// The main thread writes a reply straight to the socket; what the socket does not take at once
+// goes out from the server thread after it, so a reply far larger than the socket's buffer still
+// arrives whole, once, and ends the connection.
+TEST_F(SocketServerTest, AReplyLargerThanTheSocketTakesArrivesWholeAndOnce) {
+    startServer();
+    desk.title = std::string(700000, 't');
+    SocketClient client(server->path());
+    client.write(R"({"cmd":"windows"})");
+    const std::string all = client.toEnd(10, drive());
+    EXPECT_TRUE(client.ended());
+    ASSERT_FALSE(all.empty());
+    EXPECT_EQ(all.find('\n'), all.size() - 1);
+    auto reply = parseReply(all);
+    ASSERT_FALSE(reply.is_discarded()) << all.size();
+    EXPECT_EQ(reply["data"][0]["title"], desk.title);
+    EXPECT_EQ(reply["data"][1]["id"], 12);
+}
+
 // A refusal that the words alone decide never waits for the main thread: answered at once with the
 // main loop blocked, where a request for the desk would wait out the queue and be told busy.
 TEST_F(SocketServerTest, RefusalsDecidedByTheWordsAreAnsweredWhileTheMainThreadIsBlocked) {
