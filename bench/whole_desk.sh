@@ -54,23 +54,9 @@ done
 
 # ---- control socket against a bare echo ----
 echo_sock=$work/echo.sock
-python3 - "$echo_sock" <<'PY' &
-import os, socket, sys
-path = sys.argv[1]
-server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-server.bind(path)
-server.listen(64)
-while True:
-    conn, _ = server.accept()
-    line = b""
-    while not line.endswith(b"\n"):
-        chunk = conn.recv(4096)
-        if not chunk:
-            break
-        line += chunk
-    conn.sendall(line)
-    conn.close()
-PY
+# The peer is a C server: a Python one is slower than C and so flatters the desk.
+cc -O2 -o "$work/echo_server" "$root/bench/echo_server.c"
+"$work/echo_server" "$echo_sock" &
 echo_pid=$!
 for _ in $(seq 1 100); do [ -S "$echo_sock" ] && break; sleep 0.05; done
 
@@ -97,11 +83,18 @@ times.sort()
 print(f"{times[len(times) // 2] * 1e6:.1f} {times[int((len(times) - 1) * 0.99)] * 1e6:.1f}")
 PY
 }
-read -r vorn_median vorn_p99 < <(round_trips "$sock")
-read -r echo_median echo_p99 < <(round_trips "$echo_sock")
-echo "control socket, $requests round trips of status (median / 99th percentile, µs):"
-echo "  vorn $vorn_median / $vorn_p99, bare echo $echo_median / $echo_p99"
-echo "  ratio vorn/echo: $(ratio "$vorn_median" "$echo_median")x (median), $(ratio "$vorn_p99" "$echo_p99")x (p99)"
+# Five rounds, the two servers alternated within each; the ratio is the median of the rounds' own.
+requests=$(( requests / 5 ))
+socket_ratios=()
+for round in 1 2 3 4 5; do
+  read -r vorn_median vorn_p99 < <(round_trips "$sock")
+  read -r echo_median echo_p99 < <(round_trips "$echo_sock")
+  socket_ratios+=("$(ratio "$vorn_median" "$echo_median")")
+done
+sorted_ratios=$(printf '%s\n' "${socket_ratios[@]}" | sort -g | tr '\n' ' ')
+echo "control socket, 5 rounds of $requests round trips of status (last round's median / 99th percentile, µs):"
+echo "  vorn $vorn_median / $vorn_p99, bare C echo $echo_median / $echo_p99"
+echo "  ratio vorn/echo: $(printf '%s\n' "${socket_ratios[@]}" | sort -g | sed -n 3p)x (median of rounds; all: $sorted_ratios)"
 
 # ---- idle memory of vorn ----
 pss_early=$(pss_kib "$vorn_pid")
