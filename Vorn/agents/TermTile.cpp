@@ -442,7 +442,7 @@ void TermTile::sendFrame(Bytes frame) {
 void TermTile::kill() {
     // A holder still waiting for its first viewer's size reads nothing else and would drop the kill,
     // leaving itself and its program running unseen: the size goes first, the kill right after it.
-    if (!sentSize_) pushSize();
+    if (sock_ >= 0 && !sentSize_) pushSize();
     sendFrame(TermZera::json(json{{"op", "kill"}}));
 }
 

@@ -68,7 +68,7 @@ struct ViewerDesk {
         return TileLook{image->bitmap(), int(tile[0].get<double>()), int(tile[1].get<double>()),
                         int(tile[2].get<double>()), int(tile[3].get<double>())};
     }
-    std::string log() const { return readWholeFile(home / "Library/Logs/Vorn/vorn.log").value_or(""); }
+    std::string log() const { return vorn.log(); }
     // The viewer's place in the driver's list of web views.
     std::optional<size_t> viewerIndex() const {
         json list = driver({{"cmd", "web"}, {"do", "list"}});
@@ -131,7 +131,7 @@ TEST(DocumentViewerEndToEnd, ShowRendersAndAnEditRepaints) {
 // and a column aligned right has its text at the right edge of the table.
 TEST(DocumentViewerEndToEnd, EmphasisAndColumnAlignmentShow) {
     ViewerDesk desk;
-    ASSERT_GT(desk.pid, 0);
+    ASSERT_TRUE(desk.vorn.ok());
     ASSERT_TRUE(desk.ready());
     const std::string doc = desk.home / "marks.md";
     auto showAndLook = [&](const std::string& text, const std::string& line, const std::optional<TileLook>& unlike) {
@@ -189,7 +189,7 @@ Spread spreadOf(const Bitmap& b, bool (*is)(const Color&)) {
 TEST(DocumentViewerEndToEnd, PicturesStandUprightAndClickedLinksAreLogged) {
     test::ScopedEnv noX("DISPLAY", std::nullopt), noWayland("WAYLAND_DISPLAY", std::nullopt), noOpen("VORN_OPEN_URLS", std::nullopt);
     ViewerDesk desk;
-    ASSERT_GT(desk.pid, 0);
+    ASSERT_TRUE(desk.vorn.ok());
     ASSERT_TRUE(desk.ready());
     // Magenta, with a green mark in its top-left corner.
     Bitmap picture(120, 90);

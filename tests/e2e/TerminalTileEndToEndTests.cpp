@@ -166,7 +166,9 @@ TEST_F(TerminalTileEndToEnd, TheWheelBringsBackWhatScrolledOff) {
     };
     const double one = inkRight(1), nine = inkRight(9), ten = inkRight(10);
     EXPECT_GT(one, 0) << "line 1 is drawn";
-    EXPECT_LT(std::abs(one - nine), rowHeight / 3) << "one digit in each of the first nine rows";
+    // Glyphs of one width end their ink at different places ("1" short of "9"); a second digit
+    // would add a whole cell, more than half a row's height.
+    EXPECT_LT(std::abs(one - nine), rowHeight / 2) << "one digit in each of the first nine rows";
     EXPECT_GT(ten, one + rowHeight / 4) << "two digits in the tenth";
 }
 

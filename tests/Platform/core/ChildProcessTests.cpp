@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cstdlib>
 
 #include "Platform/core/ChildProcess.h"
 #include "support/TestSupport.h"
@@ -55,10 +58,12 @@ TEST(ChildProcess, TimeOutKillsTheChildAndItsChildren) {
 
 TEST(ChildProcess, ExitedChildWithABackgroundGrandchildDoesNotHang) {
     ProcessSpec spec;
-    spec.argv = {"/bin/sh", "-c", "sleep 30 & echo started"};
+    spec.argv = {"/bin/sh", "-c", "sleep 30 & echo $! >&2; echo started"};
     auto r = ChildProcess::runSync(spec);
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.standardOutput, "started\n");
+    // The grandchild outlives the run by design; the test ends it.
+    if (const int grandchild = std::atoi(r.standardError.c_str()); grandchild > 0) ::kill(grandchild, SIGKILL);
 }
 
 TEST(ChildProcess, MissingProgramIsAClearFailure) {

@@ -25,7 +25,7 @@ TEST_F(HolderPrograms, AVerbThatHangsReturnsAtTheDeadlineWithItsOutput) {
         {"ignores SIGTERM", "trap '' TERM\necho '[{\"id\":\"1\"}]'\nwhile :; do sleep 1; done\n"},
         // The grandchild leaves the verb's process group and keeps the pipe, as a holder that
         // `recover` starts does.
-        {"a grandchild keeps the pipe", "echo '[{\"id\":\"1\"}]'\nsetsid sleep 30 &\nexit 0\n"},
+        {"a grandchild keeps the pipe", "echo '[{\"id\":\"1\"}]'\nsetsid sleep 30 &\necho $! > \"$0.grandchild\"\nexit 0\n"},
     };
     for (const auto& c : cases) {
         const std::string verb = script("verb.sh", c.body);
@@ -34,6 +34,9 @@ TEST_F(HolderPrograms, AVerbThatHangsReturnsAtTheDeadlineWithItsOutput) {
         const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         EXPECT_LT(took, 5.0) << c.what;
         EXPECT_EQ(run.out, "[{\"id\":\"1\"}]\n") << c.what;
+        // A grandchild outlives the verb by design; the test ends it.
+        if (auto pid = readWholeFile(verb + ".grandchild"); pid && std::atoi(pid->c_str()) > 0)
+            ::kill(std::atoi(pid->c_str()), SIGKILL);
     }
     // A program that cannot start: code -1, nothing read.
     auto missing = WindowManager::runHolder(home / "nothing-here", {"list"});

@@ -34,9 +34,16 @@ struct Agent {
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
-        ::posix_spawn(&pid, "/bin/sh", nullptr, nullptr, argv.data(), environ);
+        // Its own process group, so that the children its script starts end with it.
+        posix_spawnattr_t attributes;
+        ::posix_spawnattr_init(&attributes);
+        ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+        ::posix_spawnattr_setpgroup(&attributes, 0);
+        ::posix_spawn(&pid, "/bin/sh", nullptr, &attributes, argv.data(), environ);
+        ::posix_spawnattr_destroy(&attributes);
     }
     ~Agent() {
+        ::kill(-pid, SIGKILL);
         ::kill(pid, SIGKILL);
         ::waitpid(pid, nullptr, 0);
     }

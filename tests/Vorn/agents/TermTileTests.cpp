@@ -126,24 +126,27 @@ TEST_F(TermTileTest, SendsOpsKeysHailAndSizes) {
     holder.accept();
     tile->keys(Bytes{0x1B, 0x5B, 0x41});
     tile->hail("ls");
-    tile->kill();
-    ASSERT_TRUE(until([&] { return holder.frames().size() >= 3; }));
+    ASSERT_TRUE(until([&] { return holder.frames().size() >= 2; }));
     EXPECT_EQ(holder.inputs(), (std::vector<std::string>{"\x1b[A", "ls"}));
-    EXPECT_EQ(holder.ops(), (std::vector<json>{json{{"op", "kill"}}}));
+    EXPECT_TRUE(holder.ops().empty());
     loop.advance(0.25);
     ASSERT_TRUE(until([&] { return holder.inputs().size() == 3; }));
     EXPECT_EQ(holder.inputs().back(), "\r");
     // Nothing changed its size: the holder hears it 2.5 s after attaching.
     EXPECT_FALSE(tile->sentSize());
     loop.advance(2.3);
-    ASSERT_TRUE(until([&] { return holder.ops().size() == 2; }));
+    ASSERT_TRUE(until([&] { return holder.ops().size() == 1; }));
     EXPECT_EQ(holder.ops().back(), (json{{"cols", tile->term->columns()}, {"op", "resize"}, {"rows", tile->term->rows()}}));
     // The window's layout sizes the terminal inside the frame's bar and column.
     tile->window->setContentSize(CGSize(1000, 700));
     EXPECT_EQ(tile->term->frame(), CGRect(24, 4, 972, 664));
     const CGSize cell = tile->term->cellSize();
-    ASSERT_TRUE(until([&] { return holder.ops().size() == 3; }));
+    ASSERT_TRUE(until([&] { return holder.ops().size() == 2; }));
     EXPECT_EQ(holder.ops().back(), (json{{"cols", int(972 / cell.width)}, {"op", "resize"}, {"rows", int(664 / cell.height)}}));
+    // A sized tile's kill goes alone.
+    tile->kill();
+    ASSERT_TRUE(until([&] { return holder.ops().size() == 3; }));
+    EXPECT_EQ(holder.ops().back(), (json{{"op", "kill"}}));
 }
 
 TEST_F(TermTileTest, AnEarlySizeChangeMakesTheDeferredPushQuiet) {
@@ -316,7 +319,9 @@ TEST_F(TermTileTest, AKillSentJustBeforeTheTileGoesStillReachesTheHolder) {
         }
         ASSERT_TRUE(eventually([&] { return holder.reader.joinable(); }));
         holder.reader.join();
-        EXPECT_EQ(holder.ops(), (std::vector<json>{json{{"op", "kill"}}})) << "round " << round;
+        // Unsized, the tile sends its size first: a holder waiting for it would drop the kill.
+        ASSERT_FALSE(holder.ops().empty()) << "round " << round;
+        EXPECT_EQ(holder.ops().back(), (json{{"op", "kill"}})) << "round " << round;
         FileSystem::remove(sockPath());
     }
 }

@@ -44,6 +44,7 @@ void age(const std::string& path, double seconds) {
 struct FilesDrawerTest : ::testing::Test {
     TempDir dir{"vorn-drawer"};
     ScopedEnv home{"HOME", dir.path()};
+    ScopedEnv data{"XDG_DATA_HOME", std::nullopt};  // the trash then lies in the home above
     RunLoop loop{std::make_shared<ManualClock>()};
     std::string project = dir / "app";
     std::shared_ptr<FilesDrawer> drawer;

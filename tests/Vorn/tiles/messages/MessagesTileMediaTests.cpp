@@ -46,12 +46,14 @@ TEST_F(MessagesTileTest, MediaCopiesComeThroughTheProviderAndOpenInTheTile) {
     ASSERT_TRUE(pump([&] { return runsOf("media-bytes") == 2; }));
     const auto& record = tile->messages[0].media;
     ASSERT_EQ(record.size(), 2u);
-    ASSERT_TRUE(pump([&] {
+    // The thread lays out again 0.15 s after the last copy arrives: the test's clock moves on meanwhile.
+    ASSERT_TRUE(test::eventually([&] {
         return MessagesThread::isBlock(record[0]) && MessagesThread::isBlock(record[1]) &&
                !tile->threadView->placed().empty() && tile->threadView->placed().back().cell &&
                tile->threadView->placed().back().cell->frames.media.size() == 2 &&
-               tile->threadView->placed().back().cell->frames.media[0].w == 320;
-    })) << "the blocks take their size once the copies are there";
+               tile->threadView->placed().back().cell->frames.media[0].w == 320 &&
+               tile->threadView->placed().back().cell->frames.media[1].w == 320;
+    }, 15, [&] { loop.advance(0.05); })) << "the blocks take their size once the copies are there";
     const auto& frames = tile->threadView->placed().back().cell->frames.media;
     EXPECT_EQ(frames[0].h, 240);
     EXPECT_EQ(frames[1].w, 320);
