@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <map>
+#include <mutex>
 
 #include <fmt/format.h>
 #include <utility>
@@ -24,7 +25,13 @@ struct Cached {
     double at = 0;
 };
 
-// Touched on the main thread only.
+// The status answers of the last 5 s. The control socket asks from a thread of its own while the
+// tiles ask on the main thread, so the map has a lock of its own; it is never held across a run of
+// the tool.
+std::mutex& cacheLock() {
+    static std::mutex m;
+    return m;
+}
 std::map<std::string, Cached>& cache() {
     static std::map<std::string, Cached> c;
     return c;
@@ -63,9 +70,13 @@ RunResult run(const std::vector<std::string>& arguments, bool viaPTY, double tim
 
 bool armed(const std::vector<std::string>& names) {
     const std::string key = SorletGateRules::cacheKey(names);
-    double now = RunLoop::main().now();
-    if (auto it = cache().find(key); it != cache().end() && now - it->second.at < 5) return it->second.armed;
+    {
+        std::lock_guard<std::mutex> hold(cacheLock());
+        const double now = RunLoop::main().now();
+        if (auto it = cache().find(key); it != cache().end() && now - it->second.at < 5) return it->second.armed;
+    }
     bool yes = run(SorletGateRules::statusArguments(names), false, kStatusTimeout).status == 0;
+    std::lock_guard<std::mutex> hold(cacheLock());
     cache()[key] = {yes, RunLoop::main().now()};
     return yes;
 }
@@ -76,7 +87,7 @@ void arm(const std::vector<std::string>& names, std::function<void(bool, std::st
         auto armRun = run(SorletGateRules::armArguments(names), false, kArmTimeout);
         if (SorletGateRules::wantsTerminal(armRun.status, armRun.output))
             armRun = run(SorletGateRules::armArguments(names), true, kArmTimeout);
-        poster.post([] { cache().clear(); });
+        clearCache();
         auto unarmed = [&] {
             std::vector<std::string> out;
             for (const auto& name : names)
@@ -94,6 +105,9 @@ void arm(const std::vector<std::string>& names, std::function<void(bool, std::st
     });
 }
 
-void clearCache() { cache().clear(); }
+void clearCache() {
+    std::lock_guard<std::mutex> hold(cacheLock());
+    cache().clear();
+}
 
 }  // namespace vorn::SorletGate

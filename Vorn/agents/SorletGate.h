@@ -22,7 +22,8 @@ inline constexpr double kArmTimeout = 120;  // arming waits for a person's touch
 // 127 "sorlet not found"; 126 with the reason when it cannot start; 124 when it ran out of time.
 RunResult run(const std::vector<std::string>& arguments, bool viaPTY, double timeoutSeconds);
 
-// Main thread; runs the tool at most once per name list in 5 s.
+// Any thread (the control socket asks off the main loop); runs the tool at most once per name list
+// in 5 s, and waits for it.
 bool armed(const std::vector<std::string>& names);
 // Returns at once; `done(success, message)` comes later on the main loop.
 void arm(const std::vector<std::string>& names, std::function<void(bool, std::string)> done);

@@ -236,6 +236,9 @@ bool isPlaceholder(std::string_view verb) {
 std::function<CommandResult()> toolWork(const std::string& cmd, const std::vector<std::string>& args) {
     if (cmd == "perf")
         if (auto on = snapWord(args)) return [on = *on] { return snapSwitch(on); };
+    // The keychain tool's status query waits up to its time-out for the tool's answer.
+    if (cmd == "sorlet" && word(args, 0) == "status" && args.size() >= 2)
+        return [args] { return RemoteCommands::sorlet(args); };
     return {};
 }
 

@@ -16,8 +16,9 @@ namespace vorn::CommandTable {
 CommandResult dispatch(const std::string& cmd, const std::vector<std::string>& args, DeskControl& wm);
 
 // The work of a request that waits for an outside tool (`perf snap on|off` runs the desktop-reading
-// tool once per setting), to be run off the main thread and answered when it ends, so that the desk
-// answers everyone else meanwhile; empty for every other request. It touches no desk state.
+// tool once per setting, `sorlet status NAME…` the keychain tool's status query), to be run off the
+// main thread and answered when it ends, so that the desk answers everyone else meanwhile; empty for
+// every other request. It touches no desk state.
 std::function<CommandResult()> toolWork(const std::string& cmd, const std::vector<std::string>& args);
 
 // The answer of a request that its words alone decide (an unknown verb, `ax` without `rearm`), for

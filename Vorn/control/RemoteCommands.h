@@ -9,6 +9,8 @@
 namespace vorn::RemoteCommands {
 
 CommandResult remote(const std::vector<std::string>& words);
+// `sorlet status NAME…` waits for the keychain tool and may run on any thread; `sorlet unlock`
+// starts the arming on the main thread and returns at once.
 CommandResult sorlet(const std::vector<std::string>& words);
 
 }  // namespace vorn::RemoteCommands

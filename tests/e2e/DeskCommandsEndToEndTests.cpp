@@ -103,6 +103,31 @@ TEST_F(DeskCommandsEndToEnd, SnapWaitsForTheToolOffTheMainThreadAndReportsItsFai
     EXPECT_EQ(answerOf(vornHelper({"perf", "snap"}))["snap"], false) << "the switch is stored all the same";
 }
 
+// `sorlet status` waits for the keychain tool off the main thread: while a slow tool has not answered
+// yet, the desk answers `status` at once; the verdict comes when the tool ends.
+TEST_F(DeskCommandsEndToEnd, SorletStatusWaitsForTheToolOffTheMainThread) {
+    test::TempDir state{"vorn-cmd-sorlet"};
+    test::ScopedEnv stateEnv("SORLET_STATE", state.path());
+    ASSERT_TRUE(Paths::makeDirectories(home + "/.local/bin") && Paths::makeDirectories(state / "armed"));
+    ASSERT_EQ(::symlink((std::string(VORN_FIXTURES_DIR) + "/remote/sorlet").c_str(), (home + "/.local/bin/sorlet").c_str()), 0);
+    ASSERT_TRUE(writeFileAtomically(state / "armed/GH_TOKEN", ""));
+    ASSERT_TRUE(writeFileAtomically(state / "hold", ""));  // the tool's status waits while this exists
+    start();
+
+    test::RunningProgram asked(helper, {"sorlet", "status", "GH_TOKEN"}, {});
+    ASSERT_TRUE(test::eventually([&] { return readWholeFile(state / "log").has_value(); }, 20)) << vorn->log();
+    const auto before = std::chrono::steady_clock::now();
+    auto status = vornHelper({"status"});
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
+    EXPECT_EQ(status.code, 0) << status.out << status.err;
+    EXPECT_TRUE(answerOf(status).is_object()) << status.out;
+    EXPECT_LT(took, 2.0) << "the desk waited for the keychain tool";
+    ASSERT_EQ(::unlink((state / "hold").c_str()), 0);
+    auto verdict = asked.finish();
+    EXPECT_EQ(verdict.code, 0) << verdict.out << verdict.err;
+    EXPECT_EQ(answerOf(verdict), (json{{"armed", true}, {"names", {"GH_TOKEN"}}})) << verdict.out;
+}
+
 TEST_F(DeskCommandsEndToEnd, TheActionListShowsTheChords) {
     start();
     json list = answerOf(vornHelper({"do", "--list"}));

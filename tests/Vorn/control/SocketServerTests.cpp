@@ -2,6 +2,7 @@
 #include <poll.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -9,6 +10,7 @@
 #include "Platform/files/Paths.h"
 #include "Platform/files/UserDefaults.h"
 #include "Platform/net/StreamSocket.h"
+#include "Vorn/agents/SorletGate.h"
 #include "Vorn/control/SocketServer.h"
 #include "Vorn/shell/Log.h"
 #include "support/TestSupport.h"
@@ -235,6 +237,39 @@ TEST_F(SocketServerTest, SnapIsAnsweredWhileTheMainThreadIsBlocked) {
     EXPECT_EQ(reply["data"]["failed"][0], "system.windows.animations: kesp is not installed at " + (home / "no-kesp"));
     EXPECT_TRUE(UserDefaults::standard().boolFor("snap.windows", false));
     UserDefaults::resetStandard();
+}
+
+// `sorlet status NAME…` waits for the keychain tool: it runs off the main thread, so it is answered
+// with the tool's verdict while the main loop is blocked, where a claimed request would be told busy.
+TEST_F(SocketServerTest, SorletStatusIsAnsweredWhileTheMainThreadIsBlocked) {
+    test::TempDir state{"vorn-sock-sorlet"};
+    test::ScopedEnv stateEnv("SORLET_STATE", state.path());
+    ASSERT_TRUE(Paths::makeDirectories(home / ".local/bin") && Paths::makeDirectories(state / "armed"));
+    ASSERT_EQ(::symlink((std::string(VORN_FIXTURES_DIR) + "/remote/sorlet").c_str(), (home / ".local/bin/sorlet").c_str()), 0);
+    ASSERT_TRUE(writeFileAtomically(state / "armed/GH_TOKEN", ""));
+    SorletGate::clearCache();
+    startServer(0.3, 0.6);
+    struct Case {
+        const char* request;
+        int code;
+        json data;
+    };
+    const std::vector<Case> cases = {
+        {R"({"cmd":"sorlet","args":["status","GH_TOKEN"]})", 0, {{"armed", true}, {"names", {"GH_TOKEN"}}}},
+        {R"({"cmd":"sorlet","args":["status","GH_TOKEN","NPM_TOKEN"]})", 1,
+         {{"armed", false}, {"names", {"GH_TOKEN", "NPM_TOKEN"}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.request);
+        SocketClient client(server->path());
+        client.write(c.request);
+        auto reply = parseReply(client.reply(5));  // main loop not driven
+        ASSERT_FALSE(reply.is_discarded()) << client.got();
+        EXPECT_EQ(reply["code"], c.code);
+        EXPECT_EQ(reply["data"], c.data);
+    }
+    EXPECT_EQ(readWholeFile(state / "log").value_or(""), "config status GH_TOKEN\nconfig status GH_TOKEN NPM_TOKEN\n");
+    SorletGate::clearCache();
 }
 
 TEST_F(SocketServerTest, ClientGoneBeforeItsReplyHarmsNoOne) {
