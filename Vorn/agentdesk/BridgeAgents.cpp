@@ -12,6 +12,7 @@
 #include "Platform/files/ReadOnlyFile.h"
 #include "Vorn/agents/Pid.h"
 #include "Vorn/agents/TermTile.h"
+#include "Vorn/agents/TranscriptTailFile.h"
 #include "Vorn/bridge/AgentStates.h"
 #include "Vorn/bridge/BackgroundTasks.h"
 #include "Vorn/windows/WindowManager.h"
@@ -24,6 +25,7 @@ namespace {
 
 constexpr uint64_t kDigestBytes = 262'144;
 constexpr uint64_t kFeedBytes = 524'288;
+constexpr uint64_t kTitleHeadBytes = 65'536;
 
 struct Held {
     std::string id;
@@ -64,8 +66,10 @@ std::optional<WindowManager::TranscriptSummary> WindowManager::transcriptSummary
         return it->second;
     auto text = tail(path, kDigestBytes);
     if (!text) return std::nullopt;
+    // A long transcript's summary rows lie at its top, beyond the tail: its first lines are read too.
+    const auto head = AgentStream::rows(TranscriptTailFile::head(path, kDigestBytes, kTitleHeadBytes));
     TranscriptSummary digest{*size, attributes->modified, *text, ContextGauge::fromTranscriptTail(*text),
-                             AgentFeed::entriesFromRows(AgentStream::rows(*text), 0).title};
+                             AgentFeed::title(head, AgentStream::rows(*text))};
     transcriptCache[path] = digest;
     return digest;
 }

@@ -28,4 +28,15 @@ std::optional<std::string> read(const std::string& path, std::int64_t minLines, 
     return TranscriptTail::read(OpenFile(*file), minLines, maxBytes, chunk);
 }
 
+std::string head(const std::string& path, std::uint64_t covered, std::uint64_t maxBytes) {
+    auto file = ReadOnlyFile::at(path);
+    if (!file || !file->isRegular() || file->size().value_or(0) <= covered) return {};
+    std::string out;
+    file->readAt(0, static_cast<std::size_t>(maxBytes), out);
+    // A line cut at the end of the read is left out.
+    const size_t end = out.rfind('\n');
+    out.resize(end == std::string::npos ? 0 : end + 1);
+    return out;
+}
+
 }  // namespace vorn::TranscriptTailFile

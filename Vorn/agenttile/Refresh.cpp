@@ -58,6 +58,8 @@ struct LinkTile::TailRead {
 
 namespace {
 
+constexpr uint64_t kTitleHeadBytes = 65'536;
+
 LinkTile::TailRead readTail(const std::string& path) {
     LinkTile::TailRead out;
     out.tail = TranscriptTailFile::read(path, 300, 6'000'000, 524'288).value_or("");
@@ -65,7 +67,8 @@ LinkTile::TailRead readTail(const std::string& path) {
     const auto rows = AgentStream::rows(tail);
     out.items = AgentStream::itemsFromRows(rows, 160);
     out.refusal = SorletRefusal::last(tail, 40);
-    out.title = AgentFeed::title(rows);
+    // A long transcript's summary rows lie at its top, beyond the tail: its first lines are read too.
+    out.title = AgentFeed::title(AgentStream::rows(TranscriptTailFile::head(path, tail.size(), kTitleHeadBytes)), rows);
     out.meta = AgentStream::metaFromRows(rows);
     out.runs = AgentPipeline::runs(rows);
     out.gauge = ContextGauge::fromTranscriptTail(tail);

@@ -387,28 +387,32 @@ Feed entriesFromJSONL(std::string_view jsonl, std::size_t limit) {
     return entriesFromRows(AgentStream::rows(jsonl), limit);
 }
 
-std::optional<std::string> title(const std::vector<TranscriptRow>& rows) {
+std::optional<std::string> title(const std::vector<TranscriptRow>& rows) { return title({}, rows); }
+
+std::optional<std::string> title(const std::vector<TranscriptRow>& head, const std::vector<TranscriptRow>& tail) {
     // A summary row names the last message of the conversation it sums up: only a summary of a
     // conversation in these rows is this session's; the others are of sessions this one went on from.
     // The rows' messages are gathered at the first summary row met.
     std::optional<std::unordered_set<std::string_view>> messages;
-    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
-        const std::string* type = JsonPick::string(it->d, "type");
-        if (!type) continue;
-        if (*type == "ai-title") {
-            if (const std::string* t = JsonPick::string(it->d, "aiTitle")) return *t;
-        } else if (*type == "summary") {
-            const std::string* leaf = JsonPick::string(it->d, "leafUuid");
-            const std::string* t = JsonPick::string(it->d, "summary");
-            if (!leaf || !t) continue;
-            if (!messages) {
-                messages.emplace();
-                for (const auto& row : rows)
-                    if (const std::string* uuid = JsonPick::string(row.d, "uuid")) messages->insert(*uuid);
+    for (const std::vector<TranscriptRow>* part : {&tail, &head})
+        for (auto it = part->rbegin(); it != part->rend(); ++it) {
+            const std::string* type = JsonPick::string(it->d, "type");
+            if (!type) continue;
+            if (*type == "ai-title") {
+                if (const std::string* t = JsonPick::string(it->d, "aiTitle")) return *t;
+            } else if (*type == "summary") {
+                const std::string* leaf = JsonPick::string(it->d, "leafUuid");
+                const std::string* t = JsonPick::string(it->d, "summary");
+                if (!leaf || !t) continue;
+                if (!messages) {
+                    messages.emplace();
+                    for (const std::vector<TranscriptRow>* rows : {&head, &tail})
+                        for (const auto& row : *rows)
+                            if (const std::string* uuid = JsonPick::string(row.d, "uuid")) messages->insert(*uuid);
+                }
+                if (messages->contains(*leaf)) return *t;
             }
-            if (messages->contains(*leaf)) return *t;
         }
-    }
     return std::nullopt;
 }
 

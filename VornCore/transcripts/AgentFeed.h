@@ -34,6 +34,10 @@ Feed entriesFromJSONL(std::string_view jsonl, std::size_t limit);
 // The session's title: the last "ai-title" row's, or the last "summary" row's whose "leafUuid" names
 // a row of `rows` (older CLIs' titles; a summary of another session's conversation names none).
 std::optional<std::string> title(const std::vector<TranscriptRow>& rows);
+// The title of a transcript read only at its two ends: its first rows and its last ones, taken as one
+// run, head before tail (a row in both counts as either). Older CLIs wrote their summary rows at the
+// top of a file, beyond the reach of a tail read.
+std::optional<std::string> title(const std::vector<TranscriptRow>& head, const std::vector<TranscriptRow>& tail);
 std::optional<Entry> pending(std::string_view jsonl);
 
 // A tool's label: the tag word of a tool the readers know, else its name split into words at its

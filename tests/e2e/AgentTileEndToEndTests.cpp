@@ -141,32 +141,56 @@ std::optional<std::vector<Color>> pixels(const RunningVorn& vorn, const CGRect& 
     return out;
 }
 
+// A terminal agent the tile and the board find, on a desk of the application's own tiles: a live
+// process with its session file, and its transcript where the agent tool keeps it.
+struct TerminalAgentDesk {
+    test::TempDir home{"vorn-lp"};
+    test::ScopedEnv env{"HOME", home.path()};
+    test::ScopedEnv desk{"VORN_DESK", std::string(VORN_FIXTURES_DIR) + "/desk/empty-desk.json"};
+    test::ScopedEnv noSessions{"VORN_SESSIONS_DIR", std::nullopt};
+    bool prepared = Paths::makeDirectories(home.path() + "/Library/Preferences", 0700) &&
+                    writeFileAtomically(home.path() + "/Library/Preferences/com.telvane.vorn.json", R"({"hail.undoSeconds": 0})").has_value();
+    Result<pid_t, std::string> sleeper = ChildProcess::launchDetached({"/bin/sleep", "120"}, {});
+    std::unique_ptr<RunningVorn> vorn;
+
+    ~TerminalAgentDesk() {
+        vorn.reset();
+        if (sleeper) ::kill(*sleeper, SIGKILL);
+    }
+    // The agent's session file in `folder` (under the home), and its transcript.
+    void agent(const std::string& folder, const std::string& transcript) {
+        ASSERT_TRUE(prepared && sleeper);
+        const std::string cwd = home.path() + "/" + folder;
+        const std::string sid = "5c2e0000-1111-4222-8333-444455556666";
+        ASSERT_TRUE(Paths::makeDirectories(cwd) && Paths::makeDirectories(home.path() + "/.claude/sessions"));
+        ASSERT_TRUE(writeFileAtomically(home.path() + "/.claude/sessions/" + std::to_string(*sleeper) + ".json",
+                                        json{{"pid", *sleeper}, {"sessionId", sid}, {"cwd", cwd}, {"status", "idle"},
+                                             {"kind", "interactive"}, {"entrypoint", "cli"}}
+                                            .dump()));
+        const std::string project = home.path() + "/.claude/projects/" + ContextGauge::projectSlug(cwd);
+        ASSERT_TRUE(Paths::makeDirectories(project));
+        ASSERT_TRUE(writeFileAtomically(project + "/" + sid + ".jsonl", transcript));
+    }
+    // Starts vorn, still, and opens the agent tile on the agent's tab `tab`.
+    void openTile(const std::string& tab) {
+        vorn = std::make_unique<RunningVorn>(home.path());
+        ASSERT_TRUE(vorn->ok());
+        ASSERT_TRUE(test::eventually([&] { return vorn->log().find("managing ") != std::string::npos; }, 20)) << vorn->log();
+        ASSERT_EQ(vorn->ask({{"cmd", "reduce-motion"}, {"on", true}}).value("ok", true), true);
+        int code = -1;
+        json multi = term({"multi", "open"}, &code);
+        ASSERT_EQ(code, 0) << multi.dump() << vorn->log();
+        EXPECT_EQ(multi["tabs"], json::array({tab})) << multi.dump();
+        ASSERT_TRUE(test::eventually([&] { return vorn->log().find("link: switch \u2192 " + tab + " fresh in") != std::string::npos; }, 20))
+            << vorn->log();
+    }
+};
+
 // A terminal agent's transcript in the shapes of newer CLI releases (pictures pasted in rows of their
 // own, tools without a view of their own, a stall on API errors), opened in the tile: it opens at its
 // end, as a transcript without pictures does; scrolling further down moves nothing.
 TEST(LinkTileTranscriptEndToEnd, TranscriptWithPicturesOpensAtItsEnd) {
-    test::TempDir home{"vorn-lp"};
-    test::ScopedEnv env("HOME", home.path());
-    test::ScopedEnv desk("VORN_DESK", std::string(VORN_FIXTURES_DIR) + "/desk/empty-desk.json");
-    test::ScopedEnv noSessions("VORN_SESSIONS_DIR", std::nullopt);
-    Paths::makeDirectories(home.path() + "/Library/Preferences", 0700);
-    writeFileAtomically(home.path() + "/Library/Preferences/com.telvane.vorn.json", R"({"hail.undoSeconds": 0})");
-
-    // The agent: a live process with its session file, its transcript where the agent tool keeps it.
-    auto sleeper = ChildProcess::launchDetached({"/bin/sleep", "120"}, {});
-    ASSERT_TRUE(sleeper);
-    struct Ended {
-        pid_t pid;
-        ~Ended() { ::kill(pid, SIGKILL); }
-    } ended{*sleeper};
-    const std::string cwd = home.path() + "/atlas";
-    const std::string sid = "5c2e0000-1111-4222-8333-444455556666";
-    Paths::makeDirectories(cwd);
-    Paths::makeDirectories(home.path() + "/.claude/sessions");
-    writeFileAtomically(home.path() + "/.claude/sessions/" + std::to_string(*sleeper) + ".json",
-                        json{{"pid", *sleeper}, {"sessionId", sid}, {"cwd", cwd}, {"status", "idle"},
-                             {"kind", "interactive"}, {"entrypoint", "cli"}}
-                            .dump());
+    TerminalAgentDesk agentDesk;
     const std::string picture = "iVBORw0KGgoAAAANSUhEUgAAABgAAAAQCAIAAACDRijCAAAAGklEQVR4nGN4VqFBFcQwatCoQaMGjRpEGQIA98lJH0oJrrYAAAAASUVORK5CYII=";
     std::string transcript;
     for (int i = 0; i < 12; ++i) {
@@ -178,20 +202,9 @@ TEST(LinkTileTranscriptEndToEnd, TranscriptWithPicturesOpensAtItsEnd) {
         transcript += R"({"type":"assistant",)" + at + R"(,"message":{"role":"assistant","content":[{"type":"text","text":"Seen: a warning dialog over the form."}]}})" "\n";
     }
     transcript += readWholeFile(std::string(VORN_FIXTURES_DIR) + "/transcripts/newer-cli-rows.jsonl").value_or("");
-    const std::string project = home.path() + "/.claude/projects/" + ContextGauge::projectSlug(cwd);
-    Paths::makeDirectories(project);
-    writeFileAtomically(project + "/" + sid + ".jsonl", transcript);
-
-    RunningVorn vorn(home.path());
-    ASSERT_TRUE(vorn.ok());
-    ASSERT_TRUE(test::eventually([&] { return vorn.log().find("managing ") != std::string::npos; }, 20)) << vorn.log();
-    ASSERT_EQ(vorn.ask({{"cmd", "reduce-motion"}, {"on", true}}).value("ok", true), true);
-    int code = -1;
-    json multi = term({"multi", "open"}, &code);
-    ASSERT_EQ(code, 0) << multi.dump() << vorn.log();
-    EXPECT_EQ(multi["tabs"], json::array({"ATLAS"})) << multi.dump();
-    ASSERT_TRUE(test::eventually([&] { return vorn.log().find("link: switch \u2192 ATLAS fresh in") != std::string::npos; }, 20))
-        << vorn.log();
+    ASSERT_NO_FATAL_FAILURE(agentDesk.agent("atlas", transcript));
+    ASSERT_NO_FATAL_FAILURE(agentDesk.openTile("ATLAS"));
+    RunningVorn& vorn = *agentDesk.vorn;
 
     // The transcript between the chip row and the prompt line, once it holds still.
     std::optional<CGRect> tile;
@@ -213,8 +226,42 @@ TEST(LinkTileTranscriptEndToEnd, TranscriptWithPicturesOpensAtItsEnd) {
     ASSERT_TRUE(scrolled);
     EXPECT_TRUE(*opened == *scrolled) << "the transcript opened short of its end";
 
+    int code = -1;
     json closed = term({"multi", "close"}, &code);
     EXPECT_EQ(closed["multi_term"], "closed");
+}
+
+// An older CLI's transcript, far longer than what the tile and the board read of its end, is titled by
+// the summary row at its top: the board's row shows the title, as the tile's command bar does.
+TEST(LinkTileTranscriptEndToEnd, ALongTranscriptIsTitledByTheSummaryAtItsTop) {
+    TerminalAgentDesk agentDesk;
+    std::string transcript = R"({"type":"summary","summary":"Ledger import rework","leafUuid":"m1"})" "\n";
+    for (int i = 0; i < 4000; ++i) {
+        const std::string at = R"("timestamp":"2026-05-01T10:00:00.000Z")";
+        transcript += R"({"type":"user","uuid":"m)" + std::to_string(2 * i) + R"(",)" + at +
+                      R"(,"message":{"role":"user","content":"go on with step )" + std::to_string(i) + R"("}})" "\n";
+        transcript += R"({"type":"assistant","uuid":"m)" + std::to_string(2 * i + 1) + R"(",)" + at +
+                      R"(,"message":{"role":"assistant","content":[{"type":"text","text":"Step )" + std::to_string(i) +
+                      R"( of the ledger import is done; the rows of this month read as the bank's."}]}})" "\n";
+    }
+    ASSERT_GT(transcript.size(), 2u * 524'288) << "longer than the tile's read of its end";
+    ASSERT_NO_FATAL_FAILURE(agentDesk.agent("ledger", transcript));
+    ASSERT_NO_FATAL_FAILURE(agentDesk.openTile("LEDGER"));
+    RunningVorn& vorn = *agentDesk.vorn;
+
+    int code = -1;
+    json board = term({"bridge", "open"}, &code);
+    ASSERT_EQ(code, 0) << board.dump();
+    // The board writes its cells in capitals: the row's TITLE cell, and the COMM panel of the row chosen.
+    auto reads = [&](const std::string& text) {
+        for (const auto& reading : test::driverTexts(vorn))
+            if (reading.value("text", "") == text) return true;
+        return false;
+    };
+    EXPECT_TRUE(test::eventually([&] { return reads("LEDGER IMPORT REWORK") && reads("COMM \u00B7 LEDGER IMPORT REWORK"); }, 20))
+        << json(test::driverTexts(vorn)).dump();
+    if (const char* keep = std::getenv("VORN_KEEP_SHOTS"))
+        if (auto shot = test::driverScreenshot(vorn, agentDesk.home / "shots")) (void)shot->writePNG(std::string(keep) + "/titled.png");
 }
 
 // What the tile flashes and pops up shows while the user works: a flash in HAIL's placeholder while

@@ -100,6 +100,27 @@ TEST_F(BridgeAgentsHome, BridgeAgentsDigestIsReadAgainOnlyWhenTheFileGrows) {
     EXPECT_TRUE(wm->transcriptCache.empty());
 }
 
+// Older CLIs put a session's summary row at the top of its transcript: a transcript far longer than
+// the digest's tail is still titled by it (its leaf a message of the file), and a summary of another
+// session's conversation stays out.
+TEST_F(BridgeAgentsHome, ALongTranscriptIsTitledByTheSummaryAtItsTop) {
+    const pid_t pid = agent("/work/api", "idle", at(0));
+    const std::string path = transcript(pid, "/work/api");
+    std::string body;
+    for (int i = 0; i < 6000; ++i)
+        body += R"({"type":"user","uuid":"m)" + std::to_string(i) + R"(","message":{"content":"step )" + std::to_string(i) +
+                R"( of the long migration, with words enough to fill the file"}})" "\n";
+    ASSERT_GT(body.size(), 2 * 262'144u) << "longer than the digest's tail";
+    for (const auto& [leaf, title] : std::vector<std::pair<std::string, std::optional<std::string>>>{
+             {"m1", "Database migration"}, {"m3999", "Database migration"}, {"elsewhere", std::nullopt}}) {
+        SCOPED_TRACE(leaf);
+        write(path, R"({"type":"summary","summary":"Database migration","leafUuid":")" + leaf + "\"}\n" + body);
+        auto rows = wm->bridgeAgents();
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].title, title);
+    }
+}
+
 TEST_F(BridgeAgentsHome, BlockedScanOrderAndDeclarationsFollowTheLiveAgents) {
     const pid_t late = agent("/work/late", "waiting", at(30));
     const pid_t early = agent("/work/early", "waiting", at(0));

@@ -185,7 +185,47 @@ TEST(AgentFeed, TitleFromSummaryRowsOfThisSessionsConversation) {
         for (const auto& line : c.lines) jsonl += line + "\n";
         EXPECT_EQ(AgentFeed::title(AgentStream::rows(jsonl)), c.title) << jsonl;
         EXPECT_EQ(AgentFeed::entriesFromJSONL(jsonl, 0).title, c.title) << jsonl;
+        // Read as a head and a tail that meet anywhere, or overlap, the rows title the session alike.
+        const auto rows = AgentStream::rows(jsonl);
+        for (size_t cut = 0; cut <= rows.size(); ++cut)
+            for (size_t overlap : {0, 1}) {
+                const std::vector<TranscriptRow> head(rows.begin(), rows.begin() + long(cut));
+                const std::vector<TranscriptRow> tail(rows.begin() + long(cut >= overlap ? cut - overlap : 0), rows.end());
+                EXPECT_EQ(AgentFeed::title(head, tail), c.title) << "cut at " << cut << "+" << overlap << ": " << jsonl;
+            }
     }
+}
+
+// A long transcript is read at its two ends only: the summary at its top titles it when its leaf is
+// a message of either end; what lies between is never read.
+TEST(AgentFeed, TitleFromTheHeadOfALongTranscript) {
+    auto message = [](const std::string& uuid) { return R"({"type":"user","uuid":")" + uuid + R"(","message":{"content":"go on"}})"; };
+    auto summary = [](const std::string& text, const std::string& leaf) {
+        return R"({"type":"summary","summary":")" + text + R"(","leafUuid":")" + leaf + R"("})";
+    };
+    const std::string aiTitle = R"({"type":"ai-title","aiTitle":"Parser fix"})";
+    struct Case {
+        std::vector<std::string> head, tail;
+        std::optional<std::string> title;
+    } cases[] = {
+        {{summary("Parser rework", "u2"), message("u1"), message("u2")}, {message("u900"), message("u901")}, "Parser rework"},
+        {{summary("Parser rework", "u901"), message("u1")}, {message("u900"), message("u901")}, "Parser rework"},
+        {{summary("Login page", "elsewhere"), message("u1")}, {message("u900")}, std::nullopt},
+        {{summary("Login page", "elsewhere"), summary("Parser rework", "u1"), message("u1")}, {message("u900")}, "Parser rework"},
+        {{summary("Parser rework", "u1"), message("u1")}, {aiTitle, message("u900")}, "Parser fix"},
+        {{aiTitle, message("u1")}, {summary("Later", "u1"), message("u900")}, "Later"},
+        {{summary("Parser rework", "u1"), message("u1")}, {}, "Parser rework"},
+    };
+    auto rows = [](const std::vector<std::string>& lines) {
+        std::string jsonl;
+        for (const auto& line : lines) jsonl += line + "\n";
+        return AgentStream::rows(jsonl);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.head) + " … " + ::testing::PrintToString(c.tail));
+        EXPECT_EQ(AgentFeed::title(rows(c.head), rows(c.tail)), c.title);
+    }
+    EXPECT_EQ(AgentFeed::title(rows(cases[0].tail)), std::nullopt) << "the tail alone holds no title";
 }
 
 // The API errors the agent retries on: the latest stands in the feed while it stalls, the next reply
