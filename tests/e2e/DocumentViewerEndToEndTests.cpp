@@ -33,10 +33,13 @@ struct TileLook {
     Color pixel(int px, int py) const { return shot.pixel(x + px, y + py); }
 };
 
+// vorn under a temporary HOME on the default desk, or on the desk file given.
 struct ViewerDesk {
+    explicit ViewerDesk(std::optional<std::string> deskFile = std::nullopt) : deskFile(std::move(deskFile)) {}
+    std::optional<std::string> deskFile;
     test::TempDir home{"vorn-doc"};
     test::ScopedEnv env{"HOME", home.path()};
-    test::ScopedEnv noDesk{"VORN_DESK", std::nullopt};
+    test::ScopedEnv deskEnv{"VORN_DESK", deskFile};
     RunningVorn vorn{home.path()};
 
     json driver(const json& request) const { return vorn.ask(request); }
@@ -86,15 +89,6 @@ struct ViewerDesk {
 
 test::ProgramResult vornHelper(const std::vector<std::string>& args) { return test::run_program(helper, args, {}); }
 
-// Pixels that differ between two looks at a tile of one size.
-size_t differing(const TileLook& a, const TileLook& b) {
-    size_t n = 0;
-    for (int y = 0; y < std::min(a.height, b.height); ++y)
-        for (int x = 0; x < std::min(a.width, b.width); ++x)
-            if (a.pixel(x, y) != b.pixel(x, y)) ++n;
-    return n;
-}
-
 TEST(DocumentViewerEndToEnd, ShowRendersAndAnEditRepaints) {
     ViewerDesk desk;
     ASSERT_TRUE(desk.vorn.ok());
@@ -127,45 +121,69 @@ TEST(DocumentViewerEndToEnd, ShowRendersAndAnEditRepaints) {
     }, 0.2));
 }
 
-// What the markdown marks shows on the desk: emphasised words are drawn otherwise than plain ones,
-// and a column aligned right has its text at the right edge of the table.
+// The lines of bright text in a tile's picture below its title strip, top to bottom: each a band of
+// rows holding bright pixels, the bands parted by rows holding none.
+struct Band {
+    int top = 0, bottom = 0;
+};
+bool bright(const Color& c) { return c.red + c.green + c.blue > 1.5; }
+std::vector<Band> textBands(const TileLook& b) {
+    std::vector<Band> out;
+    bool inBand = false;
+    for (int y = 30; y < b.height; ++y) {
+        bool ink = false;
+        for (int x = 0; x < b.width && !ink; ++x) ink = bright(b.pixel(x, y));
+        if (ink && !inBand) out.push_back({y, y + 1});
+        if (ink) out.back().bottom = y + 1;
+        inBand = ink;
+    }
+    return out;
+}
+// The right-most bright pixel of a band.
+int rightEdge(const TileLook& b, const Band& band) {
+    int edge = -1;
+    for (int y = band.top; y < band.bottom; ++y)
+        for (int x = 0; x < b.width; ++x)
+            if (bright(b.pixel(x, y))) edge = std::max(edge, x);
+    return edge;
+}
+// Pixels where two bands, laid over each other at their tops, differ in being bright.
+size_t bandDifference(const TileLook& b, const Band& one, const Band& other) {
+    size_t n = 0;
+    for (int dy = 0; dy < std::max(one.bottom - one.top, other.bottom - other.top); ++dy)
+        for (int x = 0; x < b.width; ++x) {
+            const bool a = one.top + dy < one.bottom && bright(b.pixel(x, one.top + dy));
+            const bool c = other.top + dy < other.bottom && bright(b.pixel(x, other.top + dy));
+            if (a != c) ++n;
+        }
+    return n;
+}
+
+// What the markdown marks shows on the desk, in one short document so that the picture is of it and
+// fits a small tile: the emphasised words are drawn otherwise than the same words plain, and a column
+// aligned right has its text at the right edge of the table (unaligned, it would start at the middle).
+// A desk of the application's own windows only: the default desk's floating windows move over the tile.
 TEST(DocumentViewerEndToEnd, EmphasisAndColumnAlignmentShow) {
-    GTEST_SKIP() << "no ink is found in the right eighth of the tile for either table since the platform "
-                    "drawing changes came in: the probe or the page is to be traced";
-    ViewerDesk desk;
+    ViewerDesk desk(std::string(VORN_FIXTURES_DIR) + "/desk/empty-desk.json");
     ASSERT_TRUE(desk.vorn.ok());
     ASSERT_TRUE(desk.ready());
     const std::string doc = desk.home / "marks.md";
-    auto showAndLook = [&](const std::string& text, const std::string& line, const std::optional<TileLook>& unlike) {
-        std::ofstream(doc, std::ios::trunc) << text;
-        if (!unlike) {
-            EXPECT_EQ(vornHelper({"show", doc}).code, 0);
-        }
-        std::optional<TileLook> seen;
-        EXPECT_TRUE(test::eventually([&] {
-            seen = desk.shows(line) ? desk.tilePicture() : std::nullopt;
-            return seen && (!unlike || seen->width != unlike->width || differing(*seen, *unlike) > 50);
-        }, 20)) << ::testing::PrintToString(desk.viewerLines());
-        return seen;
-    };
-    auto plain = showAndLook("Plain words here\n", "Plain words here", std::nullopt);
-    ASSERT_TRUE(plain);
-    EXPECT_TRUE(showAndLook("*Plain words here*\n", "Plain words here", plain)) << "the emphasis shows";
-
-    // Bright text in the right eighth of the tile, below its title strip.
-    auto rightEdgeInk = [](const TileLook& b) {
-        size_t n = 0;
-        for (int y = 60; y < std::min(b.height, 260); ++y)
-            for (int x = b.width - b.width / 8; x < b.width - 8; ++x) {
-                const Color c = b.pixel(x, y);
-                if (c.red + c.green + c.blue > 1.5) ++n;
-            }
-        return n;
-    };
-    auto left = showAndLook("| Head | Tail |\n|---|---|\n| aaaa | zzzz |\n", "aaaa | zzzz", plain);
-    auto right = showAndLook("| Head | Tail |\n|---|--:|\n| aaaa | zzzz |\n", "aaaa | zzzz", left);
-    ASSERT_TRUE(left && right);
-    EXPECT_GT(rightEdgeInk(*right), rightEdgeInk(*left) + 20) << "the right-aligned column ends at the table's edge";
+    std::ofstream(doc) << "Plain words here\n\n*Plain words here*\n\n| Head | Tail |\n|---|--:|\n| aaaa | zzzz |\n";
+    ASSERT_EQ(vornHelper({"show", doc}).code, 0);
+    const std::vector<std::string> lines{"Plain words here", "Plain words here", "Head | Tail", "aaaa | zzzz"};
+    ASSERT_TRUE(test::eventually([&] { return desk.viewerLines() == lines; }, 20)) << ::testing::PrintToString(desk.viewerLines());
+    // The desk draws the page as it is now: once the tile stands, its picture holds the four lines.
+    std::optional<TileLook> look;
+    std::vector<Band> bands;
+    EXPECT_TRUE(test::eventually([&] {
+        look = desk.tilePicture();
+        bands = look ? textBands(*look) : std::vector<Band>{};
+        return bands.size() == lines.size();
+    }, 20)) << bands.size() << " lines of text in the tile";
+    if (const char* keep = std::getenv("VORN_KEEP_SHOTS"); keep && look) (void)look->shot.writePNG(std::string(keep) + "/marks.png");
+    ASSERT_EQ(bands.size(), lines.size());
+    EXPECT_GT(bandDifference(*look, bands[0], bands[1]), 50u) << "the emphasis shows";
+    EXPECT_GE(rightEdge(*look, bands[3]), look->width - 40) << "the right-aligned column ends at the table's edge";
 }
 
 // Where pixels of one colour lie in a picture: how many, and their mean place.
