@@ -28,6 +28,7 @@ void watchForSocket(std::weak_ptr<WindowManager> weak, std::shared_ptr<LaneStart
     const std::string id = start->id();
     switch (start->fate()) {
         case LaneStart::Fate::serving:
+            if (!Paths::exists(LaneLink::sessionsFolder() + "/" + id + ".sock")) break;
             if (LinkTile* tile = wm->linkTile()) tile->linkLane(id, crew, true);
             Log::info(fmt::format("lane: + {} [{}] structured {} in {}", crew, id, agent, cwd));
             if (greet) wm->hailHolder(id, *greet);

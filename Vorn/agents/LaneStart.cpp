@@ -98,13 +98,10 @@ LaneStart::Fate LaneStart::fate() {
     // The program launched leaves once its holder has the socket in place (or has failed); the
     // holder then writes its record when its agent runs.
     if (auto record = LaneLink::record(id_); record && record->is_object()) {
-        auto holder = record->find("holder_pid");
-        if (holder != record->end() && holder->is_number_integer() && Pid::alive(holder->get<int64_t>())) {
-            fate_ = Fate::serving;
-            missing().erase(agent_);
-            FileSystem::remove(errorPath_);
-            return fate_;
-        }
+        fate_ = Fate::serving;
+        missing().erase(agent_);
+        FileSystem::remove(errorPath_);
+        return fate_;
     }
     if (Pid::alive(pid_)) return fate_;
     if (auto fd = StreamSocket::connectUnix(base + ".sock")) {

@@ -30,9 +30,10 @@ public:
 
     const std::string& id() const { return id_; }
     pid_t pid() const { return pid_; }
-    // Serving once the holder has written its record while alive; died once the holder is gone
-    // without one. A holder that died is cleared up (its socket and record files removed) and its
-    // reason remembered for its vendor when this is first seen.
+    // Serving once the holder has written its record; died once, without a record, the program
+    // launched has left and nothing takes a connection on the session's socket. A holder that died is
+    // cleared up (its socket and record files removed) and its reason remembered for its vendor when
+    // this is first seen.
     Fate fate();
     // Why the holder ended: the last line it wrote to its standard error, or a plain sentence.
     const std::string& reason() const { return reason_; }

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <thread>
+#include <tuple>
 
 #include <nlohmann/json.hpp>
 
@@ -45,7 +46,7 @@ json term(const std::vector<std::string>& words) {
 
 json readJson(const std::string& path) { return json::parse(readWholeFile(path).value_or(""), nullptr, false); }
 
-// The live session records of the agent tool whose working folder is `cwd`, oldest first.
+// The live session records of the agent tool whose working folder is `cwd`.
 std::vector<json> sessionsIn(const std::string& home, const std::string& cwd) {
     std::vector<json> out;
     for (const auto& name : FileSystem::list(home + "/.claude/sessions")) {
@@ -53,7 +54,6 @@ std::vector<json> sessionsIn(const std::string& home, const std::string& cwd) {
         if (r.is_object() && r.value("cwd", "") == cwd && r.value("pid", 0) > 1 && ::kill(r.value("pid", 0), 0) == 0)
             out.push_back(r);
     }
-    std::sort(out.begin(), out.end(), [](const json& a, const json& b) { return a.value("pid", 0) < b.value("pid", 0); });
     return out;
 }
 
@@ -109,8 +109,20 @@ TEST(AgentTabsRestartEndToEnd, NamesModesAndEndsThroughACrash) {
         EXPECT_EQ(term({"new", "--cwd", shop, "--", "claude"}).value("crew", ""), "SHOP");
         ASSERT_TRUE(test::eventually([&] { return sessionsIn(home.path(), cart).size() == 2 && sessionsIn(home.path(), shop).size() == 1; }, 30))
             << first.log();
-        older = sessionsIn(home.path(), cart)[0];
-        newer = sessionsIn(home.path(), cart)[1];
+        // The agents by the crews of their holders (their process ids say nothing of which came first).
+        const auto crewAgent = [&](const std::string& crew) {
+            for (const auto& name : FileSystem::list(sessions)) {
+                const json r = readJson(sessions + "/" + name);
+                if (r.is_object() && r.value("crew", "") == crew)
+                    for (const json& s : sessionsIn(home.path(), cart))
+                        if (s.value("pid", -1) == r.value("pid", 0)) return std::make_pair(r, s);
+            }
+            return std::make_pair(json(), json());
+        };
+        json olderHolder;
+        std::tie(olderHolder, older) = crewAgent("CART");
+        newer = crewAgent("CART\u00B72").second;
+        ASSERT_TRUE(older.is_object() && newer.is_object()) << first.log();
         ASSERT_EQ(term({"multi", "open"}).value("multi_term", ""), "open");
         json tabs;
         ASSERT_TRUE(test::eventually([&] {
@@ -125,15 +137,9 @@ TEST(AgentTabsRestartEndToEnd, NamesModesAndEndsThroughACrash) {
         }, 20)) << first.log();
 
         // The crash: vorn and the older CART claude with its holder, at once.
-        json olderHolder;
-        for (const auto& name : FileSystem::list(sessions)) {
-            const json r = readJson(sessions + "/" + name);
-            if (r.is_object() && r.value("crew", "") == "CART") olderHolder = r;
-        }
         ASSERT_GT(olderHolder.value("holder_pid", 0), 1) << olderHolder;
         first.killHard();
         ::kill(older.value("pid", 0), SIGKILL);
-        ::kill(olderHolder.value("pid", 0), SIGKILL);
         ::kill(olderHolder.value("holder_pid", 0), SIGKILL);
         ASSERT_TRUE(test::eventually([&] { return ::kill(olderHolder.value("holder_pid", 0), 0) != 0; }, 10));
     }
