@@ -108,6 +108,10 @@ struct BusyHost : ThoughtsHost {
         return std::nullopt;
     }
     std::optional<nlohmann::json> laneRecord(const std::string&) override { return std::nullopt; }
+    bool laneAnswers(const std::string&) override { return false; }
+    std::optional<std::string> laneRefusal(const std::string&, const std::optional<std::string>&) override {
+        return std::nullopt;
+    }
     void flashConsoles(const std::string&) override {}
     std::optional<std::string> defaultString(const std::string&) override { return std::nullopt; }
 };

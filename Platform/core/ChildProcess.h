@@ -65,11 +65,13 @@ void initChildAttributes(posix_spawnattr_t& attr, short flags);
 void run(ProcessSpec spec, std::function<void(ProcessResult)> done, RunLoop& loop = RunLoop::main());
 
 // Starts a program that goes its own way (a daemon that outlives the caller): standard input, output
-// and error on the null device, `environment` as its whole environment, a process group of its own.
+// and error on the null device (standard error into the file `standardErrorPath` instead when one is
+// given, made or emptied), `environment` as its whole environment, a process group of its own.
 // Nobody waits for it: a helper thread only reaps it when it ends. The refusal says why it could not
 // be started.
 Result<pid_t, std::string> launchDetached(const std::vector<std::string>& argv,
-                                          const std::map<std::string, std::string>& environment);
+                                          const std::map<std::string, std::string>& environment,
+                                          const std::string& standardErrorPath = {});
 
 }  // namespace ChildProcess
 

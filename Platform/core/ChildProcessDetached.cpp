@@ -12,7 +12,8 @@
 namespace vorn::ChildProcess {
 
 Result<pid_t, std::string> launchDetached(const std::vector<std::string>& argv,
-                                          const std::map<std::string, std::string>& environment) {
+                                          const std::map<std::string, std::string>& environment,
+                                          const std::string& standardErrorPath) {
     if (argv.empty() || argv[0].empty()) return tl::unexpected(std::string("no program"));
     std::vector<std::string> envText;
     for (const auto& [k, v] : environment) envText.push_back(k + "=" + v);
@@ -26,7 +27,11 @@ Result<pid_t, std::string> launchDetached(const std::vector<std::string>& argv,
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    if (standardErrorPath.empty())
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    else
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, standardErrorPath.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawnattr_t attr;
     initChildAttributes(attr, POSIX_SPAWN_SETPGROUP);
     pid_t pid = -1;

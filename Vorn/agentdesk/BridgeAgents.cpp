@@ -10,6 +10,7 @@
 #include "Platform/files/FileSystem.h"
 #include "Platform/files/Paths.h"
 #include "Platform/files/ReadOnlyFile.h"
+#include "Vorn/agents/LaneLink.h"
 #include "Vorn/agents/Pid.h"
 #include "Vorn/agents/TermTile.h"
 #include "Vorn/agents/TranscriptTailFile.h"
@@ -35,9 +36,14 @@ struct Held {
 std::map<int64_t, Held> holderMap(const WindowManager& wm) {
     std::map<int64_t, Held> out;
     for (const auto& [id, tile] : wm.terms) {
-        const auto& record = tile->record();
-        auto pid = record.is_object() ? JsonPick::integral(record, "pid") : std::nullopt;
-        if (pid) out.emplace(*pid, Held{id, tile->crew});
+        // A tile just reattached has not had its holder's first status yet: the record file on disk
+        // names the same agent, so the crew name holds from the first look on.
+        const auto& live = tile->record();
+        int64_t pid = live.is_object() ? JsonPick::integral(live, "pid").value_or(0) : 0;
+        if (pid == 0)
+            if (auto stored = LaneLink::record(id); stored && stored->is_object())
+                pid = JsonPick::integral(*stored, "pid").value_or(0);
+        if (pid != 0) out.emplace(pid, Held{id, tile->crew});
     }
     return out;
 }

@@ -70,6 +70,9 @@ void updateLedger(WindowManager& wm, const std::string& home, const std::vector<
     for (const auto& id : wm.ledger.update(live, now, booted)) {
         auto entry = wm.ledger.entries.find(id);
         if (entry == wm.ledger.entries.end()) continue;
+        // Ended from the desk (its /exit sent and its going seen) before this tick noticed it gone:
+        // nothing to judge, and nothing to offer.
+        if (entry->second.endedCleanly) continue;
         auto path = AgentRecord::transcriptPath(home, entry->second.cwd, id);
         auto text = path ? tail(*path, SessionLedger::kTranscriptTailBytes) : std::nullopt;
         if (text && SessionLedger::endedWithExit(*text)) wm.ledger.markEnded(id);

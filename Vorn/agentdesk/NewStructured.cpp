@@ -1,11 +1,12 @@
-// A structured agent session: a lane holder started for an agent kind, watched for its socket every
-// 0.25 s (41 looks in all) and tabbed in the agent tile once it listens.
+// A structured agent session: a lane holder started for an agent kind, watched every 0.25 s (41 looks
+// in all) and tabbed in the agent tile once it serves; one that ends before that gets no tab.
 #include <fmt/format.h>
 
 #include "Platform/core/ChildProcess.h"
 #include "Platform/files/Paths.h"
 #include "Platform/system/Environment.h"
 #include "Vorn/agents/LaneLink.h"
+#include "Vorn/agents/LaneStart.h"
 #include "Vorn/agents/TermTile.h"
 #include "Vorn/agenttile/LinkTile.h"
 #include "Vorn/shell/Log.h"
@@ -20,19 +21,27 @@ namespace {
 constexpr double kSocketLook = 0.25;
 constexpr int kLastLook = 40;
 
-void watchForSocket(std::weak_ptr<WindowManager> weak, std::string id, std::string crew, std::string agent,
-                    std::string cwd, std::optional<std::string> greet, int attempt) {
+void watchForSocket(std::weak_ptr<WindowManager> weak, std::shared_ptr<LaneStart> start, std::string crew,
+                    std::string agent, std::string cwd, std::optional<std::string> greet, int attempt) {
     auto wm = weak.lock();
     if (!wm) return;
-    if (Paths::exists(LaneLink::sessionsFolder() + "/" + id + ".sock")) {
-        if (LinkTile* tile = wm->linkTile()) tile->linkLane(id, crew, true);
-        Log::info(fmt::format("lane: + {} [{}] structured {} in {}", crew, id, agent, cwd));
-        if (greet) wm->hailHolder(id, *greet);
-        return;
+    const std::string id = start->id();
+    switch (start->fate()) {
+        case LaneStart::Fate::serving:
+            if (!Paths::exists(LaneLink::sessionsFolder() + "/" + id + ".sock")) break;
+            if (LinkTile* tile = wm->linkTile()) tile->linkLane(id, crew, true);
+            Log::info(fmt::format("lane: + {} [{}] structured {} in {}", crew, id, agent, cwd));
+            if (greet) wm->hailHolder(id, *greet);
+            return;
+        case LaneStart::Fate::died:
+            // No tab for a session that is not there; the holder's own words say why.
+            wm->flashConsoles("STRUCTURED \u00B7 " + UnicodeText::upper(crew) + " \u00B7 COULD NOT START");
+            return;
+        case LaneStart::Fate::starting: break;
     }
     if (attempt >= kLastLook) return Log::warn("lane: " + id + " never opened its socket");
-    wm->loop().after(kSocketLook, [weak, id, crew, agent, cwd, greet, attempt] {
-        watchForSocket(weak, id, crew, agent, cwd, greet, attempt + 1);
+    wm->loop().after(kSocketLook, [weak, start, crew, agent, cwd, greet, attempt] {
+        watchForSocket(weak, start, crew, agent, cwd, greet, attempt + 1);
     });
 }
 
@@ -47,6 +56,12 @@ std::optional<std::string> WindowManager::newStructured(const std::string& cwd, 
         flashConsoles("STRUCTURED · NEEDS QUON-ZIRE");
         return std::nullopt;
     }
+    // A vendor whose holder told us it cannot be found is not tried again until that may have changed.
+    if (auto why = LaneStart::knownMissing(agent)) {
+        flashConsoles("STRUCTURED · " + UnicodeText::upper(agent) + " NOT FOUND");
+        Log::warn("lane: not starting " + agent + " \u2014 " + *why);
+        return std::nullopt;
+    }
     const std::string id = drawSessionId();
     const std::string project = AgentRecord::projectName(cwd);
     const std::string base = crew ? *crew : agent == "claude" ? project : project + "\u00B7" + UnicodeText::upper(agent);
@@ -59,14 +74,16 @@ std::optional<std::string> WindowManager::newStructured(const std::string& cwd, 
         argv.push_back("--");
         argv.insert(argv.end(), claudeArgs.begin(), claudeArgs.end());
     }
-    auto launched = ChildProcess::launchDetached(argv, HolderEnvironment::laneSet(Environment::all()));
+    auto launched = LaneStart::launch(argv, HolderEnvironment::laneSet(Environment::all()), id, agent);
     if (!launched) {
         flashConsoles("STRUCTURED · COULD NOT START");
         Log::warn("lane: " + launched.error());
         return std::nullopt;
     }
     std::weak_ptr<WindowManager> weak = weak_from_this();
-    loop_.after(kSocketLook, [weak, id, name, agent, cwd, greet] { watchForSocket(weak, id, name, agent, cwd, greet, 0); });
+    loop_.after(kSocketLook, [weak, start = *launched, name, agent, cwd, greet] {
+        watchForSocket(weak, start, name, agent, cwd, greet, 0);
+    });
     return id;
 }
 

@@ -19,6 +19,7 @@
 
 #include "VornCore/agents/LobbyRole.h"
 #include "VornCore/agents/RemoteLobbyRules.h"
+#include "Vorn/agents/RemotePort.h"
 #include "VornCore/agents/RemoteViewer.h"
 #include "VornCore/transcripts/LaneStream.h"
 
@@ -63,7 +64,7 @@ public:
     std::optional<LobbyRole> role;
     Transport remoteTransport = Transport::ssh;
     // The far server's port for a direct TCP lane (tests run servers on other ports).
-    uint16_t remotePort = RemoteViewer::port;
+    uint16_t remotePort = remoteServerPort();
     bool connected = false;
     // The connection ended after it was open (the holder went or closed the lane).
     bool closed = false;

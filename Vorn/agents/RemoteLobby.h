@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Vorn/agents/RemotePort.h"
 #include "VornCore/Result.h"
 #include "VornCore/agents/RemoteLobbyRules.h"
 #include "VornCore/agents/RemoteViewer.h"
@@ -55,7 +56,7 @@ public:
     std::set<std::string> inFlight;
     int polls = 0;
     // The port of the hosts' remote-session servers (tests run them on other ports).
-    uint16_t serverPort = RemoteViewer::port;
+    uint16_t serverPort = remoteServerPort();
 
 private:
     RemoteLobby() = default;

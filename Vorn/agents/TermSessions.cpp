@@ -231,6 +231,10 @@ std::vector<std::pair<std::string, std::string>> WindowManager::laneHolders() {
         auto lane = record.find("lane");
         if (lane == record.end() || !lane->is_string() || *lane != "agent") continue;
         if (!SessionIds::isHolderId(id) || !Paths::exists(LaneLink::sessionsFolder() + "/" + id + ".sock")) continue;
+        // A holder killed outright leaves its socket file behind: one known to be dead holds no name.
+        if (auto holder = record.find("holder_pid");
+            holder != record.end() && holder->is_number_integer() && !Pid::alive(holder->get<int64_t>()))
+            continue;
         auto state = record.find("agent_state");
         if (state != record.end() && state->is_string() && *state == "EXITED") continue;
         auto crew = record.find("crew");

@@ -11,6 +11,7 @@
 #include "Platform/graphics/Transition.h"
 #include "Platform/ui/Menu.h"
 #include "Platform/ui/Pasteboard.h"
+#include "Platform/ui/TextsDriverCommand.h"
 #include "Platform/ui/URLOpener.h"
 #include "Vorn/agenttile/SwitchStrip.h"
 #include "Vorn/theme/MotionPreference.h"
@@ -234,7 +235,21 @@ std::string ChipRow::age(std::optional<Date> t, Date now) { return ChipFacts::ag
 
 Date ChipRow::now() const { return RunLoop::main().clock().wallNow(); }
 
-ChipRow::ChipRow(CGRect frame) : View(frame) { setWantsLayer(true); }
+ChipRow::ChipRow(CGRect frame) : View(frame) {
+    setWantsLayer(true);
+    // The desk driver reads the row as its chips, each label with its value.
+    static const bool readable = [] {
+        TextsDriverCommand::addReader([](const View& view) -> std::optional<std::string> {
+            const auto* row = dynamic_cast<const ChipRow*>(&view);
+            if (!row) return std::nullopt;
+            std::string text;
+            for (const auto& [label, value] : row->chips) text += (text.empty() ? "" : "  ") + label + " " + value;
+            return text;
+        });
+        return true;
+    }();
+    (void)readable;
+}
 
 ChipRow::~ChipRow() { stopAger(); }
 

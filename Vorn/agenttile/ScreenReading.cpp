@@ -214,11 +214,16 @@ void LinkTile::screenAnswer(int index) {
 
 void LinkTile::readMode(std::function<void(std::optional<std::string>)> then) {
     std::weak_ptr<LinkTile> weak = weak_from_this();
-    readScreen(std::nullopt, [weak, then](std::optional<std::string> text) {
+    const auto* tab = currentTab();
+    const std::string asked = tab ? pillKey(*tab) : std::string();
+    readScreen(std::nullopt, [weak, then, asked](std::optional<std::string> text) {
         auto t = weak.lock();
         if (!t) return;
         std::optional<std::string> mode = text ? SessionControls::mode(*text) : std::nullopt;
-        if (mode && t->chips->liveMode != mode) {
+        // A screen read for a tab the user has left since says nothing of the tab shown now.
+        const auto* now = t->currentTab();
+        const bool stillShown = now && t->pillKey(*now) == asked;
+        if (mode && stillShown && t->chips->liveMode != mode) {
             t->chips->liveMode = mode;
             t->chips->rebuildChips();
         }

@@ -471,7 +471,9 @@ void StreamView::drawRow(GraphicsContext& ctx, std::size_t index, const CGRect& 
             for (const StreamRender::Pill& pill : rowPills) {
                 const CGRect rect(x, top, pill.width, 24);
                 SRGBColour labelColour = C.withAlpha(0.45);
-                if (pill.chosen || item.open) {
+                // Filled only where a click answers: a question that cannot be answered from here
+                // shows its options as outlines.
+                if (pill.chosen || answerable) {
                     TileDrawing::fillRounded(ctx, rect, 12, C);
                     labelColour = Theme::ink(C);
                 } else {

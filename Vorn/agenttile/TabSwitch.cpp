@@ -3,6 +3,7 @@
 #include "Vorn/agenttile/LinkTile.h"
 
 #include "Platform/core/RunLoop.h"
+#include "Vorn/agenttile/ChipRow.h"
 #include "Vorn/agenttile/StreamView.h"
 #include "Vorn/agents/TermFrameView.h"
 #include "Vorn/agenttile/SwipeScrollView.h"
@@ -53,7 +54,11 @@ void LinkTile::switchTo(int i) {
         refreshTray();
         return;
     }
-    if (!same) slideSwitch(i > current);
+    if (!same) {
+        slideSwitch(i > current);
+        // The mode read off one terminal's screen belongs to that tab only.
+        chips->liveMode.reset();
+    }
     current = i;
     Session& tab = sessions[size_t(i)];
     if (tab.remote && tab.lane && !tab.lane->connected && !tab.lane->connectError) {

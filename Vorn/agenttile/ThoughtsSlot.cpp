@@ -41,7 +41,8 @@ void LinkTile::refreshThoughts(bool force) {
         thoughtsDrawer->handTarget = target;
         thoughtsDrawer->paint();
     }
-    thoughtsDrawer->refresh(thoughtsRoot(), thoughts->sidecar, thoughts->version, &Thoughts::partnerLive, force);
+    thoughtsDrawer->refresh(thoughtsRoot(), thoughts->sidecar, thoughts->version,
+                            [store = thoughts](const std::string& id) { return store->partnerLive(id); }, force);
 }
 
 void LinkTile::zeraThoughts() {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <random>
-#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -17,6 +16,7 @@
 #include "VornCore/ask/AskAgentPermit.h"
 #include "VornCore/text/UnicodeText.h"
 #include "Vorn/agents/LaneLink.h"
+#include "Vorn/agents/Pid.h"
 #include "Vorn/desk/KespDoor.h"
 #include "Vorn/shell/AgentHelper.h"
 #include "Vorn/shell/Log.h"
@@ -92,6 +92,9 @@ std::optional<std::string> AskAgent::existingHolder() {
         auto crew = record->find("crew");
         if (lane == record->end() || !lane->is_string() || *lane != "agent") continue;
         if (crew == record->end() || !crew->is_string() || *crew != "ASK") continue;
+        // A holder killed outright leaves its socket file: only a live holder is worth attaching to.
+        auto holder = record->find("holder_pid");
+        if (holder != record->end() && holder->is_number_integer() && !Pid::alive(holder->get<int64_t>())) continue;
         if (Paths::exists(socketOf(id))) return id;
     }
     return std::nullopt;
@@ -119,9 +122,10 @@ std::map<std::string, std::string> AskAgent::scrubbedEnvironment(std::map<std::s
     return env;
 }
 
-std::optional<std::string> AskAgent::spawn() {
+Result<std::string, std::string> AskAgent::spawn() {
     auto holder = holderProgram ? holderProgram() : WindowManager::laneHolderPath();
-    if (!holder) return std::nullopt;
+    if (!holder) return tl::unexpected(std::string("needs Vorn's quon holder"));
+    if (auto why = LaneStart::knownMissing("claude")) return tl::unexpected(*why);
     std::random_device rd;
     char id[9];
     std::snprintf(id, sizeof id, "%08x", static_cast<unsigned>(rd()));
@@ -129,11 +133,12 @@ std::optional<std::string> AskAgent::spawn() {
     std::vector<std::string> argv = {*holder};
     for (auto& a : holderArguments(id, m, mcpConfig())) argv.push_back(a);
     Paths::makeDirectories(LaneLink::sessionsFolder());
-    auto launched = ChildProcess::launchDetached(argv, scrubbedEnvironment(Environment::all()));
+    auto launched = LaneStart::launch(argv, scrubbedEnvironment(Environment::all()), id, "claude");
     if (!launched) {
         Log::warn("ask-agent: could not start: " + launched.error());
-        return std::nullopt;
+        return tl::unexpected("could not start the session holder: " + launched.error());
     }
+    starting = *launched;
     Log::info("ask-agent: + ASK [" + std::string(id) + "] CLAUDE \u00B7 " + U::upper(m) + ", restricted, MCP kesp + vorn");
     return std::string(id);
 }
@@ -155,46 +160,49 @@ bool AskAgent::attach(const std::string& id) {
 }
 
 void AskAgent::warm() {
-    if (lane || warming) return;
+    if (lane || starting) return;
     if (auto id = existingHolder(); id && attach(*id)) return;
-    if (auto id = spawn()) {
-        warming = id;
-        pollWarm(*id, 0);
-    }
+    if (auto id = spawn()) pollStart(*id, 0);
 }
 
-void AskAgent::pollWarm(const std::string& id, int tries) {
-    if (warming != id || lane) return;
-    if ((Paths::exists(socketOf(id)) && attach(id)) || tries > 59) {
-        warming.reset();
-        return;
+void AskAgent::whenReady(Ready done) {
+    if (lane) return done(lane, "");
+    ready_.push_back(std::move(done));
+    if (starting) return;
+    if (auto id = existingHolder(); id && attach(*id)) return settle("");
+    auto id = spawn();
+    if (!id) return settle(id.error());
+    pollStart(*id, 0);
+}
+
+void AskAgent::settle(const std::string& why) {
+    auto waiting = std::move(ready_);
+    ready_.clear();
+    for (auto& done : waiting) done(lane, lane ? std::string() : why);
+}
+
+void AskAgent::pollStart(const std::string& id, int tries) {
+    if (!starting || starting->id() != id || lane) return;
+    // A holder that ended before it served leaves its reason; one that serves is taken.
+    const LaneStart::Fate fate = starting->fate();
+    if (fate == LaneStart::Fate::died) {
+        const std::string why = starting->reason();
+        starting.reset();
+        return settle(why);
+    }
+    if (fate == LaneStart::Fate::serving && attach(id)) {
+        starting.reset();
+        return settle("");
+    }
+    if (tries >= startLooks) {
+        starting.reset();
+        Log::warn("ask-agent: ASK [" + id + "] did not come up");
+        return settle("its session did not come up");
     }
     std::weak_ptr<AskAgent> weak = weak_from_this();
     RunLoop::main().after(0.1, [weak, id, tries] {
-        if (auto self = weak.lock()) self->pollWarm(id, tries + 1);
+        if (auto self = weak.lock()) self->pollStart(id, tries + 1);
     });
-}
-
-std::shared_ptr<LaneLink> AskAgent::ensureLane() {
-    if (lane) return lane;
-    std::optional<std::string> id = warming;
-    if (!id) {
-        if (auto found = existingHolder(); found && attach(*found)) return lane;
-        id = warming ? warming : spawn();
-        if (!id) return nullptr;
-    }
-    warming.reset();
-    for (int i = 0; i < 40; ++i) {
-        if (Paths::exists(socketOf(*id))) {
-            auto link = LaneLink::make(*id);
-            if (link->connect()) {
-                take(std::move(link), *id);
-                return lane;
-            }
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return nullptr;
 }
 
 void AskAgent::send(const std::string& question, std::function<void(const std::string&)> reply) {

@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "Vorn/agents/LaneStart.h"
+#include "VornCore/Result.h"
+
 namespace vorn {
 
 class LaneLink;
@@ -29,7 +32,6 @@ public:
     Permit onPermit;
     size_t sentAt = 0;
     std::optional<std::string> permitShown;
-    std::optional<std::string> warming;
 
     static const std::vector<std::string>& readOnlyTools();
     static const std::string& systemPrompt();
@@ -37,8 +39,14 @@ public:
     // Where the session holder is (the window manager's lane holder; tests put theirs in).
     std::function<std::optional<std::string>()> holderProgram;
 
+    // Attaches to a running ASK session or starts one, unless one is starting or the vendor is known
+    // to be missing.
     void warm();
-    std::shared_ptr<LaneLink> ensureLane();
+    // The lane once it is there (at once when it is), or why there is none: the holder's own reason
+    // when it ended before it served, also at once while nothing it depends on has changed since.
+    // Never waits: `done` runs later on the main loop when a session has to come up first.
+    using Ready = std::function<void(std::shared_ptr<LaneLink> lane, const std::string& why)>;
+    void whenReady(Ready done);
     // Sets `waiting` and `sentAt` and sends the question; arms the turn's time limit.
     void send(const std::string& question, std::function<void(const std::string&)> reply);
 
@@ -46,7 +54,8 @@ public:
     static std::string dir();
     std::string mcpConfig();
     std::optional<std::string> existingHolder();
-    std::optional<std::string> spawn();
+    // Starts a holder; the refusal says why none could be started.
+    Result<std::string, std::string> spawn();
     bool attach(const std::string& id);
     void changed();
 
@@ -55,10 +64,16 @@ public:
     // The application's environment without what marks a process as running inside an agent.
     static std::map<std::string, std::string> scrubbedEnvironment(std::map<std::string, std::string> env);
 
+    // The holder being started, while it has not served yet.
+    std::shared_ptr<LaneStart> starting;
+    static inline int startLooks = 60;
+
 private:
     AskAgent() = default;
-    void pollWarm(const std::string& id, int tries);
+    void pollStart(const std::string& id, int tries);
     void take(std::shared_ptr<LaneLink> lane, const std::string& id);
+    void settle(const std::string& why);
+    std::vector<Ready> ready_;
     uint64_t turn_ = 0;
 };
 

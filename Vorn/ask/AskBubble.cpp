@@ -4,6 +4,7 @@
 
 #include "Platform/graphics/GraphicsContext.h"
 #include "Platform/graphics/TextLayout.h"
+#include "Platform/ui/TextsDriverCommand.h"
 #include "Vorn/theme/SkinDrawing.h"
 #include "Vorn/theme/Theme.h"
 
@@ -25,6 +26,15 @@ CGSize measure(const std::string& text, const Font& font, double maxWidth) {
 
 AskLabel::AskLabel(std::string text, Font font, Color color, double maxWidth)
     : text_(std::move(text)), font_(std::move(font)), color_(color), maxWidth_(maxWidth) {
+    // The desk driver reads what the thread says as it reads a text field.
+    static const bool readable = [] {
+        TextsDriverCommand::addReader([](const View& view) -> std::optional<std::string> {
+            if (const auto* label = dynamic_cast<const AskLabel*>(&view)) return label->text();
+            return std::nullopt;
+        });
+        return true;
+    }();
+    (void)readable;
     size_ = measure(text_, font_, maxWidth_);
     setFrameSize(size_);
 }

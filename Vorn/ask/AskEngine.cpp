@@ -487,12 +487,14 @@ void AskEngine::askAgent(const std::string& question, bool spoken, int turn) {
         self->present();
         if (spoken) self->say(split.say.value_or(split.body));
     };
-    if (agent->ensureLane()) {
-        agent->send(question, onReply);
+    std::weak_ptr<AskAgent> asking = agent;
+    agent->whenReady([asking, question, label, onReply](std::shared_ptr<LaneLink> lane, const std::string& why) {
+        auto a = asking.lock();
+        if (!a) return;
+        if (!lane) return onReply("\u2298 The ASK agent couldn't start (" + why + ").");
+        a->send(question, onReply);
         Log::info("ask-agent: \u2192 " + label + ": " + question);
-    } else {
-        onReply("\u2298 The ASK agent couldn't start (needs Vorn's quon holder).");
-    }
+    });
 }
 
 void AskEngine::say(const std::string& text) {

@@ -1,15 +1,21 @@
 #include "Vorn/thoughts/DeskThoughtsHost.h"
 
+#include <unistd.h>
+
 #include <nlohmann/json.hpp>
 
 #include "Platform/files/UserDefaults.h"
+#include "Platform/net/StreamSocket.h"
 #include "Vorn/agents/LaneLink.h"
+#include "Vorn/agents/LaneStart.h"
 #include "Vorn/agents/LinkDesk.h"
 #include "Vorn/agenttile/LinkTile.h"
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn {
 namespace {
+
+constexpr double kStartWatch = 3.0;
 
 class DeskThoughtsHost final : public ThoughtsHost {
 public:
@@ -58,6 +64,20 @@ public:
         return wm->newStructured(cwd, agent, crew, args, greet);
     }
     std::optional<nlohmann::json> laneRecord(const std::string& id) override { return LaneLink::record(id); }
+    bool laneAnswers(const std::string& id) override {
+        auto fd = StreamSocket::connectUnix(LaneLink::sessionsFolder() + "/" + id + ".sock");
+        if (!fd) return false;
+        ::close(*fd);
+        return true;
+    }
+    std::optional<std::string> laneRefusal(const std::string& agent, const std::optional<std::string>& id) override {
+        if (!id) return LaneStart::knownMissing(agent);
+        // A holder that cannot find its vendor ends within moments; one still starting after this
+        // long is taken to be coming up.
+        auto start = LaneStart::find(*id);
+        if (start && start->await(kStartWatch) == LaneStart::Fate::died) return start->reason();
+        return std::nullopt;
+    }
     void flashConsoles(const std::string& text) override {
         if (auto wm = wm_.lock()) wm->flashConsoles(text);
     }

@@ -83,7 +83,7 @@ CommandResult Thoughts::renderDrawer(const std::string& path, const std::string&
         drawer->handTarget = target;
         drawer->paint();
     }
-    drawer->refresh(root, sidecar, version, &Thoughts::partnerLive, true);
+    drawer->refresh(root, sidecar, version, [this](const std::string& id) { return partnerLive(id); }, true);
     drawer->layoutSubtreeIfNeeded();
     drawer->layout();
     const double mediaTime = currentMediaTime();

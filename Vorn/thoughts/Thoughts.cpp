@@ -44,8 +44,7 @@ std::string Thoughts::defaultSidecarPath() { return Paths::home() + "/Library/Ap
 
 bool Thoughts::partnerLive(const std::string& sessionID) {
     if (sessionID.empty() || sessionID.find('/') != std::string::npos) return false;
-    return FileSystem::attributes(Paths::home() + "/Library/Application Support/Vorn/sessions/" + sessionID + ".sock")
-        .has_value();
+    return host_->laneAnswers(sessionID);
 }
 
 std::string Thoughts::today() const {
@@ -165,6 +164,10 @@ CommandResult Thoughts::start(int64_t id, const std::string& root, const std::st
                                            "--append-system-prompt", Ideas::partnerPrompt()};
     auto session = host_->newStructured(root, "claude", "THINK\u00B7" + project(root), args,
                                         Ideas::partnerKickoff(*idea, root));
+    // The vendor's holder says why it could not start (at once when it said so before): no partner
+    // is recorded for a session that is not there.
+    if (auto why = host_->laneRefusal("claude", session))
+        return CommandResult::refusal(ReplyCode::notFound, "the design partner could not start: " + *why);
     if (!session) return CommandResult::refusal(ReplyCode::failed, "the design partner could not start");
     sidecar.entry(key).partner = *session;
     save();

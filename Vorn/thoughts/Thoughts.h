@@ -50,7 +50,7 @@ public:
     // One delivery pass over the waiting hand-offs, oldest first.
     void deliver();
     // Whether the partner session's socket file exists.
-    static bool partnerLive(const std::string& sessionID);
+    bool partnerLive(const std::string& sessionID);
     // Today in the local time zone, Gregorian, "yyyy-MM-dd".
     std::string today() const;
 

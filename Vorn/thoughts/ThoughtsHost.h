@@ -49,6 +49,13 @@ public:
                                                      const std::string& greet) = 0;
     // The holder's record of a session (the file beside its socket), or none.
     virtual std::optional<nlohmann::json> laneRecord(const std::string& id) = 0;
+    // Whether a live holder takes a connection on session `id`'s socket (a killed holder leaves the
+    // file behind).
+    virtual bool laneAnswers(const std::string& id) = 0;
+    // Why a structured session of `agent` cannot come up: for the session `id` just started, what its
+    // holder said when it ended before it served (watched for a short while); without one, why the
+    // vendor is known to be missing. None when nothing speaks against it.
+    virtual std::optional<std::string> laneRefusal(const std::string& agent, const std::optional<std::string>& id) = 0;
 
     virtual void flashConsoles(const std::string& text) = 0;
     virtual std::optional<std::string> defaultString(const std::string& key) = 0;

@@ -16,6 +16,7 @@
 #include "VornCore/theme/Palette.h"
 #include "e2e/ProgramRun.h"
 #include "support/TestSupport.h"
+#include "support/UnixLine.h"
 #include "tests/e2e/RunningVorn.h"
 
 namespace vorn {
@@ -74,17 +75,27 @@ struct EndSessions {
     }
 };
 
+// A private home for the running program with the stand-in desk tool and voice tool, the session
+// holder, and `claude` as the vendor's program (none: not set).
+struct AskHome {
+    explicit AskHome(const std::string& prefix, const std::optional<std::string>& claude)
+        : home(prefix), env("HOME", home.path()), kespLog("KESP_LOG", home / "kesp.log"),
+          gorbLog("GORB_LOG", home / "gorb.log"), claudeBin("QUON_CLAUDE_BIN", claude) {}
+    test::TempDir home;
+    test::ScopedEnv env;
+    test::ScopedEnv noDesk{"VORN_DESK", std::nullopt};
+    test::ScopedEnv sessions{"VORN_SESSIONS_DIR", std::nullopt};
+    test::ScopedEnv kesp{"VORN_KESP", fixture("kesp/kesp")};
+    test::ScopedEnv kespLog;
+    test::ScopedEnv gorbLog;
+    test::ScopedEnv holder{"VORN_LANE_HOLDER", std::string(VORN_BIN_DIR) + "/quon-hold"};
+    test::ScopedEnv claudeBin;
+    test::ScopedEnv mcp{"QUON_CLAUDE_MCP_CONFIG", std::nullopt};
+};
+
 TEST(AskEndToEnd, DeskToolVoiceWakeAndTheAskLane) {
-    test::TempDir home{"vorn-ask-e2e"};
-    test::ScopedEnv env("HOME", home.path());
-    test::ScopedEnv noDesk("VORN_DESK", std::nullopt);
-    test::ScopedEnv sessions("VORN_SESSIONS_DIR", std::nullopt);
-    test::ScopedEnv kesp("VORN_KESP", fixture("kesp/kesp"));
-    test::ScopedEnv kespLog("KESP_LOG", home / "kesp.log");
-    test::ScopedEnv gorbLog("GORB_LOG", home / "gorb.log");
-    test::ScopedEnv holder("VORN_LANE_HOLDER", std::string(VORN_BIN_DIR) + "/quon-hold");
-    test::ScopedEnv claude("QUON_CLAUDE_BIN", fixture("quon-zire/vendors/fake_claude"));
-    test::ScopedEnv mcp("QUON_CLAUDE_MCP_CONFIG", std::nullopt);
+    AskHome ask{"vorn-ask-e2e", fixture("quon-zire/vendors/fake_claude")};
+    test::TempDir& home = ask.home;
     {
         std::ofstream s(home / "utterance");
         s << R"({"event":"utterance","text":"open link"})" << "\n";
@@ -196,6 +207,84 @@ TEST(AskEndToEnd, DeskToolVoiceWakeAndTheAskLane) {
         return vorn.log().find("ask-agent: \u2192 CLAUDE \u00B7 SONNET: why is grass green") != std::string::npos;
     }, 30)) << vorn.log();
     EXPECT_TRUE(test::eventually(panelShows, 30)) << vorn.log();
+}
+
+// On a machine with the session holder but no claude: the ask panel shows the holder's own reason,
+// a second question and a press of the mic start no other holder, no socket file is left behind,
+// and a design partner for a thought is refused with that reason (code 4) each time, never
+// claimed as started nor as "back to its partner".
+TEST(AskEndToEnd, HolderPresentVendorMissing) {
+    AskHome ask{"vorn-ask-novendor", std::nullopt};
+    test::TempDir& home = ask.home;
+    test::TempDir project{"vorn-ask-novendor-proj"};
+    test::ScopedEnv shell("SHELL", std::string("/bin/sh"));
+    {
+        std::ofstream s(home / "utterance");
+        s << R"({"event":"utterance","text":"why is the sea salty"})" << "\n";
+    }
+    test::ScopedEnv script("GORB_SCRIPT", home / "utterance");
+    ASSERT_TRUE(Paths::makeDirectories(project / ".git"));
+    ASSERT_TRUE(writeFileAtomically(Paths::preferencesFile(), json{{"voice.gorbBin", fixture("voice/gorb")}}.dump(),
+                                    {.createParents = 0755}));
+    const std::string sessionsDir = home / "Library/Application Support/Vorn/sessions";
+    EndSessions ending{sessionsDir};
+    RunningVorn vorn(home.path());
+    ASSERT_TRUE(vorn.ok());
+    ASSERT_TRUE(test::eventually([&] { return vorn.log().find("socket: listening at") != std::string::npos; }, 20))
+        << vorn.log();
+    ASSERT_EQ(vorn.ask({{"cmd", "microphone"}, {"state", "authorized"}})["ok"], true);
+    const std::string reason = "claude: command not found by the login shell /bin/sh; set QUON_CLAUDE_BIN to its path";
+    // How many of the texts on the screen hold `text`.
+    auto panelSays = [&](const std::string& text) {
+        size_t n = 0;
+        for (const auto& window : vorn.ask({{"cmd", "texts"}}).value("windows", json::array()))
+            for (const auto& t : window.value("texts", json::array())) n += t.value("text", "").find(text) != std::string::npos;
+        return n;
+    };
+    auto count = [&](const std::string& text) {
+        const std::string log = vorn.log();
+        size_t n = 0;
+        for (auto at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+        return n;
+    };
+    auto sockets = [&] {
+        size_t n = 0;
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(sessionsDir, ec)) n += entry.path().extension() == ".sock";
+        return n;
+    };
+
+    // The first question: one holder is tried, and its reason reaches the panel.
+    ASSERT_EQ(helper({"ask", "why", "is", "the", "sky", "blue"}).code, 0);
+    ASSERT_TRUE(test::eventually([&] { return panelSays(reason) >= 1; }, 30)) << vorn.log();
+    EXPECT_EQ(count("ask-agent: + ASK ["), 1u) << vorn.log();
+    EXPECT_NE(vorn.log().find("ended before it served \u2014 quon-hold: agent lane: " + reason), std::string::npos) << vorn.log();
+    EXPECT_EQ(sockets(), 0u) << "the socket of a holder that died before it served is removed";
+
+    // A second question and a press of the mic: the same reason at once, no other holder.
+    ASSERT_EQ(helper({"ask", "why", "is", "grass", "green"}).code, 0);
+    ASSERT_TRUE(test::eventually([&] { return panelSays(reason) >= 2; }, 20)) << vorn.log();
+    auto listen = helper({"ask", "--listen"});
+    ASSERT_EQ(listen.code, 0) << listen.out;
+    ASSERT_TRUE(test::eventually([&] { return vorn.log().find("voice: closed (eof, exit 0)") != std::string::npos; }, 20))
+        << vorn.log();
+    EXPECT_TRUE(test::eventually([&] { return vorn.log().find("ask: spoken \u2014 why is the sea salty") != std::string::npos; }, 20))
+        << vorn.log();
+    EXPECT_EQ(count("ask-agent: + ASK ["), 1u) << vorn.log();
+    EXPECT_EQ(sockets(), 0u);
+
+    // A design partner for a thought: refused with the holder's reason, again on a second try.
+    auto thought = [&](const json& args) {
+        return json::parse(test::askUntilRun(vorn.controlSocket(), json{{"cmd", "thought"}, {"args", args}}.dump()), nullptr, false);
+    };
+    ASSERT_EQ(thought({"new", "tidy the tabs", "--project", project.path()})["ok"], true);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const json refined = thought({"refine", "1", "--project", project.path()});
+        EXPECT_EQ(refined["ok"], false) << refined;
+        EXPECT_EQ(refined["code"], 4) << refined;
+        EXPECT_NE(refined.dump().find(reason), std::string::npos) << refined << vorn.log();
+    }
+    EXPECT_EQ(sockets(), 0u);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "Platform/files/Paths.h"
 #include "Platform/graphics/Image.h"
 #include "Platform/system/Environment.h"
+#include "e2e/AgentsHome.h"
 #include "e2e/ProgramRun.h"
 #include "support/ProjectFolders.h"
 #include "support/TestSupport.h"
@@ -90,23 +91,9 @@ bool tallAmberBox(const Bitmap& b, const CGRect& area, double minHeight) {
 }
 
 TEST(BridgeToggleEndToEnd, BoardThroughACrashResumeFromTheBoardAndADeclaration) {
-    test::TempDir home{"vorn-bridge"};
-    test::ScopedEnv env("HOME", home.path());
-    // A desk of our own tiles only: no application window lies over the board where it is clicked.
-    test::ScopedEnv desk("VORN_DESK", std::string(VORN_FIXTURES_DIR) + "/desk/empty-desk.json");
-    test::ScopedEnv noSessions("VORN_SESSIONS_DIR", std::nullopt);
-    test::ScopedEnv lanes("QUON_CLAUDE_BIN", std::string(VORN_FIXTURES_DIR) + "/quon-zire/vendors/fake_claude");
-    test::ScopedEnv mcp("QUON_CLAUDE_MCP_CONFIG", std::nullopt);
-    test::ScopedEnv laneHolder("VORN_LANE_HOLDER", quon);
-    // The terminal claude is the fake one, first on PATH.
-    const std::string bin = home.path() + "/bin";
-    ASSERT_TRUE(Paths::makeDirectories(bin));
-    ASSERT_EQ(::symlink((std::string(VORN_FIXTURES_DIR) + "/agents/fake-claude-tui").c_str(), (bin + "/claude").c_str()), 0);
-    test::ScopedEnv path("PATH", bin + ":" + Environment::value("PATH").value_or("/usr/bin:/bin"));
-    // Terminal sessions run their command through a login shell, which sets PATH again from the profile.
-    test::ScopedEnv shell("SHELL", std::string("/bin/sh"));
-    ASSERT_TRUE(writeFileAtomically(home.path() + "/.profile", "PATH=\"" + bin + ":$PATH\"\n"));
-    test::ScopedEnv tuiLog("FAKE_TUI_LOG", home.path() + "/tui.log");
+    test::AgentsHome agents{"vorn-bridge"};
+    ASSERT_TRUE(agents.ready);
+    test::TempDir& home = agents.home;
     const std::string support = home.path() + "/Library/Application Support/Vorn";
     const std::string sessions = support + "/sessions";
     test::RecordedSessionsEnd cleanup{{sessions, home.path() + "/.claude/sessions"}};

@@ -28,6 +28,17 @@ inline std::optional<nlohmann::json> driverText(const RunningVorn& vorn, const s
     return std::nullopt;
 }
 
+// Clicks the middle of the first reading whose text is `text`; false when none shows.
+inline bool clickText(const RunningVorn& vorn, const std::string& text) {
+    for (const auto& t : driverTexts(vorn)) {
+        if (t.value("text", "") != text || !t.contains("frame")) continue;
+        const nlohmann::json& f = t["frame"];
+        const double x = f[0].get<double>() + f[2].get<double>() / 2, y = f[1].get<double>() + f[3].get<double>() / 2;
+        return vorn.ask({{"cmd", "click"}, {"at", {x, y}}}).value("ok", false);
+    }
+    return false;
+}
+
 // The alert waiting for its answer, or null.
 inline nlohmann::json waitingAlert(const RunningVorn& vorn) { return vorn.ask({{"cmd", "alert"}}).value("alert", nlohmann::json()); }
 

@@ -21,6 +21,14 @@ namespace {
 
 using Json = nlohmann::json;
 
+// The agent's lane once it is up (the loop turned meanwhile), or null with the reason.
+std::pair<std::shared_ptr<LaneLink>, std::string> ready(test::AppHome& home, AskAgent& a) {
+    std::optional<std::pair<std::shared_ptr<LaneLink>, std::string>> got;
+    a.whenReady([&](std::shared_ptr<LaneLink> lane, const std::string& why) { got.emplace(lane, why); });
+    home.until([&] { return got.has_value(); }, 20);
+    return got.value_or(std::make_pair(nullptr, std::string("no answer")));
+}
+
 struct AskAgentTest : ::testing::Test {
     test::AppHome home{"vorn-askagent"};
     test::TempDir vendorDir{"vorn-askagent-vendor"};
@@ -42,8 +50,8 @@ struct AskAgentTest : ::testing::Test {
         agent.reset();
     }
     void ask(const std::string& question) {
-        auto lane = agent->ensureLane();
-        ASSERT_TRUE(lane) << home.log();
+        auto [lane, why] = ready(home, *agent);
+        ASSERT_TRUE(lane) << why << home.log();
         agent->send(question, [this](const std::string& r) { replies.push_back(r); });
     }
     Json started() {
@@ -112,7 +120,7 @@ TEST_F(AskAgentTest, ReusesARunningSessionAndReplacesAKilledOne) {
     ASSERT_TRUE(home.until([&] { return !replies.empty(); }, 20)) << home.log();
     const std::string first = *agent->holderID;
     auto other = AskAgent::make();
-    ASSERT_TRUE(other->ensureLane());
+    ASSERT_TRUE(ready(home, *other).first);
     EXPECT_EQ(other->holderID, first) << "a running ASK session is found and reused";
     other.reset();
 
@@ -133,6 +141,37 @@ TEST_F(AskAgentTest, ATurnLeftWaitingEndsWithAFailure) {
     ASSERT_TRUE(home.until([&] { return !replies.empty(); }, 10)) << home.log();
     EXPECT_EQ(replies.front(), "\u2298 The ASK agent did not answer.");
     AskAgent::turnLimit = 300;
+}
+
+// With the holder there and no claude: the holder's own reason comes back, its socket is removed,
+// and no other holder is started for a question or a warm-up until what its search depends on
+// (here PATH) changes.
+TEST(AskAgentVendor, AMissingVendorIsToldAndNotStartedAgain) {
+    test::AppHome home{"vorn-askagent-missing"};
+    test::ScopedEnv noClaude{"QUON_CLAUDE_BIN", std::nullopt};
+    test::ScopedEnv holder{"VORN_LANE_HOLDER", std::string(VORN_BIN_DIR) + "/quon-hold"};
+    test::ScopedEnv shell{"SHELL", std::string("/bin/sh")};
+    test::ScopedEnv path{"PATH", std::string("/usr/bin:/bin")};
+    auto agent = AskAgent::make();
+    const std::string why = "quon-hold: agent lane: claude: command not found by the login shell /bin/sh; set QUON_CLAUDE_BIN to its path";
+    auto sockets = [&] {
+        size_t n = 0;
+        for (const auto& name : FileSystem::list(LaneLink::sessionsFolder())) n += name.size() > 5 && name.substr(name.size() - 5) == ".sock";
+        return n;
+    };
+    for (int question = 0; question < 2; ++question) {
+        auto [lane, reason] = ready(home, *agent);
+        EXPECT_FALSE(lane);
+        EXPECT_EQ(reason, why) << home.log();
+    }
+    agent->warm();
+    EXPECT_EQ(home.count("ask-agent: + ASK ["), 1u) << home.log();
+    EXPECT_EQ(sockets(), 0u) << "the socket of a holder that died before it served is removed";
+    EXPECT_EQ(home.count("ended before it served"), 1u) << home.log();
+
+    test::ScopedEnv otherPath{"PATH", std::string("/usr/local/bin:/usr/bin:/bin")};
+    EXPECT_EQ(ready(home, *agent).second, why);
+    EXPECT_EQ(home.count("ask-agent: + ASK ["), 2u) << "a changed PATH is worth another try";
 }
 
 TEST(AskAgentFiles, ExistingHolderSortsTheFolderAndSkipsOtherCrews) {

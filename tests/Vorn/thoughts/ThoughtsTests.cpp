@@ -1,5 +1,6 @@
 // The idea store and the `thought` verb with a recording desk: jots, hand-offs delivered when the
 // agent's turn ends, design partners, marks, pruning, and the verb's argument handling.
+#include <set>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -42,6 +43,10 @@ struct RecordingHost : ThoughtsHost {
     std::vector<std::string> startArgs;
     std::string startCrew, startGreet;
     std::optional<json> record;
+    // Sessions whose holder takes a connection; what a started holder said as it ended; why the
+    // vendor is known to be missing.
+    std::set<std::string> answering;
+    std::optional<std::string> diedWith, missing;
 
     bool tileOpen() override { return open; }
     std::vector<Tab> tabs() override { return tabList; }
@@ -67,6 +72,10 @@ struct RecordingHost : ThoughtsHost {
         return session;
     }
     std::optional<json> laneRecord(const std::string&) override { return record; }
+    bool laneAnswers(const std::string& id) override { return answering.count(id) > 0; }
+    std::optional<std::string> laneRefusal(const std::string&, const std::optional<std::string>& id) override {
+        return id ? diedWith : missing;
+    }
     void flashConsoles(const std::string& text) override { flashes.push_back(text); }
     std::optional<std::string> defaultString(const std::string&) override { return std::nullopt; }
 };
@@ -242,9 +251,8 @@ TEST_F(ThoughtsTest, RefineStartsBringsBackOrNeedsAHolder) {
     EXPECT_EQ(host->startArgs, args);
     EXPECT_EQ(host->startGreet, Ideas::partnerKickoff(*Ideas::load(root).idea(1), root));
 
-    // Live: its socket file exists; the tab is brought forward with the crew of its record.
-    Paths::makeDirectories(home / "Library/Application Support/Vorn/sessions");
-    std::ofstream(home / "Library/Application Support/Vorn/sessions/s-new.sock") << "";
+    // Live: its holder takes a connection; the tab is brought forward with the crew of its record.
+    host->answering.insert("s-new");
     host->record = json{{"crew", "THINK\u00B7APP"}};
     host->open = false;
     auto back = t.refine(1, root);
@@ -252,8 +260,8 @@ TEST_F(ThoughtsTest, RefineStartsBringsBackOrNeedsAHolder) {
     EXPECT_EQ(host->opened, 1);
     EXPECT_EQ(host->lanes, std::vector<std::string>{"s-new THINK\u00B7APP"});
 
-    // Dead: a new partner replaces it.
-    std::remove((home / "Library/Application Support/Vorn/sessions/s-new.sock").c_str());
+    // Dead (its socket file left behind or not): a new partner replaces it.
+    host->answering.clear();
     host->session = "s-two";
     EXPECT_TRUE(t.refine(1, root).ok);
     EXPECT_EQ(t.sidecar.find(IdeaSidecar::key(root, 1))->partner, "s-two");
@@ -266,6 +274,25 @@ TEST_F(ThoughtsTest, RefineStartsBringsBackOrNeedsAHolder) {
     EXPECT_EQ(Ideas::load(root).idea(2)->status, Ideas::Status::promoted);
     EXPECT_TRUE(Paths::exists(root + "/.drane/specs/2-tab-order.md"));
     EXPECT_EQ(t.refine(9, root), CommandResult::refusal(ReplyCode::failed, "no thought #9"));
+}
+
+// A partner whose vendor cannot be found: the holder's reason comes back with code 4, whether the
+// started holder said it as it ended or it is known from before, and no partner is recorded.
+TEST_F(ThoughtsTest, RefineTellsWhyThePartnerCouldNotStart) {
+    auto& t = make();
+    ASSERT_TRUE(t.jot("Faster drawer", root, std::nullopt));
+    const std::string why = "claude: command not found by the login shell /bin/sh; set QUON_CLAUDE_BIN to its path";
+    struct Case {
+        std::optional<std::string> session, diedWith, missing;
+    };
+    for (const Case& c : {Case{"s-new", why, std::nullopt}, Case{std::nullopt, std::nullopt, why}}) {
+        host->session = c.session;
+        host->diedWith = c.diedWith;
+        host->missing = c.missing;
+        EXPECT_EQ(t.refine(1, root), CommandResult::refusal(ReplyCode::notFound, "the design partner could not start: " + why));
+        const IdeaSidecar::Entry* entry = t.sidecar.find(IdeaSidecar::key(root, 1));
+        EXPECT_FALSE(entry && entry->partner) << "no partner is recorded for a session that is not there";
+    }
 }
 
 TEST_F(ThoughtsTest, AJotNeverTakesAnIdTheSidecarStillHolds) {
