@@ -1,12 +1,14 @@
 // The program's own windows on a real X display, used as a person would through XTEST: the console
 // chrome and the menu bar stand around real xterms in a screenshot of the screen, a click on a rail
 // row focuses its client, the status item opens its menu in a pop-up whose item runs (a press outside
-// closes it), and a change repaints only the windows it changed.
+// closes it), an alert is answered on the keyboard and with a click, and a change repaints only the
+// windows it changed.
 #include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <future>
 #include <nlohmann/json.hpp>
 #include <set>
 
@@ -209,6 +211,40 @@ TEST_F(X11Chrome, OnlyTheWindowsAChangeTouchesArePaintedAgain) {
     int64_t open = paintsOf("MenuBar");
     ASSERT_TRUE(click(800, 600));
     EXPECT_TRUE(within(10, [&] { return !shownOwn("MenuPopUp") && paintsOf("MenuBar") > open; })) << chrome().dump();
+}
+
+// An alert is a real modal panel: it takes the keyboard, what is typed on the keyboard lands in its
+// field, and a click on its button answers it, so the action that asked goes on with the name typed.
+TEST_F(X11Chrome, AnAlertIsAnsweredByTypingAndAClick) {
+    ASSERT_TRUE(startVornOnServer()) << log();
+    ASSERT_TRUE(within(30, [&] { return log().find("started ") != std::string::npos; })) << log();
+    // The menu choice waits for the alert's answer.
+    auto chosen = std::async(std::launch::async, [this] {
+        return ask({{"cmd", "menu"}, {"path", {"Profiles", "Save current as\u2026"}}});
+    });
+    json alert;
+    ASSERT_TRUE(within(20, [&] {
+        alert = ask({{"cmd", "alert"}}).value("alert", json());
+        return alert.is_object();
+    })) << log();
+    EXPECT_EQ(alert["message"], "Save tile profile");
+    auto panel = shownOwn("Panel");
+    ASSERT_TRUE(panel) << chrome().dump();
+
+    for (const char* key : {"w", "o", "r", "k"}) ASSERT_EQ(ask({{"cmd", "key"}, {"key", key}})["ok"], true);
+    ASSERT_TRUE(within(10, [&] {
+        json a = ask({{"cmd", "alert"}}).value("alert", json());
+        return a.is_object() && a["fields"][0]["text"] == "work";
+    })) << ask({{"cmd", "alert"}}).dump();
+
+    // The default button, Save, stands rightmost in the panel's bottom row (20 points in from its
+    // edges, 28 high).
+    CGRect p = rectOf((*panel)["frame"]);
+    ASSERT_TRUE(click(p.maxX() - 20 - 30, p.maxY() - 20 - 14));
+    ASSERT_EQ(chosen.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_EQ(chosen.get()["ok"], true);
+    EXPECT_TRUE(within(10, [&] { return Paths::exists(home() + "/.config/vorn/layouts/WORK.json"); })) << log();
+    EXPECT_FALSE(shownOwn("Panel")) << "the answered alert's panel is gone";
 }
 
 }  // namespace
