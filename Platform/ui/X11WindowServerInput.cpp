@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "Platform/core/RunLoop.h"
 #include "Platform/desk/x11/KeySyms.h"
 #include "Platform/desk/x11/MonitorLayout.h"
 #include "Platform/desk/x11/X11Desk.h"
@@ -119,8 +120,11 @@ void X11WindowServer::pointerEvent(const xcb_generic_event_t* event) {
         if (e->detail != 1 && e->detail != 3) kit.buttonNumber = e->detail == 2 ? 2 : e->detail - 5;
     }
     kit.windowNumber = window;
-    kit.timestamp = e->time / 1000.0;
+    kit.timestamp = loop_.now();  // the program's clock, as every other event's
     Application::shared().sendEvent(kit);
+    // A press on the key window gives it the keyboard again (a client may have taken it meanwhile).
+    if (type == XCB_BUTTON_PRESS && focused_ != window)
+        if (Window* key = Application::shared().keyWindow(); key && key->windowNumber() == window) setKeyWindow(window);
     // What a press or release changed shows even when a view changed its layers directly.
     if (type != XCB_MOTION_NOTIFY) markDirty(window);
 }
@@ -138,9 +142,9 @@ void X11WindowServer::keyEvent(const xcb_key_press_event_t& e, bool down) {
         event->flags = x11::flagsFromXModifiers(e.state);
     }
     event->location = CGPoint{double(e.root_x), double(e.root_y)};
+    event->timestamp = loop_.now();
     Event kit = EventConversion::eventFrom(event);
     kit.windowNumber = e.event;
-    kit.timestamp = e.time / 1000.0;
     Application::shared().sendEvent(kit);
     markDirty(e.event);
 }
