@@ -6,6 +6,7 @@
 
 #include "Platform/graphics/GraphicsContext.h"
 #include "Platform/graphics/JsonValues.h"
+#include "Platform/graphics/LayerChanges.h"
 #include "Platform/graphics/MediaTime.h"
 #include "Platform/graphics/Transaction.h"
 
@@ -99,11 +100,34 @@ CGRect Layer::frame() const {
     return transform.apply(local).offsetBy(position.x, position.y);
 }
 
+namespace {
+LayerChanges::Observer changeObserver = nullptr;
+}  // namespace
+
+void LayerChanges::setObserver(Observer observer) { changeObserver = observer; }
+
+void LayerChanges::note(const Layer& layer) {
+    if (changeObserver) changeObserver(layer);
+}
+
+bool LayerChanges::isAnimating(const Layer& layer, double mediaTime) {
+    if (layer.speed != 0) {
+        double t = layer.localTime(mediaTime);
+        Layer& reader = const_cast<Layer&>(layer);  // animation() only reads
+        for (auto& key : layer.animationKeysAtLocalTime(t))
+            if (auto a = reader.animation(key); a && a->speed != 0 && !a->hasEnded(t)) return true;
+    }
+    for (auto& s : layer.sublayers())
+        if (isAnimating(*s, mediaTime)) return true;
+    return layer.mask() && isAnimating(*layer.mask(), mediaTime);
+}
+
 void Layer::setFrame(const CGRect& r) {
     CGRect f = r.standardized();
     if (f.isNull() || !std::isfinite(f.origin.x + f.origin.y + f.size.width + f.size.height)) return;
     bounds.size = f.size;
     position = {f.minX() + anchorPoint.x * f.width(), f.minY() + anchorPoint.y * f.height()};
+    LayerChanges::note(*this);
 }
 
 // ---- Tree
@@ -129,6 +153,7 @@ void Layer::insertSublayer(std::shared_ptr<Layer> layer, size_t index) {
     adopt(layer);
     index = std::min(index, sublayers_.size());
     sublayers_.insert(sublayers_.begin() + static_cast<long>(index), std::move(layer));
+    LayerChanges::note(*this);
 }
 
 void Layer::insertSublayerBelow(std::shared_ptr<Layer> layer, const Layer* sibling) {
@@ -136,6 +161,7 @@ void Layer::insertSublayerBelow(std::shared_ptr<Layer> layer, const Layer* sibli
     adopt(layer);
     auto it = std::find_if(sublayers_.begin(), sublayers_.end(), [&](auto& s) { return s.get() == sibling; });
     sublayers_.insert(it == sublayers_.end() ? sublayers_.begin() : it, std::move(layer));
+    LayerChanges::note(*this);
 }
 
 void Layer::insertSublayerAbove(std::shared_ptr<Layer> layer, const Layer* sibling) {
@@ -143,6 +169,7 @@ void Layer::insertSublayerAbove(std::shared_ptr<Layer> layer, const Layer* sibli
     adopt(layer);
     auto it = std::find_if(sublayers_.begin(), sublayers_.end(), [&](auto& s) { return s.get() == sibling; });
     sublayers_.insert(it == sublayers_.end() ? sublayers_.end() : it + 1, std::move(layer));
+    LayerChanges::note(*this);
 }
 
 void Layer::removeFromSuperlayer() {
@@ -153,11 +180,13 @@ void Layer::removeFromSuperlayer() {
     auto& list = parent->sublayers_;
     list.erase(std::remove_if(list.begin(), list.end(), [this](auto& s) { return s.get() == this; }), list.end());
     superlayer_ = nullptr;
+    LayerChanges::note(*parent);
 }
 
 void Layer::removeAllSublayers() {
     for (auto& s : sublayers_) s->superlayer_ = nullptr;
     sublayers_.clear();
+    LayerChanges::note(*this);
 }
 
 void Layer::setMask(std::shared_ptr<Layer> mask) {
@@ -168,6 +197,7 @@ void Layer::setMask(std::shared_ptr<Layer> mask) {
         mask->maskHost_ = this;
     }
     mask_ = std::move(mask);
+    LayerChanges::note(*this);
 }
 
 // ---- Time and animations
@@ -198,14 +228,19 @@ void Layer::addAnimation(const std::shared_ptr<Animation>& animation, const std:
     if (copy->beginTime == 0) copy->beginTime = localTime(currentMediaTime());
     if (!key.empty()) removeAnimation(key);
     animations_.emplace_back(key, std::move(copy));
+    LayerChanges::note(*this);
 }
 
 void Layer::removeAnimation(const std::string& key) {
     animations_.erase(std::remove_if(animations_.begin(), animations_.end(), [&](auto& a) { return !key.empty() && a.first == key; }),
                       animations_.end());
+    LayerChanges::note(*this);
 }
 
-void Layer::removeAllAnimations() { animations_.clear(); }
+void Layer::removeAllAnimations() {
+    animations_.clear();
+    LayerChanges::note(*this);
+}
 
 std::shared_ptr<const Animation> Layer::animation(const std::string& key) {
     double t = localTime(currentMediaTime());
@@ -276,6 +311,7 @@ AnimValue Layer::value(const std::string& key) const {
 }
 
 bool Layer::setValue(const std::string& key, const AnimValue& v) {
+    LayerChanges::note(*this);
     if (key == "opacity") return assignNumber(v, opacity);
     if (key == "position") return assign(v, position);
     if (key == "position.x") return assignNumber(v, position.x);

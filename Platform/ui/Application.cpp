@@ -178,6 +178,7 @@ void Application::setKeyWindow(Window* window) {
     if (keyWindow_ == window) return;
     Window* old = keyWindow_;
     keyWindow_ = window;
+    link_->setKeyWindow(window ? window->windowNumber() : 0);
     if (old) old->resignedKey();
     if (window) window->becameKey();
 }

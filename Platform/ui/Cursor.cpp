@@ -2,6 +2,9 @@
 
 #include <vector>
 
+#include "Platform/ui/Application.h"
+#include "Platform/ui/WindowServerLink.h"
+
 namespace vorn {
 
 namespace {
@@ -13,13 +16,21 @@ CursorState& state() {
     static CursorState s;
     return s;
 }
+
+// A real display shows the shape; the other window servers leave it to the kit.
+void show(const Cursor& cursor) { Application::shared().windowServer().setCursor(cursor.name()); }
+
 }  // namespace
 
-void Cursor::set() const { state().current = *this; }
+void Cursor::set() const {
+    state().current = *this;
+    show(*this);
+}
 
 void Cursor::push() const {
     state().saved.push_back(state().current);
     state().current = *this;
+    show(*this);
 }
 
 void Cursor::pop() {
@@ -27,6 +38,7 @@ void Cursor::pop() {
     if (s.saved.empty()) return;
     s.current = s.saved.back();
     s.saved.pop_back();
+    show(s.current);
 }
 
 Cursor Cursor::current() { return state().current; }

@@ -1,5 +1,7 @@
 #include "Platform/ui/DeskSession.h"
 
+#include <nlohmann/json.hpp>
+
 #include "Platform/desk/Desk.h"
 #include "Platform/desk/DeskDriver.h"
 #include "Platform/desk/DeskFile.h"
@@ -14,6 +16,7 @@
 #ifdef VORN_X11
 #include "Platform/desk/x11/X11Desk.h"
 #include "Platform/desk/x11/X11DriverCommands.h"
+#include "Platform/ui/X11WindowServer.h"
 #endif
 
 namespace vorn {
@@ -74,6 +77,8 @@ Result<std::unique_ptr<DeskSession>, std::string> DeskSession::startX11(RunLoop&
     session->x11_->setForeignEventSink([](const CGEventRef& e) {
         if (auto event = EventConversion::fromCGEvent(e)) Application::shared().observeForeignEvent(*event);
     });
+    // The application's own windows are X windows of this display, with a menu bar on each display.
+    session->x11Link_ = X11WindowServer::attach(session->x11_, loop);
     session->summary_ = "desk: X display " + session->x11_->connection().displayName() + " — " +
                         std::to_string(session->x11_->displays().size()) + " displays, " +
                         std::to_string(session->x11_->clients().size()) + " windows";
@@ -98,7 +103,26 @@ Result<void, std::string> DeskSession::serveDriver() {
         DropDriverCommand::install(*driver);
     }
 #ifdef VORN_X11
-    if (x11_) X11DriverCommands::install(*driver, x11_, options_.shotDir);
+    if (x11_) {
+        std::weak_ptr<X11WindowServer> link = x11Link_;
+        // Screenshots wait for the own windows' pending repaints, so they show what the kit shows.
+        X11DriverCommands::install(*driver, x11_, options_.shotDir, [link] {
+            if (auto l = link.lock()) l->presentDirty();
+        });
+        // The program's own X windows: what each is, where, whether shown, and how often it was painted.
+        driver->addCommand("chrome", [link](const nlohmann::json&) -> Result<nlohmann::json, std::string> {
+            auto l = link.lock();
+            if (!l) return unexpected(std::string("no own windows"));
+            nlohmann::json windows = nlohmann::json::array();
+            for (auto& [id, p] : l->paintCounts())
+                windows.push_back({{"window", id}, {"what", p.what}, {"title", p.title}, {"paints", p.paints},
+                                   {"frame", {p.frame.minX(), p.frame.minY(), p.frame.width(), p.frame.height()}},
+                                   {"shown", p.shown}});
+            nlohmann::json items = nlohmann::json::array();
+            for (auto& slot : l->statusItemSlots()) items.push_back({slot.minX(), slot.minY(), slot.width(), slot.height()});
+            return nlohmann::json{{"windows", windows}, {"statusItems", items}, {"composited", l->composited()}};
+        });
+    }
 #endif
     if (auto started = driver->start(options_.driverSocket); !started) return unexpected(started.error());
     driver_ = std::move(driver);
@@ -114,6 +138,8 @@ void DeskSession::stop() {
         driver_.reset();
         x11_->setForeignEventSink(nullptr);
         Application::resetShared();
+        if (x11Link_) x11Link_->detach();
+        x11Link_.reset();
         x11_->stop();
         WindowSystem::install(nullptr);
         x11_.reset();

@@ -17,6 +17,7 @@ class Desk;
 class DeskDriver;
 class X11Desk;
 class DeskWindowServer;
+class X11WindowServer;
 class RunLoop;
 
 class DeskSession {
@@ -55,6 +56,7 @@ private:
     std::shared_ptr<Desk> desk_;
     std::shared_ptr<X11Desk> x11_;
     std::shared_ptr<DeskWindowServer> link_;
+    std::shared_ptr<X11WindowServer> x11Link_;
     std::unique_ptr<DeskDriver> driver_;
     Options options_;
     RunLoop* loop_ = nullptr;

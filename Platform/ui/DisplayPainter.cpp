@@ -83,8 +83,7 @@ MenuLayout layoutMenu(const Menu& menu, CGPoint topLeft, const CGRect& display) 
     return layout;
 }
 
-void paintMenu(GraphicsContext& ctx, const Menu& menu, CGPoint topLeft, const CGRect& display, int depth) {
-    MenuLayout layout = layoutMenu(menu, topLeft, display);
+void paintMenu(GraphicsContext& ctx, const Menu& menu, const MenuLayout& layout) {
     ctx.saveGState();
     Path shadow;
     shadow.addRoundedRect(layout.frame.offsetBy(0, 3), 6, 6);
@@ -97,8 +96,6 @@ void paintMenu(GraphicsContext& ctx, const Menu& menu, CGPoint topLeft, const CG
     ctx.setStrokeColor(Color::rgb(0.7, 0.7, 0.72));
     ctx.setLineWidth(0.5);
     ctx.stroke(body);
-    const Menu* openSub = nullptr;
-    CGRect openRow;
     for (size_t i = 0; i < menu.items().size(); ++i) {
         auto& item = menu.items()[i];
         CGRect row = layout.rows[i];
@@ -117,8 +114,6 @@ void paintMenu(GraphicsContext& ctx, const Menu& menu, CGPoint topLeft, const CG
             ctx.setFillColor(Color::rgb(0.2, 0.45, 0.9));
             ctx.fill(highlight);
             ink = Color::white();
-            openSub = item->submenu().get();
-            openRow = row;
         }
         TextAttributes attrs{Font::system(13), ink};
         if (item->state != ControlState::off)
@@ -132,8 +127,6 @@ void paintMenu(GraphicsContext& ctx, const Menu& menu, CGPoint topLeft, const CG
         }
     }
     ctx.restoreGState();
-    // Submenus open beside their item; eight levels is more than any menu here nests.
-    if (openSub && depth < 8) paintMenu(ctx, *openSub, CGPoint{layout.frame.maxX() - 4, openRow.minY() - kMenuPad}, display, depth + 1);
 }
 
 }  // namespace
@@ -229,16 +222,37 @@ void DisplayPainter::paintStatusItems(GraphicsContext& ctx, const CGRect& bar) {
     }
 }
 
-void DisplayPainter::paintMenus(GraphicsContext& ctx, const CGRect& display, const CGRect& bar) {
+std::vector<DisplayPainter::OpenMenu> DisplayPainter::openMenus(const CGRect& display, const CGRect& bar) {
+    std::vector<OpenMenu> out;
     auto root = Menu::tracked();
-    if (!root) return;
+    if (!root) return out;
     std::optional<CGPoint> at;
     for (auto& [item, slot] : statusItemSlots(bar))
         if (item->menu == root) at = CGPoint{slot.minX() - 6, bar.maxY() + 1};
     if (!at && root->popUpLocation()) at = root->popUpLocation();
     if (!at) at = CGPoint{bar.minX() + 40, bar.maxY() + 1};  // an application menu, below the menu bar
-    if (!display.contains(*at)) return;
-    paintMenu(ctx, *root, *at, display, 0);
+    if (!display.contains(*at)) return out;
+    // Submenus open beside their item; eight levels is more than any menu here nests.
+    const Menu* menu = root.get();
+    CGPoint topLeft = *at;
+    while (menu && out.size() < 9) {
+        MenuLayout layout = layoutMenu(*menu, topLeft, display);
+        out.push_back({menu, layout.frame, layout.rows});
+        const Menu* next = nullptr;
+        for (size_t i = 0; i < menu->items().size() && !next; ++i) {
+            auto& item = menu->items()[i];
+            if (item->hasSubmenu() && item->submenu()->isOpen() && !layout.rows[i].isEmpty()) {
+                next = item->submenu().get();
+                topLeft = CGPoint{layout.frame.maxX() - 4, layout.rows[i].minY() - kMenuPad};
+            }
+        }
+        menu = next;
+    }
+    return out;
+}
+
+void DisplayPainter::paintMenus(GraphicsContext& ctx, const CGRect& display, const CGRect& bar) {
+    for (auto& open : openMenus(display, bar)) paintMenu(ctx, *open.menu, MenuLayout{open.frame, open.rows});
 }
 
 }  // namespace vorn

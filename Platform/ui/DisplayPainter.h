@@ -10,6 +10,7 @@
 namespace vorn {
 
 class GraphicsContext;
+class Menu;
 class StatusItem;
 
 namespace DisplayPainter {
@@ -33,6 +34,15 @@ void paintStatusItems(GraphicsContext& ctx, const CGRect& bar);
 // The open menus of the tracked chain, in a context in desk coordinates, on the display `display`
 // whose menu bar is `bar`.
 void paintMenus(GraphicsContext& ctx, const CGRect& display, const CGRect& bar);
+// Where those menus stand (desk coordinates), the tracked one first and each open submenu after
+// its parent: the menu's frame (its shadow falls 3 points below) and each item's row (empty for a
+// hidden item).
+struct OpenMenu {
+    const Menu* menu;
+    CGRect frame;
+    std::vector<CGRect> rows;
+};
+std::vector<OpenMenu> openMenus(const CGRect& display, const CGRect& bar);
 
 }  // namespace DisplayPainter
 }  // namespace vorn

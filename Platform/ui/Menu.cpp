@@ -4,6 +4,7 @@
 
 #include "Platform/ui/Application.h"
 #include "Platform/ui/MenuOwner.h"
+#include "Platform/ui/MenuTracking.h"
 #include "Platform/ui/View.h"
 #include "Platform/ui/Window.h"
 #include "Platform/ui/WindowServerLink.h"
@@ -150,6 +151,12 @@ void MenuOwner::openOwned(Menu& menu, std::function<bool(const Menu&)> stillThei
     if (menu.isOpen() && trackedRoot().get() == &menu) trackedOwnerCheck() = std::move(stillTheirs);
 }
 
+namespace {
+void (*trackingObserver)() = nullptr;
+}  // namespace
+
+void MenuTracking::setObserver(void (*observer)()) { trackingObserver = observer; }
+
 void Menu::closeTracked() {
     if (auto root = tracked()) root->close();
     trackedRoot().reset();
@@ -167,6 +174,7 @@ void Menu::open() {
     if (delegate) delegate->menuNeedsUpdate(*this);
     if (delegate) delegate->menuWillOpen(*this);
     open_ = true;
+    if (trackingObserver) trackingObserver();
 }
 
 void Menu::close() {
@@ -183,6 +191,7 @@ void Menu::close() {
         trackedOwnerCheck() = nullptr;
         trackedRoot().reset();
     }
+    if (trackingObserver) trackingObserver();
 }
 
 Menu* Menu::openSubmenu(const std::string& t) {

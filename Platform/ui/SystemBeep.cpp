@@ -8,10 +8,14 @@ namespace vorn::SystemBeep {
 
 namespace {
 std::atomic<std::size_t> beeps{0};
-}
+std::atomic<void (*)()> sounder{nullptr};
+}  // namespace
+
+void setSounder(void (*s)()) { sounder = s; }
 
 void play() {
     beeps++;
+    if (auto s = sounder.load()) s();
     SystemLog::info("system beep");
 }
 

@@ -6,6 +6,8 @@
 namespace vorn::SystemBeep {
 
 void play();
+// Where a beep really sounds (a real display's bell); none by default.
+void setSounder(void (*sounder)());
 // Beeps since the process started (or since reset()).
 std::size_t count();
 void reset();

@@ -4,6 +4,7 @@
 
 #include "Platform/core/ThreadCheck.h"
 #include "Platform/graphics/GraphicsContext.h"
+#include "Platform/graphics/LayerChanges.h"
 #include "Platform/ui/Menu.h"
 #include "Platform/ui/Window.h"
 
@@ -66,6 +67,7 @@ void View::setBoundsOrigin(CGPoint origin) {
     boundsOrigin_ = origin;
     for (auto& sub : subviews_) sub->syncLayerFrame();
     needsDisplay_ = true;
+    LayerChanges::note(*layer_);
 }
 
 void View::syncLayerFrame() {
@@ -141,6 +143,7 @@ View* View::viewWithIdentifier(const std::string& id) {
 void View::setHidden(bool hidden) {
     hidden_ = hidden;
     layer_->hidden = hidden;
+    LayerChanges::note(*layer_);
     if (hidden && window_) window_->viewWillLeave(this);
 }
 
@@ -153,11 +156,13 @@ bool View::isHiddenOrHasHiddenAncestor() const {
 void View::setAlphaValue(double alpha) {
     alpha_ = std::clamp(alpha, 0.0, 1.0);
     layer_->opacity = alpha_;
+    LayerChanges::note(*layer_);
 }
 
 void View::setNeedsDisplay(bool needs) {
     VORN_ASSERT_MAIN_THREAD("View::setNeedsDisplay");
     needsDisplay_ = needs;
+    if (needs) LayerChanges::note(*layer_);
 }
 
 void View::draw(GraphicsContext&, const CGRect&) {}

@@ -58,6 +58,12 @@ public:
     // Renders one display to PNG at `scale` pixels per point (0: the display's backing scale): foreign
     // windows as the server shows them, this process's windows as their layer trees.
     virtual bool renderDisplay(uint32_t displayID, const std::string& pngPath, double scale, std::string* error) const = 0;
+
+    // What only a real display acts on (the in-memory and simulated servers keep these in the kit):
+    // the keyboard goes to this window (0: to none of this process's windows), and the pointer takes
+    // the shape of a cursor name ("arrow", "pointingHand", "iBeam"…).
+    virtual void setKeyWindow(uint32_t) {}
+    virtual void setCursor(const std::string&) {}
 };
 
 }  // namespace vorn

@@ -279,9 +279,26 @@ void X11Desk::pump() {
     x_->flush();
 }
 
+void X11Desk::setOwnWindowHooks(OwnWindowHooks hooks) { own_ = std::move(hooks); }
+
+void X11Desk::setOwnWindows(std::vector<WindowListEntry> frontToBack) {
+    std::lock_guard lock(mutex_);
+    ownWindows_ = std::move(frontToBack);
+}
+
+void X11Desk::setOwnStrut(xcb_window_t window, std::optional<x11::Strut> strut) {
+    {
+        std::lock_guard lock(mutex_);
+        if (strut) struts_[window] = *strut;
+        else if (!struts_.erase(window)) return;
+    }
+    scheduleDisplayRefresh();
+}
+
 void X11Desk::handle(xcb_generic_event_t* event) {
     uint8_t type = event->response_type & 0x7f;
     if (type == 0) return;  // an error: a window that went away between a request and its answer
+    if (own_.events && own_.events(event)) return;
     if (type == XCB_GE_GENERIC && xinputOpcode_ &&
         reinterpret_cast<xcb_ge_generic_event_t*>(event)->extension == xinputOpcode_)
         return rawInput(*reinterpret_cast<xcb_ge_generic_event_t*>(event));
@@ -621,6 +638,10 @@ void X11Desk::restackLocked() {
         below = *it;
     }
     publishClientListLocked();
+    main_.post([weak = weak_from_this()] {
+        auto d = weak.lock();
+        if (d && d->own_.restacked) d->own_.restacked();
+    });
 }
 
 void X11Desk::focusLocked(xcb_window_t window, Outbox& out) {

@@ -73,6 +73,22 @@ public:
     // Mac gives this application of other applications' input). Keys swallowed under a tap's keyboard
     // grab are not among them.
     void setForeignEventSink(std::function<void(const CGEventRef&)> sink);
+    // The program's own windows, which the window server link of the kit makes on this connection: their
+    // X events go to `events` first (on the main loop), which answers whether it took the event;
+    // `restacked` runs on the main loop after the clients were restacked, so the own windows take
+    // their levels again; `ownsInput` answers whether keys (true) or the pointer (false) are on an own
+    // window now, whose input is then not another program's for the global monitors.
+    struct OwnWindowHooks {
+        std::function<bool(const xcb_generic_event_t*)> events;
+        std::function<void()> restacked;
+        std::function<bool(bool keys)> ownsInput;
+    };
+    void setOwnWindowHooks(OwnWindowHooks hooks);
+    // The program's own windows, front to back, as the window list shows them with the clients (by
+    // layer, then in front of the clients of the same layer), as the Mac lists an application's windows.
+    void setOwnWindows(std::vector<WindowListEntry> frontToBack);
+    // An own dock reserving an edge of its display (none: it no longer does).
+    void setOwnStrut(xcb_window_t window, std::optional<x11::Strut> strut);
     // How long an active tap may take over an event before it is disabled and the event goes on.
     void setTapTimeout(double seconds);
     // What the active taps hold grabbed now (nothing without a router).
@@ -225,6 +241,7 @@ private:
     double pingInterval_ = 1.0;
     xcb_window_t checkWindow_ = 0;
     std::function<void()> replaced_;
+    OwnWindowHooks own_;  // main loop only
     NotificationCenter workspaceCenter_;
     NotificationCenter distributedCenter_;
     AXNotifier notifier_;
@@ -242,6 +259,7 @@ private:
     std::optional<pid_t> frontmost_;
     std::vector<x11::Monitor> monitors_;
     std::map<xcb_window_t, x11::Strut> struts_;  // docks' reservations
+    std::vector<WindowListEntry> ownWindows_;    // the program's own, front to back
     pid_t nextSyntheticPid_ = 1 << 22;  // for clients that tell no pid
 
     // Hot keys and their handlers.

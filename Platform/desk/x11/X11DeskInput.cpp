@@ -402,6 +402,8 @@ void X11Desk::rawInput(const xcb_ge_generic_event_t& e) {
         });
     }
     if (keyboardTapped) return;
+    // What goes to the program's own windows reaches them as their own events, not as another's.
+    if (own_.ownsInput && own_.ownsInput(keyEvent)) return;
     std::function<void(const CGEventRef&)> sink;
     {
         std::lock_guard lock(sinkMutex_);

@@ -130,7 +130,7 @@ bool X11Desk::terminate(pid_t pid) {
 
 std::vector<WindowListEntry> X11Desk::windowList() const {
     std::lock_guard lock(mutex_);
-    std::vector<WindowListEntry> out;
+    std::vector<WindowListEntry> out = ownWindows_;
     for (auto w : order_) {
         const Client& c = clients_.at(w);
         WindowListEntry e;

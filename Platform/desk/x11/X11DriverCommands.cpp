@@ -57,9 +57,12 @@ Result<json, std::string> screenshot(X11Desk& desk, const std::string& shotDir, 
 
 }  // namespace
 
-void install(DeskDriver& driver, std::shared_ptr<X11Desk> desk, std::string shotDir) {
+void install(DeskDriver& driver, std::shared_ptr<X11Desk> desk, std::string shotDir, std::function<void()> settle) {
     driver.addCommand("state", [desk](const json&) -> Result<json, std::string> { return state(*desk); });
-    driver.addCommand("screenshot", [desk, shotDir](const json& req) { return screenshot(*desk, shotDir, req); });
+    driver.addCommand("screenshot", [desk, shotDir, settle](const json& req) {
+        if (settle) settle();
+        return screenshot(*desk, shotDir, req);
+    });
     for (const char* cmd : {"mouse", "click", "drag", "scroll"})
         driver.addCommand(cmd, [desk, cmd](const json& req) { return DeskInputCommands::pointer(*desk, cmd, req); });
     for (const char* cmd : {"key", "flags"})

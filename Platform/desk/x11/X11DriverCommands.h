@@ -3,6 +3,7 @@
 // manager knows them), "screenshot" (each display as it truly is on screen, through GetImage), and the
 // input commands, posted through XTEST. The world-editing commands of the simulated desk answer that
 // they are simulator-only.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -13,7 +14,8 @@ class X11Desk;
 
 namespace X11DriverCommands {
 
-void install(DeskDriver& driver, std::shared_ptr<X11Desk> desk, std::string shotDir);
+// `settle` runs before a screenshot reads the screen (the program's own pending repaints).
+void install(DeskDriver& driver, std::shared_ptr<X11Desk> desk, std::string shotDir, std::function<void()> settle = nullptr);
 
 }  // namespace X11DriverCommands
 }  // namespace vorn

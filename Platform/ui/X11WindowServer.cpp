@@ -1,0 +1,711 @@
+#include "Platform/ui/X11WindowServer.h"
+
+#include <cairo-xcb.h>
+#include <cairo.h>
+#include <unistd.h>
+#include <xcb/shape.h>
+#include <xcb/xcb_keysyms.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "Platform/core/RunLoop.h"
+#include "Platform/desk/NSWorkspace.h"
+#include "Platform/desk/x11/KeySyms.h"
+#include "Platform/desk/x11/MonitorLayout.h"
+#include "Platform/desk/x11/X11Desk.h"
+#include "Platform/graphics/Bitmap.h"
+#include "Platform/graphics/GraphicsContext.h"
+#include "Platform/graphics/Layer.h"
+#include "Platform/graphics/LayerChanges.h"
+#include "Platform/graphics/MediaTime.h"
+#include "Platform/ui/Application.h"
+#include "Platform/ui/DisplayLink.h"
+#include "Platform/ui/DisplayPainter.h"
+#include "Platform/ui/EventConversion.h"
+#include "Platform/ui/Menu.h"
+#include "Platform/ui/MenuTracking.h"
+#include "Platform/ui/StatusItem.h"
+#include "Platform/ui/SystemBeep.h"
+#include "Platform/ui/View.h"
+#include "Platform/ui/Window.h"
+
+namespace vorn {
+
+X11WindowServer* X11WindowServer::current_ = nullptr;
+
+namespace {
+
+const Color kMenuBarColor = Color::rgb(0.93, 0.93, 0.95);
+
+constexpr uint32_t kOwnEvents = XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
+                                XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_ENTER_WINDOW |
+                                XCB_EVENT_MASK_LEAVE_WINDOW | XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE |
+                                XCB_EVENT_MASK_FOCUS_CHANGE;
+
+// The window type other programs see for a level.
+const char* windowTypeFor(int level) {
+    if (level < WindowLevel::normal) return "_NET_WM_WINDOW_TYPE_DESKTOP";
+    if (level < WindowLevel::floating) return "_NET_WM_WINDOW_TYPE_NORMAL";
+    if (level < WindowLevel::modalPanel) return "_NET_WM_WINDOW_TYPE_UTILITY";
+    if (level < WindowLevel::dock) return "_NET_WM_WINDOW_TYPE_DIALOG";
+    if (level < WindowLevel::popUpMenu) return "_NET_WM_WINDOW_TYPE_DOCK";
+    if (level < WindowLevel::screenSaver) return "_NET_WM_WINDOW_TYPE_POPUP_MENU";
+    return "_NET_WM_WINDOW_TYPE_NOTIFICATION";
+}
+
+// The glyph of the X cursor font for a cursor name of the kit, or the X name of a themed cursor.
+uint16_t cursorGlyph(const std::string& name) {
+    static const std::map<std::string, uint16_t> glyphs = {
+        {"arrow", 68},        {"left_ptr", 68},           {"pointingHand", 60},      {"hand2", 60},
+        {"iBeam", 152},       {"xterm", 152},             {"crosshair", 34},         {"openHand", 58},
+        {"grab", 58},         {"closedHand", 52},         {"grabbing", 52},          {"resizeLeftRight", 108},
+        {"sb_h_double_arrow", 108}, {"resizeUpDown", 116}, {"sb_v_double_arrow", 116}, {"operationNotAllowed", 0},
+        {"not-allowed", 0},
+    };
+    auto it = glyphs.find(name);
+    return it == glyphs.end() ? 68 : it->second;
+}
+
+xcb_visualtype_t* visualOf(xcb_screen_t* screen, xcb_visualid_t id, uint8_t* depth) {
+    for (auto d = xcb_screen_allowed_depths_iterator(screen); d.rem; xcb_depth_next(&d))
+        for (auto v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v))
+            if (v.data->visual_id == id) {
+                if (depth) *depth = d.data->depth;
+                return v.data;
+            }
+    return nullptr;
+}
+
+xcb_visualid_t argbVisualOf(xcb_screen_t* screen) {
+    for (auto d = xcb_screen_allowed_depths_iterator(screen); d.rem; xcb_depth_next(&d)) {
+        if (d.data->depth != 32) continue;
+        for (auto v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v))
+            if (v.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR) return v.data->visual_id;
+    }
+    return 0;
+}
+
+CGRect rounded(const CGRect& r) {
+    return CGRect(std::round(r.minX()), std::round(r.minY()), std::max(1.0, std::round(r.width())),
+                  std::max(1.0, std::round(r.height())));
+}
+
+// The parts of a picture that are painted (alpha at least half), as rectangles: runs of each row,
+// rows with the same runs merged.
+std::vector<xcb_rectangle_t> paintedRectangles(const Bitmap& picture) {
+    std::vector<xcb_rectangle_t> out;
+    cairo_surface_t* s = picture.surface();
+    cairo_surface_flush(s);
+    const unsigned char* data = cairo_image_surface_get_data(s);
+    int stride = cairo_image_surface_get_stride(s), w = picture.width(), h = picture.height();
+    std::vector<std::pair<int, int>> open, runs;
+    int openFrom = 0;
+    auto flush = [&](int row) {
+        for (auto& [x0, x1] : open)
+            out.push_back({int16_t(x0), int16_t(openFrom), uint16_t(x1 - x0), uint16_t(row - openFrom)});
+    };
+    for (int y = 0; y <= h; ++y) {
+        runs.clear();
+        if (y < h) {
+            const uint32_t* px = reinterpret_cast<const uint32_t*>(data + y * stride);
+            for (int x = 0; x < w;) {
+                while (x < w && (px[x] >> 24) < 128) ++x;
+                int start = x;
+                while (x < w && (px[x] >> 24) >= 128) ++x;
+                if (x > start) runs.emplace_back(start, x);
+            }
+        }
+        if (runs != open) {
+            flush(y);
+            open = runs;
+            openFrom = y;
+        }
+    }
+    return out;
+}
+
+bool everyPixelOpaque(const Bitmap& picture) {
+    cairo_surface_t* s = picture.surface();
+    cairo_surface_flush(s);
+    const unsigned char* data = cairo_image_surface_get_data(s);
+    int stride = cairo_image_surface_get_stride(s);
+    for (int y = 0; y < picture.height(); ++y) {
+        const uint32_t* px = reinterpret_cast<const uint32_t*>(data + y * stride);
+        for (int x = 0; x < picture.width(); ++x)
+            if ((px[x] >> 24) != 0xff) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+X11WindowServer::X11WindowServer(std::shared_ptr<X11Desk> desk, RunLoop& loop) : desk_(std::move(desk)), loop_(loop) {}
+
+xcb_connection_t* X11WindowServer::c() const { return desk_->connection().raw(); }
+
+std::shared_ptr<X11WindowServer> X11WindowServer::attach(std::shared_ptr<X11Desk> desk, RunLoop& loop) {
+    std::shared_ptr<X11WindowServer> link(new X11WindowServer(std::move(desk), loop));
+    X11WindowServer* self = link.get();
+    auto& x = link->desk_->connection();
+    // True alpha only where a compositing manager blends windows; plain X shows them opaque.
+    auto* cm = xcb_get_selection_owner_reply(link->c(), xcb_get_selection_owner(link->c(), x.atom("_NET_WM_CM_S0")), nullptr);
+    if (cm && cm->owner != XCB_NONE) {
+        link->argbVisual_ = argbVisualOf(x.screen());
+        if (link->argbVisual_) {
+            link->argbColormap_ = xcb_generate_id(link->c());
+            xcb_create_colormap(link->c(), XCB_COLORMAP_ALLOC_NONE, link->argbColormap_, x.root(), link->argbVisual_);
+        }
+    }
+    std::free(cm);
+    link->keySymbols_ = xcb_key_symbols_alloc(link->c());
+    link->presenter_ = DisplayLink::make(DisplayLink::defaultRefreshRate, [self](DisplayLink&) { self->tick(); }, loop);
+    link->presenter_->setPaused(true);
+    current_ = self;
+    LayerChanges::setObserver(&X11WindowServer::layerChanged);
+    MenuTracking::setObserver(&X11WindowServer::trackingChanged);
+    SystemBeep::setSounder(&X11WindowServer::beep);
+    X11Desk::OwnWindowHooks hooks;
+    hooks.events = [self](const xcb_generic_event_t* e) { return self->handle(e); };
+    hooks.restacked = [self] { self->restack(); };
+    hooks.ownsInput = [self](bool keys) { return keys ? self->focused_ != 0 : self->pointerOver_ != 0 || self->popUpGrabbed_; };
+    link->desk_->setOwnWindowHooks(std::move(hooks));
+    pid_t me = getpid();
+    link->activations_ =
+        link->desk_->workspaceCenter().observe(NSWorkspaceDidActivateApplicationNotification, [me](const Notification& n) {
+            if (!n.application) return;
+            if (n.application->processIdentifier == me) Application::shared().becomeActive();
+            else Application::shared().deactivate();
+        });
+    link->screenChanges_ = NotificationCenter::defaultCenter().observe(NSApplicationDidChangeScreenParametersNotification,
+                                                                       [self](const Notification&) {
+                                                                           self->layoutMenuBars();
+                                                                           Application::shared().screensChanged();
+                                                                       });
+    Application::shared().setWindowServer(link);
+    link->layoutMenuBars();
+    x.flush();
+    return link;
+}
+
+X11WindowServer::~X11WindowServer() { detach(); }
+
+void X11WindowServer::detach() {
+    if (detached_) return;
+    detached_ = true;
+    if (current_ == this) {
+        current_ = nullptr;
+        LayerChanges::setObserver(nullptr);
+        MenuTracking::setObserver(nullptr);
+        SystemBeep::setSounder(nullptr);
+    }
+    desk_->setOwnWindowHooks({});
+    activations_ = {};
+    screenChanges_ = {};
+    if (presenter_) presenter_->invalidate();
+    presenter_.reset();
+    if (popUpGrabbed_) {
+        xcb_ungrab_pointer(c(), XCB_CURRENT_TIME);
+        xcb_ungrab_keyboard(c(), XCB_CURRENT_TIME);
+    }
+    for (auto& [id, s] : surfaces_) {
+        if (s.kind == Kind::menuBar) desk_->setOwnStrut(id, std::nullopt);
+        dropPixmap(s);
+        xcb_destroy_window(c(), id);
+    }
+    surfaces_.clear();
+    order_.clear();
+    desk_->setOwnWindows({});
+    menuBars_.clear();
+    popUp_ = 0;
+    for (auto& [name, cursor] : cursors_) xcb_free_cursor(c(), cursor);
+    if (cursorFont_) xcb_close_font(c(), cursorFont_);
+    if (argbColormap_) xcb_free_colormap(c(), argbColormap_);
+    if (keySymbols_) xcb_key_symbols_free(keySymbols_);
+    keySymbols_ = nullptr;
+    desk_->connection().flush();
+}
+
+// ---- Windows
+
+xcb_window_t X11WindowServer::create(const CGRect& frame, bool overrideRedirect) {
+    xcb_screen_t* screen = desk_->connection().screen();
+    xcb_window_t id = xcb_generate_id(c());
+    CGRect f = rounded(frame);
+    // No background: the pixmap copy paints every pixel, so nothing flashes before it.
+    if (argbVisual_) {
+        uint32_t values[] = {XCB_BACK_PIXMAP_NONE, 0, uint32_t(overrideRedirect), kOwnEvents, argbColormap_};
+        xcb_create_window(c(), 32, id, screen->root, int16_t(f.minX()), int16_t(f.minY()), uint16_t(f.width()),
+                          uint16_t(f.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, argbVisual_,
+                          XCB_CW_BACK_PIXMAP | XCB_CW_BORDER_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK |
+                              XCB_CW_COLORMAP,
+                          values);
+    } else {
+        uint32_t values[] = {XCB_BACK_PIXMAP_NONE, uint32_t(overrideRedirect), kOwnEvents};
+        xcb_create_window(c(), XCB_COPY_FROM_PARENT, id, screen->root, int16_t(f.minX()), int16_t(f.minY()),
+                          uint16_t(f.width()), uint16_t(f.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          screen->root_visual, XCB_CW_BACK_PIXMAP | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
+    }
+    auto& x = desk_->connection();
+    // On every workspace, and owned by this process.
+    x.setWords(id, x.atom("_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL, {0xFFFFFFFFu});
+    x.setWords(id, x.atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, {uint32_t(getpid())});
+    xcb_change_property(c(), XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, 10, "vorn\0Vorn\0");
+    if (cursor_) xcb_change_window_attributes(c(), id, XCB_CW_CURSOR, &cursor_);
+    return id;
+}
+
+void X11WindowServer::setWindowType(xcb_window_t id, Surface& s) {
+    if (s.typeLevel == s.window.level) return;
+    s.typeLevel = s.window.level;
+    auto& x = desk_->connection();
+    const char* type = s.kind == Kind::menuBar     ? "_NET_WM_WINDOW_TYPE_DOCK"
+                       : s.kind == Kind::menuPopUp ? "_NET_WM_WINDOW_TYPE_POPUP_MENU"
+                                                   : windowTypeFor(s.window.level);
+    x.setWords(id, x.atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, {x.atom(type)});
+    // Pop-ups and what stands above them place themselves; the manager (this process) leaves them be.
+    uint32_t overrideRedirect = s.window.level >= WindowLevel::popUpMenu || s.kind == Kind::menuPopUp;
+    xcb_change_window_attributes(c(), id, XCB_CW_OVERRIDE_REDIRECT, &overrideRedirect);
+}
+
+xcb_window_t X11WindowServer::makeSurface(Kind kind, const ServerWindow& window) {
+    xcb_window_t id = create(window.frame, kind == Kind::menuPopUp || window.level >= WindowLevel::popUpMenu);
+    Surface& s = surfaces_[id];
+    s.kind = kind;
+    s.window = window;
+    s.window.number = id;
+    s.window.own = true;
+    s.window.ownerPid = getpid();
+    setWindowType(id, s);
+    if (!window.title.empty()) desk_->connection().setText(id, desk_->connection().atom("_NET_WM_NAME"), window.title);
+    return id;
+}
+
+uint32_t X11WindowServer::registerWindow(const ServerWindow& window) {
+    // Windows made while the program ends have no display left: numbers that name nothing.
+    if (detached_) return ++numbersAfterDetach_;
+    xcb_window_t id = makeSurface(Kind::kit, window);
+    order_.insert(order_.begin(), id);
+    return id;
+}
+
+void X11WindowServer::configure(xcb_window_t id, Surface& s, const CGRect& frame) {
+    CGRect was = rounded(s.window.frame), now = rounded(frame);
+    s.window.frame = frame;
+    if (was == now) return;
+    uint32_t values[] = {uint32_t(int32_t(now.minX())), uint32_t(int32_t(now.minY())), uint32_t(now.width()),
+                         uint32_t(now.height())};
+    xcb_configure_window(c(), id, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                         values);
+    if (was.size != now.size) markDirty(id);
+}
+
+void X11WindowServer::setMapped(xcb_window_t id, Surface& s, bool mapped) {
+    if (s.mapped == mapped) return;
+    s.mapped = mapped;
+    if (mapped) {
+        xcb_map_window(c(), id);
+        restack();
+        markDirty(id);
+    } else {
+        xcb_unmap_window(c(), id);
+        // Only windows on screen keep a back buffer.
+        dropPixmap(s);
+        if (pointerOver_ == id) pointerOver_ = 0;
+        if (focused_ == id) focused_ = 0;
+    }
+}
+
+void X11WindowServer::updateWindow(const ServerWindow& window) {
+    auto it = surfaces_.find(window.number);
+    if (it == surfaces_.end()) return;
+    xcb_window_t id = it->first;
+    Surface& s = it->second;
+    auto& x = desk_->connection();
+    if (window.title != s.window.title) {
+        x.setText(id, x.atom("_NET_WM_NAME"), window.title);
+        xcb_change_property(c(), XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+                            uint32_t(window.title.size()), window.title.data());
+    }
+    if (window.alpha != s.window.alpha) {
+        // A compositing manager fades the window; plain X shows it whole (and not at all at 0).
+        if (window.alpha >= 1) x.remove(id, x.atom("_NET_WM_WINDOW_OPACITY"));
+        else x.setWords(id, x.atom("_NET_WM_WINDOW_OPACITY"), XCB_ATOM_CARDINAL, {uint32_t(window.alpha * 0xFFFFFFFFu)});
+        markDirty(id);
+    }
+    if (window.ignoresMouseEvents != s.passThrough) {
+        s.passThrough = window.ignoresMouseEvents;
+        // Clicks pass through a window whose input shape is empty.
+        if (s.passThrough)
+            xcb_shape_rectangles(c(), XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED, id, 0, 0, 0, nullptr);
+        else xcb_shape_mask(c(), XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, id, 0, 0, XCB_NONE);
+    }
+    bool levelChanged = window.level != s.window.level;
+    configure(id, s, window.frame);
+    CGRect frame = s.window.frame;
+    s.window.title = window.title;
+    s.window.level = window.level;
+    s.window.alpha = window.alpha;
+    s.window.onScreen = window.onScreen;
+    s.window.ignoresMouseEvents = window.ignoresMouseEvents;
+    s.window.frame = frame;
+    if (levelChanged) {
+        setWindowType(id, s);
+        restack();
+    }
+    setMapped(id, s, window.onScreen && window.alpha > 0);
+    publishOwnWindows();
+    x.flush();
+}
+
+void X11WindowServer::orderWindow(uint32_t number, WindowOrder order) {
+    if (detached_) return;
+    auto it = std::find(order_.begin(), order_.end(), number);
+    if (it == order_.end()) return;
+    order_.erase(it);
+    if (order == WindowOrder::front) order_.insert(order_.begin(), number);
+    else order_.push_back(number);
+    restack();
+}
+
+void X11WindowServer::unregisterWindow(uint32_t number) {
+    auto it = surfaces_.find(number);
+    if (it == surfaces_.end()) return;
+    dropPixmap(it->second);
+    xcb_destroy_window(c(), number);
+    surfaces_.erase(it);
+    std::erase(order_, number);
+    if (pointerOver_ == number) pointerOver_ = 0;
+    if (focused_ == number) focused_ = 0;
+    if (lastRootWindow_ == number) lastRoot_ = nullptr, lastRootWindow_ = 0;
+    publishOwnWindows();
+    desk_->connection().flush();
+}
+
+// Own windows at a level below normal lie under every client; the rest above the clients, by level
+// and, within a level, in the kit's order. The manager restacks its clients at the bottom, so this
+// runs again after it does.
+void X11WindowServer::restack() {
+    if (detached_) return;
+    struct Entry {
+        xcb_window_t id;
+        int level;
+        size_t rank;  // 0 the front
+    };
+    std::vector<Entry> entries;
+    for (auto& [id, s] : surfaces_) {
+        if (!s.mapped) continue;
+        size_t rank = size_t(std::find(order_.begin(), order_.end(), id) - order_.begin());
+        entries.push_back({id, s.window.level, rank});
+    }
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        return a.level != b.level ? a.level < b.level : a.rank > b.rank;
+    });
+    // Below the clients: the lowest goes to the bottom last.
+    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+        if (it->level >= WindowLevel::normal) continue;
+        uint32_t mode = XCB_STACK_MODE_BELOW;
+        xcb_configure_window(c(), it->id, XCB_CONFIG_WINDOW_STACK_MODE, &mode);
+    }
+    for (auto& e : entries) {
+        if (e.level < WindowLevel::normal) continue;
+        uint32_t mode = XCB_STACK_MODE_ABOVE;
+        xcb_configure_window(c(), e.id, XCB_CONFIG_WINDOW_STACK_MODE, &mode);
+    }
+    desk_->connection().flush();
+    publishOwnWindows();
+}
+
+void X11WindowServer::publishOwnWindows() {
+    std::vector<WindowListEntry> own;
+    for (auto& w : kitWindowsFrontToBack()) {
+        WindowListEntry e;
+        e.number = w.number;
+        e.pid = w.ownerPid;
+        e.layer = w.level;
+        e.bounds = w.frame;
+        e.alpha = w.alpha;
+        e.title = w.title;
+        e.ownerName = Application::shared().identity().name;
+        e.onScreen = w.onScreen;
+        own.push_back(std::move(e));
+    }
+    desk_->setOwnWindows(std::move(own));
+}
+
+// The menu bars and the menu pop-up are the window server's part, as on the Mac: not listed.
+std::vector<ServerWindow> X11WindowServer::kitWindowsFrontToBack() const {
+    std::vector<ServerWindow> out;
+    for (xcb_window_t id : order_) out.push_back(surfaces_.at(id).window);
+    std::stable_sort(out.begin(), out.end(), [](auto& a, auto& b) { return a.level > b.level; });
+    return out;
+}
+
+std::vector<ServerWindow> X11WindowServer::windowList() const {
+    // Own windows above the clients, then the clients, then own windows below normal.
+    std::vector<ServerWindow> above, below;
+    for (auto& w : kitWindowsFrontToBack()) (w.level < WindowLevel::normal ? below : above).push_back(w);
+    for (auto& client : desk_->clients()) {
+        ServerWindow w;
+        w.number = client.window;
+        w.ownerPid = client.pid;
+        w.ownerName = client.app;
+        w.title = client.title;
+        w.frame = client.frame;
+        w.onScreen = !client.minimized;
+        above.push_back(w);
+    }
+    above.insert(above.end(), below.begin(), below.end());
+    return above;
+}
+
+std::vector<NSScreen> X11WindowServer::screens() const { return NSScreen::screens(); }
+CGPoint X11WindowServer::mouseLocation() const { return desk_->mouseLocation(); }
+pid_t X11WindowServer::selfPid() const { return getpid(); }
+
+void X11WindowServer::activateSelf() {
+    if (Window* key = Application::shared().keyWindow()) setKeyWindow(key->windowNumber());
+}
+
+void X11WindowServer::setKeyWindow(uint32_t number) {
+    if (detached_) return;
+    auto it = surfaces_.find(number);
+    if (it == surfaces_.end() || !it->second.mapped) return;
+    xcb_set_input_focus(c(), XCB_INPUT_FOCUS_POINTER_ROOT, number, XCB_CURRENT_TIME);
+    desk_->connection().flush();
+}
+
+void X11WindowServer::setCursor(const std::string& name) {
+    if (detached_) return;
+    auto found = cursors_.find(name);
+    if (found == cursors_.end()) {
+        if (!cursorFont_) {
+            cursorFont_ = xcb_generate_id(c());
+            xcb_open_font(c(), cursorFont_, 6, "cursor");
+        }
+        uint32_t cursor = xcb_generate_id(c());
+        uint16_t glyph = cursorGlyph(name);
+        xcb_create_glyph_cursor(c(), cursor, cursorFont_, cursorFont_, glyph, uint16_t(glyph + 1), 0, 0, 0, 0xffff,
+                                0xffff, 0xffff);
+        found = cursors_.emplace(name, cursor).first;
+    }
+    if (cursor_ == found->second) return;
+    cursor_ = found->second;
+    for (auto& [id, s] : surfaces_) xcb_change_window_attributes(c(), id, XCB_CW_CURSOR, &cursor_);
+    desk_->connection().flush();
+}
+
+void X11WindowServer::beep() {
+    if (current_) {
+        xcb_bell(current_->c(), 0);
+        current_->desk_->connection().flush();
+    }
+}
+
+// ---- Drawing
+
+void X11WindowServer::dropPixmap(Surface& s) {
+    if (s.target) cairo_surface_destroy(s.target);
+    if (s.pixmap) xcb_free_pixmap(c(), s.pixmap);
+    s.target = nullptr;
+    s.pixmap = 0;
+    s.width = s.height = 0;
+}
+
+void X11WindowServer::markDirty(xcb_window_t id) {
+    auto it = surfaces_.find(id);
+    if (it == surfaces_.end()) return;
+    it->second.dirty = true;
+    if (it->second.mapped) wakePresenter();
+}
+
+void X11WindowServer::wakePresenter() {
+    if (presenter_ && presenter_->isPaused()) presenter_->setPaused(false);
+}
+
+void X11WindowServer::tick() {
+    presentDirty();
+    bool anyDirty = false;
+    for (auto& [id, s] : surfaces_) anyDirty = anyDirty || (s.dirty && s.mapped);
+    // At rest the presenter sleeps: no frame until something changes.
+    if (!anyDirty && presenter_) presenter_->setPaused(true);
+}
+
+void X11WindowServer::presentDirty() {
+    if (detached_) return;
+    double now = currentMediaTime();
+    for (auto& [id, s] : surfaces_) {
+        if (!s.dirty || !s.mapped) continue;
+        s.dirty = false;
+        paint(id, s);
+        // A window whose animation runs is painted again next frame.
+        if (s.kind == Kind::kit)
+            if (Window* w = Application::shared().windowWithNumber(id); w && w->contentView() &&
+                                                                       LayerChanges::isAnimating(*w->contentView()->layer(), now))
+                s.dirty = true;
+    }
+    desk_->connection().flush();
+}
+
+Bitmap X11WindowServer::picture(Surface& s, bool& drawn) {
+    CGRect f = rounded(s.window.frame);
+    Bitmap bitmap(int(f.width()), int(f.height()));
+    GraphicsContext ctx(bitmap, 1);
+    drawn = true;
+    painting_ = true;
+    switch (s.kind) {
+        case Kind::kit:
+            drawn = DisplayPainter::paintOwnWindow(s.window.number, ctx);
+            break;
+        case Kind::menuBar:
+            ctx.setFillColor(kMenuBarColor);
+            ctx.fill(CGRect(0, 0, f.width(), f.height()));
+            ctx.translateBy(-f.minX(), -f.minY());
+            DisplayPainter::paintStatusItems(ctx, s.bar);
+            break;
+        case Kind::menuPopUp:
+            ctx.translateBy(-f.minX(), -f.minY());
+            DisplayPainter::paintMenus(ctx, s.display, s.bar);
+            break;
+    }
+    painting_ = false;
+    return bitmap;
+}
+
+void X11WindowServer::paint(xcb_window_t id, Surface& s) {
+    bool drawn;
+    Bitmap image = picture(s, drawn);
+    if (!drawn || !image.isValid()) return;
+    s.paints++;
+    int w = image.width(), h = image.height();
+    if (!s.pixmap || s.width != w || s.height != h) {
+        dropPixmap(s);
+        xcb_screen_t* screen = desk_->connection().screen();
+        uint8_t depth = 24;
+        xcb_visualtype_t* visual = visualOf(screen, argbVisual_ ? argbVisual_ : screen->root_visual, &depth);
+        if (!visual) return;
+        s.pixmap = xcb_generate_id(c());
+        xcb_create_pixmap(c(), depth, s.pixmap, id, uint16_t(w), uint16_t(h));
+        s.target = cairo_xcb_surface_create(c(), s.pixmap, visual, w, h);
+        s.width = w;
+        s.height = h;
+    }
+    cairo_t* cr = cairo_create(s.target);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr, image.surface(), 0, 0);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(s.target);
+    if (!argbVisual_) cutShape(id, s, image, everyPixelOpaque(image));
+    copyToWindow(id, s, 0, 0, w, h);
+}
+
+// Without a compositor a window cannot be partly see-through: what it leaves unpainted (rounded
+// corners, the space around a pop-up) is cut away with a bounding shape.
+void X11WindowServer::cutShape(xcb_window_t id, Surface& s, const Bitmap& picture, bool opaque) {
+    if (opaque) {
+        if (s.shaped) xcb_shape_mask(c(), XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, id, 0, 0, XCB_NONE);
+        s.shaped = false;
+        return;
+    }
+    auto rects = paintedRectangles(picture);
+    xcb_shape_rectangles(c(), XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_UNSORTED, id, 0, 0,
+                         uint32_t(rects.size()), rects.data());
+    s.shaped = true;
+}
+
+void X11WindowServer::copyToWindow(xcb_window_t id, const Surface& s, int x, int y, int w, int h) {
+    if (!s.pixmap) return;
+    xcb_gcontext_t gc = xcb_generate_id(c());
+    uint32_t noExposures = 0;
+    xcb_create_gc(c(), gc, s.pixmap, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
+    xcb_copy_area(c(), s.pixmap, id, gc, int16_t(x), int16_t(y), int16_t(x), int16_t(y), uint16_t(w), uint16_t(h));
+    xcb_free_gc(c(), gc);
+}
+
+std::map<uint32_t, X11WindowServer::PaintCount> X11WindowServer::paintCounts() const {
+    std::map<uint32_t, PaintCount> out;
+    for (auto& [id, s] : surfaces_) {
+        PaintCount p;
+        p.paints = s.paints;
+        p.title = s.window.title;
+        p.frame = s.window.frame;
+        p.shown = s.mapped;
+        if (s.kind == Kind::menuBar) p.what = "MenuBar";
+        else if (s.kind == Kind::menuPopUp) p.what = "MenuPopUp";
+        else if (Window* w = Application::shared().windowWithNumber(id)) p.what = w->className();
+        out[id] = p;
+    }
+    return out;
+}
+
+std::vector<CGRect> X11WindowServer::statusItemSlots() const {
+    std::vector<CGRect> out;
+    for (xcb_window_t bar : menuBars_)
+        for (auto& [item, slot] : DisplayPainter::statusItemSlots(surfaces_.at(bar).bar)) out.push_back(slot);
+    return out;
+}
+
+bool X11WindowServer::renderDisplay(uint32_t displayID, const std::string& pngPath, double, std::string* error) const {
+    const_cast<X11WindowServer*>(this)->presentDirty();
+    // The screen is read after the server has drawn everything asked of it.
+    std::free(xcb_get_input_focus_reply(c(), xcb_get_input_focus(c()), nullptr));
+    for (auto& d : desk_->displays()) {
+        if (d.id != displayID) continue;
+        Bitmap shot = desk_->capture(d.frame);
+        if (!shot.isValid()) {
+            if (error) *error = "the screen of display " + std::to_string(displayID) + " could not be read";
+            return false;
+        }
+        if (auto written = shot.writePNG(pngPath); !written) {
+            if (error) *error = written.error();
+            return false;
+        }
+        return true;
+    }
+    if (error) *error = "no such display";
+    return false;
+}
+
+// ---- Changes that need a repaint
+
+void X11WindowServer::layerChanged(const Layer& layer) {
+    X11WindowServer* self = current_;
+    if (!self || self->painting_) return;
+    const Layer* root = &layer;
+    while (root->superlayer()) root = root->superlayer();
+    self->layerRootChanged(root);
+}
+
+void X11WindowServer::layerRootChanged(const Layer* root) {
+    if (root == lastRoot_ && surfaces_.count(lastRootWindow_)) return markDirty(lastRootWindow_);
+    for (Window* w : Application::shared().windows()) {
+        if (!w->contentView() || w->contentView()->layer().get() != root) continue;
+        lastRoot_ = root;
+        lastRootWindow_ = w->windowNumber();
+        return markDirty(lastRootWindow_);
+    }
+    // A status item's button lives in the menu bars.
+    for (auto& item : StatusBar::system().items())
+        if (item->button().layer().get() == root) {
+            for (xcb_window_t bar : menuBars_) markDirty(bar);
+            return;
+        }
+}
+
+void X11WindowServer::trackingChanged() {
+    X11WindowServer* self = current_;
+    if (!self || self->popUpUpdatePosted_) return;
+    // Once whoever opened or closed the menu has finished (a pop-up sets where it shows).
+    self->popUpUpdatePosted_ = true;
+    self->loop_.post([] {
+        if (X11WindowServer* s = current_) {
+            s->popUpUpdatePosted_ = false;
+            s->updateMenuPopUp();
+        }
+    });
+}
+
+}  // namespace vorn

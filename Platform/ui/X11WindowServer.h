@@ -1,0 +1,170 @@
+#pragma once
+// The application kit on a real X display, where this process is the window manager (X11Desk): each
+// window of the kit is an X window of its own on the root, numbered by its X id, stacked by its level
+// above or below the managed clients, typed for other programs (_NET_WM_WINDOW_TYPE) and shaped (an
+// empty input shape lets clicks through; a window that is not opaque is cut to what it paints, since
+// plain X has no alpha between windows; under a compositing manager own windows carry true alpha).
+//
+// Drawing: every window shown has a back-buffer pixmap; a repaint draws the window's layer tree and
+// copies the pixmap to the window in one request, and an Expose only copies again. Changes to a layer
+// tree (through its methods, or a view that needs display) mark its window dirty; a presenter on a
+// display link repaints the dirty windows once a frame, only while there are any, and every frame
+// while an animation runs. Screenshots repaint what is dirty first, then read the screen.
+//
+// Input: presses, releases, motion, wheel steps, keys, the pointer entering and leaving, and focus on
+// own windows become the kit's events (desk coordinates are root coordinates; click counts from time
+// and distance); focus on an own window makes the application active, a client taking it deactivates.
+//
+// The menu bar: one dock window per display with a strut, showing the status items; a press on an item
+// clicks it. An open menu shows in an override-redirect pop-up that holds the pointer and keyboard
+// while it is open: a release on an item chooses it, a press outside or Escape closes the menus.
+// Main thread only.
+#include <xcb/xcb.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Platform/notifications/NotificationCenter.h"
+#include "Platform/ui/WindowServerLink.h"
+
+typedef struct _XCBKeySymbols xcb_key_symbols_t;
+typedef struct _cairo_surface cairo_surface_t;
+
+namespace vorn {
+
+class Bitmap;
+class DisplayLink;
+class Layer;
+class RunLoop;
+class X11Desk;
+
+class X11WindowServer : public WindowServerLink {
+public:
+    // Links the shared application to the display of `desk` and shows a menu bar on every display.
+    static std::shared_ptr<X11WindowServer> attach(std::shared_ptr<X11Desk> desk, RunLoop& loop);
+    ~X11WindowServer() override;
+    // Lets go of the display: every own window goes, and the desk hears no more of them.
+    void detach();
+
+    uint32_t registerWindow(const ServerWindow& window) override;
+    void updateWindow(const ServerWindow& window) override;
+    void orderWindow(uint32_t number, WindowOrder order) override;
+    void unregisterWindow(uint32_t number) override;
+    std::vector<ServerWindow> windowList() const override;
+    std::vector<NSScreen> screens() const override;
+    CGPoint mouseLocation() const override;
+    void activateSelf() override;
+    pid_t selfPid() const override;
+    bool renderDisplay(uint32_t displayID, const std::string& pngPath, double scale, std::string* error) const override;
+    void setKeyWindow(uint32_t number) override;
+    void setCursor(const std::string& name) override;
+
+    // Repaints every dirty window now (a screenshot waits for the screen to be current).
+    void presentDirty();
+    // How often each own window was painted, by X id (the menu bars' and pop-up's included), and what
+    // it is: the kit window's class name, "MenuBar" or "MenuPopUp".
+    struct PaintCount {
+        std::string what;
+        std::string title;
+        CGRect frame;
+        bool shown = false;
+        uint64_t paints = 0;
+    };
+    std::map<uint32_t, PaintCount> paintCounts() const;
+    // Where the status items stand in the menu bars (desk coordinates).
+    std::vector<CGRect> statusItemSlots() const;
+    // True while a compositing manager blends the own windows (true alpha); false: they are opaque.
+    bool composited() const { return argbVisual_ != 0; }
+
+private:
+    enum class Kind { kit, menuBar, menuPopUp };
+    struct Surface {
+        Kind kind = Kind::kit;
+        ServerWindow window;  // frame in desk (root) coordinates
+        bool mapped = false;
+        bool dirty = true;
+        bool shaped = false;  // a bounding shape cut from the last picture
+        bool passThrough = false;
+        int typeLevel = 1 << 30;  // the level the window type was set for
+        xcb_pixmap_t pixmap = 0;
+        cairo_surface_t* target = nullptr;  // on the pixmap
+        int width = 0, height = 0;          // of the pixmap
+        uint64_t paints = 0;
+        CGRect display;  // menu bars and the pop-up: the display they stand on
+        CGRect bar;      // … and its menu bar
+    };
+
+    X11WindowServer(std::shared_ptr<X11Desk> desk, RunLoop& loop);
+    xcb_connection_t* c() const;
+    xcb_window_t create(const CGRect& frame, bool overrideRedirect);
+    // An own window of `kind` made for `window` (its number is the new X id).
+    xcb_window_t makeSurface(Kind kind, const ServerWindow& window);
+    void setWindowType(xcb_window_t id, Surface& s);
+    void configure(xcb_window_t id, Surface& s, const CGRect& frame);
+    void setMapped(xcb_window_t id, Surface& s, bool mapped);
+    void dropPixmap(Surface& s);
+    void restack();
+    // Tells the window list of the display (what the Mac's window list shows) about the own windows.
+    void publishOwnWindows();
+    std::vector<ServerWindow> kitWindowsFrontToBack() const;
+    void markDirty(xcb_window_t id);
+    void wakePresenter();
+    void tick();
+    void paint(xcb_window_t id, Surface& s);
+    Bitmap picture(Surface& s, bool& opaque);
+    void cutShape(xcb_window_t id, Surface& s, const Bitmap& picture, bool opaque);
+    void copyToWindow(xcb_window_t id, const Surface& s, int x, int y, int w, int h);
+    void layoutMenuBars();
+    void updateMenuPopUp();
+    void grabForPopUp(int attempt);
+    void layerRootChanged(const Layer* root);
+
+    // X events of own windows; true when the event was one of theirs.
+    bool handle(const xcb_generic_event_t* event);
+    void pointerEvent(const xcb_generic_event_t* event);
+    void keyEvent(const xcb_key_press_event_t& e, bool down);
+    void menuPopUpEvent(const xcb_generic_event_t* event);
+    void focusEvent(xcb_window_t window, bool in);
+    int clickCount(int button, CGPoint at, uint32_t time);
+
+    static void layerChanged(const Layer& layer);
+    static void trackingChanged();
+    static void beep();
+    static X11WindowServer* current_;
+
+    std::shared_ptr<X11Desk> desk_;
+    RunLoop& loop_;
+    xcb_visualid_t argbVisual_ = 0;
+    xcb_colormap_t argbColormap_ = 0;
+    std::map<xcb_window_t, Surface> surfaces_;
+    std::vector<xcb_window_t> order_;  // kit windows, front to back
+    std::vector<xcb_window_t> menuBars_;
+    xcb_window_t popUp_ = 0;
+    bool popUpGrabbed_ = false;
+    bool popUpUpdatePosted_ = false;
+    std::shared_ptr<DisplayLink> presenter_;
+    bool painting_ = false;
+    const Layer* lastRoot_ = nullptr;
+    xcb_window_t lastRootWindow_ = 0;
+    xcb_window_t pointerOver_ = 0;  // the own window under the pointer
+    xcb_window_t focused_ = 0;      // the own window with the keyboard focus
+    xcb_key_symbols_t* keySymbols_ = nullptr;
+    std::map<std::string, uint32_t> cursors_;  // by cursor name, from the cursor font
+    xcb_font_t cursorFont_ = 0;
+    uint32_t cursor_ = 0;
+    struct LastPress {
+        int button = -1;
+        CGPoint at;
+        uint32_t time = 0;
+        int count = 0;
+    } lastPress_;
+    NotificationCenter::Observation activations_;
+    NotificationCenter::Observation screenChanges_;
+    bool detached_ = false;
+    uint32_t numbersAfterDetach_ = 0;
+};
+
+}  // namespace vorn

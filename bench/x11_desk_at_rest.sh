@@ -1,0 +1,94 @@
+#!/bin/bash
+# The desk at rest on X11 against the simulated desk, in one run: vorn --desk x11 as the window manager
+# of a private Xvfb with 10 real xterms tiled and its chrome shown, and vorn on its embedded simulated
+# desk, each left alone and measured in alternated windows of WINDOW seconds (default 10), ROUNDS (default 3)
+# times. Prints each side's share of one core (user + system time of the whole process) and its
+# wake-ups a second (voluntary context switches of all its threads), and the ratios X11 : simulated.
+# The goal for both: at most 0.1 % of a core and 5 wake-ups a second.
+#
+# Usage: bench/x11_desk_at_rest.sh [build-dir]   (WINDOW=… ROUNDS=… CLIENTS=… in the environment)
+set -euo pipefail
+
+build="${1:-$(cd "$(dirname "$0")/.." && pwd)/build}"
+vorn="$build/bin/vorn"
+seconds="${WINDOW:-10}"
+rounds="${ROUNDS:-3}"
+clients="${CLIENTS:-10}"
+[ -x "$vorn" ] || { echo "no $vorn (build first)" >&2; exit 2; }
+command -v Xvfb >/dev/null || { echo "Xvfb is not installed (scripts/setup installs it)" >&2; exit 2; }
+command -v xterm >/dev/null || { echo "xterm is not installed (scripts/setup installs it)" >&2; exit 2; }
+
+work="$(mktemp -d /tmp/vorn-bench-x11-XXXXXX)"
+pids=()
+cleanup() {
+    # Reverse start order: clients and vorn before the server they talk to.
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do wait "${pids[i]}" 2>/dev/null || true; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Waits up to $2 seconds for the command $1 to succeed.
+wait_for() {
+    local deadline=$((SECONDS + $2))
+    until eval "$1"; do
+        [ "$SECONDS" -lt "$deadline" ] || return 1
+        sleep 0.1
+    done
+}
+
+# Process CPU ticks (user + system) and voluntary context switches of every thread.
+ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+switches() { cat /proc/"$1"/task/*/status 2>/dev/null | awk '/^voluntary_ctxt_switches/ {n += $2} END {print n}'; }
+
+mkdir -p "$work/x11/home" "$work/sim/home" "$work/xdg"
+chmod 700 "$work/xdg"
+
+# The X11 side.
+exec 3<>"$work/displayfd"
+Xvfb -displayfd 3 -screen 0 1600x900x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+wait_for '[ -s "$work/displayfd" ]' 10 || { echo "Xvfb did not start" >&2; exit 1; }
+display=":$(head -1 "$work/displayfd" | tr -d '[:space:]')"
+HOME="$work/x11/home" XDG_RUNTIME_DIR="$work/xdg" DISPLAY="$display" "$vorn" --desk x11 >"$work/x11/out" 2>&1 &
+x11=$!
+pids+=($x11)
+wait_for '[ -S "$work/x11/home/Library/Application Support/Vorn/desk.sock" ]' 30 || { echo "vorn --desk x11 did not start" >&2; exit 1; }
+for i in $(seq "$clients"); do
+    HOME="$work/x11/home" DISPLAY="$display" xterm -fn fixed -T "term $i" -e /bin/sh &
+    pids+=($!)
+done
+# Every xterm managed.
+managed() { DISPLAY="$display" xprop -root _NET_CLIENT_LIST 2>/dev/null | tr ',' '\n' | grep -c 0x || true; }
+wait_for '[ "$(managed)" -ge "$clients" ]' 60 || { echo "only $(managed) of $clients xterms were managed" >&2; exit 1; }
+
+# The simulated side.
+HOME="$work/sim/home" XDG_RUNTIME_DIR="$work/xdg" "$vorn" >"$work/sim/out" 2>&1 &
+sim=$!
+pids+=($sim)
+wait_for '[ -S "$work/sim/home/Library/Application Support/Vorn/desk.sock" ]' 30 || { echo "vorn did not start" >&2; exit 1; }
+
+# Let both settle (launch work, first layouts, the first paints) before measuring.
+sleep 5
+hz=$(getconf CLK_TCK)
+declare -A cpu wake
+cpu[x11]=0 cpu[sim]=0 wake[x11]=0 wake[sim]=0
+for ((r = 0; r < rounds; r++)); do
+    for side in x11 sim; do
+        pid=${!side}
+        t0=$(ticks "$pid") s0=$(switches "$pid")
+        sleep "$seconds"
+        t1=$(ticks "$pid") s1=$(switches "$pid")
+        cpu[$side]=$((cpu[$side] + t1 - t0))
+        wake[$side]=$((wake[$side] + s1 - s0))
+    done
+done
+total=$((rounds * seconds))
+report() {
+    awk -v t="$2" -v w="$3" -v hz="$hz" -v total="$total" -v side="$1" \
+        'BEGIN {printf "%-10s %.3f %% of a core  %.1f wake-ups/s\n", side, 100 * t / hz / total, w / total}'
+}
+report "x11" "${cpu[x11]}" "${wake[x11]}"
+report "simulated" "${cpu[sim]}" "${wake[sim]}"
+awk -v a="${cpu[x11]}" -v b="${cpu[sim]}" -v c="${wake[x11]}" -v d="${wake[sim]}" \
+    'BEGIN {printf "ratio x11:simulated  cpu %s  wake-ups %s\n", (b ? sprintf("%.2f", a / b) : "n/a (simulated 0 ticks)"), (d ? sprintf("%.2f", c / d) : "n/a")}'

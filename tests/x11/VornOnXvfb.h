@@ -1,0 +1,130 @@
+#pragma once
+// vorn --desk x11 as the window manager of a private Xvfb, for end-to-end tests: the server, vorn
+// started on it with its driver answering, clients (xterm, xlogo, the test client), the test's own
+// X connection for what the server really has, keys typed through XTEST, and the driver's state.
+#include <gtest/gtest.h>
+#include <xcb/xtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "Platform/files/AtomicFile.h"
+#include "Platform/desk/CGGeometry.h"
+#include "Platform/files/Paths.h"
+#include "support/UnixLine.h"
+#include "tests/e2e/TiledDeskModel.h"
+#include "x11/XvfbServer.h"
+
+namespace vorn::test {
+
+using nlohmann::json;
+
+class VornOnXvfb : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!XvfbServer::available()) GTEST_SKIP() << "Xvfb is not installed (scripts/setup installs it)";
+        server_ = std::make_unique<XvfbServer>();
+        ASSERT_TRUE(server_->ok());
+        own_ = xcb_connect(server_->display().c_str(), nullptr);
+        ASSERT_FALSE(xcb_connection_has_error(own_));
+    }
+    void TearDown() override {
+        vorn_.reset();
+        while (!clients_.empty()) clients_.pop_back();
+        if (own_) xcb_disconnect(own_);
+        server_.reset();
+    }
+
+    std::unique_ptr<XProcess> startVorn(std::vector<std::string> args, std::vector<std::string> env) {
+        std::vector<std::string> argv = {std::string(VORN_BIN_DIR) + "/vorn"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return std::make_unique<XProcess>(argv, env);
+    }
+    std::string home() const { return server_->home(); }
+    std::string log() const { return readWholeFile(home() + "/Library/Logs/Vorn/vorn.log").value_or(""); }
+    json ask(const json& request) const {
+        return json::parse(askUnixLine(home() + "/Library/Application Support/Vorn/desk.sock", request.dump()), nullptr, false);
+    }
+    json state() const {
+        json s = ask({{"cmd", "state"}});
+        return s.is_object() && s["ok"] == true ? s : json();
+    }
+    CGRect geometry(uint32_t window) { return geometryOf(own_, window); }
+    bool viewable(uint32_t window) { return isViewable(own_, window); }
+    // The keys of a chord pressed in order and released in reverse, as fingers do.
+    void chord(const std::vector<xcb_keysym_t>& keysyms) {
+        std::vector<xcb_keycode_t> codes;
+        for (auto k : keysyms) codes.push_back(keycodeOf(own_, k));
+        for (auto c : codes) xcb_test_fake_input(own_, XCB_KEY_PRESS, c, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        for (auto it = codes.rbegin(); it != codes.rend(); ++it)
+            xcb_test_fake_input(own_, XCB_KEY_RELEASE, *it, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_flush(own_);
+    }
+
+    xcb_atom_t activeAtom() {
+        auto* r = xcb_intern_atom_reply(own_, xcb_intern_atom(own_, 0, 18, "_NET_ACTIVE_WINDOW"), nullptr);
+        xcb_atom_t a = r ? r->atom : 0;
+        std::free(r);
+        return a;
+    }
+
+    // vorn on the server, its driver answering.
+    bool startVornOnServer() {
+        vorn_ = startVorn({"--desk", "x11"}, server_->environment());
+        return within(20, [&] { return Paths::exists(home() + "/Library/Application Support/Vorn/desk.sock"); });
+    }
+    // Our own client with `args`; its window, once it has one (0 if it never does).
+    uint32_t ours(std::vector<std::string> args) {
+        args.insert(args.begin(), std::string(VORN_BIN_DIR) + "/x11_test_client");
+        clients_.push_back(server_->start(args, true));
+        auto line = clients_.back()->firstLine();
+        return line ? uint32_t(std::strtoul(line->c_str(), nullptr, 16)) : 0;
+    }
+    // Waits until `count` tiles stand in their dwindle slots over the tiling area, with the gaps; an
+    // xterm stands on its cell grid inside its slot, which the health pass accepts.
+    bool tiledInSlots(size_t count, json& s, std::string& why, double seconds = 30) {
+        return within(seconds, [&] {
+            s = state();
+            if (s.is_null()) return why = "no state", false;
+            e2e::TiledDesk desk = e2e::readDesk(s, log());
+            if (desk.windows.size() != count || desk.slots.size() != count) {
+                why = std::to_string(desk.windows.size()) + " windows, " + std::to_string(desk.slots.size()) + " slots";
+                return false;
+            }
+            for (auto& w : desk.windows) {
+                Rect f = e2e::rectOf(w["frame"]);
+                auto slot = desk.slots.find(w["window"].get<WindowID>());
+                if (slot == desk.slots.end()) return why = "no slot for " + w.dump(), false;
+                const Rect& r = slot->second;
+                bool grid = w["app"] == "XTerm";
+                bool fits = e2e::near(f.x, r.x) && e2e::near(f.y, r.y) &&
+                            (grid ? (f.w <= r.w && r.w - f.w < 6 && f.h <= r.h && r.h - f.h < 13)
+                                  : (e2e::near(f.w, r.w) && e2e::near(f.h, r.h)));
+                if (!fits) return why = w.dump() + " in a slot at " + std::to_string(r.x) + "," + std::to_string(r.y), false;
+            }
+            return true;
+        });
+    }
+
+    // vorn with an xlogo and two clients of ours, tiled.
+    bool startWithThreeTiles(json& s, std::string& why) {
+        if (!startVornOnServer()) return why = "vorn did not start", false;
+        clients_.push_back(server_->start({"xlogo", "-geometry", "300x300+40+40"}));
+        if (!ours({"--title", "one"}) || !ours({"--title", "two"})) return why = "a client has no window", false;
+        return tiledInSlots(3, s, why);
+    }
+
+    std::unique_ptr<XvfbServer> server_;
+    std::unique_ptr<XProcess> vorn_;
+    std::vector<std::unique_ptr<XProcess>> clients_;
+    xcb_connection_t* own_ = nullptr;
+};
+
+// Each managed window's frame by window number, from the driver's state.
+inline std::map<uint32_t, json> windowsOf(const json& state) {
+    std::map<uint32_t, json> out;
+    if (!state.is_object()) return out;
+    for (auto& w : state["windows"]) out[w["window"].get<uint32_t>()] = w;
+    return out;
+}
+
+}  // namespace vorn::test

@@ -1,0 +1,251 @@
+// The program's own windows on a real X display, used as a person would through XTEST: the console
+// chrome and the menu bar stand around real xterms in a screenshot of the screen, a click on a rail
+// row focuses its client, the status item opens its menu in a pop-up whose item runs (a press outside
+// closes it), an alert is answered on the keyboard and with a click, and a change repaints only the
+// windows it changed.
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <future>
+#include <nlohmann/json.hpp>
+#include <set>
+
+#include "Platform/files/AtomicFile.h"
+#include "Platform/files/Paths.h"
+#include "Platform/graphics/Bitmap.h"
+#include "x11/VornOnXvfb.h"
+
+namespace vorn::test {
+namespace {
+
+using nlohmann::json;
+
+class X11Chrome : public VornOnXvfb {
+protected:
+    json chrome() const {
+        json c = ask({{"cmd", "chrome"}});
+        return c.is_object() && c["ok"] == true ? c : json();
+    }
+    // Own windows shown now, by X id.
+    std::map<uint32_t, json> shownOwnWindows() const {
+        std::map<uint32_t, json> out;
+        json c = chrome();
+        if (c.is_null()) return out;
+        for (auto& w : c["windows"])
+            if (w["shown"] == true) out[w["window"].get<uint32_t>()] = w;
+        return out;
+    }
+    std::optional<json> shownOwn(const std::string& what) const {
+        for (auto& [id, w] : shownOwnWindows())
+            if (w["what"] == what) return w;
+        return std::nullopt;
+    }
+    std::map<uint32_t, uint64_t> paints() const {
+        std::map<uint32_t, uint64_t> out;
+        json c = chrome();
+        if (!c.is_null())
+            for (auto& w : c["windows"]) out[w["window"].get<uint32_t>()] = w["paints"].get<uint64_t>();
+        return out;
+    }
+    // The first display as the driver's screenshot has it (kept under VORN_KEEP_SHOTS for a look).
+    Bitmap screenshot(const std::string& name) const {
+        json shot = ask({{"cmd", "screenshot"}, {"dir", home() + "/shots"}});
+        if (shot["ok"] != true) return {};
+        std::string path = shot["files"][0].get<std::string>();
+        if (const char* keep = std::getenv("VORN_KEEP_SHOTS"))
+            (void)writeFileAtomically(std::string(keep) + "/" + name + ".png", readWholeFile(path).value_or(""));
+        cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());
+        if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(s);
+            return {};
+        }
+        return Bitmap::adopt(s);
+    }
+    bool click(double x, double y) { return ask({{"cmd", "click"}, {"at", {x, y}}})["ok"] == true; }
+    uint32_t activeWindow() {
+        xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(own_)).data->root;
+        auto* a = xcb_intern_atom_reply(own_, xcb_intern_atom(own_, 0, 18, "_NET_ACTIVE_WINDOW"), nullptr);
+        xcb_atom_t atom = a ? a->atom : 0;
+        std::free(a);
+        auto* r = xcb_get_property_reply(own_, xcb_get_property(own_, 0, root, atom, XCB_ATOM_WINDOW, 0, 1), nullptr);
+        uint32_t w = r && xcb_get_property_value_length(r) == 4 ? *static_cast<uint32_t*>(xcb_get_property_value(r)) : 0;
+        std::free(r);
+        return w;
+    }
+    // vorn with two real xterms tiled and the rail listing both.
+    bool startWithTwoXterms(json& rail, std::string& why) {
+        if (!startVornOnServer()) return why = "vorn did not start", false;
+        for (const char* title : {"left term", "right term"})
+            clients_.push_back(server_->start({"xterm", "-fn", "fixed", "-T", title, "-e", "/bin/sh"}));
+        json s;
+        if (!tiledInSlots(2, s, why)) return false;
+        const std::string railFile = home() + "/Library/Application Support/Vorn/rail.json";
+        return within(20, [&] {
+            rail = json::parse(readWholeFile(railFile).value_or(""), nullptr, false);
+            return (rail.is_object() && rail["rows"].size() == 2) || (why = "rail: " + rail.dump(), false);
+        });
+    }
+};
+
+Color at(const Bitmap& b, double x, double y) { return b.pixel(int(x), int(y)); }
+bool near(const Color& a, const Color& b, double tolerance = 0.03) {
+    return std::abs(a.red - b.red) <= tolerance && std::abs(a.green - b.green) <= tolerance &&
+           std::abs(a.blue - b.blue) <= tolerance;
+}
+// How many distinct colours a rectangle of the picture holds (sampled every other pixel).
+size_t coloursIn(const Bitmap& b, const CGRect& r) {
+    std::set<uint32_t> seen;
+    for (double y = r.minY(); y < r.maxY(); y += 2)
+        for (double x = r.minX(); x < r.maxX(); x += 2) {
+            Color c = at(b, x, y);
+            seen.insert(uint32_t(c.red * 255) << 16 | uint32_t(c.green * 255) << 8 | uint32_t(c.blue * 255));
+        }
+    return seen.size();
+}
+CGRect rectOf(const json& r) {
+    if (r.is_array()) return CGRect(r[0].get<double>(), r[1].get<double>(), r[2].get<double>(), r[3].get<double>());
+    return CGRect(r["x"].get<double>(), r["y"].get<double>(), r["w"].get<double>(), r["h"].get<double>());
+}
+
+const Color kMenuBar = Color::rgb(0.93, 0.93, 0.95);
+const Color kMenuBody = Color::rgb(0.96, 0.96, 0.97);
+
+TEST_F(X11Chrome, TheChromeStandsAroundRealXtermsAndARailRowFocusesItsClient) {
+    json rail;
+    std::string why;
+    ASSERT_TRUE(startWithTwoXterms(rail, why)) << why << "\n" << log();
+
+    // The menu bar across the top of the display, its status item inked at the right end.
+    auto bar = shownOwn("MenuBar");
+    ASSERT_TRUE(bar) << chrome().dump();
+    EXPECT_EQ(rectOf((*bar)["frame"]), CGRect(0, 0, 1600, 24));
+    json c = chrome();
+    ASSERT_FALSE(c["statusItems"].empty()) << c.dump();
+    CGRect item = rectOf(c["statusItems"][0]);
+    // The tiles stand below the bar, not under it.
+    for (auto& [n, w] : windowsOf(state())) EXPECT_GE(geometry(n).minY(), 24) << w.dump();
+
+    Bitmap shot;
+    ASSERT_TRUE(within(10, [&] {
+        shot = screenshot("chrome-around-xterms");
+        return shot.isValid() && coloursIn(shot, item) > 2;
+    })) << "no status item in the menu bar";
+    EXPECT_TRUE(near(at(shot, 4, 12), kMenuBar)) << "the menu bar's colour at its left end";
+    // Each rail row is drawn where the rail says it is: not the xterm's white nor the bare screen.
+    for (auto& row : rail["rows"]) {
+        CGRect r = rectOf(row);
+        EXPECT_GT(coloursIn(shot, r), 2u) << row.dump();
+        for (auto& [n, w] : windowsOf(state())) EXPECT_FALSE(geometry(n).intersects(r)) << "a tile over the rail " << w.dump();
+    }
+
+    // A click on the row of the client that does not have the focus focuses it.
+    json other;
+    for (auto& row : rail["rows"])
+        if (row["id"].get<uint32_t>() != activeWindow()) other = row;
+    ASSERT_FALSE(other.is_null()) << rail.dump();
+    CGRect r = rectOf(other);
+    ASSERT_TRUE(click(r.midX(), r.midY()));
+    EXPECT_TRUE(within(10, [&] { return activeWindow() == other["id"].get<uint32_t>(); }))
+        << "active " << activeWindow() << " after a click on " << other.dump() << "\n" << log();
+}
+
+TEST_F(X11Chrome, TheStatusItemOpensItsMenuWhoseItemRunsAndAPressOutsideClosesIt) {
+    ASSERT_TRUE(startVornOnServer()) << log();
+    ASSERT_TRUE(within(30, [&] { return log().find("started ") != std::string::npos; })) << log();
+    json c;
+    ASSERT_TRUE(within(10, [&] { return !(c = chrome()).is_null() && !c["statusItems"].empty(); })) << c.dump();
+    CGRect item = rectOf(c["statusItems"][0]);
+    auto openMenu = [&] {
+        return click(item.midX(), item.midY()) && within(10, [&] { return shownOwn("MenuPopUp").has_value(); });
+    };
+
+    // A press outside the menu closes it and runs nothing.
+    size_t before = shownOwnWindows().size();
+    ASSERT_TRUE(openMenu()) << chrome().dump() << "\n" << log();
+    ASSERT_TRUE(click(800, 600));
+    EXPECT_TRUE(within(10, [&] { return !shownOwn("MenuPopUp"); })) << chrome().dump();
+    EXPECT_EQ(shownOwnWindows().size(), before) << "nothing else shows";
+
+    // Open again: the menu hangs below the bar, drawn where the pop-up stands.
+    ASSERT_TRUE(openMenu()) << chrome().dump();
+    CGRect popUp = rectOf((*shownOwn("MenuPopUp"))["frame"]);
+    EXPECT_NEAR(popUp.minY(), 24, 2) << "below the menu bar";
+    Bitmap shot = screenshot("status-menu-open");
+    ASSERT_TRUE(shot.isValid());
+    EXPECT_TRUE(near(at(shot, popUp.minX() + 12, popUp.minY() + 4), kMenuBody)) << "the menu's body";
+    // The second entry (under the AI header) opens the agent bus: its window shows, the pop-up goes.
+    double rowY = popUp.minY() + 1 + 5 + 22 + 11;
+    ASSERT_TRUE(click(popUp.minX() + 60, rowY));
+    EXPECT_TRUE(within(10, [&] { return !shownOwn("MenuPopUp"); })) << chrome().dump();
+    EXPECT_TRUE(within(20, [&] {
+        for (auto& [id, w] : shownOwnWindows())
+            if (w["title"] == "VORN\u00B7BRIDGE") return true;
+        return false;
+    })) << chrome().dump() << "\n" << log();
+}
+
+// Each window is painted on its own: while the console repaints its readouts, the menu bar, which
+// nothing changed, is not painted again; opening the status menu paints the bar (its item shows
+// pressed) and the pop-up, and closing it paints the bar once more.
+TEST_F(X11Chrome, OnlyTheWindowsAChangeTouchesArePaintedAgain) {
+    json rail;
+    std::string why;
+    ASSERT_TRUE(startWithTwoXterms(rail, why)) << why << "\n" << log();
+    auto paintsOf = [&](const std::string& what) -> int64_t {
+        json c = chrome();
+        for (auto& w : c["windows"])
+            if (w["what"] == what) return w["paints"].get<int64_t>();
+        return -1;
+    };
+    int64_t bar = paintsOf("MenuBar"), console = paintsOf("ConsoleWindow");
+    ASSERT_GT(bar, 0) << chrome().dump();
+    ASSERT_TRUE(within(30, [&] { return paintsOf("ConsoleWindow") > console + 2; })) << "the console's readouts are live\n"
+                                                                                       << chrome().dump();
+    EXPECT_EQ(paintsOf("MenuBar"), bar) << chrome().dump();
+
+    CGRect item = rectOf(chrome()["statusItems"][0]);
+    ASSERT_TRUE(click(item.midX(), item.midY()));
+    ASSERT_TRUE(within(10, [&] { return paintsOf("MenuPopUp") > 0 && paintsOf("MenuBar") > bar; })) << chrome().dump();
+    int64_t open = paintsOf("MenuBar");
+    ASSERT_TRUE(click(800, 600));
+    EXPECT_TRUE(within(10, [&] { return !shownOwn("MenuPopUp") && paintsOf("MenuBar") > open; })) << chrome().dump();
+}
+
+// An alert is a real modal panel: it takes the keyboard, what is typed on the keyboard lands in its
+// field, and a click on its button answers it, so the action that asked goes on with the name typed.
+TEST_F(X11Chrome, AnAlertIsAnsweredByTypingAndAClick) {
+    ASSERT_TRUE(startVornOnServer()) << log();
+    ASSERT_TRUE(within(30, [&] { return log().find("started ") != std::string::npos; })) << log();
+    // The menu choice waits for the alert's answer.
+    auto chosen = std::async(std::launch::async, [this] {
+        return ask({{"cmd", "menu"}, {"path", {"Profiles", "Save current as\u2026"}}});
+    });
+    json alert;
+    ASSERT_TRUE(within(20, [&] {
+        alert = ask({{"cmd", "alert"}}).value("alert", json());
+        return alert.is_object();
+    })) << log();
+    EXPECT_EQ(alert["message"], "Save tile profile");
+    auto panel = shownOwn("Panel");
+    ASSERT_TRUE(panel) << chrome().dump();
+
+    for (const char* key : {"w", "o", "r", "k"}) ASSERT_EQ(ask({{"cmd", "key"}, {"key", key}})["ok"], true);
+    ASSERT_TRUE(within(10, [&] {
+        json a = ask({{"cmd", "alert"}}).value("alert", json());
+        return a.is_object() && a["fields"][0]["text"] == "work";
+    })) << ask({{"cmd", "alert"}}).dump();
+
+    // The default button, Save, stands rightmost in the panel's bottom row (20 points in from its
+    // edges, 28 high).
+    CGRect p = rectOf((*panel)["frame"]);
+    ASSERT_TRUE(click(p.maxX() - 20 - 30, p.maxY() - 20 - 14));
+    ASSERT_EQ(chosen.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_EQ(chosen.get()["ok"], true);
+    EXPECT_TRUE(within(10, [&] { return Paths::exists(home() + "/.config/vorn/layouts/WORK.json"); })) << log();
+    EXPECT_FALSE(shownOwn("Panel")) << "the answered alert's panel is gone";
+}
+
+}  // namespace
+}  // namespace vorn::test
