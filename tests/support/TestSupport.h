@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/TestPaths.h"
+
 namespace vorn::test {
 
 // The one factor every deadline of the tests is multiplied by: VORN_TEST_TIME_SCALE (1 unless set,
