@@ -46,10 +46,9 @@ function(vorn_room_tests name dir)
   add_executable(${name} ${sources} ${main})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_LINKS} vorn_test_support GTest::gtest GTest::gmock)
-  target_compile_definitions(${name} PRIVATE
-    VORN_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-    VORN_BINARY_DIR="${CMAKE_BINARY_DIR}"
-    VORN_FIXTURES_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures")
+  # The checkout's and the build's paths come from the support library (support/TestPaths.h), never
+  # from a definition here: a path on the command line would make every test object of one checkout
+  # a compiler-cache miss in every other.
   vorn_test_code(${name})
   # GoogleTest and nlohmann/json are parsed once for all test programs (tests/CMakeLists.txt).
   target_precompile_headers(${name} REUSE_FROM vorn_test_support)

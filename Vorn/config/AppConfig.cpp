@@ -21,15 +21,27 @@ constexpr char kKeepingLastGood[] = " \u2014 keeping the last good config";
 }  // namespace
 
 AppConfig& AppConfig::shared() {
-    // Never destroyed: the run loop and the log may outlive static destruction order.
-    static AppConfig* instance = new AppConfig();
+    // Never destroyed at exit: the run loop and the log may outlive static destruction order.
+    static AppConfig* instance = nullptr;
+    RunLoop& loop = RunLoop::main();
+    // The instance belongs to one main loop and one home. The application has only ever one of each;
+    // a process that installs another main loop or moves its home (each test does) gets an instance
+    // of its own instead of one whose timers and watches are on a loop that is gone. The old one is
+    // left, not freed: whoever still holds it, and its loop, may still reach it.
+    if (instance && (&instance->loop_ != &loop || !instance->loopAlive_.loopAlive() || instance->url_ != defaultUrl()))
+        instance = nullptr;
+    if (!instance) instance = new AppConfig(defaultUrl(), loop);
     return *instance;
 }
 
 std::string AppConfig::defaultUrl() { return Paths::join(Paths::configDir(), "vorn.toml"); }
 
 AppConfig::AppConfig(std::string url, RunLoop& loop)
-    : hostName(HostInfo::localHostName), model(HostInfo::hardwareModel), url_(std::move(url)), loop_(loop) {}
+    : hostName(HostInfo::localHostName),
+      model(HostInfo::hardwareModel),
+      url_(std::move(url)),
+      loop_(loop),
+      loopAlive_(loop.poster()) {}
 
 AppConfig::~AppConfig() {
     if (reloadPending_) loop_.cancel(reloadPending_);

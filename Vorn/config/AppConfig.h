@@ -29,7 +29,8 @@ public:
     // A writer's outcome: saved, or the reason it was not (already logged).
     using Saved = Result<void, std::string>;
 
-    // The instance the application uses, created on first use at defaultUrl() on the main run loop.
+    // The instance the application uses, created on first use at defaultUrl() on the main run loop,
+    // and made again when the main loop or the home folder was replaced since.
     static AppConfig& shared();
     // ~/.config/vorn/vorn.toml under the current home folder.
     static std::string defaultUrl();
@@ -95,6 +96,8 @@ private:
 
     std::string url_;
     RunLoop& loop_;
+    // Tells whether loop_ still exists (a fresh loop may take the address of one that is gone).
+    RunLoop::Poster loopAlive_;
     VornConfig effective_;
     std::optional<std::string> lastGoodText_;
     std::optional<std::string> seenText_;

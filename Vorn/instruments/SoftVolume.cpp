@@ -47,7 +47,7 @@ SoftVolume::Services SoftVolume::Services::standard() {
     Services s;
     s.audio = VolumeAudioSystem::shared();
     s.loop = &RunLoop::main();
-    s.defaults = &UserDefaults::standard();
+    s.defaults = nullptr;  // the standard defaults as they are at each use
     s.consent.preflight = [] { return TCCPreflight::accessPreflight(kService); };
     s.consent.request = [](std::function<void(bool)> done) { return TCCPreflight::accessRequest(kService, std::move(done)); };
     s.overlay = [](float level, bool muted, const std::optional<std::string>& error) {
@@ -62,10 +62,33 @@ SoftVolume* gShared = nullptr;
 }
 
 SoftVolume& SoftVolume::shared() {
-    // Lives as long as the process: the IO callback and the key tap hold it without owning it.
+    // Lives as long as the process: the IO callback and the key tap hold it without owning it. It
+    // belongs to one main loop: a process that installs another (each test does) gets a controller
+    // of its own, and the old one is cut off from what would call it, never freed.
+    RunLoop& loop = RunLoop::main();
+    if (gShared && (gShared->services_.loop != &loop || !gShared->loopAlive_.loopAlive())) {
+        gShared->abandon();
+        gShared = nullptr;
+    }
     if (!gShared) gShared = new SoftVolume(Services::standard());
     return *gShared;
 }
+
+void SoftVolume::abandon() {
+    *alive_ = nullptr;
+    if (wakeObserver_) NSWorkspace::shared().notificationCenter().removeObserver(wakeObserver_);
+    wakeObserver_ = 0;
+    if (services_.audio) services_.audio->setListener(nullptr);
+    if (loopAlive_.loopAlive()) {
+        removeKeys();
+    } else if (keyTap_) {
+        // The key source went with its loop; the tap itself must stop calling in.
+        CGEventTapEnable(keyTap_, false);
+        CFMachPortInvalidate(keyTap_);
+    }
+}
+
+UserDefaults& SoftVolume::defaults() const { return services_.defaults ? *services_.defaults : UserDefaults::standard(); }
 
 void SoftVolume::shutdown() {
     if (!gShared) return;
@@ -75,13 +98,16 @@ void SoftVolume::shutdown() {
 }
 
 SoftVolume::SoftVolume(Services services)
-    : services_(std::move(services)), cells_(std::make_shared<GainCells>()), alive_(std::make_shared<SoftVolume*>(this)) {
+    : services_(std::move(services)),
+      loopAlive_(services_.loop->poster()),
+      cells_(std::make_shared<GainCells>()),
+      alive_(std::make_shared<SoftVolume*>(this)) {
     audioQ_ = std::make_unique<SerialQueue>("vorn.soft-volume", *services_.loop);
     std::weak_ptr<SoftVolume*> weak = alive_;
     if (services_.audio)
         services_.audio->setListener([weak](VolumeAudioSystem::Change change, AudioObjectID device) {
             auto self = weak.lock();
-            if (!self || !*self) return;
+            if (!self || !*self || !(*self)->loopAlive_.loopAlive()) return;
             SoftVolume& sv = **self;
             if (change == VolumeAudioSystem::Change::defaultOutput || change == VolumeAudioSystem::Change::devices)
                 sv.soon();
@@ -91,7 +117,8 @@ SoftVolume::SoftVolume(Services services)
     // The machine waking: the path is rebuilt from a fresh evaluation.
     wakeObserver_ = NSWorkspace::shared().notificationCenter().addObserver("NSWorkspaceDidWakeNotification", [weak](auto&&...) {
         auto self = weak.lock();
-        if (!self || !*self) return;
+        // A controller whose loop is gone (one a test left) has nothing to rebuild on.
+        if (!self || !*self || !(*self)->loopAlive_.loopAlive()) return;
         (*self)->stopAudio();
         (*self)->soon();
     });
@@ -134,10 +161,10 @@ std::optional<SoftVolume::Output> SoftVolume::defaultOutput() {
 
 bool SoftVolume::hasVolume(AudioObjectID device) { return services_.audio && services_.audio->volumeSettable(device); }
 
-bool SoftVolume::enabled() const { return !services_.defaults->boolFor(kDisabled, false); }
+bool SoftVolume::enabled() const { return !defaults().boolFor(kDisabled, false); }
 
 void SoftVolume::setEnabled(bool on) {
-    services_.defaults->setBool(kDisabled, !on);
+    defaults().setBool(kDisabled, !on);
     reevaluate();
 }
 
@@ -161,9 +188,9 @@ void SoftVolume::reevaluate() {
         watched_ = candidate ? candidate->id : 0;
         if (candidate) {
             if (evaluatedOnce_) rebuildSoon(candidate->name + " came back", SoftVolumeRules::cameBackDelay);
-            auto stored = services_.defaults->number(levelKey(candidate->uid));
+            auto stored = defaults().number(levelKey(candidate->uid));
             level_ = stored && std::isfinite(*stored) ? SoftVolumeRules::quantise(float(*stored)) : 1.0f;
-            muted_ = services_.defaults->boolFor(mutedKey(candidate->uid), false);
+            muted_ = defaults().boolFor(mutedKey(candidate->uid), false);
             Log::info(SoftVolumeRules::holdingLine(candidate->name, level_, muted_));
         } else if (output) {
             Log::info(SoftVolumeRules::standingDownLine(output->name));
@@ -173,7 +200,7 @@ void SoftVolume::reevaluate() {
     if (fixedOutput_) installKeys();
     else removeKeys();
     cells_->target.store(SoftVolumeRules::gain(level_, muted_), std::memory_order_relaxed);
-    if (fixedOutput_ && !running_ && services_.defaults->boolFor(kEngaged, false) && (level_ < 1 || muted_))
+    if (fixedOutput_ && !running_ && defaults().boolFor(kEngaged, false) && (level_ < 1 || muted_))
         startAudio();
 }
 
@@ -262,7 +289,7 @@ void SoftVolume::startAudio() {
                 sv.running_ = true;
                 sv.lastError_.clear();
                 sv.builtAt_ = sv.services_.loop->now();
-                sv.services_.defaults->setBool(kEngaged, true);
+                sv.defaults().setBool(kEngaged, true);
                 Log::info("soft volume: scaling " + device.name + " in software");
             } else {
                 sv.stopAudio();
@@ -306,8 +333,8 @@ bool SoftVolume::set(float x, bool unmute) {
     if (!fixedOutput_) return false;
     level_ = SoftVolumeRules::quantise(x);
     if (unmute) muted_ = false;
-    services_.defaults->setNumber(levelKey(fixedOutput_->uid), double(level_));
-    services_.defaults->setBool(mutedKey(fixedOutput_->uid), muted_);
+    defaults().setNumber(levelKey(fixedOutput_->uid), double(level_));
+    defaults().setBool(mutedKey(fixedOutput_->uid), muted_);
     engage();
     return true;
 }
@@ -315,7 +342,7 @@ bool SoftVolume::set(float x, bool unmute) {
 bool SoftVolume::toggleMute() {
     if (!fixedOutput_) return false;
     muted_ = !muted_;
-    services_.defaults->setBool(mutedKey(fixedOutput_->uid), muted_);
+    defaults().setBool(mutedKey(fixedOutput_->uid), muted_);
     engage();
     return true;
 }
@@ -373,7 +400,7 @@ bool SoftVolume::handleKey(const CGEventRef& event) {
         case SoftVolumeRules::Key::soundDown: set(level_ - step, true); break;
         case SoftVolumeRules::Key::mute:
             muted_ = !muted_;
-            services_.defaults->setBool(mutedKey(fixedOutput_->uid), muted_);
+            defaults().setBool(mutedKey(fixedOutput_->uid), muted_);
             engage();
             break;
     }
@@ -398,7 +425,7 @@ nlohmann::json SoftVolume::statusWith(std::optional<float> peak) const {
     s["level"] = double(level_);
     s["percent"] = SoftVolumeRules::percent(level_);
     s["muted"] = muted_;
-    s["engaged"] = services_.defaults->boolFor(kEngaged, false);
+    s["engaged"] = defaults().boolFor(kEngaged, false);
     s["error"] = lastError_;
     s["gain"] = double(cells_->target.load(std::memory_order_relaxed));
     s["grant"] = rawValue(grant());

@@ -14,6 +14,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "Platform/audio/VolumeAudioSystem.h"
+#include "Platform/core/RunLoop.h"
 #include "Platform/desk/EventTap.h"
 #include "VornCore/instruments/AudioRender.h"
 #include "VornCore/instruments/SoftVolumeRules.h"
@@ -46,6 +47,7 @@ public:
     struct Services {
         std::shared_ptr<VolumeAudioSystem> audio;
         RunLoop* loop = nullptr;
+        // Nothing: the standard defaults, looked up at each use (they may be replaced meanwhile).
         UserDefaults* defaults = nullptr;
         Consent consent;
         std::function<void(float level, bool muted, const std::optional<std::string>& error)> overlay;
@@ -102,6 +104,10 @@ private:
     bool hasVolume(AudioObjectID device);
     void installKeys();
     void removeKeys();
+    // Cuts off a shared controller that is replaced: the wake notice, the audio system's listener
+    // and the key tap no longer reach it.
+    void abandon();
+    UserDefaults& defaults() const;
     void deviceChanged();
     void showOverlay(const std::optional<std::string>& error);
     void grantAnswered(bool granted);
@@ -114,6 +120,8 @@ private:
     static CGEventRef keyTapped(CGEventTapProxy proxy, CGEventType type, const CGEventRef& event, void* self);
 
     Services services_;
+    // Tells whether the services' loop still exists.
+    RunLoop::Poster loopAlive_;
     std::optional<Output> fixedOutput_;
     bool running_ = false;
     std::string lastError_;

@@ -82,12 +82,12 @@ int counted(const Bitmap& shot, const Color& colour) {
 TEST_F(DeskServicesEndToEnd, TheWeatherReachesTheConsoleBar) {
     test::LoopbackHTTPServer geocoder, forecaster;
     geocoder.script({200, R"({"places":[{"latitude":"40.75","longitude":"-73.99","place name":"New York"}]})"});
-    // The forecast answers late, so that the bar is seen first without a reading.
+    // The forecast is held until the bar was seen once without a reading.
     test::LoopbackHTTPServer::Reply reading{200, R"({"current":{"temperature_2m":71.6,"weather_code":0},)"
                                                  R"("daily":{"time":["2024-03-04"],"weather_code":[0],)"
                                                  R"("temperature_2m_max":[75.4],"temperature_2m_min":[59.6],)"
                                                  R"("precipitation_probability_max":[40]}})"};
-    reading.delaySeconds = 10;
+    reading.held = true;
     forecaster.script(reading);
     test::ScopedEnv geo{"VORN_GEOCODER_SITE", geocoder.url("")};
     test::ScopedEnv fc{"VORN_FORECAST_SITE", forecaster.url("")};
@@ -100,6 +100,7 @@ TEST_F(DeskServicesEndToEnd, TheWeatherReachesTheConsoleBar) {
     std::optional<Bitmap> before = screenshot(vorn);
     ASSERT_TRUE(before);
     ASSERT_EQ(vorn.log().find("weather: NEW YORK"), std::string::npos) << "the reading came before the first look";
+    forecaster.release();
     ASSERT_TRUE(test::eventually([&] { return vorn.log().find("weather: NEW YORK 72\u00B0F code 0 (1 days)") != std::string::npos; }, 30))
         << vorn.log();
     // The bar (under the menu bar, within the top 100 points, at 2x) now shows the glyph and the

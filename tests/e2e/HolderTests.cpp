@@ -354,7 +354,9 @@ TEST_F(HolderE2E, ALiveSessionIsNeverTakenOverButAStaleSocketIsReplaced) {
 TEST_F(HolderE2E, SessionFilesArePrivateAndAnUnsafeDirectoryIsRefused) {
     ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
     Session session(dir.path(), "e1", {"sleep", "100"});
+    // The record is written first, the signals log with the start line after it.
     ASSERT_TRUE(session.record_shows([](const auto&) { return true; }));
+    ASSERT_TRUE(session.log_has("start crew=")) << session.holder.log();
     EXPECT_EQ(file_mode(dir.path()), 0700);
     for (const char* extension : {"sock", "json", "signals.log"})
         EXPECT_EQ(file_mode(session.holder.path(extension)), 0600) << extension;

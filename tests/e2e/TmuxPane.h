@@ -2,13 +2,16 @@
 // A private tmux server with one pane, for driving terminal programs from the tests: type keys into
 // the pane and read what it shows. The server is killed when the object goes.
 #include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "e2e/ProgramRun.h"
+#include "support/PrivateRun.h"
 #include "support/TestSupport.h"
 
 namespace vorn::test {
@@ -24,7 +27,19 @@ public:
     }
     TmuxPane(const TmuxPane&) = delete;
     TmuxPane& operator=(const TmuxPane&) = delete;
-    ~TmuxPane() { tmux({"kill-server"}); }
+    // The pane's programs outlive the server by a moment: told of the hang-up, they finish their own
+    // ending (a script writes its last file) while the test already removes its folders. So the pane's
+    // session is waited for until it is gone, and what is still there after the deadline is killed.
+    ~TmuxPane() {
+        const std::string leader = format("#{pane_pid}");
+        tmux({"kill-server"});
+        const int session = std::atoi(leader.c_str());
+        if (session <= 1) return;
+        if (eventually([&] { return processesInSession(session).empty(); }, 10, [] { ::poll(nullptr, 0, 20); }))
+            return;
+        for (int pid : processesInSession(session)) ::kill(pid, SIGKILL);
+        eventually([&] { return processesInSession(session).empty(); }, 5, [] { ::poll(nullptr, 0, 20); });
+    }
 
     bool started() const { return started_; }
 

@@ -27,6 +27,7 @@ public:
         std::string body;
         bool silent = false;  // read the request, never answer
         double delaySeconds = 0;  // answer only after this long
+        bool held = false;        // answer only once release() is called (a test that looks first)
     };
     struct Request {
         std::string method;
@@ -71,6 +72,8 @@ public:
         std::lock_guard lock(mutex_);
         replies_.push_back({Reply{status, ""}, {{"Location", location}}});
     }
+    // Lets held replies go.
+    void release() { released_ = true; }
     std::vector<Request> requests() const {
         std::lock_guard lock(mutex_);
         return requests_;
@@ -155,6 +158,7 @@ private:
             return;
         }
         for (double waited = 0; waited < reply.delaySeconds && !stop_; waited += 0.05) ::poll(nullptr, 0, 50);
+        while (reply.held && !released_ && !stop_) ::poll(nullptr, 0, 20);
         std::string extra;
         for (const auto& [name, value] : headers) extra += name + ": " + value + "\r\n";
         std::string response = "HTTP/1.1 " + std::to_string(reply.status) + " Scripted\r\nContent-Length: " +
@@ -170,6 +174,7 @@ private:
     int fd_ = -1;
     int port_ = 0;
     std::atomic<bool> stop_{false};
+    std::atomic<bool> released_{false};
     std::thread thread_;
     mutable std::mutex mutex_;
     struct Scripted {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -96,6 +97,27 @@ std::vector<int> processesMarked(const std::string& name, const std::string& val
         const long pid = std::strtol(entry->d_name, &end, 10);
         if (pid <= 0 || *end || pid == ::getpid()) continue;
         if (environmentHas(static_cast<int>(pid), wanted)) pids.push_back(static_cast<int>(pid));
+    }
+    ::closedir(proc);
+    return pids;
+}
+
+std::vector<int> processesInSession(int sessionId) {
+    std::vector<int> pids;
+    DIR* proc = ::opendir("/proc");
+    if (!proc) return pids;
+    while (dirent* entry = ::readdir(proc)) {
+        char* end = nullptr;
+        const long pid = std::strtol(entry->d_name, &end, 10);
+        if (pid <= 0 || *end) continue;
+        // "pid (command) state ppid pgrp session …": the command may hold spaces and parentheses.
+        const std::string stat = readProcFile(static_cast<int>(pid), "stat");
+        const size_t close = stat.rfind(')');
+        if (close == std::string::npos) continue;
+        char state = 0;
+        int parent = 0, group = 0, session = 0;
+        if (std::sscanf(stat.c_str() + close + 1, " %c %d %d %d", &state, &parent, &group, &session) != 4) continue;
+        if (session == sessionId && state != 'Z' && state != 'X') pids.push_back(static_cast<int>(pid));
     }
     ::closedir(proc);
     return pids;

@@ -35,6 +35,10 @@ private:
 // The pids of the processes whose environment has `name=value`, leaving out this process.
 std::vector<int> processesMarked(const std::string& name, const std::string& value);
 
+// The pids of the live processes (zombies left out) of the session `sessionId`: a terminal's
+// programs, whose session is led by the program the terminal started.
+std::vector<int> processesInSession(int sessionId);
+
 // True when `pid` carries this test program's marker: a process one of its tests started, never
 // another program's that happens to have a pid a record still names.
 bool startedByThisProgram(int pid);

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include <gmock/gmock.h>
@@ -64,6 +65,9 @@ int main(int argc, char** argv) {
     vorn::test::PrivateRun run;
     privateRun = &run;
     testing::InitGoogleMock(&argc, argv);
+    // Should the private home outlive the program, the suite's last step names the tests it ran.
+    const std::string program = argc > 0 ? std::filesystem::path(argv[0]).filename().string() : "?";
+    vorn::test::noteFolderMade(run.root(), program + " " + GTEST_FLAG_GET(filter));
     int code = RUN_ALL_TESTS();
     // A holder asked to end takes a moment to log it and go; anything still there after that was left.
     const auto left = run.endStragglers(5.0);

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/TestPaths.h"
+
 namespace vorn::test {
 
 // The one factor every deadline of the tests is multiplied by: VORN_TEST_TIME_SCALE (1 unless set,
@@ -29,13 +31,16 @@ inline double timeScale() {
 }
 
 // Under the suite's script ($VORN_TEST_RUN), every folder a test makes is noted with the test's name,
-// so that the script's last step can name a folder that was left behind and the test that made it.
-inline void noteFolderMade(const std::string& path) {
+// so that the script's last step can name a folder that was left behind and the test that made it
+// (`owner`, when given, names the maker instead).
+inline void noteFolderMade(const std::string& path, const std::string& owner = {}) {
     const char* run = std::getenv("VORN_TEST_RUN");
     if (!run || !*run || path.empty()) return;
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    const std::string line =
-        path + "\t" + (test ? std::string(test->test_suite_name()) + "." + test->name() : std::string("-")) + "\n";
+    const std::string maker = !owner.empty() ? owner
+                              : test         ? std::string(test->test_suite_name()) + "." + test->name()
+                                             : std::string("-");
+    const std::string line = path + "\t" + maker + "\n";
     const int fd = ::open((std::string(run) + "/folders").c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) return;
     (void)!::write(fd, line.data(), line.size());  // one short write: lines of parallel tests never mix

@@ -8,6 +8,7 @@
 #include "Platform/desk/DeskFixture.h"
 #include "Platform/desk/NSScreen.h"
 #include "Platform/desk/WindowList.h"
+#include "support/TestPaths.h"
 
 namespace vorn {
 namespace {

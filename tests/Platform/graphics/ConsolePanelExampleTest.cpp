@@ -14,6 +14,7 @@
 #include "Platform/graphics/ShapeLayer.h"
 #include "Platform/graphics/SystemSymbols.h"
 #include "Platform/graphics/TextLayer.h"
+#include "support/TestPaths.h"
 
 using namespace vorn;
 

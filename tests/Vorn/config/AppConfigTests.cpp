@@ -405,5 +405,36 @@ TEST_F(AppConfigTest, WallpaperFolderIsStockedFromDownloadsOnce) {
     EXPECT_EQ(occurrences(log(), "wallpaper: stocked"), 1u);
 }
 
+// The instance the application shares belongs to the main loop and the home in force: a process
+// that installs another loop and home after it was first made (as each test does) gets one that
+// reads that home's file and watches it on that loop.
+TEST(AppConfigShared, FollowsTheMainLoopAndTheHomeInForce) {
+    for (int inner : {4, 7, 9}) {
+        SCOPED_TRACE("inner " + std::to_string(inner));
+        test::TempDir home{"vorn-cfg"};
+        test::ScopedEnv env{"HOME", home.path()};
+        RunLoop loop{std::make_shared<ManualClock>()};
+        RunLoop::setMain(&loop);
+        Log::resetForTesting();
+        UserDefaults::resetStandard();
+        const std::string path = home.path() + "/.config/vorn/vorn.toml";
+        ASSERT_TRUE(Paths::makeDirectories(home.path() + "/.config/vorn"));
+        writeText(path, "[gaps]\ninner = 3\n");
+
+        AppConfig& shared = AppConfig::shared();
+        EXPECT_EQ(shared.url(), path);
+        shared.bootstrap();
+        EXPECT_EQ(shared.effective().gapsInner, 3);
+        writeText(path, "[gaps]\ninner = " + std::to_string(inner) + "\n");
+        loop.drain();
+        loop.advance(0.25);
+        EXPECT_EQ(AppConfig::shared().effective().gapsInner, inner) << "the file is watched on this loop";
+
+        RunLoop::setMain(nullptr);
+        Log::resetForTesting();
+        UserDefaults::resetStandard();
+    }
+}
+
 }  // namespace
 }  // namespace vorn

@@ -50,7 +50,7 @@ PersistedState sampleState() {
 TEST(DeskStateFile, GoldenCompactFileRoundTrips) {
     auto text = encodePersistedState(sampleState());
     ASSERT_TRUE(text) << text.error();
-    std::string golden = readWholeFile(VORN_FIXTURES_DIR "/desk-state/state.json").value_or("");
+    std::string golden = readWholeFile(std::string(VORN_FIXTURES_DIR) + "/desk-state/state.json").value_or("");
     EXPECT_EQ(*text, golden);
     EXPECT_EQ(text->find('\n'), std::string::npos);
     auto back = decodePersistedState(*text);

@@ -34,7 +34,7 @@ LayoutExport sampleExport() {
 
 TEST(LayoutExport, GoldenTextWithEscapedSlashesAndTruncatedNumbers) {
     std::string text = sampleExport().text();
-    EXPECT_EQ(text, readWholeFile(VORN_FIXTURES_DIR "/desk-state/layout.json").value_or(""));
+    EXPECT_EQ(text, readWholeFile(std::string(VORN_FIXTURES_DIR) + "/desk-state/layout.json").value_or(""));
     EXPECT_NE(text.find("A\\/1"), std::string::npos);
     auto j = nlohmann::json::parse(text);
     EXPECT_EQ(j["frames"][1]["x"], 0);  // -0.5 truncates toward zero

@@ -47,7 +47,7 @@ TileProfile sampleProfile(const std::string& name = "work/left") {
 TEST(TileProfileFile, GoldenPrettyFileRoundTrips) {
     auto text = tileProfileFileText(sampleProfile());
     ASSERT_TRUE(text) << text.error();
-    EXPECT_EQ(*text, readWholeFile(VORN_FIXTURES_DIR "/desk-state/profile.json").value_or(""));
+    EXPECT_EQ(*text, readWholeFile(std::string(VORN_FIXTURES_DIR) + "/desk-state/profile.json").value_or(""));
     auto back = parseTileProfileFile(*text);
     ASSERT_TRUE(back) << back.error();
     EXPECT_EQ(*back, sampleProfile());

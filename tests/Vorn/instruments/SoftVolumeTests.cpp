@@ -362,5 +362,36 @@ TEST_F(SoftVolumeTest, BuildRefusalsTearDownInOrder) {
     EXPECT_EQ(v.lastError(), "Vorn has no Core Audio process object \u2014 cannot leave itself out of the tap");
 }
 
+// The controller the application shares belongs to the main loop and the defaults in force: a
+// process that installs another loop and home after it was first made (as each test does) gets one
+// that reads and writes that home's defaults and times on that loop.
+TEST(SoftVolumeShared, FollowsTheMainLoopAndTheDefaultsInForce) {
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        TempDir home{"vorn-sv"};
+        ScopedEnv env{"HOME", home.path()};
+        auto clock = std::make_shared<ManualClock>(1000.0);
+        RunLoop loop{clock};
+        RunLoop::setMain(&loop);
+        UserDefaults::resetStandard();
+        auto audio = std::make_shared<ScriptedVolumeAudio>();
+        audio->devices = {{41, "hdmi-0", "HDMI", false, false}};
+        audio->defaultDevice = 41;
+        VolumeAudioSystem::setShared(audio);
+
+        SoftVolume& sv = SoftVolume::shared();
+        EXPECT_TRUE(sv.enabled()) << "a fresh home has the feature on";
+        sv.setEnabled(false);
+        EXPECT_TRUE(UserDefaults::standard().boolFor("softVolume.disabled", false)) << "written to this home";
+        sv.rebuildSoon("test", 1);  // a timer on this round's loop
+        clock->advance(2);
+        loop.drain();
+
+        RunLoop::setMain(nullptr);
+        UserDefaults::resetStandard();
+        VolumeAudioSystem::setShared(nullptr);
+    }
+}
+
 }  // namespace
 }  // namespace vorn::test

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "VornCore/agents/RemoteLobbyRules.h"
+#include "support/TestPaths.h"
 
 namespace vorn {
 namespace {

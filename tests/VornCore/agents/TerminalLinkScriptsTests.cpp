@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "VornCore/agents/TerminalLinkScripts.h"
+#include "support/TestPaths.h"
 
 namespace vorn {
 namespace {

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/TestPaths.h"
+
 namespace vorn {
 namespace {
 

@@ -7,6 +7,7 @@
 
 #include "VornCore/ideas/IdeaStamps.h"
 #include "VornCore/ideas/Ideas.h"
+#include "support/TestPaths.h"
 
 using namespace vorn;
 using namespace std::chrono;

@@ -10,6 +10,8 @@
 #include <sstream>
 #include <string>
 
+#include "support/TestPaths.h"
+
 using namespace vorn::MessagesProvider;
 
 namespace {

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "VornCore/tollo/Tollo.h"
+#include "support/TestPaths.h"
 
 namespace vorn::Tollo {
 namespace {

@@ -9,6 +9,7 @@
 
 #include "quon-zera/EventLine.h"
 #include "quon-zire/translators/LaneTypeKey.h"
+#include "support/TestPaths.h"
 
 namespace quon::test {
 namespace {
