@@ -4,7 +4,6 @@
 // RecordEntry.h reads and writes them as event lines.
 #include <array>
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,12 +47,19 @@ struct ToolCall {
     bool operator==(const ToolCall&) const = default;
 };
 
+// A file's path as the vendor named it: its bytes, which need not be UTF-8. Kept as plain bytes
+// rather than a filesystem path, which would link the stream and locale machinery into the holder.
+struct FilePath {
+    std::string native;
+    bool operator==(const FilePath&) const = default;
+};
+
 // What a finished tool call returned.
 struct ToolOutput {
     std::string content;
     bool is_error = false;
-    std::optional<std::filesystem::path> locator;    // a file that goes with the output
-    std::optional<std::filesystem::path> spillover;  // a second file that goes with the output
+    std::optional<FilePath> locator;    // a file that goes with the output
+    std::optional<FilePath> spillover;  // a second file that goes with the output
     bool operator==(const ToolOutput&) const = default;
 };
 

@@ -73,9 +73,9 @@ Problem read_value(const JsonNode& node, nlohmann::json& out, const std::string&
     return std::nullopt;
 }
 
-Problem read_value(const JsonNode& node, std::filesystem::path& out, const std::string& name) {
+Problem read_value(const JsonNode& node, FilePath& out, const std::string& name) {
     if (node.type != JsonNode::Type::string) return mismatch(name, "a path string");
-    out = std::filesystem::path(node.string);
+    out = FilePath{node.string};
     return std::nullopt;
 }
 

@@ -72,8 +72,8 @@ json to_value(const std::vector<std::string>& value, const std::string&, WriteCo
 json to_value(const json& value, const std::string& name, WriteContext& context) {
     return nested_value(value, name, context);
 }
-json to_value(const std::filesystem::path& value, const std::string& name, WriteContext& context) {
-    const std::string& bytes = value.native();
+json to_value(const FilePath& value, const std::string& name, WriteContext& context) {
+    const std::string& bytes = value.native;
     if (is_valid_utf8(bytes)) return bytes;
     if (!context.problem) context.problem = "path `" + name + "` is not valid UTF-8";
     return context.lossy ? json(utf8_lossy(bytes)) : json();

@@ -1,6 +1,7 @@
 #include "quon-zera/FrameDecoder.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace quon {
 namespace {
@@ -12,48 +13,40 @@ std::uint32_t read_length(const std::uint8_t* bytes) {
 
 }  // namespace
 
-void FrameDecoder::take_header(const std::uint8_t* header, DecodedFrames& result) {
+void FrameDecoder::take_header(const std::uint8_t* header) {
     const std::uint32_t length = read_length(header + 1);
     if (length > max_payload_) {
         refused_ = FrameTooLong{header[0], length, max_payload_};
         return;
     }
-    frame_.kind = header[0];
-    frame_.payload.clear();
-    frame_.payload.reserve(length);
-    wanted_ = length;
     if (length == 0) {
-        result.frames.push_back(std::move(frame_));
-        frame_ = HolderFrame{};
+        views_.push_back(FrameView{header[0], {}});
         return;
     }
+    kind_ = header[0];
+    // Left uninitialised: every byte is written once, as it arrives.
+    payload_.reset(new std::uint8_t[length]);
+    wanted_ = length;
+    filled_ = 0;
     in_payload_ = true;
 }
 
-DecodedFrames FrameDecoder::feed(std::span<const std::uint8_t> chunk) {
-    DecodedFrames result;
+DecodedFrames FrameDecoder::feed_frames(std::span<const std::uint8_t> chunk) {
+    // What the last call handed out is no longer borrowed. The list keeps its room; a payload
+    // assembled from pieces is freed, as a caller keeping it would have done.
+    views_.clear();
+    assembled_.reset();
     // A connection whose next frame was already refused gets nowhere: keep nothing more from it.
-    if (refused_) {
-        result.too_long = refused_;
-        return result;
-    }
-    // The common case of a large frame: the whole chunk belongs to the payload in progress.
-    if (in_payload_ && chunk.size() < wanted_ - frame_.payload.size()) {
-        frame_.payload.insert(frame_.payload.end(), chunk.begin(), chunk.end());
-        return result;
-    }
-    // As many frames as the last call gave, so that the list is allocated once in the common case.
-    result.frames.reserve(last_count_);
+    if (refused_) return {{}, refused_};
     std::size_t pos = 0;
     while (pos < chunk.size()) {
         const std::size_t left = chunk.size() - pos;
         if (!in_payload_ && head_size_ == 0 && left >= kFrameHeaderSize) {
-            // A frame wholly inside the chunk goes out in one allocation and one copy.
+            // A frame wholly inside the chunk goes out as a view of it, with nothing copied.
             const std::uint8_t* header = chunk.data() + pos;
             const std::uint32_t length = read_length(header + 1);
             if (length <= max_payload_ && length <= left - kFrameHeaderSize) {
-                const std::uint8_t* payload = header + kFrameHeaderSize;
-                result.frames.push_back(HolderFrame{header[0], {payload, payload + length}});
+                views_.push_back(FrameView{header[0], {header + kFrameHeaderSize, length}});
                 pos += kFrameHeaderSize + length;
                 continue;
             }
@@ -71,28 +64,28 @@ DecodedFrames FrameDecoder::feed(std::span<const std::uint8_t> chunk) {
                 head_size_ = 0;
                 header = head_.data();
             }
-            take_header(header, result);
+            take_header(header);
             if (refused_) {
                 refused_bytes_.assign(header, header + kFrameHeaderSize);
                 refused_bytes_.insert(refused_bytes_.end(), chunk.begin() + static_cast<std::ptrdiff_t>(pos),
                                       chunk.end());
-                result.too_long = refused_;
-                return result;
+                return {views_, refused_};
             }
             continue;
         }
-        const std::size_t take = std::min<std::size_t>(wanted_ - frame_.payload.size(), left);
-        frame_.payload.insert(frame_.payload.end(), chunk.begin() + static_cast<std::ptrdiff_t>(pos),
-                              chunk.begin() + static_cast<std::ptrdiff_t>(pos + take));
+        const std::size_t take = std::min<std::size_t>(wanted_ - filled_, left);
+        std::memcpy(payload_.get() + filled_, chunk.data() + pos, take);
+        filled_ += static_cast<std::uint32_t>(take);
         pos += take;
-        if (frame_.payload.size() == wanted_) {
-            result.frames.push_back(std::move(frame_));
-            frame_ = HolderFrame{};
+        if (filled_ == wanted_) {
+            // Only the frame in progress when the call began can complete here: every later one
+            // either lies whole in the chunk or is still unfinished when the chunk ends.
+            assembled_ = std::move(payload_);
+            views_.push_back(FrameView{kind_, {assembled_.get(), wanted_}});
             in_payload_ = false;
         }
     }
-    last_count_ = result.frames.size();
-    return result;
+    return {views_, std::nullopt};
 }
 
 std::size_t FrameDecoder::held() const {
@@ -103,9 +96,9 @@ std::size_t FrameDecoder::held() const {
 std::vector<std::uint8_t> FrameDecoder::pending() const {
     if (refused_) return refused_bytes_;
     if (!in_payload_) return {head_.begin(), head_.begin() + static_cast<std::ptrdiff_t>(head_size_)};
-    const auto header = encode_frame_header(frame_.kind, wanted_);
+    const auto header = encode_frame_header(kind_, wanted_);
     std::vector<std::uint8_t> out(header.begin(), header.end());
-    out.insert(out.end(), frame_.payload.begin(), frame_.payload.end());
+    out.insert(out.end(), payload_.get(), payload_.get() + filled_);
     return out;
 }
 

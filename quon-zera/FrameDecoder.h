@@ -3,6 +3,8 @@
 // every frame they complete.
 #include <array>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -21,10 +23,20 @@ public:
     // still returned); later calls report it again and keep nothing more of what they are given, so a
     // peer cannot make the decoder grow.
     //
-    // A payload is stored once: once its header is whole, its announced length (never above the bound)
-    // is reserved and the chunk's bytes are copied straight into it, so a large frame fed in small
-    // pieces costs one copy and no moves.
-    DecodedFrames feed(std::span<const std::uint8_t> chunk);
+    // The answer borrows: a frame wholly inside `chunk` is a view into it, with nothing copied; a frame
+    // that came in pieces is assembled once in the decoder (its announced length, never above the
+    // bound, reserved when its header is whole, so a large frame fed in small pieces costs one copy
+    // and no moves). Both stay valid until the next call, so callers copy only what they keep.
+    DecodedFrames feed(std::span<const std::uint8_t> chunk) {
+        // The common case of a large frame, kept inline for the small reads it arrives in: the whole
+        // chunk belongs to the payload in progress.
+        if (in_payload_ && chunk.size() < wanted_ - filled_) {
+            std::memcpy(payload_.get() + filled_, chunk.data(), chunk.size());
+            filled_ += static_cast<std::uint32_t>(chunk.size());
+            return {};
+        }
+        return feed_frames(chunk);
+    }
 
     // Whether a frame has begun and is not complete yet (some header bytes or part of its payload).
     bool mid_frame() const { return head_size_ > 0 || in_payload_; }
@@ -35,17 +47,23 @@ public:
     std::vector<std::uint8_t> pending() const;
 
 private:
-    void take_header(const std::uint8_t* header, DecodedFrames& result);
+    DecodedFrames feed_frames(std::span<const std::uint8_t> chunk);
+    void take_header(const std::uint8_t* header);
 
     std::uint32_t max_payload_;
     std::array<std::uint8_t, kFrameHeaderSize> head_{};
     std::size_t head_size_ = 0;
     bool in_payload_ = false;
+    std::uint8_t kind_ = 0;     // the kind of the frame in progress
     std::uint32_t wanted_ = 0;  // the payload length announced for the frame in progress
-    HolderFrame frame_;         // the frame in progress, its payload reserved to `wanted_`
+    std::uint32_t filled_ = 0;  // the bytes of it that have arrived
+    // The payload of the frame in progress, allocated to `wanted_` and filled as it arrives.
+    std::unique_ptr<std::uint8_t[]> payload_;
+    // The payload the last call completed from pieces, kept until the next call for its view.
+    std::unique_ptr<std::uint8_t[]> assembled_;
+    std::vector<FrameView> views_;  // the frames the last call completed
     std::optional<FrameTooLong> refused_;
     std::vector<std::uint8_t> refused_bytes_;  // the refused header and the rest of its chunk
-    std::size_t last_count_ = 0;               // frames the last call completed
 };
 
 }  // namespace quon

@@ -30,6 +30,16 @@ struct HolderFrame {
     bool operator==(const HolderFrame&) const = default;
 };
 
+// One frame as the decoder hands it out: the payload is borrowed, either from the chunk the frame
+// arrived in whole or from the decoder's own buffer for a frame that came in pieces. It stays valid
+// until the decoder's next `feed` (and as long as the chunk lives); a caller copies what it keeps.
+struct FrameView {
+    std::uint8_t kind = 0;
+    std::span<const std::uint8_t> payload;
+
+    HolderFrame owned() const { return HolderFrame{kind, {payload.begin(), payload.end()}}; }
+};
+
 // The complete `j` frame of `value`: header, then the value's compact canonical JSON text. A value
 // that cannot be written (see write_json) or whose text would not fit the length field is sent as
 // the payload "{}".
@@ -48,9 +58,9 @@ struct FrameTooLong {
     bool operator==(const FrameTooLong&) const = default;
 };
 
-// What one piece of a stream completed (see FrameDecoder).
+// What one piece of a stream completed (see FrameDecoder); borrowed like the views it lists.
 struct DecodedFrames {
-    std::vector<HolderFrame> frames;       // every frame completed by this call, in stream order
+    std::span<const FrameView> frames;     // every frame completed by this call, in stream order
     std::optional<FrameTooLong> too_long;  // set when decoding stopped at an over-long header
 };
 

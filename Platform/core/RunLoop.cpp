@@ -5,11 +5,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <stdexcept>
+#include <thread>
 
 #include "Platform/core/ThreadCheck.h"
 
@@ -25,16 +27,29 @@ struct RunLoop::Poster::Mailbox {
     std::mutex mutex;
     std::deque<Job> posted;
     bool closed = false;
+    // The wake descriptor was written since the loop last took the posted jobs: later posts need
+    // not write it again, so a burst of posts costs one wake-up.
+    bool signalled = false;
+    // The thread inside run(), which looks at the posted jobs before every wait: its own posts need
+    // no wake-up.
+    std::atomic<std::thread::id> running{};
     int wakeFd = -1;
 
     ~Mailbox() {
         if (wakeFd >= 0) ::close(wakeFd);
     }
     bool post(Job job) {
+        bool wake = false;
         {
             std::lock_guard<std::mutex> lock(mutex);
             if (closed) return false;
             posted.push_back(std::move(job));
+            if (running.load(std::memory_order_relaxed) == std::this_thread::get_id()) return true;
+            wake = !signalled;
+            signalled = true;
+        }
+        // Written after the lock is let go, so that the woken loop does not find it still held.
+        if (wake) {
             uint64_t one = 1;
             ssize_t n = ::write(wakeFd, &one, sizeof one);
             (void)n;  // a full counter still wakes the loop
@@ -192,9 +207,8 @@ bool RunLoop::runPosted() {
         std::lock_guard<std::mutex> lock(box_->mutex);
         for (auto& job : box_->posted) batch_.push_back(std::move(job));
         box_->posted.clear();
-        uint64_t counter;
-        while (::read(box_->wakeFd, &counter, sizeof counter) > 0) {
-        }
+        // The descriptor itself is read only when poll finds it readable.
+        box_->signalled = false;
     }
     // Jobs are taken from the loop's batch one at a time, so a job that runs turns of its own (a
     // modal alert) lets the jobs after it run inside those turns, in order. Jobs posted while these
@@ -257,6 +271,12 @@ void RunLoop::pollDescriptors(int timeoutMs) {
     }
     int n = ::poll(fds.data(), fds.size(), timeoutMs);
     if (n <= 0) return;
+    if (fds[0].revents) {
+        // One read empties the counter, however many posts it counts.
+        uint64_t counter;
+        ssize_t got = ::read(box_->wakeFd, &counter, sizeof counter);
+        (void)got;
+    }
     const uint64_t turn = turns_;
     for (size_t i = 1; i < fds.size(); ++i) {
         if (!fds[i].revents) continue;
@@ -328,7 +348,9 @@ void RunLoop::run() {
     bindThread();
     running_ = true;
     stopRequested_ = false;
+    const auto outer = box_->running.exchange(std::this_thread::get_id());
     while (!stopRequested_) runOnce(clock_->isManual() ? 0.25 : 3600.0);
+    box_->running = outer;
     running_ = false;
     stopRequested_ = false;
 }

@@ -136,6 +136,9 @@ void LineServer::accept() {
             if (!*alive) return;
         }
         if (listenFd_ < 0) return;  // stopped by the handler
+        // What a client sent right behind its connect is read now, not a poll and a wake-up later.
+        if (!client->dead && !client->closing) readFrom(client);
+        if (!*alive || listenFd_ < 0) return;
     }
 }
 

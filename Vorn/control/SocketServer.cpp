@@ -253,6 +253,9 @@ struct SocketServer::DirectReply {
 
     int fd;
     std::atomic<bool> taken{false};
+    // The main thread wrote the whole answer and ended the stream: the server thread only closes its
+    // own descriptor, when the caller hangs up (the line server drops it) or at the deadline.
+    std::atomic<bool> delivered{false};
 };
 
 void SocketServer::claim(uint64_t client, std::string cmd, std::vector<std::string> args) {
@@ -284,8 +287,12 @@ void SocketServer::claim(uint64_t client, std::string cmd, std::vector<std::stri
                 if (n <= 0) break;
                 sent += size_t(n);
             }
-            if (sent == line.size()) ::shutdown(direct->fd, SHUT_WR);
+            // Nothing left for the server thread to write: it is not woken for this answer.
+            const bool whole = sent == line.size();
+            if (whole) direct->delivered = true;
+            if (whole) ::shutdown(direct->fd, SHUT_WR);
             direct->release();
+            if (whole) return;
         }
         back.post([this, client, job, sent, line = std::move(line)] {
             auto it = connections_.find(client);
@@ -303,10 +310,12 @@ void SocketServer::claim(uint64_t client, std::string cmd, std::vector<std::stri
             reply(client, CommandResult::busy(cmd).replyLine());
             return;
         }
+        if (it->second->direct->delivered) return reply(client, "");  // the caller kept its end open
         if (job->phase() == ClaimedPhase::done) return;  // its answer is on its way
         it->second->deadline = loop_->after(options_.grace, [this, client, job, cmd] {
             auto again = connections_.find(client);
             if (again == connections_.end() || again->second->job != job) return;
+            if (again->second->direct->delivered) return reply(client, "");
             // The main thread may be writing the command's own answer right now.
             if (!again->second->direct->take()) return;
             again->second->direct->release();

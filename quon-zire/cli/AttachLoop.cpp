@@ -41,7 +41,7 @@ bool send_input(int socket_fd, const std::uint8_t* bytes, std::size_t count) {
 
 // Shows a refusal; true when what was refused is this client's place as a viewer (the holder then
 // closes the connection).
-bool show_refusal(const std::vector<std::uint8_t>& payload) {
+bool show_refusal(std::span<const std::uint8_t> payload) {
     auto node = read_json(std::string_view(reinterpret_cast<const char*>(payload.data()), payload.size()));
     if (!node) return false;
     auto value = node->to_json();

@@ -25,14 +25,14 @@ int poll_milliseconds(Clock::time_point deadline) {
     return static_cast<int>(std::clamp<long long>(left, 1, kLongestPoll));
 }
 
-std::optional<nlohmann::json> parse_payload(const std::vector<std::uint8_t>& payload) {
+std::optional<nlohmann::json> parse_payload(std::span<const std::uint8_t> payload) {
     auto value = nlohmann::json::parse(payload.begin(), payload.end(), nullptr, false);
     if (value.is_discarded()) return std::nullopt;
     return value;
 }
 
 // Sorts the frames of one read into the gathered lists; true when a reply came with them.
-bool take_frames(const std::vector<HolderFrame>& frames, GatheredFrames& gathered) {
+bool take_frames(std::span<const FrameView> frames, GatheredFrames& gathered) {
     bool reply = false;
     for (const auto& frame : frames) {
         if (frame.kind != frame_kind::event && frame.kind != frame_kind::json) continue;

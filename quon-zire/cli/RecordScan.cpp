@@ -1,6 +1,5 @@
 #include "quon-zire/cli/RecordScan.h"
 
-#include <fstream>
 #include <iterator>
 
 #include <dirent.h>
@@ -18,6 +17,7 @@
 #include "quon-zera/JsonReader.h"
 #include "quon-zera/Utf8.h"
 #include "quon-zire/cli/RecordFields.h"
+#include "quon-zire/common/FileText.h"
 
 namespace quon {
 namespace {
@@ -80,16 +80,14 @@ bool process_answers(long long pid) {
     if (pid < 2 || pid > INT_MAX) return false;
     if (::kill(static_cast<pid_t>(pid), 0) != 0) return false;
     // A process that has ended but was not yet reaped still answers signal 0: its state says it is gone.
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::string text = read_file_text("/proc/" + std::to_string(pid) + "/stat");
     auto name_end = text.rfind(')');
     return !(name_end != std::string::npos && name_end + 2 < text.size() && text[name_end + 2] == 'Z');
 }
 
 bool process_holds_session(long long pid, const std::string& id) {
     if (pid < 2 || pid > INT_MAX) return false;
-    std::ifstream file("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string text = read_file_text("/proc/" + std::to_string(pid) + "/cmdline");
     std::vector<std::string_view> words;
     for (std::size_t at = 0; at < text.size();) {
         std::size_t end = text.find('\0', at);

@@ -2,8 +2,8 @@
 
 #include <charconv>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
+
+#include "quon-zire/common/FileText.h"
 
 namespace quon {
 
@@ -33,11 +33,7 @@ std::optional<std::int64_t> boot_seconds_from_proc_stat(const std::string& proc_
 }
 
 std::string current_boot_id() {
-    std::ifstream in("/proc/stat");
-    if (!in) return {};
-    std::stringstream text;
-    text << in.rdbuf();
-    auto seconds = boot_seconds_from_proc_stat(text.str());
+    auto seconds = boot_seconds_from_proc_stat(read_file_text("/proc/stat"));
     return seconds ? format_boot_id(*seconds, 0) : std::string();
 }
 

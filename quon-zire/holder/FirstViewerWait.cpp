@@ -69,9 +69,9 @@ FirstViewerResult wait_for_first_viewer(int listener, std::chrono::milliseconds 
         }
         auto decoded = connection->receiver.feed(std::span(chunk.data(), static_cast<std::size_t>(n)));
         if (!decoded.frames.empty()) connection->heard = true;
-        for (auto& frame : decoded.frames) {
+        for (const FrameView& frame : decoded.frames) {
             if (sized) {
-                result.after_size.push_back(std::move(frame));
+                result.after_size.push_back(frame.owned());
                 continue;
             }
             if (frame.kind != frame_kind::json) continue;

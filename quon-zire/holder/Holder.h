@@ -58,7 +58,7 @@ public:
     // The connected viewer with this number; none once it is gone.
     Viewer* find_viewer(std::uint32_t number);
     // Frames a viewer sent before the holder served it (the first viewer's, after its size).
-    void handle_early_frames(std::uint32_t number, std::vector<HolderFrame>& frames);
+    void handle_early_frames(std::uint32_t number, const std::vector<HolderFrame>& frames);
 
 private:
     friend struct HolderOpTable;
@@ -98,12 +98,12 @@ private:
     void hand_on_resize(std::uint32_t leaving);
 
     // Viewer ops (HolderOps.cpp).
-    void handle_op(Viewer& viewer, std::vector<HolderFrame>& frames);
+    void handle_op(Viewer& viewer, std::span<const FrameView> frames);
     void handle_json_op(Viewer& viewer, const nlohmann::json& op);
     void hello(Viewer& viewer, const nlohmann::json& op);
     void resize(Viewer& viewer, const nlohmann::json& op);
     void focus(Viewer& viewer, const nlohmann::json& op);
-    void input(Viewer& viewer, const std::vector<std::uint8_t>& payload);
+    void input(Viewer& viewer, std::span<const std::uint8_t> payload);
     void kill_session(Viewer& viewer, const nlohmann::json& op);
     void say(Viewer& viewer, const nlohmann::json& op);
     void answer(Viewer& viewer, const nlohmann::json& op);

@@ -89,8 +89,8 @@ std::optional<int> reap_within(pid_t child, std::chrono::milliseconds limit) {
 
 }  // namespace
 
-void Holder::handle_op(Viewer& viewer, std::vector<HolderFrame>& frames) {
-    for (HolderFrame& frame : frames) {
+void Holder::handle_op(Viewer& viewer, std::span<const FrameView> frames) {
+    for (const FrameView& frame : frames) {
         if (viewer.gone || viewer.closing) return;  // dropped or refused by an earlier frame of this batch
         if (frame.kind == frame_kind::input) {
             input(viewer, frame.payload);
@@ -101,8 +101,11 @@ void Holder::handle_op(Viewer& viewer, std::vector<HolderFrame>& frames) {
     }
 }
 
-void Holder::handle_early_frames(std::uint32_t number, std::vector<HolderFrame>& frames) {
-    if (Viewer* viewer = find_viewer(number)) handle_op(*viewer, frames);
+void Holder::handle_early_frames(std::uint32_t number, const std::vector<HolderFrame>& frames) {
+    std::vector<FrameView> views;
+    views.reserve(frames.size());
+    for (const HolderFrame& frame : frames) views.push_back(FrameView{frame.kind, frame.payload});
+    if (Viewer* viewer = find_viewer(number)) handle_op(*viewer, views);
 }
 
 void Holder::handle_json_op(Viewer& viewer, const nlohmann::json& op) {
@@ -169,13 +172,13 @@ void Holder::resize(Viewer& viewer, const nlohmann::json& op) {
     }
 }
 
-void Holder::input(Viewer& viewer, const std::vector<std::uint8_t>& payload) {
+void Holder::input(Viewer& viewer, std::span<const std::uint8_t> payload) {
     if (viewer.role == ViewerRole::viewer) return refuse_role(viewer, "input", ViewerRole::driver);
     state_.attention = false;
     if (!state_.terminal_open || payload.empty()) return;
     // Input beyond what the terminal can have waiting is discarded rather than kept without bound,
     // and the log says so: keystrokes that never arrived are otherwise a mystery.
-    if (!state_.terminal_input.send(state_.terminal, {std::span<const std::uint8_t>(payload)}))
+    if (!state_.terminal_input.send(state_.terminal, {payload}))
         log(describe_viewer(viewer) + " input of " + std::to_string(payload.size()) +
             " bytes discarded: the terminal has " + std::to_string(state_.terminal_input.size()) +
             " bytes waiting");

@@ -1,10 +1,9 @@
 #include "quon-zire/lanes/AgentLane.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
 #include "quon-zera/JsonWriter.h"
+#include "quon-zire/common/FileText.h"
 #include "quon-zire/holder/LoginShell.h"
 #include "quon-zire/translators/ClaudeDialect.h"
 #include "quon-zire/translators/CodexDialect.h"
@@ -34,11 +33,15 @@ bool is_blank(const std::string& line) { return line.find_first_not_of("\t\n\f\r
 
 // The last line of the agent log that is not blank, cut to 200 characters; empty when unreadable.
 std::string last_stderr_line(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::string line, last;
-    while (std::getline(in, line)) {
+    const std::string text = read_file_text(path);
+    std::string last;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(at, end - at);
+        at = end + 1;
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (!is_blank(line)) last = line;
+        if (!is_blank(line)) last = std::move(line);
     }
     // 200 characters, not bytes: never cut inside a UTF-8 sequence.
     std::size_t count = 0, i = 0;

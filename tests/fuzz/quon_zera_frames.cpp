@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the frame decoder in arbitrary chunks. The first input byte picks the
 // chunk sizes. Whatever the chunking, the frames taken out followed by the bytes still pending must
 // be exactly the bytes fed in, and chunked decoding must agree with decoding everything at once.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <span>
@@ -34,10 +35,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto chunk = stream.subspan(fed, std::min(step, stream.size() - fed));
         fed += chunk.size();
         auto got = decoder.feed(chunk);
-        for (auto& frame : got.frames) {
-            if (frame.payload.size() > kMaxPayload) std::abort();
-            append_frame(rebuilt, frame);
-            chunked.push_back(std::move(frame));
+        for (const auto& view : got.frames) {
+            if (view.payload.size() > kMaxPayload) std::abort();
+            chunked.push_back(view.owned());
+            append_frame(rebuilt, chunked.back());
         }
         stopped = got.too_long.has_value();
     }
@@ -55,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     quon::FrameDecoder whole_decoder(kMaxPayload);
     const auto whole = whole_decoder.feed(stream);
-    if (whole.frames != chunked) std::abort();
+    if (!std::ranges::equal(whole.frames, chunked, {}, &quon::FrameView::owned)) std::abort();
     if (whole.too_long.has_value() != stopped) std::abort();
     return 0;
 }

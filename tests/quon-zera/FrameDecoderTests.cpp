@@ -34,7 +34,7 @@ TEST(FrameDecoder, DecodesWholeAndPartialFrames) {
     EXPECT_EQ(decoder.pending(), Bytes(hello.begin(), hello.begin() + 7));
     got = decoder.feed(std::span(hello).subspan(7));
     ASSERT_EQ(got.frames.size(), 1u);
-    EXPECT_EQ(got.frames[0], (HolderFrame{'o', bytes("hello")}));
+    EXPECT_EQ(got.frames[0].owned(), (HolderFrame{'o', bytes("hello")}));
     EXPECT_TRUE(decoder.pending().empty());
     EXPECT_FALSE(decoder.mid_frame());
 
@@ -46,9 +46,9 @@ TEST(FrameDecoder, DecodesWholeAndPartialFrames) {
     chunk.resize(chunk.size() - 4);
     got = decoder.feed(chunk);
     ASSERT_EQ(got.frames.size(), 3u);
-    EXPECT_EQ(got.frames[0], (HolderFrame{'e', {}}));
-    EXPECT_EQ(got.frames[1], (HolderFrame{'i', bytes("ls\r")}));
-    EXPECT_EQ(got.frames[2], (HolderFrame{'Z', bytes("?")}));
+    EXPECT_EQ(got.frames[0].owned(), (HolderFrame{'e', {}}));
+    EXPECT_EQ(got.frames[1].owned(), (HolderFrame{'i', bytes("ls\r")}));
+    EXPECT_EQ(got.frames[2].owned(), (HolderFrame{'Z', bytes("?")}));
     EXPECT_EQ(decoder.pending(), (Bytes{'j', 0, 0}));
     EXPECT_FALSE(got.too_long);
 }
@@ -61,7 +61,7 @@ TEST(FrameDecoder, DecodesOneByteAtATime) {
     std::vector<std::pair<std::size_t, HolderFrame>> seen;
     for (std::size_t i = 0; i < stream.size(); ++i) {
         const auto got = decoder.feed(std::span(stream).subspan(i, 1));
-        for (const auto& f : got.frames) seen.emplace_back(i, f);
+        for (const auto& f : got.frames) seen.emplace_back(i, f.owned());
     }
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[0].first, 14u);  // the call delivering the first frame's last byte
@@ -85,7 +85,7 @@ TEST(FrameDecoder, LargeFrameInSmallPiecesComesOutWholeAndCountsItsReservation) 
         std::size_t most_held = 0;
         for (std::size_t pos = 0; pos < stream.size(); pos += piece) {
             auto got = decoder.feed(std::span(stream).subspan(pos, std::min(piece, stream.size() - pos)));
-            for (auto& f : got.frames) frames.push_back(std::move(f));
+            for (const auto& f : got.frames) frames.push_back(f.owned());
             most_held = std::max(most_held, decoder.held());
         }
         ASSERT_EQ(frames.size(), 2u);
@@ -97,6 +97,35 @@ TEST(FrameDecoder, LargeFrameInSmallPiecesComesOutWholeAndCountsItsReservation) 
     }
 }
 
+// Frames are handed out as views: one whole in the chunk points into the chunk, one that came in
+// pieces into the decoder, and that one stays intact while a later frame of the same chunk begins
+// its own buffer (of the same size, so a freed buffer would be handed to it and overwritten).
+TEST(FrameDecoder, FramesBorrowTheChunkOrTheDecodersOwnBufferUntilTheNextCall) {
+    const std::string first(64, 'a');
+    const std::string next(64, 'c');
+    // Built before decoding, so that no allocation of the checks can refill a freed buffer.
+    const HolderFrame expected{'o', bytes(first)};
+    Bytes stream = frame('o', first);
+    for (const auto& part : {frame('i', "b"), frame('e', next)}) stream.insert(stream.end(), part.begin(), part.end());
+    FrameDecoder decoder(kNoBound);
+    EXPECT_TRUE(decoder.feed(std::span(stream).first(20)).frames.empty());
+    // The rest of the first frame, the whole second one and half of the third.
+    const auto chunk = std::span(stream).subspan(20, stream.size() - 20 - 32);
+    const auto got = decoder.feed(chunk);
+    ASSERT_EQ(got.frames.size(), 2u);
+    EXPECT_EQ(got.frames[0].owned(), expected);
+    EXPECT_EQ(got.frames[1].owned(), (HolderFrame{'i', bytes("b")}));
+    auto inside = [&](std::span<const std::uint8_t> payload) {
+        return payload.data() >= chunk.data() && payload.data() + payload.size() <= chunk.data() + chunk.size();
+    };
+    EXPECT_FALSE(inside(got.frames[0].payload));
+    EXPECT_TRUE(inside(got.frames[1].payload));
+    EXPECT_TRUE(decoder.mid_frame());
+    const auto last = decoder.feed(std::span(stream).last(32));
+    ASSERT_EQ(last.frames.size(), 1u);
+    EXPECT_EQ(last.frames[0].owned(), (HolderFrame{'e', bytes(next)}));
+}
+
 TEST(FrameDecoder, ReportsFramesLongerThanTheBoundWithoutBufferingThem) {
     FrameDecoder decoder(1024);
     Bytes chunk = frame('i', "ok");
@@ -105,7 +134,7 @@ TEST(FrameDecoder, ReportsFramesLongerThanTheBoundWithoutBufferingThem) {
     chunk.push_back('x');
     const auto got = decoder.feed(chunk);
     ASSERT_EQ(got.frames.size(), 1u);
-    EXPECT_EQ(got.frames[0], (HolderFrame{'i', bytes("ok")}));
+    EXPECT_EQ(got.frames[0].owned(), (HolderFrame{'i', bytes("ok")}));
     ASSERT_TRUE(got.too_long);
     EXPECT_EQ(*got.too_long, (quon::FrameTooLong{'i', 0xFFFFFFFF, 1024}));
     EXPECT_EQ(decoder.pending().size(), 6u);  // the header and the one byte that arrived, nothing reserved

@@ -106,7 +106,7 @@ TEST(RecordEntry, WritesFieldsByTheirRules) {
          R"({"call":{"args":null,"id":"c1","name":"X"},"in_scope":false,"session_id":"S","tier":"project_write","ts":"T","type":"tool_call_proposed","v":2})"},
         {ToolResult{"c1", "", ToolOutput{"out", false, std::nullopt, std::nullopt}, 0},
          R"({"duration_ms":0,"id":"c1","output":{"content":"out","is_error":false,"locator":null,"spillover":null},"session_id":"S","tool":"","ts":"T","type":"tool_result","v":2})"},
-        {ToolResult{"c1", "Read", ToolOutput{"", true, std::filesystem::path("/a b"), std::filesystem::path("/c")}, 12},
+        {ToolResult{"c1", "Read", ToolOutput{"", true, quon::FilePath{"/a b"}, quon::FilePath{"/c"}}, 12},
          R"({"duration_ms":12,"id":"c1","output":{"content":"","is_error":true,"locator":"/a b","spillover":"/c"},"session_id":"S","tool":"Read","ts":"T","type":"tool_result","v":2})"},
         {PermissionPromptResponse{"c1", "allow", std::nullopt},
          R"({"id":"c1","pattern":null,"response":"allow","session_id":"S","ts":"T","type":"permission_prompt_response","v":2})"},
@@ -135,7 +135,7 @@ TEST(RecordEntry, WritesFieldsByTheirRules) {
 // writer still emits the event with U+FFFD in the path's place instead of losing it.
 TEST(RecordEntry, KeepsAnEventWhosePathIsNotUtf8) {
     const auto entry =
-        entry_of(ToolResult{"c1", "t", ToolOutput{"o", false, std::filesystem::path("/tmp/\xff.txt"), std::nullopt}, 1});
+        entry_of(ToolResult{"c1", "t", ToolOutput{"o", false, quon::FilePath{"/tmp/\xff.txt"}, std::nullopt}, 1});
     const auto object = write_record_entry(entry);
     ASSERT_FALSE(object);
     EXPECT_NE(object.error().find("locator"), std::string::npos);

@@ -2,6 +2,10 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -174,6 +178,58 @@ TEST(RunLoop, RunReturnsWhenStoppedFromAnotherThreadAndRealTimersFire) {
     std::thread stopper([&] { loop.stop(); });
     loop.run();  // returns once the stop arrives
     stopper.join();
+}
+
+// Posts from other threads wake the loop however they bunch up, and what the loop posts to itself
+// (from a job, a timer or a descriptor watch) runs before it waits again, with no wake-up needed. A
+// watchdog stops a loop that would otherwise wait for its hour-long timeout.
+TEST(RunLoop, PostsFromOtherThreadsAndFromTheLoopItselfRunWithoutWaiting) {
+    RunLoop loop;
+    std::atomic<bool> timedOut{false};
+    std::atomic<bool> finished{false};
+    std::thread watchdog([&] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!finished && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+        if (!finished) {
+            timedOut = true;
+            loop.stop();
+        }
+    });
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    std::vector<int> order;
+    // A chain of self-posts from a job, then a timer's post, then a watch's post that stops the loop.
+    std::function<void(int)> chain = [&](int left) {
+        order.push_back(left);
+        if (left > 0) return loop.post([&, left] { chain(left - 1); });
+        loop.after(0, [&] { loop.post([&] { (void)!::write(fds[1], "x", 1); }); });
+    };
+    uint64_t watch = loop.watch(fds[0], RunLoop::Readable, [&](unsigned) {
+        char byte;
+        (void)!::read(fds[0], &byte, 1);
+        loop.post([&] { loop.stop(); });
+    });
+    loop.post([&] { chain(50); });
+    loop.run();
+    EXPECT_FALSE(timedOut);
+    EXPECT_EQ(order.size(), 51u);
+
+    // A burst of posts from another thread, some while the loop waits: all run, in order.
+    std::vector<int> seen;
+    std::thread poster([&] {
+        for (int i = 0; i < 1000; ++i) loop.post([&, i] { seen.push_back(i); });
+        loop.post([&] { loop.stop(); });
+    });
+    loop.run();
+    poster.join();
+    finished = true;
+    watchdog.join();
+    loop.unwatch(watch);
+    ::close(fds[0]);
+    ::close(fds[1]);
+    EXPECT_FALSE(timedOut);
+    ASSERT_EQ(seen.size(), 1000u);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
 }
 
 TEST(RunLoop, AdvanceNeedsAManualClock) {

@@ -125,6 +125,18 @@ TEST_F(LineServerTest, SplitsLinesAcrossWritesKnowsThePeerAndAnswersAHalfClosedC
     EXPECT_EQ(server->clientCount(), 0u);
 }
 
+// What a client wrote right behind its connect is read in the turn that accepts it, not a poll later.
+TEST_F(LineServerTest, AClientThatWroteBeforeItWasAcceptedIsServedInTheTurnThatAcceptsIt) {
+    start();
+    Client a(dir / "s.sock");
+    ASSERT_TRUE(a.connected());
+    a.write("early\n");
+    loop.runOnce(0);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].second, "early");
+    EXPECT_EQ(receive(a, "echo early\n"), "echo early\n");
+}
+
 // A handler that runs loop turns of its own (a modal alert waiting for its answer) holds its own
 // client's next lines until it returns, while other clients are served meanwhile.
 TEST_F(LineServerTest, AHandlerRunningTurnsOfItsOwnHoldsItsClientsNextLinesUntilItReturns) {

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "Platform/files/AtomicFile.h"
@@ -284,6 +285,31 @@ TEST_F(SocketServerTest, ClientGoneBeforeItsReplyHarmsNoOne) {
     SocketClient next(server->path());
     next.write(R"({"cmd":"status"})");
     EXPECT_EQ(parseReply(next.reply(5, drive()))["code"], 0);
+}
+
+// The main loop writes a command's whole answer itself and never wakes the server thread for it: the
+// server lets go of the connection when the caller hangs up, or at the deadline for one that keeps
+// its end open. Either way no descriptor is left behind.
+size_t openDescriptors() {
+    return size_t(std::distance(std::filesystem::directory_iterator("/proc/self/fd"), {}));
+}
+
+TEST_F(SocketServerTest, AnAnsweredCallerIsLetGoWhenItHangsUpOrAtTheDeadline) {
+    for (double queueWait : {30.0, 0.3}) {
+        SCOPED_TRACE(queueWait);
+        startServer(queueWait, 2 * queueWait);
+        const size_t before = openDescriptors();
+        SocketClient caller(server->path());
+        caller.write(R"({"cmd":"status"})");
+        EXPECT_EQ(parseReply(caller.reply(5, drive()))["code"], 0);
+        EXPECT_EQ(caller.toEnd(5, drive()), caller.got());  // the answer is whole: the stream ends
+        EXPECT_TRUE(caller.ended());
+        // A deadline far off leaves only the hang-up to end it; a near one ends it with the caller open.
+        if (queueWait > 1) caller.close();
+        const size_t kept = queueWait > 1 ? 0 : 1;
+        EXPECT_TRUE(test::eventually([&] { return openDescriptors() == before + kept; }, 5.0, drive()));
+        server.reset();
+    }
 }
 
 TEST_F(SocketServerTest, SocketFileIsPrivateAndAStaleOneIsReplaced) {
