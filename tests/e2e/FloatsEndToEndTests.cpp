@@ -106,13 +106,14 @@ TEST_F(FloatsEndToEnd, TwelveWindowsLeaveEveryFloatInSight) {
     std::set<WindowID> unclicked(floats.begin(), floats.end());
     int overBars = 0;
     while (!unclicked.empty()) {
+        // A float of the application in front first: its click brings no other window forward.
         std::optional<std::pair<WindowID, Point>> next;
-        for (const auto& w : deskWindows()) {
-            const WindowID id = w["window"].get<WindowID>();
-            if (!unclicked.count(id)) continue;
-            if (auto seen = titleBarInSight(id, slots)) {
-                next = std::pair{id, *seen};
-                break;
+        const json desk = state();
+        for (bool sameApplication : {true, false}) {
+            for (const auto& w : desk["windows"]) {
+                const WindowID id = w["window"].get<WindowID>();
+                if (next || !unclicked.count(id) || (sameApplication && w["pid"] != desk["frontmost"])) continue;
+                if (auto seen = titleBarInSight(id, slots)) next = std::pair{id, *seen};
             }
         }
         ASSERT_TRUE(next) << "no title bar of the floats left shows";
