@@ -144,8 +144,9 @@ bool BarDragTap::handOnWindow() const {
 }
 
 void BarDragTap::feedChrome(std::vector<Bar> bars, std::vector<Rect> visible, std::vector<Rect> pass,
-                            std::vector<Rect> foreign, std::vector<Rect> frames) {
+                            std::vector<Rect> foreign, std::vector<Rect> frames, std::set<WindowID> tiles) {
     std::lock_guard guard(lock);
+    tiles_ = std::move(tiles);
     bars_ = std::move(bars);
     visible_ = std::move(visible);
     pass_ = std::move(pass);

@@ -81,8 +81,9 @@ public:
     std::function<void()> onHandLifted;
 
     // ---- Feeders (main thread, on every chrome redraw and console publication).
+    // `tiles`: the tiled windows' numbers; a press on a bar goes to any other window in front of it.
     void feedChrome(std::vector<Bar> bars, std::vector<Rect> visible, std::vector<Rect> pass,
-                    std::vector<Rect> foreign, std::vector<Rect> frames);
+                    std::vector<Rect> foreign, std::vector<Rect> frames, std::set<WindowID> tiles = {});
     void feedRows(std::vector<Rect> rows, std::vector<DragRow> dragRows);
 
     // The hyper modifier flags (control, option and command until a hot-key registry sets them).
@@ -125,6 +126,7 @@ private:
     GestureChange noteGesture(CGEventType type, Point p);
     std::optional<Bar> bar(Point p) const;
     bool menuOwns(Point p);
+    bool windowOverBar(Point p);
     bool ourWindowTopmost(Point p);
     bool dockOwns(Point p);
     std::pair<bool, std::string> backdropIsland(const std::string& owner, Point p);
@@ -149,6 +151,7 @@ private:
     std::vector<DragRow> dragRows_;
     std::optional<WindowID> rowDrag_;
     std::vector<Rect> frames_;
+    std::set<WindowID> tiles_;
     bool swallowUp_ = false;
     bool gestureDown_ = false;
     Point gestureDownPoint_;

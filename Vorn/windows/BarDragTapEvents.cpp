@@ -181,7 +181,7 @@ bool BarDragTap::leftDown(Point p, uint64_t flags) {
             return true;
         }
     }
-    if (auto hit = bar(p); hit && !menuOwns(p)) {
+    if (auto hit = bar(p); hit && !menuOwns(p) && !windowOverBar(p)) {
         {
             std::lock_guard guard(lock);
             active_ = *hit;
@@ -373,6 +373,17 @@ bool BarDragTap::menuOwns(Point p) {
         live = capture_.isLive(main_.now());
     }
     return BarTapRules::menuOwns(*list, p, facts(live));
+}
+
+bool BarDragTap::windowOverBar(Point p) {
+    auto list = listedWindows(kCGWindowListOptionOnScreenOnly);
+    if (!list) return false;
+    std::set<WindowID> tiles;
+    {
+        std::lock_guard guard(lock);
+        tiles = tiles_;
+    }
+    return BarTapRules::windowOverBar(*list, p, ::getpid(), tiles);
 }
 
 bool BarDragTap::ourWindowTopmost(Point p) {

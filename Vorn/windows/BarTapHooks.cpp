@@ -74,6 +74,7 @@ void WindowManager::feedBarTap() {
     const bool barsShown = chromeOn && !Theme::plain && gapScale != GapScale::off;
     std::vector<HandleBar> bars;
     std::vector<Rect> visible, pass, frames;
+    std::set<WindowID> tiles;
     for (const auto& [key, display] : displays) {
         if (barsShown)
             for (const HandleBar& bar : display->handles().bars()) bars.push_back(bar);
@@ -84,9 +85,13 @@ void WindowManager::feedBarTap() {
         for (const auto& [id, record] : windows)
             if (record.floating && record.display == key)
                 if (auto known = knownFrames.find(id); known != knownFrames.end()) frames.push_back(known->second);
-        for (const auto& [id, frame] : display->effectiveFrames) frames.push_back(frame);
+        for (const auto& [id, frame] : display->effectiveFrames) {
+            frames.push_back(frame);
+            tiles.insert(id);
+        }
     }
-    barTap->feedChrome(std::move(bars), std::move(visible), std::move(pass), foreignRects(), std::move(frames));
+    barTap->feedChrome(std::move(bars), std::move(visible), std::move(pass), foreignRects(), std::move(frames),
+                       std::move(tiles));
 }
 
 }  // namespace vorn

@@ -90,7 +90,14 @@ void WindowManager::discover(const NSRunningApplication& app, std::function<void
             auto actorRef = weakActor.lock();
             if (!self || !actorRef) return;
             if (found.focused) self->appFocused[pid] = *found.focused;
+            const bool focusedIsNew = found.focused && !self->windows.count(*found.focused);
             for (const auto& probed : found.probes) self->consider(probed, pid, appName, bundle, actorRef);
+            // An application that came forward before its windows were known here (one just
+            // launched: its activation arrives before discovery) has its focused window taken now.
+            // Start-up reads the focus once discovery is done.
+            if (focusedIsNew && !self->restoring && self->windows.count(*found.focused))
+                if (auto front = NSWorkspace::shared().frontmostApplication(); front && front->processIdentifier == pid)
+                    self->updateFocus();
             if (completion) completion();
         });
 }

@@ -47,6 +47,16 @@ bool menuOwns(const std::vector<ListedWindow>& list, Point p, const Facts& facts
     return false;
 }
 
+bool windowOverBar(const std::vector<ListedWindow>& list, Point p, int64_t myPid, const std::set<uint32_t>& tiles) {
+    for (const ListedWindow& w : list) {
+        if (!usable(w, p) || w.layer.value_or(0) != 0) continue;
+        const bool tile = w.number && tiles.count(*w.number);
+        if (w.pid == myPid && !tile) continue;
+        return !tile;
+    }
+    return false;
+}
+
 Topmost ourWindowTopmost(const std::vector<ListedWindow>& list, Point p, const Facts& facts,
                          bool overlayReportedIdle) {
     Topmost out;

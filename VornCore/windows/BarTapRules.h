@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -47,6 +48,12 @@ struct Facts {
 // A menu, popover or panel (or a live full-screen overlay) owns the point: asked for a press that
 // hit a bar. An ordinary window in front answers false.
 bool menuOwns(const std::vector<ListedWindow>& list, Point p, const Facts& facts);
+
+// A window that is not a tile lies in front at the point (a float, a dialog, a window the manager
+// does not tile): the press is that window's, not the resize bar's behind it. The front-most
+// ordinary (layer 0) window holding the point decides; this process's windows other than its
+// tiles (the chrome, which lets presses through) are looked past. No window there: false.
+bool windowOverBar(const std::vector<ListedWindow>& list, Point p, int64_t myPid, const std::set<uint32_t>& tiles);
 
 struct Topmost {
     bool ours = false;

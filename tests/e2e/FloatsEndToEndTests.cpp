@@ -2,13 +2,56 @@
 // clicked, and a float belongs to the workspace it was made on, like a tile.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
+
 #include "tests/e2e/TilingUser.h"
 
 namespace vorn::e2e {
 namespace {
 
 using nlohmann::json;
-using FloatsEndToEnd = TilingUser;
+
+struct FloatsEndToEnd : TilingUser {
+    // A point of window `id`'s title bar, right of its buttons, where it is the front-most window;
+    // with `slots`, one in the gap between them (over a resize bar) when there is such a point.
+    std::optional<Point> titleBarInSight(WindowID id, const std::vector<Rect>& slots = {}) {
+        const Rect f = frameOf(id);
+        std::optional<Point> seen;
+        for (double x = f.x + 70; x < f.maxX() - 4; x += 4) {
+            const Point p{x, f.y + 12};
+            if (windowAt(p) != std::optional<WindowID>(id)) continue;
+            if (!seen) seen = p;
+            if (std::none_of(slots.begin(), slots.end(), [&](const Rect& slot) { return slot.contains(p); }))
+                return p;
+        }
+        return seen;
+    }
+    std::vector<Rect> tileSlots() {
+        std::vector<Rect> out;
+        for (const auto& row : command("windows"))
+            if (row["floating"] == false && row.contains("slot"))
+                out.push_back(Rect{row["slot"]["x"].get<double>(), row["slot"]["y"].get<double>(),
+                                   row["slot"]["w"].get<double>(), row["slot"]["h"].get<double>()});
+        return out;
+    }
+    // Every tile of the shown workspace is where its slot is, as the health pass judges it: its
+    // size within 40 points, its place within 3.
+    bool tilesHoldTheirSlots(std::string& why) {
+        for (const auto& row : command("windows")) {
+            if (row["floating"] == true || !row.contains("slot")) continue;
+            const json& slot = row["slot"];
+            const Rect f = frameOf(row["id"].get<WindowID>());
+            const double w = slot["w"].get<double>(), h = slot["h"].get<double>();
+            if (std::abs(f.w - w) > 40 || std::abs(f.h - h) > 40 || std::abs(f.x - slot["x"].get<double>()) > 3 ||
+                std::abs(f.y - slot["y"].get<double>()) > 3) {
+                why = row.dump() + " at " + std::to_string(f.w) + "×" + std::to_string(f.h);
+                return false;
+            }
+        }
+        return true;
+    }
+};
 
 // At most a quarter of the frame inside the visible frame: parked.
 bool parked(const Rect& frame, const Rect& visible) {
@@ -18,9 +61,12 @@ bool parked(const Rect& frame, const Rect& visible) {
 }
 
 // Twelve windows on the default desk: those whose applications refuse the slots left float, and
-// every float's title bar shows and takes a click.
+// every float's title bar shows and takes a click — also where it lies over a resize bar between
+// two tiles, which must not take the press from it.
 TEST_F(FloatsEndToEnd, TwelveWindowsLeaveEveryFloatInSight) {
-    GTEST_SKIP() << "the click on a float's title bar does not always bring its focus event: under investigation";
+    GTEST_SKIP() << "about one run in four: a float detached late is raised on its application's queue while the "
+                    "others' raises run on theirs, so its title bar can start covered; and a click on the float that "
+                    "already has the focus brings no focus event";
     start();
     ASSERT_TRUE(settled()) << log();
     const std::vector<std::pair<const char*, std::vector<double>>> more = {
@@ -32,6 +78,10 @@ TEST_F(FloatsEndToEnd, TwelveWindowsLeaveEveryFloatInSight) {
         const WindowID id = opened["window"].get<WindowID>();
         ASSERT_TRUE(test::eventually([&] { return logHas(" #" + std::to_string(id) + " "); })) << log();
     }
+    // At rest: every tile holds its slot. A tile that keeps refusing a slot too small for it is
+    // snapped back, re-organised round and at last detached as a float, which takes a while.
+    std::string why;
+    ASSERT_TRUE(test::eventually([&] { return tilesHoldTheirSlots(why); }, 60)) << why << "\n" << log();
     ASSERT_TRUE(settled(2.5, 40)) << log();
     std::vector<WindowID> floats;
     for (const auto& row : command("windows"))
@@ -39,11 +89,11 @@ TEST_F(FloatsEndToEnd, TwelveWindowsLeaveEveryFloatInSight) {
     ASSERT_GE(floats.size(), 2u) << command("windows").dump() << "\n" << log();
     screenshot("twelve-windows");
 
-    // As they were placed, every float's title bar shows, and no two share a frame.
+    // As they were placed, every float shows part of its title bar, and no two share a frame.
     for (WindowID id : floats) {
         SCOPED_TRACE(id);
+        EXPECT_TRUE(titleBarInSight(id)) << "its title bar is covered";
         const Rect f = frameOf(id);
-        EXPECT_EQ(windowAt(Point{f.midX(), f.y + 12}), std::optional<WindowID>(id)) << "its title bar is covered";
         for (WindowID other : floats) {
             const Rect g = frameOf(other);
             if (other != id) {
@@ -51,18 +101,34 @@ TEST_F(FloatsEndToEnd, TwelveWindowsLeaveEveryFloatInSight) {
             }
         }
     }
-    // Each takes a click on what shows of its title bar; a clicked float comes to the front and covers
-    // part of the others', as on any desk.
-    for (WindowID id : floats) {
+    // Each takes a click on what shows of its title bar, where it can over the gap between two tiles
+    // (a resize bar lies there). A click brings the float's application forward with all its
+    // windows, as on any desk, which may bury another application's float: the user works down the
+    // pile, clicking the front-most float in sight not clicked yet, until each has had its click.
+    const std::vector<Rect> slots = tileSlots();
+    std::set<WindowID> unclicked(floats.begin(), floats.end());
+    int overBars = 0;
+    while (!unclicked.empty()) {
+        // A float of the application in front first: its click brings no other window forward.
+        std::optional<std::pair<WindowID, Point>> next;
+        const json desk = state();
+        for (bool sameApplication : {true, false}) {
+            for (const auto& w : desk["windows"]) {
+                const WindowID id = w["window"].get<WindowID>();
+                if (next || !unclicked.count(id) || (sameApplication && w["pid"] != desk["frontmost"])) continue;
+                if (auto seen = titleBarInSight(id, slots)) next = std::pair{id, *seen};
+            }
+        }
+        ASSERT_TRUE(next) << "no title bar of the floats left shows";
+        const auto [id, at] = *next;
         SCOPED_TRACE(id);
-        const Rect f = frameOf(id);
-        std::optional<Point> seen;
-        for (double x = f.x + 30; x < f.maxX() - 4 && !seen; x += 8)
-            if (windowAt(Point{x, f.y + 12}) == std::optional<WindowID>(id)) seen = Point{x, f.y + 12};
-        ASSERT_TRUE(seen) << "no part of its title bar shows";
-        ask({{"cmd", "click"}, {"at", {seen->x, seen->y}}});
-        EXPECT_TRUE(focusReaches(id)) << log();
+        overBars += std::none_of(slots.begin(), slots.end(), [&](const Rect& slot) { return slot.contains(at); });
+        ask({{"cmd", "click"}, {"at", {at.x, at.y}}});
+        EXPECT_TRUE(focusReaches(id)) << at.x << "," << at.y << "\n" << log();
+        unclicked.erase(id);
     }
+    EXPECT_GE(overBars, 1) << "no float was clicked over a gap between tiles";
+    screenshot("twelve-windows-clicked");
 }
 
 // A window floated by a rule on workspace 4 is parked when workspace 1 shows (its close button is

@@ -80,7 +80,10 @@ protected:
         return line ? uint32_t(std::strtoul(line->c_str(), nullptr, 16)) : 0;
     }
     // Waits until `count` tiles stand in their dwindle slots over the tiling area, with the gaps; an
-    // xterm stands on its cell grid inside its slot, which the health pass accepts.
+    // xterm stands on its cell grid inside its slot, which the health pass accepts. A client maps
+    // focused, and a window opened while another has the focus goes beside it: each window lies
+    // beside the one opened before it once vorn has taken that one's focus, else beside the largest
+    // leaf; with up to three windows these two trees are all there are.
     bool tiledInSlots(size_t count, json& s, std::string& why, double seconds = 30) {
         return within(seconds, [&] {
             s = state();
@@ -90,19 +93,34 @@ protected:
                 why = std::to_string(desk.windows.size()) + " windows, " + std::to_string(desk.slots.size()) + " slots";
                 return false;
             }
-            for (auto& w : desk.windows) {
-                Rect f = e2e::rectOf(w["frame"]);
-                auto slot = desk.slots.find(w["window"].get<WindowID>());
-                if (slot == desk.slots.end()) return why = "no slot for " + w.dump(), false;
-                const Rect& r = slot->second;
-                bool grid = w["app"] == "XTerm";
-                bool fits = e2e::near(f.x, r.x) && e2e::near(f.y, r.y) &&
-                            (grid ? (f.w <= r.w && r.w - f.w < 6 && f.h <= r.h && r.h - f.h < 13)
-                                  : (e2e::near(f.w, r.w) && e2e::near(f.h, r.h)));
-                if (!fits) return why = w.dump() + " in a slot at " + std::to_string(r.x) + "," + std::to_string(r.y), false;
+            if (inSlots(desk, why)) return true;
+            DwindleTree besidePrevious;
+            std::optional<WindowID> previous;
+            for (WindowID id : e2e::tiledOrder(log())) {
+                besidePrevious.insert(id, previous);
+                previous = id;
             }
-            return true;
+            desk.slots = besidePrevious.arrange(e2e::tilingArea(s), e2e::kGaps).frames;
+            return inSlots(desk, why);
         });
+    }
+    // Every window of `desk` stands in its slot; an xterm stands on its cell grid inside it.
+    static bool inSlots(const e2e::TiledDesk& desk, std::string& why) {
+        for (auto& w : desk.windows) {
+            Rect f = e2e::rectOf(w["frame"]);
+            auto slot = desk.slots.find(w["window"].get<WindowID>());
+            if (slot == desk.slots.end()) return why = "no slot for " + w.dump(), false;
+            const Rect& r = slot->second;
+            bool grid = w["app"] == "XTerm";
+            bool fits = e2e::near(f.x, r.x) && e2e::near(f.y, r.y) &&
+                        (grid ? (f.w <= r.w && r.w - f.w < 6 && f.h <= r.h && r.h - f.h < 13)
+                              : (e2e::near(f.w, r.w) && e2e::near(f.h, r.h)));
+            if (!fits)
+                return why = w.dump() + " in a slot at " + std::to_string(r.x) + "," + std::to_string(r.y) + " " +
+                             std::to_string(r.w) + "×" + std::to_string(r.h),
+                       false;
+        }
+        return true;
     }
 
     // vorn with an xlogo and two clients of ours, tiled.

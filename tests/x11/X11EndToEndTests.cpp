@@ -2,9 +2,14 @@
 // open, the program tiles them, a hot key typed on the keyboard swaps two tiles, a client's own
 // resize of its tile is refused, and quitting leaves every client on screen.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <xcb/xtest.h>
 
 #include <nlohmann/json.hpp>
+
+#include <sstream>
 
 #include "Platform/files/AtomicFile.h"
 #include "Platform/desk/CGGeometry.h"
@@ -90,6 +95,44 @@ TEST_F(X11EndToEnd, TilesRealClientsSwapsThemOnAHotKeyRefusesTheirOwnResizeAndLe
     ASSERT_TRUE(within(20, [&] { return !vorn_->running(); }));
     EXPECT_EQ(vorn_->exitCode(), 0);
     for (auto& [n, w] : windowsOf(s)) EXPECT_TRUE(viewable(n)) << w.dump();
+}
+
+// A client that opens while vorn runs maps frontmost with its window focused, before vorn has
+// discovered it: vorn takes that focus all the same (its focus event names the window), with no
+// click and no move of the pointer.
+TEST_F(X11EndToEnd, AClientOpenedWhileRunningHasTheFocusWithoutAClick) {
+    ASSERT_TRUE(startVornOnServer()) << log();
+    const std::string control = home() + "/Library/Application Support/Vorn/vorn.sock";
+    ASSERT_TRUE(within(20, [&] { return log().find("managing ") != std::string::npos && Paths::exists(control); })) << log();
+    // vorn's focus events, read from before the client opens.
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, control.c_str(), sizeof addr.sun_path - 1);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    const std::string subscribe = json{{"cmd", "subscribe"}, {"args", {"--events", "focus"}}}.dump() + "\n";
+    ASSERT_EQ(::write(fd, subscribe.data(), subscribe.size()), ssize_t(subscribe.size()));
+    std::string read;
+    // Whether an event line of `type` (naming `window`, for focus events) came, of those read so far.
+    auto came = [&](const std::string& type, uint32_t window) {
+        pollfd p{fd, POLLIN, 0};
+        char buf[4096];
+        if (::poll(&p, 1, 100) == 1)
+            if (ssize_t n = ::read(fd, buf, sizeof buf); n > 0) read.append(buf, size_t(n));
+        std::istringstream lines(read);
+        for (std::string line; std::getline(lines, line);) {
+            json event = json::parse(line, nullptr, false);
+            if (event.is_object() && event["type"] == type && (type != "focus" || event["data"]["window_id"] == window))
+                return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(within(10, [&] { return came("hello", 0); })) << read;
+
+    const uint32_t window = ours({"--title", "fresh"});
+    ASSERT_NE(window, 0u);
+    EXPECT_TRUE(within(20, [&] { return came("focus", window); })) << read << "\n" << log();
+    ::close(fd);
 }
 
 TEST_F(X11EndToEnd, RefusesToStartWithoutADisplayOrBesideAnotherWindowManager) {

@@ -142,6 +142,27 @@ TEST_F(BarDragTapTest, AMenuOverTheBarTakesThePress) {
     post(kCGEventLeftMouseUp, {718, 400});
 }
 
+// A float over the bar takes a press on its title bar: the desk activates its application and no
+// split moves. A tile reaching under the bar (its edge) leaves the press to the bar.
+TEST_F(BarDragTapTest, AFloatOverTheBarTakesThePressATileUnderItDoesNot) {
+    const uint32_t tile = open(mail, CGRect(left.x, left.y, left.w + 6, left.h));
+    const uint32_t floating = open(mail, CGRect(600, 300, 300, 200));
+    tap->feedChrome({vertical}, {Rect{0, 25, 1440, 875}}, {}, {}, {left, right, Rect{600, 300, 300, 200}}, {tile});
+    startTap();
+    post(kCGEventLeftMouseDown, {718, 310});
+    EXPECT_FALSE(tap->activeBar());
+    post(kCGEventLeftMouseDragged, {740, 310});
+    post(kCGEventLeftMouseUp, {740, 310});
+    EXPECT_TRUE(take().empty());
+    EXPECT_EQ(desk->frontmost(), std::optional<pid_t>(mail));
+    EXPECT_EQ(desk->focusedWindowFrame(), std::optional<CGRect>(frameOf(floating)));
+
+    post(kCGEventLeftMouseDown, {718, 600});  // the tile's edge, under the bar, below the float
+    EXPECT_EQ(tap->activeBar(), vertical);
+    post(kCGEventLeftMouseUp, {718, 600});
+    EXPECT_EQ(take(), (std::vector<std::string>{"end"}));
+}
+
 TEST_F(BarDragTapTest, HyperPresses) {
     feed();
     std::optional<WindowID> answer = 77;

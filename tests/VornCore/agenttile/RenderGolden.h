@@ -9,6 +9,7 @@
 #include <string>
 
 #include "VornCore/agenttile/StyledText.h"
+#include "support/TestPaths.h"
 
 namespace vorn {
 

@@ -83,6 +83,30 @@ TEST(BarDragTapRules, MenuOwnership) {
     for (const auto& c : cases) EXPECT_EQ(menuOwns(c.list, p, c.f), c.owns) << c.what;
 }
 
+// A float or any other window that is not a tile, in front at a bar, takes the press; a tile at the
+// bar (its edge lies under the bar's strip), our chrome and windows of other levels leave it to the bar.
+TEST(BarDragTapRules, AWindowOverTheBarThatIsNoTileTakesThePress) {
+    Point p{100, 100};
+    Rect small{50, 50, 200, 200}, full{0, 0, 1440, 900};
+    const std::set<uint32_t> tiles{1, 9};
+    struct Case {
+        const char* what;
+        std::vector<ListedWindow> list;
+        bool over;
+    } cases[] = {
+        {"nothing there", {}, false},
+        {"a float in front of a tile", {win(2, kOther, 0, small, "App"), win(1, kOther, 0, small, "App")}, true},
+        {"a tile in front", {win(1, kOther, 0, small, "App"), win(2, kOther, 0, small, "App")}, false},
+        {"our chrome looked past to the float", {win(8, kMe, 0, full, "Vorn"), win(2, kOther, 0, small, "App")}, true},
+        {"our own tile", {win(9, kMe, 0, small, "Vorn"), win(2, kOther, 0, small, "App")}, false},
+        {"a menu and the desktop are other levels", {win(3, kOther, 101, small, "Menu"), win(4, kDock, -20, full, "Dock")}, false},
+        {"a transparent float", {win(2, kOther, 0, small, "App", 0.0)}, false},
+        {"a float elsewhere", {win(2, kOther, 0, Rect{300, 300, 100, 100}, "App")}, false},
+        {"missing layer counts as 0", {win(2, kOther, std::nullopt, small, "App")}, true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(windowOverBar(c.list, p, kMe, tiles), c.over) << c.what;
+}
+
 // The walk's rows: each decides, or notes and goes on to the next window.
 TEST(BarDragTapRules, OurWindowTopmostTable) {
     Point p{100, 100};
