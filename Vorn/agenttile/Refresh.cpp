@@ -205,8 +205,8 @@ void LinkTile::refreshCurrent(Session& tab) {
         frameView->setRam(std::to_string(ProcessTree::residentBytes(listing, tab.pid) / 1048576) + " MB");
     }
     if (tick % 5 == 2 && !tab.lane && !tab.remote) readMode(nullptr);
-    // A tab the tile may only watch takes no answers, whatever its agent waits for.
-    const bool canAnswer = tab.state == "waiting" && !TabRules::readOnly(facts(tab));
+    // A tab the tile may only watch, or whose far holder would refuse the answer, takes none.
+    const bool canAnswer = tab.state == "waiting" && TabRules::canAnswer(facts(tab));
     if (stream->canAnswer != canAnswer) {
         stream->canAnswer = canAnswer;
         stream->setNeedsDisplay();

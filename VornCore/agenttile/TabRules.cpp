@@ -14,6 +14,12 @@ bool readOnly(const TabFacts& tab) {
     return tab.host.kind == AgentHost::Kind::other;
 }
 
+bool canAnswer(const TabFacts& tab) {
+    if (readOnly(tab)) return false;
+    if (tab.hasLane && tab.laneRemoteHost) return tab.laneRole && *tab.laneRole >= LobbyRole::answerer;
+    return true;
+}
+
 std::string pillKey(const TabFacts& tab) {
     if (tab.remote) return "remote:" + *tab.remote + ":" + tab.remoteID;
     if (tab.hasLane) return "lane:" + tab.laneId;

@@ -15,6 +15,9 @@ namespace vorn::TabRules {
 // the send routes, the microphone and the prompt field all ask here.
 bool readOnly(const TabFacts& tab);
 inline bool canDrive(const TabFacts& tab) { return !readOnly(tab); }
+// Whether an answer from this tab is taken: a far holder takes answers only from a role that may answer,
+// so a remote lane held as a driver can type but not answer.
+bool canAnswer(const TabFacts& tab);
 
 // "remote:<host>:<id>", else "lane:<id>", else "pid:<pid>".
 std::string pillKey(const TabFacts& tab);

@@ -50,20 +50,24 @@ TEST(LinkTileRules, ReadOnlyRuleOverEveryKindOfTab) {
         const char* name;
         TabFacts tab;
         bool readOnly;
+        bool canAnswer;
     } cases[] = {
-        {"local lane", lane("FIX\u00B7S"), false},
-        {"holder terminal", local("FIX", AgentHost::holder("abcd1234")), false},
-        {"Terminal", local("FIX", AgentHost::terminal("/dev/ttys001")), false},
-        {"iTerm2", local("FIX", AgentHost::iterm("/dev/ttys002")), false},
-        {"other", local("FIX", AgentHost::other("tmux")), true},
-        {"remote without lane", remote(std::nullopt, false), true},
-        {"remote lane no role yet", remote(std::nullopt, true), true},
-        {"remote lane viewer", remote(LobbyRole::viewer, true), true},
-        {"remote lane driver", remote(LobbyRole::driver, true), false},
-        {"remote lane answerer", remote(LobbyRole::answerer, true), false},
-        {"remote lane owner", remote(LobbyRole::owner, true), false},
+        {"local lane", lane("FIX\u00B7S"), false, true},
+        {"holder terminal", local("FIX", AgentHost::holder("abcd1234")), false, true},
+        {"Terminal", local("FIX", AgentHost::terminal("/dev/ttys001")), false, true},
+        {"iTerm2", local("FIX", AgentHost::iterm("/dev/ttys002")), false, true},
+        {"other", local("FIX", AgentHost::other("tmux")), true, false},
+        {"remote without lane", remote(std::nullopt, false), true, false},
+        {"remote lane no role yet", remote(std::nullopt, true), true, false},
+        {"remote lane viewer", remote(LobbyRole::viewer, true), true, false},
+        {"remote lane driver", remote(LobbyRole::driver, true), false, false},
+        {"remote lane answerer", remote(LobbyRole::answerer, true), false, true},
+        {"remote lane owner", remote(LobbyRole::owner, true), false, true},
     };
-    for (const auto& c : cases) EXPECT_EQ(TabRules::readOnly(c.tab), c.readOnly) << c.name;
+    for (const auto& c : cases) {
+        EXPECT_EQ(TabRules::readOnly(c.tab), c.readOnly) << c.name;
+        EXPECT_EQ(TabRules::canAnswer(c.tab), c.canAnswer) << c.name;
+    }
 }
 
 TEST(LinkTileRules, PillKeysShownStatesAndHostLines) {
