@@ -183,9 +183,7 @@ bool TermTile::attach() {
     connection_->fd = *fd;
     sock_ = *fd;
     readQ_->async([weak = weak_from_this(), c = connection_] { readLoop(weak, c); });
-    gaugeTimer_ = RunLoop::main().every(1.5, [weak = weak_from_this()] {
-        if (auto tile = weak.lock()) tile->refreshGauges();
-    });
+    startGauges();
     // A tile whose size never changes after attaching still tells the holder its size.
     RunLoop::main().after(2.5, [weak = weak_from_this()] {
         if (auto tile = weak.lock(); tile && !tile->sentSize_ && tile->sock_ >= 0) tile->pushSize();
@@ -197,11 +195,6 @@ void TermTile::close() {
     stopGauges();
     if (connection_) connection_->release();
     sock_ = -1;
-}
-
-void TermTile::stopGauges() {
-    if (gaugeTimer_ != 0) RunLoop::main().cancel(gaugeTimer_);
-    gaugeTimer_ = 0;
 }
 
 void TermTile::readLoop(std::weak_ptr<TermTile> tile, std::shared_ptr<Connection> connection) {
