@@ -203,6 +203,7 @@ int TerminalScreen::settermprop(VTermProp prop, VTermValue* value) {
         break;
     }
     case VTERM_PROP_CURSORVISIBLE: cursorVisible_ = value->boolean; break;
+    case VTERM_PROP_REVERSE: reverseVideo_ = value->boolean; break;
     case VTERM_PROP_MOUSE: mouseMode_ = value->number; break;
     default: break;
     }
