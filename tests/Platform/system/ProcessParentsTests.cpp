@@ -13,7 +13,6 @@
 #include "Platform/files/AtomicFile.h"
 #include "Platform/system/ProcessParents.h"
 #include "support/TestSupport.h"
-#include "VornCore/agents/ProcessTree.h"
 
 extern char** environ;
 
@@ -33,6 +32,14 @@ struct FixtureTable {
     void drop(int64_t pid) { std::filesystem::remove_all(dir / std::to_string(pid)); }
 };
 
+// The resident bytes of the listed processes among the nodes.
+uint64_t bytesOf(const std::vector<ProcessTree::Node>& nodes, const std::vector<int64_t>& of) {
+    uint64_t total = 0;
+    for (const auto& n : nodes)
+        if (std::find(of.begin(), of.end(), n.pid) != of.end()) total += n.residentBytes;
+    return total;
+}
+
 std::vector<int64_t> pids(std::vector<ProcessTree::Node> nodes) {
     std::vector<int64_t> out;
     for (const auto& n : nodes) out.push_back(n.pid);
@@ -51,8 +58,8 @@ TEST(ProcessParents, ReadsOnlyNewProcessesAndTheTreesMembersAgain) {
 
     auto nodes = reader.trees({10, 20});
     EXPECT_EQ(pids(nodes), (std::vector<int64_t>{10, 11, 12, 20}));
-    EXPECT_EQ(ProcessTree::residentBytes(nodes, 10), 123 * page);
-    EXPECT_EQ(ProcessTree::residentBytes(nodes, 20), 50 * page);
+    EXPECT_EQ(bytesOf(nodes, {10, 11, 12}), 123 * page);
+    EXPECT_EQ(bytesOf(nodes, {20}), 50 * page);
     EXPECT_EQ(reader.statReads(), 7u + 4u) << "every process once, the members again for their memory";
 
     // Nothing new: only the members are read.
@@ -65,8 +72,8 @@ TEST(ProcessParents, ReadsOnlyNewProcessesAndTheTreesMembersAgain) {
     table.drop(12);
     nodes = reader.trees({10, 20});
     EXPECT_EQ(pids(nodes), (std::vector<int64_t>{10, 11, 13, 20}));
-    EXPECT_EQ(ProcessTree::residentBytes(nodes, 10), 1120 * page);
-    EXPECT_EQ(ProcessTree::residentBytes(nodes, 20), 60 * page);
+    EXPECT_EQ(bytesOf(nodes, {10, 11, 13}), 1120 * page);
+    EXPECT_EQ(bytesOf(nodes, {20}), 60 * page);
     EXPECT_EQ(reader.statReads(), 1u + 4u);
 
     // A member that moved to another parent (its own ended) leaves the tree, and so do its children.
@@ -88,7 +95,7 @@ TEST(ProcessParents, FollowsTheMachinesTable) {
     const int64_t self = ::getpid();
     auto before = reader.trees({self});
     ASSERT_FALSE(before.empty());
-    EXPECT_GT(ProcessTree::residentBytes(before, self), 0u);
+    EXPECT_GT(bytesOf(before, {self}), 0u);
 
     pid_t child = 0;
     const char* argv[] = {"sleep", "30", nullptr};
