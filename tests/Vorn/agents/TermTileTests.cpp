@@ -189,6 +189,16 @@ TEST_F(TermTileTest, ReadsOutputStatusAndTheEnd) {
     // The cursor report went back to the program as input.
     ASSERT_TRUE(until([&] { return !holder.inputs().empty(); }));
     EXPECT_EQ(holder.inputs().front(), "\x1b[1;7R");
+    // The holder's status every second, the same but for its time stamp: the first one only.
+    holder.send(TermZera::json(json{{"last_seen", 1.5}, {"pid", 4}, {"state", "idle"}}));
+    ASSERT_TRUE(until([&] { return tile->record().value("last_seen", 0.0) == 1.5; }));
+    holder.send(TermZera::json(json{{"last_seen", 2.5}, {"pid", 4}, {"state", "idle"}}));
+    holder.send(TermZera::frame(TermZera::kOutput, std::string_view("!")));
+    ASSERT_TRUE(until([&] { return tile->screenText().find('!') != std::string::npos; }));
+    EXPECT_EQ(tile->record().value("last_seen", 0.0), 1.5) << "a repeat is not handed over";
+    holder.send(TermZera::json(json{{"last_seen", 3.5}, {"pid", 5}, {"state", "idle"}}));
+    ASSERT_TRUE(until([&] { return tile->record().value("pid", 0) == 5; }));
+    EXPECT_EQ(tile->record().value("last_seen", 0.0), 3.5);
     holder.send(TermZera::json(json{{"state", "exited"}}));
     holder.send(TermZera::frame(TermZera::kJson, std::string_view("not json")));
     holder.send(TermZera::json(json{{"state", "exited"}}));
