@@ -82,6 +82,8 @@ std::vector<ProcessTree::Node> ProcessParents::trees(const std::vector<int64_t>&
     // The table as it is now: known processes keep their parents, new ones are read.
     std::unordered_map<int64_t, int64_t> parents;
     parents.reserve(names->size());
+    const int64_t youngest = roots.empty() ? 0 : *std::min_element(roots.begin(), roots.end());
+    size_t older = kOlderPerRead;
     for (const auto& name : *names) {
         auto pid = pidName(name);
         if (!pid) continue;
@@ -89,6 +91,8 @@ std::vector<ProcessTree::Node> ProcessParents::trees(const std::vector<int64_t>&
             parents.emplace(*pid, known->second);
             continue;
         }
+        if (*pid < youngest && older == 0) continue;  // learnt in a later read
+        if (*pid < youngest) --older;
         Stat stat;
         if (readStat(*pid, stat)) parents.emplace(*pid, stat.parent);
     }

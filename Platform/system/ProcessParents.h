@@ -3,7 +3,9 @@
 // reading the whole process table each time: the parent of every process is kept from one read to
 // the next, so a read lists the table's ids once and opens the stat file of only the processes it
 // has not seen before and of the trees' own members (for their memory, and in case one of them
-// moved away to another parent). Not thread-safe; one reader per user.
+// moved away to another parent). A process older than every root (a lower id) can only be in a tree
+// once the ids wrapped, so at most `kOlderPerRead` of those are learnt per read: the first read of a
+// full table costs no more than a later one. Not thread-safe; one reader per user.
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -17,6 +19,7 @@ class ProcessParents {
 public:
     // `table` is the process table's folder: "/proc", or a fixture's in tests.
     explicit ProcessParents(std::string table = "/proc");
+    static constexpr size_t kOlderPerRead = 256;
 
     // Every process of the trees under `roots` (the roots included), with its parent and resident
     // memory, as the table is now. Processes that end while it is read are left out.
