@@ -12,10 +12,12 @@
 // milliseconds on a busy machine); read by a viewer on the main loop that feeds each read to bare
 // libvterm (the fair peer); or read by a plain socket viewer on the main loop that decodes the
 // frames and drops the output. It
-// prints one line "total_s stall_ms peak_rss_kib": the time from attaching until the session's exit is
-// shown, the worst lateness of a 10 ms main-loop timer meanwhile, and the process's peak resident
-// memory. bench/term_cat.sh runs the three, alternating them, and prints their ratios.
+// prints one line "total_s stall_ms peak_rss_kib work_ms": the time from attaching until the
+// session's exit is shown, the worst lateness of a 10 ms main-loop timer meanwhile, the process's
+// peak resident memory, and the most processor time the main thread spent between two of the
+// timer's ticks. bench/term_cat.sh runs the three, alternating them, and prints their ratios.
 #include <benchmark/benchmark.h>
+#include <time.h>
 #include <unistd.h>
 #include <vterm.h>
 
@@ -135,6 +137,13 @@ double seconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+// The main thread's own processor time: what it worked, whatever else the machine ran meanwhile.
+double threadSeconds() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 long peakRSSKiB() {
     std::ifstream in("/proc/self/status");
     std::string line;
@@ -215,10 +224,15 @@ int catRun(const std::string& file, const std::string& viewer) {
         });
     }
     due = seconds() + 0.01;
+    // The timer's lateness counts every delay, a busy machine's included; the main thread's own
+    // work between two of its ticks is the stall this program caused.
+    double worked = 0, workedAt = threadSeconds();
     loop.every(0.01, [&] {
-        const double now = seconds();
+        const double now = seconds(), cpu = threadSeconds();
         worst = std::max(worst, now - due);
+        worked = std::max(worked, cpu - workedAt);
         due = now + 0.01;
+        workedAt = cpu;
     });
     while (!done && seconds() - started < 600) loop.runOnce(0.05);
     const double total = seconds() - started;
@@ -232,7 +246,7 @@ int catRun(const std::string& file, const std::string& viewer) {
         ::close(fd);
     }
     if (vt) vterm_free(vt);
-    std::printf("%.3f %.1f %ld\n", total, worst * 1000, peakRSSKiB());
+    std::printf("%.3f %.1f %ld %.1f\n", total, worst * 1000, peakRSSKiB(), worked * 1000);
     std::string rm = std::string("rm -rf '") + home + "'";
     return done && std::system(rm.c_str()) >= 0 ? 0 : 1;
 }

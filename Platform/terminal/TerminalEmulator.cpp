@@ -106,6 +106,8 @@ int64_t TerminalEmulator::scrolledOff() const { return engine_->screen->scrolled
 
 bool TerminalEmulator::alternateScreen() const { return engine_->screen->alternate(); }
 
+bool TerminalEmulator::reverseVideo() const { return engine_->screen->reverseVideo(); }
+
 TerminalEmulator::MouseMode TerminalEmulator::mouseMode() const {
     switch (engine_->screen->mouseMode()) {
     case VTERM_PROP_MOUSE_CLICK: return MouseMode::click;

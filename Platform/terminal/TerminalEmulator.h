@@ -59,6 +59,9 @@ public:
     int64_t scrolledOff() const;
     // A full-screen program holds the alternate screen (it has no scrollback).
     bool alternateScreen() const;
+    // The program turned the whole screen to reverse video (DECSCNM): every glyph is drawn with its
+    // colours the other way round from its cell's.
+    bool reverseVideo() const;
     // The mouse reports the program asked for (DECSET 1000, 1002, 1003; encoded as 1006 asks).
     enum class MouseMode { none, click, drag, move };
     MouseMode mouseMode() const;
@@ -89,6 +92,7 @@ public:
         int width = 1;     // 2 for a wide character
         std::optional<Rgb> foreground, background;
         bool bold = false, italic = false, underline = false, reverse = false, strike = false, dim = false;
+        bool blink = false;
     };
     Glyph glyph(int row, int column) const;
     struct CursorState {

@@ -43,7 +43,9 @@ TerminalEmulator::Glyph TerminalEmulator::glyph(int row, int column) const {
     g.bold = cell.attrs & TerminalScreen::bold;
     g.italic = cell.attrs & TerminalScreen::italic;
     g.underline = TerminalScreen::underline(cell) != 0;
-    g.reverse = cell.attrs & TerminalScreen::reverse;
+    // A reversed screen turns every cell over, and a reversed cell back again.
+    g.reverse = bool(cell.attrs & TerminalScreen::reverse) != screen.reverseVideo();
+    g.blink = cell.attrs & TerminalScreen::blink;
     g.strike = cell.attrs & TerminalScreen::strike;
     g.dim = TerminalScreen::font(cell) != 0;
     return g;

@@ -24,7 +24,12 @@ const VTermStateCallbacks TerminalScreen::kCallbacks = {
     [](VTermRect rect, int down, int right, void* user) { return self(user).scrollrect(rect, down, right); },
     [](VTermRect dest, VTermRect src, void* user) { return self(user).moverect(dest, src); },
     [](VTermRect rect, int selective, void* user) { return self(user).erase(rect, selective); },
-    [](void*) { return 1; },  // initpen: each attribute follows through setpenattr
+    // initpen, at a full reset: each attribute follows through setpenattr; the reverse screen
+    // ends, which the state does not tell as a property.
+    [](void* user) {
+        self(user).reverseVideo_ = false;
+        return 1;
+    },
     [](VTermAttr attr, VTermValue* value, void* user) { return self(user).setpenattr(attr, value); },
     [](VTermProp prop, VTermValue* value, void* user) { return self(user).settermprop(prop, value); },
     nullptr,  // bell
@@ -203,6 +208,7 @@ int TerminalScreen::settermprop(VTermProp prop, VTermValue* value) {
         break;
     }
     case VTERM_PROP_CURSORVISIBLE: cursorVisible_ = value->boolean; break;
+    case VTERM_PROP_REVERSE: reverseVideo_ = value->boolean; break;
     case VTERM_PROP_MOUSE: mouseMode_ = value->number; break;
     default: break;
     }

@@ -71,6 +71,8 @@ public:
 
     bool alternate() const { return active_ == 1; }
     bool cursorVisible() const { return cursorVisible_; }
+    // The whole screen in reverse video (DECSCNM).
+    bool reverseVideo() const { return reverseVideo_; }
     // VTERM_PROP_MOUSE_*: the mouse reports the program asked for.
     int mouseMode() const { return mouseMode_; }
 
@@ -110,6 +112,7 @@ private:
     size_t historyLimit_ = 10000;
     int64_t scrolledOff_ = 0;
     bool cursorVisible_ = true;
+    bool reverseVideo_ = false;
     int mouseMode_ = 0;
     // Combining sequences met so far, shared by every cell that shows one; full, a cell keeps its
     // base character alone.

@@ -5,6 +5,7 @@
 #include <tuple>
 #include <vector>
 
+#include "Platform/core/RunLoop.h"
 #include "Platform/desk/NSEventModifierFlags.h"
 #include "Platform/graphics/AttributedString.h"
 #include "Platform/graphics/GraphicsContext.h"
@@ -385,8 +386,10 @@ void TerminalView::scrollWheel(const Event& e) {
 void TerminalView::resetCursorRects() { addCursorRect(bounds(), "iBeam"); }
 
 void TerminalView::draw(GraphicsContext& ctx, const CGRect&) {
-    ctx.setFillColor(background_);
+    const bool reversed = terminal_.reverseVideo();
+    ctx.setFillColor(reversed ? foreground_ : background_);
     ctx.fill(bounds());
+    bool blinkDrawn = false;
     const auto& faces = faces_;
     const auto cursor = terminal_.cursor();
     const bool focused = window() && window()->firstResponder() == this;
@@ -419,6 +422,8 @@ void TerminalView::draw(GraphicsContext& ctx, const CGRect&) {
             if (g.width == 0) continue;  // drawn with its wide left half
             Color fg = g.foreground ? rgbColour(*g.foreground) : foreground_;
             std::optional<Color> bg = g.background ? std::optional<Color>(rgbColour(*g.background)) : std::nullopt;
+            // On a reversed screen the grid's ground is the foreground: a cell turned back paints its own.
+            if (!bg && !g.reverse && reversed) bg = background_;
             if (g.reverse) {
                 Color back = bg.value_or(background_);
                 bg = fg;
@@ -442,7 +447,9 @@ void TerminalView::draw(GraphicsContext& ctx, const CGRect&) {
                 runUnderline = g.underline;
                 runStrike = g.strike;
             }
-            runText += g.text.empty() ? " " : g.text;
+            const bool hidden = g.blink && !g.text.empty() && g.text != " ";
+            blinkDrawn = blinkDrawn || hidden;
+            runText += g.text.empty() || (hidden && !blinkShown_) ? std::string(size_t(std::max(g.width, 1)), ' ') : g.text;
         }
         flushRun(terminal_.columns());
     }
@@ -456,6 +463,23 @@ void TerminalView::draw(GraphicsContext& ctx, const CGRect&) {
         ctx.setFillColor(foreground_.withAlpha(top_ ? 0.55 : 0.22));
         ctx.fill(Path::roundedRect(*knob, kKnobWidth / 2));
     }
+    armBlink(blinkDrawn);
+}
+
+void TerminalView::armBlink(bool blinkDrawn) {
+    // Without blinking text the timer is not set again, and the text it shows next time is shown.
+    if (!blinkDrawn) {
+        blinkShown_ = true;
+        return;
+    }
+    if (blinkArmed_) return;
+    blinkArmed_ = true;
+    RunLoop::main().after(blinkInterval, [this, alive = std::weak_ptr<bool>(alive_)] {
+        if (!alive.lock()) return;
+        blinkArmed_ = false;
+        blinkShown_ = !blinkShown_;
+        setNeedsDisplay();
+    });
 }
 
 }  // namespace vorn

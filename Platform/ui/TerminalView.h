@@ -6,6 +6,10 @@
 // hyperlinks on a Command-click. Output fed to it marks it for display; the window draws it once
 // per display cycle however many feeds came. Main thread.
 //
+// Text in blink (SGR 5) is shown and hidden in turn every `blinkInterval` seconds, on a timer that
+// runs only while such text is drawn. A program's reverse screen (DECSCNM) turns every cell's
+// colours over, the blank edge around the grid with them.
+//
 // The main screen's scrollback scrolls into view with the wheel, Shift-Page Up and Down, and the
 // scroller along the right edge; while scrolled back the lines shown stay put as output arrives,
 // and typing or pasting snaps back to the bottom. While a program holds the alternate screen the
@@ -13,6 +17,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -64,6 +69,12 @@ public:
     int rows() const { return terminal_.rows(); }
     // One cell of the grid, in points.
     CGSize cellSize() const { return cell_; }
+
+    static constexpr double blinkInterval = 0.5;
+    // Whether blinking text is in its shown half now.
+    bool blinkShown() const { return blinkShown_; }
+    // Whether the blink timer is set (it is only while blinking text was drawn last).
+    bool blinking() const { return blinkArmed_; }
 
     // Selection and the pasteboard.
     bool selectionActive() const { return selection_.has_value(); }
@@ -124,6 +135,8 @@ private:
     void showTop(int64_t line);
     // Moves the scroller's knob so that its top stands at `y`.
     void dragScroller(double y);
+    // Sets the blink timer while blinking text was drawn.
+    void armBlink(bool blinkDrawn);
 
     Font font_;
     // Regular, bold, italic and bold italic.
@@ -141,6 +154,10 @@ private:
     double wheelRest_ = 0;
     // While the scroller's knob is dragged: where in the knob it was taken.
     std::optional<double> knobGrab_;
+    bool blinkShown_ = true;
+    bool blinkArmed_ = false;
+    // Lets a timer still set when the view goes tell that it went.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace vorn

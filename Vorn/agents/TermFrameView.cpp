@@ -61,29 +61,37 @@ void TermFrameView::setCrew(const std::string& crew) {
     setNeedsDisplay();
 }
 
+// The gauges are set again at every tick with mostly the same values: only a change is drawn, so
+// that a desk at rest draws nothing.
 void TermFrameView::setState(const std::string& state) {
-    if (state != state_) soften(0.45);
-    state_ = state;
-    setNeedsDisplay();
+    if (state != state_) {
+        soften(0.45);
+        state_ = state;
+        setNeedsDisplay();
+    }
     armBlink();
 }
 
 void TermFrameView::setCommand(const std::string& command) {
+    if (command == command_) return;
     command_ = command;
     setNeedsDisplay();
 }
 
 void TermFrameView::setRam(const std::string& ram) {
+    if (ram == ram_) return;
     ram_ = ram;
     setNeedsDisplay();
 }
 
 void TermFrameView::setCtx(const std::string& ctx) {
+    if (ctx == ctx_) return;
     ctx_ = ctx;
     setNeedsDisplay();
 }
 
 void TermFrameView::setCtxFraction(std::optional<double> fraction) {
+    if (fraction == ctxFraction_) return;
     ctxFraction_ = fraction;
     setNeedsDisplay();
 }
@@ -118,8 +126,14 @@ void TermFrameView::setCapOpen(bool open) {
 }
 
 void TermFrameView::push(const std::string& state) {
+    // A steady state pushed into a full column changes none of the cells it shows.
+    const size_t shown = L::columnCells(0, bounds().height()).size();
+    auto visible = [&] {
+        return std::vector<std::string>(history_.begin(), history_.begin() + std::min(shown, history_.size()));
+    };
+    const auto before = visible();
     L::push(history_, state);
-    setNeedsDisplay();
+    if (visible() != before) setNeedsDisplay();
 }
 
 void TermFrameView::setHistory(std::vector<std::string> history) {

@@ -105,6 +105,18 @@ std::optional<std::string> textMember(const json& object, const char* key) {
     return it->get<std::string>();
 }
 
+// A status frame's text without its "last_seen" member. The holder sends its status every second,
+// stamped with the time: one that changed nothing else is not worth a turn of the main loop.
+std::string withoutLastSeen(const std::vector<uint8_t>& payload) {
+    std::string text(payload.begin(), payload.end());
+    const size_t at = text.find("\"last_seen\":");
+    if (at == std::string::npos) return text;
+    size_t end = text.find_first_of(",}", at);
+    if (end == std::string::npos) return text;
+    if (text[end] == ',') ++end;
+    return text.erase(at, end - at);
+}
+
 }  // namespace
 
 // The window's resizes reach the tile as its terminal view's size changes would.
@@ -183,9 +195,7 @@ bool TermTile::attach() {
     connection_->fd = *fd;
     sock_ = *fd;
     readQ_->async([weak = weak_from_this(), c = connection_] { readLoop(weak, c); });
-    gaugeTimer_ = RunLoop::main().every(1.5, [weak = weak_from_this()] {
-        if (auto tile = weak.lock()) tile->refreshGauges();
-    });
+    startGauges();
     // A tile whose size never changes after attaching still tells the holder its size.
     RunLoop::main().after(2.5, [weak = weak_from_this()] {
         if (auto tile = weak.lock(); tile && !tile->sentSize_ && tile->sock_ >= 0) tile->pushSize();
@@ -199,11 +209,6 @@ void TermTile::close() {
     sock_ = -1;
 }
 
-void TermTile::stopGauges() {
-    if (gaugeTimer_ != 0) RunLoop::main().cancel(gaugeTimer_);
-    gaugeTimer_ = 0;
-}
-
 void TermTile::readLoop(std::weak_ptr<TermTile> tile, std::shared_ptr<Connection> connection) {
     auto poster = RunLoop::main().poster();
     std::vector<uint8_t> buffer(65536);
@@ -213,11 +218,20 @@ void TermTile::readLoop(std::weak_ptr<TermTile> tile, std::shared_ptr<Connection
         std::lock_guard lock(connection->mutex);
         fd = connection->fd;
     }
+    std::string lastStatus;
     while (connection->waitForRoom()) {
         ssize_t n = StreamSocket::receive(fd, buffer.data(), buffer.size());
         if (n <= 0) break;
         auto frames = decoder.push(buffer.data(), size_t(n));
         if (decoder.fault()) break;
+        std::erase_if(frames, [&](const TermZera::Frame& f) {
+            if (f.type != TermZera::kJson) return false;
+            std::string status = withoutLastSeen(f.payload);
+            if (status == lastStatus) return true;
+            lastStatus = std::move(status);
+            return false;
+        });
+        if (frames.empty()) continue;
         size_t output = 0;
         for (const auto& f : frames)
             if (f.type == TermZera::kOutput) output += f.payload.size();

@@ -117,20 +117,24 @@ public:
     std::function<void(TermTile&)> onExited;
 
     // The resident memory of a process and all its descendants. Every tile's tick within the same
-    // moment shares one read of the process table.
+    // moment shares one read of the ticking tiles' process trees.
     static uint64_t treeRSS(int64_t pid);
     // Where the process table comes from (tests put their own listing here); none: /proc.
     static inline std::function<std::vector<ProcessTree::Node>()> processListing;
 
     // One gauge tick: reloads the agent CLI's session file of the session's process and, on the
     // desk, paints the state, records it in the frame's column and fills the memory and context
-    // gauges. Runs every 1.5 s while attached and whenever the tile comes back on the desk.
+    // gauges. Runs every `gaugeInterval` while attached, on one timer shared by every attached tile,
+    // and whenever the tile comes back on the desk.
     void refreshGauges();
+    static constexpr double gaugeInterval = 1.5;
+    // The session's process as the holder last told it; none before its first status.
+    std::optional<int64_t> sessionPid() const;
     // The agent CLI's session file for the session's process (an empty object when there is none).
     const nlohmann::json& claude() const;
     // How many times a transcript tail has been read for the context gauge.
     int transcriptReads() const { return transcriptReads_; }
-    bool gaugesRunning() const { return gaugeTimer_ != 0; }
+    bool gaugesRunning() const { return gaugesRunning_; }
 
 private:
     struct Connection;
@@ -150,6 +154,7 @@ private:
     void paintState();
     void readClaudeRecord();
     std::optional<ContextGauge> contextGauge();
+    void startGauges();
     void stopGauges();
     void retheme();
     // Places the frame over the whole card and the terminal inside the frame's bar and column.
@@ -174,7 +179,7 @@ private:
     std::unique_ptr<Fit> fit_;
     std::unique_ptr<nlohmann::json> claude_;
     uint64_t themeObserver_ = 0;
-    uint64_t gaugeTimer_ = 0;
+    bool gaugesRunning_ = false;
     std::string gaugeStamp_;
     std::optional<ContextGauge> gaugeCached_;
     int transcriptReads_ = 0;

@@ -1,7 +1,9 @@
 // The terminal tile's screen reading and gauges: the agent's ghost suggestion, the gauge tick, the
 // agent CLI's session file of the session's process, the context gauge from its transcript's tail
 // and the memory of the session's process tree. Everything here runs on the main thread, so every
-// file is opened without blocking and read only when regular and small enough.
+// file is opened without blocking and read only when regular and small enough. One timer ticks the
+// gauges of every attached tile together, and their process trees are read in one pass.
+#include <algorithm>
 #include <chrono>
 
 #include <nlohmann/json.hpp>
@@ -10,7 +12,7 @@
 #include "Platform/files/FileSystem.h"
 #include "Platform/files/Paths.h"
 #include "Platform/files/ReadOnlyFile.h"
-#include "Platform/system/ProcessTable.h"
+#include "Platform/system/ProcessParents.h"
 #include "Vorn/agents/TermFrameView.h"
 #include "Vorn/agents/TermTile.h"
 #include "VornCore/agenttile/GhostPrompt.h"
@@ -35,13 +37,32 @@ std::optional<std::string> textMember(const json& object, const char* key) {
     return it->get<std::string>();
 }
 
-// The process table read at most once per moment of the main loop's clock, however many tiles tick.
-const std::vector<ProcessTree::Node>& sharedListing() {
+// The attached tiles, whose gauges tick together, and the one timer that ticks them.
+struct GaugeClock {
+    std::vector<std::weak_ptr<TermTile>> tiles;
+    uint64_t timer = 0;
+};
+
+GaugeClock& gaugeClock() {
+    static GaugeClock clock;
+    return clock;
+}
+
+// The process trees of every ticking tile's session (and of `pid`), read at most once per moment of
+// the main loop's clock however many tiles tick.
+const std::vector<ProcessTree::Node>& sharedListing(int64_t pid) {
     static std::vector<ProcessTree::Node> listing;
+    static std::vector<int64_t> roots;
     static double takenAt = -1;
+    static ProcessParents parents;
     const double now = RunLoop::main().now();
-    if (takenAt < 0 || now - takenAt > 0.5 || now < takenAt) {
-        listing = TermTile::processListing ? TermTile::processListing() : ProcessTable::snapshot();
+    const bool fresh = takenAt >= 0 && now >= takenAt && now - takenAt <= 0.5;
+    if (!fresh || std::find(roots.begin(), roots.end(), pid) == roots.end()) {
+        roots = {pid};
+        for (const auto& weak : gaugeClock().tiles)
+            if (auto tile = weak.lock())
+                if (auto root = tile->sessionPid(); root && *root != pid) roots.push_back(*root);
+        listing = TermTile::processListing ? TermTile::processListing() : parents.trees(roots);
         takenAt = now;
     }
     return listing;
@@ -63,7 +84,36 @@ std::optional<std::string> TermTile::ghost() const {
 
 const nlohmann::json& TermTile::claude() const { return *claude_; }
 
-uint64_t TermTile::treeRSS(int64_t pid) { return ProcessTree::residentBytes(sharedListing(), pid); }
+uint64_t TermTile::treeRSS(int64_t pid) { return ProcessTree::residentBytes(sharedListing(pid), pid); }
+
+std::optional<int64_t> TermTile::sessionPid() const { return integerPid(*record_); }
+
+void TermTile::startGauges() {
+    GaugeClock& clock = gaugeClock();
+    clock.tiles.push_back(weak_from_this());
+    gaugesRunning_ = true;
+    if (clock.timer != 0) return;
+    clock.timer = RunLoop::main().every(gaugeInterval, [] {
+        // A copy: a tick may end a tile, which leaves the clock.
+        const auto tiles = gaugeClock().tiles;
+        for (const auto& weak : tiles)
+            if (auto tile = weak.lock()) tile->refreshGauges();
+    });
+}
+
+void TermTile::stopGauges() {
+    if (!gaugesRunning_) return;
+    gaugesRunning_ = false;
+    GaugeClock& clock = gaugeClock();
+    std::erase_if(clock.tiles, [this](const std::weak_ptr<TermTile>& weak) {
+        auto tile = weak.lock();
+        return !tile || tile.get() == this;
+    });
+    if (clock.tiles.empty() && clock.timer != 0) {
+        RunLoop::main().cancel(clock.timer);
+        clock.timer = 0;
+    }
+}
 
 void TermTile::refreshGauges() {
     const auto pid = integerPid(*record_);

@@ -1,7 +1,5 @@
 #include "Vorn/console/ConsoleClickRoute.h"
 
-#include "Platform/desk/MouseLocation.h"
-#include "Platform/desk/NSScreen.h"
 #include "Vorn/console/ConsoleWindow.h"
 
 namespace vorn {
@@ -9,19 +7,16 @@ namespace vorn {
 ConsoleClickRoute::ConsoleClickRoute(RunLoop& loop, Targets targets, Active active)
     : loop_(loop), targets_(std::move(targets)), active_(std::move(active)),
       alive_(std::make_shared<ConsoleClickRoute*>(this)) {
-    std::weak_ptr<ConsoleClickRoute*> weak = alive_;
-    pollTimer_ = loop_.every(pollInterval, [weak] {
-        if (auto self = weak.lock()) (*self)->poll();
-    });
     tap_ = CGEventTapCreate(kCGSessionEventTap, kCGHeadInsertEventTap, kCGEventTapOptionDefault,
                             CGEventMaskBit(kCGEventLeftMouseDown) | CGEventMaskBit(kCGEventRightMouseDown), &tapped,
                             this);
     if (tap_) CFRunLoopAddSource(loop_, CFMachPortCreateRunLoopSource(tap_));
+    hover_ = std::make_unique<PointerMoves>(loop_, [this](CGPoint p) { moved(p); });
 }
 
 ConsoleClickRoute::~ConsoleClickRoute() {
     alive_.reset();
-    loop_.cancel(pollTimer_);
+    hover_.reset();
     if (tap_) {
         CFRunLoopRemoveSource(loop_, CFMachPortCreateRunLoopSource(tap_));
         CFMachPortInvalidate(tap_);
@@ -71,11 +66,8 @@ CGEventRef ConsoleClickRoute::tapped(CGEventTapProxy, CGEventType type, const CG
     return nullptr;
 }
 
-void ConsoleClickRoute::poll() {
+void ConsoleClickRoute::moved(CGPoint p) {
     if (!active_()) return;
-    auto screens = NSScreen::screens();
-    double primaryHeight = screens.empty() ? 0 : screens.front().frame.height();
-    CGPoint p = deskPointFromAppKit(NSEventMouseLocation(), primaryHeight);
     if (ConsoleWindow* c = consoleAt(p)) c->hover(p);
 }
 

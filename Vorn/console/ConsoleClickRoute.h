@@ -1,15 +1,16 @@
 #pragma once
 // The consoles' clicks and hover until the bar event tap hands them over: an active desk tap swallows
 // a left or right mouse-down inside any console's click areas (its clickable rectangles and DASH
-// pads) and hands it to the console of the display holding the point; every 0.025 s the pointer's
-// position moves the hover highlight of the console under it. Clicks are handled on the main loop
-// after the tap has answered, so the desk is never re-entered from the tap. Main thread.
+// pads) and hands it to the console of the display holding the point; each move of the pointer
+// moves the hover highlight of the console under it, so a still pointer costs nothing. Clicks are handled on the main loop after the tap has answered, so the desk is never
+// re-entered from the tap. Main thread.
 #include <functional>
 #include <memory>
 #include <vector>
 
 #include "Platform/core/RunLoop.h"
 #include "Platform/desk/EventTap.h"
+#include "Platform/desk/PointerMoves.h"
 
 namespace vorn {
 
@@ -25,8 +26,6 @@ public:
     using Targets = std::function<std::vector<Target>()>;
     // Whether the consoles take clicks at all (not in the plain look).
     using Active = std::function<bool()>;
-
-    static constexpr double pollInterval = 0.025;
 
     ConsoleClickRoute(RunLoop& loop, Targets targets, Active active);
     ~ConsoleClickRoute();
@@ -46,13 +45,13 @@ public:
 
 private:
     static CGEventRef tapped(CGEventTapProxy, CGEventType type, const CGEventRef& event, void* self);
-    void poll();
+    void moved(CGPoint p);
 
     RunLoop& loop_;
     Targets targets_;
     Active active_;
-    uint64_t pollTimer_ = 0;
     CFMachPortRef tap_;
+    std::unique_ptr<PointerMoves> hover_;
     std::shared_ptr<ConsoleClickRoute*> alive_;
 };
 

@@ -84,10 +84,11 @@ LinkReader machineLink(const MachineFiles& files) {
     return [](const std::string& name, WirelessLink::Depth depth) { return WirelessLink::read(name, depth); };
 }
 
-WiFiReading readWiFi(const MachineFiles& files, const LinkReader& link, WirelessLink::Depth depth) {
+WiFiReading readWiFi(const MachineFiles& files, const LinkReader& link, WirelessLink::Depth depth,
+                     const std::optional<std::string>& interfaceName) {
     WiFiReading reading;
     WiFiInfo& info = reading.info;
-    std::string name = Sampler::wifiInterface(files);
+    std::string name = interfaceName ? *interfaceName : Sampler::wifiInterface(files);
     if (name.empty()) {
         reading.problem = "no wireless interface on this machine (none in /sys/class/net); the Wi-Fi card shows the radio off";
         return reading;

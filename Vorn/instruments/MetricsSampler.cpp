@@ -29,14 +29,31 @@ void Sampler::start() {
 }
 
 void Sampler::tick() {
-    sampleCPU();
-    sampleMemory();
-    sampleWiFi();
-    sampleThroughput();
-    if (ticks_ % 30 == 0) sampleDisk();
-    if (ticks_ % 5 == 0) sample_.tempC = thermals_.read();
-    ++ticks_;
+    const Parts parts = wanted ? wanted() : Parts{};
+    const long pass = ticks_++;
+    if (!parts.any()) return;
+    if (parts.cpu) sampleCPU();
+    else prevTicks_.clear();
+    if (parts.memory) sampleMemory();
+    else prevMemAt_ = 0;
+    if (parts.wifi) sampleWiFi();
+    if (parts.throughput) {
+        sampleThroughput();
+    } else {
+        lastNetAt_ = 0;
+        sample_.netRx = sample_.netTx = 0;
+    }
+    if (parts.disk && pass % 30 == 0) sampleDisk();
+    if (parts.temperature && pass % 5 == 0) sample_.tempC = thermals_.read();
     if (onSample) onSample(sample_);
+}
+
+const std::string& Sampler::interfaceName() {
+    if (!interface_ || ticks_ - interfaceAt_ >= kInterfaceEvery) {
+        interface_ = wifiInterface(files_);
+        interfaceAt_ = ticks_;
+    }
+    return *interface_;
 }
 
 void Sampler::sampleCPU() {
@@ -123,7 +140,7 @@ std::string Sampler::wifiInterface(const MachineFiles& files) {
 }
 
 void Sampler::sampleWiFi() {
-    WiFiReading reading = readWiFi(files_, link_, WirelessLink::Depth::signal);
+    WiFiReading reading = readWiFi(files_, link_, WirelessLink::Depth::signal, interfaceName());
     sample_.rssi = reading.info.rssi;
     sample_.txRate = reading.info.txRate;
     // Said once per new reason, so a machine without Wi-Fi explains its empty card without
@@ -133,7 +150,7 @@ void Sampler::sampleWiFi() {
 }
 
 void Sampler::sampleThroughput() {
-    std::string name = wifiInterface(files_);
+    const std::string& name = interfaceName();
     if (name.empty()) return;
     auto dev = files_.text("proc/net/dev");
     if (!dev) return;

@@ -2,7 +2,9 @@
 // The machine's instrument panel at the data level: once a second it reads the processors, memory
 // and its pressure, swap and decompression traffic, the Wi-Fi link and its throughput, and (less
 // often) the boot volume's space and the hottest CPU temperature into one Metrics::Sample, and hands
-// a copy to `onSample`. It runs on the main thread from a repeating timer of the run loop.
+// a copy to `onSample`. Only the parts a readout on screen shows are read (`wanted`); a pass that
+// wants none reads nothing and hands nothing on. It runs on the main thread from a repeating timer
+// of the run loop.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -30,7 +32,9 @@ struct WiFiReading {
     WiFiInfo info;
     std::string problem;
 };
-WiFiReading readWiFi(const MachineFiles& files, const LinkReader& link, WirelessLink::Depth depth);
+// `interfaceName`: the interface to read, when the caller already looked it up ("" for none).
+WiFiReading readWiFi(const MachineFiles& files, const LinkReader& link, WirelessLink::Depth depth,
+                     const std::optional<std::string>& interfaceName = std::nullopt);
 
 class Sampler {
 public:
@@ -45,6 +49,21 @@ public:
     void tick();
 
     std::function<void(const Sample&)> onSample;
+    // The parts of a sample that some readout on screen shows. A rate (processor loads, swap,
+    // throughput) starts again from its next reading after a pass that left it out.
+    struct Parts {
+        bool cpu = true;
+        bool memory = true;
+        bool wifi = true;
+        bool throughput = true;
+        bool disk = true;
+        bool temperature = true;
+        bool any() const { return cpu || memory || wifi || throughput || disk || temperature; }
+    };
+    // Asked at every pass; unset, every part is read.
+    std::function<Parts()> wanted;
+    // How often the machine's interfaces are listed again to find the Wi-Fi one (in passes).
+    static constexpr long kInterfaceEvery = 30;
     const Sample& sample() const { return sample_; }
     const Thermals& thermals() const { return thermals_; }
     // The Wi-Fi interface the sampler follows ("" when the machine has none).
@@ -58,6 +77,8 @@ private:
     void sampleWiFi();
     void sampleThroughput();
     void sampleDisk();
+    // The Wi-Fi interface, listed again every kInterfaceEvery passes.
+    const std::string& interfaceName();
 
     RunLoop& loop_;
     MachineFiles files_;
@@ -73,6 +94,8 @@ private:
     std::shared_ptr<Sampler*> alive_;
     LinkReader link_;
     std::string wifiProblem_;  // the last reason logged for a Wi-Fi reading without its link
+    std::optional<std::string> interface_;  // the Wi-Fi interface found by the last listing
+    long interfaceAt_ = 0;                  // the pass of that listing
 };
 
 // On-demand readers; each reads the machine afresh and keeps nothing.

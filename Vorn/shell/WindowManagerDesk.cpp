@@ -97,6 +97,24 @@ void WindowManagerDesk::start() {
         wm->tickCards();
     };
     wm_->latestMetrics = [latest] { return *latest; };
+    // Read only what shows: the consoles' readouts, a deck plan, or the Wi-Fi, CPU or memory card.
+    metrics_->wanted = [weak] {
+        Metrics::Sampler::Parts parts{false, false, false, false, false, false};
+        auto wm = weak.lock();
+        if (!wm) return parts;
+        bool consoles = false, plans = false;
+        for (auto& [key, display] : wm->displays) {
+            consoles = consoles || display->console().isVisible();
+            plans = plans || !display->rails().deckPlan().root()->hidden;
+        }
+        const std::string card = wm->infoCards ? wm->infoCards->showing() : std::string();
+        parts.cpu = consoles || plans || card == "cpu";
+        parts.memory = consoles || plans || card == "mem";
+        parts.wifi = consoles || plans || card == "wifi";
+        parts.throughput = card == "wifi";
+        parts.disk = parts.temperature = consoles || plans;
+        return parts;
+    };
     metrics_->start();
 }
 

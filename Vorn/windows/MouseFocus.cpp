@@ -1,7 +1,9 @@
-// Focus follows the mouse: a 40-a-second poll on the main loop samples the pointer and, once it has
-// come to rest over a tile or a float that is front-most there, focuses that window without raising
-// it — unless a drag, a menu, a dialog, a system panel or the chrome's own controls hold it back.
-// The same poll feeds the console's hover highlight.
+// Focus follows the mouse: each move of the pointer is looked at on the main loop and, once the
+// pointer has come to rest over a tile or a float that is front-most there, focuses that window
+// without raising it — unless a drag, a menu, a dialog, a system panel or the chrome's own controls
+// hold it back. A move held back only for a moment (too soon after the last look, an animation, a
+// drag, the ring, a keyboard focus step) is looked at again once the moment is over, so a pointer
+// that stopped there still gets its focus; a still pointer wakes nothing.
 #include <fmt/format.h>
 
 #include <cmath>
@@ -11,6 +13,7 @@
 #include "Platform/desk/DeskModel.h"
 #include "Platform/desk/MouseLocation.h"
 #include "Platform/desk/NSWorkspace.h"
+#include "Platform/desk/PointerMoves.h"
 #include "Vorn/shell/Log.h"
 #include "Vorn/theme/Theme.h"
 #include "Vorn/tiling/HandlesWindow.h"
@@ -24,7 +27,7 @@ namespace vorn {
 
 namespace {
 
-constexpr double kPollEvery = 0.025;
+constexpr double kSoonest = 0.025;           // a look again comes no sooner than this
 constexpr double kTickEvery = 0.05;          // real work at most this often
 constexpr double kKeyboardQuiet = 0.4;       // a keyboard focus step keeps its choice this long
 constexpr double kRestSlop = 3;              // a pointer within this (x plus y) has not moved
@@ -40,20 +43,32 @@ MouseFocusRules::Facts focusFacts() {
 }  // namespace
 
 void WindowManager::startMouseFocus() {
-    // Called again, the poll starts over instead of running twice.
+    // Called again, it starts over instead of running twice.
     if (mouseTimer) loop_.cancel(mouseTimer);
+    mouseTimer = 0;
     std::weak_ptr<WindowManager> weak = weak_from_this();
-    mouseTimer = loop_.every(kPollEvery, [weak] {
-        if (auto self = weak.lock()) self->mouseMoved();
+    pointerMoves = std::make_unique<PointerMoves>(loop_, [weak](CGPoint at) {
+        if (auto self = weak.lock()) self->mouseMoved(at);
     });
 }
 
-void WindowManager::mouseMoved() {
+void WindowManager::mouseMoved(std::optional<CGPoint> at) {
+    // A look again in `seconds` (the pointer where it is by then), unless one is due already.
+    auto lookAgain = [this](double seconds) {
+        if (mouseTimer) return;
+        std::weak_ptr<WindowManager> weak = weak_from_this();
+        mouseTimer = loop_.after(std::max(seconds, kSoonest), [weak] {
+            if (auto self = weak.lock()) {
+                self->mouseTimer = 0;
+                self->mouseMoved();
+            }
+        });
+    };
     // 1. One of the bar tap's drags with the button down.
-    if (barTap->isDragging()) return;
+    if (barTap->isDragging()) return lookAgain(kTickEvery);
     // 2. The pointer, in desk coordinates, and its display.
     CGPoint appKit = NSEventMouseLocation();
-    Point p{appKit.x, primaryHeight - appKit.y};
+    Point p = at ? Point{at->x, at->y} : Point{appKit.x, primaryHeight - appKit.y};
     DisplayState* display = nullptr;
     for (auto& [key, d] : displays)
         if (d->bounds.contains(CGPoint{p.x, p.y})) {
@@ -64,7 +79,7 @@ void WindowManager::mouseMoved() {
         if (auto it = displays.find(displayOrder.front()); it != displays.end()) display = it->second.get();
     if (!display) return;
     // 3. No layout pass on it yet.
-    if (!display->lastArrangement) return;
+    if (!display->lastArrangement) return lookAgain(kTickEvery);
     // 4. The console's hover highlight.
     if (consoleHover) consoleHover(display->key, p);
     // 5. The chrome's own controls.
@@ -75,9 +90,10 @@ void WindowManager::mouseMoved() {
     }
     // 6. Switched off, animating, the ring open, too soon.
     const double now = loop_.now();
-    if (!mouseFocusOn || animator->inFlight() || ringOpen || now - lastMouseAt <= kTickEvery ||
-        now - lastKeyboardFocusAt <= kKeyboardQuiet)
-        return;
+    if (!mouseFocusOn) return;
+    if (animator->inFlight() || ringOpen) return lookAgain(kTickEvery);
+    if (now - lastMouseAt <= kTickEvery || now - lastKeyboardFocusAt <= kKeyboardQuiet)
+        return lookAgain(std::max(lastMouseAt + kTickEvery, lastKeyboardFocusAt + kKeyboardQuiet) - now + 0.001);
     // 7. At rest.
     lastMouseAt = now;
     if (std::abs(p.x - lastMouse.x) + std::abs(p.y - lastMouse.y) <= kRestSlop) return;

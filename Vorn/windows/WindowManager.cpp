@@ -1,4 +1,5 @@
 #include "Vorn/windows/WindowManager.h"
+#include "Platform/desk/PointerMoves.h"
 #include "Vorn/desk/LookSwitches.h"
 #include "Vorn/desk/VideoTile.h"
 #include "Platform/ui/Window.h"

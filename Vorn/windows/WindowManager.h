@@ -71,6 +71,7 @@ class FindPanel;
 // The control socket, desk-state files, consoles and comms the manager owns.
 class CommsWatcher;
 class ConsoleClickRoute;
+class PointerMoves;
 class LayoutExporter;
 class SocketServer;
 class StateStore;
@@ -420,6 +421,9 @@ public:
     void installBarTapCallbacks();
     // Mouse focus.
     bool mouseFocusOn = true;
+    // The pointer's moves drive mouse focus; the timer looks again once a moment that held focus
+    // back (too soon, an animation, a drag) is over.
+    std::unique_ptr<PointerMoves> pointerMoves;
     uint64_t mouseTimer = 0;
     Point lastMouse{-1, -1};
     double lastMouseAt = 0;
@@ -427,7 +431,8 @@ public:
     bool modalPresent = false;
     uint64_t modalRequest = 0;  // the newest modal-state read; older answers are dropped
     void startMouseFocus();
-    void mouseMoved();
+    // The pointer at `at` (desk coordinates, top down), else where the desk has it now.
+    void mouseMoved(std::optional<CGPoint> at = std::nullopt);
     // The console hover feed of the poll (the console of the display under the pointer).
     std::function<void(const std::string& display, Point)> consoleHover;
     // The consoles' window numbers while the consoles are not the displays' own: chrome, like the

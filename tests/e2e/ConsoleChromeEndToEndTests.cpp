@@ -1,6 +1,7 @@
 // The console chrome as it reads and draws in the running vorn: the cassette bar naming the focused
 // application, the layout the workspace really has and a flash (in the driver's texts), and the
-// sensors face with one bar per processor from launch (in the driver's screenshot).
+// sensors face with one bar per processor from launch, and the hover highlight following the
+// pointer over a window row (in the driver's screenshot).
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -123,6 +124,55 @@ TEST(SensorsFaceEndToEnd, OneBarPerProcessorFromLaunch) {
         }
         return bars == processors;
     })) << bars << " bars for " << processors << " processors";
+}
+
+// The pointer moved onto a window row of the console lights the row; moved away, the row is as it
+// was. Driven as a user moves the mouse, seen in the screenshot's pixels.
+TEST(ConsoleHoverEndToEnd, TheRowUnderThePointerLightsAndGoesOutWhenItLeaves) {
+    ChromeHome h("");
+    RunningVorn vorn(h.home.path());
+    ASSERT_TRUE(vorn.ok());
+    ASSERT_TRUE(started(vorn)) << vorn.log();
+    std::optional<CGRect> row;
+    ASSERT_TRUE(test::eventually([&] {
+        for (const auto& t : consoleTexts(vorn))
+            if (t.value("text", "") == "FINDER" && t.contains("frame")) {
+                const json f = t["frame"];
+                row = CGRect(f[0].get<double>(), f[1].get<double>(), f[2].get<double>(), f[3].get<double>());
+            }
+        return row.has_value();
+    })) << json(consoleTexts(vorn)).dump();
+    // The row's band across the console's list, at the screenshot's scale of 2.
+    auto band = [&] {
+        std::vector<uint32_t> px;
+        json shot = vorn.ask({{"cmd", "screenshot"}, {"dir", h.home / "shots"}, {"scale", 2}});
+        if (shot["ok"] != true) return px;
+        auto image = Image::load(shot["files"][0].get<std::string>());
+        if (!image) return px;
+        const Bitmap& b = image->bitmap();
+        for (int y = int((row->minY() - 10) * 2); y < int((row->maxY() + 4) * 2); y += 2)
+            for (int x = 2; x < int((row->maxX() + 16) * 2); x += 2) {
+                const Color c = b.pixel(x, y);
+                px.push_back(uint32_t(c.red * 255) << 16 | uint32_t(c.green * 255) << 8 | uint32_t(c.blue * 255));
+            }
+        return px;
+    };
+    auto differing = [](const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+        size_t n = 0;
+        for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) n += a[i] != b[i];
+        return n;
+    };
+    const CGPoint away{700, 500}, on{row->midX(), row->midY()};
+    ASSERT_TRUE(vorn.ask({{"cmd", "mouse"}, {"to", {away.x, away.y}}})["ok"] == true);
+    std::vector<uint32_t> dark = band(), lit;
+    ASSERT_FALSE(dark.empty());
+    // Moved there in steps, as a hand moves it.
+    for (double k = 1; k <= 4; ++k)
+        ASSERT_TRUE(vorn.ask({{"cmd", "mouse"}, {"to", {away.x + (on.x - away.x) * k / 4, away.y + (on.y - away.y) * k / 4}}})["ok"] == true);
+    ASSERT_TRUE(test::eventually([&] { return differing(lit = band(), dark) > 40; })) << differing(lit, dark);
+    ASSERT_TRUE(vorn.ask({{"cmd", "mouse"}, {"to", {away.x, away.y}}})["ok"] == true);
+    std::vector<uint32_t> after;
+    EXPECT_TRUE(test::eventually([&] { return differing(after = band(), dark) < 10; })) << differing(after, dark);
 }
 
 }  // namespace

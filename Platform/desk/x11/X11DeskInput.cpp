@@ -326,7 +326,8 @@ bool X11Desk::listenToRawInput() {
     select.head.deviceid = XCB_INPUT_DEVICE_ALL_MASTER;
     select.head.mask_len = 1;
     select.mask = XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_KEY_RELEASE |
-                  XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE;
+                  XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE |
+                  XCB_INPUT_XI_EVENT_MASK_RAW_MOTION;
     xcb_input_xi_select_events(c, x_->root(), 1, &select.head);
     return true;
 }
@@ -336,6 +337,20 @@ bool X11Desk::listenToRawInput() {
 // no keyboard grab hear them too, as notices (they cannot swallow what the server already delivered);
 // presses reach active taps through the router's grab instead.
 void X11Desk::rawInput(const xcb_ge_generic_event_t& e) {
+    // The pointer's moves reach the listening taps that want them (hover follows the pointer without
+    // asking where it is); the kit's own windows learn them from their own events.
+    if (e.event_type == XCB_INPUT_RAW_MOTION) {
+        std::vector<std::shared_ptr<EventTap>> hearing;
+        for (auto& tap : validTaps())
+            if (tap->enabled && tap->listenOnly && (tap->mask & CGEventMaskBit(kCGEventMouseMoved))) hearing.push_back(tap);
+        if (hearing.empty()) return;
+        CGEventRef moved = CGEventCreateMouseEvent(kCGEventMouseMoved, mouseLocation(), kCGMouseButtonLeft);
+        for (auto& tap : hearing)
+            tap->source->deliver([tap, copy = CGEventCreateCopy(moved)] {
+                if (tap->valid) tap->callback(tap.get(), kCGEventMouseMoved, copy, tap->userInfo);
+            });
+        return;
+    }
     CGEventRef event;
     bool keyEvent = false;
     switch (e.event_type) {

@@ -9,6 +9,7 @@
 #include "Platform/desk/CarbonHotKeys.h"
 #include "Platform/desk/DeskFixture.h"
 #include "Platform/desk/EventTap.h"
+#include "Platform/desk/PointerMoves.h"
 #include "Platform/desk/DeskEvent.h"
 #include "support/TestSupport.h"
 
@@ -300,6 +301,37 @@ TEST_F(Input, GestureEventsBecomeNSEventsExceptPrivateTypes) {
     CGEventSetDoubleValueField(swipe, 113, 0.5);
     EXPECT_EQ(CGEventGetIntegerValueField(swipe, 113), 0);
     EXPECT_EQ(CGEventGetDoubleValueField(swipe, 113), 0.5);
+}
+
+// The pointer's moves and drags reach a watcher once per turn of the loop with the newest point;
+// clicks do not, nothing comes without the grant, and nothing after the watcher went.
+TEST_F(Input, PointerMovesHandTheNewestPointOncePerTurn) {
+    std::vector<CGPoint> heard;
+    auto moves = std::make_unique<PointerMoves>(loop, [&](CGPoint p) { heard.push_back(p); });
+    ASSERT_TRUE(moves->listening());
+    auto post = [&](CGEventType type, CGPoint p) { desk->post(CGEventCreateMouseEvent(type, p, kCGMouseButtonLeft)); };
+    post(kCGEventMouseMoved, {10, 20});
+    post(kCGEventMouseMoved, {30, 40});
+    post(kCGEventLeftMouseDragged, {50, 60});
+    desk->waitEventsRouted();
+    loop.drain();
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0].x, 50);
+    EXPECT_EQ(heard[0].y, 60);
+
+    post(kCGEventLeftMouseDown, {70, 80});
+    desk->waitEventsRouted();
+    loop.drain();
+    EXPECT_EQ(heard.size(), 1u) << "a click is no move";
+
+    post(kCGEventMouseMoved, {90, 100});
+    desk->waitEventsRouted();
+    moves.reset();
+    loop.drain();
+    EXPECT_EQ(heard.size(), 1u) << "nothing reaches a watcher that went";
+
+    desk->setTrusted(false);
+    EXPECT_FALSE(PointerMoves(loop, [](CGPoint) {}).listening());
 }
 
 }  // namespace

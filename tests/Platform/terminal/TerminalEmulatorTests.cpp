@@ -237,6 +237,36 @@ TEST(TerminalEmulator, AlternateScreenGivesTheMainScreenBack) {
     }
 }
 
+// The reverse screen (DECSCNM) is the terminal's, not the cells': the cells keep their own reverse
+// attribute, the glyphs drawn are turned over (a reversed cell back again), on both screens, until
+// the program or a reset turns it off. Blink is a glyph's own attribute.
+TEST(TerminalEmulator, ReverseScreenTurnsTheGlyphsNotTheCells) {
+    TerminalEmulator term(3, 10);
+    term.feed("a\x1b[7mb\x1b[0;5mc\x1b[0m");
+    EXPECT_FALSE(term.reverseVideo());
+    EXPECT_FALSE(term.glyph(0, 0).reverse);
+    EXPECT_TRUE(term.glyph(0, 1).reverse);
+    EXPECT_TRUE(term.glyph(0, 2).blink);
+    EXPECT_TRUE(term.cell(0, 2).blink);
+    EXPECT_FALSE(term.glyph(0, 0).blink);
+
+    term.feed("\x1b[?5h");
+    EXPECT_TRUE(term.reverseVideo());
+    EXPECT_TRUE(term.glyph(0, 0).reverse);
+    EXPECT_FALSE(term.glyph(0, 1).reverse);
+    EXPECT_TRUE(term.glyph(2, 9).reverse) << "cells nothing was written to as well";
+    EXPECT_FALSE(term.cell(0, 0).reverse) << "the cell keeps its own attribute";
+    EXPECT_TRUE(term.cell(0, 1).reverse);
+    term.feed("\x1b[?1049h");
+    EXPECT_TRUE(term.glyph(0, 0).reverse) << "the alternate screen is reversed too";
+    term.feed("\x1b[?1049l\x1b[?5l");
+    EXPECT_FALSE(term.reverseVideo());
+    EXPECT_FALSE(term.glyph(0, 0).reverse);
+
+    term.feed("\x1b[?5h\x1b" "c");
+    EXPECT_FALSE(term.reverseVideo()) << "a full reset ends it";
+}
+
 // Fewer rows send the top lines to the scrollback (blank rows under the cursor go first, and the
 // cursor stays on its line); more rows bring them back.
 TEST(TerminalEmulator, ResizeTradesLinesWithTheScrollback) {

@@ -3,7 +3,7 @@
 // links reach the delegate, copy/paste/select all go through the pasteboard, the screen is drawn in
 // the view's colours with the cells' attributes, and the scrollback scrolls into view (wheel,
 // Shift-Page keys, scroller) except while a program holds the alternate screen, which gets the
-// wheel itself.
+// wheel itself; a reversed screen and blinking text are drawn.
 #include "Platform/ui/TerminalView.h"
 
 #include <gtest/gtest.h>
@@ -325,6 +325,74 @@ TEST_F(TerminalViewTest, ItalicAndStrikeThroughAreDrawn) {
     EXPECT_NE(inkOf("\x1b[3mlllll\x1b[0m"), upright);
     EXPECT_EQ(inkOf("     ").find('#'), std::string::npos);
     EXPECT_NE(inkOf("\x1b[9m     \x1b[0m").find('#'), std::string::npos) << "struck blanks show the line";
+}
+
+// A program's reverse screen (DECSCNM) turns the whole grid over, edges included, and a reversed
+// cell back; leaving it gives the view's own colours back.
+TEST_F(TerminalViewTest, AReverseScreenTurnsEveryCellOver) {
+    const Color ground = Color::rgb255(10, 20, 30), ink = Color::rgb255(250, 240, 230);
+    view->setNativeBackgroundColor(ground);
+    view->setNativeForegroundColor(ink);
+    view->feed("\x1b[?25lab\x1b[7mcd\x1b[0m");
+    const CGSize cell = view->cellSize();
+    // A point in a blank cell, one in a reversed cell's blank corner, one past the grid's last column.
+    const int blankX = int(10.5 * cell.width), reversedX = int(3 * cell.width) - 1, y = int(cell.height) - 1;
+    const int edgeX = 639, edgeY = 399;
+    Bitmap png = window->render(1);
+    EXPECT_EQ(png.pixel(blankX, y).hex(), ground.hex());
+    EXPECT_EQ(png.pixel(reversedX, y).hex(), ink.hex());
+
+    view->feed("\x1b[?5h");
+    EXPECT_TRUE(view->terminal().reverseVideo());
+    png = window->render(1);
+    EXPECT_EQ(png.pixel(blankX, y).hex(), ink.hex()) << "a blank cell turns over";
+    EXPECT_EQ(png.pixel(reversedX, y).hex(), ground.hex()) << "a reversed cell turns back";
+    EXPECT_EQ(png.pixel(edgeX, edgeY).hex(), ink.hex()) << "the edge around the grid turns with it";
+    EXPECT_TRUE(view->terminal().glyph(5, 5).reverse);
+    EXPECT_FALSE(view->terminal().glyph(0, 2).reverse);
+
+    view->feed("\x1b[?5l");
+    EXPECT_FALSE(view->terminal().reverseVideo());
+    png = window->render(1);
+    EXPECT_EQ(png.pixel(blankX, y).hex(), ground.hex());
+    EXPECT_EQ(png.pixel(edgeX, edgeY).hex(), ground.hex());
+}
+
+// Blinking text shows and hides in turn on the view's own timer, which runs only while blinking
+// text is drawn: once it is gone the timer stops and the text after it shows steadily.
+TEST_F(TerminalViewTest, BlinkingTextBlinksOnATimerThatStopsWithIt) {
+    view->setNativeBackgroundColor(Color::black());
+    view->setNativeForegroundColor(Color::white());
+    const CGSize cell = view->cellSize();
+    auto inkAt = [&](int column) {
+        Bitmap png = window->render(1);
+        int lit = 0;
+        for (int y = 0; y < int(cell.height); ++y)
+            for (int x = int(column * cell.width); x < int((column + 4) * cell.width); ++x)
+                if (png.pixel(x, y).red > 0.5) ++lit;
+        return lit;
+    };
+    view->feed("\x1b[?25l\x1b[5mBLNK\x1b[25m STAY");
+    EXPECT_TRUE(view->terminal().glyph(0, 0).blink);
+    EXPECT_FALSE(view->terminal().glyph(0, 5).blink);
+    const int steady = inkAt(5);
+    EXPECT_GT(inkAt(0), 0) << "shown first";
+    EXPECT_TRUE(view->blinking());
+    std::vector<bool> shown;
+    for (int k = 0; k < 4; ++k) {
+        loop().advance(TerminalView::blinkInterval);
+        shown.push_back(inkAt(0) > 0);
+        EXPECT_EQ(inkAt(5), steady) << "text that does not blink stays";
+    }
+    EXPECT_EQ(shown, (std::vector<bool>{false, true, false, true}));
+
+    view->feed("\x1b[H\x1b[2K");
+    inkAt(0);
+    loop().advance(TerminalView::blinkInterval);
+    inkAt(0);
+    EXPECT_FALSE(view->blinking()) << "no blinking text, no timer";
+    view->feed("\x1b[HSTAY");
+    EXPECT_GT(inkAt(0), 0);
 }
 
 }  // namespace

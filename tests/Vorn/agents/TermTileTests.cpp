@@ -7,7 +7,10 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <cstring>
 #include <functional>
@@ -30,6 +33,8 @@
 #include "Vorn/theme/SkinDrawing.h"
 #include "VornCore/agents/ProcessTree.h"
 #include "tests/Vorn/windows/DeskHome.h"
+
+extern char** environ;
 
 namespace vorn::test {
 namespace {
@@ -184,6 +189,16 @@ TEST_F(TermTileTest, ReadsOutputStatusAndTheEnd) {
     // The cursor report went back to the program as input.
     ASSERT_TRUE(until([&] { return !holder.inputs().empty(); }));
     EXPECT_EQ(holder.inputs().front(), "\x1b[1;7R");
+    // The holder's status every second, the same but for its time stamp: the first one only.
+    holder.send(TermZera::json(json{{"last_seen", 1.5}, {"pid", 4}, {"state", "idle"}}));
+    ASSERT_TRUE(until([&] { return tile->record().value("last_seen", 0.0) == 1.5; }));
+    holder.send(TermZera::json(json{{"last_seen", 2.5}, {"pid", 4}, {"state", "idle"}}));
+    holder.send(TermZera::frame(TermZera::kOutput, std::string_view("!")));
+    ASSERT_TRUE(until([&] { return tile->screenText().find('!') != std::string::npos; }));
+    EXPECT_EQ(tile->record().value("last_seen", 0.0), 1.5) << "a repeat is not handed over";
+    holder.send(TermZera::json(json{{"last_seen", 3.5}, {"pid", 5}, {"state", "idle"}}));
+    ASSERT_TRUE(until([&] { return tile->record().value("pid", 0) == 5; }));
+    EXPECT_EQ(tile->record().value("last_seen", 0.0), 3.5);
     holder.send(TermZera::json(json{{"state", "exited"}}));
     holder.send(TermZera::frame(TermZera::kJson, std::string_view("not json")));
     holder.send(TermZera::json(json{{"state", "exited"}}));
@@ -390,6 +405,60 @@ TEST_F(TermTileTest, GaugesReadTheAgentFilesOfTheSessionsProcess) {
     tile->refreshGauges();
     EXPECT_TRUE(tile->claude().empty());
     EXPECT_EQ(tile->frameView->state(), "running");
+}
+
+// Every attached tile's gauges tick on one timer, and each shows the memory of its own session's
+// tree as the machine's table has it: a grandchild's memory counts, another session's does not.
+TEST_F(TermTileTest, OneGaugeTimerShowsEachSessionsOwnTree) {
+    struct Child {
+        pid_t pid = 0;
+        explicit Child(std::vector<std::string> argv) {
+            std::vector<char*> args;
+            for (auto& a : argv) args.push_back(a.data());
+            args.push_back(nullptr);
+            // Its own process group, so that it ends with everything it started.
+            posix_spawnattr_t attributes;
+            ::posix_spawnattr_init(&attributes);
+            ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+            ::posix_spawnattr_setpgroup(&attributes, 0);
+            EXPECT_EQ(posix_spawnp(&pid, args[0], nullptr, &attributes, args.data(), environ), 0);
+            ::posix_spawnattr_destroy(&attributes);
+        }
+        ~Child() {
+            ::kill(-pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    };
+    // A session whose shell started a program holding 48 MB, and one of a bare sleep.
+    Child big({"/bin/sh", "-c", "python3 -c 'import time; x = b\"v\" * (48 << 20); time.sleep(60)' & wait"});
+    Child small({"sleep", "60"});
+    const std::string otherId = "00c0ffef";
+    FakeHolder holderA(sockPath()), holderB(LaneLink::sessionsFolder() + "/" + otherId + ".sock");
+    const size_t timers = loop.timerCount();
+    auto a = TermTile::make(id, "BIG");
+    auto b = TermTile::make(otherId, "SMALL");
+    ASSERT_TRUE(a->attach() && b->attach());
+    holderA.accept();
+    holderB.accept();
+    holderA.send(TermZera::json(json{{"state", "running"}, {"pid", big.pid}}));
+    holderB.send(TermZera::json(json{{"state", "running"}, {"pid", small.pid}}));
+    ASSERT_TRUE(until([&] { return a->sessionPid() && b->sessionPid(); }));
+    loop.advance(2.6);  // past the tiles' deferred size pushes
+    EXPECT_EQ(loop.timerCount(), timers + 1) << "one gauge timer for both tiles";
+
+    auto megabytes = [](const std::string& ram) { return std::atoi(ram.c_str() + 4); };
+    ASSERT_TRUE(eventually([&] {
+        loop.advance(TermTile::gaugeInterval);
+        return megabytes(a->frameView->ram()) >= 48;
+    }, 20)) << a->frameView->ram();
+    EXPECT_LT(megabytes(b->frameView->ram()), 16) << b->frameView->ram();
+    EXPECT_NE(b->frameView->ram(), "RAM \u2014") << "the small tile ticked with the big one";
+
+    a->close();
+    EXPECT_TRUE(b->gaugesRunning());
+    EXPECT_EQ(loop.timerCount(), timers + 1);
+    b->close();
+    EXPECT_EQ(loop.timerCount(), timers) << "the timer goes with the last tile";
 }
 
 TEST_F(TermTileTest, EndsWithWindowRethemesAndFonts) {

@@ -121,6 +121,35 @@ TEST_F(ConsoleWiringTest, AClickOnARowFocusesItsWindow) {
     EXPECT_FALSE(wm->consoleClicks->clickable(CGPoint{800, 500}));
 }
 
+// The hover highlight follows the pointer's moves as the desk reports them (no timer polls the
+// pointer, so a still pointer costs nothing), and only while the consoles take the pointer.
+TEST_F(ConsoleWiringTest, HoverFollowsThePointersMoves) {
+    startManager();
+    std::optional<CGRect> row;
+    for (const auto& [rect, item] : console().s.rowHits)
+        if (item.id == e2) row = rect;
+    ASSERT_TRUE(row);
+    auto move = [&](CGPoint p, CGEventType type = kCGEventMouseMoved) {
+        desk->post(CGEventCreateMouseEvent(type, p, kCGMouseButtonLeft));
+        desk->waitEventsRouted();
+        loop.drain();
+    };
+    move(CGPoint{row->midX(), row->midY()});
+    EXPECT_FALSE(console().s.hoverKey.empty());
+    EXPECT_EQ(console().s.hoverLayer->opacity, 1);
+    const std::string onRow = console().s.hoverKey;
+    move(CGPoint{800, 500});
+    EXPECT_EQ(console().s.hoverKey, "");
+    move(CGPoint{row->midX(), row->midY()}, kCGEventLeftMouseDragged);
+    EXPECT_EQ(console().s.hoverKey, onRow) << "a drag moves the pointer too";
+
+    // With the chrome off the consoles take no hover.
+    wm->chromeOn = false;
+    move(CGPoint{800, 500});
+    EXPECT_EQ(console().s.hoverKey, onRow);
+    wm->chromeOn = true;
+}
+
 TEST_F(ConsoleWiringTest, ConsolesGoWithTheirDisplays) {
     desk->setDisplays({display(1, CGRect(0, 0, 1440, 900)), display(2, CGRect(1440, 0, 1920, 1080))});
     loop.drain();

@@ -136,6 +136,49 @@ TEST_F(MetricsSamplerTest, DiskEveryThirtyPassesTemperatureEveryFive) {
     EXPECT_EQ(seen.size(), 11u);
 }
 
+// Only the parts some readout on screen shows are read; a pass that wants none hands nothing on,
+// and a rate left out starts again from a fresh base instead of spanning the gap.
+TEST_F(MetricsSamplerTest, ReadsOnlyWhatIsOnScreen) {
+    auto s = sampler();
+    Metrics::Sampler::Parts parts{false, false, false, false, false, false};
+    s->wanted = [&] { return parts; };
+    s->start();
+    advance(2.0);
+    EXPECT_TRUE(seen.empty()) << "nothing on screen: nothing read, nothing handed on";
+
+    // The console's readouts without the Wi-Fi card: processors, memory and the link, no throughput.
+    parts = {true, true, true, false, true, true};
+    advance(1.0);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].memTotal, 1000 * 1024.0);
+    EXPECT_EQ(seen[0].rssi, -56);
+    stat(30, 10);
+    net(3000, 1500);
+    advance(1.0);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_DOUBLE_EQ(seen[1].cores.at(0), 0.75);
+    EXPECT_EQ(seen[1].netRx, 0) << "throughput is not read while no card shows it";
+
+    // The Wi-Fi card opens: its first pass takes the base, the next one a rate over one second.
+    parts.throughput = true;
+    advance(1.0);
+    EXPECT_EQ(seen.back().netRx, 0);
+    net(4000, 2000);
+    advance(1.0);
+    EXPECT_NEAR(seen.back().netRx, 1000, 50);
+
+    // The processors' readout goes away for a while; when it comes back, its first loads are those
+    // of its own last second, not of the whole time it was away.
+    parts.cpu = false;
+    stat(1030, 10);
+    advance(3.0);
+    parts.cpu = true;
+    advance(1.0);
+    stat(1030, 50);
+    advance(1.0);
+    EXPECT_DOUBLE_EQ(seen.back().cores.at(0), 0.0);
+}
+
 TEST_F(MetricsSamplerTest, TopMemoryOnAFixtureMachine) {
     auto proc = [&](int pid, const std::string& comm, int anonKB, int swapKB, const std::string& exe = "") {
         std::string dir = "proc/" + std::to_string(pid) + "/";

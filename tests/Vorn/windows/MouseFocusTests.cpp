@@ -1,8 +1,10 @@
-// Mouse focus on a started manager: the pointer comes to rest over a window and the poll decides,
-// through its holds, whether focus moves there.
+// Mouse focus on a started manager: the pointer comes to rest over a window and its moves decide,
+// through the holds, whether focus moves there; a hold of a moment is looked at again once it is
+// over, and a still pointer leaves nothing scheduled.
 #include <gtest/gtest.h>
 
 #include "Platform/desk/CGEvent.h"
+#include "Platform/desk/PointerMoves.h"
 #include "Vorn/windows/Animator.h"
 #include "Vorn/windows/BarDragTap.h"
 #include "Vorn/windows/WindowManager.h"
@@ -164,13 +166,18 @@ TEST_F(MouseFocusTest, FloatsFocusedWithoutRaiseAndAHalfCoveringFloatHolds) {
     EXPECT_EQ(desk->windows().front().number, f);
 }
 
-TEST_F(MouseFocusTest, StartingAgainReplacesThePoll) {
+TEST_F(MouseFocusTest, StartingAgainReplacesTheWatchAndAStillPointerLeavesNothingScheduled) {
     startTwoTiles();
-    uint64_t first = wm->mouseTimer;
-    ASSERT_NE(first, 0u);
+    const PointerMoves* first = wm->pointerMoves.get();
+    ASSERT_TRUE(first && first->listening());
     wm->startMouseFocus();
-    EXPECT_FALSE(loop.isScheduled(first));
-    EXPECT_TRUE(loop.isScheduled(wm->mouseTimer));
+    ASSERT_TRUE(wm->pointerMoves && wm->pointerMoves->listening());
+    EXPECT_NE(wm->pointerMoves.get(), first);
+    rest(centreOf(b));
+    EXPECT_EQ(wm->focused, b);
+    // Moves that came too soon were looked at again; once the pointer is still, nothing waits.
+    advance(*wm, 0.2);
+    EXPECT_EQ(wm->mouseTimer, 0u);
 }
 
 TEST_F(MouseFocusTest, ModalStateIsReadOnTheActor) {
