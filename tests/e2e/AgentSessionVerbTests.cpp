@@ -12,6 +12,7 @@
 
 #include "e2e/FakeHolder.h"
 #include "e2e/HolderHarness.h"
+#include "support/TestPaths.h"
 
 namespace vorn::test {
 namespace {

@@ -15,6 +15,7 @@
 #include "e2e/FakeHolder.h"
 #include "e2e/HolderHarness.h"
 #include "e2e/TmuxPane.h"
+#include "support/TestPaths.h"
 
 namespace vorn {
 namespace {

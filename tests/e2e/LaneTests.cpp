@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "e2e/HolderHarness.h"
+#include "support/TestPaths.h"
 
 namespace vorn {
 namespace {

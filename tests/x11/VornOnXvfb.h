@@ -13,6 +13,7 @@
 #include "support/UnixLine.h"
 #include "tests/e2e/TiledDeskModel.h"
 #include "x11/XvfbServer.h"
+#include "support/TestPaths.h"
 
 namespace vorn::test {
 

@@ -16,6 +16,7 @@
 #include "Platform/desk/WindowSystem.h"
 #include "Platform/desk/x11/X11Desk.h"
 #include "x11/XvfbServer.h"
+#include "support/TestPaths.h"
 
 namespace vorn::test {
 

@@ -3,6 +3,7 @@
 // only the display it sits on.
 #include "x11/RandrMonitors.h"
 #include "x11/X11DeskFixture.h"
+#include "support/TestPaths.h"
 
 namespace vorn::test {
 namespace {

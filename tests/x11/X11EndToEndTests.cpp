@@ -18,6 +18,7 @@
 #include "x11/RandrMonitors.h"
 #include "x11/VornOnXvfb.h"
 #include "x11/XvfbServer.h"
+#include "support/TestPaths.h"
 
 namespace vorn::test {
 namespace {

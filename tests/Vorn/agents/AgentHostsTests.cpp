@@ -11,6 +11,7 @@
 #include "Platform/system/ProcessTable.h"
 #include "Vorn/agents/AgentHosts.h"
 #include "Vorn/agents/RemoteFixture.h"
+#include "support/TestPaths.h"
 
 namespace vorn {
 namespace {

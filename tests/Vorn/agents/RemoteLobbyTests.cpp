@@ -13,6 +13,7 @@
 #include "Vorn/agents/RemoteServer.h"
 #include "Vorn/agents/SshCommand.h"
 #include "Vorn/agents/RemoteFixture.h"
+#include "support/TestPaths.h"
 
 namespace vorn {
 namespace {

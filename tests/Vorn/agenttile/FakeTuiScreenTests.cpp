@@ -23,6 +23,7 @@
 #include "Vorn/agenttile/LiveRow.h"
 #include "Vorn/agenttile/StreamView.h"
 #include "tests/Vorn/windows/DeskHome.h"
+#include "support/TestPaths.h"
 
 namespace vorn::test {
 namespace {

@@ -15,6 +15,7 @@
 #include "Vorn/agents/LaneLink.h"
 #include "Vorn/agents/RemoteFixture.h"
 #include "Vorn/ask/AskAgent.h"
+#include "support/TestPaths.h"
 
 namespace vorn {
 namespace {

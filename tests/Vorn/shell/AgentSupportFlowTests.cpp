@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ShellFixture.h"
+#include "support/TestPaths.h"
 
 namespace vorn {
 namespace {

@@ -7,6 +7,7 @@
 #include "Vorn/comms/CommsWatcher.h"
 #include "ShellFixture.h"
 #include "VornCore/shell/StatusMark.h"
+#include "support/TestPaths.h"
 
 namespace vorn {
 namespace {

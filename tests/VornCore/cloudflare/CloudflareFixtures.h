@@ -4,6 +4,8 @@
 #include <sstream>
 #include <string>
 
+#include "support/TestPaths.h"
+
 namespace vorn::test {
 
 inline std::string cloudflareFixture(const std::string& name) {

@@ -9,6 +9,7 @@
 #include "VornCore/transcripts/TranscriptRows.h"
 #include "VornCore/transcripts/AgentStream.h"
 #include "VornCore/transcripts/IsoDate.h"
+#include "support/TestPaths.h"
 
 namespace vorn::test {
 
