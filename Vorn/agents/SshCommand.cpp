@@ -20,7 +20,8 @@ Result<std::string, std::string> controlFolder() {
     const std::string path = "/tmp/vorn-ssh-" + std::to_string(::geteuid());
     struct stat st{};
     if (::lstat(path.c_str(), &st) != 0) {
-        if (errno != ENOENT || ::mkdir(path.c_str(), 0700) != 0)
+        // Another process may make it between the look and the mkdir; the checks below still hold.
+        if (errno != ENOENT || (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST))
             return tl::unexpected("ssh control folder " + path + ": " + std::strerror(errno));
         if (::lstat(path.c_str(), &st) != 0)
             return tl::unexpected("ssh control folder " + path + ": " + std::strerror(errno));
