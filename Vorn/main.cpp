@@ -24,7 +24,7 @@
 #include "Vorn/desk/WebPanel.h"
 #include "Vorn/instruments/SoftVolume.h"
 #include "Vorn/shell/AppDelegate.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/theme/MotionPreference.h"
 #include "Vorn/windows/ScreenFacts.h"
 #include "VornCore/shell/LaunchOptions.h"

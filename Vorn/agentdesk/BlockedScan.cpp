@@ -17,7 +17,7 @@
 #include "Vorn/agenttile/LinkTile.h"
 #include "Vorn/bridge/AgentStates.h"
 #include "Vorn/console/ConsoleWindow.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/windows/DisplayState.h"
 #include "Vorn/windows/WindowManager.h"
 

@@ -11,7 +11,7 @@
 #include "Vorn/agenttile/LinkTile.h"
 #include "Vorn/bridge/BridgeTile.h"
 #include "Vorn/bridge/TrovelRunner.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn {

@@ -7,7 +7,7 @@
 #include "Vorn/agents/TermTile.h"
 #include "Vorn/agents/TerminalLink.h"
 #include "Vorn/agenttile/LinkTile.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/agents/ScreenPicker.h"
 #include "VornCore/text/UnicodeText.h"

@@ -13,7 +13,7 @@
 #include "Platform/files/ReadOnlyFile.h"
 #include "Platform/system/ProcessTable.h"
 #include "Vorn/agents/Pid.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/desk/TileProfileCoding.h"
 #include "VornCore/transcripts/Json.h"

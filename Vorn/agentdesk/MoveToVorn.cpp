@@ -11,7 +11,7 @@
 #include "Vorn/agents/LinkDesk.h"
 #include "Vorn/agents/Pid.h"
 #include "Vorn/agents/TerminalLink.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/agents/ScreenPicker.h"
 #include "VornCore/text/UnicodeText.h"

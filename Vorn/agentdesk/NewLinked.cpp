@@ -8,7 +8,7 @@
 #include "Vorn/agents/LaneLink.h"
 #include "Vorn/agents/TermTile.h"
 #include "Vorn/agenttile/LinkTile.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/text/UnicodeText.h"
 

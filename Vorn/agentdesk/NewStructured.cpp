@@ -9,7 +9,7 @@
 #include "Vorn/agents/LaneStart.h"
 #include "Vorn/agents/TermTile.h"
 #include "Vorn/agenttile/LinkTile.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/agents/HolderEnvironment.h"
 #include "VornCore/text/UnicodeText.h"

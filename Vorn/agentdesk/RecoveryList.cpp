@@ -5,7 +5,7 @@
 
 #include "Platform/core/Background.h"
 #include "Platform/files/Paths.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/desk/TileProfileCoding.h"
 

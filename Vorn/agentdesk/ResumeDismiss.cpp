@@ -5,7 +5,7 @@
 #include "Platform/core/Background.h"
 #include "Vorn/agents/AgentDesk.h"
 #include "Vorn/agenttile/LinkTile.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/agents/SessionIds.h"
 

@@ -1,7 +1,7 @@
 #include "Vorn/agents/HolderVerbs.h"
 
 #include "Platform/core/ChildProcess.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "VornCore/agents/SessionIds.h"
 
 namespace vorn::HolderVerbs {

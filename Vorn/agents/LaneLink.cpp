@@ -17,7 +17,7 @@
 #include "Platform/net/StreamSocket.h"
 #include "Platform/system/HostInfo.h"
 #include "Vorn/agents/SshCommand.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "VornCore/agents/LaneReplies.h"
 #include "VornCore/agents/SessionIds.h"
 #include "VornCore/agents/TermZera.h"

@@ -15,7 +15,7 @@
 #include "Platform/system/Environment.h"
 #include "Vorn/agents/LaneLink.h"
 #include "Vorn/agents/Pid.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "VornCore/text/UnicodeText.h"
 
 namespace vorn {

@@ -15,7 +15,7 @@
 #include "Vorn/ask/AskDesk.h"
 #include "Vorn/control/ControlCaller.h"
 #include "Vorn/desk/TileWindow.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/thoughts/Thoughts.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/agents/SessionIds.h"

@@ -11,7 +11,7 @@
 #include "Platform/files/UserDefaults.h"
 #include "Platform/net/StreamSocket.h"
 #include "Vorn/agents/SshCommand.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 
 namespace vorn {
 

@@ -16,7 +16,7 @@
 #include "Platform/system/HostInfo.h"
 #include "Vorn/agents/LaneLink.h"
 #include "Vorn/agents/Pid.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "VornCore/agents/TermZera.h"
 #include "VornCore/text/UnicodeText.h"
 

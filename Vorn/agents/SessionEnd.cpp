@@ -13,7 +13,7 @@
 #include "Vorn/agents/LaneLink.h"
 #include "Vorn/agents/Pid.h"
 #include "Vorn/agents/TerminalLink.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 
 namespace vorn::SessionEnd {
 

@@ -12,7 +12,7 @@
 #include "Platform/core/ChildProcess.h"
 #include "Platform/core/RunLoop.h"
 #include "Platform/files/Paths.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "VornCore/agents/SorletGateRules.h"
 #include "VornCore/text/UnicodeText.h"
 

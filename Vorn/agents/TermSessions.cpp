@@ -21,7 +21,7 @@
 #include "Vorn/agents/TermTile.h"
 #include "Vorn/agents/VornTerminalView.h"
 #include "Vorn/control/CommandResult.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/agents/HolderEnvironment.h"
 #include "VornCore/agents/NewSession.h"

@@ -24,7 +24,7 @@
 #include "Vorn/agents/TermWindow.h"
 #include "Vorn/agents/VornTerminalView.h"
 #include "Vorn/config/AppConfig.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/theme/SkinDrawing.h"
 #include "Vorn/theme/Theme.h"
 #include "VornCore/agents/NewSession.h"

@@ -8,7 +8,7 @@
 #include "Vorn/agents/LaneLink.h"
 #include "Vorn/agents/SorletGate.h"
 #include "Vorn/desk/TileWindow.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "VornCore/agents/ScreenPicker.h"
 #include "VornCore/agents/SorletGateRules.h"
 #include "VornCore/agenttile/AnswerRoute.h"

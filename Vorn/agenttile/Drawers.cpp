@@ -13,7 +13,7 @@
 #include "Vorn/agenttile/StreamView.h"
 #include "Vorn/agenttile/SwipeScrollView.h"
 #include "Vorn/agents/TermFrameView.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/theme/MotionPreference.h"
 #include "Vorn/thoughts/ThoughtsDrawer.h"
 #include "VornCore/agenttile/TileLayout.h"

@@ -10,7 +10,7 @@
 #include "Platform/ui/Application.h"
 #include "Vorn/agents/LaneLink.h"
 #include "Vorn/agents/SessionEnd.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "VornCore/agenttile/TabCommands.h"
 #include "VornCore/transcripts/ClaudeVersion.h"
 

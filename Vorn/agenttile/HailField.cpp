@@ -18,7 +18,7 @@
 #include "Vorn/agenttile/HailCell.h"
 #include "Vorn/agenttile/HailEditor.h"
 #include "Vorn/agenttile/PasteFolder.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "VornCore/agenttile/PasteDocument.h"
 #include "VornCore/agenttile/PasteGuard.h"
 

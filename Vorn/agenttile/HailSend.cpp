@@ -7,7 +7,7 @@
 
 #include "Vorn/agents/LaneLink.h"
 #include "Vorn/agents/TerminalLink.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "VornCore/agents/TerminalLinkScripts.h"
 #include "VornCore/agenttile/HailWindows.h"
 #include "VornCore/agenttile/SendRoute.h"

@@ -18,7 +18,7 @@
 #include "Vorn/agenttile/NoteField.h"
 #include "Vorn/agenttile/ReviewTray.h"
 #include "Vorn/agenttile/SlashMenu.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/theme/Theme.h"
 #include "Vorn/voice/MicPill.h"
 #include "VornCore/agenttile/HailKeys.h"

@@ -11,7 +11,7 @@
 #include "Vorn/agenttile/StreamView.h"
 #include "Vorn/agents/AgentHosts.h"
 #include "Vorn/agents/LaneLink.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "VornCore/agenttile/LinkFinder.h"
 #include "VornCore/text/UnicodeText.h"
 

@@ -12,7 +12,7 @@
 #include "Vorn/agenttile/ChipRow.h"
 #include "Vorn/agents/AgentSettingsFile.h"
 #include "Vorn/agents/LaneLink.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "VornCore/agents/SessionControls.h"
 #include "VornCore/agenttile/ModePlan.h"
 #include "VornCore/agenttile/ScreenMask.h"

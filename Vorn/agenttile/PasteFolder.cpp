@@ -2,7 +2,7 @@
 
 #include "Platform/files/FileSystem.h"
 #include "Platform/files/Paths.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 
 namespace vorn::PasteFolder {
 namespace {

@@ -27,7 +27,7 @@
 #include "Vorn/agents/TermFrameView.h"
 #include "Vorn/agents/TranscriptTailFile.h"
 #include "Vorn/instruments/StatusMeter.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/theme/SkinDrawing.h"
 #include "Vorn/theme/Theme.h"
 #include "VornCore/agents/ProcessTree.h"

@@ -10,7 +10,7 @@
 #include "Vorn/agents/TermFrameView.h"
 #include "Vorn/agents/LaneLink.h"
 #include "Vorn/agents/RemoteLobby.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "VornCore/transcripts/AgentFeed.h"
 #include "VornCore/transcripts/AgentPipeline.h"
 #include "VornCore/transcripts/ContextGauge.h"

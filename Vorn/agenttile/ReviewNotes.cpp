@@ -14,7 +14,7 @@
 #include "Vorn/agenttile/NoteField.h"
 #include "Vorn/agenttile/ReviewTray.h"
 #include "Vorn/agenttile/StreamView.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/theme/SkinDrawing.h"
 #include "Vorn/theme/Theme.h"
 #include "VornCore/text/UnicodeText.h"

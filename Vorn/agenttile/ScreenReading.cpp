@@ -13,7 +13,7 @@
 #include "Vorn/agenttile/SwipeScrollView.h"
 #include "Vorn/agents/SorletGate.h"
 #include "Vorn/agents/TerminalLink.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "VornCore/agents/SessionControls.h"
 #include "VornCore/agents/SorletGateRules.h"
 #include "VornCore/agents/TerminalLinkScripts.h"

@@ -23,7 +23,7 @@
 #include "Vorn/agenttile/SwitchStrip.h"
 #include "Vorn/theme/MotionPreference.h"
 #include "Vorn/agenttile/TileDrawing.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/theme/SkinDrawing.h"
 #include "Vorn/theme/Theme.h"
 #include "VornCore/agenttile/CodeChangeBody.h"

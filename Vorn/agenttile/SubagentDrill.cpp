@@ -14,7 +14,7 @@
 #include "Vorn/agents/TermFrameView.h"
 #include "Vorn/agenttile/SwipeScrollView.h"
 #include "Vorn/agents/TranscriptTailFile.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "VornCore/agenttile/SubagentFiles.h"
 #include "VornCore/agenttile/TabCommands.h"
 #include "VornCore/agenttile/TabRules.h"

@@ -15,7 +15,7 @@
 #include "Platform/ui/Menu.h"
 #include "Platform/core/RunLoop.h"
 #include "Vorn/agenttile/TileDrawing.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/theme/MotionPreference.h"
 #include "Vorn/theme/SkinDrawing.h"
 #include "Vorn/theme/Theme.h"

@@ -19,7 +19,7 @@
 #include "Vorn/agents/Pid.h"
 #include "Vorn/desk/KespDoor.h"
 #include "Vorn/shell/AgentHelper.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn {

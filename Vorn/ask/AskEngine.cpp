@@ -19,7 +19,7 @@
 #include "Vorn/ask/AskAgent.h"
 #include "Vorn/agents/LaneLink.h"
 #include "Vorn/desk/KespDoor.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/theme/Theme.h"
 #include "Vorn/voice/MicPermission.h"
 #include "Vorn/voice/MicPill.h"

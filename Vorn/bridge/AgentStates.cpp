@@ -12,7 +12,7 @@
 #include "Vorn/agents/Pid.h"
 #include "Vorn/control/ControlCaller.h"
 #include "Vorn/agents/TranscriptTailFile.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "VornCore/agents/SessionIds.h"
 #include "VornCore/bridge/AgentArguments.h"
 #include "VornCore/bridge/PipelineReport.h"

@@ -16,7 +16,7 @@
 #include "Vorn/agenttile/PaddedFieldCell.h"
 #include "Vorn/bridge/IntermixView.h"
 #include "Vorn/console/DataLights.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/theme/PerfStill.h"
 #include "Vorn/theme/SkinDrawing.h"
 #include "Vorn/theme/StarfieldScanner.h"

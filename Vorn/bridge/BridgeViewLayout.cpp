@@ -12,7 +12,7 @@
 #include "Vorn/bridge/BridgeView.h"
 #include "Vorn/bridge/IntermixView.h"
 #include "Vorn/console/DataLights.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/theme/SkinDrawing.h"
 #include "Vorn/theme/StarfieldScanner.h"
 #include "Vorn/theme/Theme.h"

@@ -12,7 +12,7 @@
 #include "Platform/ui/URLOpener.h"
 #include "Vorn/VornVersion.h"
 #include "Vorn/cards/InfoCards.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/theme/Theme.h"
 #include "VornCore/cards/CardRules.h"
 #include "VornCore/text/UnicodeText.h"

@@ -2,7 +2,7 @@
 // the filed notification banners grouped by application, with open, clear, drop and clear-all.
 // A clear or a drop rebuilds the card in place.
 #include "Vorn/cards/InfoCards.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/theme/Theme.h"
 #include "VornCore/cards/CardRules.h"
 

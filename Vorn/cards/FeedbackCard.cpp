@@ -8,7 +8,7 @@
 #include "Platform/ui/TextView.h"
 #include "Vorn/cards/InfoCards.h"
 #include "Vorn/shell/FeedbackSender.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/theme/Theme.h"
 #include "VornCore/text/UnicodeText.h"
 

@@ -15,7 +15,7 @@
 #include "Platform/net/URLSession.h"
 #include "Platform/system/ProcessTable.h"
 #include "Vorn/VornVersion.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "VornCore/cloudflare/CloudflareReadPlan.h"
 
 namespace vorn {

@@ -4,7 +4,7 @@
 
 #include "Platform/desk/WindowList.h"
 #include "Platform/files/UserDefaults.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "VornCore/comms/Comms.h"
 
 namespace vorn {

@@ -8,7 +8,7 @@
 #include "Platform/files/ReadOnlyFile.h"
 #include "Platform/files/UserDefaults.h"
 #include "Platform/system/HostInfo.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "VornCore/config/ConfigEdits.h"
 #include "VornCore/text/UnicodeText.h"
 #include "VornCore/config/DefaultConfigText.h"

@@ -5,7 +5,7 @@
 #include "Platform/files/FileSystem.h"
 #include "Platform/files/Paths.h"
 #include "Vorn/config/AppConfig.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "VornCore/config/ConfigEdits.h"
 #include "VornCore/text/UnicodeText.h"
 #include "VornCore/config/TOMLString.h"

@@ -6,7 +6,7 @@
 #include "Platform/core/SerialQueue.h"
 #include "Platform/desk/NSScreen.h"
 #include "Platform/desk/ScreenCaptureAccess.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/theme/Theme.h"
 #include "VornCore/console/SpectrumAnalyser.h"
 

@@ -2,7 +2,7 @@
 // the widget row anchored at the bar's right end, squeezed to the display's width.
 #include "Platform/graphics/SystemSymbols.h"
 #include "Vorn/console/ConsoleWindow.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/theme/DASHSkin.h"
 #include "Vorn/theme/SkinDrawing.h"
 #include "Vorn/theme/Theme.h"

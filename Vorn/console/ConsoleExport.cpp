@@ -4,7 +4,7 @@
 #include "Platform/files/AtomicFile.h"
 #include "Platform/files/Paths.h"
 #include "Vorn/console/ConsoleWindow.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/theme/SkinDrawing.h"
 #include "VornCore/console/RailExport.h"
 

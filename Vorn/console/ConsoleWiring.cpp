@@ -12,7 +12,7 @@
 #include "Vorn/console/ConsoleClickRoute.h"
 #include "Vorn/console/ConsoleWindow.h"
 #include "Vorn/console/DisplayConsoles.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/theme/Theme.h"
 #include "Vorn/windows/BarDragTap.h"
 #include "Vorn/windows/DeskCards.h"

@@ -10,7 +10,7 @@
 #include "Platform/ui/Window.h"
 #include "Vorn/config/AppConfig.h"
 #include "Vorn/desk/LayoutExporter.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/control/ArrangeColumns.h"
 #include "VornCore/control/VerbWords.h"

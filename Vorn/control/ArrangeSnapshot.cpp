@@ -1,6 +1,6 @@
 // The "BEFORE-AGENT" snapshot that `arrange` takes and `undo` recalls.
 #include "Vorn/desk/TileProfileStore.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn {

@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Vorn/usage/AIUsageService.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/control/ServiceReports.h"
 

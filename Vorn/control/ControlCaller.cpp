@@ -4,7 +4,7 @@
 
 #include "Platform/system/ProcessTable.h"
 #include "Vorn/agents/LaneLink.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "VornCore/agenttile/CallerGuard.h"
 
 namespace vorn::ControlCaller {

@@ -6,7 +6,7 @@
 #include "Vorn/control/DeskVerbs.h"
 #include "Vorn/control/RenderPath.h"
 #include "Vorn/desk/TileProfileStore.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/theme/OutputMeter.h"
 #include "Vorn/theme/SkinGolden.h"
 #include "Vorn/theme/Theme.h"

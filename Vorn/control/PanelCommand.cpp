@@ -4,7 +4,7 @@
 
 #include "Vorn/console/ConsoleWindow.h"
 #include "Vorn/desk/DeskServices.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/control/FeedbackDraft.h"
 #include "VornCore/control/SessionReport.h"

@@ -7,7 +7,7 @@
 #include "Platform/files/UserDefaults.h"
 #include "Vorn/agents/RemoteServer.h"
 #include "Vorn/agents/SorletGate.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "VornCore/agents/RemoteLobbyRules.h"
 #include "VornCore/agents/RemoteViewer.h"
 

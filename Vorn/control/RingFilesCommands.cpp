@@ -8,7 +8,7 @@
 #include "Vorn/control/RenderPath.h"
 #include "Vorn/files/ProjectDisk.h"
 #include "Vorn/ring/RingNav.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/theme/Theme.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/agenttile/PasteDocument.h"

@@ -8,7 +8,7 @@
 #include "Platform/ui/Window.h"
 #include "Vorn/desk/TileWindow.h"
 #include "Vorn/documents/DocumentViewer.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/windows/PrivateAX.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/files/PathText.h"

@@ -17,7 +17,7 @@
 #include "Vorn/control/CommandTable.h"
 #include "Vorn/control/ControlCaller.h"
 #include "Vorn/desk/StateStore.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "VornCore/control/ClaimedDispatch.h"
 #include "VornCore/control/ControlRequest.h"
 

@@ -5,7 +5,7 @@
 
 #include "Vorn/agents/AgentDesk.h"
 #include "Vorn/control/TermCommand.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/control/TermWords.h"
 

@@ -6,7 +6,7 @@
 #include "Platform/files/UserDefaults.h"
 #include "Vorn/agents/AgentDesk.h"
 #include "Vorn/agents/LaneLink.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/control/TabsRestore.h"
 

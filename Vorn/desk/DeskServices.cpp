@@ -1,6 +1,6 @@
 #include "Vorn/desk/DeskServices.h"
 
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 
 namespace vorn {
 

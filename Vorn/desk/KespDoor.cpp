@@ -14,7 +14,7 @@
 #include "Platform/files/FileSystem.h"
 #include "Platform/files/Paths.h"
 #include "Platform/system/Environment.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 
 namespace vorn::KespDoor {
 

@@ -6,7 +6,7 @@
 #include "Platform/files/UserDefaults.h"
 #include "Platform/notifications/NotificationCenter.h"
 #include "Vorn/config/AppConfig.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/theme/Theme.h"
 #include "Vorn/theme/ThemeLookSwitch.h"
 #include "Vorn/desk/LookSwitches.h"

@@ -3,7 +3,7 @@
 // parked at the display's parking corner when that workspace is hidden, then laid out and saved.
 #include <fmt/format.h>
 
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn {

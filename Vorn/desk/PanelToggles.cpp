@@ -17,7 +17,7 @@
 #include "Vorn/tiles/messages/MessagesThread.h"
 #include "Vorn/tiles/messages/MessagesTile.h"
 #include "Vorn/desk/WebPanel.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/tiling/HandlesWindow.h"
 #include "Vorn/theme/RailsWindow.h"
 #include "Vorn/theme/Theme.h"

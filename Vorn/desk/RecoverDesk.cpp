@@ -1,7 +1,7 @@
 // The desk recovery after a restart or a wake: the live desk is compared with a saved profile by
 // structure (which application tiles where), and where the two differ the profile is recalled onto
 // each display it names, falling back to the main display for a one-display profile.
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn {

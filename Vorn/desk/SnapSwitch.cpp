@@ -2,7 +2,7 @@
 
 #include "Platform/files/UserDefaults.h"
 #include "Vorn/desk/KespDoor.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "VornCore/layout/SnapPlan.h"
 
 namespace vorn::Snap {

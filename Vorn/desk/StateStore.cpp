@@ -5,7 +5,7 @@
 #include "Platform/files/AtomicFile.h"
 #include "Platform/files/FileSystem.h"
 #include "Platform/files/Paths.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "VornCore/desk/PersistedStateCoding.h"
 
 namespace vorn {

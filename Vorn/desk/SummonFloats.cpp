@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Platform/desk/NSRunningApplication.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn {

@@ -2,7 +2,7 @@
 // displays, deleting one. Names are trimmed the same way for all three, so a profile saved under a
 // name with blanks around it is found again under that name.
 #include "Vorn/desk/TileProfileStore.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/text/UnicodeText.h"
 

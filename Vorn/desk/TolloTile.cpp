@@ -4,7 +4,7 @@
 #include "Vorn/desk/TolloTile.h"
 
 #include "Platform/files/UserDefaults.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/tollo/TolloClient.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/control/ServiceReports.h"

@@ -9,7 +9,7 @@
 #include "Platform/files/FileSystem.h"
 #include "Platform/files/Paths.h"
 #include "Platform/files/UserDefaults.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "VornCore/desk/WallpaperOrder.h"
 #include "VornCore/text/HomePath.h"
 

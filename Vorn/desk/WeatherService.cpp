@@ -7,7 +7,7 @@
 #include "Platform/net/URLSession.h"
 #include "Platform/system/Environment.h"
 #include "Vorn/VornVersion.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "VornCore/desk/WeatherReplies.h"
 #include "VornCore/text/UnicodeText.h"
 

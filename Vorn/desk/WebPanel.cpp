@@ -17,7 +17,7 @@
 #include "Vorn/agents/TermWindow.h"
 #include "Vorn/desk/RoundedTileContent.h"
 #include "Vorn/desk/TileWindow.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "VornCore/text/UnicodeText.h"
 #include "VornCore/web/PanelBridge.h"
 

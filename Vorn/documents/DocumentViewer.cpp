@@ -22,7 +22,7 @@
 #include "Vorn/documents/ChromeStrip.h"
 #include "Vorn/documents/ViewerPage.h"
 #include "Vorn/documents/VornSchemeHandler.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/theme/SkinDrawing.h"
 #include "Vorn/theme/Theme.h"
 #include "VornCore/documents/ViewerBridge.h"

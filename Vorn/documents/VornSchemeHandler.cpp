@@ -4,7 +4,7 @@
 #include "Platform/files/Paths.h"
 #include "Platform/files/ProjectFiles.h"
 #include "Platform/files/ReadOnlyFile.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "VornCore/documents/SchemeRoute.h"
 #include "VornCore/files/PathText.h"
 

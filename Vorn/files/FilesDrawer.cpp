@@ -21,7 +21,7 @@
 #include "Platform/ui/URLOpener.h"
 #include "Vorn/files/FilesDrawerCell.h"
 #include "Vorn/files/ProjectDisk.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/thoughts/DrawerSwitch.h"
 #include "Vorn/theme/SkinDrawing.h"
 #include "Vorn/theme/Theme.h"

@@ -17,7 +17,7 @@
 #include "Vorn/files/FilesDrawer.h"
 #include "Vorn/files/FilesDrawerCell.h"
 #include "Vorn/files/ProjectDisk.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "VornCore/agenttile/PasteDocument.h"
 #include "VornCore/files/PathText.h"
 #include "VornCore/files/ProjectTree.h"

@@ -6,7 +6,7 @@
 #include "Platform/core/RunLoop.h"
 #include "Platform/ui/Application.h"
 #include "Platform/ui/EventConversion.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 
 namespace vorn {
 

@@ -1,6 +1,6 @@
 #include "Vorn/input/Hotkeys.h"
 
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "VornCore/text/RawValue.h"
 
 namespace vorn::Hotkeys {

@@ -6,7 +6,7 @@
 #include "Platform/ui/Window.h"
 #include "Vorn/input/Hotkeys.h"
 #include "Vorn/input/KeyCardView.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 
 namespace vorn {
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Platform/core/RunLoop.h"
 #include "VornCore/instruments/MetricsRules.h"
 

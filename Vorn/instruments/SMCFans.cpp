@@ -1,6 +1,6 @@
 #include "Vorn/instruments/SMCFans.h"
 
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 
 namespace vorn {
 

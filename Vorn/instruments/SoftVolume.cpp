@@ -13,7 +13,7 @@
 #include "Platform/desk/TCCPreflight.h"
 #include "Platform/files/UserDefaults.h"
 #include "Vorn/instruments/VolumeHUD.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 
 namespace vorn {
 

@@ -1,6 +1,6 @@
 #include "Vorn/instruments/Thermals.h"
 
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "VornCore/instruments/SensorRules.h"
 
 namespace vorn {

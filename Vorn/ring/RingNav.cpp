@@ -12,7 +12,7 @@
 #include "Platform/ui/Application.h"
 #include "Vorn/config/AppConfig.h"
 #include "Vorn/input/Hotkeys.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/windows/ConsoleSink.h"
 #include "Vorn/theme/Theme.h"
 #include "Vorn/theme/ThemeLookSwitch.h"

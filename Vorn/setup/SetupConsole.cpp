@@ -11,7 +11,7 @@
 #include "Vorn/desk/OwnTileWindow.h"
 #include "Vorn/setup/SetupConsoleView.h"
 #include "Vorn/setup/SetupService.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "VornCore/text/UnicodeText.h"
 
 extern char** environ;

@@ -1,7 +1,7 @@
 // Every desk action, whatever triggered it (hot key, leader key, window manager, status menu), ends
 // here and runs its window-manager operation.
 #include "Vorn/shell/AppDelegate.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 
 namespace vorn {
 

@@ -11,7 +11,7 @@
 #include "Platform/ui/Button.h"
 #include "Platform/ui/StackView.h"
 #include "Vorn/shell/AppDelegate.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 
 namespace vorn {
 

@@ -12,7 +12,7 @@
 #include "Vorn/agenttile/PasteFolder.h"
 #include "Vorn/config/AppConfig.h"
 #include "Vorn/console/ConsoleWindow.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/theme/ContrastAuditLog.h"
 #include "Vorn/theme/PerfStill.h"
 #include "Vorn/theme/Theme.h"

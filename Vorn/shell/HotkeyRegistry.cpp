@@ -1,6 +1,6 @@
 #include "Vorn/shell/HotkeyRegistry.h"
 
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "VornCore/hotkeys/BindingPlan.h"
 
 namespace vorn {

@@ -19,7 +19,7 @@
 #include "Vorn/input/Hotkeys.h"
 #include "Vorn/input/KeyUX.h"
 #include "Vorn/instruments/SoftVolume.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/shell/WindowManagerDesk.h"
 #include "Vorn/desk/SnapSwitch.h"
 #include "Vorn/voice/WakeListener.h"

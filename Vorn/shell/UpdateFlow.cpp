@@ -2,7 +2,7 @@
 // offer, the install and every failure's alert.
 #include "Platform/ui/Alert.h"
 #include "Vorn/shell/AppDelegate.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "VornCore/shell/PanelAddress.h"
 #include "VornCore/shell/SemVer.h"
 

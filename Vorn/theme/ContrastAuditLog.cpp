@@ -1,6 +1,6 @@
 #include "Vorn/theme/ContrastAuditLog.h"
 
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 
 namespace vorn::ContrastAudit {
 

@@ -3,7 +3,7 @@
 #include "Platform/core/Clock.h"
 #include "Platform/core/RunLoop.h"
 #include "Platform/files/UserDefaults.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/theme/Theme.h"
 #include "Vorn/theme/VoiceLevel.h"
 

@@ -19,7 +19,7 @@
 #include "Platform/ui/Application.h"
 #include "Platform/ui/View.h"
 #include "Platform/ui/Window.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "VornCore/text/TextFolding.h"
 
 namespace vorn::PerfStill {

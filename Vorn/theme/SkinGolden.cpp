@@ -7,7 +7,7 @@
 #include "Platform/graphics/LayerRenderer.h"
 #include "Platform/graphics/MediaTime.h"
 #include "Vorn/agents/TermFrameView.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/theme/Skin.h"
 #include "Vorn/theme/SkinDrawing.h"
 #include "Vorn/documents/ChromeStrip.h"

@@ -1,6 +1,6 @@
 #include "Vorn/theme/ThemeLookSwitch.h"
 
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/theme/Theme.h"
 
 namespace vorn::ThemeLooks {

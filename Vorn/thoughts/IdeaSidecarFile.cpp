@@ -3,7 +3,7 @@
 #include "Platform/files/AtomicFile.h"
 #include "Platform/files/FileSystem.h"
 #include "Platform/files/ReadOnlyFile.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 
 namespace vorn::IdeaSidecarFile {
 

@@ -11,7 +11,7 @@
 #include "Platform/graphics/MediaTime.h"
 #include "Platform/files/ReadOnlyFile.h"
 #include "Vorn/control/RenderPath.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/thoughts/IdeasFile.h"
 #include "Vorn/thoughts/Thoughts.h"
 #include "Vorn/thoughts/ThoughtsDrawer.h"

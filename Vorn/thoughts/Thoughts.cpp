@@ -9,7 +9,7 @@
 #include "Platform/files/Paths.h"
 #include "Platform/system/LocalTime.h"
 #include "Vorn/agents/Pid.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/thoughts/IdeaSidecarFile.h"
 #include "Vorn/thoughts/IdeasFile.h"
 #include "VornCore/ideas/IdeaStamps.h"

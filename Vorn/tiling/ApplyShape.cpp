@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "Vorn/config/AppConfig.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/theme/Theme.h"
 #include "Vorn/windows/WindowManager.h"
 

@@ -2,7 +2,7 @@
 #include "Platform/core/ChildProcess.h"
 #include "Platform/files/Paths.h"
 #include "Platform/system/Environment.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/windows/ConsoleSink.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/text/UnicodeText.h"

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "Platform/files/UserDefaults.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn {

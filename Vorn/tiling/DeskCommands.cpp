@@ -12,7 +12,7 @@
 #include "Vorn/VornVersion.h"
 #include "Vorn/config/AppConfig.h"
 #include "Vorn/console/ConsoleWindow.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/theme/Theme.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/text/RawValue.h"

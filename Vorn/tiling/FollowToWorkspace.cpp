@@ -5,7 +5,7 @@
 #include <fmt/format.h>
 
 #include "Platform/desk/NSWorkspace.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn {

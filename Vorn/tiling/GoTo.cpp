@@ -1,6 +1,6 @@
 // Bringing a window forward: its workspace first when it is hidden on the display the user is at,
 // then focus, then the tab.
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/tiling/TabReader.h"
 #include "Vorn/windows/WindowManager.h"
 

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/windows/Animator.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/layout/Placement.h"

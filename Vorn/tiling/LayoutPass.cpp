@@ -7,7 +7,7 @@
 
 #include "Platform/files/UserDefaults.h"
 #include "Platform/ui/Window.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/theme/Theme.h"
 #include "Vorn/windows/Animator.h"
 #include "Vorn/windows/FrameConversion.h"

@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/theme/Theme.h"
 #include "Vorn/windows/AXActor.h"
 #include "Vorn/windows/WindowManager.h"

@@ -1,7 +1,7 @@
 // The chrome's power-up: every display's rails and handles light up from the top-left corner of the
 // visible frame, and the desk is laid out when the wave has passed.
 #include "Platform/desk/NSWorkspace.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/theme/RailsWindow.h"
 #include "Vorn/theme/Theme.h"
 #include "Vorn/tiling/HandlesWindow.h"

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "Vorn/console/ConsoleWindow.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/theme/PrivateSL.h"
 #include "Vorn/theme/RailsWindow.h"
 #include "Vorn/theme/Theme.h"

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <limits>
 
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/theme/Theme.h"
 #include "Vorn/windows/AX.h"
 #include "Vorn/windows/AXActor.h"

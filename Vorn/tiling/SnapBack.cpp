@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "Platform/ui/Window.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/windows/AX.h"
 #include "Vorn/windows/AXActor.h"
 #include "Vorn/windows/Animator.h"

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "Platform/ui/Window.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/windows/AXActor.h"
 #include "Vorn/windows/WindowManager.h"
 

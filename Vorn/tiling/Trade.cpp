@@ -4,7 +4,7 @@
 #include <fmt/format.h>
 
 #include "Platform/ui/Window.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/windows/AXActor.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/text/UnicodeText.h"

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <utility>
 
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn {

@@ -7,7 +7,7 @@
 #include "Platform/files/AtomicFile.h"
 #include "Platform/files/Paths.h"
 #include "Platform/system/Environment.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/update/SelfInstaller.h"
 #include "VornCore/update/InstallFailure.h"
 #include "VornCore/update/SwapScript.h"

@@ -10,7 +10,7 @@
 #include "Platform/files/Paths.h"
 #include "Platform/files/ReadOnlyFile.h"
 #include "Platform/files/TreeWalk.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/update/BundleSignature.h"
 #include "Vorn/update/SelfInstaller.h"
 #include "VornCore/text/UnicodeText.h"

@@ -2,7 +2,7 @@
 
 #include "Platform/audio/MicrophoneAccess.h"
 #include "Platform/ui/URLOpener.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 
 namespace vorn::MicPermission {
 

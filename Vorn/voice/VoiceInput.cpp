@@ -7,7 +7,7 @@
 #include "Platform/core/RunningProcess.h"
 #include "Platform/files/UserDefaults.h"
 #include "VornCore/text/UnicodeText.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/voice/MicPermission.h"
 #include "Vorn/voice/WakeListener.h"
 

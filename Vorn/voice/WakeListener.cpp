@@ -13,7 +13,7 @@
 #include "Platform/files/UserDefaults.h"
 #include "VornCore/text/UnicodeText.h"
 #include "VornCore/voice/VoiceStream.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/voice/MicPermission.h"
 #include "Vorn/voice/VoiceInput.h"
 

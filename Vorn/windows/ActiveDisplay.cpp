@@ -1,7 +1,7 @@
 // The display the user is at: where the focused window is, else where the pointer is.
 #include "Platform/desk/MouseLocation.h"
 #include "Platform/desk/NSScreen.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn {

@@ -6,7 +6,7 @@
 #include "Platform/desk/NSWorkspace.h"
 #include "Platform/graphics/MediaTime.h"
 #include "Platform/ui/DisplayLink.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 
 namespace vorn {
 

@@ -6,7 +6,7 @@
 
 #include "Platform/desk/CGEvent.h"
 #include "Platform/ui/Cursor.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 
 namespace vorn {
 

@@ -12,7 +12,7 @@
 #include "Platform/desk/NSRunningApplication.h"
 #include "Platform/desk/NSScreen.h"
 #include "Platform/desk/NSWorkspace.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/windows/AX.h"
 #include "Vorn/windows/BarDragTap.h"
 #include "Vorn/windows/ListedWindows.h"

@@ -3,7 +3,7 @@
 // opens its application's window.
 #include "Platform/desk/NSWorkspace.h"
 #include "Vorn/config/AppConfig.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn {

@@ -8,7 +8,7 @@
 
 #include "Vorn/console/ConsoleWindow.h"
 #include "Vorn/ring/RingNav.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/theme/Theme.h"
 #include "Vorn/theme/ThemeLookSwitch.h"
 #include "Vorn/usage/AIUsageService.h"

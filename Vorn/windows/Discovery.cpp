@@ -5,7 +5,7 @@
 #include <fmt/format.h>
 
 #include "Platform/system/Processes.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/windows/AX.h"
 #include "Vorn/windows/AXActor.h"
 #include "Vorn/windows/FrameConversion.h"

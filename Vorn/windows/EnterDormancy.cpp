@@ -4,7 +4,7 @@
 #include "Platform/desk/CGEvent.h"
 #include "Platform/desk/CGSession.h"
 #include "Platform/desk/NSWorkspace.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn {

@@ -2,7 +2,7 @@
 // settled, then put the desk back from the pre-sleep snapshot, with a second look later when the
 // window set did not change. Every delayed step holds the manager weakly and checks that no newer
 // sleep began.
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/windows/BarDragTap.h"
 #include "Vorn/windows/WindowManager.h"
 

@@ -9,7 +9,7 @@
 #include "Platform/system/Processes.h"
 #include "Platform/ui/Application.h"
 #include "Platform/ui/Window.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/theme/Theme.h"
 #include "Vorn/windows/AX.h"
 #include "Vorn/windows/AXActor.h"

@@ -14,7 +14,7 @@
 #include "Platform/desk/MouseLocation.h"
 #include "Platform/desk/NSWorkspace.h"
 #include "Platform/desk/PointerMoves.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/theme/Theme.h"
 #include "Vorn/tiling/HandlesWindow.h"
 #include "Vorn/windows/Animator.h"

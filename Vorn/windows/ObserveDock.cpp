@@ -6,7 +6,7 @@
 #include "Platform/desk/DeskModel.h"
 #include "Platform/desk/NSRunningApplication.h"
 #include "Platform/desk/NSScreen.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/windows/ListedWindows.h"
 #include "Vorn/windows/WindowManager.h"
 

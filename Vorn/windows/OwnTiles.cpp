@@ -8,7 +8,7 @@
 #include "Platform/ui/Application.h"
 #include "Platform/ui/Window.h"
 #include "Vorn/config/AppConfig.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/tiles/messages/MessagesTile.h"
 #include "Vorn/desk/TileWindow.h"
 #include "Vorn/windows/WindowManager.h"

@@ -4,7 +4,7 @@
 #include <unistd.h>
 
 #include "Platform/desk/NSWorkspace.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/windows/AX.h"
 #include "Vorn/windows/AXActor.h"
 #include "Vorn/windows/WindowManager.h"

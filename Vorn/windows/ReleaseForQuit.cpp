@@ -3,7 +3,7 @@
 // cascade, synchronously, so that they are there when the application is gone.
 #include <fmt/format.h>
 
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/windows/QuitCascade.h"
 

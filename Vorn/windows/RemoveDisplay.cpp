@@ -1,7 +1,7 @@
 // Retiring a display that is confirmed gone: its chrome closes and its windows move to the first
 // remaining display. Tiles of the workspace it showed join the workspace the target shows, so they
 // stay in sight; tiles of its hidden workspaces keep their index and stay hidden.
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn {

@@ -12,7 +12,7 @@
 #include "Vorn/config/AppConfig.h"
 #include "Vorn/desk/KespDoor.h"
 #include "Vorn/desk/StateStore.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/theme/Theme.h"
 #include "Vorn/windows/AXActor.h"
 #include "Vorn/windows/Animator.h"

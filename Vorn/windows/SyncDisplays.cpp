@@ -9,7 +9,7 @@
 #include "Vorn/config/AppConfig.h"
 #include "Vorn/console/ConsoleWindow.h"
 #include "Vorn/theme/Theme.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/theme/RailsWindow.h"
 #include "Vorn/tiling/HandlesWindow.h"
 #include "Vorn/windows/ScreenFacts.h"

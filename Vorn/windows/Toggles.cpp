@@ -2,7 +2,7 @@
 // keyboard focus stepping along the active workspace's tiles.
 #include <algorithm>
 
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/theme/Theme.h"
 #include "Vorn/windows/WindowManager.h"
 

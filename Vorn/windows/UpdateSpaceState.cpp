@@ -6,7 +6,7 @@
 
 #include "Platform/desk/NSScreen.h"
 #include "Platform/desk/NSWorkspace.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/theme/RailsWindow.h"
 #include "Vorn/tiling/HandlesWindow.h"
 #include "Vorn/windows/AX.h"

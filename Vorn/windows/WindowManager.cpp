@@ -8,7 +8,7 @@
 #include "Platform/desk/NSScreen.h"
 #include "Platform/ui/Pasteboard.h"
 #include "Vorn/config/AppConfig.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/windows/AXActor.h"
 #include "Vorn/windows/Animator.h"
 #include "Vorn/windows/BarDragTap.h"

@@ -1,7 +1,7 @@
 #include "Vorn/tiles/messages/BubbleCell.h"
 
 #include "Platform/ui/URLOpener.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/tiles/messages/MessagesMediaViewer.h"
 #include "VornCore/messages/MessageMarkup.h"
 

@@ -13,7 +13,7 @@
 #include "Platform/files/ReadOnlyFile.h"
 #include "Platform/notifications/NotificationCenter.h"
 #include "Platform/security/SHA256.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "VornCore/messages/MovieTrackSize.h"
 
 namespace vorn {

@@ -8,7 +8,7 @@
 #include "Platform/ui/FileBrowser.h"
 #include "Platform/ui/MediaPlayerView.h"
 #include "Platform/ui/SystemBeep.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/tiles/messages/MessagesMedia.h"
 
 namespace vorn {

@@ -20,7 +20,7 @@
 #include "Platform/ui/Pasteboard.h"
 #include "Platform/ui/SystemBeep.h"
 #include "Platform/ui/URLOpener.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/theme/SkinDrawing.h"
 #include "Vorn/theme/Theme.h"
 #include "Vorn/tiles/messages/AvatarDisc.h"

@@ -12,7 +12,7 @@
 #include "Platform/ui/SegmentedControl.h"
 #include "Platform/ui/Window.h"
 #include "Vorn/desk/TileWindow.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/theme/SkinDrawing.h"
 #include "Vorn/theme/Theme.h"
 #include "Vorn/agenttile/Lightbox.h"

@@ -11,7 +11,7 @@
 #include "Platform/graphics/TextLayout.h"
 #include "Platform/ui/OpenPanel.h"
 #include "Platform/ui/Pasteboard.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/tiles/messages/MessagesCard.h"
 #include "Vorn/tiles/messages/MessagesTile.h"
 #include "Vorn/tiles/messages/ReplyTextView.h"

@@ -9,7 +9,7 @@
 #include "Platform/ui/FileBrowser.h"
 #include "Platform/ui/Window.h"
 #include "Vorn/agenttile/Lightbox.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/tiles/messages/MessagesCard.h"
 #include "Vorn/tiles/messages/MessagesMedia.h"
 #include "Vorn/tiles/messages/MessagesTile.h"

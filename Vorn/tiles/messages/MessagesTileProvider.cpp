@@ -3,7 +3,7 @@
 #include <set>
 
 #include "Platform/core/RunLoop.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/tiles/messages/MessagesSubscription.h"
 #include "Vorn/tiles/messages/MessagesTile.h"
 #include "VornCore/messages/MessagesVerbs.h"

@@ -15,7 +15,7 @@
 #include "Platform/core/RunLoop.h"
 #include "Platform/files/Paths.h"
 #include "Platform/files/UserDefaults.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/tiles/messages/MessagesCard.h"
 #include "Vorn/tiles/messages/MessagesTile.h"
 #include "Vorn/tiles/messages/ReplyTextView.h"

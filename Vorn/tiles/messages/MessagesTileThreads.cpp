@@ -10,7 +10,7 @@
 #include "Platform/ui/SearchField.h"
 #include "Platform/ui/Window.h"
 #include "Vorn/desk/TileWindow.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/tiles/messages/MessagesCard.h"
 #include "Vorn/tiles/messages/MessagesListView.h"
 #include "Vorn/tiles/messages/MessagesThread.h"

@@ -2,7 +2,7 @@
 
 #include "Platform/files/AtomicFile.h"
 #include "Vorn/agents/HolderVerbs.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "support/TestSupport.h"
 
 namespace vorn {

@@ -12,7 +12,7 @@
 #include "Platform/files/AtomicFile.h"
 #include "Platform/files/Paths.h"
 #include "Platform/files/UserDefaults.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "e2e/HolderHarness.h"
 #include "support/TestSupport.h"
 

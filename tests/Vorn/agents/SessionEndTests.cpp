@@ -18,7 +18,7 @@
 #include "Platform/ui/Alert.h"
 #include "Vorn/agents/SessionEnd.h"
 #include "Vorn/agents/TerminalLink.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Platform/files/AtomicFile.h"
 #include "support/TestSupport.h"
 

@@ -5,7 +5,7 @@
 #include "Platform/ui/Window.h"
 #include "Vorn/agenttile/HoverGlow.h"
 #include "Vorn/agenttile/Lightbox.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/theme/MotionPreference.h"
 #include "Vorn/theme/Theme.h"
 #include "tests/Platform/ui/UiFixture.h"

@@ -13,7 +13,7 @@
 #include "Platform/files/AtomicFile.h"
 #include "Platform/files/UserDefaults.h"
 #include "Vorn/agenttile/LinkTile.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "support/TestSupport.h"
 
 namespace vorn::test {

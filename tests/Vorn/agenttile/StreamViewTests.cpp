@@ -17,7 +17,7 @@
 #include "Vorn/agenttile/StreamView.h"
 #include "Vorn/agenttile/TileDrawing.h"
 #include "Vorn/agenttile/TranscriptRender.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/theme/MotionPreference.h"
 #include "Vorn/theme/SkinDrawing.h"
 #include "Vorn/theme/Theme.h"

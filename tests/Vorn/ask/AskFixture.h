@@ -14,7 +14,7 @@
 #include "Platform/ui/URLOpener.h"
 #include "Vorn/ask/AskBubble.h"
 #include "Vorn/ask/AskPanel.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/theme/Theme.h"
 #include "Vorn/voice/VoiceInput.h"
 #include "Vorn/voice/WakeListener.h"

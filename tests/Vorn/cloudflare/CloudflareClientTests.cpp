@@ -14,7 +14,7 @@
 #include "Platform/core/RunLoop.h"
 #include "Platform/files/UserDefaults.h"
 #include "Vorn/cloudflare/CloudflareClient.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "support/RoutedHTTPServer.h"
 #include "support/TestSupport.h"
 #include "tests/VornCore/cloudflare/CloudflareFixtures.h"

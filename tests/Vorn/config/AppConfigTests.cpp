@@ -13,7 +13,7 @@
 #include "Platform/files/Paths.h"
 #include "Platform/files/UserDefaults.h"
 #include "Vorn/config/AppConfig.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "VornCore/config/DefaultConfigText.h"
 #include "support/TestSupport.h"
 

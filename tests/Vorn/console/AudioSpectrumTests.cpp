@@ -7,7 +7,7 @@
 #include "Platform/files/AtomicFile.h"
 #include "Platform/notifications/NotificationCenter.h"
 #include "Vorn/console/AudioSpectrum.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/theme/Theme.h"
 #include "tests/Vorn/theme/EffectsFixture.h"
 

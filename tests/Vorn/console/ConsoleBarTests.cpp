@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "tests/Vorn/console/ConsoleFixture.h"
 
 namespace vorn::test {

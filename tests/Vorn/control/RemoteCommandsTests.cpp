@@ -5,7 +5,7 @@
 
 #include "Platform/files/UserDefaults.h"
 #include "Vorn/control/RemoteCommands.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "support/TestSupport.h"
 
 namespace vorn {

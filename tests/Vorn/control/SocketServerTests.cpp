@@ -13,7 +13,7 @@
 #include "Platform/net/StreamSocket.h"
 #include "Vorn/agents/SorletGate.h"
 #include "Vorn/control/SocketServer.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "support/TestSupport.h"
 #include "Vorn/control/ControlTestSupport.h"
 

@@ -4,7 +4,7 @@
 
 #include "Platform/files/AtomicFile.h"
 #include "Vorn/control/SocketServer.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "support/TestSupport.h"
 #include "Vorn/control/ControlTestSupport.h"
 

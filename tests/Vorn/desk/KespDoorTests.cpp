@@ -9,7 +9,7 @@
 #include "Platform/files/FileSystem.h"
 #include "Platform/files/Paths.h"
 #include "Vorn/desk/KespDoor.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "support/TestSupport.h"
 
 namespace vorn::test {

@@ -8,7 +8,7 @@
 #include "Platform/files/UserDefaults.h"
 #include "Vorn/desk/KespDoor.h"
 #include "Vorn/desk/SnapSwitch.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "tests/support/TestSupport.h"
 
 namespace vorn::test {

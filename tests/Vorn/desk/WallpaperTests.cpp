@@ -18,7 +18,7 @@
 #include "Platform/graphics/Bitmap.h"
 #include "Platform/graphics/Image.h"
 #include "Vorn/desk/Wallpaper.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "support/TestSupport.h"
 
 namespace vorn::test {

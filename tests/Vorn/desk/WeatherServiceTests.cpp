@@ -11,7 +11,7 @@
 #include "Platform/files/UserDefaults.h"
 #include "Platform/net/URLSession.h"
 #include "Vorn/desk/WeatherService.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "support/LoopbackHTTPServer.h"
 #include "support/TestSupport.h"
 

@@ -19,7 +19,7 @@
 #include "Vorn/desk/WebPanel.h"
 #include "Vorn/theme/SkinDrawing.h"
 #include "Vorn/theme/Theme.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "support/LoopbackHTTPServer.h"
 #include "support/TestSupport.h"
 

@@ -28,7 +28,7 @@
 #include "Vorn/documents/ChromeStrip.h"
 #include "Vorn/documents/DocumentViewer.h"
 #include "Vorn/documents/ViewerPage.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/theme/Theme.h"
 #include "support/TestSupport.h"
 

@@ -12,7 +12,7 @@
 #include "Platform/files/Paths.h"
 #include "Platform/web/URLSchemeTask.h"
 #include "Vorn/documents/VornSchemeHandler.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "support/TestSupport.h"
 
 namespace vorn::test {

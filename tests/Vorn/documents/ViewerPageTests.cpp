@@ -20,7 +20,7 @@
 #include "Vorn/desk/TileWindow.h"
 #include "Vorn/documents/DocumentViewer.h"
 #include "Vorn/documents/ViewerPage.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "support/TestSupport.h"
 
 namespace vorn::test {

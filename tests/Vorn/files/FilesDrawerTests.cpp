@@ -26,7 +26,7 @@
 #include "Platform/ui/ScrollView.h"
 #include "Vorn/files/FilesDrawer.h"
 #include "Vorn/files/FilesDrawerCell.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "support/TestSupport.h"
 
 namespace vorn::test {

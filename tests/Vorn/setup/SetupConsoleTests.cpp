@@ -18,7 +18,7 @@
 #include "Vorn/config/AppConfig.h"
 #include "Vorn/setup/SetupConsole.h"
 #include "Vorn/setup/SetupConsoleView.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "support/PrivateRun.h"
 #include "FakeChrome.h"
 #include "support/TestSupport.h"

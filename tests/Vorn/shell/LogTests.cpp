@@ -6,7 +6,7 @@
 
 #include "Platform/files/AtomicFile.h"
 #include "Platform/files/Paths.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "support/TestSupport.h"
 
 namespace vorn {

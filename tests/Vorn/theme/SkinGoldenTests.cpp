@@ -8,7 +8,7 @@
 #include "Platform/graphics/Image.h"
 #include "Platform/graphics/LayerDump.h"
 #include "Platform/graphics/ShapeLayer.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/theme/SkinGolden.h"
 #include "Vorn/theme/Theme.h"
 #include "ThemeHome.h"

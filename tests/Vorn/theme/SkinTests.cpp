@@ -4,7 +4,7 @@
 #include "Platform/graphics/GraphicsContext.h"
 #include "Platform/graphics/ShapeLayer.h"
 #include "Platform/graphics/TextLayer.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/theme/DASHSkin.h"
 #include "Vorn/theme/DOVARHeader.h"
 #include "Vorn/theme/DOVARSkin.h"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/files/UserDefaults.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/theme/MotionPreference.h"
 #include "Vorn/theme/Theme.h"
 #include "support/TestSupport.h"

@@ -14,7 +14,7 @@
 #include "Platform/graphics/TextLayout.h"
 #include "Platform/ui/Menu.h"
 #include "Platform/ui/ScrollView.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/theme/Theme.h"
 #include "Vorn/thoughts/DrawerSwitch.h"
 #include "Vorn/thoughts/ThoughtsDrawer.h"

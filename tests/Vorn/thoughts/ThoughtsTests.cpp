@@ -17,7 +17,7 @@
 #include "Platform/graphics/Image.h"
 #include "Vorn/theme/SkinDrawing.h"
 #include "Vorn/theme/Theme.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/thoughts/IdeaSidecarFile.h"
 #include "Vorn/thoughts/IdeasFile.h"
 #include "Vorn/thoughts/Thoughts.h"

@@ -11,7 +11,7 @@
 #include "Platform/files/Paths.h"
 #include "Platform/net/URLSession.h"
 #include "Platform/security/SHA256.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/update/Installer.h"
 #include "support/LoopbackHTTPServer.h"
 #include "support/TestSupport.h"

@@ -11,7 +11,7 @@
 #include "Platform/core/RunLoop.h"
 #include "Platform/desk/Desk.h"
 #include "Platform/files/UserDefaults.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/voice/VoiceInput.h"
 #include "Vorn/voice/WakeListener.h"
 #include "support/TestSupport.h"

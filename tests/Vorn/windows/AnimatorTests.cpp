@@ -12,7 +12,7 @@
 #include "Platform/desk/NSWorkspace.h"
 #include "Platform/files/AtomicFile.h"
 #include "Platform/ui/DisplayLink.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "support/TestSupport.h"
 
 namespace vorn {

@@ -15,7 +15,7 @@
 #include "Platform/ui/LocalWindowServer.h"
 #include "Platform/ui/Application.h"
 #include "Platform/ui/WindowServerLink.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/theme/PrivateSL.h"
 #include "Vorn/theme/Theme.h"
 #include "Vorn/windows/AXActor.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Platform/files/AtomicFile.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 
 namespace vorn::test {
 

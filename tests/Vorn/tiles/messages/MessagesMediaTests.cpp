@@ -10,7 +10,7 @@
 #include "Platform/core/RunLoop.h"
 #include "Platform/graphics/Bitmap.h"
 #include "Platform/notifications/NotificationCenter.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/tiles/messages/MessagesMedia.h"
 #include "support/ExifJpeg.h"
 #include "support/MovieBoxes.h"

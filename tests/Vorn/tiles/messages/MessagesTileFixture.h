@@ -7,7 +7,7 @@
 
 #include "Platform/core/RunLoop.h"
 #include "Platform/files/UserDefaults.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/tiles/messages/MessagesRunner.h"
 #include "Vorn/tiles/messages/MessagesTile.h"
 #include "tests/Vorn/tiles/messages/FakeProvider.h"

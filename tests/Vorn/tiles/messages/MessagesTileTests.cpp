@@ -10,7 +10,7 @@
 #include "Platform/files/UserDefaults.h"
 #include "Platform/ui/SystemBeep.h"
 #include "Vorn/desk/TileWindow.h"
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/tiles/messages/MessagesThread.h"
 #include "Vorn/tiles/messages/MessagesTile.h"
 #include "Vorn/tiles/messages/ReplyTextView.h"

@@ -1,4 +1,4 @@
-#include "Vorn/shell/Log.h"
+#include "Vorn/base/Log.h"
 
 #include <chrono>
 #include <cstdio>
