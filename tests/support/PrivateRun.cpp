@@ -30,6 +30,14 @@ void makeFolder(const std::string& path, mode_t mode) {
 }  // namespace
 
 PrivateRun::PrivateRun() {
+    // The marker is only ever set by a test program for its children: the folder it names is the run
+    // this program belongs to.
+    if (const char* inherited = std::getenv(kTestProcessMarker);
+        inherited && *inherited && std::filesystem::is_directory(std::string(inherited) + "/home")) {
+        root_ = inherited;
+        owned_ = false;
+        return;
+    }
     const char* suite = std::getenv("VORN_TEST_RUN");
     std::string tmpl = (suite && *suite ? std::string(suite) + "/p" : std::string("/tmp/vorn-home")) + "-XXXXXX";
     if (!::mkdtemp(tmpl.data())) {
@@ -53,11 +61,14 @@ PrivateRun::PrivateRun() {
 }
 
 PrivateRun::~PrivateRun() {
+    if (!owned_) return;
     std::error_code ec;
     std::filesystem::remove_all(root_, ec);
 }
 
 std::vector<std::string> PrivateRun::endStragglers(double graceSeconds) {
+    // What carries the mark belongs to the program that made the folder, this one among it.
+    if (!owned_) return {};
     std::vector<int> found = processesMarked(kTestProcessMarker, root_);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(graceSeconds);
     while (!found.empty() && std::chrono::steady_clock::now() < deadline) {

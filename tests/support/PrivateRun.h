@@ -15,13 +15,17 @@ inline constexpr const char* kTestProcessMarker = "VORN_TEST_PROCESS";
 class PrivateRun {
 public:
     // Makes the private folder (under $VORN_TEST_RUN when the suite's script gives one, else /tmp)
-    // and points the environment into it.
+    // and points the environment into it. A test program started again by one of its own tests (a
+    // death test's child runs the program anew) keeps the private folder it inherited, which stays
+    // its first run's to remove.
     PrivateRun();
     ~PrivateRun();
     PrivateRun(const PrivateRun&) = delete;
     PrivateRun& operator=(const PrivateRun&) = delete;
 
     const std::string& root() const { return root_; }
+    // False in a program that took over its parent's private folder.
+    bool owned() const { return owned_; }
 
     // Ends every process that still carries this program's marker after `graceSeconds` (time for a
     // holder to finish its own shutdown) with SIGKILL. Returns one line per process it had to end,
@@ -30,6 +34,7 @@ public:
 
 private:
     std::string root_;
+    bool owned_ = true;
 };
 
 // The pids of the processes whose environment has `name=value`, leaving out this process.

@@ -59,6 +59,21 @@ TEST(VORN_TEST_PROGRAM, FindsWhatItsTestsStartedByTheirMark) {
     EXPECT_FALSE(marked()) << "a reaped child is no longer there";
 }
 
+// A death test's child in the thread-safe style is this program run anew: it stays in the run's
+// private home rather than making one of its own that nobody removes.
+TEST(VORN_TEST_PROGRAM, DeathTestChildrenStayInTheRunsPrivateHome) {
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string home = std::getenv("HOME");
+    EXPECT_EXIT(
+        {
+            std::fprintf(stderr, "home=%s;\n", std::getenv("HOME"));
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), ::testing::HasSubstr("home=" + home + ";"));
+    GTEST_FLAG_SET(death_test_style, style);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -67,7 +82,7 @@ int main(int argc, char** argv) {
     testing::InitGoogleMock(&argc, argv);
     // Should the private home outlive the program, the suite's last step names the tests it ran.
     const std::string program = argc > 0 ? std::filesystem::path(argv[0]).filename().string() : "?";
-    vorn::test::noteFolderMade(run.root(), program + " " + GTEST_FLAG_GET(filter));
+    if (run.owned()) vorn::test::noteFolderMade(run.root(), program + " " + GTEST_FLAG_GET(filter));
     int code = RUN_ALL_TESTS();
     // A holder asked to end takes a moment to log it and go; anything still there after that was left.
     const auto left = run.endStragglers(5.0);

@@ -54,16 +54,17 @@ TEST_F(AgentSessions, StructuredCrewsAreNumberedAmongLiveLanes) {
     ASSERT_TRUE(writeFileAtomically(sessions() + "/e0e0e0e0.sock", ""));
     auto third = wm->newStructured(project, "grok", std::nullopt, {}, std::nullopt);
     auto fourth = wm->newStructured(project, "claude", std::string("OPS"), {}, std::nullopt);
-    // The two holders run side by side: either may write its arguments first.
+    ASSERT_TRUE(third && fourth);
+    // The two holders run side by side: either may write its arguments first. Each is done once its
+    // socket is there; one still writing its record when the test ends would write into a home
+    // already removed, and leave that folder behind.
     ASSERT_TRUE(until([&] {
-        return args().find("--agent claude") != std::string::npos && args().find("--agent grok") != std::string::npos;
+        return Paths::exists(sessions() + "/" + *third + ".sock") && Paths::exists(sessions() + "/" + *fourth + ".sock");
     }));
     EXPECT_NE(args().find("--crew SITE·GROK --cwd"), std::string::npos) << args();
     EXPECT_NE(args().find("--crew OPS --cwd"), std::string::npos) << args();
     loop.advance(0.25);
     EXPECT_TRUE(logged("lane: + SITE·CODEX [" + *first + "] structured codex in " + project));
-    (void)third;
-    (void)fourth;
 }
 
 TEST_F(AgentSessions, AStructuredHolderThatNeverListensIsGivenUpAfter41Looks) {
