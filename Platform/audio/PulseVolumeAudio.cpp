@@ -130,7 +130,7 @@ void onRecord(pa_stream* s, size_t, void* userdata) {
 
 }  // namespace
 
-PulseVolumeAudio::PulseVolumeAudio(std::string server, RunLoop& loop) : server_(std::move(server)), loop_(loop) {}
+PulseVolumeAudio::PulseVolumeAudio(std::string server, RunLoop& loop) : server_(std::move(server)), loop_(loop.poster()) {}
 
 PulseVolumeAudio::~PulseVolumeAudio() {
     if (!mainloop_) return;

@@ -17,14 +17,13 @@
 #include <vector>
 
 #include "Platform/audio/VolumeAudioSystem.h"
+#include "Platform/core/RunLoop.h"
 
 struct pa_threaded_mainloop;
 struct pa_context;
 struct pa_stream;
 
 namespace vorn {
-
-class RunLoop;
 
 class PulseVolumeAudio final : public VolumeAudioSystem {
 public:
@@ -73,7 +72,8 @@ private:
     void post(Change change, AudioObjectID device);
 
     std::string server_;
-    RunLoop& loop_;
+    // Notices go to the loop while it lives; one that is gone drops them.
+    RunLoop::Poster loop_;
     pa_threaded_mainloop* mainloop_ = nullptr;
     pa_context* context_ = nullptr;
     std::mutex listenerMutex_;

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <memory>
 #include <sstream>
 #include <vector>
 
@@ -120,6 +121,42 @@ TEST_F(AudioPathPulseBackend, ASinkFormatChangeReachesTheListenerAndAVolumeChang
     for (auto [change, id] : heard) {
         if (change == VolumeAudioSystem::Change::sampleRate) EXPECT_EQ(id, *device);
     }
+}
+
+// The backend the application shares belongs to the main loop in force: a process that installs
+// another loop after the backend was first made (each test does) gets one whose notices reach that
+// loop, whether the loop before it still lives or is gone.
+TEST_F(AudioPathPulseBackend, TheSharedBackendFollowsTheMainLoopInForce) {
+    if (!PrivatePulseServer::available()) GTEST_SKIP() << "no PulseAudio server program here";
+    PrivatePulseServer server(home.path());
+    ASSERT_TRUE(eventually([&] { return server.started(); }, 10)) << "the private server did not come up";
+    ScopedEnv pulse{"PULSE_SERVER", server.server()};
+    VolumeAudioSystem::setShared(nullptr);
+    std::vector<std::unique_ptr<RunLoop>> loops;
+    struct Round {
+        const char* name;
+        bool endEarlierLoops;
+    };
+    for (const Round& round : {Round{"first loop", false}, Round{"earlier loop still there", false},
+                               Round{"earlier loops gone", true}}) {
+        SCOPED_TRACE(round.name);
+        loops.push_back(std::make_unique<RunLoop>());
+        RunLoop& current = *loops.back();
+        if (round.endEarlierLoops) loops.erase(loops.begin(), loops.end() - 1);
+        RunLoop::setMain(&current);
+        auto audio = VolumeAudioSystem::shared();
+        bool heard = false;
+        audio->setListener([&](VolumeAudioSystem::Change change, AudioObjectID) {
+            if (change == VolumeAudioSystem::Change::devices) heard = true;
+        });
+        ASSERT_TRUE(audio->defaultOutputDevice());
+        const std::string sink = "vorn_extra_" + std::to_string(loops.size());
+        pactl(server, "load-module module-null-sink sink_name=" + sink);
+        EXPECT_TRUE(eventually([&] { return heard; }, 10, [&] { current.runOnce(0.01); })) << "a new sink, unheard";
+        audio->setListener(nullptr);
+    }
+    RunLoop::setMain(&loop);
+    VolumeAudioSystem::setShared(nullptr);
 }
 
 // A vorn killed while it held the sink: its private sink keeps the player's stream, silent. The
