@@ -49,6 +49,12 @@ bool ConsoleClickRoute::onRow(CGPoint p) const {
 
 CGEventRef ConsoleClickRoute::tapped(CGEventTapProxy, CGEventType type, const CGEventRef& event, void* self) {
     auto* route = static_cast<ConsoleClickRoute*>(self);
+    // The main loop was too busy to answer in time: the desk disabled the tap and sent the press on.
+    // The tap takes the next press again.
+    if (type == kCGEventTapDisabledByTimeout || type == kCGEventTapDisabledByUserInput) {
+        if (route->tap_) CGEventTapEnable(route->tap_, true);
+        return event;
+    }
     if (type != kCGEventLeftMouseDown && type != kCGEventRightMouseDown) return event;
     CGPoint p = CGEventGetLocation(event);
     if (!route->active_() || !route->clickable(p)) return event;

@@ -3,6 +3,9 @@
 // that window; the comms switch and unread count kept in step; the filed banner's flash.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "Platform/desk/CGEvent.h"
 #include "Vorn/comms/CommsWatcher.h"
 #include "Vorn/console/ConsoleClickRoute.h"
@@ -119,6 +122,37 @@ TEST_F(ConsoleWiringTest, AClickOnARowFocusesItsWindow) {
 
     // A click outside every click area passes on to the desk untouched.
     EXPECT_FALSE(wm->consoleClicks->clickable(CGPoint{800, 500}));
+}
+
+// The route's tap answers on the main loop. When the loop is too busy to answer a press in time,
+// the desk disables the tap and sends the press on; the route arms its tap again, so that the next
+// press on a console is its own once more instead of going past it for the rest of the run.
+TEST_F(ConsoleWiringTest, ARouteDisabledForASlowAnswerTakesTheNextPressAgain) {
+    startManager();
+    int clicks = 0;
+    console().s.onCog = [&] { ++clicks; };
+    const CGPoint cog{console().s.cogRect.midX(), console().s.cogRect.midY()};
+    ASSERT_TRUE(wm->consoleClicks->clickable(cog));
+
+    // The desk waits 50 ms for the answer while this thread, which runs the main loop, waits for the
+    // desk: the answer comes too late.
+    desk->setTapTimeout(0.05);
+    click(cog);
+    advance(*wm, 0.1);
+    const int afterSlow = clicks;
+
+    // The next press, the main loop running while the desk routes it.
+    desk->setTapTimeout(5);
+    std::atomic<bool> routed{false};
+    std::thread presser([&] {
+        desk->post(CGEventCreateMouseEvent(kCGEventLeftMouseDown, cog, kCGMouseButtonLeft));
+        desk->waitEventsRouted();
+        routed = true;
+    });
+    while (!routed) loop.runOnce(0.01);
+    presser.join();
+    advance(*wm, 0.1);
+    EXPECT_EQ(clicks, afterSlow + 1) << "the console's route took the press";
 }
 
 // The hover highlight follows the pointer's moves as the desk reports them (no timer polls the
