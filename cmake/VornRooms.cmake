@@ -51,7 +51,8 @@ function(vorn_room_tests name dir)
   # a compiler-cache miss in every other.
   vorn_test_code(${name})
   # GoogleTest and nlohmann/json are parsed once for all test programs (tests/CMakeLists.txt).
-  target_precompile_headers(${name} REUSE_FROM vorn_test_support)
+  target_precompile_headers(${name} REUSE_FROM vorn_test_headers)
+  add_dependencies(${name} vorn_test_pch_checksum)
   if(VORN_SANITIZE)
     # libstdc++ 12's stable_sort frees its temporary buffer in a way the address sanitizer takes for
     # a mismatched new/free; that report comes from the library's own header, never our code.
