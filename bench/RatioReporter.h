@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <string>
@@ -45,6 +46,17 @@ public:
         std::printf("%-52s %8.2f×\n", label.c_str(), x->second / y->second);
     }
 };
+
+// The processor time the calling thread spends in `work` (its own and the kernel's on its behalf):
+// on a machine shared with other work, a wall-clock time also counts the time the thread waits for a
+// processor, which falls on A and B unevenly.
+inline double threadSecondsOf(const std::function<void()>& work) {
+    timespec start{}, end{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+    work();
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+    return double(end.tv_sec - start.tv_sec) + double(end.tv_nsec - start.tv_nsec) * 1e-9;
+}
 
 // The main of a ratio benchmark: runs the benchmarks the command line selects, then `print` writes
 // the ratios under a heading.

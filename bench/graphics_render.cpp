@@ -3,9 +3,17 @@
 // reports `vs_immediate`: its time over that of filling the same 2,000 rounded rectangles straight
 // into a cairo context, the floor any retained tree pays on top of. The target bitmap is reused
 // between frames; `BM_RenderFreshBitmap` shows the cost of a new one each time.
+// `BM_TreeVsBareCairo` sets the tree's frame against the very same shapes drawn straight with cairo
+// and pango (the text laid out once, as a program drawing a fixed chrome would keep it), in
+// alternated rounds; it reports the median and spread of the rounds' time ratios.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cairo.h>
 #include <chrono>
+#include <cmath>
+#include <pango/pangocairo.h>
+#include <vector>
 
 #include "Platform/core/RunLoop.h"
 #include "Platform/graphics/GradientLayer.h"
@@ -13,6 +21,8 @@
 #include "Platform/graphics/LayerRenderer.h"
 #include "Platform/graphics/ShapeLayer.h"
 #include "Platform/graphics/TextLayer.h"
+
+#include "RatioReporter.h"
 
 using namespace vorn;
 
@@ -26,6 +36,10 @@ CGRect cell(int i) {
     int col = i % 50, row = (i / 50) % 40;
     return CGRect(col * 60 + 4, row * 40 + 4, 52, 32);
 }
+
+constexpr double kTextInsetX = 2, kTextInsetY = 8, kCorner = 8, kBorder = 2, kKern = 0.96;
+
+std::string label(int i) { return "R." + std::to_string(i); }
 
 Color tone(int i) { return Color::hsb((i % 37) / 37.0, 0.6, 0.9); }
 
@@ -42,9 +56,9 @@ std::shared_ptr<Layer> buildTree() {
             auto l = Layer::make();
             l->setFrame(r);
             l->backgroundColor = tone(i);
-            l->cornerRadius = 8;
+            l->cornerRadius = kCorner;
             if (i % 10 == 0) {
-                l->borderWidth = 2;
+                l->borderWidth = kBorder;
                 l->borderColor = Color::white();
             }
             root->addSublayer(l);
@@ -75,8 +89,8 @@ std::shared_ptr<Layer> buildTree() {
         }
         default: {
             auto t = TextLayer::make();
-            t->setFrame(r.insetBy(2, 8));
-            t->attributedString = AttributedString("R." + std::to_string(i), {Font::system(12), tone(i), 0.96});
+            t->setFrame(r.insetBy(kTextInsetX, kTextInsetY));
+            t->attributedString = AttributedString(label(i), {Font::system(12), tone(i), kKern});
             t->alignmentMode = TextAlignment::right;
             root->addSublayer(t);
             break;
@@ -85,6 +99,125 @@ std::shared_ptr<Layer> buildTree() {
     }
     return root;
 }
+
+// The tree's shapes drawn straight with cairo and pango.
+class BareChrome {
+public:
+    BareChrome() {
+        // The text settings the kit lays out with, so that both shape the same glyphs.
+        PangoFontMap* map = pango_cairo_font_map_new();
+        context_ = pango_font_map_create_context(map);
+        g_object_unref(map);
+        cairo_font_options_t* fo = cairo_font_options_create();
+        cairo_font_options_set_hint_metrics(fo, CAIRO_HINT_METRICS_OFF);
+        cairo_font_options_set_hint_style(fo, CAIRO_HINT_STYLE_NONE);
+        cairo_font_options_set_antialias(fo, CAIRO_ANTIALIAS_GRAY);
+        pango_cairo_context_set_font_options(context_, fo);
+        cairo_font_options_destroy(fo);
+        pango_context_set_round_glyph_positions(context_, FALSE);
+        PangoFontDescription* font = pango_font_description_from_string(Font::system(12).pangoDescription().c_str());
+        for (int i = 0; i + 1 < kLayers; ++i) {
+            if (i % 5 != 4) continue;
+            PangoLayout* layout = pango_layout_new(context_);
+            pango_layout_set_font_description(layout, font);
+            PangoAttrList* attrs = pango_attr_list_new();
+            pango_attr_list_insert(attrs, pango_attr_letter_spacing_new(static_cast<int>(std::lround(kKern * PANGO_SCALE))));
+            pango_layout_set_attributes(layout, attrs);
+            pango_attr_list_unref(attrs);
+            const std::string text = label(i);
+            pango_layout_set_text(layout, text.c_str(), static_cast<int>(text.size()));
+            PangoRectangle logical;
+            pango_layout_get_extents(layout, nullptr, &logical);
+            texts_.push_back({layout, logical.width / double(PANGO_SCALE) + kKern});
+        }
+        pango_font_description_free(font);
+    }
+    ~BareChrome() {
+        for (auto& t : texts_) g_object_unref(t.layout);
+        g_object_unref(context_);
+    }
+
+    void draw(Bitmap& bmp, double scale) const {
+        bmp.fill(Color::clear());
+        cairo_t* cr = cairo_create(bmp.surface());
+        cairo_scale(cr, scale, scale);
+        source(cr, Color::black());
+        cairo_rectangle(cr, 0, 0, kDesk.width, kDesk.height);
+        cairo_fill(cr);
+        std::size_t text = 0;
+        for (int i = 0; i + 1 < kLayers; ++i) {
+            CGRect r = cell(i);
+            switch (i % 5) {
+            case 0:
+            case 1:
+                rounded(cr, r, kCorner);
+                source(cr, tone(i));
+                cairo_fill(cr);
+                if (i % 10 == 0) {
+                    rounded(cr, r.insetBy(kBorder / 2, kBorder / 2), kCorner - kBorder / 2);
+                    source(cr, Color::white());
+                    cairo_set_line_width(cr, kBorder);
+                    cairo_stroke(cr);
+                }
+                break;
+            case 2:
+                cairo_move_to(cr, r.minX(), r.maxY());
+                cairo_line_to(cr, r.minX(), r.minY() + 12);
+                cairo_curve_to(cr, r.minX(), r.minY() + 4, r.minX() + 4, r.minY(), r.minX() + 12, r.minY());
+                cairo_line_to(cr, r.maxX(), r.minY());
+                cairo_line_to(cr, r.maxX(), r.minY() + 8);
+                cairo_line_to(cr, r.minX() + 14, r.minY() + 8);
+                cairo_line_to(cr, r.minX() + 14, r.maxY());
+                cairo_close_path(cr);
+                source(cr, tone(i));
+                cairo_fill(cr);
+                break;
+            case 3: {
+                Color top = tone(i).blendedOr(0.09, Color::white()), bottom = tone(i).blendedOr(0.08, Color::black());
+                cairo_pattern_t* g = cairo_pattern_create_linear(r.midX(), r.minY(), r.midX(), r.maxY());
+                cairo_pattern_add_color_stop_rgba(g, 0, top.red, top.green, top.blue, top.alpha);
+                cairo_pattern_add_color_stop_rgba(g, 1, bottom.red, bottom.green, bottom.blue, bottom.alpha);
+                cairo_pattern_set_extend(g, CAIRO_EXTEND_PAD);
+                cairo_rectangle(cr, r.minX(), r.minY(), r.width(), r.height());
+                cairo_set_source(cr, g);
+                cairo_fill(cr);
+                cairo_pattern_destroy(g);
+                break;
+            }
+            default: {
+                const Text& t = texts_[text++];
+                CGRect box = r.insetBy(kTextInsetX, kTextInsetY);
+                cairo_save(cr);
+                cairo_rectangle(cr, box.minX(), box.minY(), box.width(), box.height());
+                cairo_clip(cr);
+                source(cr, tone(i));
+                cairo_move_to(cr, box.maxX() - t.width, box.minY());
+                pango_cairo_show_layout(cr, t.layout);
+                cairo_restore(cr);
+                break;
+            }
+            }
+        }
+        cairo_destroy(cr);
+    }
+
+private:
+    struct Text {
+        PangoLayout* layout;
+        double width;
+    };
+    static void source(cairo_t* cr, const Color& c) { cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha); }
+    static void rounded(cairo_t* cr, const CGRect& r, double radius) {
+        cairo_new_sub_path(cr);
+        cairo_arc(cr, r.maxX() - radius, r.minY() + radius, radius, -M_PI / 2, 0);
+        cairo_arc(cr, r.maxX() - radius, r.maxY() - radius, radius, 0, M_PI / 2);
+        cairo_arc(cr, r.minX() + radius, r.maxY() - radius, radius, M_PI / 2, M_PI);
+        cairo_arc(cr, r.minX() + radius, r.minY() + radius, radius, M_PI, 3 * M_PI / 2);
+        cairo_close_path(cr);
+    }
+    PangoContext* context_ = nullptr;
+    std::vector<Text> texts_;
+};
 
 double immediateSeconds(Bitmap& bmp, double scale) {
     auto start = std::chrono::steady_clock::now();
@@ -127,4 +260,51 @@ void BM_RenderFreshBitmap(benchmark::State& state) {
 BENCHMARK(BM_RenderFreshBitmap)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 
+void BM_TreeVsBareCairo(benchmark::State& state) {
+    const double scale = static_cast<double>(state.range(0));
+    auto tree = buildTree();
+    BareChrome bare;
+    Bitmap bmp(int(kDesk.width * scale), int(kDesk.height * scale));
+    auto seconds = [](auto&& draw) { return threadSecondsOf([&] { draw(); }); };
+    auto kit = [&] { renderLayerTreeInto(bmp, *tree, RunLoop::main().now(), scale); };
+    auto straight = [&] { bare.draw(bmp, scale); };
+    kit();  // both warm: fonts loaded, glyphs cached
+    straight();
+    constexpr int rounds = 21, framesPerRound = 4;
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        ratios.clear();
+        for (int round = 0; round < rounds; ++round) {
+            double a = 0, b = 0;
+            for (int f = 0; f < framesPerRound; ++f) {
+                // Alternated frame by frame, the first of each pair switching every round.
+                if ((round + f) % 2 == 0) {
+                    a += seconds(kit);
+                    b += seconds(straight);
+                } else {
+                    b += seconds(straight);
+                    a += seconds(kit);
+                }
+            }
+            ratios.push_back(a / b);
+        }
+    }
+    std::sort(ratios.begin(), ratios.end());
+    state.counters["tree_vs_bare"] = ratios[ratios.size() / 2];
+    state.counters["tree_vs_bare_min"] = ratios.front();
+    state.counters["tree_vs_bare_max"] = ratios.back();
+}
+BENCHMARK(BM_TreeVsBareCairo)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 }  // namespace
+
+int main(int argc, char** argv) {
+    return runWithRatios(argc, argv, [](const RatioReporter& r) {
+        for (const char* scale : {"1", "2"}) {
+            const std::string name = std::string("BM_TreeVsBareCairo/") + scale + "/iterations:1";
+            r.counter(std::string("layer tree / bare cairo+pango at ") + scale + "x (median)", name, "tree_vs_bare");
+            r.counter("  lowest round", name, "tree_vs_bare_min");
+            r.counter("  highest round", name, "tree_vs_bare_max");
+        }
+    });
+}

@@ -1,6 +1,8 @@
 // Transcript readers against big inputs, generated here at bench time (never committed):
 //   - one agent-tile refresh of transcripts of 1 MB, 10 MB, 100 MB and 1 GB of 300-byte lines (the tail read
-//     must not grow with the file), beside the raw JSON parse rate of the same tail bytes;
+//     must not grow with the file), beside the raw JSON parse rate of the same tail bytes, and as rates
+//     relative to that raw parse in alternated rounds (BM_TailRefreshVsRawParse; the 1 GB file takes a
+//     while to write the first time);
 //   - the tail of a transcript of 5 MB base64 image lines (elision of "data" strings);
 //   - the rows of a recent claude tail whose lines are 70% "progress" rows, beside parsing every line;
 //   - a lane replay of 2,000 records, and of 100,000 records with the worst single record's cost;
@@ -8,7 +10,9 @@
 // Inputs live in $VORN_BENCH_DIR (default /tmp/vorn-bench-transcripts) and are reused across runs.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -26,6 +30,7 @@
 #include "VornCore/transcripts/LaneStream.h"
 #include "VornCore/transcripts/SlashCatalog.h"
 #include "Vorn/agents/TranscriptTailFile.h"
+#include "RatioReporter.h"
 
 namespace {
 
@@ -87,25 +92,77 @@ std::string ensureTranscript(std::uint64_t bytes) {
 constexpr std::int64_t minLines = 300;
 constexpr std::uint64_t maxBytes = 6000000, chunk = 524288;
 
+// What the agent tile does with a transcript on each refresh, its rows parsed by `parseRows`.
+template <class ParseRows>
+std::size_t refresh(const std::string& path, ParseRows parseRows) {
+    auto text = TranscriptTailFile::read(path, minLines, maxBytes, chunk);
+    auto rows = parseRows(*text);
+    auto items = AgentStream::itemsFromRows(rows, 300);
+    auto meta = AgentStream::metaFromRows(rows);
+    auto gauge = ContextGauge::fromTranscriptTail(*text);
+    auto runs = AgentPipeline::runs(rows);
+    benchmark::DoNotOptimize(items);
+    benchmark::DoNotOptimize(meta);
+    benchmark::DoNotOptimize(gauge);
+    benchmark::DoNotOptimize(runs);
+    return text->size();
+}
+
 void BM_TailRefresh(benchmark::State& state) {
     const auto path = ensureTranscript(static_cast<std::uint64_t>(state.range(0)) << 20);
     std::size_t tailBytes = 0;
-    for (auto _ : state) {
-        auto text = TranscriptTailFile::read(path, minLines, maxBytes, chunk);
-        auto rows = AgentStream::rows(*text);
-        auto items = AgentStream::itemsFromRows(rows, 300);
-        auto meta = AgentStream::metaFromRows(rows);
-        auto gauge = ContextGauge::fromTranscriptTail(*text);
-        auto runs = AgentPipeline::runs(rows);
-        benchmark::DoNotOptimize(items);
-        benchmark::DoNotOptimize(gauge);
-        benchmark::DoNotOptimize(runs);
-        tailBytes = text->size();
-    }
+    for (auto _ : state) tailBytes = refresh(path, AgentStream::shownRows);
     state.counters["tail_bytes"] = static_cast<double>(tailBytes);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * tailBytes));
 }
 BENCHMARK(BM_TailRefresh)->Arg(1)->Arg(10)->Arg(100)->Arg(1024)->Unit(benchmark::kMicrosecond);
+
+// The refresh against a plain nlohmann parse of every line of the same tail bytes (the tail read
+// once, outside the timing), as rates: raw parse time over refresh time, in processor time of the
+// thread. Both refreshes take part, with all their rows and with the shown fields only, in rounds
+// whose order rotates so that the load of the machine falls on all three alike; the counters give
+// the median and spread of the rounds' ratios.
+void BM_TailRefreshVsRawParse(benchmark::State& state) {
+    const auto path = ensureTranscript(static_cast<std::uint64_t>(state.range(0)) << 20);
+    const auto text = *TranscriptTailFile::read(path, minLines, maxBytes, chunk);
+    const auto lines = UnicodeText::split(text, '\n', false);
+    auto seconds = [](auto&& work) { return threadSecondsOf([&] { work(); }); };
+    std::function<void()> contenders[] = {
+        [&] {
+            for (auto line : lines) benchmark::DoNotOptimize(Json::parse(line.begin(), line.end(), nullptr, false));
+        },
+        [&] { refresh(path, AgentStream::shownRows); },
+        [&] { refresh(path, AgentStream::rows); },
+    };
+    constexpr int rounds = 15;
+    std::vector<double> shown, full;
+    for (auto _ : state) {
+        shown.clear();
+        full.clear();
+        for (int round = 0; round < rounds; ++round) {
+            double took[3] = {0, 0, 0};
+            for (int pass = 0; pass < 3; ++pass)
+                for (int k = 0; k < 3; ++k) {
+                    int which = (round + pass + k) % 3;
+                    took[which] += seconds(contenders[which]);
+                }
+            shown.push_back(took[0] / took[1]);
+            full.push_back(took[0] / took[2]);
+        }
+    }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    state.counters["shown_vs_raw"] = median(shown);
+    state.counters["shown_vs_raw_min"] = *std::min_element(shown.begin(), shown.end());
+    state.counters["shown_vs_raw_max"] = *std::max_element(shown.begin(), shown.end());
+    state.counters["full_vs_raw"] = median(full);
+    state.counters["full_vs_raw_min"] = *std::min_element(full.begin(), full.end());
+    state.counters["full_vs_raw_max"] = *std::max_element(full.begin(), full.end());
+    state.counters["tail_bytes"] = static_cast<double>(text.size());
+}
+BENCHMARK(BM_TailRefreshVsRawParse)->Arg(1)->Arg(100)->Arg(1024)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_TailReadOnly(benchmark::State& state) {
     const auto path = ensureTranscript(static_cast<std::uint64_t>(state.range(0)) << 20);
@@ -324,3 +381,18 @@ void BM_SlashCatalog(benchmark::State& state) {
 BENCHMARK(BM_SlashCatalog)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+    return runWithRatios(argc, argv, [](const RatioReporter& r) {
+        for (const char* size : {"1", "100", "1024"}) {
+            const std::string name = std::string("BM_TailRefreshVsRawParse/") + size + "/iterations:1";
+            const std::string mb = std::string(size) + " MB";
+            r.counter("refresh rate / raw parse rate, " + mb + " (median)", name, "shown_vs_raw");
+            r.counter("  lowest round", name, "shown_vs_raw_min");
+            r.counter("  highest round", name, "shown_vs_raw_max");
+            r.counter("same with every field parsed, " + mb + " (median)", name, "full_vs_raw");
+            r.counter("  lowest round", name, "full_vs_raw_min");
+            r.counter("  highest round", name, "full_vs_raw_max");
+        }
+    });
+}

@@ -112,12 +112,17 @@ void GraphicsContext::applyStroke(cairo_t* cr) const {
     setSource(cr, state_.stroke);
 }
 
+bool GraphicsContext::drawsStraight() const {
+    double alpha = std::isfinite(state_.alpha) ? std::clamp(state_.alpha, 0.0, 1.0) : 1;
+    return alpha >= 1 && !(state_.shadowColor && state_.shadowColor->alpha > 0);
+}
+
 void GraphicsContext::perform(const CGRect& bounds, const std::function<void(cairo_t*)>& draw) {
     if (state_.degenerate || cairo_status(cr_) != CAIRO_STATUS_SUCCESS) return;
     double alpha = std::isfinite(state_.alpha) ? std::clamp(state_.alpha, 0.0, 1.0) : 1;
     bool shadow = state_.shadowColor && state_.shadowColor->alpha > 0;
     if (alpha <= 0) return;
-    if (!shadow && alpha >= 1) {
+    if (drawsStraight()) {
         cairo_set_operator(cr_, operatorFor(state_.blend));
         draw(cr_);
         cairo_set_operator(cr_, CAIRO_OPERATOR_OVER);
@@ -158,7 +163,7 @@ void GraphicsContext::perform(const CGRect& bounds, const std::function<void(cai
 void GraphicsContext::fill(const Path& p, FillRule rule) {
     if (p.isEmpty()) return;
     Color c = state_.fill;
-    perform(p.pathBoundingBox().insetBy(-1, -1), [&](cairo_t* cr) {
+    perform(drawsStraight() ? CGRect::null() : p.pathBoundingBox().insetBy(-1, -1), [&](cairo_t* cr) {
         cairo_new_path(cr);
         p.appendTo(cr);
         cairo_set_fill_rule(cr, rule == FillRule::evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
@@ -170,7 +175,7 @@ void GraphicsContext::fill(const Path& p, FillRule rule) {
 void GraphicsContext::stroke(const Path& p) {
     if (p.isEmpty()) return;
     double pad = std::max(1.0, state_.lineWidth * std::max(1.0, state_.miterLimit)) / 2 + 1;
-    perform(p.pathBoundingBox().insetBy(-pad, -pad), [&](cairo_t* cr) {
+    perform(drawsStraight() ? CGRect::null() : p.pathBoundingBox().insetBy(-pad, -pad), [&](cairo_t* cr) {
         cairo_new_path(cr);
         p.appendTo(cr);
         applyStroke(cr);

@@ -108,6 +108,9 @@ private:
     // Runs `draw` on the target, or, with a shadow or a global alpha, on a layer that is then
     // composited with its shadow. `bounds` is the user-space extent of what `draw` paints.
     void perform(const CGRect& bounds, const std::function<void(cairo_t*)>& draw);
+    // Whether drawing goes straight to the target: no group for a shadow or a partial alpha (whose
+    // bounds `perform` would need).
+    bool drawsStraight() const;
     void applyStroke(cairo_t* cr) const;
 
     cairo_t* cr_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <nlohmann/json.hpp>
 
 #include "Platform/graphics/GraphicsContext.h"
@@ -252,10 +253,13 @@ std::shared_ptr<const Animation> Layer::animation(const std::string& key) {
 std::vector<std::string> Layer::animationKeys() { return animationKeysAtLocalTime(localTime(currentMediaTime())); }
 
 void Layer::removeCompletedAnimations(double mediaTime) {
-    double t = localTime(mediaTime);
-    animations_.erase(std::remove_if(animations_.begin(), animations_.end(),
-                                     [t](auto& a) { return a.second->removedOnCompletion && a.second->hasEnded(t); }),
-                      animations_.end());
+    // The layer's time is worked out only for a layer with animations: it walks up to the root.
+    if (!animations_.empty()) {
+        double t = localTime(mediaTime);
+        animations_.erase(std::remove_if(animations_.begin(), animations_.end(),
+                                         [t](auto& a) { return a.second->removedOnCompletion && a.second->hasEnded(t); }),
+                          animations_.end());
+    }
     for (auto& s : sublayers_) s->removeCompletedAnimations(mediaTime);
     if (mask_) mask_->removeCompletedAnimations(mediaTime);
 }
@@ -368,14 +372,16 @@ const char* gravityName(ContentsGravity g) {
 }
 }  // namespace
 
-Path Layer::roundedBoundsPath(double inset) const {
+namespace {
+
+Path roundedRectPath(const CGRect& bounds, double cornerRadius, unsigned maskedCorners, double inset) {
     CGRect r = bounds.insetBy(inset, inset);
     if (r.isNull()) return {};
     double radius = std::clamp(cornerRadius - inset, 0.0, std::min(r.width(), r.height()) / 2);
     if (!std::isfinite(radius) || radius <= 0) return Path::rect(r);
     if ((maskedCorners & allCorners) == allCorners) return Path::roundedRect(r, radius);
     const double k = 0.5522847498 * radius;
-    auto rounded = [this](unsigned corner) { return (maskedCorners & corner) != 0; };
+    auto rounded = [maskedCorners](unsigned corner) { return (maskedCorners & corner) != 0; };
     double x0 = r.minX(), x1 = r.maxX(), y0 = r.minY(), y1 = r.maxY();
     double tl = rounded(minXMinYCorner) ? radius : 0, tr = rounded(maxXMinYCorner) ? radius : 0;
     double bl = rounded(minXMaxYCorner) ? radius : 0, br = rounded(maxXMaxYCorner) ? radius : 0;
@@ -391,6 +397,20 @@ Path Layer::roundedBoundsPath(double inset) const {
     if (tl > 0) p.curveTo({x0, y0 + tl - k}, {x0 + tl - k, y0}, {x0 + tl, y0});
     p.closeSubpath();
     return p;
+}
+
+}  // namespace
+
+const Path& Layer::roundedBoundsPath(double inset) const {
+    BoundsPath& kept = boundsPaths_[inset == 0 ? 0 : 1];
+    // Compared bit for bit: a NaN in the geometry makes a new path each time rather than a stale one.
+    auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    if (!kept.path || !same(kept.bounds.origin.x, bounds.origin.x) || !same(kept.bounds.origin.y, bounds.origin.y) ||
+        !same(kept.bounds.size.width, bounds.size.width) || !same(kept.bounds.size.height, bounds.size.height) ||
+        !same(kept.radius, cornerRadius) || !same(kept.inset, inset) || kept.corners != maskedCorners)
+        kept = {bounds, cornerRadius, inset, maskedCorners,
+                std::make_shared<const Path>(roundedRectPath(bounds, cornerRadius, maskedCorners, inset))};
+    return *kept.path;
 }
 
 void Layer::drawContents(GraphicsContext& ctx, double) const {

@@ -122,6 +122,9 @@ public:
     std::shared_ptr<Layer> presentation() const;
     // The same at a time of this layer's own time space (renderers walk the tree with it).
     std::shared_ptr<Layer> presentationAtLocalTime(double localTime) const;
+    // Whether the layer holds any animation (in effect, waiting to begin or kept after its end): only
+    // such a layer can show other values than its own.
+    bool hasAnimations() const { return !animations_.empty(); }
     // Keys of the animations still in effect or kept at a local time.
     std::vector<std::string> animationKeysAtLocalTime(double localTime) const;
 
@@ -143,8 +146,9 @@ public:
     virtual void drawContents(GraphicsContext& ctx, double localTime) const;
     virtual void describe(nlohmann::json& out) const;
 
-    // The layer's bounds as a path with its corner radius on the masked corners.
-    Path roundedBoundsPath(double inset = 0) const;
+    // The layer's bounds as a path with its corner radius on the masked corners. Kept between
+    // frames while the bounds and corners stay (valid until the next call with another inset).
+    const Path& roundedBoundsPath(double inset = 0) const;
 
 protected:
     template <class T>
@@ -168,6 +172,14 @@ private:
     std::vector<std::shared_ptr<Layer>> sublayers_;
     std::shared_ptr<Layer> mask_;
     std::vector<std::pair<std::string, std::shared_ptr<Animation>>> animations_;
+    // The last rounded bounds paths made: the outline itself (inset 0) and one inset (a border's).
+    struct BoundsPath {
+        CGRect bounds;
+        double radius = 0, inset = 0;
+        unsigned corners = 0;
+        std::shared_ptr<const Path> path;
+    };
+    mutable BoundsPath boundsPaths_[2];
 };
 
 }  // namespace vorn

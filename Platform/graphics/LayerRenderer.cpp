@@ -20,7 +20,10 @@ void drawBody(cairo_t* cr, const Layer& model, const Layer& p, double local) {
         ctx.setFillColor(*p.backgroundColor);
         ctx.fill(p.roundedBoundsPath());
     }
-    ctx.saveGState();
+    // The caller's save keeps the contents' state and the clip from the siblings; this one keeps
+    // them from the border, and only a layer with a border needs it.
+    const bool border = p.borderWidth > 0 && p.borderColor && p.borderColor->alpha > 0;
+    if (border) ctx.saveGState();
     if (p.masksToBounds) ctx.clip(p.roundedBoundsPath());
     p.drawContents(ctx, local);
     const auto& subs = model.sublayers();
@@ -40,8 +43,8 @@ void drawBody(cairo_t* cr, const Layer& model, const Layer& p, double local) {
         for (const Layer* s : order) drawLayer(cr, *s, local, false);
         ctx.restoreGState();
     }
-    ctx.restoreGState();
-    if (p.borderWidth > 0 && p.borderColor && p.borderColor->alpha > 0) {
+    if (border) {
+        ctx.restoreGState();
         ctx.setStrokeColor(*p.borderColor);
         ctx.setLineWidth(p.borderWidth);
         ctx.stroke(p.roundedBoundsPath(p.borderWidth / 2));
@@ -87,7 +90,10 @@ double filterSpread(const Layer& p) {
 void drawLayer(cairo_t* cr, const Layer& model, double parentTime, bool asMask) {
     double speed = std::isfinite(model.speed) ? model.speed : 1;
     double local = (parentTime - model.beginTime) * speed + model.timeOffset;
-    auto p = model.presentationAtLocalTime(local);
+    // A layer without animations shows its own values: a copy is made only of one that animates.
+    std::shared_ptr<Layer> presented;
+    if (model.hasAnimations()) presented = model.presentationAtLocalTime(local);
+    const Layer* p = presented ? presented.get() : &model;
     double opacity = std::isfinite(p->opacity) ? std::clamp(p->opacity, 0.0, 1.0) : 1;
     if (p->hidden || opacity <= 0) return;
 

@@ -53,16 +53,25 @@ bool TextLayer::setValue(const std::string& key, const AnimValue& v) {
     return Layer::setValue(key, v);
 }
 
+const TextLayout& TextLayer::layoutFor(const AttributedString& text, const TextLayout::Options& options) const {
+    if (!laidOut_ || laidOut_->options != options || laidOut_->text != text)
+        laidOut_ = std::make_shared<LaidOut>(LaidOut{text, options, std::make_shared<const TextLayout>(text, options)});
+    return *laidOut_->layout;
+}
+
 void TextLayer::drawContents(GraphicsContext& ctx, double localTime) const {
     Layer::drawContents(ctx, localTime);
-    AttributedString text = displayedText();
-    if (text.isEmpty()) return;
     TextLayout::Options o;
     o.width = bounds.width();
     o.alignment = alignmentMode;
     o.truncation = truncationMode;
     o.wraps = isWrapped;
-    TextLayout layout(text, o);
+    // The attributed string is compared in place; only a plain string is dressed in the layer's
+    // attributes first.
+    const AttributedString plain = attributedString ? AttributedString() : displayedText();
+    const AttributedString& text = attributedString ? *attributedString : plain;
+    if (text.isEmpty()) return;
+    const TextLayout& layout = layoutFor(text, o);
     // The text starts at the top of the bounds and is clipped by them, as CATextLayer draws.
     ctx.saveGState();
     ctx.clipToRect(bounds);

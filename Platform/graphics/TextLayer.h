@@ -1,6 +1,7 @@
 #pragma once
 // A layer that draws text in its bounds (CATextLayer): a plain string in the layer's font, size and
 // colour, or an attributed string with its own runs; aligned, truncated or wrapped in the bounds.
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -73,6 +74,15 @@ protected:
 
 private:
     void bind();
+    // The layout of what the layer drew last: laying out text is most of the cost of drawing it, and
+    // a layer's text seldom changes between frames. Shared with the layer's presentation copies.
+    struct LaidOut {
+        AttributedString text;
+        TextLayout::Options options;
+        std::shared_ptr<const TextLayout> layout;
+    };
+    const TextLayout& layoutFor(const AttributedString& text, const TextLayout::Options& options) const;
+    mutable std::shared_ptr<LaidOut> laidOut_;
 };
 
 }  // namespace vorn

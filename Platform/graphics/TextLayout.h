@@ -23,6 +23,7 @@ public:
         bool wraps = false;
         // Wrapped text: at most this many lines, the last one truncated at the tail; 0: no limit.
         int maximumLines = 0;
+        bool operator==(const Options&) const = default;
     };
 
     explicit TextLayout(const AttributedString& text, const Options& options);

@@ -73,9 +73,9 @@ std::optional<WindowManager::TranscriptSummary> WindowManager::transcriptSummary
     auto text = tail(path, kDigestBytes);
     if (!text) return std::nullopt;
     // A long transcript's summary rows lie at its top, beyond the tail: its first lines are read too.
-    const auto head = AgentStream::rows(TranscriptTailFile::head(path, kDigestBytes, kTitleHeadBytes));
+    const auto head = AgentStream::shownRows(TranscriptTailFile::head(path, kDigestBytes, kTitleHeadBytes));
     TranscriptSummary digest{*size, attributes->modified, *text, ContextGauge::fromTranscriptTail(*text),
-                             AgentFeed::title(head, AgentStream::rows(*text))};
+                             AgentFeed::title(head, AgentStream::shownRows(*text))};
     transcriptCache[path] = digest;
     return digest;
 }
@@ -88,7 +88,7 @@ std::vector<AgentFeed::Entry> WindowManager::feedEntries(const std::string& path
         return feedCache->entries;
     auto text = tail(path, kFeedBytes);
     std::vector<AgentFeed::Entry> entries;
-    if (text) entries = AgentFeed::entriesFromRows(AgentStream::rows(*text), 80).entries;
+    if (text) entries = AgentFeed::entriesFromRows(AgentStream::shownRows(*text), 80).entries;
     feedCache = FeedCache{path, *size, attributes->modified, entries};
     return entries;
 }

@@ -64,11 +64,11 @@ LinkTile::TailRead readTail(const std::string& path) {
     LinkTile::TailRead out;
     out.tail = TranscriptTailFile::read(path, 300, 6'000'000, 524'288).value_or("");
     const std::string& tail = out.tail;
-    const auto rows = AgentStream::rows(tail);
+    const auto rows = AgentStream::shownRows(tail);
     out.items = AgentStream::itemsFromRows(rows, 160);
     out.refusal = SorletRefusal::last(tail, 40);
     // A long transcript's summary rows lie at its top, beyond the tail: its first lines are read too.
-    out.title = AgentFeed::title(AgentStream::rows(TranscriptTailFile::head(path, tail.size(), kTitleHeadBytes)), rows);
+    out.title = AgentFeed::title(AgentStream::shownRows(TranscriptTailFile::head(path, tail.size(), kTitleHeadBytes)), rows);
     out.meta = AgentStream::metaFromRows(rows);
     out.runs = AgentPipeline::runs(rows);
     out.gauge = ContextGauge::fromTranscriptTail(tail);

@@ -99,7 +99,7 @@ void LinkTile::refreshRemoteTranscript(Session& tab) {
             const auto& tr = **shared;
             if (tr.size == t->lastSize) return;
             t->lastSize = tr.size;
-            const auto rows = AgentStream::rows(tr.text);
+            const auto rows = AgentStream::shownRows(tr.text);
             t->showItems(AgentStream::itemsFromRows(rows, 160), false);
             const std::string head = AgentFeed::title(rows).value_or(AgentRecord::projectName(tr.record.cwd)) + " \u00B7 " +
                                      UnicodeText::upper(host);

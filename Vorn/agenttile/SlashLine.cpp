@@ -38,7 +38,7 @@ void LinkTile::loadSlashIfNeeded() {
     std::string version = "current";
     if (auto path = rec->transcriptPath(Paths::home()))
         if (auto tail = fileTail(*path, 65536))
-            if (auto v = AgentStream::metaFromRows(AgentStream::rows(*tail)).version) version = *v;
+            if (auto v = AgentStream::metaFromRows(AgentStream::shownRows(*tail)).version) version = *v;
     const std::string key = version + "|" + rec->cwd;
     if (key == slashFor) return;
     slashFor = key;

@@ -89,7 +89,7 @@ void LinkTile::refreshDrill() {
     auto poster = RunLoop::main().poster();
     Background::run("vorn.link.drill", [weak, poster, d] {
         const std::string tail = TranscriptTailFile::read(d.path, 300, 6'000'000, 524'288).value_or("");
-        auto items = std::make_shared<std::vector<AgentStream::Item>>(AgentStream::itemsFromRows(AgentStream::rows(tail), 160));
+        auto items = std::make_shared<std::vector<AgentStream::Item>>(AgentStream::itemsFromRows(AgentStream::shownRows(tail), 160));
         auto run = std::make_shared<Subagents::Run>(Subagents::run(d.meta, tail));
         poster.post([weak, d, items, run] {
             auto t = weak.lock();

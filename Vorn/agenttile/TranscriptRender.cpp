@@ -64,7 +64,7 @@ Result<Bitmap, std::string> renderTile(const std::string& jsonl, const std::stri
     constexpr double stripH = 26, chipH = 24, hailH = 64, gap = 6;
     const double streamH = height - stripH - chipH - hailH - 4 * gap;
     if (!(streamH >= 60)) return unexpected(std::string("the tile is too small to draw"));
-    const auto rows = AgentStream::rows(jsonl);
+    const auto rows = AgentStream::shownRows(jsonl);
     auto column = View::make<Column>(CGRect(0, 0, width, height));
     column->setWantsLayer(true);
     column->layer()->backgroundColor = toColor(Theme::palette().panel);

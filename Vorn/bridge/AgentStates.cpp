@@ -195,7 +195,7 @@ Json AgentStates::pipelines(std::optional<int64_t> only) {
         std::string text;
         if (auto path = r.transcriptPath(home))
             text = TranscriptTailFile::read(*path, 300, 6'000'000, 524'288).value_or("");
-        auto runs = AgentPipeline::runs(AgentStream::rows(text));
+        auto runs = AgentPipeline::runs(AgentStream::shownRows(text));
         agents.push_back({std::move(r), std::move(runs)});
     }
     return PipelineReport::report(agents);

@@ -104,10 +104,12 @@ std::optional<std::string> answer(std::string_view text, const std::vector<std::
 
 namespace {
 
-void flush(const std::vector<Item>& turn, std::vector<Item>& out) {
+// Adds the summary of the edits of the turn that starts at `turnStart` in `out`, when it edited more
+// than once.
+void flush(std::vector<Item>& out, std::size_t turnStart) {
     std::vector<const Item*> edits;
-    for (const auto& item : turn)
-        if (item.change && !item.failed) edits.push_back(&item);
+    for (std::size_t i = turnStart; i < out.size(); ++i)
+        if (out[i].change && !out[i].failed) edits.push_back(&out[i]);
     if (edits.size() < 2) return;
     std::vector<CodeChange::Change> merged;
     std::unordered_map<std::string, std::size_t> byPath;
@@ -160,6 +162,10 @@ std::vector<std::string> optionLabels(const Json& question) {
 // Folds the rows one by one into the item list; lives only for one call.
 class Reducer {
 public:
+    // Room for about an item a row from the start: the list of a long tail is large, and growing it
+    // step by step moved every item several times.
+    explicit Reducer(std::size_t rows) { items_.reserve(rows); }
+
     void row(const Row& row) {
         const Json& d = row.d;
         const std::string* type = JsonPick::string(d, "type");
@@ -409,21 +415,20 @@ private:
 std::vector<Item> withEditSummaries(std::vector<Item> items) {
     std::vector<Item> out;
     out.reserve(items.size() + 4);
-    std::vector<Item> turn;
+    std::size_t turnStart = 0;
     for (auto& item : items) {
         if (item.kind == Kind::hail) {
-            flush(turn, out);
-            turn.clear();
+            flush(out, turnStart);
+            turnStart = out.size();
         }
-        turn.push_back(item);
         out.push_back(std::move(item));
     }
-    flush(turn, out);
+    flush(out, turnStart);
     return out;
 }
 
 std::vector<Item> itemsFromRows(const std::vector<Row>& rows, std::size_t limit) {
-    Reducer reducer;
+    Reducer reducer(rows.size());
     for (const auto& row : rows) reducer.row(row);
     auto items = reducer.finish();
     if (items.size() > limit) items.erase(items.begin(), items.end() - static_cast<std::ptrdiff_t>(limit));

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "VornCore/text/JsonNesting.h"
+#include "VornCore/transcripts/ShownFields.h"
 
 namespace vorn::AgentStream {
 namespace {
@@ -20,9 +21,8 @@ bool progressRow(std::string_view line) {
     return nesting.depth() == 1 && !nesting.inString();
 }
 
-}  // namespace
-
-std::vector<Row> rows(std::string_view jsonl) {
+template <class Parse>
+std::vector<Row> rowsParsedBy(std::string_view jsonl, Parse parse) {
     std::vector<Row> out;
     std::int64_t number = 0;
     std::size_t start = 0;
@@ -37,11 +37,15 @@ std::vector<Row> rows(std::string_view jsonl) {
         std::size_t first = piece.find_first_not_of(" \t\r");
         if (first == std::string_view::npos || piece[first] != '{') continue;
         if (progressRow(piece)) continue;
-        Json parsed = Json::parse(piece.begin(), piece.end(), nullptr, false);
-        if (parsed.is_discarded() || !parsed.is_object()) continue;
-        out.push_back(Row{number, std::move(parsed)});
+        if (auto parsed = parse(piece)) out.push_back(Row{number, std::move(*parsed)});
     }
     return out;
 }
+
+}  // namespace
+
+std::vector<Row> rows(std::string_view jsonl) { return rowsParsedBy(jsonl, JsonPick::parseObject); }
+
+std::vector<Row> shownRows(std::string_view jsonl) { return rowsParsedBy(jsonl, ShownFields::parse); }
 
 }  // namespace vorn::AgentStream

@@ -22,6 +22,9 @@ namespace AgentStream {
 using Row = TranscriptRow;
 
 std::vector<Row> rows(std::string_view jsonl);
+// The same rows holding only the fields that the session's readers (items, meta, feed, title,
+// pipeline runs) look at: what those readers make of them is the same, for a fraction of the parse.
+std::vector<Row> shownRows(std::string_view jsonl);
 
 }  // namespace AgentStream
 }  // namespace vorn

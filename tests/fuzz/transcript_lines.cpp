@@ -1,7 +1,8 @@
 // libFuzzer target for agent transcripts (JSON Lines written by the agent CLI): any bytes go through
 // the rows and every reader built on them (items, meta, feed, pipeline runs, context gauge,
 // subagent runs, a subagent's meta from its session, a teammate's summary from its first row)
-// without a crash, a hang or undefined behaviour.
+// without a crash, a hang or undefined behaviour; and the rows parsed with only the fields the readers
+// use read exactly as the rows with every field.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -29,12 +30,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (row.n <= last) std::abort();  // rows keep their line numbers, ascending
         last = row.n;
     }
-    (void)AgentStream::itemsFromRows(rows, 300);
-    (void)AgentStream::metaFromRows(rows);
-    (void)AgentFeed::entriesFromRows(rows, 300);
-    (void)AgentFeed::title(rows);
+    auto items = AgentStream::itemsFromRows(rows, 300);
+    auto meta = AgentStream::metaFromRows(rows);
+    auto feed = AgentFeed::entriesFromRows(rows, 300);
+    auto title = AgentFeed::title(rows);
+    auto shown = AgentStream::shownRows(text);
+    if (shown.size() != rows.size()) std::abort();
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (shown[i].n != rows[i].n) std::abort();
+    if (AgentStream::itemsFromRows(shown, 300) != items || AgentStream::metaFromRows(shown) != meta) std::abort();
+    auto shownFeed = AgentFeed::entriesFromRows(shown, 300);
+    if (shownFeed.entries != feed.entries || shownFeed.title != feed.title || AgentFeed::title(shown) != title) std::abort();
+    if (AgentPipeline::runs(shown) != AgentPipeline::runs(rows)) std::abort();
     (void)AgentFeed::pending(text);
-    (void)AgentPipeline::runs(rows);
     (void)ContextGauge::fromTranscriptTail(text);
     // A subagent without a meta file is described by its session's Task call.
     (void)SubagentFiles::metaFromSession("a1", text);

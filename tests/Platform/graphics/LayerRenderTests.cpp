@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include <nlohmann/json.hpp>
 
@@ -370,4 +371,73 @@ TEST(LayerRenderTests, FiltersAreKnownByNameAndShowInTheDump) {
     layer->describe(out);
     EXPECT_EQ(out["filters"], nlohmann::json::parse(R"([{"name":"CIGaussianBlur","inputRadius":14}])"));
     EXPECT_EQ(layer->presentation()->filters, layer->filters) << "the renderer draws the presentation copy";
+}
+
+namespace {
+
+// A box with rounded corners and a border, and two texts: one attributed, one plain in the layer's
+// own font.
+struct Scene {
+    std::shared_ptr<Layer> root = box(CGRect(0, 0, 120, 60), Color::white());
+    std::shared_ptr<Layer> panel = box(CGRect(6, 6, 50, 40), kRed);
+    std::shared_ptr<TextLayer> rich = TextLayer::make();
+    std::shared_ptr<TextLayer> plain = TextLayer::make();
+    Scene() {
+        panel->cornerRadius = 10;
+        panel->borderWidth = 2;
+        panel->borderColor = kBlue;
+        rich->setFrame(CGRect(60, 4, 56, 24));
+        rich->attributedString = AttributedString("IW", {Font::system(14), kRed, 0});
+        rich->alignmentMode = TextAlignment::right;
+        plain->setFrame(CGRect(60, 32, 56, 24));
+        plain->string = "MI";
+        plain->fontSize = 16;
+        plain->foregroundColor = kGreen;
+        root->addSublayer(panel);
+        root->addSublayer(rich);
+        root->addSublayer(plain);
+    }
+    Bitmap render(double now) { return renderLayerTree(*root, now, {120, 60}, 2); }
+};
+
+bool samePixels(const Bitmap& a, const Bitmap& b) {
+    if (a.width() != b.width() || a.height() != b.height()) return false;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y).hex() != b.pixel(x, y).hex()) return false;
+    return true;
+}
+
+}  // namespace
+
+// What a layer keeps from one frame to the next (its text laid out, its outline) is made again when
+// what it was made from changes: the frame after a change is the one a scene built changed draws.
+TEST(LayerRenderTests, AChangeShowsInTheNextFrameAsInAFirstOne) {
+    struct Case {
+        const char* what;
+        std::function<void(Scene&)> change;
+    } cases[] = {
+        {"attributed text", [](Scene& s) { s.rich->attributedString = AttributedString("WI", {Font::system(14), kRed, 0}); }},
+        {"attributed colour", [](Scene& s) { s.rich->attributedString = AttributedString("IW", {Font::system(14), kBlue, 0}); }},
+        {"alignment", [](Scene& s) { s.rich->alignmentMode = TextAlignment::left; }},
+        {"text box width", [](Scene& s) { s.rich->setFrame(CGRect(60, 4, 40, 24)); }},
+        {"plain text", [](Scene& s) { s.plain->string = "IM"; }},
+        {"plain size", [](Scene& s) { s.plain->fontSize = 11; }},
+        {"plain colour", [](Scene& s) { s.plain->foregroundColor = kBlue; }},
+        {"corner radius", [](Scene& s) { s.panel->cornerRadius = 3; }},
+        {"rounded corners", [](Scene& s) { s.panel->maskedCorners = minXMinYCorner | maxXMaxYCorner; }},
+        {"bounds", [](Scene& s) { s.panel->setFrame(CGRect(6, 6, 30, 50)); }},
+        {"border width", [](Scene& s) { s.panel->borderWidth = 5; }},
+    };
+    test::MediaClock clock;
+    for (const auto& c : cases) {
+        Scene drawn;
+        const Bitmap before = drawn.render(clock.now());
+        c.change(drawn);
+        const Bitmap after = drawn.render(clock.now());
+        Scene fresh;
+        c.change(fresh);
+        EXPECT_FALSE(samePixels(after, before)) << c.what;
+        EXPECT_TRUE(samePixels(after, fresh.render(clock.now()))) << c.what;
+    }
 }
