@@ -15,6 +15,7 @@
 #include "Platform/ui/Menu.h"
 #include "Platform/ui/StatusItem.h"
 #include "Platform/ui/Window.h"
+#include "Platform/ui/X11Drops.h"
 #include "Platform/ui/X11WindowServer.h"
 
 namespace vorn {
@@ -66,6 +67,11 @@ bool X11WindowServer::handle(const xcb_generic_event_t* event) {
             if (!surfaces_.count(e->event)) return false;
             if (e->detail != XCB_NOTIFY_DETAIL_POINTER) focusEvent(e->event, type == XCB_FOCUS_IN);
             return true;
+        }
+        case XCB_CLIENT_MESSAGE: {
+            // Other programs' drags over the kit windows.
+            auto* e = reinterpret_cast<const xcb_client_message_event_t*>(event);
+            return drops_ && surfaces_.count(e->window) && drops_->handle(*e);
         }
         default:
             return false;
