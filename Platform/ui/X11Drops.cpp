@@ -21,7 +21,8 @@ constexpr uint32_t kOldestVersion = 3;
 
 }  // namespace
 
-X11Drops::X11Drops(x11::X11Connection& x, X11Pasteboard* reader) : x_(x), reader_(reader) {
+X11Drops::X11Drops(x11::X11Connection& x, x11::PixelScale pixels, X11Pasteboard* reader)
+    : x_(x), pixels_(pixels), reader_(reader) {
     x_.intern({"XdndAware", "XdndEnter", "XdndPosition", "XdndStatus", "XdndLeave", "XdndDrop", "XdndFinished",
                "XdndTypeList", "XdndSelection", "XdndActionCopy", "XdndActionMove", "XdndActionLink"});
 }
@@ -105,7 +106,7 @@ void X11Drops::exitView() {
 
 void X11Drops::position(const xcb_client_message_event_t& m) {
     const uint32_t* d = m.data.data32;
-    drag_->at = CGPoint(int16_t(d[2] >> 16), int16_t(d[2] & 0xffff));
+    drag_->at = pixels_.points(CGPoint(int16_t(d[2] >> 16), int16_t(d[2] & 0xffff)));
     readData(d[3]);
     DragOperation operation = DragOperation::none;
     Window* window = targetWindow();

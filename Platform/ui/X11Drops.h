@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Platform/desk/x11/PixelScale.h"
 #include "Platform/graphics/Geometry.h"
 #include "Platform/ui/DraggingDestination.h"
 
@@ -25,8 +26,9 @@ class X11Connection;
 
 class X11Drops {
 public:
-    // `reader` reads the dragged data from the source; without one no drop is taken.
-    X11Drops(x11::X11Connection& x, X11Pasteboard* reader);
+    // `reader` reads the dragged data from the source; without one no drop is taken. Positions come
+    // in the server's pixels, of which a point takes `pixels`.
+    X11Drops(x11::X11Connection& x, x11::PixelScale pixels, X11Pasteboard* reader);
     ~X11Drops();
 
     // Marks a window of the program as one that takes drops.
@@ -60,6 +62,7 @@ private:
     xcb_atom_t actionFor(DragOperation operation);
 
     x11::X11Connection& x_;
+    x11::PixelScale pixels_;
     X11Pasteboard* reader_;
     std::unique_ptr<Drag> drag_;
 };

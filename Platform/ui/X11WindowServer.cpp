@@ -79,9 +79,10 @@ xcb_visualid_t argbVisualOf(xcb_screen_t* screen) {
     return 0;
 }
 
-CGRect rounded(const CGRect& r) {
-    return CGRect(std::round(r.minX()), std::round(r.minY()), std::max(1.0, std::round(r.width())),
-                  std::max(1.0, std::round(r.height())));
+// A frame in points as the server's whole pixels, never empty.
+CGRect inPixels(const x11::PixelScale& scale, const CGRect& r) {
+    CGRect p = scale.pixels(r);
+    return CGRect(p.minX(), p.minY(), std::max(1.0, p.width()), std::max(1.0, p.height()));
 }
 
 // The parts of a picture that are painted (alpha at least half), as rectangles: runs of each row,
@@ -178,7 +179,7 @@ std::shared_ptr<X11WindowServer> X11WindowServer::attach(std::shared_ptr<X11Desk
     // The general pasteboard is the CLIPBOARD selection, the selection pasteboard PRIMARY.
     if (auto board = X11Pasteboard::start(x.displayName(), loop)) link->pasteboard_ = std::move(*board);
     else SystemLog::warning("the pasteboard is not shared with other X programs: " + board.error());
-    link->drops_ = std::make_unique<X11Drops>(x, link->pasteboard_.get());
+    link->drops_ = std::make_unique<X11Drops>(x, link->desk_->pixelScale(), link->pasteboard_.get());
     Application::shared().setWindowServer(link);
     link->layoutMenuBars();
     x.flush();
@@ -229,7 +230,7 @@ void X11WindowServer::detach() {
 xcb_window_t X11WindowServer::create(const CGRect& frame, bool overrideRedirect) {
     xcb_screen_t* screen = desk_->connection().screen();
     xcb_window_t id = xcb_generate_id(c());
-    CGRect f = rounded(frame);
+    CGRect f = inPixels(desk_->pixelScale(), frame);
     // No background: the pixmap copy paints every pixel, so nothing flashes before it.
     if (argbVisual_) {
         uint32_t values[] = {XCB_BACK_PIXMAP_NONE, 0, uint32_t(overrideRedirect), kOwnEvents, argbColormap_};
@@ -289,7 +290,7 @@ uint32_t X11WindowServer::registerWindow(const ServerWindow& window) {
 }
 
 void X11WindowServer::configure(xcb_window_t id, Surface& s, const CGRect& frame) {
-    CGRect was = rounded(s.window.frame), now = rounded(frame);
+    CGRect was = inPixels(desk_->pixelScale(), s.window.frame), now = inPixels(desk_->pixelScale(), frame);
     s.window.frame = frame;
     if (was == now) return;
     uint32_t values[] = {uint32_t(int32_t(now.minX())), uint32_t(int32_t(now.minY())), uint32_t(now.width()),
@@ -538,9 +539,12 @@ void X11WindowServer::presentDirty() {
 }
 
 Bitmap X11WindowServer::picture(Surface& s, bool& drawn) {
-    CGRect f = rounded(s.window.frame);
-    Bitmap bitmap(int(f.width()), int(f.height()));
-    GraphicsContext ctx(bitmap, 1);
+    // Drawn in points at the display's pixels per point.
+    const double scale = desk_->backingScale();
+    const CGRect pixels = inPixels(desk_->pixelScale(), s.window.frame);
+    const CGRect f(s.window.frame.minX(), s.window.frame.minY(), pixels.width() / scale, pixels.height() / scale);
+    Bitmap bitmap(int(pixels.width()), int(pixels.height()));
+    GraphicsContext ctx(bitmap, scale);
     drawn = true;
     painting_ = true;
     switch (s.kind) {
