@@ -109,6 +109,32 @@ TEST_F(X11Pasteboards, TextCopiedHerePastesInAnotherProgramInTheFormItAsksFor) {
     });
     EXPECT_EQ(paste("clipboard", "text/uri-list"), "file:///tmp/a%20b.txt\r\nfile:///srv/report.pdf\r\n");
     EXPECT_EQ(paste("clipboard", "UTF8_STRING"), "") << "no text on the pasteboard now";
+
+    // A picture goes as its PNG bytes, every one of them.
+    std::string png = "\x89PNG\r\n\x1a\n";
+    for (int i = 0; i < 4096; ++i) png += char(i * 7);
+    onLoop<bool>([&] {
+        Pasteboard::general().clearContents();
+        Pasteboard::general().setData(png, PasteboardType::png);
+        return true;
+    });
+    EXPECT_TRUE(paste("clipboard", "image/png") == png) << "the picture's bytes differ";
+}
+
+TEST_F(X11Pasteboards, APictureCopiedByAnotherProgramIsReadWithItsBytes) {
+    std::string png = "\x89PNG\r\n\x1a\n";
+    for (int i = 0; i < 4096; ++i) png += char(i * 13);
+    const std::string file = folder_ / "picture.png";
+    std::ofstream(file, std::ios::binary) << png;
+    const xcb_window_t before = owner("clipboard");
+    run({"xclip", "-i", "-quiet", "-selection", "clipboard", "-t", "image/png", file});
+    ASSERT_TRUE(within(20, [&] { return owner("clipboard") != XCB_NONE && owner("clipboard") != before; }));
+    auto read = onLoop<std::pair<std::optional<std::string>, std::vector<std::string>>>([] {
+        return std::pair{Pasteboard::general().data(PasteboardType::png), Pasteboard::general().types()};
+    });
+    ASSERT_TRUE(read.first) << "no picture; types: " << ::testing::PrintToString(read.second);
+    EXPECT_TRUE(*read.first == png) << "the picture's bytes differ";
+    EXPECT_FALSE(onLoop<std::optional<std::string>>([] { return Pasteboard::general().string(); })) << "no text was offered";
 }
 
 TEST_F(X11Pasteboards, LargeTextGoesBothWaysInSteps) {
