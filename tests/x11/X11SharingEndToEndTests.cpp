@@ -53,6 +53,7 @@ TEST_F(X11Sharing, AtTwoPixelsAPointTheDeskIsInPointsAndTheScreenshotHasEveryPix
         return !s.is_null() && s["windows"].size() == 1;
     })) << s.dump() << "\n" << log();
     EXPECT_EQ(s["displays"][0]["frame"], json::array({0, 0, 800, 450})) << s.dump();
+    EXPECT_NE(log().find("2 pixels a point (Xft.dpi)"), std::string::npos) << "the log says how it draws";
     // Below the menu bar, 24 points high.
     EXPECT_EQ(s["displays"][0]["visible"][1], 24) << s.dump();
 
