@@ -1,12 +1,16 @@
 // vorn --desk x11 with other programs on the same display: what another program copies is what a paste
-// in Vorn inserts, and on a display set to two pixels a point (xrdb's Xft.dpi) the desk is in points
-// while Vorn's windows and the screenshot have every pixel.
+// in Vorn inserts, a drag from another program over Vorn's windows is answered (and refused where no
+// view takes drops, as an alert's field does not), and on a display set
+// to two pixels a point (xrdb's Xft.dpi) the desk is in points while Vorn's windows and the screenshot
+// have every pixel.
 #include <cairo.h>
 
 #include <fstream>
+#include <future>
 
 #include "Platform/graphics/Bitmap.h"
 #include "x11/VornOnXvfb.h"
+#include "x11/XdndSource.h"
 
 namespace vorn::test {
 namespace {
@@ -38,6 +42,49 @@ TEST_F(X11Sharing, WhatAnotherProgramCopiesIsWhatAPasteInVornInserts) {
             return answer.value("string", json()) == json(text);
         })) << answer.dump() << "\n" << log();
     }
+}
+
+TEST_F(X11Sharing, ADragFromAnotherProgramIsAnsweredAndRefusedOverAFieldThatTakesNoDrops) {
+    ASSERT_TRUE(startVornOnServer()) << log();
+    ASSERT_TRUE(within(30, [&] { return log().find("started ") != std::string::npos; })) << log();
+    // The menu choice waits for the alert's answer.
+    auto chosen = std::async(std::launch::async, [this] {
+        return ask({{"cmd", "menu"}, {"path", {"Profiles", "Save current as\u2026"}}});
+    });
+    json alert;
+    ASSERT_TRUE(within(20, [&] {
+        alert = ask({{"cmd", "alert"}}).value("alert", json());
+        return alert.is_object();
+    })) << log();
+    for (const char* key : {"w", "o", "r", "k"}) ASSERT_EQ(ask({{"cmd", "key"}, {"key", key}})["ok"], true);
+    // The field, where the alert's panel shows it.
+    uint32_t panel = 0;
+    json field;
+    ASSERT_TRUE(within(10, [&] {
+        const json texts = ask({{"cmd", "texts"}});
+        for (auto& w : texts["windows"])
+            for (auto& t : w["texts"])
+                if (t["text"] == "work") panel = w["window"].get<uint32_t>(), field = t;
+        return panel != 0;
+    })) << ask({{"cmd", "texts"}}).dump();
+    CGRect f = rectOf(field["frame"]);
+
+    // Vorn's windows say they take drags, and answer every step of one; a text field takes no drops.
+    XdndSource source(own_, xcb_setup_roots_iterator(xcb_get_setup(own_)).data->root, {{"UTF8_STRING", "-dropped"}});
+    source.enter(panel);
+    auto status = source.position(panel, int(f.maxX() - 2), int(f.midY()));
+    ASSERT_TRUE(status) << "no XdndStatus\n" << log();
+    EXPECT_FALSE(status->accepted);
+    auto finished = source.drop(panel);
+    ASSERT_TRUE(finished) << "no XdndFinished";
+    EXPECT_FALSE(finished->accepted);
+    json after = ask({{"cmd", "alert"}}).value("alert", json());
+    ASSERT_TRUE(after.is_object());
+    EXPECT_EQ(after["fields"][0]["text"], "work");
+
+    // Escape cancels the alert, and the menu choice ends.
+    ASSERT_EQ(ask({{"cmd", "key"}, {"key", "escape"}})["ok"], true);
+    ASSERT_EQ(chosen.wait_for(std::chrono::seconds(30)), std::future_status::ready);
 }
 
 TEST_F(X11Sharing, AtTwoPixelsAPointTheDeskIsInPointsAndTheScreenshotHasEveryPixel) {
