@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <xcb/xtest.h>
 
+#include <future>
+
 #include <nlohmann/json.hpp>
 
 #include "Platform/files/AtomicFile.h"
@@ -122,6 +124,20 @@ protected:
                        false;
         }
         return true;
+    }
+
+    // vorn started, with the Profiles menu's "Save current as…" alert up: the menu choice, which waits
+    // for the alert's answer, and the alert as the driver reads it (null if it never came).
+    std::future<json> saveProfileAlert(json& alert) {
+        if (!startVornOnServer() || !within(30, [&] { return log().find("started ") != std::string::npos; })) return {};
+        auto chosen = std::async(std::launch::async, [this] {
+            return ask({{"cmd", "menu"}, {"path", {"Profiles", "Save current as\u2026"}}});
+        });
+        within(20, [&] {
+            alert = ask({{"cmd", "alert"}}).value("alert", json());
+            return alert.is_object();
+        });
+        return chosen;
     }
 
     // vorn with an xlogo and two clients of ours, tiled.

@@ -45,17 +45,9 @@ TEST_F(X11Sharing, WhatAnotherProgramCopiesIsWhatAPasteInVornInserts) {
 }
 
 TEST_F(X11Sharing, ADragFromAnotherProgramIsAnsweredAndRefusedOverAFieldThatTakesNoDrops) {
-    ASSERT_TRUE(startVornOnServer()) << log();
-    ASSERT_TRUE(within(30, [&] { return log().find("started ") != std::string::npos; })) << log();
-    // The menu choice waits for the alert's answer.
-    auto chosen = std::async(std::launch::async, [this] {
-        return ask({{"cmd", "menu"}, {"path", {"Profiles", "Save current as\u2026"}}});
-    });
     json alert;
-    ASSERT_TRUE(within(20, [&] {
-        alert = ask({{"cmd", "alert"}}).value("alert", json());
-        return alert.is_object();
-    })) << log();
+    auto chosen = saveProfileAlert(alert);
+    ASSERT_TRUE(chosen.valid() && alert.is_object()) << log();
     for (const char* key : {"w", "o", "r", "k"}) ASSERT_EQ(ask({{"cmd", "key"}, {"key", key}})["ok"], true);
     // The field, where the alert's panel shows it.
     uint32_t panel = 0;
