@@ -1,5 +1,7 @@
 #include "Platform/ui/DeskSession.h"
 
+#include <fmt/format.h>
+
 #include <nlohmann/json.hpp>
 
 #include "Platform/desk/Desk.h"
@@ -82,6 +84,8 @@ Result<std::unique_ptr<DeskSession>, std::string> DeskSession::startX11(RunLoop&
     session->summary_ = "desk: X display " + session->x11_->connection().displayName() + " — " +
                         std::to_string(session->x11_->displays().size()) + " displays, " +
                         std::to_string(session->x11_->clients().size()) + " windows";
+    if (double scale = session->x11_->backingScale(); scale != 1)
+        session->summary_ += ", " + fmt::format("{:g}", scale) + " pixels a point (Xft.dpi)";
     session->options_ = options;
     session->loop_ = &loop;
     return session;

@@ -11,6 +11,38 @@
 namespace vorn {
 
 Pasteboard& Pasteboard::general() { return withName("Apple CFPasteboard general"); }
+Pasteboard& Pasteboard::selection() { return withName("vorn.selection"); }
+
+namespace {
+PasteboardServer* server_ = nullptr;
+}  // namespace
+
+void Pasteboard::setServer(PasteboardServer* server) { server_ = server; }
+PasteboardServer* Pasteboard::server() { return server_; }
+
+bool Pasteboard::shared() const { return server_ && (this == &general() || this == &selection()); }
+
+void Pasteboard::wrote() {
+    if (shared()) server_->wrote(*this);
+}
+
+void Pasteboard::willRead() const {
+    if (shared()) server_->willRead(const_cast<Pasteboard&>(*this));
+}
+
+int Pasteboard::clearFromOutside() {
+    items_.clear();
+    return ++changeCount_;
+}
+
+void Pasteboard::setDataFromOutside(const std::string& bytes, const std::string& type) {
+    for (auto& [t, v] : items_)
+        if (t == type) {
+            v = bytes;
+            return;
+        }
+    items_.emplace_back(type, bytes);
+}
 
 Pasteboard& Pasteboard::withName(const std::string& name) {
     static std::map<std::string, std::unique_ptr<Pasteboard>> boards;
@@ -21,24 +53,22 @@ Pasteboard& Pasteboard::withName(const std::string& name) {
 
 int Pasteboard::clearContents() {
     items_.clear();
-    return ++changeCount_;
+    ++changeCount_;
+    wrote();
+    return changeCount_;
 }
 
 bool Pasteboard::setData(const std::string& bytes, const std::string& type) {
     if (type.empty()) return false;
-    for (auto& [t, v] : items_) {
-        if (t == type) {
-            v = bytes;
-            return true;
-        }
-    }
-    items_.emplace_back(type, bytes);
+    setDataFromOutside(bytes, type);
+    wrote();
     return true;
 }
 
 bool Pasteboard::setString(const std::string& value, const std::string& type) { return setData(value, type); }
 
 std::optional<std::string> Pasteboard::data(const std::string& type) const {
+    willRead();
     for (auto& [t, v] : items_)
         if (t == type) return v;
     return std::nullopt;
@@ -47,6 +77,7 @@ std::optional<std::string> Pasteboard::data(const std::string& type) const {
 std::optional<std::string> Pasteboard::string(const std::string& type) const { return data(type); }
 
 std::vector<std::string> Pasteboard::types() const {
+    willRead();
     std::vector<std::string> out;
     for (auto& [t, v] : items_) out.push_back(t);
     return out;

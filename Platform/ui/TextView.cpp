@@ -65,7 +65,14 @@ void TextView::setString(std::string text) {
 void TextView::setSelectedRange(Range range) {
     const std::size_t start = charStart(text_, std::min(range.location, text_.size()));
     const std::size_t end = charStart(text_, std::min(range.location + range.length, text_.size()));
+    const Range was = selection_;
     selection_ = {start, end >= start ? end - start : 0};
+    // Selected text is offered to other programs (on X, as the PRIMARY selection).
+    if (selection_.length > 0 && selection_ != was) {
+        Pasteboard& primary = Pasteboard::selection();
+        primary.clearContents();
+        primary.setString(text_.substr(selection_.location, selection_.length));
+    }
     setNeedsDisplay();
 }
 

@@ -21,6 +21,7 @@
 #include "Platform/graphics/Layer.h"
 #include "Platform/graphics/LayerChanges.h"
 #include "Platform/graphics/MediaTime.h"
+#include "Platform/log/SystemLog.h"
 #include "Platform/ui/Application.h"
 #include "Platform/ui/DisplayLink.h"
 #include "Platform/ui/DisplayPainter.h"
@@ -31,6 +32,9 @@
 #include "Platform/ui/SystemBeep.h"
 #include "Platform/ui/View.h"
 #include "Platform/ui/Window.h"
+#include "Platform/ui/X11Cursors.h"
+#include "Platform/ui/X11Drops.h"
+#include "Platform/ui/X11Pasteboard.h"
 
 namespace vorn {
 
@@ -56,19 +60,6 @@ const char* windowTypeFor(int level) {
     return "_NET_WM_WINDOW_TYPE_NOTIFICATION";
 }
 
-// The glyph of the X cursor font for a cursor name of the kit, or the X name of a themed cursor.
-uint16_t cursorGlyph(const std::string& name) {
-    static const std::map<std::string, uint16_t> glyphs = {
-        {"arrow", 68},        {"left_ptr", 68},           {"pointingHand", 60},      {"hand2", 60},
-        {"iBeam", 152},       {"xterm", 152},             {"crosshair", 34},         {"openHand", 58},
-        {"grab", 58},         {"closedHand", 52},         {"grabbing", 52},          {"resizeLeftRight", 108},
-        {"sb_h_double_arrow", 108}, {"resizeUpDown", 116}, {"sb_v_double_arrow", 116}, {"operationNotAllowed", 0},
-        {"not-allowed", 0},
-    };
-    auto it = glyphs.find(name);
-    return it == glyphs.end() ? 68 : it->second;
-}
-
 xcb_visualtype_t* visualOf(xcb_screen_t* screen, xcb_visualid_t id, uint8_t* depth) {
     for (auto d = xcb_screen_allowed_depths_iterator(screen); d.rem; xcb_depth_next(&d))
         for (auto v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v))
@@ -88,9 +79,10 @@ xcb_visualid_t argbVisualOf(xcb_screen_t* screen) {
     return 0;
 }
 
-CGRect rounded(const CGRect& r) {
-    return CGRect(std::round(r.minX()), std::round(r.minY()), std::max(1.0, std::round(r.width())),
-                  std::max(1.0, std::round(r.height())));
+// A frame in points as the server's whole pixels, never empty.
+CGRect inPixels(const x11::PixelScale& scale, const CGRect& r) {
+    CGRect p = scale.pixels(r);
+    return CGRect(p.minX(), p.minY(), std::max(1.0, p.width()), std::max(1.0, p.height()));
 }
 
 // The parts of a picture that are painted (alpha at least half), as rectangles: runs of each row,
@@ -184,6 +176,10 @@ std::shared_ptr<X11WindowServer> X11WindowServer::attach(std::shared_ptr<X11Desk
                                                                            self->layoutMenuBars();
                                                                            Application::shared().screensChanged();
                                                                        });
+    // The general pasteboard is the CLIPBOARD selection, the selection pasteboard PRIMARY.
+    if (auto board = X11Pasteboard::start(x.displayName(), loop)) link->pasteboard_ = std::move(*board);
+    else SystemLog::warning("the pasteboard is not shared with other X programs: " + board.error());
+    link->drops_ = std::make_unique<X11Drops>(x, link->desk_->pixelScale(), link->pasteboard_.get());
     Application::shared().setWindowServer(link);
     link->layoutMenuBars();
     x.flush();
@@ -202,6 +198,8 @@ void X11WindowServer::detach() {
         SystemBeep::setSounder(nullptr);
     }
     desk_->setOwnWindowHooks({});
+    drops_.reset();
+    pasteboard_.reset();
     activations_ = {};
     screenChanges_ = {};
     if (presenter_) presenter_->invalidate();
@@ -220,8 +218,7 @@ void X11WindowServer::detach() {
     desk_->setOwnWindows({});
     menuBars_.clear();
     popUp_ = 0;
-    for (auto& [name, cursor] : cursors_) xcb_free_cursor(c(), cursor);
-    if (cursorFont_) xcb_close_font(c(), cursorFont_);
+    cursors_.reset();
     if (argbColormap_) xcb_free_colormap(c(), argbColormap_);
     if (keySymbols_) xcb_key_symbols_free(keySymbols_);
     keySymbols_ = nullptr;
@@ -233,7 +230,7 @@ void X11WindowServer::detach() {
 xcb_window_t X11WindowServer::create(const CGRect& frame, bool overrideRedirect) {
     xcb_screen_t* screen = desk_->connection().screen();
     xcb_window_t id = xcb_generate_id(c());
-    CGRect f = rounded(frame);
+    CGRect f = inPixels(desk_->pixelScale(), frame);
     // No background: the pixmap copy paints every pixel, so nothing flashes before it.
     if (argbVisual_) {
         uint32_t values[] = {XCB_BACK_PIXMAP_NONE, 0, uint32_t(overrideRedirect), kOwnEvents, argbColormap_};
@@ -279,6 +276,7 @@ xcb_window_t X11WindowServer::makeSurface(Kind kind, const ServerWindow& window)
     s.window.own = true;
     s.window.ownerPid = getpid();
     setWindowType(id, s);
+    if (kind == Kind::kit && drops_) drops_->markAware(id);
     if (!window.title.empty()) desk_->connection().setText(id, desk_->connection().atom("_NET_WM_NAME"), window.title);
     return id;
 }
@@ -292,7 +290,7 @@ uint32_t X11WindowServer::registerWindow(const ServerWindow& window) {
 }
 
 void X11WindowServer::configure(xcb_window_t id, Surface& s, const CGRect& frame) {
-    CGRect was = rounded(s.window.frame), now = rounded(frame);
+    CGRect was = inPixels(desk_->pixelScale(), s.window.frame), now = inPixels(desk_->pixelScale(), frame);
     s.window.frame = frame;
     if (was == now) return;
     uint32_t values[] = {uint32_t(int32_t(now.minX())), uint32_t(int32_t(now.minY())), uint32_t(now.width()),
@@ -373,6 +371,7 @@ void X11WindowServer::orderWindow(uint32_t number, WindowOrder order) {
 void X11WindowServer::unregisterWindow(uint32_t number) {
     auto it = surfaces_.find(number);
     if (it == surfaces_.end()) return;
+    if (drops_) drops_->forget(number);
     dropPixmap(it->second);
     xcb_destroy_window(c(), number);
     surfaces_.erase(it);
@@ -479,20 +478,10 @@ void X11WindowServer::setKeyWindow(uint32_t number) {
 
 void X11WindowServer::setCursor(const std::string& name) {
     if (detached_) return;
-    auto found = cursors_.find(name);
-    if (found == cursors_.end()) {
-        if (!cursorFont_) {
-            cursorFont_ = xcb_generate_id(c());
-            xcb_open_font(c(), cursorFont_, 6, "cursor");
-        }
-        uint32_t cursor = xcb_generate_id(c());
-        uint16_t glyph = cursorGlyph(name);
-        xcb_create_glyph_cursor(c(), cursor, cursorFont_, cursorFont_, glyph, uint16_t(glyph + 1), 0, 0, 0, 0xffff,
-                                0xffff, 0xffff);
-        found = cursors_.emplace(name, cursor).first;
-    }
-    if (cursor_ == found->second) return;
-    cursor_ = found->second;
+    if (!cursors_) cursors_ = std::make_unique<X11Cursors>(c(), desk_->connection().screen());
+    uint32_t cursor = cursors_->cursor(name);
+    if (cursor_ == cursor) return;
+    cursor_ = cursor;
     for (auto& [id, s] : surfaces_) xcb_change_window_attributes(c(), id, XCB_CW_CURSOR, &cursor_);
     desk_->connection().flush();
 }
@@ -550,9 +539,12 @@ void X11WindowServer::presentDirty() {
 }
 
 Bitmap X11WindowServer::picture(Surface& s, bool& drawn) {
-    CGRect f = rounded(s.window.frame);
-    Bitmap bitmap(int(f.width()), int(f.height()));
-    GraphicsContext ctx(bitmap, 1);
+    // Drawn in points at the display's pixels per point.
+    const double scale = desk_->backingScale();
+    const CGRect pixels = inPixels(desk_->pixelScale(), s.window.frame);
+    const CGRect f(s.window.frame.minX(), s.window.frame.minY(), pixels.width() / scale, pixels.height() / scale);
+    Bitmap bitmap(int(pixels.width()), int(pixels.height()));
+    GraphicsContext ctx(bitmap, scale);
     drawn = true;
     painting_ = true;
     switch (s.kind) {

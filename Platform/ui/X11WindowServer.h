@@ -40,6 +40,9 @@ class DisplayLink;
 class Layer;
 class RunLoop;
 class X11Desk;
+class X11Cursors;
+class X11Drops;
+class X11Pasteboard;
 
 class X11WindowServer : public WindowServerLink {
 public:
@@ -152,8 +155,7 @@ private:
     xcb_window_t pointerOver_ = 0;  // the own window under the pointer
     xcb_window_t focused_ = 0;      // the own window with the keyboard focus
     xcb_key_symbols_t* keySymbols_ = nullptr;
-    std::map<std::string, uint32_t> cursors_;  // by cursor name, from the cursor font
-    xcb_font_t cursorFont_ = 0;
+    std::unique_ptr<X11Cursors> cursors_;  // the pointer shapes, by cursor name
     uint32_t cursor_ = 0;
     struct LastPress {
         int button = -1;
@@ -163,6 +165,8 @@ private:
     } lastPress_;
     NotificationCenter::Observation activations_;
     NotificationCenter::Observation screenChanges_;
+    std::unique_ptr<X11Pasteboard> pasteboard_;  // the shared pasteboards on the selections
+    std::unique_ptr<X11Drops> drops_;            // other programs' drags over the kit windows
     bool detached_ = false;
     uint32_t numbersAfterDetach_ = 0;
 };

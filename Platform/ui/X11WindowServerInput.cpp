@@ -15,6 +15,7 @@
 #include "Platform/ui/Menu.h"
 #include "Platform/ui/StatusItem.h"
 #include "Platform/ui/Window.h"
+#include "Platform/ui/X11Drops.h"
 #include "Platform/ui/X11WindowServer.h"
 
 namespace vorn {
@@ -67,6 +68,11 @@ bool X11WindowServer::handle(const xcb_generic_event_t* event) {
             if (e->detail != XCB_NOTIFY_DETAIL_POINTER) focusEvent(e->event, type == XCB_FOCUS_IN);
             return true;
         }
+        case XCB_CLIENT_MESSAGE: {
+            // Other programs' drags over the kit windows.
+            auto* e = reinterpret_cast<const xcb_client_message_event_t*>(event);
+            return drops_ && surfaces_.count(e->window) && drops_->handle(*e);
+        }
         default:
             return false;
     }
@@ -83,7 +89,7 @@ void X11WindowServer::pointerEvent(const xcb_generic_event_t* event) {
     uint8_t type = event->response_type & 0x7f;
     // Press, release and motion share their layout up to the state.
     auto* e = reinterpret_cast<const xcb_button_press_event_t*>(event);
-    CGPoint at{double(e->root_x), double(e->root_y)};
+    CGPoint at = desk_->pixelScale().points(CGPoint{double(e->root_x), double(e->root_y)});
     uint64_t flags = uint64_t(x11::flagsFromXModifiers(e->state));
     xcb_window_t window = e->event;
     const Surface& s = surfaces_.at(window);
@@ -141,7 +147,7 @@ void X11WindowServer::keyEvent(const xcb_key_press_event_t& e, bool down) {
         event = CGEventCreateKeyboardEvent(*key, down);
         event->flags = x11::flagsFromXModifiers(e.state);
     }
-    event->location = CGPoint{double(e.root_x), double(e.root_y)};
+    event->location = desk_->pixelScale().points(CGPoint{double(e.root_x), double(e.root_y)});
     event->timestamp = loop_.now();
     Event kit = EventConversion::eventFrom(event);
     kit.windowNumber = e.event;

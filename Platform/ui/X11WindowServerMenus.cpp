@@ -52,11 +52,13 @@ void X11WindowServer::layoutMenuBars() {
         if (s.window.frame == bar && s.mapped) continue;
         configure(id, s, bar);
         // The bar keeps the top of its display; tiles and other programs place below it.
+        // Struts are in the server's pixels.
+        const CGRect pixels = desk_->pixelScale().pixels(bar);
         x11::Strut strut;
         strut.partial = true;
-        strut.top = bar.maxY();
-        strut.topStart = bar.minX();
-        strut.topEnd = bar.maxX() - 1;
+        strut.top = pixels.maxY();
+        strut.topStart = pixels.minX();
+        strut.topEnd = pixels.maxX() - 1;
         auto& x = desk_->connection();
         x.setWords(id, x.atom("_NET_WM_STRUT_PARTIAL"), XCB_ATOM_CARDINAL,
                    {0, 0, uint32_t(strut.top), 0, 0, 0, 0, 0, uint32_t(strut.topStart), uint32_t(strut.topEnd), 0, 0});
@@ -140,7 +142,7 @@ void X11WindowServer::menuPopUpEvent(const xcb_generic_event_t* event) {
     if (type != XCB_BUTTON_PRESS && type != XCB_BUTTON_RELEASE) return;
     auto* e = reinterpret_cast<const xcb_button_press_event_t*>(event);
     const Surface& s = surfaces_.at(popUp_);
-    CGPoint at{double(e->root_x), double(e->root_y)};
+    CGPoint at = desk_->pixelScale().points(CGPoint{double(e->root_x), double(e->root_y)});
     auto open = DisplayPainter::openMenus(s.display, s.bar);
     for (auto it = open.rbegin(); it != open.rend(); ++it) {
         if (!it->frame.contains(at)) continue;

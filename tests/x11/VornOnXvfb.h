@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <xcb/xtest.h>
 
+#include <future>
+
 #include <nlohmann/json.hpp>
 
 #include "Platform/files/AtomicFile.h"
@@ -122,6 +124,37 @@ protected:
                        false;
         }
         return true;
+    }
+
+    // A menu choice that waits for an alert's answer. Left unanswered (a test that stops early), the
+    // alert is cancelled, so that the choice ends and the test does not wait for it forever.
+    struct PendingChoice {
+        explicit PendingChoice(const VornOnXvfb* owner) : test(owner) {}
+        PendingChoice(PendingChoice&&) = default;
+        const VornOnXvfb* test;
+        std::future<json> future;
+        bool valid() const { return future.valid(); }
+        std::future_status wait_for(std::chrono::seconds s) const { return future.wait_for(s); }
+        json get() { return future.get(); }
+        ~PendingChoice() {
+            if (!future.valid() || future.wait_for(std::chrono::seconds(0)) == std::future_status::ready) return;
+            test->ask({{"cmd", "key"}, {"key", "escape"}});
+            future.wait_for(std::chrono::seconds(30));
+        }
+    };
+    // vorn started, with the Profiles menu's "Save current as…" alert up: the menu choice, and the
+    // alert as the driver reads it (null if it never came).
+    PendingChoice saveProfileAlert(json& alert) {
+        PendingChoice chosen(this);
+        if (!startVornOnServer() || !within(30, [&] { return log().find("started ") != std::string::npos; })) return chosen;
+        chosen.future = std::async(std::launch::async, [this] {
+            return ask({{"cmd", "menu"}, {"path", {"Profiles", "Save current as\u2026"}}});
+        });
+        within(20, [&] {
+            alert = ask({{"cmd", "alert"}}).value("alert", json());
+            return alert.is_object();
+        });
+        return chosen;
     }
 
     // vorn with an xlogo and two clients of ours, tiled.

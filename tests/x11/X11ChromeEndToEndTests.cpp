@@ -216,17 +216,9 @@ TEST_F(X11Chrome, OnlyTheWindowsAChangeTouchesArePaintedAgain) {
 // An alert is a real modal panel: it takes the keyboard, what is typed on the keyboard lands in its
 // field, and a click on its button answers it, so the action that asked goes on with the name typed.
 TEST_F(X11Chrome, AnAlertIsAnsweredByTypingAndAClick) {
-    ASSERT_TRUE(startVornOnServer()) << log();
-    ASSERT_TRUE(within(30, [&] { return log().find("started ") != std::string::npos; })) << log();
-    // The menu choice waits for the alert's answer.
-    auto chosen = std::async(std::launch::async, [this] {
-        return ask({{"cmd", "menu"}, {"path", {"Profiles", "Save current as\u2026"}}});
-    });
     json alert;
-    ASSERT_TRUE(within(20, [&] {
-        alert = ask({{"cmd", "alert"}}).value("alert", json());
-        return alert.is_object();
-    })) << log();
+    auto chosen = saveProfileAlert(alert);
+    ASSERT_TRUE(chosen.valid() && alert.is_object()) << log();
     EXPECT_EQ(alert["message"], "Save tile profile");
     auto panel = shownOwn("Panel");
     ASSERT_TRUE(panel) << chrome().dump();

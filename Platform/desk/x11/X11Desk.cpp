@@ -18,6 +18,8 @@
 #include "Platform/desk/AXObserver.h"
 #include "Platform/desk/NSWorkspace.h"
 #include "Platform/desk/x11/ConfigurePolicy.h"
+#include "Platform/desk/x11/XResources.h"
+#include "Platform/log/SystemLog.h"
 
 namespace vorn {
 
@@ -63,6 +65,11 @@ Result<std::shared_ptr<X11Desk>, std::string> X11Desk::start(RunLoop& main, cons
     desk->pingInterval_ = options.pingInterval;
     desk->x_->intern(kAtoms);
     if (auto became = desk->becomeManager(options.replace); !became) return unexpected(became.error());
+    // How many pixels a point takes: the resolution the display's programs are told (xrdb's Xft.dpi).
+    if (auto resources = desk->x_->property(desk->x_->root(), XCB_ATOM_RESOURCE_MANAGER, 1 << 16)) {
+        if (auto scale = x11::XResources::backingScale(resources->bytes)) desk->pixels_.scale = *scale;
+        else SystemLog::warning(scale.error() + ": one pixel a point");
+    }
     desk->keySymbols_ = xcb_key_symbols_alloc(desk->x_->raw());
     desk->listenToRawInput();
     // The active taps' grabs live on a connection of their own (see X11TapRouter); without it such taps
@@ -71,6 +78,7 @@ Result<std::shared_ptr<X11Desk>, std::string> X11Desk::start(RunLoop& main, cons
     x11::X11TapRouter::Hooks hooks;
     hooks.taps = [raw] { return raw->validTaps(); };
     hooks.pressPassed = [raw](xcb_window_t child, CGPoint) { raw->pressedOn(child); };
+    hooks.pixels = desk->pixels_;
     if (auto router = x11::X11TapRouter::start(desk->x_->displayName(), std::move(hooks))) desk->tapRouter_ = std::move(*router);
     desk->refreshDisplays(false);
     desk->adoptExisting();
@@ -919,7 +927,7 @@ std::vector<X11Desk::ClientInfo> X11Desk::clients() const {
     for (auto w : order_) {
         const Client& c = clients_.at(w);
         auto app = apps_.find(c.pid);
-        out.push_back({w, c.pid, app == apps_.end() ? "" : app->second.name, c.title, c.frame, c.minimized,
+        out.push_back({w, c.pid, app == apps_.end() ? "" : app->second.name, c.title, pixels_.points(c.frame), c.minimized,
                        c.state.fullScreen, c.hung});
     }
     return out;

@@ -26,6 +26,7 @@
 #include "Platform/desk/AXNotifier.h"
 #include "Platform/desk/WindowSystem.h"
 #include "Platform/desk/x11/MonitorLayout.h"
+#include "Platform/desk/x11/PixelScale.h"
 #include "Platform/desk/x11/SizeHints.h"
 #include "Platform/desk/x11/WindowKind.h"
 #include "Platform/desk/x11/X11Connection.h"
@@ -55,6 +56,10 @@ public:
     void setReplacedHandler(std::function<void()> handler) { replaced_ = std::move(handler); }
 
     x11::X11Connection& connection() { return *x_; }
+    // Pixels per point, from the display's font resolution (Xft.dpi; 96 is one pixel a point). What
+    // the desk gives and takes (frames, the pointer, events) is in points; X has pixels.
+    double backingScale() const { return pixels_.scale; }
+    const x11::PixelScale& pixelScale() const { return pixels_; }
     // The whole screen (or one display's part of it) as it is now, own windows included.
     Bitmap capture(CGRect area) const;
     // Client windows, in stacking order from the top; for the driver's state.
@@ -250,6 +255,7 @@ private:
     bool randr_ = false;
     bool displayRefreshPosted_ = false;
     bool stopped_ = false;
+    x11::PixelScale pixels_;  // read once at start
 
     mutable std::mutex mutex_;  // guards the state below
     std::map<xcb_window_t, Client> clients_;

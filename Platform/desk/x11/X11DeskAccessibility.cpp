@@ -96,8 +96,8 @@ AXError X11Desk::copyAttribute(const AXUIElementRef& element, const std::string&
             if (attribute == "AXRole") *value = CFValue("AXWindow");
             else if (attribute == "AXSubrole") *value = CFValue(c.kind.subrole);
             else if (attribute == "AXTitle") *value = CFValue(c.title);
-            else if (attribute == "AXPosition") *value = AXValueCreate(c.frame.origin);
-            else if (attribute == "AXSize") *value = AXValueCreate(c.frame.size);
+            else if (attribute == "AXPosition") *value = AXValueCreate(pixels_.points(c.frame.origin));
+            else if (attribute == "AXSize") *value = AXValueCreate(pixels_.points(c.frame.size));
             else if (attribute == "AXMinimized") *value = CFValue(c.minimized);
             else if (attribute == "AXFullScreen") *value = CFValue(c.state.fullScreen);
             else if (attribute == "AXMain") *value = CFValue(app.mainWindow == c.window);
@@ -170,13 +170,13 @@ AXError X11Desk::setAttribute(const AXUIElementRef& element, const std::string& 
                 CGPoint p;
                 if (!AXValueGetValue(value, AXValueType::CGPoint, &p)) return kAXErrorIllegalArgument;
                 c.placed = true;
-                if (!c.state.fullScreen) configureLocked(c, CGRect(p, c.frame.size), out);
+                if (!c.state.fullScreen) configureLocked(c, CGRect(pixels_.pixels(p), c.frame.size), out);
             } else if (attribute == "AXSize") {
                 CGSize s;
                 if (!AXValueGetValue(value, AXValueType::CGSize, &s)) return kAXErrorIllegalArgument;
                 c.placed = true;
                 // The client's size hints decide what it takes; the write itself succeeds.
-                if (!c.state.fullScreen) configureLocked(c, CGRect(c.frame.origin, c.hints.fit(s)), out);
+                if (!c.state.fullScreen) configureLocked(c, CGRect(c.frame.origin, c.hints.fit(pixels_.pixels(s))), out);
             } else if (attribute == "AXMinimized") {
                 if (!flag) return kAXErrorIllegalArgument;
                 minimizeLocked(c, *flag, out);
@@ -296,7 +296,7 @@ AXError X11Desk::elementAt(const AXUIElementRef& element, CGPoint point, AXUIEle
     std::lock_guard lock(mutex_);
     for (auto w : order_) {
         const Client& c = clients_.at(w);
-        if (c.minimized || !c.frame.contains(point)) continue;
+        if (c.minimized || !c.frame.contains(pixels_.pixels(point))) continue;
         if (element->kind == Kind::Application && c.pid != element->pid) continue;
         *hit = makeElement(Kind::Window, c.pid, w);
         return kAXErrorSuccess;

@@ -100,11 +100,11 @@ std::vector<WindowSystemDisplay> X11Desk::displaysWithVisibleFrames() const {
     for (auto& m : monitors_) {
         DeskDisplay d;
         d.id = m.id;
-        d.frame = m.frame;
+        d.frame = pixels_.points(m.frame);
         d.name = m.name;
         d.builtin = builtinName(m.name);
-        d.scale = 1.0;  // X draws in pixels
-        out.push_back({d, x11::visibleFrame(m, struts, screen)});
+        d.scale = pixels_.scale;
+        out.push_back({d, pixels_.points(x11::visibleFrame(m, struts, screen))});
     }
     return out;
 }

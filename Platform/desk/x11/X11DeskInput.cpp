@@ -181,7 +181,8 @@ void X11Desk::postNow(const CGEventRef& event) {
     };
     static constexpr Family kFamilies[] = {{kCGEventFlagMaskCommand, 55, 54}, {kCGEventFlagMaskAlternate, 58, 61},
                                            {kCGEventFlagMaskControl, 59, 62}, {kCGEventFlagMaskShift, 56, 60}};
-    auto pointerAt = [&](CGPoint p) {
+    auto pointerAt = [&](CGPoint at) {
+        const CGPoint p = pixels_.pixels(at);
         xcb_test_fake_input(c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, x_->root(), int16_t(p.x), int16_t(p.y), 0);
     };
     auto button = [&](uint8_t number, bool down) {
@@ -258,7 +259,7 @@ CGPoint X11Desk::mouseLocation() const {
     if (!reply) return {};
     CGPoint p{double(reply->root_x), double(reply->root_y)};
     std::free(reply);
-    return p;
+    return pixels_.points(p);
 }
 
 bool X11Desk::buttonState(CGMouseButton b) const {
@@ -479,8 +480,10 @@ void X11Desk::pressedOn(xcb_window_t child) {
     send(out);
 }
 
-Bitmap X11Desk::capture(CGRect area) const {
+Bitmap X11Desk::capture(CGRect points) const {
     xcb_connection_t* c = x_->raw();
+    // Every pixel of the area: a high-resolution display gives the larger picture.
+    const CGRect area = pixels_.pixels(points);
     int x = int(area.minX()), y = int(area.minY()), w = int(area.width()), h = int(area.height());
     auto* reply = xcb_get_image_reply(
         c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, x_->root(), int16_t(x), int16_t(y), uint16_t(w), uint16_t(h), ~0u),

@@ -137,7 +137,7 @@ std::vector<WindowListEntry> X11Desk::windowList() const {
         e.number = w;
         e.pid = c.pid;
         e.layer = c.kind.floats ? CGWindowLevelForKey(CGWindowLevelKey::Floating) : CGWindowLevelForKey(CGWindowLevelKey::Normal);
-        e.bounds = c.frame;
+        e.bounds = pixels_.points(c.frame);
         e.title = c.title;
         if (auto app = apps_.find(c.pid); app != apps_.end()) e.ownerName = app->second.name;
         e.onScreen = !c.minimized;
@@ -155,14 +155,14 @@ std::optional<DeskWindow> X11Desk::window(uint32_t number) const {
     DeskWindow w;
     w.number = number;
     w.pid = c.pid;
-    w.bounds = c.frame;
+    w.bounds = pixels_.points(c.frame);
     w.title = c.title;
     w.subrole = c.kind.subrole;
     w.minimized = c.minimized;
     w.fullScreen = c.state.fullScreen;
     w.modal = c.state.modal;
-    w.minSize = c.hints.min;
-    w.maxSize = c.hints.max;
+    if (c.hints.min) w.minSize = pixels_.points(*c.hints.min);
+    if (c.hints.max) w.maxSize = pixels_.points(*c.hints.max);
     w.fixedSize = c.hints.fixed();
     w.cornerSize = {0, 0};  // X windows are square
     return w;
@@ -175,7 +175,7 @@ std::optional<CGRect> X11Desk::focusedWindowFrame() const {
     if (app == apps_.end() || !app->second.focusedWindow) return std::nullopt;
     auto c = clients_.find(*app->second.focusedWindow);
     if (c == clients_.end()) return std::nullopt;
-    return c->second.frame;
+    return pixels_.points(c->second.frame);
 }
 
 }  // namespace vorn

@@ -6,6 +6,7 @@
 #include "Platform/desk/DeskInputCommands.h"
 #include "Platform/desk/x11/X11Desk.h"
 #include "Platform/files/Paths.h"
+#include "Platform/ui/Pasteboard.h"
 
 namespace vorn::X11DriverCommands {
 
@@ -62,6 +63,11 @@ void install(DeskDriver& driver, std::shared_ptr<X11Desk> desk, std::string shot
     driver.addCommand("screenshot", [desk, shotDir, settle](const json& req) {
         if (settle) settle();
         return screenshot(*desk, shotDir, req);
+    });
+    driver.addCommand("pasteboard", [](const json&) -> Result<json, std::string> {
+        // What a paste would insert: the general pasteboard's text (the CLIPBOARD's), null when it holds none.
+        auto text = Pasteboard::general().string();
+        return json{{"string", text ? json(*text) : json(nullptr)}};
     });
     for (const char* cmd : {"mouse", "click", "drag", "scroll"})
         driver.addCommand(cmd, [desk, cmd](const json& req) { return DeskInputCommands::pointer(*desk, cmd, req); });

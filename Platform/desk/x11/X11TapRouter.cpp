@@ -218,7 +218,7 @@ void X11TapRouter::handle(xcb_generic_event_t* event) {
 
 // A press frozen by the grab: the taps decide, then the server replays it or lets it go.
 void X11TapRouter::press(const xcb_button_press_event_t& e) {
-    CGPoint at{double(e.root_x), double(e.root_y)};
+    CGPoint at = hooks_.pixels.points(CGPoint{double(e.root_x), double(e.root_y)});
     CGEventRef event = CGEventCreateMouseEvent(pressType(e.detail, true), at, mouseButton(e.detail));
     CGEventSetFlags(event, flagsFromXModifiers(e.state));
     CGEventSetIntegerValueField(event, kCGMouseEventClickState, 1);
@@ -233,7 +233,8 @@ void X11TapRouter::press(const xcb_button_press_event_t& e) {
 
 // The drags and the release of a swallowed click: they reach the taps only, whatever these answer.
 void X11TapRouter::pointerFollowUp(CGEventType type, const xcb_button_press_event_t& e) {
-    CGEventRef event = CGEventCreateMouseEvent(type, {double(e.root_x), double(e.root_y)}, mouseButton(e.detail));
+    CGEventRef event = CGEventCreateMouseEvent(type, hooks_.pixels.points(CGPoint{double(e.root_x), double(e.root_y)}),
+                                               mouseButton(e.detail));
     CGEventSetFlags(event, flagsFromXModifiers(e.state));
     runChain(event);
 }

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "Platform/desk/EventTap.h"
+#include "Platform/desk/x11/PixelScale.h"
 #include "Platform/desk/x11/X11Connection.h"
 #include "VornCore/Result.h"
 
@@ -39,6 +40,7 @@ public:
         std::function<std::vector<std::shared_ptr<EventTap>>()> taps;
         // A press every tap passed, at `at` over the top-level window `child` (0: the bare root).
         std::function<void(xcb_window_t child, CGPoint at)> pressPassed;
+        PixelScale pixels;  // events are given in points
     };
     static Result<std::unique_ptr<X11TapRouter>, std::string> start(const std::string& display, Hooks hooks);
     ~X11TapRouter();
