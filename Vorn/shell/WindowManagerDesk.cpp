@@ -24,6 +24,8 @@
 #include "Vorn/ring/RingNav.h"
 #include "Vorn/theme/RailsWindow.h"
 #include "Vorn/windows/AXActor.h"
+#include "Vorn/cloudflare/CloudflarePanel.h"
+#include "Vorn/tollo/TolloPanel.h"
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn {
@@ -128,21 +130,21 @@ void WindowManagerDesk::toggleBridge() { wm_->agentSide().toggleBridge(); }
 
 bool WindowManagerDesk::bridgeOpen() const { return wm_->agentSide().bridgeOpen(); }
 
-void WindowManagerDesk::toggleCloudflare() { wm_->toggleCloudflare(); }
+void WindowManagerDesk::toggleCloudflare() { wm_->cloudflarePanel->toggle(); }
 
-void WindowManagerDesk::toggleTollo() { wm_->toggleTollo(); }
+void WindowManagerDesk::toggleTollo() { wm_->tolloPanel->toggle(); }
 
 void WindowManagerDesk::presentAsk() { wm_->ask().open(); }
 
 void WindowManagerDesk::armWake() { wm_->ask().armWake(); }
 
-bool WindowManagerDesk::cloudflareOpen() const { return wm_->cloudflareIsOpen(); }
+bool WindowManagerDesk::cloudflareOpen() const { return wm_->cloudflarePanel->isOpen(); }
 
 bool WindowManagerDesk::cloudflareTokenPresent() const {
-    return wm_->cloudflareClient && wm_->cloudflareClient->tokenPresent();
+    return wm_->cloudflarePanel->client && wm_->cloudflarePanel->client->tokenPresent();
 }
 
-bool WindowManagerDesk::tolloOpen() const { return wm_->tolloIsOpen(); }
+bool WindowManagerDesk::tolloOpen() const { return wm_->tolloPanel->isOpen(); }
 
 void WindowManagerDesk::setDoctorAgents(std::function<nlohmann::json()> agents) {
     if (wm_->doctorProbes) wm_->doctorProbes->agents = std::move(agents);

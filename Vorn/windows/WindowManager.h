@@ -87,13 +87,9 @@ class Wallpaper;
 namespace Weather {
 class Service;
 }
-class CloudflareClient;
-class TolloClient;
-struct CloudflareTile;
+class CloudflarePanel;
+class TolloPanel;
 struct DoctorProbes;
-struct TolloTile;
-namespace Cloudflare { struct Snapshot; }
-namespace Tollo { struct Snapshot; struct Failure; }
 class AgentDesk;
 class TermTile;
 struct CommandResult;
@@ -534,6 +530,9 @@ public:
     void setExemptApps(std::set<std::string> apps);
     // Closes an own tile as its console row's toggle does.
     void closeOwnTile(const Managed& record);
+    // The closers of own tiles that belong to other parts of the desk, by window title; each part
+    // registers its own when it is made.
+    std::map<std::string, std::function<void()>> ownTileClosers;
     // A window number, or a prefix of an application name; none for nothing (or for "").
     std::optional<WindowID> resolveWindow(const std::string& text);
     bool swapWindows(WindowID a, WindowID b);
@@ -876,46 +875,19 @@ public:
     std::function<void()> commsMenuChanged;
 
     // ---- Service panels and diagnostics: the Cloudflare tile and the fleet-comms panel
-    // (Vorn/desk/CloudflareTile.cpp, TolloTile.cpp, ServicePanels.cpp), their reports and verbs
-    // (Vorn/control/ServiceCommands.cpp), the doctor, usage, minimums and find reports
+    // (Vorn/cloudflare/CloudflarePanel.h, Vorn/tollo/TolloPanel.h; made with the manager in
+    // Vorn/desk/ServicePanels.cpp), the doctor, usage, minimums and find reports
     // (Vorn/control/CliDoctor.cpp, CliUsage.cpp, CliFind.cpp).
-    std::shared_ptr<CloudflareClient> cloudflareClient;
-    std::shared_ptr<TolloClient> tolloClient;
+    std::shared_ptr<CloudflarePanel> cloudflarePanel;
+    std::shared_ptr<TolloPanel> tolloPanel;
     std::shared_ptr<AIUsageService> aiUsage;
     std::shared_ptr<DoctorProbes> doctorProbes;
-    // The open Cloudflare tile and its 300 s refresh timer (0: none); the last read outlives the tile.
-    std::shared_ptr<CloudflareTile> cloudflare;
-    uint64_t cloudflareTimer = 0;
-    std::shared_ptr<const Cloudflare::Snapshot> cloudflareSnapshot;
-    // The open fleet-comms panel and its 60 s poll timer; the last good radar and the last poll
-    // failure outlive the panel; one poll at a time.
-    std::shared_ptr<TolloTile> tollo;
-    uint64_t tolloTimer = 0;
-    std::shared_ptr<const Tollo::Snapshot> tolloSnapshot;
-    std::shared_ptr<const Tollo::Failure> tolloFailure;
-    bool tolloScanning = false;
-    bool cloudflareIsOpen() const { return cloudflare != nullptr; }
-    bool tolloIsOpen() const { return tollo != nullptr; }
-    // Open the panel when it is closed, close it when it is open; the open state is kept in the user
-    // defaults ("cloudflare.open", "tollo.open") for the next start.
-    void toggleCloudflare();
-    void toggleTollo();
     // At start: each panel that was open comes back when its service can be reached.
     void reopenServicePanels();
     // The services' program stand-ins, until their clients are built (tests replace them).
     void makeServiceClients();
     // Opens a file in the document viewer (no anchors, no placement); none until the viewer is here.
     std::function<void(const std::string& path)> showDocumentPath;
-    void refreshCloudflare();
-    void refreshTollo();
-    // Moves the fleet-comms panel to a section or channel, or opens one envelope; false for a target
-    // that is none of these.
-    bool tolloView(const std::string& target);
-    void tolloEnvelope(const std::string& channel, long long seq);
-    nlohmann::json cloudflareStatus();
-    nlohmann::json tolloStatus();
-    CommandResult cliCloudflare(const std::vector<std::string>& words);
-    CommandResult cliTollo(const std::vector<std::string>& words);
     nlohmann::json cliDoctor();
     CommandResult cliAI(const std::vector<std::string>& words);
     CommandResult cliMinimums(const std::vector<std::string>& words);
