@@ -47,16 +47,11 @@
 #include "VornCore/layout/WindowSearch.h"
 #include "VornCore/metrics/Metrics.h"
 #include "VornCore/weather/Weather.h"
-#include "Vorn/control/CommandResult.h"
-#include "VornCore/agents/HolderRecovery.h"
 #include "VornCore/agents/NewSession.h"
-#include "VornCore/agents/SessionLedger.h"
 #include "VornCore/bridge/BridgeAgent.h"
-#include "Vorn/agents/SessionLedgerStore.h"
 #include "VornCore/control/ShowArguments.h"
 #include "VornCore/shell/WebPanelCatalog.h"
 #include "VornCore/theme/Palette.h"
-#include "VornCore/weather/Weather.h"
 
 namespace vorn {
 
@@ -91,6 +86,7 @@ class CloudflarePanel;
 class TolloPanel;
 struct DoctorProbes;
 class AgentDesk;
+class SessionRecovery;
 class TermTile;
 struct CommandResult;
 // The own panels and the services the agent-facing verbs reach.
@@ -462,6 +458,7 @@ public:
     void startServices();
     void reopenPanels();
     void reattachTerms();
+    // The session ledger's start (Vorn/agentdesk/LedgerUpkeep.cpp).
     void startLedger();
     void retheme();
     // The own tiles' closing operations.
@@ -884,7 +881,8 @@ public:
     std::shared_ptr<DoctorProbes> doctorProbes;
     // At start: each panel that was open comes back when its service can be reached.
     void reopenServicePanels();
-    // The services' program stand-ins, until their clients are built (tests replace them).
+    // The parts made with the manager: the session ledger, the service panels and their clients, the
+    // usage meters and the doctor's probes (tests replace the clients).
     void makeServiceClients();
     // Opens a file in the document viewer (no anchors, no placement); none until the viewer is here.
     std::function<void(const std::string& path)> showDocumentPath;
@@ -960,45 +958,9 @@ public:
     void newCrew(const std::optional<BridgeAgent>& near);
     void hailHolder(const std::string& id, const std::string& text);
     void endHolder(const std::string& id);
-    SessionLedger ledger;
-    SessionLedgerStore ledgerStore;
-    uint64_t ledgerTimer = 0;
-    std::chrono::system_clock::time_point ledgerSavedAt{};
-    std::optional<std::chrono::system_clock::time_point> restartAnnounced;
-    // The machine's boot time, read once ("btime" of /proc/stat unless a test sets the source).
-    static std::function<std::optional<std::chrono::system_clock::time_point>()> bootTimeSource;
-    static std::optional<std::chrono::system_clock::time_point> bootedAt();
-    void tickLedger();
-    void saveLedger();
-    void ledgerEnded(int64_t pid);
-    void announceRestartLoss();
-    // The recovery list: every session that can be resumed now, and those the latest restart lost.
-    struct RecoveryList {
-        std::vector<SessionLedger::Entry> all;
-        std::vector<SessionLedger::Entry> restart;
-    };
-    RecoveryList recovery();
-    std::vector<std::string> restartLossIds();
-    void publishRecovery();
-    void refreshHolderRecovery(bool force);
-    std::optional<std::string> recoveryHolder;
-    double holderAskedAt = -1e18;
-    bool holderAsking = false;
-    // A forced question that came while another was in flight: asked when that one completes.
-    bool holderAskPending = false;
-    // Keys whose recover through the holder is still running.
-    std::set<std::string> recovering;
-    // Tells the board the recovery list changed (the board comes with its own work).
-    std::function<void(const RecoveryList&)> recoveryChanged;
-    // The title of the board's first row for an agent pid while the board is open, for the ledger
-    // (the board sets it; none without a board).
-    std::function<std::optional<std::string>(int64_t pid)> boardTitle;
-    void resumeRecovered(const std::string& id, bool fresh, const std::string& from);
-    void resumeAllRecovered(const std::vector<std::string>& ids);
-    void dismissRecovered(const std::string& id);
-    void recoverThroughHolder(const std::string& holder, const HolderRecovery::Row& row, const std::string& name,
-                              bool fresh, const std::optional<std::string>& greet, const std::string& key);
-    void dismissInHolder(const HolderRecovery::Row& row);
+    // The session ledger and the recovery list (Vorn/agentdesk/SessionRecovery.h), made with the
+    // manager.
+    std::shared_ptr<SessionRecovery> sessions;
     // ---- Own panels and tiles, looks and the agent-facing verbs (Vorn/desk/PanelToggles.cpp,
     // VideoTileSwitch.cpp, LookSwitches.cpp; Vorn/control/ArrangeCommand.cpp, ShowCommand.cpp,
     // FeedbackReview.cpp, PanelCommand.cpp, SessionsReport.cpp).
@@ -1022,8 +984,6 @@ public:
     LinkPreview& links();
     AskService& ask();
     FeedbackCards& feedbackCard();
-    // The holder's last recovery rows; none until the holder was asked.
-    std::optional<std::vector<HolderRecovery::Row>> holderRows;
     // Runs after a look change that the status item shows (the shell redraws its mark and menu).
     std::function<void()> lookMenuChanged;
     // The look switches as the menu and the configuration apply reach them.

@@ -13,6 +13,7 @@
 #include "Vorn/bridge/BridgeTile.h"
 #include "tests/Vorn/agentdesk/AgentDeskFixture.h"
 #include "tests/Vorn/agentdesk/SleepingProcess.h"
+#include "Vorn/agentdesk/SessionRecovery.h"
 
 namespace vorn {
 namespace {
@@ -109,14 +110,14 @@ TEST_F(BoardOnTheDesk, BridgeToggleGivesTheLedgerTheTitleOfTheBoardRow) {
     const std::string path = *AgentRecord::transcriptPath(home.path(), "/work/api", "sess-" + std::to_string(api));
     fs::create_directories(fs::path(path).parent_path());
     std::ofstream(path) << R"({"type":"ai-title","aiTitle":"fix the login","sessionId":"x"})" "\n";
-    EXPECT_FALSE(wm->boardTitle);  // no board, no titles
+    EXPECT_FALSE(wm->sessions->boardTitle);  // no board, no titles
     desk->toggleBridge();
-    ASSERT_TRUE(wm->boardTitle);
+    ASSERT_TRUE(wm->sessions->boardTitle);
     ASSERT_EQ(desk->bridge->view->agents().size(), 1u);
-    EXPECT_EQ(wm->boardTitle(api), std::optional<std::string>("fix the login"));
-    EXPECT_EQ(wm->boardTitle(api + 100000), std::nullopt);
+    EXPECT_EQ(wm->sessions->boardTitle(api), std::optional<std::string>("fix the login"));
+    EXPECT_EQ(wm->sessions->boardTitle(api + 100000), std::nullopt);
     desk->toggleBridge();
-    EXPECT_FALSE(wm->boardTitle);
+    EXPECT_FALSE(wm->sessions->boardTitle);
 }
 
 TEST_F(BoardOnTheDesk, BridgeToggleDeskDroppedWithItsBoardOpenTakesItsHooksAlong) {
@@ -124,10 +125,10 @@ TEST_F(BoardOnTheDesk, BridgeToggleDeskDroppedWithItsBoardOpenTakesItsHooksAlong
     auto other = std::make_shared<LinkDesk>(wm);
     other->toggleBridge();
     ASSERT_TRUE(other->bridgeOpen());
-    ASSERT_TRUE(wm->boardTitle && wm->recoveryChanged);
+    ASSERT_TRUE(wm->sessions->boardTitle && wm->sessions->recoveryChanged);
     other.reset();
-    EXPECT_FALSE(wm->boardTitle);
-    EXPECT_FALSE(wm->recoveryChanged);
+    EXPECT_FALSE(wm->sessions->boardTitle);
+    EXPECT_FALSE(wm->sessions->recoveryChanged);
     loop.advance(4.5);  // the board's 2 s refresh no longer runs for the gone desk
 }
 
