@@ -25,7 +25,7 @@
 #include "Platform/files/FileSystem.h"
 #include "Platform/system/ProcessTable.h"
 #include "Vorn/bridge/BackgroundTasks.h"
-#include "Vorn/agentdesk/SessionRecovery.h"
+#include "Vorn/agents/SessionRecovery.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/transcripts/AgentRecord.h"
 #include "VornCore/transcripts/Json.h"

@@ -12,7 +12,8 @@
 #include "Vorn/bridge/BridgeTile.h"
 #include "Vorn/bridge/TrovelRunner.h"
 #include "Vorn/base/Log.h"
-#include "Vorn/agentdesk/SessionRecovery.h"
+#include "Vorn/agents/SessionRecovery.h"
+#include "Vorn/agents/LiveAgents.h"
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn {
@@ -78,7 +79,7 @@ void LinkDesk::toggleBridge() {
         self->refreshBridge();
     };
     v.onWatch = [weak](const BridgeAgent& a) {
-        if (auto w = weak.lock()) w->watchAgent(a);
+        if (auto w = weak.lock()) w->live->watchAgent(a);
     };
     v.onNew = [weak](const std::optional<BridgeAgent>& a) {
         if (auto w = weak.lock()) w->newCrew(a);
@@ -120,7 +121,8 @@ void LinkDesk::toggleBridge() {
         if (!w) return;
         const auto keep = w->sessions->restartLossIds();
         for (const auto& e : w->sessions->recovery().all)
-            if (std::find(keep.begin(), keep.end(), e.sessionId) == keep.end()) w->sessions->dismissRecovered(e.sessionId);
+            if (std::find(keep.begin(), keep.end(), e.sessionId) == keep.end())
+                w->sessions->dismissRecovered(e.sessionId);
     };
     v.onHail = [weak, self](const BridgeAgent& a, const std::string& text) {
         auto w = weak.lock();
@@ -164,7 +166,7 @@ void LinkDesk::refreshBridge() {
     const auto number = bridge->window->windowNumber();
     if (auto managed = wm->windows.find(number); managed != wm->windows.end())
         UserDefaults::standard().setInteger("bridge.workspace", managed->second.workspace);
-    auto agents = wm->bridgeAgents();
+    auto agents = wm->live->bridgeAgents();
     std::optional<int64_t> keep;
     if (const BridgeAgent* s = v.selectedAgent()) keep = s->record.pid;
     const bool open = link != nullptr;
@@ -176,7 +178,7 @@ void LinkDesk::refreshBridge() {
     if (keep) v.keepSelection(*keep);
     std::vector<AgentFeed::Entry> feed;
     if (const BridgeAgent* s = v.selectedAgent())
-        if (auto path = s->record.transcriptPath(Paths::home())) feed = wm->feedEntries(*path);
+        if (auto path = s->record.transcriptPath(Paths::home())) feed = wm->live->feedEntries(*path);
     if (feed != v.feed) {
         v.feed = std::move(feed);
         v.rebuild();

@@ -8,7 +8,7 @@
 #include "Vorn/agents/TerminalLink.h"
 #include "Vorn/agenttile/LinkTile.h"
 #include "Vorn/base/Log.h"
-#include "Vorn/agentdesk/SessionRecovery.h"
+#include "Vorn/agents/SessionRecovery.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/agents/ScreenPicker.h"
 #include "VornCore/text/UnicodeText.h"

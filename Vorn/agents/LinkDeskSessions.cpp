@@ -2,7 +2,7 @@
 // list, resuming and ending in the ledger. They are the window manager's own, tile open or not.
 #include "Vorn/agents/AgentHosts.h"
 #include "Vorn/agents/LinkDesk.h"
-#include "Vorn/agentdesk/SessionRecovery.h"
+#include "Vorn/agents/SessionRecovery.h"
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn {

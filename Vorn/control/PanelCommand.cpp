@@ -5,7 +5,7 @@
 #include "Vorn/console/ConsoleWindow.h"
 #include "Vorn/desk/DeskServices.h"
 #include "Vorn/base/Log.h"
-#include "Vorn/agentdesk/SessionRecovery.h"
+#include "Vorn/agents/SessionRecovery.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/control/FeedbackDraft.h"
 #include "VornCore/control/SessionReport.h"

@@ -1,7 +1,8 @@
 // The service panels' clients and their return at start: each panel that was open when the program
 // last ran comes back only when its service can be reached (a Cloudflare token is stored; this
 // machine is enrolled with a fleet-comms hub). The stored choice stays as it was otherwise.
-#include "Vorn/agentdesk/SessionRecovery.h"
+#include "Vorn/agents/LiveAgents.h"
+#include "Vorn/agents/SessionRecovery.h"
 #include "Vorn/cloudflare/CloudflarePanel.h"
 #include "Vorn/control/DoctorProbes.h"
 #include "Vorn/documents/DocumentViewer.h"
@@ -13,6 +14,7 @@ namespace vorn {
 
 void WindowManager::makeServiceClients() {
     sessions = std::make_shared<SessionRecovery>(*this);
+    live = std::make_shared<LiveAgents>(*this);
     cloudflarePanel = CloudflarePanel::make(shared_from_this(), loop_);
     tolloPanel = TolloPanel::make(shared_from_this(), loop_);
     aiUsage = AIUsageService::make(loop_);

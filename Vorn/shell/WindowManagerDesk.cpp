@@ -26,6 +26,7 @@
 #include "Vorn/windows/AXActor.h"
 #include "Vorn/cloudflare/CloudflarePanel.h"
 #include "Vorn/tollo/TolloPanel.h"
+#include "Vorn/agents/LiveAgents.h"
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn {
@@ -63,10 +64,10 @@ void WindowManagerDesk::start() {
     // The action ring's agent slice: the live agents of the blocked-agent watch, and the jump to one.
     wm_->hooks.ringAgents = [weak] {
         auto wm = weak.lock();
-        return wm ? wm->ringAgents() : std::vector<RingLooks::Agent>{};
+        return wm ? wm->live->ringAgents() : std::vector<RingLooks::Agent>{};
     };
     wm_->hooks.openAgent = [weak](int pid) {
-        if (auto wm = weak.lock()) wm->openAgent(pid);
+        if (auto wm = weak.lock()) wm->live->openAgent(pid);
     };
     wm_->start();
     // The consoles' desk-input face and their interim click route, the control socket with the desk

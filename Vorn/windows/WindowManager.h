@@ -35,9 +35,6 @@
 #include "VornCore/desk/ProfileBinding.h"
 #include "VornCore/Result.h"
 #include "VornCore/transcripts/AgentRecord.h"
-#include "VornCore/transcripts/AgentFeed.h"
-#include "VornCore/transcripts/ContextGauge.h"
-#include "VornCore/agenttile/LinkFinder.h"
 #include "VornCore/hotkeys/HotkeyAction.h"
 #include "VornCore/layout/DeskShape.h"
 #include "VornCore/layout/DwindlePreset.h"
@@ -87,6 +84,7 @@ class TolloPanel;
 struct DoctorProbes;
 class AgentDesk;
 class SessionRecovery;
+class LiveAgents;
 class TermTile;
 struct CommandResult;
 // The own panels and the services the agent-facing verbs reach.
@@ -458,7 +456,7 @@ public:
     void startServices();
     void reopenPanels();
     void reattachTerms();
-    // The session ledger's start (Vorn/agentdesk/LedgerUpkeep.cpp).
+    // The session ledger's start (Vorn/agents/LedgerUpkeep.cpp).
     void startLedger();
     void retheme();
     // The own tiles' closing operations.
@@ -958,7 +956,7 @@ public:
     void newCrew(const std::optional<BridgeAgent>& near);
     void hailHolder(const std::string& id, const std::string& text);
     void endHolder(const std::string& id);
-    // The session ledger and the recovery list (Vorn/agentdesk/SessionRecovery.h), made with the
+    // The session ledger and the recovery list (Vorn/agents/SessionRecovery.h), made with the
     // manager.
     std::shared_ptr<SessionRecovery> sessions;
     // ---- Own panels and tiles, looks and the agent-facing verbs (Vorn/desk/PanelToggles.cpp,
@@ -1061,40 +1059,9 @@ public:
     // The bridge agents waiting on the user (the comms card's list).
     std::vector<BridgeAgent> blockedAgents();
 
-    // ---- The live agents (Vorn/agentdesk/BridgeAgents.cpp, BlockedScan.cpp, AgentRing.cpp): the board's
-    // agent list with its transcript digests, the 2 s watch of agents waiting on the user, bringing an
-    // agent into view, the action ring's agent slice and an agent's links.
-    struct TranscriptSummary {
-        uint64_t size = 0;
-        std::chrono::system_clock::time_point mtime{};
-        std::string text;
-        std::optional<ContextGauge> ctx;
-        std::optional<std::string> title;
-    };
-    std::map<std::string, TranscriptSummary> transcriptCache;
-    struct FeedCache {
-        std::string path;
-        uint64_t size = 0;
-        std::chrono::system_clock::time_point mtime{};
-        std::vector<AgentFeed::Entry> entries;
-    };
-    std::optional<FeedCache> feedCache;
-    // Every live agent of the agent CLI's session files, named and sorted: crews first, then working
-    // agents, then the latest started.
-    std::vector<BridgeAgent> bridgeAgents();
-    std::optional<TranscriptSummary> transcriptSummary(const std::string& path);
-    std::vector<AgentFeed::Entry> feedEntries(const std::string& path);
-    // The file's last `bytes` bytes as text (invalid UTF-8 replaced), none when it cannot be read.
-    static std::optional<std::string> tail(const std::string& path, uint64_t bytes);
-    uint64_t blockedTimer = 0;
-    std::vector<BridgeAgent> blocked;
-    std::vector<AgentRecord> liveAgents;
-    void watchBlocked();
-    void scanBlocked();
-    void watchAgent(const BridgeAgent& agent);
-    std::vector<RingLooks::Agent> ringAgents();
-    void openAgent(int64_t pid);
-    std::vector<LinkFinder::Harvested> linksFor(const std::optional<std::string>& agent);
+    // ---- The live agents (Vorn/agents/LiveAgents.h): the board's agent list, the watch of agents
+    // waiting on the user, the action ring's agent slice and an agent's links; made with the manager.
+    std::shared_ptr<LiveAgents> live;
 
 private:
     explicit WindowManager(RunLoop& loop);

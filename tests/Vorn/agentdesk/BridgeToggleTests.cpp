@@ -13,7 +13,8 @@
 #include "Vorn/bridge/BridgeTile.h"
 #include "tests/Vorn/agentdesk/AgentDeskFixture.h"
 #include "tests/Vorn/agentdesk/SleepingProcess.h"
-#include "Vorn/agentdesk/SessionRecovery.h"
+#include "Vorn/agents/SessionRecovery.h"
+#include "Vorn/agents/LiveAgents.h"
 
 namespace vorn {
 namespace {
@@ -157,7 +158,7 @@ TEST_F(BoardOnTheDesk, BlockedScanWatchBringsATabbedAgentToItsTab) {
     for (const auto& a : agents) desk->openLink(a, false);
     ASSERT_TRUE(desk->link);
     const BridgeAgent& row = agents[0].record.pid == api ? agents[0] : agents[1];
-    wm->watchAgent(row);
+    wm->live->watchAgent(row);
     EXPECT_TRUE(logged("watch: API \u2192 its DERODADODE tab")) << logText();
     ASSERT_LT(size_t(desk->link->current), desk->link->sessions.size());
     EXPECT_EQ(desk->link->sessions[size_t(desk->link->current)].pid, api);

@@ -10,7 +10,7 @@
 #include "Vorn/agents/Pid.h"
 #include "VornCore/desk/TileProfileCoding.h"
 #include "tests/Vorn/agentdesk/AgentDeskFixture.h"
-#include "Vorn/agentdesk/SessionRecovery.h"
+#include "Vorn/agents/SessionRecovery.h"
 
 namespace vorn::test {
 namespace {

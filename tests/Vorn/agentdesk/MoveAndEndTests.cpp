@@ -17,7 +17,7 @@
 #include "tests/Vorn/agentdesk/SleepingProcess.h"
 #include "tests/Vorn/agentdesk/TerminalTabs.h"
 #include "VornCore/text/UnicodeText.h"
-#include "Vorn/agentdesk/SessionRecovery.h"
+#include "Vorn/agents/SessionRecovery.h"
 
 namespace vorn {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "VornCore/desk/TileProfileCoding.h"
 #include "tests/Vorn/agentdesk/AgentDeskFixture.h"
-#include "Vorn/agentdesk/SessionRecovery.h"
+#include "Vorn/agents/SessionRecovery.h"
 
 namespace vorn::test {
 namespace {

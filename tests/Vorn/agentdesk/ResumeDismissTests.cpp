@@ -15,7 +15,7 @@
 #include "Vorn/console/ConsoleWindow.h"
 #include "VornCore/desk/TileProfileCoding.h"
 #include "tests/Vorn/agentdesk/AgentDeskFixture.h"
-#include "Vorn/agentdesk/SessionRecovery.h"
+#include "Vorn/agents/SessionRecovery.h"
 
 namespace vorn::test {
 namespace {

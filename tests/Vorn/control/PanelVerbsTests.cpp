@@ -16,7 +16,7 @@
 #include "Vorn/theme/Theme.h"
 #include "tests/Vorn/control/DeskVerbsSupport.h"
 #include "tests/Vorn/windows/LogCapture.h"
-#include "Vorn/agentdesk/SessionRecovery.h"
+#include "Vorn/agents/SessionRecovery.h"
 
 namespace vorn::test {
 namespace {

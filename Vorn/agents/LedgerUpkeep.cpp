@@ -7,14 +7,14 @@
 #include <ctime>
 
 #include "Platform/files/AtomicFile.h"
-#include "Vorn/agentdesk/LiveSessionFile.h"
+#include "Vorn/agents/LiveSessionFile.h"
 #include "Platform/files/FileSystem.h"
 #include "Platform/files/Paths.h"
 #include "Platform/files/ReadOnlyFile.h"
 #include "Platform/system/ProcessTable.h"
 #include "Vorn/agents/Pid.h"
 #include "Vorn/base/Log.h"
-#include "Vorn/agentdesk/SessionRecovery.h"
+#include "Vorn/agents/SessionRecovery.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/desk/TileProfileCoding.h"
 #include "VornCore/transcripts/Json.h"
@@ -53,7 +53,7 @@ std::string dateText(double reference) {
 }
 
 // The ledger fed with the live sessions among the session files `names` of ~/.claude/sessions.
-void updateLedger(WindowManager& wm, const std::string& home, const std::vector<std::string>& names) {
+void updateLedger(SessionRecovery& sessions, const std::string& home, const std::vector<std::string>& names) {
     std::vector<SessionLedger::Live> live;
     for (const auto& name : names) {
         auto record = liveSessionFile(home + "/.claude/sessions", name);
@@ -61,33 +61,34 @@ void updateLedger(WindowManager& wm, const std::string& home, const std::vector<
             record->entrypoint == "claude-desktop")
             continue;
         live.push_back({record->sessionId, record->cwd, AgentRecord::projectName(record->cwd),
-                        wm.sessions->boardTitle ? wm.sessions->boardTitle(record->pid) : std::nullopt, record->pid});
+                        sessions.boardTitle ? sessions.boardTitle(record->pid) : std::nullopt, record->pid});
     }
-    const SessionLedger before = wm.sessions->ledger;
-    const Wall wallNow = wm.loop().sharedClock()->wallNow();
+    const SessionLedger before = sessions.ledger;
+    const Wall wallNow = sessions.wm.loop().sharedClock()->wallNow();
     const double now = referenceSeconds(wallNow);
     std::optional<double> booted;
     if (auto b = SessionRecovery::bootedAt()) booted = referenceSeconds(*b);
-    for (const auto& id : wm.sessions->ledger.update(live, now, booted)) {
-        auto entry = wm.sessions->ledger.entries.find(id);
-        if (entry == wm.sessions->ledger.entries.end()) continue;
+    for (const auto& id : sessions.ledger.update(live, now, booted)) {
+        auto entry = sessions.ledger.entries.find(id);
+        if (entry == sessions.ledger.entries.end()) continue;
         // Ended from the desk (its /exit sent and its going seen) before this tick noticed it gone:
         // nothing to judge, and nothing to offer.
         if (entry->second.endedCleanly) continue;
         auto path = AgentRecord::transcriptPath(home, entry->second.cwd, id);
         auto text = path ? tail(*path, SessionLedger::kTranscriptTailBytes) : std::nullopt;
-        if (text && SessionLedger::endedWithExit(*text)) wm.sessions->ledger.markEnded(id);
+        if (text && SessionLedger::endedWithExit(*text)) sessions.ledger.markEnded(id);
         else Log::info("ledger: " + entry->second.name + " [" + id.substr(0, 8) + "] gone without /exit \u2014 recoverable");
     }
-    wm.sessions->ledger.prune(now, SessionLedger::kKeep);
+    sessions.ledger.prune(now, SessionLedger::kKeep);
     auto ids = [](const SessionLedger& l) {
         std::set<std::string> out;
         for (const auto& [id, e] : l.entries) out.insert(id);
         return out;
     };
-    if (wm.sessions->ledger.recoverable(now, SessionLedger::kRecoveryWindow) != before.recoverable(now, SessionLedger::kRecoveryWindow) ||
-        ids(wm.sessions->ledger) != ids(before) || wallNow - wm.sessions->ledgerSavedAt >= std::chrono::seconds(60))
-        wm.sessions->saveLedger();
+    if (sessions.ledger.recoverable(now, SessionLedger::kRecoveryWindow) !=
+            before.recoverable(now, SessionLedger::kRecoveryWindow) ||
+        ids(sessions.ledger) != ids(before) || wallNow - sessions.ledgerSavedAt >= std::chrono::seconds(60))
+        sessions.saveLedger();
 }
 
 }  // namespace
@@ -122,7 +123,7 @@ void SessionRecovery::tickLedger() {
     const std::string home = Paths::home();
     const std::string folder = home + "/.claude/sessions";
     auto names = Paths::exists(folder) ? FileSystem::listing(folder) : std::optional(std::vector<std::string>{});
-    if (names) updateLedger(wm, home, *names);
+    if (names) updateLedger(*this, home, *names);
     publishRecovery();
     refreshHolderRecovery(false);
     announceRestartLoss();

@@ -1,7 +1,7 @@
 #pragma once
 // The session ledger and the recovery list as a part of the desk: the ledger loaded at start and fed
 // every 5 s with the live agent sessions, the restart loss announced, the holder's recovery rows, and
-// resuming or dismissing what can be recovered (Vorn/agentdesk/LedgerUpkeep.cpp, RecoveryList.cpp,
+// resuming or dismissing what can be recovered (Vorn/agents/LedgerUpkeep.cpp, RecoveryList.cpp,
 // ResumeDismiss.cpp). Owned by the window manager and made with it. Main thread only.
 #include <chrono>
 #include <cstdint>

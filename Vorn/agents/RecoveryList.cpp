@@ -6,7 +6,7 @@
 #include "Platform/core/Background.h"
 #include "Platform/files/Paths.h"
 #include "Vorn/base/Log.h"
-#include "Vorn/agentdesk/SessionRecovery.h"
+#include "Vorn/agents/SessionRecovery.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/desk/TileProfileCoding.h"
 
@@ -67,7 +67,8 @@ void SessionRecovery::refreshHolderRecovery(bool force) {
         // The lane holder is found by reading the holder program's bytes (tens of megabytes the
         // first time): here, not on the main thread, which the first ask at start would stall.
         std::vector<std::string> candidates{holder};
-        if (auto lane = WindowManager::laneHolderPath(); lane && *lane != candidates.front()) candidates.push_back(*lane);
+        if (auto lane = WindowManager::laneHolderPath(); lane && *lane != candidates.front())
+            candidates.push_back(*lane);
         std::optional<std::string> answering;
         std::optional<std::vector<HolderRecovery::Row>> rows;
         for (const auto& path : candidates) {

@@ -6,7 +6,7 @@
 #include "Vorn/agents/AgentDesk.h"
 #include "Vorn/agenttile/LinkTile.h"
 #include "Vorn/base/Log.h"
-#include "Vorn/agentdesk/SessionRecovery.h"
+#include "Vorn/agents/SessionRecovery.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/agents/SessionIds.h"
 
@@ -134,7 +134,8 @@ void SessionRecovery::recoverThroughHolder(const std::string& holder, const Hold
             using Kind = HolderRecovery::Outcome::Kind;
             // The ledger's offer goes only once the session lives on (or the holder let it go): a
             // recover that failed or got no answer must leave it offered.
-            if ((outcome.kind == Kind::recovered || outcome.kind == Kind::dismissed) && self->sessions->ledger.entries.count(key)) {
+            if ((outcome.kind == Kind::recovered || outcome.kind == Kind::dismissed) &&
+                self->sessions->ledger.entries.count(key)) {
                 self->sessions->ledger.dismiss(key);
                 self->sessions->saveLedger();
             }
