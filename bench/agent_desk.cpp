@@ -25,6 +25,7 @@
 #include "Platform/files/FileSystem.h"
 #include "Platform/system/ProcessTable.h"
 #include "Vorn/bridge/BackgroundTasks.h"
+#include "Vorn/agents/SessionRecovery.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/transcripts/AgentRecord.h"
 #include "VornCore/transcripts/Json.h"
@@ -159,12 +160,12 @@ void BM_TickLedger(benchmark::State& state) {
     RunLoop loop(clock);
     RunLoop::setMain(&loop);
     auto wm = WindowManager::make(loop);
-    wm->holderAskedAt = 1e18;  // the holder question is not what is measured
-    wm->tickLedger();
+    wm->sessions->holderAskedAt = 1e18;  // the holder question is not what is measured
+    wm->sessions->tickLedger();
     for (auto _ : state) {
         clock->advance(5);
-        wm->holderAskedAt = clock->now();
-        wm->tickLedger();
+        wm->sessions->holderAskedAt = clock->now();
+        wm->sessions->tickLedger();
     }
     wm.reset();
     RunLoop::setMain(nullptr);

@@ -34,6 +34,7 @@
 #include "Vorn/bridge/BridgeView.h"
 #include "Vorn/theme/MotionPreference.h"
 #include "Vorn/theme/Theme.h"
+#include "Vorn/agents/LiveAgents.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/transcripts/AgentRecord.h"
 #include "VornCore/transcripts/Json.h"
@@ -136,13 +137,13 @@ void BM_BridgeAgentsGrowing(benchmark::State& state) {
     RunLoop loop(clock);
     RunLoop::setMain(&loop);
     auto wm = WindowManager::make(loop);
-    benchmark::DoNotOptimize(wm->bridgeAgents());
+    benchmark::DoNotOptimize(wm->live->bridgeAgents());
     int i = 0;
     for (auto _ : state) {
         state.PauseTiming();
         agents.grow(++i);
         state.ResumeTiming();
-        benchmark::DoNotOptimize(wm->bridgeAgents());
+        benchmark::DoNotOptimize(wm->live->bridgeAgents());
     }
     wm.reset();
     RunLoop::setMain(nullptr);

@@ -12,6 +12,8 @@
 #include "Vorn/bridge/BridgeTile.h"
 #include "Vorn/bridge/TrovelRunner.h"
 #include "Vorn/base/Log.h"
+#include "Vorn/agents/SessionRecovery.h"
+#include "Vorn/agents/LiveAgents.h"
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn {
@@ -26,8 +28,8 @@ LinkDesk::~LinkDesk() {
     if (!bridge) return;
     if (bridgeTimer) RunLoop::main().cancel(bridgeTimer);
     if (auto wm = wm_.lock()) {
-        wm->recoveryChanged = nullptr;
-        wm->boardTitle = nullptr;
+        wm->sessions->recoveryChanged = nullptr;
+        wm->sessions->boardTitle = nullptr;
     }
 }
 
@@ -57,8 +59,8 @@ void LinkDesk::toggleBridge() {
         bridge->window->orderOut();
         bridge.reset();
         wm->bridgeWindow.reset();
-        wm->recoveryChanged = nullptr;
-        wm->boardTitle = nullptr;
+        wm->sessions->recoveryChanged = nullptr;
+        wm->sessions->boardTitle = nullptr;
         UserDefaults::standard().setBool("bridge.open", false);
         return;
     }
@@ -77,7 +79,7 @@ void LinkDesk::toggleBridge() {
         self->refreshBridge();
     };
     v.onWatch = [weak](const BridgeAgent& a) {
-        if (auto w = weak.lock()) w->watchAgent(a);
+        if (auto w = weak.lock()) w->live->watchAgent(a);
     };
     v.onNew = [weak](const std::optional<BridgeAgent>& a) {
         if (auto w = weak.lock()) w->newCrew(a);
@@ -92,7 +94,7 @@ void LinkDesk::toggleBridge() {
     v.ledgerEntry = [weak](const std::string& id) -> std::optional<SessionLedger::Entry> {
         auto w = weak.lock();
         if (!w) return std::nullopt;
-        for (const auto& [key, e] : w->ledger.entries)
+        for (const auto& [key, e] : w->sessions->ledger.entries)
             if (e.sessionId == id) return e;
         return std::nullopt;
     };
@@ -105,21 +107,22 @@ void LinkDesk::toggleBridge() {
         Log::info("bridge: " + key + " " + value + " \u2192 " + a.label());
     };
     v.onResume = [weak](const std::string& id, bool fresh) {
-        if (auto w = weak.lock()) w->resumeRecovered(id, fresh, "bridge row");
+        if (auto w = weak.lock()) w->sessions->resumeRecovered(id, fresh, "bridge row");
     };
     v.moveBlocker = [self](const BridgeAgent& a) { return self->moveBlocker(a); };
     v.onDismiss = [weak](const std::string& id) {
-        if (auto w = weak.lock()) w->dismissRecovered(id);
+        if (auto w = weak.lock()) w->sessions->dismissRecovered(id);
     };
     v.onResumeAll = [weak] {
-        if (auto w = weak.lock()) w->resumeAllRecovered(w->restartLossIds());
+        if (auto w = weak.lock()) w->sessions->resumeAllRecovered(w->sessions->restartLossIds());
     };
     v.onDismissOlder = [weak] {
         auto w = weak.lock();
         if (!w) return;
-        const auto keep = w->restartLossIds();
-        for (const auto& e : w->recovery().all)
-            if (std::find(keep.begin(), keep.end(), e.sessionId) == keep.end()) w->dismissRecovered(e.sessionId);
+        const auto keep = w->sessions->restartLossIds();
+        for (const auto& e : w->sessions->recovery().all)
+            if (std::find(keep.begin(), keep.end(), e.sessionId) == keep.end())
+                w->sessions->dismissRecovered(e.sessionId);
     };
     v.onHail = [weak, self](const BridgeAgent& a, const std::string& text) {
         auto w = weak.lock();
@@ -129,7 +132,7 @@ void LinkDesk::toggleBridge() {
         w->flashConsoles("HAIL \u2192 " + a.label());
     };
     // The recovery list reaches the board whenever it changes.
-    wm->recoveryChanged = [self](const WindowManager::RecoveryList& list) {
+    wm->sessions->recoveryChanged = [self](const SessionRecovery::RecoveryList& list) {
         if (!self->bridge) return;
         BridgeView& b = *self->bridge->view;
         if (b.recoverable == list.all && b.lostInRestart == list.restart.size()) return;
@@ -138,13 +141,13 @@ void LinkDesk::toggleBridge() {
         b.rebuild();
     };
     // The ledger names a session after the title its board row shows.
-    wm->boardTitle = [self](int64_t pid) -> std::optional<std::string> {
+    wm->sessions->boardTitle = [self](int64_t pid) -> std::optional<std::string> {
         if (!self->bridge) return std::nullopt;
         for (const auto& a : self->bridge->view->agents())
             if (a.record.pid == pid) return a.title;
         return std::nullopt;
     };
-    const auto rec = wm->recovery();
+    const auto rec = wm->sessions->recovery();
     v.recoverable = rec.all;
     v.lostInRestart = rec.restart.size();
     wm->addNative(tile->window, BridgeTile::name);
@@ -163,7 +166,7 @@ void LinkDesk::refreshBridge() {
     const auto number = bridge->window->windowNumber();
     if (auto managed = wm->windows.find(number); managed != wm->windows.end())
         UserDefaults::standard().setInteger("bridge.workspace", managed->second.workspace);
-    auto agents = wm->bridgeAgents();
+    auto agents = wm->live->bridgeAgents();
     std::optional<int64_t> keep;
     if (const BridgeAgent* s = v.selectedAgent()) keep = s->record.pid;
     const bool open = link != nullptr;
@@ -175,7 +178,7 @@ void LinkDesk::refreshBridge() {
     if (keep) v.keepSelection(*keep);
     std::vector<AgentFeed::Entry> feed;
     if (const BridgeAgent* s = v.selectedAgent())
-        if (auto path = s->record.transcriptPath(Paths::home())) feed = wm->feedEntries(*path);
+        if (auto path = s->record.transcriptPath(Paths::home())) feed = wm->live->feedEntries(*path);
     if (feed != v.feed) {
         v.feed = std::move(feed);
         v.rebuild();

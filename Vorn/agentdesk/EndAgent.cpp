@@ -8,6 +8,7 @@
 #include "Vorn/agents/TerminalLink.h"
 #include "Vorn/agenttile/LinkTile.h"
 #include "Vorn/base/Log.h"
+#include "Vorn/agents/SessionRecovery.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/agents/ScreenPicker.h"
 #include "VornCore/text/UnicodeText.h"
@@ -89,7 +90,7 @@ void LinkDesk::endAgent(const BridgeAgent& agent, bool ask) {
                         self->link->unlink(static_cast<int>(i));
                         break;
                     }
-            w->ledgerEnded(pid);
+            w->sessions->ledgerEnded(pid);
         }
         self->refreshBridge();
     };

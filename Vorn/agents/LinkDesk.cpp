@@ -17,6 +17,7 @@
 #include "Vorn/desk/TileWindow.h"
 #include "Vorn/base/Log.h"
 #include "Vorn/thoughts/Thoughts.h"
+#include "Vorn/agents/LiveAgents.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/agents/SessionIds.h"
 #include "VornCore/agenttile/GhostPrompt.h"
@@ -227,14 +228,14 @@ std::optional<std::string> LinkDesk::moveBlocker(const BridgeAgent& agent) {
 
 std::vector<BridgeAgent> LinkDesk::bridgeAgents() {
     auto wm = wm_.lock();
-    return wm ? wm->bridgeAgents() : std::vector<BridgeAgent>{};
+    return wm ? wm->live->bridgeAgents() : std::vector<BridgeAgent>{};
 }
 
 nlohmann::json LinkDesk::linksFor(const std::optional<std::string>& agent) {
     auto wm = wm_.lock();
     nlohmann::json out = nlohmann::json::array();
     if (!wm) return out;
-    for (const auto& l : wm->linksFor(agent)) out.push_back({{"url", l.url.absolute()}, {"context", l.context}});
+    for (const auto& l : wm->live->linksFor(agent)) out.push_back({{"url", l.url.absolute()}, {"context", l.context}});
     return out;
 }
 

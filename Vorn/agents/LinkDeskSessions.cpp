@@ -2,6 +2,7 @@
 // list, resuming and ending in the ledger. They are the window manager's own, tile open or not.
 #include "Vorn/agents/AgentHosts.h"
 #include "Vorn/agents/LinkDesk.h"
+#include "Vorn/agents/SessionRecovery.h"
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn {
@@ -22,20 +23,20 @@ void LinkDesk::newStructured(const std::string& cwd) {
 AgentDesk::Recovery LinkDesk::recovery() {
     auto wm = wm_.lock();
     if (!wm) return {};
-    auto list = wm->recovery();
+    auto list = wm->sessions->recovery();
     return {std::move(list.all), std::move(list.restart)};
 }
 
 void LinkDesk::resumeAllRecovered(const std::vector<std::string>& ids) {
-    if (auto wm = wm_.lock()) wm->resumeAllRecovered(ids);
+    if (auto wm = wm_.lock()) wm->sessions->resumeAllRecovered(ids);
 }
 
 void LinkDesk::resumeRecovered(const std::string& id, bool fresh, const std::string& from) {
-    if (auto wm = wm_.lock()) wm->resumeRecovered(id, fresh, from);
+    if (auto wm = wm_.lock()) wm->sessions->resumeRecovered(id, fresh, from);
 }
 
 void LinkDesk::ledgerEnded(int64_t pid) {
-    if (auto wm = wm_.lock()) wm->ledgerEnded(pid);
+    if (auto wm = wm_.lock()) wm->sessions->ledgerEnded(pid);
 }
 
 }  // namespace vorn

@@ -22,6 +22,7 @@
 #include "Vorn/agents/VornTerminalView.h"
 #include "Vorn/control/CommandResult.h"
 #include "Vorn/base/Log.h"
+#include "Vorn/agents/LiveAgents.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/agents/HolderEnvironment.h"
 #include "VornCore/agents/NewSession.h"
@@ -311,7 +312,7 @@ void WindowManager::reattachTerms() {
         if (!Paths::exists(folder + "/" + stem + ".json")) FileSystem::remove(folder + "/" + name);
     }
     // The tiles are back: the watch of agents waiting on the user can name their crews.
-    watchBlocked();
+    live->watchBlocked();
 }
 
 }  // namespace vorn

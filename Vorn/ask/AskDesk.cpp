@@ -7,6 +7,7 @@
 #include "Vorn/agenttile/ChipRow.h"
 #include "Vorn/agenttile/LinkTile.h"
 #include "Vorn/ask/AskEngine.h"
+#include "Vorn/agents/LiveAgents.h"
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn::AskDesk {
@@ -24,7 +25,7 @@ std::shared_ptr<AskEngine> makeEngine(WindowManager& wm) {
     };
     engine->links = [weak](const std::optional<std::string>& agent) {
         auto w = weak.lock();
-        return w ? w->linksFor(agent) : std::vector<LinkFinder::Harvested>{};
+        return w ? w->live->linksFor(agent) : std::vector<LinkFinder::Harvested>{};
     };
     engine->dispatch = [weak](const std::string& agent, const std::string& text) {
         auto w = weak.lock();

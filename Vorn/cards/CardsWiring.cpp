@@ -11,6 +11,7 @@
 #include "Vorn/instruments/Thermals.h"
 #include "Vorn/usage/AIUsageService.h"
 #include "Vorn/windows/DeskCards.h"
+#include "Vorn/agents/LiveAgents.h"
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn {
@@ -167,11 +168,11 @@ void WindowManager::startCards() {
         auto self = weak.lock();
         if (!self) return;
         const auto agents = self->blockedAgents();
-        if (index >= 0 && size_t(index) < agents.size()) self->watchAgent(agents[size_t(index)]);
+        if (index >= 0 && size_t(index) < agents.size()) self->live->watchAgent(agents[size_t(index)]);
     };
 }
 
-std::vector<BridgeAgent> WindowManager::blockedAgents() { return blocked; }
+std::vector<BridgeAgent> WindowManager::blockedAgents() { return live->blocked; }
 
 void WindowManager::tickCards() {
     if (!infoCards) return;

@@ -5,6 +5,7 @@
 #include "Vorn/console/ConsoleWindow.h"
 #include "Vorn/desk/DeskServices.h"
 #include "Vorn/base/Log.h"
+#include "Vorn/agents/SessionRecovery.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/control/FeedbackDraft.h"
 #include "VornCore/control/SessionReport.h"
@@ -55,7 +56,7 @@ CommandResult WindowManager::cliPowerUp() {
 }
 
 json WindowManager::cliSessions() {
-    return SessionReport::rows(recovery().all, holderRows);
+    return SessionReport::rows(sessions->recovery().all, sessions->holderRows);
 }
 
 CommandResult WindowManager::cliFeedbackReview(const std::vector<std::string>& words) {

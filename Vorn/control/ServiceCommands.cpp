@@ -4,10 +4,12 @@
 #include <nlohmann/json.hpp>
 
 #include "Vorn/cloudflare/CloudflareClient.h"
+#include "Vorn/cloudflare/CloudflarePanel.h"
 #include "Vorn/cloudflare/CloudflareTile.h"
-#include "Vorn/desk/TolloTile.h"
+#include "Vorn/tollo/TolloTile.h"
 #include "Vorn/tollo/TolloClient.h"
-#include "Vorn/windows/WindowManager.h"
+#include "Vorn/tollo/TolloPanel.h"
+#include "Vorn/control/CommandResult.h"
 #include "VornCore/control/ServiceReports.h"
 
 namespace vorn {
@@ -20,18 +22,17 @@ double wallNow() {
 
 }  // namespace
 
-nlohmann::json WindowManager::cloudflareStatus() {
-    const bool token = cloudflareClient && cloudflareClient->tokenPresent();
-    return ServiceReports::cloudflareReport(token, cloudflare != nullptr, cloudflare && cloudflare->view->scanning(),
-                                            cloudflareSnapshot.get());
+nlohmann::json CloudflarePanel::status() {
+    const bool token = client && client->tokenPresent();
+    return ServiceReports::cloudflareReport(token, tile != nullptr, tile && tile->view->scanning(), snapshot.get());
 }
 
-nlohmann::json WindowManager::tolloStatus() {
-    return ServiceReports::tolloReport(TolloClient::enrolled(), tollo != nullptr, tolloScanning, tolloFailure.get(),
-                                       tolloSnapshot.get(), wallNow());
+nlohmann::json TolloPanel::status() {
+    return ServiceReports::tolloReport(TolloClient::enrolled(), tile != nullptr, scanning, failure.get(), snapshot.get(),
+                                       wallNow());
 }
 
-CommandResult WindowManager::cliCloudflare(const std::vector<std::string>& words) {
+CommandResult CloudflarePanel::cli(const std::vector<std::string>& words) {
     const std::string sub = words.empty() ? "status" : words[0];
     if (sub == "open") {
         // The keychain is never asked on the main thread: a fresh answer decides at once; otherwise the
@@ -41,44 +42,44 @@ CommandResult WindowManager::cliCloudflare(const std::vector<std::string>& words
             std::optional<bool> present;
         };
         auto check = std::make_shared<Check>();
-        std::weak_ptr<WindowManager> weak = weak_from_this();
-        if (cloudflareClient)
-            cloudflareClient->tokenPresentThen([check, weak](bool present) {
+        std::weak_ptr<CloudflarePanel> weak = weak_from_this();
+        if (client)
+            client->tokenPresentThen([check, weak](bool present) {
                 check->present = present;
                 if (check->inCall) return;
-                auto wm = weak.lock();
-                if (wm && present && !wm->cloudflareIsOpen()) wm->toggleCloudflare();
+                auto self = weak.lock();
+                if (self && present && !self->isOpen()) self->toggle();
             });
         check->inCall = false;
-        if (!cloudflareClient || check->present == false)
+        if (!client || check->present == false)
             return CommandResult::refusal(ReplyCode::notFound,
                                           "no CLOUDFLARE_API_TOKEN in the login Keychain \u2014 security "
                                           "add-generic-password -s CLOUDFLARE_API_TOKEN -a \"$USER\" -w");
-        if (check->present == true && !cloudflareIsOpen()) toggleCloudflare();
+        if (check->present == true && !isOpen()) toggle();
     } else if (sub == "close") {
-        if (cloudflareIsOpen()) toggleCloudflare();
+        if (isOpen()) toggle();
     } else if (sub == "refresh") {
-        refreshCloudflare();
+        refresh();
     } else if (sub != "status") {
         return CommandResult::refusal(ReplyCode::usage, "usage: vorn cloudflare [open|close|refresh|status]");
     }
-    return CommandResult::success(cloudflareStatus());
+    return CommandResult::success(status());
 }
 
-CommandResult WindowManager::cliTollo(const std::vector<std::string>& words) {
+CommandResult TolloPanel::cli(const std::vector<std::string>& words) {
     if (!TolloClient::enrolled())
         return CommandResult::refusal(ReplyCode::notFound,
                                       "this machine is not enrolled on a tollo hub (no ~/.tollo/satellite.json) \u2014 "
                                       "tollo enroll --hub <hub-url>");
     const std::string sub = words.empty() ? "status" : words[0];
     if (sub == "open") {
-        if (!tolloIsOpen()) toggleTollo();
+        if (!isOpen()) toggle();
     } else if (sub == "close") {
-        if (tolloIsOpen()) toggleTollo();
+        if (isOpen()) toggle();
     } else if (sub == "refresh") {
-        refreshTollo();
+        refresh();
     } else if (sub == "view") {
-        if (words.size() < 2 || !tolloView(words[1]))
+        if (words.size() < 2 || !view(words[1]))
             return CommandResult::refusal(
                 ReplyCode::usage,
                 "usage: vorn tollo view needs|channels|listen|ledger|requests|roster|#<channel>|#<channel>:<seq>");
@@ -86,7 +87,7 @@ CommandResult WindowManager::cliTollo(const std::vector<std::string>& words) {
         return CommandResult::refusal(ReplyCode::usage,
                                       "usage: vorn tollo [open|close|refresh|status|view <section|#channel>]");
     }
-    return CommandResult::success(tolloStatus());
+    return CommandResult::success(status());
 }
 
 }  // namespace vorn

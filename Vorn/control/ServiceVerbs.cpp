@@ -6,6 +6,8 @@
 
 #include "Vorn/control/WindowManagerControl.h"
 #include "Vorn/desk/VideoTile.h"
+#include "Vorn/cloudflare/CloudflarePanel.h"
+#include "Vorn/tollo/TolloPanel.h"
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn {
@@ -79,10 +81,10 @@ CommandResult WindowManagerControl::cliFind(const std::vector<std::string>& w) {
     return onManager(wm_, "find", [&w](WindowManager& wm) { return wm.cliFind(w); });
 }
 CommandResult WindowManagerControl::cliCloudflare(const std::vector<std::string>& w) {
-    return onManager(wm_, "cloudflare", [&w](WindowManager& wm) { return wm.cliCloudflare(w); });
+    return onManager(wm_, "cloudflare", [&w](WindowManager& wm) { return wm.cloudflarePanel->cli(w); });
 }
 CommandResult WindowManagerControl::cliTollo(const std::vector<std::string>& w) {
-    return onManager(wm_, "tollo", [&w](WindowManager& wm) { return wm.cliTollo(w); });
+    return onManager(wm_, "tollo", [&w](WindowManager& wm) { return wm.tolloPanel->cli(w); });
 }
 
 DeskControl::VideoState WindowManagerControl::videoState() {

@@ -24,6 +24,9 @@
 #include "Vorn/ring/RingNav.h"
 #include "Vorn/theme/RailsWindow.h"
 #include "Vorn/windows/AXActor.h"
+#include "Vorn/cloudflare/CloudflarePanel.h"
+#include "Vorn/tollo/TolloPanel.h"
+#include "Vorn/agents/LiveAgents.h"
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn {
@@ -61,10 +64,10 @@ void WindowManagerDesk::start() {
     // The action ring's agent slice: the live agents of the blocked-agent watch, and the jump to one.
     wm_->hooks.ringAgents = [weak] {
         auto wm = weak.lock();
-        return wm ? wm->ringAgents() : std::vector<RingLooks::Agent>{};
+        return wm ? wm->live->ringAgents() : std::vector<RingLooks::Agent>{};
     };
     wm_->hooks.openAgent = [weak](int pid) {
-        if (auto wm = weak.lock()) wm->openAgent(pid);
+        if (auto wm = weak.lock()) wm->live->openAgent(pid);
     };
     wm_->start();
     // The consoles' desk-input face and their interim click route, the control socket with the desk
@@ -128,21 +131,21 @@ void WindowManagerDesk::toggleBridge() { wm_->agentSide().toggleBridge(); }
 
 bool WindowManagerDesk::bridgeOpen() const { return wm_->agentSide().bridgeOpen(); }
 
-void WindowManagerDesk::toggleCloudflare() { wm_->toggleCloudflare(); }
+void WindowManagerDesk::toggleCloudflare() { wm_->cloudflarePanel->toggle(); }
 
-void WindowManagerDesk::toggleTollo() { wm_->toggleTollo(); }
+void WindowManagerDesk::toggleTollo() { wm_->tolloPanel->toggle(); }
 
 void WindowManagerDesk::presentAsk() { wm_->ask().open(); }
 
 void WindowManagerDesk::armWake() { wm_->ask().armWake(); }
 
-bool WindowManagerDesk::cloudflareOpen() const { return wm_->cloudflareIsOpen(); }
+bool WindowManagerDesk::cloudflareOpen() const { return wm_->cloudflarePanel->isOpen(); }
 
 bool WindowManagerDesk::cloudflareTokenPresent() const {
-    return wm_->cloudflareClient && wm_->cloudflareClient->tokenPresent();
+    return wm_->cloudflarePanel->client && wm_->cloudflarePanel->client->tokenPresent();
 }
 
-bool WindowManagerDesk::tolloOpen() const { return wm_->tolloIsOpen(); }
+bool WindowManagerDesk::tolloOpen() const { return wm_->tolloPanel->isOpen(); }
 
 void WindowManagerDesk::setDoctorAgents(std::function<nlohmann::json()> agents) {
     if (wm_->doctorProbes) wm_->doctorProbes->agents = std::move(agents);

@@ -64,12 +64,10 @@ void WindowManager::closeOwnTile(const Managed& record) {
         closeMessages();
     } else if (name == "VORN·SETUP") {
         closeSetup();
-    } else if (name == "VORN·CLOUDFLARE") {
-        if (cloudflareIsOpen()) toggleCloudflare();
-    } else if (name == "VORN·TOLLO") {
-        if (tolloIsOpen()) toggleTollo();
     } else if (webPanels.count(name)) {
         toggleWebPanel(name);
+    } else if (auto closer = ownTileClosers.find(name); closer != ownTileClosers.end()) {
+        closer->second();
     }
 }
 

@@ -35,9 +35,6 @@
 #include "VornCore/desk/ProfileBinding.h"
 #include "VornCore/Result.h"
 #include "VornCore/transcripts/AgentRecord.h"
-#include "VornCore/transcripts/AgentFeed.h"
-#include "VornCore/transcripts/ContextGauge.h"
-#include "VornCore/agenttile/LinkFinder.h"
 #include "VornCore/hotkeys/HotkeyAction.h"
 #include "VornCore/layout/DeskShape.h"
 #include "VornCore/layout/DwindlePreset.h"
@@ -47,16 +44,11 @@
 #include "VornCore/layout/WindowSearch.h"
 #include "VornCore/metrics/Metrics.h"
 #include "VornCore/weather/Weather.h"
-#include "Vorn/control/CommandResult.h"
-#include "VornCore/agents/HolderRecovery.h"
 #include "VornCore/agents/NewSession.h"
-#include "VornCore/agents/SessionLedger.h"
 #include "VornCore/bridge/BridgeAgent.h"
-#include "Vorn/agents/SessionLedgerStore.h"
 #include "VornCore/control/ShowArguments.h"
 #include "VornCore/shell/WebPanelCatalog.h"
 #include "VornCore/theme/Palette.h"
-#include "VornCore/weather/Weather.h"
 
 namespace vorn {
 
@@ -87,14 +79,12 @@ class Wallpaper;
 namespace Weather {
 class Service;
 }
-class CloudflareClient;
-class TolloClient;
-struct CloudflareTile;
+class CloudflarePanel;
+class TolloPanel;
 struct DoctorProbes;
-struct TolloTile;
-namespace Cloudflare { struct Snapshot; }
-namespace Tollo { struct Snapshot; struct Failure; }
 class AgentDesk;
+class SessionRecovery;
+class LiveAgents;
 class TermTile;
 struct CommandResult;
 // The own panels and the services the agent-facing verbs reach.
@@ -466,6 +456,7 @@ public:
     void startServices();
     void reopenPanels();
     void reattachTerms();
+    // The session ledger's start (Vorn/agents/LedgerUpkeep.cpp).
     void startLedger();
     void retheme();
     // The own tiles' closing operations.
@@ -534,6 +525,9 @@ public:
     void setExemptApps(std::set<std::string> apps);
     // Closes an own tile as its console row's toggle does.
     void closeOwnTile(const Managed& record);
+    // The closers of own tiles that belong to other parts of the desk, by window title; each part
+    // registers its own when it is made.
+    std::map<std::string, std::function<void()>> ownTileClosers;
     // A window number, or a prefix of an application name; none for nothing (or for "").
     std::optional<WindowID> resolveWindow(const std::string& text);
     bool swapWindows(WindowID a, WindowID b);
@@ -876,46 +870,20 @@ public:
     std::function<void()> commsMenuChanged;
 
     // ---- Service panels and diagnostics: the Cloudflare tile and the fleet-comms panel
-    // (Vorn/desk/CloudflareTile.cpp, TolloTile.cpp, ServicePanels.cpp), their reports and verbs
-    // (Vorn/control/ServiceCommands.cpp), the doctor, usage, minimums and find reports
+    // (Vorn/cloudflare/CloudflarePanel.h, Vorn/tollo/TolloPanel.h; made with the manager in
+    // Vorn/desk/ServicePanels.cpp), the doctor, usage, minimums and find reports
     // (Vorn/control/CliDoctor.cpp, CliUsage.cpp, CliFind.cpp).
-    std::shared_ptr<CloudflareClient> cloudflareClient;
-    std::shared_ptr<TolloClient> tolloClient;
+    std::shared_ptr<CloudflarePanel> cloudflarePanel;
+    std::shared_ptr<TolloPanel> tolloPanel;
     std::shared_ptr<AIUsageService> aiUsage;
     std::shared_ptr<DoctorProbes> doctorProbes;
-    // The open Cloudflare tile and its 300 s refresh timer (0: none); the last read outlives the tile.
-    std::shared_ptr<CloudflareTile> cloudflare;
-    uint64_t cloudflareTimer = 0;
-    std::shared_ptr<const Cloudflare::Snapshot> cloudflareSnapshot;
-    // The open fleet-comms panel and its 60 s poll timer; the last good radar and the last poll
-    // failure outlive the panel; one poll at a time.
-    std::shared_ptr<TolloTile> tollo;
-    uint64_t tolloTimer = 0;
-    std::shared_ptr<const Tollo::Snapshot> tolloSnapshot;
-    std::shared_ptr<const Tollo::Failure> tolloFailure;
-    bool tolloScanning = false;
-    bool cloudflareIsOpen() const { return cloudflare != nullptr; }
-    bool tolloIsOpen() const { return tollo != nullptr; }
-    // Open the panel when it is closed, close it when it is open; the open state is kept in the user
-    // defaults ("cloudflare.open", "tollo.open") for the next start.
-    void toggleCloudflare();
-    void toggleTollo();
     // At start: each panel that was open comes back when its service can be reached.
     void reopenServicePanels();
-    // The services' program stand-ins, until their clients are built (tests replace them).
+    // The parts made with the manager: the session ledger, the service panels and their clients, the
+    // usage meters and the doctor's probes (tests replace the clients).
     void makeServiceClients();
     // Opens a file in the document viewer (no anchors, no placement); none until the viewer is here.
     std::function<void(const std::string& path)> showDocumentPath;
-    void refreshCloudflare();
-    void refreshTollo();
-    // Moves the fleet-comms panel to a section or channel, or opens one envelope; false for a target
-    // that is none of these.
-    bool tolloView(const std::string& target);
-    void tolloEnvelope(const std::string& channel, long long seq);
-    nlohmann::json cloudflareStatus();
-    nlohmann::json tolloStatus();
-    CommandResult cliCloudflare(const std::vector<std::string>& words);
-    CommandResult cliTollo(const std::vector<std::string>& words);
     nlohmann::json cliDoctor();
     CommandResult cliAI(const std::vector<std::string>& words);
     CommandResult cliMinimums(const std::vector<std::string>& words);
@@ -988,45 +956,9 @@ public:
     void newCrew(const std::optional<BridgeAgent>& near);
     void hailHolder(const std::string& id, const std::string& text);
     void endHolder(const std::string& id);
-    SessionLedger ledger;
-    SessionLedgerStore ledgerStore;
-    uint64_t ledgerTimer = 0;
-    std::chrono::system_clock::time_point ledgerSavedAt{};
-    std::optional<std::chrono::system_clock::time_point> restartAnnounced;
-    // The machine's boot time, read once ("btime" of /proc/stat unless a test sets the source).
-    static std::function<std::optional<std::chrono::system_clock::time_point>()> bootTimeSource;
-    static std::optional<std::chrono::system_clock::time_point> bootedAt();
-    void tickLedger();
-    void saveLedger();
-    void ledgerEnded(int64_t pid);
-    void announceRestartLoss();
-    // The recovery list: every session that can be resumed now, and those the latest restart lost.
-    struct RecoveryList {
-        std::vector<SessionLedger::Entry> all;
-        std::vector<SessionLedger::Entry> restart;
-    };
-    RecoveryList recovery();
-    std::vector<std::string> restartLossIds();
-    void publishRecovery();
-    void refreshHolderRecovery(bool force);
-    std::optional<std::string> recoveryHolder;
-    double holderAskedAt = -1e18;
-    bool holderAsking = false;
-    // A forced question that came while another was in flight: asked when that one completes.
-    bool holderAskPending = false;
-    // Keys whose recover through the holder is still running.
-    std::set<std::string> recovering;
-    // Tells the board the recovery list changed (the board comes with its own work).
-    std::function<void(const RecoveryList&)> recoveryChanged;
-    // The title of the board's first row for an agent pid while the board is open, for the ledger
-    // (the board sets it; none without a board).
-    std::function<std::optional<std::string>(int64_t pid)> boardTitle;
-    void resumeRecovered(const std::string& id, bool fresh, const std::string& from);
-    void resumeAllRecovered(const std::vector<std::string>& ids);
-    void dismissRecovered(const std::string& id);
-    void recoverThroughHolder(const std::string& holder, const HolderRecovery::Row& row, const std::string& name,
-                              bool fresh, const std::optional<std::string>& greet, const std::string& key);
-    void dismissInHolder(const HolderRecovery::Row& row);
+    // The session ledger and the recovery list (Vorn/agents/SessionRecovery.h), made with the
+    // manager.
+    std::shared_ptr<SessionRecovery> sessions;
     // ---- Own panels and tiles, looks and the agent-facing verbs (Vorn/desk/PanelToggles.cpp,
     // VideoTileSwitch.cpp, LookSwitches.cpp; Vorn/control/ArrangeCommand.cpp, ShowCommand.cpp,
     // FeedbackReview.cpp, PanelCommand.cpp, SessionsReport.cpp).
@@ -1050,8 +982,6 @@ public:
     LinkPreview& links();
     AskService& ask();
     FeedbackCards& feedbackCard();
-    // The holder's last recovery rows; none until the holder was asked.
-    std::optional<std::vector<HolderRecovery::Row>> holderRows;
     // Runs after a look change that the status item shows (the shell redraws its mark and menu).
     std::function<void()> lookMenuChanged;
     // The look switches as the menu and the configuration apply reach them.
@@ -1129,40 +1059,9 @@ public:
     // The bridge agents waiting on the user (the comms card's list).
     std::vector<BridgeAgent> blockedAgents();
 
-    // ---- The live agents (Vorn/agentdesk/BridgeAgents.cpp, BlockedScan.cpp, AgentRing.cpp): the board's
-    // agent list with its transcript digests, the 2 s watch of agents waiting on the user, bringing an
-    // agent into view, the action ring's agent slice and an agent's links.
-    struct TranscriptSummary {
-        uint64_t size = 0;
-        std::chrono::system_clock::time_point mtime{};
-        std::string text;
-        std::optional<ContextGauge> ctx;
-        std::optional<std::string> title;
-    };
-    std::map<std::string, TranscriptSummary> transcriptCache;
-    struct FeedCache {
-        std::string path;
-        uint64_t size = 0;
-        std::chrono::system_clock::time_point mtime{};
-        std::vector<AgentFeed::Entry> entries;
-    };
-    std::optional<FeedCache> feedCache;
-    // Every live agent of the agent CLI's session files, named and sorted: crews first, then working
-    // agents, then the latest started.
-    std::vector<BridgeAgent> bridgeAgents();
-    std::optional<TranscriptSummary> transcriptSummary(const std::string& path);
-    std::vector<AgentFeed::Entry> feedEntries(const std::string& path);
-    // The file's last `bytes` bytes as text (invalid UTF-8 replaced), none when it cannot be read.
-    static std::optional<std::string> tail(const std::string& path, uint64_t bytes);
-    uint64_t blockedTimer = 0;
-    std::vector<BridgeAgent> blocked;
-    std::vector<AgentRecord> liveAgents;
-    void watchBlocked();
-    void scanBlocked();
-    void watchAgent(const BridgeAgent& agent);
-    std::vector<RingLooks::Agent> ringAgents();
-    void openAgent(int64_t pid);
-    std::vector<LinkFinder::Harvested> linksFor(const std::optional<std::string>& agent);
+    // ---- The live agents (Vorn/agents/LiveAgents.h): the board's agent list, the watch of agents
+    // waiting on the user, the action ring's agent slice and an agent's links; made with the manager.
+    std::shared_ptr<LiveAgents> live;
 
 private:
     explicit WindowManager(RunLoop& loop);

@@ -13,6 +13,7 @@
 #include "Vorn/windows/DisplayState.h"
 #include "tests/Vorn/agentdesk/AgentDeskFixture.h"
 #include "tests/Vorn/agentdesk/SleepingProcess.h"
+#include "Vorn/agents/LiveAgents.h"
 
 namespace vorn {
 namespace {
@@ -70,7 +71,7 @@ TEST_F(BridgeAgentsHome, BridgeAgentsNamesOrderAndPending) {
     write(transcript(asks, "/work/ask"), kOpenTool);
     write(transcript(web, "/work/web"), kOpenTool);
 
-    auto rows = wm->bridgeAgents();
+    auto rows = wm->live->bridgeAgents();
     EXPECT_EQ(names(rows), (std::vector<std::string>{"WEB", "API\u00B72", "API", "ASK"}));
     EXPECT_EQ(rows[1].record.pid, api2);
     EXPECT_EQ(rows[2].record.pid, api1);
@@ -86,18 +87,18 @@ TEST_F(BridgeAgentsHome, BridgeAgentsDigestIsReadAgainOnlyWhenTheFileGrows) {
     const pid_t pid = agent("/work/api", "idle", at(0));
     const std::string path = transcript(pid, "/work/api");
     write(path, kOpenTool);
-    wm->transcriptCache["/elsewhere/old.jsonl"] = {};
-    wm->bridgeAgents();
-    ASSERT_EQ(wm->transcriptCache.size(), 1u);  // pruned to the rows listed
-    wm->transcriptCache[path].text = "marker";
-    wm->bridgeAgents();
-    EXPECT_EQ(wm->transcriptCache[path].text, "marker");  // unchanged file: not read again
+    wm->live->transcriptCache["/elsewhere/old.jsonl"] = {};
+    wm->live->bridgeAgents();
+    ASSERT_EQ(wm->live->transcriptCache.size(), 1u);  // pruned to the rows listed
+    wm->live->transcriptCache[path].text = "marker";
+    wm->live->bridgeAgents();
+    EXPECT_EQ(wm->live->transcriptCache[path].text, "marker");  // unchanged file: not read again
     append(path, kOpenTool);
-    wm->bridgeAgents();
-    EXPECT_NE(wm->transcriptCache[path].text, "marker");
+    wm->live->bridgeAgents();
+    EXPECT_NE(wm->live->transcriptCache[path].text, "marker");
     fs::remove(path);
-    wm->bridgeAgents();
-    EXPECT_TRUE(wm->transcriptCache.empty());
+    wm->live->bridgeAgents();
+    EXPECT_TRUE(wm->live->transcriptCache.empty());
 }
 
 // Older CLIs put a session's summary row at the top of its transcript: a transcript far longer than
@@ -115,7 +116,7 @@ TEST_F(BridgeAgentsHome, ALongTranscriptIsTitledByTheSummaryAtItsTop) {
              {"m1", "Database migration"}, {"m3999", "Database migration"}, {"elsewhere", std::nullopt}}) {
         SCOPED_TRACE(leaf);
         write(path, R"({"type":"summary","summary":"Database migration","leafUuid":")" + leaf + "\"}\n" + body);
-        auto rows = wm->bridgeAgents();
+        auto rows = wm->live->bridgeAgents();
         ASSERT_EQ(rows.size(), 1u);
         EXPECT_EQ(rows[0].title, title);
     }
@@ -126,28 +127,28 @@ TEST_F(BridgeAgentsHome, BlockedScanOrderAndDeclarationsFollowTheLiveAgents) {
     const pid_t early = agent("/work/early", "waiting", at(0));
     const pid_t none = agent("/work/none", "waiting", std::nullopt);
     agent("/work/busy", "busy", at(10));
-    wm->scanBlocked();
-    ASSERT_EQ(wm->blocked.size(), 3u);
-    EXPECT_EQ(wm->blocked[0].record.pid, none);
-    EXPECT_EQ(wm->blocked[1].record.pid, early);
-    EXPECT_EQ(wm->blocked[2].record.pid, late);
-    EXPECT_EQ(wm->liveAgents.size(), 4u);
+    wm->live->scanBlocked();
+    ASSERT_EQ(wm->live->blocked.size(), 3u);
+    EXPECT_EQ(wm->live->blocked[0].record.pid, none);
+    EXPECT_EQ(wm->live->blocked[1].record.pid, early);
+    EXPECT_EQ(wm->live->blocked[2].record.pid, late);
+    EXPECT_EQ(wm->live->liveAgents.size(), 4u);
     EXPECT_EQ(wm->blockedAgents().size(), 3u);
 
     // A declaration of a live session stays; an unlistable folder skips the pass instead of ending it.
     AgentDeclaration d("sess-" + std::to_string(early), early, AgentDeclaration::State::done, std::string("x"),
                        std::nullopt, std::nullopt, std::nullopt, std::string("backlog"), Date{});
     ASSERT_TRUE(AgentStates::shared().declare(d));
-    wm->scanBlocked();
+    wm->live->scanBlocked();
     EXPECT_TRUE(AgentStates::shared().get(d.session));
     fs::permissions(home / ".claude/sessions", fs::perms::none);
-    wm->scanBlocked();
+    wm->live->scanBlocked();
     fs::permissions(home / ".claude/sessions", fs::perms::owner_all);
     if (::geteuid() != 0) EXPECT_TRUE(AgentStates::shared().get(d.session));
     fs::remove(home / (".claude/sessions/" + std::to_string(early) + ".json"));
-    wm->scanBlocked();
+    wm->live->scanBlocked();
     EXPECT_FALSE(AgentStates::shared().get(d.session));
-    EXPECT_EQ(wm->blocked.size(), 2u);
+    EXPECT_EQ(wm->live->blocked.size(), 2u);
 }
 
 TEST_F(BridgeAgentsHome, BlockedScanRepaintsTheCommsPadOnlyWhenTheNamesChange) {
@@ -157,16 +158,16 @@ TEST_F(BridgeAgentsHome, BlockedScanRepaintsTheCommsPadOnlyWhenTheNamesChange) {
     ConsoleWindow& console = wm->displays.begin()->second->console();
     ASSERT_TRUE(console.s.commsDot);
     const pid_t api = agent("/work/api", "waiting", at(0));
-    wm->scanBlocked();
+    wm->live->scanBlocked();
     EXPECT_EQ(console.s.lastBlocked, std::vector<std::string>{"API"});
     EXPECT_FALSE(console.s.commsDot->hidden);  // the lamp of an agent waiting on the user
     // A pass that finds the same names leaves the pad as it is.
     console.s.commsDot->hidden = true;
-    wm->scanBlocked();
+    wm->live->scanBlocked();
     EXPECT_TRUE(console.s.commsDot->hidden);
     // A second waiting agent (started earlier, so listed first) repaints it.
     agent("/work/web", "waiting", at(-30));
-    wm->scanBlocked();
+    wm->live->scanBlocked();
     EXPECT_EQ(console.s.lastBlocked, (std::vector<std::string>{"WEB", "API"}));
     EXPECT_FALSE(console.s.commsDot->hidden);
     (void)api;
@@ -180,10 +181,10 @@ TEST_F(BridgeAgentsHome, BlockedScanWatchRoutesToAHiddenTileOrSaysNoWindow) {
     // No tab, no terminal tile and no window of its process tree.
     const pid_t lone = agent("/work/lone", "idle", at(0));
     BridgeAgent row;
-    for (const auto& a : wm->bridgeAgents())
+    for (const auto& a : wm->live->bridgeAgents())
         if (a.record.pid == lone) row = a;
     ASSERT_EQ(row.record.pid, lone);
-    wm->watchAgent(row);
+    wm->live->watchAgent(row);
     ASSERT_TRUE(console.s.appText);
     EXPECT_EQ(console.s.appText->string, "LONE \u00B7 NO WINDOW FOUND");
 
@@ -196,7 +197,7 @@ TEST_F(BridgeAgentsHome, BlockedScanWatchRoutesToAHiddenTileOrSaysNoWindow) {
     BridgeAgent held = row;
     held.holderID = *id;
     held.name = "OPS";
-    wm->watchAgent(held);
+    wm->live->watchAgent(held);
     advance(*wm, 0.5);
     EXPECT_TRUE(wm->windows.count(tile->window->windowNumber()));
     tile->kill();
@@ -208,8 +209,8 @@ TEST_F(BridgeAgentsHome, AgentRingLabelsAndRanks) {
     const pid_t a = agent("/work/api", "idle", at(0));
     const pid_t b = agent("/work/api", "waiting", at(10));
     const pid_t c = agent("/work/web", "busy", at(-60));
-    wm->scanBlocked();
-    const auto ring = wm->ringAgents();
+    wm->live->scanBlocked();
+    const auto ring = wm->live->ringAgents();
     ASSERT_EQ(ring.size(), 3u);
     EXPECT_EQ(ring[0].pid, b);
     EXPECT_EQ(ring[0].label, "API\u00B72");
@@ -228,10 +229,10 @@ TEST_F(BridgeAgentsHome, LinksForNamesAndEscapedPaths) {
     write(transcript(a, "/work/api"),
           R"({"type":"assistant","message":{"content":[{"type":"text","text":"see https://example.com/a and C:\\new and https:\/\/example.com\/b"}]}})"
           "\n");
-    agents->board = wm->bridgeAgents();  // the agent side lists what the desk found
-    EXPECT_TRUE(wm->linksFor(std::nullopt).empty());  // the agent tile is closed
-    EXPECT_TRUE(wm->linksFor(std::string("nobody")).empty());
-    const auto links = wm->linksFor(std::string("api"));
+    agents->board = wm->live->bridgeAgents();  // the agent side lists what the desk found
+    EXPECT_TRUE(wm->live->linksFor(std::nullopt).empty());  // the agent tile is closed
+    EXPECT_TRUE(wm->live->linksFor(std::string("nobody")).empty());
+    const auto links = wm->live->linksFor(std::string("api"));
     ASSERT_FALSE(links.empty());
     ASSERT_EQ(links.size(), 2u);
     std::set<std::string> urls;
@@ -241,7 +242,7 @@ TEST_F(BridgeAgentsHome, LinksForNamesAndEscapedPaths) {
         EXPECT_EQ(l.context.rfind("{\"type\"", 0), 0u) << l.context;
     }
     EXPECT_EQ(urls, (std::set<std::string>{"https://example.com/a", "https://example.com/b"}));  // "\/" read as "/"
-    EXPECT_TRUE(wm->linksFor(std::string("api 2")).empty());  // API·2 has no transcript
+    EXPECT_TRUE(wm->live->linksFor(std::string("api 2")).empty());  // API·2 has no transcript
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include "Vorn/bridge/BridgeTile.h"
 #include "tests/Vorn/agentdesk/AgentDeskFixture.h"
 #include "tests/Vorn/agentdesk/SleepingProcess.h"
+#include "Vorn/agents/SessionRecovery.h"
+#include "Vorn/agents/LiveAgents.h"
 
 namespace vorn {
 namespace {
@@ -109,14 +111,14 @@ TEST_F(BoardOnTheDesk, BridgeToggleGivesTheLedgerTheTitleOfTheBoardRow) {
     const std::string path = *AgentRecord::transcriptPath(home.path(), "/work/api", "sess-" + std::to_string(api));
     fs::create_directories(fs::path(path).parent_path());
     std::ofstream(path) << R"({"type":"ai-title","aiTitle":"fix the login","sessionId":"x"})" "\n";
-    EXPECT_FALSE(wm->boardTitle);  // no board, no titles
+    EXPECT_FALSE(wm->sessions->boardTitle);  // no board, no titles
     desk->toggleBridge();
-    ASSERT_TRUE(wm->boardTitle);
+    ASSERT_TRUE(wm->sessions->boardTitle);
     ASSERT_EQ(desk->bridge->view->agents().size(), 1u);
-    EXPECT_EQ(wm->boardTitle(api), std::optional<std::string>("fix the login"));
-    EXPECT_EQ(wm->boardTitle(api + 100000), std::nullopt);
+    EXPECT_EQ(wm->sessions->boardTitle(api), std::optional<std::string>("fix the login"));
+    EXPECT_EQ(wm->sessions->boardTitle(api + 100000), std::nullopt);
     desk->toggleBridge();
-    EXPECT_FALSE(wm->boardTitle);
+    EXPECT_FALSE(wm->sessions->boardTitle);
 }
 
 TEST_F(BoardOnTheDesk, BridgeToggleDeskDroppedWithItsBoardOpenTakesItsHooksAlong) {
@@ -124,10 +126,10 @@ TEST_F(BoardOnTheDesk, BridgeToggleDeskDroppedWithItsBoardOpenTakesItsHooksAlong
     auto other = std::make_shared<LinkDesk>(wm);
     other->toggleBridge();
     ASSERT_TRUE(other->bridgeOpen());
-    ASSERT_TRUE(wm->boardTitle && wm->recoveryChanged);
+    ASSERT_TRUE(wm->sessions->boardTitle && wm->sessions->recoveryChanged);
     other.reset();
-    EXPECT_FALSE(wm->boardTitle);
-    EXPECT_FALSE(wm->recoveryChanged);
+    EXPECT_FALSE(wm->sessions->boardTitle);
+    EXPECT_FALSE(wm->sessions->recoveryChanged);
     loop.advance(4.5);  // the board's 2 s refresh no longer runs for the gone desk
 }
 
@@ -156,7 +158,7 @@ TEST_F(BoardOnTheDesk, BlockedScanWatchBringsATabbedAgentToItsTab) {
     for (const auto& a : agents) desk->openLink(a, false);
     ASSERT_TRUE(desk->link);
     const BridgeAgent& row = agents[0].record.pid == api ? agents[0] : agents[1];
-    wm->watchAgent(row);
+    wm->live->watchAgent(row);
     EXPECT_TRUE(logged("watch: API \u2192 its DERODADODE tab")) << logText();
     ASSERT_LT(size_t(desk->link->current), desk->link->sessions.size());
     EXPECT_EQ(desk->link->sessions[size_t(desk->link->current)].pid, api);

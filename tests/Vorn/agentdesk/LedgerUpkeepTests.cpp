@@ -10,6 +10,7 @@
 #include "Vorn/agents/Pid.h"
 #include "VornCore/desk/TileProfileCoding.h"
 #include "tests/Vorn/agentdesk/AgentDeskFixture.h"
+#include "Vorn/agents/SessionRecovery.h"
 
 namespace vorn::test {
 namespace {
@@ -24,11 +25,11 @@ struct LedgerUpkeep : AgentDeskHome {
     Wall booted = clock->wallNow() - std::chrono::hours(24);
 
     LedgerUpkeep() {
-        WindowManager::bootTimeSource = [this] { return std::optional<Wall>(booted); };
+        SessionRecovery::bootTimeSource = [this] { return std::optional<Wall>(booted); };
         Paths::makeDirectories(home / ".claude/sessions");
     }
     ~LedgerUpkeep() override {
-        WindowManager::bootTimeSource = nullptr;
+        SessionRecovery::bootTimeSource = nullptr;
         for (pid_t p : sleepers) ::kill(p, SIGKILL);
     }
     pid_t sleeper() {
@@ -76,19 +77,19 @@ TEST_F(LedgerUpkeep, OnlyLiveInteractiveSessionsInProjectFoldersEnter) {
     old.entries["eeeeeeee-1111-4222-8333-444455556666"] = {"eeeeeeee-1111-4222-8333-444455556666", "/tmp/x", "X"};
     ASSERT_TRUE(SessionLedgerStore().save(old));
     // The open board's row gives the session its title.
-    wm->boardTitle = [&](int64_t pid) { return pid == live ? std::optional<std::string>("fix the login") : std::nullopt; };
+    wm->sessions->boardTitle = [&](int64_t pid) { return pid == live ? std::optional<std::string>("fix the login") : std::nullopt; };
 
-    wm->startLedger();
-    ASSERT_EQ(wm->ledger.entries.size(), 1u);
-    EXPECT_EQ(wm->ledger.entries.at(kSite).name, "SITE");
-    EXPECT_EQ(wm->ledger.entries.at(kSite).title, "fix the login");
+    wm->sessions->startLedger();
+    ASSERT_EQ(wm->sessions->ledger.entries.size(), 1u);
+    EXPECT_EQ(wm->sessions->ledger.entries.at(kSite).name, "SITE");
+    EXPECT_EQ(wm->sessions->ledger.entries.at(kSite).title, "fix the login");
     EXPECT_TRUE(Paths::exists(SessionLedgerStore::path())) << "the first tick always saves";
-    EXPECT_TRUE(wm->recovery().all.empty());
+    EXPECT_TRUE(wm->sessions->recovery().all.empty());
 
     endProcess(live);
     loop.advance(5);
     EXPECT_EQ(loggedCount("ledger: SITE [0d1e2f30] gone without /exit \u2014 recoverable"), 1u);
-    ASSERT_EQ(wm->recovery().all.size(), 1u);
+    ASSERT_EQ(wm->sessions->recovery().all.size(), 1u);
     loop.advance(5);
     EXPECT_EQ(loggedCount("gone without /exit"), 1u) << "one line per disappearance";
 }
@@ -98,30 +99,30 @@ TEST_F(LedgerUpkeep, ACleanExitIsNotOfferedAndOldEntriesArePruned) {
     const pid_t p = sleeper();
     session(p, kShop, shop);
     transcript(shop, kShop, "{\"type\":\"user\",\"message\":{\"content\":\"<command-name>/exit</command-name>\"}}\n");
-    wm->startLedger();
+    wm->sessions->startLedger();
     endProcess(p);
     loop.advance(5);
-    EXPECT_TRUE(wm->ledger.entries.at(kShop).endedCleanly);
+    EXPECT_TRUE(wm->sessions->ledger.entries.at(kShop).endedCleanly);
     EXPECT_FALSE(logged("gone without /exit"));
-    EXPECT_TRUE(wm->recovery().all.empty());
+    EXPECT_TRUE(wm->sessions->recovery().all.empty());
     // Fourteen days after it went, the entry goes.
     clock->advance(14 * 86400 + 10);
     loop.advance(5);
-    EXPECT_TRUE(wm->ledger.entries.empty());
+    EXPECT_TRUE(wm->sessions->ledger.entries.empty());
 }
 
 TEST_F(LedgerUpkeep, SavesWhenSomethingChangesAndOnceAMinuteOtherwise) {
     const pid_t p = sleeper();
     session(p, kSite, projects + "/site");
-    wm->startLedger();
-    const Wall first = wm->ledgerSavedAt;
+    wm->sessions->startLedger();
+    const Wall first = wm->sessions->ledgerSavedAt;
     loop.advance(55);
-    EXPECT_EQ(wm->ledgerSavedAt, first);
+    EXPECT_EQ(wm->sessions->ledgerSavedAt, first);
     loop.advance(5);
-    EXPECT_EQ(wm->ledgerSavedAt, first + std::chrono::seconds(60));
+    EXPECT_EQ(wm->sessions->ledgerSavedAt, first + std::chrono::seconds(60));
     session(sleeper(), kShop, projects + "/shop");
     loop.advance(5);
-    EXPECT_EQ(wm->ledgerSavedAt, first + std::chrono::seconds(65)) << "a new session is saved in its tick";
+    EXPECT_EQ(wm->sessions->ledgerSavedAt, first + std::chrono::seconds(65)) << "a new session is saved in its tick";
 }
 
 TEST_F(LedgerUpkeep, ARestartIsAnnouncedOncePerRun) {
@@ -135,30 +136,30 @@ TEST_F(LedgerUpkeep, ARestartIsAnnouncedOncePerRun) {
     }
     ASSERT_EQ(before.entries.size(), 3u);
     ASSERT_TRUE(SessionLedgerStore().save(before));
-    wm->startLedger();
+    wm->sessions->startLedger();
     EXPECT_EQ(loggedCount("session(s) lost in the restart at"), 1u);
     EXPECT_TRUE(logged("ledger: 3 session(s) lost in the restart at "));
-    EXPECT_EQ(wm->recovery().restart.size(), 3u);
-    EXPECT_EQ(wm->restartLossIds().size(), 3u);
+    EXPECT_EQ(wm->sessions->recovery().restart.size(), 3u);
+    EXPECT_EQ(wm->sessions->restartLossIds().size(), 3u);
     loop.advance(30);
     EXPECT_EQ(loggedCount("session(s) lost in the restart at"), 1u);
     // The next run of the application announces it once more.
     auto again = WindowManager::make(loop);
     again->agentDesk = agents;
-    again->startLedger();
+    again->sessions->startLedger();
     EXPECT_EQ(loggedCount("session(s) lost in the restart at"), 2u);
 }
 
 TEST_F(LedgerUpkeep, AFolderThatCannotBeListedSkipsTheTick) {
     const pid_t p = sleeper();
     session(p, kSite, projects + "/site");
-    wm->startLedger();
-    ASSERT_FALSE(wm->ledger.entries.at(kSite).goneAt);
+    wm->sessions->startLedger();
+    ASSERT_FALSE(wm->sessions->ledger.entries.at(kSite).goneAt);
     // The sessions folder replaced by a file: nothing can be said of the sessions in it.
     std::filesystem::remove_all(home / ".claude/sessions");
     ASSERT_TRUE(writeFileAtomically(home / ".claude/sessions", "x"));
     loop.advance(10);
-    EXPECT_FALSE(wm->ledger.entries.at(kSite).goneAt);
+    EXPECT_FALSE(wm->sessions->ledger.entries.at(kSite).goneAt);
     EXPECT_FALSE(logged("gone without /exit"));
 }
 
@@ -170,15 +171,15 @@ TEST_F(LedgerUpkeep, EndedByTheApplicationMarksTheLiveEntryOfThatPid) {
     const double now = reference(clock->wallNow());
     before.entries[kShop] = {kShop, projects + "/shop", "SHOP", std::nullopt, p, now - 120, now - 90, now - 60};
     ASSERT_TRUE(SessionLedgerStore().save(before));
-    wm->startLedger();
-    const Wall saved = wm->ledgerSavedAt;
+    wm->sessions->startLedger();
+    const Wall saved = wm->sessions->ledgerSavedAt;
     loop.advance(5);
-    wm->ledgerEnded(999999999);
-    EXPECT_EQ(wm->ledgerSavedAt, saved) << "an unknown pid saves nothing";
-    wm->ledgerEnded(p);
-    EXPECT_TRUE(wm->ledger.entries.at(kSite).endedCleanly);
-    EXPECT_FALSE(wm->ledger.entries.at(kShop).endedCleanly);
-    EXPECT_NE(wm->ledgerSavedAt, saved);
+    wm->sessions->ledgerEnded(999999999);
+    EXPECT_EQ(wm->sessions->ledgerSavedAt, saved) << "an unknown pid saves nothing";
+    wm->sessions->ledgerEnded(p);
+    EXPECT_TRUE(wm->sessions->ledger.entries.at(kSite).endedCleanly);
+    EXPECT_FALSE(wm->sessions->ledger.entries.at(kShop).endedCleanly);
+    EXPECT_NE(wm->sessions->ledgerSavedAt, saved);
 }
 
 }  // namespace

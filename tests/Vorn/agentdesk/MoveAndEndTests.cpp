@@ -17,6 +17,7 @@
 #include "tests/Vorn/agentdesk/SleepingProcess.h"
 #include "tests/Vorn/agentdesk/TerminalTabs.h"
 #include "VornCore/text/UnicodeText.h"
+#include "Vorn/agents/SessionRecovery.h"
 
 namespace vorn {
 namespace {
@@ -229,8 +230,8 @@ TEST_F(AgentsInTabs, EndAgentEndsTheTabAndMarksTheLedgerEndedCleanly) {
     const TerminalTab& menu = tab(TerminalTab::App::iterm, "menu", "idle");
     apps.add(api);
     apps.add(menu, true);
-    wm->tickLedger();
-    ASSERT_TRUE(wm->ledger.entries.count(sessionOf(api.agent))) << logText();
+    wm->sessions->tickLedger();
+    ASSERT_TRUE(wm->sessions->ledger.entries.count(sessionOf(api.agent))) << logText();
     AlertResponder::queueButton("End Session");
     desk->endAgent(*row(api.agent), true);
     // Several at once, as the board's confirmed multi-end does: no question each.
@@ -239,16 +240,16 @@ TEST_F(AgentsInTabs, EndAgentEndsTheTabAndMarksTheLedgerEndedCleanly) {
     run(0.5);
     EXPECT_EQ(actions(api), (std::vector<std::string>{"type /exit", "close"}));
     EXPECT_TRUE(logged("end: API (pid " + std::to_string(api.agent) + ") \u2014 /exit, claude gone, tab: ok")) << logText();
-    EXPECT_TRUE(wm->ledger.entries.at(sessionOf(api.agent)).endedCleanly) << logText();
+    EXPECT_TRUE(wm->sessions->ledger.entries.at(sessionOf(api.agent)).endedCleanly) << logText();
     // The menu is answered 1 s after /exit, then MENU goes.
     run(1.5);
     EXPECT_TRUE(logged("end: background-work menu \u2192 Exit and stop tasks")) << logText();
     EXPECT_FALSE(Pid::alive(menu.agent));
     run(1);
     EXPECT_TRUE(apps.closed(menu));
-    EXPECT_TRUE(wm->ledger.entries.at(sessionOf(menu.agent)).endedCleanly);
-    wm->tickLedger();
-    for (const auto& e : wm->recovery().all) EXPECT_NE(e.sessionId, sessionOf(api.agent));
+    EXPECT_TRUE(wm->sessions->ledger.entries.at(sessionOf(menu.agent)).endedCleanly);
+    wm->sessions->tickLedger();
+    for (const auto& e : wm->sessions->recovery().all) EXPECT_NE(e.sessionId, sessionOf(api.agent));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "VornCore/desk/TileProfileCoding.h"
 #include "tests/Vorn/agentdesk/AgentDeskFixture.h"
+#include "Vorn/agents/SessionRecovery.h"
 
 namespace vorn::test {
 namespace {
@@ -28,40 +29,40 @@ struct RecoveryList : AgentDeskHome {
 TEST_F(RecoveryList, TheHolderIsAskedOnceAtATimeAndAnswersAreLoggedOnChange) {
     if (!Paths::isExecutableFile(wm->holderPath())) GTEST_SKIP() << "no vorn-zire beside the tests";
     int published = 0;
-    wm->recoveryChanged = [&](const WindowManager::RecoveryList&) { ++published; };
-    wm->refreshHolderRecovery(false);
-    EXPECT_TRUE(wm->holderAsking);
+    wm->sessions->recoveryChanged = [&](const SessionRecovery::RecoveryList&) { ++published; };
+    wm->sessions->refreshHolderRecovery(false);
+    EXPECT_TRUE(wm->sessions->holderAsking);
     // A forced question while one is in flight is asked as soon as that one completes.
-    wm->refreshHolderRecovery(true);
-    EXPECT_TRUE(wm->holderAskPending);
-    const double firstAsked = wm->holderAskedAt;
+    wm->sessions->refreshHolderRecovery(true);
+    EXPECT_TRUE(wm->sessions->holderAskPending);
+    const double firstAsked = wm->sessions->holderAskedAt;
     loop.advance(1);
-    ASSERT_TRUE(until([&] { return !wm->holderAsking && !wm->holderAskPending && wm->holderAskedAt > firstAsked; }));
-    ASSERT_TRUE(until([&] { return !wm->holderAsking; }));
-    ASSERT_TRUE(wm->holderRows) << logText();
-    EXPECT_EQ(wm->recoveryHolder, wm->holderPath());
+    ASSERT_TRUE(until([&] { return !wm->sessions->holderAsking && !wm->sessions->holderAskPending && wm->sessions->holderAskedAt > firstAsked; }));
+    ASSERT_TRUE(until([&] { return !wm->sessions->holderAsking; }));
+    ASSERT_TRUE(wm->sessions->holderRows) << logText();
+    EXPECT_EQ(wm->sessions->recoveryHolder, wm->holderPath());
     EXPECT_EQ(loggedCount("recovery: " + wm->holderPath() + " answers (0 row(s))"), 1u);
     EXPECT_EQ(published, 1) << "the same rows again publish nothing";
     // Unforced questions wait 30 s after the last.
-    const double asked = wm->holderAskedAt;
+    const double asked = wm->sessions->holderAskedAt;
     loop.advance(10);
-    wm->refreshHolderRecovery(false);
-    EXPECT_FALSE(wm->holderAsking);
+    wm->sessions->refreshHolderRecovery(false);
+    EXPECT_FALSE(wm->sessions->holderAsking);
     loop.advance(21);
-    wm->refreshHolderRecovery(false);
-    EXPECT_TRUE(wm->holderAsking);
-    EXPECT_GT(wm->holderAskedAt, asked);
-    ASSERT_TRUE(until([&] { return !wm->holderAsking; }));
+    wm->sessions->refreshHolderRecovery(false);
+    EXPECT_TRUE(wm->sessions->holderAsking);
+    EXPECT_GT(wm->sessions->holderAskedAt, asked);
+    ASSERT_TRUE(until([&] { return !wm->sessions->holderAsking; }));
     EXPECT_EQ(loggedCount("answers ("), 1u) << "an unchanged answer is not logged again";
 }
 
 TEST_F(RecoveryList, RowsFromScratchOrTheApplicationsFolderAreNeverOffered) {
     ProjectFolders projects;
     const std::string project = projects.path() + "/site";
-    wm->holderRows = std::vector<HolderRecovery::Row>{
+    wm->sessions->holderRows = std::vector<HolderRecovery::Row>{
         row("a1", project), row("a2", "/tmp/x"), row("a3", "/private/var/folders/x/T/y"),
         row("a4", Paths::appSupport() + "/sessions/work"), row("a5", Paths::temporaryDirectory() + "w")};
-    auto list = wm->recovery();
+    auto list = wm->sessions->recovery();
     ASSERT_EQ(list.all.size(), 1u);
     EXPECT_EQ(list.all[0].sessionId, "zire:a1");
     EXPECT_TRUE(list.restart.empty());

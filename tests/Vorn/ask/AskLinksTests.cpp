@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "Platform/files/Paths.h"
+#include "Vorn/agents/LiveAgents.h"
 #include "Vorn/windows/WindowManager.h"
 #include "tests/Vorn/agents/ScriptedAgentDesk.h"
 #include "tests/Vorn/windows/DeskHome.h"
@@ -26,7 +27,7 @@ struct AskLinks : DeskHome {
     }
     std::vector<std::string> urls(const std::optional<std::string>& name) {
         std::vector<std::string> out;
-        for (const auto& h : wm->linksFor(name)) out.push_back(h.url.absolute());
+        for (const auto& h : wm->live->linksFor(name)) out.push_back(h.url.absolute());
         return out;
     }
 };

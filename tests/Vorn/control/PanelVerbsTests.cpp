@@ -16,6 +16,7 @@
 #include "Vorn/theme/Theme.h"
 #include "tests/Vorn/control/DeskVerbsSupport.h"
 #include "tests/Vorn/windows/LogCapture.h"
+#include "Vorn/agents/SessionRecovery.h"
 
 namespace vorn::test {
 namespace {
@@ -343,7 +344,7 @@ TEST_F(SessionReportVerb, SessionsComeFromTheRecoveryList) {
     e.name = "vorn";
     e.lastSeen = now - 60;
     e.goneAt = now - 60;
-    wm->ledger.entries["abc"] = e;
+    wm->sessions->ledger.entries["abc"] = e;
     auto rows = data(run("sessions"));
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0]["session_id"], "abc");

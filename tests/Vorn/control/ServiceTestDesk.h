@@ -9,11 +9,13 @@
 #include "Platform/files/AtomicFile.h"
 #include "Platform/files/Paths.h"
 #include "Vorn/cloudflare/CloudflareClient.h"
+#include "Vorn/cloudflare/CloudflarePanel.h"
 #include "Vorn/control/CommandTable.h"
 #include "Vorn/control/DoctorProbes.h"
 #include "Vorn/control/WindowManagerControl.h"
 #include "Vorn/usage/AIUsageService.h"
 #include "Vorn/tollo/TolloClient.h"
+#include "Vorn/tollo/TolloPanel.h"
 #include "tests/Vorn/windows/DeskHome.h"
 
 namespace vorn::test {
@@ -72,8 +74,8 @@ struct ServiceDesk : DeskHome {
 
     void startManager() {
         wm = WindowManager::make(loop);
-        wm->cloudflareClient = cloudflare;
-        wm->tolloClient = tollo;
+        wm->cloudflarePanel->client = cloudflare;
+        wm->tolloPanel->client = tollo;
         wm->aiUsage = usage;
         wm->startControl(home / "c.sock", home / "layout.json");
         wm->start();

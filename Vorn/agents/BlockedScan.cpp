@@ -19,6 +19,7 @@
 #include "Vorn/console/ConsoleWindow.h"
 #include "Vorn/base/Log.h"
 #include "Vorn/windows/DisplayState.h"
+#include "Vorn/agents/LiveAgents.h"
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn {
@@ -31,21 +32,21 @@ std::string displayName(const BridgeAgent& agent) { return agent.label(); }
 
 }  // namespace
 
-void WindowManager::watchBlocked() {
+void LiveAgents::watchBlocked() {
     if (blockedTimer != 0) return;
-    std::weak_ptr<WindowManager> weak = weak_from_this();
-    blockedTimer = loop_.every(kScanEvery, [weak] {
-        if (auto self = weak.lock()) self->scanBlocked();
+    std::weak_ptr<WindowManager> weak = wm.weak_from_this();
+    blockedTimer = wm.loop().every(kScanEvery, [weak] {
+        if (auto self = weak.lock()) self->live->scanBlocked();
     });
     scanBlocked();
 }
 
-void WindowManager::scanBlocked() {
+void LiveAgents::scanBlocked() {
     // An unlistable folder is not an empty one: skip the pass rather than drop every declaration.
     auto live = AgentStates::shared().liveRecords();
     if (!live) return;
     std::map<int64_t, std::pair<std::string, std::string>> held;
-    for (const auto& [id, tile] : terms) {
+    for (const auto& [id, tile] : wm.terms) {
         const auto& record = tile->record();
         if (auto pid = record.is_object() ? JsonPick::integral(record, "pid") : std::nullopt)
             held.emplace(*pid, std::make_pair(id, tile->crew));
@@ -67,34 +68,34 @@ void WindowManager::scanBlocked() {
     blocked = std::move(waiting);
     std::vector<std::string> names;
     for (const auto& a : blocked) names.push_back(AgentRecord::projectName(a.record.cwd));
-    for (auto& [key, display] : displays) {
+    for (auto& [key, display] : wm.displays) {
         auto console = display->consolePtr();
         if (!console || console->s.lastBlocked == names) continue;
         console->s.lastBlocked = names;
         console->paintComms();
     }
-    publishConsoleRects();
+    wm.publishConsoleRects();
     AgentStates::shared().observe(*live);
     liveAgents = std::move(*live);
 }
 
-void WindowManager::watchAgent(const BridgeAgent& agent) {
+void LiveAgents::watchAgent(const BridgeAgent& agent) {
     const std::string name = displayName(agent);
-    if (LinkTile* tile = linkTile()) {
+    if (LinkTile* tile = wm.linkTile()) {
         const bool tabbed = std::any_of(tile->sessions.begin(), tile->sessions.end(),
                                         [&](const auto& s) { return s.pid == agent.record.pid; });
         if (tabbed) {
             tile->focus(agent.record.pid);
             Log::info("watch: " + name + " \u2192 its DERODADODE tab");
-            if (auto id = agentSide().linkWindow()) goTo(*id, std::nullopt);
+            if (auto id = wm.agentSide().linkWindow()) wm.goTo(*id, std::nullopt);
             return;
         }
     }
-    if (agent.holderID && terms.count(*agent.holderID)) {
+    if (agent.holderID && wm.terms.count(*agent.holderID)) {
         const std::string id = *agent.holderID;
-        showTerm(id);
-        std::weak_ptr<WindowManager> weak = weak_from_this();
-        loop_.post([weak, id] {
+        wm.showTerm(id);
+        std::weak_ptr<WindowManager> weak = wm.weak_from_this();
+        wm.loop().post([weak, id] {
             auto self = weak.lock();
             if (!self) return;
             auto it = self->terms.find(id);
@@ -110,8 +111,8 @@ void WindowManager::watchAgent(const BridgeAgent& agent) {
         if (!facts) break;
         pid = facts->parent;
     }
-    if (auto window = anchorWindow(pids)) goTo(*window, std::nullopt);
-    else flashConsoles(name + " \u00B7 NO WINDOW FOUND");
+    if (auto window = wm.anchorWindow(pids)) wm.goTo(*window, std::nullopt);
+    else wm.flashConsoles(name + " \u00B7 NO WINDOW FOUND");
 }
 
 }  // namespace vorn

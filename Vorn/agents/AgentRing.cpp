@@ -10,6 +10,7 @@
 #include "VornCore/ask/AskRouter.h"
 #include "Vorn/agents/TermTile.h"
 #include "Vorn/agents/AgentDesk.h"
+#include "Vorn/agents/LiveAgents.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/text/UnicodeText.h"
 
@@ -51,7 +52,7 @@ int rank(const std::string& status) {
 
 }  // namespace
 
-std::vector<RingLooks::Agent> WindowManager::ringAgents() {
+std::vector<RingLooks::Agent> LiveAgents::ringAgents() {
     std::vector<AgentRecord> byStart = liveAgents;
     std::stable_sort(byStart.begin(), byStart.end(), [](const AgentRecord& a, const AgentRecord& b) {
         return a.startedAt.value_or(Date::min()) < b.startedAt.value_or(Date::min());
@@ -72,15 +73,15 @@ std::vector<RingLooks::Agent> WindowManager::ringAgents() {
     return out;
 }
 
-void WindowManager::openAgent(int64_t pid) {
+void LiveAgents::openAgent(int64_t pid) {
     auto record = std::find_if(liveAgents.begin(), liveAgents.end(), [&](const AgentRecord& r) { return r.pid == pid; });
     if (record == liveAgents.end()) {
-        flashConsoles("AGENT GONE");
+        wm.flashConsoles("AGENT GONE");
         return;
     }
     BridgeAgent agent;
     agent.record = *record;
-    for (const auto& [id, tile] : terms) {
+    for (const auto& [id, tile] : wm.terms) {
         const auto& rec = tile->record();
         if (rec.is_object() && JsonPick::integral(rec, "pid") == pid) {
             agent.crew = tile->crew;
@@ -91,14 +92,14 @@ void WindowManager::openAgent(int64_t pid) {
     watchAgent(agent);
 }
 
-std::vector<LinkFinder::Harvested> WindowManager::linksFor(const std::optional<std::string>& agent) {
+std::vector<LinkFinder::Harvested> LiveAgents::linksFor(const std::optional<std::string>& agent) {
     if (!agent) {
-        LinkTile* tile = linkTile();
+        LinkTile* tile = wm.linkTile();
         return tile && tile->chips ? tile->chips->links : std::vector<LinkFinder::Harvested>{};
     }
     const std::string wanted = AskRouter::key(*agent);
     // The agent side's list when one is set (the same live list in the program, a scripted one in tests).
-    const auto agents = agentDesk ? agentDesk->bridgeAgents() : bridgeAgents();
+    const auto agents = wm.agentDesk ? wm.agentDesk->bridgeAgents() : bridgeAgents();
     // A display name wins over another agent's project name ("api" is API, not API·2).
     auto found = std::find_if(agents.begin(), agents.end(),
                               [&](const BridgeAgent& a) { return AskRouter::key(a.label()) == wanted; });

@@ -7,13 +7,14 @@
 #include <ctime>
 
 #include "Platform/files/AtomicFile.h"
-#include "Vorn/agentdesk/LiveSessionFile.h"
+#include "Vorn/agents/LiveSessionFile.h"
 #include "Platform/files/FileSystem.h"
 #include "Platform/files/Paths.h"
 #include "Platform/files/ReadOnlyFile.h"
 #include "Platform/system/ProcessTable.h"
 #include "Vorn/agents/Pid.h"
 #include "Vorn/base/Log.h"
+#include "Vorn/agents/SessionRecovery.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/desk/TileProfileCoding.h"
 #include "VornCore/transcripts/Json.h"
@@ -52,7 +53,7 @@ std::string dateText(double reference) {
 }
 
 // The ledger fed with the live sessions among the session files `names` of ~/.claude/sessions.
-void updateLedger(WindowManager& wm, const std::string& home, const std::vector<std::string>& names) {
+void updateLedger(SessionRecovery& sessions, const std::string& home, const std::vector<std::string>& names) {
     std::vector<SessionLedger::Live> live;
     for (const auto& name : names) {
         auto record = liveSessionFile(home + "/.claude/sessions", name);
@@ -60,59 +61,62 @@ void updateLedger(WindowManager& wm, const std::string& home, const std::vector<
             record->entrypoint == "claude-desktop")
             continue;
         live.push_back({record->sessionId, record->cwd, AgentRecord::projectName(record->cwd),
-                        wm.boardTitle ? wm.boardTitle(record->pid) : std::nullopt, record->pid});
+                        sessions.boardTitle ? sessions.boardTitle(record->pid) : std::nullopt, record->pid});
     }
-    const SessionLedger before = wm.ledger;
-    const Wall wallNow = wm.loop().sharedClock()->wallNow();
+    const SessionLedger before = sessions.ledger;
+    const Wall wallNow = sessions.wm.loop().sharedClock()->wallNow();
     const double now = referenceSeconds(wallNow);
     std::optional<double> booted;
-    if (auto b = WindowManager::bootedAt()) booted = referenceSeconds(*b);
-    for (const auto& id : wm.ledger.update(live, now, booted)) {
-        auto entry = wm.ledger.entries.find(id);
-        if (entry == wm.ledger.entries.end()) continue;
+    if (auto b = SessionRecovery::bootedAt()) booted = referenceSeconds(*b);
+    for (const auto& id : sessions.ledger.update(live, now, booted)) {
+        auto entry = sessions.ledger.entries.find(id);
+        if (entry == sessions.ledger.entries.end()) continue;
         // Ended from the desk (its /exit sent and its going seen) before this tick noticed it gone:
         // nothing to judge, and nothing to offer.
         if (entry->second.endedCleanly) continue;
         auto path = AgentRecord::transcriptPath(home, entry->second.cwd, id);
         auto text = path ? tail(*path, SessionLedger::kTranscriptTailBytes) : std::nullopt;
-        if (text && SessionLedger::endedWithExit(*text)) wm.ledger.markEnded(id);
+        if (text && SessionLedger::endedWithExit(*text)) sessions.ledger.markEnded(id);
         else Log::info("ledger: " + entry->second.name + " [" + id.substr(0, 8) + "] gone without /exit \u2014 recoverable");
     }
-    wm.ledger.prune(now, SessionLedger::kKeep);
+    sessions.ledger.prune(now, SessionLedger::kKeep);
     auto ids = [](const SessionLedger& l) {
         std::set<std::string> out;
         for (const auto& [id, e] : l.entries) out.insert(id);
         return out;
     };
-    if (wm.ledger.recoverable(now, SessionLedger::kRecoveryWindow) != before.recoverable(now, SessionLedger::kRecoveryWindow) ||
-        ids(wm.ledger) != ids(before) || wallNow - wm.ledgerSavedAt >= std::chrono::seconds(60))
-        wm.saveLedger();
+    if (sessions.ledger.recoverable(now, SessionLedger::kRecoveryWindow) !=
+            before.recoverable(now, SessionLedger::kRecoveryWindow) ||
+        ids(sessions.ledger) != ids(before) || wallNow - sessions.ledgerSavedAt >= std::chrono::seconds(60))
+        sessions.saveLedger();
 }
 
 }  // namespace
 
-std::function<std::optional<Wall>()> WindowManager::bootTimeSource;
+std::function<std::optional<Wall>()> SessionRecovery::bootTimeSource;
 
-std::optional<Wall> WindowManager::bootedAt() {
+std::optional<Wall> SessionRecovery::bootedAt() {
     // A test's source is asked every time; the machine's boot time is read once.
     if (bootTimeSource) return bootTimeSource();
     static const std::optional<Wall> booted = ProcessTable::bootTime();
     return booted;
 }
 
-void WindowManager::startLedger() {
+void WindowManager::startLedger() { sessions->startLedger(); }
+
+void SessionRecovery::startLedger() {
     ledger = ledgerStore.load();
     for (auto it = ledger.entries.begin(); it != ledger.entries.end();)
-        it = scratchFolder(it->second.cwd) ? ledger.entries.erase(it) : std::next(it);
+        it = WindowManager::scratchFolder(it->second.cwd) ? ledger.entries.erase(it) : std::next(it);
     tickLedger();
     if (ledgerTimer) return;
-    std::weak_ptr<WindowManager> weak = weak_from_this();
-    ledgerTimer = loop_.every(kTick, [weak] {
-        if (auto self = weak.lock()) self->tickLedger();
+    std::weak_ptr<WindowManager> weak = wm.weak_from_this();
+    ledgerTimer = wm.loop().every(kTick, [weak] {
+        if (auto self = weak.lock()) self->sessions->tickLedger();
     });
 }
 
-void WindowManager::tickLedger() {
+void SessionRecovery::tickLedger() {
     // A folder that is there but cannot be listed says nothing of the sessions in it: without this
     // skip every open session would be taken for gone, logged and offered. A folder that is not
     // there at all holds no session.
@@ -125,12 +129,12 @@ void WindowManager::tickLedger() {
     announceRestartLoss();
 }
 
-void WindowManager::saveLedger() {
-    ledgerSavedAt = loop_.sharedClock()->wallNow();
+void SessionRecovery::saveLedger() {
+    ledgerSavedAt = wm.loop().sharedClock()->wallNow();
     (void)ledgerStore.save(ledger);
 }
 
-void WindowManager::ledgerEnded(int64_t pid) {
+void SessionRecovery::ledgerEnded(int64_t pid) {
     // The live entry of that pid: a gone entry whose pid a later process reused stays offered.
     const SessionLedger before = ledger;
     ledger.markEndedSession(std::nullopt, pid);
@@ -139,8 +143,8 @@ void WindowManager::ledgerEnded(int64_t pid) {
     publishRecovery();
 }
 
-void WindowManager::announceRestartLoss() {
-    const double now = referenceSeconds(loop_.sharedClock()->wallNow());
+void SessionRecovery::announceRestartLoss() {
+    const double now = referenceSeconds(wm.loop().sharedClock()->wallNow());
     auto lost = ledger.lostInRestart(now, SessionLedger::kRecoveryWindow);
     if (lost.empty() || !lost.front().lostInRestart) return;
     const double stampSeconds = *lost.front().lostInRestart;
@@ -151,8 +155,8 @@ void WindowManager::announceRestartLoss() {
     std::string names;
     for (const auto& e : lost) names += (names.empty() ? "" : ", ") + e.name;
     Log::info(fmt::format("ledger: {} session(s) lost in the restart at {} \u2014 {}", lost.size(), dateText(stampSeconds), names));
-    std::weak_ptr<WindowManager> weak = weak_from_this();
-    loop_.after(kRestartFlashAfter, [weak, count = lost.size()] {
+    std::weak_ptr<WindowManager> weak = wm.weak_from_this();
+    wm.loop().after(kRestartFlashAfter, [weak, count = lost.size()] {
         if (auto self = weak.lock())
             self->flashConsoles("LOST IN RESTART · " + std::to_string(count) + " · RESUME ALL ON THE BRIDGE");
     });

@@ -1,4 +1,4 @@
-#include "Vorn/agentdesk/LiveSessionFile.h"
+#include "Vorn/agents/LiveSessionFile.h"
 
 #include <nlohmann/json.hpp>
 

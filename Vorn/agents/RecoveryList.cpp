@@ -6,6 +6,7 @@
 #include "Platform/core/Background.h"
 #include "Platform/files/Paths.h"
 #include "Vorn/base/Log.h"
+#include "Vorn/agents/SessionRecovery.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/desk/TileProfileCoding.h"
 
@@ -22,8 +23,8 @@ double referenceNow(RunLoop& loop) {
 
 }  // namespace
 
-WindowManager::RecoveryList WindowManager::recovery() {
-    const double now = referenceNow(loop_);
+SessionRecovery::RecoveryList SessionRecovery::recovery() {
+    const double now = referenceNow(wm.loop());
     const auto rec = ledger.recoverable(now, SessionLedger::kRecoveryWindow);
     const auto lost = ledger.lostInRestart(now, SessionLedger::kRecoveryWindow);
     std::optional<std::vector<HolderRecovery::Row>> rows;
@@ -33,45 +34,46 @@ WindowManager::RecoveryList WindowManager::recovery() {
         const std::string own = Paths::appSupport() + "/";
         rows.emplace();
         for (const auto& row : *holderRows)
-            if (!scratchFolder(row.cwd) && row.cwd.rfind(own, 0) != 0) rows->push_back(row);
+            if (!WindowManager::scratchFolder(row.cwd) && row.cwd.rfind(own, 0) != 0) rows->push_back(row);
     }
     auto offer = HolderRecovery::merge(rec, lost, rows, now, SessionLedger::kRecoveryWindow);
     return {std::move(offer.all), std::move(offer.restart)};
 }
 
-std::vector<std::string> WindowManager::restartLossIds() {
+std::vector<std::string> SessionRecovery::restartLossIds() {
     std::vector<std::string> out;
     for (const auto& e : recovery().restart) out.push_back(e.sessionId);
     return out;
 }
 
-void WindowManager::publishRecovery() {
+void SessionRecovery::publishRecovery() {
     if (recoveryChanged) recoveryChanged(recovery());
 }
 
-void WindowManager::refreshHolderRecovery(bool force) {
+void SessionRecovery::refreshHolderRecovery(bool force) {
     if (holderAsking) {
         // A forced question must not wait for the next unforced one (up to 30 s of stale rows).
         if (force) holderAskPending = true;
         return;
     }
-    if (!force && loop_.now() - holderAskedAt < kAskEvery) return;
+    if (!force && wm.loop().now() - holderAskedAt < kAskEvery) return;
     holderAsking = true;
     holderAskPending = false;
-    holderAskedAt = loop_.now();
-    const std::string holder = holderPath();
-    std::weak_ptr<WindowManager> weak = weak_from_this();
-    auto poster = loop_.poster();
+    holderAskedAt = wm.loop().now();
+    const std::string holder = wm.holderPath();
+    std::weak_ptr<WindowManager> weak = wm.weak_from_this();
+    auto poster = wm.loop().poster();
     Background::run("vorn.recovery.list", [holder, weak, poster] {
         // The lane holder is found by reading the holder program's bytes (tens of megabytes the
         // first time): here, not on the main thread, which the first ask at start would stall.
         std::vector<std::string> candidates{holder};
-        if (auto lane = laneHolderPath(); lane && *lane != candidates.front()) candidates.push_back(*lane);
+        if (auto lane = WindowManager::laneHolderPath(); lane && *lane != candidates.front())
+            candidates.push_back(*lane);
         std::optional<std::string> answering;
         std::optional<std::vector<HolderRecovery::Row>> rows;
         for (const auto& path : candidates) {
             if (!Paths::isExecutableFile(path)) continue;
-            rows = HolderRecovery::rows(runHolder(path, {"list", "--recoverable", "--json"}).out);
+            rows = HolderRecovery::rows(WindowManager::runHolder(path, {"list", "--recoverable", "--json"}).out);
             if (rows) {
                 answering = path;
                 break;
@@ -80,17 +82,17 @@ void WindowManager::refreshHolderRecovery(bool force) {
         poster.post([weak, answering, rows] {
             auto self = weak.lock();
             if (!self) return;
-            self->holderAsking = false;
-            if (answering != self->recoveryHolder) {
+            self->sessions->holderAsking = false;
+            if (answering != self->sessions->recoveryHolder) {
                 if (answering) Log::info(fmt::format("recovery: {} answers ({} row(s))", *answering, rows->size()));
                 else Log::info("recovery: no holder here has the recovery verbs \u2014 ledger only");
             }
-            self->recoveryHolder = answering;
-            if (rows != self->holderRows) {
-                self->holderRows = rows;
-                self->publishRecovery();
+            self->sessions->recoveryHolder = answering;
+            if (rows != self->sessions->holderRows) {
+                self->sessions->holderRows = rows;
+                self->sessions->publishRecovery();
             }
-            if (self->holderAskPending) self->refreshHolderRecovery(true);
+            if (self->sessions->holderAskPending) self->sessions->refreshHolderRecovery(true);
         });
     });
 }

@@ -6,6 +6,7 @@
 #include "Vorn/agents/AgentDesk.h"
 #include "Vorn/agenttile/LinkTile.h"
 #include "Vorn/base/Log.h"
+#include "Vorn/agents/SessionRecovery.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/agents/SessionIds.h"
 
@@ -48,7 +49,7 @@ HolderRecovery::Outcome outcomeOf(const WindowManager::HolderRun& run) {
 
 }  // namespace
 
-void WindowManager::resumeRecovered(const std::string& id, bool fresh, const std::string& from) {
+void SessionRecovery::resumeRecovered(const std::string& id, bool fresh, const std::string& from) {
     std::optional<SessionLedger::Entry> entry;
     for (const auto& e : recovery().all)
         if (e.sessionId == id) {
@@ -62,10 +63,10 @@ void WindowManager::resumeRecovered(const std::string& id, bool fresh, const std
     // is refused.
     if (recovering.count(id)) {
         Log::info("resume: " + entry->name + " [" + id.substr(0, 8) + "] is being recovered already");
-        return flashConsoles(entry->name + " · RECOVERING ALREADY");
+        return wm.flashConsoles(entry->name + " · RECOVERING ALREADY");
     }
     Log::info("resume: " + entry->name + " [" + id.substr(0, 8) + "]" + (fresh ? " fresh" : "") + " \u2014 from " + from);
-    if (!linkTile()) agentSide().toggleLink(std::nullopt);
+    if (!wm.linkTile()) wm.agentSide().toggleLink(std::nullopt);
     const std::optional<std::string> greet = fresh ? std::nullopt : std::optional(greeting(*entry));
     const auto row = HolderRecovery::row(id, holderRows);
     const bool zire = id.rfind(HolderRecovery::zirePrefix, 0) == 0;
@@ -73,32 +74,32 @@ void WindowManager::resumeRecovered(const std::string& id, bool fresh, const std
         recoverThroughHolder(*recoveryHolder, *row, entry->name, fresh || !row->resumable, greet, id);
         return publishRecovery();
     }
-    if (zire) return flashConsoles(entry->name + " · THE HOLDER DIDN'T ANSWER");
-    newLinked(entry->cwd, fresh ? std::nullopt : std::optional(id), std::nullopt, greet);
+    if (zire) return wm.flashConsoles(entry->name + " · THE HOLDER DIDN'T ANSWER");
+    wm.newLinked(entry->cwd, fresh ? std::nullopt : std::optional(id), std::nullopt, greet);
     if (fresh) {
         ledger.dismiss(id);
         saveLedger();
-        flashConsoles(entry->name + " · NEW CONVERSATION");
+        wm.flashConsoles(entry->name + " · NEW CONVERSATION");
     } else {
-        flashConsoles("RESUMING " + entry->name);
+        wm.flashConsoles("RESUMING " + entry->name);
     }
     publishRecovery();
 }
 
-void WindowManager::resumeAllRecovered(const std::vector<std::string>& ids) {
+void SessionRecovery::resumeAllRecovered(const std::vector<std::string>& ids) {
     if (ids.empty()) return;
-    flashConsoles("RESUMING " + std::to_string(ids.size()) + " SESSION" + (ids.size() == 1 ? "" : "S"));
-    std::weak_ptr<WindowManager> weak = weak_from_this();
+    wm.flashConsoles("RESUMING " + std::to_string(ids.size()) + " SESSION" + (ids.size() == 1 ? "" : "S"));
+    std::weak_ptr<WindowManager> weak = wm.weak_from_this();
     for (size_t i = 0; i < ids.size(); ++i)
-        loop_.after(double(i) * kBatchSpacing, [weak, id = ids[i]] {
+        wm.loop().after(double(i) * kBatchSpacing, [weak, id = ids[i]] {
             auto self = weak.lock();
             if (!self) return;
-            for (const auto& e : self->recovery().all)
-                if (e.sessionId == id) return self->resumeRecovered(id, false, "resume all");
+            for (const auto& e : self->sessions->recovery().all)
+                if (e.sessionId == id) return self->sessions->resumeRecovered(id, false, "resume all");
         });
 }
 
-void WindowManager::dismissRecovered(const std::string& id) {
+void SessionRecovery::dismissRecovered(const std::string& id) {
     if (ledger.entries.count(id)) {
         ledger.dismiss(id);
         saveLedger();
@@ -111,31 +112,32 @@ void WindowManager::dismissRecovered(const std::string& id) {
     publishRecovery();
 }
 
-void WindowManager::recoverThroughHolder(const std::string& holder, const HolderRecovery::Row& row,
+void SessionRecovery::recoverThroughHolder(const std::string& holder, const HolderRecovery::Row& row,
                                          const std::string& name, bool fresh, const std::optional<std::string>& greet,
                                          const std::string& key) {
     recovering.insert(key);
-    std::weak_ptr<WindowManager> weak = weak_from_this();
-    auto poster = loop_.poster();
+    std::weak_ptr<WindowManager> weak = wm.weak_from_this();
+    auto poster = wm.loop().poster();
     Background::run("vorn.recovery.recover", [=] {
         HolderRecovery::Outcome outcome = HolderRecovery::Outcome::of(HolderRecovery::Outcome::Kind::noSuchSession);
         if (SessionIds::isHolderId(row.id)) {
             std::vector<std::string> args{"recover", row.id, "--json"};
             if (fresh) args.push_back("--fresh");
-            outcome = outcomeOf(runHolder(holder, args));
+            outcome = outcomeOf(WindowManager::runHolder(holder, args));
         }
         poster.post([=] {
             auto self = weak.lock();
             if (!self) return;
-            self->recovering.erase(key);
+            self->sessions->recovering.erase(key);
             Log::info("recover: " + name + " [holder " + row.id + "]" + (fresh ? " fresh" : "") + " \u2014 " + described(outcome));
             self->flashConsoles(name + " · " + outcome.line());
             using Kind = HolderRecovery::Outcome::Kind;
             // The ledger's offer goes only once the session lives on (or the holder let it go): a
             // recover that failed or got no answer must leave it offered.
-            if ((outcome.kind == Kind::recovered || outcome.kind == Kind::dismissed) && self->ledger.entries.count(key)) {
-                self->ledger.dismiss(key);
-                self->saveLedger();
+            if ((outcome.kind == Kind::recovered || outcome.kind == Kind::dismissed) &&
+                self->sessions->ledger.entries.count(key)) {
+                self->sessions->ledger.dismiss(key);
+                self->sessions->saveLedger();
             }
             if (outcome.kind == Kind::recovered) {
                 if (!self->linkTile()) self->agentSide().toggleLink(std::nullopt);
@@ -145,25 +147,25 @@ void WindowManager::recoverThroughHolder(const std::string& holder, const Holder
                         if (auto wm = weak.lock()) wm->hailHolder(id, text);
                     });
             }
-            self->publishRecovery();
-            self->refreshHolderRecovery(true);
+            self->sessions->publishRecovery();
+            self->sessions->refreshHolderRecovery(true);
         });
     });
 }
 
-void WindowManager::dismissInHolder(const HolderRecovery::Row& row) {
+void SessionRecovery::dismissInHolder(const HolderRecovery::Row& row) {
     if (!recoveryHolder) return;
-    std::weak_ptr<WindowManager> weak = weak_from_this();
-    auto poster = loop_.poster();
+    std::weak_ptr<WindowManager> weak = wm.weak_from_this();
+    auto poster = wm.loop().poster();
     Background::run("vorn.recovery.dismiss", [weak, poster, row, holder = *recoveryHolder] {
         HolderRecovery::Outcome outcome = HolderRecovery::Outcome::of(HolderRecovery::Outcome::Kind::noSuchSession);
-        if (SessionIds::isHolderId(row.id)) outcome = outcomeOf(runHolder(holder, {"dismiss", row.id}));
+        if (SessionIds::isHolderId(row.id)) outcome = outcomeOf(WindowManager::runHolder(holder, {"dismiss", row.id}));
         poster.post([weak, row, outcome] {
             auto self = weak.lock();
             if (!self) return;
             if (outcome.kind != HolderRecovery::Outcome::Kind::dismissed)
                 Log::warn("recovery: holder dismiss " + row.id + " \u2014 " + described(outcome));
-            self->refreshHolderRecovery(true);
+            self->sessions->refreshHolderRecovery(true);
         });
     });
 }

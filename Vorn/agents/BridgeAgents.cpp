@@ -6,7 +6,7 @@
 #include <set>
 
 #include "Platform/files/AtomicFile.h"
-#include "Vorn/agentdesk/LiveSessionFile.h"
+#include "Vorn/agents/LiveSessionFile.h"
 #include "Platform/files/FileSystem.h"
 #include "Platform/files/Paths.h"
 #include "Platform/files/ReadOnlyFile.h"
@@ -16,6 +16,7 @@
 #include "Vorn/agents/TranscriptTailFile.h"
 #include "Vorn/bridge/AgentStates.h"
 #include "Vorn/bridge/BackgroundTasks.h"
+#include "Vorn/agents/LiveAgents.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/text/IcuString.h"
 #include "VornCore/text/UnicodeText.h"
@@ -50,7 +51,7 @@ std::map<int64_t, Held> holderMap(const WindowManager& wm) {
 
 }  // namespace
 
-std::optional<std::string> WindowManager::tail(const std::string& path, uint64_t bytes) {
+std::optional<std::string> LiveAgents::tail(const std::string& path, uint64_t bytes) {
     auto file = ReadOnlyFile::at(path);
     if (!file) return std::nullopt;
     const uint64_t size = file->size().value_or(0);
@@ -60,7 +61,7 @@ std::optional<std::string> WindowManager::tail(const std::string& path, uint64_t
     return IcuString::toUtf8(IcuString::fromUtf8(out));
 }
 
-std::optional<WindowManager::TranscriptSummary> WindowManager::transcriptSummary(const std::string& path) {
+std::optional<LiveAgents::TranscriptSummary> LiveAgents::transcriptSummary(const std::string& path) {
     auto attributes = FileSystem::attributes(path);
     auto size = FileSystem::size(path);
     if (!attributes || !size) {
@@ -80,7 +81,7 @@ std::optional<WindowManager::TranscriptSummary> WindowManager::transcriptSummary
     return digest;
 }
 
-std::vector<AgentFeed::Entry> WindowManager::feedEntries(const std::string& path) {
+std::vector<AgentFeed::Entry> LiveAgents::feedEntries(const std::string& path) {
     auto attributes = FileSystem::attributes(path);
     auto size = FileSystem::size(path);
     if (!attributes || !size) return {};
@@ -93,10 +94,10 @@ std::vector<AgentFeed::Entry> WindowManager::feedEntries(const std::string& path
     return entries;
 }
 
-std::vector<BridgeAgent> WindowManager::bridgeAgents() {
+std::vector<BridgeAgent> LiveAgents::bridgeAgents() {
     const std::string home = Paths::home();
     const std::string folder = home + "/.claude/sessions";
-    const auto held = holderMap(*this);
+    const auto held = holderMap(wm);
     std::vector<BridgeAgent> rows;
     for (const auto& name : FileSystem::list(folder)) {
         auto record = liveSessionFile(folder, name);

@@ -1,0 +1,66 @@
+#pragma once
+// The live agents as a part of the desk: the board's agent list with its transcript digests, the 2 s
+// watch of agents waiting on the user, bringing an agent into view, the action ring's agent slice and
+// an agent's links (Vorn/agents/BridgeAgents.cpp, BlockedScan.cpp, AgentRing.cpp). Owned by the
+// window manager and made with it. Main thread only.
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "VornCore/agenttile/LinkFinder.h"
+#include "VornCore/bridge/BridgeAgent.h"
+#include "VornCore/layout/RingLooks.h"
+#include "VornCore/transcripts/AgentFeed.h"
+#include "VornCore/transcripts/AgentRecord.h"
+#include "VornCore/transcripts/ContextGauge.h"
+
+namespace vorn {
+
+class WindowManager;
+
+class LiveAgents {
+public:
+    explicit LiveAgents(WindowManager& wm) : wm(wm) {}
+    LiveAgents(const LiveAgents&) = delete;
+    LiveAgents& operator=(const LiveAgents&) = delete;
+
+    // The desk the agents' windows and tiles are on; it owns this part.
+    WindowManager& wm;
+
+    struct TranscriptSummary {
+        uint64_t size = 0;
+        std::chrono::system_clock::time_point mtime{};
+        std::string text;
+        std::optional<ContextGauge> ctx;
+        std::optional<std::string> title;
+    };
+    std::map<std::string, TranscriptSummary> transcriptCache;
+    struct FeedCache {
+        std::string path;
+        uint64_t size = 0;
+        std::chrono::system_clock::time_point mtime{};
+        std::vector<AgentFeed::Entry> entries;
+    };
+    std::optional<FeedCache> feedCache;
+    // Every live agent of the agent CLI's session files, named and sorted: crews first, then working
+    // agents, then the latest started.
+    std::vector<BridgeAgent> bridgeAgents();
+    std::optional<TranscriptSummary> transcriptSummary(const std::string& path);
+    std::vector<AgentFeed::Entry> feedEntries(const std::string& path);
+    // The file's last `bytes` bytes as text (invalid UTF-8 replaced), none when it cannot be read.
+    static std::optional<std::string> tail(const std::string& path, uint64_t bytes);
+    uint64_t blockedTimer = 0;
+    std::vector<BridgeAgent> blocked;
+    std::vector<AgentRecord> liveAgents;
+    void watchBlocked();
+    void scanBlocked();
+    void watchAgent(const BridgeAgent& agent);
+    std::vector<RingLooks::Agent> ringAgents();
+    void openAgent(int64_t pid);
+    std::vector<LinkFinder::Harvested> linksFor(const std::optional<std::string>& agent);
+};
+
+}  // namespace vorn
