@@ -5,30 +5,42 @@
 # /proc/<pid>/task/<tid>/status (voluntary and involuntary context switches: each is a wake-up)
 # at the start and the end of the watch, and prints the share of one core used and the wake-ups a
 # second, in all and per thread. Goal: at most 0.1 % of a core and 5 wake-ups a second.
+#
+# Given a second build (BENCH_BASE_BUILD, e.g. main's), both desks run side by side and are watched in
+# turn, BENCH_ROUNDS times (default 3) for BENCH_SECONDS each (default 20 then), the two alternated
+# within each round; it prints each side's median and range over the rounds and the ratios.
 # Usage: bench/desk_at_rest.sh   (after building vorn, the helper and quon-hold; VORN_BUILD_DIR
 # selects another build, BENCH_SECONDS the watch, BENCH_SETTLE the seconds left to settle, default 15)
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/bench/running_vorn.sh"
 build=${VORN_BUILD_DIR:-$root/build}
-seconds=${BENCH_SECONDS:-60}
+base=${BENCH_BASE_BUILD:-}
 settle=${BENCH_SETTLE:-15}
-helper=$build/Helpers/vorn
-[ -x "$build/bin/vorn" ] && [ -x "$helper" ] || { echo "build vorn and its helper first" >&2; exit 1; }
+if [ -n "$base" ]; then
+  seconds=${BENCH_SECONDS:-20}
+  rounds=${BENCH_ROUNDS:-3}
+  sides=(base this)
+else
+  seconds=${BENCH_SECONDS:-60}
+  rounds=1
+  sides=(this)
+fi
+declare -A builds=([this]=$build [base]=$base) pids=() homes=()
+for side in "${sides[@]}"; do
+  b=${builds[$side]}
+  [ -x "$b/bin/vorn" ] && [ -x "$b/Helpers/vorn" ] || { echo "build vorn and its helper first ($b)" >&2; exit 1; }
+done
 
 work=$(mktemp -d /tmp/vorn-rest-XXXXXX)
-home=$work/home
-mkdir -p "$home"
-vorn_pid=
-ids=()
+ids=()  # side:home:id of every terminal tile, ended before its desk
 cleanup() {
-  for id in "${ids[@]}"; do HOME=$home "$helper" term kill "$id" >/dev/null 2>&1 || true; done
-  if [ -n "$vorn_pid" ]; then
-    kill -TERM "$vorn_pid" 2>/dev/null || true
-    for _ in $(seq 1 100); do kill -0 "$vorn_pid" 2>/dev/null || break; sleep 0.1; done
-    kill -KILL -- "-$vorn_pid" 2>/dev/null || true
-    wait "$vorn_pid" 2>/dev/null || true
-  fi
+  for entry in "${ids[@]}"; do
+    IFS=: read -r side home id <<<"$entry"
+    HOME=$home "${builds[$side]}/Helpers/vorn" term kill "$id" >/dev/null 2>&1 || true
+  done
+  for side in "${!pids[@]}"; do stop_vorn "${pids[$side]}"; done
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -50,69 +62,94 @@ desk = {"trusted": True, "privateWindowCall": True, "systemWindows": True, "menu
 json.dump(desk, open(sys.argv[1], "w"))
 PY
 
-# Its own process group, so that whatever it started ends with it.
-HOME=$home VORN_DESK=$work/desk.json setsid "$build/bin/vorn" >/dev/null 2>&1 &
-vorn_pid=$!
-log=$home/Library/Logs/Vorn/vorn.log
-sock=$home/Library/Application\ Support/Vorn/vorn.sock
-for _ in $(seq 1 600); do
-  [ -S "$sock" ] && grep -q "managing " "$log" 2>/dev/null && break
-  sleep 0.1
-done
-[ -S "$sock" ] || { echo "vorn did not start; its log:" >&2; cat "$log" >&2; exit 1; }
-
-for k in 1 2 3 4 5; do
-  out=$(HOME=$home "$helper" term new -- /usr/bin/env "PS1=$k\$ " /bin/sh)
-  id=$(python3 -c 'import json,sys; print(json.loads(sys.argv[1]).get("id",""))' "$out")
-  [ -n "$id" ] || { echo "no terminal tile: $out" >&2; exit 1; }
-  ids+=("$id")
-done
-for _ in $(seq 1 300); do
-  [ "$(grep -c "term: + " "$log" 2>/dev/null || true)" -ge 5 ] && break
-  sleep 0.1
+for side in "${sides[@]}"; do
+  home=$work/$side
+  start_vorn "${builds[$side]}/bin/vorn" "$home" "$work/desk.json"
+  pids[$side]=$vorn_pid
+  homes[$side]=$home
+  for k in 1 2 3 4 5; do
+    out=$(HOME=$home "${builds[$side]}/Helpers/vorn" term new -- /usr/bin/env "PS1=$k\$ " /bin/sh)
+    id=$(python3 -c 'import json,sys; print(json.loads(sys.argv[1]).get("id",""))' "$out")
+    [ -n "$id" ] || { echo "no terminal tile ($side): $out" >&2; exit 1; }
+    ids+=("$side:$home:$id")
+  done
+  for _ in $(seq 1 300); do
+    [ "$(grep -c "term: + " "$vorn_log" 2>/dev/null || true)" -ge 5 ] && break
+    sleep 0.1
+  done
 done
 sleep "$settle"
 
-clock_ticks=$(getconf CLK_TCK)
-cpu_ticks() { awk '{ s = $0; sub(/.*\) /, "", s); split(s, f, " "); print f[12] + f[13] }' "/proc/$vorn_pid/stat"; }
+cpu_ticks() { awk '{ s = $0; sub(/.*\) /, "", s); split(s, f, " "); print f[12] + f[13] }' "/proc/$1/stat"; }
 # One line per thread: tid, name, voluntary + involuntary switches.
 switches() {
-  for task in /proc/"$vorn_pid"/task/*; do
+  for task in /proc/"$1"/task/*; do
     awk -v tid="${task##*/}" '/^Name:/ { sub(/^Name:\t/, ""); name = $0 }
       /^voluntary_ctxt_switches:/ { v = $2 } /^nonvoluntary_ctxt_switches:/ { n = $2 }
       END { gsub(/ /, "_", name); print tid, name, v + n }' "$task/status" 2>/dev/null || true
   done
 }
+# One watch of one side: <side> <round> writes $work/<side>.<round>.{before,after,span}.
+watch_side() {
+  local pid=${pids[$1]} out=$work/$1.$2
+  local cpu0 cpu1 t0 t1
+  cpu0=$(cpu_ticks "$pid")
+  switches "$pid" >"$out.before"
+  t0=$(date +%s.%N)
+  sleep "$seconds"
+  cpu1=$(cpu_ticks "$pid")
+  switches "$pid" >"$out.after"
+  t1=$(date +%s.%N)
+  echo "$cpu0 $cpu1 $t0 $t1 $pid" >"$out.span"
+}
+for round in $(seq 1 "$rounds"); do
+  for side in "${sides[@]}"; do watch_side "$side" "$round"; done
+done
 
-cpu0=$(cpu_ticks)
-switches >"$work/before"
-t0=$(date +%s.%N)
-sleep "$seconds"
-cpu1=$(cpu_ticks)
-switches >"$work/after"
-t1=$(date +%s.%N)
-
-python3 - "$work/before" "$work/after" "$cpu0" "$cpu1" "$clock_ticks" "$t0" "$t1" "$vorn_pid" <<'PY'
-import sys
-before, after, cpu0, cpu1, hz, t0, t1, pid = sys.argv[1:]
-span = float(t1) - float(t0)
+python3 - "$work" "$(getconf CLK_TCK)" "$rounds" "${sides[@]}" <<'PY'
+import statistics, sys
+work, hz, rounds, sides = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), sys.argv[4:]
 def read(path):
     out = {}
     for line in open(path):
         tid, name, n = line.split()
         out[tid] = (name, int(n))
     return out
-b, a = read(before), read(after)
-rows = []
-for tid, (name, n) in a.items():
-    rows.append((name, tid, n - b.get(tid, (name, 0))[1]))
-total = sum(r[2] for r in rows)
-share = (int(cpu1) - int(cpu0)) / int(hz) / span * 100
-main = next((r[2] for r in rows if r[1] == pid), 0)
-print(f"desk at rest: 20 windows, 5 terminal tiles, watched {span:.1f} s")
-print(f"  cpu: {share:.3f} % of one core (goal <= 0.1 %; clock ticks of 1/{hz} s, so the floor of the figure is {100 / int(hz) / span:.3f} %)")
-print(f"  wake-ups: {total / span:.2f} a second in all (goal <= 5), main thread {main / span:.2f}")
-for name, tid, n in sorted(rows, key=lambda r: -r[2]):
-    if n:
-        print(f"    {name:<16} {tid:>8} {n / span:8.2f} /s")
+figures, threads = {}, {}
+for side in sides:
+    figures[side] = []
+    per = threads.setdefault(side, {})
+    for r in range(1, rounds + 1):
+        base = f"{work}/{side}.{r}"
+        cpu0, cpu1, t0, t1, pid = open(base + ".span").read().split()
+        span = float(t1) - float(t0)
+        b, a = read(base + ".before"), read(base + ".after")
+        rows = [(name, tid, n - b.get(tid, (name, 0))[1]) for tid, (name, n) in a.items()]
+        total = sum(r[2] for r in rows)
+        main = next((r[2] for r in rows if r[1] == pid), 0)
+        share = (int(cpu1) - int(cpu0)) / hz / span * 100
+        figures[side].append((share, total / span, main / span, span))
+        for name, tid, n in rows:
+            key = "vorn (main)" if tid == pid else name
+            per[key] = per.get(key, 0) + n / span / rounds
+def med(side, k):
+    vals = [f[k] for f in figures[side]]
+    return statistics.median(vals), min(vals), max(vals)
+span = figures[sides[-1]][0][3]
+print(f"desk at rest: 20 windows, 5 terminal tiles, {rounds} watch(es) of {span:.0f} s per side" +
+      (", the two desks alternated" if len(sides) > 1 else ""))
+print(f"  (clock ticks of 1/{hz} s: the floor of the cpu figure is {100 / hz / span:.3f} %)")
+for side in sides:
+    c, w, m = med(side, 0), med(side, 1), med(side, 2)
+    print(f"  {side}: cpu {c[0]:.3f} % of one core [{c[1]:.3f}–{c[2]:.3f}] (goal <= 0.1 %); "
+          f"wake-ups {w[0]:.2f}/s [{w[1]:.2f}–{w[2]:.2f}] (goal <= 5), main thread {m[0]:.2f}/s")
+    for name, rate in sorted(threads[side].items(), key=lambda e: -e[1]):
+        if rate >= 0.005:
+            print(f"      {name:<18} {rate:8.2f} /s")
+if len(sides) > 1:
+    def ratio(k):
+        rs = [figures["this"][i][k] / figures["base"][i][k] for i in range(rounds) if figures["base"][i][k] > 0]
+        return (statistics.median(rs), min(rs), max(rs)) if rs else (float("nan"),) * 3
+    c, w = ratio(0), ratio(1)
+    print(f"  this / base: cpu {c[0]:.2f}x [{c[1]:.2f}–{c[2]:.2f}], wake-ups {w[0]:.2f}x [{w[1]:.2f}–{w[2]:.2f}] (per round, median)")
 PY

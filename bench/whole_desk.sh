@@ -15,6 +15,7 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
+. "$root/bench/running_vorn.sh"
 build=${VORN_BUILD_DIR:-$root/build}
 requests=${BENCH_REQUESTS:-2000}
 idle_seconds=${BENCH_IDLE_SECONDS:-60}
@@ -30,7 +31,7 @@ work=$(mktemp -d /tmp/vorn-wd-XXXXXX)
 vorn_pid=
 echo_pid=
 cleanup() {
-  [ -n "$vorn_pid" ] && kill -TERM "$vorn_pid" 2>/dev/null && wait "$vorn_pid" 2>/dev/null || true
+  stop_vorn "$vorn_pid"
   [ -n "$echo_pid" ] && kill -TERM "$echo_pid" 2>/dev/null || true
   rm -rf "$work"
 }
@@ -40,17 +41,8 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 pss_kib() { awk '/^Pss:/ { print $2 }' "/proc/$1/smaps_rollup"; }
 
 # ---- vorn on the default desk, private home ----
-home=$work/home
-mkdir -p "$home"
-HOME=$home VORN_DESK= "$build/bin/vorn" >/dev/null 2>&1 &
-vorn_pid=$!
-log=$home/Library/Logs/Vorn/vorn.log
-sock=$home/Library/Application\ Support/Vorn/vorn.sock
-for _ in $(seq 1 600); do
-  [ -S "$sock" ] && grep -q "managing " "$log" 2>/dev/null && break
-  sleep 0.1
-done
-[ -S "$sock" ] || { echo "vorn did not start; its log:" >&2; cat "$log" >&2; exit 1; }
+start_vorn "$build/bin/vorn" "$work/home"
+sock=$vorn_sock
 
 # ---- control socket against a bare echo ----
 echo_sock=$work/echo.sock
@@ -102,8 +94,7 @@ sleep "$idle_seconds"
 pss_late=$(pss_kib "$vorn_pid")
 echo "idle memory of vorn on the default desk (Pss):"
 echo "  tiled: $pss_early KiB, after ${idle_seconds} s idle: $pss_late KiB; ratio later/tiled: $(ratio "$pss_late" "$pss_early")x"
-kill -TERM "$vorn_pid"
-wait "$vorn_pid" 2>/dev/null || true
+stop_vorn "$vorn_pid"
 vorn_pid=
 
 # ---- layout pass against the layout engine alone ----

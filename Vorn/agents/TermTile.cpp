@@ -285,10 +285,21 @@ Font TermTile::font(const VornConfig& config) {
 
 const TerminalEmulator& TermTile::screen() const { return term->terminal(); }
 
+namespace {
+
+// Asks the holder for its status only when the session changes: the status it sends every second
+// otherwise changes nothing the tile shows, and would wake the tile's reader each second for nothing.
+// Sent after the first size, since a holder waiting for its first viewer's size reads nothing before.
+Bytes quietOp() { return TermZera::json(json{{"op", "quiet"}}); }
+
+}  // namespace
+
 void TermTile::sizeChanged(TerminalView&, int columns, int rows) {
     if (sock_ < 0) return;
+    const bool first = !sentSize_;
     sentSize_ = true;
     sendFrame(TermZera::json(json{{"op", "resize"}, {"cols", columns}, {"rows", rows}}));
+    if (first) sendFrame(quietOp());
 }
 
 void TermTile::send(TerminalView&, std::string_view bytes) { sendFrame(TermZera::frame(TermZera::kInput, bytes)); }
@@ -475,8 +486,10 @@ void TermTile::fitWindow() {
 }
 
 void TermTile::pushSize() {
+    const bool first = !sentSize_;
     sentSize_ = true;
     sendFrame(TermZera::json(json{{"op", "resize"}, {"cols", term->columns()}, {"rows", term->rows()}}));
+    if (first) sendFrame(quietOp());
 }
 
 std::string TermTile::screenText() const {

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "Vorn/base/Log.h"
+#include "Vorn/tiling/HealSettled.h"
 #include "Vorn/windows/Animator.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/layout/Placement.h"
@@ -82,6 +83,7 @@ void WindowManager::heal(WindowID id, const HealRead& read, bool listed) {
     auto reset = [&] {
         healCount[id] = 0;
         healReorganised.erase(id);
+        noteHealSettled(*this, id);
     };
     if (record.floating || !display || record.workspace != display->current) return reset();
     auto slotIt = display->effectiveFrames.find(id);

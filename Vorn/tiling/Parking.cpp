@@ -7,6 +7,7 @@
 
 #include "Platform/ui/Window.h"
 #include "Vorn/base/Log.h"
+#include "Vorn/tiling/HealSettled.h"
 #include "Vorn/windows/AXActor.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/windows/ParkingCorner.h"
@@ -95,6 +96,7 @@ void WindowManager::enforcePark(WindowID id, const Managed& window, DisplayState
         parkStrikes.erase(id);
         parkLastTry.erase(id);
         parkGaveUp.erase(id);
+        noteHealSettled(*this, id);
         return;
     }
     if (parkGaveUp.count(id)) return;

@@ -1,13 +1,25 @@
 // The health pass, every 2 s: leaves of vanished windows are pruned, windows the window server lost
-// or that their application withdrew from the screen are released, and every managed window is read
-// again on its application's actor and healed (Healing.cpp). It stands down while the desk restores,
+// or that their application withdrew from the screen are released, and managed windows are read
+// again on their application's actor and healed (Healing.cpp). It stands down while the desk restores,
 // sleeps, has just woken, or while Show Desktop or Mission Control has slid the windows aside.
+//
+// A desk at rest asks no application anything: a window whose last read found it where it belongs
+// is read again only once the window server shows it elsewhere (or on or off screen), the desk has
+// written its frame since, or the full pass comes round; applications are discovered again only when
+// the window list changed, and the frontmost one is asked for a modal window only then too. The
+// full pass, every 30 s and whenever the window list cannot be read, reads every window, discovers
+// every application and asks for the modal window, as a net under the window server's word.
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
+#include <memory>
+#include <optional>
 
 #include "Platform/system/Processes.h"
 #include "Vorn/base/Log.h"
+#include "Vorn/tiling/HealSettled.h"
 #include "Vorn/windows/AX.h"
 #include "Vorn/windows/AXActor.h"
 #include "Vorn/windows/Animator.h"
@@ -23,18 +35,61 @@ constexpr double kMissingAfter = 3;
 constexpr double kWithdrawnAfter = 6;
 constexpr double kOwnWriteQuiet = 1.5;
 constexpr double kPresentFraction = 0.05;
+constexpr double kFullPassEvery = 30;
 
 double area(const CGRect& r) { return r.width() * r.height(); }
 
+bool same(const LiveWindow& a, const LiveWindow& b) { return a.bounds == b.bounds && a.onScreen == b.onScreen; }
+bool same(const std::optional<std::map<WindowID, LiveWindow>>& a, const std::optional<std::map<WindowID, LiveWindow>>& b) {
+    if (!a || !b) return false;
+    return std::equal(a->begin(), a->end(), b->begin(), b->end(),
+                      [](const auto& x, const auto& y) { return x.first == y.first && same(x.second, y.second); });
+}
+
+// What the pass keeps of one manager between its passes.
+struct PassMemory {
+    // Windows whose last read found them where they belong: the window server's view of each when
+    // that read was queued, and the media time it was queued at.
+    struct Settled {
+        LiveWindow seen;
+        double at = 0;
+    };
+    std::map<WindowID, Settled> settled;
+    // The window list the last rediscovery saw, and when the pass last read and rediscovered all.
+    std::optional<std::map<WindowID, LiveWindow>> rediscoveredFrom;
+    double fullPassAt = -1e9;
+    // The window whose read is being healed right now, and whether the healing found it in place.
+    std::optional<WindowID> healing;
+    bool healingSettled = false;
+};
+
+// Kept beside the manager rather than in it, for as long as the manager lives.
+PassMemory& memoryOf(WindowManager& manager) {
+    static std::map<const WindowManager*, std::pair<std::weak_ptr<WindowManager>, PassMemory>> memories;
+    std::erase_if(memories, [](const auto& e) { return e.second.first.expired(); });
+    auto [it, added] = memories.try_emplace(&manager);
+    if (added) it->second.first = manager.weak_from_this();
+    return it->second.second;
+}
+
 }  // namespace
+
+void noteHealSettled(WindowManager& manager, WindowID id) {
+    PassMemory& memory = memoryOf(manager);
+    if (memory.healing == id) memory.healingSettled = true;
+}
 
 void WindowManager::reconcile() {
     publishMode();
     if (!dormant) barTap->ensureArmed("reconcile");
     if (dormant) dormancySelfHeal();
     enforceChromeInvariant();
-    refreshModalState();
     const double now = loop_.now();
+    PassMemory& memory = memoryOf(*this);
+    auto live = liveWindows();
+    const bool full = !live || now - memory.fullPassAt >= kFullPassEvery;
+    // A dialog that comes up is a window the list shows; activations ask on their own.
+    if (full || !same(live, memory.rediscoveredFrom)) refreshModalState();
     if (restoring || dormant || now - wokeAt <= kWakeQuiet) return;
     if (showDesktopStandDown()) return;
 
@@ -64,7 +119,6 @@ void WindowManager::reconcile() {
     }
     std::erase_if(phantomSince, [&](const auto& e) { return !phantoms.count(e.first); });
 
-    auto live = liveWindows();
     if (live) {
         // Windows the window server no longer lists.
         std::set<WindowID> missing;
@@ -140,12 +194,26 @@ void WindowManager::reconcile() {
         std::erase_if(wsWithdrawnSince, [&](const auto& e) { return !withdrawn.count(e.first); });
     }
 
+    if (full) memory.fullPassAt = now;
+    std::erase_if(memory.settled, [&](const auto& e) { return !windows.count(e.first); });
+
     // One read per window, never a second while the first is queued (a hung application would
     // otherwise collect one per pass without bound).
     lastPassReads = 0;
     std::weak_ptr<WindowManager> weak = weak_from_this();
     for (const auto& [id, w] : windows) {
         if (!w.element || !w.actor || healReading.count(id)) continue;
+        std::optional<LiveWindow> seen;
+        if (live)
+            if (auto entry = live->find(id); entry != live->end()) seen = entry->second;
+        if (!full && seen) {
+            auto settled = memory.settled.find(id);
+            auto wrote = lastWrite.find(id);
+            if (settled != memory.settled.end() && same(settled->second.seen, *seen) &&
+                (wrote == lastWrite.end() || wrote->second < settled->second.at))
+                continue;
+        }
+        memory.settled.erase(id);
         healReading.insert(id);
         ++lastPassReads;
         const bool listed = !live || live->count(id) > 0;
@@ -159,14 +227,26 @@ void WindowManager::reconcile() {
                 r.fullScreen = AX::boolean(element, "AXFullScreen").value_or(false);
                 return r;
             },
-            [weak, wid, listed](HealRead r) {
+            [weak, wid, listed, seen, now](HealRead r) {
                 if (auto self = weak.lock()) {
                     self->healReading.erase(wid);
+                    PassMemory& memory = memoryOf(*self);
+                    memory.healing = wid;
+                    memory.healingSettled = false;
                     self->heal(wid, r, listed);
+                    if (memory.healingSettled && seen && self->windows.count(wid)) memory.settled[wid] = {*seen, now};
+                    memory.healing.reset();
                 }
             });
     }
-    rediscover();
+    if (full || !same(live, memory.rediscoveredFrom)) {
+        // A list seen while some discovery is still out is not taken as covered: that application
+        // misses this round.
+        const bool allAsked = rediscovering.empty();
+        rediscover();
+        memory.rediscoveredFrom.reset();
+        if (live && allAsked) memory.rediscoveredFrom = std::move(live);
+    }
     refreshRadii();
 }
 

@@ -167,12 +167,6 @@ bool Holder::send_status(Viewer& viewer, const SharedBytes& frame) {
     return send_queued(viewer, {std::span(*frame)}, [&] { return frame; }, true);
 }
 
-void Holder::broadcast_shared(const SharedBytes& frame, bool status) {
-    const std::function<SharedBytes()> keep = [&] { return frame; };
-    for (Viewer& viewer : state_.viewers)
-        if (!viewer.gone && !send_queued(viewer, {std::span(*frame)}, keep, status)) drop_viewer(viewer, "write failed");
-}
-
 void Holder::broadcast_frame(std::uint8_t kind, std::span<const std::uint8_t> payload) {
     auto header = encode_frame_header(kind, static_cast<std::uint32_t>(payload.size()));
     // Viewers that take the frame at once need no copy; the others share one.
@@ -196,10 +190,20 @@ void Holder::broadcast_event_lines(const std::vector<std::string>& lines) {
                         std::span(reinterpret_cast<const std::uint8_t*>(line.data()), line.size()));
 }
 
-void Holder::broadcast_status() {
+void Holder::broadcast_status(bool tick) {
     if (state_.viewers.empty()) return;
-    broadcast_shared(std::make_shared<const std::vector<std::uint8_t>>(encode_json_frame(status_snapshot(state_))),
-                     true);
+    nlohmann::json status = status_snapshot(state_);
+    auto frame = std::make_shared<const std::vector<std::uint8_t>>(encode_json_frame(status));
+    status.erase("last_seen");
+    status.erase("bytes_per_sec");
+    std::string heard = status.dump();
+    const bool news = heard != status_heard_;
+    status_heard_ = std::move(heard);
+    const std::function<SharedBytes()> keep = [&] { return frame; };
+    for (Viewer& viewer : state_.viewers) {
+        if (viewer.gone || (tick && viewer.quiet && !news)) continue;
+        if (!send_queued(viewer, {std::span(*frame)}, keep, true)) drop_viewer(viewer, "write failed");
+    }
 }
 
 void Holder::write_record() {
@@ -530,7 +534,7 @@ void Holder::rate_tick() {
         shutdown_holder();
     }
     write_record();
-    broadcast_status();
+    broadcast_status(true);
 }
 
 void Holder::shutdown_holder() {

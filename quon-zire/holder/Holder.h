@@ -53,7 +53,9 @@ public:
     void drop_viewer(Viewer& viewer, const std::string& reason);
     void drop_viewer(std::uint32_t number, const std::string& reason);
     void write_record();
-    void broadcast_status();
+    // Sends the status to every viewer; `tick`: the rate tick's, which skips quiet viewers when
+    // nothing but its clock and rate changed since the status sent before.
+    void broadcast_status(bool tick = false);
     void log(const std::string& text);
     // The connected viewer with this number; none once it is gone.
     Viewer* find_viewer(std::uint32_t number);
@@ -91,7 +93,6 @@ private:
     // Stops the lane or hangs up the terminal's program, then shuts down.
     [[noreturn]] void end_session();
 
-    void broadcast_shared(const SharedBytes& frame, bool status);
     void broadcast_frame(std::uint8_t kind, std::span<const std::uint8_t> payload);
     void broadcast_event_lines(const std::vector<std::string>& lines);
     void record_exit(int status);
@@ -112,6 +113,7 @@ private:
     void set_model(Viewer& viewer, const nlohmann::json& op);
     void set_effort(Viewer& viewer, const nlohmann::json& op);
     void interrupt(Viewer& viewer, const nlohmann::json& op);
+    void quiet(Viewer& viewer, const nlohmann::json& op);
     // The success steps of an agent op the lane carried out, or its refusal.
     void finish_agent_op(Viewer& viewer, const std::string& name, const Result<void, std::string>& outcome);
     void refuse_role(Viewer& viewer, const std::string& name, ViewerRole needed);
@@ -132,6 +134,8 @@ private:
     bool listener_resting_ = false;    // out of descriptors without a spare: not polled until the tick
     std::optional<std::string> record_problem_;  // why the record was last not written, until it is
     bool trim_due_ = false;  // large buffers were freed: give the memory back at the next tick
+    // The last status sent, less its clock and rate: what a quiet viewer has already heard.
+    std::string status_heard_;
 };
 
 }  // namespace quon

@@ -36,11 +36,11 @@ struct HolderOp {
 
 // The one list of the holder's ops. "hello" is handled before any role check.
 struct HolderOpTable {
-    static const std::array<HolderOp, 10>& ops();
+    static const std::array<HolderOp, 11>& ops();
 };
 
-const std::array<HolderOp, 10>& HolderOpTable::ops() {
-    static const std::array<HolderOp, 10> kOps = {{
+const std::array<HolderOp, 11>& HolderOpTable::ops() {
+    static const std::array<HolderOp, 11> kOps = {{
         {"kill", ViewerRole::owner, false, &Holder::kill_session},
         {"focus", ViewerRole::driver, false, &Holder::focus},
         {"resize", ViewerRole::driver, false, &Holder::resize},
@@ -51,6 +51,7 @@ const std::array<HolderOp, 10>& HolderOpTable::ops() {
         {"set_model", ViewerRole::driver, true, &Holder::set_model},
         {"set_effort", ViewerRole::driver, true, &Holder::set_effort},
         {"interrupt", ViewerRole::driver, true, &Holder::interrupt},
+        {"quiet", std::nullopt, false, &Holder::quiet},
     }};
     return kOps;
 }
@@ -150,6 +151,9 @@ void Holder::hello(Viewer& viewer, const nlohmann::json& op) {
     write_record();
     broadcast_status();
 }
+
+// Any viewer may ask to hear less; it still gets every status that tells something new.
+void Holder::quiet(Viewer& viewer, const nlohmann::json&) { viewer.quiet = true; }
 
 void Holder::focus(Viewer& viewer, const nlohmann::json&) {
     if (state_.resize_owner == viewer.number) return;

@@ -65,6 +65,9 @@ struct Viewer {
     // line queued. The replay is fed as the viewer's socket drains; the lane's new lines reach this
     // viewer through the replay until it has caught up.
     std::optional<std::uint64_t> replay_after;
+    // Asked (op "quiet") for the status only when the session changed: the rate tick's status, which
+    // differs from the last one in its clock and rate alone, is not sent to it.
+    bool quiet = false;
 };
 
 // The viewer's label in log lines: "viewer N", "viewer N (role)" or "viewer N (actor, role)".

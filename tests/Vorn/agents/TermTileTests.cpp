@@ -140,17 +140,20 @@ TEST_F(TermTileTest, SendsOpsKeysHailAndSizes) {
     // Nothing changed its size: the holder hears it 2.5 s after attaching.
     EXPECT_FALSE(tile->sentSize());
     loop.advance(2.3);
-    ASSERT_TRUE(until([&] { return holder.ops().size() == 1; }));
-    EXPECT_EQ(holder.ops().back(), (json{{"cols", tile->term->columns()}, {"op", "resize"}, {"rows", tile->term->rows()}}));
-    // The window's layout sizes the terminal inside the frame's bar and column.
+    // The first size is followed by the ask for the status only on change: a holder waiting for
+    // its first viewer's size reads nothing before it.
+    ASSERT_TRUE(until([&] { return holder.ops().size() == 2; }));
+    EXPECT_EQ(holder.ops()[0], (json{{"cols", tile->term->columns()}, {"op", "resize"}, {"rows", tile->term->rows()}}));
+    EXPECT_EQ(holder.ops()[1], (json{{"op", "quiet"}}));
+    // The window's layout sizes the terminal inside the frame's bar and column; the ask is not repeated.
     tile->window->setContentSize(CGSize(1000, 700));
     EXPECT_EQ(tile->term->frame(), CGRect(24, 4, 972, 664));
     const CGSize cell = tile->term->cellSize();
-    ASSERT_TRUE(until([&] { return holder.ops().size() == 2; }));
+    ASSERT_TRUE(until([&] { return holder.ops().size() == 3; }));
     EXPECT_EQ(holder.ops().back(), (json{{"cols", int(972 / cell.width)}, {"op", "resize"}, {"rows", int(664 / cell.height)}}));
     // A sized tile's kill goes alone.
     tile->kill();
-    ASSERT_TRUE(until([&] { return holder.ops().size() == 3; }));
+    ASSERT_TRUE(until([&] { return holder.ops().size() == 4; }));
     EXPECT_EQ(holder.ops().back(), (json{{"op", "kill"}}));
 }
 
@@ -161,9 +164,9 @@ TEST_F(TermTileTest, AnEarlySizeChangeMakesTheDeferredPushQuiet) {
     holder.accept();
     tile->term->setFrameSize(CGSize(500, 300));
     loop.advance(3.0);
-    ASSERT_TRUE(until([&] { return !holder.ops().empty(); }));
+    ASSERT_TRUE(until([&] { return holder.ops().size() >= 2; }));
     loop.runOnce(0.05);
-    EXPECT_EQ(holder.ops().size(), 1u);
+    EXPECT_EQ(holder.ops().size(), 2u) << "one size and the ask for quiet, no second size";
 }
 
 TEST_F(TermTileTest, ReadsOutputStatusAndTheEnd) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "Vorn/windows/WindowManager.h"
 #include "tests/Vorn/windows/DeskHome.h"
@@ -125,6 +126,60 @@ TEST_F(ReconcileTest, NothingHappensWhileRestoringOrJustWoken) {
     EXPECT_EQ(wm->lastPassReads, 1);
     EXPECT_TRUE(wm->phantomSince.count(4242));
     (void)a;
+}
+
+TEST_F(ReconcileTest, ADeskAtRestIsNotAskedAgainUntilTheWindowServerShowsAChange) {
+    pid_t app = launch("Editor");
+    uint32_t a = open(app, CGRect(100, 100, 500, 400));
+    uint32_t b = open(app, CGRect(700, 100, 500, 400));
+    uint32_t c = open(app, CGRect(100, 500, 500, 300));
+    startManager();
+    loop.cancel(wm->reconcileTimer);
+    advance(*wm, 2.0);  // past the quiet after the layout's own writes
+    // One pass, its reads answered; the reads it queued.
+    auto pass = [&] {
+        wm->reconcile();
+        wm->actors.at(app)->waitIdle();
+        loop.drain();
+        return wm->lastPassReads;
+    };
+    EXPECT_EQ(pass(), 3) << "the first pass reads every window";
+    EXPECT_EQ(pass(), 0) << "nothing changed: nothing is read";
+    EXPECT_TRUE(wm->rediscovering.empty());
+
+    // Each change behind the desk's back shows in the window list and gets its window read and healed.
+    struct Case {
+        const char* what;
+        uint32_t window;
+        std::function<void()> change;
+        std::function<bool()> healed;
+    };
+    const Rect slotA = slotOf(a);
+    const Case cases[] = {
+        {"moved by its application", a,
+         [&] { desk->setFrameByApplication(a, CGRect(slotA.x + 40, slotA.y + 30, slotA.w, slotA.h)); },
+         [&] { return rect(frameOf(a)) == slotA; }},
+        {"full screen", b, [&] { desk->setFullScreen(b, true); }, [&] { return wm->windows.at(b).away; }},
+        {"minimised", c, [&] { desk->setMinimized(c, true); }, [&] { return !wm->windows.count(c); }},
+    };
+    for (const auto& k : cases) {
+        log.take();
+        k.change();
+        EXPECT_GE(pass(), 1) << k.what;
+        advance(*wm, 0.5);  // a snap-back waits a moment
+        EXPECT_TRUE(k.healed()) << k.what << "\n" << log.dump();
+    }
+    // The snap-back's own write is read once more after its quiet, then the desk rests again.
+    advance(*wm, 2.0);
+    desk->setFullScreen(b, false);
+    pass();
+    advance(*wm, 2.0);
+    pass();
+    EXPECT_EQ(pass(), 0) << log.dump();
+
+    // A window the list shows unchanged is still read by the full pass every 30 s.
+    advance(*wm, 30.0);
+    EXPECT_EQ(pass(), 2);
 }
 
 TEST_F(ReconcileTest, AHungApplicationGetsOneReadAndOneDiscoveryAtATime) {

@@ -5,6 +5,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <functional>
+
 #include <nlohmann/json.hpp>
 
 #include "e2e/HolderClient.h"
@@ -372,6 +376,47 @@ Viewer& viewer_number(Holder& holder, std::uint32_t number) {
 void print_on_terminal(Holder& holder, int terminal_end, const std::string& text) {
     ASSERT_EQ(::write(terminal_end, text.data(), text.size()), static_cast<ssize_t>(text.size()));
     holder.turn();
+}
+
+TEST_F(HolderOps, AQuietViewerIsSentTheTicksStatusOnlyWhenTheSessionChanged) {
+    HolderClient plain = connect();
+    HolderClient quiet = connect();
+    exchange(quiet, j({{"op", "quiet"}}));
+    EXPECT_EQ(log().find("refused"), std::string::npos) << "any viewer may ask";
+    // The status frames each one is sent at the next rate tick.
+    auto tick = [&] {
+        plain.frames().clear();
+        quiet.frames().clear();
+        holder_->state().last_tick -= std::chrono::seconds(2);
+        holder_->turn();
+        plain.drain();
+        quiet.drain();
+        auto statuses = [](HolderClient& c) {
+            return std::count_if(c.frames().begin(), c.frames().end(), [](const auto& f) { return f.kind == 'j'; });
+        };
+        return std::pair(statuses(plain), statuses(quiet));
+    };
+    tick();  // whatever the viewers' connecting changed
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        std::pair<long, long> sent;  // status frames to the plain and the quiet viewer
+    };
+    const Step steps[] = {
+        {"a tick that changes only the clock", [] {}, {1, 0}},
+        {"another", [] {}, {1, 0}},
+        {"a bell on the terminal", [&] { print_on_terminal(*holder_, terminal_[1], "\a"); }, {1, 1}},
+        {"quiet again", [] {}, {1, 0}},
+    };
+    for (const auto& step : steps) {
+        step.change();
+        EXPECT_EQ(tick(), step.sent) << step.what;
+    }
+    EXPECT_TRUE(holder_->state().attention);
+    // A change outside the tick reaches it at once, as before.
+    quiet.frames().clear();
+    exchange(quiet, j({{"op", "hello"}, {"role", "driver"}}));
+    EXPECT_EQ(std::count_if(quiet.frames().begin(), quiet.frames().end(), [](const auto& f) { return f.kind == 'j'; }), 1);
 }
 
 TEST_F(HolderOps, AConnectionThatNeitherSpeaksNorReadsIsClosedAtItsDeadline) {

@@ -1,0 +1,31 @@
+# Sourced by the bench scripts that measure a running `vorn`.
+#
+# start_vorn <vorn program> <home> [desk file]: starts it with that private HOME (created) on that
+# simulated desk (none: the built-in default), in a process group of its own so that whatever it
+# starts ends with it, and waits until it manages its desk and serves its control socket. Sets
+# vorn_pid, vorn_log and vorn_sock; fails (showing its log) when it did not start within 60 s.
+start_vorn() {
+  local program=$1 home=$2 desk=${3:-}
+  mkdir -p "$home"
+  HOME=$home VORN_DESK=$desk setsid "$program" >/dev/null 2>&1 &
+  vorn_pid=$!
+  vorn_log=$home/Library/Logs/Vorn/vorn.log
+  vorn_sock=$home/Library/Application\ Support/Vorn/vorn.sock
+  for _ in $(seq 1 600); do
+    [ -S "$vorn_sock" ] && grep -q "managing " "$vorn_log" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  echo "vorn did not start; its log:" >&2
+  cat "$vorn_log" >&2 2>/dev/null || true
+  return 1
+}
+
+# stop_vorn <pid>: asks that vorn to quit, waits up to 10 s, then ends its whole process group.
+stop_vorn() {
+  local pid=$1
+  [ -n "$pid" ] || return 0
+  kill -TERM "$pid" 2>/dev/null || true
+  for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  kill -KILL -- "-$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+}
