@@ -185,6 +185,10 @@ std::optional<WindowID> WindowManager::swapPartner(WindowID id, CGSize insisting
         if (it == windows.end() || it->second.floating || it->second.away || it->second.workspace != display.current ||
             !tree.contains(other))
             continue;
+        // A tile muted by a swap moved in the tree since the last layout pass, which the slots read
+        // here come from: both of a pass's swapped tiles stay where that swap put them, or a second
+        // refusal healed in the same pass would take the partner again, or unseat the first.
+        if (auto muted = healMutedUntil.find(other); muted != healMutedUntil.end() && loop_.now() < muted->second) continue;
         slots[other] = slot;
         Placement::MinSize min;
         if (auto known = minimum(other)) min = Placement::MinSize{known->width, known->height};

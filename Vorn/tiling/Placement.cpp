@@ -9,6 +9,7 @@
 #include "Vorn/base/Log.h"
 #include "Vorn/theme/Theme.h"
 #include "Vorn/windows/AXActor.h"
+#include "Vorn/windows/FloatRaise.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/layout/Placement.h"
 
@@ -179,9 +180,11 @@ void WindowManager::floatCentred(WindowID id, const Rect& frame) {
                                                 frame.w, frame.h, others, kFloatCascadeStep);
     const double x = placed.x, y = placed.y, w = placed.w, h = placed.h;
     record.actor->setFrame(id, record.element, CGPoint{x, y}, std::nullopt);
-    raiseUnlessMinimised(record.element, record.actor, fmt::format("{} #{}", record.appName, id));
     knownFrames[id] = Rect{x, y, w, h};
     lastWrite[id] = loop_.now();
+    // Its place keeps clear of the others' title bars only with it above them: every float goes up
+    // again in one order, the new one among them where its place puts it.
+    FloatRaise::inOrder(*this);
     Log::info(fmt::format("⊙ {} #{} floated to the centre of {} at {},{} {}×{} — raised, an overlay now", record.appName,
                           id, shown->key, int64_t(x), int64_t(y), int64_t(w), int64_t(h)));
 }

@@ -8,6 +8,7 @@
 #include "Platform/ui/Window.h"
 #include "Vorn/base/Log.h"
 #include "Vorn/windows/AXActor.h"
+#include "Vorn/windows/FloatRaise.h"
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn {
@@ -63,6 +64,7 @@ void WindowManager::parkFloats(DisplayState& display, int workspace) {
 }
 
 void WindowManager::returnFloats(DisplayState& display, int workspace) {
+    bool returned = false;
     for (WindowID id : floatsOf(display, workspace)) {
         auto home = floatHomes.find(id);
         if (home == floatHomes.end()) continue;
@@ -80,8 +82,11 @@ void WindowManager::returnFloats(DisplayState& display, int workspace) {
             known->second.x = frame.x;
             known->second.y = frame.y;
         }
-        raiseUnlessMinimised(record.element, record.actor, fmt::format("{} #{}", record.appName, id));
+        returned = true;
     }
+    // Raised together in one order: each on its own application's queue, they would stack as the
+    // queues happened to run.
+    if (returned) FloatRaise::inOrder(*this);
 }
 
 }  // namespace vorn

@@ -13,6 +13,7 @@
 #include "Vorn/theme/Theme.h"
 #include "Vorn/windows/AX.h"
 #include "Vorn/windows/AXActor.h"
+#include "Vorn/windows/FloatRaise.h"
 #include "Vorn/windows/PrivateAX.h"
 #include "Vorn/windows/WindowManager.h"
 
@@ -202,19 +203,10 @@ void WindowManager::focusWindow(WindowID id, bool raise) {
 }
 
 void WindowManager::raiseFloats() {
-    std::vector<WindowID> floats;
-    for (const auto& [id, record] : windows)
-        if (record.floating) floats.push_back(id);
-    if (floats.empty()) return;
+    if (std::none_of(windows.begin(), windows.end(), [](const auto& entry) { return entry.second.floating; })) return;
     std::weak_ptr<WindowManager> weak = weak_from_this();
-    loop_.after(kFloatRaiseDelay, [weak, floats] {
-        auto self = weak.lock();
-        if (!self) return;
-        for (WindowID id : floats) {
-            auto it = self->windows.find(id);
-            if (it == self->windows.end() || !it->second.element || !it->second.actor) continue;
-            raiseUnlessMinimised(it->second.element, it->second.actor, label(it->second));
-        }
+    loop_.after(kFloatRaiseDelay, [weak] {
+        if (auto self = weak.lock()) FloatRaise::inOrder(*self);
     });
 }
 
@@ -228,23 +220,16 @@ void WindowManager::raiseFloatsSoon(pid_t activated) {
         auto self = weak.lock();
         if (!self) return;
         self->floatRaisePending = false;
-        for (const auto& [id, record] : self->windows) {
-            if (!record.floating || record.pid == activated || !record.element || !record.actor) continue;
-            Log::info("⤒ re-raising float " + label(record));
-            raiseUnlessMinimised(record.element, record.actor, label(record));
-        }
+        for (const auto& [id, record] : self->windows)
+            if (record.floating && record.pid != activated && record.element && record.actor)
+                Log::info("⤒ re-raising float " + label(record));
+        FloatRaise::inOrder(*self);
     });
 }
 
 void WindowManager::raiseUnlessMinimised(const AXUIElementRef& element, const std::shared_ptr<AXActor>& actor,
                                          const std::string& label) {
-    actor->write([element, label] {
-        if (AX::boolean(element, "AXMinimized").value_or(false)) {
-            Log::info("⤓ " + label + " is minimised — leaving it in the Dock rather than raising it");
-            return;
-        }
-        AXUIElementPerformAction(element, "AXRaise");
-    });
+    actor->write([element, label] { FloatRaise::raiseNow(element, label); });
 }
 
 }  // namespace vorn

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "Platform/desk/NSDistributedNotificationCenter.h"
+#include "Platform/system/Processes.h"
 #include "Vorn/base/Log.h"
 #include "Vorn/windows/AX.h"
 #include "Vorn/windows/AXActor.h"
@@ -115,8 +116,12 @@ void WindowManager::installHandlers() {
         if (note.application) self.removeApp(note.application->processIdentifier);
     });
     // 3. Another application came forward.
-    on(workspace, NSWorkspaceDidActivateApplicationNotification, [](WindowManager& self, const Notification&) {
+    on(workspace, NSWorkspaceDidActivateApplicationNotification, [](WindowManager& self, const Notification& note) {
         self.updateFocus();
+        // It came forward with all its windows, tiles too, over the other applications' floats:
+        // those go up again, or a click on one float could bury every other one.
+        if (note.application && note.application->processIdentifier != Processes::currentID())
+            self.raiseFloatsSoon(note.application->processIdentifier);
         self.updateSpaceState();
         self.refreshModalState();
     });

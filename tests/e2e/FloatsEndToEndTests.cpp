@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <set>
 
 #include "tests/e2e/TilingUser.h"
@@ -26,6 +27,34 @@ struct FloatsEndToEnd : TilingUser {
                 return p;
         }
         return seen;
+    }
+    // The window vorn's `focus` events last named, read up to now: a click on the window that has
+    // the focus already moves no focus and brings no event.
+    std::optional<WindowID> lastFocus;
+    std::optional<WindowID> focusNow() {
+        while (auto line = focusEvents->nextLine(0.05))
+            if ((*line)["type"] == "focus") lastFocus = (*line)["data"]["window_id"].get<WindowID>();
+        return lastFocus;
+    }
+    // The desk's stacking (front to back) unchanged between two reads `quiet` seconds apart: the
+    // raises after a click have landed.
+    bool stackSettled(double quiet = 0.8) {
+        auto stack = [&] {
+            std::vector<WindowID> out;
+            for (const auto& w : appWindows()) out.push_back(w["window"].get<WindowID>());
+            return out;
+        };
+        auto since = std::chrono::steady_clock::now();
+        auto last = stack();
+        return test::eventually([&] {
+            auto now = stack();
+            if (now != last) {
+                last = std::move(now);
+                since = std::chrono::steady_clock::now();
+                return false;
+            }
+            return std::chrono::steady_clock::now() - since >= std::chrono::duration<double>(quiet);
+        });
     }
     std::vector<Rect> tileSlots() {
         std::vector<Rect> out;
@@ -64,9 +93,6 @@ bool parked(const Rect& frame, const Rect& visible) {
 // every float's title bar shows and takes a click — also where it lies over a resize bar between
 // two tiles, which must not take the press from it.
 TEST_F(FloatsEndToEnd, TwelveWindowsLeaveEveryFloatInSight) {
-    GTEST_SKIP() << "about one run in four: a float detached late is raised on its application's queue while the "
-                    "others' raises run on theirs, so its title bar can start covered; and a click on the float that "
-                    "already has the focus brings no focus event";
     start();
     ASSERT_TRUE(settled()) << log();
     const std::vector<std::pair<const char*, std::vector<double>>> more = {
@@ -83,6 +109,7 @@ TEST_F(FloatsEndToEnd, TwelveWindowsLeaveEveryFloatInSight) {
     std::string why;
     ASSERT_TRUE(test::eventually([&] { return tilesHoldTheirSlots(why); }, 60)) << why << "\n" << log();
     ASSERT_TRUE(settled(2.5, 40)) << log();
+    ASSERT_TRUE(stackSettled()) << log();
     std::vector<WindowID> floats;
     for (const auto& row : command("windows"))
         if (row["floating"] == true) floats.push_back(row["id"].get<WindowID>());
@@ -103,8 +130,9 @@ TEST_F(FloatsEndToEnd, TwelveWindowsLeaveEveryFloatInSight) {
     }
     // Each takes a click on what shows of its title bar, where it can over the gap between two tiles
     // (a resize bar lies there). A click brings the float's application forward with all its
-    // windows, as on any desk, which may bury another application's float: the user works down the
-    // pile, clicking the front-most float in sight not clicked yet, until each has had its click.
+    // windows, as on any desk, tiles too; the other floats go up over those tiles again, the clicked
+    // one staying in front, which may cover part of another float: the user works down the pile,
+    // clicking the front-most float in sight not clicked yet, until each has had its click.
     const std::vector<Rect> slots = tileSlots();
     std::set<WindowID> unclicked(floats.begin(), floats.end());
     int overBars = 0;
@@ -124,7 +152,11 @@ TEST_F(FloatsEndToEnd, TwelveWindowsLeaveEveryFloatInSight) {
         SCOPED_TRACE(id);
         overBars += std::none_of(slots.begin(), slots.end(), [&](const Rect& slot) { return slot.contains(at); });
         ask({{"cmd", "click"}, {"at", {at.x, at.y}}});
-        EXPECT_TRUE(focusReaches(id)) << at.x << "," << at.y << "\n" << log();
+        // The float has the focus and is in front where it was clicked, also when it had the focus
+        // before and lay under another application's float.
+        EXPECT_TRUE(test::eventually([&] { return focusNow() == id && windowAt(at) == std::optional<WindowID>(id); }))
+            << at.x << "," << at.y << " focus " << lastFocus.value_or(0) << "\n" << log();
+        ASSERT_TRUE(stackSettled()) << log();
         unclicked.erase(id);
     }
     EXPECT_GE(overBars, 1) << "no float was clicked over a gap between tiles";

@@ -62,10 +62,24 @@ inline bool setMonitor(xcb_connection_t* c, xcb_window_t root, const std::string
     return !error;
 }
 
-// Monitors made by a connection vanish unannounced when it closes, so they are deleted first.
-inline void deleteMonitor(xcb_connection_t* c, xcb_window_t root, const std::string& name) {
-    xcb_randr_delete_monitor(c, root, atomNamed(c, name));
-    xcb_flush(c);
+// The server's monitors as "<w>x<h>" words, for a failure's message: where a change got lost.
+inline std::string monitorSizes(xcb_connection_t* c, xcb_window_t root) {
+    std::string sizes;
+    if (auto* reply = xcb_randr_get_monitors_reply(c, xcb_randr_get_monitors(c, root, 1), nullptr)) {
+        for (auto it = xcb_randr_get_monitors_monitors_iterator(reply); it.rem; xcb_randr_monitor_info_next(&it))
+            sizes += std::to_string(it.data->width) + "x" + std::to_string(it.data->height) + " ";
+        std::free(reply);
+    }
+    return sizes;
+}
+
+// Monitors made by a connection vanish unannounced when it closes, so they are deleted first: the
+// server's error code when it refuses, 0 when the monitor is gone.
+inline int deleteMonitor(xcb_connection_t* c, xcb_window_t root, const std::string& name) {
+    xcb_generic_error_t* error = xcb_request_check(c, xcb_randr_delete_monitor_checked(c, root, atomNamed(c, name)));
+    const int code = error ? error->error_code : 0;
+    std::free(error);
+    return code;
 }
 
 }  // namespace vorn::test

@@ -84,9 +84,10 @@ protected:
     }
     // Waits until `count` tiles stand in their dwindle slots over the tiling area, with the gaps; an
     // xterm stands on its cell grid inside its slot, which the health pass accepts. A client maps
-    // focused, and a window opened while another has the focus goes beside it: each window lies
-    // beside the one opened before it once vorn has taken that one's focus, else beside the largest
-    // leaf; with up to three windows these two trees are all there are.
+    // focused, and a window goes beside the one that has vorn's focus when it comes, else beside the
+    // largest leaf; which window that is depends on how soon vorn took each focus (on a busy machine
+    // the first window may still have it when the third comes), so every tree in which each window
+    // lies beside one opened before it is a tree vorn may have built.
     bool tiledInSlots(size_t count, json& s, std::string& why, double seconds = 30) {
         return within(seconds, [&] {
             s = state();
@@ -97,14 +98,19 @@ protected:
                 return false;
             }
             if (inSlots(desk, why)) return true;
-            DwindleTree besidePrevious;
-            std::optional<WindowID> previous;
-            for (WindowID id : e2e::tiledOrder(log())) {
-                besidePrevious.insert(id, previous);
-                previous = id;
+            const std::vector<WindowID> order = e2e::tiledOrder(log());
+            // Each choice picks, for every window after the first, the earlier one it went beside.
+            std::vector<size_t> beside(order.size(), 0);
+            for (;;) {
+                DwindleTree tree;
+                for (size_t i = 0; i < order.size(); ++i)
+                    tree.insert(order[i], i == 0 ? std::optional<WindowID>() : std::optional<WindowID>(order[beside[i]]));
+                desk.slots = tree.arrange(e2e::tilingArea(s), e2e::kGaps).frames;
+                if (inSlots(desk, why)) return true;
+                size_t i = 1;
+                while (i < order.size() && ++beside[i] == i) beside[i++] = 0;
+                if (i >= order.size()) return false;
             }
-            desk.slots = besidePrevious.arrange(e2e::tilingArea(s), e2e::kGaps).frames;
-            return inSlots(desk, why);
         });
     }
     // Every window of `desk` stands in its slot; an xterm stands on its cell grid inside it.

@@ -231,8 +231,8 @@ TEST_F(X11EndToEnd, ASecondMonitorAddedAndRemovedReTilesTheTilesWithNothingLost)
     EXPECT_TRUE(within(20, [&] { return state()["displays"].size() == 2; })) << state().dump();
     EXPECT_TRUE(within(20, [&] { return inside(0, 1066); })) << why << "\n" << log();
 
-    deleteMonitor(monitors, root, "VORN-2");
-    deleteMonitor(monitors, root, "VORN-1");
+    EXPECT_EQ(deleteMonitor(monitors, root, "VORN-2"), 0);
+    EXPECT_EQ(deleteMonitor(monitors, root, "VORN-1"), 0);
     xcb_disconnect(monitors);
     EXPECT_TRUE(within(20, [&] { return state()["displays"].size() == 1; })) << state().dump();
     EXPECT_TRUE(within(20, [&] {
@@ -240,7 +240,8 @@ TEST_F(X11EndToEnd, ASecondMonitorAddedAndRemovedReTilesTheTilesWithNothingLost)
         double r = 0;
         for (auto& [n, w] : all) r = std::max(r, geometry(n).maxX());
         return r > 1066 || (why = "still narrowed", false);
-    })) << why << "\n" << log();
+    })) << why << "; the server has monitors " << monitorSizes(own_, root) << ", the desk " << state()["displays"].dump()
+       << "\n" << log();
 }
 
 // A client that stops answering pings is hung: the program goes on tiling around it, and a window

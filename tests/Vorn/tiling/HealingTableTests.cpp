@@ -153,6 +153,46 @@ TEST_F(HealingTableTest, ARefusingWindowSwapsWithATileWhoseSlotSeatsIt) {
     EXPECT_TRUE(tiled(stubborn));
 }
 
+// Two windows refuse their short slots from the same moment, so both escalate in the same health
+// pass, and the one full-height tile seats either: it is swapped with the first only. The second
+// must not take it as well — by then its slot is the first one's refused slot, and the second would
+// be handed the slot its sibling just left for being too small.
+TEST_F(HealingTableTest, TwoRefusingWindowsInOnePassAreNeverSwappedWithOnePartner) {
+    const pid_t terminal = launch("Terminal");
+    std::map<uint32_t, std::string> names;
+    names[open(launch("Editor"), CGRect(100, 100, 500, 400))] = "Editor";
+    names[open(terminal, CGRect(700, 100, 500, 400))] = "Terminal";
+    names[open(terminal, CGRect(700, 500, 500, 300))] = "Terminal";
+    startManager();
+    uint32_t roomy = 0;
+    for (const auto& [id, app] : names) {
+        ASSERT_TRUE(tiled(id)) << app;
+        if (!roomy || slotOf(id).h > slotOf(roomy).h) roomy = id;
+    }
+    const Rect big = slotOf(roomy);
+    std::map<uint32_t, Rect> small;
+    for (const auto& [id, app] : names)
+        if (id != roomy) small[id] = slotOf(id);
+    for (const auto& [id, slot] : small) ASSERT_LT(slot.h + 60, big.h) << "the full-height slot seats " << id;
+    log.take();
+    for (const auto& [id, slot] : small) insistOnHeight(id, slot.h + 60);
+    std::vector<std::string> lines;
+    for (int pass = 0; pass < 12 && count(lines, " will not take") < 2; ++pass) {
+        advance(*wm, 2.0, 0.1);
+        auto fresh = log.take();
+        lines.insert(lines.end(), fresh.begin(), fresh.end());
+    }
+    ASSERT_EQ(count(lines, " will not take"), 2u) << "both escalate\n" << log.dump();
+    EXPECT_EQ(count(lines, "; swapped with " + names[roomy] + " #" + std::to_string(roomy)), 1u) << log.dump();
+    advance(*wm, 1.0);
+    // One of them holds the full-height slot; the other never its sibling's refused one.
+    const uint32_t seated = slotOf(small.begin()->first) == big ? small.begin()->first : small.rbegin()->first;
+    const uint32_t other = seated == small.begin()->first ? small.rbegin()->first : small.begin()->first;
+    EXPECT_EQ(slotOf(seated), big) << log.dump();
+    EXPECT_NE(slotOf(other), small.at(seated)) << log.dump();
+    EXPECT_EQ(slotOf(roomy), small.at(seated));
+}
+
 // Within 90 s of a wake the same refusals only wait (10 s at a time) and never detach; past 90 s
 // they escalate.
 TEST_F(HealingTableTest, RefusalsSoonAfterAWakeWaitInsteadOfEscalating) {
