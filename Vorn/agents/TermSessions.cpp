@@ -20,7 +20,7 @@
 #include "Vorn/agents/LinkDesk.h"
 #include "Vorn/agents/TermTile.h"
 #include "Vorn/agents/VornTerminalView.h"
-#include "Vorn/control/CommandResult.h"
+#include "Vorn/base/CommandResult.h"
 #include "Vorn/base/Log.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/agents/HolderEnvironment.h"

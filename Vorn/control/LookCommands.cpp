@@ -4,7 +4,7 @@
 
 #include "Platform/files/UserDefaults.h"
 #include "Vorn/control/DeskVerbs.h"
-#include "Vorn/control/RenderPath.h"
+#include "Vorn/base/RenderPath.h"
 #include "Vorn/desk/TileProfileStore.h"
 #include "Vorn/base/Log.h"
 #include "Vorn/theme/OutputMeter.h"
