@@ -5,7 +5,7 @@
 #include "Vorn/agenttile/LinkTile.h"
 #include "Vorn/agenttile/StreamView.h"
 #include "Vorn/files/FilesDrawer.h"
-#include "Vorn/thoughts/DrawerSwitch.h"
+#include "Vorn/widgets/DrawerSwitch.h"
 #include "VornCore/files/PathText.h"
 
 namespace vorn::FilesDrawerSlot {
