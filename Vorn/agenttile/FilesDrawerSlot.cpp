@@ -1,4 +1,4 @@
-#include "Vorn/files/FilesDrawerSlot.h"
+#include "Vorn/agenttile/FilesDrawerSlot.h"
 
 #include "Platform/ui/Window.h"
 #include "Vorn/agenttile/HailField.h"
