@@ -12,7 +12,7 @@
 #include "Vorn/comms/CommsWatcher.h"
 #include "Vorn/console/ConsoleClickRoute.h"
 #include "Vorn/console/ConsoleWindow.h"
-#include "Vorn/console/DeckPlan.h"
+#include "Vorn/theme/DeckPlan.h"
 #include "Vorn/console/AudioSpectrum.h"
 #include "Vorn/cards/InfoCards.h"
 #include "Vorn/control/DoctorProbes.h"
