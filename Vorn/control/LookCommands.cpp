@@ -8,7 +8,7 @@
 #include "Vorn/desk/TileProfileStore.h"
 #include "Vorn/base/Log.h"
 #include "Vorn/theme/OutputMeter.h"
-#include "Vorn/theme/SkinGolden.h"
+#include "Vorn/control/SkinGolden.h"
 #include "Vorn/theme/Theme.h"
 #include "Vorn/theme/VoiceLevel.h"
 #include "Vorn/windows/WindowManager.h"
