@@ -13,7 +13,7 @@
 #include "VornCore/agents/NewSession.h"
 #include "Vorn/agents/TermTile.h"
 #include "Vorn/ask/AskDesk.h"
-#include "Vorn/control/ControlCaller.h"
+#include "Vorn/agents/ControlCaller.h"
 #include "Vorn/desk/TileWindow.h"
 #include "Vorn/base/Log.h"
 #include "Vorn/thoughts/Thoughts.h"
