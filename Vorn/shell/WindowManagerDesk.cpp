@@ -16,7 +16,7 @@
 #include "Vorn/console/AudioSpectrum.h"
 #include "Vorn/cards/InfoCards.h"
 #include "Vorn/control/DoctorProbes.h"
-#include "Vorn/agents/LinkDesk.h"
+#include "Vorn/agentdesk/LinkDesk.h"
 #include "Vorn/agenttile/LinkTile.h"
 #include "Vorn/control/SocketServer.h"
 #include "Vorn/desk/StateStore.h"

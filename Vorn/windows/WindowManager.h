@@ -1111,7 +1111,7 @@ public:
     std::function<std::optional<Weather::Snapshot>()> weatherProvider;
     void cycleWallpaper();
 
-    // ---- The idea queue (Vorn/thoughts/ThoughtsWiring.cpp): the store, made on first use (its sidecar
+    // ---- The idea queue (Vorn/agentdesk/ThoughtsWiring.cpp): the store, made on first use (its sidecar
     // loaded and pruned, delivery armed), kept for the manager's life; tests put theirs in first.
     std::shared_ptr<Thoughts> thoughtsStore;
     Thoughts& thoughts();

@@ -1,4 +1,4 @@
-#include "Vorn/agents/LinkDesk.h"
+#include "Vorn/agentdesk/LinkDesk.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>

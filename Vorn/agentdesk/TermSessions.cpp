@@ -17,7 +17,7 @@
 #include "Vorn/agents/LaneLink.h"
 #include "Vorn/agenttile/LinkTile.h"
 #include "Vorn/agents/Pid.h"
-#include "Vorn/agents/LinkDesk.h"
+#include "Vorn/agentdesk/LinkDesk.h"
 #include "Vorn/agents/TermTile.h"
 #include "Vorn/agents/VornTerminalView.h"
 #include "Vorn/base/CommandResult.h"
