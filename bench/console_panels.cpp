@@ -16,7 +16,7 @@
 #include "Platform/ui/LocalWindowServer.h"
 #include "Platform/ui/WindowServerLink.h"
 #include "Vorn/console/ConsoleWindow.h"
-#include "Vorn/console/DeckPlan.h"
+#include "Vorn/theme/DeckPlan.h"
 #include "Vorn/theme/Theme.h"
 #include "VornCore/console/RealFFT.h"
 #include "VornCore/console/SpectrumAnalyser.h"

@@ -6,7 +6,7 @@
 #include "Platform/files/Paths.h"
 #include "Platform/files/UserDefaults.h"
 #include "Vorn/agents/LaneLink.h"
-#include "Vorn/agents/LinkDesk.h"
+#include "Vorn/agentdesk/LinkDesk.h"
 #include "Vorn/agents/TermTile.h"
 #include "Vorn/agenttile/LinkTile.h"
 #include "Vorn/bridge/BridgeTile.h"

@@ -2,7 +2,7 @@
 // and the window manager's hooks; once it has gone, its tab leaves the agent tile and its ledger
 // entry is marked ended cleanly. The exit menu of background work is answered on the way.
 #include "Vorn/agents/AgentHosts.h"
-#include "Vorn/agents/LinkDesk.h"
+#include "Vorn/agentdesk/LinkDesk.h"
 #include "Vorn/agents/SessionEnd.h"
 #include "Vorn/agents/TermTile.h"
 #include "Vorn/agents/TerminalLink.h"

@@ -1,7 +1,7 @@
 // The agent tile as the window manager's agent side reaches it: open only while the desk that owns
 // it has made it.
 #include "Vorn/agenttile/LinkTile.h"
-#include "Vorn/agents/LinkDesk.h"
+#include "Vorn/agentdesk/LinkDesk.h"
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn {

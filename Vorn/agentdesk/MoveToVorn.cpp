@@ -8,7 +8,7 @@
 #include "Platform/ui/Alert.h"
 #include "Platform/ui/Application.h"
 #include "Vorn/agents/AgentHosts.h"
-#include "Vorn/agents/LinkDesk.h"
+#include "Vorn/agentdesk/LinkDesk.h"
 #include "Vorn/agents/Pid.h"
 #include "Vorn/agents/TerminalLink.h"
 #include "Vorn/base/Log.h"

@@ -12,7 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Vorn/control/CommandResult.h"
+#include "Vorn/base/CommandResult.h"
 #include "VornCore/agents/AgentHost.h"
 #include "VornCore/agents/BridgeAgent.h"
 #include "VornCore/agents/NewSession.h"

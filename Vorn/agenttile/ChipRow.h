@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "Platform/ui/View.h"
-#include "Vorn/agenttile/HoverGlow.h"
-#include "Vorn/agenttile/HoverTracking.h"
+#include "Vorn/widgets/HoverGlow.h"
+#include "Vorn/widgets/HoverTracking.h"
 #include "VornCore/agenttile/LinkFinder.h"
 #include "VornCore/transcripts/AgentPipeline.h"
 #include "VornCore/transcripts/AgentStream.h"

@@ -9,8 +9,8 @@
 
 #include "Platform/ui/TextField.h"
 #include "Platform/ui/View.h"
-#include "Vorn/agenttile/HoverGlow.h"
-#include "Vorn/agenttile/HoverTracking.h"
+#include "Vorn/widgets/HoverGlow.h"
+#include "Vorn/widgets/HoverTracking.h"
 #include "VornCore/theme/SRGBColour.h"
 #include "VornCore/transcripts/AgentStream.h"
 

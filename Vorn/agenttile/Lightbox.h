@@ -12,8 +12,8 @@
 #include "Platform/graphics/TextLayer.h"
 #include "Platform/ui/MediaPlayerView.h"
 #include "Platform/ui/View.h"
-#include "Vorn/agenttile/HoverGlow.h"
-#include "Vorn/agenttile/HoverTracking.h"
+#include "Vorn/widgets/HoverGlow.h"
+#include "Vorn/widgets/HoverTracking.h"
 #include "VornCore/Result.h"
 
 namespace vorn {

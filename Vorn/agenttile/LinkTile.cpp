@@ -1,6 +1,6 @@
 // The agent tile's construction, layout, placeholders and status flashes, and its closing.
 #include "Vorn/agenttile/LinkTile.h"
-#include "Vorn/files/FilesDrawerSlot.h"
+#include "Vorn/agenttile/FilesDrawerSlot.h"
 
 #include <random>
 

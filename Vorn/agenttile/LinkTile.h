@@ -29,7 +29,7 @@
 #include "Platform/graphics/Image.h"
 #include "Platform/ui/TextField.h"
 #include "Vorn/agents/TermTile.h"
-#include "Vorn/control/CommandResult.h"
+#include "Vorn/base/CommandResult.h"
 #include "Vorn/voice/VoiceInput.h"
 #include "VornCore/agents/AgentHost.h"
 #include "VornCore/agents/BridgeAgent.h"

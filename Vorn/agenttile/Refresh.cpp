@@ -3,7 +3,7 @@
 // transcript is read off the main thread; a lane's change callbacks are coalesced into one refresh
 // per main-loop turn.
 #include "Vorn/agenttile/LinkTile.h"
-#include "Vorn/files/FilesDrawerSlot.h"
+#include "Vorn/agenttile/FilesDrawerSlot.h"
 
 #include <algorithm>
 

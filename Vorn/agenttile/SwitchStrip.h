@@ -17,8 +17,8 @@
 #include "Platform/graphics/TextLayer.h"
 #include "Platform/graphics/TimingFunction.h"
 #include "Platform/ui/View.h"
-#include "Vorn/agenttile/HoverGlow.h"
-#include "Vorn/agenttile/HoverTracking.h"
+#include "Vorn/widgets/HoverGlow.h"
+#include "Vorn/widgets/HoverTracking.h"
 #include "VornCore/theme/SRGBColour.h"
 
 namespace vorn {

@@ -5,7 +5,7 @@
 #include "Platform/notifications/NotificationCenter.h"
 #include "Vorn/agenttile/LinkTile.h"
 #include "Vorn/theme/Theme.h"
-#include "Vorn/thoughts/DrawerSwitch.h"
+#include "Vorn/widgets/DrawerSwitch.h"
 #include "Vorn/thoughts/IdeasFile.h"
 #include "Vorn/thoughts/Thoughts.h"
 #include "Vorn/thoughts/ThoughtsDrawer.h"

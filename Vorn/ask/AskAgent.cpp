@@ -18,7 +18,7 @@
 #include "Vorn/agents/LaneLink.h"
 #include "Vorn/agents/Pid.h"
 #include "Vorn/desk/KespDoor.h"
-#include "Vorn/shell/AgentHelper.h"
+#include "Vorn/agents/AgentHelper.h"
 #include "Vorn/base/Log.h"
 #include "Vorn/windows/WindowManager.h"
 

@@ -10,7 +10,7 @@
 #include "Platform/files/Paths.h"
 #include "Platform/system/ProcessTable.h"
 #include "Vorn/agents/Pid.h"
-#include "Vorn/control/ControlCaller.h"
+#include "Vorn/agents/ControlCaller.h"
 #include "Vorn/agents/TranscriptTailFile.h"
 #include "Vorn/base/Log.h"
 #include "VornCore/agents/SessionIds.h"

@@ -13,7 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Vorn/control/CommandResult.h"
+#include "Vorn/base/CommandResult.h"
 #include "VornCore/Result.h"
 #include "VornCore/bridge/AgentDeclaration.h"
 #include "VornCore/transcripts/AgentRecord.h"

@@ -13,7 +13,7 @@
 #include "Platform/graphics/Transaction.h"
 #include "Platform/graphics/Transition.h"
 #include "Platform/system/HostInfo.h"
-#include "Vorn/agenttile/PaddedFieldCell.h"
+#include "Vorn/widgets/PaddedFieldCell.h"
 #include "Vorn/bridge/IntermixView.h"
 #include "Vorn/console/DataLights.h"
 #include "Vorn/base/Log.h"

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "Platform/ui/TextField.h"
-#include "Vorn/agenttile/HoverGlow.h"
-#include "Vorn/agenttile/HoverTracking.h"
+#include "Vorn/widgets/HoverGlow.h"
+#include "Vorn/widgets/HoverTracking.h"
 #include "Vorn/theme/DOVARConsoleView.h"
 #include "VornCore/agents/SessionLedger.h"
 #include "VornCore/bridge/BoardMenus.h"

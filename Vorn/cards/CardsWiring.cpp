@@ -2,7 +2,6 @@
 // and callbacks (each holding the manager weakly), the console's click regions and the feedback
 // verbs reaching it through the interfaces they already speak, and the instrument cards following
 // every metrics sample.
-#include "Vorn/agents/AgentDesk.h"
 #include "Vorn/cards/InfoCards.h"
 #include "Vorn/comms/CommsWatcher.h"
 #include "Vorn/console/ConsoleWindow.h"

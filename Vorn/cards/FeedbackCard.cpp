@@ -7,7 +7,7 @@
 #include "Platform/ui/TextField.h"
 #include "Platform/ui/TextView.h"
 #include "Vorn/cards/InfoCards.h"
-#include "Vorn/shell/FeedbackSender.h"
+#include "Vorn/cards/FeedbackSender.h"
 #include "Vorn/base/Log.h"
 #include "Vorn/theme/Theme.h"
 #include "VornCore/text/UnicodeText.h"

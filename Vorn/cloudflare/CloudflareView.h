@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "Vorn/agenttile/HoverGlow.h"
-#include "Vorn/agenttile/HoverTracking.h"
+#include "Vorn/widgets/HoverGlow.h"
+#include "Vorn/widgets/HoverTracking.h"
 #include "Vorn/theme/DOVARConsoleView.h"
 #include "VornCore/cloudflare/Cloudflare.h"
 #include "VornCore/cloudflare/CloudflareDashboard.h"

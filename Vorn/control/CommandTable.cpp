@@ -15,7 +15,7 @@
 #include "Vorn/desk/SnapSwitch.h"
 #include "Vorn/instruments/SoftVolume.h"
 #include "Vorn/theme/PerfCommand.h"
-#include "Vorn/thoughts/ThoughtsWiring.h"
+#include "Vorn/control/ThoughtVerb.h"
 #include "Vorn/theme/Theme.h"
 #include "VornCore/theme/ContrastReport.h"
 #include "VornCore/control/DoVerb.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Vorn/control/CommandResult.h"
+#include "Vorn/base/CommandResult.h"
 
 namespace vorn {
 

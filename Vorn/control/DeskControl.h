@@ -10,7 +10,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "Vorn/control/CommandResult.h"
+#include "Vorn/base/CommandResult.h"
 #include "VornCore/hotkeys/HotkeyAction.h"
 
 namespace vorn {

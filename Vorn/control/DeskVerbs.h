@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Vorn/control/CommandResult.h"
+#include "Vorn/base/CommandResult.h"
 #include "Vorn/control/DeskControl.h"
 
 namespace vorn::DeskVerbs {

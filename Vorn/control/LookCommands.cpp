@@ -4,11 +4,11 @@
 
 #include "Platform/files/UserDefaults.h"
 #include "Vorn/control/DeskVerbs.h"
-#include "Vorn/control/RenderPath.h"
+#include "Vorn/base/RenderPath.h"
 #include "Vorn/desk/TileProfileStore.h"
 #include "Vorn/base/Log.h"
 #include "Vorn/theme/OutputMeter.h"
-#include "Vorn/theme/SkinGolden.h"
+#include "Vorn/control/SkinGolden.h"
 #include "Vorn/theme/Theme.h"
 #include "Vorn/theme/VoiceLevel.h"
 #include "Vorn/windows/WindowManager.h"

@@ -5,7 +5,7 @@
 #include "Platform/files/UserDefaults.h"
 #include "Vorn/config/AppConfig.h"
 #include "Vorn/control/DeskVerbs.h"
-#include "Vorn/control/RenderPath.h"
+#include "Vorn/base/RenderPath.h"
 #include "Vorn/desk/DeskServices.h"
 #include "Vorn/setup/SetupConsole.h"
 #include "Vorn/tiles/messages/MessagesThread.h"

@@ -5,7 +5,7 @@
 #include "Platform/files/Paths.h"
 #include "Platform/ui/Pasteboard.h"
 #include "Vorn/control/DeskVerbs.h"
-#include "Vorn/control/RenderPath.h"
+#include "Vorn/base/RenderPath.h"
 #include "Vorn/files/ProjectDisk.h"
 #include "Vorn/ring/RingNav.h"
 #include "Vorn/base/Log.h"

@@ -9,7 +9,7 @@
 #include "Vorn/tollo/TolloTile.h"
 #include "Vorn/tollo/TolloClient.h"
 #include "Vorn/tollo/TolloPanel.h"
-#include "Vorn/control/CommandResult.h"
+#include "Vorn/base/CommandResult.h"
 #include "VornCore/control/ServiceReports.h"
 
 namespace vorn {

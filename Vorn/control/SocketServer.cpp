@@ -15,7 +15,7 @@
 #include "Platform/files/Paths.h"
 #include "Platform/net/LineServer.h"
 #include "Vorn/control/CommandTable.h"
-#include "Vorn/control/ControlCaller.h"
+#include "Vorn/agents/ControlCaller.h"
 #include "Vorn/desk/StateStore.h"
 #include "Vorn/base/Log.h"
 #include "VornCore/control/ClaimedDispatch.h"

@@ -23,7 +23,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "Platform/core/RunLoop.h"
-#include "Vorn/control/CommandResult.h"
+#include "Vorn/base/CommandResult.h"
 #include "Vorn/control/DeskControl.h"
 #include "VornCore/control/EventStream.h"
 

@@ -12,7 +12,7 @@
 #include "Vorn/agents/AgentDesk.h"
 #include "Vorn/agents/LaneLink.h"
 #include "Vorn/agents/TermTile.h"
-#include "Vorn/control/ControlCaller.h"
+#include "Vorn/agents/ControlCaller.h"
 #include "Vorn/control/TermCommand.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/agents/ProcessTree.h"

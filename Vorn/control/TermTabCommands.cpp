@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Vorn/agents/AgentDesk.h"
-#include "Vorn/control/ControlCaller.h"
+#include "Vorn/agents/ControlCaller.h"
 #include "Vorn/control/TermCommand.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/control/TermWords.h"

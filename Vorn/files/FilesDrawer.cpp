@@ -22,7 +22,7 @@
 #include "Vorn/files/FilesDrawerCell.h"
 #include "Vorn/files/ProjectDisk.h"
 #include "Vorn/base/Log.h"
-#include "Vorn/thoughts/DrawerSwitch.h"
+#include "Vorn/widgets/DrawerSwitch.h"
 #include "Vorn/theme/SkinDrawing.h"
 #include "Vorn/theme/Theme.h"
 #include "VornCore/files/PathText.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Vorn/control/CommandResult.h"
+#include "Vorn/base/CommandResult.h"
 
 namespace vorn::SetupCLI {
 

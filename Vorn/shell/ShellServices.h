@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Platform/graphics/Geometry.h"
-#include "Vorn/shell/AgentHelper.h"
+#include "Vorn/agents/AgentHelper.h"
 #include "Vorn/shell/HotkeyRegistry.h"
 #include "Vorn/update/Installer.h"
 #include "Vorn/shell/ShellDesk.h"

@@ -13,7 +13,7 @@
 #include "Vorn/console/ConsoleWindow.h"
 #include "Vorn/shell/AppDelegate.h"
 #include "Vorn/base/Log.h"
-#include "Vorn/shell/MenuAction.h"
+#include "Vorn/widgets/MenuAction.h"
 #include "Vorn/theme/PerfStill.h"
 #include "Vorn/theme/Theme.h"
 #include "Vorn/theme/ThemeLookSwitch.h"

@@ -4,7 +4,7 @@
 #include "Platform/graphics/Animation.h"
 #include "Platform/graphics/Layer.h"
 #include "Platform/graphics/ShapeLayer.h"
-#include "Vorn/console/DeckPlan.h"
+#include "Vorn/theme/DeckPlan.h"
 #include "Vorn/theme/MotionPreference.h"
 #include "Vorn/theme/SkinDrawing.h"
 #include "Vorn/theme/Theme.h"

@@ -10,7 +10,7 @@
 #include "Platform/graphics/LayerRenderer.h"
 #include "Platform/graphics/MediaTime.h"
 #include "Platform/files/ReadOnlyFile.h"
-#include "Vorn/control/RenderPath.h"
+#include "Vorn/base/RenderPath.h"
 #include "Vorn/base/Log.h"
 #include "Vorn/thoughts/IdeasFile.h"
 #include "Vorn/thoughts/Thoughts.h"

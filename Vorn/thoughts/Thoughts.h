@@ -11,7 +11,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "Vorn/control/CommandResult.h"
+#include "Vorn/base/CommandResult.h"
 #include "Vorn/thoughts/ThoughtsHost.h"
 #include "VornCore/Result.h"
 #include "VornCore/ideas/IdeaSidecar.h"

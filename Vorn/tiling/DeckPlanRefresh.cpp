@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "Platform/graphics/Transaction.h"
-#include "Vorn/console/DeckPlan.h"
+#include "Vorn/theme/DeckPlan.h"
 #include "Vorn/instruments/SMCFans.h"
 #include "Vorn/theme/RailsWindow.h"
 #include "Vorn/theme/Theme.h"

@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "Vorn/agenttile/HoverGlow.h"
-#include "Vorn/agenttile/HoverTracking.h"
+#include "Vorn/widgets/HoverGlow.h"
+#include "Vorn/widgets/HoverTracking.h"
 #include "Vorn/theme/DOVARConsoleView.h"
 #include "VornCore/tollo/PanelRows.h"
 #include "VornCore/tollo/PanelTexts.h"

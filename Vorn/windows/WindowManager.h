@@ -22,7 +22,7 @@
 #include "Platform/notifications/NotificationCenter.h"
 #include "VornCore/windows/HandleBar.h"
 #include "Vorn/tiling/LayoutModel.h"
-#include "Vorn/control/CommandResult.h"
+#include "Vorn/base/CommandResult.h"
 #include "Vorn/windows/ConsoleSink.h"
 #include "Vorn/windows/DeskProfiles.h"
 #include "Vorn/windows/DisplayState.h"
@@ -1041,7 +1041,7 @@ public:
     std::function<std::optional<Weather::Snapshot>()> weatherProvider;
     void cycleWallpaper();
 
-    // ---- The idea queue (Vorn/thoughts/ThoughtsWiring.cpp): the store, made on first use (its sidecar
+    // ---- The idea queue (Vorn/agentdesk/ThoughtsWiring.cpp): the store, made on first use (its sidecar
     // loaded and pruned, delivery armed), kept for the manager's life; tests put theirs in first.
     std::shared_ptr<Thoughts> thoughtsStore;
     Thoughts& thoughts();

@@ -1,7 +1,7 @@
 #pragma once
 // Feedback reports: the kinds, a report with its trimmed title and body, the JSON request body sent
 // to the feedback service, and the reading of the service's answer into the filed issue's number
-// (or link) or a message for the user. The request itself is sent by Vorn/shell/FeedbackSender.
+// (or link) or a message for the user. The request itself is sent by Vorn/cards/FeedbackSender.
 #include <optional>
 #include <string>
 #include <string_view>

@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/system/Environment.h"
-#include "Vorn/agents/LinkDesk.h"
+#include "Vorn/agentdesk/LinkDesk.h"
 #include "Vorn/agents/TermTile.h"
 #include "Vorn/agenttile/LinkTile.h"
 #include "tests/Vorn/agentdesk/AgentDeskFixture.h"

@@ -8,7 +8,7 @@
 
 #include "Platform/files/UserDefaults.h"
 #include "Platform/ui/Alert.h"
-#include "Vorn/agents/LinkDesk.h"
+#include "Vorn/agentdesk/LinkDesk.h"
 #include "Vorn/agenttile/LinkTile.h"
 #include "Vorn/bridge/BridgeTile.h"
 #include "tests/Vorn/agentdesk/AgentDeskFixture.h"

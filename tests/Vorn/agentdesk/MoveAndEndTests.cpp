@@ -10,7 +10,7 @@
 #include "Platform/files/UserDefaults.h"
 #include "Platform/system/Environment.h"
 #include "Platform/ui/Alert.h"
-#include "Vorn/agents/LinkDesk.h"
+#include "Vorn/agentdesk/LinkDesk.h"
 #include "Vorn/agents/TerminalLink.h"
 #include "Vorn/agenttile/LinkTile.h"
 #include "tests/Vorn/agentdesk/AgentDeskFixture.h"

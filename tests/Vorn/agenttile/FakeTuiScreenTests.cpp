@@ -16,7 +16,7 @@
 #include "Platform/files/FileSystem.h"
 #include "Platform/files/Paths.h"
 #include "Vorn/agents/LaneLink.h"
-#include "Vorn/agents/LinkDesk.h"
+#include "Vorn/agentdesk/LinkDesk.h"
 #include "Vorn/agents/TermTile.h"
 #include "Vorn/agenttile/ChipRow.h"
 #include "Vorn/agenttile/LinkTile.h"

@@ -13,7 +13,7 @@
 #include "Platform/ui/Alert.h"
 #include "Platform/ui/Event.h"
 #include "Platform/ui/Pasteboard.h"
-#include "Vorn/agenttile/HailEditor.h"
+#include "Vorn/widgets/HailEditor.h"
 #include "Vorn/agenttile/HailField.h"
 #include "tests/Platform/ui/UiFixture.h"
 #include "tests/support/TestSupport.h"

@@ -3,7 +3,7 @@
 #include "Platform/graphics/Animation.h"
 #include "Platform/ui/Event.h"
 #include "Platform/ui/Window.h"
-#include "Vorn/agenttile/HoverGlow.h"
+#include "Vorn/widgets/HoverGlow.h"
 #include "Vorn/agenttile/Lightbox.h"
 #include "Vorn/base/Log.h"
 #include "Vorn/theme/MotionPreference.h"

@@ -10,7 +10,7 @@
 #include "Platform/files/Paths.h"
 #include "Vorn/agents/RemoteFixture.h"
 #include "Vorn/agenttile/LinkTile.h"
-#include "Vorn/thoughts/DrawerSwitch.h"
+#include "Vorn/widgets/DrawerSwitch.h"
 #include "Vorn/thoughts/IdeasFile.h"
 #include "Vorn/thoughts/Thoughts.h"
 #include "Vorn/thoughts/ThoughtsDrawer.h"

@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Vorn/control/CommandResult.h"
+#include "Vorn/base/CommandResult.h"
 #include "VornCore/control/TermWords.h"
 #include "tests/Vorn/agents/ScriptedAgentDesk.h"
 #include "tests/Vorn/windows/DeskHome.h"

@@ -3,7 +3,7 @@
 #include "Platform/system/LaunchAgentService.h"
 #include "ShellFixture.h"
 #include "Vorn/comms/CommsWatcher.h"
-#include "Vorn/shell/MenuAction.h"
+#include "Vorn/widgets/MenuAction.h"
 
 namespace vorn {
 namespace {

@@ -10,7 +10,7 @@
 #include "Vorn/theme/DOVARSkin.h"
 #include "Vorn/theme/MotionPreference.h"
 #include "Vorn/theme/SkinDrawing.h"
-#include "Vorn/theme/SkinGolden.h"
+#include "Vorn/control/SkinGolden.h"
 #include "Vorn/theme/Theme.h"
 #include "VornCore/theme/DASHStyle.h"
 #include "ThemeHome.h"

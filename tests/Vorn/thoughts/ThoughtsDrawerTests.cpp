@@ -16,7 +16,7 @@
 #include "Platform/ui/ScrollView.h"
 #include "Vorn/base/Log.h"
 #include "Vorn/theme/Theme.h"
-#include "Vorn/thoughts/DrawerSwitch.h"
+#include "Vorn/widgets/DrawerSwitch.h"
 #include "Vorn/thoughts/ThoughtsDrawer.h"
 #include "VornCore/ideas/IdeaStamps.h"
 #include "tests/support/TestSupport.h"

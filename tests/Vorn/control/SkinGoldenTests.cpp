@@ -9,9 +9,9 @@
 #include "Platform/graphics/LayerDump.h"
 #include "Platform/graphics/ShapeLayer.h"
 #include "Vorn/base/Log.h"
-#include "Vorn/theme/SkinGolden.h"
+#include "Vorn/control/SkinGolden.h"
 #include "Vorn/theme/Theme.h"
-#include "ThemeHome.h"
+#include "tests/Vorn/theme/ThemeHome.h"
 
 namespace vorn {
 namespace {

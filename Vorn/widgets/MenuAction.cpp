@@ -1,4 +1,4 @@
-#include "Vorn/shell/MenuAction.h"
+#include "Vorn/widgets/MenuAction.h"
 
 namespace vorn {
 

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "Vorn/control/RenderPath.h"
+#include "Vorn/base/RenderPath.h"
 #include "support/TestSupport.h"
 
 namespace vorn::test {

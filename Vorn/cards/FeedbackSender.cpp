@@ -1,4 +1,4 @@
-#include "Vorn/shell/FeedbackSender.h"
+#include "Vorn/cards/FeedbackSender.h"
 
 #include "Platform/net/URLSession.h"
 #include "Vorn/VornVersion.h"

@@ -1,7 +1,7 @@
 // The agent side's session operations: where an agent runs, new sessions and lanes, the recovery
 // list, resuming and ending in the ledger. They are the window manager's own, tile open or not.
 #include "Vorn/agents/AgentHosts.h"
-#include "Vorn/agents/LinkDesk.h"
+#include "Vorn/agentdesk/LinkDesk.h"
 #include "Vorn/agents/SessionRecovery.h"
 #include "Vorn/windows/WindowManager.h"
 

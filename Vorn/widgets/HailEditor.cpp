@@ -1,4 +1,4 @@
-#include "Vorn/agenttile/HailEditor.h"
+#include "Vorn/widgets/HailEditor.h"
 
 #include "Platform/graphics/GraphicsContext.h"
 #include "Platform/graphics/TextLayout.h"

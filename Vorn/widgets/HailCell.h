@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "Platform/ui/TextView.h"
-#include "Vorn/agenttile/PaddedFieldCell.h"
+#include "Vorn/widgets/PaddedFieldCell.h"
 
 namespace vorn {
 

@@ -1,4 +1,4 @@
-#include "Vorn/agenttile/HoverTracking.h"
+#include "Vorn/widgets/HoverTracking.h"
 
 #include "Platform/ui/Cursor.h"
 #include "Platform/ui/Event.h"

@@ -1,4 +1,4 @@
-#include "Vorn/control/RenderPath.h"
+#include "Vorn/base/RenderPath.h"
 
 #include <sys/stat.h>
 

@@ -1,4 +1,4 @@
-#include "Vorn/shell/AgentHelper.h"
+#include "Vorn/agents/AgentHelper.h"
 
 #include <unistd.h>
 

@@ -6,7 +6,7 @@
 #include "Vorn/agenttile/ManualTile.h"
 #include "Vorn/agenttile/StreamView.h"
 #include "Vorn/files/FilesDrawer.h"
-#include "Vorn/files/FilesDrawerSlot.h"
+#include "Vorn/agenttile/FilesDrawerSlot.h"
 #include "Vorn/theme/SkinDrawing.h"
 #include "Vorn/theme/Theme.h"
 #include "VornCore/theme/Palette.h"

@@ -1,4 +1,4 @@
-#include "Vorn/thoughts/DeskThoughtsHost.h"
+#include "Vorn/agentdesk/DeskThoughtsHost.h"
 
 #include <unistd.h>
 
@@ -8,7 +8,7 @@
 #include "Platform/net/StreamSocket.h"
 #include "Vorn/agents/LaneLink.h"
 #include "Vorn/agents/LaneStart.h"
-#include "Vorn/agents/LinkDesk.h"
+#include "Vorn/agentdesk/LinkDesk.h"
 #include "Vorn/agenttile/LinkTile.h"
 #include "Vorn/windows/WindowManager.h"
 

@@ -1,4 +1,4 @@
-#include "Vorn/agenttile/HoverGlow.h"
+#include "Vorn/widgets/HoverGlow.h"
 
 #include "Platform/graphics/Animation.h"
 #include "Platform/graphics/Transaction.h"

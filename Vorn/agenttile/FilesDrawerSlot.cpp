@@ -1,11 +1,11 @@
-#include "Vorn/files/FilesDrawerSlot.h"
+#include "Vorn/agenttile/FilesDrawerSlot.h"
 
 #include "Platform/ui/Window.h"
 #include "Vorn/agenttile/HailField.h"
 #include "Vorn/agenttile/LinkTile.h"
 #include "Vorn/agenttile/StreamView.h"
 #include "Vorn/files/FilesDrawer.h"
-#include "Vorn/thoughts/DrawerSwitch.h"
+#include "Vorn/widgets/DrawerSwitch.h"
 #include "VornCore/files/PathText.h"
 
 namespace vorn::FilesDrawerSlot {

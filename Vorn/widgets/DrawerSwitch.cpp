@@ -1,4 +1,4 @@
-#include "Vorn/thoughts/DrawerSwitch.h"
+#include "Vorn/widgets/DrawerSwitch.h"
 
 #include "Vorn/theme/SkinDrawing.h"
 #include "Vorn/theme/Theme.h"

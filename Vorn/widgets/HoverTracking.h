@@ -6,7 +6,7 @@
 #include <string>
 
 #include "Platform/graphics/Geometry.h"
-#include "Vorn/agenttile/HoverGlow.h"
+#include "Vorn/widgets/HoverGlow.h"
 
 namespace vorn {
 

@@ -1,4 +1,4 @@
-#include "Vorn/theme/SkinGolden.h"
+#include "Vorn/control/SkinGolden.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,7 +1,7 @@
-#include "Vorn/agenttile/HailCell.h"
+#include "Vorn/widgets/HailCell.h"
 
 #include "Platform/files/UserDefaults.h"
-#include "Vorn/agenttile/HailEditor.h"
+#include "Vorn/widgets/HailEditor.h"
 
 namespace vorn {
 

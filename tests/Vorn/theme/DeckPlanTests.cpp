@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Vorn/console/DeckPlan.h"
+#include "Vorn/theme/DeckPlan.h"
 #include "tests/Vorn/theme/EffectsFixture.h"
 
 namespace vorn::test {

@@ -1,4 +1,4 @@
-#include "Vorn/console/DeckPlan.h"
+#include "Vorn/theme/DeckPlan.h"
 
 #include <chrono>
 #include <cmath>

@@ -4,7 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/net/URLSession.h"
-#include "Vorn/shell/FeedbackSender.h"
+#include "Vorn/cards/FeedbackSender.h"
 #include "support/LoopbackHTTPServer.h"
 
 namespace vorn {

@@ -1,4 +1,4 @@
-#include "Vorn/control/CommandResult.h"
+#include "Vorn/base/CommandResult.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,4 +1,4 @@
-#include "Vorn/control/ControlCaller.h"
+#include "Vorn/agents/ControlCaller.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,4 +1,4 @@
-#include "Vorn/agents/LinkDesk.h"
+#include "Vorn/agentdesk/LinkDesk.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -13,7 +13,7 @@
 #include "VornCore/agents/NewSession.h"
 #include "Vorn/agents/TermTile.h"
 #include "Vorn/ask/AskDesk.h"
-#include "Vorn/control/ControlCaller.h"
+#include "Vorn/agents/ControlCaller.h"
 #include "Vorn/desk/TileWindow.h"
 #include "Vorn/base/Log.h"
 #include "Vorn/thoughts/Thoughts.h"
