@@ -1,16 +1,18 @@
 // The program's own windows on a real X display, used as a person would through XTEST: the console
 // chrome and the menu bar stand around real xterms in a screenshot of the screen, a click on a rail
 // row focuses its client, the status item opens its menu in a pop-up whose item runs (a press outside
-// closes it), an alert is answered on the keyboard and with a click, and a change repaints only the
-// windows it changed.
+// closes it) and which the keyboard works, an alert is answered on the keyboard and with a click, and
+// a change repaints only the windows it changed.
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <future>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <sstream>
 
 #include "Platform/files/AtomicFile.h"
 #include "Platform/files/Paths.h"
@@ -21,6 +23,8 @@ namespace vorn::test {
 namespace {
 
 using nlohmann::json;
+
+CGRect rectOf(const json& r);
 
 class X11Chrome : public VornOnXvfb {
 protected:
@@ -73,6 +77,27 @@ protected:
         uint32_t w = r && xcb_get_property_value_length(r) == 4 ? *static_cast<uint32_t*>(xcb_get_property_value(r)) : 0;
         std::free(r);
         return w;
+    }
+    // vorn started, with its status item in the menu bar (where it stands).
+    bool startWithStatusItem(CGRect& item) {
+        json c;
+        if (!startVornOnServer() || !within(30, [&] { return log().find("started ") != std::string::npos; }) ||
+            !within(10, [&] { return !(c = chrome()).is_null() && !c["statusItems"].empty(); }))
+            return false;
+        item = rectOf(c["statusItems"][0]);
+        return true;
+    }
+    // A click on the status item, and its menu's pop-up shows.
+    bool openStatusMenu(const CGRect& item) {
+        return click(item.midX(), item.midY()) && within(10, [&] { return shownOwn("MenuPopUp").has_value(); });
+    }
+    // The agent bus's window shows (what the status menu's first entry opens).
+    bool bridgeShows() const {
+        return within(20, [&] {
+            for (auto& [id, w] : shownOwnWindows())
+                if (w["title"] == "VORN\u00B7BRIDGE") return true;
+            return false;
+        });
     }
     // vorn with two real xterms tiled and the rail listing both.
     bool startWithTwoXterms(json& rail, std::string& why) {
@@ -152,14 +177,9 @@ TEST_F(X11Chrome, TheChromeStandsAroundRealXtermsAndARailRowFocusesItsClient) {
 }
 
 TEST_F(X11Chrome, TheStatusItemOpensItsMenuWhoseItemRunsAndAPressOutsideClosesIt) {
-    ASSERT_TRUE(startVornOnServer()) << log();
-    ASSERT_TRUE(within(30, [&] { return log().find("started ") != std::string::npos; })) << log();
-    json c;
-    ASSERT_TRUE(within(10, [&] { return !(c = chrome()).is_null() && !c["statusItems"].empty(); })) << c.dump();
-    CGRect item = rectOf(c["statusItems"][0]);
-    auto openMenu = [&] {
-        return click(item.midX(), item.midY()) && within(10, [&] { return shownOwn("MenuPopUp").has_value(); });
-    };
+    CGRect item;
+    ASSERT_TRUE(startWithStatusItem(item)) << chrome().dump() << "\n" << log();
+    auto openMenu = [&] { return openStatusMenu(item); };
 
     // A press outside the menu closes it and runs nothing.
     size_t before = shownOwnWindows().size();
@@ -179,11 +199,77 @@ TEST_F(X11Chrome, TheStatusItemOpensItsMenuWhoseItemRunsAndAPressOutsideClosesIt
     double rowY = popUp.minY() + 1 + 5 + 22 + 11;
     ASSERT_TRUE(click(popUp.minX() + 60, rowY));
     EXPECT_TRUE(within(10, [&] { return !shownOwn("MenuPopUp"); })) << chrome().dump();
-    EXPECT_TRUE(within(20, [&] {
-        for (auto& [id, w] : shownOwnWindows())
-            if (w["title"] == "VORN\u00B7BRIDGE") return true;
-        return false;
-    })) << chrome().dump() << "\n" << log();
+    EXPECT_TRUE(bridgeShows()) << chrome().dump() << "\n" << log();
+}
+
+// The rows of the tracked menu a key can reach, top level only (no separator, nothing disabled), by
+// the driver's outline of it.
+std::vector<std::string> reachableRows(const json& menu) {
+    std::vector<std::string> out;
+    std::istringstream outline(menu.value("outline", ""));
+    for (std::string line; std::getline(outline, line);) {
+        if (line.empty() || line[0] == ' ' || line == "\u2014" || line.find(" (disabled)") != std::string::npos) continue;
+        out.push_back(line);
+    }
+    return out;
+}
+
+// The rows of a picture in `r` painted in the highlight's blue: their mean, or -1 when there is none.
+double highlightRow(const Bitmap& b, const CGRect& r) {
+    const Color blue = Color::rgb(0.2, 0.45, 0.9);
+    double sum = 0, n = 0;
+    for (double y = r.minY(); y < r.maxY(); ++y)
+        for (double x = r.minX(); x < r.maxX(); x += 4)
+            if (near(at(b, x, y), blue, 0.05)) sum += y, ++n;
+    return n > 20 ? sum / n : -1;
+}
+
+// The status menu on the keyboard while it holds the keyboard: Down and Up move the highlight row by
+// row, Right opens the highlighted item's submenu beside it and Left closes it, Escape closes the
+// menu, Return runs the highlighted item.
+TEST_F(X11Chrome, TheStatusMenuIsWorkedFromTheKeyboard) {
+    CGRect item;
+    ASSERT_TRUE(startWithStatusItem(item)) << chrome().dump() << "\n" << log();
+    auto openMenu = [&] { return openStatusMenu(item); };
+    auto key = [&](const char* name) { return ask({{"cmd", "key"}, {"key", name}})["ok"] == true; };
+    auto popUpFrame = [&] {
+        auto p = shownOwn("MenuPopUp");
+        return p ? rectOf((*p)["frame"]) : CGRect::null();
+    };
+    ASSERT_TRUE(openMenu()) << chrome().dump() << "\n" << log();
+    std::vector<std::string> rows = reachableRows(ask({{"cmd", "menu"}}));
+    auto profiles = std::find_if(rows.begin(), rows.end(), [](auto& r) { return r.rfind("Profiles", 0) == 0; });
+    ASSERT_NE(profiles, rows.end()) << ask({{"cmd", "menu"}}).dump();
+    const CGRect menu = popUpFrame();
+    EXPECT_LT(highlightRow(screenshot("menu-keys-none"), menu), 0) << "nothing is highlighted when the menu opens";
+
+    // Down twice, then Up: the highlight goes down a row and back.
+    double first = -1, second = -1, back = -1;
+    ASSERT_TRUE(key("down"));
+    ASSERT_TRUE(within(10, [&] { return (first = highlightRow(screenshot("menu-keys-first"), menu)) > 0; }));
+    ASSERT_TRUE(key("down"));
+    ASSERT_TRUE(within(10, [&] { return (second = highlightRow(screenshot("menu-keys-second"), menu)) > first + 10; }))
+        << first << " then " << second;
+    ASSERT_TRUE(key("up"));
+    EXPECT_TRUE(within(10, [&] { return std::abs((back = highlightRow(screenshot("menu-keys-back"), menu)) - first) < 2; }))
+        << first << " then " << back;
+
+    // Down to Profiles; Right opens its submenu beside the menu (the pop-up widens), Left closes it.
+    for (long i = 0; i < profiles - rows.begin(); ++i) ASSERT_TRUE(key("down"));
+    ASSERT_TRUE(key("right"));
+    EXPECT_TRUE(within(10, [&] { return popUpFrame().width() > menu.width() + 50; })) << chrome().dump();
+    screenshot("menu-keys-submenu");
+    ASSERT_TRUE(key("left"));
+    EXPECT_TRUE(within(10, [&] { return popUpFrame().width() == menu.width(); })) << chrome().dump();
+    ASSERT_TRUE(key("escape"));
+    EXPECT_TRUE(within(10, [&] { return !shownOwn("MenuPopUp"); })) << chrome().dump();
+
+    // Open again: the first row that can be chosen opens the agent bus on Return.
+    ASSERT_TRUE(openMenu()) << chrome().dump();
+    ASSERT_TRUE(key("down"));
+    ASSERT_TRUE(key("return"));
+    EXPECT_TRUE(within(10, [&] { return !shownOwn("MenuPopUp"); })) << chrome().dump();
+    EXPECT_TRUE(bridgeShows()) << rows[0] << "\n" << chrome().dump() << "\n" << log();
 }
 
 // Each window is painted on its own: while the console repaints its readouts, the menu bar, which
