@@ -102,9 +102,9 @@ TEST_F(TextSystem, AClickInTheFieldEditorKeepsTheFieldEditing) {
     ASSERT_TRUE(window->makeFirstResponder(field.get()));
     ASSERT_EQ(field->currentEditor(), cell->editor.get());
     for (const char* typed : {"a", "b"}) {
-        app().sendEvent(Event::mouse(EventType::leftMouseDown, CGPoint{150, 30}));
-        app().sendEvent(Event::mouse(EventType::leftMouseUp, CGPoint{150, 30}));
-        app().sendEvent(Event::key(0, typed));
+        window->sendEvent(Event::mouse(EventType::leftMouseDown, CGPoint{150, 50}));
+        window->sendEvent(Event::mouse(EventType::leftMouseUp, CGPoint{150, 50}));
+        window->sendEvent(Event::key(0, typed));
     }
     EXPECT_EQ(window->firstResponder(), field.get());
     EXPECT_EQ(field->currentEditor(), cell->editor.get());
