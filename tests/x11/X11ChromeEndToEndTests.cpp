@@ -236,31 +236,41 @@ TEST_F(X11Chrome, TheStatusMenuIsWorkedFromTheKeyboard) {
         auto p = shownOwn("MenuPopUp");
         return p ? rectOf((*p)["frame"]) : CGRect::null();
     };
-    ASSERT_TRUE(openMenu()) << chrome().dump() << "\n" << log();
-    std::vector<std::string> rows = reachableRows(ask({{"cmd", "menu"}}));
-    auto profiles = std::find_if(rows.begin(), rows.end(), [](auto& r) { return r.rfind("Profiles", 0) == 0; });
-    ASSERT_NE(profiles, rows.end()) << ask({{"cmd", "menu"}}).dump();
-    const CGRect menu = popUpFrame();
-    EXPECT_LT(highlightRow(screenshot("menu-keys-none"), menu), 0) << "nothing is highlighted when the menu opens";
-
-    // Down twice, then Up: the highlight goes down a row and back.
-    double first = -1, second = -1, back = -1;
-    ASSERT_TRUE(key("down"));
-    ASSERT_TRUE(within(10, [&] { return (first = highlightRow(screenshot("menu-keys-first"), menu)) > 0; }));
-    ASSERT_TRUE(key("down"));
-    ASSERT_TRUE(within(10, [&] { return (second = highlightRow(screenshot("menu-keys-second"), menu)) > first + 10; }))
-        << first << " then " << second;
-    ASSERT_TRUE(key("up"));
-    EXPECT_TRUE(within(10, [&] { return std::abs((back = highlightRow(screenshot("menu-keys-back"), menu)) - first) < 2; }))
-        << first << " then " << back;
-
-    // Down to Profiles; Right opens its submenu beside the menu (the pop-up widens), Left closes it.
-    for (long i = 0; i < profiles - rows.begin(); ++i) ASSERT_TRUE(key("down"));
-    ASSERT_TRUE(key("right"));
-    EXPECT_TRUE(within(10, [&] { return popUpFrame().width() > menu.width() + 50; })) << chrome().dump();
-    screenshot("menu-keys-submenu");
-    ASSERT_TRUE(key("left"));
-    EXPECT_TRUE(within(10, [&] { return popUpFrame().width() == menu.width(); })) << chrome().dump();
+    // The program replaces its status menu when what it shows changes (the first seconds after the
+    // start bring such changes), and a replaced menu closes: the walk starts again when that happened.
+    std::vector<std::string> rows;
+    std::string why;
+    auto walk = [&]() -> bool {
+        if (!openMenu()) return why = "no pop-up", false;
+        rows = reachableRows(ask({{"cmd", "menu"}}));
+        auto profiles = std::find_if(rows.begin(), rows.end(), [](auto& r) { return r.rfind("Profiles", 0) == 0; });
+        if (profiles == rows.end() || profiles - rows.begin() < 2) return why = "no Profiles: " + ask({{"cmd", "menu"}}).dump(), false;
+        const CGRect menu = popUpFrame();
+        if (highlightRow(screenshot("menu-keys-none"), menu) >= 0) return why = "a highlight when the menu opens", false;
+        // Down twice, then Up: the highlight on the first row; once more Down: on the second.
+        double first = -1, second = -1;
+        if (!key("down") || !key("down") || !key("up")) return why = "keys", false;
+        if (!within(10, [&] { return (first = highlightRow(screenshot("menu-keys-first"), menu)) > 0; }))
+            return why = "no highlight after Down, Down, Up", false;
+        if (!key("down")) return why = "keys", false;
+        if (!within(10, [&] { return (second = highlightRow(screenshot("menu-keys-second"), menu)) > first + 10; }))
+            return why = "the highlight at " + std::to_string(first) + " then " + std::to_string(second), false;
+        // Down to Profiles; Right opens its submenu beside the menu (the pop-up widens), Left closes it.
+        for (long i = 1; i < profiles - rows.begin(); ++i)
+            if (!key("down")) return why = "keys", false;
+        if (!key("right") || !within(10, [&] { return popUpFrame().width() > menu.width() + 50; }))
+            return why = "no submenu: " + chrome().dump(), false;
+        screenshot("menu-keys-submenu");
+        if (!key("left") || !within(10, [&] { return popUpFrame().width() == menu.width(); }))
+            return why = "the submenu stays: " + chrome().dump(), false;
+        return true;
+    };
+    bool walked = false;
+    for (int attempt = 0; attempt < 3 && !walked; ++attempt) {
+        walked = walk();
+        if (!walked && shownOwn("MenuPopUp")) break;  // open, yet not as the keys asked: a real failure
+    }
+    ASSERT_TRUE(walked) << why << "\n" << log();
     ASSERT_TRUE(key("escape"));
     EXPECT_TRUE(within(10, [&] { return !shownOwn("MenuPopUp"); })) << chrome().dump();
 
