@@ -10,6 +10,7 @@
 #include "Platform/graphics/Transaction.h"
 #include "Vorn/console/ConsoleWindow.h"
 #include "Vorn/theme/DASHSkin.h"
+#include "Vorn/theme/MotionPreference.h"
 #include "Vorn/theme/SkinDrawing.h"
 #include "Vorn/theme/Theme.h"
 #include "VornCore/console/RailRules.h"
@@ -29,11 +30,15 @@ Color bandTone() {
 }  // namespace
 
 void ConsoleWindow::setWindows(const std::vector<WindowItem>& items) {
-    if (s.rowsCurrent && s.rowsSpectrum == spectrumOn && s.rowsCassette == Theme::cassette && items == s.lastItems) return;
+    const bool still = MotionPreference::reduceMotion();
+    if (s.rowsCurrent && s.rowsSpectrum == spectrumOn && s.rowsCassette == Theme::cassette && s.rowsStill == still &&
+        items == s.lastItems)
+        return;
     s.lastItems = items;
     s.rowsCurrent = true;
     s.rowsSpectrum = spectrumOn;
     s.rowsCassette = Theme::cassette;
+    s.rowsStill = still;
     Transaction::begin();
     Transaction::setDisableActions(true);
     for (auto& l : s.listLayers) l->removeFromSuperlayer();

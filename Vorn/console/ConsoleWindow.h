@@ -103,10 +103,10 @@ public:
         std::map<std::string, std::optional<Image>> iconCache;
         std::vector<WindowItem> lastItems;
         // Whether the rows and the strip stand as the last items and workspaces ask, in the look
-        // (cassette, spectrum) they were laid out in: the window manager sends them again on every
-        // refresh, and laying them out anew would repaint the whole console for nothing.
+        // (cassette, spectrum, reduced motion) they were laid out in: the window manager sends them
+        // again on every refresh, and laying them out anew would repaint the whole console for nothing.
         bool rowsCurrent = false, stripCurrent = false;
-        bool rowsSpectrum = false, rowsCassette = false, stripCassette = false;
+        bool rowsSpectrum = false, rowsCassette = false, rowsStill = false, stripCassette = false;
 
         // Hover and nav pads.
         std::shared_ptr<Layer> hoverLayer;
