@@ -45,14 +45,7 @@ DeskWindowServer::DeskWindowServer(std::shared_ptr<Desk> desk) : desk_(std::move
         DisplayPainter::paintMenus(ctx, display, bar);
     };
     desk_->setPainters(painters);
-    pid_t self = desk_->selfPid();
-    activations_ = desk_->workspaceCenter().observe(NSWorkspaceDidActivateApplicationNotification, [self](const Notification& n) {
-        if (!n.application) return;
-        if (n.application->processIdentifier == self) Application::shared().becomeActive();
-        else Application::shared().deactivate();
-    });
-    screenChanges_ = NotificationCenter::defaultCenter().observe(NSApplicationDidChangeScreenParametersNotification,
-                                                                 [](const Notification&) { Application::shared().screensChanged(); });
+    following_ = DeskFollower(desk_->workspaceCenter(), desk_->selfPid(), nullptr);
 }
 
 DeskWindowServer::~DeskWindowServer() {

@@ -8,7 +8,7 @@
 // take the frames the desk gave them.
 #include <memory>
 
-#include "Platform/notifications/NotificationCenter.h"
+#include "Platform/ui/DeskFollower.h"
 #include "Platform/ui/Event.h"
 #include "Platform/ui/WindowServerLink.h"
 
@@ -50,8 +50,7 @@ public:
 private:
     std::shared_ptr<Desk> desk_;
     bool routing_ = false;
-    NotificationCenter::Observation activations_;
-    NotificationCenter::Observation screenChanges_;
+    DeskFollower following_;
 };
 
 }  // namespace vorn

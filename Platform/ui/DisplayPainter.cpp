@@ -107,8 +107,9 @@ void paintMenu(GraphicsContext& ctx, const Menu& menu, const MenuLayout& layout)
         }
         bool enabled = item->isEffectivelyEnabled();
         bool open = item->hasSubmenu() && item->submenu()->isOpen();
+        bool highlighted = open || menu.highlightedIndex() == i;
         Color ink = enabled ? kBarInk : Color::rgb(0.6, 0.6, 0.62);
-        if (open) {
+        if (highlighted) {
             Path highlight;
             highlight.addRoundedRect(row.insetBy(5, 0), 4, 4);
             ctx.setFillColor(Color::rgb(0.2, 0.45, 0.9));
@@ -244,6 +245,10 @@ std::vector<DisplayPainter::OpenMenu> DisplayPainter::openMenus(const CGRect& di
             if (item->hasSubmenu() && item->submenu()->isOpen() && !layout.rows[i].isEmpty()) {
                 next = item->submenu().get();
                 topLeft = CGPoint{layout.frame.maxX() - 4, layout.rows[i].minY() - kMenuPad};
+                // Without room on the right (a menu at the display's right edge) the submenu opens
+                // on the left, rather than over the menu it comes from.
+                double width = layoutMenu(*next, topLeft, display).frame.width();
+                if (topLeft.x + width > display.maxX()) topLeft.x = layout.frame.minX() + 4 - width;
             }
         }
         menu = next;

@@ -157,6 +157,10 @@ void (*trackingObserver)() = nullptr;
 
 void MenuTracking::setObserver(void (*observer)()) { trackingObserver = observer; }
 
+void MenuTracking::changed() {
+    if (trackingObserver) trackingObserver();
+}
+
 void Menu::closeTracked() {
     if (auto root = tracked()) root->close();
     trackedRoot().reset();
@@ -183,6 +187,7 @@ void Menu::close() {
     for (auto& item : std::vector<std::shared_ptr<MenuItem>>(items_))
         if (item->submenu_) item->submenu_->close();
     open_ = false;
+    highlighted_.reset();
     popUpLocation_.reset();
     popUpItem_.reset();
     if (delegate) delegate->menuDidClose(*this);
@@ -201,6 +206,8 @@ Menu* Menu::openSubmenu(const std::string& t) {
     // Only one submenu of a menu shows at a time.
     for (auto& other : items_)
         if (other != item && other->submenu_) other->submenu_->close();
+    // The item whose submenu shows is the one highlighted.
+    highlighted_ = indexOfItem(item.get());
     item->submenu_->open();
     return item->submenu_.get();
 }

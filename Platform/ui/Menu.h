@@ -123,6 +123,16 @@ public:
     // Closes the menu being tracked, if any, and lets go of it.
     static void closeTracked();
 
+    // The item the keyboard or the pointer is on while the menu is open (none when it opens). Only an
+    // item that could be chosen or opened is highlighted; anything else clears the highlight.
+    std::optional<size_t> highlightedIndex() const { return highlighted_; }
+    void highlightItem(std::optional<size_t> index);
+    // A key pressed while menus are tracked: Up and Down move the highlight in the innermost open
+    // menu, Right opens the highlighted item's submenu and Left closes the innermost submenu, Return
+    // (or Enter) chooses the highlighted item or opens its submenu, Escape closes every menu. False
+    // when no menu is tracked or the key means nothing to a menu.
+    static bool trackKey(uint16_t keyCode);
+
     // Shows the menu as a pop-up at `location` (in `view`'s coordinates, or screen coordinates without
     // a view) with `positioningItem` under the pointer. It stays open until a choice or close.
     bool popUp(std::shared_ptr<MenuItem> positioningItem, CGPoint location, View* view);
@@ -146,6 +156,7 @@ private:
     bool open_ = false;
     std::optional<CGPoint> popUpLocation_;
     std::shared_ptr<MenuItem> popUpItem_;
+    std::optional<size_t> highlighted_;
 };
 
 }  // namespace vorn

@@ -26,7 +26,10 @@ public:
     explicit TextView(CGRect frame = {});
     ~TextView() override;
     bool isFlipped() const override { return true; }
-    bool acceptsFirstResponder() const override { return true; }
+    // A field editor types for the field it edits, which stays the first responder: a click in the
+    // editor must not make it the first responder, or the field would resign, end its edit and leave
+    // the editor behind, detached, taking every key typed after.
+    bool acceptsFirstResponder() const override { return !isFieldEditor; }
 
     // The spelling and substitution switches of the system's text checking, kept as flags.
     struct TextChecking {

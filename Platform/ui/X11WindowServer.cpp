@@ -132,6 +132,37 @@ bool everyPixelOpaque(const Bitmap& picture) {
     return true;
 }
 
+// The smallest rectangle outside which two pictures of one size are the same (empty: none differs),
+// and whether the alpha of any pixel in it differs.
+struct Difference {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool alpha = false;
+    bool empty() const { return x1 <= x0 || y1 <= y0; }
+};
+Difference differenceOf(const Bitmap& before, const Bitmap& after) {
+    cairo_surface_t* a = before.surface();
+    cairo_surface_t* b = after.surface();
+    cairo_surface_flush(a);
+    cairo_surface_flush(b);
+    const unsigned char* pa = cairo_image_surface_get_data(a);
+    const unsigned char* pb = cairo_image_surface_get_data(b);
+    int sa = cairo_image_surface_get_stride(a), sb = cairo_image_surface_get_stride(b);
+    int w = after.width(), h = after.height();
+    Difference d{w, h, 0, 0, false};
+    for (int y = 0; y < h; ++y) {
+        const uint32_t* ra = reinterpret_cast<const uint32_t*>(pa + y * sa);
+        const uint32_t* rb = reinterpret_cast<const uint32_t*>(pb + y * sb);
+        if (std::memcmp(ra, rb, size_t(w) * 4) == 0) continue;
+        int l = 0, r = w;
+        while (ra[l] == rb[l]) ++l;
+        while (ra[r - 1] == rb[r - 1]) --r;
+        d.x0 = std::min(d.x0, l), d.x1 = std::max(d.x1, r);
+        d.y0 = std::min(d.y0, y), d.y1 = y + 1;
+        for (int x = l; x < r && !d.alpha; ++x) d.alpha = (ra[x] >> 24) != (rb[x] >> 24);
+    }
+    return d;
+}
+
 }  // namespace
 
 X11WindowServer::X11WindowServer(std::shared_ptr<X11Desk> desk, RunLoop& loop) : desk_(std::move(desk)), loop_(loop) {}
@@ -164,18 +195,7 @@ std::shared_ptr<X11WindowServer> X11WindowServer::attach(std::shared_ptr<X11Desk
     hooks.restacked = [self] { self->restack(); };
     hooks.ownsInput = [self](bool keys) { return keys ? self->focused_ != 0 : self->pointerOver_ != 0 || self->popUpGrabbed_; };
     link->desk_->setOwnWindowHooks(std::move(hooks));
-    pid_t me = getpid();
-    link->activations_ =
-        link->desk_->workspaceCenter().observe(NSWorkspaceDidActivateApplicationNotification, [me](const Notification& n) {
-            if (!n.application) return;
-            if (n.application->processIdentifier == me) Application::shared().becomeActive();
-            else Application::shared().deactivate();
-        });
-    link->screenChanges_ = NotificationCenter::defaultCenter().observe(NSApplicationDidChangeScreenParametersNotification,
-                                                                       [self](const Notification&) {
-                                                                           self->layoutMenuBars();
-                                                                           Application::shared().screensChanged();
-                                                                       });
+    link->following_ = DeskFollower(link->desk_->workspaceCenter(), getpid(), [self] { self->layoutMenuBars(); });
     // The general pasteboard is the CLIPBOARD selection, the selection pasteboard PRIMARY.
     if (auto board = X11Pasteboard::start(x.displayName(), loop)) link->pasteboard_ = std::move(*board);
     else SystemLog::warning("the pasteboard is not shared with other X programs: " + board.error());
@@ -200,8 +220,7 @@ void X11WindowServer::detach() {
     desk_->setOwnWindowHooks({});
     drops_.reset();
     pasteboard_.reset();
-    activations_ = {};
-    screenChanges_ = {};
+    following_ = {};
     if (presenter_) presenter_->invalidate();
     presenter_.reset();
     if (popUpGrabbed_) {
@@ -501,6 +520,7 @@ void X11WindowServer::dropPixmap(Surface& s) {
     s.target = nullptr;
     s.pixmap = 0;
     s.width = s.height = 0;
+    s.shown = Bitmap();
 }
 
 void X11WindowServer::markDirty(xcb_window_t id) {
@@ -572,6 +592,7 @@ void X11WindowServer::paint(xcb_window_t id, Surface& s) {
     if (!drawn || !image.isValid()) return;
     s.paints++;
     int w = image.width(), h = image.height();
+    bool fresh = !s.pixmap || s.width != w || s.height != h || !s.shown.isValid();
     if (!s.pixmap || s.width != w || s.height != h) {
         dropPixmap(s);
         xcb_screen_t* screen = desk_->connection().screen();
@@ -584,20 +605,29 @@ void X11WindowServer::paint(xcb_window_t id, Surface& s) {
         s.width = w;
         s.height = h;
     }
+    // A readout that ticks changes a few dozen pixels of a full-screen window: only those go to the
+    // server, and the shape, cut from the alpha, stays while no alpha changed.
+    Difference changed{0, 0, w, h, true};
+    if (!fresh) changed = differenceOf(s.shown, image);
+    s.shown = image;
+    if (changed.empty()) return;
+    int cw = changed.x1 - changed.x0, ch = changed.y1 - changed.y0;
     cairo_t* cr = cairo_create(s.target);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_rectangle(cr, changed.x0, changed.y0, cw, ch);
+    cairo_clip(cr);
     cairo_set_source_surface(cr, image.surface(), 0, 0);
     cairo_paint(cr);
     cairo_destroy(cr);
     cairo_surface_flush(s.target);
-    if (!argbVisual_) cutShape(id, s, image, everyPixelOpaque(image));
-    copyToWindow(id, s, 0, 0, w, h);
+    if (!argbVisual_ && changed.alpha) cutShape(id, s, image);
+    copyToWindow(id, s, changed.x0, changed.y0, cw, ch);
 }
 
 // Without a compositor a window cannot be partly see-through: what it leaves unpainted (rounded
 // corners, the space around a pop-up) is cut away with a bounding shape.
-void X11WindowServer::cutShape(xcb_window_t id, Surface& s, const Bitmap& picture, bool opaque) {
-    if (opaque) {
+void X11WindowServer::cutShape(xcb_window_t id, Surface& s, const Bitmap& picture) {
+    if (everyPixelOpaque(picture)) {
         if (s.shaped) xcb_shape_mask(c(), XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, id, 0, 0, XCB_NONE);
         s.shaped = false;
         return;

@@ -5,8 +5,10 @@
 // empty input shape lets clicks through; a window that is not opaque is cut to what it paints, since
 // plain X has no alpha between windows; under a compositing manager own windows carry true alpha).
 //
-// Drawing: every window shown has a back-buffer pixmap; a repaint draws the window's layer tree and
-// copies the pixmap to the window in one request, and an Expose only copies again. Changes to a layer
+// Drawing: every window shown has a back-buffer pixmap; a repaint draws the window's layer tree, and
+// only the rectangle that differs from the picture before goes to the pixmap and from there to the
+// window, in one request each (the shape is cut again only when the alpha in it changed); an Expose
+// only copies again. Changes to a layer
 // tree (through its methods, or a view that needs display) mark its window dirty; a presenter on a
 // display link repaints the dirty windows once a frame, only while there are any, and every frame
 // while an animation runs. Screenshots repaint what is dirty first, then read the screen.
@@ -27,7 +29,8 @@
 #include <string>
 #include <vector>
 
-#include "Platform/notifications/NotificationCenter.h"
+#include "Platform/graphics/Bitmap.h"
+#include "Platform/ui/DeskFollower.h"
 #include "Platform/ui/WindowServerLink.h"
 
 typedef struct _XCBKeySymbols xcb_key_symbols_t;
@@ -35,7 +38,6 @@ typedef struct _cairo_surface cairo_surface_t;
 
 namespace vorn {
 
-class Bitmap;
 class DisplayLink;
 class Layer;
 class RunLoop;
@@ -95,6 +97,7 @@ private:
         xcb_pixmap_t pixmap = 0;
         cairo_surface_t* target = nullptr;  // on the pixmap
         int width = 0, height = 0;          // of the pixmap
+        Bitmap shown;                       // the picture the pixmap holds
         uint64_t paints = 0;
         CGRect display;  // menu bars and the pop-up: the display they stand on
         CGRect bar;      // … and its menu bar
@@ -118,7 +121,7 @@ private:
     void tick();
     void paint(xcb_window_t id, Surface& s);
     Bitmap picture(Surface& s, bool& opaque);
-    void cutShape(xcb_window_t id, Surface& s, const Bitmap& picture, bool opaque);
+    void cutShape(xcb_window_t id, Surface& s, const Bitmap& picture);
     void copyToWindow(xcb_window_t id, const Surface& s, int x, int y, int w, int h);
     void layoutMenuBars();
     void updateMenuPopUp();
@@ -163,10 +166,9 @@ private:
         uint32_t time = 0;
         int count = 0;
     } lastPress_;
-    NotificationCenter::Observation activations_;
-    NotificationCenter::Observation screenChanges_;
     std::unique_ptr<X11Pasteboard> pasteboard_;  // the shared pasteboards on the selections
     std::unique_ptr<X11Drops> drops_;            // other programs' drags over the kit windows
+    DeskFollower following_;
     bool detached_ = false;
     uint32_t numbersAfterDetach_ = 0;
 };

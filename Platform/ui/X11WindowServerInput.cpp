@@ -138,6 +138,8 @@ void X11WindowServer::pointerEvent(const xcb_generic_event_t* event) {
 void X11WindowServer::keyEvent(const xcb_key_press_event_t& e, bool down) {
     auto key = x11::keyCodeForKeysym(xcb_key_symbols_get_keysym(keySymbols_, e.detail, 0));
     if (!key) return;
+    // An open menu takes the keys it knows even before its pop-up holds the keyboard.
+    if (down && Menu::trackKey(*key)) return;
     CGEventRef event;
     if (x11::modifierFlagOfKey(*key)) {
         event = CGEventCreate(kCGEventFlagsChanged);

@@ -135,17 +135,28 @@ void X11WindowServer::grabForPopUp(int attempt) {
 void X11WindowServer::menuPopUpEvent(const xcb_generic_event_t* event) {
     uint8_t type = event->response_type & 0x7f;
     if (type == XCB_KEY_PRESS) {
+        // The arrows, Return and Escape work the menus; other keys do nothing while they are open.
         auto* e = reinterpret_cast<const xcb_key_press_event_t*>(event);
-        if (xcb_key_symbols_get_keysym(keySymbols_, e->detail, 0) == 0xff1b) Menu::closeTracked();  // Escape
+        if (auto key = x11::keyCodeForKeysym(xcb_key_symbols_get_keysym(keySymbols_, e->detail, 0))) Menu::trackKey(*key);
         return;
     }
-    if (type != XCB_BUTTON_PRESS && type != XCB_BUTTON_RELEASE) return;
+    if (type != XCB_BUTTON_PRESS && type != XCB_BUTTON_RELEASE && type != XCB_MOTION_NOTIFY) return;
     auto* e = reinterpret_cast<const xcb_button_press_event_t*>(event);
     const Surface& s = surfaces_.at(popUp_);
     CGPoint at = desk_->pixelScale().points(CGPoint{double(e->root_x), double(e->root_y)});
     auto open = DisplayPainter::openMenus(s.display, s.bar);
     for (auto it = open.rbegin(); it != open.rend(); ++it) {
         if (!it->frame.contains(at)) continue;
+        // The pointer moves the highlight as the arrows do, so the two never disagree; a menu whose
+        // submenu shows keeps that item highlighted while the pointer crosses it on the way there.
+        if (type == XCB_MOTION_NOTIFY) {
+            if (it != open.rbegin()) return;
+            std::optional<size_t> row;
+            for (size_t i = 0; i < it->rows.size() && !row; ++i)
+                if (!it->rows[i].isEmpty() && it->rows[i].contains(at)) row = i;
+            if (row) const_cast<Menu*>(it->menu)->highlightItem(row);
+            return;
+        }
         if (type == XCB_BUTTON_RELEASE && e->detail == 1)
             for (size_t i = 0; i < it->rows.size(); ++i) {
                 if (it->rows[i].isEmpty() || !it->rows[i].contains(at)) continue;

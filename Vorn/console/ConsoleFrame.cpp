@@ -195,6 +195,7 @@ void ConsoleWindow::retheme() {
     s.navLayers.clear();
     s.navRects.clear();
     s.stripLayers.clear();
+    s.rowsCurrent = s.stripCurrent = false;
     build();
     if (Theme::alertActive) setAlertPulse(true, Theme::alertPulseStart);
     set(s.lastApp, s.lastLayout, s.lastGaps);

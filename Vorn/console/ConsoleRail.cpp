@@ -10,6 +10,7 @@
 #include "Platform/graphics/Transaction.h"
 #include "Vorn/console/ConsoleWindow.h"
 #include "Vorn/theme/DASHSkin.h"
+#include "Vorn/theme/MotionPreference.h"
 #include "Vorn/theme/SkinDrawing.h"
 #include "Vorn/theme/Theme.h"
 #include "VornCore/console/RailRules.h"
@@ -29,7 +30,15 @@ Color bandTone() {
 }  // namespace
 
 void ConsoleWindow::setWindows(const std::vector<WindowItem>& items) {
+    const bool still = MotionPreference::reduceMotion();
+    if (s.rowsCurrent && s.rowsSpectrum == spectrumOn && s.rowsCassette == Theme::cassette && s.rowsStill == still &&
+        items == s.lastItems)
+        return;
     s.lastItems = items;
+    s.rowsCurrent = true;
+    s.rowsSpectrum = spectrumOn;
+    s.rowsCassette = Theme::cassette;
+    s.rowsStill = still;
     Transaction::begin();
     Transaction::setDisableActions(true);
     for (auto& l : s.listLayers) l->removeFromSuperlayer();
@@ -209,8 +218,11 @@ void ConsoleWindow::paintRow(const WindowItem& item, int index, double& y, doubl
 }
 
 void ConsoleWindow::setWorkspaces(int current, const std::set<int>& occupied) {
+    if (s.stripCurrent && s.stripCassette == Theme::cassette && current == s.lastCurrent && occupied == s.lastOccupied) return;
     s.lastCurrent = current;
     s.lastOccupied = occupied;
+    s.stripCurrent = true;
+    s.stripCassette = Theme::cassette;
     Transaction::Scope quiet(true);
     for (auto& l : s.stripLayers) l->removeFromSuperlayer();
     s.stripLayers.clear();
@@ -285,6 +297,11 @@ void ConsoleWindow::setDragTarget(std::optional<uint32_t> row, std::optional<int
     if (row == s.dragTargetRow && cell == s.dragTargetCell) return;
     s.dragTargetRow = row;
     s.dragTargetCell = cell;
+    relayoutRail();
+}
+
+void ConsoleWindow::relayoutRail() {
+    s.rowsCurrent = s.stripCurrent = false;
     setWindows(s.lastItems);
     setWorkspaces(s.lastCurrent, s.lastOccupied);
 }

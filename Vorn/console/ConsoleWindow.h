@@ -68,6 +68,7 @@ public:
         bool exempt = false;
         bool away = false;
         bool pinned = false;
+        friend bool operator==(const WindowItem&, const WindowItem&) = default;
     };
 
     enum class TextAlign { left, right, center };
@@ -101,6 +102,11 @@ public:
         std::vector<std::shared_ptr<Layer>> listLayers;
         std::map<std::string, std::optional<Image>> iconCache;
         std::vector<WindowItem> lastItems;
+        // Whether the rows and the strip stand as the last items and workspaces ask, in the look
+        // (cassette, spectrum, reduced motion) they were laid out in: the window manager sends them
+        // again on every refresh, and laying them out anew would repaint the whole console for nothing.
+        bool rowsCurrent = false, stripCurrent = false;
+        bool rowsSpectrum = false, rowsCassette = false, rowsStill = false, stripCassette = false;
 
         // Hover and nav pads.
         std::shared_ptr<Layer> hoverLayer;
@@ -217,8 +223,12 @@ public:
     void retire();
 
     // --- Window list and strip (ConsoleRail.cpp)
+    // Both change nothing when given what they show already.
     void setWindows(const std::vector<WindowItem>& items);
     void setWorkspaces(int current, const std::set<int>& occupied);
+    // Lays the rows and the strip out again for what changed around them (a rebuild, a drag target,
+    // an armed trade).
+    void relayoutRail();
     void setDropHint(const std::optional<std::string>& hint);
     void setDragTarget(std::optional<uint32_t> row, std::optional<int> cell);
     std::vector<std::pair<CGRect, uint32_t>> dragRows() const;

@@ -35,7 +35,7 @@ void DisplayConsoles::setTradeArmed(const std::string& display, std::optional<Wi
     ConsoleWindow* c = lookup_(display);
     if (!c || c->s.tradeArmed == id) return;
     c->s.tradeArmed = id;
-    c->setWindows(c->s.lastItems);
+    c->relayoutRail();
 }
 
 std::optional<WindowID> DisplayConsoles::tradeArmed(const std::string& display) const {

@@ -1,16 +1,18 @@
 // The program's own windows on a real X display, used as a person would through XTEST: the console
 // chrome and the menu bar stand around real xterms in a screenshot of the screen, a click on a rail
 // row focuses its client, the status item opens its menu in a pop-up whose item runs (a press outside
-// closes it), an alert is answered on the keyboard and with a click, and a change repaints only the
-// windows it changed.
+// closes it) and which the keyboard works, an alert is answered on the keyboard and with a click, and
+// a change repaints only the windows it changed.
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <future>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <sstream>
 
 #include "Platform/files/AtomicFile.h"
 #include "Platform/files/Paths.h"
@@ -21,6 +23,8 @@ namespace vorn::test {
 namespace {
 
 using nlohmann::json;
+
+CGRect rectOf(const json& r);
 
 class X11Chrome : public VornOnXvfb {
 protected:
@@ -73,6 +77,27 @@ protected:
         uint32_t w = r && xcb_get_property_value_length(r) == 4 ? *static_cast<uint32_t*>(xcb_get_property_value(r)) : 0;
         std::free(r);
         return w;
+    }
+    // vorn started, with its status item in the menu bar (where it stands).
+    bool startWithStatusItem(CGRect& item) {
+        json c;
+        if (!startVornOnServer() || !within(30, [&] { return log().find("started ") != std::string::npos; }) ||
+            !within(10, [&] { return !(c = chrome()).is_null() && !c["statusItems"].empty(); }))
+            return false;
+        item = rectOf(c["statusItems"][0]);
+        return true;
+    }
+    // A click on the status item, and its menu's pop-up shows.
+    bool openStatusMenu(const CGRect& item) {
+        return click(item.midX(), item.midY()) && within(10, [&] { return shownOwn("MenuPopUp").has_value(); });
+    }
+    // The agent bus's window shows (what the status menu's first entry opens).
+    bool bridgeShows() const {
+        return within(20, [&] {
+            for (auto& [id, w] : shownOwnWindows())
+                if (w["title"] == "VORN\u00B7BRIDGE") return true;
+            return false;
+        });
     }
     // vorn with two real xterms tiled and the rail listing both.
     bool startWithTwoXterms(json& rail, std::string& why) {
@@ -152,14 +177,9 @@ TEST_F(X11Chrome, TheChromeStandsAroundRealXtermsAndARailRowFocusesItsClient) {
 }
 
 TEST_F(X11Chrome, TheStatusItemOpensItsMenuWhoseItemRunsAndAPressOutsideClosesIt) {
-    ASSERT_TRUE(startVornOnServer()) << log();
-    ASSERT_TRUE(within(30, [&] { return log().find("started ") != std::string::npos; })) << log();
-    json c;
-    ASSERT_TRUE(within(10, [&] { return !(c = chrome()).is_null() && !c["statusItems"].empty(); })) << c.dump();
-    CGRect item = rectOf(c["statusItems"][0]);
-    auto openMenu = [&] {
-        return click(item.midX(), item.midY()) && within(10, [&] { return shownOwn("MenuPopUp").has_value(); });
-    };
+    CGRect item;
+    ASSERT_TRUE(startWithStatusItem(item)) << chrome().dump() << "\n" << log();
+    auto openMenu = [&] { return openStatusMenu(item); };
 
     // A press outside the menu closes it and runs nothing.
     size_t before = shownOwnWindows().size();
@@ -179,11 +199,87 @@ TEST_F(X11Chrome, TheStatusItemOpensItsMenuWhoseItemRunsAndAPressOutsideClosesIt
     double rowY = popUp.minY() + 1 + 5 + 22 + 11;
     ASSERT_TRUE(click(popUp.minX() + 60, rowY));
     EXPECT_TRUE(within(10, [&] { return !shownOwn("MenuPopUp"); })) << chrome().dump();
-    EXPECT_TRUE(within(20, [&] {
-        for (auto& [id, w] : shownOwnWindows())
-            if (w["title"] == "VORN\u00B7BRIDGE") return true;
-        return false;
-    })) << chrome().dump() << "\n" << log();
+    EXPECT_TRUE(bridgeShows()) << chrome().dump() << "\n" << log();
+}
+
+// The rows of the tracked menu a key can reach, top level only (no separator, nothing disabled), by
+// the driver's outline of it.
+std::vector<std::string> reachableRows(const json& menu) {
+    std::vector<std::string> out;
+    std::istringstream outline(menu.value("outline", ""));
+    for (std::string line; std::getline(outline, line);) {
+        if (line.empty() || line[0] == ' ' || line == "\u2014" || line.find(" (disabled)") != std::string::npos) continue;
+        out.push_back(line);
+    }
+    return out;
+}
+
+// The rows of a picture in `r` painted in the highlight's blue: their mean, or -1 when there is none.
+double highlightRow(const Bitmap& b, const CGRect& r) {
+    const Color blue = Color::rgb(0.2, 0.45, 0.9);
+    double sum = 0, n = 0;
+    for (double y = r.minY(); y < r.maxY(); ++y)
+        for (double x = r.minX(); x < r.maxX(); x += 4)
+            if (near(at(b, x, y), blue, 0.05)) sum += y, ++n;
+    return n > 20 ? sum / n : -1;
+}
+
+// The status menu on the keyboard while it holds the keyboard: Down and Up move the highlight row by
+// row, Right opens the highlighted item's submenu beside it and Left closes it, Escape closes the
+// menu, Return runs the highlighted item.
+TEST_F(X11Chrome, TheStatusMenuIsWorkedFromTheKeyboard) {
+    CGRect item;
+    ASSERT_TRUE(startWithStatusItem(item)) << chrome().dump() << "\n" << log();
+    auto openMenu = [&] { return openStatusMenu(item); };
+    auto key = [&](const char* name) { return ask({{"cmd", "key"}, {"key", name}})["ok"] == true; };
+    auto popUpFrame = [&] {
+        auto p = shownOwn("MenuPopUp");
+        return p ? rectOf((*p)["frame"]) : CGRect::null();
+    };
+    // The program replaces its status menu when what it shows changes (the first seconds after the
+    // start bring such changes), and a replaced menu closes: the walk starts again when that happened.
+    std::vector<std::string> rows;
+    std::string why;
+    auto walk = [&]() -> bool {
+        if (!openMenu()) return why = "no pop-up", false;
+        rows = reachableRows(ask({{"cmd", "menu"}}));
+        auto profiles = std::find_if(rows.begin(), rows.end(), [](auto& r) { return r.rfind("Profiles", 0) == 0; });
+        if (profiles == rows.end() || profiles - rows.begin() < 2) return why = "no Profiles: " + ask({{"cmd", "menu"}}).dump(), false;
+        const CGRect menu = popUpFrame();
+        if (highlightRow(screenshot("menu-keys-none"), menu) >= 0) return why = "a highlight when the menu opens", false;
+        // Down twice, then Up: the highlight on the first row; once more Down: on the second.
+        double first = -1, second = -1;
+        if (!key("down") || !key("down") || !key("up")) return why = "keys", false;
+        if (!within(10, [&] { return (first = highlightRow(screenshot("menu-keys-first"), menu)) > 0; }))
+            return why = "no highlight after Down, Down, Up", false;
+        if (!key("down")) return why = "keys", false;
+        if (!within(10, [&] { return (second = highlightRow(screenshot("menu-keys-second"), menu)) > first + 10; }))
+            return why = "the highlight at " + std::to_string(first) + " then " + std::to_string(second), false;
+        // Down to Profiles; Right opens its submenu beside the menu (the pop-up widens), Left closes it.
+        for (long i = 1; i < profiles - rows.begin(); ++i)
+            if (!key("down")) return why = "keys", false;
+        if (!key("right") || !within(10, [&] { return popUpFrame().width() > menu.width() + 50; }))
+            return why = "no submenu: " + chrome().dump(), false;
+        screenshot("menu-keys-submenu");
+        if (!key("left") || !within(10, [&] { return popUpFrame().width() == menu.width(); }))
+            return why = "the submenu stays: " + chrome().dump(), false;
+        return true;
+    };
+    bool walked = false;
+    for (int attempt = 0; attempt < 3 && !walked; ++attempt) {
+        walked = walk();
+        if (!walked && shownOwn("MenuPopUp")) break;  // open, yet not as the keys asked: a real failure
+    }
+    ASSERT_TRUE(walked) << why << "\n" << log();
+    ASSERT_TRUE(key("escape"));
+    EXPECT_TRUE(within(10, [&] { return !shownOwn("MenuPopUp"); })) << chrome().dump();
+
+    // Open again: the first row that can be chosen opens the agent bus on Return.
+    ASSERT_TRUE(openMenu()) << chrome().dump();
+    ASSERT_TRUE(key("down"));
+    ASSERT_TRUE(key("return"));
+    EXPECT_TRUE(within(10, [&] { return !shownOwn("MenuPopUp"); })) << chrome().dump();
+    EXPECT_TRUE(bridgeShows()) << rows[0] << "\n" << chrome().dump() << "\n" << log();
 }
 
 // Each window is painted on its own: while the console repaints its readouts, the menu bar, which

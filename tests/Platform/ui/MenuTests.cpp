@@ -34,6 +34,70 @@ TEST_F(MenuTest, ChoosingByTagRunsTheClosureOfTheItemInItsSubmenu) {
     EXPECT_FALSE(sub->isOpen());
 }
 
+// Keys typed while a menu is tracked, each row a sequence from a freshly opened menu: the highlight
+// skips what cannot be chosen and stops at the ends, Right and Left open and close the submenu,
+// Return chooses or opens, Escape closes everything.
+TEST_F(MenuTest, TheKeyboardMovesTheHighlightOpensSubmenusAndChooses) {
+    using namespace KeyCode;
+    std::vector<std::string> ran;
+    auto menu = Menu::make("VORN");
+    menu->addItem("header");  // no action: not choosable
+    menu->addItem("ask", [&](MenuItem&) { ran.push_back("ask"); });
+    menu->addItem(MenuItem::separator());
+    menu->addItem("hidden", [&](MenuItem&) { ran.push_back("hidden"); })->isHidden = true;
+    auto more = menu->addItem("more");
+    auto sub = Menu::make("more");
+    sub->addItem("off", [&](MenuItem&) { ran.push_back("off"); })->isEnabled = false;
+    sub->addItem("deep", [&](MenuItem&) { ran.push_back("deep"); });
+    more->setSubmenu(sub);
+
+    struct Case {
+        std::vector<uint16_t> keys;
+        std::optional<size_t> highlighted;  // in the root, when it is still open
+        bool subOpen;
+        std::optional<size_t> subHighlighted;
+        std::vector<std::string> ran;
+    };
+    const std::vector<Case> cases = {
+        {{}, std::nullopt, false, std::nullopt, {}},
+        {{downArrow}, 1, false, std::nullopt, {}},
+        {{downArrow, downArrow}, 4, false, std::nullopt, {}},
+        {{downArrow, downArrow, downArrow}, 4, false, std::nullopt, {}},  // stays at the end
+        {{upArrow}, 4, false, std::nullopt, {}},                          // from nothing: the last
+        {{upArrow, upArrow, upArrow}, 1, false, std::nullopt, {}},
+        {{upArrow, rightArrow}, 4, true, 1, {}},                          // the submenu's first choosable
+        {{upArrow, returnKey}, 4, true, 1, {}},                           // Return opens it too
+        {{upArrow, rightArrow, leftArrow}, 4, false, std::nullopt, {}},
+        {{downArrow, rightArrow}, 1, false, std::nullopt, {}},            // no submenu there
+        {{upArrow, rightArrow, returnKey}, std::nullopt, false, std::nullopt, {"deep"}},
+        {{downArrow, returnKey}, std::nullopt, false, std::nullopt, {"ask"}},
+        {{returnKey}, std::nullopt, false, std::nullopt, {}},             // nothing highlighted: closes
+        {{upArrow, rightArrow, escape}, std::nullopt, false, std::nullopt, {}},
+    };
+    for (const auto& c : cases) {
+        ran.clear();
+        menu->open();
+        for (uint16_t key : c.keys) EXPECT_TRUE(Menu::trackKey(key));
+        std::string keys;
+        for (uint16_t key : c.keys) keys += std::to_string(key) + " ";
+        if (c.highlighted) {
+            EXPECT_TRUE(menu->isOpen()) << keys;
+            EXPECT_EQ(menu->highlightedIndex(), c.highlighted) << keys;
+        } else if (!c.keys.empty()) {
+            EXPECT_FALSE(menu->isOpen()) << keys;
+        }
+        EXPECT_EQ(sub->isOpen(), c.subOpen) << keys;
+        if (c.subOpen) EXPECT_EQ(sub->highlightedIndex(), c.subHighlighted) << keys;
+        EXPECT_EQ(ran, c.ran) << keys;
+        Menu::closeTracked();
+        EXPECT_FALSE(menu->highlightedIndex()) << "a menu opens without a highlight";
+    }
+    EXPECT_FALSE(Menu::trackKey(downArrow)) << "no menu tracked";
+    menu->open();
+    EXPECT_FALSE(Menu::trackKey(space)) << "a key that means nothing to a menu";
+    Menu::closeTracked();
+}
+
 TEST_F(MenuTest, DelegateHearsUpdateOpenAndCloseAroundAChoice) {
     std::vector<std::string> calls;
     MenuLog log(&calls);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Platform/desk/CGGeometry.h"
 #include "Platform/desk/NSEventModifierFlags.h"
 #include "Platform/graphics/Bitmap.h"
 #include "Platform/ui/Event.h"
@@ -7,6 +8,7 @@
 #include "Platform/ui/ScrollView.h"
 #include "Platform/ui/TextField.h"
 #include "Platform/ui/TextView.h"
+#include "Platform/ui/Window.h"
 #include "tests/Platform/ui/UiFixture.h"
 
 namespace vorn {
@@ -77,6 +79,37 @@ TEST_F(TextSystem, FieldEditorCommandsGoToTheDelegateFirst) {
     EXPECT_EQ(field->currentEditor(), nullptr);
     EXPECT_EQ(cell->editor->superview(), nullptr);
     EXPECT_EQ(field->stringValue(), "ab\nc");
+}
+
+// A click in the field's editor (which covers the field while it edits) places the caret and keeps
+// the edit: what is typed after it lands in the field, however often it is clicked.
+TEST_F(TextSystem, AClickInTheFieldEditorKeepsTheFieldEditing) {
+    struct EditorCell : TextFieldCell {
+        std::shared_ptr<TextView> editor = std::make_shared<TextView>();
+        std::shared_ptr<TextView> fieldEditor(TextField&) override {
+            editor->isFieldEditor = true;
+            return editor;
+        }
+    };
+    auto window = std::make_unique<Window>(appKitRectFromDesk(CGRect(0, 0, 300, 100), 1080), WindowStyle::borderless);
+    auto content = std::make_shared<View>(CGRect(0, 0, 300, 100));
+    window->setContentView(content);
+    auto field = View::make<TextField>(CGRect(0, 0, 300, 100));  // the whole window
+    auto cell = std::make_shared<EditorCell>();
+    field->cell = cell;
+    content->addSubview(field);
+    window->makeKeyAndOrderFront();
+    ASSERT_TRUE(window->makeFirstResponder(field.get()));
+    ASSERT_EQ(field->currentEditor(), cell->editor.get());
+    for (const char* typed : {"a", "b"}) {
+        window->sendEvent(Event::mouse(EventType::leftMouseDown, CGPoint{150, 50}));
+        window->sendEvent(Event::mouse(EventType::leftMouseUp, CGPoint{150, 50}));
+        window->sendEvent(Event::key(0, typed));
+    }
+    EXPECT_EQ(window->firstResponder(), field.get());
+    EXPECT_EQ(field->currentEditor(), cell->editor.get());
+    EXPECT_EQ(cell->editor->superview(), field.get());
+    EXPECT_EQ(field->stringValue(), "ab");
 }
 
 TEST_F(TextSystem, CharacterAndLineEndRectanglesFollowTheText) {

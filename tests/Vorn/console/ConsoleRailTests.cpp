@@ -102,6 +102,35 @@ TEST_F(ConsoleRailTest, DragTargetRepaintsOnlyOnChange) {
     EXPECT_EQ(c->stripCell(CGPoint{146, 120}), std::nullopt);
 }
 
+// The window manager's refresh sends the same rows and workspaces again and again: the rail keeps
+// its layers (a real display would repaint the whole console for each new set), and lays them out
+// anew only for a change of rows, workspaces or spectrum switch.
+TEST_F(ConsoleRailTest, TheSameRowsAndWorkspacesAgainKeepTheirLayers) {
+    auto c = make();
+    const std::vector<ConsoleWindow::WindowItem> rows = {item(1, "Safari"), item(2, "Notes")};
+    c->setWindows(rows);
+    c->setWorkspaces(0, {0, 2});
+    auto plate = c->s.listLayers.front();
+    auto cell = c->s.stripLayers.front();
+    c->setWindows(rows);
+    c->setWorkspaces(0, {0, 2});
+    EXPECT_EQ(c->s.listLayers.front(), plate);
+    EXPECT_EQ(c->s.stripLayers.front(), cell);
+
+    c->setWorkspaces(1, {0, 2});
+    EXPECT_NE(c->s.stripLayers.front(), cell) << "another current workspace";
+    auto focused = rows;
+    focused[1].focused = true;
+    c->setWindows(focused);
+    EXPECT_NE(c->s.listLayers.front(), plate) << "another focused row";
+    plate = c->s.listLayers.front();
+    const bool spectrum = ConsoleWindow::spectrumOn;
+    ConsoleWindow::spectrumOn = !spectrum;
+    c->setWindows(focused);
+    ConsoleWindow::spectrumOn = spectrum;
+    EXPECT_NE(c->s.listLayers.front(), plate) << "the spectrum switched";
+}
+
 TEST_F(ConsoleRailTest, RailExportWritesOnceAfterABurstWithTheLastRows) {
     auto c = make();
     for (int i = 0; i < 5; ++i) c->setWindows({item(1, "Safari"), item(uint32_t(10 + i), "Notes/" + std::to_string(i))});
@@ -127,8 +156,9 @@ TEST_F(ConsoleRailTest, RailExportCreatesItsFolderAndWarnsOncePerFailureStreak) 
     EXPECT_TRUE(Paths::exists(c->railPath));
     c->railPath = home / "rail.json/is-a-file-parent";  // rail.json below a regular file: cannot write
     ASSERT_TRUE(writeFileAtomically(home / "rail.json", "x"));
+    // Each pass a changed row set, as the rail exports only what changed.
     for (int i = 0; i < 3; ++i) {
-        c->setWindows({});
+        c->setWindows({item(uint32_t(1 + i), "Notes")});
         clock->advance(0.3);
         loop.runOnce(0);
     }

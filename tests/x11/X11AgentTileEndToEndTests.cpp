@@ -1,0 +1,123 @@
+// The agent tile on a real X display, used as a person would: a structured lane started with the fake
+// claude opens as a tab of the tile beside real xterms, and a prompt typed on the keyboard (XTEST, into
+// whatever X window has the focus) after a click in HAIL lands there and reaches the agent on Return.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "Platform/files/AtomicFile.h"
+#include "Platform/files/Paths.h"
+#include "e2e/HolderHarness.h"
+#include "e2e/ProgramRun.h"
+#include "x11/VornOnXvfb.h"
+
+namespace vorn::test {
+namespace {
+
+using nlohmann::json;
+
+class X11AgentTile : public VornOnXvfb {
+protected:
+    void SetUp() override {
+        VornOnXvfb::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        // The holder, the helper and vorn all find the sessions under the server's private HOME.
+        env_.push_back(std::make_unique<ScopedEnv>("HOME", home()));
+        env_.push_back(std::make_unique<ScopedEnv>("VORN_SESSIONS_DIR", std::nullopt));
+        env_.push_back(std::make_unique<ScopedEnv>("QUON_CLAUDE_MCP_CONFIG", std::nullopt));
+        env_.push_back(std::make_unique<ScopedEnv>("QUON_CLAUDE_BIN",
+                                                   std::string(VORN_FIXTURES_DIR) + "/quon-zire/vendors/fake_claude"));
+        ASSERT_TRUE(Paths::makeDirectories(sessions(), 0700));
+        ASSERT_TRUE(Paths::makeDirectories(home() + "/Library/Preferences", 0700));
+        // No take-back hold: Return sends at once.
+        ASSERT_TRUE(writeFileAtomically(home() + "/Library/Preferences/com.telvane.vorn.json", R"({"hail.undoSeconds": 0})"));
+    }
+    void TearDown() override {
+        VornOnXvfb::TearDown();
+        holder_.reset();
+        env_.clear();
+    }
+    std::string sessions() const { return home() + "/Library/Application Support/Vorn/sessions"; }
+    std::string events() const { return run_program(holder_program(), {"events", "0a1b2c3d"}, {}).out; }
+    // The helper's `term` verb; code 5 (the desk too busy to run it) is asked again for a while.
+    json term(const std::vector<std::string>& words, int& code) const {
+        std::vector<std::string> args{"term"};
+        args.insert(args.end(), words.begin(), words.end());
+        const std::string helper = std::string(VORN_BIN_DIR) + "/../Helpers/vorn";
+        auto r = run_program(helper, args, {});
+        for (int again = 0; r.code == 5 && again < 100; ++again) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            r = run_program(helper, args, {});
+        }
+        code = r.code;
+        return json::parse(r.out, nullptr, false);
+    }
+
+    // HAIL in the tile's window as the driver reads it: the text nearest right of its "HAIL" label.
+    std::optional<json> hailEntry() const {
+        json t = ask({{"cmd", "texts"}});
+        for (auto& w : t.value("windows", json::array())) {
+            if (w.value("title", "").find("DERODADODE") == std::string::npos) continue;
+            std::optional<CGRect> label;
+            for (auto& e : w["texts"])
+                if (e.value("text", "") == "HAIL") label = rectOf(e["frame"]);
+            if (!label) return std::nullopt;
+            std::optional<json> nearest;
+            for (auto& e : w["texts"]) {
+                CGRect f = rectOf(e["frame"]);
+                bool beside = f.minX() > label->maxX() && f.minY() <= label->midY() && f.maxY() >= label->midY();
+                if (beside && (!nearest || f.minX() < rectOf((*nearest)["frame"]).minX())) nearest = e;
+            }
+            return nearest;
+        }
+        return std::nullopt;
+    }
+    std::optional<CGRect> hailFrame() const {
+        auto e = hailEntry();
+        if (!e || !e->value("placeholder", false)) return std::nullopt;
+        return rectOf((*e)["frame"]);
+    }
+    std::string hailText() const {
+        auto e = hailEntry();
+        return e && !e->value("placeholder", false) ? e->value("text", "") : "";
+    }
+    static CGRect rectOf(const json& r) {
+        return CGRect(r[0].get<double>(), r[1].get<double>(), r[2].get<double>(), r[3].get<double>());
+    }
+
+    std::vector<std::unique_ptr<ScopedEnv>> env_;
+    std::unique_ptr<HolderProcess> holder_;
+};
+
+// Beside real clients, as a person works: the tile opens, a click in HAIL (which a client may have
+// had the keyboard before) and the prompt typed there shows in the field, and Return sends it.
+TEST_F(X11AgentTile, APromptTypedIntoHailAfterAClickReachesTheAgent) {
+    holder_ = std::make_unique<HolderProcess>(sessions(), "0a1b2c3d",
+                                              std::vector<std::string>{"--id", "0a1b2c3d", "--agent", "claude", "--crew", "fix"});
+    ASSERT_TRUE(within(20, [&] { return Paths::exists(holder_->path("sock")) && holder_->record().is_object(); }));
+    ASSERT_TRUE(startVornOnServer()) << log();
+    for (const char* title : {"left term", "right term"})
+        clients_.push_back(server_->start({"xterm", "-fn", "fixed", "-T", title, "-e", "/bin/sh"}));
+    json s;
+    std::string why;
+    ASSERT_TRUE(tiledInSlots(2, s, why)) << why << "\n" << log();
+    int code = -1;
+    json multi = term({"multi", "open"}, code);
+    ASSERT_EQ(code, 0) << multi.dump() << "\n" << log();
+    EXPECT_EQ(multi["tabs"], json::array({"FIX\u00B7S"})) << multi.dump();
+
+    // HAIL shows its placeholder until something is typed.
+    std::optional<CGRect> hail;
+    ASSERT_TRUE(within(20, [&] { return (hail = hailFrame()).has_value(); })) << ask({{"cmd", "texts"}}).dump();
+    ASSERT_EQ(ask({{"cmd", "click"}, {"at", {hail->midX(), hail->midY()}}})["ok"], true);
+    for (const char* k : {"h", "e", "l", "l", "o"}) ASSERT_EQ(ask({{"cmd", "key"}, {"key", k}})["ok"], true);
+    EXPECT_TRUE(within(10, [&] { return hailText() == "hello"; })) << ask({{"cmd", "texts"}}).dump() << "\n" << log();
+    ASSERT_EQ(ask({{"cmd", "key"}, {"key", "return"}})["ok"], true);
+    EXPECT_TRUE(within(20, [&] { return events().find("got 5 bytes") != std::string::npos; })) << events() << "\n" << log();
+}
+
+}  // namespace
+}  // namespace vorn::test
