@@ -75,6 +75,18 @@ protected:
         }
         return std::nullopt;
     }
+    uint32_t tileWindow() const {
+        json t = ask({{"cmd", "texts"}});
+        for (auto& w : t.value("windows", json::array()))
+            if (w.value("title", "").find("DERODADODE") != std::string::npos) return w.value("window", 0u);
+        return 0;
+    }
+    uint32_t inputFocus() {
+        auto* r = xcb_get_input_focus_reply(own_, xcb_get_input_focus(own_), nullptr);
+        uint32_t focus = r ? r->focus : 0;
+        free(r);
+        return focus;
+    }
     std::optional<CGRect> hailFrame() const {
         auto e = hailEntry();
         if (!e || !e->value("placeholder", false)) return std::nullopt;
@@ -113,6 +125,11 @@ TEST_F(X11AgentTile, APromptTypedIntoHailAfterAClickReachesTheAgent) {
     std::optional<CGRect> hail;
     ASSERT_TRUE(within(20, [&] { return (hail = hailFrame()).has_value(); })) << ask({{"cmd", "texts"}}).dump();
     ASSERT_EQ(ask({{"cmd", "click"}, {"at", {hail->midX(), hail->midY()}}})["ok"], true);
+    // Keys go where the X server's input focus is: until the click has moved it to the tile, a
+    // loaded machine would hand the first letters to the xterm that had it, as it would a person's.
+    uint32_t tile = tileWindow();
+    ASSERT_NE(tile, 0u) << ask({{"cmd", "texts"}}).dump();
+    ASSERT_TRUE(within(10, [&] { return inputFocus() == tile; })) << "input focus " << inputFocus() << "\n" << log();
     for (const char* k : {"h", "e", "l", "l", "o"}) ASSERT_EQ(ask({{"cmd", "key"}, {"key", k}})["ok"], true);
     EXPECT_TRUE(within(10, [&] { return hailText() == "hello"; })) << ask({{"cmd", "texts"}}).dump() << "\n" << log();
     ASSERT_EQ(ask({{"cmd", "key"}, {"key", "return"}})["ok"], true);
