@@ -106,7 +106,7 @@ void X11Drops::exitView() {
 
 void X11Drops::position(const xcb_client_message_event_t& m) {
     const uint32_t* d = m.data.data32;
-    drag_->at = pixels_.points(CGPoint(int16_t(d[2] >> 16), int16_t(d[2] & 0xffff)));
+    drag_->at = pixels_.points(CGPoint{double(int16_t(d[2] >> 16)), double(int16_t(d[2] & 0xffff))});
     readData(d[3]);
     DragOperation operation = DragOperation::none;
     Window* window = targetWindow();

@@ -75,6 +75,10 @@ TEST_F(DeskPower, DisplayRemovalAndItsFlap) {
     ask(side(3));
     ASSERT_TRUE(test::eventually([&] { return logHas("[Side 3]"); })) << vorn->log();
     ask({{"cmd", "display"}, {"action", "remove"}, {"id", 3}});
+    // A flap is a display seen gone and then back: on a loaded machine the two changes can reach the
+    // desk's sync together, and then there was no flap to absorb. Back only once the removal was seen.
+    ASSERT_TRUE(test::eventually([&] { return logCount("— removal deferred 6 s (power-transition flap?)") == 2; }))
+        << vorn->log();
     ask(side(3));
     ASSERT_TRUE(test::eventually([&] { return logHas("came back — flap absorbed, nothing moved"); }, 15)) << vorn->log();
     EXPECT_EQ(logCount("(confirmed gone)"), 1u);

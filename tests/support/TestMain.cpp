@@ -50,7 +50,8 @@ TEST(VORN_TEST_PROGRAM, FindsWhatItsTestsStartedByTheirMark) {
             if (pid == child) return true;
         return false;
     };
-    EXPECT_TRUE(marked());
+    // Until the child has run exec its environment may not be readable yet: a loaded machine shows that.
+    EXPECT_TRUE(vorn::test::eventually(marked));
     EXPECT_TRUE(vorn::test::eventually([&] {
         return vorn::test::describeProcess(child).find("/bin/sleep 30") != std::string::npos;
     }));
