@@ -39,8 +39,11 @@ TEST_F(X11Displays, ASecondMonitorComesAndGoesWithThePrimaryFirst) {
 
     deleteMonitor(own_, root_, "VORN-2");
     deleteMonitor(own_, root_, "VORN-1");
-    EXPECT_TRUE(within(10, [&] { return desk_->displays().size() == 1; }));
-    EXPECT_EQ(desk_->displays()[0].frame, CGRect(0, 0, 1600, 900));
+    // The two deletions reach the desk one after the other: wait for the last, the whole screen again.
+    EXPECT_TRUE(within(10, [&] {
+        auto d = desk_->displays();
+        return d.size() == 1 && d[0].frame == CGRect(0, 0, 1600, 900);
+    })) << desk_->displays().size() << " display(s), the first " << desk_->displays()[0].frame.width() << " wide";
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // own: answers per verb, exit statuses, sleeps, subscription lines, and the log of what it was asked.
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -77,9 +78,25 @@ public:
     }
 
     // Processes still running with this scenario in their environment.
-    int liveProcesses() const { return static_cast<int>(processesMarked("FAKE_MESSAGES", dir_.path()).size()); }
+    // The provider runs through `sh -c "FAKE_MESSAGES='…' …"`: until that shell has run exec, only its
+    // command line names the scenario, so both are looked at.
+    int liveProcesses() const { return static_cast<int>(scenarioProcesses().size()); }
     void endProcesses() const {
-        for (int pid : processesMarked("FAKE_MESSAGES", dir_.path())) ::kill(pid, SIGKILL);
+        for (int pid : scenarioProcesses()) ::kill(pid, SIGKILL);
+    }
+    std::vector<int> scenarioProcesses() const {
+        std::vector<int> pids = processesMarked("FAKE_MESSAGES", dir_.path());
+        std::error_code ec;
+        for (auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+            const std::string name = entry.path().filename().string();
+            if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+            std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+            std::string cmdline((std::istreambuf_iterator<char>(in)), {});
+            const int pid = std::stoi(name);
+            if (cmdline.find(dir_.path()) != std::string::npos && std::find(pids.begin(), pids.end(), pid) == pids.end())
+                pids.push_back(pid);
+        }
+        return pids;
     }
 
     void write(const std::string& rel, const std::string& text) const {
