@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -86,12 +87,18 @@ public:
     }
     std::vector<int> scenarioProcesses() const {
         std::vector<int> pids = processesMarked("FAKE_MESSAGES", dir_.path());
+        // Processes come and go while /proc is read: an iterator that throws on a vanished entry will not do.
         std::error_code ec;
-        for (auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
-            const std::string name = entry.path().filename().string();
+        for (std::filesystem::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
+            const std::string name = it->path().filename().string();
             if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
-            std::ifstream in(entry.path() / "cmdline", std::ios::binary);
-            std::string cmdline((std::istreambuf_iterator<char>(in)), {});
+            // Read with plain calls: a process ending under the read fails it (ESRCH), which streams throw on.
+            std::string cmdline;
+            if (FILE* f = std::fopen((it->path() / "cmdline").c_str(), "rb")) {
+                char buffer[4096];
+                for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) cmdline.append(buffer, n);
+                std::fclose(f);
+            }
             const int pid = std::stoi(name);
             if (cmdline.find(dir_.path()) != std::string::npos && std::find(pids.begin(), pids.end(), pid) == pids.end())
                 pids.push_back(pid);
