@@ -73,7 +73,7 @@ void WindowManager::start(std::function<void()> discovered) {
         if (weak.lock()) KespDoor::warmUpInBackground();
     });
     if (latencyTimer == 0)
-        latencyTimer = loop_.every(kLatencyEvery, [weak] {
+        latencyTimer = loop_.everyAligned(kLatencyEvery, [weak] {
             if (auto self = weak.lock()) self->logLatencies();
         });
 }
@@ -134,7 +134,7 @@ void WindowManager::completeStart() {
     refreshRadii();
     std::weak_ptr<WindowManager> weak = weak_from_this();
     if (reconcileTimer == 0)
-        reconcileTimer = loop_.every(kReconcileEvery, [weak] {
+        reconcileTimer = loop_.everyAligned(kReconcileEvery, [weak] {
             if (auto self = weak.lock()) self->reconcile();
         });
     if (savedState && savedState->desk)
