@@ -46,6 +46,8 @@ namespace {
 const Color kMenuBarColor = Color::rgb(0.93, 0.93, 0.95);
 // A window's separate damaged rectangles drawn one by one before they are drawn as their union.
 constexpr size_t kMostDamageRects = 16;
+// The most bytes of picture sent in one image request (well under the server's request limit).
+constexpr size_t kImageRequestBytes = 256 * 1024;
 
 constexpr uint32_t kOwnEvents = XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
                                 XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_ENTER_WINDOW |
@@ -139,7 +141,9 @@ bool everyPixelOpaque(const Bitmap& picture) {
 // whether the alpha of any pixel in it differs, and the parts that differ within it: runs of changed
 // pixels in bands of rows, so that a change along the edges of a window (a rail's segments) is not
 // sent as the whole window. No parts: the rectangle is the one part.
-using Box = X11WindowServer::PixelBox;
+struct Box {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
 struct Difference {
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     bool alpha = false;
@@ -202,10 +206,12 @@ Difference differenceOf(const Bitmap& before, int bx, int by, const Bitmap& afte
     return d;
 }
 
-// The parts to send: those found, or the whole rectangle.
-std::vector<Box> partsOf(const Difference& d) {
-    if (!d.parts.empty()) return d.parts;
-    return {{d.x0, d.y0, d.x1, d.y1}};
+// The parts to send, in pixels: those found, or the whole rectangle.
+std::vector<CGRect> partsOf(const Difference& d) {
+    std::vector<CGRect> out;
+    if (d.parts.empty()) out.emplace_back(d.x0, d.y0, d.x1 - d.x0, d.y1 - d.y0);
+    for (const Box& b : d.parts) out.emplace_back(b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0);
+    return out;
 }
 
 Difference differenceOf(const Bitmap& before, const Bitmap& after) {
@@ -694,6 +700,7 @@ void X11WindowServer::paint(xcb_window_t id, Surface& s) {
         xcb_visualtype_t* visual = visualOf(screen, argbVisual_ ? argbVisual_ : screen->root_visual, &depth);
         if (!visual) return;
         s.pixmap = xcb_generate_id(c());
+        s.depth = depth;
         xcb_create_pixmap(c(), depth, s.pixmap, id, uint16_t(w), uint16_t(h));
         s.target = cairo_xcb_surface_create(c(), s.pixmap, visual, w, h);
         s.width = w;
@@ -706,7 +713,8 @@ void X11WindowServer::paint(xcb_window_t id, Surface& s) {
     s.shown = image;
     s.pixels += uint64_t(w) * uint64_t(h);
     if (changed.empty()) return;
-    present(id, s, partsOf(changed), changed.alpha);
+    present(id, s, partsOf(changed), CGRect(changed.x0, changed.y0, changed.x1 - changed.x0, changed.y1 - changed.y0),
+            changed.alpha);
 }
 
 bool X11WindowServer::paintDamage(xcb_window_t id, Surface& s) {
@@ -753,14 +761,41 @@ bool X11WindowServer::paintPart(xcb_window_t id, Surface& s, Window& window, con
     if (changed.empty()) return true;
     copyPixels(s.shown.surface(), changed.x0, changed.y0, part.surface(), changed.x0 - rx0, changed.y0 - ry0,
                changed.x1 - changed.x0, changed.y1 - changed.y0);
-    present(id, s, partsOf(changed), changed.alpha);
+    present(id, s, partsOf(changed), CGRect(changed.x0, changed.y0, changed.x1 - changed.x0, changed.y1 - changed.y0),
+            changed.alpha);
     return true;
 }
 
-void X11WindowServer::present(xcb_window_t id, Surface& s, const std::vector<PixelBox>& parts, bool alphaChanged) {
-    for (const auto& b : parts) copyPixels(s.target, b.x0, b.y0, s.shown.surface(), b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0);
+void X11WindowServer::present(xcb_window_t id, Surface& s, const std::vector<CGRect>& parts, const CGRect& box,
+                              bool alphaChanged) {
+    // The parts go to the pixmap as plain image requests straight from the picture (no copy of the
+    // rest of it, no round trip), cut into pieces the server takes in one request each.
+    cairo_surface_t* shown = s.shown.surface();
+    cairo_surface_flush(shown);
+    const unsigned char* data = cairo_image_surface_get_data(shown);
+    const int stride = cairo_image_surface_get_stride(shown);
+    xcb_gcontext_t gc = xcb_generate_id(c());
+    uint32_t noExposures = 0;
+    xcb_create_gc(c(), gc, s.pixmap, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
+    std::vector<uint8_t> rows;
+    for (const CGRect& part : parts) {
+        const int x0 = int(part.minX()), y0 = int(part.minY()), w = int(part.width()), h = int(part.height());
+        if (w <= 0 || h <= 0) continue;
+        const int step = std::max(1, int(kImageRequestBytes / (size_t(w) * 4)));
+        for (int y = y0; y < y0 + h; y += step) {
+            const int n = std::min(step, y0 + h - y);
+            rows.resize(size_t(w) * 4 * size_t(n));
+            for (int r = 0; r < n; ++r)
+                std::memcpy(rows.data() + size_t(r) * size_t(w) * 4, data + size_t(y + r) * size_t(stride) + size_t(x0) * 4,
+                            size_t(w) * 4);
+            xcb_put_image(c(), XCB_IMAGE_FORMAT_Z_PIXMAP, s.pixmap, gc, uint16_t(w), uint16_t(n), int16_t(x0), int16_t(y), 0,
+                          s.depth, uint32_t(rows.size()), rows.data());
+        }
+    }
+    xcb_free_gc(c(), gc);
     if (!argbVisual_ && alphaChanged) cutShape(id, s, s.shown);
-    for (const auto& b : parts) copyToWindow(id, s, b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0);
+    // The server copies the changed rectangle from the pixmap to the window itself.
+    copyToWindow(id, s, int(box.minX()), int(box.minY()), int(box.width()), int(box.height()));
 }
 
 // Without a compositor a window cannot be partly see-through: what it leaves unpainted (rounded

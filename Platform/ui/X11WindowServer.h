@@ -89,10 +89,6 @@ public:
     std::vector<CGRect> statusItemSlots() const;
     // True while a compositing manager blends the own windows (true alpha); false: they are opaque.
     bool composited() const { return argbVisual_ != 0; }
-    // A rectangle of a window's pixels, from (x0, y0) to (x1, y1).
-    struct PixelBox {
-        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    };
 
 private:
     enum class Kind { kit, menuBar, menuPopUp };
@@ -109,6 +105,7 @@ private:
         bool passThrough = false;
         int typeLevel = 1 << 30;  // the level the window type was set for
         xcb_pixmap_t pixmap = 0;
+        uint8_t depth = 24;  // of the pixmap
         cairo_surface_t* target = nullptr;  // on the pixmap
         int width = 0, height = 0;          // of the pixmap
         Bitmap shown;                       // the picture the pixmap holds
@@ -139,9 +136,9 @@ private:
     // Draws only the window's damage into the picture it shows; false when it must be drawn whole.
     bool paintDamage(xcb_window_t id, Surface& s);
     bool paintPart(xcb_window_t id, Surface& s, Window& window, const CGRect& damage, double reach);
-    // Sends the `parts` of the picture the surface shows to its pixmap and window (the shape is cut
-    // again when alpha changed).
-    void present(xcb_window_t id, Surface& s, const std::vector<PixelBox>& parts, bool alphaChanged);
+    // Sends the `parts` (pixels) of the picture the surface shows to its pixmap, and the rectangle
+    // `box` that holds them from the pixmap to the window (the shape is cut again when alpha changed).
+    void present(xcb_window_t id, Surface& s, const std::vector<CGRect>& parts, const CGRect& box, bool alphaChanged);
     Bitmap picture(Surface& s, bool& opaque);
     void cutShape(xcb_window_t id, Surface& s, const Bitmap& picture);
     void copyToWindow(xcb_window_t id, const Surface& s, int x, int y, int w, int h);
