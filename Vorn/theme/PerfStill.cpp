@@ -20,6 +20,7 @@
 #include "Platform/graphics/Transaction.h"
 #include "Platform/ui/Application.h"
 #include "Platform/ui/View.h"
+#include "Platform/ui/WindowServerLink.h"
 #include "Platform/ui/Window.h"
 #include "Vorn/base/Log.h"
 #include "VornCore/text/TextFolding.h"
@@ -171,7 +172,9 @@ void restOffScreen() {
     auto& s = state();
     std::map<uint32_t, State::OffScreen> kept;
     bool resumed = false;
-    const auto screens = NSScreen::screens();
+    // The screens the windows' own window server puts them on.
+    const auto& link = Application::shared().windowServerLink();
+    const std::vector<NSScreen> screens = link ? link->screens() : std::vector<NSScreen>{};
     for (Window* w : Application::shared().windows()) {
         Layer* root = w ? rootLayer(*w) : nullptr;
         if (!root) continue;

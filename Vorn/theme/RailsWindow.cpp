@@ -72,7 +72,7 @@ RailsWindow::RailsWindow(const NSScreen& screen, CGPoint origin)
 
     timerLoop_ = &RunLoop::main();
     std::weak_ptr<RailsWindow*> weak = alive_;
-    cycleTimer_ = timerLoop_->everyAligned(kCyclePeriod, [weak] {
+    cycleTimer_ = timerLoop_->every(kCyclePeriod, [weak] {
         if (auto self = weak.lock()) (*self)->cycleAccents();
     });
 }

@@ -73,7 +73,7 @@ void WindowManager::start(std::function<void()> discovered) {
         if (weak.lock()) KespDoor::warmUpInBackground();
     });
     if (latencyTimer == 0)
-        latencyTimer = loop_.everyAligned(kLatencyEvery, [weak] {
+        latencyTimer = loop_.every(kLatencyEvery, [weak] {
             if (auto self = weak.lock()) self->logLatencies();
         });
 }

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <functional>
 
-#include "Platform/desk/NSScreen.h"
 #include "Platform/graphics/EmitterLayer.h"
 #include "tests/Vorn/theme/EffectsFixture.h"
 
@@ -138,9 +137,9 @@ TEST_F(PerfStillTest, AfterSettlingEveryWayALoopCanAppearIsStillPausedAtTheNextT
 // has its loops stand still even at the high level, which never settles; shown again, they breathe
 // again from the frame they stood at.
 TEST_F(PerfStillTest, LoopsOfAWindowNothingShowsStandStillAndGoOnWhenItShowsAgain) {
-    const auto screens = NSScreen::screens();
-    ASSERT_FALSE(screens.empty());
-    const CGRect screen = screens.front().frame;
+    const CGRect screen(0, 0, 1440, 900);
+    std::static_pointer_cast<LocalWindowServer>(Application::shared().windowServerLink())
+        ->setScreens({screenOf(1, screen, CGRect(0, 0, 1440, 875), 1, "Main")});
     Layer& root = window("Tile", CGRect(screen.minX() + 10, screen.minY() + 10, 400, 300));
     Window& tile = *windows.back();
     auto lamp = animated(root, loopAnimation(2), "pulse");
@@ -155,17 +154,19 @@ TEST_F(PerfStillTest, LoopsOfAWindowNothingShowsStandStillAndGoOnWhenItShowsAgai
          [&] { tile.setFrameOrigin(CGPoint{screen.minX() + 10, screen.minY() + 10}); }},
         {"ordered out", [&] { tile.orderOut(); }, [&] { tile.orderFront(); }},
     };
+    // The governor ticks on whole seconds of the clock.
+    auto toNextTick = [&] { loop.advance(std::floor(clock->now()) + 1 - clock->now()); };
     for (const auto& c : cases) {
-        loop.advance(1);
+        toNextTick();
         ASSERT_EQ(lamp->speed, 1) << c.what;
         c.hide();
-        loop.advance(1);
+        toNextTick();
         ASSERT_EQ(lamp->speed, 0) << c.what;
         const double frozen = shownOpacity(*lamp);
         loop.advance(3.3);
         EXPECT_NEAR(shownOpacity(*lamp), frozen, 1e-9) << c.what;
         c.show();
-        loop.advance(0.7);  // to the next tick
+        toNextTick();
         EXPECT_EQ(lamp->speed, 1) << c.what << ": shown again, it breathes";
         EXPECT_NEAR(shownOpacity(*lamp), frozen, 1e-9) << c.what << ": from the frame it stood at";
         clock->advance(0.5);
