@@ -214,12 +214,35 @@ uint64_t RunLoop::after(double delaySeconds, Job job) {
     return id;
 }
 
-uint64_t RunLoop::every(double intervalSeconds, Job job) {
+uint64_t RunLoop::every(double intervalSeconds, Job job) { return repeating(intervalSeconds, std::move(job), false); }
+
+uint64_t RunLoop::everyAligned(double intervalSeconds, Job job) {
+    return repeating(intervalSeconds, std::move(job), true);
+}
+
+namespace {
+
+// Aligned ticks of a second or more fire on whole seconds (the small slack keeps a grid point that
+// rounding put a hair above a whole second from waiting for the next one); shorter ones on their grid.
+double alignedDue(double nominal, double interval) { return interval < 1 ? nominal : std::ceil(nominal - 1e-6); }
+
+// The first point of the interval's grid after `t`.
+double nextOnGrid(double t, double interval) { return (std::floor(t / interval + 1e-9) + 1) * interval; }
+
+}  // namespace
+
+uint64_t RunLoop::repeating(double intervalSeconds, Job job, bool aligned) {
     VORN_ASSERT_LOOP_THREAD(*this, "RunLoop::every");
     // A repeating timer of zero or negative period would spin; the shortest period is one millisecond.
     if (!std::isfinite(intervalSeconds) || intervalSeconds < 0.001) intervalSeconds = 0.001;
     uint64_t id = nextId_++;
-    schedule(id, Timer{now() + intervalSeconds, intervalSeconds, 0, std::make_shared<Job>(std::move(job))});
+    Timer timer{now() + intervalSeconds, intervalSeconds, 0, std::make_shared<Job>(std::move(job))};
+    if (aligned) {
+        timer.aligned = true;
+        timer.nominal = nextOnGrid(now(), intervalSeconds);
+        timer.due = alignedDue(timer.nominal, intervalSeconds);
+    }
+    schedule(id, std::move(timer));
     return id;
 }
 
@@ -284,9 +307,15 @@ bool RunLoop::fireOneDueTimer(double t) {
     auto job = it->second.job;
     if (it->second.interval > 0) {
         Timer next = it->second;
-        next.due += next.interval;
-        // A loop that fell far behind does not fire a burst of catch-up ticks.
-        if (next.due <= t) next.due = t + next.interval;
+        if (next.aligned) {
+            next.nominal += next.interval;
+            if (alignedDue(next.nominal, next.interval) <= t) next.nominal = nextOnGrid(t, next.interval);
+            next.due = alignedDue(next.nominal, next.interval);
+        } else {
+            next.due += next.interval;
+            // A loop that fell far behind does not fire a burst of catch-up ticks.
+            if (next.due <= t) next.due = t + next.interval;
+        }
         timers_.erase(it);
         schedule(id, std::move(next));
     } else {

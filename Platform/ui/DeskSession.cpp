@@ -113,13 +113,15 @@ Result<void, std::string> DeskSession::serveDriver() {
         X11DriverCommands::install(*driver, x11_, options_.shotDir, [link] {
             if (auto l = link.lock()) l->presentDirty();
         });
-        // The program's own X windows: what each is, where, whether shown, and how often it was painted.
+        // The program's own X windows: what each is, where, whether shown, how often it was painted and
+        // how many pixels those paints drew.
         driver->addCommand("chrome", [link](const nlohmann::json&) -> Result<nlohmann::json, std::string> {
             auto l = link.lock();
             if (!l) return unexpected(std::string("no own windows"));
             nlohmann::json windows = nlohmann::json::array();
             for (auto& [id, p] : l->paintCounts())
                 windows.push_back({{"window", id}, {"what", p.what}, {"title", p.title}, {"paints", p.paints},
+                                   {"pixels", p.pixels},
                                    {"frame", {p.frame.minX(), p.frame.minY(), p.frame.width(), p.frame.height()}},
                                    {"shown", p.shown}});
             nlohmann::json items = nlohmann::json::array();

@@ -35,7 +35,7 @@ std::string displayName(const BridgeAgent& agent) { return agent.label(); }
 void LiveAgents::watchBlocked() {
     if (blockedTimer != 0) return;
     std::weak_ptr<WindowManager> weak = wm.weak_from_this();
-    blockedTimer = wm.loop().every(kScanEvery, [weak] {
+    blockedTimer = wm.loop().everyAligned(kScanEvery, [weak] {
         if (auto self = weak.lock()) self->live->scanBlocked();
     });
     scanBlocked();

@@ -154,7 +154,7 @@ void LinkDesk::toggleBridge() {
     wm->bridgeWindow = tile->window->windowNumber();
     refreshBridge();
     v.rebuild();
-    bridgeTimer = RunLoop::main().every(kRefreshEvery, [weak, self] {
+    bridgeTimer = RunLoop::main().everyAligned(kRefreshEvery, [weak, self] {
         if (weak.lock()) self->refreshBridge();
     });
 }

@@ -111,7 +111,7 @@ void SessionRecovery::startLedger() {
     tickLedger();
     if (ledgerTimer) return;
     std::weak_ptr<WindowManager> weak = wm.weak_from_this();
-    ledgerTimer = wm.loop().every(kTick, [weak] {
+    ledgerTimer = wm.loop().everyAligned(kTick, [weak] {
         if (auto self = weak.lock()) self->sessions->tickLedger();
     });
 }

@@ -311,7 +311,7 @@ void LinkTile::build() {
     restPlaceholder();
     probeAgents();
     refreshRecentProjects();
-    timer = RunLoop::main().every(1.0, [weak] {
+    timer = RunLoop::main().everyAligned(1.0, [weak] {
         if (auto t = weak.lock()) t->refresh();
     });
 }

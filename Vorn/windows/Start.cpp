@@ -134,7 +134,7 @@ void WindowManager::completeStart() {
     refreshRadii();
     std::weak_ptr<WindowManager> weak = weak_from_this();
     if (reconcileTimer == 0)
-        reconcileTimer = loop_.every(kReconcileEvery, [weak] {
+        reconcileTimer = loop_.everyAligned(kReconcileEvery, [weak] {
             if (auto self = weak.lock()) self->reconcile();
         });
     if (savedState && savedState->desk)

@@ -313,6 +313,37 @@ TEST_F(X11Chrome, OnlyTheWindowsAChangeTouchesArePaintedAgain) {
     EXPECT_TRUE(within(10, [&] { return !shownOwn("MenuPopUp") && paintsOf("MenuBar") > open; })) << chrome().dump();
 }
 
+// Once the desk rests, the console's ticking readouts (the data panel's beat, the metrics) repaint
+// their own rectangles: a paint of the full-screen console draws a small part of it, not all of it.
+TEST_F(X11Chrome, AtRestTheConsoleRepaintsItsReadoutsAloneNotItsWholePicture) {
+    json rail;
+    std::string why;
+    ASSERT_TRUE(startWithTwoXterms(rail, why)) << why << "\n" << log();
+    auto console = [&] {
+        json c = chrome();
+        for (auto& w : c["windows"])
+            if (w["what"] == "ConsoleWindow") return w;
+        return json();
+    };
+    json first = console();
+    ASSERT_TRUE(first.is_object()) << chrome().dump();
+    const CGRect frame = rectOf(first["frame"]);
+    const double whole = frame.width() * frame.height();
+    // Paints and pixels between two looks some seconds apart, until a stretch of at least three
+    // paints drew on average less than a quarter of the console each (animations after start-up draw
+    // it whole until the desk settles).
+    json before = first, now;
+    double perPaint = 0;
+    EXPECT_TRUE(within(90, [&] {
+        now = console();
+        const double paints = now["paints"].get<double>() - before["paints"].get<double>();
+        if (paints < 3) return false;
+        perPaint = (now["pixels"].get<double>() - before["pixels"].get<double>()) / paints;
+        before = now;
+        return perPaint < whole / 4;
+    })) << "the last paints drew " << perPaint << " pixels each of " << whole << "\n" << chrome().dump();
+}
+
 // An alert is a real modal panel: it takes the keyboard, what is typed on the keyboard lands in its
 // field, and a click on its button answers it, so the action that asked goes on with the name typed.
 TEST_F(X11Chrome, AnAlertIsAnsweredByTypingAndAClick) {

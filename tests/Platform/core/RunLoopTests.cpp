@@ -54,6 +54,38 @@ TEST_F(ManualLoop, RepeatingTimerTicksEachPeriodUntilCancelledFromItsOwnJob) {
     EXPECT_FALSE(loop.isScheduled(id));
 }
 
+TEST_F(ManualLoop, AlignedTimersArmedAtDifferentTimesTickInTheSameWholeSeconds) {
+    // Armed at odd moments, with periods of 1, 1.5, 2 and 5 s: every tick lands on a whole second,
+    // each timer keeps its mean period, and a loop that fell behind does not catch up in a burst.
+    struct Case {
+        double armAt, period;
+        std::vector<double> ticks;  // over the first 6 s after 100
+    };
+    std::vector<Case> cases{{100.3, 1, {101, 102, 103, 104, 105, 106}},
+                            {100.7, 1.5, {102, 104, 105}},
+                            {101.2, 2, {102, 104, 106}},
+                            {100.1, 5, {105}}};
+    std::vector<std::vector<double>> fired(cases.size());
+    std::vector<uint64_t> ids(cases.size());
+    std::vector<size_t> order(cases.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return cases[a].armAt < cases[b].armAt; });
+    for (size_t i : order) {
+        loop.advance(cases[i].armAt - clock->now());
+        ids[i] = loop.everyAligned(cases[i].period, [&fired, i, this] { fired[i].push_back(clock->now()); });
+    }
+    loop.advance(106.5 - clock->now());
+    for (size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(fired[i], cases[i].ticks) << "period " << cases[i].period;
+
+    // Thirty seconds without a turn: one tick, then the grid again.
+    fired[0].clear();
+    clock->set(136.5);
+    loop.drain();
+    loop.advance(1.0);
+    EXPECT_EQ(fired[0], (std::vector<double>{136.5, 137}));
+    for (auto id : ids) loop.cancel(id);
+}
+
 TEST_F(ManualLoop, CancelledTimerNeverRunsAndZeroPeriodDoesNotSpin) {
     bool ran = false;
     auto id = loop.after(1.0, [&] { ran = true; });
