@@ -21,7 +21,8 @@
 //
 // The menu bar: one dock window per display with a strut, showing the status items; a press on an item
 // clicks it. An open menu shows in an override-redirect pop-up that holds the pointer and keyboard
-// while it is open: a release on an item chooses it, a press outside or Escape closes the menus.
+// while it is open: a release on an item chooses it, a press outside or Escape closes the menus. A
+// menu taller than its display scrolls under the wheel and while the pointer rests on its arrows.
 // Main thread only.
 #include <xcb/xcb.h>
 
@@ -35,6 +36,7 @@
 #include "Platform/graphics/Bitmap.h"
 #include "Platform/graphics/LayerChanges.h"
 #include "Platform/ui/DeskFollower.h"
+#include "Platform/ui/DisplayPainter.h"
 #include "Platform/ui/WindowServerLink.h"
 
 typedef struct _XCBKeySymbols xcb_key_symbols_t;
@@ -44,6 +46,7 @@ namespace vorn {
 
 class DisplayLink;
 class Layer;
+class Menu;
 class RunLoop;
 class Window;
 class X11Desk;
@@ -87,6 +90,8 @@ public:
     std::map<uint32_t, PaintCount> paintCounts() const;
     // Where the status items stand in the menu bars (desk coordinates).
     std::vector<CGRect> statusItemSlots() const;
+    // The open menus as the pop-up shows them (none while it is hidden).
+    std::vector<DisplayPainter::OpenMenu> openMenus() const;
     // True while a compositing manager blends the own windows (true alpha); false: they are opaque.
     bool composited() const { return argbVisual_ != 0; }
 
@@ -153,6 +158,9 @@ private:
     void pointerEvent(const xcb_generic_event_t* event);
     void keyEvent(const xcb_key_press_event_t& e, bool down);
     void menuPopUpEvent(const xcb_generic_event_t* event);
+    void scrollMenu(Menu& menu, long by);
+    void scrollUnderPointer();
+    void stepArrowScroll();
     void focusEvent(xcb_window_t window, bool in);
     int clickCount(int button, CGPoint at, uint32_t time);
 
@@ -171,6 +179,8 @@ private:
     xcb_window_t popUp_ = 0;
     bool popUpGrabbed_ = false;
     bool popUpUpdatePosted_ = false;
+    CGPoint menuPointer_;         // where the pointer last was over the pop-up (desk coordinates)
+    bool arrowScrolling_ = false;  // a menu scrolls while the pointer rests on its arrow
     std::shared_ptr<DisplayLink> presenter_;
     bool painting_ = false;
     const Layer* lastRoot_ = nullptr;
