@@ -757,7 +757,7 @@ public:
     void recoverDesk(const TileProfile& profile, const std::string& context);
 
     // ---- Find panel, tabs and the action ring (Vorn/tiling/FindCandidates.cpp, GoTo.cpp,
-    // CmuxSelect.cpp, FindToggle.cpp; Vorn/ring/RingNav.cpp).
+    // CmuxSelect.cpp; Vorn/input/FindToggle.cpp; Vorn/ring/RingNav.cpp).
     // Bundle identifiers whose tabs are find candidates, and the multiplexer's.
     static const std::vector<std::string>& tabbedApps();
     static inline const std::string cmuxBundle = "com.cmuxterm.app";
