@@ -1,3 +1,4 @@
+#include "Vorn/agents/TermSessions.h"
 #include "Vorn/control/WindowManagerControl.h"
 
 #include <algorithm>
@@ -115,7 +116,7 @@ CommandResult WindowManagerControl::cliComms(const std::vector<std::string>& wor
 CommandResult WindowManagerControl::cliTerm(const std::vector<std::string>& words) {
     auto wm = wm_.lock();
     if (!wm) return CommandResult::refusal(ReplyCode::noManager, "term: no window manager");
-    return wm->cliTerm(words);
+    return wm->holders->cliTerm(words);
 }
 
 }  // namespace vorn
