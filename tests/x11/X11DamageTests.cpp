@@ -21,12 +21,7 @@ public:
 class X11Damage : public X11DeskTest {
 protected:
     void TearDown() override {
-        if (link_)
-            (void)loop_.postAndWait([&] {
-                window_.reset();
-                link_->detach();
-                link_.reset();
-            }, 60, 60);
+        endOwnWindow(link_, window_);
         X11DeskTest::TearDown();
     }
     // Runs `work` on the desk's loop, then repaints what it marked.
