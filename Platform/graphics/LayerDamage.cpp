@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 #include "Platform/graphics/EmitterLayer.h"
 #include "Platform/graphics/Layer.h"
+#include "Platform/graphics/MediaTime.h"
 #include "Platform/graphics/ShapeLayer.h"
 
 namespace vorn::LayerDamage {
@@ -29,6 +31,112 @@ double own(const Layer& l) {
     return std::isfinite(r) ? r : 1e6;
 }
 
+
+// Whether every animation `l` holds (in effect, or kept after its end) leaves where it and its
+// sublayers draw as the model says. One that cannot be looked up may do anything.
+bool holdsInPlace(const Layer& l) {
+    if (!l.hasAnimations()) return true;
+    Layer& reader = const_cast<Layer&>(l);  // animation() only reads
+    for (const std::string& key : l.animationKeysAtLocalTime(l.localTime(currentMediaTime()))) {
+        auto a = reader.animation(key);
+        if (!a) return false;
+        for (const std::string& path : a->keyPaths())
+            if (!inPlace(path)) return false;
+    }
+    return true;
+}
+
+// The bounds of each subpath in turn, control points included: a filled path draws only inside them.
+std::vector<CGRect> subpathBoxes(const Path& path) {
+    std::vector<CGRect> out;
+    CGRect box = CGRect::null();
+    for (const Path::Element& e : path.elements()) {
+        if (e.kind == Path::Kind::moveTo && !box.isNull()) {
+            out.push_back(box);
+            box = CGRect::null();
+        }
+        const int n = e.kind == Path::Kind::close ? 0 : e.kind == Path::Kind::curveTo ? 3 : e.kind == Path::Kind::quadTo ? 2 : 1;
+        for (int i = 0; i < n; ++i) box = box.unionWith(CGRect(e.points[i], {0, 0}));
+    }
+    if (!box.isNull()) out.push_back(box);
+    return out;
+}
+
+// A rectangle in `layer`'s bounds coordinates, in its root's; none past an animation that may move
+// it, a sublayer transform, or a number that is not finite.
+std::optional<CGRect> toRoot(const Layer& layer, CGRect r) {
+    for (const Layer* l = &layer; l; l = l->superlayer()) {
+        if (!holdsInPlace(*l)) return std::nullopt;
+        r = intoSuperlayer(*l, r);
+        if (l->superlayer() && !l->superlayer()->sublayerTransform.isIdentity()) return std::nullopt;
+    }
+    if (!std::isfinite(r.origin.x + r.origin.y + r.size.width + r.size.height)) return std::nullopt;
+    return r;
+}
+
+// Adds where `layer` draws, and with `below` where every layer under it draws too; false when a
+// place cannot be told. A shape layer whose fill or stroke alone changes draws only inside its
+// subpaths: a rail of segments along the edges of a screen changes those, not the screen between.
+bool addPlaces(const Layer& layer, bool below, bool bodyOnly, std::vector<CGRect>& places) {
+    if (dynamic_cast<const EmitterLayer*>(&layer)) return false;
+    const auto* shape = dynamic_cast<const ShapeLayer*>(&layer);
+    if (shape && shape->path && bodyOnly) {
+        for (const CGRect& box : subpathBoxes(*shape->path)) {
+            auto r = toRoot(layer, box);
+            if (!r) return false;
+            places.push_back(*r);
+        }
+    } else {
+        // A shape layer's background fills its bounds, wherever its path lies.
+        auto r = placeInRoot(layer);
+        auto b = toRoot(layer, layer.bounds);
+        if (!r || !b) return false;
+        places.push_back(*r);
+        if (shape) places.push_back(*b);
+    }
+    if (below)
+        for (const auto& s : layer.sublayers())
+            if (!addPlaces(*s, true, false, places)) return false;
+    return true;
+}
+
+// The frame rate one animation needs (0: every frame of the display).
+double framesFor(const Animation& a) {
+    const FrameRateRange& range = a.preferredFrameRateRange;
+    if (!range.isDefault()) return range.preferred > 0 ? range.preferred : std::max(0.0f, range.maximum);
+    const auto keys = a.keyPaths();
+    const bool fade = !keys.empty() && std::all_of(keys.begin(), keys.end(), [](const std::string& k) { return inPlace(k); });
+    return fade && a.effectiveDuration() >= 1 ? kSlowFadeFrameRate : 0;
+}
+
+void walk(const Layer& l, double mediaTime, bool inMask, Animated& out, bool& everyFrame) {
+    if (l.speed != 0 && l.hasAnimations()) {
+        const double t = l.localTime(mediaTime);
+        bool running = false, moves = false, wholeLayer = false;
+        Layer& reader = const_cast<Layer&>(l);  // animation() only reads
+        for (const std::string& key : l.animationKeysAtLocalTime(t)) {
+            auto a = reader.animation(key);
+            if (!a || a->speed == 0 || a->hasEnded(t)) continue;
+            running = true;
+            const double fps = framesFor(*a);
+            if (fps <= 0) everyFrame = true;
+            out.framesPerSecond = std::max(out.framesPerSecond, fps);
+            for (const std::string& path : a->keyPaths()) {
+                moves = moves || !inPlace(path);
+                // An opacity fades the sublayers too; a background or border lies outside a path.
+                wholeLayer = wholeLayer || path == "opacity" || path == "backgroundColor" || path == "borderColor";
+            }
+        }
+        if (running) {
+            out.any = true;
+            if (out.places && (moves || inMask || !addPlaces(l, wholeLayer, !wholeLayer, *out.places)))
+                out.places.reset();
+        }
+    }
+    for (const auto& s : l.sublayers()) walk(*s, mediaTime, inMask, out, everyFrame);
+    if (l.mask()) walk(*l.mask(), mediaTime, true, out, everyFrame);
+}
+
 }  // namespace
 
 std::optional<CGRect> placeInRoot(const Layer& layer) {
@@ -36,13 +144,23 @@ std::optional<CGRect> placeInRoot(const Layer& layer) {
     CGRect r = layer.bounds;
     if (const auto* shape = dynamic_cast<const ShapeLayer*>(&layer); shape && shape->path)
         r = shape->path->boundingBox();
-    for (const Layer* l = &layer; l; l = l->superlayer()) {
-        if (l->hasAnimations()) return std::nullopt;
-        r = intoSuperlayer(*l, r);
-        if (l->superlayer() && !l->superlayer()->sublayerTransform.isIdentity()) return std::nullopt;
-    }
-    if (!std::isfinite(r.origin.x + r.origin.y + r.size.width + r.size.height)) return std::nullopt;
-    return r;
+    return toRoot(layer, r);
+}
+
+bool inPlace(const std::string& keyPath) {
+    static const std::set<std::string> keys{"opacity",     "backgroundColor", "borderColor", "fillColor",
+                                            "strokeColor", "foregroundColor", "colors"};
+    return keys.count(keyPath) != 0;
+}
+
+Animated animated(const Layer& root, double mediaTime) {
+    Animated out;
+    out.places.emplace();
+    bool everyFrame = false;
+    walk(root, mediaTime, false, out, everyFrame);
+    if (everyFrame) out.framesPerSecond = 0;
+    if (!out.any) out.places.emplace();
+    return out;
 }
 
 double reach(const Layer& root) {

@@ -4,6 +4,8 @@
 // may draw beyond the rectangles of its layers (shadows and blurs), so that a partial repaint takes
 // in everything that reaches the changed part.
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "Platform/graphics/Geometry.h"
 
@@ -18,6 +20,28 @@ namespace LayerDamage {
 // that draws anywhere (an emitter), a sublayer transform on the way up, or an animation on the
 // way up that may have moved it from where the model says.
 std::optional<CGRect> placeInRoot(const Layer& layer);
+
+// Whether an animation of `keyPath` only recolours what a layer draws where it draws it (a colour,
+// an opacity), never moving or reshaping anything.
+bool inPlace(const std::string& keyPath);
+
+// The slowest rate at which a slow fade (an animation in place of a second or more) still looks
+// smooth: at 20 frames a second the largest step of a 1.4 s ease-in-ease-out fade is about 6 % of
+// the change, under a tenth of the way from one accent colour to another.
+constexpr double kSlowFadeFrameRate = 20;
+
+// What the animations under way in the tree under `root` at `mediaTime` change from one frame to
+// the next.
+struct Animated {
+    bool any = false;
+    // Where they draw, in the root's coordinates; none when one of them may move or reshape
+    // something, or sits where its place cannot be told (in a mask), so anything may change.
+    std::optional<std::vector<CGRect>> places;
+    // The frame rate they need: the highest one of them asks for (its preferred frame rate range,
+    // else kSlowFadeFrameRate for a slow fade); 0 when one needs every frame of the display.
+    double framesPerSecond = 0;
+};
+Animated animated(const Layer& root, double mediaTime);
 
 // How far, in points, anything in the tree under `root` draws outside its layer's rectangle.
 double reach(const Layer& root);

@@ -34,9 +34,10 @@ DisplayLink::~DisplayLink() {
 void DisplayLink::arm() {
     if (timer_ || paused_ || !valid_) return;
     // The next frame of the grid strictly after now; a frame due exactly now was already shown.
+    const double rate = preferred_ > 0 ? std::min(preferred_, fps_) : fps_;
     double now = loop_.now();
-    double frame = std::floor(now * fps_ + 1e-6) + 1;
-    double due = frame / fps_;
+    double frame = std::floor(now * rate + 1e-6) + 1;
+    double due = frame / rate;
     std::weak_ptr<DisplayLink> weak = weak_from_this();
     timer_ = loop_.after(due - now, [weak, due] {
         if (auto self = weak.lock()) self->tick(due);
@@ -53,6 +54,18 @@ void DisplayLink::tick(double frameTime) {
     inTick_ = false;
     if (!valid_) callback_ = nullptr;  // invalidated by the callback itself
     arm();
+}
+
+void DisplayLink::setPreferredFramesPerSecond(double fps) {
+    const double wanted = std::isfinite(fps) && fps > 0 ? std::clamp(fps, 1.0, 1000.0) : 0;
+    if (wanted == preferred_) return;
+    preferred_ = wanted;
+    // A frame already set up falls on the new grid (a tick arms its own next frame when it ends).
+    if (timer_ && !inTick_) {
+        loop_.cancel(timer_);
+        timer_ = 0;
+        arm();
+    }
 }
 
 void DisplayLink::setPaused(bool paused) {

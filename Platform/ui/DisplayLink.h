@@ -33,6 +33,11 @@ public:
     DisplayLink(const DisplayLink&) = delete;
     DisplayLink& operator=(const DisplayLink&) = delete;
 
+    // Ticks at most `fps` times a second, on that rate's own grid of the loop's clock, while it is
+    // below the display's rate (a slow fade needs fewer frames); 0 goes back to every frame.
+    void setPreferredFramesPerSecond(double fps);
+    double preferredFramesPerSecond() const { return preferred_; }
+
     bool isPaused() const { return paused_; }
     void setPaused(bool paused);
     // Stops the link for good and releases its callback (also from inside the callback).
@@ -54,6 +59,7 @@ private:
     Callback callback_;
     double fps_;
     double duration_;
+    double preferred_ = 0;
     double timestamp_ = 0;
     uint64_t timer_ = 0;
     bool paused_ = false;

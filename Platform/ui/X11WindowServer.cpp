@@ -629,7 +629,10 @@ void X11WindowServer::markDamage(xcb_window_t id, const CGRect& rect) {
 }
 
 void X11WindowServer::wakePresenter() {
-    if (presenter_ && presenter_->isPaused()) presenter_->setPaused(false);
+    if (!presenter_) return;
+    // A change is shown on the display's next frame, whatever pace an animation set.
+    presenter_->setPreferredFramesPerSecond(0);
+    if (presenter_->isPaused()) presenter_->setPaused(false);
 }
 
 void X11WindowServer::tick() {
@@ -643,18 +646,27 @@ void X11WindowServer::tick() {
 void X11WindowServer::presentDirty() {
     if (detached_) return;
     double now = currentMediaTime();
+    // The pace of the next frame: the highest rate an animation under way needs (0: every frame).
+    std::optional<double> pace;
     for (auto& [id, s] : surfaces_) {
         if (!s.dirty || !s.mapped) continue;
         s.dirty = false;
         const bool whole = s.damageWhole;
         s.damageWhole = true;
         if (whole || !paintDamage(id, s)) paint(id, s);
-        // A window whose animation runs is painted again next frame.
-        if (s.kind == Kind::kit)
-            if (Window* w = Application::shared().windowWithNumber(id); w && w->contentView() &&
-                                                                       LayerChanges::isAnimating(*w->contentView()->layer(), now))
-                s.dirty = true;
+        // A window whose animation runs is painted again on a later frame: only where its
+        // animations draw when they only recolour, and as often as they need.
+        Window* w = s.kind == Kind::kit ? Application::shared().windowWithNumber(id) : nullptr;
+        if (!w || !w->contentView()) continue;
+        const LayerDamage::Animated moving = LayerDamage::animated(*w->contentView()->layer(), now);
+        if (!moving.any) continue;
+        if (moving.places)
+            for (const CGRect& r : *moving.places) markDamage(id, r);
+        else
+            markDirty(id);
+        pace = pace && (*pace == 0 || moving.framesPerSecond == 0) ? 0 : std::max(pace.value_or(0), moving.framesPerSecond);
     }
+    if (pace && presenter_) presenter_->setPreferredFramesPerSecond(*pace);
     desk_->connection().flush();
 }
 

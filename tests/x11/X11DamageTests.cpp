@@ -1,7 +1,10 @@
 // A change to what one layer draws (a readout's text, a block's colour) repaints only that part of
 // its own X window, and the screen then shows exactly what drawing the whole window shows, shadows of
-// its neighbours included; a change to the tree (a layer moved) still repaints the window whole.
+// its neighbours included; a change to the tree (a layer moved) still repaints the window whole. A
+// colour fade repaints, frame after frame, only what the fading layer draws.
+#include "Platform/core/Clock.h"
 #include "Platform/desk/CGGeometry.h"
+#include "Platform/graphics/ShapeLayer.h"
 #include "Platform/graphics/LayerChanges.h"
 #include "Platform/graphics/TextLayer.h"
 #include "Platform/ui/View.h"
@@ -50,6 +53,43 @@ protected:
         }), 60, 60);
     }
 
+    // A board of six blocks that cast soft shadows on one another and a text readout with a shadow,
+    // with what `more` adds on top, shown and drawn whole.
+    bool showBoard(const std::function<void(Layer&)>& more = [](Layer&) {}) {
+        const double height = desk_->displays().at(0).frame.height();
+        auto board = std::make_shared<Board>(CGRect(0, 0, kFrame.width(), kFrame.height()));
+        number_ = *loop_.postAndWait(std::function<uint32_t()>([&] {
+            link_ = X11WindowServer::attach(desk_, loop_);
+            window_ = std::make_unique<Window>(appKitRectFromDesk(kFrame, height), WindowStyle::borderless);
+            window_->backgroundColor = Color::rgb(0.1, 0.1, 0.15);
+            window_->setContentView(board);
+            for (int i = 0; i < 6; ++i) {
+                auto block = Layer::make();
+                block->setFrame(CGRect(10 + 64 * i, 20, 56, 40));
+                block->backgroundColor = Color::rgb(0.2 + 0.1 * i, 0.5, 0.8 - 0.1 * i);
+                block->cornerRadius = 6;
+                block->shadowOpacity = 0.8;
+                block->shadowRadius = 6;
+                board->layer()->addSublayer(block);
+                blocks_.push_back(block);
+            }
+            readout_ = TextLayer::make();
+            readout_->setFrame(CGRect(20, 100, 200, 40));
+            readout_->fontSize = 24;
+            readout_->string = "CPU 12%";
+            readout_->shadowOpacity = 0.9;
+            readout_->shadowRadius = 4;
+            board->layer()->addSublayer(readout_);
+            more(*board->layer());
+            window_->orderFront();
+            return window_->windowNumber();
+        }), 60, 60);
+        return within(20, [&] {
+            onLoop([] {});
+            return viewable(number_) && differingPixels() == 0;
+        });
+    }
+
     static constexpr CGRect kFrame{100, 100, 600, 300};
     std::shared_ptr<X11WindowServer> link_;
     std::unique_ptr<Window> window_;
@@ -61,38 +101,7 @@ protected:
 TEST_F(X11Damage, AReadoutRepaintsItsOwnRectangleAndTheScreenMatchesAWholeRepaint) {
     ASSERT_TRUE(startDesk());
     ASSERT_EQ(desk_->backingScale(), 1);
-    const double height = desk_->displays().at(0).frame.height();
-    auto board = std::make_shared<Board>(CGRect(0, 0, kFrame.width(), kFrame.height()));
-    number_ = *loop_.postAndWait(std::function<uint32_t()>([&] {
-        link_ = X11WindowServer::attach(desk_, loop_);
-        window_ = std::make_unique<Window>(appKitRectFromDesk(kFrame, height), WindowStyle::borderless);
-        window_->backgroundColor = Color::rgb(0.1, 0.1, 0.15);
-        window_->setContentView(board);
-        // A row of blocks that cast soft shadows on one another, and a text readout with a shadow.
-        for (int i = 0; i < 6; ++i) {
-            auto block = Layer::make();
-            block->setFrame(CGRect(10 + 64 * i, 20, 56, 40));
-            block->backgroundColor = Color::rgb(0.2 + 0.1 * i, 0.5, 0.8 - 0.1 * i);
-            block->cornerRadius = 6;
-            block->shadowOpacity = 0.8;
-            block->shadowRadius = 6;
-            board->layer()->addSublayer(block);
-            blocks_.push_back(block);
-        }
-        readout_ = TextLayer::make();
-        readout_->setFrame(CGRect(20, 100, 200, 40));
-        readout_->fontSize = 24;
-        readout_->string = "CPU 12%";
-        readout_->shadowOpacity = 0.9;
-        readout_->shadowRadius = 4;
-        board->layer()->addSublayer(readout_);
-        window_->orderFront();
-        return window_->windowNumber();
-    }), 60, 60);
-    ASSERT_TRUE(within(20, [&] {
-        onLoop([] {});
-        return viewable(number_) && differingPixels() == 0;
-    })) << "the window was not drawn";
+    ASSERT_TRUE(showBoard()) << "the window was not drawn";
     const uint64_t whole = uint64_t(kFrame.width() * kFrame.height());
 
     struct Case {
@@ -132,6 +141,61 @@ TEST_F(X11Damage, AReadoutRepaintsItsOwnRectangleAndTheScreenMatchesAWholeRepain
     const uint64_t before = pixelsPainted();
     onLoop([&] { readout_->string = "CPU 3%"; });
     EXPECT_EQ(pixelsPainted(), before);
+}
+
+// The rails' accent step: the fill of a rail of segments along two edges of a window fades over 1.4 s,
+// one segment beside a block whose shadow falls on it. The media clock is stopped and moved by hand,
+// so that every frame can be checked against the whole window drawn at that same moment: each frame
+// draws only around the segments, and the screen shows exactly what a whole repaint shows; after
+// the fade ends nothing more is drawn.
+TEST_F(X11Damage, AFadeRepaintsOnlyItsSegmentsAndEveryFrameMatchesAWholeRepaint) {
+    auto clock = std::make_shared<ManualClock>();
+    RunLoop media(clock);
+    RunLoop::setMain(&media);
+    std::shared_ptr<void> restore(nullptr, [](void*) { RunLoop::setMain(nullptr); });
+    ASSERT_TRUE(startDesk());
+    ASSERT_EQ(desk_->backingScale(), 1);
+    std::shared_ptr<ShapeLayer> rail;
+    ASSERT_TRUE(showBoard([&](Layer& board) {
+        rail = ShapeLayer::make();
+        rail->setFrame(CGRect(0, 0, kFrame.width(), kFrame.height()));
+        Path segments;
+        for (int i = 0; i < 5; ++i) segments.addRect(CGRect(8 + 118 * i, 4, 110, 6));
+        segments.addRect(CGRect(kFrame.width() - 10, 120, 6, 80));  // under the last block's shadow
+        rail->path = segments;
+        rail->strokeColor.reset();
+        rail->fillColor = Color::rgb(0.9, 0.3, 0.2);
+        board.addSublayer(rail);
+        blocks_.back()->setFrame(CGRect(kFrame.width() - 60, 130, 40, 40));
+    })) << "the window was not drawn";
+    const uint64_t whole = uint64_t(kFrame.width() * kFrame.height());
+
+    onLoop([&] {
+        auto fade = BasicAnimation::make("fillColor");
+        fade->fromValue = *rail->fillColor;
+        fade->toValue = Color::rgb(0.2, 0.5, 1.0);
+        fade->duration = 1.4;
+        fade->timingFunction = TimingFunction::named(TimingFunction::Name::easeInEaseOut);
+        rail->addAnimation(fade, "cycle");
+        rail->fillColor = Color::rgb(0.2, 0.5, 1.0);
+    });
+    // One frame at `seconds` into the fade: the pixels it drew.
+    auto frameAt = [&](double seconds) {
+        return *loop_.postAndWait(std::function<uint64_t()>([&] {
+            const uint64_t before = link_->paintCounts()[number_].pixels;
+            clock->set(1000.0 + seconds);  // the fade began at the clock's start
+            link_->presentDirty();
+            return link_->paintCounts()[number_].pixels - before;
+        }), 60, 60);
+    };
+    // The last frames: at its end, and the one after it that shows the colour it came to.
+    for (double seconds : {0.3, 0.7, 1.0, 1.4, 1.6}) {
+        const uint64_t painted = frameAt(seconds);
+        if (seconds < 1.4) EXPECT_GT(painted, 0u) << seconds << " s";
+        EXPECT_LT(painted, whole / 3) << seconds << " s: only around the segments is drawn";
+        EXPECT_EQ(differingPixels(), 0) << seconds << " s: the screen shows what a whole repaint draws";
+    }
+    EXPECT_EQ(frameAt(2.0), 0u) << "the fade is over";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "Platform/graphics/EmitterLayer.h"
 #include "Platform/graphics/Layer.h"
 #include "Platform/graphics/LayerDamage.h"
+#include "Platform/graphics/MediaTime.h"
 #include "Platform/graphics/ShapeLayer.h"
 
 namespace vorn {
@@ -85,6 +86,19 @@ TEST(LayerDamage, AChangedLayerIsPlacedWhereTheRendererDrawsIt) {
              panel->addSublayer(cell);
              return cell;
          }, std::nullopt},
+        {"under a layer whose colour fades", [](Layer& root) {
+             auto panel = Layer::make();
+             panel->setFrame(CGRect(100, 0, 100, 100));
+             auto fade = BasicAnimation::make("backgroundColor");
+             fade->toValue = AnimValue(Color::rgb(1, 0, 0));
+             fade->duration = 1;
+             panel->addAnimation(fade, "fade");
+             root.addSublayer(panel);
+             auto cell = Layer::make();
+             cell->setFrame(CGRect(10, 10, 10, 10));
+             panel->addSublayer(cell);
+             return cell;
+         }, CGRect(110, 10, 10, 10)},
     };
     for (const auto& c : cases) {
         auto root = Layer::make();
@@ -125,6 +139,89 @@ TEST(LayerDamage, TheReachOfATreeCoversItsWidestShadowBlurOrStroke) {
     EXPECT_NEAR(LayerDamage::reach(*root), 30, 1e-9) << "a shape without a stroke draws none";
     stroke->strokeColor = Color::black();
     EXPECT_NEAR(LayerDamage::reach(*root), 40, 1e-9);
+}
+
+// What animations under way change from frame to frame: an animation that only recolours changes
+// where its layer draws (a shape's fill only inside its subpaths, an opacity the layers under it
+// too), one that moves anything or sits in a mask may change anything; and a slow fade needs fewer
+// frames than the display gives, unless another animation needs them all or one asks for its own rate.
+TEST(LayerDamage, AnimationsUnderWayChangeWhereTheyDrawAtTheRateTheyNeed) {
+    auto animation = [](const char* key, double seconds) {
+        auto a = BasicAnimation::make(key);
+        if (std::string(key) == "position.x") a->toValue = AnimValue(50.0);
+        else if (std::string(key) == "opacity") a->toValue = AnimValue(0.2);
+        else a->toValue = AnimValue(Color::rgb(1, 0, 0));
+        a->duration = seconds;
+        return a;
+    };
+    // Two thin segments along the top and the bottom of a screen, 10 points in.
+    auto segments = [](Layer& root) {
+        auto shape = ShapeLayer::make();
+        shape->setFrame(CGRect(10, 10, 0, 0));
+        Path p;
+        p.addRect(CGRect(0, 0, 100, 4));
+        p.addRect(CGRect(0, 500, 100, 4));
+        shape->path = p;
+        shape->fillColor = Color::white();
+        root.addSublayer(shape);
+        return shape;
+    };
+    struct Case {
+        const char* what;
+        std::function<void(Layer& root)> build;
+        bool any;
+        std::optional<std::vector<CGRect>> places;
+        double framesPerSecond;
+    };
+    const std::vector<Case> cases{
+        {"nothing under way", [&](Layer& root) { segments(root); }, false, std::vector<CGRect>{}, 0},
+        {"a segmented rail's fill fading", [&](Layer& root) { segments(root)->addAnimation(animation("fillColor", 1.4), "cycle"); },
+         true, std::vector<CGRect>{CGRect(10, 10, 100, 4), CGRect(10, 510, 100, 4)}, LayerDamage::kSlowFadeFrameRate},
+        {"a shape's background fading", [&](Layer& root) {
+             auto shape = segments(root);
+             shape->bounds.size = CGSize{40, 30};
+             shape->addAnimation(animation("backgroundColor", 2), "tint");
+         }, true, std::vector<CGRect>{CGRect(-10, -5, 100, 504), CGRect(-10, -5, 40, 30)}, LayerDamage::kSlowFadeFrameRate},
+        {"a panel's opacity, with a cell outside its bounds", [&](Layer& root) {
+             auto panel = Layer::make();
+             panel->setFrame(CGRect(100, 50, 300, 200));
+             auto cell = Layer::make();
+             cell->setFrame(CGRect(350, 10, 100, 20));
+             panel->addSublayer(cell);
+             root.addSublayer(panel);
+             panel->addAnimation(animation("opacity", 0.3), "fade");
+         }, true, std::vector<CGRect>{CGRect(100, 50, 300, 200), CGRect(450, 60, 100, 20)}, 0},
+        {"a slide", [&](Layer& root) { segments(root)->addAnimation(animation("position.x", 2), "slide"); }, true, std::nullopt, 0},
+        {"a fade in a mask", [&](Layer& root) {
+             auto masked = Layer::make();
+             masked->setFrame(CGRect(0, 0, 100, 100));
+             auto mask = ShapeLayer::make();
+             mask->path = Path::rect(CGRect(0, 0, 50, 50));
+             masked->setMask(mask);
+             root.addSublayer(masked);
+             mask->addAnimation(animation("fillColor", 2), "fade");
+         }, true, std::nullopt, LayerDamage::kSlowFadeFrameRate},
+        {"a slow fade beside a short one", [&](Layer& root) {
+             auto shape = segments(root);
+             shape->addAnimation(animation("fillColor", 1.4), "cycle");
+             shape->addAnimation(animation("strokeColor", 0.25), "flash");
+         }, true, std::vector<CGRect>{CGRect(10, 10, 100, 4), CGRect(10, 510, 100, 4)}, 0},
+        {"a slide that asks for 10 frames a second", [&](Layer& root) {
+             auto slide = animation("position.x", 2);
+             slide->preferredFrameRateRange = FrameRateRange{5, 15, 10};
+             segments(root)->addAnimation(slide, "slide");
+         }, true, std::nullopt, 10},
+    };
+    for (const auto& c : cases) {
+        auto root = Layer::make();
+        root->setFrame(CGRect(0, 0, 800, 600));
+        c.build(*root);
+        const LayerDamage::Animated found = LayerDamage::animated(*root, currentMediaTime());
+        EXPECT_EQ(found.any, c.any) << c.what;
+        ASSERT_EQ(found.places.has_value(), c.places.has_value()) << c.what;
+        if (found.places) EXPECT_EQ(*found.places, *c.places) << c.what;
+        EXPECT_EQ(found.framesPerSecond, c.framesPerSecond) << c.what;
+    }
 }
 
 }  // namespace

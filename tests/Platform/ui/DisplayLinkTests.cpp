@@ -60,6 +60,47 @@ TEST_F(DisplayLinkTest, PausedLinksSkipFramesAndResumeOnTheGrid) {
     EXPECT_EQ(loop.timerCount(), 1u);
 }
 
+// A slower preferred rate ticks on its own grid, from inside a tick or from outside it, a faster one
+// than the display's changes nothing, and 0 goes back to every frame at once (not after the slow
+// frame already set up).
+TEST_F(DisplayLinkTest, APreferredRatePacesTheTicksOnItsOwnGridUntilItIsDropped) {
+    auto link = DisplayLink::make(
+        60,
+        [this](DisplayLink& l) {
+            stamps.push_back(l.timestamp());
+            if (stamps.size() == 3) l.setPreferredFramesPerSecond(20);
+        },
+        loop);
+    loop.advance(1.0);
+    ASSERT_GE(stamps.size(), 20u);
+    // Three display frames, then 20 a second on multiples of 1/20 s.
+    EXPECT_NEAR(double(stamps.size()), 3 + 20, 1);
+    for (size_t i = 3; i < stamps.size(); ++i) EXPECT_NEAR(stamps[i] * 20, std::round(stamps[i] * 20), 1e-6) << i;
+    EXPECT_EQ(link->preferredFramesPerSecond(), 20);
+
+    struct Case {
+        double preferred;
+        double ticksPerSecond;
+    };
+    for (const Case c : {Case{240, 60}, Case{10, 10}, Case{0, 60}, Case{NAN, 60}}) {
+        SCOPED_TRACE(c.preferred);
+        link->setPreferredFramesPerSecond(c.preferred);
+        const size_t before = stamps.size();
+        loop.advance(1.0);
+        EXPECT_NEAR(double(stamps.size() - before), c.ticksPerSecond, 1);
+    }
+    // Dropped between the frames of a slow rate, the next tick is the display's next frame.
+    link->setPreferredFramesPerSecond(2);
+    loop.advance(0.6);
+    const size_t before = stamps.size();
+    const double from = clock->now();
+    link->setPreferredFramesPerSecond(0);
+    loop.advance(0.02);
+    ASSERT_EQ(stamps.size(), before + 1);
+    EXPECT_LE(stamps.back() - from, 1.0 / 60 + 1e-9);
+    EXPECT_EQ(loop.timerCount(), 1u);
+}
+
 TEST_F(DisplayLinkTest, InvalidationStopsTicksForGoodAndReleasesTheCallback) {
     auto captured = std::make_shared<int>(0);
     std::weak_ptr<int> watch = captured;
