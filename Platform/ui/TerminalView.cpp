@@ -21,6 +21,13 @@ namespace {
 
 using Key = TerminalEmulator::Key;
 
+void offerSelection(const std::string& text) {
+    if (text.empty()) return;
+    Pasteboard& primary = Pasteboard::selection();
+    primary.clearContents();
+    primary.setString(text);
+}
+
 // macOS virtual key codes of the keys the terminal types as sequences.
 std::optional<std::pair<Key, int>> specialKey(uint16_t code) {
     switch (code) {
@@ -277,6 +284,7 @@ void TerminalView::paste() {
 
 void TerminalView::selectAll() {
     selection_ = Selection{Mark{oldestLine(), 0}, Mark{terminal_.scrolledOff() + terminal_.rows() - 1, terminal_.columns() - 1}};
+    offerSelection(selectedText());
     setNeedsDisplay();
 }
 
@@ -350,6 +358,8 @@ void TerminalView::mouseDragged(const Event& e) {
 }
 
 void TerminalView::mouseUp(const Event&) {
+    // Text selected with the mouse is offered to other programs (on X, as the PRIMARY selection).
+    if (dragAnchor_ && selection_) offerSelection(selectedText());
     dragAnchor_.reset();
     knobGrab_.reset();
 }

@@ -62,6 +62,56 @@ protected:
         xcb_test_fake_input(own_, XCB_BUTTON_RELEASE, 2, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         xcb_flush(own_);
     }
+    // A shell's terminal tile, whose prompt is "$ ", shown: its session id (its session ends with the
+    // test, through `ended`) and its own window.
+    bool openShellTile(std::string& id, std::pair<uint32_t, CGRect>& tile, std::shared_ptr<void>& ended, std::string& why) {
+        ProgramResult made = term({"new", "--", "/usr/bin/env", "PS1=$ ", "/bin/sh"});
+        id = json::parse(made.out, nullptr, false).value("id", "");
+        if (made.code != 0 || id.size() != 8) {
+            why = made.out + made.err;
+            return false;
+        }
+        ended = std::shared_ptr<void>(nullptr, [this, id](void*) { term({"kill", id}); });
+        if (within(20, [&] { return (tile = ownWindow("VORN\u00B7TERM")).first != 0; })) return true;
+        why = ask({{"cmd", "chrome"}}).dump();
+        return false;
+    }
+    // A click in the terminal's text, where it is once the tile stands still, gives it the keys.
+    bool focusTile(uint32_t window) {
+        return within(30, [&] {
+            auto before = tileText(window);
+            auto now = tileText(window);
+            if (!before || !now || before->second != now->second) return false;
+            return click(now->second.midX(), now->second.midY()) && within(3, [&] { return inputFocus() == window; });
+        });
+    }
+    // Types `command` and Return into the focused tile, and selects with a drag the line it prints,
+    // from its first cell to past its end.
+    bool runAndSelectItsOutput(uint32_t window, const std::string& command, const std::string& output, std::string& why) {
+        if (!type(command) || ask({{"cmd", "key"}, {"key", "return"}})["ok"] != true) {
+            why = "the keys were not taken";
+            return false;
+        }
+        std::optional<std::pair<std::string, CGRect>> shown;
+        int row = -1;
+        if (!within(20, [&] {
+                shown = tileText(window);
+                if (!shown) return false;
+                std::istringstream lines(shown->first);
+                int at = 0;
+                for (std::string line; std::getline(lines, line); ++at)
+                    if (line == output) row = at;
+                return row >= 0;
+            })) {
+            why = shown ? shown->first : "no terminal text";
+            return false;
+        }
+        const CGRect area = shown->second;
+        const double rowHeight = area.height() / double(std::count(shown->first.begin(), shown->first.end(), '\n') + 1);
+        const double y = area.minY() + (row + 0.5) * rowHeight;
+        return ask({{"cmd", "drag"}, {"from", {area.minX() + 1, y}}, {"to", {area.minX() + area.width() * 0.6, y}}, {"steps", 8}})["ok"] ==
+               true;
+    }
     // Types words and spaces through the driver, key by key.
     bool type(const std::string& text) {
         for (char ch : text)
@@ -104,50 +154,21 @@ TEST_F(X11Sharing, TextCopiedInATerminalTilePastesIntoAnXtermAndBack) {
     ASSERT_TRUE(tiledInSlots(1, s, why)) << why << "\n" << log();
     const uint32_t xterm = s["windows"][0]["window"].get<uint32_t>();
 
-    // A shell's tile whose prompt is "$ ", clicked so that the keys reach it.
-    ProgramResult made = term({"new", "--", "/usr/bin/env", "PS1=$ ", "/bin/sh"});
-    ASSERT_EQ(made.code, 0) << made.out << made.err << log();
-    const std::string id = json::parse(made.out, nullptr, false).value("id", "");
-    ASSERT_EQ(id.size(), 8u) << made.out;
-    // The session ends with the test, whatever it finds.
-    std::shared_ptr<void> ended(nullptr, [&](void*) { term({"kill", id}); });
-    auto screen = [&] { return term({"screen", id}).out; };
+    // A shell's tile beside the xterm, clicked so that the keys reach it.
+    std::string id;
     std::pair<uint32_t, CGRect> tile;
-    // Tiled beside the xterm.
+    std::shared_ptr<void> ended;
+    ASSERT_TRUE(openShellTile(id, tile, ended, why)) << why << "\n" << log();
+    auto screen = [&] { return term({"screen", id}).out; };
     ASSERT_TRUE(within(20, [&] {
         tile = ownWindow("VORN\u00B7TERM");
         return tile.first != 0 && !tile.second.intersects(geometry(xterm));
     })) << ask({{"cmd", "chrome"}}).dump();
-    // A click in the terminal's text, where it is once the tile stands still, gives it the keys.
-    auto focusTile = [&] {
-        return within(30, [&] {
-            auto before = tileText(tile.first);
-            auto now = tileText(tile.first);
-            if (!before || !now || before->second != now->second) return false;
-            return click(now->second.midX(), now->second.midY()) && within(3, [&] { return inputFocus() == tile.first; });
-        });
-    };
-    ASSERT_TRUE(focusTile()) << "input focus " << inputFocus() << "\n" << log();
+    ASSERT_TRUE(focusTile(tile.first)) << "input focus " << inputFocus() << "\n" << log();
     ASSERT_TRUE(within(20, [&] { return screen().find('$') != std::string::npos; })) << screen();
-    ASSERT_TRUE(type("echo copied in the tile 42"));
-    ASSERT_EQ(ask({{"cmd", "key"}, {"key", "return"}})["ok"], true);
 
-    // The output line, selected from its first cell to past its end, and copied.
-    std::optional<std::pair<std::string, CGRect>> shown;
-    int row = -1;
-    ASSERT_TRUE(within(20, [&] {
-        shown = tileText(tile.first);
-        if (!shown) return false;
-        std::istringstream lines(shown->first);
-        int at = 0;
-        for (std::string line; std::getline(lines, line); ++at)
-            if (line == "copied in the tile 42") row = at;
-        return row >= 0;
-    })) << (shown ? shown->first : "no terminal text") << "\n" << screen();
-    const CGRect area = shown->second;
-    const double rowHeight = area.height() / double(std::count(shown->first.begin(), shown->first.end(), '\n') + 1);
-    const double y = area.minY() + (row + 0.5) * rowHeight;
-    ASSERT_EQ(ask({{"cmd", "drag"}, {"from", {area.minX() + 1, y}}, {"to", {area.minX() + area.width() * 0.6, y}}, {"steps", 8}})["ok"], true);
+    // The output line, selected and copied.
+    ASSERT_TRUE(runAndSelectItsOutput(tile.first, "echo copied in the tile 42", "copied in the tile 42", why)) << why << "\n" << screen();
     ASSERT_EQ(ask({{"cmd", "key"}, {"key", "c"}, {"modifiers", {"command"}}})["ok"], true);
     json board;
     ASSERT_TRUE(within(10, [&] { return (board = ask({{"cmd", "pasteboard"}})).value("string", json()) == "copied in the tile 42"; }))
@@ -165,9 +186,37 @@ TEST_F(X11Sharing, TextCopiedInATerminalTilePastesIntoAnXtermAndBack) {
     dragOnServer(CGPoint{x.minX() + 3, x.minY() + 8}, CGPoint{x.minX() + 2 + 6 * double(line.size()) + 1, x.minY() + 8});
     ASSERT_TRUE(within(10, [&] { return (board = ask({{"cmd", "pasteboard"}})).value("string", json()) == line; }))
         << board.dump() << "\n" << log();
-    ASSERT_TRUE(focusTile()) << "input focus " << inputFocus() << "\n" << log();
+    ASSERT_TRUE(focusTile(tile.first)) << "input focus " << inputFocus() << "\n" << log();
     ASSERT_EQ(ask({{"cmd", "key"}, {"key", "v"}, {"modifiers", {"command"}}})["ok"], true);
     EXPECT_TRUE(within(20, [&] { return screen().find("$ " + line) != std::string::npos; })) << screen() << "\n" << log();
+}
+
+// Text selected with the mouse in a terminal tile is, as in an xterm, the PRIMARY selection: another
+// program on the display reads it from there without any copy, and a second selection replaces it.
+TEST_F(X11Sharing, TextSelectedInATerminalTileIsThePrimarySelectionOfOtherPrograms) {
+    if (std::system("command -v xclip >/dev/null 2>&1") != 0) GTEST_SKIP() << "xclip is not installed (scripts/setup installs it)";
+    ScopedEnv ownHome("HOME", home()), noSessions("VORN_SESSIONS_DIR", std::nullopt), noDesk("VORN_DESK", std::nullopt);
+    ASSERT_TRUE(startVornOnServer()) << log();
+    ASSERT_TRUE(within(30, [&] { return log().find("socket: listening at") != std::string::npos; })) << log();
+    std::string id, why;
+    std::pair<uint32_t, CGRect> tile;
+    std::shared_ptr<void> ended;
+    ASSERT_TRUE(openShellTile(id, tile, ended, why)) << why << "\n" << log();
+    auto screen = [&] { return term({"screen", id}).out; };
+    ASSERT_TRUE(focusTile(tile.first)) << "input focus " << inputFocus() << "\n" << log();
+    ASSERT_TRUE(within(20, [&] { return screen().find('$') != std::string::npos; })) << screen();
+    // What another X client reads from PRIMARY.
+    auto primary = [&] {
+        auto reader = server_->start({"sh", "-c", "xclip -o -selection primary; echo"}, true);
+        return reader->firstLine(10).value_or("(nothing)");
+    };
+    for (const std::string line : {"selected in the tile 7", "and then another line"}) {
+        ASSERT_TRUE(runAndSelectItsOutput(tile.first, "echo " + line, line, why)) << why << "\n" << screen();
+        std::string read;
+        EXPECT_TRUE(within(10, [&] { return (read = primary()) == line; })) << "PRIMARY holds \"" << read << "\"\n" << log();
+    }
+    // Selecting copies nothing to the clipboard.
+    EXPECT_NE(ask({{"cmd", "pasteboard"}}).value("string", json()), json("and then another line"));
 }
 
 TEST_F(X11Sharing, ADragFromAnotherProgramIsAnsweredAndRefusedOverAFieldThatTakesNoDrops) {

@@ -184,6 +184,29 @@ TEST_F(TerminalViewTest, CopyPasteAndSelectAll) {
     EXPECT_EQ(view->selectedText(), "sec");
 }
 
+// Text selected with the mouse, or all of it, is offered to other programs as the selection
+// pasteboard once the button comes up; a click that selects nothing, and a copy, leave it alone.
+TEST_F(TerminalViewTest, TextSelectedWithTheMouseIsOfferedAsTheSelectionPasteboard) {
+    view->feed("first line\r\nsecond");
+    Pasteboard::selection().clearContents();
+    Pasteboard::selection().setString("before");
+    const CGSize cell = view->cellSize();
+    auto at = [&](double column, double row) { return CGPoint((column + 0.5) * cell.width, (row + 0.5) * cell.height); };
+    view->mouseDown(pointer(EventType::leftMouseDown, at(0, 1)));
+    view->mouseDragged(pointer(EventType::leftMouseDragged, at(2, 1)));
+    EXPECT_EQ(Pasteboard::selection().string(), "before") << "not while the drag goes on";
+    view->mouseUp(pointer(EventType::leftMouseUp, at(2, 1)));
+    EXPECT_EQ(Pasteboard::selection().string(), "sec");
+    EXPECT_NE(Pasteboard::general().string(), "sec") << "selecting copies nothing";
+    // A click selects nothing and offers nothing.
+    view->mouseDown(pointer(EventType::leftMouseDown, at(5, 0)));
+    view->mouseUp(pointer(EventType::leftMouseUp, at(5, 0)));
+    EXPECT_FALSE(view->selectionActive());
+    EXPECT_EQ(Pasteboard::selection().string(), "sec");
+    view->selectAll();
+    EXPECT_EQ(Pasteboard::selection().string()->substr(0, 18), "first line\nsecond\n");
+}
+
 TEST_F(TerminalViewTest, DrawsTheScreenInItsColours) {
     view->setNativeBackgroundColor(Color::rgb255(10, 20, 30));
     view->setNativeForegroundColor(Color::rgb255(250, 250, 250));
