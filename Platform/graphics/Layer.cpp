@@ -115,6 +115,11 @@ void LayerChanges::note(const Layer& layer) {
 
 uint64_t LayerChanges::generation() { return changeCount; }
 
+void LayerChanges::noteAnimation(const Layer& layer) {
+    ++changeCount;
+    if (changeObserver) changeObserver(layer, Change::animation);
+}
+
 void LayerChanges::noteContents(const Layer& layer) {
     if (changeObserver) changeObserver(layer, Change::contents);
 }
@@ -152,8 +157,11 @@ bool LayerChanges::isAnimating(const Layer& layer, double mediaTime) {
 void Layer::setFrame(const CGRect& r) {
     CGRect f = r.standardized();
     if (f.isNull() || !std::isfinite(f.origin.x + f.origin.y + f.size.width + f.size.height)) return;
+    const CGPoint at{f.minX() + anchorPoint.x * f.width(), f.minY() + anchorPoint.y * f.height()};
+    // The frame it has already (a readout placed again on every tick) changes nothing to repaint.
+    if (bounds.size == f.size && position == at) return;
     bounds.size = f.size;
-    position = {f.minX() + anchorPoint.x * f.width(), f.minY() + anchorPoint.y * f.height()};
+    position = at;
     LayerChanges::note(*this);
 }
 
@@ -252,10 +260,18 @@ double Layer::convertTime(double t, const Layer* from) const {
 void Layer::addAnimation(const std::shared_ptr<Animation>& animation, const std::string& key) {
     if (!animation) return;
     auto copy = animation->copy();
-    if (copy->beginTime == 0) copy->beginTime = localTime(currentMediaTime());
-    if (!key.empty()) removeAnimation(key);
+    const double now = localTime(currentMediaTime());
+    if (copy->beginTime == 0) copy->beginTime = now;
+    // The one it replaces changes the tree only while it still shows (a fade that ended shows nothing).
+    bool replacedShowing = false;
+    for (auto& [k, a] : animations_)
+        if (!key.empty() && k == key) replacedShowing = replacedShowing || !(a->removedOnCompletion && a->hasEnded(now));
+    if (!key.empty())
+        animations_.erase(std::remove_if(animations_.begin(), animations_.end(), [&](auto& a) { return a.first == key; }),
+                          animations_.end());
     animations_.emplace_back(key, std::move(copy));
-    LayerChanges::note(*this);
+    if (replacedShowing) LayerChanges::note(*this);
+    LayerChanges::noteAnimation(*this);
 }
 
 void Layer::removeAnimation(const std::string& key) {

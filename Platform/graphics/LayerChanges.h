@@ -17,8 +17,10 @@ namespace LayerChanges {
 
 // What changed: the tree at and below the layer (geometry, members, masks, animations), or only
 // what the layer itself draws (a readout's text or colour), which leaves its place and every other
-// layer as they were, so only the layer's own rectangle needs painting again.
-enum class Change { tree, contents };
+// layer as they were, so only the layer's own rectangle needs painting again; or an animation was
+// added to the layer, which changes only what that animation changes (an observer that does not
+// look at the animations takes it as a change of the tree).
+enum class Change { tree, contents, animation };
 using Observer = void (*)(const Layer& changed, Change change);
 void setObserver(Observer observer);
 // Tells the observer that `layer`'s tree changed.
@@ -26,6 +28,8 @@ void note(const Layer& layer);
 // How many tree changes were told so far, observer or not (main thread): a walk over the trees that
 // saw the same count finds every layer and animation as it left them.
 uint64_t generation();
+// Tells the observer that an animation was added to `layer` (counted as a tree change).
+void noteAnimation(const Layer& layer);
 // Tells the observer that only what `layer` draws changed (its fields were set directly).
 void noteContents(const Layer& layer);
 // A layer changed in place, as a readout changes (a new fill, a new frame as setFrame gives it):

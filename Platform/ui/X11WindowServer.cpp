@@ -885,13 +885,22 @@ void X11WindowServer::layerChanged(const Layer& layer, LayerChanges::Change chan
     if (!self || self->painting_) return;
     const Layer* root = &layer;
     while (root->superlayer()) root = root->superlayer();
-    std::optional<CGRect> where;
-    if (change == LayerChanges::Change::contents) where = LayerDamage::placeInRoot(layer);
+    std::optional<std::vector<CGRect>> where;
+    if (change == LayerChanges::Change::contents) {
+        if (auto place = LayerDamage::placeInRoot(layer)) where = std::vector<CGRect>{*place};
+    } else if (change == LayerChanges::Change::animation) {
+        // A fade that begins changes only where it draws; the frames after it mark the same.
+        const LayerDamage::Animated moving = LayerDamage::animated(layer, currentMediaTime());
+        if (moving.any) where = moving.places;
+    }
     self->layerRootChanged(root, where);
 }
 
-void X11WindowServer::layerRootChanged(const Layer* root, const std::optional<CGRect>& where) {
-    auto mark = [&](xcb_window_t id) { where ? markDamage(id, *where) : markDirty(id); };
+void X11WindowServer::layerRootChanged(const Layer* root, const std::optional<std::vector<CGRect>>& where) {
+    auto mark = [&](xcb_window_t id) {
+        if (!where) return markDirty(id);
+        for (const CGRect& r : *where) markDamage(id, r);
+    };
     if (root == lastRoot_ && surfaces_.count(lastRootWindow_)) return mark(lastRootWindow_);
     for (Window* w : Application::shared().windows()) {
         if (!w->contentView() || w->contentView()->layer().get() != root) continue;

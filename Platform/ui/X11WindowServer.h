@@ -150,8 +150,8 @@ private:
     void layoutMenuBars();
     void updateMenuPopUp();
     void grabForPopUp(int attempt);
-    // `where`: the rectangle of the root's window that changed, none for the whole window.
-    void layerRootChanged(const Layer* root, const std::optional<CGRect>& where);
+    // `where`: the rectangles of the root's window that changed, none for the whole window.
+    void layerRootChanged(const Layer* root, const std::optional<std::vector<CGRect>>& where);
 
     // X events of own windows; true when the event was one of theirs.
     bool handle(const xcb_generic_event_t* event);

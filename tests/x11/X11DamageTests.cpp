@@ -137,17 +137,21 @@ TEST_F(X11Damage, AReadoutRepaintsItsOwnRectangleAndTheScreenMatchesAWholeRepain
         EXPECT_EQ(differingPixels(), 0) << c.what << ": the screen shows what a whole repaint draws";
     }
 
-    // A text set again to what it shows marks nothing.
-    const uint64_t before = pixelsPainted();
-    onLoop([&] { readout_->string = "CPU 3%"; });
-    EXPECT_EQ(pixelsPainted(), before);
+    // A text set again to what it shows, or a readout placed again where it stands (as a clock is on
+    // every tick), marks nothing.
+    for (const auto& again : std::vector<std::function<void()>>{[&] { readout_->string = "CPU 3%"; },
+                                                               [&] { readout_->setFrame(readout_->frame()); }}) {
+        const uint64_t before = pixelsPainted();
+        onLoop(again);
+        EXPECT_EQ(pixelsPainted(), before);
+    }
 }
 
 // The rails' accent step: the fill of a rail of segments along two edges of a window fades over 1.4 s,
 // one segment beside a block whose shadow falls on it. The media clock is stopped and moved by hand,
-// so that every frame can be checked against the whole window drawn at that same moment: each frame
-// draws only around the segments, and the screen shows exactly what a whole repaint shows; after
-// the fade ends nothing more is drawn.
+// so that every frame can be checked against the whole window drawn at that same moment: each frame,
+// the one in which the fade begins too, draws only around the segments, and the screen shows exactly
+// what a whole repaint shows; after the fade ends nothing more is drawn.
 TEST_F(X11Damage, AFadeRepaintsOnlyItsSegmentsAndEveryFrameMatchesAWholeRepaint) {
     auto clock = std::make_shared<ManualClock>();
     RunLoop media(clock);
@@ -170,6 +174,7 @@ TEST_F(X11Damage, AFadeRepaintsOnlyItsSegmentsAndEveryFrameMatchesAWholeRepaint)
     })) << "the window was not drawn";
     const uint64_t whole = uint64_t(kFrame.width() * kFrame.height());
 
+    const uint64_t before = pixelsPainted();
     onLoop([&] {
         auto fade = BasicAnimation::make("fillColor");
         fade->fromValue = *rail->fillColor;
@@ -179,6 +184,7 @@ TEST_F(X11Damage, AFadeRepaintsOnlyItsSegmentsAndEveryFrameMatchesAWholeRepaint)
         rail->addAnimation(fade, "cycle");
         rail->fillColor = Color::rgb(0.2, 0.5, 1.0);
     });
+    EXPECT_LT(pixelsPainted() - before, whole / 3) << "the frame in which the fade begins";
     // One frame at `seconds` into the fade: the pixels it drew.
     auto frameAt = [&](double seconds) {
         return *loop_.postAndWait(std::function<uint64_t()>([&] {
@@ -191,7 +197,9 @@ TEST_F(X11Damage, AFadeRepaintsOnlyItsSegmentsAndEveryFrameMatchesAWholeRepaint)
     // The last frames: at its end, and the one after it that shows the colour it came to.
     for (double seconds : {0.3, 0.7, 1.0, 1.4, 1.6}) {
         const uint64_t painted = frameAt(seconds);
-        if (seconds < 1.4) EXPECT_GT(painted, 0u) << seconds << " s";
+        if (seconds < 1.4) {
+            EXPECT_GT(painted, 0u) << seconds << " s";
+        }
         EXPECT_LT(painted, whole / 3) << seconds << " s: only around the segments is drawn";
         EXPECT_EQ(differingPixels(), 0) << seconds << " s: the screen shows what a whole repaint draws";
     }
