@@ -174,8 +174,9 @@ TEST_F(X11Damage, AFadeRepaintsOnlyItsSegmentsAndEveryFrameMatchesAWholeRepaint)
     })) << "the window was not drawn";
     const uint64_t whole = uint64_t(kFrame.width() * kFrame.height());
 
-    const uint64_t before = pixelsPainted();
-    onLoop([&] {
+    // Counted in the same turn of the loop as the frame, so that no frame of the presenter comes between.
+    const uint64_t begun = *loop_.postAndWait(std::function<uint64_t()>([&] {
+        const uint64_t before = link_->paintCounts()[number_].pixels;
         auto fade = BasicAnimation::make("fillColor");
         fade->fromValue = *rail->fillColor;
         fade->toValue = Color::rgb(0.2, 0.5, 1.0);
@@ -183,8 +184,10 @@ TEST_F(X11Damage, AFadeRepaintsOnlyItsSegmentsAndEveryFrameMatchesAWholeRepaint)
         fade->timingFunction = TimingFunction::named(TimingFunction::Name::easeInEaseOut);
         rail->addAnimation(fade, "cycle");
         rail->fillColor = Color::rgb(0.2, 0.5, 1.0);
-    });
-    EXPECT_LT(pixelsPainted() - before, whole / 3) << "the frame in which the fade begins";
+        link_->presentDirty();
+        return link_->paintCounts()[number_].pixels - before;
+    }), 60, 60);
+    EXPECT_LT(begun, whole / 3) << "the frame in which the fade begins";
     // One frame at `seconds` into the fade: the pixels it drew.
     auto frameAt = [&](double seconds) {
         return *loop_.postAndWait(std::function<uint64_t()>([&] {
