@@ -31,13 +31,14 @@ double own(const Layer& l) {
     return std::isfinite(r) ? r : 1e6;
 }
 
-
 // Whether every animation `l` holds (in effect, or kept after its end) leaves where it and its
-// sublayers draw as the model says. One that cannot be looked up may do anything.
+// sublayers draw as the model says. One that cannot be looked up (held without a key) may do anything.
 bool holdsInPlace(const Layer& l) {
     if (!l.hasAnimations()) return true;
     Layer& reader = const_cast<Layer&>(l);  // animation() only reads
-    for (const std::string& key : l.animationKeysAtLocalTime(l.localTime(currentMediaTime()))) {
+    const auto keys = l.animationKeysAtLocalTime(l.localTime(currentMediaTime()));
+    if (keys.empty()) return false;
+    for (const std::string& key : keys) {
         auto a = reader.animation(key);
         if (!a) return false;
         for (const std::string& path : a->keyPaths())
