@@ -625,22 +625,37 @@ void X11WindowServer::markDamage(xcb_window_t id, const CGRect& rect) {
             s.damage = {joined};
         }
     }
-    if (s.mapped) wakePresenter();
+    if (s.mapped) wakePresenter(true);
 }
 
-void X11WindowServer::wakePresenter() {
+void X11WindowServer::wakePresenter(bool soon) {
     if (!presenter_) return;
     // A change is shown on the display's next frame, whatever pace an animation set.
     presenter_->setPreferredFramesPerSecond(0);
-    if (presenter_->isPaused()) presenter_->setPaused(false);
+    if (!presenter_->isPaused() || presentPosted_) return;
+    if (!soon || loop_.now() - lastPresent_ < presenter_->duration()) {
+        presenter_->setPaused(false);
+        return;
+    }
+    // At rest, and a frame after the last at the soonest: drawn once whoever made the change is
+    // done, without a wake-up of its own.
+    presentPosted_ = true;
+    loop_.post([] {
+        if (X11WindowServer* self = current_) {
+            self->presentPosted_ = false;
+            self->tick();
+        }
+    });
 }
 
 void X11WindowServer::tick() {
+    // Set first: what this frame marks for the next (an animation) waits for the next frame.
+    lastPresent_ = loop_.now();
     presentDirty();
     bool anyDirty = false;
     for (auto& [id, s] : surfaces_) anyDirty = anyDirty || (s.dirty && s.mapped);
-    // At rest the presenter sleeps: no frame until something changes.
-    if (!anyDirty && presenter_) presenter_->setPaused(true);
+    // At rest the presenter sleeps: no frame until something changes; an animation keeps it going.
+    if (presenter_) presenter_->setPaused(!anyDirty);
 }
 
 void X11WindowServer::presentDirty() {

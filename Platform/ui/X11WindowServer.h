@@ -135,7 +135,9 @@ private:
     std::vector<ServerWindow> kitWindowsFrontToBack() const;
     void markDirty(xcb_window_t id);
     void markDamage(xcb_window_t id, const CGRect& rect);
-    void wakePresenter();
+    // `soon`: a part of a window changed (as a readout does on its tick), which at rest is drawn in
+    // the same turn of the loop rather than on a wake-up of its own.
+    void wakePresenter(bool soon = false);
     void tick();
     void paint(xcb_window_t id, Surface& s);
     // Draws only the window's damage into the picture it shows; false when it must be drawn whole.
@@ -182,6 +184,10 @@ private:
     CGPoint menuPointer_;         // where the pointer last was over the pop-up (desk coordinates)
     bool arrowScrolling_ = false;  // a menu scrolls while the pointer rests on its arrow
     std::shared_ptr<DisplayLink> presenter_;
+    // When the last frame was presented (the loop's clock), and whether a frame is posted to draw a
+    // part changed at rest in the same turn of the loop.
+    double lastPresent_ = -1e9;
+    bool presentPosted_ = false;
     bool painting_ = false;
     const Layer* lastRoot_ = nullptr;
     xcb_window_t lastRootWindow_ = 0;
