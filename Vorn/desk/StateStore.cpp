@@ -17,13 +17,12 @@ StateStore::~StateStore() {
     cancelPending();
 }
 
-const std::string& StateStore::url() {
-    static const std::string path = [] {
-        std::string folder = Paths::appSupport();
-        Paths::makeDirectories(folder);
-        return Paths::join(folder, "state.json");
-    }();
-    return path;
+std::string StateStore::url() {
+    // Taken from the home at each call, never kept: a process that changes HOME (a test program
+    // giving each case its own) must not go on writing into the first home it saw.
+    std::string folder = Paths::appSupport();
+    Paths::makeDirectories(folder);
+    return Paths::join(folder, "state.json");
 }
 
 void StateStore::save(PersistedState state, double debounce) {

@@ -25,8 +25,8 @@ public:
     StateStore(const StateStore&) = delete;
     StateStore& operator=(const StateStore&) = delete;
 
-    // ~/Library/Application Support/Vorn/state.json, fixed on first use; the folder is created then.
-    static const std::string& url();
+    // ~/Library/Application Support/Vorn/state.json of the home as it is now; the folder is created.
+    static std::string url();
 
     void save(PersistedState state, double debounce);
     // Writes the latest state now (nothing when there is none).

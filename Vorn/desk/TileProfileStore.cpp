@@ -15,10 +15,7 @@ namespace {
 std::atomic<bool> failing{false};
 }
 
-const std::string& dir() {
-    static const std::string folder = Paths::join(Paths::home(), ".config/vorn/layouts");
-    return folder;
-}
+std::string dir() { return Paths::join(Paths::home(), ".config/vorn/layouts"); }
 
 std::string fileFor(const std::string& name, const std::string& folder) {
     return Paths::join(folder, tileProfileFileStem(name) + ".json");

@@ -10,8 +10,8 @@
 
 namespace vorn::TileProfileStore {
 
-// Fixed on first use.
-const std::string& dir();
+// ~/.config/vorn/layouts of the home as it is now.
+std::string dir();
 
 // The saved names, in code-point order: every entry ending in ".json" (hidden ones too).
 std::vector<std::string> list(const std::string& folder = dir());

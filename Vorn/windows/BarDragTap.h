@@ -59,8 +59,8 @@ public:
     void ensureArmed(const std::string& reason);
     // One of the tap's drags is under way and the left button is down now.
     bool isDragging() const;
-    // The tap is missing or disabled; or the left button is down and the pointer moved more than
-    // 3 points from the press; or such a gesture ended less than 0.5 s ago.
+    // The tap is missing or disabled; or the left button is down on a press the tap let pass and
+    // the pointer moved more than 3 points from it; or such a gesture ended less than 0.5 s ago.
     bool handOnWindow() const;
 
     // ---- The twelve callbacks (main loop).
@@ -121,7 +121,8 @@ private:
     bool leftUp(Point p);
     bool rightDown(Point p);
     void keyDown(const CGEventRef& event);
-    // What the event did to the gesture: made it a dragged one, ended a dragged one, or neither.
+    // What the event did to the gesture: made it a dragged one, ended a dragged one, or neither. A
+    // press the tap took (a bar, a row, a hyper drag, a chrome click) is never the hand on a window.
     enum class GestureChange { none, dragged, lifted };
     GestureChange noteGesture(CGEventType type, Point p);
     std::optional<Bar> bar(Point p) const;
@@ -156,6 +157,7 @@ private:
     bool gestureDown_ = false;
     Point gestureDownPoint_;
     bool gestureDragged_ = false;
+    bool gestureTaken_ = false;  // the tap swallowed the press: what moves now is ours, not the hand's
     double gestureEndedAt_ = 0;
     std::optional<Bar> active_;
     std::optional<WindowID> hyperTarget_;

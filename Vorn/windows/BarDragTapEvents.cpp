@@ -89,7 +89,14 @@ CGEventRef BarDragTap::handle(CGEventType type, const CGEventRef& event) {
         if (told) toMain([told] { told(); });
     }
     switch (type) {
-        case kCGEventLeftMouseDown: return leftDown(p, CGEventGetFlags(event)) ? nullptr : event;
+        case kCGEventLeftMouseDown: {
+            const bool taken = leftDown(p, CGEventGetFlags(event));
+            if (taken) {
+                std::lock_guard guard(lock);
+                gestureTaken_ = true;
+            }
+            return taken ? nullptr : event;
+        }
         case kCGEventLeftMouseDragged: return leftDragged(p) ? nullptr : event;
         case kCGEventLeftMouseUp: return leftUp(p) ? nullptr : event;
         case kCGEventRightMouseDown: return rightDown(p) ? nullptr : event;
@@ -109,8 +116,11 @@ BarDragTap::GestureChange BarDragTap::noteGesture(CGEventType type, Point p) {
         gestureDown_ = true;
         gestureDownPoint_ = p;
         gestureDragged_ = false;
+        gestureTaken_ = false;
     } else if (type == kCGEventLeftMouseDragged) {
-        if (!gestureDragged_ &&
+        // The tap's own drags move windows by layout, which the window manager must not read as
+        // the user's hand moving them (and then swap them back).
+        if (!gestureTaken_ && !gestureDragged_ &&
             (std::abs(p.x - gestureDownPoint_.x) > kGestureSlop || std::abs(p.y - gestureDownPoint_.y) > kGestureSlop)) {
             gestureDragged_ = true;
             return GestureChange::dragged;

@@ -78,11 +78,13 @@ struct LinkTileEndToEnd : ::testing::Test {
         ASSERT_EQ(code, 0) << multi.dump() << vorn->log();
         EXPECT_EQ(multi["multi_term"], "open");
         EXPECT_EQ(multi["tabs"], json::array({"FIX\u00B7S"})) << multi.dump();
-        // Keys go to the frontmost application's key window, where the tile put HAIL in focus when it opened.
+        // Keys go to the frontmost application's key window, where the tile put HAIL in focus when it
+        // opened: typed once the driver marks HAIL as the view the keys go to (clicked when not).
         ASSERT_TRUE(test::eventually([&] {
             vorn->ask({{"cmd", "activate"}, {"pid", vorn->pid()}});
             return vorn->ask({{"cmd", "state"}}).value("frontmost", -1) == vorn->pid();
         })) << vorn->ask({{"cmd", "state"}});
+        ASSERT_TRUE(vorn->focusText("VORN\u00B7DERODADODE", RunningVorn::emptyField)) << vorn->ask({{"cmd", "texts"}});
     }
 };
 

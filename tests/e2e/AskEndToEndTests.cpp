@@ -194,12 +194,14 @@ TEST(AskEndToEnd, DeskToolVoiceWakeAndTheAskLane) {
     };
     EXPECT_TRUE(test::eventually(panelShows, 20)) << vorn.log();
 
-    // A question typed into the panel: its answer shows in the panel.
+    // A question typed into the panel: its answer shows in the panel. Typed once the driver marks
+    // the panel's field as the view the keys go to (clicked when not).
     ASSERT_EQ(helper({"ask"}).code, 0);
     ASSERT_TRUE(test::eventually([&] {
         vorn.ask({{"cmd", "activate"}, {"app", vorn.pid()}});
         return vorn.ask({{"cmd", "state"}}).value("frontmost", -1) == vorn.pid();
     })) << vorn.ask({{"cmd", "state"}});
+    ASSERT_TRUE(vorn.focusText("VORN\u00b7COMPUTER", RunningVorn::emptyField)) << vorn.ask({{"cmd", "texts"}});
     for (const char* k : {"w", "h", "y", "space", "i", "s", "space", "g", "r", "a", "s", "s", "space", "g", "r", "e", "e", "n", "return"})
         ASSERT_EQ(vorn.ask({{"cmd", "key"}, {"key", k}})["ok"], true);
     // Until the agent answers, the lowest row is the typed question's reply saying it is thinking.

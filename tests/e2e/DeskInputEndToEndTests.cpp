@@ -185,8 +185,11 @@ TEST_F(DeskInputEndToEnd, DraggingABarResizesTheTilesBesideIt) {
 }
 
 // A window row dragged out of the console onto another row trades the two windows: the bar tap
-// has the consoles' rows (the console's own click route leaves row presses to it).
+// has the consoles' rows (the console's own click route leaves row presses to it). On a desk whose
+// windows take any size: on the default one, a window traded into a slot below its minimum size is
+// swapped on by the healing a few seconds later, which would move the rows again.
 TEST_F(DeskInputEndToEnd, ARowDraggedOntoAnotherRowTradesTheirWindows) {
+    test::ScopedEnv calm{"VORN_DESK", std::string(VORN_FIXTURES_DIR) + "/desk/calm-desk.json"};
     RunningVorn vorn(home.path());
     ASSERT_TRUE(vorn.ok());
     ASSERT_TRUE(test::eventually([&] { return Paths::exists(vorn.socket()); }, 30)) << vorn.log();
@@ -210,7 +213,7 @@ TEST_F(DeskInputEndToEnd, ARowDraggedOntoAnotherRowTradesTheirWindows) {
         json now = json::parse(readWholeFile(railFile).value_or(""), nullptr, false);
         return now.is_object() && now["rows"].size() >= 2 && now["rows"][0]["id"] == second["id"] &&
                now["rows"][1]["id"] == first["id"];
-    })) << readWholeFile(railFile).value_or("");
+    })) << readWholeFile(railFile).value_or("") << "\nthe rows dragged between: " << rows.dump() << "\n" << vorn.log();
 }
 
 }  // namespace

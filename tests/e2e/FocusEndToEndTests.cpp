@@ -23,9 +23,11 @@ bool inSight(const Rect& frame, const Rect& visible) {
 }
 
 // Safari has a window on workspace 2 that it focused last and one in sight on workspace 1: a click
-// on the one in sight keeps workspace 1 and that window where it is.
+// on the one in sight keeps workspace 1 and that window where it is. On a desk whose windows take
+// any size: on the default one the Safari left behind may get a slot below its minimum height, and
+// stands out of sight below it, unmoving, until the healing swaps it several seconds later.
 TEST_F(FocusEndToEnd, AClickOnAWindowInSightKeepsItsWorkspace) {
-    start();
+    start("", "calm-desk.json");
     ASSERT_TRUE(settled()) << log();
     const std::vector<WindowID> safari = windowsOf("Safari");
     ASSERT_EQ(safari.size(), 2u);

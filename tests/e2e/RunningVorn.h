@@ -119,6 +119,9 @@ public:
             seconds);
     }
 
+    // For `focusText`: a text field with nothing typed in it, which reads as its placeholder.
+    static bool emptyField(const nlohmann::json& text) { return text.value("placeholder", false); }
+
 private:
     bool reap(int flags) {
         int status = 0;

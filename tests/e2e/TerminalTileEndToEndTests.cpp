@@ -135,18 +135,31 @@ TEST_F(TerminalTileEndToEnd, TheWheelBringsBackWhatScrolledOff) {
         view = shown();
         return view && view->first.find("\n500\n") != std::string::npos;
     })) << (view ? view->first : "no terminal text");
-    const CGRect area = view->second;
-    ASSERT_TRUE(vorn->ask({{"cmd", "scroll"}, {"dy", 1000}, {"at", {area.midX(), area.midY()}}})["ok"] == true);
+    ASSERT_TRUE(vorn->ask({{"cmd", "scroll"}, {"dy", 1000}, {"at", {view->second.midX(), view->second.midY()}}})["ok"] == true);
+
+    // The picture is of the view scrolled back, with the same text and in the same place just before
+    // and just after it was taken: a tile the layout moves meanwhile (another tile healed into a
+    // slot that seats it) would put the rows elsewhere than the text's frame says.
+    const double scale = 2;
+    auto scrolledBack = [](const std::optional<std::pair<std::string, CGRect>>& v) {
+        return v && v->first.rfind("$ seq 1 500\n1\n2\n3\n", 0) == 0;
+    };
+    auto same = [](const CGRect& a, const CGRect& b) {
+        return a.minX() == b.minX() && a.minY() == b.minY() && a.width() == b.width() && a.height() == b.height();
+    };
+    std::optional<Image> image;
     ASSERT_TRUE(test::eventually([&] {
         view = shown();
-        return view && view->first.rfind("$ seq 1 500\n1\n2\n3\n", 0) == 0;
+        if (!scrolledBack(view)) return false;
+        json shot = vorn->ask({{"cmd", "screenshot"}, {"dir", home / "shots-wheel"}, {"scale", scale}});
+        if (shot["ok"] != true) return false;
+        auto after = shown();
+        if (!after || after->first != view->first || !same(after->second, view->second)) return false;
+        auto loaded = Image::load(shot["files"][0].get<std::string>());
+        if (loaded) image = std::move(*loaded);
+        return image.has_value();
     })) << (view ? view->first : "no terminal text");
-
-    const double scale = 2;
-    json shot = vorn->ask({{"cmd", "screenshot"}, {"dir", home / "shots-wheel"}, {"scale", scale}});
-    ASSERT_TRUE(shot["ok"] == true) << shot;
-    auto image = Image::load(shot["files"][0].get<std::string>());
-    ASSERT_TRUE(image);
+    const CGRect area = view->second;
     const Bitmap& bitmap = image->bitmap();
     const int rows = int(lines(view->first).size());
     const double rowHeight = area.height() / rows;

@@ -17,7 +17,6 @@
 #include "support/TestSupport.h"
 #include "support/UnixLine.h"
 #include "tests/e2e/RunningVorn.h"
-#include "tests/e2e/StillWindow.h"
 
 namespace vorn {
 namespace {
@@ -157,14 +156,15 @@ TEST(ThoughtsEndToEnd, TheTilesDrawerShowsItsTabsProjectAndItsJotFieldAddsAnIdea
     EXPECT_EQ(thought(home.path(), {"drawer"})["data"], (json{{"drawer", "thoughts"}}));
 
     // The jot field sits at the top of the drawer, which fills the tile's right side below its
-    // header. The click waits for the tile to stand still in its slot, and brings vorn forward.
-    ASSERT_TRUE(test::whenStill(vorn, "VORN\u00B7DERODADODE", [&](const json& f) {
-        const double x = f[0].get<double>() + f[2].get<double>() - 141;
-        const double y = f[1].get<double>() + 96;
-        if (vorn.ask({{"cmd", "click"}, {"at", {x, y}}})["ok"] != true) return false;
+    // header. vorn is brought forward, then the field is clicked until the driver marks it as the
+    // view the keys go to (HAIL has them when the tile opens).
+    ASSERT_TRUE(test::eventually([&] {
         vorn.ask({{"cmd", "activate"}, {"app", vorn.pid()}});
         return vorn.ask({{"cmd", "state"}}).value("frontmost", -1) == vorn.pid();
     })) << vorn.ask({{"cmd", "state"}});
+    ASSERT_TRUE(vorn.focusText("VORN\u00B7DERODADODE", [](const json& t) {
+        return t.value("text", "") == "Jot a thought \u2014 Return keeps it";
+    })) << vorn.ask({{"cmd", "texts"}});
     for (const char* k : {"s", "e", "c", "o", "n", "d", "return"}) ASSERT_EQ(vorn.ask({{"cmd", "key"}, {"key", k}})["ok"], true);
 
     json listed;

@@ -374,11 +374,13 @@ TEST_F(WholeDesk, AUsersDayFromStartToQuit) {
         ASSERT_TRUE(before);
         const int emptyRows = inkRows(before->bitmap(), transcript);
 
-        // Keys go to the frontmost application's key window, where the tile keeps HAIL in focus.
+        // Keys go to the frontmost application's key window, where the tile keeps HAIL in focus:
+        // typed once the driver marks HAIL as the view the keys go to (clicked when not).
         ASSERT_TRUE(waitFor([&] {
             driver({{"cmd", "activate"}, {"pid", vorn->pid()}});
             return driver({{"cmd", "state"}}).value("frontmost", -1) == vorn->pid();
         }));
+        ASSERT_TRUE(vorn->focusText(agentTileTitle, RunningVorn::emptyField)) << driver({{"cmd", "texts"}});
         // "reply …" makes the stand-in answer with the text, a written \n breaking its lines.
         std::vector<std::string> keys{"r", "e", "p", "l", "y", "space"};
         for (int line = 0; line < 8; ++line)

@@ -3,12 +3,16 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
 
 #include "Platform/core/RunLoop.h"
+#include "Vorn/control/SocketServer.h"
+#include "Vorn/desk/LayoutExporter.h"
 #include "Vorn/desk/StateStore.h"
+#include "Vorn/desk/TileProfileStore.h"
 #include "VornCore/desk/PersistedStateCoding.h"
 #include "Platform/files/AtomicFile.h"
 #include "support/TestSupport.h"
@@ -114,6 +118,33 @@ TEST(DeskStateFile, NonFiniteNumberKeepsTheOldFile) {
     store.save(bad, 0.3);
     EXPECT_FALSE(store.writeNow());
     EXPECT_EQ(readWholeFile(dir / "state.json").value_or(""), before);
+}
+
+// A test program gives each case a home of its own: the files under the home follow HOME as it is
+// at each use, so a later case never writes into an earlier case's home (removed by then, and made
+// again by the write, to be left behind).
+TEST(DeskStateFile, PathsUnderTheHomeFollowTheHomeOfTheMoment) {
+    const std::vector<std::pair<std::string, std::function<std::string()>>> paths = {
+        {"state file", [] { return StateStore::url(); }},
+        {"layout export", [] { return LayoutExporter::defaultPath(); }},
+        {"control socket", [] { return SocketServer::socketPath(); }},
+        {"tile profiles", [] { return TileProfileStore::dir(); }},
+    };
+    for (int round = 0; round < 2; ++round) {
+        test::TempDir home;
+        test::ScopedEnv env{"HOME", home.path()};
+        for (const auto& [what, path] : paths)
+            EXPECT_EQ(path().rfind(home.path() + "/", 0), 0u) << what << " in round " << round << ": " << path();
+    }
+    // A store made with the default path writes into the home it was made in.
+    test::TempDir home;
+    test::ScopedEnv env{"HOME", home.path()};
+    auto clock = std::make_shared<ManualClock>();
+    RunLoop loop(clock);
+    StateStore store(loop);
+    store.save(sampleState(), 0.3);
+    ASSERT_TRUE(store.writeNow());
+    EXPECT_TRUE(StateStore::read(home / "Library/Application Support/Vorn/state.json"));
 }
 
 TEST(DeskStateFile, DebounceWritesTheLastStateOnce) {

@@ -299,6 +299,54 @@ TEST_F(BarDragTapTest, HandOnWindowLingersHalfASecondAfterADraggedRelease) {
     EXPECT_TRUE(tap->handOnWindow()) << "a disabled tap";
 }
 
+// A drag the tap takes moves windows by layout (a bar's split, a row's trade, a hyper drag): the
+// window manager must not read those moves as the user's hand on a window, which it would swap
+// back where the hand "dropped" them. Only a press the tap lets pass is the hand's.
+TEST_F(BarDragTapTest, ADragTheTapTakesIsNeverTheHandOnAWindow) {
+    int dragged = 0, lifted = 0;
+    tap->onHandDragged = [&dragged] { ++dragged; };
+    tap->onHandLifted = [&lifted] { ++lifted; };
+    tap->onHyperDragStart = [](Point) { return std::optional<WindowID>(77); };
+    feed();
+    tap->feedRows({Rect{0, 100, 20, 30}, Rect{0, 140, 20, 30}}, {{Rect{0, 100, 20, 30}, 42}, {Rect{0, 140, 20, 30}, 43}});
+    startTap();
+    struct Case {
+        const char* what;
+        CGPoint from, to;
+        CGEventFlags flags;
+        std::string last;
+    };
+    const std::vector<Case> cases = {
+        {"a bar", {718, 400}, {760, 400}, 0, "end"},
+        {"a row onto another", {10, 115}, {10, 155}, 0, "row end 42"},
+        {"a hyper drag", {300, 400}, {360, 400}, kHyper, "hyper end 77"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        post(kCGEventLeftMouseDown, c.from, c.flags);
+        for (int step = 1; step <= 8; ++step)
+            post(kCGEventLeftMouseDragged,
+                 {c.from.x + (c.to.x - c.from.x) * step / 8, c.from.y + (c.to.y - c.from.y) * step / 8}, c.flags);
+        EXPECT_FALSE(tap->handOnWindow()) << "while the tap's drag lasts";
+        post(kCGEventLeftMouseUp, c.to, c.flags);
+        EXPECT_FALSE(tap->handOnWindow()) << "once it ended";
+        const auto calls = take();
+        ASSERT_FALSE(calls.empty());
+        EXPECT_EQ(calls.back(), c.last);
+    }
+    EXPECT_EQ(dragged, 0);
+    EXPECT_EQ(lifted, 0);
+
+    // The same motion on a window the press passes to is the hand's.
+    open(mail, CGRect(300, 300, 400, 300));
+    post(kCGEventLeftMouseDown, {500, 310});
+    post(kCGEventLeftMouseDragged, {530, 310});
+    EXPECT_TRUE(tap->handOnWindow());
+    post(kCGEventLeftMouseUp, {530, 310});
+    EXPECT_EQ(dragged, 1);
+    EXPECT_EQ(lifted, 1);
+}
+
 TEST_F(BarDragTapTest, FallThroughWarningNamesTheWinnerOncePerFiveSeconds) {
     feed();
     tap->feedRows({Rect{900, 500, 100, 30}}, {});
