@@ -527,7 +527,8 @@ public:
     // A window number, or a prefix of an application name; none for nothing (or for "").
     std::optional<WindowID> resolveWindow(const std::string& text);
     bool swapWindows(WindowID a, WindowID b);
-    // The Messages tile's unread count and the conversations with new messages.
+    // The Messages tile's unread count and the conversations with new messages
+    // (Vorn/tiles/PanelToggles.cpp).
     void messagesUnread(int total, const std::vector<std::string>& names);
     std::function<void(int total)> unreadChanged;
     // Brings parked and off-screen windows back before the application quits; the count written.
@@ -801,8 +802,9 @@ public:
     DeskHooks hooks;
 
     // ---- Control socket and desk-state files (Vorn/control/ControlStart.cpp;
-    // Vorn/desk/LayoutExportBuild.cpp; the verbs themselves are Vorn/control's). Fields are shared pointers so that this header needs none of
-    // their types; the socket is declared after its command face and so goes first.
+    // Vorn/desk/LayoutExportBuild.cpp; the verbs themselves are Vorn/control's). Fields are shared
+    // pointers so that this header needs none of their types; the socket is declared after its
+    // command face and so goes first.
     std::shared_ptr<StateStore> stateStore;
     std::shared_ptr<LayoutExporter> layoutExporter;
     std::shared_ptr<WindowManagerControl> control;
@@ -879,7 +881,7 @@ public:
     // The session ledger and the recovery list (Vorn/agents/SessionRecovery.h), made with the
     // manager.
     std::shared_ptr<SessionRecovery> sessions;
-    // ---- Own panels and tiles and looks (Vorn/desk/PanelToggles.cpp, VideoTileSwitch.cpp,
+    // ---- Own panels and tiles and looks (Vorn/tiles/PanelToggles.cpp; Vorn/desk/VideoTileSwitch.cpp,
     // LookSwitches.cpp), and what the agent-facing verbs reach.
     std::map<std::string, std::shared_ptr<WebPanel>> webPanels;
     std::shared_ptr<MessagesTile> messages;
