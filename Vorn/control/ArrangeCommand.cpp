@@ -1,6 +1,8 @@
 // `arrange` (an agent's plan applied to a workspace of the active display, the desk saved first as
 // "BEFORE-AGENT"), `undo` (that snapshot recalled) and `shape` (the master-centre shapes that fit,
 // or a shape or dwindle preset applied).
+#include "Vorn/control/DeskVerbs.h"
+
 #include <algorithm>
 
 #include <fmt/format.h>
@@ -9,6 +11,7 @@
 
 #include "Platform/ui/Window.h"
 #include "Vorn/config/AppConfig.h"
+#include "Vorn/control/DeskReports.h"
 #include "Vorn/desk/LayoutExporter.h"
 #include "Vorn/base/Log.h"
 #include "Vorn/windows/WindowManager.h"
@@ -17,7 +20,7 @@
 #include "VornCore/layout/ArrangePlan.h"
 #include "VornCore/text/UnicodeText.h"
 
-namespace vorn {
+namespace vorn::DeskVerbs {
 
 namespace {
 
@@ -29,27 +32,27 @@ bool contains(const std::vector<WindowID>& list, WindowID id) { return std::find
 
 }  // namespace
 
-CommandResult WindowManager::cliArrange(const std::vector<std::string>& words) {
+CommandResult cliArrange(WindowManager& wm, const std::vector<std::string>& words) {
     std::string text(UnicodeText::trimWhite(VerbWords::joined(words)));
     if (text.empty()) text = "{}";
     auto parsed = ArrangePlan::parse(text);
     if (!parsed) return CommandResult::refusal(ReplyCode::usage, "arrange: " + parsed.error().description);
     const ArrangePlan& plan = *parsed;
-    DisplayState* display = activeDisplay();
+    DisplayState* display = wm.activeDisplay();
     if (!display) return CommandResult::refusal(ReplyCode::notFound, "no display");
     const std::string displayKey = display->key;
 
-    snapshotBeforeAgent();
+    snapshotBeforeAgent(wm);
 
-    if (plan.workspace && *plan.workspace - 1 != display->current) switchWorkspace(*plan.workspace - 1);
+    if (plan.workspace && *plan.workspace - 1 != display->current) wm.switchWorkspace(*plan.workspace - 1);
     const int target = display->current;
 
     // The live windows of the display: the target workspace's, and its floats of any workspace.
     std::set<pid_t> timedOut;
     std::vector<ArrangeWindow> live;
-    for (const auto& [id, w] : windows) {
+    for (const auto& [id, w] : wm.windows) {
         if (w.display != displayKey || (w.workspace != target && !w.floating)) continue;
-        std::string title = titleWithin(id, timedOut);
+        std::string title = DeskReports::titleWithin(wm, id, timedOut);
         live.push_back({id, w.appName, w.bundleID, title.empty() ? std::nullopt : std::optional<std::string>(title),
                         w.floating});
     }
@@ -60,44 +63,44 @@ CommandResult WindowManager::cliArrange(const std::vector<std::string>& words) {
     };
 
     for (const auto& [id, n] : resolved.park)
-        if (auto w = windows.find(id); w != windows.end() && !w->second.floating) moveWindow(id, n - 1);
+        if (auto w = wm.windows.find(id); w != wm.windows.end() && !w->second.floating) wm.moveWindow(id, n - 1);
     for (const auto& [id, n] : resolved.park)
-        if (auto w = windows.find(id); w != windows.end() && w->second.floating)
+        if (auto w = wm.windows.find(id); w != wm.windows.end() && w->second.floating)
             refuse(id, "floating windows stay where they are; float it back first");
 
     for (WindowID id : resolved.floats) {
-        auto w = windows.find(id);
-        if (w == windows.end() || w->second.floating) continue;
+        auto w = wm.windows.find(id);
+        if (w == wm.windows.end() || w->second.floating) continue;
         // The app's own tiles are closed or detached by the exempt switch (a terminal would lose
         // its session): they stay where they are.
         if (w->second.native) {
             refuse(id, "the app's own tiles cannot float");
             continue;
         }
-        toggleExempt(w->second.bundleID, id);
+        wm.toggleExempt(w->second.bundleID, id);
     }
 
     std::vector<WindowID> targets = resolved.centre;
     targets.insert(targets.end(), resolved.right.begin(), resolved.right.end());
     targets.insert(targets.end(), resolved.left.begin(), resolved.left.end());
     for (WindowID id : targets) {
-        auto w = windows.find(id);
-        if (w == windows.end() || !w->second.floating) continue;
+        auto w = wm.windows.find(id);
+        if (w == wm.windows.end() || !w->second.floating) continue;
         Managed record = w->second;
         record.floating = false;
         record.sizeChecked = false;
         record.fixedSize.reset();
         record.workspace = display->current;
-        storeWindow(record);
-        insertIntoLayout(id);
+        wm.storeWindow(record);
+        wm.insertIntoLayout(id);
         Log::info("arrange: unfloated #" + std::to_string(id) + " " + record.appName + " into a column");
     }
     WorkspaceState& space = display->currentSpace();
     std::set<WindowID> tiled;
     for (WindowID id : targets) {
-        auto w = windows.find(id);
-        if (w == windows.end() || w->second.floating || !space.tree.contains(id)) {
-            refuse(id, w != windows.end() && w->second.floating ? "still floating after unfloat" : "not tiled on this workspace");
+        auto w = wm.windows.find(id);
+        if (w == wm.windows.end() || w->second.floating || !space.tree.contains(id)) {
+            refuse(id, w != wm.windows.end() && w->second.floating ? "still floating after unfloat" : "not tiled on this workspace");
             continue;
         }
         tiled.insert(id);
@@ -114,7 +117,7 @@ CommandResult WindowManager::cliArrange(const std::vector<std::string>& words) {
 
     if (plan.layout) space.layoutKind = *plan.layout == "dwindle" ? LayoutKind::dwindle : LayoutKind::masterCenter;
     else if (plan.shape || !tiled.empty()) space.layoutKind = LayoutKind::masterCenter;
-    if (plan.shape) applyShape(*plan.shape, *display, plan.persist);
+    if (plan.shape) wm.applyShape(*plan.shape, *display, plan.persist);
 
     if (!tiled.empty()) {
         std::vector<WindowID> others;
@@ -145,52 +148,52 @@ CommandResult WindowManager::cliArrange(const std::vector<std::string>& words) {
     }
 
     if (plan.persist) {
-        auto rule = [this](WindowID id, const std::string& action) {
-            auto w = windows.find(id);
-            if (w != windows.end() && w->second.bundleID) (void)configFile().setRule(*w->second.bundleID, action);
+        auto rule = [&wm](WindowID id, const std::string& action) {
+            auto w = wm.windows.find(id);
+            if (w != wm.windows.end() && w->second.bundleID) (void)wm.configFile().setRule(*w->second.bundleID, action);
         };
         for (WindowID id : resolved.centre) rule(id, "focus");
         for (WindowID id : resolved.right) rule(id, "ambient");
         for (WindowID id : resolved.left) rule(id, "ambient");
         for (const auto& [id, n] : resolved.park) rule(id, "workspace " + std::to_string(n));
-        rules = configFile().effective().rules;
+        wm.rules = wm.configFile().effective().rules;
     }
 
-    applyLayout(*display, true, true);
-    refreshList(*display);
-    flashConsoles("AGENT \u00b7 ARRANGED");
+    wm.applyLayout(*display, true, true);
+    wm.refreshList(*display);
+    wm.flashConsoles("AGENT \u00b7 ARRANGED");
     std::vector<std::string> parks;
     for (const auto& [id, n] : resolved.park) parks.push_back(fmt::format("{}:{}", id, n));
     Log::info(fmt::format("arrange: centre [{}] right [{}] left [{}] park [{}] float [{}] unmatched [{}] refused {}",
                           fmt::join(centre, ","), fmt::join(right, ","), fmt::join(left, ","), fmt::join(parks, ","),
                           fmt::join(resolved.floats, ","), fmt::join(resolved.unmatched, ","), refused.size()));
-    persist();
-    if (layoutExporter) layoutExporter->writeNow();
-    return CommandResult::success({{"layout", cliLayout()},
+    wm.persist();
+    if (wm.layoutExporter) wm.layoutExporter->writeNow();
+    return CommandResult::success({{"layout", wm.cliLayout()},
                                    {"unmatched", resolved.unmatched},
                                    {"refused", refused},
                                    {"undo", kUndoName},
                                    {"persisted", plan.persist}});
 }
 
-CommandResult WindowManager::cliUndo() {
-    switch (recallBeforeAgent()) {
+CommandResult cliUndo(WindowManager& wm) {
+    switch (recallBeforeAgent(wm)) {
     case UndoOutcome::nothing:
         return CommandResult::refusal(ReplyCode::notFound, "nothing to undo \u2014 no BEFORE-AGENT capture");
     case UndoOutcome::failed: return CommandResult::refusal(ReplyCode::notFound, "undo failed");
     case UndoOutcome::recalled: break;
     }
-    if (layoutExporter) layoutExporter->writeNow();
-    return CommandResult::success({{"layout", cliLayout()}, {"restored", kUndoName}});
+    if (wm.layoutExporter) wm.layoutExporter->writeNow();
+    return CommandResult::success({{"layout", wm.cliLayout()}, {"restored", kUndoName}});
 }
 
-CommandResult WindowManager::cliShape(const std::vector<std::string>& words) {
+CommandResult cliShape(WindowManager& wm, const std::vector<std::string>& words) {
     const std::string text(UnicodeText::trimSpaces(VerbWords::joined(words)));
-    DisplayState* display = activeDisplay();
+    DisplayState* display = wm.activeDisplay();
     if (!display) return CommandResult::refusal(ReplyCode::notFound, "no display");
     WorkspaceState& space = display->currentSpace();
     if (text.empty() || text == "list") {
-        const double tileWidth = display->tilingArea().w - 2 * scaledGaps().outer;
+        const double tileWidth = display->tilingArea().w - 2 * wm.scaledGaps().outer;
         json shapes = json::array();
         for (const auto& shape : DeskShape::enumerate(std::max(int(space.tree.count()), 1), tileWidth,
                                                       space.master.sideBySideMinWidth, 0.225, 3, 2, 20))
@@ -204,12 +207,12 @@ CommandResult WindowManager::cliShape(const std::vector<std::string>& words) {
                                        {"presets", presets}});
     }
     if (auto preset = fromRaw<DwindlePreset>(text)) {
-        applyDwindlePreset(*preset, *display);
+        wm.applyDwindlePreset(*preset, *display);
         return CommandResult::success({{"preset", text}});
     }
-    if (!applyShape(text, *display, true))
+    if (!wm.applyShape(text, *display, true))
         return CommandResult::refusal(ReplyCode::notFound, "bad shape '" + text + "' \u2014 try `shape list`");
     return CommandResult::success({{"shape", DeskShape::fromSpec(text)->spec()}});
 }
 
-}  // namespace vorn
+}  // namespace vorn::DeskVerbs

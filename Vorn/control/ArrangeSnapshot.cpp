@@ -1,9 +1,11 @@
 // The "BEFORE-AGENT" snapshot that `arrange` takes and `undo` recalls.
+#include "Vorn/control/DeskVerbs.h"
+
 #include "Vorn/desk/TileProfileStore.h"
 #include "Vorn/base/Log.h"
 #include "Vorn/windows/WindowManager.h"
 
-namespace vorn {
+namespace vorn::DeskVerbs {
 
 namespace {
 
@@ -11,17 +13,17 @@ constexpr char kUndoName[] = "BEFORE-AGENT";
 
 }  // namespace
 
-void WindowManager::snapshotBeforeAgent() {
-    if (auto saved = TileProfileStore::save(captureProfile(kUndoName), profileFolder()); !saved) {
+void snapshotBeforeAgent(WindowManager& wm) {
+    if (auto saved = TileProfileStore::save(wm.captureProfile(kUndoName), wm.profileFolder()); !saved) {
         // An older snapshot left in place would be recalled by `undo` as if it were this desk.
-        TileProfileStore::remove(kUndoName, profileFolder());
+        TileProfileStore::remove(kUndoName, wm.profileFolder());
         Log::warn("arrange: the BEFORE-AGENT snapshot was not saved \u2014 " + saved.error() + "; undo has nothing to recall");
     }
 }
 
-WindowManager::UndoOutcome WindowManager::recallBeforeAgent() {
-    if (!TileProfileStore::read(kUndoName, profileFolder())) return UndoOutcome::nothing;
-    return recallTileProfile(kUndoName) ? UndoOutcome::recalled : UndoOutcome::failed;
+UndoOutcome recallBeforeAgent(WindowManager& wm) {
+    if (!TileProfileStore::read(kUndoName, wm.profileFolder())) return UndoOutcome::nothing;
+    return wm.recallTileProfile(kUndoName) ? UndoOutcome::recalled : UndoOutcome::failed;
 }
 
-}  // namespace vorn
+}  // namespace vorn::DeskVerbs

@@ -1,6 +1,8 @@
 // The doctor: one report of everything the desk depends on, read synchronously on the main thread
 // (the temperature sensors, the fans and the process table included, so it is not for polling).
 // Every probe that finds nothing reports its fallback.
+#include "Vorn/control/ServiceVerbs.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,7 +29,7 @@
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/control/ServiceReports.h"
 
-namespace vorn {
+namespace vorn::ServiceVerbs {
 
 namespace {
 
@@ -43,13 +45,13 @@ std::string viewerAssets() {
 
 }  // namespace
 
-nlohmann::json WindowManager::cliDoctor() {
+nlohmann::json cliDoctor(WindowManager& wm) {
     using json = nlohmann::json;
     json report = json::object();
     report["ax_trusted"] = AXIsProcessTrustedWithOptions(false);
-    report["dock_expose"] = dockExposeState.value_or("never heard");
-    report["dock_expose_probe_pid"] = dockObservedPid;
-    report["agents"] = doctorProbes && doctorProbes->agents ? doctorProbes->agents() : json::object();
+    report["dock_expose"] = wm.dockExposeState.value_or("never heard");
+    report["dock_expose_probe_pid"] = wm.dockObservedPid;
+    report["agents"] = wm.doctorProbes && wm.doctorProbes->agents ? wm.doctorProbes->agents() : json::object();
     AudioSpectrum& spectrum = AudioSpectrum::shared();
     report["audio_spectrum"] = {{"state", spectrum.state()}, {"bands", 16}, {"hearing", spectrum.hearing()}};
     report["soft_volume"] = SoftVolume::shared().status();
@@ -58,7 +60,7 @@ nlohmann::json WindowManager::cliDoctor() {
     report["bindings_registered"] = hotkeys ? hotkeys->chords().size() : 0;
     report["radii_tier_available"] = PrivateSL::tierAvailable();
     std::vector<std::string> radii;
-    for (const auto& [id, record] : windows) {
+    for (const auto& [id, record] : wm.windows) {
         if (!record.element) continue;
         radii.push_back(record.appName + "=" +
                         (record.cornerRadius ? fmt::format("{:.0f}", *record.cornerRadius) : std::string("fallback")));
@@ -67,7 +69,7 @@ nlohmann::json WindowManager::cliDoctor() {
     report["radii"] = radii;
     const Thermals thermals;
     report["cpu_temp"] = thermals.read().value_or(-1);
-    const std::optional<Metrics::Sample> sample = latestMetrics ? latestMetrics() : std::nullopt;
+    const std::optional<Metrics::Sample> sample = wm.latestMetrics ? wm.latestMetrics() : std::nullopt;
     json cores = json::array();
     if (sample)
         for (double load : sample->cores) cores.push_back(int64_t(std::round(load * 100)));
@@ -82,18 +84,18 @@ nlohmann::json WindowManager::cliDoctor() {
     json fans = json::array();
     for (const auto& fan : SMCFans().read()) fans.push_back({{"label", fan.label}, {"rpm", fan.rpm}});
     report["fans"] = fans;
-    report["dormant"] = dormant;
+    report["dormant"] = wm.dormant;
     report["update_feed"] = UpdateChecker::feedURL();
-    report["socket"] = socket ? (socket->path().empty() ? SocketServer::socketPath() : socket->path()) : SocketServer::socketPath();
-    report["ai_providers"] = aiUsage ? ServiceReports::aiDoctorRows(aiUsage->snapshot()) : json::array();
-    const bool viewerOpen = doctorProbes && doctorProbes->viewerOpen && doctorProbes->viewerOpen();
+    report["socket"] = wm.socket ? (wm.socket->path().empty() ? SocketServer::socketPath() : wm.socket->path()) : SocketServer::socketPath();
+    report["ai_providers"] = wm.aiUsage ? ServiceReports::aiDoctorRows(wm.aiUsage->snapshot()) : json::array();
+    const bool viewerOpen = wm.doctorProbes && wm.doctorProbes->viewerOpen && wm.doctorProbes->viewerOpen();
     report["viewer_open"] = viewerOpen;
-    report["bar_tap_armed"] = barTap && barTap->armed();
-    report["mouse_focus"] = mouseFocusOn;
+    report["bar_tap_armed"] = wm.barTap && wm.barTap->armed();
+    report["mouse_focus"] = wm.mouseFocusOn;
     report["viewer_document"] =
-        viewerOpen && doctorProbes->viewerDocument ? doctorProbes->viewerDocument() : std::string();
+        viewerOpen && wm.doctorProbes->viewerDocument ? wm.doctorProbes->viewerDocument() : std::string();
     report["viewer_assets"] = viewerAssets();
     return report;
 }
 
-}  // namespace vorn
+}  // namespace vorn::ServiceVerbs

@@ -1,11 +1,13 @@
 // The `find` verb: the find panel's ranking as text, and with "--go" the best hit brought forward.
+#include "Vorn/control/ServiceVerbs.h"
+
 #include <nlohmann/json.hpp>
 
 #include "Vorn/windows/WindowManager.h"
 
-namespace vorn {
+namespace vorn::ServiceVerbs {
 
-CommandResult WindowManager::cliFind(const std::vector<std::string>& words) {
+CommandResult cliFind(WindowManager& wm, const std::vector<std::string>& words) {
     bool go = false;
     std::string query;
     bool first = true;
@@ -18,9 +20,9 @@ CommandResult WindowManager::cliFind(const std::vector<std::string>& words) {
         query += word;
         first = false;
     }
-    const auto hits = WindowSearch::rank(query, findCandidates());
+    const auto hits = WindowSearch::rank(query, wm.findCandidates());
     if (go && hits.empty()) return CommandResult::refusal(ReplyCode::failed, "find: nothing matches \"" + query + "\"");
-    if (go) goTo(hits.front().id, hits.front().tab);
+    if (go) wm.goTo(hits.front().id, hits.front().tab);
     nlohmann::json rows = nlohmann::json::array();
     for (const auto& hit : hits) {
         nlohmann::json row = {{"id", hit.id}, {"app", hit.app}, {"title", hit.title}, {"workspace", hit.workspace}};
@@ -30,4 +32,4 @@ CommandResult WindowManager::cliFind(const std::vector<std::string>& words) {
     return CommandResult::success(rows);
 }
 
-}  // namespace vorn
+}  // namespace vorn::ServiceVerbs

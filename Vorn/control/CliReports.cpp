@@ -1,5 +1,7 @@
 // The control socket's read-only reports of the window manager: the status object (also the hello's
 // state), one row per managed window, and what the desk can be observed through.
+#include "Vorn/control/DeskReports.h"
+
 #include <algorithm>
 
 #include <nlohmann/json.hpp>
@@ -15,7 +17,7 @@
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/desk/LayoutExport.h"
 
-namespace vorn {
+namespace vorn::DeskReports {
 
 namespace {
 
@@ -23,21 +25,21 @@ using json = nlohmann::json;
 
 }  // namespace
 
-json WindowManager::cliStatus() {
-    Observability seen = observability();
+json cliStatus(WindowManager& wm) {
+    WindowManager::Observability seen = wm.observability();
     const Palette& palette = Theme::palette();
-    DisplayState* active = activeDisplay();
+    DisplayState* active = wm.activeDisplay();
     json panels = json::array();  // the map's keys are in ascending order already
-    for (const auto& [name, panel] : webPanels) panels.push_back(name);
+    for (const auto& [name, panel] : wm.webPanels) panels.push_back(name);
     return {{"version", kAppVersion},
             {"theme", palette.qualifiedName()},
             {"family", std::string(rawValue(palette.family))},
-            {"displays", displays.size()},
-            {"windows", windows.size()},
+            {"displays", wm.displays.size()},
+            {"windows", wm.windows.size()},
             {"workspace", active ? active->current + 1 : 1},
             {"plain", Theme::plain},
             {"cassette", Theme::cassette},
-            {"tv", video != nullptr},
+            {"tv", wm.video != nullptr},
             {"panels", panels},
             {"observable", seen.observable},
             {"locked", seen.locked},
@@ -45,22 +47,22 @@ json WindowManager::cliStatus() {
             {"observable_falsifier", "ioreg -n Root -d1 | grep CGSSessionScreenIsLocked"}};
 }
 
-std::string WindowManager::titleOf(WindowID id) {
-    auto it = windows.find(id);
-    if (it == windows.end()) return "";
+std::string titleOf(WindowManager& wm, WindowID id) {
+    auto it = wm.windows.find(id);
+    if (it == wm.windows.end()) return "";
     if (it->second.native) return it->second.native->title();
     if (!it->second.element) return "";
     return AX::string(it->second.element, "AXTitle").value_or("");
 }
 
-std::string WindowManager::columnOf(WindowID id) {
-    auto it = windows.find(id);
-    if (it == windows.end()) return "tile";
+std::string columnOf(WindowManager& wm, WindowID id) {
+    auto it = wm.windows.find(id);
+    if (it == wm.windows.end()) return "tile";
     const Managed& record = it->second;
     if (record.away) return "away";
     if (record.floating) return "float";
-    auto shown = displays.find(record.display);
-    if (shown == displays.end() || record.workspace < 0 || record.workspace >= DisplayState::workspaceCount) return "tile";
+    auto shown = wm.displays.find(record.display);
+    if (shown == wm.displays.end() || record.workspace < 0 || record.workspace >= DisplayState::workspaceCount) return "tile";
     const WorkspaceState& space = *shown->second->spaces[size_t(record.workspace)];
     if (space.layoutKind != LayoutKind::masterCenter) return "tile";
     auto order = space.tree.ids();
@@ -72,9 +74,9 @@ std::string WindowManager::columnOf(WindowID id) {
     return "tile";
 }
 
-std::string WindowManager::titleWithin(WindowID id, std::set<pid_t>& timedOut) {
-    auto it = windows.find(id);
-    if (it == windows.end()) return "";
+std::string titleWithin(WindowManager& wm, WindowID id, std::set<pid_t>& timedOut) {
+    auto it = wm.windows.find(id);
+    if (it == wm.windows.end()) return "";
     if (it->second.native) return it->second.native->title();
     if (!it->second.element || timedOut.count(it->second.pid)) return "";
     TabReader reader;
@@ -83,11 +85,11 @@ std::string WindowManager::titleWithin(WindowID id, std::set<pid_t>& timedOut) {
     return title;
 }
 
-json WindowManager::cliWindows() {
+json cliWindows(WindowManager& wm) {
     // A hung application costs one time-out per report, not one per window.
     std::set<pid_t> timedOut;
     std::vector<const Managed*> rows;
-    for (const auto& [id, record] : windows) rows.push_back(&record);
+    for (const auto& [id, record] : wm.windows) rows.push_back(&record);
     std::stable_sort(rows.begin(), rows.end(), [](const Managed* a, const Managed* b) { return a->appName < b->appName; });
     json out = json::array();
     for (const Managed* w : rows) {
@@ -97,13 +99,13 @@ json WindowManager::cliWindows() {
                     {"display", w->display},
                     {"workspace", w->workspace + 1},
                     {"floating", w->floating},
-                    {"title", titleWithin(w->id, timedOut)},
-                    {"priority", std::string(rawValue(priority(*w)))},
-                    {"column", columnOf(w->id)},
-                    {"pinned", pinnedOf(w->id)}};
+                    {"title", titleWithin(wm, w->id, timedOut)},
+                    {"priority", std::string(rawValue(wm.priority(*w)))},
+                    {"column", columnOf(wm, w->id)},
+                    {"pinned", wm.pinnedOf(w->id)}};
         if (w->cornerRadius) row["radius"] = *w->cornerRadius;
         else row["radius"] = 0;
-        if (auto shown = displays.find(w->display); shown != displays.end() && shown->second->current == w->workspace) {
+        if (auto shown = wm.displays.find(w->display); shown != wm.displays.end() && shown->second->current == w->workspace) {
             const FrameMap& frames = shown->second->effectiveFrames;
             if (auto f = frames.find(w->id); f != frames.end())
                 row["slot"] = {{"x", exportCoordinate(f->second.x)},
@@ -112,7 +114,7 @@ json WindowManager::cliWindows() {
                                {"h", exportCoordinate(f->second.h)}};
         }
         if (w->bundleID)
-            if (auto learned = learnedMin.find(*w->bundleID); learned != learnedMin.end())
+            if (auto learned = wm.learnedMin.find(*w->bundleID); learned != wm.learnedMin.end())
                 row["learned_min"] = {{"w", exportCoordinate(learned->second.width)},
                                       {"h", exportCoordinate(learned->second.height)}};
         out.push_back(std::move(row));
@@ -120,4 +122,4 @@ json WindowManager::cliWindows() {
     return out;
 }
 
-}  // namespace vorn
+}  // namespace vorn::DeskReports

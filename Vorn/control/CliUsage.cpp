@@ -1,5 +1,7 @@
 // The `ai` verb (the AI usage meters, or a new collection) and the `minimums` verb (the minimum
 // window sizes the tiler learned per application, and forgetting them by hand).
+#include "Vorn/control/ServiceVerbs.h"
+
 #include <chrono>
 #include <cmath>
 
@@ -11,7 +13,7 @@
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/control/ServiceReports.h"
 
-namespace vorn {
+namespace vorn::ServiceVerbs {
 
 namespace {
 
@@ -23,55 +25,55 @@ constexpr double kSettlingAfterWake = 90;
 
 }  // namespace
 
-CommandResult WindowManager::cliAI(const std::vector<std::string>& words) {
+CommandResult cliAI(AIUsageService* usage, const std::vector<std::string>& words) {
     if (!words.empty()) {
         if (words[0] != "refresh") return CommandResult::refusal(ReplyCode::usage, "usage: ai [refresh]");
-        if (aiUsage) aiUsage->refresh();
+        if (usage) usage->refresh();
         return CommandResult::success("refreshing");
     }
-    if (!aiUsage || aiUsage->snapshot().statuses.empty())
+    if (!usage || usage->snapshot().statuses.empty())
         return CommandResult::refusal(ReplyCode::notFound, "first scan has not completed yet \u2014 try again shortly");
     const double now = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-    return CommandResult::success(ServiceReports::aiReport(aiUsage->snapshot(), now));
+    return CommandResult::success(ServiceReports::aiReport(usage->snapshot(), now));
 }
 
-CommandResult WindowManager::cliMinimums(const std::vector<std::string>& words) {
+CommandResult cliMinimums(WindowManager& wm, const std::vector<std::string>& words) {
     using json = nlohmann::json;
     const std::string sub = words.empty() ? "list" : words[0];
     if (sub == "list") {
         json rows = json::array();
-        for (const auto& row : minimumsTable()) {
+        for (const auto& row : wm.minimumsTable()) {
             json out = {{"bundle", row.bundle}, {"min_width", row.minWidth}, {"min_height", row.minHeight}};
             if (row.seenSmallestWidth) out["seen_smallest_width"] = *row.seenSmallestWidth;
             if (row.seenSmallestHeight) out["seen_smallest_height"] = *row.seenSmallestHeight;
             if (row.contradicted) out["contradicted"] = *row.contradicted;
             rows.push_back(out);
         }
-        return CommandResult::success({{"minimums", rows}, {"settling", loop_.now() - wokeAt < kSettlingAfterWake}});
+        return CommandResult::success({{"minimums", rows}, {"settling", wm.loop().now() - wm.wokeAt < kSettlingAfterWake}});
     }
     if (sub == "clear") {
         if (words.size() < 2) return CommandResult::refusal(ReplyCode::notFound, "usage: vorn minimums clear <bundle-id>");
         const std::string& bundle = words[1];
-        auto found = learnedMin.find(bundle);
-        if (found == learnedMin.end()) return CommandResult::refusal(ReplyCode::notFound, "no learned minimum for " + bundle);
+        auto found = wm.learnedMin.find(bundle);
+        if (found == wm.learnedMin.end()) return CommandResult::refusal(ReplyCode::notFound, "no learned minimum for " + bundle);
         const int64_t width = whole(found->second.width), height = whole(found->second.height);
-        learnedMin.erase(found);
-        persist();
-        refreshAllLists();
-        scheduleLayout();
+        wm.learnedMin.erase(found);
+        wm.persist();
+        wm.refreshAllLists();
+        wm.scheduleLayout();
         Log::info(fmt::format("learned minimum for {} cleared by hand ({}\u00d7{})", bundle, width, height));
         return CommandResult::success(
-            {{"cleared", bundle}, {"was", {width, height}}, {"remaining", learnedMin.size()}});
+            {{"cleared", bundle}, {"was", {width, height}}, {"remaining", wm.learnedMin.size()}});
     }
     if (sub == "clear-all") {
-        const size_t count = learnedMin.size();
-        learnedMin.clear();
-        persist();
-        scheduleLayout();
+        const size_t count = wm.learnedMin.size();
+        wm.learnedMin.clear();
+        wm.persist();
+        wm.scheduleLayout();
         Log::info(fmt::format("all {} learned minimums cleared by hand", count));
         return CommandResult::success({{"cleared_all", count}});
     }
     return CommandResult::refusal(ReplyCode::notFound, "usage: vorn minimums [list|clear <bundle-id>|clear-all]");
 }
 
-}  // namespace vorn
+}  // namespace vorn::ServiceVerbs

@@ -14,14 +14,14 @@ namespace {
 
 const std::map<std::string_view, Handler>& handlers() {
     static const std::map<std::string_view, Handler> table{
-        {"sessions", [](const Words&, WindowManager& wm) { return CommandResult::success(wm.cliSessions()); }},
-        {"shape", [](const Words& w, WindowManager& wm) { return wm.cliShape(w); }},
-        {"arrange", [](const Words& w, WindowManager& wm) { return wm.cliArrange(w); }},
-        {"undo", [](const Words&, WindowManager& wm) { return wm.cliUndo(); }},
-        {"feedback-review", [](const Words& w, WindowManager& wm) { return wm.cliFeedbackReview(w); }},
-        {"show", [](const Words& w, WindowManager& wm) { return wm.cliShow(w); }},
-        {"panel", [](const Words& w, WindowManager& wm) { return wm.cliPanel(w); }},
-        {"powerup", [](const Words&, WindowManager& wm) { return wm.cliPowerUp(); }},
+        {"sessions", [](const Words&, WindowManager& wm) { return CommandResult::success(cliSessions(wm)); }},
+        {"shape", [](const Words& w, WindowManager& wm) { return cliShape(wm, w); }},
+        {"arrange", [](const Words& w, WindowManager& wm) { return cliArrange(wm, w); }},
+        {"undo", [](const Words&, WindowManager& wm) { return cliUndo(wm); }},
+        {"feedback-review", [](const Words& w, WindowManager& wm) { return cliFeedbackReview(wm, w); }},
+        {"show", [](const Words& w, WindowManager& wm) { return cliShow(wm, w); }},
+        {"panel", [](const Words& w, WindowManager& wm) { return cliPanel(wm, w); }},
+        {"powerup", [](const Words&, WindowManager& wm) { return cliPowerUp(wm); }},
         {"theme", theme},
         {"plain", plain},
         {"cassette", cassette},

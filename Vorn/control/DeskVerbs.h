@@ -3,13 +3,17 @@
 // `arrange`, `shape`, `undo`, `feedback-review`, `show`, `panel`, `powerup`, `theme`, `plain`,
 // `cassette`, `skin`, `profile`, `messages`, `setup`, `ask`, `ring`, `files` and `gestures`. Each runs
 // on the desk's window manager; a desk without one answers code 3. Main thread only.
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "Vorn/base/CommandResult.h"
 #include "Vorn/control/DeskControl.h"
+#include "VornCore/control/ShowArguments.h"
 
 namespace vorn::DeskVerbs {
 
@@ -32,5 +36,23 @@ CommandResult ask(const Words& words, WindowManager& wm);
 CommandResult ring(const Words& words, WindowManager& wm);
 CommandResult files(const Words& words, WindowManager& wm);
 CommandResult gestures(const Words& words, WindowManager& wm);
+
+// The desk's reports, arrange and undo, panels and the document viewer, on the window manager.
+nlohmann::json cliSessions(WindowManager& wm);
+CommandResult cliArrange(WindowManager& wm, const Words& words);
+CommandResult cliShape(WindowManager& wm, const Words& words);
+CommandResult cliUndo(WindowManager& wm);
+// The undo snapshot of `arrange`: the whole desk saved as "BEFORE-AGENT" (a failed save removes an
+// older one, so that `undo` cannot recall a stale desk), and its recall.
+void snapshotBeforeAgent(WindowManager& wm);
+enum class UndoOutcome { recalled, nothing, failed };
+UndoOutcome recallBeforeAgent(WindowManager& wm);
+CommandResult cliFeedbackReview(WindowManager& wm, const Words& words);
+CommandResult cliShow(WindowManager& wm, const Words& words);
+// Opens a file in the document viewer tile beside the window of one of `anchors` (process ids).
+CommandResult showDocument(WindowManager& wm, const std::string& path, const std::vector<int32_t>& anchors,
+                           DocPlacement placement);
+CommandResult cliPanel(WindowManager& wm, const Words& words);
+CommandResult cliPowerUp(WindowManager& wm);
 
 }  // namespace vorn::DeskVerbs

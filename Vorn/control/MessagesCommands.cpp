@@ -8,6 +8,7 @@
 #include "Vorn/base/RenderPath.h"
 #include "Vorn/desk/DeskServices.h"
 #include "Vorn/setup/SetupConsole.h"
+#include "Vorn/tiles/messages/LinkPreview.h"
 #include "Vorn/tiles/messages/MessagesThread.h"
 #include "Vorn/tiles/messages/MessagesTile.h"
 #include "Vorn/windows/WindowManager.h"

@@ -1,5 +1,7 @@
 // `panel` (the web panel catalogue listed, one panel opened or closed by name), `powerup`, `sessions`
 // and `feedback-review` (an agent's draft put before the user on the feedback card).
+#include "Vorn/control/DeskVerbs.h"
+
 #include <nlohmann/json.hpp>
 
 #include "Vorn/console/ConsoleWindow.h"
@@ -12,7 +14,7 @@
 #include "VornCore/control/VerbWords.h"
 #include "VornCore/text/UnicodeText.h"
 
-namespace vorn {
+namespace vorn::DeskVerbs {
 
 namespace {
 
@@ -22,16 +24,16 @@ constexpr char kPanelUsage[] = "usage: panel list|open NAME|close NAME";
 
 }  // namespace
 
-CommandResult WindowManager::cliPanel(const std::vector<std::string>& words) {
+CommandResult cliPanel(WindowManager& wm, const std::vector<std::string>& words) {
     const std::string& sub = VerbWords::at(words, 0);
     if (sub != "list" && sub != "open" && sub != "close") return CommandResult::refusal(ReplyCode::usage, kPanelUsage);
-    const auto catalog = webPanelCatalog();
+    const auto catalog = wm.webPanelCatalog();
     if (sub == "list") {
         json rows = json::array();
         for (const auto& e : catalog)
             rows.push_back({{"name", e.name},
                             {"url", e.builtIn ? std::string("\u2014") : e.url},
-                            {"open", panelIsOpen(e.name)},
+                            {"open", wm.panelIsOpen(e.name)},
                             {"builtin", e.builtIn}});
         return CommandResult::success(rows);
     }
@@ -45,39 +47,39 @@ CommandResult WindowManager::cliPanel(const std::vector<std::string>& words) {
         for (const auto& e : catalog) names += (names.empty() ? "" : ", ") + e.name;
         return CommandResult::refusal(ReplyCode::notFound, "no panel '" + words[1] + "'; have: " + names);
     }
-    const bool open = panelIsOpen(entry->name);
-    if ((sub == "open") != open) toggleWebPanel(entry->name);
-    return CommandResult::success(entry->name + (panelIsOpen(entry->name) ? " open" : " closed"));
+    const bool open = wm.panelIsOpen(entry->name);
+    if ((sub == "open") != open) wm.toggleWebPanel(entry->name);
+    return CommandResult::success(entry->name + (wm.panelIsOpen(entry->name) ? " open" : " closed"));
 }
 
-CommandResult WindowManager::cliPowerUp() {
-    powerUp("cli");
-    return CommandResult::success("power-up: " + std::to_string(displays.size()) + " display(s), 2160 ms");
+CommandResult cliPowerUp(WindowManager& wm) {
+    wm.powerUp("cli");
+    return CommandResult::success("power-up: " + std::to_string(wm.displays.size()) + " display(s), 2160 ms");
 }
 
-json WindowManager::cliSessions() {
-    return SessionReport::rows(sessions->recovery().all, sessions->holderRows);
+json cliSessions(WindowManager& wm) {
+    return SessionReport::rows(wm.sessions->recovery().all, wm.sessions->holderRows);
 }
 
-CommandResult WindowManager::cliFeedbackReview(const std::vector<std::string>& words) {
+CommandResult cliFeedbackReview(WindowManager& wm, const std::vector<std::string>& words) {
     auto draft = FeedbackDraft::parse(words.empty() ? std::string_view() : std::string_view(words[0]));
     if (!draft) return CommandResult::refusal(ReplyCode::usage, draft.error());
-    DisplayState* display = activeDisplay();
+    DisplayState* display = wm.activeDisplay();
     if (!display) return CommandResult::refusal(ReplyCode::notFound, "no display");
     // The cog pad in desk coordinates (the console's own, moved by its origin), then flipped to
     // bottom-left screen coordinates.
     ConsoleWindow& console = display->console();
     const CGRect cog = console.s.cogRect;
     const double top = cog.minY() + console.origin().y;
-    const Rect near{cog.minX() + console.origin().x, primaryHeight - (top + cog.height()), cog.width(), cog.height()};
+    const Rect near{cog.minX() + console.origin().x, wm.primaryHeight - (top + cog.height()), cog.width(), cog.height()};
     // An open card would only be closed by the toggle: it gives way to the draft instead.
-    FeedbackCards& card = feedbackCard();
+    FeedbackCards& card = wm.feedbackCard();
     if (card.feedbackOpen()) card.close();
     card.presentFeedback(near, *draft);
     const std::string kind(FeedbackDraft::kindName(draft->kind));
-    flashConsoles("FEEDBACK DRAFT \u00b7 " + UnicodeText::upper(draft->via));
+    wm.flashConsoles("FEEDBACK DRAFT \u00b7 " + UnicodeText::upper(draft->via));
     Log::info("feedback: " + draft->via + " drafted a " + kind + " \u2014 presented for review");
     return CommandResult::success({{"presented", true}, {"via", draft->via}, {"type", kind}, {"title", draft->title}});
 }
 
-}  // namespace vorn
+}  // namespace vorn::DeskVerbs

@@ -69,16 +69,16 @@ CommandResult onManager(const std::weak_ptr<WindowManager>& weak, const std::str
 }  // namespace
 
 CommandResult WindowManagerControl::cliDoctor() {
-    return onManager(wm_, "doctor", [](WindowManager& wm) { return CommandResult::success(wm.cliDoctor()); });
+    return onManager(wm_, "doctor", [](WindowManager& wm) { return CommandResult::success(ServiceVerbs::cliDoctor(wm)); });
 }
 CommandResult WindowManagerControl::cliAI(const std::vector<std::string>& w) {
-    return onManager(wm_, "ai", [&w](WindowManager& wm) { return wm.cliAI(w); });
+    return onManager(wm_, "ai", [&w](WindowManager& wm) { return ServiceVerbs::cliAI(wm.aiUsage.get(), w); });
 }
 CommandResult WindowManagerControl::cliMinimums(const std::vector<std::string>& w) {
-    return onManager(wm_, "minimums", [&w](WindowManager& wm) { return wm.cliMinimums(w); });
+    return onManager(wm_, "minimums", [&w](WindowManager& wm) { return ServiceVerbs::cliMinimums(wm, w); });
 }
 CommandResult WindowManagerControl::cliFind(const std::vector<std::string>& w) {
-    return onManager(wm_, "find", [&w](WindowManager& wm) { return wm.cliFind(w); });
+    return onManager(wm_, "find", [&w](WindowManager& wm) { return ServiceVerbs::cliFind(wm, w); });
 }
 CommandResult WindowManagerControl::cliCloudflare(const std::vector<std::string>& w) {
     return onManager(wm_, "cloudflare", [&w](WindowManager& wm) { return wm.cloudflarePanel->cli(w); });

@@ -1,5 +1,7 @@
 // `show`: a file put before the user in the document viewer tile, beside the window of the process
 // that asked (its anchor), and the viewer's close, recent list and going back.
+#include "Vorn/control/DeskVerbs.h"
+
 #include <nlohmann/json.hpp>
 
 #include "Platform/desk/NSRunningApplication.h"
@@ -45,71 +47,75 @@ std::optional<WindowID> WindowManager::anchorWindow(const std::vector<int32_t>& 
     return std::nullopt;
 }
 
-CommandResult WindowManager::cliShow(const std::vector<std::string>& words) {
+}  // namespace vorn
+
+namespace vorn::DeskVerbs {
+
+CommandResult cliShow(WindowManager& wm, const std::vector<std::string>& words) {
     ShowArguments args = ShowArguments::parse(words);
     switch (args.action) {
     case ShowArguments::Action::refused: return CommandResult::refusal(ReplyCode::usage, args.refusal);
     case ShowArguments::Action::close:
-        closeDocumentViewer();
+        wm.closeDocumentViewer();
         return CommandResult::success("viewer closed");
     case ShowArguments::Action::recent: {
         json recent = json::array();
         for (const auto& path : DocumentViewer::recents()) recent.push_back(path);
         return CommandResult::success(
-            {{"recent", recent}, {"current", docViewer && docViewer->url ? *docViewer->url : std::string()}});
+            {{"recent", recent}, {"current", wm.docViewer && wm.docViewer->url ? *wm.docViewer->url : std::string()}});
     }
     case ShowArguments::Action::back:
         for (const auto& path : DocumentViewer::recents()) {
-            if (docViewer && docViewer->url == path) continue;
+            if (wm.docViewer && wm.docViewer->url == path) continue;
             if (!Paths::exists(path)) continue;
-            return showDocument(path, args.anchors, args.placement);
+            return showDocument(wm, path, args.anchors, args.placement);
         }
         return CommandResult::refusal(ReplyCode::failed, "nothing to go back to");
     case ShowArguments::Action::show: break;
     }
-    return showDocument(args.path, args.anchors, args.placement);
+    return showDocument(wm, args.path, args.anchors, args.placement);
 }
 
-CommandResult WindowManager::showDocument(const std::string& asked, const std::vector<int32_t>& anchors,
-                                          DocPlacement placement) {
+CommandResult showDocument(WindowManager& wm, const std::string& asked, const std::vector<int32_t>& anchors,
+                           DocPlacement placement) {
     std::string path = HomePath::expanded(asked, Paths::home());
     if (path.empty() || path[0] != '/') path = Paths::join(Paths::currentDirectory(), path);
     path = PathText::standardised(path);
     if (!Paths::exists(path)) return CommandResult::refusal(ReplyCode::notFound, "no such file: " + asked);
     if (Paths::isDirectory(path)) return CommandResult::refusal(ReplyCode::notFound, asked + " is a directory");
-    std::optional<WindowID> anchor = anchorWindow(anchors);
+    std::optional<WindowID> anchor = wm.anchorWindow(anchors);
 
-    const bool created = !docViewer;
+    const bool created = !wm.docViewer;
     if (created) {
-        docViewer = DocumentViewer::make();
-        std::weak_ptr<WindowManager> weak = weak_from_this();
-        docViewer->onFollowFailed = [weak](const std::string& message) {
+        wm.docViewer = DocumentViewer::make();
+        std::weak_ptr<WindowManager> weak = wm.weak_from_this();
+        wm.docViewer->onFollowFailed = [weak](const std::string& message) {
             if (auto self = weak.lock()) self->flashConsoles("DOC \u00b7 " + message);
         };
-        docViewer->onPickRecent = [weak](const std::string& picked) {
-            if (auto self = weak.lock()) self->showDocument(picked, {}, DocPlacement::right);
+        wm.docViewer->onPickRecent = [weak](const std::string& picked) {
+            if (auto self = weak.lock()) showDocument(*self, picked, {}, DocPlacement::right);
         };
-        docViewer->onClose = [weak] {
+        wm.docViewer->onClose = [weak] {
             if (auto self = weak.lock()) self->closeDocumentViewer();
         };
     }
     const double now = currentMediaTime();
-    if (!created && docViewer->url && *docViewer->url != path && now - docViewer->shownAt < kReplacedWithin)
-        flashConsoles("DOC \u00b7 " + Paths::fileName(*docViewer->url) + " REPLACED \u2014 RIGHT-CLICK HEADER \u2192 RECENT");
-    if (auto shown = docViewer->show(path); !shown) {
+    if (!created && wm.docViewer->url && *wm.docViewer->url != path && now - wm.docViewer->shownAt < kReplacedWithin)
+        wm.flashConsoles("DOC \u00b7 " + Paths::fileName(*wm.docViewer->url) + " REPLACED \u2014 RIGHT-CLICK HEADER \u2192 RECENT");
+    if (auto shown = wm.docViewer->show(path); !shown) {
         if (created) {
-            docViewer->window->orderOut();
-            docViewer.reset();
+            wm.docViewer->window->orderOut();
+            wm.docViewer.reset();
         }
         return CommandResult::refusal(ReplyCode::notFound, shown.error().description());
     }
-    const WindowID viewerID = docViewer->window->windowNumber();
+    const WindowID viewerID = wm.docViewer->window->windowNumber();
     std::string applied = "unchanged";
     if (created) {
-        pendingInsertNeighbour = anchor;
-        addNative(docViewer->window, "VORN\u00b7DOC");
+        wm.pendingInsertNeighbour = anchor;
+        wm.addNative(wm.docViewer->window, "VORN\u00b7DOC");
         applied = std::string(placementName(placement));
-        if (DisplayState* holder = display(viewerID)) {
+        if (DisplayState* holder = wm.display(viewerID)) {
             WorkspaceState& space = holder->currentSpace();
             if (space.layoutKind == LayoutKind::masterCenter) {
                 Log::info("\u2398 placement '" + applied + "' not honoured under masterCenter \u2014 slot by layout order");
@@ -118,13 +124,13 @@ CommandResult WindowManager::showDocument(const std::string& asked, const std::v
                 space.tree.setSplit(viewerID, isStacked(placement));
                 if (isFirst(placement) && anchor && space.tree.contains(*anchor)) space.tree.swap(viewerID, *anchor);
             }
-            applyLayout(*holder, true, true);
+            wm.applyLayout(*holder, true, true);
         }
     }
-    docViewer->window->orderFront();
-    persist();
-    const Managed* anchorRecord = anchor && windows.count(*anchor) ? &windows.at(*anchor) : nullptr;
-    docViewer->anchorPID = anchorRecord ? std::optional<pid_t>(anchorRecord->pid) : std::nullopt;
+    wm.docViewer->window->orderFront();
+    wm.persist();
+    const Managed* anchorRecord = anchor && wm.windows.count(*anchor) ? &wm.windows.at(*anchor) : nullptr;
+    wm.docViewer->anchorPID = anchorRecord ? std::optional<pid_t>(anchorRecord->pid) : std::nullopt;
     Log::info("\u2398 show " + Paths::fileName(path) + " #" + std::to_string(viewerID) + " anchored " +
               (anchor ? "#" + std::to_string(*anchor) : std::string("none")));
     return CommandResult::success({{"window_id", viewerID},
@@ -136,4 +142,4 @@ CommandResult WindowManager::showDocument(const std::string& asked, const std::v
                                    {"placement_applied", applied}});
 }
 
-}  // namespace vorn
+}  // namespace vorn::DeskVerbs

@@ -7,6 +7,7 @@
 
 #include "Vorn/comms/CommsWatcher.h"
 #include "Vorn/control/CommsCommand.h"
+#include "Vorn/control/DeskReports.h"
 #include "Vorn/input/Hotkeys.h"
 #include "Vorn/windows/WindowManager.h"
 
@@ -29,7 +30,7 @@ bool WindowManagerControl::swapWindows(uint32_t a, uint32_t b) {
 
 nlohmann::json WindowManagerControl::cliStatus() {
     auto wm = wm_.lock();
-    return wm ? wm->cliStatus() : nlohmann::json::object();
+    return wm ? DeskReports::cliStatus(*wm) : nlohmann::json::object();
 }
 
 bool WindowManagerControl::statusFollowsPointer() {
@@ -49,7 +50,7 @@ bool WindowManagerControl::statusFollowsPointer() {
 
 nlohmann::json WindowManagerControl::cliWindows() {
     auto wm = wm_.lock();
-    return wm ? wm->cliWindows() : nlohmann::json::array();
+    return wm ? DeskReports::cliWindows(*wm) : nlohmann::json::array();
 }
 
 nlohmann::json WindowManagerControl::cliLayout() {
@@ -82,7 +83,7 @@ std::optional<uint32_t> WindowManagerControl::resolveWindow(const std::string& w
     for (const auto& [id, record] : wm->windows)
         if (record.appName == word) return id;
     for (const auto& [id, record] : wm->windows)
-        if (wm->titleOf(id) == word) return id;
+        if (DeskReports::titleOf(*wm, id) == word) return id;
     return std::nullopt;
 }
 

@@ -10,7 +10,6 @@
 #include "VornCore/agents/SessionLedger.h"
 #include "VornCore/control/FeedbackDraft.h"
 #include "VornCore/geometry/Rect.h"
-#include "Vorn/tiles/messages/LinkPreview.h"
 
 namespace vorn {
 

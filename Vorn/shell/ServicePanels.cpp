@@ -6,8 +6,10 @@
 #include "Vorn/agents/SessionRecovery.h"
 #include "Vorn/agents/TermSessions.h"
 #include "Vorn/cloudflare/CloudflarePanel.h"
+#include "Vorn/control/DeskVerbs.h"
 #include "Vorn/control/DoctorProbes.h"
 #include "Vorn/documents/DocumentViewer.h"
+#include "Vorn/ring/RingNav.h"
 #include "Vorn/usage/AIUsageService.h"
 #include "Vorn/tollo/TolloPanel.h"
 #include "Vorn/windows/WindowManager.h"
@@ -35,7 +37,17 @@ void WindowManager::makeServiceClients() {
         return wm && wm->docViewer && wm->docViewer->url ? *wm->docViewer->url : std::string();
     };
     showDocumentPath = [weak](const std::string& path) {
-        if (auto wm = weak.lock()) (void)wm->showDocument(path, {}, DocPlacement::right);
+        if (auto wm = weak.lock()) (void)DeskVerbs::showDocument(*wm, path, {}, DocPlacement::right);
+    };
+    // A reloaded configuration re-arms the action ring and hands the usage meters their settings.
+    armRing = [weak] {
+        if (auto wm = weak.lock()) wm->ring().armZire();
+    };
+    applyUsage = [weak](const VornConfig& config) {
+        auto wm = weak.lock();
+        if (!wm) return;
+        wm->copyUsageSettings(config);
+        if (wm->aiUsage) wm->aiUsage->refresh();
     };
 }
 

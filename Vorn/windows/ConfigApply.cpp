@@ -7,11 +7,9 @@
 #include <cctype>
 
 #include "Vorn/console/ConsoleWindow.h"
-#include "Vorn/ring/RingNav.h"
 #include "Vorn/base/Log.h"
 #include "Vorn/theme/Theme.h"
 #include "Vorn/theme/ThemeLookSwitch.h"
-#include "Vorn/usage/AIUsageService.h"
 #include "Vorn/windows/AgentSideHooks.h"
 #include "Vorn/windows/Animator.h"
 #include "Vorn/windows/WindowManager.h"
@@ -48,7 +46,7 @@ std::optional<Palette> changedPalette(const std::string& themeName) {
 void WindowManager::apply(const VornConfig& config) {
     std::weak_ptr<WindowManager> weak = weak_from_this();
     loop_.post([weak] {
-        if (auto self = weak.lock()) self->ring().armZire();
+        if (auto self = weak.lock(); self && self->armRing) self->armRing();
     });
     const auto palette = changedPalette(config.themeName);
     if (palette) Theme::setPalette(*palette);
@@ -104,8 +102,7 @@ void WindowManager::apply(const VornConfig& config) {
     const bool widgetsChanged = ConsoleWindow::widgetsOff != config.widgetsOff;
     ConsoleWindow::widgetsOff = config.widgetsOff;
     if (palette || widgetsChanged) retheme();
-    copyUsageSettings(config);
-    if (aiUsage) aiUsage->refresh();
+    if (applyUsage) applyUsage(config);
     applyWeatherAndWallpaper(config);
     applyLayout(true);
     // A provider line set, changed or removed makes, replaces or closes the Messages tile.

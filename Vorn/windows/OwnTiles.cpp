@@ -1,6 +1,5 @@
 // The system's own windows as tiles (web panels, the video tile, terminals, boards): made managed
-// records with no Accessibility element, closed again by the operation their name calls for, and
-// the Messages tile's unread notice.
+// records with no Accessibility element, closed again by the operation their name calls for.
 #include <fmt/format.h>
 
 #include "Platform/desk/MouseLocation.h"
@@ -9,11 +8,9 @@
 #include "Platform/ui/Window.h"
 #include "Vorn/config/AppConfig.h"
 #include "Vorn/base/Log.h"
-#include "Vorn/tiles/messages/MessagesTile.h"
 #include "Vorn/desk/TileWindow.h"
 #include "Vorn/windows/AgentSideHooks.h"
 #include "Vorn/windows/WindowManager.h"
-#include "VornCore/windows/UnreadText.h"
 
 namespace vorn {
 
@@ -70,15 +67,6 @@ void WindowManager::closeOwnTile(const Managed& record) {
     } else if (auto closer = ownTileClosers.find(name); closer != ownTileClosers.end()) {
         closer->second();
     }
-}
-
-void WindowManager::messagesUnread(int total, const std::vector<std::string>& names) {
-    if (unreadChanged) unreadChanged(total);
-    if (names.empty()) return;
-    // The user is reading the tile: nothing to announce.
-    if (messagesOnDesk && messages && messages->window && messages->window->isKeyWindow()) return;
-    if (consoleSink) consoleSink->flashAll(UnreadText::flash(names), 2.2);
-    Log::info(fmt::format("messages: {} new conversation(s) unread", names.size()));
 }
 
 }  // namespace vorn

@@ -44,7 +44,6 @@
 #include "VornCore/metrics/Metrics.h"
 #include "VornCore/weather/Weather.h"
 #include "VornCore/bridge/BridgeAgent.h"
-#include "VornCore/control/ShowArguments.h"
 #include "VornCore/shell/WebPanelCatalog.h"
 #include "VornCore/theme/Palette.h"
 
@@ -495,6 +494,12 @@ public:
     std::vector<WindowID> takenWhileRestoring;
     // Adopts a reloaded configuration while the desk runs.
     void apply(const VornConfig& config);
+    // What a reload reaches beyond the desk, installed with the service clients: the action ring
+    // armed again (posted), the usage meters' settings taken again. None: nothing more is done.
+    std::function<void()> armRing;
+    std::function<void(const VornConfig&)> applyUsage;
+    // The configured gaps at the current gap scale.
+    Gaps scaledGaps() const;
     // Switches console widgets off (the set) or on again.
     void applyWidgets(const std::set<std::string>& off);
     // Takes a tile off the desk for good: out of every tree and every per-window map, brought on
@@ -522,7 +527,8 @@ public:
     // A window number, or a prefix of an application name; none for nothing (or for "").
     std::optional<WindowID> resolveWindow(const std::string& text);
     bool swapWindows(WindowID a, WindowID b);
-    // The Messages tile's unread count and the conversations with new messages.
+    // The Messages tile's unread count and the conversations with new messages
+    // (Vorn/tiles/PanelToggles.cpp).
     void messagesUnread(int total, const std::vector<std::string>& names);
     std::function<void(int total)> unreadChanged;
     // Brings parked and off-screen windows back before the application quits; the count written.
@@ -795,9 +801,10 @@ public:
     };
     DeskHooks hooks;
 
-    // ---- Control socket and desk-state files (Vorn/control/ControlStart.cpp, CliReports.cpp;
-    // Vorn/desk/LayoutExportBuild.cpp). Fields are shared pointers so that this header needs none of
-    // their types; the socket is declared after its command face and so goes first.
+    // ---- Control socket and desk-state files (Vorn/control/ControlStart.cpp;
+    // Vorn/desk/LayoutExportBuild.cpp; the verbs themselves are Vorn/control's). Fields are shared
+    // pointers so that this header needs none of their types; the socket is declared after its
+    // command face and so goes first.
     std::shared_ptr<StateStore> stateStore;
     std::shared_ptr<LayoutExporter> layoutExporter;
     std::shared_ptr<WindowManagerControl> control;
@@ -810,13 +817,8 @@ public:
     // Schedules the layout export (0.2 s, coalesced); what the export holds now.
     void writeLayoutJSON();
     LayoutExport layoutExport();
-    // The control commands' reports.
-    nlohmann::json cliStatus();
-    nlohmann::json cliWindows();
+    // The layout export as the `layout` verb reports it; whether a window is pinned to the centre.
     nlohmann::json cliLayout();
-    // "away", "float", "centre", "right", "left" or "tile".
-    std::string columnOf(WindowID id);
-    std::string titleOf(WindowID id);
     bool pinnedOf(WindowID id);
     // Steps through the active display's occupied workspaces (and its current one), wrapping; with
     // only the current one, to the next workspace number. Switches through `hooks.switchWorkspace`.
@@ -858,8 +860,7 @@ public:
 
     // ---- Service panels and diagnostics: the Cloudflare tile and the fleet-comms panel
     // (Vorn/cloudflare/CloudflarePanel.h, Vorn/tollo/TolloPanel.h; made with the manager in
-    // Vorn/shell/ServicePanels.cpp), the doctor, usage, minimums and find reports
-    // (Vorn/control/CliDoctor.cpp, CliUsage.cpp, CliFind.cpp).
+    // Vorn/shell/ServicePanels.cpp), and what the doctor reports.
     std::shared_ptr<CloudflarePanel> cloudflarePanel;
     std::shared_ptr<TolloPanel> tolloPanel;
     std::shared_ptr<AIUsageService> aiUsage;
@@ -871,10 +872,6 @@ public:
     void makeServiceClients();
     // Opens a file in the document viewer (no anchors, no placement); none until the viewer is here.
     std::function<void(const std::string& path)> showDocumentPath;
-    nlohmann::json cliDoctor();
-    CommandResult cliAI(const std::vector<std::string>& words);
-    CommandResult cliMinimums(const std::vector<std::string>& words);
-    CommandResult cliFind(const std::vector<std::string>& words);
 
     // ---- Terminal sessions in holders, the agent side's interface, the `term` verb and the agent
     // tile's tabs across restarts (Vorn/agents/TermSessions.h), made with the manager; what this
@@ -884,9 +881,8 @@ public:
     // The session ledger and the recovery list (Vorn/agents/SessionRecovery.h), made with the
     // manager.
     std::shared_ptr<SessionRecovery> sessions;
-    // ---- Own panels and tiles, looks and the agent-facing verbs (Vorn/desk/PanelToggles.cpp,
-    // VideoTileSwitch.cpp, LookSwitches.cpp; Vorn/control/ArrangeCommand.cpp, ShowCommand.cpp,
-    // FeedbackReview.cpp, PanelCommand.cpp, SessionsReport.cpp).
+    // ---- Own panels and tiles and looks (Vorn/tiles/PanelToggles.cpp; Vorn/desk/VideoTileSwitch.cpp,
+    // LookSwitches.cpp), and what the agent-facing verbs reach.
     std::map<std::string, std::shared_ptr<WebPanel>> webPanels;
     std::shared_ptr<MessagesTile> messages;
     bool messagesOnDesk = false;
@@ -938,23 +934,9 @@ public:
     // Shows a voice level (clamped to 0…1) on the agent tile's microphone pill, once the tile sets it.
     void previewVoice(double level);
     std::function<void(double)> voicePreview;
-    nlohmann::json cliSessions();
-    CommandResult cliArrange(const std::vector<std::string>& words);
-    CommandResult cliShape(const std::vector<std::string>& words);
-    CommandResult cliUndo();
-    // The undo snapshot of `arrange`: the whole desk saved as "BEFORE-AGENT" (a failed save removes an
-    // older one, so that `undo` cannot recall a stale desk), and its recall.
-    void snapshotBeforeAgent();
-    enum class UndoOutcome { recalled, nothing, failed };
-    UndoOutcome recallBeforeAgent();
-    CommandResult cliFeedbackReview(const std::vector<std::string>& words);
-    CommandResult cliShow(const std::vector<std::string>& words);
-    CommandResult showDocument(const std::string& path, const std::vector<int32_t>& anchors, DocPlacement placement);
+    // The managed window of the first of these processes that has one (its focused window first),
+    // else the focused window.
     std::optional<WindowID> anchorWindow(const std::vector<int32_t>& pids);
-    CommandResult cliPanel(const std::vector<std::string>& words);
-    CommandResult cliPowerUp();
-    // Window titles read within one command: an application that timed out once is not asked again.
-    std::string titleWithin(WindowID id, std::set<pid_t>& timedOut);
 
     // ---- The weather and the wallpaper (Vorn/desk/WeatherAndWallpaper.cpp). Made at start from the
     // configuration, reconfigured on every reload; the weather feeds every console's bar.
@@ -991,7 +973,6 @@ public:
 private:
     explicit WindowManager(RunLoop& loop);
     void init();
-    Gaps scaledGaps() const;
     bool snapWindows() const;
     void writeFrame(WindowID id, const AXUIElementRef& element, std::optional<CGPoint> position,
                     std::optional<CGSize> size);

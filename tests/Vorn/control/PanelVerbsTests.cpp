@@ -9,6 +9,7 @@
 #include "Vorn/desk/DeskServices.h"
 #include "Vorn/desk/TileWindow.h"
 #include "Vorn/setup/SetupConsole.h"
+#include "Vorn/tiles/messages/LinkPreview.h"
 #include "Vorn/tiles/messages/MessagesTile.h"
 #include "Vorn/desk/VideoTile.h"
 #include "Vorn/desk/WebPanel.h"

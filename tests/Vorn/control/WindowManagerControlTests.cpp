@@ -7,6 +7,7 @@
 
 #include "Vorn/comms/CommsWatcher.h"
 #include "Vorn/control/CommandTable.h"
+#include "Vorn/control/DeskReports.h"
 #include "Vorn/control/SocketServer.h"
 #include "Vorn/control/WindowManagerControl.h"
 #include "Vorn/desk/LayoutExporter.h"
@@ -83,14 +84,14 @@ TEST_F(WindowManagerControlTest, StatusAndWindowsComeFromTheManagersTables) {
     display().currentSpace().layoutKind = LayoutKind::masterCenter;
     auto order = display().currentSpace().tree.ids();
     ASSERT_EQ(order.size(), 3u);
-    EXPECT_EQ(wm->columnOf(order[0]), "centre");
-    EXPECT_EQ(wm->columnOf(order[1]), display().currentSpace().master.slaveIsRight(order[1], order) ? "right" : "left");
+    EXPECT_EQ(DeskReports::columnOf(*wm, order[0]), "centre");
+    EXPECT_EQ(DeskReports::columnOf(*wm, order[1]), display().currentSpace().master.slaveIsRight(order[1], order) ? "right" : "left");
     wm->windows.at(order[2]).floating = true;
-    EXPECT_EQ(wm->columnOf(order[2]), "float");
+    EXPECT_EQ(DeskReports::columnOf(*wm, order[2]), "float");
     wm->windows.at(order[2]).away = true;
-    EXPECT_EQ(wm->columnOf(order[2]), "away") << "away even when it also floats";
+    EXPECT_EQ(DeskReports::columnOf(*wm, order[2]), "away") << "away even when it also floats";
     display().currentSpace().layoutKind = LayoutKind::dwindle;
-    EXPECT_EQ(wm->columnOf(order[0]), "tile");
+    EXPECT_EQ(DeskReports::columnOf(*wm, order[0]), "tile");
 
     desk->setScreenLocked(true);
     loop.drain();

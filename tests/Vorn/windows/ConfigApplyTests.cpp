@@ -4,6 +4,7 @@
 
 #include "Vorn/config/AppConfig.h"
 #include "Vorn/theme/Theme.h"
+#include "Vorn/usage/AIUsageService.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/layout/Park.h"
 #include "VornCore/theme/Palette.h"
@@ -75,6 +76,25 @@ TEST_F(ConfigApplyTest, ChangesAndTheReloadLine) {
             EXPECT_EQ(space->master.maxCentreColumns, 2);
             EXPECT_DOUBLE_EQ(space->master.sideBySideMinWidth, 500);
         }
+}
+
+// The ring and the usage meters sit outside the desk: a reload must still reach both.
+TEST_F(ConfigApplyTest, AReloadRearmsTheRingAndHandsTheUsageMetersTheirSettings) {
+    startManager();
+    ASSERT_TRUE(wm->aiUsage);
+    VornConfig config;
+    config.aiDisabled = {"codex"};
+    config.aiClaudeLive = true;
+    config.aiCap5h = 40;
+    log.take();
+    wm->apply(config);
+    const AIUsageService::Settings settings = wm->aiUsage->settings();
+    EXPECT_EQ(settings.disabled, std::set<std::string>{"codex"});
+    EXPECT_TRUE(settings.liveEnabled);
+    EXPECT_EQ(settings.fiveHourCap, 40.0);
+    EXPECT_FALSE(settings.weeklyCap) << "a cap of 0 is no cap";
+    advance(*wm, 0.1);
+    EXPECT_EQ(log.count("ring: hold "), 1u) << "the ring's hold trigger armed again, once\n" << log.dump();
 }
 
 TEST_F(ConfigApplyTest, ShapeOnlyWhenItDiffersFromTheLastOne) {

@@ -1,6 +1,7 @@
 // The system's own panel tiles put on the desk and taken off: web panels of the catalogue, the
 // Messages tile (kept alive hidden for its unread count), the setup console, the document viewer,
-// closing whatever panel a window number belongs to, and the red alert a panel may raise.
+// closing whatever panel a window number belongs to, the red alert a panel may raise, and the
+// Messages tile's unread notice.
 #include <fmt/format.h>
 
 #include "Platform/files/UserDefaults.h"
@@ -15,6 +16,7 @@
 #include "Vorn/documents/DocumentViewer.h"
 #include "Vorn/setup/SetupConsole.h"
 #include "Vorn/tiles/messages/MessagesThread.h"
+#include "Vorn/tiles/messages/LinkPreview.h"
 #include "Vorn/tiles/messages/MessagesTile.h"
 #include "Vorn/desk/WebPanel.h"
 #include "Vorn/base/Log.h"
@@ -25,6 +27,7 @@
 #include "Vorn/windows/AXActor.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/messages/MessagesVerbs.h"
+#include "VornCore/windows/UnreadText.h"
 
 namespace vorn {
 
@@ -250,6 +253,15 @@ void WindowManager::setAlert(bool on, const std::optional<std::string>& owner) {
         d->second->handles().setAlertPulse(on, start);
         d->second->console().setAlertPulse(on, start);
     }
+}
+
+void WindowManager::messagesUnread(int total, const std::vector<std::string>& names) {
+    if (unreadChanged) unreadChanged(total);
+    if (names.empty()) return;
+    // The user is reading the tile: nothing to announce.
+    if (messagesOnDesk && messages && messages->window && messages->window->isKeyWindow()) return;
+    if (consoleSink) consoleSink->flashAll(UnreadText::flash(names), 2.2);
+    Log::info(fmt::format("messages: {} new conversation(s) unread", names.size()));
 }
 
 }  // namespace vorn
