@@ -9,8 +9,10 @@
 namespace vorn::Metrics {
 
 Sampler::Sampler(RunLoop& loop, MachineFiles files)
-    : loop_(loop), files_(std::move(files)), thermals_(files_), alive_(std::make_shared<Sampler*>(this)),
-      link_(machineLink(files_)) {
+    : loop_(loop), files_(std::move(files)), statFile_(files_.kernelFile("proc/stat")),
+      meminfoFile_(files_.kernelFile("proc/meminfo")), vmstatFile_(files_.kernelFile("proc/vmstat")),
+      pressureFile_(files_.kernelFile("proc/pressure/memory")), netDevFile_(files_.kernelFile("proc/net/dev")),
+      thermals_(files_), alive_(std::make_shared<Sampler*>(this)), link_(machineLink(files_)) {
     if (auto mem = files_.text("proc/meminfo"))
         if (auto read = MetricsRules::memory(ProcText::keyedValues(*mem), {})) sample_.memTotal = read->memTotal;
 }
@@ -57,9 +59,8 @@ const std::string& Sampler::interfaceName() {
 }
 
 void Sampler::sampleCPU() {
-    auto stat = files_.text("proc/stat");
-    if (!stat) return;
-    auto ticks = ProcText::cpuTicks(*stat);
+    if (!statFile_.read(text_)) return;
+    auto ticks = ProcText::cpuTicks(text_);
     if (ticks.empty()) return;
     if (!prevTicks_.empty())
         if (auto loads = MetricsRules::cpuLoads(prevTicks_, ticks)) {
@@ -70,10 +71,12 @@ void Sampler::sampleCPU() {
 }
 
 void Sampler::sampleMemory() {
-    auto meminfoText = files_.text("proc/meminfo");
-    auto meminfo = ProcText::keyedValues(meminfoText.value_or(""));
-    auto vmstat = ProcText::spacedValues(files_.text("proc/vmstat").value_or(""));
-    if (auto read = MetricsRules::memory(meminfo, vmstat)) {
+    const bool meminfoRead = meminfoFile_.read(meminfoText_);
+    auto meminfo = ProcText::keyedValues(meminfoText_, MetricsRules::meminfoKeys);
+    if (!vmstatFile_.read(text_)) text_.clear();
+    auto vmstat = ProcText::spacedValues(text_, MetricsRules::vmstatKeys);
+    const auto read = MetricsRules::memory(meminfo, vmstat);
+    if (read) {
         sample_.memTotal = read->memTotal;
         sample_.memUsed = read->memUsed;
         sample_.anonymous = read->anonymous;
@@ -95,13 +98,13 @@ void Sampler::sampleMemory() {
         prevDecomp_ = read->decompressions;
         prevMemAt_ = now;
     }
-    if (meminfoText) {
-        auto stall = ProcText::pressure(files_.text("proc/pressure/memory").value_or(""));
+    if (meminfoRead) {
+        if (!pressureFile_.read(text_)) text_.clear();
+        auto stall = ProcText::pressure(text_);
         if (meminfo.count("MemTotal")) sample_.pressure = MetricsRules::pressureLevel(stall, meminfo);
         if (auto p = MetricsRules::availablePercent(meminfo)) sample_.availablePercent = *p;
     }
-    sample_.swapUsed = 0;
-    if (auto read = MetricsRules::memory(meminfo, vmstat)) sample_.swapUsed = read->swapUsed;
+    sample_.swapUsed = read ? read->swapUsed : 0;
 }
 
 std::string Sampler::wifiInterface(const MachineFiles& files) {
@@ -152,9 +155,8 @@ void Sampler::sampleWiFi() {
 void Sampler::sampleThroughput() {
     const std::string& name = interfaceName();
     if (name.empty()) return;
-    auto dev = files_.text("proc/net/dev");
-    if (!dev) return;
-    auto counters = ProcText::netCounters(*dev, name).value_or(ProcText::NetCounters{});
+    if (!netDevFile_.read(text_)) return;
+    auto counters = ProcText::netCounters(text_, name).value_or(ProcText::NetCounters{});
     double now = loop_.now();
     if (lastNetAt_ > 0 && lastNetAt_ < now && counters.rx >= lastRx_ && counters.tx >= lastTx_) {
         sample_.netRx = double(counters.rx - lastRx_) / (now - lastNetAt_);

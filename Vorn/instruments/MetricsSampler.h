@@ -3,7 +3,7 @@
 // and its pressure, swap and decompression traffic, the Wi-Fi link and its throughput, and (less
 // often) the boot volume's space and the hottest CPU temperature into one Metrics::Sample, and hands
 // a copy to `onSample`. Only the parts a readout on screen shows are read (`wanted`); a pass that
-// wants none reads nothing and hands nothing on. It runs on the main thread from a repeating timer
+// wants none reads nothing and hands nothing on. The files read every pass stay open between passes. It runs on the main thread from a repeating timer
 // of the run loop.
 #include <cstdint>
 #include <functional>
@@ -82,6 +82,9 @@ private:
 
     RunLoop& loop_;
     MachineFiles files_;
+    // The files read every pass, kept open, and the storage their texts are read into.
+    KernelFile statFile_, meminfoFile_, vmstatFile_, pressureFile_, netDevFile_;
+    std::string text_, meminfoText_;
     Sample sample_;
     Thermals thermals_;
     std::vector<ProcText::CpuTicks> prevTicks_;
