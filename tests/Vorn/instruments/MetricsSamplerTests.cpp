@@ -1,6 +1,7 @@
 #include "Vorn/instruments/MetricsSampler.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "Vorn/instruments/SMCFans.h"
 #include "Vorn/instruments/Thermals.h"
@@ -177,6 +178,24 @@ TEST_F(MetricsSamplerTest, ReadsOnlyWhatIsOnScreen) {
     stat(1030, 50);
     advance(1.0);
     EXPECT_DOUBLE_EQ(seen.back().cores.at(0), 0.0);
+}
+
+// On the machine the files read every pass stay open between passes: each pass still reads the
+// kernel's current text, so the second pass has loads for every processor and memory figures.
+TEST_F(MetricsSamplerTest, TheMachinesFilesKeptOpenAreReadAgainEachPass) {
+    Metrics::Sampler s(loop);
+    s.wanted = [] { return Metrics::Sampler::Parts{true, true, false, false, false, false}; };
+    s.onSample = [this](const Metrics::Sample& sample) { seen.push_back(sample); };
+    s.start();
+    advance(1.0);
+    advance(1.0);
+    ASSERT_EQ(seen.size(), 3u);
+    for (size_t pass = 1; pass < seen.size(); ++pass) {
+        EXPECT_EQ(seen[pass].cores.size(), size_t(::sysconf(_SC_NPROCESSORS_ONLN))) << pass;
+        EXPECT_GT(seen[pass].memTotal, 0) << pass;
+        EXPECT_GT(seen[pass].memUsed, 0) << pass;
+        EXPECT_TRUE(seen[pass].ratesReady) << pass;
+    }
 }
 
 TEST_F(MetricsSamplerTest, TopMemoryOnAFixtureMachine) {
