@@ -73,8 +73,15 @@ void Sampler::sampleCPU() {
 void Sampler::sampleMemory() {
     const bool meminfoRead = meminfoFile_.read(meminfoText_);
     auto meminfo = ProcText::keyedValues(meminfoText_, MetricsRules::meminfoKeys);
-    if (!vmstatFile_.read(text_)) text_.clear();
-    auto vmstat = ProcText::spacedValues(text_, MetricsRules::vmstatKeys);
+    // Without a swap device nothing is paged in or out (zswap too writes back to one): the counters
+    // cannot move, so the long vmstat file is left unread and the rates are nought.
+    const auto swapTotal = meminfo.find("SwapTotal");
+    const bool swapless = swapTotal != meminfo.end() && swapTotal->second == 0;
+    std::map<std::string, uint64_t> vmstat;
+    if (!swapless) {
+        if (!vmstatFile_.read(text_)) text_.clear();
+        vmstat = ProcText::spacedValues(text_, MetricsRules::vmstatKeys);
+    }
     const auto read = MetricsRules::memory(meminfo, vmstat);
     if (read) {
         sample_.memTotal = read->memTotal;
@@ -86,13 +93,19 @@ void Sampler::sampleMemory() {
         sample_.fileBacked = read->fileBacked;
         sample_.memFree = read->memFree;
         double now = loop_.now();
-        if (prevMemAt_ > 0 && now > prevMemAt_) {
+        const bool rated = prevMemAt_ > 0 && now > prevMemAt_;
+        if (rated && swapless) {
+            sample_.swapInPerSec = sample_.swapOutPerSec = sample_.decompressPerSec = 0;
+            sample_.ratesReady = true;
+        } else if (rated && countersRead_) {
             double dt = now - prevMemAt_;
             sample_.swapInPerSec = MetricsRules::wrappingRate(read->swapIns, prevSwapIn_, dt);
             sample_.swapOutPerSec = MetricsRules::wrappingRate(read->swapOuts, prevSwapOut_, dt);
             sample_.decompressPerSec = MetricsRules::wrappingRate(read->decompressions, prevDecomp_, dt);
             sample_.ratesReady = true;
         }
+        // A swap device that comes takes its counters' base first; its rates follow a pass later.
+        countersRead_ = !swapless;
         prevSwapIn_ = read->swapIns;
         prevSwapOut_ = read->swapOuts;
         prevDecomp_ = read->decompressions;

@@ -92,6 +92,7 @@ private:
     long ticks_ = 0;
     uint64_t prevSwapIn_ = 0, prevSwapOut_ = 0, prevDecomp_ = 0;
     double prevMemAt_ = 0;
+    bool countersRead_ = false;  // the previous swap counters came from vmstat (not a swapless pass)
     uint64_t lastRx_ = 0, lastTx_ = 0;
     double lastNetAt_ = 0;
     std::shared_ptr<Sampler*> alive_;
