@@ -156,7 +156,15 @@ std::string Sampler::wifiInterface(const MachineFiles& files) {
 }
 
 void Sampler::sampleWiFi() {
-    WiFiReading reading = readWiFi(files_, link_, WirelessLink::Depth::signal, interfaceName());
+    const std::string& name = interfaceName();
+    // A machine without a wireless interface (listed again every kInterfaceEvery passes) has no link
+    // to read; why was logged when that was first found.
+    if (name.empty() && wifiProblem_ == kNoWirelessInterface) {
+        sample_.rssi.reset();
+        sample_.txRate.reset();
+        return;
+    }
+    WiFiReading reading = readWiFi(files_, link_, WirelessLink::Depth::signal, name);
     sample_.rssi = reading.info.rssi;
     sample_.txRate = reading.info.txRate;
     // Said once per new reason, so a machine without Wi-Fi explains its empty card without

@@ -27,6 +27,10 @@ using LinkReader = std::function<WirelessFacts(const std::string& interfaceName,
 // The machine's own reader when the files are the machine's ("/"); none for a fixture tree.
 LinkReader machineLink(const MachineFiles& files);
 
+// Why a machine's Wi-Fi reading is empty when it has no wireless interface at all.
+inline constexpr const char* kNoWirelessInterface =
+    "no wireless interface on this machine (none in /sys/class/net); the Wi-Fi card shows the radio off";
+
 // A Wi-Fi description and, when it is incomplete, why ("" when nothing was missing).
 struct WiFiReading {
     WiFiInfo info;
