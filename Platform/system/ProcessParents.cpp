@@ -51,23 +51,23 @@ std::vector<int64_t> members(const std::unordered_map<int64_t, int64_t>& parents
 
 ProcessParents::ProcessParents(std::string table) : table_(std::move(table)) {}
 
-ProcessParents::Kept& ProcessParents::kept(int64_t pid) {
+ProcessParents::Kept* ProcessParents::kept(int64_t pid) {
     auto it = kept_.find(pid);
     if (it == kept_.end()) {
+        if (kept_.size() >= kKeptAtMost) return nullptr;
         const std::string folder = table_ + "/" + std::to_string(pid);
         it = kept_.emplace(pid, Kept{KernelFile(folder + "/stat"), KernelFile(folder + "/task/" + std::to_string(pid) + "/children"), 0})
                  .first;
     }
-    return it->second;
+    return &it->second;
 }
 
 bool ProcessParents::readStat(int64_t pid, Stat& out, bool keep) {
     ++statReads_;
-    const std::string path = table_ + "/" + std::to_string(pid) + "/stat";
-    if (keep) {
-        if (!kept(pid).stat.read(text_, 4096)) return false;
+    if (Kept* k = keep ? kept(pid) : nullptr) {
+        if (!k->stat.read(text_, 4096)) return false;
     } else {
-        auto text = readWholeFile(path, 4096);
+        auto text = readWholeFile(table_ + "/" + std::to_string(pid) + "/stat", 4096);
         if (!text) return false;
         text_ = std::move(*text);
     }
@@ -112,13 +112,13 @@ void appendChildren(const std::string& text, std::vector<int64_t>& out) {
 std::optional<std::vector<int64_t>> ProcessParents::childrenOf(int64_t pid, const Stat& stat) {
     std::vector<int64_t> out;
     // A process of one thread: its main thread's list, kept open while it is the same process.
-    if (stat.threads == 1) {
-        Kept& k = kept(pid);
-        if (k.startedAt != stat.startedAt) {
-            k.children = KernelFile(table_ + "/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
-            k.startedAt = stat.startedAt;
+    Kept* k = stat.threads == 1 ? kept(pid) : nullptr;
+    if (k) {
+        if (k->startedAt != stat.startedAt) {
+            k->children = KernelFile(table_ + "/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+            k->startedAt = stat.startedAt;
         }
-        if (k.children.read(text_, 1 << 20)) {
+        if (k->children.read(text_, 1 << 20)) {
             appendChildren(text_, out);
             return out;
         }

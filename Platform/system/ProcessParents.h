@@ -27,6 +27,9 @@ public:
     // `table` is the process table's folder: "/proc", or a fixture's in tests.
     explicit ProcessParents(std::string table = "/proc");
     static constexpr size_t kOlderPerRead = 256;
+    // The members whose files stay open between reads, at most (two descriptors each): a tree larger
+    // than that (a parallel build) has its other members' files opened for each read.
+    static constexpr size_t kKeptAtMost = 64;
 
     // Every process of the trees under `roots` (the roots included), with its parent and resident
     // memory, as the table is now. Processes that end while it is read are left out.
@@ -49,7 +52,8 @@ private:
         KernelFile children;  // its main thread's list
         int64_t startedAt = 0;
     };
-    Kept& kept(int64_t pid);
+    // The kept files of a member; none when kKeptAtMost others are kept.
+    Kept* kept(int64_t pid);
     // The trees walked down through the children lists; none when the table has no such lists.
     std::optional<std::vector<ProcessTree::Node>> walkChildren(const std::vector<int64_t>& roots);
     // The children every thread of `pid` started; none when the table does not list them.

@@ -173,5 +173,28 @@ TEST(ProcessParents, ATreeReadAgainSeesItsNewChildren) {
     EXPECT_TRUE(reader.trees({shell}).empty());
 }
 
+// A tree larger than the members whose files are kept (a parallel build) is read whole every time,
+// and keeps no more descriptors open than that bound allows.
+TEST(ProcessParents, ALargeTreeKeepsABoundedNumberOfFilesOpen) {
+    auto openDescriptors = [] {
+        return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator{});
+    };
+    const size_t members = ProcessParents::kKeptAtMost + 16;
+    const std::string script = "i=0; while [ $i -lt " + std::to_string(members - 1) + " ]; do sleep 30 & i=$((i+1)); done; wait";
+    pid_t shell = 0;
+    const char* argv[] = {"sh", "-c", script.c_str(), nullptr};
+    ASSERT_EQ(posix_spawnp(&shell, "sh", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+    ProcessParents reader;
+    const auto before = openDescriptors();
+    std::vector<ProcessTree::Node> nodes;
+    EXPECT_TRUE(test::eventually([&] { return (nodes = reader.trees({shell})).size() == members; }));
+    EXPECT_EQ(reader.trees({shell}).size(), members) << "read again, whole";
+    EXPECT_LE(openDescriptors() - before, std::ptrdiff_t(2 * ProcessParents::kKeptAtMost));
+    for (const auto& n : nodes)
+        if (n.pid != shell) ::kill(pid_t(n.pid), SIGKILL);
+    ::kill(shell, SIGKILL);
+    ::waitpid(shell, nullptr, 0);
+}
+
 }  // namespace
 }  // namespace vorn
