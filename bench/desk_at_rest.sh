@@ -9,7 +9,8 @@
 #
 # Given a second build (BENCH_BASE_BUILD, e.g. main's), both desks run side by side and are watched in
 # turn, BENCH_ROUNDS times (default 3) for BENCH_SECONDS each (default 20 then), the two alternated
-# within each round; it prints each side's median and range over the rounds and the ratios.
+# within each round and the first of them changing from round to round; it prints each side's median
+# and range over the rounds and the ratios.
 # Usage: bench/desk_at_rest.sh   (after building vorn, the helper and quon-hold; VORN_BUILD_DIR
 # selects another build, BENCH_SECONDS the watch, BENCH_SETTLE the seconds left to settle, default 15)
 set -euo pipefail
@@ -105,8 +106,12 @@ watch_side() {
   t1=$(date +%s.%N)
   echo "$cpu0 $cpu1 $t0 $t1 $pid" >"$out.span"
 }
+# The side watched first changes from round to round, so that neither is always watched in the
+# other's wake (one build against itself differed by up to 1.3x with a fixed order).
 for round in $(seq 1 "$rounds"); do
-  for side in "${sides[@]}"; do watch_side "$side" "$round"; done
+  order=("${sides[@]}")
+  if [ $((round % 2)) -eq 0 ] && [ "${#sides[@]}" -gt 1 ]; then order=("${sides[1]}" "${sides[0]}"); fi
+  for side in "${order[@]}"; do watch_side "$side" "$round"; done
 done
 
 python3 - "$work" "$(getconf CLK_TCK)" "$rounds" "${sides[@]}" <<'PY'
