@@ -4,11 +4,13 @@
 # BENCH_SECONDS (default 60). Reads /proc/<pid>/stat (user and system time) and every thread's
 # /proc/<pid>/task/<tid>/status (voluntary and involuntary context switches: each is a wake-up)
 # at the start and the end of the watch, and prints the share of one core used and the wake-ups a
-# second, in all and per thread. Goal: at most 0.1 % of a core and 5 wake-ups a second.
+# second, in all and per thread, and the share with the programs it ran during the watch (the
+# children it waited for). Goal: at most 0.1 % of a core and 5 wake-ups a second.
 #
 # Given a second build (BENCH_BASE_BUILD, e.g. main's), both desks run side by side and are watched in
 # turn, BENCH_ROUNDS times (default 3) for BENCH_SECONDS each (default 20 then), the two alternated
-# within each round; it prints each side's median and range over the rounds and the ratios.
+# within each round and the first of them changing from round to round; it prints each side's median
+# and range over the rounds and the ratios.
 # Usage: bench/desk_at_rest.sh   (after building vorn, the helper and quon-hold; VORN_BUILD_DIR
 # selects another build, BENCH_SECONDS the watch, BENCH_SETTLE the seconds left to settle, default 15)
 set -euo pipefail
@@ -80,7 +82,9 @@ for side in "${sides[@]}"; do
 done
 sleep "$settle"
 
-cpu_ticks() { awk '{ s = $0; sub(/.*\) /, "", s); split(s, f, " "); print f[12] + f[13] }' "/proc/$1/stat"; }
+# Its own user and system ticks, then those of the programs it ran and waited for (the holder's
+# recovery listing, say), which the kernel adds to the parent's figures once they end.
+cpu_ticks() { awk '{ s = $0; sub(/.*\) /, "", s); split(s, f, " "); print f[12] + f[13], f[14] + f[15] }' "/proc/$1/stat"; }
 # One line per thread: tid, name, voluntary + involuntary switches.
 switches() {
   for task in /proc/"$1"/task/*; do
@@ -93,17 +97,21 @@ switches() {
 watch_side() {
   local pid=${pids[$1]} out=$work/$1.$2
   local cpu0 cpu1 t0 t1
-  cpu0=$(cpu_ticks "$pid")
+  cpu0=$(cpu_ticks "$pid" | tr ' ' :)
   switches "$pid" >"$out.before"
   t0=$(date +%s.%N)
   sleep "$seconds"
-  cpu1=$(cpu_ticks "$pid")
+  cpu1=$(cpu_ticks "$pid" | tr ' ' :)
   switches "$pid" >"$out.after"
   t1=$(date +%s.%N)
   echo "$cpu0 $cpu1 $t0 $t1 $pid" >"$out.span"
 }
+# The side watched first changes from round to round, so that neither is always watched in the
+# other's wake (one build against itself differed by up to 1.3x with a fixed order).
 for round in $(seq 1 "$rounds"); do
-  for side in "${sides[@]}"; do watch_side "$side" "$round"; done
+  order=("${sides[@]}")
+  if [ $((round % 2)) -eq 0 ] && [ "${#sides[@]}" -gt 1 ]; then order=("${sides[1]}" "${sides[0]}"); fi
+  for side in "${order[@]}"; do watch_side "$side" "$round"; done
 done
 
 python3 - "$work" "$(getconf CLK_TCK)" "$rounds" "${sides[@]}" <<'PY'
@@ -122,13 +130,15 @@ for side in sides:
     for r in range(1, rounds + 1):
         base = f"{work}/{side}.{r}"
         cpu0, cpu1, t0, t1, pid = open(base + ".span").read().split()
+        (cpu0, child0), (cpu1, child1) = cpu0.split(":"), cpu1.split(":")
         span = float(t1) - float(t0)
         b, a = read(base + ".before"), read(base + ".after")
         rows = [(name, tid, n - b.get(tid, (name, 0))[1]) for tid, (name, n) in a.items()]
         total = sum(r[2] for r in rows)
         main = next((r[2] for r in rows if r[1] == pid), 0)
         share = (int(cpu1) - int(cpu0)) / hz / span * 100
-        figures[side].append((share, total / span, main / span, span))
+        children = (int(child1) - int(child0)) / hz / span * 100
+        figures[side].append((share, total / span, main / span, span, share + children))
         for name, tid, n in rows:
             key = "vorn (main)" if tid == pid else name
             per[key] = per.get(key, 0) + n / span / rounds
@@ -140,9 +150,10 @@ print(f"desk at rest: 20 windows, 5 terminal tiles, {rounds} watch(es) of {span:
       (", the two desks alternated" if len(sides) > 1 else ""))
 print(f"  (clock ticks of 1/{hz} s: the floor of the cpu figure is {100 / hz / span:.3f} %)")
 for side in sides:
-    c, w, m = med(side, 0), med(side, 1), med(side, 2)
+    c, w, m, a = med(side, 0), med(side, 1), med(side, 2), med(side, 4)
     print(f"  {side}: cpu {c[0]:.3f} % of one core [{c[1]:.3f}–{c[2]:.3f}] (goal <= 0.1 %); "
           f"wake-ups {w[0]:.2f}/s [{w[1]:.2f}–{w[2]:.2f}] (goal <= 5), main thread {m[0]:.2f}/s")
+    print(f"      with the programs it ran: cpu {a[0]:.3f} % [{a[1]:.3f}–{a[2]:.3f}]")
     for name, rate in sorted(threads[side].items(), key=lambda e: -e[1]):
         if rate >= 0.005:
             print(f"      {name:<18} {rate:8.2f} /s")
@@ -150,6 +161,7 @@ if len(sides) > 1:
     def ratio(k):
         rs = [figures["this"][i][k] / figures["base"][i][k] for i in range(rounds) if figures["base"][i][k] > 0]
         return (statistics.median(rs), min(rs), max(rs)) if rs else (float("nan"),) * 3
-    c, w = ratio(0), ratio(1)
-    print(f"  this / base: cpu {c[0]:.2f}x [{c[1]:.2f}–{c[2]:.2f}], wake-ups {w[0]:.2f}x [{w[1]:.2f}–{w[2]:.2f}] (per round, median)")
+    c, w, a = ratio(0), ratio(1), ratio(4)
+    print(f"  this / base: cpu {c[0]:.2f}x [{c[1]:.2f}–{c[2]:.2f}], wake-ups {w[0]:.2f}x [{w[1]:.2f}–{w[2]:.2f}], "
+          f"with the programs it ran {a[0]:.2f}x [{a[1]:.2f}–{a[2]:.2f}] (per round, median)")
 PY

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 namespace vorn {
 
@@ -21,7 +22,10 @@ FileReadError fromErrno(const std::string& path, int error) {
     Kind kind = error == ENOENT || error == ENOTDIR ? Kind::missing
                 : error == ELOOP                    ? Kind::notRegular
                                                     : Kind::unreadable;
-    return failure(kind, path, std::strerror(error));
+    // The untranslated description: a file that is not there is the common answer of callers that
+    // look every second or so, and strerror's message catalogue lookup costs more than the open.
+    const char* why = ::strerrordesc_np(error);
+    return failure(kind, path, why ? why : "error " + std::to_string(error));
 }
 
 }  // namespace

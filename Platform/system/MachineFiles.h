@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "Platform/system/KernelFile.h"
+
 namespace vorn {
 
 class MachineFiles {
@@ -18,6 +20,8 @@ public:
 
     // The text of a file under the root ("proc/stat"), at most 4 MiB; nothing when it cannot be read.
     std::optional<std::string> text(const std::string& relative) const;
+    // A file under the root to read again and again (kept open on the machine's /proc and /sys).
+    KernelFile kernelFile(const std::string& relative) const { return KernelFile(path(relative)); }
     // The names in a folder under the root, sorted; empty when there is none.
     std::vector<std::string> list(const std::string& relative) const;
 

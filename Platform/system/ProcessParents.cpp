@@ -51,50 +51,87 @@ std::vector<int64_t> members(const std::unordered_map<int64_t, int64_t>& parents
 
 ProcessParents::ProcessParents(std::string table) : table_(std::move(table)) {}
 
-bool ProcessParents::readStat(int64_t pid, Stat& out) {
+ProcessParents::Kept* ProcessParents::kept(int64_t pid) {
+    auto it = kept_.find(pid);
+    if (it == kept_.end()) {
+        if (kept_.size() >= kKeptAtMost) return nullptr;
+        const std::string folder = table_ + "/" + std::to_string(pid);
+        it = kept_.emplace(pid, Kept{KernelFile(folder + "/stat"), KernelFile(folder + "/task/" + std::to_string(pid) + "/children"), 0})
+                 .first;
+    }
+    return &it->second;
+}
+
+bool ProcessParents::readStat(int64_t pid, Stat& out, bool keep) {
     ++statReads_;
-    auto text = readWholeFile(table_ + "/" + std::to_string(pid) + "/stat", 4096);
-    if (!text) return false;
+    if (Kept* k = keep ? kept(pid) : nullptr) {
+        if (!k->stat.read(text_, 4096)) return false;
+    } else {
+        auto text = readWholeFile(table_ + "/" + std::to_string(pid) + "/stat", 4096);
+        if (!text) return false;
+        text_ = std::move(*text);
+    }
     // The command name may hold blanks and parentheses: the fields begin after the last ")".
-    auto close = text->rfind(')');
+    auto close = text_.rfind(')');
     if (close == std::string::npos) return false;
-    // Fields after the name: state, parent (1), …, resident pages (21).
-    const char* at = text->data() + close + 1;
-    const char* end = text->data() + text->size();
+    // Fields after the name: state, parent (1), …, threads (17), start time (19), resident pages (21).
+    const char* at = text_.data() + close + 1;
+    const char* end = text_.data() + text_.size();
     int64_t values[22] = {};
     for (int field = 0; field < 22; ++field) {
         while (at < end && *at == ' ') ++at;
         const char* start = at;
         while (at < end && *at != ' ' && *at != '\n') ++at;
         if (start == at) return false;
-        if (field == 1 || field == 21)
+        if (field == 1 || field == 17 || field == 19 || field == 21)
             if (std::from_chars(start, at, values[field]).ec != std::errc()) return false;
     }
     out.parent = values[1];
+    out.threads = values[17];
+    out.startedAt = values[19];
     out.residentBytes = values[21] > 0 ? uint64_t(values[21]) * pageSize() : 0;
     return true;
 }
 
-std::optional<std::vector<int64_t>> ProcessParents::childrenOf(int64_t pid) {
+namespace {
+// Appends the ids of a children list ("12 34 ") to `out`.
+void appendChildren(const std::string& text, std::vector<int64_t>& out) {
+    const char* at = text.data();
+    const char* end = at + text.size();
+    while (at < end) {
+        while (at < end && (*at == ' ' || *at == '\n')) ++at;
+        int64_t child = 0;
+        auto [next, error] = std::from_chars(at, end, child);
+        if (error != std::errc() || next == at) break;
+        if (child > 0) out.push_back(child);
+        at = next;
+    }
+}
+}  // namespace
+
+std::optional<std::vector<int64_t>> ProcessParents::childrenOf(int64_t pid, const Stat& stat) {
+    std::vector<int64_t> out;
+    // A process of one thread: its main thread's list, kept open while it is the same process.
+    Kept* k = stat.threads == 1 ? kept(pid) : nullptr;
+    if (k) {
+        if (k->startedAt != stat.startedAt) {
+            k->children = KernelFile(table_ + "/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+            k->startedAt = stat.startedAt;
+        }
+        if (k->children.read(text_, 1 << 20)) {
+            appendChildren(text_, out);
+            return out;
+        }
+    }
     const std::string tasks = table_ + "/" + std::to_string(pid) + "/task";
     auto threads = FileSystem::listing(tasks);
     if (!threads) return std::nullopt;
-    std::vector<int64_t> out;
     bool listed = false;
     for (const auto& thread : *threads) {
         auto text = readWholeFile(tasks + "/" + thread + "/children", 1 << 20);
         if (!text) continue;
         listed = true;
-        const char* at = text->data();
-        const char* end = at + text->size();
-        while (at < end) {
-            while (at < end && (*at == ' ' || *at == '\n')) ++at;
-            int64_t child = 0;
-            auto [next, error] = std::from_chars(at, end, child);
-            if (error != std::errc() || next == at) break;
-            if (child > 0) out.push_back(child);
-            at = next;
-        }
+        appendChildren(*text, out);
     }
     if (!listed) return std::nullopt;
     return out;
@@ -112,8 +149,9 @@ std::optional<std::vector<ProcessTree::Node>> ProcessParents::walkChildren(const
         frontier.pop_back();
         Stat stat;
         // A process that ended while the trees were read is left out with what it started.
-        if (!readStat(pid, stat)) continue;
-        auto children = childrenOf(pid);
+        if (!readStat(pid, stat, true)) continue;
+        visited_.insert(pid);
+        auto children = childrenOf(pid, stat);
         if (!children) {
             // A root's own list missing means the table has none; a member's, that it just ended.
             if (!anyListed && std::find(roots.begin(), roots.end(), pid) != roots.end()) return std::nullopt;
@@ -129,7 +167,11 @@ std::optional<std::vector<ProcessTree::Node>> ProcessParents::walkChildren(const
 
 std::vector<ProcessTree::Node> ProcessParents::trees(const std::vector<int64_t>& roots) {
     statReads_ = 0;
-    if (auto walked = walkChildren(roots)) return std::move(*walked);
+    visited_.clear();
+    auto walked = walkChildren(roots);
+    // The files of processes that left the trees (or ended) are closed.
+    std::erase_if(kept_, [&](const auto& e) { return !visited_.count(e.first); });
+    if (walked) return std::move(*walked);
     statReads_ = 0;
     auto names = FileSystem::listing(table_);
     if (!names) return {};

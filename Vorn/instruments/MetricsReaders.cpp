@@ -90,7 +90,7 @@ WiFiReading readWiFi(const MachineFiles& files, const LinkReader& link, Wireless
     WiFiInfo& info = reading.info;
     std::string name = interfaceName ? *interfaceName : Sampler::wifiInterface(files);
     if (name.empty()) {
-        reading.problem = "no wireless interface on this machine (none in /sys/class/net); the Wi-Fi card shows the radio off";
+        reading.problem = kNoWirelessInterface;
         return reading;
     }
     info.interfaceName = name;

@@ -9,8 +9,10 @@
 namespace vorn::Metrics {
 
 Sampler::Sampler(RunLoop& loop, MachineFiles files)
-    : loop_(loop), files_(std::move(files)), thermals_(files_), alive_(std::make_shared<Sampler*>(this)),
-      link_(machineLink(files_)) {
+    : loop_(loop), files_(std::move(files)), statFile_(files_.kernelFile("proc/stat")),
+      meminfoFile_(files_.kernelFile("proc/meminfo")), vmstatFile_(files_.kernelFile("proc/vmstat")),
+      pressureFile_(files_.kernelFile("proc/pressure/memory")), netDevFile_(files_.kernelFile("proc/net/dev")),
+      thermals_(files_), alive_(std::make_shared<Sampler*>(this)), link_(machineLink(files_)) {
     if (auto mem = files_.text("proc/meminfo"))
         if (auto read = MetricsRules::memory(ProcText::keyedValues(*mem), {})) sample_.memTotal = read->memTotal;
 }
@@ -57,9 +59,8 @@ const std::string& Sampler::interfaceName() {
 }
 
 void Sampler::sampleCPU() {
-    auto stat = files_.text("proc/stat");
-    if (!stat) return;
-    auto ticks = ProcText::cpuTicks(*stat);
+    if (!statFile_.read(text_)) return;
+    auto ticks = ProcText::cpuTicks(text_);
     if (ticks.empty()) return;
     if (!prevTicks_.empty())
         if (auto loads = MetricsRules::cpuLoads(prevTicks_, ticks)) {
@@ -70,10 +71,19 @@ void Sampler::sampleCPU() {
 }
 
 void Sampler::sampleMemory() {
-    auto meminfoText = files_.text("proc/meminfo");
-    auto meminfo = ProcText::keyedValues(meminfoText.value_or(""));
-    auto vmstat = ProcText::spacedValues(files_.text("proc/vmstat").value_or(""));
-    if (auto read = MetricsRules::memory(meminfo, vmstat)) {
+    const bool meminfoRead = meminfoFile_.read(meminfoText_);
+    auto meminfo = ProcText::keyedValues(meminfoText_, MetricsRules::meminfoKeys);
+    // Without a swap device nothing is paged in or out (zswap too writes back to one): the counters
+    // cannot move, so the long vmstat file is left unread and the rates are nought.
+    const auto swapTotal = meminfo.find("SwapTotal");
+    const bool swapless = swapTotal != meminfo.end() && swapTotal->second == 0;
+    std::map<std::string, uint64_t> vmstat;
+    if (!swapless) {
+        if (!vmstatFile_.read(text_)) text_.clear();
+        vmstat = ProcText::spacedValues(text_, MetricsRules::vmstatKeys);
+    }
+    const auto read = MetricsRules::memory(meminfo, vmstat);
+    if (read) {
         sample_.memTotal = read->memTotal;
         sample_.memUsed = read->memUsed;
         sample_.anonymous = read->anonymous;
@@ -83,25 +93,31 @@ void Sampler::sampleMemory() {
         sample_.fileBacked = read->fileBacked;
         sample_.memFree = read->memFree;
         double now = loop_.now();
-        if (prevMemAt_ > 0 && now > prevMemAt_) {
+        const bool rated = prevMemAt_ > 0 && now > prevMemAt_;
+        if (rated && swapless) {
+            sample_.swapInPerSec = sample_.swapOutPerSec = sample_.decompressPerSec = 0;
+            sample_.ratesReady = true;
+        } else if (rated && countersRead_) {
             double dt = now - prevMemAt_;
             sample_.swapInPerSec = MetricsRules::wrappingRate(read->swapIns, prevSwapIn_, dt);
             sample_.swapOutPerSec = MetricsRules::wrappingRate(read->swapOuts, prevSwapOut_, dt);
             sample_.decompressPerSec = MetricsRules::wrappingRate(read->decompressions, prevDecomp_, dt);
             sample_.ratesReady = true;
         }
+        // A swap device that comes takes its counters' base first; its rates follow a pass later.
+        countersRead_ = !swapless;
         prevSwapIn_ = read->swapIns;
         prevSwapOut_ = read->swapOuts;
         prevDecomp_ = read->decompressions;
         prevMemAt_ = now;
     }
-    if (meminfoText) {
-        auto stall = ProcText::pressure(files_.text("proc/pressure/memory").value_or(""));
+    if (meminfoRead) {
+        if (!pressureFile_.read(text_)) text_.clear();
+        auto stall = ProcText::pressure(text_);
         if (meminfo.count("MemTotal")) sample_.pressure = MetricsRules::pressureLevel(stall, meminfo);
         if (auto p = MetricsRules::availablePercent(meminfo)) sample_.availablePercent = *p;
     }
-    sample_.swapUsed = 0;
-    if (auto read = MetricsRules::memory(meminfo, vmstat)) sample_.swapUsed = read->swapUsed;
+    sample_.swapUsed = read ? read->swapUsed : 0;
 }
 
 std::string Sampler::wifiInterface(const MachineFiles& files) {
@@ -140,7 +156,15 @@ std::string Sampler::wifiInterface(const MachineFiles& files) {
 }
 
 void Sampler::sampleWiFi() {
-    WiFiReading reading = readWiFi(files_, link_, WirelessLink::Depth::signal, interfaceName());
+    const std::string& name = interfaceName();
+    // A machine without a wireless interface (listed again every kInterfaceEvery passes) has no link
+    // to read; why was logged when that was first found.
+    if (name.empty() && wifiProblem_ == kNoWirelessInterface) {
+        sample_.rssi.reset();
+        sample_.txRate.reset();
+        return;
+    }
+    WiFiReading reading = readWiFi(files_, link_, WirelessLink::Depth::signal, name);
     sample_.rssi = reading.info.rssi;
     sample_.txRate = reading.info.txRate;
     // Said once per new reason, so a machine without Wi-Fi explains its empty card without
@@ -152,9 +176,8 @@ void Sampler::sampleWiFi() {
 void Sampler::sampleThroughput() {
     const std::string& name = interfaceName();
     if (name.empty()) return;
-    auto dev = files_.text("proc/net/dev");
-    if (!dev) return;
-    auto counters = ProcText::netCounters(*dev, name).value_or(ProcText::NetCounters{});
+    if (!netDevFile_.read(text_)) return;
+    auto counters = ProcText::netCounters(text_, name).value_or(ProcText::NetCounters{});
     double now = loop_.now();
     if (lastNetAt_ > 0 && lastNetAt_ < now && counters.rx >= lastRx_ && counters.tx >= lastTx_) {
         sample_.netRx = double(counters.rx - lastRx_) / (now - lastNetAt_);

@@ -3,7 +3,7 @@
 // and its pressure, swap and decompression traffic, the Wi-Fi link and its throughput, and (less
 // often) the boot volume's space and the hottest CPU temperature into one Metrics::Sample, and hands
 // a copy to `onSample`. Only the parts a readout on screen shows are read (`wanted`); a pass that
-// wants none reads nothing and hands nothing on. It runs on the main thread from a repeating timer
+// wants none reads nothing and hands nothing on. The files read every pass stay open between passes. It runs on the main thread from a repeating timer
 // of the run loop.
 #include <cstdint>
 #include <functional>
@@ -26,6 +26,10 @@ namespace Metrics {
 using LinkReader = std::function<WirelessFacts(const std::string& interfaceName, WirelessLink::Depth depth)>;
 // The machine's own reader when the files are the machine's ("/"); none for a fixture tree.
 LinkReader machineLink(const MachineFiles& files);
+
+// Why a machine's Wi-Fi reading is empty when it has no wireless interface at all.
+inline constexpr const char* kNoWirelessInterface =
+    "no wireless interface on this machine (none in /sys/class/net); the Wi-Fi card shows the radio off";
 
 // A Wi-Fi description and, when it is incomplete, why ("" when nothing was missing).
 struct WiFiReading {
@@ -82,6 +86,9 @@ private:
 
     RunLoop& loop_;
     MachineFiles files_;
+    // The files read every pass, kept open, and the storage their texts are read into.
+    KernelFile statFile_, meminfoFile_, vmstatFile_, pressureFile_, netDevFile_;
+    std::string text_, meminfoText_;
     Sample sample_;
     Thermals thermals_;
     std::vector<ProcText::CpuTicks> prevTicks_;
@@ -89,6 +96,7 @@ private:
     long ticks_ = 0;
     uint64_t prevSwapIn_ = 0, prevSwapOut_ = 0, prevDecomp_ = 0;
     double prevMemAt_ = 0;
+    bool countersRead_ = false;  // the previous swap counters came from vmstat (not a swapless pass)
     uint64_t lastRx_ = 0, lastTx_ = 0;
     double lastNetAt_ = 0;
     std::shared_ptr<Sampler*> alive_;

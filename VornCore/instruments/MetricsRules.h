@@ -2,10 +2,12 @@
 // The arithmetic of the metrics sampler, apart from reading the files: processor loads from two
 // tick readings, the memory fields of a sample from the kernel's memory files, and per-second rates
 // from cumulative counters.
+#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "VornCore/instruments/ProcText.h"
@@ -35,6 +37,13 @@ struct MemoryRead {
     uint64_t swapOuts = 0;
     uint64_t decompressions = 0;
 };
+
+// The lines of /proc/meminfo and /proc/vmstat that memory(), pressureLevel() and availablePercent()
+// read: a sampler need keep no others.
+inline constexpr std::array<std::string_view, 14> meminfoKeys{
+    "MemTotal", "MemFree", "MemAvailable", "AnonPages", "Unevictable", "SUnreclaim", "KernelStack",
+    "PageTables", "Zswap", "Zswapped", "Active(file)", "Inactive(file)", "SwapTotal", "SwapFree"};
+inline constexpr std::array<std::string_view, 3> vmstatKeys{"pswpin", "pswpout", "zswpin"};
 
 // From /proc/meminfo and /proc/vmstat; nothing when meminfo lacks MemTotal (not a memory file).
 std::optional<MemoryRead> memory(const std::map<std::string, uint64_t>& meminfo,

@@ -1,5 +1,6 @@
 #include "VornCore/instruments/ProcText.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 
@@ -77,12 +78,20 @@ std::vector<CpuTicks> cpuTicks(std::string_view stat) {
     return out;
 }
 
-std::map<std::string, uint64_t> keyedValues(std::string_view text) {
+namespace {
+
+// Whether a line's key is wanted: every key when no list is given.
+bool wanted(std::string_view key, const std::span<const std::string_view>* keys) {
+    return !keys || std::find(keys->begin(), keys->end(), key) != keys->end();
+}
+
+std::map<std::string, uint64_t> keyed(std::string_view text, const std::span<const std::string_view>* keys) {
     std::map<std::string, uint64_t> out;
     lines(text, [&](std::string_view line) {
         size_t colon = line.find(':');
         if (colon == std::string_view::npos || colon == 0) return;
-        std::string key(line.substr(0, colon));
+        std::string_view key = line.substr(0, colon);
+        if (!wanted(key, keys)) return;
         std::string_view rest = line.substr(colon + 1);
         auto v = unsignedNumber(nextWord(rest));
         if (!v) return;
@@ -92,20 +101,35 @@ std::map<std::string, uint64_t> keyedValues(std::string_view text) {
             if (value > UINT64_MAX / 1024) return;
             value *= 1024;
         }
-        out[key] = value;
+        out[std::string(key)] = value;
     });
     return out;
 }
 
-std::map<std::string, uint64_t> spacedValues(std::string_view text) {
+std::map<std::string, uint64_t> spaced(std::string_view text, const std::span<const std::string_view>* keys) {
     std::map<std::string, uint64_t> out;
     lines(text, [&](std::string_view line) {
         std::string_view key = nextWord(line);
+        if (key.empty() || !wanted(key, keys)) return;
         auto v = unsignedNumber(nextWord(line));
-        if (key.empty() || !v) return;
+        if (!v) return;
         out[std::string(key)] = *v;
     });
     return out;
+}
+
+}  // namespace
+
+std::map<std::string, uint64_t> keyedValues(std::string_view text) { return keyed(text, nullptr); }
+
+std::map<std::string, uint64_t> keyedValues(std::string_view text, std::span<const std::string_view> keys) {
+    return keyed(text, &keys);
+}
+
+std::map<std::string, uint64_t> spacedValues(std::string_view text) { return spaced(text, nullptr); }
+
+std::map<std::string, uint64_t> spacedValues(std::string_view text, std::span<const std::string_view> keys) {
+    return spaced(text, &keys);
 }
 
 Pressure pressure(std::string_view text) {

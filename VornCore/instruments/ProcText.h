@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,11 @@ std::map<std::string, uint64_t> keyedValues(std::string_view text);
 
 // "key value" lines (/proc/vmstat).
 std::map<std::string, uint64_t> spacedValues(std::string_view text);
+
+// The same two, keeping only the named keys: a reader that wants a few of a file's hundreds of
+// lines builds no entry for the rest.
+std::map<std::string, uint64_t> keyedValues(std::string_view text, std::span<const std::string_view> keys);
+std::map<std::string, uint64_t> spacedValues(std::string_view text, std::span<const std::string_view> keys);
 
 // The avg10 figures of a pressure-stall file (/proc/pressure/memory); absent lines stay absent.
 struct Pressure {

@@ -140,5 +140,61 @@ TEST(ProcessParents, FollowsTheMachinesTable) {
     EXPECT_FALSE(std::binary_search(after.begin(), after.end(), int64_t(child)));
 }
 
+// A tree read again and again (its files kept open between reads) sees a child started after the
+// first read.
+TEST(ProcessParents, ATreeReadAgainSeesItsNewChildren) {
+    int feed[2];
+    ASSERT_EQ(::pipe(feed), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, feed[0], 0);
+    posix_spawn_file_actions_addclose(&actions, feed[1]);
+    pid_t shell = 0;
+    const char* argv[] = {"sh", "-c", "while read line; do sleep 30 & done", nullptr};
+    ASSERT_EQ(posix_spawnp(&shell, "sh", &actions, nullptr, const_cast<char**>(argv), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(feed[0]);
+
+    ProcessParents reader;
+    EXPECT_EQ(pids(reader.trees({shell})), (std::vector<int64_t>{shell}));
+    ASSERT_EQ(::write(feed[1], "go\n", 3), 3);
+    std::vector<ProcessTree::Node> nodes;
+    EXPECT_TRUE(test::eventually([&] { return (nodes = reader.trees({shell})).size() == 2; }));
+    for (const auto& n : nodes) {
+        if (n.pid == shell) EXPECT_GT(n.residentBytes, 0u);
+        else {
+            EXPECT_EQ(n.parent, shell);
+            ::kill(pid_t(n.pid), SIGKILL);
+        }
+    }
+    ::close(feed[1]);
+    ::kill(shell, SIGKILL);
+    ::waitpid(shell, nullptr, 0);
+    EXPECT_TRUE(reader.trees({shell}).empty());
+}
+
+// A tree larger than the members whose files are kept (a parallel build) is read whole every time,
+// and keeps no more descriptors open than that bound allows.
+TEST(ProcessParents, ALargeTreeKeepsABoundedNumberOfFilesOpen) {
+    auto openDescriptors = [] {
+        return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator{});
+    };
+    const size_t members = ProcessParents::kKeptAtMost + 16;
+    const std::string script = "i=0; while [ $i -lt " + std::to_string(members - 1) + " ]; do sleep 30 & i=$((i+1)); done; wait";
+    pid_t shell = 0;
+    const char* argv[] = {"sh", "-c", script.c_str(), nullptr};
+    ASSERT_EQ(posix_spawnp(&shell, "sh", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+    ProcessParents reader;
+    const auto before = openDescriptors();
+    std::vector<ProcessTree::Node> nodes;
+    EXPECT_TRUE(test::eventually([&] { return (nodes = reader.trees({shell})).size() == members; }));
+    EXPECT_EQ(reader.trees({shell}).size(), members) << "read again, whole";
+    EXPECT_LE(openDescriptors() - before, std::ptrdiff_t(2 * ProcessParents::kKeptAtMost));
+    for (const auto& n : nodes)
+        if (n.pid != shell) ::kill(pid_t(n.pid), SIGKILL);
+    ::kill(shell, SIGKILL);
+    ::waitpid(shell, nullptr, 0);
+}
+
 }  // namespace
 }  // namespace vorn

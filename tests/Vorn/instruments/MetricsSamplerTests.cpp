@@ -1,6 +1,7 @@
 #include "Vorn/instruments/MetricsSampler.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "Vorn/instruments/SMCFans.h"
 #include "Vorn/instruments/Thermals.h"
@@ -90,6 +91,33 @@ TEST_F(MetricsSamplerTest, FirstPassThenLiveRatesOnTheClock) {
     EXPECT_EQ(seen[2].swapInPerSec, 0);
 }
 
+// A machine without a swap device pages nothing: vmstat is left unread (counters that move there
+// give no rate) until a device comes, whose first pass takes the counters' base and the next a rate.
+TEST_F(MetricsSamplerTest, WithoutASwapDeviceTheVmstatCountersAreNotRead) {
+    auto meminfo = [&](int swapKB) {
+        t.write("proc/meminfo", "MemTotal: 1000 kB\nMemAvailable: 400 kB\nSwapTotal: " + std::to_string(swapKB) +
+                                    " kB\nSwapFree: " + std::to_string(swapKB) + " kB\n");
+    };
+    meminfo(0);
+    auto s = sampler();
+    s->start();
+    vmstat(5000, 5000, 5000);
+    advance(1.0);
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_TRUE(seen[1].ratesReady);
+    EXPECT_EQ(seen[1].swapInPerSec, 0);
+    EXPECT_EQ(seen[1].decompressPerSec, 0);
+
+    meminfo(100);
+    vmstat(9000, 9000, 9000);
+    advance(1.0);
+    EXPECT_EQ(seen.back().swapInPerSec, 0) << "the first pass with a swap device is its base, not a jump";
+    vmstat(9300, 9000, 9030);
+    advance(1.0);
+    EXPECT_NEAR(seen.back().swapInPerSec, 300, 15);
+    EXPECT_NEAR(seen.back().decompressPerSec, 30, 2);
+}
+
 TEST_F(MetricsSamplerTest, CounterFaultsKeepFieldsAsTheyWere) {
     auto s = sampler();
     s->start();
@@ -177,6 +205,24 @@ TEST_F(MetricsSamplerTest, ReadsOnlyWhatIsOnScreen) {
     stat(1030, 50);
     advance(1.0);
     EXPECT_DOUBLE_EQ(seen.back().cores.at(0), 0.0);
+}
+
+// On the machine the files read every pass stay open between passes: each pass still reads the
+// kernel's current text, so the second pass has loads for every processor and memory figures.
+TEST_F(MetricsSamplerTest, TheMachinesFilesKeptOpenAreReadAgainEachPass) {
+    Metrics::Sampler s(loop);
+    s.wanted = [] { return Metrics::Sampler::Parts{true, true, false, false, false, false}; };
+    s.onSample = [this](const Metrics::Sample& sample) { seen.push_back(sample); };
+    s.start();
+    advance(1.0);
+    advance(1.0);
+    ASSERT_EQ(seen.size(), 3u);
+    for (size_t pass = 1; pass < seen.size(); ++pass) {
+        EXPECT_EQ(seen[pass].cores.size(), size_t(::sysconf(_SC_NPROCESSORS_ONLN))) << pass;
+        EXPECT_GT(seen[pass].memTotal, 0) << pass;
+        EXPECT_GT(seen[pass].memUsed, 0) << pass;
+        EXPECT_TRUE(seen[pass].ratesReady) << pass;
+    }
 }
 
 TEST_F(MetricsSamplerTest, TopMemoryOnAFixtureMachine) {

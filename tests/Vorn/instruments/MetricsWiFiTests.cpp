@@ -104,6 +104,16 @@ TEST_F(MetricsWiFiTest, NoWirelessInterfaceIsSaidOnceInTheLog) {
     const std::string line = "wi-fi: no wireless interface on this machine";
     ASSERT_NE(log.find(line), std::string::npos);
     EXPECT_EQ(log.find(line), log.rfind(line));  // once, not every second
+    EXPECT_EQ(sampler.sample().rssi, std::nullopt);
+
+    // A wireless interface that comes later is found at the next listing and read from then on.
+    bare.write("sys/class/net/wlan0/wireless/.present", "");
+    bare.write("sys/class/net/wlan0/operstate", "up\n");
+    bare.write("sys/class/net/wlan0/flags", "0x1003\n");
+    bare.write("proc/net/wireless", "h\nh\n wlan0: 0000   54.  -61.  -256        0      0\n");
+    sampler.setLinkReader(reader());
+    advance(Metrics::Sampler::kInterfaceEvery);
+    EXPECT_EQ(sampler.sample().rssi, -61);
 }
 
 TEST_F(MetricsWiFiTest, ALinkThatFailsIsReportedWithItsReason) {

@@ -134,6 +134,46 @@ TEST(MetricsRules, MemoryInUseLeavesThePageCacheOut) {
     EXPECT_LT(r->memUsed, 3.1 * 1073741824.0);
 }
 
+// The sampler keeps only the lines the memory figures read. Every line of a whole meminfo and vmstat
+// gets a value of its own, so a figure that reads a line the kept keys leave out comes out different.
+TEST(MetricsRules, TheKeptLinesGiveTheFiguresOfTheWholeFiles) {
+    const char* names[] = {"MemTotal", "MemFree", "MemAvailable", "Buffers", "Cached", "SwapCached", "SwapFree", "Active",
+                           "Inactive", "Active(anon)", "Inactive(anon)", "Active(file)", "Inactive(file)",
+                           "Unevictable", "Mlocked", "SwapTotal", "Zswap", "Zswapped", "Dirty",
+                           "AnonPages", "Mapped", "Shmem", "KReclaimable", "Slab", "SReclaimable", "SUnreclaim",
+                           "KernelStack", "PageTables", "CommitLimit", "Committed_AS", "HugePages_Total"};
+    std::string meminfo = "MemTotal: 100000 kB\n", vmstat;
+    uint64_t value = 7;
+    for (const char* name : names) {
+        if (std::string(name) != "MemTotal") meminfo += std::string(name) + ": " + std::to_string(value += 13) + " kB\n";
+        vmstat += std::string(name) + " " + std::to_string(value) + "\n";
+    }
+    for (const char* name : {"nr_free_pages", "pswpin", "pswpout", "pgfault", "zswpin", "zswpout", "workingset_refault"})
+        vmstat += std::string(name) + " " + std::to_string(value += 17) + "\n";
+
+    const auto wholeInfo = ProcText::keyedValues(meminfo), keptInfo = ProcText::keyedValues(meminfo, MetricsRules::meminfoKeys);
+    const auto wholeStat = ProcText::spacedValues(vmstat), keptStat = ProcText::spacedValues(vmstat, MetricsRules::vmstatKeys);
+    EXPECT_EQ(keptInfo.size(), MetricsRules::meminfoKeys.size());
+    EXPECT_EQ(keptStat.size(), MetricsRules::vmstatKeys.size());
+    for (const auto& [key, v] : keptInfo) EXPECT_EQ(v, wholeInfo.at(key)) << key;
+    for (const auto& [key, v] : keptStat) EXPECT_EQ(v, wholeStat.at(key)) << key;
+
+    auto figures = [](const std::map<std::string, uint64_t>& info, const std::map<std::string, uint64_t>& stat) {
+        auto r = MetricsRules::memory(info, stat).value_or(MetricsRules::MemoryRead{});
+        return std::vector<double>{r.memTotal, r.memUsed, r.anonymous, r.wired, r.compressorOccupied, r.compressorStored,
+                                   r.fileBacked, r.memFree, r.swapUsed, double(r.swapIns), double(r.swapOuts),
+                                   double(r.decompressions), double(MetricsRules::availablePercent(info).value_or(-1)),
+                                   double(MetricsRules::pressureLevel({}, info))};
+    };
+    EXPECT_EQ(figures(keptInfo, keptStat), figures(wholeInfo, wholeStat));
+    // Each kept line matters: without it a figure changes (no key is kept for nothing).
+    for (std::string_view key : MetricsRules::meminfoKeys) {
+        auto without = keptInfo;
+        without.erase(std::string(key));
+        EXPECT_NE(figures(without, keptStat), figures(keptInfo, keptStat)) << key;
+    }
+}
+
 TEST(MetricsRules, PressureLevels) {
     auto mem = [](uint64_t avail) { return std::map<std::string, uint64_t>{{"MemTotal", 1000}, {"MemAvailable", avail}}; };
     struct Case {
