@@ -1,8 +1,8 @@
 // Fitting the restored layouts to the live windows once launch discovery has finished: the saved
-// floating windows float again on their own workspaces (parked when those are hidden), every workspace keeps exactly the tiles that are here (a saved id
-// that is gone gives its place to its sibling), windows new since the save join the current
-// workspace, the tiles of hidden workspaces are parked, and workspace 1 is never left empty while
-// another workspace holds windows.
+// floating windows float again on their own workspaces (parked when those are hidden), every
+// workspace keeps exactly the tiles that are here (a saved id that is gone gives its place to its
+// sibling), windows new since the save join the current workspace, the tiles of hidden workspaces
+// are parked, and workspace 1 is never left empty while another workspace holds windows.
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -44,8 +44,10 @@ void WindowManager::restoreWindows() {
                 const DisplayState& display = *d->second;
                 w.workspace = int(std::clamp<int64_t>(place->second.workspace, 0, int64_t(display.spaces.size()) - 1));
                 if (w.workspace == display.current) continue;
-                if (const auto& home = place->second.home) floatHomes[id] = Rect{(*home)[0], (*home)[1], (*home)[2], (*home)[3]};
-                else if (auto known = knownFrames.find(id); known != knownFrames.end()) floatHomes[id] = known->second;
+                if (const auto& home = place->second.home)
+                    floatHomes[id] = Rect{(*home)[0], (*home)[1], (*home)[2], (*home)[3]};
+                else if (auto known = knownFrames.find(id); known != knownFrames.end())
+                    floatHomes[id] = known->second;
                 park(id);
                 ++parkedFloats;
             }

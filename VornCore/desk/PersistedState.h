@@ -1,8 +1,8 @@
 #pragma once
 // The desk state record kept across restarts: per display and workspace the layout kind, the dwindle
 // tree and the master-centre settings; the floating windows and the workspace each floats on; the gap
-// and chrome switches; the video
-// tile and web panels; the learned minimum sizes; and a tile profile of the whole desk.
+// and chrome switches; the video tile and web panels; the learned minimum sizes; and a tile profile
+// of the whole desk.
 #include <cstdint>
 #include <map>
 #include <optional>
