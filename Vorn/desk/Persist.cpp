@@ -45,6 +45,14 @@ PersistedState WindowManager::captureState() {
         if (!w.floating) continue;
         if (w.bundleID && (builtinExempt().count(*w.bundleID) || exemptApps.count(*w.bundleID))) continue;
         state.floating.push_back(id);
+        PersistedState::FloatPlace& place = state.floatPlaces[id];
+        place.workspace = w.workspace;
+        // A parked float keeps the frame it returns to; a shown one is where it is.
+        if (auto home = floatHomes.find(id); home != floatHomes.end()) {
+            const Rect& r = home->second;
+            if (std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.w) && std::isfinite(r.h))
+                place.home = std::vector<double>{r.x, r.y, r.w, r.h};
+        }
     }
     for (const auto& [bundle, size] : learnedMin)
         if (std::isfinite(size.width) && std::isfinite(size.height)) state.minSizes[bundle] = {size.width, size.height};

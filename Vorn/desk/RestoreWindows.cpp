@@ -1,8 +1,8 @@
 // Fitting the restored layouts to the live windows once launch discovery has finished: the saved
-// floating windows float again, every workspace keeps exactly the tiles that are here (a saved id
-// that is gone gives its place to its sibling), windows new since the save join the current
-// workspace, the tiles of hidden workspaces are parked, and workspace 1 is never left empty while
-// another workspace holds windows.
+// floating windows float again on their own workspaces (parked when those are hidden), every
+// workspace keeps exactly the tiles that are here (a saved id that is gone gives its place to its
+// sibling), windows new since the save join the current workspace, the tiles of hidden workspaces
+// are parked, and workspace 1 is never left empty while another workspace holds windows.
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -29,12 +29,29 @@ std::set<WindowID> WindowManager::tilesOn(const std::string& key) const {
 }
 
 void WindowManager::restoreWindows() {
+    size_t parkedFloats = 0;
     if (savedState)
         for (WindowID id : savedState->floating)
             if (auto it = windows.find(id); it != windows.end()) {
-                it->second.floating = true;
-                it->second.sizeChecked = true;
+                Managed& w = it->second;
+                w.floating = true;
+                w.sizeChecked = true;
+                // Discovery put the float on the workspace shown now; it goes back to its own, and
+                // waits parked when that one is hidden, with the frame it returns to.
+                auto place = savedState->floatPlaces.find(id);
+                auto d = displays.find(w.display);
+                if (place == savedState->floatPlaces.end() || d == displays.end()) continue;
+                const DisplayState& display = *d->second;
+                w.workspace = int(std::clamp<int64_t>(place->second.workspace, 0, int64_t(display.spaces.size()) - 1));
+                if (w.workspace == display.current) continue;
+                if (const auto& home = place->second.home)
+                    floatHomes[id] = Rect{(*home)[0], (*home)[1], (*home)[2], (*home)[3]};
+                else if (auto known = knownFrames.find(id); known != knownFrames.end())
+                    floatHomes[id] = known->second;
+                park(id);
+                ++parkedFloats;
             }
+    if (parkedFloats) Log::info(fmt::format("parked {} floating window(s) of hidden workspaces", parkedFloats));
     size_t tiled = 0;
     for (auto& [key, display] : displays) {
         const std::set<WindowID> tiles = tilesOn(key);

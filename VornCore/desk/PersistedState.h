@@ -1,7 +1,8 @@
 #pragma once
 // The desk state record kept across restarts: per display and workspace the layout kind, the dwindle
-// tree and the master-centre settings; the floating windows; the gap and chrome switches; the video
-// tile and web panels; the learned minimum sizes; and a tile profile of the whole desk.
+// tree and the master-centre settings; the floating windows and the workspace each floats on; the gap
+// and chrome switches; the video tile and web panels; the learned minimum sizes; and a tile profile
+// of the whole desk.
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -38,12 +39,21 @@ struct PersistedState {
         bool operator==(const DisplayLayout&) const = default;
     };
 
+    // Where a floating window lives: its workspace (index 0 is workspace 1) and, while that workspace
+    // is hidden and the float waits parked, the frame it returns to (x, y, width, height).
+    struct FloatPlace {
+        int64_t workspace = 0;
+        std::optional<std::vector<double>> home;
+        bool operator==(const FloatPlace&) const = default;
+    };
+
     int64_t version = 2;
     std::map<std::string, DisplayLayout> displays;
     std::optional<std::string> layout;  // read from old files only
     std::optional<DwindleTree::Snapshot> tree;
     std::optional<Master> master;
     std::vector<uint32_t> floating;
+    std::map<uint32_t, FloatPlace> floatPlaces;  // missing from older files: floats then join the shown workspace
     bool gapsOn = true;
     std::optional<std::string> gapScale;
     bool chromeOn = true;

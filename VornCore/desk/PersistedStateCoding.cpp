@@ -1,5 +1,7 @@
 #include "VornCore/desk/PersistedStateCoding.h"
 
+#include <charconv>
+
 #include <nlohmann/json.hpp>
 
 #include "VornCore/desk/DeskJson.h"
@@ -29,6 +31,53 @@ Result<std::vector<uint32_t>, Error> idList(const json& v, const std::string& wh
         uint32_t id = 0;
         DESK_TRY(id, windowId(item, what + "[]"));
         out.push_back(id);
+    }
+    return out;
+}
+
+// A member name that is a window id in decimal.
+Result<uint32_t, Error> idKey(const std::string& key, const std::string& what) {
+    uint32_t id = 0;
+    const char* end = key.data() + key.size();
+    auto [ptr, ec] = std::from_chars(key.data(), end, id);
+    if (key.empty() || ec != std::errc() || ptr != end) return unexpected(what + " is not a window id: " + key);
+    return id;
+}
+
+json encodeFloatPlaces(const std::map<uint32_t, PersistedState::FloatPlace>& places) {
+    json out = json::object();
+    for (const auto& [id, place] : places) {
+        json pj = {{"workspace", place.workspace}};
+        if (place.home) pj["home"] = *place.home;
+        out[std::to_string(id)] = std::move(pj);
+    }
+    return out;
+}
+
+Result<std::map<uint32_t, PersistedState::FloatPlace>, Error> decodeFloatPlaces(const json& v) {
+    const std::string where = "state.floatPlaces";
+    if (!v.is_object()) return unexpected(where + " is not an object");
+    std::map<uint32_t, PersistedState::FloatPlace> out;
+    for (auto it = v.begin(); it != v.end(); ++it) {
+        uint32_t id = 0;
+        DESK_TRY(id, idKey(it.key(), where));
+        const std::string at = where + "." + it.key();
+        if (!it.value().is_object()) return unexpected(at + " is not an object");
+        PersistedState::FloatPlace place;
+        const json* w = nullptr;
+        DESK_TRY(w, required(it.value(), "workspace", at));
+        DESK_TRY(place.workspace, wholeNumber(*w, at + ".workspace"));
+        if (const json* home = member(it.value(), "home")) {
+            if (!home->is_array() || home->size() != 4) return unexpected(at + ".home is not [x, y, width, height]");
+            std::vector<double> frame;
+            for (const auto& n : *home) {
+                double d = 0;
+                DESK_TRY(d, number(n, at + ".home"));
+                frame.push_back(d);
+            }
+            place.home = std::move(frame);
+        }
+        out[id] = std::move(place);
     }
     return out;
 }
@@ -98,6 +147,7 @@ Result<std::string, std::string> encodePersistedState(const PersistedState& s) {
     if (s.tree) out["tree"] = encodeSnapshot(*s.tree);
     if (s.master) out["master"] = encodeMaster(*s.master);
     out["floating"] = s.floating;
+    if (!s.floatPlaces.empty()) out["floatPlaces"] = encodeFloatPlaces(s.floatPlaces);
     out["gapsOn"] = s.gapsOn;
     if (s.gapScale) out["gapScale"] = *s.gapScale;
     out["chromeOn"] = s.chromeOn;
@@ -133,6 +183,7 @@ Result<PersistedState, std::string> decodePersistedState(std::string_view bytes)
     if (const json* m = member(j, "master")) DESK_TRY(s.master, decodeMaster<PersistedState::Master>(*m, "state.master", windowId));
     DESK_TRY(v, required(j, "floating", "state"));
     DESK_TRY(s.floating, idList(*v, "state.floating"));
+    if (const json* f = member(j, "floatPlaces")) DESK_TRY(s.floatPlaces, decodeFloatPlaces(*f));
     DESK_TRY(v, required(j, "gapsOn", "state"));
     DESK_TRY(s.gapsOn, boolean(*v, "state.gapsOn"));
     if (const json* g = member(j, "gapScale")) DESK_TRY(s.gapScale, text(*g, "state.gapScale"));

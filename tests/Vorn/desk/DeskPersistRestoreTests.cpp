@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+#include <nlohmann/json.hpp>
+
 #include "Platform/files/AtomicFile.h"
 #include "Platform/files/UserDefaults.h"
 #include "VornCore/desk/PersistedStateCoding.h"
@@ -106,6 +108,76 @@ TEST_F(DeskRestoreTest, ARestartPutsEveryWindowBackByNumber) {
     advance(*wm, 4.5, 0.25);
     EXPECT_TRUE(log.has("restart recovery: desk intact"));
 }
+
+// Floats of workspaces 1 and 3 saved while workspace 3 is shown, read back from a file that keeps
+// their places and from an older file without them.
+class DeskRestoreFloats : public DeskStateDesk, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(DeskRestoreFloats, FloatsComeBackOnTheirOwnWorkspacesAndThoseOfHiddenOnesWaitParked) {
+    const bool olderFile = GetParam();
+    {
+        pid_t editor = launch("Editor");
+        pid_t notes = launch("Notes");
+        open(editor, CGRect(100, 100, 500, 400));
+        uint32_t f = open(notes, CGRect(200, 150, 400, 300));
+        uint32_t g = open(notes, CGRect(300, 250, 400, 300));
+        startManager();
+        for (uint32_t id : {f, g}) {
+            main().currentSpace().tree.remove(id);
+            wm->windows.at(id).floating = true;
+        }
+        wm->windows.at(g).workspace = 2;
+        advance(*wm, 1);
+        const CGRect fHome = frameOf(f);
+        wm->switchWorkspace(2);
+        advance(*wm, 1);
+        const CGRect gShown = frameOf(g);
+        ASSERT_EQ(frameOf(f).origin, parkedAt(main(), f));
+
+        // Killed hard: the last save is what the next run reads; the applications keep running.
+        wm->persist();
+        wm->writeStateNow();
+        wm.reset();
+        loop.drain();
+        if (olderFile) {
+            nlohmann::json file = nlohmann::json::parse(readWholeFile(statePath).value_or(""));
+            ASSERT_TRUE(file.contains("floatPlaces"));
+            file.erase("floatPlaces");
+            ASSERT_TRUE(writeFileAtomically(statePath, file.dump()));
+        }
+        log.take();
+        startManager();
+        DisplayState& d = main();
+        EXPECT_EQ(d.current, 2);
+        for (uint32_t id : {f, g}) EXPECT_TRUE(wm->windows.at(id).floating) << id;
+        if (olderFile) {
+            // Without places the floats stay on the workspace discovery gave them: the shown one.
+            EXPECT_EQ(wm->windows.at(f).workspace, 2);
+            EXPECT_EQ(wm->windows.at(g).workspace, 2);
+            EXPECT_FALSE(log.has("floating window(s) of hidden workspaces"));
+            return;
+        }
+        EXPECT_EQ(wm->windows.at(f).workspace, 0);
+        EXPECT_EQ(wm->windows.at(g).workspace, 2);
+        EXPECT_EQ(frameOf(f).origin, parkedAt(d, f));
+        EXPECT_EQ(frameOf(g).origin, gShown.origin);
+        EXPECT_TRUE(log.has("parked 1 floating window(s) of hidden workspaces"));
+        // The next save keeps them where they are.
+        wm->persist();
+        wm->writeStateNow();
+        ASSERT_TRUE(onDisk());
+        EXPECT_EQ(onDisk()->floatPlaces.at(f).workspace, 0);
+        EXPECT_EQ(onDisk()->floatPlaces.at(g).workspace, 2);
+        // Workspace 1 shown again: its float returns to where it was, workspace 3's goes away.
+        wm->switchWorkspace(0);
+        advance(*wm, 1);
+        EXPECT_EQ(frameOf(f).origin, fHome.origin);
+        EXPECT_EQ(frameOf(g).origin, parkedAt(d, g));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(DeskRestore, DeskRestoreFloats, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "OlderFileWithoutPlaces" : "FileWithPlaces"; });
 
 TEST_F(DeskRestoreTest, SavedValuesAreClampedAndReadAsTheFileHasThem) {
     startManager();

@@ -66,6 +66,28 @@ TEST(DeskStateFile, GoldenCompactFileRoundTrips) {
     EXPECT_FALSE(json::parse(*text).contains("videoNeighbour"));
 }
 
+// Where each float lives is kept only when there are floats; a file without it reads as one with none.
+TEST(DeskStateFile, FloatPlacesRoundTripAndOlderFilesReadWithoutThem) {
+    PersistedState s = sampleState();
+    s.floatPlaces[40] = {0, std::vector<double>{120, 80.5, 400, 300}};
+    s.floatPlaces[41] = {2, std::nullopt};
+    auto text = encodePersistedState(s);
+    ASSERT_TRUE(text) << text.error();
+    EXPECT_EQ(json::parse(*text)["floatPlaces"],
+              json::parse(R"({"40": {"workspace": 0, "home": [120, 80.5, 400, 300]}, "41": {"workspace": 2}})"));
+    auto back = decodePersistedState(*text);
+    ASSERT_TRUE(back) << back.error();
+    EXPECT_EQ(*back, s);
+
+    auto older = decodePersistedState(*encodePersistedState(sampleState()));
+    ASSERT_TRUE(older);
+    EXPECT_TRUE(older->floatPlaces.empty());
+    EXPECT_EQ(older->floating, std::vector<uint32_t>{40});
+
+    s.floatPlaces[40].home = std::vector<double>{std::nan(""), 0, 400, 300};
+    EXPECT_FALSE(encodePersistedState(s)) << "a home that is not finite would never read back";
+}
+
 TEST(DeskStateFile, MalformedFilesTable) {
     json good = json::parse(*encodePersistedState(sampleState()));
     struct Case {
@@ -88,6 +110,17 @@ TEST(DeskStateFile, MalformedFilesTable) {
         {"gapsOn as text", [](json& j) { j["gapsOn"] = "yes"; }, false},
         {"current 1.5", [](json& j) { j["displays"]["B-2"]["current"] = 1.5; }, false},
         {"a master without stacked", [](json& j) { j["displays"]["A-1"]["master"].erase("stacked"); }, false},
+        {"floatPlaces null", [](json& j) { j["floatPlaces"] = nullptr; }, true},
+        {"floatPlaces as a list", [](json& j) { j["floatPlaces"] = {40}; }, false},
+        {"floatPlaces key not an id", [](json& j) { j["floatPlaces"] = {{"w40", {{"workspace", 0}}}}; }, false},
+        {"floatPlaces key -1", [](json& j) { j["floatPlaces"] = {{"-1", {{"workspace", 0}}}}; }, false},
+        {"floatPlaces key beyond 32 bits", [](json& j) { j["floatPlaces"] = {{"4294967296", {{"workspace", 0}}}}; }, false},
+        {"a float place as a number", [](json& j) { j["floatPlaces"] = {{"40", 2}}; }, false},
+        {"a float place without workspace", [](json& j) { j["floatPlaces"] = {{"40", {{"home", {1, 2, 3, 4}}}}}; }, false},
+        {"a float's workspace 1.5", [](json& j) { j["floatPlaces"] = {{"40", {{"workspace", 1.5}}}}; }, false},
+        {"a float's home of three numbers", [](json& j) { j["floatPlaces"] = {{"40", {{"workspace", 0}, {"home", {1, 2, 3}}}}}; }, false},
+        {"a float's home as text", [](json& j) { j["floatPlaces"] = {{"40", {{"workspace", 0}, {"home", {1, 2, "3", 4}}}}}; }, false},
+        {"a float's workspace out of range", [](json& j) { j["floatPlaces"] = {{"40", {{"workspace", 99}}}}; }, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
