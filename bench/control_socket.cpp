@@ -25,7 +25,23 @@ namespace {
 using namespace vorn;
 
 struct QuietDesk : DeskControl {
-    nlohmann::json cliStatus() override { return nlohmann::json::object(); }
+    // The status object of a small desk, member for member as the window manager gives it.
+    nlohmann::json cliStatus() override {
+        return {{"version", "1.0"},
+                {"theme", "VORN/amber"},
+                {"family", "VORN"},
+                {"displays", 1},
+                {"windows", 20},
+                {"workspace", 1},
+                {"plain", false},
+                {"cassette", false},
+                {"tv", false},
+                {"panels", nlohmann::json::array()},
+                {"observable", true},
+                {"locked", false},
+                {"display_asleep", false},
+                {"observable_falsifier", "ioreg -n Root -d1 | grep CGSSessionScreenIsLocked"}};
+    }
     nlohmann::json cliWindows() override { return nlohmann::json::array(); }
     nlohmann::json cliLayout() override { return nlohmann::json::object(); }
     Observability observability() override { return {}; }
@@ -122,6 +138,7 @@ public:
             options.path = path;
             SocketServer server(loop_, options);
             server.start(desk_);
+            server_ = &server;
             ready_ = true;
             loop_.run();
             server.detach();
@@ -132,8 +149,10 @@ public:
         loop_.stop();
         thread_.join();
     }
+    uint64_t statusAnsweredHere() const { return server_.load()->statusAnsweredHere(); }
 
 private:
+    std::atomic<SocketServer*> server_{nullptr};
     RunLoop loop_;
     QuietDesk desk_;
     std::atomic<bool> ready_{false};
@@ -165,7 +184,10 @@ void measure(benchmark::State& state, const std::string& path) {
 
 const std::string controlPath = "/tmp/vorn-bench-control.sock";
 // Each server is started once, by the first benchmark that needs it.
-void realServer() { static RealServer server(controlPath); }
+RealServer& realServer() {
+    static RealServer server(controlPath);
+    return server;
+}
 EchoServer& echoServer() {
     static EchoServer echo("/tmp/vorn-bench-echo.sock");
     return echo;
@@ -184,9 +206,10 @@ BENCHMARK(BM_BareEchoSocket)->Arg(1)->Arg(16)->Arg(64)->UseRealTime()->Unit(benc
 // iteration times 50 round trips of the request through the real server, then 50 through the echo
 // server. The counters are the real server's time over the echo server's: the median of the rounds,
 // and the lowest and highest round. Argument 0 asks `ax` alone (a refusal its words decide), 1 asks
-// `status` (the desk's state, from the main loop).
+// `status` (the desk's state as the main loop published it; "here" is the share of those answered on
+// the server's thread without waking the main loop).
 void BM_ControlSocketAgainstEcho(benchmark::State& state) {
-    realServer();
+    const uint64_t hereBefore = realServer().statusAnsweredHere();
     const std::string& echo = echoServer().path();
     const std::string request = state.range(0) == 0 ? R"({"cmd":"ax"})" "\n" : R"({"cmd":"status"})" "\n";
     auto fifty = [&](const std::string& path) {
@@ -199,6 +222,9 @@ void BM_ControlSocketAgainstEcho(benchmark::State& state) {
         const double real = fifty(controlPath);
         ratios.push_back(real / fifty(echo));
     }
+    if (state.range(0) == 1)
+        state.counters["here"] =
+            double(realServer().statusAnsweredHere() - hereBefore) / (50.0 * double(ratios.size()));
     std::sort(ratios.begin(), ratios.end());
     state.counters["vs_echo"] = ratios[ratios.size() / 2];
     state.counters["lowest"] = ratios.front();

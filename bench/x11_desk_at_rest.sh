@@ -43,7 +43,8 @@ wait_for() {
 
 # Process CPU ticks (user + system) and voluntary context switches of every thread.
 ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
-switches() { cat /proc/"$1"/task/*/status 2>/dev/null | awk '/^voluntary_ctxt_switches/ {n += $2} END {print n}'; }
+# A thread that ends between the listing and the read is skipped (and must not end the script).
+switches() { { cat /proc/"$1"/task/*/status 2>/dev/null || true; } | awk '/^voluntary_ctxt_switches/ {n += $2} END {print n}'; }
 
 mkdir -p "$work/xdg"
 chmod 700 "$work/xdg"

@@ -12,7 +12,9 @@
 #include <condition_variable>
 #include <stdexcept>
 #include <thread>
+#include <unordered_map>
 
+#include "Platform/core/RunLoopWaits.h"
 #include "Platform/core/ThreadCheck.h"
 
 namespace vorn {
@@ -20,6 +22,44 @@ namespace vorn {
 namespace {
 RunLoop* gInstalledMain = nullptr;
 }
+
+// What a loop tells of its waits (RunLoopWaits.h): the loop runs the observers and shows the wait it
+// is in; the handles find it by the loop in the registry below, which the loop joins when it is made.
+struct RunLoopWaitState {
+    std::atomic<uint64_t> waiting{0};
+    // Loop thread only.
+    std::map<uint64_t, std::shared_ptr<RunLoopWaits::Observer>> observers;
+    uint64_t nextId = 1;
+    uint64_t waits = 0;   // waits announced so far
+    uint64_t coming = 0;  // the wait the next poll makes; 0: a look without waiting
+};
+
+namespace {
+
+struct WaitRegistry {
+    std::mutex mutex;
+    std::unordered_map<const RunLoop*, std::shared_ptr<RunLoopWaitState>> loops;
+};
+
+WaitRegistry& waitRegistry() {
+    static WaitRegistry registry;
+    return registry;
+}
+
+// Runs the observers of a wait about to be made; its number, and whether any observer ran.
+uint64_t announceWait(RunLoopWaitState& state, bool& observed) {
+    const uint64_t wait = ++state.waits;
+    observed = !state.observers.empty();
+    if (!observed) return wait;
+    // Held by the call, so an observer may remove itself or another.
+    std::vector<std::shared_ptr<RunLoopWaits::Observer>> observers;
+    for (auto& [id, o] : state.observers) observers.push_back(o);
+    for (auto& o : observers)
+        if (*o) (*o)(wait);
+    return wait;
+}
+
+}  // namespace
 
 // The posting side of a loop, shared with its Posters. The loop closes it when it goes; a post to a
 // closed mailbox is refused instead of touching a loop that no longer exists.
@@ -34,6 +74,7 @@ struct RunLoop::Poster::Mailbox {
     // no wake-up.
     std::atomic<std::thread::id> running{};
     int wakeFd = -1;
+    std::shared_ptr<RunLoopWaitState> waits = std::make_shared<RunLoopWaitState>();
 
     ~Mailbox() {
         if (wakeFd >= 0) ::close(wakeFd);
@@ -70,10 +111,18 @@ RunLoop::RunLoop(std::shared_ptr<Clock> clock)
     : clock_(clock ? std::move(clock) : realClock()), box_(std::make_shared<Poster::Mailbox>()) {
     box_->wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (box_->wakeFd < 0) throw std::runtime_error("run loop: eventfd failed");
+    WaitRegistry& registry = waitRegistry();
+    std::lock_guard<std::mutex> lock(registry.mutex);
+    registry.loops[this] = box_->waits;
 }
 
 RunLoop::~RunLoop() {
     if (gInstalledMain == this) gInstalledMain = nullptr;
+    {
+        WaitRegistry& registry = waitRegistry();
+        std::lock_guard<std::mutex> lock(registry.mutex);
+        registry.loops.erase(this);
+    }
     std::deque<Job> leftover;
     {
         std::lock_guard<std::mutex> lock(box_->mutex);
@@ -165,12 +214,35 @@ uint64_t RunLoop::after(double delaySeconds, Job job) {
     return id;
 }
 
-uint64_t RunLoop::every(double intervalSeconds, Job job) {
+uint64_t RunLoop::every(double intervalSeconds, Job job) { return repeating(intervalSeconds, std::move(job), false); }
+
+uint64_t RunLoop::everyAligned(double intervalSeconds, Job job) {
+    return repeating(intervalSeconds, std::move(job), true);
+}
+
+namespace {
+
+// Aligned ticks of a second or more fire on whole seconds (the small slack keeps a grid point that
+// rounding put a hair above a whole second from waiting for the next one); shorter ones on their grid.
+double alignedDue(double nominal, double interval) { return interval < 1 ? nominal : std::ceil(nominal - 1e-6); }
+
+// The first point of the interval's grid after `t`.
+double nextOnGrid(double t, double interval) { return (std::floor(t / interval + 1e-9) + 1) * interval; }
+
+}  // namespace
+
+uint64_t RunLoop::repeating(double intervalSeconds, Job job, bool aligned) {
     VORN_ASSERT_LOOP_THREAD(*this, "RunLoop::every");
     // A repeating timer of zero or negative period would spin; the shortest period is one millisecond.
     if (!std::isfinite(intervalSeconds) || intervalSeconds < 0.001) intervalSeconds = 0.001;
     uint64_t id = nextId_++;
-    schedule(id, Timer{now() + intervalSeconds, intervalSeconds, 0, std::make_shared<Job>(std::move(job))});
+    Timer timer{now() + intervalSeconds, intervalSeconds, 0, std::make_shared<Job>(std::move(job))};
+    if (aligned) {
+        timer.aligned = true;
+        timer.nominal = nextOnGrid(now(), intervalSeconds);
+        timer.due = alignedDue(timer.nominal, intervalSeconds);
+    }
+    schedule(id, std::move(timer));
     return id;
 }
 
@@ -235,9 +307,15 @@ bool RunLoop::fireOneDueTimer(double t) {
     auto job = it->second.job;
     if (it->second.interval > 0) {
         Timer next = it->second;
-        next.due += next.interval;
-        // A loop that fell far behind does not fire a burst of catch-up ticks.
-        if (next.due <= t) next.due = t + next.interval;
+        if (next.aligned) {
+            next.nominal += next.interval;
+            if (alignedDue(next.nominal, next.interval) <= t) next.nominal = nextOnGrid(t, next.interval);
+            next.due = alignedDue(next.nominal, next.interval);
+        } else {
+            next.due += next.interval;
+            // A loop that fell far behind does not fire a burst of catch-up ticks.
+            if (next.due <= t) next.due = t + next.interval;
+        }
         timers_.erase(it);
         schedule(id, std::move(next));
     } else {
@@ -269,7 +347,13 @@ void RunLoop::pollDescriptors(int timeoutMs) {
         fds.push_back(pollfd{w.fd, ev, 0});
         ids.push_back(id);
     }
+    RunLoopWaitState& waits = *box_->waits;
+    waits.waiting.store(waits.coming);
     int n = ::poll(fds.data(), fds.size(), timeoutMs);
+    // Cleared before anything of the new turn runs: from here on what the observers published may no
+    // longer hold.
+    waits.waiting.store(0);
+    waits.coming = 0;
     if (n <= 0) return;
     if (fds[0].revents) {
         // One read empties the counter, however many posts it counts.
@@ -313,6 +397,18 @@ void RunLoop::runOnce(double maxWaitSeconds) {
         wait = std::min(wait, std::max(0.0, queue_.begin()->first.first - now()));
     }
     int ms = static_cast<int>(std::ceil(std::min(wait, 3600.0) * 1000.0));
+    if (ms > 0) {
+        bool observed = false;
+        const uint64_t coming = announceWait(*box_->waits, observed);
+        bool posted = false;
+        if (observed) {
+            std::lock_guard<std::mutex> lock(box_->mutex);
+            posted = !box_->posted.empty();
+        }
+        // Work an observer posted runs now, instead of the wait.
+        if (posted) ms = 0;
+        else box_->waits->coming = coming;
+    }
     pollDescriptors(ms);
     runPosted();
     fireDueTimers();
@@ -359,5 +455,22 @@ void RunLoop::stop() {
     stopRequested_ = true;
     post(nullptr);
 }
+
+RunLoopWaits::RunLoopWaits(const RunLoop& loop) {
+    WaitRegistry& registry = waitRegistry();
+    std::lock_guard<std::mutex> lock(registry.mutex);
+    auto found = registry.loops.find(&loop);
+    state_ = found != registry.loops.end() ? found->second : std::make_shared<RunLoopWaitState>();
+}
+
+uint64_t RunLoopWaits::addBeforeWaiting(Observer observer) {
+    const uint64_t id = state_->nextId++;
+    state_->observers[id] = std::make_shared<Observer>(std::move(observer));
+    return id;
+}
+
+void RunLoopWaits::removeBeforeWaiting(uint64_t observerId) { state_->observers.erase(observerId); }
+
+uint64_t RunLoopWaits::waiting() const { return state_->waiting.load(); }
 
 }  // namespace vorn

@@ -81,6 +81,13 @@ public:
     // Loop thread. Ids are never reused; 0 is never a valid id.
     uint64_t after(double delaySeconds, Job job);
     uint64_t every(double intervalSeconds, Job job);
+    // A repeating timer whose ticks keep to a grid: tick k is due at the k-th whole multiple of the
+    // interval on the loop's clock and fires at the first whole second at or after it. Every such
+    // timer of the loop therefore fires in the same wake-up as the others due that second, so a
+    // program with many slow periodic jobs wakes once a second at rest rather than once per timer.
+    // The mean period stays the interval; one tick may come up to a second late. A period under a
+    // second keeps to its own grid only.
+    uint64_t everyAligned(double intervalSeconds, Job job);
     void cancel(uint64_t timerId);
     bool isScheduled(uint64_t timerId) const;
     size_t timerCount() const { return timers_.size(); }
@@ -114,6 +121,9 @@ private:
         double interval = 0;  // 0: one-shot
         uint64_t order = 0;
         std::shared_ptr<Job> job;
+        // Aligned timers: the tick's place on the interval's grid, which `due` rounds up.
+        bool aligned = false;
+        double nominal = 0;
     };
     struct Watch {
         int fd = -1;
@@ -126,6 +136,7 @@ private:
     bool fireDueTimers();
     void pollDescriptors(int timeoutMs);
     void schedule(uint64_t id, Timer timer);
+    uint64_t repeating(double intervalSeconds, Job job, bool aligned);
     void bindThread();
 
     bool ranOnThisThread() const;

@@ -31,11 +31,18 @@ bool run(const std::vector<std::shared_ptr<EventTap>>& taps, CGEventRef& event, 
             std::mutex m;
             std::condition_variable cv;
             bool done = false;
+            bool withdrawn = false;  // the server gave up before the tap got to the event
             CGEventRef result;
         };
         auto answer = std::make_shared<Answer>();
         auto given = event;
         bool queued = tap->source->deliver([tap, given, answer] {
+            {
+                // Sent on without the tap, which was disabled before it heard it: heard now, the
+                // event would be acted on twice, by the late tap and by whatever took it after.
+                std::lock_guard lock(answer->m);
+                if (answer->withdrawn) return;
+            }
             // An invalidated tap hears nothing more, even of an event queued before it went.
             CGEventRef r = tap->valid ? tap->callback(tap.get(), given->type, given, tap->userInfo) : given;
             std::lock_guard lock(answer->m);
@@ -47,7 +54,8 @@ bool run(const std::vector<std::shared_ptr<EventTap>>& taps, CGEventRef& event, 
         std::unique_lock lock(answer->m);
         bool inTime = answer->cv.wait_for(lock, std::chrono::duration<double>(timeout), [&] { return answer->done; });
         if (!inTime) {
-            // Too slow: the tap is disabled, the event goes on, and the tap is told.
+            // Too slow: the tap is disabled, the event goes on without it, and the tap is told.
+            answer->withdrawn = true;
             tap->enabled = false;
             tell(tap, kCGEventTapDisabledByTimeout);
             continue;

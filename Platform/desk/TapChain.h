@@ -2,7 +2,8 @@
 // An event's turn through the active event taps, as the window server gives it on either desk: each
 // enabled tap whose mask holds the event's type is asked in order, on the run loop its source was
 // added to, and may change or swallow the event. The server waits no longer than the tap time-out:
-// a tap that takes longer is disabled, told so (kCGEventTapDisabledByTimeout) and the event goes on.
+// a tap that takes longer is disabled, told so (kCGEventTapDisabledByTimeout) and the event goes on;
+// a tap that had not begun to answer by then never gets that event.
 // Listen-only taps hear a copy and are not waited for.
 #include <memory>
 #include <vector>

@@ -103,12 +103,38 @@ CGRect Layer::frame() const {
 
 namespace {
 LayerChanges::Observer changeObserver = nullptr;
+uint64_t changeCount = 0;
 }  // namespace
 
 void LayerChanges::setObserver(Observer observer) { changeObserver = observer; }
 
 void LayerChanges::note(const Layer& layer) {
-    if (changeObserver) changeObserver(layer);
+    ++changeCount;
+    if (changeObserver) changeObserver(layer, Change::tree);
+}
+
+uint64_t LayerChanges::generation() { return changeCount; }
+
+void LayerChanges::noteContents(const Layer& layer) {
+    if (changeObserver) changeObserver(layer, Change::contents);
+}
+
+void LayerChanges::tint(Layer& layer, const std::optional<Color>& colour) {
+    if (layer.backgroundColor == colour) return;
+    layer.backgroundColor = colour;
+    noteContents(layer);
+}
+
+void LayerChanges::reframe(Layer& layer, const CGRect& to) {
+    const CGRect frame = to.standardized();
+    if (frame.isNull() || !std::isfinite(frame.origin.x + frame.origin.y + frame.size.width + frame.size.height) ||
+        layer.frame() == frame)
+        return;
+    noteContents(layer);
+    // Placed as setFrame places it.
+    layer.bounds.size = frame.size;
+    layer.position = {frame.minX() + layer.anchorPoint.x * frame.width(), frame.minY() + layer.anchorPoint.y * frame.height()};
+    noteContents(layer);
 }
 
 bool LayerChanges::isAnimating(const Layer& layer, double mediaTime) {

@@ -5,6 +5,7 @@
 
 #include "Platform/graphics/GraphicsContext.h"
 #include "Platform/graphics/JsonValues.h"
+#include "Platform/graphics/LayerChanges.h"
 
 namespace vorn {
 
@@ -20,6 +21,8 @@ std::shared_ptr<Layer> TextLayer::clone() const {
 }
 
 TextLayer::PlainString& TextLayer::PlainString::operator=(std::string text) {
+    // A new text changes only what the layer draws in its bounds: a window system repaints that alone.
+    if (owner_ && (owner_->attributedString || text != *this)) LayerChanges::noteContents(*owner_);
     if (owner_) owner_->attributedString.std::optional<AttributedString>::reset();
     std::string::operator=(std::move(text));
     return *this;
@@ -31,6 +34,7 @@ TextLayer::RichString& TextLayer::RichString::operator=(AttributedString text) {
 
 TextLayer::RichString& TextLayer::RichString::operator=(std::optional<AttributedString> text) {
     // An attributed string written replaces the plain one; clearing it leaves the plain string.
+    if (owner_ && text != static_cast<const std::optional<AttributedString>&>(*this)) LayerChanges::noteContents(*owner_);
     if (owner_ && text) owner_->string.std::string::clear();
     std::optional<AttributedString>::operator=(std::move(text));
     return *this;

@@ -75,7 +75,61 @@ bool ProcessParents::readStat(int64_t pid, Stat& out) {
     return true;
 }
 
+std::optional<std::vector<int64_t>> ProcessParents::childrenOf(int64_t pid) {
+    const std::string tasks = table_ + "/" + std::to_string(pid) + "/task";
+    auto threads = FileSystem::listing(tasks);
+    if (!threads) return std::nullopt;
+    std::vector<int64_t> out;
+    bool listed = false;
+    for (const auto& thread : *threads) {
+        auto text = readWholeFile(tasks + "/" + thread + "/children", 1 << 20);
+        if (!text) continue;
+        listed = true;
+        const char* at = text->data();
+        const char* end = at + text->size();
+        while (at < end) {
+            while (at < end && (*at == ' ' || *at == '\n')) ++at;
+            int64_t child = 0;
+            auto [next, error] = std::from_chars(at, end, child);
+            if (error != std::errc() || next == at) break;
+            if (child > 0) out.push_back(child);
+            at = next;
+        }
+    }
+    if (!listed) return std::nullopt;
+    return out;
+}
+
+std::optional<std::vector<ProcessTree::Node>> ProcessParents::walkChildren(const std::vector<int64_t>& roots) {
+    std::vector<ProcessTree::Node> out;
+    std::unordered_set<int64_t> seen;
+    std::vector<int64_t> frontier;
+    for (int64_t root : roots)
+        if (seen.insert(root).second) frontier.push_back(root);
+    bool anyListed = false;
+    while (!frontier.empty()) {
+        const int64_t pid = frontier.back();
+        frontier.pop_back();
+        Stat stat;
+        // A process that ended while the trees were read is left out with what it started.
+        if (!readStat(pid, stat)) continue;
+        auto children = childrenOf(pid);
+        if (!children) {
+            // A root's own list missing means the table has none; a member's, that it just ended.
+            if (!anyListed && std::find(roots.begin(), roots.end(), pid) != roots.end()) return std::nullopt;
+            continue;
+        }
+        anyListed = true;
+        out.push_back({pid, stat.parent, stat.residentBytes});
+        for (int64_t child : *children)
+            if (seen.insert(child).second) frontier.push_back(child);
+    }
+    return out;
+}
+
 std::vector<ProcessTree::Node> ProcessParents::trees(const std::vector<int64_t>& roots) {
+    statReads_ = 0;
+    if (auto walked = walkChildren(roots)) return std::move(*walked);
     statReads_ = 0;
     auto names = FileSystem::listing(table_);
     if (!names) return {};

@@ -18,6 +18,7 @@
 #ifdef VORN_X11
 #include "Platform/desk/x11/X11Desk.h"
 #include "Platform/desk/x11/X11DriverCommands.h"
+#include "Platform/ui/X11ChromeCommand.h"
 #include "Platform/ui/X11WindowServer.h"
 #endif
 
@@ -113,19 +114,7 @@ Result<void, std::string> DeskSession::serveDriver() {
         X11DriverCommands::install(*driver, x11_, options_.shotDir, [link] {
             if (auto l = link.lock()) l->presentDirty();
         });
-        // The program's own X windows: what each is, where, whether shown, and how often it was painted.
-        driver->addCommand("chrome", [link](const nlohmann::json&) -> Result<nlohmann::json, std::string> {
-            auto l = link.lock();
-            if (!l) return unexpected(std::string("no own windows"));
-            nlohmann::json windows = nlohmann::json::array();
-            for (auto& [id, p] : l->paintCounts())
-                windows.push_back({{"window", id}, {"what", p.what}, {"title", p.title}, {"paints", p.paints},
-                                   {"frame", {p.frame.minX(), p.frame.minY(), p.frame.width(), p.frame.height()}},
-                                   {"shown", p.shown}});
-            nlohmann::json items = nlohmann::json::array();
-            for (auto& slot : l->statusItemSlots()) items.push_back({slot.minX(), slot.minY(), slot.width(), slot.height()});
-            return nlohmann::json{{"windows", windows}, {"statusItems", items}, {"composited", l->composited()}};
-        });
+        X11ChromeCommand::install(*driver, x11Link_);
     }
 #endif
     if (auto started = driver->start(options_.driverSocket); !started) return unexpected(started.error());

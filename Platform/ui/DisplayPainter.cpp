@@ -22,6 +22,8 @@ constexpr double kMenuRow = 22;
 constexpr double kMenuSeparator = 10;
 constexpr double kMenuPad = 5;
 constexpr double kItemGap = 8;
+constexpr double kMenuArrow = 18;         // the strip of a menu's scroll arrow
+constexpr double kMenuScreenMargin = 4;  // kept free below a menu at the bottom of its display
 const Color kBarInk = Color::rgb(0.1, 0.1, 0.1);
 
 double itemWidth(const StatusItem& item) {
@@ -51,10 +53,16 @@ AttributedString shownTitle(const MenuItem& item, const Color& ink) {
 
 struct MenuLayout {
     CGRect frame;
-    std::vector<CGRect> rows;  // one per item; hidden items get an empty rectangle
+    std::vector<CGRect> rows;    // one per item; hidden items and items scrolled out of sight get an empty rectangle
+    CGRect scrollUp, scrollDown;  // the scroll arrows' strips, empty where nothing more lies that way
+    size_t scrolled = 0;          // shown items scrolled out of sight at the top
 };
 
-MenuLayout layoutMenu(const Menu& menu, CGPoint topLeft, const CGRect& display) {
+// A menu at `topLeft` in `room`, the part of its display menus may cover (below the menu bar). A menu
+// that would run past the bottom moves up as far as it needs and can; one taller than the room
+// scrolls: it shows what fits between a scroll arrow at each end that hides items, starting at the
+// menu's scrolled items, and always the highlighted item.
+MenuLayout layoutMenu(const Menu& menu, CGPoint topLeft, const CGRect& room) {
     double width = 160;
     for (auto& item : menu.items()) {
         if (item->isHidden || item->isSeparatorItem()) continue;
@@ -62,25 +70,88 @@ MenuLayout layoutMenu(const Menu& menu, CGPoint topLeft, const CGRect& display) 
         double key = item->keyEquivalent.empty() ? 0 : 40;
         width = std::max(width, 24 + text + key + 28);
     }
-    width = std::min(width, std::max(160.0, display.width() / 2));
-    MenuLayout layout;
-    double y = topLeft.y + kMenuPad;
-    for (auto& item : menu.items()) {
-        if (item->isHidden) {
-            layout.rows.emplace_back();
-            continue;
-        }
-        double h = item->isSeparatorItem() ? kMenuSeparator : kMenuRow;
-        layout.rows.emplace_back(topLeft.x, y, width, h);
-        y += h;
+    width = std::min(width, std::max(160.0, room.width() / 2));
+    // The shown items, as indices, and the height of each.
+    std::vector<size_t> shown;
+    std::vector<double> heights;
+    double natural = 2 * kMenuPad;
+    for (size_t i = 0; i < menu.items().size(); ++i) {
+        if (menu.items()[i]->isHidden) continue;
+        shown.push_back(i);
+        heights.push_back(menu.items()[i]->isSeparatorItem() ? kMenuSeparator : kMenuRow);
+        natural += heights.back();
     }
-    layout.frame = CGRect(topLeft.x, topLeft.y, width, y + kMenuPad - topLeft.y);
+    const size_t n = shown.size();
+    const double bottom = room.maxY() - kMenuScreenMargin;
+    double top = topLeft.y;
+    if (top + natural > bottom) top = std::max(room.minY(), bottom - natural);
+    const double height = std::min(natural, std::max(bottom - top, 2 * kMenuPad + 2 * kMenuArrow + kMenuRow));
+    const double interior = height - 2 * kMenuPad;
+    // The end (exclusive) of the shown items that fit from `first`, between the arrows they need;
+    // at least one.
+    auto endFrom = [&](size_t first) {
+        double space = interior - (first > 0 ? kMenuArrow : 0), used = 0;
+        size_t end = first;
+        while (end < n && used + heights[end] <= space) used += heights[end++];
+        if (end < n)
+            for (space -= kMenuArrow; end > first && used > space;) used -= heights[--end];
+        return std::max(end, std::min(first + 1, n));
+    };
+    size_t first = 0;
+    if (natural > height) {
+        size_t last = 0;  // the first `first` that shows the menu's end
+        while (last + 1 < n && endFrom(last) < n) ++last;
+        first = std::min(menu.scrolledItems(), last);
+        if (auto h = menu.highlightedIndex()) {
+            const size_t at = size_t(std::find(shown.begin(), shown.end(), *h) - shown.begin());
+            if (at < n) {
+                first = std::min(first, at);
+                while (endFrom(first) <= at) ++first;
+            }
+        }
+    }
+    const size_t end = natural > height ? endFrom(first) : n;
+    MenuLayout layout;
+    layout.scrolled = first;
+    layout.rows.resize(menu.items().size());
+    double y = top + kMenuPad;
+    if (first > 0) {
+        layout.scrollUp = CGRect(topLeft.x, y, width, kMenuArrow);
+        y += kMenuArrow;
+    }
+    // Scrolled to its end, the menu's last item stands at its foot, as its first does at the top.
+    if (first > 0 && end == n) {
+        double rest = 0;
+        for (size_t k = first; k < n; ++k) rest += heights[k];
+        y = top + height - kMenuPad - rest;
+    }
+    for (size_t k = first; k < end; ++k) {
+        layout.rows[shown[k]] = CGRect(topLeft.x, y, width, heights[k]);
+        y += heights[k];
+    }
+    if (end < n) layout.scrollDown = CGRect(topLeft.x, top + height - kMenuPad - kMenuArrow, width, kMenuArrow);
+    layout.frame = CGRect(topLeft.x, top, width, height);
     // Kept on the display, as the menu server keeps it.
-    layout.frame.origin.x = std::max(display.minX(), std::min(layout.frame.minX(), display.maxX() - layout.frame.width()));
+    layout.frame.origin.x = std::max(room.minX(), std::min(layout.frame.minX(), room.maxX() - layout.frame.width()));
     double dx = layout.frame.minX() - topLeft.x;
     for (auto& r : layout.rows)
         if (!r.isEmpty()) r.origin.x += dx;
+    for (CGRect* r : {&layout.scrollUp, &layout.scrollDown})
+        if (!r->isEmpty()) r->origin.x += dx;
     return layout;
+}
+
+// A scroll arrow: a small triangle in the middle of its strip, pointing the way more items lie.
+void paintScrollArrow(GraphicsContext& ctx, const CGRect& strip, bool up) {
+    if (strip.isEmpty()) return;
+    const double w = 9, h = 5, x = strip.midX(), y = strip.midY();
+    Path arrow;
+    arrow.moveTo(CGPoint{x - w / 2, up ? y + h / 2 : y - h / 2});
+    arrow.lineTo(CGPoint{x + w / 2, up ? y + h / 2 : y - h / 2});
+    arrow.lineTo(CGPoint{x, up ? y - h / 2 : y + h / 2});
+    arrow.closeSubpath();
+    ctx.setFillColor(Color::rgb(0.35, 0.35, 0.37));
+    ctx.fill(arrow);
 }
 
 void paintMenu(GraphicsContext& ctx, const Menu& menu, const MenuLayout& layout) {
@@ -127,6 +198,8 @@ void paintMenu(GraphicsContext& ctx, const Menu& menu, const MenuLayout& layout)
             ctx.draw(key, CGPoint{row.maxX() - 12 - key.width(), row.minY() + 4});
         }
     }
+    paintScrollArrow(ctx, layout.scrollUp, true);
+    paintScrollArrow(ctx, layout.scrollDown, false);
     ctx.restoreGState();
 }
 
@@ -233,13 +306,18 @@ std::vector<DisplayPainter::OpenMenu> DisplayPainter::openMenus(const CGRect& di
     if (!at && root->popUpLocation()) at = root->popUpLocation();
     if (!at) at = CGPoint{bar.minX() + 40, bar.maxY() + 1};  // an application menu, below the menu bar
     if (!display.contains(*at)) return out;
+    // Menus cover the display from a point below its menu bar, where the status items' menus hang.
+    const double top = (bar.intersects(display) ? std::max(display.minY(), bar.maxY()) : display.minY()) + 1;
+    const CGRect room(display.minX(), top, display.width(), display.maxY() - top);
     // Submenus open beside their item; eight levels is more than any menu here nests.
-    const Menu* menu = root.get();
+    Menu* menu = root.get();
     CGPoint topLeft = *at;
     while (menu && out.size() < 9) {
-        MenuLayout layout = layoutMenu(*menu, topLeft, display);
-        out.push_back({menu, layout.frame, layout.rows});
-        const Menu* next = nullptr;
+        MenuLayout layout = layoutMenu(*menu, topLeft, room);
+        // What shows is what the menu has scrolled to: the next wheel step or arrow goes on from there.
+        menu->setScrolledItems(layout.scrolled);
+        out.push_back({menu, layout.frame, layout.rows, layout.scrollUp, layout.scrollDown});
+        Menu* next = nullptr;
         for (size_t i = 0; i < menu->items().size() && !next; ++i) {
             auto& item = menu->items()[i];
             if (item->hasSubmenu() && item->submenu()->isOpen() && !layout.rows[i].isEmpty()) {
@@ -247,7 +325,7 @@ std::vector<DisplayPainter::OpenMenu> DisplayPainter::openMenus(const CGRect& di
                 topLeft = CGPoint{layout.frame.maxX() - 4, layout.rows[i].minY() - kMenuPad};
                 // Without room on the right (a menu at the display's right edge) the submenu opens
                 // on the left, rather than over the menu it comes from.
-                double width = layoutMenu(*next, topLeft, display).frame.width();
+                double width = layoutMenu(*next, topLeft, room).frame.width();
                 if (topLeft.x + width > display.maxX()) topLeft.x = layout.frame.minX() + 4 - width;
             }
         }
@@ -257,7 +335,8 @@ std::vector<DisplayPainter::OpenMenu> DisplayPainter::openMenus(const CGRect& di
 }
 
 void DisplayPainter::paintMenus(GraphicsContext& ctx, const CGRect& display, const CGRect& bar) {
-    for (auto& open : openMenus(display, bar)) paintMenu(ctx, *open.menu, MenuLayout{open.frame, open.rows});
+    for (auto& open : openMenus(display, bar))
+        paintMenu(ctx, *open.menu, MenuLayout{open.frame, open.rows, open.scrollUp, open.scrollDown, open.menu->scrolledItems()});
 }
 
 }  // namespace vorn

@@ -36,11 +36,13 @@ void paintStatusItems(GraphicsContext& ctx, const CGRect& bar);
 void paintMenus(GraphicsContext& ctx, const CGRect& display, const CGRect& bar);
 // Where those menus stand (desk coordinates), the tracked one first and each open submenu after
 // its parent: the menu's frame (its shadow falls 3 points below) and each item's row (empty for a
-// hidden item).
+// hidden item or one scrolled out of sight). A menu taller than the display below its menu bar
+// shows what fits, with a scroll arrow's strip at each end that hides items (empty where none is).
 struct OpenMenu {
     const Menu* menu;
     CGRect frame;
     std::vector<CGRect> rows;
+    CGRect scrollUp, scrollDown;
 };
 std::vector<OpenMenu> openMenus(const CGRect& display, const CGRect& bar);
 

@@ -188,6 +188,7 @@ void Menu::close() {
         if (item->submenu_) item->submenu_->close();
     open_ = false;
     highlighted_.reset();
+    scrolled_ = 0;
     popUpLocation_.reset();
     popUpItem_.reset();
     if (delegate) delegate->menuDidClose(*this);

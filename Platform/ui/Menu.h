@@ -132,6 +132,13 @@ public:
     // (or Enter) chooses the highlighted item or opens its submenu, Escape closes every menu. False
     // when no menu is tracked or the key means nothing to a menu.
     static bool trackKey(uint16_t keyCode);
+    // How many of its shown items a menu taller than its display has scrolled out of sight at its
+    // top (none when it opens). scrollItems moves it by whole items (positive: further down the
+    // menu) and shows the change; the display keeps the value in range and the highlighted item in
+    // sight, and records what it shows with setScrolledItems.
+    size_t scrolledItems() const { return scrolled_; }
+    void scrollItems(long by);
+    void setScrolledItems(size_t count) { scrolled_ = count; }
 
     // Shows the menu as a pop-up at `location` (in `view`'s coordinates, or screen coordinates without
     // a view) with `positioningItem` under the pointer. It stays open until a choice or close.
@@ -157,6 +164,7 @@ private:
     std::optional<CGPoint> popUpLocation_;
     std::shared_ptr<MenuItem> popUpItem_;
     std::optional<size_t> highlighted_;
+    size_t scrolled_ = 0;
 };
 
 }  // namespace vorn

@@ -1,5 +1,7 @@
 // The keyboard in the menus being tracked: the highlight, moved by the arrows, and what Return,
 // Left, Right and Escape do with it.
+#include <algorithm>
+
 #include "Platform/ui/Event.h"
 #include "Platform/ui/Menu.h"
 #include "Platform/ui/MenuTracking.h"
@@ -48,6 +50,13 @@ void Menu::highlightItem(std::optional<size_t> index) {
     if (index && (!item(*index) || !item(*index)->isEffectivelyEnabled())) index.reset();
     if (index == highlighted_) return;
     highlighted_ = index;
+    if (open_) MenuTracking::changed();
+}
+
+void Menu::scrollItems(long by) {
+    const size_t to = size_t(std::max(0L, long(scrolled_) + by));
+    if (to == scrolled_) return;
+    scrolled_ = to;
     if (open_) MenuTracking::changed();
 }
 

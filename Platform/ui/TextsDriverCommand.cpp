@@ -40,14 +40,20 @@ std::optional<std::string> textOf(const View& view) {
     return std::nullopt;
 }
 
-void fieldTexts(const View& view, CGPoint origin, json& out) {
+// `focused` is the view that takes the keys typed now: the key window's first responder.
+void fieldTexts(const View& view, CGPoint origin, const Responder* focused, json& out) {
     if (view.isHidden()) return;
+    json entry;
     if (auto text = textOf(view); text && !text->empty())
-        out.push_back({{"text", *text}, {"frame", deskFrame(*view.layer(), origin)}});
+        entry = {{"text", *text}, {"frame", deskFrame(*view.layer(), origin)}};
     else if (const auto* field = dynamic_cast<const TextField*>(&view); field && !field->shownPlaceholder().empty())
         // An empty field reads its placeholder, as Accessibility reads a field's placeholder value.
-        out.push_back({{"text", field->shownPlaceholder()}, {"placeholder", true}, {"frame", deskFrame(*view.layer(), origin)}});
-    for (const auto& sub : view.subviews()) fieldTexts(*sub, origin, out);
+        entry = {{"text", field->shownPlaceholder()}, {"placeholder", true}, {"frame", deskFrame(*view.layer(), origin)}};
+    if (!entry.is_null()) {
+        if (&view == focused) entry["focused"] = true;
+        out.push_back(std::move(entry));
+    }
+    for (const auto& sub : view.subviews()) fieldTexts(*sub, origin, focused, out);
 }
 
 void layerTexts(const Layer& layer, CGPoint origin, json& out) {
@@ -74,7 +80,7 @@ Result<json, std::string> run(const json& request) {
             // The content fills the window; the window's frame is in screen coordinates (y up).
             const CGRect f = window->frame();
             const CGPoint origin = deskPointFromAppKit(CGPoint{f.minX(), f.maxY()}, primaryHeight);
-            fieldTexts(*content, origin, texts);
+            fieldTexts(*content, origin, window->isKeyWindow() ? window->firstResponder() : nullptr, texts);
             if (content->layer()) layerTexts(*content->layer(), origin, texts);
         }
         windows.push_back({{"window", window->windowNumber()}, {"title", window->title()}, {"texts", texts}});

@@ -3,7 +3,9 @@
 // reads a window's static texts and fields: for each visible window (or the one given by
 // {"window": number}) its number, title and texts: the values of its text fields (an empty field's
 // placeholder, marked "placeholder": true), then the strings of its text layers, each in the order of the tree, hidden ones left out, each with its
-// frame on the desk ([x, y, width, height], origin top left of the primary display) to click on.
+// frame on the desk ([x, y, width, height], origin top left of the primary display) to click on. The
+// text of the view that takes the keys typed now (the key window's first responder) is marked
+// "focused": true, as Accessibility marks the focused element.
 #include <functional>
 #include <nlohmann/json_fwd.hpp>
 #include <optional>

@@ -20,6 +20,7 @@
 #include "Platform/graphics/GraphicsContext.h"
 #include "Platform/graphics/Layer.h"
 #include "Platform/graphics/LayerChanges.h"
+#include "Platform/graphics/LayerDamage.h"
 #include "Platform/graphics/MediaTime.h"
 #include "Platform/log/SystemLog.h"
 #include "Platform/ui/Application.h"
@@ -43,6 +44,10 @@ X11WindowServer* X11WindowServer::current_ = nullptr;
 namespace {
 
 const Color kMenuBarColor = Color::rgb(0.93, 0.93, 0.95);
+// A window's separate damaged rectangles drawn one by one before they are drawn as their union.
+constexpr size_t kMostDamageRects = 16;
+// The most bytes of picture sent in one image request (well under the server's request limit).
+constexpr size_t kImageRequestBytes = 256 * 1024;
 
 constexpr uint32_t kOwnEvents = XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
                                 XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_ENTER_WINDOW |
@@ -133,13 +138,25 @@ bool everyPixelOpaque(const Bitmap& picture) {
 }
 
 // The smallest rectangle outside which two pictures of one size are the same (empty: none differs),
-// and whether the alpha of any pixel in it differs.
+// whether the alpha of any pixel in it differs, and the parts that differ within it: runs of changed
+// pixels in bands of rows, so that a change along the edges of a window (a rail's segments) is not
+// sent as the whole window. No parts: the rectangle is the one part.
+struct Box {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
 struct Difference {
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     bool alpha = false;
+    std::vector<Box> parts;
     bool empty() const { return x1 <= x0 || y1 <= y0; }
 };
-Difference differenceOf(const Bitmap& before, const Bitmap& after) {
+constexpr int kBandRows = 32;     // rows a part spans at most
+constexpr int kRunGap = 64;       // equal pixels that end a run of changed ones
+constexpr size_t kMostParts = 256;  // past this many, the rectangle is sent whole
+
+// Where `after` differs from `before` in the `w` × `h` pixels from (bx, by) of `before` and (ax, ay)
+// of `after`; the result is in `before`'s pixels.
+Difference differenceOf(const Bitmap& before, int bx, int by, const Bitmap& after, int ax, int ay, int w, int h) {
     cairo_surface_t* a = before.surface();
     cairo_surface_t* b = after.surface();
     cairo_surface_flush(a);
@@ -147,11 +164,24 @@ Difference differenceOf(const Bitmap& before, const Bitmap& after) {
     const unsigned char* pa = cairo_image_surface_get_data(a);
     const unsigned char* pb = cairo_image_surface_get_data(b);
     int sa = cairo_image_surface_get_stride(a), sb = cairo_image_surface_get_stride(b);
-    int w = after.width(), h = after.height();
-    Difference d{w, h, 0, 0, false};
+    Difference d{w, h, 0, 0, false, {}};
+    int bandTop = -1, bandBottom = 0;
+    std::vector<std::pair<int, int>> runs;
+    auto closeBand = [&] {
+        if (bandTop < 0) return;
+        std::sort(runs.begin(), runs.end());
+        for (size_t i = 0; i < runs.size();) {
+            auto [l, r] = runs[i];
+            for (++i; i < runs.size() && runs[i].first - r < kRunGap; ++i) r = std::max(r, runs[i].second);
+            d.parts.push_back({l + bx, bandTop + by, r + bx, bandBottom + by});
+        }
+        runs.clear();
+        bandTop = -1;
+    };
     for (int y = 0; y < h; ++y) {
-        const uint32_t* ra = reinterpret_cast<const uint32_t*>(pa + y * sa);
-        const uint32_t* rb = reinterpret_cast<const uint32_t*>(pb + y * sb);
+        if (bandTop >= 0 && y - bandTop >= kBandRows) closeBand();
+        const uint32_t* ra = reinterpret_cast<const uint32_t*>(pa + (by + y) * sa) + bx;
+        const uint32_t* rb = reinterpret_cast<const uint32_t*>(pb + (ay + y) * sb) + ax;
         if (std::memcmp(ra, rb, size_t(w) * 4) == 0) continue;
         int l = 0, r = w;
         while (ra[l] == rb[l]) ++l;
@@ -159,8 +189,45 @@ Difference differenceOf(const Bitmap& before, const Bitmap& after) {
         d.x0 = std::min(d.x0, l), d.x1 = std::max(d.x1, r);
         d.y0 = std::min(d.y0, y), d.y1 = y + 1;
         for (int x = l; x < r && !d.alpha; ++x) d.alpha = (ra[x] >> 24) != (rb[x] >> 24);
+        if (bandTop < 0) bandTop = y;
+        bandBottom = y + 1;
+        for (int x = l; x < r;) {
+            int last = x;
+            for (int k = x; k < r && k - last <= kRunGap; ++k)
+                if (ra[k] != rb[k]) last = k;
+            runs.emplace_back(x, last + 1);
+            x = last + 1;
+            while (x < r && ra[x] == rb[x]) ++x;
+        }
     }
+    closeBand();
+    if (d.parts.size() > kMostParts) d.parts.clear();
+    if (!d.empty()) d.x0 += bx, d.x1 += bx, d.y0 += by, d.y1 += by;
     return d;
+}
+
+// The parts to send, in pixels: those found, or the whole rectangle.
+std::vector<CGRect> partsOf(const Difference& d) {
+    std::vector<CGRect> out;
+    if (d.parts.empty()) out.emplace_back(d.x0, d.y0, d.x1 - d.x0, d.y1 - d.y0);
+    for (const Box& b : d.parts) out.emplace_back(b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0);
+    return out;
+}
+
+Difference differenceOf(const Bitmap& before, const Bitmap& after) {
+    return differenceOf(before, 0, 0, after, 0, 0, after.width(), after.height());
+}
+
+// Copies the `w` × `h` pixels from (sx, sy) of `from` to (x, y) of `to`, alpha and all.
+void copyPixels(cairo_surface_t* to, int x, int y, cairo_surface_t* from, int sx, int sy, int w, int h) {
+    cairo_t* cr = cairo_create(to);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_rectangle(cr, x, y, w, h);
+    cairo_clip(cr);
+    cairo_set_source_surface(cr, from, x - sx, y - sy);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(to);
 }
 
 }  // namespace
@@ -527,7 +594,38 @@ void X11WindowServer::markDirty(xcb_window_t id) {
     auto it = surfaces_.find(id);
     if (it == surfaces_.end()) return;
     it->second.dirty = true;
+    it->second.damageWhole = true;
     if (it->second.mapped) wakePresenter();
+}
+
+void X11WindowServer::markDamage(xcb_window_t id, const CGRect& rect) {
+    auto it = surfaces_.find(id);
+    if (it == surfaces_.end()) return;
+    Surface& s = it->second;
+    if (!s.dirty) {
+        s.dirty = true;
+        s.damageWhole = false;
+        s.damage.clear();
+    }
+    if (!s.damageWhole) {
+        // Rectangles that touch are joined (again and again, as a join may reach a third); past a
+        // handful they are drawn as one.
+        CGRect joined = rect;
+        for (size_t i = 0; i < s.damage.size();)
+            if (s.damage[i].insetBy(-4, -4).intersects(joined)) {
+                joined = joined.unionWith(s.damage[i]);
+                s.damage.erase(s.damage.begin() + long(i));
+                i = 0;
+            } else {
+                ++i;
+            }
+        s.damage.push_back(joined);
+        if (s.damage.size() > kMostDamageRects) {
+            for (const CGRect& r : s.damage) joined = joined.unionWith(r);
+            s.damage = {joined};
+        }
+    }
+    if (s.mapped) wakePresenter();
 }
 
 void X11WindowServer::wakePresenter() {
@@ -548,7 +646,9 @@ void X11WindowServer::presentDirty() {
     for (auto& [id, s] : surfaces_) {
         if (!s.dirty || !s.mapped) continue;
         s.dirty = false;
-        paint(id, s);
+        const bool whole = s.damageWhole;
+        s.damageWhole = true;
+        if (whole || !paintDamage(id, s)) paint(id, s);
         // A window whose animation runs is painted again next frame.
         if (s.kind == Kind::kit)
             if (Window* w = Application::shared().windowWithNumber(id); w && w->contentView() &&
@@ -600,6 +700,7 @@ void X11WindowServer::paint(xcb_window_t id, Surface& s) {
         xcb_visualtype_t* visual = visualOf(screen, argbVisual_ ? argbVisual_ : screen->root_visual, &depth);
         if (!visual) return;
         s.pixmap = xcb_generate_id(c());
+        s.depth = depth;
         xcb_create_pixmap(c(), depth, s.pixmap, id, uint16_t(w), uint16_t(h));
         s.target = cairo_xcb_surface_create(c(), s.pixmap, visual, w, h);
         s.width = w;
@@ -607,21 +708,94 @@ void X11WindowServer::paint(xcb_window_t id, Surface& s) {
     }
     // A readout that ticks changes a few dozen pixels of a full-screen window: only those go to the
     // server, and the shape, cut from the alpha, stays while no alpha changed.
-    Difference changed{0, 0, w, h, true};
+    Difference changed{0, 0, w, h, true, {}};
     if (!fresh) changed = differenceOf(s.shown, image);
     s.shown = image;
+    s.pixels += uint64_t(w) * uint64_t(h);
     if (changed.empty()) return;
-    int cw = changed.x1 - changed.x0, ch = changed.y1 - changed.y0;
-    cairo_t* cr = cairo_create(s.target);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_rectangle(cr, changed.x0, changed.y0, cw, ch);
-    cairo_clip(cr);
-    cairo_set_source_surface(cr, image.surface(), 0, 0);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    cairo_surface_flush(s.target);
-    if (!argbVisual_ && changed.alpha) cutShape(id, s, image);
-    copyToWindow(id, s, changed.x0, changed.y0, cw, ch);
+    present(id, s, partsOf(changed), CGRect(changed.x0, changed.y0, changed.x1 - changed.x0, changed.y1 - changed.y0),
+            changed.alpha);
+}
+
+bool X11WindowServer::paintDamage(xcb_window_t id, Surface& s) {
+    if (s.kind != Kind::kit || !s.pixmap || !s.shown.isValid()) return false;
+    Window* w = Application::shared().windowWithNumber(id);
+    if (!w || !w->isVisible() || !w->contentView()) return false;
+    const CGRect pixels = inPixels(desk_->pixelScale(), s.window.frame);
+    if (int(pixels.width()) != s.width || int(pixels.height()) != s.height || s.width != s.shown.width() ||
+        s.height != s.shown.height())
+        return false;
+    const double reach = LayerDamage::reach(*w->contentView()->layer());
+    for (const CGRect& part : s.damage)
+        if (!paintPart(id, s, *w, part, reach)) return false;
+    s.paints++;
+    return true;
+}
+
+bool X11WindowServer::paintPart(xcb_window_t id, Surface& s, Window& window, const CGRect& damage, double reach) {
+    const double scale = desk_->backingScale();
+    const int width = s.width, height = s.height;
+    // The damage, and around it as far as a shadow or a blur may carry what lies outside into it:
+    // the ring is drawn so that the damage comes out as a whole repaint would draw it, and dropped.
+    auto pixelsOf = [&](const CGRect& r, int& x0, int& y0, int& x1, int& y1) {
+        x0 = std::clamp(int(std::floor(r.minX() * scale)) - 1, 0, width);
+        y0 = std::clamp(int(std::floor(r.minY() * scale)) - 1, 0, height);
+        x1 = std::clamp(int(std::ceil(r.maxX() * scale)) + 1, 0, width);
+        y1 = std::clamp(int(std::ceil(r.maxY() * scale)) + 1, 0, height);
+    };
+    int dx0, dy0, dx1, dy1, rx0, ry0, rx1, ry1;
+    pixelsOf(damage.insetBy(-reach, -reach), dx0, dy0, dx1, dy1);
+    pixelsOf(damage.insetBy(-2 * reach, -2 * reach), rx0, ry0, rx1, ry1);
+    if (dx1 <= dx0 || dy1 <= dy0) return true;
+    if (rx0 == 0 && ry0 == 0 && rx1 == width && ry1 == height) return false;
+    Bitmap part(rx1 - rx0, ry1 - ry0);
+    {
+        GraphicsContext ctx(part, scale);
+        ctx.translateBy(-rx0 / scale, -ry0 / scale);
+        painting_ = true;
+        window.drawInto(ctx);
+        painting_ = false;
+    }
+    s.pixels += uint64_t(part.width()) * uint64_t(part.height());
+    Difference changed = differenceOf(s.shown, dx0, dy0, part, dx0 - rx0, dy0 - ry0, dx1 - dx0, dy1 - dy0);
+    if (changed.empty()) return true;
+    copyPixels(s.shown.surface(), changed.x0, changed.y0, part.surface(), changed.x0 - rx0, changed.y0 - ry0,
+               changed.x1 - changed.x0, changed.y1 - changed.y0);
+    present(id, s, partsOf(changed), CGRect(changed.x0, changed.y0, changed.x1 - changed.x0, changed.y1 - changed.y0),
+            changed.alpha);
+    return true;
+}
+
+void X11WindowServer::present(xcb_window_t id, Surface& s, const std::vector<CGRect>& parts, const CGRect& box,
+                              bool alphaChanged) {
+    // The parts go to the pixmap as plain image requests straight from the picture (no copy of the
+    // rest of it, no round trip), cut into pieces the server takes in one request each.
+    cairo_surface_t* shown = s.shown.surface();
+    cairo_surface_flush(shown);
+    const unsigned char* data = cairo_image_surface_get_data(shown);
+    const int stride = cairo_image_surface_get_stride(shown);
+    xcb_gcontext_t gc = xcb_generate_id(c());
+    uint32_t noExposures = 0;
+    xcb_create_gc(c(), gc, s.pixmap, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
+    std::vector<uint8_t> rows;
+    for (const CGRect& part : parts) {
+        const int x0 = int(part.minX()), y0 = int(part.minY()), w = int(part.width()), h = int(part.height());
+        if (w <= 0 || h <= 0) continue;
+        const int step = std::max(1, int(kImageRequestBytes / (size_t(w) * 4)));
+        for (int y = y0; y < y0 + h; y += step) {
+            const int n = std::min(step, y0 + h - y);
+            rows.resize(size_t(w) * 4 * size_t(n));
+            for (int r = 0; r < n; ++r)
+                std::memcpy(rows.data() + size_t(r) * size_t(w) * 4, data + size_t(y + r) * size_t(stride) + size_t(x0) * 4,
+                            size_t(w) * 4);
+            xcb_put_image(c(), XCB_IMAGE_FORMAT_Z_PIXMAP, s.pixmap, gc, uint16_t(w), uint16_t(n), int16_t(x0), int16_t(y), 0,
+                          s.depth, uint32_t(rows.size()), rows.data());
+        }
+    }
+    xcb_free_gc(c(), gc);
+    if (!argbVisual_ && alphaChanged) cutShape(id, s, s.shown);
+    // The server copies the changed rectangle from the pixmap to the window itself.
+    copyToWindow(id, s, int(box.minX()), int(box.minY()), int(box.width()), int(box.height()));
 }
 
 // Without a compositor a window cannot be partly see-through: what it leaves unpainted (rounded
@@ -652,6 +826,7 @@ std::map<uint32_t, X11WindowServer::PaintCount> X11WindowServer::paintCounts() c
     for (auto& [id, s] : surfaces_) {
         PaintCount p;
         p.paints = s.paints;
+        p.pixels = s.pixels;
         p.title = s.window.title;
         p.frame = s.window.frame;
         p.shown = s.mapped;
@@ -693,21 +868,24 @@ bool X11WindowServer::renderDisplay(uint32_t displayID, const std::string& pngPa
 
 // ---- Changes that need a repaint
 
-void X11WindowServer::layerChanged(const Layer& layer) {
+void X11WindowServer::layerChanged(const Layer& layer, LayerChanges::Change change) {
     X11WindowServer* self = current_;
     if (!self || self->painting_) return;
     const Layer* root = &layer;
     while (root->superlayer()) root = root->superlayer();
-    self->layerRootChanged(root);
+    std::optional<CGRect> where;
+    if (change == LayerChanges::Change::contents) where = LayerDamage::placeInRoot(layer);
+    self->layerRootChanged(root, where);
 }
 
-void X11WindowServer::layerRootChanged(const Layer* root) {
-    if (root == lastRoot_ && surfaces_.count(lastRootWindow_)) return markDirty(lastRootWindow_);
+void X11WindowServer::layerRootChanged(const Layer* root, const std::optional<CGRect>& where) {
+    auto mark = [&](xcb_window_t id) { where ? markDamage(id, *where) : markDirty(id); };
+    if (root == lastRoot_ && surfaces_.count(lastRootWindow_)) return mark(lastRootWindow_);
     for (Window* w : Application::shared().windows()) {
         if (!w->contentView() || w->contentView()->layer().get() != root) continue;
         lastRoot_ = root;
         lastRootWindow_ = w->windowNumber();
-        return markDirty(lastRootWindow_);
+        return mark(lastRootWindow_);
     }
     // A status item's button lives in the menu bars.
     for (auto& item : StatusBar::system().items())

@@ -9,7 +9,9 @@
 // only the rectangle that differs from the picture before goes to the pixmap and from there to the
 // window, in one request each (the shape is cut again only when the alpha in it changed); an Expose
 // only copies again. Changes to a layer
-// tree (through its methods, or a view that needs display) mark its window dirty; a presenter on a
+// tree (through its methods, or a view that needs display) mark its window dirty; a change to what
+// one layer draws (a readout) marks only its rectangle, and while nothing else changed the repaint
+// draws that part of the window alone; a presenter on a
 // display link repaints the dirty windows once a frame, only while there are any, and every frame
 // while an animation runs. Screenshots repaint what is dirty first, then read the screen.
 //
@@ -19,18 +21,22 @@
 //
 // The menu bar: one dock window per display with a strut, showing the status items; a press on an item
 // clicks it. An open menu shows in an override-redirect pop-up that holds the pointer and keyboard
-// while it is open: a release on an item chooses it, a press outside or Escape closes the menus.
+// while it is open: a release on an item chooses it, a press outside or Escape closes the menus. A
+// menu taller than its display scrolls under the wheel and while the pointer rests on its arrows.
 // Main thread only.
 #include <xcb/xcb.h>
 
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Platform/graphics/Bitmap.h"
+#include "Platform/graphics/LayerChanges.h"
 #include "Platform/ui/DeskFollower.h"
+#include "Platform/ui/DisplayPainter.h"
 #include "Platform/ui/WindowServerLink.h"
 
 typedef struct _XCBKeySymbols xcb_key_symbols_t;
@@ -40,7 +46,9 @@ namespace vorn {
 
 class DisplayLink;
 class Layer;
+class Menu;
 class RunLoop;
+class Window;
 class X11Desk;
 class X11Cursors;
 class X11Drops;
@@ -77,10 +85,13 @@ public:
         CGRect frame;
         bool shown = false;
         uint64_t paints = 0;
+        uint64_t pixels = 0;  // drawn by those paints, in all
     };
     std::map<uint32_t, PaintCount> paintCounts() const;
     // Where the status items stand in the menu bars (desk coordinates).
     std::vector<CGRect> statusItemSlots() const;
+    // The open menus as the pop-up shows them (none while it is hidden).
+    std::vector<DisplayPainter::OpenMenu> openMenus() const;
     // True while a compositing manager blends the own windows (true alpha); false: they are opaque.
     bool composited() const { return argbVisual_ != 0; }
 
@@ -91,14 +102,20 @@ private:
         ServerWindow window;  // frame in desk (root) coordinates
         bool mapped = false;
         bool dirty = true;
+        // What a dirty window needs drawn: all of it, or only the rectangles of `damage` (window
+        // points; apart from one another, or they are joined).
+        bool damageWhole = true;
+        std::vector<CGRect> damage;
         bool shaped = false;  // a bounding shape cut from the last picture
         bool passThrough = false;
         int typeLevel = 1 << 30;  // the level the window type was set for
         xcb_pixmap_t pixmap = 0;
+        uint8_t depth = 24;  // of the pixmap
         cairo_surface_t* target = nullptr;  // on the pixmap
         int width = 0, height = 0;          // of the pixmap
         Bitmap shown;                       // the picture the pixmap holds
         uint64_t paints = 0;
+        uint64_t pixels = 0;
         CGRect display;  // menu bars and the pop-up: the display they stand on
         CGRect bar;      // … and its menu bar
     };
@@ -117,26 +134,37 @@ private:
     void publishOwnWindows();
     std::vector<ServerWindow> kitWindowsFrontToBack() const;
     void markDirty(xcb_window_t id);
+    void markDamage(xcb_window_t id, const CGRect& rect);
     void wakePresenter();
     void tick();
     void paint(xcb_window_t id, Surface& s);
+    // Draws only the window's damage into the picture it shows; false when it must be drawn whole.
+    bool paintDamage(xcb_window_t id, Surface& s);
+    bool paintPart(xcb_window_t id, Surface& s, Window& window, const CGRect& damage, double reach);
+    // Sends the `parts` (pixels) of the picture the surface shows to its pixmap, and the rectangle
+    // `box` that holds them from the pixmap to the window (the shape is cut again when alpha changed).
+    void present(xcb_window_t id, Surface& s, const std::vector<CGRect>& parts, const CGRect& box, bool alphaChanged);
     Bitmap picture(Surface& s, bool& opaque);
     void cutShape(xcb_window_t id, Surface& s, const Bitmap& picture);
     void copyToWindow(xcb_window_t id, const Surface& s, int x, int y, int w, int h);
     void layoutMenuBars();
     void updateMenuPopUp();
     void grabForPopUp(int attempt);
-    void layerRootChanged(const Layer* root);
+    // `where`: the rectangle of the root's window that changed, none for the whole window.
+    void layerRootChanged(const Layer* root, const std::optional<CGRect>& where);
 
     // X events of own windows; true when the event was one of theirs.
     bool handle(const xcb_generic_event_t* event);
     void pointerEvent(const xcb_generic_event_t* event);
     void keyEvent(const xcb_key_press_event_t& e, bool down);
     void menuPopUpEvent(const xcb_generic_event_t* event);
+    void scrollMenu(Menu& menu, long by);
+    void scrollUnderPointer();
+    void stepArrowScroll();
     void focusEvent(xcb_window_t window, bool in);
     int clickCount(int button, CGPoint at, uint32_t time);
 
-    static void layerChanged(const Layer& layer);
+    static void layerChanged(const Layer& layer, LayerChanges::Change change);
     static void trackingChanged();
     static void beep();
     static X11WindowServer* current_;
@@ -151,6 +179,8 @@ private:
     xcb_window_t popUp_ = 0;
     bool popUpGrabbed_ = false;
     bool popUpUpdatePosted_ = false;
+    CGPoint menuPointer_;         // where the pointer last was over the pop-up (desk coordinates)
+    bool arrowScrolling_ = false;  // a menu scrolls while the pointer rests on its arrow
     std::shared_ptr<DisplayLink> presenter_;
     bool painting_ = false;
     const Layer* lastRoot_ = nullptr;

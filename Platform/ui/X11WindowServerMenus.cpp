@@ -23,6 +23,8 @@ namespace vorn {
 namespace {
 // The menu bar's height on every display, as on the Mac.
 constexpr double kMenuBarHeight = 24;
+// How often a menu scrolls by an item while the pointer rests on its scroll arrow (seconds).
+constexpr double kArrowScrollInterval = 0.06;
 }  // namespace
 
 void X11WindowServer::layoutMenuBars() {
@@ -66,6 +68,12 @@ void X11WindowServer::layoutMenuBars() {
         setMapped(id, s, true);
     }
     desk_->connection().flush();
+}
+
+std::vector<DisplayPainter::OpenMenu> X11WindowServer::openMenus() const {
+    auto it = surfaces_.find(popUp_);
+    if (it == surfaces_.end() || !it->second.mapped) return {};
+    return DisplayPainter::openMenus(it->second.display, it->second.bar);
 }
 
 void X11WindowServer::updateMenuPopUp() {
@@ -144,9 +152,23 @@ void X11WindowServer::menuPopUpEvent(const xcb_generic_event_t* event) {
     auto* e = reinterpret_cast<const xcb_button_press_event_t*>(event);
     const Surface& s = surfaces_.at(popUp_);
     CGPoint at = desk_->pixelScale().points(CGPoint{double(e->root_x), double(e->root_y)});
+    menuPointer_ = at;
+    const bool wheel = type != XCB_MOTION_NOTIFY && e->detail >= 4 && e->detail <= 7;
     auto open = DisplayPainter::openMenus(s.display, s.bar);
     for (auto it = open.rbegin(); it != open.rend(); ++it) {
         if (!it->frame.contains(at)) continue;
+        Menu* menu = const_cast<Menu*>(it->menu);
+        // A wheel step scrolls a menu taller than its display by an item (a step is one press), while
+        // more lies that way.
+        if (wheel) {
+            const bool up = e->detail == 4, down = e->detail == 5;
+            if (type == XCB_BUTTON_PRESS && ((up && !it->scrollUp.isEmpty()) || (down && !it->scrollDown.isEmpty())))
+                scrollMenu(*menu, up ? -1 : 1);
+            return;
+        }
+        // The pointer resting on a scroll arrow scrolls that way, item by item.
+        if (type == XCB_MOTION_NOTIFY && (it->scrollUp.contains(at) || it->scrollDown.contains(at)))
+            return scrollUnderPointer();
         // The pointer moves the highlight as the arrows do, so the two never disagree; a menu whose
         // submenu shows keeps that item highlighted while the pointer crosses it on the way there.
         if (type == XCB_MOTION_NOTIFY) {
@@ -154,7 +176,7 @@ void X11WindowServer::menuPopUpEvent(const xcb_generic_event_t* event) {
             std::optional<size_t> row;
             for (size_t i = 0; i < it->rows.size() && !row; ++i)
                 if (!it->rows[i].isEmpty() && it->rows[i].contains(at)) row = i;
-            if (row) const_cast<Menu*>(it->menu)->highlightItem(row);
+            if (row) menu->highlightItem(row);
             return;
         }
         if (type == XCB_BUTTON_RELEASE && e->detail == 1)
@@ -162,15 +184,58 @@ void X11WindowServer::menuPopUpEvent(const xcb_generic_event_t* event) {
                 if (it->rows[i].isEmpty() || !it->rows[i].contains(at)) continue;
                 auto item = it->menu->items()[i];
                 if (item->isSeparatorItem() || !item->isEffectivelyEnabled()) return;
-                Menu* menu = const_cast<Menu*>(it->menu);
                 if (item->hasSubmenu()) menu->openSubmenu(item->title);
                 else menu->performActionForItem(i);
                 return;
             }
         return;
     }
-    // A press outside every menu closes them (it reaches nothing else, as on the Mac).
-    if (type == XCB_BUTTON_PRESS) Menu::closeTracked();
+    // A press outside every menu closes them (it reaches nothing else, as on the Mac); the wheel
+    // there does nothing.
+    if (type == XCB_BUTTON_PRESS && !wheel) Menu::closeTracked();
+}
+
+// Scrolling a menu closes its submenu, and the highlight goes to the item that comes under the pointer.
+void X11WindowServer::scrollMenu(Menu& menu, long by) {
+    for (auto& item : menu.items())
+        if (item->hasSubmenu()) item->submenu()->close();
+    menu.highlightItem(std::nullopt);
+    menu.scrollItems(by);
+    if (!popUp_ || !surfaces_.count(popUp_)) return;
+    const Surface& s = surfaces_.at(popUp_);
+    for (auto& open : DisplayPainter::openMenus(s.display, s.bar)) {
+        if (open.menu != &menu) continue;
+        for (size_t i = 0; i < open.rows.size(); ++i)
+            if (!open.rows[i].isEmpty() && open.rows[i].contains(menuPointer_)) menu.highlightItem(i);
+    }
+}
+
+// While the pointer rests on a menu's scroll arrow, the menu scrolls an item at a time.
+void X11WindowServer::scrollUnderPointer() {
+    if (arrowScrolling_) return;
+    arrowScrolling_ = true;
+    stepArrowScroll();
+}
+
+void X11WindowServer::stepArrowScroll() {
+    Menu* menu = nullptr;
+    long by = 0;
+    if (!detached_ && popUp_ && surfaces_.count(popUp_) && surfaces_.at(popUp_).mapped) {
+        const Surface& s = surfaces_.at(popUp_);
+        for (auto& open : DisplayPainter::openMenus(s.display, s.bar))
+            if (open.scrollUp.contains(menuPointer_) || open.scrollDown.contains(menuPointer_)) {
+                menu = const_cast<Menu*>(open.menu);
+                by = open.scrollUp.contains(menuPointer_) ? -1 : 1;
+            }
+    }
+    if (!menu) {
+        arrowScrolling_ = false;
+        return;
+    }
+    scrollMenu(*menu, by);
+    loop_.after(kArrowScrollInterval, [] {
+        if (X11WindowServer* s = current_) s->stepArrowScroll();
+    });
 }
 
 }  // namespace vorn

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Vorn/agents/TermSessions.h"
 #include "Vorn/agenttile/ChipRow.h"
 #include "Vorn/agenttile/LinkTile.h"
 #include "Platform/files/Paths.h"
@@ -81,7 +82,7 @@ void LiveAgents::openAgent(int64_t pid) {
     }
     BridgeAgent agent;
     agent.record = *record;
-    for (const auto& [id, tile] : wm.terms) {
+    for (const auto& [id, tile] : wm.holders->terms) {
         const auto& rec = tile->record();
         if (rec.is_object() && JsonPick::integral(rec, "pid") == pid) {
             agent.crew = tile->crew;
@@ -94,12 +95,12 @@ void LiveAgents::openAgent(int64_t pid) {
 
 std::vector<LinkFinder::Harvested> LiveAgents::linksFor(const std::optional<std::string>& agent) {
     if (!agent) {
-        LinkTile* tile = wm.linkTile();
+        LinkTile* tile = wm.holders->linkTile();
         return tile && tile->chips ? tile->chips->links : std::vector<LinkFinder::Harvested>{};
     }
     const std::string wanted = AskRouter::key(*agent);
     // The agent side's list when one is set (the same live list in the program, a scripted one in tests).
-    const auto agents = wm.agentDesk ? wm.agentDesk->bridgeAgents() : bridgeAgents();
+    const auto agents = wm.holders->agentDesk ? wm.holders->agentDesk->bridgeAgents() : bridgeAgents();
     // A display name wins over another agent's project name ("api" is API, not API·2).
     auto found = std::find_if(agents.begin(), agents.end(),
                               [&](const BridgeAgent& a) { return AskRouter::key(a.label()) == wanted; });

@@ -13,6 +13,7 @@
 #include "Platform/system/ProcessTable.h"
 #include "Vorn/agents/AgentDesk.h"
 #include "Vorn/agents/Pid.h"
+#include "Vorn/agents/TermSessions.h"
 #include "Vorn/agents/TermTile.h"
 #include "Vorn/agenttile/LinkTile.h"
 #include "Vorn/bridge/AgentStates.h"
@@ -35,7 +36,7 @@ std::string displayName(const BridgeAgent& agent) { return agent.label(); }
 void LiveAgents::watchBlocked() {
     if (blockedTimer != 0) return;
     std::weak_ptr<WindowManager> weak = wm.weak_from_this();
-    blockedTimer = wm.loop().every(kScanEvery, [weak] {
+    blockedTimer = wm.loop().everyAligned(kScanEvery, [weak] {
         if (auto self = weak.lock()) self->live->scanBlocked();
     });
     scanBlocked();
@@ -46,7 +47,7 @@ void LiveAgents::scanBlocked() {
     auto live = AgentStates::shared().liveRecords();
     if (!live) return;
     std::map<int64_t, std::pair<std::string, std::string>> held;
-    for (const auto& [id, tile] : wm.terms) {
+    for (const auto& [id, tile] : wm.holders->terms) {
         const auto& record = tile->record();
         if (auto pid = record.is_object() ? JsonPick::integral(record, "pid") : std::nullopt)
             held.emplace(*pid, std::make_pair(id, tile->crew));
@@ -81,25 +82,25 @@ void LiveAgents::scanBlocked() {
 
 void LiveAgents::watchAgent(const BridgeAgent& agent) {
     const std::string name = displayName(agent);
-    if (LinkTile* tile = wm.linkTile()) {
+    if (LinkTile* tile = wm.holders->linkTile()) {
         const bool tabbed = std::any_of(tile->sessions.begin(), tile->sessions.end(),
                                         [&](const auto& s) { return s.pid == agent.record.pid; });
         if (tabbed) {
             tile->focus(agent.record.pid);
             Log::info("watch: " + name + " \u2192 its DERODADODE tab");
-            if (auto id = wm.agentSide().linkWindow()) wm.goTo(*id, std::nullopt);
+            if (auto id = wm.holders->agentSide().linkWindow()) wm.goTo(*id, std::nullopt);
             return;
         }
     }
-    if (agent.holderID && wm.terms.count(*agent.holderID)) {
+    if (agent.holderID && wm.holders->terms.count(*agent.holderID)) {
         const std::string id = *agent.holderID;
-        wm.showTerm(id);
+        wm.holders->showTerm(id);
         std::weak_ptr<WindowManager> weak = wm.weak_from_this();
         wm.loop().post([weak, id] {
             auto self = weak.lock();
             if (!self) return;
-            auto it = self->terms.find(id);
-            if (it != self->terms.end() && it->second->window) self->goTo(it->second->window->windowNumber(), std::nullopt);
+            auto it = self->holders->terms.find(id);
+            if (it != self->holders->terms.end() && it->second->window) self->goTo(it->second->window->windowNumber(), std::nullopt);
         });
         return;
     }

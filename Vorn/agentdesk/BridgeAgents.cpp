@@ -12,6 +12,7 @@
 #include "Platform/files/ReadOnlyFile.h"
 #include "Vorn/agents/LaneLink.h"
 #include "Vorn/agents/Pid.h"
+#include "Vorn/agents/TermSessions.h"
 #include "Vorn/agents/TermTile.h"
 #include "Vorn/agents/TranscriptTailFile.h"
 #include "Vorn/bridge/AgentStates.h"
@@ -36,7 +37,7 @@ struct Held {
 
 std::map<int64_t, Held> holderMap(const WindowManager& wm) {
     std::map<int64_t, Held> out;
-    for (const auto& [id, tile] : wm.terms) {
+    for (const auto& [id, tile] : wm.holders->terms) {
         // A tile just reattached has not had its holder's first status yet: the record file on disk
         // names the same agent, so the crew name holds from the first look on.
         const auto& live = tile->record();

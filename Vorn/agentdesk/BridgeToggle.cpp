@@ -7,6 +7,7 @@
 #include "Platform/files/UserDefaults.h"
 #include "Vorn/agents/LaneLink.h"
 #include "Vorn/agentdesk/LinkDesk.h"
+#include "Vorn/agents/TermSessions.h"
 #include "Vorn/agents/TermTile.h"
 #include "Vorn/agenttile/LinkTile.h"
 #include "Vorn/bridge/BridgeTile.h"
@@ -82,7 +83,7 @@ void LinkDesk::toggleBridge() {
         if (auto w = weak.lock()) w->live->watchAgent(a);
     };
     v.onNew = [weak](const std::optional<BridgeAgent>& a) {
-        if (auto w = weak.lock()) w->newCrew(a);
+        if (auto w = weak.lock()) w->holders->newCrew(a);
     };
     v.onLink = [self](const std::optional<BridgeAgent>& a) { self->toggleLink(a); };
     v.onEnd = [self](const BridgeAgent& a) { self->endAgent(a, true); };
@@ -127,7 +128,7 @@ void LinkDesk::toggleBridge() {
     v.onHail = [weak, self](const BridgeAgent& a, const std::string& text) {
         auto w = weak.lock();
         if (!w || !a.holderID) return;
-        if (!w->terms.count(*a.holderID) && !LaneLink::isLane(*a.holderID)) return;
+        if (!w->holders->terms.count(*a.holderID) && !LaneLink::isLane(*a.holderID)) return;
         self->hailHolder(*a.holderID, text);
         w->flashConsoles("HAIL \u2192 " + a.label());
     };
@@ -154,7 +155,7 @@ void LinkDesk::toggleBridge() {
     wm->bridgeWindow = tile->window->windowNumber();
     refreshBridge();
     v.rebuild();
-    bridgeTimer = RunLoop::main().every(kRefreshEvery, [weak, self] {
+    bridgeTimer = RunLoop::main().everyAligned(kRefreshEvery, [weak, self] {
         if (weak.lock()) self->refreshBridge();
     });
 }

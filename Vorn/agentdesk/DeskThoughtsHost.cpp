@@ -9,6 +9,7 @@
 #include "Vorn/agents/LaneLink.h"
 #include "Vorn/agents/LaneStart.h"
 #include "Vorn/agentdesk/LinkDesk.h"
+#include "Vorn/agents/TermSessions.h"
 #include "Vorn/agenttile/LinkTile.h"
 #include "Vorn/windows/WindowManager.h"
 
@@ -38,13 +39,13 @@ public:
         // The tile opens on its agents and lanes; with none of them yet it would stay closed ("NO
         // LIVE AGENTS") although the store opens it for a design partner about to start, whose tab
         // joins the open tile once its holder listens. So it opens empty then.
-        auto* desk = dynamic_cast<LinkDesk*>(wm->agentDesk.get());
-        if (desk && wm->laneHolders().empty() && desk->bridgeAgents().empty()) {
+        auto* desk = dynamic_cast<LinkDesk*>(wm->holders->agentDesk.get());
+        if (desk && wm->holders->laneHolders().empty() && desk->bridgeAgents().empty()) {
             LinkTile& tile = desk->ensureLink();
             wm->goTo(tile.window->windowNumber(), std::nullopt);
             return;
         }
-        wm->agentSide().toggleLink(std::nullopt);
+        wm->holders->agentSide().toggleLink(std::nullopt);
     }
     void sendHail(const std::string& text, int index, std::function<void(bool)> done) override {
         if (auto* t = tile()) return t->sendHail(text, index, std::move(done));
@@ -56,12 +57,12 @@ public:
     void setDrawer(const std::optional<std::string>& mode) override {
         if (auto* t = tile()) t->setDrawer(mode);
     }
-    std::optional<std::string> laneHolderPath() override { return WindowManager::laneHolderPath(); }
+    std::optional<std::string> laneHolderPath() override { return TermSessions::laneHolderPath(); }
     std::optional<std::string> newStructured(const std::string& cwd, const std::string& agent, const std::string& crew,
                                              const std::vector<std::string>& args, const std::string& greet) override {
         auto wm = wm_.lock();
         if (!wm) return std::nullopt;
-        return wm->newStructured(cwd, agent, crew, args, greet);
+        return wm->holders->newStructured(cwd, agent, crew, args, greet);
     }
     std::optional<nlohmann::json> laneRecord(const std::string& id) override { return LaneLink::record(id); }
     bool laneAnswers(const std::string& id) override {
@@ -89,7 +90,7 @@ private:
     LinkTile* tile() {
         auto wm = wm_.lock();
         if (!wm) return nullptr;
-        auto* desk = dynamic_cast<LinkDesk*>(wm->agentDesk.get());
+        auto* desk = dynamic_cast<LinkDesk*>(wm->holders->agentDesk.get());
         return desk ? desk->link.get() : nullptr;
     }
     std::weak_ptr<WindowManager> wm_;

@@ -4,6 +4,7 @@
 #include "Vorn/agents/AgentHosts.h"
 #include "Vorn/agentdesk/LinkDesk.h"
 #include "Vorn/agents/SessionEnd.h"
+#include "Vorn/agents/TermSessions.h"
 #include "Vorn/agents/TermTile.h"
 #include "Vorn/agents/TerminalLink.h"
 #include "Vorn/agenttile/LinkTile.h"
@@ -30,7 +31,7 @@ void answerMenu(const std::weak_ptr<WindowManager>& weak, const AgentHost& host,
     Log::info("end: background-work menu \u2192 Exit and stop tasks");
     if (host.kind == AgentHost::Kind::holder) {
         if (auto w = weak.lock())
-            if (auto tile = w->holderTile(host.text)) tile->keys(*keys);
+            if (auto tile = w->holders->holderTile(host.text)) tile->keys(*keys);
         return;
     }
     if (auto script = TerminalLink::keysScript(host, *keys)) TerminalLink::run(script, [](std::string) {});
@@ -43,7 +44,7 @@ void LinkDesk::stopTasksIfAsked(const AgentHost& host) {
     if (!wm) return;
     std::weak_ptr<WindowManager> weak = wm_;
     if (host.kind == AgentHost::Kind::holder) {
-        auto tile = wm->holderTile(host.text);
+        auto tile = wm->holders->holderTile(host.text);
         answerMenu(weak, host, tile ? std::optional<std::string>(tile->screenText()) : std::nullopt);
         return;
     }
@@ -75,7 +76,7 @@ void LinkDesk::endAgent(const BridgeAgent& agent, bool ask) {
         if (weak.lock()) self->hailHolder(id, text);
     };
     hooks.endHolder = [weak](const std::string& id) {
-        if (auto w = weak.lock()) w->endHolder(id);
+        if (auto w = weak.lock()) w->holders->endHolder(id);
     };
     hooks.status = [weak](const std::string& text) {
         if (auto w = weak.lock()) w->flashConsoles(text);

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Vorn/agents/LaneLink.h"
+#include "Vorn/agents/TermSessions.h"
 #include "Vorn/agents/TermTile.h"
 #include "Vorn/agenttile/LinkTile.h"
 #include "Vorn/windows/WindowManager.h"
@@ -15,17 +16,17 @@ namespace {
 // The body on the agent tile's open lane for the holder, else on a one-shot connection (dropped
 // when nothing listens).
 void onLane(WindowManager& wm, const std::string& id, const std::function<void(LaneLink&)>& body) {
-    if (LinkTile* tile = wm.linkTile())
+    if (LinkTile* tile = wm.holders->linkTile())
         if (auto open = tile->lane(id); open && open->connected && !open->closed) return body(*open);
     (void)LaneLink::oneShot(id, body);
 }
 
 }  // namespace
 
-void WindowManager::hailHolder(const std::string& id, const std::string& text) {
+void TermSessions::hailHolder(const std::string& id, const std::string& text) {
     if (!SessionIds::isHolderId(id)) return;
     if (LaneLink::isLane(id)) {
-        return onLane(*this, id, [text](LaneLink& lane) {
+        return onLane(wm, id, [text](LaneLink& lane) {
             if (text == "/exit") lane.send(nlohmann::json{{"op", "kill"}});
             else lane.say(text);
         });
@@ -33,9 +34,9 @@ void WindowManager::hailHolder(const std::string& id, const std::string& text) {
     if (auto tile = holderTile(id)) tile->hail(text);
 }
 
-void WindowManager::endHolder(const std::string& id) {
+void TermSessions::endHolder(const std::string& id) {
     if (!SessionIds::isHolderId(id)) return;
-    if (LaneLink::isLane(id)) return onLane(*this, id, [](LaneLink& lane) { lane.send(nlohmann::json{{"op", "kill"}}); });
+    if (LaneLink::isLane(id)) return onLane(wm, id, [](LaneLink& lane) { lane.send(nlohmann::json{{"op", "kill"}}); });
     if (auto tile = holderTile(id)) tile->kill();
 }
 

@@ -6,6 +6,7 @@
 #include "Platform/core/RunLoop.h"
 #include "Platform/files/UserDefaults.h"
 #include "Platform/ui/Window.h"
+#include "Vorn/agents/TermSessions.h"
 #include "Vorn/agenttile/ChipRow.h"
 #include "Vorn/agenttile/LinkTile.h"
 #include "Vorn/agents/LaneLink.h"
@@ -13,6 +14,7 @@
 #include "VornCore/agents/NewSession.h"
 #include "Vorn/agents/TermTile.h"
 #include "Vorn/ask/AskDesk.h"
+#include "Vorn/agents/AgentHosts.h"
 #include "Vorn/agents/ControlCaller.h"
 #include "Vorn/desk/TileWindow.h"
 #include "Vorn/base/Log.h"
@@ -20,6 +22,7 @@
 #include "Vorn/agents/LiveAgents.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/agents/SessionIds.h"
+#include "VornCore/desk/MoveBlocker.h"
 #include "VornCore/agenttile/GhostPrompt.h"
 #include "VornCore/agenttile/TabCommands.h"
 #include "VornCore/agenttile/TabRules.h"
@@ -48,7 +51,7 @@ bool LinkDesk::hailHolder(const std::string& id, const std::string& text) {
             }
         return LaneLink::oneShot(id, body);
     }
-    auto tile = wm->holderTile(id);
+    auto tile = wm->holders->holderTile(id);
     if (!tile) return false;
     tile->hail(text);
     return true;
@@ -69,7 +72,7 @@ void LinkDesk::wire(LinkTile& tile) {
     tile.onKeysHolder = [weakWM](const std::string& id, const Bytes& bytes) {
         auto wm = weakWM.lock();
         if (!wm || LaneLink::isLane(id)) return false;
-        auto t = wm->holderTile(id);
+        auto t = wm->holders->holderTile(id);
         if (!t) return false;
         t->keys(bytes);
         return true;
@@ -77,45 +80,45 @@ void LinkDesk::wire(LinkTile& tile) {
     tile.onScreenHolder = [weakWM](const std::string& id) -> std::optional<std::string> {
         auto wm = weakWM.lock();
         if (!wm) return std::nullopt;
-        auto it = wm->terms.find(id);
-        if (it == wm->terms.end()) return std::nullopt;
+        auto it = wm->holders->terms.find(id);
+        if (it == wm->holders->terms.end()) return std::nullopt;
         return it->second->screenText();
     };
     tile.onGhostHolder = [weakWM](const std::string& id) -> std::optional<std::string> {
         auto wm = weakWM.lock();
         if (!wm) return std::nullopt;
-        auto it = wm->terms.find(id);
-        if (it == wm->terms.end()) return std::nullopt;
+        auto it = wm->holders->terms.find(id);
+        if (it == wm->holders->terms.end()) return std::nullopt;
         return GhostPrompt::suggestion(GhostPrompt::runsFromProbeJSON(it->second->promptRuns().dump()));
     };
     tile.onEndHolder = [weakWM](const std::string& id) {
         auto wm = weakWM.lock();
         if (!wm) return;
         if (LaneLink::isLane(id)) {
-            (void)wm->endHolderCLI(id);
+            (void)wm->holders->endHolderCLI(id);
             return;
         }
-        if (auto it = wm->terms.find(id); it != wm->terms.end()) wm->endTerm(*it->second, "ended");
+        if (auto it = wm->holders->terms.find(id); it != wm->holders->terms.end()) wm->holders->endTerm(*it->second, "ended");
     };
     tile.onEmpty = [self] { self->closeLink(); };
     tile.onEnded = [self](int64_t pid) { self->ledgerEnded(pid); };
     tile.onSessionsChanged = [weakWM] {
-        if (auto wm = weakWM.lock()) wm->saveMulti();
+        if (auto wm = weakWM.lock()) wm->holders->saveMulti();
     };
     tile.onNewSession = [self](NewSession kind, const std::string& cwd) { (void)self->newSession(kind, cwd); };
-    if (WindowManager::laneHolderPath())
+    if (TermSessions::laneHolderPath())
         tile.onNewStructured = [self](const std::string& cwd) { self->newStructured(cwd); };
-    tile.laneHolder = WindowManager::laneHolderPath().has_value();
+    tile.laneHolder = TermSessions::laneHolderPath().has_value();
     tile.onRestart = [self, weakWM](const LinkTile::RestartRequest& r) {
         if (r.lane) {
             if (self->link) self->link->forget(r.lane->first);
             self->newStructured(r.folder);
             return;
         }
-        if (auto wm = weakWM.lock()) wm->newLinked(r.folder, r.resume, r.pid, std::nullopt);
+        if (auto wm = weakWM.lock()) wm->holders->newLinked(r.folder, r.resume, r.pid, std::nullopt);
     };
     tile.onNew = [weakWM](const std::string& folder) {
-        if (auto wm = weakWM.lock()) wm->newLinked(folder, std::nullopt, std::nullopt, std::nullopt);
+        if (auto wm = weakWM.lock()) wm->holders->newLinked(folder, std::nullopt, std::nullopt, std::nullopt);
     };
     tile.onOpenFile = [weakWM](const std::string& path) {
         if (auto wm = weakWM.lock())
@@ -133,7 +136,7 @@ LinkTile& LinkDesk::ensureLink() {
         wm->addNative(link->window, kName);
         // A claude session in a terminal holder shows as a tab here: its terminal tile leaves the desk.
         std::vector<std::string> hide;
-        for (const auto& [id, tile] : wm->terms) {
+        for (const auto& [id, tile] : wm->holders->terms) {
             auto record = LaneLink::record(id);
             if (record && record->contains("lane") && (*record)["lane"] == "agent") continue;
             std::vector<std::string> command;
@@ -143,7 +146,7 @@ LinkTile& LinkDesk::ensureLink() {
                     if (w.is_string()) command.push_back(w.get<std::string>());
             if (NewSessions::hasDerodadodeTab(command)) hide.push_back(id);
         }
-        for (const auto& id : hide) wm->hideTerm(id);
+        for (const auto& id : hide) wm->holders->hideTerm(id);
     }
     return *link;
 }
@@ -177,7 +180,7 @@ void LinkDesk::toggleLink(const std::optional<BridgeAgent>& focus) {
     const double t0 = RunLoop::main().now();
     const auto agents = bridgeAgents();
     const double t1 = RunLoop::main().now();
-    const auto lanes = wm->laneHolders();
+    const auto lanes = wm->holders->laneHolders();
     if (agents.empty() && lanes.empty() && !focus) {
         const size_t lost = recovery().restart.size();
         auto hosts = UserDefaults::standard().stringArray("remote.hosts").value_or(std::vector<std::string>{});
@@ -221,9 +224,10 @@ void LinkDesk::toggleLink(const std::optional<BridgeAgent>& focus) {
 }
 
 std::optional<std::string> LinkDesk::moveBlocker(const BridgeAgent& agent) {
-    auto wm = wm_.lock();
-    if (!wm) return std::nullopt;
-    return wm->moveBlocker(agent.record, agent.holderID, agent.backgroundWork());
+    if (wm_.expired()) return std::nullopt;
+    // Where the agent runs, read from the real process table, and what it is doing.
+    const AgentHost host = AgentHosts::find(int32_t(agent.record.pid), agent.holderID);
+    return MoveBlocker::reason(host, agent.record.status, agent.backgroundWork());
 }
 
 std::vector<BridgeAgent> LinkDesk::bridgeAgents() {

@@ -3,6 +3,7 @@
 #include "Vorn/agents/AgentHosts.h"
 #include "Vorn/agentdesk/LinkDesk.h"
 #include "Vorn/agents/SessionRecovery.h"
+#include "Vorn/agents/TermSessions.h"
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn {
@@ -13,11 +14,11 @@ AgentHost LinkDesk::hostOf(const BridgeAgent& agent) {
 
 std::optional<std::pair<std::string, std::string>> LinkDesk::newSession(NewSession kind, const std::string& cwd) {
     auto wm = wm_.lock();
-    return wm ? wm->newSession(kind, cwd) : std::nullopt;
+    return wm ? wm->holders->newSession(kind, cwd) : std::nullopt;
 }
 
 void LinkDesk::newStructured(const std::string& cwd) {
-    if (auto wm = wm_.lock()) (void)wm->newStructured(cwd, "claude", std::nullopt, {}, std::nullopt);
+    if (auto wm = wm_.lock()) (void)wm->holders->newStructured(cwd, "claude", std::nullopt, {}, std::nullopt);
 }
 
 AgentDesk::Recovery LinkDesk::recovery() {

@@ -1,12 +1,13 @@
 // The agent tile as the window manager's agent side reaches it: open only while the desk that owns
 // it has made it.
+#include "Vorn/agents/TermSessions.h"
 #include "Vorn/agenttile/LinkTile.h"
 #include "Vorn/agentdesk/LinkDesk.h"
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn {
 
-LinkTile* WindowManager::linkTile() {
+LinkTile* TermSessions::linkTile() {
     auto* desk = dynamic_cast<LinkDesk*>(agentDesk.get());
     return desk ? desk->link.get() : nullptr;
 }

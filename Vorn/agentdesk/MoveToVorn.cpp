@@ -10,6 +10,7 @@
 #include "Vorn/agents/AgentHosts.h"
 #include "Vorn/agentdesk/LinkDesk.h"
 #include "Vorn/agents/Pid.h"
+#include "Vorn/agents/TermSessions.h"
 #include "Vorn/agents/TerminalLink.h"
 #include "Vorn/base/Log.h"
 #include "Vorn/windows/WindowManager.h"
@@ -98,7 +99,7 @@ struct MoveRun : std::enable_shared_from_this<MoveRun> {
             return after(0.5, [n](MoveRun& r) { r.wait(n + 1); });
         }
         if (auto script = TerminalLink::closeScript(host)) TerminalLink::run(script, [](std::string) {});
-        if (!w->newLinked(agent.record.cwd, agent.record.sessionId, agent.record.pid, greet)) {
+        if (!w->holders->newLinked(agent.record.cwd, agent.record.sessionId, agent.record.pid, greet)) {
             // The conversation is saved but nobody resumed it: say which one, so it can be by hand.
             Log::warn("move: " + agent.label() + " quit but could not be resumed in Vorn \u2014 its session is " +
                       agent.record.sessionId + " (claude --resume " + agent.record.sessionId + " in " +
@@ -138,7 +139,7 @@ void LinkDesk::moveToVorn(const std::vector<BridgeAgent>& agents, bool ask) {
     std::vector<BridgeAgent> movable;
     std::vector<std::string> blocked;
     // Nothing is sent /exit unless its conversation can be resumed here: a holder must be at hand.
-    const bool canResume = Paths::isExecutableFile(wm->holderPath());
+    const bool canResume = Paths::isExecutableFile(wm->holders->holderPath());
     for (const auto& a : agents) {
         if (auto why = moveBlocker(a)) blocked.push_back(a.label() + ": " + *why);
         else if (!canResume) blocked.push_back(a.label() + ": no session holder to resume it in");

@@ -6,6 +6,7 @@
 
 #include "Vorn/agents/AgentDesk.h"
 #include "Vorn/agents/LaneLink.h"
+#include "Vorn/agents/TermSessions.h"
 #include "Vorn/agents/TermTile.h"
 #include "Vorn/agenttile/LinkTile.h"
 #include "Vorn/base/Log.h"
@@ -72,20 +73,20 @@ void look(std::weak_ptr<WindowManager> weak, Linking l, int attempt) {
     const auto record = LaneLink::record(l.id);
     const auto pid = record ? recordPid(*record) : std::nullopt;
     if (pid) {
-        for (const auto& agent : wm->agentSide().bridgeAgents()) {
+        for (const auto& agent : wm->holders->agentSide().bridgeAgents()) {
             if (agent.record.pid != *pid) continue;
-            LinkTile* tile = wm->linkTile();
+            LinkTile* tile = wm->holders->linkTile();
             if (l.replacing && tile) tile->replace(*l.replacing, agent);
-            else wm->agentSide().openLink(agent, true);
+            else wm->holders->agentSide().openLink(agent, true);
             if (l.greet)
                 wm->loop().after(kGreetAfter, [weak, id = l.id, greet = *l.greet] {
-                    if (auto m = weak.lock()) m->hailHolder(id, greet);
+                    if (auto m = weak.lock()) m->holders->hailHolder(id, greet);
                 });
             return;
         }
     }
     if (attempt == kHolderTabLook && pid)
-        if (LinkTile* tile = wm->linkTile()) {
+        if (LinkTile* tile = wm->holders->linkTile()) {
             tabFromHolder(*tile, l, *pid, *record);
             Log::info("link: " + l.id + " has no Claude record yet \u2014 tabbed from its holder (startup menu?)");
         }
@@ -95,7 +96,7 @@ void look(std::weak_ptr<WindowManager> weak, Linking l, int attempt) {
 
 }  // namespace
 
-bool WindowManager::newLinked(const std::string& cwd, const std::optional<std::string>& resume,
+bool TermSessions::newLinked(const std::string& cwd, const std::optional<std::string>& resume,
                               std::optional<int64_t> replacing, const std::optional<std::string>& greet) {
     std::vector<std::string> command{"claude"};
     if (resume) command.insert(command.end(), {"--resume", *resume});
@@ -116,11 +117,11 @@ bool WindowManager::newLinked(const std::string& cwd, const std::optional<std::s
     }
     auto id = newTerm(crew, cwd, command, false);
     if (!id) {
-        flashConsoles("NEW · COULD NOT START");
+        wm.flashConsoles("NEW · COULD NOT START");
         return false;
     }
-    std::weak_ptr<WindowManager> weak = weak_from_this();
-    loop_.after(kLook, [weak, l = Linking{*id, cwd, replacing, greet}] { look(weak, l, 0); });
+    std::weak_ptr<WindowManager> weak = wm.weak_from_this();
+    wm.loop().after(kLook, [weak, l = Linking{*id, cwd, replacing, greet}] { look(weak, l, 0); });
     return true;
 }
 

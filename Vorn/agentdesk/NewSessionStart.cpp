@@ -2,6 +2,7 @@
 // a new crew member beside an agent.
 #include "Platform/files/Paths.h"
 #include "Platform/system/Environment.h"
+#include "Vorn/agents/TermSessions.h"
 #include "Vorn/agents/TermTile.h"
 #include "Vorn/agenttile/LinkTile.h"
 #include "Vorn/windows/WindowManager.h"
@@ -13,37 +14,37 @@ namespace {
 
 std::set<std::string> termCrews(const WindowManager& wm) {
     std::set<std::string> taken;
-    for (const auto& [id, tile] : wm.terms) taken.insert(tile->crew);
+    for (const auto& [id, tile] : wm.holders->terms) taken.insert(tile->crew);
     return taken;
 }
 
 }  // namespace
 
-std::optional<std::pair<std::string, std::string>> WindowManager::newSession(NewSession kind, const std::string& cwd) {
+std::optional<std::pair<std::string, std::string>> TermSessions::newSession(NewSession kind, const std::string& cwd) {
     auto plan = NewSessions::plan(kind, laneHolderPath().has_value(), Environment::value("SHELL").value_or(""));
     if (plan.kind == NewSessions::Plan::Kind::lane) {
         auto id = newStructured(cwd, plan.agent, std::nullopt, {}, std::nullopt);
         if (!id) return std::nullopt;
         return std::make_pair(std::string("lane"), *id);
     }
-    const std::string crew = nextNumbered(NewSessions::crew(kind, AgentRecord::projectName(cwd)), termCrews(*this));
+    const std::string crew = nextNumbered(NewSessions::crew(kind, AgentRecord::projectName(cwd)), termCrews(wm));
     auto id = newTerm(crew, cwd, plan.command, true);
     if (id)
         if (auto it = terms.find(*id); it != terms.end()) {
-            goTo(it->second->window->windowNumber(), std::nullopt);
+            wm.goTo(it->second->window->windowNumber(), std::nullopt);
             return std::make_pair(std::string("terminal"), *id);
         }
-    flashConsoles("NEW " + NewSessions::title(kind) + " · COULD NOT START");
+    wm.flashConsoles("NEW " + NewSessions::title(kind) + " · COULD NOT START");
     return std::nullopt;
 }
 
-void WindowManager::newCrew(const std::optional<BridgeAgent>& near) {
+void TermSessions::newCrew(const std::optional<BridgeAgent>& near) {
     const std::string cwd = near ? near->record.cwd : Paths::home();
     if (linkTile()) {
         (void)newLinked(cwd, std::nullopt, std::nullopt, std::nullopt);
         return;
     }
-    (void)newTerm(nextNumbered(AgentRecord::projectName(cwd), termCrews(*this)), cwd, {"claude"}, true);
+    (void)newTerm(nextNumbered(AgentRecord::projectName(cwd), termCrews(wm)), cwd, {"claude"}, true);
 }
 
 }  // namespace vorn

@@ -7,6 +7,7 @@
 #include "Platform/system/Environment.h"
 #include "Vorn/agents/LaneLink.h"
 #include "Vorn/agents/LaneStart.h"
+#include "Vorn/agents/TermSessions.h"
 #include "Vorn/agents/TermTile.h"
 #include "Vorn/agenttile/LinkTile.h"
 #include "Vorn/base/Log.h"
@@ -29,9 +30,9 @@ void watchForSocket(std::weak_ptr<WindowManager> weak, std::shared_ptr<LaneStart
     switch (start->fate()) {
         case LaneStart::Fate::serving:
             if (!Paths::exists(LaneLink::sessionsFolder() + "/" + id + ".sock")) break;
-            if (LinkTile* tile = wm->linkTile()) tile->linkLane(id, crew, true);
+            if (LinkTile* tile = wm->holders->linkTile()) tile->linkLane(id, crew, true);
             Log::info(fmt::format("lane: + {} [{}] structured {} in {}", crew, id, agent, cwd));
-            if (greet) wm->hailHolder(id, *greet);
+            if (greet) wm->holders->hailHolder(id, *greet);
             return;
         case LaneStart::Fate::died:
             // No tab for a session that is not there; the holder's own words say why.
@@ -47,18 +48,18 @@ void watchForSocket(std::weak_ptr<WindowManager> weak, std::shared_ptr<LaneStart
 
 }  // namespace
 
-std::optional<std::string> WindowManager::newStructured(const std::string& cwd, const std::string& agent,
+std::optional<std::string> TermSessions::newStructured(const std::string& cwd, const std::string& agent,
                                                         const std::optional<std::string>& crew,
                                                         const std::vector<std::string>& claudeArgs,
                                                         const std::optional<std::string>& greet) {
     const auto holder = laneHolderPath();
     if (!holder) {
-        flashConsoles("STRUCTURED · NEEDS QUON-ZIRE");
+        wm.flashConsoles("STRUCTURED · NEEDS QUON-ZIRE");
         return std::nullopt;
     }
     // A vendor whose holder told us it cannot be found is not tried again until that may have changed.
     if (auto why = LaneStart::knownMissing(agent)) {
-        flashConsoles("STRUCTURED · " + UnicodeText::upper(agent) + " NOT FOUND");
+        wm.flashConsoles("STRUCTURED · " + UnicodeText::upper(agent) + " NOT FOUND");
         Log::warn("lane: not starting " + agent + " \u2014 " + *why);
         return std::nullopt;
     }
@@ -76,12 +77,12 @@ std::optional<std::string> WindowManager::newStructured(const std::string& cwd, 
     }
     auto launched = LaneStart::launch(argv, HolderEnvironment::laneSet(Environment::all()), id, agent);
     if (!launched) {
-        flashConsoles("STRUCTURED · COULD NOT START");
+        wm.flashConsoles("STRUCTURED · COULD NOT START");
         Log::warn("lane: " + launched.error());
         return std::nullopt;
     }
-    std::weak_ptr<WindowManager> weak = weak_from_this();
-    loop_.after(kSocketLook, [weak, start = *launched, name, agent, cwd, greet] {
+    std::weak_ptr<WindowManager> weak = wm.weak_from_this();
+    wm.loop().after(kSocketLook, [weak, start = *launched, name, agent, cwd, greet] {
         watchForSocket(weak, start, name, agent, cwd, greet, 0);
     });
     return id;

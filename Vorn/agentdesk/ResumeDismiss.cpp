@@ -4,6 +4,7 @@
 
 #include "Platform/core/Background.h"
 #include "Vorn/agents/AgentDesk.h"
+#include "Vorn/agents/TermSessions.h"
 #include "Vorn/agenttile/LinkTile.h"
 #include "Vorn/base/Log.h"
 #include "Vorn/agents/SessionRecovery.h"
@@ -41,7 +42,7 @@ std::string described(const HolderRecovery::Outcome& o) {
 }
 
 // A holder verb's answer as an outcome; a verb that never answered within the deadline did not answer.
-HolderRecovery::Outcome outcomeOf(const WindowManager::HolderRun& run) {
+HolderRecovery::Outcome outcomeOf(const TermSessions::HolderRun& run) {
     if (run.timedOut) return HolderRecovery::Outcome::of(HolderRecovery::Outcome::Kind::noAnswer);
     if (run.code < 0) return HolderRecovery::Outcome::failed(-1, "the holder could not be started");
     return HolderRecovery::outcome(run.code, run.out);
@@ -66,7 +67,7 @@ void SessionRecovery::resumeRecovered(const std::string& id, bool fresh, const s
         return wm.flashConsoles(entry->name + " · RECOVERING ALREADY");
     }
     Log::info("resume: " + entry->name + " [" + id.substr(0, 8) + "]" + (fresh ? " fresh" : "") + " \u2014 from " + from);
-    if (!wm.linkTile()) wm.agentSide().toggleLink(std::nullopt);
+    if (!wm.holders->linkTile()) wm.holders->agentSide().toggleLink(std::nullopt);
     const std::optional<std::string> greet = fresh ? std::nullopt : std::optional(greeting(*entry));
     const auto row = HolderRecovery::row(id, holderRows);
     const bool zire = id.rfind(HolderRecovery::zirePrefix, 0) == 0;
@@ -75,7 +76,7 @@ void SessionRecovery::resumeRecovered(const std::string& id, bool fresh, const s
         return publishRecovery();
     }
     if (zire) return wm.flashConsoles(entry->name + " · THE HOLDER DIDN'T ANSWER");
-    wm.newLinked(entry->cwd, fresh ? std::nullopt : std::optional(id), std::nullopt, greet);
+    wm.holders->newLinked(entry->cwd, fresh ? std::nullopt : std::optional(id), std::nullopt, greet);
     if (fresh) {
         ledger.dismiss(id);
         saveLedger();
@@ -123,7 +124,7 @@ void SessionRecovery::recoverThroughHolder(const std::string& holder, const Hold
         if (SessionIds::isHolderId(row.id)) {
             std::vector<std::string> args{"recover", row.id, "--json"};
             if (fresh) args.push_back("--fresh");
-            outcome = outcomeOf(WindowManager::runHolder(holder, args));
+            outcome = outcomeOf(TermSessions::runHolder(holder, args));
         }
         poster.post([=] {
             auto self = weak.lock();
@@ -140,11 +141,11 @@ void SessionRecovery::recoverThroughHolder(const std::string& holder, const Hold
                 self->sessions->saveLedger();
             }
             if (outcome.kind == Kind::recovered) {
-                if (!self->linkTile()) self->agentSide().toggleLink(std::nullopt);
-                if (LinkTile* tile = self->linkTile()) tile->linkLane(outcome.newId, row.crew.value_or(name), true);
+                if (!self->holders->linkTile()) self->holders->agentSide().toggleLink(std::nullopt);
+                if (LinkTile* tile = self->holders->linkTile()) tile->linkLane(outcome.newId, row.crew.value_or(name), true);
                 if (outcome.resumed && greet)
                     self->loop().after(kGreetAfter, [weak, id = outcome.newId, text = *greet] {
-                        if (auto wm = weak.lock()) wm->hailHolder(id, text);
+                        if (auto wm = weak.lock()) wm->holders->hailHolder(id, text);
                     });
             }
             self->sessions->publishRecovery();
@@ -159,7 +160,7 @@ void SessionRecovery::dismissInHolder(const HolderRecovery::Row& row) {
     auto poster = wm.loop().poster();
     Background::run("vorn.recovery.dismiss", [weak, poster, row, holder = *recoveryHolder] {
         HolderRecovery::Outcome outcome = HolderRecovery::Outcome::of(HolderRecovery::Outcome::Kind::noSuchSession);
-        if (SessionIds::isHolderId(row.id)) outcome = outcomeOf(WindowManager::runHolder(holder, {"dismiss", row.id}));
+        if (SessionIds::isHolderId(row.id)) outcome = outcomeOf(TermSessions::runHolder(holder, {"dismiss", row.id}));
         poster.post([weak, row, outcome] {
             auto self = weak.lock();
             if (!self) return;

@@ -1,6 +1,7 @@
 // Terminal sessions in holders: starting a holder for a command, attaching a terminal tile to a
 // holder's socket, the tile's end when the holder goes or the session is ended, closing its window,
-// reattaching at start-up, crew numbering and the live structured sessions.
+// reattaching at start-up with the rest of the agent side, crew numbering and the live structured
+// sessions.
 #include <chrono>
 #include <random>
 #include <thread>
@@ -18,6 +19,8 @@
 #include "Vorn/agenttile/LinkTile.h"
 #include "Vorn/agents/Pid.h"
 #include "Vorn/agentdesk/LinkDesk.h"
+#include "Vorn/agents/SessionRecovery.h"
+#include "Vorn/agents/TermSessions.h"
 #include "Vorn/agents/TermTile.h"
 #include "Vorn/agents/VornTerminalView.h"
 #include "Vorn/base/CommandResult.h"
@@ -73,12 +76,12 @@ std::string crewOf(const json& record) {
 
 }  // namespace
 
-AgentDesk& WindowManager::agentSide() {
-    if (!agentDesk) agentDesk = std::make_shared<LinkDesk>(weak_from_this());
+AgentDesk& TermSessions::agentSide() {
+    if (!agentDesk) agentDesk = std::make_shared<LinkDesk>(wm.weak_from_this());
     return *agentDesk;
 }
 
-std::string WindowManager::drawSessionId() {
+std::string TermSessions::drawSessionId() {
     // A record or socket left under a drawn id (a stale socket would attach to the wrong session)
     // sends the draw round again.
     const std::string folder = LaneLink::sessionsFolder();
@@ -88,7 +91,7 @@ std::string WindowManager::drawSessionId() {
     return id;
 }
 
-std::string WindowManager::nextNumbered(const std::string& name, const std::set<std::string>& taken) {
+std::string TermSessions::nextNumbered(const std::string& name, const std::set<std::string>& taken) {
     if (!taken.count(name)) return name;
     for (int n = 2;; ++n) {
         std::string candidate = name + "\u00B7" + std::to_string(n);
@@ -96,7 +99,7 @@ std::string WindowManager::nextNumbered(const std::string& name, const std::set<
     }
 }
 
-std::optional<std::string> WindowManager::newTerm(const std::string& crew, const std::string& cwd,
+std::optional<std::string> TermSessions::newTerm(const std::string& crew, const std::string& cwd,
                                                   const std::vector<std::string>& command, bool shown) {
     const std::string folder = LaneLink::sessionsFolder();
     const std::string id = drawSessionId();
@@ -131,7 +134,7 @@ std::optional<std::string> WindowManager::newTerm(const std::string& crew, const
     return id;
 }
 
-bool WindowManager::attachTerm(const std::string& id, const std::string& crew, bool shown) {
+bool TermSessions::attachTerm(const std::string& id, const std::string& crew, bool shown) {
     if (terms.count(id)) return true;
     auto tile = TermTile::make(id, crew);
     if (!tile->attach()) {
@@ -142,18 +145,18 @@ bool WindowManager::attachTerm(const std::string& id, const std::string& crew, b
     return true;
 }
 
-void WindowManager::adoptTerm(const std::shared_ptr<TermTile>& tile, bool shown) {
-    std::weak_ptr<WindowManager> weak = weak_from_this();
+void TermSessions::adoptTerm(const std::shared_ptr<TermTile>& tile, bool shown) {
+    std::weak_ptr<WindowManager> weak = wm.weak_from_this();
     tile->onGone = [weak](TermTile& t) {
-        if (auto wm = weak.lock()) wm->termGone(t);
+        if (auto wm = weak.lock()) wm->holders->termGone(t);
     };
     tile->onExited = [weak](TermTile& t) {
         if (!t.endsWithWindow()) return;
-        if (auto wm = weak.lock()) wm->endTerm(t, "exited");
+        if (auto wm = weak.lock()) wm->holders->endTerm(t, "exited");
     };
     terms[tile->id] = tile;
     if (shown) {
-        addNative(tile->window, "VORN·TERM · " + tile->crew);
+        wm.addNative(tile->window, "VORN·TERM · " + tile->crew);
         // A tile on the desk is laid out at once: its holder learns the size before the program
         // draws (a new session's program waits for it).
         tile->fitWindow();
@@ -163,70 +166,70 @@ void WindowManager::adoptTerm(const std::shared_ptr<TermTile>& tile, bool shown)
     }
 }
 
-void WindowManager::termGone(TermTile& tile) {
+void TermSessions::termGone(TermTile& tile) {
     auto it = terms.find(tile.id);
     if (it == terms.end() || it->second.get() != &tile) return;
     auto keep = it->second;  // the tile lives to the end of this call
     terms.erase(it);
     editHidden(tile.id, false);
-    remove(tile.window->windowNumber());
+    wm.remove(tile.window->windowNumber());
     tile.window->orderOut();
     Log::info(fmt::format("term: - {} [{}] holder gone", tile.crew, tile.id));
 }
 
-void WindowManager::endTerm(TermTile& tile, const std::string& why) {
+void TermSessions::endTerm(TermTile& tile, const std::string& why) {
     tile.kill();
     auto it = terms.find(tile.id);
     if (it == terms.end() || it->second.get() != &tile) return;
     auto keep = it->second;
     terms.erase(it);
     editHidden(tile.id, false);
-    remove(tile.window->windowNumber());
+    wm.remove(tile.window->windowNumber());
     tile.window->orderOut();
     Log::info(fmt::format("term: - {} [{}] ended ({})", tile.crew, tile.id, why));
 }
 
-bool WindowManager::detachTerm(WindowID window) {
+bool TermSessions::detachTerm(WindowID window) {
     for (auto it = terms.begin(); it != terms.end(); ++it) {
         auto tile = it->second;
         if (tile->window->windowNumber() != window) continue;
         const std::string crew = UnicodeText::upper(tile->crew);
         if (tile->endsWithWindow()) {
             endTerm(*tile, "window closed");
-            flashConsoles(crew + " · ENDED");
+            wm.flashConsoles(crew + " · ENDED");
         } else {
             terms.erase(it);
-            remove(window);
+            wm.remove(window);
             tile->close();
             tile->window->orderOut();
-            flashConsoles(crew + " · DETACHED — STILL RUNNING");
+            wm.flashConsoles(crew + " · DETACHED — STILL RUNNING");
         }
         return true;
     }
     return false;
 }
 
-void WindowManager::hideTerm(const std::string& id) {
+void TermSessions::hideTerm(const std::string& id) {
     auto it = terms.find(id);
     if (it == terms.end() || isHidden(id)) return;
     auto tile = it->second;
     editHidden(id, true);
     tile->setOnDesk(false);
-    remove(tile->window->windowNumber());
+    wm.remove(tile->window->windowNumber());
     tile->window->orderOut();
-    scheduleLayout();
+    wm.scheduleLayout();
 }
 
-void WindowManager::showTerm(const std::string& id) {
+void TermSessions::showTerm(const std::string& id) {
     auto it = terms.find(id);
     if (it == terms.end() || !isHidden(id)) return;
     auto tile = it->second;
     editHidden(id, false);
     tile->setOnDesk(true);
-    addNative(tile->window, "VORN·TERM · " + tile->crew);
+    wm.addNative(tile->window, "VORN·TERM · " + tile->crew);
 }
 
-std::vector<std::pair<std::string, std::string>> WindowManager::laneHolders() {
+std::vector<std::pair<std::string, std::string>> TermSessions::laneHolders() {
     std::vector<std::pair<std::string, std::string>> out;
     for (const auto& [id, record] : LaneLink::records()) {
         auto lane = record.find("lane");
@@ -244,7 +247,7 @@ std::vector<std::pair<std::string, std::string>> WindowManager::laneHolders() {
     return out;
 }
 
-std::shared_ptr<TermTile> WindowManager::holderTile(const std::string& id) {
+std::shared_ptr<TermTile> TermSessions::holderTile(const std::string& id) {
     if (auto it = terms.find(id); it != terms.end()) return it->second;
     if (!SessionIds::isHolderId(id) || LaneLink::isLane(id)) return nullptr;
     auto record = LaneLink::record(id);
@@ -252,7 +255,7 @@ std::shared_ptr<TermTile> WindowManager::holderTile(const std::string& id) {
     return terms.at(id);
 }
 
-void WindowManager::applyTermFont(const VornConfig& config) {
+void TermSessions::applyTermFont(const VornConfig& config) {
     const Font font = TermTile::font(config);
     for (auto& [id, tile] : terms) {
         if (!(tile->term->font() == font)) tile->term->setFont(font);
@@ -260,7 +263,7 @@ void WindowManager::applyTermFont(const VornConfig& config) {
     }
 }
 
-CommandResult WindowManager::endHolderCLI(const std::string& id) {
+CommandResult TermSessions::endHolderCLI(const std::string& id) {
     bool sent = false;
     if (LinkTile* tile = SessionIds::isHolderId(id) ? linkTile() : nullptr)
         if (auto open = tile->lane(id); open && open->connected && !open->closed) {
@@ -273,7 +276,7 @@ CommandResult WindowManager::endHolderCLI(const std::string& id) {
     return CommandResult::success("ending structured " + id);
 }
 
-void WindowManager::reattachTerms() {
+void TermSessions::reattachTerms() {
     const std::string folder = LaneLink::sessionsFolder();
     const bool tabsShown = agentSide().linkOpen() || UserDefaults::standard().boolFor("multi.open", false);
     for (const auto& name : FileSystem::list(folder)) {
@@ -312,7 +315,22 @@ void WindowManager::reattachTerms() {
         if (!Paths::exists(folder + "/" + stem + ".json")) FileSystem::remove(folder + "/" + name);
     }
     // The tiles are back: the watch of agents waiting on the user can name their crews.
-    live->watchBlocked();
+    wm.live->watchBlocked();
 }
+
+void TermSessions::restoreAtStart() {
+    reattachTerms();
+    // The board comes back as it was left ("bridge.open").
+    if (UserDefaults::standard().boolFor("bridge.open", false) && !agentSide().bridgeOpen()) {
+        // ...on the workspace it was left on (read first: the board's first refresh writes where it opened).
+        const auto ws = UserDefaults::standard().integer("bridge.workspace");
+        agentSide().toggleBridge();
+        if (ws && wm.bridgeWindow) wm.moveWindow(*wm.bridgeWindow, int(*ws));
+    }
+    wm.sessions->startLedger();
+    restoreMulti();
+}
+
+void TermSessions::closeLink() { agentSide().closeLink(); }
 
 }  // namespace vorn

@@ -8,6 +8,7 @@
 #include "Platform/system/Environment.h"
 #include "Platform/system/ProcessTable.h"
 #include "Platform/system/Processes.h"
+#include "Vorn/agents/TermSessions.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/agents/HolderEnvironment.h"
 
@@ -33,9 +34,9 @@ const std::optional<std::string>& bundledQuon() {
 
 }  // namespace
 
-std::string WindowManager::holderPath() const { return besideProgram(); }
+std::string TermSessions::holderPath() const { return besideProgram(); }
 
-std::optional<std::string> WindowManager::laneHolderPath() {
+std::optional<std::string> TermSessions::laneHolderPath() {
     std::vector<std::string> candidates;
     if (auto env = Environment::value("VORN_LANE_HOLDER")) candidates.push_back(*env);
     if (const auto& bundled = bundledQuon()) candidates.push_back(*bundled);
@@ -45,9 +46,9 @@ std::optional<std::string> WindowManager::laneHolderPath() {
     return std::nullopt;
 }
 
-double WindowManager::holderDeadline = 10;
+double TermSessions::holderDeadline = 10;
 
-WindowManager::HolderRun WindowManager::runHolder(const std::string& path, const std::vector<std::string>& arguments) {
+TermSessions::HolderRun TermSessions::runHolder(const std::string& path, const std::vector<std::string>& arguments) {
     ProcessSpec spec;
     spec.argv = {path};
     spec.argv.insert(spec.argv.end(), arguments.begin(), arguments.end());
@@ -65,7 +66,7 @@ WindowManager::HolderRun WindowManager::runHolder(const std::string& path, const
     return out;
 }
 
-bool WindowManager::scratchFolder(const std::string& path) {
+bool TermSessions::scratchFolder(const std::string& path) {
     for (const char* prefix : {"/private/tmp/", "/tmp/", "/private/var/folders/", "/var/folders/"})
         if (path.rfind(prefix, 0) == 0) return true;
     const std::string temporary = Paths::temporaryDirectory();

@@ -13,6 +13,7 @@
 #include "Platform/files/ReadOnlyFile.h"
 #include "Platform/system/ProcessTable.h"
 #include "Vorn/agents/Pid.h"
+#include "Vorn/agents/TermSessions.h"
 #include "Vorn/base/Log.h"
 #include "Vorn/agents/SessionRecovery.h"
 #include "Vorn/windows/WindowManager.h"
@@ -57,7 +58,7 @@ void updateLedger(SessionRecovery& sessions, const std::string& home, const std:
     std::vector<SessionLedger::Live> live;
     for (const auto& name : names) {
         auto record = liveSessionFile(home + "/.claude/sessions", name);
-        if (!record || record->kind != "interactive" || WindowManager::scratchFolder(record->cwd) ||
+        if (!record || record->kind != "interactive" || TermSessions::scratchFolder(record->cwd) ||
             record->entrypoint == "claude-desktop")
             continue;
         live.push_back({record->sessionId, record->cwd, AgentRecord::projectName(record->cwd),
@@ -102,16 +103,14 @@ std::optional<Wall> SessionRecovery::bootedAt() {
     return booted;
 }
 
-void WindowManager::startLedger() { sessions->startLedger(); }
-
 void SessionRecovery::startLedger() {
     ledger = ledgerStore.load();
     for (auto it = ledger.entries.begin(); it != ledger.entries.end();)
-        it = WindowManager::scratchFolder(it->second.cwd) ? ledger.entries.erase(it) : std::next(it);
+        it = TermSessions::scratchFolder(it->second.cwd) ? ledger.entries.erase(it) : std::next(it);
     tickLedger();
     if (ledgerTimer) return;
     std::weak_ptr<WindowManager> weak = wm.weak_from_this();
-    ledgerTimer = wm.loop().every(kTick, [weak] {
+    ledgerTimer = wm.loop().everyAligned(kTick, [weak] {
         if (auto self = weak.lock()) self->sessions->tickLedger();
     });
 }

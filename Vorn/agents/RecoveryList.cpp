@@ -5,6 +5,7 @@
 
 #include "Platform/core/Background.h"
 #include "Platform/files/Paths.h"
+#include "Vorn/agents/TermSessions.h"
 #include "Vorn/base/Log.h"
 #include "Vorn/agents/SessionRecovery.h"
 #include "Vorn/windows/WindowManager.h"
@@ -34,7 +35,7 @@ SessionRecovery::RecoveryList SessionRecovery::recovery() {
         const std::string own = Paths::appSupport() + "/";
         rows.emplace();
         for (const auto& row : *holderRows)
-            if (!WindowManager::scratchFolder(row.cwd) && row.cwd.rfind(own, 0) != 0) rows->push_back(row);
+            if (!TermSessions::scratchFolder(row.cwd) && row.cwd.rfind(own, 0) != 0) rows->push_back(row);
     }
     auto offer = HolderRecovery::merge(rec, lost, rows, now, SessionLedger::kRecoveryWindow);
     return {std::move(offer.all), std::move(offer.restart)};
@@ -60,20 +61,20 @@ void SessionRecovery::refreshHolderRecovery(bool force) {
     holderAsking = true;
     holderAskPending = false;
     holderAskedAt = wm.loop().now();
-    const std::string holder = wm.holderPath();
+    const std::string holder = wm.holders->holderPath();
     std::weak_ptr<WindowManager> weak = wm.weak_from_this();
     auto poster = wm.loop().poster();
     Background::run("vorn.recovery.list", [holder, weak, poster] {
         // The lane holder is found by reading the holder program's bytes (tens of megabytes the
         // first time): here, not on the main thread, which the first ask at start would stall.
         std::vector<std::string> candidates{holder};
-        if (auto lane = WindowManager::laneHolderPath(); lane && *lane != candidates.front())
+        if (auto lane = TermSessions::laneHolderPath(); lane && *lane != candidates.front())
             candidates.push_back(*lane);
         std::optional<std::string> answering;
         std::optional<std::vector<HolderRecovery::Row>> rows;
         for (const auto& path : candidates) {
             if (!Paths::isExecutableFile(path)) continue;
-            rows = HolderRecovery::rows(WindowManager::runHolder(path, {"list", "--recoverable", "--json"}).out);
+            rows = HolderRecovery::rows(TermSessions::runHolder(path, {"list", "--recoverable", "--json"}).out);
             if (rows) {
                 answering = path;
                 break;

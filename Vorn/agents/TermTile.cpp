@@ -21,7 +21,7 @@
 #include "Vorn/agents/LaneLink.h"
 #include "Vorn/agents/TermFrameView.h"
 #include "Vorn/agents/TermTileCard.h"
-#include "Vorn/agents/TermWindow.h"
+#include "Vorn/desk/TermWindow.h"
 #include "Vorn/agents/VornTerminalView.h"
 #include "Vorn/config/AppConfig.h"
 #include "Vorn/base/Log.h"

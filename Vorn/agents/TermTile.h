@@ -32,14 +32,15 @@ namespace vorn {
 
 class SerialQueue;
 class TermFrameView;
+class TermWindow;
 class VornTerminalView;
 class Window;
 struct VornConfig;
 
 class TermTile : public std::enable_shared_from_this<TermTile>, public TerminalViewDelegate {
 public:
-    // The borderless tile window (TermWindow.h) and its content view (TermTileCard.h).
-    class TermWindow;
+    // The borderless tile window (Vorn/desk/TermWindow.h) and its content view (TermTileCard.h).
+    using TermWindow = vorn::TermWindow;
     class Card;
 
     // Output handed to the main thread and not yet fed to the screen, above which reading waits.
@@ -188,4 +189,4 @@ private:
 }  // namespace vorn
 
 // Every user of a tile reaches its window.
-#include "Vorn/agents/TermWindow.h"
+#include "Vorn/desk/TermWindow.h"

@@ -93,7 +93,7 @@ void TermTile::startGauges() {
     clock.tiles.push_back(weak_from_this());
     gaugesRunning_ = true;
     if (clock.timer != 0) return;
-    clock.timer = RunLoop::main().every(gaugeInterval, [] {
+    clock.timer = RunLoop::main().everyAligned(gaugeInterval, [] {
         // A copy: a tick may end a tile, which leaves the clock.
         const auto tiles = gaugeClock().tiles;
         for (const auto& weak : tiles)

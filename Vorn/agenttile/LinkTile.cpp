@@ -26,7 +26,7 @@
 #include "Vorn/agents/LaneLink.h"
 #include "Vorn/agents/RemoteLobby.h"
 #include "Vorn/agents/TermFrameView.h"
-#include "Vorn/agents/TermWindow.h"
+#include "Vorn/desk/TermWindow.h"
 #include "Vorn/theme/SkinDrawing.h"
 #include "Platform/notifications/NotificationCenter.h"
 #include "Vorn/theme/Theme.h"
@@ -64,7 +64,7 @@ void LinkTile::build() {
     filesWidth = TileLayout::drawerWidth(defaults.number("multi.files.width").value_or(0));
     drawerMode = defaults.string("multi.drawer").value_or("") == "thoughts" ? "thoughts" : "files";
 
-    window = std::make_shared<TermTile::TermWindow>(CGRect(0, 0, 900, 640), WindowStyle::resizable);
+    window = std::make_shared<TermWindow>(CGRect(0, 0, 900, 640), WindowStyle::resizable);
     window->setTitle("VORN\u00B7DERODADODE");
     window->isReleasedWhenClosed = false;
     window->backgroundColor = Color::clear();
@@ -311,7 +311,7 @@ void LinkTile::build() {
     restPlaceholder();
     probeAgents();
     refreshRecentProjects();
-    timer = RunLoop::main().every(1.0, [weak] {
+    timer = RunLoop::main().everyAligned(1.0, [weak] {
         if (auto t = weak.lock()) t->refresh();
     });
 }

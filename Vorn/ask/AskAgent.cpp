@@ -1,3 +1,4 @@
+#include "Vorn/agents/TermSessions.h"
 #include "Vorn/ask/AskAgent.h"
 
 #include <algorithm>
@@ -123,7 +124,7 @@ std::map<std::string, std::string> AskAgent::scrubbedEnvironment(std::map<std::s
 }
 
 Result<std::string, std::string> AskAgent::spawn() {
-    auto holder = holderProgram ? holderProgram() : WindowManager::laneHolderPath();
+    auto holder = holderProgram ? holderProgram() : TermSessions::laneHolderPath();
     if (!holder) return tl::unexpected(std::string("needs Vorn's quon holder"));
     if (auto why = LaneStart::knownMissing("claude")) return tl::unexpected(*why);
     std::random_device rd;

@@ -1,3 +1,4 @@
+#include "Vorn/agents/TermSessions.h"
 #include "Vorn/ask/AskDesk.h"
 
 #include <nlohmann/json.hpp>
@@ -20,7 +21,7 @@ std::shared_ptr<AskEngine> makeEngine(WindowManager& wm) {
     engine->agents = [weak] {
         std::vector<std::string> names;
         if (auto w = weak.lock())
-            for (const auto& a : w->agentSide().bridgeAgents()) names.push_back(a.label());
+            for (const auto& a : w->holders->agentSide().bridgeAgents()) names.push_back(a.label());
         return names;
     };
     engine->links = [weak](const std::optional<std::string>& agent) {
@@ -30,7 +31,7 @@ std::shared_ptr<AskEngine> makeEngine(WindowManager& wm) {
     engine->dispatch = [weak](const std::string& agent, const std::string& text) {
         auto w = weak.lock();
         if (!w) return std::string("No window manager.");
-        CommandResult r = w->cliTerm({"hail", agent, text});
+        CommandResult r = w->holders->cliTerm({"hail", agent, text});
         if (r.ok) return "Hailed " + agent + ": \u201c" + text + "\u201d";
         Json data = Json::parse(r.data, nullptr, false);
         return "Couldn't hail " + agent + ": " + (data.is_string() ? data.get<std::string>() : r.data);

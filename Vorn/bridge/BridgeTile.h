@@ -2,14 +2,14 @@
 // The open BRIDGE board: its tile window and the board view in it, fixed for the board's life.
 #include <memory>
 
-#include "Vorn/agents/TermWindow.h"
+#include "Vorn/desk/TermWindow.h"
 #include "Vorn/bridge/BridgeView.h"
 
 namespace vorn {
 
 struct BridgeTile {
     static inline const char* name = "VORN\u00B7BRIDGE";
-    std::shared_ptr<TermTile::TermWindow> window;
+    std::shared_ptr<TermWindow> window;
     std::shared_ptr<BridgeView> view;
 };
 

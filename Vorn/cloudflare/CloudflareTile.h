@@ -3,7 +3,7 @@
 // dashboard view, 1400 × 820 when it opens, the view following the window's size.
 #include <memory>
 
-#include "Vorn/agents/TermWindow.h"
+#include "Vorn/desk/TermWindow.h"
 #include "Vorn/cloudflare/CloudflareView.h"
 
 namespace vorn {
@@ -13,7 +13,7 @@ struct CloudflareTile {
     static constexpr double refreshEvery = 300;
     static constexpr const char* openDefault = "cloudflare.open";
 
-    std::shared_ptr<TermTile::TermWindow> window;
+    std::shared_ptr<TermWindow> window;
     std::shared_ptr<CloudflareView> view;
 
     static std::shared_ptr<CloudflareTile> make();

@@ -93,7 +93,7 @@ void CommsWatcher::start() {
 void CommsWatcher::arm() {
     if (timer_) return;
     std::weak_ptr<CommsWatcher> weak = weak_from_this();
-    timer_ = loop_.every(interval, [weak] {
+    timer_ = loop_.everyAligned(interval, [weak] {
         if (auto self = weak.lock()) self->tick();
     });
 }

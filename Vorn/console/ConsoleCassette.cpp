@@ -143,7 +143,7 @@ void ConsoleWindow::buildCassette() {
     RunLoop& loop = RunLoop::main();
     if (s.timer) loop.cancel(s.timer);
     std::weak_ptr<ConsoleWindow*> weak = alive_;
-    s.timer = loop.every(kClockPeriod, [weak] {
+    s.timer = loop.everyAligned(kClockPeriod, [weak] {
         if (auto self = weak.lock()) (*self)->tickClock();
     });
 }

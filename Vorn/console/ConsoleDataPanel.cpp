@@ -2,6 +2,7 @@
 // the rail, changing on a 1 s beat. The pattern follows the row, the column and the beat through a
 // fixed hash, so consoles with the same rectangle show the same picture at the same beat.
 #include "Platform/core/RunLoop.h"
+#include "Platform/graphics/LayerChanges.h"
 #include "Platform/graphics/Transaction.h"
 #include "Vorn/console/ConsoleWindow.h"
 #include "Vorn/theme/DASHSkin.h"
@@ -73,7 +74,7 @@ void ConsoleWindow::layoutDataPanel(const CGRect& rect) {
     s.dataTimer = 0;
     if (MotionPreference::reduceMotion()) return;
     std::weak_ptr<ConsoleWindow*> weak = alive_;
-    s.dataTimer = loop.every(kBeat, [weak] {
+    s.dataTimer = loop.everyAligned(kBeat, [weak] {
         auto self = weak.lock();
         if (!self) return;
         ++(*self)->s.dataTick;
@@ -89,9 +90,9 @@ void ConsoleWindow::paintDataPanel() {
     int64_t t = s.dataTick;
     for (auto& cell : s.dataCells) {
         auto tone = DataNoise::cellTone(cell.row, cell.column, t, alert);
-        cell.layer->backgroundColor = tone == DataNoise::Tone::bright ? bright : tone == DataNoise::Tone::mid ? mid : dim;
+        LayerChanges::tint(*cell.layer, tone == DataNoise::Tone::bright ? bright : tone == DataNoise::Tone::mid ? mid : dim);
     }
-    for (auto& [lamp, row] : s.dataTrail) lamp->backgroundColor = DataNoise::trailBright(row, t, alert) ? bright : dim;
+    for (auto& [lamp, row] : s.dataTrail) LayerChanges::tint(*lamp, DataNoise::trailBright(row, t, alert) ? bright : dim);
     for (auto& [layer, seed] : s.dataCodes) {
         std::string code = DataNoise::code(seed, t);
         std::string now = layer->displayedText().string();

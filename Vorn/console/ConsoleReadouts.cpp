@@ -2,6 +2,7 @@
 // ambient instruments that exist. Widgets switched off are painted too (they wait off screen).
 #include <cmath>
 
+#include "Platform/graphics/LayerChanges.h"
 #include "Platform/graphics/Transaction.h"
 #include "Vorn/console/ConsoleWindow.h"
 #include "Vorn/theme/DASHSkin.h"
@@ -86,16 +87,19 @@ void ConsoleWindow::updateMetrics(const Metrics::Sample& sample) {
     for (size_t i = 0; i < s.coreBars.size() && i < sample.cores.size(); ++i) {
         double k = ReadoutText::coreBarScale(sample.cores[i]);
         auto& bar = s.coreBars[i];
-        if (ReadoutText::coreBarChanges(bar->transform.d, k)) bar->transform = AffineTransform::scale(1, k);
+        if (!ReadoutText::coreBarChanges(bar->transform.d, k)) continue;
+        LayerChanges::noteContents(*bar);
+        bar->transform = AffineTransform::scale(1, k);
+        LayerChanges::noteContents(*bar);
     }
     if (s.memFill && s.memTrack) {
         CGRect f = s.memFill->frame();
-        s.memFill->setFrame(CGRect(f.minX(), f.minY(), s.memTrack->bounds.width() * MemoryPressure::graphFill(r), f.height()));
-        s.memFill->backgroundColor = mem;
+        LayerChanges::reframe(*s.memFill, CGRect(f.minX(), f.minY(), s.memTrack->bounds.width() * MemoryPressure::graphFill(r), f.height()));
+        LayerChanges::tint(*s.memFill, mem);
     }
     int lit = ReadoutText::wifiSegments(sample.rssi);
     for (size_t i = 0; i < s.wifiSegs.size(); ++i)
-        s.wifiSegs[i]->backgroundColor = sample.rssi && static_cast<int>(i) < lit ? accent(0) : paletteText().withAlpha(0.1);
+        LayerChanges::tint(*s.wifiSegs[i], sample.rssi && static_cast<int>(i) < lit ? accent(0) : paletteText().withAlpha(0.1));
     Transaction::commit();
 
     Transaction::Scope quiet(true);
@@ -105,13 +109,13 @@ void ConsoleWindow::updateMetrics(const Metrics::Sample& sample) {
     show(s.wifiLabel, readout(ReadoutText::wifiCaption(sample.rssi, sample.txRate), 10, caption));
     show(s.barCPU, readout(ReadoutText::cpuBar(sample.cpu), 15, inkOn(accent(3))));
     show(s.barMEM, readout(MemoryPressure::barLabel(r), 15, inkOn(mem)));
-    if (s.barMEMPill) s.barMEMPill->backgroundColor = mem;
+    if (s.barMEMPill) LayerChanges::tint(*s.barMEMPill, mem);
     show(s.barWF, readout(ReadoutText::wifiBar(sample.rssi), 15, inkOn(accent(0))));
     bool hasTemp = sample.tempC && std::isfinite(*sample.tempC);
     if (hasTemp) {
         Color c = levelColour(ReadoutText::temperatureLevel(*sample.tempC), accent(3));
         show(s.barTEMP, readout(ReadoutText::temperature(*sample.tempC), 15, inkOn(c)));
-        if (s.barTEMPPill) s.barTEMPPill->backgroundColor = c;
+        if (s.barTEMPPill) LayerChanges::tint(*s.barTEMPPill, c);
     } else {
         auto state = thermalState ? thermalState() : ReadoutText::Thermal::nominal;
         show(s.barTEMP, readout(ReadoutText::thermalWord(state), 13, inkOn(accent(3))));

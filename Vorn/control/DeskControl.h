@@ -31,6 +31,10 @@ public:
     virtual bool offers(std::string_view) const { return true; }
 
     virtual nlohmann::json cliStatus() = 0;   // the 14-member status object
+    // Whether the status now reads what moves without the main loop hearing of it (the pointer,
+    // which picks the active display when no focused window does): such an answer is read afresh
+    // for every request, never kept between turns.
+    virtual bool statusFollowsPointer() { return false; }
     virtual nlohmann::json cliWindows() = 0;  // one row per managed window
     virtual nlohmann::json cliLayout() = 0;   // the layout export, {} when missing
     virtual Observability observability() = 0;

@@ -15,6 +15,7 @@
 #include "Platform/files/Paths.h"
 #include "Platform/net/LineServer.h"
 #include "Vorn/control/CommandTable.h"
+#include "Vorn/control/StatusSnapshot.h"
 #include "Vorn/agents/ControlCaller.h"
 #include "Vorn/desk/StateStore.h"
 #include "Vorn/base/Log.h"
@@ -73,7 +74,11 @@ struct SocketServer::Subscriber {
 SocketServer::SocketServer(RunLoop& main) : SocketServer(main, Options()) {}
 
 SocketServer::SocketServer(RunLoop& main, Options options)
-    : main_(main), options_(std::move(options)), side_(std::make_shared<MainSide>()) {
+    : main_(main),
+      options_(std::move(options)),
+      side_(std::make_shared<MainSide>()),
+      mainWaits_(main),
+      status_(std::make_unique<StatusSnapshot>(mainWaits_)) {
     if (options_.path.empty()) options_.path = socketPath();
     side_->server = this;
     loop_ = std::make_unique<RunLoop>();
@@ -83,6 +88,7 @@ SocketServer::~SocketServer() {
     side_->server = nullptr;
     side_->wm = nullptr;
     if (flushTimer_) main_.cancel(flushTimer_);
+    if (statusObserver_) mainWaits_.removeBeforeWaiting(statusObserver_);
     if (!thread_.joinable()) return;
     // Let the last lines (a "bye") leave, for a moment at most, then end the thread.
     double until = loop_->now() + goodbyeSeconds;
@@ -141,7 +147,16 @@ void SocketServer::start(DeskControl& wm) {
         return;
     }
     listening_ = true;
+    statusObserver_ = mainWaits_.addBeforeWaiting([side = side_](uint64_t wait) {
+        if (side->server) side->server->publishStatus(wait);
+    });
     Log::info("socket: listening at " + path);
+}
+
+// Main thread, before the loop waits: the `status` reply for that wait, while someone asks.
+void SocketServer::publishStatus(uint64_t wait) {
+    if (!side_->wm || !status_->wanted(main_.now()) || side_->wm->statusFollowsPointer()) return;
+    status_->publish(wait, CommandTable::dispatch("status", {}, *side_->wm).replyLine());
 }
 
 void SocketServer::detach() { side_->wm = nullptr; }
@@ -231,6 +246,13 @@ void SocketServer::answerRequest(uint64_t client) {
     // A refusal that the words alone decide costs the main thread nothing and is answered at once.
     if (auto answer = CommandTable::answerFromWords(request->cmd, request->args))
         return reply(client, answer->replyLine());
+    // The desk's status as the main loop left it when it began to wait, if it still waits: the same
+    // answer the main thread would give now, without waking it.
+    if (request->cmd == "status")
+        if (auto line = status_->asked()) {
+            statusAnsweredHere_.fetch_add(1);
+            return reply(client, *line);
+        }
     claim(client, std::move(request->cmd), std::move(request->args));
 }
 

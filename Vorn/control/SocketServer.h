@@ -7,11 +7,13 @@
 // loop, so a blocked main thread still gets its callers answered ("busy") on time; no thread is held
 // per waiting request: each request is a claimed job on the main loop with two timers on the
 // server's loop. Requests that wait for an outside tool never reach the main loop: they run on a
-// thread of their own and are answered when the tool is done. The socket file is the user's alone
-// (0600) and a peer of another user is refused.
+// thread of their own and are answered when the tool is done. `status` is answered from the reply
+// the main loop published before it began to wait, while it still waits (StatusSnapshot). The socket
+// file is the user's alone (0600) and a peer of another user is refused.
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
@@ -23,6 +25,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "Platform/core/RunLoop.h"
+#include "Platform/core/RunLoopWaits.h"
 #include "Vorn/base/CommandResult.h"
 #include "Vorn/control/DeskControl.h"
 #include "VornCore/control/EventStream.h"
@@ -31,6 +34,7 @@ namespace vorn {
 
 class LineServer;
 class SerialQueue;
+class StatusSnapshot;
 
 class SocketServer {
 public:
@@ -67,6 +71,9 @@ public:
     // Main thread, at quit: a last "bye" line to every subscriber after what is queued, then close.
     void stopSubscribers();
     size_t subscriberCount() const { return subscribers_.size(); }
+    // Any thread: `status` requests answered on the server's thread from the main loop's published
+    // reply, without waking the main loop.
+    uint64_t statusAnsweredHere() const { return statusAnsweredHere_.load(); }
     bool flushTimerRunning() const { return flushTimer_ != 0; }
 
 private:
@@ -88,6 +95,7 @@ private:
     void clientClosed(uint64_t client, bool writeFailed);
 
     // Main thread.
+    void publishStatus(uint64_t wait);
     void registerSubscriber(uint64_t client, std::set<std::string> kinds);
     std::string helloLine(Subscriber& s, int64_t seq);
     void flush();
@@ -98,6 +106,9 @@ private:
     RunLoop& main_;
     Options options_;
     std::shared_ptr<MainSide> side_;
+    RunLoopWaits mainWaits_;
+    std::unique_ptr<StatusSnapshot> status_;  // published on the main thread, read on the server's
+    std::atomic<uint64_t> statusAnsweredHere_{0};
     // Server thread state.
     std::unique_ptr<RunLoop> loop_;
     std::unique_ptr<LineServer> lines_;
@@ -111,6 +122,7 @@ private:
     // Main thread state.
     std::vector<std::shared_ptr<Subscriber>> subscribers_;
     uint64_t flushTimer_ = 0;
+    uint64_t statusObserver_ = 0;
 };
 
 }  // namespace vorn

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Vorn/agents/AgentDesk.h"
+#include "Vorn/agents/TermSessions.h"
 #include "Vorn/control/TermCommand.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/control/TermWords.h"
@@ -87,7 +88,7 @@ CommandResult bridge(AgentDesk& agents, const Words& words) {
 }  // namespace
 
 CommandResult boards(WindowManager& wm, std::string_view sub, const Words& words) {
-    AgentDesk& agents = wm.agentSide();
+    AgentDesk& agents = wm.holders->agentSide();
     if (sub == "multi") return multi(agents, words);
     if (sub == "files") return files(agents, words);
     if (sub == "review") return review(agents, words);

@@ -1,4 +1,5 @@
 // The `term` verb: the sub-verb is matched in its fixed order and its words go to its group.
+#include "Vorn/agents/TermSessions.h"
 #include "Vorn/control/TermCommand.h"
 
 #include "Vorn/windows/WindowManager.h"
@@ -6,7 +7,7 @@
 
 namespace vorn {
 
-CommandResult WindowManager::cliTerm(const std::vector<std::string>& words) {
+CommandResult TermSessions::cliTerm(const std::vector<std::string>& words) {
     const std::string first = words.empty() ? "list" : words.front();
     auto sub = TermWords::match(first);
     if (!sub) return CommandResult::refusal(ReplyCode::usage, TermWords::kUsage);
@@ -18,11 +19,11 @@ CommandResult WindowManager::cliTerm(const std::vector<std::string>& words) {
     auto in = [&](const std::vector<std::string_view>& group) {
         return std::find(group.begin(), group.end(), *sub) != group.end();
     };
-    if (in(holderVerbs)) return TermCommand::holder(*this, *sub, rest);
-    if (in(boardVerbs)) return TermCommand::boards(*this, *sub, rest);
-    if (in(promptVerbs)) return TermCommand::prompt(*this, *sub, rest);
-    if (*sub == "move" || *sub == "resume") return TermCommand::moves(*this, *sub, rest);
-    return TermCommand::tabs(*this, *sub, rest);
+    if (in(holderVerbs)) return TermCommand::holder(wm, *sub, rest);
+    if (in(boardVerbs)) return TermCommand::boards(wm, *sub, rest);
+    if (in(promptVerbs)) return TermCommand::prompt(wm, *sub, rest);
+    if (*sub == "move" || *sub == "resume") return TermCommand::moves(wm, *sub, rest);
+    return TermCommand::tabs(wm, *sub, rest);
 }
 
 }  // namespace vorn

@@ -1,5 +1,5 @@
 #pragma once
-// The `term` verb's sub-verb groups, each in its own file; `WindowManager::cliTerm` matches the
+// The `term` verb's sub-verb groups, each in its own file; `TermSessions::cliTerm` matches the
 // sub-verb and hands its words to one of them. Main thread only.
 #include <functional>
 #include <string>

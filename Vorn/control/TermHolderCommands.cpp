@@ -11,6 +11,7 @@
 #include "Platform/system/ProcessTable.h"
 #include "Vorn/agents/AgentDesk.h"
 #include "Vorn/agents/LaneLink.h"
+#include "Vorn/agents/TermSessions.h"
 #include "Vorn/agents/TermTile.h"
 #include "Vorn/agents/ControlCaller.h"
 #include "Vorn/control/TermCommand.h"
@@ -59,7 +60,7 @@ CommandResult newSession(WindowManager& wm, const Words& words) {
             for (auto k : allCases<NewSession>()) kinds += (kinds.empty() ? "" : "|") + std::string(rawValue(k));
             return usage("usage: vorn term new --agent <" + kinds + "> [--cwd DIR]");
         }
-        auto started = wm.agentSide().newSession(*kind, cwd);
+        auto started = wm.holders->agentSide().newSession(*kind, cwd);
         if (!started) return failed("term: could not start " + kindWord);
         return CommandResult::success({{"id", started->second}, {"agent", kindWord}, {"shape", started->first}});
     }
@@ -68,18 +69,18 @@ CommandResult newSession(WindowManager& wm, const Words& words) {
         crew = *named;
     } else {
         std::set<std::string> taken;
-        for (const auto& [id, tile] : wm.terms) taken.insert(tile->crew);
-        crew = WindowManager::nextNumbered(AgentRecord::projectName(cwd), taken);
+        for (const auto& [id, tile] : wm.holders->terms) taken.insert(tile->crew);
+        crew = TermSessions::nextNumbered(AgentRecord::projectName(cwd), taken);
     }
-    auto id = wm.newTerm(crew, cwd, split.command, true);
+    auto id = wm.holders->newTerm(crew, cwd, split.command, true);
     if (!id) return failed("term: could not start a session");
     return CommandResult::success({{"id", *id}, {"crew", crew}});
 }
 
 CommandResult structured(WindowManager& wm, const Words& words) {
     const std::string dir = words.empty() ? Paths::currentDirectory() : expandHome(words[0], Paths::home());
-    if (!WindowManager::laneHolderPath()) return failed("no quon-hold (VORN_LANE_HOLDER or the quon build)");
-    AgentDesk& agents = wm.agentSide();
+    if (!TermSessions::laneHolderPath()) return failed("no quon-hold (VORN_LANE_HOLDER or the quon build)");
+    AgentDesk& agents = wm.holders->agentSide();
     if (!agents.linkOpen()) agents.toggleLink(std::nullopt);
     agents.newStructured(dir);
     return CommandResult::success({{"starting", "structured claude"}, {"cwd", dir}});
@@ -110,7 +111,7 @@ json listRecords(const std::function<bool(const std::string& id)>& attached) {
 namespace {
 
 CommandResult list(WindowManager& wm) {
-    return CommandResult::success(listRecords([&](const std::string& id) { return wm.terms.count(id) > 0; }));
+    return CommandResult::success(listRecords([&](const std::string& id) { return wm.holders->terms.count(id) > 0; }));
 }
 
 CommandResult attach(WindowManager& wm, const Words& words) {
@@ -118,7 +119,7 @@ CommandResult attach(WindowManager& wm, const Words& words) {
     if (!id) return usage("usage: vorn term attach <id>");
     auto record = LaneLink::record(*id);
     const std::string crew = record ? textField(*record, "crew").value_or("CREW") : "CREW";
-    if (!wm.attachTerm(*id, crew, true)) return failed("no session " + *id);
+    if (!wm.holders->attachTerm(*id, crew, true)) return failed("no session " + *id);
     return CommandResult::success("attached " + *id);
 }
 
@@ -127,7 +128,7 @@ CommandResult attach(WindowManager& wm, const Words& words) {
 void noteEnded(WindowManager& wm, const std::optional<int64_t>& pid) {
     if (!pid) return;
     wm.loop().after(3.0, [weak = wm.weak_from_this(), pid = *pid] {
-        if (auto m = weak.lock()) m->agentSide().ledgerEnded(pid);
+        if (auto m = weak.lock()) m->holders->agentSide().ledgerEnded(pid);
     });
 }
 
@@ -136,13 +137,13 @@ CommandResult kill(WindowManager& wm, const Words& words) {
     if (!id) return usage("usage: vorn term kill <id>");
     auto record = LaneLink::record(*id);
     const std::optional<int64_t> pid = record ? integerPid(*record) : std::nullopt;
-    if (auto tile = wm.terms.find(*id); tile != wm.terms.end()) {
+    if (auto tile = wm.holders->terms.find(*id); tile != wm.holders->terms.end()) {
         tile->second->kill();
         noteEnded(wm, pid);
         return CommandResult::success("killing " + *id);
     }
     if (LaneLink::isLane(*id)) {
-        CommandResult result = wm.endHolderCLI(*id);
+        CommandResult result = wm.holders->endHolderCLI(*id);
         if (result.ok) noteEnded(wm, pid);
         return result;
     }
@@ -156,9 +157,9 @@ CommandResult linkHolder(WindowManager& wm, const Words& words) {
     auto record = LaneLink::record(*id);
     auto pid = record ? integerPid(*record) : std::nullopt;
     if (!pid) return usage(text);
-    AgentDesk& agents = wm.agentSide();
+    AgentDesk& agents = wm.holders->agentSide();
     if (!agents.linkOpen()) agents.toggleLink(std::nullopt);
-    wm.holderTile(*id);
+    wm.holders->holderTile(*id);
     if (agents.linkOpen())
         agents.linkHolder(*id, *pid, textField(*record, "crew").value_or("SESSION"), textField(*record, "cwd"));
     return CommandResult::success("tabbed " + *id + " (pid " + std::to_string(*pid) + ")");
@@ -168,14 +169,14 @@ CommandResult screen(WindowManager& wm, const Words& words) {
     auto id = sessionWord(words);
     if (!id) return usage("usage: vorn term screen <holder-id>");
     if (LaneLink::isLane(*id)) return failed(*id + " is a structured lane \u2014 it has no screen");
-    auto tile = wm.holderTile(*id);
+    auto tile = wm.holders->holderTile(*id);
     if (!tile) return failed("no Vorn-held session " + *id);
     return CommandResult::success(tile->screenText());
 }
 
 CommandResult ghost(WindowManager& wm, const Words& words) {
     auto id = sessionWord(words);
-    auto tile = id ? wm.holderTile(*id) : nullptr;
+    auto tile = id ? wm.holders->holderTile(*id) : nullptr;
     if (!tile) return usage("usage: vorn term ghost <holder-id>");
     return CommandResult::success(tile->promptRuns());
 }
@@ -185,7 +186,7 @@ CommandResult keys(WindowManager& wm, const Words& words) {
     auto id = sessionWord(words);
     if (!bytes || !id) return usage("usage: vorn term keys <holder-id> <hex>");
     if (auto refused = ControlCaller::refuseInside(ControlCaller::holderProcesses(*id), "term keys")) return failed(*refused);
-    auto tile = wm.holderTile(*id);
+    auto tile = wm.holders->holderTile(*id);
     if (!tile) return failed("no attached holder " + *id);
     tile->keys(*bytes);
     return CommandResult::success({{"sent", bytes->size()}});

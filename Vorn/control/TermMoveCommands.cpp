@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Vorn/agents/AgentDesk.h"
+#include "Vorn/agents/TermSessions.h"
 #include "Vorn/control/TermCommand.h"
 #include "Vorn/base/Log.h"
 #include "Vorn/windows/WindowManager.h"
@@ -17,7 +18,7 @@ using json = nlohmann::json;
 using namespace TermWords;
 
 CommandResult move(WindowManager& wm, const Words& words) {
-    AgentDesk& agents = wm.agentSide();
+    AgentDesk& agents = wm.holders->agentSide();
     auto board = agents.bridgeAgents();
     std::vector<BridgeAgent> candidates;
     if (hasFlag(words, "--idle")) {
@@ -33,10 +34,10 @@ CommandResult move(WindowManager& wm, const Words& words) {
         const BridgeAgent& agent = candidates.front();
         const std::string status = "will move when idle (up to 30 min)";
         // One watch per agent: a second request for it answers the same and starts nothing.
-        if (wm.moveWatches.insert(agent.record.pid).second) {
+        if (wm.holders->moveWatches.insert(agent.record.pid).second) {
             Log::info("move: " + agent.label() + " will move when idle");
             wm.loop().after(kIdleInterval, [weak = wm.weak_from_this(), pid = agent.record.pid, label = agent.label()] {
-                if (auto m = weak.lock()) m->watchIdle(pid, label, 0);
+                if (auto m = weak.lock()) m->holders->watchIdle(pid, label, 0);
             });
         }
         return CommandResult::success({{"agent", agent.label()}, {"status", status}});
@@ -48,7 +49,7 @@ CommandResult move(WindowManager& wm, const Words& words) {
 }
 
 CommandResult resume(WindowManager& wm, const Words& words) {
-    AgentDesk& agents = wm.agentSide();
+    AgentDesk& agents = wm.holders->agentSide();
     const bool all = hasFlag(words, "--all");
     if (all || hasFlag(words, "--restart")) {
         auto recovery = agents.recovery();
@@ -86,7 +87,7 @@ CommandResult resume(WindowManager& wm, const Words& words) {
 
 }  // namespace
 
-void WindowManager::watchIdle(int64_t pid, const std::string& label, int count) {
+void TermSessions::watchIdle(int64_t pid, const std::string& label, int count) {
     AgentDesk& agents = agentSide();
     auto board = agents.bridgeAgents();
     auto it = std::find_if(board.begin(), board.end(), [&](const BridgeAgent& a) { return a.record.pid == pid; });
@@ -106,8 +107,8 @@ void WindowManager::watchIdle(int64_t pid, const std::string& label, int count) 
             else Log::warn("move: " + label + " can't move (" + *blocker + ") \u2014 not moved");
             return;
         case IdleStep::again:
-            loop().after(kIdleInterval, [weak = weak_from_this(), pid, label, count] {
-                if (auto m = weak.lock()) m->watchIdle(pid, label, count + 1);
+            wm.loop().after(kIdleInterval, [weak = wm.weak_from_this(), pid, label, count] {
+                if (auto m = weak.lock()) m->holders->watchIdle(pid, label, count + 1);
             });
             return;
     }

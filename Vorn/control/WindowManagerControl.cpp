@@ -1,4 +1,7 @@
+#include "Vorn/agents/TermSessions.h"
 #include "Vorn/control/WindowManagerControl.h"
+
+#include <algorithm>
 
 #include <nlohmann/json.hpp>
 
@@ -27,6 +30,21 @@ bool WindowManagerControl::swapWindows(uint32_t a, uint32_t b) {
 nlohmann::json WindowManagerControl::cliStatus() {
     auto wm = wm_.lock();
     return wm ? wm->cliStatus() : nlohmann::json::object();
+}
+
+bool WindowManagerControl::statusFollowsPointer() {
+    auto wm = wm_.lock();
+    if (!wm) return false;
+    // The active display as the manager picks it: the focused window's, else the one under the
+    // pointer, else the first in display order. A sole display that is also first in that order is
+    // picked wherever the pointer is.
+    if (wm->focused)
+        if (auto record = wm->windows.find(*wm->focused); record != wm->windows.end())
+            if (wm->displays.count(record->second.display)) return false;
+    if (wm->displays.empty()) return false;
+    if (wm->displays.size() > 1) return true;
+    const std::string& sole = wm->displays.begin()->first;
+    return std::find(wm->displayOrder.begin(), wm->displayOrder.end(), sole) == wm->displayOrder.end();
 }
 
 nlohmann::json WindowManagerControl::cliWindows() {
@@ -98,7 +116,7 @@ CommandResult WindowManagerControl::cliComms(const std::vector<std::string>& wor
 CommandResult WindowManagerControl::cliTerm(const std::vector<std::string>& words) {
     auto wm = wm_.lock();
     if (!wm) return CommandResult::refusal(ReplyCode::noManager, "term: no window manager");
-    return wm->cliTerm(words);
+    return wm->holders->cliTerm(words);
 }
 
 }  // namespace vorn

@@ -16,6 +16,7 @@ public:
     explicit WindowManagerControl(std::weak_ptr<WindowManager> wm) : wm_(std::move(wm)) {}
 
     nlohmann::json cliStatus() override;
+    bool statusFollowsPointer() override;
     nlohmann::json cliWindows() override;
     nlohmann::json cliLayout() override;
     Observability observability() override;

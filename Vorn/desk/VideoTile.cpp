@@ -11,7 +11,7 @@
 #include "Platform/web/WebView.h"
 #include "Vorn/VornVersion.h"
 #include "Vorn/config/AppConfig.h"
-#include "Vorn/agents/TermWindow.h"
+#include "Vorn/desk/TermWindow.h"
 #include "Vorn/desk/RoundedTileContent.h"
 #include "Vorn/desk/TileWindow.h"
 #include "Vorn/base/Log.h"
@@ -100,7 +100,7 @@ VideoTile::VideoTile(int64_t configuredVolume, RunLoop& loop, UserDefaults& defa
     web->dataStoreIdentifier = storeIdentifier;
     web->drawsBackground = false;
     window = std::make_shared<TileWindow>(content, WindowStyle::resizable);
-    TermTile::TermWindow::styleAsTile(*window, "VORN\u00B7TV");
+    TermWindow::styleAsTile(*window, "VORN\u00B7TV");
     window->setContentView(RoundedTileContent::make(content, web));
 }
 

@@ -14,7 +14,7 @@
 #include "Platform/ui/Window.h"
 #include "Platform/web/WebView.h"
 #include "Vorn/VornVersion.h"
-#include "Vorn/agents/TermWindow.h"
+#include "Vorn/desk/TermWindow.h"
 #include "Vorn/desk/RoundedTileContent.h"
 #include "Vorn/desk/TileWindow.h"
 #include "Vorn/base/Log.h"
@@ -56,7 +56,7 @@ WebPanel::WebPanel(const WebPanelCatalog::Entry& entry, RunLoop& loop, URLSessio
     : name(entry.name), url(entry.url), loop_(loop), session_(session) {
     // No title bar: the desk tiles the window; it still becomes key and main.
     window = std::make_shared<TileWindow>(CGRect(300, 200, 1100, 800), WindowStyle::resizable);
-    TermTile::TermWindow::styleAsTile(*window, entry.name);
+    TermWindow::styleAsTile(*window, entry.name);
 }
 
 WebPanel::~WebPanel() { close(); }

@@ -17,7 +17,7 @@
 #include "Platform/ui/Pasteboard.h"
 #include "Platform/ui/URLOpener.h"
 #include "Platform/web/WebView.h"
-#include "Vorn/agents/TermWindow.h"
+#include "Vorn/desk/TermWindow.h"
 #include "Vorn/desk/TileWindow.h"
 #include "Vorn/documents/ChromeStrip.h"
 #include "Vorn/documents/ViewerPage.h"
@@ -113,7 +113,7 @@ void DocumentViewer::build() {
     web->drawsBackground = false;
 
     window = std::make_shared<TileWindow>(CGRect(0, 0, 900, 900), WindowStyle::resizable);
-    TermTile::TermWindow::styleAsTile(*window, kTitle);
+    TermWindow::styleAsTile(*window, kTitle);
     std::weak_ptr<DocumentViewer> weak = weak_from_this();
     web->addScriptMessageHandler(std::string(ViewerBridge::channel), [weak](const json& body, const ScriptMessageOrigin&) {
         if (auto self = weak.lock()) self->onMessage(body);

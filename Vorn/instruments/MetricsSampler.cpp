@@ -23,7 +23,7 @@ Sampler::~Sampler() {
 void Sampler::start() {
     tick();
     std::weak_ptr<Sampler*> weak = alive_;
-    timer_ = loop_.every(1.0, [weak] {
+    timer_ = loop_.everyAligned(1.0, [weak] {
         if (auto self = weak.lock(); self && *self) (*self)->tick();
     });
 }

@@ -1,3 +1,4 @@
+#include "Vorn/agents/TermSessions.h"
 #include "Vorn/shell/WindowManagerDesk.h"
 
 #include "Vorn/cloudflare/CloudflareClient.h"
@@ -54,11 +55,11 @@ void WindowManagerDesk::start() {
     };
     wm_->statePath = StateStore::url();
     // The agent side with the agent tile (DERODADODE) in it.
-    if (!wm_->agentDesk) wm_->agentDesk = std::make_shared<LinkDesk>(wm_);
+    if (!wm_->holders->agentDesk) wm_->holders->agentDesk = std::make_shared<LinkDesk>(wm_);
     // The control socket's voice preview lights the agent tile's mic pill while the tile is open.
     wm_->voicePreview = [weak](double level) {
         auto wm = weak.lock();
-        auto desk = wm ? std::dynamic_pointer_cast<LinkDesk>(wm->agentDesk) : nullptr;
+        auto desk = wm ? std::dynamic_pointer_cast<LinkDesk>(wm->holders->agentDesk) : nullptr;
         if (desk && desk->link) desk->link->previewVoice(level);
     };
     // The action ring's agent slice: the live agents of the blocked-agent watch, and the jump to one.
@@ -123,13 +124,13 @@ void WindowManagerDesk::start() {
 
 void WindowManagerDesk::persist() { wm_->persist(); }
 
-void WindowManagerDesk::toggleLink() { wm_->agentSide().toggleLink(std::nullopt); }
+void WindowManagerDesk::toggleLink() { wm_->holders->agentSide().toggleLink(std::nullopt); }
 
-bool WindowManagerDesk::linkOpen() const { return wm_->agentSide().linkOpen(); }
+bool WindowManagerDesk::linkOpen() const { return wm_->holders->agentSide().linkOpen(); }
 
-void WindowManagerDesk::toggleBridge() { wm_->agentSide().toggleBridge(); }
+void WindowManagerDesk::toggleBridge() { wm_->holders->agentSide().toggleBridge(); }
 
-bool WindowManagerDesk::bridgeOpen() const { return wm_->agentSide().bridgeOpen(); }
+bool WindowManagerDesk::bridgeOpen() const { return wm_->holders->agentSide().bridgeOpen(); }
 
 void WindowManagerDesk::toggleCloudflare() { wm_->cloudflarePanel->toggle(); }
 

@@ -11,13 +11,16 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/core/RunLoop.h"
+#include "Platform/desk/NSScreen.h"
 #include "Platform/graphics/Color.h"
 #include "Platform/graphics/EmitterLayer.h"
 #include "Platform/graphics/Layer.h"
+#include "Platform/graphics/LayerChanges.h"
 #include "Platform/graphics/MediaTime.h"
 #include "Platform/graphics/Transaction.h"
 #include "Platform/ui/Application.h"
 #include "Platform/ui/View.h"
+#include "Platform/ui/WindowServerLink.h"
 #include "Platform/ui/Window.h"
 #include "Vorn/base/Log.h"
 #include "VornCore/text/TextFolding.h"
@@ -39,6 +42,17 @@ struct State {
     std::optional<double> lastWake;
     bool settled = false;
     std::vector<std::weak_ptr<Layer>> paused;
+    // The last settled walk: the tree changes it saw and the windows it walked. Loops appear only
+    // with a tree change or a window shown, so while neither happened the walk would find nothing.
+    std::optional<uint64_t> walkedGeneration;
+    std::vector<Window*> walkedWindows;
+    // The loops frozen in windows nothing shows, by window number, and the tree changes the last walk
+    // of each saw.
+    struct OffScreen {
+        std::vector<std::weak_ptr<Layer>> frozen;
+        std::optional<uint64_t> walkedGeneration;
+    };
+    std::map<uint32_t, OffScreen> offScreen;
     uint64_t timer = 0;
     RunLoop* loop = nullptr;  // the loop the timers run on
     std::vector<std::pair<std::weak_ptr<Layer>, double>> soloPaused;
@@ -125,6 +139,62 @@ int pauseWalk(Layer& l) {
     auto subs = l.sublayers();
     for (const auto& sub : subs) count += pauseWalk(*sub);
     return count;
+}
+
+// A window shows when some screen shows a real part of it: a window parked with a hidden workspace
+// keeps a sliver of a point or so on screen, which shows nothing of what moves in it.
+constexpr double kShownEdge = 8;
+
+bool onScreen(const Window& w, const std::vector<NSScreen>& screens) {
+    if (!w.isVisible()) return false;
+    // Without a screen known nothing can be said to lie beyond one.
+    if (screens.empty()) return true;
+    for (const auto& screen : screens) {
+        const CGRect shown = w.frame().intersection(screen.frame);
+        if (!shown.isNull() && shown.width() >= kShownEdge && shown.height() >= kShownEdge) return true;
+    }
+    return false;
+}
+
+// Freezes where they stand the running loops and emitters of a tree nothing shows.
+void offScreenWalk(Layer& l, std::vector<std::weak_ptr<Layer>>& frozen) {
+    if (l.speed != 0 && (hasLoop(l) || isEmitter(l))) {
+        freeze(l, l.localTime(now()));
+        weakAppend(frozen, l);
+    }
+    auto subs = l.sublayers();
+    for (const auto& sub : subs) offScreenWalk(*sub, frozen);
+}
+
+// Loops of windows nothing shows stand still at any level, as nobody sees them move; they go on from
+// the frame they stood at once their window shows again.
+void restOffScreen() {
+    auto& s = state();
+    std::map<uint32_t, State::OffScreen> kept;
+    bool resumed = false;
+    // The screens the windows' own window server puts them on.
+    const auto& link = Application::shared().windowServerLink();
+    const std::vector<NSScreen> screens = link ? link->screens() : std::vector<NSScreen>{};
+    for (Window* w : Application::shared().windows()) {
+        Layer* root = w ? rootLayer(*w) : nullptr;
+        if (!root) continue;
+        State::OffScreen entry;
+        if (auto found = s.offScreen.find(w->windowNumber()); found != s.offScreen.end()) entry = std::move(found->second);
+        if (!onScreen(*w, screens)) {
+            if (entry.walkedGeneration != LayerChanges::generation()) {
+                offScreenWalk(*root, entry.frozen);
+                entry.walkedGeneration = LayerChanges::generation();
+            }
+            kept.emplace(w->windowNumber(), std::move(entry));
+            continue;
+        }
+        for (auto& weak : entry.frozen)
+            if (auto l = weak.lock(); l && l->speed == 0) resumeAt(*l, l->timeOffset);
+        resumed = resumed || !entry.frozen.empty();
+    }
+    s.offScreen = std::move(kept);
+    // What just started again is for the settle walk to judge.
+    if (resumed) s.walkedGeneration.reset();
 }
 
 struct Census {
@@ -221,8 +291,15 @@ MotionLevel level() { return state().level; }
 bool still() { return state().still; }
 bool spectrumZire() { return state().spectrumZire; }
 bool keepSteppers() { return state().keepSteppers; }
-void setKeepSteppers(bool keep) { state().keepSteppers = keep; }
-std::set<std::string>& attentionKeys() { return state().attentionKeys; }
+void setKeepSteppers(bool keep) {
+    state().keepSteppers = keep;
+    state().walkedGeneration.reset();
+}
+std::set<std::string>& attentionKeys() {
+    // Whoever changes the keys changes what a walk does.
+    state().walkedGeneration.reset();
+    return state().attentionKeys;
+}
 bool settled() { return state().settled; }
 double sinceWake() { return now() - lastWake(); }
 void setSpectrumFlags(SpectrumFlags flags) { state().spectrum = std::move(flags); }
@@ -241,7 +318,7 @@ void start(MotionLevel level) {
     s.level = level;
     if (!s.timer) {
         s.loop = &RunLoop::main();
-        s.timer = s.loop->every(1.0, [] { tick(); });
+        s.timer = s.loop->everyAligned(1.0, [] { tick(); });
     }
 }
 
@@ -258,6 +335,7 @@ void wake(const std::string&) {
     s.lastWake = now();
     if (!s.settled || s.still) return;
     s.settled = false;
+    s.walkedGeneration.reset();
     auto paused = std::move(s.paused);
     s.paused.clear();
     for (auto& weak : paused) {
@@ -270,14 +348,19 @@ void wake(const std::string&) {
 void tick() {
     auto& s = state();
     if (s.still) return;
+    restOffScreen();
     if (!shouldSettle(s.level, now() - lastWake())) return;
     if (Application::shared().windows().empty()) {
         s.settled = true;
         return;
     }
+    auto windows = visibleWindows();
+    if (s.settled && s.walkedGeneration == LayerChanges::generation() && windows == s.walkedWindows) return;
     int n = 0;
-    for (Window* w : visibleWindows())
+    for (Window* w : windows)
         if (Layer* root = rootLayer(*w)) n += pauseWalk(*root);
+    s.walkedGeneration = LayerChanges::generation();
+    s.walkedWindows = std::move(windows);
     if (s.settled) return;
     s.settled = true;
     if (n >= 1)
@@ -293,6 +376,7 @@ void setStill(bool still, const std::optional<std::string>& only) {
         return;
     }
     s.spectrumZire = false;
+    s.walkedGeneration.reset();
     s.still = still && !only;
     bool negated = false;
     std::vector<std::string> terms;
@@ -351,6 +435,7 @@ nlohmann::json status() {
 
 nlohmann::json solo(const std::optional<std::string>& key) {
     auto& s = state();
+    s.walkedGeneration.reset();
     auto frozen = std::move(s.soloPaused);
     s.soloPaused.clear();
     for (auto& [weak, t] : frozen)

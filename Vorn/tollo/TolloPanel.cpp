@@ -39,7 +39,7 @@ void TolloPanel::toggle() {
     }
     UserDefaults::standard().setBool(TolloTile::openDefault, true);
     auto opened = std::make_shared<TolloTile>();
-    opened->window = TermTile::TermWindow::make(CGRect(0, 0, 1400, 820), TolloTile::name);
+    opened->window = TermWindow::make(CGRect(0, 0, 1400, 820), TolloTile::name);
     opened->view = std::make_shared<TolloView>(CGRect(0, 0, 1400, 820));
     opened->window->setContentView(opened->view);
     tile = opened;

@@ -2,7 +2,7 @@
 // The fleet-comms panel as a tile of the desk: its window and view while the panel is open.
 #include <memory>
 
-#include "Vorn/agents/TermTile.h"
+#include "Vorn/desk/TermWindow.h"
 #include "Vorn/tollo/TolloView.h"
 
 namespace vorn {
@@ -14,7 +14,7 @@ struct TolloTile {
     static constexpr const char* openDefault = "tollo.open";
 
     // The terminal tiles' borderless window, titled "VORN·TOLLO".
-    std::shared_ptr<TermTile::TermWindow> window;
+    std::shared_ptr<TermWindow> window;
     std::shared_ptr<TolloView> view;
 };
 

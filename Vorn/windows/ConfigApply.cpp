@@ -12,6 +12,7 @@
 #include "Vorn/theme/Theme.h"
 #include "Vorn/theme/ThemeLookSwitch.h"
 #include "Vorn/usage/AIUsageService.h"
+#include "Vorn/windows/AgentSideHooks.h"
 #include "Vorn/windows/Animator.h"
 #include "Vorn/windows/WindowManager.h"
 
@@ -80,7 +81,7 @@ void WindowManager::apply(const VornConfig& config) {
     }
     rules = config.rules;
     regexCache.clear();
-    applyTermFont(config);
+    agentHooks->applyTermFont(config);
     for (auto& [key, display] : displays)
         for (auto& space : display->spaces) {
             space->master.maxCentreColumns =

@@ -8,6 +8,7 @@
 #include "Vorn/config/AppConfig.h"
 #include "Vorn/base/Log.h"
 #include "Vorn/windows/AXActor.h"
+#include "Vorn/windows/AgentSideHooks.h"
 #include "Vorn/windows/Animator.h"
 #include "Vorn/windows/WindowManager.h"
 
@@ -66,7 +67,7 @@ void WindowManager::toggleExemptFocused() {
 }
 
 void WindowManager::toggleExempt(const std::optional<std::string>& bundle, std::optional<WindowID> windowID) {
-    if (windowID && detachTerm(*windowID)) return;
+    if (windowID && agentHooks->detachTerm(*windowID)) return;
     if (windowID)
         if (auto it = windows.find(*windowID); it != windows.end() && it->second.native) {
             const Managed record = it->second;

@@ -11,6 +11,7 @@
 #include "Vorn/base/Log.h"
 #include "Vorn/tiles/messages/MessagesTile.h"
 #include "Vorn/desk/TileWindow.h"
+#include "Vorn/windows/AgentSideHooks.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/windows/UnreadText.h"
 
@@ -50,7 +51,7 @@ void WindowManager::addNative(const std::shared_ptr<Window>& window, const std::
 
 void WindowManager::closeOwnTile(const Managed& record) {
     const std::string& name = record.appName;
-    if (detachTerm(record.id)) return;
+    if (agentHooks->detachTerm(record.id)) return;
     if (name == "VORN·TV") {
         setVideoTile(!video);
         if (auto saved = configFile().set("tv", "on", video ? "true" : "false"); !saved)
@@ -59,7 +60,7 @@ void WindowManager::closeOwnTile(const Managed& record) {
     } else if (name == "VORN·DOC") {
         closeDocumentViewer();
     } else if (name == "VORN·DERODADODE") {
-        closeLink();
+        agentHooks->closeLink();
     } else if (name == "VORN·MESSAGES") {
         closeMessages();
     } else if (name == "VORN·SETUP") {

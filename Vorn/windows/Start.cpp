@@ -6,8 +6,6 @@
 
 #include <algorithm>
 
-#include "Platform/files/UserDefaults.h"
-#include "Vorn/agents/AgentDesk.h"
 #include "Platform/files/Paths.h"
 #include "Vorn/config/AppConfig.h"
 #include "Vorn/desk/KespDoor.h"
@@ -15,6 +13,7 @@
 #include "Vorn/base/Log.h"
 #include "Vorn/theme/Theme.h"
 #include "Vorn/windows/AXActor.h"
+#include "Vorn/windows/AgentSideHooks.h"
 #include "Vorn/windows/Animator.h"
 #include "Vorn/windows/BarDragTap.h"
 #include "Vorn/windows/WindowManager.h"
@@ -134,7 +133,7 @@ void WindowManager::completeStart() {
     refreshRadii();
     std::weak_ptr<WindowManager> weak = weak_from_this();
     if (reconcileTimer == 0)
-        reconcileTimer = loop_.every(kReconcileEvery, [weak] {
+        reconcileTimer = loop_.everyAligned(kReconcileEvery, [weak] {
             if (auto self = weak.lock()) self->reconcile();
         });
     if (savedState && savedState->desk)
@@ -144,16 +143,7 @@ void WindowManager::completeStart() {
         });
     Log::info(fmt::format("managing {} windows on {} display(s){}", windows.size(), displays.size(),
                           savedState ? " (restored)" : ""));
-    reattachTerms();
-    // The board comes back as it was left ("bridge.open").
-    if (UserDefaults::standard().boolFor("bridge.open", false) && !agentSide().bridgeOpen()) {
-        // ...on the workspace it was left on (read first: the board's first refresh writes where it opened).
-        const auto ws = UserDefaults::standard().integer("bridge.workspace");
-        agentSide().toggleBridge();
-        if (ws && bridgeWindow) moveWindow(*bridgeWindow, int(*ws));
-    }
-    startLedger();
-    restoreMulti();
+    agentHooks->restoreAtStart();
     reopenPanels();
     reopenMessages();
     reopenServicePanels();

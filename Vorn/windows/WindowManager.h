@@ -34,7 +34,6 @@
 #include "VornCore/desk/PersistedState.h"
 #include "VornCore/desk/ProfileBinding.h"
 #include "VornCore/Result.h"
-#include "VornCore/transcripts/AgentRecord.h"
 #include "VornCore/hotkeys/HotkeyAction.h"
 #include "VornCore/layout/DeskShape.h"
 #include "VornCore/layout/DwindlePreset.h"
@@ -44,7 +43,6 @@
 #include "VornCore/layout/WindowSearch.h"
 #include "VornCore/metrics/Metrics.h"
 #include "VornCore/weather/Weather.h"
-#include "VornCore/agents/NewSession.h"
 #include "VornCore/bridge/BridgeAgent.h"
 #include "VornCore/control/ShowArguments.h"
 #include "VornCore/shell/WebPanelCatalog.h"
@@ -82,10 +80,10 @@ class Service;
 class CloudflarePanel;
 class TolloPanel;
 struct DoctorProbes;
-class AgentDesk;
+class AgentSideHooks;
 class SessionRecovery;
+class TermSessions;
 class LiveAgents;
-class TermTile;
 struct CommandResult;
 // The own panels and the services the agent-facing verbs reach.
 class WebPanel;
@@ -96,7 +94,6 @@ class VideoTile;
 class LinkPreview;
 class AskService;
 class FeedbackCards;
-class LinkTile;
 class Thoughts;
 
 class WindowManager : public std::enable_shared_from_this<WindowManager> {
@@ -455,17 +452,11 @@ public:
     // were open before.
     void startServices();
     void reopenPanels();
-    void reattachTerms();
-    // The session ledger's start (Vorn/agents/LedgerUpkeep.cpp).
-    void startLedger();
     void retheme();
     // The own tiles' closing operations.
     void toggleWebPanel(const std::string& name);
     void setVideoTile(bool on);
     void closeDocumentViewer();
-    // True when the window was a terminal tile (ended or detached).
-    bool detachTerm(WindowID id);
-    void closeLink();
     void closeMessages();
     void closeSetup();
     // What the user's resize or move of a tile means, given the frame read back.
@@ -710,16 +701,12 @@ public:
     // The first draggable console row under the point that belongs to another window.
     std::optional<WindowID> rowUnder(DisplayState& display, Point p, WindowID excluding);
     void flashAll(const std::string& text);
-    // ---- Window moves and queries (Vorn/desk/MoveWindow.cpp, SummonFloats.cpp, MoveBlocker.cpp).
+    // ---- Window moves and queries (Vorn/desk/MoveWindow.cpp, SummonFloats.cpp).
     // Moves a tile to another workspace (0-based) of its display, parked when that one is hidden;
     // a float, an unknown id, its own workspace or an index out of range does nothing.
     void moveWindow(WindowID id, int workspace);
     // Activates every application with floating windows and raises those windows.
     void summonFloats();
-    // Why the agent's session cannot be moved into the app now ("working", "blocked on you", ...);
-    // none when it can. `backgroundWork`: its background tasks still working.
-    std::optional<std::string> moveBlocker(const AgentRecord& record, const std::optional<std::string>& holderID,
-                                           size_t backgroundWork);
 
     // ---- Desk state and tile profiles (Vorn/desk/Persist.cpp, RestoreLayout.cpp, RestoreWindows.cpp,
     // CaptureProfile.cpp, Recall.cpp, TileProfiles.cpp, RecoverDesk.cpp).
@@ -770,7 +757,7 @@ public:
     void recoverDesk(const TileProfile& profile, const std::string& context);
 
     // ---- Find panel, tabs and the action ring (Vorn/tiling/FindCandidates.cpp, GoTo.cpp,
-    // CmuxSelect.cpp, FindToggle.cpp; Vorn/ring/RingNav.cpp).
+    // CmuxSelect.cpp; Vorn/input/FindToggle.cpp; Vorn/ring/RingNav.cpp).
     // Bundle identifiers whose tabs are find candidates, and the multiplexer's.
     static const std::vector<std::string>& tabbedApps();
     static inline const std::string cmuxBundle = "com.cmuxterm.app";
@@ -871,7 +858,7 @@ public:
 
     // ---- Service panels and diagnostics: the Cloudflare tile and the fleet-comms panel
     // (Vorn/cloudflare/CloudflarePanel.h, Vorn/tollo/TolloPanel.h; made with the manager in
-    // Vorn/desk/ServicePanels.cpp), the doctor, usage, minimums and find reports
+    // Vorn/shell/ServicePanels.cpp), the doctor, usage, minimums and find reports
     // (Vorn/control/CliDoctor.cpp, CliUsage.cpp, CliFind.cpp).
     std::shared_ptr<CloudflarePanel> cloudflarePanel;
     std::shared_ptr<TolloPanel> tolloPanel;
@@ -889,73 +876,11 @@ public:
     CommandResult cliMinimums(const std::vector<std::string>& words);
     CommandResult cliFind(const std::vector<std::string>& words);
 
-    // ---- Terminal sessions in holders (Vorn/agents/HolderPaths.cpp, TermSessions.cpp), the agent
-    // side's interface, the `term` verb (Vorn/control/TermCommand*.cpp) and the agent tile's tabs
-    // across restarts (Vorn/desk/AgentTabsRestore.cpp).
-    // The attached terminal tiles by holder session id.
-    std::map<std::string, std::shared_ptr<TermTile>> terms;
-    // The agent tile, board, bridge, recovery and ledger; a desk without agents until they are built.
-    std::shared_ptr<AgentDesk> agentDesk;
-    // `agentDesk`, made the stand-in on first use when nothing set it.
-    AgentDesk& agentSide();
-    // The holder for terminal sessions: `vorn-zire` beside the running program.
-    std::string holderPath() const;
-    // A lane-capable holder (VORN_LANE_HOLDER, else that `vorn-zire` when it carries the holder's
-    // mark, else a developer build), or none.
-    static std::optional<std::string> laneHolderPath();
-    // Starts a holder for the command and attaches a tile (on the desk when shown); the new id.
-    std::optional<std::string> newTerm(const std::string& crew, const std::string& cwd,
-                                       const std::vector<std::string>& command, bool shown);
-    bool attachTerm(const std::string& id, const std::string& crew, bool shown);
-    void termGone(TermTile& tile);
-    void endTerm(TermTile& tile, const std::string& why);
-    static std::string nextNumbered(const std::string& name, const std::set<std::string>& taken);
-    // The live structured holder sessions as (id, crew).
-    std::vector<std::pair<std::string, std::string>> laneHolders();
-    // The session's tile, attaching a hidden one for a terminal session that has none.
-    std::shared_ptr<TermTile> holderTile(const std::string& id);
-    // A reloaded configuration's terminal font, given to every open terminal tile that lacks it.
-    void applyTermFont(const VornConfig& config);
-    CommandResult endHolderCLI(const std::string& id);
-    CommandResult cliTerm(const std::vector<std::string>& words);
-    // The agents a `move --when-idle` watch waits for, by pid: one watch each.
-    std::set<int64_t> moveWatches;
-    void watchIdle(int64_t pid, const std::string& label, int count);
-    // The agent tile's tabs in the user defaults, and reopened from them at start.
-    void saveMulti();
-    void restoreMulti();
-    // ---- The agent desk (Vorn/agents/HolderPaths.cpp, TermSessions.cpp; Vorn/agentdesk/*.cpp, one
-    // file per operation): holder one-shot verbs, terminal tiles off and on the desk, structured and
-    // linked sessions, the session ledger, the recovery list, resumption and dismissal.
-    struct HolderRun {
-        int32_t code = -1;  // the exit status, the signal that ended it, -1 when it could not start
-        std::string out;
-        bool timedOut = false;
-    };
-    // How long a one-shot holder verb may run (10 s; tests shorten it).
-    static double holderDeadline;
-    // A random "%08x" session id that no record or socket in the sessions folder uses yet.
-    static std::string drawSessionId();
-    // Runs a holder verb to its end on the calling thread (never the main thread).
-    static HolderRun runHolder(const std::string& path, const std::vector<std::string>& arguments);
-    static bool scratchFolder(const std::string& path);
-    // Takes a new tile into `terms` with its callbacks, on the desk or off it.
-    void adoptTerm(const std::shared_ptr<TermTile>& tile, bool shown);
-    void hideTerm(const std::string& id);
-    void showTerm(const std::string& id);
-    // The open agent tile, none while closed.
-    LinkTile* linkTile();
-    std::optional<std::string> newStructured(const std::string& cwd, const std::string& agent,
-                                             const std::optional<std::string>& crew,
-                                             const std::vector<std::string>& claudeArgs,
-                                             const std::optional<std::string>& greet);
-    // False when its holder did not start (nothing will be tabbed).
-    bool newLinked(const std::string& cwd, const std::optional<std::string>& resume, std::optional<int64_t> replacing,
-                   const std::optional<std::string>& greet);
-    std::optional<std::pair<std::string, std::string>> newSession(NewSession kind, const std::string& cwd);
-    void newCrew(const std::optional<BridgeAgent>& near);
-    void hailHolder(const std::string& id, const std::string& text);
-    void endHolder(const std::string& id);
+    // ---- Terminal sessions in holders, the agent side's interface, the `term` verb and the agent
+    // tile's tabs across restarts (Vorn/agents/TermSessions.h), made with the manager; what this
+    // manager asks of them goes through `agentHooks`, the same part.
+    std::shared_ptr<TermSessions> holders;
+    std::shared_ptr<AgentSideHooks> agentHooks;
     // The session ledger and the recovery list (Vorn/agents/SessionRecovery.h), made with the
     // manager.
     std::shared_ptr<SessionRecovery> sessions;

@@ -53,6 +53,16 @@ bool consoleShows(const RunningVorn& vorn, const std::string& text) {
     return false;
 }
 
+// Where the console shows a text, once it does.
+std::optional<CGRect> consoleText(const RunningVorn& vorn, const std::string& text) {
+    for (const auto& t : consoleTexts(vorn))
+        if (t.value("text", "") == text && t.contains("frame")) {
+            const json f = t["frame"];
+            return CGRect(f[0].get<double>(), f[1].get<double>(), f[2].get<double>(), f[3].get<double>());
+        }
+    return std::nullopt;
+}
+
 TEST(CassetteBarEndToEnd, ShowsTheFocusedApplicationTheRealLayoutAndAFlash) {
     ChromeHome h("[chrome]\ncassette = true\n");
     RunningVorn vorn(h.home.path());
@@ -127,20 +137,20 @@ TEST(SensorsFaceEndToEnd, OneBarPerProcessorFromLaunch) {
 }
 
 // The pointer moved onto a window row of the console lights the row; moved away, the row is as it
-// was. Driven as a user moves the mouse, seen in the screenshot's pixels.
+// was. Driven as a user moves the mouse, seen in the screenshot's pixels. The pointer stays on the
+// console's rail, from its sensors panel up to the row and back: over a tile, focus would follow
+// it (on a slow machine even on the way through), and the row of a window that gains the focus
+// lights for that reason.
 TEST(ConsoleHoverEndToEnd, TheRowUnderThePointerLightsAndGoesOutWhenItLeaves) {
     ChromeHome h("");
     RunningVorn vorn(h.home.path());
     ASSERT_TRUE(vorn.ok());
     ASSERT_TRUE(started(vorn)) << vorn.log();
-    std::optional<CGRect> row;
+    std::optional<CGRect> row, sensors;
     ASSERT_TRUE(test::eventually([&] {
-        for (const auto& t : consoleTexts(vorn))
-            if (t.value("text", "") == "FINDER" && t.contains("frame")) {
-                const json f = t["frame"];
-                row = CGRect(f[0].get<double>(), f[1].get<double>(), f[2].get<double>(), f[3].get<double>());
-            }
-        return row.has_value();
+        row = consoleText(vorn, "FINDER");
+        sensors = consoleText(vorn, "SENSORS");
+        return row && sensors;
     })) << json(consoleTexts(vorn)).dump();
     // The row's band across the console's list, at the screenshot's scale of 2.
     auto band = [&] {
@@ -162,7 +172,7 @@ TEST(ConsoleHoverEndToEnd, TheRowUnderThePointerLightsAndGoesOutWhenItLeaves) {
         for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) n += a[i] != b[i];
         return n;
     };
-    const CGPoint away{700, 500}, on{row->midX(), row->midY()};
+    const CGPoint away{sensors->midX(), sensors->midY()}, on{row->midX(), row->midY()};
     ASSERT_TRUE(vorn.ask({{"cmd", "mouse"}, {"to", {away.x, away.y}}})["ok"] == true);
     std::vector<uint32_t> dark = band(), lit;
     ASSERT_FALSE(dark.empty());

@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -86,6 +88,35 @@ public:
         return nlohmann::json::parse(
             test::askUntilRun(controlSocket(), nlohmann::json{{"cmd", cmd}, {"args", args}}.dump(), seconds), nullptr,
             false);
+    }
+
+    // Clicks the text that `pick` chooses in the window whose title starts with `titlePrefix`, where
+    // it lies now (a new tile may still be moving into place), until the driver marks it as the one
+    // the keys typed go to ("focused"); false when it was not so within `seconds` (scaled). A click
+    // the desk has not handled yet is given a second (scaled) before the next, so a slow desk is not
+    // flooded with clicks that would select words.
+    bool focusText(const std::string& titlePrefix, const std::function<bool(const nlohmann::json&)>& pick,
+                   double seconds = 20) const {
+        std::optional<std::chrono::steady_clock::time_point> clicked;
+        return test::eventually(
+            [&] {
+                for (const auto& w : ask({{"cmd", "texts"}}).value("windows", nlohmann::json::array())) {
+                    if (w.value("title", "").rfind(titlePrefix, 0) != 0) continue;
+                    for (const auto& t : w.value("texts", nlohmann::json::array())) {
+                        if (!t.contains("frame") || !pick(t)) continue;
+                        if (t.value("focused", false)) return true;
+                        const auto now = std::chrono::steady_clock::now();
+                        if (clicked && now - *clicked < std::chrono::duration<double>(test::timeScale())) return false;
+                        const nlohmann::json& f = t["frame"];
+                        ask({{"cmd", "click"},
+                             {"at", {f[0].get<double>() + f[2].get<double>() / 2, f[1].get<double>() + f[3].get<double>() / 2}}});
+                        clicked = now;
+                        return false;
+                    }
+                }
+                return false;
+            },
+            seconds);
     }
 
 private:

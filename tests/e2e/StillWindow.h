@@ -13,13 +13,14 @@
 namespace vorn::test {
 
 // Polls the desk driver's window list for the window whose title begins with `title` and hands
-// its frame to `act` once that frame has held for 0.4 s; true as soon as `act` is, false after
-// `seconds`.
+// its frame to `act` once that frame has held for 0.4 s (scaled, as a slide's steps come further
+// apart on a loaded machine); true as soon as `act` is, false after `seconds` (scaled).
 inline bool whenStill(RunningVorn& vorn, const std::string& title, const std::function<bool(const nlohmann::json&)>& act,
                       double seconds = 20) {
     nlohmann::json lastFrame;
     auto since = std::chrono::steady_clock::now();
-    const auto end = since + std::chrono::duration<double>(seconds);
+    const auto end = since + std::chrono::duration<double>(seconds * timeScale());
+    const auto hold = std::chrono::duration<double>(0.4 * timeScale());
     while (std::chrono::steady_clock::now() < end) {
         nlohmann::json state = vorn.ask({{"cmd", "state"}});
         for (const auto& w : state.value("windows", nlohmann::json::array())) {
@@ -27,7 +28,7 @@ inline bool whenStill(RunningVorn& vorn, const std::string& title, const std::fu
             if (w["frame"] != lastFrame) {
                 lastFrame = w["frame"];
                 since = std::chrono::steady_clock::now();
-            } else if (std::chrono::steady_clock::now() - since >= std::chrono::milliseconds(400) && act(lastFrame)) {
+            } else if (std::chrono::steady_clock::now() - since >= hold && act(lastFrame)) {
                 return true;
             }
             break;

@@ -2,6 +2,8 @@
 // started, typed into, read back, listed and killed, its tile on the desk while it lives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "Platform/files/AtomicFile.h"
@@ -10,6 +12,7 @@
 #include "support/TestSupport.h"
 #include "support/UnixLine.h"
 #include "tests/e2e/RunningVorn.h"
+#include "tests/e2e/StillWindow.h"
 
 namespace vorn {
 namespace {
@@ -96,19 +99,13 @@ TEST(TermHolderEndToEnd, TheTileTakesTypedKeys) {
 
     json shot = vorn.ask({{"cmd", "screenshot"}, {"dir", home / "shots"}});
     ASSERT_TRUE(shot["ok"] == true) << shot;
-    // A click on the tile (wherever the tiling has put it by now) brings vorn forward; keys go to
-    // the frontmost application.
-    ASSERT_TRUE(test::eventually([&] {
-        json state = vorn.ask({{"cmd", "state"}});
-        for (const auto& w : state.value("windows", json::array()))
-            if (w.value("title", "").rfind("VORN\u00B7TERM", 0) == 0 && w.contains("frame")) {
-                const json frame = w["frame"];
-                const double x = frame[0].get<double>() + frame[2].get<double>() / 2;
-                const double y = frame[1].get<double>() + frame[3].get<double>() - 20;
-                vorn.ask({{"cmd", "click"}, {"at", {x, y}}});
-            }
-        return vorn.ask({{"cmd", "state"}}).value("frontmost", -1) == vorn.pid();
-    })) << vorn.ask({{"cmd", "state"}});
+    // Keys go to the key window's first responder: the tile's terminal (its text of many lines) is
+    // clicked once the tile rests in its slot, until it is the view the keys go to.
+    ASSERT_TRUE(test::whenStill(vorn, "VORN\u00B7TERM", [](const json&) { return true; })) << vorn.ask({{"cmd", "state"}});
+    ASSERT_TRUE(vorn.focusText("VORN\u00B7TERM", [](const json& t) {
+        const std::string text = t.value("text", "");
+        return std::count(text.begin(), text.end(), '\n') >= 5;
+    })) << vorn.ask({{"cmd", "texts"}});
     for (const char* key : {"e", "c", "h", "o", "space", "h", "i", "return"}) {
         json typed = vorn.ask({{"cmd", "key"}, {"key", key}});
         ASSERT_TRUE(typed["ok"] == true) << typed;

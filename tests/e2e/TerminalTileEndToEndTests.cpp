@@ -15,6 +15,7 @@
 #include "e2e/ProgramRun.h"
 #include "support/TestSupport.h"
 #include "tests/e2e/RunningVorn.h"
+#include "tests/e2e/StillWindow.h"
 
 namespace vorn {
 namespace {
@@ -31,7 +32,7 @@ struct TerminalTileEndToEnd : ::testing::Test {
     std::optional<RunningVorn> vorn;
     std::string id;
 
-    // vorn running with a shell's tile on the desk, the tile clicked so that keys reach it.
+    // vorn running with a shell's tile on the desk, its terminal clicked so that keys reach it.
     void SetUp() override {
         vorn.emplace(home.path());
         ASSERT_TRUE(vorn->ok());
@@ -43,40 +44,39 @@ struct TerminalTileEndToEnd : ::testing::Test {
         ASSERT_EQ(made.code, 0) << made.out << made.err << vorn->log();
         id = json::parse(made.out, nullptr, false).value("id", "");
         ASSERT_EQ(id.size(), 8u) << made.out;
-        ASSERT_TRUE(test::eventually([&] {
-            if (auto frame = tileFrame()) vorn->ask({{"cmd", "click"}, {"at", {frame->midX(), frame->maxY() - 20}}});
-            return vorn->ask({{"cmd", "state"}}).value("frontmost", -1) == vorn->pid();
-        })) << vorn->ask({{"cmd", "state"}});
         ASSERT_TRUE(test::eventually([&] { return screen().find('$') != std::string::npos; })) << screen();
+        // Keys go to the key window's first responder. vorn in front is not enough: a click that
+        // lands where the new tile is during its slide into place may hit its frame instead of its
+        // terminal, or leave the pointer over another tile once the slide ends, which focus then
+        // follows; either way the keys typed go elsewhere. So the terminal is clicked once the tile
+        // rests, until it is the view the keys go to.
+        ASSERT_TRUE(test::whenStill(*vorn, "VORN\u00B7TERM", [](const json&) { return true; })) << vorn->ask({{"cmd", "state"}});
+        ASSERT_TRUE(vorn->focusText("VORN\u00B7TERM", isTerminal)) << vorn->ask({{"cmd", "texts"}});
     }
     void TearDown() override {
         if (!id.empty()) test::run_program(helper, {"term", "kill", id}, {});
         if (vorn) EXPECT_TRUE(test::eventually([&] { return vorn->log().find("term: - ") != std::string::npos; }));
     }
 
-    std::optional<CGRect> tileFrame() {
-        for (const auto& w : vorn->ask({{"cmd", "state"}}).value("windows", json::array()))
-            if (w.value("title", "").rfind("VORN\u00B7TERM", 0) == 0 && w.contains("frame")) {
-                const json f = w["frame"];
-                return CGRect(f[0].get<double>(), f[1].get<double>(), f[2].get<double>(), f[3].get<double>());
-            }
-        return std::nullopt;
-    }
     // The visible screen as the session's holder-side reader sees it.
     std::string screen() {
         std::string out = test::run_program(helper, {"term", "screen", id}, {}).out;
         if (!out.empty() && out.back() == '\n') out.pop_back();
         return out;
     }
-    // What the tile's terminal view shows (its rows, scrolled back or not) and where it lies: of
-    // the tile's texts, the one of many lines.
+    // Of the tile's texts, the terminal's: the one of many lines.
+    static bool isTerminal(const json& t) {
+        const std::string text = t.value("text", "");
+        return std::count(text.begin(), text.end(), '\n') >= 5;
+    }
+    // What the tile's terminal view shows (its rows, scrolled back or not) and where it lies.
     std::optional<std::pair<std::string, CGRect>> shown() {
         std::optional<std::pair<std::string, CGRect>> found;
         for (const auto& w : vorn->ask({{"cmd", "texts"}}).value("windows", json::array())) {
             if (w.value("title", "").rfind("VORN\u00B7TERM", 0) != 0) continue;
             for (const auto& t : w.value("texts", json::array())) {
                 const std::string text = t.value("text", "");
-                if (!t.contains("frame") || std::count(text.begin(), text.end(), '\n') < 5) continue;
+                if (!t.contains("frame") || !isTerminal(t)) continue;
                 const json f = t["frame"];
                 found = std::pair{text, CGRect(f[0].get<double>(), f[1].get<double>(), f[2].get<double>(), f[3].get<double>())};
             }

@@ -1,5 +1,6 @@
 // The main of every test program. Before any test runs the program gets its private home (see
-// PrivateRun); when the tests are done, a process one of them started and left running fails the
+// PrivateRun); started by a test in a role of its own (see ChildRole), it plays that role instead of
+// running the tests; when the tests are done, a process one of them started and left running fails the
 // program, named, after it is ended; then the private folder goes.
 #include <pwd.h>
 #include <signal.h>
@@ -11,10 +12,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "support/ChildRole.h"
 #include "support/PrivateRun.h"
 #include "support/TestSupport.h"
 
@@ -73,10 +76,40 @@ TEST(VORN_TEST_PROGRAM, DeathTestChildrenStayInTheRunsPrivateHome) {
     GTEST_FLAG_SET(death_test_style, style);
 }
 
+// A role runs in the program started anew, not in a fork: what this process set before does not
+// reach it. It keeps the run's private home and gets its arguments; an unknown role is refused.
+bool setInTheParent = false;
+const bool exitWithRole = vorn::test::ChildRole::add("exit-with", [](const std::vector<std::string>& args) {
+    if (setInTheParent) return 9;
+    if (args.size() != 2 || std::getenv("HOME") != args[1]) return 8;
+    return std::stoi(args[0]);
+});
+
+TEST(VORN_TEST_PROGRAM, AChildRoleRunsInTheProgramStartedAnew) {
+    ASSERT_TRUE(exitWithRole);
+    setInTheParent = true;
+    struct Case {
+        const char* role;
+        std::vector<std::string> args;
+        int code;
+    };
+    for (const Case& c : {Case{"exit-with", {"3", std::getenv("HOME")}, 3}, Case{"no-such-role", {}, 64}}) {
+        SCOPED_TRACE(c.role);
+        const pid_t child = vorn::test::ChildRole::start(c.role, c.args);
+        ASSERT_GT(child, 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), c.code);
+    }
+    setInTheParent = false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     vorn::test::PrivateRun run;
+    if (auto code = vorn::test::ChildRole::runIfAsked(argc, argv)) return *code;
     privateRun = &run;
     testing::InitGoogleMock(&argc, argv);
     // Should the private home outlive the program, the suite's last step names the tests it ran.

@@ -12,6 +12,7 @@
 #include "Platform/files/AtomicFile.h"
 #include "Platform/desk/CGGeometry.h"
 #include "Platform/files/Paths.h"
+#include "e2e/ProgramRun.h"
 #include "support/UnixLine.h"
 #include "tests/e2e/TiledDeskModel.h"
 #include "x11/XvfbServer.h"
@@ -52,6 +53,24 @@ protected:
         return s.is_object() && s["ok"] == true ? s : json();
     }
     CGRect geometry(uint32_t window) { return geometryOf(own_, window); }
+    bool click(double x, double y) const { return ask({{"cmd", "click"}, {"at", {x, y}}})["ok"] == true; }
+    // The window that has the X server's input focus, where keys go.
+    uint32_t inputFocus() {
+        auto* r = xcb_get_input_focus_reply(own_, xcb_get_input_focus(own_), nullptr);
+        uint32_t focus = r ? r->focus : 0;
+        std::free(r);
+        return focus;
+    }
+    // The helper's `term` verb; code 5 (the desk too busy to run it) is asked again for a while.
+    ProgramResult term(const std::vector<std::string>& words) const {
+        std::vector<std::string> args{"term"};
+        args.insert(args.end(), words.begin(), words.end());
+        const std::string helper = std::string(VORN_BIN_DIR) + "/../Helpers/vorn";
+        ProgramResult r;
+        eventually([&] { return (r = run_program(helper, args, {})).code != 5; }, 20,
+                   [] { std::this_thread::sleep_for(std::chrono::milliseconds(200)); });
+        return r;
+    }
     bool viewable(uint32_t window) { return isViewable(own_, window); }
     // The keys of a chord pressed in order and released in reverse, as fingers do.
     void chord(const std::vector<xcb_keysym_t>& keysyms) {
@@ -68,6 +87,20 @@ protected:
         xcb_atom_t a = r ? r->atom : 0;
         std::free(r);
         return a;
+    }
+
+    // A program of the display run to its end (xrdb, xclip -o); false when it fails or hangs.
+    bool runToEnd(const std::vector<std::string>& argv) {
+        clients_.push_back(server_->start(argv));
+        XProcess* p = clients_.back().get();
+        return within(20, [&] { return !p->running(); }) && p->exitCode() == 0;
+    }
+    // The display set to two pixels a point (Xft.dpi 192), as a HiDPI screen is, for programs that
+    // start after it.
+    bool twoPixelsAPoint() {
+        const std::string resources = home() + "/x-resources";
+        return writeFileAtomically(resources, "Xft.dpi:\t192\n").has_value() &&
+               runToEnd({"xrdb", "-nocpp", "-merge", resources});
     }
 
     // vorn on the server, its driver answering.

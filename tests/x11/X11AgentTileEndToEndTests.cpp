@@ -3,9 +3,6 @@
 // whatever X window has the focus) after a click in HAIL lands there and reaches the agent on Return.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 #include <nlohmann/json.hpp>
 
 #include "Platform/files/AtomicFile.h"
@@ -42,16 +39,9 @@ protected:
     }
     std::string sessions() const { return home() + "/Library/Application Support/Vorn/sessions"; }
     std::string events() const { return run_program(holder_program(), {"events", "0a1b2c3d"}, {}).out; }
-    // The helper's `term` verb; code 5 (the desk too busy to run it) is asked again for a while.
+    // The helper's `term` verb, its answer read as JSON.
     json term(const std::vector<std::string>& words, int& code) const {
-        std::vector<std::string> args{"term"};
-        args.insert(args.end(), words.begin(), words.end());
-        const std::string helper = std::string(VORN_BIN_DIR) + "/../Helpers/vorn";
-        auto r = run_program(helper, args, {});
-        for (int again = 0; r.code == 5 && again < 100; ++again) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            r = run_program(helper, args, {});
-        }
+        ProgramResult r = VornOnXvfb::term(words);
         code = r.code;
         return json::parse(r.out, nullptr, false);
     }
@@ -80,12 +70,6 @@ protected:
         for (auto& w : t.value("windows", json::array()))
             if (w.value("title", "").find("DERODADODE") != std::string::npos) return w.value("window", 0u);
         return 0;
-    }
-    uint32_t inputFocus() {
-        auto* r = xcb_get_input_focus_reply(own_, xcb_get_input_focus(own_), nullptr);
-        uint32_t focus = r ? r->focus : 0;
-        free(r);
-        return focus;
     }
     std::optional<CGRect> hailFrame() const {
         auto e = hailEntry();

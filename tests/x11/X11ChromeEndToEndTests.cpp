@@ -12,7 +12,6 @@
 #include <future>
 #include <nlohmann/json.hpp>
 #include <set>
-#include <sstream>
 
 #include "Platform/files/AtomicFile.h"
 #include "Platform/files/Paths.h"
@@ -67,7 +66,6 @@ protected:
         }
         return Bitmap::adopt(s);
     }
-    bool click(double x, double y) { return ask({{"cmd", "click"}, {"at", {x, y}}})["ok"] == true; }
     uint32_t activeWindow() {
         xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(own_)).data->root;
         auto* a = xcb_intern_atom_reply(own_, xcb_intern_atom(own_, 0, 18, "_NET_ACTIVE_WINDOW"), nullptr);
@@ -90,6 +88,16 @@ protected:
     // A click on the status item, and its menu's pop-up shows.
     bool openStatusMenu(const CGRect& item) {
         return click(item.midX(), item.midY()) && within(10, [&] { return shownOwn("MenuPopUp").has_value(); });
+    }
+    // A step worked on the open status menu, taken again when the program replaced the menu under it
+    // (a replaced menu closes; the first seconds after the start bring such replacements). A step that
+    // fails while its menu still shows is a real failure.
+    bool onStatusMenu(const std::function<bool(std::string&)>& step, std::string& why) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            if (step(why)) return true;
+            if (shownOwn("MenuPopUp")) return false;
+        }
+        return false;
     }
     // The agent bus's window shows (what the status menu's first entry opens).
     bool bridgeShows() const {
@@ -195,23 +203,16 @@ TEST_F(X11Chrome, TheStatusItemOpensItsMenuWhoseItemRunsAndAPressOutsideClosesIt
     Bitmap shot = screenshot("status-menu-open");
     ASSERT_TRUE(shot.isValid());
     EXPECT_TRUE(near(at(shot, popUp.minX() + 12, popUp.minY() + 4), kMenuBody)) << "the menu's body";
-    // The second entry (under the AI header) opens the agent bus: its window shows, the pop-up goes.
-    double rowY = popUp.minY() + 1 + 5 + 22 + 11;
-    ASSERT_TRUE(click(popUp.minX() + 60, rowY));
+    // The agent bus's entry opens the bus: its window shows, the pop-up goes.
+    std::optional<CGRect> bus;
+    const json menus = chrome()["menus"];
+    for (auto& entry : menus[0]["items"])
+        if (entry["title"].get<std::string>().rfind("Agent Comm Bus", 0) == 0) bus = rectOf(entry["frame"]);
+    ASSERT_TRUE(bus) << chrome().dump();
+    EXPECT_TRUE(popUp.contains(CGPoint{bus->midX(), bus->midY()})) << "the entry in the pop-up";
+    ASSERT_TRUE(click(bus->minX() + 60, bus->midY()));
     EXPECT_TRUE(within(10, [&] { return !shownOwn("MenuPopUp"); })) << chrome().dump();
     EXPECT_TRUE(bridgeShows()) << chrome().dump() << "\n" << log();
-}
-
-// The rows of the tracked menu a key can reach, top level only (no separator, nothing disabled), by
-// the driver's outline of it.
-std::vector<std::string> reachableRows(const json& menu) {
-    std::vector<std::string> out;
-    std::istringstream outline(menu.value("outline", ""));
-    for (std::string line; std::getline(outline, line);) {
-        if (line.empty() || line[0] == ' ' || line == "\u2014" || line.find(" (disabled)") != std::string::npos) continue;
-        out.push_back(line);
-    }
-    return out;
 }
 
 // The rows of a picture in `r` painted in the highlight's blue: their mean, or -1 when there is none.
@@ -224,66 +225,162 @@ double highlightRow(const Bitmap& b, const CGRect& r) {
     return n > 20 ? sum / n : -1;
 }
 
-// The status menu on the keyboard while it holds the keyboard: Down and Up move the highlight row by
-// row, Right opens the highlighted item's submenu beside it and Left closes it, Escape closes the
-// menu, Return runs the highlighted item.
+// The status menu on the keyboard while it holds the keyboard, the keys typed as fast as the driver
+// takes them (none waits for the one before): Down and Up move the highlight item by item over what
+// cannot be chosen, Right opens the highlighted item's submenu beside it and Left closes it, Escape
+// closes the menu, Return runs the highlighted item. Each step is checked in the menu the pop-up
+// shows and in the picture, where the highlight is drawn on its item's row.
 TEST_F(X11Chrome, TheStatusMenuIsWorkedFromTheKeyboard) {
-    // Passes alone; under a CPU hog two runs in four lose a key between the highlight's moves, or the
-    // menu does not open again after Escape. Skipped until that race in the pop-up's keyboard path is
-    // found, so that it cannot stop the suite.
-    GTEST_SKIP() << "a key is lost by the status menu's pop-up under load (race not found yet)";
     CGRect item;
     ASSERT_TRUE(startWithStatusItem(item)) << chrome().dump() << "\n" << log();
-    auto openMenu = [&] { return openStatusMenu(item); };
-    auto key = [&](const char* name) { return ask({{"cmd", "key"}, {"key", name}})["ok"] == true; };
+    auto keys = [&](std::initializer_list<const char*> names) {
+        for (const char* name : names)
+            if (ask({{"cmd", "key"}, {"key", name}})["ok"] != true) return false;
+        return true;
+    };
+    auto menus = [&] { return chrome().value("menus", json::array()); };
+    // The items of the top menu a key stops on, by index.
+    auto reachable = [&] {
+        std::vector<size_t> out;
+        json m = menus();
+        if (!m.empty())
+            for (auto& i : m[0]["items"])
+                if (i["enabled"] == true) out.push_back(i["index"].get<size_t>());
+        return out;
+    };
+    // The top menu's highlighted item shows once every key typed has been taken.
+    auto highlighted = [&](size_t index) {
+        return within(10, [&] {
+            json m = menus();
+            if (m.size() != 1) return false;
+            for (auto& i : m[0]["items"])
+                if (i["highlighted"] == true) return i["index"].get<size_t>() == index;
+            return false;
+        });
+    };
     auto popUpFrame = [&] {
         auto p = shownOwn("MenuPopUp");
         return p ? rectOf((*p)["frame"]) : CGRect::null();
     };
-    // The program replaces its status menu when what it shows changes (the first seconds after the
-    // start bring such changes), and a replaced menu closes: the walk starts again when that happened.
-    std::vector<std::string> rows;
+    auto rowOf = [&](size_t index) {
+        const json m = menus();
+        for (auto& i : m[0]["items"])
+            if (i["index"].get<size_t>() == index) return rectOf(i["frame"]);
+        return CGRect::null();
+    };
+    std::vector<size_t> rows;
     std::string why;
     auto walk = [&]() -> bool {
-        if (!openMenu()) return why = "no pop-up", false;
-        rows = reachableRows(ask({{"cmd", "menu"}}));
-        auto profiles = std::find_if(rows.begin(), rows.end(), [](auto& r) { return r.rfind("Profiles", 0) == 0; });
-        if (profiles == rows.end() || profiles - rows.begin() < 2) return why = "no Profiles: " + ask({{"cmd", "menu"}}).dump(), false;
-        const CGRect menu = popUpFrame();
+        if (!openStatusMenu(item)) return why = "no pop-up", false;
+        rows = reachable();
+        json m = menus();
+        auto profiles = std::find_if(rows.begin(), rows.end(), [&](size_t i) {
+            for (auto& e : m[0]["items"])
+                if (e["index"].get<size_t>() == i) return e["title"].get<std::string>().rfind("Profiles", 0) == 0;
+            return false;
+        });
+        if (profiles == rows.end() || profiles - rows.begin() < 2) return why = "no Profiles: " + m.dump(), false;
+        const CGRect menu = rectOf(m[0]["frame"]), popUp = popUpFrame();
         if (highlightRow(screenshot("menu-keys-none"), menu) >= 0) return why = "a highlight when the menu opens", false;
-        // Down twice, then Up: the highlight on the first row; once more Down: on the second.
-        double first = -1, second = -1;
-        if (!key("down") || !key("down") || !key("up")) return why = "keys", false;
-        if (!within(10, [&] { return (first = highlightRow(screenshot("menu-keys-first"), menu)) > 0; }))
-            return why = "no highlight after Down, Down, Up", false;
-        if (!key("down")) return why = "keys", false;
-        if (!within(10, [&] { return (second = highlightRow(screenshot("menu-keys-second"), menu)) > first + 10; }))
-            return why = "the highlight at " + std::to_string(first) + " then " + std::to_string(second), false;
+        // Down twice, Up, Down: the highlight on the second item that can be chosen, drawn on its row.
+        if (!keys({"down", "down", "up", "down"})) return why = "keys", false;
+        if (!highlighted(rows[1])) return why = "not on the second item after Down, Down, Up, Down: " + menus().dump(), false;
+        const CGRect second = rowOf(rows[1]);
+        const double drawn = highlightRow(screenshot("menu-keys-second"), menu);
+        if (drawn < second.minY() || drawn > second.maxY())
+            return why = "the highlight drawn at " + std::to_string(drawn) + ", its row at " + std::to_string(second.minY()), false;
         // Down to Profiles; Right opens its submenu beside the menu (the pop-up widens), Left closes it.
         for (long i = 1; i < profiles - rows.begin(); ++i)
-            if (!key("down")) return why = "keys", false;
-        if (!key("right") || !within(10, [&] { return popUpFrame().width() > menu.width() + 50; }))
+            if (!keys({"down"})) return why = "keys", false;
+        if (!highlighted(*profiles)) return why = "not on Profiles: " + menus().dump(), false;
+        if (!keys({"right"}) || !within(10, [&] { return menus().size() == 2 && popUpFrame().width() > popUp.width() + 50; }))
             return why = "no submenu: " + chrome().dump(), false;
         screenshot("menu-keys-submenu");
-        if (!key("left") || !within(10, [&] { return popUpFrame().width() == menu.width(); }))
+        if (!keys({"left"}) || !within(10, [&] { return menus().size() == 1 && popUpFrame().width() == popUp.width(); }))
             return why = "the submenu stays: " + chrome().dump(), false;
         return true;
     };
-    bool walked = false;
-    for (int attempt = 0; attempt < 3 && !walked; ++attempt) {
-        walked = walk();
-        if (!walked && shownOwn("MenuPopUp")) break;  // open, yet not as the keys asked: a real failure
-    }
-    ASSERT_TRUE(walked) << why << "\n" << log();
-    ASSERT_TRUE(key("escape"));
+    ASSERT_TRUE(onStatusMenu([&](std::string&) { return walk(); }, why)) << why << "\n" << log();
+    ASSERT_TRUE(keys({"escape"}));
     EXPECT_TRUE(within(10, [&] { return !shownOwn("MenuPopUp"); })) << chrome().dump();
 
-    // Open again: the first row that can be chosen opens the agent bus on Return.
-    ASSERT_TRUE(openMenu()) << chrome().dump();
-    ASSERT_TRUE(key("down"));
-    ASSERT_TRUE(key("return"));
+    // Open again: the first item that can be chosen opens the agent bus on Return.
+    ASSERT_TRUE(openStatusMenu(item)) << chrome().dump() << "\n" << log();
+    ASSERT_TRUE(keys({"down", "return"}));
     EXPECT_TRUE(within(10, [&] { return !shownOwn("MenuPopUp"); })) << chrome().dump();
-    EXPECT_TRUE(bridgeShows()) << rows[0] << "\n" << chrome().dump() << "\n" << log();
+    EXPECT_TRUE(bridgeShows()) << chrome().dump() << "\n" << log();
+}
+
+// The status menu at two pixels a point on a screen of 800 × 450 points is taller than the screen
+// below the menu bar: it stands on the screen with an arrow at its foot, and what lies below comes
+// into sight under the wheel, on the keys and while the pointer rests on the arrow; the last item,
+// hidden when the menu opened, is then chosen with a click.
+TEST_F(X11Chrome, AStatusMenuTallerThanTheScreenScrollsToItsLastItem) {
+    ASSERT_TRUE(twoPixelsAPoint());
+    CGRect item;
+    ASSERT_TRUE(startWithStatusItem(item)) << chrome().dump() << "\n" << log();
+    auto menu = [&]() -> json {
+        json m = chrome().value("menus", json::array());
+        return m.empty() ? json() : m[0];
+    };
+    auto firstShown = [](const json& m) { return m["items"].front()["index"].get<size_t>(); };
+    auto lastShown = [](const json& m) { return m["items"].back()["index"].get<size_t>(); };
+    auto reopen = [&] {
+        if (shownOwn("MenuPopUp") && (!(ask({{"cmd", "key"}, {"key", "escape"}})["ok"] == true) ||
+                                      !within(10, [&] { return !shownOwn("MenuPopUp"); })))
+            return false;
+        return openStatusMenu(item);
+    };
+    json m;
+    CGRect arrow;
+    size_t last = 0;
+    std::string why;
+    // Opened, it stands on the screen with an arrow at its foot, drawn there: dark at its middle, the
+    // menu's body beside it. The wheel: three steps down take three items out of sight at the top,
+    // under an arrow there; many more steps stop at the last item, hidden when the menu opened.
+    ASSERT_TRUE(onStatusMenu([&](std::string& why) {
+        if (!reopen() || !(m = menu()).is_object()) return why = "no menu: " + chrome().dump(), false;
+        const CGRect frame = rectOf(m["frame"]);
+        if (frame.maxY() > 450 || m["scrollDown"].is_null() || !m["scrollUp"].is_null()) return why = "opened: " + m.dump(), false;
+        const size_t lastAtFirst = lastShown(m);
+        arrow = rectOf(m["scrollDown"]);
+        Bitmap shot = screenshot("tall-menu-open");
+        if (!shot.isValid() || at(shot, arrow.midX() * 2, arrow.midY() * 2).red > 0.6 ||
+            !near(at(shot, (arrow.minX() + 12) * 2, arrow.midY() * 2), kMenuBody))
+            return why = "no arrow drawn in its strip", false;
+        if (ask({{"cmd", "scroll"}, {"dy", -3}, {"at", {frame.midX(), frame.midY()}}})["ok"] != true ||
+            !within(10, [&] { return (m = menu()).is_object() && firstShown(m) == 3 && !m["scrollUp"].is_null(); }))
+            return why = "three wheel steps: " + m.dump(), false;
+        if (ask({{"cmd", "scroll"}, {"dy", -100}, {"at", {frame.midX(), frame.midY()}}})["ok"] != true ||
+            !within(10, [&] { return (m = menu()).is_object() && m["scrollDown"].is_null(); }))
+            return why = "a hundred wheel steps: " + m.dump(), false;
+        last = lastShown(m);
+        return last > lastAtFirst || (why = "nothing lay below the fold: " + m.dump(), false);
+    }, why)) << why << "\n" << log();
+
+    // The keys: opened again it starts at the top, and Up from nothing highlights the last item,
+    // which comes into sight.
+    ASSERT_TRUE(onStatusMenu([&](std::string& why) {
+        if (!reopen() || !(m = menu()).is_object() || !m["scrollUp"].is_null()) return why = "opened: " + chrome().dump(), false;
+        return (ask({{"cmd", "key"}, {"key", "up"}})["ok"] == true && within(10, [&] {
+                   m = menu();
+                   return m.is_object() && lastShown(m) == last && m["items"].back()["highlighted"] == true;
+               })) || (why = "after Up: " + m.dump(), false);
+    }, why)) << why << "\n" << log();
+
+    // The pointer resting on the arrow: the menu scrolls down by itself to its end, and a click on
+    // the last item runs it: vorn quits.
+    ASSERT_TRUE(onStatusMenu([&](std::string& why) {
+        if (!reopen()) return why = "no menu: " + chrome().dump(), false;
+        if (ask({{"cmd", "mouse"}, {"to", {arrow.midX(), arrow.midY()}}})["ok"] != true ||
+            !within(10, [&] { return (m = menu()).is_object() && m["scrollDown"].is_null(); }))
+            return why = "resting on the arrow: " + m.dump(), false;
+        screenshot("tall-menu-at-its-end");
+        if (lastShown(m) != last) return why = "at the end: " + m.dump(), false;
+        const CGRect quit = rectOf(m["items"].back()["frame"]);
+        return (click(quit.midX(), quit.midY()) && within(20, [&] { return !vorn_->running(); })) ||
+               (why = "vorn still runs after a click on " + m["items"].back().dump(), false);
+    }, why)) << why << "\n" << log();
 }
 
 // Each window is painted on its own: while the console repaints its readouts, the menu bar, which
@@ -311,6 +408,37 @@ TEST_F(X11Chrome, OnlyTheWindowsAChangeTouchesArePaintedAgain) {
     int64_t open = paintsOf("MenuBar");
     ASSERT_TRUE(click(800, 600));
     EXPECT_TRUE(within(10, [&] { return !shownOwn("MenuPopUp") && paintsOf("MenuBar") > open; })) << chrome().dump();
+}
+
+// Once the desk rests, the console's ticking readouts (the data panel's beat, the metrics) repaint
+// their own rectangles: a paint of the full-screen console draws a small part of it, not all of it.
+TEST_F(X11Chrome, AtRestTheConsoleRepaintsItsReadoutsAloneNotItsWholePicture) {
+    json rail;
+    std::string why;
+    ASSERT_TRUE(startWithTwoXterms(rail, why)) << why << "\n" << log();
+    auto console = [&] {
+        json c = chrome();
+        for (auto& w : c["windows"])
+            if (w["what"] == "ConsoleWindow") return w;
+        return json();
+    };
+    json first = console();
+    ASSERT_TRUE(first.is_object()) << chrome().dump();
+    const CGRect frame = rectOf(first["frame"]);
+    const double whole = frame.width() * frame.height();
+    // Paints and pixels between two looks some seconds apart, until a stretch of at least three
+    // paints drew on average less than a quarter of the console each (animations after start-up draw
+    // it whole until the desk settles).
+    json before = first, now;
+    double perPaint = 0;
+    EXPECT_TRUE(within(90, [&] {
+        now = console();
+        const double paints = now["paints"].get<double>() - before["paints"].get<double>();
+        if (paints < 3) return false;
+        perPaint = (now["pixels"].get<double>() - before["pixels"].get<double>()) / paints;
+        before = now;
+        return perPaint < whole / 4;
+    })) << "the last paints drew " << perPaint << " pixels each of " << whole << "\n" << chrome().dump();
 }
 
 // An alert is a real modal panel: it takes the keyboard, what is typed on the keyboard lands in its

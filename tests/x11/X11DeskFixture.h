@@ -48,6 +48,18 @@ protected:
         if (own_) xcb_disconnect(own_);
     }
 
+    // Closes a test's own kit window and detaches the window-server link it drew through, on the
+    // desk's loop, before the desk itself ends.
+    template <class Link, class OwnWindow>
+    void endOwnWindow(Link& link, OwnWindow& window) {
+        if (!link) return;
+        (void)loop_.postAndWait([&] {
+            window.reset();
+            link->detach();
+            link.reset();
+        }, 60, 60);
+    }
+
     Result<std::shared_ptr<X11Desk>, std::string> startDesk(X11Desk::Options options = {}) {
         options.display = server_->display();
         auto started = loop_.postAndWait(

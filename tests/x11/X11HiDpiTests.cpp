@@ -46,12 +46,7 @@ public:
 class X11HiDpi : public X11DeskTest {
 protected:
     void TearDown() override {
-        if (link_)
-            (void)loop_.postAndWait([&] {
-                window_.reset();
-                link_->detach();
-                link_.reset();
-            }, 60, 60);
+        endOwnWindow(link_, window_);
         X11DeskTest::TearDown();
     }
     // Sets the display's resources as xrdb does.

@@ -5,10 +5,13 @@
 // have every pixel.
 #include <cairo.h>
 
+#include <algorithm>
 #include <fstream>
+#include <sstream>
 #include <future>
 
 #include "Platform/graphics/Bitmap.h"
+#include "e2e/ProgramRun.h"
 #include "x11/VornOnXvfb.h"
 #include "x11/XdndSource.h"
 
@@ -19,13 +22,52 @@ CGRect rectOf(const json& r) { return CGRect(r[0].get<double>(), r[1].get<double
 
 class X11Sharing : public VornOnXvfb {
 protected:
-    // A program of the display run to its end (xrdb, xclip -o); false when it fails or hangs.
-    bool runToEnd(const std::vector<std::string>& argv) {
-        clients_.push_back(server_->start(argv));
-        XProcess* p = clients_.back().get();
-        return within(20, [&] { return !p->running(); }) && p->exitCode() == 0;
-    }
     std::string folder() const { return home() + "/sharing"; }
+
+    // The own window whose title starts with `title`, shown: its X id and frame (0 when none).
+    std::pair<uint32_t, CGRect> ownWindow(const std::string& title) const {
+        json c = ask({{"cmd", "chrome"}});
+        for (auto& w : c.value("windows", json::array()))
+            if (w.value("shown", false) && w.value("title", "").rfind(title, 0) == 0)
+                return {w["window"].get<uint32_t>(), rectOf(w["frame"])};
+        return {0, CGRect::null()};
+    }
+    // The terminal view's text in the tile's window and where it lies: of its texts, the one of many lines.
+    std::optional<std::pair<std::string, CGRect>> tileText(uint32_t window) const {
+        for (auto& w : ask({{"cmd", "texts"}}).value("windows", json::array())) {
+            if (w.value("window", 0u) != window) continue;
+            for (auto& t : w.value("texts", json::array())) {
+                const std::string text = t.value("text", "");
+                if (t.contains("frame") && std::count(text.begin(), text.end(), '\n') >= 5) return std::pair{text, rectOf(t["frame"])};
+            }
+        }
+        return std::nullopt;
+    }
+    // A drag with the left button through XTEST from the test's own connection, in server pixels.
+    void dragOnServer(CGPoint from, CGPoint to) {
+        xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(own_)).data->root;
+        auto move = [&](CGPoint p) {
+            xcb_test_fake_input(own_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, int16_t(p.x), int16_t(p.y), 0);
+        };
+        move(from);
+        xcb_test_fake_input(own_, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        for (int i = 1; i <= 8; ++i) move(CGPoint{from.x + (to.x - from.x) * i / 8, from.y + (to.y - from.y) * i / 8});
+        xcb_test_fake_input(own_, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_flush(own_);
+    }
+    void middleClickOnServer(CGPoint at) {
+        xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(own_)).data->root;
+        xcb_test_fake_input(own_, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, int16_t(at.x), int16_t(at.y), 0);
+        xcb_test_fake_input(own_, XCB_BUTTON_PRESS, 2, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_test_fake_input(own_, XCB_BUTTON_RELEASE, 2, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        xcb_flush(own_);
+    }
+    // Types words and spaces through the driver, key by key.
+    bool type(const std::string& text) {
+        for (char ch : text)
+            if (ask({{"cmd", "key"}, {"key", ch == ' ' ? std::string("space") : std::string(1, ch)}})["ok"] != true) return false;
+        return true;
+    }
 };
 
 TEST_F(X11Sharing, WhatAnotherProgramCopiesIsWhatAPasteInVornInserts) {
@@ -42,6 +84,90 @@ TEST_F(X11Sharing, WhatAnotherProgramCopiesIsWhatAPasteInVornInserts) {
             return answer.value("string", json()) == json(text);
         })) << answer.dump() << "\n" << log();
     }
+}
+
+// A terminal tile and a real xterm on one display, used as a person would. The xterm selects to and
+// pastes from the CLIPBOARD (its selectToClipboard resource), its middle button pastes, and what it
+// is given goes to a file. A line printed in the tile, selected with a drag and copied with ⌘C,
+// arrives in the xterm on a middle click; the line the xterm shows, selected with a drag there and
+// pasted into the tile with ⌘V, arrives in the tile's session.
+TEST_F(X11Sharing, TextCopiedInATerminalTilePastesIntoAnXtermAndBack) {
+    ScopedEnv ownHome("HOME", home()), noSessions("VORN_SESSIONS_DIR", std::nullopt), noDesk("VORN_DESK", std::nullopt);
+    ASSERT_TRUE(Paths::makeDirectories(folder()));
+    const std::string pasted = folder() + "/pasted";
+    ASSERT_TRUE(startVornOnServer()) << log();
+    ASSERT_TRUE(within(30, [&] { return log().find("socket: listening at") != std::string::npos; })) << log();
+    clients_.push_back(server_->start({"xterm", "-fn", "fixed", "-xrm", "XTerm*selectToClipboard: true", "-T", "paste here",
+                                       "-e", "/bin/sh", "-c", "echo from the xterm 5678; stty -icanon; exec cat > \"$0\"", pasted}));
+    json s;
+    std::string why;
+    ASSERT_TRUE(tiledInSlots(1, s, why)) << why << "\n" << log();
+    const uint32_t xterm = s["windows"][0]["window"].get<uint32_t>();
+
+    // A shell's tile whose prompt is "$ ", clicked so that the keys reach it.
+    ProgramResult made = term({"new", "--", "/usr/bin/env", "PS1=$ ", "/bin/sh"});
+    ASSERT_EQ(made.code, 0) << made.out << made.err << log();
+    const std::string id = json::parse(made.out, nullptr, false).value("id", "");
+    ASSERT_EQ(id.size(), 8u) << made.out;
+    // The session ends with the test, whatever it finds.
+    std::shared_ptr<void> ended(nullptr, [&](void*) { term({"kill", id}); });
+    auto screen = [&] { return term({"screen", id}).out; };
+    std::pair<uint32_t, CGRect> tile;
+    // Tiled beside the xterm.
+    ASSERT_TRUE(within(20, [&] {
+        tile = ownWindow("VORN\u00B7TERM");
+        return tile.first != 0 && !tile.second.intersects(geometry(xterm));
+    })) << ask({{"cmd", "chrome"}}).dump();
+    // A click in the terminal's text, where it is once the tile stands still, gives it the keys.
+    auto focusTile = [&] {
+        return within(30, [&] {
+            auto before = tileText(tile.first);
+            auto now = tileText(tile.first);
+            if (!before || !now || before->second != now->second) return false;
+            return click(now->second.midX(), now->second.midY()) && within(3, [&] { return inputFocus() == tile.first; });
+        });
+    };
+    ASSERT_TRUE(focusTile()) << "input focus " << inputFocus() << "\n" << log();
+    ASSERT_TRUE(within(20, [&] { return screen().find('$') != std::string::npos; })) << screen();
+    ASSERT_TRUE(type("echo copied in the tile 42"));
+    ASSERT_EQ(ask({{"cmd", "key"}, {"key", "return"}})["ok"], true);
+
+    // The output line, selected from its first cell to past its end, and copied.
+    std::optional<std::pair<std::string, CGRect>> shown;
+    int row = -1;
+    ASSERT_TRUE(within(20, [&] {
+        shown = tileText(tile.first);
+        if (!shown) return false;
+        std::istringstream lines(shown->first);
+        int at = 0;
+        for (std::string line; std::getline(lines, line); ++at)
+            if (line == "copied in the tile 42") row = at;
+        return row >= 0;
+    })) << (shown ? shown->first : "no terminal text") << "\n" << screen();
+    const CGRect area = shown->second;
+    const double rowHeight = area.height() / double(std::count(shown->first.begin(), shown->first.end(), '\n') + 1);
+    const double y = area.minY() + (row + 0.5) * rowHeight;
+    ASSERT_EQ(ask({{"cmd", "drag"}, {"from", {area.minX() + 1, y}}, {"to", {area.minX() + area.width() * 0.6, y}}, {"steps", 8}})["ok"], true);
+    ASSERT_EQ(ask({{"cmd", "key"}, {"key", "c"}, {"modifiers", {"command"}}})["ok"], true);
+    json board;
+    ASSERT_TRUE(within(10, [&] { return (board = ask({{"cmd", "pasteboard"}})).value("string", json()) == "copied in the tile 42"; }))
+        << board.dump() << "\n" << log();
+
+    // The xterm's middle button pastes it, and the xterm hands it to its program.
+    const CGRect x = geometry(xterm);
+    middleClickOnServer(CGPoint{x.midX(), x.midY()});
+    EXPECT_TRUE(within(20, [&] { return readWholeFile(pasted).value_or("") == "copied in the tile 42"; }))
+        << "the xterm was given \"" << readWholeFile(pasted).value_or("") << "\"\n" << log();
+
+    // The xterm's first line (6 × 13 pixels a cell inside a border of 2), selected there from its first
+    // cell to the blank one after it, is what a paste in the tile types into its session.
+    const std::string line = "from the xterm 5678";
+    dragOnServer(CGPoint{x.minX() + 3, x.minY() + 8}, CGPoint{x.minX() + 2 + 6 * double(line.size()) + 1, x.minY() + 8});
+    ASSERT_TRUE(within(10, [&] { return (board = ask({{"cmd", "pasteboard"}})).value("string", json()) == line; }))
+        << board.dump() << "\n" << log();
+    ASSERT_TRUE(focusTile()) << "input focus " << inputFocus() << "\n" << log();
+    ASSERT_EQ(ask({{"cmd", "key"}, {"key", "v"}, {"modifiers", {"command"}}})["ok"], true);
+    EXPECT_TRUE(within(20, [&] { return screen().find("$ " + line) != std::string::npos; })) << screen() << "\n" << log();
 }
 
 TEST_F(X11Sharing, ADragFromAnotherProgramIsAnsweredAndRefusedOverAFieldThatTakesNoDrops) {
@@ -81,9 +207,7 @@ TEST_F(X11Sharing, ADragFromAnotherProgramIsAnsweredAndRefusedOverAFieldThatTake
 
 TEST_F(X11Sharing, AtTwoPixelsAPointTheDeskIsInPointsAndTheScreenshotHasEveryPixel) {
     if (std::system("command -v xrdb >/dev/null 2>&1") != 0) GTEST_SKIP() << "xrdb is not installed (scripts/setup installs it)";
-    ASSERT_TRUE(Paths::makeDirectories(folder()));
-    std::ofstream(folder() + "/resources") << "Xft.dpi:\t192\n";
-    ASSERT_TRUE(runToEnd({"xrdb", "-nocpp", "-merge", folder() + "/resources"}));
+    ASSERT_TRUE(twoPixelsAPoint());
     ASSERT_TRUE(startVornOnServer()) << log();
     clients_.push_back(server_->start({"xterm", "-fn", "fixed", "-T", "a term", "-e", "/bin/sh"}));
     json s;

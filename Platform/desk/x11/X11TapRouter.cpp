@@ -146,7 +146,9 @@ void X11TapRouter::applyGrabs() {
     if (presses != buttonsGrabbed_) {
         for (uint8_t button : {1, 2, 3}) {
             if (presses)
-                xcb_grab_button(c, 0, root, kGrabbedPointerEvents, XCB_GRAB_MODE_SYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE,
+                // The keyboard waits with the press: a key typed right after a click (a copy after a
+                // selecting drag) comes after it, as one stream of events does on the Mac.
+                xcb_grab_button(c, 0, root, kGrabbedPointerEvents, XCB_GRAB_MODE_SYNC, XCB_GRAB_MODE_SYNC, XCB_NONE,
                                 XCB_NONE, button, XCB_MOD_MASK_ANY);
             else
                 xcb_ungrab_button(c, button, root, XCB_MOD_MASK_ANY);
@@ -226,6 +228,7 @@ void X11TapRouter::press(const xcb_button_press_event_t& e) {
     bool passed = runChain(event);
     // A tap's changes cannot go with a replay: the server replays the press it froze.
     xcb_allow_events(x_->raw(), passed ? XCB_ALLOW_REPLAY_POINTER : XCB_ALLOW_ASYNC_POINTER, e.time);
+    xcb_allow_events(x_->raw(), XCB_ALLOW_ASYNC_KEYBOARD, e.time);
     x_->flush();
     if (passed && hooks_.pressPassed) hooks_.pressPassed(e.child, at);
     clickSwallowed_ = !passed;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Platform/core/RunLoop.h"
+#include "Platform/core/RunLoopWaits.h"
 #include "Platform/core/SerialQueue.h"
 #include "support/TestSupport.h"
 
@@ -51,6 +52,38 @@ TEST_F(ManualLoop, RepeatingTimerTicksEachPeriodUntilCancelledFromItsOwnJob) {
     loop.advance(10.0);
     EXPECT_EQ(ticks, 3);
     EXPECT_FALSE(loop.isScheduled(id));
+}
+
+TEST_F(ManualLoop, AlignedTimersArmedAtDifferentTimesTickInTheSameWholeSeconds) {
+    // Armed at odd moments, with periods of 1, 1.5, 2 and 5 s: every tick lands on a whole second,
+    // each timer keeps its mean period, and a loop that fell behind does not catch up in a burst.
+    struct Case {
+        double armAt, period;
+        std::vector<double> ticks;  // over the first 6 s after 100
+    };
+    std::vector<Case> cases{{100.3, 1, {101, 102, 103, 104, 105, 106}},
+                            {100.7, 1.5, {102, 104, 105}},
+                            {101.2, 2, {102, 104, 106}},
+                            {100.1, 5, {105}}};
+    std::vector<std::vector<double>> fired(cases.size());
+    std::vector<uint64_t> ids(cases.size());
+    std::vector<size_t> order(cases.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return cases[a].armAt < cases[b].armAt; });
+    for (size_t i : order) {
+        loop.advance(cases[i].armAt - clock->now());
+        ids[i] = loop.everyAligned(cases[i].period, [&fired, i, this] { fired[i].push_back(clock->now()); });
+    }
+    loop.advance(106.5 - clock->now());
+    for (size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(fired[i], cases[i].ticks) << "period " << cases[i].period;
+
+    // Thirty seconds without a turn: one tick, then the grid again.
+    fired[0].clear();
+    clock->set(136.5);
+    loop.drain();
+    loop.advance(1.0);
+    EXPECT_EQ(fired[0], (std::vector<double>{136.5, 137}));
+    for (auto id : ids) loop.cancel(id);
 }
 
 TEST_F(ManualLoop, CancelledTimerNeverRunsAndZeroPeriodDoesNotSpin) {
@@ -230,6 +263,95 @@ TEST(RunLoop, PostsFromOtherThreadsAndFromTheLoopItselfRunWithoutWaiting) {
     EXPECT_FALSE(timedOut);
     ASSERT_EQ(seen.size(), 1000u);
     EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+}
+
+// What an observer publishes before the loop waits holds exactly while waiting() shows that wait:
+// another thread sees the announced number while the loop waits, and 0 once anything of the next turn
+// runs (the watch that woke it, a job). A loop that will not wait (work pending, a drain, an observer that posts) announces no wait.
+TEST(RunLoop, ObserversRunBeforeEachWaitWhichWaitingShowsUntilTheLoopWakes) {
+    RunLoop loop;
+    RunLoopWaits waits(loop);
+    std::vector<uint64_t> announced;
+    std::vector<uint64_t> waitingInObserver;
+    uint64_t observer = waits.addBeforeWaiting([&](uint64_t wait) {
+        announced.push_back(wait);
+        waitingInObserver.push_back(waits.waiting());
+    });
+    EXPECT_EQ(waits.waiting(), 0u) << "a loop never run";
+    // Woken through a descriptor: its watch runs first, then a job it posts.
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    std::atomic<uint64_t> seen{0};
+    uint64_t inWatch = 99, inJob = 99;
+    uint64_t watch = loop.watch(fds[0], RunLoop::Readable, [&](unsigned) {
+        char byte;
+        (void)!::read(fds[0], &byte, 1);
+        inWatch = waits.waiting();
+        loop.post([&] {
+            inJob = waits.waiting();
+            loop.stop();
+        });
+    });
+    std::thread other([&] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (waits.waiting() == 0 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+        seen = waits.waiting();
+        (void)!::write(fds[1], "x", 1);
+    });
+    loop.run();
+    other.join();
+    loop.unwatch(watch);
+    ::close(fds[0]);
+    ::close(fds[1]);
+    ASSERT_FALSE(announced.empty());
+    EXPECT_EQ(seen.load(), announced.front()) << "the wait the loop was in";
+    EXPECT_EQ(inWatch, 0u) << "the watch that woke the loop";
+    EXPECT_EQ(inJob, 0u) << "a job of the turn after the wait";
+    EXPECT_EQ(waitingInObserver, std::vector<uint64_t>(announced.size(), 0)) << "observers run before the wait";
+    EXPECT_TRUE(std::is_sorted(announced.begin(), announced.end()));
+    EXPECT_EQ(std::adjacent_find(announced.begin(), announced.end()), announced.end()) << "each wait its own number";
+
+    struct Case {
+        const char* name;
+        std::function<void()> turn;
+        size_t observed;  // observer runs the turn makes
+    };
+    bool posted = false;
+    const std::vector<Case> cases = {
+        {"a drain", [&] {
+             loop.post([] {});
+             loop.drain();
+         }, 0},
+        {"a turn that may not wait", [&] { loop.runOnce(0); }, 0},
+        {"work left for the next turn", [&] {
+             // The job's own post waits for the next turn, so this one may not wait its minute.
+             loop.post([&] { loop.post([] {}); });
+             loop.runOnce(60);
+         }, 0},
+        {"an observer that posts", [&] {
+             uint64_t poster = waits.addBeforeWaiting([&](uint64_t) {
+                 if (!posted) loop.post([&] { posted = true; });
+             });
+             // Were the wait made, this turn would sit out its minute.
+             loop.runOnce(60);
+             waits.removeBeforeWaiting(poster);
+             EXPECT_TRUE(posted) << "its job ran in the same turn";
+         }, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t before = announced.size();
+        const auto start = std::chrono::steady_clock::now();
+        c.turn();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+        EXPECT_EQ(waits.waiting(), 0u);
+        EXPECT_EQ(announced.size(), before + c.observed);
+    }
+    // A removed observer is not run again.
+    waits.removeBeforeWaiting(observer);
+    const size_t before = announced.size();
+    loop.runOnce(0.001);
+    EXPECT_EQ(announced.size(), before);
 }
 
 TEST(RunLoop, AdvanceNeedsAManualClock) {

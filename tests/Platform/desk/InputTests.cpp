@@ -125,6 +125,29 @@ TEST_F(Input, SlowTapIsDisabledByTimeOutAndToldSo) {
     EXPECT_TRUE(CGEventTapIsEnabled(tap));
 }
 
+// A tap whose loop is busy with other work past the time-out: the press goes on without it, and the
+// tap, told it was disabled, never gets that press afterwards, when acting on it would handle it a
+// second time after whatever took it on.
+TEST_F(Input, APressATapWasTooBusyToTakeGoesOnAndNeverReachesItLater) {
+    desk->setTapTimeout(0.05);
+    TapLog log;
+    log.swallowDowns = true;
+    auto tap = CGEventTapCreate(kCGSessionEventTap, kCGHeadInsertEventTap, kCGEventTapOptionDefault,
+                                CGEventMaskBit(kCGEventLeftMouseDown), &tapCallback, &log);
+    ASSERT_TRUE(tap);
+    // This thread runs the tap's loop and is busy waiting for the desk while it routes the press.
+    CFRunLoopAddSource(loop, CFMachPortCreateRunLoopSource(tap));
+    std::vector<CGEventType> passed;
+    desk->setForeignEventSink([&](const DeskEvent& e) { passed.push_back(e.type()); });
+    desk->post(CGEventCreateMouseEvent(kCGEventLeftMouseDown, {200, 200}, kCGMouseButtonLeft));
+    desk->waitEventsRouted();
+    loop.drain();
+    EXPECT_EQ(passed, std::vector<CGEventType>{kCGEventLeftMouseDown}) << "the press went on without the tap";
+    EXPECT_EQ(seenTypes(log), std::vector<CGEventType>{kCGEventTapDisabledByTimeout});
+    EXPECT_FALSE(CGEventTapIsEnabled(tap));
+    CFMachPortInvalidate(tap);
+}
+
 TEST_F(Input, SecureInputDisablesActiveTapsAndTellsThem) {
     TapLog log;
     auto active = CGEventTapCreate(kCGSessionEventTap, kCGHeadInsertEventTap, kCGEventTapOptionDefault,

@@ -87,6 +87,38 @@ TEST(ProcessParents, ReadsOnlyNewProcessesAndTheTreesMembersAgain) {
     EXPECT_TRUE(ProcessParents(table.dir / "missing").trees({10}).empty());
 }
 
+// A table that lists each thread's children is walked down from the roots: only the members' stat
+// files are opened, whatever else the table holds, and a child two threads list counts once.
+TEST(ProcessParents, WalksDownTheChildrenListsAndOpensOnlyTheMembers) {
+    FixtureTable table;
+    const uint64_t page = uint64_t(::sysconf(_SC_PAGESIZE));
+    for (auto [pid, parent, pages] : std::vector<std::array<int64_t, 3>>{
+             {1, 0, 1}, {10, 1, 100}, {11, 10, 20}, {12, 11, 3}, {20, 1, 50}, {30, 1, 7}})
+        table.put(pid, parent, pages);
+    auto children = [&](int64_t pid, int64_t tid, const std::string& list) {
+        std::filesystem::create_directories(table.dir / (std::to_string(pid) + "/task/" + std::to_string(tid)));
+        ASSERT_TRUE(writeFileAtomically(table.dir / (std::to_string(pid) + "/task/" + std::to_string(tid) + "/children"), list));
+    };
+    children(1, 1, "10 20 30 ");
+    children(10, 10, "11 ");
+    children(10, 15, "11 ");  // a second thread of 10 names the same child
+    children(11, 11, "12 ");
+    children(12, 12, "");
+    children(20, 20, "");
+    children(30, 30, "");
+    ASSERT_TRUE(writeFileAtomically(table.dir / "30/stat", "not a stat line"));
+
+    ProcessParents reader(table.dir.path());
+    auto nodes = reader.trees({10, 20});
+    EXPECT_EQ(pids(nodes), (std::vector<int64_t>{10, 11, 12, 20}));
+    EXPECT_EQ(bytesOf(nodes, {10, 11, 12}), 123 * page);
+    EXPECT_EQ(reader.statReads(), 4u) << "the members alone";
+
+    // A member that ended under the read (its lists gone) is left out, with what it started.
+    std::filesystem::remove_all(table.dir / "11/task");
+    EXPECT_EQ(pids(reader.trees({10, 20})), (std::vector<int64_t>{10, 20}));
+}
+
 // This program's own table: a child it starts counts in its tree, and is gone once it ended.
 TEST(ProcessParents, FollowsTheMachinesTable) {
     ProcessParents reader;

@@ -2,6 +2,7 @@
 // hidden ones left out), each with its place on the desk, for every visible window or one asked for.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <nlohmann/json.hpp>
 
 #include "Platform/graphics/TextLayer.h"
@@ -69,6 +70,42 @@ TEST_F(TextsDriverCommandTest, FieldsAndTextLayersWithTheirDeskFrames) {
     EXPECT_FALSE(TextsDriverCommand::run(json{{"window", "one"}}));
     window->orderOut();
     EXPECT_TRUE((*TextsDriverCommand::run(json::object()))["windows"].empty()) << "a window not shown reads nothing";
+}
+
+// The field that takes the keys typed now is marked, as Accessibility marks the focused element:
+// the first responder of the key window, and nothing in a window that is not key.
+TEST_F(TextsDriverCommandTest, TheViewThatTakesTheKeysIsMarkedFocused) {
+    auto window = std::make_unique<Window>(appKitRectFromDesk(CGRect(100, 200, 400, 300), 1080), WindowStyle::titled);
+    auto content = std::make_shared<RecordingView>(CGRect(), true);
+    window->setContentView(content);
+    auto name = TextField::textFieldWithString("name");
+    name->setFrame(CGRect(10, 10, 100, 20));
+    auto place = TextField::textFieldWithString("place");
+    place->setFrame(CGRect(10, 40, 100, 20));
+    content->addSubview(name);
+    content->addSubview(place);
+    auto other = std::make_unique<Window>(appKitRectFromDesk(CGRect(600, 200, 200, 100), 1080), WindowStyle::titled);
+    other->setContentView(std::make_shared<RecordingView>(CGRect(), true));
+    other->orderFront();
+    window->makeKeyAndOrderFront();
+
+    // The texts of the first window, "name" and "place", each with its mark or false.
+    auto focusedTexts = [&] {
+        std::map<std::string, bool> marks;
+        const json answer = *TextsDriverCommand::run(json::object());
+        for (const json& w : answer["windows"])
+            if (w["window"] == window->windowNumber())
+                for (const json& t : w["texts"]) marks[t["text"]] = t.value("focused", false);
+        return marks;
+    };
+    using Marks = std::map<std::string, bool>;
+    EXPECT_EQ(focusedTexts(), (Marks{{"name", false}, {"place", false}})) << "the window itself has the keys";
+    ASSERT_TRUE(window->makeFirstResponder(place.get()));
+    EXPECT_EQ(focusedTexts(), (Marks{{"name", false}, {"place", true}}));
+    ASSERT_TRUE(window->makeFirstResponder(name.get()));
+    EXPECT_EQ(focusedTexts(), (Marks{{"name", true}, {"place", false}}));
+    other->makeKeyWindow();
+    EXPECT_EQ(focusedTexts(), (Marks{{"name", false}, {"place", false}})) << "keys go to the other window";
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "Platform/files/AtomicFile.h"
 #include "Platform/files/Paths.h"
 #include "Vorn/agents/LaneLink.h"
+#include "Vorn/agents/TermSessions.h"
 #include "support/ProjectFolders.h"
 #include "tests/Vorn/agents/ScriptedAgentDesk.h"
 #include "tests/Vorn/windows/DeskHome.h"
@@ -21,8 +22,8 @@ struct AgentDeskHome : DeskHome {
     std::shared_ptr<WindowManager> wm = WindowManager::make(loop);
     std::shared_ptr<ScriptedAgentDesk> agents = std::make_shared<ScriptedAgentDesk>();
 
-    AgentDeskHome() { wm->agentDesk = agents; }
-    ~AgentDeskHome() override { wm->terms.clear(); }
+    AgentDeskHome() { wm->holders->agentDesk = agents; }
+    ~AgentDeskHome() override { wm->holders->terms.clear(); }
 
     bool until(const std::function<bool()>& p, double seconds = 10) {
         return eventually(p, seconds, [this] { loop.runOnce(0.01); });

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Vorn/agents/TermSessions.h"
 #include "Vorn/agents/TermTile.h"
 #include "Vorn/bridge/AgentStates.h"
 #include "Vorn/console/ConsoleWindow.h"
@@ -189,10 +190,10 @@ TEST_F(BridgeAgentsHome, BlockedScanWatchRoutesToAHiddenTileOrSaysNoWindow) {
     EXPECT_EQ(console.s.appText->string, "LONE \u00B7 NO WINDOW FOUND");
 
     // An agent held in a terminal tile kept off the desk: the tile comes back.
-    if (!Paths::isExecutableFile(wm->holderPath())) GTEST_SKIP() << "no vorn-zire beside the tests";
-    auto id = wm->newTerm("OPS", home.path(), {"/bin/sh"}, false);
+    if (!Paths::isExecutableFile(wm->holders->holderPath())) GTEST_SKIP() << "no vorn-zire beside the tests";
+    auto id = wm->holders->newTerm("OPS", home.path(), {"/bin/sh"}, false);
     ASSERT_TRUE(id);
-    auto tile = wm->terms.at(*id);
+    auto tile = wm->holders->terms.at(*id);
     ASSERT_FALSE(wm->windows.count(tile->window->windowNumber()));
     BridgeAgent held = row;
     held.holderID = *id;

@@ -9,6 +9,7 @@
 #include "Platform/files/UserDefaults.h"
 #include "Platform/ui/Alert.h"
 #include "Vorn/agentdesk/LinkDesk.h"
+#include "Vorn/agents/TermSessions.h"
 #include "Vorn/agenttile/LinkTile.h"
 #include "Vorn/bridge/BridgeTile.h"
 #include "tests/Vorn/agentdesk/AgentDeskFixture.h"
@@ -26,7 +27,7 @@ struct BoardOnTheDesk : test::AgentDeskHome {
     std::vector<std::unique_ptr<test::SleepingProcess>> sleepers;
     std::shared_ptr<LinkDesk> desk = std::make_shared<LinkDesk>(wm);
 
-    BoardOnTheDesk() { wm->agentDesk = desk; }
+    BoardOnTheDesk() { wm->holders->agentDesk = desk; }
     ~BoardOnTheDesk() override {
         if (desk->bridgeOpen()) desk->toggleBridge();
     }
@@ -71,7 +72,7 @@ TEST_F(BoardOnTheDesk, BridgeToggleAtStartReturnsTheBoardToItsWorkspace) {
     for (const auto& c : cases) {
         auto manager = WindowManager::make(loop);
         auto board = std::make_shared<LinkDesk>(manager);
-        manager->agentDesk = board;
+        manager->holders->agentDesk = board;
         UserDefaults::standard().setBool("bridge.open", true);
         if (c.saved) UserDefaults::standard().setInteger("bridge.workspace", *c.saved);
         else UserDefaults::standard().remove("bridge.workspace");
@@ -98,7 +99,7 @@ TEST_F(BoardOnTheDesk, AgentTabsAtStartReturnToTheirWorkspace) {
     defaults.setJson("multi.pids", nlohmann::json::array({api}));
     defaults.setString("multi.current", "pid:" + std::to_string(api));
     defaults.setInteger("multi.workspace", 2);
-    wm->restoreMulti();
+    wm->holders->restoreMulti();
     ASSERT_TRUE(desk->linkOpen());
     const auto window = desk->linkWindow();
     ASSERT_TRUE(window && wm->windows.count(*window));

@@ -8,6 +8,7 @@
 
 #include "Platform/core/ChildProcess.h"
 #include "Vorn/agents/Pid.h"
+#include "Vorn/agents/TermSessions.h"
 #include "VornCore/desk/TileProfileCoding.h"
 #include "tests/Vorn/agentdesk/AgentDeskFixture.h"
 #include "Vorn/agents/SessionRecovery.h"
@@ -145,7 +146,7 @@ TEST_F(LedgerUpkeep, ARestartIsAnnouncedOncePerRun) {
     EXPECT_EQ(loggedCount("session(s) lost in the restart at"), 1u);
     // The next run of the application announces it once more.
     auto again = WindowManager::make(loop);
-    again->agentDesk = agents;
+    again->holders->agentDesk = agents;
     again->sessions->startLedger();
     EXPECT_EQ(loggedCount("session(s) lost in the restart at"), 2u);
 }

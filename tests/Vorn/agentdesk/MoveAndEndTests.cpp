@@ -11,6 +11,7 @@
 #include "Platform/system/Environment.h"
 #include "Platform/ui/Alert.h"
 #include "Vorn/agentdesk/LinkDesk.h"
+#include "Vorn/agents/TermSessions.h"
 #include "Vorn/agents/TerminalLink.h"
 #include "Vorn/agenttile/LinkTile.h"
 #include "tests/Vorn/agentdesk/AgentDeskFixture.h"
@@ -38,7 +39,7 @@ struct AgentsInTabs : test::AgentDeskHome {
     std::optional<test::ScopedEnv> pathEnv;
 
     AgentsInTabs() {
-        wm->agentDesk = desk;
+        wm->holders->agentDesk = desk;
         AlertResponder::reset();
         AppleScript::reset();
         apps.install();
@@ -106,7 +107,7 @@ struct AgentsInTabs : test::AgentDeskHome {
 };
 
 TEST_F(AgentsInTabs, MoveToVornResumesQuitAgentsAndSaysWhatWasNotResumed) {
-    if (!Paths::isExecutableFile(wm->holderPath())) GTEST_SKIP() << "no vorn-zire beside the tests";
+    if (!Paths::isExecutableFile(wm->holders->holderPath())) GTEST_SKIP() << "no vorn-zire beside the tests";
     fakeClaude();
     const TerminalTab& shop = tab(TerminalTab::App::terminal, "shop", "idle");
     const TerminalTab& menu = tab(TerminalTab::App::iterm, "menu", "idle", true);  // its folder is gone
@@ -163,7 +164,7 @@ TEST_F(AgentsInTabs, MoveToVornWithoutAskingAndWithNothingMovable) {
     EXPECT_TRUE(actions(busy).empty());
     EXPECT_TRUE(actions(waiting).empty());
     // A cancelled question types nothing and reports nothing (a holder must be at hand to be asked).
-    if (!Paths::isExecutableFile(wm->holderPath())) GTEST_SKIP() << "no vorn-zire beside the tests";
+    if (!Paths::isExecutableFile(wm->holders->holderPath())) GTEST_SKIP() << "no vorn-zire beside the tests";
     const TerminalTab& idle = tab(TerminalTab::App::terminal, "idle", "idle");
     apps.add(idle);
     AlertResponder::queueButton("Cancel");

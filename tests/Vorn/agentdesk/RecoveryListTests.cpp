@@ -2,6 +2,7 @@
 // one remembered, and holder rows from scratch or the application's own folder never offered.
 #include <gtest/gtest.h>
 
+#include "Vorn/agents/TermSessions.h"
 #include "VornCore/desk/TileProfileCoding.h"
 #include "tests/Vorn/agentdesk/AgentDeskFixture.h"
 #include "Vorn/agents/SessionRecovery.h"
@@ -27,7 +28,7 @@ struct RecoveryList : AgentDeskHome {
 };
 
 TEST_F(RecoveryList, TheHolderIsAskedOnceAtATimeAndAnswersAreLoggedOnChange) {
-    if (!Paths::isExecutableFile(wm->holderPath())) GTEST_SKIP() << "no vorn-zire beside the tests";
+    if (!Paths::isExecutableFile(wm->holders->holderPath())) GTEST_SKIP() << "no vorn-zire beside the tests";
     int published = 0;
     wm->sessions->recoveryChanged = [&](const SessionRecovery::RecoveryList&) { ++published; };
     wm->sessions->refreshHolderRecovery(false);
@@ -40,8 +41,8 @@ TEST_F(RecoveryList, TheHolderIsAskedOnceAtATimeAndAnswersAreLoggedOnChange) {
     ASSERT_TRUE(until([&] { return !wm->sessions->holderAsking && !wm->sessions->holderAskPending && wm->sessions->holderAskedAt > firstAsked; }));
     ASSERT_TRUE(until([&] { return !wm->sessions->holderAsking; }));
     ASSERT_TRUE(wm->sessions->holderRows) << logText();
-    EXPECT_EQ(wm->sessions->recoveryHolder, wm->holderPath());
-    EXPECT_EQ(loggedCount("recovery: " + wm->holderPath() + " answers (0 row(s))"), 1u);
+    EXPECT_EQ(wm->sessions->recoveryHolder, wm->holders->holderPath());
+    EXPECT_EQ(loggedCount("recovery: " + wm->holders->holderPath() + " answers (0 row(s))"), 1u);
     EXPECT_EQ(published, 1) << "the same rows again publish nothing";
     // Unforced questions wait 30 s after the last.
     const double asked = wm->sessions->holderAskedAt;

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "Platform/system/Environment.h"
+#include "Vorn/agents/TermSessions.h"
 #include "Vorn/agents/TermTile.h"
 #include "Vorn/console/ConsoleWindow.h"
 #include "VornCore/desk/TileProfileCoding.h"
@@ -26,10 +27,10 @@ struct ResumeDismiss : AgentDeskHome {
     ProjectFolders projects;
     std::string project = projects.path() + "/site";
     std::string holder;
-    double deadline = WindowManager::holderDeadline;
+    double deadline = TermSessions::holderDeadline;
 
     ResumeDismiss() {
-        WindowManager::holderDeadline = 2;
+        TermSessions::holderDeadline = 2;
         // The desk's display, so that the consoles show what is flashed.
         wm->syncDisplays();
         loop.drain();
@@ -50,7 +51,7 @@ struct ResumeDismiss : AgentDeskHome {
                                   "esac\n");
     }
     ~ResumeDismiss() override {
-        WindowManager::holderDeadline = deadline;
+        TermSessions::holderDeadline = deadline;
         until([&] { return wm->sessions->recovering.empty() && !wm->sessions->holderAsking; }, 15);
     }
     double now() {
@@ -241,7 +242,7 @@ TEST_F(ResumeDismiss, FreshAndNotResumableGoThroughTheHolderFresh) {
 }
 
 TEST_F(ResumeDismiss, WithoutTheHoldersOfferTheAgentStartsAgainFromTheLedger) {
-    if (!Paths::isExecutableFile(wm->holderPath())) GTEST_SKIP() << "no vorn-zire beside the tests";
+    if (!Paths::isExecutableFile(wm->holders->holderPath())) GTEST_SKIP() << "no vorn-zire beside the tests";
     Paths::makeDirectories(project);
     script("claude", "exec sleep 30\n");
     ScopedEnv path{"PATH", home.path() + ":" + Environment::value("PATH").value_or("/usr/bin:/bin")};
@@ -262,8 +263,8 @@ TEST_F(ResumeDismiss, WithoutTheHoldersOfferTheAgentStartsAgainFromTheLedger) {
     EXPECT_EQ(flashed(), "SITE \u00B7 NEW CONVERSATION");
     EXPECT_TRUE(wm->sessions->ledger.entries.at(kId).dismissed);
     EXPECT_TRUE(wm->sessions->recovery().all.empty());
-    EXPECT_EQ(wm->terms.size(), 2u);
-    for (const auto& [id, tile] : wm->terms) tile->kill();
+    EXPECT_EQ(wm->holders->terms.size(), 2u);
+    for (const auto& [id, tile] : wm->holders->terms) tile->kill();
 }
 
 TEST_F(ResumeDismiss, ResumeAllIsSpacedAndSkipsWhatWasDismissedMeanwhile) {

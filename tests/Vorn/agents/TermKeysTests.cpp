@@ -8,7 +8,7 @@
 #include "Platform/ui/SystemBeep.h"
 #include "Platform/ui/Window.h"
 #include "Vorn/agents/TermTileCard.h"
-#include "Vorn/agents/TermWindow.h"
+#include "Vorn/desk/TermWindow.h"
 #include "Vorn/agents/VornTerminalView.h"
 #include "tests/Vorn/windows/DeskHome.h"
 
@@ -28,8 +28,8 @@ public:
 };
 
 struct TermKeys : DeskHome {
-    std::shared_ptr<TermTile::TermWindow> window =
-        std::make_shared<TermTile::TermWindow>(CGRect(0, 0, 400, 300), WindowStyle::resizable);
+    std::shared_ptr<TermWindow> window =
+        std::make_shared<TermWindow>(CGRect(0, 0, 400, 300), WindowStyle::resizable);
     std::shared_ptr<View> root = std::make_shared<View>(CGRect(0, 0, 400, 300));
     std::shared_ptr<VornTerminalView> term = std::make_shared<VornTerminalView>(CGRect(0, 0, 400, 200));
     std::shared_ptr<Counter> other = std::make_shared<Counter>(CGRect(0, 200, 400, 100));

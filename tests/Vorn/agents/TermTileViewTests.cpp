@@ -13,6 +13,7 @@
 #include "Platform/ui/Pasteboard.h"
 #include "Vorn/agents/LaneLink.h"
 #include "Vorn/agents/TermFrameView.h"
+#include "Vorn/agents/TermSessions.h"
 #include "Vorn/agents/TermTile.h"
 #include "Vorn/agents/VornTerminalView.h"
 #include "Vorn/theme/SkinDrawing.h"
@@ -30,13 +31,13 @@ struct TermTileView : DeskHome {
     std::shared_ptr<WindowManager> wm = WindowManager::make(loop);
     std::vector<std::string> started;
 
-    TermTileView() { wm->agentDesk = std::make_shared<ScriptedAgentDesk>(); }
+    TermTileView() { wm->holders->agentDesk = std::make_shared<ScriptedAgentDesk>(); }
     ~TermTileView() override {
-        for (const auto& id : started) wm->cliTerm({"kill", id});
+        for (const auto& id : started) wm->holders->cliTerm({"kill", id});
         for (const auto& id : started)
             eventually([&] { return !Paths::exists(LaneLink::sessionsFolder() + "/" + id + ".sock"); }, 5,
                        [this] { loop.runOnce(0.01); });
-        wm->terms.clear();
+        wm->holders->terms.clear();
     }
     bool until(const std::function<bool()>& p, double seconds = 10) {
         return eventually(p, seconds, [this] { loop.runOnce(0.01); });
@@ -44,14 +45,14 @@ struct TermTileView : DeskHome {
     std::shared_ptr<TermTile> start(std::vector<std::string> command) {
         std::vector<std::string> words{"new", "--"};
         words.insert(words.end(), command.begin(), command.end());
-        CommandResult r = wm->cliTerm(words);
+        CommandResult r = wm->holders->cliTerm(words);
         json made = json::parse(r.data, nullptr, false);
         if (!made.is_object() || !made.contains("id")) {
             ADD_FAILURE() << r.data;
             return nullptr;
         }
         started.push_back(made["id"]);
-        return wm->terms.at(made["id"]);
+        return wm->holders->terms.at(made["id"]);
     }
     // The shell's first prompt: keys typed before it are echoed by the terminal ahead of the prompt,
     // which then shares a row with the command's output.
@@ -70,7 +71,7 @@ struct TermTileView : DeskHome {
         e.charactersIgnoringModifiers = key;
         tile.window->sendEvent(e);
     }
-    bool holderMissing() { return !Paths::isExecutableFile(wm->holderPath()); }
+    bool holderMissing() { return !Paths::isExecutableFile(wm->holders->holderPath()); }
 };
 
 TEST_F(TermTileView, TypedKeysCopyPasteAndResize) {

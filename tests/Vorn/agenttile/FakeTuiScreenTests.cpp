@@ -17,6 +17,7 @@
 #include "Platform/files/Paths.h"
 #include "Vorn/agents/LaneLink.h"
 #include "Vorn/agentdesk/LinkDesk.h"
+#include "Vorn/agents/TermSessions.h"
 #include "Vorn/agents/TermTile.h"
 #include "Vorn/agenttile/ChipRow.h"
 #include "Vorn/agenttile/LinkTile.h"
@@ -46,20 +47,20 @@ struct ScreenReadingFakeTui : DeskHome {
     int64_t pid = 0;
     LinkTile* tile = nullptr;
 
-    ScreenReadingFakeTui() { wm->agentDesk = agents; }
+    ScreenReadingFakeTui() { wm->holders->agentDesk = agents; }
     ~ScreenReadingFakeTui() override {
         agents->closeLink();
         if (!id.empty()) {
-            wm->cliTerm({"kill", id});
+            wm->holders->cliTerm({"kill", id});
             eventually([&] { return !Paths::exists(LaneLink::sessionsFolder() + "/" + id + ".sock"); }, 5,
                        [this] { loop.runOnce(0.01); });
         }
-        wm->terms.clear();
+        wm->holders->terms.clear();
     }
     bool until(const std::function<bool()>& p, double seconds = 10) {
         return eventually(p, seconds, [this] { loop.runOnce(0.01); });
     }
-    std::string screen() { return wm->terms.count(id) ? wm->terms.at(id)->screenText() : ""; }
+    std::string screen() { return wm->holders->terms.count(id) ? wm->holders->terms.at(id)->screenText() : ""; }
     bool shows(const std::string& text) {
         return until([&] { return screen().find(text) != std::string::npos; });
     }
@@ -73,7 +74,7 @@ struct ScreenReadingFakeTui : DeskHome {
     bool start() {
         const std::string api = home / "api";
         Paths::makeDirectories(api);
-        CommandResult made = wm->cliTerm({"new", "--cwd", api, "--", std::string(VORN_FIXTURES_DIR) + "/agents/fake-claude-tui"});
+        CommandResult made = wm->holders->cliTerm({"new", "--cwd", api, "--", std::string(VORN_FIXTURES_DIR) + "/agents/fake-claude-tui"});
         auto r = json::parse(made.data, nullptr, false);
         if (made.code != 0 || !r.contains("id")) return false;
         id = r["id"];
@@ -107,7 +108,7 @@ struct ScreenReadingFakeTui : DeskHome {
 };
 
 TEST_F(ScreenReadingFakeTui, GhostLiveRowModeAndInterrupt) {
-    if (!Paths::isExecutableFile(wm->holderPath())) GTEST_SKIP() << "no vorn-zire beside the tests";
+    if (!Paths::isExecutableFile(wm->holders->holderPath())) GTEST_SKIP() << "no vorn-zire beside the tests";
     ASSERT_TRUE(start()) << screen();
     EXPECT_EQ(tile->sessions[0].name, "API");
     EXPECT_EQ(lines(home / "tui.log").front(), "argv: ");
@@ -162,7 +163,7 @@ TEST_F(ScreenReadingFakeTui, GhostLiveRowModeAndInterrupt) {
 }
 
 TEST_F(ScreenReadingFakeTui, PermitPickMultiScreenAndTheExitMenu) {
-    if (!Paths::isExecutableFile(wm->holderPath())) GTEST_SKIP() << "no vorn-zire beside the tests";
+    if (!Paths::isExecutableFile(wm->holders->holderPath())) GTEST_SKIP() << "no vorn-zire beside the tests";
     ASSERT_TRUE(start()) << screen();
 
     // PERMIT: the reason and the question, the options as read; a pill answers with its digit.

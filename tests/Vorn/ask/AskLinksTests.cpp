@@ -7,6 +7,7 @@
 
 #include "Platform/files/Paths.h"
 #include "Vorn/agents/LiveAgents.h"
+#include "Vorn/agents/TermSessions.h"
 #include "Vorn/windows/WindowManager.h"
 #include "tests/Vorn/agents/ScriptedAgentDesk.h"
 #include "tests/Vorn/windows/DeskHome.h"
@@ -17,7 +18,7 @@ namespace {
 struct AskLinks : DeskHome {
     std::shared_ptr<WindowManager> wm = WindowManager::make(loop);
     std::shared_ptr<ScriptedAgentDesk> agents = std::make_shared<ScriptedAgentDesk>();
-    AskLinks() { wm->agentDesk = agents; }
+    AskLinks() { wm->holders->agentDesk = agents; }
 
     void transcript(BridgeAgent& a, const std::string& session, const std::string& line) {
         a.record.sessionId = session;

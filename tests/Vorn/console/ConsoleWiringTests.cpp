@@ -12,6 +12,7 @@
 #include "Vorn/console/ConsoleWindow.h"
 #include "Vorn/theme/SkinDrawing.h"
 #include "tests/Vorn/windows/DeskHome.h"
+#include "tests/Vorn/windows/PostWhileLooping.h"
 
 namespace vorn::test {
 namespace {
@@ -34,11 +35,7 @@ struct ConsoleDesk : DeskHome {
     }
     DisplayState& first() { return *wm->displays.begin()->second; }
     ConsoleWindow& console() { return first().console(); }
-    void click(CGPoint p) {
-        desk->post(CGEventCreateMouseEvent(kCGEventLeftMouseDown, p, kCGMouseButtonLeft));
-        desk->waitEventsRouted();
-        loop.drain();
-    }
+    void click(CGPoint p) { postWhileLooping(*desk, loop, CGEventCreateMouseEvent(kCGEventLeftMouseDown, p, kCGMouseButtonLeft)); }
 };
 
 using ConsoleWiringTest = ConsoleDesk;
@@ -125,8 +122,9 @@ TEST_F(ConsoleWiringTest, AClickOnARowFocusesItsWindow) {
 }
 
 // The route's tap answers on the main loop. When the loop is too busy to answer a press in time,
-// the desk disables the tap and sends the press on; the route arms its tap again, so that the next
-// press on a console is its own once more instead of going past it for the rest of the run.
+// the desk disables the tap and sends the press on without it; the route arms its tap again, so
+// that the next press on a console is its own once more instead of going past it for the rest of
+// the run.
 TEST_F(ConsoleWiringTest, ARouteDisabledForASlowAnswerTakesTheNextPressAgain) {
     startManager();
     int clicks = 0;
@@ -137,20 +135,14 @@ TEST_F(ConsoleWiringTest, ARouteDisabledForASlowAnswerTakesTheNextPressAgain) {
     // The desk waits 50 ms for the answer while this thread, which runs the main loop, waits for the
     // desk: the answer comes too late.
     desk->setTapTimeout(0.05);
-    click(cog);
+    desk->post(CGEventCreateMouseEvent(kCGEventLeftMouseDown, cog, kCGMouseButtonLeft));
+    desk->waitEventsRouted();
     advance(*wm, 0.1);
     const int afterSlow = clicks;
 
     // The next press, the main loop running while the desk routes it.
     desk->setTapTimeout(5);
-    std::atomic<bool> routed{false};
-    std::thread presser([&] {
-        desk->post(CGEventCreateMouseEvent(kCGEventLeftMouseDown, cog, kCGMouseButtonLeft));
-        desk->waitEventsRouted();
-        routed = true;
-    });
-    while (!routed) loop.runOnce(0.01);
-    presser.join();
+    click(cog);
     advance(*wm, 0.1);
     EXPECT_EQ(clicks, afterSlow + 1) << "the console's route took the press";
 }

@@ -96,7 +96,7 @@ TEST_F(ServicePanels, TheTolloPanelIsATerminalTileWindowOnTheDesk) {
     wm->tolloPanel->toggle();
     ASSERT_TRUE(wm->tolloPanel->tile);
     auto window = wm->tolloPanel->tile->window;
-    EXPECT_TRUE(std::dynamic_pointer_cast<TermTile::TermWindow>(std::shared_ptr<Window>(window)));
+    EXPECT_TRUE(std::dynamic_pointer_cast<TermWindow>(std::shared_ptr<Window>(window)));
     EXPECT_TRUE(onDesk("VORN\u00b7TOLLO"));
     EXPECT_EQ(window->title(), "VORN\u00b7TOLLO");
     EXPECT_EQ(window->frame().size, CGSize(1400, 820));

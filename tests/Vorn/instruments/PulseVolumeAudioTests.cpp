@@ -19,6 +19,7 @@
 #include "Platform/files/AtomicFile.h"
 #include "Platform/files/UserDefaults.h"
 #include "Vorn/instruments/SoftVolume.h"
+#include "support/ChildRole.h"
 #include "support/PrivatePulseServer.h"
 #include "tests/Vorn/theme/ThemeHome.h"
 
@@ -159,27 +160,35 @@ TEST_F(AudioPathPulseBackend, TheSharedBackendFollowsTheMainLoopInForce) {
     VolumeAudioSystem::setShared(nullptr);
 }
 
+// The earlier run of the test below: makes its tap on the sound server named and ends as a killed
+// run does, with nothing undone. A program started anew, not a fork of the tests: libpulse refuses
+// to work in a fork of a process that has used it, as earlier tests here may have.
+constexpr const char* kTapLeftBehind = "pulse-tap-left-behind";
+const bool tapLeftBehindRole = ChildRole::add(kTapLeftBehind, [](const std::vector<std::string>& args) {
+    if (args.size() != 1) return 64;
+    RunLoop loop;
+    auto* audio = new PulseVolumeAudio(args[0], loop);
+    AudioObjectID tap = 0;
+    std::string uuid;
+    const OSStatus status = audio->createProcessTap("Vorn soft volume", "vorn_null", 0, tap, uuid);
+    ::_exit(status == 0 ? 0 : 2);
+});
+
 // A vorn killed while it held the sink: its private sink keeps the player's stream, silent. The
 // next start moves the stream back to the sink it came from and removes the private sink; a private
 // sink of a process that still runs is left alone.
 TEST_F(AudioPathPulseBackend, ATapLeftByAKilledRunIsUndoneAtTheNextStart) {
     if (!PrivatePulseServer::available()) GTEST_SKIP() << "no PulseAudio server program here";
+    ASSERT_TRUE(tapLeftBehindRole);
     PrivatePulseServer server(home.path());
     ASSERT_TRUE(eventually([&] { return server.started(); }, 10)) << "the private server did not come up";
     Player player(server);
     ASSERT_TRUE(eventually([&] { return streamSinks(server).size() == 1; }, 10)) << "the player did not start";
     const std::string held = sinks(server).at("vorn_null");
 
-    // The earlier run, in a child that makes its tap and ends without undoing it.
-    pid_t earlier = ::fork();
-    if (earlier == 0) {
-        RunLoop childLoop;
-        auto* audio = new PulseVolumeAudio(server.server(), childLoop);
-        AudioObjectID tap = 0;
-        std::string uuid;
-        OSStatus status = audio->createProcessTap("Vorn soft volume", "vorn_null", 0, tap, uuid);
-        ::_exit(status == 0 ? 0 : 2);
-    }
+    // The earlier run, in a program of its own that makes its tap and ends without undoing it.
+    const pid_t earlier = ChildRole::start(kTapLeftBehind, {server.server()});
+    ASSERT_GT(earlier, 0);
     int status = 0;
     ASSERT_EQ(::waitpid(earlier, &status, 0), earlier);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the earlier run could not make its tap";

@@ -10,6 +10,7 @@
 #include "Platform/audio/ScriptedVolumeAudio.h"
 #include "Platform/desk/SystemDefinedEvent.h"
 #include "tests/Vorn/instruments/InstrumentsHome.h"
+#include "tests/Vorn/windows/PostWhileLooping.h"
 
 namespace vorn::test {
 namespace {
@@ -175,9 +176,7 @@ TEST_F(SoftVolumeTest, VolumeKeys) {
     EXPECT_FALSE(v.handleKey(CGEventCreateSystemDefined(7, SoftVolumeRules::data1Of(K::soundUp, true), 0)));
     // Through the desk's tap: a posted key is caught and swallowed.
     float before = v.level();
-    desk->post(key(K::soundUp, true));
-    desk->waitEventsRouted();
-    loop.drain();
+    postWhileLooping(*desk, loop, key(K::soundUp, true));
     EXPECT_FLOAT_EQ(v.level(), before + 1.0f / 16);
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "Platform/graphics/EmitterLayer.h"
 #include "tests/Vorn/theme/EffectsFixture.h"
@@ -97,6 +98,81 @@ TEST_F(PerfStillTest, TheSettleLineIsWrittenOncePerSettleAndLaterLoopsArePausedQ
     PerfStill::wake("change");
     loop.advance(1);
     EXPECT_EQ(logCount("motion: settled \u2014 2 looping layer(s) paused (low)"), 1u);
+}
+
+// Once settled the governor walks the trees again only after something could have brought a loop:
+// a loop added, a layer with one added, keepSteppers switched off.
+TEST_F(PerfStillTest, AfterSettlingEveryWayALoopCanAppearIsStillPausedAtTheNextTick) {
+    Layer& board = window("Board");
+    auto steps = animated(board, stepper(), "steps");
+    PerfStill::setKeepSteppers(true);
+    PerfStill::start(MotionLevel::low);
+    loop.advance(2);
+    ASSERT_TRUE(PerfStill::settled());
+    EXPECT_EQ(steps->speed, 1);
+
+    struct Case {
+        const char* what;
+        std::function<std::shared_ptr<Layer>()> bring;
+    };
+    const std::vector<Case> cases{
+        {"a loop added to a layer already there", [&] {
+             auto plain = animated(board, nullptr, "");
+             loop.advance(1);
+             plain->addAnimation(loopAnimation(), "pulse");
+             return plain;
+         }},
+        {"a layer with a loop added", [&] { return animated(board, loopAnimation(), "pulse"); }},
+        {"keepSteppers switched off", [&] { PerfStill::setKeepSteppers(false); return steps; }},
+    };
+    for (const auto& c : cases) {
+        auto lamp = c.bring();
+        ASSERT_EQ(lamp->speed, 1) << c.what;
+        loop.advance(1);
+        EXPECT_EQ(lamp->speed, 0) << c.what;
+    }
+}
+
+// A window nothing shows (parked beyond the screen's edge with another workspace, or ordered out)
+// has its loops stand still even at the high level, which never settles; shown again, they breathe
+// again from the frame they stood at.
+TEST_F(PerfStillTest, LoopsOfAWindowNothingShowsStandStillAndGoOnWhenItShowsAgain) {
+    const CGRect screen(0, 0, 1440, 900);
+    std::static_pointer_cast<LocalWindowServer>(Application::shared().windowServerLink())
+        ->setScreens({screenOf(1, screen, CGRect(0, 0, 1440, 875), 1, "Main")});
+    Layer& root = window("Tile", CGRect(screen.minX() + 10, screen.minY() + 10, 400, 300));
+    Window& tile = *windows.back();
+    auto lamp = animated(root, loopAnimation(2), "pulse");
+    PerfStill::start(MotionLevel::high);
+    struct Case {
+        const char* what;
+        std::function<void()> hide, show;
+    };
+    const std::vector<Case> cases{
+        {"parked with a point on screen",
+         [&] { tile.setFrameOrigin(CGPoint{screen.maxX() - 1, screen.minY() + 1 - 300}); },
+         [&] { tile.setFrameOrigin(CGPoint{screen.minX() + 10, screen.minY() + 10}); }},
+        {"ordered out", [&] { tile.orderOut(); }, [&] { tile.orderFront(); }},
+    };
+    // The governor ticks on whole seconds of the clock.
+    auto toNextTick = [&] { loop.advance(std::floor(clock->now()) + 1 - clock->now()); };
+    for (const auto& c : cases) {
+        toNextTick();
+        ASSERT_EQ(lamp->speed, 1) << c.what;
+        c.hide();
+        toNextTick();
+        ASSERT_EQ(lamp->speed, 0) << c.what;
+        const double frozen = shownOpacity(*lamp);
+        loop.advance(3.3);
+        EXPECT_NEAR(shownOpacity(*lamp), frozen, 1e-9) << c.what;
+        c.show();
+        toNextTick();
+        EXPECT_EQ(lamp->speed, 1) << c.what << ": shown again, it breathes";
+        EXPECT_NEAR(shownOpacity(*lamp), frozen, 1e-9) << c.what << ": from the frame it stood at";
+        clock->advance(0.5);
+        EXPECT_GT(std::abs(shownOpacity(*lamp) - frozen), 0.1) << c.what;
+    }
+    EXPECT_FALSE(PerfStill::settled());
 }
 
 TEST_F(PerfStillTest, SetLevelToTheLevelInForceNeitherLogsNorWakes) {

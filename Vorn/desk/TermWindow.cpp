@@ -1,14 +1,14 @@
-#include "Vorn/agents/TermWindow.h"
+#include "Vorn/desk/TermWindow.h"
 
 namespace vorn {
 
-std::shared_ptr<TermTile::TermWindow> TermTile::TermWindow::make(CGRect contentRect, const std::string& title) {
+std::shared_ptr<TermWindow> TermWindow::make(CGRect contentRect, const std::string& title) {
     auto window = std::make_shared<TermWindow>(contentRect, WindowStyle::resizable);
     styleAsTile(*window, title);
     return window;
 }
 
-void TermTile::TermWindow::styleAsTile(Window& window, const std::string& title) {
+void TermWindow::styleAsTile(Window& window, const std::string& title) {
     window.setTitle(title);
     window.isReleasedWhenClosed = false;
     window.isOpaque = false;

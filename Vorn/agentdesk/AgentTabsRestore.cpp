@@ -6,6 +6,7 @@
 #include "Platform/files/UserDefaults.h"
 #include "Vorn/agents/AgentDesk.h"
 #include "Vorn/agents/LaneLink.h"
+#include "Vorn/agents/TermSessions.h"
 #include "Vorn/base/Log.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/control/TabsRestore.h"
@@ -37,7 +38,7 @@ std::vector<std::string> texts(const std::optional<nlohmann::json>& value) {
 
 }  // namespace
 
-void WindowManager::saveMulti() {
+void TermSessions::saveMulti() {
     auto& defaults = UserDefaults::standard();
     AgentDesk& agents = agentSide();
     if (!agents.linkOpen()) return defaults.setBool("multi.open", false);
@@ -47,10 +48,10 @@ void WindowManager::saveMulti() {
     defaults.setJson("multi.lanes", saved.lanes);
     defaults.setString("multi.current", saved.current);
     if (auto window = agents.linkWindow())
-        if (auto it = windows.find(*window); it != windows.end()) defaults.setInteger("multi.workspace", it->second.workspace);
+        if (auto it = wm.windows.find(*window); it != wm.windows.end()) defaults.setInteger("multi.workspace", it->second.workspace);
 }
 
-void WindowManager::restoreMulti() {
+void TermSessions::restoreMulti() {
     auto& defaults = UserDefaults::standard();
     AgentDesk& agents = agentSide();
     if (!defaults.boolFor("multi.open", false) || agents.linkOpen()) return;
@@ -85,7 +86,7 @@ void WindowManager::restoreMulti() {
     }
     if (workspace && agents.linkOpen())
         if (auto window = agents.linkWindow()) {
-            moveWindow(*window, int(*workspace));
+            wm.moveWindow(*window, int(*workspace));
             saveMulti();  // the opening tabs saved the workspace they opened on
         }
     Log::info(fmt::format("link: DERODADODE restored \u2014 {} terminal tab(s), {} structured", plan->restored.size(),

@@ -1,8 +1,10 @@
-// The service panels' clients and their return at start: each panel that was open when the program
-// last ran comes back only when its service can be reached (a Cloudflare token is stored; this
-// machine is enrolled with a fleet-comms hub). The stored choice stays as it was otherwise.
+// The parts the window manager is made with, built here where every folder they come from is in
+// reach, and the service panels' return at start: each panel that was open when the program last
+// ran comes back only when its service can be reached (a Cloudflare token is stored; this machine
+// is enrolled with a fleet-comms hub). The stored choice stays as it was otherwise.
 #include "Vorn/agents/LiveAgents.h"
 #include "Vorn/agents/SessionRecovery.h"
+#include "Vorn/agents/TermSessions.h"
 #include "Vorn/cloudflare/CloudflarePanel.h"
 #include "Vorn/control/DoctorProbes.h"
 #include "Vorn/documents/DocumentViewer.h"
@@ -15,6 +17,8 @@ namespace vorn {
 void WindowManager::makeServiceClients() {
     sessions = std::make_shared<SessionRecovery>(*this);
     live = std::make_shared<LiveAgents>(*this);
+    holders = std::make_shared<TermSessions>(*this);
+    agentHooks = holders;
     cloudflarePanel = CloudflarePanel::make(shared_from_this(), loop_);
     tolloPanel = TolloPanel::make(shared_from_this(), loop_);
     aiUsage = AIUsageService::make(loop_);

@@ -1,0 +1,18 @@
+#pragma once
+// The desk driver's "chrome" command on the X11 desk: the program's own X windows (what each is,
+// where, whether shown, how often it was painted), where the status items stand, and the open menus
+// as the pop-up shows them (each menu's frame, its scroll arrows, and the items it shows: title,
+// row, whether a key or click can reach it, whether it opens a submenu, whether it is highlighted).
+#include <memory>
+
+namespace vorn {
+
+class DeskDriver;
+class X11WindowServer;
+
+namespace X11ChromeCommand {
+
+void install(DeskDriver& driver, std::weak_ptr<X11WindowServer> link);
+
+}  // namespace X11ChromeCommand
+}  // namespace vorn

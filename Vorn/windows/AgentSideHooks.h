@@ -1,0 +1,24 @@
+#pragma once
+// What the window manager asks of the terminal sessions and the agent side beside it: their return
+// once the start-up restore is done, a reloaded configuration's terminal font, and the closing of
+// their windows as tiles. The sessions part implements it and is installed with the manager.
+#include "VornCore/layout/Geometry.h"
+
+namespace vorn {
+
+struct VornConfig;
+
+class AgentSideHooks {
+public:
+    virtual ~AgentSideHooks() = default;
+    // The terminal tiles reattached, the board and the agent tile's tabs back as they were left, the
+    // session ledger started.
+    virtual void restoreAtStart() = 0;
+    virtual void applyTermFont(const VornConfig& config) = 0;
+    // True when the window was a terminal tile (ended or detached).
+    virtual bool detachTerm(WindowID id) = 0;
+    // The agent tile's window closed on the desk: the tile goes with it.
+    virtual void closeLink() = 0;
+};
+
+}  // namespace vorn
