@@ -54,6 +54,7 @@ function(vorn_room_tests name dir)
   # GoogleTest and nlohmann/json are parsed once for all test programs (tests/CMakeLists.txt).
   target_precompile_headers(${name} REUSE_FROM vorn_test_headers)
   add_dependencies(${name} vorn_test_pch_checksum)
+  vorn_unity_later(${name})
   if(VORN_SANITIZE)
     # libstdc++ 12's stable_sort frees its temporary buffer in a way the address sanitizer takes for
     # a mismatched new/free; that report comes from the library's own header, never our code.

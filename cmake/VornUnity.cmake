@@ -10,9 +10,12 @@
 # listed in cmake/unity-alone.list or has SKIP_UNITY_BUILD_INCLUSION set. It keeps its place in the
 # batching all the same, so that setting one file apart changes no other batch.
 #
+# The libraries and the test programs are batched (vorn_room_library, vorn_room_tests).
+#
 # Files of one batch share one translation unit: helpers in anonymous namespaces or static functions
-# of different files must not share a name. When a batch fails with a redefinition, give one of the
-# helpers a name of its own, or list its file in cmake/unity-alone.list.
+# of different files must not share a name, and a file-scope `using namespace` reaches every file
+# after it in the batch (a call there can turn ambiguous). When a batch fails so, give one of the
+# helpers a name of its own or qualify the call, or list its file in cmake/unity-alone.list.
 set(VORN_UNITY_BATCH 8 CACHE STRING "Sources per unity batch (1 compiles every file on its own)")
 # A change to the list of files set apart configures again.
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/unity-alone.list)
