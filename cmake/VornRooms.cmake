@@ -11,6 +11,7 @@ function(vorn_room_library name dir)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
     target_link_libraries(${name} PUBLIC ${ARG_LINKS})
+    vorn_unity_later(${name})
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
@@ -53,6 +54,7 @@ function(vorn_room_tests name dir)
   # GoogleTest and nlohmann/json are parsed once for all test programs (tests/CMakeLists.txt).
   target_precompile_headers(${name} REUSE_FROM vorn_test_headers)
   add_dependencies(${name} vorn_test_pch_checksum)
+  vorn_unity_later(${name})
   if(VORN_SANITIZE)
     # libstdc++ 12's stable_sort frees its temporary buffer in a way the address sanitizer takes for
     # a mismatched new/free; that report comes from the library's own header, never our code.

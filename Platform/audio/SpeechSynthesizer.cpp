@@ -6,7 +6,7 @@
 #include "Platform/core/ChildProcess.h"
 #include "Platform/files/Paths.h"
 
-extern char** environ;
+#include <unistd.h>  // environ
 
 namespace vorn::SpeechSynthesizer {
 

@@ -14,8 +14,6 @@
 
 #include "Platform/core/ChildProcess.h"
 
-extern char** environ;
-
 namespace vorn {
 
 Result<std::shared_ptr<LiveChild>, std::string> LiveChild::start(const std::vector<std::string>& argv,

@@ -18,8 +18,6 @@
 
 #include "Platform/core/ChildProcess.h"
 
-extern char** environ;
-
 namespace vorn {
 
 struct RunningProcess::Shared {

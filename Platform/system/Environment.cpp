@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-extern char** environ;
+#include <unistd.h>  // environ
 
 namespace vorn::Environment {
 

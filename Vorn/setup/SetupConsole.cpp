@@ -14,7 +14,7 @@
 #include "Vorn/base/Log.h"
 #include "VornCore/text/UnicodeText.h"
 
-extern char** environ;
+#include <unistd.h>  // environ
 
 namespace vorn {
 

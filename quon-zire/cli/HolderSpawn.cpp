@@ -19,8 +19,6 @@
 #include "quon-zire/cli/VerbOutcome.h"
 #include "quon-zire/cli/VerbSession.h"
 
-extern char** environ;
-
 namespace quon {
 namespace {
 
@@ -32,7 +30,7 @@ constexpr int kSettlePauseMs = 150;
 
 int holder_exit_code(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 128; }
 
-bool path_exists(const std::string& path) {
+bool entry_exists(const std::string& path) {
     struct stat st{};
     return ::lstat(path.c_str(), &st) == 0;
 }
@@ -61,13 +59,13 @@ Result<void, HolderStartFailure> wait_for_start(const SessionPaths& paths, pid_t
     auto start = Clock::now();
     std::optional<Clock::time_point> socket_seen;  // when the socket was first seen
     for (;;) {
-        if (!socket_seen && path_exists(paths.socket)) socket_seen = Clock::now();
-        if (socket_seen && path_exists(paths.record)) return {};
+        if (!socket_seen && entry_exists(paths.socket)) socket_seen = Clock::now();
+        if (socket_seen && entry_exists(paths.record)) return {};
         int status = 0;
         if (::waitpid(holder, &status, WNOHANG) == holder) {
             // A socket made and left, or made and seen, tells a holder that began to serve its session
             // from one that stopped before it had a place to answer.
-            bool made = socket_seen || path_exists(paths.socket);
+            bool made = socket_seen || entry_exists(paths.socket);
             ::unlink(paths.socket.c_str());
             return unexpected(HolderStartFailure{made ? "spawn_failed" : "holder_did_not_answer",
                                                  holder_reason(error_fd, status), holder_exit_code(status)});
@@ -107,7 +105,7 @@ std::optional<std::string> unused_session_id(const std::function<std::string()>&
 
 bool session_files_exist(const std::string& id) {
     auto paths = verb_session_paths(id);
-    return !paths || path_exists(paths->record) || path_exists(paths->socket);
+    return !paths || entry_exists(paths->record) || entry_exists(paths->socket);
 }
 
 std::vector<std::string> holder_command_head(const std::string& program, const std::string& id, const std::string& crew,

@@ -27,8 +27,6 @@
 #include "quon-zire/holder/ViewerSlots.h"
 #include "quon-zire/common/SessionsDir.h"
 
-extern char** environ;
-
 namespace quon {
 namespace {
 

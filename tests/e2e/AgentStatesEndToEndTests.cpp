@@ -18,7 +18,7 @@
 #include "support/UnixLine.h"
 #include "tests/e2e/RunningVorn.h"
 
-extern char** environ;
+#include <unistd.h>  // environ
 
 namespace vorn {
 namespace {

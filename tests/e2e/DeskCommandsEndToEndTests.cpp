@@ -23,8 +23,6 @@
 #include "support/TestSupport.h"
 #include "tests/e2e/RunningVorn.h"
 
-extern char** environ;
-
 namespace vorn {
 namespace {
 

@@ -20,7 +20,6 @@
 #include "support/UnixLine.h"
 #include "tests/e2e/RunningVorn.h"
 
-extern char** environ;
 
 namespace vorn {
 namespace {

@@ -21,8 +21,6 @@
 #include "support/PrivateRun.h"
 #include "support/TestSupport.h"
 
-extern char** environ;
-
 namespace {
 
 vorn::test::PrivateRun* privateRun = nullptr;

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -18,6 +19,11 @@
 #include "support/TestPaths.h"
 
 namespace vorn::test {
+
+// Writes text as the whole of the file at path (made or replaced), byte for byte.
+inline void writeText(const std::string& path, const std::string& text = "") {
+    std::ofstream(path, std::ios::binary) << text;
+}
 
 // The one factor every deadline of the tests is multiplied by: VORN_TEST_TIME_SCALE (1 unless set,
 // at most 20), for a machine that is slower or busier than the one the deadlines were sized on.

@@ -25,7 +25,7 @@ namespace {
 
 constexpr char kSeen[] = "messages.seen.";
 constexpr char kSeeded[] = "messages.seeded.";
-constexpr char kDraft[] = "messages.draft.";
+constexpr char kDraftPrefix[] = "messages.draft.";
 
 double seenTime(const std::string& id) { return UserDefaults::standard().number(kSeen + id).value_or(0); }
 
@@ -163,7 +163,7 @@ void MessagesTile::open(const std::string& id) {
     reply->updateSpellContext(id, listed, messages);
     jumpToLatest = true;
     aroundPinned = false;
-    reply->setString(UserDefaults::standard().string(kDraft + id).value_or(""));
+    reply->setString(UserDefaults::standard().string(kDraftPrefix + id).value_or(""));
     if (reply->onChange) reply->onChange();
     reply->setNeedsDisplay();
     applyReplyState();

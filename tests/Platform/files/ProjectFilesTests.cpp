@@ -13,8 +13,6 @@
 namespace vorn {
 namespace {
 
-void writeText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-
 mode_t modeOf(const std::string& path) {
     struct stat st {};
     ::stat(path.c_str(), &st);
@@ -24,7 +22,7 @@ mode_t modeOf(const std::string& path) {
 TEST(ProjectFiles, ListingTypesAndFolderIdentityThroughLinks) {
     test::TempDir dir;
     ASSERT_TRUE(Paths::makeDirectories(dir / "sub"));
-    writeText(dir / "f", "x");
+    test::writeText(dir / "f", "x");
     ASSERT_EQ(::symlink("sub", (dir / "link").c_str()), 0);
     ASSERT_EQ(::symlink("nowhere", (dir / "broken").c_str()), 0);
     ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
@@ -64,8 +62,8 @@ TEST(ProjectFiles, CreateNewNeverReplacesAndSetsTheModeWholly) {
 
 TEST(ProjectFiles, RenameNeverReplaces) {
     test::TempDir dir;
-    writeText(dir / "a.txt", "a");
-    writeText(dir / "b.txt", "b");
+    test::writeText(dir / "a.txt", "a");
+    test::writeText(dir / "b.txt", "b");
     auto refused = ProjectFiles::renameNoReplace(dir / "a.txt", dir / "b.txt");
     ASSERT_FALSE(refused);
     EXPECT_TRUE(refused.error().exists);
@@ -98,11 +96,11 @@ TEST(ProjectFiles, TrashKeepsTheItemAndWhereItCameFrom) {
     test::ScopedEnv home("HOME", dir.path());
     test::ScopedEnv data("XDG_DATA_HOME", std::nullopt);
     ASSERT_TRUE(Paths::makeDirectories(dir / "p/folder"));
-    writeText(dir / "p/a b.txt", "one");
+    test::writeText(dir / "p/a b.txt", "one");
     auto first = Trash::move(dir / "p/a b.txt");
     ASSERT_TRUE(first) << first.error();
     EXPECT_EQ(*first, "a b.txt");
-    writeText(dir / "p/a b.txt", "two");
+    test::writeText(dir / "p/a b.txt", "two");
     auto second = Trash::move(dir / "p/a b.txt");
     ASSERT_TRUE(second) << second.error();
     EXPECT_EQ(*second, "a b 2.txt");

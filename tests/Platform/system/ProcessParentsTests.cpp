@@ -14,8 +14,6 @@
 #include "Platform/system/ProcessParents.h"
 #include "support/TestSupport.h"
 
-extern char** environ;
-
 namespace vorn {
 namespace {
 

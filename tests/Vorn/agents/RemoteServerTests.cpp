@@ -16,8 +16,6 @@
 #include "VornCore/agents/TermZera.h"
 #include "Vorn/agents/RemoteFixture.h"
 
-extern char** environ;
-
 namespace vorn {
 namespace {
 

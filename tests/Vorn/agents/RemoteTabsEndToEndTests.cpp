@@ -34,7 +34,7 @@ const std::string helper = std::string(VORN_BIN_DIR) + "/../Helpers/vorn";
 const std::string quon = std::string(VORN_BIN_DIR) + "/quon-hold";
 
 // The tile's pills and menus, read and clicked through the desk driver of `vorn`.
-struct Desk {
+struct RemoteDesk {
     RunningVorn& vorn;
     std::string home;
 
@@ -185,7 +185,7 @@ TEST(RemoteTabsEndToEnd, AddedFromTheAgentsMenuDrivenAndWatched) {
     ASSERT_TRUE(vorn.ok());
     ASSERT_TRUE(test::eventually([&] { return vorn.log().find("managing ") != std::string::npos; }, 20)) << vorn.log();
     ASSERT_EQ(vorn.ask({{"cmd", "reduce-motion"}, {"on", true}}).value("ok", false), true);
-    Desk desk{vorn, near.path()};
+    RemoteDesk desk{vorn, near.path()};
     EXPECT_EQ(desk.term({"multi", "open"})["tabs"], json::array({"FIX\u00B7S"}));
 
     // The first opening asks the hosts; a later one lists what they hold.

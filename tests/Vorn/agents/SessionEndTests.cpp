@@ -22,8 +22,6 @@
 #include "Platform/files/AtomicFile.h"
 #include "support/TestSupport.h"
 
-extern char** environ;
-
 namespace vorn {
 namespace {
 

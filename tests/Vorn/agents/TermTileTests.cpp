@@ -34,8 +34,6 @@
 #include "VornCore/agents/ProcessTree.h"
 #include "tests/Vorn/windows/DeskHome.h"
 
-extern char** environ;
-
 namespace vorn::test {
 namespace {
 

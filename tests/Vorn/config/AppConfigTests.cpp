@@ -24,8 +24,6 @@ std::string fixture(const std::string& name) {
     return readWholeFile(std::string(VORN_FIXTURES_DIR) + "/config/" + name).value_or("<missing fixture>");
 }
 
-void writeText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-
 size_t occurrences(const std::string& haystack, const std::string& needle) {
     size_t n = 0;
     for (size_t at = haystack.find(needle); at != std::string::npos; at = haystack.find(needle, at + 1)) ++n;
@@ -61,7 +59,7 @@ struct AppConfigTest : ::testing::Test {
     std::string file() { return readWholeFile(path).value_or("<unreadable>"); }
     void startWith(const std::string& text) {
         ASSERT_TRUE(Paths::makeDirectories(dir));
-        writeText(path, text);
+        test::writeText(path, text);
         config->bootstrap();
     }
     // Delivers the file events that are waiting, then lets the debounce run out.
@@ -72,7 +70,7 @@ struct AppConfigTest : ::testing::Test {
     // An editor's save: a new file written beside the old one and renamed over it.
     void saveByRename(const std::string& text) {
         std::string tmp = dir + "/.vorn.toml.swp";
-        writeText(tmp, text);
+        test::writeText(tmp, text);
         ASSERT_EQ(::rename(tmp.c_str(), path.c_str()), 0);
     }
 };
@@ -105,7 +103,7 @@ TEST_F(AppConfigTest, SaveByRenameGivesOneReloadAndTheNewFileIsWatched) {
     EXPECT_EQ(changes[0].gapsInner, 5);
     EXPECT_EQ(config->effective().gapsInner, 5);
 
-    writeText(path, "[gaps]\ninner = 6\n");  // in place, into the renamed-in file
+    test::writeText(path, "[gaps]\ninner = 6\n");  // in place, into the renamed-in file
     settle();
     ASSERT_EQ(changes.size(), 2u);
     EXPECT_EQ(config->effective().gapsInner, 6);
@@ -122,15 +120,15 @@ TEST_F(AppConfigTest, InvalidSaveIsLoggedOnceAndTheLastGoodConfigStays) {
     EXPECT_EQ(config->effective().gapsInner, 4);
     EXPECT_TRUE(changes.empty());
 
-    writeText(path, "[gaps]\ninner = 4\nouter\n");  // saved again unchanged
+    test::writeText(path, "[gaps]\ninner = 4\nouter\n");  // saved again unchanged
     settle();
     EXPECT_EQ(occurrences(log(), warning), 1u);
 
-    writeText(path, "[gaps]\ninner = 4\nouter = \"x\"\n");
+    test::writeText(path, "[gaps]\ninner = 4\nouter = \"x\"\n");
     settle();
     EXPECT_EQ(occurrences(log(), "config: vorn.toml: gaps.outer: expected a number \u2014 keeping the last good config"), 1u);
 
-    writeText(path, "[gaps]\ninner = 7\n");
+    test::writeText(path, "[gaps]\ninner = 7\n");
     settle();
     ASSERT_EQ(changes.size(), 1u);
     EXPECT_EQ(changes[0].gapsInner, 7);
@@ -138,13 +136,13 @@ TEST_F(AppConfigTest, InvalidSaveIsLoggedOnceAndTheLastGoodConfigStays) {
 
 TEST_F(AppConfigTest, SameTextTwiceResolvesOnce) {
     startWith("[gaps]\ninner = 4\n");
-    writeText(path, "[gaps]\ninner = 8\n");
+    test::writeText(path, "[gaps]\ninner = 8\n");
     settle();
-    writeText(path, "[gaps]\ninner = 8\n");
+    test::writeText(path, "[gaps]\ninner = 8\n");
     settle();
     EXPECT_EQ(changes.size(), 1u);
     // A new text that resolves to the same configuration is adopted without a change call.
-    writeText(path, "[gaps]\ninner = 8 # same\n");
+    test::writeText(path, "[gaps]\ninner = 8 # same\n");
     settle();
     EXPECT_EQ(changes.size(), 1u);
     EXPECT_EQ(config->lastGoodText(), "[gaps]\ninner = 8 # same\n");
@@ -292,7 +290,7 @@ TEST_F(AppConfigTest, FifoInPlaceOfTheFileNeverHangs) {
     ASSERT_TRUE(::unlink(path.c_str()) == 0);
 
     // A FIFO renamed over a good file while running: the run loop goes on with the last good config.
-    writeText(path, "[gaps]\ninner = 4\n");
+    test::writeText(path, "[gaps]\ninner = 4\n");
     settle();
     ASSERT_EQ(config->effective().gapsInner, 4);
     std::string fifo = dir + "/.fifo";
@@ -306,7 +304,7 @@ TEST_F(AppConfigTest, FifoInPlaceOfTheFileNeverHangs) {
 TEST_F(AppConfigTest, FileOverTheLimitIsRefusedWithTheLastGoodConfigKept) {
     startWith("[gaps]\ninner = 4\n");
     const std::string huge = "[gaps]\ninner = 9\n#" + std::string(AppConfig::kLargestFile, 'x') + "\n";
-    writeText(path, huge);
+    test::writeText(path, huge);
     settle();
     EXPECT_EQ(occurrences(log(), "config: " + path + " is too large (over 1024 KiB) \u2014 keeping the last good config"),
               1u);
@@ -314,14 +312,14 @@ TEST_F(AppConfigTest, FileOverTheLimitIsRefusedWithTheLastGoodConfigKept) {
     EXPECT_TRUE(changes.empty());
     EXPECT_FALSE(config->set("gaps", "inner", "5"));
     EXPECT_EQ(file().size(), huge.size()) << "a file too large to read is never replaced";
-    writeText(path, "[gaps]\ninner = 6\n#" + std::string(AppConfig::kLargestFile - 40, 'x') + "\n");
+    test::writeText(path, "[gaps]\ninner = 6\n#" + std::string(AppConfig::kLargestFile - 40, 'x') + "\n");
     settle();
     EXPECT_EQ(config->effective().gapsInner, 6) << "a file at the limit is read";
 }
 
 TEST_F(AppConfigTest, WritersWriteThroughALinkedFile) {
     ASSERT_TRUE(Paths::makeDirectories(home.path() + "/dotfiles"));
-    writeText(home.path() + "/dotfiles/vorn.toml", "[gaps]\ninner = 4\n");
+    test::writeText(home.path() + "/dotfiles/vorn.toml", "[gaps]\ninner = 4\n");
     ASSERT_TRUE(Paths::makeDirectories(dir));
     ASSERT_EQ(::symlink("../../dotfiles/vorn.toml", path.c_str()), 0);
     config->bootstrap();
@@ -335,7 +333,7 @@ TEST_F(AppConfigTest, WritersWriteThroughALinkedFile) {
 TEST_F(AppConfigTest, FileThatIsNotUTF8IsNeverReplaced) {
     startWith("[gaps]\ninner = 3\n");
     const std::string latin1 = "[theme]\nname = \"Caf\xe9\"\n";
-    writeText(path, latin1);
+    test::writeText(path, latin1);
     settle();
     EXPECT_EQ(occurrences(log(), "config: " + path + " is not valid UTF-8 \u2014 keeping the last good config"), 1u);
     EXPECT_EQ(config->effective().gapsInner, 3);
@@ -343,14 +341,14 @@ TEST_F(AppConfigTest, FileThatIsNotUTF8IsNeverReplaced) {
     ASSERT_FALSE(saved);
     EXPECT_EQ(saved.error(), "config: [gaps] inner not saved \u2014 " + path + " is not valid UTF-8");
     EXPECT_EQ(file(), latin1);
-    writeText(path, latin1);
+    test::writeText(path, latin1);
     settle();
     EXPECT_EQ(occurrences(log(), "is not valid UTF-8 \u2014 keeping"), 1u);
 }
 
 TEST_F(AppConfigTest, FailedDiskWriteIsReportedAndNotAdopted) {
     // The place of ~/.config is taken by a plain file: the folder cannot be made, nothing written.
-    writeText(home.path() + "/.config", "not a folder");
+    test::writeText(home.path() + "/.config", "not a folder");
     config->bootstrap();
     EXPECT_EQ(occurrences(log(), "config: could not create " + path), 1u);
     EXPECT_EQ(occurrences(log(), "config: created"), 0u);
@@ -394,9 +392,9 @@ TEST_F(AppConfigTest, TwinMonitorsGetTheirOwnKeysForProfiles) {
 
 TEST_F(AppConfigTest, WallpaperFolderIsStockedFromDownloadsOnce) {
     ASSERT_TRUE(Paths::makeDirectories(home.path() + "/Downloads"));
-    writeText(home.path() + "/Downloads/" + AppConfig::wallpaperSet()[0], "jpeg");
-    writeText(home.path() + "/Downloads/" + AppConfig::wallpaperSet()[3], "jpeg");
-    writeText(home.path() + "/Downloads/other.jpg", "jpeg");
+    test::writeText(home.path() + "/Downloads/" + AppConfig::wallpaperSet()[0], "jpeg");
+    test::writeText(home.path() + "/Downloads/" + AppConfig::wallpaperSet()[3], "jpeg");
+    test::writeText(home.path() + "/Downloads/other.jpg", "jpeg");
     startWith("[wallpaper]\ndir = \"~/Walls\"\n");
     EXPECT_TRUE(Paths::exists(home.path() + "/Walls/" + AppConfig::wallpaperSet()[0]));
     EXPECT_FALSE(Paths::exists(home.path() + "/Walls/other.jpg"));
@@ -419,13 +417,13 @@ TEST(AppConfigShared, FollowsTheMainLoopAndTheHomeInForce) {
         UserDefaults::resetStandard();
         const std::string path = home.path() + "/.config/vorn/vorn.toml";
         ASSERT_TRUE(Paths::makeDirectories(home.path() + "/.config/vorn"));
-        writeText(path, "[gaps]\ninner = 3\n");
+        test::writeText(path, "[gaps]\ninner = 3\n");
 
         AppConfig& shared = AppConfig::shared();
         EXPECT_EQ(shared.url(), path);
         shared.bootstrap();
         EXPECT_EQ(shared.effective().gapsInner, 3);
-        writeText(path, "[gaps]\ninner = " + std::to_string(inner) + "\n");
+        test::writeText(path, "[gaps]\ninner = " + std::to_string(inner) + "\n");
         loop.drain();
         loop.advance(0.25);
         EXPECT_EQ(AppConfig::shared().effective().gapsInner, inner) << "the file is watched on this loop";

@@ -13,7 +13,7 @@ namespace {
 
 using json = nlohmann::json;
 using test::SocketClient;
-using EventStream::Event;
+using StreamEvent = EventStream::Event;
 
 std::vector<json> linesOf(const std::string& text) {
     std::vector<json> out;
@@ -75,10 +75,10 @@ TEST_F(SubscriberTest, HelloFirstThenCoalescedEventsThenBye) {
     auto last = subscribe(R"(["--events"])");
     EXPECT_EQ(linesOf(last->got())[0]["data"]["events"].size(), 6u);
 
-    for (int id : {1, 2, 3}) server->publish(Event("focus", {{"window_id", int64_t(id)}}));
-    server->publish(Event("windows", {{"added", std::vector<int64_t>{9}}, {"removed", std::vector<int64_t>{}}}));
-    server->publish(Event("windows", {{"added", std::vector<int64_t>{}}, {"removed", std::vector<int64_t>{9}}}));
-    server->publish(Event("workspace", {{"from", int64_t(1)}, {"to", int64_t(2)}, {"display", std::string("A")}}));
+    for (int id : {1, 2, 3}) server->publish(StreamEvent("focus", {{"window_id", int64_t(id)}}));
+    server->publish(StreamEvent("windows", {{"added", std::vector<int64_t>{9}}, {"removed", std::vector<int64_t>{}}}));
+    server->publish(StreamEvent("windows", {{"added", std::vector<int64_t>{}}, {"removed", std::vector<int64_t>{9}}}));
+    server->publish(StreamEvent("workspace", {{"from", int64_t(1)}, {"to", int64_t(2)}, {"display", std::string("A")}}));
     flushTwice();
     server->stopSubscribers();
 
@@ -117,7 +117,7 @@ TEST_F(SubscriberTest, ClosedClientIsDroppedAndTheTimerStops) {
     EXPECT_EQ(server->subscriberCount(), 1u);
     EXPECT_TRUE(server->flushTimerRunning());
     c->close();
-    server->publish(Event("focus", {{"window_id", int64_t(1)}}));
+    server->publish(StreamEvent("focus", {{"window_id", int64_t(1)}}));
     ASSERT_TRUE(test::eventually([&] { return server->subscriberCount() == 0; }, 5, [&] { main.runOnce(0.01); }));
     ASSERT_TRUE(test::eventually([&] { return !server->flushTimerRunning(); }, 5, [&] { main.runOnce(0.01); }));
     auto again = subscribe("[]");
@@ -131,7 +131,7 @@ TEST_F(SubscriberTest, ClientThatStopsReadingGetsWholeLinesOverflowAndHello) {
     std::string big(3000, 't');
     for (int round = 0; round < 12; ++round) {
         for (int id = 0; id < 20; ++id)
-            server->publish(Event("title", {{"window_id", int64_t(round * 100 + id)}, {"title", big}}));
+            server->publish(StreamEvent("title", {{"window_id", int64_t(round * 100 + id)}, {"title", big}}));
         auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(260);
         while (std::chrono::steady_clock::now() < until) main.runOnce(0.01);
     }

@@ -37,8 +37,6 @@ namespace {
 
 using json = nlohmann::json;
 
-void writeText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-
 void sparse(const std::string& path, long long bytes) {
     int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
     ASSERT_GE(fd, 0);

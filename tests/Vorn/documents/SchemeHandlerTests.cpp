@@ -18,8 +18,6 @@
 namespace vorn::test {
 namespace {
 
-void writeText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-
 struct Answer {
     int status = 0;
     URLSchemeTask::Headers headers;

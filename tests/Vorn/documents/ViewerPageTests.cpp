@@ -28,8 +28,6 @@ namespace {
 
 using json = nlohmann::json;
 
-void writeText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-
 struct ViewerPageTest : ::testing::Test {
     TempDir dir{"vorn-page"};
     ScopedEnv home{"HOME", dir.path()};

@@ -32,8 +32,6 @@
 namespace vorn::test {
 namespace {
 
-void writeText(const std::string& path, const std::string& text = "") { std::ofstream(path, std::ios::binary) << text; }
-
 void age(const std::string& path, double seconds) {
     struct timeval now {};
     ::gettimeofday(&now, nullptr);

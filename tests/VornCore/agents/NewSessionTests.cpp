@@ -37,9 +37,9 @@ TEST(NewSession, FoundAndOffered) {
     EXPECT_EQ(found("/usr/local/bin/grok\ncodex: aliased to npx codex\n"), (std::set<std::string>{"grok"}));
     EXPECT_EQ(found("/opt/homebrew/bin/codex\n\n/usr/bin/agy\r\nagy\n"), (std::set<std::string>{"codex", "agy"}));
     EXPECT_TRUE(found("").empty());
-    EXPECT_EQ(offered({"agy", "codex"}), (std::vector<K>{K::codex, K::agy, K::shell}));
-    EXPECT_EQ(offered({}), (std::vector<K>{K::shell}));
-    EXPECT_EQ(offered({"grok", "codex", "drane", "agy", "zsh"}), std::vector<K>(allCases<K>().begin(), allCases<K>().end()));
+    EXPECT_EQ(NewSessions::offered({"agy", "codex"}), (std::vector<K>{K::codex, K::agy, K::shell}));
+    EXPECT_EQ(NewSessions::offered({}), (std::vector<K>{K::shell}));
+    EXPECT_EQ(NewSessions::offered({"grok", "codex", "drane", "agy", "zsh"}), std::vector<K>(allCases<K>().begin(), allCases<K>().end()));
 }
 
 TEST(NewSession, Plans) {

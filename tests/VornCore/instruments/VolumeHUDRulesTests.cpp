@@ -5,7 +5,7 @@
 namespace vorn {
 namespace {
 
-namespace R = VolumeHUDRules;
+namespace HUD = VolumeHUDRules;
 
 TEST(VolumeHUDRules, SegmentsAndLabels) {
     struct Case {
@@ -25,26 +25,26 @@ TEST(VolumeHUDRules, SegmentsAndLabels) {
         {0.5f, false, std::string("io proc refused"), 8, "VOLUME \u00B7 IO PROC REFUSED"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(R::lit(c.level, c.muted), c.lit) << c.label;
-        EXPECT_EQ(R::label(c.level, c.muted, c.error), c.label);
+        EXPECT_EQ(HUD::lit(c.level, c.muted), c.lit) << c.label;
+        EXPECT_EQ(HUD::label(c.level, c.muted, c.error), c.label);
     }
-    EXPECT_EQ(R::hideAfter(false), 1.2);
-    EXPECT_EQ(R::hideAfter(true), 4.0);
+    EXPECT_EQ(HUD::hideAfter(false), 1.2);
+    EXPECT_EQ(HUD::hideAfter(true), 4.0);
 }
 
 TEST(VolumeHUDRules, Geometry) {
-    Rect p = R::panelFrame(Rect{1440, -200, 1920, 1080});
+    Rect p = HUD::panelFrame(Rect{1440, -200, 1920, 1080});
     EXPECT_EQ(p.x, 1440 + 960 - 150);
     EXPECT_EQ(p.y, -200 + 140);
     EXPECT_EQ(p.w, 300);
     EXPECT_EQ(p.h, 64);
-    Rect first = R::segment(0), last = R::segment(15);
+    Rect first = HUD::segment(0), last = HUD::segment(15);
     EXPECT_DOUBLE_EQ(first.w, 13.9375);
     EXPECT_EQ(first.x, 16);
     EXPECT_EQ(first.y, 12);
     EXPECT_EQ(first.h, 16);
     EXPECT_DOUBLE_EQ(last.x + last.w, 300 - 16);  // the last segment ends 16 points from the edge
-    Rect label = R::labelFrame();
+    Rect label = HUD::labelFrame();
     EXPECT_EQ(label.y, 36);
     EXPECT_EQ(label.w, 268);
 }

@@ -21,11 +21,6 @@ namespace {
 const std::string kSecret = "ghp_0123456789abcdefghijABCDEFGHIJ012345";
 const char kNoMedia[] = "ATTACHMENTS CAN'T BE SENT YET \u2014 THE PROVIDER DOESN'T SUPPORT IT";
 
-std::string logText() {
-    std::ifstream in(Log::dir() + "/vorn.log");
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 struct MessagesTileDropTest : MessagesTileTest {
     // Ann takes replies and media (when the provider does), Bob takes no replies.
     void openAnn(bool sendMedia) {

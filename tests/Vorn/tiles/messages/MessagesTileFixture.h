@@ -1,6 +1,9 @@
 #pragma once
 // The Messages tile without a desk: the stand-in provider through the real shell, the main loop on a
 // manual clock, a temporary HOME.
+#include <fstream>
+#include <iterator>
+
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -28,6 +31,12 @@ inline std::string threadsAnswer(const std::vector<json>& list, const json& stat
     json out = {{"v", 1}, {"threads", list}};
     if (!status.empty()) out["status"] = status;
     return out.dump();
+}
+
+// What the application has logged so far.
+inline std::string logText() {
+    std::ifstream in(Log::dir() + "/vorn.log");
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 struct MessagesTileTest : ::testing::Test {

@@ -20,11 +20,6 @@
 namespace vorn::test {
 namespace {
 
-std::string logText() {
-    std::ifstream in(Log::dir() + "/vorn.log");
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 const char kPictureMessage[] =
     R"({"v":1,"messages":[{"id":"m1","dir":"in","ts":100,"text":"look","media":[)"
     R"({"id":"pic-1","kind":"image","mime":"image/png","path":"","w":800,"h":600},)"

@@ -21,11 +21,6 @@
 namespace vorn::test {
 namespace {
 
-std::string logText() {
-    std::ifstream in(Log::dir() + "/vorn.log");
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 struct Region {
     double largestStep = 0;  // the largest luma change between neighbouring pixels
     double spread = 0;       // the brightest minus the darkest luma
