@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "Platform/graphics/EmitterLayer.h"
 #include "Platform/graphics/Layer.h"
@@ -10,6 +11,20 @@
 
 namespace vorn {
 namespace {
+
+// A panel of the given frame in root, made as `dress` says before it joins the tree, holding one
+// cell: the cell is what each case asks to be placed.
+std::shared_ptr<Layer> cellInDamagePanel(Layer& root, CGRect panelFrame, CGRect cellFrame,
+                                         const std::function<void(Layer&)>& dress = {}) {
+    auto panel = Layer::make();
+    panel->setFrame(panelFrame);
+    if (dress) dress(*panel);
+    root.addSublayer(panel);
+    auto cell = Layer::make();
+    cell->setFrame(cellFrame);
+    panel->addSublayer(cell);
+    return cell;
+}
 
 // Where a layer draws is found as the renderer places it: every step up adds the superlayer's frame
 // origin less its bounds origin, a transform is taken with it, and what cannot be told from the model
@@ -22,23 +37,11 @@ TEST(LayerDamage, AChangedLayerIsPlacedWhereTheRendererDrawsIt) {
     };
     const std::vector<Case> cases{
         {"a layer in a layer", [](Layer& root) {
-             auto panel = Layer::make();
-             panel->setFrame(CGRect(100, 50, 300, 200));
-             root.addSublayer(panel);
-             auto cell = Layer::make();
-             cell->setFrame(CGRect(10, 20, 30, 10));
-             panel->addSublayer(cell);
-             return cell;
+             return cellInDamagePanel(root, CGRect(100, 50, 300, 200), CGRect(10, 20, 30, 10));
          }, CGRect(110, 70, 30, 10)},
         {"a scrolled superlayer (bounds origin)", [](Layer& root) {
-             auto panel = Layer::make();
-             panel->setFrame(CGRect(100, 50, 300, 200));
-             panel->bounds.origin = CGPoint{0, 40};
-             root.addSublayer(panel);
-             auto cell = Layer::make();
-             cell->setFrame(CGRect(10, 60, 30, 10));
-             panel->addSublayer(cell);
-             return cell;
+             return cellInDamagePanel(root, CGRect(100, 50, 300, 200), CGRect(10, 60, 30, 10),
+                                      [](Layer& panel) { panel.bounds.origin = CGPoint{0, 40}; });
          }, CGRect(110, 70, 30, 10)},
         {"a bar scaled about its centre", [](Layer& root) {
              auto bar = Layer::make();
@@ -63,41 +66,25 @@ TEST(LayerDamage, AChangedLayerIsPlacedWhereTheRendererDrawsIt) {
              return std::static_pointer_cast<Layer>(e);
          }, std::nullopt},
         {"under a sublayer transform", [](Layer& root) {
-             auto panel = Layer::make();
-             panel->setFrame(CGRect(0, 0, 100, 100));
-             panel->sublayerTransform = AffineTransform::scale(2, 2);
-             root.addSublayer(panel);
-             auto cell = Layer::make();
-             cell->setFrame(CGRect(10, 10, 10, 10));
-             panel->addSublayer(cell);
-             return cell;
+             return cellInDamagePanel(root, CGRect(0, 0, 100, 100), CGRect(10, 10, 10, 10),
+                                      [](Layer& panel) { panel.sublayerTransform = AffineTransform::scale(2, 2); });
          }, std::nullopt},
         {"under an animated layer", [](Layer& root) {
-             auto panel = Layer::make();
-             panel->setFrame(CGRect(0, 0, 100, 100));
-             auto slide = BasicAnimation::make("position.x");
-             slide->fromValue = AnimValue(0.0);
-             slide->toValue = AnimValue(50.0);
-             slide->duration = 1;
-             panel->addAnimation(slide, "slide");
-             root.addSublayer(panel);
-             auto cell = Layer::make();
-             cell->setFrame(CGRect(10, 10, 10, 10));
-             panel->addSublayer(cell);
-             return cell;
+             return cellInDamagePanel(root, CGRect(0, 0, 100, 100), CGRect(10, 10, 10, 10), [](Layer& panel) {
+                 auto slide = BasicAnimation::make("position.x");
+                 slide->fromValue = AnimValue(0.0);
+                 slide->toValue = AnimValue(50.0);
+                 slide->duration = 1;
+                 panel.addAnimation(slide, "slide");
+             });
          }, std::nullopt},
         {"under a layer whose colour fades", [](Layer& root) {
-             auto panel = Layer::make();
-             panel->setFrame(CGRect(100, 0, 100, 100));
-             auto fade = BasicAnimation::make("backgroundColor");
-             fade->toValue = AnimValue(Color::rgb(1, 0, 0));
-             fade->duration = 1;
-             panel->addAnimation(fade, "fade");
-             root.addSublayer(panel);
-             auto cell = Layer::make();
-             cell->setFrame(CGRect(10, 10, 10, 10));
-             panel->addSublayer(cell);
-             return cell;
+             return cellInDamagePanel(root, CGRect(100, 0, 100, 100), CGRect(10, 10, 10, 10), [](Layer& panel) {
+                 auto fade = BasicAnimation::make("backgroundColor");
+                 fade->toValue = AnimValue(Color::rgb(1, 0, 0));
+                 fade->duration = 1;
+                 panel.addAnimation(fade, "fade");
+             });
          }, CGRect(110, 10, 10, 10)},
     };
     for (const auto& c : cases) {
