@@ -168,7 +168,8 @@ TEST(AgentTabsRestartEndToEnd, NamesModesAndEndsThroughACrash) {
         << json(test::driverTexts(vorn)).dump();
 
     // Ended with /exit from the command line: not logged as lost. The shop claude killed afterwards
-    // is, which shows the ledger has looked since.
+    // is, which shows the ledger has looked since. (The older CART, killed in the crash, is lost and
+    // may be judged at any tick of the new run: only CART·2's own line counts here.)
     const size_t before = vorn.log().size();
     const json ended = term({"end", "CART\u00B72", "--yes"});
     EXPECT_EQ(ended.value("ok", true), true) << ended;
@@ -178,7 +179,7 @@ TEST(AgentTabsRestartEndToEnd, NamesModesAndEndsThroughACrash) {
         << vorn.log();
     const std::string since = vorn.log().substr(before);
     EXPECT_NE(since.find("ledger: SHOP ["), std::string::npos);
-    EXPECT_EQ(since.find("ledger: CART"), std::string::npos) << since;
+    EXPECT_EQ(since.find("ledger: CART\u00B72 ["), std::string::npos) << since;
 }
 
 }  // namespace

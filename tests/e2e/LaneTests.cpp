@@ -168,7 +168,13 @@ TEST_F(LaneE2E, ClaudeQuestionAnswersEveryQuestionAndOnlyAllowAllows) {
     client->send_json({{"op", "set_mode"}, {"mode", "plan"}});
     client->send_json({{"op", "set_effort"}, {"effort", "high"}});
     ASSERT_TRUE(record_shows([](const json& r) { return r.value("effort", "") == "high"; }));
-    auto input = vendor_input();
+    // The holder records the effort once it has written the request; the vendor logs what it reads
+    // on its own time, so wait for the last request to reach its log.
+    std::vector<std::string> input;
+    ASSERT_TRUE(test::eventually([&] {
+        input = vendor_input();
+        return !input.empty() && input.back().find("apply_flag_settings") != std::string::npos;
+    }, 10, [] { ::poll(nullptr, 0, 20); })) << test::read_text_file(dir / "stdin.jsonl");
     ASSERT_GE(input.size(), 3u);
     std::vector<std::string> last(input.end() - 3, input.end());
     EXPECT_EQ(last, (std::vector<std::string>{
