@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "e2e/HolderClient.h"
+#include "support/PrivateRun.h"
 #include "support/TestSupport.h"
 
 extern char** environ;
@@ -20,8 +21,7 @@ namespace vorn::test {
 
 // True when `pid` has ended but was not reaped yet (its parent is gone or busy).
 inline bool process_is_zombie(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::string text = readProcessFile(pid, "stat");
     auto name_end = text.rfind(')');
     return name_end != std::string::npos && name_end + 2 < text.size() && text[name_end + 2] == 'Z';
 }

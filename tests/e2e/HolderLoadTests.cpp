@@ -42,8 +42,7 @@ long status_kib(pid_t pid, const std::string& key) {
 
 // User plus system time the process has used, in clock ticks.
 long cpu_ticks(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(in)), {});
+    const std::string text = test::readProcessFile(pid, "stat");
     auto fields = text.substr(text.rfind(')') + 2);
     std::istringstream words(fields);
     std::string word;

@@ -10,16 +10,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <sstream>
 #include <thread>
 
 namespace vorn::test {
 namespace {
-
-std::string readProcFile(int pid, const char* name) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/" + name, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 void makeFolder(const std::string& path, mode_t mode) {
     std::error_code ec;
@@ -28,6 +23,18 @@ void makeFolder(const std::string& path, mode_t mode) {
 }
 
 }  // namespace
+
+std::string readRest(std::istream& in) {
+    // Streaming the buffer catches a failed read and ends the copy there.
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string readProcessFile(int pid, const std::string& name) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/" + name, std::ios::binary);
+    return in ? readRest(in) : std::string();
+}
 
 PrivateRun::PrivateRun() {
     // The marker is only ever set by a test program for its children: the folder it names is the run
@@ -86,7 +93,7 @@ std::vector<std::string> PrivateRun::endStragglers(double graceSeconds) {
 namespace {
 
 bool environmentHas(int pid, const std::string& wanted) {
-    const std::string environ = readProcFile(pid, "environ");
+    const std::string environ = readProcessFile(pid, "environ");
     for (size_t at = 0; at < environ.size();) {
         const size_t stop = environ.find('\0', at);
         const size_t length = (stop == std::string::npos ? environ.size() : stop) - at;
@@ -122,7 +129,7 @@ std::vector<int> processesInSession(int sessionId) {
         const long pid = std::strtol(entry->d_name, &end, 10);
         if (pid <= 0 || *end) continue;
         // "pid (command) state ppid pgrp session …": the command may hold spaces and parentheses.
-        const std::string stat = readProcFile(static_cast<int>(pid), "stat");
+        const std::string stat = readProcessFile(static_cast<int>(pid), "stat");
         const size_t close = stat.rfind(')');
         if (close == std::string::npos) continue;
         char state = 0;
@@ -140,7 +147,7 @@ bool startedByThisProgram(int pid) {
 }
 
 std::string describeProcess(int pid) {
-    std::string command = readProcFile(pid, "cmdline");
+    std::string command = readProcessFile(pid, "cmdline");
     for (char& c : command)
         if (c == '\0') c = ' ';
     while (!command.empty() && command.back() == ' ') command.pop_back();

@@ -3,6 +3,7 @@
 // sessions folder point into it before any test starts, so no test can reach the real home), and a
 // marker in its environment that every process it starts inherits, so that whatever a test left
 // running is found and ended when the program ends.
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,13 @@ std::vector<int> processesInSession(int sessionId);
 // True when `pid` carries this test program's marker: a process one of its tests started, never
 // another program's that happens to have a pid a record still names.
 bool startedByThisProgram(int pid);
+
+// What is left to read of `in`, "" when nothing can be read. A file of another process's /proc folder
+// fails with ESRCH once that process has ended, even after it was opened; read with a stream's
+// buffer iterator that failure escapes as an exception, so tests read such files through this.
+std::string readRest(std::istream& in);
+// The whole of /proc/<pid>/<name>, "" when the process has ended or the file cannot be read.
+std::string readProcessFile(int pid, const std::string& name);
 
 // "<pid> <command line>" of a process, for a report.
 std::string describeProcess(int pid);

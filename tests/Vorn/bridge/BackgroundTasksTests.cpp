@@ -10,6 +10,7 @@
 
 #include "Platform/core/ChildProcess.h"
 #include "Vorn/bridge/BackgroundTasks.h"
+#include "support/PrivateRun.h"
 #include "support/TestSupport.h"
 
 namespace vorn {
@@ -34,8 +35,7 @@ public:
 };
 
 std::string commandLine(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline");
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return test::readProcessFile(pid, "cmdline");
 }
 
 // Children that have run their own program: one just forked still carries the parent's argument
