@@ -43,7 +43,6 @@
 #include "VornCore/layout/WindowSearch.h"
 #include "VornCore/metrics/Metrics.h"
 #include "VornCore/weather/Weather.h"
-#include "VornCore/bridge/BridgeAgent.h"
 #include "VornCore/shell/WebPanelCatalog.h"
 #include "VornCore/theme/Palette.h"
 
@@ -963,8 +962,6 @@ public:
     void startCards();
     void tickCards();
     std::shared_ptr<InfoCards> infoCards;
-    // The bridge agents waiting on the user (the comms card's list).
-    std::vector<BridgeAgent> blockedAgents();
 
     // ---- The live agents (Vorn/agents/LiveAgents.h): the board's agent list, the watch of agents
     // waiting on the user, the action ring's agent slice and an agent's links; made with the manager.
