@@ -22,6 +22,7 @@
 #include "Vorn/control/SocketServer.h"
 #include "Vorn/desk/StateStore.h"
 #include "Vorn/instruments/MetricsSampler.h"
+#include "Vorn/instruments/SMCFans.h"
 #include "Vorn/ring/RingNav.h"
 #include "Vorn/theme/RailsWindow.h"
 #include "Vorn/windows/AXActor.h"
@@ -101,6 +102,13 @@ void WindowManagerDesk::start() {
         wm->tickCards();
     };
     wm_->latestMetrics = [latest] { return *latest; };
+    // The deck plan's fan readout: the first fan the hardware monitors report.
+    wm_->fanRPM = []() -> std::optional<double> {
+        static const SMCFans fans;
+        auto speeds = fans.read();
+        if (speeds.empty()) return std::nullopt;
+        return speeds.front().rpm;
+    };
     // Read only what shows: the consoles' readouts, a deck plan, or the Wi-Fi, CPU or memory card.
     metrics_->wanted = [weak] {
         Metrics::Sampler::Parts parts{false, false, false, false, false, false};

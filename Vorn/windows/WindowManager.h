@@ -225,8 +225,10 @@ public:
     // current workspace holds no window, with the chrome on in the standard look.
     void refreshDeckPlan(DisplayState& display);
     void pushDeckPlanData(DisplayState& display);
-    // The latest sample of the 1 s metrics sampler; none until one runs.
+    // The latest sample of the 1 s metrics sampler; none until one runs. The first fan's speed in
+    // revolutions a minute; none without fans. The shell installs both.
     std::function<std::optional<Metrics::Sample>()> latestMetrics;
+    std::function<std::optional<double>()> fanRPM;
 
     // ---- Observation (Vorn/windows/Observation.cpp): the workspace, screen and lock handlers, the
     // Accessibility observers and what their notifications do to the managed windows.
