@@ -11,7 +11,7 @@
 
 #include "Platform/desk/NSScreen.h"
 #include "Vorn/comms/CommsWatcher.h"
-#include "Vorn/console/ConsoleClickRoute.h"
+#include "Vorn/console/DeskConsoles.h"
 #include "Vorn/console/ConsoleWindow.h"
 #include "Vorn/theme/DeckPlan.h"
 #include "Vorn/console/AudioSpectrum.h"
@@ -37,6 +37,7 @@ WindowManagerDesk::WindowManagerDesk(RunLoop& loop) : loop_(loop), wm_(WindowMan
 
 WindowManagerDesk::~WindowManagerDesk() {
     metrics_.reset();
+    consoles_.reset();
     // Commands from now on answer that no manager runs; the manager's events go nowhere.
     wm_->events.reset();
     wm_->railClick = nullptr;
@@ -72,20 +73,12 @@ void WindowManagerDesk::start() {
         if (auto wm = weak.lock()) wm->live->openAgent(pid);
     };
     wm_->start();
-    // The consoles' desk-input face and their interim click route, the control socket with the desk
-    // files, and the comms watcher.
-    wm_->startConsoles();
+    // The consoles' desk-input face, their interim click route and the rail clicks, the control
+    // socket with the desk files, and the comms watcher.
+    consoles_ = std::make_shared<DeskConsoles>(wm_);
+    consoles_->start();
     wm_->startControl();
     wm_->startComms();
-    // Mouse focus leaves the pointer alone over a console's window list (the consoles route the bar
-    // tap's chrome clicks themselves).
-    wm_->consoleListRect = [weak](Point p) -> std::optional<Rect> {
-        auto wm = weak.lock();
-        ConsoleWindow* console = wm && wm->consoleClicks ? wm->consoleClicks->consoleAt(CGPoint{p.x, p.y}) : nullptr;
-        if (!console) return std::nullopt;
-        const CGRect& r = console->s.listRect;
-        return Rect{r.minX(), r.minY(), r.width(), r.height()};
-    };
     // The machine's instruments: a sample a second into every console's CPU, memory and temperature
     // readouts and the deck plan.
     metrics_ = std::make_unique<Metrics::Sampler>(loop_);

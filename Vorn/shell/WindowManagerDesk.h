@@ -9,6 +9,7 @@
 namespace vorn {
 
 class CommsWatcher;
+class DeskConsoles;
 class RunLoop;
 class WindowManager;
 namespace Metrics {
@@ -120,6 +121,8 @@ private:
     std::shared_ptr<WindowManager> wm_;
     // The 1 s machine sampler feeding the consoles' readouts and the deck plan.
     std::unique_ptr<Metrics::Sampler> metrics_;
+    // The consoles' desk input and click route, made at start.
+    std::shared_ptr<DeskConsoles> consoles_;
 };
 
 }  // namespace vorn

@@ -58,7 +58,6 @@ class Menu;
 class FindPanel;
 // The control socket, desk-state files, consoles and comms the manager owns.
 class CommsWatcher;
-class ConsoleClickRoute;
 class PointerMoves;
 class LayoutExporter;
 class SocketServer;
@@ -219,7 +218,7 @@ public:
     FocusRing plainFocusRect(DisplayState& display);
     // The managed windows' corner radii from the window server, when it tells them.
     void refreshRadii();
-    // The chrome windows' numbers.
+    // The chrome windows' numbers (Vorn/console/ChromeRefresh.cpp).
     void refreshChromeIDs();
     // ---- Deck plan (Vorn/tiling/DeckPlanRefresh.cpp): shown in the tiling area of a display whose
     // current workspace holds no window, with the chrome on in the standard look.
@@ -446,6 +445,8 @@ public:
     void returnFromDock(WindowID id);
     // Shows or hides a display's console window.
     void setConsoleVisible(DisplayState& display, bool visible);
+    // The console's seam band after the gaps, the chrome switch or the look changed.
+    void refreshConsoleBand(DisplayState& display);
     // Start-up's hooks of later work: the Command-W monitor, the side
     // services (wallpaper, weather, info cards, comms, usage meters, metrics, control socket), the
     // restore of a display's saved layout and of the desk profile, and the panels and tiles that
@@ -845,10 +846,6 @@ public:
     // The Command-W key monitor's token; 0 until installed.
     uint64_t cmdWMonitor = 0;
     void flashConsoles(const std::string& text);
-    // Routes the desk's clicks inside the consoles' click areas, and the pointer, to the consoles
-    // until the bar event tap hands them over.
-    std::shared_ptr<ConsoleClickRoute> consoleClicks;
-    void startConsoles();
 
     // ---- Notification comms (Vorn/comms/CommsWiring.cpp): the one watcher, made with the manager.
     std::shared_ptr<CommsWatcher> comms;
@@ -939,7 +936,7 @@ public:
     // else the focused window.
     std::optional<WindowID> anchorWindow(const std::vector<int32_t>& pids);
 
-    // ---- The weather and the wallpaper (Vorn/desk/WeatherAndWallpaper.cpp). Made at start from the
+    // ---- The weather and the wallpaper (Vorn/console/WeatherAndWallpaper.cpp). Made at start from the
     // configuration, reconfigured on every reload; the weather feeds every console's bar.
     std::shared_ptr<Weather::Service> weather;
     std::shared_ptr<Wallpaper> wallpaper;
