@@ -8,6 +8,8 @@
 #include <algorithm>
 
 #include "Vorn/desk/VideoTile.h"
+#include "Vorn/config/AppConfig.h"
+#include "Vorn/weather/DeskWeather.h"
 
 #include "Platform/desk/NSScreen.h"
 #include "Vorn/comms/CommsWatcher.h"
@@ -38,6 +40,7 @@ WindowManagerDesk::WindowManagerDesk(RunLoop& loop) : loop_(loop), wm_(WindowMan
 WindowManagerDesk::~WindowManagerDesk() {
     metrics_.reset();
     consoles_.reset();
+    weather_.reset();
     // Commands from now on answer that no manager runs; the manager's events go nowhere.
     wm_->events.reset();
     wm_->railClick = nullptr;
@@ -73,6 +76,8 @@ void WindowManagerDesk::start() {
         if (auto wm = weak.lock()) wm->live->openAgent(pid);
     };
     wm_->start();
+    weather_ = std::make_shared<DeskWeather>(loop_, wm_);
+    weather_->start(AppConfig::shared().effective());
     // The consoles' desk-input face, their interim click route and the rail clicks, the control
     // socket with the desk files, and the comms watcher.
     consoles_ = std::make_shared<DeskConsoles>(wm_);
@@ -175,6 +180,7 @@ std::optional<uint32_t> WindowManagerDesk::focused() const { return wm_->focused
 
 void WindowManagerDesk::apply(const VornConfig& config) {
     wm_->apply(config);
+    if (weather_) weather_->apply(config);
     // A reload that flips the spectrum switch starts or stops the capture and redraws the seams.
     if (config.audioSpectrum != ConsoleWindow::spectrumOn) {
         ConsoleWindow::spectrumOn = config.audioSpectrum;

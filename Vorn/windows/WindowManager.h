@@ -69,11 +69,6 @@ class ThemeLookHost;
 // The service panels and the diagnostics' services.
 class AIUsageService;
 class InfoCards;
-struct BridgeAgent;
-class Wallpaper;
-namespace Weather {
-class Service;
-}
 class CloudflarePanel;
 class TolloPanel;
 struct DoctorProbes;
@@ -936,15 +931,11 @@ public:
     // else the focused window.
     std::optional<WindowID> anchorWindow(const std::vector<int32_t>& pids);
 
-    // ---- The weather and the wallpaper (Vorn/console/WeatherAndWallpaper.cpp). Made at start from the
-    // configuration, reconfigured on every reload; the weather feeds every console's bar.
-    std::shared_ptr<Weather::Service> weather;
-    std::shared_ptr<Wallpaper> wallpaper;
-    void startWeatherAndWallpaper(const VornConfig& config);
-    void applyWeatherAndWallpaper(const VornConfig& config);
-    // The weather card's source: the latest reading (none before the first, or without a ZIP code).
+    // ---- The weather and the wallpaper (Vorn/weather/DeskWeather.h, a part the shell owns, installs
+    // these). The weather card's source: the latest reading (none before the first, or without a ZIP
+    // code); a display connected later is dressed with the picture the others show.
     std::function<std::optional<Weather::Snapshot>()> weatherProvider;
-    void cycleWallpaper();
+    std::function<void(const NSScreen& screen)> dressScreen;
 
     // ---- The idea queue (Vorn/agentdesk/ThoughtsWiring.cpp): the store, made on first use (its sidecar
     // loaded and pruned, delivery armed), kept for the manager's life; tests put theirs in first.
