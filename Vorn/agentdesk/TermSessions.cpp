@@ -333,4 +333,8 @@ void TermSessions::restoreAtStart() {
 
 void TermSessions::closeLink() { agentSide().closeLink(); }
 
+std::vector<BridgeAgent> TermSessions::blockedAgents() { return wm.live->blocked; }
+
+void TermSessions::watchAgent(const BridgeAgent& agent) { wm.live->watchAgent(agent); }
+
 }  // namespace vorn

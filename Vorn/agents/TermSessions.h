@@ -102,6 +102,8 @@ public:
     void restoreAtStart() override;
     bool detachTerm(WindowID id) override;
     void closeLink() override;
+    std::vector<BridgeAgent> blockedAgents() override;
+    void watchAgent(const BridgeAgent& agent) override;
 };
 
 }  // namespace vorn

@@ -9,8 +9,8 @@
 #include "Vorn/instruments/SMCFans.h"
 #include "Vorn/instruments/Thermals.h"
 #include "Vorn/usage/AIUsageService.h"
+#include "Vorn/windows/AgentSideHooks.h"
 #include "Vorn/windows/DeskCards.h"
-#include "Vorn/agents/LiveAgents.h"
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn {
@@ -160,18 +160,16 @@ void WindowManager::startCards() {
         std::vector<std::string> names;
         auto self = weak.lock();
         if (!self) return names;
-        for (const auto& agent : self->blockedAgents()) names.push_back(agent.label());
+        for (const auto& agent : self->agentHooks->blockedAgents()) names.push_back(agent.label());
         return names;
     };
     c.onBlockedOpen = [weak](int index) {
         auto self = weak.lock();
         if (!self) return;
-        const auto agents = self->blockedAgents();
-        if (index >= 0 && size_t(index) < agents.size()) self->live->watchAgent(agents[size_t(index)]);
+        const auto agents = self->agentHooks->blockedAgents();
+        if (index >= 0 && size_t(index) < agents.size()) self->agentHooks->watchAgent(agents[size_t(index)]);
     };
 }
-
-std::vector<BridgeAgent> WindowManager::blockedAgents() { return live->blocked; }
 
 void WindowManager::tickCards() {
     if (!infoCards) return;

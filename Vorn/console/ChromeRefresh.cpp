@@ -1,11 +1,15 @@
 // What the consoles show, pushed from the window manager's state: each display's window list and
-// workspace strip, the bar's application name, layout name and gap scale, and short flashes.
+// workspace strip, the bar's application name, layout name and gap scale, the seam band, a new
+// look or widget set, and short flashes; and the numbers of the chrome windows the desk never tiles.
 #include <algorithm>
 
 #include "Platform/desk/NSWorkspace.h"
+#include "Vorn/config/AppConfig.h"
 #include "Vorn/console/ConsoleWindow.h"
+#include "Vorn/theme/RailsWindow.h"
 #include "Vorn/theme/SkinDrawing.h"
 #include "Vorn/theme/Theme.h"
+#include "Vorn/tiling/HandlesWindow.h"
 #include "Vorn/windows/BarDragTap.h"
 #include "Vorn/windows/WindowManager.h"
 
@@ -80,6 +84,53 @@ void WindowManager::flashConsoles(const std::string& text) {
 void WindowManager::setConsoleVisible(DisplayState& display, bool visible) {
     if (visible) display.console().orderFrontRegardless();
     else display.console().orderOut();
+}
+
+void WindowManager::refreshConsoleBand(DisplayState& display) {
+    // The outer band the seam notch is cut into: the outer gap, halved or gone with the gap scale,
+    // and none without the standard chrome.
+    display.console().setBandOuter(!chromeOn || Theme::plain || gapScale == GapScale::off ? 0
+                                   : gapScale == GapScale::half                         ? Theme::gapsOuter / 2
+                                                                                        : Theme::gapsOuter);
+}
+
+void WindowManager::retheme() {
+    for (const auto& key : displayOrder) {
+        auto found = displays.find(key);
+        if (found == displays.end()) continue;
+        found->second->console().retheme();
+        renderChrome(*found->second, true);
+        refreshBar(*found->second, std::nullopt);
+    }
+    publishConsoleRects();
+}
+
+void WindowManager::onWidgetToggle(const std::string& key, bool on) {
+    std::set<std::string> off = ConsoleWindow::widgetsOff;
+    if (on) off.erase(key);
+    else off.insert(key);
+    std::vector<std::string> listed;
+    for (auto widget : VornConfig::widgetKeys)
+        if (off.count(std::string(widget))) listed.emplace_back(widget);
+    // A refused write changes nothing on screen either: the console would disagree with the file.
+    if (!configFile().setStringArray("widgets", "off", listed)) return;
+    applyWidgets(off);
+}
+
+void WindowManager::refreshChromeIDs() {
+    // A window the window server has not numbered yet is 0, which names no window: left out.
+    std::set<WindowID> ids;
+    auto add = [&](auto number) {
+        if (number > 0) ids.insert(WindowID(number));
+    };
+    for (auto& [key, display] : displays) {
+        add(display->rails().windowNumber());
+        add(display->handles().windowNumber());
+        add(display->console().windowNumber());
+    }
+    if (consoleWindowIDs)
+        for (WindowID id : consoleWindowIDs()) add(id);
+    chromeIDs = std::move(ids);
 }
 
 }  // namespace vorn

@@ -9,12 +9,8 @@
 #include "Platform/ui/Menu.h"
 #include "Platform/ui/Window.h"
 #include "Vorn/config/AppConfig.h"
-#include "Vorn/console/ConsoleClickRoute.h"
 #include "Vorn/console/ConsoleWindow.h"
-#include "Vorn/console/DisplayConsoles.h"
 #include "Vorn/base/Log.h"
-#include "Vorn/theme/Theme.h"
-#include "Vorn/windows/BarDragTap.h"
 #include "Vorn/windows/DeskCards.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/text/UnicodeText.h"
@@ -213,53 +209,6 @@ void WindowManager::installCmdW() {
         wm->closeOwnTile(record);
         return std::nullopt;
     });
-}
-
-void WindowManager::startConsoles() {
-    std::weak_ptr<WindowManager> weak = weak_from_this();
-    consoleSink = std::make_shared<DisplayConsoles>(
-        [weak](const std::string& key) -> ConsoleWindow* {
-            auto wm = weak.lock();
-            if (!wm) return nullptr;
-            auto it = wm->displays.find(key);
-            return it == wm->displays.end() ? nullptr : &it->second->console();
-        },
-        [weak](const std::function<void(ConsoleWindow&)>& each) {
-            if (auto wm = weak.lock())
-                for (auto& [key, display] : wm->displays) each(display->console());
-        });
-    consoleClicks = std::make_shared<ConsoleClickRoute>(
-        loop_,
-        [weak] {
-            std::vector<ConsoleClickRoute::Target> out;
-            if (auto wm = weak.lock())
-                for (const auto& key : wm->displayOrder)
-                    if (auto it = wm->displays.find(key); it != wm->displays.end())
-                        out.push_back({&it->second->console(), it->second->bounds});
-            return out;
-        },
-        [weak] {
-            auto wm = weak.lock();
-            return wm && wm->chromeOn && !Theme::plain;
-        });
-    // Once the bar tap routes rail clicks, window rows are its own: it clicks them and drags them out.
-    consoleClicks->rowsToBarTap = [weak] {
-        auto wm = weak.lock();
-        return wm && wm->railClick && wm->barTap->armed();
-    };
-    // The bar tap's chrome clicks go to the console of the display holding the point.
-    railClick = [weak](Point p, bool shift) {
-        auto wm = weak.lock();
-        if (!wm || !wm->consoleClicks) return;
-        if (ConsoleWindow* console = wm->consoleClicks->consoleAt(CGPoint{p.x, p.y})) console->click(CGPoint{p.x, p.y}, shift);
-    };
-    railRightClick = [weak](Point p) {
-        auto wm = weak.lock();
-        if (!wm || !wm->consoleClicks) return;
-        if (ConsoleWindow* console = wm->consoleClicks->consoleAt(CGPoint{p.x, p.y})) console->rightClick(CGPoint{p.x, p.y});
-    };
-    refreshAllLists();
-    for (auto& [key, display] : displays) refreshBar(*display, std::nullopt);
 }
 
 }  // namespace vorn

@@ -404,20 +404,20 @@ void AppDelegate::menuNeedsUpdate(Menu& menu) {
         addHotkeyItem(menu, a);
 }
 
-static std::optional<std::string> representedText(const MenuItem& item) {
+static std::optional<std::string> pickedText(const MenuItem& item) {
     if (const auto* text = std::any_cast<std::string>(&item.representedObject)) return *text;
     return std::nullopt;
 }
 
 void AppDelegate::pickLayoutKind(MenuItem& sender) {
-    auto text = representedText(sender);
+    auto text = pickedText(sender);
     auto kind = text ? fromRaw<LayoutKind>(*text) : std::nullopt;
     if (!kind || !wm) return;
     wm->setLayoutKind(*kind);
 }
 
 void AppDelegate::pickLayoutSpec(MenuItem& sender) {
-    auto text = representedText(sender);
+    auto text = pickedText(sender);
     if (!text || !wm) return;
     auto display = targetDisplay();
     if (!display) return;

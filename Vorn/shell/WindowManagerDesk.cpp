@@ -8,10 +8,12 @@
 #include <algorithm>
 
 #include "Vorn/desk/VideoTile.h"
+#include "Vorn/config/AppConfig.h"
+#include "Vorn/weather/DeskWeather.h"
 
 #include "Platform/desk/NSScreen.h"
 #include "Vorn/comms/CommsWatcher.h"
-#include "Vorn/console/ConsoleClickRoute.h"
+#include "Vorn/console/DeskConsoles.h"
 #include "Vorn/console/ConsoleWindow.h"
 #include "Vorn/theme/DeckPlan.h"
 #include "Vorn/console/AudioSpectrum.h"
@@ -22,6 +24,7 @@
 #include "Vorn/control/SocketServer.h"
 #include "Vorn/desk/StateStore.h"
 #include "Vorn/instruments/MetricsSampler.h"
+#include "Vorn/instruments/SMCFans.h"
 #include "Vorn/ring/RingNav.h"
 #include "Vorn/theme/RailsWindow.h"
 #include "Vorn/windows/AXActor.h"
@@ -36,6 +39,8 @@ WindowManagerDesk::WindowManagerDesk(RunLoop& loop) : loop_(loop), wm_(WindowMan
 
 WindowManagerDesk::~WindowManagerDesk() {
     metrics_.reset();
+    consoles_.reset();
+    weather_.reset();
     // Commands from now on answer that no manager runs; the manager's events go nowhere.
     wm_->events.reset();
     wm_->railClick = nullptr;
@@ -71,20 +76,14 @@ void WindowManagerDesk::start() {
         if (auto wm = weak.lock()) wm->live->openAgent(pid);
     };
     wm_->start();
-    // The consoles' desk-input face and their interim click route, the control socket with the desk
-    // files, and the comms watcher.
-    wm_->startConsoles();
+    weather_ = std::make_shared<DeskWeather>(loop_, wm_);
+    weather_->start(AppConfig::shared().effective());
+    // The consoles' desk-input face, their interim click route and the rail clicks, the control
+    // socket with the desk files, and the comms watcher.
+    consoles_ = std::make_shared<DeskConsoles>(wm_);
+    consoles_->start();
     wm_->startControl();
     wm_->startComms();
-    // Mouse focus leaves the pointer alone over a console's window list (the consoles route the bar
-    // tap's chrome clicks themselves).
-    wm_->consoleListRect = [weak](Point p) -> std::optional<Rect> {
-        auto wm = weak.lock();
-        ConsoleWindow* console = wm && wm->consoleClicks ? wm->consoleClicks->consoleAt(CGPoint{p.x, p.y}) : nullptr;
-        if (!console) return std::nullopt;
-        const CGRect& r = console->s.listRect;
-        return Rect{r.minX(), r.minY(), r.width(), r.height()};
-    };
     // The machine's instruments: a sample a second into every console's CPU, memory and temperature
     // readouts and the deck plan.
     metrics_ = std::make_unique<Metrics::Sampler>(loop_);
@@ -101,6 +100,13 @@ void WindowManagerDesk::start() {
         wm->tickCards();
     };
     wm_->latestMetrics = [latest] { return *latest; };
+    // The deck plan's fan readout: the first fan the hardware monitors report.
+    wm_->fanRPM = []() -> std::optional<double> {
+        static const SMCFans fans;
+        auto speeds = fans.read();
+        if (speeds.empty()) return std::nullopt;
+        return speeds.front().rpm;
+    };
     // Read only what shows: the consoles' readouts, a deck plan, or the Wi-Fi, CPU or memory card.
     metrics_->wanted = [weak] {
         Metrics::Sampler::Parts parts{false, false, false, false, false, false};
@@ -174,6 +180,7 @@ std::optional<uint32_t> WindowManagerDesk::focused() const { return wm_->focused
 
 void WindowManagerDesk::apply(const VornConfig& config) {
     wm_->apply(config);
+    if (weather_) weather_->apply(config);
     // A reload that flips the spectrum switch starts or stops the capture and redraws the seams.
     if (config.audioSpectrum != ConsoleWindow::spectrumOn) {
         ConsoleWindow::spectrumOn = config.audioSpectrum;

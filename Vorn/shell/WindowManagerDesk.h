@@ -9,6 +9,8 @@
 namespace vorn {
 
 class CommsWatcher;
+class DeskConsoles;
+class DeskWeather;
 class RunLoop;
 class WindowManager;
 namespace Metrics {
@@ -120,6 +122,10 @@ private:
     std::shared_ptr<WindowManager> wm_;
     // The 1 s machine sampler feeding the consoles' readouts and the deck plan.
     std::unique_ptr<Metrics::Sampler> metrics_;
+    // The consoles' desk input and click route, and the weather in their bars and the desktop
+    // picture, made at start.
+    std::shared_ptr<DeskConsoles> consoles_;
+    std::shared_ptr<DeskWeather> weather_;
 };
 
 }  // namespace vorn

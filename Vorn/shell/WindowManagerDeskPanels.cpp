@@ -6,6 +6,7 @@
 #include "Vorn/desk/VideoTile.h"
 #include "Vorn/shell/WindowManagerDesk.h"
 #include "Vorn/theme/ThemeLookSwitch.h"
+#include "Vorn/weather/DeskWeather.h"
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn {
@@ -37,7 +38,9 @@ void WindowManagerDesk::setMessagesPrivacy(bool on) {
 void WindowManagerDesk::toggleSetup() { windowManager()->toggleSetup(); }
 
 void WindowManagerDesk::tvKey() { windowManager()->tvKey(); }
-void WindowManagerDesk::cycleWallpaper() { windowManager()->cycleWallpaper(); }
+void WindowManagerDesk::cycleWallpaper() {
+    if (weather_) weather_->cycleWallpaper();
+}
 
 bool WindowManagerDesk::hasVideo() const { return windowManager()->video != nullptr; }
 

@@ -4,7 +4,6 @@
 
 #include "Platform/graphics/Transaction.h"
 #include "Vorn/theme/DeckPlan.h"
-#include "Vorn/instruments/SMCFans.h"
 #include "Vorn/theme/RailsWindow.h"
 #include "Vorn/theme/Theme.h"
 #include "Vorn/windows/WindowManager.h"
@@ -39,8 +38,7 @@ void WindowManager::pushDeckPlanData(DisplayState& display) {
     live.ssdFree = double(sample->ssdFree);
     live.ssdTotal = double(sample->ssdTotal);
     live.tempC = sample->tempC;
-    static const SMCFans fans;
-    if (auto speeds = fans.read(); !speeds.empty()) live.fanRPM = int(std::lround(speeds.front().rpm));
+    if (auto rpm = fanRPM ? fanRPM() : std::nullopt) live.fanRPM = int(std::lround(*rpm));
     live.sensors = sample->tempC ? 1 : 0;
     live.rssi = sample->rssi;
     live.windows = 0;

@@ -11,7 +11,6 @@
 #include "Platform/system/HostInfo.h"
 #include "Vorn/VornVersion.h"
 #include "Vorn/config/AppConfig.h"
-#include "Vorn/console/ConsoleWindow.h"
 #include "Vorn/base/Log.h"
 #include "Vorn/theme/Theme.h"
 #include "Vorn/windows/WindowManager.h"
@@ -92,17 +91,6 @@ void WindowManager::nextTheme() {
     // The escaping writer quotes the name; a refused write was logged by the writer itself.
     (void)configFile().setString("theme", "name", name);
     retheme();
-}
-
-void WindowManager::retheme() {
-    for (const auto& key : displayOrder) {
-        auto found = displays.find(key);
-        if (found == displays.end()) continue;
-        found->second->console().retheme();
-        renderChrome(*found->second, true);
-        refreshBar(*found->second, std::nullopt);
-    }
-    publishConsoleRects();
 }
 
 void WindowManager::showFind() {
@@ -242,18 +230,6 @@ void WindowManager::onShape(const std::string& spec) {
 
 void WindowManager::onPreset(DwindlePreset preset) {
     if (DisplayState* shown = activeDisplay()) applyDwindlePreset(preset, *shown);
-}
-
-void WindowManager::onWidgetToggle(const std::string& key, bool on) {
-    std::set<std::string> off = ConsoleWindow::widgetsOff;
-    if (on) off.erase(key);
-    else off.insert(key);
-    std::vector<std::string> listed;
-    for (auto widget : VornConfig::widgetKeys)
-        if (off.count(std::string(widget))) listed.emplace_back(widget);
-    // A refused write changes nothing on screen either: the console would disagree with the file.
-    if (!configFile().setStringArray("widgets", "off", listed)) return;
-    applyWidgets(off);
 }
 
 AppConfig& WindowManager::configFile() { return configService ? *configService : AppConfig::shared(); }

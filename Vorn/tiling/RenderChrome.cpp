@@ -5,7 +5,6 @@
 
 #include <algorithm>
 
-#include "Vorn/console/ConsoleWindow.h"
 #include "Vorn/base/Log.h"
 #include "Vorn/theme/PrivateSL.h"
 #include "Vorn/theme/RailsWindow.h"
@@ -31,11 +30,7 @@ void WindowManager::renderChrome(DisplayState& display, bool animated) {
     std::map<WindowID, double> radii;
     for (const auto& [id, record] : windows)
         radii[id] = record.cornerRadius.value_or(record.element ? kOtherWindowRadius : kOwnWindowRadius);
-    // The outer band the seam notch is cut into: the outer gap, halved or gone with the gap scale,
-    // and none without the standard chrome.
-    display.console().setBandOuter(!chromeOn || Theme::plain || gapScale == GapScale::off ? 0
-                                   : gapScale == GapScale::half                         ? Theme::gapsOuter / 2
-                                                                                        : Theme::gapsOuter);
+    refreshConsoleBand(display);
     const bool barsShown = chromeOn && gapScale != GapScale::off && !Theme::plain;
     display.rails().render(arrangement, scaledGaps(), radii, barsShown && !Theme::cassette, animated);
     display.handles().render(arrangement, scaledGaps(), barsShown, animated);
@@ -95,22 +90,6 @@ void WindowManager::refreshRadii() {
     }
     if (changed)
         for (auto& [key, display] : displays) renderChrome(*display, true);
-}
-
-void WindowManager::refreshChromeIDs() {
-    // A window the window server has not numbered yet is 0, which names no window: left out.
-    std::set<WindowID> ids;
-    auto add = [&](auto number) {
-        if (number > 0) ids.insert(WindowID(number));
-    };
-    for (auto& [key, display] : displays) {
-        add(display->rails().windowNumber());
-        add(display->handles().windowNumber());
-        add(display->console().windowNumber());
-    }
-    if (consoleWindowIDs)
-        for (WindowID id : consoleWindowIDs()) add(id);
-    chromeIDs = std::move(ids);
 }
 
 }  // namespace vorn

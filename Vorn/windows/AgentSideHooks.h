@@ -1,7 +1,11 @@
 #pragma once
-// What the window manager asks of the terminal sessions and the agent side beside it: their return
-// once the start-up restore is done, a reloaded configuration's terminal font, and the closing of
-// their windows as tiles. The sessions part implements it and is installed with the manager.
+// What the window manager and the services around it ask of the terminal sessions and the agent
+// side beside it: their return once the start-up restore is done, a reloaded configuration's
+// terminal font, the closing of their windows as tiles, and the agents waiting on the user (the comms
+// card's list). The sessions part implements it and is installed with the manager.
+#include <vector>
+
+#include "VornCore/bridge/BridgeAgent.h"
 #include "VornCore/layout/Geometry.h"
 
 namespace vorn {
@@ -19,6 +23,9 @@ public:
     virtual bool detachTerm(WindowID id) = 0;
     // The agent tile's window closed on the desk: the tile goes with it.
     virtual void closeLink() = 0;
+    // The agents waiting on the user, in the blocked watch's order, and bringing one into view.
+    virtual std::vector<BridgeAgent> blockedAgents() = 0;
+    virtual void watchAgent(const BridgeAgent& agent) = 0;
 };
 
 }  // namespace vorn

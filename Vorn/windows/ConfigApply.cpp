@@ -103,7 +103,6 @@ void WindowManager::apply(const VornConfig& config) {
     ConsoleWindow::widgetsOff = config.widgetsOff;
     if (palette || widgetsChanged) retheme();
     if (applyUsage) applyUsage(config);
-    applyWeatherAndWallpaper(config);
     applyLayout(true);
     // A provider line set, changed or removed makes, replaces or closes the Messages tile.
     ensureMessagesMonitor();

@@ -7,7 +7,6 @@
 #include <algorithm>
 
 #include "Platform/files/Paths.h"
-#include "Vorn/config/AppConfig.h"
 #include "Vorn/desk/KespDoor.h"
 #include "Vorn/desk/StateStore.h"
 #include "Vorn/base/Log.h"
@@ -66,7 +65,6 @@ void WindowManager::start(std::function<void()> discovered) {
     startServices();
     startUsageMeters();
     startCards();
-    startWeatherAndWallpaper(AppConfig::shared().effective());
     // The ask assistant's desk tool readies its index well after launch, off the main thread.
     loop_.after(KespDoor::warmUpDelay, [weak] {
         if (weak.lock()) KespDoor::warmUpInBackground();

@@ -13,7 +13,6 @@
 #include "Vorn/theme/RailsWindow.h"
 #include "Vorn/tiling/HandlesWindow.h"
 #include "Vorn/windows/ScreenFacts.h"
-#include "Vorn/desk/Wallpaper.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/windows/DisplayFlaps.h"
 
@@ -78,7 +77,7 @@ void WindowManager::syncDisplays() {
         if (weatherProvider)
             if (auto reading = weatherProvider()) display->console().updateWeather(reading);
         // ...and the desktop picture the others show.
-        if (wallpaper) wallpaper->dress(screens[i]);
+        if (dressScreen) dressScreen(screens[i]);
         showChrome(*display);
         for (auto& space : display->spaces) {
             if (config.maxCentreColumns) space->master.maxCentreColumns = int(*config.maxCentreColumns);

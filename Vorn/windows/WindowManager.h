@@ -43,7 +43,6 @@
 #include "VornCore/layout/WindowSearch.h"
 #include "VornCore/metrics/Metrics.h"
 #include "VornCore/weather/Weather.h"
-#include "VornCore/bridge/BridgeAgent.h"
 #include "VornCore/shell/WebPanelCatalog.h"
 #include "VornCore/theme/Palette.h"
 
@@ -59,7 +58,6 @@ class Menu;
 class FindPanel;
 // The control socket, desk-state files, consoles and comms the manager owns.
 class CommsWatcher;
-class ConsoleClickRoute;
 class PointerMoves;
 class LayoutExporter;
 class SocketServer;
@@ -71,11 +69,6 @@ class ThemeLookHost;
 // The service panels and the diagnostics' services.
 class AIUsageService;
 class InfoCards;
-struct BridgeAgent;
-class Wallpaper;
-namespace Weather {
-class Service;
-}
 class CloudflarePanel;
 class TolloPanel;
 struct DoctorProbes;
@@ -220,14 +213,16 @@ public:
     FocusRing plainFocusRect(DisplayState& display);
     // The managed windows' corner radii from the window server, when it tells them.
     void refreshRadii();
-    // The chrome windows' numbers.
+    // The chrome windows' numbers (Vorn/console/ChromeRefresh.cpp).
     void refreshChromeIDs();
     // ---- Deck plan (Vorn/tiling/DeckPlanRefresh.cpp): shown in the tiling area of a display whose
     // current workspace holds no window, with the chrome on in the standard look.
     void refreshDeckPlan(DisplayState& display);
     void pushDeckPlanData(DisplayState& display);
-    // The latest sample of the 1 s metrics sampler; none until one runs.
+    // The latest sample of the 1 s metrics sampler; none until one runs. The first fan's speed in
+    // revolutions a minute; none without fans. The shell installs both.
     std::function<std::optional<Metrics::Sample>()> latestMetrics;
+    std::function<std::optional<double>()> fanRPM;
 
     // ---- Observation (Vorn/windows/Observation.cpp): the workspace, screen and lock handlers, the
     // Accessibility observers and what their notifications do to the managed windows.
@@ -445,6 +440,8 @@ public:
     void returnFromDock(WindowID id);
     // Shows or hides a display's console window.
     void setConsoleVisible(DisplayState& display, bool visible);
+    // The console's seam band after the gaps, the chrome switch or the look changed.
+    void refreshConsoleBand(DisplayState& display);
     // Start-up's hooks of later work: the Command-W monitor, the side
     // services (wallpaper, weather, info cards, comms, usage meters, metrics, control socket), the
     // restore of a display's saved layout and of the desk profile, and the panels and tiles that
@@ -844,10 +841,6 @@ public:
     // The Command-W key monitor's token; 0 until installed.
     uint64_t cmdWMonitor = 0;
     void flashConsoles(const std::string& text);
-    // Routes the desk's clicks inside the consoles' click areas, and the pointer, to the consoles
-    // until the bar event tap hands them over.
-    std::shared_ptr<ConsoleClickRoute> consoleClicks;
-    void startConsoles();
 
     // ---- Notification comms (Vorn/comms/CommsWiring.cpp): the one watcher, made with the manager.
     std::shared_ptr<CommsWatcher> comms;
@@ -938,15 +931,11 @@ public:
     // else the focused window.
     std::optional<WindowID> anchorWindow(const std::vector<int32_t>& pids);
 
-    // ---- The weather and the wallpaper (Vorn/desk/WeatherAndWallpaper.cpp). Made at start from the
-    // configuration, reconfigured on every reload; the weather feeds every console's bar.
-    std::shared_ptr<Weather::Service> weather;
-    std::shared_ptr<Wallpaper> wallpaper;
-    void startWeatherAndWallpaper(const VornConfig& config);
-    void applyWeatherAndWallpaper(const VornConfig& config);
-    // The weather card's source: the latest reading (none before the first, or without a ZIP code).
+    // ---- The weather and the wallpaper (Vorn/weather/DeskWeather.h, a part the shell owns, installs
+    // these). The weather card's source: the latest reading (none before the first, or without a ZIP
+    // code); a display connected later is dressed with the picture the others show.
     std::function<std::optional<Weather::Snapshot>()> weatherProvider;
-    void cycleWallpaper();
+    std::function<void(const NSScreen& screen)> dressScreen;
 
     // ---- The idea queue (Vorn/agentdesk/ThoughtsWiring.cpp): the store, made on first use (its sidecar
     // loaded and pruned, delivery armed), kept for the manager's life; tests put theirs in first.
@@ -963,8 +952,6 @@ public:
     void startCards();
     void tickCards();
     std::shared_ptr<InfoCards> infoCards;
-    // The bridge agents waiting on the user (the comms card's list).
-    std::vector<BridgeAgent> blockedAgents();
 
     // ---- The live agents (Vorn/agents/LiveAgents.h): the board's agent list, the watch of agents
     // waiting on the user, the action ring's agent slice and an agent's links; made with the manager.

@@ -134,7 +134,7 @@ TEST_F(BridgeAgentsHome, BlockedScanOrderAndDeclarationsFollowTheLiveAgents) {
     EXPECT_EQ(wm->live->blocked[1].record.pid, early);
     EXPECT_EQ(wm->live->blocked[2].record.pid, late);
     EXPECT_EQ(wm->live->liveAgents.size(), 4u);
-    EXPECT_EQ(wm->blockedAgents().size(), 3u);
+    EXPECT_EQ(wm->agentHooks->blockedAgents().size(), 3u);
 
     // A declaration of a live session stays; an unlistable folder skips the pass instead of ending it.
     AgentDeclaration d("sess-" + std::to_string(early), early, AgentDeclaration::State::done, std::string("x"),

@@ -6,6 +6,7 @@
 
 #include "Vorn/config/AppConfig.h"
 #include "Vorn/console/ConsoleWindow.h"
+#include "Vorn/console/DeskConsoles.h"
 #include "Platform/ui/Menu.h"
 #include "Vorn/windows/DeskCards.h"
 #include "tests/Vorn/windows/DeskHome.h"
@@ -35,6 +36,7 @@ struct RecordingCards : DeskCards {
 
 struct SlotsDesk : DeskHome {
     std::shared_ptr<WindowManager> wm;
+    std::shared_ptr<DeskConsoles> consoles;
     std::shared_ptr<RecordingCards> cards = std::make_shared<RecordingCards>();
     AppConfig config{home.path() + "/vorn.toml", loop};
     LogCapture log;
@@ -50,7 +52,8 @@ struct SlotsDesk : DeskHome {
         wm->configService = &config;
         wm->cards = cards;
         wm->start();
-        wm->startConsoles();
+        consoles = std::make_shared<DeskConsoles>(wm);
+        consoles->start();
         advance(*wm, 0.7);
     }
     DisplayState& first() { return *wm->displays.at(wm->displayOrder.front()); }

@@ -10,6 +10,7 @@
 #include "Vorn/comms/CommsWatcher.h"
 #include "Vorn/console/ConsoleClickRoute.h"
 #include "Vorn/console/ConsoleWindow.h"
+#include "Vorn/console/DeskConsoles.h"
 #include "Vorn/theme/SkinDrawing.h"
 #include "tests/Vorn/windows/DeskHome.h"
 #include "tests/Vorn/windows/PostWhileLooping.h"
@@ -19,6 +20,7 @@ namespace {
 
 struct ConsoleDesk : DeskHome {
     std::shared_ptr<WindowManager> wm;
+    std::shared_ptr<DeskConsoles> consoles;
     pid_t editor = 0, viewer = 0;
     uint32_t e1 = 0, e2 = 0, v1 = 0;
 
@@ -30,7 +32,8 @@ struct ConsoleDesk : DeskHome {
         v1 = open(viewer, CGRect(700, 300, 600, 500), "three");
         wm = WindowManager::make(loop);
         wm->start();
-        wm->startConsoles();
+        consoles = std::make_shared<DeskConsoles>(wm);
+        consoles->start();
         advance(*wm, 0.7);
     }
     DisplayState& first() { return *wm->displays.begin()->second; }
@@ -102,8 +105,8 @@ TEST_F(ConsoleWiringTest, AClickOnARowFocusesItsWindow) {
     startManager();
     // Here the console's own click route takes the row; the bar tap's handling of rows (with the
     // rails on the window server) is its own test.
-    wm->consoleClicks->rowsToBarTap = nullptr;
-    ASSERT_TRUE(wm->consoleClicks && wm->consoleClicks->installed());
+    consoles->clicks->rowsToBarTap = nullptr;
+    ASSERT_TRUE(consoles->clicks && consoles->clicks->installed());
     ASSERT_TRUE(console().isVisible());
     std::optional<CGRect> row;
     for (const auto& [rect, item] : console().s.rowHits)
@@ -118,7 +121,7 @@ TEST_F(ConsoleWiringTest, AClickOnARowFocusesItsWindow) {
     EXPECT_EQ(wm->focused, e1);
 
     // A click outside every click area passes on to the desk untouched.
-    EXPECT_FALSE(wm->consoleClicks->clickable(CGPoint{800, 500}));
+    EXPECT_FALSE(consoles->clicks->clickable(CGPoint{800, 500}));
 }
 
 // The route's tap answers on the main loop. When the loop is too busy to answer a press in time,
@@ -130,7 +133,7 @@ TEST_F(ConsoleWiringTest, ARouteDisabledForASlowAnswerTakesTheNextPressAgain) {
     int clicks = 0;
     console().s.onCog = [&] { ++clicks; };
     const CGPoint cog{console().s.cogRect.midX(), console().s.cogRect.midY()};
-    ASSERT_TRUE(wm->consoleClicks->clickable(cog));
+    ASSERT_TRUE(consoles->clicks->clickable(cog));
 
     // The desk waits 50 ms for the answer while this thread, which runs the main loop, waits for the
     // desk: the answer comes too late.

@@ -3,9 +3,11 @@
 #include "Platform/desk/NSWorkspace.h"
 #include "Platform/files/Paths.h"
 #include "Platform/graphics/Bitmap.h"
+#include "Vorn/config/AppConfig.h"
 #include "Vorn/console/ConsoleWindow.h"
-#include "Vorn/desk/Wallpaper.h"
-#include "Vorn/desk/WeatherService.h"
+#include "Vorn/weather/DeskWeather.h"
+#include "Vorn/weather/Wallpaper.h"
+#include "Vorn/weather/WeatherService.h"
 #include "Vorn/windows/Animator.h"
 #include "Vorn/windows/WindowManager.h"
 #include "tests/Vorn/windows/DeskHome.h"
@@ -137,12 +139,14 @@ TEST_F(WindowManagerTest, AConnectedScreenGetsItsDisplayState) {
 TEST_F(WindowManagerTest, AScreenConnectedLaterShowsTheWeatherAlreadyRead) {
     auto wm = WindowManager::make(loop);
     wm->start();
-    ASSERT_TRUE(wm->weather);
+    DeskWeather weather(loop, wm);
+    weather.start(AppConfig::shared().effective());
+    ASSERT_TRUE(weather.weather);
     Weather::Snapshot reading;
     reading.temp = 71.6;
     reading.code = 0;
     reading.unit = "\u00B0F";
-    wm->weather->snapshot = reading;
+    weather.weather->snapshot = reading;
     desk->addDisplay(display(2, CGRect(1440, 0, 1920, 1080)));
     loop.drain();
     ASSERT_EQ(wm->displays.size(), 2u);
@@ -158,8 +162,10 @@ TEST_F(WindowManagerTest, AScreenConnectedLaterShowsTheWallpaperAlreadySet) {
     ASSERT_TRUE(pixels.writePNG(Paths::join(folder, "only.png")));
     auto wm = WindowManager::make(loop);
     wm->start();
-    ASSERT_TRUE(wm->wallpaper);
-    wm->cycleWallpaper();
+    DeskWeather weather(loop, wm);
+    weather.start(AppConfig::shared().effective());
+    ASSERT_TRUE(weather.wallpaper);
+    weather.cycleWallpaper();
     desk->addDisplay(display(2, CGRect(1440, 0, 1920, 1080)));
     loop.drain();
     ASSERT_EQ(wm->displays.size(), 2u);

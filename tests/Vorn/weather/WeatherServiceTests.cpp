@@ -10,7 +10,7 @@
 #include "Platform/files/AtomicFile.h"
 #include "Platform/files/UserDefaults.h"
 #include "Platform/net/URLSession.h"
-#include "Vorn/desk/WeatherService.h"
+#include "Vorn/weather/WeatherService.h"
 #include "Vorn/base/Log.h"
 #include "support/LoopbackHTTPServer.h"
 #include "support/TestSupport.h"

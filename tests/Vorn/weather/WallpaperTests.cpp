@@ -17,7 +17,7 @@
 #include "Platform/files/UserDefaults.h"
 #include "Platform/graphics/Bitmap.h"
 #include "Platform/graphics/Image.h"
-#include "Vorn/desk/Wallpaper.h"
+#include "Vorn/weather/Wallpaper.h"
 #include "Vorn/base/Log.h"
 #include "support/TestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "Vorn/desk/WeatherService.h"
+#include "Vorn/weather/WeatherService.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,4 +1,4 @@
-#include "Vorn/desk/Wallpaper.h"
+#include "Vorn/weather/Wallpaper.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,16 +1,22 @@
 // The desk's weather and wallpaper: made at start from the configuration, reconfigured on every
 // reload, the readings sent to every console's bar, and each picture change flashed on the consoles.
+#include "Vorn/weather/DeskWeather.h"
+
 #include "Platform/files/UserDefaults.h"
 #include "Platform/net/URLSession.h"
 #include "Vorn/console/ConsoleWindow.h"
-#include "Vorn/desk/Wallpaper.h"
-#include "Vorn/desk/WeatherService.h"
+#include "Vorn/weather/Wallpaper.h"
+#include "Vorn/weather/WeatherService.h"
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn {
 
-void WindowManager::startWeatherAndWallpaper(const VornConfig& config) {
-    std::weak_ptr<WindowManager> weak = weak_from_this();
+DeskWeather::DeskWeather(RunLoop& loop, const std::shared_ptr<WindowManager>& wm) : loop_(loop), wm_(wm) {}
+
+void DeskWeather::start(const VornConfig& config) {
+    auto wm = wm_.lock();
+    if (!wm) return;
+    std::weak_ptr<WindowManager> weak = wm;
     if (!weather) weather = std::make_shared<Weather::Service>(loop_, URLSession::shared(), UserDefaults::standard());
     weather->onUpdate = [weak](const std::optional<Weather::Snapshot>& reading) {
         auto self = weak.lock();
@@ -18,26 +24,30 @@ void WindowManager::startWeatherAndWallpaper(const VornConfig& config) {
         for (auto& [key, display] : self->displays) display->console().updateWeather(reading);
     };
     std::weak_ptr<Weather::Service> service = weather;
-    weatherProvider = [service]() -> std::optional<Weather::Snapshot> {
+    wm->weatherProvider = [service]() -> std::optional<Weather::Snapshot> {
         if (auto s = service.lock()) return s->snapshot;
         return std::nullopt;
     };
-    configureWeather = [service](const std::string& zip, const std::string& units) {
+    wm->configureWeather = [service](const std::string& zip, const std::string& units) {
         if (auto s = service.lock()) s->configure(zip, units);
     };
     if (!wallpaper) wallpaper = std::make_shared<Wallpaper>(loop_, UserDefaults::standard());
     wallpaper->onCycle = [weak](const std::string& name) {
         if (auto self = weak.lock()) self->flashConsoles("WALLPAPER \u00B7 " + name);
     };
-    applyWeatherAndWallpaper(config);
+    std::weak_ptr<Wallpaper> picture = wallpaper;
+    wm->dressScreen = [picture](const NSScreen& screen) {
+        if (auto p = picture.lock()) p->dress(screen);
+    };
+    apply(config);
 }
 
-void WindowManager::applyWeatherAndWallpaper(const VornConfig& config) {
+void DeskWeather::apply(const VornConfig& config) {
     if (weather) weather->configure(config.weatherZip, config.weatherUnits);
     if (wallpaper) wallpaper->configure(config.wallpaperDir, config.wallpaperCycleSeconds);
 }
 
-void WindowManager::cycleWallpaper() {
+void DeskWeather::cycleWallpaper() {
     if (wallpaper) wallpaper->cycle();
 }
 

@@ -1,0 +1,70 @@
+#include "Vorn/console/DeskConsoles.h"
+
+#include "Vorn/console/ConsoleClickRoute.h"
+#include "Vorn/console/ConsoleWindow.h"
+#include "Vorn/console/DisplayConsoles.h"
+#include "Vorn/theme/Theme.h"
+#include "Vorn/windows/BarDragTap.h"
+#include "Vorn/windows/WindowManager.h"
+
+namespace vorn {
+
+void DeskConsoles::start() {
+    auto manager = wm_.lock();
+    if (!manager) return;
+    std::weak_ptr<WindowManager> weak = manager;
+    manager->consoleSink = std::make_shared<DisplayConsoles>(
+        [weak](const std::string& key) -> ConsoleWindow* {
+            auto wm = weak.lock();
+            if (!wm) return nullptr;
+            auto it = wm->displays.find(key);
+            return it == wm->displays.end() ? nullptr : &it->second->console();
+        },
+        [weak](const std::function<void(ConsoleWindow&)>& each) {
+            if (auto wm = weak.lock())
+                for (auto& [key, display] : wm->displays) each(display->console());
+        });
+    clicks = std::make_shared<ConsoleClickRoute>(
+        manager->loop(),
+        [weak] {
+            std::vector<ConsoleClickRoute::Target> out;
+            if (auto wm = weak.lock())
+                for (const auto& key : wm->displayOrder)
+                    if (auto it = wm->displays.find(key); it != wm->displays.end())
+                        out.push_back({&it->second->console(), it->second->bounds});
+            return out;
+        },
+        [weak] {
+            auto wm = weak.lock();
+            return wm && wm->chromeOn && !Theme::plain;
+        });
+    // Once the bar tap routes rail clicks, window rows are its own: it clicks them and drags them out.
+    clicks->rowsToBarTap = [weak] {
+        auto wm = weak.lock();
+        return wm && wm->railClick && wm->barTap->armed();
+    };
+    // The bar tap's chrome clicks go to the console of the display holding the point.
+    std::weak_ptr<ConsoleClickRoute> route = clicks;
+    manager->railClick = [route](Point p, bool shift) {
+        auto consoles = route.lock();
+        if (!consoles) return;
+        if (ConsoleWindow* console = consoles->consoleAt(CGPoint{p.x, p.y})) console->click(CGPoint{p.x, p.y}, shift);
+    };
+    manager->railRightClick = [route](Point p) {
+        auto consoles = route.lock();
+        if (!consoles) return;
+        if (ConsoleWindow* console = consoles->consoleAt(CGPoint{p.x, p.y})) console->rightClick(CGPoint{p.x, p.y});
+    };
+    // Mouse focus leaves the pointer alone over a console's window list.
+    manager->consoleListRect = [route](Point p) -> std::optional<Rect> {
+        auto consoles = route.lock();
+        ConsoleWindow* console = consoles ? consoles->consoleAt(CGPoint{p.x, p.y}) : nullptr;
+        if (!console) return std::nullopt;
+        const CGRect& r = console->s.listRect;
+        return Rect{r.minX(), r.minY(), r.width(), r.height()};
+    };
+    manager->refreshAllLists();
+    for (auto& [key, display] : manager->displays) manager->refreshBar(*display, std::nullopt);
+}
+
+}  // namespace vorn

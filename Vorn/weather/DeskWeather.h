@@ -1,0 +1,40 @@
+#pragma once
+// The desk's weather and wallpaper as a part of the desk, owned by the shell: made at start from the
+// configuration and reconfigured on every reload. Each reading goes to every console's bar, each
+// picture change is flashed on the consoles, and a display connected later is dressed with the
+// picture in force. It installs the window manager's weather hooks (the weather card's source, the
+// setup card's ZIP code, a new display's dressing) and holds the manager weakly. Main thread only.
+#include <memory>
+
+namespace vorn {
+
+class RunLoop;
+class Wallpaper;
+class WindowManager;
+struct VornConfig;
+namespace Weather {
+class Service;
+}
+
+class DeskWeather {
+public:
+    DeskWeather(RunLoop& loop, const std::shared_ptr<WindowManager>& wm);
+    DeskWeather(const DeskWeather&) = delete;
+    DeskWeather& operator=(const DeskWeather&) = delete;
+
+    // Makes the weather service and the wallpaper (unless tests put theirs in first), connects them
+    // to the consoles and the manager's hooks, and configures both.
+    void start(const VornConfig& config);
+    void apply(const VornConfig& config);
+    // The wallpaper's next picture (the hot key); nothing before start.
+    void cycleWallpaper();
+
+    std::shared_ptr<Weather::Service> weather;
+    std::shared_ptr<Wallpaper> wallpaper;
+
+private:
+    RunLoop& loop_;
+    std::weak_ptr<WindowManager> wm_;
+};
+
+}  // namespace vorn
