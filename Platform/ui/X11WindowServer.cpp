@@ -963,8 +963,12 @@ void X11WindowServer::layerRootChanged(const Layer* root, const std::optional<st
 
 void X11WindowServer::trackingChanged() {
     X11WindowServer* self = current_;
-    if (!self || self->popUpUpdatePosted_) return;
-    // Once whoever opened or closed the menu has finished (a pop-up sets where it shows).
+    if (!self) return;
+    // The last menu closed: its pop-up leaves the screen and lets go of the pointer and keyboard at
+    // once, so no press or key goes to a menu that is gone.
+    if (!Menu::tracked()) return self->updateMenuPopUp();
+    if (self->popUpUpdatePosted_) return;
+    // Once whoever opened the menu has finished (a pop-up sets where it shows).
     self->popUpUpdatePosted_ = true;
     self->loop_.post([] {
         if (X11WindowServer* s = current_) {

@@ -1,8 +1,10 @@
 // The menu bar keeps a picture of the status items: an item that comes with its mark, a mark drawn
 // anew and an item taken away each show in the bar, whose picture on the screen stays what drawing
-// it afresh gives.
+// it afresh gives. A menu that closes takes its pop-up off the screen at once, and the pointer and
+// keyboard it held are free again.
 #include "Platform/graphics/Bitmap.h"
 #include "Platform/graphics/GraphicsContext.h"
+#include "Platform/ui/Menu.h"
 #include "Platform/ui/StatusItem.h"
 #include "Platform/ui/X11WindowServer.h"
 #include "x11/X11DeskFixture.h"
@@ -78,6 +80,44 @@ TEST_F(X11MenuBar, StatusItemsComingChangingAndGoingShowInTheBar) {
         EXPECT_GT(paintsAfter, paints) << c.what << ": the bar was not drawn again";
         EXPECT_EQ(unreported, 0u) << c.what << ": the bar on the screen is not what it draws";
     }
+}
+
+TEST_F(X11MenuBar, AMenuThatClosesLeavesTheScreenAndLetsGoOfThePointerAtOnce) {
+    ASSERT_TRUE(startDesk());
+    auto popUpShown = [&] {
+        for (auto& [id, p] : link_->paintCounts())
+            if (p.what == "MenuPopUp") return p.shown;
+        return false;
+    };
+    std::shared_ptr<Menu> menu;
+    ASSERT_TRUE(loop_.postAndWait([&] {
+        link_ = X11WindowServer::attach(desk_, loop_);
+        menu = Menu::make("pill");
+        menu->addItem("Rename", [](MenuItem&) {});
+        // At (200, 200) on the desk: the kit places pop-ups in the Mac's coordinates, from the bottom.
+        menu->popUp(nullptr, CGPoint{200, desk_->displays().at(0).frame.height() - 200}, nullptr);
+    }, 60, 60));
+    ASSERT_TRUE(within(10, [&] { return *loop_.postAndWait(std::function<bool()>(popUpShown), 60, 60); }));
+    // The pointer is the menu's while it shows: another program cannot take it.
+    auto grabbed = [&] {
+        auto* r = xcb_grab_pointer_reply(own_, xcb_grab_pointer(own_, 0, root_, XCB_EVENT_MASK_BUTTON_PRESS, XCB_GRAB_MODE_ASYNC,
+                                                                XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, XCB_CURRENT_TIME),
+                                         nullptr);
+        const bool ok = r && r->status == XCB_GRAB_STATUS_SUCCESS;
+        std::free(r);
+        if (ok) xcb_ungrab_pointer(own_, XCB_CURRENT_TIME);
+        xcb_flush(own_);
+        return ok;
+    };
+    ASSERT_TRUE(within(10, [&] { return !grabbed(); })) << "the open menu does not hold the pointer";
+
+    // Closed, and looked at in the same turn of the loop, before anything else runs.
+    EXPECT_FALSE(*loop_.postAndWait(std::function<bool()>([&] {
+        menu->close();
+        menu.reset();
+        return popUpShown();
+    }), 60, 60)) << "the closed menu's pop-up still shows";
+    EXPECT_TRUE(within(10, grabbed)) << "the closed menu still holds the pointer";
 }
 
 }  // namespace
