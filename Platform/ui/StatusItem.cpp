@@ -43,10 +43,15 @@ StatusBar& StatusBar::system() {
 std::shared_ptr<StatusItem> StatusBar::statusItem(double length) {
     auto item = std::make_shared<StatusItem>(length);
     items_.push_back(item);
+    // A window system that keeps a picture of the bar draws it again with the item.
+    item->button().setNeedsDisplay();
     return item;
 }
 
 void StatusBar::removeStatusItem(const StatusItem* item) {
+    // Told while the item still stands in the bar, whose picture then loses it.
+    for (auto& i : items_)
+        if (i.get() == item) i->button().setNeedsDisplay();
     std::erase_if(items_, [&](const std::shared_ptr<StatusItem>& i) { return i.get() == item; });
 }
 

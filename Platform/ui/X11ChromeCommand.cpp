@@ -35,15 +35,19 @@ json menusJson(const X11WindowServer& link) {
 }  // namespace
 
 void install(DeskDriver& driver, std::weak_ptr<X11WindowServer> link) {
-    driver.addCommand("chrome", [link](const json&) -> Result<json, std::string> {
+    driver.addCommand("chrome", [link](const json& request) -> Result<json, std::string> {
         auto l = link.lock();
         if (!l) return unexpected(std::string("no own windows"));
+        std::map<uint32_t, uint64_t> unreported;
+        if (request.is_object() && request.value("check", false) == true) unreported = l->unreportedPixels();
         json windows = json::array();
-        for (auto& [id, p] : l->paintCounts())
+        for (auto& [id, p] : l->paintCounts()) {
             windows.push_back({{"window", id}, {"what", p.what}, {"title", p.title}, {"paints", p.paints},
                                {"pixels", p.pixels},
                                {"frame", {p.frame.minX(), p.frame.minY(), p.frame.width(), p.frame.height()}},
                                {"shown", p.shown}});
+            if (auto it = unreported.find(id); it != unreported.end()) windows.back()["unreportedPixels"] = it->second;
+        }
         json items = json::array();
         for (auto& slot : l->statusItemSlots()) items.push_back({slot.minX(), slot.minY(), slot.width(), slot.height()});
         return json{{"windows", windows}, {"statusItems", items}, {"menus", menusJson(*l)}, {"composited", l->composited()}};

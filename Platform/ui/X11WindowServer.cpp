@@ -865,6 +865,36 @@ std::map<uint32_t, X11WindowServer::PaintCount> X11WindowServer::paintCounts() c
     return out;
 }
 
+std::map<uint32_t, uint64_t> X11WindowServer::unreportedPixels() {
+    std::map<uint32_t, uint64_t> out;
+    for (auto& [id, s] : surfaces_) {
+        if (!s.mapped || s.dirty || !s.shown.isValid()) continue;
+        bool drawn;
+        Bitmap whole = picture(s, drawn);
+        if (!drawn || whole.width() != s.shown.width() || whole.height() != s.shown.height()) continue;
+        cairo_surface_t* a = s.shown.surface();
+        cairo_surface_t* b = whole.surface();
+        cairo_surface_flush(a);
+        cairo_surface_flush(b);
+        const int sa = cairo_image_surface_get_stride(a), sb = cairo_image_surface_get_stride(b);
+        uint64_t differ = 0;
+        for (int y = 0; y < whole.height(); ++y) {
+            const uint8_t* ra = cairo_image_surface_get_data(a) + size_t(y) * size_t(sa);
+            const uint8_t* rb = cairo_image_surface_get_data(b) + size_t(y) * size_t(sb);
+            // A part drawn on its own may round a shade differently from the whole: only a real
+            // difference counts.
+            for (int x = 0; x < whole.width() * 4; x += 4)
+                for (int k = 0; k < 4; ++k)
+                    if (std::abs(int(ra[x + k]) - int(rb[x + k])) > 8) {
+                        ++differ;
+                        break;
+                    }
+        }
+        out[id] = differ;
+    }
+    return out;
+}
+
 std::vector<CGRect> X11WindowServer::statusItemSlots() const {
     std::vector<CGRect> out;
     for (xcb_window_t bar : menuBars_)
@@ -933,8 +963,12 @@ void X11WindowServer::layerRootChanged(const Layer* root, const std::optional<st
 
 void X11WindowServer::trackingChanged() {
     X11WindowServer* self = current_;
-    if (!self || self->popUpUpdatePosted_) return;
-    // Once whoever opened or closed the menu has finished (a pop-up sets where it shows).
+    if (!self) return;
+    // The last menu closed: its pop-up leaves the screen and lets go of the pointer and keyboard at
+    // once, so no press or key goes to a menu that is gone.
+    if (!Menu::tracked()) return self->updateMenuPopUp();
+    if (self->popUpUpdatePosted_) return;
+    // Once whoever opened the menu has finished (a pop-up sets where it shows).
     self->popUpUpdatePosted_ = true;
     self->loop_.post([] {
         if (X11WindowServer* s = current_) {

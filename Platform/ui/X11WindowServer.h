@@ -88,6 +88,9 @@ public:
         uint64_t pixels = 0;  // drawn by those paints, in all
     };
     std::map<uint32_t, PaintCount> paintCounts() const;
+    // For each shown window that waits for no repaint, how many of its pixels on screen differ from
+    // the window drawn whole now: a change that was never reported, so nothing will show it.
+    std::map<uint32_t, uint64_t> unreportedPixels();
     // Where the status items stand in the menu bars (desk coordinates).
     std::vector<CGRect> statusItemSlots() const;
     // The open menus as the pop-up shows them (none while it is hidden).

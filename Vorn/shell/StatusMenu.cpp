@@ -82,6 +82,8 @@ void AppDelegate::drawStatusMark() {
     statusItem->button().imageOnly = true;
     statusItem->button().title.clear();
     statusItem->imageIsTemplate = true;
+    // The menu bar keeps a picture of its items: it shows the new mark once told.
+    statusItem->button().setNeedsDisplay();
 }
 
 // ---- Items.
@@ -140,7 +142,12 @@ static std::shared_ptr<Menu> newMenu() {
 }
 
 void AppDelegate::rebuildMenu() {
-    if (statusItem) statusItem->menu = makeMenu();
+    if (!statusItem) return;
+    // A menu showing while it is rebuilt closes now, while it is still the status menu: it leaves the
+    // screen at once and its close is heard as the status menu's, rather than it standing dead on
+    // the screen until something next looks at it.
+    if (statusItem->menu && statusItem->menu->isOpen()) statusItem->menu->close();
+    statusItem->menu = makeMenu();
 }
 
 // ---- The tree.

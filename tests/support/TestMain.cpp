@@ -117,7 +117,8 @@ int main(int argc, char** argv) {
     if (run.owned()) vorn::test::noteFolderMade(run.root(), program + " " + GTEST_FLAG_GET(filter));
     int code = RUN_ALL_TESTS();
     // A holder asked to end takes a moment to log it and go; anything still there after that was left.
-    const auto left = run.endStragglers(5.0);
+    // The moment stretches with every other deadline on a slow or busy machine.
+    const auto left = run.endStragglers(5.0 * vorn::test::timeScale());
     for (const auto& line : left) std::fprintf(stderr, "left running by the tests (now ended): %s\n", line.c_str());
     if (!left.empty()) code = 1;
     privateRun = nullptr;

@@ -48,6 +48,12 @@ protected:
     json ask(const json& request) const {
         return json::parse(askUnixLine(home() + "/Library/Application Support/Vorn/desk.sock", request.dump()), nullptr, false);
     }
+    // One control command, asked again while the desk is too busy to run it; the reply, or null.
+    json control(const std::string& cmd, const std::vector<std::string>& args = {}) const {
+        return json::parse(askUntilRun(home() + "/Library/Application Support/Vorn/vorn.sock",
+                                       json{{"cmd", cmd}, {"args", args}}.dump()),
+                           nullptr, false);
+    }
     json state() const {
         json s = ask({{"cmd", "state"}});
         return s.is_object() && s["ok"] == true ? s : json();

@@ -48,7 +48,9 @@ TEST_F(X11Accessibility, ASizeWriteIsFittedToTheClientsHintsAndReadsBackAsTaken)
         EXPECT_EQ(settable, c.settable) << c.what;
         ASSERT_EQ(AXUIElementSetAttributeValue(e, "AXSize", AXValueCreate(c.wanted)), kAXErrorSuccess) << c.what;
         CGSize read = sizeOf(e);
-        if (c.taken.width > 0) EXPECT_EQ(read, c.taken) << c.what;
+        if (c.taken.width > 0) {
+            EXPECT_EQ(read, c.taken) << c.what;
+        }
         EXPECT_TRUE(within(10, [&] { return geometry(c.window).size == read; })) << c.what << ": the server disagrees";
     }
     // xterm snaps to its cells: whatever its border, width and height move in whole cells.

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <future>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -85,9 +86,22 @@ protected:
         item = rectOf(c["statusItems"][0]);
         return true;
     }
-    // A click on the status item, and its menu's pop-up shows.
+    // The open menus as the pop-up shows them, outermost first (none while no menu shows).
+    static json menusIn(const json& c) {
+        return c.is_object() && c.contains("menus") && c["menus"].is_array() ? c["menus"] : json::array();
+    }
+    json menus() const { return menusIn(chrome()); }
+    // The pop-up's window while it shows a menu, as one look at the chrome has both.
+    std::optional<json> menuPopUp() const {
+        json c = chrome();
+        if (menusIn(c).empty()) return std::nullopt;
+        for (auto& w : c["windows"])
+            if (w["what"] == "MenuPopUp" && w["shown"] == true) return w;
+        return std::nullopt;
+    }
+    // A click on the status item, and its menu shows in the pop-up.
     bool openStatusMenu(const CGRect& item) {
-        return click(item.midX(), item.midY()) && within(10, [&] { return shownOwn("MenuPopUp").has_value(); });
+        return click(item.midX(), item.midY()) && within(10, [&] { return menuPopUp().has_value(); });
     }
     // A step worked on the open status menu, taken again when the program replaced the menu under it
     // (a replaced menu closes; the first seconds after the start bring such replacements). A step that
@@ -95,7 +109,7 @@ protected:
     bool onStatusMenu(const std::function<bool(std::string&)>& step, std::string& why) {
         for (int attempt = 0; attempt < 3; ++attempt) {
             if (step(why)) return true;
-            if (shownOwn("MenuPopUp")) return false;
+            if (!menus().empty()) return false;
         }
         return false;
     }
@@ -187,32 +201,115 @@ TEST_F(X11Chrome, TheChromeStandsAroundRealXtermsAndARailRowFocusesItsClient) {
 TEST_F(X11Chrome, TheStatusItemOpensItsMenuWhoseItemRunsAndAPressOutsideClosesIt) {
     CGRect item;
     ASSERT_TRUE(startWithStatusItem(item)) << chrome().dump() << "\n" << log();
-    auto openMenu = [&] { return openStatusMenu(item); };
 
     // A press outside the menu closes it and runs nothing.
     size_t before = shownOwnWindows().size();
-    ASSERT_TRUE(openMenu()) << chrome().dump() << "\n" << log();
+    ASSERT_TRUE(openStatusMenu(item)) << chrome().dump() << "\n" << log();
     ASSERT_TRUE(click(800, 600));
     EXPECT_TRUE(within(10, [&] { return !shownOwn("MenuPopUp"); })) << chrome().dump();
     EXPECT_EQ(shownOwnWindows().size(), before) << "nothing else shows";
 
-    // Open again: the menu hangs below the bar, drawn where the pop-up stands.
-    ASSERT_TRUE(openMenu()) << chrome().dump();
-    CGRect popUp = rectOf((*shownOwn("MenuPopUp"))["frame"]);
-    EXPECT_NEAR(popUp.minY(), 24, 2) << "below the menu bar";
-    Bitmap shot = screenshot("status-menu-open");
-    ASSERT_TRUE(shot.isValid());
-    EXPECT_TRUE(near(at(shot, popUp.minX() + 12, popUp.minY() + 4), kMenuBody)) << "the menu's body";
-    // The agent bus's entry opens the bus: its window shows, the pop-up goes.
-    std::optional<CGRect> bus;
-    const json menus = chrome()["menus"];
-    for (auto& entry : menus[0]["items"])
-        if (entry["title"].get<std::string>().rfind("Agent Comm Bus", 0) == 0) bus = rectOf(entry["frame"]);
-    ASSERT_TRUE(bus) << chrome().dump();
-    EXPECT_TRUE(popUp.contains(CGPoint{bus->midX(), bus->midY()})) << "the entry in the pop-up";
-    ASSERT_TRUE(click(bus->minX() + 60, bus->midY()));
-    EXPECT_TRUE(within(10, [&] { return !shownOwn("MenuPopUp"); })) << chrome().dump();
-    EXPECT_TRUE(bridgeShows()) << chrome().dump() << "\n" << log();
+    // Open again: the menu hangs below the bar, drawn where the pop-up stands; the agent bus's entry
+    // opens the bus: its window shows, the pop-up goes.
+    std::string why;
+    ASSERT_TRUE(onStatusMenu([&](std::string& why) {
+        if (!openStatusMenu(item)) return why = "no menu: " + chrome().dump(), false;
+        json c = chrome();
+        std::optional<CGRect> popUp, bus;
+        for (auto& w : c["windows"])
+            if (w["what"] == "MenuPopUp" && w["shown"] == true) popUp = rectOf(w["frame"]);
+        const json shown = menusIn(c);
+        if (!popUp || shown.empty()) return why = "the menu went: " + c.dump(), false;
+        if (std::abs(popUp->minY() - 24) > 2) return why = "not below the menu bar: " + c.dump(), false;
+        for (auto& entry : shown[0]["items"])
+            if (entry["title"].get<std::string>().rfind("Agent Comm Bus", 0) == 0) bus = rectOf(entry["frame"]);
+        if (!bus || !popUp->contains(CGPoint{bus->midX(), bus->midY()})) return why = "no bus entry in the pop-up: " + c.dump(), false;
+        Bitmap shot = screenshot("status-menu-open");
+        if (!shot.isValid() || !near(at(shot, popUp->minX() + 12, popUp->minY() + 4), kMenuBody))
+            return why = "the menu's body is not drawn in the pop-up", false;
+        if (!click(bus->minX() + 60, bus->midY()) || !within(10, [&] { return !shownOwn("MenuPopUp"); }))
+            return why = "the pop-up stays: " + chrome().dump(), false;
+        // The entry makes the bus's window as it runs, before its pop-up goes: without one, the click
+        // came after the menu had been replaced.
+        bool made = false;
+        const json after = chrome();
+        if (after.is_object())
+            for (auto& w : after["windows"]) made = made || w["title"] == "VORN\u00B7BRIDGE";
+        if (!made) return why = "the click came after the menu went: " + after.dump(), false;
+        return bridgeShows() || (why = "no bus: " + chrome().dump(), false);
+    }, why)) << why << "\n" << log();
+}
+
+// The program rebuilds its status menu whenever what the menu shows may have changed, here when the
+// settings are saved while it shows: the menu that shows closes there and then. The screen no
+// longer shows it (it is looked at before anything asks for the menus, which would close a menu
+// left behind on the way), and the desk hears that the status menu closed.
+TEST_F(X11Chrome, AStatusMenuRebuiltWhileItShowsLeavesTheScreen) {
+    CGRect item;
+    ASSERT_TRUE(startWithStatusItem(item)) << chrome().dump() << "\n" << log();
+    auto closes = [&] {
+        const std::string text = log();
+        size_t n = 0;
+        for (size_t at = text.find("VORN menu closed"); at != std::string::npos; at = text.find("VORN menu closed", at + 1)) ++n;
+        return n;
+    };
+    CGPoint body;
+    auto menuDrawn = [&](const std::string& name) {
+        Bitmap shot = screenshot(name);
+        return shot.isValid() && near(at(shot, body.x, body.y), kMenuBody);
+    };
+    std::string why;
+    ASSERT_TRUE(onStatusMenu([&](std::string& why) {
+        auto popUp = openStatusMenu(item) ? menuPopUp() : std::nullopt;
+        if (!popUp) return why = "no menu: " + chrome().dump(), false;
+        const CGRect frame = rectOf((*popUp)["frame"]);
+        body = CGPoint{frame.minX() + 12, frame.minY() + 4};
+        return menuDrawn("menu-before-rebuild") || (why = "the menu's body is not drawn in the pop-up", false);
+    }, why)) << why << "\n" << log();
+    const size_t closed = closes();
+
+    std::filesystem::create_directories(home() + "/.config/vorn");
+    ASSERT_TRUE(writeFileAtomically(home() + "/.config/vorn/vorn.toml", "[gaps]\ninner = 30\n"));
+    ASSERT_TRUE(within(20, [&] { return log().find("config reloaded") != std::string::npos; })) << log();
+    EXPECT_TRUE(within(10, [&] { return !menuDrawn("menu-after-rebuild"); })) << "the replaced menu stays on the screen";
+    EXPECT_FALSE(shownOwn("MenuPopUp")) << chrome().dump();
+    EXPECT_TRUE(within(10, [&] { return closes() > closed; })) << "the status menu's close went unheard\n" << log();
+}
+
+// What each of the program's windows shows on the screen is what drawing it afresh gives once the
+// desk rests, so no change went without its repaint; also after the plain look puts the
+// workspace's number in the status item's mark, and after another workspace changes that number,
+// which the menu bar then shows.
+TEST_F(X11Chrome, EveryWindowShowsWhatItDrawsAlsoAfterTheStatusMarkChanges) {
+    CGRect item;
+    ASSERT_TRUE(startWithStatusItem(item)) << chrome().dump() << "\n" << log();
+    // The windows whose picture on the screen is not what they draw, by what they are.
+    auto stale = [&](std::string& why) {
+        json c = ask({{"cmd", "chrome"}, {"check", true}});
+        if (!c.is_object() || c["ok"] != true) return why = "no chrome", true;
+        why.clear();
+        for (auto& w : c["windows"]) {
+            // A window that waits for its repaint is not compared; the menu bar, which nothing
+            // animates, is compared once it has had it.
+            if (w["what"] == "MenuBar" && !w.contains("unreportedPixels")) why += "MenuBar (waiting for its repaint) ";
+            if (w.value("unreportedPixels", uint64_t(0)) > 0)
+                why += w["what"].get<std::string>() + " (" + std::to_string(w["unreportedPixels"].get<uint64_t>()) + " pixels) ";
+        }
+        return !why.empty();
+    };
+    std::string why;
+    EXPECT_TRUE(within(20, [&] { return !stale(why); })) << why;
+
+    ASSERT_EQ(control("plain", {"on"})["ok"], true) << log();
+    ASSERT_TRUE(within(10, [&] {
+        json c = chrome();
+        return c.is_object() && !c["statusItems"].empty() && rectOf(c["statusItems"][0]).width() > item.width();
+    })) << "the mark did not widen: " << chrome().dump();
+    EXPECT_TRUE(within(20, [&] { return !stale(why); })) << "in the plain look: " << why;
+
+    ASSERT_EQ(control("workspace", {"2"})["ok"], true) << log();
+    EXPECT_TRUE(within(20, [&] { return !stale(why); })) << "on workspace 2: " << why;
+    screenshot("plain-look-workspace-2");
 }
 
 // The rows of a picture in `r` painted in the highlight's blue: their mean, or -1 when there is none.
@@ -238,7 +335,6 @@ TEST_F(X11Chrome, TheStatusMenuIsWorkedFromTheKeyboard) {
             if (ask({{"cmd", "key"}, {"key", name}})["ok"] != true) return false;
         return true;
     };
-    auto menus = [&] { return chrome().value("menus", json::array()); };
     // The items of the top menu a key stops on, by index.
     auto reachable = [&] {
         std::vector<size_t> out;
@@ -264,6 +360,7 @@ TEST_F(X11Chrome, TheStatusMenuIsWorkedFromTheKeyboard) {
     };
     auto rowOf = [&](size_t index) {
         const json m = menus();
+        if (m.empty()) return CGRect::null();
         for (auto& i : m[0]["items"])
             if (i["index"].get<size_t>() == index) return rectOf(i["frame"]);
         return CGRect::null();
@@ -273,7 +370,8 @@ TEST_F(X11Chrome, TheStatusMenuIsWorkedFromTheKeyboard) {
     auto walk = [&]() -> bool {
         if (!openStatusMenu(item)) return why = "no pop-up", false;
         rows = reachable();
-        json m = menus();
+        const json m = menus();
+        if (m.empty()) return why = "the menu went", false;
         auto profiles = std::find_if(rows.begin(), rows.end(), [&](size_t i) {
             for (auto& e : m[0]["items"])
                 if (e["index"].get<size_t>() == i) return e["title"].get<std::string>().rfind("Profiles", 0) == 0;
@@ -319,9 +417,10 @@ TEST_F(X11Chrome, AStatusMenuTallerThanTheScreenScrollsToItsLastItem) {
     ASSERT_TRUE(twoPixelsAPoint());
     CGRect item;
     ASSERT_TRUE(startWithStatusItem(item)) << chrome().dump() << "\n" << log();
+    // The top menu as the pop-up shows it, while it shows items (null otherwise).
     auto menu = [&]() -> json {
-        json m = chrome().value("menus", json::array());
-        return m.empty() ? json() : m[0];
+        json m = menus();
+        return m.empty() || !m[0]["items"].is_array() || m[0]["items"].empty() ? json() : m[0];
     };
     auto firstShown = [](const json& m) { return m["items"].front()["index"].get<size_t>(); };
     auto lastShown = [](const json& m) { return m["items"].back()["index"].get<size_t>(); };

@@ -84,8 +84,9 @@ Result<std::shared_ptr<X11Desk>, std::string> X11Desk::start(RunLoop& main, cons
     desk->adoptExisting();
     std::weak_ptr<X11Desk> weak = desk;
     desk->reader_ = std::thread([raw, weak] { raw->readEvents(weak); });
+    // On the loop's whole-second grid, so the pings share their wake-up with the other slow timers.
     if (options.pingInterval > 0)
-        desk->pingTimer_ = main.every(options.pingInterval, [weak] {
+        desk->pingTimer_ = main.everyAligned(options.pingInterval, [weak] {
             if (auto d = weak.lock()) d->pingClients();
         });
     desk->x_->flush();
