@@ -49,8 +49,4 @@ void WindowManager::writeLayoutJSON() {
     if (layoutExporter) layoutExporter->writeLayoutJSON();
 }
 
-nlohmann::json WindowManager::cliLayout() {
-    return layoutExporter ? layoutExporter->cliLayout() : nlohmann::json::object();
-}
-
 }  // namespace vorn

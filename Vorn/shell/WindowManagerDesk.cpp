@@ -19,7 +19,7 @@
 #include "Vorn/control/DoctorProbes.h"
 #include "Vorn/agentdesk/LinkDesk.h"
 #include "Vorn/agenttile/LinkTile.h"
-#include "Vorn/control/SocketServer.h"
+#include "Vorn/control/ControlSocket.h"
 #include "Vorn/desk/StateStore.h"
 #include "Vorn/instruments/MetricsSampler.h"
 #include "Vorn/ring/RingNav.h"
@@ -41,7 +41,7 @@ WindowManagerDesk::~WindowManagerDesk() {
     wm_->railClick = nullptr;
     wm_->railRightClick = nullptr;
     wm_->consoleListRect = nullptr;
-    if (wm_->socket) wm_->socket->detach();
+    if (control_) control_->detach();
     wm_.reset();
     // The actors' queue threads end with them; a hung application is given a moment, not forever.
     AXActor::waitForEndingQueues(1.0);
@@ -74,7 +74,7 @@ void WindowManagerDesk::start() {
     // The consoles' desk-input face and their interim click route, the control socket with the desk
     // files, and the comms watcher.
     wm_->startConsoles();
-    wm_->startControl();
+    control_ = ControlSocket::start(wm_);
     wm_->startComms();
     // Mouse focus leaves the pointer alone over a console's window list (the consoles route the bar
     // tap's chrome clicks themselves).
@@ -152,7 +152,9 @@ void WindowManagerDesk::setDoctorAgents(std::function<nlohmann::json()> agents) 
     if (wm_->doctorProbes) wm_->doctorProbes->agents = std::move(agents);
 }
 
-void WindowManagerDesk::stopSubscribers() { wm_->stopSubscribers(); }
+void WindowManagerDesk::stopSubscribers() {
+    if (control_) control_->stopSubscribers();
+}
 
 int WindowManagerDesk::screenCount() const { return static_cast<int>(NSScreen::screens().size()); }
 

@@ -9,6 +9,7 @@
 namespace vorn {
 
 class CommsWatcher;
+class ControlSocket;
 class RunLoop;
 class WindowManager;
 namespace Metrics {
@@ -118,6 +119,8 @@ public:
 private:
     RunLoop& loop_;
     std::shared_ptr<WindowManager> wm_;
+    // The control socket serving the manager, from start on.
+    std::shared_ptr<ControlSocket> control_;
     // The 1 s machine sampler feeding the consoles' readouts and the deck plan.
     std::unique_ptr<Metrics::Sampler> metrics_;
 };

@@ -14,8 +14,6 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json_fwd.hpp>
-
 #include "Platform/core/RunLoop.h"
 #include "Platform/desk/AXObserver.h"
 #include "Platform/desk/NSWorkspace.h"
@@ -62,9 +60,7 @@ class CommsWatcher;
 class ConsoleClickRoute;
 class PointerMoves;
 class LayoutExporter;
-class SocketServer;
 class StateStore;
-class WindowManagerControl;
 struct LayoutExport;
 class RingNav;
 class ThemeLookHost;
@@ -801,24 +797,15 @@ public:
     };
     DeskHooks hooks;
 
-    // ---- Control socket and desk-state files (Vorn/control/ControlStart.cpp;
-    // Vorn/desk/LayoutExportBuild.cpp; the verbs themselves are Vorn/control's). Fields are shared
-    // pointers so that this header needs none of their types; the socket is declared after its
-    // command face and so goes first.
+    // ---- Desk-state files (Vorn/desk/LayoutExportBuild.cpp; made with the control socket,
+    // Vorn/control/ControlSocket.h). Fields are shared pointers so that this header needs none of
+    // their types.
     std::shared_ptr<StateStore> stateStore;
     std::shared_ptr<LayoutExporter> layoutExporter;
-    std::shared_ptr<WindowManagerControl> control;
-    std::shared_ptr<SocketServer> socket;
-    // Creates the state store and the layout export, serves the control socket with this manager as
-    // its desk and sends the desk events to the socket's subscribers; empty paths are the usual ones.
-    void startControl(const std::string& socketPath = "", const std::string& layoutPath = "");
-    // At quit, after the state write: "bye" to every subscriber.
-    void stopSubscribers();
     // Schedules the layout export (0.2 s, coalesced); what the export holds now.
     void writeLayoutJSON();
     LayoutExport layoutExport();
-    // The layout export as the `layout` verb reports it; whether a window is pinned to the centre.
-    nlohmann::json cliLayout();
+    // Whether a window is pinned to the centre.
     bool pinnedOf(WindowID id);
     // Steps through the active display's occupied workspaces (and its current one), wrapping; with
     // only the current one, to the next workspace number. Switches through `hooks.switchWorkspace`.
