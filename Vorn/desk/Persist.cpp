@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "Vorn/desk/StateStore.h"
+#include "Vorn/desk/TileProfiles.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/desk/ProfileCapture.h"
 
@@ -56,7 +57,7 @@ PersistedState WindowManager::captureState() {
     }
     for (const auto& [bundle, size] : learnedMin)
         if (std::isfinite(size.width) && std::isfinite(size.height)) state.minSizes[bundle] = {size.width, size.height};
-    state.desk = captureProfile("DESK");
+    state.desk = tileProfiles->captureProfile("DESK");
     state.gapsOn = gapScale != GapScale::off;
     state.gapScale = std::string(rawValue(gapScale));
     state.chromeOn = chromeOn;

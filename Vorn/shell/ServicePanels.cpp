@@ -1,13 +1,15 @@
-// The parts the window manager is made with, built here where every folder they come from is in
-// reach, and the service panels' return at start: each panel that was open when the program last
-// ran comes back only when its service can be reached (a Cloudflare token is stored; this machine
-// is enrolled with a fleet-comms hub). The stored choice stays as it was otherwise.
+// The parts the window manager is made with (the tile profiles among them), built here where every
+// folder they come from is in reach, and the service panels' return at start: each panel that was
+// open when the program last ran comes back only when its service can be reached (a Cloudflare
+// token is stored; this machine is enrolled with a fleet-comms hub). The stored choice stays as it
+// was otherwise.
 #include "Vorn/agents/LiveAgents.h"
 #include "Vorn/agents/SessionRecovery.h"
 #include "Vorn/agents/TermSessions.h"
 #include "Vorn/cloudflare/CloudflarePanel.h"
 #include "Vorn/control/DeskVerbs.h"
 #include "Vorn/control/DoctorProbes.h"
+#include "Vorn/desk/TileProfiles.h"
 #include "Vorn/documents/DocumentViewer.h"
 #include "Vorn/ring/RingNav.h"
 #include "Vorn/usage/AIUsageService.h"
@@ -17,6 +19,8 @@
 namespace vorn {
 
 void WindowManager::makeServiceClients() {
+    tileProfiles = std::make_shared<TileProfiles>(*this);
+    profiles = tileProfiles;
     sessions = std::make_shared<SessionRecovery>(*this);
     live = std::make_shared<LiveAgents>(*this);
     holders = std::make_shared<TermSessions>(*this);

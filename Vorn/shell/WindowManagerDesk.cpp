@@ -21,6 +21,7 @@
 #include "Vorn/agenttile/LinkTile.h"
 #include "Vorn/control/ControlSocket.h"
 #include "Vorn/desk/StateStore.h"
+#include "Vorn/desk/TileProfiles.h"
 #include "Vorn/instruments/MetricsSampler.h"
 #include "Vorn/ring/RingNav.h"
 #include "Vorn/theme/RailsWindow.h"
@@ -213,11 +214,11 @@ void WindowManagerDesk::summonFloats() { wm_->summonFloats(); }
 
 void WindowManagerDesk::moveWindow(uint32_t id, int index) { wm_->moveWindow(id, index); }
 
-void WindowManagerDesk::saveTileProfile(const std::string& name) { (void)wm_->saveTileProfile(name); }
+void WindowManagerDesk::saveTileProfile(const std::string& name) { (void)wm_->tileProfiles->saveTileProfile(name); }
 
-void WindowManagerDesk::recallTileProfile(const std::string& name) { wm_->recallTileProfile(name); }
+void WindowManagerDesk::recallTileProfile(const std::string& name) { wm_->tileProfiles->recallTileProfile(name); }
 
-void WindowManagerDesk::deleteTileProfile(const std::string& name) { wm_->deleteTileProfile(name); }
+void WindowManagerDesk::deleteTileProfile(const std::string& name) { wm_->tileProfiles->deleteTileProfile(name); }
 
 void WindowManagerDesk::writeStateNow() { wm_->writeStateNow(); }
 

@@ -139,7 +139,7 @@ void WindowManager::completeStart() {
     if (savedState && savedState->desk)
         loop_.after(kRecoverDeskAfter, [weak] {
             if (auto self = weak.lock(); self && self->savedState && self->savedState->desk)
-                self->recoverDesk(*self->savedState->desk, "restart");
+                self->profiles->recoverDesk(*self->savedState->desk, "restart");
         });
     Log::info(fmt::format("managing {} windows on {} display(s){}", windows.size(), displays.size(),
                           savedState ? " (restored)" : ""));

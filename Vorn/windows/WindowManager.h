@@ -30,7 +30,6 @@
 #include "Vorn/windows/WindowProbe.h"
 #include "VornCore/config/VornConfig.h"
 #include "VornCore/desk/PersistedState.h"
-#include "VornCore/desk/ProfileBinding.h"
 #include "VornCore/Result.h"
 #include "VornCore/hotkeys/HotkeyAction.h"
 #include "VornCore/layout/DeskShape.h"
@@ -79,6 +78,7 @@ class AgentSideHooks;
 class SessionRecovery;
 class TermSessions;
 class LiveAgents;
+class TileProfiles;
 struct CommandResult;
 // The own panels and the services the agent-facing verbs reach.
 class WebPanel;
@@ -379,8 +379,8 @@ public:
     void feedBarTap();
     // Hands the bar tap every console's click rectangles and window rows (after the rows change).
     void publishConsoleRects();
-    // The snapshot taken on entering dormancy and the recovery after the wake; none: this manager's
-    // own captureProfile and recoverDesk (tests record the calls instead).
+    // The snapshot taken on entering dormancy and the recoveries after the wake and the restart: the
+    // tile profiles, installed with them (tests record the calls instead).
     std::shared_ptr<DeskProfiles> profiles;
     std::optional<TileProfile> preSleepSnapshot;
     size_t preSleepWindowCount = 0;
@@ -710,8 +710,7 @@ public:
     // Activates every application with floating windows and raises those windows.
     void summonFloats();
 
-    // ---- Desk state and tile profiles (Vorn/desk/Persist.cpp, RestoreLayout.cpp, RestoreWindows.cpp,
-    // CaptureProfile.cpp, Recall.cpp, TileProfiles.cpp, RecoverDesk.cpp).
+    // ---- Desk state and tile profiles (Vorn/desk/Persist.cpp, RestoreLayout.cpp, RestoreWindows.cpp).
     // What the app's own tiles add to the desk state: whether the video tile is open and its window,
     // and the open web panels. Set by the panel toggles; none: neither is open.
     struct OwnTilesState {
@@ -720,9 +719,6 @@ public:
         std::vector<std::string> panels;
     };
     std::function<OwnTilesState()> ownTiles;
-    // The folder of named tile profiles (tests point it elsewhere); empty: ~/.config/vorn/layouts.
-    std::string profilesDir;
-    std::string profileFolder() const;
     // The whole desk as a desk state record (finite numbers only).
     PersistedState captureState();
     // Quit: the pending debounced write is dropped and the latest state written at once.
@@ -740,23 +736,9 @@ public:
     static std::vector<WindowID> allIDs(const DwindleTree::Snapshot* snapshot);
     // The first display in order; none when there is none.
     DisplayState* mainDisplay();
-    // Tile profiles: capture (nothing written), save, recall by name, delete; names are trimmed.
-    TileProfile captureProfile(const std::string& name);
-    std::shared_ptr<TileProfile::Node> profileNode(const std::optional<DwindleTree::Snapshot>& snapshot);
-    // Fails with the store's reason when the file was not written (then nothing is flashed).
-    Result<void, std::string> saveTileProfile(const std::string& name);
-    // False when the profile cannot be read or none of its displays is here.
-    bool recallTileProfile(const std::string& name);
-    void deleteTileProfile(const std::string& name);
-    static std::vector<std::string> structureSignature(const TileProfile& profile);
-    // Recalls each display entry of the profile onto the display of its key (a one-display profile
-    // onto the main display when its own is missing); the number of entries recalled.
-    size_t recallProfile(const TileProfile& profile, const std::string& name);
-    // One display of a profile onto a live display, binding windows by application.
-    void recall(const TileProfile::Display& profile, DisplayState& display, const std::string& profileName);
-    std::vector<ProfileBinding::Candidate> recallCandidates(const DisplayState& display);
-    // Compares the live desk with a saved profile and recalls it where they diverged.
-    void recoverDesk(const TileProfile& profile, const std::string& context);
+    // The named tile profiles and the desk recovery (Vorn/desk/TileProfiles.h), made with the
+    // manager.
+    std::shared_ptr<TileProfiles> tileProfiles;
 
     // ---- Find panel, tabs and the action ring (Vorn/tiling/FindCandidates.cpp, GoTo.cpp,
     // CmuxSelect.cpp; Vorn/input/FindToggle.cpp; Vorn/ring/RingNav.cpp).
