@@ -1,4 +1,4 @@
-// The parts the window manager is made with (the tile profiles among them), built here where every
+// The parts the window manager is made with (the tile profiles and the drags among them), built here where every
 // folder they come from is in reach, and the service panels' return at start: each panel that was
 // open when the program last ran comes back only when its service can be reached (a Cloudflare
 // token is stored; this machine is enrolled with a fleet-comms hub). The stored choice stays as it
@@ -12,6 +12,7 @@
 #include "Vorn/desk/TileProfiles.h"
 #include "Vorn/documents/DocumentViewer.h"
 #include "Vorn/ring/RingNav.h"
+#include "Vorn/tiling/DeskDrags.h"
 #include "Vorn/usage/AIUsageService.h"
 #include "Vorn/tollo/TolloPanel.h"
 #include "Vorn/windows/WindowManager.h"
@@ -21,6 +22,7 @@ namespace vorn {
 void WindowManager::makeServiceClients() {
     tileProfiles = std::make_shared<TileProfiles>(*this);
     profiles = tileProfiles;
+    drags = std::make_shared<DeskDrags>(*this);
     sessions = std::make_shared<SessionRecovery>(*this);
     live = std::make_shared<LiveAgents>(*this);
     holders = std::make_shared<TermSessions>(*this);

@@ -51,6 +51,7 @@ class AppConfig;
 class Window;
 class AXActor;
 class BarDragTap;
+class DeskDrags;
 class DeskCards;
 class Menu;
 class FindPanel;
@@ -77,8 +78,8 @@ struct DoctorProbes;
 class AgentSideHooks;
 class SessionRecovery;
 class TermSessions;
-class LiveAgents;
 class TileProfiles;
+class LiveAgents;
 struct CommandResult;
 // The own panels and the services the agent-facing verbs reach.
 class WebPanel;
@@ -399,7 +400,8 @@ public:
     std::function<void(Point, bool shift)> railClick;
     std::function<void(Point)> railRightClick;
     const std::unique_ptr<BarDragTap> barTap;
-    // Installs the tap's twelve callbacks, each holding this manager weakly.
+    // Installs the tap's twelve callbacks, each holding this manager weakly
+    // (Vorn/tiling/BarTapCallbacks.cpp: most go to the drags).
     void installBarTapCallbacks();
     // Mouse focus.
     bool mouseFocusOn = true;
@@ -638,19 +640,8 @@ public:
     std::shared_ptr<ConsoleSink> consoleSink;
     // The dwindle preset last applied per display key and workspace.
     std::map<std::string, std::map<int, std::string>> dwindlePreset;
-    struct HyperDrag {
-        WindowID id = 0;
-        Rect start;
-        Point at;
-    };
-    std::optional<HyperDrag> hyperDrag;
-    struct TradeArm {
-        WindowID id = 0;
-        std::string display;
-    };
-    std::optional<TradeArm> tradeArmed;
-    std::optional<uint64_t> tradeTimeout;
-    bool dragLayoutPending = false;
+    // The user's drags and the trade (Vorn/tiling/DeskDrags.h), made with the manager.
+    std::shared_ptr<DeskDrags> drags;
     // Services of later work the desk commands hand over to: the find panel's toggle at an anchor
     // (screen coordinates), the layout picker card, and the usage meters' live switch.
     std::function<void(const CGRect& anchor)> toggleFinder;
@@ -677,31 +668,14 @@ public:
     void onPreset(DwindlePreset preset);
     void onWidgetToggle(const std::string& key, bool on);
 
-    void dragResize(const HandleBar& bar, double px);
-    std::optional<WindowID> hyperDragBegin(Point p);
-    void hyperDragMove(WindowID id, Point p);
-    void hyperDragEnd(WindowID id, Point p);
-    void rowDragStart(WindowID id, DisplayState& display);
-    void rowDragMove(WindowID id, Point p);
-    void rowDragEnd(WindowID id, Point p);
     void userResized(WindowID id, const Rect& frame);
     void userMoved(WindowID id, const Rect& frame);
-    void tradeClick(WindowID id, DisplayState& display);
-    void clearTrade();
     void pinAction(WindowID id, bool pinned);
     void tileFloating(WindowID id, int workspace);
-    void showDropFeedback(WindowID id, Point p, DisplayState& display);
-    void clearDropFeedback();
-    std::optional<WindowID> dropTarget(Point p, DisplayState& display, WindowID excluding);
     // The display whose bounds hold the point (none when none does), and the same falling back to
     // the main display.
     DisplayState* displayUnder(Point p);
     DisplayState* displayUnderOrMain(Point p);
-    // The managed window frontmost under a desk point, skipping the chrome; none when the
-    // frontmost window there is not managed.
-    std::optional<WindowID> topmostManagedAt(Point p);
-    // The first draggable console row under the point that belongs to another window.
-    std::optional<WindowID> rowUnder(DisplayState& display, Point p, WindowID excluding);
     void flashAll(const std::string& text);
     // ---- Window moves and queries (Vorn/desk/MoveWindow.cpp, SummonFloats.cpp).
     // Moves a tile to another workspace (0-based) of its display, parked when that one is hidden;
