@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Vorn/desk/LayoutExporter.h"
-#include "Vorn/tiling/HandlesWindow.h"
+#include "Vorn/windows/HandlesWindow.h"
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn {

@@ -7,7 +7,7 @@
 #include "Platform/desk/WindowList.h"
 #include "Platform/ui/Window.h"
 #include "Vorn/base/Log.h"
-#include "Vorn/tiling/HandlesWindow.h"
+#include "Vorn/windows/HandlesWindow.h"
 #include "Vorn/windows/AXActor.h"
 #include "Vorn/windows/FrameConversion.h"
 #include "Vorn/tiling/DeskDrags.h"

@@ -3,7 +3,7 @@
 #include <unistd.h>
 
 #include "Vorn/theme/Theme.h"
-#include "Vorn/tiling/HandlesWindow.h"
+#include "Vorn/windows/HandlesWindow.h"
 #include "Vorn/windows/BarDragTap.h"
 #include "Vorn/windows/ListedWindows.h"
 #include "Vorn/windows/WindowManager.h"
