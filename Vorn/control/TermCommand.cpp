@@ -2,7 +2,6 @@
 #include "Vorn/agents/TermSessions.h"
 #include "Vorn/control/TermCommand.h"
 
-#include "Vorn/windows/WindowManager.h"
 #include "VornCore/control/TermWords.h"
 
 namespace vorn {
