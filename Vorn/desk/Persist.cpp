@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Platform/files/Paths.h"
 #include "Vorn/desk/StateStore.h"
 #include "Vorn/desk/TileProfiles.h"
 #include "Vorn/windows/WindowManager.h"
@@ -88,6 +89,14 @@ void WindowManager::writeStateNow() {
     if (!stateStore) return;
     stateStore->cancelPending();
     stateStore->writeNow();
+}
+
+void WindowManager::readSavedState() {
+    // The running app names the store's own file; elsewhere the file of the home in force.
+    if (!stateStore)
+        stateStore = std::make_shared<StateStore>(loop_, statePath.empty() ? Paths::join(Paths::appSupport(), "state.json")
+                                                                           : statePath);
+    savedState = StateStore::readSettingAside(stateStore->path());
 }
 
 }  // namespace vorn

@@ -6,10 +6,7 @@
 
 #include <algorithm>
 
-#include "Platform/files/Paths.h"
 #include "Vorn/config/AppConfig.h"
-#include "Vorn/desk/KespDoor.h"
-#include "Vorn/desk/StateStore.h"
 #include "Vorn/base/Log.h"
 #include "Vorn/theme/Theme.h"
 #include "Vorn/windows/AXActor.h"
@@ -51,11 +48,7 @@ void WindowManager::start(std::function<void()> discovered) {
     // The bar event tap: its twelve callbacks, then its own thread.
     installBarTapCallbacks();
     barTap->start();
-    // The running app names the store's own file; elsewhere the file of the home in force.
-    if (!stateStore)
-        stateStore = std::make_shared<StateStore>(loop_, statePath.empty() ? Paths::join(Paths::appSupport(), "state.json")
-                                                                           : statePath);
-    savedState = StateStore::readSettingAside(stateStore->path());
+    readSavedState();
     if (savedState) adoptSavedState(*savedState);
     powerUp("launch");
     restoring = true;
@@ -67,10 +60,6 @@ void WindowManager::start(std::function<void()> discovered) {
     startUsageMeters();
     startCards();
     startWeatherAndWallpaper(AppConfig::shared().effective());
-    // The ask assistant's desk tool readies its index well after launch, off the main thread.
-    loop_.after(KespDoor::warmUpDelay, [weak] {
-        if (weak.lock()) KespDoor::warmUpInBackground();
-    });
     if (latencyTimer == 0)
         latencyTimer = loop_.every(kLatencyEvery, [weak] {
             if (auto self = weak.lock()) self->logLatencies();

@@ -428,8 +428,7 @@ public:
     static bool overlayBlocksFocus(Point p, std::optional<WindowID> above);
     static std::optional<WindowID> floatBuriedBy(WindowID target, const std::set<WindowID>& floats);
 
-    // ---- Hooks of later operations (Vorn/windows/PendingHooks.cpp). Each does nothing until the
-    // issue that brings the operation deletes its body there and defines it in its own file.
+    // ---- Operations defined in files named after them across the desk's folders.
     void enterDormancy(const std::string& reason);
     void exitDormancy(const std::string& reason);
     void observeDock();
@@ -443,10 +442,8 @@ public:
     void returnFromDock(WindowID id);
     // Shows or hides a display's console window.
     void setConsoleVisible(DisplayState& display, bool visible);
-    // Start-up's hooks of later work: the Command-W monitor, the side
-    // services (wallpaper, weather, info cards, comms, usage meters, metrics, control socket), the
-    // restore of a display's saved layout and of the desk profile, and the panels and tiles that
-    // were open before.
+    // Start-up's later work: the side services it begins (Vorn/desk/StartServices.cpp), the panels
+    // and tiles that were open before.
     void startServices();
     void reopenPanels();
     void retheme();
@@ -484,6 +481,9 @@ public:
     std::optional<std::string> lastConfigShape;
     // Where start reads the desk state (the state store's file; tests point it elsewhere).
     std::string statePath;
+    // Makes the state store when none is set (at `statePath`, else the usual file) and reads the
+    // saved state from it, setting a bad file aside (Vorn/desk/Persist.cpp).
+    void readSavedState();
     // Adopts the saved state's gap scale, chrome switch, learned minimums and display layouts.
     void adoptSavedState(const PersistedState& state);
     // The second phase of start, when the first discovery reported: restore, focus, the reconcile
