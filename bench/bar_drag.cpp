@@ -15,6 +15,7 @@
 #include "Platform/ui/Application.h"
 #include "Platform/ui/LocalWindowServer.h"
 #include "Vorn/theme/Theme.h"
+#include "Vorn/tiling/DeskDrags.h"
 #include "Vorn/windows/AXActor.h"
 #include "Vorn/windows/Animator.h"
 #include "Vorn/windows/WindowManager.h"
@@ -93,7 +94,7 @@ void BM_DragSteps(benchmark::State& state) {
     Stage& s = stage();
     for (auto _ : state)
         for (int step = 0; step < kSteps; ++step) {
-            scene.wm->dragResize(scene.bar, (step / 50) % 2 ? -1.0 : 1.0);
+            scene.wm->drags->dragResize(scene.bar, (step / 50) % 2 ? -1.0 : 1.0);
             s.loop.advance(0.005);
         }
 }

@@ -18,6 +18,7 @@
 #include "Platform/ui/Application.h"
 #include "Platform/ui/LocalWindowServer.h"
 #include "Vorn/desk/StateStore.h"
+#include "Vorn/desk/TileProfiles.h"
 #include "Vorn/windows/AXActor.h"
 #include "Vorn/windows/Animator.h"
 #include "Vorn/windows/WindowManager.h"
@@ -126,9 +127,9 @@ void BM_EncodeAndWrite(benchmark::State& state) {
 
 void BM_Recall(benchmark::State& state) {
     Scene scene(int(state.range(0)));
-    const TileProfile profile = scene.wm->captureProfile("BENCH");
+    const TileProfile profile = scene.wm->tileProfiles->captureProfile("BENCH");
     for (auto _ : state) {
-        for (const auto& [key, entry] : profile.displays) scene.wm->recall(entry, *scene.wm->displays.at(key), "BENCH");
+        for (const auto& [key, entry] : profile.displays) scene.wm->tileProfiles->recall(entry, *scene.wm->displays.at(key), "BENCH");
         scene.idle();
     }
 }
@@ -145,7 +146,7 @@ void BM_RestoreWindows(benchmark::State& state) {
 
 void BM_Signature(benchmark::State& state) {
     Scene scene(int(state.range(0)));
-    for (auto _ : state) benchmark::DoNotOptimize(WindowManager::structureSignature(scene.wm->captureProfile("NOW")));
+    for (auto _ : state) benchmark::DoNotOptimize(TileProfiles::structureSignature(scene.wm->tileProfiles->captureProfile("NOW")));
 }
 
 BENCHMARK(BM_PersistCapture)->Arg(10)->Arg(100)->Arg(500)->Unit(benchmark::kMicrosecond);

@@ -18,6 +18,7 @@
 #include "Platform/ui/Application.h"
 #include "Platform/ui/LocalWindowServer.h"
 #include "Vorn/control/CommandTable.h"
+#include "Vorn/control/ControlSocket.h"
 #include "Vorn/control/WindowManagerControl.h"
 #include "Vorn/windows/AXActor.h"
 #include "Vorn/windows/WindowManager.h"
@@ -39,6 +40,7 @@ Stage& stage() {
 struct Desktop {
     std::shared_ptr<Desk> desk;
     std::shared_ptr<WindowManager> wm;
+    std::shared_ptr<ControlSocket> controlSocket;
     std::shared_ptr<WindowManagerControl> control;
 
     Desktop(int count, double latency, bool hung) {
@@ -51,7 +53,7 @@ struct Desktop {
         display.uuid = "BENCH-VERBS";
         desk->setDisplays({display});
         wm = WindowManager::make(s.loop);
-        wm->startControl(s.home + "/c.sock", s.home + "/layout.json");
+        controlSocket = ControlSocket::start(wm, s.home + "/c.sock", s.home + "/layout.json");
         DisplayState& shown = *wm->displays.begin()->second;
         std::vector<pid_t> pids;
         for (int a = 0; a < 10; ++a) {
@@ -77,10 +79,11 @@ struct Desktop {
             wm->windows[id] = m;
             shown.currentSpace().tree.insert(id, std::nullopt);
         }
-        control = wm->control;
+        control = controlSocket->control;
     }
     ~Desktop() {
         control.reset();
+        controlSocket.reset();
         wm.reset();
         AXActor::waitForEndingQueues(10);
         Desk::install(nullptr);

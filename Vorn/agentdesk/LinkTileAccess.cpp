@@ -3,7 +3,6 @@
 #include "Vorn/agents/TermSessions.h"
 #include "Vorn/agenttile/LinkTile.h"
 #include "Vorn/agentdesk/LinkDesk.h"
-#include "Vorn/windows/WindowManager.h"
 
 namespace vorn {
 

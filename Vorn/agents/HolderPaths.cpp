@@ -9,7 +9,6 @@
 #include "Platform/system/ProcessTable.h"
 #include "Platform/system/Processes.h"
 #include "Vorn/agents/TermSessions.h"
-#include "Vorn/windows/WindowManager.h"
 #include "VornCore/agents/HolderEnvironment.h"
 
 namespace vorn {

@@ -21,7 +21,6 @@
 #include "Vorn/desk/KespDoor.h"
 #include "Vorn/agents/AgentHelper.h"
 #include "Vorn/base/Log.h"
-#include "Vorn/windows/WindowManager.h"
 
 namespace vorn {
 

@@ -11,6 +11,9 @@
 #include "Vorn/config/AppConfig.h"
 #include "Vorn/console/ConsoleWindow.h"
 #include "Vorn/base/Log.h"
+#include "Vorn/theme/Theme.h"
+#include "Vorn/tiling/DeskDrags.h"
+#include "Vorn/windows/BarDragTap.h"
 #include "Vorn/windows/DeskCards.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/text/UnicodeText.h"
@@ -62,7 +65,7 @@ void WindowManager::zeraConsole(DisplayState& display) {
         if (auto wm = weak.lock()) wm->toggleExempt(row.bundleID, row.id);
     };
     slots.onTrade = [on](const ConsoleWindow::WindowItem& row) {
-        on([&](WindowManager& wm, DisplayState& d) { wm.tradeClick(row.id, d); });
+        on([&](WindowManager& wm, DisplayState& d) { wm.drags->tradeClick(row.id, d); });
     };
     slots.onRowMenu = [on](const ConsoleWindow::WindowItem& row, CGPoint point) {
         on([&](WindowManager& wm, DisplayState& d) { wm.rowMenu(row.id, point, d); });
@@ -73,7 +76,7 @@ void WindowManager::zeraConsole(DisplayState& display) {
     slots.onWorkspace = [weak](int n) {
         auto wm = weak.lock();
         if (!wm) return;
-        if (wm->tradeArmed) wm->assignWorkspace(wm->tradeArmed->id, n);
+        if (wm->drags->tradeArmed) wm->assignWorkspace(wm->drags->tradeArmed->id, n);
         if (wm->hooks.switchWorkspace) wm->hooks.switchWorkspace(n);
     };
     slots.onLayout = [on, console] {
@@ -160,7 +163,7 @@ std::shared_ptr<Menu> WindowManager::rowMenu(WindowID id, CGPoint point, Display
     auto trade = menu->addItem("Trade Places", [weak, id, key](MenuItem&) {
         auto wm = weak.lock();
         if (!wm) return;
-        if (auto d = wm->displays.find(key); d != wm->displays.end()) wm->tradeClick(id, *d->second);
+        if (auto d = wm->displays.find(key); d != wm->displays.end()) wm->drags->tradeClick(id, *d->second);
     });
     trade->isEnabled = !floating;
     auto pin = menu->addItem(pinned ? "Release from Centre" : "Pin to Centre", [weak, id, pinned](MenuItem&) {
@@ -172,7 +175,7 @@ std::shared_ptr<Menu> WindowManager::rowMenu(WindowID id, CGPoint point, Display
 }
 
 void WindowManager::assignWorkspace(WindowID id, int workspace) {
-    clearTrade();
+    drags->clearTrade();
     auto it = windows.find(id);
     if (it == windows.end()) return;
     moveWindow(id, workspace);

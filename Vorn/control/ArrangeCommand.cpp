@@ -169,7 +169,7 @@ CommandResult cliArrange(WindowManager& wm, const std::vector<std::string>& word
                           fmt::join(resolved.floats, ","), fmt::join(resolved.unmatched, ","), refused.size()));
     wm.persist();
     if (wm.layoutExporter) wm.layoutExporter->writeNow();
-    return CommandResult::success({{"layout", wm.cliLayout()},
+    return CommandResult::success({{"layout", DeskReports::cliLayout(wm)},
                                    {"unmatched", resolved.unmatched},
                                    {"refused", refused},
                                    {"undo", kUndoName},
@@ -184,7 +184,7 @@ CommandResult cliUndo(WindowManager& wm) {
     case UndoOutcome::recalled: break;
     }
     if (wm.layoutExporter) wm.layoutExporter->writeNow();
-    return CommandResult::success({{"layout", wm.cliLayout()}, {"restored", kUndoName}});
+    return CommandResult::success({{"layout", DeskReports::cliLayout(wm)}, {"restored", kUndoName}});
 }
 
 CommandResult cliShape(WindowManager& wm, const std::vector<std::string>& words) {

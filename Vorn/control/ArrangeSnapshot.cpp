@@ -2,6 +2,7 @@
 #include "Vorn/control/DeskVerbs.h"
 
 #include "Vorn/desk/TileProfileStore.h"
+#include "Vorn/desk/TileProfiles.h"
 #include "Vorn/base/Log.h"
 #include "Vorn/windows/WindowManager.h"
 
@@ -14,16 +15,16 @@ constexpr char kUndoName[] = "BEFORE-AGENT";
 }  // namespace
 
 void snapshotBeforeAgent(WindowManager& wm) {
-    if (auto saved = TileProfileStore::save(wm.captureProfile(kUndoName), wm.profileFolder()); !saved) {
+    if (auto saved = TileProfileStore::save(wm.tileProfiles->captureProfile(kUndoName), wm.tileProfiles->profileFolder()); !saved) {
         // An older snapshot left in place would be recalled by `undo` as if it were this desk.
-        TileProfileStore::remove(kUndoName, wm.profileFolder());
+        TileProfileStore::remove(kUndoName, wm.tileProfiles->profileFolder());
         Log::warn("arrange: the BEFORE-AGENT snapshot was not saved \u2014 " + saved.error() + "; undo has nothing to recall");
     }
 }
 
 UndoOutcome recallBeforeAgent(WindowManager& wm) {
-    if (!TileProfileStore::read(kUndoName, wm.profileFolder())) return UndoOutcome::nothing;
-    return wm.recallTileProfile(kUndoName) ? UndoOutcome::recalled : UndoOutcome::failed;
+    if (!TileProfileStore::read(kUndoName, wm.tileProfiles->profileFolder())) return UndoOutcome::nothing;
+    return wm.tileProfiles->recallTileProfile(kUndoName) ? UndoOutcome::recalled : UndoOutcome::failed;
 }
 
 }  // namespace vorn::DeskVerbs

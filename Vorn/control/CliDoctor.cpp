@@ -45,7 +45,7 @@ std::string viewerAssets() {
 
 }  // namespace
 
-nlohmann::json cliDoctor(WindowManager& wm) {
+nlohmann::json cliDoctor(WindowManager& wm, const std::string& socketPath) {
     using json = nlohmann::json;
     json report = json::object();
     report["ax_trusted"] = AXIsProcessTrustedWithOptions(false);
@@ -86,7 +86,7 @@ nlohmann::json cliDoctor(WindowManager& wm) {
     report["fans"] = fans;
     report["dormant"] = wm.dormant;
     report["update_feed"] = UpdateChecker::feedURL();
-    report["socket"] = wm.socket ? (wm.socket->path().empty() ? SocketServer::socketPath() : wm.socket->path()) : SocketServer::socketPath();
+    report["socket"] = socketPath.empty() ? SocketServer::socketPath() : socketPath;
     report["ai_providers"] = wm.aiUsage ? ServiceReports::aiDoctorRows(wm.aiUsage->snapshot()) : json::array();
     const bool viewerOpen = wm.doctorProbes && wm.doctorProbes->viewerOpen && wm.doctorProbes->viewerOpen();
     report["viewer_open"] = viewerOpen;

@@ -11,6 +11,7 @@
 #include "Platform/ui/Window.h"
 #include "Vorn/VornVersion.h"
 #include "Vorn/control/DeskControl.h"
+#include "Vorn/desk/LayoutExporter.h"
 #include "Vorn/theme/Theme.h"
 #include "Vorn/tiling/TabReader.h"
 #include "Vorn/windows/AX.h"
@@ -84,6 +85,8 @@ std::string titleWithin(WindowManager& wm, WindowID id, std::set<pid_t>& timedOu
     if (reader.timedOut) timedOut.insert(it->second.pid);
     return title;
 }
+
+json cliLayout(WindowManager& wm) { return wm.layoutExporter ? wm.layoutExporter->cliLayout() : json::object(); }
 
 json cliWindows(WindowManager& wm) {
     // A hung application costs one time-out per report, not one per window.

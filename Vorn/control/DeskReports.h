@@ -18,6 +18,8 @@ namespace vorn::DeskReports {
 
 nlohmann::json cliStatus(WindowManager& wm);
 nlohmann::json cliWindows(WindowManager& wm);
+// The layout export as the `layout` verb reports it; {} before the export is made.
+nlohmann::json cliLayout(WindowManager& wm);
 // "away", "float", "centre", "right", "left" or "tile".
 std::string columnOf(WindowManager& wm, WindowID id);
 std::string titleOf(WindowManager& wm, WindowID id);

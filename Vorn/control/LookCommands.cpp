@@ -6,6 +6,7 @@
 #include "Vorn/control/DeskVerbs.h"
 #include "Vorn/base/RenderPath.h"
 #include "Vorn/desk/TileProfileStore.h"
+#include "Vorn/desk/TileProfiles.h"
 #include "Vorn/base/Log.h"
 #include "Vorn/theme/OutputMeter.h"
 #include "Vorn/control/SkinGolden.h"
@@ -127,17 +128,17 @@ CommandResult profile(const Words& w, WindowManager& wm) {
     const std::string& sub = at(w, 0);
     if (sub == "list") {
         json names = json::array();
-        for (const auto& name : TileProfileStore::list(wm.profileFolder())) names.push_back(name);
+        for (const auto& name : TileProfileStore::list(wm.tileProfiles->profileFolder())) names.push_back(name);
         return CommandResult::success(names);
     }
     if (sub == "save" || sub == "load") {
         const std::string name(UnicodeText::trimWhite(at(w, 1)));
         if (w.size() < 2 || name.empty()) return CommandResult::refusal(ReplyCode::usage, "usage: profile " + sub + " NAME");
         if (sub == "save") {
-            if (auto saved = wm.saveTileProfile(name); !saved) return CommandResult::refusal(ReplyCode::failed, saved.error());
+            if (auto saved = wm.tileProfiles->saveTileProfile(name); !saved) return CommandResult::refusal(ReplyCode::failed, saved.error());
             return CommandResult::success(name);
         }
-        if (!wm.recallTileProfile(name)) return CommandResult::refusal(ReplyCode::notFound, "no profile '" + w[1] + "'");
+        if (!wm.tileProfiles->recallTileProfile(name)) return CommandResult::refusal(ReplyCode::notFound, "no profile '" + w[1] + "'");
         return CommandResult::success(name);
     }
     return CommandResult::refusal(ReplyCode::usage, "usage: profile list|save NAME|load NAME");

@@ -69,7 +69,8 @@ CommandResult onManager(const std::weak_ptr<WindowManager>& weak, const std::str
 }  // namespace
 
 CommandResult WindowManagerControl::cliDoctor() {
-    return onManager(wm_, "doctor", [](WindowManager& wm) { return CommandResult::success(ServiceVerbs::cliDoctor(wm)); });
+    return onManager(wm_, "doctor",
+                     [this](WindowManager& wm) { return CommandResult::success(ServiceVerbs::cliDoctor(wm, socketPath)); });
 }
 CommandResult WindowManagerControl::cliAI(const std::vector<std::string>& w) {
     return onManager(wm_, "ai", [&w](WindowManager& wm) { return ServiceVerbs::cliAI(wm.aiUsage.get(), w); });

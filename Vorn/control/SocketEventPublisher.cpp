@@ -4,8 +4,8 @@
 
 namespace vorn {
 
-bool SocketEventPublisher::hasSubscribers() const { return server_.subscriberCount() > 0; }
+bool SocketEventPublisher::hasSubscribers() const { return server_->subscriberCount() > 0; }
 
-void SocketEventPublisher::publish(const EventStream::Event& event) { server_.publish(event); }
+void SocketEventPublisher::publish(const EventStream::Event& event) { server_->publish(event); }
 
 }  // namespace vorn

@@ -1,5 +1,7 @@
 #pragma once
 // The window manager's desk events handed to the control socket's subscribers.
+#include <memory>
+
 #include "Vorn/windows/EventPublisher.h"
 
 namespace vorn {
@@ -8,13 +10,12 @@ class SocketServer;
 
 class SocketEventPublisher : public EventPublisher {
 public:
-    // The server must outlive the publisher.
-    explicit SocketEventPublisher(SocketServer& server) : server_(server) {}
+    explicit SocketEventPublisher(std::shared_ptr<SocketServer> server) : server_(std::move(server)) {}
     bool hasSubscribers() const override;
     void publish(const EventStream::Event& event) override;
 
 private:
-    SocketServer& server_;
+    const std::shared_ptr<SocketServer> server_;
 };
 
 }  // namespace vorn

@@ -3,9 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Vorn/agents/AgentDesk.h"
-#include "Vorn/agents/TermSessions.h"
 #include "Vorn/control/TermCommand.h"
-#include "Vorn/windows/WindowManager.h"
 #include "VornCore/control/TermWords.h"
 #include "VornCore/text/UnicodeText.h"
 
@@ -87,8 +85,7 @@ CommandResult bridge(AgentDesk& agents, const Words& words) {
 
 }  // namespace
 
-CommandResult boards(WindowManager& wm, std::string_view sub, const Words& words) {
-    AgentDesk& agents = wm.holders->agentSide();
+CommandResult boards(AgentDesk& agents, std::string_view sub, const Words& words) {
     if (sub == "multi") return multi(agents, words);
     if (sub == "files") return files(agents, words);
     if (sub == "review") return review(agents, words);

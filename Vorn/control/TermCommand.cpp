@@ -2,7 +2,6 @@
 #include "Vorn/agents/TermSessions.h"
 #include "Vorn/control/TermCommand.h"
 
-#include "Vorn/windows/WindowManager.h"
 #include "VornCore/control/TermWords.h"
 
 namespace vorn {
@@ -20,10 +19,10 @@ CommandResult TermSessions::cliTerm(const std::vector<std::string>& words) {
         return std::find(group.begin(), group.end(), *sub) != group.end();
     };
     if (in(holderVerbs)) return TermCommand::holder(wm, *sub, rest);
-    if (in(boardVerbs)) return TermCommand::boards(wm, *sub, rest);
-    if (in(promptVerbs)) return TermCommand::prompt(wm, *sub, rest);
+    if (in(boardVerbs)) return TermCommand::boards(agentSide(), *sub, rest);
+    if (in(promptVerbs)) return TermCommand::prompt(agentSide(), *sub, rest);
     if (*sub == "move" || *sub == "resume") return TermCommand::moves(wm, *sub, rest);
-    return TermCommand::tabs(wm, *sub, rest);
+    return TermCommand::tabs(agentSide(), *sub, rest);
 }
 
 }  // namespace vorn

@@ -12,6 +12,7 @@
 
 namespace vorn {
 
+class AgentDesk;
 class WindowManager;
 
 namespace TermCommand {
@@ -21,11 +22,11 @@ using Words = std::vector<std::string>;
 // Holder sessions: new, structured, list, attach, kill, link-holder, screen, ghost, keys.
 CommandResult holder(WindowManager& wm, std::string_view sub, const Words& words);
 // The agent tile, its files drawer and review notes, the bridge board: multi, files, review, bridge.
-CommandResult boards(WindowManager& wm, std::string_view sub, const Words& words);
+CommandResult boards(AgentDesk& agents, std::string_view sub, const Words& words);
 // Agent tabs: link, commands, links, find, drill, end, restart, lane.
-CommandResult tabs(WindowManager& wm, std::string_view sub, const Words& words);
+CommandResult tabs(AgentDesk& agents, std::string_view sub, const Words& words);
 // Prompting an agent: mode, model, effort, answer, hail.
-CommandResult prompt(WindowManager& wm, std::string_view sub, const Words& words);
+CommandResult prompt(AgentDesk& agents, std::string_view sub, const Words& words);
 // Moving and resuming sessions: move, resume.
 CommandResult moves(WindowManager& wm, std::string_view sub, const Words& words);
 

@@ -6,9 +6,7 @@
 
 #include "Vorn/agents/AgentDesk.h"
 #include "Vorn/agents/ControlCaller.h"
-#include "Vorn/agents/TermSessions.h"
 #include "Vorn/control/TermCommand.h"
-#include "Vorn/windows/WindowManager.h"
 #include "VornCore/agents/SessionControls.h"
 #include "VornCore/control/TermWords.h"
 
@@ -25,10 +23,9 @@ std::string listed(const List& list, Get get) {
 
 }  // namespace
 
-CommandResult prompt(WindowManager& wm, std::string_view sub, const Words& words) {
+CommandResult prompt(AgentDesk& agents, std::string_view sub, const Words& words) {
     const std::string verb(sub);
     if (words.size() < 2) return CommandResult::refusal(ReplyCode::usage, "usage: vorn term " + verb + " <agent> <value>");
-    AgentDesk& agents = wm.holders->agentSide();
     auto board = agents.bridgeAgents();
     auto found = TermWords::findAgent(board, words[0]);
     if (!found) return CommandResult::refusal(ReplyCode::failed, "no agent " + words[0]);

@@ -4,9 +4,7 @@
 
 #include "Vorn/agents/AgentDesk.h"
 #include "Vorn/agents/ControlCaller.h"
-#include "Vorn/agents/TermSessions.h"
 #include "Vorn/control/TermCommand.h"
-#include "Vorn/windows/WindowManager.h"
 #include "VornCore/control/TermWords.h"
 #include "VornCore/text/UnicodeText.h"
 
@@ -118,8 +116,7 @@ CommandResult lane(AgentDesk& agents, const Words& words) {
 
 }  // namespace
 
-CommandResult tabs(WindowManager& wm, std::string_view sub, const Words& words) {
-    AgentDesk& agents = wm.holders->agentSide();
+CommandResult tabs(AgentDesk& agents, std::string_view sub, const Words& words) {
     if (sub == "link") return link(agents, words);
     if (sub == "commands") return commands(agents, words);
     if (sub == "links") return CommandResult::success(agents.linksFor(words.empty() ? std::nullopt : std::optional(words[0])));

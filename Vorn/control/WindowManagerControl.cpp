@@ -55,7 +55,7 @@ nlohmann::json WindowManagerControl::cliWindows() {
 
 nlohmann::json WindowManagerControl::cliLayout() {
     auto wm = wm_.lock();
-    return wm ? wm->cliLayout() : nlohmann::json::object();
+    return wm ? DeskReports::cliLayout(*wm) : nlohmann::json::object();
 }
 
 Observability WindowManagerControl::observability() {

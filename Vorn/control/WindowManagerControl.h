@@ -4,6 +4,7 @@
 // answer that they are not available. Main thread; holds the manager weakly, so a command that
 // arrives while the manager goes answers as for an empty desk.
 #include <memory>
+#include <string>
 
 #include "Vorn/control/DeskControl.h"
 
@@ -47,6 +48,10 @@ public:
     void videoNext() override;
     void videoTogglePlay() override;
     void videoToggleMute() override;
+
+    // Where the control socket serving these commands listens (the doctor reports it); empty: the
+    // usual place.
+    std::string socketPath;
 
 private:
     std::weak_ptr<WindowManager> wm_;

@@ -3,27 +3,28 @@
 // written; the callers save it, embed it in the desk state or compare it.
 #include <chrono>
 
+#include "Vorn/desk/TileProfiles.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/desk/ProfileCapture.h"
 #include "VornCore/desk/TileProfileCoding.h"
 
 namespace vorn {
 
-std::shared_ptr<TileProfile::Node> WindowManager::profileNode(const std::optional<DwindleTree::Snapshot>& snapshot) {
+std::shared_ptr<TileProfile::Node> TileProfiles::profileNode(const std::optional<DwindleTree::Snapshot>& snapshot) {
     return ProfileCapture::profileNode(snapshot ? &*snapshot : nullptr, [this](WindowID id) -> std::optional<TileProfile::Leaf> {
-        auto it = windows.find(id);
-        if (it == windows.end()) return std::nullopt;
+        auto it = wm.windows.find(id);
+        if (it == wm.windows.end()) return std::nullopt;
         return TileProfile::Leaf{it->second.bundleID, it->second.appName, std::nullopt};
     });
 }
 
-TileProfile WindowManager::captureProfile(const std::string& name) {
+TileProfile TileProfiles::captureProfile(const std::string& name) {
     TileProfile profile;
     profile.version = 1;
     profile.name = name;
-    const auto wall = loop_.clock().wallNow().time_since_epoch();
+    const auto wall = wm.loop().clock().wallNow().time_since_epoch();
     profile.savedAt = std::chrono::duration<double>(wall).count() - referenceDateUnixSeconds;
-    for (const auto& [key, display] : displays) {
+    for (const auto& [key, display] : wm.displays) {
         TileProfile::Display out;
         out.current = display->current;
         for (const auto& space : display->spaces) {
@@ -40,7 +41,7 @@ TileProfile WindowManager::captureProfile(const std::string& name) {
     return profile;
 }
 
-std::vector<std::string> WindowManager::structureSignature(const TileProfile& profile) {
+std::vector<std::string> TileProfiles::structureSignature(const TileProfile& profile) {
     return ProfileCapture::structureSignature(profile);
 }
 

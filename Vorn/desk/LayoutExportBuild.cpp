@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Vorn/desk/LayoutExporter.h"
-#include "Vorn/tiling/HandlesWindow.h"
+#include "Vorn/windows/HandlesWindow.h"
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn {
@@ -47,10 +47,6 @@ LayoutExport WindowManager::layoutExport() {
 
 void WindowManager::writeLayoutJSON() {
     if (layoutExporter) layoutExporter->writeLayoutJSON();
-}
-
-nlohmann::json WindowManager::cliLayout() {
-    return layoutExporter ? layoutExporter->cliLayout() : nlohmann::json::object();
 }
 
 }  // namespace vorn

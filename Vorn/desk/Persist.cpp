@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Platform/files/Paths.h"
 #include "Vorn/desk/StateStore.h"
+#include "Vorn/desk/TileProfiles.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/desk/ProfileCapture.h"
 
@@ -56,7 +58,7 @@ PersistedState WindowManager::captureState() {
     }
     for (const auto& [bundle, size] : learnedMin)
         if (std::isfinite(size.width) && std::isfinite(size.height)) state.minSizes[bundle] = {size.width, size.height};
-    state.desk = captureProfile("DESK");
+    state.desk = tileProfiles->captureProfile("DESK");
     state.gapsOn = gapScale != GapScale::off;
     state.gapScale = std::string(rawValue(gapScale));
     state.chromeOn = chromeOn;
@@ -87,6 +89,14 @@ void WindowManager::writeStateNow() {
     if (!stateStore) return;
     stateStore->cancelPending();
     stateStore->writeNow();
+}
+
+void WindowManager::readSavedState() {
+    // The running app names the store's own file; elsewhere the file of the home in force.
+    if (!stateStore)
+        stateStore = std::make_shared<StateStore>(loop_, statePath.empty() ? Paths::join(Paths::appSupport(), "state.json")
+                                                                           : statePath);
+    savedState = StateStore::readSettingAside(stateStore->path());
 }
 
 }  // namespace vorn

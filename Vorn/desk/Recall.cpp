@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "Vorn/base/Log.h"
+#include "Vorn/desk/TileProfiles.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/desk/ProfileBinding.h"
 
@@ -22,15 +23,15 @@ std::set<WindowID> tiledOn(const DisplayState& display) {
 
 }  // namespace
 
-std::vector<ProfileBinding::Candidate> WindowManager::recallCandidates(const DisplayState& display) {
+std::vector<ProfileBinding::Candidate> TileProfiles::recallCandidates(const DisplayState& display) {
     const std::set<WindowID> before = tiledOn(display);
     std::vector<WindowID> ordered;
     for (const auto& space : display.spaces)
         for (WindowID id : space->tree.ids()) ordered.push_back(id);
     std::vector<const Managed*> loose;
-    for (const auto& [id, w] : windows) {
+    for (const auto& [id, w] : wm.windows) {
         if (w.display != display.key || before.count(id)) continue;
-        if (w.bundleID && (builtinExempt().count(*w.bundleID) || exemptApps.count(*w.bundleID))) continue;
+        if (w.bundleID && (wm.builtinExempt().count(*w.bundleID) || wm.exemptApps.count(*w.bundleID))) continue;
         loose.push_back(&w);
     }
     std::stable_sort(loose.begin(), loose.end(), [](const Managed* a, const Managed* b) { return a->appName < b->appName; });
@@ -38,12 +39,12 @@ std::vector<ProfileBinding::Candidate> WindowManager::recallCandidates(const Dis
     std::vector<ProfileBinding::Candidate> candidates;
     candidates.reserve(ordered.size());
     for (WindowID id : ordered)
-        if (auto it = windows.find(id); it != windows.end())
+        if (auto it = wm.windows.find(id); it != wm.windows.end())
             candidates.push_back({id, it->second.bundleID, it->second.appName});
     return candidates;
 }
 
-void WindowManager::recall(const TileProfile::Display& profile, DisplayState& display, const std::string& profileName) {
+void TileProfiles::recall(const TileProfile::Display& profile, DisplayState& display, const std::string& profileName) {
     const std::set<WindowID> before = tiledOn(display);
     ProfileBinding binding(recallCandidates(display));
     const size_t rebuilt = std::min(profile.spaces.size(), display.spaces.size());
@@ -73,7 +74,7 @@ void WindowManager::recall(const TileProfile::Display& profile, DisplayState& di
             m.rightCount.reset();
         }
         for (WindowID id : space.tree.ids())
-            if (auto it = windows.find(id); it != windows.end()) {
+            if (auto it = wm.windows.find(id); it != wm.windows.end()) {
                 it->second.workspace = int(i);
                 it->second.floating = false;
             }
@@ -92,21 +93,21 @@ void WindowManager::recall(const TileProfile::Display& profile, DisplayState& di
     const std::set<WindowID> after = tiledOn(display);
     // Windows that were tiled and were bound by no leaf join the current workspace.
     std::vector<WindowID> putBack;
-    for (const auto& [id, w] : windows)
+    for (const auto& [id, w] : wm.windows)
         if (w.display == display.key && before.count(id) && !after.count(id)) putBack.push_back(id);
     for (WindowID id : putBack) {
-        windows.at(id).workspace = display.current;
-        insertIntoLayout(id);
+        wm.windows.at(id).workspace = display.current;
+        wm.insertIntoLayout(id);
     }
     for (WindowID id : after) {
-        auto it = windows.find(id);
-        if (it == windows.end() || it->second.display != display.key || it->second.workspace == display.current) continue;
-        park(id);
+        auto it = wm.windows.find(id);
+        if (it == wm.windows.end() || it->second.display != display.key || it->second.workspace == display.current) continue;
+        wm.park(id);
     }
-    applyLayout(display, true, true);
-    refreshList(display);
+    wm.applyLayout(display, true, true);
+    wm.refreshList(display);
     Log::info(fmt::format("tile profile {} recalled on {}: {} window(s) bound", profileName, display.key, after.size()));
-    collapseToHome(display, "recalled " + profileName + " with workspace 1 empty");
+    wm.collapseToHome(display, "recalled " + profileName + " with workspace 1 empty");
 }
 
 }  // namespace vorn

@@ -2,12 +2,13 @@
 // structure (which application tiles where), and where the two differ the profile is recalled onto
 // each display it names, falling back to the main display for a one-display profile.
 #include "Vorn/base/Log.h"
+#include "Vorn/desk/TileProfiles.h"
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn {
 
-void WindowManager::recoverDesk(const TileProfile& profile, const std::string& context) {
-    if (dormant) return;
+void TileProfiles::recoverDesk(const TileProfile& profile, const std::string& context) {
+    if (wm.dormant) return;
     if (structureSignature(profile) == structureSignature(captureProfile("NOW"))) {
         Log::info(context + " recovery: desk intact");
         return;
@@ -18,8 +19,8 @@ void WindowManager::recoverDesk(const TileProfile& profile, const std::string& c
         Log::info(context + " recovery: no display of the snapshot is here");
         return;
     }
-    persist();
-    flashConsoles("DESK RESTORED");
+    wm.persist();
+    wm.flashConsoles("DESK RESTORED");
 }
 
 }  // namespace vorn

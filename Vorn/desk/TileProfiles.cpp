@@ -3,6 +3,7 @@
 // name with blanks around it is found again under that name.
 #include "Vorn/desk/TileProfileStore.h"
 #include "Vorn/base/Log.h"
+#include "Vorn/desk/TileProfiles.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/text/UnicodeText.h"
 
@@ -18,11 +19,11 @@ std::string trimmed(const std::string& name) {
 
 }  // namespace
 
-std::string WindowManager::profileFolder() const {
+std::string TileProfiles::profileFolder() const {
     return profilesDir.empty() ? TileProfileStore::dir() : profilesDir;
 }
 
-Result<void, std::string> WindowManager::saveTileProfile(const std::string& name) {
+Result<void, std::string> TileProfiles::saveTileProfile(const std::string& name) {
     const std::string clean = trimmed(name);
     if (clean.empty()) return {};
     auto saved = TileProfileStore::save(captureProfile(clean), profileFolder());
@@ -30,18 +31,18 @@ Result<void, std::string> WindowManager::saveTileProfile(const std::string& name
         Log::warn("tile profile " + clean + " not saved: " + saved.error());
         return saved;
     }
-    flashConsoles(UnicodeText::upper("PROFILE SAVED \u00B7 " + clean));
+    wm.flashConsoles(UnicodeText::upper("PROFILE SAVED \u00B7 " + clean));
     Log::info("tile profile saved: " + clean);
     return {};
 }
 
-size_t WindowManager::recallProfile(const TileProfile& profile, const std::string& name) {
+size_t TileProfiles::recallProfile(const TileProfile& profile, const std::string& name) {
     size_t recalled = 0;
     for (const auto& [key, entry] : profile.displays) {
         DisplayState* target = nullptr;
-        if (auto it = displays.find(key); it != displays.end()) target = it->second.get();
-        else if (profile.displays.size() == 1 && !displayOrder.empty())
-            if (auto first = displays.find(displayOrder.front()); first != displays.end()) target = first->second.get();
+        if (auto it = wm.displays.find(key); it != wm.displays.end()) target = it->second.get();
+        else if (profile.displays.size() == 1 && !wm.displayOrder.empty())
+            if (auto first = wm.displays.find(wm.displayOrder.front()); first != wm.displays.end()) target = first->second.get();
         if (!target) continue;
         recall(entry, *target, name);
         ++recalled;
@@ -49,7 +50,7 @@ size_t WindowManager::recallProfile(const TileProfile& profile, const std::strin
     return recalled;
 }
 
-bool WindowManager::recallTileProfile(const std::string& name) {
+bool TileProfiles::recallTileProfile(const std::string& name) {
     const std::string clean = trimmed(name);
     auto profile = clean.empty() ? std::nullopt : TileProfileStore::read(clean, profileFolder());
     if (!profile) {
@@ -61,12 +62,12 @@ bool WindowManager::recallTileProfile(const std::string& name) {
         Log::warn("tile profile " + clean + ": no display of the profile is here");
         return false;
     }
-    persist();
-    flashConsoles(UnicodeText::upper("PROFILE \u00B7 " + clean));
+    wm.persist();
+    wm.flashConsoles(UnicodeText::upper("PROFILE \u00B7 " + clean));
     return true;
 }
 
-void WindowManager::deleteTileProfile(const std::string& name) {
+void TileProfiles::deleteTileProfile(const std::string& name) {
     const std::string clean = trimmed(name);
     if (clean.empty()) return;
     TileProfileStore::remove(clean, profileFolder());

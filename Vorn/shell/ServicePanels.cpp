@@ -1,15 +1,22 @@
-// The parts the window manager is made with, built here where every folder they come from is in
-// reach, and the service panels' return at start: each panel that was open when the program last
-// ran comes back only when its service can be reached (a Cloudflare token is stored; this machine
-// is enrolled with a fleet-comms hub). The stored choice stays as it was otherwise.
+// The parts the window manager is made with (the tile profiles and the drags among them), built here where every
+// folder they come from is in reach, and the service panels' return at start: each panel that was
+// open when the program last ran comes back only when its service can be reached (a Cloudflare
+// token is stored; this machine is enrolled with a fleet-comms hub). The stored choice stays as it
+// was otherwise.
+#include "Platform/ui/Window.h"
 #include "Vorn/agents/LiveAgents.h"
 #include "Vorn/agents/SessionRecovery.h"
 #include "Vorn/agents/TermSessions.h"
 #include "Vorn/cloudflare/CloudflarePanel.h"
 #include "Vorn/control/DeskVerbs.h"
 #include "Vorn/control/DoctorProbes.h"
+#include "Vorn/desk/LookSwitches.h"
+#include "Vorn/desk/TileProfiles.h"
+#include "Vorn/desk/VideoTile.h"
 #include "Vorn/documents/DocumentViewer.h"
 #include "Vorn/ring/RingNav.h"
+#include "Vorn/theme/ThemeLookSwitch.h"
+#include "Vorn/tiling/DeskDrags.h"
 #include "Vorn/usage/AIUsageService.h"
 #include "Vorn/tollo/TolloPanel.h"
 #include "Vorn/windows/WindowManager.h"
@@ -17,6 +24,9 @@
 namespace vorn {
 
 void WindowManager::makeServiceClients() {
+    tileProfiles = std::make_shared<TileProfiles>(*this);
+    profiles = tileProfiles;
+    drags = std::make_shared<DeskDrags>(*this);
     sessions = std::make_shared<SessionRecovery>(*this);
     live = std::make_shared<LiveAgents>(*this);
     holders = std::make_shared<TermSessions>(*this);
@@ -49,6 +59,19 @@ void WindowManager::makeServiceClients() {
         wm->copyUsageSettings(config);
         if (wm->aiUsage) wm->aiUsage->refresh();
     };
+    // The open web panels and the video tile, for the desk state.
+    ownTiles = [weak] {
+        OwnTilesState tiles;
+        auto self = weak.lock();
+        if (!self) return tiles;
+        tiles.video = self->video != nullptr;
+        if (self->video) tiles.videoWindow = self->video->window->windowNumber();
+        for (const auto& [name, panel] : self->webPanels) tiles.panels.push_back(name);
+        return tiles;
+    };
+    // The look switches the menu and the configuration apply reach.
+    lookSwitch = makeLookSwitch(shared_from_this());
+    hooks.themeHost = lookSwitch.get();
 }
 
 void WindowManager::reopenServicePanels() {

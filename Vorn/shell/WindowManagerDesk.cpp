@@ -21,8 +21,9 @@
 #include "Vorn/control/DoctorProbes.h"
 #include "Vorn/agentdesk/LinkDesk.h"
 #include "Vorn/agenttile/LinkTile.h"
-#include "Vorn/control/SocketServer.h"
+#include "Vorn/control/ControlSocket.h"
 #include "Vorn/desk/StateStore.h"
+#include "Vorn/desk/TileProfiles.h"
 #include "Vorn/instruments/MetricsSampler.h"
 #include "Vorn/instruments/SMCFans.h"
 #include "Vorn/ring/RingNav.h"
@@ -46,7 +47,7 @@ WindowManagerDesk::~WindowManagerDesk() {
     wm_->railClick = nullptr;
     wm_->railRightClick = nullptr;
     wm_->consoleListRect = nullptr;
-    if (wm_->socket) wm_->socket->detach();
+    if (control_) control_->detach();
     wm_.reset();
     // The actors' queue threads end with them; a hung application is given a moment, not forever.
     AXActor::waitForEndingQueues(1.0);
@@ -82,7 +83,7 @@ void WindowManagerDesk::start() {
     // socket with the desk files, and the comms watcher.
     consoles_ = std::make_shared<DeskConsoles>(wm_);
     consoles_->start();
-    wm_->startControl();
+    control_ = ControlSocket::start(wm_);
     wm_->startComms();
     // The machine's instruments: a sample a second into every console's CPU, memory and temperature
     // readouts and the deck plan.
@@ -158,7 +159,9 @@ void WindowManagerDesk::setDoctorAgents(std::function<nlohmann::json()> agents) 
     if (wm_->doctorProbes) wm_->doctorProbes->agents = std::move(agents);
 }
 
-void WindowManagerDesk::stopSubscribers() { wm_->stopSubscribers(); }
+void WindowManagerDesk::stopSubscribers() {
+    if (control_) control_->stopSubscribers();
+}
 
 int WindowManagerDesk::screenCount() const { return static_cast<int>(NSScreen::screens().size()); }
 
@@ -218,11 +221,11 @@ void WindowManagerDesk::summonFloats() { wm_->summonFloats(); }
 
 void WindowManagerDesk::moveWindow(uint32_t id, int index) { wm_->moveWindow(id, index); }
 
-void WindowManagerDesk::saveTileProfile(const std::string& name) { (void)wm_->saveTileProfile(name); }
+void WindowManagerDesk::saveTileProfile(const std::string& name) { (void)wm_->tileProfiles->saveTileProfile(name); }
 
-void WindowManagerDesk::recallTileProfile(const std::string& name) { wm_->recallTileProfile(name); }
+void WindowManagerDesk::recallTileProfile(const std::string& name) { wm_->tileProfiles->recallTileProfile(name); }
 
-void WindowManagerDesk::deleteTileProfile(const std::string& name) { wm_->deleteTileProfile(name); }
+void WindowManagerDesk::deleteTileProfile(const std::string& name) { wm_->tileProfiles->deleteTileProfile(name); }
 
 void WindowManagerDesk::writeStateNow() { wm_->writeStateNow(); }
 

@@ -9,6 +9,7 @@
 namespace vorn {
 
 class CommsWatcher;
+class ControlSocket;
 class DeskConsoles;
 class DeskWeather;
 class RunLoop;
@@ -120,6 +121,8 @@ public:
 private:
     RunLoop& loop_;
     std::shared_ptr<WindowManager> wm_;
+    // The control socket serving the manager, from start on.
+    std::shared_ptr<ControlSocket> control_;
     // The 1 s machine sampler feeding the consoles' readouts and the deck plan.
     std::unique_ptr<Metrics::Sampler> metrics_;
     // The consoles' desk input and click route, and the weather in their bars and the desktop

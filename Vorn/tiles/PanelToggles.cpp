@@ -20,7 +20,7 @@
 #include "Vorn/tiles/messages/MessagesTile.h"
 #include "Vorn/desk/WebPanel.h"
 #include "Vorn/base/Log.h"
-#include "Vorn/tiling/HandlesWindow.h"
+#include "Vorn/windows/HandlesWindow.h"
 #include "Vorn/theme/RailsWindow.h"
 #include "Vorn/theme/Theme.h"
 #include "Vorn/windows/AX.h"

@@ -6,6 +6,7 @@
 #include "Platform/ui/Window.h"
 #include "Vorn/base/Log.h"
 #include "Vorn/windows/AXActor.h"
+#include "Vorn/tiling/DeskDrags.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/text/UnicodeText.h"
 
@@ -15,25 +16,25 @@ namespace {
 constexpr double kTradeTimeout = 8.0;
 }  // namespace
 
-void WindowManager::tradeClick(WindowID id, DisplayState& shown) {
-    auto it = windows.find(id);
-    if (it == windows.end()) return;
+void DeskDrags::tradeClick(WindowID id, DisplayState& shown) {
+    auto it = wm.windows.find(id);
+    if (it == wm.windows.end()) return;
     if (it->second.floating || !shown.currentSpace().tree.contains(id)) {
-        flashAll("TRADE \u00B7 TILED WINDOWS ONLY");
+        wm.flashAll("TRADE \u00B7 TILED WINDOWS ONLY");
         return;
     }
     if (!tradeArmed) {
         tradeArmed = TradeArm{id, shown.key};
-        if (consoleSink && consoleSink->tradeArmed(shown.key) != std::optional<WindowID>(id))
-            consoleSink->setTradeArmed(shown.key, id);
-        flashAll("TRADE \u00B7 \u21E7-CLICK THE OTHER");
-        std::weak_ptr<WindowManager> weak = weak_from_this();
-        tradeTimeout = loop_.after(kTradeTimeout, [weak, id] {
+        if (wm.consoleSink && wm.consoleSink->tradeArmed(shown.key) != std::optional<WindowID>(id))
+            wm.consoleSink->setTradeArmed(shown.key, id);
+        wm.flashAll("TRADE \u00B7 \u21E7-CLICK THE OTHER");
+        std::weak_ptr<WindowManager> weak = wm.weak_from_this();
+        tradeTimeout = wm.loop().after(kTradeTimeout, [weak, id] {
             auto self = weak.lock();
             if (!self) return;
-            self->tradeTimeout.reset();
-            if (!self->tradeArmed || self->tradeArmed->id != id) return;
-            self->clearTrade();
+            self->drags->tradeTimeout.reset();
+            if (!self->drags->tradeArmed || self->drags->tradeArmed->id != id) return;
+            self->drags->clearTrade();
             self->flashAll("TRADE \u00B7 TIMED OUT");
         });
         return;
@@ -41,26 +42,26 @@ void WindowManager::tradeClick(WindowID id, DisplayState& shown) {
     const TradeArm armed = *tradeArmed;
     if (armed.id == id) {
         clearTrade();
-        flashAll("TRADE \u00B7 CANCELLED");
+        wm.flashAll("TRADE \u00B7 CANCELLED");
         return;
     }
-    auto first = windows.find(armed.id);
-    if (armed.display != shown.key || first == windows.end()) {
+    auto first = wm.windows.find(armed.id);
+    if (armed.display != shown.key || first == wm.windows.end()) {
         clearTrade();
-        flashAll("TRADE \u00B7 SAME DISPLAY ONLY");
+        wm.flashAll("TRADE \u00B7 SAME DISPLAY ONLY");
         return;
     }
     const std::string firstApp = first->second.appName, secondApp = it->second.appName;
     clearTrade();
-    flashAll(swapWindows(armed.id, id) ? "TRADED \u00B7 " + firstApp + " \u21D4 " + secondApp : "TRADE \u00B7 REFUSED");
+    wm.flashAll(wm.swapWindows(armed.id, id) ? "TRADED \u00B7 " + firstApp + " \u21D4 " + secondApp : "TRADE \u00B7 REFUSED");
 }
 
-void WindowManager::clearTrade() {
-    if (tradeTimeout) loop_.cancel(*tradeTimeout);
+void DeskDrags::clearTrade() {
+    if (tradeTimeout) wm.loop().cancel(*tradeTimeout);
     tradeTimeout.reset();
-    if (tradeArmed && consoleSink)
-        if (auto shown = displays.find(tradeArmed->display); shown != displays.end())
-            if (consoleSink->tradeArmed(tradeArmed->display)) consoleSink->setTradeArmed(tradeArmed->display, std::nullopt);
+    if (tradeArmed && wm.consoleSink)
+        if (auto shown = wm.displays.find(tradeArmed->display); shown != wm.displays.end())
+            if (wm.consoleSink->tradeArmed(tradeArmed->display)) wm.consoleSink->setTradeArmed(tradeArmed->display, std::nullopt);
     tradeArmed.reset();
 }
 

@@ -7,9 +7,10 @@
 #include "Platform/desk/WindowList.h"
 #include "Platform/ui/Window.h"
 #include "Vorn/base/Log.h"
-#include "Vorn/tiling/HandlesWindow.h"
+#include "Vorn/windows/HandlesWindow.h"
 #include "Vorn/windows/AXActor.h"
 #include "Vorn/windows/FrameConversion.h"
+#include "Vorn/tiling/DeskDrags.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/text/UnicodeText.h"
 
@@ -35,30 +36,30 @@ DisplayState* WindowManager::displayUnderOrMain(Point p) {
     return found == displays.end() ? nullptr : found->second.get();
 }
 
-void WindowManager::dragResize(const HandleBar& bar, double px) {
-    auto found = displays.find(bar.display);
-    if (found == displays.end()) return;
+void DeskDrags::dragResize(const HandleBar& bar, double px) {
+    auto found = wm.displays.find(bar.display);
+    if (found == wm.displays.end()) return;
     WorkspaceState& space = found->second->currentSpace();
     if (space.layoutKind == LayoutKind::masterCenter) {
         space.master.resize(bar.tag, px);
     } else {
-        feedMinimums(space.tree);
+        wm.feedMinimums(space.tree);
         space.tree.resize(bar.tag, px);
     }
     if (dragLayoutPending) return;
     dragLayoutPending = true;
-    std::weak_ptr<WindowManager> weak = weak_from_this();
+    std::weak_ptr<WindowManager> weak = wm.weak_from_this();
     const std::string key = bar.display;
-    loop_.after(kDragLayoutDelay, [weak, key] {
+    wm.loop().after(kDragLayoutDelay, [weak, key] {
         auto self = weak.lock();
         if (!self) return;
-        self->dragLayoutPending = false;
+        self->drags->dragLayoutPending = false;
         if (auto shown = self->displays.find(key); shown != self->displays.end())
             self->applyLayout(*shown->second, false, true);
     });
 }
 
-std::optional<WindowID> WindowManager::topmostManagedAt(Point p) {
+std::optional<WindowID> DeskDrags::topmostManagedAt(Point p) {
     // The window server lists on-screen windows front to back; overlays and the chrome sit on other
     // layers or are skipped, and a window that is all but transparent is looked through.
     auto list = CGWindowListCopyWindowInfo(kCGWindowListOptionOnScreenOnly | kCGWindowListExcludeDesktopElements,
@@ -73,7 +74,7 @@ std::optional<WindowID> WindowManager::topmostManagedAt(Point p) {
         int64_t id = -1;
         if (auto number = info->find(kCGWindowNumber); number != info->end()) id = number->second.integer().value_or(-1);
         if (id < 0 || id > int64_t(UINT32_MAX)) id = -1;
-        if (id >= 0 && chromeIDs.count(WindowID(id))) continue;
+        if (id >= 0 && wm.chromeIDs.count(WindowID(id))) continue;
         auto alpha = info->find(kCGWindowAlpha);
         if (alpha != info->end() && alpha->second.number().value_or(1) <= 0.05) continue;
         auto bounds = info->find(kCGWindowBounds);
@@ -91,19 +92,19 @@ std::optional<WindowID> WindowManager::topmostManagedAt(Point p) {
         Rect frame{*edges[0], *edges[1], *edges[2], *edges[3]};
         if (!frame.contains(p)) continue;
         // The frontmost window under the point decides, managed or not.
-        if (id < 0 || !windows.count(WindowID(id))) return std::nullopt;
+        if (id < 0 || !wm.windows.count(WindowID(id))) return std::nullopt;
         return WindowID(id);
     }
     return std::nullopt;
 }
 
-std::optional<WindowID> WindowManager::hyperDragBegin(Point p) {
+std::optional<WindowID> DeskDrags::hyperDragBegin(Point p) {
     std::optional<WindowID> candidate = topmostManagedAt(p);
     if (!candidate) {
-        for (const auto& [id, record] : windows) {
+        for (const auto& [id, record] : wm.windows) {
             if (!record.native || !record.native->isVisible()) continue;
             CGRect f = record.native->frame();
-            Rect topLeft{f.minX(), primaryHeight - f.maxY(), f.width(), f.height()};
+            Rect topLeft{f.minX(), wm.primaryHeight - f.maxY(), f.width(), f.height()};
             if (topLeft.contains(p)) {
                 candidate = id;
                 break;
@@ -111,145 +112,145 @@ std::optional<WindowID> WindowManager::hyperDragBegin(Point p) {
         }
     }
     if (!candidate) return std::nullopt;
-    const Managed& record = windows.at(*candidate);
-    auto frame = currentFrame(record);
+    const Managed& record = wm.windows.at(*candidate);
+    auto frame = wm.currentFrame(record);
     if (!frame) return std::nullopt;
     hyperDrag = HyperDrag{*candidate, *frame, p};
-    lastWrite[*candidate] = loop_.now();
+    wm.lastWrite[*candidate] = wm.loop().now();
     Log::info(fmt::format("\u2726drag {} #{}", record.appName, *candidate));
     return candidate;
 }
 
-void WindowManager::hyperDragMove(WindowID id, Point p) {
+void DeskDrags::hyperDragMove(WindowID id, Point p) {
     if (!hyperDrag || hyperDrag->id != id) return;
-    auto it = windows.find(id);
-    if (it == windows.end()) return;
+    auto it = wm.windows.find(id);
+    if (it == wm.windows.end()) return;
     Managed& record = it->second;
-    lastWrite[id] = loop_.now();
+    wm.lastWrite[id] = wm.loop().now();
     Rect moved = hyperDrag->start;
     moved.x += p.x - hyperDrag->at.x;
     moved.y += p.y - hyperDrag->at.y;
-    if (record.native) record.native->setFrameOrigin(CGPoint{moved.x, primaryHeight - moved.maxY()});
+    if (record.native) record.native->setFrameOrigin(CGPoint{moved.x, wm.primaryHeight - moved.maxY()});
     else if (record.actor) record.actor->setFrame(id, record.element, FrameConversion::origin(moved), std::nullopt);
-    knownFrames[id] = moved;
-    DisplayState* under = displayUnderOrMain(p);
-    if (!under) under = display(id);
+    wm.knownFrames[id] = moved;
+    DisplayState* under = wm.displayUnderOrMain(p);
+    if (!under) under = wm.display(id);
     if (!under) return;
     showDropFeedback(id, p, *under);
 }
 
-void WindowManager::hyperDragEnd(WindowID id, Point p) {
+void DeskDrags::hyperDragEnd(WindowID id, Point p) {
     auto drag = hyperDrag;
     hyperDrag.reset();
     if (!drag || drag->id != id) return;
-    auto it = windows.find(id);
-    if (it == windows.end()) return;
+    auto it = wm.windows.find(id);
+    if (it == wm.windows.end()) return;
     Rect final = drag->start;
     final.x += p.x - drag->at.x;
     final.y += p.y - drag->at.y;
-    knownFrames[id] = final;
+    wm.knownFrames[id] = final;
     clearDropFeedback();
     if (it->second.floating) {
         Log::info("\u2726drop " + it->second.appName + " \u2014 floats stay where dropped");
         return;
     }
-    userMoved(id, final);
+    wm.userMoved(id, final);
 }
 
-std::optional<WindowID> WindowManager::dropTarget(Point p, DisplayState& shown, WindowID excluding) {
+std::optional<WindowID> DeskDrags::dropTarget(Point p, DisplayState& shown, WindowID excluding) {
     if (!shown.lastArrangement) return std::nullopt;
     for (const auto& [id, slot] : shown.lastArrangement->frames)
         if (id != excluding && slot.contains(p)) return id;
     return std::nullopt;
 }
 
-void WindowManager::showDropFeedback(WindowID id, Point p, DisplayState& shown) {
+void DeskDrags::showDropFeedback(WindowID id, Point p, DisplayState& shown) {
     auto target = dropTarget(p, shown, id);
-    auto record = target ? windows.find(*target) : windows.end();
-    if (record != windows.end()) {
+    auto record = target ? wm.windows.find(*target) : wm.windows.end();
+    if (record != wm.windows.end()) {
         std::optional<Rect> slot;
         if (auto frame = shown.effectiveFrames.find(*target); frame != shown.effectiveFrames.end()) slot = frame->second;
         shown.handles().setDropTarget(slot);
-        if (consoleSink) consoleSink->setDropHint(shown.key, "DROP \u2192 TRADE WITH " + record->second.appName);
+        if (wm.consoleSink) wm.consoleSink->setDropHint(shown.key, "DROP \u2192 TRADE WITH " + record->second.appName);
         return;
     }
     shown.handles().setDropTarget(std::nullopt);
-    if (consoleSink) consoleSink->setDropHint(shown.key, std::string("DROP HERE \u00B7 SNAPS BACK"));
+    if (wm.consoleSink) wm.consoleSink->setDropHint(shown.key, std::string("DROP HERE \u00B7 SNAPS BACK"));
 }
 
-void WindowManager::clearDropFeedback() {
-    for (const auto& key : displayOrder) {
-        auto found = displays.find(key);
-        if (found == displays.end()) continue;
+void DeskDrags::clearDropFeedback() {
+    for (const auto& key : wm.displayOrder) {
+        auto found = wm.displays.find(key);
+        if (found == wm.displays.end()) continue;
         DisplayState& shown = *found->second;
         shown.handles().setDropTarget(std::nullopt);
-        if (!consoleSink) continue;
-        consoleSink->setDropHint(key, std::nullopt);
-        if (consoleSink->hasDragTarget(key)) {
-            consoleSink->setDragTarget(key, std::nullopt, std::nullopt);
-            refreshList(shown);
+        if (!wm.consoleSink) continue;
+        wm.consoleSink->setDropHint(key, std::nullopt);
+        if (wm.consoleSink->hasDragTarget(key)) {
+            wm.consoleSink->setDragTarget(key, std::nullopt, std::nullopt);
+            wm.refreshList(shown);
         }
     }
 }
 
 // ---- Rows dragged out of the console rail.
 
-std::optional<WindowID> WindowManager::rowUnder(DisplayState& shown, Point p, WindowID excluding) {
-    if (!consoleSink) return std::nullopt;
-    for (const auto& [rect, other] : consoleSink->dragRows(shown.key))
+std::optional<WindowID> DeskDrags::rowUnder(DisplayState& shown, Point p, WindowID excluding) {
+    if (!wm.consoleSink) return std::nullopt;
+    for (const auto& [rect, other] : wm.consoleSink->dragRows(shown.key))
         if (other != excluding && rect.contains(p)) return other;
     return std::nullopt;
 }
 
-void WindowManager::rowDragStart(WindowID id, DisplayState& shown) {
+void DeskDrags::rowDragStart(WindowID id, DisplayState& shown) {
     clearTrade();
-    auto it = windows.find(id);
-    if (it == windows.end()) return;
-    if (consoleSink) consoleSink->setDropHint(shown.key, "MOVING " + it->second.appName);
+    auto it = wm.windows.find(id);
+    if (it == wm.windows.end()) return;
+    if (wm.consoleSink) wm.consoleSink->setDropHint(shown.key, "MOVING " + it->second.appName);
     Log::info(fmt::format("rail drag: {} #{}", it->second.appName, id));
 }
 
-void WindowManager::rowDragMove(WindowID id, Point p) {
-    DisplayState* shown = displayUnderOrMain(p);
-    if (!shown || !consoleSink) return;
-    auto it = windows.find(id);
-    if (it == windows.end()) return;
-    if (auto cell = consoleSink->stripCell(shown->key, p)) {
-        consoleSink->setDragTarget(shown->key, std::nullopt, *cell);
-        consoleSink->setDropHint(shown->key, fmt::format("DROP \u2192 WORKSPACE {}", *cell + 1));
+void DeskDrags::rowDragMove(WindowID id, Point p) {
+    DisplayState* shown = wm.displayUnderOrMain(p);
+    if (!shown || !wm.consoleSink) return;
+    auto it = wm.windows.find(id);
+    if (it == wm.windows.end()) return;
+    if (auto cell = wm.consoleSink->stripCell(shown->key, p)) {
+        wm.consoleSink->setDragTarget(shown->key, std::nullopt, *cell);
+        wm.consoleSink->setDropHint(shown->key, fmt::format("DROP \u2192 WORKSPACE {}", *cell + 1));
         return;
     }
-    if (auto other = rowUnder(*shown, p, id); other && windows.count(*other)) {
-        consoleSink->setDragTarget(shown->key, *other, std::nullopt);
-        consoleSink->setDropHint(shown->key, "DROP \u2192 TRADE WITH " + windows.at(*other).appName);
+    if (auto other = rowUnder(*shown, p, id); other && wm.windows.count(*other)) {
+        wm.consoleSink->setDragTarget(shown->key, *other, std::nullopt);
+        wm.consoleSink->setDropHint(shown->key, "DROP \u2192 TRADE WITH " + wm.windows.at(*other).appName);
         return;
     }
-    consoleSink->setDragTarget(shown->key, std::nullopt, std::nullopt);
-    consoleSink->setDropHint(shown->key, "MOVING " + it->second.appName);
+    wm.consoleSink->setDragTarget(shown->key, std::nullopt, std::nullopt);
+    wm.consoleSink->setDropHint(shown->key, "MOVING " + it->second.appName);
 }
 
-void WindowManager::rowDragEnd(WindowID id, Point p) {
-    DisplayState* shown = displayUnderOrMain(p);
-    auto it = windows.find(id);
-    if (!shown || it == windows.end()) {
+void DeskDrags::rowDragEnd(WindowID id, Point p) {
+    DisplayState* shown = wm.displayUnderOrMain(p);
+    auto it = wm.windows.find(id);
+    if (!shown || it == wm.windows.end()) {
         clearDropFeedback();
         return;
     }
     const std::string app = it->second.appName;
     const int own = it->second.workspace;
-    std::optional<int> cell = consoleSink ? consoleSink->stripCell(shown->key, p) : std::nullopt;
+    std::optional<int> cell = wm.consoleSink ? wm.consoleSink->stripCell(shown->key, p) : std::nullopt;
     if (cell) {
         if (*cell == own) {
-            flashAll(fmt::format("ALREADY ON WORKSPACE {}", *cell + 1));
+            wm.flashAll(fmt::format("ALREADY ON WORKSPACE {}", *cell + 1));
         } else {
-            moveWindow(id, *cell);
-            flashAll(fmt::format("{} \u2192 WORKSPACE {}", UnicodeText::upper(app), *cell + 1));
+            wm.moveWindow(id, *cell);
+            wm.flashAll(fmt::format("{} \u2192 WORKSPACE {}", UnicodeText::upper(app), *cell + 1));
         }
-    } else if (auto other = rowUnder(*shown, p, id); other && windows.count(*other)) {
-        const std::string otherApp = windows.at(*other).appName;
-        flashAll(swapWindows(id, *other) ? "TRADED \u00B7 " + app + " \u21D4 " + otherApp : "TRADE \u00B7 REFUSED");
+    } else if (auto other = rowUnder(*shown, p, id); other && wm.windows.count(*other)) {
+        const std::string otherApp = wm.windows.at(*other).appName;
+        wm.flashAll(wm.swapWindows(id, *other) ? "TRADED \u00B7 " + app + " \u21D4 " + otherApp : "TRADE \u00B7 REFUSED");
     } else {
-        flashAll("DRAG \u00B7 NO TARGET");
+        wm.flashAll("DRAG \u00B7 NO TARGET");
     }
     clearDropFeedback();
 }

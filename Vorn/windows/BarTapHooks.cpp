@@ -1,9 +1,9 @@
-// The window manager's side of the bar event tap: the twelve callbacks it installs, the flags it reads
-// from the tap, and the chrome's hit-test data it feeds it after every redraw.
+// The window manager's side of the bar event tap: the flags it reads from the tap, and the chrome's
+// hit-test data it feeds it after every redraw.
 #include <unistd.h>
 
 #include "Vorn/theme/Theme.h"
-#include "Vorn/tiling/HandlesWindow.h"
+#include "Vorn/windows/HandlesWindow.h"
 #include "Vorn/windows/BarDragTap.h"
 #include "Vorn/windows/ListedWindows.h"
 #include "Vorn/windows/WindowManager.h"
@@ -13,49 +13,6 @@ namespace vorn {
 bool WindowManager::isDragging() const { return barTap->isDragging(); }
 
 bool WindowManager::handOnWindow() const { return barTap->handOnWindow(); }
-
-void WindowManager::installBarTapCallbacks() {
-    std::weak_ptr<WindowManager> weak = weak_from_this();
-    BarDragTap& tap = *barTap;
-    tap.onDrag = [weak](const HandleBar& bar, double px) {
-        if (auto self = weak.lock()) self->dragResize(bar, px);
-    };
-    tap.onEnd = [weak] {
-        if (auto self = weak.lock()) self->applyLayout(true);
-    };
-    tap.onRailClick = [weak](Point p, bool shift) {
-        if (auto self = weak.lock(); self && self->railClick) self->railClick(p, shift);
-    };
-    tap.onRailRightClick = [weak](Point p) {
-        if (auto self = weak.lock(); self && self->railRightClick) self->railRightClick(p);
-    };
-    tap.onHyperDragStart = [weak](Point p) -> std::optional<WindowID> {
-        if (auto self = weak.lock()) return self->hyperDragBegin(p);
-        return std::nullopt;
-    };
-    tap.onHyperDragMove = [weak](WindowID id, Point p) {
-        if (auto self = weak.lock()) self->hyperDragMove(id, p);
-    };
-    tap.onHyperDragEnd = [weak](WindowID id, Point p) {
-        if (auto self = weak.lock()) self->hyperDragEnd(id, p);
-    };
-    tap.onRowDragStart = [weak](WindowID id) {
-        if (auto self = weak.lock())
-            if (DisplayState* display = self->display(id)) self->rowDragStart(id, *display);
-    };
-    tap.onRowDragMove = [weak](WindowID id, Point p) {
-        if (auto self = weak.lock()) self->rowDragMove(id, p);
-    };
-    tap.onRowDragEnd = [weak](WindowID id, Point p) {
-        if (auto self = weak.lock()) self->rowDragEnd(id, p);
-    };
-    tap.onHandDragged = [weak] {
-        if (auto self = weak.lock()) self->handDragging = true;
-    };
-    tap.onHandLifted = [weak] {
-        if (auto self = weak.lock()) self->handLifted();
-    };
-}
 
 std::vector<Rect> WindowManager::foreignRects() {
     std::vector<Rect> out;

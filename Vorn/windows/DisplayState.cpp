@@ -4,7 +4,7 @@
 #include "Platform/desk/ThermalState.h"
 #include "Vorn/console/ConsoleWindow.h"
 #include "Vorn/theme/RailsWindow.h"
-#include "Vorn/tiling/HandlesWindow.h"
+#include "Vorn/windows/HandlesWindow.h"
 #include "Vorn/theme/Theme.h"
 #include "Vorn/windows/FrameConversion.h"
 #include "VornCore/windows/DisplayArea.h"

@@ -15,7 +15,7 @@ constexpr double kLiveInput = 3;  // input this recent while dormant is a person
 
 void WindowManager::enterDormancy(const std::string& reason) {
     if (dormant) return;
-    preSleepSnapshot = profiles ? profiles->captureProfile("PRE-SLEEP") : captureProfile("PRE-SLEEP");
+    preSleepSnapshot = profiles->captureProfile("PRE-SLEEP");
     preSleepWindowCount = windows.size();
     ++dormancyGeneration;
     dormant = true;

@@ -40,8 +40,7 @@ void WindowManager::exitDormancy(const std::string& reason) {
 void WindowManager::wakeRecovery(bool lateLook, std::optional<uint64_t> generation) {
     if (!preSleepSnapshot) return;
     if (!lateLook) {
-        if (profiles) profiles->recoverDesk(*preSleepSnapshot, "wake");
-        else recoverDesk(*preSleepSnapshot, "wake");
+        profiles->recoverDesk(*preSleepSnapshot, "wake");
         std::weak_ptr<WindowManager> weak = weak_from_this();
         const uint64_t now = dormancyGeneration;
         loop_.after(kSecondLook, [weak, now] {
@@ -53,7 +52,7 @@ void WindowManager::wakeRecovery(bool lateLook, std::optional<uint64_t> generati
     TileProfile snapshot = std::move(*preSleepSnapshot);
     preSleepSnapshot.reset();
     if (windows.size() == preSleepWindowCount)
-        profiles ? profiles->recoverDesk(snapshot, "wake (second look)") : recoverDesk(snapshot, "wake (second look)");
+        profiles->recoverDesk(snapshot, "wake (second look)");
     else
         Log::info("wake recovery: the window set changed since sleep — leaving the desk as you left it");
 }

@@ -16,7 +16,7 @@
 #include "Platform/desk/PointerMoves.h"
 #include "Vorn/base/Log.h"
 #include "Vorn/theme/Theme.h"
-#include "Vorn/tiling/HandlesWindow.h"
+#include "Vorn/windows/HandlesWindow.h"
 #include "Vorn/windows/Animator.h"
 #include "Vorn/windows/BarDragTap.h"
 #include "Vorn/windows/ListedWindows.h"

@@ -8,7 +8,6 @@
 #include "Platform/ui/Window.h"
 #include "Vorn/config/AppConfig.h"
 #include "Vorn/base/Log.h"
-#include "Vorn/desk/TileWindow.h"
 #include "Vorn/windows/AgentSideHooks.h"
 #include "Vorn/windows/WindowManager.h"
 

@@ -6,9 +6,6 @@
 
 #include <algorithm>
 
-#include "Platform/files/Paths.h"
-#include "Vorn/desk/KespDoor.h"
-#include "Vorn/desk/StateStore.h"
 #include "Vorn/base/Log.h"
 #include "Vorn/theme/Theme.h"
 #include "Vorn/windows/AXActor.h"
@@ -50,11 +47,7 @@ void WindowManager::start(std::function<void()> discovered) {
     // The bar event tap: its twelve callbacks, then its own thread.
     installBarTapCallbacks();
     barTap->start();
-    // The running app names the store's own file; elsewhere the file of the home in force.
-    if (!stateStore)
-        stateStore = std::make_shared<StateStore>(loop_, statePath.empty() ? Paths::join(Paths::appSupport(), "state.json")
-                                                                           : statePath);
-    savedState = StateStore::readSettingAside(stateStore->path());
+    readSavedState();
     if (savedState) adoptSavedState(*savedState);
     powerUp("launch");
     restoring = true;
@@ -65,10 +58,6 @@ void WindowManager::start(std::function<void()> discovered) {
     startServices();
     startUsageMeters();
     startCards();
-    // The ask assistant's desk tool readies its index well after launch, off the main thread.
-    loop_.after(KespDoor::warmUpDelay, [weak] {
-        if (weak.lock()) KespDoor::warmUpInBackground();
-    });
     if (latencyTimer == 0)
         latencyTimer = loop_.every(kLatencyEvery, [weak] {
             if (auto self = weak.lock()) self->logLatencies();
@@ -137,7 +126,7 @@ void WindowManager::completeStart() {
     if (savedState && savedState->desk)
         loop_.after(kRecoverDeskAfter, [weak] {
             if (auto self = weak.lock(); self && self->savedState && self->savedState->desk)
-                self->recoverDesk(*self->savedState->desk, "restart");
+                self->profiles->recoverDesk(*self->savedState->desk, "restart");
         });
     Log::info(fmt::format("managing {} windows on {} display(s){}", windows.size(), displays.size(),
                           savedState ? " (restored)" : ""));

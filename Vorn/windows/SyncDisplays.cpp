@@ -11,7 +11,7 @@
 #include "Vorn/theme/Theme.h"
 #include "Vorn/base/Log.h"
 #include "Vorn/theme/RailsWindow.h"
-#include "Vorn/tiling/HandlesWindow.h"
+#include "Vorn/windows/HandlesWindow.h"
 #include "Vorn/windows/ScreenFacts.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/windows/DisplayFlaps.h"

@@ -8,7 +8,7 @@
 #include "Platform/desk/NSWorkspace.h"
 #include "Vorn/base/Log.h"
 #include "Vorn/theme/RailsWindow.h"
-#include "Vorn/tiling/HandlesWindow.h"
+#include "Vorn/windows/HandlesWindow.h"
 #include "Vorn/windows/AX.h"
 #include "Vorn/windows/AXActor.h"
 #include "Vorn/windows/ScreenFacts.h"

@@ -1,9 +1,5 @@
 #include "Vorn/windows/WindowManager.h"
 #include "Platform/desk/PointerMoves.h"
-#include "Vorn/desk/LookSwitches.h"
-#include "Vorn/desk/VideoTile.h"
-#include "Platform/ui/Window.h"
-#include "Vorn/theme/ThemeLookSwitch.h"
 
 #include "Platform/desk/NSScreen.h"
 #include "Platform/ui/Pasteboard.h"
@@ -43,18 +39,6 @@ void WindowManager::init() {
         });
     // Whatever was copied before the start is never taken as a video request.
     tvClipSeen = Pasteboard::general().changeCount();
-    // The open web panels and the video tile, for the desk state.
-    ownTiles = [weak] {
-        OwnTilesState tiles;
-        auto self = weak.lock();
-        if (!self) return tiles;
-        tiles.video = self->video != nullptr;
-        if (self->video) tiles.videoWindow = self->video->window->windowNumber();
-        for (const auto& [name, panel] : self->webPanels) tiles.panels.push_back(name);
-        return tiles;
-    };
-    lookSwitch = makeLookSwitch(shared_from_this());
-    hooks.themeHost = lookSwitch.get();
     syncDisplays();
 }
 

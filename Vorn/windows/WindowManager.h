@@ -14,25 +14,22 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json_fwd.hpp>
-
 #include "Platform/core/RunLoop.h"
 #include "Platform/desk/AXObserver.h"
 #include "Platform/desk/NSWorkspace.h"
 #include "Platform/notifications/NotificationCenter.h"
 #include "VornCore/windows/HandleBar.h"
-#include "Vorn/tiling/LayoutModel.h"
 #include "Vorn/base/CommandResult.h"
 #include "Vorn/windows/ConsoleSink.h"
 #include "Vorn/windows/DeskProfiles.h"
 #include "Vorn/windows/DisplayState.h"
 #include "Vorn/windows/EventPublisher.h"
+#include "Vorn/windows/LayoutModel.h"
 #include "Vorn/windows/LiveWindow.h"
 #include "Vorn/windows/Managed.h"
 #include "Vorn/windows/WindowProbe.h"
 #include "VornCore/config/VornConfig.h"
 #include "VornCore/desk/PersistedState.h"
-#include "VornCore/desk/ProfileBinding.h"
 #include "VornCore/Result.h"
 #include "VornCore/hotkeys/HotkeyAction.h"
 #include "VornCore/layout/DeskShape.h"
@@ -53,6 +50,7 @@ class AppConfig;
 class Window;
 class AXActor;
 class BarDragTap;
+class DeskDrags;
 class DeskCards;
 class Menu;
 class FindPanel;
@@ -60,9 +58,7 @@ class FindPanel;
 class CommsWatcher;
 class PointerMoves;
 class LayoutExporter;
-class SocketServer;
 class StateStore;
-class WindowManagerControl;
 struct LayoutExport;
 class RingNav;
 class ThemeLookHost;
@@ -75,6 +71,7 @@ struct DoctorProbes;
 class AgentSideHooks;
 class SessionRecovery;
 class TermSessions;
+class TileProfiles;
 class LiveAgents;
 struct CommandResult;
 // The own panels and the services the agent-facing verbs reach.
@@ -378,8 +375,8 @@ public:
     void feedBarTap();
     // Hands the bar tap every console's click rectangles and window rows (after the rows change).
     void publishConsoleRects();
-    // The snapshot taken on entering dormancy and the recovery after the wake; none: this manager's
-    // own captureProfile and recoverDesk (tests record the calls instead).
+    // The snapshot taken on entering dormancy and the recoveries after the wake and the restart: the
+    // tile profiles, installed with them (tests record the calls instead).
     std::shared_ptr<DeskProfiles> profiles;
     std::optional<TileProfile> preSleepSnapshot;
     size_t preSleepWindowCount = 0;
@@ -398,7 +395,8 @@ public:
     std::function<void(Point, bool shift)> railClick;
     std::function<void(Point)> railRightClick;
     const std::unique_ptr<BarDragTap> barTap;
-    // Installs the tap's twelve callbacks, each holding this manager weakly.
+    // Installs the tap's twelve callbacks, each holding this manager weakly
+    // (Vorn/tiling/BarTapCallbacks.cpp: most go to the drags).
     void installBarTapCallbacks();
     // Mouse focus.
     bool mouseFocusOn = true;
@@ -425,8 +423,7 @@ public:
     static bool overlayBlocksFocus(Point p, std::optional<WindowID> above);
     static std::optional<WindowID> floatBuriedBy(WindowID target, const std::set<WindowID>& floats);
 
-    // ---- Hooks of later operations (Vorn/windows/PendingHooks.cpp). Each does nothing until the
-    // issue that brings the operation deletes its body there and defines it in its own file.
+    // ---- Operations defined in files named after them across the desk's folders.
     void enterDormancy(const std::string& reason);
     void exitDormancy(const std::string& reason);
     void observeDock();
@@ -442,10 +439,8 @@ public:
     void setConsoleVisible(DisplayState& display, bool visible);
     // The console's seam band after the gaps, the chrome switch or the look changed.
     void refreshConsoleBand(DisplayState& display);
-    // Start-up's hooks of later work: the Command-W monitor, the side
-    // services (wallpaper, weather, info cards, comms, usage meters, metrics, control socket), the
-    // restore of a display's saved layout and of the desk profile, and the panels and tiles that
-    // were open before.
+    // Start-up's later work: the side services it begins (Vorn/desk/StartServices.cpp), the panels
+    // and tiles that were open before.
     void startServices();
     void reopenPanels();
     void retheme();
@@ -483,6 +478,9 @@ public:
     std::optional<std::string> lastConfigShape;
     // Where start reads the desk state (the state store's file; tests point it elsewhere).
     std::string statePath;
+    // Makes the state store when none is set (at `statePath`, else the usual file) and reads the
+    // saved state from it, setting a bad file aside (Vorn/desk/Persist.cpp).
+    void readSavedState();
     // Adopts the saved state's gap scale, chrome switch, learned minimums and display layouts.
     void adoptSavedState(const PersistedState& state);
     // The second phase of start, when the first discovery reported: restore, focus, the reconcile
@@ -639,19 +637,8 @@ public:
     std::shared_ptr<ConsoleSink> consoleSink;
     // The dwindle preset last applied per display key and workspace.
     std::map<std::string, std::map<int, std::string>> dwindlePreset;
-    struct HyperDrag {
-        WindowID id = 0;
-        Rect start;
-        Point at;
-    };
-    std::optional<HyperDrag> hyperDrag;
-    struct TradeArm {
-        WindowID id = 0;
-        std::string display;
-    };
-    std::optional<TradeArm> tradeArmed;
-    std::optional<uint64_t> tradeTimeout;
-    bool dragLayoutPending = false;
+    // The user's drags and the trade (Vorn/tiling/DeskDrags.h), made with the manager.
+    std::shared_ptr<DeskDrags> drags;
     // Services of later work the desk commands hand over to: the find panel's toggle at an anchor
     // (screen coordinates), the layout picker card, and the usage meters' live switch.
     std::function<void(const CGRect& anchor)> toggleFinder;
@@ -678,31 +665,14 @@ public:
     void onPreset(DwindlePreset preset);
     void onWidgetToggle(const std::string& key, bool on);
 
-    void dragResize(const HandleBar& bar, double px);
-    std::optional<WindowID> hyperDragBegin(Point p);
-    void hyperDragMove(WindowID id, Point p);
-    void hyperDragEnd(WindowID id, Point p);
-    void rowDragStart(WindowID id, DisplayState& display);
-    void rowDragMove(WindowID id, Point p);
-    void rowDragEnd(WindowID id, Point p);
     void userResized(WindowID id, const Rect& frame);
     void userMoved(WindowID id, const Rect& frame);
-    void tradeClick(WindowID id, DisplayState& display);
-    void clearTrade();
     void pinAction(WindowID id, bool pinned);
     void tileFloating(WindowID id, int workspace);
-    void showDropFeedback(WindowID id, Point p, DisplayState& display);
-    void clearDropFeedback();
-    std::optional<WindowID> dropTarget(Point p, DisplayState& display, WindowID excluding);
     // The display whose bounds hold the point (none when none does), and the same falling back to
     // the main display.
     DisplayState* displayUnder(Point p);
     DisplayState* displayUnderOrMain(Point p);
-    // The managed window frontmost under a desk point, skipping the chrome; none when the
-    // frontmost window there is not managed.
-    std::optional<WindowID> topmostManagedAt(Point p);
-    // The first draggable console row under the point that belongs to another window.
-    std::optional<WindowID> rowUnder(DisplayState& display, Point p, WindowID excluding);
     void flashAll(const std::string& text);
     // ---- Window moves and queries (Vorn/desk/MoveWindow.cpp, SummonFloats.cpp).
     // Moves a tile to another workspace (0-based) of its display, parked when that one is hidden;
@@ -711,8 +681,7 @@ public:
     // Activates every application with floating windows and raises those windows.
     void summonFloats();
 
-    // ---- Desk state and tile profiles (Vorn/desk/Persist.cpp, RestoreLayout.cpp, RestoreWindows.cpp,
-    // CaptureProfile.cpp, Recall.cpp, TileProfiles.cpp, RecoverDesk.cpp).
+    // ---- Desk state and tile profiles (Vorn/desk/Persist.cpp, RestoreLayout.cpp, RestoreWindows.cpp).
     // What the app's own tiles add to the desk state: whether the video tile is open and its window,
     // and the open web panels. Set by the panel toggles; none: neither is open.
     struct OwnTilesState {
@@ -721,9 +690,6 @@ public:
         std::vector<std::string> panels;
     };
     std::function<OwnTilesState()> ownTiles;
-    // The folder of named tile profiles (tests point it elsewhere); empty: ~/.config/vorn/layouts.
-    std::string profilesDir;
-    std::string profileFolder() const;
     // The whole desk as a desk state record (finite numbers only).
     PersistedState captureState();
     // Quit: the pending debounced write is dropped and the latest state written at once.
@@ -741,23 +707,9 @@ public:
     static std::vector<WindowID> allIDs(const DwindleTree::Snapshot* snapshot);
     // The first display in order; none when there is none.
     DisplayState* mainDisplay();
-    // Tile profiles: capture (nothing written), save, recall by name, delete; names are trimmed.
-    TileProfile captureProfile(const std::string& name);
-    std::shared_ptr<TileProfile::Node> profileNode(const std::optional<DwindleTree::Snapshot>& snapshot);
-    // Fails with the store's reason when the file was not written (then nothing is flashed).
-    Result<void, std::string> saveTileProfile(const std::string& name);
-    // False when the profile cannot be read or none of its displays is here.
-    bool recallTileProfile(const std::string& name);
-    void deleteTileProfile(const std::string& name);
-    static std::vector<std::string> structureSignature(const TileProfile& profile);
-    // Recalls each display entry of the profile onto the display of its key (a one-display profile
-    // onto the main display when its own is missing); the number of entries recalled.
-    size_t recallProfile(const TileProfile& profile, const std::string& name);
-    // One display of a profile onto a live display, binding windows by application.
-    void recall(const TileProfile::Display& profile, DisplayState& display, const std::string& profileName);
-    std::vector<ProfileBinding::Candidate> recallCandidates(const DisplayState& display);
-    // Compares the live desk with a saved profile and recalls it where they diverged.
-    void recoverDesk(const TileProfile& profile, const std::string& context);
+    // The named tile profiles and the desk recovery (Vorn/desk/TileProfiles.h), made with the
+    // manager.
+    std::shared_ptr<TileProfiles> tileProfiles;
 
     // ---- Find panel, tabs and the action ring (Vorn/tiling/FindCandidates.cpp, GoTo.cpp,
     // CmuxSelect.cpp; Vorn/input/FindToggle.cpp; Vorn/ring/RingNav.cpp).
@@ -798,24 +750,15 @@ public:
     };
     DeskHooks hooks;
 
-    // ---- Control socket and desk-state files (Vorn/control/ControlStart.cpp;
-    // Vorn/desk/LayoutExportBuild.cpp; the verbs themselves are Vorn/control's). Fields are shared
-    // pointers so that this header needs none of their types; the socket is declared after its
-    // command face and so goes first.
+    // ---- Desk-state files (Vorn/desk/LayoutExportBuild.cpp; made with the control socket,
+    // Vorn/control/ControlSocket.h). Fields are shared pointers so that this header needs none of
+    // their types.
     std::shared_ptr<StateStore> stateStore;
     std::shared_ptr<LayoutExporter> layoutExporter;
-    std::shared_ptr<WindowManagerControl> control;
-    std::shared_ptr<SocketServer> socket;
-    // Creates the state store and the layout export, serves the control socket with this manager as
-    // its desk and sends the desk events to the socket's subscribers; empty paths are the usual ones.
-    void startControl(const std::string& socketPath = "", const std::string& layoutPath = "");
-    // At quit, after the state write: "bye" to every subscriber.
-    void stopSubscribers();
     // Schedules the layout export (0.2 s, coalesced); what the export holds now.
     void writeLayoutJSON();
     LayoutExport layoutExport();
-    // The layout export as the `layout` verb reports it; whether a window is pinned to the centre.
-    nlohmann::json cliLayout();
+    // Whether a window is pinned to the centre.
     bool pinnedOf(WindowID id);
     // Steps through the active display's occupied workspaces (and its current one), wrapping; with
     // only the current one, to the next workspace number. Switches through `hooks.switchWorkspace`.

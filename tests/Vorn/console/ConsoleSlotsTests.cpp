@@ -8,6 +8,7 @@
 #include "Vorn/console/ConsoleWindow.h"
 #include "Vorn/console/DeskConsoles.h"
 #include "Platform/ui/Menu.h"
+#include "Vorn/tiling/DeskDrags.h"
 #include "Vorn/windows/DeskCards.h"
 #include "tests/Vorn/windows/DeskHome.h"
 #include "tests/Vorn/windows/LogCapture.h"
@@ -105,12 +106,12 @@ TEST_F(ConsoleWiringSlots, EachSlotReachesItsCall) {
     EXPECT_EQ(first().current, 2);
     EXPECT_EQ(wm->windows.at(a).workspace, 0);
     slots().onWorkspace(0);
-    wm->tradeArmed = WindowManager::TradeArm{a, first().key};
+    wm->drags->tradeArmed = DeskDrags::TradeArm{a, first().key};
     slots().onWorkspace(4);
     advance(*wm, 0.5);
     EXPECT_EQ(wm->windows.at(a).workspace, 4);
     EXPECT_EQ(first().current, 4);
-    EXPECT_FALSE(wm->tradeArmed);
+    EXPECT_FALSE(wm->drags->tradeArmed);
     wm->assignWorkspace(b, 6);
     EXPECT_EQ(first().console().s.appText->string, "EDITOR \u2192 WORKSPACE 7 \u00B7 ASSIGNED");
     EXPECT_EQ(wm->windows.at(b).workspace, 6);

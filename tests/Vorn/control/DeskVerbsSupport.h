@@ -7,6 +7,7 @@
 
 #include "Vorn/config/AppConfig.h"
 #include "Vorn/control/CommandTable.h"
+#include "Vorn/control/ControlSocket.h"
 #include "Vorn/control/WindowManagerControl.h"
 #include "tests/Vorn/windows/DeskHome.h"
 
@@ -15,6 +16,7 @@ namespace vorn::test {
 struct VerbDesk : DeskHome {
     std::unique_ptr<AppConfig> config;
     std::shared_ptr<WindowManager> wm;
+    std::shared_ptr<ControlSocket> controlSocket;
     uint32_t e1 = 0, e2 = 0, v1 = 0;
 
     void startManager() {
@@ -26,13 +28,13 @@ struct VerbDesk : DeskHome {
         v1 = open(viewer, CGRect(700, 300, 600, 500), "three");
         wm = WindowManager::make(loop);
         wm->configService = config.get();
-        wm->startControl(home / "c.sock", home / "layout.json");
+        controlSocket = ControlSocket::start(wm, home / "c.sock", home / "layout.json");
         wm->start();
         advance(*wm, 0.7);
     }
     DisplayState& display() { return *wm->displays.begin()->second; }
     CommandResult run(const std::string& cmd, const std::vector<std::string>& words = {}) {
-        return CommandTable::dispatch(cmd, words, *wm->control);
+        return CommandTable::dispatch(cmd, words, *controlSocket->control);
     }
     nlohmann::json data(const CommandResult& r) const { return nlohmann::json::parse(r.data); }
     std::string configText() const { return readWholeFile(home / "vorn.toml").value_or(""); }

@@ -11,6 +11,7 @@
 #include "Vorn/cloudflare/CloudflareClient.h"
 #include "Vorn/cloudflare/CloudflarePanel.h"
 #include "Vorn/control/CommandTable.h"
+#include "Vorn/control/ControlSocket.h"
 #include "Vorn/control/DoctorProbes.h"
 #include "Vorn/control/WindowManagerControl.h"
 #include "Vorn/usage/AIUsageService.h"
@@ -68,6 +69,7 @@ struct FixedUsage : AIUsageService {
 
 struct ServiceDesk : DeskHome {
     std::shared_ptr<WindowManager> wm;
+    std::shared_ptr<ControlSocket> controlSocket;
     std::shared_ptr<RecordingCloudflare> cloudflare = std::make_shared<RecordingCloudflare>();
     std::shared_ptr<RecordingTollo> tollo = std::make_shared<RecordingTollo>();
     std::shared_ptr<FixedUsage> usage = std::make_shared<FixedUsage>();
@@ -77,7 +79,7 @@ struct ServiceDesk : DeskHome {
         wm->cloudflarePanel->client = cloudflare;
         wm->tolloPanel->client = tollo;
         wm->aiUsage = usage;
-        wm->startControl(home / "c.sock", home / "layout.json");
+        controlSocket = ControlSocket::start(wm, home / "c.sock", home / "layout.json");
         wm->start();
         advance(*wm, 0.5);
     }
@@ -86,7 +88,7 @@ struct ServiceDesk : DeskHome {
         ASSERT_TRUE(writeFileAtomically(home / ".tollo/satellite.json", "{}"));
     }
     CommandResult run(const std::string& cmd, const std::vector<std::string>& words = {}) {
-        return CommandTable::dispatch(cmd, words, *wm->control);
+        return CommandTable::dispatch(cmd, words, *controlSocket->control);
     }
     bool onDesk(const std::string& name) const {
         for (const auto& [id, record] : wm->windows)

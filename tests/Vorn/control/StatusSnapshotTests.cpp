@@ -15,6 +15,7 @@
 #include "Platform/core/RunLoopWaits.h"
 #include "Platform/desk/CGEvent.h"
 #include "Vorn/control/CommandTable.h"
+#include "Vorn/control/ControlSocket.h"
 #include "Vorn/control/ControlTestSupport.h"
 #include "Vorn/control/SocketServer.h"
 #include "Vorn/control/StatusSnapshot.h"
@@ -164,16 +165,17 @@ TEST(StatusSnapshot, ADeskNobodyAsksBuildsNoStatus) {
 // thread asks over the socket.
 struct ManagerDesk : DeskHome {
     std::shared_ptr<WindowManager> wm;
+    std::shared_ptr<ControlSocket> controlSocket;
 
     void startManager() {
         wm = WindowManager::make(loop);
-        wm->startControl(home / "c.sock", home / "layout.json");
+        controlSocket = ControlSocket::start(wm, home / "c.sock", home / "layout.json");
         wm->start();
         advance(*wm, 0.7);
     }
     // One `status` over the socket, the main loop turning meanwhile.
     std::string ask() {
-        auto answer = std::async(std::launch::async, [path = wm->socket->path()] {
+        auto answer = std::async(std::launch::async, [path = controlSocket->socket->path()] {
             SocketClient client(path);
             client.write(statusRequest);
             return client.reply(10 * timeScale());
@@ -181,8 +183,8 @@ struct ManagerDesk : DeskHome {
         while (answer.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) loop.runOnce(0.005);
         return answer.get();
     }
-    std::string mainThreadStatus() { return CommandTable::dispatch("status", {}, *wm->control).replyLine(); }
-    uint64_t answeredHere() const { return wm->socket->statusAnsweredHere(); }
+    std::string mainThreadStatus() { return CommandTable::dispatch("status", {}, *controlSocket->control).replyLine(); }
+    uint64_t answeredHere() const { return controlSocket->socket->statusAnsweredHere(); }
 };
 
 using StatusFromManagerTest = ManagerDesk;

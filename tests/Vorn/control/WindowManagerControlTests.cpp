@@ -7,6 +7,7 @@
 
 #include "Vorn/comms/CommsWatcher.h"
 #include "Vorn/control/CommandTable.h"
+#include "Vorn/control/ControlSocket.h"
 #include "Vorn/control/DeskReports.h"
 #include "Vorn/control/SocketServer.h"
 #include "Vorn/control/WindowManagerControl.h"
@@ -27,6 +28,7 @@ struct Recorder : EventPublisher {
 
 struct ControlDesk : DeskHome {
     std::shared_ptr<WindowManager> wm;
+    std::shared_ptr<ControlSocket> controlSocket;
     uint32_t e1 = 0, e2 = 0, v1 = 0;
 
     void startManager() {
@@ -36,13 +38,13 @@ struct ControlDesk : DeskHome {
         e1 = open(editor, CGRect(100, 100, 500, 400), "one");
         e2 = open(editor, CGRect(300, 200, 500, 400), "two");
         wm = WindowManager::make(loop);
-        wm->startControl(home / "c.sock", home / "layout.json");
+        controlSocket = ControlSocket::start(wm, home / "c.sock", home / "layout.json");
         wm->start();
         advance(*wm, 0.7);
     }
     DisplayState& display() { return *wm->displays.begin()->second; }
     CommandResult run(const std::string& cmd, const std::vector<std::string>& words = {}) {
-        return CommandTable::dispatch(cmd, words, *wm->control);
+        return CommandTable::dispatch(cmd, words, *controlSocket->control);
     }
 };
 
@@ -51,18 +53,18 @@ using WindowManagerControlTest = ControlDesk;
 TEST_F(WindowManagerControlTest, StatusAndWindowsComeFromTheManagersTables) {
     startManager();
     ASSERT_EQ(wm->windows.size(), 3u);
-    json status = wm->control->cliStatus();
+    json status = controlSocket->control->cliStatus();
     EXPECT_EQ(status.size(), 14u) << status;
     EXPECT_EQ(status["displays"], 1);
     EXPECT_EQ(status["windows"], 3);
     EXPECT_EQ(status["workspace"], 1);
     display().current = 4;
-    EXPECT_EQ(wm->control->cliStatus()["workspace"], 5) << "the active display's current workspace";
+    EXPECT_EQ(controlSocket->control->cliStatus()["workspace"], 5) << "the active display's current workspace";
     display().current = 0;
 
     wm->windows.at(e1).cornerRadius.reset();
     wm->windows.at(e2).cornerRadius = 10.5;
-    json rows = wm->control->cliWindows();
+    json rows = controlSocket->control->cliWindows();
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0]["app"], "Editor");
     EXPECT_EQ(rows[1]["app"], "Editor");
@@ -77,7 +79,7 @@ TEST_F(WindowManagerControlTest, StatusAndWindowsComeFromTheManagersTables) {
     EXPECT_EQ(rows[2]["slot"], json({{"x", int64_t(slot.x)}, {"y", int64_t(slot.y)}, {"w", int64_t(slot.w)},
                                      {"h", int64_t(slot.h)}}));
     wm->windows.at(v1).workspace = 3;
-    EXPECT_FALSE(wm->control->cliWindows()[2].contains("slot")) << "a window on a hidden workspace has none";
+    EXPECT_FALSE(controlSocket->control->cliWindows()[2].contains("slot")) << "a window on a hidden workspace has none";
     wm->windows.at(v1).workspace = 0;
 
     // The column of each window, first match wins.
@@ -103,7 +105,7 @@ TEST_F(WindowManagerControlTest, StatusAndWindowsComeFromTheManagersTables) {
 TEST_F(WindowManagerControlTest, ChromeRedrawsExportTheLayoutOnce) {
     startManager();
     advance(*wm, 0.3);
-    json layout = wm->control->cliLayout();
+    json layout = controlSocket->control->cliLayout();
     ASSERT_TRUE(layout.is_object()) << layout;
     ASSERT_EQ(layout["frames"].size(), 3u) << layout;
     std::set<std::string> apps;
@@ -159,11 +161,11 @@ TEST_F(WindowManagerControlTest, VerbsAnswerThroughTheManagersActions) {
     EXPECT_EQ(performed, (std::vector<Hotkeys::Action>{Hotkeys::Action::ws4, Hotkeys::Action::focusPrev}));
 
     // Window references: a number, an application, a title; nothing for an empty word.
-    EXPECT_EQ(wm->control->resolveWindow(std::to_string(v1)), v1);
-    EXPECT_EQ(wm->control->resolveWindow("Viewer"), v1);
-    EXPECT_EQ(wm->control->resolveWindow("two"), e2);
-    EXPECT_EQ(wm->control->resolveWindow(""), std::nullopt);
-    EXPECT_EQ(wm->control->resolveWindow("nothing"), std::nullopt);
+    EXPECT_EQ(controlSocket->control->resolveWindow(std::to_string(v1)), v1);
+    EXPECT_EQ(controlSocket->control->resolveWindow("Viewer"), v1);
+    EXPECT_EQ(controlSocket->control->resolveWindow("two"), e2);
+    EXPECT_EQ(controlSocket->control->resolveWindow(""), std::nullopt);
+    EXPECT_EQ(controlSocket->control->resolveWindow("nothing"), std::nullopt);
 }
 
 // `do --list` shows each action's chord as the shared hot-key table registered it (the configured one,
@@ -224,7 +226,7 @@ TEST_F(WindowManagerControlTest, TheWorkspaceSwitchReachesStatusAndTheEventStrea
     EXPECT_EQ(e.data.at("to"), EventStream::Value(int64_t(2)));
     for (uint32_t id : {e1, e2, v1})
         EXPECT_EQ(frameOf(id).origin, (CGPoint{display().visible.maxX() - 1, display().visible.maxY() - 1})) << id;
-    EXPECT_EQ(wm->control->cliStatus()["workspace"], 2);
+    EXPECT_EQ(controlSocket->control->cliStatus()["workspace"], 2);
     EXPECT_EQ(wm->focused, std::nullopt) << "an empty workspace has no focus";
     size_t published = recorder->events.size();
     wm->switchWorkspace(1);

@@ -9,6 +9,7 @@
 
 #include "Vorn/console/ConsoleWindow.h"
 #include "Vorn/desk/StateStore.h"
+#include "Vorn/desk/TileProfiles.h"
 #include "Vorn/windows/WindowManager.h"
 #include "tests/Vorn/windows/DeskHome.h"
 #include "tests/Vorn/windows/LogCapture.h"
@@ -24,7 +25,7 @@ struct DeskStateDesk : DeskHome {
     void startManager() {
         wm = WindowManager::make(loop);
         wm->statePath = statePath;
-        wm->profilesDir = profilesDir;
+        wm->tileProfiles->profilesDir = profilesDir;
         wm->start();
         advance(*wm, 1);
     }

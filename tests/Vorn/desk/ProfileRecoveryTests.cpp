@@ -9,6 +9,7 @@
 #include "Platform/files/AtomicFile.h"
 #include "Platform/files/Paths.h"
 #include "Vorn/desk/TileProfileStore.h"
+#include "Vorn/desk/TileProfiles.h"
 #include "tests/Vorn/desk/DeskStateFixture.h"
 
 namespace vorn::test {
@@ -56,7 +57,7 @@ using DeskRecoveryTest = ProfileDesk;
 
 TEST_F(ProfileCaptureTest, CaptureNamesTilesByApplicationAndPositions) {
     startDesk();
-    TileProfile p = wm->captureProfile("work");
+    TileProfile p = wm->tileProfiles->captureProfile("work");
     ASSERT_EQ(p.displays.size(), 2u);
     const auto& first = p.displays.at(main().key);
     ASSERT_EQ(first.spaces.size(), 9u);
@@ -65,7 +66,7 @@ TEST_F(ProfileCaptureTest, CaptureNamesTilesByApplicationAndPositions) {
     auto position = [&](WindowID id) { return int64_t(std::find(ids.begin(), ids.end(), id) - ids.begin()); };
     EXPECT_EQ(first.spaces[0].master.centre, (std::vector<int64_t>{position(b)}));
     EXPECT_EQ(first.spaces[0].master.weights, (std::map<std::string, double>{{std::to_string(position(a)), 1.7}}));
-    const auto sig = WindowManager::structureSignature(p);
+    const auto sig = TileProfiles::structureSignature(p);
     ASSERT_EQ(sig.size(), 2u);
     EXPECT_EQ(sig[0].rfind(main().key + "/0/masterCenter:", 0), 0u) << sig[0];
     EXPECT_NE(sig[0].find("com.example.Term|Term"), std::string::npos) << sig[0];
@@ -74,8 +75,8 @@ TEST_F(ProfileCaptureTest, CaptureNamesTilesByApplicationAndPositions) {
 
 TEST_F(DeskRecoveryTest, RenumberedWindowsDivergeAndTheRecoveryPutsTheDeskBack) {
     startDesk();
-    const TileProfile saved = wm->captureProfile("DESK");
-    wm->recoverDesk(saved, "restart");
+    const TileProfile saved = wm->tileProfiles->captureProfile("DESK");
+    wm->tileProfiles->recoverDesk(saved, "restart");
     EXPECT_TRUE(log.has("restart recovery: desk intact"));
     // Centre and weights go by tree position: the windows at those positions get them back.
     const auto order = main().currentSpace().tree.ids();
@@ -86,14 +87,14 @@ TEST_F(DeskRecoveryTest, RenumberedWindowsDivergeAndTheRecoveryPutsTheDeskBack) 
     // The Term window also sits elsewhere now, so the two structures surely differ.
     wm->moveWindow(t, 1);
     log.take();
-    EXPECT_NE(WindowManager::structureSignature(wm->captureProfile("NOW")), WindowManager::structureSignature(saved));
-    wm->recoverDesk(saved, "restart");
+    EXPECT_NE(TileProfiles::structureSignature(wm->tileProfiles->captureProfile("NOW")), TileProfiles::structureSignature(saved));
+    wm->tileProfiles->recoverDesk(saved, "restart");
     EXPECT_EQ(flashed(main()), "DESK RESTORED");
     EXPECT_EQ(flashed(second()), "DESK RESTORED");
     advance(*wm, 1);
     EXPECT_TRUE(log.has("restart recovery: desk diverged from the saved snapshot \u2014 restoring"));
     EXPECT_TRUE(log.has("tile profile SAVED-DESK recalled on " + main().key + ": 3 window(s) bound"));
-    EXPECT_EQ(WindowManager::structureSignature(wm->captureProfile("NOW")), WindowManager::structureSignature(saved));
+    EXPECT_EQ(TileProfiles::structureSignature(wm->tileProfiles->captureProfile("NOW")), TileProfiles::structureSignature(saved));
     WorkspaceState& space = main().currentSpace();
     EXPECT_EQ(space.layoutKind, LayoutKind::masterCenter);
     const auto now = space.tree.ids();
@@ -105,17 +106,17 @@ TEST_F(DeskRecoveryTest, RenumberedWindowsDivergeAndTheRecoveryPutsTheDeskBack) 
 
     wm->dormant = true;
     log.take();
-    wm->recoverDesk(saved, "wake");
+    wm->tileProfiles->recoverDesk(saved, "wake");
     EXPECT_TRUE(log.take().empty()) << "nothing while dormant";
 }
 
 TEST_F(DeskRecoveryTest, OneUnknownDisplayFallsBackToTheMainAndTwoRecallNothing) {
     startDesk();
-    TileProfile saved = wm->captureProfile("DESK");
+    TileProfile saved = wm->tileProfiles->captureProfile("DESK");
     TileProfile one;
     one.displays["GONE"] = saved.displays.at(main().key);
     renumber();
-    wm->recoverDesk(one, "wake");
+    wm->tileProfiles->recoverDesk(one, "wake");
     EXPECT_TRUE(log.has("tile profile SAVED-DESK recalled on " + main().key));
 
     TileProfile two;
@@ -125,7 +126,7 @@ TEST_F(DeskRecoveryTest, OneUnknownDisplayFallsBackToTheMainAndTwoRecallNothing)
     main().console().flash("", 0.1);
     advance(*wm, 0.5);
     log.take();
-    wm->recoverDesk(two, "wake");
+    wm->tileProfiles->recoverDesk(two, "wake");
     const auto lines = log.take();
     auto said = [&](const std::string& text) {
         return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
@@ -137,33 +138,33 @@ TEST_F(DeskRecoveryTest, OneUnknownDisplayFallsBackToTheMainAndTwoRecallNothing)
 
 TEST_F(ProfileRecallTest, NamesAreTrimmedAndFailuresAreReportedAsSuch) {
     startDesk();
-    EXPECT_TRUE(wm->saveTileProfile(" work \n"));
+    EXPECT_TRUE(wm->tileProfiles->saveTileProfile(" work \n"));
     EXPECT_TRUE(Paths::exists(profilesDir + "/work.json"));
     EXPECT_EQ(flashed(main()), "PROFILE SAVED \u00B7 WORK");
     EXPECT_TRUE(log.has("tile profile saved: work"));
-    EXPECT_TRUE(wm->recallTileProfile(" work "));
+    EXPECT_TRUE(wm->tileProfiles->recallTileProfile(" work "));
     EXPECT_EQ(flashed(main()), "PROFILE \u00B7 WORK");
-    wm->deleteTileProfile(" work ");
+    wm->tileProfiles->deleteTileProfile(" work ");
     EXPECT_FALSE(Paths::exists(profilesDir + "/work.json"));
-    EXPECT_FALSE(wm->recallTileProfile("work"));
+    EXPECT_FALSE(wm->tileProfiles->recallTileProfile("work"));
     EXPECT_TRUE(log.has("tile profile work not found"));
-    EXPECT_TRUE(wm->saveTileProfile("   ")) << "a blank name is ignored";
+    EXPECT_TRUE(wm->tileProfiles->saveTileProfile("   ")) << "a blank name is ignored";
     EXPECT_TRUE(TileProfileStore::list(profilesDir).empty());
 
     // A profile of displays that are all gone: false, no flash.
-    TileProfile elsewhere = wm->captureProfile("elsewhere");
+    TileProfile elsewhere = wm->tileProfiles->captureProfile("elsewhere");
     auto entry = elsewhere.displays.begin()->second;
     elsewhere.displays = {{"GONE-1", entry}, {"GONE-2", entry}};
     ASSERT_TRUE(TileProfileStore::save(elsewhere, profilesDir));
     main().console().flash("", 0.1);
     advance(*wm, 0.5);
-    EXPECT_FALSE(wm->recallTileProfile("elsewhere"));
+    EXPECT_FALSE(wm->tileProfiles->recallTileProfile("elsewhere"));
     EXPECT_NE(flashed(main()), "PROFILE \u00B7 ELSEWHERE");
 
     // A store that cannot write: the reason comes back, nothing is flashed or logged as saved.
     ASSERT_TRUE(writeFileAtomically(home.path() + "/not-a-folder", "x"));
-    wm->profilesDir = home.path() + "/not-a-folder";
-    auto refused = wm->saveTileProfile("blocked");
+    wm->tileProfiles->profilesDir = home.path() + "/not-a-folder";
+    auto refused = wm->tileProfiles->saveTileProfile("blocked");
     EXPECT_FALSE(refused);
     EXPECT_FALSE(log.has("tile profile saved: blocked"));
     EXPECT_TRUE(log.has("tile profile blocked not saved: "));
@@ -203,7 +204,7 @@ TEST_F(ProfileRecallTest, RecallPutsBackParksAndLeavesExemptWindowsAlone) {
     for (WindowID id : d.spaces[0]->tree.ids())
         if (!firstEditor && (id == a || id == b)) firstEditor = id;
     const WindowID otherEditor = firstEditor == a ? b : a;
-    wm->recall(profile, d, "TEST");
+    wm->tileProfiles->recall(profile, d, "TEST");
     advance(*wm, 1);
     EXPECT_EQ(d.current, 8);
     EXPECT_TRUE(wm->windows.at(k).floating) << "exempt and floating: not a candidate, left as it was";
@@ -219,7 +220,7 @@ TEST_F(ProfileRecallTest, RecallPutsBackParksAndLeavesExemptWindowsAlone) {
 
     // Current −3 selects workspace 1; the second display is untouched by a recall of the first.
     profile.current = -3;
-    wm->recall(profile, d, "TEST");
+    wm->tileProfiles->recall(profile, d, "TEST");
     EXPECT_EQ(d.current, 0);
     EXPECT_EQ(second().currentSpace().tree.ids(), (std::vector<WindowID>{m}));
 }

@@ -5,6 +5,7 @@
 
 #include "Platform/ui/Window.h"
 #include "Vorn/theme/Theme.h"
+#include "Vorn/tiling/DeskDrags.h"
 #include "VornCore/windows/HandleBar.h"
 #include "tests/Vorn/tiling/DeskInputDesk.h"
 
@@ -154,14 +155,14 @@ TEST_F(UserDragsTest, BarDragStepsMakeOneQuietPassPerIntervalAndTheSplitFollows)
     writes.clear();
     // 60 steps of 2 pt, 5 ms apart: 0.3 s of dragging.
     for (int step = 0; step < 60; ++step) {
-        wm->dragResize(bars[0], 2);
+        wm->drags->dragResize(bars[0], 2);
         loop.advance(0.005);
     }
     loop.advance(0.05);
     const int passes = wm->passCount() - before;
     EXPECT_GE(passes, 8);
     EXPECT_LE(passes, 10) << "one pass per 0.033 s, not one per step";
-    EXPECT_FALSE(wm->dragLayoutPending);
+    EXPECT_FALSE(wm->drags->dragLayoutPending);
     EXPECT_FALSE(wm->animator->inFlight()) << "drag passes write at once";
     EXPECT_NEAR(slot(1).w, left.w + 120, 1);
     // The release: one animated pass of every display.
@@ -176,11 +177,11 @@ TEST_F(UserDragsTest, HyperDragsLeaveFloatsAndSwapTilesAndCarryOwnWindows) {
     layOut();
     settle();
     // A float goes where it is dropped, even over a tile.
-    ASSERT_EQ(wm->hyperDragBegin({400, 350}), std::optional<WindowID>(f));
+    ASSERT_EQ(wm->drags->hyperDragBegin({400, 350}), std::optional<WindowID>(f));
     EXPECT_TRUE(logged("✦drag Gamma #" + std::to_string(f)));
-    wm->hyperDragMove(f, {900, 400});
+    wm->drags->hyperDragMove(f, {900, 400});
     EXPECT_EQ(console->hint[display->key], std::optional<std::string>("DROP → TRADE WITH Beta"));
-    wm->hyperDragEnd(f, {900, 400});
+    wm->drags->hyperDragEnd(f, {900, 400});
     settle();
     EXPECT_EQ(frameOf(f).origin, CGPoint(800, 350));
     EXPECT_TRUE(logged("✦drop Gamma — floats stay where dropped"));
@@ -188,11 +189,11 @@ TEST_F(UserDragsTest, HyperDragsLeaveFloatsAndSwapTilesAndCarryOwnWindows) {
     EXPECT_EQ(space().tree.ids(), (std::vector<WindowID>{a, b}));
     // A tile dropped on another tile trades places with it.
     const Point grab{slot(a).midX(), slot(a).midY()};
-    ASSERT_EQ(wm->hyperDragBegin(grab), std::optional<WindowID>(a));
-    wm->hyperDragMove(b, {grab.x + 700, grab.y});  // another id: ignored
-    wm->hyperDragEnd(a, {grab.x + 700, grab.y});
+    ASSERT_EQ(wm->drags->hyperDragBegin(grab), std::optional<WindowID>(a));
+    wm->drags->hyperDragMove(b, {grab.x + 700, grab.y});  // another id: ignored
+    wm->drags->hyperDragEnd(a, {grab.x + 700, grab.y});
     EXPECT_EQ(space().tree.ids(), (std::vector<WindowID>{b, a}));
-    EXPECT_FALSE(wm->hyperDrag);
+    EXPECT_FALSE(wm->drags->hyperDrag);
     // The system's own tile is found by its frame.
     // (Below the other windows: bottom left in AppKit's coordinates, 850-900 from the top.)
     auto own = std::make_shared<Window>(CGRect(1200, 0, 200, 50), 0);
@@ -202,11 +203,11 @@ TEST_F(UserDragsTest, HyperDragsLeaveFloatsAndSwapTilesAndCarryOwnWindows) {
     mine.element.reset();
     mine.actor.reset();
     const Point inside{1250, 870};
-    ASSERT_EQ(wm->hyperDragBegin(inside), std::optional<WindowID>(own->windowNumber()));
-    wm->hyperDragMove(own->windowNumber(), {inside.x + 50, inside.y + 20});
+    ASSERT_EQ(wm->drags->hyperDragBegin(inside), std::optional<WindowID>(own->windowNumber()));
+    wm->drags->hyperDragMove(own->windowNumber(), {inside.x + 50, inside.y + 20});
     EXPECT_EQ(own->frame().origin, CGPoint(1250, -20));
-    wm->hyperDragEnd(own->windowNumber(), {inside.x + 50, inside.y + 20});
-    EXPECT_EQ(wm->hyperDragBegin({5000, 5000}), std::nullopt);
+    wm->drags->hyperDragEnd(own->windowNumber(), {inside.x + 50, inside.y + 20});
+    EXPECT_EQ(wm->drags->hyperDragBegin({5000, 5000}), std::nullopt);
 }
 
 TEST_F(UserDragsTest, RowDragsHintAndDropOnCellsRowsOrNothing) {
@@ -216,7 +217,7 @@ TEST_F(UserDragsTest, RowDragsHintAndDropOnCellsRowsOrNothing) {
     console->cells = {{Rect{0, 0, 20, 20}, 0}, {Rect{60, 0, 20, 20}, 3}};
     console->rows = {{Rect{0, 100, 150, 20}, 1}, {Rect{0, 120, 150, 20}, 2}};
     const std::string key = display->key;
-    wm->rowDragStart(1, *display);
+    wm->drags->rowDragStart(1, *display);
     EXPECT_EQ(console->hint[key], std::optional<std::string>("MOVING Alpha"));
     EXPECT_TRUE(logged("rail drag: Alpha #1"));
     struct Step {
@@ -231,7 +232,7 @@ TEST_F(UserDragsTest, RowDragsHintAndDropOnCellsRowsOrNothing) {
         {{700, 500}, "MOVING Alpha", {std::nullopt, std::nullopt}},
     };
     for (const auto& s : steps) {
-        wm->rowDragMove(1, s.p);
+        wm->drags->rowDragMove(1, s.p);
         EXPECT_EQ(console->hint[key], s.hint);
         EXPECT_EQ(console->target[key], s.target);
     }
@@ -248,7 +249,7 @@ TEST_F(UserDragsTest, RowDragsHintAndDropOnCellsRowsOrNothing) {
     };
     for (const auto& d : drops) {
         console->target[key] = {std::nullopt, 3};
-        wm->rowDragEnd(1, d.p);
+        wm->drags->rowDragEnd(1, d.p);
         EXPECT_EQ(console->lastText(), std::optional<std::string>(d.flash)) << d.name;
         EXPECT_EQ(console->hint[key], std::nullopt) << d.name;
         EXPECT_FALSE(console->hasDragTarget(key)) << d.name;
@@ -282,9 +283,9 @@ TEST_F(TradeTest, TwoClicksTradeAndEveryOtherPathSaysWhy) {
     };
     for (const auto& c : cases) {
         console->flashes.clear();
-        for (WindowID id : c.clicks) wm->tradeClick(id, *wm->display(id));
+        for (WindowID id : c.clicks) wm->drags->tradeClick(id, *wm->display(id));
         EXPECT_EQ(console->texts(), c.flashes) << c.name;
-        EXPECT_FALSE(wm->tradeArmed) << c.name;
+        EXPECT_FALSE(wm->drags->tradeArmed) << c.name;
         EXPECT_EQ(console->tradeArmed(display->key), std::nullopt) << c.name;
     }
     EXPECT_EQ(space().tree.ids(), (std::vector<WindowID>{2, 1}));
@@ -293,18 +294,18 @@ TEST_F(TradeTest, TwoClicksTradeAndEveryOtherPathSaysWhy) {
 TEST_F(TradeTest, AnArmedTradeTimesOutAfterEightSeconds) {
     manage(1, "Alpha");
     manage(2, "Beta");
-    wm->tradeClick(1, *display);
+    wm->drags->tradeClick(1, *display);
     EXPECT_EQ(console->tradeArmed(display->key), std::optional<WindowID>(1));
     loop.advance(7.9);
-    EXPECT_TRUE(wm->tradeArmed);
+    EXPECT_TRUE(wm->drags->tradeArmed);
     loop.advance(0.2);
-    EXPECT_FALSE(wm->tradeArmed);
+    EXPECT_FALSE(wm->drags->tradeArmed);
     EXPECT_EQ(console->lastText(), std::optional<std::string>("TRADE · TIMED OUT"));
     EXPECT_EQ(console->tradeArmed(display->key), std::nullopt);
     // A row drag disarms without a flash; its time-out then says nothing.
-    wm->tradeClick(1, *display);
-    wm->rowDragStart(2, *display);
-    EXPECT_FALSE(wm->tradeArmed);
+    wm->drags->tradeClick(1, *display);
+    wm->drags->rowDragStart(2, *display);
+    EXPECT_FALSE(wm->drags->tradeArmed);
     console->flashes.clear();
     loop.advance(9);
     EXPECT_TRUE(console->flashes.empty());

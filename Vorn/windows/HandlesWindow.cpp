@@ -1,4 +1,4 @@
-#include "Vorn/tiling/HandlesWindow.h"
+#include "Vorn/windows/HandlesWindow.h"
 
 #include "Platform/graphics/Layer.h"
 #include "Platform/graphics/ShapeLayer.h"
@@ -6,7 +6,7 @@
 #include "Vorn/theme/Skin.h"
 #include "Vorn/theme/SkinDrawing.h"
 #include "Vorn/theme/Theme.h"
-#include "Vorn/tiling/HandlesView.h"
+#include "Vorn/windows/HandlesView.h"
 #include "Vorn/windows/FrameConversion.h"
 
 namespace vorn {

@@ -1,4 +1,4 @@
-#include "Vorn/tiling/HandlesWindow.h"
+#include "Vorn/windows/HandlesWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include "Vorn/theme/Skin.h"
 #include "Vorn/theme/SkinDrawing.h"
 #include "Vorn/theme/Theme.h"
-#include "Vorn/tiling/HandlesView.h"
+#include "Vorn/windows/HandlesView.h"
 #include "tests/Vorn/theme/EffectsFixture.h"
 
 namespace vorn::test {

@@ -1,0 +1,52 @@
+// The bar event tap's twelve callbacks: the drags go to the desk's drag part, the rail clicks to
+// whoever owns the consoles, the hand's drag and lift to the window manager's move and resize reads.
+#include "Vorn/tiling/DeskDrags.h"
+#include "Vorn/windows/BarDragTap.h"
+#include "Vorn/windows/WindowManager.h"
+
+namespace vorn {
+
+void WindowManager::installBarTapCallbacks() {
+    std::weak_ptr<WindowManager> weak = weak_from_this();
+    BarDragTap& tap = *barTap;
+    tap.onDrag = [weak](const HandleBar& bar, double px) {
+        if (auto self = weak.lock()) self->drags->dragResize(bar, px);
+    };
+    tap.onEnd = [weak] {
+        if (auto self = weak.lock()) self->applyLayout(true);
+    };
+    tap.onRailClick = [weak](Point p, bool shift) {
+        if (auto self = weak.lock(); self && self->railClick) self->railClick(p, shift);
+    };
+    tap.onRailRightClick = [weak](Point p) {
+        if (auto self = weak.lock(); self && self->railRightClick) self->railRightClick(p);
+    };
+    tap.onHyperDragStart = [weak](Point p) -> std::optional<WindowID> {
+        if (auto self = weak.lock()) return self->drags->hyperDragBegin(p);
+        return std::nullopt;
+    };
+    tap.onHyperDragMove = [weak](WindowID id, Point p) {
+        if (auto self = weak.lock()) self->drags->hyperDragMove(id, p);
+    };
+    tap.onHyperDragEnd = [weak](WindowID id, Point p) {
+        if (auto self = weak.lock()) self->drags->hyperDragEnd(id, p);
+    };
+    tap.onRowDragStart = [weak](WindowID id) {
+        if (auto self = weak.lock())
+            if (DisplayState* display = self->display(id)) self->drags->rowDragStart(id, *display);
+    };
+    tap.onRowDragMove = [weak](WindowID id, Point p) {
+        if (auto self = weak.lock()) self->drags->rowDragMove(id, p);
+    };
+    tap.onRowDragEnd = [weak](WindowID id, Point p) {
+        if (auto self = weak.lock()) self->drags->rowDragEnd(id, p);
+    };
+    tap.onHandDragged = [weak] {
+        if (auto self = weak.lock()) self->handDragging = true;
+    };
+    tap.onHandLifted = [weak] {
+        if (auto self = weak.lock()) self->handLifted();
+    };
+}
+
+}  // namespace vorn
