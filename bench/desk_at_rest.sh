@@ -2,7 +2,8 @@
 # What the running desk costs while nothing moves: `vorn` on a simulated desk of 20 windows with 5
 # terminal tiles (each a shell in its own held session) on screen beside 5 of the windows, the other
 # 15 windows parked on workspaces 2 to 4, left alone to settle, then watched for
-# BENCH_SECONDS (default 60). Reads /proc/<pid>/stat (user and system time) and every thread's
+# BENCH_SECONDS (default 60). Reads every thread's /proc/<pid>/task/<tid>/schedstat (its run time in
+# nanoseconds), /proc/<pid>/stat (the time of the children it waited for) and every thread's
 # /proc/<pid>/task/<tid>/status (voluntary and involuntary context switches: each is a wake-up)
 # at the start and the end of the watch, and prints the share of one core used and the wake-ups a
 # second, in all and per thread, and the share with the programs it ran during the watch (the
@@ -103,6 +104,9 @@ sleep "$settle"
 # Its own user and system ticks, then those of the programs it ran and waited for (the holder's
 # recovery listing, say), which the kernel adds to the parent's figures once they end.
 cpu_ticks() { awk '{ s = $0; sub(/.*\) /, "", s); split(s, f, " "); print f[12] + f[13], f[14] + f[15] }' "/proc/$1/stat"; }
+# The run time of all its threads in nanoseconds (the scheduler's own count, far finer than the ticks
+# of the stat file: a desk at rest runs a few clock ticks in half a minute).
+run_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ n += $1 } END { printf "%d\n", n }'; }
 # One line per thread: tid, name, voluntary + involuntary switches.
 switches() {
   for task in /proc/"$1"/task/*; do
@@ -115,11 +119,11 @@ switches() {
 watch_side() {
   local pid=${pids[$1]} out=$work/$1.$2
   local cpu0 cpu1 t0 t1
-  cpu0=$(cpu_ticks "$pid" | tr ' ' :)
+  cpu0=$(cpu_ticks "$pid" | tr ' ' :):$(run_ns "$pid")
   switches "$pid" >"$out.before"
   t0=$(date +%s.%N)
   sleep "$seconds"
-  cpu1=$(cpu_ticks "$pid" | tr ' ' :)
+  cpu1=$(cpu_ticks "$pid" | tr ' ' :):$(run_ns "$pid")
   switches "$pid" >"$out.after"
   t1=$(date +%s.%N)
   echo "$cpu0 $cpu1 $t0 $t1 $pid" >"$out.span"
@@ -151,13 +155,14 @@ for side in sides:
     for r in range(1, rounds + 1):
         base = f"{work}/{side}.{r}"
         cpu0, cpu1, t0, t1, pid = open(base + ".span").read().split()
-        (cpu0, child0), (cpu1, child1) = cpu0.split(":"), cpu1.split(":")
+        (cpu0, child0, ns0), (cpu1, child1, ns1) = cpu0.split(":"), cpu1.split(":")
         span = float(t1) - float(t0)
         b, a = read(base + ".before"), read(base + ".after")
         rows = [(name, tid, n - b.get(tid, (name, 0))[1]) for tid, (name, n) in a.items()]
         total = sum(r[2] for r in rows)
         main = next((r[2] for r in rows if r[1] == pid), 0)
-        share = (int(cpu1) - int(cpu0)) / hz / span * 100
+        # The scheduler's nanoseconds where it keeps them, else the stat file's ticks.
+        share = ((int(ns1) - int(ns0)) / 1e9 if int(ns0) > 0 else (int(cpu1) - int(cpu0)) / hz) / span * 100
         children = (int(child1) - int(child0)) / hz / span * 100
         figures[side].append((share, total / span, main / span, span, share + children))
         for name, tid, n in rows:
@@ -172,8 +177,8 @@ print(f"desk at rest: 20 windows, 5 terminal tiles " +
       ("on screen beside 5 windows (15 parked on workspaces 2-4)" if shown else "squeezed off screen by 20 windows") +
       f", {rounds} watch(es) of {span:.0f} s per side" +
       (", the two desks alternated" if len(sides) > 1 else ""))
-print(f"  (clock ticks of 1/{hz} s: the floor of the cpu figure is {100 / hz / span:.3f} %; "
-      f"load average {load0} before the watches, {load1} after)")
+print(f"  (cpu from the scheduler's run time of every thread; the programs it ran in clock ticks of 1/{hz} s, "
+      f"a floor of {100 / hz / span:.3f} %; load average {load0} before the watches, {load1} after)")
 for side in sides:
     c, w, m, a = med(side, 0), med(side, 1), med(side, 2), med(side, 4)
     print(f"  {side}: cpu {c[0]:.3f} % of one core [{c[1]:.3f}–{c[2]:.3f}] (goal <= 0.1 %); "
