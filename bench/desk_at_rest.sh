@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # What the running desk costs while nothing moves: `vorn` on a simulated desk of 20 windows with 5
-# terminal tiles (each a shell in its own held session), left alone to settle, then watched for
-# BENCH_SECONDS (default 60). Reads /proc/<pid>/stat (user and system time) and every thread's
+# terminal tiles (each a shell in its own held session) on screen beside 5 of the windows, the other
+# 15 windows parked on workspaces 2 to 4, left alone to settle, then watched for
+# BENCH_SECONDS (default 60). Reads every thread's /proc/<pid>/task/<tid>/schedstat (its run time in
+# nanoseconds), /proc/<pid>/stat (the time of the children it waited for) and every thread's
 # /proc/<pid>/task/<tid>/status (voluntary and involuntary context switches: each is a wake-up)
 # at the start and the end of the watch, and prints the share of one core used and the wake-ups a
 # second, in all and per thread, and the share with the programs it ran during the watch (the
@@ -12,7 +14,9 @@
 # within each round and the first of them changing from round to round; it prints each side's median
 # and range over the rounds and the ratios.
 # Usage: bench/desk_at_rest.sh   (after building vorn, the helper and quon-hold; VORN_BUILD_DIR
-# selects another build, BENCH_SECONDS the watch, BENCH_SETTLE the seconds left to settle, default 15)
+# selects another build, BENCH_SECONDS the watch, BENCH_SETTLE the seconds left to settle, default 15;
+# BENCH_DESK=crowded keeps all 25 on workspace 1, where the tiles get slots too thin to show and so
+# paint nothing, as this bench measured before)
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -20,6 +24,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${VORN_BUILD_DIR:-$root/build}
 base=${BENCH_BASE_BUILD:-}
 settle=${BENCH_SETTLE:-15}
+desk_kind=${BENCH_DESK:-shown}
+case "$desk_kind" in shown|crowded) ;; *) echo "BENCH_DESK is shown or crowded" >&2; exit 1;; esac
 if [ -n "$base" ]; then
   seconds=${BENCH_SECONDS:-20}
   rounds=${BENCH_ROUNDS:-3}
@@ -69,6 +75,19 @@ for side in "${sides[@]}"; do
   start_vorn "${builds[$side]}/bin/vorn" "$home" "$work/desk.json"
   pids[$side]=$vorn_pid
   homes[$side]=$home
+  if [ "$desk_kind" = shown ]; then
+    # The first window of each application stays; the other 15 go to workspaces 2, 3 and 4, five each.
+    plan=$(HOME=$home "${builds[$side]}/Helpers/vorn" windows | python3 -c '
+import json, sys
+rows = sorted(json.load(sys.stdin), key=lambda w: w["id"])
+seen, park = set(), {}
+for w in rows:
+    if w["app"] in seen:
+        park[str(w["id"])] = 2 + len(park) // 5
+    seen.add(w["app"])
+print(json.dumps({"park": park}))')
+    HOME=$home "${builds[$side]}/Helpers/vorn" arrange "$plan" >/dev/null
+  fi
   for k in 1 2 3 4 5; do
     out=$(HOME=$home "${builds[$side]}/Helpers/vorn" term new -- /usr/bin/env "PS1=$k\$ " /bin/sh)
     id=$(python3 -c 'import json,sys; print(json.loads(sys.argv[1]).get("id",""))' "$out")
@@ -85,6 +104,9 @@ sleep "$settle"
 # Its own user and system ticks, then those of the programs it ran and waited for (the holder's
 # recovery listing, say), which the kernel adds to the parent's figures once they end.
 cpu_ticks() { awk '{ s = $0; sub(/.*\) /, "", s); split(s, f, " "); print f[12] + f[13], f[14] + f[15] }' "/proc/$1/stat"; }
+# The run time of all its threads in nanoseconds (the scheduler's own count, far finer than the ticks
+# of the stat file: a desk at rest runs a few clock ticks in half a minute).
+run_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ n += $1 } END { printf "%d\n", n }'; }
 # One line per thread: tid, name, voluntary + involuntary switches.
 switches() {
   for task in /proc/"$1"/task/*; do
@@ -97,26 +119,29 @@ switches() {
 watch_side() {
   local pid=${pids[$1]} out=$work/$1.$2
   local cpu0 cpu1 t0 t1
-  cpu0=$(cpu_ticks "$pid" | tr ' ' :)
+  cpu0=$(cpu_ticks "$pid" | tr ' ' :):$(run_ns "$pid")
   switches "$pid" >"$out.before"
   t0=$(date +%s.%N)
   sleep "$seconds"
-  cpu1=$(cpu_ticks "$pid" | tr ' ' :)
+  cpu1=$(cpu_ticks "$pid" | tr ' ' :):$(run_ns "$pid")
   switches "$pid" >"$out.after"
   t1=$(date +%s.%N)
   echo "$cpu0 $cpu1 $t0 $t1 $pid" >"$out.span"
 }
 # The side watched first changes from round to round, so that neither is always watched in the
 # other's wake (one build against itself differed by up to 1.3x with a fixed order).
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 for round in $(seq 1 "$rounds"); do
   order=("${sides[@]}")
   if [ $((round % 2)) -eq 0 ] && [ "${#sides[@]}" -gt 1 ]; then order=("${sides[1]}" "${sides[0]}"); fi
   for side in "${order[@]}"; do watch_side "$side" "$round"; done
 done
 
-python3 - "$work" "$(getconf CLK_TCK)" "$rounds" "${sides[@]}" <<'PY'
+load_after=$(cut -d' ' -f1-3 /proc/loadavg)
+python3 - "$work" "$(getconf CLK_TCK)" "$rounds" "$desk_kind" "$load_before" "$load_after" "${sides[@]}" <<'PY'
 import statistics, sys
-work, hz, rounds, sides = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), sys.argv[4:]
+work, hz, rounds, desk, load0, load1, sides = (sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), sys.argv[4],
+                                                sys.argv[5], sys.argv[6], sys.argv[7:])
 def read(path):
     out = {}
     for line in open(path):
@@ -130,13 +155,14 @@ for side in sides:
     for r in range(1, rounds + 1):
         base = f"{work}/{side}.{r}"
         cpu0, cpu1, t0, t1, pid = open(base + ".span").read().split()
-        (cpu0, child0), (cpu1, child1) = cpu0.split(":"), cpu1.split(":")
+        (cpu0, child0, ns0), (cpu1, child1, ns1) = cpu0.split(":"), cpu1.split(":")
         span = float(t1) - float(t0)
         b, a = read(base + ".before"), read(base + ".after")
         rows = [(name, tid, n - b.get(tid, (name, 0))[1]) for tid, (name, n) in a.items()]
         total = sum(r[2] for r in rows)
         main = next((r[2] for r in rows if r[1] == pid), 0)
-        share = (int(cpu1) - int(cpu0)) / hz / span * 100
+        # The scheduler's nanoseconds where it keeps them, else the stat file's ticks.
+        share = ((int(ns1) - int(ns0)) / 1e9 if int(ns0) > 0 else (int(cpu1) - int(cpu0)) / hz) / span * 100
         children = (int(child1) - int(child0)) / hz / span * 100
         figures[side].append((share, total / span, main / span, span, share + children))
         for name, tid, n in rows:
@@ -146,9 +172,13 @@ def med(side, k):
     vals = [f[k] for f in figures[side]]
     return statistics.median(vals), min(vals), max(vals)
 span = figures[sides[-1]][0][3]
-print(f"desk at rest: 20 windows, 5 terminal tiles, {rounds} watch(es) of {span:.0f} s per side" +
+shown = desk == "shown"
+print(f"desk at rest: 20 windows, 5 terminal tiles " +
+      ("on screen beside 5 windows (15 parked on workspaces 2-4)" if shown else "squeezed off screen by 20 windows") +
+      f", {rounds} watch(es) of {span:.0f} s per side" +
       (", the two desks alternated" if len(sides) > 1 else ""))
-print(f"  (clock ticks of 1/{hz} s: the floor of the cpu figure is {100 / hz / span:.3f} %)")
+print(f"  (cpu from the scheduler's run time of every thread; the programs it ran in clock ticks of 1/{hz} s, "
+      f"a floor of {100 / hz / span:.3f} %; load average {load0} before the watches, {load1} after)")
 for side in sides:
     c, w, m, a = med(side, 0), med(side, 1), med(side, 2), med(side, 4)
     print(f"  {side}: cpu {c[0]:.3f} % of one core [{c[1]:.3f}–{c[2]:.3f}] (goal <= 0.1 %); "

@@ -1,14 +1,35 @@
 #include "Platform/desk/CGDisplay.h"
 
+#include <memory>
+#include <mutex>
+
 #include "Platform/desk/WindowSystem.h"
 
 namespace vorn {
 
 namespace {
 
+// The window system's displays, kept while it says they have not changed (the health pass asks
+// about each display every two seconds). Shared, so a caller keeps its copy whatever comes after.
+std::shared_ptr<const std::vector<DeskDisplay>> displaysNow() {
+    auto system = WindowSystem::current();
+    auto generation = system->displaysGeneration();
+    if (!generation) return std::make_shared<const std::vector<DeskDisplay>>(system->displays());
+    static std::mutex mutex;
+    static std::optional<uint64_t> readAt;
+    static std::shared_ptr<const std::vector<DeskDisplay>> read;
+    std::lock_guard lock(mutex);
+    if (readAt != generation || !read) {
+        read = std::make_shared<const std::vector<DeskDisplay>>(system->displays());
+        readAt = generation;
+    }
+    return read;
+}
+
 template <class F>
 auto withDisplay(CGDirectDisplayID id, F f, decltype(f(std::declval<const DeskDisplay&>())) fallback) {
-    for (auto& d : WindowSystem::current()->displays())
+    auto displays = displaysNow();
+    for (auto& d : *displays)
         if (d.id == id) return f(d);
     return fallback;
 }
@@ -16,13 +37,13 @@ auto withDisplay(CGDirectDisplayID id, F f, decltype(f(std::declval<const DeskDi
 }  // namespace
 
 CGDirectDisplayID CGMainDisplayID() {
-    auto displays = WindowSystem::current()->displays();
-    return displays.empty() ? 0 : displays.front().id;
+    auto displays = displaysNow();
+    return displays->empty() ? 0 : displays->front().id;
 }
 
 std::vector<CGDirectDisplayID> CGGetActiveDisplayList() {
     std::vector<CGDirectDisplayID> out;
-    for (auto& d : WindowSystem::current()->displays()) out.push_back(d.id);
+    for (auto& d : *displaysNow()) out.push_back(d.id);
     return out;
 }
 

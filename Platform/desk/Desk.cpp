@@ -455,6 +455,11 @@ bool Desk::Internals::mutateWindow(uint32_t number, const std::function<void(Des
     });
 }
 
+uint64_t Desk::Internals::nextDisplaysGeneration() {
+    static std::atomic<uint64_t> counter{0};
+    return ++counter;
+}
+
 void Desk::Internals::screenParametersChanged() {
     // Later, on the main loop, as the system tells it; the job touches nothing of the desk.
     desk.main_.post([] { NotificationCenter::defaultCenter().post(Notification{NSApplicationDidChangeScreenParametersNotification}); });
@@ -466,6 +471,7 @@ bool Desk::Internals::changeDisplays(const std::function<bool()>& change) {
         std::lock_guard lock(mutex);
         std::vector<DeskDisplay> before = displays;
         if (!change()) return false;
+        displaysGeneration = nextDisplaysGeneration();
         rehomeLocked(before, out);
         syncSystemWindowsLocked();
     }
@@ -683,6 +689,7 @@ Result<void, std::string> Desk::setDesktopPicture(uint32_t id, const std::string
     if (it == ds.end()) return tl::unexpected("no display " + std::to_string(id));
     if (it->refusesDesktopPicture) return tl::unexpected("display " + std::to_string(id) + " refuses a desktop picture");
     it->desktopPicture = path;
+    in_->displaysGeneration = Internals::nextDisplaysGeneration();
     return {};
 }
 
@@ -740,6 +747,7 @@ void Desk::setDisplaysAsleep(bool asleep) {
     {
         std::lock_guard lock(in_->mutex);
         for (auto& d : in_->displays) d.asleep = asleep;
+        in_->displaysGeneration = Internals::nextDisplaysGeneration();
     }
     workspaceCenter_.post(Notification{asleep ? NSWorkspaceScreensDidSleepNotification : NSWorkspaceScreensDidWakeNotification, nullptr});
 }

@@ -109,6 +109,7 @@ public:
     // ---- Displays, in screen-list order; the first carries the menu bar and is the primary.
     std::vector<DeskDisplay> displays() const override;
     std::vector<WindowSystemDisplay> displaysWithVisibleFrames() const override;
+    std::optional<uint64_t> displaysGeneration() const override;
     // Each of these posts NSApplicationDidChangeScreenParametersNotification. A display that goes, or
     // shrinks away from its windows, hands them to a remaining display (AXWindowMoved for each),
     // and the pointer stays on a display.
@@ -187,6 +188,7 @@ public:
     bool selectTab(uint32_t number);
     std::optional<DeskWindow> window(uint32_t number) const override;
     std::vector<WindowListEntry> windowList() const override;
+    void windowList(std::vector<WindowListEntry>& into) const override;
     std::optional<CGRect> focusedWindowFrame() const override;
     std::vector<DeskWindow> windows() const;  // every window, front to back in the desk's order
     // The window a click at a desk point lands on (the highest layer, then the front), if any.

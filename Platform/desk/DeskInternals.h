@@ -31,6 +31,11 @@ struct Desk::Internals {
     std::map<std::string, uint32_t> systemWindowNumbers;  // "desktop <display>", "menubar <display>", "dock", "notifications", "sheet <display>"
     bool showDesktop = false;  // the Dock is in Show Desktop: it lays a full-screen layer over each display
     std::vector<DeskDisplay> displays;
+    // Changed with every change of the displays (frames, order, sleep, pictures), the menu bar or the
+    // Dock: what the screen list is made of. Drawn from one counter for every desk, so no two desks
+    // share a value.
+    uint64_t displaysGeneration = nextDisplaysGeneration();
+    static uint64_t nextDisplaysGeneration();
     double menuBar = 25;
     DockPreferences dock;
     bool locked = false;

@@ -13,6 +13,11 @@ std::vector<WindowSystemDisplay> Desk::displaysWithVisibleFrames() const {
     return out;
 }
 
+std::optional<uint64_t> Desk::displaysGeneration() const {
+    std::lock_guard lock(in_->mutex);
+    return in_->displaysGeneration;
+}
+
 std::vector<NSRunningApplicationRef> Desk::runningApplications() const {
     std::lock_guard lock(in_->mutex);
     std::vector<NSRunningApplicationRef> out;
@@ -34,27 +39,32 @@ NSRunningApplicationRef Desk::frontmostApplication() const {
 }
 
 std::vector<WindowListEntry> Desk::windowList() const {
+    std::vector<WindowListEntry> out;
+    windowList(out);
+    return out;
+}
+
+void Desk::windowList(std::vector<WindowListEntry>& into) const {
     std::lock_guard lock(in_->mutex);
     std::vector<uint32_t> order = in_->order;
     std::stable_sort(order.begin(), order.end(),
                      [&](uint32_t a, uint32_t b) { return in_->windows.at(a).layer > in_->windows.at(b).layer; });
-    std::vector<WindowListEntry> out;
-    out.reserve(order.size());
-    for (uint32_t n : order) {
-        const DeskWindow& w = in_->windows.at(n);
-        WindowListEntry e;
+    // Entries already there are written over, so their texts keep their storage.
+    into.resize(order.size());
+    for (size_t k = 0; k < order.size(); ++k) {
+        const DeskWindow& w = in_->windows.at(order[k]);
+        WindowListEntry& e = into[k];
         e.number = w.number;
         e.pid = w.pid;
         e.layer = w.layer;
         e.bounds = w.bounds;
         e.alpha = w.alpha;
-        e.title = w.title;
-        if (auto app = in_->apps.find(w.pid); app != in_->apps.end()) e.ownerName = app->second.name;
+        e.title.assign(w.title);
+        if (auto app = in_->apps.find(w.pid); app != in_->apps.end()) e.ownerName.assign(app->second.name);
+        else e.ownerName.clear();
         e.onScreen = in_->onScreenLocked(w);
         e.desktop = w.desktop;
-        out.push_back(std::move(e));
     }
-    return out;
 }
 
 std::optional<CGRect> Desk::focusedWindowFrame() const {

@@ -1,5 +1,7 @@
 #include "Platform/desk/NSScreen.h"
 
+#include <mutex>
+
 #include "Platform/desk/Desk.h"
 #include "Platform/desk/WindowSystem.h"
 
@@ -32,7 +34,22 @@ std::vector<NSScreen> screensFrom(WindowSystem& system) {
 
 }  // namespace
 
-std::vector<NSScreen> NSScreen::screens() { return screensFrom(*WindowSystem::current()); }
+std::vector<NSScreen> NSScreen::screens() {
+    auto system = WindowSystem::current();
+    // The list is made again only once the window system says its displays changed; one that cannot
+    // say gets a fresh list every time.
+    auto generation = system->displaysGeneration();
+    if (!generation) return screensFrom(*system);
+    static std::mutex mutex;
+    static std::optional<uint64_t> madeAt;
+    static std::vector<NSScreen> made;
+    std::lock_guard lock(mutex);
+    if (madeAt != generation) {
+        made = screensFrom(*system);
+        madeAt = generation;
+    }
+    return made;
+}
 
 std::vector<NSScreen> NSScreen::screensOf(Desk& desk) { return screensFrom(desk); }
 

@@ -57,6 +57,13 @@ std::optional<CFArray> CGWindowListCopyWindowInfo(CGWindowListOption option, CGW
     return list;
 }
 
+bool readWindowList(std::vector<WindowListEntry>& into) {
+    auto system = WindowSystem::current();
+    if (!system->windowListAvailable()) return false;
+    system->windowList(into);
+    return true;
+}
+
 std::optional<CGRect> CGRectMakeWithDictionaryRepresentation(const CFValue& value) {
     auto d = value.dictionary();
     if (!d) return std::nullopt;

@@ -3,10 +3,13 @@
 // back, with the window number, layer, bounds, alpha, owner and title, filtered by the options.
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "Platform/desk/CFValue.h"
 
 namespace vorn {
+
+struct WindowListEntry;
 
 using CGWindowID = uint32_t;
 inline constexpr CGWindowID kCGNullWindowID = 0;
@@ -33,6 +36,11 @@ inline constexpr const char* kCGWindowMemoryUsage = "kCGWindowMemoryUsage";
 
 // Absent when the window server cannot give the list (the desk can be told to refuse it).
 std::optional<CFArray> CGWindowListCopyWindowInfo(CGWindowListOption option, CGWindowID relativeToWindow);
+
+// Every window of the list (what kCGWindowListOptionAll describes), front to back, as the window
+// server's own entries rather than dictionaries, written over `into`, whose storage serves again on
+// the next read; false, and `into` left alone, when the window server cannot give the list.
+bool readWindowList(std::vector<WindowListEntry>& into);
 
 // The bounds dictionary ("X", "Y", "Width", "Height") read as a rectangle; absent when it is not a
 // dictionary or lacks a key (CGRectMakeWithDictionaryRepresentation).

@@ -83,6 +83,10 @@ public:
     // ---- Displays, primary first, with their visible frames.
     virtual std::vector<DeskDisplay> displays() const = 0;
     virtual std::vector<WindowSystemDisplay> displaysWithVisibleFrames() const = 0;
+    // A number that changes whenever anything `displays()` or `displaysWithVisibleFrames()` tell may
+    // have changed, never the same for two window systems; absent when the window system cannot tell
+    // (the screen list and the display functions then ask afresh every time).
+    virtual std::optional<uint64_t> displaysGeneration() const { return std::nullopt; }
     virtual Result<void, std::string> setDesktopPicture(uint32_t id, const std::string& path) = 0;
 
     // ---- Applications.
@@ -99,6 +103,9 @@ public:
     // ---- Windows.
     // Every window, front to back: higher layers first, then the stacking order.
     virtual std::vector<WindowListEntry> windowList() const = 0;
+    // The same list written over `into`, whose entries and their texts keep their storage from one
+    // call to the next (a list read every few seconds then allocates nothing).
+    virtual void windowList(std::vector<WindowListEntry>& into) const { into = windowList(); }
     virtual std::optional<DeskWindow> window(uint32_t number) const = 0;
     // The frame of the frontmost application's focused window, if it has one.
     virtual std::optional<CGRect> focusedWindowFrame() const = 0;

@@ -16,6 +16,8 @@ namespace vorn {
 
 namespace {
 const Color kAmber = Color::rgb(1.0, 0.8, 0.0);
+// More read-out layers than a console has at once: the memo holds dropped layers too.
+constexpr size_t kReadoutMemo = 24;
 
 AttributedString readout(const std::string& text, double size, const Color& colour) {
     return AttributedString(UnicodeText::upper(text), TextAttributes{Theme::display(size), colour, 0.12 * size});
@@ -61,6 +63,23 @@ void ConsoleWindow::updateAI(const std::optional<std::string>& headline) {
     showPillText(s.aiText, ReadoutText::ai(headline), 1);
 }
 
+void ConsoleWindow::showReadout(const std::shared_ptr<TextLayer>& layer, const std::string& text, double size,
+                                const Color& colour, bool cassetteStyle) {
+    if (!layer) return;
+    // Laying out the upper-cased text in its face is most of a read-out's cost, and most samples
+    // leave most texts as they were: the figure is compared as shown, not as measured.
+    auto& memo = s.shownReadouts;
+    auto it = memo.find(layer.get());
+    if (it != memo.end() && it->second.text == text && it->second.size == size && it->second.colour == colour &&
+        it->second.cassette == cassetteStyle && layer->attributedString == it->second.shown)
+        return;
+    // Entries of layers a rebuild dropped go with the next rebuild's first texts.
+    if (it == memo.end() && memo.size() >= kReadoutMemo) memo.clear();
+    AttributedString made = cassetteStyle ? cassette(text, colour) : readout(text, size, colour);
+    layer->attributedString = made;
+    memo[layer.get()] = State::ShownReadout{text, size, colour, cassetteStyle, std::move(made)};
+}
+
 void ConsoleWindow::updateMetrics(const Metrics::Sample& sample) {
     s.lastSample = sample;
     // The sensors face was built for another number of cores than the loads now read: built again
@@ -103,35 +122,44 @@ void ConsoleWindow::updateMetrics(const Metrics::Sample& sample) {
     Transaction::commit();
 
     Transaction::Scope quiet(true);
+    // Each read-out shows one text in one style: the display face on its pill's ink, or the cassette
+    // style, which replaces it on the bar's pills that have one.
+    auto shown = [this](const std::shared_ptr<TextLayer>& layer, const std::string& text, double size, const Color& colour) {
+        showReadout(layer, text, size, colour, false);
+    };
+    auto taped = [this](const std::shared_ptr<TextLayer>& layer, const std::string& text, const Color& colour) {
+        showReadout(layer, text, 0, colour, true);
+    };
+    const bool tape = Theme::cassette;
     Color caption = paletteText().withAlpha(0.45);
-    show(s.cpuLabel, readout(ReadoutText::cpuCaption(sample.cpu, sample.cores.size()), 10, caption));
-    show(s.memLabel, readout(ReadoutText::memCaption(sample), 10, caption));
-    show(s.wifiLabel, readout(ReadoutText::wifiCaption(sample.rssi, sample.txRate), 10, caption));
-    show(s.barCPU, readout(ReadoutText::cpuBar(sample.cpu), 15, inkOn(accent(3))));
-    show(s.barMEM, readout(MemoryPressure::barLabel(r), 15, inkOn(mem)));
+    shown(s.cpuLabel, ReadoutText::cpuCaption(sample.cpu, sample.cores.size()), 10, caption);
+    shown(s.memLabel, ReadoutText::memCaption(sample), 10, caption);
+    shown(s.wifiLabel, ReadoutText::wifiCaption(sample.rssi, sample.txRate), 10, caption);
+    const std::string cpu = ReadoutText::cpuBar(sample.cpu);
+    if (tape) taped(s.barCPU, cpu, paletteText());
+    else shown(s.barCPU, cpu, 15, inkOn(accent(3)));
+    const std::string memory = MemoryPressure::barLabel(r);
+    if (tape) taped(s.barMEM, memory, word == "OK" ? paletteText() : mem);
+    else shown(s.barMEM, memory, 15, inkOn(mem));
     if (s.barMEMPill) LayerChanges::tint(*s.barMEMPill, mem);
-    show(s.barWF, readout(ReadoutText::wifiBar(sample.rssi), 15, inkOn(accent(0))));
+    const std::string wifi = ReadoutText::wifiBar(sample.rssi);
+    if (tape) taped(s.barWF, wifi, paletteText());
+    else shown(s.barWF, wifi, 15, inkOn(accent(0)));
     bool hasTemp = sample.tempC && std::isfinite(*sample.tempC);
     if (hasTemp) {
-        Color c = levelColour(ReadoutText::temperatureLevel(*sample.tempC), accent(3));
-        show(s.barTEMP, readout(ReadoutText::temperature(*sample.tempC), 15, inkOn(c)));
+        const std::string temperature = ReadoutText::temperature(*sample.tempC);
+        const ReadoutText::Level level = ReadoutText::temperatureLevel(*sample.tempC);
+        Color c = levelColour(level, accent(3));
+        if (tape) taped(s.barTEMP, temperature, levelColour(level, paletteText()));
+        else shown(s.barTEMP, temperature, 15, inkOn(c));
         if (s.barTEMPPill) LayerChanges::tint(*s.barTEMPPill, c);
     } else {
         auto state = thermalState ? thermalState() : ReadoutText::Thermal::nominal;
-        show(s.barTEMP, readout(ReadoutText::thermalWord(state), 13, inkOn(accent(3))));
+        shown(s.barTEMP, ReadoutText::thermalWord(state), 13, inkOn(accent(3)));
     }
-    show(s.barSSD, readout(ReadoutText::ssd(sample.ssdFree, sample.ssdTotal), 15, inkOn(accent(1))));
-
-    if (Theme::cassette) {
-        show(s.barCPU, cassette(ReadoutText::cpuBar(sample.cpu), paletteText()));
-        show(s.barWF, cassette(ReadoutText::wifiBar(sample.rssi), paletteText()));
-        show(s.barMEM, cassette(MemoryPressure::barLabel(r), word == "OK" ? paletteText() : mem));
-        if (hasTemp)
-            show(s.barTEMP, cassette(ReadoutText::temperature(*sample.tempC),
-                                     levelColour(ReadoutText::temperatureLevel(*sample.tempC), paletteText())));
-        show(s.barSSD, cassette(ReadoutText::ssd(sample.ssdFree, sample.ssdTotal),
-                                levelColour(ReadoutText::ssdLevel(sample.ssdFree, sample.ssdTotal), paletteText())));
-    }
+    const std::string ssd = ReadoutText::ssd(sample.ssdFree, sample.ssdTotal);
+    if (tape) taped(s.barSSD, ssd, levelColour(ReadoutText::ssdLevel(sample.ssdFree, sample.ssdTotal), paletteText()));
+    else shown(s.barSSD, ssd, 15, inkOn(accent(1)));
 }
 
 }  // namespace vorn

@@ -141,6 +141,16 @@ public:
         CGRect ambientRect;
         std::vector<std::shared_ptr<Layer>> coreBars;
         std::shared_ptr<TextLayer> cpuLabel, memLabel, wifiLabel;
+        // What each read-out layer was last given by a sample (ConsoleReadouts.cpp): a sample that
+        // leaves a read-out's text and look as they were builds nothing for it.
+        struct ShownReadout {
+            std::string text;
+            double size = 0;
+            Color colour;
+            bool cassette = false;
+            AttributedString shown;
+        };
+        std::map<const TextLayer*, ShownReadout> shownReadouts;
         std::shared_ptr<Layer> memFill, memTrack;
         std::vector<std::shared_ptr<Layer>> wifiSegs;
         std::vector<std::pair<CGRect, Callback>> dashHits;
@@ -306,6 +316,10 @@ private:
     void paintRow(const WindowItem& item, int index, double& y, double limit);
     ConsoleHits hits() const;
     void pressPulse();
+    // One read-out's text in the display face at `size` on `colour`, or in the cassette style; built
+    // again only when one of them differs from what the layer shows from the last time.
+    void showReadout(const std::shared_ptr<TextLayer>& layer, const std::string& text, double size, const Color& colour,
+                     bool cassetteStyle);
     double scale_ = 2;
     bool railFailing_ = false;
     void stopPanelTimers();

@@ -17,6 +17,8 @@
 #include <memory>
 #include <optional>
 
+#include "Platform/desk/WindowList.h"
+#include "Platform/desk/WindowSystem.h"
 #include "Platform/system/Processes.h"
 #include "Vorn/base/Log.h"
 #include "Vorn/tiling/HealSettled.h"
@@ -57,6 +59,9 @@ struct PassMemory {
     std::map<WindowID, Settled> settled;
     // The window list the last rediscovery saw, and when the pass last read and rediscovered all.
     std::optional<std::map<WindowID, LiveWindow>> rediscoveredFrom;
+    // The window list as this pass read it, once, for every check that needs it; its storage serves
+    // the next pass.
+    std::vector<WindowListEntry> list;
     double fullPassAt = -1e9;
     // The window whose read is being healed right now, and whether the healing found it in place.
     std::optional<WindowID> healing;
@@ -86,12 +91,14 @@ void WindowManager::reconcile() {
     enforceChromeInvariant();
     const double now = loop_.now();
     PassMemory& memory = memoryOf(*this);
-    auto live = liveWindows();
+    std::optional<std::map<WindowID, LiveWindow>> live;
+    if (readWindowList(memory.list)) live = liveWindows(memory.list);
+    else memory.list.clear();  // an unreadable list shows no Dock sheet either
     const bool full = !live || now - memory.fullPassAt >= kFullPassEvery;
     // A dialog that comes up is a window the list shows; activations ask on their own.
     if (full || !same(live, memory.rediscoveredFrom)) refreshModalState();
     if (restoring || dormant || now - wokeAt <= kWakeQuiet) return;
-    if (showDesktopStandDown()) return;
+    if (showDesktopStandDown(&memory.list)) return;
 
     // Phantom leaves: a tree holds a window that has no record.
     std::set<WindowID> phantoms;

@@ -6,8 +6,9 @@
 #include "Platform/desk/DeskModel.h"
 #include "Platform/desk/NSRunningApplication.h"
 #include "Platform/desk/NSScreen.h"
+#include "Platform/desk/WindowList.h"
+#include "Platform/desk/WindowSystem.h"
 #include "Vorn/base/Log.h"
-#include "Vorn/windows/ListedWindows.h"
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn {
@@ -42,23 +43,26 @@ void WindowManager::observeDock() {
     Log::info(fmt::format("dock: AXExpose probe armed on pid {} ({}/4 notifications)", pid, registered));
 }
 
-bool WindowManager::dockSheetOnScreen() {
-    auto list = listedWindows(kCGWindowListOptionOnScreenOnly);
-    if (!list) return false;
+bool WindowManager::dockSheetOnScreen(const std::vector<WindowListEntry>* list) {
+    std::vector<WindowListEntry> read;
+    if (!list) {
+        if (!readWindowList(read)) return false;
+        list = &read;
+    }
     const int64_t dockLevel = CGWindowLevelForKey(CGWindowLevelKey::Dock);
-    auto screens = NSScreen::screens();
-    for (const ListedWindow& w : *list) {
-        if (w.owner != std::optional<std::string>("Dock") || !w.bounds) continue;
-        int64_t layer = w.layer.value_or(0);
-        if (layer <= 0 || layer >= dockLevel) continue;
-        double area = w.bounds->w * w.bounds->h;
-        for (const auto& screen : screens)
+    std::optional<std::vector<NSScreen>> screens;
+    for (const WindowListEntry& w : *list) {
+        if (!w.onScreen || w.ownerName != "Dock") continue;
+        if (w.layer <= 0 || w.layer >= dockLevel) continue;
+        if (!screens) screens = NSScreen::screens();
+        double area = w.bounds.width() * w.bounds.height();
+        for (const auto& screen : *screens)
             if (area >= kSheetShare * screen.frame.width() * screen.frame.height()) return true;
     }
     return false;
 }
 
-bool WindowManager::showDesktopStandDown() {
+bool WindowManager::showDesktopStandDown(const std::vector<WindowListEntry>* list) {
     if (dockExposeState == std::optional<std::string>("normal")) {
         if (showDesktopActive) {
             showDesktopActive = false;
@@ -66,7 +70,7 @@ bool WindowManager::showDesktopStandDown() {
         }
         return false;
     }
-    bool active = dockExposeState ? true : dockSheetOnScreen();
+    bool active = dockExposeState ? true : dockSheetOnScreen(list);
     if (active != showDesktopActive) {
         showDesktopActive = active;
         Log::info(active ? "desk: Show Desktop / Mission Control — macOS slid the windows to the edges; standing "

@@ -1,6 +1,8 @@
 // The window server's window list as the window manager reads it: whether one window is on screen,
-// and every window with its bounds and on-screen flag.
+// and every window with its bounds and on-screen flag (read as the window server's entries, without
+// the list's dictionaries).
 #include "Platform/desk/WindowList.h"
+#include "Platform/desk/WindowSystem.h"
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn {
@@ -20,27 +22,18 @@ std::optional<bool> WindowManager::onScreen(WindowID id) {
 }
 
 std::optional<std::map<WindowID, LiveWindow>> WindowManager::liveWindows() {
-    auto list = CGWindowListCopyWindowInfo(kCGWindowListOptionAll, kCGNullWindowID);
-    if (!list) return std::nullopt;
+    thread_local std::vector<WindowListEntry> list;
+    if (!readWindowList(list)) return std::nullopt;
+    return liveWindows(list);
+}
+
+std::map<WindowID, LiveWindow> WindowManager::liveWindows(const std::vector<WindowListEntry>& list) {
     std::map<WindowID, LiveWindow> live;
-    for (const CFValue& entry : *list) {
-        const CFDictionary* info = entry.dictionary();
-        if (!info) continue;
-        auto number = info->find(kCGWindowNumber);
-        auto bounds = info->find(kCGWindowBounds);
-        if (number == info->end() || bounds == info->end() || !bounds->second.dictionary()) continue;
-        auto id = number->second.integer();
-        if (!id || *id < 0 || *id > int64_t(UINT32_MAX)) continue;
-        const CFDictionary& box = *bounds->second.dictionary();
-        auto coordinate = [&box](const char* key) {
-            auto it = box.find(key);
-            return it == box.end() ? 0.0 : it->second.number().value_or(0);
-        };
-        LiveWindow window;
-        window.bounds = Rect{coordinate("X"), coordinate("Y"), coordinate("Width"), coordinate("Height")};
-        auto shown = info->find(kCGWindowIsOnscreen);
-        window.onScreen = shown != info->end() && shown->second.boolean() && *shown->second.boolean();
-        live[WindowID(*id)] = window;
+    for (const WindowListEntry& entry : list) {
+        // A later entry with the same number replaces the earlier one.
+        LiveWindow& window = live[WindowID(entry.number)];
+        window.bounds = Rect{entry.bounds.minX(), entry.bounds.minY(), entry.bounds.width(), entry.bounds.height()};
+        window.onScreen = entry.onScreen;
     }
     return live;
 }

@@ -62,6 +62,7 @@ class StateStore;
 struct LayoutExport;
 class RingNav;
 class ThemeLookHost;
+struct WindowListEntry;
 // The service panels and the diagnostics' services.
 class AIUsageService;
 class InfoCards;
@@ -294,6 +295,8 @@ public:
     static std::optional<bool> onScreen(WindowID id);
     // Every window of the window server; none when the list cannot be read.
     static std::optional<std::map<WindowID, LiveWindow>> liveWindows();
+    // The same from a list already read (readWindowList).
+    static std::map<WindowID, LiveWindow> liveWindows(const std::vector<WindowListEntry>& list);
 
     // ---- Focus (Vorn/windows/Focus.cpp).
     pid_t lastActivatedPid = 0;
@@ -363,7 +366,7 @@ public:
     bool dormancySelfHeal();
     // The reconcile pass's Show Desktop / Mission Control stand-down; true while it stands down
     // (the pass stops there).
-    bool showDesktopStandDown();
+    bool showDesktopStandDown(const std::vector<WindowListEntry>* list = nullptr);
     // Whether the application's focused window is full-screen: a read on the application's actor
     // (any thread); false when it cannot be read.
     static bool frontmostIsFullScreen(pid_t pid);
@@ -427,7 +430,9 @@ public:
     void enterDormancy(const std::string& reason);
     void exitDormancy(const std::string& reason);
     void observeDock();
-    bool dockSheetOnScreen();
+    // From `list` when given (the health pass's one reading; an unreadable list is empty), else
+    // read now.
+    bool dockSheetOnScreen(const std::vector<WindowListEntry>* list = nullptr);
     void publishMode();
     void updateSpaceState();
     void refreshModalState();

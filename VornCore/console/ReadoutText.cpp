@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "VornCore/metrics/MemoryPressure.h"
+#include "VornCore/text/WholeNumberText.h"
 
 namespace vorn::ReadoutText {
 
@@ -15,13 +16,13 @@ const std::string kDash = "\u2014";
 std::string gigabytes(double bytes) {
     double gb = bytes / kGiB;
     if (!std::isfinite(gb)) return kDash;
-    return fmt::format("{:.0f}", gb);
+    return wholeNumberText(gb);
 }
 }  // namespace
 
 std::string wholeNumber(double value) {
     if (!std::isfinite(value)) return kDash;
-    return fmt::format("{:.0f}", std::round(value) + 0.0);  // + 0.0: never "-0"
+    return wholeNumberText(std::round(value) + 0.0);  // + 0.0: never "-0"
 }
 
 std::string weather(const std::optional<Weather::Snapshot>& snapshot) {
@@ -77,7 +78,7 @@ std::string memCaption(const Metrics::Sample& s) {
 std::string wifiCaption(std::optional<int> rssi, std::optional<double> txRate) {
     if (!rssi) return "WF " + kDash;
     std::string out = "WF " + std::to_string(*rssi) + " DBM";
-    if (txRate) out += " \u00B7 " + (std::isfinite(*txRate) ? fmt::format("{:.0f}", std::trunc(*txRate)) : kDash) + " MB/S";
+    if (txRate) out += " \u00B7 " + (std::isfinite(*txRate) ? wholeNumberText(std::trunc(*txRate)) : kDash) + " MB/S";
     return out;
 }
 

@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include "VornCore/text/WholeNumberText.h"
+
 namespace vorn::MemoryPressure {
 
 namespace {
@@ -13,7 +15,7 @@ namespace {
 double finite(double v) { return std::isfinite(v) ? v : 0.0; }
 
 // Nearest whole number, halves away from zero, as decimal text.
-std::string whole(double v) { return fmt::format("{:.0f}", std::round(finite(v))); }
+std::string whole(double v) { return wholeNumberText(std::round(finite(v))); }
 
 }  // namespace
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "Platform/desk/AXObserver.h"
 #include "Platform/desk/DeskFixture.h"
 #include "Platform/desk/CGDisplay.h"
@@ -69,6 +71,57 @@ TEST_F(Displays, ChangesPostScreenParametersAndSleepWakeNotifications) {
     desk->setDisplaysAsleep(false);
     loop.drain();
     EXPECT_EQ(workspace, (std::vector<std::string>{NSWorkspaceScreensDidSleepNotification, NSWorkspaceScreensDidWakeNotification}));
+}
+
+// The screen list is kept between questions: every change of the displays, the menu bar or the Dock
+// shows in the very next list, before its notification has even been delivered, and a desk installed
+// in place of another is asked afresh.
+TEST_F(Displays, TheScreenListFollowsEveryChangeAtOnceAndEachDeskKeepsItsOwn) {
+    auto frames = [] {
+        std::vector<std::pair<CGRect, CGRect>> out;
+        for (const auto& screen : NSScreen::screens()) out.emplace_back(screen.frame, screen.visibleFrame);
+        return out;
+    };
+    using Frames = std::vector<std::pair<CGRect, CGRect>>;
+    EXPECT_EQ(frames(), (Frames{{CGRect(0, 0, 1440, 900), CGRect(0, 64, 1440, 811)}}));
+    DeskDisplay side;
+    side.frame = CGRect(1440, 0, 1280, 800);
+    uint32_t id = 0;
+    struct Step {
+        const char* change;
+        std::function<void()> make;
+        Frames after;
+    };
+    const Step steps[] = {
+        {"a display added", [&] { id = desk->addDisplay(side); },
+         {{CGRect(0, 0, 1440, 900), CGRect(0, 64, 1440, 811)}, {CGRect(1440, 100, 1280, 800), CGRect(1440, 100, 1280, 775)}}},
+        {"its frame changed", [&] { desk->setDisplayFrame(id, CGRect(1440, 0, 1920, 1080)); },
+         {{CGRect(0, 0, 1440, 900), CGRect(0, 64, 1440, 811)}, {CGRect(1440, -180, 1920, 1080), CGRect(1440, -180, 1920, 1055)}}},
+        {"the menu bar taller", [&] { desk->setMenuBarHeight(30); },
+         {{CGRect(0, 0, 1440, 900), CGRect(0, 64, 1440, 806)}, {CGRect(1440, -180, 1920, 1080), CGRect(1440, -180, 1920, 1050)}}},
+        {"the Dock hidden", [&] { desk->setDockPreferences({"bottom", true, 48}); },
+         {{CGRect(0, 0, 1440, 900), CGRect(0, 4, 1440, 866)}, {CGRect(1440, -180, 1920, 1080), CGRect(1440, -180, 1920, 1050)}}},
+        {"the order changed", [&] { desk->moveDisplay(id, 0); },
+         {{CGRect(1440, 0, 1920, 1080), CGRect(1440, 4, 1920, 1046)}, {CGRect(0, 180, 1440, 900), CGRect(0, 180, 1440, 870)}}},
+        {"a display removed", [&] { desk->removeDisplay(id); }, {{CGRect(0, 0, 1440, 900), CGRect(0, 4, 1440, 866)}}},
+    };
+    for (const auto& step : steps) {
+        step.make();
+        EXPECT_EQ(frames(), step.after) << step.change;
+        EXPECT_EQ(frames(), step.after) << step.change << ", asked again";
+    }
+
+    auto other = std::make_shared<Desk>(loop);
+    DeskDisplay wide;
+    wide.frame = CGRect(0, 0, 3000, 1000);
+    other->setDisplays({wide});
+    other->setDockPreferences({"none", false, 48});
+    Desk::install(other);
+    EXPECT_EQ(frames(), (Frames{{CGRect(0, 0, 3000, 1000), CGRect(0, 0, 3000, 975)}})) << "another desk's screens";
+    Desk::install(desk);
+    EXPECT_EQ(frames(), (Frames{{CGRect(0, 0, 1440, 900), CGRect(0, 4, 1440, 866)}})) << "this desk's again";
+    loop.drain();
+    other->waitEventsRouted();
 }
 
 TEST_F(Displays, LockAndScreensaverReachTheDistributedCentreAndTheSession) {

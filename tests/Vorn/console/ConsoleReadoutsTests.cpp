@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
+#include "Platform/graphics/LayerChanges.h"
 #include "Platform/graphics/ShapeLayer.h"
 #include "Vorn/theme/SkinDrawing.h"
 #include "tests/Vorn/console/ConsoleFixture.h"
@@ -77,6 +80,64 @@ TEST_F(ConsoleReadoutsTest, SwitchedOffWidgetsStillUpdateAndRebuildsReplayTheSam
     c->retheme();
     EXPECT_EQ(shown(c->s.barCPU), "CPU 23%");
     EXPECT_EQ(shown(c->s.aiText), "5H 40%");
+}
+
+// The layers a sample told the window system to paint again (what each draws changed).
+std::map<const Layer*, int>& painted() {
+    static std::map<const Layer*, int> layers;
+    return layers;
+}
+void notePainted(const Layer& layer, LayerChanges::Change change) {
+    if (change == LayerChanges::Change::contents) ++painted()[&layer];
+}
+struct PaintListener {
+    PaintListener() {
+        painted().clear();
+        LayerChanges::setObserver(&notePainted);
+    }
+    ~PaintListener() { LayerChanges::setObserver(nullptr); }
+};
+
+// Each sample: a read-out whose shown text changes is painted again with it, one whose text stays is
+// left alone, whatever its figure did; and what the layer shows is checked, not assumed.
+TEST_F(ConsoleReadoutsTest, AReadOutIsPaintedAgainExactlyWhenItsShownTextChanges) {
+    auto c = make();
+    c->s.cpuLabel = TextLayer::make();
+    c->updateMetrics(sample());
+    PaintListener listening;
+    struct Step {
+        double cpu;
+        const char* bar;
+        bool paints;
+    };
+    const Step steps[] = {
+        {0.2341, "CPU 23%", false}, {0.226, "CPU 23%", false}, {0.236, "CPU 24%", true},
+        {0.2449, "CPU 24%", false}, {0.0, "CPU 0%", true},     {-0.004, "CPU 0%", false},
+    };
+    for (const auto& step : steps) {
+        painted().clear();
+        auto s = sample();
+        s.cpu = step.cpu;
+        c->updateMetrics(s);
+        EXPECT_EQ(shown(c->s.barCPU), step.bar) << step.cpu;
+        EXPECT_EQ(painted().count(c->s.barCPU.get()), step.paints ? 1u : 0u) << step.cpu;
+        EXPECT_EQ(painted().count(c->s.cpuLabel.get()), step.paints ? 1u : 0u) << step.cpu;
+        EXPECT_EQ(painted().count(c->s.barSSD.get()), 0u) << "SSD's figure did not change";
+    }
+
+    // Another hand wrote on the pill: the next sample puts the read-out back, same figure or not.
+    c->s.barCPU->attributedString = AttributedString("HELD", TextAttributes{});
+    c->updateMetrics(sample());
+    EXPECT_EQ(shown(c->s.barCPU), "CPU 23%");
+    // The cassette look switched on with no rebuild: the same figures take its style at once.
+    Theme::cassette = true;
+    c->updateMetrics(sample());
+    ASSERT_TRUE(c->s.barCPU->attributedString);
+    EXPECT_TRUE(c->s.barCPU->attributedString->runs().front().attributes.font.isMonospaced());
+    EXPECT_EQ(shown(c->s.barCPU), "CPU 23%");
+    Theme::cassette = false;
+    c->updateMetrics(sample());
+    EXPECT_FALSE(c->s.barCPU->attributedString->runs().front().attributes.font.isMonospaced());
 }
 
 }  // namespace

@@ -162,6 +162,15 @@ TEST_F(DormancyTest, ChromeInvariantFollowsFullScreenSpacesAndScreens) {
     loop.drain();
     wm->enforceChromeInvariant();
     EXPECT_TRUE(wm->displays.at(second)->chromeVisible);
+    // The health pass sees a display come back before the news of it has been delivered.
+    desk->removeDisplay(2);
+    loop.drain();
+    wm->reconcile();
+    EXPECT_FALSE(wm->displays.at(second)->chromeVisible);
+    desk->addDisplay(display(2, CGRect(1440, 0, 1920, 1080)));
+    wm->reconcile();
+    EXPECT_TRUE(wm->displays.at(second)->chromeVisible);
+    loop.drain();
 }
 
 TEST_F(DormancyTest, DockObserverAndExposeModes) {
@@ -223,8 +232,20 @@ TEST_F(DormancyTest, ShowDesktopSeenThroughTheDocksSheetWithoutTheObserver) {
     desk->closeWindow(big);
     EXPECT_FALSE(wm->showDesktopStandDown());
     EXPECT_EQ(log.count("desk: back from Show Desktop — resuming"), 1u);
+    // The health pass looks for the sheet in the one window list it reads.
+    uint32_t again = sheet(0.95);
+    wm->reconcile();
+    EXPECT_TRUE(wm->showDesktopActive);
+    desk->closeWindow(again);
+    wm->reconcile();
+    EXPECT_FALSE(wm->showDesktopActive);
+    EXPECT_EQ(log.count("desk: back from Show Desktop — resuming"), 2u);
     desk->setWindowListAvailable(false);
     EXPECT_FALSE(wm->dockSheetOnScreen());
+    uint32_t unseen = sheet(0.95);
+    wm->reconcile();
+    EXPECT_FALSE(wm->showDesktopActive) << "an unreadable list shows no sheet";
+    desk->closeWindow(unseen);
     desk->setWindowListAvailable(true);
 }
 

@@ -3,8 +3,11 @@
 #include <cmath>
 #include <limits>
 
+#include <fmt/format.h>
+
 #include "VornCore/console/ReadoutText.h"
 #include "VornCore/metrics/MemoryPressure.h"
+#include "VornCore/text/WholeNumberText.h"
 #include "VornCore/weather/Weather.h"
 
 namespace vorn {
@@ -41,6 +44,26 @@ TEST(ConsoleReadoutsText, WeatherRoundsHalvesAwayFromZero) {
     for (const auto& c : cases) EXPECT_EQ(ReadoutText::weather(c.snapshot), c.text);
     EXPECT_EQ(ReadoutText::ai(std::nullopt), "AI " + kDash);
     EXPECT_EQ(ReadoutText::ai(std::string("5H 40%")), "5H 40%");
+}
+
+// The read-outs' whole numbers are written without a float format, to the same text.
+TEST(WholeNumberText, WritesWhatTheFloatFormatWrites) {
+    struct Case {
+        double value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, "0"},          {0.5, "0"},          {1.5, "2"},     {2.5, "2"},        {-2.5, "-2"},
+        {-0.5, "-0"},      {-0.3, "-0"},        {-0.0, "-0"},   {12.4999, "12"},   {99.5, "100"},
+        {-1234.51, "-1235"}, {999999999999999.0, "999999999999999"}, {1e15, "1000000000000000"},
+        {1e20, "100000000000000000000"}, {std::numeric_limits<double>::quiet_NaN(), "nan"},
+        {std::numeric_limits<double>::infinity(), "inf"}, {-std::numeric_limits<double>::infinity(), "-inf"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(wholeNumberText(c.value), c.text) << c.value;
+    // Every half, and values on either side of it, across the range the read-outs see.
+    for (int k = -5000; k <= 5000; ++k)
+        for (double v : {k + 0.5, k - 0.5, k + 0.4999999999, k + 0.5000000001, std::ldexp(double(k), -7)})
+            ASSERT_EQ(wholeNumberText(v), fmt::format("{:.0f}", v)) << v;
 }
 
 TEST(ConsoleReadoutsText, CoreBarsQuantiseAndMoveOnlyOnRealChange) {
