@@ -9,7 +9,7 @@
 #include "Vorn/theme/RailsWindow.h"
 #include "Vorn/theme/SkinDrawing.h"
 #include "Vorn/theme/Theme.h"
-#include "Vorn/tiling/HandlesWindow.h"
+#include "Vorn/windows/HandlesWindow.h"
 #include "Vorn/windows/BarDragTap.h"
 #include "Vorn/windows/WindowManager.h"
 
