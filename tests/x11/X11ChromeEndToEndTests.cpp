@@ -383,8 +383,13 @@ TEST_F(X11Chrome, TheStatusMenuIsWorkedFromTheKeyboard) {
         // Down twice, Up, Down: the highlight on the second item that can be chosen, drawn on its row.
         if (!keys({"down", "down", "up", "down"})) return why = "keys", false;
         if (!highlighted(rows[1])) return why = "not on the second item after Down, Down, Up, Down: " + menus().dump(), false;
+        // The menu says where the highlight is at once; the picture shows it with the next frame.
         const CGRect second = rowOf(rows[1]);
-        const double drawn = highlightRow(screenshot("menu-keys-second"), menu);
+        double drawn = -1;
+        within(10, [&] {
+            drawn = highlightRow(screenshot("menu-keys-second"), menu);
+            return drawn >= second.minY() && drawn <= second.maxY();
+        });
         if (drawn < second.minY() || drawn > second.maxY())
             return why = "the highlight drawn at " + std::to_string(drawn) + ", its row at " + std::to_string(second.minY()), false;
         // Down to Profiles; Right opens its submenu beside the menu (the pop-up widens), Left closes it.
