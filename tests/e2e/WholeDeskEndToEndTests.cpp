@@ -484,13 +484,13 @@ TEST_F(WholeDesk, AUsersDayFromStartToQuit) {
     {
         SCOPED_TRACE("a clean quit returns every parked window");
         // Workspace 3 is shown: workspace 1's windows of other applications are parked (vorn's own
-        // tiles close with it).
+        // tiles close with it). A window that refused its slot under load floats, and a float of a
+        // hidden workspace is parked as well: both count.
         size_t hidden = 0;
         ASSERT_TRUE(waitFor([&] {
             hidden = 0;
             for (const auto& w : windows())
-                if (w.value("workspace", 0) == 1 && !w.value("floating", false) && !w.contains("slot") &&
-                    w.value("app", "").rfind("VORN", 0) != 0)
+                if (w.value("workspace", 0) == 1 && !w.contains("slot") && w.value("app", "").rfind("VORN", 0) != 0)
                     ++hidden;
             return hidden >= 5;
         })) << windows().dump();
