@@ -29,7 +29,7 @@ constexpr std::uint32_t kMaxFramePayload = 64u << 20;
 std::atomic<bool> window_changed{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 
-void send_op(int socket_fd, const nlohmann::json& op) { send_whole(socket_fd, encode_json_frame(op)); }
+void send_json_op(int socket_fd, const nlohmann::json& op) { send_whole(socket_fd, encode_json_frame(op)); }
 
 bool send_input(int socket_fd, const std::uint8_t* bytes, std::size_t count) {
     std::vector<std::uint8_t> frame(kFrameHeaderSize + count);
@@ -76,16 +76,16 @@ void on_window_change(int) { window_changed.store(true); }
 void send_window_size(int socket_fd, int terminal_fd) {
     winsize size{};
     if (::ioctl(terminal_fd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) return;
-    send_op(socket_fd, {{"cols", size.ws_col}, {"op", "resize"}, {"rows", size.ws_row}});
+    send_json_op(socket_fd, {{"cols", size.ws_col}, {"op", "resize"}, {"rows", size.ws_row}});
 }
 
-void send_focus(int socket_fd) { send_op(socket_fd, {{"op", "focus"}}); }
+void send_focus(int socket_fd) { send_json_op(socket_fd, {{"op", "focus"}}); }
 
 void send_hello(int socket_fd, bool read_only) {
     // A read-only client watches; the user at their own terminal owns the session, and an owner is
     // never shut out by a crowd of watchers.
-    if (read_only) send_op(socket_fd, {{"mode", "read_only"}, {"op", "hello"}});
-    else send_op(socket_fd, {{"op", "hello"}, {"role", "owner"}});
+    if (read_only) send_json_op(socket_fd, {{"mode", "read_only"}, {"op", "hello"}});
+    else send_json_op(socket_fd, {{"op", "hello"}, {"role", "owner"}});
 }
 
 AttachEnd attach_loop(int socket_fd, bool read_only) {

@@ -8,8 +8,8 @@
 namespace quon {
 namespace {
 
-constexpr std::uint8_t kEsc = 0x1b;
-constexpr std::uint8_t kBel = 0x07;
+constexpr std::uint8_t kEscape = 0x1b;
+constexpr std::uint8_t kBell = 0x07;
 
 bool is_window_report_request(std::string_view params) {
     // CSI Ps t with Ps 11, 13 to 16, 18 to 21 asks for the window's state, position or size.
@@ -51,8 +51,8 @@ std::string_view text_of(std::span<const std::uint8_t> bytes, std::size_t from, 
 std::optional<std::pair<std::size_t, std::size_t>> string_end(std::span<const std::uint8_t> bytes, std::size_t from,
                                                                bool bel_ends) {
     for (std::size_t i = from; i < bytes.size(); ++i) {
-        if (bel_ends && bytes[i] == kBel) return std::pair{i, i + 1};
-        if (bytes[i] == kEsc) {
+        if (bel_ends && bytes[i] == kBell) return std::pair{i, i + 1};
+        if (bytes[i] == kEscape) {
             if (i + 1 < bytes.size() && bytes[i + 1] == '\\') return std::pair{i, i + 2};
             if (i + 1 >= bytes.size()) return std::nullopt;
             return std::pair{i, i};  // another sequence begins: this string was cut short
@@ -68,7 +68,7 @@ std::vector<std::uint8_t> without_terminal_queries(std::span<const std::uint8_t>
     out.reserve(bytes.size());
     std::size_t i = 0;
     while (i < bytes.size()) {
-        std::size_t next = std::find(bytes.begin() + static_cast<std::ptrdiff_t>(i), bytes.end(), kEsc) - bytes.begin();
+        std::size_t next = std::find(bytes.begin() + static_cast<std::ptrdiff_t>(i), bytes.end(), kEscape) - bytes.begin();
         out.insert(out.end(), bytes.begin() + static_cast<std::ptrdiff_t>(i),
                    bytes.begin() + static_cast<std::ptrdiff_t>(next));
         i = next;
