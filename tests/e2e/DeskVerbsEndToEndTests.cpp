@@ -25,9 +25,11 @@ const std::string helper = std::string(VORN_BIN_DIR) + "/../Helpers/vorn";
 test::ProgramResult vornHelper(const std::vector<std::string>& args) { return test::run_program(helper, args, {}); }
 
 struct Vorn {
+    // The default desk, or the desk file `desk`.
+    explicit Vorn(std::optional<std::string> desk = std::nullopt) : deskFile{"VORN_DESK", desk} {}
     test::TempDir home{"vorn-verbs"};
     test::ScopedEnv env{"HOME", home.path()};
-    test::ScopedEnv noDesk{"VORN_DESK", std::nullopt};
+    test::ScopedEnv deskFile;
     RunningVorn running{home.path()};
 
     bool ok() const { return running.ok(); }
@@ -92,11 +94,12 @@ TEST(DeskVerbsEndToEnd, ArrangeRetilesTheDefaultDesk) {
 }
 
 // Undo recalls the snapshot taken before the arrange: the windows the plan moved are back in their
-// frames. (A profile names windows by application, so the two Safari windows may trade slots, and
-// healing may then re-organise the tiles around the one whose minimum size the other slot refuses;
-// the rest of the desk is not compared.)
+// frames. (A profile names windows by application, so the two Safari windows may trade slots; the
+// rest of the desk is not compared.) On a desk whose windows take any size: on the default one a
+// Safari window handed a slot below its minimum is swapped with the terminal by the healing a few
+// seconds later, and the undo's snapshot can hand it that slot again.
 TEST(DeskVerbsEndToEnd, UndoPutsTheFramesBack) {
-    Vorn vorn;
+    Vorn vorn(std::string(VORN_FIXTURES_DIR) + "/desk/calm-desk.json");
     ASSERT_TRUE(vorn.ok());
     ASSERT_TRUE(vorn.ready()) << vorn.log();
     ASSERT_TRUE(test::eventually([&] { return vorn.log().find("managing") != std::string::npos; }));
