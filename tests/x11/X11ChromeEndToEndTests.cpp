@@ -407,11 +407,15 @@ TEST_F(X11Chrome, TheStatusMenuIsWorkedFromTheKeyboard) {
     ASSERT_TRUE(keys({"escape"}));
     EXPECT_TRUE(within(10, [&] { return !shownOwn("MenuPopUp"); })) << chrome().dump();
 
-    // Open again: the first item that can be chosen opens the agent bus on Return.
-    ASSERT_TRUE(openStatusMenu(item)) << chrome().dump() << "\n" << log();
-    ASSERT_TRUE(keys({"down", "return"}));
-    EXPECT_TRUE(within(10, [&] { return !shownOwn("MenuPopUp"); })) << chrome().dump();
-    EXPECT_TRUE(bridgeShows()) << chrome().dump() << "\n" << log();
+    // Open again: the first item that can be chosen opens the agent bus on Return. (The program
+    // rebuilds its status menu now and then, which closes a showing one: the step is taken again
+    // when the menu went.)
+    ASSERT_TRUE(onStatusMenu([&](std::string& w) {
+        if (!openStatusMenu(item)) return w = "no pop-up: " + chrome().dump(), false;
+        if (!keys({"down", "return"})) return w = "keys", false;
+        if (!within(10, [&] { return !shownOwn("MenuPopUp"); })) return w = "the menu stays: " + chrome().dump(), false;
+        return bridgeShows() || (w = "no bus: " + chrome().dump(), false);
+    }, why)) << why << "\n" << log();
 }
 
 // The status menu at two pixels a point on a screen of 800 × 450 points is taller than the screen
