@@ -13,17 +13,7 @@ void DeskConsoles::start() {
     auto manager = wm_.lock();
     if (!manager) return;
     std::weak_ptr<WindowManager> weak = manager;
-    manager->consoleSink = std::make_shared<DisplayConsoles>(
-        [weak](const std::string& key) -> ConsoleWindow* {
-            auto wm = weak.lock();
-            if (!wm) return nullptr;
-            auto it = wm->displays.find(key);
-            return it == wm->displays.end() ? nullptr : &it->second->console();
-        },
-        [weak](const std::function<void(ConsoleWindow&)>& each) {
-            if (auto wm = weak.lock())
-                for (auto& [key, display] : wm->displays) each(display->console());
-        });
+    manager->consoleSink = DisplayConsoles::of(manager);
     clicks = std::make_shared<ConsoleClickRoute>(
         manager->loop(),
         [weak] {

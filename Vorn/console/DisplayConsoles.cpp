@@ -1,6 +1,7 @@
 #include "Vorn/console/DisplayConsoles.h"
 
 #include "Vorn/console/ConsoleWindow.h"
+#include "Vorn/windows/WindowManager.h"
 
 namespace vorn {
 
@@ -9,6 +10,20 @@ namespace {
 Rect rectOf(const CGRect& r) { return Rect{r.origin.x, r.origin.y, r.size.width, r.size.height}; }
 
 }  // namespace
+
+std::shared_ptr<DisplayConsoles> DisplayConsoles::of(std::weak_ptr<WindowManager> manager) {
+    return std::make_shared<DisplayConsoles>(
+        [manager](const std::string& key) -> ConsoleWindow* {
+            auto wm = manager.lock();
+            if (!wm) return nullptr;
+            auto it = wm->displays.find(key);
+            return it == wm->displays.end() ? nullptr : &it->second->console();
+        },
+        [manager](const std::function<void(ConsoleWindow&)>& each) {
+            if (auto wm = manager.lock())
+                for (auto& [key, display] : wm->displays) each(display->console());
+        });
+}
 
 void DisplayConsoles::flash(const std::string& display, const std::string& text, double seconds) {
     if (ConsoleWindow* c = lookup_(display)) c->flash(text, seconds);

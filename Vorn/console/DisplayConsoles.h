@@ -2,12 +2,14 @@
 // The window manager's consoles as its desk input sees them (ConsoleSink): each call goes to the
 // console of the display named by its key; an unknown key does nothing and answers nothing.
 #include <functional>
+#include <memory>
 
 #include "Vorn/windows/ConsoleSink.h"
 
 namespace vorn {
 
 class ConsoleWindow;
+class WindowManager;
 
 class DisplayConsoles final : public ConsoleSink {
 public:
@@ -15,6 +17,8 @@ public:
     using Lookup = std::function<ConsoleWindow*(const std::string& display)>;
     using Each = std::function<void(const std::function<void(ConsoleWindow&)>&)>;
     DisplayConsoles(Lookup lookup, Each each) : lookup_(std::move(lookup)), each_(std::move(each)) {}
+    // The consoles of the manager's displays, while it lives.
+    static std::shared_ptr<DisplayConsoles> of(std::weak_ptr<WindowManager> manager);
 
     void flash(const std::string& display, const std::string& text, double seconds) override;
     void flashAll(const std::string& text, double seconds) override;

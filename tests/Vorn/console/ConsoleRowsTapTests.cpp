@@ -40,18 +40,7 @@ struct ConsoleRowsDesk : DeskHome {
         wm->start();
         // The consoles as the manager's sink, without the console's own click route: the bar tap
         // alone sees the presses.
-        std::weak_ptr<WindowManager> weak = wm;
-        wm->consoleSink = std::make_shared<DisplayConsoles>(
-            [weak](const std::string& key) -> ConsoleWindow* {
-                auto self = weak.lock();
-                if (!self) return nullptr;
-                auto it = self->displays.find(key);
-                return it == self->displays.end() ? nullptr : &it->second->console();
-            },
-            [weak](const std::function<void(ConsoleWindow&)>& each) {
-                if (auto self = weak.lock())
-                    for (auto& [key, display] : self->displays) each(display->console());
-            });
+        wm->consoleSink = DisplayConsoles::of(wm);
         advance(*wm, 0.7);
         loop.cancel(wm->reconcileTimer);
         auto deadline = std::chrono::steady_clock::now() + 10s;
