@@ -45,8 +45,6 @@ std::string localClock(Date at, bool seconds) {
                    : fmt::format("{:02}:{:02}", tm.tm_hour, tm.tm_min);
 }
 
-CGRect cg(const Rect& r) { return CGRect(r.x, r.y, r.w, r.h); }
-
 }  // namespace
 
 void BridgeView::draw() {
@@ -105,7 +103,7 @@ void BridgeView::draw() {
     for (size_t i = 0; i < agents_.size(); ++i) {
         const int r = static_cast<int>(i / 2);
         if (r < padOffset || r >= padOffset + pads.shown) continue;
-        const CGRect rect = cg(BoardGeometry::padRect(f, i, padOffset));
+        const CGRect rect = toCGRect(BoardGeometry::padRect(f, i, padOffset));
         const Color colour = toColor(BoardColours::padColour(i, agents_[i], p, Theme::alertActive));
         auto layer = pill(agents_[i].label(), rect, colour, i == selected, weakly([i](BridgeView& b) {
                               b.select(static_cast<long>(i));
@@ -154,7 +152,7 @@ void BridgeView::draw() {
     if (scanner) {
         Rect frame;
         if (BoardGeometry::scannerFits(f, y, &frame)) {
-            const CGRect r = cg(frame);
+            const CGRect r = toCGRect(frame);
             if (!(scanner->frame() == r)) {
                 scanner->setFrame(r);
                 const double room = f.footY - 26 - y - 14;

@@ -27,8 +27,6 @@ namespace {
 
 constexpr double kSlideSeconds = 0.18;
 
-CGRect cg(const Rect& r) { return CGRect(r.x, r.y, r.w, r.h); }
-
 }  // namespace
 
 CardLabel::CardLabel(CGRect frame) : View(frame) {
@@ -184,8 +182,8 @@ void InfoCards::show(std::shared_ptr<View> view, const std::string& kind, const 
     auto frame = CardRules::place(near, view->frame().width(), view->frame().height(), screens, main);
     // No screen at all: the card cannot be placed, and nothing opens.
     if (!frame) return;
-    std::shared_ptr<Panel> panel = interactive ? std::make_shared<KeyCardPanel>(cg(*frame), WindowStyle::borderless)
-                                               : std::make_shared<Panel>(cg(*frame), WindowStyle::nonactivatingPanel);
+    std::shared_ptr<Panel> panel = interactive ? std::make_shared<KeyCardPanel>(toCGRect(*frame), WindowStyle::borderless)
+                                               : std::make_shared<Panel>(toCGRect(*frame), WindowStyle::nonactivatingPanel);
     panel->isOpaque = false;
     panel->backgroundColor.reset();
     panel->setLevel(WindowLevel::floating);
@@ -222,7 +220,7 @@ void InfoCards::pullOut(std::shared_ptr<View> view, const std::string& kind, con
     std::optional<size_t> main;
     auto frame = CardRules::pullOut(from, w, h, screenList(main), main);
     if (!frame) return;
-    const CGRect end = cg(*frame);
+    const CGRect end = toCGRect(*frame);
     if (MotionPreference::reduceMotion()) {
         panel_->setFrame(end);
         return;

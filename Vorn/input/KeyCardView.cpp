@@ -14,7 +14,6 @@ constexpr double kCornerRadius = 14;
 constexpr double kBorderWidth = 3;
 constexpr double kHeaderRadius = 11;
 
-CGRect cg(const Rect& r) { return CGRect(r.x, r.y, r.w, r.h); }
 
 std::string upper(std::string text) {
     for (char& c : text)
@@ -53,7 +52,7 @@ void KeyCardView::draw(GraphicsContext& ctx, const CGRect&) {
     ctx.setFillColor(toColor(ground_.withAlpha(0.96)));
     ctx.fill(Path::roundedRect(whole, kCornerRadius));
     ctx.setFillColor(toColor(edge_));
-    ctx.fill(topRounded(cg(geometry_.header), kHeaderRadius));
+    ctx.fill(topRounded(toCGRect(geometry_.header), kHeaderRadius));
     ctx.setStrokeColor(toColor(edge_));
     ctx.setLineWidth(kBorderWidth);
     ctx.stroke(Path::roundedRect(whole.insetBy(kBorderWidth / 2, kBorderWidth / 2), kCornerRadius));
@@ -63,7 +62,7 @@ void KeyCardView::draw(GraphicsContext& ctx, const CGRect&) {
         TextLayout::Options options;
         options.width = frame.w;
         options.truncation = TextTruncation::end;
-        drawText(ctx, AttributedString(text, TextAttributes(font, toColor(colour))), cg(frame), options);
+        drawText(ctx, AttributedString(text, TextAttributes(font, toColor(colour))), toCGRect(frame), options);
     };
     line(upper(title_), Theme::display(16), ground_, geometry_.title);
     for (std::size_t i = 0; i < entries_.size(); ++i) {

@@ -18,7 +18,6 @@ constexpr double kCyclePeriod = 18;
 constexpr double kCycleDuration = 1.4;
 constexpr char kTitle[] = "VORN\u00B7RAILS";
 
-CGRect cg(const Rect& r) { return CGRect(r.x, r.y, r.w, r.h); }
 
 Color tone() {
     const Palette& p = Theme::palette();
@@ -135,23 +134,23 @@ void RailsWindow::render(const Arrangement& arrangement, Gaps gaps, const std::m
     auto painting = RailPlan::plan(arrangement, gaps, radii);
 
     Path capsules;
-    for (const auto& c : painting.capsules) capsules.addRoundedRect(cg(c.rect), c.corner, c.corner);
+    for (const auto& c : painting.capsules) capsules.addRoundedRect(toCGRect(c.rect), c.corner, c.corner);
     Path barRects;
-    for (const auto& r : painting.barRects) barRects.addRect(cg(r));
+    for (const auto& r : painting.barRects) barRects.addRect(toCGRect(r));
 
     segBase_->fillColor = toColor(Theme::palette().ground);
     auto palette = accentPalette();
     for (int k = 0; k < 5; ++k) {
         Path seg;
-        for (const auto& r : painting.segments[k]) seg.addRect(cg(r));
+        for (const auto& r : painting.segments[k]) seg.addRect(toCGRect(r));
         segLayers_[k]->fillColor = palette[k];
         setPath(*segLayers_[k], seg, animated);
     }
     setPath(*segBase_, barRects, animated);
 
     Path mask;
-    mask.addRect(cg(painting.maskOuter));
-    for (const auto& h : painting.holes) mask.addRoundedRect(cg(h.rect), h.corner, h.corner);
+    mask.addRect(toCGRect(painting.maskOuter));
+    for (const auto& h : painting.holes) mask.addRoundedRect(toCGRect(h.rect), h.corner, h.corner);
     setPath(*band_, bandOutline(arrangement.area), animated);
     setPath(*bars_, capsules, animated);
     setPath(*cutouts_, mask, animated);

@@ -8,6 +8,10 @@ namespace vorn {
 
 class WindowManager;
 
+// A window the desk has just moved is not judged for this long: its application may still be
+// answering the move.
+inline constexpr double kOwnWriteQuiet = 1.5;
+
 // Called by the healing when the read it is given leaves nothing to do.
 void noteHealSettled(WindowManager& manager, WindowID id);
 

@@ -16,16 +16,11 @@
 namespace vorn {
 namespace {
 
-constexpr double kOwnWriteQuiet = 1.5;
 constexpr double kSnapDelay = 0.4;
 constexpr double kWakeMute = 10;
 constexpr double kGiveUpMute = 120;
 constexpr double kReorganiseMute = 3;
 constexpr double kNeedSlack = 8;
-
-bool within(const Rect& a, const Rect& b, double d) {
-    return std::abs(a.x - b.x) <= d && std::abs(a.y - b.y) <= d && std::abs(a.w - b.w) <= d && std::abs(a.h - b.h) <= d;
-}
 
 }  // namespace
 
@@ -93,7 +88,7 @@ void WindowManager::heal(WindowID id, const HealRead& read, bool listed) {
     if (fit == DeskFit::SlotFit::ok) return reset();
     // Escalation writes the slot here and both of its outcomes erase it again, so this never holds
     // today; it stays for an escalation that keeps its mark.
-    if (auto gaveUp = healGaveUp.find(id); gaveUp != healGaveUp.end() && within(gaveUp->second, slot, 2)) return;
+    if (auto gaveUp = healGaveUp.find(id); gaveUp != healGaveUp.end() && gaveUp->second.within(slot, 2)) return;
 
     HealDecision::State state;
     state.count = healCount.count(id) ? healCount[id] : 0;

@@ -35,7 +35,6 @@ constexpr double kWakeQuiet = 3;
 constexpr double kPhantomAfter = 10;
 constexpr double kMissingAfter = 3;
 constexpr double kWithdrawnAfter = 6;
-constexpr double kOwnWriteQuiet = 1.5;
 constexpr double kPresentFraction = 0.05;
 constexpr double kFullPassEvery = 30;
 

@@ -16,10 +16,6 @@ namespace {
 
 constexpr double kSnapDebounce = 0.35;
 
-bool within(const Rect& a, const Rect& b, double d) {
-    return std::abs(a.x - b.x) <= d && std::abs(a.y - b.y) <= d && std::abs(a.w - b.w) <= d && std::abs(a.h - b.h) <= d;
-}
-
 }  // namespace
 
 void WindowManager::snapBack(const std::vector<WindowID>& ids) {
@@ -33,7 +29,7 @@ void WindowManager::snapBack(const std::vector<WindowID>& ids) {
         if (slotIt == d->second->effectiveFrames.end()) continue;
         const Rect slot = slotIt->second;
         auto now = currentFrame(record);
-        if (!now || within(*now, slot, 1)) continue;
+        if (!now || now->within(slot, 1)) continue;
         lastWrite[id] = loop_.now();
         lastTarget[id] = slot;
         if (record.native) {
@@ -78,7 +74,7 @@ void WindowManager::returnFromDock(WindowID id) {
                                                     auto w = self->windows.find(id);
                                                     if (w == self->windows.end()) return;
                                                     self->knownFrames[id] = *frame;
-                                                    if (within(*frame, slot, 1)) return;
+                                                    if (frame->within(slot, 1)) return;
                                                     Log::info(fmt::format(
                                                         "⇲ {} #{} came back from the Dock at {},{} {}×{} — returning it to its slot",
                                                         w->second.appName, id, int64_t(frame->x), int64_t(frame->y),

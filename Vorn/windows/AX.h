@@ -11,6 +11,10 @@
 
 namespace vorn::AX {
 
+// Every Accessibility message the desk sends to another application gives up after this long: an
+// application that hangs must not hold the desk.
+inline constexpr float kMessagingTimeout = 0.25f;
+
 std::optional<std::string> string(const AXUIElementRef& element, const std::string& attribute);
 std::optional<bool> boolean(const AXUIElementRef& element, const std::string& attribute);
 std::optional<AXUIElementRef> element(const AXUIElementRef& element, const std::string& attribute);

@@ -17,8 +17,6 @@
 namespace vorn {
 namespace {
 
-// Every Accessibility message to another application gives up after this long.
-constexpr float kMessagingTimeout = 0.25f;
 // A window needs at least one of these to count as a real window.
 constexpr const char* kWindowButtons[] = {"AXCloseButton", "AXMinimizeButton", "AXZoomButton", "AXFullScreenButton"};
 // A window minimised this recently is not picked back up by a rediscovery.
@@ -63,7 +61,7 @@ void WindowManager::discover(const NSRunningApplication& app, std::function<void
         element = known->second;
     } else {
         element = AXUIElementCreateApplication(pid);
-        AXUIElementSetMessagingTimeout(element, kMessagingTimeout);
+        AXUIElementSetMessagingTimeout(element, AX::kMessagingTimeout);
         apps[pid] = element;
         observeOnActor(pid, element, actorRef);
         actorRef->write([element] { AXUIElementSetAttributeValue(element, "AXEnhancedUserInterface", CFValue(false)); });
@@ -103,7 +101,7 @@ void WindowManager::discover(const NSRunningApplication& app, std::function<void
 }
 
 std::optional<WindowProbe> WindowManager::probe(const AXUIElementRef& element) {
-    AXUIElementSetMessagingTimeout(element, kMessagingTimeout);
+    AXUIElementSetMessagingTimeout(element, AX::kMessagingTimeout);
     auto number = PrivateAX::windowNumber(element);
     if (!number) return std::nullopt;
     if (AX::string(element, "AXSubrole") != std::optional<std::string>("AXStandardWindow")) return std::nullopt;

@@ -20,7 +20,6 @@
 namespace vorn {
 namespace {
 
-constexpr float kMessagingTimeout = 0.25f;
 constexpr const char* kAppNotifications[] = {"AXWindowCreated", "AXFocusedWindowChanged", "AXWindowMiniaturized",
                                              "AXWindowDeminiaturized"};
 constexpr const char* kWindowNotifications[] = {"AXUIElementDestroyed", "AXWindowMoved", "AXWindowResized"};
@@ -671,7 +670,7 @@ void WindowManager::rearmObservers(const std::string& reason) {
     observers.clear();
     auto freshObserver = [this](pid_t pid) {
         AXUIElementRef app = AXUIElementCreateApplication(pid);
-        AXUIElementSetMessagingTimeout(app, kMessagingTimeout);
+        AXUIElementSetMessagingTimeout(app, AX::kMessagingTimeout);
         observe(pid, app);
     };
     for (pid_t pid : pids) freshObserver(pid);

@@ -13,13 +13,12 @@ namespace vorn {
 
 namespace {
 
-constexpr float kMessagingTimeout = 0.25f;
 
 // On the actor: whether the application's focused window is modal; none when it has no focused
 // window or the read fails.
 std::optional<bool> focusedWindowIsModal(pid_t pid) {
     AXUIElementRef app = AXUIElementCreateApplication(pid);
-    AXUIElementSetMessagingTimeout(app, kMessagingTimeout);
+    AXUIElementSetMessagingTimeout(app, AX::kMessagingTimeout);
     auto window = AX::element(app, "AXFocusedWindow");
     if (!window) return std::nullopt;
     if (!AX::elements(*window, "AXSheets").empty()) return true;

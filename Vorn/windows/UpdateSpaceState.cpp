@@ -17,12 +17,11 @@
 namespace vorn {
 
 namespace {
-constexpr float kMessagingTimeout = 0.25f;
 }  // namespace
 
 bool WindowManager::frontmostIsFullScreen(pid_t pid) {
     AXUIElementRef app = AXUIElementCreateApplication(pid);
-    AXUIElementSetMessagingTimeout(app, kMessagingTimeout);
+    AXUIElementSetMessagingTimeout(app, AX::kMessagingTimeout);
     auto window = AX::element(app, "AXFocusedWindow");
     if (!window) return false;
     return AX::boolean(*window, "AXFullScreen").value_or(false);

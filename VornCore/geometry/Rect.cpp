@@ -1,6 +1,7 @@
 #include "VornCore/geometry/Rect.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace vorn {
 
@@ -18,6 +19,10 @@ bool Rect::contains(Point p) const {
 
 bool Rect::intersects(const Rect& o) const {
     return x < o.x + o.w && x + w > o.x && y < o.y + o.h && y + h > o.y;
+}
+
+bool Rect::within(const Rect& o, double d) const {
+    return std::abs(x - o.x) <= d && std::abs(y - o.y) <= d && std::abs(w - o.w) <= d && std::abs(h - o.h) <= d;
 }
 
 }  // namespace vorn

@@ -35,6 +35,8 @@ struct Rect {
     bool contains(Point p) const;
     // Rectangles that only share an edge or a corner do not intersect.
     bool intersects(const Rect& o) const;
+    // Each of x, y, w and h differs from o's by at most d.
+    bool within(const Rect& o, double d) const;
 
     bool operator==(const Rect&) const = default;
 };

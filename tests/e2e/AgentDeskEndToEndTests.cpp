@@ -25,8 +25,6 @@ namespace {
 
 using nlohmann::json;
 
-const std::string helper = std::string(VORN_BIN_DIR) + "/../Helpers/vorn";
-
 TEST(AgentDeskEndToEnd, ReattachLedgerAndRecovery) {
     test::TempDir home{"vorn-desk"};
     test::ScopedEnv env("HOME", home.path());
@@ -82,7 +80,7 @@ TEST(AgentDeskEndToEnd, ReattachLedgerAndRecovery) {
     // The reattached tile's window joins the desk's list on the next discovery pass.
     std::string windows;
     EXPECT_TRUE(test::eventually([&] {
-        windows = test::run_program(helper, {"windows"}, {}).out;
+        windows = test::run_program(test::kVornHelper, {"windows"}, {}).out;
         return windows.find("VORN\u00B7TERM \u00B7 API") != std::string::npos;
     })) << windows;
     ASSERT_TRUE(test::eventually([&] { return vorn.log().find("recovery: ") != std::string::npos; })) << vorn.log();
@@ -111,12 +109,12 @@ TEST(AgentDeskEndToEnd, ReattachLedgerAndRecovery) {
     ::kill(*sleeper, SIGKILL);
     ASSERT_TRUE(test::eventually([&] { return vorn.log().find("ledger: SHOP [5ea55e55] gone without /exit \u2014 recoverable") != std::string::npos; }, 15))
         << vorn.log();
-    json offered = json::parse(test::run_program(helper, {"sessions"}, {}).out, nullptr, false);
+    json offered = json::parse(test::run_program(test::kVornHelper, {"sessions"}, {}).out, nullptr, false);
     EXPECT_NE(offered.dump().find(sessionId), std::string::npos) << offered.dump();
     EXPECT_NE(offered.dump().find("zire:1a2e0001"), std::string::npos) << offered.dump();
 
     // The lost lane comes back through the holder under a new id.
-    auto resumed = test::run_program(helper, {"term", "resume", "zire:1a2e0001"}, {});
+    auto resumed = test::run_program(test::kVornHelper, {"term", "resume", "zire:1a2e0001"}, {});
     EXPECT_EQ(resumed.code, 0) << resumed.out << resumed.err;
     ASSERT_TRUE(test::eventually([&] { return vorn.log().find("recover: LANES [holder 1a2e0001]") != std::string::npos; }, 15))
         << vorn.log();

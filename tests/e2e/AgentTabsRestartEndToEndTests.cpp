@@ -29,16 +29,14 @@ namespace {
 
 using nlohmann::json;
 
-const std::string helper = std::string(VORN_BIN_DIR) + "/../Helpers/vorn";
-
 json term(const std::vector<std::string>& words) {
     std::vector<std::string> args{"term"};
     args.insert(args.end(), words.begin(), words.end());
     // Code 5: the desk was too busy to run it and says so; asked again for a while.
-    auto r = test::run_program(helper, args, {});
+    auto r = test::run_program(test::kVornHelper, args, {});
     for (int again = 0; r.code == 5 && again < 100; ++again) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        r = test::run_program(helper, args, {});
+        r = test::run_program(test::kVornHelper, args, {});
     }
     json answer = json::parse(r.out, nullptr, false);
     return answer.is_object() || answer.is_array() ? answer : json{{"out", r.out}, {"err", r.err}, {"code", r.code}};

@@ -28,16 +28,14 @@ namespace {
 
 using nlohmann::json;
 
-const std::string helper = std::string(VORN_BIN_DIR) + "/../Helpers/vorn";
-
 json term(const std::vector<std::string>& words, int* code = nullptr) {
     std::vector<std::string> args{"term"};
     args.insert(args.end(), words.begin(), words.end());
     // Code 5: the desk was too busy to run it and says so; asked again for a while.
-    auto r = test::run_program(helper, args, {});
+    auto r = test::run_program(test::kVornHelper, args, {});
     for (int again = 0; r.code == 5 && again < 100; ++again) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        r = test::run_program(helper, args, {});
+        r = test::run_program(test::kVornHelper, args, {});
     }
     if (code) *code = r.code;
     return json::parse(r.out, nullptr, false);
@@ -92,7 +90,7 @@ TEST_F(LinkTileEndToEnd, LaneTabTypedPromptAndLaneVerb) {
     ASSERT_NO_FATAL_FAILURE(openTile());
     RunningVorn& vorn = *this->vorn;
     int code = -1;
-    json windows = json::parse(test::run_program(helper, {"windows"}, {}).out, nullptr, false);
+    json windows = json::parse(test::run_program(test::kVornHelper, {"windows"}, {}).out, nullptr, false);
     EXPECT_NE(windows.dump().find("VORN\u00B7DERODADODE"), std::string::npos) << windows.dump();
 
     // "hello" typed into HAIL on the desk, then Return: the fake agent answers with its byte count.

@@ -24,10 +24,6 @@ namespace {
 
 using nlohmann::json;
 
-test::ProgramResult helper(const std::vector<std::string>& args) {
-    return test::run_program(std::string(VORN_BIN_DIR) + "/../Helpers/vorn", args, {});
-}
-
 std::string fixture(const std::string& name) { return std::string(VORN_FIXTURES_DIR) + "/" + name; }
 
 // Whether a screenshot pixel is within a small distance of a colour in every component: close
@@ -116,7 +112,7 @@ TEST(AskEndToEnd, DeskToolVoiceWakeAndTheAskLane) {
     ASSERT_EQ(vorn.ask({{"cmd", "microphone"}, {"state", "authorized"}})["ok"], true);
 
     // A question the desk tool knows: its verdict row in the panel.
-    auto asked = helper({"ask", "what", "is", "my", "battery"});
+    auto asked = test::runVornHelper({"ask", "what", "is", "my", "battery"});
     ASSERT_EQ(asked.code, 0) << asked.out << asked.err;
     json answer = json::parse(asked.out, nullptr, false);
     EXPECT_EQ(answer["route"], "kesp(\"what is my battery\")") << asked.out;
@@ -142,7 +138,7 @@ TEST(AskEndToEnd, DeskToolVoiceWakeAndTheAskLane) {
     }, 20)) << vorn.log();
 
     // Push-to-talk: the scripted utterance is heard and routed.
-    auto listen = helper({"ask", "--listen"});
+    auto listen = test::runVornHelper({"ask", "--listen"});
     ASSERT_EQ(listen.code, 0) << listen.out;
     ASSERT_TRUE(test::eventually([&] { return vorn.log().find("voice: closed (eof, exit 0)") != std::string::npos; }, 20))
         << vorn.log();
@@ -151,16 +147,16 @@ TEST(AskEndToEnd, DeskToolVoiceWakeAndTheAskLane) {
         << vorn.log();
 
     // The wake word, then "that's all" closes the panel.
-    auto wake = helper({"ask", "--wake", "on"});
+    auto wake = test::runVornHelper({"ask", "--wake", "on"});
     ASSERT_EQ(wake.code, 0) << wake.out;
     ASSERT_TRUE(test::eventually([&] { return vorn.log().find("ask: close \u2014 conversation ended") != std::string::npos; }, 20))
         << vorn.log();
     EXPECT_NE(readWholeFile(home / "Library/Logs/Vorn/wake.jsonl").value_or("").find(R"("gorb":{"event":"wake")"),
               std::string::npos);
-    helper({"ask", "--wake", "off"});
+    test::runVornHelper({"ask", "--wake", "off"});
 
     // A question the desk tool does not know goes to the ASK lane; the fake claude answers it.
-    auto lane = helper({"ask", "why", "is", "the", "sky", "blue"});
+    auto lane = test::runVornHelper({"ask", "why", "is", "the", "sky", "blue"});
     ASSERT_EQ(lane.code, 0) << lane.out;
     ASSERT_TRUE(test::eventually([&] {
         return vorn.log().find("ask-agent: \u2192 CLAUDE \u00B7 SONNET: why is the sky blue") != std::string::npos;
@@ -196,7 +192,7 @@ TEST(AskEndToEnd, DeskToolVoiceWakeAndTheAskLane) {
 
     // A question typed into the panel: its answer shows in the panel. Typed once the driver marks
     // the panel's field as the view the keys go to (clicked when not).
-    ASSERT_EQ(helper({"ask"}).code, 0);
+    ASSERT_EQ(test::runVornHelper({"ask"}).code, 0);
     ASSERT_TRUE(test::eventually([&] {
         vorn.ask({{"cmd", "activate"}, {"app", vorn.pid()}});
         return vorn.ask({{"cmd", "state"}}).value("frontmost", -1) == vorn.pid();
@@ -257,16 +253,16 @@ TEST(AskEndToEnd, HolderPresentVendorMissing) {
     };
 
     // The first question: one holder is tried, and its reason reaches the panel.
-    ASSERT_EQ(helper({"ask", "why", "is", "the", "sky", "blue"}).code, 0);
+    ASSERT_EQ(test::runVornHelper({"ask", "why", "is", "the", "sky", "blue"}).code, 0);
     ASSERT_TRUE(test::eventually([&] { return panelSays(reason) >= 1; }, 30)) << vorn.log();
     EXPECT_EQ(count("ask-agent: + ASK ["), 1u) << vorn.log();
     EXPECT_NE(vorn.log().find("ended before it served \u2014 quon-hold: agent lane: " + reason), std::string::npos) << vorn.log();
     EXPECT_EQ(sockets(), 0u) << "the socket of a holder that died before it served is removed";
 
     // A second question and a press of the mic: the same reason at once, no other holder.
-    ASSERT_EQ(helper({"ask", "why", "is", "grass", "green"}).code, 0);
+    ASSERT_EQ(test::runVornHelper({"ask", "why", "is", "grass", "green"}).code, 0);
     ASSERT_TRUE(test::eventually([&] { return panelSays(reason) >= 2; }, 20)) << vorn.log();
-    auto listen = helper({"ask", "--listen"});
+    auto listen = test::runVornHelper({"ask", "--listen"});
     ASSERT_EQ(listen.code, 0) << listen.out;
     ASSERT_TRUE(test::eventually([&] { return vorn.log().find("voice: closed (eof, exit 0)") != std::string::npos; }, 20))
         << vorn.log();

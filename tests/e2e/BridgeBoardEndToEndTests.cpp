@@ -31,13 +31,12 @@ namespace {
 
 using nlohmann::json;
 
-const std::string helper = std::string(VORN_BIN_DIR) + "/../Helpers/vorn";
 const std::string quon = std::string(VORN_BIN_DIR) + "/quon-hold";
 
 json term(const std::vector<std::string>& words) {
     std::vector<std::string> args{"term"};
     args.insert(args.end(), words.begin(), words.end());
-    return json::parse(test::run_program(helper, args, {}).out, nullptr, false);
+    return json::parse(test::run_program(test::kVornHelper, args, {}).out, nullptr, false);
 }
 
 json readJson(const std::string& path) { return json::parse(readWholeFile(path).value_or(""), nullptr, false); }
@@ -175,7 +174,7 @@ TEST(BridgeToggleEndToEnd, BoardThroughACrashResumeFromTheBoardAndADeclaration) 
                std::string::npos;
     }, 20)) << vorn.log();
     EXPECT_TRUE(test::eventually([&] {
-        return test::run_program(helper, {"sessions"}, {}).out.find("zire:" + laneId) != std::string::npos;
+        return test::run_program(test::kVornHelper, {"sessions"}, {}).out.find("zire:" + laneId) != std::string::npos;
     }, 40)) << vorn.log();
     EXPECT_EQ(term({"bridge"}).value("bridge", ""), "open");
 
@@ -244,7 +243,7 @@ TEST(BridgeToggleEndToEnd, BoardThroughACrashResumeFromTheBoardAndADeclaration) 
     std::ofstream(script) << "#!/bin/sh\n"
                           << "printf '{\"pid\":%d,\"sessionId\":\"e2e-bridge-1\",\"cwd\":\"" << shop
                           << "\",\"status\":\"idle\"}' $$ > \"$HOME/.claude/sessions/$$.json\"\n"
-                          << "\"" << helper << "\" agent state blocked --by operator --summary x\n"
+                          << "\"" << test::kVornHelper << "\" agent state blocked --by operator --summary x\n"
                           << "exec sleep 60\n";
     ::chmod(script.c_str(), 0755);
     auto agent = ChildProcess::launchDetached({script}, Environment::all());

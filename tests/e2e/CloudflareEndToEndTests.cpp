@@ -80,15 +80,14 @@ TEST_F(CloudflareEndToEnd, OpenReadsTheAccountAndTheScreenshotShowsTheDashboard)
     RunningVorn vorn(home.path());
     ASSERT_TRUE(vorn.ok());
     ASSERT_TRUE(test::eventually([&] { return vorn.log().find("socket: listening at") != std::string::npos; }, 30)) << vorn.log();
-    const std::string helper = std::string(VORN_BIN_DIR) + "/../Helpers/vorn";
     // The keychain is asked at start, off the main thread; `open` acts on its answer.
     // A busy desk may answer a verb late or not at all: only a whole JSON answer counts.
     auto cloudflareStatus = [&] {
-        json answer = json::parse(test::run_program(helper, {"cloudflare", "status"}, {}).out, nullptr, false);
+        json answer = json::parse(test::run_program(test::kVornHelper, {"cloudflare", "status"}, {}).out, nullptr, false);
         return answer.is_object() ? answer : json::object();
     };
     ASSERT_TRUE(test::eventually([&] { return cloudflareStatus().value("token_present", false); }, 20)) << vorn.log();
-    auto opened = test::run_program(helper, {"cloudflare", "open"}, {});
+    auto opened = test::run_program(test::kVornHelper, {"cloudflare", "open"}, {});
     ASSERT_EQ(opened.code, 0) << opened.out << opened.err;
     ASSERT_TRUE(test::eventually([&] {
         return vorn.log().find("cloudflare: 3 zones, 5 workers, 3 pages, 3 tunnels \u00b7 denied BILLING") !=
@@ -147,9 +146,8 @@ TEST_F(CloudflareEndToEnd, ALockedKeychainAndARefusedTokenShowOnTheTile) {
     RunningVorn vorn(home.path());
     ASSERT_TRUE(vorn.ok());
     ASSERT_TRUE(test::eventually([&] { return vorn.log().find("socket: listening at") != std::string::npos; }, 30)) << vorn.log();
-    const std::string helper = std::string(VORN_BIN_DIR) + "/../Helpers/vorn";
     auto cloudflare = [&](const std::string& verb) {
-        json answer = json::parse(test::run_program(helper, {"cloudflare", verb}, {}).out, nullptr, false);
+        json answer = json::parse(test::run_program(test::kVornHelper, {"cloudflare", verb}, {}).out, nullptr, false);
         return answer.is_object() ? answer : json::object();
     };
     auto tileSays = [&](const std::string& wanted) {

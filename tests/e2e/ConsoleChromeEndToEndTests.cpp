@@ -22,8 +22,6 @@ namespace {
 
 using nlohmann::json;
 
-const std::string helper = std::string(VORN_BIN_DIR) + "/../Helpers/vorn";
-
 // A private home with a configuration file; vorn on the default desk.
 struct ChromeHome {
     test::TempDir home{"vorn-e2e-chrome"};
@@ -79,12 +77,12 @@ TEST(CassetteBarEndToEnd, ShowsTheFocusedApplicationTheRealLayoutAndAFlash) {
         return consoleShows(vorn, "NOTES");
     })) << json(consoleTexts(vorn)).dump() << "\n" << vorn.ask({{"cmd", "state"}}).value("windows", json::array()).dump();
     // The workspace made dwindle: the bar says so.
-    auto arranged = test::run_program(helper, {"arrange", R"({"layout":"dwindle"})"}, {});
+    auto arranged = test::run_program(test::kVornHelper, {"arrange", R"({"layout":"dwindle"})"}, {});
     ASSERT_EQ(arranged.code, 0) << arranged.out << arranged.err;
     EXPECT_TRUE(test::eventually([&] { return consoleShows(vorn, "DWINDLE"); })) << json(consoleTexts(vorn)).dump();
     EXPECT_FALSE(consoleShows(vorn, "MASTER\u00B7C"));
     // A profile saved flashes in the application's place.
-    auto saved = test::run_program(helper, {"profile", "save", "e2e"}, {});
+    auto saved = test::run_program(test::kVornHelper, {"profile", "save", "e2e"}, {});
     ASSERT_EQ(saved.code, 0) << saved.out << saved.err;
     EXPECT_TRUE(test::eventually([&] { return consoleShows(vorn, "PROFILE SAVED \u00B7 E2E"); }, 2.0))
         << json(consoleTexts(vorn)).dump();

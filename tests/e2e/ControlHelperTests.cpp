@@ -26,10 +26,7 @@ namespace {
 
 using nlohmann::json;
 
-const std::string helper = std::string(VORN_BIN_DIR) + "/../Helpers/vorn";
-
 // The helper, run to its end.
-test::ProgramResult vornHelper(const std::vector<std::string>& args) { return test::run_program(helper, args, {}); }
 
 TEST(ControlHelperEndToEnd, StatusSubscribeWorkspaceAndLockedWindows) {
     test::TempDir home{"vorn-ctl"};
@@ -42,7 +39,7 @@ TEST(ControlHelperEndToEnd, StatusSubscribeWorkspaceAndLockedWindows) {
     ASSERT_TRUE(test::eventually([&] { return log().find("socket: listening at " + sock) != std::string::npos; }))
         << log();
 
-    auto status = vornHelper({"status"});
+    auto status = test::runVornHelper({"status"});
     EXPECT_EQ(status.code, 0) << status.err;
     auto object = json::parse(status.out, nullptr, false);
     ASSERT_TRUE(object.is_object()) << status.out;
@@ -55,7 +52,7 @@ TEST(ControlHelperEndToEnd, StatusSubscribeWorkspaceAndLockedWindows) {
     EXPECT_EQ((*hello)["type"], "hello");
     EXPECT_EQ((*hello)["seq"], 1);
     EXPECT_EQ((*hello)["data"]["events"], json({"focus", "workspace"}));
-    auto ran = vornHelper({"do", "ws2"});
+    auto ran = test::runVornHelper({"do", "ws2"});
     EXPECT_EQ(ran.code, 0) << ran.out << ran.err;
     EXPECT_EQ(json::parse(ran.out, nullptr, false)["ran"], "ws2");
     // Focus lines may come with the switch (the new workspace is empty): the workspace line is the one.
@@ -69,17 +66,17 @@ TEST(ControlHelperEndToEnd, StatusSubscribeWorkspaceAndLockedWindows) {
     ASSERT_TRUE(switched);
     EXPECT_EQ((*switched)["data"]["from"], 1);
     EXPECT_EQ((*switched)["data"]["to"], 2);
-    EXPECT_EQ(json::parse(vornHelper({"status"}).out, nullptr, false)["workspace"], 2);
-    auto usage = vornHelper({"workspace", "0"});
+    EXPECT_EQ(json::parse(test::runVornHelper({"status"}).out, nullptr, false)["workspace"], 2);
+    auto usage = test::runVornHelper({"workspace", "0"});
     EXPECT_EQ(usage.code, 2);
     EXPECT_EQ(usage.out, "usage: workspace 1-9\n");
 
     ASSERT_EQ(vorn.ask({{"cmd", "lock"}})["ok"], true);
-    auto windows = vornHelper({"windows"});
+    auto windows = test::runVornHelper({"windows"});
     EXPECT_EQ(windows.code, 7);
     EXPECT_EQ(json::parse(windows.out, nullptr, false)["reason"], "screen locked");
-    EXPECT_EQ(vornHelper({"--socket", home / "nothing.sock", "status"}).code, 1);
-    EXPECT_EQ(vornHelper({"agents", "list"}).code, 1);
+    EXPECT_EQ(test::runVornHelper({"--socket", home / "nothing.sock", "status"}).code, 1);
+    EXPECT_EQ(test::runVornHelper({"agents", "list"}).code, 1);
 
     // At quit the subscriber reads "bye" and the helper ends.
     ASSERT_EQ(vorn.stop(), 0);
@@ -98,7 +95,7 @@ TEST(ControlHelperEndToEnd, CommsVerbRoutesABannerAndSurvivesARestart) {
     test::ScopedEnv noDesk("VORN_DESK", std::nullopt);
     auto log = [&] { return readWholeFile(home.path() + "/Library/Logs/Vorn/vorn.log").value_or(""); };
     std::string sock = home.path() + "/Library/Application Support/Vorn/vorn.sock";
-    auto comms = [&] { return json::parse(vornHelper({"comms"}).out, nullptr, false); };
+    auto comms = [&] { return json::parse(test::runVornHelper({"comms"}).out, nullptr, false); };
 
     std::optional<RunningVorn> vorn;
     vorn.emplace(home.path());
@@ -106,11 +103,11 @@ TEST(ControlHelperEndToEnd, CommsVerbRoutesABannerAndSurvivesARestart) {
     ASSERT_TRUE(test::eventually([&] { return log().find("socket: listening at " + sock) != std::string::npos; }))
         << log();
     EXPECT_EQ(comms()["enabled"], false);
-    auto on = vornHelper({"comms", "on"});
+    auto on = test::runVornHelper({"comms", "on"});
     EXPECT_EQ(on.code, 0);
     EXPECT_EQ(on.out, "comms on\n");
-    EXPECT_EQ(vornHelper({"comms", "route", "Mail", "route"}).out, "Mail \u2192 route\n");
-    EXPECT_EQ(vornHelper({"comms", "route", "Mail", "silence"}).code, 2);
+    EXPECT_EQ(test::runVornHelper({"comms", "route", "Mail", "route"}).out, "Mail \u2192 route\n");
+    EXPECT_EQ(test::runVornHelper({"comms", "route", "Mail", "silence"}).code, 2);
     ASSERT_TRUE(test::eventually([&] { return log().find("comms: baseline") != std::string::npos; })) << log();
     json posted = vorn->ask({{"cmd", "banner"}, {"app", "Mail"}, {"title", "Weekly figures"}, {"body", "All attached"}});
     ASSERT_EQ(posted["ok"], true) << posted;
@@ -201,7 +198,7 @@ TEST(ControlHelperEndToEnd, ABusyAnswerIsAskedAgainAndNothingElseIs) {
     for (const auto& c : cases) {
         const std::string sock = dir / "vorn.sock";
         ScriptedControlSocket desk(sock, c.answers);
-        auto ran = vornHelper({"--socket", sock, "status"});
+        auto ran = test::runVornHelper({"--socket", sock, "status"});
         EXPECT_EQ(ran.code, c.code) << c.answers.front() << ran.err;
         EXPECT_EQ(ran.out, c.out) << c.answers.front();
         EXPECT_EQ(desk.asked(), c.asked) << c.answers.front();

@@ -28,9 +28,6 @@ namespace {
 
 using nlohmann::json;
 
-const std::string helper = std::string(VORN_BIN_DIR) + "/../Helpers/vorn";
-
-test::ProgramResult vornHelper(const std::vector<std::string>& args) { return test::run_program(helper, args, {}); }
 
 json answerOf(const test::ProgramResult& r) { return json::parse(r.out, nullptr, false); }
 
@@ -73,11 +70,11 @@ TEST_F(DeskCommandsEndToEnd, SnapWaitsForTheToolOffTheMainThreadAndReportsItsFai
     installKesp(home);
     start();
 
-    test::RunningProgram snap(helper, {"perf", "snap", "on"}, {});
+    test::RunningProgram snap(test::kVornHelper, {"perf", "snap", "on"}, {});
     ASSERT_TRUE(test::eventually([&] { return readWholeFile(home + "/kesp.log").has_value(); }, 20)) << vorn->log();
     // The tool is still waiting for its gate: the desk answers meanwhile, at once and not busy.
     const auto asked = std::chrono::steady_clock::now();
-    auto status = vornHelper({"status"});
+    auto status = test::runVornHelper({"status"});
     const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
     EXPECT_EQ(status.code, 0) << status.out << status.err;
     EXPECT_TRUE(answerOf(status).is_object()) << status.out;
@@ -93,12 +90,12 @@ TEST_F(DeskCommandsEndToEnd, SnapWaitsForTheToolOffTheMainThreadAndReportsItsFai
 
     // A tool that fails: the answer says so, setting by setting.
     ASSERT_TRUE(writeFileAtomically(home + "/fail", ""));
-    auto off = vornHelper({"perf", "snap", "off"});
+    auto off = test::runVornHelper({"perf", "snap", "off"});
     EXPECT_EQ(off.code, 1) << off.out;
     json failed = answerOf(off)["failed"];
     ASSERT_EQ(failed.size(), 3u) << off.out;
     EXPECT_EQ(failed[0], "system.windows.animations: kesp exited with status 3");
-    EXPECT_EQ(answerOf(vornHelper({"perf", "snap"}))["snap"], false) << "the switch is stored all the same";
+    EXPECT_EQ(answerOf(test::runVornHelper({"perf", "snap"}))["snap"], false) << "the switch is stored all the same";
 }
 
 // `sorlet status` waits for the keychain tool off the main thread: while a slow tool has not answered
@@ -112,10 +109,10 @@ TEST_F(DeskCommandsEndToEnd, SorletStatusWaitsForTheToolOffTheMainThread) {
     ASSERT_TRUE(writeFileAtomically(state / "hold", ""));  // the tool's status waits while this exists
     start();
 
-    test::RunningProgram asked(helper, {"sorlet", "status", "GH_TOKEN"}, {});
+    test::RunningProgram asked(test::kVornHelper, {"sorlet", "status", "GH_TOKEN"}, {});
     ASSERT_TRUE(test::eventually([&] { return readWholeFile(state / "log").has_value(); }, 20)) << vorn->log();
     const auto before = std::chrono::steady_clock::now();
-    auto status = vornHelper({"status"});
+    auto status = test::runVornHelper({"status"});
     const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
     EXPECT_EQ(status.code, 0) << status.out << status.err;
     EXPECT_TRUE(answerOf(status).is_object()) << status.out;
@@ -128,7 +125,7 @@ TEST_F(DeskCommandsEndToEnd, SorletStatusWaitsForTheToolOffTheMainThread) {
 
 TEST_F(DeskCommandsEndToEnd, TheActionListShowsTheChords) {
     start();
-    json list = answerOf(vornHelper({"do", "--list"}));
+    json list = answerOf(test::runVornHelper({"do", "--list"}));
     ASSERT_EQ(list["actions"].size(), 64u) << list.dump();
     std::map<std::string, std::string> bindings;
     for (const auto& row : list["actions"]) bindings[row["action"]] = row["binding"];
@@ -144,32 +141,32 @@ TEST_F(DeskCommandsEndToEnd, ALongHomeStillGetsBothSockets) {
     ASSERT_GT(control.size(), 108u);
     start();
     EXPECT_NE(vorn->log().find("socket: listening at " + control), std::string::npos) << vorn->log();
-    auto status = vornHelper({"status"});
+    auto status = test::runVornHelper({"status"});
     EXPECT_EQ(status.code, 0) << status.err;
     EXPECT_TRUE(answerOf(status).is_object()) << status.out;
     auto desk = StreamSocket::connectUnix(vorn->socket());
     ASSERT_TRUE(desk) << desk.error();
     ::close(*desk);
     // Nothing listening: the helper says why, never "Success".
-    auto missing = vornHelper({"--socket", home + "/nothing.sock", "status"});
+    auto missing = test::runVornHelper({"--socket", home + "/nothing.sock", "status"});
     EXPECT_EQ(missing.code, 1);
     EXPECT_EQ(missing.err, "vorn: cannot reach " + home + "/nothing.sock: No such file or directory\n");
 }
 
 TEST_F(DeskCommandsEndToEnd, RendersStayInTheUsersFolders) {
     start();
-    auto inside = vornHelper({"ring", "render", home + "/ring.png"});
+    auto inside = test::runVornHelper({"ring", "render", home + "/ring.png"});
     EXPECT_EQ(inside.code, 0) << inside.out << inside.err;
     EXPECT_TRUE(Paths::exists(home + "/ring.png"));
     for (const std::string outside : {"/var/lib/vorn-ring.png", "/etc/cron.d/vorn-ring.png"}) {
-        auto refused = vornHelper({"ring", "render", outside});
+        auto refused = test::runVornHelper({"ring", "render", outside});
         EXPECT_EQ(refused.code, 1) << outside;
         EXPECT_EQ(refused.out, "refused: " + outside + " is outside your home and temporary folders\n");
     }
-    auto script = vornHelper({"ring", "render", home + "/.profile"});
+    auto script = test::runVornHelper({"ring", "render", home + "/.profile"});
     EXPECT_EQ(script.code, 1);
     EXPECT_FALSE(Paths::exists(home + "/.profile"));
-    auto golden = vornHelper({"skin", "golden", "/usr/local/vorn-golden"});
+    auto golden = test::runVornHelper({"skin", "golden", "/usr/local/vorn-golden"});
     EXPECT_EQ(golden.code, 1) << golden.out;
 }
 

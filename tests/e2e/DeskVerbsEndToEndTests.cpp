@@ -20,9 +20,6 @@ namespace {
 
 using nlohmann::json;
 
-const std::string helper = std::string(VORN_BIN_DIR) + "/../Helpers/vorn";
-
-test::ProgramResult vornHelper(const std::vector<std::string>& args) { return test::run_program(helper, args, {}); }
 
 struct Vorn {
     // The default desk, or the desk file `desk`.
@@ -63,7 +60,7 @@ struct Vorn {
     }
     bool ready() const {
         return test::eventually([&] { return log().find("socket: listening at") != std::string::npos; }) &&
-               test::eventually([&] { return json::parse(vornHelper({"status"}).out, nullptr, false).value("windows", 0) >= 5; });
+               test::eventually([&] { return json::parse(test::runVornHelper({"status"}).out, nullptr, false).value("windows", 0) >= 5; });
     }
 };
 
@@ -73,7 +70,7 @@ TEST(DeskVerbsEndToEnd, ArrangeRetilesTheDefaultDesk) {
     ASSERT_TRUE(vorn.ready()) << vorn.log();
     ASSERT_TRUE(test::eventually([&] { return vorn.log().find("managing") != std::string::npos; }));
 
-    auto arranged = vornHelper({"arrange", R"({"layout":"dwindle","left":["Notes"],"right":["Terminal"]})"});
+    auto arranged = test::runVornHelper({"arrange", R"({"layout":"dwindle","left":["Notes"],"right":["Terminal"]})"});
     ASSERT_EQ(arranged.code, 0) << arranged.out << arranged.err;
     auto reply = json::parse(arranged.out, nullptr, false);
     EXPECT_EQ(reply["refused"], json::array());
@@ -109,9 +106,9 @@ TEST(DeskVerbsEndToEnd, UndoPutsTheFramesBack) {
     };
     const auto before = singles(vorn.settledFrames());
     ASSERT_TRUE(before.count("Notes") && before.count("Terminal")) << json(before).dump();
-    ASSERT_EQ(vornHelper({"arrange", R"({"layout":"dwindle","left":["Notes"],"right":["Terminal"]})"}).code, 0);
+    ASSERT_EQ(test::runVornHelper({"arrange", R"({"layout":"dwindle","left":["Notes"],"right":["Terminal"]})"}).code, 0);
     ASSERT_TRUE(test::eventually([&] { return singles(vorn.frames()) != before; })) << "the arrange moved nothing";
-    auto undone = vornHelper({"undo"});
+    auto undone = test::runVornHelper({"undo"});
     ASSERT_EQ(undone.code, 0) << undone.out << undone.err;
     EXPECT_EQ(json::parse(undone.out, nullptr, false)["restored"], "BEFORE-AGENT");
     EXPECT_TRUE(test::eventually([&] { return singles(vorn.frames()) == before; }))
@@ -123,27 +120,27 @@ TEST(DeskVerbsEndToEnd, ShowCassetteAndMotion) {
     ASSERT_TRUE(vorn.ok());
     ASSERT_TRUE(vorn.ready()) << vorn.log();
     ASSERT_TRUE(writeFileAtomically(vorn.home / "notes.md", "# Notes\n"));
-    auto shown = vornHelper({"show", vorn.home / "notes.md"});
+    auto shown = test::runVornHelper({"show", vorn.home / "notes.md"});
     ASSERT_EQ(shown.code, 0) << shown.out << shown.err;
     auto reply = json::parse(shown.out, nullptr, false);
     EXPECT_EQ(reply["placement"], "right");
     EXPECT_EQ(reply["placement_applied"], "right");
     const uint32_t viewer = reply["window_id"].get<uint32_t>();
     EXPECT_TRUE(test::eventually([&] {
-        const json rows = json::parse(vornHelper({"windows"}).out, nullptr, false);
+        const json rows = json::parse(test::runVornHelper({"windows"}).out, nullptr, false);
         for (const auto& row : rows)
             if (row["id"] == viewer) return row["app"] == "VORN\u00b7DOC" && row["column"] == "tile";
         return false;
     }));
-    EXPECT_EQ(json::parse(vornHelper({"show", "--recent"}).out, nullptr, false)["current"], vorn.home / "notes.md");
+    EXPECT_EQ(json::parse(test::runVornHelper({"show", "--recent"}).out, nullptr, false)["current"], vorn.home / "notes.md");
 
-    EXPECT_EQ(vornHelper({"cassette", "on"}).code, 0);
+    EXPECT_EQ(test::runVornHelper({"cassette", "on"}).code, 0);
     const std::string config = readWholeFile(vorn.home / ".config/vorn/vorn.toml").value_or("");
     const size_t chrome = config.find("[chrome]");
     ASSERT_NE(chrome, std::string::npos) << config;
     EXPECT_NE(config.find("cassette = true", chrome), std::string::npos) << config;
 
-    EXPECT_EQ(vornHelper({"perf", "motion", "high"}).code, 0);
+    EXPECT_EQ(test::runVornHelper({"perf", "motion", "high"}).code, 0);
     EXPECT_NE(readWholeFile(vorn.home / ".config/vorn/vorn.toml").value_or("").find("motion = \"high\""),
               std::string::npos);
 }

@@ -24,8 +24,6 @@ namespace {
 
 using nlohmann::json;
 
-const std::string helper = std::string(VORN_BIN_DIR) + "/../Helpers/vorn";
-
 // A tile's part of a desk screenshot, read in the tile's own points.
 struct TileLook {
     Bitmap shot;
@@ -87,15 +85,13 @@ struct ViewerDesk {
     }
 };
 
-test::ProgramResult vornHelper(const std::vector<std::string>& args) { return test::run_program(helper, args, {}); }
-
 TEST(DocumentViewerEndToEnd, ShowRendersAndAnEditRepaints) {
     ViewerDesk desk;
     ASSERT_TRUE(desk.vorn.ok());
     ASSERT_TRUE(desk.ready());
     const std::string doc = desk.home / "fixture.md";
     std::ofstream(doc) << "# Rendered Heading\n\nFirst paragraph.\n";
-    auto shown = vornHelper({"show", doc});
+    auto shown = test::runVornHelper({"show", doc});
     ASSERT_EQ(shown.code, 0) << shown.out << shown.err;
     ASSERT_TRUE(test::eventually([&] { return desk.shows("# Rendered Heading"); }, 20)) << ::testing::PrintToString(desk.viewerLines());
     const std::string before = desk.screenshot();
@@ -107,13 +103,13 @@ TEST(DocumentViewerEndToEnd, ShowRendersAndAnEditRepaints) {
 
     const std::string fifo = desk.home / "pipe";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    auto refused = vornHelper({"show", fifo});
+    auto refused = test::runVornHelper({"show", fifo});
     EXPECT_NE(refused.code, 0) << "a FIFO is refused, not waited on";
     EXPECT_NE((refused.out + refused.err).find("could not read pipe"), std::string::npos) << refused.out << refused.err;
 
     // A name of its own beside the home, so nothing else on the machine can be mistaken for an escape.
     const std::string outside = Paths::fileName(desk.home.path()) + "-escaped";
-    auto escape = vornHelper({"files", "new", desk.home.path(), "md", "--name", "../" + outside});
+    auto escape = test::runVornHelper({"files", "new", desk.home.path(), "md", "--name", "../" + outside});
     EXPECT_NE(escape.code, 0);
     EXPECT_FALSE(test::eventually([&] {
         const std::string beside = Paths::parent(desk.home.path()) + "/" + outside;
@@ -169,7 +165,7 @@ TEST(DocumentViewerEndToEnd, EmphasisAndColumnAlignmentShow) {
     ASSERT_TRUE(desk.ready());
     const std::string doc = desk.home / "marks.md";
     std::ofstream(doc) << "Plain words here\n\n*Plain words here*\n\n| Head | Tail |\n|---|--:|\n| aaaa | zzzz |\n";
-    ASSERT_EQ(vornHelper({"show", doc}).code, 0);
+    ASSERT_EQ(test::runVornHelper({"show", doc}).code, 0);
     const std::vector<std::string> lines{"Plain words here", "Plain words here", "Head | Tail", "aaaa | zzzz"};
     ASSERT_TRUE(test::eventually([&] { return desk.viewerLines() == lines; }, 20)) << ::testing::PrintToString(desk.viewerLines());
     // The desk draws the page as it is now: once the tile stands, its picture holds the four lines.
@@ -228,7 +224,7 @@ TEST(DocumentViewerEndToEnd, PicturesStandUprightAndClickedLinksAreLogged) {
     const char* keep = std::getenv("VORN_KEEP_SHOTS");
     for (const char* name : {"pictured.md", "marked.png", "marked.svg"}) {
         SCOPED_TRACE(name);
-        auto shown = vornHelper({"show", desk.home / name});
+        auto shown = test::runVornHelper({"show", desk.home / name});
         ASSERT_EQ(shown.code, 0) << shown.out << shown.err;
         Spread mark, body;
         // The picture arrives after the page: the shot is taken again until both colours show.
@@ -247,7 +243,7 @@ TEST(DocumentViewerEndToEnd, PicturesStandUprightAndClickedLinksAreLogged) {
         EXPECT_LT(mark.x, body.x) << "the mark is at the left";
     }
 
-    ASSERT_EQ(vornHelper({"show", desk.home / "pictured.md"}).code, 0);
+    ASSERT_EQ(test::runVornHelper({"show", desk.home / "pictured.md"}).code, 0);
     ASSERT_TRUE(test::eventually([&] { return desk.shows("# Pictured"); }, 20)) << ::testing::PrintToString(desk.viewerLines());
     auto viewer = desk.viewerIndex();
     ASSERT_TRUE(viewer);

@@ -22,12 +22,8 @@ namespace {
 
 using nlohmann::json;
 
-test::ProgramResult vornHelper(const std::vector<std::string>& args) {
-    return test::run_program(std::string(VORN_BIN_DIR) + "/../Helpers/vorn", args, {});
-}
-
 json helperJSON(const std::vector<std::string>& args) {
-    auto r = vornHelper(args);
+    auto r = test::runVornHelper(args);
     return json::parse(r.out, nullptr, false);
 }
 
@@ -89,16 +85,16 @@ TEST(MessagesTileEndToEnd, SetupListReplyUnreadAndScreenshot) {
     ASSERT_TRUE(vorn.ok());
     ASSERT_TRUE(test::eventually([&] { return vorn.log().find("socket: listening at") != std::string::npos; })) << vorn.log();
 
-    auto stored = vornHelper({"setup", "messages", "service", fixtures + "fake-plexa"});
+    auto stored = test::runVornHelper({"setup", "messages", "service", fixtures + "fake-plexa"});
     EXPECT_EQ(stored.code, 0) << stored.out << stored.err;
-    auto status = vornHelper({"setup", "messages", "status"});
+    auto status = test::runVornHelper({"setup", "messages", "status"});
     EXPECT_EQ(status.code, 0) << status.out << status.err;
     EXPECT_EQ(json::parse(status.out, nullptr, false)["provider"], fixtures + "fake-provider") << status.out;
 
     ASSERT_TRUE(test::eventually([&] { return helperJSON({"messages", "threads"})["threads"].size() == 2; }))
-        << vornHelper({"messages", "threads"}).out << vorn.log();
+        << test::runVornHelper({"messages", "threads"}).out << vorn.log();
     EXPECT_EQ(helperJSON({"messages", "open"})["open"], true);
-    auto shown = vornHelper({"messages", "show", "t1"});
+    auto shown = test::runVornHelper({"messages", "show", "t1"});
     EXPECT_EQ(shown.code, 0) << shown.out;
     ASSERT_TRUE(test::eventually([&] {
         std::ifstream in(scenario / "log");
@@ -136,7 +132,7 @@ TEST(MessagesTileEndToEnd, SetupListReplyUnreadAndScreenshot) {
     put(scenario / "answers/threads", threads(now + 100));
     put(scenario / "emit/1", "{\"v\":1,\"event\":\"new_message\",\"thread\":\"t2\"}\n");
     ASSERT_TRUE(test::eventually([&] { return helperJSON({"messages", "status"})["unread"] == 1; }, 20))
-        << vornHelper({"messages", "status"}).out;
+        << test::runVornHelper({"messages", "status"}).out;
 
     auto shot = vorn.ask({{"cmd", "screenshot"}, {"dir", home / "shots"}});
     ASSERT_EQ(shot["ok"], true) << shot.dump();
@@ -150,7 +146,7 @@ TEST(MessagesTileEndToEnd, SetupListReplyUnreadAndScreenshot) {
         URLCard::json({link, "example.com", "A story", "What it says", "Example", ""}));
     auto card = helperJSON({"messages", "card", link});
     EXPECT_EQ(card["title"], "A story") << card.dump();
-    auto rendered = vornHelper({"messages", "card", link, "render", home / "card.png"});
+    auto rendered = test::runVornHelper({"messages", "card", link, "render", home / "card.png"});
     EXPECT_EQ(rendered.code, 0) << rendered.out << rendered.err;
     EXPECT_TRUE(std::filesystem::exists(home / "card.png"));
 }
@@ -180,7 +176,7 @@ TEST(MessagesTileEndToEnd, FilesAndTextDroppedThroughTheDriverGoOutWithTheReply)
     ASSERT_TRUE(test::eventually([&] { return helperJSON({"messages", "threads"}).value("threads", json::array()).size() == 1; }))
         << vorn.log();
     EXPECT_EQ(helperJSON({"messages", "open"})["open"], true);
-    EXPECT_EQ(vornHelper({"messages", "show", "t1"}).code, 0);
+    EXPECT_EQ(test::runVornHelper({"messages", "show", "t1"}).code, 0);
     ASSERT_TRUE(test::eventually([&] {
         std::ifstream in(scenario / "log");
         return std::string((std::istreambuf_iterator<char>(in)), {}).find("messages\tt1\t") != std::string::npos;

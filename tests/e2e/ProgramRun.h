@@ -114,4 +114,8 @@ inline ProgramResult run_program(const std::string& program, const std::vector<s
     return RunningProgram(program, args, extra_env).finish();
 }
 
+// The `vorn` command-line helper the build makes beside the application, and one run of it.
+inline const std::string kVornHelper = std::string(VORN_BIN_DIR) + "/../Helpers/vorn";
+inline ProgramResult runVornHelper(const std::vector<std::string>& args) { return run_program(kVornHelper, args, {}); }
+
 }  // namespace vorn::test

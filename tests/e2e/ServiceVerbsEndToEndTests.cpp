@@ -15,10 +15,6 @@ namespace {
 
 using nlohmann::json;
 
-test::ProgramResult vornHelper(const std::vector<std::string>& args) {
-    return test::run_program(std::string(VORN_BIN_DIR) + "/../Helpers/vorn", args, {});
-}
-
 TEST(ServiceVerbsEndToEnd, DoctorMinimumsFindAndTollo) {
     test::TempDir home{"vorn-svc"};
     test::ScopedEnv env("HOME", home.path());
@@ -30,7 +26,7 @@ TEST(ServiceVerbsEndToEnd, DoctorMinimumsFindAndTollo) {
     auto log = [&] { return vorn.log(); };
     ASSERT_TRUE(test::eventually([&] { return log().find("socket: listening at") != std::string::npos; })) << log();
 
-    auto doctor = vornHelper({"doctor"});
+    auto doctor = test::runVornHelper({"doctor"});
     EXPECT_EQ(doctor.code, 0) << doctor.err;
     json report = json::parse(doctor.out, nullptr, false);
     ASSERT_TRUE(report.is_object()) << doctor.out;
@@ -38,25 +34,25 @@ TEST(ServiceVerbsEndToEnd, DoctorMinimumsFindAndTollo) {
     EXPECT_EQ(report["socket"], home.path() + "/Library/Application Support/Vorn/vorn.sock");
     EXPECT_TRUE(report["soft_volume"].is_object());
     // Asked again, the doctor's readers say what they found no second time.
-    EXPECT_EQ(vornHelper({"doctor"}).code, 0);
+    EXPECT_EQ(test::runVornHelper({"doctor"}).code, 0);
     for (const std::string line : {"smc: no fan inputs", "thermals: "}) {
         const std::string said = log();
         EXPECT_EQ(said.find(line), said.rfind(line)) << line << " in " << said;
     }
 
-    auto minimums = vornHelper({"minimums"});
+    auto minimums = test::runVornHelper({"minimums"});
     EXPECT_EQ(minimums.code, 0) << minimums.err;
     EXPECT_TRUE(json::parse(minimums.out, nullptr, false)["minimums"].is_array()) << minimums.out;
-    auto find = vornHelper({"find", "--go", "no such window anywhere"});
+    auto find = test::runVornHelper({"find", "--go", "no such window anywhere"});
     EXPECT_EQ(find.code, 1);
 
-    auto tollo = vornHelper({"tollo", "open"});
+    auto tollo = test::runVornHelper({"tollo", "open"});
     EXPECT_EQ(tollo.code, 0) << tollo.out << tollo.err;
     EXPECT_EQ(json::parse(tollo.out, nullptr, false)["open"], true) << tollo.out;
     ASSERT_TRUE(test::eventually([&] { return log().find("tollo: poll failed") != std::string::npos; })) << log();
-    auto windows = vornHelper({"windows"});
+    auto windows = test::runVornHelper({"windows"});
     EXPECT_NE(windows.out.find("VORN\u00b7TOLLO"), std::string::npos) << windows.out;
-    auto cloudflare = vornHelper({"cloudflare", "open"});
+    auto cloudflare = test::runVornHelper({"cloudflare", "open"});
     EXPECT_EQ(cloudflare.code, 4) << "no token on this machine";
 
     EXPECT_EQ(vorn.stop(), 0);

@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "e2e/ProgramRun.h"
 #include "support/TestSupport.h"
 
 extern char** environ;
@@ -24,8 +25,7 @@ namespace vorn::test {
 class StreamingHelper {
 public:
     explicit StreamingHelper(std::vector<std::string> args) {
-        const std::string helper = std::string(VORN_BIN_DIR) + "/../Helpers/vorn";
-        args.insert(args.begin(), helper);
+        args.insert(args.begin(), kVornHelper);
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -34,7 +34,7 @@ public:
         posix_spawn_file_actions_t actions;
         ::posix_spawn_file_actions_init(&actions);
         ::posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        if (::posix_spawn(&pid_, helper.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        if (::posix_spawn(&pid_, kVornHelper.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
         ::posix_spawn_file_actions_destroy(&actions);
         ::close(out[1]);
         fd_ = out[0];

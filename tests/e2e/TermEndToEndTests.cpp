@@ -19,13 +19,11 @@ namespace {
 
 using nlohmann::json;
 
-const std::string helper = std::string(VORN_BIN_DIR) + "/../Helpers/vorn";
-
 // The helper's output: text as it was printed, without the final line feed.
 std::string termText(const std::vector<std::string>& words, int* code = nullptr) {
     std::vector<std::string> args{"term"};
     args.insert(args.end(), words.begin(), words.end());
-    auto r = test::run_program(helper, args, {});
+    auto r = test::run_program(test::kVornHelper, args, {});
     if (code) *code = r.code;
     if (!r.out.empty() && r.out.back() == '\n') r.out.pop_back();
     return r.out;
@@ -68,7 +66,7 @@ TEST(TermHolderEndToEnd, NewKeysScreenListKill) {
     EXPECT_EQ(list[0]["attached"], true);
     EXPECT_TRUE(list[0].contains("rss_mb"));
 
-    json windows = json::parse(test::run_program(helper, {"windows"}, {}).out, nullptr, false);
+    json windows = json::parse(test::run_program(test::kVornHelper, {"windows"}, {}).out, nullptr, false);
     EXPECT_NE(windows.dump().find("VORN\u00B7TERM"), std::string::npos) << windows.dump();
 
     EXPECT_EQ(termText({"kill", id}), "killing " + id);

@@ -22,8 +22,6 @@ namespace {
 
 using nlohmann::json;
 
-const std::string helper = std::string(VORN_BIN_DIR) + "/../Helpers/vorn";
-
 struct TerminalTileEndToEnd : ::testing::Test {
     test::TempDir home{"vorn-term"};
     test::ScopedEnv env{"HOME", home.path()};
@@ -40,7 +38,7 @@ struct TerminalTileEndToEnd : ::testing::Test {
         ASSERT_TRUE(test::eventually([&] { return vorn->log().find("socket: listening at " + sock) != std::string::npos; }))
             << vorn->log();
         // A shell whose prompt is "$ " whoever runs the test.
-        auto made = test::run_program(helper, {"term", "new", "--", "/usr/bin/env", "PS1=$ ", "/bin/sh"}, {});
+        auto made = test::run_program(test::kVornHelper, {"term", "new", "--", "/usr/bin/env", "PS1=$ ", "/bin/sh"}, {});
         ASSERT_EQ(made.code, 0) << made.out << made.err << vorn->log();
         id = json::parse(made.out, nullptr, false).value("id", "");
         ASSERT_EQ(id.size(), 8u) << made.out;
@@ -54,13 +52,13 @@ struct TerminalTileEndToEnd : ::testing::Test {
         ASSERT_TRUE(vorn->focusText("VORN\u00B7TERM", isTerminal)) << vorn->ask({{"cmd", "texts"}});
     }
     void TearDown() override {
-        if (!id.empty()) test::run_program(helper, {"term", "kill", id}, {});
+        if (!id.empty()) test::run_program(test::kVornHelper, {"term", "kill", id}, {});
         if (vorn) EXPECT_TRUE(test::eventually([&] { return vorn->log().find("term: - ") != std::string::npos; }));
     }
 
     // The visible screen as the session's holder-side reader sees it.
     std::string screen() {
-        std::string out = test::run_program(helper, {"term", "screen", id}, {}).out;
+        std::string out = test::run_program(test::kVornHelper, {"term", "screen", id}, {}).out;
         if (!out.empty() && out.back() == '\n') out.pop_back();
         return out;
     }

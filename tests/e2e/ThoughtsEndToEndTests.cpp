@@ -124,10 +124,6 @@ TEST(ThoughtsEndToEnd, RenderAndADesignPartnerInARealHolder) {
     EXPECT_EQ(again["data"], (json{{"partner", partner}, {"status", "back to its partner"}})) << again;
 }
 
-test::ProgramResult helper(const std::vector<std::string>& args) {
-    return test::run_program(std::string(VORN_BIN_DIR) + "/../Helpers/vorn", args, {});
-}
-
 TEST(ThoughtsEndToEnd, TheTilesDrawerShowsItsTabsProjectAndItsJotFieldAddsAnIdea) {
     test::TempDir home{"vorn-e2e-td"};
     test::TempDir project{"vorn-e2e-tdp"};
@@ -150,7 +146,7 @@ TEST(ThoughtsEndToEnd, TheTilesDrawerShowsItsTabsProjectAndItsJotFieldAddsAnIdea
         << vorn.log();
     ASSERT_EQ(thought(home.path(), {"new", "first idea", "--project", project.path()})["ok"], true);
     ASSERT_TRUE(test::eventually([&] {
-        json multi = json::parse(helper({"term", "multi", "open"}).out, nullptr, false);
+        json multi = json::parse(test::runVornHelper({"term", "multi", "open"}).out, nullptr, false);
         return multi.is_object() && multi["tabs"] == json::array({"FIX\u00B7S"});
     }, 20)) << vorn.log();
     EXPECT_EQ(thought(home.path(), {"drawer"})["data"], (json{{"drawer", "thoughts"}}));

@@ -21,10 +21,6 @@ namespace {
 
 using nlohmann::json;
 
-test::ProgramResult helper(const std::vector<std::string>& args) {
-    return test::run_program(std::string(VORN_BIN_DIR) + "/../Helpers/vorn", args, {});
-}
-
 TEST(TolloEndToEnd, OpenStatusScreenshotAndCopy) {
     test::TempDir home{"vorn-tollo-e2e"};
     test::ScopedEnv env("HOME", home.path());
@@ -50,11 +46,11 @@ TEST(TolloEndToEnd, OpenStatusScreenshotAndCopy) {
     // Only the panel on the desk, so that it is tiled large enough to draw.
     for (const char* app : {"Safari", "Notes", "Finder", "Terminal"}) vorn.ask({{"cmd", "quit"}, {"app", app}});
 
-    auto open = helper({"tollo", "open"});
+    auto open = test::runVornHelper({"tollo", "open"});
     ASSERT_EQ(open.code, 0) << open.out << open.err;
     json status;
     ASSERT_TRUE(test::eventually([&] {
-        status = json::parse(helper({"tollo", "status"}).out, nullptr, false);
+        status = json::parse(test::runVornHelper({"tollo", "status"}).out, nullptr, false);
         return status.is_object() && status.contains("needs");
     }, 20)) << status.dump() << vorn.log();
     ASSERT_EQ(status["needs"].size(), 5u);
@@ -79,7 +75,7 @@ TEST(TolloEndToEnd, OpenStatusScreenshotAndCopy) {
         return frame.is_array() && std::chrono::steady_clock::now() - seenAt > std::chrono::milliseconds(700);
     }, 20)) << vorn.log();
     const double x = frame[0], y = frame[1];
-    auto view = helper({"tollo", "view", "needs"});
+    auto view = test::runVornHelper({"tollo", "view", "needs"});
     ASSERT_EQ(view.code, 0) << view.out;
     std::optional<Image> shot;
     ASSERT_TRUE(test::eventually([&] {

@@ -44,10 +44,6 @@ void write(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
-test::ProgramResult vornHelper(const std::vector<std::string>& args) {
-    return test::run_program(std::string(VORN_BIN_DIR) + "/../Helpers/vorn", args, {});
-}
-
 TEST(UsageCardsEndToEnd, AiAnswersThreeProviders) {
     test::TempDir home{"vorn-usage-e2e"};
     test::ScopedEnv env("HOME", home.path());
@@ -71,11 +67,11 @@ TEST(UsageCardsEndToEnd, AiAnswersThreeProviders) {
     RunningVorn vorn(home.path());
     ASSERT_TRUE(vorn.ok());
     ASSERT_TRUE(test::eventually([&] { return vorn.log().find("socket: listening at") != std::string::npos; })) << vorn.log();
-    auto refresh = vornHelper({"ai", "refresh"});
+    auto refresh = test::runVornHelper({"ai", "refresh"});
     EXPECT_EQ(refresh.code, 0) << refresh.out << refresh.err;
     json report;
     ASSERT_TRUE(test::eventually([&] {
-        auto r = vornHelper({"ai"});
+        auto r = test::runVornHelper({"ai"});
         report = json::parse(r.out, nullptr, false);
         return r.code == 0 && report.is_object();
     })) << report.dump();

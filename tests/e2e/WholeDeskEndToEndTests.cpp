@@ -36,7 +36,6 @@ namespace {
 
 using nlohmann::json;
 
-const std::string helper = std::string(VORN_BIN_DIR) + "/../Helpers/vorn";
 const std::string holderProgram = std::string(VORN_BIN_DIR) + "/quon-hold";
 const std::string termTitle = "VORN\u00B7TERM";
 const std::string agentTileTitle = "VORN\u00B7DERODADODE";
@@ -121,7 +120,7 @@ struct WholeDesk : ::testing::Test {
     json term(const std::vector<std::string>& words, int* code = nullptr) const {
         std::vector<std::string> args{"term"};
         args.insert(args.end(), words.begin(), words.end());
-        auto r = test::run_program(helper, args, {});
+        auto r = test::run_program(test::kVornHelper, args, {});
         if (code) *code = r.code;
         return json::parse(r.out, nullptr, false);
     }
@@ -472,10 +471,10 @@ TEST_F(WholeDesk, AUsersDayFromStartToQuit) {
         // The lost lane is offered, and comes back through the holder.
         json offered;
         ASSERT_TRUE(waitFor([&] {
-            offered = json::parse(test::run_program(helper, {"sessions"}, {}).out, nullptr, false);
+            offered = json::parse(test::run_program(test::kVornHelper, {"sessions"}, {}).out, nullptr, false);
             return offered.dump().find("zire:" + lane) != std::string::npos;
         })) << offered.dump() << log();
-        auto resumed = test::run_program(helper, {"term", "resume", "zire:" + lane}, {});
+        auto resumed = test::run_program(test::kVornHelper, {"term", "resume", "zire:" + lane}, {});
         EXPECT_EQ(resumed.code, 0) << resumed.out << resumed.err;
         EXPECT_TRUE(waitFor([&] { return logHas("[holder " + lane + "]") && logHas("recovered(newId: "); })) << log();
         EXPECT_TRUE(waitTiled(Gaps{30, 18}, 1));

@@ -71,9 +71,8 @@ protected:
     ProgramResult term(const std::vector<std::string>& words) const {
         std::vector<std::string> args{"term"};
         args.insert(args.end(), words.begin(), words.end());
-        const std::string helper = std::string(VORN_BIN_DIR) + "/../Helpers/vorn";
         ProgramResult r;
-        eventually([&] { return (r = run_program(helper, args, {})).code != 5; }, 20,
+        eventually([&] { return (r = run_program(kVornHelper, args, {})).code != 5; }, 20,
                    [] { std::this_thread::sleep_for(std::chrono::milliseconds(200)); });
         return r;
     }
@@ -222,6 +221,12 @@ inline std::map<uint32_t, json> windowsOf(const json& state) {
     if (!state.is_object()) return out;
     for (auto& w : state["windows"]) out[w["window"].get<uint32_t>()] = w;
     return out;
+}
+
+// A rectangle of the driver's answers, written as [x, y, w, h] or as {"x", "y", "w", "h"}.
+inline CGRect rectOf(const json& r) {
+    if (r.is_array()) return CGRect(r[0].get<double>(), r[1].get<double>(), r[2].get<double>(), r[3].get<double>());
+    return CGRect(r["x"].get<double>(), r["y"].get<double>(), r["w"].get<double>(), r["h"].get<double>());
 }
 
 }  // namespace vorn::test

@@ -24,8 +24,6 @@ namespace {
 
 using nlohmann::json;
 
-CGRect rectOf(const json& r);
-
 class X11Chrome : public VornOnXvfb {
 protected:
     json chrome() const {
@@ -150,10 +148,6 @@ size_t coloursIn(const Bitmap& b, const CGRect& r) {
             seen.insert(uint32_t(c.red * 255) << 16 | uint32_t(c.green * 255) << 8 | uint32_t(c.blue * 255));
         }
     return seen.size();
-}
-CGRect rectOf(const json& r) {
-    if (r.is_array()) return CGRect(r[0].get<double>(), r[1].get<double>(), r[2].get<double>(), r[3].get<double>());
-    return CGRect(r["x"].get<double>(), r["y"].get<double>(), r["w"].get<double>(), r["h"].get<double>());
 }
 
 const Color kMenuBar = Color::rgb(0.93, 0.93, 0.95);

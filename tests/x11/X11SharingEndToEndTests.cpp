@@ -18,8 +18,6 @@
 namespace vorn::test {
 namespace {
 
-CGRect rectOf(const json& r) { return CGRect(r[0].get<double>(), r[1].get<double>(), r[2].get<double>(), r[3].get<double>()); }
-
 class X11Sharing : public VornOnXvfb {
 protected:
     std::string folder() const { return home() + "/sharing"; }

@@ -30,7 +30,6 @@ namespace {
 
 using nlohmann::json;
 
-const std::string helper = std::string(VORN_BIN_DIR) + "/../Helpers/vorn";
 const std::string quon = std::string(VORN_BIN_DIR) + "/quon-hold";
 
 // The tile's pills and menus, read and clicked through the desk driver of `vorn`.
@@ -41,10 +40,10 @@ struct RemoteDesk {
     json term(const std::vector<std::string>& words) const {
         std::vector<std::string> args{"term"};
         args.insert(args.end(), words.begin(), words.end());
-        auto r = test::run_program(helper, args, {"HOME=" + home});
+        auto r = test::run_program(test::kVornHelper, args, {"HOME=" + home});
         for (int again = 0; r.code == 5 && again < 100; ++again) {
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            r = test::run_program(helper, args, {"HOME=" + home});
+            r = test::run_program(test::kVornHelper, args, {"HOME=" + home});
         }
         return json::parse(r.out, nullptr, false);
     }

@@ -34,7 +34,7 @@ SessionLedger ledgerOf(std::vector<Entry> entries) {
     return l;
 }
 
-std::vector<std::string> ids(const std::vector<Entry>& entries) {
+std::vector<std::string> entryIds(const std::vector<Entry>& entries) {
     std::vector<std::string> out;
     for (const auto& e : entries) out.push_back(e.sessionId);
     return out;
@@ -135,7 +135,7 @@ TEST(SessionLedgerRecoverable, WindowBoundsAndFlags) {
     liveEntry.goneAt.reset();
     SessionLedger l = ledgerOf({gone("edge", now - window), gone("outside", now - window - 1),
                                 gone("future", now + 50), ended, dismissed, liveEntry});
-    EXPECT_EQ(ids(l.recoverable(now, window)), (std::vector<std::string>{"future", "edge"}));
+    EXPECT_EQ(entryIds(l.recoverable(now, window)), (std::vector<std::string>{"future", "edge"}));
     EXPECT_TRUE(l.lostInRestart(now, window).empty());
 }
 
@@ -147,15 +147,15 @@ TEST(SessionLedgerRecoverable, LatestRestartFirstThenLaterGoneThenName) {
         gone("older-restart", 300, 250),             // an earlier restart sorts among the plain ones
         gone("za", 50, std::nullopt, "Zeta"), gone("aa", 50, std::nullopt, "alpha"),
     });
-    EXPECT_EQ(ids(l.recoverable(now, window)),
+    EXPECT_EQ(entryIds(l.recoverable(now, window)),
               (std::vector<std::string>{"r2", "r1", "plain", "older-restart", "za", "aa"}));
-    EXPECT_EQ(ids(l.lostInRestart(now, window)), (std::vector<std::string>{"r2", "r1"}));
+    EXPECT_EQ(entryIds(l.lostInRestart(now, window)), (std::vector<std::string>{"r2", "r1"}));
 
     // With the latest restart's entries dismissed, the earlier restart becomes the latest.
     l.dismiss("r1");
     l.dismiss("r2");
-    EXPECT_EQ(ids(l.lostInRestart(now, window)), (std::vector<std::string>{"older-restart"}));
-    EXPECT_EQ(ids(l.recoverable(now, window)).front(), "older-restart");
+    EXPECT_EQ(entryIds(l.lostInRestart(now, window)), (std::vector<std::string>{"older-restart"}));
+    EXPECT_EQ(entryIds(l.recoverable(now, window)).front(), "older-restart");
 }
 
 TEST(SessionLedgerPrune, KeepsLiveAndRecentDropsOld) {

@@ -7,11 +7,11 @@
 namespace vorn {
 namespace {
 
-using AgentStream::Item;
-using AgentStream::Kind;
+using StreamItem = AgentStream::Item;
+using StreamKind = AgentStream::Kind;
 
-Item item(std::string id, Kind kind, std::string text, std::string tag = "SAYS", std::optional<std::string> detail = {}) {
-    Item it;
+StreamItem item(std::string id, StreamKind kind, std::string text, std::string tag = "SAYS", std::optional<std::string> detail = {}) {
+    StreamItem it;
     it.id = std::move(id);
     it.kind = kind;
     it.text = std::move(text);
@@ -20,31 +20,31 @@ Item item(std::string id, Kind kind, std::string text, std::string tag = "SAYS",
     return it;
 }
 
-std::vector<std::string> ids(const std::vector<Item>& items) {
+std::vector<std::string> ids(const std::vector<StreamItem>& items) {
     std::vector<std::string> out;
-    for (const Item& i : items) out.push_back(i.id);
+    for (const StreamItem& i : items) out.push_back(i.id);
     return out;
 }
 
 TEST(StreamView, VisibleFilterAndPinnedPrompt) {
     using V = std::vector<std::string>;
-    const std::vector<Item> items{item("1", Kind::says, "Hello World"), item("2", Kind::tool, "ls", "BASH", "Needle.txt"),
-                                  item("3", Kind::hail, "go", "HAIL")};
-    const Item pinned = item("p", Kind::ask, "allow?", "PERMIT");
+    const std::vector<StreamItem> items{item("1", StreamKind::says, "Hello World"), item("2", StreamKind::tool, "ls", "BASH", "Needle.txt"),
+                                  item("3", StreamKind::hail, "go", "HAIL")};
+    const StreamItem pinned = item("p", StreamKind::ask, "allow?", "PERMIT");
     EXPECT_EQ(ids(StreamRows::visible(items, StreamRows::allKinds(), " \t ", std::nullopt)), (V{"1", "2", "3"}));
     EXPECT_EQ(ids(StreamRows::visible(items, StreamRows::allKinds(), " WORLD ", std::nullopt)), (V{"1"}));
     EXPECT_EQ(ids(StreamRows::visible(items, StreamRows::allKinds(), "needle", std::nullopt)), (V{"2"}));
     EXPECT_EQ(ids(StreamRows::visible(items, StreamRows::allKinds(), "hail", std::nullopt)), (V{"3"}));
     EXPECT_EQ(ids(StreamRows::visible(items, {}, "", pinned)), (V{"p"}));
-    EXPECT_EQ(ids(StreamRows::visible(items, {Kind::says}, "zzz", pinned)), (V{"p"}));
-    EXPECT_TRUE(StreamRows::visible(items, {Kind::fault}, "", std::nullopt).empty());
+    EXPECT_EQ(ids(StreamRows::visible(items, {StreamKind::says}, "zzz", pinned)), (V{"p"}));
+    EXPECT_TRUE(StreamRows::visible(items, {StreamKind::fault}, "", std::nullopt).empty());
 }
 
 TEST(StreamView, RowHeightsAndCaps) {
-    Item timed = item("t", Kind::says, "x");
+    StreamItem timed = item("t", StreamKind::says, "x");
     timed.at = IsoDate::parse("2026-01-01T00:00:00.000Z");
-    const Item untimed = item("u", Kind::says, "x");
-    Item ask = item("a", Kind::ask, "q?", "ASK");
+    const StreamItem untimed = item("u", StreamKind::says, "x");
+    StreamItem ask = item("a", StreamKind::ask, "q?", "ASK");
     EXPECT_EQ(StreamRows::rowHeight(untimed, {5, std::nullopt}), 20);
     EXPECT_EQ(StreamRows::rowHeight(timed, {5, std::nullopt}), 34);
     EXPECT_EQ(StreamRows::rowHeight(untimed, {40, 10.2}), 55);
@@ -52,7 +52,7 @@ TEST(StreamView, RowHeightsAndCaps) {
     EXPECT_EQ(StreamRows::rowHeight(untimed, {17, std::nullopt, 0, true}), 121);
     EXPECT_EQ(StreamRows::textWidth(150), 80);
     EXPECT_EQ(StreamRows::textWidth(900), 804);
-    EXPECT_EQ(StreamRows::gapAfter(item("c", Kind::cmd, "")), 8);
+    EXPECT_EQ(StreamRows::gapAfter(item("c", StreamKind::cmd, "")), 8);
     EXPECT_EQ(StreamRows::gapAfter(untimed), 14);
     EXPECT_EQ(StreamRows::bodyHeight(12.2).height, 13);
     EXPECT_FALSE(StreamRows::bodyHeight(5000).warn);
@@ -62,12 +62,12 @@ TEST(StreamView, RowHeightsAndCaps) {
 }
 
 TEST(StreamView, AnchorRestoresToTheNearerDuplicate) {
-    Item a = item("a", Kind::says, std::string(70, 'x'));
+    StreamItem a = item("a", StreamKind::says, std::string(70, 'x'));
     a.at = IsoDate::parse("2026-01-01T00:00:01.5Z");
-    const Item b = item("b", Kind::says, "other");
+    const StreamItem b = item("b", StreamKind::says, "other");
     EXPECT_EQ(StreamRows::anchorKey(b), "0.0|SAYS|other");
     EXPECT_EQ(StreamRows::anchorKey(a), "1767225601.5|SAYS|" + std::string(60, 'x'));
-    const std::vector<Item> items{a, b, a};
+    const std::vector<StreamItem> items{a, b, a};
     const std::vector<StreamRows::Row> rows{{6, 100}, {120, 40}, {174, 100}};
     const auto anchor = StreamRows::anchor(items, rows, 190);
     ASSERT_TRUE(anchor);

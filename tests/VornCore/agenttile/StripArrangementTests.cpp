@@ -9,7 +9,7 @@ using namespace StripArrangement;
 
 TEST(SwitchStrip, ArrangementCutsClampsAndPlacesTheAddButton) {
     // View 400 wide: track 317. Pills of 90, 240 (cut) and 100.
-    const Result r = arrange({56, 400, 66}, 0, 0, 400, 26);
+    const StripArrangement::Result r = arrange({56, 400, 66}, 0, 0, 400, 26);
     EXPECT_EQ(r.trackW, 317);
     EXPECT_EQ(r.rects, (std::vector<Rect>{{0, 0, 90, 26}, {96, 0, 240, 26}, {342, 0, 100, 26}}));
     EXPECT_EQ(r.contentW, 442);
@@ -19,7 +19,7 @@ TEST(SwitchStrip, ArrangementCutsClampsAndPlacesTheAddButton) {
     EXPECT_EQ(arrange({56, 400, 66}, 2, 0, 400, 26).offset, 125);
     EXPECT_EQ(arrange({56, 400, 66}, 0, 300, 400, 26).offset, 0);
     EXPECT_EQ(arrange({56, 400, 66}, 9, 300, 400, 26).offset, 125);  // out of range: only clamped
-    const Result none = arrange({}, 0, 50, 400, 26);
+    const StripArrangement::Result none = arrange({}, 0, 50, 400, 26);
     EXPECT_EQ(none.addRect.x, 0);
     EXPECT_EQ(none.offset, 0);
     EXPECT_EQ(arrange({10}, 0, 0, 400, 26).addRect.x, 50);

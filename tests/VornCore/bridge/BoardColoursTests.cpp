@@ -8,7 +8,7 @@ namespace {
 
 using namespace BoardColours;
 
-const Date now = Date(std::chrono::seconds(1'765'790'000));
+const Date kNow = Date(std::chrono::seconds(1'765'790'000));
 
 Palette twoAccents() {
     Palette p;
@@ -75,25 +75,25 @@ TEST(BoardColours, Ages) {
     using std::chrono::minutes;
     using std::chrono::seconds;
     const std::pair<Date, const char*> cases[] = {
-        {now - seconds(90), "1M AGO"},          {now + minutes(5), "1M AGO"},
-        {now - minutes(2), "2M AGO"},           {now - minutes(59) - seconds(59), "59M AGO"},
-        {now - minutes(60), "1H AGO"},          {now - minutes(47 * 60 + 59), "47H AGO"},
-        {now - minutes(48 * 60), "2D AGO"},     {now - minutes(71 * 60), "2D AGO"},
+        {kNow - seconds(90), "1M AGO"},          {kNow + minutes(5), "1M AGO"},
+        {kNow - minutes(2), "2M AGO"},           {kNow - minutes(59) - seconds(59), "59M AGO"},
+        {kNow - minutes(60), "1H AGO"},          {kNow - minutes(47 * 60 + 59), "47H AGO"},
+        {kNow - minutes(48 * 60), "2D AGO"},     {kNow - minutes(71 * 60), "2D AGO"},
     };
-    for (auto [at, text] : cases) EXPECT_EQ(ago(at, now), text) << text;
+    for (auto [at, text] : cases) EXPECT_EQ(ago(at, kNow), text) << text;
 }
 
 TEST(BoardColours, DeclarationAndBackgroundRows) {
     const Palette p = twoAccents();
-    EXPECT_TRUE(declaredRows(std::nullopt, p, now).empty());
+    EXPECT_TRUE(declaredRows(std::nullopt, p, kNow).empty());
     AgentDeclaration d("s", 1, AgentDeclaration::State::done, "all green", std::nullopt, std::nullopt, std::nullopt,
-                       std::nullopt, now - std::chrono::minutes(17));
-    EXPECT_EQ(declaredRows(d, p, now),
+                       std::nullopt, kNow - std::chrono::minutes(17));
+    EXPECT_EQ(declaredRows(d, p, kNow),
               (std::vector<Row>{{"DECLARED", "DONE \u00B7 17M AGO", p.text}, {"SUMMARY", "all green", p.text}}));
     d.next = "n";
     d.evidence = "ci";
     d.looked = "backlog";
-    auto rows = declaredRows(d, p, now);
+    auto rows = declaredRows(d, p, kNow);
     ASSERT_EQ(rows.size(), 5u);
     EXPECT_EQ(rows[3], (Row{"EVIDENCE", "ci", p.text.withAlpha(0.7)}));
     EXPECT_EQ(rows[4].name, "LOOKED");

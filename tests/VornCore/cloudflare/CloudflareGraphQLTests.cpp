@@ -130,8 +130,8 @@ TEST(CloudflareMonth, Readers) {
                                     R"({"sum":{"requests":6},"dimensions":{"actionType":"getobject","bucketName":"b"}},)"
                                     R"({"sum":{"requests":2},"dimensions":{"actionType":"GetObject"}},)"
                                     R"({"dimensions":{"actionType":"HeadObject","bucketName":"c"}}])"));
-    EXPECT_EQ(ops.classB, (Counts{{"b", 5}, {"c", 0}}));
-    EXPECT_EQ(ops.classA, (Counts{{"b", 7}}));
+    EXPECT_EQ(ops.classB, (Cloudflare::Counts{{"b", 5}, {"c", 0}}));
+    EXPECT_EQ(ops.classA, (Cloudflare::Counts{{"b", 7}}));
     EXPECT_EQ(classA().size(), 15u);
     EXPECT_EQ(classB().size(), 8u);
 
@@ -140,8 +140,8 @@ TEST(CloudflareMonth, Readers) {
                                   R"({"sum":{"rowsRead":20,"rowsWritten":2},"dimensions":{"date":"2026-10-05","databaseId":"d"}},)"
                                   R"({"sum":{"rowsRead":99,"rowsWritten":99},"dimensions":{"date":"2026-10-05"}}])"),
                           "2026-10-05");
-    EXPECT_EQ(d1.read, (Counts{{"d", 30}}));
-    EXPECT_EQ(d1.written, (Counts{{"d", 3}}));
+    EXPECT_EQ(d1.read, (Cloudflare::Counts{{"d", 30}}));
+    EXPECT_EQ(d1.written, (Cloudflare::Counts{{"d", 3}}));
     EXPECT_EQ(d1.readToday, 20) << "a row without a database adds to nothing";
     EXPECT_EQ(d1.writtenToday, 2);
 
@@ -149,15 +149,15 @@ TEST(CloudflareMonth, Readers) {
                                   R"([{"max":{"databaseSizeBytes":5},"dimensions":{"date":"2026-10-04","databaseId":"d"}},)"
                                   R"({"max":{"databaseSizeBytes":9},"dimensions":{"date":"2026-10-05","databaseId":"d"}},)"
                                   R"({"max":{"databaseSizeBytes":1},"dimensions":{"databaseId":"e"}}])"));
-    EXPECT_EQ(size.bytes, (Counts{{"d", 9}}));
+    EXPECT_EQ(size.bytes, (Cloudflare::Counts{{"d", 9}}));
 
     auto kv = kvOperations(wrapped("kvOperationsAdaptiveGroups",
                                    R"([{"sum":{"requests":4},"dimensions":{"date":"2026-10-05","actionType":"read"}},)"
                                    R"({"sum":{"requests":6},"dimensions":{"actionType":"read"}},)"
                                    R"({"sum":{"requests":2},"dimensions":{"date":"2026-10-05","actionType":"write"}}])"),
                            "2026-10-05");
-    EXPECT_EQ(kv.month, (Counts{{"read", 10}, {"write", 2}}));
-    EXPECT_EQ(kv.today, (Counts{{"read", 4}, {"write", 2}}));
+    EXPECT_EQ(kv.month, (Cloudflare::Counts{{"read", 10}, {"write", 2}}));
+    EXPECT_EQ(kv.today, (Cloudflare::Counts{{"read", 4}, {"write", 2}}));
 
     auto refused = kvOperations(cloudflareFixture("graphql-errors.json"), "2026-10-05");
     EXPECT_TRUE(refused.month.empty());

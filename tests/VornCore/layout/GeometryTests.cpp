@@ -34,6 +34,18 @@ TEST(Rect, ContainsEdgesButEdgeSharingRectsDoNotIntersect) {
     EXPECT_TRUE(r.intersects(Rect{10, 10, 1, 1}));
 }
 
+TEST(Rect, WithinHoldsEveryCoordinateToTheTolerance) {
+    const Rect r{10, 20, 100, 50};
+    struct Case {
+        Rect other;
+        bool within;
+    } cases[] = {
+        {{10, 20, 100, 50}, true}, {{11, 19, 101, 49}, true},  {{12, 20, 100, 50}, false},
+        {{10, 17.5, 100, 50}, false}, {{10, 20, 98.9, 50}, false}, {{10, 20, 100, 51.5}, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(r.within(c.other, 1), c.within) << c.other.x << "," << c.other.y << " " << c.other.w << "x" << c.other.h;
+}
+
 TEST(GapScale, CyclesAndAppliesItsScale) {
     GapScale s = GapScale::full;
     cycle(s);
