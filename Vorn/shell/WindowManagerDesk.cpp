@@ -32,6 +32,7 @@
 #include "Vorn/cloudflare/CloudflarePanel.h"
 #include "Vorn/tollo/TolloPanel.h"
 #include "Vorn/agents/LiveAgents.h"
+#include "Vorn/windows/DeskHealth.h"
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn {
@@ -213,7 +214,7 @@ void WindowManagerDesk::toggleChrome() { wm_->toggleChrome(); }
 
 void WindowManagerDesk::focus(int offset) { wm_->focus(offset); }
 
-void WindowManagerDesk::reconcile() { wm_->reconcile(); }
+void WindowManagerDesk::reconcile() { wm_->health->reconcile(); }
 
 void WindowManagerDesk::toggleExemptFocused() { wm_->toggleExemptFocused(); }
 

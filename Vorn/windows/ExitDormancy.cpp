@@ -4,6 +4,7 @@
 // sleep began.
 #include "Vorn/base/Log.h"
 #include "Vorn/windows/BarDragTap.h"
+#include "Vorn/windows/DeskHealth.h"
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn {
@@ -28,7 +29,7 @@ void WindowManager::exitDormancy(const std::string& reason) {
         self->barTap->ensureArmed("wake");
         self->rearmObservers("wake");
         self->syncDisplays();
-        self->reconcile();
+        self->health->reconcile();
         self->loop_.after(kFirstLook, [weak, generation] {
             auto self = weak.lock();
             if (!self || self->dormant || self->dormancyGeneration != generation) return;

@@ -15,6 +15,7 @@
 #include "Vorn/windows/AXActor.h"
 #include "Vorn/windows/Animator.h"
 #include "Vorn/windows/PrivateAX.h"
+#include "Vorn/windows/DeskHealth.h"
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn {
@@ -499,14 +500,14 @@ void WindowManager::handover(WindowID old, const WindowProbe& probe, pid_t pid, 
     knownFrames.erase(old);
     lastTarget.erase(old);
     dropWindowState(old);
-    phantomSince.erase(id);
+    health->leafClaimed(id);
     if (focused == old) setFocused(id);
     if (auto appFocus = appFocused.find(pid); appFocus != appFocused.end() && appFocus->second == old) appFocus->second = id;
     observeWindow(probe.element, pid);
     Log::info(fmt::format("⇄ {} tab #{} → #{} — same slot, {}×{}", record.appName, old, id, int64_t(probe.frame.w),
                           int64_t(probe.frame.h)));
     if (display != displays.end()) {
-        if (!record.floating && !record.away && record.workspace == display->second->current) snapBack({id});
+        if (!record.floating && !record.away && record.workspace == display->second->current) health->snapBack({id});
         refreshList(*display->second);
     }
 }
@@ -520,7 +521,7 @@ void WindowManager::selfChanged(WindowID id, const Managed& record, const std::s
         selfMoveLoggedAt[id] = now;
         Log::info(fmt::format("↩ {} #{} {} itself — no hand on it; holding its slot", record.appName, id, verb));
     }
-    scheduleSnapBack(id);
+    health->scheduleSnapBack(id);
 }
 
 void WindowManager::userResized(WindowID id) {
@@ -560,7 +561,7 @@ void WindowManager::userMoved(WindowID id) {
 void WindowManager::recheckPlacement(WindowID id, double after) {
     std::weak_ptr<WindowManager> weak = weak_from_this();
     loop_.after(after, [weak, id] {
-        if (auto self = weak.lock()) self->returnFromDock(id);
+        if (auto self = weak.lock()) self->health->returnFromDock(id);
     });
 }
 
@@ -593,18 +594,7 @@ void WindowManager::dropWindowState(WindowID id) {
     selfMoveAt.erase(id);
     selfMoveLoggedAt.erase(id);
     sizeEpoch.erase(id);
-    wsMissingSince.erase(id);
-    wsWithdrawnSince.erase(id);
-    healCount.erase(id);
-    healMutedUntil.erase(id);
-    healGaveUp.erase(id);
-    healReorganised.erase(id);
-    parkStrikes.erase(id);
-    parkLastTry.erase(id);
-    parkGaveUp.erase(id);
-    snapPendingIDs.erase(id);
-    phantomSince.erase(id);
-    unreadableSince.erase(id);
+    health->forget(id);
     heldDrags.erase(id);
     floatHomes.erase(id);
     std::erase(mru, id);

@@ -12,6 +12,7 @@
 #include "Vorn/windows/AgentSideHooks.h"
 #include "Vorn/windows/Animator.h"
 #include "Vorn/windows/BarDragTap.h"
+#include "Vorn/windows/DeskHealth.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/windows/PlausibilityCut.h"
 
@@ -121,7 +122,7 @@ void WindowManager::completeStart() {
     std::weak_ptr<WindowManager> weak = weak_from_this();
     if (reconcileTimer == 0)
         reconcileTimer = loop_.everyAligned(kReconcileEvery, [weak] {
-            if (auto self = weak.lock()) self->reconcile();
+            if (auto self = weak.lock()) self->health->reconcile();
         });
     if (savedState && savedState->desk)
         loop_.after(kRecoverDeskAfter, [weak] {

@@ -51,6 +51,8 @@ class Window;
 class AXActor;
 class BarDragTap;
 class DeskDrags;
+class DeskHealing;
+class DeskHealth;
 class DeskCards;
 class Menu;
 class FindPanel;
@@ -230,19 +232,6 @@ public:
     double followQuietUntil = 0;
     // The Dock's mode as last reported: "mission_control", "app_windows", "show_desktop" or "normal".
     std::optional<std::string> dockExposeState;
-    // Per-window state of the reconcile, healing and parking passes, read and dropped here when a
-    // window leaves or hands its slot over (media times, counts, slots).
-    std::map<WindowID, double> phantomSince;
-    std::map<WindowID, double> wsMissingSince;
-    std::map<WindowID, double> wsWithdrawnSince;
-    std::set<WindowID> snapPendingIDs;
-    std::map<WindowID, int> healCount;
-    std::map<WindowID, double> healMutedUntil;
-    std::map<WindowID, Rect> healGaveUp;
-    std::set<WindowID> healReorganised;
-    std::map<WindowID, int> parkStrikes;
-    std::set<WindowID> parkGaveUp;
-    std::map<WindowID, double> parkLastTry;
     // Subscribes the twelve workspace, screen, lock and animator handlers (once).
     void installHandlers();
     // Creates and registers the application's observer on the main thread (re-arming counts its
@@ -436,10 +425,6 @@ public:
     void publishMode();
     void updateSpaceState();
     void refreshModalState();
-    void snapBack(const std::vector<WindowID>& ids);
-    void scheduleSnapBack(WindowID id);
-    // The return from the Dock, run after `recheckPlacement`'s delay.
-    void returnFromDock(WindowID id);
     // Shows or hides a display's console window.
     void setConsoleVisible(DisplayState& display, bool visible);
     // The console's seam band after the gaps, the chrome switch or the look changed.
@@ -578,8 +563,6 @@ public:
     std::optional<Followable> followable(WindowID id);
     // Shows the workspace of a window that gained focus, 0.15 s later if still wanted.
     void followToWorkspace(WindowID id);
-    // Keeps a hidden-workspace tile parked, given the frame just read; gives up after five re-parks.
-    void enforcePark(WindowID id, const Managed& window, DisplayState& display, const Rect& frame);
     // Pulls the first non-empty workspace into workspace 1 when workspace 1 ran empty; true when
     // anything moved.
     bool collapseToHome(DisplayState& display, const std::string& reason);
@@ -604,35 +587,12 @@ public:
     // weights; callers run the layout pass.
     void swapTiles(WindowID a, WindowID b, DisplayState& display);
 
-    // ---- Reconcile and healing (Vorn/tiling/Reconcile.cpp, Healing.cpp, SnapBack.cpp).
+    // ---- The health pass and the healing (Vorn/tiling/DeskHealing.h), made with the manager; what
+    // this manager asks of it goes through `health`, the same part.
     // The 2 s health pass's timer, made when the start-up restore is done.
     uint64_t reconcileTimer = 0;
-    // One snap-back of the health pass waits; the debounced snap-back is scheduled.
-    bool healPending = false;
-    bool snapPending = false;
-    // Since when a window's frame could not be read (a busy application, or a closed window).
-    std::map<WindowID, double> unreadableSince;
-    // Windows whose heal read is queued, and applications whose rediscovery has not reported: a hung
-    // application gets no second one until the first comes back.
-    std::set<WindowID> healReading;
-    std::set<pid_t> rediscovering;
-    // Reads the last pass queued (for the benchmark and the tests).
-    int lastPassReads = 0;
-    // What the health pass reads of one window.
-    struct HealRead {
-        std::optional<Rect> frame;
-        bool minimised = false;
-        bool fullScreen = false;
-    };
-    // The health pass: prunes phantom leaves, releases windows the window server lost or their
-    // application withdrew, reads every window and heals what it finds.
-    void reconcile();
-    // What one window's read means; `listed` is whether the window server still lists it.
-    void heal(WindowID id, const HealRead& read, bool listed);
-    // The tile of the display whose slot can seat a window that insists on `insisting`.
-    std::optional<WindowID> swapPartner(WindowID id, CGSize insisting, const Rect& want, DisplayState& display);
-    // Discovers every application again, except those whose last discovery has not reported.
-    void rediscover();
+    std::shared_ptr<DeskHealing> healing;
+    std::shared_ptr<DeskHealth> health;
 
     // ---- Desk input: desk commands (Vorn/tiling/DeskCommands.cpp) and the user's moves, resizes
     // and drags (Vorn/tiling/UserDrags.cpp).

@@ -5,6 +5,7 @@
 #include "Platform/desk/CGEvent.h"
 #include "Platform/desk/DeskModel.h"
 #include "Vorn/theme/RailsWindow.h"
+#include "Vorn/tiling/DeskHealing.h"
 #include "Vorn/windows/WindowManager.h"
 #include "tests/Vorn/windows/WakeDesk.h"
 
@@ -165,10 +166,10 @@ TEST_F(DormancyTest, ChromeInvariantFollowsFullScreenSpacesAndScreens) {
     // The health pass sees a display come back before the news of it has been delivered.
     desk->removeDisplay(2);
     loop.drain();
-    wm->reconcile();
+    wm->healing->reconcile();
     EXPECT_FALSE(wm->displays.at(second)->chromeVisible);
     desk->addDisplay(display(2, CGRect(1440, 0, 1920, 1080)));
-    wm->reconcile();
+    wm->healing->reconcile();
     EXPECT_TRUE(wm->displays.at(second)->chromeVisible);
     loop.drain();
 }
@@ -234,16 +235,16 @@ TEST_F(DormancyTest, ShowDesktopSeenThroughTheDocksSheetWithoutTheObserver) {
     EXPECT_EQ(log.count("desk: back from Show Desktop — resuming"), 1u);
     // The health pass looks for the sheet in the one window list it reads.
     uint32_t again = sheet(0.95);
-    wm->reconcile();
+    wm->healing->reconcile();
     EXPECT_TRUE(wm->showDesktopActive);
     desk->closeWindow(again);
-    wm->reconcile();
+    wm->healing->reconcile();
     EXPECT_FALSE(wm->showDesktopActive);
     EXPECT_EQ(log.count("desk: back from Show Desktop — resuming"), 2u);
     desk->setWindowListAvailable(false);
     EXPECT_FALSE(wm->dockSheetOnScreen());
     uint32_t unseen = sheet(0.95);
-    wm->reconcile();
+    wm->healing->reconcile();
     EXPECT_FALSE(wm->showDesktopActive) << "an unreadable list shows no sheet";
     desk->closeWindow(unseen);
     desk->setWindowListAvailable(true);
