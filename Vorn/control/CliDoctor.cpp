@@ -26,6 +26,7 @@
 #include "Vorn/update/UpdateChecker.h"
 #include "Vorn/theme/PrivateSL.h"
 #include "Vorn/windows/BarDragTap.h"
+#include "Vorn/windows/MouseFocus.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/control/ServiceReports.h"
 
@@ -91,7 +92,7 @@ nlohmann::json cliDoctor(WindowManager& wm, const std::string& socketPath) {
     const bool viewerOpen = wm.doctorProbes && wm.doctorProbes->viewerOpen && wm.doctorProbes->viewerOpen();
     report["viewer_open"] = viewerOpen;
     report["bar_tap_armed"] = wm.barTap && wm.barTap->armed();
-    report["mouse_focus"] = wm.mouseFocusOn;
+    report["mouse_focus"] = wm.mouseFocus->mouseFocusOn;
     report["viewer_document"] =
         viewerOpen && wm.doctorProbes->viewerDocument ? wm.doctorProbes->viewerDocument() : std::string();
     report["viewer_assets"] = viewerAssets();

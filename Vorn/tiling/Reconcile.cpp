@@ -26,6 +26,7 @@
 #include "Vorn/windows/AXActor.h"
 #include "Vorn/windows/Animator.h"
 #include "Vorn/windows/BarDragTap.h"
+#include "Vorn/windows/MouseFocus.h"
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn {
@@ -83,7 +84,7 @@ void DeskHealing::reconcile() {
     else memory.list.clear();  // an unreadable list shows no Dock sheet either
     const bool full = !live || now - memory.fullPassAt >= kFullPassEvery;
     // A dialog that comes up is a window the list shows; activations ask on their own.
-    if (full || !same(live, memory.rediscoveredFrom)) wm.refreshModalState();
+    if (full || !same(live, memory.rediscoveredFrom)) wm.mouseFocus->refreshModalState();
     if (wm.restoring || wm.dormant || now - wm.wokeAt <= kWakeQuiet) return;
     if (wm.showDesktopStandDown(&memory.list)) return;
 

@@ -16,6 +16,7 @@
 #include "Vorn/windows/Animator.h"
 #include "Vorn/windows/PrivateAX.h"
 #include "Vorn/windows/DeskHealth.h"
+#include "Vorn/windows/MouseFocus.h"
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn {
@@ -122,9 +123,9 @@ void WindowManager::installHandlers() {
         // It came forward with all its windows, tiles too, over the other applications' floats:
         // those go up again, or a click on one float could bury every other one.
         if (note.application && note.application->processIdentifier != Processes::currentID())
-            self.raiseFloatsSoon(note.application->processIdentifier);
+            self.mouseFocus->raiseFloatsSoon(note.application->processIdentifier);
         self.updateSpaceState();
-        self.refreshModalState();
+        self.mouseFocus->refreshModalState();
     });
     // 4. The active Space changed.
     on(workspace, NSWorkspaceActiveSpaceDidChangeNotification, [](WindowManager& self, const Notification&) {

@@ -13,6 +13,7 @@
 #include "Vorn/windows/Animator.h"
 #include "Vorn/windows/BarDragTap.h"
 #include "Vorn/windows/DeskHealth.h"
+#include "Vorn/windows/MouseFocus.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/windows/PlausibilityCut.h"
 
@@ -117,7 +118,7 @@ void WindowManager::completeStart() {
     if (savedState) followQuietUntil = std::max(followQuietUntil, loop_.now() + kStartQuiet);
     updateFocus();
     scheduleLayout();
-    startMouseFocus();
+    mouseFocus->start();
     refreshRadii();
     std::weak_ptr<WindowManager> weak = weak_from_this();
     if (reconcileTimer == 0)

@@ -12,6 +12,7 @@
 #include "Vorn/windows/AX.h"
 #include "Vorn/windows/AXActor.h"
 #include "Vorn/windows/ScreenFacts.h"
+#include "Vorn/windows/MouseFocus.h"
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn {
@@ -62,7 +63,7 @@ void WindowManager::enforceChromeInvariant() {
             display->rails().orderFrontRegardless();
             display->handles().orderFrontRegardless();
             display->chromeVisible = true;
-            raiseFloats();
+            mouseFocus->raiseFloats();
             Log::info("chrome invariant: " + key + " is live — chrome restored");
         } else if (shown) {
             display->rails().orderOut();

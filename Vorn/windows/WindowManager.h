@@ -58,7 +58,7 @@ class Menu;
 class FindPanel;
 // The control socket, desk-state files, consoles and comms the manager owns.
 class CommsWatcher;
-class PointerMoves;
+class MouseFocus;
 class LayoutExporter;
 class StateStore;
 struct LayoutExport;
@@ -288,8 +288,6 @@ public:
     static std::map<WindowID, LiveWindow> liveWindows(const std::vector<WindowListEntry>& list);
 
     // ---- Focus (Vorn/windows/Focus.cpp).
-    pid_t lastActivatedPid = 0;
-    bool floatRaisePending = false;
     // Where the `focus` and `windows` events go; none: nobody listens.
     std::shared_ptr<EventPublisher> events;
     void updateFocus();
@@ -305,8 +303,6 @@ public:
     DisplayState* display(WindowID id);
     void refreshBars(const std::optional<std::string>& appName);
     void focusWindow(WindowID id, bool raise);
-    void raiseFloats();
-    void raiseFloatsSoon(pid_t activated);
     // On the actor's queue: raises the window unless it sits minimised in the Dock.
     static void raiseUnlessMinimised(const AXUIElementRef& element, const std::shared_ptr<AXActor>& actor,
                                      const std::string& label);
@@ -339,7 +335,7 @@ public:
     // ---- Desk observability and dormancy (EnterDormancy.cpp, ObserveDock.cpp, UpdateSpaceState.cpp,
     // PublishMode.cpp), display changes, sleep and wake (SyncDisplays.cpp, RemoveDisplay.cpp,
     // ExitDormancy.cpp), the bar event tap (BarDragTap.h, BarTapHooks.cpp) and mouse focus
-    // (MouseFocus.cpp, RefreshModalState.cpp).
+    // (MouseFocus.h).
     struct Observability {
         bool observable = true;
         bool locked = false;
@@ -390,30 +386,11 @@ public:
     // Installs the tap's twelve callbacks, each holding this manager weakly
     // (Vorn/tiling/BarTapCallbacks.cpp: most go to the drags).
     void installBarTapCallbacks();
-    // Mouse focus.
-    bool mouseFocusOn = true;
-    // The pointer's moves drive mouse focus; the timer looks again once a moment that held focus
-    // back (too soon, an animation, a drag) is over.
-    std::unique_ptr<PointerMoves> pointerMoves;
-    uint64_t mouseTimer = 0;
-    Point lastMouse{-1, -1};
-    double lastMouseAt = 0;
-    std::optional<WindowID> mouseFocusHeldBy;
-    bool modalPresent = false;
-    uint64_t modalRequest = 0;  // the newest modal-state read; older answers are dropped
-    void startMouseFocus();
-    // The pointer at `at` (desk coordinates, top down), else where the desk has it now.
-    void mouseMoved(std::optional<CGPoint> at = std::nullopt);
-    // The console hover feed of the poll (the console of the display under the pointer).
-    std::function<void(const std::string& display, Point)> consoleHover;
+    // Mouse focus and the floats' raise (Vorn/windows/MouseFocus.h), made with the manager.
+    const std::unique_ptr<MouseFocus> mouseFocus;
     // The consoles' window numbers while the consoles are not the displays' own: chrome, like the
     // rails and the handles.
     std::function<std::vector<WindowID>()> consoleWindowIDs;
-    // The window list of the console under a point, where the pointer changes nothing.
-    std::function<std::optional<Rect>(Point)> consoleListRect;
-    static std::optional<WindowID> topmostWindow(Point p, const std::set<WindowID>& skip);
-    static bool overlayBlocksFocus(Point p, std::optional<WindowID> above);
-    static std::optional<WindowID> floatBuriedBy(WindowID target, const std::set<WindowID>& floats);
 
     // ---- Operations defined in files named after them across the desk's folders.
     void enterDormancy(const std::string& reason);
@@ -424,7 +401,6 @@ public:
     bool dockSheetOnScreen(const std::vector<WindowListEntry>* list = nullptr);
     void publishMode();
     void updateSpaceState();
-    void refreshModalState();
     // Shows or hides a display's console window.
     void setConsoleVisible(DisplayState& display, bool visible);
     // The console's seam band after the gaps, the chrome switch or the look changed.
@@ -526,8 +502,6 @@ public:
     std::function<void(const std::string& zip, const std::string& units)> configureWeather;
 
     // ---- Toggles (Vorn/windows/Toggles.cpp).
-    // When the keyboard last moved focus; mouse focus holds back for a moment after it.
-    double lastKeyboardFocusAt = -1000;
     // The active workspace's layout kind flips between dwindle and master-centre.
     void toggleLayout();
     // The gap scale cycles full → half → off → full on every display.
@@ -703,8 +677,6 @@ public:
     // The action ring's navigator, made on first use.
     RingNav& ring();
     std::shared_ptr<RingNav> ringNav;
-    // True while the ring is shown: mouse focus stands still.
-    bool ringOpen = false;
     // Operations of the other desk parts the find panel and the ring call; each stays a no-op (or
     // the fallback named) until its part connects it.
     struct DeskHooks {

@@ -9,6 +9,7 @@
 #include "Platform/desk/NSWorkspace.h"
 #include "Platform/files/UserDefaults.h"
 #include "Vorn/tiling/DeskHealing.h"
+#include "Vorn/windows/MouseFocus.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/layout/Park.h"
 #include "tests/Vorn/windows/DeskHome.h"
@@ -303,7 +304,7 @@ TEST_F(WorkspacesTest, FollowSwitchesOnlyTheWindowsOwnDisplay) {
     uint32_t r1 = open(right, CGRect(1600, 100, 500, 400));
     startManager();
     // The pointer only marks a display here; focus must not follow it.
-    wm->mouseFocusOn = false;
+    wm->mouseFocus->mouseFocusOn = false;
     putOn(l2, 5);
     DisplayState& ld = displayOf(l1);
     DisplayState& rd = displayOf(r1);
