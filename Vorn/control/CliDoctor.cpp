@@ -27,6 +27,7 @@
 #include "Vorn/theme/PrivateSL.h"
 #include "Vorn/windows/BarDragTap.h"
 #include "Vorn/windows/MouseFocus.h"
+#include "Vorn/windows/DeskDormancy.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/control/ServiceReports.h"
 
@@ -50,8 +51,8 @@ nlohmann::json cliDoctor(WindowManager& wm, const std::string& socketPath) {
     using json = nlohmann::json;
     json report = json::object();
     report["ax_trusted"] = AXIsProcessTrustedWithOptions(false);
-    report["dock_expose"] = wm.dockExposeState.value_or("never heard");
-    report["dock_expose_probe_pid"] = wm.dockObservedPid;
+    report["dock_expose"] = wm.dormancy->dockExposeState.value_or("never heard");
+    report["dock_expose_probe_pid"] = wm.dormancy->dockObservedPid;
     report["agents"] = wm.doctorProbes && wm.doctorProbes->agents ? wm.doctorProbes->agents() : json::object();
     AudioSpectrum& spectrum = AudioSpectrum::shared();
     report["audio_spectrum"] = {{"state", spectrum.state()}, {"bands", 16}, {"hearing", spectrum.hearing()}};

@@ -27,6 +27,7 @@
 #include "Vorn/windows/Animator.h"
 #include "Vorn/windows/BarDragTap.h"
 #include "Vorn/windows/MouseFocus.h"
+#include "Vorn/windows/DeskDormancy.h"
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn {
@@ -73,10 +74,10 @@ void DeskHealing::forget(WindowID id) {
 void DeskHealing::leafClaimed(WindowID id) { phantomSince.erase(id); }
 
 void DeskHealing::reconcile() {
-    wm.publishMode();
+    wm.dormancy->publishMode();
     if (!wm.dormant) wm.barTap->ensureArmed("reconcile");
-    if (wm.dormant) wm.dormancySelfHeal();
-    wm.enforceChromeInvariant();
+    if (wm.dormant) wm.dormancy->dormancySelfHeal();
+    wm.dormancy->enforceChromeInvariant();
     const double now = wm.loop().now();
     PassMemory& memory = memory_;
     std::optional<std::map<WindowID, LiveWindow>> live;
@@ -86,7 +87,7 @@ void DeskHealing::reconcile() {
     // A dialog that comes up is a window the list shows; activations ask on their own.
     if (full || !same(live, memory.rediscoveredFrom)) wm.mouseFocus->refreshModalState();
     if (wm.restoring || wm.dormant || now - wm.wokeAt <= kWakeQuiet) return;
-    if (wm.showDesktopStandDown(&memory.list)) return;
+    if (wm.dormancy->showDesktopStandDown(&memory.list)) return;
 
     // Phantom leaves: a tree holds a window that has no record.
     std::set<WindowID> phantoms;

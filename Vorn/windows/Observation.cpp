@@ -17,6 +17,7 @@
 #include "Vorn/windows/PrivateAX.h"
 #include "Vorn/windows/DeskHealth.h"
 #include "Vorn/windows/MouseFocus.h"
+#include "Vorn/windows/DeskDormancy.h"
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn {
@@ -104,7 +105,7 @@ void WindowManager::installHandlers() {
         std::weak_ptr<WindowManager> weak = self.weak_from_this();
         if (note.application->bundleIdentifier == std::optional<std::string>("com.apple.dock")) {
             self.loop_.after(kDockLaunchDelay, [weak] {
-                if (auto manager = weak.lock()) manager->observeDock();
+                if (auto manager = weak.lock()) manager->dormancy->observeDock();
             });
             return;
         }
@@ -124,7 +125,7 @@ void WindowManager::installHandlers() {
         // those go up again, or a click on one float could bury every other one.
         if (note.application && note.application->processIdentifier != Processes::currentID())
             self.mouseFocus->raiseFloatsSoon(note.application->processIdentifier);
-        self.updateSpaceState();
+        self.dormancy->updateSpaceState();
         self.mouseFocus->refreshModalState();
     });
     // 4. The active Space changed.
@@ -132,7 +133,7 @@ void WindowManager::installHandlers() {
         self.spaceChangedAt = self.loop_.now();
         std::weak_ptr<WindowManager> weak = self.weak_from_this();
         self.loop_.after(kSpaceSettle, [weak] {
-            if (auto manager = weak.lock()) manager->updateSpaceState();
+            if (auto manager = weak.lock()) manager->dormancy->updateSpaceState();
         });
     });
     // 5-6. Hidden applications lose their windows; unhidden ones are discovered again.
@@ -148,13 +149,13 @@ void WindowManager::installHandlers() {
            [](WindowManager& self, const Notification&) { self.syncDisplays(); });
     // 8-9. Display sleep and wake.
     on(workspace, NSWorkspaceScreensDidSleepNotification,
-       [](WindowManager& self, const Notification&) { self.enterDormancy("screensDidSleep"); });
+       [](WindowManager& self, const Notification&) { self.dormancy->enterDormancy("screensDidSleep"); });
     on(workspace, NSWorkspaceScreensDidWakeNotification,
-       [](WindowManager& self, const Notification&) { self.exitDormancy("screensDidWake"); });
+       [](WindowManager& self, const Notification&) { self.dormancy->exitDormancy("screensDidWake"); });
     // 10-11. Screensaver and lock.
     NotificationCenter& distributed = NSDistributedNotificationCenter::defaultCenter();
     for (const char* name : {kScreensaverDidStart, kScreenIsLocked})
-        on(distributed, name, [name](WindowManager& self, const Notification&) { self.enterDormancy(name); });
+        on(distributed, name, [name](WindowManager& self, const Notification&) { self.dormancy->enterDormancy(name); });
     for (const char* name : {kScreensaverDidStop, kScreenIsUnlocked})
         on(distributed, name, [name](WindowManager& self, const Notification&) {
             if (!self.dormant) {
@@ -167,7 +168,7 @@ void WindowManager::installHandlers() {
                     if (auto manager = weak.lock()) manager->rearmObservers(label + " +10 s");
                 });
             }
-            self.exitDormancy(name);
+            self.dormancy->exitDormancy(name);
         });
     // 12. A tween came to rest.
     animator->onSettled = [weak](WindowID id) {
@@ -260,7 +261,7 @@ void WindowManager::observeWindowNow(const AXUIElementRef& element, pid_t pid) {
 
 void WindowManager::handle(const std::string& name, const AXUIElementRef& element) {
     if (name.rfind("AXExpose", 0) == 0) {
-        dockModeChanged(name);
+        dormancy->dockModeChanged(name);
         return;
     }
     if (name == "AXWindowDeminiaturized") {
@@ -395,27 +396,6 @@ void WindowManager::windowChangedFrame(const AXUIElementRef& element, const std:
         return;
     }
     selfChanged(*id, it->second, verb);
-}
-
-void WindowManager::dockModeChanged(const std::string& name) {
-    std::string mode = name == "AXExposeShowAllWindows"     ? "mission_control"
-                       : name == "AXExposeShowFrontWindows" ? "app_windows"
-                       : name == "AXExposeShowDesktop"      ? "show_desktop"
-                                                            : "normal";
-    std::string previous = dockExposeState.value_or("normal");
-    dockExposeState = mode;
-    if (mode == "normal") {
-        if (showDesktopActive) {
-            showDesktopActive = false;
-            Log::info(fmt::format("desk: back from {} (Dock) — resuming", previous));
-        }
-    } else if (!showDesktopActive) {
-        showDesktopActive = true;
-        Log::info(fmt::format("desk: {} (Dock) — standing down", mode));
-    }
-    publishMode();
-    Log::info(fmt::format("dock: {} → {} · geometric guess: {} · standing down: {}", name, mode,
-                          dockSheetOnScreen() ? "sheet on screen" : "no sheet", showDesktopActive ? "true" : "false"));
 }
 
 std::optional<WindowID> WindowManager::managedID(const AXUIElementRef& element) {

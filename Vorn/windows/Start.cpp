@@ -14,6 +14,7 @@
 #include "Vorn/windows/BarDragTap.h"
 #include "Vorn/windows/DeskHealth.h"
 #include "Vorn/windows/MouseFocus.h"
+#include "Vorn/windows/DeskDormancy.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/windows/PlausibilityCut.h"
 
@@ -37,7 +38,7 @@ PlausibilityCut::Chrome chromeOfLook() {
 void WindowManager::start(std::function<void()> discovered) {
     std::weak_ptr<WindowManager> weak = weak_from_this();
     installCmdW();
-    observeDock();
+    dormancy->observeDock();
     installHandlers();
     animator->onSettled = [weak](WindowID id) {
         if (auto self = weak.lock()) self->settled(id);

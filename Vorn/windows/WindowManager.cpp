@@ -7,6 +7,7 @@
 #include "Vorn/windows/AXActor.h"
 #include "Vorn/windows/Animator.h"
 #include "Vorn/windows/BarDragTap.h"
+#include "Vorn/windows/DeskDormancy.h"
 #include "Vorn/windows/MouseFocus.h"
 
 namespace vorn {
@@ -14,6 +15,7 @@ namespace vorn {
 WindowManager::WindowManager(RunLoop& loop)
     : animator(std::make_shared<Animator>()), barTap(std::make_unique<BarDragTap>(loop)),
       mouseFocus(std::make_unique<MouseFocus>(*this)),
+      dormancy(std::make_unique<DeskDormancy>(*this)),
       loop_(loop) {}
 
 WindowManager::~WindowManager() { forgetObserverRefcon(); }

@@ -59,6 +59,7 @@ class FindPanel;
 // The control socket, desk-state files, consoles and comms the manager owns.
 class CommsWatcher;
 class MouseFocus;
+class DeskDormancy;
 class LayoutExporter;
 class StateStore;
 struct LayoutExport;
@@ -112,7 +113,6 @@ public:
     std::set<std::string> exemptApps;
     std::set<WindowID> chromeIDs;
     double spaceChangedAt = 0;
-    bool showDesktopActive = false;
     bool radiiLogged = false;
 
     // ---- Displays and layout.
@@ -230,8 +230,6 @@ public:
     static const std::set<std::string>& builtinExempt();
     // Focus must not switch workspaces before this media time.
     double followQuietUntil = 0;
-    // The Dock's mode as last reported: "mission_control", "app_windows", "show_desktop" or "normal".
-    std::optional<std::string> dockExposeState;
     // Subscribes the twelve workspace, screen, lock and animator handlers (once).
     void installHandlers();
     // Creates and registers the application's observer on the main thread (re-arming counts its
@@ -270,7 +268,6 @@ public:
     void windowDestroyed(const AXUIElementRef& element);
     void focusedWindowChanged(const AXUIElementRef& element);
     void windowChangedFrame(const AXUIElementRef& element, const std::string& verb);
-    void dockModeChanged(const std::string& name);
     // The observers' reference to this manager: a key that finds it while it lives.
     void* observerRefcon();
     // The common notification callback every observer of the manager is created with.
@@ -332,9 +329,8 @@ public:
     void feedMinimums(DwindleTree& tree);
     std::vector<MinimumRow> minimumsTable() const;
 
-    // ---- Desk observability and dormancy (EnterDormancy.cpp, ObserveDock.cpp, UpdateSpaceState.cpp,
-    // PublishMode.cpp), display changes, sleep and wake (SyncDisplays.cpp, RemoveDisplay.cpp,
-    // ExitDormancy.cpp), the bar event tap (BarDragTap.h, BarTapHooks.cpp) and mouse focus
+    // ---- Desk observability (EnterDormancy.cpp; dormancy, full-screen spaces and the Dock's modes
+    // are the `dormancy` part), display changes (SyncDisplays.cpp, RemoveDisplay.cpp), the bar event tap (BarDragTap.h, BarTapHooks.cpp) and mouse focus
     // (MouseFocus.h).
     struct Observability {
         bool observable = true;
@@ -346,17 +342,6 @@ public:
     static bool screenLocked(const std::optional<CFDictionary>& session);
     // The lock and sleep state read fresh from the window server.
     Observability observability() const;
-    // The reconcile pass's dormancy self-heal: while dormant on an observable desk with no
-    // screensaver running, input within the last 3 s ends dormancy. True when it ended it.
-    bool dormancySelfHeal();
-    // The reconcile pass's Show Desktop / Mission Control stand-down; true while it stands down
-    // (the pass stops there).
-    bool showDesktopStandDown(const std::vector<WindowListEntry>* list = nullptr);
-    // Whether the application's focused window is full-screen: a read on the application's actor
-    // (any thread); false when it cannot be read.
-    static bool frontmostIsFullScreen(pid_t pid);
-    uint64_t spaceRequest = 0;  // the newest full-screen read; older answers are dropped
-    void enforceChromeInvariant();
     // Other applications' visible ordinary windows, front to back (empty when the list is unreadable).
     static std::vector<Rect> foreignRects();
     // Hands the bar tap the chrome's hit-test data of every display (after every chrome redraw).
@@ -366,18 +351,10 @@ public:
     // The snapshot taken on entering dormancy and the recoveries after the wake and the restart: the
     // tile profiles, installed with them (tests record the calls instead).
     std::shared_ptr<DeskProfiles> profiles;
-    std::optional<TileProfile> preSleepSnapshot;
-    size_t preSleepWindowCount = 0;
-    uint64_t dormancyGeneration = 0;
-    bool spaceIsFullScreen = false;
-    AXObserverRef dockObserver;
-    pid_t dockObservedPid = 0;
-    std::optional<std::string> lastMode;
     std::set<std::string> pendingDisplayRemovals;
     bool flapReapPending = false;
     void removeDisplay(const std::string& key);
     void scheduleFlapReap();
-    void wakeRecovery(bool lateLook, std::optional<uint64_t> generation);
     // Where rail clicks go: the console of the display holding the point (set by whoever owns the
     // consoles); none: nowhere.
     std::function<void(Point, bool shift)> railClick;
@@ -388,19 +365,14 @@ public:
     void installBarTapCallbacks();
     // Mouse focus and the floats' raise (Vorn/windows/MouseFocus.h), made with the manager.
     const std::unique_ptr<MouseFocus> mouseFocus;
+    // Dormancy, full-screen spaces and the Dock's modes (Vorn/windows/DeskDormancy.h), made with the
+    // manager.
+    const std::unique_ptr<DeskDormancy> dormancy;
     // The consoles' window numbers while the consoles are not the displays' own: chrome, like the
     // rails and the handles.
     std::function<std::vector<WindowID>()> consoleWindowIDs;
 
     // ---- Operations defined in files named after them across the desk's folders.
-    void enterDormancy(const std::string& reason);
-    void exitDormancy(const std::string& reason);
-    void observeDock();
-    // From `list` when given (the health pass's one reading; an unreadable list is empty), else
-    // read now.
-    bool dockSheetOnScreen(const std::vector<WindowListEntry>* list = nullptr);
-    void publishMode();
-    void updateSpaceState();
     // Shows or hides a display's console window.
     void setConsoleVisible(DisplayState& display, bool visible);
     // The console's seam band after the gaps, the chrome switch or the look changed.

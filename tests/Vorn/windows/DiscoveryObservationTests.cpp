@@ -6,6 +6,7 @@
 #include "Vorn/windows/Animator.h"
 #include "Vorn/tiling/DeskHealing.h"
 #include "Vorn/windows/WindowManager.h"
+#include "Vorn/windows/DeskDormancy.h"
 #include "tests/Vorn/windows/DeskHome.h"
 #include "tests/Vorn/windows/LogCapture.h"
 
@@ -497,7 +498,7 @@ TEST_F(ObservationTest, AnUnlockReArmsTwice) {
     startManager();
     desk->setScreenLocked(true);
     settle(0.1);
-    wm->exitDormancy("test");
+    wm->dormancy->exitDormancy("test");
     desk->setScreenLocked(false);
     settle(11);
     EXPECT_TRUE(log.has("ax: observers re-armed after unlock (com.apple.screenIsUnlocked) +2 s")) << log.dump();
@@ -508,11 +509,11 @@ TEST_F(ObservationTest, AnUnlockReArmsTwice) {
 TEST_F(ObservationTest, DockModesStandTheDeskDownAndBackUp) {
     startManager();
     wm->handle("AXExposeShowAllWindows", nullptr);
-    EXPECT_TRUE(wm->showDesktopActive);
-    EXPECT_EQ(wm->dockExposeState, std::optional<std::string>("mission_control"));
+    EXPECT_TRUE(wm->dormancy->showDesktopActive);
+    EXPECT_EQ(wm->dormancy->dockExposeState, std::optional<std::string>("mission_control"));
     wm->handle("AXExposeShowDesktop", nullptr);
     wm->handle("AXExposeSomethingElse", nullptr);
-    EXPECT_FALSE(wm->showDesktopActive);
+    EXPECT_FALSE(wm->dormancy->showDesktopActive);
     // Notifications without an element change nothing.
     for (const char* name : {"AXWindowCreated", "AXWindowDeminiaturized", "AXUIElementDestroyed", "AXWindowMiniaturized",
                              "AXFocusedWindowChanged", "AXWindowMoved", "AXWindowResized", "AXTitleChanged"})
