@@ -16,6 +16,7 @@
 #include "Platform/ui/Application.h"
 #include "Platform/ui/LocalWindowServer.h"
 #include "Vorn/windows/AXActor.h"
+#include "Vorn/tiling/DeskHealing.h"
 #include "Vorn/windows/WindowManager.h"
 #include "bench/RatioReporter.h"
 
@@ -105,21 +106,21 @@ void BM_HealthPass(benchmark::State& state) {
     int reads = 0;
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
-        d.wm->reconcile();
+        d.wm->healing->reconcile();
         state.SetIterationTime(Seconds(std::chrono::steady_clock::now() - start).count());
-        reads = d.wm->lastPassReads;
+        reads = d.wm->healing->lastPassReads;
         stage().loop.drain();
     }
     state.counters["reads"] = reads;
     for (int pass = 0; pass < 60; ++pass) {
-        d.wm->reconcile();
+        d.wm->healing->reconcile();
         stage().loop.drain();
     }
     int hungReads = 0;
     for (const auto& [id, w] : d.wm->windows)
-        if (w.pid == d.hung && d.wm->healReading.count(id)) ++hungReads;
+        if (w.pid == d.hung && d.wm->healing->healReading.count(id)) ++hungReads;
     state.counters["hung_reads_after_60"] = hungReads;
-    state.counters["hung_discoveries_after_60"] = double(d.wm->rediscovering.count(d.hung));
+    state.counters["hung_discoveries_after_60"] = double(d.wm->healing->rediscovering.count(d.hung));
     tearDown(d);
 }
 BENCHMARK(BM_HealthPass)

@@ -5,6 +5,7 @@
 #include "Vorn/console/DisplayConsoles.h"
 #include "Vorn/theme/Theme.h"
 #include "Vorn/windows/BarDragTap.h"
+#include "Vorn/windows/MouseFocus.h"
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn {
@@ -46,7 +47,7 @@ void DeskConsoles::start() {
         if (ConsoleWindow* console = consoles->consoleAt(CGPoint{p.x, p.y})) console->rightClick(CGPoint{p.x, p.y});
     };
     // Mouse focus leaves the pointer alone over a console's window list.
-    manager->consoleListRect = [route](Point p) -> std::optional<Rect> {
+    manager->mouseFocus->consoleListRect = [route](Point p) -> std::optional<Rect> {
         auto consoles = route.lock();
         ConsoleWindow* console = consoles ? consoles->consoleAt(CGPoint{p.x, p.y}) : nullptr;
         if (!console) return std::nullopt;

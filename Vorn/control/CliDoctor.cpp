@@ -26,6 +26,8 @@
 #include "Vorn/update/UpdateChecker.h"
 #include "Vorn/theme/PrivateSL.h"
 #include "Vorn/windows/BarDragTap.h"
+#include "Vorn/windows/MouseFocus.h"
+#include "Vorn/windows/DeskDormancy.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/control/ServiceReports.h"
 
@@ -49,8 +51,8 @@ nlohmann::json cliDoctor(WindowManager& wm, const std::string& socketPath) {
     using json = nlohmann::json;
     json report = json::object();
     report["ax_trusted"] = AXIsProcessTrustedWithOptions(false);
-    report["dock_expose"] = wm.dockExposeState.value_or("never heard");
-    report["dock_expose_probe_pid"] = wm.dockObservedPid;
+    report["dock_expose"] = wm.dormancy->dockExposeState.value_or("never heard");
+    report["dock_expose_probe_pid"] = wm.dormancy->dockObservedPid;
     report["agents"] = wm.doctorProbes && wm.doctorProbes->agents ? wm.doctorProbes->agents() : json::object();
     AudioSpectrum& spectrum = AudioSpectrum::shared();
     report["audio_spectrum"] = {{"state", spectrum.state()}, {"bands", 16}, {"hearing", spectrum.hearing()}};
@@ -91,7 +93,7 @@ nlohmann::json cliDoctor(WindowManager& wm, const std::string& socketPath) {
     const bool viewerOpen = wm.doctorProbes && wm.doctorProbes->viewerOpen && wm.doctorProbes->viewerOpen();
     report["viewer_open"] = viewerOpen;
     report["bar_tap_armed"] = wm.barTap && wm.barTap->armed();
-    report["mouse_focus"] = wm.mouseFocusOn;
+    report["mouse_focus"] = wm.mouseFocus->mouseFocusOn;
     report["viewer_document"] =
         viewerOpen && wm.doctorProbes->viewerDocument ? wm.doctorProbes->viewerDocument() : std::string();
     report["viewer_assets"] = viewerAssets();

@@ -16,6 +16,7 @@
 #include "Vorn/windows/ConsoleSink.h"
 #include "Vorn/theme/Theme.h"
 #include "Vorn/theme/ThemeLookSwitch.h"
+#include "Vorn/windows/MouseFocus.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/text/UnicodeText.h"
 
@@ -232,7 +233,7 @@ void RingNav::showPanel() {
     p->setContentView(v);
     panel = p;
     view = v;
-    if (auto owner = wm.lock()) owner->ringOpen = true;
+    if (auto owner = wm.lock()) owner->mouseFocus->ringOpen = true;
     panel->orderFrontRegardless();
     lastInteraction = currentMediaTime();
     timer = RunLoop::main().every(1.0 / 60, [weak] {
@@ -267,7 +268,7 @@ void RingNav::close(std::optional<int> fired) {
     held = false;
     heldBy.reset();
     pointer = {};
-    if (auto owner = wm.lock()) owner->ringOpen = false;
+    if (auto owner = wm.lock()) owner->mouseFocus->ringOpen = false;
 }
 
 // ---- Slices.

@@ -1,5 +1,5 @@
-// The parts the window manager is made with (the tile profiles and the drags among them), built here where every
-// folder they come from is in reach, and the service panels' return at start: each panel that was
+// The parts the window manager is made with (the tile profiles, the drags and the healing among
+// them), built here where every folder they come from is in reach, and the service panels' return at start: each panel that was
 // open when the program last ran comes back only when its service can be reached (a Cloudflare
 // token is stored; this machine is enrolled with a fleet-comms hub). The stored choice stays as it
 // was otherwise.
@@ -17,6 +17,7 @@
 #include "Vorn/ring/RingNav.h"
 #include "Vorn/theme/ThemeLookSwitch.h"
 #include "Vorn/tiling/DeskDrags.h"
+#include "Vorn/tiling/DeskHealing.h"
 #include "Vorn/usage/AIUsageService.h"
 #include "Vorn/tollo/TolloPanel.h"
 #include "Vorn/windows/WindowManager.h"
@@ -27,6 +28,8 @@ void WindowManager::makeServiceClients() {
     tileProfiles = std::make_shared<TileProfiles>(*this);
     profiles = tileProfiles;
     drags = std::make_shared<DeskDrags>(*this);
+    healing = std::make_shared<DeskHealing>(*this);
+    health = healing;
     sessions = std::make_shared<SessionRecovery>(*this);
     live = std::make_shared<LiveAgents>(*this);
     holders = std::make_shared<TermSessions>(*this);

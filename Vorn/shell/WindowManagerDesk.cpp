@@ -32,6 +32,8 @@
 #include "Vorn/cloudflare/CloudflarePanel.h"
 #include "Vorn/tollo/TolloPanel.h"
 #include "Vorn/agents/LiveAgents.h"
+#include "Vorn/windows/DeskHealth.h"
+#include "Vorn/windows/MouseFocus.h"
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn {
@@ -46,7 +48,7 @@ WindowManagerDesk::~WindowManagerDesk() {
     wm_->events.reset();
     wm_->railClick = nullptr;
     wm_->railRightClick = nullptr;
-    wm_->consoleListRect = nullptr;
+    wm_->mouseFocus->consoleListRect = nullptr;
     if (control_) control_->detach();
     wm_.reset();
     // The actors' queue threads end with them; a hung application is given a moment, not forever.
@@ -173,9 +175,9 @@ void WindowManagerDesk::refreshAllLists() { wm_->refreshAllLists(); }
 
 void WindowManagerDesk::cycleWorkspace(int by) { wm_->cycleWorkspace(by); }
 
-bool WindowManagerDesk::mouseFocusOn() const { return wm_->mouseFocusOn; }
+bool WindowManagerDesk::mouseFocusOn() const { return wm_->mouseFocus->mouseFocusOn; }
 
-void WindowManagerDesk::setMouseFocusOn(bool on) { wm_->mouseFocusOn = on; }
+void WindowManagerDesk::setMouseFocusOn(bool on) { wm_->mouseFocus->mouseFocusOn = on; }
 
 void WindowManagerDesk::setCommsMenuChanged(std::function<void()> changed) { wm_->commsMenuChanged = std::move(changed); }
 
@@ -213,7 +215,7 @@ void WindowManagerDesk::toggleChrome() { wm_->toggleChrome(); }
 
 void WindowManagerDesk::focus(int offset) { wm_->focus(offset); }
 
-void WindowManagerDesk::reconcile() { wm_->reconcile(); }
+void WindowManagerDesk::reconcile() { wm_->health->reconcile(); }
 
 void WindowManagerDesk::toggleExemptFocused() { wm_->toggleExemptFocused(); }
 

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "Vorn/base/Log.h"
-#include "Vorn/tiling/HealSettled.h"
+#include "Vorn/tiling/DeskHealing.h"
 #include "Vorn/windows/Animator.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/layout/Placement.h"
@@ -24,51 +24,51 @@ constexpr double kNeedSlack = 8;
 
 }  // namespace
 
-void WindowManager::heal(WindowID id, const HealRead& read, bool listed) {
-    auto it = windows.find(id);
-    if (it == windows.end()) return;
-    const double now = loop_.now();
+void DeskHealing::heal(WindowID id, const HealRead& read, bool listed) {
+    auto it = wm.windows.find(id);
+    if (it == wm.windows.end()) return;
+    const double now = wm.loop().now();
     if (read.minimised) {
-        noteMinimised(id);
-        remove(id);
+        wm.noteMinimised(id);
+        wm.remove(id);
         return;
     }
     if (!read.frame) {
         // One unread frame is a busy application more often than a closed window.
         auto since = unreadableSince.find(id);
         std::optional<double> first = since != unreadableSince.end() ? std::optional<double>(since->second) : std::nullopt;
-        if (HealDecision::releaseUnreadable(first, now, listed)) remove(id);
+        if (HealDecision::releaseUnreadable(first, now, listed)) wm.remove(id);
         else if (!first) unreadableSince[id] = now;
         return;
     }
     unreadableSince.erase(id);
     Managed& record = it->second;
-    auto d = displays.find(record.display);
-    DisplayState* display = d != displays.end() ? d->second.get() : nullptr;
+    auto d = wm.displays.find(record.display);
+    DisplayState* display = d != wm.displays.end() ? d->second.get() : nullptr;
     if (read.fullScreen) {
         if (!record.away) {
             record.away = true;
             Log::info(fmt::format("⛶ {} #{} went fullscreen — holding its slot until it comes back", record.appName, id));
             if (display) {
-                renderChrome(*display, false);
-                refreshList(*display);
+                wm.renderChrome(*display, false);
+                wm.refreshList(*display);
             }
         }
         return;
     }
     if (record.away) {
         record.away = false;
-        lastWrite.erase(id);
+        wm.lastWrite.erase(id);
         Log::info(fmt::format("⛶ {} #{} back from fullscreen — into its slot", record.appName, id));
-        if (display) applyLayout(*display, false, true);
+        if (display) wm.applyLayout(*display, false, true);
         return;
     }
     // A window the user's hand holds is where the hand puts it until the drag ends.
-    if (animator->inFlight() || isDragging() || heldDrags.count(id)) return;
-    if (auto wrote = lastWrite.find(id); wrote != lastWrite.end() && now - wrote->second <= kOwnWriteQuiet) return;
+    if (wm.animator->inFlight() || wm.isDragging() || wm.heldDrags.count(id)) return;
+    if (auto wrote = wm.lastWrite.find(id); wrote != wm.lastWrite.end() && now - wrote->second <= kOwnWriteQuiet) return;
     const Rect frame = *read.frame;
-    knownFrames[id] = frame;
-    noteSeenSize(record, CGSize{frame.w, frame.h});
+    wm.knownFrames[id] = frame;
+    wm.noteSeenSize(record, CGSize{frame.w, frame.h});
 
     // Tiles and floats of a hidden workspace stay parked; exempt windows float over every workspace.
     if (!record.exempt && display && record.workspace != display->current) {
@@ -78,7 +78,7 @@ void WindowManager::heal(WindowID id, const HealRead& read, bool listed) {
     auto reset = [&] {
         healCount[id] = 0;
         healReorganised.erase(id);
-        noteHealSettled(*this, id);
+        settledRead(id);
     };
     if (record.floating || !display || record.workspace != display->current) return reset();
     auto slotIt = display->effectiveFrames.find(id);
@@ -94,7 +94,7 @@ void WindowManager::heal(WindowID id, const HealRead& read, bool listed) {
     state.count = healCount.count(id) ? healCount[id] : 0;
     state.reorganised = healReorganised.count(id) > 0;
     if (auto muted = healMutedUntil.find(id); muted != healMutedUntil.end()) state.mutedUntil = muted->second;
-    const HealDecision::Verdict verdict = HealDecision::decide(fit, state, now, wokeAt);
+    const HealDecision::Verdict verdict = HealDecision::decide(fit, state, now, wm.wokeAt);
     using Step = HealDecision::Step;
     if (verdict.step == Step::muted) return;
     healCount[id] = verdict.count;
@@ -105,14 +105,14 @@ void WindowManager::heal(WindowID id, const HealRead& read, bool listed) {
         return;
     case Step::waitAfterWake:
         healMutedUntil[id] = now + kWakeMute;
-        Log::info(fmt::format("~ {} refused its slot {}s after a wake — waiting, not detaching", name, int(now - wokeAt)));
+        Log::info(fmt::format("~ {} refused its slot {}s after a wake — waiting, not detaching", name, int(now - wm.wokeAt)));
         return;
     case Step::reorganise:
     case Step::detach: {
         healMutedUntil[id] = now + kGiveUpMute;
         healGaveUp[id] = slot;
         if (record.bundleID)
-            recordMinimum(*record.bundleID, CGSize{frame.w > slot.w + kNeedSlack ? frame.w : 0,
+            wm.recordMinimum(*record.bundleID, CGSize{frame.w > slot.w + kNeedSlack ? frame.w : 0,
                                                    frame.h > slot.h + kNeedSlack ? frame.h : 0});
         if (verdict.step == Step::detach) {
             healReorganised.erase(id);
@@ -121,28 +121,28 @@ void WindowManager::heal(WindowID id, const HealRead& read, bool listed) {
             record.floating = true;
             record.sizeChecked = true;
             display->currentSpace().tree.remove(id);
-            floatCentred(id, frame);
+            wm.floatCentred(id, frame);
             Log::warn(fmt::format("~ {} will not converge — insists on {}×{}, best slot the desk could offer was {}×{}; detached",
                                   name, int64_t(frame.w), int64_t(frame.h), int64_t(slot.w), int64_t(slot.h)));
-            if (consoleSink) consoleSink->flashAll(UnicodeText::upper(record.appName) + " DETACHED — NO SLOT FITS IT", 2.2);
-            scheduleLayout();
+            if (wm.consoleSink) wm.consoleSink->flashAll(UnicodeText::upper(record.appName) + " DETACHED — NO SLOT FITS IT", 2.2);
+            wm.scheduleLayout();
             return;
         }
         healReorganised.insert(id);
         healMutedUntil[id] = now + kReorganiseMute;
         healGaveUp.erase(id);
         if (auto partner = swapPartner(id, CGSize{frame.w, frame.h}, slot, *display)) {
-            swapTiles(id, *partner, *display);
+            wm.swapTiles(id, *partner, *display);
             healMutedUntil[*partner] = now + kReorganiseMute;
-            auto other = windows.find(*partner);
+            auto other = wm.windows.find(*partner);
             Log::warn(fmt::format("⇄ {} will not take {}×{} — insists on {}×{}; swapped with {} #{}, whose slot seats it", name,
                                   int64_t(slot.w), int64_t(slot.h), int64_t(frame.w), int64_t(frame.h),
-                                  other != windows.end() ? other->second.appName : std::string("?"), *partner));
+                                  other != wm.windows.end() ? other->second.appName : std::string("?"), *partner));
         } else {
             Log::warn(fmt::format("⟳ {} will not take {}×{} — insists on {}×{}; re-organising around it", name, int64_t(slot.w),
                                   int64_t(slot.h), int64_t(frame.w), int64_t(frame.h)));
         }
-        scheduleLayout();
+        wm.scheduleLayout();
         return;
     }
     case Step::snapBack: {
@@ -155,11 +155,11 @@ void WindowManager::heal(WindowID id, const HealRead& read, bool listed) {
                                    : fmt::format("at {},{}, wants {},{}", int64_t(frame.x), int64_t(frame.y), int64_t(slot.x),
                                                  int64_t(slot.y));
         Log::info(fmt::format("⟳ {} drifted — {}{} — snapping it back", name, detail, sized && moved ? " (and moved)" : ""));
-        std::weak_ptr<WindowManager> weak = weak_from_this();
-        loop_.after(kSnapDelay, [weak, id] {
+        std::weak_ptr<WindowManager> weak = wm.weak_from_this();
+        wm.loop().after(kSnapDelay, [weak, id] {
             if (auto self = weak.lock()) {
-                self->healPending = false;
-                self->snapBack({id});
+                self->healing->healPending = false;
+                self->healing->snapBack({id});
             }
         });
         return;
@@ -167,7 +167,7 @@ void WindowManager::heal(WindowID id, const HealRead& read, bool listed) {
     }
 }
 
-std::optional<WindowID> WindowManager::swapPartner(WindowID id, CGSize insisting, const Rect& want, DisplayState& display) {
+std::optional<WindowID> DeskHealing::swapPartner(WindowID id, CGSize insisting, const Rect& want, DisplayState& display) {
     const double needW = insisting.width > want.w + kNeedSlack ? insisting.width : 0;
     const double needH = insisting.height > want.h + kNeedSlack ? insisting.height : 0;
     if (needW == 0 && needH == 0) return std::nullopt;
@@ -176,17 +176,17 @@ std::optional<WindowID> WindowManager::swapPartner(WindowID id, CGSize insisting
     const DwindleTree& tree = display.currentSpace().tree;
     for (const auto& [other, slot] : display.effectiveFrames) {
         if (other == id) continue;
-        auto it = windows.find(other);
-        if (it == windows.end() || it->second.floating || it->second.away || it->second.workspace != display.current ||
+        auto it = wm.windows.find(other);
+        if (it == wm.windows.end() || it->second.floating || it->second.away || it->second.workspace != display.current ||
             !tree.contains(other))
             continue;
         // A tile muted by a swap moved in the tree since the last layout pass, which the slots read
         // here come from: both of a pass's swapped tiles stay where that swap put them, or a second
         // refusal healed in the same pass would take the partner again, or unseat the first.
-        if (auto muted = healMutedUntil.find(other); muted != healMutedUntil.end() && loop_.now() < muted->second) continue;
+        if (auto muted = healMutedUntil.find(other); muted != healMutedUntil.end() && wm.loop().now() < muted->second) continue;
         slots[other] = slot;
         Placement::MinSize min;
-        if (auto known = minimum(other)) min = Placement::MinSize{known->width, known->height};
+        if (auto known = wm.minimum(other)) min = Placement::MinSize{known->width, known->height};
         if (it->second.fixedSize) {
             min.w = std::max(min.w, it->second.fixedSize->width);
             min.h = std::max(min.h, it->second.fixedSize->height);

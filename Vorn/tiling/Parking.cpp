@@ -7,7 +7,7 @@
 
 #include "Platform/ui/Window.h"
 #include "Vorn/base/Log.h"
-#include "Vorn/tiling/HealSettled.h"
+#include "Vorn/tiling/DeskHealing.h"
 #include "Vorn/windows/AXActor.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/windows/ParkingCorner.h"
@@ -90,17 +90,17 @@ void WindowManager::parkHidden(const DisplayState& display) {
         if (window.display == display.key && !window.exempt && window.workspace != display.current) park(id);
 }
 
-void WindowManager::enforcePark(WindowID id, const Managed& window, DisplayState& display, const Rect& frame) {
-    const std::vector<Rect> visibles = visibleFrames();
+void DeskHealing::enforcePark(WindowID id, const Managed& window, DisplayState& display, const Rect& frame) {
+    const std::vector<Rect> visibles = wm.visibleFrames();
     if (!ParkingCorner::hasDrifted(frame, visibles)) {
         parkStrikes.erase(id);
         parkLastTry.erase(id);
         parkGaveUp.erase(id);
-        noteHealSettled(*this, id);
+        settledRead(id);
         return;
     }
     if (parkGaveUp.count(id)) return;
-    const double now = loop_.now();
+    const double now = wm.loop().now();
     if (auto last = parkLastTry.find(id); last != parkLastTry.end() && now - last->second < kReparkSpacing) return;
     parkLastTry[id] = now;
     const int strikes = ++parkStrikes[id];
@@ -111,7 +111,7 @@ void WindowManager::enforcePark(WindowID id, const Managed& window, DisplayState
         return;
     }
     (void)display;
-    park(id, CGSize{frame.w, frame.h});
+    wm.park(id, CGSize{frame.w, frame.h});
     const int percent = int(std::trunc(ParkingCorner::onScreenFraction(frame, visibles) * 100));
     Log::info(fmt::format("⇱ re-parked {} #{} — {}% on-screen from workspace {} (try {})", window.appName, id, percent,
                           window.workspace + 1, strikes));

@@ -21,11 +21,13 @@
 #include "Platform/desk/WindowSystem.h"
 #include "Platform/system/Processes.h"
 #include "Vorn/base/Log.h"
-#include "Vorn/tiling/HealSettled.h"
+#include "Vorn/tiling/DeskHealing.h"
 #include "Vorn/windows/AX.h"
 #include "Vorn/windows/AXActor.h"
 #include "Vorn/windows/Animator.h"
 #include "Vorn/windows/BarDragTap.h"
+#include "Vorn/windows/MouseFocus.h"
+#include "Vorn/windows/DeskDormancy.h"
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn {
@@ -47,67 +49,54 @@ bool same(const std::optional<std::map<WindowID, LiveWindow>>& a, const std::opt
                       [](const auto& x, const auto& y) { return x.first == y.first && same(x.second, y.second); });
 }
 
-// What the pass keeps of one manager between its passes.
-struct PassMemory {
-    // Windows whose last read found them where they belong: the window server's view of each when
-    // that read was queued, and the media time it was queued at.
-    struct Settled {
-        LiveWindow seen;
-        double at = 0;
-    };
-    std::map<WindowID, Settled> settled;
-    // The window list the last rediscovery saw, and when the pass last read and rediscovered all.
-    std::optional<std::map<WindowID, LiveWindow>> rediscoveredFrom;
-    // The window list as this pass read it, once, for every check that needs it; its storage serves
-    // the next pass.
-    std::vector<WindowListEntry> list;
-    double fullPassAt = -1e9;
-    // The window whose read is being healed right now, and whether the healing found it in place.
-    std::optional<WindowID> healing;
-    bool healingSettled = false;
-};
-
-// Kept beside the manager rather than in it, for as long as the manager lives.
-PassMemory& memoryOf(WindowManager& manager) {
-    static std::map<const WindowManager*, std::pair<std::weak_ptr<WindowManager>, PassMemory>> memories;
-    std::erase_if(memories, [](const auto& e) { return e.second.first.expired(); });
-    auto [it, added] = memories.try_emplace(&manager);
-    if (added) it->second.first = manager.weak_from_this();
-    return it->second.second;
-}
-
 }  // namespace
 
-void noteHealSettled(WindowManager& manager, WindowID id) {
-    PassMemory& memory = memoryOf(manager);
-    if (memory.healing == id) memory.healingSettled = true;
+void DeskHealing::settledRead(WindowID id) {
+    if (memory_.healing == id) memory_.healingSettled = true;
 }
 
-void WindowManager::reconcile() {
-    publishMode();
-    if (!dormant) barTap->ensureArmed("reconcile");
-    if (dormant) dormancySelfHeal();
-    enforceChromeInvariant();
-    const double now = loop_.now();
-    PassMemory& memory = memoryOf(*this);
+void DeskHealing::forget(WindowID id) {
+    wsMissingSince.erase(id);
+    wsWithdrawnSince.erase(id);
+    healCount.erase(id);
+    healMutedUntil.erase(id);
+    healGaveUp.erase(id);
+    healReorganised.erase(id);
+    parkStrikes.erase(id);
+    parkLastTry.erase(id);
+    parkGaveUp.erase(id);
+    snapPendingIDs.erase(id);
+    phantomSince.erase(id);
+    unreadableSince.erase(id);
+}
+
+void DeskHealing::leafClaimed(WindowID id) { phantomSince.erase(id); }
+
+void DeskHealing::reconcile() {
+    wm.dormancy->publishMode();
+    if (!wm.dormant) wm.barTap->ensureArmed("reconcile");
+    if (wm.dormant) wm.dormancy->dormancySelfHeal();
+    wm.dormancy->enforceChromeInvariant();
+    const double now = wm.loop().now();
+    PassMemory& memory = memory_;
     std::optional<std::map<WindowID, LiveWindow>> live;
-    if (readWindowList(memory.list)) live = liveWindows(memory.list);
+    if (readWindowList(memory.list)) live = wm.liveWindows(memory.list);
     else memory.list.clear();  // an unreadable list shows no Dock sheet either
     const bool full = !live || now - memory.fullPassAt >= kFullPassEvery;
     // A dialog that comes up is a window the list shows; activations ask on their own.
-    if (full || !same(live, memory.rediscoveredFrom)) refreshModalState();
-    if (restoring || dormant || now - wokeAt <= kWakeQuiet) return;
-    if (showDesktopStandDown(&memory.list)) return;
+    if (full || !same(live, memory.rediscoveredFrom)) wm.mouseFocus->refreshModalState();
+    if (wm.restoring || wm.dormant || now - wm.wokeAt <= kWakeQuiet) return;
+    if (wm.dormancy->showDesktopStandDown(&memory.list)) return;
 
     // Phantom leaves: a tree holds a window that has no record.
     std::set<WindowID> phantoms;
-    for (const auto& key : displayOrder) {
-        auto it = displays.find(key);
-        if (it == displays.end()) continue;
+    for (const auto& key : wm.displayOrder) {
+        auto it = wm.displays.find(key);
+        if (it == wm.displays.end()) continue;
         for (size_t index = 0; index < it->second->spaces.size(); ++index) {
             WorkspaceState& space = *it->second->spaces[index];
             for (WindowID id : space.tree.ids()) {
-                if (windows.count(id)) continue;
+                if (wm.windows.count(id)) continue;
                 phantoms.insert(id);
                 auto since = phantomSince.find(id);
                 if (since == phantomSince.end()) {
@@ -118,7 +107,7 @@ void WindowManager::reconcile() {
                     phantomSince.erase(since);
                     phantoms.erase(id);
                     Log::warn(fmt::format("pruned phantom tile #{} from workspace {} — no window record for 10s", id, index + 1));
-                    scheduleLayout();
+                    wm.scheduleLayout();
                 }
             }
         }
@@ -129,7 +118,7 @@ void WindowManager::reconcile() {
         // Windows the window server no longer lists.
         std::set<WindowID> missing;
         std::vector<WindowID> release;
-        for (const auto& [id, w] : windows) {
+        for (const auto& [id, w] : wm.windows) {
             if (!w.element || live->count(id)) continue;
             missing.insert(id);
             auto since = wsMissingSince.find(id);
@@ -137,20 +126,20 @@ void WindowManager::reconcile() {
             else if (now - since->second >= kMissingAfter) release.push_back(id);
         }
         for (WindowID id : release) {
-            auto w = windows.find(id);
-            if (w == windows.end()) continue;
+            auto w = wm.windows.find(id);
+            if (w == wm.windows.end()) continue;
             const int seconds = int(now - wsMissingSince[id]);
             wsMissingSince.erase(id);
             missing.erase(id);
             Log::info(fmt::format("⌫ {} #{} left the WindowServer {}s ago while its app was still tearing down — releasing its slot",
                                   w->second.appName, id, seconds));
-            remove(id);
+            wm.remove(id);
         }
         std::erase_if(wsMissingSince, [&](const auto& e) { return !missing.count(e.first); });
 
         // Shown tiles their application took off the screen.
         std::set<WindowID> withdrawn;
-        if (!animator->inFlight() && !isDragging() && !handOnWindow()) {
+        if (!wm.animator->inFlight() && !wm.isDragging() && !wm.handOnWindow()) {
             struct Absent {
                 WindowID id;
                 std::string display;
@@ -158,10 +147,10 @@ void WindowManager::reconcile() {
             };
             std::map<std::string, std::pair<int, int>> tally;  // display key → (shown, off)
             std::vector<Absent> absent;
-            for (const auto& [id, w] : windows) {
+            for (const auto& [id, w] : wm.windows) {
                 if (!w.element || w.floating || w.away) continue;
-                auto d = displays.find(w.display);
-                if (d == displays.end() || w.workspace != d->second->current) continue;
+                auto d = wm.displays.find(w.display);
+                if (d == wm.displays.end() || w.workspace != d->second->current) continue;
                 auto seen = live->find(id);
                 if (seen == live->end() || !(seen->second.bounds.w > 0 && seen->second.bounds.h > 0)) continue;
                 const Rect& b = seen->second.bounds;
@@ -177,7 +166,7 @@ void WindowManager::reconcile() {
             for (const auto& a : absent) {
                 const auto& [total, off] = tally[a.display];
                 if (off >= total) continue;  // the whole display looks gone: a Space change, not a withdrawal
-                if (auto wrote = lastWrite.find(a.id); wrote != lastWrite.end() && now - wrote->second <= kOwnWriteQuiet) continue;
+                if (auto wrote = wm.lastWrite.find(a.id); wrote != wm.lastWrite.end() && now - wrote->second <= kOwnWriteQuiet) continue;
                 withdrawn.insert(a.id);
                 auto since = wsWithdrawnSince.find(a.id);
                 if (since == wsWithdrawnSince.end()) {
@@ -191,32 +180,32 @@ void WindowManager::reconcile() {
                 const LiveWindow& seen = live->at(a.id);
                 Log::info(fmt::format("⌫ {} #{} withdrawn by its app — WindowServer says onscreen={} at {},{} {}×{}, {}% on its "
                                       "display, for {}s — releasing its slot",
-                                      windows.at(a.id).appName, a.id, seen.onScreen ? "true" : "false", int64_t(seen.bounds.x),
+                                      wm.windows.at(a.id).appName, a.id, seen.onScreen ? "true" : "false", int64_t(seen.bounds.x),
                                       int64_t(seen.bounds.y), int64_t(seen.bounds.w), int64_t(seen.bounds.h),
                                       int(std::trunc(a.fraction * 100)), seconds));
-                remove(a.id);
+                wm.remove(a.id);
             }
         }
         std::erase_if(wsWithdrawnSince, [&](const auto& e) { return !withdrawn.count(e.first); });
     }
 
     if (full) memory.fullPassAt = now;
-    std::erase_if(memory.settled, [&](const auto& e) { return !windows.count(e.first); });
+    std::erase_if(memory.settled, [&](const auto& e) { return !wm.windows.count(e.first); });
 
     // One read per window, never a second while the first is queued (a hung application would
     // otherwise collect one per pass without bound).
     lastPassReads = 0;
-    std::weak_ptr<WindowManager> weak = weak_from_this();
-    for (const auto& [id, w] : windows) {
+    std::weak_ptr<WindowManager> weak = wm.weak_from_this();
+    for (const auto& [id, w] : wm.windows) {
         if (!w.element || !w.actor || healReading.count(id)) continue;
         std::optional<LiveWindow> seen;
         if (live)
             if (auto entry = live->find(id); entry != live->end()) seen = entry->second;
         if (!full && seen) {
             auto settled = memory.settled.find(id);
-            auto wrote = lastWrite.find(id);
+            auto wrote = wm.lastWrite.find(id);
             if (settled != memory.settled.end() && same(settled->second.seen, *seen) &&
-                (wrote == lastWrite.end() || wrote->second < settled->second.at))
+                (wrote == wm.lastWrite.end() || wrote->second < settled->second.at))
                 continue;
         }
         memory.settled.erase(id);
@@ -235,11 +224,12 @@ void WindowManager::reconcile() {
             },
             [weak, wid, listed, seen, now](HealRead r) {
                 if (auto self = weak.lock()) {
-                    self->healReading.erase(wid);
-                    PassMemory& memory = memoryOf(*self);
+                    DeskHealing& healing = *self->healing;
+                    healing.healReading.erase(wid);
+                    PassMemory& memory = healing.memory_;
                     memory.healing = wid;
                     memory.healingSettled = false;
-                    self->heal(wid, r, listed);
+                    healing.heal(wid, r, listed);
                     if (memory.healingSettled && seen && self->windows.count(wid)) memory.settled[wid] = {*seen, now};
                     memory.healing.reset();
                 }
@@ -253,19 +243,19 @@ void WindowManager::reconcile() {
         memory.rediscoveredFrom.reset();
         if (live && allAsked) memory.rediscoveredFrom = std::move(live);
     }
-    refreshRadii();
+    wm.refreshRadii();
 }
 
-void WindowManager::rediscover() {
-    std::weak_ptr<WindowManager> weak = weak_from_this();
+void DeskHealing::rediscover() {
+    std::weak_ptr<WindowManager> weak = wm.weak_from_this();
     for (const auto& app : NSWorkspace::shared().runningApplications()) {
         if (!app || app->activationPolicy != ActivationPolicy::Regular || app->processIdentifier == Processes::currentID() ||
             app->isTerminated)
             continue;
         const pid_t pid = app->processIdentifier;
         if (!rediscovering.insert(pid).second) continue;
-        discover(*app, [weak, pid] {
-            if (auto self = weak.lock()) self->rediscovering.erase(pid);
+        wm.discover(*app, [weak, pid] {
+            if (auto self = weak.lock()) self->healing->rediscovering.erase(pid);
         });
     }
 }

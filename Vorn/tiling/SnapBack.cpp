@@ -9,6 +9,7 @@
 #include "Vorn/windows/AX.h"
 #include "Vorn/windows/AXActor.h"
 #include "Vorn/windows/Animator.h"
+#include "Vorn/tiling/DeskHealing.h"
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn {
@@ -18,55 +19,56 @@ constexpr double kSnapDebounce = 0.35;
 
 }  // namespace
 
-void WindowManager::snapBack(const std::vector<WindowID>& ids) {
+void DeskHealing::snapBack(const std::vector<WindowID>& ids) {
     for (WindowID id : ids) {
-        auto it = windows.find(id);
-        if (it == windows.end() || it->second.floating || it->second.away) continue;
+        auto it = wm.windows.find(id);
+        if (it == wm.windows.end() || it->second.floating || it->second.away) continue;
         Managed& record = it->second;
-        auto d = displays.find(record.display);
-        if (d == displays.end() || record.workspace != d->second->current) continue;
+        auto d = wm.displays.find(record.display);
+        if (d == wm.displays.end() || record.workspace != d->second->current) continue;
         auto slotIt = d->second->effectiveFrames.find(id);
         if (slotIt == d->second->effectiveFrames.end()) continue;
         const Rect slot = slotIt->second;
-        auto now = currentFrame(record);
+        auto now = wm.currentFrame(record);
         if (!now || now->within(slot, 1)) continue;
-        lastWrite[id] = loop_.now();
-        lastTarget[id] = slot;
+        wm.lastWrite[id] = wm.loop().now();
+        wm.lastTarget[id] = slot;
         if (record.native) {
-            record.native->setFrame(CGRect(slot.x, primaryHeight - slot.maxY(), slot.w, slot.h), false);
+            record.native->setFrame(CGRect(slot.x, wm.primaryHeight - slot.maxY(), slot.w, slot.h), false);
         } else if (record.element) {
-            animator->tweens.erase(id);
-            if (animator->write) animator->write(id, record.element, CGPoint{slot.x, slot.y}, CGSize{slot.w, slot.h});
-            if (animator->onSettled) animator->onSettled(id);
+            wm.animator->tweens.erase(id);
+            if (wm.animator->write) wm.animator->write(id, record.element, CGPoint{slot.x, slot.y}, CGSize{slot.w, slot.h});
+            if (wm.animator->onSettled) wm.animator->onSettled(id);
         }
     }
 }
 
-void WindowManager::scheduleSnapBack(WindowID id) {
+void DeskHealing::scheduleSnapBack(WindowID id) {
     snapPendingIDs.insert(id);
     if (snapPending) return;
     snapPending = true;
-    std::weak_ptr<WindowManager> weak = weak_from_this();
-    loop_.after(kSnapDebounce, [weak] {
+    std::weak_ptr<WindowManager> weak = wm.weak_from_this();
+    wm.loop().after(kSnapDebounce, [weak] {
         auto self = weak.lock();
         if (!self) return;
-        self->snapPending = false;
-        std::vector<WindowID> ids(self->snapPendingIDs.begin(), self->snapPendingIDs.end());
-        self->snapPendingIDs.clear();
-        self->snapBack(ids);
+        DeskHealing& healing = *self->healing;
+        healing.snapPending = false;
+        std::vector<WindowID> ids(healing.snapPendingIDs.begin(), healing.snapPendingIDs.end());
+        healing.snapPendingIDs.clear();
+        healing.snapBack(ids);
     });
 }
 
-void WindowManager::returnFromDock(WindowID id) {
-    auto it = windows.find(id);
-    if (it == windows.end() || it->second.floating || it->second.away || !it->second.element || !it->second.actor) return;
-    auto d = displays.find(it->second.display);
-    if (d == displays.end() || it->second.workspace != d->second->current) return;
+void DeskHealing::returnFromDock(WindowID id) {
+    auto it = wm.windows.find(id);
+    if (it == wm.windows.end() || it->second.floating || it->second.away || !it->second.element || !it->second.actor) return;
+    auto d = wm.displays.find(it->second.display);
+    if (d == wm.displays.end() || it->second.workspace != d->second->current) return;
     auto slotIt = d->second->effectiveFrames.find(id);
     if (slotIt == d->second->effectiveFrames.end()) return;
     const Rect slot = slotIt->second;
     AXUIElementRef element = it->second.element;
-    std::weak_ptr<WindowManager> weak = weak_from_this();
+    std::weak_ptr<WindowManager> weak = wm.weak_from_this();
     it->second.actor->read<std::optional<Rect>>([element] { return AX::frame(element); },
                                                 [weak, id, slot](std::optional<Rect> frame) {
                                                     auto self = weak.lock();
@@ -79,7 +81,7 @@ void WindowManager::returnFromDock(WindowID id) {
                                                         "⇲ {} #{} came back from the Dock at {},{} {}×{} — returning it to its slot",
                                                         w->second.appName, id, int64_t(frame->x), int64_t(frame->y),
                                                         int64_t(frame->w), int64_t(frame->h)));
-                                                    self->snapBack({id});
+                                                    self->healing->snapBack({id});
                                                 });
 }
 

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "Vorn/base/Log.h"
+#include "Vorn/tiling/DeskHealing.h"
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn {
@@ -113,7 +114,7 @@ void WindowManager::userResized(WindowID id, const Rect& frame) {
         }
     if (!rail) {
         Log::info("\u21A9 " + app + " resized on the outer band \u2192 snap back");
-        scheduleSnapBack(id);
+        healing->scheduleSnapBack(id);
         return;
     }
     Log::info(fmt::format("\u21D4 {} resized {} edge by {} \u2192 bar {}", app, moved->name, int64_t(moved->delta), rail->tag));
@@ -134,7 +135,7 @@ void WindowManager::userMoved(WindowID id, const Rect& frame) {
     const Point centre{frame.midX(), frame.midY()};
     DisplayState* target = displayUnderOrMain(centre);
     if (!target) {
-        scheduleSnapBack(id);
+        healing->scheduleSnapBack(id);
         return;
     }
     if (target == origin) {
@@ -147,7 +148,7 @@ void WindowManager::userMoved(WindowID id, const Rect& frame) {
                 }
         auto partner = other ? windows.find(*other) : windows.end();
         if (partner == windows.end()) {
-            scheduleSnapBack(id);
+            healing->scheduleSnapBack(id);
             return;
         }
         swapTiles(id, *other, *origin);

@@ -5,6 +5,7 @@
 #include "Platform/desk/CGSession.h"
 #include "Platform/desk/NSWorkspace.h"
 #include "Vorn/base/Log.h"
+#include "Vorn/windows/DeskDormancy.h"
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn {
@@ -13,12 +14,12 @@ namespace {
 constexpr double kLiveInput = 3;  // input this recent while dormant is a person at the desk
 }  // namespace
 
-void WindowManager::enterDormancy(const std::string& reason) {
-    if (dormant) return;
-    preSleepSnapshot = profiles->captureProfile("PRE-SLEEP");
-    preSleepWindowCount = windows.size();
+void DeskDormancy::enterDormancy(const std::string& reason) {
+    if (wm.dormant) return;
+    preSleepSnapshot = wm.profiles->captureProfile("PRE-SLEEP");
+    preSleepWindowCount = wm.windows.size();
     ++dormancyGeneration;
-    dormant = true;
+    wm.dormant = true;
     Log::info("dormant: " + reason);
     publishMode();
 }
@@ -43,11 +44,11 @@ WindowManager::Observability WindowManager::observability() const {
     return out;
 }
 
-bool WindowManager::dormancySelfHeal() {
-    if (!dormant) return false;
+bool DeskDormancy::dormancySelfHeal() {
+    if (!wm.dormant) return false;
     // Input at the lock screen is a person typing a password, not a desk come back: a locked or
-    // sleeping desk stays dormant until its own unlock or wake.
-    if (!observability().observable) return false;
+    // sleeping desk stays wm.dormant until its own unlock or wake.
+    if (!wm.observability().observable) return false;
     for (const auto& app : NSWorkspace::shared().runningApplications())
         if (app->bundleIdentifier == std::optional<std::string>("com.apple.ScreenSaver.Engine")) return false;
     if (CGEventSourceSecondsSinceLastEventType(kCGEventSourceStateCombinedSessionState, kCGEventMouseMoved) <

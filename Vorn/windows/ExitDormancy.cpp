@@ -4,6 +4,8 @@
 // sleep began.
 #include "Vorn/base/Log.h"
 #include "Vorn/windows/BarDragTap.h"
+#include "Vorn/windows/DeskHealth.h"
+#include "Vorn/windows/DeskDormancy.h"
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn {
@@ -14,45 +16,45 @@ constexpr double kFirstLook = 4;     // after the settle step: the first recover
 constexpr double kSecondLook = 20;   // after the first recovery: the late look
 }  // namespace
 
-void WindowManager::exitDormancy(const std::string& reason) {
-    if (!dormant) return;
-    dormant = false;
-    wokeAt = loop_.now();
+void DeskDormancy::exitDormancy(const std::string& reason) {
+    if (!wm.dormant) return;
+    wm.dormant = false;
+    wm.wokeAt = wm.loop().now();
     publishMode();
     Log::info("awake: " + reason + " — settling before reconcile");
-    std::weak_ptr<WindowManager> weak = weak_from_this();
+    std::weak_ptr<WindowManager> weak = wm.weak_from_this();
     const uint64_t generation = dormancyGeneration;
-    loop_.after(kSettle, [weak, generation] {
+    wm.loop().after(kSettle, [weak, generation] {
         auto self = weak.lock();
-        if (!self || self->dormant || self->dormancyGeneration != generation) return;
+        if (!self || self->dormant || self->dormancy->dormancyGeneration != generation) return;
         self->barTap->ensureArmed("wake");
         self->rearmObservers("wake");
         self->syncDisplays();
-        self->reconcile();
-        self->loop_.after(kFirstLook, [weak, generation] {
+        self->health->reconcile();
+        self->loop().after(kFirstLook, [weak, generation] {
             auto self = weak.lock();
-            if (!self || self->dormant || self->dormancyGeneration != generation) return;
-            self->wakeRecovery(false, std::nullopt);
+            if (!self || self->dormant || self->dormancy->dormancyGeneration != generation) return;
+            self->dormancy->wakeRecovery(false, std::nullopt);
         });
     });
 }
 
-void WindowManager::wakeRecovery(bool lateLook, std::optional<uint64_t> generation) {
+void DeskDormancy::wakeRecovery(bool lateLook, std::optional<uint64_t> generation) {
     if (!preSleepSnapshot) return;
     if (!lateLook) {
-        profiles->recoverDesk(*preSleepSnapshot, "wake");
-        std::weak_ptr<WindowManager> weak = weak_from_this();
+        wm.profiles->recoverDesk(*preSleepSnapshot, "wake");
+        std::weak_ptr<WindowManager> weak = wm.weak_from_this();
         const uint64_t now = dormancyGeneration;
-        loop_.after(kSecondLook, [weak, now] {
-            if (auto self = weak.lock()) self->wakeRecovery(true, now);
+        wm.loop().after(kSecondLook, [weak, now] {
+            if (auto self = weak.lock()) self->dormancy->wakeRecovery(true, now);
         });
         return;
     }
     if (!generation || *generation != dormancyGeneration) return;
     TileProfile snapshot = std::move(*preSleepSnapshot);
     preSleepSnapshot.reset();
-    if (windows.size() == preSleepWindowCount)
-        profiles->recoverDesk(snapshot, "wake (second look)");
+    if (wm.windows.size() == preSleepWindowCount)
+        wm.profiles->recoverDesk(snapshot, "wake (second look)");
     else
         Log::info("wake recovery: the window set changed since sleep — leaving the desk as you left it");
 }

@@ -7,7 +7,6 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <map>
 #include <memory>
 #include <tuple>
 #include <vector>
@@ -15,6 +14,7 @@
 #include "Vorn/base/Log.h"
 #include "Vorn/windows/AX.h"
 #include "Vorn/windows/AXActor.h"
+#include "Vorn/windows/MouseFocus.h"
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn::FloatRaise {
@@ -22,17 +22,11 @@ namespace {
 
 using Order = std::shared_ptr<const std::vector<WindowID>>;
 
-// The number of each manager's latest raise: a raise of an older number still under way stops at
-// its next step. Main thread only; a gone manager's entry goes at the next raise of any.
-std::map<std::weak_ptr<WindowManager>, uint64_t, std::owner_less<std::weak_ptr<WindowManager>>>& chains() {
-    static std::map<std::weak_ptr<WindowManager>, uint64_t, std::owner_less<std::weak_ptr<WindowManager>>> all;
-    return all;
-}
-
 void raiseFrom(const std::weak_ptr<WindowManager>& weak, uint64_t chain, const Order& order, size_t at) {
     auto self = weak.lock();
     if (!self) return;
-    if (auto current = chains().find(weak); current == chains().end() || current->second != chain) return;
+    // A later raise took over.
+    if (self->mouseFocus->raiseChain != chain) return;
     for (; at < order->size(); ++at) {
         auto it = self->windows.find((*order)[at]);
         if (it == self->windows.end() || !it->second.floating || !it->second.element || !it->second.actor) continue;
@@ -72,9 +66,8 @@ void inOrder(WindowManager& manager) {
     });
     auto order = std::make_shared<std::vector<WindowID>>();
     for (const auto& entry : placed) order->push_back(std::get<2>(entry));
-    std::erase_if(chains(), [](const auto& entry) { return entry.first.expired(); });
     const std::weak_ptr<WindowManager> weak = manager.weak_from_this();
-    const uint64_t chain = ++chains()[weak];
+    const uint64_t chain = ++manager.mouseFocus->raiseChain;
     raiseFrom(weak, chain, order, 0);
 }
 
@@ -87,3 +80,37 @@ void raiseNow(const AXUIElementRef& element, const std::string& label) {
 }
 
 }  // namespace vorn::FloatRaise
+
+namespace vorn {
+namespace {
+
+constexpr double kFloatRaiseDelay = 0.25;
+
+}  // namespace
+
+void MouseFocus::raiseFloats() {
+    if (std::none_of(wm.windows.begin(), wm.windows.end(), [](const auto& entry) { return entry.second.floating; })) return;
+    std::weak_ptr<WindowManager> weak = wm.weak_from_this();
+    wm.loop().after(kFloatRaiseDelay, [weak] {
+        if (auto self = weak.lock()) FloatRaise::inOrder(*self);
+    });
+}
+
+void MouseFocus::raiseFloatsSoon(pid_t activated) {
+    if (activated == lastActivatedPid) return;
+    lastActivatedPid = activated;
+    if (floatRaisePending) return;
+    floatRaisePending = true;
+    std::weak_ptr<WindowManager> weak = wm.weak_from_this();
+    wm.loop().after(kFloatRaiseDelay, [weak, activated] {
+        auto self = weak.lock();
+        if (!self) return;
+        self->mouseFocus->floatRaisePending = false;
+        for (const auto& [id, record] : self->windows)
+            if (record.floating && record.pid != activated && record.element && record.actor)
+                Log::info(fmt::format("⤒ re-raising float {} #{}", record.appName, record.id));
+        FloatRaise::inOrder(*self);
+    });
+}
+
+}  // namespace vorn

@@ -14,15 +14,12 @@
 #include "Vorn/windows/AX.h"
 #include "Vorn/windows/AXActor.h"
 #include "Vorn/windows/FloatRaise.h"
+#include "Vorn/windows/MouseFocus.h"
 #include "Vorn/windows/PrivateAX.h"
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn {
 namespace {
-
-constexpr double kFloatRaiseDelay = 0.25;
-
-std::string label(const Managed& record) { return fmt::format("{} #{}", record.appName, record.id); }
 
 }  // namespace
 
@@ -180,7 +177,7 @@ void WindowManager::focusWindow(WindowID id, bool raise) {
             if (other == windows.end() || other->second.floating) {
                 // Its float keeps the focus inside the application; only the application comes forward.
                 if (running && !running->isActive) running->activate(true);
-                raiseFloatsSoon(pid);
+                mouseFocus->raiseFloatsSoon(pid);
                 refreshBars(name);
                 return;
             }
@@ -195,36 +192,11 @@ void WindowManager::focusWindow(WindowID id, bool raise) {
         AXUIElementPerformAction(window, "AXRaise");
     });
     appFocused[pid] = id;
-    raiseFloatsSoon(pid);
-    raiseFloats();
+    mouseFocus->raiseFloatsSoon(pid);
+    mouseFocus->raiseFloats();
     setFocused(id);
     refreshAllLists();
     refreshBars(name);
-}
-
-void WindowManager::raiseFloats() {
-    if (std::none_of(windows.begin(), windows.end(), [](const auto& entry) { return entry.second.floating; })) return;
-    std::weak_ptr<WindowManager> weak = weak_from_this();
-    loop_.after(kFloatRaiseDelay, [weak] {
-        if (auto self = weak.lock()) FloatRaise::inOrder(*self);
-    });
-}
-
-void WindowManager::raiseFloatsSoon(pid_t activated) {
-    if (activated == lastActivatedPid) return;
-    lastActivatedPid = activated;
-    if (floatRaisePending) return;
-    floatRaisePending = true;
-    std::weak_ptr<WindowManager> weak = weak_from_this();
-    loop_.after(kFloatRaiseDelay, [weak, activated] {
-        auto self = weak.lock();
-        if (!self) return;
-        self->floatRaisePending = false;
-        for (const auto& [id, record] : self->windows)
-            if (record.floating && record.pid != activated && record.element && record.actor)
-                Log::info("⤒ re-raising float " + label(record));
-        FloatRaise::inOrder(*self);
-    });
 }
 
 void WindowManager::raiseUnlessMinimised(const AXUIElementRef& element, const std::shared_ptr<AXActor>& actor,

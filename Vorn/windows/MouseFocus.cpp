@@ -20,6 +20,7 @@
 #include "Vorn/windows/Animator.h"
 #include "Vorn/windows/BarDragTap.h"
 #include "Vorn/windows/ListedWindows.h"
+#include "Vorn/windows/MouseFocus.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/windows/MouseFocusRules.h"
 
@@ -42,56 +43,60 @@ MouseFocusRules::Facts focusFacts() {
 
 }  // namespace
 
-void WindowManager::startMouseFocus() {
+MouseFocus::MouseFocus(WindowManager& wm) : wm(wm) {}
+
+MouseFocus::~MouseFocus() = default;
+
+void MouseFocus::start() {
     // Called again, it starts over instead of running twice.
-    if (mouseTimer) loop_.cancel(mouseTimer);
+    if (mouseTimer) wm.loop().cancel(mouseTimer);
     mouseTimer = 0;
-    std::weak_ptr<WindowManager> weak = weak_from_this();
-    pointerMoves = std::make_unique<PointerMoves>(loop_, [weak](CGPoint at) {
-        if (auto self = weak.lock()) self->mouseMoved(at);
+    std::weak_ptr<WindowManager> weak = wm.weak_from_this();
+    pointerMoves = std::make_unique<PointerMoves>(wm.loop(), [weak](CGPoint at) {
+        if (auto self = weak.lock()) self->mouseFocus->mouseMoved(at);
     });
 }
 
-void WindowManager::mouseMoved(std::optional<CGPoint> at) {
+void MouseFocus::mouseMoved(std::optional<CGPoint> at) {
     // A look again in `seconds` (the pointer where it is by then), unless one is due already.
     auto lookAgain = [this](double seconds) {
         if (mouseTimer) return;
-        std::weak_ptr<WindowManager> weak = weak_from_this();
-        mouseTimer = loop_.after(std::max(seconds, kSoonest), [weak] {
+        std::weak_ptr<WindowManager> weak = wm.weak_from_this();
+        mouseTimer = wm.loop().after(std::max(seconds, kSoonest), [weak] {
             if (auto self = weak.lock()) {
-                self->mouseTimer = 0;
-                self->mouseMoved();
+                self->mouseFocus->mouseTimer = 0;
+                self->mouseFocus->mouseMoved();
             }
         });
     };
     // 1. One of the bar tap's drags with the button down.
-    if (barTap->isDragging()) return lookAgain(kTickEvery);
+    if (wm.barTap->isDragging()) return lookAgain(kTickEvery);
     // 2. The pointer, in desk coordinates, and its display.
     CGPoint appKit = NSEventMouseLocation();
-    Point p = at ? Point{at->x, at->y} : Point{appKit.x, primaryHeight - appKit.y};
+    Point p = at ? Point{at->x, at->y} : Point{appKit.x, wm.primaryHeight - appKit.y};
     DisplayState* display = nullptr;
-    for (auto& [key, d] : displays)
+    for (auto& [key, d] : wm.displays)
         if (d->bounds.contains(CGPoint{p.x, p.y})) {
             display = d.get();
             break;
         }
-    if (!display && !displayOrder.empty())
-        if (auto it = displays.find(displayOrder.front()); it != displays.end()) display = it->second.get();
+    if (!display && !wm.displayOrder.empty())
+        if (auto it = wm.displays.find(wm.displayOrder.front()); it != wm.displays.end()) display = it->second.get();
     if (!display) return;
     // 3. No layout pass on it yet.
     if (!display->lastArrangement) return lookAgain(kTickEvery);
     // 4. The console's hover highlight.
     if (consoleHover) consoleHover(display->key, p);
     // 5. The chrome's own controls.
-    if (chromeOn && !Theme::plain) {
-        if (gapScale != GapScale::off && display->handles().bar(p)) return;
+    if (wm.chromeOn && !Theme::plain) {
+        if (wm.gapScale != GapScale::off && display->handles().bar(p)) return;
         if (consoleListRect)
             if (auto list = consoleListRect(p); list && list->contains(p)) return;
     }
     // 6. Switched off, animating, the ring open, too soon.
-    const double now = loop_.now();
+    const double now = wm.loop().now();
     if (!mouseFocusOn) return;
-    if (animator->inFlight() || ringOpen) return lookAgain(kTickEvery);
+    if (wm.animator->inFlight() || ringOpen) return lookAgain(kTickEvery);
     if (now - lastMouseAt <= kTickEvery || now - lastKeyboardFocusAt <= kKeyboardQuiet)
         return lookAgain(std::max(lastMouseAt + kTickEvery, lastKeyboardFocusAt + kKeyboardQuiet) - now + 0.001);
     // 7. At rest.
@@ -101,13 +106,13 @@ void WindowManager::mouseMoved(std::optional<CGPoint> at) {
     // 8. A sheet or dialog of the frontmost application.
     if (modalPresent) return;
     // 9. What is in front at the point, and whether something there must keep focus.
-    auto topmost = topmostWindow(p, chromeIDs);
+    auto topmost = topmostWindow(p, wm.chromeIDs);
     if (overlayBlocksFocus(p, topmost)) return;
     // 10. A float front-most there.
     if (topmost) {
-        auto record = windows.find(*topmost);
-        if (record != windows.end() && record->second.floating) {
-            if (focused != *topmost) focusWindow(*topmost, false);
+        auto record = wm.windows.find(*topmost);
+        if (record != wm.windows.end() && record->second.floating) {
+            if (wm.focused != *topmost) wm.focusWindow(*topmost, false);
             return;
         }
     }
@@ -119,40 +124,40 @@ void WindowManager::mouseMoved(std::optional<CGPoint> at) {
             break;
         }
     if (!tile) return;
-    // 12. Already focused, not ours, or hidden by another window.
-    auto record = windows.find(*tile);
-    if (focused == *tile || record == windows.end() || topmost != *tile) return;
+    // 12. Already wm.focused, not ours, or hidden by another window.
+    auto record = wm.windows.find(*tile);
+    if (wm.focused == *tile || record == wm.windows.end() || topmost != *tile) return;
     // 13. A float covering it by half or more holds focus where it is.
     std::set<WindowID> floats;
-    for (const auto& [id, r] : windows)
+    for (const auto& [id, r] : wm.windows)
         if (r.floating) floats.insert(id);
     auto buried = floatBuriedBy(*tile, floats);
     if (!buried) {
         mouseFocusHeldBy.reset();
-        focusWindow(*tile, false);
+        wm.focusWindow(*tile, false);
         return;
     }
     if (mouseFocusHeldBy != *buried) {
         mouseFocusHeldBy = *buried;
-        auto over = windows.find(*buried);
+        auto over = wm.windows.find(*buried);
         Log::info(fmt::format("⊙ {} #{} is on top of {} — leaving focus where it is",
-                              over != windows.end() ? over->second.appName : "?", *buried, record->second.appName));
+                              over != wm.windows.end() ? over->second.appName : "?", *buried, record->second.appName));
     }
 }
 
-std::optional<WindowID> WindowManager::topmostWindow(Point p, const std::set<WindowID>& skip) {
+std::optional<WindowID> MouseFocus::topmostWindow(Point p, const std::set<WindowID>& skip) {
     auto list = listedWindows(kCGWindowListOptionOnScreenOnly | kCGWindowListExcludeDesktopElements);
     if (!list) return std::nullopt;
     return MouseFocusRules::topmostWindow(*list, p, skip);
 }
 
-bool WindowManager::overlayBlocksFocus(Point p, std::optional<WindowID> above) {
+bool MouseFocus::overlayBlocksFocus(Point p, std::optional<WindowID> above) {
     auto list = listedWindows(kCGWindowListOptionOnScreenOnly);
     if (!list) return false;
     return MouseFocusRules::overlayBlocksFocus(*list, p, above, focusFacts());
 }
 
-std::optional<WindowID> WindowManager::floatBuriedBy(WindowID target, const std::set<WindowID>& floats) {
+std::optional<WindowID> MouseFocus::floatBuriedBy(WindowID target, const std::set<WindowID>& floats) {
     if (floats.empty()) return std::nullopt;
     auto list = listedWindows(kCGWindowListOptionOnScreenOnly | kCGWindowListExcludeDesktopElements);
     if (!list) return std::nullopt;

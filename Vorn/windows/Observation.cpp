@@ -15,6 +15,9 @@
 #include "Vorn/windows/AXActor.h"
 #include "Vorn/windows/Animator.h"
 #include "Vorn/windows/PrivateAX.h"
+#include "Vorn/windows/DeskHealth.h"
+#include "Vorn/windows/MouseFocus.h"
+#include "Vorn/windows/DeskDormancy.h"
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn {
@@ -101,7 +104,7 @@ void WindowManager::installHandlers() {
         std::weak_ptr<WindowManager> weak = self.weak_from_this();
         if (note.application->bundleIdentifier == std::optional<std::string>("com.apple.dock")) {
             self.loop_.after(kDockLaunchDelay, [weak] {
-                if (auto manager = weak.lock()) manager->observeDock();
+                if (auto manager = weak.lock()) manager->dormancy->observeDock();
             });
             return;
         }
@@ -120,16 +123,16 @@ void WindowManager::installHandlers() {
         // It came forward with all its windows, tiles too, over the other applications' floats:
         // those go up again, or a click on one float could bury every other one.
         if (note.application && note.application->processIdentifier != Processes::currentID())
-            self.raiseFloatsSoon(note.application->processIdentifier);
-        self.updateSpaceState();
-        self.refreshModalState();
+            self.mouseFocus->raiseFloatsSoon(note.application->processIdentifier);
+        self.dormancy->updateSpaceState();
+        self.mouseFocus->refreshModalState();
     });
     // 4. The active Space changed.
     on(workspace, NSWorkspaceActiveSpaceDidChangeNotification, [](WindowManager& self, const Notification&) {
         self.spaceChangedAt = self.loop_.now();
         std::weak_ptr<WindowManager> weak = self.weak_from_this();
         self.loop_.after(kSpaceSettle, [weak] {
-            if (auto manager = weak.lock()) manager->updateSpaceState();
+            if (auto manager = weak.lock()) manager->dormancy->updateSpaceState();
         });
     });
     // 5-6. Hidden applications lose their windows; unhidden ones are discovered again.
@@ -145,13 +148,13 @@ void WindowManager::installHandlers() {
            [](WindowManager& self, const Notification&) { self.syncDisplays(); });
     // 8-9. Display sleep and wake.
     on(workspace, NSWorkspaceScreensDidSleepNotification,
-       [](WindowManager& self, const Notification&) { self.enterDormancy("screensDidSleep"); });
+       [](WindowManager& self, const Notification&) { self.dormancy->enterDormancy("screensDidSleep"); });
     on(workspace, NSWorkspaceScreensDidWakeNotification,
-       [](WindowManager& self, const Notification&) { self.exitDormancy("screensDidWake"); });
+       [](WindowManager& self, const Notification&) { self.dormancy->exitDormancy("screensDidWake"); });
     // 10-11. Screensaver and lock.
     NotificationCenter& distributed = NSDistributedNotificationCenter::defaultCenter();
     for (const char* name : {kScreensaverDidStart, kScreenIsLocked})
-        on(distributed, name, [name](WindowManager& self, const Notification&) { self.enterDormancy(name); });
+        on(distributed, name, [name](WindowManager& self, const Notification&) { self.dormancy->enterDormancy(name); });
     for (const char* name : {kScreensaverDidStop, kScreenIsUnlocked})
         on(distributed, name, [name](WindowManager& self, const Notification&) {
             if (!self.dormant) {
@@ -164,7 +167,7 @@ void WindowManager::installHandlers() {
                     if (auto manager = weak.lock()) manager->rearmObservers(label + " +10 s");
                 });
             }
-            self.exitDormancy(name);
+            self.dormancy->exitDormancy(name);
         });
     // 12. A tween came to rest.
     animator->onSettled = [weak](WindowID id) {
@@ -257,7 +260,7 @@ void WindowManager::observeWindowNow(const AXUIElementRef& element, pid_t pid) {
 
 void WindowManager::handle(const std::string& name, const AXUIElementRef& element) {
     if (name.rfind("AXExpose", 0) == 0) {
-        dockModeChanged(name);
+        dormancy->dockModeChanged(name);
         return;
     }
     if (name == "AXWindowDeminiaturized") {
@@ -394,27 +397,6 @@ void WindowManager::windowChangedFrame(const AXUIElementRef& element, const std:
     selfChanged(*id, it->second, verb);
 }
 
-void WindowManager::dockModeChanged(const std::string& name) {
-    std::string mode = name == "AXExposeShowAllWindows"     ? "mission_control"
-                       : name == "AXExposeShowFrontWindows" ? "app_windows"
-                       : name == "AXExposeShowDesktop"      ? "show_desktop"
-                                                            : "normal";
-    std::string previous = dockExposeState.value_or("normal");
-    dockExposeState = mode;
-    if (mode == "normal") {
-        if (showDesktopActive) {
-            showDesktopActive = false;
-            Log::info(fmt::format("desk: back from {} (Dock) — resuming", previous));
-        }
-    } else if (!showDesktopActive) {
-        showDesktopActive = true;
-        Log::info(fmt::format("desk: {} (Dock) — standing down", mode));
-    }
-    publishMode();
-    Log::info(fmt::format("dock: {} → {} · geometric guess: {} · standing down: {}", name, mode,
-                          dockSheetOnScreen() ? "sheet on screen" : "no sheet", showDesktopActive ? "true" : "false"));
-}
-
 std::optional<WindowID> WindowManager::managedID(const AXUIElementRef& element) {
     if (auto number = PrivateAX::windowNumber(element); number && windows.count(*number)) return *number;
     for (const auto& [id, record] : windows)
@@ -498,14 +480,14 @@ void WindowManager::handover(WindowID old, const WindowProbe& probe, pid_t pid, 
     knownFrames.erase(old);
     lastTarget.erase(old);
     dropWindowState(old);
-    phantomSince.erase(id);
+    health->leafClaimed(id);
     if (focused == old) setFocused(id);
     if (auto appFocus = appFocused.find(pid); appFocus != appFocused.end() && appFocus->second == old) appFocus->second = id;
     observeWindow(probe.element, pid);
     Log::info(fmt::format("⇄ {} tab #{} → #{} — same slot, {}×{}", record.appName, old, id, int64_t(probe.frame.w),
                           int64_t(probe.frame.h)));
     if (display != displays.end()) {
-        if (!record.floating && !record.away && record.workspace == display->second->current) snapBack({id});
+        if (!record.floating && !record.away && record.workspace == display->second->current) health->snapBack({id});
         refreshList(*display->second);
     }
 }
@@ -519,7 +501,7 @@ void WindowManager::selfChanged(WindowID id, const Managed& record, const std::s
         selfMoveLoggedAt[id] = now;
         Log::info(fmt::format("↩ {} #{} {} itself — no hand on it; holding its slot", record.appName, id, verb));
     }
-    scheduleSnapBack(id);
+    health->scheduleSnapBack(id);
 }
 
 void WindowManager::userResized(WindowID id) {
@@ -559,7 +541,7 @@ void WindowManager::userMoved(WindowID id) {
 void WindowManager::recheckPlacement(WindowID id, double after) {
     std::weak_ptr<WindowManager> weak = weak_from_this();
     loop_.after(after, [weak, id] {
-        if (auto self = weak.lock()) self->returnFromDock(id);
+        if (auto self = weak.lock()) self->health->returnFromDock(id);
     });
 }
 
@@ -592,18 +574,7 @@ void WindowManager::dropWindowState(WindowID id) {
     selfMoveAt.erase(id);
     selfMoveLoggedAt.erase(id);
     sizeEpoch.erase(id);
-    wsMissingSince.erase(id);
-    wsWithdrawnSince.erase(id);
-    healCount.erase(id);
-    healMutedUntil.erase(id);
-    healGaveUp.erase(id);
-    healReorganised.erase(id);
-    parkStrikes.erase(id);
-    parkLastTry.erase(id);
-    parkGaveUp.erase(id);
-    snapPendingIDs.erase(id);
-    phantomSince.erase(id);
-    unreadableSince.erase(id);
+    health->forget(id);
     heldDrags.erase(id);
     floatHomes.erase(id);
     std::erase(mru, id);

@@ -9,6 +9,7 @@
 #include "Platform/desk/WindowList.h"
 #include "Platform/desk/WindowSystem.h"
 #include "Vorn/base/Log.h"
+#include "Vorn/windows/DeskDormancy.h"
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn {
@@ -19,7 +20,7 @@ constexpr const char* kExposeNotifications[] = {"AXExposeShowAllWindows", "AXExp
 constexpr double kSheetShare = 0.95;
 }  // namespace
 
-void WindowManager::observeDock() {
+void DeskDormancy::observeDock() {
     auto docks = NSRunningApplication::withBundleIdentifier("com.apple.dock");
     if (docks.empty()) {
         Log::warn("dock: not running — no AXExpose probe");
@@ -28,7 +29,7 @@ void WindowManager::observeDock() {
     pid_t pid = docks.front()->processIdentifier;
     if (pid == dockObservedPid) return;
     AXObserverRef observer;
-    if (AXObserverCreate(pid, observerCallback(), &observer) != kAXErrorSuccess || !observer) {
+    if (AXObserverCreate(pid, wm.observerCallback(), &observer) != kAXErrorSuccess || !observer) {
         Log::warn(fmt::format("dock: AXObserverCreate failed for pid {}", pid));
         return;
     }
@@ -36,14 +37,14 @@ void WindowManager::observeDock() {
     AXUIElementRef app = AXUIElementCreateApplication(pid);
     int registered = 0;
     for (const char* name : kExposeNotifications)
-        if (AXObserverAddNotification(observer, app, name, observerRefcon()) == kAXErrorSuccess) ++registered;
-    CFRunLoopAddSource(loop_, AXObserverGetRunLoopSource(observer));
+        if (AXObserverAddNotification(observer, app, name, wm.observerRefcon()) == kAXErrorSuccess) ++registered;
+    CFRunLoopAddSource(wm.loop(), AXObserverGetRunLoopSource(observer));
     dockObserver = observer;
     dockObservedPid = pid;
     Log::info(fmt::format("dock: AXExpose probe armed on pid {} ({}/4 notifications)", pid, registered));
 }
 
-bool WindowManager::dockSheetOnScreen(const std::vector<WindowListEntry>* list) {
+bool DeskDormancy::dockSheetOnScreen(const std::vector<WindowListEntry>* list) {
     std::vector<WindowListEntry> read;
     if (!list) {
         if (!readWindowList(read)) return false;
@@ -62,7 +63,7 @@ bool WindowManager::dockSheetOnScreen(const std::vector<WindowListEntry>* list) 
     return false;
 }
 
-bool WindowManager::showDesktopStandDown(const std::vector<WindowListEntry>* list) {
+bool DeskDormancy::showDesktopStandDown(const std::vector<WindowListEntry>* list) {
     if (dockExposeState == std::optional<std::string>("normal")) {
         if (showDesktopActive) {
             showDesktopActive = false;
@@ -78,6 +79,27 @@ bool WindowManager::showDesktopStandDown(const std::vector<WindowListEntry>* lis
                          : "desk: back from Show Desktop — resuming");
     }
     return active;
+}
+
+void DeskDormancy::dockModeChanged(const std::string& name) {
+    std::string mode = name == "AXExposeShowAllWindows"     ? "mission_control"
+                       : name == "AXExposeShowFrontWindows" ? "app_windows"
+                       : name == "AXExposeShowDesktop"      ? "show_desktop"
+                                                            : "normal";
+    std::string previous = dockExposeState.value_or("normal");
+    dockExposeState = mode;
+    if (mode == "normal") {
+        if (showDesktopActive) {
+            showDesktopActive = false;
+            Log::info(fmt::format("desk: back from {} (Dock) — resuming", previous));
+        }
+    } else if (!showDesktopActive) {
+        showDesktopActive = true;
+        Log::info(fmt::format("desk: {} (Dock) — standing down", mode));
+    }
+    publishMode();
+    Log::info(fmt::format("dock: {} → {} · geometric guess: {} · standing down: {}", name, mode,
+                          dockSheetOnScreen() ? "sheet on screen" : "no sheet", showDesktopActive ? "true" : "false"));
 }
 
 }  // namespace vorn

@@ -7,6 +7,7 @@
 #include "Vorn/base/Log.h"
 #include "Vorn/windows/AX.h"
 #include "Vorn/windows/AXActor.h"
+#include "Vorn/windows/MouseFocus.h"
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn {
@@ -30,7 +31,7 @@ std::optional<bool> focusedWindowIsModal(pid_t pid) {
 
 }  // namespace
 
-void WindowManager::refreshModalState() {
+void MouseFocus::refreshModalState() {
     const uint64_t request = ++modalRequest;
     auto apply = [this, request](std::optional<bool> answer) {
         if (request != modalRequest) return;
@@ -50,8 +51,8 @@ void WindowManager::refreshModalState() {
         return;
     }
     pid_t pid = front->processIdentifier;
-    std::weak_ptr<WindowManager> weak = weak_from_this();
-    actor(pid, front->localizedName.value_or("app"))
+    std::weak_ptr<WindowManager> weak = wm.weak_from_this();
+    wm.actor(pid, front->localizedName.value_or("app"))
         ->read<std::optional<bool>>([pid] { return focusedWindowIsModal(pid); },
                      [weak, apply](std::optional<bool> modal) {
                          if (auto self = weak.lock()) apply(modal);

@@ -12,6 +12,9 @@
 #include "Vorn/windows/AgentSideHooks.h"
 #include "Vorn/windows/Animator.h"
 #include "Vorn/windows/BarDragTap.h"
+#include "Vorn/windows/DeskHealth.h"
+#include "Vorn/windows/MouseFocus.h"
+#include "Vorn/windows/DeskDormancy.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/windows/PlausibilityCut.h"
 
@@ -35,7 +38,7 @@ PlausibilityCut::Chrome chromeOfLook() {
 void WindowManager::start(std::function<void()> discovered) {
     std::weak_ptr<WindowManager> weak = weak_from_this();
     installCmdW();
-    observeDock();
+    dormancy->observeDock();
     installHandlers();
     animator->onSettled = [weak](WindowID id) {
         if (auto self = weak.lock()) self->settled(id);
@@ -116,12 +119,12 @@ void WindowManager::completeStart() {
     if (savedState) followQuietUntil = std::max(followQuietUntil, loop_.now() + kStartQuiet);
     updateFocus();
     scheduleLayout();
-    startMouseFocus();
+    mouseFocus->start();
     refreshRadii();
     std::weak_ptr<WindowManager> weak = weak_from_this();
     if (reconcileTimer == 0)
         reconcileTimer = loop_.everyAligned(kReconcileEvery, [weak] {
-            if (auto self = weak.lock()) self->reconcile();
+            if (auto self = weak.lock()) self->health->reconcile();
         });
     if (savedState && savedState->desk)
         loop_.after(kRecoverDeskAfter, [weak] {

@@ -13,6 +13,7 @@
 #include "Vorn/theme/RailsWindow.h"
 #include "Vorn/windows/HandlesWindow.h"
 #include "Vorn/windows/ScreenFacts.h"
+#include "Vorn/windows/MouseFocus.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/windows/DisplayFlaps.h"
 
@@ -59,7 +60,7 @@ void WindowManager::syncDisplays() {
             display.refreshGeometry(screens[i], primaryHeight);
             if (!display.chromeVisible) {
                 showChrome(display);
-                raiseFloats();
+                mouseFocus->raiseFloats();
                 Log::info("display " + key + " back after a flap — chrome restored");
             }
             continue;
@@ -98,7 +99,7 @@ void WindowManager::syncDisplays() {
         Log::info(fmt::format("display {} {}×{} [{}]", key, std::lround(display->bounds.width()),
                               std::lround(display->bounds.height()), screens[i].localizedName));
         displays.emplace(key, std::move(display));
-        raiseFloats();
+        mouseFocus->raiseFloats();
     }
     std::vector<std::string> gone;
     for (const auto& [key, display] : displays)

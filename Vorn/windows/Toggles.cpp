@@ -4,6 +4,7 @@
 
 #include "Vorn/base/Log.h"
 #include "Vorn/theme/Theme.h"
+#include "Vorn/windows/MouseFocus.h"
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn {
@@ -35,7 +36,7 @@ void WindowManager::toggleChrome() {
 }
 
 void WindowManager::focus(int offset) {
-    lastKeyboardFocusAt = loop_.now();
+    mouseFocus->lastKeyboardFocusAt = loop_.now();
     DisplayState* display = activeDisplay();
     if (!display) return;
     std::vector<WindowID> candidates;

@@ -12,6 +12,8 @@
 #include "Vorn/windows/AX.h"
 #include "Vorn/windows/AXActor.h"
 #include "Vorn/windows/ScreenFacts.h"
+#include "Vorn/windows/MouseFocus.h"
+#include "Vorn/windows/DeskDormancy.h"
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn {
@@ -19,7 +21,7 @@ namespace vorn {
 namespace {
 }  // namespace
 
-bool WindowManager::frontmostIsFullScreen(pid_t pid) {
+bool DeskDormancy::frontmostIsFullScreen(pid_t pid) {
     AXUIElementRef app = AXUIElementCreateApplication(pid);
     AXUIElementSetMessagingTimeout(app, AX::kMessagingTimeout);
     auto window = AX::element(app, "AXFocusedWindow");
@@ -27,7 +29,7 @@ bool WindowManager::frontmostIsFullScreen(pid_t pid) {
     return AX::boolean(*window, "AXFullScreen").value_or(false);
 }
 
-void WindowManager::updateSpaceState() {
+void DeskDormancy::updateSpaceState() {
     const uint64_t request = ++spaceRequest;
     auto apply = [this, request](bool fullScreen) {
         if (request != spaceRequest || fullScreen == spaceIsFullScreen) return;
@@ -41,19 +43,19 @@ void WindowManager::updateSpaceState() {
         return;
     }
     pid_t pid = front->processIdentifier;
-    std::weak_ptr<WindowManager> weak = weak_from_this();
-    actor(pid, front->localizedName.value_or("app"))
+    std::weak_ptr<WindowManager> weak = wm.weak_from_this();
+    wm.actor(pid, front->localizedName.value_or("app"))
         ->read<bool>([pid] { return frontmostIsFullScreen(pid); },
                      [weak, apply](bool fullScreen) {
                          if (auto self = weak.lock()) apply(fullScreen);
                      });
 }
 
-void WindowManager::enforceChromeInvariant() {
+void DeskDormancy::enforceChromeInvariant() {
     auto screens = NSScreen::screens();
     auto liveKeys = DisplayIdentity::keys(ScreenFacts::of(screens));
     std::set<std::string> live(liveKeys.begin(), liveKeys.end());
-    for (auto& [key, display] : displays) {
+    for (auto& [key, display] : wm.displays) {
         const bool shown = display->chromeVisible && display->rails().isVisible();
         const bool isLive = live.count(key) > 0;
         if (isLive && shown != spaceIsFullScreen) continue;
@@ -61,7 +63,7 @@ void WindowManager::enforceChromeInvariant() {
             display->rails().orderFrontRegardless();
             display->handles().orderFrontRegardless();
             display->chromeVisible = true;
-            raiseFloats();
+            wm.mouseFocus->raiseFloats();
             Log::info("chrome invariant: " + key + " is live — chrome restored");
         } else if (shown) {
             display->rails().orderOut();

@@ -1,5 +1,4 @@
 #include "Vorn/windows/WindowManager.h"
-#include "Platform/desk/PointerMoves.h"
 
 #include "Platform/desk/NSScreen.h"
 #include "Platform/ui/Pasteboard.h"
@@ -8,11 +7,16 @@
 #include "Vorn/windows/AXActor.h"
 #include "Vorn/windows/Animator.h"
 #include "Vorn/windows/BarDragTap.h"
+#include "Vorn/windows/DeskDormancy.h"
+#include "Vorn/windows/MouseFocus.h"
 
 namespace vorn {
 
 WindowManager::WindowManager(RunLoop& loop)
-    : animator(std::make_shared<Animator>()), barTap(std::make_unique<BarDragTap>(loop)), loop_(loop) {}
+    : animator(std::make_shared<Animator>()), barTap(std::make_unique<BarDragTap>(loop)),
+      mouseFocus(std::make_unique<MouseFocus>(*this)),
+      dormancy(std::make_unique<DeskDormancy>(*this)),
+      loop_(loop) {}
 
 WindowManager::~WindowManager() { forgetObserverRefcon(); }
 

@@ -51,12 +51,15 @@ class Window;
 class AXActor;
 class BarDragTap;
 class DeskDrags;
+class DeskHealing;
+class DeskHealth;
 class DeskCards;
 class Menu;
 class FindPanel;
 // The control socket, desk-state files, consoles and comms the manager owns.
 class CommsWatcher;
-class PointerMoves;
+class MouseFocus;
+class DeskDormancy;
 class LayoutExporter;
 class StateStore;
 struct LayoutExport;
@@ -110,7 +113,6 @@ public:
     std::set<std::string> exemptApps;
     std::set<WindowID> chromeIDs;
     double spaceChangedAt = 0;
-    bool showDesktopActive = false;
     bool radiiLogged = false;
 
     // ---- Displays and layout.
@@ -228,21 +230,6 @@ public:
     static const std::set<std::string>& builtinExempt();
     // Focus must not switch workspaces before this media time.
     double followQuietUntil = 0;
-    // The Dock's mode as last reported: "mission_control", "app_windows", "show_desktop" or "normal".
-    std::optional<std::string> dockExposeState;
-    // Per-window state of the reconcile, healing and parking passes, read and dropped here when a
-    // window leaves or hands its slot over (media times, counts, slots).
-    std::map<WindowID, double> phantomSince;
-    std::map<WindowID, double> wsMissingSince;
-    std::map<WindowID, double> wsWithdrawnSince;
-    std::set<WindowID> snapPendingIDs;
-    std::map<WindowID, int> healCount;
-    std::map<WindowID, double> healMutedUntil;
-    std::map<WindowID, Rect> healGaveUp;
-    std::set<WindowID> healReorganised;
-    std::map<WindowID, int> parkStrikes;
-    std::set<WindowID> parkGaveUp;
-    std::map<WindowID, double> parkLastTry;
     // Subscribes the twelve workspace, screen, lock and animator handlers (once).
     void installHandlers();
     // Creates and registers the application's observer on the main thread (re-arming counts its
@@ -281,7 +268,6 @@ public:
     void windowDestroyed(const AXUIElementRef& element);
     void focusedWindowChanged(const AXUIElementRef& element);
     void windowChangedFrame(const AXUIElementRef& element, const std::string& verb);
-    void dockModeChanged(const std::string& name);
     // The observers' reference to this manager: a key that finds it while it lives.
     void* observerRefcon();
     // The common notification callback every observer of the manager is created with.
@@ -299,8 +285,6 @@ public:
     static std::map<WindowID, LiveWindow> liveWindows(const std::vector<WindowListEntry>& list);
 
     // ---- Focus (Vorn/windows/Focus.cpp).
-    pid_t lastActivatedPid = 0;
-    bool floatRaisePending = false;
     // Where the `focus` and `windows` events go; none: nobody listens.
     std::shared_ptr<EventPublisher> events;
     void updateFocus();
@@ -316,8 +300,6 @@ public:
     DisplayState* display(WindowID id);
     void refreshBars(const std::optional<std::string>& appName);
     void focusWindow(WindowID id, bool raise);
-    void raiseFloats();
-    void raiseFloatsSoon(pid_t activated);
     // On the actor's queue: raises the window unless it sits minimised in the Dock.
     static void raiseUnlessMinimised(const AXUIElementRef& element, const std::shared_ptr<AXActor>& actor,
                                      const std::string& label);
@@ -347,10 +329,9 @@ public:
     void feedMinimums(DwindleTree& tree);
     std::vector<MinimumRow> minimumsTable() const;
 
-    // ---- Desk observability and dormancy (EnterDormancy.cpp, ObserveDock.cpp, UpdateSpaceState.cpp,
-    // PublishMode.cpp), display changes, sleep and wake (SyncDisplays.cpp, RemoveDisplay.cpp,
-    // ExitDormancy.cpp), the bar event tap (BarDragTap.h, BarTapHooks.cpp) and mouse focus
-    // (MouseFocus.cpp, RefreshModalState.cpp).
+    // ---- Desk observability (EnterDormancy.cpp; dormancy, full-screen spaces and the Dock's modes
+    // are the `dormancy` part), display changes (SyncDisplays.cpp, RemoveDisplay.cpp), the bar event tap (BarDragTap.h, BarTapHooks.cpp) and mouse focus
+    // (MouseFocus.h).
     struct Observability {
         bool observable = true;
         bool locked = false;
@@ -361,17 +342,6 @@ public:
     static bool screenLocked(const std::optional<CFDictionary>& session);
     // The lock and sleep state read fresh from the window server.
     Observability observability() const;
-    // The reconcile pass's dormancy self-heal: while dormant on an observable desk with no
-    // screensaver running, input within the last 3 s ends dormancy. True when it ended it.
-    bool dormancySelfHeal();
-    // The reconcile pass's Show Desktop / Mission Control stand-down; true while it stands down
-    // (the pass stops there).
-    bool showDesktopStandDown(const std::vector<WindowListEntry>* list = nullptr);
-    // Whether the application's focused window is full-screen: a read on the application's actor
-    // (any thread); false when it cannot be read.
-    static bool frontmostIsFullScreen(pid_t pid);
-    uint64_t spaceRequest = 0;  // the newest full-screen read; older answers are dropped
-    void enforceChromeInvariant();
     // Other applications' visible ordinary windows, front to back (empty when the list is unreadable).
     static std::vector<Rect> foreignRects();
     // Hands the bar tap the chrome's hit-test data of every display (after every chrome redraw).
@@ -381,18 +351,10 @@ public:
     // The snapshot taken on entering dormancy and the recoveries after the wake and the restart: the
     // tile profiles, installed with them (tests record the calls instead).
     std::shared_ptr<DeskProfiles> profiles;
-    std::optional<TileProfile> preSleepSnapshot;
-    size_t preSleepWindowCount = 0;
-    uint64_t dormancyGeneration = 0;
-    bool spaceIsFullScreen = false;
-    AXObserverRef dockObserver;
-    pid_t dockObservedPid = 0;
-    std::optional<std::string> lastMode;
     std::set<std::string> pendingDisplayRemovals;
     bool flapReapPending = false;
     void removeDisplay(const std::string& key);
     void scheduleFlapReap();
-    void wakeRecovery(bool lateLook, std::optional<uint64_t> generation);
     // Where rail clicks go: the console of the display holding the point (set by whoever owns the
     // consoles); none: nowhere.
     std::function<void(Point, bool shift)> railClick;
@@ -401,45 +363,16 @@ public:
     // Installs the tap's twelve callbacks, each holding this manager weakly
     // (Vorn/tiling/BarTapCallbacks.cpp: most go to the drags).
     void installBarTapCallbacks();
-    // Mouse focus.
-    bool mouseFocusOn = true;
-    // The pointer's moves drive mouse focus; the timer looks again once a moment that held focus
-    // back (too soon, an animation, a drag) is over.
-    std::unique_ptr<PointerMoves> pointerMoves;
-    uint64_t mouseTimer = 0;
-    Point lastMouse{-1, -1};
-    double lastMouseAt = 0;
-    std::optional<WindowID> mouseFocusHeldBy;
-    bool modalPresent = false;
-    uint64_t modalRequest = 0;  // the newest modal-state read; older answers are dropped
-    void startMouseFocus();
-    // The pointer at `at` (desk coordinates, top down), else where the desk has it now.
-    void mouseMoved(std::optional<CGPoint> at = std::nullopt);
-    // The console hover feed of the poll (the console of the display under the pointer).
-    std::function<void(const std::string& display, Point)> consoleHover;
+    // Mouse focus and the floats' raise (Vorn/windows/MouseFocus.h), made with the manager.
+    const std::unique_ptr<MouseFocus> mouseFocus;
+    // Dormancy, full-screen spaces and the Dock's modes (Vorn/windows/DeskDormancy.h), made with the
+    // manager.
+    const std::unique_ptr<DeskDormancy> dormancy;
     // The consoles' window numbers while the consoles are not the displays' own: chrome, like the
     // rails and the handles.
     std::function<std::vector<WindowID>()> consoleWindowIDs;
-    // The window list of the console under a point, where the pointer changes nothing.
-    std::function<std::optional<Rect>(Point)> consoleListRect;
-    static std::optional<WindowID> topmostWindow(Point p, const std::set<WindowID>& skip);
-    static bool overlayBlocksFocus(Point p, std::optional<WindowID> above);
-    static std::optional<WindowID> floatBuriedBy(WindowID target, const std::set<WindowID>& floats);
 
     // ---- Operations defined in files named after them across the desk's folders.
-    void enterDormancy(const std::string& reason);
-    void exitDormancy(const std::string& reason);
-    void observeDock();
-    // From `list` when given (the health pass's one reading; an unreadable list is empty), else
-    // read now.
-    bool dockSheetOnScreen(const std::vector<WindowListEntry>* list = nullptr);
-    void publishMode();
-    void updateSpaceState();
-    void refreshModalState();
-    void snapBack(const std::vector<WindowID>& ids);
-    void scheduleSnapBack(WindowID id);
-    // The return from the Dock, run after `recheckPlacement`'s delay.
-    void returnFromDock(WindowID id);
     // Shows or hides a display's console window.
     void setConsoleVisible(DisplayState& display, bool visible);
     // The console's seam band after the gaps, the chrome switch or the look changed.
@@ -541,8 +474,6 @@ public:
     std::function<void(const std::string& zip, const std::string& units)> configureWeather;
 
     // ---- Toggles (Vorn/windows/Toggles.cpp).
-    // When the keyboard last moved focus; mouse focus holds back for a moment after it.
-    double lastKeyboardFocusAt = -1000;
     // The active workspace's layout kind flips between dwindle and master-centre.
     void toggleLayout();
     // The gap scale cycles full → half → off → full on every display.
@@ -578,8 +509,6 @@ public:
     std::optional<Followable> followable(WindowID id);
     // Shows the workspace of a window that gained focus, 0.15 s later if still wanted.
     void followToWorkspace(WindowID id);
-    // Keeps a hidden-workspace tile parked, given the frame just read; gives up after five re-parks.
-    void enforcePark(WindowID id, const Managed& window, DisplayState& display, const Rect& frame);
     // Pulls the first non-empty workspace into workspace 1 when workspace 1 ran empty; true when
     // anything moved.
     bool collapseToHome(DisplayState& display, const std::string& reason);
@@ -604,35 +533,12 @@ public:
     // weights; callers run the layout pass.
     void swapTiles(WindowID a, WindowID b, DisplayState& display);
 
-    // ---- Reconcile and healing (Vorn/tiling/Reconcile.cpp, Healing.cpp, SnapBack.cpp).
+    // ---- The health pass and the healing (Vorn/tiling/DeskHealing.h), made with the manager; what
+    // this manager asks of it goes through `health`, the same part.
     // The 2 s health pass's timer, made when the start-up restore is done.
     uint64_t reconcileTimer = 0;
-    // One snap-back of the health pass waits; the debounced snap-back is scheduled.
-    bool healPending = false;
-    bool snapPending = false;
-    // Since when a window's frame could not be read (a busy application, or a closed window).
-    std::map<WindowID, double> unreadableSince;
-    // Windows whose heal read is queued, and applications whose rediscovery has not reported: a hung
-    // application gets no second one until the first comes back.
-    std::set<WindowID> healReading;
-    std::set<pid_t> rediscovering;
-    // Reads the last pass queued (for the benchmark and the tests).
-    int lastPassReads = 0;
-    // What the health pass reads of one window.
-    struct HealRead {
-        std::optional<Rect> frame;
-        bool minimised = false;
-        bool fullScreen = false;
-    };
-    // The health pass: prunes phantom leaves, releases windows the window server lost or their
-    // application withdrew, reads every window and heals what it finds.
-    void reconcile();
-    // What one window's read means; `listed` is whether the window server still lists it.
-    void heal(WindowID id, const HealRead& read, bool listed);
-    // The tile of the display whose slot can seat a window that insists on `insisting`.
-    std::optional<WindowID> swapPartner(WindowID id, CGSize insisting, const Rect& want, DisplayState& display);
-    // Discovers every application again, except those whose last discovery has not reported.
-    void rediscover();
+    std::shared_ptr<DeskHealing> healing;
+    std::shared_ptr<DeskHealth> health;
 
     // ---- Desk input: desk commands (Vorn/tiling/DeskCommands.cpp) and the user's moves, resizes
     // and drags (Vorn/tiling/UserDrags.cpp).
@@ -743,8 +649,6 @@ public:
     // The action ring's navigator, made on first use.
     RingNav& ring();
     std::shared_ptr<RingNav> ringNav;
-    // True while the ring is shown: mouse focus stands still.
-    bool ringOpen = false;
     // Operations of the other desk parts the find panel and the ring call; each stays a no-op (or
     // the fallback named) until its part connects it.
     struct DeskHooks {

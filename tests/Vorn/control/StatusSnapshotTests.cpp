@@ -20,6 +20,7 @@
 #include "Vorn/control/SocketServer.h"
 #include "Vorn/control/StatusSnapshot.h"
 #include "Vorn/control/WindowManagerControl.h"
+#include "Vorn/windows/MouseFocus.h"
 #include "tests/Vorn/windows/DeskHome.h"
 
 namespace vorn::test {
@@ -246,7 +247,7 @@ TEST_F(StatusFromManagerTest, AStatusThatThePointerDecidesIsNeverKept) {
     pid_t editor = launch("Editor");
     open(editor, CGRect(100, 100, 500, 400), "left");
     startManager();
-    wm->mouseFocusOn = false;  // the pointer only picks a display here
+    wm->mouseFocus->mouseFocusOn = false;  // the pointer only picks a display here
     ASSERT_EQ(wm->displays.size(), 2u);
     for (auto& [key, display] : wm->displays) display->current = display->bounds.minX() > 0 ? 6 : 2;
     wm->focused.reset();

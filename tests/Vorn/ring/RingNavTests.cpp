@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Vorn/windows/MouseFocus.h"
 #include "tests/Vorn/ring/RingFixture.h"
 
 namespace vorn::test {
@@ -18,13 +19,13 @@ TEST_F(RingNavTest, LonePressesTapToClickModeAndHoldToAHeldRing) {
     ASSERT_TRUE(shown());
     EXPECT_FALSE(nav().held);
     EXPECT_EQ(nav().ringIndex, 0);
-    EXPECT_TRUE(wm->ringOpen);
+    EXPECT_TRUE(wm->mouseFocus->ringOpen);
     optionDown();
     advance(0.1);
     optionUp();
     EXPECT_EQ(nav().ringIndex, 1) << "a second tap shows the next ring";
     nav().close();
-    EXPECT_FALSE(wm->ringOpen);
+    EXPECT_FALSE(wm->mouseFocus->ringOpen);
 
     moveTo(500, 400);
     optionDown();
@@ -182,7 +183,7 @@ TEST_F(RingNavTest, AReloadThatLeavesNoRingClosesTheShownRing) {
     advance(0.05);
     optionUp();
     EXPECT_FALSE(shown());
-    EXPECT_FALSE(wm->ringOpen);
+    EXPECT_FALSE(wm->mouseFocus->ringOpen);
     EXPECT_TRUE(performed.empty());
     nav().press();
     EXPECT_NE(logText().find("W ring: [ring] order names no ring"), std::string::npos);

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "Vorn/windows/DisplayState.h"
+#include "Vorn/tiling/DeskHealing.h"
 #include "Vorn/windows/WindowManager.h"
 #include "tests/Vorn/windows/DeskHome.h"
 #include "tests/Vorn/windows/LogCapture.h"
@@ -95,7 +96,7 @@ TEST_F(HealingTableTest, ARefusingWindowIsReorganisedAroundThenDetached) {
     EXPECT_EQ(count(lines, "re-organising around it"), 1u) << log.dump();
     EXPECT_EQ(count(lines, name + " drifted"), 4u) << "four snap-backs before it" << "\n" << log.dump();
     EXPECT_TRUE(tiled(a));
-    EXPECT_TRUE(wm->healMutedUntil.count(a));
+    EXPECT_TRUE(wm->healing->healMutedUntil.count(a));
 
     lines.clear();
     for (int pass = 0; pass < 12 && !wm->windows.at(a).floating; ++pass) {
@@ -109,8 +110,8 @@ TEST_F(HealingTableTest, ARefusingWindowIsReorganisedAroundThenDetached) {
     EXPECT_EQ(count(lines, name + " drifted"), 4u) << log.dump();
     EXPECT_FALSE(tiled(a));
     // Its marks are gone with the detach; the other tile fills the tiling area.
-    EXPECT_FALSE(wm->healMutedUntil.count(a));
-    EXPECT_FALSE(wm->healReorganised.count(a));
+    EXPECT_FALSE(wm->healing->healMutedUntil.count(a));
+    EXPECT_FALSE(wm->healing->healReorganised.count(a));
     advance(*wm, 1.0);
     const Rect whole = slotOf(b);
     EXPECT_GT(whole.w, slot.w * 1.8);
@@ -238,15 +239,15 @@ TEST_F(HealingTableTest, AWindowTheWindowServerStoppedListingIsReleasedAfterThre
     const WindowID gone = 90001;
     wm->windows.emplace(gone, wm->windows.at(a));
     log.take();
-    wm->reconcile();
-    EXPECT_TRUE(wm->wsMissingSince.count(gone));
+    wm->healing->reconcile();
+    EXPECT_TRUE(wm->healing->wsMissingSince.count(gone));
     advance(*wm, 2.9, 0.1);
-    wm->reconcile();
+    wm->healing->reconcile();
     EXPECT_TRUE(wm->windows.count(gone)) << "not before 3 s";
     advance(*wm, 0.1, 0.1);
-    wm->reconcile();
+    wm->healing->reconcile();
     EXPECT_FALSE(wm->windows.count(gone));
-    EXPECT_FALSE(wm->wsMissingSince.count(gone));
+    EXPECT_FALSE(wm->healing->wsMissingSince.count(gone));
     EXPECT_EQ(log.count("⌫ Closing #90001 left the WindowServer 3s ago while its app was still tearing down — releasing its slot"), 1u)
         << log.dump();
     EXPECT_TRUE(wm->windows.count(a)) << "the listed window stays";

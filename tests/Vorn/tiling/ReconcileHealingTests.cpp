@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "Vorn/tiling/DeskHealing.h"
 #include "Vorn/windows/WindowManager.h"
 #include "tests/Vorn/windows/DeskHome.h"
 #include "tests/Vorn/windows/LogCapture.h"
@@ -49,10 +50,10 @@ TEST_F(HealingTest, DriftOfFourPointsIsSnappedBackTwoIsLeft) {
     for (const auto& c : cases) {
         log.take();
         wm->lastWrite.erase(a);
-        WindowManager::HealRead read;
+        DeskHealing::HealRead read;
         read.frame = Rect{slot.x + c.dx, slot.y, slot.w + c.dw, slot.h};
         desk->setFrameByApplication(a, CGRect(read.frame->x, read.frame->y, read.frame->w, read.frame->h));
-        wm->heal(a, read, true);
+        wm->healing->heal(a, read, true);
         std::string expected = c.line;
         auto fill = [&](const char* key, double v) {
             if (auto at = expected.find(key); at != std::string::npos) expected.replace(at, std::string(key).size(), std::to_string(int64_t(v)));
@@ -68,7 +69,7 @@ TEST_F(HealingTest, DriftOfFourPointsIsSnappedBackTwoIsLeft) {
         advance(*wm, 0.5);
         if (!expected.empty()) EXPECT_EQ(rect(frameOf(a)), slot) << "back in its slot";
     }
-    EXPECT_EQ(wm->healCount[a], 2) << "a refusal adds to the drift's 1";
+    EXPECT_EQ(wm->healing->healCount[a], 2) << "a refusal adds to the drift's 1";
 }
 
 TEST_F(HealingTest, FullScreenHoldsTheSlotAndMinimiseReleases) {
@@ -104,7 +105,7 @@ TEST_F(ReconcileTest, PhantomLeafIsPrunedAfterTenSeconds) {
     advance(*wm, 4.5, 0.25);
     EXPECT_FALSE(d.spaces[4]->tree.contains(4242));
     EXPECT_EQ(log.count("pruned phantom tile #4242 from workspace 5 — no window record for 10s"), 1u) << log.dump();
-    EXPECT_FALSE(wm->phantomSince.count(4242));
+    EXPECT_FALSE(wm->healing->phantomSince.count(4242));
 }
 
 TEST_F(ReconcileTest, NothingHappensWhileRestoringOrJustWoken) {
@@ -114,17 +115,17 @@ TEST_F(ReconcileTest, NothingHappensWhileRestoringOrJustWoken) {
     DisplayState& d = *wm->displays.begin()->second;
     d.spaces[1]->tree.insert(4242);
     wm->wokeAt = loop.now();
-    wm->reconcile();
-    EXPECT_EQ(wm->lastPassReads, 0);
-    EXPECT_TRUE(wm->phantomSince.empty());
+    wm->healing->reconcile();
+    EXPECT_EQ(wm->healing->lastPassReads, 0);
+    EXPECT_TRUE(wm->healing->phantomSince.empty());
     wm->wokeAt = -1000;
     wm->restoring = true;
-    wm->reconcile();
-    EXPECT_EQ(wm->lastPassReads, 0);
+    wm->healing->reconcile();
+    EXPECT_EQ(wm->healing->lastPassReads, 0);
     wm->restoring = false;
-    wm->reconcile();
-    EXPECT_EQ(wm->lastPassReads, 1);
-    EXPECT_TRUE(wm->phantomSince.count(4242));
+    wm->healing->reconcile();
+    EXPECT_EQ(wm->healing->lastPassReads, 1);
+    EXPECT_TRUE(wm->healing->phantomSince.count(4242));
     (void)a;
 }
 
@@ -138,14 +139,14 @@ TEST_F(ReconcileTest, ADeskAtRestIsNotAskedAgainUntilTheWindowServerShowsAChange
     advance(*wm, 2.0);  // past the quiet after the layout's own writes
     // One pass, its reads answered; the reads it queued.
     auto pass = [&] {
-        wm->reconcile();
+        wm->healing->reconcile();
         wm->actors.at(app)->waitIdle();
         loop.drain();
-        return wm->lastPassReads;
+        return wm->healing->lastPassReads;
     };
     EXPECT_EQ(pass(), 3) << "the first pass reads every window";
     EXPECT_EQ(pass(), 0) << "nothing changed: nothing is read";
-    EXPECT_TRUE(wm->rediscovering.empty());
+    EXPECT_TRUE(wm->healing->rediscovering.empty());
 
     // Each change behind the desk's back shows in the window list and gets its window read and healed.
     struct Case {
@@ -192,22 +193,22 @@ TEST_F(ReconcileTest, AHungApplicationGetsOneReadAndOneDiscoveryAtATime) {
     loop.cancel(wm->reconcileTimer);
     ASSERT_EQ(wm->windows.size(), 3u);
     desk->setBehaviour(hung, 0, true);
-    wm->reconcile();
-    EXPECT_EQ(wm->lastPassReads, 3);
+    wm->healing->reconcile();
+    EXPECT_EQ(wm->healing->lastPassReads, 3);
     for (int pass = 0; pass < 60; ++pass) {
         wm->actors.at(fine)->waitIdle();
         loop.drain();
-        wm->reconcile();
+        wm->healing->reconcile();
     }
-    EXPECT_LE(wm->lastPassReads, 1) << "the hung application's windows are not read again";
-    EXPECT_TRUE(wm->healReading.count(h1));
-    EXPECT_TRUE(wm->healReading.count(h2));
-    EXPECT_TRUE(wm->rediscovering.count(hung));
+    EXPECT_LE(wm->healing->lastPassReads, 1) << "the hung application's windows are not read again";
+    EXPECT_TRUE(wm->healing->healReading.count(h1));
+    EXPECT_TRUE(wm->healing->healReading.count(h2));
+    EXPECT_TRUE(wm->healing->rediscovering.count(hung));
     // The answering application's read and discovery come back (polled, with a deadline).
     EXPECT_TRUE(test::eventually([&] {
         wm->actors.at(fine)->waitIdle();
         loop.drain();
-        return !wm->healReading.count(f1) && !wm->rediscovering.count(fine);
+        return !wm->healing->healReading.count(f1) && !wm->healing->rediscovering.count(fine);
     }));
     desk->setBehaviour(hung, 0, false);
 }

@@ -8,6 +8,8 @@
 #include "Platform/desk/CGEvent.h"
 #include "Platform/desk/NSWorkspace.h"
 #include "Platform/files/UserDefaults.h"
+#include "Vorn/tiling/DeskHealing.h"
+#include "Vorn/windows/MouseFocus.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/layout/Park.h"
 #include "tests/Vorn/windows/DeskHome.h"
@@ -198,7 +200,7 @@ TEST_F(ParkingTest, ReparksFiveTimesThenGivesUp) {
     };
     for (const auto& r : reads) {
         loop.advance(r.after);
-        wm->enforcePark(b, record, d, back);
+        wm->healing->enforcePark(b, record, d, back);
         settle(0.05);
         auto lines = log.take();
         std::string expected = r.expected;
@@ -210,14 +212,14 @@ TEST_F(ParkingTest, ReparksFiveTimesThenGivesUp) {
             EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << expected << "\n" << log.dump();
         }
     }
-    EXPECT_TRUE(wm->parkGaveUp.count(b));
+    EXPECT_TRUE(wm->healing->parkGaveUp.count(b));
     // A read that finds it parked again clears everything; it may be re-parked once more later.
-    wm->enforcePark(b, record, d, Rect{visible(d).maxX() - 1, visible(d).maxY() - 1, 500, 400});
-    EXPECT_FALSE(wm->parkGaveUp.count(b));
-    EXPECT_FALSE(wm->parkStrikes.count(b));
-    EXPECT_FALSE(wm->parkLastTry.count(b));
-    wm->enforcePark(b, record, d, back);
-    EXPECT_EQ(wm->parkStrikes.at(b), 1);
+    wm->healing->enforcePark(b, record, d, Rect{visible(d).maxX() - 1, visible(d).maxY() - 1, 500, 400});
+    EXPECT_FALSE(wm->healing->parkGaveUp.count(b));
+    EXPECT_FALSE(wm->healing->parkStrikes.count(b));
+    EXPECT_FALSE(wm->healing->parkLastTry.count(b));
+    wm->healing->enforcePark(b, record, d, back);
+    EXPECT_EQ(wm->healing->parkStrikes.at(b), 1);
     (void)a;
 }
 
@@ -302,7 +304,7 @@ TEST_F(WorkspacesTest, FollowSwitchesOnlyTheWindowsOwnDisplay) {
     uint32_t r1 = open(right, CGRect(1600, 100, 500, 400));
     startManager();
     // The pointer only marks a display here; focus must not follow it.
-    wm->mouseFocusOn = false;
+    wm->mouseFocus->mouseFocusOn = false;
     putOn(l2, 5);
     DisplayState& ld = displayOf(l1);
     DisplayState& rd = displayOf(r1);

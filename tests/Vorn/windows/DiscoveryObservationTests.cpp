@@ -4,7 +4,9 @@
 #include "Platform/desk/NSWorkspace.h"
 #include "Platform/system/Processes.h"
 #include "Vorn/windows/Animator.h"
+#include "Vorn/tiling/DeskHealing.h"
 #include "Vorn/windows/WindowManager.h"
+#include "Vorn/windows/DeskDormancy.h"
 #include "tests/Vorn/windows/DeskHome.h"
 #include "tests/Vorn/windows/LogCapture.h"
 
@@ -446,20 +448,20 @@ TEST_F(ObservationTest, RemovingAWindowForgetsItsStateButKeepsItsMinimiseAndCent
     wm->noteMinimised(w);
     double t = loop.now();
     wm->userResizedAt[w] = wm->selfMoveAt[w] = wm->selfMoveLoggedAt[w] = t;
-    wm->wsMissingSince[w] = wm->wsWithdrawnSince[w] = wm->healMutedUntil[w] = wm->parkLastTry[w] = wm->phantomSince[w] = t;
-    wm->healCount[w] = wm->parkStrikes[w] = 2;
-    wm->healGaveUp[w] = Rect{};
-    wm->healReorganised.insert(w);
-    wm->parkGaveUp.insert(w);
-    wm->snapPendingIDs.insert(w);
+    wm->healing->wsMissingSince[w] = wm->healing->wsWithdrawnSince[w] = wm->healing->healMutedUntil[w] = wm->healing->parkLastTry[w] = wm->healing->phantomSince[w] = t;
+    wm->healing->healCount[w] = wm->healing->parkStrikes[w] = 2;
+    wm->healing->healGaveUp[w] = Rect{};
+    wm->healing->healReorganised.insert(w);
+    wm->healing->parkGaveUp.insert(w);
+    wm->healing->snapPendingIDs.insert(w);
     wm->mru = {w, other};
     wm->remove(w);
-    for (auto* map : {&wm->lastWrite, &wm->userResizedAt, &wm->selfMoveAt, &wm->selfMoveLoggedAt, &wm->wsMissingSince,
-                      &wm->wsWithdrawnSince, &wm->healMutedUntil, &wm->parkLastTry, &wm->phantomSince})
+    for (auto* map : {&wm->lastWrite, &wm->userResizedAt, &wm->selfMoveAt, &wm->selfMoveLoggedAt, &wm->healing->wsMissingSince,
+                      &wm->healing->wsWithdrawnSince, &wm->healing->healMutedUntil, &wm->healing->parkLastTry, &wm->healing->phantomSince})
         EXPECT_FALSE(map->count(w));
     EXPECT_FALSE(wm->sizeEpoch.count(w));
-    EXPECT_FALSE(wm->healCount.count(w) || wm->parkStrikes.count(w) || wm->healGaveUp.count(w));
-    EXPECT_FALSE(wm->healReorganised.count(w) || wm->parkGaveUp.count(w) || wm->snapPendingIDs.count(w));
+    EXPECT_FALSE(wm->healing->healCount.count(w) || wm->healing->parkStrikes.count(w) || wm->healing->healGaveUp.count(w));
+    EXPECT_FALSE(wm->healing->healReorganised.count(w) || wm->healing->parkGaveUp.count(w) || wm->healing->snapPendingIDs.count(w));
     EXPECT_FALSE(wm->knownFrames.count(w) || wm->lastTarget.count(w));
     EXPECT_EQ(wm->mru, std::vector<WindowID>{other});
     EXPECT_TRUE(wm->minimisedAt.count(w)) << "read when the window comes back";
@@ -496,7 +498,7 @@ TEST_F(ObservationTest, AnUnlockReArmsTwice) {
     startManager();
     desk->setScreenLocked(true);
     settle(0.1);
-    wm->exitDormancy("test");
+    wm->dormancy->exitDormancy("test");
     desk->setScreenLocked(false);
     settle(11);
     EXPECT_TRUE(log.has("ax: observers re-armed after unlock (com.apple.screenIsUnlocked) +2 s")) << log.dump();
@@ -507,11 +509,11 @@ TEST_F(ObservationTest, AnUnlockReArmsTwice) {
 TEST_F(ObservationTest, DockModesStandTheDeskDownAndBackUp) {
     startManager();
     wm->handle("AXExposeShowAllWindows", nullptr);
-    EXPECT_TRUE(wm->showDesktopActive);
-    EXPECT_EQ(wm->dockExposeState, std::optional<std::string>("mission_control"));
+    EXPECT_TRUE(wm->dormancy->showDesktopActive);
+    EXPECT_EQ(wm->dormancy->dockExposeState, std::optional<std::string>("mission_control"));
     wm->handle("AXExposeShowDesktop", nullptr);
     wm->handle("AXExposeSomethingElse", nullptr);
-    EXPECT_FALSE(wm->showDesktopActive);
+    EXPECT_FALSE(wm->dormancy->showDesktopActive);
     // Notifications without an element change nothing.
     for (const char* name : {"AXWindowCreated", "AXWindowDeminiaturized", "AXUIElementDestroyed", "AXWindowMiniaturized",
                              "AXFocusedWindowChanged", "AXWindowMoved", "AXWindowResized", "AXTitleChanged"})

@@ -5,6 +5,7 @@
 
 #include "Vorn/windows/BarDragTap.h"
 #include "Vorn/windows/WindowManager.h"
+#include "Vorn/windows/DeskDormancy.h"
 #include "tests/Vorn/windows/WakeDesk.h"
 
 namespace vorn::test {
@@ -150,15 +151,15 @@ TEST_F(DisplaySyncTest, WakeTimeline) {
     ASSERT_EQ(profiles->recovered.size(), 2u);
     EXPECT_NEAR(profiles->recovered[1].first, t0 + 27, 0.3);
     EXPECT_EQ(profiles->recovered[1].second, "PRE-SLEEP wake (second look)");
-    EXPECT_FALSE(wm->preSleepSnapshot);
+    EXPECT_FALSE(wm->dormancy->preSleepSnapshot);
 }
 
 TEST_F(DisplaySyncTest, VanishedDuringTheSettleIsHiddenAndKept) {
     desk->addDisplay(second());
     startManager();
     std::string key = keyOf(2);
-    wm->enterDormancy("test");
-    wm->exitDormancy("test");
+    wm->dormancy->enterDormancy("test");
+    wm->dormancy->exitDormancy("test");
     desk->removeDisplay(2);
     loop.drain();
     EXPECT_TRUE(log.has("display − " + key + " flapped during sleep/wake — chrome hidden, state kept"));
@@ -173,8 +174,8 @@ TEST_F(DisplaySyncTest, VanishedDuringTheSettleIsHiddenAndKept) {
 TEST_F(DisplaySyncTest, ChangedWindowSetSkipsTheSecondLookAndANewSleepCancelsTheOld) {
     pid_t app = launch("Editor");
     startManager();
-    wm->enterDormancy("one");
-    wm->exitDormancy("one");
+    wm->dormancy->enterDormancy("one");
+    wm->dormancy->exitDormancy("one");
     run(7.1);
     ASSERT_EQ(profiles->recovered.size(), 1u);
     open(app, CGRect(100, 100, 500, 400));
@@ -183,17 +184,17 @@ TEST_F(DisplaySyncTest, ChangedWindowSetSkipsTheSecondLookAndANewSleepCancelsThe
     EXPECT_EQ(profiles->recovered.size(), 1u);
 
     // Two wakes in quick succession: the first wake's late look finds a newer generation.
-    wm->enterDormancy("two");
-    wm->exitDormancy("two");
+    wm->dormancy->enterDormancy("two");
+    wm->dormancy->exitDormancy("two");
     run(7.1);
-    wm->enterDormancy("three");
-    wm->exitDormancy("three");
+    wm->dormancy->enterDormancy("three");
+    wm->dormancy->exitDormancy("three");
     run(1);
-    ASSERT_TRUE(wm->preSleepSnapshot);
+    ASSERT_TRUE(wm->dormancy->preSleepSnapshot);
     size_t before = profiles->recovered.size();
     run(14);  // the second wake's first look at +7 only
     EXPECT_EQ(profiles->recovered.size(), before + 1);
-    EXPECT_TRUE(wm->preSleepSnapshot) << "the first wake's late look left the newer snapshot";
+    EXPECT_TRUE(wm->dormancy->preSleepSnapshot) << "the first wake's late look left the newer snapshot";
 }
 
 // Lifetime: the manager goes with a wake step pending and its tap running; nothing fires after it.
@@ -203,8 +204,8 @@ TEST_F(DisplaySyncTest, ManagerGoesWithAWakeStepPendingAndTheTapRunning) {
     while (!wm->barTap->armed() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_TRUE(wm->barTap->armed());
-    wm->enterDormancy("test");
-    wm->exitDormancy("test");
+    wm->dormancy->enterDormancy("test");
+    wm->dormancy->exitDormancy("test");
     std::weak_ptr<WindowManager> weak = wm;
     wm.reset();
     EXPECT_TRUE(weak.expired());

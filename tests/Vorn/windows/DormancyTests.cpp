@@ -5,7 +5,9 @@
 #include "Platform/desk/CGEvent.h"
 #include "Platform/desk/DeskModel.h"
 #include "Vorn/theme/RailsWindow.h"
+#include "Vorn/tiling/DeskHealing.h"
 #include "Vorn/windows/WindowManager.h"
+#include "Vorn/windows/DeskDormancy.h"
 #include "tests/Vorn/windows/WakeDesk.h"
 
 namespace vorn::test {
@@ -25,7 +27,7 @@ TEST_F(DormancyTest, NotificationSequences) {
     desk->setDisplaysAsleep(true);
     loop.drain();
     EXPECT_TRUE(wm->dormant);
-    EXPECT_EQ(wm->dormancyGeneration, 1u);
+    EXPECT_EQ(wm->dormancy->dormancyGeneration, 1u);
     EXPECT_EQ(profiles->captured, (std::vector<std::string>{"PRE-SLEEP"}));
     EXPECT_TRUE(log.has("dormant: screensDidSleep"));
     desk->setDisplaysAsleep(false);
@@ -38,7 +40,7 @@ TEST_F(DormancyTest, NotificationSequences) {
     loop.drain();
     desk->setScreenLocked(true);
     loop.drain();
-    EXPECT_EQ(wm->dormancyGeneration, 2u) << "the lock while already dormant changes nothing";
+    EXPECT_EQ(wm->dormancy->dormancyGeneration, 2u) << "the lock while already dormant changes nothing";
     EXPECT_EQ(log.count("dormant: "), 2u);
     EXPECT_TRUE(log.has("dormant: com.apple.screensaver.didstart"));
     desk->setScreenLocked(false);
@@ -61,34 +63,34 @@ TEST_F(DormancyTest, NotificationSequences) {
 
 TEST_F(DormancyTest, SelfHealNeedsNoSaverLiveInputAndAnObservableDesk) {
     startManager();
-    wm->enterDormancy("test");
+    wm->dormancy->enterDormancy("test");
     // The saver runs: no self-heal however lively the input.
     desk->setScreensaverRunning(true);
     loop.drain();
     moveMouse({100, 100});
-    EXPECT_FALSE(wm->dormancySelfHeal());
+    EXPECT_FALSE(wm->dormancy->dormancySelfHeal());
     desk->setScreensaverRunning(false);
     loop.drain();
     EXPECT_FALSE(wm->dormant) << "the saver's stop ends dormancy";
-    wm->enterDormancy("test");
+    wm->dormancy->enterDormancy("test");
 
     moveMouse({120, 100});
     clock->advance(3.1);
-    EXPECT_FALSE(wm->dormancySelfHeal()) << "input 3.1 s ago is not live";
+    EXPECT_FALSE(wm->dormancy->dormancySelfHeal()) << "input 3.1 s ago is not live";
     moveMouse({140, 100});
     clock->advance(2.9);
     // Locked: a person at the lock screen is no desk come back.
     desk->setScreenLocked(true);
     loop.drain();
-    EXPECT_FALSE(wm->dormancySelfHeal());
+    EXPECT_FALSE(wm->dormancy->dormancySelfHeal());
     EXPECT_TRUE(wm->dormant);
     // Unlocked and quietly dormant again (e.g. after a sleep the wake notice of which went missing).
     desk->setScreenLocked(false);
     loop.drain();
-    wm->enterDormancy("test");
+    wm->dormancy->enterDormancy("test");
     moveMouse({160, 100});
     clock->advance(2.9);
-    EXPECT_TRUE(wm->dormancySelfHeal());
+    EXPECT_TRUE(wm->dormancy->dormancySelfHeal());
     EXPECT_FALSE(wm->dormant);
     EXPECT_TRUE(log.has("awake: dormancy self-heal (no saver, live input) — settling before reconcile"));
 }
@@ -134,14 +136,14 @@ TEST_F(DormancyTest, ChromeInvariantFollowsFullScreenSpacesAndScreens) {
     ASSERT_EQ(wm->displays.size(), 2u);
     desk->focusWindow(w);
     desk->setFullScreen(w, true);
-    wm->updateSpaceState();
+    wm->dormancy->updateSpaceState();
     advance(*wm, 0.1);
-    EXPECT_TRUE(wm->spaceIsFullScreen);
+    EXPECT_TRUE(wm->dormancy->spaceIsFullScreen);
     EXPECT_TRUE(log.has("space: full-screen — chrome standing down"));
     for (auto& [key, d] : wm->displays) EXPECT_FALSE(d->chromeVisible) << key;
     EXPECT_EQ(log.count("chrome invariant: "), 2u);
     desk->setFullScreen(w, false);
-    wm->updateSpaceState();
+    wm->dormancy->updateSpaceState();
     advance(*wm, 0.1);
     EXPECT_TRUE(log.has("space: back to the desk — chrome restored"));
     for (auto& [key, d] : wm->displays) {
@@ -152,23 +154,23 @@ TEST_F(DormancyTest, ChromeInvariantFollowsFullScreenSpacesAndScreens) {
     std::string second = wm->displayOrder[1];
     desk->removeDisplay(2);
     loop.drain();
-    wm->enforceChromeInvariant();
-    wm->enforceChromeInvariant();
+    wm->dormancy->enforceChromeInvariant();
+    wm->dormancy->enforceChromeInvariant();
     EXPECT_TRUE(wm->displays.count(second));
     EXPECT_FALSE(wm->displays.at(second)->chromeVisible);
     EXPECT_EQ(log.count("chrome invariant: " + second + " is on no screen — chrome hidden"), 2u)
         << "once for the full-screen space, once for the vanished screen";
     desk->addDisplay(display(2, CGRect(1440, 0, 1920, 1080)));
     loop.drain();
-    wm->enforceChromeInvariant();
+    wm->dormancy->enforceChromeInvariant();
     EXPECT_TRUE(wm->displays.at(second)->chromeVisible);
     // The health pass sees a display come back before the news of it has been delivered.
     desk->removeDisplay(2);
     loop.drain();
-    wm->reconcile();
+    wm->healing->reconcile();
     EXPECT_FALSE(wm->displays.at(second)->chromeVisible);
     desk->addDisplay(display(2, CGRect(1440, 0, 1920, 1080)));
-    wm->reconcile();
+    wm->healing->reconcile();
     EXPECT_TRUE(wm->displays.at(second)->chromeVisible);
     loop.drain();
 }
@@ -182,8 +184,8 @@ TEST_F(DormancyTest, DockObserverAndExposeModes) {
     pid_t pid = desk->launch(dock);
     advance(*wm, 1.1);
     EXPECT_TRUE(log.has("dock: AXExpose probe armed on pid " + std::to_string(pid) + " (4/4 notifications)"));
-    EXPECT_EQ(wm->dockObservedPid, pid);
-    wm->observeDock();
+    EXPECT_EQ(wm->dormancy->dockObservedPid, pid);
+    wm->dormancy->observeDock();
     EXPECT_EQ(log.count("dock: AXExpose probe armed"), 1u) << "the same Dock is observed once";
     struct Step {
         const char* notification;
@@ -196,8 +198,8 @@ TEST_F(DormancyTest, DockObserverAndExposeModes) {
     for (const auto& s : steps) {
         desk->notifyApplication(pid, s.notification);
         loop.drain();
-        EXPECT_EQ(wm->dockExposeState, std::optional<std::string>(s.state));
-        EXPECT_EQ(wm->showDesktopActive, s.standingDown);
+        EXPECT_EQ(wm->dormancy->dockExposeState, std::optional<std::string>(s.state));
+        EXPECT_EQ(wm->dormancy->showDesktopActive, s.standingDown);
         EXPECT_EQ(recorder->modes().back(), s.state);
     }
 }
@@ -209,7 +211,7 @@ TEST_F(DormancyTest, ShowDesktopSeenThroughTheDocksSheetWithoutTheObserver) {
     dock.bundle = "com.apple.dock";
     pid_t pid = desk->launch(dock);
     loop.drain();
-    wm->dockExposeState.reset();
+    wm->dormancy->dockExposeState.reset();
     auto sheet = [&](double share) {
         DeskWindow w;
         w.pid = pid;
@@ -219,32 +221,32 @@ TEST_F(DormancyTest, ShowDesktopSeenThroughTheDocksSheetWithoutTheObserver) {
         return desk->openWindow(w).value_or(0);
     };
     uint32_t small = sheet(0.94);
-    EXPECT_FALSE(wm->dockSheetOnScreen());
-    EXPECT_FALSE(wm->showDesktopStandDown());
+    EXPECT_FALSE(wm->dormancy->dockSheetOnScreen());
+    EXPECT_FALSE(wm->dormancy->showDesktopStandDown());
     desk->closeWindow(small);
     uint32_t big = sheet(0.95);
-    EXPECT_TRUE(wm->dockSheetOnScreen());
-    EXPECT_TRUE(wm->showDesktopStandDown());
-    EXPECT_TRUE(wm->showDesktopStandDown());
+    EXPECT_TRUE(wm->dormancy->dockSheetOnScreen());
+    EXPECT_TRUE(wm->dormancy->showDesktopStandDown());
+    EXPECT_TRUE(wm->dormancy->showDesktopStandDown());
     EXPECT_EQ(log.count("desk: Show Desktop / Mission Control — macOS slid the windows to the edges; standing down "
                         "until they return"),
               1u);
     desk->closeWindow(big);
-    EXPECT_FALSE(wm->showDesktopStandDown());
+    EXPECT_FALSE(wm->dormancy->showDesktopStandDown());
     EXPECT_EQ(log.count("desk: back from Show Desktop — resuming"), 1u);
     // The health pass looks for the sheet in the one window list it reads.
     uint32_t again = sheet(0.95);
-    wm->reconcile();
-    EXPECT_TRUE(wm->showDesktopActive);
+    wm->healing->reconcile();
+    EXPECT_TRUE(wm->dormancy->showDesktopActive);
     desk->closeWindow(again);
-    wm->reconcile();
-    EXPECT_FALSE(wm->showDesktopActive);
+    wm->healing->reconcile();
+    EXPECT_FALSE(wm->dormancy->showDesktopActive);
     EXPECT_EQ(log.count("desk: back from Show Desktop — resuming"), 2u);
     desk->setWindowListAvailable(false);
-    EXPECT_FALSE(wm->dockSheetOnScreen());
+    EXPECT_FALSE(wm->dormancy->dockSheetOnScreen());
     uint32_t unseen = sheet(0.95);
-    wm->reconcile();
-    EXPECT_FALSE(wm->showDesktopActive) << "an unreadable list shows no sheet";
+    wm->healing->reconcile();
+    EXPECT_FALSE(wm->dormancy->showDesktopActive) << "an unreadable list shows no sheet";
     desk->closeWindow(unseen);
     desk->setWindowListAvailable(true);
 }

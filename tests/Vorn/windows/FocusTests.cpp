@@ -4,6 +4,7 @@
 
 #include "Platform/desk/CGEvent.h"
 #include "Vorn/windows/WindowManager.h"
+#include "Vorn/windows/MouseFocus.h"
 #include "tests/Vorn/windows/DeskHome.h"
 #include "tests/Vorn/windows/LogCapture.h"
 
@@ -181,9 +182,9 @@ TEST_F(FocusTest, FloatReRaisesAreDebouncedAndSkipMinimisedFloats) {
     wm->windows[docked] = record;
     log.take();
 
-    wm->raiseFloatsSoon(a);
-    wm->raiseFloatsSoon(a);
-    wm->raiseFloatsSoon(b);
+    wm->mouseFocus->raiseFloatsSoon(a);
+    wm->mouseFocus->raiseFloatsSoon(a);
+    wm->mouseFocus->raiseFloatsSoon(b);
     advance(*wm, 0.3);
     auto lines = log.take();
     auto count = [&](const std::string& text) {
@@ -194,13 +195,13 @@ TEST_F(FocusTest, FloatReRaisesAreDebouncedAndSkipMinimisedFloats) {
     EXPECT_EQ(count("⤓ Owner #" + std::to_string(docked) + " is minimised — leaving it in the Dock rather than raising it"), 1);
     EXPECT_TRUE(desk->window(docked)->minimized);
 
-    wm->raiseFloatsSoon(b);
+    wm->mouseFocus->raiseFloatsSoon(b);
     advance(*wm, 0.3);
     // Only raises count: the desk's own timers may log other lines meanwhile on a busy machine.
     lines = log.take();
     EXPECT_EQ(count("⤒"), 0) << "the same application again: no raise";
     EXPECT_EQ(count("⤓"), 0) << "nor a word on the minimised float";
-    wm->raiseFloatsSoon(owner);
+    wm->mouseFocus->raiseFloatsSoon(owner);
     advance(*wm, 0.3);
     lines = log.take();
     EXPECT_EQ(count("⤒"), 0) << "the activated application's own floats are not re-raised";

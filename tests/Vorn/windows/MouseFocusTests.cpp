@@ -8,6 +8,7 @@
 #include "Vorn/windows/Animator.h"
 #include "Vorn/windows/BarDragTap.h"
 #include "Vorn/windows/WindowManager.h"
+#include "Vorn/windows/MouseFocus.h"
 #include "tests/Vorn/windows/DeskHome.h"
 #include "tests/Vorn/windows/LogCapture.h"
 
@@ -70,12 +71,12 @@ TEST_F(MouseFocusTest, HoldsOfTheDecisionTable) {
     };
     Animator::Tween still;
     std::vector<Hold> holds = {
-        {"off", [&] { wm->mouseFocusOn = false; }, [&] { wm->mouseFocusOn = true; }},
+        {"off", [&] { wm->mouseFocus->mouseFocusOn = false; }, [&] { wm->mouseFocus->mouseFocusOn = true; }},
         {"tweens in flight", [&] { wm->animator->tweens[999] = still; }, [&] { wm->animator->tweens.clear(); }},
-        {"ring open", [&] { wm->ringOpen = true; }, [&] { wm->ringOpen = false; }},
-        {"modal", [&] { wm->modalPresent = true; }, [&] { wm->modalPresent = false; }},
-        {"console list", [&] { wm->consoleListRect = [](Point) { return std::optional<Rect>(Rect{0, 0, 5000, 5000}); }; },
-         [&] { wm->consoleListRect = nullptr; }},
+        {"ring open", [&] { wm->mouseFocus->ringOpen = true; }, [&] { wm->mouseFocus->ringOpen = false; }},
+        {"modal", [&] { wm->mouseFocus->modalPresent = true; }, [&] { wm->mouseFocus->modalPresent = false; }},
+        {"console list", [&] { wm->mouseFocus->consoleListRect = [](Point) { return std::optional<Rect>(Rect{0, 0, 5000, 5000}); }; },
+         [&] { wm->mouseFocus->consoleListRect = nullptr; }},
     };
     CGPoint onA = centreOf(a), onB = centreOf(b);
     for (const auto& hold : holds) {
@@ -95,7 +96,7 @@ TEST_F(MouseFocusTest, HoldsOfTheDecisionTable) {
 TEST_F(MouseFocusTest, KeyboardStepAndSmallMovesKeepFocus) {
     startTwoTiles();
     CGPoint onB = centreOf(b);
-    wm->lastKeyboardFocusAt = clock->now() + 0.1;
+    wm->mouseFocus->lastKeyboardFocusAt = clock->now() + 0.1;
     desk->post(CGEventCreateMouseEvent(kCGEventMouseMoved, onB, kCGMouseButtonLeft));
     desk->waitEventsRouted();
     advance(*wm, 0.3, 0.025);
@@ -168,31 +169,31 @@ TEST_F(MouseFocusTest, FloatsFocusedWithoutRaiseAndAHalfCoveringFloatHolds) {
 
 TEST_F(MouseFocusTest, StartingAgainReplacesTheWatchAndAStillPointerLeavesNothingScheduled) {
     startTwoTiles();
-    const PointerMoves* first = wm->pointerMoves.get();
+    const PointerMoves* first = wm->mouseFocus->pointerMoves.get();
     ASSERT_TRUE(first && first->listening());
-    wm->startMouseFocus();
-    ASSERT_TRUE(wm->pointerMoves && wm->pointerMoves->listening());
-    EXPECT_NE(wm->pointerMoves.get(), first);
+    wm->mouseFocus->start();
+    ASSERT_TRUE(wm->mouseFocus->pointerMoves && wm->mouseFocus->pointerMoves->listening());
+    EXPECT_NE(wm->mouseFocus->pointerMoves.get(), first);
     rest(centreOf(b));
     EXPECT_EQ(wm->focused, b);
     // Moves that came too soon were looked at again; once the pointer is still, nothing waits.
     advance(*wm, 0.2);
-    EXPECT_EQ(wm->mouseTimer, 0u);
+    EXPECT_EQ(wm->mouseFocus->mouseTimer, 0u);
 }
 
 TEST_F(MouseFocusTest, ModalStateIsReadOnTheActor) {
     startTwoTiles();
     desk->activate(app);
     desk->setSheets(a, 1);
-    wm->refreshModalState();
-    EXPECT_FALSE(wm->modalPresent) << "the answer comes back later, from the actor";
+    wm->mouseFocus->refreshModalState();
+    EXPECT_FALSE(wm->mouseFocus->modalPresent) << "the answer comes back later, from the actor";
     advance(*wm, 0.1);
-    EXPECT_TRUE(wm->modalPresent);
+    EXPECT_TRUE(wm->mouseFocus->modalPresent);
     EXPECT_TRUE(log.has("focus: modal on screen — mouse focus held"));
     desk->setSheets(a, 0);
-    wm->refreshModalState();
+    wm->mouseFocus->refreshModalState();
     advance(*wm, 0.1);
-    EXPECT_FALSE(wm->modalPresent);
+    EXPECT_FALSE(wm->mouseFocus->modalPresent);
     EXPECT_TRUE(log.has("focus: modal gone — mouse focus resumed"));
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "Vorn/windows/WindowManager.h"
+#include "Vorn/windows/MouseFocus.h"
 #include "tests/Vorn/windows/DeskHome.h"
 #include "tests/Vorn/windows/LogCapture.h"
 
@@ -43,7 +44,7 @@ TEST_F(TogglesTest, FocusStepsAndWraps) {
         wm->setFocused(c.focusedIndex ? std::optional<WindowID>(tiles[size_t(*c.focusedIndex)]) : std::nullopt);
         wm->focus(c.offset);
         EXPECT_EQ(wm->focused, tiles[size_t(c.expected)]) << c.name;
-        EXPECT_DOUBLE_EQ(wm->lastKeyboardFocusAt, loop.now()) << c.name;
+        EXPECT_DOUBLE_EQ(wm->mouseFocus->lastKeyboardFocusAt, loop.now()) << c.name;
     }
     // Away tiles are skipped; with all of them away only the time stamp moves.
     wm->windows.at(tiles[1]).away = true;
@@ -55,7 +56,7 @@ TEST_F(TogglesTest, FocusStepsAndWraps) {
     clock->advance(1);
     wm->focus(1);
     EXPECT_EQ(wm->focused, tiles[0]);
-    EXPECT_DOUBLE_EQ(wm->lastKeyboardFocusAt, loop.now());
+    EXPECT_DOUBLE_EQ(wm->mouseFocus->lastKeyboardFocusAt, loop.now());
 }
 
 TEST_F(TogglesTest, GapsCycleAndLayoutFlips) {

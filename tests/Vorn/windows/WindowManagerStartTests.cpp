@@ -12,6 +12,7 @@
 #include "Vorn/theme/RailsWindow.h"
 #include "Vorn/windows/HandlesWindow.h"
 #include "Vorn/windows/DisplayState.h"
+#include "Vorn/tiling/DeskHealing.h"
 #include "Vorn/windows/WindowManager.h"
 #include "tests/Vorn/windows/DeskHome.h"
 #include "tests/Vorn/windows/LogCapture.h"
@@ -65,10 +66,10 @@ TEST_F(WindowManagerStartTest, DiscoveryThenCompletionInOrder) {
     EXPECT_EQ(log.count("managing 2 windows on 1 display(s)"), 1u) << log.dump();
     EXPECT_EQ(log.count("(restored)"), 0u);
     // The health pass runs every 2 s from now on.
-    const int before = wm->lastPassReads;
-    wm->lastPassReads = -1;
+    const int before = wm->healing->lastPassReads;
+    wm->healing->lastPassReads = -1;
     advance(*wm, 2.1, 0.25);
-    EXPECT_GE(wm->lastPassReads, 0) << before;
+    EXPECT_GE(wm->healing->lastPassReads, 0) << before;
 }
 
 TEST_F(WindowManagerStartTest, ASavedStateSetsGapsChromeAndMinimumsBeforeDiscovery) {
