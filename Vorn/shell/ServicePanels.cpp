@@ -9,6 +9,7 @@
 #include "Vorn/agents/TermSessions.h"
 #include "Vorn/cloudflare/CloudflarePanel.h"
 #include "Vorn/control/DeskVerbs.h"
+#include "Vorn/console/DeskConsoleWindows.h"
 #include "Vorn/control/DoctorProbes.h"
 #include "Vorn/desk/LookSwitches.h"
 #include "Vorn/desk/TileProfiles.h"
@@ -24,6 +25,7 @@
 namespace vorn {
 
 void WindowManager::makeServiceClients() {
+    consoleWindows = std::make_shared<DeskConsoleWindows>(*this);
     tileProfiles = std::make_shared<TileProfiles>(*this);
     profiles = tileProfiles;
     drags = std::make_shared<DeskDrags>(*this);

@@ -52,6 +52,7 @@ class AXActor;
 class BarDragTap;
 class DeskDrags;
 class DeskCards;
+class ConsoleWindows;
 class Menu;
 class FindPanel;
 // The control socket, desk-state files, consoles and comms the manager owns.
@@ -770,6 +771,8 @@ public:
     void cycleWorkspace(int step);
 
     // ---- Consoles (Vorn/console/ConsoleWiring.cpp, ChromeRefresh.cpp, ConsoleClickRoute.cpp).
+    // The displays' console windows (Vorn/console/DeskConsoleWindows.h), made with the manager.
+    std::shared_ptr<ConsoleWindows> consoleWindows;
     // Connects every callback slot of the display's console to this manager's actions and sets its bar.
     void zeraConsole(DisplayState& display);
     // Installs the Command-W monitor that closes the app's own tiles (once, at start).
