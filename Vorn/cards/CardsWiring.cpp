@@ -5,6 +5,7 @@
 #include "Vorn/cards/InfoCards.h"
 #include "Vorn/comms/CommsWatcher.h"
 #include "Vorn/console/ConsoleWindow.h"
+#include "Vorn/console/DeskConsoleWindows.h"
 #include "Vorn/desk/DeskServices.h"
 #include "Vorn/instruments/SMCFans.h"
 #include "Vorn/instruments/Thermals.h"
@@ -70,6 +71,7 @@ void WindowManager::startCards() {
     std::weak_ptr<WindowManager> weak = weak_from_this();
     InfoCards& c = *infoCards;
     // Tests may have put recording cards in place; the program's own are the info cards.
+    std::shared_ptr<DeskCards>& cards = deskConsoleWindows->cards;
     if (!cards) cards = std::make_shared<InfoDeskCards>(infoCards, [weak] {
         auto self = weak.lock();
         return self ? self->primaryHeight : 0.0;

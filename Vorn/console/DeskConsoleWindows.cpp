@@ -25,10 +25,12 @@ std::shared_ptr<ConsoleWindow> DeskConsoleWindows::make(const DisplayState& disp
 }
 
 void DeskConsoleWindows::connect(DisplayState& display) {
-    wm.zeraConsole(display);
+    zeraConsole(display);
     if (wm.weatherProvider)
         if (auto reading = wm.weatherProvider()) display.console().updateWeather(reading);
 }
+
+void DeskConsoleWindows::start() { installCmdW(); }
 
 void DeskConsoleWindows::show(ConsoleWindow& console) { console.orderFrontRegardless(); }
 

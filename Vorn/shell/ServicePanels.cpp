@@ -25,7 +25,8 @@
 namespace vorn {
 
 void WindowManager::makeServiceClients() {
-    consoleWindows = std::make_shared<DeskConsoleWindows>(*this);
+    deskConsoleWindows = std::make_shared<DeskConsoleWindows>(*this);
+    consoleWindows = deskConsoleWindows;
     tileProfiles = std::make_shared<TileProfiles>(*this);
     profiles = tileProfiles;
     drags = std::make_shared<DeskDrags>(*this);

@@ -2,7 +2,8 @@
 // The displays' console windows as the window manager makes, shows and reads them: each display gets
 // its console when it appears and retires it when it goes; display sync shows and hides it with the
 // rest of the chrome, the bar tap takes its click areas and window rows, and the configuration
-// switches its bar widgets. The console chrome implements it (the window itself is its own type,
+// switches its bar widgets; the desk's start installs the Command-W monitor that closes the app's
+// own tiles. The console chrome implements it (the window itself is its own type,
 // named here only); the manager is made with it. Main thread only.
 #include <memory>
 #include <set>
@@ -27,6 +28,8 @@ public:
     // Connects a new display's console to the desk: its callback slots, its bar and the readings
     // known already.
     virtual void connect(DisplayState& display) = 0;
+    // At the desk's start (once): the Command-W monitor that closes the app's own tiles.
+    virtual void start() = 0;
     virtual void show(ConsoleWindow& console) = 0;
     virtual void hide(ConsoleWindow& console) = 0;
     // Stops and closes the console of a display that goes.

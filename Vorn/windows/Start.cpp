@@ -12,6 +12,7 @@
 #include "Vorn/windows/AgentSideHooks.h"
 #include "Vorn/windows/Animator.h"
 #include "Vorn/windows/BarDragTap.h"
+#include "Vorn/windows/ConsoleWindows.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/windows/PlausibilityCut.h"
 
@@ -34,7 +35,7 @@ PlausibilityCut::Chrome chromeOfLook() {
 
 void WindowManager::start(std::function<void()> discovered) {
     std::weak_ptr<WindowManager> weak = weak_from_this();
-    installCmdW();
+    consoleWindows->start();
     observeDock();
     installHandlers();
     animator->onSettled = [weak](WindowID id) {

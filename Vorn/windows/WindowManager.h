@@ -51,9 +51,8 @@ class Window;
 class AXActor;
 class BarDragTap;
 class DeskDrags;
-class DeskCards;
 class ConsoleWindows;
-class Menu;
+class DeskConsoleWindows;
 class FindPanel;
 // The control socket, desk-state files, consoles and comms the manager owns.
 class CommsWatcher;
@@ -771,26 +770,11 @@ public:
     void cycleWorkspace(int step);
 
     // ---- Consoles (Vorn/console/ConsoleWiring.cpp, ChromeRefresh.cpp, ConsoleClickRoute.cpp).
-    // The displays' console windows (Vorn/console/DeskConsoleWindows.h), made with the manager.
+    // The displays' console windows, their slots' wiring, the window rows' menus, the cards the
+    // slots open and the Command-W monitor (Vorn/console/DeskConsoleWindows.h), made with the
+    // manager: what this manager asks of them, and the part itself.
     std::shared_ptr<ConsoleWindows> consoleWindows;
-    // Connects every callback slot of the display's console to this manager's actions and sets its bar.
-    void zeraConsole(DisplayState& display);
-    // Installs the Command-W monitor that closes the app's own tiles (once, at start).
-    void installCmdW();
-    // The cards the console slots open (a stand-in until the cards are part of the app), the card
-    // toggle by kind, and the ask engine's listening (none: logged as interim).
-    std::shared_ptr<DeskCards> cards;
-    DeskCards& deskCards();
-    void toggleCard(const std::string& kind, double width, const Rect& anchor);
-    std::function<void()> askListen;
-    // Whether the window sits in the centre set of its display's current workspace.
-    bool pinnedInCentre(WindowID id);
-    // A window row's context menu, popped up at `point` in the console; none for an unknown id.
-    std::shared_ptr<Menu> rowMenu(WindowID id, CGPoint point, DisplayState& display);
-    // Moves the window to the workspace and writes a workspace rule for its application.
-    void assignWorkspace(WindowID id, int workspace);
-    // The Command-W key monitor's token; 0 until installed.
-    uint64_t cmdWMonitor = 0;
+    std::shared_ptr<DeskConsoleWindows> deskConsoleWindows;
     void flashConsoles(const std::string& text);
 
     // ---- Notification comms (Vorn/comms/CommsWiring.cpp): the one watcher, made with the manager.
