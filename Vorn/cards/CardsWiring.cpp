@@ -4,12 +4,14 @@
 // every metrics sample.
 #include "Vorn/cards/InfoCards.h"
 #include "Vorn/comms/CommsWatcher.h"
+#include "Vorn/comms/DeskComms.h"
 #include "Vorn/console/ConsoleWindow.h"
 #include "Vorn/console/DeskConsoleWindows.h"
 #include "Vorn/desk/DeskServices.h"
 #include "Vorn/instruments/SMCFans.h"
 #include "Vorn/instruments/Thermals.h"
 #include "Vorn/usage/AIUsageService.h"
+#include "Vorn/usage/DeskUsage.h"
 #include "Vorn/windows/AgentSideHooks.h"
 #include "Vorn/windows/DeskCards.h"
 #include "Vorn/windows/WindowManager.h"
@@ -86,11 +88,11 @@ void WindowManager::startCards() {
     };
     c.ai = [weak] {
         auto self = weak.lock();
-        return self && self->aiUsage ? self->aiUsage->snapshot() : AIUsage::Snapshot();
+        return self && self->deskUsage->service ? self->deskUsage->service->snapshot() : AIUsage::Snapshot();
     };
     c.claudeLive = [weak] {
         auto self = weak.lock();
-        return self && self->aiUsage && self->aiUsage->settings().liveEnabled;
+        return self && self->deskUsage->service && self->deskUsage->service->settings().liveEnabled;
     };
     c.onClaudeLive = [weak](bool on) {
         if (auto self = weak.lock()) self->onClaudeLive(on);
@@ -141,19 +143,22 @@ void WindowManager::startCards() {
     };
     c.comms = [weak] {
         auto self = weak.lock();
-        return self && self->comms ? self->comms->queue.grouped() : InfoCards::CommsGroups();
+        CommsWatcher* watcher = self ? self->deskComms->watcher.get() : nullptr;
+        return watcher ? watcher->queue.grouped() : InfoCards::CommsGroups();
     };
     c.onCommsClear = [weak](const std::optional<std::string>& app) {
         auto self = weak.lock();
-        if (!self || !self->comms) return;
-        self->comms->queue.clear(app);
-        if (self->comms->onChange) self->comms->onChange();
+        CommsWatcher* watcher = self ? self->deskComms->watcher.get() : nullptr;
+        if (!watcher) return;
+        watcher->queue.clear(app);
+        if (watcher->onChange) watcher->onChange();
     };
     c.onCommsRemove = [weak](const std::string& id) {
         auto self = weak.lock();
-        if (!self || !self->comms) return;
-        self->comms->queue.remove(id);
-        if (self->comms->onChange) self->comms->onChange();
+        CommsWatcher* watcher = self ? self->deskComms->watcher.get() : nullptr;
+        if (!watcher) return;
+        watcher->queue.remove(id);
+        if (watcher->onChange) watcher->onChange();
     };
     c.onCommsOpen = [weak](const std::string& app) {
         if (auto self = weak.lock()) self->commsOpen(app);

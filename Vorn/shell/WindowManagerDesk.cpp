@@ -13,6 +13,7 @@
 
 #include "Platform/desk/NSScreen.h"
 #include "Vorn/comms/CommsWatcher.h"
+#include "Vorn/comms/DeskComms.h"
 #include "Vorn/console/DeskConsoles.h"
 #include "Vorn/console/ConsoleWindow.h"
 #include "Vorn/theme/DeckPlan.h"
@@ -84,7 +85,7 @@ void WindowManagerDesk::start() {
     consoles_ = std::make_shared<DeskConsoles>(wm_);
     consoles_->start();
     control_ = ControlSocket::start(wm_);
-    wm_->startComms();
+    wm_->deskComms->start();
     // The machine's instruments: a sample a second into every console's CPU, memory and temperature
     // readouts and the deck plan.
     metrics_ = std::make_unique<Metrics::Sampler>(loop_);
@@ -177,7 +178,7 @@ bool WindowManagerDesk::mouseFocusOn() const { return wm_->mouseFocusOn; }
 
 void WindowManagerDesk::setMouseFocusOn(bool on) { wm_->mouseFocusOn = on; }
 
-void WindowManagerDesk::setCommsMenuChanged(std::function<void()> changed) { wm_->commsMenuChanged = std::move(changed); }
+void WindowManagerDesk::setCommsMenuChanged(std::function<void()> changed) { wm_->deskComms->menuChanged = std::move(changed); }
 
 std::optional<uint32_t> WindowManagerDesk::focused() const { return wm_->focused; }
 
@@ -289,7 +290,7 @@ void WindowManagerDesk::toggleFeedback(const Rect& near) {
 
 void WindowManagerDesk::setLayoutKind(LayoutKind kind) { wm_->setLayoutKind(kind); }
 
-CommsWatcher* WindowManagerDesk::comms() { return wm_->comms.get(); }
+CommsWatcher* WindowManagerDesk::comms() { return wm_->deskComms->watcher.get(); }
 
 // ---- Desk commands.
 

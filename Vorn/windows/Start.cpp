@@ -57,7 +57,7 @@ void WindowManager::start(std::function<void()> discovered) {
         if (discovered) discovered();
     });
     startServices();
-    startUsageMeters();
+    if (startUsage) startUsage();
     startCards();
     if (latencyTimer == 0)
         latencyTimer = loop_.every(kLatencyEvery, [weak] {

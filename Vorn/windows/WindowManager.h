@@ -55,7 +55,7 @@ class ConsoleWindows;
 class DeskConsoleWindows;
 class FindPanel;
 // The control socket, desk-state files, consoles and comms the manager owns.
-class CommsWatcher;
+class DeskComms;
 class PointerMoves;
 class LayoutExporter;
 class StateStore;
@@ -64,7 +64,7 @@ class RingNav;
 class ThemeLookHost;
 struct WindowListEntry;
 // The service panels and the diagnostics' services.
-class AIUsageService;
+class DeskUsage;
 class InfoCards;
 class CloudflarePanel;
 class TolloPanel;
@@ -498,6 +498,8 @@ public:
     // armed again (posted), the usage meters' settings taken again. None: nothing more is done.
     std::function<void()> armRing;
     std::function<void(const VornConfig&)> applyUsage;
+    // The usage meters' start at the desk's start, installed the same way.
+    std::function<void()> startUsage;
     // The configured gaps at the current gap scale.
     Gaps scaledGaps() const;
     // Switches console widgets off (the set) or on again.
@@ -777,21 +779,17 @@ public:
     std::shared_ptr<DeskConsoleWindows> deskConsoleWindows;
     void flashConsoles(const std::string& text);
 
-    // ---- Notification comms (Vorn/comms/CommsWiring.cpp): the one watcher, made with the manager.
-    std::shared_ptr<CommsWatcher> comms;
-    // Sets the watcher's callbacks and starts it.
-    void startComms();
-    // Brings every console in step with the watcher: the comms switch, the unread count.
-    void commsChanged();
-    // Runs after a comms change that the status menu shows (the shell rebuilds its menu).
-    std::function<void()> commsMenuChanged;
+    // ---- Notification comms (Vorn/comms/DeskComms.h): the one watcher and its wiring to the
+    // consoles, made with the manager.
+    std::shared_ptr<DeskComms> deskComms;
 
     // ---- Service panels and diagnostics: the Cloudflare tile and the fleet-comms panel
     // (Vorn/cloudflare/CloudflarePanel.h, Vorn/tollo/TolloPanel.h; made with the manager in
     // Vorn/shell/ServicePanels.cpp), and what the doctor reports.
     std::shared_ptr<CloudflarePanel> cloudflarePanel;
     std::shared_ptr<TolloPanel> tolloPanel;
-    std::shared_ptr<AIUsageService> aiUsage;
+    // The AI usage meters (Vorn/usage/DeskUsage.h), made with the manager.
+    std::shared_ptr<DeskUsage> deskUsage;
     std::shared_ptr<DoctorProbes> doctorProbes;
     // At start: each panel that was open comes back when its service can be reached.
     void reopenServicePanels();
@@ -879,11 +877,8 @@ public:
 
     RunLoop& loop() { return loop_; }
 
-    // ---- AI usage meters and info cards (Vorn/usage/UsageWiring.cpp, Vorn/cards/CardsWiring.cpp): the
-    // service's settings from the configuration and its start, the cards' providers and callbacks, and
-    // the open instrument card following each metrics sample.
-    void copyUsageSettings(const VornConfig& config);
-    void startUsageMeters();
+    // ---- Info cards (Vorn/cards/CardsWiring.cpp): the cards' providers and callbacks, and the open
+    // instrument card following each metrics sample.
     void startCards();
     void tickCards();
     std::shared_ptr<InfoCards> infoCards;
