@@ -7,6 +7,7 @@
 #include "Vorn/agents/LiveAgents.h"
 #include "Vorn/agents/SessionRecovery.h"
 #include "Vorn/agents/TermSessions.h"
+#include "Vorn/cards/DeskInfoCards.h"
 #include "Vorn/cloudflare/CloudflarePanel.h"
 #include "Vorn/comms/DeskComms.h"
 #include "Vorn/control/DeskVerbs.h"
@@ -41,6 +42,7 @@ void WindowManager::makeServiceClients() {
     deskUsage = std::make_shared<DeskUsage>(*this);
     deskUsage->service = AIUsageService::make(loop_);
     deskComms = std::make_shared<DeskComms>(*this);
+    deskInfoCards = std::make_shared<DeskInfoCards>(*this);
     doctorProbes = std::make_shared<DoctorProbes>();
     // The document viewer: what the doctor reports of it, and where the fleet-comms panel opens an
     // envelope.
@@ -69,6 +71,9 @@ void WindowManager::makeServiceClients() {
     };
     startUsage = [weak] {
         if (auto wm = weak.lock()) wm->deskUsage->start();
+    };
+    startCards = [weak] {
+        if (auto wm = weak.lock()) wm->deskInfoCards->start();
     };
     // The open web panels and the video tile, for the desk state.
     ownTiles = [weak] {

@@ -18,6 +18,7 @@
 #include "Vorn/console/ConsoleWindow.h"
 #include "Vorn/theme/DeckPlan.h"
 #include "Vorn/console/AudioSpectrum.h"
+#include "Vorn/cards/DeskInfoCards.h"
 #include "Vorn/cards/InfoCards.h"
 #include "Vorn/control/DoctorProbes.h"
 #include "Vorn/agentdesk/LinkDesk.h"
@@ -99,7 +100,7 @@ void WindowManagerDesk::start() {
             // A deck plan on show follows every sample, as the bar does, not only the chrome's redraws.
             if (!display->rails().deckPlan().root()->hidden) wm->pushDeckPlanData(*display);
         }
-        wm->tickCards();
+        wm->deskInfoCards->tick();
     };
     wm_->latestMetrics = [latest] { return *latest; };
     // The deck plan's fan readout: the first fan the hardware monitors report.
@@ -119,7 +120,7 @@ void WindowManagerDesk::start() {
             consoles = consoles || display->console().isVisible();
             plans = plans || !display->rails().deckPlan().root()->hidden;
         }
-        const std::string card = wm->infoCards ? wm->infoCards->showing() : std::string();
+        const std::string card = wm->deskInfoCards->cards ? wm->deskInfoCards->cards->showing() : std::string();
         parts.cpu = consoles || plans || card == "cpu";
         parts.memory = consoles || plans || card == "mem";
         parts.wifi = consoles || plans || card == "wifi";
@@ -285,7 +286,7 @@ std::optional<Rect> WindowManagerDesk::cogRect(const std::string& display) const
 
 void WindowManagerDesk::toggleFeedback(const Rect& near) {
     wm_->startCards();
-    wm_->infoCards->toggleFeedback(near, std::nullopt);
+    wm_->deskInfoCards->cards->toggleFeedback(near, std::nullopt);
 }
 
 void WindowManagerDesk::setLayoutKind(LayoutKind kind) { wm_->setLayoutKind(kind); }

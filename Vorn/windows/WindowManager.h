@@ -65,7 +65,7 @@ class ThemeLookHost;
 struct WindowListEntry;
 // The service panels and the diagnostics' services.
 class DeskUsage;
-class InfoCards;
+class DeskInfoCards;
 class CloudflarePanel;
 class TolloPanel;
 struct DoctorProbes;
@@ -877,11 +877,10 @@ public:
 
     RunLoop& loop() { return loop_; }
 
-    // ---- Info cards (Vorn/cards/CardsWiring.cpp): the cards' providers and callbacks, and the open
-    // instrument card following each metrics sample.
-    void startCards();
-    void tickCards();
-    std::shared_ptr<InfoCards> infoCards;
+    // ---- Info cards (Vorn/cards/DeskInfoCards.h), made with the manager, and their start (the
+    // shell installs it; the desk's start, the console slots and the feedback verbs call it).
+    std::shared_ptr<DeskInfoCards> deskInfoCards;
+    std::function<void()> startCards;
 
     // ---- The live agents (Vorn/agents/LiveAgents.h): the board's agent list, the watch of agents
     // waiting on the user, the action ring's agent slice and an agent's links; made with the manager.

@@ -1,7 +1,5 @@
-// The window manager's side of the info cards: the one controller made at start with its providers
-// and callbacks (each holding the manager weakly), the console's click regions and the feedback
-// verbs reaching it through the interfaces they already speak, and the instrument cards following
-// every metrics sample.
+#include "Vorn/cards/DeskInfoCards.h"
+
 #include "Vorn/cards/InfoCards.h"
 #include "Vorn/comms/CommsWatcher.h"
 #include "Vorn/comms/DeskComms.h"
@@ -68,22 +66,22 @@ private:
 
 }  // namespace
 
-void WindowManager::startCards() {
-    if (!infoCards) infoCards = std::make_shared<InfoCards>();
-    std::weak_ptr<WindowManager> weak = weak_from_this();
-    InfoCards& c = *infoCards;
+void DeskInfoCards::start() {
+    if (!cards) cards = std::make_shared<InfoCards>();
+    std::weak_ptr<WindowManager> weak = wm.weak_from_this();
+    InfoCards& c = *cards;
     // Tests may have put recording cards in place; the program's own are the info cards.
-    std::shared_ptr<DeskCards>& cards = deskConsoleWindows->cards;
-    if (!cards) cards = std::make_shared<InfoDeskCards>(infoCards, [weak] {
+    std::shared_ptr<DeskCards>& slotCards = wm.deskConsoleWindows->cards;
+    if (!slotCards) slotCards = std::make_shared<InfoDeskCards>(cards, [weak] {
         auto self = weak.lock();
         return self ? self->primaryHeight : 0.0;
     });
-    if (!feedbackCards) feedbackCards = std::make_shared<InfoFeedbackCards>(infoCards);
-    toggleLayouts = [weak](const CGRect& anchor, LayoutKind kind, int count, const std::vector<DeskShape>& shapes,
+    if (!wm.feedbackCards) wm.feedbackCards = std::make_shared<InfoFeedbackCards>(cards);
+    wm.toggleLayouts = [weak](const CGRect& anchor, LayoutKind kind, int count, const std::vector<DeskShape>& shapes,
                            const std::optional<std::string>& current) {
         auto self = weak.lock();
-        if (self && self->infoCards)
-            self->infoCards->toggleLayouts(Rect{anchor.minX(), anchor.minY(), anchor.width(), anchor.height()}, kind, count, shapes,
+        if (self && self->deskInfoCards->cards)
+            self->deskInfoCards->cards->toggleLayouts(Rect{anchor.minX(), anchor.minY(), anchor.width(), anchor.height()}, kind, count, shapes,
                                            current);
     };
     c.ai = [weak] {
@@ -178,11 +176,11 @@ void WindowManager::startCards() {
     };
 }
 
-void WindowManager::tickCards() {
-    if (!infoCards) return;
-    infoCards->tickWiFi();
-    infoCards->tickCPU();
-    infoCards->tickMemory();
+void DeskInfoCards::tick() {
+    if (!cards) return;
+    cards->tickWiFi();
+    cards->tickCPU();
+    cards->tickMemory();
 }
 
 }  // namespace vorn
