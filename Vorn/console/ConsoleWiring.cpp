@@ -1,5 +1,5 @@
-// A display's console reports every click through one of its callback slots; this connects the
-// slots to the window manager's actions, builds a window row's context menu, assigns a traded
+// A display's console reports every click through one of its callback slots; the consoles' part
+// connects the slots to the window manager's actions, builds a window row's context menu, assigns a traded
 // window to a workspace picked on the strip, and installs the Command-W monitor that closes the
 // app's own tiles. Every callback holds the manager weakly and does nothing once it is gone.
 #include <fmt/format.h>
@@ -10,6 +10,7 @@
 #include "Platform/ui/Window.h"
 #include "Vorn/config/AppConfig.h"
 #include "Vorn/console/ConsoleWindow.h"
+#include "Vorn/console/DeskConsoleWindows.h"
 #include "Vorn/base/Log.h"
 #include "Vorn/theme/Theme.h"
 #include "Vorn/tiling/DeskDrags.h"
@@ -30,12 +31,12 @@ Rect deskRect(const CGRect& r) { return Rect{r.minX(), r.minY(), r.width(), r.he
 
 }  // namespace
 
-DeskCards& WindowManager::deskCards() {
-    if (!cards) startCards();
+DeskCards& DeskConsoleWindows::deskCards() {
+    if (!cards) wm.startCards();
     return *cards;
 }
 
-void WindowManager::toggleCard(const std::string& kind, double width, const Rect& anchor) {
+void DeskConsoleWindows::toggleCard(const std::string& kind, double width, const Rect& anchor) {
     DeskCards& shown = deskCards();
     if (shown.showing() == kind) {
         shown.close();
@@ -45,8 +46,8 @@ void WindowManager::toggleCard(const std::string& kind, double width, const Rect
     shown.show(kind, width, anchor);
 }
 
-void WindowManager::zeraConsole(DisplayState& display) {
-    std::weak_ptr<WindowManager> weak = weak_from_this();
+void DeskConsoleWindows::zeraConsole(DisplayState& display) {
+    std::weak_ptr<WindowManager> weak = wm.weak_from_this();
     std::weak_ptr<ConsoleWindow> console = display.consolePtr();
     ConsoleWindow::State& slots = display.console().s;
     const std::string key = display.key;
@@ -68,15 +69,15 @@ void WindowManager::zeraConsole(DisplayState& display) {
         on([&](WindowManager& wm, DisplayState& d) { wm.drags->tradeClick(row.id, d); });
     };
     slots.onRowMenu = [on](const ConsoleWindow::WindowItem& row, CGPoint point) {
-        on([&](WindowManager& wm, DisplayState& d) { wm.rowMenu(row.id, point, d); });
+        on([&](WindowManager& wm, DisplayState& d) { wm.deskConsoleWindows->rowMenu(row.id, point, d); });
     };
     slots.onPin = [weak](const ConsoleWindow::WindowItem& row) {
-        if (auto wm = weak.lock()) wm->pinAction(row.id, wm->pinnedInCentre(row.id));
+        if (auto wm = weak.lock()) wm->pinAction(row.id, wm->deskConsoleWindows->pinnedInCentre(row.id));
     };
     slots.onWorkspace = [weak](int n) {
         auto wm = weak.lock();
         if (!wm) return;
-        if (wm->drags->tradeArmed) wm->assignWorkspace(wm->drags->tradeArmed->id, n);
+        if (wm->drags->tradeArmed) wm->deskConsoleWindows->assignWorkspace(wm->drags->tradeArmed->id, n);
         if (wm->hooks.switchWorkspace) wm->hooks.switchWorkspace(n);
     };
     slots.onLayout = [on, console] {
@@ -99,23 +100,23 @@ void WindowManager::zeraConsole(DisplayState& display) {
             });
         };
     };
-    slots.onCog = card([](WindowManager& wm, const ConsoleWindow::State& s) { wm.deskCards().toggleWidgets(deskRect(s.cogRect)); });
-    slots.onStardate = card([](WindowManager& wm, const ConsoleWindow::State& s) { wm.toggleCard("cal", 336, deskRect(s.stardateRect)); });
-    slots.onTemp = card([](WindowManager& wm, const ConsoleWindow::State& s) { wm.deskCards().toggleThermals(deskRect(s.tempRect)); });
-    slots.onAI = card([](WindowManager& wm, const ConsoleWindow::State& s) { wm.deskCards().toggleAI(deskRect(s.aiRect)); });
-    slots.onComms = card([](WindowManager& wm, const ConsoleWindow::State& s) { wm.deskCards().toggleComms(deskRect(s.commsRect)); });
-    slots.onWeather = card([](WindowManager& wm, const ConsoleWindow::State& s) { wm.deskCards().toggleWeather(deskRect(s.weatherRect)); });
-    slots.onWiFi = card([](WindowManager& wm, const ConsoleWindow::State& s) { wm.toggleCard("wifi", 306, deskRect(s.wfRect)); });
-    slots.onSSD = card([](WindowManager& wm, const ConsoleWindow::State& s) { wm.toggleCard("vol", 330, deskRect(s.ssdRect)); });
-    slots.onCPU = card([](WindowManager& wm, const ConsoleWindow::State& s) { wm.toggleCard("cpu", 330, deskRect(s.cpuRect)); });
-    slots.onMEM = card([](WindowManager& wm, const ConsoleWindow::State& s) { wm.toggleCard("mem", 360, deskRect(s.memRect)); });
+    slots.onCog = card([](WindowManager& wm, const ConsoleWindow::State& s) { wm.deskConsoleWindows->deskCards().toggleWidgets(deskRect(s.cogRect)); });
+    slots.onStardate = card([](WindowManager& wm, const ConsoleWindow::State& s) { wm.deskConsoleWindows->toggleCard("cal", 336, deskRect(s.stardateRect)); });
+    slots.onTemp = card([](WindowManager& wm, const ConsoleWindow::State& s) { wm.deskConsoleWindows->deskCards().toggleThermals(deskRect(s.tempRect)); });
+    slots.onAI = card([](WindowManager& wm, const ConsoleWindow::State& s) { wm.deskConsoleWindows->deskCards().toggleAI(deskRect(s.aiRect)); });
+    slots.onComms = card([](WindowManager& wm, const ConsoleWindow::State& s) { wm.deskConsoleWindows->deskCards().toggleComms(deskRect(s.commsRect)); });
+    slots.onWeather = card([](WindowManager& wm, const ConsoleWindow::State& s) { wm.deskConsoleWindows->deskCards().toggleWeather(deskRect(s.weatherRect)); });
+    slots.onWiFi = card([](WindowManager& wm, const ConsoleWindow::State& s) { wm.deskConsoleWindows->toggleCard("wifi", 306, deskRect(s.wfRect)); });
+    slots.onSSD = card([](WindowManager& wm, const ConsoleWindow::State& s) { wm.deskConsoleWindows->toggleCard("vol", 330, deskRect(s.ssdRect)); });
+    slots.onCPU = card([](WindowManager& wm, const ConsoleWindow::State& s) { wm.deskConsoleWindows->toggleCard("cpu", 330, deskRect(s.cpuRect)); });
+    slots.onMEM = card([](WindowManager& wm, const ConsoleWindow::State& s) { wm.deskConsoleWindows->toggleCard("mem", 360, deskRect(s.memRect)); });
     slots.onApp = [weak] {
         if (auto wm = weak.lock()) wm->showFind();
     };
     slots.onMic = [weak] {
         auto wm = weak.lock();
         if (!wm) return;
-        if (wm->askListen) wm->askListen();
+        if (wm->deskConsoleWindows->askListen) wm->deskConsoleWindows->askListen();
         else Log::info("interim: ask.listen()");
     };
     slots.onDash = [weak](const std::string& name) {
@@ -125,21 +126,21 @@ void WindowManager::zeraConsole(DisplayState& display) {
     };
     display.console().set(std::nullopt,
                           display.currentSpace().layoutKind == LayoutKind::masterCenter ? "MASTER\u00B7C" : "DWINDLE",
-                          gapScale);
+                          wm.gapScale);
 }
 
-bool WindowManager::pinnedInCentre(WindowID id) {
-    DisplayState* holder = display(id);
+bool DeskConsoleWindows::pinnedInCentre(WindowID id) {
+    DisplayState* holder = wm.display(id);
     return holder && holder->currentSpace().master.centre.count(id) > 0;
 }
 
-std::shared_ptr<Menu> WindowManager::rowMenu(WindowID id, CGPoint point, DisplayState& display) {
-    auto it = windows.find(id);
-    if (it == windows.end()) return nullptr;
+std::shared_ptr<Menu> DeskConsoleWindows::rowMenu(WindowID id, CGPoint point, DisplayState& display) {
+    auto it = wm.windows.find(id);
+    if (it == wm.windows.end()) return nullptr;
     const bool floating = it->second.floating;
     const int own = it->second.workspace;
     const bool pinned = pinnedInCentre(id);
-    std::weak_ptr<WindowManager> weak = weak_from_this();
+    std::weak_ptr<WindowManager> weak = wm.weak_from_this();
     auto menu = std::make_shared<Menu>("");
     menu->autoenablesItems = false;
     auto workspaces = std::make_shared<Menu>("Move to Workspace");
@@ -174,28 +175,28 @@ std::shared_ptr<Menu> WindowManager::rowMenu(WindowID id, CGPoint point, Display
     return menu;
 }
 
-void WindowManager::assignWorkspace(WindowID id, int workspace) {
-    drags->clearTrade();
-    auto it = windows.find(id);
-    if (it == windows.end()) return;
-    moveWindow(id, workspace);
-    it = windows.find(id);
-    if (it == windows.end()) return;
+void DeskConsoleWindows::assignWorkspace(WindowID id, int workspace) {
+    wm.drags->clearTrade();
+    auto it = wm.windows.find(id);
+    if (it == wm.windows.end()) return;
+    wm.moveWindow(id, workspace);
+    it = wm.windows.find(id);
+    if (it == wm.windows.end()) return;
     const std::string app = UnicodeText::upper(it->second.appName);
     if (it->second.bundleID) {
-        AppConfig& config = configFile();
+        AppConfig& config = wm.configFile();
         if (auto saved = config.setRule(*it->second.bundleID, "workspace " + std::to_string(workspace + 1)); !saved)
             Log::warn("workspace rule for " + *it->second.bundleID + " not saved: " + saved.error());
-        rules = config.effective().rules;
-        flashAll(fmt::format("{} \u2192 WORKSPACE {} \u00B7 ASSIGNED", app, workspace + 1));
+        wm.rules = config.effective().rules;
+        wm.flashAll(fmt::format("{} \u2192 WORKSPACE {} \u00B7 ASSIGNED", app, workspace + 1));
     } else {
-        flashAll(fmt::format("{} \u2192 WORKSPACE {}", app, workspace + 1));
+        wm.flashAll(fmt::format("{} \u2192 WORKSPACE {}", app, workspace + 1));
     }
 }
 
-void WindowManager::installCmdW() {
+void DeskConsoleWindows::installCmdW() {
     if (cmdWMonitor) return;
-    std::weak_ptr<WindowManager> weak = weak_from_this();
+    std::weak_ptr<WindowManager> weak = wm.weak_from_this();
     cmdWMonitor = Application::shared().addLocalMonitor(eventMask(EventType::keyDown), [weak](const Event& e) -> std::optional<Event> {
         auto wm = weak.lock();
         if (!wm || e.keyCode != kKeyW) return e;

@@ -19,6 +19,7 @@
 #include "Vorn/control/SocketServer.h"
 #include "Vorn/input/Hotkeys.h"
 #include "Vorn/usage/AIUsageService.h"
+#include "Vorn/usage/DeskUsage.h"
 #include "Vorn/instruments/MetricsSampler.h"
 #include "Vorn/instruments/SMCFans.h"
 #include "Vorn/instruments/SoftVolume.h"
@@ -89,7 +90,8 @@ nlohmann::json cliDoctor(WindowManager& wm, const std::string& socketPath) {
     report["dormant"] = wm.dormant;
     report["update_feed"] = UpdateChecker::feedURL();
     report["socket"] = socketPath.empty() ? SocketServer::socketPath() : socketPath;
-    report["ai_providers"] = wm.aiUsage ? ServiceReports::aiDoctorRows(wm.aiUsage->snapshot()) : json::array();
+    report["ai_providers"] = wm.deskUsage->service ? ServiceReports::aiDoctorRows(wm.deskUsage->service->snapshot())
+                                                   : json::array();
     const bool viewerOpen = wm.doctorProbes && wm.doctorProbes->viewerOpen && wm.doctorProbes->viewerOpen();
     report["viewer_open"] = viewerOpen;
     report["bar_tap_armed"] = wm.barTap && wm.barTap->armed();

@@ -8,6 +8,7 @@
 #include "Vorn/desk/VideoTile.h"
 #include "Vorn/cloudflare/CloudflarePanel.h"
 #include "Vorn/tollo/TolloPanel.h"
+#include "Vorn/usage/DeskUsage.h"
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn {
@@ -73,7 +74,7 @@ CommandResult WindowManagerControl::cliDoctor() {
                      [this](WindowManager& wm) { return CommandResult::success(ServiceVerbs::cliDoctor(wm, socketPath)); });
 }
 CommandResult WindowManagerControl::cliAI(const std::vector<std::string>& w) {
-    return onManager(wm_, "ai", [&w](WindowManager& wm) { return ServiceVerbs::cliAI(wm.aiUsage.get(), w); });
+    return onManager(wm_, "ai", [&w](WindowManager& wm) { return ServiceVerbs::cliAI(wm.deskUsage->service.get(), w); });
 }
 CommandResult WindowManagerControl::cliMinimums(const std::vector<std::string>& w) {
     return onManager(wm_, "minimums", [&w](WindowManager& wm) { return ServiceVerbs::cliMinimums(wm, w); });

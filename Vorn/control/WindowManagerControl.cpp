@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Vorn/comms/CommsWatcher.h"
+#include "Vorn/comms/DeskComms.h"
 #include "Vorn/control/CommsCommand.h"
 #include "Vorn/control/DeskReports.h"
 #include "Vorn/input/Hotkeys.h"
@@ -110,8 +111,8 @@ std::string WindowManagerControl::bindingText(Hotkeys::Action action) {
 
 CommandResult WindowManagerControl::cliComms(const std::vector<std::string>& words) {
     auto wm = wm_.lock();
-    if (!wm || !wm->comms) return CommandResult::refusal(ReplyCode::noManager, "comms: no window manager");
-    return CommsCommand::run(*wm->comms, words);
+    if (!wm || !wm->deskComms->watcher) return CommandResult::refusal(ReplyCode::noManager, "comms: no window manager");
+    return CommsCommand::run(*wm->deskComms->watcher, words);
 }
 
 CommandResult WindowManagerControl::cliTerm(const std::vector<std::string>& words) {

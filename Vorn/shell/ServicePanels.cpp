@@ -7,8 +7,11 @@
 #include "Vorn/agents/LiveAgents.h"
 #include "Vorn/agents/SessionRecovery.h"
 #include "Vorn/agents/TermSessions.h"
+#include "Vorn/cards/DeskInfoCards.h"
 #include "Vorn/cloudflare/CloudflarePanel.h"
+#include "Vorn/comms/DeskComms.h"
 #include "Vorn/control/DeskVerbs.h"
+#include "Vorn/console/DeskConsoleWindows.h"
 #include "Vorn/control/DoctorProbes.h"
 #include "Vorn/desk/LookSwitches.h"
 #include "Vorn/desk/TileProfiles.h"
@@ -19,12 +22,15 @@
 #include "Vorn/tiling/DeskDrags.h"
 #include "Vorn/tiling/DeskHealing.h"
 #include "Vorn/usage/AIUsageService.h"
+#include "Vorn/usage/DeskUsage.h"
 #include "Vorn/tollo/TolloPanel.h"
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn {
 
 void WindowManager::makeServiceClients() {
+    deskConsoleWindows = std::make_shared<DeskConsoleWindows>(*this);
+    consoleWindows = deskConsoleWindows;
     tileProfiles = std::make_shared<TileProfiles>(*this);
     profiles = tileProfiles;
     drags = std::make_shared<DeskDrags>(*this);
@@ -36,7 +42,10 @@ void WindowManager::makeServiceClients() {
     agentHooks = holders;
     cloudflarePanel = CloudflarePanel::make(shared_from_this(), loop_);
     tolloPanel = TolloPanel::make(shared_from_this(), loop_);
-    aiUsage = AIUsageService::make(loop_);
+    deskUsage = std::make_shared<DeskUsage>(*this);
+    deskUsage->service = AIUsageService::make(loop_);
+    deskComms = std::make_shared<DeskComms>(*this);
+    deskInfoCards = std::make_shared<DeskInfoCards>(*this);
     doctorProbes = std::make_shared<DoctorProbes>();
     // The document viewer: what the doctor reports of it, and where the fleet-comms panel opens an
     // envelope.
@@ -52,15 +61,22 @@ void WindowManager::makeServiceClients() {
     showDocumentPath = [weak](const std::string& path) {
         if (auto wm = weak.lock()) (void)DeskVerbs::showDocument(*wm, path, {}, DocPlacement::right);
     };
-    // A reloaded configuration re-arms the action ring and hands the usage meters their settings.
+    // A reloaded configuration re-arms the action ring and hands the usage meters their settings;
+    // the desk's start starts the meters.
     armRing = [weak] {
         if (auto wm = weak.lock()) wm->ring().armZire();
     };
     applyUsage = [weak](const VornConfig& config) {
         auto wm = weak.lock();
         if (!wm) return;
-        wm->copyUsageSettings(config);
-        if (wm->aiUsage) wm->aiUsage->refresh();
+        wm->deskUsage->copySettings(config);
+        if (wm->deskUsage->service) wm->deskUsage->service->refresh();
+    };
+    startUsage = [weak] {
+        if (auto wm = weak.lock()) wm->deskUsage->start();
+    };
+    startCards = [weak] {
+        if (auto wm = weak.lock()) wm->deskInfoCards->start();
     };
     // The open web panels and the video tile, for the desk state.
     ownTiles = [weak] {

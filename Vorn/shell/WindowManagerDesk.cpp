@@ -13,10 +13,12 @@
 
 #include "Platform/desk/NSScreen.h"
 #include "Vorn/comms/CommsWatcher.h"
+#include "Vorn/comms/DeskComms.h"
 #include "Vorn/console/DeskConsoles.h"
 #include "Vorn/console/ConsoleWindow.h"
 #include "Vorn/theme/DeckPlan.h"
 #include "Vorn/console/AudioSpectrum.h"
+#include "Vorn/cards/DeskInfoCards.h"
 #include "Vorn/cards/InfoCards.h"
 #include "Vorn/control/DoctorProbes.h"
 #include "Vorn/agentdesk/LinkDesk.h"
@@ -86,7 +88,7 @@ void WindowManagerDesk::start() {
     consoles_ = std::make_shared<DeskConsoles>(wm_);
     consoles_->start();
     control_ = ControlSocket::start(wm_);
-    wm_->startComms();
+    wm_->deskComms->start();
     // The machine's instruments: a sample a second into every console's CPU, memory and temperature
     // readouts and the deck plan.
     metrics_ = std::make_unique<Metrics::Sampler>(loop_);
@@ -100,7 +102,7 @@ void WindowManagerDesk::start() {
             // A deck plan on show follows every sample, as the bar does, not only the chrome's redraws.
             if (!display->rails().deckPlan().root()->hidden) wm->pushDeckPlanData(*display);
         }
-        wm->tickCards();
+        wm->deskInfoCards->tick();
     };
     wm_->latestMetrics = [latest] { return *latest; };
     // The deck plan's fan readout: the first fan the hardware monitors report.
@@ -120,7 +122,7 @@ void WindowManagerDesk::start() {
             consoles = consoles || display->console().isVisible();
             plans = plans || !display->rails().deckPlan().root()->hidden;
         }
-        const std::string card = wm->infoCards ? wm->infoCards->showing() : std::string();
+        const std::string card = wm->deskInfoCards->cards ? wm->deskInfoCards->cards->showing() : std::string();
         parts.cpu = consoles || plans || card == "cpu";
         parts.memory = consoles || plans || card == "mem";
         parts.wifi = consoles || plans || card == "wifi";
@@ -179,7 +181,7 @@ bool WindowManagerDesk::mouseFocusOn() const { return wm_->mouseFocus->mouseFocu
 
 void WindowManagerDesk::setMouseFocusOn(bool on) { wm_->mouseFocus->mouseFocusOn = on; }
 
-void WindowManagerDesk::setCommsMenuChanged(std::function<void()> changed) { wm_->commsMenuChanged = std::move(changed); }
+void WindowManagerDesk::setCommsMenuChanged(std::function<void()> changed) { wm_->deskComms->menuChanged = std::move(changed); }
 
 std::optional<uint32_t> WindowManagerDesk::focused() const { return wm_->focused; }
 
@@ -286,12 +288,12 @@ std::optional<Rect> WindowManagerDesk::cogRect(const std::string& display) const
 
 void WindowManagerDesk::toggleFeedback(const Rect& near) {
     wm_->startCards();
-    wm_->infoCards->toggleFeedback(near, std::nullopt);
+    wm_->deskInfoCards->cards->toggleFeedback(near, std::nullopt);
 }
 
 void WindowManagerDesk::setLayoutKind(LayoutKind kind) { wm_->setLayoutKind(kind); }
 
-CommsWatcher* WindowManagerDesk::comms() { return wm_->comms.get(); }
+CommsWatcher* WindowManagerDesk::comms() { return wm_->deskComms->watcher.get(); }
 
 // ---- Desk commands.
 

@@ -6,12 +6,12 @@
 #include <algorithm>
 #include <cctype>
 
-#include "Vorn/console/ConsoleWindow.h"
 #include "Vorn/base/Log.h"
 #include "Vorn/theme/Theme.h"
 #include "Vorn/theme/ThemeLookSwitch.h"
 #include "Vorn/windows/AgentSideHooks.h"
 #include "Vorn/windows/Animator.h"
+#include "Vorn/windows/ConsoleWindows.h"
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn {
@@ -99,8 +99,8 @@ void WindowManager::apply(const VornConfig& config) {
         lastConfigShape = config.layoutShape;
         if (DisplayState* display = activeDisplay()) applyShape(*config.layoutShape, *display, false);
     }
-    const bool widgetsChanged = ConsoleWindow::widgetsOff != config.widgetsOff;
-    ConsoleWindow::widgetsOff = config.widgetsOff;
+    const bool widgetsChanged = consoleWindows->widgetsOff() != config.widgetsOff;
+    consoleWindows->setWidgetsOff(config.widgetsOff);
     if (palette || widgetsChanged) retheme();
     if (applyUsage) applyUsage(config);
     applyLayout(true);
@@ -111,8 +111,8 @@ void WindowManager::apply(const VornConfig& config) {
 }
 
 void WindowManager::applyWidgets(const std::set<std::string>& off) {
-    if (off == ConsoleWindow::widgetsOff) return;
-    ConsoleWindow::widgetsOff = off;
+    if (off == consoleWindows->widgetsOff()) return;
+    consoleWindows->setWidgetsOff(off);
     retheme();
     std::string names;
     for (const auto& key : VornConfig::widgetKeys)

@@ -1,9 +1,8 @@
 #include "Vorn/windows/DisplayState.h"
 
 #include "Platform/desk/DefaultsSuite.h"
-#include "Platform/desk/ThermalState.h"
-#include "Vorn/console/ConsoleWindow.h"
 #include "Vorn/theme/RailsWindow.h"
+#include "Vorn/windows/ConsoleWindows.h"
 #include "Vorn/windows/HandlesWindow.h"
 #include "Vorn/theme/Theme.h"
 #include "Vorn/windows/FrameConversion.h"
@@ -11,18 +10,17 @@
 
 namespace vorn {
 
-DisplayState::DisplayState(const NSScreen& s, std::string k, double primaryHeight)
+DisplayState::DisplayState(const NSScreen& s, std::string k, double primaryHeight,
+                           std::shared_ptr<ConsoleWindows> consoles)
     : key(std::move(k)),
       screen(s),
       bounds(deskRectFromAppKit(s.frame, primaryHeight)),
-      visible(deskRectFromAppKit(s.visibleFrame, primaryHeight)) {
+      visible(deskRectFromAppKit(s.visibleFrame, primaryHeight)),
+      consoles_(std::move(consoles)) {
     for (auto& space : spaces) space = std::make_shared<WorkspaceState>();
     rails_ = std::make_unique<RailsWindow>(screen, CGPoint{bounds.minX(), bounds.minY()});
     handles_ = std::make_unique<HandlesWindow>(screen, CGPoint{bounds.minX(), bounds.minY()}, key);
-    console_ = std::make_shared<ConsoleWindow>(
-        screen, CGPoint{bounds.minX(), bounds.minY()},
-        ConsoleWindow::Geometry{visible.minX(), visible.minY(), visible.maxX(), visible.maxY()});
-    console_->thermalState = [] { return static_cast<ReadoutText::Thermal>(processThermalState()); };
+    if (consoles_) console_ = consoles_->make(*this);
     LayoutKind kind = DisplayArea::initialLayoutKind(tilingArea());
     for (auto& space : spaces) space->layoutKind = kind;
 }
@@ -76,7 +74,7 @@ bool DisplayState::refreshGeometry(const NSScreen& now, double primaryHeight) {
 }
 
 void DisplayState::retire() {
-    console_->retire();
+    if (console_) consoles_->retire(*console_);
     rails_->orderOut();
     handles_->orderOut();
     chromeVisible = false;

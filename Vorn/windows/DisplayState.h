@@ -18,14 +18,17 @@ namespace vorn {
 class HandlesWindow;
 class RailsWindow;
 class ConsoleWindow;
+class ConsoleWindows;
 
 class DisplayState {
 public:
     static constexpr int workspaceCount = 9;
 
     // Builds the workspaces (all `masterCenter` on an ultra-wide tiling area), the frames converted
-    // with `primaryHeight`, and the chrome windows at the display's top-left corner.
-    DisplayState(const NSScreen& screen, std::string key, double primaryHeight);
+    // with `primaryHeight`, and the chrome windows at the display's top-left corner; the console
+    // comes from `consoles` (none: the display has no console).
+    DisplayState(const NSScreen& screen, std::string key, double primaryHeight,
+                 std::shared_ptr<ConsoleWindows> consoles = nullptr);
     ~DisplayState();
     DisplayState(const DisplayState&) = delete;
     DisplayState& operator=(const DisplayState&) = delete;
@@ -65,6 +68,7 @@ public:
 private:
     std::unique_ptr<RailsWindow> rails_;
     std::unique_ptr<HandlesWindow> handles_;
+    std::shared_ptr<ConsoleWindows> consoles_;
     std::shared_ptr<ConsoleWindow> console_;
 };
 

@@ -2,9 +2,9 @@
 // something, and its window rows with their windows, so that a press there is the chrome's and a row
 // dragged out of a console carries its window. Nothing of a console shows while the chrome is off or
 // the plain look is on, so both lists are empty then.
-#include "Vorn/console/ConsoleWindow.h"
 #include "Vorn/theme/Theme.h"
 #include "Vorn/windows/BarDragTap.h"
+#include "Vorn/windows/ConsoleWindows.h"
 #include "Vorn/windows/DisplayState.h"
 #include "Vorn/windows/WindowManager.h"
 
@@ -18,9 +18,8 @@ void WindowManager::publishConsoleRects() {
             auto found = displays.find(key);
             if (found == displays.end()) continue;
             ConsoleWindow& console = found->second->console();
-            for (const CGRect& r : console.clickRects()) rows.push_back(Rect{r.minX(), r.minY(), r.width(), r.height()});
-            for (const auto& [r, id] : console.dragRows())
-                dragRows.push_back({Rect{r.minX(), r.minY(), r.width(), r.height()}, WindowID(id)});
+            for (const Rect& r : consoleWindows->clickRects(console)) rows.push_back(r);
+            for (const auto& [r, id] : consoleWindows->dragRows(console)) dragRows.push_back({r, id});
         }
     }
     barTap->feedRows(std::move(rows), std::move(dragRows));

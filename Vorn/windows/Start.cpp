@@ -12,6 +12,7 @@
 #include "Vorn/windows/AgentSideHooks.h"
 #include "Vorn/windows/Animator.h"
 #include "Vorn/windows/BarDragTap.h"
+#include "Vorn/windows/ConsoleWindows.h"
 #include "Vorn/windows/DeskHealth.h"
 #include "Vorn/windows/MouseFocus.h"
 #include "Vorn/windows/DeskDormancy.h"
@@ -37,7 +38,7 @@ PlausibilityCut::Chrome chromeOfLook() {
 
 void WindowManager::start(std::function<void()> discovered) {
     std::weak_ptr<WindowManager> weak = weak_from_this();
-    installCmdW();
+    consoleWindows->start();
     dormancy->observeDock();
     installHandlers();
     animator->onSettled = [weak](WindowID id) {
@@ -59,7 +60,7 @@ void WindowManager::start(std::function<void()> discovered) {
         if (discovered) discovered();
     });
     startServices();
-    startUsageMeters();
+    if (startUsage) startUsage();
     startCards();
     if (latencyTimer == 0)
         latencyTimer = loop_.every(kLatencyEvery, [weak] {

@@ -7,10 +7,10 @@
 #include <cmath>
 
 #include "Vorn/config/AppConfig.h"
-#include "Vorn/console/ConsoleWindow.h"
 #include "Vorn/theme/Theme.h"
 #include "Vorn/base/Log.h"
 #include "Vorn/theme/RailsWindow.h"
+#include "Vorn/windows/ConsoleWindows.h"
 #include "Vorn/windows/HandlesWindow.h"
 #include "Vorn/windows/ScreenFacts.h"
 #include "Vorn/windows/MouseFocus.h"
@@ -21,18 +21,18 @@ namespace vorn {
 
 namespace {
 
-void showChrome(DisplayState& display) {
+void showChrome(DisplayState& display, ConsoleWindows& consoles) {
     display.rails().orderFrontRegardless();
     display.handles().orderFrontRegardless();
     // The plain look keeps the console hidden.
-    if (!Theme::plain) display.console().orderFrontRegardless();
+    if (!Theme::plain) consoles.show(display.console());
     display.chromeVisible = true;
 }
 
-void hideChrome(DisplayState& display) {
+void hideChrome(DisplayState& display, ConsoleWindows& consoles) {
     display.rails().orderOut();
     display.handles().orderOut();
-    display.console().orderOut();
+    consoles.hide(display.console());
     display.chromeVisible = false;
 }
 
@@ -59,7 +59,7 @@ void WindowManager::syncDisplays() {
             // parking corner and the Dock strip follow the screen as it is now.
             display.refreshGeometry(screens[i], primaryHeight);
             if (!display.chromeVisible) {
-                showChrome(display);
+                showChrome(display, *consoleWindows);
                 mouseFocus->raiseFloats();
                 Log::info("display " + key + " back after a flap — chrome restored");
             }
@@ -71,15 +71,13 @@ void WindowManager::syncDisplays() {
             continue;
         }
         seen.push_back(key);
-        auto display = std::make_unique<DisplayState>(screens[i], key, primaryHeight);
-        // The console chrome: its callbacks reach this manager.
-        zeraConsole(*display);
-        // A display connected later shows the weather read already, not a placeholder until the next refresh.
-        if (weatherProvider)
-            if (auto reading = weatherProvider()) display->console().updateWeather(reading);
+        auto display = std::make_unique<DisplayState>(screens[i], key, primaryHeight, consoleWindows);
+        // The console chrome: its callbacks reach this manager, and a display connected later shows
+        // the weather read already, not a placeholder until the next refresh...
+        consoleWindows->connect(*display);
         // ...and the desktop picture the others show.
         if (dressScreen) dressScreen(screens[i]);
-        showChrome(*display);
+        showChrome(*display, *consoleWindows);
         for (auto& space : display->spaces) {
             if (config.maxCentreColumns) space->master.maxCentreColumns = int(*config.maxCentreColumns);
             space->master.sideBySideMinWidth = config.minColumnWidth;
@@ -108,7 +106,7 @@ void WindowManager::syncDisplays() {
         DisplayState& display = *displays.at(key);
         if (flapping) {
             if (display.chromeVisible) {
-                hideChrome(display);
+                hideChrome(display, *consoleWindows);
                 Log::info("display − " + key + " flapped during sleep/wake — chrome hidden, state kept");
             }
             scheduleFlapReap();

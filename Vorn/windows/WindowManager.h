@@ -53,11 +53,11 @@ class BarDragTap;
 class DeskDrags;
 class DeskHealing;
 class DeskHealth;
-class DeskCards;
-class Menu;
+class ConsoleWindows;
+class DeskConsoleWindows;
 class FindPanel;
 // The control socket, desk-state files, consoles and comms the manager owns.
-class CommsWatcher;
+class DeskComms;
 class MouseFocus;
 class DeskDormancy;
 class LayoutExporter;
@@ -67,8 +67,8 @@ class RingNav;
 class ThemeLookHost;
 struct WindowListEntry;
 // The service panels and the diagnostics' services.
-class AIUsageService;
-class InfoCards;
+class DeskUsage;
+class DeskInfoCards;
 class CloudflarePanel;
 class TolloPanel;
 struct DoctorProbes;
@@ -431,6 +431,8 @@ public:
     // armed again (posted), the usage meters' settings taken again. None: nothing more is done.
     std::function<void()> armRing;
     std::function<void(const VornConfig&)> applyUsage;
+    // The usage meters' start at the desk's start, installed the same way.
+    std::function<void()> startUsage;
     // The configured gaps at the current gap scale.
     Gaps scaledGaps() const;
     // Switches console widgets off (the set) or on again.
@@ -674,41 +676,24 @@ public:
     void cycleWorkspace(int step);
 
     // ---- Consoles (Vorn/console/ConsoleWiring.cpp, ChromeRefresh.cpp, ConsoleClickRoute.cpp).
-    // Connects every callback slot of the display's console to this manager's actions and sets its bar.
-    void zeraConsole(DisplayState& display);
-    // Installs the Command-W monitor that closes the app's own tiles (once, at start).
-    void installCmdW();
-    // The cards the console slots open (a stand-in until the cards are part of the app), the card
-    // toggle by kind, and the ask engine's listening (none: logged as interim).
-    std::shared_ptr<DeskCards> cards;
-    DeskCards& deskCards();
-    void toggleCard(const std::string& kind, double width, const Rect& anchor);
-    std::function<void()> askListen;
-    // Whether the window sits in the centre set of its display's current workspace.
-    bool pinnedInCentre(WindowID id);
-    // A window row's context menu, popped up at `point` in the console; none for an unknown id.
-    std::shared_ptr<Menu> rowMenu(WindowID id, CGPoint point, DisplayState& display);
-    // Moves the window to the workspace and writes a workspace rule for its application.
-    void assignWorkspace(WindowID id, int workspace);
-    // The Command-W key monitor's token; 0 until installed.
-    uint64_t cmdWMonitor = 0;
+    // The displays' console windows, their slots' wiring, the window rows' menus, the cards the
+    // slots open and the Command-W monitor (Vorn/console/DeskConsoleWindows.h), made with the
+    // manager: what this manager asks of them, and the part itself.
+    std::shared_ptr<ConsoleWindows> consoleWindows;
+    std::shared_ptr<DeskConsoleWindows> deskConsoleWindows;
     void flashConsoles(const std::string& text);
 
-    // ---- Notification comms (Vorn/comms/CommsWiring.cpp): the one watcher, made with the manager.
-    std::shared_ptr<CommsWatcher> comms;
-    // Sets the watcher's callbacks and starts it.
-    void startComms();
-    // Brings every console in step with the watcher: the comms switch, the unread count.
-    void commsChanged();
-    // Runs after a comms change that the status menu shows (the shell rebuilds its menu).
-    std::function<void()> commsMenuChanged;
+    // ---- Notification comms (Vorn/comms/DeskComms.h): the one watcher and its wiring to the
+    // consoles, made with the manager.
+    std::shared_ptr<DeskComms> deskComms;
 
     // ---- Service panels and diagnostics: the Cloudflare tile and the fleet-comms panel
     // (Vorn/cloudflare/CloudflarePanel.h, Vorn/tollo/TolloPanel.h; made with the manager in
     // Vorn/shell/ServicePanels.cpp), and what the doctor reports.
     std::shared_ptr<CloudflarePanel> cloudflarePanel;
     std::shared_ptr<TolloPanel> tolloPanel;
-    std::shared_ptr<AIUsageService> aiUsage;
+    // The AI usage meters (Vorn/usage/DeskUsage.h), made with the manager.
+    std::shared_ptr<DeskUsage> deskUsage;
     std::shared_ptr<DoctorProbes> doctorProbes;
     // At start: each panel that was open comes back when its service can be reached.
     void reopenServicePanels();
@@ -796,14 +781,10 @@ public:
 
     RunLoop& loop() { return loop_; }
 
-    // ---- AI usage meters and info cards (Vorn/usage/UsageWiring.cpp, Vorn/cards/CardsWiring.cpp): the
-    // service's settings from the configuration and its start, the cards' providers and callbacks, and
-    // the open instrument card following each metrics sample.
-    void copyUsageSettings(const VornConfig& config);
-    void startUsageMeters();
-    void startCards();
-    void tickCards();
-    std::shared_ptr<InfoCards> infoCards;
+    // ---- Info cards (Vorn/cards/DeskInfoCards.h), made with the manager, and their start (the
+    // shell installs it; the desk's start, the console slots and the feedback verbs call it).
+    std::shared_ptr<DeskInfoCards> deskInfoCards;
+    std::function<void()> startCards;
 
     // ---- The live agents (Vorn/agents/LiveAgents.h): the board's agent list, the watch of agents
     // waiting on the user, the action ring's agent slice and an agent's links; made with the manager.

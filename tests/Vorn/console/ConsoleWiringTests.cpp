@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "Platform/desk/CGEvent.h"
+#include "Vorn/comms/DeskComms.h"
 #include "Vorn/comms/CommsWatcher.h"
 #include "Vorn/console/ConsoleClickRoute.h"
 #include "Vorn/console/ConsoleWindow.h"
@@ -202,22 +203,22 @@ TEST_F(ConsoleWiringTest, ConsolesGoWithTheirDisplays) {
 TEST_F(ConsoleWiringTest, CommsChangesReachEveryConsole) {
     startManager();
     int menus = 0;
-    wm->commsMenuChanged = [&] { ++menus; };
+    wm->deskComms->menuChanged = [&] { ++menus; };
     ConsoleWindow::commsOn = false;
-    wm->startComms();
-    ASSERT_TRUE(wm->comms);
+    wm->deskComms->start();
+    ASSERT_TRUE(wm->deskComms->watcher);
     menus = 0;
-    wm->comms->setEnabled(true);
+    wm->deskComms->watcher->setEnabled(true);
     EXPECT_TRUE(ConsoleWindow::commsOn);
     EXPECT_EQ(menus, 1) << "the status menu follows the switch";
-    wm->comms->queue.routes["Mail"] = CommsRoute::route;
+    wm->deskComms->watcher->queue.routes["Mail"] = CommsRoute::route;
     CommsItem item{"m1", "Mail", "Weekly", "figures", false, 0, std::nullopt};
-    wm->comms->queue.offer(item, false);
-    wm->comms->onChange();
+    wm->deskComms->watcher->queue.offer(item, false);
+    wm->deskComms->watcher->onChange();
     EXPECT_EQ(console().s.lastComms, 1);
-    wm->comms->onFiled(item);
+    wm->deskComms->watcher->onFiled(item);
     EXPECT_EQ(console().s.appText->string, "COMMS \u00B7 MAIL");
-    wm->comms->setEnabled(false);
+    wm->deskComms->watcher->setEnabled(false);
     EXPECT_FALSE(ConsoleWindow::commsOn);
     EXPECT_EQ(console().s.lastComms, 0);
 }

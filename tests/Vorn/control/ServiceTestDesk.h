@@ -15,6 +15,7 @@
 #include "Vorn/control/DoctorProbes.h"
 #include "Vorn/control/WindowManagerControl.h"
 #include "Vorn/usage/AIUsageService.h"
+#include "Vorn/usage/DeskUsage.h"
 #include "Vorn/tollo/TolloClient.h"
 #include "Vorn/tollo/TolloPanel.h"
 #include "tests/Vorn/windows/DeskHome.h"
@@ -78,7 +79,7 @@ struct ServiceDesk : DeskHome {
         wm = WindowManager::make(loop);
         wm->cloudflarePanel->client = cloudflare;
         wm->tolloPanel->client = tollo;
-        wm->aiUsage = usage;
+        wm->deskUsage->service = usage;
         controlSocket = ControlSocket::start(wm, home / "c.sock", home / "layout.json");
         wm->start();
         advance(*wm, 0.5);

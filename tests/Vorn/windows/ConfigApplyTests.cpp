@@ -5,6 +5,7 @@
 #include "Vorn/config/AppConfig.h"
 #include "Vorn/theme/Theme.h"
 #include "Vorn/usage/AIUsageService.h"
+#include "Vorn/usage/DeskUsage.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/layout/Park.h"
 #include "VornCore/theme/Palette.h"
@@ -81,14 +82,14 @@ TEST_F(ConfigApplyTest, ChangesAndTheReloadLine) {
 // The ring and the usage meters sit outside the desk: a reload must still reach both.
 TEST_F(ConfigApplyTest, AReloadRearmsTheRingAndHandsTheUsageMetersTheirSettings) {
     startManager();
-    ASSERT_TRUE(wm->aiUsage);
+    ASSERT_TRUE(wm->deskUsage->service);
     VornConfig config;
     config.aiDisabled = {"codex"};
     config.aiClaudeLive = true;
     config.aiCap5h = 40;
     log.take();
     wm->apply(config);
-    const AIUsageService::Settings settings = wm->aiUsage->settings();
+    const AIUsageService::Settings settings = wm->deskUsage->service->settings();
     EXPECT_EQ(settings.disabled, std::set<std::string>{"codex"});
     EXPECT_TRUE(settings.liveEnabled);
     EXPECT_EQ(settings.fiveHourCap, 40.0);

@@ -1,14 +1,15 @@
-// The window manager's side of the info cards: the one controller made at start with its providers
-// and callbacks (each holding the manager weakly), the console's click regions and the feedback
-// verbs reaching it through the interfaces they already speak, and the instrument cards following
-// every metrics sample.
+#include "Vorn/cards/DeskInfoCards.h"
+
 #include "Vorn/cards/InfoCards.h"
 #include "Vorn/comms/CommsWatcher.h"
+#include "Vorn/comms/DeskComms.h"
 #include "Vorn/console/ConsoleWindow.h"
+#include "Vorn/console/DeskConsoleWindows.h"
 #include "Vorn/desk/DeskServices.h"
 #include "Vorn/instruments/SMCFans.h"
 #include "Vorn/instruments/Thermals.h"
 #include "Vorn/usage/AIUsageService.h"
+#include "Vorn/usage/DeskUsage.h"
 #include "Vorn/windows/AgentSideHooks.h"
 #include "Vorn/windows/DeskCards.h"
 #include "Vorn/windows/WindowManager.h"
@@ -65,30 +66,31 @@ private:
 
 }  // namespace
 
-void WindowManager::startCards() {
-    if (!infoCards) infoCards = std::make_shared<InfoCards>();
-    std::weak_ptr<WindowManager> weak = weak_from_this();
-    InfoCards& c = *infoCards;
+void DeskInfoCards::start() {
+    if (!cards) cards = std::make_shared<InfoCards>();
+    std::weak_ptr<WindowManager> weak = wm.weak_from_this();
+    InfoCards& c = *cards;
     // Tests may have put recording cards in place; the program's own are the info cards.
-    if (!cards) cards = std::make_shared<InfoDeskCards>(infoCards, [weak] {
+    std::shared_ptr<DeskCards>& slotCards = wm.deskConsoleWindows->cards;
+    if (!slotCards) slotCards = std::make_shared<InfoDeskCards>(cards, [weak] {
         auto self = weak.lock();
         return self ? self->primaryHeight : 0.0;
     });
-    if (!feedbackCards) feedbackCards = std::make_shared<InfoFeedbackCards>(infoCards);
-    toggleLayouts = [weak](const CGRect& anchor, LayoutKind kind, int count, const std::vector<DeskShape>& shapes,
+    if (!wm.feedbackCards) wm.feedbackCards = std::make_shared<InfoFeedbackCards>(cards);
+    wm.toggleLayouts = [weak](const CGRect& anchor, LayoutKind kind, int count, const std::vector<DeskShape>& shapes,
                            const std::optional<std::string>& current) {
         auto self = weak.lock();
-        if (self && self->infoCards)
-            self->infoCards->toggleLayouts(Rect{anchor.minX(), anchor.minY(), anchor.width(), anchor.height()}, kind, count, shapes,
+        if (self && self->deskInfoCards->cards)
+            self->deskInfoCards->cards->toggleLayouts(Rect{anchor.minX(), anchor.minY(), anchor.width(), anchor.height()}, kind, count, shapes,
                                            current);
     };
     c.ai = [weak] {
         auto self = weak.lock();
-        return self && self->aiUsage ? self->aiUsage->snapshot() : AIUsage::Snapshot();
+        return self && self->deskUsage->service ? self->deskUsage->service->snapshot() : AIUsage::Snapshot();
     };
     c.claudeLive = [weak] {
         auto self = weak.lock();
-        return self && self->aiUsage && self->aiUsage->settings().liveEnabled;
+        return self && self->deskUsage->service && self->deskUsage->service->settings().liveEnabled;
     };
     c.onClaudeLive = [weak](bool on) {
         if (auto self = weak.lock()) self->onClaudeLive(on);
@@ -139,19 +141,22 @@ void WindowManager::startCards() {
     };
     c.comms = [weak] {
         auto self = weak.lock();
-        return self && self->comms ? self->comms->queue.grouped() : InfoCards::CommsGroups();
+        CommsWatcher* watcher = self ? self->deskComms->watcher.get() : nullptr;
+        return watcher ? watcher->queue.grouped() : InfoCards::CommsGroups();
     };
     c.onCommsClear = [weak](const std::optional<std::string>& app) {
         auto self = weak.lock();
-        if (!self || !self->comms) return;
-        self->comms->queue.clear(app);
-        if (self->comms->onChange) self->comms->onChange();
+        CommsWatcher* watcher = self ? self->deskComms->watcher.get() : nullptr;
+        if (!watcher) return;
+        watcher->queue.clear(app);
+        if (watcher->onChange) watcher->onChange();
     };
     c.onCommsRemove = [weak](const std::string& id) {
         auto self = weak.lock();
-        if (!self || !self->comms) return;
-        self->comms->queue.remove(id);
-        if (self->comms->onChange) self->comms->onChange();
+        CommsWatcher* watcher = self ? self->deskComms->watcher.get() : nullptr;
+        if (!watcher) return;
+        watcher->queue.remove(id);
+        if (watcher->onChange) watcher->onChange();
     };
     c.onCommsOpen = [weak](const std::string& app) {
         if (auto self = weak.lock()) self->commsOpen(app);
@@ -171,11 +176,11 @@ void WindowManager::startCards() {
     };
 }
 
-void WindowManager::tickCards() {
-    if (!infoCards) return;
-    infoCards->tickWiFi();
-    infoCards->tickCPU();
-    infoCards->tickMemory();
+void DeskInfoCards::tick() {
+    if (!cards) return;
+    cards->tickWiFi();
+    cards->tickCPU();
+    cards->tickMemory();
 }
 
 }  // namespace vorn

@@ -1,0 +1,45 @@
+#include "Vorn/comms/DeskComms.h"
+
+#include "Platform/files/UserDefaults.h"
+#include "Vorn/comms/CommsWatcher.h"
+#include "Vorn/console/ConsoleWindow.h"
+#include "Vorn/windows/WindowManager.h"
+#include "VornCore/text/UnicodeText.h"
+
+namespace vorn {
+
+void DeskComms::start() {
+    if (!watcher) watcher = CommsWatcher::make(UserDefaults::standard(), wm.loop());
+    std::weak_ptr<WindowManager> weak = wm.weak_from_this();
+    watcher->onChange = [weak] {
+        if (auto self = weak.lock()) self->deskComms->changed();
+    };
+    watcher->onFiled = [weak](const CommsItem& item) {
+        if (auto self = weak.lock()) self->flashConsoles("COMMS \u00B7 " + UnicodeText::upper(item.app));
+    };
+    watcher->start();
+    changed();
+}
+
+void DeskComms::changed() {
+    if (!watcher) return;
+    if (ConsoleWindow::commsOn != watcher->enabled()) {
+        // The switch shows in the consoles' build: every console is rebuilt with its chrome.
+        ConsoleWindow::commsOn = watcher->enabled();
+        for (auto& [key, display] : wm.displays) {
+            display->console().retheme();
+            wm.renderChrome(*display, true);
+            wm.refreshBar(*display, std::nullopt);
+        }
+    }
+    int unread = int(watcher->queue.unread());
+    for (auto& [key, display] : wm.displays) {
+        display->console().s.lastComms = unread;
+        display->console().paintComms();
+    }
+    // The comms pad's click area may have come or gone.
+    wm.publishConsoleRects();
+    if (menuChanged) menuChanged();
+}
+
+}  // namespace vorn

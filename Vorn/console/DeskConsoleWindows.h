@@ -1,0 +1,61 @@
+#pragma once
+// The displays' console windows as a part of the desk: made with the window manager, it builds each
+// new display's console (with the thermal state its TEMP pill falls back on), connects its slots to
+// the manager's actions and its bar to the weather read already, shows, hides and retires it, and
+// answers the console's click areas and window rows in desk coordinates. The slots' menus, cards and
+// workspace assignment, and the Command-W monitor, live here too. It is the manager's `ConsoleWindows`.
+// Main thread only.
+#include <cstdint>
+#include <functional>
+
+#include "Platform/graphics/Geometry.h"
+#include "Vorn/windows/ConsoleWindows.h"
+
+namespace vorn {
+
+class DeskCards;
+class Menu;
+class WindowManager;
+
+class DeskConsoleWindows final : public ConsoleWindows {
+public:
+    explicit DeskConsoleWindows(WindowManager& wm) : wm(wm) {}
+    DeskConsoleWindows(const DeskConsoleWindows&) = delete;
+    DeskConsoleWindows& operator=(const DeskConsoleWindows&) = delete;
+
+    // The desk whose displays the consoles belong to; it owns this part.
+    WindowManager& wm;
+
+    std::shared_ptr<ConsoleWindow> make(const DisplayState& display) override;
+    void connect(DisplayState& display) override;
+    void start() override;
+    void show(ConsoleWindow& console) override;
+    void hide(ConsoleWindow& console) override;
+    void retire(ConsoleWindow& console) override;
+    std::vector<Rect> clickRects(const ConsoleWindow& console) const override;
+    std::vector<std::pair<Rect, WindowID>> dragRows(const ConsoleWindow& console) const override;
+    const std::set<std::string>& widgetsOff() const override;
+    void setWidgetsOff(const std::set<std::string>& off) override;
+
+    // ---- The slots' wiring (Vorn/console/ConsoleWiring.cpp).
+    // Connects every callback slot of the display's console to the manager's actions and sets its bar.
+    void zeraConsole(DisplayState& display);
+    // Installs the Command-W monitor that closes the app's own tiles (once).
+    void installCmdW();
+    // The cards the console slots open (the info cards' wiring sets them; tests put theirs in), the
+    // card toggle by kind, and the ask engine's listening (none: logged as interim).
+    std::shared_ptr<DeskCards> cards;
+    DeskCards& deskCards();
+    void toggleCard(const std::string& kind, double width, const Rect& anchor);
+    std::function<void()> askListen;
+    // Whether the window sits in the centre set of its display's current workspace.
+    bool pinnedInCentre(WindowID id);
+    // A window row's context menu, popped up at `point` in the console; none for an unknown id.
+    std::shared_ptr<Menu> rowMenu(WindowID id, CGPoint point, DisplayState& display);
+    // Moves the window to the workspace and writes a workspace rule for its application.
+    void assignWorkspace(WindowID id, int workspace);
+    // The Command-W key monitor's token; 0 until installed.
+    uint64_t cmdWMonitor = 0;
+};
+
+}  // namespace vorn

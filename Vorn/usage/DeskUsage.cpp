@@ -1,0 +1,44 @@
+#include "Vorn/usage/DeskUsage.h"
+
+#include "Platform/core/RunLoop.h"
+#include "Vorn/config/AppConfig.h"
+#include "Vorn/console/ConsoleWindow.h"
+#include "Vorn/usage/AIUsageService.h"
+#include "Vorn/windows/WindowManager.h"
+
+namespace vorn {
+
+void DeskUsage::copySettings(const VornConfig& config) {
+    if (!service) return;
+    AIUsageService::Settings settings;
+    settings.disabled = std::set<std::string>(config.aiDisabled.begin(), config.aiDisabled.end());
+    settings.liveEnabled = config.aiClaudeLive;
+    if (config.aiCap5h > 0) settings.fiveHourCap = config.aiCap5h;
+    if (config.aiCapWeek > 0) settings.weeklyCap = config.aiCapWeek;
+    service->setSettings(std::move(settings));
+}
+
+void DeskUsage::start() {
+    if (!service) return;
+    std::weak_ptr<WindowManager> weak = wm.weak_from_this();
+    service->onUpdate = [weak] {
+        auto self = weak.lock();
+        if (!self || !self->deskUsage->service) return;
+        const auto headline = self->deskUsage->service->snapshot().headline();
+        for (auto& [key, display] : self->displays) display->console().updateAI(headline);
+    };
+    // The bar widgets card's live switch, once the configuration took it.
+    wm.claudeLiveChanged = [weak](bool on) {
+        auto self = weak.lock();
+        if (!self || !self->deskUsage->service) return;
+        AIUsageService& usage = *self->deskUsage->service;
+        AIUsageService::Settings settings = usage.settings();
+        settings.liveEnabled = on;
+        usage.setSettings(std::move(settings));
+        usage.refresh();
+    };
+    copySettings(wm.configFile().effective());
+    service->start();
+}
+
+}  // namespace vorn

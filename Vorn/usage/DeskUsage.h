@@ -1,0 +1,31 @@
+#pragma once
+// The AI usage meters as a part of the desk, made with the window manager: the service, its settings
+// taken from the configuration, the headline of every new snapshot in each console's AI widget, the
+// bar widgets card's live switch, and the 300 s cycle started once. Its callbacks hold the manager
+// weakly. Main thread only.
+#include <memory>
+
+namespace vorn {
+
+class AIUsageService;
+class WindowManager;
+struct VornConfig;
+
+class DeskUsage {
+public:
+    explicit DeskUsage(WindowManager& wm) : wm(wm) {}
+    DeskUsage(const DeskUsage&) = delete;
+    DeskUsage& operator=(const DeskUsage&) = delete;
+
+    // The desk whose consoles show the meters; it owns this part.
+    WindowManager& wm;
+
+    // The meters' service (tests put theirs in); none: nothing is read or shown.
+    std::shared_ptr<AIUsageService> service;
+    // The service's settings from the configuration.
+    void copySettings(const VornConfig& config);
+    // Connects the service to the consoles and the live switch, then starts its cycle.
+    void start();
+};
+
+}  // namespace vorn
