@@ -1,10 +1,13 @@
 #include "support/PrivateRun.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +23,38 @@ void makeFolder(const std::string& path, mode_t mode) {
     std::error_code ec;
     std::filesystem::create_directories(path, ec);
     ::chmod(path.c_str(), mode);
+}
+
+// The watcher, in the child forked at the program's start: waits on its end of the pipe until the
+// program is gone, however it went. A byte first means the program ended in order and cleared up
+// itself (what it reported as left behind must stay for the suite's last step to name); the bare end
+// of the pipe means it died: every process carrying its mark is ended (again, for those that start
+// others while they go), then the folders it noted and its private folder are removed.
+[[noreturn]] void watchUntilAbandoned(int line, const std::string& root) {
+    // A terminal's ^C or a hang-up reaches the whole group; the watcher has to outlive the program.
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) ::signal(sig, SIG_IGN);
+    // Nobody waits on its output: a pipe a runner reads must close when the program goes.
+    if (const int quiet = ::open("/dev/null", O_RDWR); quiet >= 0) {
+        for (int fd : {0, 1, 2}) ::dup2(quiet, fd);
+        if (quiet > 2) ::close(quiet);
+    }
+    char word = 0;
+    ssize_t got;
+    while ((got = ::read(line, &word, 1)) < 0 && errno == EINTR) {
+    }
+    if (got == 1) ::_exit(0);
+    for (int round = 0; round < 100; ++round) {
+        const std::vector<int> left = processesMarked(kTestProcessMarker, root);
+        if (left.empty()) break;
+        for (int pid : left) ::kill(pid, SIGKILL);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::error_code ec;
+    std::ifstream list(root + "/" + kFoldersMadeList);
+    for (std::string folder; std::getline(list, folder);)
+        if (!folder.empty()) std::filesystem::remove_all(folder, ec);
+    std::filesystem::remove_all(root, ec);
+    ::_exit(0);
 }
 
 }  // namespace
@@ -65,22 +100,54 @@ PrivateRun::PrivateRun() {
     ::setenv("XDG_RUNTIME_DIR", (root_ + "/run").c_str(), 1);
     ::setenv("VORN_SESSIONS_DIR", sessions.c_str(), 1);
     ::setenv(kTestProcessMarker, root_.c_str(), 1);
+    startWatcher();
+}
+
+void PrivateRun::startWatcher() {
+    // Forked before any test runs, while the program is still one thread doing nothing else. The
+    // program's end of the pipe closes on exec, so only the program (and forks of it that never
+    // exec, which end soon) holds it open.
+    int line[2];
+    if (::pipe2(line, O_CLOEXEC) != 0) return;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(line[1]);
+        watchUntilAbandoned(line[0], root_);
+    }
+    ::close(line[0]);
+    if (pid < 0) {
+        ::close(line[1]);
+        return;
+    }
+    watcher_ = pid;
+    watcherLine_ = line[1];
 }
 
 PrivateRun::~PrivateRun() {
     if (!owned_) return;
     std::error_code ec;
     std::filesystem::remove_all(root_, ec);
+    if (watcher_ > 0) {
+        (void)!::write(watcherLine_, "e", 1);
+        ::close(watcherLine_);
+        while (::waitpid(watcher_, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }
 }
 
 std::vector<std::string> PrivateRun::endStragglers(double graceSeconds) {
     // What carries the mark belongs to the program that made the folder, this one among it.
     if (!owned_) return {};
-    std::vector<int> found = processesMarked(kTestProcessMarker, root_);
+    auto marked = [&] {
+        std::vector<int> pids = processesMarked(kTestProcessMarker, root_);
+        std::erase(pids, int(watcher_));
+        return pids;
+    };
+    std::vector<int> found = marked();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(graceSeconds);
     while (!found.empty() && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        found = processesMarked(kTestProcessMarker, root_);
+        found = marked();
     }
     std::vector<std::string> lines;
     for (int pid : found) {
@@ -144,6 +211,12 @@ std::vector<int> processesInSession(int sessionId) {
 bool startedByThisProgram(int pid) {
     const char* mark = std::getenv(kTestProcessMarker);
     return mark && *mark && pid > 1 && environmentHas(pid, std::string(kTestProcessMarker) + "=" + mark);
+}
+
+bool processRuns(int pid) {
+    const std::string stat = readProcessFile(pid, "stat");
+    const size_t close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z' && stat[close + 2] != 'X';
 }
 
 std::string describeProcess(int pid) {

@@ -2,7 +2,11 @@
 // What one test program owns for its whole run: a private home (HOME, the XDG folders and the holder's
 // sessions folder point into it before any test starts, so no test can reach the real home), and a
 // marker in its environment that every process it starts inherits, so that whatever a test left
-// running is found and ended when the program ends.
+// running is found and ended when the program ends. Should the program end without its own clearing
+// (a crash, a signal, an exit from inside a test), a watcher it forked first ends what carries the
+// mark and removes the folders the program made.
+#include <sys/types.h>
+
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -12,6 +16,10 @@ namespace vorn::test {
 // The environment variable that marks a test program's processes; its value is the program's
 // private folder.
 inline constexpr const char* kTestProcessMarker = "VORN_TEST_PROCESS";
+
+// The list, inside the private folder, of the folders the program's tests made elsewhere (one path a
+// line): what the watcher removes besides the private folder itself.
+inline constexpr const char* kFoldersMadeList = "folders-made";
 
 class PrivateRun {
 public:
@@ -30,12 +38,20 @@ public:
 
     // Ends every process that still carries this program's marker after `graceSeconds` (time for a
     // holder to finish its own shutdown) with SIGKILL. Returns one line per process it had to end,
-    // naming its pid and command line.
+    // naming its pid and command line. The watcher is not among them.
     std::vector<std::string> endStragglers(double graceSeconds);
 
+    // The watcher's pid (-1 in a program that took over its parent's folder, or when it could not
+    // be started).
+    pid_t watcher() const { return watcher_; }
+
 private:
+    void startWatcher();
+
     std::string root_;
     bool owned_ = true;
+    pid_t watcher_ = -1;
+    int watcherLine_ = -1;  // its end of the pipe; a byte on it says the program cleared up itself
 };
 
 // The pids of the processes whose environment has `name=value`, leaving out this process.
@@ -55,6 +71,9 @@ bool startedByThisProgram(int pid);
 std::string readRest(std::istream& in);
 // The whole of /proc/<pid>/<name>, "" when the process has ended or the file cannot be read.
 std::string readProcessFile(int pid, const std::string& name);
+
+// True while `pid` runs; an ended process not yet waited for (a zombie) runs no more.
+bool processRuns(int pid);
 
 // "<pid> <command line>" of a process, for a report.
 std::string describeProcess(int pid);

@@ -5,12 +5,14 @@
 #include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -103,6 +105,68 @@ TEST(VORN_TEST_PROGRAM, AChildRoleRunsInTheProgramStartedAnew) {
         EXPECT_EQ(WEXITSTATUS(status), c.code);
     }
     setInTheParent = false;
+}
+
+// A program that ends without its own clearing leaves nothing: what its tests started is ended and
+// the folders they made are removed. One that ends in order keeps what its tests left, for its scan
+// and the suite's last step to name. The role is a whole test program of its own (its own private
+// folder and watcher): it starts a process, makes a folder, tells where, and ends as asked.
+const bool endsAsAskedRole = vorn::test::ChildRole::add("start-then-end", [](const std::vector<std::string>& args) {
+    if (args.size() != 2) return 64;
+    char sleep[] = "/bin/sleep", seconds[] = "300";
+    char* argv[] = {sleep, seconds, nullptr};
+    pid_t child = -1;
+    if (::posix_spawn(&child, argv[0], nullptr, nullptr, argv, environ) != 0) return 65;
+    auto* folder = new vorn::test::TempDir("vorn-left");  // never removed by the role itself
+    std::ofstream(args[1]) << child << "\n" << folder->path() << "\n" << std::getenv(vorn::test::kTestProcessMarker) << "\n";
+    const rlimit noCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    if (args[0] == "kill") ::raise(SIGKILL);
+    if (args[0] == "segv") ::raise(SIGSEGV);
+    if (args[0] == "exit") std::exit(3);
+    return 0;
+});
+
+TEST(VORN_TEST_PROGRAM, WhatADeadProgramLeftIsEndedAndRemoved) {
+    ASSERT_TRUE(endsAsAskedRole);
+    struct Case {
+        const char* how;
+        bool cleared;
+    };
+    const vorn::test::TempDir here("vorn-ends");
+    for (const Case& c : {Case{"kill", true}, Case{"segv", true}, Case{"exit", true}, Case{"return", false}}) {
+        SCOPED_TRACE(c.how);
+        const std::string report = here / (std::string(c.how) + ".report");
+        pid_t program = -1;
+        {
+            // Without the mark the child is a test program of its own, not a part of this one.
+            vorn::test::ScopedEnv unmarked(vorn::test::kTestProcessMarker, std::nullopt);
+            program = vorn::test::ChildRole::start("start-then-end", {c.how, report});
+        }
+        ASSERT_GT(program, 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(program, &status, 0), program);
+        pid_t sleeper = -1;
+        std::string folder, root;
+        std::ifstream(report) >> sleeper >> folder >> root;
+        ASSERT_GT(sleeper, 0);
+        ASSERT_FALSE(folder.empty());
+        ASSERT_FALSE(root.empty());
+        auto cleared = [&] {
+            return !vorn::test::processRuns(sleeper) && !std::filesystem::exists(folder) && !std::filesystem::exists(root);
+        };
+        if (c.cleared) {
+            EXPECT_TRUE(vorn::test::eventually(cleared)) << "status " << status;
+        } else {
+            EXPECT_TRUE(vorn::test::processRuns(sleeper));
+            EXPECT_TRUE(std::filesystem::exists(folder));
+        }
+        if (vorn::test::processRuns(sleeper) && vorn::test::describeProcess(sleeper).find("/bin/sleep 300") != std::string::npos)
+            ::kill(sleeper, SIGKILL);
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+        std::filesystem::remove_all(root, ec);
+    }
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/PrivateRun.h"
 #include "support/TestPaths.h"
 
 namespace vorn::test {
@@ -36,21 +37,29 @@ inline double timeScale() {
     return scale;
 }
 
-// Under the suite's script ($VORN_TEST_RUN), every folder a test makes is noted with the test's name,
-// so that the script's last step can name a folder that was left behind and the test that made it
-// (`owner`, when given, names the maker instead).
+// Every folder a test makes is noted in the program's private folder, for the watcher to remove
+// should the program die before the test removes it (see PrivateRun). Under the suite's script
+// ($VORN_TEST_RUN) it is noted with the test's name too, so that the script's last step can name a
+// folder that was left behind and the test that made it (`owner`, when given, names the maker
+// instead).
 inline void noteFolderMade(const std::string& path, const std::string& owner = {}) {
+    if (path.empty()) return;
+    // One short write each: lines of parallel tests never mix.
+    auto append = [](const std::string& file, const std::string& line) {
+        const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0) return;
+        (void)!::write(fd, line.data(), line.size());
+        ::close(fd);
+    };
+    if (const char* mark = std::getenv(kTestProcessMarker); mark && *mark && path != mark)
+        append(std::string(mark) + "/" + kFoldersMadeList, path + "\n");
     const char* run = std::getenv("VORN_TEST_RUN");
-    if (!run || !*run || path.empty()) return;
+    if (!run || !*run) return;
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
     const std::string maker = !owner.empty() ? owner
                               : test         ? std::string(test->test_suite_name()) + "." + test->name()
                                              : std::string("-");
-    const std::string line = path + "\t" + maker + "\n";
-    const int fd = ::open((std::string(run) + "/folders").c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) return;
-    (void)!::write(fd, line.data(), line.size());  // one short write: lines of parallel tests never mix
-    ::close(fd);
+    append(std::string(run) + "/folders", path + "\t" + maker + "\n");
 }
 
 class TempDir {

@@ -1,7 +1,9 @@
 #pragma once
 // A private virtual X server for one test process: Xvfb on a free display it picks itself
 // (-displayfd), a private HOME and runtime folder, ended by pid when the suite ends. Programs started
-// with start() get its DISPLAY and are ended, in reverse order, by the test that owns them.
+// with start() get its DISPLAY and are ended, in reverse order, by the test that owns them. All of
+// them carry the test program's mark, so a program that dies without ending them (a crash) has its
+// watcher end them (see PrivateRun).
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -166,6 +168,7 @@ public:
 
     static bool available() { return std::system("command -v Xvfb >/dev/null 2>&1") == 0; }
     bool ok() const { return !display_.empty(); }
+    pid_t pid() const { return server_ ? server_->pid() : -1; }
     const std::string& display() const { return display_; }
     const std::string& home() const { return home_.path(); }
 
