@@ -15,7 +15,7 @@ constexpr double kBorderWidth = 3;
 constexpr double kHeaderRadius = 11;
 
 
-std::string upper(std::string text) {
+std::string asciiUpper(std::string text) {
     for (char& c : text)
         if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
     return text;
@@ -64,12 +64,12 @@ void KeyCardView::draw(GraphicsContext& ctx, const CGRect&) {
         options.truncation = TextTruncation::end;
         drawText(ctx, AttributedString(text, TextAttributes(font, toColor(colour))), toCGRect(frame), options);
     };
-    line(upper(title_), Theme::display(16), ground_, geometry_.title);
+    line(asciiUpper(title_), Theme::display(16), ground_, geometry_.title);
     for (std::size_t i = 0; i < entries_.size(); ++i) {
         const auto& slot = geometry_.slots[i];
         // A theme without accents draws the keys in the edge colour.
         SRGBColour key = accents_.empty() ? edge_ : accents_[(slot.column % 4) % accents_.size()];
-        line(upper(entries_[i].key), Theme::display(13), key, slot.keyFrame);
+        line(asciiUpper(entries_[i].key), Theme::display(13), key, slot.keyFrame);
         line(entries_[i].description, Font::system(12), text_.withAlpha(0.85), slot.descriptionFrame);
     }
 }
