@@ -505,8 +505,12 @@ TEST_F(X11Chrome, OnlyTheWindowsAChangeTouchesArePaintedAgain) {
     EXPECT_EQ(paintsOf("MenuBar"), bar) << chrome().dump();
 
     CGRect item = rectOf(chrome()["statusItems"][0]);
-    ASSERT_TRUE(click(item.midX(), item.midY()));
-    ASSERT_TRUE(within(10, [&] { return paintsOf("MenuPopUp") > 0 && paintsOf("MenuBar") > bar; })) << chrome().dump();
+    ASSERT_TRUE(onStatusMenu([&](std::string& why) {
+        const int64_t before = paintsOf("MenuBar");
+        return (click(item.midX(), item.midY()) && within(10, [&] {
+                   return menuPopUp().has_value() && paintsOf("MenuPopUp") > 0 && paintsOf("MenuBar") > before;
+               })) || (why = "opened: " + chrome().dump(), false);
+    }, why)) << why << "\n" << log();
     int64_t open = paintsOf("MenuBar");
     ASSERT_TRUE(click(800, 600));
     EXPECT_TRUE(within(10, [&] { return !shownOwn("MenuPopUp") && paintsOf("MenuBar") > open; })) << chrome().dump();
