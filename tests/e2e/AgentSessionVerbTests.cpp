@@ -72,18 +72,19 @@ protected:
             if (row.value("id", "") == id) return row;
         return nullptr;
     }
-    // Kills the holder of session `id` and its vendor process, as a crash would, once its record is
-    // written; the record it left.
+    // Kills the holder of session `id` and then its vendor process, as a crash would, once its record
+    // is written; the record it left. The holder goes first and is gone before its vendor is killed:
+    // a holder that sees its vendor end records the session as exited, which is not lost.
     json lose(const std::string& id) {
         auto record_path = dir_ / (id + ".json");
         EXPECT_TRUE(eventually([&] { return read_json_file(record_path).is_object(); }, 10,
                                [] { ::poll(nullptr, 0, 20); }));
         auto record = read_json_file(record_path);
         int holder = record.value("holder_pid", 0), vendor = record.value("pid", 0);
-        if (vendor > 1) ::kill(vendor, SIGKILL);
         if (holder > 1) ::kill(holder, SIGKILL);
         EXPECT_TRUE(eventually([&] { return ::kill(holder, 0) != 0 || process_is_zombie(holder); }, 10,
                                [] { ::poll(nullptr, 0, 20); }));
+        if (vendor > 1) ::kill(vendor, SIGKILL);
         return record;
     }
     // The session files in the directory: names ending in ".json" or ".sock".

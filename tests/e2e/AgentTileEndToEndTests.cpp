@@ -206,24 +206,35 @@ TEST(LinkTileTranscriptEndToEnd, TranscriptWithPicturesOpensAtItsEnd) {
     ASSERT_NO_FATAL_FAILURE(agentDesk.openTile("ATLAS"));
     RunningVorn& vorn = *agentDesk.vorn;
 
-    // The transcript between the chip row and the prompt line, once it holds still.
+    // The transcript's height is final once the tile has the keys: HAIL edits, and the clipboard strip
+    // shows above it and takes its height from the transcript's. Before that, a picture of the
+    // transcript at its end is not the one it shows at its end afterwards.
+    auto clipStripShown = [&] {
+        for (const auto& reading : test::driverTexts(vorn))
+            if (reading.value("text", "").find("CLIP \u00B7") != std::string::npos) return true;
+        return false;
+    };
+    ASSERT_TRUE(test::eventually(clipStripShown, 20)) << json(test::driverTexts(vorn)).dump();
+
+    // The transcript between the chip row and the prompt line, once it holds still (two pictures
+    // alike in a row; a screenshot takes seconds on a busy machine).
     std::optional<CGRect> tile;
     ASSERT_TRUE(test::eventually([&] { return (tile = tileFrame(vorn)).has_value(); }));
     const CGRect area(tile->minX() + 40, tile->minY() + 110, tile->width() - 80, tile->height() - 230);
-    auto settled = [&] {
+    auto settled = [&]() -> std::optional<std::vector<Color>> {
         std::optional<std::vector<Color>> last, now;
-        test::eventually([&] {
+        const bool still = test::eventually([&] {
             last = std::move(now);
             now = pixels(vorn, area);
             return now && last && *now == *last;
-        }, 10);
-        return now;
+        }, 30);
+        return still ? now : std::nullopt;
     };
     const auto opened = settled();
-    ASSERT_TRUE(opened);
+    ASSERT_TRUE(opened) << "the transcript never held still after it opened";
     for (int i = 0; i < 3; ++i) vorn.ask({{"cmd", "scroll"}, {"at", {area.midX(), area.midY()}}, {"dy", -4000}});
     const auto scrolled = settled();
-    ASSERT_TRUE(scrolled);
+    ASSERT_TRUE(scrolled) << "the transcript never held still after the scroll";
     EXPECT_TRUE(*opened == *scrolled) << "the transcript opened short of its end";
 
     int code = -1;

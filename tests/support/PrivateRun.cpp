@@ -219,6 +219,25 @@ bool processRuns(int pid) {
     return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z' && stat[close + 2] != 'X';
 }
 
+std::vector<std::string> endProcessesOfHome(const std::string& home, double seconds) {
+    auto running = [&] {
+        std::vector<int> pids = processesMarked("HOME", home);
+        std::erase_if(pids, [](int pid) { return !startedByThisProgram(pid) || !processRuns(pid); });
+        return pids;
+    };
+    // Looked for again after each round: a process may have started another just before it ended.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    std::vector<int> pids = running();
+    while (!pids.empty() && std::chrono::steady_clock::now() < deadline) {
+        for (int pid : pids) ::kill(pid, SIGKILL);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        pids = running();
+    }
+    std::vector<std::string> lines;
+    for (int pid : pids) lines.push_back(describeProcess(pid));
+    return lines;
+}
+
 std::string describeProcess(int pid) {
     std::string command = readProcessFile(pid, "cmdline");
     for (char& c : command)

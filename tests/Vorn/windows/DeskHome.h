@@ -62,6 +62,10 @@ struct DeskHome : ::testing::Test {
         Theme::resetForTesting();
         UserDefaults::resetStandard();
         Log::resetForTesting();
+        // Whatever the test started in its home (holders, their programs) ends before the home is
+        // removed, or it could write into it as it goes and keep a part of it behind.
+        for (const auto& line : endProcessesOfHome(home.path(), 10 * timeScale()))
+            ADD_FAILURE() << "still running in the test's home: " << line;
     }
 
     static DeskDisplay display(uint32_t id, CGRect frame) {
