@@ -241,33 +241,42 @@ TEST_F(X11Chrome, TheStatusItemOpensItsMenuWhoseItemRunsAndAPressOutsideClosesIt
 TEST_F(X11Chrome, AStatusMenuRebuiltWhileItShowsLeavesTheScreen) {
     CGRect item;
     ASSERT_TRUE(startWithStatusItem(item)) << chrome().dump() << "\n" << log();
-    auto closes = [&] {
+    auto count = [&](const std::string& line) {
         const std::string text = log();
         size_t n = 0;
-        for (size_t at = text.find("VORN menu closed"); at != std::string::npos; at = text.find("VORN menu closed", at + 1)) ++n;
+        for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++n;
         return n;
+    };
+    // The reload logs its line and then rebuilds the menu, so the close it makes comes after that line.
+    auto closedAfterReload = [&] {
+        const std::string text = log();
+        const size_t reload = text.rfind("config reloaded");
+        return reload != std::string::npos && text.find("VORN menu closed", reload) != std::string::npos;
     };
     CGPoint body;
     auto menuDrawn = [&](const std::string& name) {
         Bitmap shot = screenshot(name);
         return shot.isValid() && near(at(shot, body.x, body.y), kMenuBody);
     };
+    std::filesystem::create_directories(home() + "/.config/vorn");
+    int gaps = 30;
     std::string why;
+    // A menu that a rebuild of the start-up's own closed before the settings came in is opened again,
+    // and the settings saved again with another value, so that they change.
     ASSERT_TRUE(onStatusMenu([&](std::string& why) {
         auto popUp = openStatusMenu(item) ? menuPopUp() : std::nullopt;
         if (!popUp) return why = "no menu: " + chrome().dump(), false;
         const CGRect frame = rectOf((*popUp)["frame"]);
         body = CGPoint{frame.minX() + 12, frame.minY() + 4};
-        return menuDrawn("menu-before-rebuild") || (why = "the menu's body is not drawn in the pop-up", false);
+        if (!menuDrawn("menu-before-rebuild")) return why = "the menu's body is not drawn in the pop-up", false;
+        const size_t reloads = count("config reloaded");
+        if (!writeFileAtomically(home() + "/.config/vorn/vorn.toml", "[gaps]\ninner = " + std::to_string(gaps++) + "\n"))
+            return why = "the settings could not be written", false;
+        if (!within(20, [&] { return count("config reloaded") > reloads; })) return why = "the settings were not reloaded", false;
+        return within(10, closedAfterReload) || (why = "the status menu's close went unheard", false);
     }, why)) << why << "\n" << log();
-    const size_t closed = closes();
-
-    std::filesystem::create_directories(home() + "/.config/vorn");
-    ASSERT_TRUE(writeFileAtomically(home() + "/.config/vorn/vorn.toml", "[gaps]\ninner = 30\n"));
-    ASSERT_TRUE(within(20, [&] { return log().find("config reloaded") != std::string::npos; })) << log();
     EXPECT_TRUE(within(10, [&] { return !menuDrawn("menu-after-rebuild"); })) << "the replaced menu stays on the screen";
     EXPECT_FALSE(shownOwn("MenuPopUp")) << chrome().dump();
-    EXPECT_TRUE(within(10, [&] { return closes() > closed; })) << "the status menu's close went unheard\n" << log();
 }
 
 // What each of the program's windows shows on the screen is what drawing it afresh gives once the
