@@ -76,9 +76,9 @@ std::string readProcessFile(int pid, const std::string& name);
 bool processRuns(int pid);
 
 // Ends with SIGKILL every process this program started whose HOME is `home`, and waits (up to
-// `seconds`) until none runs: a test's holders outlive the vorn that
-// started them by design, and one still writing into its home as the home is removed keeps a part
-// of it behind. Returns one line per process still running at the deadline.
+// `seconds`) until none runs: a test's holders outlive the vorn that started them by design, and
+// one still writing into its home as the home is removed keeps a part of it behind. Returns one
+// line per process still running at the deadline.
 std::vector<std::string> endProcessesOfHome(const std::string& home, double seconds = 10);
 
 // "<pid> <command line>" of a process, for a report.
