@@ -32,26 +32,37 @@ std::vector<NSScreen> screensFrom(WindowSystem& system) {
     return out;
 }
 
+// A list of screens made again only once the window system says its displays changed; one that
+// cannot say gets a fresh list every time.
+struct KeptScreens {
+    std::mutex mutex;
+    std::optional<uint64_t> madeAt;
+    std::vector<NSScreen> made;
+
+    std::vector<NSScreen> of(WindowSystem& system) {
+        auto generation = system.displaysGeneration();
+        if (!generation) return screensFrom(system);
+        std::lock_guard lock(mutex);
+        if (madeAt != generation) {
+            made = screensFrom(system);
+            madeAt = generation;
+        }
+        return made;
+    }
+};
+
 }  // namespace
 
 std::vector<NSScreen> NSScreen::screens() {
-    auto system = WindowSystem::current();
-    // The list is made again only once the window system says its displays changed; one that cannot
-    // say gets a fresh list every time.
-    auto generation = system->displaysGeneration();
-    if (!generation) return screensFrom(*system);
-    static std::mutex mutex;
-    static std::optional<uint64_t> madeAt;
-    static std::vector<NSScreen> made;
-    std::lock_guard lock(mutex);
-    if (madeAt != generation) {
-        made = screensFrom(*system);
-        madeAt = generation;
-    }
-    return made;
+    static KeptScreens kept;
+    return kept.of(*WindowSystem::current());
 }
 
-std::vector<NSScreen> NSScreen::screensOf(Desk& desk) { return screensFrom(desk); }
+// Every desk draws its generations from one counter, so one kept list serves whichever desk asks.
+std::vector<NSScreen> NSScreen::screensOf(Desk& desk) {
+    static KeptScreens kept;
+    return kept.of(desk);
+}
 
 std::optional<NSScreen> NSScreen::mainScreen() {
     auto system = WindowSystem::current();

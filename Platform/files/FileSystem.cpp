@@ -76,6 +76,13 @@ std::optional<Attributes> attributes(const std::string& path) {
     return a;
 }
 
+std::optional<FolderStamp> folderStamp(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+    return FolderStamp{uint64_t(st.st_dev), uint64_t(st.st_ino),
+                       int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + int64_t(st.st_mtim.tv_nsec)};
+}
+
 std::string followLinks(const std::string& path) {
     std::string at = path;
     // A loop of links ends somewhere after as many hops as the kernel allows.

@@ -19,6 +19,18 @@ struct Attributes {
 // Nothing when the entry cannot be examined.
 std::optional<Attributes> attributes(const std::string& path);
 
+// What tells one state of a folder's list of names from another (links followed): adding, removing
+// or renaming an entry changes its modification time, and a folder put in its place has another
+// identity. `modifiedNs` is nanoseconds since the epoch.
+struct FolderStamp {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t modifiedNs = 0;
+    bool operator==(const FolderStamp&) const = default;
+};
+// Nothing when no folder can be examined at the path.
+std::optional<FolderStamp> folderStamp(const std::string& path);
+
 // Moves (renames) `from` to `to`, replacing what `to` held.
 Result<void, std::string> move(const std::string& from, const std::string& to);
 // Removes a file (not a folder); true when it is gone afterwards.

@@ -20,6 +20,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "Platform/files/FileSystem.h"
 #include "Platform/graphics/Font.h"
 #include "Platform/graphics/Geometry.h"
 #include "Platform/terminal/TerminalEmulator.h"
@@ -179,6 +180,9 @@ private:
     struct Fit;
     std::unique_ptr<Fit> fit_;
     std::unique_ptr<nlohmann::json> claude_;
+    // The session folder as it stood when the session file was last found missing from it, and long
+    // enough ago that nothing added since could carry the same modification time.
+    std::optional<FileSystem::FolderStamp> claudeMissingIn_;
     uint64_t themeObserver_ = 0;
     bool gaugesRunning_ = false;
     std::string gaugeStamp_;

@@ -68,6 +68,34 @@ const std::vector<ProcessTree::Node>& sharedListing(int64_t pid) {
     return listing;
 }
 
+// The agent CLI's session folder as the gauge timer's tick found it, looked at once for every tile
+// it ticks; a tick outside the timer (a tile back on the desk) looks for itself.
+struct SessionFolderLook {
+    std::string path;
+    std::optional<FileSystem::FolderStamp> stamp;
+};
+std::optional<SessionFolderLook>& tickSessionFolder() {
+    static std::optional<SessionFolderLook> look;
+    return look;
+}
+
+std::string sessionFolder() { return Paths::home() + "/.claude/sessions"; }
+
+std::optional<FileSystem::FolderStamp> sessionFolderNow(const std::string& path) {
+    const auto& look = tickSessionFolder();
+    if (look && look->path == path) return look->stamp;
+    return FileSystem::folderStamp(path);
+}
+
+// Whether a verdict of "missing" taken now can be kept while the folder keeps this stamp: an entry
+// added within the file system's time granularity of the stamp could carry the same time.
+bool sessionFolderSettled(const FileSystem::FolderStamp& stamp) {
+    const auto wallNs = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                            std::chrono::system_clock::now().time_since_epoch())
+                            .count();
+    return stamp.modifiedNs < wallNs - 1'000'000'000;
+}
+
 }  // namespace
 
 std::optional<std::string> TermTile::ghost() const {
@@ -96,8 +124,11 @@ void TermTile::startGauges() {
     clock.timer = RunLoop::main().everyAligned(gaugeInterval, [] {
         // A copy: a tick may end a tile, which leaves the clock.
         const auto tiles = gaugeClock().tiles;
+        const std::string folder = sessionFolder();
+        tickSessionFolder() = SessionFolderLook{folder, FileSystem::folderStamp(folder)};
         for (const auto& weak : tiles)
             if (auto tile = weak.lock()) tile->refreshGauges();
+        tickSessionFolder().reset();
     });
 }
 
@@ -133,9 +164,18 @@ void TermTile::readClaudeRecord() {
     *claude_ = json::object();
     const auto pid = integerPid(*record_);
     if (!pid) return;
-    const std::string path = Paths::home() + "/.claude/sessions/" + std::to_string(*pid) + ".json";
+    // Most sessions are no agent's: a tick opens no file while the folder is missing or has not
+    // changed since the file was found missing from it.
+    const std::string folder = sessionFolder();
+    const auto stamp = sessionFolderNow(folder);
+    if (!stamp || stamp == claudeMissingIn_) return;
+    claudeMissingIn_.reset();
+    const std::string path = folder + "/" + std::to_string(*pid) + ".json";
     auto text = ReadOnlyFile::readRegular(path, TermGauges::kSessionFileCap);
-    if (!text) return;
+    if (!text) {
+        if (!FileSystem::attributes(path) && sessionFolderSettled(*stamp)) claudeMissingIn_ = stamp;
+        return;
+    }
     json doc = json::parse(*text, nullptr, false);
     if (!doc.is_discarded() && doc.is_object()) *claude_ = std::move(doc);
 }

@@ -77,7 +77,7 @@ void Sampler::sampleMemory() {
     // cannot move, so the long vmstat file is left unread and the rates are nought.
     const auto swapTotal = meminfo.find("SwapTotal");
     const bool swapless = swapTotal != meminfo.end() && swapTotal->second == 0;
-    std::map<std::string, uint64_t> vmstat;
+    ProcText::Values vmstat;
     if (!swapless) {
         if (!vmstatFile_.read(text_)) text_.clear();
         vmstat = ProcText::spacedValues(text_, MetricsRules::vmstatKeys);

@@ -7,7 +7,7 @@ namespace vorn::MetricsRules {
 
 namespace {
 
-uint64_t value(const std::map<std::string, uint64_t>& m, const char* key) {
+uint64_t value(const ProcText::Values& m, std::string_view key) {
     auto it = m.find(key);
     return it == m.end() ? 0 : it->second;
 }
@@ -41,8 +41,8 @@ double mean(const std::vector<double>& values) {
     return sum / double(values.size());
 }
 
-std::optional<MemoryRead> memory(const std::map<std::string, uint64_t>& meminfo,
-                                 const std::map<std::string, uint64_t>& vmstat) {
+std::optional<MemoryRead> memory(const ProcText::Values& meminfo,
+                                 const ProcText::Values& vmstat) {
     if (!meminfo.count("MemTotal")) return std::nullopt;
     MemoryRead r;
     r.memTotal = double(value(meminfo, "MemTotal"));
@@ -68,7 +68,7 @@ std::optional<MemoryRead> memory(const std::map<std::string, uint64_t>& meminfo,
     return r;
 }
 
-std::optional<int> availablePercent(const std::map<std::string, uint64_t>& meminfo) {
+std::optional<int> availablePercent(const ProcText::Values& meminfo) {
     auto total = meminfo.find("MemTotal"), avail = meminfo.find("MemAvailable");
     if (total == meminfo.end() || avail == meminfo.end() || total->second == 0) return std::nullopt;
     double p = std::round(double(avail->second) / double(total->second) * 100.0);
@@ -76,7 +76,7 @@ std::optional<int> availablePercent(const std::map<std::string, uint64_t>& memin
     return int(p);
 }
 
-int pressureLevel(const ProcText::Pressure& stall, const std::map<std::string, uint64_t>& meminfo) {
+int pressureLevel(const ProcText::Pressure& stall, const ProcText::Values& meminfo) {
     if (stall.someAvg10 || stall.fullAvg10) {
         if (stall.fullAvg10.value_or(0) >= 5) return 4;
         if (stall.someAvg10.value_or(0) >= 10) return 2;

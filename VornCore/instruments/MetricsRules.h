@@ -46,15 +46,15 @@ inline constexpr std::array<std::string_view, 14> meminfoKeys{
 inline constexpr std::array<std::string_view, 3> vmstatKeys{"pswpin", "pswpout", "zswpin"};
 
 // From /proc/meminfo and /proc/vmstat; nothing when meminfo lacks MemTotal (not a memory file).
-std::optional<MemoryRead> memory(const std::map<std::string, uint64_t>& meminfo,
-                                 const std::map<std::string, uint64_t>& vmstat);
+std::optional<MemoryRead> memory(const ProcText::Values& meminfo,
+                                 const ProcText::Values& vmstat);
 
 // The kernel's pressure level: from the stall figures when there are any (full ≥ 5 → 4,
 // some ≥ 10 → 2, else 1), else from the available share (below 5 % → 4, below 15 % → 2, else 1).
-int pressureLevel(const ProcText::Pressure& stall, const std::map<std::string, uint64_t>& meminfo);
+int pressureLevel(const ProcText::Pressure& stall, const ProcText::Values& meminfo);
 
 // MemAvailable as a whole percentage of MemTotal; nothing when either is missing.
-std::optional<int> availablePercent(const std::map<std::string, uint64_t>& meminfo);
+std::optional<int> availablePercent(const ProcText::Values& meminfo);
 
 // (now − before) ÷ seconds with the counters' wrapping difference.
 double wrappingRate(uint64_t now, uint64_t before, double seconds);

@@ -82,11 +82,15 @@ namespace {
 
 // Whether a line's key is wanted: every key when no list is given.
 bool wanted(std::string_view key, const std::span<const std::string_view>* keys) {
-    return !keys || std::find(keys->begin(), keys->end(), key) != keys->end();
+    if (!keys) return true;
+    // The first character tells most of a file's keys from a wanted one without a compare call.
+    for (std::string_view k : *keys)
+        if (k.size() == key.size() && !k.empty() && k.front() == key.front() && k == key) return true;
+    return false;
 }
 
-std::map<std::string, uint64_t> keyed(std::string_view text, const std::span<const std::string_view>* keys) {
-    std::map<std::string, uint64_t> out;
+Values keyed(std::string_view text, const std::span<const std::string_view>* keys) {
+    Values out;
     lines(text, [&](std::string_view line) {
         size_t colon = line.find(':');
         if (colon == std::string_view::npos || colon == 0) return;
@@ -106,8 +110,8 @@ std::map<std::string, uint64_t> keyed(std::string_view text, const std::span<con
     return out;
 }
 
-std::map<std::string, uint64_t> spaced(std::string_view text, const std::span<const std::string_view>* keys) {
-    std::map<std::string, uint64_t> out;
+Values spaced(std::string_view text, const std::span<const std::string_view>* keys) {
+    Values out;
     lines(text, [&](std::string_view line) {
         std::string_view key = nextWord(line);
         if (key.empty() || !wanted(key, keys)) return;
@@ -120,15 +124,15 @@ std::map<std::string, uint64_t> spaced(std::string_view text, const std::span<co
 
 }  // namespace
 
-std::map<std::string, uint64_t> keyedValues(std::string_view text) { return keyed(text, nullptr); }
+Values keyedValues(std::string_view text) { return keyed(text, nullptr); }
 
-std::map<std::string, uint64_t> keyedValues(std::string_view text, std::span<const std::string_view> keys) {
+Values keyedValues(std::string_view text, std::span<const std::string_view> keys) {
     return keyed(text, &keys);
 }
 
-std::map<std::string, uint64_t> spacedValues(std::string_view text) { return spaced(text, nullptr); }
+Values spacedValues(std::string_view text) { return spaced(text, nullptr); }
 
-std::map<std::string, uint64_t> spacedValues(std::string_view text, std::span<const std::string_view> keys) {
+Values spacedValues(std::string_view text, std::span<const std::string_view> keys) {
     return spaced(text, &keys);
 }
 

@@ -21,17 +21,20 @@ inline constexpr size_t tickUser = 0, tickSystem = 1, tickIdle = 2, tickNice = 3
 // The "cpuN" lines of /proc/stat in file order (the summary "cpu" line is not a processor).
 std::vector<CpuTicks> cpuTicks(std::string_view stat);
 
+// Values by their key; looked up by any text without building a string.
+using Values = std::map<std::string, uint64_t, std::less<>>;
+
 // "Key: value [kB]" lines (/proc/meminfo, /proc/PID/status): values in bytes when the unit is kB,
 // else as written. Keys keep their case and brackets ("Active(file)").
-std::map<std::string, uint64_t> keyedValues(std::string_view text);
+Values keyedValues(std::string_view text);
 
 // "key value" lines (/proc/vmstat).
-std::map<std::string, uint64_t> spacedValues(std::string_view text);
+Values spacedValues(std::string_view text);
 
 // The same two, keeping only the named keys: a reader that wants a few of a file's hundreds of
 // lines builds no entry for the rest.
-std::map<std::string, uint64_t> keyedValues(std::string_view text, std::span<const std::string_view> keys);
-std::map<std::string, uint64_t> spacedValues(std::string_view text, std::span<const std::string_view> keys);
+Values keyedValues(std::string_view text, std::span<const std::string_view> keys);
+Values spacedValues(std::string_view text, std::span<const std::string_view> keys);
 
 // The avg10 figures of a pressure-stall file (/proc/pressure/memory); absent lines stay absent.
 struct Pressure {

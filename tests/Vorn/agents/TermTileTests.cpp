@@ -7,12 +7,14 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <fstream>
 #include <mutex>
@@ -406,6 +408,54 @@ TEST_F(TermTileTest, GaugesReadTheAgentFilesOfTheSessionsProcess) {
     tile->refreshGauges();
     EXPECT_TRUE(tile->claude().empty());
     EXPECT_EQ(tile->frameView->state(), "running");
+}
+
+// A tick opens no session file while the folder stands as it did when the file was missing from it;
+// whatever changes the folder's names (a file written in, the folder put back anew) is read at the
+// next tick.
+TEST_F(TermTileTest, ASessionFileIsReadAtTheTickAfterItsFolderChanged) {
+    FakeHolder holder(sockPath());
+    auto tile = TermTile::make(id, "API");
+    ASSERT_TRUE(tile->attach());
+    holder.accept();
+    TermTile::processListing = [] { return std::vector<ProcessTree::Node>{{4242, 1, 0}}; };
+    struct Reset {
+        ~Reset() { TermTile::processListing = nullptr; }
+    } reset;
+    holder.send(TermZera::json(json{{"state", "running"}, {"pid", 4242}, {"cwd", "/w/p"}}));
+    ASSERT_TRUE(until([&] { return tile->record().contains("pid"); }));
+
+    const std::string sessions = home.path() + "/.claude/sessions";
+    // Dates the folder back, as a folder nobody wrote in for a while.
+    const auto age = [&](time_t seconds) {
+        const timespec times[2] = {{::time(nullptr) - seconds, 0}, {::time(nullptr) - seconds, 0}};
+        return ::utimensat(AT_FDCWD, sessions.c_str(), times, 0) == 0;
+    };
+    const std::string record = R"({"pid":4242,"sessionId":"s1","status":"busy"})";
+    struct Step {
+        const char* what;
+        std::function<bool()> change;
+        const char* status;  // what the tick after the change reads; "" for no file
+    };
+    const std::vector<Step> steps = {
+        {"no folder", [&] { return true; }, ""},
+        {"an old folder without the file", [&] { return Paths::makeDirectories(sessions) && age(60); }, ""},
+        {"the same, looked at again", [&] { return true; }, ""},
+        {"the file written in", [&] { return bool(writeFileAtomically(sessions + "/4242.json", record)); }, "busy"},
+        {"the file gone again, the folder aged",
+         [&] { return FileSystem::remove(sessions + "/4242.json") && age(70); }, ""},
+        {"the folder put back anew with the file and aged",
+         [&] {
+             return std::filesystem::remove_all(sessions) > 0 && Paths::makeDirectories(sessions) &&
+                    writeFileAtomically(sessions + "/4242.json", record) && age(80);
+         },
+         "busy"},
+    };
+    for (const auto& step : steps) {
+        ASSERT_TRUE(step.change()) << step.what;
+        tile->refreshGauges();
+        EXPECT_EQ(tile->claude().value("status", ""), step.status) << step.what;
+    }
 }
 
 // Every attached tile's gauges tick on one timer, and each shows the memory of its own session's

@@ -158,7 +158,7 @@ TEST(MetricsRules, TheKeptLinesGiveTheFiguresOfTheWholeFiles) {
     for (const auto& [key, v] : keptInfo) EXPECT_EQ(v, wholeInfo.at(key)) << key;
     for (const auto& [key, v] : keptStat) EXPECT_EQ(v, wholeStat.at(key)) << key;
 
-    auto figures = [](const std::map<std::string, uint64_t>& info, const std::map<std::string, uint64_t>& stat) {
+    auto figures = [](const ProcText::Values& info, const ProcText::Values& stat) {
         auto r = MetricsRules::memory(info, stat).value_or(MetricsRules::MemoryRead{});
         return std::vector<double>{r.memTotal, r.memUsed, r.anonymous, r.wired, r.compressorOccupied, r.compressorStored,
                                    r.fileBacked, r.memFree, r.swapUsed, double(r.swapIns), double(r.swapOuts),
@@ -175,7 +175,7 @@ TEST(MetricsRules, TheKeptLinesGiveTheFiguresOfTheWholeFiles) {
 }
 
 TEST(MetricsRules, PressureLevels) {
-    auto mem = [](uint64_t avail) { return std::map<std::string, uint64_t>{{"MemTotal", 1000}, {"MemAvailable", avail}}; };
+    auto mem = [](uint64_t avail) { return ProcText::Values{{"MemTotal", 1000}, {"MemAvailable", avail}}; };
     struct Case {
         std::optional<double> some, full;
         uint64_t available;
