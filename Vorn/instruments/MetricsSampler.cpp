@@ -72,7 +72,8 @@ void Sampler::sampleCPU() {
 
 void Sampler::sampleMemory() {
     const bool meminfoRead = meminfoFile_.read(meminfoText_);
-    auto meminfo = ProcText::keyedValues(meminfoText_, MetricsRules::meminfoKeys);
+    ProcText::keyedValuesInto(meminfoText_, MetricsRules::meminfoKeys, meminfo_);
+    const ProcText::Values& meminfo = meminfo_;
     // Without a swap device nothing is paged in or out (zswap too writes back to one): the counters
     // cannot move, so the long vmstat file is left unread and the rates are nought.
     const auto swapTotal = meminfo.find("SwapTotal");

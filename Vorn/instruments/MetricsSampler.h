@@ -89,6 +89,8 @@ private:
     // The files read every pass, kept open, and the storage their texts are read into.
     KernelFile statFile_, meminfoFile_, vmstatFile_, pressureFile_, netDevFile_;
     std::string text_, meminfoText_;
+    // The memory file's kept lines, updated in place each pass.
+    ProcText::Values meminfo_;
     Sample sample_;
     Thermals thermals_;
     std::vector<ProcText::CpuTicks> prevTicks_;

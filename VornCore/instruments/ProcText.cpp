@@ -1,6 +1,7 @@
 #include "VornCore/instruments/ProcText.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstdlib>
 
@@ -80,32 +81,41 @@ std::vector<CpuTicks> cpuTicks(std::string_view stat) {
 
 namespace {
 
+// Which of `keys` a line's key is; none when it is not among them.
+std::optional<size_t> keyIndex(std::string_view key, std::span<const std::string_view> keys) {
+    // The first character tells most of a file's keys from a wanted one without a compare call.
+    for (size_t i = 0; i < keys.size(); ++i)
+        if (keys[i].size() == key.size() && !key.empty() && keys[i].front() == key.front() && keys[i] == key) return i;
+    return std::nullopt;
+}
+
 // Whether a line's key is wanted: every key when no list is given.
 bool wanted(std::string_view key, const std::span<const std::string_view>* keys) {
-    if (!keys) return true;
-    // The first character tells most of a file's keys from a wanted one without a compare call.
-    for (std::string_view k : *keys)
-        if (k.size() == key.size() && !k.empty() && k.front() == key.front() && k == key) return true;
-    return false;
+    return !keys || keyIndex(key, *keys).has_value();
+}
+
+// A "Key: value [kB]" line's key and value in bytes; none for a line of another shape.
+std::optional<std::pair<std::string_view, uint64_t>> keyedLine(std::string_view line) {
+    size_t colon = line.find(':');
+    if (colon == std::string_view::npos || colon == 0) return std::nullopt;
+    std::string_view rest = line.substr(colon + 1);
+    auto v = unsignedNumber(nextWord(rest));
+    if (!v) return std::nullopt;
+    std::string_view unit = nextWord(rest);
+    uint64_t value = *v;
+    if (unit == "kB") {
+        if (value > UINT64_MAX / 1024) return std::nullopt;
+        value *= 1024;
+    }
+    return std::pair{line.substr(0, colon), value};
 }
 
 Values keyed(std::string_view text, const std::span<const std::string_view>* keys) {
     Values out;
     lines(text, [&](std::string_view line) {
         size_t colon = line.find(':');
-        if (colon == std::string_view::npos || colon == 0) return;
-        std::string_view key = line.substr(0, colon);
-        if (!wanted(key, keys)) return;
-        std::string_view rest = line.substr(colon + 1);
-        auto v = unsignedNumber(nextWord(rest));
-        if (!v) return;
-        std::string_view unit = nextWord(rest);
-        uint64_t value = *v;
-        if (unit == "kB") {
-            if (value > UINT64_MAX / 1024) return;
-            value *= 1024;
-        }
-        out[std::string(key)] = value;
+        if (colon == std::string_view::npos || colon == 0 || !wanted(line.substr(0, colon), keys)) return;
+        if (auto entry = keyedLine(line)) out[std::string(entry->first)] = entry->second;
     });
     return out;
 }
@@ -128,6 +138,26 @@ Values keyedValues(std::string_view text) { return keyed(text, nullptr); }
 
 Values keyedValues(std::string_view text, std::span<const std::string_view> keys) {
     return keyed(text, &keys);
+}
+
+void keyedValuesInto(std::string_view text, std::span<const std::string_view> keys, Values& values) {
+    // Each wanted key the text holds is marked; with as many marks as entries, every entry was
+    // written by this text and none is left from an earlier one.
+    uint64_t seen = 0;
+    bool inPlace = keys.size() <= 64;
+    if (inPlace)
+        lines(text, [&](std::string_view line) {
+            size_t colon = line.find(':');
+            if (colon == std::string_view::npos || colon == 0) return;
+            auto index = keyIndex(line.substr(0, colon), keys);
+            if (!index) return;
+            auto entry = keyedLine(line);
+            if (!entry) return;
+            seen |= uint64_t(1) << *index;
+            if (auto it = values.find(entry->first); it != values.end()) it->second = entry->second;
+            else values.emplace(std::string(entry->first), entry->second);
+        });
+    if (!inPlace || size_t(std::popcount(seen)) != values.size()) values = keyed(text, &keys);
 }
 
 Values spacedValues(std::string_view text) { return spaced(text, nullptr); }

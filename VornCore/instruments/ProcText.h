@@ -35,6 +35,9 @@ Values spacedValues(std::string_view text);
 // lines builds no entry for the rest.
 Values keyedValues(std::string_view text, std::span<const std::string_view> keys);
 Values spacedValues(std::string_view text, std::span<const std::string_view> keys);
+// keyedValues(text, keys) written over `values`, whose entries are updated in place when the text
+// holds the same keys as before (a file read again each second allocates nothing then).
+void keyedValuesInto(std::string_view text, std::span<const std::string_view> keys, Values& values);
 
 // The avg10 figures of a pressure-stall file (/proc/pressure/memory); absent lines stay absent.
 struct Pressure {

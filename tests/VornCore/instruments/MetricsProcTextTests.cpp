@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "VornCore/instruments/MetricsRules.h"
 #include "VornCore/instruments/ProcText.h"
 
@@ -43,6 +45,27 @@ TEST(MetricsProcText, KeyedSpacedAndPressureFiles) {
     auto bad = ProcText::pressure("some avg10=nan total=1\nfull avg10=\n");
     EXPECT_FALSE(bad.someAvg10);
     EXPECT_FALSE(bad.fullAvg10);
+}
+
+// One kept map written over by each pass's text holds exactly what a fresh read of that text gives,
+// whatever came before: keys that go, come back, repeat or fail to parse leave nothing stale.
+TEST(MetricsProcText, AKeptMapWrittenOverEachPassEqualsAFreshRead) {
+    const std::array<std::string_view, 3> keys{"MemTotal", "MemFree", "SwapFree"};
+    const char* passes[] = {
+        "MemTotal: 10 kB\nMemFree: 4 kB\nSwapFree: 1 kB\nOther: 9 kB\n",
+        "MemTotal: 11 kB\nMemFree: 5 kB\nSwapFree: 2 kB\n",    // the same keys, new values
+        "MemTotal: 12 kB\nSwapFree: 3 kB\n",                   // one gone
+        "MemTotal: 13 kB\nMemTotal: 14 kB\nSwapFree: 4 kB\n",  // one repeated while another is gone
+        "MemTotal: 15 kB\nMemFree: x kB\nSwapFree: 5 kB\n",    // one unreadable
+        "MemTotal: 16 kB\nMemFree: 6 kB\nSwapFree: 6 kB\n",    // back
+        "",
+        "MemFree: 7 kB\n",
+    };
+    ProcText::Values kept{{"Stale", 1}};
+    for (const char* text : passes) {
+        ProcText::keyedValuesInto(text, keys, kept);
+        EXPECT_EQ(kept, ProcText::keyedValues(text, keys)) << text;
+    }
 }
 
 TEST(MetricsProcText, NetCounters) {
