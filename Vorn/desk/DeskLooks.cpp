@@ -1,6 +1,6 @@
-// The desk's three looks besides the palette: the cassette look, the plain look and the palette
-// itself, each written back to the configuration when asked, then every piece of chrome and the
-// layout brought up to date.
+// The desk's looks (DeskLooks): the cassette look, the plain look and the palette itself, each
+// written back to the configuration when asked, then every piece of chrome and the layout brought up
+// to date; and the skin's voice level preview handed to the agent tile.
 #include <algorithm>
 
 #include "Platform/files/UserDefaults.h"

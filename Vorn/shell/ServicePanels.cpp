@@ -18,7 +18,6 @@
 #include "Vorn/documents/DocumentViewer.h"
 #include "Vorn/ring/RingNav.h"
 #include "Vorn/tiles/DeskTiles.h"
-#include "Vorn/theme/ThemeLookSwitch.h"
 #include "Vorn/tiling/DeskDrags.h"
 #include "Vorn/tiling/DeskHealing.h"
 #include "Vorn/usage/AIUsageService.h"

@@ -70,9 +70,4 @@ void WindowManager::closePanel(WindowID id) {
     });
 }
 
-FeedbackCards& WindowManager::feedbackCard() {
-    if (!feedbackCards) startCards();
-    return *feedbackCards;
-}
-
 }  // namespace vorn

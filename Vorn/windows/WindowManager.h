@@ -692,7 +692,8 @@ public:
     // start, a reload, a console row's close, the desk state) goes through `ownTiles`, the same part.
     std::shared_ptr<DeskTiles> deskTiles;
     std::shared_ptr<DeskOwnTiles> ownTiles;
-    // The feedback card the feedback verbs open (the info cards install it, made on first use).
+    // The feedback card the feedback verbs open: the info cards install it when they start, on first
+    // use (Vorn/windows/CardHooks.cpp).
     std::shared_ptr<FeedbackCards> feedbackCards;
     FeedbackCards& feedbackCard();
     // The plain and cassette looks and the palette (Vorn/desk/DeskLooks.h), made with the manager;
