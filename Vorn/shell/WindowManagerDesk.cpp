@@ -73,7 +73,7 @@ void WindowManagerDesk::start() {
     // The agent side with the agent tile (DERODADODE) in it.
     if (!wm_->holders->agentDesk) wm_->holders->agentDesk = std::make_shared<LinkDesk>(wm_);
     // The control socket's voice preview lights the agent tile's mic pill while the tile is open.
-    wm_->looks->voicePreview = [weak](double level) {
+    looks_->voicePreview = [weak](double level) {
         auto wm = weak.lock();
         auto desk = wm ? std::dynamic_pointer_cast<LinkDesk>(wm->holders->agentDesk) : nullptr;
         if (desk && desk->link) desk->link->previewVoice(level);
@@ -155,9 +155,9 @@ void WindowManagerDesk::toggleCloudflare() { wm_->cloudflarePanel->toggle(); }
 
 void WindowManagerDesk::toggleTollo() { wm_->tolloPanel->toggle(); }
 
-void WindowManagerDesk::presentAsk() { wm_->deskTiles->ask().open(); }
+void WindowManagerDesk::presentAsk() { tiles_->ask().open(); }
 
-void WindowManagerDesk::armWake() { wm_->deskTiles->ask().armWake(); }
+void WindowManagerDesk::armWake() { tiles_->ask().armWake(); }
 
 bool WindowManagerDesk::cloudflareOpen() const { return wm_->cloudflarePanel->isOpen(); }
 
@@ -204,7 +204,7 @@ void WindowManagerDesk::apply(const VornConfig& config) {
     }
     // The video tile: a configured rotation reaches the next tile, a changed volume the running one.
     if (!config.videos.empty()) VideoTile::setVideoIDs(config.videos);
-    if (const auto& video = wm_->deskTiles->video; video && video->volume != std::clamp<int64_t>(config.tvVolume, 0, 100))
+    if (const auto& video = tiles_->video; video && video->volume != std::clamp<int64_t>(config.tvVolume, 0, 100))
         video->setVolume(config.tvVolume);
 }
 
