@@ -24,7 +24,6 @@
 #include "Vorn/voice/MicPermission.h"
 #include "Vorn/voice/MicPill.h"
 #include "Vorn/voice/WakeListener.h"
-#include "Vorn/windows/WindowManager.h"
 
 namespace vorn {
 
@@ -236,10 +235,6 @@ void AskEngine::ask(const std::string& q, bool spoken) {
         case Route::Case::tv: {
             std::optional<std::pair<bool, Json>> outcome;
             if (play) outcome = play(r.text);
-            else if (auto manager = wm.lock()) {
-                CommandResult c = manager->tvPlay(r.text);
-                outcome = std::make_pair(c.ok, Json::parse(c.data, nullptr, false));
-            }
             if (!outcome) outcome = std::make_pair(false, Json("Vorn is not ready"));
             if (outcome->first) {
                 const Json& payload = outcome->second;

@@ -52,7 +52,8 @@ public:
     std::optional<KespPlan::Row> pendingAlso;
     std::shared_ptr<AskAgent> agent;
     std::string lastQuestion;
-    // Plays a video (the window manager's tvPlay); tests put theirs in.
+    // Plays a video (the own tiles' video tile, Vorn/tiles/DeskTiles.h, installs it); tests put
+    // theirs in.
     std::function<std::optional<std::pair<bool, nlohmann::json>>(const std::optional<std::string>&)> play;
 
     // The service the socket's `ask` and the menus reach.

@@ -14,6 +14,7 @@
 #include "Vorn/desk/LayoutExporter.h"
 #include "Vorn/theme/Theme.h"
 #include "Vorn/tiling/TabReader.h"
+#include "Vorn/tiles/DeskTiles.h"
 #include "Vorn/windows/AX.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/desk/LayoutExport.h"
@@ -31,7 +32,7 @@ json cliStatus(WindowManager& wm) {
     const Palette& palette = Theme::palette();
     DisplayState* active = wm.activeDisplay();
     json panels = json::array();  // the map's keys are in ascending order already
-    for (const auto& [name, panel] : wm.webPanels) panels.push_back(name);
+    for (const auto& [name, panel] : wm.deskTiles->webPanels) panels.push_back(name);
     return {{"version", kAppVersion},
             {"theme", palette.qualifiedName()},
             {"family", std::string(rawValue(palette.family))},
@@ -40,7 +41,7 @@ json cliStatus(WindowManager& wm) {
             {"workspace", active ? active->current + 1 : 1},
             {"plain", Theme::plain},
             {"cassette", Theme::cassette},
-            {"tv", wm.video != nullptr},
+            {"tv", wm.deskTiles->video != nullptr},
             {"panels", panels},
             {"observable", seen.observable},
             {"locked", seen.locked},

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Vorn/input/Gestures.h"
+#include "Vorn/tiles/DeskTiles.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/control/VerbWords.h"
 
@@ -20,16 +21,16 @@ const std::map<std::string_view, Handler>& handlers() {
         {"undo", [](const Words&, WindowManager& wm) { return cliUndo(wm); }},
         {"feedback-review", [](const Words& w, WindowManager& wm) { return cliFeedbackReview(wm, w); }},
         {"show", [](const Words& w, WindowManager& wm) { return cliShow(wm, w); }},
-        {"panel", [](const Words& w, WindowManager& wm) { return cliPanel(wm, w); }},
+        {"panel", [](const Words& w, WindowManager& wm) { return cliPanel(*wm.deskTiles, w); }},
         {"powerup", [](const Words&, WindowManager& wm) { return cliPowerUp(wm); }},
         {"theme", theme},
         {"plain", plain},
         {"cassette", cassette},
         {"skin", skin},
         {"profile", profile},
-        {"messages", messages},
-        {"setup", setup},
-        {"ask", ask},
+        {"messages", [](const Words& w, WindowManager& wm) { return messages(w, *wm.deskTiles); }},
+        {"setup", [](const Words& w, WindowManager& wm) { return setup(w, *wm.deskTiles); }},
+        {"ask", [](const Words& w, WindowManager& wm) { return ask(w, *wm.deskTiles); }},
         {"ring", ring},
         {"files", files},
         {"gestures", gestures},

@@ -2,7 +2,8 @@
 // The verbs of the desk's reports, arrange and undo, looks, panels, tuning and media: `sessions`,
 // `arrange`, `shape`, `undo`, `feedback-review`, `show`, `panel`, `powerup`, `theme`, `plain`,
 // `cassette`, `skin`, `profile`, `messages`, `setup`, `ask`, `ring`, `files` and `gestures`. Each runs
-// on the desk's window manager; a desk without one answers code 3. Main thread only.
+// on the desk's window manager (`panel` and the conversation verbs on its own tiles, DeskTiles); a
+// desk without one answers code 3. Main thread only.
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -14,6 +15,10 @@
 #include "Vorn/base/CommandResult.h"
 #include "Vorn/control/DeskControl.h"
 #include "VornCore/control/ShowArguments.h"
+
+namespace vorn {
+class DeskTiles;
+}
 
 namespace vorn::DeskVerbs {
 
@@ -30,9 +35,9 @@ CommandResult plain(const Words& words, WindowManager& wm);
 CommandResult cassette(const Words& words, WindowManager& wm);
 CommandResult skin(const Words& words, WindowManager& wm);
 CommandResult profile(const Words& words, WindowManager& wm);
-CommandResult messages(const Words& words, WindowManager& wm);
-CommandResult setup(const Words& words, WindowManager& wm);
-CommandResult ask(const Words& words, WindowManager& wm);
+CommandResult messages(const Words& words, DeskTiles& tiles);
+CommandResult setup(const Words& words, DeskTiles& tiles);
+CommandResult ask(const Words& words, DeskTiles& tiles);
 CommandResult ring(const Words& words, WindowManager& wm);
 CommandResult files(const Words& words, WindowManager& wm);
 CommandResult gestures(const Words& words, WindowManager& wm);
@@ -52,7 +57,7 @@ CommandResult cliShow(WindowManager& wm, const Words& words);
 // Opens a file in the document viewer tile beside the window of one of `anchors` (process ids).
 CommandResult showDocument(WindowManager& wm, const std::string& path, const std::vector<int32_t>& anchors,
                            DocPlacement placement);
-CommandResult cliPanel(WindowManager& wm, const Words& words);
+CommandResult cliPanel(DeskTiles& tiles, const Words& words);
 CommandResult cliPowerUp(WindowManager& wm);
 
 }  // namespace vorn::DeskVerbs

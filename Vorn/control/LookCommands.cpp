@@ -5,6 +5,7 @@
 #include "Platform/files/UserDefaults.h"
 #include "Vorn/control/DeskVerbs.h"
 #include "Vorn/base/RenderPath.h"
+#include "Vorn/desk/DeskLooks.h"
 #include "Vorn/desk/TileProfileStore.h"
 #include "Vorn/desk/TileProfiles.h"
 #include "Vorn/base/Log.h"
@@ -72,19 +73,19 @@ CommandResult theme(const Words& w, WindowManager& wm) {
     if (sub == "family") {
         auto family = ThemeFamilies::named(at(w, 1));
         if (!family) return CommandResult::refusal(ReplyCode::usage, "usage: theme family VORN|DASH");
-        wm.setThemeFamily(*family);
+        wm.looks->setThemeFamily(*family);
         return CommandResult::success(Theme::palette().qualifiedName());
     }
     const std::string name = sub == "palette" ? at(w, 1) : sub;
     auto palette = Palette::find(name);
     if (!palette) return CommandResult::refusal(ReplyCode::notFound, "no theme '" + name + "'; have: " + paletteNames());
-    wm.setTheme(palette->qualifiedName());
+    wm.looks->setTheme(palette->qualifiedName());
     return CommandResult::success(Theme::palette().qualifiedName());
 }
 
 CommandResult plain(const Words& w, WindowManager& wm) {
     return lookSwitch(
-        w, wm, "plain", Theme::plain, [&wm](bool on) { wm.setPlain(on, true); },
+        w, wm, "plain", Theme::plain, [&wm](bool on) { wm.looks->setPlain(on, ThemeLookHost::Persistence::saved); },
         [&wm] {
             return json{{"plain", Theme::plain}, {"chrome_shown", wm.chromeShown()}, {"tiling_area", tilingArea(wm)}};
         });
@@ -92,7 +93,7 @@ CommandResult plain(const Words& w, WindowManager& wm) {
 
 CommandResult cassette(const Words& w, WindowManager& wm) {
     return lookSwitch(
-        w, wm, "cassette", Theme::cassette, [&wm](bool on) { wm.setCassette(on, true); },
+        w, wm, "cassette", Theme::cassette, [&wm](bool on) { wm.looks->setCassette(on, ThemeLookHost::Persistence::saved); },
         [&wm] {
             return json{{"cassette", Theme::cassette},
                         {"palette", Theme::palette().name},
@@ -105,7 +106,7 @@ CommandResult skin(const Words& w, WindowManager& wm) {
     const std::string& sub = at(w, 0);
     if (sub == "voice") {
         if (auto level = VerbWords::decimal(at(w, 1))) {
-            wm.previewVoice(*level);
+            wm.looks->previewVoice(*level);
             return CommandResult::success({{"voice_level", *level}});
         }
     } else if (sub == "meter") {

@@ -8,10 +8,10 @@
 #include "Vorn/base/RenderPath.h"
 #include "Vorn/desk/DeskServices.h"
 #include "Vorn/setup/SetupConsole.h"
+#include "Vorn/tiles/DeskTiles.h"
 #include "Vorn/tiles/messages/LinkPreview.h"
 #include "Vorn/tiles/messages/MessagesThread.h"
 #include "Vorn/tiles/messages/MessagesTile.h"
-#include "Vorn/windows/WindowManager.h"
 #include "VornCore/control/VerbWords.h"
 
 namespace vorn::DeskVerbs {
@@ -23,11 +23,11 @@ using VerbWords::at;
 
 constexpr char kCardUsage[] = "usage: messages card URL [render PATH]";
 
-json messagesReport(WindowManager& wm, bool withThreads) {
-    json out = {{"open", wm.messagesOnDesk},
-                {"unread", wm.messages ? wm.messages->unreadCount() : 0},
-                {"privacy", wm.messages ? wm.messages->privacy : false}};
-    if (withThreads) out["threads"] = wm.messages ? wm.messages->summary() : json::array();
+json messagesReport(DeskTiles& tiles, bool withThreads) {
+    json out = {{"open", tiles.messagesOnDesk},
+                {"unread", tiles.messages ? tiles.messages->unreadCount() : 0},
+                {"privacy", tiles.messages ? tiles.messages->privacy : false}};
+    if (withThreads) out["threads"] = tiles.messages ? tiles.messages->summary() : json::array();
     return out;
 }
 
@@ -36,10 +36,10 @@ json cardObject(const URLCard::Card& card) {
             {"image", card.image}};
 }
 
-CommandResult card(const Words& w, WindowManager& wm) {
+CommandResult card(const Words& w, DeskTiles& tiles) {
     const bool render = w.size() == 4 && w[2] == "render";
     if (w.size() != 2 && !render) return CommandResult::refusal(ReplyCode::usage, kCardUsage);
-    auto found = wm.links().card(w[1]);
+    auto found = tiles.links().card(w[1]);
     if (!render) return CommandResult::success(found ? cardObject(*found) : json{{"pending_or_none", true}});
     if (!found) return CommandResult::refusal(ReplyCode::failed, "no card yet \u2014 ask again");
     auto target = RenderPath::picture(w[3]);
@@ -51,56 +51,56 @@ CommandResult card(const Words& w, WindowManager& wm) {
 
 }  // namespace
 
-CommandResult messages(const Words& w, WindowManager& wm) {
-    if (at(w, 0) == "card") return card(w, wm);
-    if (!wm.configFile().effective().messagesProvider)
+CommandResult messages(const Words& w, DeskTiles& tiles) {
+    if (at(w, 0) == "card") return card(w, tiles);
+    if (!tiles.configFile().effective().messagesProvider)
         return CommandResult::refusal(ReplyCode::notRun, "no [messages] provider configured");
     const std::string sub = w.empty() ? "status" : w[0];
     if (sub == "open") {
-        if (!wm.messagesOnDesk) wm.toggleMessages();
+        if (!tiles.messagesOnDesk) tiles.toggleMessages();
     } else if (sub == "close") {
-        wm.closeMessages();
+        tiles.closeMessages();
     } else if (sub == "toggle") {
-        wm.toggleMessages();
+        tiles.toggleMessages();
     } else if (sub == "status" || sub == "threads") {
-        return CommandResult::success(messagesReport(wm, sub == "threads"));
+        return CommandResult::success(messagesReport(tiles, sub == "threads"));
     } else if (sub == "privacy") {
         const std::string& how = at(w, 1);
-        if (w.size() != 2 || !wm.messages || (how != "on" && how != "off" && how != "toggle"))
+        if (w.size() != 2 || !tiles.messages || (how != "on" && how != "off" && how != "toggle"))
             return CommandResult::refusal(ReplyCode::usage, "usage: messages privacy on|off|toggle");
-        wm.messages->setPrivacy(how == "toggle" ? !wm.messages->privacy : how == "on");
+        tiles.messages->setPrivacy(how == "toggle" ? !tiles.messages->privacy : how == "on");
     } else if (sub == "search") {
-        if (w.size() < 2 || !wm.messages)
+        if (w.size() < 2 || !tiles.messages)
             return CommandResult::refusal(ReplyCode::usage, "usage: messages search <query> (tile open)");
-        if (!wm.messages->searchFor(VerbWords::joined(w, 1)))
+        if (!tiles.messages->searchFor(VerbWords::joined(w, 1)))
             return CommandResult::refusal(ReplyCode::notRun, "provider has no search");
     } else if (sub == "show") {
-        if (w.size() != 2 || !wm.messages) return CommandResult::refusal(ReplyCode::usage, "usage: messages show <thread-id>");
-        if (!wm.messagesOnDesk) wm.toggleMessages();
-        if (!wm.messages || !wm.messages->show(w[1])) return CommandResult::refusal(ReplyCode::notFound, "no such thread");
+        if (w.size() != 2 || !tiles.messages) return CommandResult::refusal(ReplyCode::usage, "usage: messages show <thread-id>");
+        if (!tiles.messagesOnDesk) tiles.toggleMessages();
+        if (!tiles.messages || !tiles.messages->show(w[1])) return CommandResult::refusal(ReplyCode::notFound, "no such thread");
     } else {
         return CommandResult::refusal(ReplyCode::usage, "usage: messages open|close|toggle|status|threads|show <id>");
     }
-    return CommandResult::success(messagesReport(wm, false));
+    return CommandResult::success(messagesReport(tiles, false));
 }
 
-CommandResult setup(const Words& w, WindowManager& wm) {
+CommandResult setup(const Words& w, DeskTiles& tiles) {
     const std::string sub = w.empty() ? "toggle" : w[0];
     if (sub == "open") {
-        if (!wm.setupOnDesk) wm.toggleSetup();
+        if (!tiles.setupOnDesk) tiles.toggleSetup();
     } else if (sub == "close") {
-        wm.closeSetup();
+        tiles.closeSetup();
     } else if (sub == "toggle") {
-        wm.toggleSetup();
+        tiles.toggleSetup();
     } else {
         return CommandResult::refusal(
             ReplyCode::usage, "usage: vorn setup [open|close|toggle] | setup messages status|service <cmd>|run <step>");
     }
-    return CommandResult::success({{"on_desk", wm.setupOnDesk}});
+    return CommandResult::success({{"on_desk", tiles.setupOnDesk}});
 }
 
-CommandResult ask(const Words& w, WindowManager& wm) {
-    AskService& engine = wm.ask();
+CommandResult ask(const Words& w, DeskTiles& tiles) {
+    AskService& engine = tiles.ask();
     if (w.empty() || w[0] == "--open") {
         engine.open();
         return CommandResult::success("ask panel open");

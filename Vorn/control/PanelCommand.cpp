@@ -8,6 +8,7 @@
 #include "Vorn/desk/DeskServices.h"
 #include "Vorn/base/Log.h"
 #include "Vorn/agents/SessionRecovery.h"
+#include "Vorn/tiles/DeskTiles.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/control/FeedbackDraft.h"
 #include "VornCore/control/SessionReport.h"
@@ -24,16 +25,16 @@ constexpr char kPanelUsage[] = "usage: panel list|open NAME|close NAME";
 
 }  // namespace
 
-CommandResult cliPanel(WindowManager& wm, const std::vector<std::string>& words) {
+CommandResult cliPanel(DeskTiles& tiles, const std::vector<std::string>& words) {
     const std::string& sub = VerbWords::at(words, 0);
     if (sub != "list" && sub != "open" && sub != "close") return CommandResult::refusal(ReplyCode::usage, kPanelUsage);
-    const auto catalog = wm.webPanelCatalog();
+    const auto catalog = tiles.webPanelCatalog();
     if (sub == "list") {
         json rows = json::array();
         for (const auto& e : catalog)
             rows.push_back({{"name", e.name},
                             {"url", e.builtIn ? std::string("\u2014") : e.url},
-                            {"open", wm.panelIsOpen(e.name)},
+                            {"open", tiles.panelIsOpen(e.name)},
                             {"builtin", e.builtIn}});
         return CommandResult::success(rows);
     }
@@ -47,9 +48,9 @@ CommandResult cliPanel(WindowManager& wm, const std::vector<std::string>& words)
         for (const auto& e : catalog) names += (names.empty() ? "" : ", ") + e.name;
         return CommandResult::refusal(ReplyCode::notFound, "no panel '" + words[1] + "'; have: " + names);
     }
-    const bool open = wm.panelIsOpen(entry->name);
-    if ((sub == "open") != open) wm.toggleWebPanel(entry->name);
-    return CommandResult::success(entry->name + (wm.panelIsOpen(entry->name) ? " open" : " closed"));
+    const bool open = tiles.panelIsOpen(entry->name);
+    if ((sub == "open") != open) tiles.toggleWebPanel(entry->name);
+    return CommandResult::success(entry->name + (tiles.panelIsOpen(entry->name) ? " open" : " closed"));
 }
 
 CommandResult cliPowerUp(WindowManager& wm) {

@@ -7,6 +7,7 @@
 #include "Vorn/control/WindowManagerControl.h"
 #include "Vorn/desk/VideoTile.h"
 #include "Vorn/cloudflare/CloudflarePanel.h"
+#include "Vorn/tiles/DeskTiles.h"
 #include "Vorn/tollo/TolloPanel.h"
 #include "Vorn/usage/DeskUsage.h"
 #include "Vorn/windows/WindowManager.h"
@@ -92,27 +93,28 @@ CommandResult WindowManagerControl::cliTollo(const std::vector<std::string>& w) 
 DeskControl::VideoState WindowManagerControl::videoState() {
     VideoState state;
     auto wm = wm_.lock();
-    if (!wm || !wm->video) return state;
+    const auto& video = wm ? wm->deskTiles->video : nullptr;
+    if (!video) return state;
     state.on = true;
-    state.muted = wm->video->muted;
-    state.volume = wm->video->volume;
-    if (wm->video->current) state.playing = wm->video->current->label();
+    state.muted = video->muted;
+    state.volume = video->volume;
+    if (video->current) state.playing = video->current->label();
     return state;
 }
 CommandResult WindowManagerControl::tvPlay(const std::optional<std::string>& link) {
-    return onManager(wm_, "tv", [&link](WindowManager& wm) { return wm.tvPlay(link); });
+    return onManager(wm_, "tv", [&link](WindowManager& wm) { return wm.deskTiles->tvPlay(link); });
 }
 void WindowManagerControl::toggleVideoTile() {
-    if (auto wm = wm_.lock()) wm->toggleVideoTile();
+    if (auto wm = wm_.lock()) wm->deskTiles->toggleVideoTile();
 }
 void WindowManagerControl::videoNext() {
-    if (auto wm = wm_.lock(); wm && wm->video) wm->video->next();
+    if (auto wm = wm_.lock(); wm && wm->deskTiles->video) wm->deskTiles->video->next();
 }
 void WindowManagerControl::videoTogglePlay() {
-    if (auto wm = wm_.lock(); wm && wm->video) wm->video->togglePlay();
+    if (auto wm = wm_.lock(); wm && wm->deskTiles->video) wm->deskTiles->video->togglePlay();
 }
 void WindowManagerControl::videoToggleMute() {
-    if (auto wm = wm_.lock(); wm && wm->video) wm->video->toggleMute();
+    if (auto wm = wm_.lock(); wm && wm->deskTiles->video) wm->deskTiles->video->toggleMute();
 }
 
 }  // namespace vorn

@@ -56,17 +56,17 @@ CommandResult cliShow(WindowManager& wm, const std::vector<std::string>& words) 
     switch (args.action) {
     case ShowArguments::Action::refused: return CommandResult::refusal(ReplyCode::usage, args.refusal);
     case ShowArguments::Action::close:
-        wm.closeDocumentViewer();
+        wm.deskTiles->closeDocumentViewer();
         return CommandResult::success("viewer closed");
     case ShowArguments::Action::recent: {
         json recent = json::array();
         for (const auto& path : DocumentViewer::recents()) recent.push_back(path);
         return CommandResult::success(
-            {{"recent", recent}, {"current", wm.docViewer && wm.docViewer->url ? *wm.docViewer->url : std::string()}});
+            {{"recent", recent}, {"current", wm.deskTiles->docViewer && wm.deskTiles->docViewer->url ? *wm.deskTiles->docViewer->url : std::string()}});
     }
     case ShowArguments::Action::back:
         for (const auto& path : DocumentViewer::recents()) {
-            if (wm.docViewer && wm.docViewer->url == path) continue;
+            if (wm.deskTiles->docViewer && wm.deskTiles->docViewer->url == path) continue;
             if (!Paths::exists(path)) continue;
             return showDocument(wm, path, args.anchors, args.placement);
         }
@@ -85,35 +85,35 @@ CommandResult showDocument(WindowManager& wm, const std::string& asked, const st
     if (Paths::isDirectory(path)) return CommandResult::refusal(ReplyCode::notFound, asked + " is a directory");
     std::optional<WindowID> anchor = wm.anchorWindow(anchors);
 
-    const bool created = !wm.docViewer;
+    const bool created = !wm.deskTiles->docViewer;
     if (created) {
-        wm.docViewer = DocumentViewer::make();
+        wm.deskTiles->docViewer = DocumentViewer::make();
         std::weak_ptr<WindowManager> weak = wm.weak_from_this();
-        wm.docViewer->onFollowFailed = [weak](const std::string& message) {
+        wm.deskTiles->docViewer->onFollowFailed = [weak](const std::string& message) {
             if (auto self = weak.lock()) self->flashConsoles("DOC \u00b7 " + message);
         };
-        wm.docViewer->onPickRecent = [weak](const std::string& picked) {
+        wm.deskTiles->docViewer->onPickRecent = [weak](const std::string& picked) {
             if (auto self = weak.lock()) showDocument(*self, picked, {}, DocPlacement::right);
         };
-        wm.docViewer->onClose = [weak] {
-            if (auto self = weak.lock()) self->closeDocumentViewer();
+        wm.deskTiles->docViewer->onClose = [weak] {
+            if (auto self = weak.lock()) self->deskTiles->closeDocumentViewer();
         };
     }
     const double now = currentMediaTime();
-    if (!created && wm.docViewer->url && *wm.docViewer->url != path && now - wm.docViewer->shownAt < kReplacedWithin)
-        wm.flashConsoles("DOC \u00b7 " + Paths::fileName(*wm.docViewer->url) + " REPLACED \u2014 RIGHT-CLICK HEADER \u2192 RECENT");
-    if (auto shown = wm.docViewer->show(path); !shown) {
+    if (!created && wm.deskTiles->docViewer->url && *wm.deskTiles->docViewer->url != path && now - wm.deskTiles->docViewer->shownAt < kReplacedWithin)
+        wm.flashConsoles("DOC \u00b7 " + Paths::fileName(*wm.deskTiles->docViewer->url) + " REPLACED \u2014 RIGHT-CLICK HEADER \u2192 RECENT");
+    if (auto shown = wm.deskTiles->docViewer->show(path); !shown) {
         if (created) {
-            wm.docViewer->window->orderOut();
-            wm.docViewer.reset();
+            wm.deskTiles->docViewer->window->orderOut();
+            wm.deskTiles->docViewer.reset();
         }
         return CommandResult::refusal(ReplyCode::notFound, shown.error().description());
     }
-    const WindowID viewerID = wm.docViewer->window->windowNumber();
+    const WindowID viewerID = wm.deskTiles->docViewer->window->windowNumber();
     std::string applied = "unchanged";
     if (created) {
         wm.pendingInsertNeighbour = anchor;
-        wm.addNative(wm.docViewer->window, "VORN\u00b7DOC");
+        wm.addNative(wm.deskTiles->docViewer->window, "VORN\u00b7DOC");
         applied = std::string(placementName(placement));
         if (DisplayState* holder = wm.display(viewerID)) {
             WorkspaceState& space = holder->currentSpace();
@@ -127,10 +127,10 @@ CommandResult showDocument(WindowManager& wm, const std::string& asked, const st
             wm.applyLayout(*holder, true, true);
         }
     }
-    wm.docViewer->window->orderFront();
+    wm.deskTiles->docViewer->window->orderFront();
     wm.persist();
     const Managed* anchorRecord = anchor && wm.windows.count(*anchor) ? &wm.windows.at(*anchor) : nullptr;
-    wm.docViewer->anchorPID = anchorRecord ? std::optional<pid_t>(anchorRecord->pid) : std::nullopt;
+    wm.deskTiles->docViewer->anchorPID = anchorRecord ? std::optional<pid_t>(anchorRecord->pid) : std::nullopt;
     Log::info("\u2398 show " + Paths::fileName(path) + " #" + std::to_string(viewerID) + " anchored " +
               (anchor ? "#" + std::to_string(*anchor) : std::string("none")));
     return CommandResult::success({{"window_id", viewerID},

@@ -8,6 +8,7 @@
 #include "Platform/files/Paths.h"
 #include "Vorn/desk/StateStore.h"
 #include "Vorn/desk/TileProfiles.h"
+#include "Vorn/windows/DeskOwnTiles.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/desk/ProfileCapture.h"
 
@@ -63,7 +64,7 @@ PersistedState WindowManager::captureState() {
     state.gapScale = std::string(rawValue(gapScale));
     state.chromeOn = chromeOn;
     if (ownTiles) {
-        OwnTilesState tiles = ownTiles();
+        const DeskOwnTiles::State tiles = ownTiles->deskState();
         state.video = tiles.video;
         // The tile beside the video: the first other tile of the current workspace that holds it.
         if (tiles.video && tiles.videoWindow)

@@ -13,12 +13,11 @@
 #include "Vorn/control/DeskVerbs.h"
 #include "Vorn/console/DeskConsoleWindows.h"
 #include "Vorn/control/DoctorProbes.h"
-#include "Vorn/desk/LookSwitches.h"
+#include "Vorn/desk/DeskLooks.h"
 #include "Vorn/desk/TileProfiles.h"
-#include "Vorn/desk/VideoTile.h"
 #include "Vorn/documents/DocumentViewer.h"
 #include "Vorn/ring/RingNav.h"
-#include "Vorn/theme/ThemeLookSwitch.h"
+#include "Vorn/tiles/DeskTiles.h"
 #include "Vorn/tiling/DeskDrags.h"
 #include "Vorn/tiling/DeskHealing.h"
 #include "Vorn/usage/AIUsageService.h"
@@ -47,16 +46,19 @@ void WindowManager::makeServiceClients() {
     deskComms = std::make_shared<DeskComms>(*this);
     deskInfoCards = std::make_shared<DeskInfoCards>(*this);
     doctorProbes = std::make_shared<DoctorProbes>();
+    deskTiles = std::make_shared<DeskTiles>(*this);
+    ownTiles = deskTiles;
     // The document viewer: what the doctor reports of it, and where the fleet-comms panel opens an
     // envelope.
     std::weak_ptr<WindowManager> weak = weak_from_this();
     doctorProbes->viewerOpen = [weak] {
         auto wm = weak.lock();
-        return wm && wm->docViewer != nullptr;
+        return wm && wm->deskTiles->docViewer != nullptr;
     };
     doctorProbes->viewerDocument = [weak] {
         auto wm = weak.lock();
-        return wm && wm->docViewer && wm->docViewer->url ? *wm->docViewer->url : std::string();
+        const auto& viewer = wm ? wm->deskTiles->docViewer : nullptr;
+        return viewer && viewer->url ? *viewer->url : std::string();
     };
     showDocumentPath = [weak](const std::string& path) {
         if (auto wm = weak.lock()) (void)DeskVerbs::showDocument(*wm, path, {}, DocPlacement::right);
@@ -78,19 +80,9 @@ void WindowManager::makeServiceClients() {
     startCards = [weak] {
         if (auto wm = weak.lock()) wm->deskInfoCards->start();
     };
-    // The open web panels and the video tile, for the desk state.
-    ownTiles = [weak] {
-        OwnTilesState tiles;
-        auto self = weak.lock();
-        if (!self) return tiles;
-        tiles.video = self->video != nullptr;
-        if (self->video) tiles.videoWindow = self->video->window->windowNumber();
-        for (const auto& [name, panel] : self->webPanels) tiles.panels.push_back(name);
-        return tiles;
-    };
     // The look switches the menu and the configuration apply reach.
-    lookSwitch = makeLookSwitch(shared_from_this());
-    hooks.themeHost = lookSwitch.get();
+    looks = std::make_shared<DeskLooks>(weak);
+    hooks.themeHost = looks.get();
 }
 
 void WindowManager::reopenServicePanels() {

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 
+#include "Vorn/desk/DeskLooks.h"
 #include "Vorn/desk/VideoTile.h"
+#include "Vorn/tiles/DeskTiles.h"
 #include "Vorn/config/AppConfig.h"
 #include "Vorn/weather/DeskWeather.h"
 
@@ -40,7 +42,8 @@
 
 namespace vorn {
 
-WindowManagerDesk::WindowManagerDesk(RunLoop& loop) : loop_(loop), wm_(WindowManager::make(loop)) {}
+WindowManagerDesk::WindowManagerDesk(RunLoop& loop)
+    : loop_(loop), wm_(WindowManager::make(loop)), tiles_(wm_->deskTiles), looks_(wm_->looks) {}
 
 WindowManagerDesk::~WindowManagerDesk() {
     metrics_.reset();
@@ -52,6 +55,9 @@ WindowManagerDesk::~WindowManagerDesk() {
     wm_->railRightClick = nullptr;
     wm_->mouseFocus->consoleListRect = nullptr;
     if (control_) control_->detach();
+    // The own tiles and the looks go with the manager they were made with.
+    tiles_.reset();
+    looks_.reset();
     wm_.reset();
     // The actors' queue threads end with them; a hung application is given a moment, not forever.
     AXActor::waitForEndingQueues(1.0);
@@ -67,7 +73,7 @@ void WindowManagerDesk::start() {
     // The agent side with the agent tile (DERODADODE) in it.
     if (!wm_->holders->agentDesk) wm_->holders->agentDesk = std::make_shared<LinkDesk>(wm_);
     // The control socket's voice preview lights the agent tile's mic pill while the tile is open.
-    wm_->voicePreview = [weak](double level) {
+    looks_->voicePreview = [weak](double level) {
         auto wm = weak.lock();
         auto desk = wm ? std::dynamic_pointer_cast<LinkDesk>(wm->holders->agentDesk) : nullptr;
         if (desk && desk->link) desk->link->previewVoice(level);
@@ -143,13 +149,15 @@ void WindowManagerDesk::toggleBridge() { wm_->holders->agentSide().toggleBridge(
 
 bool WindowManagerDesk::bridgeOpen() const { return wm_->holders->agentSide().bridgeOpen(); }
 
+void WindowManagerDesk::closePanel(uint32_t id) { wm_->closePanel(id); }
+
 void WindowManagerDesk::toggleCloudflare() { wm_->cloudflarePanel->toggle(); }
 
 void WindowManagerDesk::toggleTollo() { wm_->tolloPanel->toggle(); }
 
-void WindowManagerDesk::presentAsk() { wm_->ask().open(); }
+void WindowManagerDesk::presentAsk() { tiles_->ask().open(); }
 
-void WindowManagerDesk::armWake() { wm_->ask().armWake(); }
+void WindowManagerDesk::armWake() { tiles_->ask().armWake(); }
 
 bool WindowManagerDesk::cloudflareOpen() const { return wm_->cloudflarePanel->isOpen(); }
 
@@ -196,7 +204,8 @@ void WindowManagerDesk::apply(const VornConfig& config) {
     }
     // The video tile: a configured rotation reaches the next tile, a changed volume the running one.
     if (!config.videos.empty()) VideoTile::setVideoIDs(config.videos);
-    if (wm_->video && wm_->video->volume != std::clamp<int64_t>(config.tvVolume, 0, 100)) wm_->video->setVolume(config.tvVolume);
+    if (const auto& video = tiles_->video; video && video->volume != std::clamp<int64_t>(config.tvVolume, 0, 100))
+        video->setVolume(config.tvVolume);
 }
 
 void WindowManagerDesk::armRing() { wm_->ring().armZire(); }

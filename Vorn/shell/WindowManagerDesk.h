@@ -11,6 +11,8 @@ namespace vorn {
 class CommsWatcher;
 class ControlSocket;
 class DeskConsoles;
+class DeskLooks;
+class DeskTiles;
 class DeskWeather;
 class RunLoop;
 class WindowManager;
@@ -97,9 +99,10 @@ public:
     // The wallpaper's next picture (the hot key).
     void cycleWallpaper() override;
 
+    // Closes whatever window the number names, an own tile as its console row does.
+    void closePanel(uint32_t id) override;
     // The own panels and tiles, the red alert and the looks (WindowManagerDeskPanels.cpp).
     void toggleWebPanel(const std::string& name) override;
-    void closePanel(uint32_t id) override;
     std::set<std::string> openWebPanels() const override;
     void toggleMessages() override;
     bool messagesOnDesk() const override;
@@ -121,6 +124,10 @@ public:
 private:
     RunLoop& loop_;
     std::shared_ptr<WindowManager> wm_;
+    // The manager's own tiles and looks (made with it), which the panel, alert and look operations
+    // reach.
+    std::shared_ptr<DeskTiles> tiles_;
+    std::shared_ptr<DeskLooks> looks_;
     // The control socket serving the manager, from start on.
     std::shared_ptr<ControlSocket> control_;
     // The 1 s machine sampler feeding the consoles' readouts and the deck plan.

@@ -1,5 +1,5 @@
 #pragma once
-// The look in force and switching to a look through the window manager.
+// The look in force and switching to a look through the desk's looks.
 #include <optional>
 #include <string>
 
@@ -8,7 +8,7 @@
 
 namespace vorn {
 
-// What a look switch asks of the window manager; the window manager implements it.
+// What a look switch asks of the desk; the desk's looks (DeskLooks, Vorn/desk) implement it.
 class ThemeLookHost {
 public:
     virtual ~ThemeLookHost() = default;

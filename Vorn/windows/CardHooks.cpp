@@ -1,6 +1,6 @@
 // The info cards' handlers that belong to the desk: a ZIP code typed on the setup card goes into
 // the configuration file (and only when it was saved does the weather follow), and a comms item
-// opens its application's window.
+// opens its application's window; and the feedback card, the info cards started for it.
 #include "Platform/desk/NSWorkspace.h"
 #include "Vorn/config/AppConfig.h"
 #include "Vorn/base/Log.h"
@@ -27,6 +27,11 @@ void WindowManager::commsOpen(const std::string& appName) {
             app->activate();
             return;
         }
+}
+
+FeedbackCards& WindowManager::feedbackCard() {
+    if (!feedbackCards) startCards();
+    return *feedbackCards;
 }
 
 }  // namespace vorn

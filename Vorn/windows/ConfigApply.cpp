@@ -12,6 +12,7 @@
 #include "Vorn/windows/AgentSideHooks.h"
 #include "Vorn/windows/Animator.h"
 #include "Vorn/windows/ConsoleWindows.h"
+#include "Vorn/windows/DeskOwnTiles.h"
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn {
@@ -105,7 +106,7 @@ void WindowManager::apply(const VornConfig& config) {
     if (applyUsage) applyUsage(config);
     applyLayout(true);
     // A provider line set, changed or removed makes, replaces or closes the Messages tile.
-    ensureMessagesMonitor();
+    if (ownTiles) ownTiles->configChanged();
     Log::info(fmt::format("config reloaded (gaps {}/{}, theme {}, {} rule(s), {} panel(s))", int64_t(config.gapsInner),
                           int64_t(config.gapsOuter), Theme::palette().name, config.rules.size(), config.panels.size()));
 }

@@ -1,14 +1,17 @@
 // The system's own windows as tiles (web panels, the video tile, terminals, boards): made managed
-// records with no Accessibility element, closed again by the operation their name calls for.
+// records with no Accessibility element, closed again by the operation their name calls for; and
+// closing whatever window a number names, the own tiles among them.
 #include <fmt/format.h>
 
 #include "Platform/desk/MouseLocation.h"
 #include "Platform/system/Processes.h"
 #include "Platform/ui/Application.h"
 #include "Platform/ui/Window.h"
-#include "Vorn/config/AppConfig.h"
 #include "Vorn/base/Log.h"
+#include "Vorn/windows/AX.h"
+#include "Vorn/windows/AXActor.h"
 #include "Vorn/windows/AgentSideHooks.h"
+#include "Vorn/windows/DeskOwnTiles.h"
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn {
@@ -48,24 +51,23 @@ void WindowManager::addNative(const std::shared_ptr<Window>& window, const std::
 void WindowManager::closeOwnTile(const Managed& record) {
     const std::string& name = record.appName;
     if (agentHooks->detachTerm(record.id)) return;
-    if (name == "VORN·TV") {
-        setVideoTile(!video);
-        if (auto saved = configFile().set("tv", "on", video ? "true" : "false"); !saved)
-            return Log::warn("tv: not saved to vorn.toml — " + saved.error());
-        persist();
-    } else if (name == "VORN·DOC") {
-        closeDocumentViewer();
-    } else if (name == "VORN·DERODADODE") {
-        agentHooks->closeLink();
-    } else if (name == "VORN·MESSAGES") {
-        closeMessages();
-    } else if (name == "VORN·SETUP") {
-        closeSetup();
-    } else if (webPanels.count(name)) {
-        toggleWebPanel(name);
-    } else if (auto closer = ownTileClosers.find(name); closer != ownTileClosers.end()) {
-        closer->second();
-    }
+    if (name == "VORN·DERODADODE") return agentHooks->closeLink();
+    if (ownTiles && ownTiles->close(name)) return;
+    if (auto closer = ownTileClosers.find(name); closer != ownTileClosers.end()) closer->second();
+}
+
+void WindowManager::closePanel(WindowID id) {
+    auto found = windows.find(id);
+    if (found == windows.end()) return;
+    const Managed record = found->second;
+    if (record.native) return closeOwnTile(record);
+    if (!record.element || !record.actor) return;
+    Log::info("\u2715 close " + record.appName + " #" + std::to_string(id));
+    AXUIElementRef element = record.element;
+    record.actor->write([element] {
+        // A window without a close button is left as it is.
+        if (auto button = AX::element(element, "AXCloseButton")) AXUIElementPerformAction(*button, "AXPress");
+    });
 }
 
 }  // namespace vorn

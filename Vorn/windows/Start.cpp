@@ -14,6 +14,7 @@
 #include "Vorn/windows/BarDragTap.h"
 #include "Vorn/windows/ConsoleWindows.h"
 #include "Vorn/windows/DeskHealth.h"
+#include "Vorn/windows/DeskOwnTiles.h"
 #include "Vorn/windows/MouseFocus.h"
 #include "Vorn/windows/DeskDormancy.h"
 #include "Vorn/windows/WindowManager.h"
@@ -135,8 +136,7 @@ void WindowManager::completeStart() {
     Log::info(fmt::format("managing {} windows on {} display(s){}", windows.size(), displays.size(),
                           savedState ? " (restored)" : ""));
     agentHooks->restoreAtStart();
-    reopenPanels();
-    reopenMessages();
+    if (ownTiles) ownTiles->reopen();
     reopenServicePanels();
 }
 

@@ -9,6 +9,8 @@
 
 namespace vorn {
 
+bool WindowManager::chromeShown() const { return chromeOn && !Theme::plain; }
+
 void WindowManager::toggleLayout() {
     DisplayState* display = activeDisplay();
     if (!display) return;

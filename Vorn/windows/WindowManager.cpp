@@ -1,7 +1,6 @@
 #include "Vorn/windows/WindowManager.h"
 
 #include "Platform/desk/NSScreen.h"
-#include "Platform/ui/Pasteboard.h"
 #include "Vorn/config/AppConfig.h"
 #include "Vorn/base/Log.h"
 #include "Vorn/windows/AXActor.h"
@@ -41,8 +40,6 @@ void WindowManager::init() {
         NSApplicationDidChangeScreenParametersNotification, [weak](const Notification&) {
             if (auto self = weak.lock()) self->syncDisplays();
         });
-    // Whatever was copied before the start is never taken as a video request.
-    tvClipSeen = Pasteboard::general().changeCount();
     syncDisplays();
 }
 

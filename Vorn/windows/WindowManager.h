@@ -40,7 +40,6 @@
 #include "VornCore/layout/WindowSearch.h"
 #include "VornCore/metrics/Metrics.h"
 #include "VornCore/weather/Weather.h"
-#include "VornCore/shell/WebPanelCatalog.h"
 #include "VornCore/theme/Palette.h"
 
 namespace vorn {
@@ -78,14 +77,10 @@ class TermSessions;
 class TileProfiles;
 class LiveAgents;
 struct CommandResult;
-// The own panels and the services the agent-facing verbs reach.
-class WebPanel;
-class MessagesTile;
-class SetupConsole;
-class DocumentViewer;
-class VideoTile;
-class LinkPreview;
-class AskService;
+// The own panels and tiles, the looks, and the services the agent-facing verbs reach.
+class DeskTiles;
+class DeskOwnTiles;
+class DeskLooks;
 class FeedbackCards;
 class Thoughts;
 
@@ -377,17 +372,9 @@ public:
     void setConsoleVisible(DisplayState& display, bool visible);
     // The console's seam band after the gaps, the chrome switch or the look changed.
     void refreshConsoleBand(DisplayState& display);
-    // Start-up's later work: the side services it begins (Vorn/desk/StartServices.cpp), the panels
-    // and tiles that were open before.
+    // Start-up's later work: the side services it begins (Vorn/desk/StartServices.cpp).
     void startServices();
-    void reopenPanels();
     void retheme();
-    // The own tiles' closing operations.
-    void toggleWebPanel(const std::string& name);
-    void setVideoTile(bool on);
-    void closeDocumentViewer();
-    void closeMessages();
-    void closeSetup();
     // What the user's resize or move of a tile means, given the frame read back.
     void userResizeRead(WindowID id, std::optional<Rect> frame, bool fullScreen, const Managed& before);
     void userMoveRead(WindowID id, std::optional<Rect> frame);
@@ -462,10 +449,6 @@ public:
     // A window number, or a prefix of an application name; none for nothing (or for "").
     std::optional<WindowID> resolveWindow(const std::string& text);
     bool swapWindows(WindowID a, WindowID b);
-    // The Messages tile's unread count and the conversations with new messages
-    // (Vorn/tiles/PanelToggles.cpp).
-    void messagesUnread(int total, const std::vector<std::string>& names);
-    std::function<void(int total)> unreadChanged;
     // Brings parked and off-screen windows back before the application quits; the count written.
     int releaseWindowsForQuit();
     // The info cards' handlers that are the desk's own (Vorn/windows/CardHooks.cpp): a ZIP code
@@ -595,14 +578,6 @@ public:
     void summonFloats();
 
     // ---- Desk state and tile profiles (Vorn/desk/Persist.cpp, RestoreLayout.cpp, RestoreWindows.cpp).
-    // What the app's own tiles add to the desk state: whether the video tile is open and its window,
-    // and the open web panels. Set by the panel toggles; none: neither is open.
-    struct OwnTilesState {
-        bool video = false;
-        std::optional<WindowID> videoWindow;
-        std::vector<std::string> panels;
-    };
-    std::function<OwnTilesState()> ownTiles;
     // The whole desk as a desk state record (finite numbers only).
     PersistedState captureState();
     // Quit: the pending debounced write is dropped and the latest state written at once.
@@ -711,59 +686,23 @@ public:
     // The session ledger and the recovery list (Vorn/agents/SessionRecovery.h), made with the
     // manager.
     std::shared_ptr<SessionRecovery> sessions;
-    // ---- Own panels and tiles and looks (Vorn/tiles/PanelToggles.cpp; Vorn/desk/VideoTileSwitch.cpp,
-    // LookSwitches.cpp), and what the agent-facing verbs reach.
-    std::map<std::string, std::shared_ptr<WebPanel>> webPanels;
-    std::shared_ptr<MessagesTile> messages;
-    bool messagesOnDesk = false;
-    // Makes the Messages tile of a provider command line (tests put theirs in).
-    std::function<std::shared_ptr<MessagesTile>(const std::string& provider)> makeMessagesTile;
-    std::shared_ptr<SetupConsole> setup;
-    bool setupOnDesk = false;
-    std::shared_ptr<DocumentViewer> docViewer;
-    std::shared_ptr<VideoTile> video;
-    // The general pasteboard's change count when it was last looked at as a video request.
-    int tvClipSeen = 0;
-    bool alertOn = false;
-    std::optional<std::string> alertOwner;
-    // The services the verbs reach, made on first use (tests put theirs in first).
-    std::shared_ptr<LinkPreview> linkPreview;
-    std::shared_ptr<AskService> askService;
+    // ---- The own panel tiles (Vorn/tiles/DeskTiles.h): the web panels, the Messages tile, the setup
+    // console, the document viewer, the video tile and the red alert, with the link cards and the ask
+    // engine the verbs reach; made with the manager. What this manager asks of them (their return at
+    // start, a reload, a console row's close, the desk state) goes through `ownTiles`, the same part.
+    std::shared_ptr<DeskTiles> deskTiles;
+    std::shared_ptr<DeskOwnTiles> ownTiles;
+    // The feedback card the feedback verbs open: the info cards install it when they start, on first
+    // use (Vorn/windows/CardHooks.cpp).
     std::shared_ptr<FeedbackCards> feedbackCards;
-    LinkPreview& links();
-    AskService& ask();
     FeedbackCards& feedbackCard();
-    // Runs after a look change that the status item shows (the shell redraws its mark and menu).
-    std::function<void()> lookMenuChanged;
-    // The look switches as the menu and the configuration apply reach them.
-    std::shared_ptr<ThemeLookHost> lookSwitch;
-
-    // The web panel catalogue: the configured panels, then the built-in ones.
-    std::vector<WebPanelCatalog::Entry> webPanelCatalog();
-    bool panelIsOpen(const std::string& name) const;
-    bool toggleMessages();
-    void ensureMessagesMonitor();
-    // At start-up: the Messages tile made for a configured provider, and put back on the desk when
-    // it was there at the last quit ("messages.open").
-    void reopenMessages();
-    bool toggleSetup();
+    // The plain and cassette looks and the palette (Vorn/desk/DeskLooks.h), made with the manager;
+    // `hooks.themeHost` is the same part.
+    std::shared_ptr<DeskLooks> looks;
     // Closes the panel a window belongs to, or presses another application's close button.
     void closePanel(WindowID id);
-    void setAlert(bool on, const std::optional<std::string>& owner);
-    void toggleVideoTile();
-    void tvKey();
-    // Plays the argument, else the clipboard's link: a control reply (code 4: nothing to play).
-    CommandResult tvPlay(const std::optional<std::string>& argument);
     // Whether the desk chrome is visible: chrome on and not plain.
     bool chromeShown() const;
-    void setPlain(bool on, bool persist);
-    void setCassette(bool on, bool persist);
-    // A palette by name (plain or qualified); nothing for an unknown name.
-    void setTheme(const std::string& name);
-    void setThemeFamily(ThemeFamily family);
-    // Shows a voice level (clamped to 0…1) on the agent tile's microphone pill, once the tile sets it.
-    void previewVoice(double level);
-    std::function<void(double)> voicePreview;
     // The managed window of the first of these processes that has one (its focused window first),
     // else the focused window.
     std::optional<WindowID> anchorWindow(const std::vector<int32_t>& pids);

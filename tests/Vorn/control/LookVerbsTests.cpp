@@ -4,6 +4,7 @@
 
 #include "Platform/files/UserDefaults.h"
 #include "Vorn/console/ConsoleWindow.h"
+#include "Vorn/desk/DeskLooks.h"
 #include "Vorn/theme/Theme.h"
 #include "tests/Vorn/control/DeskVerbsSupport.h"
 
@@ -60,7 +61,7 @@ TEST_F(LookVerbs, ThemeSkinAndUsageTable) {
     EXPECT_NE(configText().find("name = \"Coral\""), std::string::npos) << configText();
 
     double shown = -1;
-    wm->voicePreview = [&shown](double level) { shown = level; };
+    wm->looks->voicePreview = [&shown](double level) { shown = level; };
     run("skin", {"voice", "7"});
     EXPECT_EQ(shown, 1.0) << "the preview is clamped to 0-1";
 
@@ -109,32 +110,32 @@ using LookSwitches = VerbDesk;
 
 TEST_F(LookSwitches, CassetteRemembersTheQualifiedPaletteAndPlainNeedNotWrite) {
     startManager();
-    wm->setThemeFamily(ThemeFamily::dash);
-    wm->setCassette(true, true);
+    wm->looks->setThemeFamily(ThemeFamily::dash);
+    wm->looks->setCassette(true, ThemeLookHost::Persistence::saved);
     EXPECT_EQ(UserDefaults::standard().string("cassette.prevTheme"), "DASH/Scanner Red");
     EXPECT_EQ(Theme::palette().name, Palette::amber().name);
     const std::string afterOn = configText();
-    wm->setCassette(true, true);
+    wm->looks->setCassette(true, ThemeLookHost::Persistence::saved);
     EXPECT_EQ(configText(), afterOn) << "a second switch-on changes nothing";
     size_t lines = 0;
     for (size_t at = logText().find("chrome: CASSETTE on"); at != std::string::npos;
          at = logText().find("chrome: CASSETTE on", at + 1))
         ++lines;
     EXPECT_EQ(lines, 1u);
-    wm->setCassette(false, false);
+    wm->looks->setCassette(false, ThemeLookHost::Persistence::thisRunOnly);
     EXPECT_EQ(Theme::palette().qualifiedName(), "DASH/Scanner Red");
 
     const std::string before = configText();
     const int passes = wm->passCount();
-    wm->setPlain(true, false);
+    wm->looks->setPlain(true, ThemeLookHost::Persistence::thisRunOnly);
     EXPECT_TRUE(Theme::plain);
     EXPECT_EQ(configText(), before) << "not persisted: the configuration stays";
     EXPECT_GT(wm->passCount(), passes) << "every display laid out again";
     EXPECT_FALSE(display().console().isVisible());
-    wm->setPlain(false, false);
+    wm->looks->setPlain(false, ThemeLookHost::Persistence::thisRunOnly);
     EXPECT_TRUE(display().console().isVisible());
 
-    wm->setTheme("no such palette");
+    wm->looks->setTheme("no such palette");
     EXPECT_EQ(Theme::palette().qualifiedName(), "DASH/Scanner Red");
 }
 

@@ -15,6 +15,7 @@
 #include "Vorn/desk/WebPanel.h"
 #include "Vorn/theme/RailsWindow.h"
 #include "Vorn/theme/Theme.h"
+#include "Vorn/tiles/DeskTiles.h"
 #include "tests/Vorn/control/DeskVerbsSupport.h"
 #include "tests/Vorn/windows/LogCapture.h"
 #include "Vorn/agents/SessionRecovery.h"
@@ -59,7 +60,7 @@ using MessagesVerbs = VerbDesk;
 TEST_F(MessagesVerbs, WithoutAProviderEverySubVerbButCardIsRefused) {
     startManager();
     // A fetcher that resolves no name, so the card asked for stays unknown and nothing leaves the machine.
-    wm->linkPreview = std::make_shared<LinkPreview>(home / "link-previews", [](const std::string&) {
+    wm->deskTiles->linkPreview = std::make_shared<LinkPreview>(home / "link-previews", [](const std::string&) {
         return Result<std::vector<std::string>, std::string>(unexpected(std::string("offline")));
     });
     for (const auto& sub : {"", "open", "close", "toggle", "status", "threads", "privacy", "search", "show", "bogus"}) {
@@ -82,12 +83,12 @@ TEST_F(MessagesVerbs, WithAProviderTheTileComesAndGoes) {
     startManager();
     ASSERT_TRUE(config->setString("messages", "provider", "fake-provider --json"));
     std::shared_ptr<KnownThreads> tile;
-    wm->makeMessagesTile = [&tile](const std::string& provider) {
+    wm->deskTiles->makeMessagesTile = [&tile](const std::string& provider) {
         tile = std::make_shared<KnownThreads>(provider);
         return tile;
     };
     auto lateCards = std::make_shared<LateCards>();
-    wm->linkPreview = lateCards;
+    wm->deskTiles->linkPreview = lateCards;
     EXPECT_EQ(data(run("messages")), json({{"open", false}, {"unread", 0}, {"privacy", false}}));
     EXPECT_EQ(run("messages", {"privacy", "on"}).code, 2) << "the tile was never opened";
     EXPECT_EQ(data(run("messages", {"privacy", "on"})), "usage: messages privacy on|off|toggle");
@@ -124,7 +125,7 @@ TEST_F(MessagesVerbs, NewUnreadIsAnnouncedUnlessTheTileIsBeingRead) {
     startManager();
     ASSERT_TRUE(config->setString("messages", "provider", "fake-provider --json"));
     std::shared_ptr<KnownThreads> tile;
-    wm->makeMessagesTile = [&tile](const std::string& provider) {
+    wm->deskTiles->makeMessagesTile = [&tile](const std::string& provider) {
         tile = std::make_shared<KnownThreads>(provider);
         return tile;
     };
@@ -133,10 +134,10 @@ TEST_F(MessagesVerbs, NewUnreadIsAnnouncedUnlessTheTileIsBeingRead) {
     ASSERT_TRUE(tile);
     tile->window->makeKeyWindow();
     ASSERT_TRUE(tile->window->isKeyWindow());
-    wm->messagesUnread(2, {"Ann"});
+    wm->deskTiles->messagesUnread(2, {"Ann"});
     EXPECT_EQ(log.count("new conversation(s) unread"), 0u) << log.dump();
     run("messages", {"close"});
-    wm->messagesUnread(3, {"Ann", "Bo"});
+    wm->deskTiles->messagesUnread(3, {"Ann", "Bo"});
     EXPECT_EQ(log.count("messages: 2 new conversation(s) unread"), 1u) << log.dump();
 }
 
@@ -144,8 +145,8 @@ TEST_F(MessagesVerbs, SetupAndAskForms) {
     startManager();
     EXPECT_EQ(data(run("setup", {"open"})), json({{"on_desk", true}}));
     EXPECT_EQ(data(run("setup", {"open"})), json({{"on_desk", true}})) << "open twice leaves it on the desk";
-    ASSERT_TRUE(wm->setup);
-    EXPECT_TRUE(wm->windows.count(wm->setup->window->windowNumber()));
+    ASSERT_TRUE(wm->deskTiles->setup);
+    EXPECT_TRUE(wm->windows.count(wm->deskTiles->setup->window->windowNumber()));
     EXPECT_EQ(data(run("setup")), json({{"on_desk", false}})) << "setup alone toggles";
     EXPECT_EQ(data(run("setup", {"close"})), json({{"on_desk", false}}));
     EXPECT_EQ(run("setup", {"wipe"}).code, 2);
@@ -181,8 +182,8 @@ TEST_F(PanelVerbs, CatalogueOpenCloseAndPowerUp) {
     EXPECT_EQ(data(missing).get<std::string>().rfind("no panel 'Nope'; have: ", 0), 0u);
 
     EXPECT_EQ(data(run("panel", {"open", "google messages"})), "GOOGLE MESSAGES open") << "no provider: the web panel";
-    EXPECT_TRUE(wm->webPanels.count("GOOGLE MESSAGES"));
-    EXPECT_TRUE(wm->panelIsOpen("GOOGLE MESSAGES"));
+    EXPECT_TRUE(wm->deskTiles->webPanels.count("GOOGLE MESSAGES"));
+    EXPECT_TRUE(wm->deskTiles->panelIsOpen("GOOGLE MESSAGES"));
     EXPECT_EQ(data(run("panel", {"open", "GOOGLE MESSAGES"})), "GOOGLE MESSAGES open") << "already open: unchanged";
     EXPECT_EQ(data(run("status"))["panels"], json({"GOOGLE MESSAGES"}));
     EXPECT_EQ(data(run("panel", {"close", "Google Messages"})), "GOOGLE MESSAGES closed");
@@ -190,8 +191,8 @@ TEST_F(PanelVerbs, CatalogueOpenCloseAndPowerUp) {
 
     ASSERT_TRUE(config->setString("messages", "provider", "fake-provider"));
     EXPECT_EQ(data(run("panel", {"open", "GOOGLE MESSAGES"})), "GOOGLE MESSAGES open") << "a provider: the Messages tile";
-    EXPECT_TRUE(wm->webPanels.empty());
-    EXPECT_TRUE(wm->messagesOnDesk);
+    EXPECT_TRUE(wm->deskTiles->webPanels.empty());
+    EXPECT_TRUE(wm->deskTiles->messagesOnDesk);
 
     desk->setDisplays({DeskHome::display(1, CGRect(0, 0, 1440, 900)), DeskHome::display(2, CGRect(1440, 0, 1280, 800))});
     advance(*wm, 0.2);
@@ -202,17 +203,17 @@ using PanelToggles = VerbDesk;
 
 TEST_F(PanelToggles, AlertOwnersAndClosingPanels) {
     startManager();
-    wm->toggleWebPanel("GOOGLE MESSAGES");
-    wm->toggleWebPanel("CLAUDE");
-    ASSERT_EQ(wm->webPanels.size(), 2u);
-    wm->webPanels.at("CLAUDE")->onAlert(true);
-    EXPECT_TRUE(wm->alertOn);
-    EXPECT_EQ(wm->alertOwner, "CLAUDE");
+    wm->deskTiles->toggleWebPanel("GOOGLE MESSAGES");
+    wm->deskTiles->toggleWebPanel("CLAUDE");
+    ASSERT_EQ(wm->deskTiles->webPanels.size(), 2u);
+    wm->deskTiles->webPanels.at("CLAUDE")->onAlert(true);
+    EXPECT_TRUE(wm->deskTiles->alertOn);
+    EXPECT_EQ(wm->deskTiles->alertOwner, "CLAUDE");
     EXPECT_TRUE(Theme::alertActive);
     EXPECT_EQ(logText().find("red alert: true (by CLAUDE)") != std::string::npos, true);
     const double start = Theme::alertPulseStart;
-    wm->setAlert(true, std::nullopt);
-    EXPECT_EQ(wm->alertOwner, "CLAUDE") << "no new owner keeps the old one";
+    wm->deskTiles->setAlert(true, std::nullopt);
+    EXPECT_EQ(wm->deskTiles->alertOwner, "CLAUDE") << "no new owner keeps the old one";
     EXPECT_EQ(Theme::alertPulseStart, start) << "no change: no new pulse";
     for (const auto& layer : display().rails().pulseLayers)
         if (layer) {
@@ -220,15 +221,15 @@ TEST_F(PanelToggles, AlertOwnersAndClosingPanels) {
         }
 
     // Closing another panel leaves the alert; closing its owner by window number ends it.
-    wm->closePanel(wm->webPanels.at("GOOGLE MESSAGES")->window->windowNumber());
-    EXPECT_TRUE(wm->alertOn);
-    wm->closePanel(wm->webPanels.at("CLAUDE")->window->windowNumber());
-    EXPECT_FALSE(wm->alertOn);
-    EXPECT_FALSE(wm->alertOwner);
-    EXPECT_TRUE(wm->webPanels.empty());
-    wm->alertOwner = "stale";
-    wm->setAlert(false, std::nullopt);
-    EXPECT_FALSE(wm->alertOwner) << "off while off clears any owner";
+    wm->closePanel(wm->deskTiles->webPanels.at("GOOGLE MESSAGES")->window->windowNumber());
+    EXPECT_TRUE(wm->deskTiles->alertOn);
+    wm->closePanel(wm->deskTiles->webPanels.at("CLAUDE")->window->windowNumber());
+    EXPECT_FALSE(wm->deskTiles->alertOn);
+    EXPECT_FALSE(wm->deskTiles->alertOwner);
+    EXPECT_TRUE(wm->deskTiles->webPanels.empty());
+    wm->deskTiles->alertOwner = "stale";
+    wm->deskTiles->setAlert(false, std::nullopt);
+    EXPECT_FALSE(wm->deskTiles->alertOwner) << "off while off clears any owner";
 }
 
 using VideoTileSwitch = VerbDesk;
@@ -237,37 +238,37 @@ TEST_F(VideoTileSwitch, KeyPlayAndCommandW) {
     startManager();
     const std::string id = "dQw4w9WgXcQ";
     copy("https://youtu.be/" + id + "?t=30");
-    wm->tvKey();
-    ASSERT_TRUE(wm->video);
-    EXPECT_EQ(wm->video->current->video, id);
-    EXPECT_EQ(wm->video->current->start, 30);
+    wm->deskTiles->tvKey();
+    ASSERT_TRUE(wm->deskTiles->video);
+    EXPECT_EQ(wm->deskTiles->video->current->video, id);
+    EXPECT_EQ(wm->deskTiles->video->current->start, 30);
     EXPECT_NE(configText().find("on = true"), std::string::npos) << configText();
     EXPECT_EQ(data(run("status"))["tv"], true);
-    wm->tvKey();
-    EXPECT_FALSE(wm->video) << "nothing newly copied: the key toggles";
+    wm->deskTiles->tvKey();
+    EXPECT_FALSE(wm->deskTiles->video) << "nothing newly copied: the key toggles";
     EXPECT_NE(configText().find("on = false"), std::string::npos);
 
     copy(id);  // a bare id is no link for the key
-    wm->tvKey();
-    ASSERT_TRUE(wm->video);
-    EXPECT_FALSE(wm->video->current);
-    wm->tvKey();
+    wm->deskTiles->tvKey();
+    ASSERT_TRUE(wm->deskTiles->video);
+    EXPECT_FALSE(wm->deskTiles->video->current);
+    wm->deskTiles->tvKey();
     copy(std::string(1990, ' ') + "https://youtu.be/" + id);
-    wm->tvKey();
-    ASSERT_TRUE(wm->video) << "2000 characters or more are never parsed: the key toggles";
-    EXPECT_FALSE(wm->video->current);
+    wm->deskTiles->tvKey();
+    ASSERT_TRUE(wm->deskTiles->video) << "2000 characters or more are never parsed: the key toggles";
+    EXPECT_FALSE(wm->deskTiles->video->current);
 
-    auto played = wm->tvPlay(id);
+    auto played = wm->deskTiles->tvPlay(id);
     ASSERT_TRUE(played.ok);
     EXPECT_EQ(data(played), json({{"playing", id}, {"video", id}, {"list", nullptr}, {"start", 0}, {"source", "argument"}}));
     std::string long200 = std::string(79, 'x') + "\u00e9" + std::string(120, 'y');
-    auto refused = wm->tvPlay(long200);
+    auto refused = wm->deskTiles->tvPlay(long200);
     EXPECT_EQ(refused.code, 4);
     EXPECT_EQ(data(refused), "not a YouTube link or video id: " + std::string(79, 'x') + "\u00e9");
 
-    const uint32_t tile = wm->video->window->windowNumber();
+    const uint32_t tile = wm->deskTiles->video->window->windowNumber();
     wm->closePanel(tile);
-    EXPECT_FALSE(wm->video) << "Command-W switches the tile off";
+    EXPECT_FALSE(wm->deskTiles->video) << "Command-W switches the tile off";
     EXPECT_NE(configText().find("on = false"), std::string::npos);
 }
 

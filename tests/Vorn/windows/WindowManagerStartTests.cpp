@@ -13,6 +13,7 @@
 #include "Vorn/windows/HandlesWindow.h"
 #include "Vorn/windows/DisplayState.h"
 #include "Vorn/tiling/DeskHealing.h"
+#include "Vorn/tiles/DeskTiles.h"
 #include "Vorn/windows/WindowManager.h"
 #include "tests/Vorn/windows/DeskHome.h"
 #include "tests/Vorn/windows/LogCapture.h"
@@ -178,8 +179,8 @@ TEST_F(WindowManagerStartTest, TheVideoTileAndMessagesTileAtStart) {
         wm->configService = &config;
         wm->start();
         advance(*wm, 0.5);
-        EXPECT_EQ(wm->video != nullptr, c.video) << c.name;
-        EXPECT_FALSE(wm->messagesOnDesk) << c.name;
+        EXPECT_EQ(wm->deskTiles->video != nullptr, c.video) << c.name;
+        EXPECT_FALSE(wm->deskTiles->messagesOnDesk) << c.name;
         EXPECT_EQ(UserDefaults::standard().boolFor("messages.open", false), c.messagesOpen) << c.name << ": the wish is kept";
         wm.reset();
         loop.drain();

@@ -6,6 +6,7 @@
 #include "Vorn/config/AppConfig.h"
 #include "Vorn/desk/VideoTile.h"
 #include "Vorn/base/Log.h"
+#include "Vorn/tiles/DeskTiles.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/control/VerbWords.h"
 
@@ -15,20 +16,20 @@ namespace vorn {
 
 namespace {
 
-constexpr size_t kClipLimit = 2000;
+constexpr size_t kDeskTilesClipLimit = 2000;
 
-void writeTvOn(AppConfig& config, bool on) {
+void writeDeskTilesTvOn(AppConfig& config, bool on) {
     if (auto saved = config.set("tv", "on", on ? "true" : "false"); !saved)
         Log::warn("tv: not saved to vorn.toml \u2014 " + saved.error());
 }
 
 }  // namespace
 
-void WindowManager::setVideoTile(bool on) {
+void DeskTiles::setVideoTile(bool on) {
     if (on) {
         if (video) return;
-        video = VideoTile::make(primaryHeight);
-        std::weak_ptr<WindowManager> weak = weak_from_this();
+        video = VideoTile::make(wm.primaryHeight);
+        std::weak_ptr<WindowManager> weak = wm.weak_from_this();
         video->onError = [weak](const TVLink::Target& target, int code) {
             auto self = weak.lock();
             auto flash = [&self](const std::string& text) {
@@ -42,30 +43,30 @@ void WindowManager::setVideoTile(bool on) {
             if (code == 100) return flash("TV \u00b7 VIDEO NOT FOUND OR PRIVATE");
             flash("TV \u00b7 COULD NOT PLAY " + target.label() + " (" + std::to_string(code) + ")");
         };
-        addNative(video->window, "VORN\u00b7TV");
+        wm.addNative(video->window, "VORN\u00b7TV");
         Log::info("VORN\u00b7TV on");
         return;
     }
     if (!video) return;
     auto tile = video;
-    remove(tile->window->windowNumber());
+    wm.remove(tile->window->windowNumber());
     tile->window->orderOut();
     video.reset();
     Log::info("VORN\u00b7TV off");
 }
 
-void WindowManager::toggleVideoTile() {
+void DeskTiles::toggleVideoTile() {
     setVideoTile(!video);
-    writeTvOn(configFile(), video != nullptr);
-    persist();
+    writeDeskTilesTvOn(configFile(), video != nullptr);
+    wm.persist();
 }
 
-void WindowManager::tvKey() {
+void DeskTiles::tvKey() {
     Pasteboard& board = Pasteboard::general();
     if (board.changeCount() != tvClipSeen) {
         tvClipSeen = board.changeCount();
         auto text = board.string();
-        if (text && text->size() < kClipLimit && TVLink::parse(*text, false)) {
+        if (text && text->size() < kDeskTilesClipLimit && TVLink::parse(*text, false)) {
             tvPlay(std::nullopt);
             return;
         }
@@ -73,7 +74,7 @@ void WindowManager::tvKey() {
     toggleVideoTile();
 }
 
-CommandResult WindowManager::tvPlay(const std::optional<std::string>& argument) {
+CommandResult DeskTiles::tvPlay(const std::optional<std::string>& argument) {
     Pasteboard& board = Pasteboard::general();
     std::string text = argument ? *argument : board.string().value_or("");
     auto target = TVLink::parse(text, argument.has_value());
@@ -84,11 +85,11 @@ CommandResult WindowManager::tvPlay(const std::optional<std::string>& argument) 
     if (!argument) tvClipSeen = board.changeCount();
     if (!video) {
         setVideoTile(true);
-        writeTvOn(configFile(), true);
-        persist();
+        writeDeskTilesTvOn(configFile(), true);
+        wm.persist();
     }
     if (video) video->play(*target);
-    flashConsoles("TV \u00b7 PLAYING " + target->label());
+    wm.flashConsoles("TV \u00b7 PLAYING " + target->label());
     auto optionalText = [](const std::optional<std::string>& t) { return t ? nlohmann::json(*t) : nlohmann::json(nullptr); };
     return CommandResult::success({{"playing", target->label()},
                                    {"video", optionalText(target->video)},
