@@ -11,11 +11,11 @@ namespace vorn {
 
 class LinkTile;
 struct BridgeTile;
-class WindowManager;
+class DeskAgents;
 
 class LinkDesk final : public AgentDesk {
 public:
-    explicit LinkDesk(std::weak_ptr<WindowManager> wm) : wm_(std::move(wm)) {}
+    explicit LinkDesk(std::weak_ptr<DeskAgents> side) : side_(std::move(side)) {}
     // The board's timer and the hooks it gave the window manager hold this desk: they go with it.
     ~LinkDesk() override;
 
@@ -83,7 +83,7 @@ public:
 
 private:
     void wire(LinkTile& tile);
-    std::weak_ptr<WindowManager> wm_;
+    std::weak_ptr<DeskAgents> side_;
 };
 
 }  // namespace vorn
