@@ -1,5 +1,5 @@
 // Opening and closing the BRIDGE board, its 2 s refresh (the roster, the selection kept on the same
-// agent, the selected agent's feed), and the board's callbacks into the window manager.
+// agent, the selected agent's feed), and the board's callbacks into the agent side.
 #include <algorithm>
 
 #include "Platform/core/RunLoop.h"

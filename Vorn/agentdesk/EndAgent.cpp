@@ -1,5 +1,5 @@
 // Ending an agent from the board: where it runs, the name and state word the end procedure shows,
-// and the window manager's hooks; once it has gone, its tab leaves the agent tile and its ledger
+// and the agent side's hooks; once it has gone, its tab leaves the agent tile and its ledger
 // entry is marked ended cleanly. The exit menu of background work is answered on the way.
 #include "Vorn/agents/AgentHosts.h"
 #include "Vorn/agentdesk/LinkDesk.h"

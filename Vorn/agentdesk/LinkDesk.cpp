@@ -59,7 +59,7 @@ bool LinkDesk::hailHolder(const std::string& id, const std::string& text) {
 
 void LinkDesk::wire(LinkTile& tile) {
     std::weak_ptr<DeskAgents> weakSide = side_;
-    // The ideas drawer works the window manager's idea store (made here when it is not yet).
+    // The ideas drawer works the agent side's idea store (made here when it is not yet).
     if (auto side = weakSide.lock()) {
         side->thoughts();
         tile.thoughts = side->thoughtsStore;

@@ -1,5 +1,5 @@
 // The agent side's session operations: where an agent runs, new sessions and lanes, the recovery
-// list, resuming and ending in the ledger. They are the window manager's own, tile open or not.
+// list, resuming and ending in the ledger. They are the agent side's own, tile open or not.
 #include "Vorn/agents/AgentHosts.h"
 #include "Vorn/agentdesk/LinkDesk.h"
 #include "Vorn/agents/SessionRecovery.h"
