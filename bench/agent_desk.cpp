@@ -24,6 +24,7 @@
 #include "Platform/files/AtomicFile.h"
 #include "Platform/files/FileSystem.h"
 #include "Platform/system/ProcessTable.h"
+#include "Vorn/agents/DeskAgents.h"
 #include "Vorn/bridge/BackgroundTasks.h"
 #include "Vorn/agents/SessionRecovery.h"
 #include "Vorn/windows/WindowManager.h"
@@ -160,12 +161,12 @@ void BM_TickLedger(benchmark::State& state) {
     RunLoop loop(clock);
     RunLoop::setMain(&loop);
     auto wm = WindowManager::make(loop);
-    wm->sessions->holderAskedAt = 1e18;  // the holder question is not what is measured
-    wm->sessions->tickLedger();
+    deskAgents(*wm).sessions->holderAskedAt = 1e18;  // the holder question is not what is measured
+    deskAgents(*wm).sessions->tickLedger();
     for (auto _ : state) {
         clock->advance(5);
-        wm->sessions->holderAskedAt = clock->now();
-        wm->sessions->tickLedger();
+        deskAgents(*wm).sessions->holderAskedAt = clock->now();
+        deskAgents(*wm).sessions->tickLedger();
     }
     wm.reset();
     RunLoop::setMain(nullptr);

@@ -29,6 +29,7 @@
 #include "Platform/graphics/LayerRenderer.h"
 #include "Platform/ui/Application.h"
 #include "Platform/ui/LocalWindowServer.h"
+#include "Vorn/agents/DeskAgents.h"
 #include "Vorn/agents/TranscriptTailFile.h"
 #include "Vorn/bridge/AgentStates.h"
 #include "Vorn/bridge/BridgeView.h"
@@ -137,13 +138,13 @@ void BM_BridgeAgentsGrowing(benchmark::State& state) {
     RunLoop loop(clock);
     RunLoop::setMain(&loop);
     auto wm = WindowManager::make(loop);
-    benchmark::DoNotOptimize(wm->live->bridgeAgents());
+    benchmark::DoNotOptimize(deskAgents(*wm).live->bridgeAgents());
     int i = 0;
     for (auto _ : state) {
         state.PauseTiming();
         agents.grow(++i);
         state.ResumeTiming();
-        benchmark::DoNotOptimize(wm->live->bridgeAgents());
+        benchmark::DoNotOptimize(deskAgents(*wm).live->bridgeAgents());
     }
     wm.reset();
     RunLoop::setMain(nullptr);

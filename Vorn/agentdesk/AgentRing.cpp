@@ -12,7 +12,7 @@
 #include "Vorn/agents/TermTile.h"
 #include "Vorn/agents/AgentDesk.h"
 #include "Vorn/agents/LiveAgents.h"
-#include "Vorn/windows/WindowManager.h"
+#include "Vorn/agents/DeskAgents.h"
 #include "VornCore/text/UnicodeText.h"
 
 namespace vorn {
@@ -77,12 +77,12 @@ std::vector<RingLooks::Agent> LiveAgents::ringAgents() {
 void LiveAgents::openAgent(int64_t pid) {
     auto record = std::find_if(liveAgents.begin(), liveAgents.end(), [&](const AgentRecord& r) { return r.pid == pid; });
     if (record == liveAgents.end()) {
-        wm.flashConsoles("AGENT GONE");
+        side.windows->flash("AGENT GONE");
         return;
     }
     BridgeAgent agent;
     agent.record = *record;
-    for (const auto& [id, tile] : wm.holders->terms) {
+    for (const auto& [id, tile] : side.holders->terms) {
         const auto& rec = tile->record();
         if (rec.is_object() && JsonPick::integral(rec, "pid") == pid) {
             agent.crew = tile->crew;
@@ -95,12 +95,12 @@ void LiveAgents::openAgent(int64_t pid) {
 
 std::vector<LinkFinder::Harvested> LiveAgents::linksFor(const std::optional<std::string>& agent) {
     if (!agent) {
-        LinkTile* tile = wm.holders->linkTile();
+        LinkTile* tile = side.holders->linkTile();
         return tile && tile->chips ? tile->chips->links : std::vector<LinkFinder::Harvested>{};
     }
     const std::string wanted = AskRouter::key(*agent);
     // The agent side's list when one is set (the same live list in the program, a scripted one in tests).
-    const auto agents = wm.holders->agentDesk ? wm.holders->agentDesk->bridgeAgents() : bridgeAgents();
+    const auto agents = side.holders->agentDesk ? side.holders->agentDesk->bridgeAgents() : bridgeAgents();
     // A display name wins over another agent's project name ("api" is API, not API·2).
     auto found = std::find_if(agents.begin(), agents.end(),
                               [&](const BridgeAgent& a) { return AskRouter::key(a.label()) == wanted; });

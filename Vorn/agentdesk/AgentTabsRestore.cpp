@@ -8,7 +8,7 @@
 #include "Vorn/agents/LaneLink.h"
 #include "Vorn/agents/TermSessions.h"
 #include "Vorn/base/Log.h"
-#include "Vorn/windows/WindowManager.h"
+#include "Vorn/agents/DeskAgents.h"
 #include "VornCore/control/TabsRestore.h"
 
 namespace vorn {
@@ -48,7 +48,7 @@ void TermSessions::saveMulti() {
     defaults.setJson("multi.lanes", saved.lanes);
     defaults.setString("multi.current", saved.current);
     if (auto window = agents.linkWindow())
-        if (auto it = wm.windows.find(*window); it != wm.windows.end()) defaults.setInteger("multi.workspace", it->second.workspace);
+        if (auto workspace = side.windows->workspaceOf(*window)) defaults.setInteger("multi.workspace", *workspace);
 }
 
 void TermSessions::restoreMulti() {
@@ -86,7 +86,7 @@ void TermSessions::restoreMulti() {
     }
     if (workspace && agents.linkOpen())
         if (auto window = agents.linkWindow()) {
-            wm.moveWindow(*window, int(*workspace));
+            side.windows->moveToWorkspace(*window, int(*workspace));
             saveMulti();  // the opening tabs saved the workspace they opened on
         }
     Log::info(fmt::format("link: DERODADODE restored \u2014 {} terminal tab(s), {} structured", plan->restored.size(),

@@ -17,11 +17,9 @@
 #include "Vorn/agents/TermTile.h"
 #include "Vorn/agenttile/LinkTile.h"
 #include "Vorn/bridge/AgentStates.h"
-#include "Vorn/console/ConsoleWindow.h"
 #include "Vorn/base/Log.h"
-#include "Vorn/windows/DisplayState.h"
 #include "Vorn/agents/LiveAgents.h"
-#include "Vorn/windows/WindowManager.h"
+#include "Vorn/agents/DeskAgents.h"
 
 namespace vorn {
 namespace {
@@ -35,8 +33,8 @@ std::string displayName(const BridgeAgent& agent) { return agent.label(); }
 
 void LiveAgents::watchBlocked() {
     if (blockedTimer != 0) return;
-    std::weak_ptr<WindowManager> weak = wm.weak_from_this();
-    blockedTimer = wm.loop().everyAligned(kScanEvery, [weak] {
+    std::weak_ptr<DeskAgents> weak = side.weak_from_this();
+    blockedTimer = side.loop.everyAligned(kScanEvery, [weak] {
         if (auto self = weak.lock()) self->live->scanBlocked();
     });
     scanBlocked();
@@ -47,7 +45,7 @@ void LiveAgents::scanBlocked() {
     auto live = AgentStates::shared().liveRecords();
     if (!live) return;
     std::map<int64_t, std::pair<std::string, std::string>> held;
-    for (const auto& [id, tile] : wm.holders->terms) {
+    for (const auto& [id, tile] : side.holders->terms) {
         const auto& record = tile->record();
         if (auto pid = record.is_object() ? JsonPick::integral(record, "pid") : std::nullopt)
             held.emplace(*pid, std::make_pair(id, tile->crew));
@@ -69,38 +67,32 @@ void LiveAgents::scanBlocked() {
     blocked = std::move(waiting);
     std::vector<std::string> names;
     for (const auto& a : blocked) names.push_back(AgentRecord::projectName(a.record.cwd));
-    for (auto& [key, display] : wm.displays) {
-        auto console = display->consolePtr();
-        if (!console || console->s.lastBlocked == names) continue;
-        console->s.lastBlocked = names;
-        console->paintComms();
-    }
-    wm.publishConsoleRects();
+    side.windows->showBlocked(names);
     AgentStates::shared().observe(*live);
     liveAgents = std::move(*live);
 }
 
 void LiveAgents::watchAgent(const BridgeAgent& agent) {
     const std::string name = displayName(agent);
-    if (LinkTile* tile = wm.holders->linkTile()) {
+    if (LinkTile* tile = side.holders->linkTile()) {
         const bool tabbed = std::any_of(tile->sessions.begin(), tile->sessions.end(),
                                         [&](const auto& s) { return s.pid == agent.record.pid; });
         if (tabbed) {
             tile->focus(agent.record.pid);
             Log::info("watch: " + name + " \u2192 its DERODADODE tab");
-            if (auto id = wm.holders->agentSide().linkWindow()) wm.goTo(*id, std::nullopt);
+            if (auto id = side.holders->agentSide().linkWindow()) side.windows->goTo(*id);
             return;
         }
     }
-    if (agent.holderID && wm.holders->terms.count(*agent.holderID)) {
+    if (agent.holderID && side.holders->terms.count(*agent.holderID)) {
         const std::string id = *agent.holderID;
-        wm.holders->showTerm(id);
-        std::weak_ptr<WindowManager> weak = wm.weak_from_this();
-        wm.loop().post([weak, id] {
+        side.holders->showTerm(id);
+        std::weak_ptr<DeskAgents> weak = side.weak_from_this();
+        side.loop.post([weak, id] {
             auto self = weak.lock();
             if (!self) return;
             auto it = self->holders->terms.find(id);
-            if (it != self->holders->terms.end() && it->second->window) self->goTo(it->second->window->windowNumber(), std::nullopt);
+            if (it != self->holders->terms.end() && it->second->window) self->windows->goTo(it->second->window->windowNumber());
         });
         return;
     }
@@ -112,8 +104,8 @@ void LiveAgents::watchAgent(const BridgeAgent& agent) {
         if (!facts) break;
         pid = facts->parent;
     }
-    if (auto window = wm.anchorWindow(pids)) wm.goTo(*window, std::nullopt);
-    else wm.flashConsoles(name + " \u00B7 NO WINDOW FOUND");
+    if (auto window = side.windows->anchorWindow(pids)) side.windows->goTo(*window);
+    else side.windows->flash(name + " \u00B7 NO WINDOW FOUND");
 }
 
 }  // namespace vorn

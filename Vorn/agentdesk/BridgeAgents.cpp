@@ -18,7 +18,7 @@
 #include "Vorn/bridge/AgentStates.h"
 #include "Vorn/bridge/BackgroundTasks.h"
 #include "Vorn/agents/LiveAgents.h"
-#include "Vorn/windows/WindowManager.h"
+#include "Vorn/agents/DeskAgents.h"
 #include "VornCore/text/IcuString.h"
 #include "VornCore/text/UnicodeText.h"
 #include "VornCore/transcripts/TranscriptRows.h"
@@ -35,9 +35,9 @@ struct Held {
     std::string crew;
 };
 
-std::map<int64_t, Held> holderMap(const WindowManager& wm) {
+std::map<int64_t, Held> holderMap(const DeskAgents& side) {
     std::map<int64_t, Held> out;
-    for (const auto& [id, tile] : wm.holders->terms) {
+    for (const auto& [id, tile] : side.holders->terms) {
         // A tile just reattached has not had its holder's first status yet: the record file on disk
         // names the same agent, so the crew name holds from the first look on.
         const auto& live = tile->record();
@@ -98,7 +98,7 @@ std::vector<AgentFeed::Entry> LiveAgents::feedEntries(const std::string& path) {
 std::vector<BridgeAgent> LiveAgents::bridgeAgents() {
     const std::string home = Paths::home();
     const std::string folder = home + "/.claude/sessions";
-    const auto held = holderMap(wm);
+    const auto held = holderMap(side);
     std::vector<BridgeAgent> rows;
     for (const auto& name : FileSystem::list(folder)) {
         auto record = liveSessionFile(folder, name);

@@ -1,5 +1,5 @@
 // Opening and closing the BRIDGE board, its 2 s refresh (the roster, the selection kept on the same
-// agent, the selected agent's feed), and the board's callbacks into the window manager.
+// agent, the selected agent's feed), and the board's callbacks into the agent side.
 #include <algorithm>
 
 #include "Platform/core/RunLoop.h"
@@ -15,7 +15,7 @@
 #include "Vorn/base/Log.h"
 #include "Vorn/agents/SessionRecovery.h"
 #include "Vorn/agents/LiveAgents.h"
-#include "Vorn/windows/WindowManager.h"
+#include "Vorn/agents/DeskAgents.h"
 
 namespace vorn {
 
@@ -28,9 +28,9 @@ constexpr double kRefreshEvery = 2.0;
 LinkDesk::~LinkDesk() {
     if (!bridge) return;
     if (bridgeTimer) RunLoop::main().cancel(bridgeTimer);
-    if (auto wm = wm_.lock()) {
-        wm->sessions->recoveryChanged = nullptr;
-        wm->sessions->boardTitle = nullptr;
+    if (auto side = side_.lock()) {
+        side->sessions->recoveryChanged = nullptr;
+        side->sessions->boardTitle = nullptr;
     }
 }
 
@@ -51,17 +51,17 @@ void LinkDesk::showBridgeView(const std::optional<std::string>& left, const std:
 }
 
 void LinkDesk::toggleBridge() {
-    auto wm = wm_.lock();
-    if (!wm) return;
+    auto side = side_.lock();
+    if (!side) return;
     if (bridge) {
         if (bridgeTimer) RunLoop::main().cancel(bridgeTimer);
         bridgeTimer = 0;
-        wm->remove(bridge->window->windowNumber());
+        side->windows->removeTile(bridge->window->windowNumber());
         bridge->window->orderOut();
         bridge.reset();
-        wm->bridgeWindow.reset();
-        wm->sessions->recoveryChanged = nullptr;
-        wm->sessions->boardTitle = nullptr;
+        side->windows->setBridgeWindow(std::nullopt);
+        side->sessions->recoveryChanged = nullptr;
+        side->sessions->boardTitle = nullptr;
         UserDefaults::standard().setBool("bridge.open", false);
         return;
     }
@@ -73,7 +73,7 @@ void LinkDesk::toggleBridge() {
     bridge = tile;
     BridgeView& v = *tile->view;
     v.runTrovel = TrovelRunner::run;
-    std::weak_ptr<WindowManager> weak = wm_;
+    std::weak_ptr<DeskAgents> weak = side_;
     LinkDesk* self = this;  // the desk owns the board: the callbacks never outlive it
     v.onSelect = [self](const BridgeAgent& a) {
         if (self->link) self->link->focus(a.record.pid);
@@ -130,10 +130,10 @@ void LinkDesk::toggleBridge() {
         if (!w || !a.holderID) return;
         if (!w->holders->terms.count(*a.holderID) && !LaneLink::isLane(*a.holderID)) return;
         self->hailHolder(*a.holderID, text);
-        w->flashConsoles("HAIL \u2192 " + a.label());
+        w->windows->flash("HAIL \u2192 " + a.label());
     };
     // The recovery list reaches the board whenever it changes.
-    wm->sessions->recoveryChanged = [self](const SessionRecovery::RecoveryList& list) {
+    side->sessions->recoveryChanged = [self](const SessionRecovery::RecoveryList& list) {
         if (!self->bridge) return;
         BridgeView& b = *self->bridge->view;
         if (b.recoverable == list.all && b.lostInRestart == list.restart.size()) return;
@@ -142,17 +142,17 @@ void LinkDesk::toggleBridge() {
         b.rebuild();
     };
     // The ledger names a session after the title its board row shows.
-    wm->sessions->boardTitle = [self](int64_t pid) -> std::optional<std::string> {
+    side->sessions->boardTitle = [self](int64_t pid) -> std::optional<std::string> {
         if (!self->bridge) return std::nullopt;
         for (const auto& a : self->bridge->view->agents())
             if (a.record.pid == pid) return a.title;
         return std::nullopt;
     };
-    const auto rec = wm->sessions->recovery();
+    const auto rec = side->sessions->recovery();
     v.recoverable = rec.all;
     v.lostInRestart = rec.restart.size();
-    wm->addNative(tile->window, BridgeTile::name);
-    wm->bridgeWindow = tile->window->windowNumber();
+    side->windows->addTile(tile->window, BridgeTile::name);
+    side->windows->setBridgeWindow(tile->window->windowNumber());
     refreshBridge();
     v.rebuild();
     bridgeTimer = RunLoop::main().everyAligned(kRefreshEvery, [weak, self] {
@@ -161,13 +161,13 @@ void LinkDesk::toggleBridge() {
 }
 
 void LinkDesk::refreshBridge() {
-    auto wm = wm_.lock();
-    if (!wm || !bridge) return;
+    auto side = side_.lock();
+    if (!side || !bridge) return;
     BridgeView& v = *bridge->view;
     const auto number = bridge->window->windowNumber();
-    if (auto managed = wm->windows.find(number); managed != wm->windows.end())
-        UserDefaults::standard().setInteger("bridge.workspace", managed->second.workspace);
-    auto agents = wm->live->bridgeAgents();
+    if (auto workspace = side->windows->workspaceOf(number))
+        UserDefaults::standard().setInteger("bridge.workspace", *workspace);
+    auto agents = side->live->bridgeAgents();
     std::optional<int64_t> keep;
     if (const BridgeAgent* s = v.selectedAgent()) keep = s->record.pid;
     const bool open = link != nullptr;
@@ -179,7 +179,7 @@ void LinkDesk::refreshBridge() {
     if (keep) v.keepSelection(*keep);
     std::vector<AgentFeed::Entry> feed;
     if (const BridgeAgent* s = v.selectedAgent())
-        if (auto path = s->record.transcriptPath(Paths::home())) feed = wm->live->feedEntries(*path);
+        if (auto path = s->record.transcriptPath(Paths::home())) feed = side->live->feedEntries(*path);
     if (feed != v.feed) {
         v.feed = std::move(feed);
         v.rebuild();

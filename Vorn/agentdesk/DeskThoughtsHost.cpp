@@ -11,7 +11,7 @@
 #include "Vorn/agentdesk/LinkDesk.h"
 #include "Vorn/agents/TermSessions.h"
 #include "Vorn/agenttile/LinkTile.h"
-#include "Vorn/windows/WindowManager.h"
+#include "Vorn/agents/DeskAgents.h"
 
 namespace vorn {
 namespace {
@@ -20,7 +20,7 @@ constexpr double kStartWatch = 3.0;
 
 class DeskThoughtsHost final : public ThoughtsHost {
 public:
-    explicit DeskThoughtsHost(std::weak_ptr<WindowManager> wm) : wm_(std::move(wm)) {}
+    explicit DeskThoughtsHost(std::weak_ptr<DeskAgents> side) : side_(std::move(side)) {}
 
     bool tileOpen() override { return tile() != nullptr; }
     std::vector<Tab> tabs() override {
@@ -34,18 +34,18 @@ public:
         return t && t->validCurrent() ? t->current : -1;
     }
     void openTile() override {
-        auto wm = wm_.lock();
-        if (!wm || tileOpen()) return;
+        auto side = side_.lock();
+        if (!side || tileOpen()) return;
         // The tile opens on its agents and lanes; with none of them yet it would stay closed ("NO
         // LIVE AGENTS") although the store opens it for a design partner about to start, whose tab
         // joins the open tile once its holder listens. So it opens empty then.
-        auto* desk = dynamic_cast<LinkDesk*>(wm->holders->agentDesk.get());
-        if (desk && wm->holders->laneHolders().empty() && desk->bridgeAgents().empty()) {
+        auto* desk = dynamic_cast<LinkDesk*>(side->holders->agentDesk.get());
+        if (desk && side->holders->laneHolders().empty() && desk->bridgeAgents().empty()) {
             LinkTile& tile = desk->ensureLink();
-            wm->goTo(tile.window->windowNumber(), std::nullopt);
+            side->windows->goTo(tile.window->windowNumber());
             return;
         }
-        wm->holders->agentSide().toggleLink(std::nullopt);
+        side->holders->agentSide().toggleLink(std::nullopt);
     }
     void sendHail(const std::string& text, int index, std::function<void(bool)> done) override {
         if (auto* t = tile()) return t->sendHail(text, index, std::move(done));
@@ -60,9 +60,9 @@ public:
     std::optional<std::string> laneHolderPath() override { return TermSessions::laneHolderPath(); }
     std::optional<std::string> newStructured(const std::string& cwd, const std::string& agent, const std::string& crew,
                                              const std::vector<std::string>& args, const std::string& greet) override {
-        auto wm = wm_.lock();
-        if (!wm) return std::nullopt;
-        return wm->holders->newStructured(cwd, agent, crew, args, greet);
+        auto side = side_.lock();
+        if (!side) return std::nullopt;
+        return side->holders->newStructured(cwd, agent, crew, args, greet);
     }
     std::optional<nlohmann::json> laneRecord(const std::string& id) override { return LaneLink::record(id); }
     bool laneAnswers(const std::string& id) override {
@@ -80,7 +80,7 @@ public:
         return std::nullopt;
     }
     void flashConsoles(const std::string& text) override {
-        if (auto wm = wm_.lock()) wm->flashConsoles(text);
+        if (auto side = side_.lock()) side->windows->flash(text);
     }
     std::optional<std::string> defaultString(const std::string& key) override {
         return UserDefaults::standard().string(key);
@@ -88,18 +88,18 @@ public:
 
 private:
     LinkTile* tile() {
-        auto wm = wm_.lock();
-        if (!wm) return nullptr;
-        auto* desk = dynamic_cast<LinkDesk*>(wm->holders->agentDesk.get());
+        auto side = side_.lock();
+        if (!side) return nullptr;
+        auto* desk = dynamic_cast<LinkDesk*>(side->holders->agentDesk.get());
         return desk ? desk->link.get() : nullptr;
     }
-    std::weak_ptr<WindowManager> wm_;
+    std::weak_ptr<DeskAgents> side_;
 };
 
 }  // namespace
 
-std::shared_ptr<ThoughtsHost> makeDeskThoughtsHost(std::weak_ptr<WindowManager> wm) {
-    return std::make_shared<DeskThoughtsHost>(std::move(wm));
+std::shared_ptr<ThoughtsHost> makeDeskThoughtsHost(std::weak_ptr<DeskAgents> side) {
+    return std::make_shared<DeskThoughtsHost>(std::move(side));
 }
 
 }  // namespace vorn

@@ -1,5 +1,5 @@
 // Ending an agent from the board: where it runs, the name and state word the end procedure shows,
-// and the window manager's hooks; once it has gone, its tab leaves the agent tile and its ledger
+// and the agent side's hooks; once it has gone, its tab leaves the agent tile and its ledger
 // entry is marked ended cleanly. The exit menu of background work is answered on the way.
 #include "Vorn/agents/AgentHosts.h"
 #include "Vorn/agentdesk/LinkDesk.h"
@@ -10,7 +10,7 @@
 #include "Vorn/agenttile/LinkTile.h"
 #include "Vorn/base/Log.h"
 #include "Vorn/agents/SessionRecovery.h"
-#include "Vorn/windows/WindowManager.h"
+#include "Vorn/agents/DeskAgents.h"
 #include "VornCore/agents/ScreenPicker.h"
 #include "VornCore/text/UnicodeText.h"
 
@@ -24,7 +24,7 @@ std::string stateWord(const std::string& state) {
     return "idle";
 }
 
-void answerMenu(const std::weak_ptr<WindowManager>& weak, const AgentHost& host, const std::optional<std::string>& screen) {
+void answerMenu(const std::weak_ptr<DeskAgents>& weak, const AgentHost& host, const std::optional<std::string>& screen) {
     if (!screen) return;
     auto keys = ScreenPicker::stopTasksKeys(*screen);
     if (!keys) return;
@@ -40,11 +40,11 @@ void answerMenu(const std::weak_ptr<WindowManager>& weak, const AgentHost& host,
 }  // namespace
 
 void LinkDesk::stopTasksIfAsked(const AgentHost& host) {
-    auto wm = wm_.lock();
-    if (!wm) return;
-    std::weak_ptr<WindowManager> weak = wm_;
+    auto side = side_.lock();
+    if (!side) return;
+    std::weak_ptr<DeskAgents> weak = side_;
     if (host.kind == AgentHost::Kind::holder) {
-        auto tile = wm->holders->holderTile(host.text);
+        auto tile = side->holders->holderTile(host.text);
         answerMenu(weak, host, tile ? std::optional<std::string>(tile->screenText()) : std::nullopt);
         return;
     }
@@ -54,8 +54,8 @@ void LinkDesk::stopTasksIfAsked(const AgentHost& host) {
 }
 
 void LinkDesk::endAgent(const BridgeAgent& agent, bool ask) {
-    auto wm = wm_.lock();
-    if (!wm) return;
+    auto side = side_.lock();
+    if (!side) return;
     const auto pid = static_cast<int32_t>(agent.record.pid);
     const AgentHost host = AgentHosts::find(pid, agent.holderID);
     const std::string name = agent.label();
@@ -63,10 +63,10 @@ void LinkDesk::endAgent(const BridgeAgent& agent, bool ask) {
     // A person says yes first; without one, an agent that cannot be driven is only reported.
     if (ask && !SessionEnd::confirm(name, host, state)) return;
     if (host.kind == AgentHost::Kind::other) {
-        wm->flashConsoles(name + " CAN'T BE ENDED FROM VORN");
+        side->windows->flash(name + " CAN'T BE ENDED FROM VORN");
         return refreshBridge();
     }
-    std::weak_ptr<WindowManager> weak = wm_;
+    std::weak_ptr<DeskAgents> weak = side_;
     LinkDesk* self = this;
     SessionEnd::Callbacks hooks;
     hooks.exitMenu = [weak, self, host] {
@@ -79,7 +79,7 @@ void LinkDesk::endAgent(const BridgeAgent& agent, bool ask) {
         if (auto w = weak.lock()) w->holders->endHolder(id);
     };
     hooks.status = [weak](const std::string& text) {
-        if (auto w = weak.lock()) w->flashConsoles(text);
+        if (auto w = weak.lock()) w->windows->flash(text);
     };
     hooks.completion = [weak, self, pid](bool ended) {
         auto w = weak.lock();

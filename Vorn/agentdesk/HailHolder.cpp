@@ -6,7 +6,7 @@
 #include "Vorn/agents/TermSessions.h"
 #include "Vorn/agents/TermTile.h"
 #include "Vorn/agenttile/LinkTile.h"
-#include "Vorn/windows/WindowManager.h"
+#include "Vorn/agents/DeskAgents.h"
 #include "VornCore/agents/SessionIds.h"
 
 namespace vorn {
@@ -15,8 +15,8 @@ namespace {
 
 // The body on the agent tile's open lane for the holder, else on a one-shot connection (dropped
 // when nothing listens).
-void onLane(WindowManager& wm, const std::string& id, const std::function<void(LaneLink&)>& body) {
-    if (LinkTile* tile = wm.holders->linkTile())
+void onLane(DeskAgents& side, const std::string& id, const std::function<void(LaneLink&)>& body) {
+    if (LinkTile* tile = side.holders->linkTile())
         if (auto open = tile->lane(id); open && open->connected && !open->closed) return body(*open);
     (void)LaneLink::oneShot(id, body);
 }
@@ -26,7 +26,7 @@ void onLane(WindowManager& wm, const std::string& id, const std::function<void(L
 void TermSessions::hailHolder(const std::string& id, const std::string& text) {
     if (!SessionIds::isHolderId(id)) return;
     if (LaneLink::isLane(id)) {
-        return onLane(wm, id, [text](LaneLink& lane) {
+        return onLane(side, id, [text](LaneLink& lane) {
             if (text == "/exit") lane.send(nlohmann::json{{"op", "kill"}});
             else lane.say(text);
         });
@@ -36,7 +36,7 @@ void TermSessions::hailHolder(const std::string& id, const std::string& text) {
 
 void TermSessions::endHolder(const std::string& id) {
     if (!SessionIds::isHolderId(id)) return;
-    if (LaneLink::isLane(id)) return onLane(wm, id, [](LaneLink& lane) { lane.send(nlohmann::json{{"op", "kill"}}); });
+    if (LaneLink::isLane(id)) return onLane(side, id, [](LaneLink& lane) { lane.send(nlohmann::json{{"op", "kill"}}); });
     if (auto tile = holderTile(id)) tile->kill();
 }
 

@@ -20,7 +20,7 @@
 #include "Vorn/base/Log.h"
 #include "Vorn/thoughts/Thoughts.h"
 #include "Vorn/agents/LiveAgents.h"
-#include "Vorn/windows/WindowManager.h"
+#include "Vorn/agents/DeskAgents.h"
 #include "VornCore/agents/SessionIds.h"
 #include "VornCore/desk/MoveBlocker.h"
 #include "VornCore/agenttile/GhostPrompt.h"
@@ -37,8 +37,8 @@ const std::string kName = "VORN\u00B7DERODADODE";
 }  // namespace
 
 bool LinkDesk::hailHolder(const std::string& id, const std::string& text) {
-    auto wm = wm_.lock();
-    if (!wm || !SessionIds::isHolderId(id)) return false;
+    auto side = side_.lock();
+    if (!side || !SessionIds::isHolderId(id)) return false;
     if (LaneLink::isLane(id)) {
         auto body = [&](LaneLink& lane) {
             if (text == "/exit") lane.send(nlohmann::json{{"op", "kill"}});
@@ -51,78 +51,78 @@ bool LinkDesk::hailHolder(const std::string& id, const std::string& text) {
             }
         return LaneLink::oneShot(id, body);
     }
-    auto tile = wm->holders->holderTile(id);
+    auto tile = side->holders->holderTile(id);
     if (!tile) return false;
     tile->hail(text);
     return true;
 }
 
 void LinkDesk::wire(LinkTile& tile) {
-    std::weak_ptr<WindowManager> weakWM = wm_;
-    // The ideas drawer works the window manager's idea store (made here when it is not yet).
-    if (auto wm = weakWM.lock()) {
-        wm->thoughts();
-        tile.thoughts = wm->thoughtsStore;
+    std::weak_ptr<DeskAgents> weakSide = side_;
+    // The ideas drawer works the agent side's idea store (made here when it is not yet).
+    if (auto side = weakSide.lock()) {
+        side->thoughts();
+        tile.thoughts = side->thoughtsStore;
     }
     LinkDesk* self = this;  // the desk outlives its tile: it owns it
     tile.roster = [self] { return self->bridgeAgents(); };
     tile.lostInRestart = [self] { return self->recovery().restart; };
     tile.onResumeLost = [self](const std::vector<std::string>& ids) { self->resumeAllRecovered(ids); };
     tile.onHailHolder = [self](const std::string& id, const std::string& text) { return self->hailHolder(id, text); };
-    tile.onKeysHolder = [weakWM](const std::string& id, const Bytes& bytes) {
-        auto wm = weakWM.lock();
-        if (!wm || LaneLink::isLane(id)) return false;
-        auto t = wm->holders->holderTile(id);
+    tile.onKeysHolder = [weakSide](const std::string& id, const Bytes& bytes) {
+        auto side = weakSide.lock();
+        if (!side || LaneLink::isLane(id)) return false;
+        auto t = side->holders->holderTile(id);
         if (!t) return false;
         t->keys(bytes);
         return true;
     };
-    tile.onScreenHolder = [weakWM](const std::string& id) -> std::optional<std::string> {
-        auto wm = weakWM.lock();
-        if (!wm) return std::nullopt;
-        auto it = wm->holders->terms.find(id);
-        if (it == wm->holders->terms.end()) return std::nullopt;
+    tile.onScreenHolder = [weakSide](const std::string& id) -> std::optional<std::string> {
+        auto side = weakSide.lock();
+        if (!side) return std::nullopt;
+        auto it = side->holders->terms.find(id);
+        if (it == side->holders->terms.end()) return std::nullopt;
         return it->second->screenText();
     };
-    tile.onGhostHolder = [weakWM](const std::string& id) -> std::optional<std::string> {
-        auto wm = weakWM.lock();
-        if (!wm) return std::nullopt;
-        auto it = wm->holders->terms.find(id);
-        if (it == wm->holders->terms.end()) return std::nullopt;
+    tile.onGhostHolder = [weakSide](const std::string& id) -> std::optional<std::string> {
+        auto side = weakSide.lock();
+        if (!side) return std::nullopt;
+        auto it = side->holders->terms.find(id);
+        if (it == side->holders->terms.end()) return std::nullopt;
         return GhostPrompt::suggestion(GhostPrompt::runsFromProbeJSON(it->second->promptRuns().dump()));
     };
-    tile.onEndHolder = [weakWM](const std::string& id) {
-        auto wm = weakWM.lock();
-        if (!wm) return;
+    tile.onEndHolder = [weakSide](const std::string& id) {
+        auto side = weakSide.lock();
+        if (!side) return;
         if (LaneLink::isLane(id)) {
-            (void)wm->holders->endHolderCLI(id);
+            (void)side->holders->endHolderCLI(id);
             return;
         }
-        if (auto it = wm->holders->terms.find(id); it != wm->holders->terms.end()) wm->holders->endTerm(*it->second, "ended");
+        if (auto it = side->holders->terms.find(id); it != side->holders->terms.end()) side->holders->endTerm(*it->second, "ended");
     };
     tile.onEmpty = [self] { self->closeLink(); };
     tile.onEnded = [self](int64_t pid) { self->ledgerEnded(pid); };
-    tile.onSessionsChanged = [weakWM] {
-        if (auto wm = weakWM.lock()) wm->holders->saveMulti();
+    tile.onSessionsChanged = [weakSide] {
+        if (auto side = weakSide.lock()) side->holders->saveMulti();
     };
     tile.onNewSession = [self](NewSession kind, const std::string& cwd) { (void)self->newSession(kind, cwd); };
     if (TermSessions::laneHolderPath())
         tile.onNewStructured = [self](const std::string& cwd) { self->newStructured(cwd); };
     tile.laneHolder = TermSessions::laneHolderPath().has_value();
-    tile.onRestart = [self, weakWM](const LinkTile::RestartRequest& r) {
+    tile.onRestart = [self, weakSide](const LinkTile::RestartRequest& r) {
         if (r.lane) {
             if (self->link) self->link->forget(r.lane->first);
             self->newStructured(r.folder);
             return;
         }
-        if (auto wm = weakWM.lock()) wm->holders->newLinked(r.folder, r.resume, r.pid, std::nullopt);
+        if (auto side = weakSide.lock()) side->holders->newLinked(r.folder, r.resume, r.pid, std::nullopt);
     };
-    tile.onNew = [weakWM](const std::string& folder) {
-        if (auto wm = weakWM.lock()) wm->holders->newLinked(folder, std::nullopt, std::nullopt, std::nullopt);
+    tile.onNew = [weakSide](const std::string& folder) {
+        if (auto side = weakSide.lock()) side->holders->newLinked(folder, std::nullopt, std::nullopt, std::nullopt);
     };
-    tile.onOpenFile = [weakWM](const std::string& path) {
-        if (auto wm = weakWM.lock())
-            if (wm->showDocumentPath) wm->showDocumentPath(path);
+    tile.onOpenFile = [weakSide](const std::string& path) {
+        if (auto side = weakSide.lock())
+            side->windows->showDocument(path);
     };
     auto window = tile.window;
     tile.visibleOnDesk = [window] { return window && window->occlusionVisible(); };
@@ -132,11 +132,11 @@ LinkTile& LinkDesk::ensureLink() {
     if (link) return *link;
     link = LinkTile::make();
     wire(*link);
-    if (auto wm = wm_.lock()) {
-        wm->addNative(link->window, kName);
+    if (auto side = side_.lock()) {
+        side->windows->addTile(link->window, kName);
         // A claude session in a terminal holder shows as a tab here: its terminal tile leaves the desk.
         std::vector<std::string> hide;
-        for (const auto& [id, tile] : wm->holders->terms) {
+        for (const auto& [id, tile] : side->holders->terms) {
             auto record = LaneLink::record(id);
             if (record && record->contains("lane") && (*record)["lane"] == "agent") continue;
             std::vector<std::string> command;
@@ -146,7 +146,7 @@ LinkTile& LinkDesk::ensureLink() {
                     if (w.is_string()) command.push_back(w.get<std::string>());
             if (NewSessions::hasDerodadodeTab(command)) hide.push_back(id);
         }
-        for (const auto& id : hide) wm->holders->hideTerm(id);
+        for (const auto& id : hide) side->holders->hideTerm(id);
     }
     return *link;
 }
@@ -156,7 +156,7 @@ void LinkDesk::closeLink() {
     auto tile = std::move(link);
     link.reset();
     tile->close();
-    if (auto wm = wm_.lock()) wm->remove(tile->window->windowNumber());
+    if (auto side = side_.lock()) side->windows->removeTile(tile->window->windowNumber());
     tile->window->orderOut();
     UserDefaults::standard().setBool("multi.open", false);
 }
@@ -165,14 +165,14 @@ void LinkDesk::openLink(const BridgeAgent& agent, bool focus) {
     LinkTile& tile = ensureLink();
     tile.link(agent, focus);
     if (focus)
-        if (auto wm = wm_.lock()) wm->goTo(tile.window->windowNumber(), std::nullopt);
+        if (auto side = side_.lock()) side->windows->goTo(tile.window->windowNumber());
     Log::info("link: " + agent.label() + " (pid " + std::to_string(agent.record.pid) + ") via " +
               TabRules::hostWord(hostOf(agent)));
 }
 
 void LinkDesk::toggleLink(const std::optional<BridgeAgent>& focus) {
-    auto wm = wm_.lock();
-    if (!wm) return;
+    auto side = side_.lock();
+    if (!side) return;
     if (link) {
         closeLink();
         return refreshBridge();
@@ -180,28 +180,28 @@ void LinkDesk::toggleLink(const std::optional<BridgeAgent>& focus) {
     const double t0 = RunLoop::main().now();
     const auto agents = bridgeAgents();
     const double t1 = RunLoop::main().now();
-    const auto lanes = wm->holders->laneHolders();
+    const auto lanes = side->holders->laneHolders();
     if (agents.empty() && lanes.empty() && !focus) {
         const size_t lost = recovery().restart.size();
         auto hosts = UserDefaults::standard().stringArray("remote.hosts").value_or(std::vector<std::string>{});
         if (!hosts.empty()) {
             ensureLink();
-            wm->goTo(link->window->windowNumber(), std::nullopt);
+            side->windows->goTo(link->window->windowNumber());
             std::string upper, stored;
             for (const auto& h : hosts) {
                 upper += (upper.empty() ? "" : " / ") + UnicodeText::upper(h);
                 stored += (stored.empty() ? "" : ", ") + h;
             }
-            wm->flashConsoles("NO LIVE AGENTS HERE" + (lost ? " \u00B7 " + std::to_string(lost) + " LOST IN RESTART" : "") +
+            side->windows->flash("NO LIVE AGENTS HERE" + (lost ? " \u00B7 " + std::to_string(lost) + " LOST IN RESTART" : "") +
                               " \u00B7 + FOR " + upper);
             Log::info("link: DERODADODE opened empty \u2014 no live agents here (" + std::to_string(lost) +
                       " lost in restart), lobby " + stored);
             refreshBridge();
             return;
         }
-        wm->flashConsoles(lost ? "NO LIVE AGENTS \u00B7 " + std::to_string(lost) + " LOST IN RESTART \u00B7 RESUME ALL ON THE BRIDGE"
+        side->windows->flash(lost ? "NO LIVE AGENTS \u00B7 " + std::to_string(lost) + " LOST IN RESTART \u00B7 RESUME ALL ON THE BRIDGE"
                                : "NO LIVE AGENTS");
-        if (bridge) wm->goTo(bridge->window->windowNumber(), std::nullopt);
+        if (bridge) side->windows->goTo(bridge->window->windowNumber());
         Log::info("link: DERODADODE not opened \u2014 no live agents (" + std::to_string(lost) + " lost in restart)");
         return;
     }
@@ -215,7 +215,7 @@ void LinkDesk::toggleLink(const std::optional<BridgeAgent>& focus) {
     else if (!agents.empty()) openLink(agents.front(), true);
     else if (link && !link->sessions.empty()) {
         link->switchTo(0);
-        wm->goTo(link->window->windowNumber(), std::nullopt);
+        side->windows->goTo(link->window->windowNumber());
     }
     refreshBridge();
     const double t3 = RunLoop::main().now();
@@ -224,22 +224,22 @@ void LinkDesk::toggleLink(const std::optional<BridgeAgent>& focus) {
 }
 
 std::optional<std::string> LinkDesk::moveBlocker(const BridgeAgent& agent) {
-    if (wm_.expired()) return std::nullopt;
+    if (side_.expired()) return std::nullopt;
     // Where the agent runs, read from the real process table, and what it is doing.
     const AgentHost host = AgentHosts::find(int32_t(agent.record.pid), agent.holderID);
     return MoveBlocker::reason(host, agent.record.status, agent.backgroundWork());
 }
 
 std::vector<BridgeAgent> LinkDesk::bridgeAgents() {
-    auto wm = wm_.lock();
-    return wm ? wm->live->bridgeAgents() : std::vector<BridgeAgent>{};
+    auto side = side_.lock();
+    return side ? side->live->bridgeAgents() : std::vector<BridgeAgent>{};
 }
 
 nlohmann::json LinkDesk::linksFor(const std::optional<std::string>& agent) {
-    auto wm = wm_.lock();
+    auto side = side_.lock();
     nlohmann::json out = nlohmann::json::array();
-    if (!wm) return out;
-    for (const auto& l : wm->live->linksFor(agent)) out.push_back({{"url", l.url.absolute()}, {"context", l.context}});
+    if (!side) return out;
+    for (const auto& l : side->live->linksFor(agent)) out.push_back({{"url", l.url.absolute()}, {"context", l.context}});
     return out;
 }
 

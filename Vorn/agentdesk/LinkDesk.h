@@ -1,8 +1,8 @@
 #pragma once
-// The agent side of the desk with the agent tile in it: the window manager's operations on the
-// DERODADODE tile (ensureLink, toggleLink, openLink, closeLink) and the tile's callbacks into the
-// window manager (hailing, typing into, reading, ending holders; saving the tabs), the BRIDGE board,
-// and the window manager's session operations (LinkDeskSessions.cpp). Main thread only.
+// The agent side of the desk with the agent tile in it: the operations on the DERODADODE tile
+// (ensureLink, toggleLink, openLink, closeLink) and the tile's callbacks into the agent side
+// (hailing, typing into, reading, ending holders; saving the tabs), the BRIDGE board, and the
+// session operations (LinkDeskSessions.cpp). Main thread only.
 #include <memory>
 
 #include "Vorn/agents/AgentDesk.h"
@@ -11,12 +11,12 @@ namespace vorn {
 
 class LinkTile;
 struct BridgeTile;
-class WindowManager;
+class DeskAgents;
 
 class LinkDesk final : public AgentDesk {
 public:
-    explicit LinkDesk(std::weak_ptr<WindowManager> wm) : wm_(std::move(wm)) {}
-    // The board's timer and the hooks it gave the window manager hold this desk: they go with it.
+    explicit LinkDesk(std::weak_ptr<DeskAgents> side) : side_(std::move(side)) {}
+    // The board's timer and the hooks it gave the session ledger hold this desk: they go with it.
     ~LinkDesk() override;
 
     // The open tile, none while closed.
@@ -83,7 +83,7 @@ public:
 
 private:
     void wire(LinkTile& tile);
-    std::weak_ptr<WindowManager> wm_;
+    std::weak_ptr<DeskAgents> side_;
 };
 
 }  // namespace vorn

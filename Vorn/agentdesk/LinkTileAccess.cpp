@@ -1,4 +1,4 @@
-// The agent tile as the window manager's agent side reaches it: open only while the desk that owns
+// The agent tile as the terminal sessions reach it: open only while the desk that owns
 // it has made it.
 #include "Vorn/agents/TermSessions.h"
 #include "Vorn/agenttile/LinkTile.h"

@@ -13,7 +13,7 @@
 #include "Vorn/agents/TermSessions.h"
 #include "Vorn/agents/TerminalLink.h"
 #include "Vorn/base/Log.h"
-#include "Vorn/windows/WindowManager.h"
+#include "Vorn/agents/DeskAgents.h"
 #include "VornCore/agents/ScreenPicker.h"
 #include "VornCore/text/UnicodeText.h"
 
@@ -38,7 +38,7 @@ std::string joined(const std::vector<std::string>& parts, const std::string& by)
 }
 
 struct MoveRun : std::enable_shared_from_this<MoveRun> {
-    std::weak_ptr<WindowManager> wm;
+    std::weak_ptr<DeskAgents> side;
     std::vector<BridgeAgent> queue;
     // notResumed: quit in its terminal, but its conversation could not be started here.
     std::vector<std::string> moved, stayed, notResumed;
@@ -48,7 +48,7 @@ struct MoveRun : std::enable_shared_from_this<MoveRun> {
     bool menuAnswered = false;
 
     void flash(const std::string& text) {
-        if (auto w = wm.lock()) w->flashConsoles(text);
+        if (auto w = side.lock()) w->windows->flash(text);
     }
 
     void next() {
@@ -82,12 +82,12 @@ struct MoveRun : std::enable_shared_from_this<MoveRun> {
     void after(double seconds, std::function<void(MoveRun&)> step) {
         auto self = shared_from_this();  // the timer keeps the run alive until its last step
         RunLoop::main().after(seconds, [self, step = std::move(step)] {
-            if (self->wm.lock()) step(*self);
+            if (self->side.lock()) step(*self);
         });
     }
 
     void wait(int n) {
-        auto w = wm.lock();
+        auto w = side.lock();
         if (!w) return;
         if (Pid::alive(agent.record.pid)) {
             if (n % 3 == 2) lookForExitMenu();
@@ -134,12 +134,12 @@ struct MoveRun : std::enable_shared_from_this<MoveRun> {
 }  // namespace
 
 void LinkDesk::moveToVorn(const std::vector<BridgeAgent>& agents, bool ask) {
-    auto wm = wm_.lock();
-    if (!wm) return;
+    auto side = side_.lock();
+    if (!side) return;
     std::vector<BridgeAgent> movable;
     std::vector<std::string> blocked;
     // Nothing is sent /exit unless its conversation can be resumed here: a holder must be at hand.
-    const bool canResume = Paths::isExecutableFile(wm->holders->holderPath());
+    const bool canResume = Paths::isExecutableFile(side->holders->holderPath());
     for (const auto& a : agents) {
         if (auto why = moveBlocker(a)) blocked.push_back(a.label() + ": " + *why);
         else if (!canResume) blocked.push_back(a.label() + ": no session holder to resume it in");
@@ -149,7 +149,7 @@ void LinkDesk::moveToVorn(const std::vector<BridgeAgent>& agents, bool ask) {
         std::string summary = "NOTHING TO MOVE";
         if (!blocked.empty()) summary += " \u00B7 " + joined(blocked, " \u00B7 ");
         summary = UnicodeText::upper(summary);
-        wm->flashConsoles(summary);
+        side->windows->flash(summary);
         Log::info("move: " + summary);
         return;
     }
@@ -170,7 +170,7 @@ void LinkDesk::moveToVorn(const std::vector<BridgeAgent>& agents, bool ask) {
     }
     if (!link) toggleLink(std::nullopt);
     auto run = std::make_shared<MoveRun>();
-    run->wm = wm_;
+    run->side = side_;
     run->queue = std::move(movable);
     run->next();
 }

@@ -10,7 +10,7 @@
 #include "Vorn/agents/TermTile.h"
 #include "Vorn/agenttile/LinkTile.h"
 #include "Vorn/base/Log.h"
-#include "Vorn/windows/WindowManager.h"
+#include "Vorn/agents/DeskAgents.h"
 #include "VornCore/text/UnicodeText.h"
 
 namespace vorn {
@@ -67,31 +67,31 @@ void tabFromHolder(LinkTile& tile, const Linking& l, int64_t pid, const nlohmann
     if (tile.onSessionsChanged) tile.onSessionsChanged();
 }
 
-void look(std::weak_ptr<WindowManager> weak, Linking l, int attempt) {
-    auto wm = weak.lock();
-    if (!wm) return;
+void look(std::weak_ptr<DeskAgents> weak, Linking l, int attempt) {
+    auto side = weak.lock();
+    if (!side) return;
     const auto record = LaneLink::record(l.id);
     const auto pid = record ? recordPid(*record) : std::nullopt;
     if (pid) {
-        for (const auto& agent : wm->holders->agentSide().bridgeAgents()) {
+        for (const auto& agent : side->holders->agentSide().bridgeAgents()) {
             if (agent.record.pid != *pid) continue;
-            LinkTile* tile = wm->holders->linkTile();
+            LinkTile* tile = side->holders->linkTile();
             if (l.replacing && tile) tile->replace(*l.replacing, agent);
-            else wm->holders->agentSide().openLink(agent, true);
+            else side->holders->agentSide().openLink(agent, true);
             if (l.greet)
-                wm->loop().after(kGreetAfter, [weak, id = l.id, greet = *l.greet] {
+                side->loop.after(kGreetAfter, [weak, id = l.id, greet = *l.greet] {
                     if (auto m = weak.lock()) m->holders->hailHolder(id, greet);
                 });
             return;
         }
     }
     if (attempt == kHolderTabLook && pid)
-        if (LinkTile* tile = wm->holders->linkTile()) {
+        if (LinkTile* tile = side->holders->linkTile()) {
             tabFromHolder(*tile, l, *pid, *record);
             Log::info("link: " + l.id + " has no Claude record yet \u2014 tabbed from its holder (startup menu?)");
         }
     if (attempt >= kLastLook) return Log::warn("link: new session " + l.id + " never appeared in Claude's records");
-    wm->loop().after(kLook, [weak, l, attempt] { look(weak, l, attempt + 1); });
+    side->loop.after(kLook, [weak, l, attempt] { look(weak, l, attempt + 1); });
 }
 
 }  // namespace
@@ -117,11 +117,11 @@ bool TermSessions::newLinked(const std::string& cwd, const std::optional<std::st
     }
     auto id = newTerm(crew, cwd, command, false);
     if (!id) {
-        wm.flashConsoles("NEW · COULD NOT START");
+        side.windows->flash("NEW · COULD NOT START");
         return false;
     }
-    std::weak_ptr<WindowManager> weak = wm.weak_from_this();
-    wm.loop().after(kLook, [weak, l = Linking{*id, cwd, replacing, greet}] { look(weak, l, 0); });
+    std::weak_ptr<DeskAgents> weak = side.weak_from_this();
+    side.loop.after(kLook, [weak, l = Linking{*id, cwd, replacing, greet}] { look(weak, l, 0); });
     return true;
 }
 

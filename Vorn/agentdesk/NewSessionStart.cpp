@@ -5,16 +5,16 @@
 #include "Vorn/agents/TermSessions.h"
 #include "Vorn/agents/TermTile.h"
 #include "Vorn/agenttile/LinkTile.h"
-#include "Vorn/windows/WindowManager.h"
+#include "Vorn/agents/DeskAgents.h"
 #include "VornCore/text/UnicodeText.h"
 
 namespace vorn {
 
 namespace {
 
-std::set<std::string> termCrews(const WindowManager& wm) {
+std::set<std::string> termCrews(const DeskAgents& side) {
     std::set<std::string> taken;
-    for (const auto& [id, tile] : wm.holders->terms) taken.insert(tile->crew);
+    for (const auto& [id, tile] : side.holders->terms) taken.insert(tile->crew);
     return taken;
 }
 
@@ -27,14 +27,14 @@ std::optional<std::pair<std::string, std::string>> TermSessions::newSession(NewS
         if (!id) return std::nullopt;
         return std::make_pair(std::string("lane"), *id);
     }
-    const std::string crew = nextNumbered(NewSessions::crew(kind, AgentRecord::projectName(cwd)), termCrews(wm));
+    const std::string crew = nextNumbered(NewSessions::crew(kind, AgentRecord::projectName(cwd)), termCrews(side));
     auto id = newTerm(crew, cwd, plan.command, true);
     if (id)
         if (auto it = terms.find(*id); it != terms.end()) {
-            wm.goTo(it->second->window->windowNumber(), std::nullopt);
+            side.windows->goTo(it->second->window->windowNumber());
             return std::make_pair(std::string("terminal"), *id);
         }
-    wm.flashConsoles("NEW " + NewSessions::title(kind) + " · COULD NOT START");
+    side.windows->flash("NEW " + NewSessions::title(kind) + " · COULD NOT START");
     return std::nullopt;
 }
 
@@ -44,7 +44,7 @@ void TermSessions::newCrew(const std::optional<BridgeAgent>& near) {
         (void)newLinked(cwd, std::nullopt, std::nullopt, std::nullopt);
         return;
     }
-    (void)newTerm(nextNumbered(AgentRecord::projectName(cwd), termCrews(wm)), cwd, {"claude"}, true);
+    (void)newTerm(nextNumbered(AgentRecord::projectName(cwd), termCrews(side)), cwd, {"claude"}, true);
 }
 
 }  // namespace vorn

@@ -11,7 +11,7 @@
 #include "Vorn/agents/TermTile.h"
 #include "Vorn/agenttile/LinkTile.h"
 #include "Vorn/base/Log.h"
-#include "Vorn/windows/WindowManager.h"
+#include "Vorn/agents/DeskAgents.h"
 #include "VornCore/agents/HolderEnvironment.h"
 #include "VornCore/text/UnicodeText.h"
 
@@ -22,26 +22,26 @@ namespace {
 constexpr double kSocketLook = 0.25;
 constexpr int kLastLook = 40;
 
-void watchForSocket(std::weak_ptr<WindowManager> weak, std::shared_ptr<LaneStart> start, std::string crew,
+void watchForSocket(std::weak_ptr<DeskAgents> weak, std::shared_ptr<LaneStart> start, std::string crew,
                     std::string agent, std::string cwd, std::optional<std::string> greet, int attempt) {
-    auto wm = weak.lock();
-    if (!wm) return;
+    auto side = weak.lock();
+    if (!side) return;
     const std::string id = start->id();
     switch (start->fate()) {
         case LaneStart::Fate::serving:
             if (!Paths::exists(LaneLink::sessionsFolder() + "/" + id + ".sock")) break;
-            if (LinkTile* tile = wm->holders->linkTile()) tile->linkLane(id, crew, true);
+            if (LinkTile* tile = side->holders->linkTile()) tile->linkLane(id, crew, true);
             Log::info(fmt::format("lane: + {} [{}] structured {} in {}", crew, id, agent, cwd));
-            if (greet) wm->holders->hailHolder(id, *greet);
+            if (greet) side->holders->hailHolder(id, *greet);
             return;
         case LaneStart::Fate::died:
             // No tab for a session that is not there; the holder's own words say why.
-            wm->flashConsoles("STRUCTURED \u00B7 " + UnicodeText::upper(crew) + " \u00B7 COULD NOT START");
+            side->windows->flash("STRUCTURED \u00B7 " + UnicodeText::upper(crew) + " \u00B7 COULD NOT START");
             return;
         case LaneStart::Fate::starting: break;
     }
     if (attempt >= kLastLook) return Log::warn("lane: " + id + " never opened its socket");
-    wm->loop().after(kSocketLook, [weak, start, crew, agent, cwd, greet, attempt] {
+    side->loop.after(kSocketLook, [weak, start, crew, agent, cwd, greet, attempt] {
         watchForSocket(weak, start, crew, agent, cwd, greet, attempt + 1);
     });
 }
@@ -54,12 +54,12 @@ std::optional<std::string> TermSessions::newStructured(const std::string& cwd, c
                                                         const std::optional<std::string>& greet) {
     const auto holder = laneHolderPath();
     if (!holder) {
-        wm.flashConsoles("STRUCTURED · NEEDS QUON-ZIRE");
+        side.windows->flash("STRUCTURED · NEEDS QUON-ZIRE");
         return std::nullopt;
     }
     // A vendor whose holder told us it cannot be found is not tried again until that may have changed.
     if (auto why = LaneStart::knownMissing(agent)) {
-        wm.flashConsoles("STRUCTURED · " + UnicodeText::upper(agent) + " NOT FOUND");
+        side.windows->flash("STRUCTURED · " + UnicodeText::upper(agent) + " NOT FOUND");
         Log::warn("lane: not starting " + agent + " \u2014 " + *why);
         return std::nullopt;
     }
@@ -77,12 +77,12 @@ std::optional<std::string> TermSessions::newStructured(const std::string& cwd, c
     }
     auto launched = LaneStart::launch(argv, HolderEnvironment::laneSet(Environment::all()), id, agent);
     if (!launched) {
-        wm.flashConsoles("STRUCTURED · COULD NOT START");
+        side.windows->flash("STRUCTURED · COULD NOT START");
         Log::warn("lane: " + launched.error());
         return std::nullopt;
     }
-    std::weak_ptr<WindowManager> weak = wm.weak_from_this();
-    wm.loop().after(kSocketLook, [weak, start = *launched, name, agent, cwd, greet] {
+    std::weak_ptr<DeskAgents> weak = side.weak_from_this();
+    side.loop.after(kSocketLook, [weak, start = *launched, name, agent, cwd, greet] {
         watchForSocket(weak, start, name, agent, cwd, greet, 0);
     });
     return id;

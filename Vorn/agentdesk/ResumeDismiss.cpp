@@ -8,7 +8,7 @@
 #include "Vorn/agenttile/LinkTile.h"
 #include "Vorn/base/Log.h"
 #include "Vorn/agents/SessionRecovery.h"
-#include "Vorn/windows/WindowManager.h"
+#include "Vorn/agents/DeskAgents.h"
 #include "VornCore/agents/SessionIds.h"
 
 namespace vorn {
@@ -64,10 +64,10 @@ void SessionRecovery::resumeRecovered(const std::string& id, bool fresh, const s
     // is refused.
     if (recovering.count(id)) {
         Log::info("resume: " + entry->name + " [" + id.substr(0, 8) + "] is being recovered already");
-        return wm.flashConsoles(entry->name + " · RECOVERING ALREADY");
+        return side.windows->flash(entry->name + " · RECOVERING ALREADY");
     }
     Log::info("resume: " + entry->name + " [" + id.substr(0, 8) + "]" + (fresh ? " fresh" : "") + " \u2014 from " + from);
-    if (!wm.holders->linkTile()) wm.holders->agentSide().toggleLink(std::nullopt);
+    if (!side.holders->linkTile()) side.holders->agentSide().toggleLink(std::nullopt);
     const std::optional<std::string> greet = fresh ? std::nullopt : std::optional(greeting(*entry));
     const auto row = HolderRecovery::row(id, holderRows);
     const bool zire = id.rfind(HolderRecovery::zirePrefix, 0) == 0;
@@ -75,24 +75,24 @@ void SessionRecovery::resumeRecovered(const std::string& id, bool fresh, const s
         recoverThroughHolder(*recoveryHolder, *row, entry->name, fresh || !row->resumable, greet, id);
         return publishRecovery();
     }
-    if (zire) return wm.flashConsoles(entry->name + " · THE HOLDER DIDN'T ANSWER");
-    wm.holders->newLinked(entry->cwd, fresh ? std::nullopt : std::optional(id), std::nullopt, greet);
+    if (zire) return side.windows->flash(entry->name + " · THE HOLDER DIDN'T ANSWER");
+    side.holders->newLinked(entry->cwd, fresh ? std::nullopt : std::optional(id), std::nullopt, greet);
     if (fresh) {
         ledger.dismiss(id);
         saveLedger();
-        wm.flashConsoles(entry->name + " · NEW CONVERSATION");
+        side.windows->flash(entry->name + " · NEW CONVERSATION");
     } else {
-        wm.flashConsoles("RESUMING " + entry->name);
+        side.windows->flash("RESUMING " + entry->name);
     }
     publishRecovery();
 }
 
 void SessionRecovery::resumeAllRecovered(const std::vector<std::string>& ids) {
     if (ids.empty()) return;
-    wm.flashConsoles("RESUMING " + std::to_string(ids.size()) + " SESSION" + (ids.size() == 1 ? "" : "S"));
-    std::weak_ptr<WindowManager> weak = wm.weak_from_this();
+    side.windows->flash("RESUMING " + std::to_string(ids.size()) + " SESSION" + (ids.size() == 1 ? "" : "S"));
+    std::weak_ptr<DeskAgents> weak = side.weak_from_this();
     for (size_t i = 0; i < ids.size(); ++i)
-        wm.loop().after(double(i) * kBatchSpacing, [weak, id = ids[i]] {
+        side.loop.after(double(i) * kBatchSpacing, [weak, id = ids[i]] {
             auto self = weak.lock();
             if (!self) return;
             for (const auto& e : self->sessions->recovery().all)
@@ -117,8 +117,8 @@ void SessionRecovery::recoverThroughHolder(const std::string& holder, const Hold
                                          const std::string& name, bool fresh, const std::optional<std::string>& greet,
                                          const std::string& key) {
     recovering.insert(key);
-    std::weak_ptr<WindowManager> weak = wm.weak_from_this();
-    auto poster = wm.loop().poster();
+    std::weak_ptr<DeskAgents> weak = side.weak_from_this();
+    auto poster = side.loop.poster();
     Background::run("vorn.recovery.recover", [=] {
         HolderRecovery::Outcome outcome = HolderRecovery::Outcome::of(HolderRecovery::Outcome::Kind::noSuchSession);
         if (SessionIds::isHolderId(row.id)) {
@@ -131,7 +131,7 @@ void SessionRecovery::recoverThroughHolder(const std::string& holder, const Hold
             if (!self) return;
             self->sessions->recovering.erase(key);
             Log::info("recover: " + name + " [holder " + row.id + "]" + (fresh ? " fresh" : "") + " \u2014 " + described(outcome));
-            self->flashConsoles(name + " · " + outcome.line());
+            self->windows->flash(name + " · " + outcome.line());
             using Kind = HolderRecovery::Outcome::Kind;
             // The ledger's offer goes only once the session lives on (or the holder let it go): a
             // recover that failed or got no answer must leave it offered.
@@ -144,8 +144,8 @@ void SessionRecovery::recoverThroughHolder(const std::string& holder, const Hold
                 if (!self->holders->linkTile()) self->holders->agentSide().toggleLink(std::nullopt);
                 if (LinkTile* tile = self->holders->linkTile()) tile->linkLane(outcome.newId, row.crew.value_or(name), true);
                 if (outcome.resumed && greet)
-                    self->loop().after(kGreetAfter, [weak, id = outcome.newId, text = *greet] {
-                        if (auto wm = weak.lock()) wm->holders->hailHolder(id, text);
+                    self->loop.after(kGreetAfter, [weak, id = outcome.newId, text = *greet] {
+                        if (auto side = weak.lock()) side->holders->hailHolder(id, text);
                     });
             }
             self->sessions->publishRecovery();
@@ -156,8 +156,8 @@ void SessionRecovery::recoverThroughHolder(const std::string& holder, const Hold
 
 void SessionRecovery::dismissInHolder(const HolderRecovery::Row& row) {
     if (!recoveryHolder) return;
-    std::weak_ptr<WindowManager> weak = wm.weak_from_this();
-    auto poster = wm.loop().poster();
+    std::weak_ptr<DeskAgents> weak = side.weak_from_this();
+    auto poster = side.loop.poster();
     Background::run("vorn.recovery.dismiss", [weak, poster, row, holder = *recoveryHolder] {
         HolderRecovery::Outcome outcome = HolderRecovery::Outcome::of(HolderRecovery::Outcome::Kind::noSuchSession);
         if (SessionIds::isHolderId(row.id)) outcome = outcomeOf(TermSessions::runHolder(holder, {"dismiss", row.id}));

@@ -26,8 +26,9 @@
 #include "Vorn/base/CommandResult.h"
 #include "Vorn/base/Log.h"
 #include "Vorn/agents/LiveAgents.h"
-#include "Vorn/windows/WindowManager.h"
+#include "Vorn/agents/DeskAgents.h"
 #include "VornCore/agents/HolderEnvironment.h"
+#include "VornCore/config/VornConfig.h"
 #include "VornCore/agents/NewSession.h"
 #include "VornCore/agents/SessionIds.h"
 #include "VornCore/control/TermWords.h"
@@ -77,7 +78,7 @@ std::string crewOf(const json& record) {
 }  // namespace
 
 AgentDesk& TermSessions::agentSide() {
-    if (!agentDesk) agentDesk = std::make_shared<LinkDesk>(wm.weak_from_this());
+    if (!agentDesk) agentDesk = std::make_shared<LinkDesk>(side.weak_from_this());
     return *agentDesk;
 }
 
@@ -146,17 +147,17 @@ bool TermSessions::attachTerm(const std::string& id, const std::string& crew, bo
 }
 
 void TermSessions::adoptTerm(const std::shared_ptr<TermTile>& tile, bool shown) {
-    std::weak_ptr<WindowManager> weak = wm.weak_from_this();
+    std::weak_ptr<DeskAgents> weak = side.weak_from_this();
     tile->onGone = [weak](TermTile& t) {
-        if (auto wm = weak.lock()) wm->holders->termGone(t);
+        if (auto side = weak.lock()) side->holders->termGone(t);
     };
     tile->onExited = [weak](TermTile& t) {
         if (!t.endsWithWindow()) return;
-        if (auto wm = weak.lock()) wm->holders->endTerm(t, "exited");
+        if (auto side = weak.lock()) side->holders->endTerm(t, "exited");
     };
     terms[tile->id] = tile;
     if (shown) {
-        wm.addNative(tile->window, "VORN·TERM · " + tile->crew);
+        side.windows->addTile(tile->window, "VORN·TERM · " + tile->crew);
         // A tile on the desk is laid out at once: its holder learns the size before the program
         // draws (a new session's program waits for it).
         tile->fitWindow();
@@ -172,7 +173,7 @@ void TermSessions::termGone(TermTile& tile) {
     auto keep = it->second;  // the tile lives to the end of this call
     terms.erase(it);
     editHidden(tile.id, false);
-    wm.remove(tile.window->windowNumber());
+    side.windows->removeTile(tile.window->windowNumber());
     tile.window->orderOut();
     Log::info(fmt::format("term: - {} [{}] holder gone", tile.crew, tile.id));
 }
@@ -184,7 +185,7 @@ void TermSessions::endTerm(TermTile& tile, const std::string& why) {
     auto keep = it->second;
     terms.erase(it);
     editHidden(tile.id, false);
-    wm.remove(tile.window->windowNumber());
+    side.windows->removeTile(tile.window->windowNumber());
     tile.window->orderOut();
     Log::info(fmt::format("term: - {} [{}] ended ({})", tile.crew, tile.id, why));
 }
@@ -196,13 +197,13 @@ bool TermSessions::detachTerm(WindowID window) {
         const std::string crew = UnicodeText::upper(tile->crew);
         if (tile->endsWithWindow()) {
             endTerm(*tile, "window closed");
-            wm.flashConsoles(crew + " · ENDED");
+            side.windows->flash(crew + " · ENDED");
         } else {
             terms.erase(it);
-            wm.remove(window);
+            side.windows->removeTile(window);
             tile->close();
             tile->window->orderOut();
-            wm.flashConsoles(crew + " · DETACHED — STILL RUNNING");
+            side.windows->flash(crew + " · DETACHED — STILL RUNNING");
         }
         return true;
     }
@@ -215,9 +216,9 @@ void TermSessions::hideTerm(const std::string& id) {
     auto tile = it->second;
     editHidden(id, true);
     tile->setOnDesk(false);
-    wm.remove(tile->window->windowNumber());
+    side.windows->removeTile(tile->window->windowNumber());
     tile->window->orderOut();
-    wm.scheduleLayout();
+    side.windows->scheduleLayout();
 }
 
 void TermSessions::showTerm(const std::string& id) {
@@ -226,7 +227,7 @@ void TermSessions::showTerm(const std::string& id) {
     auto tile = it->second;
     editHidden(id, false);
     tile->setOnDesk(true);
-    wm.addNative(tile->window, "VORN·TERM · " + tile->crew);
+    side.windows->addTile(tile->window, "VORN·TERM · " + tile->crew);
 }
 
 std::vector<std::pair<std::string, std::string>> TermSessions::laneHolders() {
@@ -315,26 +316,7 @@ void TermSessions::reattachTerms() {
         if (!Paths::exists(folder + "/" + stem + ".json")) FileSystem::remove(folder + "/" + name);
     }
     // The tiles are back: the watch of agents waiting on the user can name their crews.
-    wm.live->watchBlocked();
+    side.live->watchBlocked();
 }
-
-void TermSessions::restoreAtStart() {
-    reattachTerms();
-    // The board comes back as it was left ("bridge.open").
-    if (UserDefaults::standard().boolFor("bridge.open", false) && !agentSide().bridgeOpen()) {
-        // ...on the workspace it was left on (read first: the board's first refresh writes where it opened).
-        const auto ws = UserDefaults::standard().integer("bridge.workspace");
-        agentSide().toggleBridge();
-        if (ws && wm.bridgeWindow) wm.moveWindow(*wm.bridgeWindow, int(*ws));
-    }
-    wm.sessions->startLedger();
-    restoreMulti();
-}
-
-void TermSessions::closeLink() { agentSide().closeLink(); }
-
-std::vector<BridgeAgent> TermSessions::blockedAgents() { return wm.live->blocked; }
-
-void TermSessions::watchAgent(const BridgeAgent& agent) { wm.live->watchAgent(agent); }
 
 }  // namespace vorn

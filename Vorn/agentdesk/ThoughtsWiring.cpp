@@ -1,13 +1,13 @@
-// The window manager's idea store, kept with the desk's host of it.
+// The agent side's idea store, kept with the desk's host of it.
 #include "Vorn/agentdesk/DeskThoughtsHost.h"
 #include "Vorn/thoughts/Thoughts.h"
-#include "Vorn/windows/WindowManager.h"
+#include "Vorn/agents/DeskAgents.h"
 
 namespace vorn {
 
-Thoughts& WindowManager::thoughts() {
+Thoughts& DeskAgents::thoughts() {
     if (!thoughtsStore)
-        thoughtsStore = Thoughts::make(makeDeskThoughtsHost(weak_from_this()), loop(), Thoughts::defaultSidecarPath());
+        thoughtsStore = Thoughts::make(makeDeskThoughtsHost(weak_from_this()), loop, Thoughts::defaultSidecarPath());
     return *thoughtsStore;
 }
 

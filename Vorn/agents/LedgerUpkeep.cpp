@@ -16,7 +16,7 @@
 #include "Vorn/agents/TermSessions.h"
 #include "Vorn/base/Log.h"
 #include "Vorn/agents/SessionRecovery.h"
-#include "Vorn/windows/WindowManager.h"
+#include "Vorn/agents/DeskAgents.h"
 #include "VornCore/desk/TileProfileCoding.h"
 #include "VornCore/transcripts/Json.h"
 
@@ -65,7 +65,7 @@ void updateLedger(SessionRecovery& sessions, const std::string& home, const std:
                         sessions.boardTitle ? sessions.boardTitle(record->pid) : std::nullopt, record->pid});
     }
     const SessionLedger before = sessions.ledger;
-    const Wall wallNow = sessions.wm.loop().sharedClock()->wallNow();
+    const Wall wallNow = sessions.side.loop.sharedClock()->wallNow();
     const double now = referenceSeconds(wallNow);
     std::optional<double> booted;
     if (auto b = SessionRecovery::bootedAt()) booted = referenceSeconds(*b);
@@ -109,8 +109,8 @@ void SessionRecovery::startLedger() {
         it = TermSessions::scratchFolder(it->second.cwd) ? ledger.entries.erase(it) : std::next(it);
     tickLedger();
     if (ledgerTimer) return;
-    std::weak_ptr<WindowManager> weak = wm.weak_from_this();
-    ledgerTimer = wm.loop().everyAligned(kTick, [weak] {
+    std::weak_ptr<DeskAgents> weak = side.weak_from_this();
+    ledgerTimer = side.loop.everyAligned(kTick, [weak] {
         if (auto self = weak.lock()) self->sessions->tickLedger();
     });
 }
@@ -129,7 +129,7 @@ void SessionRecovery::tickLedger() {
 }
 
 void SessionRecovery::saveLedger() {
-    ledgerSavedAt = wm.loop().sharedClock()->wallNow();
+    ledgerSavedAt = side.loop.sharedClock()->wallNow();
     (void)ledgerStore.save(ledger);
 }
 
@@ -143,7 +143,7 @@ void SessionRecovery::ledgerEnded(int64_t pid) {
 }
 
 void SessionRecovery::announceRestartLoss() {
-    const double now = referenceSeconds(wm.loop().sharedClock()->wallNow());
+    const double now = referenceSeconds(side.loop.sharedClock()->wallNow());
     auto lost = ledger.lostInRestart(now, SessionLedger::kRecoveryWindow);
     if (lost.empty() || !lost.front().lostInRestart) return;
     const double stampSeconds = *lost.front().lostInRestart;
@@ -154,10 +154,10 @@ void SessionRecovery::announceRestartLoss() {
     std::string names;
     for (const auto& e : lost) names += (names.empty() ? "" : ", ") + e.name;
     Log::info(fmt::format("ledger: {} session(s) lost in the restart at {} \u2014 {}", lost.size(), dateText(stampSeconds), names));
-    std::weak_ptr<WindowManager> weak = wm.weak_from_this();
-    wm.loop().after(kRestartFlashAfter, [weak, count = lost.size()] {
+    std::weak_ptr<DeskAgents> weak = side.weak_from_this();
+    side.loop.after(kRestartFlashAfter, [weak, count = lost.size()] {
         if (auto self = weak.lock())
-            self->flashConsoles("LOST IN RESTART · " + std::to_string(count) + " · RESUME ALL ON THE BRIDGE");
+            self->windows->flash("LOST IN RESTART · " + std::to_string(count) + " · RESUME ALL ON THE BRIDGE");
     });
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // The live agents as a part of the desk: the board's agent list with its transcript digests, the 2 s
 // watch of agents waiting on the user, bringing an agent into view, the action ring's agent slice and
-// an agent's links (Vorn/agents/BridgeAgents.cpp, BlockedScan.cpp, AgentRing.cpp). Owned by the
-// window manager and made with it. Main thread only.
+// an agent's links (Vorn/agentdesk/BridgeAgents.cpp, BlockedScan.cpp, AgentRing.cpp). A part of the
+// agent side (Vorn/agents/DeskAgents.h), made with it. Main thread only.
 #include <chrono>
 #include <cstdint>
 #include <map>
@@ -19,16 +19,16 @@
 
 namespace vorn {
 
-class WindowManager;
+class DeskAgents;
 
 class LiveAgents {
 public:
-    explicit LiveAgents(WindowManager& wm) : wm(wm) {}
+    explicit LiveAgents(DeskAgents& side) : side(side) {}
     LiveAgents(const LiveAgents&) = delete;
     LiveAgents& operator=(const LiveAgents&) = delete;
 
-    // The desk the agents' windows and tiles are on; it owns this part.
-    WindowManager& wm;
+    // The agent side this part belongs to: its siblings and the desk's windows.
+    DeskAgents& side;
 
     struct TranscriptSummary {
         uint64_t size = 0;

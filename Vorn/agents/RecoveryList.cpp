@@ -8,7 +8,7 @@
 #include "Vorn/agents/TermSessions.h"
 #include "Vorn/base/Log.h"
 #include "Vorn/agents/SessionRecovery.h"
-#include "Vorn/windows/WindowManager.h"
+#include "Vorn/agents/DeskAgents.h"
 #include "VornCore/desk/TileProfileCoding.h"
 
 namespace vorn {
@@ -25,7 +25,7 @@ double referenceNow(RunLoop& loop) {
 }  // namespace
 
 SessionRecovery::RecoveryList SessionRecovery::recovery() {
-    const double now = referenceNow(wm.loop());
+    const double now = referenceNow(side.loop);
     const auto rec = ledger.recoverable(now, SessionLedger::kRecoveryWindow);
     const auto lost = ledger.lostInRestart(now, SessionLedger::kRecoveryWindow);
     std::optional<std::vector<HolderRecovery::Row>> rows;
@@ -57,13 +57,13 @@ void SessionRecovery::refreshHolderRecovery(bool force) {
         if (force) holderAskPending = true;
         return;
     }
-    if (!force && wm.loop().now() - holderAskedAt < kAskEvery) return;
+    if (!force && side.loop.now() - holderAskedAt < kAskEvery) return;
     holderAsking = true;
     holderAskPending = false;
-    holderAskedAt = wm.loop().now();
-    const std::string holder = wm.holders->holderPath();
-    std::weak_ptr<WindowManager> weak = wm.weak_from_this();
-    auto poster = wm.loop().poster();
+    holderAskedAt = side.loop.now();
+    const std::string holder = side.holders->holderPath();
+    std::weak_ptr<DeskAgents> weak = side.weak_from_this();
+    auto poster = side.loop.poster();
     Background::run("vorn.recovery.list", [holder, weak, poster] {
         // The lane holder is found by reading the holder program's bytes (tens of megabytes the
         // first time): here, not on the main thread, which the first ask at start would stall.

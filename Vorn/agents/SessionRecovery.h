@@ -2,7 +2,8 @@
 // The session ledger and the recovery list as a part of the desk: the ledger loaded at start and fed
 // every 5 s with the live agent sessions, the restart loss announced, the holder's recovery rows, and
 // resuming or dismissing what can be recovered (Vorn/agents/LedgerUpkeep.cpp, RecoveryList.cpp,
-// ResumeDismiss.cpp). Owned by the window manager and made with it. Main thread only.
+// ResumeDismiss.cpp). A part of the agent side (Vorn/agents/DeskAgents.h), made with it. Main thread
+// only.
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -17,16 +18,16 @@
 
 namespace vorn {
 
-class WindowManager;
+class DeskAgents;
 
 class SessionRecovery {
 public:
-    explicit SessionRecovery(WindowManager& wm) : wm(wm) {}
+    explicit SessionRecovery(DeskAgents& side) : side(side) {}
     SessionRecovery(const SessionRecovery&) = delete;
     SessionRecovery& operator=(const SessionRecovery&) = delete;
 
-    // The desk the sessions are tiled on and flashed to; it owns this part.
-    WindowManager& wm;
+    // The agent side this part belongs to: its siblings and the desk's windows.
+    DeskAgents& side;
 
     // Loads the ledger, drops scratch folders' sessions and starts the 5 s upkeep.
     void startLedger();

@@ -3,8 +3,8 @@
 // interface, the holder programs and their one-shot verbs, structured and linked sessions, the `term`
 // verb and the agent tile's tabs across restarts (Vorn/agents/HolderPaths.cpp;
 // Vorn/agentdesk/TermSessions.cpp, NewStructured.cpp, NewLinked.cpp, NewSessionStart.cpp,
-// HailHolder.cpp, AgentTabsRestore.cpp; Vorn/control/TermCommand*.cpp). Owned by the window manager
-// and made with it. Main thread only.
+// HailHolder.cpp, AgentTabsRestore.cpp; Vorn/control/TermCommand*.cpp). A part of the agent side
+// (Vorn/agents/DeskAgents.h), made with it. Main thread only.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "Vorn/base/CommandResult.h"
-#include "Vorn/windows/AgentSideHooks.h"
+#include "VornCore/layout/Geometry.h"
 #include "VornCore/agents/NewSession.h"
 #include "VornCore/bridge/BridgeAgent.h"
 
@@ -23,17 +23,18 @@ namespace vorn {
 
 class AgentDesk;
 class LinkTile;
+class DeskAgents;
 class TermTile;
-class WindowManager;
+struct VornConfig;
 
-class TermSessions : public AgentSideHooks {
+class TermSessions {
 public:
-    explicit TermSessions(WindowManager& wm) : wm(wm) {}
+    explicit TermSessions(DeskAgents& side) : side(side) {}
     TermSessions(const TermSessions&) = delete;
     TermSessions& operator=(const TermSessions&) = delete;
 
-    // The desk the terminal tiles are on; it owns this part.
-    WindowManager& wm;
+    // The agent side this part belongs to: its siblings and the desk's windows.
+    DeskAgents& side;
 
     // The attached terminal tiles by holder session id.
     std::map<std::string, std::shared_ptr<TermTile>> terms;
@@ -58,7 +59,7 @@ public:
     // The session's tile, attaching a hidden one for a terminal session that has none.
     std::shared_ptr<TermTile> holderTile(const std::string& id);
     // A reloaded configuration's terminal font, given to every open terminal tile that lacks it.
-    void applyTermFont(const VornConfig& config) override;
+    void applyTermFont(const VornConfig& config);
     CommandResult endHolderCLI(const std::string& id);
     CommandResult cliTerm(const std::vector<std::string>& words);
     // The agents a `move --when-idle` watch waits for, by pid: one watch each.
@@ -99,11 +100,8 @@ public:
     void endHolder(const std::string& id);
     // At start: the terminal tiles of the sessions folder attached again, stale files removed.
     void reattachTerms();
-    void restoreAtStart() override;
-    bool detachTerm(WindowID id) override;
-    void closeLink() override;
-    std::vector<BridgeAgent> blockedAgents() override;
-    void watchAgent(const BridgeAgent& agent) override;
+    // True when the window was a terminal tile (ended or detached).
+    bool detachTerm(WindowID id);
 };
 
 }  // namespace vorn

@@ -5,6 +5,7 @@
 
 #include "VornCore/agents/BridgeAgent.h"
 #include "Vorn/agents/AgentDesk.h"
+#include "Vorn/agents/DeskAgents.h"
 #include "Vorn/agenttile/ChipRow.h"
 #include "Vorn/agenttile/LinkTile.h"
 #include "Vorn/ask/AskEngine.h"
@@ -21,17 +22,17 @@ std::shared_ptr<AskEngine> makeEngine(WindowManager& wm) {
     engine->agents = [weak] {
         std::vector<std::string> names;
         if (auto w = weak.lock())
-            for (const auto& a : w->holders->agentSide().bridgeAgents()) names.push_back(a.label());
+            for (const auto& a : deskAgents(*w).holders->agentSide().bridgeAgents()) names.push_back(a.label());
         return names;
     };
     engine->links = [weak](const std::optional<std::string>& agent) {
         auto w = weak.lock();
-        return w ? w->live->linksFor(agent) : std::vector<LinkFinder::Harvested>{};
+        return w ? deskAgents(*w).live->linksFor(agent) : std::vector<LinkFinder::Harvested>{};
     };
     engine->dispatch = [weak](const std::string& agent, const std::string& text) {
         auto w = weak.lock();
         if (!w) return std::string("No window manager.");
-        CommandResult r = w->holders->cliTerm({"hail", agent, text});
+        CommandResult r = deskAgents(*w).holders->cliTerm({"hail", agent, text});
         if (r.ok) return "Hailed " + agent + ": \u201c" + text + "\u201d";
         Json data = Json::parse(r.data, nullptr, false);
         return "Couldn't hail " + agent + ": " + (data.is_string() ? data.get<std::string>() : r.data);

@@ -7,6 +7,7 @@
 #include "Vorn/console/ConsoleWindow.h"
 #include "Vorn/desk/DeskServices.h"
 #include "Vorn/base/Log.h"
+#include "Vorn/agents/DeskAgents.h"
 #include "Vorn/agents/SessionRecovery.h"
 #include "Vorn/tiles/DeskTiles.h"
 #include "Vorn/windows/WindowManager.h"
@@ -59,7 +60,7 @@ CommandResult cliPowerUp(WindowManager& wm) {
 }
 
 json cliSessions(WindowManager& wm) {
-    return SessionReport::rows(wm.sessions->recovery().all, wm.sessions->holderRows);
+    return SessionReport::rows(deskAgents(wm).sessions->recovery().all, deskAgents(wm).sessions->holderRows);
 }
 
 CommandResult cliFeedbackReview(WindowManager& wm, const std::vector<std::string>& words) {

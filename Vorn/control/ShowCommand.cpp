@@ -4,14 +4,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Platform/desk/NSRunningApplication.h"
 #include "Platform/files/Paths.h"
 #include "Platform/graphics/MediaTime.h"
 #include "Platform/ui/Window.h"
+#include "Vorn/agentdesk/DeskAgentWindows.h"
 #include "Vorn/desk/TileWindow.h"
 #include "Vorn/documents/DocumentViewer.h"
 #include "Vorn/base/Log.h"
-#include "Vorn/windows/PrivateAX.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/files/PathText.h"
 #include "VornCore/text/HomePath.h"
@@ -25,27 +24,6 @@ using json = nlohmann::json;
 constexpr double kReplacedWithin = 120;
 
 }  // namespace
-
-std::optional<WindowID> WindowManager::anchorWindow(const std::vector<int32_t>& pids) {
-    // Eight processes at most, each asked once: a hung application costs one time-out per command.
-    size_t asked = 0;
-    for (int32_t pid : pids) {
-        if (asked == 8) break;
-        auto app = NSRunningApplication::withProcessIdentifier(pid);
-        if (!app || app->isTerminated || app->activationPolicy != ActivationPolicy::Regular) continue;
-        ++asked;
-        AXUIElementRef element = AXUIElementCreateApplication(pid);
-        AXUIElementSetMessagingTimeout(element, 0.25f);
-        CFValue value;
-        if (AXUIElementCopyAttributeValue(element, "AXFocusedWindow", &value) == kAXErrorSuccess)
-            if (const AXUIElementRef* window = value.element())
-                if (auto id = PrivateAX::windowNumber(*window); id && windows.count(*id)) return *id;
-        for (const auto& [id, record] : windows)
-            if (record.pid == pid) return id;
-    }
-    if (focused && windows.count(*focused)) return *focused;
-    return std::nullopt;
-}
 
 }  // namespace vorn
 
@@ -83,7 +61,7 @@ CommandResult showDocument(WindowManager& wm, const std::string& asked, const st
     path = PathText::standardised(path);
     if (!Paths::exists(path)) return CommandResult::refusal(ReplyCode::notFound, "no such file: " + asked);
     if (Paths::isDirectory(path)) return CommandResult::refusal(ReplyCode::notFound, asked + " is a directory");
-    std::optional<WindowID> anchor = wm.anchorWindow(anchors);
+    std::optional<WindowID> anchor = DeskAgentWindows::anchorWindow(wm, anchors);
 
     const bool created = !wm.deskTiles->docViewer;
     if (created) {

@@ -18,10 +18,10 @@ CommandResult TermSessions::cliTerm(const std::vector<std::string>& words) {
     auto in = [&](const std::vector<std::string_view>& group) {
         return std::find(group.begin(), group.end(), *sub) != group.end();
     };
-    if (in(holderVerbs)) return TermCommand::holder(wm, *sub, rest);
+    if (in(holderVerbs)) return TermCommand::holder(side, *sub, rest);
     if (in(boardVerbs)) return TermCommand::boards(agentSide(), *sub, rest);
     if (in(promptVerbs)) return TermCommand::prompt(agentSide(), *sub, rest);
-    if (*sub == "move" || *sub == "resume") return TermCommand::moves(wm, *sub, rest);
+    if (*sub == "move" || *sub == "resume") return TermCommand::moves(side, *sub, rest);
     return TermCommand::tabs(agentSide(), *sub, rest);
 }
 

@@ -13,14 +13,14 @@
 namespace vorn {
 
 class AgentDesk;
-class WindowManager;
+class DeskAgents;
 
 namespace TermCommand {
 
 using Words = std::vector<std::string>;
 
 // Holder sessions: new, structured, list, attach, kill, link-holder, screen, ghost, keys.
-CommandResult holder(WindowManager& wm, std::string_view sub, const Words& words);
+CommandResult holder(DeskAgents& side, std::string_view sub, const Words& words);
 // The agent tile, its files drawer and review notes, the bridge board: multi, files, review, bridge.
 CommandResult boards(AgentDesk& agents, std::string_view sub, const Words& words);
 // Agent tabs: link, commands, links, find, drill, end, restart, lane.
@@ -28,7 +28,7 @@ CommandResult tabs(AgentDesk& agents, std::string_view sub, const Words& words);
 // Prompting an agent: mode, model, effort, answer, hail.
 CommandResult prompt(AgentDesk& agents, std::string_view sub, const Words& words);
 // Moving and resuming sessions: move, resume.
-CommandResult moves(WindowManager& wm, std::string_view sub, const Words& words);
+CommandResult moves(DeskAgents& side, std::string_view sub, const Words& words);
 
 // A code-2 refusal (a usage line or the accepted values) and a code-1 one (the work failed).
 inline CommandResult usage(std::string_view text) { return CommandResult::refusal(ReplyCode::usage, text); }

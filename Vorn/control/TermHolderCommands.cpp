@@ -9,13 +9,13 @@
 #include "Platform/files/FileSystem.h"
 #include "Platform/files/Paths.h"
 #include "Platform/system/ProcessTable.h"
+#include "Vorn/agents/DeskAgents.h"
 #include "Vorn/agents/AgentDesk.h"
 #include "Vorn/agents/LaneLink.h"
 #include "Vorn/agents/TermSessions.h"
 #include "Vorn/agents/TermTile.h"
 #include "Vorn/agents/ControlCaller.h"
 #include "Vorn/control/TermCommand.h"
-#include "Vorn/windows/WindowManager.h"
 #include "VornCore/agents/ProcessTree.h"
 #include "VornCore/agents/SessionIds.h"
 #include "VornCore/control/TermWords.h"
@@ -48,7 +48,7 @@ std::optional<std::string> sessionWord(const Words& words) {
     return words[0];
 }
 
-CommandResult newSession(WindowManager& wm, const Words& words) {
+CommandResult newSession(DeskAgents& side, const Words& words) {
     const NewWords split = splitNew(words);
     const std::string home = Paths::home();
     const std::string cwd = expandHome(option(split.options, "--cwd").value_or(home), home);
@@ -60,7 +60,7 @@ CommandResult newSession(WindowManager& wm, const Words& words) {
             for (auto k : allCases<NewSession>()) kinds += (kinds.empty() ? "" : "|") + std::string(rawValue(k));
             return usage("usage: vorn term new --agent <" + kinds + "> [--cwd DIR]");
         }
-        auto started = wm.holders->agentSide().newSession(*kind, cwd);
+        auto started = side.holders->agentSide().newSession(*kind, cwd);
         if (!started) return failed("term: could not start " + kindWord);
         return CommandResult::success({{"id", started->second}, {"agent", kindWord}, {"shape", started->first}});
     }
@@ -69,18 +69,18 @@ CommandResult newSession(WindowManager& wm, const Words& words) {
         crew = *named;
     } else {
         std::set<std::string> taken;
-        for (const auto& [id, tile] : wm.holders->terms) taken.insert(tile->crew);
+        for (const auto& [id, tile] : side.holders->terms) taken.insert(tile->crew);
         crew = TermSessions::nextNumbered(AgentRecord::projectName(cwd), taken);
     }
-    auto id = wm.holders->newTerm(crew, cwd, split.command, true);
+    auto id = side.holders->newTerm(crew, cwd, split.command, true);
     if (!id) return failed("term: could not start a session");
     return CommandResult::success({{"id", *id}, {"crew", crew}});
 }
 
-CommandResult structured(WindowManager& wm, const Words& words) {
+CommandResult structured(DeskAgents& side, const Words& words) {
     const std::string dir = words.empty() ? Paths::currentDirectory() : expandHome(words[0], Paths::home());
     if (!TermSessions::laneHolderPath()) return failed("no quon-hold (VORN_LANE_HOLDER or the quon build)");
-    AgentDesk& agents = wm.holders->agentSide();
+    AgentDesk& agents = side.holders->agentSide();
     if (!agents.linkOpen()) agents.toggleLink(std::nullopt);
     agents.newStructured(dir);
     return CommandResult::success({{"starting", "structured claude"}, {"cwd", dir}});
@@ -110,83 +110,83 @@ json listRecords(const std::function<bool(const std::string& id)>& attached) {
 
 namespace {
 
-CommandResult list(WindowManager& wm) {
-    return CommandResult::success(listRecords([&](const std::string& id) { return wm.holders->terms.count(id) > 0; }));
+CommandResult list(DeskAgents& side) {
+    return CommandResult::success(listRecords([&](const std::string& id) { return side.holders->terms.count(id) > 0; }));
 }
 
-CommandResult attach(WindowManager& wm, const Words& words) {
+CommandResult attach(DeskAgents& side, const Words& words) {
     auto id = sessionWord(words);
     if (!id) return usage("usage: vorn term attach <id>");
     auto record = LaneLink::record(*id);
     const std::string crew = record ? textField(*record, "crew").value_or("CREW") : "CREW";
-    if (!wm.holders->attachTerm(*id, crew, true)) return failed("no session " + *id);
+    if (!side.holders->attachTerm(*id, crew, true)) return failed("no session " + *id);
     return CommandResult::success("attached " + *id);
 }
 
 // The ledger hears of the end 3 s after a kill op went out, so that the session is not offered for
 // recovery; a session nothing was sent to stays recoverable.
-void noteEnded(WindowManager& wm, const std::optional<int64_t>& pid) {
+void noteEnded(DeskAgents& side, const std::optional<int64_t>& pid) {
     if (!pid) return;
-    wm.loop().after(3.0, [weak = wm.weak_from_this(), pid = *pid] {
+    side.loop.after(3.0, [weak = side.weak_from_this(), pid = *pid] {
         if (auto m = weak.lock()) m->holders->agentSide().ledgerEnded(pid);
     });
 }
 
-CommandResult kill(WindowManager& wm, const Words& words) {
+CommandResult kill(DeskAgents& side, const Words& words) {
     auto id = sessionWord(words);
     if (!id) return usage("usage: vorn term kill <id>");
     auto record = LaneLink::record(*id);
     const std::optional<int64_t> pid = record ? integerPid(*record) : std::nullopt;
-    if (auto tile = wm.holders->terms.find(*id); tile != wm.holders->terms.end()) {
+    if (auto tile = side.holders->terms.find(*id); tile != side.holders->terms.end()) {
         tile->second->kill();
-        noteEnded(wm, pid);
+        noteEnded(side, pid);
         return CommandResult::success("killing " + *id);
     }
     if (LaneLink::isLane(*id)) {
-        CommandResult result = wm.holders->endHolderCLI(*id);
-        if (result.ok) noteEnded(wm, pid);
+        CommandResult result = side.holders->endHolderCLI(*id);
+        if (result.ok) noteEnded(side, pid);
         return result;
     }
     return failed("attach " + *id + " first \u2014 the holder takes orders from its viewer");
 }
 
-CommandResult linkHolder(WindowManager& wm, const Words& words) {
+CommandResult linkHolder(DeskAgents& side, const Words& words) {
     const std::string_view text = "usage: vorn term link-holder <holder-id> (a raw Vorn-held session)";
     auto id = sessionWord(words);
     if (!id || LaneLink::isLane(*id)) return usage(text);
     auto record = LaneLink::record(*id);
     auto pid = record ? integerPid(*record) : std::nullopt;
     if (!pid) return usage(text);
-    AgentDesk& agents = wm.holders->agentSide();
+    AgentDesk& agents = side.holders->agentSide();
     if (!agents.linkOpen()) agents.toggleLink(std::nullopt);
-    wm.holders->holderTile(*id);
+    side.holders->holderTile(*id);
     if (agents.linkOpen())
         agents.linkHolder(*id, *pid, textField(*record, "crew").value_or("SESSION"), textField(*record, "cwd"));
     return CommandResult::success("tabbed " + *id + " (pid " + std::to_string(*pid) + ")");
 }
 
-CommandResult screen(WindowManager& wm, const Words& words) {
+CommandResult screen(DeskAgents& side, const Words& words) {
     auto id = sessionWord(words);
     if (!id) return usage("usage: vorn term screen <holder-id>");
     if (LaneLink::isLane(*id)) return failed(*id + " is a structured lane \u2014 it has no screen");
-    auto tile = wm.holders->holderTile(*id);
+    auto tile = side.holders->holderTile(*id);
     if (!tile) return failed("no Vorn-held session " + *id);
     return CommandResult::success(tile->screenText());
 }
 
-CommandResult ghost(WindowManager& wm, const Words& words) {
+CommandResult ghost(DeskAgents& side, const Words& words) {
     auto id = sessionWord(words);
-    auto tile = id ? wm.holders->holderTile(*id) : nullptr;
+    auto tile = id ? side.holders->holderTile(*id) : nullptr;
     if (!tile) return usage("usage: vorn term ghost <holder-id>");
     return CommandResult::success(tile->promptRuns());
 }
 
-CommandResult keys(WindowManager& wm, const Words& words) {
+CommandResult keys(DeskAgents& side, const Words& words) {
     auto bytes = words.size() == 2 ? hexBytes(words[1]) : std::nullopt;
     auto id = sessionWord(words);
     if (!bytes || !id) return usage("usage: vorn term keys <holder-id> <hex>");
     if (auto refused = ControlCaller::refuseInside(ControlCaller::holderProcesses(*id), "term keys")) return failed(*refused);
-    auto tile = wm.holders->holderTile(*id);
+    auto tile = side.holders->holderTile(*id);
     if (!tile) return failed("no attached holder " + *id);
     tile->keys(*bytes);
     return CommandResult::success({{"sent", bytes->size()}});
@@ -194,16 +194,16 @@ CommandResult keys(WindowManager& wm, const Words& words) {
 
 }  // namespace
 
-CommandResult holder(WindowManager& wm, std::string_view sub, const Words& words) {
-    if (sub == "new") return newSession(wm, words);
-    if (sub == "structured") return structured(wm, words);
-    if (sub == "list") return list(wm);
-    if (sub == "attach") return attach(wm, words);
-    if (sub == "kill") return kill(wm, words);
-    if (sub == "link-holder") return linkHolder(wm, words);
-    if (sub == "screen") return screen(wm, words);
-    if (sub == "ghost") return ghost(wm, words);
-    return keys(wm, words);
+CommandResult holder(DeskAgents& side, std::string_view sub, const Words& words) {
+    if (sub == "new") return newSession(side, words);
+    if (sub == "structured") return structured(side, words);
+    if (sub == "list") return list(side);
+    if (sub == "attach") return attach(side, words);
+    if (sub == "kill") return kill(side, words);
+    if (sub == "link-holder") return linkHolder(side, words);
+    if (sub == "screen") return screen(side, words);
+    if (sub == "ghost") return ghost(side, words);
+    return keys(side, words);
 }
 
 }  // namespace vorn::TermCommand

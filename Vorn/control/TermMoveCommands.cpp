@@ -3,11 +3,11 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "Vorn/agents/DeskAgents.h"
 #include "Vorn/agents/AgentDesk.h"
 #include "Vorn/agents/TermSessions.h"
 #include "Vorn/control/TermCommand.h"
 #include "Vorn/base/Log.h"
-#include "Vorn/windows/WindowManager.h"
 #include "VornCore/control/TermWords.h"
 
 namespace vorn {
@@ -17,8 +17,8 @@ namespace {
 using json = nlohmann::json;
 using namespace TermWords;
 
-CommandResult move(WindowManager& wm, const Words& words) {
-    AgentDesk& agents = wm.holders->agentSide();
+CommandResult move(DeskAgents& side, const Words& words) {
+    AgentDesk& agents = side.holders->agentSide();
     auto board = agents.bridgeAgents();
     std::vector<BridgeAgent> candidates;
     if (hasFlag(words, "--idle")) {
@@ -34,9 +34,9 @@ CommandResult move(WindowManager& wm, const Words& words) {
         const BridgeAgent& agent = candidates.front();
         const std::string status = "will move when idle (up to 30 min)";
         // One watch per agent: a second request for it answers the same and starts nothing.
-        if (wm.holders->moveWatches.insert(agent.record.pid).second) {
+        if (side.holders->moveWatches.insert(agent.record.pid).second) {
             Log::info("move: " + agent.label() + " will move when idle");
-            wm.loop().after(kIdleInterval, [weak = wm.weak_from_this(), pid = agent.record.pid, label = agent.label()] {
+            side.loop.after(kIdleInterval, [weak = side.weak_from_this(), pid = agent.record.pid, label = agent.label()] {
                 if (auto m = weak.lock()) m->holders->watchIdle(pid, label, 0);
             });
         }
@@ -48,8 +48,8 @@ CommandResult move(WindowManager& wm, const Words& words) {
     return CommandResult::success({{"plan", plan}, {"status", yes ? "moving \u2014 see vorn.log" : "confirm in Vorn's dialog"}});
 }
 
-CommandResult resume(WindowManager& wm, const Words& words) {
-    AgentDesk& agents = wm.holders->agentSide();
+CommandResult resume(DeskAgents& side, const Words& words) {
+    AgentDesk& agents = side.holders->agentSide();
     const bool all = hasFlag(words, "--all");
     if (all || hasFlag(words, "--restart")) {
         auto recovery = agents.recovery();
@@ -107,7 +107,7 @@ void TermSessions::watchIdle(int64_t pid, const std::string& label, int count) {
             else Log::warn("move: " + label + " can't move (" + *blocker + ") \u2014 not moved");
             return;
         case IdleStep::again:
-            wm.loop().after(kIdleInterval, [weak = wm.weak_from_this(), pid, label, count] {
+            side.loop.after(kIdleInterval, [weak = side.weak_from_this(), pid, label, count] {
                 if (auto m = weak.lock()) m->holders->watchIdle(pid, label, count + 1);
             });
             return;
@@ -116,8 +116,8 @@ void TermSessions::watchIdle(int64_t pid, const std::string& label, int count) {
 
 namespace TermCommand {
 
-CommandResult moves(WindowManager& wm, std::string_view sub, const Words& words) {
-    return sub == "move" ? move(wm, words) : resume(wm, words);
+CommandResult moves(DeskAgents& side, std::string_view sub, const Words& words) {
+    return sub == "move" ? move(side, words) : resume(side, words);
 }
 
 }  // namespace TermCommand

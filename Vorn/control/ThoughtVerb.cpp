@@ -1,5 +1,6 @@
 #include "Vorn/control/ThoughtVerb.h"
 
+#include "Vorn/agents/DeskAgents.h"
 #include "Vorn/thoughts/Thoughts.h"
 #include "Vorn/windows/WindowManager.h"
 
@@ -8,7 +9,7 @@ namespace vorn {
 CommandResult thoughtVerb(const std::vector<std::string>& words, DeskControl& desk) {
     auto wm = desk.manager();
     if (!wm) return CommandResult::refusal(ReplyCode::noManager, "window manager unavailable");
-    return wm->thoughts().cli(words);
+    return deskAgents(*wm).thoughts().cli(words);
 }
 
 }  // namespace vorn

@@ -1,3 +1,4 @@
+#include "Vorn/agents/DeskAgents.h"
 #include "Vorn/agents/TermSessions.h"
 #include "Vorn/control/WindowManagerControl.h"
 
@@ -118,7 +119,7 @@ CommandResult WindowManagerControl::cliComms(const std::vector<std::string>& wor
 CommandResult WindowManagerControl::cliTerm(const std::vector<std::string>& words) {
     auto wm = wm_.lock();
     if (!wm) return CommandResult::refusal(ReplyCode::noManager, "term: no window manager");
-    return wm->holders->cliTerm(words);
+    return deskAgents(*wm).holders->cliTerm(words);
 }
 
 }  // namespace vorn

@@ -4,9 +4,8 @@
 // token is stored; this machine is enrolled with a fleet-comms hub). The stored choice stays as it
 // was otherwise.
 #include "Platform/ui/Window.h"
-#include "Vorn/agents/LiveAgents.h"
-#include "Vorn/agents/SessionRecovery.h"
-#include "Vorn/agents/TermSessions.h"
+#include "Vorn/agentdesk/DeskAgentWindows.h"
+#include "Vorn/agents/DeskAgents.h"
 #include "Vorn/cards/DeskInfoCards.h"
 #include "Vorn/cloudflare/CloudflarePanel.h"
 #include "Vorn/comms/DeskComms.h"
@@ -35,10 +34,7 @@ void WindowManager::makeServiceClients() {
     drags = std::make_shared<DeskDrags>(*this);
     healing = std::make_shared<DeskHealing>(*this);
     health = healing;
-    sessions = std::make_shared<SessionRecovery>(*this);
-    live = std::make_shared<LiveAgents>(*this);
-    holders = std::make_shared<TermSessions>(*this);
-    agentHooks = holders;
+    agentHooks = std::make_shared<DeskAgents>(loop_, std::make_unique<DeskAgentWindows>(*this));
     cloudflarePanel = CloudflarePanel::make(shared_from_this(), loop_);
     tolloPanel = TolloPanel::make(shared_from_this(), loop_);
     deskUsage = std::make_shared<DeskUsage>(*this);

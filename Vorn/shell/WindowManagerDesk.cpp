@@ -1,3 +1,4 @@
+#include "Vorn/agents/DeskAgents.h"
 #include "Vorn/agents/TermSessions.h"
 #include "Vorn/shell/WindowManagerDesk.h"
 
@@ -71,20 +72,21 @@ void WindowManagerDesk::start() {
     };
     wm_->statePath = StateStore::url();
     // The agent side with the agent tile (DERODADODE) in it.
-    if (!wm_->holders->agentDesk) wm_->holders->agentDesk = std::make_shared<LinkDesk>(wm_);
+    DeskAgents& agents = deskAgents(*wm_);
+    if (!agents.holders->agentDesk) agents.holders->agentDesk = std::make_shared<LinkDesk>(agents.weak_from_this());
     // The control socket's voice preview lights the agent tile's mic pill while the tile is open.
     looks_->voicePreview = [weak](double level) {
         auto wm = weak.lock();
-        auto desk = wm ? std::dynamic_pointer_cast<LinkDesk>(wm->holders->agentDesk) : nullptr;
+        auto desk = wm ? std::dynamic_pointer_cast<LinkDesk>(deskAgents(*wm).holders->agentDesk) : nullptr;
         if (desk && desk->link) desk->link->previewVoice(level);
     };
     // The action ring's agent slice: the live agents of the blocked-agent watch, and the jump to one.
     wm_->hooks.ringAgents = [weak] {
         auto wm = weak.lock();
-        return wm ? wm->live->ringAgents() : std::vector<RingLooks::Agent>{};
+        return wm ? deskAgents(*wm).live->ringAgents() : std::vector<RingLooks::Agent>{};
     };
     wm_->hooks.openAgent = [weak](int pid) {
-        if (auto wm = weak.lock()) wm->live->openAgent(pid);
+        if (auto wm = weak.lock()) deskAgents(*wm).live->openAgent(pid);
     };
     wm_->start();
     weather_ = std::make_shared<DeskWeather>(loop_, wm_);
@@ -141,13 +143,13 @@ void WindowManagerDesk::start() {
 
 void WindowManagerDesk::persist() { wm_->persist(); }
 
-void WindowManagerDesk::toggleLink() { wm_->holders->agentSide().toggleLink(std::nullopt); }
+void WindowManagerDesk::toggleLink() { deskAgents(*wm_).holders->agentSide().toggleLink(std::nullopt); }
 
-bool WindowManagerDesk::linkOpen() const { return wm_->holders->agentSide().linkOpen(); }
+bool WindowManagerDesk::linkOpen() const { return deskAgents(*wm_).holders->agentSide().linkOpen(); }
 
-void WindowManagerDesk::toggleBridge() { wm_->holders->agentSide().toggleBridge(); }
+void WindowManagerDesk::toggleBridge() { deskAgents(*wm_).holders->agentSide().toggleBridge(); }
 
-bool WindowManagerDesk::bridgeOpen() const { return wm_->holders->agentSide().bridgeOpen(); }
+bool WindowManagerDesk::bridgeOpen() const { return deskAgents(*wm_).holders->agentSide().bridgeOpen(); }
 
 void WindowManagerDesk::closePanel(uint32_t id) { wm_->closePanel(id); }
 

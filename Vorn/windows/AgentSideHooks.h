@@ -2,7 +2,8 @@
 // What the window manager and the services around it ask of the terminal sessions and the agent
 // side beside it: their return once the start-up restore is done, a reloaded configuration's
 // terminal font, the closing of their windows as tiles, and the agents waiting on the user (the comms
-// card's list). The sessions part implements it and is installed with the manager.
+// card's list). The agent side as a part of the desk (Vorn/agents/DeskAgents.h) implements it and is
+// installed with the manager, which holds nothing else of the agent side.
 #include <vector>
 
 #include "VornCore/bridge/BridgeAgent.h"

@@ -72,17 +72,13 @@ class CloudflarePanel;
 class TolloPanel;
 struct DoctorProbes;
 class AgentSideHooks;
-class SessionRecovery;
-class TermSessions;
 class TileProfiles;
-class LiveAgents;
 struct CommandResult;
 // The own panels and tiles, the looks, and the services the agent-facing verbs reach.
 class DeskTiles;
 class DeskOwnTiles;
 class DeskLooks;
 class FeedbackCards;
-class Thoughts;
 
 class WindowManager : public std::enable_shared_from_this<WindowManager> {
 public:
@@ -124,7 +120,8 @@ public:
     bool layoutPending = false;
     std::map<WindowID, int> sizeEpoch;
     std::optional<WindowID> pendingInsertNeighbour;
-    // The bridge board's window while the board is open (the agent desk sets it).
+    // The bridge board's window while the board is open, which the layout pass gives its minimum (the
+    // agent side sets it).
     std::optional<WindowID> bridgeWindow;
 
     // ---- Write bookkeeping (media times).
@@ -678,14 +675,9 @@ public:
     // Opens a file in the document viewer (no anchors, no placement); none until the viewer is here.
     std::function<void(const std::string& path)> showDocumentPath;
 
-    // ---- Terminal sessions in holders, the agent side's interface, the `term` verb and the agent
-    // tile's tabs across restarts (Vorn/agents/TermSessions.h), made with the manager; what this
-    // manager asks of them goes through `agentHooks`, the same part.
-    std::shared_ptr<TermSessions> holders;
+    // ---- The agent side (Vorn/agents/DeskAgents.h: the terminal sessions, the session ledger, the
+    // live agents, the idea store), made with the manager; this is all the manager holds of it.
     std::shared_ptr<AgentSideHooks> agentHooks;
-    // The session ledger and the recovery list (Vorn/agents/SessionRecovery.h), made with the
-    // manager.
-    std::shared_ptr<SessionRecovery> sessions;
     // ---- The own panel tiles (Vorn/tiles/DeskTiles.h): the web panels, the Messages tile, the setup
     // console, the document viewer, the video tile and the red alert, with the link cards and the ask
     // engine the verbs reach; made with the manager. What this manager asks of them (their return at
@@ -703,9 +695,6 @@ public:
     void closePanel(WindowID id);
     // Whether the desk chrome is visible: chrome on and not plain.
     bool chromeShown() const;
-    // The managed window of the first of these processes that has one (its focused window first),
-    // else the focused window.
-    std::optional<WindowID> anchorWindow(const std::vector<int32_t>& pids);
 
     // ---- The weather and the wallpaper (Vorn/weather/DeskWeather.h, a part the shell owns, installs
     // these). The weather card's source: the latest reading (none before the first, or without a ZIP
@@ -713,21 +702,12 @@ public:
     std::function<std::optional<Weather::Snapshot>()> weatherProvider;
     std::function<void(const NSScreen& screen)> dressScreen;
 
-    // ---- The idea queue (Vorn/agentdesk/ThoughtsWiring.cpp): the store, made on first use (its sidecar
-    // loaded and pruned, delivery armed), kept for the manager's life; tests put theirs in first.
-    std::shared_ptr<Thoughts> thoughtsStore;
-    Thoughts& thoughts();
-
     RunLoop& loop() { return loop_; }
 
     // ---- Info cards (Vorn/cards/DeskInfoCards.h), made with the manager, and their start (the
     // shell installs it; the desk's start, the console slots and the feedback verbs call it).
     std::shared_ptr<DeskInfoCards> deskInfoCards;
     std::function<void()> startCards;
-
-    // ---- The live agents (Vorn/agents/LiveAgents.h): the board's agent list, the watch of agents
-    // waiting on the user, the action ring's agent slice and an agent's links; made with the manager.
-    std::shared_ptr<LiveAgents> live;
 
 private:
     explicit WindowManager(RunLoop& loop);

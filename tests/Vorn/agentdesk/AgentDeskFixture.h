@@ -9,6 +9,7 @@
 
 #include "Platform/files/AtomicFile.h"
 #include "Platform/files/Paths.h"
+#include "Vorn/agents/DeskAgents.h"
 #include "Vorn/agents/LaneLink.h"
 #include "Vorn/agents/TermSessions.h"
 #include "support/ProjectFolders.h"
@@ -22,8 +23,8 @@ struct AgentDeskHome : DeskHome {
     std::shared_ptr<WindowManager> wm = WindowManager::make(loop);
     std::shared_ptr<ScriptedAgentDesk> agents = std::make_shared<ScriptedAgentDesk>();
 
-    AgentDeskHome() { wm->holders->agentDesk = agents; }
-    ~AgentDeskHome() override { wm->holders->terms.clear(); }
+    AgentDeskHome() { deskAgents(*wm).holders->agentDesk = agents; }
+    ~AgentDeskHome() override { deskAgents(*wm).holders->terms.clear(); }
 
     bool until(const std::function<bool()>& p, double seconds = 10) {
         return eventually(p, seconds, [this] { loop.runOnce(0.01); });

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/system/Environment.h"
+#include "Vorn/agents/DeskAgents.h"
 #include "Vorn/agentdesk/LinkDesk.h"
 #include "Vorn/agents/TermSessions.h"
 #include "Vorn/agents/TermTile.h"
@@ -22,7 +23,7 @@ struct AgentSessions : AgentDeskHome {
     std::string project = projects.path() + "/site";
     AgentSessions() { Paths::makeDirectories(project); }
     ~AgentSessions() override {
-        for (const auto& [id, tile] : wm->holders->terms) tile->kill();
+        for (const auto& [id, tile] : deskAgents(*wm).holders->terms) tile->kill();
         for (auto& [id, record] : LaneLink::records())
             if (auto h = record.find("holder_pid"); h != record.end() && h->is_number_integer())
                 ::kill(pid_t(h->get<int64_t>()), SIGTERM);
@@ -42,10 +43,10 @@ struct AgentSessions : AgentDeskHome {
 
 TEST_F(AgentSessions, StructuredCrewsAreNumberedAmongLiveLanes) {
     ScopedEnv lane{"VORN_LANE_HOLDER", laneHolder(true)};
-    auto first = wm->holders->newStructured(project, "codex", std::nullopt, {}, std::nullopt);
+    auto first = deskAgents(*wm).holders->newStructured(project, "codex", std::nullopt, {}, std::nullopt);
     ASSERT_TRUE(first);
     ASSERT_TRUE(until([&] { return Paths::exists(sessions() + "/" + *first + ".sock"); }));
-    auto second = wm->holders->newStructured(project, "codex", std::nullopt, {"--model", "o4"}, std::nullopt);
+    auto second = deskAgents(*wm).holders->newStructured(project, "codex", std::nullopt, {"--model", "o4"}, std::nullopt);
     ASSERT_TRUE(until([&] { return Paths::exists(sessions() + "/" + *second + ".sock"); }));
     const std::string a = args();
     EXPECT_NE(a.find("--id " + *first + " --crew SITE·CODEX --cwd " + project + " --agent codex\n"), std::string::npos) << a;
@@ -53,8 +54,8 @@ TEST_F(AgentSessions, StructuredCrewsAreNumberedAmongLiveLanes) {
     // An exited lane's crew is free again; a named crew is the base.
     ASSERT_TRUE(writeFileAtomically(sessions() + "/e0e0e0e0.json", R"({"lane":"agent","crew":"SITE·GROK","agent_state":"EXITED"})"));
     ASSERT_TRUE(writeFileAtomically(sessions() + "/e0e0e0e0.sock", ""));
-    auto third = wm->holders->newStructured(project, "grok", std::nullopt, {}, std::nullopt);
-    auto fourth = wm->holders->newStructured(project, "claude", std::string("OPS"), {}, std::nullopt);
+    auto third = deskAgents(*wm).holders->newStructured(project, "grok", std::nullopt, {}, std::nullopt);
+    auto fourth = deskAgents(*wm).holders->newStructured(project, "claude", std::string("OPS"), {}, std::nullopt);
     ASSERT_TRUE(third && fourth);
     // The two holders run side by side: either may write its arguments first. Each is done once its
     // socket is there; one still writing its record when the test ends would write into a home
@@ -70,7 +71,7 @@ TEST_F(AgentSessions, StructuredCrewsAreNumberedAmongLiveLanes) {
 
 TEST_F(AgentSessions, AStructuredHolderThatNeverListensIsGivenUpAfter41Looks) {
     ScopedEnv lane{"VORN_LANE_HOLDER", laneHolder(false)};
-    auto id = wm->holders->newStructured(project, "codex", std::nullopt, {}, std::nullopt);
+    auto id = deskAgents(*wm).holders->newStructured(project, "codex", std::nullopt, {}, std::nullopt);
     ASSERT_TRUE(id);
     ASSERT_TRUE(until([&] { return Paths::exists(sessions() + "/" + *id + ".json"); }));
     for (int look = 0; look < 40; ++look) loop.advance(0.25);
@@ -80,18 +81,18 @@ TEST_F(AgentSessions, AStructuredHolderThatNeverListensIsGivenUpAfter41Looks) {
     // Without a lane-capable holder nothing starts.
     ScopedEnv none{"VORN_LANE_HOLDER", home / "missing"};
     if (!TermSessions::laneHolderPath()) {
-        EXPECT_FALSE(wm->holders->newStructured(project, "codex", std::nullopt, {}, std::nullopt));
+        EXPECT_FALSE(deskAgents(*wm).holders->newStructured(project, "codex", std::nullopt, {}, std::nullopt));
     }
 }
 
 TEST_F(AgentSessions, ALinkedSessionIsTabbedOnceItsAgentIsOnTheBoard) {
-    if (!Paths::isExecutableFile(wm->holders->holderPath())) GTEST_SKIP() << "no vorn-zire beside the tests";
+    if (!Paths::isExecutableFile(deskAgents(*wm).holders->holderPath())) GTEST_SKIP() << "no vorn-zire beside the tests";
     script("claude", "exec sleep 30\n");
     ScopedEnv path{"PATH", home.path() + ":" + Environment::value("PATH").value_or("/usr/bin:/bin")};
-    wm->holders->newLinked(project, std::nullopt, std::nullopt, std::nullopt);
-    ASSERT_EQ(wm->holders->terms.size(), 1u);
-    const std::string id = wm->holders->terms.begin()->first;
-    EXPECT_EQ(wm->holders->terms.begin()->second->crew, "SITE");
+    deskAgents(*wm).holders->newLinked(project, std::nullopt, std::nullopt, std::nullopt);
+    ASSERT_EQ(deskAgents(*wm).holders->terms.size(), 1u);
+    const std::string id = deskAgents(*wm).holders->terms.begin()->first;
+    EXPECT_EQ(deskAgents(*wm).holders->terms.begin()->second->crew, "SITE");
     std::optional<int64_t> pid;
     ASSERT_TRUE(until([&] {
         auto r = LaneLink::record(id);
@@ -110,12 +111,12 @@ TEST_F(AgentSessions, ALinkedSessionIsTabbedOnceItsAgentIsOnTheBoard) {
 }
 
 TEST_F(AgentSessions, ALinkedSessionNeverSeenIsGivenUpAfter21Looks) {
-    if (!Paths::isExecutableFile(wm->holders->holderPath())) GTEST_SKIP() << "no vorn-zire beside the tests";
+    if (!Paths::isExecutableFile(deskAgents(*wm).holders->holderPath())) GTEST_SKIP() << "no vorn-zire beside the tests";
     script("claude", "exec sleep 30\n");
     ScopedEnv path{"PATH", home.path() + ":" + Environment::value("PATH").value_or("/usr/bin:/bin")};
-    wm->holders->newLinked(project, std::string("0d1e2f30-1111-4222-8333-444455556666"), std::nullopt, std::nullopt);
-    ASSERT_EQ(wm->holders->terms.size(), 1u);
-    const std::string id = wm->holders->terms.begin()->first;
+    deskAgents(*wm).holders->newLinked(project, std::string("0d1e2f30-1111-4222-8333-444455556666"), std::nullopt, std::nullopt);
+    ASSERT_EQ(deskAgents(*wm).holders->terms.size(), 1u);
+    const std::string id = deskAgents(*wm).holders->terms.begin()->first;
     EXPECT_TRUE(logged("claude --resume 0d1e2f30-1111-4222-8333-444455556666 in " + project + " (hidden)"));
     for (int look = 0; look < 20; ++look) loop.advance(1);
     EXPECT_FALSE(logged("never appeared"));
@@ -124,11 +125,11 @@ TEST_F(AgentSessions, ALinkedSessionNeverSeenIsGivenUpAfter21Looks) {
 }
 
 TEST_F(AgentSessions, ALinkedSessionWithoutARecordIsTabbedFromItsHolderOnTheFifthLook) {
-    if (!Paths::isExecutableFile(wm->holders->holderPath())) GTEST_SKIP() << "no vorn-zire beside the tests";
+    if (!Paths::isExecutableFile(deskAgents(*wm).holders->holderPath())) GTEST_SKIP() << "no vorn-zire beside the tests";
     script("claude", "exec sleep 30\n");
     ScopedEnv path{"PATH", home.path() + ":" + Environment::value("PATH").value_or("/usr/bin:/bin")};
-    auto desk = std::make_shared<LinkDesk>(wm);
-    wm->holders->agentDesk = desk;
+    auto desk = std::make_shared<LinkDesk>(deskAgents(*wm).weak_from_this());
+    deskAgents(*wm).holders->agentDesk = desk;
     LinkTile& tile = desk->ensureLink();
     // Two tabs already there; the new session replaces the agent of the second.
     for (int64_t pid : {4141, 4242}) {
@@ -139,9 +140,9 @@ TEST_F(AgentSessions, ALinkedSessionWithoutARecordIsTabbedFromItsHolderOnTheFift
     }
     int changed = 0;
     tile.onSessionsChanged = [&] { ++changed; };
-    wm->holders->newLinked(project, std::nullopt, 4242, std::nullopt);
-    ASSERT_EQ(wm->holders->terms.size(), 1u);
-    const std::string id = wm->holders->terms.begin()->first;
+    deskAgents(*wm).holders->newLinked(project, std::nullopt, 4242, std::nullopt);
+    ASSERT_EQ(deskAgents(*wm).holders->terms.size(), 1u);
+    const std::string id = deskAgents(*wm).holders->terms.begin()->first;
     std::optional<int64_t> pid;
     ASSERT_TRUE(until([&] {
         auto r = LaneLink::record(id);
@@ -169,16 +170,16 @@ TEST_F(AgentSessions, ALinkedSessionWithoutARecordIsTabbedFromItsHolderOnTheFift
 }
 
 TEST_F(AgentSessions, ANewShellSessionGetsANumberedTile) {
-    if (!Paths::isExecutableFile(wm->holders->holderPath())) GTEST_SKIP() << "no vorn-zire beside the tests";
+    if (!Paths::isExecutableFile(deskAgents(*wm).holders->holderPath())) GTEST_SKIP() << "no vorn-zire beside the tests";
     ScopedEnv shell{"SHELL", "/bin/sh"};
-    auto a = wm->holders->newSession(NewSession::shell, project);
-    auto b = wm->holders->newSession(NewSession::shell, project);
+    auto a = deskAgents(*wm).holders->newSession(NewSession::shell, project);
+    auto b = deskAgents(*wm).holders->newSession(NewSession::shell, project);
     ASSERT_TRUE(a && b);
     EXPECT_EQ(a->first, "terminal");
-    EXPECT_EQ(wm->holders->terms.at(a->second)->crew, "SHELL");
-    EXPECT_EQ(wm->holders->terms.at(b->second)->crew, "SHELL·2");
+    EXPECT_EQ(deskAgents(*wm).holders->terms.at(a->second)->crew, "SHELL");
+    EXPECT_EQ(deskAgents(*wm).holders->terms.at(b->second)->crew, "SHELL·2");
     // The holders take the kill at the end once their shells run (before that they wait for a size).
-    for (const auto& [id, tile] : wm->holders->terms) EXPECT_TRUE(until([&] { return tile->record().contains("command"); }));
+    for (const auto& [id, tile] : deskAgents(*wm).holders->terms) EXPECT_TRUE(until([&] { return tile->record().contains("command"); }));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Vorn/agents/DeskAgents.h"
 #include "Vorn/agents/TermSessions.h"
 #include "Vorn/agents/TermTile.h"
 #include "Vorn/bridge/AgentStates.h"
@@ -72,7 +73,7 @@ TEST_F(BridgeAgentsHome, BridgeAgentsNamesOrderAndPending) {
     write(transcript(asks, "/work/ask"), kOpenTool);
     write(transcript(web, "/work/web"), kOpenTool);
 
-    auto rows = wm->live->bridgeAgents();
+    auto rows = deskAgents(*wm).live->bridgeAgents();
     EXPECT_EQ(names(rows), (std::vector<std::string>{"WEB", "API\u00B72", "API", "ASK"}));
     EXPECT_EQ(rows[1].record.pid, api2);
     EXPECT_EQ(rows[2].record.pid, api1);
@@ -88,18 +89,18 @@ TEST_F(BridgeAgentsHome, BridgeAgentsDigestIsReadAgainOnlyWhenTheFileGrows) {
     const pid_t pid = agent("/work/api", "idle", at(0));
     const std::string path = transcript(pid, "/work/api");
     write(path, kOpenTool);
-    wm->live->transcriptCache["/elsewhere/old.jsonl"] = {};
-    wm->live->bridgeAgents();
-    ASSERT_EQ(wm->live->transcriptCache.size(), 1u);  // pruned to the rows listed
-    wm->live->transcriptCache[path].text = "marker";
-    wm->live->bridgeAgents();
-    EXPECT_EQ(wm->live->transcriptCache[path].text, "marker");  // unchanged file: not read again
+    deskAgents(*wm).live->transcriptCache["/elsewhere/old.jsonl"] = {};
+    deskAgents(*wm).live->bridgeAgents();
+    ASSERT_EQ(deskAgents(*wm).live->transcriptCache.size(), 1u);  // pruned to the rows listed
+    deskAgents(*wm).live->transcriptCache[path].text = "marker";
+    deskAgents(*wm).live->bridgeAgents();
+    EXPECT_EQ(deskAgents(*wm).live->transcriptCache[path].text, "marker");  // unchanged file: not read again
     append(path, kOpenTool);
-    wm->live->bridgeAgents();
-    EXPECT_NE(wm->live->transcriptCache[path].text, "marker");
+    deskAgents(*wm).live->bridgeAgents();
+    EXPECT_NE(deskAgents(*wm).live->transcriptCache[path].text, "marker");
     fs::remove(path);
-    wm->live->bridgeAgents();
-    EXPECT_TRUE(wm->live->transcriptCache.empty());
+    deskAgents(*wm).live->bridgeAgents();
+    EXPECT_TRUE(deskAgents(*wm).live->transcriptCache.empty());
 }
 
 // Older CLIs put a session's summary row at the top of its transcript: a transcript far longer than
@@ -117,7 +118,7 @@ TEST_F(BridgeAgentsHome, ALongTranscriptIsTitledByTheSummaryAtItsTop) {
              {"m1", "Database migration"}, {"m3999", "Database migration"}, {"elsewhere", std::nullopt}}) {
         SCOPED_TRACE(leaf);
         write(path, R"({"type":"summary","summary":"Database migration","leafUuid":")" + leaf + "\"}\n" + body);
-        auto rows = wm->live->bridgeAgents();
+        auto rows = deskAgents(*wm).live->bridgeAgents();
         ASSERT_EQ(rows.size(), 1u);
         EXPECT_EQ(rows[0].title, title);
     }
@@ -128,28 +129,28 @@ TEST_F(BridgeAgentsHome, BlockedScanOrderAndDeclarationsFollowTheLiveAgents) {
     const pid_t early = agent("/work/early", "waiting", at(0));
     const pid_t none = agent("/work/none", "waiting", std::nullopt);
     agent("/work/busy", "busy", at(10));
-    wm->live->scanBlocked();
-    ASSERT_EQ(wm->live->blocked.size(), 3u);
-    EXPECT_EQ(wm->live->blocked[0].record.pid, none);
-    EXPECT_EQ(wm->live->blocked[1].record.pid, early);
-    EXPECT_EQ(wm->live->blocked[2].record.pid, late);
-    EXPECT_EQ(wm->live->liveAgents.size(), 4u);
+    deskAgents(*wm).live->scanBlocked();
+    ASSERT_EQ(deskAgents(*wm).live->blocked.size(), 3u);
+    EXPECT_EQ(deskAgents(*wm).live->blocked[0].record.pid, none);
+    EXPECT_EQ(deskAgents(*wm).live->blocked[1].record.pid, early);
+    EXPECT_EQ(deskAgents(*wm).live->blocked[2].record.pid, late);
+    EXPECT_EQ(deskAgents(*wm).live->liveAgents.size(), 4u);
     EXPECT_EQ(wm->agentHooks->blockedAgents().size(), 3u);
 
     // A declaration of a live session stays; an unlistable folder skips the pass instead of ending it.
     AgentDeclaration d("sess-" + std::to_string(early), early, AgentDeclaration::State::done, std::string("x"),
                        std::nullopt, std::nullopt, std::nullopt, std::string("backlog"), Date{});
     ASSERT_TRUE(AgentStates::shared().declare(d));
-    wm->live->scanBlocked();
+    deskAgents(*wm).live->scanBlocked();
     EXPECT_TRUE(AgentStates::shared().get(d.session));
     fs::permissions(home / ".claude/sessions", fs::perms::none);
-    wm->live->scanBlocked();
+    deskAgents(*wm).live->scanBlocked();
     fs::permissions(home / ".claude/sessions", fs::perms::owner_all);
     if (::geteuid() != 0) EXPECT_TRUE(AgentStates::shared().get(d.session));
     fs::remove(home / (".claude/sessions/" + std::to_string(early) + ".json"));
-    wm->live->scanBlocked();
+    deskAgents(*wm).live->scanBlocked();
     EXPECT_FALSE(AgentStates::shared().get(d.session));
-    EXPECT_EQ(wm->live->blocked.size(), 2u);
+    EXPECT_EQ(deskAgents(*wm).live->blocked.size(), 2u);
 }
 
 TEST_F(BridgeAgentsHome, BlockedScanRepaintsTheCommsPadOnlyWhenTheNamesChange) {
@@ -159,16 +160,16 @@ TEST_F(BridgeAgentsHome, BlockedScanRepaintsTheCommsPadOnlyWhenTheNamesChange) {
     ConsoleWindow& console = wm->displays.begin()->second->console();
     ASSERT_TRUE(console.s.commsDot);
     const pid_t api = agent("/work/api", "waiting", at(0));
-    wm->live->scanBlocked();
+    deskAgents(*wm).live->scanBlocked();
     EXPECT_EQ(console.s.lastBlocked, std::vector<std::string>{"API"});
     EXPECT_FALSE(console.s.commsDot->hidden);  // the lamp of an agent waiting on the user
     // A pass that finds the same names leaves the pad as it is.
     console.s.commsDot->hidden = true;
-    wm->live->scanBlocked();
+    deskAgents(*wm).live->scanBlocked();
     EXPECT_TRUE(console.s.commsDot->hidden);
     // A second waiting agent (started earlier, so listed first) repaints it.
     agent("/work/web", "waiting", at(-30));
-    wm->live->scanBlocked();
+    deskAgents(*wm).live->scanBlocked();
     EXPECT_EQ(console.s.lastBlocked, (std::vector<std::string>{"WEB", "API"}));
     EXPECT_FALSE(console.s.commsDot->hidden);
     (void)api;
@@ -182,23 +183,23 @@ TEST_F(BridgeAgentsHome, BlockedScanWatchRoutesToAHiddenTileOrSaysNoWindow) {
     // No tab, no terminal tile and no window of its process tree.
     const pid_t lone = agent("/work/lone", "idle", at(0));
     BridgeAgent row;
-    for (const auto& a : wm->live->bridgeAgents())
+    for (const auto& a : deskAgents(*wm).live->bridgeAgents())
         if (a.record.pid == lone) row = a;
     ASSERT_EQ(row.record.pid, lone);
-    wm->live->watchAgent(row);
+    deskAgents(*wm).live->watchAgent(row);
     ASSERT_TRUE(console.s.appText);
     EXPECT_EQ(console.s.appText->string, "LONE \u00B7 NO WINDOW FOUND");
 
     // An agent held in a terminal tile kept off the desk: the tile comes back.
-    if (!Paths::isExecutableFile(wm->holders->holderPath())) GTEST_SKIP() << "no vorn-zire beside the tests";
-    auto id = wm->holders->newTerm("OPS", home.path(), {"/bin/sh"}, false);
+    if (!Paths::isExecutableFile(deskAgents(*wm).holders->holderPath())) GTEST_SKIP() << "no vorn-zire beside the tests";
+    auto id = deskAgents(*wm).holders->newTerm("OPS", home.path(), {"/bin/sh"}, false);
     ASSERT_TRUE(id);
-    auto tile = wm->holders->terms.at(*id);
+    auto tile = deskAgents(*wm).holders->terms.at(*id);
     ASSERT_FALSE(wm->windows.count(tile->window->windowNumber()));
     BridgeAgent held = row;
     held.holderID = *id;
     held.name = "OPS";
-    wm->live->watchAgent(held);
+    deskAgents(*wm).live->watchAgent(held);
     advance(*wm, 0.5);
     EXPECT_TRUE(wm->windows.count(tile->window->windowNumber()));
     tile->kill();
@@ -210,8 +211,8 @@ TEST_F(BridgeAgentsHome, AgentRingLabelsAndRanks) {
     const pid_t a = agent("/work/api", "idle", at(0));
     const pid_t b = agent("/work/api", "waiting", at(10));
     const pid_t c = agent("/work/web", "busy", at(-60));
-    wm->live->scanBlocked();
-    const auto ring = wm->live->ringAgents();
+    deskAgents(*wm).live->scanBlocked();
+    const auto ring = deskAgents(*wm).live->ringAgents();
     ASSERT_EQ(ring.size(), 3u);
     EXPECT_EQ(ring[0].pid, b);
     EXPECT_EQ(ring[0].label, "API\u00B72");
@@ -230,10 +231,10 @@ TEST_F(BridgeAgentsHome, LinksForNamesAndEscapedPaths) {
     write(transcript(a, "/work/api"),
           R"({"type":"assistant","message":{"content":[{"type":"text","text":"see https://example.com/a and C:\\new and https:\/\/example.com\/b"}]}})"
           "\n");
-    agents->board = wm->live->bridgeAgents();  // the agent side lists what the desk found
-    EXPECT_TRUE(wm->live->linksFor(std::nullopt).empty());  // the agent tile is closed
-    EXPECT_TRUE(wm->live->linksFor(std::string("nobody")).empty());
-    const auto links = wm->live->linksFor(std::string("api"));
+    agents->board = deskAgents(*wm).live->bridgeAgents();  // the agent side lists what the desk found
+    EXPECT_TRUE(deskAgents(*wm).live->linksFor(std::nullopt).empty());  // the agent tile is closed
+    EXPECT_TRUE(deskAgents(*wm).live->linksFor(std::string("nobody")).empty());
+    const auto links = deskAgents(*wm).live->linksFor(std::string("api"));
     ASSERT_FALSE(links.empty());
     ASSERT_EQ(links.size(), 2u);
     std::set<std::string> urls;
@@ -243,7 +244,7 @@ TEST_F(BridgeAgentsHome, LinksForNamesAndEscapedPaths) {
         EXPECT_EQ(l.context.rfind("{\"type\"", 0), 0u) << l.context;
     }
     EXPECT_EQ(urls, (std::set<std::string>{"https://example.com/a", "https://example.com/b"}));  // "\/" read as "/"
-    EXPECT_TRUE(wm->live->linksFor(std::string("api 2")).empty());  // API·2 has no transcript
+    EXPECT_TRUE(deskAgents(*wm).live->linksFor(std::string("api 2")).empty());  // API·2 has no transcript
 }
 
 }  // namespace

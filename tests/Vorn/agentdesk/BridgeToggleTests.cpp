@@ -8,6 +8,7 @@
 
 #include "Platform/files/UserDefaults.h"
 #include "Platform/ui/Alert.h"
+#include "Vorn/agents/DeskAgents.h"
 #include "Vorn/agentdesk/LinkDesk.h"
 #include "Vorn/agents/TermSessions.h"
 #include "Vorn/agenttile/LinkTile.h"
@@ -25,9 +26,9 @@ using json = nlohmann::json;
 
 struct BoardOnTheDesk : test::AgentDeskHome {
     std::vector<std::unique_ptr<test::SleepingProcess>> sleepers;
-    std::shared_ptr<LinkDesk> desk = std::make_shared<LinkDesk>(wm);
+    std::shared_ptr<LinkDesk> desk = std::make_shared<LinkDesk>(deskAgents(*wm).weak_from_this());
 
-    BoardOnTheDesk() { wm->holders->agentDesk = desk; }
+    BoardOnTheDesk() { deskAgents(*wm).holders->agentDesk = desk; }
     ~BoardOnTheDesk() override {
         if (desk->bridgeOpen()) desk->toggleBridge();
     }
@@ -71,8 +72,8 @@ TEST_F(BoardOnTheDesk, BridgeToggleAtStartReturnsTheBoardToItsWorkspace) {
     const Case cases[] = {{"left on workspace 3", 2, 2}, {"no workspace saved", std::nullopt, 0}};
     for (const auto& c : cases) {
         auto manager = WindowManager::make(loop);
-        auto board = std::make_shared<LinkDesk>(manager);
-        manager->holders->agentDesk = board;
+        auto board = std::make_shared<LinkDesk>(deskAgents(*manager).weak_from_this());
+        deskAgents(*manager).holders->agentDesk = board;
         UserDefaults::standard().setBool("bridge.open", true);
         if (c.saved) UserDefaults::standard().setInteger("bridge.workspace", *c.saved);
         else UserDefaults::standard().remove("bridge.workspace");
@@ -99,7 +100,7 @@ TEST_F(BoardOnTheDesk, AgentTabsAtStartReturnToTheirWorkspace) {
     defaults.setJson("multi.pids", nlohmann::json::array({api}));
     defaults.setString("multi.current", "pid:" + std::to_string(api));
     defaults.setInteger("multi.workspace", 2);
-    wm->holders->restoreMulti();
+    deskAgents(*wm).holders->restoreMulti();
     ASSERT_TRUE(desk->linkOpen());
     const auto window = desk->linkWindow();
     ASSERT_TRUE(window && wm->windows.count(*window));
@@ -112,25 +113,25 @@ TEST_F(BoardOnTheDesk, BridgeToggleGivesTheLedgerTheTitleOfTheBoardRow) {
     const std::string path = *AgentRecord::transcriptPath(home.path(), "/work/api", "sess-" + std::to_string(api));
     fs::create_directories(fs::path(path).parent_path());
     std::ofstream(path) << R"({"type":"ai-title","aiTitle":"fix the login","sessionId":"x"})" "\n";
-    EXPECT_FALSE(wm->sessions->boardTitle);  // no board, no titles
+    EXPECT_FALSE(deskAgents(*wm).sessions->boardTitle);  // no board, no titles
     desk->toggleBridge();
-    ASSERT_TRUE(wm->sessions->boardTitle);
+    ASSERT_TRUE(deskAgents(*wm).sessions->boardTitle);
     ASSERT_EQ(desk->bridge->view->agents().size(), 1u);
-    EXPECT_EQ(wm->sessions->boardTitle(api), std::optional<std::string>("fix the login"));
-    EXPECT_EQ(wm->sessions->boardTitle(api + 100000), std::nullopt);
+    EXPECT_EQ(deskAgents(*wm).sessions->boardTitle(api), std::optional<std::string>("fix the login"));
+    EXPECT_EQ(deskAgents(*wm).sessions->boardTitle(api + 100000), std::nullopt);
     desk->toggleBridge();
-    EXPECT_FALSE(wm->sessions->boardTitle);
+    EXPECT_FALSE(deskAgents(*wm).sessions->boardTitle);
 }
 
 TEST_F(BoardOnTheDesk, BridgeToggleDeskDroppedWithItsBoardOpenTakesItsHooksAlong) {
     agent("/work/api", "idle", 1'765'790'000);
-    auto other = std::make_shared<LinkDesk>(wm);
+    auto other = std::make_shared<LinkDesk>(deskAgents(*wm).weak_from_this());
     other->toggleBridge();
     ASSERT_TRUE(other->bridgeOpen());
-    ASSERT_TRUE(wm->sessions->boardTitle && wm->sessions->recoveryChanged);
+    ASSERT_TRUE(deskAgents(*wm).sessions->boardTitle && deskAgents(*wm).sessions->recoveryChanged);
     other.reset();
-    EXPECT_FALSE(wm->sessions->boardTitle);
-    EXPECT_FALSE(wm->sessions->recoveryChanged);
+    EXPECT_FALSE(deskAgents(*wm).sessions->boardTitle);
+    EXPECT_FALSE(deskAgents(*wm).sessions->recoveryChanged);
     loop.advance(4.5);  // the board's 2 s refresh no longer runs for the gone desk
 }
 
@@ -159,7 +160,7 @@ TEST_F(BoardOnTheDesk, BlockedScanWatchBringsATabbedAgentToItsTab) {
     for (const auto& a : agents) desk->openLink(a, false);
     ASSERT_TRUE(desk->link);
     const BridgeAgent& row = agents[0].record.pid == api ? agents[0] : agents[1];
-    wm->live->watchAgent(row);
+    deskAgents(*wm).live->watchAgent(row);
     EXPECT_TRUE(logged("watch: API \u2192 its DERODADODE tab")) << logText();
     ASSERT_LT(size_t(desk->link->current), desk->link->sessions.size());
     EXPECT_EQ(desk->link->sessions[size_t(desk->link->current)].pid, api);

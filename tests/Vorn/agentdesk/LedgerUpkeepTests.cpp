@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/core/ChildProcess.h"
+#include "Vorn/agents/DeskAgents.h"
 #include "Vorn/agents/Pid.h"
 #include "Vorn/agents/TermSessions.h"
 #include "VornCore/desk/TileProfileCoding.h"
@@ -78,19 +79,19 @@ TEST_F(LedgerUpkeep, OnlyLiveInteractiveSessionsInProjectFoldersEnter) {
     old.entries["eeeeeeee-1111-4222-8333-444455556666"] = {"eeeeeeee-1111-4222-8333-444455556666", "/tmp/x", "X"};
     ASSERT_TRUE(SessionLedgerStore().save(old));
     // The open board's row gives the session its title.
-    wm->sessions->boardTitle = [&](int64_t pid) { return pid == live ? std::optional<std::string>("fix the login") : std::nullopt; };
+    deskAgents(*wm).sessions->boardTitle = [&](int64_t pid) { return pid == live ? std::optional<std::string>("fix the login") : std::nullopt; };
 
-    wm->sessions->startLedger();
-    ASSERT_EQ(wm->sessions->ledger.entries.size(), 1u);
-    EXPECT_EQ(wm->sessions->ledger.entries.at(kSite).name, "SITE");
-    EXPECT_EQ(wm->sessions->ledger.entries.at(kSite).title, "fix the login");
+    deskAgents(*wm).sessions->startLedger();
+    ASSERT_EQ(deskAgents(*wm).sessions->ledger.entries.size(), 1u);
+    EXPECT_EQ(deskAgents(*wm).sessions->ledger.entries.at(kSite).name, "SITE");
+    EXPECT_EQ(deskAgents(*wm).sessions->ledger.entries.at(kSite).title, "fix the login");
     EXPECT_TRUE(Paths::exists(SessionLedgerStore::path())) << "the first tick always saves";
-    EXPECT_TRUE(wm->sessions->recovery().all.empty());
+    EXPECT_TRUE(deskAgents(*wm).sessions->recovery().all.empty());
 
     endProcess(live);
     loop.advance(5);
     EXPECT_EQ(loggedCount("ledger: SITE [0d1e2f30] gone without /exit \u2014 recoverable"), 1u);
-    ASSERT_EQ(wm->sessions->recovery().all.size(), 1u);
+    ASSERT_EQ(deskAgents(*wm).sessions->recovery().all.size(), 1u);
     loop.advance(5);
     EXPECT_EQ(loggedCount("gone without /exit"), 1u) << "one line per disappearance";
 }
@@ -100,30 +101,30 @@ TEST_F(LedgerUpkeep, ACleanExitIsNotOfferedAndOldEntriesArePruned) {
     const pid_t p = sleeper();
     session(p, kShop, shop);
     transcript(shop, kShop, "{\"type\":\"user\",\"message\":{\"content\":\"<command-name>/exit</command-name>\"}}\n");
-    wm->sessions->startLedger();
+    deskAgents(*wm).sessions->startLedger();
     endProcess(p);
     loop.advance(5);
-    EXPECT_TRUE(wm->sessions->ledger.entries.at(kShop).endedCleanly);
+    EXPECT_TRUE(deskAgents(*wm).sessions->ledger.entries.at(kShop).endedCleanly);
     EXPECT_FALSE(logged("gone without /exit"));
-    EXPECT_TRUE(wm->sessions->recovery().all.empty());
+    EXPECT_TRUE(deskAgents(*wm).sessions->recovery().all.empty());
     // Fourteen days after it went, the entry goes.
     clock->advance(14 * 86400 + 10);
     loop.advance(5);
-    EXPECT_TRUE(wm->sessions->ledger.entries.empty());
+    EXPECT_TRUE(deskAgents(*wm).sessions->ledger.entries.empty());
 }
 
 TEST_F(LedgerUpkeep, SavesWhenSomethingChangesAndOnceAMinuteOtherwise) {
     const pid_t p = sleeper();
     session(p, kSite, projects + "/site");
-    wm->sessions->startLedger();
-    const Wall first = wm->sessions->ledgerSavedAt;
+    deskAgents(*wm).sessions->startLedger();
+    const Wall first = deskAgents(*wm).sessions->ledgerSavedAt;
     loop.advance(55);
-    EXPECT_EQ(wm->sessions->ledgerSavedAt, first);
+    EXPECT_EQ(deskAgents(*wm).sessions->ledgerSavedAt, first);
     loop.advance(5);
-    EXPECT_EQ(wm->sessions->ledgerSavedAt, first + std::chrono::seconds(60));
+    EXPECT_EQ(deskAgents(*wm).sessions->ledgerSavedAt, first + std::chrono::seconds(60));
     session(sleeper(), kShop, projects + "/shop");
     loop.advance(5);
-    EXPECT_EQ(wm->sessions->ledgerSavedAt, first + std::chrono::seconds(65)) << "a new session is saved in its tick";
+    EXPECT_EQ(deskAgents(*wm).sessions->ledgerSavedAt, first + std::chrono::seconds(65)) << "a new session is saved in its tick";
 }
 
 TEST_F(LedgerUpkeep, ARestartIsAnnouncedOncePerRun) {
@@ -137,30 +138,30 @@ TEST_F(LedgerUpkeep, ARestartIsAnnouncedOncePerRun) {
     }
     ASSERT_EQ(before.entries.size(), 3u);
     ASSERT_TRUE(SessionLedgerStore().save(before));
-    wm->sessions->startLedger();
+    deskAgents(*wm).sessions->startLedger();
     EXPECT_EQ(loggedCount("session(s) lost in the restart at"), 1u);
     EXPECT_TRUE(logged("ledger: 3 session(s) lost in the restart at "));
-    EXPECT_EQ(wm->sessions->recovery().restart.size(), 3u);
-    EXPECT_EQ(wm->sessions->restartLossIds().size(), 3u);
+    EXPECT_EQ(deskAgents(*wm).sessions->recovery().restart.size(), 3u);
+    EXPECT_EQ(deskAgents(*wm).sessions->restartLossIds().size(), 3u);
     loop.advance(30);
     EXPECT_EQ(loggedCount("session(s) lost in the restart at"), 1u);
     // The next run of the application announces it once more.
     auto again = WindowManager::make(loop);
-    again->holders->agentDesk = agents;
-    again->sessions->startLedger();
+    deskAgents(*again).holders->agentDesk = agents;
+    deskAgents(*again).sessions->startLedger();
     EXPECT_EQ(loggedCount("session(s) lost in the restart at"), 2u);
 }
 
 TEST_F(LedgerUpkeep, AFolderThatCannotBeListedSkipsTheTick) {
     const pid_t p = sleeper();
     session(p, kSite, projects + "/site");
-    wm->sessions->startLedger();
-    ASSERT_FALSE(wm->sessions->ledger.entries.at(kSite).goneAt);
+    deskAgents(*wm).sessions->startLedger();
+    ASSERT_FALSE(deskAgents(*wm).sessions->ledger.entries.at(kSite).goneAt);
     // The sessions folder replaced by a file: nothing can be said of the sessions in it.
     std::filesystem::remove_all(home / ".claude/sessions");
     ASSERT_TRUE(writeFileAtomically(home / ".claude/sessions", "x"));
     loop.advance(10);
-    EXPECT_FALSE(wm->sessions->ledger.entries.at(kSite).goneAt);
+    EXPECT_FALSE(deskAgents(*wm).sessions->ledger.entries.at(kSite).goneAt);
     EXPECT_FALSE(logged("gone without /exit"));
 }
 
@@ -172,15 +173,15 @@ TEST_F(LedgerUpkeep, EndedByTheApplicationMarksTheLiveEntryOfThatPid) {
     const double now = reference(clock->wallNow());
     before.entries[kShop] = {kShop, projects + "/shop", "SHOP", std::nullopt, p, now - 120, now - 90, now - 60};
     ASSERT_TRUE(SessionLedgerStore().save(before));
-    wm->sessions->startLedger();
-    const Wall saved = wm->sessions->ledgerSavedAt;
+    deskAgents(*wm).sessions->startLedger();
+    const Wall saved = deskAgents(*wm).sessions->ledgerSavedAt;
     loop.advance(5);
-    wm->sessions->ledgerEnded(999999999);
-    EXPECT_EQ(wm->sessions->ledgerSavedAt, saved) << "an unknown pid saves nothing";
-    wm->sessions->ledgerEnded(p);
-    EXPECT_TRUE(wm->sessions->ledger.entries.at(kSite).endedCleanly);
-    EXPECT_FALSE(wm->sessions->ledger.entries.at(kShop).endedCleanly);
-    EXPECT_NE(wm->sessions->ledgerSavedAt, saved);
+    deskAgents(*wm).sessions->ledgerEnded(999999999);
+    EXPECT_EQ(deskAgents(*wm).sessions->ledgerSavedAt, saved) << "an unknown pid saves nothing";
+    deskAgents(*wm).sessions->ledgerEnded(p);
+    EXPECT_TRUE(deskAgents(*wm).sessions->ledger.entries.at(kSite).endedCleanly);
+    EXPECT_FALSE(deskAgents(*wm).sessions->ledger.entries.at(kShop).endedCleanly);
+    EXPECT_NE(deskAgents(*wm).sessions->ledgerSavedAt, saved);
 }
 
 }  // namespace

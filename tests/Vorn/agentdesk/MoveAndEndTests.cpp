@@ -10,6 +10,7 @@
 #include "Platform/files/UserDefaults.h"
 #include "Platform/system/Environment.h"
 #include "Platform/ui/Alert.h"
+#include "Vorn/agents/DeskAgents.h"
 #include "Vorn/agentdesk/LinkDesk.h"
 #include "Vorn/agents/TermSessions.h"
 #include "Vorn/agents/TerminalLink.h"
@@ -28,7 +29,7 @@ using json = nlohmann::json;
 using test::TerminalTab;
 
 struct AgentsInTabs : test::AgentDeskHome {
-    std::shared_ptr<LinkDesk> desk = std::make_shared<LinkDesk>(wm);
+    std::shared_ptr<LinkDesk> desk = std::make_shared<LinkDesk>(deskAgents(*wm).weak_from_this());
     test::TerminalApps apps;
     std::vector<std::unique_ptr<TerminalTab>> tabs;
     std::vector<std::unique_ptr<test::SleepingProcess>> sleepers;
@@ -39,7 +40,7 @@ struct AgentsInTabs : test::AgentDeskHome {
     std::optional<test::ScopedEnv> pathEnv;
 
     AgentsInTabs() {
-        wm->holders->agentDesk = desk;
+        deskAgents(*wm).holders->agentDesk = desk;
         AlertResponder::reset();
         AppleScript::reset();
         apps.install();
@@ -107,7 +108,7 @@ struct AgentsInTabs : test::AgentDeskHome {
 };
 
 TEST_F(AgentsInTabs, MoveToVornResumesQuitAgentsAndSaysWhatWasNotResumed) {
-    if (!Paths::isExecutableFile(wm->holders->holderPath())) GTEST_SKIP() << "no vorn-zire beside the tests";
+    if (!Paths::isExecutableFile(deskAgents(*wm).holders->holderPath())) GTEST_SKIP() << "no vorn-zire beside the tests";
     fakeClaude();
     const TerminalTab& shop = tab(TerminalTab::App::terminal, "shop", "idle");
     const TerminalTab& menu = tab(TerminalTab::App::iterm, "menu", "idle", true);  // its folder is gone
@@ -164,7 +165,7 @@ TEST_F(AgentsInTabs, MoveToVornWithoutAskingAndWithNothingMovable) {
     EXPECT_TRUE(actions(busy).empty());
     EXPECT_TRUE(actions(waiting).empty());
     // A cancelled question types nothing and reports nothing (a holder must be at hand to be asked).
-    if (!Paths::isExecutableFile(wm->holders->holderPath())) GTEST_SKIP() << "no vorn-zire beside the tests";
+    if (!Paths::isExecutableFile(deskAgents(*wm).holders->holderPath())) GTEST_SKIP() << "no vorn-zire beside the tests";
     const TerminalTab& idle = tab(TerminalTab::App::terminal, "idle", "idle");
     apps.add(idle);
     AlertResponder::queueButton("Cancel");
@@ -231,8 +232,8 @@ TEST_F(AgentsInTabs, EndAgentEndsTheTabAndMarksTheLedgerEndedCleanly) {
     const TerminalTab& menu = tab(TerminalTab::App::iterm, "menu", "idle");
     apps.add(api);
     apps.add(menu, true);
-    wm->sessions->tickLedger();
-    ASSERT_TRUE(wm->sessions->ledger.entries.count(sessionOf(api.agent))) << logText();
+    deskAgents(*wm).sessions->tickLedger();
+    ASSERT_TRUE(deskAgents(*wm).sessions->ledger.entries.count(sessionOf(api.agent))) << logText();
     AlertResponder::queueButton("End Session");
     desk->endAgent(*row(api.agent), true);
     // Several at once, as the board's confirmed multi-end does: no question each.
@@ -241,16 +242,16 @@ TEST_F(AgentsInTabs, EndAgentEndsTheTabAndMarksTheLedgerEndedCleanly) {
     run(0.5);
     EXPECT_EQ(actions(api), (std::vector<std::string>{"type /exit", "close"}));
     EXPECT_TRUE(logged("end: API (pid " + std::to_string(api.agent) + ") \u2014 /exit, claude gone, tab: ok")) << logText();
-    EXPECT_TRUE(wm->sessions->ledger.entries.at(sessionOf(api.agent)).endedCleanly) << logText();
+    EXPECT_TRUE(deskAgents(*wm).sessions->ledger.entries.at(sessionOf(api.agent)).endedCleanly) << logText();
     // The menu is answered 1 s after /exit, then MENU goes.
     run(1.5);
     EXPECT_TRUE(logged("end: background-work menu \u2192 Exit and stop tasks")) << logText();
     EXPECT_FALSE(Pid::alive(menu.agent));
     run(1);
     EXPECT_TRUE(apps.closed(menu));
-    EXPECT_TRUE(wm->sessions->ledger.entries.at(sessionOf(menu.agent)).endedCleanly);
-    wm->sessions->tickLedger();
-    for (const auto& e : wm->sessions->recovery().all) EXPECT_NE(e.sessionId, sessionOf(api.agent));
+    EXPECT_TRUE(deskAgents(*wm).sessions->ledger.entries.at(sessionOf(menu.agent)).endedCleanly);
+    deskAgents(*wm).sessions->tickLedger();
+    for (const auto& e : deskAgents(*wm).sessions->recovery().all) EXPECT_NE(e.sessionId, sessionOf(api.agent));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // one remembered, and holder rows from scratch or the application's own folder never offered.
 #include <gtest/gtest.h>
 
+#include "Vorn/agents/DeskAgents.h"
 #include "Vorn/agents/TermSessions.h"
 #include "VornCore/desk/TileProfileCoding.h"
 #include "tests/Vorn/agentdesk/AgentDeskFixture.h"
@@ -28,42 +29,42 @@ struct RecoveryList : AgentDeskHome {
 };
 
 TEST_F(RecoveryList, TheHolderIsAskedOnceAtATimeAndAnswersAreLoggedOnChange) {
-    if (!Paths::isExecutableFile(wm->holders->holderPath())) GTEST_SKIP() << "no vorn-zire beside the tests";
+    if (!Paths::isExecutableFile(deskAgents(*wm).holders->holderPath())) GTEST_SKIP() << "no vorn-zire beside the tests";
     int published = 0;
-    wm->sessions->recoveryChanged = [&](const SessionRecovery::RecoveryList&) { ++published; };
-    wm->sessions->refreshHolderRecovery(false);
-    EXPECT_TRUE(wm->sessions->holderAsking);
+    deskAgents(*wm).sessions->recoveryChanged = [&](const SessionRecovery::RecoveryList&) { ++published; };
+    deskAgents(*wm).sessions->refreshHolderRecovery(false);
+    EXPECT_TRUE(deskAgents(*wm).sessions->holderAsking);
     // A forced question while one is in flight is asked as soon as that one completes.
-    wm->sessions->refreshHolderRecovery(true);
-    EXPECT_TRUE(wm->sessions->holderAskPending);
-    const double firstAsked = wm->sessions->holderAskedAt;
+    deskAgents(*wm).sessions->refreshHolderRecovery(true);
+    EXPECT_TRUE(deskAgents(*wm).sessions->holderAskPending);
+    const double firstAsked = deskAgents(*wm).sessions->holderAskedAt;
     loop.advance(1);
-    ASSERT_TRUE(until([&] { return !wm->sessions->holderAsking && !wm->sessions->holderAskPending && wm->sessions->holderAskedAt > firstAsked; }));
-    ASSERT_TRUE(until([&] { return !wm->sessions->holderAsking; }));
-    ASSERT_TRUE(wm->sessions->holderRows) << logText();
-    EXPECT_EQ(wm->sessions->recoveryHolder, wm->holders->holderPath());
-    EXPECT_EQ(loggedCount("recovery: " + wm->holders->holderPath() + " answers (0 row(s))"), 1u);
+    ASSERT_TRUE(until([&] { return !deskAgents(*wm).sessions->holderAsking && !deskAgents(*wm).sessions->holderAskPending && deskAgents(*wm).sessions->holderAskedAt > firstAsked; }));
+    ASSERT_TRUE(until([&] { return !deskAgents(*wm).sessions->holderAsking; }));
+    ASSERT_TRUE(deskAgents(*wm).sessions->holderRows) << logText();
+    EXPECT_EQ(deskAgents(*wm).sessions->recoveryHolder, deskAgents(*wm).holders->holderPath());
+    EXPECT_EQ(loggedCount("recovery: " + deskAgents(*wm).holders->holderPath() + " answers (0 row(s))"), 1u);
     EXPECT_EQ(published, 1) << "the same rows again publish nothing";
     // Unforced questions wait 30 s after the last.
-    const double asked = wm->sessions->holderAskedAt;
+    const double asked = deskAgents(*wm).sessions->holderAskedAt;
     loop.advance(10);
-    wm->sessions->refreshHolderRecovery(false);
-    EXPECT_FALSE(wm->sessions->holderAsking);
+    deskAgents(*wm).sessions->refreshHolderRecovery(false);
+    EXPECT_FALSE(deskAgents(*wm).sessions->holderAsking);
     loop.advance(21);
-    wm->sessions->refreshHolderRecovery(false);
-    EXPECT_TRUE(wm->sessions->holderAsking);
-    EXPECT_GT(wm->sessions->holderAskedAt, asked);
-    ASSERT_TRUE(until([&] { return !wm->sessions->holderAsking; }));
+    deskAgents(*wm).sessions->refreshHolderRecovery(false);
+    EXPECT_TRUE(deskAgents(*wm).sessions->holderAsking);
+    EXPECT_GT(deskAgents(*wm).sessions->holderAskedAt, asked);
+    ASSERT_TRUE(until([&] { return !deskAgents(*wm).sessions->holderAsking; }));
     EXPECT_EQ(loggedCount("answers ("), 1u) << "an unchanged answer is not logged again";
 }
 
 TEST_F(RecoveryList, RowsFromScratchOrTheApplicationsFolderAreNeverOffered) {
     ProjectFolders projects;
     const std::string project = projects.path() + "/site";
-    wm->sessions->holderRows = std::vector<HolderRecovery::Row>{
+    deskAgents(*wm).sessions->holderRows = std::vector<HolderRecovery::Row>{
         row("a1", project), row("a2", "/tmp/x"), row("a3", "/private/var/folders/x/T/y"),
         row("a4", Paths::appSupport() + "/sessions/work"), row("a5", Paths::temporaryDirectory() + "w")};
-    auto list = wm->sessions->recovery();
+    auto list = deskAgents(*wm).sessions->recovery();
     ASSERT_EQ(list.all.size(), 1u);
     EXPECT_EQ(list.all[0].sessionId, "zire:a1");
     EXPECT_TRUE(list.restart.empty());

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "Platform/system/Environment.h"
+#include "Vorn/agents/DeskAgents.h"
 #include "Vorn/agents/TermSessions.h"
 #include "Vorn/agents/TermTile.h"
 #include "Vorn/console/ConsoleWindow.h"
@@ -52,7 +53,7 @@ struct ResumeDismiss : AgentDeskHome {
     }
     ~ResumeDismiss() override {
         TermSessions::holderDeadline = deadline;
-        until([&] { return wm->sessions->recovering.empty() && !wm->sessions->holderAsking; }, 15);
+        until([&] { return deskAgents(*wm).sessions->recovering.empty() && !deskAgents(*wm).sessions->holderAsking; }, 15);
     }
     double now() {
         return std::chrono::duration<double>(clock->wallNow().time_since_epoch()).count() - referenceDateUnixSeconds;
@@ -66,7 +67,7 @@ struct ResumeDismiss : AgentDeskHome {
         e.pid = 7;
         e.firstSeen = now() - 900;
         e.lastSeen = e.goneAt.emplace(now() - 600);
-        wm->sessions->ledger.entries[kId] = e;
+        deskAgents(*wm).sessions->ledger.entries[kId] = e;
         HolderRecovery::Row r;
         r.id = "abcd1234";
         r.cwd = project;
@@ -75,8 +76,8 @@ struct ResumeDismiss : AgentDeskHome {
         r.lost = HolderRecovery::Lost::crash;
         r.lostAt = now() - 600;
         r.resumable = resumable;
-        wm->sessions->holderRows = std::vector<HolderRecovery::Row>{r};
-        wm->sessions->recoveryHolder = holder;
+        deskAgents(*wm).sessions->holderRows = std::vector<HolderRecovery::Row>{r};
+        deskAgents(*wm).sessions->recoveryHolder = holder;
     }
     std::string calls() { return readWholeFile(home / "calls").value_or(""); }
     // What the console of the desk's display shows in its application slot: the last flash, in the
@@ -151,23 +152,23 @@ TEST_F(ResumeDismiss, OutcomesOfARecoverThroughTheHolder) {
         // Two cases log the same outcome: the count tells this one's line from the one before.
         const std::string line = "recover: SITE [holder abcd1234] \u2014 " + c.shown;
         const size_t before = loggedCount(line);
-        wm->sessions->resumeRecovered(kId, false, "cli");
+        deskAgents(*wm).sessions->resumeRecovered(kId, false, "cli");
         EXPECT_TRUE(logged("resume: SITE [0d1e2f30] \u2014 from cli"));
         ASSERT_TRUE(until([&] { return loggedCount(line) > before; }, 15)) << logText();
         EXPECT_EQ(flashed(), c.flash);
-        EXPECT_EQ(wm->sessions->ledger.entries.at(kId).dismissed, c.dismissedInLedger);
-        EXPECT_TRUE(until([&] { return wm->sessions->recovering.empty() && !wm->sessions->holderAsking; }));
+        EXPECT_EQ(deskAgents(*wm).sessions->ledger.entries.at(kId).dismissed, c.dismissedInLedger);
+        EXPECT_TRUE(until([&] { return deskAgents(*wm).sessions->recovering.empty() && !deskAgents(*wm).sessions->holderAsking; }));
     }
     EXPECT_NE(calls().find("recover abcd1234 --json"), std::string::npos);
     EXPECT_EQ(agents->calls.front(), "toggleLink") << "the agent tile opens for the session";
 
     // A holder program that cannot be started: the recover fails with -1.
     lose();
-    wm->sessions->recoveryHolder = home / "no-such-holder";
-    wm->sessions->resumeRecovered(kId, false, "cli");
+    deskAgents(*wm).sessions->recoveryHolder = home / "no-such-holder";
+    deskAgents(*wm).sessions->resumeRecovered(kId, false, "cli");
     ASSERT_TRUE(until([&] { return logged("recover: SITE [holder abcd1234] \u2014 failed(code: -1"); }, 15)) << logText();
     EXPECT_EQ(flashed(), "SITE \u00B7 RECOVER FAILED (-1)");
-    EXPECT_FALSE(wm->sessions->ledger.entries.at(kId).dismissed);
+    EXPECT_FALSE(deskAgents(*wm).sessions->ledger.entries.at(kId).dismissed);
 }
 
 TEST_F(ResumeDismiss, ASessionBroughtBackInItsConversationIsGreetedTwoSecondsLater) {
@@ -193,9 +194,9 @@ TEST_F(ResumeDismiss, ASessionBroughtBackInItsConversationIsGreetedTwoSecondsLat
         ASSERT_TRUE(writeFileAtomically(home / "answer", std::string(R"({"id":"feed0001","resumed":)") +
                                                              (c.resumed ? "true" : "false") + "}"));
         lose();
-        if (c.lostInRestart) wm->sessions->ledger.entries[kId].lostInRestart = now() - 590;
-        wm->sessions->resumeRecovered(kId, c.fresh, "bridge row");
-        ASSERT_TRUE(until([&] { return wm->sessions->recovering.empty(); }, 15)) << logText();
+        if (c.lostInRestart) deskAgents(*wm).sessions->ledger.entries[kId].lostInRestart = now() - 590;
+        deskAgents(*wm).sessions->resumeRecovered(kId, c.fresh, "bridge row");
+        ASSERT_TRUE(until([&] { return deskAgents(*wm).sessions->recovering.empty(); }, 15)) << logText();
         loop.advance(1.9);
         loop.drain();
         lane.take();
@@ -215,7 +216,7 @@ TEST_F(ResumeDismiss, ASessionBroughtBackInItsConversationIsGreetedTwoSecondsLat
         // The one-shot connection is let go after its hold.
         loop.advance(2);
         loop.drain();
-        EXPECT_TRUE(until([&] { return wm->sessions->recovering.empty() && !wm->sessions->holderAsking; }));
+        EXPECT_TRUE(until([&] { return deskAgents(*wm).sessions->recovering.empty() && !deskAgents(*wm).sessions->holderAsking; }));
         ::unlink((sessions() + "/feed0001.sock").c_str());
     }
 }
@@ -223,11 +224,11 @@ TEST_F(ResumeDismiss, ASessionBroughtBackInItsConversationIsGreetedTwoSecondsLat
 TEST_F(ResumeDismiss, ASecondResumeWhileTheFirstRecoverRunsIsRefused) {
     ASSERT_TRUE(writeFileAtomically(home / "exit", "hang"));
     lose();
-    wm->sessions->resumeRecovered(kId, false, "bridge row");
-    wm->sessions->resumeRecovered(kId, false, "bridge row");
+    deskAgents(*wm).sessions->resumeRecovered(kId, false, "bridge row");
+    deskAgents(*wm).sessions->resumeRecovered(kId, false, "bridge row");
     EXPECT_TRUE(logged("resume: SITE [0d1e2f30] is being recovered already"));
     EXPECT_EQ(flashed(), "SITE \u00B7 RECOVERING ALREADY");
-    ASSERT_TRUE(until([&] { return wm->sessions->recovering.empty(); }, 15));
+    ASSERT_TRUE(until([&] { return deskAgents(*wm).sessions->recovering.empty(); }, 15));
     size_t recovers = 0;
     for (size_t at = calls().find("recover "); at != std::string::npos; at = calls().find("recover ", at + 1)) ++recovers;
     EXPECT_EQ(recovers, 1u);
@@ -236,35 +237,35 @@ TEST_F(ResumeDismiss, ASecondResumeWhileTheFirstRecoverRunsIsRefused) {
 TEST_F(ResumeDismiss, FreshAndNotResumableGoThroughTheHolderFresh) {
     ASSERT_TRUE(writeFileAtomically(home / "exit", "0"));
     lose(false);
-    wm->sessions->resumeRecovered(kId, true, "cli");
+    deskAgents(*wm).sessions->resumeRecovered(kId, true, "cli");
     ASSERT_TRUE(until([&] { return logged("recover: SITE [holder abcd1234] fresh"); }, 15));
     EXPECT_NE(calls().find("recover abcd1234 --json --fresh"), std::string::npos);
 }
 
 TEST_F(ResumeDismiss, WithoutTheHoldersOfferTheAgentStartsAgainFromTheLedger) {
-    if (!Paths::isExecutableFile(wm->holders->holderPath())) GTEST_SKIP() << "no vorn-zire beside the tests";
+    if (!Paths::isExecutableFile(deskAgents(*wm).holders->holderPath())) GTEST_SKIP() << "no vorn-zire beside the tests";
     Paths::makeDirectories(project);
     script("claude", "exec sleep 30\n");
     ScopedEnv path{"PATH", home.path() + ":" + Environment::value("PATH").value_or("/usr/bin:/bin")};
     // The holder offers the session but cannot resume it: the ledger's way, same conversation, and
     // the offer stays until the agent is seen alive again.
     lose(false);
-    wm->sessions->resumeRecovered(kId, false, "bridge row");
+    deskAgents(*wm).sessions->resumeRecovered(kId, false, "bridge row");
     EXPECT_TRUE(logged("claude --resume " + kId + " in " + project + " (hidden)"));
     EXPECT_EQ(flashed(), "RESUMING SITE");
-    EXPECT_FALSE(wm->sessions->ledger.entries.at(kId).dismissed);
+    EXPECT_FALSE(deskAgents(*wm).sessions->ledger.entries.at(kId).dismissed);
     EXPECT_EQ(calls().find("recover"), std::string::npos);
     // Fresh, with no holder that answers: a new conversation in the same folder; the offer goes.
-    wm->sessions->holderRows.reset();
-    wm->sessions->recoveryHolder.reset();
-    wm->sessions->resumeRecovered(kId, true, "cli");
+    deskAgents(*wm).sessions->holderRows.reset();
+    deskAgents(*wm).sessions->recoveryHolder.reset();
+    deskAgents(*wm).sessions->resumeRecovered(kId, true, "cli");
     EXPECT_TRUE(logged("resume: SITE [0d1e2f30] fresh \u2014 from cli"));
     EXPECT_TRUE(logged("] claude in " + project + " (hidden)"));
     EXPECT_EQ(flashed(), "SITE \u00B7 NEW CONVERSATION");
-    EXPECT_TRUE(wm->sessions->ledger.entries.at(kId).dismissed);
-    EXPECT_TRUE(wm->sessions->recovery().all.empty());
-    EXPECT_EQ(wm->holders->terms.size(), 2u);
-    for (const auto& [id, tile] : wm->holders->terms) tile->kill();
+    EXPECT_TRUE(deskAgents(*wm).sessions->ledger.entries.at(kId).dismissed);
+    EXPECT_TRUE(deskAgents(*wm).sessions->recovery().all.empty());
+    EXPECT_EQ(deskAgents(*wm).holders->terms.size(), 2u);
+    for (const auto& [id, tile] : deskAgents(*wm).holders->terms) tile->kill();
 }
 
 TEST_F(ResumeDismiss, ResumeAllIsSpacedAndSkipsWhatWasDismissedMeanwhile) {
@@ -279,37 +280,37 @@ TEST_F(ResumeDismiss, ResumeAllIsSpacedAndSkipsWhatWasDismissedMeanwhile) {
         r.lostAt = now() - 60;
         rows.push_back(r);
     }
-    wm->sessions->holderRows = rows;  // no holder answers: sessions only the holder knew cannot be resumed
-    wm->sessions->resumeAllRecovered({"zire:aa01", "zire:aa02", "zire:aa03"});
+    deskAgents(*wm).sessions->holderRows = rows;  // no holder answers: sessions only the holder knew cannot be resumed
+    deskAgents(*wm).sessions->resumeAllRecovered({"zire:aa01", "zire:aa02", "zire:aa03"});
     EXPECT_EQ(flashed(), "RESUMING 3 SESSIONS");
     loop.advance(0);
     EXPECT_EQ(loggedCount("resume: "), 1u);
     EXPECT_EQ(flashed(), "CAA01 \u00B7 THE HOLDER DIDN'T ANSWER");
-    wm->sessions->dismissRecovered("zire:aa03");
-    EXPECT_TRUE((*wm->sessions->holderRows)[2].dismissed);
+    deskAgents(*wm).sessions->dismissRecovered("zire:aa03");
+    EXPECT_TRUE((*deskAgents(*wm).sessions->holderRows)[2].dismissed);
     loop.advance(2);
     EXPECT_EQ(loggedCount("resume: "), 2u);
     loop.advance(2);
     EXPECT_EQ(loggedCount("resume: "), 2u) << "a dismissed session is not resumed";
     // A session only the holder knew keeps the holder's crew as its name.
     EXPECT_TRUE(logged("resume: Caa02 [zire:aa0] \u2014 from resume all"));
-    wm->sessions->resumeAllRecovered({});
+    deskAgents(*wm).sessions->resumeAllRecovered({});
     EXPECT_EQ(loggedCount("resume: "), 2u);
-    wm->sessions->resumeAllRecovered({"zire:aa02"});
+    deskAgents(*wm).sessions->resumeAllRecovered({"zire:aa02"});
     EXPECT_EQ(flashed(), "RESUMING 1 SESSION");
 }
 
 TEST_F(ResumeDismiss, DismissalReachesBothWitnesses) {
     lose();
-    wm->sessions->dismissRecovered(kId);
-    EXPECT_TRUE(wm->sessions->ledger.entries.at(kId).dismissed);
-    EXPECT_TRUE((*wm->sessions->holderRows)[0].dismissed) << "the board drops it at once";
-    EXPECT_TRUE(wm->sessions->recovery().all.empty());
+    deskAgents(*wm).sessions->dismissRecovered(kId);
+    EXPECT_TRUE(deskAgents(*wm).sessions->ledger.entries.at(kId).dismissed);
+    EXPECT_TRUE((*deskAgents(*wm).sessions->holderRows)[0].dismissed) << "the board drops it at once";
+    EXPECT_TRUE(deskAgents(*wm).sessions->recovery().all.empty());
     ASSERT_TRUE(until([&] { return calls().find("dismiss abcd1234") != std::string::npos; }));
-    EXPECT_TRUE(until([&] { return !wm->sessions->holderAsking; }));
+    EXPECT_TRUE(until([&] { return !deskAgents(*wm).sessions->holderAsking; }));
     EXPECT_FALSE(logged("recovery: holder dismiss"));
     // An unknown key changes nothing.
-    wm->sessions->resumeRecovered("nobody", false, "cli");
+    deskAgents(*wm).sessions->resumeRecovered("nobody", false, "cli");
     EXPECT_FALSE(logged("resume: ") && logged("[nobody"));
 }
 

@@ -12,6 +12,7 @@
 #include "Platform/files/UserDefaults.h"
 #include "Platform/system/Environment.h"
 #include "Platform/ui/Window.h"
+#include "Vorn/agents/DeskAgents.h"
 #include "Vorn/agents/TermSessions.h"
 #include "Vorn/agents/TermTile.h"
 #include "tests/Vorn/agentdesk/AgentDeskFixture.h"
@@ -22,16 +23,16 @@ namespace {
 struct TerminalSessions : AgentDeskHome {
     std::vector<pid_t> spare;
     ~TerminalSessions() override {
-        for (const auto& [id, tile] : wm->holders->terms) tile->kill();
+        for (const auto& [id, tile] : deskAgents(*wm).holders->terms) tile->kill();
         for (auto& [id, record] : LaneLink::records())
             if (auto h = record.find("holder_pid"); h != record.end() && h->is_number_integer())
                 ::kill(pid_t(h->get<int64_t>()), SIGTERM);
         for (pid_t p : spare) ::kill(p, SIGKILL);
     }
-    bool holderHere() { return Paths::isExecutableFile(wm->holders->holderPath()); }
+    bool holderHere() { return Paths::isExecutableFile(deskAgents(*wm).holders->holderPath()); }
     // A holder started before the desk, as a session left by an earlier run.
     bool startHolder(const std::string& id, const std::string& crew, const std::vector<std::string>& command) {
-        std::vector<std::string> argv{wm->holders->holderPath(), "--id", id, "--crew", crew, "--cwd", home.path(), "--"};
+        std::vector<std::string> argv{deskAgents(*wm).holders->holderPath(), "--id", id, "--crew", crew, "--cwd", home.path(), "--"};
         argv.insert(argv.end(), command.begin(), command.end());
         if (!ChildProcess::launchDetached(argv, Environment::all())) return false;
         return until([&] {
@@ -43,24 +44,24 @@ struct TerminalSessions : AgentDeskHome {
         return UserDefaults::standard().stringArray("term.hidden").value_or(std::vector<std::string>{});
     }
     bool managed(const std::string& id) {
-        auto it = wm->holders->terms.find(id);
-        return it != wm->holders->terms.end() && wm->windows.count(it->second->window->windowNumber());
+        auto it = deskAgents(*wm).holders->terms.find(id);
+        return it != deskAgents(*wm).holders->terms.end() && wm->windows.count(it->second->window->windowNumber());
     }
 };
 
 TEST_F(TerminalSessions, NewAttachAndEndWithTheRealHolder) {
     if (!holderHere()) GTEST_SKIP() << "no vorn-zire beside the tests";
-    auto id = wm->holders->newTerm("API", home.path(), {"/bin/sh"}, true);
+    auto id = deskAgents(*wm).holders->newTerm("API", home.path(), {"/bin/sh"}, true);
     ASSERT_TRUE(id);
     ASSERT_TRUE(managed(*id));
     EXPECT_TRUE(logged("term: + API [" + *id + "] /bin/sh in " + home.path()));
     // A second attach of the same id changes nothing.
-    EXPECT_TRUE(wm->holders->attachTerm(*id, "API", false));
+    EXPECT_TRUE(deskAgents(*wm).holders->attachTerm(*id, "API", false));
     EXPECT_TRUE(hidden().empty());
     // The holder takes operations once its program runs (before that it only waits for its size).
-    ASSERT_TRUE(until([&] { return wm->holders->terms.at(*id)->record().contains("command"); }));
-    wm->holders->endTerm(*wm->holders->terms.at(*id), "test");
-    EXPECT_TRUE(wm->holders->terms.empty());
+    ASSERT_TRUE(until([&] { return deskAgents(*wm).holders->terms.at(*id)->record().contains("command"); }));
+    deskAgents(*wm).holders->endTerm(*deskAgents(*wm).holders->terms.at(*id), "test");
+    EXPECT_TRUE(deskAgents(*wm).holders->terms.empty());
     EXPECT_TRUE(logged("term: - API [" + *id + "] ended (test)"));
     EXPECT_TRUE(until([&] { return !Paths::exists(sessions() + "/" + *id + ".sock"); }));
 }
@@ -88,7 +89,7 @@ TEST_F(TerminalSessions, ReattachKeepsLiveWitnessesAndClearsDeadOnes) {
     ASSERT_TRUE(writeFileAtomically(folder + "/1a2e0001.json", R"({"lane":"agent","holder_pid":1})"));
     ASSERT_TRUE(writeFileAtomically(folder + "/beef0001.signals.log", "x"));
 
-    wm->holders->reattachTerms();
+    deskAgents(*wm).holders->reattachTerms();
     ASSERT_TRUE(managed("0badc0de"));
     EXPECT_TRUE(logged("term: reattached API [0badc0de] pid " + record.at("pid").dump()));
     EXPECT_FALSE(Paths::exists(folder + "/dead0001.json"));
@@ -101,46 +102,46 @@ TEST_F(TerminalSessions, ReattachKeepsLiveWitnessesAndClearsDeadOnes) {
     EXPECT_FALSE(Paths::exists(folder + "/beef0001.signals.log"));
 
     // Off the desk and back: each call once, the second a no-op.
-    wm->holders->hideTerm("0badc0de");
+    deskAgents(*wm).holders->hideTerm("0badc0de");
     EXPECT_EQ(hidden(), std::vector<std::string>{"0badc0de"});
     EXPECT_FALSE(managed("0badc0de"));
-    wm->holders->hideTerm("0badc0de");
+    deskAgents(*wm).holders->hideTerm("0badc0de");
     EXPECT_EQ(hidden().size(), 1u);
-    wm->holders->showTerm("0badc0de");
+    deskAgents(*wm).holders->showTerm("0badc0de");
     EXPECT_TRUE(hidden().empty());
     ASSERT_TRUE(managed("0badc0de"));
-    const WindowID window = wm->holders->terms.at("0badc0de")->window->windowNumber();
+    const WindowID window = deskAgents(*wm).holders->terms.at("0badc0de")->window->windowNumber();
     EXPECT_EQ(wm->windows.at(window).appName, "VORN\u00B7TERM \u00B7 API");
-    wm->holders->showTerm("0badc0de");
+    deskAgents(*wm).holders->showTerm("0badc0de");
     EXPECT_TRUE(managed("0badc0de"));
 
     // Closing a shell's window ends the session (once the holder's record says what runs there).
-    ASSERT_TRUE(until([&] { return wm->holders->terms.at("0badc0de")->record().contains("command"); }));
-    EXPECT_FALSE(wm->holders->detachTerm(window + 1000));
-    EXPECT_TRUE(wm->holders->detachTerm(window));
-    EXPECT_FALSE(wm->holders->terms.count("0badc0de"));
+    ASSERT_TRUE(until([&] { return deskAgents(*wm).holders->terms.at("0badc0de")->record().contains("command"); }));
+    EXPECT_FALSE(deskAgents(*wm).holders->detachTerm(window + 1000));
+    EXPECT_TRUE(deskAgents(*wm).holders->detachTerm(window));
+    EXPECT_FALSE(deskAgents(*wm).holders->terms.count("0badc0de"));
     EXPECT_TRUE(logged("term: - API [0badc0de] ended (window closed)"));
     EXPECT_TRUE(until([&] { return !Paths::exists(folder + "/0badc0de.sock"); }));
-    EXPECT_FALSE(wm->holders->detachTerm(window));
+    EXPECT_FALSE(deskAgents(*wm).holders->detachTerm(window));
 }
 
 TEST_F(TerminalSessions, ClosingAClaudeSessionsWindowOnlyDetaches) {
     if (!holderHere()) GTEST_SKIP() << "no vorn-zire beside the tests";
     const std::string claude = script("claude", "exec sleep 30\n");
     ASSERT_TRUE(startHolder("c1a0de01", "SITE", {claude}));
-    ASSERT_TRUE(wm->holders->attachTerm("c1a0de01", "SITE", true));
-    auto tile = wm->holders->terms.at("c1a0de01");
+    ASSERT_TRUE(deskAgents(*wm).holders->attachTerm("c1a0de01", "SITE", true));
+    auto tile = deskAgents(*wm).holders->terms.at("c1a0de01");
     ASSERT_TRUE(until([&] { return tile->record().contains("command"); }));
     EXPECT_FALSE(tile->endsWithWindow());
-    EXPECT_TRUE(wm->holders->detachTerm(tile->window->windowNumber()));
-    EXPECT_FALSE(wm->holders->terms.count("c1a0de01"));
+    EXPECT_TRUE(deskAgents(*wm).holders->detachTerm(tile->window->windowNumber()));
+    EXPECT_FALSE(deskAgents(*wm).holders->terms.count("c1a0de01"));
     EXPECT_FALSE(wm->windows.count(tile->window->windowNumber()));
     // The holder runs on, and the next start finds it again, off the desk while tabs are shown.
     loop.advance(1);
     EXPECT_TRUE(Paths::exists(sessions() + "/c1a0de01.sock"));
     UserDefaults::standard().setBool("multi.open", true);
-    wm->holders->reattachTerms();
-    ASSERT_TRUE(wm->holders->terms.count("c1a0de01"));
+    deskAgents(*wm).holders->reattachTerms();
+    ASSERT_TRUE(deskAgents(*wm).holders->terms.count("c1a0de01"));
     EXPECT_FALSE(managed("c1a0de01"));
 }
 

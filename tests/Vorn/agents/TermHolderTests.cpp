@@ -10,6 +10,7 @@
 #include "Platform/files/AtomicFile.h"
 #include "Platform/files/Paths.h"
 #include "Platform/ui/Window.h"
+#include "Vorn/agents/DeskAgents.h"
 #include "Vorn/agents/LaneLink.h"
 #include "Vorn/agents/TermSessions.h"
 #include "Vorn/agents/TermTile.h"
@@ -27,16 +28,16 @@ struct TermHolder : DeskHome {
     std::shared_ptr<ScriptedAgentDesk> agents = std::make_shared<ScriptedAgentDesk>();
     std::vector<std::string> started;
 
-    TermHolder() { wm->holders->agentDesk = agents; }
+    TermHolder() { deskAgents(*wm).holders->agentDesk = agents; }
     ~TermHolder() override {
-        for (const auto& id : started) wm->holders->cliTerm({"kill", id});
+        for (const auto& id : started) deskAgents(*wm).holders->cliTerm({"kill", id});
         for (const auto& id : started)
             eventually([&] { return !Paths::exists(LaneLink::sessionsFolder() + "/" + id + ".sock"); }, 5,
                        [this] { loop.runOnce(0.01); });
-        wm->holders->terms.clear();
+        deskAgents(*wm).holders->terms.clear();
     }
     json run(std::vector<std::string> words, int code = 0) {
-        CommandResult r = wm->holders->cliTerm(words);
+        CommandResult r = deskAgents(*wm).holders->cliTerm(words);
         EXPECT_EQ(r.code, code) << ::testing::PrintToString(words) << " " << r.data;
         return json::parse(r.data);
     }
@@ -53,7 +54,7 @@ struct TermHolder : DeskHome {
 };
 
 TEST_F(TermHolder, NewKeysScreenGhostAndList) {
-    if (!Paths::isExecutableFile(wm->holders->holderPath())) GTEST_SKIP() << "no vorn-zire beside the tests";
+    if (!Paths::isExecutableFile(deskAgents(*wm).holders->holderPath())) GTEST_SKIP() << "no vorn-zire beside the tests";
     ASSERT_TRUE(Paths::makeDirectories(home.path() + "/api"));
     json made = run({"new", "--cwd", "~/api", "--", "/bin/sh"});
     ASSERT_TRUE(made.contains("id")) << made.dump();
@@ -61,8 +62,8 @@ TEST_F(TermHolder, NewKeysScreenGhostAndList) {
     started.push_back(id);
     EXPECT_EQ(made["crew"], "API");
     EXPECT_EQ(id.size(), 8u);
-    ASSERT_TRUE(wm->holders->terms.count(id));
-    const WindowID window = wm->holders->terms.at(id)->window->windowNumber();
+    ASSERT_TRUE(deskAgents(*wm).holders->terms.count(id));
+    const WindowID window = deskAgents(*wm).holders->terms.at(id)->window->windowNumber();
     ASSERT_TRUE(wm->windows.count(window));
     EXPECT_EQ(wm->windows.at(window).appName, "VORN\u00B7TERM \u00B7 API");
     // A second session in the same folder gets a numbered crew; a named crew is taken as given.
@@ -107,10 +108,10 @@ TEST_F(TermHolder, NewKeysScreenGhostAndList) {
 }
 
 TEST_F(TermHolder, KillEndsTheSessionAndTheTileLeaves) {
-    if (!Paths::isExecutableFile(wm->holders->holderPath())) GTEST_SKIP() << "no vorn-zire beside the tests";
+    if (!Paths::isExecutableFile(deskAgents(*wm).holders->holderPath())) GTEST_SKIP() << "no vorn-zire beside the tests";
     const std::string id = startShell();
     ASSERT_FALSE(id.empty());
-    const WindowID window = wm->holders->terms.at(id)->window->windowNumber();
+    const WindowID window = deskAgents(*wm).holders->terms.at(id)->window->windowNumber();
     std::optional<json> record;
     ASSERT_TRUE(until([&] {
         record = LaneLink::record(id);
@@ -118,7 +119,7 @@ TEST_F(TermHolder, KillEndsTheSessionAndTheTileLeaves) {
     }));
     const int64_t pid = (*record)["pid"];
     EXPECT_EQ(run({"kill", id}), "killing " + id);
-    ASSERT_TRUE(until([&] { return wm->holders->terms.empty(); }));
+    ASSERT_TRUE(until([&] { return deskAgents(*wm).holders->terms.empty(); }));
     EXPECT_FALSE(wm->windows.count(window));
     ASSERT_TRUE(until([&] { return !Paths::exists(LaneLink::sessionsFolder() + "/" + id + ".sock"); }));
     loop.advance(3.0);
@@ -130,16 +131,16 @@ TEST_F(TermHolder, KillEndsTheSessionAndTheTileLeaves) {
 // the holder, still waiting for its first viewer's size, would otherwise drop the kill and keep its
 // shell running with nobody to see it.
 TEST_F(TermHolder, ATileKilledBeforeItWasSizedEndsItsSession) {
-    if (!Paths::isExecutableFile(wm->holders->holderPath())) GTEST_SKIP() << "no vorn-zire beside the tests";
-    auto id = wm->holders->newTerm("OPS", home.path(), {"/bin/sh"}, false);
+    if (!Paths::isExecutableFile(deskAgents(*wm).holders->holderPath())) GTEST_SKIP() << "no vorn-zire beside the tests";
+    auto id = deskAgents(*wm).holders->newTerm("OPS", home.path(), {"/bin/sh"}, false);
     ASSERT_TRUE(id);
     started.push_back(*id);
-    const auto tile = wm->holders->terms.at(*id);
+    const auto tile = deskAgents(*wm).holders->terms.at(*id);
     ASSERT_FALSE(tile->sentSize());
     tile->kill();
     const std::string sock = LaneLink::sessionsFolder() + "/" + *id + ".sock";
     EXPECT_TRUE(until([&] { return !Paths::exists(sock); })) << "the holder ended";
-    EXPECT_TRUE(until([&] { return wm->holders->terms.empty(); })) << "and its tile went with it";
+    EXPECT_TRUE(until([&] { return deskAgents(*wm).holders->terms.empty(); })) << "and its tile went with it";
 }
 
 TEST_F(TermHolder, KillWithoutTileOrLaneSendsNothingAndNotesNothing) {

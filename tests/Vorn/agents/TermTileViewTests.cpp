@@ -11,6 +11,7 @@
 #include "Platform/graphics/Layer.h"
 #include "Platform/files/Paths.h"
 #include "Platform/ui/Pasteboard.h"
+#include "Vorn/agents/DeskAgents.h"
 #include "Vorn/agents/LaneLink.h"
 #include "Vorn/agents/TermFrameView.h"
 #include "Vorn/agents/TermSessions.h"
@@ -31,13 +32,13 @@ struct TermTileView : DeskHome {
     std::shared_ptr<WindowManager> wm = WindowManager::make(loop);
     std::vector<std::string> started;
 
-    TermTileView() { wm->holders->agentDesk = std::make_shared<ScriptedAgentDesk>(); }
+    TermTileView() { deskAgents(*wm).holders->agentDesk = std::make_shared<ScriptedAgentDesk>(); }
     ~TermTileView() override {
-        for (const auto& id : started) wm->holders->cliTerm({"kill", id});
+        for (const auto& id : started) deskAgents(*wm).holders->cliTerm({"kill", id});
         for (const auto& id : started)
             eventually([&] { return !Paths::exists(LaneLink::sessionsFolder() + "/" + id + ".sock"); }, 5,
                        [this] { loop.runOnce(0.01); });
-        wm->holders->terms.clear();
+        deskAgents(*wm).holders->terms.clear();
     }
     bool until(const std::function<bool()>& p, double seconds = 10) {
         return eventually(p, seconds, [this] { loop.runOnce(0.01); });
@@ -45,14 +46,14 @@ struct TermTileView : DeskHome {
     std::shared_ptr<TermTile> start(std::vector<std::string> command) {
         std::vector<std::string> words{"new", "--"};
         words.insert(words.end(), command.begin(), command.end());
-        CommandResult r = wm->holders->cliTerm(words);
+        CommandResult r = deskAgents(*wm).holders->cliTerm(words);
         json made = json::parse(r.data, nullptr, false);
         if (!made.is_object() || !made.contains("id")) {
             ADD_FAILURE() << r.data;
             return nullptr;
         }
         started.push_back(made["id"]);
-        return wm->holders->terms.at(made["id"]);
+        return deskAgents(*wm).holders->terms.at(made["id"]);
     }
     // The shell's first prompt: keys typed before it are echoed by the terminal ahead of the prompt,
     // which then shares a row with the command's output.
@@ -71,7 +72,7 @@ struct TermTileView : DeskHome {
         e.charactersIgnoringModifiers = key;
         tile.window->sendEvent(e);
     }
-    bool holderMissing() { return !Paths::isExecutableFile(wm->holders->holderPath()); }
+    bool holderMissing() { return !Paths::isExecutableFile(deskAgents(*wm).holders->holderPath()); }
 };
 
 TEST_F(TermTileView, TypedKeysCopyPasteAndResize) {

@@ -15,6 +15,7 @@
 #include "Platform/files/AtomicFile.h"
 #include "Platform/files/FileSystem.h"
 #include "Platform/files/Paths.h"
+#include "Vorn/agents/DeskAgents.h"
 #include "Vorn/agents/LaneLink.h"
 #include "Vorn/agentdesk/LinkDesk.h"
 #include "Vorn/agents/TermSessions.h"
@@ -42,25 +43,25 @@ struct ScreenReadingFakeTui : DeskHome {
     ScopedEnv sessionsEnv{"VORN_SESSIONS_DIR", std::nullopt};
     ScopedEnv tuiLog{"FAKE_TUI_LOG", home / "tui.log"};
     std::shared_ptr<WindowManager> wm = WindowManager::make(loop);
-    std::shared_ptr<LinkDesk> agents = std::make_shared<LinkDesk>(wm);
+    std::shared_ptr<LinkDesk> agents = std::make_shared<LinkDesk>(deskAgents(*wm).weak_from_this());
     std::string id;
     int64_t pid = 0;
     LinkTile* tile = nullptr;
 
-    ScreenReadingFakeTui() { wm->holders->agentDesk = agents; }
+    ScreenReadingFakeTui() { deskAgents(*wm).holders->agentDesk = agents; }
     ~ScreenReadingFakeTui() override {
         agents->closeLink();
         if (!id.empty()) {
-            wm->holders->cliTerm({"kill", id});
+            deskAgents(*wm).holders->cliTerm({"kill", id});
             eventually([&] { return !Paths::exists(LaneLink::sessionsFolder() + "/" + id + ".sock"); }, 5,
                        [this] { loop.runOnce(0.01); });
         }
-        wm->holders->terms.clear();
+        deskAgents(*wm).holders->terms.clear();
     }
     bool until(const std::function<bool()>& p, double seconds = 10) {
         return eventually(p, seconds, [this] { loop.runOnce(0.01); });
     }
-    std::string screen() { return wm->holders->terms.count(id) ? wm->holders->terms.at(id)->screenText() : ""; }
+    std::string screen() { return deskAgents(*wm).holders->terms.count(id) ? deskAgents(*wm).holders->terms.at(id)->screenText() : ""; }
     bool shows(const std::string& text) {
         return until([&] { return screen().find(text) != std::string::npos; });
     }
@@ -74,7 +75,7 @@ struct ScreenReadingFakeTui : DeskHome {
     bool start() {
         const std::string api = home / "api";
         Paths::makeDirectories(api);
-        CommandResult made = wm->holders->cliTerm({"new", "--cwd", api, "--", std::string(VORN_FIXTURES_DIR) + "/agents/fake-claude-tui"});
+        CommandResult made = deskAgents(*wm).holders->cliTerm({"new", "--cwd", api, "--", std::string(VORN_FIXTURES_DIR) + "/agents/fake-claude-tui"});
         auto r = json::parse(made.data, nullptr, false);
         if (made.code != 0 || !r.contains("id")) return false;
         id = r["id"];
@@ -108,7 +109,7 @@ struct ScreenReadingFakeTui : DeskHome {
 };
 
 TEST_F(ScreenReadingFakeTui, GhostLiveRowModeAndInterrupt) {
-    if (!Paths::isExecutableFile(wm->holders->holderPath())) GTEST_SKIP() << "no vorn-zire beside the tests";
+    if (!Paths::isExecutableFile(deskAgents(*wm).holders->holderPath())) GTEST_SKIP() << "no vorn-zire beside the tests";
     ASSERT_TRUE(start()) << screen();
     EXPECT_EQ(tile->sessions[0].name, "API");
     EXPECT_EQ(lines(home / "tui.log").front(), "argv: ");
@@ -163,7 +164,7 @@ TEST_F(ScreenReadingFakeTui, GhostLiveRowModeAndInterrupt) {
 }
 
 TEST_F(ScreenReadingFakeTui, PermitPickMultiScreenAndTheExitMenu) {
-    if (!Paths::isExecutableFile(wm->holders->holderPath())) GTEST_SKIP() << "no vorn-zire beside the tests";
+    if (!Paths::isExecutableFile(deskAgents(*wm).holders->holderPath())) GTEST_SKIP() << "no vorn-zire beside the tests";
     ASSERT_TRUE(start()) << screen();
 
     // PERMIT: the reason and the question, the options as read; a pill answers with its digit.

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "Platform/files/Paths.h"
+#include "Vorn/agents/DeskAgents.h"
 #include "Vorn/agents/LiveAgents.h"
 #include "Vorn/agents/TermSessions.h"
 #include "Vorn/windows/WindowManager.h"
@@ -18,7 +19,7 @@ namespace {
 struct AskLinks : DeskHome {
     std::shared_ptr<WindowManager> wm = WindowManager::make(loop);
     std::shared_ptr<ScriptedAgentDesk> agents = std::make_shared<ScriptedAgentDesk>();
-    AskLinks() { wm->holders->agentDesk = agents; }
+    AskLinks() { deskAgents(*wm).holders->agentDesk = agents; }
 
     void transcript(BridgeAgent& a, const std::string& session, const std::string& line) {
         a.record.sessionId = session;
@@ -28,7 +29,7 @@ struct AskLinks : DeskHome {
     }
     std::vector<std::string> urls(const std::optional<std::string>& name) {
         std::vector<std::string> out;
-        for (const auto& h : wm->live->linksFor(name)) out.push_back(h.url.absolute());
+        for (const auto& h : deskAgents(*wm).live->linksFor(name)) out.push_back(h.url.absolute());
         return out;
     }
 };

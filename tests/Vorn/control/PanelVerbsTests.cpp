@@ -6,6 +6,7 @@
 #include "Platform/files/UserDefaults.h"
 #include "Platform/ui/Pasteboard.h"
 #include "Platform/ui/Window.h"
+#include "Vorn/agents/DeskAgents.h"
 #include "Vorn/desk/DeskServices.h"
 #include "Vorn/desk/TileWindow.h"
 #include "Vorn/setup/SetupConsole.h"
@@ -346,7 +347,7 @@ TEST_F(SessionReportVerb, SessionsComeFromTheRecoveryList) {
     e.name = "vorn";
     e.lastSeen = now - 60;
     e.goneAt = now - 60;
-    wm->sessions->ledger.entries["abc"] = e;
+    deskAgents(*wm).sessions->ledger.entries["abc"] = e;
     auto rows = data(run("sessions"));
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0]["session_id"], "abc");

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Vorn/agents/DeskAgents.h"
 #include "Vorn/agents/TermSessions.h"
 #include "Vorn/base/CommandResult.h"
 #include "VornCore/control/TermWords.h"
@@ -23,10 +24,10 @@ struct TermVerbs : DeskHome {
     LogCapture log;
 
     TermVerbs() {
-        wm->holders->agentDesk = agents;
+        deskAgents(*wm).holders->agentDesk = agents;
         agents->board = {boardAgent(101, "/w/api"), boardAgent(102, "/w/api", "api·2"), boardAgent(103, "/w/web")};
     }
-    CommandResult run(std::vector<std::string> words) { return wm->holders->cliTerm(words); }
+    CommandResult run(std::vector<std::string> words) { return deskAgents(*wm).holders->cliTerm(words); }
     static json data(const CommandResult& r) { return json::parse(r.data); }
 };
 
@@ -251,7 +252,7 @@ TEST_F(TermVerbs, IdleWatchMovesOnceWhenTheAgentGoesIdle) {
     json first = data(run({"move", "API", "--when-idle", "--yes"}));
     EXPECT_EQ(first, (json{{"agent", "API"}, {"status", "will move when idle (up to 30 min)"}}));
     EXPECT_EQ(data(run({"move", "--when-idle", "101", "--yes"})), first) << "a second request answers the same";
-    EXPECT_EQ(wm->holders->moveWatches.size(), 1u);
+    EXPECT_EQ(deskAgents(*wm).holders->moveWatches.size(), 1u);
     loop.advance(3.0);
     loop.advance(3.0);
     agents->calls.clear();
@@ -260,7 +261,7 @@ TEST_F(TermVerbs, IdleWatchMovesOnceWhenTheAgentGoesIdle) {
     EXPECT_EQ(agents->calls, std::vector<std::string>{"moveToVorn API"});
     loop.advance(30.0);
     EXPECT_EQ(agents->calls.size(), 1u) << "moved once, the watch ended";
-    EXPECT_TRUE(wm->holders->moveWatches.empty());
+    EXPECT_TRUE(deskAgents(*wm).holders->moveWatches.empty());
     EXPECT_EQ(log.count("move: API will move when idle"), 1u);
     EXPECT_EQ(log.count("move: API is idle \u2014 moving"), 1u);
 }
@@ -270,10 +271,10 @@ TEST_F(TermVerbs, IdleWatchGivesUpAtTheLastCheckOrAtAPermanentBlocker) {
     run({"move", "API", "--when-idle", "--yes"});
     loop.advance(1800.0);  // checks 0 to 599, each scheduling the next
     EXPECT_EQ(log.count("never went idle"), 0u);
-    EXPECT_EQ(wm->holders->moveWatches.size(), 1u);
+    EXPECT_EQ(deskAgents(*wm).holders->moveWatches.size(), 1u);
     loop.advance(3.0);  // check 600, 1803 s after the request
     EXPECT_EQ(log.count("move: API never went idle in 30 min \u2014 not moved"), 1u);
-    EXPECT_TRUE(wm->holders->moveWatches.empty());
+    EXPECT_TRUE(deskAgents(*wm).holders->moveWatches.empty());
     EXPECT_EQ(std::count_if(agents->calls.begin(), agents->calls.end(),
                             [](const std::string& c) { return c.rfind("moveToVorn", 0) == 0; }),
               0);
@@ -281,7 +282,7 @@ TEST_F(TermVerbs, IdleWatchGivesUpAtTheLastCheckOrAtAPermanentBlocker) {
     agents->blockers[103] = "already in Vorn";
     run({"move", "WEB", "--when-idle", "--yes"});
     loop.advance(3.0);
-    EXPECT_TRUE(wm->holders->moveWatches.empty());
+    EXPECT_TRUE(deskAgents(*wm).holders->moveWatches.empty());
     const size_t timers = loop.timerCount();
     loop.advance(30.0);
     EXPECT_LE(loop.timerCount(), timers);

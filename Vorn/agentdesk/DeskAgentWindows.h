@@ -1,0 +1,40 @@
+#pragma once
+// The agent side's window facts and moves over the window manager: the desk's `AgentWindows`, made
+// with the manager and the agent side (Vorn/shell/ServicePanels.cpp). Main thread only.
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "Vorn/agents/AgentWindows.h"
+
+namespace vorn {
+
+class WindowManager;
+
+class DeskAgentWindows final : public AgentWindows {
+public:
+    // The manager owns the agent side and so outlives it.
+    explicit DeskAgentWindows(WindowManager& wm) : wm_(wm) {}
+
+    void addTile(const std::shared_ptr<Window>& window, const std::string& name) override;
+    void removeTile(WindowID id) override;
+    void goTo(WindowID id) override;
+    void moveToWorkspace(WindowID id, int workspace) override;
+    std::optional<int> workspaceOf(WindowID id) override;
+    std::optional<WindowID> anchorWindow(const std::vector<int32_t>& pids) override;
+    void scheduleLayout() override;
+    void flash(const std::string& text) override;
+    void showBlocked(const std::vector<std::string>& names) override;
+    std::optional<WindowID> bridgeWindow() override;
+    void setBridgeWindow(std::optional<WindowID> id) override;
+    void showDocument(const std::string& path) override;
+
+    // The managed window of the first of these processes that has one (its focused window first),
+    // else the focused window; the `show` verb anchors the document viewer by it too.
+    static std::optional<WindowID> anchorWindow(WindowManager& wm, const std::vector<int32_t>& pids);
+
+private:
+    WindowManager& wm_;
+};
+
+}  // namespace vorn
