@@ -3,6 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Vorn/ring/DeskNavigation.h"
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn::ServiceVerbs {
@@ -20,9 +21,9 @@ CommandResult cliFind(WindowManager& wm, const std::vector<std::string>& words) 
         query += word;
         first = false;
     }
-    const auto hits = WindowSearch::rank(query, wm.findCandidates());
+    const auto hits = WindowSearch::rank(query, wm.navigation->findCandidates());
     if (go && hits.empty()) return CommandResult::refusal(ReplyCode::failed, "find: nothing matches \"" + query + "\"");
-    if (go) wm.goTo(hits.front().id, hits.front().tab);
+    if (go) wm.navigation->goTo(hits.front().id, hits.front().tab);
     nlohmann::json rows = nlohmann::json::array();
     for (const auto& hit : hits) {
         nlohmann::json row = {{"id", hit.id}, {"app", hit.app}, {"title", hit.title}, {"workspace", hit.workspace}};

@@ -19,6 +19,7 @@
 #include "Vorn/tiles/messages/LinkPreview.h"
 #include "Vorn/tiles/messages/MessagesTile.h"
 #include "Vorn/desk/WebPanel.h"
+#include "Vorn/ring/DeskNavigation.h"
 #include "Vorn/base/Log.h"
 #include "Vorn/windows/HandlesWindow.h"
 #include "Vorn/theme/RailsWindow.h"
@@ -130,7 +131,7 @@ bool WindowManager::toggleMessages() {
     messagesOnDesk = true;
     defaults.setBool(kMessagesOpenKey, true);
     addNative(messages->window, "VORN\u00b7MESSAGES");
-    goTo(messages->window->windowNumber(), std::nullopt);
+    navigation->goTo(messages->window->windowNumber(), std::nullopt);
     messages->cameOnDesk();
     Log::info("messages: on the desk");
     return true;
@@ -195,7 +196,7 @@ bool WindowManager::toggleSetup() {
     }
     setupOnDesk = true;
     addNative(setup->window, "VORN\u00b7SETUP");
-    goTo(setup->window->windowNumber(), std::nullopt);
+    navigation->goTo(setup->window->windowNumber(), std::nullopt);
     setup->refresh();
     Log::info("setup: on the desk");
     return true;
