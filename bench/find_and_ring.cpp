@@ -19,6 +19,7 @@
 #include "Platform/desk/Desk.h"
 #include "Platform/ui/Application.h"
 #include "Platform/ui/LocalWindowServer.h"
+#include "Vorn/ring/DeskNavigation.h"
 #include "Vorn/ring/RingNav.h"
 #include "Vorn/ring/RingView.h"
 #include "Vorn/windows/AXActor.h"
@@ -104,7 +105,7 @@ void BM_FindCandidates(benchmark::State& state) {
     size_t found = 0;
     for (auto _ : state) {
         double before = stage().loop.now();
-        auto candidates = browsers.wm->findCandidates();
+        auto candidates = browsers.wm->navigation->findCandidates();
         spent += stage().loop.now() - before;
         found = candidates.size();
         benchmark::DoNotOptimize(candidates);
@@ -152,7 +153,7 @@ struct RingStage {
         display.frame = CGRect(0, 0, 1920, 1080);
         desk->setDisplays({display});
         wm = WindowManager::make(stage().loop);
-        wm->ring().config = [] {
+        wm->navigation->ring().config = [] {
             VornConfig c;
             return c;
         };
@@ -166,7 +167,7 @@ struct RingStage {
 void BM_RingRender(benchmark::State& state) {
     RingStage ring;
     std::string path = stage().home + "/ring.png";
-    for (auto _ : state) benchmark::DoNotOptimize(ring.wm->ring().render(std::nullopt, 2, std::nullopt, std::nullopt, path));
+    for (auto _ : state) benchmark::DoNotOptimize(ring.wm->navigation->ring().render(std::nullopt, 2, std::nullopt, std::nullopt, path));
 }
 BENCHMARK(BM_RingRender)->Unit(benchmark::kMillisecond);
 

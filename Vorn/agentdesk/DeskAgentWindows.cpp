@@ -3,6 +3,7 @@
 #include "Platform/desk/NSRunningApplication.h"
 #include "Vorn/agents/DeskAgents.h"
 #include "Vorn/console/ConsoleWindow.h"
+#include "Vorn/ring/DeskNavigation.h"
 #include "Vorn/windows/DisplayState.h"
 #include "Vorn/windows/PrivateAX.h"
 #include "Vorn/windows/WindowManager.h"
@@ -15,7 +16,7 @@ void DeskAgentWindows::addTile(const std::shared_ptr<Window>& window, const std:
 
 void DeskAgentWindows::removeTile(WindowID id) { wm_.remove(id); }
 
-void DeskAgentWindows::goTo(WindowID id) { wm_.goTo(id, std::nullopt); }
+void DeskAgentWindows::goTo(WindowID id) { wm_.navigation->goTo(id, std::nullopt); }
 
 void DeskAgentWindows::moveToWorkspace(WindowID id, int workspace) { wm_.moveWindow(id, workspace); }
 

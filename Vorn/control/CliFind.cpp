@@ -3,11 +3,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Vorn/windows/WindowManager.h"
+#include "Vorn/ring/DeskNavigation.h"
+#include "VornCore/layout/WindowSearch.h"
 
 namespace vorn::ServiceVerbs {
 
-CommandResult cliFind(WindowManager& wm, const std::vector<std::string>& words) {
+CommandResult cliFind(DeskNavigation& navigation, const std::vector<std::string>& words) {
     bool go = false;
     std::string query;
     bool first = true;
@@ -20,9 +21,9 @@ CommandResult cliFind(WindowManager& wm, const std::vector<std::string>& words) 
         query += word;
         first = false;
     }
-    const auto hits = WindowSearch::rank(query, wm.findCandidates());
+    const auto hits = WindowSearch::rank(query, navigation.findCandidates());
     if (go && hits.empty()) return CommandResult::refusal(ReplyCode::failed, "find: nothing matches \"" + query + "\"");
-    if (go) wm.goTo(hits.front().id, hits.front().tab);
+    if (go) navigation.goTo(hits.front().id, hits.front().tab);
     nlohmann::json rows = nlohmann::json::array();
     for (const auto& hit : hits) {
         nlohmann::json row = {{"id", hit.id}, {"app", hit.app}, {"title", hit.title}, {"workspace", hit.workspace}};

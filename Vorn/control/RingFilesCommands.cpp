@@ -7,6 +7,7 @@
 #include "Vorn/control/DeskVerbs.h"
 #include "Vorn/base/RenderPath.h"
 #include "Vorn/files/ProjectDisk.h"
+#include "Vorn/ring/DeskNavigation.h"
 #include "Vorn/ring/RingNav.h"
 #include "Vorn/base/Log.h"
 #include "Vorn/theme/Theme.h"
@@ -42,7 +43,7 @@ CommandResult render(const Words& w, WindowManager& wm) {
     // The motion option holds for this render only, whatever comes of it.
     const bool cassette = Theme::cassette;
     if (request->cassette) Theme::cassette = *request->cassette;
-    auto failed = wm.ring().render(request->name, request->slot, request->child, frame, *target);
+    auto failed = wm.navigation->ring().render(request->name, request->slot, request->child, frame, *target);
     Theme::cassette = cassette;
     if (failed) return CommandResult::refusal(ReplyCode::failed, *failed);
     return CommandResult::success({{"wrote", request->path}});
@@ -52,7 +53,7 @@ CommandResult render(const Words& w, WindowManager& wm) {
 
 CommandResult ring(const Words& w, WindowManager& wm) {
     const std::string sub = w.empty() ? "list" : w[0];
-    RingNav& nav = wm.ring();
+    RingNav& nav = wm.navigation->ring();
     if (sub == "list") return CommandResult::success(nav.describe());
     if (sub == "open") {
         std::optional<std::string> name;

@@ -7,6 +7,7 @@
 #include "Vorn/control/WindowManagerControl.h"
 #include "Vorn/desk/VideoTile.h"
 #include "Vorn/cloudflare/CloudflarePanel.h"
+#include "Vorn/ring/DeskNavigation.h"
 #include "Vorn/tiles/DeskTiles.h"
 #include "Vorn/tollo/TolloPanel.h"
 #include "Vorn/usage/DeskUsage.h"
@@ -81,7 +82,7 @@ CommandResult WindowManagerControl::cliMinimums(const std::vector<std::string>& 
     return onManager(wm_, "minimums", [&w](WindowManager& wm) { return ServiceVerbs::cliMinimums(wm, w); });
 }
 CommandResult WindowManagerControl::cliFind(const std::vector<std::string>& w) {
-    return onManager(wm_, "find", [&w](WindowManager& wm) { return ServiceVerbs::cliFind(wm, w); });
+    return onManager(wm_, "find", [&w](WindowManager& wm) { return ServiceVerbs::cliFind(*wm.navigation, w); });
 }
 CommandResult WindowManagerControl::cliCloudflare(const std::vector<std::string>& w) {
     return onManager(wm_, "cloudflare", [&w](WindowManager& wm) { return wm.cloudflarePanel->cli(w); });

@@ -11,6 +11,7 @@
 
 namespace vorn {
 class AIUsageService;
+class DeskNavigation;
 }
 
 namespace vorn::ServiceVerbs {
@@ -22,6 +23,6 @@ CommandResult tv(const std::vector<std::string>& words, DeskControl& desk);
 nlohmann::json cliDoctor(WindowManager& wm, const std::string& socketPath);
 CommandResult cliAI(AIUsageService* usage, const std::vector<std::string>& words);
 CommandResult cliMinimums(WindowManager& wm, const std::vector<std::string>& words);
-CommandResult cliFind(WindowManager& wm, const std::vector<std::string>& words);
+CommandResult cliFind(DeskNavigation& navigation, const std::vector<std::string>& words);
 
 }  // namespace vorn::ServiceVerbs

@@ -12,6 +12,7 @@
 #include "Platform/ui/Application.h"
 #include "Vorn/config/AppConfig.h"
 #include "Vorn/input/Hotkeys.h"
+#include "Vorn/ring/DeskNavigation.h"
 #include "Vorn/base/Log.h"
 #include "Vorn/windows/ConsoleSink.h"
 #include "Vorn/theme/Theme.h"
@@ -325,17 +326,17 @@ std::vector<std::optional<RingSlice>> RingNav::slices(const Ring::Slices& ring) 
 
 std::vector<RingSlice> RingNav::agentSlices() {
     auto owner = wm.lock();
-    if (!owner || !owner->hooks.ringAgents) return {};
+    if (!owner || !owner->navigation->ringAgents) return {};
     std::vector<RingSlice> out;
     std::weak_ptr<WindowManager> weak = owner;
-    for (const auto& look : RingLooks::agentSlices(owner->hooks.ringAgents())) {
+    for (const auto& look : RingLooks::agentSlices(owner->navigation->ringAgents())) {
         RingSlice s = fromLook(look);
         if (look.agentPid) {
             int pid = *look.agentPid;
             s.run = [weak, pid] {
                 auto w = weak.lock();
                 if (!w) return;
-                if (w->hooks.openAgent) w->hooks.openAgent(pid);
+                if (w->navigation->openAgent) w->navigation->openAgent(pid);
                 else if (w->consoleSink) w->consoleSink->flashAll("AGENT GONE", 2.2);
             };
         } else if (look.action) {
@@ -588,15 +589,6 @@ std::optional<std::string> RingNav::render(const std::optional<std::string>& nam
     auto written = v->renderPNG(path);
     if (!written) return written.error();
     return std::nullopt;
-}
-
-}  // namespace vorn
-
-namespace vorn {
-
-RingNav& WindowManager::ring() {
-    if (!ringNav) ringNav = RingNav::make(shared_from_this());
-    return *ringNav;
 }
 
 }  // namespace vorn

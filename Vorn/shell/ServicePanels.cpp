@@ -15,6 +15,7 @@
 #include "Vorn/desk/DeskLooks.h"
 #include "Vorn/desk/TileProfiles.h"
 #include "Vorn/documents/DocumentViewer.h"
+#include "Vorn/ring/DeskNavigation.h"
 #include "Vorn/ring/RingNav.h"
 #include "Vorn/tiles/DeskTiles.h"
 #include "Vorn/tiling/DeskDrags.h"
@@ -35,6 +36,7 @@ void WindowManager::makeServiceClients() {
     healing = std::make_shared<DeskHealing>(*this);
     health = healing;
     agentHooks = std::make_shared<DeskAgents>(loop_, std::make_unique<DeskAgentWindows>(*this));
+    navigation = std::make_shared<DeskNavigation>(*this);
     cloudflarePanel = CloudflarePanel::make(shared_from_this(), loop_);
     tolloPanel = TolloPanel::make(shared_from_this(), loop_);
     deskUsage = std::make_shared<DeskUsage>(*this);
@@ -62,7 +64,7 @@ void WindowManager::makeServiceClients() {
     // A reloaded configuration re-arms the action ring and hands the usage meters their settings;
     // the desk's start starts the meters.
     armRing = [weak] {
-        if (auto wm = weak.lock()) wm->ring().armZire();
+        if (auto wm = weak.lock()) wm->navigation->ring().armZire();
     };
     applyUsage = [weak](const VornConfig& config) {
         auto wm = weak.lock();

@@ -31,6 +31,7 @@
 #include "Vorn/desk/TileProfiles.h"
 #include "Vorn/instruments/MetricsSampler.h"
 #include "Vorn/instruments/SMCFans.h"
+#include "Vorn/ring/DeskNavigation.h"
 #include "Vorn/ring/RingNav.h"
 #include "Vorn/theme/RailsWindow.h"
 #include "Vorn/windows/AXActor.h"
@@ -68,7 +69,7 @@ void WindowManagerDesk::start() {
     // The find panel behind the window manager's own showFind().
     std::weak_ptr<WindowManager> weak = wm_;
     wm_->toggleFinder = [weak](const CGRect& anchor) {
-        if (auto wm = weak.lock()) wm->toggleFindPanel(anchor);
+        if (auto wm = weak.lock()) wm->navigation->toggleFindPanel(anchor);
     };
     wm_->statePath = StateStore::url();
     // The agent side with the agent tile (DERODADODE) in it.
@@ -81,11 +82,11 @@ void WindowManagerDesk::start() {
         if (desk && desk->link) desk->link->previewVoice(level);
     };
     // The action ring's agent slice: the live agents of the blocked-agent watch, and the jump to one.
-    wm_->hooks.ringAgents = [weak] {
+    wm_->navigation->ringAgents = [weak] {
         auto wm = weak.lock();
         return wm ? deskAgents(*wm).live->ringAgents() : std::vector<RingLooks::Agent>{};
     };
-    wm_->hooks.openAgent = [weak](int pid) {
+    wm_->navigation->openAgent = [weak](int pid) {
         if (auto wm = weak.lock()) deskAgents(*wm).live->openAgent(pid);
     };
     wm_->start();
@@ -210,7 +211,7 @@ void WindowManagerDesk::apply(const VornConfig& config) {
         video->setVolume(config.tvVolume);
 }
 
-void WindowManagerDesk::armRing() { wm_->ring().armZire(); }
+void WindowManagerDesk::armRing() { wm_->navigation->ring().armZire(); }
 
 void WindowManagerDesk::setPerformAction(std::function<void(Hotkeys::Action)> perform) {
     wm_->performAction = std::move(perform);
@@ -218,7 +219,7 @@ void WindowManagerDesk::setPerformAction(std::function<void(Hotkeys::Action)> pe
 
 void WindowManagerDesk::showFind() { wm_->showFind(); }
 
-void WindowManagerDesk::ringPress() { wm_->ring().press(); }
+void WindowManagerDesk::ringPress() { wm_->navigation->ring().press(); }
 
 void WindowManagerDesk::toggleLayout() { wm_->toggleLayout(); }
 

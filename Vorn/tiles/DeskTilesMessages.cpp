@@ -6,6 +6,7 @@
 #include "Platform/ui/Window.h"
 #include "Vorn/base/Log.h"
 #include "Vorn/config/AppConfig.h"
+#include "Vorn/ring/DeskNavigation.h"
 #include "Vorn/setup/SetupConsole.h"
 #include "Vorn/tiles/DeskTiles.h"
 #include "Vorn/tiles/messages/LinkPreview.h"
@@ -43,7 +44,7 @@ bool DeskTiles::toggleMessages() {
     messagesOnDesk = true;
     defaults.setBool(kDeskTilesMessagesOpenKey, true);
     wm.addNative(messages->window, "VORN\u00b7MESSAGES");
-    wm.goTo(messages->window->windowNumber(), std::nullopt);
+    wm.navigation->goTo(messages->window->windowNumber(), std::nullopt);
     messages->cameOnDesk();
     Log::info("messages: on the desk");
     return true;
@@ -119,7 +120,7 @@ bool DeskTiles::toggleSetup() {
     }
     setupOnDesk = true;
     wm.addNative(setup->window, "VORN\u00b7SETUP");
-    wm.goTo(setup->window->windowNumber(), std::nullopt);
+    wm.navigation->goTo(setup->window->windowNumber(), std::nullopt);
     setup->refresh();
     Log::info("setup: on the desk");
     return true;

@@ -35,9 +35,7 @@
 #include "VornCore/layout/DeskShape.h"
 #include "VornCore/layout/DwindlePreset.h"
 #include "VornCore/layout/Geometry.h"
-#include "VornCore/layout/RingLooks.h"
 #include "VornCore/layout/TitlePattern.h"
-#include "VornCore/layout/WindowSearch.h"
 #include "VornCore/metrics/Metrics.h"
 #include "VornCore/weather/Weather.h"
 #include "VornCore/theme/Palette.h"
@@ -54,7 +52,7 @@ class DeskHealing;
 class DeskHealth;
 class ConsoleWindows;
 class DeskConsoleWindows;
-class FindPanel;
+class DeskNavigation;
 // The control socket, desk-state files, consoles and comms the manager owns.
 class DeskComms;
 class MouseFocus;
@@ -62,7 +60,6 @@ class DeskDormancy;
 class LayoutExporter;
 class StateStore;
 struct LayoutExport;
-class RingNav;
 class ThemeLookHost;
 struct WindowListEntry;
 // The service panels and the diagnostics' services.
@@ -532,8 +529,9 @@ public:
     std::map<std::string, std::map<int, std::string>> dwindlePreset;
     // The user's drags and the trade (Vorn/tiling/DeskDrags.h), made with the manager.
     std::shared_ptr<DeskDrags> drags;
-    // Services of later work the desk commands hand over to: the find panel's toggle at an anchor
-    // (screen coordinates), the layout picker card, and the usage meters' live switch.
+    // Services the desk commands hand over to: the find panel's toggle at an anchor (screen
+    // coordinates; the shell installs `navigation`'s), the layout picker card, and the usage meters'
+    // live switch.
     std::function<void(const CGRect& anchor)> toggleFinder;
     std::function<void(const CGRect& anchor, LayoutKind kind, int windowCount, const std::vector<DeskShape>& shapes,
                        const std::optional<std::string>& current)> toggleLayouts;
@@ -596,40 +594,15 @@ public:
     // manager.
     std::shared_ptr<TileProfiles> tileProfiles;
 
-    // ---- Find panel, tabs and the action ring (Vorn/tiling/FindCandidates.cpp, GoTo.cpp,
-    // CmuxSelect.cpp; Vorn/input/FindToggle.cpp; Vorn/ring/RingNav.cpp).
-    // Bundle identifiers whose tabs are find candidates, and the multiplexer's.
-    static const std::vector<std::string>& tabbedApps();
-    static inline const std::string cmuxBundle = "com.cmuxterm.app";
-    static inline const std::string cmuxProgram = "/Applications/cmux.app/Contents/Resources/bin/cmux";
-    std::shared_ptr<FindPanel> finder;
-    // Every managed window, and the tabs of browsers, iTerm2 and cmux windows. An application whose
-    // Accessibility read times out once gives its remaining windows without titles or tabs.
-    std::vector<WindowSearch::Candidate> findCandidates();
-    // Brings a managed window forward (switching its display's workspace first when it is the
-    // active display), then selects the tab; an unmanaged id does nothing.
-    void goTo(WindowID id, std::optional<int> tab);
-    // The multiplexer's sidebar entries (title, workspace from 1) of a window element.
-    static std::vector<std::pair<std::string, int>> cmuxWorkspaces(const AXUIElementRef& window);
-    // The tab buttons of a window element's first tab group.
-    static std::vector<AXUIElementRef> tabButtons(const AXUIElementRef& window);
-    // Asks the multiplexer's command-line program to select workspace `n` (from 1).
-    void cmuxSelect(int n);
-    // Seconds the multiplexer's program may take before it is killed.
-    static inline double cmuxTimeout = 4.0;
-    // Opens or closes the find panel hung under `anchor` (screen coordinates) with the current
-    // candidates; a choice goes to goTo. showFind() hands its anchor here (through toggleFinder).
-    void toggleFindPanel(const CGRect& anchor);
-    // The action ring's navigator, made on first use.
-    RingNav& ring();
-    std::shared_ptr<RingNav> ringNav;
-    // Operations of the other desk parts the find panel and the ring call; each stays a no-op (or
-    // the fallback named) until its part connects it.
+    // ---- The find panel, the tabs and the action ring (Vorn/ring/DeskNavigation.h), made with the
+    // manager; this manager reaches it only through `toggleFinder` and `armRing`.
+    std::shared_ptr<DeskNavigation> navigation;
+    // Operations the console, the verbs, the find panel and the ring call: the workspace switch
+    // (this manager's own unless a test records it) and the look and palette switches (none until
+    // the look switch connects them).
     struct DeskHooks {
         std::function<void(int)> switchWorkspace;              // workspace index, 0-based
-        std::function<std::vector<RingLooks::Agent>()> ringAgents;
-        std::function<void(int)> openAgent;                    // fallback: flash "AGENT GONE"
-        ThemeLookHost* themeHost = nullptr;                    // look and palette switches
+        ThemeLookHost* themeHost = nullptr;
     };
     DeskHooks hooks;
 

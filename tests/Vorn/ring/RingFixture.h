@@ -6,6 +6,7 @@
 
 #include "Platform/desk/CGEvent.h"
 #include "Platform/ui/DeskWindowServer.h"
+#include "Vorn/ring/DeskNavigation.h"
 #include "Vorn/ring/RingNav.h"
 #include "Vorn/windows/WindowManager.h"
 #include "tests/Vorn/windows/DeskHome.h"
@@ -23,7 +24,7 @@ struct RingFixture : DeskHome {
         pid_t app = launch("Editor");
         open(app, CGRect(0, 30, 1440, 860), "doc");
         wm->performAction = [this](Hotkeys::Action a) { performed.push_back(a); };
-        wm->hooks.ringAgents = [this] { return agents; };
+        wm->navigation->ringAgents = [this] { return agents; };
         nav().config = [this] { return config; };
         moveTo(720, 450);
     }
@@ -32,7 +33,7 @@ struct RingFixture : DeskHome {
         Application::resetShared();
         link.reset();
     }
-    RingNav& nav() { return wm->ring(); }
+    RingNav& nav() { return wm->navigation->ring(); }
 
     void post(const CGEventRef& e) {
         CGEventPost(kCGHIDEventTap, e);

@@ -1,13 +1,14 @@
 // The find panel's toggle: the panel hung under an anchor, with the candidates of this moment.
+#include "Vorn/ring/DeskNavigation.h"
+
 #include "Vorn/input/FindPanel.h"
-#include "Vorn/windows/WindowManager.h"
 
 namespace vorn {
 
-void WindowManager::toggleFindPanel(const CGRect& anchor) {
+void DeskNavigation::toggleFindPanel(const CGRect& anchor) {
     if (!finder) finder = std::make_shared<FindPanel>();
     if (finder->isOpen()) return finder->toggle(anchor, {}, nullptr);
-    std::weak_ptr<WindowManager> weak = weak_from_this();
+    std::weak_ptr<DeskNavigation> weak = weak_from_this();
     finder->toggle(anchor, findCandidates(), [weak](WindowID id, std::optional<int> tab) {
         if (auto self = weak.lock()) self->goTo(id, tab);
     });

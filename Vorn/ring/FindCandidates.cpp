@@ -5,6 +5,7 @@
 
 #include "Platform/desk/CFValue.h"
 #include "Platform/ui/Window.h"
+#include "Vorn/ring/DeskNavigation.h"
 #include "Vorn/tiling/TabReader.h"
 #include "Vorn/windows/AX.h"
 #include "Vorn/windows/WindowManager.h"
@@ -14,36 +15,36 @@
 
 namespace vorn {
 
-const std::vector<std::string>& WindowManager::tabbedApps() {
+const std::vector<std::string>& DeskNavigation::tabbedApps() {
     static const std::vector<std::string> apps{"com.google.Chrome",     "com.apple.Safari",
                                                "com.brave.Browser",     "com.microsoft.edgemac",
                                                "company.thebrowser.Browser", "com.googlecode.iterm2"};
     return apps;
 }
 
-std::vector<std::pair<std::string, int>> WindowManager::cmuxWorkspaces(const AXUIElementRef& window) {
+std::vector<std::pair<std::string, int>> DeskNavigation::cmuxWorkspaces(const AXUIElementRef& window) {
     TabReader reader;
     return reader.cmuxWorkspaces(window);
 }
 
-std::vector<AXUIElementRef> WindowManager::tabButtons(const AXUIElementRef& window) {
+std::vector<AXUIElementRef> DeskNavigation::tabButtons(const AXUIElementRef& window) {
     TabReader reader;
     return reader.tabButtons(window);
 }
 
-std::vector<WindowSearch::Candidate> WindowManager::findCandidates() {
+std::vector<WindowSearch::Candidate> DeskNavigation::findCandidates() {
     std::vector<WindowSearch::Candidate> out;
     // A hung application costs one time-out, not one per element: after its first, its windows are
     // listed bare.
     std::set<pid_t> timedOut;
     const auto& tabbed = tabbedApps();
-    for (const auto& [id, w] : windows) {
+    for (const auto& [id, w] : wm.windows) {
         WindowSearch::Candidate window;
         window.id = id;
         window.app = w.appName;
         window.workspace = w.workspace + 1;
-        auto seen = std::find(mru.begin(), mru.end(), id);
-        window.recency = seen != mru.end() ? int(seen - mru.begin()) : int(id % 1000) + 1000;
+        auto seen = std::find(wm.mru.begin(), wm.mru.end(), id);
+        window.recency = seen != wm.mru.end() ? int(seen - wm.mru.begin()) : int(id % 1000) + 1000;
         bool bare = timedOut.count(w.pid) > 0;
         TabReader reader;
         if (w.native) window.title = w.native->title();

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include "Platform/core/ChildProcess.h"
+#include "Vorn/ring/DeskNavigation.h"
 #include "Vorn/windows/ConsoleSink.h"
 #include "Vorn/windows/WindowManager.h"
 #include "tests/Vorn/windows/DeskHome.h"
@@ -62,7 +63,7 @@ struct FindFixture : DeskHome {
     }
     std::vector<WindowSearch::Candidate> tabsOf(WindowID id) {
         std::vector<WindowSearch::Candidate> out;
-        for (auto& c : wm->findCandidates())
+        for (auto& c : wm->navigation->findCandidates())
             if (c.id == id && c.tab) out.push_back(c);
         return out;
     }
@@ -74,7 +75,7 @@ TEST_F(FindCandidates, BrowserTabsKeepTheirIndexAcrossEmptyLabels) {
     pid_t safari = launchApp("Safari", "com.apple.Safari");
     uint32_t w = openWith(safari, "Docs", {node("AXGroup", {node("AXTabGroup", {tab("One - Pinned"), tab(""), tab("", "Three")})})});
     startManager();
-    auto all = wm->findCandidates();
+    auto all = wm->navigation->findCandidates();
     auto window = std::find_if(all.begin(), all.end(), [&](auto& c) { return c.id == w && !c.tab; });
     ASSERT_NE(window, all.end());
     EXPECT_EQ(window->title, "Docs");
@@ -123,7 +124,7 @@ TEST_F(FindCandidates, RecencyComesFromTheFocusHistory) {
     uint32_t b = open(editor, CGRect(0, 30, 400, 300), "b");
     startManager();
     wm->mru = {b};
-    for (auto& c : wm->findCandidates()) {
+    for (auto& c : wm->navigation->findCandidates()) {
         if (c.id == b) {
             EXPECT_EQ(c.recency, 0);
         }
@@ -144,7 +145,7 @@ TEST_F(FindCandidates, AnApplicationThatTimesOutIsListedWithoutTitlesAfterwards)
     startManager();
     desk->setBehaviour(chrome, 0, true);
     double before = loop.now();
-    auto all = wm->findCandidates();
+    auto all = wm->navigation->findCandidates();
     double spent = loop.now() - before;
     EXPECT_LE(spent, desk->defaultMessagingTimeout() * 1.5) << "one time-out for the whole application";
     int chromeWindows = 0;
@@ -171,7 +172,7 @@ TEST_F(GoTo, AHiddenWorkspaceOfTheActiveDisplaySwitchesThenFocusesAndPressesTheT
     std::vector<std::string> steps;
     wm->hooks.switchWorkspace = [&](int index) { steps.push_back("switch " + std::to_string(index)); };
     wm->focused.reset();
-    wm->goTo(w, 1);
+    wm->navigation->goTo(w, 1);
     EXPECT_EQ(steps, std::vector<std::string>{"switch 1"});
     EXPECT_NE(logText().find("find → Safari #" + std::to_string(w) + " tab 2 on workspace 2"), std::string::npos)
         << "logged before the delayed steps";
@@ -186,7 +187,7 @@ TEST_F(GoTo, AHiddenWorkspaceOfTheActiveDisplaySwitchesThenFocusesAndPressesTheT
     EXPECT_EQ(pressed[0].presses, 0);
     EXPECT_EQ(pressed[1].presses, 1);
     // A tab beyond the buttons is ignored.
-    wm->goTo(w, 7);
+    wm->navigation->goTo(w, 7);
     advance(*wm, 0.1);
     EXPECT_EQ(desk->window(w)->children[0].children[2].presses, 0);
 }
@@ -204,11 +205,11 @@ TEST_F(GoTo, FloatsOtherDisplaysAndUnmanagedWindowsDoNotSwitch) {
     ASSERT_NE(wm->windows.at(far).display, wm->windows.at(floating).display);
     int switches = 0;
     wm->hooks.switchWorkspace = [&](int) { ++switches; };
-    wm->goTo(floating, std::nullopt);
+    wm->navigation->goTo(floating, std::nullopt);
     advance(*wm, 0.1);
     EXPECT_EQ(wm->focused, floating);
-    wm->goTo(far, std::nullopt);
-    wm->goTo(999999, std::nullopt);
+    wm->navigation->goTo(far, std::nullopt);
+    wm->navigation->goTo(999999, std::nullopt);
     advance(*wm, 0.1);
     EXPECT_EQ(switches, 0);
     EXPECT_EQ(wm->focused, far) << "the unmanaged id does nothing at all";
@@ -249,7 +250,7 @@ struct CmuxSelect : FindFixture {
     std::string select(int n, const std::string& expect) {
         wm = WindowManager::make(loop);
         wm->consoleSink = std::make_shared<FlashRecorder>(flashes);
-        wm->cmuxSelect(n);
+        wm->navigation->cmuxSelect(n);
         bool seen = eventually([&] { return logText().find(expect) != std::string::npos; }, 20.0,
                                [&] { loop.runOnce(0.05); });
         EXPECT_TRUE(seen) << expect << "\n" << logText();
@@ -258,7 +259,7 @@ struct CmuxSelect : FindFixture {
 };
 
 TEST_F(CmuxSelect, OutcomesOfTheProgram) {
-    WindowManager::cmuxTimeout = 1.0;
+    DeskNavigation::cmuxTimeout = 1.0;
     // Each case selects its own workspace, so its outcome line is its own in the shared log.
     struct Case {
         int n;
@@ -284,7 +285,7 @@ TEST_F(CmuxSelect, OutcomesOfTheProgram) {
             EXPECT_EQ(flashes[0], "CMUX · SET A SOCKET PASSWORD IN CMUX SETTINGS TO LET VORN SWITCH");
         }
     }
-    WindowManager::cmuxTimeout = 4.0;
+    DeskNavigation::cmuxTimeout = 4.0;
 }
 
 TEST_F(CmuxSelect, AProgramThatCannotRunIsLogged) {

@@ -1,4 +1,6 @@
 // Selecting a workspace of the cmux multiplexer through its command-line program.
+#include "Vorn/ring/DeskNavigation.h"
+
 #include "Platform/core/ChildProcess.h"
 #include "Platform/files/Paths.h"
 #include "Platform/system/Environment.h"
@@ -11,16 +13,16 @@ namespace vorn {
 
 namespace {
 // Enough of a refusal to explain it; a chatty program's output is drained, not kept.
-constexpr size_t kOutputCap = 16 * 1024;
+constexpr size_t kCmuxOutputCap = 16 * 1024;
 }  // namespace
 
-void WindowManager::cmuxSelect(int n) {
+void DeskNavigation::cmuxSelect(int n) {
     ProcessSpec spec;
     spec.argv = {Environment::value("VORN_CMUX_BIN").value_or(cmuxProgram), "workspace", "select", std::to_string(n)};
     spec.environment = std::map<std::string, std::string>{{"CMUX_QUIET", "1"}, {"HOME", Paths::home()}};
     spec.timeoutSeconds = cmuxTimeout;
-    spec.outputLimit = kOutputCap;
-    std::weak_ptr<WindowManager> weak = weak_from_this();
+    spec.outputLimit = kCmuxOutputCap;
+    std::weak_ptr<DeskNavigation> weak = weak_from_this();
     ChildProcess::run(std::move(spec), [weak, n](ProcessResult result) {
         if (!result.launched) {
             Log::warn("find: cmux CLI not runnable: " + result.error);
@@ -38,9 +40,9 @@ void WindowManager::cmuxSelect(int n) {
         std::string message = UnicodeText::isValidUtf8(result.standardError) ? result.standardError : "";
         Log::warn("find: cmux refused workspace select " + std::to_string(n) + ": " +
                   std::string(UnicodeText::trimWhite(message)));
-        if (auto self = weak.lock(); self && self->consoleSink)
-            self->consoleSink->flashAll("CMUX · SET A SOCKET PASSWORD IN CMUX SETTINGS TO LET VORN SWITCH", 2.2);
-    }, loop());
+        if (auto self = weak.lock(); self && self->wm.consoleSink)
+            self->wm.consoleSink->flashAll("CMUX · SET A SOCKET PASSWORD IN CMUX SETTINGS TO LET VORN SWITCH", 2.2);
+    }, wm.loop());
 }
 
 }  // namespace vorn

@@ -1,0 +1,20 @@
+// The desk's navigation part made with the manager, and the action ring's navigator made on first
+// use (the ring's hold keys are armed only once the shell or a reload asks for it).
+#include "Vorn/ring/DeskNavigation.h"
+
+#include "Vorn/input/FindPanel.h"
+#include "Vorn/ring/RingNav.h"
+#include "Vorn/windows/WindowManager.h"
+
+namespace vorn {
+
+DeskNavigation::DeskNavigation(WindowManager& wm) : wm(wm) {}
+
+DeskNavigation::~DeskNavigation() = default;
+
+RingNav& DeskNavigation::ring() {
+    if (!ringNav) ringNav = RingNav::make(wm.shared_from_this());
+    return *ringNav;
+}
+
+}  // namespace vorn
