@@ -97,7 +97,7 @@ void DeskInfoCards::start() {
     };
     c.widgetsOff = [] { return ConsoleWindow::widgetsOff; };
     c.onWidgetToggle = [weak](const std::string& key, bool on) {
-        if (auto self = weak.lock()) self->onWidgetToggle(key, on);
+        if (auto self = weak.lock()) self->deskConsoleWindows->onWidgetToggle(key, on);
     };
     c.onShape = [weak](const std::string& spec) {
         if (auto self = weak.lock()) self->onShape(spec);

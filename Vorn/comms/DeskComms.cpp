@@ -29,7 +29,7 @@ void DeskComms::changed() {
         for (auto& [key, display] : wm.displays) {
             display->console().retheme();
             wm.renderChrome(*display, true);
-            wm.refreshBar(*display, std::nullopt);
+            wm.consoleWindows->refreshBar(*display, std::nullopt);
         }
     }
     int unread = int(watcher->queue.unread());

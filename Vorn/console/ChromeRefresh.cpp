@@ -1,11 +1,14 @@
-// What the consoles show, pushed from the window manager's state: each display's window list and
-// workspace strip, the bar's application name, layout name and gap scale, the seam band, a new
-// look or widget set, and short flashes; and the numbers of the chrome windows the desk never tiles.
+// What the consoles show, pushed from the window manager's state through the consoles' part: each
+// display's window list and workspace strip, the bar's application name, layout name and gap scale,
+// the seam band, and the widget set; and on the manager's side a new look, short flashes, and the
+// numbers of the chrome windows the desk never tiles.
 #include <algorithm>
 
 #include "Platform/desk/NSWorkspace.h"
 #include "Vorn/config/AppConfig.h"
 #include "Vorn/console/ConsoleWindow.h"
+#include "Vorn/console/DeskConsoleWindows.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/theme/RailsWindow.h"
 #include "Vorn/theme/SkinDrawing.h"
 #include "Vorn/theme/Theme.h"
@@ -32,66 +35,71 @@ bool WindowManager::pinnedOf(WindowID id) {
     return holder && holder->currentSpace().master.centre.count(id) > 0;
 }
 
-void WindowManager::refreshList(DisplayState& display) {
+void DeskConsoleWindows::refreshList(DisplayState& display) {
     // A workspace holding only a float is occupied too: the float is parked there while it is hidden.
     std::set<int> occupied = display.occupied();
-    for (const auto& [id, w] : windows)
+    for (const auto& [id, w] : wm.windows)
         if (w.floating && !w.exempt && w.display == display.key) occupied.insert(w.workspace);
     display.console().setWorkspaces(display.current, occupied);
     std::vector<ConsoleWindow::WindowItem> rows;
     // Ids without a record get no row but keep their number, so accents follow tree positions.
     auto ids = display.currentSpace().tree.ids();
     for (size_t i = 0; i < ids.size(); ++i) {
-        auto it = windows.find(ids[i]);
-        if (it == windows.end()) continue;
+        auto it = wm.windows.find(ids[i]);
+        if (it == wm.windows.end()) continue;
         const Managed& w = it->second;
-        rows.push_back({w.id, w.appName, w.bundleID, toColor(Theme::accent(int(i))), focused == w.id, false, false, w.away,
-                        pinnedOf(w.id)});
+        rows.push_back({w.id, w.appName, w.bundleID, toColor(Theme::accent(int(i))), wm.focused == w.id, false, false, w.away,
+                        wm.pinnedOf(w.id)});
     }
     std::vector<const Managed*> floats;
     // The floats in sight: those of the shown workspace and the exempt ones, which float over all.
-    for (const auto& [id, w] : windows)
+    for (const auto& [id, w] : wm.windows)
         if (w.floating && w.display == display.key && (w.exempt || w.workspace == display.current)) floats.push_back(&w);
     std::stable_sort(floats.begin(), floats.end(),
                      [](const Managed* a, const Managed* b) { return a->appName < b->appName; });
     for (const Managed* w : floats) {
-        bool exempt = w->bundleID && (builtinExempt().count(*w->bundleID) || exemptApps.count(*w->bundleID));
-        rows.push_back({w->id, w->appName, w->bundleID, toColor(Theme::accent(1)), focused == w->id, true, exempt, false,
+        bool exempt = w->bundleID && (WindowManager::builtinExempt().count(*w->bundleID) || wm.exemptApps.count(*w->bundleID));
+        rows.push_back({w->id, w->appName, w->bundleID, toColor(Theme::accent(1)), wm.focused == w->id, true, exempt, false,
                         false});
     }
     display.console().setWindows(rows);
-    publishConsoleRects();
+    wm.publishConsoleRects();
 }
 
-void WindowManager::refreshAllLists() {
-    for (auto& [key, display] : displays) refreshList(*display);
+void DeskConsoleWindows::refreshAllLists() {
+    for (auto& [key, display] : wm.displays) refreshList(*display);
 }
 
-void WindowManager::refreshBar(DisplayState& display, const std::optional<std::string>& appName) {
+void DeskConsoleWindows::refreshBar(DisplayState& display, const std::optional<std::string>& appName) {
     std::optional<std::string> name = appName;
-    if (!name && focused)
-        if (auto it = windows.find(*focused); it != windows.end()) name = it->second.appName;
+    if (!name && wm.focused)
+        if (auto it = wm.windows.find(*wm.focused); it != wm.windows.end()) name = it->second.appName;
     if (!name)
         if (auto front = NSWorkspace::shared().frontmostApplication()) name = front->localizedName;
     const char* layout = display.currentSpace().layoutKind == LayoutKind::masterCenter ? "MASTER\u00B7C" : "DWINDLE";
-    display.console().set(name, layout, gapScale);
+    display.console().set(name, layout, wm.gapScale);
+}
+
+void DeskConsoleWindows::refreshBars(const std::optional<std::string>& appName) {
+    for (auto& [key, shown] : wm.displays) refreshBar(*shown, appName);
 }
 
 void WindowManager::flashConsoles(const std::string& text) {
     for (auto& [key, display] : displays) display->console().flash(text, 2.2);
 }
 
-void WindowManager::setConsoleVisible(DisplayState& display, bool visible) {
+void DeskConsoleWindows::setVisible(DisplayState& display, bool visible) {
     if (visible) display.console().orderFrontRegardless();
     else display.console().orderOut();
 }
 
-void WindowManager::refreshConsoleBand(DisplayState& display) {
+void DeskConsoleWindows::refreshBand(DisplayState& display) {
     // The outer band the seam notch is cut into: the outer gap, halved or gone with the gap scale,
     // and none without the standard chrome.
-    display.console().setBandOuter(!chromeOn || Theme::plain || gapScale == GapScale::off ? 0
-                                   : gapScale == GapScale::half                         ? Theme::gapsOuter / 2
-                                                                                        : Theme::gapsOuter);
+    const bool standard = wm.chromeOn && !Theme::plain;
+    display.console().setBandOuter(!standard || wm.gapScale == GapScale::off ? 0
+                                   : wm.gapScale == GapScale::half          ? Theme::gapsOuter / 2
+                                                                            : Theme::gapsOuter);
 }
 
 void WindowManager::retheme() {
@@ -100,12 +108,12 @@ void WindowManager::retheme() {
         if (found == displays.end()) continue;
         found->second->console().retheme();
         renderChrome(*found->second, true);
-        refreshBar(*found->second, std::nullopt);
+        consoleWindows->refreshBar(*found->second, std::nullopt);
     }
     publishConsoleRects();
 }
 
-void WindowManager::onWidgetToggle(const std::string& key, bool on) {
+void DeskConsoleWindows::onWidgetToggle(const std::string& key, bool on) {
     std::set<std::string> off = ConsoleWindow::widgetsOff;
     if (on) off.erase(key);
     else off.insert(key);
@@ -113,8 +121,18 @@ void WindowManager::onWidgetToggle(const std::string& key, bool on) {
     for (auto widget : VornConfig::widgetKeys)
         if (off.count(std::string(widget))) listed.emplace_back(widget);
     // A refused write changes nothing on screen either: the console would disagree with the file.
-    if (!configFile().setStringArray("widgets", "off", listed)) return;
+    if (!wm.configFile().setStringArray("widgets", "off", listed)) return;
     applyWidgets(off);
+}
+
+void DeskConsoleWindows::applyWidgets(const std::set<std::string>& off) {
+    if (off == widgetsOff()) return;
+    setWidgetsOff(off);
+    wm.retheme();
+    std::string names;
+    for (const auto& key : VornConfig::widgetKeys)
+        if (off.count(std::string(key))) names += (names.empty() ? "" : ", ") + std::string(key);
+    Log::info("widgets: off = [" + names + "]");
 }
 
 void WindowManager::refreshChromeIDs() {

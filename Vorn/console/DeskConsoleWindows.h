@@ -3,7 +3,9 @@
 // new display's console (with the thermal state its TEMP pill falls back on), connects its slots to
 // the manager's actions and its bar to the weather read already, shows, hides and retires it, and
 // answers the console's click areas and window rows in desk coordinates. The slots' menus, cards and
-// workspace assignment, and the Command-W monitor, live here too. It is the manager's `ConsoleWindows`.
+// workspace assignment, the Command-W monitor, and what the consoles show of the desk's state (the window
+// lists, the bars, the seam band; Vorn/console/ChromeRefresh.cpp) live here too. It is the manager's
+// `ConsoleWindows`.
 // Main thread only.
 #include <cstdint>
 #include <functional>
@@ -36,6 +38,22 @@ public:
     std::vector<std::pair<Rect, WindowID>> dragRows(const ConsoleWindow& console) const override;
     const std::set<std::string>& widgetsOff() const override;
     void setWidgetsOff(const std::set<std::string>& off) override;
+    void refreshList(DisplayState& display) override;
+    void refreshAllLists() override;
+    void refreshBar(DisplayState& display, const std::optional<std::string>& appName) override;
+    void refreshBand(DisplayState& display) override;
+    void setVisible(DisplayState& display, bool visible) override;
+    void refreshBars(const std::optional<std::string>& appName) override;
+    void refreshDeckPlan(DisplayState& display) override;
+    // Feeds the shown deck plan the latest metrics (the metrics sampler's tick; Vorn/console/
+    // DeckPlanRefresh.cpp); until the sampler runs its readouts keep their "—".
+    void pushDeckPlanData(DisplayState& display);
+
+    // The widgets card's switch: writes the widgets switched off to the configuration file, then
+    // switches them on every console; a refused write changes nothing on screen either.
+    void onWidgetToggle(const std::string& key, bool on);
+    // Switches console widgets off (the set) or on again: the look redrawn and the set logged.
+    void applyWidgets(const std::set<std::string>& off);
 
     // ---- The slots' wiring (Vorn/console/ConsoleWiring.cpp).
     // Connects every callback slot of the display's console to the manager's actions and sets its bar.

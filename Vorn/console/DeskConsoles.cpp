@@ -54,8 +54,8 @@ void DeskConsoles::start() {
         const CGRect& r = console->s.listRect;
         return Rect{r.minX(), r.minY(), r.width(), r.height()};
     };
-    manager->refreshAllLists();
-    for (auto& [key, display] : manager->displays) manager->refreshBar(*display, std::nullopt);
+    manager->consoleWindows->refreshAllLists();
+    for (auto& [key, display] : manager->displays) manager->consoleWindows->refreshBar(*display, std::nullopt);
 }
 
 }  // namespace vorn

@@ -59,7 +59,7 @@ CommandResult cliMinimums(WindowManager& wm, const std::vector<std::string>& wor
         const int64_t width = whole(found->second.width), height = whole(found->second.height);
         wm.learnedMin.erase(found);
         wm.persist();
-        wm.refreshAllLists();
+        wm.consoleWindows->refreshAllLists();
         wm.scheduleLayout();
         Log::info(fmt::format("learned minimum for {} cleared by hand ({}\u00d7{})", bundle, width, height));
         return CommandResult::success(

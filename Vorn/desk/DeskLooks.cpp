@@ -46,7 +46,7 @@ void DeskLooks::setCassette(bool on, Persistence persistence) {
     NotificationCenter::defaultCenter().post(Theme::plainDidChange);
     NotificationCenter::defaultCenter().post(Theme::paletteDidChange);
     wm->retheme();
-    wm->refreshAllLists();
+    wm->consoleWindows->refreshAllLists();
     wm->applyLayout(true);
     for (const auto& key : wm->displayOrder)
         if (auto d = wm->displays.find(key); d != wm->displays.end()) wm->renderChrome(*d->second, true);
@@ -66,8 +66,8 @@ void DeskLooks::setPlain(bool on, Persistence persistence) {
     for (const auto& key : wm->displayOrder) {
         auto d = wm->displays.find(key);
         if (d == wm->displays.end()) continue;
-        wm->setConsoleVisible(*d->second, wm->chromeOn && !on);
-        wm->refreshList(*d->second);
+        wm->consoleWindows->setVisible(*d->second, wm->chromeOn && !on);
+        wm->consoleWindows->refreshList(*d->second);
     }
     wm->applyLayout(true);
     for (const auto& key : wm->displayOrder)

@@ -24,7 +24,7 @@ void WindowManager::moveWindow(WindowID id, int workspace) {
     if (workspace != shown->current) park(id);
     Log::info(fmt::format("\u21D2 {} to workspace {}", it->second.appName, workspace + 1));
     applyLayout(*shown, false, true);
-    refreshList(*shown);
+    consoleWindows->refreshList(*shown);
     persist();
 }
 

@@ -105,7 +105,7 @@ void TileProfiles::recall(const TileProfile::Display& profile, DisplayState& dis
         wm.park(id);
     }
     wm.applyLayout(display, true, true);
-    wm.refreshList(display);
+    wm.consoleWindows->refreshList(display);
     Log::info(fmt::format("tile profile {} recalled on {}: {} window(s) bound", profileName, display.key, after.size()));
     wm.collapseToHome(display, "recalled " + profileName + " with workspace 1 empty");
 }

@@ -17,6 +17,7 @@
 #include "Platform/desk/NSScreen.h"
 #include "Vorn/comms/CommsWatcher.h"
 #include "Vorn/comms/DeskComms.h"
+#include "Vorn/console/DeskConsoleWindows.h"
 #include "Vorn/console/DeskConsoles.h"
 #include "Vorn/console/ConsoleWindow.h"
 #include "Vorn/theme/DeckPlan.h"
@@ -109,7 +110,7 @@ void WindowManagerDesk::start() {
         for (auto& [key, display] : wm->displays) {
             display->console().updateMetrics(sample);
             // A deck plan on show follows every sample, as the bar does, not only the chrome's redraws.
-            if (!display->rails().deckPlan().root()->hidden) wm->pushDeckPlanData(*display);
+            if (!display->rails().deckPlan().root()->hidden) wm->deskConsoleWindows->pushDeckPlanData(*display);
         }
         wm->deskInfoCards->tick();
     };
@@ -184,7 +185,7 @@ void WindowManagerDesk::applyLayout(bool animated) { wm_->applyLayout(animated);
 
 void WindowManagerDesk::flashConsoles(const std::string& text) { wm_->flashConsoles(text); }
 
-void WindowManagerDesk::refreshAllLists() { wm_->refreshAllLists(); }
+void WindowManagerDesk::refreshAllLists() { wm_->consoleWindows->refreshAllLists(); }
 
 void WindowManagerDesk::cycleWorkspace(int by) { wm_->cycleWorkspace(by); }
 

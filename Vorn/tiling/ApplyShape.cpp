@@ -63,7 +63,7 @@ bool WindowManager::applyShape(const std::string& spec, DisplayState& display, b
     Log::info(fmt::format("shape → {} on {} ws {}: centre {} right {} left {}", shape->spec(), display.key, display.current + 1,
                           list(dealt.centre), list(dealt.right), list(dealt.left)));
     applyLayout(display, true, true);
-    refreshList(display);
+    consoleWindows->refreshList(display);
     if (consoleSink) consoleSink->flash(display.key, "SHAPE · " + shape->spec(), 2.2);
     if (persistToConfig) {
         lastConfigShape = shape->spec();

@@ -41,7 +41,7 @@ bool WindowManager::collapseToHome(DisplayState& display, const std::string& rea
     if (display.current == k) display.current = 0;
     Log::info(fmt::format("home: workspace {} → 1 ({} window(s); {})", k + 1, ids.size(), reason));
     applyLayout(display, false, true);
-    refreshList(display);
+    consoleWindows->refreshList(display);
     if (display.current == 0)
         if (auto shown = home.tree.ids(); !shown.empty()) focusWindow(shown.front(), true);
     persist();

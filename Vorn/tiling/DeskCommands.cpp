@@ -197,7 +197,7 @@ void WindowManager::applyDwindlePreset(DwindlePreset preset, DisplayState& shown
     dwindlePreset[shown.key][shown.current] = name;
     Log::info(fmt::format("dwindle preset \u2192 {} on {} ws {}", name, shown.key, shown.current + 1));
     applyLayout(shown, true, true);
-    refreshList(shown);
+    consoleWindows->refreshList(shown);
     if (consoleSink) consoleSink->flash(shown.key, "DWINDLE \u00B7 " + std::string(label(preset)), kFlashSeconds);
     persist();
 }

@@ -51,7 +51,7 @@ void DeskHealing::heal(WindowID id, const HealRead& read, bool listed) {
             Log::info(fmt::format("⛶ {} #{} went fullscreen — holding its slot until it comes back", record.appName, id));
             if (display) {
                 wm.renderChrome(*display, false);
-                wm.refreshList(*display);
+                wm.consoleWindows->refreshList(*display);
             }
         }
         return;

@@ -158,8 +158,8 @@ void WindowManager::applyLayout(DisplayState& display, bool animated, bool persi
 
     // 6. Chrome.
     renderChrome(display, animated);
-    refreshList(display);
-    refreshBar(display, std::nullopt);
+    consoleWindows->refreshList(display);
+    consoleWindows->refreshBar(display, std::nullopt);
     if (persistAfter) persist();
 }
 

@@ -21,7 +21,7 @@ constexpr double kOtherWindowRadius = 20;
 }  // namespace
 
 void WindowManager::renderChrome(DisplayState& display, bool animated) {
-    refreshDeckPlan(display);
+    consoleWindows->refreshDeckPlan(display);
     if (!display.lastArrangement) return;
     Arrangement arrangement = *display.lastArrangement;
     arrangement.frames = display.effectiveFrames;
@@ -30,7 +30,7 @@ void WindowManager::renderChrome(DisplayState& display, bool animated) {
     std::map<WindowID, double> radii;
     for (const auto& [id, record] : windows)
         radii[id] = record.cornerRadius.value_or(record.element ? kOtherWindowRadius : kOwnWindowRadius);
-    refreshConsoleBand(display);
+    consoleWindows->refreshBand(display);
     const bool barsShown = chromeOn && gapScale != GapScale::off && !Theme::plain;
     display.rails().render(arrangement, scaledGaps(), radii, barsShown && !Theme::cassette, animated);
     display.handles().render(arrangement, scaledGaps(), barsShown, animated);

@@ -36,14 +36,14 @@ void WindowManager::switchWorkspace(int n) {
         events->publish(EventStream::Event(
             "workspace", {{"from", int64_t(old + 1)}, {"to", int64_t(n + 1)}, {"display", display->key}}));
     applyLayout(*display, false, true);
-    refreshList(*display);
-    refreshDeckPlan(*display);
+    consoleWindows->refreshList(*display);
+    consoleWindows->refreshDeckPlan(*display);
     const std::vector<WindowID> shown = display->currentSpace().tree.ids();
     if (!shown.empty()) {
         focusWindow(shown.front(), true);
     } else {
         setFocused(std::nullopt);
-        refreshList(*display);
+        consoleWindows->refreshList(*display);
     }
     persist();
 }

@@ -103,7 +103,7 @@ void WindowManager::tileFloating(WindowID id, int workspace) {
     Log::info(fmt::format("\u21D2 {} (was floating) tiled into workspace {}", app, workspace + 1));
     flashAll(fmt::format("{} \u2192 WORKSPACE {}", UnicodeText::upper(app), workspace + 1));
     applyLayout(*shown, false, true);
-    refreshList(*shown);
+    consoleWindows->refreshList(*shown);
     persist();
 }
 

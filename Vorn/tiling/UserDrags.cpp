@@ -188,7 +188,7 @@ void DeskDrags::clearDropFeedback() {
         wm.consoleSink->setDropHint(key, std::nullopt);
         if (wm.consoleSink->hasDragTarget(key)) {
             wm.consoleSink->setDragTarget(key, std::nullopt, std::nullopt);
-            wm.refreshList(shown);
+            wm.consoleWindows->refreshList(shown);
         }
     }
 }

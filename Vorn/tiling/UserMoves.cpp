@@ -73,7 +73,7 @@ void WindowManager::userResizeRead(WindowID id, std::optional<Rect> frame, bool 
         Log::info(fmt::format("\u26F6 {} #{} went fullscreen \u2014 holding its slot until it comes back", before.appName, id));
         if (auto origin = displays.find(before.display); origin != displays.end()) {
             renderChrome(*origin->second, false);
-            refreshList(*origin->second);
+            consoleWindows->refreshList(*origin->second);
         }
         return;
     }

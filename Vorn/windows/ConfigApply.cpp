@@ -111,14 +111,4 @@ void WindowManager::apply(const VornConfig& config) {
                           int64_t(config.gapsOuter), Theme::palette().name, config.rules.size(), config.panels.size()));
 }
 
-void WindowManager::applyWidgets(const std::set<std::string>& off) {
-    if (off == consoleWindows->widgetsOff()) return;
-    consoleWindows->setWidgetsOff(off);
-    retheme();
-    std::string names;
-    for (const auto& key : VornConfig::widgetKeys)
-        if (off.count(std::string(key))) names += (names.empty() ? "" : ", ") + std::string(key);
-    Log::info("widgets: off = [" + names + "]");
-}
-
 }  // namespace vorn

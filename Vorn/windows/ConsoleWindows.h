@@ -3,9 +3,11 @@
 // its console when it appears and retires it when it goes; display sync shows and hides it with the
 // rest of the chrome, the bar tap takes its click areas and window rows, and the configuration
 // switches its bar widgets; the desk's start installs the Command-W monitor that closes the app's
-// own tiles. The console chrome implements it (the window itself is its own type,
-// named here only); the manager is made with it. Main thread only.
+// own tiles. The layout pass, the focus, the looks and the desk commands push what the consoles show
+// through it: the window lists, the bars, the seam band. The console chrome implements it (the window
+// itself is its own type, named here only); the manager is made with it. Main thread only.
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -41,6 +43,22 @@ public:
     // The bar widgets switched off on every console.
     virtual const std::set<std::string>& widgetsOff() const = 0;
     virtual void setWidgetsOff(const std::set<std::string>& off) = 0;
+
+    // What a display's console shows, pushed from the desk's state: its window list and workspace
+    // strip (then the bar tap's rows), its bar's application name (absent: the focused window's, else
+    // the frontmost application's), layout name and gap scale, and the outer band its seam notch is
+    // cut into after the gaps, the chrome switch or the look changed.
+    virtual void refreshList(DisplayState& display) = 0;
+    virtual void refreshAllLists() = 0;
+    virtual void refreshBar(DisplayState& display, const std::optional<std::string>& appName) = 0;
+    virtual void refreshBand(DisplayState& display) = 0;
+    // Shows or hides the display's console with the chrome switch and the look.
+    virtual void setVisible(DisplayState& display, bool visible) = 0;
+    // Every console's bar with the application name (as `refreshBar`).
+    virtual void refreshBars(const std::optional<std::string>& appName) = 0;
+    // The display's deck plan: shown over the tiling area while its current workspace holds no
+    // window, with the chrome on in the standard look; laid out there and fed the latest metrics.
+    virtual void refreshDeckPlan(DisplayState& display) = 0;
 };
 
 }  // namespace vorn

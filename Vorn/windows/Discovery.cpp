@@ -155,7 +155,7 @@ bool WindowManager::consider(const WindowProbe& probe, pid_t pid, const std::str
         storeWindow(std::move(record));
         observeWindow(probe.element, pid);
         Log::info(fmt::format("⊙ {} #{} {} — floating", appName, id, overlay ? "system overlay" : "exempt"));
-        refreshList(*display);
+        consoleWindows->refreshList(*display);
         raiseUnlessMinimised(probe.element, actorRef, fmt::format("{} #{}", appName, id));
         return false;
     }
@@ -171,7 +171,7 @@ bool WindowManager::consider(const WindowProbe& probe, pid_t pid, const std::str
             storeWindow(std::move(record));
             observeWindow(probe.element, pid);
             Log::info(fmt::format("⊙ {} #{} floating by rule", appName, id));
-            refreshList(*display);
+            consoleWindows->refreshList(*display);
             return false;
         case Kind::workspace: {
             const int wanted = rule->action.workspace;

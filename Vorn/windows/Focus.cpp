@@ -33,8 +33,8 @@ void WindowManager::updateFocus() {
         if (record == windows.end()) return;
         std::string name = record->second.appName;
         setFocused(record->first);
-        refreshAllLists();
-        refreshBars(name);
+        consoleWindows->refreshAllLists();
+        consoleWindows->refreshBars(name);
         return;
     }
     pid_t pid = front->processIdentifier;
@@ -42,8 +42,8 @@ void WindowManager::updateFocus() {
     if (auto known = appFocused.find(pid); known != appFocused.end()) {
         WindowID id = known->second;
         setFocused(id);
-        refreshAllLists();
-        refreshBars(name);
+        consoleWindows->refreshAllLists();
+        consoleWindows->refreshBars(name);
         followToWorkspace(id);
         return;
     }
@@ -51,8 +51,8 @@ void WindowManager::updateFocus() {
     auto actorRef = actors.find(pid);
     if (app == apps.end() || actorRef == actors.end()) {
         setFocused(std::nullopt);
-        refreshAllLists();
-        refreshBars(name);
+        consoleWindows->refreshAllLists();
+        consoleWindows->refreshBars(name);
         return;
     }
     std::weak_ptr<WindowManager> weak = weak_from_this();
@@ -61,8 +61,8 @@ void WindowManager::updateFocus() {
         if (!self) return;
         if (id) self->appFocused[pid] = *id;
         self->setFocused(id);
-        self->refreshAllLists();
-        self->refreshBars(name);
+        self->consoleWindows->refreshAllLists();
+        self->consoleWindows->refreshBars(name);
         if (id) self->followToWorkspace(*id);
     });
 }
@@ -151,10 +151,6 @@ DisplayState* WindowManager::display(WindowID id) {
     return found == displays.end() ? nullptr : found->second.get();
 }
 
-void WindowManager::refreshBars(const std::optional<std::string>& appName) {
-    for (auto& [key, shown] : displays) refreshBar(*shown, appName);
-}
-
 void WindowManager::focusWindow(WindowID id, bool raise) {
     auto it = windows.find(id);
     if (it == windows.end()) return;
@@ -164,8 +160,8 @@ void WindowManager::focusWindow(WindowID id, bool raise) {
         Application::shared().activate(true);
         record.native->makeKeyAndOrderFront();
         setFocused(id);
-        refreshAllLists();
-        refreshBars(name);
+        consoleWindows->refreshAllLists();
+        consoleWindows->refreshBars(name);
         return;
     }
     if (!record.element || !record.actor) return;
@@ -178,7 +174,7 @@ void WindowManager::focusWindow(WindowID id, bool raise) {
                 // Its float keeps the focus inside the application; only the application comes forward.
                 if (running && !running->isActive) running->activate(true);
                 mouseFocus->raiseFloatsSoon(pid);
-                refreshBars(name);
+                consoleWindows->refreshBars(name);
                 return;
             }
         }
@@ -195,8 +191,8 @@ void WindowManager::focusWindow(WindowID id, bool raise) {
     mouseFocus->raiseFloatsSoon(pid);
     mouseFocus->raiseFloats();
     setFocused(id);
-    refreshAllLists();
-    refreshBars(name);
+    consoleWindows->refreshAllLists();
+    consoleWindows->refreshBars(name);
 }
 
 void WindowManager::raiseUnlessMinimised(const AXUIElementRef& element, const std::shared_ptr<AXActor>& actor,

@@ -488,7 +488,7 @@ void WindowManager::handover(WindowID old, const WindowProbe& probe, pid_t pid, 
                           int64_t(probe.frame.h)));
     if (display != displays.end()) {
         if (!record.floating && !record.away && record.workspace == display->second->current) health->snapBack({id});
-        refreshList(*display->second);
+        consoleWindows->refreshList(*display->second);
     }
 }
 

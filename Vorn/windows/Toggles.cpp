@@ -32,8 +32,8 @@ void WindowManager::toggleChrome() {
         auto it = displays.find(key);
         if (it == displays.end()) continue;
         renderChrome(*it->second, true);
-        refreshList(*it->second);
-        setConsoleVisible(*it->second, !Theme::plain && chromeOn);
+        consoleWindows->refreshList(*it->second);
+        consoleWindows->setVisible(*it->second, !Theme::plain && chromeOn);
     }
 }
 

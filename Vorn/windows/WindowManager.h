@@ -21,6 +21,7 @@
 #include "VornCore/windows/HandleBar.h"
 #include "Vorn/base/CommandResult.h"
 #include "Vorn/windows/ConsoleSink.h"
+#include "Vorn/windows/ConsoleWindows.h"
 #include "Vorn/windows/DeskProfiles.h"
 #include "Vorn/windows/DisplayState.h"
 #include "Vorn/windows/EventPublisher.h"
@@ -50,7 +51,6 @@ class BarDragTap;
 class DeskDrags;
 class DeskHealing;
 class DeskHealth;
-class ConsoleWindows;
 class DeskConsoleWindows;
 class DeskNavigation;
 // The control socket, desk-state files, consoles and comms the manager owns.
@@ -204,12 +204,9 @@ public:
     void refreshRadii();
     // The chrome windows' numbers (Vorn/console/ChromeRefresh.cpp).
     void refreshChromeIDs();
-    // ---- Deck plan (Vorn/tiling/DeckPlanRefresh.cpp): shown in the tiling area of a display whose
-    // current workspace holds no window, with the chrome on in the standard look.
-    void refreshDeckPlan(DisplayState& display);
-    void pushDeckPlanData(DisplayState& display);
     // The latest sample of the 1 s metrics sampler; none until one runs. The first fan's speed in
-    // revolutions a minute; none without fans. The shell installs both.
+    // revolutions a minute; none without fans. The shell installs both; the consoles' deck plan, the
+    // info cards and the doctor read them.
     std::function<std::optional<Metrics::Sample>()> latestMetrics;
     std::function<std::optional<double>()> fanRPM;
 
@@ -287,7 +284,6 @@ public:
     // The same for a change of the whole map from the keys `before` to the present ones.
     void windowsChangedFrom(const std::set<WindowID>& before);
     DisplayState* display(WindowID id);
-    void refreshBars(const std::optional<std::string>& appName);
     void focusWindow(WindowID id, bool raise);
     // On the actor's queue: raises the window unless it sits minimised in the Dock.
     static void raiseUnlessMinimised(const AXUIElementRef& element, const std::shared_ptr<AXActor>& actor,
@@ -362,10 +358,6 @@ public:
     std::function<std::vector<WindowID>()> consoleWindowIDs;
 
     // ---- Operations defined in files named after them across the desk's folders.
-    // Shows or hides a display's console window.
-    void setConsoleVisible(DisplayState& display, bool visible);
-    // The console's seam band after the gaps, the chrome switch or the look changed.
-    void refreshConsoleBand(DisplayState& display);
     // Start-up's later work: the side services it begins (Vorn/desk/StartServices.cpp).
     void startServices();
     void retheme();
@@ -384,9 +376,6 @@ public:
     std::map<WindowID, bool> heldDrags;
     // The dragged gesture ended: each held drag's window is read and its move or resize taken.
     void handLifted();
-    void refreshList(DisplayState& display);
-    void refreshAllLists();
-    void refreshBar(DisplayState& display, const std::optional<std::string>& appName);
     // Every display's focus ring where `plainFocusRect` puts it.
     void refreshFocusRings();
 
@@ -416,8 +405,6 @@ public:
     std::function<void()> startUsage;
     // The configured gaps at the current gap scale.
     Gaps scaledGaps() const;
-    // Switches console widgets off (the set) or on again.
-    void applyWidgets(const std::set<std::string>& off);
     // Takes a tile off the desk for good: out of every tree and every per-window map, brought on
     // screen first when it was parked.
     void release(WindowID id);
@@ -554,7 +541,6 @@ public:
     void onClaudeLive(bool on);
     void onShape(const std::string& spec);
     void onPreset(DwindlePreset preset);
-    void onWidgetToggle(const std::string& key, bool on);
 
     void userResized(WindowID id, const Rect& frame);
     void userMoved(WindowID id, const Rect& frame);
@@ -622,8 +608,9 @@ public:
 
     // ---- Consoles (Vorn/console/ConsoleWiring.cpp, ChromeRefresh.cpp, ConsoleClickRoute.cpp).
     // The displays' console windows, their slots' wiring, the window rows' menus, the cards the
-    // slots open and the Command-W monitor (Vorn/console/DeskConsoleWindows.h), made with the
-    // manager: what this manager asks of them, and the part itself.
+    // slots open, the Command-W monitor and what the consoles show (window lists, bars, the seam
+    // band; Vorn/console/DeskConsoleWindows.h), made with the manager: what this manager and its
+    // passes ask of them, and the part itself.
     std::shared_ptr<ConsoleWindows> consoleWindows;
     std::shared_ptr<DeskConsoleWindows> deskConsoleWindows;
     void flashConsoles(const std::string& text);

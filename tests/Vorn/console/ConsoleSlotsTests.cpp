@@ -175,7 +175,7 @@ TEST_F(ChromeRefreshTest, SeamBandFollowsGapsAndChromeAndTheTapGetsTheRows) {
     }
     wm->gapScale = GapScale::full;
     wm->chromeOn = true;
-    wm->refreshList(first());
+    wm->consoleWindows->refreshList(first());
     EXPECT_FALSE(slots().rowHits.empty());
 }
 

@@ -70,7 +70,7 @@ TEST_F(ConsoleWiringTest, RowsFollowTheTreeThenTheFloatsByName) {
     wm->storeWindow(zed);
     wm->storeWindow(alpha);
     wm->storeWindow(hidden);
-    wm->refreshList(first());
+    wm->consoleWindows->refreshList(first());
 
     const auto& items = console().s.lastItems;
     ASSERT_EQ(items.size(), 5u);
@@ -93,7 +93,7 @@ TEST_F(ConsoleWiringTest, RowsFollowTheTreeThenTheFloatsByName) {
     // the bar; let them settle first.
     loop.cancel(wm->reconcileTimer);
     loop.advance(5);
-    wm->refreshBar(first(), std::string("Viewer"));
+    wm->consoleWindows->refreshBar(first(), std::string("Viewer"));
     EXPECT_EQ(console().s.lastApp, std::optional<std::string>("Viewer"));
     EXPECT_EQ(console().s.lastLayout, "DWINDLE");
     wm->flashConsoles("saved");

@@ -8,6 +8,7 @@
 #include "Vorn/VornVersion.h"
 #include "Vorn/theme/Theme.h"
 #include "Vorn/console/ConsoleWindow.h"
+#include "Vorn/console/DeskConsoleWindows.h"
 #include "tests/Vorn/tiling/DeskInputDesk.h"
 
 namespace vorn::test {
@@ -262,7 +263,7 @@ TEST_F(DeskCommandsTest, FailedWriteBacksFlashAndLogNothing) {
     EXPECT_TRUE(live);
     EXPECT_EQ(console->lastText(), std::optional<std::string>("AI PLAN LIMITS · LIVE"));
     EXPECT_TRUE(logged("ai: claude_live on"));
-    wm->onWidgetToggle("mem", false);
+    wm->deskConsoleWindows->onWidgetToggle("mem", false);
     EXPECT_EQ(ConsoleWindow::widgetsOff, (std::set<std::string>{"cpu", "mem"}));
     EXPECT_NE(readWholeFile(config.url()).value_or("").find("off = [\"cpu\", \"mem\"]"), std::string::npos);
 
@@ -271,7 +272,7 @@ TEST_F(DeskCommandsTest, FailedWriteBacksFlashAndLogNothing) {
     console->flashes.clear();
     live = false;
     wm->onClaudeLive(true);
-    wm->onWidgetToggle("ssd", false);
+    wm->deskConsoleWindows->onWidgetToggle("ssd", false);
     EXPECT_FALSE(live);
     EXPECT_TRUE(console->flashes.empty());
     EXPECT_EQ(ConsoleWindow::widgetsOff, (std::set<std::string>{"cpu", "mem"}));

@@ -1,8 +1,10 @@
-// The deck plan of each display: visible over the tiling area while the current workspace holds no
-// window (and the chrome is on in the standard look), laid out there and fed the latest metrics.
+// The deck plan of each display, kept by the consoles' part: visible over the tiling area while the
+// current workspace holds no window (and the chrome is on in the standard look), laid out there and
+// fed the latest metrics.
 #include <cmath>
 
 #include "Platform/graphics/Transaction.h"
+#include "Vorn/console/DeskConsoleWindows.h"
 #include "Vorn/theme/DeckPlan.h"
 #include "Vorn/theme/RailsWindow.h"
 #include "Vorn/theme/Theme.h"
@@ -10,11 +12,11 @@
 
 namespace vorn {
 
-void WindowManager::refreshDeckPlan(DisplayState& display) {
+void DeskConsoleWindows::refreshDeckPlan(DisplayState& display) {
     bool empty = display.currentSpace().tree.isEmpty();
-    for (const auto& [id, record] : windows)
+    for (const auto& [id, record] : wm.windows)
         if (record.display == display.key && record.workspace == display.current && !record.away) empty = false;
-    bool visible = chromeOn && !Theme::plain && !Theme::cassette && empty;
+    bool visible = wm.chromeOn && !Theme::plain && !Theme::cassette && empty;
     DeckPlan& plan = display.rails().deckPlan();
     if (plan.root()->hidden == visible) {
         Transaction::Scope quiet(true);
@@ -26,9 +28,9 @@ void WindowManager::refreshDeckPlan(DisplayState& display) {
     pushDeckPlanData(display);
 }
 
-void WindowManager::pushDeckPlanData(DisplayState& display) {
+void DeskConsoleWindows::pushDeckPlanData(DisplayState& display) {
     // Until the metrics sampler runs, the live readouts keep their "—".
-    auto sample = latestMetrics ? latestMetrics() : std::nullopt;
+    auto sample = wm.latestMetrics ? wm.latestMetrics() : std::nullopt;
     if (!sample) return;
     DeckPlan::Live live;
     live.cpu = sample->cpu;
@@ -38,7 +40,7 @@ void WindowManager::pushDeckPlanData(DisplayState& display) {
     live.ssdFree = double(sample->ssdFree);
     live.ssdTotal = double(sample->ssdTotal);
     live.tempC = sample->tempC;
-    if (auto rpm = fanRPM ? fanRPM() : std::nullopt) live.fanRPM = int(std::lround(*rpm));
+    if (auto rpm = wm.fanRPM ? wm.fanRPM() : std::nullopt) live.fanRPM = int(std::lround(*rpm));
     live.sensors = sample->tempC ? 1 : 0;
     live.rssi = sample->rssi;
     live.windows = 0;
