@@ -1,8 +1,11 @@
 #include "Vorn/cards/DeskInfoCards.h"
 
+#include "Platform/desk/NSWorkspace.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/cards/InfoCards.h"
 #include "Vorn/comms/CommsWatcher.h"
 #include "Vorn/comms/DeskComms.h"
+#include "Vorn/config/AppConfig.h"
 #include "Vorn/console/ConsoleWindow.h"
 #include "Vorn/console/DeskConsoleWindows.h"
 #include "Vorn/desk/DeskServices.h"
@@ -76,7 +79,7 @@ void DeskInfoCards::start() {
         auto self = weak.lock();
         return self ? self->primaryHeight : 0.0;
     });
-    if (!wm.feedbackCards) wm.feedbackCards = std::make_shared<InfoFeedbackCards>(cards);
+    if (!feedbackCards) feedbackCards = std::make_shared<InfoFeedbackCards>(cards);
     wm.toggleLayouts = [weak](const CGRect& anchor, LayoutKind kind, int count, const std::vector<DeskShape>& shapes,
                            const std::optional<std::string>& current) {
         auto self = weak.lock();
@@ -137,7 +140,7 @@ void DeskInfoCards::start() {
         return self->weatherProvider();
     };
     c.onZipSaved = [weak](const std::string& zip) {
-        if (auto self = weak.lock()) self->zipSaved(zip);
+        if (auto self = weak.lock()) self->deskInfoCards->zipSaved(zip);
     };
     c.comms = [weak] {
         auto self = weak.lock();
@@ -159,7 +162,7 @@ void DeskInfoCards::start() {
         if (watcher->onChange) watcher->onChange();
     };
     c.onCommsOpen = [weak](const std::string& app) {
-        if (auto self = weak.lock()) self->commsOpen(app);
+        if (auto self = weak.lock()) self->deskInfoCards->commsOpen(app);
     };
     c.blocked = [weak] {
         std::vector<std::string> names;
@@ -181,6 +184,32 @@ void DeskInfoCards::tick() {
     cards->tickWiFi();
     cards->tickCPU();
     cards->tickMemory();
+}
+
+FeedbackCards& DeskInfoCards::feedbackCard() {
+    if (!feedbackCards) start();
+    return *feedbackCards;
+}
+
+void DeskInfoCards::zipSaved(const std::string& code) {
+    // The configuration's writer quotes and escapes the text and refuses what TOML cannot hold (a
+    // pasted newline); a refused code changes nothing and says why.
+    if (auto saved = AppConfig::shared().setString("weather", "zip", code); !saved) {
+        Log::warn("weather: zip not saved — " + saved.error());
+        return;
+    }
+    if (configureWeather) configureWeather(code, AppConfig::shared().effective().weatherUnits);
+    if (wm.consoleSink) wm.consoleSink->flashAll("WEATHER · " + code, 2.2);
+    Log::info("weather: zip " + code + " saved from the setup card");
+}
+
+void DeskInfoCards::commsOpen(const std::string& appName) {
+    if (auto id = wm.resolveWindow(appName)) return wm.focusWindow(*id, true);
+    for (const auto& app : NSWorkspace::shared().runningApplications())
+        if (app && app->localizedName == appName) {
+            app->activate();
+            return;
+        }
 }
 
 }  // namespace vorn

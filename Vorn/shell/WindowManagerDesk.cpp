@@ -92,6 +92,11 @@ void WindowManagerDesk::start() {
     wm_->start();
     weather_ = std::make_shared<DeskWeather>(loop_, wm_);
     weather_->start(AppConfig::shared().effective());
+    // A ZIP code saved from the setup card reconfigures the weather.
+    std::weak_ptr<DeskWeather> weatherPart = weather_;
+    wm_->deskInfoCards->configureWeather = [weatherPart](const std::string& zip, const std::string& units) {
+        if (auto part = weatherPart.lock()) part->configure(zip, units);
+    };
     // The consoles' desk-input face, their interim click route and the rail clicks, the control
     // socket with the desk files, and the comms watcher.
     consoles_ = std::make_shared<DeskConsoles>(wm_);

@@ -75,7 +75,6 @@ struct CommandResult;
 class DeskTiles;
 class DeskOwnTiles;
 class DeskLooks;
-class FeedbackCards;
 
 class WindowManager : public std::enable_shared_from_this<WindowManager> {
 public:
@@ -445,12 +444,6 @@ public:
     bool swapWindows(WindowID a, WindowID b);
     // Brings parked and off-screen windows back before the application quits; the count written.
     int releaseWindowsForQuit();
-    // The info cards' handlers that are the desk's own (Vorn/windows/CardHooks.cpp): a ZIP code
-    // from the setup card written to the configuration, and a comms item's application opened.
-    void zipSaved(const std::string& code);
-    void commsOpen(const std::string& appName);
-    // The weather service reconfigured for a code and units.
-    std::function<void(const std::string& zip, const std::string& units)> configureWeather;
 
     // ---- Toggles (Vorn/windows/Toggles.cpp).
     // The active workspace's layout kind flips between dwindle and master-centre.
@@ -657,10 +650,6 @@ public:
     // start, a reload, a console row's close, the desk state) goes through `ownTiles`, the same part.
     std::shared_ptr<DeskTiles> deskTiles;
     std::shared_ptr<DeskOwnTiles> ownTiles;
-    // The feedback card the feedback verbs open: the info cards install it when they start, on first
-    // use (Vorn/windows/CardHooks.cpp).
-    std::shared_ptr<FeedbackCards> feedbackCards;
-    FeedbackCards& feedbackCard();
     // The plain and cassette looks and the palette (Vorn/desk/DeskLooks.h), made with the manager;
     // `hooks.themeHost` is the same part.
     std::shared_ptr<DeskLooks> looks;
