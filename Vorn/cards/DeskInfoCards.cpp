@@ -80,20 +80,21 @@ void DeskInfoCards::start() {
         return self ? self->primaryHeight : 0.0;
     });
     if (!feedbackCards) feedbackCards = std::make_shared<InfoFeedbackCards>(cards);
-    wm.toggleLayouts = [weak](const CGRect& anchor, LayoutKind kind, int count, const std::vector<DeskShape>& shapes,
+    // The manager owns this part: while it lives, so does the part.
+    wm.toggleLayouts = [weak, this](const CGRect& anchor, LayoutKind kind, int count, const std::vector<DeskShape>& shapes,
                            const std::optional<std::string>& current) {
         auto self = weak.lock();
-        if (self && self->deskInfoCards->cards)
-            self->deskInfoCards->cards->toggleLayouts(Rect{anchor.minX(), anchor.minY(), anchor.width(), anchor.height()}, kind, count, shapes,
+        if (self && cards)
+            cards->toggleLayouts(Rect{anchor.minX(), anchor.minY(), anchor.width(), anchor.height()}, kind, count, shapes,
                                            current);
     };
-    c.ai = [weak] {
+    c.ai = [weak, this] {
         auto self = weak.lock();
-        return self && self->deskUsage->service ? self->deskUsage->service->snapshot() : AIUsage::Snapshot();
+        return self && usage && usage->service ? usage->service->snapshot() : AIUsage::Snapshot();
     };
-    c.claudeLive = [weak] {
+    c.claudeLive = [weak, this] {
         auto self = weak.lock();
-        return self && self->deskUsage->service && self->deskUsage->service->settings().liveEnabled;
+        return self && usage && usage->service && usage->service->settings().liveEnabled;
     };
     c.onClaudeLive = [weak](bool on) {
         if (auto self = weak.lock()) self->onClaudeLive(on);
@@ -139,30 +140,30 @@ void DeskInfoCards::start() {
         if (!self || !self->weatherProvider) return std::nullopt;
         return self->weatherProvider();
     };
-    c.onZipSaved = [weak](const std::string& zip) {
-        if (auto self = weak.lock()) self->deskInfoCards->zipSaved(zip);
+    c.onZipSaved = [weak, this](const std::string& zip) {
+        if (auto self = weak.lock()) zipSaved(zip);
     };
-    c.comms = [weak] {
+    c.comms = [weak, this] {
         auto self = weak.lock();
-        CommsWatcher* watcher = self ? self->deskComms->watcher.get() : nullptr;
+        CommsWatcher* watcher = self && comms ? comms->watcher.get() : nullptr;
         return watcher ? watcher->queue.grouped() : InfoCards::CommsGroups();
     };
-    c.onCommsClear = [weak](const std::optional<std::string>& app) {
+    c.onCommsClear = [weak, this](const std::optional<std::string>& app) {
         auto self = weak.lock();
-        CommsWatcher* watcher = self ? self->deskComms->watcher.get() : nullptr;
+        CommsWatcher* watcher = self && comms ? comms->watcher.get() : nullptr;
         if (!watcher) return;
         watcher->queue.clear(app);
         if (watcher->onChange) watcher->onChange();
     };
-    c.onCommsRemove = [weak](const std::string& id) {
+    c.onCommsRemove = [weak, this](const std::string& id) {
         auto self = weak.lock();
-        CommsWatcher* watcher = self ? self->deskComms->watcher.get() : nullptr;
+        CommsWatcher* watcher = self && comms ? comms->watcher.get() : nullptr;
         if (!watcher) return;
         watcher->queue.remove(id);
         if (watcher->onChange) watcher->onChange();
     };
-    c.onCommsOpen = [weak](const std::string& app) {
-        if (auto self = weak.lock()) self->deskInfoCards->commsOpen(app);
+    c.onCommsOpen = [weak, this](const std::string& app) {
+        if (auto self = weak.lock()) commsOpen(app);
     };
     c.blocked = [weak] {
         std::vector<std::string> names;

@@ -3,7 +3,7 @@
 // the start with its providers and callbacks (each holding the manager weakly), the console slots
 // and the feedback verbs reaching it through the interfaces they already speak, and the instrument
 // cards following every metrics sample, and the cards' handlers that act on the desk (a ZIP code
-// saved, a comms item's application opened). The manager's `startCards` hook starts it. Main thread
+// saved, a comms item's application opened). The desk's services (`DeskServiceParts`) start it. Main thread
 // only.
 #include <functional>
 #include <memory>
@@ -11,6 +11,8 @@
 
 namespace vorn {
 
+class DeskComms;
+class DeskUsage;
 class FeedbackCards;
 class InfoCards;
 class WindowManager;
@@ -23,6 +25,10 @@ public:
 
     // The desk the cards read and act on; it owns this part.
     WindowManager& wm;
+    // The usage meters and the notification comms the cards show, parts of the same desk (set by
+    // the desk's services when they are made; none: the cards show nothing of them).
+    DeskUsage* usage = nullptr;
+    DeskComms* comms = nullptr;
 
     // The controller; none until the start.
     std::shared_ptr<InfoCards> cards;

@@ -53,8 +53,7 @@ class DeskHealth;
 class ConsoleWindows;
 class DeskConsoleWindows;
 class DeskNavigation;
-// The control socket, desk-state files, consoles and comms the manager owns.
-class DeskComms;
+// The control socket, desk-state files and consoles the manager owns.
 class MouseFocus;
 class DeskDormancy;
 class LayoutExporter;
@@ -62,12 +61,8 @@ class StateStore;
 struct LayoutExport;
 class ThemeLookHost;
 struct WindowListEntry;
-// The service panels and the diagnostics' services.
-class DeskUsage;
-class DeskInfoCards;
-class CloudflarePanel;
-class TolloPanel;
-struct DoctorProbes;
+// The desk's services.
+class DeskServiceHooks;
 class AgentSideHooks;
 class TileProfiles;
 struct CommandResult;
@@ -408,11 +403,8 @@ public:
     // Adopts a reloaded configuration while the desk runs.
     void apply(const VornConfig& config);
     // What a reload reaches beyond the desk, installed with the service clients: the action ring
-    // armed again (posted), the usage meters' settings taken again. None: nothing more is done.
+    // armed again (posted). None: nothing more is done.
     std::function<void()> armRing;
-    std::function<void(const VornConfig&)> applyUsage;
-    // The usage meters' start at the desk's start, installed the same way.
-    std::function<void()> startUsage;
     // The configured gaps at the current gap scale.
     Gaps scaledGaps() const;
     // Switches console widgets off (the set) or on again.
@@ -621,22 +613,12 @@ public:
     std::shared_ptr<DeskConsoleWindows> deskConsoleWindows;
     void flashConsoles(const std::string& text);
 
-    // ---- Notification comms (Vorn/comms/DeskComms.h): the one watcher and its wiring to the
-    // consoles, made with the manager.
-    std::shared_ptr<DeskComms> deskComms;
-
-    // ---- Service panels and diagnostics: the Cloudflare tile and the fleet-comms panel
-    // (Vorn/cloudflare/CloudflarePanel.h, Vorn/tollo/TolloPanel.h; made with the manager in
-    // Vorn/shell/ServicePanels.cpp), and what the doctor reports.
-    std::shared_ptr<CloudflarePanel> cloudflarePanel;
-    std::shared_ptr<TolloPanel> tolloPanel;
-    // The AI usage meters (Vorn/usage/DeskUsage.h), made with the manager.
-    std::shared_ptr<DeskUsage> deskUsage;
-    std::shared_ptr<DoctorProbes> doctorProbes;
-    // At start: each panel that was open comes back when its service can be reached.
-    void reopenServicePanels();
-    // The parts made with the manager: the session ledger, the service panels and their clients, the
-    // usage meters and the doctor's probes (tests replace the clients).
+    // ---- The desk's services (Vorn/tiles/DeskServiceParts.h: the service panels, the usage meters,
+    // the notification comms, the info cards and the doctor's probes), made with the manager; this
+    // is all the manager holds of them.
+    std::shared_ptr<DeskServiceHooks> services;
+    // The parts made with the manager: the consoles, the agent side, the services and the own tiles
+    // (tests replace the services' clients).
     void makeServiceClients();
     // Opens a file in the document viewer (no anchors, no placement); none until the viewer is here.
     std::function<void(const std::string& path)> showDocumentPath;
@@ -665,11 +647,6 @@ public:
     std::function<void(const NSScreen& screen)> dressScreen;
 
     RunLoop& loop() { return loop_; }
-
-    // ---- Info cards (Vorn/cards/DeskInfoCards.h), made with the manager, and their start (the
-    // shell installs it; the desk's start, the console slots and the feedback verbs call it).
-    std::shared_ptr<DeskInfoCards> deskInfoCards;
-    std::function<void()> startCards;
 
 private:
     explicit WindowManager(RunLoop& loop);
