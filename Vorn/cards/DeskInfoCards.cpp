@@ -1,8 +1,11 @@
 #include "Vorn/cards/DeskInfoCards.h"
 
+#include "Platform/desk/NSWorkspace.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/cards/InfoCards.h"
 #include "Vorn/comms/CommsWatcher.h"
 #include "Vorn/comms/DeskComms.h"
+#include "Vorn/config/AppConfig.h"
 #include "Vorn/console/ConsoleWindow.h"
 #include "Vorn/console/DeskConsoleWindows.h"
 #include "Vorn/desk/DeskServices.h"
@@ -76,21 +79,22 @@ void DeskInfoCards::start() {
         auto self = weak.lock();
         return self ? self->primaryHeight : 0.0;
     });
-    if (!wm.feedbackCards) wm.feedbackCards = std::make_shared<InfoFeedbackCards>(cards);
-    wm.toggleLayouts = [weak](const CGRect& anchor, LayoutKind kind, int count, const std::vector<DeskShape>& shapes,
+    if (!feedbackCards) feedbackCards = std::make_shared<InfoFeedbackCards>(cards);
+    // The manager owns this part: while it lives, so does the part.
+    wm.toggleLayouts = [weak, this](const CGRect& anchor, LayoutKind kind, int count, const std::vector<DeskShape>& shapes,
                            const std::optional<std::string>& current) {
         auto self = weak.lock();
-        if (self && self->deskInfoCards->cards)
-            self->deskInfoCards->cards->toggleLayouts(Rect{anchor.minX(), anchor.minY(), anchor.width(), anchor.height()}, kind, count, shapes,
+        if (self && cards)
+            cards->toggleLayouts(Rect{anchor.minX(), anchor.minY(), anchor.width(), anchor.height()}, kind, count, shapes,
                                            current);
     };
-    c.ai = [weak] {
+    c.ai = [weak, this] {
         auto self = weak.lock();
-        return self && self->deskUsage->service ? self->deskUsage->service->snapshot() : AIUsage::Snapshot();
+        return self && usage && usage->service ? usage->service->snapshot() : AIUsage::Snapshot();
     };
-    c.claudeLive = [weak] {
+    c.claudeLive = [weak, this] {
         auto self = weak.lock();
-        return self && self->deskUsage->service && self->deskUsage->service->settings().liveEnabled;
+        return self && usage && usage->service && usage->service->settings().liveEnabled;
     };
     c.onClaudeLive = [weak](bool on) {
         if (auto self = weak.lock()) self->onClaudeLive(on);
@@ -136,30 +140,30 @@ void DeskInfoCards::start() {
         if (!self || !self->weatherProvider) return std::nullopt;
         return self->weatherProvider();
     };
-    c.onZipSaved = [weak](const std::string& zip) {
-        if (auto self = weak.lock()) self->zipSaved(zip);
+    c.onZipSaved = [weak, this](const std::string& zip) {
+        if (auto self = weak.lock()) zipSaved(zip);
     };
-    c.comms = [weak] {
+    c.comms = [weak, this] {
         auto self = weak.lock();
-        CommsWatcher* watcher = self ? self->deskComms->watcher.get() : nullptr;
+        CommsWatcher* watcher = self && comms ? comms->watcher.get() : nullptr;
         return watcher ? watcher->queue.grouped() : InfoCards::CommsGroups();
     };
-    c.onCommsClear = [weak](const std::optional<std::string>& app) {
+    c.onCommsClear = [weak, this](const std::optional<std::string>& app) {
         auto self = weak.lock();
-        CommsWatcher* watcher = self ? self->deskComms->watcher.get() : nullptr;
+        CommsWatcher* watcher = self && comms ? comms->watcher.get() : nullptr;
         if (!watcher) return;
         watcher->queue.clear(app);
         if (watcher->onChange) watcher->onChange();
     };
-    c.onCommsRemove = [weak](const std::string& id) {
+    c.onCommsRemove = [weak, this](const std::string& id) {
         auto self = weak.lock();
-        CommsWatcher* watcher = self ? self->deskComms->watcher.get() : nullptr;
+        CommsWatcher* watcher = self && comms ? comms->watcher.get() : nullptr;
         if (!watcher) return;
         watcher->queue.remove(id);
         if (watcher->onChange) watcher->onChange();
     };
-    c.onCommsOpen = [weak](const std::string& app) {
-        if (auto self = weak.lock()) self->commsOpen(app);
+    c.onCommsOpen = [weak, this](const std::string& app) {
+        if (auto self = weak.lock()) commsOpen(app);
     };
     c.blocked = [weak] {
         std::vector<std::string> names;
@@ -181,6 +185,32 @@ void DeskInfoCards::tick() {
     cards->tickWiFi();
     cards->tickCPU();
     cards->tickMemory();
+}
+
+FeedbackCards& DeskInfoCards::feedbackCard() {
+    if (!feedbackCards) start();
+    return *feedbackCards;
+}
+
+void DeskInfoCards::zipSaved(const std::string& code) {
+    // The configuration's writer quotes and escapes the text and refuses what TOML cannot hold (a
+    // pasted newline); a refused code changes nothing and says why.
+    if (auto saved = AppConfig::shared().setString("weather", "zip", code); !saved) {
+        Log::warn("weather: zip not saved — " + saved.error());
+        return;
+    }
+    if (configureWeather) configureWeather(code, AppConfig::shared().effective().weatherUnits);
+    if (wm.consoleSink) wm.consoleSink->flashAll("WEATHER · " + code, 2.2);
+    Log::info("weather: zip " + code + " saved from the setup card");
+}
+
+void DeskInfoCards::commsOpen(const std::string& appName) {
+    if (auto id = wm.resolveWindow(appName)) return wm.focusWindow(*id, true);
+    for (const auto& app : NSWorkspace::shared().runningApplications())
+        if (app && app->localizedName == appName) {
+            app->activate();
+            return;
+        }
 }
 
 }  // namespace vorn

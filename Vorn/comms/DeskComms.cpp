@@ -10,9 +10,10 @@ namespace vorn {
 
 void DeskComms::start() {
     if (!watcher) watcher = CommsWatcher::make(UserDefaults::standard(), wm.loop());
+    // The manager owns this part: while it lives, so does the part.
     std::weak_ptr<WindowManager> weak = wm.weak_from_this();
-    watcher->onChange = [weak] {
-        if (auto self = weak.lock()) self->deskComms->changed();
+    watcher->onChange = [weak, this] {
+        if (auto self = weak.lock()) changed();
     };
     watcher->onFiled = [weak](const CommsItem& item) {
         if (auto self = weak.lock()) self->flashConsoles("COMMS \u00B7 " + UnicodeText::upper(item.app));

@@ -18,6 +18,7 @@
 #include "Vorn/windows/DeskCards.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/text/UnicodeText.h"
+#include "Vorn/windows/DeskServiceHooks.h"
 
 namespace vorn {
 
@@ -32,7 +33,7 @@ Rect deskRect(const CGRect& r) { return Rect{r.minX(), r.minY(), r.width(), r.he
 }  // namespace
 
 DeskCards& DeskConsoleWindows::deskCards() {
-    if (!cards) wm.startCards();
+    if (!cards) wm.services->startCards();
     return *cards;
 }
 

@@ -30,6 +30,7 @@
 #include "Vorn/windows/MouseFocus.h"
 #include "Vorn/windows/DeskDormancy.h"
 #include "Vorn/windows/WindowManager.h"
+#include "Vorn/tiles/DeskServiceParts.h"
 #include "VornCore/control/ServiceReports.h"
 
 namespace vorn::ServiceVerbs {
@@ -54,7 +55,8 @@ nlohmann::json cliDoctor(WindowManager& wm, const std::string& socketPath) {
     report["ax_trusted"] = AXIsProcessTrustedWithOptions(false);
     report["dock_expose"] = wm.dormancy->dockExposeState.value_or("never heard");
     report["dock_expose_probe_pid"] = wm.dormancy->dockObservedPid;
-    report["agents"] = wm.doctorProbes && wm.doctorProbes->agents ? wm.doctorProbes->agents() : json::object();
+    DeskServiceParts& services = deskServiceParts(wm);
+    report["agents"] = services.doctorProbes && services.doctorProbes->agents ? services.doctorProbes->agents() : json::object();
     AudioSpectrum& spectrum = AudioSpectrum::shared();
     report["audio_spectrum"] = {{"state", spectrum.state()}, {"bands", 16}, {"hearing", spectrum.hearing()}};
     report["soft_volume"] = SoftVolume::shared().status();
@@ -90,14 +92,14 @@ nlohmann::json cliDoctor(WindowManager& wm, const std::string& socketPath) {
     report["dormant"] = wm.dormant;
     report["update_feed"] = UpdateChecker::feedURL();
     report["socket"] = socketPath.empty() ? SocketServer::socketPath() : socketPath;
-    report["ai_providers"] = wm.deskUsage->service ? ServiceReports::aiDoctorRows(wm.deskUsage->service->snapshot())
+    report["ai_providers"] = services.deskUsage->service ? ServiceReports::aiDoctorRows(services.deskUsage->service->snapshot())
                                                    : json::array();
-    const bool viewerOpen = wm.doctorProbes && wm.doctorProbes->viewerOpen && wm.doctorProbes->viewerOpen();
+    const bool viewerOpen = services.doctorProbes && services.doctorProbes->viewerOpen && services.doctorProbes->viewerOpen();
     report["viewer_open"] = viewerOpen;
     report["bar_tap_armed"] = wm.barTap && wm.barTap->armed();
     report["mouse_focus"] = wm.mouseFocus->mouseFocusOn;
     report["viewer_document"] =
-        viewerOpen && wm.doctorProbes->viewerDocument ? wm.doctorProbes->viewerDocument() : std::string();
+        viewerOpen && services.doctorProbes->viewerDocument ? services.doctorProbes->viewerDocument() : std::string();
     report["viewer_assets"] = viewerAssets();
     return report;
 }

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Vorn/cards/DeskInfoCards.h"
 #include "Vorn/console/ConsoleWindow.h"
 #include "Vorn/desk/DeskServices.h"
 #include "Vorn/base/Log.h"
@@ -11,6 +12,7 @@
 #include "Vorn/agents/SessionRecovery.h"
 #include "Vorn/tiles/DeskTiles.h"
 #include "Vorn/windows/WindowManager.h"
+#include "Vorn/tiles/DeskServiceParts.h"
 #include "VornCore/control/FeedbackDraft.h"
 #include "VornCore/control/SessionReport.h"
 #include "VornCore/control/VerbWords.h"
@@ -75,7 +77,7 @@ CommandResult cliFeedbackReview(WindowManager& wm, const std::vector<std::string
     const double top = cog.minY() + console.origin().y;
     const Rect near{cog.minX() + console.origin().x, wm.primaryHeight - (top + cog.height()), cog.width(), cog.height()};
     // An open card would only be closed by the toggle: it gives way to the draft instead.
-    FeedbackCards& card = wm.feedbackCard();
+    FeedbackCards& card = deskServiceParts(wm).deskInfoCards->feedbackCard();
     if (card.feedbackOpen()) card.close();
     card.presentFeedback(near, *draft);
     const std::string kind(FeedbackDraft::kindName(draft->kind));

@@ -12,6 +12,7 @@
 #include "Vorn/tollo/TolloPanel.h"
 #include "Vorn/usage/DeskUsage.h"
 #include "Vorn/windows/WindowManager.h"
+#include "Vorn/tiles/DeskServiceParts.h"
 
 namespace vorn {
 
@@ -76,7 +77,7 @@ CommandResult WindowManagerControl::cliDoctor() {
                      [this](WindowManager& wm) { return CommandResult::success(ServiceVerbs::cliDoctor(wm, socketPath)); });
 }
 CommandResult WindowManagerControl::cliAI(const std::vector<std::string>& w) {
-    return onManager(wm_, "ai", [&w](WindowManager& wm) { return ServiceVerbs::cliAI(wm.deskUsage->service.get(), w); });
+    return onManager(wm_, "ai", [&w](WindowManager& wm) { return ServiceVerbs::cliAI(deskServiceParts(wm).deskUsage->service.get(), w); });
 }
 CommandResult WindowManagerControl::cliMinimums(const std::vector<std::string>& w) {
     return onManager(wm_, "minimums", [&w](WindowManager& wm) { return ServiceVerbs::cliMinimums(wm, w); });
@@ -85,10 +86,10 @@ CommandResult WindowManagerControl::cliFind(const std::vector<std::string>& w) {
     return onManager(wm_, "find", [&w](WindowManager& wm) { return ServiceVerbs::cliFind(*wm.navigation, w); });
 }
 CommandResult WindowManagerControl::cliCloudflare(const std::vector<std::string>& w) {
-    return onManager(wm_, "cloudflare", [&w](WindowManager& wm) { return wm.cloudflarePanel->cli(w); });
+    return onManager(wm_, "cloudflare", [&w](WindowManager& wm) { return deskServiceParts(wm).cloudflarePanel->cli(w); });
 }
 CommandResult WindowManagerControl::cliTollo(const std::vector<std::string>& w) {
-    return onManager(wm_, "tollo", [&w](WindowManager& wm) { return wm.tolloPanel->cli(w); });
+    return onManager(wm_, "tollo", [&w](WindowManager& wm) { return deskServiceParts(wm).tolloPanel->cli(w); });
 }
 
 DeskControl::VideoState WindowManagerControl::videoState() {

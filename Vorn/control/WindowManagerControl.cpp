@@ -12,6 +12,7 @@
 #include "Vorn/control/DeskReports.h"
 #include "Vorn/input/Hotkeys.h"
 #include "Vorn/windows/WindowManager.h"
+#include "Vorn/tiles/DeskServiceParts.h"
 
 namespace vorn {
 
@@ -112,8 +113,8 @@ std::string WindowManagerControl::bindingText(Hotkeys::Action action) {
 
 CommandResult WindowManagerControl::cliComms(const std::vector<std::string>& words) {
     auto wm = wm_.lock();
-    if (!wm || !wm->deskComms->watcher) return CommandResult::refusal(ReplyCode::noManager, "comms: no window manager");
-    return CommsCommand::run(*wm->deskComms->watcher, words);
+    if (!wm || !deskServiceParts(*wm).deskComms->watcher) return CommandResult::refusal(ReplyCode::noManager, "comms: no window manager");
+    return CommsCommand::run(*deskServiceParts(*wm).deskComms->watcher, words);
 }
 
 CommandResult WindowManagerControl::cliTerm(const std::vector<std::string>& words) {

@@ -6,9 +6,6 @@
 #include "Platform/ui/Window.h"
 #include "Vorn/agentdesk/DeskAgentWindows.h"
 #include "Vorn/agents/DeskAgents.h"
-#include "Vorn/cards/DeskInfoCards.h"
-#include "Vorn/cloudflare/CloudflarePanel.h"
-#include "Vorn/comms/DeskComms.h"
 #include "Vorn/control/DeskVerbs.h"
 #include "Vorn/console/DeskConsoleWindows.h"
 #include "Vorn/control/DoctorProbes.h"
@@ -17,12 +14,10 @@
 #include "Vorn/documents/DocumentViewer.h"
 #include "Vorn/ring/DeskNavigation.h"
 #include "Vorn/ring/RingNav.h"
+#include "Vorn/tiles/DeskServiceParts.h"
 #include "Vorn/tiles/DeskTiles.h"
 #include "Vorn/tiling/DeskDrags.h"
 #include "Vorn/tiling/DeskHealing.h"
-#include "Vorn/usage/AIUsageService.h"
-#include "Vorn/usage/DeskUsage.h"
-#include "Vorn/tollo/TolloPanel.h"
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn {
@@ -37,23 +32,20 @@ void WindowManager::makeServiceClients() {
     health = healing;
     agentHooks = std::make_shared<DeskAgents>(loop_, std::make_unique<DeskAgentWindows>(*this));
     navigation = std::make_shared<DeskNavigation>(*this);
-    cloudflarePanel = CloudflarePanel::make(shared_from_this(), loop_);
-    tolloPanel = TolloPanel::make(shared_from_this(), loop_);
-    deskUsage = std::make_shared<DeskUsage>(*this);
-    deskUsage->service = AIUsageService::make(loop_);
-    deskComms = std::make_shared<DeskComms>(*this);
-    deskInfoCards = std::make_shared<DeskInfoCards>(*this);
-    doctorProbes = std::make_shared<DoctorProbes>();
+    auto serviceParts = std::make_shared<DeskServiceParts>(shared_from_this(), loop_);
+    services = serviceParts;
     deskTiles = std::make_shared<DeskTiles>(*this);
     ownTiles = deskTiles;
     // The document viewer: what the doctor reports of it, and where the fleet-comms panel opens an
     // envelope.
     std::weak_ptr<WindowManager> weak = weak_from_this();
-    doctorProbes->viewerOpen = [weak] {
+    serviceParts->doctorProbes = std::make_shared<DoctorProbes>();
+    DoctorProbes& doctorProbes = *serviceParts->doctorProbes;
+    doctorProbes.viewerOpen = [weak] {
         auto wm = weak.lock();
         return wm && wm->deskTiles->docViewer != nullptr;
     };
-    doctorProbes->viewerDocument = [weak] {
+    doctorProbes.viewerDocument = [weak] {
         auto wm = weak.lock();
         const auto& viewer = wm ? wm->deskTiles->docViewer : nullptr;
         return viewer && viewer->url ? *viewer->url : std::string();
@@ -61,31 +53,13 @@ void WindowManager::makeServiceClients() {
     showDocumentPath = [weak](const std::string& path) {
         if (auto wm = weak.lock()) (void)DeskVerbs::showDocument(*wm, path, {}, DocPlacement::right);
     };
-    // A reloaded configuration re-arms the action ring and hands the usage meters their settings;
-    // the desk's start starts the meters.
+    // A reloaded configuration re-arms the action ring.
     armRing = [weak] {
         if (auto wm = weak.lock()) wm->navigation->ring().armZire();
-    };
-    applyUsage = [weak](const VornConfig& config) {
-        auto wm = weak.lock();
-        if (!wm) return;
-        wm->deskUsage->copySettings(config);
-        if (wm->deskUsage->service) wm->deskUsage->service->refresh();
-    };
-    startUsage = [weak] {
-        if (auto wm = weak.lock()) wm->deskUsage->start();
-    };
-    startCards = [weak] {
-        if (auto wm = weak.lock()) wm->deskInfoCards->start();
     };
     // The look switches the menu and the configuration apply reach.
     looks = std::make_shared<DeskLooks>(weak);
     hooks.themeHost = looks.get();
-}
-
-void WindowManager::reopenServicePanels() {
-    cloudflarePanel->reopen();
-    tolloPanel->reopen();
 }
 
 }  // namespace vorn

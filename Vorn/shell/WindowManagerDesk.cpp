@@ -10,6 +10,7 @@
 
 #include "Vorn/desk/DeskLooks.h"
 #include "Vorn/desk/VideoTile.h"
+#include "Vorn/tiles/DeskServiceParts.h"
 #include "Vorn/tiles/DeskTiles.h"
 #include "Vorn/config/AppConfig.h"
 #include "Vorn/weather/DeskWeather.h"
@@ -93,12 +94,17 @@ void WindowManagerDesk::start() {
     wm_->start();
     weather_ = std::make_shared<DeskWeather>(loop_, wm_);
     weather_->start(AppConfig::shared().effective());
+    // A ZIP code saved from the setup card reconfigures the weather.
+    std::weak_ptr<DeskWeather> weatherPart = weather_;
+    deskServiceParts(*wm_).deskInfoCards->configureWeather = [weatherPart](const std::string& zip, const std::string& units) {
+        if (auto part = weatherPart.lock()) part->configure(zip, units);
+    };
     // The consoles' desk-input face, their interim click route and the rail clicks, the control
     // socket with the desk files, and the comms watcher.
     consoles_ = std::make_shared<DeskConsoles>(wm_);
     consoles_->start();
     control_ = ControlSocket::start(wm_);
-    wm_->deskComms->start();
+    deskServiceParts(*wm_).deskComms->start();
     // The machine's instruments: a sample a second into every console's CPU, memory and temperature
     // readouts and the deck plan.
     metrics_ = std::make_unique<Metrics::Sampler>(loop_);
@@ -112,7 +118,7 @@ void WindowManagerDesk::start() {
             // A deck plan on show follows every sample, as the bar does, not only the chrome's redraws.
             if (!display->rails().deckPlan().root()->hidden) wm->deskConsoleWindows->pushDeckPlanData(*display);
         }
-        wm->deskInfoCards->tick();
+        deskServiceParts(*wm).deskInfoCards->tick();
     };
     wm_->latestMetrics = [latest] { return *latest; };
     // The deck plan's fan readout: the first fan the hardware monitors report.
@@ -132,7 +138,7 @@ void WindowManagerDesk::start() {
             consoles = consoles || display->console().isVisible();
             plans = plans || !display->rails().deckPlan().root()->hidden;
         }
-        const std::string card = wm->deskInfoCards->cards ? wm->deskInfoCards->cards->showing() : std::string();
+        const std::string card = deskServiceParts(*wm).deskInfoCards->cards ? deskServiceParts(*wm).deskInfoCards->cards->showing() : std::string();
         parts.cpu = consoles || plans || card == "cpu";
         parts.memory = consoles || plans || card == "mem";
         parts.wifi = consoles || plans || card == "wifi";
@@ -155,24 +161,24 @@ bool WindowManagerDesk::bridgeOpen() const { return deskAgents(*wm_).holders->ag
 
 void WindowManagerDesk::closePanel(uint32_t id) { wm_->closePanel(id); }
 
-void WindowManagerDesk::toggleCloudflare() { wm_->cloudflarePanel->toggle(); }
+void WindowManagerDesk::toggleCloudflare() { deskServiceParts(*wm_).cloudflarePanel->toggle(); }
 
-void WindowManagerDesk::toggleTollo() { wm_->tolloPanel->toggle(); }
+void WindowManagerDesk::toggleTollo() { deskServiceParts(*wm_).tolloPanel->toggle(); }
 
 void WindowManagerDesk::presentAsk() { tiles_->ask().open(); }
 
 void WindowManagerDesk::armWake() { tiles_->ask().armWake(); }
 
-bool WindowManagerDesk::cloudflareOpen() const { return wm_->cloudflarePanel->isOpen(); }
+bool WindowManagerDesk::cloudflareOpen() const { return deskServiceParts(*wm_).cloudflarePanel->isOpen(); }
 
 bool WindowManagerDesk::cloudflareTokenPresent() const {
-    return wm_->cloudflarePanel->client && wm_->cloudflarePanel->client->tokenPresent();
+    return deskServiceParts(*wm_).cloudflarePanel->client && deskServiceParts(*wm_).cloudflarePanel->client->tokenPresent();
 }
 
-bool WindowManagerDesk::tolloOpen() const { return wm_->tolloPanel->isOpen(); }
+bool WindowManagerDesk::tolloOpen() const { return deskServiceParts(*wm_).tolloPanel->isOpen(); }
 
 void WindowManagerDesk::setDoctorAgents(std::function<nlohmann::json()> agents) {
-    if (wm_->doctorProbes) wm_->doctorProbes->agents = std::move(agents);
+    deskServiceParts(*wm_).doctorProbes->agents = std::move(agents);
 }
 
 void WindowManagerDesk::stopSubscribers() {
@@ -193,7 +199,7 @@ bool WindowManagerDesk::mouseFocusOn() const { return wm_->mouseFocus->mouseFocu
 
 void WindowManagerDesk::setMouseFocusOn(bool on) { wm_->mouseFocus->mouseFocusOn = on; }
 
-void WindowManagerDesk::setCommsMenuChanged(std::function<void()> changed) { wm_->deskComms->menuChanged = std::move(changed); }
+void WindowManagerDesk::setCommsMenuChanged(std::function<void()> changed) { deskServiceParts(*wm_).deskComms->menuChanged = std::move(changed); }
 
 std::optional<uint32_t> WindowManagerDesk::focused() const { return wm_->focused; }
 
@@ -300,13 +306,13 @@ std::optional<Rect> WindowManagerDesk::cogRect(const std::string& display) const
 }
 
 void WindowManagerDesk::toggleFeedback(const Rect& near) {
-    wm_->startCards();
-    wm_->deskInfoCards->cards->toggleFeedback(near, std::nullopt);
+    wm_->services->startCards();
+    deskServiceParts(*wm_).deskInfoCards->cards->toggleFeedback(near, std::nullopt);
 }
 
 void WindowManagerDesk::setLayoutKind(LayoutKind kind) { wm_->setLayoutKind(kind); }
 
-CommsWatcher* WindowManagerDesk::comms() { return wm_->deskComms->watcher.get(); }
+CommsWatcher* WindowManagerDesk::comms() { return deskServiceParts(*wm_).deskComms->watcher.get(); }
 
 // ---- Desk commands.
 

@@ -20,18 +20,19 @@ void DeskUsage::copySettings(const VornConfig& config) {
 
 void DeskUsage::start() {
     if (!service) return;
+    // The manager owns this part: while it lives, so does the part.
     std::weak_ptr<WindowManager> weak = wm.weak_from_this();
-    service->onUpdate = [weak] {
+    service->onUpdate = [weak, this] {
         auto self = weak.lock();
-        if (!self || !self->deskUsage->service) return;
-        const auto headline = self->deskUsage->service->snapshot().headline();
+        if (!self || !service) return;
+        const auto headline = service->snapshot().headline();
         for (auto& [key, display] : self->displays) display->console().updateAI(headline);
     };
     // The bar widgets card's live switch, once the configuration took it.
-    wm.claudeLiveChanged = [weak](bool on) {
+    wm.claudeLiveChanged = [weak, this](bool on) {
         auto self = weak.lock();
-        if (!self || !self->deskUsage->service) return;
-        AIUsageService& usage = *self->deskUsage->service;
+        if (!self || !service) return;
+        AIUsageService& usage = *service;
         AIUsageService::Settings settings = usage.settings();
         settings.liveEnabled = on;
         usage.setSettings(std::move(settings));

@@ -28,9 +28,6 @@ void DeskWeather::start(const VornConfig& config) {
         if (auto s = service.lock()) return s->snapshot;
         return std::nullopt;
     };
-    wm->configureWeather = [service](const std::string& zip, const std::string& units) {
-        if (auto s = service.lock()) s->configure(zip, units);
-    };
     if (!wallpaper) wallpaper = std::make_shared<Wallpaper>(loop_, UserDefaults::standard());
     wallpaper->onCycle = [weak](const std::string& name) {
         if (auto self = weak.lock()) self->flashConsoles("WALLPAPER \u00B7 " + name);
@@ -45,6 +42,10 @@ void DeskWeather::start(const VornConfig& config) {
 void DeskWeather::apply(const VornConfig& config) {
     if (weather) weather->configure(config.weatherZip, config.weatherUnits);
     if (wallpaper) wallpaper->configure(config.wallpaperDir, config.wallpaperCycleSeconds);
+}
+
+void DeskWeather::configure(const std::string& zip, const std::string& units) {
+    if (weather) weather->configure(zip, units);
 }
 
 void DeskWeather::cycleWallpaper() {

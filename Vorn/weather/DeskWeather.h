@@ -2,9 +2,11 @@
 // The desk's weather and wallpaper as a part of the desk, owned by the shell: made at start from the
 // configuration and reconfigured on every reload. Each reading goes to every console's bar, each
 // picture change is flashed on the consoles, and a display connected later is dressed with the
-// picture in force. It installs the window manager's weather hooks (the weather card's source, the
-// setup card's ZIP code, a new display's dressing) and holds the manager weakly. Main thread only.
+// picture in force. It installs the window manager's weather hooks (the weather card's source, a new
+// display's dressing) and holds the manager weakly; the shell hands the setup card's ZIP code to
+// `configure`. Main thread only.
 #include <memory>
+#include <string>
 
 namespace vorn {
 
@@ -26,6 +28,8 @@ public:
     // to the consoles and the manager's hooks, and configures both.
     void start(const VornConfig& config);
     void apply(const VornConfig& config);
+    // The weather service reconfigured for a code and units; nothing before start.
+    void configure(const std::string& zip, const std::string& units);
     // The wallpaper's next picture (the hot key); nothing before start.
     void cycleWallpaper();
 

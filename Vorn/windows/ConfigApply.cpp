@@ -14,6 +14,7 @@
 #include "Vorn/windows/ConsoleWindows.h"
 #include "Vorn/windows/DeskOwnTiles.h"
 #include "Vorn/windows/WindowManager.h"
+#include "Vorn/windows/DeskServiceHooks.h"
 
 namespace vorn {
 namespace {
@@ -103,7 +104,7 @@ void WindowManager::apply(const VornConfig& config) {
     const bool widgetsChanged = consoleWindows->widgetsOff() != config.widgetsOff;
     consoleWindows->setWidgetsOff(config.widgetsOff);
     if (palette || widgetsChanged) retheme();
-    if (applyUsage) applyUsage(config);
+    services->configApplied(config);
     applyLayout(true);
     // A provider line set, changed or removed makes, replaces or closes the Messages tile.
     if (ownTiles) ownTiles->configChanged();

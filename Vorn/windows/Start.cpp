@@ -19,6 +19,7 @@
 #include "Vorn/windows/DeskDormancy.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/windows/PlausibilityCut.h"
+#include "Vorn/windows/DeskServiceHooks.h"
 
 namespace vorn {
 namespace {
@@ -61,8 +62,7 @@ void WindowManager::start(std::function<void()> discovered) {
         if (discovered) discovered();
     });
     startServices();
-    if (startUsage) startUsage();
-    startCards();
+    services->start();
     if (latencyTimer == 0)
         latencyTimer = loop_.every(kLatencyEvery, [weak] {
             if (auto self = weak.lock()) self->logLatencies();
@@ -137,7 +137,7 @@ void WindowManager::completeStart() {
                           savedState ? " (restored)" : ""));
     agentHooks->restoreAtStart();
     if (ownTiles) ownTiles->reopen();
-    reopenServicePanels();
+    services->reopenPanels();
 }
 
 }  // namespace vorn

@@ -53,8 +53,7 @@ class DeskHealing;
 class DeskHealth;
 class DeskConsoleWindows;
 class DeskNavigation;
-// The control socket, desk-state files, consoles and comms the manager owns.
-class DeskComms;
+// The control socket, desk-state files and consoles the manager owns.
 class MouseFocus;
 class DeskDormancy;
 class LayoutExporter;
@@ -62,12 +61,8 @@ class StateStore;
 struct LayoutExport;
 class ThemeLookHost;
 struct WindowListEntry;
-// The service panels and the diagnostics' services.
-class DeskUsage;
-class DeskInfoCards;
-class CloudflarePanel;
-class TolloPanel;
-struct DoctorProbes;
+// The desk's services.
+class DeskServiceHooks;
 class AgentSideHooks;
 class TileProfiles;
 struct CommandResult;
@@ -75,7 +70,6 @@ struct CommandResult;
 class DeskTiles;
 class DeskOwnTiles;
 class DeskLooks;
-class FeedbackCards;
 
 class WindowManager : public std::enable_shared_from_this<WindowManager> {
 public:
@@ -398,11 +392,8 @@ public:
     // Adopts a reloaded configuration while the desk runs.
     void apply(const VornConfig& config);
     // What a reload reaches beyond the desk, installed with the service clients: the action ring
-    // armed again (posted), the usage meters' settings taken again. None: nothing more is done.
+    // armed again (posted). None: nothing more is done.
     std::function<void()> armRing;
-    std::function<void(const VornConfig&)> applyUsage;
-    // The usage meters' start at the desk's start, installed the same way.
-    std::function<void()> startUsage;
     // The configured gaps at the current gap scale.
     Gaps scaledGaps() const;
     // Takes a tile off the desk for good: out of every tree and every per-window map, brought on
@@ -432,12 +423,6 @@ public:
     bool swapWindows(WindowID a, WindowID b);
     // Brings parked and off-screen windows back before the application quits; the count written.
     int releaseWindowsForQuit();
-    // The info cards' handlers that are the desk's own (Vorn/windows/CardHooks.cpp): a ZIP code
-    // from the setup card written to the configuration, and a comms item's application opened.
-    void zipSaved(const std::string& code);
-    void commsOpen(const std::string& appName);
-    // The weather service reconfigured for a code and units.
-    std::function<void(const std::string& zip, const std::string& units)> configureWeather;
 
     // ---- Toggles (Vorn/windows/Toggles.cpp).
     // The active workspace's layout kind flips between dwindle and master-centre.
@@ -615,22 +600,12 @@ public:
     std::shared_ptr<DeskConsoleWindows> deskConsoleWindows;
     void flashConsoles(const std::string& text);
 
-    // ---- Notification comms (Vorn/comms/DeskComms.h): the one watcher and its wiring to the
-    // consoles, made with the manager.
-    std::shared_ptr<DeskComms> deskComms;
-
-    // ---- Service panels and diagnostics: the Cloudflare tile and the fleet-comms panel
-    // (Vorn/cloudflare/CloudflarePanel.h, Vorn/tollo/TolloPanel.h; made with the manager in
-    // Vorn/shell/ServicePanels.cpp), and what the doctor reports.
-    std::shared_ptr<CloudflarePanel> cloudflarePanel;
-    std::shared_ptr<TolloPanel> tolloPanel;
-    // The AI usage meters (Vorn/usage/DeskUsage.h), made with the manager.
-    std::shared_ptr<DeskUsage> deskUsage;
-    std::shared_ptr<DoctorProbes> doctorProbes;
-    // At start: each panel that was open comes back when its service can be reached.
-    void reopenServicePanels();
-    // The parts made with the manager: the session ledger, the service panels and their clients, the
-    // usage meters and the doctor's probes (tests replace the clients).
+    // ---- The desk's services (Vorn/tiles/DeskServiceParts.h: the service panels, the usage meters,
+    // the notification comms, the info cards and the doctor's probes), made with the manager; this
+    // is all the manager holds of them.
+    std::shared_ptr<DeskServiceHooks> services;
+    // The parts made with the manager: the consoles, the agent side, the services and the own tiles
+    // (tests replace the services' clients).
     void makeServiceClients();
     // Opens a file in the document viewer (no anchors, no placement); none until the viewer is here.
     std::function<void(const std::string& path)> showDocumentPath;
@@ -644,10 +619,6 @@ public:
     // start, a reload, a console row's close, the desk state) goes through `ownTiles`, the same part.
     std::shared_ptr<DeskTiles> deskTiles;
     std::shared_ptr<DeskOwnTiles> ownTiles;
-    // The feedback card the feedback verbs open: the info cards install it when they start, on first
-    // use (Vorn/windows/CardHooks.cpp).
-    std::shared_ptr<FeedbackCards> feedbackCards;
-    FeedbackCards& feedbackCard();
     // The plain and cassette looks and the palette (Vorn/desk/DeskLooks.h), made with the manager;
     // `hooks.themeHost` is the same part.
     std::shared_ptr<DeskLooks> looks;
@@ -663,11 +634,6 @@ public:
     std::function<void(const NSScreen& screen)> dressScreen;
 
     RunLoop& loop() { return loop_; }
-
-    // ---- Info cards (Vorn/cards/DeskInfoCards.h), made with the manager, and their start (the
-    // shell installs it; the desk's start, the console slots and the feedback verbs call it).
-    std::shared_ptr<DeskInfoCards> deskInfoCards;
-    std::function<void()> startCards;
 
 private:
     explicit WindowManager(RunLoop& loop);

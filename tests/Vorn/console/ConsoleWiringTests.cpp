@@ -13,6 +13,7 @@
 #include "Vorn/console/ConsoleWindow.h"
 #include "Vorn/console/DeskConsoles.h"
 #include "Vorn/theme/SkinDrawing.h"
+#include "Vorn/tiles/DeskServiceParts.h"
 #include "tests/Vorn/windows/DeskHome.h"
 #include "tests/Vorn/windows/PostWhileLooping.h"
 
@@ -203,22 +204,22 @@ TEST_F(ConsoleWiringTest, ConsolesGoWithTheirDisplays) {
 TEST_F(ConsoleWiringTest, CommsChangesReachEveryConsole) {
     startManager();
     int menus = 0;
-    wm->deskComms->menuChanged = [&] { ++menus; };
+    deskServiceParts(*wm).deskComms->menuChanged = [&] { ++menus; };
     ConsoleWindow::commsOn = false;
-    wm->deskComms->start();
-    ASSERT_TRUE(wm->deskComms->watcher);
+    deskServiceParts(*wm).deskComms->start();
+    ASSERT_TRUE(deskServiceParts(*wm).deskComms->watcher);
     menus = 0;
-    wm->deskComms->watcher->setEnabled(true);
+    deskServiceParts(*wm).deskComms->watcher->setEnabled(true);
     EXPECT_TRUE(ConsoleWindow::commsOn);
     EXPECT_EQ(menus, 1) << "the status menu follows the switch";
-    wm->deskComms->watcher->queue.routes["Mail"] = CommsRoute::route;
+    deskServiceParts(*wm).deskComms->watcher->queue.routes["Mail"] = CommsRoute::route;
     CommsItem item{"m1", "Mail", "Weekly", "figures", false, 0, std::nullopt};
-    wm->deskComms->watcher->queue.offer(item, false);
-    wm->deskComms->watcher->onChange();
+    deskServiceParts(*wm).deskComms->watcher->queue.offer(item, false);
+    deskServiceParts(*wm).deskComms->watcher->onChange();
     EXPECT_EQ(console().s.lastComms, 1);
-    wm->deskComms->watcher->onFiled(item);
+    deskServiceParts(*wm).deskComms->watcher->onFiled(item);
     EXPECT_EQ(console().s.appText->string, "COMMS \u00B7 MAIL");
-    wm->deskComms->watcher->setEnabled(false);
+    deskServiceParts(*wm).deskComms->watcher->setEnabled(false);
     EXPECT_FALSE(ConsoleWindow::commsOn);
     EXPECT_EQ(console().s.lastComms, 0);
 }

@@ -7,6 +7,7 @@
 #include "Platform/ui/Pasteboard.h"
 #include "Platform/ui/Window.h"
 #include "Vorn/agents/DeskAgents.h"
+#include "Vorn/cards/DeskInfoCards.h"
 #include "Vorn/desk/DeskServices.h"
 #include "Vorn/desk/TileWindow.h"
 #include "Vorn/setup/SetupConsole.h"
@@ -20,6 +21,7 @@
 #include "tests/Vorn/control/DeskVerbsSupport.h"
 #include "tests/Vorn/windows/LogCapture.h"
 #include "Vorn/agents/SessionRecovery.h"
+#include "Vorn/tiles/DeskServiceParts.h"
 
 namespace vorn::test {
 namespace {
@@ -323,14 +325,14 @@ TEST_F(FeedbackReview, DraftIsPresentedAndAnOpenCardGivesWay) {
     auto r = run("feedback-review", {"{\"title\":\"  Rail flickers \",\"via\":\"\"}"});
     ASSERT_TRUE(r.ok) << r.data;
     EXPECT_EQ(data(r), json({{"presented", true}, {"via", "an agent"}, {"type", "bug"}, {"title", "Rail flickers"}}));
-    ASSERT_TRUE(wm->feedbackCards && wm->feedbackCards->shown);
-    EXPECT_EQ(wm->feedbackCards->shown->title, "Rail flickers");
+    ASSERT_TRUE(deskServiceParts(*wm).deskInfoCards->feedbackCards && deskServiceParts(*wm).deskInfoCards->feedbackCards->shown);
+    EXPECT_EQ(deskServiceParts(*wm).deskInfoCards->feedbackCards->shown->title, "Rail flickers");
     EXPECT_NE(logText().find("feedback: an agent drafted a bug \u2014 presented for review"), std::string::npos);
 
     auto second = run("feedback-review", {"{\"title\":\"Add a clock\",\"type\":\"FEATURE\",\"via\":\"codex\"}"});
     EXPECT_EQ(data(second)["type"], "feature");
-    EXPECT_TRUE(wm->feedbackCards->feedbackOpen()) << "the open card is replaced, not closed";
-    EXPECT_EQ(wm->feedbackCards->shown->title, "Add a clock");
+    EXPECT_TRUE(deskServiceParts(*wm).deskInfoCards->feedbackCards->feedbackOpen()) << "the open card is replaced, not closed";
+    EXPECT_EQ(deskServiceParts(*wm).deskInfoCards->feedbackCards->shown->title, "Add a clock");
     EXPECT_EQ(data(run("feedback-review", {"{\"title\":", "\"x\"}"})), "feedback-review: expected a JSON draft");
 }
 

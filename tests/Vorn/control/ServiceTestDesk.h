@@ -18,6 +18,7 @@
 #include "Vorn/usage/DeskUsage.h"
 #include "Vorn/tollo/TolloClient.h"
 #include "Vorn/tollo/TolloPanel.h"
+#include "Vorn/tiles/DeskServiceParts.h"
 #include "tests/Vorn/windows/DeskHome.h"
 
 namespace vorn::test {
@@ -77,9 +78,9 @@ struct ServiceDesk : DeskHome {
 
     void startManager() {
         wm = WindowManager::make(loop);
-        wm->cloudflarePanel->client = cloudflare;
-        wm->tolloPanel->client = tollo;
-        wm->deskUsage->service = usage;
+        deskServiceParts(*wm).cloudflarePanel->client = cloudflare;
+        deskServiceParts(*wm).tolloPanel->client = tollo;
+        deskServiceParts(*wm).deskUsage->service = usage;
         controlSocket = ControlSocket::start(wm, home / "c.sock", home / "layout.json");
         wm->start();
         advance(*wm, 0.5);

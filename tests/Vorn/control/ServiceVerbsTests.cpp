@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Vorn/control/ServiceVerbs.h"
+#include "Vorn/tiles/DeskServiceParts.h"
 #include "tests/Vorn/control/ControlTestSupport.h"
 #include "tests/Vorn/control/ServiceTestDesk.h"
 
@@ -66,7 +67,7 @@ TEST_F(ServiceVerbs, TolloNeedsEnrolment) {
     const std::string enrolment =
         "\"this machine is not enrolled on a tollo hub (no ~/.tollo/satellite.json) \u2014 tollo enroll --hub <hub-url>\"";
     check(*this, "tollo", {{{}, false, 4, enrolment}, {{"open"}, false, 4, enrolment}, {{"view", "roster"}, false, 4, enrolment}});
-    EXPECT_FALSE(wm->tolloPanel->isOpen());
+    EXPECT_FALSE(deskServiceParts(*wm).tolloPanel->isOpen());
     enrol();
     const std::string viewUsage =
         "\"usage: vorn tollo view needs|channels|listen|ledger|requests|roster|#<channel>|#<channel>:<seq>\"";
@@ -77,7 +78,7 @@ TEST_F(ServiceVerbs, TolloNeedsEnrolment) {
            {{"view", "#a\x01b"}, false, 2, viewUsage},
            {{"view", "#ops:42"}, true, 0, ""},
            {{"peek"}, false, 2, "\"usage: vorn tollo [open|close|refresh|status|view <section|#channel>]\""}});
-    EXPECT_FALSE(wm->tolloPanel->isOpen()) << "an envelope opens no panel";
+    EXPECT_FALSE(deskServiceParts(*wm).tolloPanel->isOpen()) << "an envelope opens no panel";
     EXPECT_EQ(json::parse(run("tollo", {"refresh"}).data)["scanning"], true);
     EXPECT_EQ(json::parse(run("tollo", {"open"}).data)["open"], true);
     EXPECT_EQ(tollo->polls.size(), 1u) << "the panel's first poll waits for the one running";
@@ -130,10 +131,10 @@ TEST_F(DoctorReport, TheTwentySixKeys) {
     ASSERT_EQ(wm->windows.size(), 2u);
     wm->windows.at(a).cornerRadius = 9.6;
     wm->windows.at(b).cornerRadius.reset();
-    wm->doctorProbes->agents = [] { return json{{"consent", "on"}}; };
+    deskServiceParts(*wm).doctorProbes->agents = [] { return json{{"consent", "on"}}; };
     AIUsage::Status claude{AIUsage::Provider::claude, true, std::nullopt, {}, std::nullopt};
     usage->held.statuses = {claude};
-    wm->cloudflarePanel->toggle();  // an own tile: no Accessibility element, so no radius row
+    deskServiceParts(*wm).cloudflarePanel->toggle();  // an own tile: no Accessibility element, so no radius row
     CommandResult r = run("doctor", {"ignored", "words"});
     ASSERT_TRUE(r.ok);
     json d = json::parse(r.data);

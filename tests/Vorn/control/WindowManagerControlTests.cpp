@@ -14,6 +14,7 @@
 #include "Vorn/control/WindowManagerControl.h"
 #include "Vorn/desk/LayoutExporter.h"
 #include "Vorn/input/Hotkeys.h"
+#include "Vorn/tiles/DeskServiceParts.h"
 #include "tests/Vorn/windows/DeskHome.h"
 
 namespace vorn::test {
@@ -238,9 +239,9 @@ TEST_F(WindowManagerControlTest, TheWorkspaceSwitchReachesStatusAndTheEventStrea
 TEST_F(WindowManagerControlTest, CommsVerbReportsAndSteersTheWatcher) {
     startManager();
     EXPECT_EQ(run("comms").code, ReplyCode::noManager) << "no watcher yet";
-    wm->deskComms->start();
-    ASSERT_TRUE(wm->deskComms->watcher);
-    CommsQueue& queue = wm->deskComms->watcher->queue;
+    deskServiceParts(*wm).deskComms->start();
+    ASSERT_TRUE(deskServiceParts(*wm).deskComms->watcher);
+    CommsQueue& queue = deskServiceParts(*wm).deskComms->watcher->queue;
     queue.routes["Mail"] = CommsRoute::route;
     queue.offer({"m1", "Mail", "Weekly", "figures", false, 0, std::nullopt}, false);
     queue.offer({"m2", "Mail", "Daily", "note", true, 1, std::nullopt}, false);
@@ -282,13 +283,13 @@ TEST_F(WindowManagerControlTest, CommsVerbReportsAndSteersTheWatcher) {
         EXPECT_EQ(got.code, row.code) << row.words[0];
         EXPECT_EQ(got.data, row.data) << row.words[0];
     }
-    EXPECT_TRUE(wm->deskComms->watcher->enabled());
+    EXPECT_TRUE(deskServiceParts(*wm).deskComms->watcher->enabled());
     EXPECT_EQ(UserDefaults::standard().boolFor("comms.enabled", false), true);
     EXPECT_EQ(queue.unread(), 2u) << "only the Notes banner was cleared";
     EXPECT_EQ(queue.route("Slack"), CommsRoute::mute);
     EXPECT_EQ(run("comms", {"clear"}).data, "\"cleared all\"");
     EXPECT_EQ(run("comms", {"off"}).data, "\"comms off\"");
-    EXPECT_FALSE(wm->deskComms->watcher->enabled());
+    EXPECT_FALSE(deskServiceParts(*wm).deskComms->watcher->enabled());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "Vorn/usage/AIUsageService.h"
 #include "Vorn/usage/DeskUsage.h"
 #include "Vorn/windows/WindowManager.h"
+#include "Vorn/tiles/DeskServiceParts.h"
 #include "VornCore/layout/Park.h"
 #include "VornCore/theme/Palette.h"
 #include "tests/Vorn/windows/DeskHome.h"
@@ -82,14 +83,14 @@ TEST_F(ConfigApplyTest, ChangesAndTheReloadLine) {
 // The ring and the usage meters sit outside the desk: a reload must still reach both.
 TEST_F(ConfigApplyTest, AReloadRearmsTheRingAndHandsTheUsageMetersTheirSettings) {
     startManager();
-    ASSERT_TRUE(wm->deskUsage->service);
+    ASSERT_TRUE(deskServiceParts(*wm).deskUsage->service);
     VornConfig config;
     config.aiDisabled = {"codex"};
     config.aiClaudeLive = true;
     config.aiCap5h = 40;
     log.take();
     wm->apply(config);
-    const AIUsageService::Settings settings = wm->deskUsage->service->settings();
+    const AIUsageService::Settings settings = deskServiceParts(*wm).deskUsage->service->settings();
     EXPECT_EQ(settings.disabled, std::set<std::string>{"codex"});
     EXPECT_TRUE(settings.liveEnabled);
     EXPECT_EQ(settings.fiveHourCap, 40.0);

@@ -1,0 +1,43 @@
+#include "Vorn/tiles/DeskServiceParts.h"
+
+#include "Vorn/cards/DeskInfoCards.h"
+#include "Vorn/cloudflare/CloudflarePanel.h"
+#include "Vorn/comms/DeskComms.h"
+#include "Vorn/tollo/TolloPanel.h"
+#include "Vorn/usage/AIUsageService.h"
+#include "Vorn/usage/DeskUsage.h"
+#include "Vorn/windows/WindowManager.h"
+
+namespace vorn {
+
+DeskServiceParts::DeskServiceParts(const std::shared_ptr<WindowManager>& wm, RunLoop& loop)
+    : cloudflarePanel(CloudflarePanel::make(wm, loop)), tolloPanel(TolloPanel::make(wm, loop)),
+      deskUsage(std::make_shared<DeskUsage>(*wm)), deskComms(std::make_shared<DeskComms>(*wm)),
+      deskInfoCards(std::make_shared<DeskInfoCards>(*wm)) {
+    deskUsage->service = AIUsageService::make(loop);
+    deskInfoCards->usage = deskUsage.get();
+    deskInfoCards->comms = deskComms.get();
+}
+
+DeskServiceParts::~DeskServiceParts() = default;
+
+void DeskServiceParts::start() {
+    deskUsage->start();
+    deskInfoCards->start();
+}
+
+void DeskServiceParts::startCards() { deskInfoCards->start(); }
+
+void DeskServiceParts::configApplied(const VornConfig& config) {
+    deskUsage->copySettings(config);
+    if (deskUsage->service) deskUsage->service->refresh();
+}
+
+void DeskServiceParts::reopenPanels() {
+    cloudflarePanel->reopen();
+    tolloPanel->reopen();
+}
+
+DeskServiceParts& deskServiceParts(WindowManager& wm) { return dynamic_cast<DeskServiceParts&>(*wm.services); }
+
+}  // namespace vorn

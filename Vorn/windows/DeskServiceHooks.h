@@ -1,0 +1,25 @@
+#pragma once
+// What the window manager asks of the desk's services (the usage meters, the info cards, the
+// notification comms, the Cloudflare and fleet-comms panels): their start with the desk's, a
+// reloaded configuration, and the panels' return once the windows are restored. `DeskServiceParts`
+// (Vorn/tiles) implements it and is made with the manager.
+
+namespace vorn {
+
+struct VornConfig;
+
+class DeskServiceHooks {
+public:
+    virtual ~DeskServiceHooks() = default;
+    // At the desk's start: the usage meters' cycle, then the info cards.
+    virtual void start() = 0;
+    // Makes the info cards' controller when there is none yet (the console slots open cards early).
+    virtual void startCards() = 0;
+    // After a reload: the usage meters take their settings again and read at once.
+    virtual void configApplied(const VornConfig& config) = 0;
+    // Once the windows are restored: each service panel that was open comes back when its service
+    // can be reached.
+    virtual void reopenPanels() = 0;
+};
+
+}  // namespace vorn
