@@ -31,20 +31,19 @@ void GradientLayer::drawContents(GraphicsContext& ctx, double localTime) const {
     Gradient g{colors, locations.size() == colors.size() ? locations : std::vector<double>{}};
     CGRect b = bounds.standardized();
     auto at = [&b](CGPoint unit) { return CGPoint{b.minX() + unit.x * b.width(), b.minY() + unit.y * b.height()}; };
+    if (type == Type::axial) {
+        ctx.fillLinearGradient(roundedBoundsPath(), g, at(startPoint), at(endPoint));
+        return;
+    }
+    CGPoint c = at(startPoint), e = at(endPoint);
+    double rx = std::abs(e.x - c.x), ry = std::abs(e.y - c.y);
+    if (rx <= 0 || ry <= 0) return;
     ctx.saveGState();
     ctx.clip(roundedBoundsPath());
-    if (type == Type::axial) {
-        ctx.drawLinearGradient(g, at(startPoint), at(endPoint), {true, true});
-    } else {
-        CGPoint c = at(startPoint), e = at(endPoint);
-        double rx = std::abs(e.x - c.x), ry = std::abs(e.y - c.y);
-        if (rx > 0 && ry > 0) {
-            // An elliptical gradient: a circle of radius rx squeezed vertically.
-            ctx.translateBy(c.x, c.y);
-            ctx.scaleBy(1, ry / rx);
-            ctx.drawRadialGradient(g, {0, 0}, 0, {0, 0}, rx, {true, true});
-        }
-    }
+    // An elliptical gradient: a circle of radius rx squeezed vertically.
+    ctx.translateBy(c.x, c.y);
+    ctx.scaleBy(1, ry / rx);
+    ctx.drawRadialGradient(g, {0, 0}, 0, {0, 0}, rx, {true, true});
     ctx.restoreGState();
 }
 

@@ -49,6 +49,19 @@ GraphicsContext::GraphicsContext(const Bitmap& target, double scale) : cr_(cairo
 
 GraphicsContext::GraphicsContext(cairo_t* cr) : cr_(cr), owns_(false) {}
 
+GraphicsContext::GraphicsContext(cairo_t* cr, CGPoint origin) : cr_(cr), owns_(false) { state_.origin = origin; }
+
+void GraphicsContext::settleOrigin() {
+    if (state_.origin.x == 0 && state_.origin.y == 0) return;
+    cairo_translate(cr_, state_.origin.x, state_.origin.y);
+    state_.origin = {};
+}
+
+cairo_t* GraphicsContext::cairo() {
+    settleOrigin();
+    return cr_;
+}
+
 GraphicsContext::~GraphicsContext() {
     while (!stack_.empty()) restoreGState();
     if (owns_) cairo_destroy(cr_);
@@ -73,6 +86,7 @@ void GraphicsContext::concatenate(const AffineTransform& t) {
         state_.degenerate = true;
         return;
     }
+    settleOrigin();
     cairo_matrix_t m = toCairo(t);
     cairo_transform(cr_, &m);
 }
@@ -84,7 +98,7 @@ void GraphicsContext::rotateBy(double radians) { concatenate(AffineTransform::ro
 AffineTransform GraphicsContext::ctm() const {
     cairo_matrix_t m;
     cairo_get_matrix(cr_, &m);
-    return fromCairo(m);
+    return AffineTransform::translation(state_.origin.x, state_.origin.y).concatenating(fromCairo(m));
 }
 
 void GraphicsContext::setShadow(CGSize offset, double blur, std::optional<Color> color) {
@@ -135,7 +149,7 @@ void GraphicsContext::perform(const CGRect& bounds, const std::function<void(cai
     double x0, y0, x1, y1;
     cairo_clip_extents(cr_, &x0, &y0, &x1, &y1);
     CGRect clip = t.apply(CGRect(x0, y0, x1 - x0, y1 - y0));
-    CGRect dev = bounds.isNull() ? clip : t.apply(bounds).intersection(clip);
+    CGRect dev = bounds.isNull() ? clip : t.apply(bounds.offsetBy(state_.origin.x, state_.origin.y)).intersection(clip);
     if (dev.isNull()) return;
     int ix = static_cast<int>(std::floor(dev.minX())), iy = static_cast<int>(std::floor(dev.minY()));
     int w = static_cast<int>(std::ceil(dev.maxX())) - ix, h = static_cast<int>(std::ceil(dev.maxY())) - iy;
@@ -163,9 +177,10 @@ void GraphicsContext::perform(const CGRect& bounds, const std::function<void(cai
 void GraphicsContext::fill(const Path& p, FillRule rule) {
     if (p.isEmpty()) return;
     Color c = state_.fill;
+    const CGPoint o = state_.origin;
     perform(drawsStraight() ? CGRect::null() : p.pathBoundingBox().insetBy(-1, -1), [&](cairo_t* cr) {
         cairo_new_path(cr);
-        p.appendTo(cr);
+        p.appendTo(cr, o);
         cairo_set_fill_rule(cr, rule == FillRule::evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
         setSource(cr, c);
         cairo_fill(cr);
@@ -175,9 +190,10 @@ void GraphicsContext::fill(const Path& p, FillRule rule) {
 void GraphicsContext::stroke(const Path& p) {
     if (p.isEmpty()) return;
     double pad = std::max(1.0, state_.lineWidth * std::max(1.0, state_.miterLimit)) / 2 + 1;
+    const CGPoint o = state_.origin;
     perform(drawsStraight() ? CGRect::null() : p.pathBoundingBox().insetBy(-pad, -pad), [&](cairo_t* cr) {
         cairo_new_path(cr);
-        p.appendTo(cr);
+        p.appendTo(cr, o);
         applyStroke(cr);
         cairo_stroke(cr);
     });
@@ -203,26 +219,43 @@ void GraphicsContext::clear(const CGRect& r) {
     cairo_save(cr_);
     cairo_set_operator(cr_, CAIRO_OPERATOR_CLEAR);
     cairo_new_path(cr_);
-    Path::rect(r).appendTo(cr_);
+    Path::rect(r).appendTo(cr_, state_.origin);
     cairo_fill(cr_);
     cairo_restore(cr_);
 }
 
 void GraphicsContext::clip(const Path& p, FillRule rule) {
     cairo_new_path(cr_);
-    p.appendTo(cr_);
+    p.appendTo(cr_, state_.origin);
     cairo_set_fill_rule(cr_, rule == FillRule::evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
     cairo_clip(cr_);
     cairo_set_fill_rule(cr_, CAIRO_FILL_RULE_WINDING);
     path_ = Path();
 }
 
-void GraphicsContext::clipToRect(const CGRect& r) { clip(Path::rect(r)); }
+void GraphicsContext::clipToRect(const CGRect& rect) {
+    // The rectangle straight into cairo: the same outline as a rectangle path, without making one.
+    const CGRect r = rect.standardized();
+    if (r.isNull()) {
+        clip(Path());
+        return;
+    }
+    const double x0 = r.minX() + state_.origin.x, y0 = r.minY() + state_.origin.y;
+    const double x1 = r.maxX() + state_.origin.x, y1 = r.maxY() + state_.origin.y;
+    cairo_new_path(cr_);
+    cairo_move_to(cr_, x0, y0);
+    cairo_line_to(cr_, x1, y0);
+    cairo_line_to(cr_, x1, y1);
+    cairo_line_to(cr_, x0, y1);
+    cairo_close_path(cr_);
+    cairo_clip(cr_);
+    path_ = Path();
+}
 
 CGRect GraphicsContext::clipBoundingBox() const {
     double x0, y0, x1, y1;
     cairo_clip_extents(cr_, &x0, &y0, &x1, &y1);
-    return CGRect(x0, y0, x1 - x0, y1 - y0);
+    return CGRect(x0 - state_.origin.x, y0 - state_.origin.y, x1 - x0, y1 - y0);
 }
 
 namespace {
@@ -256,10 +289,28 @@ void paintGradient(cairo_t* cr, cairo_pattern_t* pat, CGPoint start, CGPoint end
 
 void GraphicsContext::drawLinearGradient(const Gradient& g, CGPoint start, CGPoint end, GradientDrawingOptions options) {
     if (g.colors.empty()) return;
+    const CGPoint o = state_.origin;
+    const CGPoint from{start.x + o.x, start.y + o.y}, to{end.x + o.x, end.y + o.y};
     perform(CGRect::null(), [&](cairo_t* cr) {
-        cairo_pattern_t* pat = cairo_pattern_create_linear(start.x, start.y, end.x, end.y);
+        cairo_pattern_t* pat = cairo_pattern_create_linear(from.x, from.y, to.x, to.y);
         g.addStopsTo(pat);
-        paintGradient(cr, pat, start, end, options);
+        paintGradient(cr, pat, from, to, options);
+        cairo_pattern_destroy(pat);
+    });
+}
+
+void GraphicsContext::fillLinearGradient(const Path& p, const Gradient& g, CGPoint start, CGPoint end) {
+    if (g.colors.empty() || p.isEmpty()) return;
+    const CGPoint o = state_.origin;
+    perform(drawsStraight() ? CGRect::null() : p.pathBoundingBox().insetBy(-1, -1), [&](cairo_t* cr) {
+        cairo_pattern_t* pat = cairo_pattern_create_linear(start.x + o.x, start.y + o.y, end.x + o.x, end.y + o.y);
+        g.addStopsTo(pat);
+        cairo_pattern_set_extend(pat, CAIRO_EXTEND_PAD);
+        cairo_new_path(cr);
+        p.appendTo(cr, o);
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+        cairo_set_source(cr, pat);
+        cairo_fill(cr);
         cairo_pattern_destroy(pat);
     });
 }
@@ -267,6 +318,7 @@ void GraphicsContext::drawLinearGradient(const Gradient& g, CGPoint start, CGPoi
 void GraphicsContext::drawRadialGradient(const Gradient& g, CGPoint c0, double r0, CGPoint c1, double r1,
                                          GradientDrawingOptions options) {
     if (g.colors.empty()) return;
+    settleOrigin();
     perform(CGRect::null(), [&](cairo_t* cr) {
         cairo_pattern_t* pat = cairo_pattern_create_radial(c0.x, c0.y, std::max(0.0, r0), c1.x, c1.y, std::max(0.0, r1));
         g.addStopsTo(pat);
@@ -279,6 +331,7 @@ void GraphicsContext::drawRadialGradient(const Gradient& g, CGPoint c0, double r
 
 void GraphicsContext::draw(const Image& image, const CGRect& rect) {
     if (!image.isValid() || rect.isEmpty()) return;
+    settleOrigin();
     CGRect r = rect.standardized();
     // A picture stands upright in the rectangle whichever way user space runs: where y runs up (an
     // unflipped view's drawing), its rows are laid from the rectangle's far edge back.
@@ -307,8 +360,17 @@ void GraphicsContext::draw(const Image& image, const CGRect& rect) {
 void GraphicsContext::draw(const AttributedString& text, CGPoint origin) {
     if (text.isEmpty()) return;
     TextLayout layout(text);
-    CGSize s = layout.size();
-    perform(CGRect(origin, s).insetBy(-s.height, -s.height), [&](cairo_t* cr) { layout.draw(cr, origin); });
+    draw(layout, origin);
+}
+
+void GraphicsContext::draw(const TextLayout& layout, CGPoint origin) {
+    const CGPoint at{origin.x + state_.origin.x, origin.y + state_.origin.y};
+    CGRect bounds = CGRect::null();
+    if (!drawsStraight()) {
+        CGSize s = layout.size();
+        bounds = CGRect(origin, s).insetBy(-s.height, -s.height);
+    }
+    perform(bounds, [&](cairo_t* cr) { layout.draw(cr, at); });
 }
 
 }  // namespace vorn

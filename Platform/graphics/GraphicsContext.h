@@ -18,6 +18,8 @@ typedef struct _cairo cairo_t;
 
 namespace vorn {
 
+class TextLayout;
+
 enum class LineCap { butt, round, square };
 enum class LineJoin { miter, round, bevel };
 // The compositing operations the application uses (NSCompositingOperation / CGBlendMode).
@@ -34,11 +36,19 @@ public:
     GraphicsContext(const Bitmap& target, double scale = 1);
     // Draws through an existing cairo context (not owned); its current transform is user space.
     explicit GraphicsContext(cairo_t* cr);
+    // Draws on `cr` as though its matrix were translated by `origin`, without changing the matrix:
+    // under a matrix that is only a translation (or none), cairo takes its quick paths for paths,
+    // glyphs and fonts, so a tree of layers that are only moved draws as fast as straight cairo.
+    GraphicsContext(cairo_t* cr, CGPoint origin);
     ~GraphicsContext();
     GraphicsContext(const GraphicsContext&) = delete;
     GraphicsContext& operator=(const GraphicsContext&) = delete;
 
-    cairo_t* cairo() const { return cr_; }
+    // The cairo context, its matrix then holding this context's whole translation (callers that
+    // draw with cairo itself need user space in the matrix).
+    cairo_t* cairo();
+    // The translation still kept out of cairo's matrix.
+    CGPoint origin() const { return state_.origin; }
 
     void saveGState();
     // Unbalanced restores are ignored.
@@ -80,12 +90,17 @@ public:
     CGRect clipBoundingBox() const;
 
     void drawLinearGradient(const Gradient& g, CGPoint start, CGPoint end, GradientDrawingOptions options = {});
+    // The path filled with a linear gradient that extends past both ends: the same as clipping to the
+    // path and drawing the gradient extended both ways, without the clip.
+    void fillLinearGradient(const Path& p, const Gradient& g, CGPoint start, CGPoint end);
     void drawRadialGradient(const Gradient& g, CGPoint startCenter, double startRadius, CGPoint endCenter, double endRadius,
                             GradientDrawingOptions options = {});
     // The image scaled into `rect`.
     void draw(const Image& image, const CGRect& rect);
     // Text on one line with the top-left of its line box at `origin`.
     void draw(const AttributedString& text, CGPoint origin);
+    // A text already laid out, its first line's top-left at `origin`.
+    void draw(const TextLayout& layout, CGPoint origin);
 
 private:
     struct State {
@@ -103,11 +118,14 @@ private:
         double shadowBlur = 0;
         std::optional<Color> shadowColor;
         bool degenerate = false;  // a collapsing transform is in force: nothing draws
+        CGPoint origin;           // added to every coordinate before it reaches cairo
     };
 
     // Runs `draw` on the target, or, with a shadow or a global alpha, on a layer that is then
     // composited with its shadow. `bounds` is the user-space extent of what `draw` paints.
     void perform(const CGRect& bounds, const std::function<void(cairo_t*)>& draw);
+    // Moves the kept translation into cairo's matrix (before drawing that does not apply it).
+    void settleOrigin();
     // Whether drawing goes straight to the target: no group for a shadow or a partial alpha (whose
     // bounds `perform` would need).
     bool drawsStraight() const;

@@ -11,11 +11,12 @@ namespace vorn {
 
 namespace {
 
-void drawLayer(cairo_t* cr, const Layer& model, double parentTime, bool asMask);
+void drawLayer(cairo_t* cr, const Layer& model, double parentTime, bool asMask, CGPoint origin);
 
-// Background, contents, sublayers and border, in the layer's bounds coordinates.
-void drawBody(cairo_t* cr, const Layer& model, const Layer& p, double local) {
-    GraphicsContext ctx(cr);
+// Background, contents, sublayers and border, in the layer's bounds coordinates: cairo's user space
+// moved by `origin`.
+void drawBody(cairo_t* cr, const Layer& model, const Layer& p, double local, CGPoint origin) {
+    GraphicsContext ctx(cr, origin);
     if (p.backgroundColor && p.backgroundColor->alpha > 0) {
         ctx.setFillColor(*p.backgroundColor);
         ctx.fill(p.roundedBoundsPath());
@@ -40,7 +41,7 @@ void drawBody(cairo_t* cr, const Layer& model, const Layer& p, double local) {
         order.reserve(subs.size());
         for (const auto& s : subs) order.push_back(s.get());
         std::stable_sort(order.begin(), order.end(), [](const Layer* a, const Layer* b) { return a->zPosition < b->zPosition; });
-        for (const Layer* s : order) drawLayer(cr, *s, local, false);
+        for (const Layer* s : order) drawLayer(cr, *s, local, false, ctx.origin());
         ctx.restoreGState();
     }
     if (border) {
@@ -87,7 +88,9 @@ double filterSpread(const Layer& p) {
     return spread;
 }
 
-void drawLayer(cairo_t* cr, const Layer& model, double parentTime, bool asMask) {
+// `origin` is the translation from the parent's bounds coordinates to cairo's user space, kept out of
+// cairo's matrix: a layer that is only moved adds its move to it and leaves the matrix alone.
+void drawLayer(cairo_t* cr, const Layer& model, double parentTime, bool asMask, CGPoint origin) {
     double speed = std::isfinite(model.speed) ? model.speed : 1;
     double local = (parentTime - model.beginTime) * speed + model.timeOffset;
     // A layer without animations shows its own values: a copy is made only of one that animates.
@@ -108,14 +111,20 @@ void drawLayer(cairo_t* cr, const Layer& model, double parentTime, bool asMask) 
     cairo_matrix_t check = m;
     if (!std::isfinite(t.a + t.b + t.c + t.d + t.tx + t.ty) || cairo_matrix_invert(&check) != CAIRO_STATUS_SUCCESS) return;
     cairo_save(cr);
-    cairo_transform(cr, &m);
 
     bool shadow = !asMask && p->shadowOpacity > 0 && p->shadowColor && p->shadowColor->alpha > 0;
     const auto& mask = model.mask();
     const double spread = asMask ? 0 : filterSpread(*p);
     bool group = opacity < 1 || mask || shadow || spread > 0;
+    if (!group && t.a == 1 && t.b == 0 && t.c == 0 && t.d == 1) {
+        drawBody(cr, model, *p, local, CGPoint{origin.x + t.tx, origin.y + t.ty});
+        cairo_restore(cr);
+        return;
+    }
+    if (origin.x != 0 || origin.y != 0) cairo_translate(cr, origin.x, origin.y);
+    cairo_transform(cr, &m);
     if (!group) {
-        drawBody(cr, model, *p, local);
+        drawBody(cr, model, *p, local, {});
         cairo_restore(cr);
         return;
     }
@@ -126,12 +135,12 @@ void drawLayer(cairo_t* cr, const Layer& model, double parentTime, bool asMask) 
         cairo_clip(cr);
     }
     cairo_push_group(cr);
-    drawBody(cr, model, *p, local);
+    drawBody(cr, model, *p, local, {});
     cairo_pattern_t* content = cairo_pop_group(cr);
     if (spread > 0) applyFilters(cr, content, *p);
     if (mask) {
         cairo_push_group(cr);
-        drawLayer(cr, *mask, local, true);
+        drawLayer(cr, *mask, local, true, {});
         cairo_pattern_t* alpha = cairo_pop_group(cr);
         cairo_push_group(cr);
         cairo_set_source(cr, content);
@@ -154,7 +163,7 @@ void drawLayerTree(GraphicsContext& ctx, Layer& root, double mediaTime) {
     double parentTime = root.superlayer() ? root.superlayer()->localTime(mediaTime) : mediaTime;
     cairo_t* cr = ctx.cairo();
     cairo_save(cr);
-    drawLayer(cr, root, parentTime, false);
+    drawLayer(cr, root, parentTime, false, {});
     cairo_restore(cr);
 }
 

@@ -222,27 +222,29 @@ Path Path::transformed(const AffineTransform& t) const {
     return out;
 }
 
-void Path::appendTo(cairo_t* cr) const {
+void Path::appendTo(cairo_t* cr, CGPoint offset) const {
+    const double ox = offset.x, oy = offset.y;
     CGPoint cur{0, 0};
     for (const Element& e : elements_) {
         switch (e.kind) {
-        case Kind::moveTo: cairo_move_to(cr, e.points[0].x, e.points[0].y); cur = e.points[0]; break;
-        case Kind::lineTo: cairo_line_to(cr, e.points[0].x, e.points[0].y); cur = e.points[0]; break;
+        case Kind::moveTo: cairo_move_to(cr, e.points[0].x + ox, e.points[0].y + oy); cur = e.points[0]; break;
+        case Kind::lineTo: cairo_line_to(cr, e.points[0].x + ox, e.points[0].y + oy); cur = e.points[0]; break;
         case Kind::quadTo: {
             CGPoint c1 = lerp(cur, e.points[0], 2.0 / 3.0), c2 = lerp(e.points[1], e.points[0], 2.0 / 3.0);
-            cairo_curve_to(cr, c1.x, c1.y, c2.x, c2.y, e.points[1].x, e.points[1].y);
+            cairo_curve_to(cr, c1.x + ox, c1.y + oy, c2.x + ox, c2.y + oy, e.points[1].x + ox, e.points[1].y + oy);
             cur = e.points[1];
             break;
         }
         case Kind::curveTo:
-            cairo_curve_to(cr, e.points[0].x, e.points[0].y, e.points[1].x, e.points[1].y, e.points[2].x, e.points[2].y);
+            cairo_curve_to(cr, e.points[0].x + ox, e.points[0].y + oy, e.points[1].x + ox, e.points[1].y + oy,
+                           e.points[2].x + ox, e.points[2].y + oy);
             cur = e.points[2];
             break;
         case Kind::close: {
             cairo_close_path(cr);
             double x, y;
             cairo_get_current_point(cr, &x, &y);
-            cur = {x, y};
+            cur = {x - ox, y - oy};
             break;
         }
         }

@@ -57,7 +57,9 @@ public:
     // CGPoint-by-point mix of two paths of the same shape of elements; nothing when they differ.
     std::optional<Path> interpolated(const Path& to, double t) const;
 
-    void appendTo(cairo_t* cr) const;
+    // Into cairo's current path, every point moved by `offset` (a translation the caller keeps out of
+    // cairo's matrix).
+    void appendTo(cairo_t* cr, CGPoint offset = {}) const;
 
     friend bool operator==(const Path&, const Path&) = default;
 

@@ -79,8 +79,7 @@ void TextLayer::drawContents(GraphicsContext& ctx, double localTime) const {
     // The text starts at the top of the bounds and is clipped by them, as CATextLayer draws.
     ctx.saveGState();
     ctx.clipToRect(bounds);
-    cairo_t* cr = ctx.cairo();
-    layout.draw(cr, bounds.origin);
+    ctx.draw(layout, bounds.origin);
     ctx.restoreGState();
 }
 

@@ -114,22 +114,22 @@ TextLayout::~TextLayout() {
 }
 
 CGSize TextLayout::size() const {
+    if (size_) return *size_;
     PangoRectangle logical;
     pango_layout_get_extents(layout_, nullptr, &logical);
     // Kerning is advance after every character, the last one included (as Core Text measures);
     // Pango only puts it between characters.
     double w = logical.width / double(PANGO_SCALE);
     if (logical.width > 0 && pango_layout_get_line_count(layout_) == 1 && !pango_layout_is_ellipsized(layout_)) w += trailingKern_;
-    return {w, logical.height / double(PANGO_SCALE)};
+    size_ = CGSize{w, logical.height / double(PANGO_SCALE)};
+    return *size_;
 }
 
 double TextLayout::baseline() const { return pango_layout_get_baseline(layout_) / double(PANGO_SCALE); }
 
 bool TextLayout::isTruncated() const { return pango_layout_is_ellipsized(layout_); }
 
-void TextLayout::draw(cairo_t* cr, CGPoint origin) const {
-    cairo_save(cr);
-    double x = origin.x;
+double TextLayout::lineStart(double x) const {
     // Right- or centre-aligned single lines without a set width are placed by the caller.
     if (width_ && pango_layout_get_width(layout_) < 0) {
         PangoAlignment al = pango_layout_get_alignment(layout_);
@@ -137,10 +137,19 @@ void TextLayout::draw(cairo_t* cr, CGPoint origin) const {
         if (al == PANGO_ALIGN_RIGHT) x += *width_ - w;
         else if (al == PANGO_ALIGN_CENTER) x += (*width_ - w) / 2;
     }
-    if (!shadows_.empty()) drawShadows(cr, x, origin.y);
+    return x;
+}
+
+void TextLayout::draw(cairo_t* cr, CGPoint origin) const {
+    // Pango keeps the context's state as it found it; only the shadows need a state of their own
+    // (a save copies the clip, which is most of a small text's cost).
+    const bool shadowed = !shadows_.empty();
+    if (shadowed) cairo_save(cr);
+    const double x = lineStart(origin.x);
+    if (shadowed) drawShadows(cr, x, origin.y);
     cairo_move_to(cr, x, origin.y);
     pango_cairo_show_layout(cr, layout_);
-    cairo_restore(cr);
+    if (shadowed) cairo_restore(cr);
 }
 
 void TextLayout::drawShadows(cairo_t* cr, double x, double y) const {

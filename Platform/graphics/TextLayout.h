@@ -49,11 +49,16 @@ private:
     };
     // Paints the shadows of the shadowed runs under the text whose line box starts at (x, y).
     void drawShadows(cairo_t* cr, double x, double y) const;
+    // Where draw() puts the first line's left edge: right- and centre-aligned single lines without a
+    // set width are placed here.
+    double lineStart(double x) const;
 
     PangoLayout* layout_ = nullptr;
     std::vector<ShadowSpan> shadows_;
     double trailingKern_ = 0;
     std::optional<double> width_;
+    // The layout never changes after it is made: its size is measured once.
+    mutable std::optional<CGSize> size_;
 };
 
 }  // namespace vorn

@@ -111,6 +111,42 @@ TEST(GraphicsContextTests, LinearGradientEndsAndOptions) {
     expectPixel(both, 90, 5, Color::clear());
 }
 
+// Filling a path with a gradient is clipping to the path and drawing the gradient extended both
+// ways, pixel for pixel, under a plain, a scaled and a turned matrix.
+TEST(GraphicsContextTests, AGradientFilledPathMatchesTheGradientDrawnInsideItsClip) {
+    Gradient g{{Color::rgb(1, 0, 0), Color::rgb(0, 0.5, 1, 0.8), Color::rgb(0, 1, 0)}, {0, 0.3, 1}};
+    const Path rounded = Path::roundedRect(CGRect(3.5, 2.25, 40, 22), 7);
+    struct Case { double turn, scale; };
+    for (const auto [turn, scale] : {Case{0, 1}, Case{0, 1.5}, Case{0.3, 1}}) {
+        auto paint = [&](bool filled) {
+            Bitmap bmp(80, 60);
+            GraphicsContext ctx(bmp, scale);
+            ctx.translateBy(5, 5);
+            ctx.rotateBy(turn);
+            if (filled) {
+                ctx.fillLinearGradient(rounded, g, {3, 2}, {40, 30});
+            } else {
+                ctx.saveGState();
+                ctx.clip(rounded);
+                ctx.drawLinearGradient(g, {3, 2}, {40, 30}, {true, true});
+                ctx.restoreGState();
+            }
+            return bmp;
+        };
+        Bitmap filled = paint(true), clipped = paint(false);
+        int differing = 0, painted = 0;
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 80; ++x) {
+                Color a = filled.pixel(x, y), b = clipped.pixel(x, y);
+                if (std::abs(a.alpha - b.alpha) > 1.5 / 255 || std::abs(a.red - b.red) > 3.0 / 255 || std::abs(a.blue - b.blue) > 3.0 / 255)
+                    ++differing;
+                if (b.alpha > 0) ++painted;
+            }
+        EXPECT_EQ(differing, 0) << "turn " << turn << " scale " << scale;
+        EXPECT_GT(painted, 500);
+    }
+}
+
 TEST(GraphicsContextTests, ShadowFallsOffsetAndSoftBehindTheShape) {
     Bitmap bmp(100, 100);
     GraphicsContext ctx(bmp);

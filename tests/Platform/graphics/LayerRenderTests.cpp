@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cairo.h>
 #include <cmath>
 #include <functional>
 
@@ -8,6 +9,7 @@
 #include "MediaClock.h"
 #include "Platform/graphics/EmitterLayer.h"
 #include "Platform/graphics/GradientLayer.h"
+#include "Platform/graphics/GraphicsContext.h"
 #include "Platform/graphics/LayerDump.h"
 #include "Platform/graphics/LayerRenderer.h"
 #include "Platform/graphics/ShapeLayer.h"
@@ -439,5 +441,128 @@ TEST(LayerRenderTests, AChangeShowsInTheNextFrameAsInAFirstOne) {
         c.change(fresh);
         EXPECT_FALSE(samePixels(after, before)) << c.what;
         EXPECT_TRUE(samePixels(after, fresh.render(clock.now()))) << c.what;
+    }
+}
+
+namespace {
+// A layer that paints the way custom painters do: it asks the context where it stands (clip, matrix)
+// and then draws with cairo itself.
+class RawCairoLayer : public Layer {
+public:
+    void drawContents(GraphicsContext& ctx, double) const override {
+        const CGRect clip = ctx.clipBoundingBox();
+        const CGPoint device = ctx.ctm().inverted().apply(CGPoint{60, 50});  // a fixed place on the bitmap
+        ctx.setFillColor(kBlue);
+        ctx.fill(CGRect(clip.minX() + 1, clip.minY() + 1, 3, 2));
+        cairo_t* cr = ctx.cairo();
+        cairo_set_source_rgb(cr, 0, 1, 0);
+        cairo_rectangle(cr, device.x, device.y, 2, 2);
+        cairo_rectangle(cr, 6, 5, 4, 3);
+        cairo_fill(cr);
+    }
+};
+}  // namespace
+
+// Layers that are only moved keep their move out of cairo's matrix and add it to what they draw; a
+// layer whose move is in the matrix must come out pixel for pixel the same.
+TEST(LayerRenderTests, AMovedLayerDrawsTheSameWhetherItsMoveIsInTheMatrixOrNot) {
+    test::MediaClock clock;
+    Bitmap picture(8, 8);
+    picture.fill(kGreen);
+    const CGRect frame(0, 0, 30, 20);
+    std::vector<std::pair<std::string, std::function<std::shared_ptr<Layer>()>>> kinds = {
+        {"box", [&] {
+             auto l = box(frame, kRed);
+             l->cornerRadius = 6;
+             l->borderWidth = 2;
+             l->borderColor = kBlue;
+             l->masksToBounds = true;
+             l->addSublayer(box(CGRect(-4.25, 12.5, 20, 20), kGreen));  // cut by the corners
+             return l;
+         }},
+        {"shape", [&] {
+             auto s = ShapeLayer::make();
+             s->setFrame(frame);
+             Path p;
+             p.moveTo({2, 18});
+             p.quadCurveTo({2, 2}, {18, 2});
+             p.lineTo({28, 10});
+             p.closeSubpath();
+             s->path = p;
+             s->fillColor = kRed;
+             s->strokeColor = kBlue;
+             s->lineWidth = 1.5;
+             s->lineDashPattern = {4, 2};
+             return std::shared_ptr<Layer>(s);
+         }},
+        {"gradient", [&] {
+             auto g = GradientLayer::make();
+             g->setFrame(frame);
+             g->cornerRadius = 5;
+             g->colors = {kRed, kBlue};
+             g->startPoint = {0, 0};
+             g->endPoint = {1, 1};
+             return std::shared_ptr<Layer>(g);
+         }},
+        {"radial", [&] {
+             auto g = GradientLayer::make();
+             g->setFrame(frame);
+             g->type = GradientLayer::Type::radial;
+             g->colors = {Color::white(), kBlue};
+             g->startPoint = {0.5, 0.5};
+             g->endPoint = {1, 1};
+             return std::shared_ptr<Layer>(g);
+         }},
+        {"text", [&] {
+             auto t = TextLayer::make();
+             t->setFrame(frame);
+             t->attributedString = AttributedString("Wy Ag", {Font::system(13), kRed, 0.5});
+             t->alignmentMode = TextAlignment::center;
+             return std::shared_ptr<Layer>(t);
+         }},
+        {"contents", [&] {
+             auto l = Layer::make();
+             l->setFrame(frame);
+             l->contents = Image(picture, 2);
+             l->contentsGravity = ContentsGravity::center;
+             return l;
+         }},
+        {"raw cairo", [&] {
+             auto l = std::make_shared<RawCairoLayer>();
+             l->setFrame(frame);
+             l->masksToBounds = true;
+             return std::shared_ptr<Layer>(l);
+         }},
+    };
+    const CGPoint outer{10.25, 7.5}, inner{13, 6.75};
+    for (auto& [name, make] : kinds) {
+        // Kept out of the matrix: the layer two moves down a tree.
+        auto root = box(CGRect(0, 0, 100, 80), Color::white());
+        auto a = Layer::make();
+        a->setFrame(CGRect(outer.x, outer.y, 80, 60));
+        auto b = Layer::make();
+        b->setFrame(CGRect(inner.x, inner.y, 60, 50));
+        root->addSublayer(a);
+        a->addSublayer(b);
+        b->addSublayer(make());
+        Bitmap kept = renderLayerTree(*root, clock.now(), {100, 80}, 2);
+
+        // In the matrix: the same layer drawn as a tree of its own in a context moved there.
+        Bitmap moved(200, 160);
+        moved.fill(Color::white());
+        {
+            GraphicsContext ctx(moved, 2);
+            ctx.translateBy(outer.x + inner.x, outer.y + inner.y);
+            auto alone = make();
+            drawLayerTree(ctx, *alone, clock.now());
+        }
+        int differing = 0, marked = 0;
+        for (int y = 0; y < 160; ++y)
+            for (int x = 0; x < 200; ++x) {
+                if (kept.pixel(x, y).hex() != moved.pixel(x, y).hex()) ++differing;
+                if (moved.pixel(x, y).hex() != "#FFFFFFFF") ++marked;
+            }
+        EXPECT_EQ(differing, 0) << name;
+        EXPECT_GT(marked, 20) << name;
     }
 }
