@@ -31,7 +31,10 @@ public:
         // The common case of a large frame, kept inline for the small reads it arrives in: the whole
         // chunk belongs to the payload in progress.
         if (in_payload_ && chunk.size() < wanted_ - filled_) {
-            std::memcpy(payload_.get() + filled_, chunk.data(), chunk.size());
+            // A byte at a time (keystrokes, a slow pipe) is stored: a call to copy one byte costs
+            // more than the byte.
+            if (chunk.size() == 1) payload_[filled_] = chunk[0];
+            else std::memcpy(payload_.get() + filled_, chunk.data(), chunk.size());
             filled_ += static_cast<std::uint32_t>(chunk.size());
             return {};
         }
