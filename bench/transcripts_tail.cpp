@@ -126,7 +126,17 @@ void BM_TailRefreshVsRawParse(benchmark::State& state) {
     const auto path = ensureTranscript(static_cast<std::uint64_t>(state.range(0)) << 20);
     const auto text = *TranscriptTailFile::read(path, minLines, maxBytes, chunk);
     const auto lines = UnicodeText::split(text, '\n', false);
-    auto seconds = [](auto&& work) { return threadSecondsOf([&] { work(); }); };
+    // Each contender is timed with the allocator's deferred work for what it freed: glibc keeps small
+    // freed blocks aside and merges them at the next large free or allocation, which would otherwise
+    // fall on whichever contender runs next (the refresh's large tail buffer, after the raw parse).
+    auto seconds = [](auto&& work) {
+        return threadSecondsOf([&] {
+            work();
+            void* large = std::malloc(1 << 20);
+            benchmark::DoNotOptimize(large);
+            std::free(large);
+        });
+    };
     std::function<void()> contenders[] = {
         [&] {
             for (auto line : lines) benchmark::DoNotOptimize(Json::parse(line.begin(), line.end(), nullptr, false));
