@@ -13,6 +13,11 @@ namespace {
 
 void drawLayer(cairo_t* cr, const Layer& model, double parentTime, bool asMask, CGPoint origin);
 
+void prefetchLayer(const Layer* layer) {
+    const char* bytes = reinterpret_cast<const char*>(layer);
+    for (std::size_t offset = 0; offset < sizeof(Layer); offset += 64) __builtin_prefetch(bytes + offset);
+}
+
 // Background, contents, sublayers and border, in the layer's bounds coordinates: cairo's user space
 // moved by `origin`.
 void drawBody(cairo_t* cr, const Layer& model, const Layer& p, double local, CGPoint origin) {
@@ -41,7 +46,13 @@ void drawBody(cairo_t* cr, const Layer& model, const Layer& p, double local, CGP
         order.reserve(subs.size());
         for (const auto& s : subs) order.push_back(s.get());
         std::stable_sort(order.begin(), order.end(), [](const Layer* a, const Layer* b) { return a->zPosition < b->zPosition; });
-        for (const Layer* s : order) drawLayer(cr, *s, local, false, ctx.origin());
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            // The next sibling is fetched while this one draws: a tree of layers is a walk from
+            // pointer to pointer, and each layer's fields span several cache lines that would
+            // otherwise be waited for one after the other.
+            if (i + 1 < order.size()) prefetchLayer(order[i + 1]);
+            drawLayer(cr, *order[i], local, false, ctx.origin());
+        }
         ctx.restoreGState();
     }
     if (border) {
