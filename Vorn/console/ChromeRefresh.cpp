@@ -84,8 +84,8 @@ void DeskConsoleWindows::refreshBars(const std::optional<std::string>& appName) 
     for (auto& [key, shown] : wm.displays) refreshBar(*shown, appName);
 }
 
-void WindowManager::flashConsoles(const std::string& text) {
-    for (auto& [key, display] : displays) display->console().flash(text, 2.2);
+void DeskConsoleWindows::flash(const std::string& text) {
+    for (auto& [key, display] : wm.displays) display->console().flash(text, 2.2);
 }
 
 void DeskConsoleWindows::setVisible(DisplayState& display, bool visible) {

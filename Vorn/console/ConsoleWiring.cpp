@@ -189,9 +189,9 @@ void DeskConsoleWindows::assignWorkspace(WindowID id, int workspace) {
         if (auto saved = config.setRule(*it->second.bundleID, "workspace " + std::to_string(workspace + 1)); !saved)
             Log::warn("workspace rule for " + *it->second.bundleID + " not saved: " + saved.error());
         wm.rules = config.effective().rules;
-        wm.flashAll(fmt::format("{} \u2192 WORKSPACE {} \u00B7 ASSIGNED", app, workspace + 1));
+        flashEveryConsole(wm.consoleSink, fmt::format("{} \u2192 WORKSPACE {} \u00B7 ASSIGNED", app, workspace + 1));
     } else {
-        wm.flashAll(fmt::format("{} \u2192 WORKSPACE {}", app, workspace + 1));
+        flashEveryConsole(wm.consoleSink, fmt::format("{} \u2192 WORKSPACE {}", app, workspace + 1));
     }
 }
 

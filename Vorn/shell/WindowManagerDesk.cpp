@@ -189,7 +189,7 @@ int WindowManagerDesk::screenCount() const { return static_cast<int>(NSScreen::s
 
 void WindowManagerDesk::applyLayout(bool animated) { wm_->applyLayout(animated); }
 
-void WindowManagerDesk::flashConsoles(const std::string& text) { wm_->flashConsoles(text); }
+void WindowManagerDesk::flashConsoles(const std::string& text) { wm_->consoleWindows->flash(text); }
 
 void WindowManagerDesk::refreshAllLists() { wm_->consoleWindows->refreshAllLists(); }
 

@@ -28,8 +28,6 @@ std::string bracketed(const Ids& ids) {
     return out + "]";
 }
 
-constexpr double kFlashSeconds = 2.2;
-
 }  // namespace
 
 void WindowManager::swap(int offset) {
@@ -198,7 +196,7 @@ void WindowManager::applyDwindlePreset(DwindlePreset preset, DisplayState& shown
     Log::info(fmt::format("dwindle preset \u2192 {} on {} ws {}", name, shown.key, shown.current + 1));
     applyLayout(shown, true, true);
     consoleWindows->refreshList(shown);
-    if (consoleSink) consoleSink->flash(shown.key, "DWINDLE \u00B7 " + std::string(label(preset)), kFlashSeconds);
+    if (consoleSink) consoleSink->flash(shown.key, "DWINDLE \u00B7 " + std::string(label(preset)), deskFlashSeconds);
     persist();
 }
 
@@ -220,7 +218,7 @@ std::string WindowManager::feedbackContext() {
 void WindowManager::onClaudeLive(bool on) {
     if (!configFile().set("ai", "claude_live", on ? "true" : "false")) return;
     if (claudeLiveChanged) claudeLiveChanged(on);
-    flashAll(on ? "AI PLAN LIMITS \u00B7 LIVE" : "AI PLAN LIMITS \u00B7 LOCAL ONLY");
+    flashEveryConsole(consoleSink, on ? "AI PLAN LIMITS \u00B7 LIVE" : "AI PLAN LIMITS \u00B7 LOCAL ONLY");
     Log::info(on ? "ai: claude_live on" : "ai: claude_live off");
 }
 
@@ -233,9 +231,5 @@ void WindowManager::onPreset(DwindlePreset preset) {
 }
 
 AppConfig& WindowManager::configFile() { return configService ? *configService : AppConfig::shared(); }
-
-void WindowManager::flashAll(const std::string& text) {
-    if (consoleSink) consoleSink->flashAll(text, kFlashSeconds);
-}
 
 }  // namespace vorn

@@ -30,7 +30,7 @@ void DeskWeather::start(const VornConfig& config) {
     };
     if (!wallpaper) wallpaper = std::make_shared<Wallpaper>(loop_, UserDefaults::standard());
     wallpaper->onCycle = [weak](const std::string& name) {
-        if (auto self = weak.lock()) self->flashConsoles("WALLPAPER \u00B7 " + name);
+        if (auto self = weak.lock()) self->consoleWindows->flash("WALLPAPER \u00B7 " + name);
     };
     std::weak_ptr<Wallpaper> picture = wallpaper;
     wm->dressScreen = [picture](const NSScreen& screen) {

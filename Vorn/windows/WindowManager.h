@@ -535,7 +535,6 @@ public:
     // the main display.
     DisplayState* displayUnder(Point p);
     DisplayState* displayUnderOrMain(Point p);
-    void flashAll(const std::string& text);
     // ---- Window moves and queries (Vorn/desk/MoveWindow.cpp, SummonFloats.cpp).
     // Moves a tile to another workspace (0-based) of its display, parked when that one is hidden;
     // a float, an unknown id, its own workspace or an index out of range does nothing.
@@ -598,7 +597,6 @@ public:
     // passes ask of them, and the part itself.
     std::shared_ptr<ConsoleWindows> consoleWindows;
     std::shared_ptr<DeskConsoleWindows> deskConsoleWindows;
-    void flashConsoles(const std::string& text);
 
     // ---- The desk's services (Vorn/tiles/DeskServiceParts.h: the service panels, the usage meters,
     // the notification comms, the info cards and the doctor's probes), made with the manager; this
