@@ -70,15 +70,15 @@ void DeskConsoleWindows::zeraConsole(DisplayState& display) {
         on([&](WindowManager& wm, DisplayState& d) { wm.drags->tradeClick(row.id, d); });
     };
     slots.onRowMenu = [on](const ConsoleWindow::WindowItem& row, CGPoint point) {
-        on([&](WindowManager& wm, DisplayState& d) { wm.deskConsoleWindows->rowMenu(row.id, point, d); });
+        on([&](WindowManager& wm, DisplayState& d) { deskConsoleWindows(wm).rowMenu(row.id, point, d); });
     };
     slots.onPin = [weak](const ConsoleWindow::WindowItem& row) {
-        if (auto wm = weak.lock()) wm->pinAction(row.id, wm->deskConsoleWindows->pinnedInCentre(row.id));
+        if (auto wm = weak.lock()) wm->pinAction(row.id, deskConsoleWindows(*wm).pinnedInCentre(row.id));
     };
     slots.onWorkspace = [weak](int n) {
         auto wm = weak.lock();
         if (!wm) return;
-        if (wm->drags->tradeArmed) wm->deskConsoleWindows->assignWorkspace(wm->drags->tradeArmed->id, n);
+        if (wm->drags->tradeArmed) deskConsoleWindows(*wm).assignWorkspace(wm->drags->tradeArmed->id, n);
         if (wm->hooks.switchWorkspace) wm->hooks.switchWorkspace(n);
     };
     slots.onLayout = [on, console] {
@@ -101,23 +101,23 @@ void DeskConsoleWindows::zeraConsole(DisplayState& display) {
             });
         };
     };
-    slots.onCog = card([](WindowManager& wm, const ConsoleWindow::State& s) { wm.deskConsoleWindows->deskCards().toggleWidgets(deskRect(s.cogRect)); });
-    slots.onStardate = card([](WindowManager& wm, const ConsoleWindow::State& s) { wm.deskConsoleWindows->toggleCard("cal", 336, deskRect(s.stardateRect)); });
-    slots.onTemp = card([](WindowManager& wm, const ConsoleWindow::State& s) { wm.deskConsoleWindows->deskCards().toggleThermals(deskRect(s.tempRect)); });
-    slots.onAI = card([](WindowManager& wm, const ConsoleWindow::State& s) { wm.deskConsoleWindows->deskCards().toggleAI(deskRect(s.aiRect)); });
-    slots.onComms = card([](WindowManager& wm, const ConsoleWindow::State& s) { wm.deskConsoleWindows->deskCards().toggleComms(deskRect(s.commsRect)); });
-    slots.onWeather = card([](WindowManager& wm, const ConsoleWindow::State& s) { wm.deskConsoleWindows->deskCards().toggleWeather(deskRect(s.weatherRect)); });
-    slots.onWiFi = card([](WindowManager& wm, const ConsoleWindow::State& s) { wm.deskConsoleWindows->toggleCard("wifi", 306, deskRect(s.wfRect)); });
-    slots.onSSD = card([](WindowManager& wm, const ConsoleWindow::State& s) { wm.deskConsoleWindows->toggleCard("vol", 330, deskRect(s.ssdRect)); });
-    slots.onCPU = card([](WindowManager& wm, const ConsoleWindow::State& s) { wm.deskConsoleWindows->toggleCard("cpu", 330, deskRect(s.cpuRect)); });
-    slots.onMEM = card([](WindowManager& wm, const ConsoleWindow::State& s) { wm.deskConsoleWindows->toggleCard("mem", 360, deskRect(s.memRect)); });
+    slots.onCog = card([](WindowManager& wm, const ConsoleWindow::State& s) { deskConsoleWindows(wm).deskCards().toggleWidgets(deskRect(s.cogRect)); });
+    slots.onStardate = card([](WindowManager& wm, const ConsoleWindow::State& s) { deskConsoleWindows(wm).toggleCard("cal", 336, deskRect(s.stardateRect)); });
+    slots.onTemp = card([](WindowManager& wm, const ConsoleWindow::State& s) { deskConsoleWindows(wm).deskCards().toggleThermals(deskRect(s.tempRect)); });
+    slots.onAI = card([](WindowManager& wm, const ConsoleWindow::State& s) { deskConsoleWindows(wm).deskCards().toggleAI(deskRect(s.aiRect)); });
+    slots.onComms = card([](WindowManager& wm, const ConsoleWindow::State& s) { deskConsoleWindows(wm).deskCards().toggleComms(deskRect(s.commsRect)); });
+    slots.onWeather = card([](WindowManager& wm, const ConsoleWindow::State& s) { deskConsoleWindows(wm).deskCards().toggleWeather(deskRect(s.weatherRect)); });
+    slots.onWiFi = card([](WindowManager& wm, const ConsoleWindow::State& s) { deskConsoleWindows(wm).toggleCard("wifi", 306, deskRect(s.wfRect)); });
+    slots.onSSD = card([](WindowManager& wm, const ConsoleWindow::State& s) { deskConsoleWindows(wm).toggleCard("vol", 330, deskRect(s.ssdRect)); });
+    slots.onCPU = card([](WindowManager& wm, const ConsoleWindow::State& s) { deskConsoleWindows(wm).toggleCard("cpu", 330, deskRect(s.cpuRect)); });
+    slots.onMEM = card([](WindowManager& wm, const ConsoleWindow::State& s) { deskConsoleWindows(wm).toggleCard("mem", 360, deskRect(s.memRect)); });
     slots.onApp = [weak] {
         if (auto wm = weak.lock()) wm->showFind();
     };
     slots.onMic = [weak] {
         auto wm = weak.lock();
         if (!wm) return;
-        if (wm->deskConsoleWindows->askListen) wm->deskConsoleWindows->askListen();
+        if (deskConsoleWindows(*wm).askListen) deskConsoleWindows(*wm).askListen();
         else Log::info("interim: ask.listen()");
     };
     slots.onDash = [weak](const std::string& name) {

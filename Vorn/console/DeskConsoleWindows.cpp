@@ -2,6 +2,7 @@
 
 #include "Platform/desk/ThermalState.h"
 #include "Vorn/console/ConsoleWindow.h"
+#include "Vorn/windows/DeskWeatherHooks.h"
 #include "Vorn/windows/DisplayState.h"
 #include "Vorn/windows/WindowManager.h"
 
@@ -26,8 +27,8 @@ std::shared_ptr<ConsoleWindow> DeskConsoleWindows::make(const DisplayState& disp
 
 void DeskConsoleWindows::connect(DisplayState& display) {
     zeraConsole(display);
-    if (wm.weatherProvider)
-        if (auto reading = wm.weatherProvider()) display.console().updateWeather(reading);
+    if (wm.weather)
+        if (auto reading = wm.weather->reading()) display.console().updateWeather(reading);
 }
 
 void DeskConsoleWindows::start() { installCmdW(); }
@@ -53,5 +54,7 @@ std::vector<std::pair<Rect, WindowID>> DeskConsoleWindows::dragRows(const Consol
 const std::set<std::string>& DeskConsoleWindows::widgetsOff() const { return ConsoleWindow::widgetsOff; }
 
 void DeskConsoleWindows::setWidgetsOff(const std::set<std::string>& off) { ConsoleWindow::widgetsOff = off; }
+
+DeskConsoleWindows& deskConsoleWindows(WindowManager& wm) { return dynamic_cast<DeskConsoleWindows&>(*wm.consoleWindows); }
 
 }  // namespace vorn

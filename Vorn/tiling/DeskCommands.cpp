@@ -13,6 +13,7 @@
 #include "Vorn/config/AppConfig.h"
 #include "Vorn/base/Log.h"
 #include "Vorn/theme/Theme.h"
+#include "Vorn/windows/DeskServiceHooks.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/text/RawValue.h"
 
@@ -137,9 +138,9 @@ void WindowManager::openLayoutPicker(DisplayState* shown, std::optional<Rect> an
         Rect area = shown->tilingArea();
         box = Rect{area.x + area.w / 2 - 60, area.y + 8, 120, 24};
     }
-    if (!toggleLayouts) return;
-    toggleLayouts(CGRect(box.x, primaryHeight - box.maxY(), box.w, box.h), shown->currentSpace().layoutKind,
-                  model.windowCount, model.shapes, model.current);
+    if (!services) return;
+    services->toggleLayouts(CGRect(box.x, primaryHeight - box.maxY(), box.w, box.h), shown->currentSpace().layoutKind,
+                            model.windowCount, model.shapes, model.current);
 }
 
 bool WindowManager::setCentre(WindowID id, std::optional<bool> on) {
@@ -217,7 +218,7 @@ std::string WindowManager::feedbackContext() {
 
 void WindowManager::onClaudeLive(bool on) {
     if (!configFile().set("ai", "claude_live", on ? "true" : "false")) return;
-    if (claudeLiveChanged) claudeLiveChanged(on);
+    if (services) services->claudeLiveChanged(on);
     flashEveryConsole(consoleSink, on ? "AI PLAN LIMITS \u00B7 LIVE" : "AI PLAN LIMITS \u00B7 LOCAL ONLY");
     Log::info(on ? "ai: claude_live on" : "ai: claude_live off");
 }

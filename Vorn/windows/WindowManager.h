@@ -37,8 +37,6 @@
 #include "VornCore/layout/DwindlePreset.h"
 #include "VornCore/layout/Geometry.h"
 #include "VornCore/layout/TitlePattern.h"
-#include "VornCore/metrics/Metrics.h"
-#include "VornCore/weather/Weather.h"
 #include "VornCore/theme/Palette.h"
 
 namespace vorn {
@@ -51,7 +49,6 @@ class BarDragTap;
 class DeskDrags;
 class DeskHealing;
 class DeskHealth;
-class DeskConsoleWindows;
 class DeskNavigation;
 // The control socket, desk-state files and consoles the manager owns.
 class MouseFocus;
@@ -63,6 +60,7 @@ class ThemeLookHost;
 struct WindowListEntry;
 // The desk's services.
 class DeskServiceHooks;
+class DeskWeatherHooks;
 class AgentSideHooks;
 class TileProfiles;
 struct CommandResult;
@@ -198,11 +196,6 @@ public:
     void refreshRadii();
     // The chrome windows' numbers (Vorn/console/ChromeRefresh.cpp).
     void refreshChromeIDs();
-    // The latest sample of the 1 s metrics sampler; none until one runs. The first fan's speed in
-    // revolutions a minute; none without fans. The shell installs both; the consoles' deck plan, the
-    // info cards and the doctor read them.
-    std::function<std::optional<Metrics::Sample>()> latestMetrics;
-    std::function<std::optional<double>()> fanRPM;
 
     // ---- Observation (Vorn/windows/Observation.cpp): the workspace, screen and lock handlers, the
     // Accessibility observers and what their notifications do to the managed windows.
@@ -501,13 +494,10 @@ public:
     std::map<std::string, std::map<int, std::string>> dwindlePreset;
     // The user's drags and the trade (Vorn/tiling/DeskDrags.h), made with the manager.
     std::shared_ptr<DeskDrags> drags;
-    // Services the desk commands hand over to: the find panel's toggle at an anchor (screen
-    // coordinates; the shell installs `navigation`'s), the layout picker card, and the usage meters'
-    // live switch.
+    // The find panel's toggle at an anchor (screen coordinates), which the desk's `showFind` hands
+    // over to; the shell installs `navigation`'s. (The layout picker card and the usage meters' live
+    // switch go to `services`.)
     std::function<void(const CGRect& anchor)> toggleFinder;
-    std::function<void(const CGRect& anchor, LayoutKind kind, int windowCount, const std::vector<DeskShape>& shapes,
-                       const std::optional<std::string>& current)> toggleLayouts;
-    std::function<void(bool on)> claudeLiveChanged;
     // Where the commands write their settings back (the shared configuration when none is given).
     AppConfig* configService = nullptr;
     AppConfig& configFile();
@@ -596,7 +586,6 @@ public:
     // band; Vorn/console/DeskConsoleWindows.h), made with the manager: what this manager and its
     // passes ask of them, and the part itself.
     std::shared_ptr<ConsoleWindows> consoleWindows;
-    std::shared_ptr<DeskConsoleWindows> deskConsoleWindows;
 
     // ---- The desk's services (Vorn/tiles/DeskServiceParts.h: the service panels, the usage meters,
     // the notification comms, the info cards and the doctor's probes), made with the manager; this
@@ -626,10 +615,8 @@ public:
     bool chromeShown() const;
 
     // ---- The weather and the wallpaper (Vorn/weather/DeskWeather.h, a part the shell owns, installs
-    // these). The weather card's source: the latest reading (none before the first, or without a ZIP
-    // code); a display connected later is dressed with the picture the others show.
-    std::function<std::optional<Weather::Snapshot>()> weatherProvider;
-    std::function<void(const NSScreen& screen)> dressScreen;
+    // it): the latest reading and a later display's dressing; none: no weather, no dressing.
+    std::shared_ptr<DeskWeatherHooks> weather;
 
     RunLoop& loop() { return loop_; }
 
