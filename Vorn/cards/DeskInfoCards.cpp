@@ -97,11 +97,14 @@ void DeskInfoCards::start() {
     c.onWidgetToggle = [weak](const std::string& key, bool on) {
         if (auto self = weak.lock()) deskConsoleWindows(*self).onWidgetToggle(key, on);
     };
+    // A shape or a preset picked on the layout card lays out the active display's workspace.
     c.onShape = [weak](const std::string& spec) {
-        if (auto self = weak.lock()) self->onShape(spec);
+        auto self = weak.lock();
+        if (DisplayState* shown = self ? self->activeDisplay() : nullptr) self->applyShape(spec, *shown, true);
     };
     c.onPreset = [weak](DwindlePreset preset) {
-        if (auto self = weak.lock()) self->onPreset(preset);
+        auto self = weak.lock();
+        if (DisplayState* shown = self ? self->activeDisplay() : nullptr) self->applyDwindlePreset(preset, *shown);
     };
     c.feedbackContext = [weak] {
         auto self = weak.lock();

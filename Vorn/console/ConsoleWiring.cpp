@@ -1,7 +1,7 @@
 // A display's console reports every click through one of its callback slots; the consoles' part
-// connects the slots to the window manager's actions, builds a window row's context menu, assigns a traded
-// window to a workspace picked on the strip, and installs the Command-W monitor that closes the
-// app's own tiles. Every callback holds the manager weakly and does nothing once it is gone.
+// connects the slots to the window manager's actions (and a new console's bar to the weather read
+// already), builds a window row's context menu, assigns a traded window to a workspace picked on the
+// strip, and installs the Command-W monitor that closes the app's own tiles. Every callback holds the manager weakly and does nothing once it is gone.
 #include <fmt/format.h>
 
 #include "Platform/desk/NSEventModifierFlags.h"
@@ -16,6 +16,7 @@
 #include "Vorn/tiling/DeskDrags.h"
 #include "Vorn/windows/BarDragTap.h"
 #include "Vorn/windows/DeskCards.h"
+#include "Vorn/windows/DeskWeatherHooks.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/text/UnicodeText.h"
 #include "Vorn/windows/DeskServiceHooks.h"
@@ -45,6 +46,12 @@ void DeskConsoleWindows::toggleCard(const std::string& kind, double width, const
     }
     shown.close();
     shown.show(kind, width, anchor);
+}
+
+void DeskConsoleWindows::connect(DisplayState& display) {
+    zeraConsole(display);
+    if (wm.weather)
+        if (auto reading = wm.weather->reading()) display.console().updateWeather(reading);
 }
 
 void DeskConsoleWindows::zeraConsole(DisplayState& display) {
@@ -215,5 +222,7 @@ void DeskConsoleWindows::installCmdW() {
         return std::nullopt;
     });
 }
+
+DeskConsoleWindows& deskConsoleWindows(WindowManager& wm) { return dynamic_cast<DeskConsoleWindows&>(*wm.consoleWindows); }
 
 }  // namespace vorn

@@ -2,9 +2,7 @@
 
 #include "Platform/desk/ThermalState.h"
 #include "Vorn/console/ConsoleWindow.h"
-#include "Vorn/windows/DeskWeatherHooks.h"
 #include "Vorn/windows/DisplayState.h"
-#include "Vorn/windows/WindowManager.h"
 
 namespace vorn {
 
@@ -23,12 +21,6 @@ std::shared_ptr<ConsoleWindow> DeskConsoleWindows::make(const DisplayState& disp
         ConsoleWindow::Geometry{visible.minX(), visible.minY(), visible.maxX(), visible.maxY()});
     console->thermalState = [] { return static_cast<ReadoutText::Thermal>(processThermalState()); };
     return console;
-}
-
-void DeskConsoleWindows::connect(DisplayState& display) {
-    zeraConsole(display);
-    if (wm.weather)
-        if (auto reading = wm.weather->reading()) display.console().updateWeather(reading);
 }
 
 void DeskConsoleWindows::start() { installCmdW(); }
@@ -54,7 +46,5 @@ std::vector<std::pair<Rect, WindowID>> DeskConsoleWindows::dragRows(const Consol
 const std::set<std::string>& DeskConsoleWindows::widgetsOff() const { return ConsoleWindow::widgetsOff; }
 
 void DeskConsoleWindows::setWidgetsOff(const std::set<std::string>& off) { ConsoleWindow::widgetsOff = off; }
-
-DeskConsoleWindows& deskConsoleWindows(WindowManager& wm) { return dynamic_cast<DeskConsoleWindows&>(*wm.consoleWindows); }
 
 }  // namespace vorn

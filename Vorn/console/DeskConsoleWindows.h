@@ -46,6 +46,7 @@ public:
     void setVisible(DisplayState& display, bool visible) override;
     void refreshBars(const std::optional<std::string>& appName) override;
     void refreshDeckPlan(DisplayState& display) override;
+    void retheme() override;
     void flash(const std::string& text) override;
     // Feeds the shown deck plan the latest metrics (the metrics sampler's tick; Vorn/console/
     // DeckPlanRefresh.cpp); until the sampler runs its readouts keep their "—".

@@ -89,7 +89,7 @@ void WindowManager::nextTheme() {
     Log::info("theme \u2192 " + name);
     // The escaping writer quotes the name; a refused write was logged by the writer itself.
     (void)configFile().setString("theme", "name", name);
-    retheme();
+    consoleWindows->retheme();
 }
 
 void WindowManager::showFind() {
@@ -221,14 +221,6 @@ void WindowManager::onClaudeLive(bool on) {
     if (services) services->claudeLiveChanged(on);
     flashEveryConsole(consoleSink, on ? "AI PLAN LIMITS \u00B7 LIVE" : "AI PLAN LIMITS \u00B7 LOCAL ONLY");
     Log::info(on ? "ai: claude_live on" : "ai: claude_live off");
-}
-
-void WindowManager::onShape(const std::string& spec) {
-    if (DisplayState* shown = activeDisplay()) applyShape(spec, *shown, true);
-}
-
-void WindowManager::onPreset(DwindlePreset preset) {
-    if (DisplayState* shown = activeDisplay()) applyDwindlePreset(preset, *shown);
 }
 
 AppConfig& WindowManager::configFile() { return configService ? *configService : AppConfig::shared(); }

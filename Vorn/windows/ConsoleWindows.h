@@ -61,6 +61,9 @@ public:
     // window, with the chrome on in the standard look; laid out there and fed the latest metrics.
     virtual void refreshDeckPlan(DisplayState& display) = 0;
 
+    // A new look or widget set: every console drawn again, then its display's chrome and its bar,
+    // and the bar tap given the new click areas.
+    virtual void retheme() = 0;
     // A message to the user on every display's console for 2.2 s (a saved profile, a new
     // wallpaper, an update found); with no display, nothing.
     virtual void flash(const std::string& text) = 0;

@@ -347,7 +347,6 @@ public:
     // ---- Operations defined in files named after them across the desk's folders.
     // Start-up's later work: the side services it begins (Vorn/desk/StartServices.cpp).
     void startServices();
-    void retheme();
     // What the user's resize or move of a tile means, given the frame read back.
     void userResizeRead(WindowID id, std::optional<Rect> frame, bool fullScreen, const Managed& before);
     void userMoveRead(WindowID id, std::optional<Rect> frame);
@@ -514,8 +513,6 @@ public:
     void applyDwindlePreset(DwindlePreset preset, DisplayState& display);
     std::string feedbackContext();
     void onClaudeLive(bool on);
-    void onShape(const std::string& spec);
-    void onPreset(DwindlePreset preset);
 
     void userResized(WindowID id, const Rect& frame);
     void userMoved(WindowID id, const Rect& frame);
