@@ -1,7 +1,8 @@
 // A display's console reports every click through one of its callback slots; the consoles' part
 // connects the slots to the window manager's actions (and a new console's bar to the weather read
 // already), builds a window row's context menu, assigns a traded window to a workspace picked on the
-// strip, and installs the Command-W monitor that closes the app's own tiles. Every callback holds the manager weakly and does nothing once it is gone.
+// strip, and installs the Command-W monitor that closes the app's own tiles. Every callback holds
+// the manager weakly and does nothing once it is gone.
 #include <fmt/format.h>
 
 #include "Platform/desk/NSEventModifierFlags.h"

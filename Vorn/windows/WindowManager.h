@@ -577,11 +577,10 @@ public:
     // only the current one, to the next workspace number. Switches through `hooks.switchWorkspace`.
     void cycleWorkspace(int step);
 
-    // ---- Consoles (Vorn/console/ConsoleWiring.cpp, ChromeRefresh.cpp, ConsoleClickRoute.cpp).
-    // The displays' console windows, their slots' wiring, the window rows' menus, the cards the
-    // slots open, the Command-W monitor and what the consoles show (window lists, bars, the seam
-    // band; Vorn/console/DeskConsoleWindows.h), made with the manager: what this manager and its
-    // passes ask of them, and the part itself.
+    // ---- Consoles (Vorn/console/DeskConsoleWindows.h, made with the manager): the displays'
+    // console windows, their slots' wiring, the window rows' menus, the cards the slots open, the
+    // Command-W monitor, and what the consoles show (window lists, bars, the seam band, a new look,
+    // the flashes). This is all the manager holds of them; `deskConsoleWindows` finds the part.
     std::shared_ptr<ConsoleWindows> consoleWindows;
 
     // ---- The desk's services (Vorn/tiles/DeskServiceParts.h: the service panels, the usage meters,
