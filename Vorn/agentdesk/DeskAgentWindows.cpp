@@ -53,7 +53,7 @@ std::optional<WindowID> DeskAgentWindows::anchorWindow(WindowManager& wm, const 
 
 void DeskAgentWindows::scheduleLayout() { wm_.scheduleLayout(); }
 
-void DeskAgentWindows::flash(const std::string& text) { wm_.flashConsoles(text); }
+void DeskAgentWindows::flash(const std::string& text) { wm_.consoleWindows->flash(text); }
 
 void DeskAgentWindows::showBlocked(const std::vector<std::string>& names) {
     for (auto& [key, display] : wm_.displays) {

@@ -8,6 +8,7 @@
 #include "Vorn/config/AppConfig.h"
 #include "Vorn/console/ConsoleWindow.h"
 #include "Vorn/console/DeskConsoleWindows.h"
+#include "Vorn/console/MachineReadings.h"
 #include "Vorn/desk/DeskServices.h"
 #include "Vorn/instruments/SMCFans.h"
 #include "Vorn/instruments/Thermals.h"
@@ -15,6 +16,7 @@
 #include "Vorn/usage/DeskUsage.h"
 #include "Vorn/windows/AgentSideHooks.h"
 #include "Vorn/windows/DeskCards.h"
+#include "Vorn/windows/DeskWeatherHooks.h"
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn {
@@ -74,20 +76,12 @@ void DeskInfoCards::start() {
     std::weak_ptr<WindowManager> weak = wm.weak_from_this();
     InfoCards& c = *cards;
     // Tests may have put recording cards in place; the program's own are the info cards.
-    std::shared_ptr<DeskCards>& slotCards = wm.deskConsoleWindows->cards;
+    std::shared_ptr<DeskCards>& slotCards = deskConsoleWindows(wm).cards;
     if (!slotCards) slotCards = std::make_shared<InfoDeskCards>(cards, [weak] {
         auto self = weak.lock();
         return self ? self->primaryHeight : 0.0;
     });
     if (!feedbackCards) feedbackCards = std::make_shared<InfoFeedbackCards>(cards);
-    // The manager owns this part: while it lives, so does the part.
-    wm.toggleLayouts = [weak, this](const CGRect& anchor, LayoutKind kind, int count, const std::vector<DeskShape>& shapes,
-                           const std::optional<std::string>& current) {
-        auto self = weak.lock();
-        if (self && cards)
-            cards->toggleLayouts(Rect{anchor.minX(), anchor.minY(), anchor.width(), anchor.height()}, kind, count, shapes,
-                                           current);
-    };
     c.ai = [weak, this] {
         auto self = weak.lock();
         return self && usage && usage->service ? usage->service->snapshot() : AIUsage::Snapshot();
@@ -101,13 +95,16 @@ void DeskInfoCards::start() {
     };
     c.widgetsOff = [] { return ConsoleWindow::widgetsOff; };
     c.onWidgetToggle = [weak](const std::string& key, bool on) {
-        if (auto self = weak.lock()) self->deskConsoleWindows->onWidgetToggle(key, on);
+        if (auto self = weak.lock()) deskConsoleWindows(*self).onWidgetToggle(key, on);
     };
+    // A shape or a preset picked on the layout card lays out the active display's workspace.
     c.onShape = [weak](const std::string& spec) {
-        if (auto self = weak.lock()) self->onShape(spec);
+        auto self = weak.lock();
+        if (DisplayState* shown = self ? self->activeDisplay() : nullptr) self->applyShape(spec, *shown, true);
     };
     c.onPreset = [weak](DwindlePreset preset) {
-        if (auto self = weak.lock()) self->onPreset(preset);
+        auto self = weak.lock();
+        if (DisplayState* shown = self ? self->activeDisplay() : nullptr) self->applyDwindlePreset(preset, *shown);
     };
     c.feedbackContext = [weak] {
         auto self = weak.lock();
@@ -123,22 +120,22 @@ void DeskInfoCards::start() {
         t.fans = fans.read();
         return t;
     };
-    c.metrics = [weak] {
+    c.metrics = [weak, this] {
         auto self = weak.lock();
-        if (!self || !self->latestMetrics) return Metrics::Sample();
-        return self->latestMetrics().value_or(Metrics::Sample());
+        if (!self || !readings) return Metrics::Sample();
+        return readings->latest().value_or(Metrics::Sample());
     };
-    c.net = [weak] {
+    c.net = [weak, this] {
         auto self = weak.lock();
-        if (!self || !self->latestMetrics) return std::pair<double, double>{0, 0};
-        auto sample = self->latestMetrics();
+        if (!self || !readings) return std::pair<double, double>{0, 0};
+        auto sample = readings->latest();
         return sample ? std::pair<double, double>{sample->netRx, sample->netTx} : std::pair<double, double>{0, 0};
     };
     // The weather service's latest forecast; without one the weather widget opens the ZIP setup card.
     c.weather = [weak]() -> std::optional<Weather::Snapshot> {
         auto self = weak.lock();
-        if (!self || !self->weatherProvider) return std::nullopt;
-        return self->weatherProvider();
+        if (!self || !self->weather) return std::nullopt;
+        return self->weather->reading();
     };
     c.onZipSaved = [weak, this](const std::string& zip) {
         if (auto self = weak.lock()) zipSaved(zip);
@@ -178,6 +175,13 @@ void DeskInfoCards::start() {
         const auto agents = self->agentHooks->blockedAgents();
         if (index >= 0 && size_t(index) < agents.size()) self->agentHooks->watchAgent(agents[size_t(index)]);
     };
+}
+
+void DeskInfoCards::toggleLayouts(const CGRect& anchor, LayoutKind kind, int windowCount,
+                                  const std::vector<DeskShape>& shapes, const std::optional<std::string>& current) {
+    if (!cards) return;
+    cards->toggleLayouts(Rect{anchor.minX(), anchor.minY(), anchor.width(), anchor.height()}, kind, windowCount, shapes,
+                         current);
 }
 
 void DeskInfoCards::tick() {

@@ -7,15 +7,22 @@
 // only.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
+
+#include "VornCore/layout/DeskShape.h"
+#include "VornCore/layout/LayoutKind.h"
 
 namespace vorn {
 
+struct CGRect;
 class DeskComms;
 class DeskUsage;
 class FeedbackCards;
 class InfoCards;
 class WindowManager;
+struct MachineReadings;
 
 class DeskInfoCards {
 public:
@@ -29,6 +36,8 @@ public:
     // the desk's services when they are made; none: the cards show nothing of them).
     DeskUsage* usage = nullptr;
     DeskComms* comms = nullptr;
+    // The machine's readings the CPU, memory and network cards show (none: empty readings).
+    const MachineReadings* readings = nullptr;
 
     // The controller; none until the start.
     std::shared_ptr<InfoCards> cards;
@@ -37,6 +46,9 @@ public:
     void start();
     // The instrument cards follow a metrics sample (nothing before the start).
     void tick();
+    // The layout picker card at an anchor in screen coordinates (nothing before the start).
+    void toggleLayouts(const CGRect& anchor, LayoutKind kind, int windowCount, const std::vector<DeskShape>& shapes,
+                       const std::optional<std::string>& current);
 
     // The feedback card the feedback verbs open: the info cards' own, put in place at the start
     // (tests may put a recording one in first); the cards are started for it on first use.

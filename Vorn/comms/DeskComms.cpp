@@ -16,7 +16,7 @@ void DeskComms::start() {
         if (auto self = weak.lock()) changed();
     };
     watcher->onFiled = [weak](const CommsItem& item) {
-        if (auto self = weak.lock()) self->flashConsoles("COMMS \u00B7 " + UnicodeText::upper(item.app));
+        if (auto self = weak.lock()) self->consoleWindows->flash("COMMS \u00B7 " + UnicodeText::upper(item.app));
     };
     watcher->start();
     changed();

@@ -1,7 +1,7 @@
 // What the consoles show, pushed from the window manager's state through the consoles' part: each
 // display's window list and workspace strip, the bar's application name, layout name and gap scale,
-// the seam band, and the widget set; and on the manager's side a new look, short flashes, and the
-// numbers of the chrome windows the desk never tiles.
+// the seam band, the widget set, a new look and the flashes; and on the manager's side the numbers
+// of the chrome windows the desk never tiles.
 #include <algorithm>
 
 #include "Platform/desk/NSWorkspace.h"
@@ -84,8 +84,8 @@ void DeskConsoleWindows::refreshBars(const std::optional<std::string>& appName) 
     for (auto& [key, shown] : wm.displays) refreshBar(*shown, appName);
 }
 
-void WindowManager::flashConsoles(const std::string& text) {
-    for (auto& [key, display] : displays) display->console().flash(text, 2.2);
+void DeskConsoleWindows::flash(const std::string& text) {
+    for (auto& [key, display] : wm.displays) display->console().flash(text, 2.2);
 }
 
 void DeskConsoleWindows::setVisible(DisplayState& display, bool visible) {
@@ -102,15 +102,15 @@ void DeskConsoleWindows::refreshBand(DisplayState& display) {
                                                                             : Theme::gapsOuter);
 }
 
-void WindowManager::retheme() {
-    for (const auto& key : displayOrder) {
-        auto found = displays.find(key);
-        if (found == displays.end()) continue;
+void DeskConsoleWindows::retheme() {
+    for (const auto& key : wm.displayOrder) {
+        auto found = wm.displays.find(key);
+        if (found == wm.displays.end()) continue;
         found->second->console().retheme();
-        renderChrome(*found->second, true);
-        consoleWindows->refreshBar(*found->second, std::nullopt);
+        wm.renderChrome(*found->second, true);
+        refreshBar(*found->second, std::nullopt);
     }
-    publishConsoleRects();
+    wm.publishConsoleRects();
 }
 
 void DeskConsoleWindows::onWidgetToggle(const std::string& key, bool on) {
@@ -128,7 +128,7 @@ void DeskConsoleWindows::onWidgetToggle(const std::string& key, bool on) {
 void DeskConsoleWindows::applyWidgets(const std::set<std::string>& off) {
     if (off == widgetsOff()) return;
     setWidgetsOff(off);
-    wm.retheme();
+    retheme();
     std::string names;
     for (const auto& key : VornConfig::widgetKeys)
         if (off.count(std::string(key))) names += (names.empty() ? "" : ", ") + std::string(key);

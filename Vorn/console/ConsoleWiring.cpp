@@ -1,7 +1,8 @@
 // A display's console reports every click through one of its callback slots; the consoles' part
-// connects the slots to the window manager's actions, builds a window row's context menu, assigns a traded
-// window to a workspace picked on the strip, and installs the Command-W monitor that closes the
-// app's own tiles. Every callback holds the manager weakly and does nothing once it is gone.
+// connects the slots to the window manager's actions (and a new console's bar to the weather read
+// already), builds a window row's context menu, assigns a traded window to a workspace picked on the
+// strip, and installs the Command-W monitor that closes the app's own tiles. Every callback holds
+// the manager weakly and does nothing once it is gone.
 #include <fmt/format.h>
 
 #include "Platform/desk/NSEventModifierFlags.h"
@@ -16,6 +17,7 @@
 #include "Vorn/tiling/DeskDrags.h"
 #include "Vorn/windows/BarDragTap.h"
 #include "Vorn/windows/DeskCards.h"
+#include "Vorn/windows/DeskWeatherHooks.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/text/UnicodeText.h"
 #include "Vorn/windows/DeskServiceHooks.h"
@@ -47,6 +49,12 @@ void DeskConsoleWindows::toggleCard(const std::string& kind, double width, const
     shown.show(kind, width, anchor);
 }
 
+void DeskConsoleWindows::connect(DisplayState& display) {
+    zeraConsole(display);
+    if (wm.weather)
+        if (auto reading = wm.weather->reading()) display.console().updateWeather(reading);
+}
+
 void DeskConsoleWindows::zeraConsole(DisplayState& display) {
     std::weak_ptr<WindowManager> weak = wm.weak_from_this();
     std::weak_ptr<ConsoleWindow> console = display.consolePtr();
@@ -70,15 +78,15 @@ void DeskConsoleWindows::zeraConsole(DisplayState& display) {
         on([&](WindowManager& wm, DisplayState& d) { wm.drags->tradeClick(row.id, d); });
     };
     slots.onRowMenu = [on](const ConsoleWindow::WindowItem& row, CGPoint point) {
-        on([&](WindowManager& wm, DisplayState& d) { wm.deskConsoleWindows->rowMenu(row.id, point, d); });
+        on([&](WindowManager& wm, DisplayState& d) { deskConsoleWindows(wm).rowMenu(row.id, point, d); });
     };
     slots.onPin = [weak](const ConsoleWindow::WindowItem& row) {
-        if (auto wm = weak.lock()) wm->pinAction(row.id, wm->deskConsoleWindows->pinnedInCentre(row.id));
+        if (auto wm = weak.lock()) wm->pinAction(row.id, deskConsoleWindows(*wm).pinnedInCentre(row.id));
     };
     slots.onWorkspace = [weak](int n) {
         auto wm = weak.lock();
         if (!wm) return;
-        if (wm->drags->tradeArmed) wm->deskConsoleWindows->assignWorkspace(wm->drags->tradeArmed->id, n);
+        if (wm->drags->tradeArmed) deskConsoleWindows(*wm).assignWorkspace(wm->drags->tradeArmed->id, n);
         if (wm->hooks.switchWorkspace) wm->hooks.switchWorkspace(n);
     };
     slots.onLayout = [on, console] {
@@ -101,23 +109,23 @@ void DeskConsoleWindows::zeraConsole(DisplayState& display) {
             });
         };
     };
-    slots.onCog = card([](WindowManager& wm, const ConsoleWindow::State& s) { wm.deskConsoleWindows->deskCards().toggleWidgets(deskRect(s.cogRect)); });
-    slots.onStardate = card([](WindowManager& wm, const ConsoleWindow::State& s) { wm.deskConsoleWindows->toggleCard("cal", 336, deskRect(s.stardateRect)); });
-    slots.onTemp = card([](WindowManager& wm, const ConsoleWindow::State& s) { wm.deskConsoleWindows->deskCards().toggleThermals(deskRect(s.tempRect)); });
-    slots.onAI = card([](WindowManager& wm, const ConsoleWindow::State& s) { wm.deskConsoleWindows->deskCards().toggleAI(deskRect(s.aiRect)); });
-    slots.onComms = card([](WindowManager& wm, const ConsoleWindow::State& s) { wm.deskConsoleWindows->deskCards().toggleComms(deskRect(s.commsRect)); });
-    slots.onWeather = card([](WindowManager& wm, const ConsoleWindow::State& s) { wm.deskConsoleWindows->deskCards().toggleWeather(deskRect(s.weatherRect)); });
-    slots.onWiFi = card([](WindowManager& wm, const ConsoleWindow::State& s) { wm.deskConsoleWindows->toggleCard("wifi", 306, deskRect(s.wfRect)); });
-    slots.onSSD = card([](WindowManager& wm, const ConsoleWindow::State& s) { wm.deskConsoleWindows->toggleCard("vol", 330, deskRect(s.ssdRect)); });
-    slots.onCPU = card([](WindowManager& wm, const ConsoleWindow::State& s) { wm.deskConsoleWindows->toggleCard("cpu", 330, deskRect(s.cpuRect)); });
-    slots.onMEM = card([](WindowManager& wm, const ConsoleWindow::State& s) { wm.deskConsoleWindows->toggleCard("mem", 360, deskRect(s.memRect)); });
+    slots.onCog = card([](WindowManager& wm, const ConsoleWindow::State& s) { deskConsoleWindows(wm).deskCards().toggleWidgets(deskRect(s.cogRect)); });
+    slots.onStardate = card([](WindowManager& wm, const ConsoleWindow::State& s) { deskConsoleWindows(wm).toggleCard("cal", 336, deskRect(s.stardateRect)); });
+    slots.onTemp = card([](WindowManager& wm, const ConsoleWindow::State& s) { deskConsoleWindows(wm).deskCards().toggleThermals(deskRect(s.tempRect)); });
+    slots.onAI = card([](WindowManager& wm, const ConsoleWindow::State& s) { deskConsoleWindows(wm).deskCards().toggleAI(deskRect(s.aiRect)); });
+    slots.onComms = card([](WindowManager& wm, const ConsoleWindow::State& s) { deskConsoleWindows(wm).deskCards().toggleComms(deskRect(s.commsRect)); });
+    slots.onWeather = card([](WindowManager& wm, const ConsoleWindow::State& s) { deskConsoleWindows(wm).deskCards().toggleWeather(deskRect(s.weatherRect)); });
+    slots.onWiFi = card([](WindowManager& wm, const ConsoleWindow::State& s) { deskConsoleWindows(wm).toggleCard("wifi", 306, deskRect(s.wfRect)); });
+    slots.onSSD = card([](WindowManager& wm, const ConsoleWindow::State& s) { deskConsoleWindows(wm).toggleCard("vol", 330, deskRect(s.ssdRect)); });
+    slots.onCPU = card([](WindowManager& wm, const ConsoleWindow::State& s) { deskConsoleWindows(wm).toggleCard("cpu", 330, deskRect(s.cpuRect)); });
+    slots.onMEM = card([](WindowManager& wm, const ConsoleWindow::State& s) { deskConsoleWindows(wm).toggleCard("mem", 360, deskRect(s.memRect)); });
     slots.onApp = [weak] {
         if (auto wm = weak.lock()) wm->showFind();
     };
     slots.onMic = [weak] {
         auto wm = weak.lock();
         if (!wm) return;
-        if (wm->deskConsoleWindows->askListen) wm->deskConsoleWindows->askListen();
+        if (deskConsoleWindows(*wm).askListen) deskConsoleWindows(*wm).askListen();
         else Log::info("interim: ask.listen()");
     };
     slots.onDash = [weak](const std::string& name) {
@@ -189,9 +197,9 @@ void DeskConsoleWindows::assignWorkspace(WindowID id, int workspace) {
         if (auto saved = config.setRule(*it->second.bundleID, "workspace " + std::to_string(workspace + 1)); !saved)
             Log::warn("workspace rule for " + *it->second.bundleID + " not saved: " + saved.error());
         wm.rules = config.effective().rules;
-        wm.flashAll(fmt::format("{} \u2192 WORKSPACE {} \u00B7 ASSIGNED", app, workspace + 1));
+        flashEveryConsole(wm.consoleSink, fmt::format("{} \u2192 WORKSPACE {} \u00B7 ASSIGNED", app, workspace + 1));
     } else {
-        wm.flashAll(fmt::format("{} \u2192 WORKSPACE {}", app, workspace + 1));
+        flashEveryConsole(wm.consoleSink, fmt::format("{} \u2192 WORKSPACE {}", app, workspace + 1));
     }
 }
 
@@ -215,5 +223,7 @@ void DeskConsoleWindows::installCmdW() {
         return std::nullopt;
     });
 }
+
+DeskConsoleWindows& deskConsoleWindows(WindowManager& wm) { return dynamic_cast<DeskConsoleWindows&>(*wm.consoleWindows); }
 
 }  // namespace vorn

@@ -5,6 +5,7 @@
 
 #include "Platform/graphics/Transaction.h"
 #include "Vorn/console/DeskConsoleWindows.h"
+#include "Vorn/console/MachineReadings.h"
 #include "Vorn/theme/DeckPlan.h"
 #include "Vorn/theme/RailsWindow.h"
 #include "Vorn/theme/Theme.h"
@@ -30,7 +31,7 @@ void DeskConsoleWindows::refreshDeckPlan(DisplayState& display) {
 
 void DeskConsoleWindows::pushDeckPlanData(DisplayState& display) {
     // Until the metrics sampler runs, the live readouts keep their "—".
-    auto sample = wm.latestMetrics ? wm.latestMetrics() : std::nullopt;
+    auto sample = readings ? readings->latest() : std::nullopt;
     if (!sample) return;
     DeckPlan::Live live;
     live.cpu = sample->cpu;
@@ -40,7 +41,7 @@ void DeskConsoleWindows::pushDeckPlanData(DisplayState& display) {
     live.ssdFree = double(sample->ssdFree);
     live.ssdTotal = double(sample->ssdTotal);
     live.tempC = sample->tempC;
-    if (auto rpm = wm.fanRPM ? wm.fanRPM() : std::nullopt) live.fanRPM = int(std::lround(*rpm));
+    if (auto rpm = readings->fan()) live.fanRPM = int(std::lround(*rpm));
     live.sensors = sample->tempC ? 1 : 0;
     live.rssi = sample->rssi;
     live.windows = 0;

@@ -3,7 +3,6 @@
 #include "Platform/desk/ThermalState.h"
 #include "Vorn/console/ConsoleWindow.h"
 #include "Vorn/windows/DisplayState.h"
-#include "Vorn/windows/WindowManager.h"
 
 namespace vorn {
 
@@ -22,12 +21,6 @@ std::shared_ptr<ConsoleWindow> DeskConsoleWindows::make(const DisplayState& disp
         ConsoleWindow::Geometry{visible.minX(), visible.minY(), visible.maxX(), visible.maxY()});
     console->thermalState = [] { return static_cast<ReadoutText::Thermal>(processThermalState()); };
     return console;
-}
-
-void DeskConsoleWindows::connect(DisplayState& display) {
-    zeraConsole(display);
-    if (wm.weatherProvider)
-        if (auto reading = wm.weatherProvider()) display.console().updateWeather(reading);
 }
 
 void DeskConsoleWindows::start() { installCmdW(); }

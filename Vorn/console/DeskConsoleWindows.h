@@ -17,6 +17,7 @@ namespace vorn {
 
 class DeskCards;
 class Menu;
+struct MachineReadings;
 class WindowManager;
 
 class DeskConsoleWindows final : public ConsoleWindows {
@@ -45,9 +46,14 @@ public:
     void setVisible(DisplayState& display, bool visible) override;
     void refreshBars(const std::optional<std::string>& appName) override;
     void refreshDeckPlan(DisplayState& display) override;
+    void retheme() override;
+    void flash(const std::string& text) override;
     // Feeds the shown deck plan the latest metrics (the metrics sampler's tick; Vorn/console/
     // DeckPlanRefresh.cpp); until the sampler runs its readouts keep their "—".
     void pushDeckPlanData(DisplayState& display);
+    // Where the deck plan reads the machine (the desk's services' readings, handed over when the
+    // parts are made; none: the readouts keep their "—").
+    std::shared_ptr<MachineReadings> readings;
 
     // The widgets card's switch: writes the widgets switched off to the configuration file, then
     // switches them on every console; a refused write changes nothing on screen either.
@@ -75,5 +81,8 @@ public:
     // The Command-W key monitor's token; 0 until installed.
     uint64_t cmdWMonitor = 0;
 };
+
+// The consoles' part of a manager made with it.
+DeskConsoleWindows& deskConsoleWindows(WindowManager& wm);
 
 }  // namespace vorn

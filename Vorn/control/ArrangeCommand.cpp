@@ -161,7 +161,7 @@ CommandResult cliArrange(WindowManager& wm, const std::vector<std::string>& word
 
     wm.applyLayout(*display, true, true);
     wm.consoleWindows->refreshList(*display);
-    wm.flashConsoles("AGENT \u00b7 ARRANGED");
+    wm.consoleWindows->flash("AGENT \u00b7 ARRANGED");
     std::vector<std::string> parks;
     for (const auto& [id, n] : resolved.park) parks.push_back(fmt::format("{}:{}", id, n));
     Log::info(fmt::format("arrange: centre [{}] right [{}] left [{}] park [{}] float [{}] unmatched [{}] refused {}",

@@ -15,6 +15,7 @@
 #include "Platform/files/Paths.h"
 #include "Platform/system/ProcessTable.h"
 #include "Vorn/console/AudioSpectrum.h"
+#include "Vorn/console/MachineReadings.h"
 #include "Vorn/control/DoctorProbes.h"
 #include "Vorn/control/SocketServer.h"
 #include "Vorn/input/Hotkeys.h"
@@ -74,7 +75,7 @@ nlohmann::json cliDoctor(WindowManager& wm, const std::string& socketPath) {
     report["radii"] = radii;
     const Thermals thermals;
     report["cpu_temp"] = thermals.read().value_or(-1);
-    const std::optional<Metrics::Sample> sample = wm.latestMetrics ? wm.latestMetrics() : std::nullopt;
+    const std::optional<Metrics::Sample> sample = services.readings->latest();
     json cores = json::array();
     if (sample)
         for (double load : sample->cores) cores.push_back(int64_t(std::round(load * 100)));

@@ -81,7 +81,7 @@ CommandResult cliFeedbackReview(WindowManager& wm, const std::vector<std::string
     if (card.feedbackOpen()) card.close();
     card.presentFeedback(near, *draft);
     const std::string kind(FeedbackDraft::kindName(draft->kind));
-    wm.flashConsoles("FEEDBACK DRAFT \u00b7 " + UnicodeText::upper(draft->via));
+    wm.consoleWindows->flash("FEEDBACK DRAFT \u00b7 " + UnicodeText::upper(draft->via));
     Log::info("feedback: " + draft->via + " drafted a " + kind + " \u2014 presented for review");
     return CommandResult::success({{"presented", true}, {"via", draft->via}, {"type", kind}, {"title", draft->title}});
 }

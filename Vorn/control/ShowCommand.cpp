@@ -68,7 +68,7 @@ CommandResult showDocument(WindowManager& wm, const std::string& asked, const st
         wm.deskTiles->docViewer = DocumentViewer::make();
         std::weak_ptr<WindowManager> weak = wm.weak_from_this();
         wm.deskTiles->docViewer->onFollowFailed = [weak](const std::string& message) {
-            if (auto self = weak.lock()) self->flashConsoles("DOC \u00b7 " + message);
+            if (auto self = weak.lock()) self->consoleWindows->flash("DOC \u00b7 " + message);
         };
         wm.deskTiles->docViewer->onPickRecent = [weak](const std::string& picked) {
             if (auto self = weak.lock()) showDocument(*self, picked, {}, DocPlacement::right);
@@ -79,7 +79,7 @@ CommandResult showDocument(WindowManager& wm, const std::string& asked, const st
     }
     const double now = currentMediaTime();
     if (!created && wm.deskTiles->docViewer->url && *wm.deskTiles->docViewer->url != path && now - wm.deskTiles->docViewer->shownAt < kReplacedWithin)
-        wm.flashConsoles("DOC \u00b7 " + Paths::fileName(*wm.deskTiles->docViewer->url) + " REPLACED \u2014 RIGHT-CLICK HEADER \u2192 RECENT");
+        wm.consoleWindows->flash("DOC \u00b7 " + Paths::fileName(*wm.deskTiles->docViewer->url) + " REPLACED \u2014 RIGHT-CLICK HEADER \u2192 RECENT");
     if (auto shown = wm.deskTiles->docViewer->show(path); !shown) {
         if (created) {
             wm.deskTiles->docViewer->window->orderOut();

@@ -45,7 +45,7 @@ void DeskLooks::setCassette(bool on, Persistence persistence) {
     }
     NotificationCenter::defaultCenter().post(Theme::plainDidChange);
     NotificationCenter::defaultCenter().post(Theme::paletteDidChange);
-    wm->retheme();
+    wm->consoleWindows->retheme();
     wm->consoleWindows->refreshAllLists();
     wm->applyLayout(true);
     for (const auto& key : wm->displayOrder)
@@ -86,7 +86,7 @@ void DeskLooks::setTheme(const std::string& name) {
     Theme::setPalette(*palette);
     writeDeskLooksThemeName(wm->configFile(), palette->qualifiedName());
     Log::info("theme \u2192 " + palette->qualifiedName());
-    wm->retheme();
+    wm->consoleWindows->retheme();
 }
 
 void DeskLooks::setThemeFamily(ThemeFamily family) {
@@ -96,7 +96,7 @@ void DeskLooks::setThemeFamily(ThemeFamily family) {
     const std::string name = Theme::palette().qualifiedName();
     writeDeskLooksThemeName(wm->configFile(), name);
     Log::info("theme family \u2192 " + name);
-    wm->retheme();
+    wm->consoleWindows->retheme();
 }
 
 void DeskLooks::previewVoice(double level) {

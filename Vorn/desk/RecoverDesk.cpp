@@ -20,7 +20,7 @@ void TileProfiles::recoverDesk(const TileProfile& profile, const std::string& co
         return;
     }
     wm.persist();
-    wm.flashConsoles("DESK RESTORED");
+    wm.consoleWindows->flash("DESK RESTORED");
 }
 
 }  // namespace vorn

@@ -31,7 +31,7 @@ Result<void, std::string> TileProfiles::saveTileProfile(const std::string& name)
         Log::warn("tile profile " + clean + " not saved: " + saved.error());
         return saved;
     }
-    wm.flashConsoles(UnicodeText::upper("PROFILE SAVED \u00B7 " + clean));
+    wm.consoleWindows->flash(UnicodeText::upper("PROFILE SAVED \u00B7 " + clean));
     Log::info("tile profile saved: " + clean);
     return {};
 }
@@ -63,7 +63,7 @@ bool TileProfiles::recallTileProfile(const std::string& name) {
         return false;
     }
     wm.persist();
-    wm.flashConsoles(UnicodeText::upper("PROFILE \u00B7 " + clean));
+    wm.consoleWindows->flash(UnicodeText::upper("PROFILE \u00B7 " + clean));
     return true;
 }
 

@@ -23,8 +23,8 @@
 namespace vorn {
 
 void WindowManager::makeServiceClients() {
-    deskConsoleWindows = std::make_shared<DeskConsoleWindows>(*this);
-    consoleWindows = deskConsoleWindows;
+    auto consoles = std::make_shared<DeskConsoleWindows>(*this);
+    consoleWindows = consoles;
     tileProfiles = std::make_shared<TileProfiles>(*this);
     profiles = tileProfiles;
     drags = std::make_shared<DeskDrags>(*this);
@@ -34,6 +34,7 @@ void WindowManager::makeServiceClients() {
     navigation = std::make_shared<DeskNavigation>(*this);
     auto serviceParts = std::make_shared<DeskServiceParts>(shared_from_this(), loop_);
     services = serviceParts;
+    consoles->readings = serviceParts->readings;
     deskTiles = std::make_shared<DeskTiles>(*this);
     ownTiles = deskTiles;
     // The document viewer: what the doctor reports of it, and where the fleet-comms panel opens an

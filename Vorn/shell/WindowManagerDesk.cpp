@@ -20,6 +20,7 @@
 #include "Vorn/comms/DeskComms.h"
 #include "Vorn/console/DeskConsoleWindows.h"
 #include "Vorn/console/DeskConsoles.h"
+#include "Vorn/console/MachineReadings.h"
 #include "Vorn/console/ConsoleWindow.h"
 #include "Vorn/theme/DeckPlan.h"
 #include "Vorn/console/AudioSpectrum.h"
@@ -116,13 +117,14 @@ void WindowManagerDesk::start() {
         for (auto& [key, display] : wm->displays) {
             display->console().updateMetrics(sample);
             // A deck plan on show follows every sample, as the bar does, not only the chrome's redraws.
-            if (!display->rails().deckPlan().root()->hidden) wm->deskConsoleWindows->pushDeckPlanData(*display);
+            if (!display->rails().deckPlan().root()->hidden) deskConsoleWindows(*wm).pushDeckPlanData(*display);
         }
         deskServiceParts(*wm).deskInfoCards->tick();
     };
-    wm_->latestMetrics = [latest] { return *latest; };
+    MachineReadings& readings = *deskServiceParts(*wm_).readings;
+    readings.latestMetrics = [latest] { return *latest; };
     // The deck plan's fan readout: the first fan the hardware monitors report.
-    wm_->fanRPM = []() -> std::optional<double> {
+    readings.fanRPM = []() -> std::optional<double> {
         static const SMCFans fans;
         auto speeds = fans.read();
         if (speeds.empty()) return std::nullopt;
@@ -189,7 +191,7 @@ int WindowManagerDesk::screenCount() const { return static_cast<int>(NSScreen::s
 
 void WindowManagerDesk::applyLayout(bool animated) { wm_->applyLayout(animated); }
 
-void WindowManagerDesk::flashConsoles(const std::string& text) { wm_->flashConsoles(text); }
+void WindowManagerDesk::flashConsoles(const std::string& text) { wm_->consoleWindows->flash(text); }
 
 void WindowManagerDesk::refreshAllLists() { wm_->consoleWindows->refreshAllLists(); }
 

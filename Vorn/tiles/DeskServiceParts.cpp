@@ -3,6 +3,7 @@
 #include "Vorn/cards/DeskInfoCards.h"
 #include "Vorn/cloudflare/CloudflarePanel.h"
 #include "Vorn/comms/DeskComms.h"
+#include "Vorn/console/MachineReadings.h"
 #include "Vorn/tollo/TolloPanel.h"
 #include "Vorn/usage/AIUsageService.h"
 #include "Vorn/usage/DeskUsage.h"
@@ -13,10 +14,11 @@ namespace vorn {
 DeskServiceParts::DeskServiceParts(const std::shared_ptr<WindowManager>& wm, RunLoop& loop)
     : cloudflarePanel(CloudflarePanel::make(wm, loop)), tolloPanel(TolloPanel::make(wm, loop)),
       deskUsage(std::make_shared<DeskUsage>(*wm)), deskComms(std::make_shared<DeskComms>(*wm)),
-      deskInfoCards(std::make_shared<DeskInfoCards>(*wm)) {
+      deskInfoCards(std::make_shared<DeskInfoCards>(*wm)), readings(std::make_shared<MachineReadings>()) {
     deskUsage->service = AIUsageService::make(loop);
     deskInfoCards->usage = deskUsage.get();
     deskInfoCards->comms = deskComms.get();
+    deskInfoCards->readings = readings.get();
 }
 
 DeskServiceParts::~DeskServiceParts() = default;
@@ -37,6 +39,13 @@ void DeskServiceParts::reopenPanels() {
     cloudflarePanel->reopen();
     tolloPanel->reopen();
 }
+
+void DeskServiceParts::toggleLayouts(const CGRect& anchor, LayoutKind kind, int windowCount,
+                                     const std::vector<DeskShape>& shapes, const std::optional<std::string>& current) {
+    deskInfoCards->toggleLayouts(anchor, kind, windowCount, shapes, current);
+}
+
+void DeskServiceParts::claudeLiveChanged(bool on) { deskUsage->liveChanged(on); }
 
 DeskServiceParts& deskServiceParts(WindowManager& wm) { return dynamic_cast<DeskServiceParts&>(*wm.services); }
 

@@ -17,6 +17,7 @@ class RunLoop;
 class TolloPanel;
 class WindowManager;
 struct DoctorProbes;
+struct MachineReadings;
 
 class DeskServiceParts final : public DeskServiceHooks {
 public:
@@ -34,11 +35,17 @@ public:
     std::shared_ptr<DeskInfoCards> deskInfoCards;
     // What the doctor reads of services beyond the desk (the shell makes it and fills it in).
     std::shared_ptr<DoctorProbes> doctorProbes;
+    // The machine's readings the shell installs, which the info cards, the doctor and the consoles'
+    // deck plan read.
+    const std::shared_ptr<MachineReadings> readings;
 
     void start() override;
     void startCards() override;
     void configApplied(const VornConfig& config) override;
     void reopenPanels() override;
+    void toggleLayouts(const CGRect& anchor, LayoutKind kind, int windowCount, const std::vector<DeskShape>& shapes,
+                       const std::optional<std::string>& current) override;
+    void claudeLiveChanged(bool on) override;
 };
 
 // The desk's services of a manager made with them.

@@ -174,7 +174,7 @@ void DeskTiles::setAlert(bool on, const std::optional<std::string>& owner) {
     alertOwner = on ? owner : std::nullopt;
     Theme::alertActive = on;
     Log::info(fmt::format("red alert: {}{}", on ? "true" : "false", owner ? " (by " + *owner + ")" : ""));
-    wm.retheme();
+    wm.consoleWindows->retheme();
     // One start for every layer of every display, so that all of them pulse in step.
     const double start = currentMediaTime() + 0.05;
     Theme::alertPulseStart = start;

@@ -33,7 +33,7 @@ void DeskTiles::setVideoTile(bool on) {
         video->onError = [weak](const TVLink::Target& target, int code) {
             auto self = weak.lock();
             auto flash = [&self](const std::string& text) {
-                if (self) self->flashConsoles(text);
+                if (self) self->consoleWindows->flash(text);
             };
             if ((code == 150 || code == 101) && target.watchURL()) {
                 flash("TV \u00b7 CAN'T PLAY THAT HERE \u2014 OPENED IN THE BROWSER");
@@ -89,7 +89,7 @@ CommandResult DeskTiles::tvPlay(const std::optional<std::string>& argument) {
         wm.persist();
     }
     if (video) video->play(*target);
-    wm.flashConsoles("TV \u00b7 PLAYING " + target->label());
+    wm.consoleWindows->flash("TV \u00b7 PLAYING " + target->label());
     auto optionalText = [](const std::optional<std::string>& t) { return t ? nlohmann::json(*t) : nlohmann::json(nullptr); };
     return CommandResult::success({{"playing", target->label()},
                                    {"video", optionalText(target->video)},

@@ -13,6 +13,7 @@
 #include "Vorn/config/AppConfig.h"
 #include "Vorn/base/Log.h"
 #include "Vorn/theme/Theme.h"
+#include "Vorn/windows/DeskServiceHooks.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/text/RawValue.h"
 
@@ -27,8 +28,6 @@ std::string bracketed(const Ids& ids) {
     for (WindowID id : ids) out += (out.size() > 1 ? ", " : "") + std::to_string(id);
     return out + "]";
 }
-
-constexpr double kFlashSeconds = 2.2;
 
 }  // namespace
 
@@ -90,7 +89,7 @@ void WindowManager::nextTheme() {
     Log::info("theme \u2192 " + name);
     // The escaping writer quotes the name; a refused write was logged by the writer itself.
     (void)configFile().setString("theme", "name", name);
-    retheme();
+    consoleWindows->retheme();
 }
 
 void WindowManager::showFind() {
@@ -139,9 +138,9 @@ void WindowManager::openLayoutPicker(DisplayState* shown, std::optional<Rect> an
         Rect area = shown->tilingArea();
         box = Rect{area.x + area.w / 2 - 60, area.y + 8, 120, 24};
     }
-    if (!toggleLayouts) return;
-    toggleLayouts(CGRect(box.x, primaryHeight - box.maxY(), box.w, box.h), shown->currentSpace().layoutKind,
-                  model.windowCount, model.shapes, model.current);
+    if (!services) return;
+    services->toggleLayouts(CGRect(box.x, primaryHeight - box.maxY(), box.w, box.h), shown->currentSpace().layoutKind,
+                            model.windowCount, model.shapes, model.current);
 }
 
 bool WindowManager::setCentre(WindowID id, std::optional<bool> on) {
@@ -198,7 +197,7 @@ void WindowManager::applyDwindlePreset(DwindlePreset preset, DisplayState& shown
     Log::info(fmt::format("dwindle preset \u2192 {} on {} ws {}", name, shown.key, shown.current + 1));
     applyLayout(shown, true, true);
     consoleWindows->refreshList(shown);
-    if (consoleSink) consoleSink->flash(shown.key, "DWINDLE \u00B7 " + std::string(label(preset)), kFlashSeconds);
+    if (consoleSink) consoleSink->flash(shown.key, "DWINDLE \u00B7 " + std::string(label(preset)), deskFlashSeconds);
     persist();
 }
 
@@ -219,23 +218,11 @@ std::string WindowManager::feedbackContext() {
 
 void WindowManager::onClaudeLive(bool on) {
     if (!configFile().set("ai", "claude_live", on ? "true" : "false")) return;
-    if (claudeLiveChanged) claudeLiveChanged(on);
-    flashAll(on ? "AI PLAN LIMITS \u00B7 LIVE" : "AI PLAN LIMITS \u00B7 LOCAL ONLY");
+    if (services) services->claudeLiveChanged(on);
+    flashEveryConsole(consoleSink, on ? "AI PLAN LIMITS \u00B7 LIVE" : "AI PLAN LIMITS \u00B7 LOCAL ONLY");
     Log::info(on ? "ai: claude_live on" : "ai: claude_live off");
 }
 
-void WindowManager::onShape(const std::string& spec) {
-    if (DisplayState* shown = activeDisplay()) applyShape(spec, *shown, true);
-}
-
-void WindowManager::onPreset(DwindlePreset preset) {
-    if (DisplayState* shown = activeDisplay()) applyDwindlePreset(preset, *shown);
-}
-
 AppConfig& WindowManager::configFile() { return configService ? *configService : AppConfig::shared(); }
-
-void WindowManager::flashAll(const std::string& text) {
-    if (consoleSink) consoleSink->flashAll(text, kFlashSeconds);
-}
 
 }  // namespace vorn

@@ -20,14 +20,14 @@ void DeskDrags::tradeClick(WindowID id, DisplayState& shown) {
     auto it = wm.windows.find(id);
     if (it == wm.windows.end()) return;
     if (it->second.floating || !shown.currentSpace().tree.contains(id)) {
-        wm.flashAll("TRADE \u00B7 TILED WINDOWS ONLY");
+        flashEveryConsole(wm.consoleSink, "TRADE \u00B7 TILED WINDOWS ONLY");
         return;
     }
     if (!tradeArmed) {
         tradeArmed = TradeArm{id, shown.key};
         if (wm.consoleSink && wm.consoleSink->tradeArmed(shown.key) != std::optional<WindowID>(id))
             wm.consoleSink->setTradeArmed(shown.key, id);
-        wm.flashAll("TRADE \u00B7 \u21E7-CLICK THE OTHER");
+        flashEveryConsole(wm.consoleSink, "TRADE \u00B7 \u21E7-CLICK THE OTHER");
         std::weak_ptr<WindowManager> weak = wm.weak_from_this();
         tradeTimeout = wm.loop().after(kTradeTimeout, [weak, id] {
             auto self = weak.lock();
@@ -35,25 +35,25 @@ void DeskDrags::tradeClick(WindowID id, DisplayState& shown) {
             self->drags->tradeTimeout.reset();
             if (!self->drags->tradeArmed || self->drags->tradeArmed->id != id) return;
             self->drags->clearTrade();
-            self->flashAll("TRADE \u00B7 TIMED OUT");
+            flashEveryConsole(self->consoleSink, "TRADE \u00B7 TIMED OUT");
         });
         return;
     }
     const TradeArm armed = *tradeArmed;
     if (armed.id == id) {
         clearTrade();
-        wm.flashAll("TRADE \u00B7 CANCELLED");
+        flashEveryConsole(wm.consoleSink, "TRADE \u00B7 CANCELLED");
         return;
     }
     auto first = wm.windows.find(armed.id);
     if (armed.display != shown.key || first == wm.windows.end()) {
         clearTrade();
-        wm.flashAll("TRADE \u00B7 SAME DISPLAY ONLY");
+        flashEveryConsole(wm.consoleSink, "TRADE \u00B7 SAME DISPLAY ONLY");
         return;
     }
     const std::string firstApp = first->second.appName, secondApp = it->second.appName;
     clearTrade();
-    wm.flashAll(wm.swapWindows(armed.id, id) ? "TRADED \u00B7 " + firstApp + " \u21D4 " + secondApp : "TRADE \u00B7 REFUSED");
+    flashEveryConsole(wm.consoleSink, wm.swapWindows(armed.id, id) ? "TRADED \u00B7 " + firstApp + " \u21D4 " + secondApp : "TRADE \u00B7 REFUSED");
 }
 
 void DeskDrags::clearTrade() {
@@ -69,10 +69,10 @@ void WindowManager::pinAction(WindowID id, bool pinned) {
     auto it = windows.find(id);
     const std::string app = UnicodeText::upper(it == windows.end() ? std::string() : it->second.appName);
     if (!setCentre(id, !pinned)) {
-        flashAll("PIN NEEDS MASTER\u00B7C");
+        flashEveryConsole(consoleSink, "PIN NEEDS MASTER\u00B7C");
         return;
     }
-    flashAll(pinned ? app + " RELEASED" : app + " PINNED TO CENTRE");
+    flashEveryConsole(consoleSink, pinned ? app + " RELEASED" : app + " PINNED TO CENTRE");
 }
 
 void WindowManager::tileFloating(WindowID id, int workspace) {
@@ -101,7 +101,7 @@ void WindowManager::tileFloating(WindowID id, int workspace) {
         }
     }
     Log::info(fmt::format("\u21D2 {} (was floating) tiled into workspace {}", app, workspace + 1));
-    flashAll(fmt::format("{} \u2192 WORKSPACE {}", UnicodeText::upper(app), workspace + 1));
+    flashEveryConsole(consoleSink, fmt::format("{} \u2192 WORKSPACE {}", UnicodeText::upper(app), workspace + 1));
     applyLayout(*shown, false, true);
     consoleWindows->refreshList(*shown);
     persist();

@@ -241,16 +241,16 @@ void DeskDrags::rowDragEnd(WindowID id, Point p) {
     std::optional<int> cell = wm.consoleSink ? wm.consoleSink->stripCell(shown->key, p) : std::nullopt;
     if (cell) {
         if (*cell == own) {
-            wm.flashAll(fmt::format("ALREADY ON WORKSPACE {}", *cell + 1));
+            flashEveryConsole(wm.consoleSink, fmt::format("ALREADY ON WORKSPACE {}", *cell + 1));
         } else {
             wm.moveWindow(id, *cell);
-            wm.flashAll(fmt::format("{} \u2192 WORKSPACE {}", UnicodeText::upper(app), *cell + 1));
+            flashEveryConsole(wm.consoleSink, fmt::format("{} \u2192 WORKSPACE {}", UnicodeText::upper(app), *cell + 1));
         }
     } else if (auto other = rowUnder(*shown, p, id); other && wm.windows.count(*other)) {
         const std::string otherApp = wm.windows.at(*other).appName;
-        wm.flashAll(wm.swapWindows(id, *other) ? "TRADED \u00B7 " + app + " \u21D4 " + otherApp : "TRADE \u00B7 REFUSED");
+        flashEveryConsole(wm.consoleSink, wm.swapWindows(id, *other) ? "TRADED \u00B7 " + app + " \u21D4 " + otherApp : "TRADE \u00B7 REFUSED");
     } else {
-        wm.flashAll("DRAG \u00B7 NO TARGET");
+        flashEveryConsole(wm.consoleSink, "DRAG \u00B7 NO TARGET");
     }
     clearDropFeedback();
 }

@@ -134,7 +134,7 @@ void TolloPanel::envelope(const std::string& channel, long long seq) {
             wm->showDocumentPath(*path);
             return;
         }
-        wm->flashConsoles(std::string(Tollo::couldNotRead) + channel + " " + std::to_string(seq));
+        wm->consoleWindows->flash(std::string(Tollo::couldNotRead) + channel + " " + std::to_string(seq));
     });
 }
 

@@ -28,18 +28,18 @@ void DeskUsage::start() {
         const auto headline = service->snapshot().headline();
         for (auto& [key, display] : self->displays) display->console().updateAI(headline);
     };
-    // The bar widgets card's live switch, once the configuration took it.
-    wm.claudeLiveChanged = [weak, this](bool on) {
-        auto self = weak.lock();
-        if (!self || !service) return;
-        AIUsageService& usage = *service;
-        AIUsageService::Settings settings = usage.settings();
-        settings.liveEnabled = on;
-        usage.setSettings(std::move(settings));
-        usage.refresh();
-    };
+    started_ = true;
     copySettings(wm.configFile().effective());
     service->start();
+}
+
+void DeskUsage::liveChanged(bool on) {
+    if (!started_ || !service) return;
+    AIUsageService& usage = *service;
+    AIUsageService::Settings settings = usage.settings();
+    settings.liveEnabled = on;
+    usage.setSettings(std::move(settings));
+    usage.refresh();
 }
 
 }  // namespace vorn

@@ -24,8 +24,14 @@ public:
     std::shared_ptr<AIUsageService> service;
     // The service's settings from the configuration.
     void copySettings(const VornConfig& config);
-    // Connects the service to the consoles and the live switch, then starts its cycle.
+    // Connects the service to the consoles, then starts its cycle.
     void start();
+    // The bar widgets card's live switch, once the configuration took it: the service's settings
+    // follow and it reads at once (nothing before the start).
+    void liveChanged(bool on);
+
+private:
+    bool started_ = false;
 };
 
 }  // namespace vorn

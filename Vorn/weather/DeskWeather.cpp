@@ -7,9 +7,34 @@
 #include "Vorn/console/ConsoleWindow.h"
 #include "Vorn/weather/Wallpaper.h"
 #include "Vorn/weather/WeatherService.h"
+#include "Vorn/windows/DeskWeatherHooks.h"
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn {
+
+namespace {
+
+// The desk's weather hooks over the part's service and wallpaper, both held weakly: once the shell
+// lets the part go, there is no reading and no display is dressed.
+class DeskWeatherReadings final : public DeskWeatherHooks {
+public:
+    DeskWeatherReadings(std::weak_ptr<Weather::Service> service, std::weak_ptr<Wallpaper> picture)
+        : service_(std::move(service)), picture_(std::move(picture)) {}
+
+    std::optional<Weather::Snapshot> reading() const override {
+        if (auto s = service_.lock()) return s->snapshot;
+        return std::nullopt;
+    }
+    void dress(const NSScreen& screen) override {
+        if (auto p = picture_.lock()) p->dress(screen);
+    }
+
+private:
+    std::weak_ptr<Weather::Service> service_;
+    std::weak_ptr<Wallpaper> picture_;
+};
+
+}  // namespace
 
 DeskWeather::DeskWeather(RunLoop& loop, const std::shared_ptr<WindowManager>& wm) : loop_(loop), wm_(wm) {}
 
@@ -23,19 +48,11 @@ void DeskWeather::start(const VornConfig& config) {
         if (!self) return;
         for (auto& [key, display] : self->displays) display->console().updateWeather(reading);
     };
-    std::weak_ptr<Weather::Service> service = weather;
-    wm->weatherProvider = [service]() -> std::optional<Weather::Snapshot> {
-        if (auto s = service.lock()) return s->snapshot;
-        return std::nullopt;
-    };
     if (!wallpaper) wallpaper = std::make_shared<Wallpaper>(loop_, UserDefaults::standard());
     wallpaper->onCycle = [weak](const std::string& name) {
-        if (auto self = weak.lock()) self->flashConsoles("WALLPAPER \u00B7 " + name);
+        if (auto self = weak.lock()) self->consoleWindows->flash("WALLPAPER \u00B7 " + name);
     };
-    std::weak_ptr<Wallpaper> picture = wallpaper;
-    wm->dressScreen = [picture](const NSScreen& screen) {
-        if (auto p = picture.lock()) p->dress(screen);
-    };
+    wm->weather = std::make_shared<DeskWeatherReadings>(weather, wallpaper);
     apply(config);
 }
 

@@ -2,7 +2,7 @@
 // The desk's weather and wallpaper as a part of the desk, owned by the shell: made at start from the
 // configuration and reconfigured on every reload. Each reading goes to every console's bar, each
 // picture change is flashed on the consoles, and a display connected later is dressed with the
-// picture in force. It installs the window manager's weather hooks (the weather card's source, a new
+// picture in force. It installs the window manager's `DeskWeatherHooks` (the latest reading, a new
 // display's dressing) and holds the manager weakly; the shell hands the setup card's ZIP code to
 // `configure`. Main thread only.
 #include <memory>

@@ -103,7 +103,7 @@ void WindowManager::apply(const VornConfig& config) {
     }
     const bool widgetsChanged = consoleWindows->widgetsOff() != config.widgetsOff;
     consoleWindows->setWidgetsOff(config.widgetsOff);
-    if (palette || widgetsChanged) retheme();
+    if (palette || widgetsChanged) consoleWindows->retheme();
     services->configApplied(config);
     applyLayout(true);
     // A provider line set, changed or removed makes, replaces or closes the Messages tile.

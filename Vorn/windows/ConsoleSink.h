@@ -4,6 +4,7 @@
 // armed trade row, and where the draggable rows, the workspace cells and the application-name slot
 // are. Displays are named by key and points are desk points. The console chrome implements it; tests
 // record the calls.
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -36,5 +37,13 @@ public:
     // The application-name slot in desk coordinates, when the console shows one.
     virtual std::optional<Rect> appRect(const std::string& display) const = 0;
 };
+
+// How long the desk's own flashes (a trade, a drag's end, a pin, a workspace assignment) stay up.
+inline constexpr double deskFlashSeconds = 2.2;
+
+// A flash on every console for that long; nothing while no console chrome is installed.
+inline void flashEveryConsole(const std::shared_ptr<ConsoleSink>& sink, const std::string& text) {
+    if (sink) sink->flashAll(text, deskFlashSeconds);
+}
 
 }  // namespace vorn

@@ -4,8 +4,9 @@
 // rest of the chrome, the bar tap takes its click areas and window rows, and the configuration
 // switches its bar widgets; the desk's start installs the Command-W monitor that closes the app's
 // own tiles. The layout pass, the focus, the looks and the desk commands push what the consoles show
-// through it: the window lists, the bars, the seam band. The console chrome implements it (the window
-// itself is its own type, named here only); the manager is made with it. Main thread only.
+// through it: the window lists, the bars, the seam band, and the flashes that tell the user what
+// just happened. The console chrome implements it (the window itself is its own type, named here
+// only); the manager is made with it. Main thread only.
 #include <memory>
 #include <optional>
 #include <set>
@@ -59,6 +60,13 @@ public:
     // The display's deck plan: shown over the tiling area while its current workspace holds no
     // window, with the chrome on in the standard look; laid out there and fed the latest metrics.
     virtual void refreshDeckPlan(DisplayState& display) = 0;
+
+    // A new look or widget set: every console drawn again, then its display's chrome and its bar,
+    // and the bar tap given the new click areas.
+    virtual void retheme() = 0;
+    // A message to the user on every display's console for 2.2 s (a saved profile, a new
+    // wallpaper, an update found); with no display, nothing.
+    virtual void flash(const std::string& text) = 0;
 };
 
 }  // namespace vorn

@@ -11,6 +11,7 @@
 #include "Vorn/base/Log.h"
 #include "Vorn/theme/RailsWindow.h"
 #include "Vorn/windows/ConsoleWindows.h"
+#include "Vorn/windows/DeskWeatherHooks.h"
 #include "Vorn/windows/HandlesWindow.h"
 #include "Vorn/windows/ScreenFacts.h"
 #include "Vorn/windows/MouseFocus.h"
@@ -76,7 +77,7 @@ void WindowManager::syncDisplays() {
         // the weather read already, not a placeholder until the next refresh...
         consoleWindows->connect(*display);
         // ...and the desktop picture the others show.
-        if (dressScreen) dressScreen(screens[i]);
+        if (weather) weather->dress(screens[i]);
         showChrome(*display, *consoleWindows);
         for (auto& space : display->spaces) {
             if (config.maxCentreColumns) space->master.maxCentreColumns = int(*config.maxCentreColumns);

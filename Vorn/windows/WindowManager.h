@@ -37,8 +37,6 @@
 #include "VornCore/layout/DwindlePreset.h"
 #include "VornCore/layout/Geometry.h"
 #include "VornCore/layout/TitlePattern.h"
-#include "VornCore/metrics/Metrics.h"
-#include "VornCore/weather/Weather.h"
 #include "VornCore/theme/Palette.h"
 
 namespace vorn {
@@ -51,7 +49,6 @@ class BarDragTap;
 class DeskDrags;
 class DeskHealing;
 class DeskHealth;
-class DeskConsoleWindows;
 class DeskNavigation;
 // The control socket, desk-state files and consoles the manager owns.
 class MouseFocus;
@@ -63,6 +60,7 @@ class ThemeLookHost;
 struct WindowListEntry;
 // The desk's services.
 class DeskServiceHooks;
+class DeskWeatherHooks;
 class AgentSideHooks;
 class TileProfiles;
 struct CommandResult;
@@ -198,11 +196,6 @@ public:
     void refreshRadii();
     // The chrome windows' numbers (Vorn/console/ChromeRefresh.cpp).
     void refreshChromeIDs();
-    // The latest sample of the 1 s metrics sampler; none until one runs. The first fan's speed in
-    // revolutions a minute; none without fans. The shell installs both; the consoles' deck plan, the
-    // info cards and the doctor read them.
-    std::function<std::optional<Metrics::Sample>()> latestMetrics;
-    std::function<std::optional<double>()> fanRPM;
 
     // ---- Observation (Vorn/windows/Observation.cpp): the workspace, screen and lock handlers, the
     // Accessibility observers and what their notifications do to the managed windows.
@@ -354,7 +347,6 @@ public:
     // ---- Operations defined in files named after them across the desk's folders.
     // Start-up's later work: the side services it begins (Vorn/desk/StartServices.cpp).
     void startServices();
-    void retheme();
     // What the user's resize or move of a tile means, given the frame read back.
     void userResizeRead(WindowID id, std::optional<Rect> frame, bool fullScreen, const Managed& before);
     void userMoveRead(WindowID id, std::optional<Rect> frame);
@@ -501,13 +493,10 @@ public:
     std::map<std::string, std::map<int, std::string>> dwindlePreset;
     // The user's drags and the trade (Vorn/tiling/DeskDrags.h), made with the manager.
     std::shared_ptr<DeskDrags> drags;
-    // Services the desk commands hand over to: the find panel's toggle at an anchor (screen
-    // coordinates; the shell installs `navigation`'s), the layout picker card, and the usage meters'
-    // live switch.
+    // The find panel's toggle at an anchor (screen coordinates), which the desk's `showFind` hands
+    // over to; the shell installs `navigation`'s. (The layout picker card and the usage meters' live
+    // switch go to `services`.)
     std::function<void(const CGRect& anchor)> toggleFinder;
-    std::function<void(const CGRect& anchor, LayoutKind kind, int windowCount, const std::vector<DeskShape>& shapes,
-                       const std::optional<std::string>& current)> toggleLayouts;
-    std::function<void(bool on)> claudeLiveChanged;
     // Where the commands write their settings back (the shared configuration when none is given).
     AppConfig* configService = nullptr;
     AppConfig& configFile();
@@ -524,8 +513,6 @@ public:
     void applyDwindlePreset(DwindlePreset preset, DisplayState& display);
     std::string feedbackContext();
     void onClaudeLive(bool on);
-    void onShape(const std::string& spec);
-    void onPreset(DwindlePreset preset);
 
     void userResized(WindowID id, const Rect& frame);
     void userMoved(WindowID id, const Rect& frame);
@@ -535,7 +522,6 @@ public:
     // the main display.
     DisplayState* displayUnder(Point p);
     DisplayState* displayUnderOrMain(Point p);
-    void flashAll(const std::string& text);
     // ---- Window moves and queries (Vorn/desk/MoveWindow.cpp, SummonFloats.cpp).
     // Moves a tile to another workspace (0-based) of its display, parked when that one is hidden;
     // a float, an unknown id, its own workspace or an index out of range does nothing.
@@ -591,14 +577,11 @@ public:
     // only the current one, to the next workspace number. Switches through `hooks.switchWorkspace`.
     void cycleWorkspace(int step);
 
-    // ---- Consoles (Vorn/console/ConsoleWiring.cpp, ChromeRefresh.cpp, ConsoleClickRoute.cpp).
-    // The displays' console windows, their slots' wiring, the window rows' menus, the cards the
-    // slots open, the Command-W monitor and what the consoles show (window lists, bars, the seam
-    // band; Vorn/console/DeskConsoleWindows.h), made with the manager: what this manager and its
-    // passes ask of them, and the part itself.
+    // ---- Consoles (Vorn/console/DeskConsoleWindows.h, made with the manager): the displays'
+    // console windows, their slots' wiring, the window rows' menus, the cards the slots open, the
+    // Command-W monitor, and what the consoles show (window lists, bars, the seam band, a new look,
+    // the flashes). This is all the manager holds of them; `deskConsoleWindows` finds the part.
     std::shared_ptr<ConsoleWindows> consoleWindows;
-    std::shared_ptr<DeskConsoleWindows> deskConsoleWindows;
-    void flashConsoles(const std::string& text);
 
     // ---- The desk's services (Vorn/tiles/DeskServiceParts.h: the service panels, the usage meters,
     // the notification comms, the info cards and the doctor's probes), made with the manager; this
@@ -628,10 +611,8 @@ public:
     bool chromeShown() const;
 
     // ---- The weather and the wallpaper (Vorn/weather/DeskWeather.h, a part the shell owns, installs
-    // these). The weather card's source: the latest reading (none before the first, or without a ZIP
-    // code); a display connected later is dressed with the picture the others show.
-    std::function<std::optional<Weather::Snapshot>()> weatherProvider;
-    std::function<void(const NSScreen& screen)> dressScreen;
+    // it): the latest reading and a later display's dressing; none: no weather, no dressing.
+    std::shared_ptr<DeskWeatherHooks> weather;
 
     RunLoop& loop() { return loop_; }
 

@@ -52,7 +52,7 @@ struct SlotsDesk : DeskHome {
         c = open(editor, CGRect(700, 300, 600, 500), "three");
         wm = WindowManager::make(loop);
         wm->configService = &config;
-        wm->deskConsoleWindows->cards = cards;
+        deskConsoleWindows(*wm).cards = cards;
         wm->start();
         consoles = std::make_shared<DeskConsoles>(wm);
         consoles->start();
@@ -84,7 +84,7 @@ TEST_F(ConsoleWiringSlots, EachSlotReachesItsCall) {
                                                       "close wifi", "show cal 336", "close cal", "show vol 330", "close vol",
                                                       "show mem 360", "widgets", "thermals", "ai", "comms", "weather"}));
     int listened = 0;
-    wm->deskConsoleWindows->askListen = [&] { ++listened; };
+    deskConsoleWindows(*wm).askListen = [&] { ++listened; };
     slots().onMic();
     EXPECT_EQ(listened, 1);
     std::vector<Hotkeys::Action> performed;
@@ -113,7 +113,7 @@ TEST_F(ConsoleWiringSlots, EachSlotReachesItsCall) {
     EXPECT_EQ(wm->windows.at(a).workspace, 4);
     EXPECT_EQ(first().current, 4);
     EXPECT_FALSE(wm->drags->tradeArmed);
-    wm->deskConsoleWindows->assignWorkspace(b, 6);
+    deskConsoleWindows(*wm).assignWorkspace(b, 6);
     EXPECT_EQ(first().console().s.appText->string, "EDITOR \u2192 WORKSPACE 7 \u00B7 ASSIGNED");
     EXPECT_EQ(wm->windows.at(b).workspace, 6);
     bool ruled = false;
@@ -127,7 +127,7 @@ TEST_F(ConsoleWiringSlots, EachSlotReachesItsCall) {
 TEST_F(ConsoleWiringSlots, RowMenusOfATiledAndAFloatingWindow) {
     startManager();
     wm->moveWindow(b, 2);
-    auto tiled = wm->deskConsoleWindows->rowMenu(b, CGPoint{10, 10}, first());
+    auto tiled = deskConsoleWindows(*wm).rowMenu(b, CGPoint{10, 10}, first());
     ASSERT_TRUE(tiled);
     auto workspaces = tiled->itemWithTitle("Move to Workspace")->submenu();
     ASSERT_EQ(workspaces->numberOfItems(), 9u);
@@ -136,11 +136,11 @@ TEST_F(ConsoleWiringSlots, RowMenusOfATiledAndAFloatingWindow) {
     EXPECT_TRUE(tiled->itemWithTitle("Trade Places")->isEnabled);
     EXPECT_TRUE(tiled->itemWithTitle("Pin to Centre")->isEnabled);
     tiled->close();
-    EXPECT_FALSE(wm->deskConsoleWindows->rowMenu(99999, CGPoint{10, 10}, first()));
+    EXPECT_FALSE(deskConsoleWindows(*wm).rowMenu(99999, CGPoint{10, 10}, first()));
 
     first().currentSpace().tree.remove(c);
     wm->windows.at(c).floating = true;
-    auto floating = wm->deskConsoleWindows->rowMenu(c, CGPoint{10, 10}, first());
+    auto floating = deskConsoleWindows(*wm).rowMenu(c, CGPoint{10, 10}, first());
     auto cells = floating->itemWithTitle("Move to Workspace")->submenu();
     for (const auto& item : cells->items()) EXPECT_TRUE(item->isEnabled) << item->title;
     EXPECT_FALSE(floating->itemWithTitle("Trade Places")->isEnabled);

@@ -97,7 +97,7 @@ TEST_F(ConsoleWiringTest, RowsFollowTheTreeThenTheFloatsByName) {
     wm->consoleWindows->refreshBar(first(), std::string("Viewer"));
     EXPECT_EQ(console().s.lastApp, std::optional<std::string>("Viewer"));
     EXPECT_EQ(console().s.lastLayout, "DWINDLE");
-    wm->flashConsoles("saved");
+    wm->consoleWindows->flash("saved");
     EXPECT_EQ(console().s.appText->string, "SAVED");
     loop.advance(2.3);
     EXPECT_EQ(console().s.appText->string, "VIEWER") << "the name comes back";

@@ -9,12 +9,32 @@
 #include "Vorn/theme/Theme.h"
 #include "Vorn/console/ConsoleWindow.h"
 #include "Vorn/console/DeskConsoleWindows.h"
+#include "Vorn/windows/DeskServiceHooks.h"
 #include "tests/Vorn/tiling/DeskInputDesk.h"
 
 namespace vorn::test {
 namespace {
 
 using DeskCommandsTest = DeskInputDesk;
+
+// The desk's services as the desk commands see them: the layout picker and the live switch recorded.
+class ServicesRecorder final : public DeskServiceHooks {
+public:
+    std::function<void(const CGRect&, LayoutKind, int, const std::vector<DeskShape>&, const std::optional<std::string>&)> layouts;
+    std::function<void(bool)> live;
+
+    void start() override {}
+    void startCards() override {}
+    void configApplied(const VornConfig&) override {}
+    void reopenPanels() override {}
+    void toggleLayouts(const CGRect& anchor, LayoutKind kind, int windowCount, const std::vector<DeskShape>& shapes,
+                       const std::optional<std::string>& current) override {
+        if (layouts) layouts(anchor, kind, windowCount, shapes, current);
+    }
+    void claudeLiveChanged(bool on) override {
+        if (live) live(on);
+    }
+};
 
 TEST_F(DeskCommandsTest, SwapWrapsAroundTheTreeAndIgnoresWhatItCannotSwap) {
     struct Case {
@@ -181,10 +201,12 @@ TEST_F(DeskCommandsTest, DwindlePresetRebuildsFlashesAndIsTheModelsCurrentChoice
 TEST_F(DeskCommandsTest, LayoutPickerAnchorsAtTheSlotOnlyInTheFullLook) {
     manage(1);
     std::vector<CGRect> anchors;
-    wm->toggleLayouts = [&](const CGRect& at, LayoutKind, int count, const std::vector<DeskShape>&, const std::optional<std::string>&) {
+    auto services = std::make_shared<ServicesRecorder>();
+    services->layouts = [&](const CGRect& at, LayoutKind, int count, const std::vector<DeskShape>&, const std::optional<std::string>&) {
         anchors.push_back(at);
         EXPECT_EQ(count, 1);
     };
+    wm->services = services;
     const Rect slotBox{300, 4, 80, 20};
     const CGRect atSlot(300, wm->primaryHeight - 24, 80, 20);
     struct Case {
@@ -256,14 +278,16 @@ TEST_F(DeskCommandsTest, NextThemeWritesTheQualifiedNameThatAReloadFindsAgain) {
 // Write-backs that fail say so through the writer and claim nothing on screen or in the log.
 TEST_F(DeskCommandsTest, FailedWriteBacksFlashAndLogNothing) {
     bool live = false;
-    wm->claudeLiveChanged = [&](bool on) { live = on; };
+    auto services = std::make_shared<ServicesRecorder>();
+    services->live = [&](bool on) { live = on; };
+    wm->services = services;
     ConsoleWindow::widgetsOff = {"cpu"};
 
     wm->onClaudeLive(true);
     EXPECT_TRUE(live);
     EXPECT_EQ(console->lastText(), std::optional<std::string>("AI PLAN LIMITS · LIVE"));
     EXPECT_TRUE(logged("ai: claude_live on"));
-    wm->deskConsoleWindows->onWidgetToggle("mem", false);
+    deskConsoleWindows(*wm).onWidgetToggle("mem", false);
     EXPECT_EQ(ConsoleWindow::widgetsOff, (std::set<std::string>{"cpu", "mem"}));
     EXPECT_NE(readWholeFile(config.url()).value_or("").find("off = [\"cpu\", \"mem\"]"), std::string::npos);
 
@@ -272,7 +296,7 @@ TEST_F(DeskCommandsTest, FailedWriteBacksFlashAndLogNothing) {
     console->flashes.clear();
     live = false;
     wm->onClaudeLive(true);
-    wm->deskConsoleWindows->onWidgetToggle("ssd", false);
+    deskConsoleWindows(*wm).onWidgetToggle("ssd", false);
     EXPECT_FALSE(live);
     EXPECT_TRUE(console->flashes.empty());
     EXPECT_EQ(ConsoleWindow::widgetsOff, (std::set<std::string>{"cpu", "mem"}));
