@@ -13,9 +13,68 @@ namespace {
 
 void drawLayer(cairo_t* cr, const Layer& model, double parentTime, bool asMask);
 
+// The sublayers of `model` (shown as `p`), in z order, through its sublayer transform.
+void drawSublayers(GraphicsContext& ctx, const Layer& model, const Layer& p, double local) {
+    if (!p.sublayerTransform.isIdentity()) {
+        double ax = p.bounds.origin.x + p.anchorPoint.x * p.bounds.size.width;
+        double ay = p.bounds.origin.y + p.anchorPoint.y * p.bounds.size.height;
+        ctx.translateBy(ax, ay);
+        ctx.concatenate(p.sublayerTransform);
+        ctx.translateBy(-ax, -ay);
+    }
+    const auto& subs = model.sublayers();
+    std::vector<const Layer*> order;
+    order.reserve(subs.size());
+    for (const auto& s : subs) order.push_back(s.get());
+    std::stable_sort(order.begin(), order.end(), [](const Layer* a, const Layer* b) { return a->zPosition < b->zPosition; });
+    for (const Layer* s : order) drawLayer(ctx.cairo(), *s, local, false);
+}
+
+// Whether the rectangle `box` of the current coordinates, with a pixel around it for the edges'
+// antialiasing, meets what the target keeps (its clip): a repaint of a small part of a window walks
+// the whole tree, and only the layers that reach the part need to draw.
+bool meetsClip(cairo_t* cr, const CGRect& box) {
+    double cx0, cy0, cx1, cy1;
+    cairo_clip_extents(cr, &cx0, &cy0, &cx1, &cy1);
+    if (cx1 <= cx0 || cy1 <= cy0) return false;
+    // Both in device pixels: the clip's extents are a box of the current coordinates already.
+    auto deviceBox = [cr](double x0, double y0, double x1, double y1, double out[4]) {
+        out[0] = out[1] = HUGE_VAL;
+        out[2] = out[3] = -HUGE_VAL;
+        const double xs[2] = {x0, x1}, ys[2] = {y0, y1};
+        for (double x : xs)
+            for (double y : ys) {
+                double dx = x, dy = y;
+                cairo_user_to_device(cr, &dx, &dy);
+                out[0] = std::min(out[0], dx);
+                out[1] = std::min(out[1], dy);
+                out[2] = std::max(out[2], dx);
+                out[3] = std::max(out[3], dy);
+            }
+    };
+    double clip[4], own[4];
+    deviceBox(cx0, cy0, cx1, cy1, clip);
+    deviceBox(box.minX(), box.minY(), box.maxX(), box.maxY(), own);
+    if (!std::isfinite(own[0] + own[1] + own[2] + own[3])) return true;
+    return own[0] - 1 < clip[2] && own[2] + 1 > clip[0] && own[1] - 1 < clip[3] && own[3] + 1 > clip[1];
+}
+
 // Background, contents, sublayers and border, in the layer's bounds coordinates.
 void drawBody(cairo_t* cr, const Layer& model, const Layer& p, double local) {
     GraphicsContext ctx(cr);
+    // What the layer draws itself, where it lies wholly outside the clip, is passed over; so is what
+    // its sublayers draw when its bounds clip them.
+    if (p.masksToBounds && !meetsClip(cr, p.bounds)) return;
+    const std::optional<CGRect> ownBox = p.ownDrawingBox();
+    const bool ownShows = !ownBox || meetsClip(cr, *ownBox);
+    if (!ownShows) {
+        const auto& subs = model.sublayers();
+        if (subs.empty()) return;
+        ctx.saveGState();
+        drawSublayers(ctx, model, p, local);
+        ctx.restoreGState();
+        return;
+    }
     if (p.backgroundColor && p.backgroundColor->alpha > 0) {
         ctx.setFillColor(*p.backgroundColor);
         ctx.fill(p.roundedBoundsPath());
@@ -26,21 +85,9 @@ void drawBody(cairo_t* cr, const Layer& model, const Layer& p, double local) {
     if (border) ctx.saveGState();
     if (p.masksToBounds) ctx.clip(p.roundedBoundsPath());
     p.drawContents(ctx, local);
-    const auto& subs = model.sublayers();
-    if (!subs.empty()) {
+    if (!model.sublayers().empty()) {
         ctx.saveGState();
-        if (!p.sublayerTransform.isIdentity()) {
-            double ax = p.bounds.origin.x + p.anchorPoint.x * p.bounds.size.width;
-            double ay = p.bounds.origin.y + p.anchorPoint.y * p.bounds.size.height;
-            ctx.translateBy(ax, ay);
-            ctx.concatenate(p.sublayerTransform);
-            ctx.translateBy(-ax, -ay);
-        }
-        std::vector<const Layer*> order;
-        order.reserve(subs.size());
-        for (const auto& s : subs) order.push_back(s.get());
-        std::stable_sort(order.begin(), order.end(), [](const Layer* a, const Layer* b) { return a->zPosition < b->zPosition; });
-        for (const Layer* s : order) drawLayer(cr, *s, local, false);
+        drawSublayers(ctx, model, p, local);
         ctx.restoreGState();
     }
     if (border) {
