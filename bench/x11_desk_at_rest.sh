@@ -1,9 +1,10 @@
 #!/bin/bash
 # The desk at rest on X11 against the simulated desk, in one run: vorn --desk x11 as the window manager
 # of a private Xvfb with 10 real xterms tiled and its chrome shown, and vorn on its embedded simulated
-# desk, each left alone and measured in alternated windows of WINDOW seconds (default 10), ROUNDS (default 3)
-# times. Prints each side's share of one core (user + system time of the whole process) and its
-# wake-ups a second (voluntary context switches of all its threads), and the ratios X11 : simulated.
+# desk, each left alone and measured in alternated windows of WINDOW seconds (default 36: two whole turns
+# of the rails' 18 s accent fade, so every window holds the same share of it), ROUNDS (default 3) times.
+# Prints each side's share of one core (user + system time of the whole process) and its wake-ups a
+# second (voluntary context switches of all its threads), and the ratios X11 : simulated.
 # Given a second build folder (for example one of main), its vorn runs a second X11 desk of its own,
 # measured in the same alternation, and the ratios this build : that one are printed too (A/B).
 # The goal for both: at most 0.1 % of a core and 5 wake-ups a second.
@@ -14,7 +15,7 @@ set -euo pipefail
 build="${1:-$(cd "$(dirname "$0")/.." && pwd)/build}"
 baseline="${2:-}"
 vorn="$build/bin/vorn"
-seconds="${WINDOW:-10}"
+seconds="${WINDOW:-36}"
 rounds="${ROUNDS:-3}"
 clients="${CLIENTS:-10}"
 [ -x "$vorn" ] || { echo "no $vorn (build first)" >&2; exit 2; }
@@ -89,8 +90,9 @@ pids+=($!)
 sides+=(sim)
 wait_for '[ -S "$work/sim/home/Library/Application Support/Vorn/desk.sock" ]' 30 || { echo "vorn did not start" >&2; exit 1; }
 
-# Let every side settle (launch work, first layouts, the first paints) before measuring.
-sleep 5
+# Let every side settle (launch work, first layouts, the power-up animation's paints, some ten seconds)
+# before measuring.
+sleep 15
 hz=$(getconf CLK_TCK)
 declare -A cpu wake
 for side in "${sides[@]}"; do cpu[$side]=0 wake[$side]=0; done
