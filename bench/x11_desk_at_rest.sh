@@ -42,8 +42,10 @@ wait_for() {
     done
 }
 
-# Process CPU ticks (user + system) and voluntary context switches of every thread.
-ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+# Time on a CPU of every thread, in nanoseconds, from the scheduler's own clock: user and system ticks
+# are charged at the timer tick, which a desk waking on whole seconds meets running, so they overcharge
+# it; and voluntary context switches of every thread.
+ticks() { { cat /proc/"$1"/task/*/schedstat 2>/dev/null || true; } | awk '{n += $1} END {printf "%.0f\n", n}'; }
 # A thread that ends between the listing and the read is skipped (and must not end the script).
 switches() { { cat /proc/"$1"/task/*/status 2>/dev/null || true; } | awk '/^voluntary_ctxt_switches/ {n += $2} END {print n}'; }
 
@@ -93,7 +95,7 @@ wait_for '[ -S "$work/sim/home/Library/Application Support/Vorn/desk.sock" ]' 30
 # Let every side settle (launch work, first layouts, the power-up animation's paints, some ten seconds)
 # before measuring.
 sleep 15
-hz=$(getconf CLK_TCK)
+perSecond=1000000000  # the schedstat times are nanoseconds
 declare -A cpu wake
 for side in "${sides[@]}"; do cpu[$side]=0 wake[$side]=0; done
 for ((r = 0; r < rounds; r++)); do
@@ -108,7 +110,7 @@ for ((r = 0; r < rounds; r++)); do
 done
 total=$((rounds * seconds))
 report() {
-    awk -v t="$2" -v w="$3" -v hz="$hz" -v total="$total" -v side="$1" \
+    awk -v t="$2" -v w="$3" -v hz="$perSecond" -v total="$total" -v side="$1" \
         'BEGIN {printf "%-10s %.3f %% of a core  %.1f wake-ups/s\n", side, 100 * t / hz / total, w / total}'
 }
 ratio() {

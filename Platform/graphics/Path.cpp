@@ -168,12 +168,19 @@ void Path::addPath(const Path& other, const AffineTransform& t) {
 std::optional<CGPoint> Path::currentPoint() const { return current_; }
 
 CGRect Path::boundingBox() const {
-    CGRect box = CGRect::null();
+    // Kept as plain extremes: a renderer asks for it on every paint of a shape.
+    double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
     for (const Element& e : elements_) {
         int n = e.kind == Kind::close ? 0 : e.kind == Kind::curveTo ? 3 : e.kind == Kind::quadTo ? 2 : 1;
-        for (int i = 0; i < n; ++i) box = box.unionWith(CGRect(e.points[i], {0, 0}));
+        for (int i = 0; i < n; ++i) {
+            x0 = std::min(x0, e.points[i].x);
+            y0 = std::min(y0, e.points[i].y);
+            x1 = std::max(x1, e.points[i].x);
+            y1 = std::max(y1, e.points[i].y);
+        }
     }
-    return box;
+    if (x0 > x1) return CGRect::null();
+    return CGRect(x0, y0, x1 - x0, y1 - y0);
 }
 
 std::optional<Path> Path::partsMeeting(const CGRect& area) const {
