@@ -1,9 +1,10 @@
 #!/bin/bash
 # The desk at rest on X11 against the simulated desk, in one run: vorn --desk x11 as the window manager
 # of a private Xvfb with 10 real xterms tiled and its chrome shown, and vorn on its embedded simulated
-# desk, each left alone and measured in alternated windows of WINDOW seconds (default 10), ROUNDS (default 3)
-# times. Prints each side's share of one core (user + system time of the whole process) and its
-# wake-ups a second (voluntary context switches of all its threads), and the ratios X11 : simulated.
+# desk, each left alone and measured in alternated windows of WINDOW seconds (default 36: two whole turns
+# of the rails' 18 s accent fade, so every window holds the same share of it), ROUNDS (default 3) times.
+# Prints each side's share of one core (user + system time of the whole process) and its wake-ups a
+# second (voluntary context switches of all its threads), and the ratios X11 : simulated.
 # Given a second build folder (for example one of main), its vorn runs a second X11 desk of its own,
 # measured in the same alternation, and the ratios this build : that one are printed too (A/B).
 # The goal for both: at most 0.1 % of a core and 5 wake-ups a second.
@@ -14,7 +15,7 @@ set -euo pipefail
 build="${1:-$(cd "$(dirname "$0")/.." && pwd)/build}"
 baseline="${2:-}"
 vorn="$build/bin/vorn"
-seconds="${WINDOW:-10}"
+seconds="${WINDOW:-36}"
 rounds="${ROUNDS:-3}"
 clients="${CLIENTS:-10}"
 [ -x "$vorn" ] || { echo "no $vorn (build first)" >&2; exit 2; }
@@ -41,8 +42,10 @@ wait_for() {
     done
 }
 
-# Process CPU ticks (user + system) and voluntary context switches of every thread.
-ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+# Time on a CPU of every thread, in nanoseconds, from the scheduler's own clock: user and system ticks
+# are charged at the timer tick, which a desk waking on whole seconds meets running, so they overcharge
+# it; and voluntary context switches of every thread.
+ticks() { { cat /proc/"$1"/task/*/schedstat 2>/dev/null || true; } | awk '{n += $1} END {printf "%.0f\n", n}'; }
 # A thread that ends between the listing and the read is skipped (and must not end the script).
 switches() { { cat /proc/"$1"/task/*/status 2>/dev/null || true; } | awk '/^voluntary_ctxt_switches/ {n += $2} END {print n}'; }
 
@@ -89,9 +92,10 @@ pids+=($!)
 sides+=(sim)
 wait_for '[ -S "$work/sim/home/Library/Application Support/Vorn/desk.sock" ]' 30 || { echo "vorn did not start" >&2; exit 1; }
 
-# Let every side settle (launch work, first layouts, the first paints) before measuring.
-sleep 5
-hz=$(getconf CLK_TCK)
+# Let every side settle (launch work, first layouts, the power-up animation's paints, some ten seconds)
+# before measuring.
+sleep 15
+perSecond=1000000000  # the schedstat times are nanoseconds
 declare -A cpu wake
 for side in "${sides[@]}"; do cpu[$side]=0 wake[$side]=0; done
 for ((r = 0; r < rounds; r++)); do
@@ -106,7 +110,7 @@ for ((r = 0; r < rounds; r++)); do
 done
 total=$((rounds * seconds))
 report() {
-    awk -v t="$2" -v w="$3" -v hz="$hz" -v total="$total" -v side="$1" \
+    awk -v t="$2" -v w="$3" -v hz="$perSecond" -v total="$total" -v side="$1" \
         'BEGIN {printf "%-10s %.3f %% of a core  %.1f wake-ups/s\n", side, 100 * t / hz / total, w / total}'
 }
 ratio() {

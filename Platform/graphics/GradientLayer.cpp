@@ -47,6 +47,9 @@ void GradientLayer::drawContents(GraphicsContext& ctx, double localTime) const {
     ctx.restoreGState();
 }
 
+// The gradient is clipped to the bounds.
+std::optional<CGRect> GradientLayer::ownDrawingBox() const { return boundsAndContentsBox(); }
+
 void GradientLayer::describe(nlohmann::json& out) const {
     using namespace graphics_json;
     Layer::describe(out);

@@ -26,6 +26,7 @@ public:
     const char* typeName() const override { return "gradient"; }
     std::shared_ptr<Layer> clone() const override { return cloneAs<GradientLayer>(); }
     void drawContents(GraphicsContext& ctx, double localTime) const override;
+    std::optional<CGRect> ownDrawingBox() const override;
     void describe(nlohmann::json& out) const override;
 
 protected:

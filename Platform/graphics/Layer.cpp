@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cairo.h>
 #include <cstring>
+#include <typeinfo>
 #include <nlohmann/json.hpp>
 
 #include "Platform/graphics/GraphicsContext.h"
@@ -455,13 +457,13 @@ const Path& Layer::roundedBoundsPath(double inset) const {
     return *kept.path;
 }
 
-void Layer::drawContents(GraphicsContext& ctx, double) const {
-    if (!contents || !contents->isValid()) return;
+std::optional<CGRect> Layer::contentsRect() const {
+    if (!contents || !contents->isValid()) return std::nullopt;
     double scale = contentsScale > 0 && std::isfinite(contentsScale) ? contentsScale : 1;
     CGSize img{contents->bitmap().width() / scale, contents->bitmap().height() / scale};
     CGRect b = bounds;
     double w = img.width, h = img.height;
-    if (contentsGravity == ContentsGravity::resize) { ctx.draw(*contents, b); return; }
+    if (contentsGravity == ContentsGravity::resize) return b;
     if (contentsGravity == ContentsGravity::resizeAspect || contentsGravity == ContentsGravity::resizeAspectFill) {
         double sx = b.width() / std::max(w, 1e-9), sy = b.height() / std::max(h, 1e-9);
         double s = contentsGravity == ContentsGravity::resizeAspect ? std::min(sx, sy) : std::max(sx, sy);
@@ -480,14 +482,53 @@ void Layer::drawContents(GraphicsContext& ctx, double) const {
     case ContentsGravity::bottomRight: x = b.maxX() - w; y = b.maxY() - h; break;
     default: break;
     }
+    return CGRect(x, y, w, h);
+}
+
+const Image& Layer::contentsAsDrawn(GraphicsContext& ctx, const CGRect& place) const {
+    // Filtering a picture down (an application's icon of 256 pixels shown in 80) costs far more than
+    // copying one of the right size: the smaller picture is made once for the size it shows at and
+    // kept while the contents and that size stay.
+    const AffineTransform m = ctx.ctm();
+    const Bitmap& from = contents->bitmap();
+    if (m.c != 0 || m.b != 0) return *contents;
+    const double w = std::abs(place.width() * m.a), h = std::abs(place.height() * m.d);
+    if (!std::isfinite(w + h) || w < 1 || h < 1 || w > kShrunkContents * from.width() || h > kShrunkContents * from.height())
+        return *contents;
+    const int pw = int(std::lround(w)), ph = int(std::lround(h));
+    if (!shrunk_ || shrunk_->from.surface() != from.surface() || shrunk_->width != pw || shrunk_->height != ph)
+        shrunk_ = std::make_shared<ShrunkContents>(ShrunkContents{from, pw, ph, contents->scaled(CGSize{double(pw), double(ph)}, 1)});
+    return shrunk_->image;
+}
+
+void Layer::drawContents(GraphicsContext& ctx, double) const {
+    const std::optional<CGRect> place = contentsRect();
+    if (!place) return;
+    const Image& image = contentsAsDrawn(ctx, *place);
     if (contentsGravity == ContentsGravity::resizeAspectFill) {
         ctx.saveGState();
-        ctx.clipToRect(b);
-        ctx.draw(*contents, CGRect(x, y, w, h));
+        ctx.clipToRect(bounds);
+        ctx.draw(image, *place);
         ctx.restoreGState();
         return;
     }
-    ctx.draw(*contents, CGRect(x, y, w, h));
+    ctx.draw(image, *place);
+}
+
+std::optional<CGRect> Layer::ownDrawingBox() const {
+    // A type of its own may draw anything in its drawContents: only the types that say where they
+    // draw are boxed.
+    if (typeid(*this) != typeid(Layer)) return std::nullopt;
+    return boundsAndContentsBox();
+}
+
+CGRect Layer::boundsAndContentsBox() const {
+    // The background and the border lie inside the bounds; contents by gravity may stand out of them
+    // (an aspect fill is clipped to them).
+    CGRect box = bounds.standardized();
+    if (auto place = contentsRect(); place && contentsGravity != ContentsGravity::resizeAspectFill)
+        box = box.unionWith(place->standardized());
+    return box;
 }
 
 void Layer::describe(nlohmann::json& out) const {

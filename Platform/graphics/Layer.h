@@ -144,6 +144,10 @@ public:
     virtual std::shared_ptr<Layer> clone() const { return cloneAs<Layer>(); }
     // Draws what the layer itself shows above its background, in its bounds' coordinates.
     virtual void drawContents(GraphicsContext& ctx, double localTime) const;
+    // The rectangle, in bounds coordinates, that what the layer itself draws (background, contents,
+    // border) stays inside, so that a renderer may pass over a layer where it paints only outside
+    // it; none when it may draw anywhere (a type that draws its own contents without saying where).
+    virtual std::optional<CGRect> ownDrawingBox() const;
     virtual void describe(nlohmann::json& out) const;
 
     // The layer's bounds as a path with its corner radius on the masked corners. Kept between
@@ -162,8 +166,24 @@ protected:
         return c;
     }
     Layer(const Layer&) = default;
+    // The bounds and where the contents image stands by its gravity.
+    CGRect boundsAndContentsBox() const;
 
 private:
+    // Where the contents image is drawn by its gravity; none without one.
+    std::optional<CGRect> contentsRect() const;
+    // The contents as drawn into `place` of `ctx`: a copy filtered down once where they show at
+    // well under their pixels' size, else themselves.
+    const Image& contentsAsDrawn(GraphicsContext& ctx, const CGRect& place) const;
+    // Below this share of their pixels a picture is shown from a smaller copy.
+    static constexpr double kShrunkContents = 0.75;
+    struct ShrunkContents {
+        Bitmap from;  // held, so that its pixels are not taken for another's
+        int width = 0, height = 0;
+        Image image;
+    };
+    // Shared by the copies the renderer makes of an animated layer.
+    mutable std::shared_ptr<ShrunkContents> shrunk_;
     void adopt(const std::shared_ptr<Layer>& layer);
     void applyAnimations(Layer& target, double localTime) const;
 

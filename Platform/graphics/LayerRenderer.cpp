@@ -11,17 +11,96 @@ namespace vorn {
 
 namespace {
 
-void drawLayer(cairo_t* cr, const Layer& model, double parentTime, bool asMask, CGPoint origin);
+// What a repaint of part of a target keeps, in device pixels: a layer that draws only outside it is
+// passed over, since a repaint of a small part of a window walks the whole tree. Culling stops at
+// groups (opacity, masks, shadows, filters), which draw into surfaces of their own.
+struct KeptBox {
+    double x0, y0, x1, y1;
+};
+
+void drawLayer(cairo_t* cr, const Layer& model, double parentTime, bool asMask, CGPoint origin, const KeptBox* kept);
+
+// The device box of a rectangle of the layer's bounds coordinates (cairo's user space moved by
+// `origin`).
+KeptBox deviceBoxOf(const cairo_matrix_t& m, const CGRect& box, CGPoint origin) {
+    KeptBox out{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+    const double xs[2] = {box.minX() + origin.x, box.maxX() + origin.x}, ys[2] = {box.minY() + origin.y, box.maxY() + origin.y};
+    for (double x : xs)
+        for (double y : ys) {
+            double dx = x, dy = y;
+            cairo_matrix_transform_point(&m, &dx, &dy);
+            out.x0 = std::min(out.x0, dx);
+            out.y0 = std::min(out.y0, dy);
+            out.x1 = std::max(out.x1, dx);
+            out.y1 = std::max(out.y1, dy);
+        }
+    return out;
+}
+
+// Whether a device box, with a pixel around it for the edges' antialiasing, meets what is kept; a box
+// that cannot be told (not finite) is taken to meet it.
+bool meets(const KeptBox& own, const KeptBox& kept) {
+    if (!std::isfinite(own.x0 + own.y0 + own.x1 + own.y1)) return true;
+    return own.x0 - 1 < kept.x1 && own.x1 + 1 > kept.x0 && own.y0 - 1 < kept.y1 && own.y1 + 1 > kept.y0;
+}
 
 void prefetchLayer(const Layer* layer) {
     const char* bytes = reinterpret_cast<const char*>(layer);
     for (std::size_t offset = 0; offset < sizeof(Layer); offset += 64) __builtin_prefetch(bytes + offset);
 }
 
+// The sublayers of `model` (shown as `p`), in z order, through its sublayer transform.
+void drawSublayers(cairo_t* cr, GraphicsContext& ctx, const Layer& model, const Layer& p, double local, const KeptBox* kept) {
+    if (!p.sublayerTransform.isIdentity()) {
+        double ax = p.bounds.origin.x + p.anchorPoint.x * p.bounds.size.width;
+        double ay = p.bounds.origin.y + p.anchorPoint.y * p.bounds.size.height;
+        ctx.translateBy(ax, ay);
+        ctx.concatenate(p.sublayerTransform);
+        ctx.translateBy(-ax, -ay);
+    }
+    const auto& subs = model.sublayers();
+    std::vector<const Layer*> order;
+    order.reserve(subs.size());
+    for (const auto& s : subs) order.push_back(s.get());
+    std::stable_sort(order.begin(), order.end(), [](const Layer* a, const Layer* b) { return a->zPosition < b->zPosition; });
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        // The next sibling is fetched while this one draws: a tree of layers is a walk from
+        // pointer to pointer, and each layer's fields span several cache lines that would
+        // otherwise be waited for one after the other.
+        if (i + 1 < order.size()) prefetchLayer(order[i + 1]);
+        drawLayer(cr, *order[i], local, false, ctx.origin(), kept);
+    }
+}
+
 // Background, contents, sublayers and border, in the layer's bounds coordinates: cairo's user space
-// moved by `origin`.
-void drawBody(cairo_t* cr, const Layer& model, const Layer& p, double local, CGPoint origin) {
+// moved by `origin`. With a kept box, what the layer draws itself where it lies wholly outside the
+// box is passed over, and so is what its sublayers draw when its bounds clip them.
+void drawBody(cairo_t* cr, const Layer& model, const Layer& p, double local, CGPoint origin, const KeptBox* kept) {
     GraphicsContext ctx(cr, origin);
+    KeptBox clipped;
+    bool ownShows = true;
+    if (kept) {
+        cairo_matrix_t m;
+        cairo_get_matrix(cr, &m);
+        if (p.masksToBounds) {
+            const KeptBox bounds = deviceBoxOf(m, p.bounds, origin);
+            if (!meets(bounds, *kept)) return;
+            if (std::isfinite(bounds.x0 + bounds.y0 + bounds.x1 + bounds.y1)) {
+                clipped = {std::max(kept->x0, bounds.x0 - 1), std::max(kept->y0, bounds.y0 - 1), std::min(kept->x1, bounds.x1 + 1),
+                           std::min(kept->y1, bounds.y1 + 1)};
+                kept = &clipped;
+            }
+        }
+        const std::optional<CGRect> ownBox = p.ownDrawingBox();
+        ownShows = !ownBox || meets(deviceBoxOf(m, *ownBox, origin), *kept);
+    }
+    if (!ownShows) {
+        if (model.sublayers().empty()) return;
+        ctx.saveGState();
+        drawSublayers(cr, ctx, model, p, local, kept);
+        ctx.restoreGState();
+        return;
+    }
     if (p.backgroundColor && p.backgroundColor->alpha > 0) {
         ctx.setFillColor(*p.backgroundColor);
         ctx.fill(p.roundedBoundsPath());
@@ -32,27 +111,9 @@ void drawBody(cairo_t* cr, const Layer& model, const Layer& p, double local, CGP
     if (border) ctx.saveGState();
     if (p.masksToBounds) ctx.clip(p.roundedBoundsPath());
     p.drawContents(ctx, local);
-    const auto& subs = model.sublayers();
-    if (!subs.empty()) {
+    if (!model.sublayers().empty()) {
         ctx.saveGState();
-        if (!p.sublayerTransform.isIdentity()) {
-            double ax = p.bounds.origin.x + p.anchorPoint.x * p.bounds.size.width;
-            double ay = p.bounds.origin.y + p.anchorPoint.y * p.bounds.size.height;
-            ctx.translateBy(ax, ay);
-            ctx.concatenate(p.sublayerTransform);
-            ctx.translateBy(-ax, -ay);
-        }
-        std::vector<const Layer*> order;
-        order.reserve(subs.size());
-        for (const auto& s : subs) order.push_back(s.get());
-        std::stable_sort(order.begin(), order.end(), [](const Layer* a, const Layer* b) { return a->zPosition < b->zPosition; });
-        for (std::size_t i = 0; i < order.size(); ++i) {
-            // The next sibling is fetched while this one draws: a tree of layers is a walk from
-            // pointer to pointer, and each layer's fields span several cache lines that would
-            // otherwise be waited for one after the other.
-            if (i + 1 < order.size()) prefetchLayer(order[i + 1]);
-            drawLayer(cr, *order[i], local, false, ctx.origin());
-        }
+        drawSublayers(cr, ctx, model, p, local, kept);
         ctx.restoreGState();
     }
     if (border) {
@@ -101,7 +162,7 @@ double filterSpread(const Layer& p) {
 
 // `origin` is the translation from the parent's bounds coordinates to cairo's user space, kept out of
 // cairo's matrix: a layer that is only moved adds its move to it and leaves the matrix alone.
-void drawLayer(cairo_t* cr, const Layer& model, double parentTime, bool asMask, CGPoint origin) {
+void drawLayer(cairo_t* cr, const Layer& model, double parentTime, bool asMask, CGPoint origin, const KeptBox* kept) {
     double speed = std::isfinite(model.speed) ? model.speed : 1;
     double local = (parentTime - model.beginTime) * speed + model.timeOffset;
     // A layer without animations shows its own values: a copy is made only of one that animates.
@@ -128,14 +189,14 @@ void drawLayer(cairo_t* cr, const Layer& model, double parentTime, bool asMask, 
     const double spread = asMask ? 0 : filterSpread(*p);
     bool group = opacity < 1 || mask || shadow || spread > 0;
     if (!group && t.a == 1 && t.b == 0 && t.c == 0 && t.d == 1) {
-        drawBody(cr, model, *p, local, CGPoint{origin.x + t.tx, origin.y + t.ty});
+        drawBody(cr, model, *p, local, CGPoint{origin.x + t.tx, origin.y + t.ty}, kept);
         cairo_restore(cr);
         return;
     }
     if (origin.x != 0 || origin.y != 0) cairo_translate(cr, origin.x, origin.y);
     cairo_transform(cr, &m);
     if (!group) {
-        drawBody(cr, model, *p, local, {});
+        drawBody(cr, model, *p, local, {}, kept);
         cairo_restore(cr);
         return;
     }
@@ -146,12 +207,12 @@ void drawLayer(cairo_t* cr, const Layer& model, double parentTime, bool asMask, 
         cairo_clip(cr);
     }
     cairo_push_group(cr);
-    drawBody(cr, model, *p, local, {});
+    drawBody(cr, model, *p, local, {}, nullptr);
     cairo_pattern_t* content = cairo_pop_group(cr);
     if (spread > 0) applyFilters(cr, content, *p);
     if (mask) {
         cairo_push_group(cr);
-        drawLayer(cr, *mask, local, true, {});
+        drawLayer(cr, *mask, local, true, {}, nullptr);
         cairo_pattern_t* alpha = cairo_pop_group(cr);
         cairo_push_group(cr);
         cairo_set_source(cr, content);
@@ -174,7 +235,20 @@ void drawLayerTree(GraphicsContext& ctx, Layer& root, double mediaTime) {
     double parentTime = root.superlayer() ? root.superlayer()->localTime(mediaTime) : mediaTime;
     cairo_t* cr = ctx.cairo();
     cairo_save(cr);
-    drawLayer(cr, root, parentTime, false, {});
+    // A repaint of the whole target culls nothing: the box is only for a target clipped to a part.
+    double cx0, cy0, cx1, cy1;
+    cairo_clip_extents(cr, &cx0, &cy0, &cx1, &cy1);
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    const KeptBox kept = deviceBoxOf(m, CGRect(cx0, cy0, cx1 - cx0, cy1 - cy0), {});
+    cairo_surface_t* target = cairo_get_target(cr);
+    const bool whole = cairo_surface_get_type(target) == CAIRO_SURFACE_TYPE_IMAGE && kept.x0 <= 0 && kept.y0 <= 0 &&
+                       kept.x1 >= cairo_image_surface_get_width(target) && kept.y1 >= cairo_image_surface_get_height(target);
+    if (cx1 <= cx0 || cy1 <= cy0) {
+        cairo_restore(cr);
+        return;
+    }
+    drawLayer(cr, root, parentTime, false, {}, whole ? nullptr : &kept);
     cairo_restore(cr);
 }
 

@@ -168,12 +168,56 @@ void Path::addPath(const Path& other, const AffineTransform& t) {
 std::optional<CGPoint> Path::currentPoint() const { return current_; }
 
 CGRect Path::boundingBox() const {
-    CGRect box = CGRect::null();
+    // Kept as plain extremes: a renderer asks for it on every paint of a shape.
+    double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
     for (const Element& e : elements_) {
         int n = e.kind == Kind::close ? 0 : e.kind == Kind::curveTo ? 3 : e.kind == Kind::quadTo ? 2 : 1;
-        for (int i = 0; i < n; ++i) box = box.unionWith(CGRect(e.points[i], {0, 0}));
+        for (int i = 0; i < n; ++i) {
+            x0 = std::min(x0, e.points[i].x);
+            y0 = std::min(y0, e.points[i].y);
+            x1 = std::max(x1, e.points[i].x);
+            y1 = std::max(y1, e.points[i].y);
+        }
     }
-    return box;
+    if (x0 > x1) return CGRect::null();
+    return CGRect(x0, y0, x1 - x0, y1 - y0);
+}
+
+std::optional<Path> Path::partsMeeting(const CGRect& area) const {
+    // A path wholly inside the area (a repaint of the whole) keeps every part, and nothing is made.
+    const CGRect all = boundingBox();
+    if (all.isNull() || (all.minX() >= area.minX() && all.maxX() <= area.maxX() && all.minY() >= area.minY() && all.maxY() <= area.maxY()))
+        return std::nullopt;
+    // Parts run from one moveTo to the next (a part closed and drawn on from its start stays one).
+    std::vector<std::pair<size_t, size_t>> kept;
+    bool dropped = false;
+    size_t from = 0;
+    double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
+    auto endPart = [&](size_t to) {
+        if (to == from) return;
+        const bool meets = x0 <= area.maxX() && x1 >= area.minX() && y0 <= area.maxY() && y1 >= area.minY();
+        if (meets) kept.emplace_back(from, to);
+        else dropped = true;
+        x0 = y0 = HUGE_VAL;
+        x1 = y1 = -HUGE_VAL;
+        from = to;
+    };
+    for (size_t i = 0; i < elements_.size(); ++i) {
+        const Element& e = elements_[i];
+        if (e.kind == Kind::moveTo) endPart(i);
+        const int n = e.kind == Kind::close ? 0 : e.kind == Kind::curveTo ? 3 : e.kind == Kind::quadTo ? 2 : 1;
+        for (int k = 0; k < n; ++k) {
+            x0 = std::min(x0, e.points[k].x);
+            y0 = std::min(y0, e.points[k].y);
+            x1 = std::max(x1, e.points[k].x);
+            y1 = std::max(y1, e.points[k].y);
+        }
+    }
+    endPart(elements_.size());
+    if (!dropped) return std::nullopt;
+    Path out;
+    for (auto [a, b] : kept) out.elements_.insert(out.elements_.end(), elements_.begin() + long(a), elements_.begin() + long(b));
+    return out;
 }
 
 CGRect Path::pathBoundingBox() const {

@@ -48,6 +48,10 @@ public:
     std::optional<CGPoint> currentPoint() const;
     // Bounds of every point, control points included (CGPathGetBoundingBox). Null rect when empty.
     CGRect boundingBox() const;
+    // The path without the parts (from one moveTo to the next) whose points, control points included,
+    // all lie outside `area`: those add nothing inside it to a fill, by either rule. None when every
+    // part reaches it.
+    std::optional<Path> partsMeeting(const CGRect& area) const;
     // Tight bounds of the drawn outline (CGPathGetPathBoundingBox). Null rect when empty.
     CGRect pathBoundingBox() const;
     Path transformed(const AffineTransform& t) const;

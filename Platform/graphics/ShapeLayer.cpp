@@ -35,9 +35,12 @@ bool ShapeLayer::setValue(const std::string& key, const AnimValue& v) {
 void ShapeLayer::drawContents(GraphicsContext& ctx, double localTime) const {
     Layer::drawContents(ctx, localTime);
     if (!path || path->isEmpty()) return;
+    const std::optional<Path> parts = partsInClip(ctx);
+    const Path& drawn = parts ? *parts : *path;
+    if (drawn.isEmpty()) return;
     if (fillColor && fillColor->alpha > 0) {
         ctx.setFillColor(*fillColor);
-        ctx.fill(*path, fillRule);
+        ctx.fill(drawn, fillRule);
     }
     if (!strokeColor || strokeColor->alpha <= 0 || !(lineWidth > 0)) return;
     double start = std::clamp(std::isfinite(strokeStart) ? strokeStart : 0, 0.0, 1.0);
@@ -56,8 +59,35 @@ void ShapeLayer::drawContents(GraphicsContext& ctx, double localTime) const {
     } else {
         ctx.setLineDash(lineDashPhase, lineDashPattern);
     }
-    ctx.stroke(*path);
+    ctx.stroke(drawn);
     ctx.restoreGState();
+}
+
+double ShapeLayer::strokeReach() const {
+    // Half the line's width past the outline, a miter join up to its limit times that.
+    const double width = strokeColor && std::isfinite(lineWidth) ? std::max(0.0, lineWidth) : 0;
+    return width / 2 * std::max({1.5, std::isfinite(miterLimit) ? miterLimit : 10.0}) + 1;
+}
+
+std::optional<Path> ShapeLayer::partsInClip(GraphicsContext& ctx) const {
+    // A dash or a partial stroke runs along the whole outline: then every part is drawn.
+    if (!lineDashPattern.empty() || strokeStart > 0 || strokeEnd < 1) return std::nullopt;
+    const CGRect clip = ctx.clipBoundingBox();
+    // And a pixel for the edges' antialiasing.
+    const AffineTransform toUser = ctx.ctm().inverted();
+    const double margin = strokeReach() + std::hypot(toUser.a + toUser.c, toUser.b + toUser.d);
+    if (!std::isfinite(clip.minX() + clip.minY() + clip.width() + clip.height() + margin)) return std::nullopt;
+    return path->partsMeeting(clip.insetBy(-margin, -margin));
+}
+
+std::optional<CGRect> ShapeLayer::ownDrawingBox() const {
+    CGRect box = boundsAndContentsBox();
+    if (!path || path->isEmpty()) return box;
+    const double beyond = strokeReach();
+    const CGRect outline = path->boundingBox();
+    if (!std::isfinite(beyond) || !std::isfinite(outline.minX() + outline.minY() + outline.width() + outline.height()))
+        return std::nullopt;
+    return box.unionWith(outline.insetBy(-beyond, -beyond));
 }
 
 void ShapeLayer::describe(nlohmann::json& out) const {

@@ -32,10 +32,18 @@ public:
     const char* typeName() const override { return "shape"; }
     std::shared_ptr<Layer> clone() const override { return cloneAs<ShapeLayer>(); }
     void drawContents(GraphicsContext& ctx, double localTime) const override;
+    std::optional<CGRect> ownDrawingBox() const override;
     void describe(nlohmann::json& out) const override;
 
 protected:
     ShapeLayer(const ShapeLayer&) = default;
+
+private:
+    // How far the stroke reaches past the outline.
+    double strokeReach() const;
+    // Of a path in many parts (the rails' segments along a screen's edges), only the parts that reach
+    // the clip of `ctx`; none when all of them do.
+    std::optional<Path> partsInClip(GraphicsContext& ctx) const;
     friend class Layer;
 };
 

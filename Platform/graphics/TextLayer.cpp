@@ -83,6 +83,9 @@ void TextLayer::drawContents(GraphicsContext& ctx, double localTime) const {
     ctx.restoreGState();
 }
 
+// The text is clipped to the bounds.
+std::optional<CGRect> TextLayer::ownDrawingBox() const { return boundsAndContentsBox(); }
+
 void TextLayer::describe(nlohmann::json& out) const {
     using namespace graphics_json;
     Layer::describe(out);

@@ -65,6 +65,7 @@ public:
     const char* typeName() const override { return "text"; }
     std::shared_ptr<Layer> clone() const override;
     void drawContents(GraphicsContext& ctx, double localTime) const override;
+    std::optional<CGRect> ownDrawingBox() const override;
     void describe(nlohmann::json& out) const override;
 
 protected:

@@ -583,8 +583,10 @@ void X11WindowServer::beep() {
 
 void X11WindowServer::dropPixmap(Surface& s) {
     if (s.target) cairo_surface_destroy(s.target);
+    if (s.gc) xcb_free_gc(c(), s.gc);
     if (s.pixmap) xcb_free_pixmap(c(), s.pixmap);
     s.target = nullptr;
+    s.gc = 0;
     s.pixmap = 0;
     s.width = s.height = 0;
     s.shown = Bitmap();
@@ -673,7 +675,14 @@ void X11WindowServer::presentDirty() {
         // animations draw when they only recolour, and as often as they need.
         Window* w = s.kind == Kind::kit ? Application::shared().windowWithNumber(id) : nullptr;
         if (!w || !w->contentView()) continue;
-        const LayerDamage::Animated moving = LayerDamage::animated(*w->contentView()->layer(), now);
+        // A tree found still stays still until a layer or an animation is added or changed: a
+        // readout's new text does not start one, and the walk over the whole tree is spared.
+        const uint64_t generation = LayerChanges::generation();
+        const Layer* root = w->contentView()->layer().get();
+        if (s.stillRoot == root && s.stillGeneration == generation) continue;
+        const LayerDamage::Animated moving = LayerDamage::animated(*root, now);
+        s.stillRoot = moving.any ? nullptr : root;
+        s.stillGeneration = generation;
         if (!moving.any) continue;
         if (moving.places)
             for (const CGRect& r : *moving.places) markDamage(id, r);
@@ -730,6 +739,11 @@ void X11WindowServer::paint(xcb_window_t id, Surface& s) {
         s.depth = depth;
         xcb_create_pixmap(c(), depth, s.pixmap, id, uint16_t(w), uint16_t(h));
         s.target = cairo_xcb_surface_create(c(), s.pixmap, visual, w, h);
+        // One graphics context for every put and copy the window's pictures take, made with the
+        // pixmap rather than with each present.
+        s.gc = xcb_generate_id(c());
+        uint32_t noExposures = 0;
+        xcb_create_gc(c(), s.gc, s.pixmap, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
         s.width = w;
         s.height = h;
     }
@@ -801,9 +815,6 @@ void X11WindowServer::present(xcb_window_t id, Surface& s, const std::vector<CGR
     cairo_surface_flush(shown);
     const unsigned char* data = cairo_image_surface_get_data(shown);
     const int stride = cairo_image_surface_get_stride(shown);
-    xcb_gcontext_t gc = xcb_generate_id(c());
-    uint32_t noExposures = 0;
-    xcb_create_gc(c(), gc, s.pixmap, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
     std::vector<uint8_t> rows;
     for (const CGRect& part : parts) {
         const int x0 = int(part.minX()), y0 = int(part.minY()), w = int(part.width()), h = int(part.height());
@@ -815,11 +826,10 @@ void X11WindowServer::present(xcb_window_t id, Surface& s, const std::vector<CGR
             for (int r = 0; r < n; ++r)
                 std::memcpy(rows.data() + size_t(r) * size_t(w) * 4, data + size_t(y + r) * size_t(stride) + size_t(x0) * 4,
                             size_t(w) * 4);
-            xcb_put_image(c(), XCB_IMAGE_FORMAT_Z_PIXMAP, s.pixmap, gc, uint16_t(w), uint16_t(n), int16_t(x0), int16_t(y), 0,
+            xcb_put_image(c(), XCB_IMAGE_FORMAT_Z_PIXMAP, s.pixmap, s.gc, uint16_t(w), uint16_t(n), int16_t(x0), int16_t(y), 0,
                           s.depth, uint32_t(rows.size()), rows.data());
         }
     }
-    xcb_free_gc(c(), gc);
     if (!argbVisual_ && alphaChanged) cutShape(id, s, s.shown);
     // The server copies the changed rectangle from the pixmap to the window itself.
     copyToWindow(id, s, int(box.minX()), int(box.minY()), int(box.width()), int(box.height()));
@@ -840,12 +850,8 @@ void X11WindowServer::cutShape(xcb_window_t id, Surface& s, const Bitmap& pictur
 }
 
 void X11WindowServer::copyToWindow(xcb_window_t id, const Surface& s, int x, int y, int w, int h) {
-    if (!s.pixmap) return;
-    xcb_gcontext_t gc = xcb_generate_id(c());
-    uint32_t noExposures = 0;
-    xcb_create_gc(c(), gc, s.pixmap, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
-    xcb_copy_area(c(), s.pixmap, id, gc, int16_t(x), int16_t(y), int16_t(x), int16_t(y), uint16_t(w), uint16_t(h));
-    xcb_free_gc(c(), gc);
+    if (!s.pixmap || !s.gc) return;
+    xcb_copy_area(c(), s.pixmap, id, s.gc, int16_t(x), int16_t(y), int16_t(x), int16_t(y), uint16_t(w), uint16_t(h));
 }
 
 std::map<uint32_t, X11WindowServer::PaintCount> X11WindowServer::paintCounts() const {

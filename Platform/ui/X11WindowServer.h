@@ -113,12 +113,16 @@ private:
         bool passThrough = false;
         int typeLevel = 1 << 30;  // the level the window type was set for
         xcb_pixmap_t pixmap = 0;
-        uint8_t depth = 24;  // of the pixmap
+        xcb_gcontext_t gc = 0;  // for the puts into the pixmap and the copies to the window
+        uint8_t depth = 24;     // of the pixmap
         cairo_surface_t* target = nullptr;  // on the pixmap
         int width = 0, height = 0;          // of the pixmap
         Bitmap shown;                       // the picture the pixmap holds
         uint64_t paints = 0;
         uint64_t pixels = 0;
+        // The root layer last found with no animation under way, at that count of tree changes.
+        const Layer* stillRoot = nullptr;
+        uint64_t stillGeneration = 0;
         CGRect display;  // menu bars and the pop-up: the display they stand on
         CGRect bar;      // … and its menu bar
     };

@@ -28,11 +28,14 @@ inline Rect tilingArea(const nlohmann::json& state) {
 
 inline constexpr Gaps kGaps{9, 18};
 
-// The window numbers that the log's "+ <app> #<id> " lines took under management, in order, less
+// The window numbers that the log's "+ <app> #<id> " lines took under management, in order, and
 // those a later line floated ("refused size", "panel") or forgot ("- <app> #<id>").
-inline std::vector<WindowID> tiledOrder(const std::string& log) {
+struct TakenWindows {
     std::vector<WindowID> order;
     std::set<WindowID> gone;
+};
+inline TakenWindows takenWindows(const std::string& log) {
+    TakenWindows taken;
     std::istringstream lines(log);
     std::string line;
     auto numberAfterHash = [](const std::string& text, size_t from) -> std::optional<WindowID> {
@@ -47,15 +50,21 @@ inline std::vector<WindowID> tiledOrder(const std::string& log) {
         if (line.size() < 15) continue;
         std::string message = line.substr(15);
         if (message.rfind("+ ", 0) == 0) {
-            if (auto id = numberAfterHash(message, 0)) order.push_back(*id);
+            if (auto id = numberAfterHash(message, 0)) taken.order.push_back(*id);
         } else if (message.rfind("- ", 0) == 0 || message.find(" refused size (") != std::string::npos ||
                    message.find(" panel — ") != std::string::npos) {
-            if (auto id = numberAfterHash(message, 0)) gone.insert(*id);
+            if (auto id = numberAfterHash(message, 0)) taken.gone.insert(*id);
         }
     }
+    return taken;
+}
+
+// The windows the log took under management, in order, less those it floated or forgot.
+inline std::vector<WindowID> tiledOrder(const std::string& log) {
+    const TakenWindows taken = takenWindows(log);
     std::vector<WindowID> kept;
-    for (WindowID id : order)
-        if (!gone.count(id)) kept.push_back(id);
+    for (WindowID id : taken.order)
+        if (!taken.gone.count(id)) kept.push_back(id);
     return kept;
 }
 

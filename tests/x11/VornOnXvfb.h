@@ -136,20 +136,28 @@ protected:
                 return false;
             }
             if (inSlots(desk, why)) return true;
-            const std::vector<WindowID> order = e2e::tiledOrder(log());
-            // Each choice picks, for every window after the first, the earlier one it went beside.
-            std::vector<size_t> beside(order.size(), 0);
-            for (;;) {
-                DwindleTree tree;
-                for (size_t i = 0; i < order.size(); ++i)
-                    tree.insert(order[i], i == 0 ? std::optional<WindowID>() : std::optional<WindowID>(order[beside[i]]));
-                desk.slots = tree.arrange(e2e::tilingArea(s), e2e::kGaps).frames;
-                if (inSlots(desk, why)) return true;
-                size_t i = 1;
-                while (i < order.size() && ++beside[i] == i) beside[i++] = 0;
-                if (i >= order.size()) return false;
-            }
+            return inSomeTree(desk, e2e::tilingArea(s), e2e::tiledOrder(log()), {}, why);
         });
+    }
+    // Whether the windows of `desk` stand in their slots in some tree vorn may have built: each
+    // window of `order` inserted beside one before it, then those of `gone` taken out again, as the
+    // desk takes a window it lets go out of its tree (its neighbour fills the space it leaves).
+    static bool inSomeTree(e2e::TiledDesk& desk, const Rect& area, const std::vector<WindowID>& order,
+                           const std::set<WindowID>& gone, std::string& why) {
+        if (order.empty()) return false;
+        // Each choice picks, for every window after the first, the earlier one it went beside.
+        std::vector<size_t> beside(order.size(), 0);
+        for (;;) {
+            DwindleTree tree;
+            for (size_t i = 0; i < order.size(); ++i)
+                tree.insert(order[i], i == 0 ? std::optional<WindowID>() : std::optional<WindowID>(order[beside[i]]));
+            for (WindowID id : gone) tree.remove(id);
+            desk.slots = tree.arrange(area, e2e::kGaps).frames;
+            if (inSlots(desk, why)) return true;
+            size_t i = 1;
+            while (i < order.size() && ++beside[i] == i) beside[i++] = 0;
+            if (i >= order.size()) return false;
+        }
     }
     // Every window of `desk` stands in its slot; an xterm stands on its cell grid inside it.
     static bool inSlots(const e2e::TiledDesk& desk, std::string& why) {

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <sstream>
 
 #include "Platform/files/AtomicFile.h"
@@ -245,7 +246,9 @@ TEST_F(X11EndToEnd, ASecondMonitorAddedAndRemovedReTilesTheTilesWithNothingLost)
 }
 
 // A client that stops answering pings is hung: the program goes on tiling around it, and a window
-// that opens afterwards takes its slot as promptly as ever.
+// that opens afterwards takes its slot as promptly as ever. The hung window's frame cannot be read,
+// so the health pass may let it go after a while (on a busy machine before the late window is
+// checked); the tiles left close over the space it held, as a tree does when a leaf goes.
 TEST_F(X11EndToEnd, AHungClientDoesNotStallTheDesk) {
     ASSERT_TRUE(startVornOnServer()) << log();
     uint32_t hung = ours({"--title", "hung", "--hung"});
@@ -261,17 +264,17 @@ TEST_F(X11EndToEnd, AHungClientDoesNotStallTheDesk) {
     std::string why;
     bool placed = within(20, [&] {
         json s = state();
-        e2e::TiledDesk desk = e2e::readDesk(s, log());
-        for (auto& w : desk.windows) {
-            uint32_t n = w["window"].get<uint32_t>();
-            if (n == hung) continue;  // its writes fail as a hung application's do
-            auto slot = desk.slots.find(n);
-            Rect f = e2e::rectOf(w["frame"]);
-            if (slot == desk.slots.end() || !e2e::near(f.x, slot->second.x) || !e2e::near(f.y, slot->second.y) ||
-                !e2e::near(f.w, slot->second.w) || !e2e::near(f.h, slot->second.h))
-                return why = w.dump(), false;
-        }
-        return desk.slots.count(late) > 0 || (why = "no slot for the late window", false);
+        const std::string said = log();
+        e2e::TiledDesk desk = e2e::readDesk(s, said);
+        const e2e::TakenWindows taken = e2e::takenWindows(said);
+        if (std::find(taken.order.begin(), taken.order.end(), late) == taken.order.end() || taken.gone.count(late))
+            return why = "the late window is not a tile", false;
+        // Every window but the hung one is a tile in its slot; the hung one's writes fail as a hung
+        // application's do, and it alone may have been let go.
+        std::erase_if(desk.windows, [&](const json& w) { return w["window"].get<WindowID>() == hung; });
+        for (WindowID n : taken.gone)
+            if (n != hung) return why = "#" + std::to_string(n) + " was let go", false;
+        return inSomeTree(desk, e2e::tilingArea(s), taken.order, taken.gone, why);
     });
     EXPECT_TRUE(placed) << why << "\n" << log();
 }

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cairo.h>
 #include <cmath>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -25,6 +28,20 @@ std::shared_ptr<Layer> box(CGRect frame, Color c) {
     l->setFrame(frame);
     l->backgroundColor = c;
     return l;
+}
+
+// A blue painting over `area` on a white root, with rounded holes cut out of it by an even-odd mask.
+std::shared_ptr<Layer> paintingWithHoles(CGRect area, const std::vector<std::pair<CGRect, double>>& holes) {
+    auto root = box(area, Color::white());
+    auto container = box(area, kBlue);
+    auto cutouts = ShapeLayer::make();
+    cutouts->fillRule = FillRule::evenOdd;
+    Path mask = Path::rect(area);
+    for (const auto& [hole, radius] : holes) mask.addRoundedRect(hole, radius);
+    cutouts->path = mask;
+    container->setMask(cutouts);
+    root->addSublayer(container);
+    return root;
 }
 
 // Pixel colour in points of a 2× render, compared at 8-bit precision.
@@ -106,15 +123,7 @@ TEST(LayerRenderTests, MaskedCornersRoundOnlyThoseCorners) {
 
 TEST(LayerRenderTests, EvenOddMaskCutsWindowsOutOfThePainting) {
     test::MediaClock clock;
-    auto root = box(CGRect(0, 0, 100, 100), Color::white());
-    auto container = box(CGRect(0, 0, 100, 100), kBlue);
-    auto cutouts = ShapeLayer::make();
-    cutouts->fillRule = FillRule::evenOdd;
-    Path mask = Path::rect(CGRect(0, 0, 100, 100));
-    mask.addRoundedRect(CGRect(20, 20, 60, 60), 20);
-    cutouts->path = mask;
-    container->setMask(cutouts);
-    root->addSublayer(container);
+    auto root = paintingWithHoles(CGRect(0, 0, 100, 100), {{CGRect(20, 20, 60, 60), 20}});
     Bitmap bmp = renderLayerTree(*root, clock.now(), {100, 100});
     EXPECT_EQ(at(bmp, 50, 50), "#FFFFFFFF");  // the window's hole
     EXPECT_EQ(at(bmp, 21, 21), "#0000FFFF");  // the hole's rounded corner keeps the painting
@@ -564,5 +573,149 @@ TEST(LayerRenderTests, AMovedLayerDrawsTheSameWhetherItsMoveIsInTheMatrixOrNot) 
             }
         EXPECT_EQ(differing, 0) << name;
         EXPECT_GT(marked, 20) << name;
+    }
+}
+
+namespace {
+// Whether every pixel of `part`, drawn on its own with its top left at (x, y) device pixels of the
+// whole, is within a rounding of the same pixel of `whole`; the first that differs, else empty.
+std::string partDiffers(const Bitmap& whole, const Bitmap& part, int x, int y) {
+    for (int py = 0; py < part.height(); ++py)
+        for (int px = 0; px < part.width(); ++px) {
+            const Color a = part.pixel(px, py), b = whole.pixel(x + px, y + py);
+            const double d = std::max({std::abs(a.red - b.red), std::abs(a.green - b.green), std::abs(a.blue - b.blue),
+                                       std::abs(a.alpha - b.alpha)});
+            if (d > 8.0 / 255) return std::to_string(x + px) + "," + std::to_string(y + py) + " " + a.hex() + " vs " + b.hex();
+        }
+    return "";
+}
+
+// An image of `side` pixels in one colour.
+Image solidImage(int side, Color c) {
+    Bitmap b(side, side);
+    b.fill(c);
+    return Image(b);
+}
+
+}  // namespace
+
+// A repaint of a small part of a window draws the whole tree clipped to that part, and the renderer
+// passes over what lies wholly outside it: whatever the part, it must come out as that part of the
+// whole picture, at the edges of what was passed over too (strokes, joins, antialiasing, contents
+// standing out of their bounds, holes cut by a mask, children of a layer that clips them).
+TEST(LayerRenderTests, APartDrawnAloneIsThatPartOfTheWhole) {
+    struct Case {
+        const char* what;
+        std::function<std::shared_ptr<Layer>()> scene;
+    } cases[] = {
+        {"a rail of many parts, filled even-odd and stroked with miter joins",
+         [] {
+             auto root = box(CGRect(0, 0, 160, 120), Color::white());
+             auto rail = ShapeLayer::make();
+             rail->setFrame(CGRect(0, 0, 160, 120));
+             Path p;
+             for (int i = 0; i < 6; ++i) p.addRect(CGRect(8 + 24 * i, 6, 14, 10));
+             p.addRoundedRect(CGRect(10, 40, 60, 50), 12);
+             p.addRoundedRect(CGRect(20, 50, 40, 30), 8);  // a hole in the one around it
+             p.moveTo({100, 100});
+             p.lineTo({150, 60});
+             p.lineTo({120, 110});  // open: filled as closed
+             rail->path = p;
+             rail->fillRule = FillRule::evenOdd;
+             rail->fillColor = kBlue;
+             rail->strokeColor = kRed;
+             rail->lineWidth = 3;
+             rail->lineJoin = LineJoin::miter;
+             root->addSublayer(rail);
+             return root;
+         }},
+        {"contents standing out of small bounds by their gravity",
+         [] {
+             auto root = box(CGRect(0, 0, 160, 120), Color::white());
+             auto icon = Layer::make();
+             icon->setFrame(CGRect(60, 40, 10, 10));
+             icon->contents = solidImage(40, kGreen);
+             icon->contentsGravity = ContentsGravity::center;
+             root->addSublayer(icon);
+             return root;
+         }},
+        {"a clipping layer whose children reach past it, and a border",
+         [] {
+             auto root = box(CGRect(0, 0, 160, 120), Color::white());
+             auto clip = box(CGRect(40, 30, 60, 40), kBlue);
+             clip->masksToBounds = true;
+             clip->cornerRadius = 10;
+             clip->borderWidth = 4;
+             clip->borderColor = kRed;
+             clip->addSublayer(box(CGRect(-20, -20, 50, 50), kGreen));
+             root->addSublayer(clip);
+             auto loose = box(CGRect(110, 80, 20, 20), kRed);
+             loose->addSublayer(box(CGRect(-100, 10, 30, 20), kBlue));  // far outside its parent
+             root->addSublayer(loose);
+             return root;
+         }},
+        {"a painting with holes cut by an even-odd mask, and text",
+         [] {
+             auto root = paintingWithHoles(CGRect(0, 0, 160, 120), {{CGRect(20, 20, 50, 40), 10}, {CGRect(90, 30, 50, 70), 10}});
+             auto text = TextLayer::make();
+             text->setFrame(CGRect(24, 70, 60, 20));
+             text->string = "MW";
+             text->fontSize = 16;
+             text->foregroundColor = kRed;
+             root->addSublayer(text);
+             return root;
+         }},
+    };
+    // Parts across shapes, beside them by less than a pixel, inside holes, and on no layer at all.
+    const CGRect parts[] = {CGRect(0, 0, 20, 12),    CGRect(7, 4, 3, 30),    CGRect(25, 45, 20, 20),
+                            CGRect(68, 20, 40, 40),  CGRect(99, 58, 8, 8),   CGRect(149, 58, 4, 4),
+                            CGRect(50, 38, 30, 30),  CGRect(130, 100, 25, 15), CGRect(0, 100, 40, 20),
+                            CGRect(85, 25, 10, 10),  CGRect(33, 17, 6, 2),   CGRect(75, 27, 8, 8)};
+    test::MediaClock clock;
+    for (const auto& c : cases) {
+        auto root = c.scene();
+        const Bitmap whole = renderLayerTree(*root, clock.now(), {160, 120}, 2);
+        for (const CGRect& r : parts) {
+            const int x = int(r.minX() * 2), y = int(r.minY() * 2);
+            Bitmap part(int(r.width() * 2), int(r.height() * 2));
+            part.fill(Color::clear());
+            GraphicsContext ctx(part, 2);
+            ctx.translateBy(-r.minX(), -r.minY());
+            drawLayerTree(ctx, *root, clock.now());
+            EXPECT_EQ(partDiffers(whole, part, x, y), "") << c.what << ", part at " << r.minX() << "," << r.minY();
+        }
+    }
+}
+
+// A picture shown at a fraction of its pixels is filtered down once and kept; what is kept follows
+// the contents and the size they show at, so a new picture or a new size shows at once.
+TEST(LayerRenderTests, APictureShownSmallFollowsItsContentsAndSize) {
+    struct Case {
+        const char* what;
+        std::function<void(Layer&)> change;
+    } cases[] = {
+        {"new contents of the same size", [](Layer& l) { l.contents = solidImage(256, kBlue); }},
+        {"the same contents, smaller", [](Layer& l) { l.setFrame(CGRect(10, 10, 30, 30)); }},
+        {"the same contents, at another gravity", [](Layer& l) { l.contentsGravity = ContentsGravity::resizeAspect; }},
+    };
+    test::MediaClock clock;
+    auto scene = [] {
+        auto root = box(CGRect(0, 0, 100, 100), Color::white());
+        auto icon = Layer::make();
+        icon->setFrame(CGRect(10, 10, 60, 40));
+        icon->contents = solidImage(256, kRed);
+        root->addSublayer(icon);
+        return root;
+    };
+    for (const auto& c : cases) {
+        auto drawn = scene();
+        const Bitmap before = renderLayerTree(*drawn, clock.now(), {100, 100}, 1);
+        EXPECT_EQ(before.pixel(40, 30).hex(), "#FF0000FF") << c.what;
+        c.change(*drawn->sublayers()[0]);
+        const Bitmap after = renderLayerTree(*drawn, clock.now(), {100, 100}, 1);
+        auto fresh = scene();
+        c.change(*fresh->sublayers()[0]);
+        EXPECT_FALSE(samePixels(after, before)) << c.what;
+        EXPECT_EQ(partDiffers(renderLayerTree(*fresh, clock.now(), {100, 100}, 1), after, 0, 0), "") << c.what;
     }
 }

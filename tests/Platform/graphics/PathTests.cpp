@@ -91,3 +91,44 @@ TEST(PathTests, LineWithoutMoveStartsASubpath) {
     EXPECT_EQ(p.elements()[0].kind, Path::Kind::moveTo);
     EXPECT_EQ(*p.currentPoint(), (CGPoint{10, 5}));
 }
+
+// A part of a path, from one moveTo to the next, is left out only when all of its points lie outside
+// the area, control points included (a curve bulges towards them).
+TEST(PathTests, PartsMeetingAnAreaKeepOnlyThePartsThatReachIt) {
+    Path path;
+    path.addRect(CGRect(0, 0, 10, 10));       // 0: top left
+    path.addRect(CGRect(100, 0, 10, 10));     // 1: top right
+    path.moveTo({0, 100});                    // 2: a curve whose control point reaches y 60
+    path.curveTo({5, 60}, {10, 60}, {20, 100});
+    path.moveTo({50, 50});                    // 3: open, two lines
+    path.lineTo({60, 50});
+    path.lineTo({60, 60});
+    struct Case {
+        const char* what;
+        CGRect area;
+        std::vector<int> kept;  // empty with `all`: nothing left out
+        bool all;
+    } cases[] = {
+        {"everything", CGRect(-5, -5, 200, 200), {}, true},
+        {"the top left only", CGRect(-5, -5, 20, 20), {0}, false},
+        {"touching an edge counts", CGRect(10, 10, 5, 5), {0}, false},
+        {"a control point's reach", CGRect(0, 58, 12, 4), {2}, false},
+        {"the open part", CGRect(55, 48, 2, 4), {3}, false},
+        {"two parts", CGRect(5, 5, 100, 2), {0, 1}, false},
+        {"none", CGRect(200, 200, 5, 5), {}, false},
+    };
+    // The elements of each part above, by index.
+    const std::vector<std::pair<size_t, size_t>> spans = {{0, 5}, {5, 10}, {10, 12}, {12, 15}};
+    for (const auto& c : cases) {
+        const std::optional<Path> parts = path.partsMeeting(c.area);
+        if (c.all) {
+            EXPECT_FALSE(parts) << c.what;
+            continue;
+        }
+        ASSERT_TRUE(parts) << c.what;
+        std::vector<Path::Element> want;
+        for (int k : c.kept)
+            want.insert(want.end(), path.elements().begin() + long(spans[k].first), path.elements().begin() + long(spans[k].second));
+        EXPECT_EQ(parts->elements(), want) << c.what;
+    }
+}
