@@ -9,6 +9,7 @@
 #include "Vorn/desk/StateStore.h"
 #include "Vorn/desk/TileProfiles.h"
 #include "Vorn/windows/DeskOwnTiles.h"
+#include "Vorn/windows/BuiltinExempt.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/desk/ProfileCapture.h"
 

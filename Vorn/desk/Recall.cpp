@@ -8,6 +8,7 @@
 
 #include "Vorn/base/Log.h"
 #include "Vorn/desk/TileProfiles.h"
+#include "Vorn/windows/BuiltinExempt.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/desk/ProfileBinding.h"
 
@@ -31,7 +32,7 @@ std::vector<ProfileBinding::Candidate> TileProfiles::recallCandidates(const Disp
     std::vector<const Managed*> loose;
     for (const auto& [id, w] : wm.windows) {
         if (w.display != display.key || before.count(id)) continue;
-        if (w.bundleID && (wm.builtinExempt().count(*w.bundleID) || wm.exemptApps.count(*w.bundleID))) continue;
+        if (w.bundleID && (builtinExempt().count(*w.bundleID) || wm.exemptApps.count(*w.bundleID))) continue;
         loose.push_back(&w);
     }
     std::stable_sort(loose.begin(), loose.end(), [](const Managed* a, const Managed* b) { return a->appName < b->appName; });

@@ -21,6 +21,19 @@ std::optional<WindowID> weightKey(const std::string& key) {
     return id;
 }
 
+// The window ids of a snapshot, depth first.
+std::vector<WindowID> snapshotWindowIDs(const DwindleTree::Snapshot* snapshot) {
+    std::vector<WindowID> out;
+    auto walk = [&](auto& self, const DwindleTree::Snapshot* node, int depth) -> void {
+        if (!node || depth > DwindleTree::maxRestoreDepth) return;
+        if (node->id) out.push_back(*node->id);
+        self(self, node->first.get(), depth + 1);
+        self(self, node->second.get(), depth + 1);
+    };
+    walk(walk, snapshot, 0);
+    return out;
+}
+
 void applySpace(const PersistedState::SpaceLayout& saved, WorkspaceState& space) {
     if (auto kind = fromRaw<LayoutKind>(saved.layout)) space.layoutKind = *kind;
     MasterCenterLayout& m = space.master;
@@ -37,23 +50,11 @@ void applySpace(const PersistedState::SpaceLayout& saved, WorkspaceState& space)
         m.leftCount = shape->left;
         m.rightCount = shape->right;
     }
-    const std::vector<WindowID> ids = WindowManager::allIDs(saved.tree ? &*saved.tree : nullptr);
+    const std::vector<WindowID> ids = snapshotWindowIDs(saved.tree ? &*saved.tree : nullptr);
     space.tree.restore(saved.tree, std::set<WindowID>(ids.begin(), ids.end()));
 }
 
 }  // namespace
-
-std::vector<WindowID> WindowManager::allIDs(const DwindleTree::Snapshot* snapshot) {
-    std::vector<WindowID> out;
-    auto walk = [&](auto& self, const DwindleTree::Snapshot* node, int depth) -> void {
-        if (!node || depth > DwindleTree::maxRestoreDepth) return;
-        if (node->id) out.push_back(*node->id);
-        self(self, node->first.get(), depth + 1);
-        self(self, node->second.get(), depth + 1);
-    };
-    walk(walk, snapshot, 0);
-    return out;
-}
 
 void WindowManager::restoreLayout(const PersistedState::DisplayLayout& layout, DisplayState& display) {
     if (layout.spaces) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "Vorn/tiling/VornWindowsHome.h"
 #include "Vorn/base/Log.h"
 #include "Vorn/windows/WindowManager.h"
 

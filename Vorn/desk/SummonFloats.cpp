@@ -7,6 +7,7 @@
 
 #include "Platform/desk/NSRunningApplication.h"
 #include "Vorn/base/Log.h"
+#include "Vorn/windows/FloatRaise.h"
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn {
@@ -24,7 +25,7 @@ void WindowManager::summonFloats() {
         for (WindowID id : ids) {
             const Managed& record = windows.at(id);
             if (!record.element || !record.actor) continue;
-            raiseUnlessMinimised(record.element, record.actor, fmt::format("{} #{}", record.appName, id));
+            FloatRaise::raiseUnlessMinimised(record.element, record.actor, fmt::format("{} #{}", record.appName, id));
         }
     }
     Log::info(fmt::format("summoned {} floating window(s)", count));

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "Platform/files/UserDefaults.h"
+#include "Vorn/tiling/VornWindowsHome.h"
 #include "Vorn/base/Log.h"
 #include "Vorn/windows/WindowManager.h"
 
@@ -48,7 +49,7 @@ bool WindowManager::collapseToHome(DisplayState& display, const std::string& rea
     return true;
 }
 
-bool WindowManager::vornWindowsReturnHome() {
+bool vornWindowsReturnHome() {
     auto& defaults = UserDefaults::standard();
     for (const char* panel : {"bridge", "multi"}) {
         if (!defaults.boolFor(std::string(panel) + ".open", false)) continue;

@@ -7,6 +7,7 @@
 
 #include "Platform/files/UserDefaults.h"
 #include "Platform/ui/Window.h"
+#include "Vorn/tiling/BridgeMinimum.h"
 #include "Vorn/base/Log.h"
 #include "Vorn/theme/Theme.h"
 #include "Vorn/windows/Animator.h"
@@ -26,7 +27,7 @@ double railWidth() { return Theme::plain ? 0 : Theme::cassette ? 52 : Theme::sid
 
 }  // namespace
 
-double WindowManager::bridgeMinimumWidth(double visibleWidth, double rail, const Gaps& gaps) {
+double bridgeMinimumWidth(double visibleWidth, double rail, const Gaps& gaps) {
     double width = (visibleWidth - rail - 2 * gaps.outer - gaps.inner) * 0.5 - 1;
     if (std::isnan(width) || width < kBridgeFloor) return kBridgeFloor;
     return width;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 
+#include "Vorn/tiling/BridgeMinimum.h"
 #include "Vorn/base/Log.h"
 #include "Vorn/theme/Theme.h"
 #include "Vorn/windows/AX.h"

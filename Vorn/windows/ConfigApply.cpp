@@ -13,6 +13,7 @@
 #include "Vorn/windows/Animator.h"
 #include "Vorn/windows/ConsoleWindows.h"
 #include "Vorn/windows/DeskOwnTiles.h"
+#include "Vorn/windows/BuiltinExempt.h"
 #include "Vorn/windows/WindowManager.h"
 #include "Vorn/windows/DeskServiceHooks.h"
 

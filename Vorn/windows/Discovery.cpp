@@ -8,8 +8,11 @@
 #include "Vorn/base/Log.h"
 #include "Vorn/windows/AX.h"
 #include "Vorn/windows/AXActor.h"
+#include "Vorn/windows/FloatRaise.h"
 #include "Vorn/windows/FrameConversion.h"
 #include "Vorn/windows/PrivateAX.h"
+#include "Vorn/windows/WindowListReaders.h"
+#include "Vorn/windows/BuiltinExempt.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/layout/RailName.h"
 #include "VornCore/layout/SystemOverlay.h"
@@ -78,7 +81,7 @@ void WindowManager::discover(const NSRunningApplication& app, std::function<void
         [element] {
             AppWindows found;
             for (const auto& window : AX::elements(element, "AXWindows"))
-                if (auto probed = probe(window)) found.probes.push_back(std::move(*probed));
+                if (auto probed = probeWindow(window)) found.probes.push_back(std::move(*probed));
             if (auto focusedWindow = AX::element(element, "AXFocusedWindow"))
                 found.focused = PrivateAX::windowNumber(*focusedWindow);
             return found;
@@ -100,7 +103,7 @@ void WindowManager::discover(const NSRunningApplication& app, std::function<void
         });
 }
 
-std::optional<WindowProbe> WindowManager::probe(const AXUIElementRef& element) {
+std::optional<WindowProbe> probeWindow(const AXUIElementRef& element) {
     AXUIElementSetMessagingTimeout(element, AX::kMessagingTimeout);
     auto number = PrivateAX::windowNumber(element);
     if (!number) return std::nullopt;
@@ -130,7 +133,7 @@ bool WindowManager::consider(const WindowProbe& probe, pid_t pid, const std::str
         Log::info(fmt::format("⤓ {} #{} went to the Dock a moment ago — not picking it back up", appName, id));
         return false;
     }
-    if (auto shown = onScreen(id); shown && !*shown) return true;
+    if (auto shown = windowOnScreen(id); shown && !*shown) return true;
     DisplayState* display = displayFor(probe.frame);
     if (!display) return false;
     if (auto sibling = tabSibling(probe, pid)) {
@@ -156,7 +159,7 @@ bool WindowManager::consider(const WindowProbe& probe, pid_t pid, const std::str
         observeWindow(probe.element, pid);
         Log::info(fmt::format("⊙ {} #{} {} — floating", appName, id, overlay ? "system overlay" : "exempt"));
         consoleWindows->refreshList(*display);
-        raiseUnlessMinimised(probe.element, actorRef, fmt::format("{} #{}", appName, id));
+        FloatRaise::raiseUnlessMinimised(probe.element, actorRef, fmt::format("{} #{}", appName, id));
         return false;
     }
 

@@ -10,9 +10,15 @@
 #include "Vorn/windows/AXActor.h"
 #include "Vorn/windows/AgentSideHooks.h"
 #include "Vorn/windows/Animator.h"
+#include "Vorn/windows/BuiltinExempt.h"
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn {
+
+const std::set<std::string>& builtinExempt() {
+    static const std::set<std::string> bundles = {"com.apple.SecurityAgent", "com.apple.Passwords"};
+    return bundles;
+}
 namespace {
 
 constexpr double kOnScreenInset = 40;

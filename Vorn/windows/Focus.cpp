@@ -195,9 +195,4 @@ void WindowManager::focusWindow(WindowID id, bool raise) {
     consoleWindows->refreshBars(name);
 }
 
-void WindowManager::raiseUnlessMinimised(const AXUIElementRef& element, const std::shared_ptr<AXActor>& actor,
-                                         const std::string& label) {
-    actor->write([element, label] { FloatRaise::raiseNow(element, label); });
-}
-
 }  // namespace vorn

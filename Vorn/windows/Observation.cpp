@@ -18,6 +18,8 @@
 #include "Vorn/windows/DeskHealth.h"
 #include "Vorn/windows/MouseFocus.h"
 #include "Vorn/windows/DeskDormancy.h"
+#include "Vorn/windows/WindowListReaders.h"
+#include "Vorn/windows/BuiltinExempt.h"
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn {
@@ -66,11 +68,6 @@ std::pair<std::string, std::optional<std::string>> nameAndBundle(pid_t pid) {
 }
 
 }  // namespace
-
-const std::set<std::string>& WindowManager::builtinExempt() {
-    static const std::set<std::string> bundles = {"com.apple.SecurityAgent", "com.apple.Passwords"};
-    return bundles;
-}
 
 AXObserverCallback WindowManager::observerCallback() { return &callback; }
 
@@ -296,7 +293,7 @@ void WindowManager::windowAppeared(const AXUIElementRef& element) {
     // Completions wait in the actor's queue and timers in the loop: neither keeps the actor alive.
     std::weak_ptr<AXActor> weakActor = actorRef;
     actorRef->read<std::optional<WindowProbe>>(
-        [element] { return probe(element); },
+        [element] { return probeWindow(element); },
         [weak, element, pid, name, bundle, weakActor](std::optional<WindowProbe> probed) {
             auto self = weak.lock();
             auto actorRef = weakActor.lock();
@@ -309,7 +306,7 @@ void WindowManager::windowAppeared(const AXUIElementRef& element) {
                 auto actorRef = weakActor.lock();
                 if (!manager || !actorRef || manager->windows.count(id)) return;
                 actorRef->read<std::optional<WindowProbe>>(
-                    [element] { return probe(element); },
+                    [element] { return probeWindow(element); },
                     [weak, pid, name, bundle, weakActor](std::optional<WindowProbe> again) {
                         auto manager = weak.lock();
                         auto actorRef = weakActor.lock();

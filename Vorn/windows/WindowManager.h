@@ -26,7 +26,6 @@
 #include "Vorn/windows/DisplayState.h"
 #include "Vorn/windows/EventPublisher.h"
 #include "Vorn/windows/LayoutModel.h"
-#include "Vorn/windows/LiveWindow.h"
 #include "Vorn/windows/Managed.h"
 #include "Vorn/windows/WindowProbe.h"
 #include "VornCore/config/VornConfig.h"
@@ -60,7 +59,6 @@ class LayoutExporter;
 class StateStore;
 struct LayoutExport;
 class ThemeLookHost;
-struct WindowListEntry;
 // The desk's services.
 class DeskServiceHooks;
 class AgentSideHooks;
@@ -157,8 +155,6 @@ public:
     // ---- Discovery (Discovery.cpp).
     void discoverAll(std::function<void()> completion = nullptr);
     void discover(const NSRunningApplication& app, std::function<void()> completion = nullptr);
-    // On an actor's queue: the window if it is a standard, shown window of a usable size; else none.
-    static std::optional<WindowProbe> probe(const AXUIElementRef& element);
     // Takes a probed window under management; true when it is not on screen yet and may be looked
     // at again.
     bool consider(const WindowProbe& probe, pid_t pid, const std::string& appName,
@@ -175,9 +171,6 @@ public:
     // The size check after a settle; filled by size verification. Until then a hook.
     void verifySize(WindowID id);
     std::function<void(WindowID)> verifySizeHook;
-    // The bridge board's master-centre minimum: half the room beside the rail, less one point, and
-    // never below 380.
-    static double bridgeMinimumWidth(double visibleWidth, double railWidth, const Gaps& gaps);
     // Saves the desk state (debounced); nothing to save yet.
     void persist();
     int persistCount() const { return persistCount_; }
@@ -206,8 +199,6 @@ public:
 
     // ---- Observation (Vorn/windows/Observation.cpp): the workspace, screen and lock handlers, the
     // Accessibility observers and what their notifications do to the managed windows.
-    // Bundles whose windows are never tiled, whatever the configuration says.
-    static const std::set<std::string>& builtinExempt();
     // Focus must not switch workspaces before this media time.
     double followQuietUntil = 0;
     // Subscribes the twelve workspace, screen, lock and animator handlers (once).
@@ -256,14 +247,6 @@ public:
     uintptr_t observerKey_ = 0;
     std::vector<NotificationCenter::Observation> handlerObservations_;
 
-    // ---- Window list readers (Vorn/windows/WindowListReaders.cpp).
-    // Whether the window server shows the window; none when it cannot tell.
-    static std::optional<bool> onScreen(WindowID id);
-    // Every window of the window server; none when the list cannot be read.
-    static std::optional<std::map<WindowID, LiveWindow>> liveWindows();
-    // The same from a list already read (readWindowList).
-    static std::map<WindowID, LiveWindow> liveWindows(const std::vector<WindowListEntry>& list);
-
     // ---- Focus (Vorn/windows/Focus.cpp).
     // Where the `focus` and `windows` events go; none: nobody listens.
     std::shared_ptr<EventPublisher> events;
@@ -279,9 +262,6 @@ public:
     void windowsChangedFrom(const std::set<WindowID>& before);
     DisplayState* display(WindowID id);
     void focusWindow(WindowID id, bool raise);
-    // On the actor's queue: raises the window unless it sits minimised in the Dock.
-    static void raiseUnlessMinimised(const AXUIElementRef& element, const std::shared_ptr<AXActor>& actor,
-                                     const std::string& label);
 
     // ---- Placement (Vorn/tiling/Placement.cpp).
     std::map<std::string, TitlePattern> regexCache;
@@ -321,8 +301,6 @@ public:
     static bool screenLocked(const std::optional<CFDictionary>& session);
     // The lock and sleep state read fresh from the window server.
     Observability observability() const;
-    // Other applications' visible ordinary windows, front to back (empty when the list is unreadable).
-    static std::vector<Rect> foreignRects();
     // Hands the bar tap the chrome's hit-test data of every display (after every chrome redraw).
     void feedBarTap();
     // Hands the bar tap every console's click rectangles and window rows (after the rows change).
@@ -463,8 +441,6 @@ public:
     // Pulls the first non-empty workspace into workspace 1 when workspace 1 ran empty; true when
     // anything moved.
     bool collapseToHome(DisplayState& display, const std::string& reason);
-    // Whether the bridge or multi panel comes back on workspace 1 at start.
-    static bool vornWindowsReturnHome();
     // The window's frame now, top-left coordinates; none when unknown.
     std::optional<Rect> currentFrame(const Managed& window);
     // The top-left origin at which `display` parks a window of the given size.
@@ -557,8 +533,6 @@ public:
     // its tree.
     void keepOnlyTilesOf(DisplayState& display, const std::set<WindowID>& tiles);
     std::set<WindowID> tilesOn(const std::string& key) const;
-    // The window ids of a snapshot, depth first.
-    static std::vector<WindowID> allIDs(const DwindleTree::Snapshot* snapshot);
     // The first display in order; none when there is none.
     DisplayState* mainDisplay();
     // The named tile profiles and the desk recovery (Vorn/desk/TileProfiles.h), made with the

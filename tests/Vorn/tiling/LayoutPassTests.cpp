@@ -2,6 +2,7 @@
 
 #include "Platform/files/UserDefaults.h"
 #include "Platform/graphics/Bitmap.h"
+#include "Vorn/tiling/BridgeMinimum.h"
 #include "Vorn/theme/RailsWindow.h"
 #include "Vorn/windows/Animator.h"
 #include "Vorn/windows/WindowManager.h"
@@ -153,9 +154,9 @@ TEST_F(LayoutPassTest, CentresAFixedSizeWindowInItsSlot) {
 }
 
 TEST_F(LayoutPassTest, TheBridgeBoardGetsAtLeast380Points) {
-    EXPECT_EQ(WindowManager::bridgeMinimumWidth(800, 150, Gaps{9, 18}), 380);
-    EXPECT_EQ(WindowManager::bridgeMinimumWidth(NAN, 150, Gaps{9, 18}), 380);
-    EXPECT_DOUBLE_EQ(WindowManager::bridgeMinimumWidth(3000, 150, Gaps{9, 18}), (3000 - 150 - 36 - 9) * 0.5 - 1);
+    EXPECT_EQ(bridgeMinimumWidth(800, 150, Gaps{9, 18}), 380);
+    EXPECT_EQ(bridgeMinimumWidth(NAN, 150, Gaps{9, 18}), 380);
+    EXPECT_DOUBLE_EQ(bridgeMinimumWidth(3000, 150, Gaps{9, 18}), (3000 - 150 - 36 - 9) * 0.5 - 1);
     manage(1, Rect{0, 0, 300, 200});
     manage(2, Rect{0, 0, 300, 200});
     wm->learnedMin["com.example.app"] = CGSize{420, 300};

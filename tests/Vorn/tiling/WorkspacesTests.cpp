@@ -8,6 +8,7 @@
 #include "Platform/desk/CGEvent.h"
 #include "Platform/desk/NSWorkspace.h"
 #include "Platform/files/UserDefaults.h"
+#include "Vorn/tiling/VornWindowsHome.h"
 #include "Vorn/tiling/DeskHealing.h"
 #include "Vorn/windows/MouseFocus.h"
 #include "Vorn/windows/WindowManager.h"
@@ -406,7 +407,7 @@ TEST_F(WorkspacesTest, PanelsReturningHome) {
         for (const char* key : {"bridge.open", "bridge.workspace", "multi.open", "multi.workspace"})
             UserDefaults::standard().remove(key);
         for (const auto& [key, value] : c.defaults) UserDefaults::standard().setJson(key, value);
-        EXPECT_EQ(WindowManager::vornWindowsReturnHome(), c.home) << c.name;
+        EXPECT_EQ(vornWindowsReturnHome(), c.home) << c.name;
     }
 }
 
