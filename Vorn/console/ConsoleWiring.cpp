@@ -14,6 +14,7 @@
 #include "Vorn/base/Log.h"
 #include "Vorn/theme/Theme.h"
 #include "Vorn/tiling/DeskDrags.h"
+#include "Vorn/windows/DeskPlacement.h"
 #include "Vorn/windows/BarDragTap.h"
 #include "Vorn/windows/DeskCards.h"
 #include "Vorn/windows/WindowManager.h"
@@ -188,7 +189,7 @@ void DeskConsoleWindows::assignWorkspace(WindowID id, int workspace) {
         AppConfig& config = wm.configFile();
         if (auto saved = config.setRule(*it->second.bundleID, "workspace " + std::to_string(workspace + 1)); !saved)
             Log::warn("workspace rule for " + *it->second.bundleID + " not saved: " + saved.error());
-        wm.rules = config.effective().rules;
+        wm.placement->rules = config.effective().rules;
         wm.flashAll(fmt::format("{} \u2192 WORKSPACE {} \u00B7 ASSIGNED", app, workspace + 1));
     } else {
         wm.flashAll(fmt::format("{} \u2192 WORKSPACE {}", app, workspace + 1));

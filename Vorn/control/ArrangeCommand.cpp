@@ -14,6 +14,7 @@
 #include "Vorn/control/DeskReports.h"
 #include "Vorn/desk/LayoutExporter.h"
 #include "Vorn/base/Log.h"
+#include "Vorn/windows/DeskPlacement.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/control/ArrangeColumns.h"
 #include "VornCore/control/VerbWords.h"
@@ -92,7 +93,7 @@ CommandResult cliArrange(WindowManager& wm, const std::vector<std::string>& word
         record.fixedSize.reset();
         record.workspace = display->current;
         wm.storeWindow(record);
-        wm.insertIntoLayout(id);
+        wm.placement->insertIntoLayout(id);
         Log::info("arrange: unfloated #" + std::to_string(id) + " " + record.appName + " into a column");
     }
     WorkspaceState& space = display->currentSpace();
@@ -156,7 +157,7 @@ CommandResult cliArrange(WindowManager& wm, const std::vector<std::string>& word
         for (WindowID id : resolved.right) rule(id, "ambient");
         for (WindowID id : resolved.left) rule(id, "ambient");
         for (const auto& [id, n] : resolved.park) rule(id, "workspace " + std::to_string(n));
-        wm.rules = wm.configFile().effective().rules;
+        wm.placement->rules = wm.configFile().effective().rules;
     }
 
     wm.applyLayout(*display, true, true);

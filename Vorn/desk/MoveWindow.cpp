@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include "Vorn/base/Log.h"
+#include "Vorn/windows/DeskPlacement.h"
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn {
@@ -20,7 +21,7 @@ void WindowManager::moveWindow(WindowID id, int workspace) {
         old.master.centre.erase(id);
     }
     it->second.workspace = workspace;
-    insertIntoLayout(id);
+    placement->insertIntoLayout(id);
     if (workspace != shown->current) park(id);
     Log::info(fmt::format("\u21D2 {} to workspace {}", it->second.appName, workspace + 1));
     applyLayout(*shown, false, true);

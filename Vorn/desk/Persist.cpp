@@ -8,6 +8,7 @@
 #include "Platform/files/Paths.h"
 #include "Vorn/desk/StateStore.h"
 #include "Vorn/desk/TileProfiles.h"
+#include "Vorn/windows/DeskSizes.h"
 #include "Vorn/windows/DeskOwnTiles.h"
 #include "Vorn/windows/BuiltinExempt.h"
 #include "Vorn/windows/WindowManager.h"
@@ -58,7 +59,7 @@ PersistedState WindowManager::captureState() {
                 place.home = std::vector<double>{r.x, r.y, r.w, r.h};
         }
     }
-    for (const auto& [bundle, size] : learnedMin)
+    for (const auto& [bundle, size] : sizes->learnedMin)
         if (std::isfinite(size.width) && std::isfinite(size.height)) state.minSizes[bundle] = {size.width, size.height};
     state.desk = tileProfiles->captureProfile("DESK");
     state.gapsOn = gapScale != GapScale::off;

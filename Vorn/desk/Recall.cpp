@@ -8,6 +8,7 @@
 
 #include "Vorn/base/Log.h"
 #include "Vorn/desk/TileProfiles.h"
+#include "Vorn/windows/DeskPlacement.h"
 #include "Vorn/windows/BuiltinExempt.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/desk/ProfileBinding.h"
@@ -98,7 +99,7 @@ void TileProfiles::recall(const TileProfile::Display& profile, DisplayState& dis
         if (w.display == display.key && before.count(id) && !after.count(id)) putBack.push_back(id);
     for (WindowID id : putBack) {
         wm.windows.at(id).workspace = display.current;
-        wm.insertIntoLayout(id);
+        wm.placement->insertIntoLayout(id);
     }
     for (WindowID id : after) {
         auto it = wm.windows.find(id);

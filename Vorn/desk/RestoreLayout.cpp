@@ -72,7 +72,7 @@ void WindowManager::restoreLayout(const PersistedState::DisplayLayout& layout, D
     display.current = 0;
 }
 
-DisplayState* WindowManager::mainDisplay() {
+DisplayState* DeskCore::mainDisplay() {
     if (displayOrder.empty()) return nullptr;
     auto it = displays.find(displayOrder.front());
     return it == displays.end() ? nullptr : it->second.get();

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "Vorn/windows/DeskPlacement.h"
 #include "Vorn/tiling/VornWindowsHome.h"
 #include "Vorn/base/Log.h"
 #include "Vorn/windows/WindowManager.h"
@@ -78,7 +79,7 @@ void WindowManager::restoreWindows() {
             // A window new since the save goes where discovery put it: the current workspace, or
             // the one its rule names.
             it->second.workspace = std::clamp(it->second.workspace, 0, int(display.spaces.size()) - 1);
-            insertIntoLayout(id);
+            placement->insertIntoLayout(id);
             if (it->second.workspace != display.current) {
                 park(id);
                 Log::info(fmt::format("+ {} #{} → workspace {} by rule (parked)", it->second.appName, id,

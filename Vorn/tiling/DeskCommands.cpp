@@ -13,6 +13,7 @@
 #include "Vorn/config/AppConfig.h"
 #include "Vorn/base/Log.h"
 #include "Vorn/theme/Theme.h"
+#include "Vorn/windows/DeskSizes.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/text/RawValue.h"
 
@@ -165,7 +166,7 @@ bool WindowManager::setCentre(WindowID id, std::optional<bool> on) {
             master.centreStacked = false;
             master.centreStackedBy.reset();
         }
-        auto minimumSize = minimum(id);
+        auto minimumSize = sizes->minimum(id);
         auto right = master.slaveIsRight(id, order);
         if (minimumSize && minimumSize->width > 0 && right) {
             const double tileWidth = shown->tilingArea().w - 2 * gaps.outer;
@@ -232,7 +233,7 @@ void WindowManager::onPreset(DwindlePreset preset) {
     if (DisplayState* shown = activeDisplay()) applyDwindlePreset(preset, *shown);
 }
 
-AppConfig& WindowManager::configFile() { return configService ? *configService : AppConfig::shared(); }
+AppConfig& DeskCore::configFile() { return configService ? *configService : AppConfig::shared(); }
 
 void WindowManager::flashAll(const std::string& text) {
     if (consoleSink) consoleSink->flashAll(text, kFlashSeconds);

@@ -7,6 +7,8 @@
 
 #include "Vorn/base/Log.h"
 #include "Vorn/tiling/DeskHealing.h"
+#include "Vorn/windows/DeskPlacement.h"
+#include "Vorn/windows/DeskSizes.h"
 #include "Vorn/windows/Animator.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/layout/Placement.h"
@@ -68,7 +70,7 @@ void DeskHealing::heal(WindowID id, const HealRead& read, bool listed) {
     if (auto wrote = wm.lastWrite.find(id); wrote != wm.lastWrite.end() && now - wrote->second <= kOwnWriteQuiet) return;
     const Rect frame = *read.frame;
     wm.knownFrames[id] = frame;
-    wm.noteSeenSize(record, CGSize{frame.w, frame.h});
+    wm.sizes->noteSeenSize(record, CGSize{frame.w, frame.h});
 
     // Tiles and floats of a hidden workspace stay parked; exempt windows float over every workspace.
     if (!record.exempt && display && record.workspace != display->current) {
@@ -112,7 +114,7 @@ void DeskHealing::heal(WindowID id, const HealRead& read, bool listed) {
         healMutedUntil[id] = now + kGiveUpMute;
         healGaveUp[id] = slot;
         if (record.bundleID)
-            wm.recordMinimum(*record.bundleID, CGSize{frame.w > slot.w + kNeedSlack ? frame.w : 0,
+            wm.sizes->recordMinimum(*record.bundleID, CGSize{frame.w > slot.w + kNeedSlack ? frame.w : 0,
                                                    frame.h > slot.h + kNeedSlack ? frame.h : 0});
         if (verdict.step == Step::detach) {
             healReorganised.erase(id);
@@ -121,7 +123,7 @@ void DeskHealing::heal(WindowID id, const HealRead& read, bool listed) {
             record.floating = true;
             record.sizeChecked = true;
             display->currentSpace().tree.remove(id);
-            wm.floatCentred(id, frame);
+            wm.placement->floatCentred(id, frame);
             Log::warn(fmt::format("~ {} will not converge — insists on {}×{}, best slot the desk could offer was {}×{}; detached",
                                   name, int64_t(frame.w), int64_t(frame.h), int64_t(slot.w), int64_t(slot.h)));
             if (wm.consoleSink) wm.consoleSink->flashAll(UnicodeText::upper(record.appName) + " DETACHED — NO SLOT FITS IT", 2.2);
@@ -186,7 +188,7 @@ std::optional<WindowID> DeskHealing::swapPartner(WindowID id, CGSize insisting, 
         if (auto muted = healMutedUntil.find(other); muted != healMutedUntil.end() && wm.loop().now() < muted->second) continue;
         slots[other] = slot;
         Placement::MinSize min;
-        if (auto known = wm.minimum(other)) min = Placement::MinSize{known->width, known->height};
+        if (auto known = wm.sizes->minimum(other)) min = Placement::MinSize{known->width, known->height};
         if (it->second.fixedSize) {
             min.w = std::max(min.w, it->second.fixedSize->width);
             min.h = std::max(min.h, it->second.fixedSize->height);

@@ -10,6 +10,7 @@
 #include "Vorn/tiling/BridgeMinimum.h"
 #include "Vorn/base/Log.h"
 #include "Vorn/theme/Theme.h"
+#include "Vorn/windows/DeskSizes.h"
 #include "Vorn/windows/Animator.h"
 #include "Vorn/windows/FrameConversion.h"
 #include "Vorn/windows/WindowManager.h"
@@ -33,7 +34,7 @@ double bridgeMinimumWidth(double visibleWidth, double rail, const Gaps& gaps) {
     return width;
 }
 
-Gaps WindowManager::scaledGaps() const { return applied(gapScale, Theme::gapsInner, Theme::gapsOuter); }
+Gaps DeskCore::scaledGaps() const { return applied(gapScale, Theme::gapsInner, Theme::gapsOuter); }
 
 bool WindowManager::snapWindows() const { return UserDefaults::standard().boolFor("snap.windows", false); }
 
@@ -70,7 +71,7 @@ void WindowManager::applyLayout(DisplayState& display, bool animated, bool persi
                     if (auto home = displays.find(record->second.display); home != displays.end())
                         minimum = bridgeMinimumWidth(home->second->visible.width(), railWidth(), gaps);
             } else if (record != windows.end() && record->second.bundleID) {
-                if (auto learned = learnedMin.find(*record->second.bundleID); learned != learnedMin.end())
+                if (auto learned = sizes->learnedMin.find(*record->second.bundleID); learned != sizes->learnedMin.end())
                     minimum = learned->second.width;
             }
             if (minimum > 0) mins[id] = minimum;
@@ -166,7 +167,7 @@ void WindowManager::applyLayout(DisplayState& display, bool animated, bool persi
 
 void WindowManager::settled(WindowID id) {
     const double settledAt = loop_.now();
-    ++sizeEpoch[id];
+    ++sizes->sizeEpoch[id];
     lastWrite[id] = settledAt;
     if (auto it = windows.find(id); it != windows.end()) {
         it->second.shortReads = 0;
@@ -180,7 +181,7 @@ void WindowManager::settled(WindowID id) {
         // A newer write brings its own check.
         if (auto written = self->lastWrite.find(id); written != self->lastWrite.end() && written->second > settledAt + 0.001)
             return;
-        self->verifySize(id);
+        self->sizes->verifySize(id);
     });
 }
 

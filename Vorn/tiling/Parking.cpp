@@ -38,7 +38,7 @@ Point WindowManager::parkingOrigin(const DisplayState& display, double width, do
     return ParkingCorner::origin(corner, visible, width, height);
 }
 
-std::optional<Rect> WindowManager::currentFrame(const Managed& window) {
+std::optional<Rect> DeskCore::currentFrame(const Managed& window) {
     if (window.native) {
         CGRect f = window.native->frame();
         return Rect{f.minX(), primaryHeight - f.maxY(), f.width(), f.height()};

@@ -5,6 +5,7 @@
 
 #include "Platform/ui/Window.h"
 #include "Vorn/base/Log.h"
+#include "Vorn/windows/DeskPlacement.h"
 #include "Vorn/windows/AXActor.h"
 #include "Vorn/tiling/DeskDrags.h"
 #include "Vorn/windows/WindowManager.h"
@@ -85,7 +86,7 @@ void WindowManager::tileFloating(WindowID id, int workspace) {
     record.workspace = workspace;
     const std::string app = record.appName;
     storeWindow(record);
-    insertIntoLayout(id);
+    placement->insertIntoLayout(id);
     if (workspace != shown->current) {
         // Out of sight at once: the next pass lays out only the shown workspace.
         const CGPoint corner{shown->visible.maxX() - 1, shown->visible.maxY() - 1};

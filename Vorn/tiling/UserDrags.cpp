@@ -7,6 +7,7 @@
 #include "Platform/desk/WindowList.h"
 #include "Platform/ui/Window.h"
 #include "Vorn/base/Log.h"
+#include "Vorn/windows/DeskSizes.h"
 #include "Vorn/windows/HandlesWindow.h"
 #include "Vorn/windows/AXActor.h"
 #include "Vorn/windows/FrameConversion.h"
@@ -43,7 +44,7 @@ void DeskDrags::dragResize(const HandleBar& bar, double px) {
     if (space.layoutKind == LayoutKind::masterCenter) {
         space.master.resize(bar.tag, px);
     } else {
-        wm.feedMinimums(space.tree);
+        wm.sizes->feedMinimums(space.tree);
         space.tree.resize(bar.tag, px);
     }
     if (dragLayoutPending) return;

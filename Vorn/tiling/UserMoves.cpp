@@ -11,6 +11,8 @@
 
 #include "Vorn/base/Log.h"
 #include "Vorn/tiling/DeskHealing.h"
+#include "Vorn/windows/DeskPlacement.h"
+#include "Vorn/windows/DeskSizes.h"
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn {
@@ -122,7 +124,7 @@ void WindowManager::userResized(WindowID id, const Rect& frame) {
     if (space.layoutKind == LayoutKind::masterCenter) {
         space.master.resize(rail->tag, moved->delta);
     } else {
-        feedMinimums(space.tree);
+        sizes->feedMinimums(space.tree);
         space.tree.resize(rail->tag, moved->delta);
     }
     applyLayout(*shown, true, true);
@@ -166,7 +168,7 @@ void WindowManager::userMoved(WindowID id, const Rect& frame) {
     record.workspace = target->current;
     const std::string app = record.appName;
     storeWindow(std::move(record));
-    insertIntoLayout(id);
+    placement->insertIntoLayout(id);
     Log::info("\u21E2 " + app + " moved to display " + target->key);
     applyLayout(true);
 }

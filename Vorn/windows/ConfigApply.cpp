@@ -9,6 +9,7 @@
 #include "Vorn/base/Log.h"
 #include "Vorn/theme/Theme.h"
 #include "Vorn/theme/ThemeLookSwitch.h"
+#include "Vorn/windows/DeskPlacement.h"
 #include "Vorn/windows/AgentSideHooks.h"
 #include "Vorn/windows/Animator.h"
 #include "Vorn/windows/ConsoleWindows.h"
@@ -80,8 +81,8 @@ void WindowManager::apply(const VornConfig& config) {
                               "pushes its content out of view",
                               kColumnFloor));
     }
-    rules = config.rules;
-    regexCache.clear();
+    placement->rules = config.rules;
+    placement->regexCache.clear();
     agentHooks->applyTermFont(config);
     for (auto& [key, display] : displays)
         for (auto& space : display->spaces) {

@@ -6,6 +6,7 @@
 
 #include "Platform/system/Processes.h"
 #include "Vorn/base/Log.h"
+#include "Vorn/windows/DeskPlacement.h"
 #include "Vorn/windows/AX.h"
 #include "Vorn/windows/AXActor.h"
 #include "Vorn/windows/FloatRaise.h"
@@ -165,7 +166,7 @@ bool WindowManager::consider(const WindowProbe& probe, pid_t pid, const std::str
 
     record.workspace = display->current;
     using Kind = VornConfig::RuleAction::Kind;
-    if (auto rule = matchRule(bundle, probe.title)) {
+    if (auto rule = placement->matchRule(bundle, probe.title)) {
         switch (rule->action.kind) {
         case Kind::exempt:
         case Kind::float_:
@@ -202,7 +203,7 @@ bool WindowManager::consider(const WindowProbe& probe, pid_t pid, const std::str
     const int workspace = record.workspace;
     storeWindow(std::move(record));
     if (!restoring) {
-        insertIntoLayout(id);
+        placement->insertIntoLayout(id);
         if (workspace != display->current) {
             park(id, CGSize{probe.frame.w, probe.frame.h});
             Log::info(fmt::format("+ {} #{} → workspace {} by rule (parked)", appName, id, workspace + 1));

@@ -144,7 +144,7 @@ void WindowManager::windowsChangedFrom(const std::set<WindowID>& before) {
     windowsChanged(std::move(added), std::move(removed));
 }
 
-DisplayState* WindowManager::display(WindowID id) {
+DisplayState* DeskCore::display(WindowID id) {
     auto record = windows.find(id);
     if (record == windows.end()) return nullptr;
     auto found = displays.find(record->second.display);

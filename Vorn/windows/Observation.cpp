@@ -11,6 +11,8 @@
 #include "Platform/desk/NSDistributedNotificationCenter.h"
 #include "Platform/system/Processes.h"
 #include "Vorn/base/Log.h"
+#include "Vorn/windows/DeskPlacement.h"
+#include "Vorn/windows/DeskSizes.h"
 #include "Vorn/windows/AX.h"
 #include "Vorn/windows/AXActor.h"
 #include "Vorn/windows/Animator.h"
@@ -570,7 +572,7 @@ void WindowManager::dropWindowState(WindowID id) {
     userResizedAt.erase(id);
     selfMoveAt.erase(id);
     selfMoveLoggedAt.erase(id);
-    sizeEpoch.erase(id);
+    sizes->sizeEpoch.erase(id);
     health->forget(id);
     heldDrags.erase(id);
     floatHomes.erase(id);
@@ -591,7 +593,7 @@ void WindowManager::remove(WindowID id) {
             space->tree.remove(id);
             MasterCenterLayout& master = space->master;
             if (master.centre.erase(id)) {
-                leftCentre[id] = now;
+                placement->leftCentre[id] = now;
                 if (!master.centreStackedBy || *master.centreStackedBy == id) {
                     master.centreStacked = false;
                     master.centreStackedBy.reset();

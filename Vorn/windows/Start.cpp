@@ -8,6 +8,7 @@
 
 #include "Vorn/base/Log.h"
 #include "Vorn/theme/Theme.h"
+#include "Vorn/windows/DeskSizes.h"
 #include "Vorn/windows/AXActor.h"
 #include "Vorn/windows/AgentSideHooks.h"
 #include "Vorn/windows/Animator.h"
@@ -73,15 +74,15 @@ void WindowManager::adoptSavedState(const PersistedState& state) {
     if (auto scale = state.gapScale ? fromRaw<GapScale>(*state.gapScale) : std::nullopt) gapScale = *scale;
     else gapScale = state.gapsOn ? GapScale::full : GapScale::off;
     chromeOn = state.chromeOn;
-    learnedMin.clear();
+    sizes->learnedMin.clear();
     for (const auto& [bundle, size] : state.minSizes)
-        if (size.size() == 2) learnedMin[bundle] = CGSize{size[0], size[1]};
+        if (size.size() == 2) sizes->learnedMin[bundle] = CGSize{size[0], size[1]};
 
     if (!displayOrder.empty())
         if (auto first = displays.find(displayOrder.front()); first != displays.end()) {
             const CGRect& v = first->second->visible;
             const auto limits = PlausibilityCut::limits(v.width(), v.height(), chromeOfLook());
-            for (auto it = learnedMin.begin(); it != learnedMin.end();) {
+            for (auto it = sizes->learnedMin.begin(); it != sizes->learnedMin.end();) {
                 const auto outcome = PlausibilityCut::cut(it->second.width, it->second.height, limits);
                 if (!outcome.changed) {
                     ++it;
@@ -93,7 +94,7 @@ void WindowManager::adoptSavedState(const PersistedState& state) {
                     it->second = CGSize{outcome.width, outcome.height};
                     ++it;
                 } else {
-                    it = learnedMin.erase(it);
+                    it = sizes->learnedMin.erase(it);
                 }
             }
         }

@@ -158,7 +158,7 @@ void WindowManager::scheduleFlapReap() {
     });
 }
 
-DisplayState* WindowManager::displayFor(const Rect& frame) {
+DisplayState* DeskCore::displayFor(const Rect& frame) {
     CGPoint centre{frame.midX(), frame.midY()};
     for (auto& [key, display] : displays)
         if (display->bounds.contains(centre)) return display.get();

@@ -7,15 +7,20 @@
 #include "Vorn/windows/Animator.h"
 #include "Vorn/windows/BarDragTap.h"
 #include "Vorn/windows/DeskDormancy.h"
+#include "Vorn/windows/DeskPlacement.h"
+#include "Vorn/windows/DeskSizes.h"
 #include "Vorn/windows/MouseFocus.h"
 
 namespace vorn {
 
+DeskCore::DeskCore(RunLoop& loop) : animator(std::make_shared<Animator>()), loop_(loop) {}
+
+DeskCore::~DeskCore() = default;
+
 WindowManager::WindowManager(RunLoop& loop)
-    : animator(std::make_shared<Animator>()), barTap(std::make_unique<BarDragTap>(loop)),
-      mouseFocus(std::make_unique<MouseFocus>(*this)),
-      dormancy(std::make_unique<DeskDormancy>(*this)),
-      loop_(loop) {}
+    : DeskCore(loop), placement(std::make_unique<DeskPlacement>(*this)), sizes(std::make_unique<DeskSizes>(*this)),
+      barTap(std::make_unique<BarDragTap>(loop)), mouseFocus(std::make_unique<MouseFocus>(*this)),
+      dormancy(std::make_unique<DeskDormancy>(*this)) {}
 
 WindowManager::~WindowManager() { forgetObserverRefcon(); }
 
@@ -29,7 +34,7 @@ void WindowManager::init() {
     auto screens = NSScreen::screens();
     primaryHeight = screens.empty() ? 0 : screens.front().frame.height();
     const VornConfig& config = AppConfig::shared().effective();
-    rules = config.rules;
+    placement->rules = config.rules;
     exemptApps = std::set<std::string>(config.exempt.begin(), config.exempt.end());
     std::weak_ptr<WindowManager> weak = weak_from_this();
     hooks.switchWorkspace = [weak](int n) {
@@ -50,7 +55,7 @@ void WindowManager::writeFrame(WindowID id, const AXUIElementRef& element, std::
     it->second.actor->setFrame(id, element, position, size);
 }
 
-std::shared_ptr<AXActor> WindowManager::actor(pid_t pid, const std::string& name) {
+std::shared_ptr<AXActor> DeskCore::actor(pid_t pid, const std::string& name) {
     auto& slot = actors[pid];
     if (!slot) slot = std::make_shared<AXActor>(pid, name, loop_);
     return slot;

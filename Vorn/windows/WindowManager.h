@@ -23,6 +23,7 @@
 #include "Vorn/windows/ConsoleSink.h"
 #include "Vorn/windows/ConsoleWindows.h"
 #include "Vorn/windows/DeskProfiles.h"
+#include "Vorn/windows/DeskCore.h"
 #include "Vorn/windows/DisplayState.h"
 #include "Vorn/windows/EventPublisher.h"
 #include "Vorn/windows/LayoutModel.h"
@@ -48,6 +49,8 @@ class Window;
 class AXActor;
 class BarDragTap;
 class DeskDrags;
+class DeskPlacement;
+class DeskSizes;
 class DeskHealing;
 class DeskHealth;
 class DeskConsoleWindows;
@@ -69,7 +72,7 @@ class DeskTiles;
 class DeskOwnTiles;
 class DeskLooks;
 
-class WindowManager : public std::enable_shared_from_this<WindowManager> {
+class WindowManager : public DeskCore, public std::enable_shared_from_this<WindowManager> {
 public:
     // Knows the connected displays (first display sync done) and manages no window yet.
     static std::shared_ptr<WindowManager> make(RunLoop& loop = RunLoop::main());
@@ -78,63 +81,19 @@ public:
     WindowManager(const WindowManager&) = delete;
     WindowManager& operator=(const WindowManager&) = delete;
 
-    // ---- Windows and applications.
-    std::map<WindowID, Managed> windows;
-    std::map<pid_t, AXUIElementRef> apps;
-    std::map<pid_t, std::shared_ptr<AXActor>> actors;
+    // ---- The windows, the displays, the write bookkeeping and the life-cycle flags are the core's
+    // (DeskCore.h); what only the manager's own operations keep follows.
     std::map<pid_t, AXObserverRef> observers;
     std::map<pid_t, int> axRegErrors;
-    std::map<WindowID, Rect> knownFrames;
-    std::map<WindowID, Rect> lastTarget;
-    std::map<pid_t, WindowID> appFocused;
-    std::optional<WindowID> focused;
-    std::vector<WindowID> mru;
-    std::map<WindowID, double> minimisedAt;
-    std::set<std::string> exemptApps;
-    std::set<WindowID> chromeIDs;
     double spaceChangedAt = 0;
     bool radiiLogged = false;
-
-    // ---- Displays and layout.
-    std::map<std::string, std::unique_ptr<DisplayState>> displays;
-    std::vector<std::string> displayOrder;
-    double primaryHeight = 0;
-    GapScale gapScale = GapScale::full;
-    bool chromeOn = true;
-    std::vector<VornConfig::Rule> rules;
-    std::map<std::string, CGSize> learnedMin;
-    std::map<std::string, CGSize> seenSmallest;
-    std::map<WindowID, double> leftCentre;
     bool warnedColumnFloor = false;
-    bool layoutPending = false;
-    std::map<WindowID, int> sizeEpoch;
-    std::optional<WindowID> pendingInsertNeighbour;
-    // The bridge board's window while the board is open, which the layout pass gives its minimum (the
-    // agent side sets it).
-    std::optional<WindowID> bridgeWindow;
-
-    // ---- Write bookkeeping (media times).
-    std::map<WindowID, double> lastWrite;
-    std::map<WindowID, double> userResizedAt;
-    std::map<WindowID, double> selfMoveAt;
-    std::map<WindowID, double> selfMoveLoggedAt;
-
-    // ---- Life cycle.
-    bool restoring = false;
     uint64_t latencyTimer = 0;
-    bool dormant = false;
-    double wokeAt = -1000;
-
-    // ---- Owned services.
-    const std::shared_ptr<Animator> animator;
 
     // Connects the animator to the actors and the size check, starts the 30 s latency line, and
     // discovers the regular applications' windows; `discovered` runs when every application reported.
     void start(std::function<void()> discovered = nullptr);
 
-    // ---- Actors (AXActor registry).
-    // The process's actor, made on first use; a later name does not rename it.
-    std::shared_ptr<AXActor> actor(pid_t pid, const std::string& name);
     // One latency line per application with writes since its last line.
     void logLatencies();
 
@@ -142,13 +101,6 @@ public:
     // Brings `displays` in step with the screens: new displays get a state and chrome, known ones
     // show their chrome again; then the configuration re-resolves and a layout pass is scheduled.
     void syncDisplays();
-    // The display whose bounds hold the frame's centre, else the first it overlaps; none otherwise.
-    DisplayState* displayFor(const Rect& frame);
-
-    // ---- The active display (ActiveDisplay.cpp): the focused window's, else the one under the
-    // pointer, else the first in order.
-    DisplayState* activeDisplay();
-    std::optional<Rect> activeTilingArea();
     // The status menu's layout choice for the active display's current workspace.
     void setLayoutKind(LayoutKind kind);
 
@@ -159,20 +111,16 @@ public:
     // at again.
     bool consider(const WindowProbe& probe, pid_t pid, const std::string& appName,
                   const std::optional<std::string>& bundle, const std::shared_ptr<AXActor>& actor);
-    // Puts a managed window into its workspace's tree, beside the focused window when that one is
-    // on the same workspace.
-    void insertIntoLayout(WindowID id);
 
     // ---- Layout pass (Vorn/tiling/LayoutPass.cpp).
-    void scheduleLayout();
-    void applyLayout(bool animated);
-    void applyLayout(DisplayState& display, bool animated, bool persistAfter);
+    void scheduleLayout() override;
+    void applyLayout(bool animated) override;
+    void applyLayout(DisplayState& display, bool animated, bool persistAfter) override;
     void settled(WindowID id);
     // The size check after a settle; filled by size verification. Until then a hook.
     void verifySize(WindowID id);
     std::function<void(WindowID)> verifySizeHook;
-    // Saves the desk state (debounced); nothing to save yet.
-    void persist();
+    void persist() override;
     int persistCount() const { return persistCount_; }
     // The layout passes run so far (each display counts once).
     int passCount() const { return passCount_; }
@@ -260,33 +208,13 @@ public:
     void windowsChanged(std::vector<WindowID> added, std::vector<WindowID> removed);
     // The same for a change of the whole map from the keys `before` to the present ones.
     void windowsChangedFrom(const std::set<WindowID>& before);
-    DisplayState* display(WindowID id);
-    void focusWindow(WindowID id, bool raise);
+    void focusWindow(WindowID id, bool raise) override;
 
-    // ---- Placement (Vorn/tiling/Placement.cpp).
-    std::map<std::string, TitlePattern> regexCache;
-    std::optional<VornConfig::Rule> matchRule(const std::optional<std::string>& bundle,
-                                              const std::optional<std::string>& title);
-    Priority priority(const Managed& record);
-    std::optional<WindowID> insertionTarget(DisplayState& display);
-    void floatCentred(WindowID id, const Rect& frame);
-
-    // ---- Size verification (Vorn/tiling/SizeVerification.cpp).
-    struct MinimumRow {
-        std::string bundle;
-        int64_t minWidth = 0;
-        int64_t minHeight = 0;
-        std::optional<int64_t> seenSmallestWidth;   // with a seen-smallest entry only
-        std::optional<int64_t> seenSmallestHeight;
-        std::optional<bool> contradicted;
-        bool operator==(const MinimumRow&) const = default;
-    };
-    void verifySize(WindowID id, const Rect& got, int epoch);
-    void recordMinimum(const std::string& bundle, CGSize size);
-    void noteSeenSize(const Managed& record, CGSize size);
-    std::optional<CGSize> minimum(WindowID id);
-    void feedMinimums(DwindleTree& tree);
-    std::vector<MinimumRow> minimumsTable() const;
+    // ---- Placement (Vorn/windows/DeskPlacement.h: the rules, the priority, the leaf a new window takes,
+    // the centred overlay) and the size check with the minimums (Vorn/windows/DeskSizes.h), made with
+    // the manager.
+    const std::unique_ptr<DeskPlacement> placement;
+    const std::unique_ptr<DeskSizes> sizes;
 
     // ---- Desk observability (EnterDormancy.cpp; dormancy, full-screen spaces and the Dock's modes
     // are the `dormancy` part), display changes (SyncDisplays.cpp, RemoveDisplay.cpp), the bar event tap (BarDragTap.h, BarTapHooks.cpp) and mouse focus
@@ -372,8 +300,6 @@ public:
     // What a reload reaches beyond the desk, installed with the service clients: the action ring
     // armed again (posted). None: nothing more is done.
     std::function<void()> armRing;
-    // The configured gaps at the current gap scale.
-    Gaps scaledGaps() const;
     // Takes a tile off the desk for good: out of every tree and every per-window map, brought on
     // screen first when it was parked.
     void release(WindowID id);
@@ -441,8 +367,6 @@ public:
     // Pulls the first non-empty workspace into workspace 1 when workspace 1 ran empty; true when
     // anything moved.
     bool collapseToHome(DisplayState& display, const std::string& reason);
-    // The window's frame now, top-left coordinates; none when unknown.
-    std::optional<Rect> currentFrame(const Managed& window);
     // The top-left origin at which `display` parks a window of the given size.
     Point parkingOrigin(const DisplayState& display, double width, double height) const;
     // Moves one window to its display's parking corner, keeping its size (`size` when the caller
@@ -484,9 +408,6 @@ public:
     std::function<void(const CGRect& anchor, LayoutKind kind, int windowCount, const std::vector<DeskShape>& shapes,
                        const std::optional<std::string>& current)> toggleLayouts;
     std::function<void(bool on)> claudeLiveChanged;
-    // Where the commands write their settings back (the shared configuration when none is given).
-    AppConfig* configService = nullptr;
-    AppConfig& configFile();
 
     void swap(int offset);
     void resize(double by);
@@ -533,8 +454,6 @@ public:
     // its tree.
     void keepOnlyTilesOf(DisplayState& display, const std::set<WindowID>& tiles);
     std::set<WindowID> tilesOn(const std::string& key) const;
-    // The first display in order; none when there is none.
-    DisplayState* mainDisplay();
     // The named tile profiles and the desk recovery (Vorn/desk/TileProfiles.h), made with the
     // manager.
     std::shared_ptr<TileProfiles> tileProfiles;
@@ -607,8 +526,6 @@ public:
     std::function<std::optional<Weather::Snapshot>()> weatherProvider;
     std::function<void(const NSScreen& screen)> dressScreen;
 
-    RunLoop& loop() { return loop_; }
-
 private:
     explicit WindowManager(RunLoop& loop);
     void init();
@@ -616,7 +533,6 @@ private:
     void writeFrame(WindowID id, const AXUIElementRef& element, std::optional<CGPoint> position,
                     std::optional<CGSize> size);
 
-    RunLoop& loop_;
     NotificationCenter::Observation screensObserver_;
     int persistCount_ = 0;
     int passCount_ = 0;

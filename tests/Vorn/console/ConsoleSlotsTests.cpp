@@ -11,6 +11,7 @@
 #include "Platform/ui/Menu.h"
 #include "Vorn/tiling/DeskDrags.h"
 #include "Vorn/windows/DeskCards.h"
+#include "Vorn/windows/DeskPlacement.h"
 #include "tests/Vorn/windows/DeskHome.h"
 #include "tests/Vorn/windows/LogCapture.h"
 
@@ -121,7 +122,7 @@ TEST_F(ConsoleWiringSlots, EachSlotReachesItsCall) {
         ruled = ruled || (rule.bundle == std::optional<std::string>("com.example.Editor") && rule.action.kind == VornConfig::RuleAction::Kind::workspace &&
                           rule.action.workspace == 7);
     EXPECT_TRUE(ruled);
-    EXPECT_EQ(wm->rules.size(), config.effective().rules.size());
+    EXPECT_EQ(wm->placement->rules.size(), config.effective().rules.size());
 }
 
 TEST_F(ConsoleWiringSlots, RowMenusOfATiledAndAFloatingWindow) {

@@ -10,6 +10,7 @@
 
 #include "Platform/files/AtomicFile.h"
 #include "Platform/files/UserDefaults.h"
+#include "Vorn/windows/DeskSizes.h"
 #include "VornCore/desk/PersistedStateCoding.h"
 #include "tests/Vorn/desk/DeskStateFixture.h"
 
@@ -65,9 +66,9 @@ TEST_F(DeskPersistTest, NumbersThatAreNotFiniteAreLeftOutAndTheSaveGoesThrough) 
     pid_t app = launch("Editor");
     open(app, CGRect(100, 100, 500, 400));
     startManager();
-    wm->learnedMin["com.bad"] = CGSize{std::nan(""), 100};
-    wm->learnedMin["com.worse"] = CGSize{300, INFINITY};
-    wm->learnedMin["com.good"] = CGSize{300, 200};
+    wm->sizes->learnedMin["com.bad"] = CGSize{std::nan(""), 100};
+    wm->sizes->learnedMin["com.worse"] = CGSize{300, INFINITY};
+    wm->sizes->learnedMin["com.good"] = CGSize{300, 200};
     wm->persist();
     wm->writeStateNow();
     auto saved = onDisk();

@@ -6,6 +6,7 @@
 #include "Vorn/theme/Theme.h"
 #include "Vorn/usage/AIUsageService.h"
 #include "Vorn/usage/DeskUsage.h"
+#include "Vorn/windows/DeskPlacement.h"
 #include "Vorn/windows/WindowManager.h"
 #include "Vorn/tiles/DeskServiceParts.h"
 #include "VornCore/layout/Park.h"
@@ -72,7 +73,7 @@ TEST_F(ConfigApplyTest, ChangesAndTheReloadLine) {
     wm->apply(floor);
     wm->apply(floor);
     EXPECT_EQ(log.count("layout.min_column_width raised to the 500 px floor"), 1u);
-    EXPECT_EQ(wm->rules.size(), 1u);
+    EXPECT_EQ(wm->placement->rules.size(), 1u);
     for (const auto& [key, d] : wm->displays)
         for (const auto& space : d->spaces) {
             EXPECT_EQ(space->master.maxCentreColumns, 2);

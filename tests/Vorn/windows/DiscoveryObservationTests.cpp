@@ -5,6 +5,8 @@
 #include "Platform/system/Processes.h"
 #include "Vorn/windows/Animator.h"
 #include "Vorn/tiling/DeskHealing.h"
+#include "Vorn/windows/DeskPlacement.h"
+#include "Vorn/windows/DeskSizes.h"
 #include "Vorn/windows/WindowManager.h"
 #include "Vorn/windows/DeskDormancy.h"
 #include "tests/Vorn/windows/DeskHome.h"
@@ -186,7 +188,7 @@ const std::vector<Scenario>& scenarios() {
              uint32_t high = t.open(t.launch("High"), CGRect(200, 100, 500, 400));
              uint32_t low = t.open(t.launch("Low"), CGRect(300, 100, 500, 400));
              t.startManager([](WindowManager& wm) {
-                 wm.rules = {{"com.example.Float", std::nullopt, {VornConfig::RuleAction::Kind::float_, 0}},
+                 wm.placement->rules = {{"com.example.Float", std::nullopt, {VornConfig::RuleAction::Kind::float_, 0}},
                              {"com.example.High", std::nullopt, VornConfig::RuleAction::onWorkspace(12)},
                              {"com.example.Low", std::nullopt, VornConfig::RuleAction::onWorkspace(0)}};
              });
@@ -209,7 +211,7 @@ const std::vector<Scenario>& scenarios() {
              pid_t app = t.launch("Chat");
              uint32_t first = t.open(app, CGRect(100, 100, 500, 400));
              t.startManager([](WindowManager& wm) {
-                 wm.rules = {{"com.example.Chat", std::nullopt, VornConfig::RuleAction::onWorkspace(3)}};
+                 wm.placement->rules = {{"com.example.Chat", std::nullopt, VornConfig::RuleAction::onWorkspace(3)}};
              });
              EXPECT_EQ(t.wm->windows.at(first).workspace, 2) << "no window of the app on the shown workspace yet";
              t.desk->activate(app);
@@ -343,7 +345,7 @@ const std::vector<Scenario>& scenarios() {
          [](ObservationDesk& t) {
              pid_t app = t.launch("Editor");
              t.startManager([](WindowManager& wm) {
-                 wm.rules = {{"com.example.Editor", std::nullopt, VornConfig::RuleAction::onWorkspace(4)}};
+                 wm.placement->rules = {{"com.example.Editor", std::nullopt, VornConfig::RuleAction::onWorkspace(4)}};
              });
              t.settle(1);
              t.wm->restoring = true;
@@ -459,13 +461,13 @@ TEST_F(ObservationTest, RemovingAWindowForgetsItsStateButKeepsItsMinimiseAndCent
     for (auto* map : {&wm->lastWrite, &wm->userResizedAt, &wm->selfMoveAt, &wm->selfMoveLoggedAt, &wm->healing->wsMissingSince,
                       &wm->healing->wsWithdrawnSince, &wm->healing->healMutedUntil, &wm->healing->parkLastTry, &wm->healing->phantomSince})
         EXPECT_FALSE(map->count(w));
-    EXPECT_FALSE(wm->sizeEpoch.count(w));
+    EXPECT_FALSE(wm->sizes->sizeEpoch.count(w));
     EXPECT_FALSE(wm->healing->healCount.count(w) || wm->healing->parkStrikes.count(w) || wm->healing->healGaveUp.count(w));
     EXPECT_FALSE(wm->healing->healReorganised.count(w) || wm->healing->parkGaveUp.count(w) || wm->healing->snapPendingIDs.count(w));
     EXPECT_FALSE(wm->knownFrames.count(w) || wm->lastTarget.count(w));
     EXPECT_EQ(wm->mru, std::vector<WindowID>{other});
     EXPECT_TRUE(wm->minimisedAt.count(w)) << "read when the window comes back";
-    EXPECT_TRUE(wm->leftCentre.count(w)) << "read when the window comes back";
+    EXPECT_TRUE(wm->placement->leftCentre.count(w)) << "read when the window comes back";
     EXPECT_GE(wm->followQuietUntil, loop.now() + 0.8 - 1e-9);
 }
 
