@@ -17,6 +17,7 @@
 #include "Vorn/windows/DeskPlacement.h"
 #include "Vorn/windows/BarDragTap.h"
 #include "Vorn/windows/DeskCards.h"
+#include "Vorn/windows/DeskWorkspaces.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/text/UnicodeText.h"
 #include "Vorn/windows/DeskServiceHooks.h"
@@ -92,7 +93,7 @@ void DeskConsoleWindows::zeraConsole(DisplayState& display) {
     slots.onNav = [weak](int direction) {
         auto wm = weak.lock();
         if (!wm) return;
-        if (direction >= 0 && direction <= 3) wm->moveFocused(direction);
+        if (direction >= 0 && direction <= 3) wm->workspaces->moveFocused(direction);
         else if (direction == 4 && wm->focused) wm->setCentre(*wm->focused, std::nullopt);
     };
     auto card = [on, console](auto toggle) {

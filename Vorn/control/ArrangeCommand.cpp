@@ -15,6 +15,7 @@
 #include "Vorn/desk/LayoutExporter.h"
 #include "Vorn/base/Log.h"
 #include "Vorn/windows/DeskPlacement.h"
+#include "Vorn/windows/DeskWorkspaces.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/control/ArrangeColumns.h"
 #include "VornCore/control/VerbWords.h"
@@ -45,7 +46,7 @@ CommandResult cliArrange(WindowManager& wm, const std::vector<std::string>& word
 
     snapshotBeforeAgent(wm);
 
-    if (plan.workspace && *plan.workspace - 1 != display->current) wm.switchWorkspace(*plan.workspace - 1);
+    if (plan.workspace && *plan.workspace - 1 != display->current) wm.workspaces->switchWorkspace(*plan.workspace - 1);
     const int target = display->current;
 
     // The live windows of the display: the target workspace's, and its floats of any workspace.

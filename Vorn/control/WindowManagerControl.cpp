@@ -11,6 +11,7 @@
 #include "Vorn/control/CommsCommand.h"
 #include "Vorn/control/DeskReports.h"
 #include "Vorn/input/Hotkeys.h"
+#include "Vorn/windows/DeskObservation.h"
 #include "Vorn/windows/WindowManager.h"
 #include "Vorn/tiles/DeskServiceParts.h"
 
@@ -91,7 +92,7 @@ std::optional<uint32_t> WindowManagerControl::resolveWindow(const std::string& w
 }
 
 void WindowManagerControl::rearmObservers(const std::string& reason) {
-    if (auto wm = wm_.lock()) wm->rearmObservers(reason);
+    if (auto wm = wm_.lock()) wm->observation->rearmObservers(reason);
 }
 
 bool WindowManagerControl::canPerform(Hotkeys::Action) const {

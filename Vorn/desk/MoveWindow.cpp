@@ -5,6 +5,7 @@
 
 #include "Vorn/base/Log.h"
 #include "Vorn/windows/DeskPlacement.h"
+#include "Vorn/windows/DeskWorkspaces.h"
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn {
@@ -22,7 +23,7 @@ void WindowManager::moveWindow(WindowID id, int workspace) {
     }
     it->second.workspace = workspace;
     placement->insertIntoLayout(id);
-    if (workspace != shown->current) park(id);
+    if (workspace != shown->current) workspaces->park(id);
     Log::info(fmt::format("\u21D2 {} to workspace {}", it->second.appName, workspace + 1));
     applyLayout(*shown, false, true);
     consoleWindows->refreshList(*shown);

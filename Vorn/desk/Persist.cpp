@@ -11,6 +11,7 @@
 #include "Vorn/windows/DeskSizes.h"
 #include "Vorn/windows/DeskOwnTiles.h"
 #include "Vorn/windows/BuiltinExempt.h"
+#include "Vorn/windows/DeskWorkspaces.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/desk/ProfileCapture.h"
 
@@ -53,7 +54,7 @@ PersistedState WindowManager::captureState() {
         PersistedState::FloatPlace& place = state.floatPlaces[id];
         place.workspace = w.workspace;
         // A parked float keeps the frame it returns to; a shown one is where it is.
-        if (auto home = floatHomes.find(id); home != floatHomes.end()) {
+        if (auto home = workspaces->floatHomes.find(id); home != workspaces->floatHomes.end()) {
             const Rect& r = home->second;
             if (std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.w) && std::isfinite(r.h))
                 place.home = std::vector<double>{r.x, r.y, r.w, r.h};

@@ -10,6 +10,7 @@
 #include "Vorn/desk/TileProfiles.h"
 #include "Vorn/windows/DeskPlacement.h"
 #include "Vorn/windows/BuiltinExempt.h"
+#include "Vorn/windows/DeskWorkspaces.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/desk/ProfileBinding.h"
 
@@ -104,12 +105,12 @@ void TileProfiles::recall(const TileProfile::Display& profile, DisplayState& dis
     for (WindowID id : after) {
         auto it = wm.windows.find(id);
         if (it == wm.windows.end() || it->second.display != display.key || it->second.workspace == display.current) continue;
-        wm.park(id);
+        wm.workspaces->park(id);
     }
     wm.applyLayout(display, true, true);
     wm.consoleWindows->refreshList(display);
     Log::info(fmt::format("tile profile {} recalled on {}: {} window(s) bound", profileName, display.key, after.size()));
-    wm.collapseToHome(display, "recalled " + profileName + " with workspace 1 empty");
+    wm.workspaces->collapseToHome(display, "recalled " + profileName + " with workspace 1 empty");
 }
 
 }  // namespace vorn

@@ -10,6 +10,7 @@
 #include "Vorn/windows/DeskPlacement.h"
 #include "Vorn/tiling/VornWindowsHome.h"
 #include "Vorn/base/Log.h"
+#include "Vorn/windows/DeskWorkspaces.h"
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn {
@@ -47,10 +48,10 @@ void WindowManager::restoreWindows() {
                 w.workspace = int(std::clamp<int64_t>(place->second.workspace, 0, int64_t(display.spaces.size()) - 1));
                 if (w.workspace == display.current) continue;
                 if (const auto& home = place->second.home)
-                    floatHomes[id] = Rect{(*home)[0], (*home)[1], (*home)[2], (*home)[3]};
+                    workspaces->floatHomes[id] = Rect{(*home)[0], (*home)[1], (*home)[2], (*home)[3]};
                 else if (auto known = knownFrames.find(id); known != knownFrames.end())
-                    floatHomes[id] = known->second;
-                park(id);
+                    workspaces->floatHomes[id] = known->second;
+                workspaces->park(id);
                 ++parkedFloats;
             }
     if (parkedFloats) Log::info(fmt::format("parked {} floating window(s) of hidden workspaces", parkedFloats));
@@ -81,12 +82,12 @@ void WindowManager::restoreWindows() {
             it->second.workspace = std::clamp(it->second.workspace, 0, int(display.spaces.size()) - 1);
             placement->insertIntoLayout(id);
             if (it->second.workspace != display.current) {
-                park(id);
+                workspaces->park(id);
                 Log::info(fmt::format("+ {} #{} → workspace {} by rule (parked)", it->second.appName, id,
                                       it->second.workspace + 1));
             }
         } else if (it->second.workspace != display.current && (it->second.native || (it->second.element && it->second.actor))) {
-            park(id);
+            workspaces->park(id);
             ++parked;
         }
     }
@@ -94,7 +95,7 @@ void WindowManager::restoreWindows() {
     if (savedState) Log::info(fmt::format("restored layout: {} tiled across {} display(s)", tiled, displays.size()));
     // Without a saved state discovery alone decides where windows go (a rule may send them away).
     if (!savedState || vornWindowsReturnHome()) return;
-    for (auto& [key, display] : displays) collapseToHome(*display, "restored with workspace 1 empty");
+    for (auto& [key, display] : displays) workspaces->collapseToHome(*display, "restored with workspace 1 empty");
 }
 
 }  // namespace vorn

@@ -41,6 +41,7 @@
 #include "Vorn/tollo/TolloPanel.h"
 #include "Vorn/agents/LiveAgents.h"
 #include "Vorn/windows/DeskHealth.h"
+#include "Vorn/windows/DeskWorkspaces.h"
 #include "Vorn/windows/MouseFocus.h"
 #include "Vorn/windows/WindowManager.h"
 
@@ -193,7 +194,7 @@ void WindowManagerDesk::flashConsoles(const std::string& text) { wm_->flashConso
 
 void WindowManagerDesk::refreshAllLists() { wm_->consoleWindows->refreshAllLists(); }
 
-void WindowManagerDesk::cycleWorkspace(int by) { wm_->cycleWorkspace(by); }
+void WindowManagerDesk::cycleWorkspace(int by) { wm_->workspaces->cycleWorkspace(by); }
 
 bool WindowManagerDesk::mouseFocusOn() const { return wm_->mouseFocus->mouseFocusOn; }
 
@@ -260,17 +261,17 @@ bool WindowManagerDesk::applyShape(const std::string& spec, const std::string& d
     return wm_->applyShape(spec, *it->second, persistToConfig);
 }
 
-void WindowManagerDesk::switchWorkspace(int index) { wm_->switchWorkspace(index); }
+void WindowManagerDesk::switchWorkspace(int index) { wm_->workspaces->switchWorkspace(index); }
 
-void WindowManagerDesk::moveFocused(int direction) { wm_->moveFocused(direction); }
+void WindowManagerDesk::moveFocused(int direction) { wm_->workspaces->moveFocused(direction); }
 
 void WindowManagerDesk::menuStateChanged() {
-    wm_->vornMenuOpen = vornMenuOpen;
-    wm_->followQuietUntil = std::max(wm_->followQuietUntil, followQuietUntil);
+    wm_->workspaces->vornMenuOpen = vornMenuOpen;
+    wm_->workspaces->followQuietUntil = std::max(wm_->workspaces->followQuietUntil, followQuietUntil);
 }
 
 void WindowManagerDesk::onWorkspaceShown(std::function<void(int shown)> handler) {
-    wm_->shownWorkspaceChanged = std::move(handler);
+    wm_->workspaces->shownWorkspaceChanged = std::move(handler);
 }
 
 std::optional<std::string> WindowManagerDesk::displayOf(uint32_t id) const {

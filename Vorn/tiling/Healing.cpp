@@ -7,9 +7,11 @@
 
 #include "Vorn/base/Log.h"
 #include "Vorn/tiling/DeskHealing.h"
+#include "Vorn/windows/DeskObservation.h"
 #include "Vorn/windows/DeskPlacement.h"
 #include "Vorn/windows/DeskSizes.h"
 #include "Vorn/windows/Animator.h"
+#include "Vorn/windows/DeskWorkspaces.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/layout/Placement.h"
 #include "VornCore/text/UnicodeText.h"
@@ -31,7 +33,7 @@ void DeskHealing::heal(WindowID id, const HealRead& read, bool listed) {
     if (it == wm.windows.end()) return;
     const double now = wm.loop().now();
     if (read.minimised) {
-        wm.noteMinimised(id);
+        wm.observation->noteMinimised(id);
         wm.remove(id);
         return;
     }
@@ -134,7 +136,7 @@ void DeskHealing::heal(WindowID id, const HealRead& read, bool listed) {
         healMutedUntil[id] = now + kReorganiseMute;
         healGaveUp.erase(id);
         if (auto partner = swapPartner(id, CGSize{frame.w, frame.h}, slot, *display)) {
-            wm.swapTiles(id, *partner, *display);
+            wm.workspaces->swapTiles(id, *partner, *display);
             healMutedUntil[*partner] = now + kReorganiseMute;
             auto other = wm.windows.find(*partner);
             Log::warn(fmt::format("⇄ {} will not take {}×{} — insists on {}×{}; swapped with {} #{}, whose slot seats it", name,

@@ -11,8 +11,10 @@
 
 #include "Vorn/base/Log.h"
 #include "Vorn/tiling/DeskHealing.h"
+#include "Vorn/windows/DeskObservation.h"
 #include "Vorn/windows/DeskPlacement.h"
 #include "Vorn/windows/DeskSizes.h"
+#include "Vorn/windows/DeskWorkspaces.h"
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn {
@@ -51,9 +53,9 @@ void WindowManager::handLifted() {
         if (!windows.count(id)) continue;
         if (resized) {
             userResizedAt[id] = now;
-            userResized(id);
+            observation->userResized(id);
         } else {
-            userMoved(id);
+            observation->userMoved(id);
         }
     }
 }
@@ -153,7 +155,7 @@ void WindowManager::userMoved(WindowID id, const Rect& frame) {
             healing->scheduleSnapBack(id);
             return;
         }
-        swapTiles(id, *other, *origin);
+        workspaces->swapTiles(id, *other, *origin);
         Log::info("\u21C4 " + it->second.appName + " \u21D4 " + partner->second.appName);
         applyLayout(*origin, true, true);
         return;

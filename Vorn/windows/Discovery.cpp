@@ -6,9 +6,11 @@
 
 #include "Platform/system/Processes.h"
 #include "Vorn/base/Log.h"
+#include "Vorn/windows/DeskObservation.h"
 #include "Vorn/windows/DeskPlacement.h"
 #include "Vorn/windows/AX.h"
 #include "Vorn/windows/AXActor.h"
+#include "Vorn/windows/DeskWorkspaces.h"
 #include "Vorn/windows/FloatRaise.h"
 #include "Vorn/windows/FrameConversion.h"
 #include "Vorn/windows/PrivateAX.h"
@@ -67,7 +69,7 @@ void WindowManager::discover(const NSRunningApplication& app, std::function<void
         element = AXUIElementCreateApplication(pid);
         AXUIElementSetMessagingTimeout(element, AX::kMessagingTimeout);
         apps[pid] = element;
-        observeOnActor(pid, element, actorRef);
+        observation->observeOnActor(pid, element, actorRef);
         actorRef->write([element] { AXUIElementSetAttributeValue(element, "AXEnhancedUserInterface", CFValue(false)); });
     }
     if (app.isHidden) {
@@ -137,8 +139,8 @@ bool WindowManager::consider(const WindowProbe& probe, pid_t pid, const std::str
     if (auto shown = windowOnScreen(id); shown && !*shown) return true;
     DisplayState* display = displayFor(probe.frame);
     if (!display) return false;
-    if (auto sibling = tabSibling(probe, pid)) {
-        handover(*sibling, probe, pid, actorRef);
+    if (auto sibling = observation->tabSibling(probe, pid)) {
+        observation->handover(*sibling, probe, pid, actorRef);
         return false;
     }
     knownFrames[id] = probe.frame;
@@ -157,7 +159,7 @@ bool WindowManager::consider(const WindowProbe& probe, pid_t pid, const std::str
         record.exempt = true;
         record.sizeChecked = true;
         storeWindow(std::move(record));
-        observeWindow(probe.element, pid);
+        observation->observeWindow(probe.element, pid);
         Log::info(fmt::format("⊙ {} #{} {} — floating", appName, id, overlay ? "system overlay" : "exempt"));
         consoleWindows->refreshList(*display);
         FloatRaise::raiseUnlessMinimised(probe.element, actorRef, fmt::format("{} #{}", appName, id));
@@ -173,7 +175,7 @@ bool WindowManager::consider(const WindowProbe& probe, pid_t pid, const std::str
             record.floating = true;
             record.sizeChecked = true;
             storeWindow(std::move(record));
-            observeWindow(probe.element, pid);
+            observation->observeWindow(probe.element, pid);
             Log::info(fmt::format("⊙ {} #{} floating by rule", appName, id));
             consoleWindows->refreshList(*display);
             return false;
@@ -205,11 +207,11 @@ bool WindowManager::consider(const WindowProbe& probe, pid_t pid, const std::str
     if (!restoring) {
         placement->insertIntoLayout(id);
         if (workspace != display->current) {
-            park(id, CGSize{probe.frame.w, probe.frame.h});
+            workspaces->park(id, CGSize{probe.frame.w, probe.frame.h});
             Log::info(fmt::format("+ {} #{} → workspace {} by rule (parked)", appName, id, workspace + 1));
         }
     }
-    observeWindow(probe.element, pid);
+    observation->observeWindow(probe.element, pid);
     std::string line = fmt::format("+ {} #{} {},{} {}×{}", appName, id, int64_t(probe.frame.x), int64_t(probe.frame.y),
                                    int64_t(probe.frame.w), int64_t(probe.frame.h));
     if (displays.size() >= 2) line += " on " + display->key;

@@ -13,6 +13,7 @@
 #include "Vorn/theme/Theme.h"
 #include "Vorn/windows/AX.h"
 #include "Vorn/windows/AXActor.h"
+#include "Vorn/windows/DeskWorkspaces.h"
 #include "Vorn/windows/FloatRaise.h"
 #include "Vorn/windows/MouseFocus.h"
 #include "Vorn/windows/PrivateAX.h"
@@ -44,7 +45,7 @@ void WindowManager::updateFocus() {
         setFocused(id);
         consoleWindows->refreshAllLists();
         consoleWindows->refreshBars(name);
-        followToWorkspace(id);
+        workspaces->followToWorkspace(id);
         return;
     }
     auto app = apps.find(pid);
@@ -63,7 +64,7 @@ void WindowManager::updateFocus() {
         self->setFocused(id);
         self->consoleWindows->refreshAllLists();
         self->consoleWindows->refreshBars(name);
-        if (id) self->followToWorkspace(*id);
+        if (id) self->workspaces->followToWorkspace(*id);
     });
 }
 

@@ -8,6 +8,7 @@
 
 #include "Vorn/base/Log.h"
 #include "Vorn/theme/Theme.h"
+#include "Vorn/windows/DeskObservation.h"
 #include "Vorn/windows/DeskSizes.h"
 #include "Vorn/windows/AXActor.h"
 #include "Vorn/windows/AgentSideHooks.h"
@@ -16,6 +17,7 @@
 #include "Vorn/windows/ConsoleWindows.h"
 #include "Vorn/windows/DeskHealth.h"
 #include "Vorn/windows/DeskOwnTiles.h"
+#include "Vorn/windows/DeskWorkspaces.h"
 #include "Vorn/windows/MouseFocus.h"
 #include "Vorn/windows/DeskDormancy.h"
 #include "Vorn/windows/WindowManager.h"
@@ -43,7 +45,7 @@ void WindowManager::start(std::function<void()> discovered) {
     std::weak_ptr<WindowManager> weak = weak_from_this();
     consoleWindows->start();
     dormancy->observeDock();
-    installHandlers();
+    observation->installHandlers();
     animator->onSettled = [weak](WindowID id) {
         if (auto self = weak.lock()) self->settled(id);
     };
@@ -119,7 +121,7 @@ void WindowManager::completeStart() {
     restoreWindows();
     restoring = false;
     // The focus read at start must not pull the restored view to the frontmost window's workspace.
-    if (savedState) followQuietUntil = std::max(followQuietUntil, loop_.now() + kStartQuiet);
+    if (savedState) workspaces->followQuietUntil = std::max(workspaces->followQuietUntil, loop_.now() + kStartQuiet);
     updateFocus();
     scheduleLayout();
     mouseFocus->start();

@@ -11,6 +11,7 @@
 #include "Vorn/base/Log.h"
 #include "Vorn/theme/RailsWindow.h"
 #include "Vorn/windows/ConsoleWindows.h"
+#include "Vorn/windows/DeskWorkspaces.h"
 #include "Vorn/windows/HandlesWindow.h"
 #include "Vorn/windows/ScreenFacts.h"
 #include "Vorn/windows/MouseFocus.h"
@@ -117,7 +118,7 @@ void WindowManager::syncDisplays() {
         Log::info("display − " + key + " — removal deferred 6 s (power-transition flap?)");
         // The window server has moved the windows off the gone screen, the parked ones too: those
         // wait parked on a screen that exists.
-        parkHidden(display);
+        workspaces->parkHidden(display);
         std::weak_ptr<WindowManager> weak = weak_from_this();
         loop_.after(DisplayFlaps::removalGrace, [weak, key] {
             auto self = weak.lock();

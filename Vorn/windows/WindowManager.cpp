@@ -7,8 +7,10 @@
 #include "Vorn/windows/Animator.h"
 #include "Vorn/windows/BarDragTap.h"
 #include "Vorn/windows/DeskDormancy.h"
+#include "Vorn/windows/DeskObservation.h"
 #include "Vorn/windows/DeskPlacement.h"
 #include "Vorn/windows/DeskSizes.h"
+#include "Vorn/windows/DeskWorkspaces.h"
 #include "Vorn/windows/MouseFocus.h"
 
 namespace vorn {
@@ -18,11 +20,12 @@ DeskCore::DeskCore(RunLoop& loop) : animator(std::make_shared<Animator>()), loop
 DeskCore::~DeskCore() = default;
 
 WindowManager::WindowManager(RunLoop& loop)
-    : DeskCore(loop), placement(std::make_unique<DeskPlacement>(*this)), sizes(std::make_unique<DeskSizes>(*this)),
+    : DeskCore(loop), observation(std::make_unique<DeskObservation>(*this)),
+      placement(std::make_unique<DeskPlacement>(*this)), sizes(std::make_unique<DeskSizes>(*this)),
       barTap(std::make_unique<BarDragTap>(loop)), mouseFocus(std::make_unique<MouseFocus>(*this)),
-      dormancy(std::make_unique<DeskDormancy>(*this)) {}
+      dormancy(std::make_unique<DeskDormancy>(*this)), workspaces(std::make_unique<DeskWorkspaces>(*this)) {}
 
-WindowManager::~WindowManager() { forgetObserverRefcon(); }
+WindowManager::~WindowManager() = default;
 
 std::shared_ptr<WindowManager> WindowManager::make(RunLoop& loop) {
     std::shared_ptr<WindowManager> manager(new WindowManager(loop));
@@ -38,7 +41,7 @@ void WindowManager::init() {
     exemptApps = std::set<std::string>(config.exempt.begin(), config.exempt.end());
     std::weak_ptr<WindowManager> weak = weak_from_this();
     hooks.switchWorkspace = [weak](int n) {
-        if (auto self = weak.lock()) self->switchWorkspace(n);
+        if (auto self = weak.lock()) self->workspaces->switchWorkspace(n);
     };
     makeServiceClients();
     screensObserver_ = NotificationCenter::defaultCenter().observe(

@@ -50,7 +50,9 @@ class AXActor;
 class BarDragTap;
 class DeskDrags;
 class DeskPlacement;
+class DeskObservation;
 class DeskSizes;
+class DeskWorkspaces;
 class DeskHealing;
 class DeskHealth;
 class DeskConsoleWindows;
@@ -83,9 +85,6 @@ public:
 
     // ---- The windows, the displays, the write bookkeeping and the life-cycle flags are the core's
     // (DeskCore.h); what only the manager's own operations keep follows.
-    std::map<pid_t, AXObserverRef> observers;
-    std::map<pid_t, int> axRegErrors;
-    double spaceChangedAt = 0;
     bool radiiLogged = false;
     bool warnedColumnFloor = false;
     uint64_t latencyTimer = 0;
@@ -145,36 +144,11 @@ public:
     std::function<std::optional<Metrics::Sample>()> latestMetrics;
     std::function<std::optional<double>()> fanRPM;
 
-    // ---- Observation (Vorn/windows/Observation.cpp): the workspace, screen and lock handlers, the
-    // Accessibility observers and what their notifications do to the managed windows.
-    // Focus must not switch workspaces before this media time.
-    double followQuietUntil = 0;
-    // Subscribes the twelve workspace, screen, lock and animator handlers (once).
-    void installHandlers();
-    // Creates and registers the application's observer on the main thread (re-arming counts its
-    // errors at once); discovery does the same on the application's actor.
-    void observe(pid_t pid, const AXUIElementRef& app);
-    void observeOnActor(pid_t pid, const AXUIElementRef& app, const std::shared_ptr<AXActor>& actor);
-    void adoptObserver(pid_t pid, const AXObserverRef& observer, const std::map<AXError, int>& errors);
-    // Registers the window notifications on the application's actor (at once when it has none).
-    void observeWindow(const AXUIElementRef& element, pid_t pid);
-    void observeWindowNow(const AXUIElementRef& element, pid_t pid);
-    // One Accessibility notification about `element`, on the main thread.
-    void handle(const std::string& name, const AXUIElementRef& element);
-    std::optional<WindowID> managedID(const AXUIElementRef& element);
-    // The managed window of `pid` that the window server no longer shows and whose frame the new
-    // window takes within 8 pt; none within 2 s of a Space change.
-    std::optional<WindowID> tabSibling(const WindowProbe& probe, pid_t pid);
-    void handover(WindowID old, const WindowProbe& probe, pid_t pid, const std::shared_ptr<AXActor>& actor);
-    void selfChanged(WindowID id, const Managed& record, const std::string& verb);
-    void userResized(WindowID id);
-    void userMoved(WindowID id);
-    void recheckPlacement(WindowID id, double after);
-    void noteMinimised(WindowID id);
+    // ---- Observation (Vorn/windows/DeskObservation.h: the workspace, screen and lock handlers, the
+    // Accessibility observers and what their notifications do to the managed windows), made with
+    // the manager; the window set's own changes stay here (Vorn/windows/Observation.cpp).
+    const std::unique_ptr<DeskObservation> observation;
     void remove(WindowID id);
-    void removeWindows(pid_t pid);
-    void removeApp(pid_t pid);
-    void rearmObservers(const std::string& reason);
     // Stores a record (the `windows` change action runs when the key is new).
     void storeWindow(Managed record);
     // Takes a record out (the change action runs when there was one).
@@ -182,18 +156,6 @@ public:
     // Every per-window entry of `id` except `minimisedAt` and `leftCentre`, which are read after the
     // window left.
     void dropWindowState(WindowID id);
-    // The notification paths of `handle`.
-    void windowAppeared(const AXUIElementRef& element);
-    void windowDestroyed(const AXUIElementRef& element);
-    void focusedWindowChanged(const AXUIElementRef& element);
-    void windowChangedFrame(const AXUIElementRef& element, const std::string& verb);
-    // The observers' reference to this manager: a key that finds it while it lives.
-    void* observerRefcon();
-    // The common notification callback every observer of the manager is created with.
-    static AXObserverCallback observerCallback();
-    void forgetObserverRefcon();
-    uintptr_t observerKey_ = 0;
-    std::vector<NotificationCenter::Observation> handlerObservations_;
 
     // ---- Focus (Vorn/windows/Focus.cpp).
     // Where the `focus` and `windows` events go; none: nobody listens.
@@ -338,51 +300,10 @@ public:
     // Focus moves `offset` tiles along the active workspace, wrapping around.
     void focus(int offset);
 
-    // ---- Workspaces and parking (Vorn/tiling/SwitchWorkspace.cpp, MoveFocused.cpp,
-    // FollowToWorkspace.cpp, CollapseToHome.cpp, Parking.cpp, SwapTiles.cpp).
-    // True while the status menu is open: a window that comes forward then does not pull the view.
-    bool vornMenuOpen = false;
-    // The shown workspace (from 1) of the display just switched, for the status mark.
-    std::function<void(int shown)> shownWorkspaceChanged;
-    // Shows workspace `n` (0-based) on the active display; the old workspace's tiles and floats are
-    // parked, the new one's floats come back.
-    void switchWorkspace(int n);
-    // Where each parked float of a hidden workspace was when its workspace was left.
-    std::map<WindowID, Rect> floatHomes;
-    // The floats (exempt ones aside) that belong to a workspace of the display.
-    std::vector<WindowID> floatsOf(const DisplayState& display, int workspace) const;
-    void parkFloats(DisplayState& display, int workspace);
-    void returnFloats(DisplayState& display, int workspace);
-    // Swaps the focused tile with its nearest neighbour in a direction: 0 up, 1 down, 2 left, 3 right.
-    void moveFocused(int direction);
-    // The record and display of a window whose hidden workspace a focus change may show; none when
-    // the view must stay (restoring, dormant, away, exempt, shown, menu open, quiet time).
-    struct Followable {
-        Managed* window;
-        DisplayState* display;
-    };
-    std::optional<Followable> followable(WindowID id);
-    // Shows the workspace of a window that gained focus, 0.15 s later if still wanted.
-    void followToWorkspace(WindowID id);
-    // Pulls the first non-empty workspace into workspace 1 when workspace 1 ran empty; true when
-    // anything moved.
-    bool collapseToHome(DisplayState& display, const std::string& reason);
-    // The top-left origin at which `display` parks a window of the given size.
-    Point parkingOrigin(const DisplayState& display, double width, double height) const;
-    // Moves one window to its display's parking corner, keeping its size (`size` when the caller
-    // knows it better than `knownFrames`). A window with neither native window nor element stays.
-    void park(WindowID id, std::optional<CGSize> size = std::nullopt);
-    // The display whose corner parks the windows of display `key`: itself, or while its removal
-    // waits, the first display still on screen.
-    const DisplayState* parkingDisplay(const std::string& key) const;
-    // Parks again every window of the display's hidden workspaces (tiles and the floats that belong
-    // there).
-    void parkHidden(const DisplayState& display);
-    // Every tracked display's visible frame, in `displayOrder`: drift is judged against all of them.
-    std::vector<Rect> visibleFrames() const;
-    // Exchanges two tiles of the display's current workspace with their centre membership and
-    // weights; callers run the layout pass.
-    void swapTiles(WindowID a, WindowID b, DisplayState& display);
+    // ---- Workspaces and parking (Vorn/windows/DeskWorkspaces.h: the workspace switch and cycle, the
+    // follow to a hidden workspace, the parking corners, the home check, the tile exchange), made with
+    // the manager.
+    const std::unique_ptr<DeskWorkspaces> workspaces;
 
     // ---- The health pass and the healing (Vorn/tiling/DeskHealing.h), made with the manager; what
     // this manager asks of it goes through `health`, the same part.
@@ -480,9 +401,6 @@ public:
     LayoutExport layoutExport();
     // Whether a window is pinned to the centre.
     bool pinnedOf(WindowID id);
-    // Steps through the active display's occupied workspaces (and its current one), wrapping; with
-    // only the current one, to the next workspace number. Switches through `hooks.switchWorkspace`.
-    void cycleWorkspace(int step);
 
     // ---- Consoles (Vorn/console/ConsoleWiring.cpp, ChromeRefresh.cpp, ConsoleClickRoute.cpp).
     // The displays' console windows, their slots' wiring, the window rows' menus, the cards the
@@ -525,6 +443,10 @@ public:
     // code); a display connected later is dressed with the picture the others show.
     std::function<std::optional<Weather::Snapshot>()> weatherProvider;
     std::function<void(const NSScreen& screen)> dressScreen;
+
+    // Whether the manager heard of screen changes since it was made (the observation's handlers
+    // then need not).
+    bool watchesScreens() const { return screensObserver_.active(); }
 
 private:
     explicit WindowManager(RunLoop& loop);

@@ -15,6 +15,7 @@
 #include "Vorn/desk/LayoutExporter.h"
 #include "Vorn/input/Hotkeys.h"
 #include "Vorn/tiles/DeskServiceParts.h"
+#include "Vorn/windows/DeskWorkspaces.h"
 #include "tests/Vorn/windows/DeskHome.h"
 
 namespace vorn::test {
@@ -209,7 +210,7 @@ TEST_F(WindowManagerControlTest, CycleWorkspaceTable) {
         for (int i : row.occupiedExtra) display().spaces[size_t(i)]->tree.insert(9000 + i, std::nullopt);
         display().current = row.current;
         switched.clear();
-        wm->cycleWorkspace(row.step);
+        wm->workspaces->cycleWorkspace(row.step);
         EXPECT_EQ(switched, std::vector<int>{row.to}) << row.current << " by " << row.step;
     }
 }
@@ -218,7 +219,7 @@ TEST_F(WindowManagerControlTest, TheWorkspaceSwitchReachesStatusAndTheEventStrea
     startManager();
     auto recorder = std::make_shared<Recorder>();
     wm->events = recorder;
-    wm->switchWorkspace(1);
+    wm->workspaces->switchWorkspace(1);
     advance(*wm, 0.3);
     EXPECT_EQ(display().current, 1);
     ASSERT_EQ(recorder->events.size() >= 1, true);
@@ -231,8 +232,8 @@ TEST_F(WindowManagerControlTest, TheWorkspaceSwitchReachesStatusAndTheEventStrea
     EXPECT_EQ(controlSocket->control->cliStatus()["workspace"], 2);
     EXPECT_EQ(wm->focused, std::nullopt) << "an empty workspace has no focus";
     size_t published = recorder->events.size();
-    wm->switchWorkspace(1);
-    wm->switchWorkspace(9);
+    wm->workspaces->switchWorkspace(1);
+    wm->workspaces->switchWorkspace(9);
     EXPECT_EQ(recorder->events.size(), published) << "the same or an unknown workspace does nothing";
 }
 

@@ -12,6 +12,7 @@
 #include "Platform/files/UserDefaults.h"
 #include "Vorn/windows/DeskSizes.h"
 #include "VornCore/desk/PersistedStateCoding.h"
+#include "Vorn/windows/DeskWorkspaces.h"
 #include "tests/Vorn/desk/DeskStateFixture.h"
 
 namespace vorn::test {
@@ -45,14 +46,14 @@ TEST_F(DeskPersistTest, QuitWritesAtOnceAndNothingIsSavedWhileRestoringOrDormant
     open(app, CGRect(100, 100, 500, 400));
     startManager();
     const std::string key = main().key;
-    wm->switchWorkspace(3);
+    wm->workspaces->switchWorkspace(3);
     wm->writeStateNow();  // within 0.3 s of the switch
     ASSERT_TRUE(onDisk());
     EXPECT_EQ(onDisk()->displays.at(key).current, std::optional<int64_t>(3));
 
     for (bool* flag : {&wm->dormant, &wm->restoring}) {
         *flag = true;
-        wm->switchWorkspace(5);
+        wm->workspaces->switchWorkspace(5);
         advance(*wm, 1);
         wm->persist();
         wm->writeStateNow();
@@ -130,7 +131,7 @@ TEST_P(DeskRestoreFloats, FloatsComeBackOnTheirOwnWorkspacesAndThoseOfHiddenOnes
         wm->windows.at(g).workspace = 2;
         advance(*wm, 1);
         const CGRect fHome = frameOf(f);
-        wm->switchWorkspace(2);
+        wm->workspaces->switchWorkspace(2);
         advance(*wm, 1);
         const CGRect gShown = frameOf(g);
         ASSERT_EQ(frameOf(f).origin, parkedAt(main(), f));
@@ -170,7 +171,7 @@ TEST_P(DeskRestoreFloats, FloatsComeBackOnTheirOwnWorkspacesAndThoseOfHiddenOnes
         EXPECT_EQ(onDisk()->floatPlaces.at(f).workspace, 0);
         EXPECT_EQ(onDisk()->floatPlaces.at(g).workspace, 2);
         // Workspace 1 shown again: its float returns to where it was, workspace 3's goes away.
-        wm->switchWorkspace(0);
+        wm->workspaces->switchWorkspace(0);
         advance(*wm, 1);
         EXPECT_EQ(frameOf(f).origin, fHome.origin);
         EXPECT_EQ(frameOf(g).origin, parkedAt(d, g));

@@ -10,6 +10,7 @@
 #include "Vorn/console/ConsoleWindow.h"
 #include "Vorn/desk/StateStore.h"
 #include "Vorn/desk/TileProfiles.h"
+#include "Vorn/windows/DeskWorkspaces.h"
 #include "Vorn/windows/WindowManager.h"
 #include "tests/Vorn/windows/DeskHome.h"
 #include "tests/Vorn/windows/LogCapture.h"
@@ -48,7 +49,7 @@ struct DeskStateDesk : DeskHome {
     // The point a window parked on `d` sits at, for its size now.
     CGPoint parkedAt(DisplayState& d, WindowID id) {
         const CGSize size = frameOf(id).size;
-        const Point p = wm->parkingOrigin(d, size.width, size.height);
+        const Point p = wm->workspaces->parkingOrigin(d, size.width, size.height);
         return CGPoint(p.x, p.y);
     }
 };

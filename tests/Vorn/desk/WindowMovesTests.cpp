@@ -3,6 +3,7 @@
 // saved; the refusals do nothing. Cycling steps through the occupied workspaces.
 #include <gtest/gtest.h>
 
+#include "Vorn/windows/DeskWorkspaces.h"
 #include "Vorn/windows/WindowManager.h"
 #include "tests/Vorn/windows/DeskHome.h"
 #include "tests/Vorn/windows/LogCapture.h"
@@ -56,7 +57,7 @@ TEST_F(WindowMovesTest, OnlyAnotherWorkspaceInRangeMovesTheTile) {
     EXPECT_FALSE(d.spaces[0]->tree.contains(a));
     EXPECT_FALSE(d.spaces[0]->master.centre.count(a)) << "the centre pin stays behind";
     EXPECT_TRUE(d.spaces[8]->tree.contains(a));
-    const Point corner = wm->parkingOrigin(d, size.width, size.height);
+    const Point corner = wm->workspaces->parkingOrigin(d, size.width, size.height);
     EXPECT_EQ(frameOf(a).origin, CGPoint(corner.x, corner.y)) << "parked at the display's parking corner";
     EXPECT_TRUE(log.has("\u21D2 Editor to workspace 9"));
     EXPECT_GT(wm->persistCount(), saves);
@@ -78,9 +79,9 @@ TEST_F(WindowMovesTest, CycleGoesThroughOccupiedWorkspacesOfTheActiveDisplay) {
         wm->windows.at(id).workspace = ws;
     }
     d.current = 3;
-    wm->cycleWorkspace(1);
-    wm->cycleWorkspace(1);
-    wm->cycleWorkspace(-1);
+    wm->workspaces->cycleWorkspace(1);
+    wm->workspaces->cycleWorkspace(1);
+    wm->workspaces->cycleWorkspace(-1);
     EXPECT_EQ(switched, (std::vector<int>{6, 0, 6}));
 }
 

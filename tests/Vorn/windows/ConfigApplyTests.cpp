@@ -7,6 +7,7 @@
 #include "Vorn/usage/AIUsageService.h"
 #include "Vorn/usage/DeskUsage.h"
 #include "Vorn/windows/DeskPlacement.h"
+#include "Vorn/windows/DeskWorkspaces.h"
 #include "Vorn/windows/WindowManager.h"
 #include "Vorn/tiles/DeskServiceParts.h"
 #include "VornCore/layout/Park.h"
@@ -135,7 +136,7 @@ TEST_F(ConfigApplyTest, ANewlyExemptParkedWindowComesBackOnScreen) {
     d.spaces[0]->tree.remove(n);
     d.spaces[3]->tree.insert(n);
     wm->windows.at(n).workspace = 3;
-    wm->park(n);
+    wm->workspaces->park(n);
     advance(*wm, 0.5);
     const Rect visible{d.visible.minX(), d.visible.minY(), d.visible.width(), d.visible.height()};
     auto rect = [](const CGRect& r) { return Rect{r.minX(), r.minY(), r.width(), r.height()}; };
