@@ -14,6 +14,7 @@
 #include "Vorn/control/DeskReports.h"
 #include "Vorn/desk/LayoutExporter.h"
 #include "Vorn/base/Log.h"
+#include "Vorn/windows/DeskPersistence.h"
 #include "Vorn/windows/DeskPlacement.h"
 #include "Vorn/windows/DeskWorkspaces.h"
 #include "Vorn/windows/WindowManager.h"
@@ -170,7 +171,7 @@ CommandResult cliArrange(WindowManager& wm, const std::vector<std::string>& word
                           fmt::join(centre, ","), fmt::join(right, ","), fmt::join(left, ","), fmt::join(parks, ","),
                           fmt::join(resolved.floats, ","), fmt::join(resolved.unmatched, ","), refused.size()));
     wm.persist();
-    if (wm.layoutExporter) wm.layoutExporter->writeNow();
+    if (wm.persistence->layoutExporter) wm.persistence->layoutExporter->writeNow();
     return CommandResult::success({{"layout", DeskReports::cliLayout(wm)},
                                    {"unmatched", resolved.unmatched},
                                    {"refused", refused},
@@ -185,7 +186,7 @@ CommandResult cliUndo(WindowManager& wm) {
     case UndoOutcome::failed: return CommandResult::refusal(ReplyCode::notFound, "undo failed");
     case UndoOutcome::recalled: break;
     }
-    if (wm.layoutExporter) wm.layoutExporter->writeNow();
+    if (wm.persistence->layoutExporter) wm.persistence->layoutExporter->writeNow();
     return CommandResult::success({{"layout", DeskReports::cliLayout(wm)}, {"restored", kUndoName}});
 }
 

@@ -13,6 +13,7 @@
 #include "Vorn/control/DeskControl.h"
 #include "Vorn/desk/LayoutExporter.h"
 #include "Vorn/theme/Theme.h"
+#include "Vorn/windows/DeskPersistence.h"
 #include "Vorn/windows/DeskPlacement.h"
 #include "Vorn/windows/DeskSizes.h"
 #include "Vorn/tiling/TabReader.h"
@@ -89,7 +90,7 @@ std::string titleWithin(WindowManager& wm, WindowID id, std::set<pid_t>& timedOu
     return title;
 }
 
-json cliLayout(WindowManager& wm) { return wm.layoutExporter ? wm.layoutExporter->cliLayout() : json::object(); }
+json cliLayout(WindowManager& wm) { return wm.persistence->layoutExporter ? wm.persistence->layoutExporter->cliLayout() : json::object(); }
 
 json cliWindows(WindowManager& wm) {
     // A hung application costs one time-out per report, not one per window.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "Vorn/windows/DeskPersistence.h"
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn {
@@ -56,7 +57,7 @@ void applySpace(const PersistedState::SpaceLayout& saved, WorkspaceState& space)
 
 }  // namespace
 
-void WindowManager::restoreLayout(const PersistedState::DisplayLayout& layout, DisplayState& display) {
+void DeskPersistence::restoreLayout(const PersistedState::DisplayLayout& layout, DisplayState& display) {
     if (layout.spaces) {
         const auto& spaces = *layout.spaces;
         for (size_t i = 0; i < spaces.size() && i < display.spaces.size(); ++i) applySpace(spaces[i], *display.spaces[i]);

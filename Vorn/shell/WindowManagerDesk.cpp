@@ -41,6 +41,7 @@
 #include "Vorn/tollo/TolloPanel.h"
 #include "Vorn/agents/LiveAgents.h"
 #include "Vorn/windows/DeskHealth.h"
+#include "Vorn/windows/DeskPersistence.h"
 #include "Vorn/windows/DeskWorkspaces.h"
 #include "Vorn/windows/MouseFocus.h"
 #include "Vorn/windows/WindowManager.h"
@@ -74,7 +75,7 @@ void WindowManagerDesk::start() {
     wm_->toggleFinder = [weak](const CGRect& anchor) {
         if (auto wm = weak.lock()) wm->navigation->toggleFindPanel(anchor);
     };
-    wm_->statePath = StateStore::url();
+    wm_->persistence->statePath = StateStore::url();
     // The agent side with the agent tile (DERODADODE) in it.
     DeskAgents& agents = deskAgents(*wm_);
     if (!agents.holders->agentDesk) agents.holders->agentDesk = std::make_shared<LinkDesk>(agents.weak_from_this());
@@ -251,7 +252,7 @@ void WindowManagerDesk::recallTileProfile(const std::string& name) { wm_->tilePr
 
 void WindowManagerDesk::deleteTileProfile(const std::string& name) { wm_->tileProfiles->deleteTileProfile(name); }
 
-void WindowManagerDesk::writeStateNow() { wm_->writeStateNow(); }
+void WindowManagerDesk::writeStateNow() { wm_->persistence->writeStateNow(); }
 
 int WindowManagerDesk::releaseWindowsForQuit() { return wm_->releaseWindowsForQuit(); }
 

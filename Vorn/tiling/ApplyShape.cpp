@@ -8,6 +8,7 @@
 #include "Vorn/config/AppConfig.h"
 #include "Vorn/base/Log.h"
 #include "Vorn/theme/Theme.h"
+#include "Vorn/windows/DeskPersistence.h"
 #include "Vorn/windows/DeskPlacement.h"
 #include "Vorn/windows/WindowManager.h"
 
@@ -67,7 +68,7 @@ bool WindowManager::applyShape(const std::string& spec, DisplayState& display, b
     consoleWindows->refreshList(display);
     if (consoleSink) consoleSink->flash(display.key, "SHAPE · " + shape->spec(), 2.2);
     if (persistToConfig) {
-        lastConfigShape = shape->spec();
+        persistence->lastConfigShape = shape->spec();
         if (auto saved = AppConfig::shared().setString("layout", "shape", shape->spec()); !saved)
             Log::warn("shape: not saved to vorn.toml — " + saved.error());
     }

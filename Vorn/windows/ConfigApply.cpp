@@ -9,6 +9,7 @@
 #include "Vorn/base/Log.h"
 #include "Vorn/theme/Theme.h"
 #include "Vorn/theme/ThemeLookSwitch.h"
+#include "Vorn/windows/DeskPersistence.h"
 #include "Vorn/windows/DeskPlacement.h"
 #include "Vorn/windows/AgentSideHooks.h"
 #include "Vorn/windows/Animator.h"
@@ -99,8 +100,8 @@ void WindowManager::apply(const VornConfig& config) {
         else Theme::cassette = config.cassette;
     }
     if (chromeSizesChanged) Log::info("config: chrome sizes changed — they take effect at the next launch");
-    if (config.layoutShape && config.layoutShape != lastConfigShape) {
-        lastConfigShape = config.layoutShape;
+    if (config.layoutShape && config.layoutShape != persistence->lastConfigShape) {
+        persistence->lastConfigShape = config.layoutShape;
         if (DisplayState* display = activeDisplay()) applyShape(*config.layoutShape, *display, false);
     }
     const bool widgetsChanged = consoleWindows->widgetsOff() != config.widgetsOff;

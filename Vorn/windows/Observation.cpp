@@ -11,6 +11,7 @@
 #include "Platform/desk/NSDistributedNotificationCenter.h"
 #include "Platform/system/Processes.h"
 #include "Vorn/base/Log.h"
+#include "Vorn/windows/DeskPersistence.h"
 #include "Vorn/windows/DeskPlacement.h"
 #include "Vorn/windows/DeskSizes.h"
 #include "Vorn/windows/AX.h"
@@ -555,7 +556,7 @@ void DeskObservation::noteMinimised(WindowID id) {
 void WindowManager::storeWindow(Managed record) {
     WindowID id = record.id;
     bool added = !windows.count(id);
-    if (added && restoring) takenWhileRestoring.push_back(id);
+    if (added && restoring) persistence->takenWhileRestoring.push_back(id);
     windows[id] = std::move(record);
     if (added) windowsChanged({id}, {});
 }

@@ -11,6 +11,7 @@
 #include "Vorn/base/Log.h"
 #include "Vorn/theme/RailsWindow.h"
 #include "Vorn/windows/ConsoleWindows.h"
+#include "Vorn/windows/DeskPersistence.h"
 #include "Vorn/windows/DeskWorkspaces.h"
 #include "Vorn/windows/HandlesWindow.h"
 #include "Vorn/windows/ScreenFacts.h"
@@ -85,10 +86,10 @@ void WindowManager::syncDisplays() {
         }
         // A display connected later gets the layouts it had when the app started; its trees keep only
         // the tiles that are on it now (a saved id may be a tile of another display by now).
-        if (savedState)
-            if (auto saved = savedState->displays.find(key); saved != savedState->displays.end()) {
-                restoreLayout(saved->second, *display);
-                if (!restoring) keepOnlyTilesOf(*display, tilesOn(key));
+        if (persistence->savedState)
+            if (auto saved = persistence->savedState->displays.find(key); saved != persistence->savedState->displays.end()) {
+                persistence->restoreLayout(saved->second, *display);
+                if (!restoring) persistence->keepOnlyTilesOf(*display, persistence->tilesOn(key));
             }
         if (config.minColumnWidthClamped && !warnedColumnFloor) {
             warnedColumnFloor = true;

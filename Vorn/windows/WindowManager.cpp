@@ -8,6 +8,7 @@
 #include "Vorn/windows/BarDragTap.h"
 #include "Vorn/windows/DeskDormancy.h"
 #include "Vorn/windows/DeskObservation.h"
+#include "Vorn/windows/DeskPersistence.h"
 #include "Vorn/windows/DeskPlacement.h"
 #include "Vorn/windows/DeskSizes.h"
 #include "Vorn/windows/DeskWorkspaces.h"
@@ -23,7 +24,8 @@ WindowManager::WindowManager(RunLoop& loop)
     : DeskCore(loop), observation(std::make_unique<DeskObservation>(*this)),
       placement(std::make_unique<DeskPlacement>(*this)), sizes(std::make_unique<DeskSizes>(*this)),
       barTap(std::make_unique<BarDragTap>(loop)), mouseFocus(std::make_unique<MouseFocus>(*this)),
-      dormancy(std::make_unique<DeskDormancy>(*this)), workspaces(std::make_unique<DeskWorkspaces>(*this)) {}
+      dormancy(std::make_unique<DeskDormancy>(*this)), workspaces(std::make_unique<DeskWorkspaces>(*this)),
+      persistence(std::make_unique<DeskPersistence>(*this)) {}
 
 WindowManager::~WindowManager() = default;
 

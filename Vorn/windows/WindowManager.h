@@ -49,6 +49,7 @@ class Window;
 class AXActor;
 class BarDragTap;
 class DeskDrags;
+class DeskPersistence;
 class DeskPlacement;
 class DeskObservation;
 class DeskSizes;
@@ -242,21 +243,9 @@ public:
     void refreshFocusRings();
 
     // ---- Start-up, configuration and shutdown (Vorn/windows/Start.cpp, ConfigApply.cpp).
-    // The desk state read at start; none when there was no readable file.
-    std::optional<PersistedState> savedState;
-    // The desk shape last taken from or written to the configuration file.
-    std::optional<std::string> lastConfigShape;
-    // Where start reads the desk state (the state store's file; tests point it elsewhere).
-    std::string statePath;
-    // Makes the state store when none is set (at `statePath`, else the usual file) and reads the
-    // saved state from it, setting a bad file aside (Vorn/desk/Persist.cpp).
-    void readSavedState();
-    // Adopts the saved state's gap scale, chrome switch, learned minimums and display layouts.
-    void adoptSavedState(const PersistedState& state);
     // The second phase of start, when the first discovery reported: restore, focus, the reconcile
     // timer, the panels, the start line.
     void completeStart();
-    std::vector<WindowID> takenWhileRestoring;
     // Adopts a reloaded configuration while the desk runs.
     void apply(const VornConfig& config);
     // What a reload reaches beyond the desk, installed with the service clients: the action ring
@@ -361,20 +350,10 @@ public:
     // Activates every application with floating windows and raises those windows.
     void summonFloats();
 
-    // ---- Desk state and tile profiles (Vorn/desk/Persist.cpp, RestoreLayout.cpp, RestoreWindows.cpp).
-    // The whole desk as a desk state record (finite numbers only).
-    PersistedState captureState();
-    // Quit: the pending debounced write is dropped and the latest state written at once.
-    void writeStateNow();
-    // A display's saved workspaces and current workspace.
-    void restoreLayout(const PersistedState::DisplayLayout& layout, DisplayState& display);
-    // After launch discovery: the saved floats, the trees fitted to the live tiles, new windows
-    // inserted, hidden workspaces parked, the home check.
-    void restoreWindows();
-    // Every display's trees and centre sets keep only `tiles`; each kept tile's workspace follows
-    // its tree.
-    void keepOnlyTilesOf(DisplayState& display, const std::set<WindowID>& tiles);
-    std::set<WindowID> tilesOn(const std::string& key) const;
+    // ---- The desk state (Vorn/windows/DeskPersistence.h: the capture and the save, the state read at
+    // start, the restore of the layouts and the windows, the layout export), made with the manager;
+    // and the tile profiles.
+    const std::unique_ptr<DeskPersistence> persistence;
     // The named tile profiles and the desk recovery (Vorn/desk/TileProfiles.h), made with the
     // manager.
     std::shared_ptr<TileProfiles> tileProfiles;
@@ -391,14 +370,6 @@ public:
     };
     DeskHooks hooks;
 
-    // ---- Desk-state files (Vorn/desk/LayoutExportBuild.cpp; made with the control socket,
-    // Vorn/control/ControlSocket.h). Fields are shared pointers so that this header needs none of
-    // their types.
-    std::shared_ptr<StateStore> stateStore;
-    std::shared_ptr<LayoutExporter> layoutExporter;
-    // Schedules the layout export (0.2 s, coalesced); what the export holds now.
-    void writeLayoutJSON();
-    LayoutExport layoutExport();
     // Whether a window is pinned to the centre.
     bool pinnedOf(WindowID id);
 

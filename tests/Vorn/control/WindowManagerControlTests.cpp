@@ -15,6 +15,7 @@
 #include "Vorn/desk/LayoutExporter.h"
 #include "Vorn/input/Hotkeys.h"
 #include "Vorn/tiles/DeskServiceParts.h"
+#include "Vorn/windows/DeskPersistence.h"
 #include "Vorn/windows/DeskWorkspaces.h"
 #include "tests/Vorn/windows/DeskHome.h"
 
@@ -117,18 +118,18 @@ TEST_F(WindowManagerControlTest, ChromeRedrawsExportTheLayoutOnce) {
     EXPECT_EQ(layout["displays"].size(), 1u);
     EXPECT_EQ(layout["layout"], "dwindle");
 
-    size_t before = wm->layoutExporter->writes();
+    size_t before = wm->persistence->layoutExporter->writes();
     for (int i = 0; i < 10; ++i) wm->renderChrome(display(), false);
-    EXPECT_TRUE(wm->layoutExporter->scheduled());
+    EXPECT_TRUE(wm->persistence->layoutExporter->scheduled());
     loop.advance(0.1);
-    EXPECT_EQ(wm->layoutExporter->writes(), before);
+    EXPECT_EQ(wm->persistence->layoutExporter->writes(), before);
     loop.advance(0.15);
-    EXPECT_EQ(wm->layoutExporter->writes(), before + 1) << "ten redraws, one write";
+    EXPECT_EQ(wm->persistence->layoutExporter->writes(), before + 1) << "ten redraws, one write";
 
     // A frame of a window that is no longer managed is written without its application.
     display().lastArrangement->frames[4242] = Rect{1, 2, 3, 4};
-    EXPECT_EQ(wm->layoutExport().displays[0].frames.size(), 4u);
-    for (const auto& f : wm->layoutExport().displays[0].frames)
+    EXPECT_EQ(wm->persistence->layoutExport().displays[0].frames.size(), 4u);
+    for (const auto& f : wm->persistence->layoutExport().displays[0].frames)
         if (f.id == 4242) EXPECT_EQ(f.app, "");
 }
 

@@ -10,6 +10,7 @@
 
 #include "Platform/files/AtomicFile.h"
 #include "Platform/files/UserDefaults.h"
+#include "Vorn/windows/DeskPersistence.h"
 #include "Vorn/windows/DeskSizes.h"
 #include "VornCore/desk/PersistedStateCoding.h"
 #include "Vorn/windows/DeskWorkspaces.h"
@@ -27,16 +28,16 @@ TEST_F(DeskPersistTest, ABurstOfLayoutPassesIsOneWriteAfterTheLast) {
     open(app, CGRect(700, 100, 500, 400));
     startManager();
     advance(*wm, 1);
-    const size_t writes = wm->stateStore->writes();
+    const size_t writes = wm->persistence->stateStore->writes();
     for (int i = 0; i < 10; ++i) {
         wm->applyLayout(false);
         advance(*wm, 0.05, 0.01);
     }
-    EXPECT_EQ(wm->stateStore->writes(), writes);
+    EXPECT_EQ(wm->persistence->stateStore->writes(), writes);
     advance(*wm, 0.2, 0.01);
-    EXPECT_EQ(wm->stateStore->writes(), writes) << "0.25 s after the last pass";
+    EXPECT_EQ(wm->persistence->stateStore->writes(), writes) << "0.25 s after the last pass";
     advance(*wm, 0.1, 0.01);
-    EXPECT_EQ(wm->stateStore->writes(), writes + 1);
+    EXPECT_EQ(wm->persistence->stateStore->writes(), writes + 1);
     ASSERT_TRUE(onDisk());
     EXPECT_TRUE(onDisk()->desk);
 }
@@ -47,7 +48,7 @@ TEST_F(DeskPersistTest, QuitWritesAtOnceAndNothingIsSavedWhileRestoringOrDormant
     startManager();
     const std::string key = main().key;
     wm->workspaces->switchWorkspace(3);
-    wm->writeStateNow();  // within 0.3 s of the switch
+    wm->persistence->writeStateNow();  // within 0.3 s of the switch
     ASSERT_TRUE(onDisk());
     EXPECT_EQ(onDisk()->displays.at(key).current, std::optional<int64_t>(3));
 
@@ -56,7 +57,7 @@ TEST_F(DeskPersistTest, QuitWritesAtOnceAndNothingIsSavedWhileRestoringOrDormant
         wm->workspaces->switchWorkspace(5);
         advance(*wm, 1);
         wm->persist();
-        wm->writeStateNow();
+        wm->persistence->writeStateNow();
         EXPECT_EQ(onDisk()->displays.at(key).current, std::optional<int64_t>(3));
         *flag = false;
         main().current = 3;
@@ -71,7 +72,7 @@ TEST_F(DeskPersistTest, NumbersThatAreNotFiniteAreLeftOutAndTheSaveGoesThrough) 
     wm->sizes->learnedMin["com.worse"] = CGSize{300, INFINITY};
     wm->sizes->learnedMin["com.good"] = CGSize{300, 200};
     wm->persist();
-    wm->writeStateNow();
+    wm->persistence->writeStateNow();
     auto saved = onDisk();
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->minSizes, (std::map<std::string, std::vector<double>>{{"com.good", {300, 200}}}));
@@ -138,7 +139,7 @@ TEST_P(DeskRestoreFloats, FloatsComeBackOnTheirOwnWorkspacesAndThoseOfHiddenOnes
 
         // Killed hard: the last save is what the next run reads; the applications keep running.
         wm->persist();
-        wm->writeStateNow();
+        wm->persistence->writeStateNow();
         wm.reset();
         loop.drain();
         if (olderFile) {
@@ -166,7 +167,7 @@ TEST_P(DeskRestoreFloats, FloatsComeBackOnTheirOwnWorkspacesAndThoseOfHiddenOnes
         EXPECT_TRUE(log.has("parked 1 floating window(s) of hidden workspaces"));
         // The next save keeps them where they are.
         wm->persist();
-        wm->writeStateNow();
+        wm->persistence->writeStateNow();
         ASSERT_TRUE(onDisk());
         EXPECT_EQ(onDisk()->floatPlaces.at(f).workspace, 0);
         EXPECT_EQ(onDisk()->floatPlaces.at(g).workspace, 2);
@@ -194,7 +195,7 @@ TEST_F(DeskRestoreTest, SavedValuesAreClampedAndReadAsTheFileHasThem) {
         PersistedState::DisplayLayout layout;
         layout.spaces = std::vector<PersistedState::SpaceLayout>(2);
         layout.current = c.current;
-        wm->restoreLayout(layout, d);
+        wm->persistence->restoreLayout(layout, d);
         EXPECT_EQ(d.current, c.want) << c.name;
     }
     PersistedState::DisplayLayout layout;
@@ -209,7 +210,7 @@ TEST_F(DeskRestoreTest, SavedValuesAreClampedAndReadAsTheFileHasThem) {
     d.spaces[0]->layoutKind = LayoutKind::dwindle;
     d.spaces[0]->master.leftCount = 2;
     d.spaces[3]->layoutKind = LayoutKind::masterCenter;
-    wm->restoreLayout(layout, d);
+    wm->persistence->restoreLayout(layout, d);
     EXPECT_EQ(d.spaces[0]->layoutKind, LayoutKind::dwindle);
     EXPECT_EQ(d.spaces[0]->master.leftFrac(), 0.65);
     EXPECT_EQ(d.spaces[0]->master.rightFrac(), 0.08);
@@ -224,7 +225,7 @@ TEST_F(DeskRestoreTest, SavedValuesAreClampedAndReadAsTheFileHasThem) {
     older.tree = DwindleTree::Snapshot(std::nullopt, 1.0, std::nullopt, std::make_shared<const DwindleTree::Snapshot>(41, 1.0, std::nullopt, nullptr, nullptr),
                                        std::make_shared<const DwindleTree::Snapshot>(42, 1.0, std::nullopt, nullptr, nullptr));
     d.current = 5;
-    wm->restoreLayout(older, d);
+    wm->persistence->restoreLayout(older, d);
     EXPECT_EQ(d.spaces[0]->tree.ids(), (std::vector<WindowID>{41, 42}));
     EXPECT_EQ(d.current, 0);
 }

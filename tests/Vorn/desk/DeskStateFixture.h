@@ -10,6 +10,7 @@
 #include "Vorn/console/ConsoleWindow.h"
 #include "Vorn/desk/StateStore.h"
 #include "Vorn/desk/TileProfiles.h"
+#include "Vorn/windows/DeskPersistence.h"
 #include "Vorn/windows/DeskWorkspaces.h"
 #include "Vorn/windows/WindowManager.h"
 #include "tests/Vorn/windows/DeskHome.h"
@@ -25,7 +26,7 @@ struct DeskStateDesk : DeskHome {
 
     void startManager() {
         wm = WindowManager::make(loop);
-        wm->statePath = statePath;
+        wm->persistence->statePath = statePath;
         wm->tileProfiles->profilesDir = profilesDir;
         wm->start();
         advance(*wm, 1);
@@ -33,7 +34,7 @@ struct DeskStateDesk : DeskHome {
     // Quits as the app does (the last state written at once) and starts a new manager.
     void restart() {
         wm->persist();
-        wm->writeStateNow();
+        wm->persistence->writeStateNow();
         wm.reset();
         loop.drain();
         startManager();

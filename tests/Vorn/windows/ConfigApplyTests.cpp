@@ -6,6 +6,7 @@
 #include "Vorn/theme/Theme.h"
 #include "Vorn/usage/AIUsageService.h"
 #include "Vorn/usage/DeskUsage.h"
+#include "Vorn/windows/DeskPersistence.h"
 #include "Vorn/windows/DeskPlacement.h"
 #include "Vorn/windows/DeskWorkspaces.h"
 #include "Vorn/windows/WindowManager.h"
@@ -110,7 +111,7 @@ TEST_F(ConfigApplyTest, ShapeOnlyWhenItDiffersFromTheLastOne) {
     config.layoutShape = "1 | 1 | 1";
     log.take();
     wm->apply(config);
-    EXPECT_EQ(wm->lastConfigShape, config.layoutShape);
+    EXPECT_EQ(wm->persistence->lastConfigShape, config.layoutShape);
     EXPECT_EQ(log.count("shape → "), 1u) << log.dump();
     DisplayState& d = *wm->displays.begin()->second;
     EXPECT_EQ(d.currentSpace().layoutKind, LayoutKind::masterCenter);

@@ -10,6 +10,7 @@
 #include "Vorn/console/ConsoleWindow.h"
 #include "Vorn/desk/StateStore.h"
 #include "Vorn/theme/RailsWindow.h"
+#include "Vorn/windows/DeskPersistence.h"
 #include "Vorn/windows/DeskSizes.h"
 #include "Vorn/windows/HandlesWindow.h"
 #include "Vorn/windows/DisplayState.h"
@@ -36,7 +37,7 @@ struct WindowManagerStartTest : DeskHome {
     }
     void make(const std::string& statePath = "") {
         wm = WindowManager::make(loop);
-        wm->statePath = statePath.empty() ? home.path() + "/no-state.json" : statePath;
+        wm->persistence->statePath = statePath.empty() ? home.path() + "/no-state.json" : statePath;
     }
     bool tiled(WindowID id) {
         for (const auto& [key, display] : wm->displays)
