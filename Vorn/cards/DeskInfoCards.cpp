@@ -15,6 +15,7 @@
 #include "Vorn/usage/DeskUsage.h"
 #include "Vorn/windows/AgentSideHooks.h"
 #include "Vorn/windows/DeskCards.h"
+#include "Vorn/windows/DeskCommands.h"
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn {
@@ -97,21 +98,21 @@ void DeskInfoCards::start() {
         return self && usage && usage->service && usage->service->settings().liveEnabled;
     };
     c.onClaudeLive = [weak](bool on) {
-        if (auto self = weak.lock()) self->onClaudeLive(on);
+        if (auto self = weak.lock()) self->commands->onClaudeLive(on);
     };
     c.widgetsOff = [] { return ConsoleWindow::widgetsOff; };
     c.onWidgetToggle = [weak](const std::string& key, bool on) {
         if (auto self = weak.lock()) self->deskConsoleWindows->onWidgetToggle(key, on);
     };
     c.onShape = [weak](const std::string& spec) {
-        if (auto self = weak.lock()) self->onShape(spec);
+        if (auto self = weak.lock()) self->commands->onShape(spec);
     };
     c.onPreset = [weak](DwindlePreset preset) {
-        if (auto self = weak.lock()) self->onPreset(preset);
+        if (auto self = weak.lock()) self->commands->onPreset(preset);
     };
     c.feedbackContext = [weak] {
         auto self = weak.lock();
-        return self ? self->feedbackContext() : std::string("Vorn");
+        return self ? self->commands->feedbackContext() : std::string("Vorn");
     };
     c.thermals = [weak] {
         InfoCards::Thermal t;

@@ -14,6 +14,7 @@
 #include "Vorn/control/DeskReports.h"
 #include "Vorn/desk/LayoutExporter.h"
 #include "Vorn/base/Log.h"
+#include "Vorn/windows/DeskCommands.h"
 #include "Vorn/windows/DeskPersistence.h"
 #include "Vorn/windows/DeskPlacement.h"
 #include "Vorn/windows/DeskWorkspaces.h"
@@ -66,7 +67,7 @@ CommandResult cliArrange(WindowManager& wm, const std::vector<std::string>& word
     };
 
     for (const auto& [id, n] : resolved.park)
-        if (auto w = wm.windows.find(id); w != wm.windows.end() && !w->second.floating) wm.moveWindow(id, n - 1);
+        if (auto w = wm.windows.find(id); w != wm.windows.end() && !w->second.floating) wm.workspaces->moveWindow(id, n - 1);
     for (const auto& [id, n] : resolved.park)
         if (auto w = wm.windows.find(id); w != wm.windows.end() && w->second.floating)
             refuse(id, "floating windows stay where they are; float it back first");
@@ -210,7 +211,7 @@ CommandResult cliShape(WindowManager& wm, const std::vector<std::string>& words)
                                        {"presets", presets}});
     }
     if (auto preset = fromRaw<DwindlePreset>(text)) {
-        wm.applyDwindlePreset(*preset, *display);
+        wm.commands->applyDwindlePreset(*preset, *display);
         return CommandResult::success({{"preset", text}});
     }
     if (!wm.applyShape(text, *display, true))

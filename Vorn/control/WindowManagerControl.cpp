@@ -11,6 +11,7 @@
 #include "Vorn/control/CommsCommand.h"
 #include "Vorn/control/DeskReports.h"
 #include "Vorn/input/Hotkeys.h"
+#include "Vorn/windows/DeskCommands.h"
 #include "Vorn/windows/DeskObservation.h"
 #include "Vorn/windows/WindowManager.h"
 #include "Vorn/tiles/DeskServiceParts.h"
@@ -19,12 +20,12 @@ namespace vorn {
 
 bool WindowManagerControl::setCentre(uint32_t id, std::optional<bool> on) {
     auto wm = wm_.lock();
-    return wm && wm->setCentre(id, on);
+    return wm && wm->commands->setCentre(id, on);
 }
 
 bool WindowManagerControl::isCentre(uint32_t id) {
     auto wm = wm_.lock();
-    return wm && wm->isCentre(id);
+    return wm && wm->commands->isCentre(id);
 }
 
 bool WindowManagerControl::swapWindows(uint32_t a, uint32_t b) {

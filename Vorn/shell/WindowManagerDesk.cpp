@@ -40,6 +40,7 @@
 #include "Vorn/cloudflare/CloudflarePanel.h"
 #include "Vorn/tollo/TolloPanel.h"
 #include "Vorn/agents/LiveAgents.h"
+#include "Vorn/windows/DeskCommands.h"
 #include "Vorn/windows/DeskHealth.h"
 #include "Vorn/windows/DeskPersistence.h"
 #include "Vorn/windows/DeskWorkspaces.h"
@@ -226,7 +227,7 @@ void WindowManagerDesk::setPerformAction(std::function<void(Hotkeys::Action)> pe
     wm_->performAction = std::move(perform);
 }
 
-void WindowManagerDesk::showFind() { wm_->showFind(); }
+void WindowManagerDesk::showFind() { wm_->commands->showFind(); }
 
 void WindowManagerDesk::ringPress() { wm_->navigation->ring().press(); }
 
@@ -242,9 +243,9 @@ void WindowManagerDesk::reconcile() { wm_->health->reconcile(); }
 
 void WindowManagerDesk::toggleExemptFocused() { wm_->toggleExemptFocused(); }
 
-void WindowManagerDesk::summonFloats() { wm_->summonFloats(); }
+void WindowManagerDesk::summonFloats() { wm_->workspaces->summonFloats(); }
 
-void WindowManagerDesk::moveWindow(uint32_t id, int index) { wm_->moveWindow(id, index); }
+void WindowManagerDesk::moveWindow(uint32_t id, int index) { wm_->workspaces->moveWindow(id, index); }
 
 void WindowManagerDesk::saveTileProfile(const std::string& name) { (void)wm_->tileProfiles->saveTileProfile(name); }
 
@@ -318,22 +319,22 @@ CommsWatcher* WindowManagerDesk::comms() { return deskServiceParts(*wm_).deskCom
 
 // ---- Desk commands.
 
-void WindowManagerDesk::swap(int offset) { wm_->swap(offset); }
+void WindowManagerDesk::swap(int offset) { wm_->commands->swap(offset); }
 
-void WindowManagerDesk::resize(double by) { wm_->resize(by); }
+void WindowManagerDesk::resize(double by) { wm_->commands->resize(by); }
 
-void WindowManagerDesk::toggleSplit() { wm_->toggleSplit(); }
+void WindowManagerDesk::toggleSplit() { wm_->commands->toggleSplit(); }
 
-void WindowManagerDesk::nextTheme() { wm_->nextTheme(); }
+void WindowManagerDesk::nextTheme() { wm_->commands->nextTheme(); }
 
-void WindowManagerDesk::setCentre(uint32_t id) { wm_->setCentre(id, std::nullopt); }
+void WindowManagerDesk::setCentre(uint32_t id) { wm_->commands->setCentre(id, std::nullopt); }
 
-void WindowManagerDesk::openLayoutPicker() { wm_->openLayoutPicker(nullptr, std::nullopt); }
+void WindowManagerDesk::openLayoutPicker() { wm_->commands->openLayoutPicker(nullptr, std::nullopt); }
 
 std::optional<LayoutModel> WindowManagerDesk::layoutModel(const std::string& display) {
     auto found = wm_->displays.find(display);
     if (found == wm_->displays.end()) return std::nullopt;
-    DeskLayoutModel model = wm_->layoutModel(*found->second);
+    DeskLayoutModel model = wm_->commands->layoutModel(*found->second);
     LayoutModel out;
     out.kind = model.kind;
     for (const auto& shape : model.shapes) out.shapes.push_back(shape.spec());
@@ -346,7 +347,7 @@ void WindowManagerDesk::applyDwindlePreset(const std::string& preset, const std:
     auto found = wm_->displays.find(display);
     auto chosen = fromRaw<DwindlePreset>(preset);
     if (found == wm_->displays.end() || !chosen) return;
-    wm_->applyDwindlePreset(*chosen, *found->second);
+    wm_->commands->applyDwindlePreset(*chosen, *found->second);
 }
 
 }  // namespace vorn

@@ -5,6 +5,7 @@
 
 #include "Platform/ui/Window.h"
 #include "Vorn/base/Log.h"
+#include "Vorn/windows/DeskCommands.h"
 #include "Vorn/windows/DeskPlacement.h"
 #include "Vorn/windows/AXActor.h"
 #include "Vorn/tiling/DeskDrags.h"
@@ -69,7 +70,7 @@ void DeskDrags::clearTrade() {
 void WindowManager::pinAction(WindowID id, bool pinned) {
     auto it = windows.find(id);
     const std::string app = UnicodeText::upper(it == windows.end() ? std::string() : it->second.appName);
-    if (!setCentre(id, !pinned)) {
+    if (!commands->setCentre(id, !pinned)) {
         flashAll("PIN NEEDS MASTER\u00B7C");
         return;
     }

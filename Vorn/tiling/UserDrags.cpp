@@ -8,6 +8,7 @@
 #include "Platform/ui/Window.h"
 #include "Vorn/base/Log.h"
 #include "Vorn/windows/DeskSizes.h"
+#include "Vorn/windows/DeskWorkspaces.h"
 #include "Vorn/windows/HandlesWindow.h"
 #include "Vorn/windows/AXActor.h"
 #include "Vorn/windows/FrameConversion.h"
@@ -244,7 +245,7 @@ void DeskDrags::rowDragEnd(WindowID id, Point p) {
         if (*cell == own) {
             wm.flashAll(fmt::format("ALREADY ON WORKSPACE {}", *cell + 1));
         } else {
-            wm.moveWindow(id, *cell);
+            wm.workspaces->moveWindow(id, *cell);
             wm.flashAll(fmt::format("{} \u2192 WORKSPACE {}", UnicodeText::upper(app), *cell + 1));
         }
     } else if (auto other = rowUnder(*shown, p, id); other && wm.windows.count(*other)) {

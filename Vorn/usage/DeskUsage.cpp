@@ -4,6 +4,7 @@
 #include "Vorn/config/AppConfig.h"
 #include "Vorn/console/ConsoleWindow.h"
 #include "Vorn/usage/AIUsageService.h"
+#include "Vorn/windows/DeskCommands.h"
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn {
@@ -29,7 +30,7 @@ void DeskUsage::start() {
         for (auto& [key, display] : self->displays) display->console().updateAI(headline);
     };
     // The bar widgets card's live switch, once the configuration took it.
-    wm.claudeLiveChanged = [weak, this](bool on) {
+    wm.commands->claudeLiveChanged = [weak, this](bool on) {
         auto self = weak.lock();
         if (!self || !service) return;
         AIUsageService& usage = *service;

@@ -1,11 +1,11 @@
 #pragma once
 // The workspaces and the parking as a part of the desk: the switch of the active display's workspace
 // with its tiles and floats parked and the new one's floats brought back, a focused window followed
-// to its hidden workspace, workspace 1 refilled when it runs empty, the parking corners, and the
-// exchange of two tiles. Its operations are the tiling's (Vorn/tiling/SwitchWorkspace.cpp,
-// MoveFocused.cpp, FollowToWorkspace.cpp, CollapseToHome.cpp, Parking.cpp, SwapTiles.cpp) and the
-// workspace cycle (Vorn/windows/CycleWorkspace.cpp). Owned by the window manager and made with it;
-// main thread only.
+// to its hidden workspace, workspace 1 refilled when it runs empty, the parking corners, the
+// exchange of two tiles, a tile moved to another workspace and the floats summoned. Its operations are the tiling's (Vorn/tiling/SwitchWorkspace.cpp,
+// MoveFocused.cpp, FollowToWorkspace.cpp, CollapseToHome.cpp, Parking.cpp, SwapTiles.cpp), the
+// workspace cycle (Vorn/windows/CycleWorkspace.cpp) and the window moves (Vorn/desk/MoveWindow.cpp,
+// SummonFloats.cpp). Owned by the window manager and made with it; main thread only.
 #include <functional>
 #include <map>
 #include <optional>
@@ -79,6 +79,11 @@ public:
     // Exchanges two tiles of the display's current workspace with their centre membership and
     // weights; callers run the layout pass.
     void swapTiles(WindowID a, WindowID b, DisplayState& display);
+    // Moves a tile to another workspace (0-based) of its display, parked when that one is hidden;
+    // a float, an unknown id, its own workspace or an index out of range does nothing.
+    void moveWindow(WindowID id, int workspace);
+    // Activates every application with floating windows and raises those windows.
+    void summonFloats();
 };
 
 }  // namespace vorn

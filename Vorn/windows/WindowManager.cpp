@@ -6,6 +6,7 @@
 #include "Vorn/windows/AXActor.h"
 #include "Vorn/windows/Animator.h"
 #include "Vorn/windows/BarDragTap.h"
+#include "Vorn/windows/DeskCommands.h"
 #include "Vorn/windows/DeskDormancy.h"
 #include "Vorn/windows/DeskObservation.h"
 #include "Vorn/windows/DeskPersistence.h"
@@ -25,7 +26,7 @@ WindowManager::WindowManager(RunLoop& loop)
       placement(std::make_unique<DeskPlacement>(*this)), sizes(std::make_unique<DeskSizes>(*this)),
       barTap(std::make_unique<BarDragTap>(loop)), mouseFocus(std::make_unique<MouseFocus>(*this)),
       dormancy(std::make_unique<DeskDormancy>(*this)), workspaces(std::make_unique<DeskWorkspaces>(*this)),
-      persistence(std::make_unique<DeskPersistence>(*this)) {}
+      commands(std::make_unique<DeskCommands>(*this)), persistence(std::make_unique<DeskPersistence>(*this)) {}
 
 WindowManager::~WindowManager() = default;
 

@@ -1,9 +1,11 @@
 #pragma once
-// The desk object: the managed windows, the displays and their workspaces, the applications'
-// elements and actors, the bookkeeping of the layout pass, and the animator. One instance, owned by
-// a shared_ptr; every timer, delayed step, actor completion and notification it hands out holds it
-// weakly and does nothing once it is gone. Its operations live in files named after them (display
-// sync, discovery, the layout pass, the chrome). Main thread only.
+// The desk object, built on the desk's core (DeskCore.h: the managed windows, the displays and their
+// workspaces, the applications' elements and actors, the write bookkeeping, the animator): the
+// operations the manager keeps itself (display sync, discovery, the layout pass, the chrome, focus,
+// start and configuration) and the parts made with it, each with a header of its own (observation,
+// placement, size check, workspaces, desk state, desk commands). One instance, owned by a
+// shared_ptr; every timer, delayed step, actor completion and notification it hands out holds it
+// weakly and does nothing once it is gone. Main thread only.
 #include <sys/types.h>
 
 #include <functional>
@@ -15,10 +17,8 @@
 #include <vector>
 
 #include "Platform/core/RunLoop.h"
-#include "Platform/desk/AXObserver.h"
 #include "Platform/desk/NSWorkspace.h"
 #include "Platform/notifications/NotificationCenter.h"
-#include "VornCore/windows/HandleBar.h"
 #include "Vorn/base/CommandResult.h"
 #include "Vorn/windows/ConsoleSink.h"
 #include "Vorn/windows/ConsoleWindows.h"
@@ -30,24 +30,18 @@
 #include "Vorn/windows/Managed.h"
 #include "Vorn/windows/WindowProbe.h"
 #include "VornCore/config/VornConfig.h"
-#include "VornCore/desk/PersistedState.h"
-#include "VornCore/Result.h"
 #include "VornCore/hotkeys/HotkeyAction.h"
 #include "VornCore/layout/DeskShape.h"
-#include "VornCore/layout/DwindlePreset.h"
 #include "VornCore/layout/Geometry.h"
-#include "VornCore/layout/TitlePattern.h"
 #include "VornCore/metrics/Metrics.h"
 #include "VornCore/weather/Weather.h"
-#include "VornCore/theme/Palette.h"
 
 namespace vorn {
 
-class Animator;
-class AppConfig;
 class Window;
 class AXActor;
 class BarDragTap;
+class DeskCommands;
 class DeskDrags;
 class DeskPersistence;
 class DeskPlacement;
@@ -58,12 +52,9 @@ class DeskHealing;
 class DeskHealth;
 class DeskConsoleWindows;
 class DeskNavigation;
-// The control socket, desk-state files and consoles the manager owns.
+// The parts of the manager and the consoles it owns.
 class MouseFocus;
 class DeskDormancy;
-class LayoutExporter;
-class StateStore;
-struct LayoutExport;
 class ThemeLookHost;
 // The desk's services.
 class DeskServiceHooks;
@@ -117,9 +108,6 @@ public:
     void applyLayout(bool animated) override;
     void applyLayout(DisplayState& display, bool animated, bool persistAfter) override;
     void settled(WindowID id);
-    // The size check after a settle; filled by size verification. Until then a hook.
-    void verifySize(WindowID id);
-    std::function<void(WindowID)> verifySizeHook;
     void persist() override;
     int persistCount() const { return persistCount_; }
     // The layout passes run so far (each display counts once).
@@ -301,38 +289,20 @@ public:
     std::shared_ptr<DeskHealing> healing;
     std::shared_ptr<DeskHealth> health;
 
-    // ---- Desk input: desk commands (Vorn/tiling/DeskCommands.cpp) and the user's moves, resizes
-    // and drags (Vorn/tiling/UserDrags.cpp).
+    // ---- Desk input: the desk commands (Vorn/windows/DeskCommands.h), made with the manager, and the
+    // user's moves, resizes and drags (Vorn/tiling/UserDrags.cpp).
+    const std::unique_ptr<DeskCommands> commands;
     // Runs a desk action the way the application does (set by the application at start-up).
     std::function<void(Hotkeys::Action)> performAction;
     // The console chrome of the displays; none: nothing is shown.
     std::shared_ptr<ConsoleSink> consoleSink;
-    // The dwindle preset last applied per display key and workspace.
-    std::map<std::string, std::map<int, std::string>> dwindlePreset;
     // The user's drags and the trade (Vorn/tiling/DeskDrags.h), made with the manager.
     std::shared_ptr<DeskDrags> drags;
     // Services the desk commands hand over to: the find panel's toggle at an anchor (screen
-    // coordinates; the shell installs `navigation`'s), the layout picker card, and the usage meters'
-    // live switch.
+    // coordinates; the shell installs `navigation`'s) and the layout picker card.
     std::function<void(const CGRect& anchor)> toggleFinder;
     std::function<void(const CGRect& anchor, LayoutKind kind, int windowCount, const std::vector<DeskShape>& shapes,
                        const std::optional<std::string>& current)> toggleLayouts;
-    std::function<void(bool on)> claudeLiveChanged;
-
-    void swap(int offset);
-    void resize(double by);
-    void toggleSplit();
-    void nextTheme();
-    void showFind();
-    void openLayoutPicker(DisplayState* display, std::optional<Rect> anchor);
-    DeskLayoutModel layoutModel(DisplayState& display);
-    bool setCentre(WindowID id, std::optional<bool> on);
-    bool isCentre(WindowID id);
-    void applyDwindlePreset(DwindlePreset preset, DisplayState& display);
-    std::string feedbackContext();
-    void onClaudeLive(bool on);
-    void onShape(const std::string& spec);
-    void onPreset(DwindlePreset preset);
 
     void userResized(WindowID id, const Rect& frame);
     void userMoved(WindowID id, const Rect& frame);
@@ -343,12 +313,6 @@ public:
     DisplayState* displayUnder(Point p);
     DisplayState* displayUnderOrMain(Point p);
     void flashAll(const std::string& text);
-    // ---- Window moves and queries (Vorn/desk/MoveWindow.cpp, SummonFloats.cpp).
-    // Moves a tile to another workspace (0-based) of its display, parked when that one is hidden;
-    // a float, an unknown id, its own workspace or an index out of range does nothing.
-    void moveWindow(WindowID id, int workspace);
-    // Activates every application with floating windows and raises those windows.
-    void summonFloats();
 
     // ---- The desk state (Vorn/windows/DeskPersistence.h: the capture and the save, the state read at
     // start, the restore of the layouts and the windows, the layout export), made with the manager;

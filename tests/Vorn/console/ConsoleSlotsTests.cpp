@@ -12,6 +12,7 @@
 #include "Vorn/tiling/DeskDrags.h"
 #include "Vorn/windows/DeskCards.h"
 #include "Vorn/windows/DeskPlacement.h"
+#include "Vorn/windows/DeskWorkspaces.h"
 #include "tests/Vorn/windows/DeskHome.h"
 #include "tests/Vorn/windows/LogCapture.h"
 
@@ -127,7 +128,7 @@ TEST_F(ConsoleWiringSlots, EachSlotReachesItsCall) {
 
 TEST_F(ConsoleWiringSlots, RowMenusOfATiledAndAFloatingWindow) {
     startManager();
-    wm->moveWindow(b, 2);
+    wm->workspaces->moveWindow(b, 2);
     auto tiled = wm->deskConsoleWindows->rowMenu(b, CGPoint{10, 10}, first());
     ASSERT_TRUE(tiled);
     auto workspaces = tiled->itemWithTitle("Move to Workspace")->submenu();

@@ -91,7 +91,7 @@ TEST_F(DeskRestoreTest, ARestartPutsEveryWindowBackByNumber) {
     wm->windows.at(f).floating = true;
     ASSERT_TRUE(wm->swapWindows(a, b));
     d->currentSpace().tree.adjustRatio(a, 0.3);
-    wm->moveWindow(c, 2);
+    wm->workspaces->moveWindow(c, 2);
     advance(*wm, 1);
     const auto tree0 = d->spaces[0]->tree.snapshot();
     const auto tree2 = d->spaces[2]->tree.snapshot();

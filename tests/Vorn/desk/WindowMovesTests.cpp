@@ -36,13 +36,13 @@ TEST_F(WindowMovesTest, OnlyAnotherWorkspaceInRangeMovesTheTile) {
     const int saves = wm->persistCount();
 
     // Its own workspace, index 9 of nine, an unknown id, a float: nothing happens, nothing is logged.
-    wm->moveWindow(a, 0);
-    wm->moveWindow(a, 9);
-    wm->moveWindow(a, -1);
-    wm->moveWindow(99999, 2);
+    wm->workspaces->moveWindow(a, 0);
+    wm->workspaces->moveWindow(a, 9);
+    wm->workspaces->moveWindow(a, -1);
+    wm->workspaces->moveWindow(99999, 2);
     wm->windows.at(c).floating = true;
     d.currentSpace().tree.remove(c);
-    wm->moveWindow(c, 2);
+    wm->workspaces->moveWindow(c, 2);
     advance(*wm, 0.5);
     EXPECT_EQ(wm->windows.at(a).workspace, 0);
     EXPECT_EQ(wm->windows.at(c).workspace, 0);
@@ -51,7 +51,7 @@ TEST_F(WindowMovesTest, OnlyAnotherWorkspaceInRangeMovesTheTile) {
     EXPECT_EQ(log.count("\u21D2"), 0u);
 
     const CGSize size = frameOf(a).size;
-    wm->moveWindow(a, 8);
+    wm->workspaces->moveWindow(a, 8);
     advance(*wm, 1);
     EXPECT_EQ(wm->windows.at(a).workspace, 8);
     EXPECT_FALSE(d.spaces[0]->tree.contains(a));
