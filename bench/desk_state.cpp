@@ -21,6 +21,7 @@
 #include "Vorn/desk/TileProfiles.h"
 #include "Vorn/windows/AXActor.h"
 #include "Vorn/windows/Animator.h"
+#include "Vorn/windows/DeskPersistence.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/desk/PersistedStateCoding.h"
 #include "bench/DeskStage.h"
@@ -64,7 +65,7 @@ struct Scene {
             pids.push_back(desk->launch(app));
         }
         wm = WindowManager::make(s.loop);
-        wm->stateStore = std::make_shared<StateStore>(s.loop, s.home + "/state.json");
+        wm->persistence->stateStore = std::make_shared<StateStore>(s.loop, s.home + "/state.json");
         for (pid_t pid : pids) actors.push_back(wm->actor(pid, "Bench"));
         wm->animator->write = [](WindowID, const AXUIElementRef&, std::optional<CGPoint>, std::optional<CGSize>) {};
         wm->animator->onSettled = nullptr;
@@ -104,7 +105,7 @@ struct Scene {
 
 void BM_PersistCapture(benchmark::State& state) {
     Scene scene(int(state.range(0)));
-    for (auto _ : state) benchmark::DoNotOptimize(scene.wm->captureState());
+    for (auto _ : state) benchmark::DoNotOptimize(scene.wm->persistence->captureState());
 }
 
 void BM_LayoutPass(benchmark::State& state) {
@@ -117,7 +118,7 @@ void BM_LayoutPass(benchmark::State& state) {
 
 void BM_EncodeAndWrite(benchmark::State& state) {
     Scene scene(int(state.range(0)));
-    const PersistedState captured = scene.wm->captureState();
+    const PersistedState captured = scene.wm->persistence->captureState();
     const std::string path = stage().home + "/bench-state.json";
     for (auto _ : state) {
         auto text = encodePersistedState(captured);
@@ -138,7 +139,7 @@ void BM_RestoreWindows(benchmark::State& state) {
     Scene scene(int(state.range(0)));
     for (auto _ : state) {
         scene.wm->restoring = true;
-        scene.wm->restoreWindows();
+        scene.wm->persistence->restoreWindows();
         scene.wm->restoring = false;
         scene.idle();
     }

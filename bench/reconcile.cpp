@@ -17,6 +17,7 @@
 #include "Platform/ui/LocalWindowServer.h"
 #include "Vorn/windows/AXActor.h"
 #include "Vorn/tiling/DeskHealing.h"
+#include "Vorn/windows/WindowListReaders.h"
 #include "Vorn/windows/WindowManager.h"
 #include "bench/RatioReporter.h"
 
@@ -133,7 +134,7 @@ void BM_LiveWindows(benchmark::State& state) {
     Desktop d = build(int(state.range(0)), 0.001);
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(WindowManager::liveWindows());
+        benchmark::DoNotOptimize(liveWindows());
         state.SetIterationTime(Seconds(std::chrono::steady_clock::now() - start).count());
     }
     tearDown(d);

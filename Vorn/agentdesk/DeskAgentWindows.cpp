@@ -4,6 +4,7 @@
 #include "Vorn/agents/DeskAgents.h"
 #include "Vorn/console/ConsoleWindow.h"
 #include "Vorn/ring/DeskNavigation.h"
+#include "Vorn/windows/DeskWorkspaces.h"
 #include "Vorn/windows/DisplayState.h"
 #include "Vorn/windows/PrivateAX.h"
 #include "Vorn/windows/WindowManager.h"
@@ -18,7 +19,7 @@ void DeskAgentWindows::removeTile(WindowID id) { wm_.remove(id); }
 
 void DeskAgentWindows::goTo(WindowID id) { wm_.navigation->goTo(id, std::nullopt); }
 
-void DeskAgentWindows::moveToWorkspace(WindowID id, int workspace) { wm_.moveWindow(id, workspace); }
+void DeskAgentWindows::moveToWorkspace(WindowID id, int workspace) { wm_.workspaces->moveWindow(id, workspace); }
 
 std::optional<int> DeskAgentWindows::workspaceOf(WindowID id) {
     auto it = wm_.windows.find(id);

@@ -17,6 +17,7 @@
 #include "Vorn/windows/AgentSideHooks.h"
 #include "Vorn/windows/DeskCards.h"
 #include "Vorn/windows/DeskWeatherHooks.h"
+#include "Vorn/windows/DeskCommands.h"
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn {
@@ -91,7 +92,7 @@ void DeskInfoCards::start() {
         return self && usage && usage->service && usage->service->settings().liveEnabled;
     };
     c.onClaudeLive = [weak](bool on) {
-        if (auto self = weak.lock()) self->onClaudeLive(on);
+        if (auto self = weak.lock()) self->commands->onClaudeLive(on);
     };
     c.widgetsOff = [] { return ConsoleWindow::widgetsOff; };
     c.onWidgetToggle = [weak](const std::string& key, bool on) {
@@ -99,16 +100,14 @@ void DeskInfoCards::start() {
     };
     // A shape or a preset picked on the layout card lays out the active display's workspace.
     c.onShape = [weak](const std::string& spec) {
-        auto self = weak.lock();
-        if (DisplayState* shown = self ? self->activeDisplay() : nullptr) self->applyShape(spec, *shown, true);
+        if (auto self = weak.lock()) self->commands->onShape(spec);
     };
     c.onPreset = [weak](DwindlePreset preset) {
-        auto self = weak.lock();
-        if (DisplayState* shown = self ? self->activeDisplay() : nullptr) self->applyDwindlePreset(preset, *shown);
+        if (auto self = weak.lock()) self->commands->onPreset(preset);
     };
     c.feedbackContext = [weak] {
         auto self = weak.lock();
-        return self ? self->feedbackContext() : std::string("Vorn");
+        return self ? self->commands->feedbackContext() : std::string("Vorn");
     };
     c.thermals = [weak] {
         InfoCards::Thermal t;

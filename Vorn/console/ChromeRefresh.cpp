@@ -14,6 +14,7 @@
 #include "Vorn/theme/Theme.h"
 #include "Vorn/windows/HandlesWindow.h"
 #include "Vorn/windows/BarDragTap.h"
+#include "Vorn/windows/BuiltinExempt.h"
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn {
@@ -58,7 +59,7 @@ void DeskConsoleWindows::refreshList(DisplayState& display) {
     std::stable_sort(floats.begin(), floats.end(),
                      [](const Managed* a, const Managed* b) { return a->appName < b->appName; });
     for (const Managed* w : floats) {
-        bool exempt = w->bundleID && (WindowManager::builtinExempt().count(*w->bundleID) || wm.exemptApps.count(*w->bundleID));
+        bool exempt = w->bundleID && (builtinExempt().count(*w->bundleID) || wm.exemptApps.count(*w->bundleID));
         rows.push_back({w->id, w->appName, w->bundleID, toColor(Theme::accent(1)), wm.focused == w->id, true, exempt, false,
                         false});
     }

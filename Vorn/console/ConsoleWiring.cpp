@@ -15,9 +15,12 @@
 #include "Vorn/base/Log.h"
 #include "Vorn/theme/Theme.h"
 #include "Vorn/tiling/DeskDrags.h"
+#include "Vorn/windows/DeskCommands.h"
+#include "Vorn/windows/DeskPlacement.h"
 #include "Vorn/windows/BarDragTap.h"
 #include "Vorn/windows/DeskCards.h"
 #include "Vorn/windows/DeskWeatherHooks.h"
+#include "Vorn/windows/DeskWorkspaces.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/text/UnicodeText.h"
 #include "Vorn/windows/DeskServiceHooks.h"
@@ -92,15 +95,15 @@ void DeskConsoleWindows::zeraConsole(DisplayState& display) {
     slots.onLayout = [on, console] {
         on([&](WindowManager& wm, DisplayState& d) {
             auto shown = console.lock();
-            wm.openLayoutPicker(&d, shown ? std::optional<Rect>(deskRect(shown->s.layRect)) : std::nullopt);
+            wm.commands->openLayoutPicker(&d, shown ? std::optional<Rect>(deskRect(shown->s.layRect)) : std::nullopt);
         });
     };
     // Pads 0-3 move the focused tile up, down, left, right; the centre pad toggles its centre pin.
     slots.onNav = [weak](int direction) {
         auto wm = weak.lock();
         if (!wm) return;
-        if (direction >= 0 && direction <= 3) wm->moveFocused(direction);
-        else if (direction == 4 && wm->focused) wm->setCentre(*wm->focused, std::nullopt);
+        if (direction >= 0 && direction <= 3) wm->workspaces->moveFocused(direction);
+        else if (direction == 4 && wm->focused) wm->commands->setCentre(*wm->focused, std::nullopt);
     };
     auto card = [on, console](auto toggle) {
         return [on, console, toggle] {
@@ -120,7 +123,7 @@ void DeskConsoleWindows::zeraConsole(DisplayState& display) {
     slots.onCPU = card([](WindowManager& wm, const ConsoleWindow::State& s) { deskConsoleWindows(wm).toggleCard("cpu", 330, deskRect(s.cpuRect)); });
     slots.onMEM = card([](WindowManager& wm, const ConsoleWindow::State& s) { deskConsoleWindows(wm).toggleCard("mem", 360, deskRect(s.memRect)); });
     slots.onApp = [weak] {
-        if (auto wm = weak.lock()) wm->showFind();
+        if (auto wm = weak.lock()) wm->commands->showFind();
     };
     slots.onMic = [weak] {
         auto wm = weak.lock();
@@ -162,7 +165,7 @@ std::shared_ptr<Menu> DeskConsoleWindows::rowMenu(WindowID id, CGPoint point, Di
             if (!wm) return;
             auto w = wm->windows.find(id);
             if (w != wm->windows.end() && w->second.floating) wm->tileFloating(id, n);
-            else wm->moveWindow(id, n);
+            else wm->workspaces->moveWindow(id, n);
             if (wm->hooks.switchWorkspace) wm->hooks.switchWorkspace(n);
         });
         item->isEnabled = !here;
@@ -188,7 +191,7 @@ void DeskConsoleWindows::assignWorkspace(WindowID id, int workspace) {
     wm.drags->clearTrade();
     auto it = wm.windows.find(id);
     if (it == wm.windows.end()) return;
-    wm.moveWindow(id, workspace);
+    wm.workspaces->moveWindow(id, workspace);
     it = wm.windows.find(id);
     if (it == wm.windows.end()) return;
     const std::string app = UnicodeText::upper(it->second.appName);
@@ -196,7 +199,7 @@ void DeskConsoleWindows::assignWorkspace(WindowID id, int workspace) {
         AppConfig& config = wm.configFile();
         if (auto saved = config.setRule(*it->second.bundleID, "workspace " + std::to_string(workspace + 1)); !saved)
             Log::warn("workspace rule for " + *it->second.bundleID + " not saved: " + saved.error());
-        wm.rules = config.effective().rules;
+        wm.placement->rules = config.effective().rules;
         flashEveryConsole(wm.consoleSink, fmt::format("{} \u2192 WORKSPACE {} \u00B7 ASSIGNED", app, workspace + 1));
     } else {
         flashEveryConsole(wm.consoleSink, fmt::format("{} \u2192 WORKSPACE {}", app, workspace + 1));

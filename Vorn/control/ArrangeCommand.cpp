@@ -14,6 +14,10 @@
 #include "Vorn/control/DeskReports.h"
 #include "Vorn/desk/LayoutExporter.h"
 #include "Vorn/base/Log.h"
+#include "Vorn/windows/DeskCommands.h"
+#include "Vorn/windows/DeskPersistence.h"
+#include "Vorn/windows/DeskPlacement.h"
+#include "Vorn/windows/DeskWorkspaces.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/control/ArrangeColumns.h"
 #include "VornCore/control/VerbWords.h"
@@ -44,7 +48,7 @@ CommandResult cliArrange(WindowManager& wm, const std::vector<std::string>& word
 
     snapshotBeforeAgent(wm);
 
-    if (plan.workspace && *plan.workspace - 1 != display->current) wm.switchWorkspace(*plan.workspace - 1);
+    if (plan.workspace && *plan.workspace - 1 != display->current) wm.workspaces->switchWorkspace(*plan.workspace - 1);
     const int target = display->current;
 
     // The live windows of the display: the target workspace's, and its floats of any workspace.
@@ -63,7 +67,7 @@ CommandResult cliArrange(WindowManager& wm, const std::vector<std::string>& word
     };
 
     for (const auto& [id, n] : resolved.park)
-        if (auto w = wm.windows.find(id); w != wm.windows.end() && !w->second.floating) wm.moveWindow(id, n - 1);
+        if (auto w = wm.windows.find(id); w != wm.windows.end() && !w->second.floating) wm.workspaces->moveWindow(id, n - 1);
     for (const auto& [id, n] : resolved.park)
         if (auto w = wm.windows.find(id); w != wm.windows.end() && w->second.floating)
             refuse(id, "floating windows stay where they are; float it back first");
@@ -92,7 +96,7 @@ CommandResult cliArrange(WindowManager& wm, const std::vector<std::string>& word
         record.fixedSize.reset();
         record.workspace = display->current;
         wm.storeWindow(record);
-        wm.insertIntoLayout(id);
+        wm.placement->insertIntoLayout(id);
         Log::info("arrange: unfloated #" + std::to_string(id) + " " + record.appName + " into a column");
     }
     WorkspaceState& space = display->currentSpace();
@@ -156,7 +160,7 @@ CommandResult cliArrange(WindowManager& wm, const std::vector<std::string>& word
         for (WindowID id : resolved.right) rule(id, "ambient");
         for (WindowID id : resolved.left) rule(id, "ambient");
         for (const auto& [id, n] : resolved.park) rule(id, "workspace " + std::to_string(n));
-        wm.rules = wm.configFile().effective().rules;
+        wm.placement->rules = wm.configFile().effective().rules;
     }
 
     wm.applyLayout(*display, true, true);
@@ -168,7 +172,7 @@ CommandResult cliArrange(WindowManager& wm, const std::vector<std::string>& word
                           fmt::join(centre, ","), fmt::join(right, ","), fmt::join(left, ","), fmt::join(parks, ","),
                           fmt::join(resolved.floats, ","), fmt::join(resolved.unmatched, ","), refused.size()));
     wm.persist();
-    if (wm.layoutExporter) wm.layoutExporter->writeNow();
+    if (wm.persistence->layoutExporter) wm.persistence->layoutExporter->writeNow();
     return CommandResult::success({{"layout", DeskReports::cliLayout(wm)},
                                    {"unmatched", resolved.unmatched},
                                    {"refused", refused},
@@ -183,7 +187,7 @@ CommandResult cliUndo(WindowManager& wm) {
     case UndoOutcome::failed: return CommandResult::refusal(ReplyCode::notFound, "undo failed");
     case UndoOutcome::recalled: break;
     }
-    if (wm.layoutExporter) wm.layoutExporter->writeNow();
+    if (wm.persistence->layoutExporter) wm.persistence->layoutExporter->writeNow();
     return CommandResult::success({{"layout", DeskReports::cliLayout(wm)}, {"restored", kUndoName}});
 }
 
@@ -207,7 +211,7 @@ CommandResult cliShape(WindowManager& wm, const std::vector<std::string>& words)
                                        {"presets", presets}});
     }
     if (auto preset = fromRaw<DwindlePreset>(text)) {
-        wm.applyDwindlePreset(*preset, *display);
+        wm.commands->applyDwindlePreset(*preset, *display);
         return CommandResult::success({{"preset", text}});
     }
     if (!wm.applyShape(text, *display, true))

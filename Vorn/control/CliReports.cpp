@@ -13,6 +13,9 @@
 #include "Vorn/control/DeskControl.h"
 #include "Vorn/desk/LayoutExporter.h"
 #include "Vorn/theme/Theme.h"
+#include "Vorn/windows/DeskPersistence.h"
+#include "Vorn/windows/DeskPlacement.h"
+#include "Vorn/windows/DeskSizes.h"
 #include "Vorn/tiling/TabReader.h"
 #include "Vorn/tiles/DeskTiles.h"
 #include "Vorn/windows/AX.h"
@@ -87,7 +90,7 @@ std::string titleWithin(WindowManager& wm, WindowID id, std::set<pid_t>& timedOu
     return title;
 }
 
-json cliLayout(WindowManager& wm) { return wm.layoutExporter ? wm.layoutExporter->cliLayout() : json::object(); }
+json cliLayout(WindowManager& wm) { return wm.persistence->layoutExporter ? wm.persistence->layoutExporter->cliLayout() : json::object(); }
 
 json cliWindows(WindowManager& wm) {
     // A hung application costs one time-out per report, not one per window.
@@ -104,7 +107,7 @@ json cliWindows(WindowManager& wm) {
                     {"workspace", w->workspace + 1},
                     {"floating", w->floating},
                     {"title", titleWithin(wm, w->id, timedOut)},
-                    {"priority", std::string(rawValue(wm.priority(*w)))},
+                    {"priority", std::string(rawValue(wm.placement->priority(*w)))},
                     {"column", columnOf(wm, w->id)},
                     {"pinned", wm.pinnedOf(w->id)}};
         if (w->cornerRadius) row["radius"] = *w->cornerRadius;
@@ -118,7 +121,7 @@ json cliWindows(WindowManager& wm) {
                                {"h", exportCoordinate(f->second.h)}};
         }
         if (w->bundleID)
-            if (auto learned = wm.learnedMin.find(*w->bundleID); learned != wm.learnedMin.end())
+            if (auto learned = wm.sizes->learnedMin.find(*w->bundleID); learned != wm.sizes->learnedMin.end())
                 row["learned_min"] = {{"w", exportCoordinate(learned->second.width)},
                                       {"h", exportCoordinate(learned->second.height)}};
         out.push_back(std::move(row));

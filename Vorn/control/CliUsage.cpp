@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "Vorn/windows/DeskSizes.h"
 #include "Vorn/usage/AIUsageService.h"
 #include "Vorn/base/Log.h"
 #include "Vorn/windows/WindowManager.h"
@@ -42,7 +43,7 @@ CommandResult cliMinimums(WindowManager& wm, const std::vector<std::string>& wor
     const std::string sub = words.empty() ? "list" : words[0];
     if (sub == "list") {
         json rows = json::array();
-        for (const auto& row : wm.minimumsTable()) {
+        for (const auto& row : wm.sizes->minimumsTable()) {
             json out = {{"bundle", row.bundle}, {"min_width", row.minWidth}, {"min_height", row.minHeight}};
             if (row.seenSmallestWidth) out["seen_smallest_width"] = *row.seenSmallestWidth;
             if (row.seenSmallestHeight) out["seen_smallest_height"] = *row.seenSmallestHeight;
@@ -54,20 +55,20 @@ CommandResult cliMinimums(WindowManager& wm, const std::vector<std::string>& wor
     if (sub == "clear") {
         if (words.size() < 2) return CommandResult::refusal(ReplyCode::notFound, "usage: vorn minimums clear <bundle-id>");
         const std::string& bundle = words[1];
-        auto found = wm.learnedMin.find(bundle);
-        if (found == wm.learnedMin.end()) return CommandResult::refusal(ReplyCode::notFound, "no learned minimum for " + bundle);
+        auto found = wm.sizes->learnedMin.find(bundle);
+        if (found == wm.sizes->learnedMin.end()) return CommandResult::refusal(ReplyCode::notFound, "no learned minimum for " + bundle);
         const int64_t width = whole(found->second.width), height = whole(found->second.height);
-        wm.learnedMin.erase(found);
+        wm.sizes->learnedMin.erase(found);
         wm.persist();
         wm.consoleWindows->refreshAllLists();
         wm.scheduleLayout();
         Log::info(fmt::format("learned minimum for {} cleared by hand ({}\u00d7{})", bundle, width, height));
         return CommandResult::success(
-            {{"cleared", bundle}, {"was", {width, height}}, {"remaining", wm.learnedMin.size()}});
+            {{"cleared", bundle}, {"was", {width, height}}, {"remaining", wm.sizes->learnedMin.size()}});
     }
     if (sub == "clear-all") {
-        const size_t count = wm.learnedMin.size();
-        wm.learnedMin.clear();
+        const size_t count = wm.sizes->learnedMin.size();
+        wm.sizes->learnedMin.clear();
         wm.persist();
         wm.scheduleLayout();
         Log::info(fmt::format("all {} learned minimums cleared by hand", count));

@@ -8,6 +8,7 @@
 #include "Vorn/desk/LayoutExporter.h"
 #include "Vorn/desk/StateStore.h"
 #include "Vorn/setup/SetupCLI.h"
+#include "Vorn/windows/DeskPersistence.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/desk/LayoutExport.h"
 
@@ -17,11 +18,11 @@ std::shared_ptr<ControlSocket> ControlSocket::start(const std::shared_ptr<Window
                                                     const std::string& socketPath, const std::string& layoutPath) {
     std::weak_ptr<WindowManager> weak = wm;
     RunLoop& loop = wm->loop();
-    if (!wm->stateStore) wm->stateStore = std::make_shared<StateStore>(loop);
-    wm->layoutExporter = std::make_shared<LayoutExporter>(
+    if (!wm->persistence->stateStore) wm->persistence->stateStore = std::make_shared<StateStore>(loop);
+    wm->persistence->layoutExporter = std::make_shared<LayoutExporter>(
         loop, layoutPath.empty() ? LayoutExporter::defaultPath() : layoutPath, [weak] {
             auto live = weak.lock();
-            return live ? live->layoutExport() : LayoutExport{};
+            return live ? live->persistence->layoutExport() : LayoutExport{};
         });
     auto control = std::make_shared<WindowManagerControl>(weak);
     SocketServer::Options options;

@@ -13,6 +13,7 @@
 #include "Vorn/control/SkinGolden.h"
 #include "Vorn/theme/Theme.h"
 #include "Vorn/theme/VoiceLevel.h"
+#include "Vorn/windows/DeskCommands.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/control/VerbWords.h"
 #include "VornCore/text/UnicodeText.h"
@@ -56,7 +57,7 @@ CommandResult theme(const Words& w, WindowManager& wm) {
     if (w.empty()) return CommandResult::refusal(ReplyCode::usage, "usage: theme NAME|next | family VORN|DASH | palette NAME | list");
     const std::string& sub = w[0];
     if (sub == "next") {
-        wm.nextTheme();
+        wm.commands->nextTheme();
         return CommandResult::success(Theme::palette().qualifiedName());
     }
     if (sub == "list") {

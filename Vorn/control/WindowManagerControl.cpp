@@ -11,6 +11,8 @@
 #include "Vorn/control/CommsCommand.h"
 #include "Vorn/control/DeskReports.h"
 #include "Vorn/input/Hotkeys.h"
+#include "Vorn/windows/DeskCommands.h"
+#include "Vorn/windows/DeskObservation.h"
 #include "Vorn/windows/WindowManager.h"
 #include "Vorn/tiles/DeskServiceParts.h"
 
@@ -18,12 +20,12 @@ namespace vorn {
 
 bool WindowManagerControl::setCentre(uint32_t id, std::optional<bool> on) {
     auto wm = wm_.lock();
-    return wm && wm->setCentre(id, on);
+    return wm && wm->commands->setCentre(id, on);
 }
 
 bool WindowManagerControl::isCentre(uint32_t id) {
     auto wm = wm_.lock();
-    return wm && wm->isCentre(id);
+    return wm && wm->commands->isCentre(id);
 }
 
 bool WindowManagerControl::swapWindows(uint32_t a, uint32_t b) {
@@ -91,7 +93,7 @@ std::optional<uint32_t> WindowManagerControl::resolveWindow(const std::string& w
 }
 
 void WindowManagerControl::rearmObservers(const std::string& reason) {
-    if (auto wm = wm_.lock()) wm->rearmObservers(reason);
+    if (auto wm = wm_.lock()) wm->observation->rearmObservers(reason);
 }
 
 bool WindowManagerControl::canPerform(Hotkeys::Action) const {

@@ -4,6 +4,7 @@
 
 #include "Vorn/desk/LayoutExporter.h"
 #include "Vorn/windows/HandlesWindow.h"
+#include "Vorn/windows/DeskPersistence.h"
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn {
@@ -14,14 +15,14 @@ std::string layoutName(LayoutKind kind) { return kind == LayoutKind::masterCente
 
 }  // namespace
 
-LayoutExport WindowManager::layoutExport() {
+LayoutExport DeskPersistence::layoutExport() {
     LayoutExport out;
-    if (!displayOrder.empty())
-        if (auto main = displays.find(displayOrder.front()); main != displays.end())
+    if (!wm.displayOrder.empty())
+        if (auto main = wm.displays.find(wm.displayOrder.front()); main != wm.displays.end())
             out.layout = layoutName(main->second->currentSpace().layoutKind);
-    for (const auto& key : displayOrder) {
-        auto it = displays.find(key);
-        if (it == displays.end() || !it->second->lastArrangement) continue;
+    for (const auto& key : wm.displayOrder) {
+        auto it = wm.displays.find(key);
+        if (it == wm.displays.end() || !it->second->lastArrangement) continue;
         DisplayState& display = *it->second;
         const Arrangement& arrangement = *display.lastArrangement;
         LayoutExport::Display d;
@@ -34,8 +35,8 @@ LayoutExport WindowManager::layoutExport() {
         d.h = arrangement.area.h;
         const auto& centre = display.currentSpace().master.centre;
         for (const auto& [id, frame] : arrangement.frames) {
-            auto record = windows.find(id);
-            d.frames.push_back({id, record == windows.end() ? "" : record->second.appName, frame.x, frame.y, frame.w,
+            auto record = wm.windows.find(id);
+            d.frames.push_back({id, record == wm.windows.end() ? "" : record->second.appName, frame.x, frame.y, frame.w,
                                 frame.h, centre.count(id) > 0});
         }
         for (const auto& bar : display.handles().bars())
@@ -45,7 +46,7 @@ LayoutExport WindowManager::layoutExport() {
     return out;
 }
 
-void WindowManager::writeLayoutJSON() {
+void DeskPersistence::writeLayoutJSON() {
     if (layoutExporter) layoutExporter->writeLayoutJSON();
 }
 

@@ -4,14 +4,16 @@
 #include <fmt/format.h>
 
 #include "Vorn/base/Log.h"
+#include "Vorn/windows/DeskPlacement.h"
+#include "Vorn/windows/DeskWorkspaces.h"
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn {
 
-void WindowManager::moveWindow(WindowID id, int workspace) {
-    auto it = windows.find(id);
-    if (it == windows.end() || it->second.floating) return;
-    DisplayState* shown = display(id);
+void DeskWorkspaces::moveWindow(WindowID id, int workspace) {
+    auto it = wm.windows.find(id);
+    if (it == wm.windows.end() || it->second.floating) return;
+    DisplayState* shown = wm.display(id);
     if (!shown || workspace < 0 || workspace >= int(shown->spaces.size()) || workspace == it->second.workspace) return;
     const int from = it->second.workspace;
     if (from >= 0 && from < int(shown->spaces.size())) {
@@ -20,12 +22,12 @@ void WindowManager::moveWindow(WindowID id, int workspace) {
         old.master.centre.erase(id);
     }
     it->second.workspace = workspace;
-    insertIntoLayout(id);
+    wm.placement->insertIntoLayout(id);
     if (workspace != shown->current) park(id);
     Log::info(fmt::format("\u21D2 {} to workspace {}", it->second.appName, workspace + 1));
-    applyLayout(*shown, false, true);
-    consoleWindows->refreshList(*shown);
-    persist();
+    wm.applyLayout(*shown, false, true);
+    wm.consoleWindows->refreshList(*shown);
+    wm.persist();
 }
 
 }  // namespace vorn

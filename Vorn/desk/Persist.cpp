@@ -8,7 +8,11 @@
 #include "Platform/files/Paths.h"
 #include "Vorn/desk/StateStore.h"
 #include "Vorn/desk/TileProfiles.h"
+#include "Vorn/windows/DeskPersistence.h"
+#include "Vorn/windows/DeskSizes.h"
 #include "Vorn/windows/DeskOwnTiles.h"
+#include "Vorn/windows/BuiltinExempt.h"
+#include "Vorn/windows/DeskWorkspaces.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/desk/ProfileCapture.h"
 
@@ -34,9 +38,9 @@ PersistedState::SpaceLayout captureSpace(const WorkspaceState& space) {
 
 }  // namespace
 
-PersistedState WindowManager::captureState() {
+PersistedState DeskPersistence::captureState() {
     PersistedState state;
-    for (const auto& [key, display] : displays) {
+    for (const auto& [key, display] : wm.displays) {
         PersistedState::DisplayLayout layout;
         std::vector<PersistedState::SpaceLayout> spaces;
         for (const auto& space : display->spaces) spaces.push_back(captureSpace(*space));
@@ -44,31 +48,31 @@ PersistedState WindowManager::captureState() {
         layout.current = display->current;
         state.displays[key] = std::move(layout);
     }
-    for (const auto& [id, w] : windows) {
+    for (const auto& [id, w] : wm.windows) {
         if (!w.floating) continue;
-        if (w.bundleID && (builtinExempt().count(*w.bundleID) || exemptApps.count(*w.bundleID))) continue;
+        if (w.bundleID && (builtinExempt().count(*w.bundleID) || wm.exemptApps.count(*w.bundleID))) continue;
         state.floating.push_back(id);
         PersistedState::FloatPlace& place = state.floatPlaces[id];
         place.workspace = w.workspace;
         // A parked float keeps the frame it returns to; a shown one is where it is.
-        if (auto home = floatHomes.find(id); home != floatHomes.end()) {
+        if (auto home = wm.workspaces->floatHomes.find(id); home != wm.workspaces->floatHomes.end()) {
             const Rect& r = home->second;
             if (std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.w) && std::isfinite(r.h))
                 place.home = std::vector<double>{r.x, r.y, r.w, r.h};
         }
     }
-    for (const auto& [bundle, size] : learnedMin)
+    for (const auto& [bundle, size] : wm.sizes->learnedMin)
         if (std::isfinite(size.width) && std::isfinite(size.height)) state.minSizes[bundle] = {size.width, size.height};
-    state.desk = tileProfiles->captureProfile("DESK");
-    state.gapsOn = gapScale != GapScale::off;
-    state.gapScale = std::string(rawValue(gapScale));
-    state.chromeOn = chromeOn;
-    if (ownTiles) {
-        const DeskOwnTiles::State tiles = ownTiles->deskState();
+    state.desk = wm.tileProfiles->captureProfile("DESK");
+    state.gapsOn = wm.gapScale != GapScale::off;
+    state.gapScale = std::string(rawValue(wm.gapScale));
+    state.chromeOn = wm.chromeOn;
+    if (wm.ownTiles) {
+        const DeskOwnTiles::State tiles = wm.ownTiles->deskState();
         state.video = tiles.video;
         // The tile beside the video: the first other tile of the current workspace that holds it.
         if (tiles.video && tiles.videoWindow)
-            if (DisplayState* holder = display(*tiles.videoWindow))
+            if (DisplayState* holder = wm.display(*tiles.videoWindow))
                 for (WindowID id : holder->currentSpace().tree.ids())
                     if (id != *tiles.videoWindow) {
                         state.videoNeighbour = id;
@@ -82,20 +86,20 @@ PersistedState WindowManager::captureState() {
 
 void WindowManager::persist() {
     ++persistCount_;
-    if (restoring || dormant || !stateStore) return;
-    stateStore->save(captureState(), kSaveDebounce);
+    if (restoring || dormant || !persistence->stateStore) return;
+    persistence->stateStore->save(persistence->captureState(), kSaveDebounce);
 }
 
-void WindowManager::writeStateNow() {
+void DeskPersistence::writeStateNow() {
     if (!stateStore) return;
     stateStore->cancelPending();
     stateStore->writeNow();
 }
 
-void WindowManager::readSavedState() {
+void DeskPersistence::readSavedState() {
     // The running app names the store's own file; elsewhere the file of the home in force.
     if (!stateStore)
-        stateStore = std::make_shared<StateStore>(loop_, statePath.empty() ? Paths::join(Paths::appSupport(), "state.json")
+        stateStore = std::make_shared<StateStore>(wm.loop(), statePath.empty() ? Paths::join(Paths::appSupport(), "state.json")
                                                                            : statePath);
     savedState = StateStore::readSettingAside(stateStore->path());
 }

@@ -8,6 +8,9 @@
 
 #include "Vorn/base/Log.h"
 #include "Vorn/desk/TileProfiles.h"
+#include "Vorn/windows/DeskPlacement.h"
+#include "Vorn/windows/BuiltinExempt.h"
+#include "Vorn/windows/DeskWorkspaces.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/desk/ProfileBinding.h"
 
@@ -31,7 +34,7 @@ std::vector<ProfileBinding::Candidate> TileProfiles::recallCandidates(const Disp
     std::vector<const Managed*> loose;
     for (const auto& [id, w] : wm.windows) {
         if (w.display != display.key || before.count(id)) continue;
-        if (w.bundleID && (wm.builtinExempt().count(*w.bundleID) || wm.exemptApps.count(*w.bundleID))) continue;
+        if (w.bundleID && (builtinExempt().count(*w.bundleID) || wm.exemptApps.count(*w.bundleID))) continue;
         loose.push_back(&w);
     }
     std::stable_sort(loose.begin(), loose.end(), [](const Managed* a, const Managed* b) { return a->appName < b->appName; });
@@ -97,17 +100,17 @@ void TileProfiles::recall(const TileProfile::Display& profile, DisplayState& dis
         if (w.display == display.key && before.count(id) && !after.count(id)) putBack.push_back(id);
     for (WindowID id : putBack) {
         wm.windows.at(id).workspace = display.current;
-        wm.insertIntoLayout(id);
+        wm.placement->insertIntoLayout(id);
     }
     for (WindowID id : after) {
         auto it = wm.windows.find(id);
         if (it == wm.windows.end() || it->second.display != display.key || it->second.workspace == display.current) continue;
-        wm.park(id);
+        wm.workspaces->park(id);
     }
     wm.applyLayout(display, true, true);
     wm.consoleWindows->refreshList(display);
     Log::info(fmt::format("tile profile {} recalled on {}: {} window(s) bound", profileName, display.key, after.size()));
-    wm.collapseToHome(display, "recalled " + profileName + " with workspace 1 empty");
+    wm.workspaces->collapseToHome(display, "recalled " + profileName + " with workspace 1 empty");
 }
 
 }  // namespace vorn

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "Vorn/windows/DeskPersistence.h"
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn {
@@ -19,6 +20,19 @@ std::optional<WindowID> weightKey(const std::string& key) {
     auto [ptr, ec] = std::from_chars(begin, end, id);
     if (ec != std::errc() || ptr != end) return std::nullopt;
     return id;
+}
+
+// The window ids of a snapshot, depth first.
+std::vector<WindowID> snapshotWindowIDs(const DwindleTree::Snapshot* snapshot) {
+    std::vector<WindowID> out;
+    auto walk = [&](auto& self, const DwindleTree::Snapshot* node, int depth) -> void {
+        if (!node || depth > DwindleTree::maxRestoreDepth) return;
+        if (node->id) out.push_back(*node->id);
+        self(self, node->first.get(), depth + 1);
+        self(self, node->second.get(), depth + 1);
+    };
+    walk(walk, snapshot, 0);
+    return out;
 }
 
 void applySpace(const PersistedState::SpaceLayout& saved, WorkspaceState& space) {
@@ -37,25 +51,13 @@ void applySpace(const PersistedState::SpaceLayout& saved, WorkspaceState& space)
         m.leftCount = shape->left;
         m.rightCount = shape->right;
     }
-    const std::vector<WindowID> ids = WindowManager::allIDs(saved.tree ? &*saved.tree : nullptr);
+    const std::vector<WindowID> ids = snapshotWindowIDs(saved.tree ? &*saved.tree : nullptr);
     space.tree.restore(saved.tree, std::set<WindowID>(ids.begin(), ids.end()));
 }
 
 }  // namespace
 
-std::vector<WindowID> WindowManager::allIDs(const DwindleTree::Snapshot* snapshot) {
-    std::vector<WindowID> out;
-    auto walk = [&](auto& self, const DwindleTree::Snapshot* node, int depth) -> void {
-        if (!node || depth > DwindleTree::maxRestoreDepth) return;
-        if (node->id) out.push_back(*node->id);
-        self(self, node->first.get(), depth + 1);
-        self(self, node->second.get(), depth + 1);
-    };
-    walk(walk, snapshot, 0);
-    return out;
-}
-
-void WindowManager::restoreLayout(const PersistedState::DisplayLayout& layout, DisplayState& display) {
+void DeskPersistence::restoreLayout(const PersistedState::DisplayLayout& layout, DisplayState& display) {
     if (layout.spaces) {
         const auto& spaces = *layout.spaces;
         for (size_t i = 0; i < spaces.size() && i < display.spaces.size(); ++i) applySpace(spaces[i], *display.spaces[i]);
@@ -71,7 +73,7 @@ void WindowManager::restoreLayout(const PersistedState::DisplayLayout& layout, D
     display.current = 0;
 }
 
-DisplayState* WindowManager::mainDisplay() {
+DisplayState* DeskCore::mainDisplay() {
     if (displayOrder.empty()) return nullptr;
     auto it = displays.find(displayOrder.front());
     return it == displays.end() ? nullptr : it->second.get();

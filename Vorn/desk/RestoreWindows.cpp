@@ -7,53 +7,57 @@
 
 #include <algorithm>
 
+#include "Vorn/windows/DeskPlacement.h"
+#include "Vorn/tiling/VornWindowsHome.h"
 #include "Vorn/base/Log.h"
+#include "Vorn/windows/DeskWorkspaces.h"
+#include "Vorn/windows/DeskPersistence.h"
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn {
 
-void WindowManager::keepOnlyTilesOf(DisplayState& display, const std::set<WindowID>& tiles) {
+void DeskPersistence::keepOnlyTilesOf(DisplayState& display, const std::set<WindowID>& tiles) {
     for (size_t i = 0; i < display.spaces.size(); ++i) {
         WorkspaceState& space = *display.spaces[i];
         space.tree.restore(space.tree.snapshot(), tiles);
         std::erase_if(space.master.centre, [&](WindowID id) { return !tiles.count(id); });
-        for (WindowID id : space.tree.ids()) windows.at(id).workspace = int(i);
+        for (WindowID id : space.tree.ids()) wm.windows.at(id).workspace = int(i);
     }
 }
 
-std::set<WindowID> WindowManager::tilesOn(const std::string& key) const {
+std::set<WindowID> DeskPersistence::tilesOn(const std::string& key) const {
     std::set<WindowID> out;
-    for (const auto& [id, w] : windows)
+    for (const auto& [id, w] : wm.windows)
         if (!w.floating && w.display == key) out.insert(id);
     return out;
 }
 
-void WindowManager::restoreWindows() {
+void DeskPersistence::restoreWindows() {
     size_t parkedFloats = 0;
     if (savedState)
         for (WindowID id : savedState->floating)
-            if (auto it = windows.find(id); it != windows.end()) {
+            if (auto it = wm.windows.find(id); it != wm.windows.end()) {
                 Managed& w = it->second;
                 w.floating = true;
                 w.sizeChecked = true;
                 // Discovery put the float on the workspace shown now; it goes back to its own, and
                 // waits parked when that one is hidden, with the frame it returns to.
                 auto place = savedState->floatPlaces.find(id);
-                auto d = displays.find(w.display);
-                if (place == savedState->floatPlaces.end() || d == displays.end()) continue;
+                auto d = wm.displays.find(w.display);
+                if (place == savedState->floatPlaces.end() || d == wm.displays.end()) continue;
                 const DisplayState& display = *d->second;
                 w.workspace = int(std::clamp<int64_t>(place->second.workspace, 0, int64_t(display.spaces.size()) - 1));
                 if (w.workspace == display.current) continue;
                 if (const auto& home = place->second.home)
-                    floatHomes[id] = Rect{(*home)[0], (*home)[1], (*home)[2], (*home)[3]};
-                else if (auto known = knownFrames.find(id); known != knownFrames.end())
-                    floatHomes[id] = known->second;
-                park(id);
+                    wm.workspaces->floatHomes[id] = Rect{(*home)[0], (*home)[1], (*home)[2], (*home)[3]};
+                else if (auto known = wm.knownFrames.find(id); known != wm.knownFrames.end())
+                    wm.workspaces->floatHomes[id] = known->second;
+                wm.workspaces->park(id);
                 ++parkedFloats;
             }
     if (parkedFloats) Log::info(fmt::format("parked {} floating window(s) of hidden workspaces", parkedFloats));
     size_t tiled = 0;
-    for (auto& [key, display] : displays) {
+    for (auto& [key, display] : wm.displays) {
         const std::set<WindowID> tiles = tilesOn(key);
         tiled += tiles.size();
         keepOnlyTilesOf(*display, tiles);
@@ -62,14 +66,14 @@ void WindowManager::restoreWindows() {
     std::vector<WindowID> order = std::move(takenWhileRestoring);
     takenWhileRestoring.clear();
     std::set<WindowID> seen(order.begin(), order.end());
-    for (const auto& [id, w] : windows)
+    for (const auto& [id, w] : wm.windows)
         if (!seen.count(id)) order.push_back(id);
     size_t parked = 0;
     for (WindowID id : order) {
-        auto it = windows.find(id);
-        if (it == windows.end() || it->second.floating) continue;
-        auto d = displays.find(it->second.display);
-        if (d == displays.end()) continue;
+        auto it = wm.windows.find(id);
+        if (it == wm.windows.end() || it->second.floating) continue;
+        auto d = wm.displays.find(it->second.display);
+        if (d == wm.displays.end()) continue;
         DisplayState& display = *d->second;
         bool held = false;
         for (const auto& space : display.spaces) held = held || space->tree.contains(id);
@@ -77,22 +81,22 @@ void WindowManager::restoreWindows() {
             // A window new since the save goes where discovery put it: the current workspace, or
             // the one its rule names.
             it->second.workspace = std::clamp(it->second.workspace, 0, int(display.spaces.size()) - 1);
-            insertIntoLayout(id);
+            wm.placement->insertIntoLayout(id);
             if (it->second.workspace != display.current) {
-                park(id);
+                wm.workspaces->park(id);
                 Log::info(fmt::format("+ {} #{} → workspace {} by rule (parked)", it->second.appName, id,
                                       it->second.workspace + 1));
             }
         } else if (it->second.workspace != display.current && (it->second.native || (it->second.element && it->second.actor))) {
-            park(id);
+            wm.workspaces->park(id);
             ++parked;
         }
     }
     if (parked) Log::info(fmt::format("parked {} window(s) on hidden workspaces", parked));
-    if (savedState) Log::info(fmt::format("restored layout: {} tiled across {} display(s)", tiled, displays.size()));
+    if (savedState) Log::info(fmt::format("restored layout: {} tiled across {} display(s)", tiled, wm.displays.size()));
     // Without a saved state discovery alone decides where windows go (a rule may send them away).
     if (!savedState || vornWindowsReturnHome()) return;
-    for (auto& [key, display] : displays) collapseToHome(*display, "restored with workspace 1 empty");
+    for (auto& [key, display] : wm.displays) wm.workspaces->collapseToHome(*display, "restored with workspace 1 empty");
 }
 
 }  // namespace vorn

@@ -7,14 +7,16 @@
 
 #include "Platform/desk/NSRunningApplication.h"
 #include "Vorn/base/Log.h"
+#include "Vorn/windows/FloatRaise.h"
+#include "Vorn/windows/DeskWorkspaces.h"
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn {
 
-void WindowManager::summonFloats() {
+void DeskWorkspaces::summonFloats() {
     std::map<pid_t, std::vector<WindowID>> byProcess;
     size_t count = 0;
-    for (const auto& [id, record] : windows)
+    for (const auto& [id, record] : wm.windows)
         if (record.floating) {
             byProcess[record.pid].push_back(id);
             ++count;
@@ -22,9 +24,9 @@ void WindowManager::summonFloats() {
     for (const auto& [pid, ids] : byProcess) {
         if (auto app = NSRunningApplication::withProcessIdentifier(pid)) app->activate(true);
         for (WindowID id : ids) {
-            const Managed& record = windows.at(id);
+            const Managed& record = wm.windows.at(id);
             if (!record.element || !record.actor) continue;
-            raiseUnlessMinimised(record.element, record.actor, fmt::format("{} #{}", record.appName, id));
+            FloatRaise::raiseUnlessMinimised(record.element, record.actor, fmt::format("{} #{}", record.appName, id));
         }
     }
     Log::info(fmt::format("summoned {} floating window(s)", count));

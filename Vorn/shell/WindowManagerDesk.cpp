@@ -41,7 +41,10 @@
 #include "Vorn/cloudflare/CloudflarePanel.h"
 #include "Vorn/tollo/TolloPanel.h"
 #include "Vorn/agents/LiveAgents.h"
+#include "Vorn/windows/DeskCommands.h"
 #include "Vorn/windows/DeskHealth.h"
+#include "Vorn/windows/DeskPersistence.h"
+#include "Vorn/windows/DeskWorkspaces.h"
 #include "Vorn/windows/MouseFocus.h"
 #include "Vorn/windows/WindowManager.h"
 
@@ -74,7 +77,7 @@ void WindowManagerDesk::start() {
     wm_->toggleFinder = [weak](const CGRect& anchor) {
         if (auto wm = weak.lock()) wm->navigation->toggleFindPanel(anchor);
     };
-    wm_->statePath = StateStore::url();
+    wm_->persistence->statePath = StateStore::url();
     // The agent side with the agent tile (DERODADODE) in it.
     DeskAgents& agents = deskAgents(*wm_);
     if (!agents.holders->agentDesk) agents.holders->agentDesk = std::make_shared<LinkDesk>(agents.weak_from_this());
@@ -195,7 +198,7 @@ void WindowManagerDesk::flashConsoles(const std::string& text) { wm_->consoleWin
 
 void WindowManagerDesk::refreshAllLists() { wm_->consoleWindows->refreshAllLists(); }
 
-void WindowManagerDesk::cycleWorkspace(int by) { wm_->cycleWorkspace(by); }
+void WindowManagerDesk::cycleWorkspace(int by) { wm_->workspaces->cycleWorkspace(by); }
 
 bool WindowManagerDesk::mouseFocusOn() const { return wm_->mouseFocus->mouseFocusOn; }
 
@@ -226,7 +229,7 @@ void WindowManagerDesk::setPerformAction(std::function<void(Hotkeys::Action)> pe
     wm_->performAction = std::move(perform);
 }
 
-void WindowManagerDesk::showFind() { wm_->showFind(); }
+void WindowManagerDesk::showFind() { wm_->commands->showFind(); }
 
 void WindowManagerDesk::ringPress() { wm_->navigation->ring().press(); }
 
@@ -242,9 +245,9 @@ void WindowManagerDesk::reconcile() { wm_->health->reconcile(); }
 
 void WindowManagerDesk::toggleExemptFocused() { wm_->toggleExemptFocused(); }
 
-void WindowManagerDesk::summonFloats() { wm_->summonFloats(); }
+void WindowManagerDesk::summonFloats() { wm_->workspaces->summonFloats(); }
 
-void WindowManagerDesk::moveWindow(uint32_t id, int index) { wm_->moveWindow(id, index); }
+void WindowManagerDesk::moveWindow(uint32_t id, int index) { wm_->workspaces->moveWindow(id, index); }
 
 void WindowManagerDesk::saveTileProfile(const std::string& name) { (void)wm_->tileProfiles->saveTileProfile(name); }
 
@@ -252,7 +255,7 @@ void WindowManagerDesk::recallTileProfile(const std::string& name) { wm_->tilePr
 
 void WindowManagerDesk::deleteTileProfile(const std::string& name) { wm_->tileProfiles->deleteTileProfile(name); }
 
-void WindowManagerDesk::writeStateNow() { wm_->writeStateNow(); }
+void WindowManagerDesk::writeStateNow() { wm_->persistence->writeStateNow(); }
 
 int WindowManagerDesk::releaseWindowsForQuit() { return wm_->releaseWindowsForQuit(); }
 
@@ -262,17 +265,17 @@ bool WindowManagerDesk::applyShape(const std::string& spec, const std::string& d
     return wm_->applyShape(spec, *it->second, persistToConfig);
 }
 
-void WindowManagerDesk::switchWorkspace(int index) { wm_->switchWorkspace(index); }
+void WindowManagerDesk::switchWorkspace(int index) { wm_->workspaces->switchWorkspace(index); }
 
-void WindowManagerDesk::moveFocused(int direction) { wm_->moveFocused(direction); }
+void WindowManagerDesk::moveFocused(int direction) { wm_->workspaces->moveFocused(direction); }
 
 void WindowManagerDesk::menuStateChanged() {
-    wm_->vornMenuOpen = vornMenuOpen;
-    wm_->followQuietUntil = std::max(wm_->followQuietUntil, followQuietUntil);
+    wm_->workspaces->vornMenuOpen = vornMenuOpen;
+    wm_->workspaces->followQuietUntil = std::max(wm_->workspaces->followQuietUntil, followQuietUntil);
 }
 
 void WindowManagerDesk::onWorkspaceShown(std::function<void(int shown)> handler) {
-    wm_->shownWorkspaceChanged = std::move(handler);
+    wm_->workspaces->shownWorkspaceChanged = std::move(handler);
 }
 
 std::optional<std::string> WindowManagerDesk::displayOf(uint32_t id) const {
@@ -318,22 +321,22 @@ CommsWatcher* WindowManagerDesk::comms() { return deskServiceParts(*wm_).deskCom
 
 // ---- Desk commands.
 
-void WindowManagerDesk::swap(int offset) { wm_->swap(offset); }
+void WindowManagerDesk::swap(int offset) { wm_->commands->swap(offset); }
 
-void WindowManagerDesk::resize(double by) { wm_->resize(by); }
+void WindowManagerDesk::resize(double by) { wm_->commands->resize(by); }
 
-void WindowManagerDesk::toggleSplit() { wm_->toggleSplit(); }
+void WindowManagerDesk::toggleSplit() { wm_->commands->toggleSplit(); }
 
-void WindowManagerDesk::nextTheme() { wm_->nextTheme(); }
+void WindowManagerDesk::nextTheme() { wm_->commands->nextTheme(); }
 
-void WindowManagerDesk::setCentre(uint32_t id) { wm_->setCentre(id, std::nullopt); }
+void WindowManagerDesk::setCentre(uint32_t id) { wm_->commands->setCentre(id, std::nullopt); }
 
-void WindowManagerDesk::openLayoutPicker() { wm_->openLayoutPicker(nullptr, std::nullopt); }
+void WindowManagerDesk::openLayoutPicker() { wm_->commands->openLayoutPicker(nullptr, std::nullopt); }
 
 std::optional<LayoutModel> WindowManagerDesk::layoutModel(const std::string& display) {
     auto found = wm_->displays.find(display);
     if (found == wm_->displays.end()) return std::nullopt;
-    DeskLayoutModel model = wm_->layoutModel(*found->second);
+    DeskLayoutModel model = wm_->commands->layoutModel(*found->second);
     LayoutModel out;
     out.kind = model.kind;
     for (const auto& shape : model.shapes) out.shapes.push_back(shape.spec());
@@ -346,7 +349,7 @@ void WindowManagerDesk::applyDwindlePreset(const std::string& preset, const std:
     auto found = wm_->displays.find(display);
     auto chosen = fromRaw<DwindlePreset>(preset);
     if (found == wm_->displays.end() || !chosen) return;
-    wm_->applyDwindlePreset(*chosen, *found->second);
+    wm_->commands->applyDwindlePreset(*chosen, *found->second);
 }
 
 }  // namespace vorn

@@ -24,6 +24,7 @@
 #include "Vorn/theme/Theme.h"
 #include "Vorn/tiles/messages/LinkPreview.h"
 #include "Vorn/tiles/messages/MessagesTile.h"
+#include "Vorn/windows/DeskPersistence.h"
 #include "Vorn/windows/HandlesWindow.h"
 #include "Vorn/windows/WindowManager.h"
 
@@ -103,7 +104,7 @@ void DeskTiles::toggleWebPanel(const std::string& name) {
 }
 
 void DeskTiles::reopenPanels() {
-    const auto& savedState = wm.savedState;
+    const auto& savedState = wm.persistence->savedState;
     if (savedState) {
         for (const auto& name : savedState->panels)
             if (!webPanels.count(name)) toggleWebPanel(name);

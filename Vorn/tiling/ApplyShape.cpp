@@ -8,6 +8,8 @@
 #include "Vorn/config/AppConfig.h"
 #include "Vorn/base/Log.h"
 #include "Vorn/theme/Theme.h"
+#include "Vorn/windows/DeskPersistence.h"
+#include "Vorn/windows/DeskPlacement.h"
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn {
@@ -32,7 +34,7 @@ bool WindowManager::applyShape(const std::string& spec, DisplayState& display, b
     WorkspaceState& ws = display.currentSpace();
     const auto dealt = shape->deal(ws.tree.ids(), [this](WindowID id) {
         auto it = windows.find(id);
-        return it == windows.end() ? Priority::normal : priority(it->second);
+        return it == windows.end() ? Priority::normal : placement->priority(it->second);
     });
     std::vector<WindowID> order = dealt.centre;
     order.insert(order.end(), dealt.sides.begin(), dealt.sides.end());
@@ -66,7 +68,7 @@ bool WindowManager::applyShape(const std::string& spec, DisplayState& display, b
     consoleWindows->refreshList(display);
     if (consoleSink) consoleSink->flash(display.key, "SHAPE · " + shape->spec(), 2.2);
     if (persistToConfig) {
-        lastConfigShape = shape->spec();
+        persistence->lastConfigShape = shape->spec();
         if (auto saved = AppConfig::shared().setString("layout", "shape", shape->spec()); !saved)
             Log::warn("shape: not saved to vorn.toml — " + saved.error());
     }

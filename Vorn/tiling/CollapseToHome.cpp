@@ -6,13 +6,15 @@
 #include <algorithm>
 
 #include "Platform/files/UserDefaults.h"
+#include "Vorn/tiling/VornWindowsHome.h"
 #include "Vorn/base/Log.h"
+#include "Vorn/windows/DeskWorkspaces.h"
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn {
 
-bool WindowManager::collapseToHome(DisplayState& display, const std::string& reason) {
-    if (dormant || display.spaces.size() < 2 || !display.spaces[0]->tree.isEmpty()) return false;
+bool DeskWorkspaces::collapseToHome(DisplayState& display, const std::string& reason) {
+    if (wm.dormant || display.spaces.size() < 2 || !display.spaces[0]->tree.isEmpty()) return false;
     int k = 1;
     while (k < int(display.spaces.size()) && display.spaces[size_t(k)]->tree.isEmpty()) ++k;
     if (k >= int(display.spaces.size())) return false;
@@ -35,20 +37,20 @@ bool WindowManager::collapseToHome(DisplayState& display, const std::string& rea
     from.master.centreStacked = false;
     from.master.centreStackedBy.reset();
     for (WindowID id : ids)
-        if (auto it = windows.find(id); it != windows.end()) it->second.workspace = 0;
+        if (auto it = wm.windows.find(id); it != wm.windows.end()) it->second.workspace = 0;
     // The workspace's floats go with its tiles.
-    for (WindowID id : floatsOf(display, k)) windows.at(id).workspace = 0;
+    for (WindowID id : floatsOf(display, k)) wm.windows.at(id).workspace = 0;
     if (display.current == k) display.current = 0;
     Log::info(fmt::format("home: workspace {} → 1 ({} window(s); {})", k + 1, ids.size(), reason));
-    applyLayout(display, false, true);
-    consoleWindows->refreshList(display);
+    wm.applyLayout(display, false, true);
+    wm.consoleWindows->refreshList(display);
     if (display.current == 0)
-        if (auto shown = home.tree.ids(); !shown.empty()) focusWindow(shown.front(), true);
-    persist();
+        if (auto shown = home.tree.ids(); !shown.empty()) wm.focusWindow(shown.front(), true);
+    wm.persist();
     return true;
 }
 
-bool WindowManager::vornWindowsReturnHome() {
+bool vornWindowsReturnHome() {
     auto& defaults = UserDefaults::standard();
     for (const char* panel : {"bridge", "multi"}) {
         if (!defaults.boolFor(std::string(panel) + ".open", false)) continue;

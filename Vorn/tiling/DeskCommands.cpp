@@ -14,6 +14,8 @@
 #include "Vorn/base/Log.h"
 #include "Vorn/theme/Theme.h"
 #include "Vorn/windows/DeskServiceHooks.h"
+#include "Vorn/windows/DeskCommands.h"
+#include "Vorn/windows/DeskSizes.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/text/RawValue.h"
 
@@ -31,90 +33,90 @@ std::string bracketed(const Ids& ids) {
 
 }  // namespace
 
-void WindowManager::swap(int offset) {
-    DisplayState* shown = focused ? display(*focused) : nullptr;
-    if (!focused || !shown) {
-        Log::info("\u21C4 swap ignored \u2014 no focused tile (focused=" + (focused ? std::to_string(*focused) : "nil") + ")");
+void DeskCommands::swap(int offset) {
+    DisplayState* shown = wm.focused ? wm.display(*wm.focused) : nullptr;
+    if (!wm.focused || !shown) {
+        Log::info("\u21C4 swap ignored \u2014 no focused tile (focused=" + (wm.focused ? std::to_string(*wm.focused) : "nil") + ")");
         return;
     }
     WorkspaceState& space = shown->currentSpace();
     const auto ids = space.tree.ids();
     const int n = static_cast<int>(ids.size());
-    auto at = std::find(ids.begin(), ids.end(), *focused);
+    auto at = std::find(ids.begin(), ids.end(), *wm.focused);
     if (n < 2 || at == ids.end()) {
-        Log::info(fmt::format("\u21C4 swap ignored \u2014 #{} not in the current tree ({} tiles)", *focused, n));
+        Log::info(fmt::format("\u21C4 swap ignored \u2014 #{} not in the current tree ({} tiles)", *wm.focused, n));
         return;
     }
     const int i = static_cast<int>(at - ids.begin());
     const WindowID partner = ids[size_t(((i + offset) % n + n) % n)];
-    space.tree.swap(*focused, partner);
-    Log::info(fmt::format("\u21C4 #{} \u2194 #{} (keyboard)", *focused, partner));
-    applyLayout(*shown, true, true);
+    space.tree.swap(*wm.focused, partner);
+    Log::info(fmt::format("\u21C4 #{} \u2194 #{} (keyboard)", *wm.focused, partner));
+    wm.applyLayout(*shown, true, true);
 }
 
-void WindowManager::resize(double by) {
-    DisplayState* shown = activeDisplay();
+void DeskCommands::resize(double by) {
+    DisplayState* shown = wm.activeDisplay();
     if (!shown) return;
     WorkspaceState& space = shown->currentSpace();
     if (space.layoutKind == LayoutKind::masterCenter) {
         space.master.setLeftFrac(std::clamp(space.master.leftFrac() - 0.25 * by, 0.08, 0.65));
         space.master.setRightFrac(std::clamp(space.master.rightFrac() - 0.25 * by, 0.08, 0.65));
-        applyLayout(*shown, true, true);
+        wm.applyLayout(*shown, true, true);
         return;
     }
-    if (!focused) return;
-    space.tree.adjustRatio(*focused, by);
-    applyLayout(*shown, true, true);
+    if (!wm.focused) return;
+    space.tree.adjustRatio(*wm.focused, by);
+    wm.applyLayout(*shown, true, true);
 }
 
-void WindowManager::toggleSplit() {
-    DisplayState* shown = focused ? display(*focused) : nullptr;
+void DeskCommands::toggleSplit() {
+    DisplayState* shown = wm.focused ? wm.display(*wm.focused) : nullptr;
     if (!shown) return;
     WorkspaceState& space = shown->currentSpace();
     MasterCenterLayout& master = space.master;
-    if (space.layoutKind == LayoutKind::masterCenter && (master.centre.count(*focused) || master.centre.empty())) {
+    if (space.layoutKind == LayoutKind::masterCenter && (master.centre.count(*wm.focused) || master.centre.empty())) {
         master.centreStacked = !master.centreStacked;
         master.centreOrientationLocked = true;
         master.centreStackedBy.reset();
         Log::info(master.centreStacked ? "centre \u2192 rows (manual)" : "centre \u2192 columns (manual)");
     } else {
-        space.tree.toggleSplit(*focused);
+        space.tree.toggleSplit(*wm.focused);
     }
-    applyLayout(*shown, true, true);
+    wm.applyLayout(*shown, true, true);
 }
 
-void WindowManager::nextTheme() {
+void DeskCommands::nextTheme() {
     Theme::next();
     const std::string name = Theme::palette().qualifiedName();
     Log::info("theme \u2192 " + name);
     // The escaping writer quotes the name; a refused write was logged by the writer itself.
-    (void)configFile().setString("theme", "name", name);
-    consoleWindows->retheme();
+    (void)wm.configFile().setString("theme", "name", name);
+    wm.consoleWindows->retheme();
 }
 
-void WindowManager::showFind() {
-    DisplayState* shown = activeDisplay();
-    if (!shown && !displayOrder.empty())
-        if (auto found = displays.find(displayOrder.front()); found != displays.end()) shown = found->second.get();
-    if (!shown || !toggleFinder) return;
+void DeskCommands::showFind() {
+    DisplayState* shown = wm.activeDisplay();
+    if (!shown && !wm.displayOrder.empty())
+        if (auto found = wm.displays.find(wm.displayOrder.front()); found != wm.displays.end()) shown = found->second.get();
+    if (!shown || !wm.toggleFinder) return;
     // Under the console's application-name slot; without one, a strip across the top of the
     // tiling area (the same place the picker falls back to).
     Rect slot;
-    if (auto app = consoleSink ? consoleSink->appRect(shown->key) : std::nullopt; app && app->w > 0) {
+    if (auto app = wm.consoleSink ? wm.consoleSink->appRect(shown->key) : std::nullopt; app && app->w > 0) {
         slot = *app;
     } else {
         Rect area = shown->tilingArea();
         slot = Rect{area.x + area.w / 2 - 280, area.y, 560, 0};
     }
-    toggleFinder(CGRect(slot.x, primaryHeight - slot.maxY(), slot.w, slot.h));
+    wm.toggleFinder(CGRect(slot.x, wm.primaryHeight - slot.maxY(), slot.w, slot.h));
 }
 
-DeskLayoutModel WindowManager::layoutModel(DisplayState& shown) {
+DeskLayoutModel DeskCommands::layoutModel(DisplayState& shown) {
     WorkspaceState& space = shown.currentSpace();
     DeskLayoutModel model;
     model.kind = space.layoutKind;
     model.windowCount = space.tree.count();
-    const double tileWidth = shown.tilingArea().w - 2 * scaledGaps().outer;
+    const double tileWidth = shown.tilingArea().w - 2 * wm.scaledGaps().outer;
     model.shapes = DeskShape::enumerate(std::max(model.windowCount, 1), tileWidth, space.master.sideBySideMinWidth,
                                         0.225, 3, 2, 20);
     if (space.layoutKind == LayoutKind::masterCenter) {
@@ -127,24 +129,24 @@ DeskLayoutModel WindowManager::layoutModel(DisplayState& shown) {
     return model;
 }
 
-void WindowManager::openLayoutPicker(DisplayState* shown, std::optional<Rect> anchor) {
-    if (!shown) shown = activeDisplay();
+void DeskCommands::openLayoutPicker(DisplayState* shown, std::optional<Rect> anchor) {
+    if (!shown) shown = wm.activeDisplay();
     if (!shown) return;
     DeskLayoutModel model = layoutModel(*shown);
     Rect box;
-    if (anchor && anchor->w > 0 && chromeOn && !Theme::plain) {
+    if (anchor && anchor->w > 0 && wm.chromeOn && !Theme::plain) {
         box = *anchor;
     } else {
         Rect area = shown->tilingArea();
         box = Rect{area.x + area.w / 2 - 60, area.y + 8, 120, 24};
     }
-    if (!services) return;
-    services->toggleLayouts(CGRect(box.x, primaryHeight - box.maxY(), box.w, box.h), shown->currentSpace().layoutKind,
-                            model.windowCount, model.shapes, model.current);
+    if (!wm.services) return;
+    wm.services->toggleLayouts(CGRect(box.x, wm.primaryHeight - box.maxY(), box.w, box.h), shown->currentSpace().layoutKind,
+                               model.windowCount, model.shapes, model.current);
 }
 
-bool WindowManager::setCentre(WindowID id, std::optional<bool> on) {
-    DisplayState* shown = display(id);
+bool DeskCommands::setCentre(WindowID id, std::optional<bool> on) {
+    DisplayState* shown = wm.display(id);
     if (!shown) return false;
     WorkspaceState& space = shown->currentSpace();
     if (space.layoutKind != LayoutKind::masterCenter) return false;
@@ -153,7 +155,7 @@ bool WindowManager::setCentre(WindowID id, std::optional<bool> on) {
     const bool want = on.value_or(!inCentre);
     if (want == inCentre) return true;
     const auto order = space.tree.ids();
-    const Gaps gaps = scaledGaps();
+    const Gaps gaps = wm.scaledGaps();
     if (want) {
         if (master.centre.empty())
             if (auto shownCentre = master.masters(order); !shownCentre.empty()) master.centre.insert(shownCentre.front());
@@ -164,7 +166,7 @@ bool WindowManager::setCentre(WindowID id, std::optional<bool> on) {
             master.centreStacked = false;
             master.centreStackedBy.reset();
         }
-        auto minimumSize = minimum(id);
+        auto minimumSize = wm.sizes->minimum(id);
         auto right = master.slaveIsRight(id, order);
         if (minimumSize && minimumSize->width > 0 && right) {
             const double tileWidth = shown->tilingArea().w - 2 * gaps.outer;
@@ -179,50 +181,58 @@ bool WindowManager::setCentre(WindowID id, std::optional<bool> on) {
     }
     master.resetWeight(id);
     Log::info("centre \u2192 " + bracketed(master.centre));
-    applyLayout(*shown, true, true);
+    wm.applyLayout(*shown, true, true);
     return true;
 }
 
-bool WindowManager::isCentre(WindowID id) {
-    DisplayState* shown = display(id);
+bool DeskCommands::isCentre(WindowID id) {
+    DisplayState* shown = wm.display(id);
     return shown && shown->currentSpace().master.centre.count(id) > 0;
 }
 
-void WindowManager::applyDwindlePreset(DwindlePreset preset, DisplayState& shown) {
+void DeskCommands::applyDwindlePreset(DwindlePreset preset, DisplayState& shown) {
     WorkspaceState& space = shown.currentSpace();
     space.layoutKind = LayoutKind::dwindle;
     space.tree.rebuildPreset(preset, space.tree.ids());
     const std::string name(rawValue(preset));
     dwindlePreset[shown.key][shown.current] = name;
     Log::info(fmt::format("dwindle preset \u2192 {} on {} ws {}", name, shown.key, shown.current + 1));
-    applyLayout(shown, true, true);
-    consoleWindows->refreshList(shown);
-    if (consoleSink) consoleSink->flash(shown.key, "DWINDLE \u00B7 " + std::string(label(preset)), deskFlashSeconds);
-    persist();
+    wm.applyLayout(shown, true, true);
+    wm.consoleWindows->refreshList(shown);
+    if (wm.consoleSink) wm.consoleSink->flash(shown.key, "DWINDLE \u00B7 " + std::string(label(preset)), deskFlashSeconds);
+    wm.persist();
 }
 
-std::string WindowManager::feedbackContext() {
+std::string DeskCommands::feedbackContext() {
     const auto os = HostInfo::operatingSystemVersion();
     std::string layout = "?";
-    if (DisplayState* shown = activeDisplay())
+    if (DisplayState* shown = wm.activeDisplay())
         layout = shown->currentSpace().layoutKind == LayoutKind::masterCenter ? "MASTER\u00B7C" : "DWINDLE";
     std::string version = kAppVersion;
     if (version.empty()) version = "?";
     // The system the report comes from, by its own name.
     return fmt::format("Vorn {} \u00B7 {} {}.{} \u00B7 {} \u00B7 {} display(s) \u00B7 {} windows \u00B7 {} \u00B7 theme {}", version,
                        os.name.empty() ? "?" : os.name, os.major, os.minor, HostInfo::machineArchitecture(),
-                       displays.size(), windows.size(), layout, Theme::palette().name);
+                       wm.displays.size(), wm.windows.size(), layout, Theme::palette().name);
 }
 
 // ---- The info cards' hooks.
 
-void WindowManager::onClaudeLive(bool on) {
-    if (!configFile().set("ai", "claude_live", on ? "true" : "false")) return;
-    if (services) services->claudeLiveChanged(on);
-    flashEveryConsole(consoleSink, on ? "AI PLAN LIMITS \u00B7 LIVE" : "AI PLAN LIMITS \u00B7 LOCAL ONLY");
+void DeskCommands::onClaudeLive(bool on) {
+    if (!wm.configFile().set("ai", "claude_live", on ? "true" : "false")) return;
+    if (wm.services) wm.services->claudeLiveChanged(on);
+    flashEveryConsole(wm.consoleSink, on ? "AI PLAN LIMITS \u00B7 LIVE" : "AI PLAN LIMITS \u00B7 LOCAL ONLY");
     Log::info(on ? "ai: claude_live on" : "ai: claude_live off");
 }
 
-AppConfig& WindowManager::configFile() { return configService ? *configService : AppConfig::shared(); }
+void DeskCommands::onShape(const std::string& spec) {
+    if (DisplayState* shown = wm.activeDisplay()) wm.applyShape(spec, *shown, true);
+}
+
+void DeskCommands::onPreset(DwindlePreset preset) {
+    if (DisplayState* shown = wm.activeDisplay()) applyDwindlePreset(preset, *shown);
+}
+
+AppConfig& DeskCore::configFile() { return configService ? *configService : AppConfig::shared(); }
 
 }  // namespace vorn

@@ -6,6 +6,7 @@
 
 #include "Platform/desk/NSWorkspace.h"
 #include "Vorn/base/Log.h"
+#include "Vorn/windows/DeskWorkspaces.h"
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn {
@@ -15,16 +16,16 @@ constexpr double kFollowDelay = 0.15;
 
 }  // namespace
 
-std::optional<WindowManager::Followable> WindowManager::followable(WindowID id) {
-    if (restoring || dormant) return std::nullopt;
-    auto it = windows.find(id);
+std::optional<DeskWorkspaces::Followable> DeskWorkspaces::followable(WindowID id) {
+    if (wm.restoring || wm.dormant) return std::nullopt;
+    auto it = wm.windows.find(id);
     // An exempt window is on every workspace of its display: bringing it forward never switches.
-    if (it == windows.end() || it->second.away || it->second.exempt) return std::nullopt;
+    if (it == wm.windows.end() || it->second.away || it->second.exempt) return std::nullopt;
     Managed& window = it->second;
-    auto d = displays.find(window.display);
-    if (d == displays.end()) return std::nullopt;
+    auto d = wm.displays.find(window.display);
+    if (d == wm.displays.end()) return std::nullopt;
     DisplayState* display = d->second.get();
-    if (activeDisplay() != display) return std::nullopt;
+    if (wm.activeDisplay() != display) return std::nullopt;
     if (window.workspace == display->current || window.workspace < 0 || window.workspace >= int(display->spaces.size()))
         return std::nullopt;
     if (vornMenuOpen) {
@@ -32,17 +33,17 @@ std::optional<WindowManager::Followable> WindowManager::followable(WindowID id) 
                               window.appName, id, display->current + 1));
         return std::nullopt;
     }
-    if (loop_.now() <= followQuietUntil) return std::nullopt;
+    if (wm.loop().now() <= followQuietUntil) return std::nullopt;
     return Followable{&window, display};
 }
 
-void WindowManager::followToWorkspace(WindowID id) {
+void DeskWorkspaces::followToWorkspace(WindowID id) {
     if (!followable(id)) return;
-    std::weak_ptr<WindowManager> weak = weak_from_this();
-    loop_.after(kFollowDelay, [weak, id] {
+    std::weak_ptr<WindowManager> weak = wm.weak_from_this();
+    wm.loop().after(kFollowDelay, [weak, id] {
         auto self = weak.lock();
         if (!self) return;
-        auto follow = self->followable(id);
+        auto follow = self->workspaces->followable(id);
         if (!follow) return;
         auto front = NSWorkspace::shared().frontmostApplication();
         if (!front || front->processIdentifier != follow->window->pid) return;
@@ -52,13 +53,13 @@ void WindowManager::followToWorkspace(WindowID id) {
         self->readFocusedWindow(follow->window->pid, [weak, id](std::optional<WindowID> now) {
             auto self = weak.lock();
             if (!self || now != id) return;
-            auto follow = self->followable(id);
+            auto follow = self->workspaces->followable(id);
             if (!follow) return;
             auto front = NSWorkspace::shared().frontmostApplication();
             if (!front || front->processIdentifier != follow->window->pid) return;
             const int workspace = follow->window->workspace;
             Log::info(fmt::format("follow: {} #{} came forward → workspace {}", follow->window->appName, id, workspace + 1));
-            self->switchWorkspace(workspace);
+            self->workspaces->switchWorkspace(workspace);
             self->focusWindow(id, true);
         });
     });

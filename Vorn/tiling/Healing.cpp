@@ -7,7 +7,11 @@
 
 #include "Vorn/base/Log.h"
 #include "Vorn/tiling/DeskHealing.h"
+#include "Vorn/windows/DeskObservation.h"
+#include "Vorn/windows/DeskPlacement.h"
+#include "Vorn/windows/DeskSizes.h"
 #include "Vorn/windows/Animator.h"
+#include "Vorn/windows/DeskWorkspaces.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/layout/Placement.h"
 #include "VornCore/text/UnicodeText.h"
@@ -29,7 +33,7 @@ void DeskHealing::heal(WindowID id, const HealRead& read, bool listed) {
     if (it == wm.windows.end()) return;
     const double now = wm.loop().now();
     if (read.minimised) {
-        wm.noteMinimised(id);
+        wm.observation->noteMinimised(id);
         wm.remove(id);
         return;
     }
@@ -68,7 +72,7 @@ void DeskHealing::heal(WindowID id, const HealRead& read, bool listed) {
     if (auto wrote = wm.lastWrite.find(id); wrote != wm.lastWrite.end() && now - wrote->second <= kOwnWriteQuiet) return;
     const Rect frame = *read.frame;
     wm.knownFrames[id] = frame;
-    wm.noteSeenSize(record, CGSize{frame.w, frame.h});
+    wm.sizes->noteSeenSize(record, CGSize{frame.w, frame.h});
 
     // Tiles and floats of a hidden workspace stay parked; exempt windows float over every workspace.
     if (!record.exempt && display && record.workspace != display->current) {
@@ -112,7 +116,7 @@ void DeskHealing::heal(WindowID id, const HealRead& read, bool listed) {
         healMutedUntil[id] = now + kGiveUpMute;
         healGaveUp[id] = slot;
         if (record.bundleID)
-            wm.recordMinimum(*record.bundleID, CGSize{frame.w > slot.w + kNeedSlack ? frame.w : 0,
+            wm.sizes->recordMinimum(*record.bundleID, CGSize{frame.w > slot.w + kNeedSlack ? frame.w : 0,
                                                    frame.h > slot.h + kNeedSlack ? frame.h : 0});
         if (verdict.step == Step::detach) {
             healReorganised.erase(id);
@@ -121,7 +125,7 @@ void DeskHealing::heal(WindowID id, const HealRead& read, bool listed) {
             record.floating = true;
             record.sizeChecked = true;
             display->currentSpace().tree.remove(id);
-            wm.floatCentred(id, frame);
+            wm.placement->floatCentred(id, frame);
             Log::warn(fmt::format("~ {} will not converge — insists on {}×{}, best slot the desk could offer was {}×{}; detached",
                                   name, int64_t(frame.w), int64_t(frame.h), int64_t(slot.w), int64_t(slot.h)));
             if (wm.consoleSink) wm.consoleSink->flashAll(UnicodeText::upper(record.appName) + " DETACHED — NO SLOT FITS IT", 2.2);
@@ -132,7 +136,7 @@ void DeskHealing::heal(WindowID id, const HealRead& read, bool listed) {
         healMutedUntil[id] = now + kReorganiseMute;
         healGaveUp.erase(id);
         if (auto partner = swapPartner(id, CGSize{frame.w, frame.h}, slot, *display)) {
-            wm.swapTiles(id, *partner, *display);
+            wm.workspaces->swapTiles(id, *partner, *display);
             healMutedUntil[*partner] = now + kReorganiseMute;
             auto other = wm.windows.find(*partner);
             Log::warn(fmt::format("⇄ {} will not take {}×{} — insists on {}×{}; swapped with {} #{}, whose slot seats it", name,
@@ -186,7 +190,7 @@ std::optional<WindowID> DeskHealing::swapPartner(WindowID id, CGSize insisting, 
         if (auto muted = healMutedUntil.find(other); muted != healMutedUntil.end() && wm.loop().now() < muted->second) continue;
         slots[other] = slot;
         Placement::MinSize min;
-        if (auto known = wm.minimum(other)) min = Placement::MinSize{known->width, known->height};
+        if (auto known = wm.sizes->minimum(other)) min = Placement::MinSize{known->width, known->height};
         if (it->second.fixedSize) {
             min.w = std::max(min.w, it->second.fixedSize->width);
             min.h = std::max(min.h, it->second.fixedSize->height);

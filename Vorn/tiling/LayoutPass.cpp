@@ -7,8 +7,10 @@
 
 #include "Platform/files/UserDefaults.h"
 #include "Platform/ui/Window.h"
+#include "Vorn/tiling/BridgeMinimum.h"
 #include "Vorn/base/Log.h"
 #include "Vorn/theme/Theme.h"
+#include "Vorn/windows/DeskSizes.h"
 #include "Vorn/windows/Animator.h"
 #include "Vorn/windows/FrameConversion.h"
 #include "Vorn/windows/WindowManager.h"
@@ -26,13 +28,13 @@ double railWidth() { return Theme::plain ? 0 : Theme::cassette ? 52 : Theme::sid
 
 }  // namespace
 
-double WindowManager::bridgeMinimumWidth(double visibleWidth, double rail, const Gaps& gaps) {
+double bridgeMinimumWidth(double visibleWidth, double rail, const Gaps& gaps) {
     double width = (visibleWidth - rail - 2 * gaps.outer - gaps.inner) * 0.5 - 1;
     if (std::isnan(width) || width < kBridgeFloor) return kBridgeFloor;
     return width;
 }
 
-Gaps WindowManager::scaledGaps() const { return applied(gapScale, Theme::gapsInner, Theme::gapsOuter); }
+Gaps DeskCore::scaledGaps() const { return applied(gapScale, Theme::gapsInner, Theme::gapsOuter); }
 
 bool WindowManager::snapWindows() const { return UserDefaults::standard().boolFor("snap.windows", false); }
 
@@ -69,7 +71,7 @@ void WindowManager::applyLayout(DisplayState& display, bool animated, bool persi
                     if (auto home = displays.find(record->second.display); home != displays.end())
                         minimum = bridgeMinimumWidth(home->second->visible.width(), railWidth(), gaps);
             } else if (record != windows.end() && record->second.bundleID) {
-                if (auto learned = learnedMin.find(*record->second.bundleID); learned != learnedMin.end())
+                if (auto learned = sizes->learnedMin.find(*record->second.bundleID); learned != sizes->learnedMin.end())
                     minimum = learned->second.width;
             }
             if (minimum > 0) mins[id] = minimum;
@@ -165,7 +167,7 @@ void WindowManager::applyLayout(DisplayState& display, bool animated, bool persi
 
 void WindowManager::settled(WindowID id) {
     const double settledAt = loop_.now();
-    ++sizeEpoch[id];
+    ++sizes->sizeEpoch[id];
     lastWrite[id] = settledAt;
     if (auto it = windows.find(id); it != windows.end()) {
         it->second.shortReads = 0;
@@ -179,7 +181,7 @@ void WindowManager::settled(WindowID id) {
         // A newer write brings its own check.
         if (auto written = self->lastWrite.find(id); written != self->lastWrite.end() && written->second > settledAt + 0.001)
             return;
-        self->verifySize(id);
+        self->sizes->verifySize(id);
     });
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "Vorn/base/Log.h"
+#include "Vorn/windows/DeskWorkspaces.h"
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn {
@@ -25,10 +26,10 @@ bool inDirection(int direction, double dx, double dy) {
 
 }  // namespace
 
-void WindowManager::moveFocused(int direction) {
-    if (direction < 0 || direction > 3 || !focused) return;
-    const WindowID id = *focused;
-    DisplayState* d = display(id);
+void DeskWorkspaces::moveFocused(int direction) {
+    if (direction < 0 || direction > 3 || !wm.focused) return;
+    const WindowID id = *wm.focused;
+    DisplayState* d = wm.display(id);
     if (!d || !d->lastArrangement) return;
     const FrameMap& frames = d->lastArrangement->frames;
     auto mine = frames.find(id);
@@ -53,7 +54,7 @@ void WindowManager::moveFocused(int direction) {
     }
     swapTiles(id, *best, *d);
     Log::info(fmt::format("⇄ #{} ↔ #{} (nav {})", id, *best, words[direction]));
-    applyLayout(*d, true, true);
+    wm.applyLayout(*d, true, true);
 }
 
 }  // namespace vorn

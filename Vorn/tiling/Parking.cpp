@@ -9,6 +9,7 @@
 #include "Vorn/base/Log.h"
 #include "Vorn/tiling/DeskHealing.h"
 #include "Vorn/windows/AXActor.h"
+#include "Vorn/windows/DeskWorkspaces.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/windows/ParkingCorner.h"
 
@@ -22,23 +23,23 @@ Rect rectOf(const CGRect& r) { return Rect{r.minX(), r.minY(), r.width(), r.heig
 
 }  // namespace
 
-std::vector<Rect> WindowManager::visibleFrames() const {
+std::vector<Rect> DeskWorkspaces::visibleFrames() const {
     std::vector<Rect> out;
-    for (const auto& key : displayOrder)
-        if (auto it = displays.find(key); it != displays.end()) out.push_back(rectOf(it->second->visible));
+    for (const auto& key : wm.displayOrder)
+        if (auto it = wm.displays.find(key); it != wm.displays.end()) out.push_back(rectOf(it->second->visible));
     return out;
 }
 
-Point WindowManager::parkingOrigin(const DisplayState& display, double width, double height) const {
+Point DeskWorkspaces::parkingOrigin(const DisplayState& display, double width, double height) const {
     std::vector<Rect> others;
-    for (const auto& [key, other] : displays)
-        if (other.get() != &display && !pendingDisplayRemovals.count(key)) others.push_back(rectOf(other->bounds));
+    for (const auto& [key, other] : wm.displays)
+        if (other.get() != &display && !wm.pendingDisplayRemovals.count(key)) others.push_back(rectOf(other->bounds));
     const Rect visible = rectOf(display.visible);
     auto corner = ParkingCorner::choose(rectOf(display.bounds), visible, others);
     return ParkingCorner::origin(corner, visible, width, height);
 }
 
-std::optional<Rect> WindowManager::currentFrame(const Managed& window) {
+std::optional<Rect> DeskCore::currentFrame(const Managed& window) {
     if (window.native) {
         CGRect f = window.native->frame();
         return Rect{f.minX(), primaryHeight - f.maxY(), f.width(), f.height()};
@@ -47,51 +48,51 @@ std::optional<Rect> WindowManager::currentFrame(const Managed& window) {
     return std::nullopt;
 }
 
-const DisplayState* WindowManager::parkingDisplay(const std::string& key) const {
-    auto own = displays.find(key);
-    if (own == displays.end()) return nullptr;
-    if (!pendingDisplayRemovals.count(key)) return own->second.get();
+const DisplayState* DeskWorkspaces::parkingDisplay(const std::string& key) const {
+    auto own = wm.displays.find(key);
+    if (own == wm.displays.end()) return nullptr;
+    if (!wm.pendingDisplayRemovals.count(key)) return own->second.get();
     // A display whose screen went keeps its windows for the grace period, but its corner is on no
     // screen any more: they wait parked on the display they would move to.
-    for (const auto& other : displayOrder)
-        if (auto it = displays.find(other); it != displays.end() && !pendingDisplayRemovals.count(other))
+    for (const auto& other : wm.displayOrder)
+        if (auto it = wm.displays.find(other); it != wm.displays.end() && !wm.pendingDisplayRemovals.count(other))
             return it->second.get();
     return own->second.get();
 }
 
-void WindowManager::park(WindowID id, std::optional<CGSize> size) {
-    auto it = windows.find(id);
-    if (it == windows.end()) return;
+void DeskWorkspaces::park(WindowID id, std::optional<CGSize> size) {
+    auto it = wm.windows.find(id);
+    if (it == wm.windows.end()) return;
     Managed& window = it->second;
     const DisplayState* display = parkingDisplay(window.display);
     if (!display) return;
     if (window.native) {
         CGRect f = window.native->frame();
         Point corner = parkingOrigin(*display, f.width(), f.height());
-        window.native->setFrameOrigin(CGPoint{corner.x, primaryHeight - (corner.y + f.height())});
+        window.native->setFrameOrigin(CGPoint{corner.x, wm.primaryHeight - (corner.y + f.height())});
         return;
     }
     if (!window.element || !window.actor) return;
-    auto known = knownFrames.find(id);
-    if (!size && known != knownFrames.end()) size = CGSize{known->second.w, known->second.h};
+    auto known = wm.knownFrames.find(id);
+    if (!size && known != wm.knownFrames.end()) size = CGSize{known->second.w, known->second.h};
     // Without a size only the bottom-right corner is sure to leave the window beyond the edge.
     Point corner = size ? parkingOrigin(*display, size->width, size->height)
                         : Point{display->visible.maxX() - 1, display->visible.maxY() - 1};
-    lastWrite[id] = loop_.now();
+    wm.lastWrite[id] = wm.loop().now();
     window.actor->setFrame(id, window.element, CGPoint{corner.x, corner.y}, std::nullopt);
-    if (known != knownFrames.end()) {
+    if (known != wm.knownFrames.end()) {
         known->second.x = corner.x;
         known->second.y = corner.y;
     }
 }
 
-void WindowManager::parkHidden(const DisplayState& display) {
-    for (const auto& [id, window] : windows)
+void DeskWorkspaces::parkHidden(const DisplayState& display) {
+    for (const auto& [id, window] : wm.windows)
         if (window.display == display.key && !window.exempt && window.workspace != display.current) park(id);
 }
 
 void DeskHealing::enforcePark(WindowID id, const Managed& window, DisplayState& display, const Rect& frame) {
-    const std::vector<Rect> visibles = wm.visibleFrames();
+    const std::vector<Rect> visibles = wm.workspaces->visibleFrames();
     if (!ParkingCorner::hasDrifted(frame, visibles)) {
         parkStrikes.erase(id);
         parkLastTry.erase(id);
@@ -111,7 +112,7 @@ void DeskHealing::enforcePark(WindowID id, const Managed& window, DisplayState& 
         return;
     }
     (void)display;
-    wm.park(id, CGSize{frame.w, frame.h});
+    wm.workspaces->park(id, CGSize{frame.w, frame.h});
     const int percent = int(std::trunc(ParkingCorner::onScreenFraction(frame, visibles) * 100));
     Log::info(fmt::format("⇱ re-parked {} #{} — {}% on-screen from workspace {} (try {})", window.appName, id, percent,
                           window.workspace + 1, strikes));

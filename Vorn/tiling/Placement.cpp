@@ -8,6 +8,8 @@
 
 #include "Vorn/base/Log.h"
 #include "Vorn/theme/Theme.h"
+#include "Vorn/windows/DeskPlacement.h"
+#include "Vorn/windows/DeskSizes.h"
 #include "Vorn/windows/AXActor.h"
 #include "Vorn/windows/FloatRaise.h"
 #include "Vorn/windows/WindowManager.h"
@@ -33,7 +35,7 @@ constexpr double kFloatCascadeStep = 28;
 
 }  // namespace
 
-std::optional<VornConfig::Rule> WindowManager::matchRule(const std::optional<std::string>& bundle,
+std::optional<VornConfig::Rule> DeskPlacement::matchRule(const std::optional<std::string>& bundle,
                                                          const std::optional<std::string>& title) {
     for (const auto& rule : rules) {
         if (rule.bundle && (!bundle || *bundle != *rule.bundle)) continue;
@@ -51,8 +53,8 @@ std::optional<VornConfig::Rule> WindowManager::matchRule(const std::optional<std
     return std::nullopt;
 }
 
-Priority WindowManager::priority(const Managed& record) {
-    if (DisplayState* shown = display(record.id))
+Priority DeskPlacement::priority(const Managed& record) {
+    if (DisplayState* shown = wm.display(record.id))
         if (shown->currentSpace().master.centre.count(record.id)) return Priority::focus;
     if (hintIs(record, {Kind::centre, Kind::firstMaster, Kind::focus})) return Priority::focus;
     if (hintIs(record, {Kind::ambient})) return Priority::ambient;
@@ -61,10 +63,10 @@ Priority WindowManager::priority(const Managed& record) {
     return Priority::normal;
 }
 
-void WindowManager::insertIntoLayout(WindowID id) {
-    DisplayState* shown = display(id);
-    auto it = windows.find(id);
-    if (!shown || it == windows.end()) return;
+void DeskPlacement::insertIntoLayout(WindowID id) {
+    DisplayState* shown = wm.display(id);
+    auto it = wm.windows.find(id);
+    if (!shown || it == wm.windows.end()) return;
     const Managed& record = it->second;
     // A float holds no leaf; tiling one clears its flag first.
     if (record.floating) return;
@@ -74,9 +76,9 @@ void WindowManager::insertIntoLayout(WindowID id) {
     if (space.tree.contains(id)) return;
     MasterCenterLayout& master = space.master;
     master.resetWeight(id);
-    const std::optional<CGSize> minimumSize = minimum(id);
+    const std::optional<CGSize> minimumSize = wm.sizes->minimum(id);
     const Priority rank = priority(record);
-    const Gaps gaps = scaledGaps();
+    const Gaps gaps = wm.scaledGaps();
     const Rect area = shown->tilingArea();
 
     if (hintIs(record, {Kind::firstMaster})) {
@@ -88,7 +90,7 @@ void WindowManager::insertIntoLayout(WindowID id) {
 
     if (space.layoutKind == LayoutKind::masterCenter) {
         if (rank == Priority::focus) Log::info(fmt::format("→ centre: #{} (focus)", id));
-        const double now = loop_.now();
+        const double now = wm.loop().now();
         std::erase_if(leftCentre, [now](const auto& entry) { return now - entry.second >= kCentreMemory; });
         std::optional<double> leftAgo;
         if (auto left = leftCentre.find(id); left != leftCentre.end()) {
@@ -138,7 +140,7 @@ void WindowManager::insertIntoLayout(WindowID id) {
     else
         slots = space.tree.arrange(area, Gaps{}).frames;
     std::optional<WindowID> near;
-    if (focused && record.workspace == shown->current && space.tree.contains(*focused)) near = focused;
+    if (wm.focused && record.workspace == shown->current && space.tree.contains(*wm.focused)) near = wm.focused;
     std::optional<double> minW, minH;
     if (minimumSize) {
         minW = minimumSize->width;
@@ -149,9 +151,9 @@ void WindowManager::insertIntoLayout(WindowID id) {
     if (tall) Log::info(fmt::format("→ tall column: #{} (rule)", id));
 }
 
-std::optional<WindowID> WindowManager::insertionTarget(DisplayState& shown) {
+std::optional<WindowID> DeskPlacement::insertionTarget(DisplayState& shown) {
     WorkspaceState& space = shown.currentSpace();
-    if (focused && space.tree.contains(*focused)) return focused;
+    if (wm.focused && space.tree.contains(*wm.focused)) return wm.focused;
     std::optional<WindowID> largest;
     double largestArea = 0;
     for (const auto& [id, frame] : space.tree.arrange(shown.tilingArea(), Gaps{}).frames) {
@@ -164,27 +166,27 @@ std::optional<WindowID> WindowManager::insertionTarget(DisplayState& shown) {
     return largest;
 }
 
-void WindowManager::floatCentred(WindowID id, const Rect& frame) {
-    auto it = windows.find(id);
-    DisplayState* shown = display(id);
-    if (it == windows.end() || !it->second.element || !it->second.actor || !shown) return;
+void DeskPlacement::floatCentred(WindowID id, const Rect& frame) {
+    auto it = wm.windows.find(id);
+    DisplayState* shown = wm.display(id);
+    if (it == wm.windows.end() || !it->second.element || !it->second.actor || !shown) return;
     const Managed& record = it->second;
     const CGRect& visible = shown->visible;
     // The floats in sight on this display, which a new one must not bury.
     std::vector<Rect> others;
-    for (const auto& [other, float_] : windows)
+    for (const auto& [other, float_] : wm.windows)
         if (other != id && float_.floating && float_.display == shown->key &&
             (float_.exempt || float_.workspace == shown->current))
-            if (auto known = knownFrames.find(other); known != knownFrames.end()) others.push_back(known->second);
+            if (auto known = wm.knownFrames.find(other); known != wm.knownFrames.end()) others.push_back(known->second);
     const Rect placed = Placement::centredFloat(Rect{visible.minX(), visible.minY(), visible.width(), visible.height()},
                                                 frame.w, frame.h, others, kFloatCascadeStep);
     const double x = placed.x, y = placed.y, w = placed.w, h = placed.h;
     record.actor->setFrame(id, record.element, CGPoint{x, y}, std::nullopt);
-    knownFrames[id] = Rect{x, y, w, h};
-    lastWrite[id] = loop_.now();
+    wm.knownFrames[id] = Rect{x, y, w, h};
+    wm.lastWrite[id] = wm.loop().now();
     // Its place keeps clear of the others' title bars only with it above them: every float goes up
     // again in one order, the new one among them where its place puts it.
-    FloatRaise::inOrder(*this);
+    FloatRaise::inOrder(wm);
     Log::info(fmt::format("⊙ {} #{} floated to the centre of {} at {},{} {}×{} — raised, an overlay now", record.appName,
                           id, shown->key, int64_t(x), int64_t(y), int64_t(w), int64_t(h)));
 }

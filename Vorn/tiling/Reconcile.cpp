@@ -28,6 +28,7 @@
 #include "Vorn/windows/BarDragTap.h"
 #include "Vorn/windows/MouseFocus.h"
 #include "Vorn/windows/DeskDormancy.h"
+#include "Vorn/windows/WindowListReaders.h"
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn {
@@ -80,7 +81,7 @@ void DeskHealing::reconcile() {
     const double now = wm.loop().now();
     PassMemory& memory = memory_;
     std::optional<std::map<WindowID, LiveWindow>> live;
-    if (readWindowList(memory.list)) live = wm.liveWindows(memory.list);
+    if (readWindowList(memory.list)) live = liveWindows(memory.list);
     else memory.list.clear();  // an unreadable list shows no Dock sheet either
     const bool full = !live || now - memory.fullPassAt >= kFullPassEvery;
     // A dialog that comes up is a window the list shows; activations ask on their own.

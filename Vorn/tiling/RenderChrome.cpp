@@ -9,6 +9,7 @@
 #include "Vorn/theme/PrivateSL.h"
 #include "Vorn/theme/RailsWindow.h"
 #include "Vorn/theme/Theme.h"
+#include "Vorn/windows/DeskPersistence.h"
 #include "Vorn/windows/HandlesWindow.h"
 #include "Vorn/windows/WindowManager.h"
 
@@ -37,7 +38,7 @@ void WindowManager::renderChrome(DisplayState& display, bool animated) {
     const FocusRing ring = plainFocusRect(display);
     display.handles().setFocusRing(ring ? std::optional<Rect>(ring->rect) : std::nullopt, ring ? ring->radius : 0);
     feedBarTap();
-    writeLayoutJSON();
+    persistence->writeLayoutJSON();
 }
 
 WindowManager::FocusRing WindowManager::plainFocusRect(DisplayState& display) {

@@ -8,6 +8,9 @@
 #include <cmath>
 #include <limits>
 
+#include "Vorn/tiling/BridgeMinimum.h"
+#include "Vorn/windows/DeskPlacement.h"
+#include "Vorn/windows/DeskSizes.h"
 #include "Vorn/base/Log.h"
 #include "Vorn/theme/Theme.h"
 #include "Vorn/windows/AX.h"
@@ -42,42 +45,42 @@ std::string settledAfter(int probes) {
 
 }  // namespace
 
-void WindowManager::verifySize(WindowID id) {
+void DeskSizes::verifySize(WindowID id) {
     if (verifySizeHook) {
         verifySizeHook(id);
         return;
     }
-    auto it = windows.find(id);
-    if (it == windows.end() || it->second.floating || !it->second.element || !it->second.actor) return;
+    auto it = wm.windows.find(id);
+    if (it == wm.windows.end() || it->second.floating || !it->second.element || !it->second.actor) return;
     auto noted = sizeEpoch.find(id);
     const int epoch = noted == sizeEpoch.end() ? 0 : noted->second;
     AXUIElementRef element = it->second.element;
-    std::weak_ptr<WindowManager> weak = weak_from_this();
+    std::weak_ptr<WindowManager> weak = wm.weak_from_this();
     it->second.actor->read<std::optional<Rect>>(
         [element] { return AX::frame(element); },
         [weak, id, epoch](std::optional<Rect> got) {
             auto self = weak.lock();
             if (!self || !got) return;
             self->knownFrames[id] = *got;
-            auto now = self->sizeEpoch.find(id);
-            if ((now == self->sizeEpoch.end() ? 0 : now->second) == epoch) self->verifySize(id, *got, epoch);
+            auto now = self->sizes->sizeEpoch.find(id);
+            if ((now == self->sizes->sizeEpoch.end() ? 0 : now->second) == epoch) self->sizes->verifySize(id, *got, epoch);
         });
 }
 
-void WindowManager::verifySize(WindowID id, const Rect& got, int epoch) {
-    auto it = windows.find(id);
-    if (it == windows.end() || it->second.floating || !it->second.element || !it->second.actor) return;
-    DisplayState* shown = display(id);
+void DeskSizes::verifySize(WindowID id, const Rect& got, int epoch) {
+    auto it = wm.windows.find(id);
+    if (it == wm.windows.end() || it->second.floating || !it->second.element || !it->second.actor) return;
+    DisplayState* shown = wm.display(id);
     if (!shown || !shown->lastArrangement) return;
     auto slotIt = shown->lastArrangement->frames.find(id);
     if (slotIt == shown->lastArrangement->frames.end()) return;
     const Rect slot = slotIt->second;
     Managed& record = it->second;
     if (record.workspace != shown->current || record.away) return;
-    const double now = loop_.now();
-    if (auto resized = userResizedAt.find(id); resized != userResizedAt.end() && now - resized->second < kUserResizeQuiet)
+    const double now = wm.loop().now();
+    if (auto resized = wm.userResizedAt.find(id); resized != wm.userResizedAt.end() && now - resized->second < kUserResizeQuiet)
         return;
-    if (now - wokeAt < kWakeQuiet || restoring || dormant) return;
+    if (now - wm.wokeAt < kWakeQuiet || wm.restoring || wm.dormant) return;
 
     WorkspaceState& space = shown->currentSpace();
     MasterCenterLayout& master = space.master;
@@ -90,7 +93,7 @@ void WindowManager::verifySize(WindowID id, const Rect& got, int epoch) {
         master.centreStackedBy = id;
         Log::info(fmt::format("centre → rows: {} needs {} px, slot is {}", app, int64_t(got.w), int64_t(slot.w)));
         if (record.bundleID) recordMinimum(*record.bundleID, CGSize{got.w, 0});
-        scheduleLayout();
+        wm.scheduleLayout();
         return;
     }
 
@@ -100,12 +103,12 @@ void WindowManager::verifySize(WindowID id, const Rect& got, int epoch) {
         record.sizeChecked = true;
         const std::optional<std::string> bundle = record.bundleID;
         space.tree.remove(id);
-        floatCentred(id, got);
+        wm.placement->floatCentred(id, got);
         Log::warn(fmt::format("~ {} #{} refused size ({}×{} vs {}×{}) → floating", app, id, int64_t(got.w),
                               int64_t(got.h), int64_t(slot.w), int64_t(slot.h)));
         if (bundle)
             recordMinimum(*bundle, CGSize{got.w > slot.w + kLearnOver ? got.w : 0, got.h > slot.h + kLearnOver ? got.h : 0});
-        scheduleLayout();
+        wm.scheduleLayout();
         return;
     }
 
@@ -122,13 +125,13 @@ void WindowManager::verifySize(WindowID id, const Rect& got, int epoch) {
             AXUIElementRef element = record.element;
             CGSize want = FrameConversion::size(slot);
             record.actor->write([element, want] { AXUIElementSetAttributeValue(element, "AXSize", AXValueCreate(want)); });
-            lastWrite[id] = now;
-            std::weak_ptr<WindowManager> weak = weak_from_this();
-            loop_.after(kRetryDelay, [weak, id, epoch] {
+            wm.lastWrite[id] = now;
+            std::weak_ptr<WindowManager> weak = wm.weak_from_this();
+            wm.loop().after(kRetryDelay, [weak, id, epoch] {
                 auto self = weak.lock();
                 if (!self) return;
-                auto current = self->sizeEpoch.find(id);
-                if ((current == self->sizeEpoch.end() ? 0 : current->second) == epoch) self->verifySize(id);
+                auto current = self->sizes->sizeEpoch.find(id);
+                if ((current == self->sizes->sizeEpoch.end() ? 0 : current->second) == epoch) self->sizes->verifySize(id);
             });
             return;
         }
@@ -141,7 +144,7 @@ void WindowManager::verifySize(WindowID id, const Rect& got, int epoch) {
             space.tree.remove(id);
             Log::info(fmt::format("~ {} #{} is a {}×{} panel — under the 500 px floor, not a tile → overlay{}", app, id,
                                   int64_t(got.w), int64_t(got.h), settledAfter(probes)));
-            scheduleLayout();
+            wm.scheduleLayout();
             return;
         }
         const bool isNew = !record.fixedSize || std::abs(record.fixedSize->width - got.w) > kSame ||
@@ -154,15 +157,15 @@ void WindowManager::verifySize(WindowID id, const Rect& got, int epoch) {
             record.actor->write([element, x, y] {
                 AXUIElementSetAttributeValue(element, "AXPosition", AXValueCreate(CGPoint{x, y}));
             });
-            lastWrite[id] = now;
+            wm.lastWrite[id] = now;
         }
         const Rect placed{x, y, got.w, got.h};
-        knownFrames[id] = placed;
+        wm.knownFrames[id] = placed;
         shown->effectiveFrames[id] = placed;
         if (isNew)
             Log::info(fmt::format("• {} #{} keeps {}×{}{} — centred in its slot", app, id, int64_t(got.w), int64_t(got.h),
                                   settledAfter(probes)));
-        renderChrome(*shown, true);
+        wm.renderChrome(*shown, true);
         return;
     }
 
@@ -176,24 +179,24 @@ void WindowManager::verifySize(WindowID id, const Rect& got, int epoch) {
     record.actor->write([element, slot] {
         AXUIElementSetAttributeValue(element, "AXPosition", AXValueCreate(CGPoint{slot.x, slot.y}));
     });
-    knownFrames[id] = slot;
-    lastWrite[id] = now;
+    wm.knownFrames[id] = slot;
+    wm.lastWrite[id] = now;
     shown->effectiveFrames[id] = slot;
     Log::info(fmt::format("• {} #{} takes its slot again", app, id));
-    renderChrome(*shown, true);
+    wm.renderChrome(*shown, true);
 }
 
-void WindowManager::recordMinimum(const std::string& bundle, CGSize size) {
-    const double now = loop_.now();
-    if (now - wokeAt < kWakeQuiet || restoring || dormant) {
+void DeskSizes::recordMinimum(const std::string& bundle, CGSize size) {
+    const double now = wm.loop().now();
+    if (now - wm.wokeAt < kWakeQuiet || wm.restoring || wm.dormant) {
         Log::info(fmt::format("not learning a minimum for {} ({}×{}) — {}s after a wake, still settling", bundle,
-                              int64_t(size.width), int64_t(size.height), int64_t(now - wokeAt)));
+                              int64_t(size.width), int64_t(size.height), int64_t(now - wm.wokeAt)));
         return;
     }
     double w = size.width, h = size.height;
     DisplayState* main = nullptr;
-    for (const auto& key : displayOrder)
-        if (auto found = displays.find(key); found != displays.end()) {
+    for (const auto& key : wm.displayOrder)
+        if (auto found = wm.displays.find(key); found != wm.displays.end()) {
             main = found->second.get();
             break;
         }
@@ -221,10 +224,10 @@ void WindowManager::recordMinimum(const std::string& bundle, CGSize size) {
     if (next.width == current.width && next.height == current.height) return;
     learnedMin[bundle] = next;
     Log::info(fmt::format("learned minimum for {}: {}×{}", bundle, int64_t(next.width), int64_t(next.height)));
-    persist();
+    wm.persist();
 }
 
-void WindowManager::noteSeenSize(const Managed& record, CGSize size) {
+void DeskSizes::noteSeenSize(const Managed& record, CGSize size) {
     if (!record.bundleID || !(size.width > kSeenFloor && size.height > kSeenFloor)) return;
     const std::string& bundle = *record.bundleID;
     constexpr double kNone = std::numeric_limits<double>::max();
@@ -252,31 +255,31 @@ void WindowManager::noteSeenSize(const Managed& record, CGSize size) {
     std::string joined;
     for (const auto& note : notes) joined += (joined.empty() ? "" : ", ") + note;
     Log::info(fmt::format("learned minimum for {} contradicted — dropped {}", bundle, joined));
-    persist();
-    scheduleLayout();
+    wm.persist();
+    wm.scheduleLayout();
 }
 
-std::optional<CGSize> WindowManager::minimum(WindowID id) {
-    if (bridgeWindow && *bridgeWindow == id) {
-        DisplayState* shown = display(id);
+std::optional<CGSize> DeskSizes::minimum(WindowID id) {
+    if (wm.bridgeWindow && *wm.bridgeWindow == id) {
+        DisplayState* shown = wm.display(id);
         if (!shown) return CGSize{kBridgeFloor, 0};
-        return CGSize{bridgeMinimumWidth(shown->tilingArea().w, 0, scaledGaps()), 0};
+        return CGSize{bridgeMinimumWidth(shown->tilingArea().w, 0, wm.scaledGaps()), 0};
     }
-    auto it = windows.find(id);
-    if (it == windows.end() || !it->second.bundleID) return std::nullopt;
+    auto it = wm.windows.find(id);
+    if (it == wm.windows.end() || !it->second.bundleID) return std::nullopt;
     auto learned = learnedMin.find(*it->second.bundleID);
     if (learned == learnedMin.end()) return std::nullopt;
     return learned->second;
 }
 
-void WindowManager::feedMinimums(DwindleTree& tree) {
+void DeskSizes::feedMinimums(DwindleTree& tree) {
     std::map<WindowID, DwindleTree::LeafMinimum> minimums;
     for (WindowID id : tree.ids())
         if (auto size = minimum(id)) minimums[id] = DwindleTree::LeafMinimum{size->width, size->height};
     tree.leafMinimums = std::move(minimums);
 }
 
-std::vector<WindowManager::MinimumRow> WindowManager::minimumsTable() const {
+std::vector<DeskSizes::MinimumRow> DeskSizes::minimumsTable() const {
     std::vector<MinimumRow> rows;
     for (const auto& [bundle, size] : learnedMin) {
         MinimumRow row;

@@ -1,10 +1,11 @@
 // Swapping two tiles: their leaves in the tree, and with them the slot's master-centre membership
 // and weight, so that the swapped-in window takes the place as the other one had it.
+#include "Vorn/windows/DeskWorkspaces.h"
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn {
 
-void WindowManager::swapTiles(WindowID a, WindowID b, DisplayState& display) {
+void DeskWorkspaces::swapTiles(WindowID a, WindowID b, DisplayState& display) {
     WorkspaceState& space = display.currentSpace();
     space.tree.swap(a, b);
     MasterCenterLayout& master = space.master;

@@ -5,6 +5,8 @@
 
 #include "Platform/ui/Window.h"
 #include "Vorn/base/Log.h"
+#include "Vorn/windows/DeskCommands.h"
+#include "Vorn/windows/DeskPlacement.h"
 #include "Vorn/windows/AXActor.h"
 #include "Vorn/tiling/DeskDrags.h"
 #include "Vorn/windows/WindowManager.h"
@@ -68,7 +70,7 @@ void DeskDrags::clearTrade() {
 void WindowManager::pinAction(WindowID id, bool pinned) {
     auto it = windows.find(id);
     const std::string app = UnicodeText::upper(it == windows.end() ? std::string() : it->second.appName);
-    if (!setCentre(id, !pinned)) {
+    if (!commands->setCentre(id, !pinned)) {
         flashEveryConsole(consoleSink, "PIN NEEDS MASTER\u00B7C");
         return;
     }
@@ -85,7 +87,7 @@ void WindowManager::tileFloating(WindowID id, int workspace) {
     record.workspace = workspace;
     const std::string app = record.appName;
     storeWindow(record);
-    insertIntoLayout(id);
+    placement->insertIntoLayout(id);
     if (workspace != shown->current) {
         // Out of sight at once: the next pass lays out only the shown workspace.
         const CGPoint corner{shown->visible.maxX() - 1, shown->visible.maxY() - 1};

@@ -7,6 +7,8 @@
 #include "Platform/desk/WindowList.h"
 #include "Platform/ui/Window.h"
 #include "Vorn/base/Log.h"
+#include "Vorn/windows/DeskSizes.h"
+#include "Vorn/windows/DeskWorkspaces.h"
 #include "Vorn/windows/HandlesWindow.h"
 #include "Vorn/windows/AXActor.h"
 #include "Vorn/windows/FrameConversion.h"
@@ -43,7 +45,7 @@ void DeskDrags::dragResize(const HandleBar& bar, double px) {
     if (space.layoutKind == LayoutKind::masterCenter) {
         space.master.resize(bar.tag, px);
     } else {
-        wm.feedMinimums(space.tree);
+        wm.sizes->feedMinimums(space.tree);
         space.tree.resize(bar.tag, px);
     }
     if (dragLayoutPending) return;
@@ -243,7 +245,7 @@ void DeskDrags::rowDragEnd(WindowID id, Point p) {
         if (*cell == own) {
             flashEveryConsole(wm.consoleSink, fmt::format("ALREADY ON WORKSPACE {}", *cell + 1));
         } else {
-            wm.moveWindow(id, *cell);
+            wm.workspaces->moveWindow(id, *cell);
             flashEveryConsole(wm.consoleSink, fmt::format("{} \u2192 WORKSPACE {}", UnicodeText::upper(app), *cell + 1));
         }
     } else if (auto other = rowUnder(*shown, p, id); other && wm.windows.count(*other)) {

@@ -11,6 +11,10 @@
 
 #include "Vorn/base/Log.h"
 #include "Vorn/tiling/DeskHealing.h"
+#include "Vorn/windows/DeskObservation.h"
+#include "Vorn/windows/DeskPlacement.h"
+#include "Vorn/windows/DeskSizes.h"
+#include "Vorn/windows/DeskWorkspaces.h"
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn {
@@ -49,9 +53,9 @@ void WindowManager::handLifted() {
         if (!windows.count(id)) continue;
         if (resized) {
             userResizedAt[id] = now;
-            userResized(id);
+            observation->userResized(id);
         } else {
-            userMoved(id);
+            observation->userMoved(id);
         }
     }
 }
@@ -122,7 +126,7 @@ void WindowManager::userResized(WindowID id, const Rect& frame) {
     if (space.layoutKind == LayoutKind::masterCenter) {
         space.master.resize(rail->tag, moved->delta);
     } else {
-        feedMinimums(space.tree);
+        sizes->feedMinimums(space.tree);
         space.tree.resize(rail->tag, moved->delta);
     }
     applyLayout(*shown, true, true);
@@ -151,7 +155,7 @@ void WindowManager::userMoved(WindowID id, const Rect& frame) {
             healing->scheduleSnapBack(id);
             return;
         }
-        swapTiles(id, *other, *origin);
+        workspaces->swapTiles(id, *other, *origin);
         Log::info("\u21C4 " + it->second.appName + " \u21D4 " + partner->second.appName);
         applyLayout(*origin, true, true);
         return;
@@ -166,7 +170,7 @@ void WindowManager::userMoved(WindowID id, const Rect& frame) {
     record.workspace = target->current;
     const std::string app = record.appName;
     storeWindow(std::move(record));
-    insertIntoLayout(id);
+    placement->insertIntoLayout(id);
     Log::info("\u21E2 " + app + " moved to display " + target->key);
     applyLayout(true);
 }

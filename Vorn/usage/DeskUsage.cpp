@@ -4,6 +4,7 @@
 #include "Vorn/config/AppConfig.h"
 #include "Vorn/console/ConsoleWindow.h"
 #include "Vorn/usage/AIUsageService.h"
+#include "Vorn/windows/DeskCommands.h"
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn {

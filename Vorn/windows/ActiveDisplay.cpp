@@ -6,7 +6,7 @@
 
 namespace vorn {
 
-DisplayState* WindowManager::activeDisplay() {
+DisplayState* DeskCore::activeDisplay() {
     if (focused)
         if (auto record = windows.find(*focused); record != windows.end())
             if (auto display = displays.find(record->second.display); display != displays.end())
@@ -19,7 +19,7 @@ DisplayState* WindowManager::activeDisplay() {
     return nullptr;
 }
 
-std::optional<Rect> WindowManager::activeTilingArea() {
+std::optional<Rect> DeskCore::activeTilingArea() {
     DisplayState* display = activeDisplay();
     if (!display) return std::nullopt;
     return display->tilingArea();

@@ -9,12 +9,10 @@
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn {
+namespace {
 
-bool WindowManager::isDragging() const { return barTap->isDragging(); }
-
-bool WindowManager::handOnWindow() const { return barTap->handOnWindow(); }
-
-std::vector<Rect> WindowManager::foreignRects() {
+// Other applications' visible ordinary windows, front to back (empty when the list is unreadable).
+std::vector<Rect> barTapForeignRects() {
     std::vector<Rect> out;
     auto list = listedWindows(kCGWindowListOptionOnScreenOnly);
     if (!list) return out;
@@ -26,6 +24,12 @@ std::vector<Rect> WindowManager::foreignRects() {
     }
     return out;
 }
+
+}  // namespace
+
+bool WindowManager::isDragging() const { return barTap->isDragging(); }
+
+bool WindowManager::handOnWindow() const { return barTap->handOnWindow(); }
 
 void WindowManager::feedBarTap() {
     const bool barsShown = chromeOn && !Theme::plain && gapScale != GapScale::off;
@@ -47,7 +51,7 @@ void WindowManager::feedBarTap() {
             tiles.insert(id);
         }
     }
-    barTap->feedChrome(std::move(bars), std::move(visible), std::move(pass), foreignRects(), std::move(frames),
+    barTap->feedChrome(std::move(bars), std::move(visible), std::move(pass), barTapForeignRects(), std::move(frames),
                        std::move(tiles));
 }
 

@@ -9,10 +9,13 @@
 #include "Vorn/base/Log.h"
 #include "Vorn/theme/Theme.h"
 #include "Vorn/theme/ThemeLookSwitch.h"
+#include "Vorn/windows/DeskPersistence.h"
+#include "Vorn/windows/DeskPlacement.h"
 #include "Vorn/windows/AgentSideHooks.h"
 #include "Vorn/windows/Animator.h"
 #include "Vorn/windows/ConsoleWindows.h"
 #include "Vorn/windows/DeskOwnTiles.h"
+#include "Vorn/windows/BuiltinExempt.h"
 #include "Vorn/windows/WindowManager.h"
 #include "Vorn/windows/DeskServiceHooks.h"
 
@@ -79,8 +82,8 @@ void WindowManager::apply(const VornConfig& config) {
                               "pushes its content out of view",
                               kColumnFloor));
     }
-    rules = config.rules;
-    regexCache.clear();
+    placement->rules = config.rules;
+    placement->regexCache.clear();
     agentHooks->applyTermFont(config);
     for (auto& [key, display] : displays)
         for (auto& space : display->spaces) {
@@ -97,8 +100,8 @@ void WindowManager::apply(const VornConfig& config) {
         else Theme::cassette = config.cassette;
     }
     if (chromeSizesChanged) Log::info("config: chrome sizes changed — they take effect at the next launch");
-    if (config.layoutShape && config.layoutShape != lastConfigShape) {
-        lastConfigShape = config.layoutShape;
+    if (config.layoutShape && config.layoutShape != persistence->lastConfigShape) {
+        persistence->lastConfigShape = config.layoutShape;
         if (DisplayState* display = activeDisplay()) applyShape(*config.layoutShape, *display, false);
     }
     const bool widgetsChanged = consoleWindows->widgetsOff() != config.widgetsOff;

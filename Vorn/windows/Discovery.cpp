@@ -6,10 +6,16 @@
 
 #include "Platform/system/Processes.h"
 #include "Vorn/base/Log.h"
+#include "Vorn/windows/DeskObservation.h"
+#include "Vorn/windows/DeskPlacement.h"
 #include "Vorn/windows/AX.h"
 #include "Vorn/windows/AXActor.h"
+#include "Vorn/windows/DeskWorkspaces.h"
+#include "Vorn/windows/FloatRaise.h"
 #include "Vorn/windows/FrameConversion.h"
 #include "Vorn/windows/PrivateAX.h"
+#include "Vorn/windows/WindowListReaders.h"
+#include "Vorn/windows/BuiltinExempt.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/layout/RailName.h"
 #include "VornCore/layout/SystemOverlay.h"
@@ -63,7 +69,7 @@ void WindowManager::discover(const NSRunningApplication& app, std::function<void
         element = AXUIElementCreateApplication(pid);
         AXUIElementSetMessagingTimeout(element, AX::kMessagingTimeout);
         apps[pid] = element;
-        observeOnActor(pid, element, actorRef);
+        observation->observeOnActor(pid, element, actorRef);
         actorRef->write([element] { AXUIElementSetAttributeValue(element, "AXEnhancedUserInterface", CFValue(false)); });
     }
     if (app.isHidden) {
@@ -78,7 +84,7 @@ void WindowManager::discover(const NSRunningApplication& app, std::function<void
         [element] {
             AppWindows found;
             for (const auto& window : AX::elements(element, "AXWindows"))
-                if (auto probed = probe(window)) found.probes.push_back(std::move(*probed));
+                if (auto probed = probeWindow(window)) found.probes.push_back(std::move(*probed));
             if (auto focusedWindow = AX::element(element, "AXFocusedWindow"))
                 found.focused = PrivateAX::windowNumber(*focusedWindow);
             return found;
@@ -100,7 +106,7 @@ void WindowManager::discover(const NSRunningApplication& app, std::function<void
         });
 }
 
-std::optional<WindowProbe> WindowManager::probe(const AXUIElementRef& element) {
+std::optional<WindowProbe> probeWindow(const AXUIElementRef& element) {
     AXUIElementSetMessagingTimeout(element, AX::kMessagingTimeout);
     auto number = PrivateAX::windowNumber(element);
     if (!number) return std::nullopt;
@@ -130,11 +136,11 @@ bool WindowManager::consider(const WindowProbe& probe, pid_t pid, const std::str
         Log::info(fmt::format("⤓ {} #{} went to the Dock a moment ago — not picking it back up", appName, id));
         return false;
     }
-    if (auto shown = onScreen(id); shown && !*shown) return true;
+    if (auto shown = windowOnScreen(id); shown && !*shown) return true;
     DisplayState* display = displayFor(probe.frame);
     if (!display) return false;
-    if (auto sibling = tabSibling(probe, pid)) {
-        handover(*sibling, probe, pid, actorRef);
+    if (auto sibling = observation->tabSibling(probe, pid)) {
+        observation->handover(*sibling, probe, pid, actorRef);
         return false;
     }
     knownFrames[id] = probe.frame;
@@ -153,23 +159,23 @@ bool WindowManager::consider(const WindowProbe& probe, pid_t pid, const std::str
         record.exempt = true;
         record.sizeChecked = true;
         storeWindow(std::move(record));
-        observeWindow(probe.element, pid);
+        observation->observeWindow(probe.element, pid);
         Log::info(fmt::format("⊙ {} #{} {} — floating", appName, id, overlay ? "system overlay" : "exempt"));
         consoleWindows->refreshList(*display);
-        raiseUnlessMinimised(probe.element, actorRef, fmt::format("{} #{}", appName, id));
+        FloatRaise::raiseUnlessMinimised(probe.element, actorRef, fmt::format("{} #{}", appName, id));
         return false;
     }
 
     record.workspace = display->current;
     using Kind = VornConfig::RuleAction::Kind;
-    if (auto rule = matchRule(bundle, probe.title)) {
+    if (auto rule = placement->matchRule(bundle, probe.title)) {
         switch (rule->action.kind) {
         case Kind::exempt:
         case Kind::float_:
             record.floating = true;
             record.sizeChecked = true;
             storeWindow(std::move(record));
-            observeWindow(probe.element, pid);
+            observation->observeWindow(probe.element, pid);
             Log::info(fmt::format("⊙ {} #{} floating by rule", appName, id));
             consoleWindows->refreshList(*display);
             return false;
@@ -199,13 +205,13 @@ bool WindowManager::consider(const WindowProbe& probe, pid_t pid, const std::str
     const int workspace = record.workspace;
     storeWindow(std::move(record));
     if (!restoring) {
-        insertIntoLayout(id);
+        placement->insertIntoLayout(id);
         if (workspace != display->current) {
-            park(id, CGSize{probe.frame.w, probe.frame.h});
+            workspaces->park(id, CGSize{probe.frame.w, probe.frame.h});
             Log::info(fmt::format("+ {} #{} → workspace {} by rule (parked)", appName, id, workspace + 1));
         }
     }
-    observeWindow(probe.element, pid);
+    observation->observeWindow(probe.element, pid);
     std::string line = fmt::format("+ {} #{} {},{} {}×{}", appName, id, int64_t(probe.frame.x), int64_t(probe.frame.y),
                                    int64_t(probe.frame.w), int64_t(probe.frame.h));
     if (displays.size() >= 2) line += " on " + display->key;

@@ -7,12 +7,19 @@
 
 #include "Vorn/config/AppConfig.h"
 #include "Vorn/base/Log.h"
+#include "Vorn/windows/DeskPlacement.h"
 #include "Vorn/windows/AXActor.h"
 #include "Vorn/windows/AgentSideHooks.h"
 #include "Vorn/windows/Animator.h"
+#include "Vorn/windows/BuiltinExempt.h"
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn {
+
+const std::set<std::string>& builtinExempt() {
+    static const std::set<std::string> bundles = {"com.apple.SecurityAgent", "com.apple.Passwords"};
+    return bundles;
+}
 namespace {
 
 constexpr double kOnScreenInset = 40;
@@ -84,7 +91,7 @@ void WindowManager::toggleExempt(const std::optional<std::string>& bundle, std::
             w.exempt = false;
             w.sizeChecked = false;
             w.fixedSize.reset();
-            insertIntoLayout(id);
+            placement->insertIntoLayout(id);
         }
         Log::info("tile again: " + *bundle);
         return scheduleLayout();
@@ -95,7 +102,7 @@ void WindowManager::toggleExempt(const std::optional<std::string>& bundle, std::
             it->second.exempt = false;
             it->second.sizeChecked = false;
             it->second.fixedSize.reset();
-            insertIntoLayout(*windowID);
+            placement->insertIntoLayout(*windowID);
             Log::info(fmt::format("re-tile {} #{}", it->second.appName, *windowID));
             return scheduleLayout();
         }

@@ -6,6 +6,7 @@
 #include "Vorn/windows/BarDragTap.h"
 #include "Vorn/windows/DeskHealth.h"
 #include "Vorn/windows/DeskDormancy.h"
+#include "Vorn/windows/DeskObservation.h"
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn {
@@ -28,7 +29,7 @@ void DeskDormancy::exitDormancy(const std::string& reason) {
         auto self = weak.lock();
         if (!self || self->dormant || self->dormancy->dormancyGeneration != generation) return;
         self->barTap->ensureArmed("wake");
-        self->rearmObservers("wake");
+        self->observation->rearmObservers("wake");
         self->syncDisplays();
         self->health->reconcile();
         self->loop().after(kFirstLook, [weak, generation] {

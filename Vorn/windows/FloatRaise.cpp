@@ -79,6 +79,10 @@ void raiseNow(const AXUIElementRef& element, const std::string& label) {
     AXUIElementPerformAction(element, "AXRaise");
 }
 
+void raiseUnlessMinimised(const AXUIElementRef& element, const std::shared_ptr<AXActor>& actor, const std::string& label) {
+    actor->write([element, label] { raiseNow(element, label); });
+}
+
 }  // namespace vorn::FloatRaise
 
 namespace vorn {

@@ -1,11 +1,13 @@
 #pragma once
 // Raising the floats above the tiles in one fixed order, whichever applications own them.
+#include <memory>
 #include <string>
 
 #include "Platform/desk/AXUIElement.h"
 
 namespace vorn {
 
+class AXActor;
 class WindowManager;
 
 namespace FloatRaise {
@@ -17,6 +19,9 @@ void inOrder(WindowManager& manager);
 
 // On the application's queue: raises the window unless it sits minimised in the Dock.
 void raiseNow(const AXUIElementRef& element, const std::string& label);
+
+// The same, sent to the application's actor (main thread).
+void raiseUnlessMinimised(const AXUIElementRef& element, const std::shared_ptr<AXActor>& actor, const std::string& label);
 
 }  // namespace FloatRaise
 }  // namespace vorn

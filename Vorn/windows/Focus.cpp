@@ -13,6 +13,7 @@
 #include "Vorn/theme/Theme.h"
 #include "Vorn/windows/AX.h"
 #include "Vorn/windows/AXActor.h"
+#include "Vorn/windows/DeskWorkspaces.h"
 #include "Vorn/windows/FloatRaise.h"
 #include "Vorn/windows/MouseFocus.h"
 #include "Vorn/windows/PrivateAX.h"
@@ -44,7 +45,7 @@ void WindowManager::updateFocus() {
         setFocused(id);
         consoleWindows->refreshAllLists();
         consoleWindows->refreshBars(name);
-        followToWorkspace(id);
+        workspaces->followToWorkspace(id);
         return;
     }
     auto app = apps.find(pid);
@@ -63,7 +64,7 @@ void WindowManager::updateFocus() {
         self->setFocused(id);
         self->consoleWindows->refreshAllLists();
         self->consoleWindows->refreshBars(name);
-        if (id) self->followToWorkspace(*id);
+        if (id) self->workspaces->followToWorkspace(*id);
     });
 }
 
@@ -144,7 +145,7 @@ void WindowManager::windowsChangedFrom(const std::set<WindowID>& before) {
     windowsChanged(std::move(added), std::move(removed));
 }
 
-DisplayState* WindowManager::display(WindowID id) {
+DisplayState* DeskCore::display(WindowID id) {
     auto record = windows.find(id);
     if (record == windows.end()) return nullptr;
     auto found = displays.find(record->second.display);
@@ -193,11 +194,6 @@ void WindowManager::focusWindow(WindowID id, bool raise) {
     setFocused(id);
     consoleWindows->refreshAllLists();
     consoleWindows->refreshBars(name);
-}
-
-void WindowManager::raiseUnlessMinimised(const AXUIElementRef& element, const std::shared_ptr<AXActor>& actor,
-                                         const std::string& label) {
-    actor->write([element, label] { FloatRaise::raiseNow(element, label); });
 }
 
 }  // namespace vorn

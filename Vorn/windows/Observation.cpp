@@ -11,13 +11,20 @@
 #include "Platform/desk/NSDistributedNotificationCenter.h"
 #include "Platform/system/Processes.h"
 #include "Vorn/base/Log.h"
+#include "Vorn/windows/DeskPersistence.h"
+#include "Vorn/windows/DeskPlacement.h"
+#include "Vorn/windows/DeskSizes.h"
 #include "Vorn/windows/AX.h"
 #include "Vorn/windows/AXActor.h"
 #include "Vorn/windows/Animator.h"
+#include "Vorn/windows/DeskWorkspaces.h"
 #include "Vorn/windows/PrivateAX.h"
 #include "Vorn/windows/DeskHealth.h"
+#include "Vorn/windows/DeskObservation.h"
 #include "Vorn/windows/MouseFocus.h"
 #include "Vorn/windows/DeskDormancy.h"
+#include "Vorn/windows/WindowListReaders.h"
+#include "Vorn/windows/BuiltinExempt.h"
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn {
@@ -53,7 +60,7 @@ void callback(const AXObserverRef&, const AXUIElementRef& element, const std::st
     auto& targets = observerTargets();
     auto it = targets.find(reinterpret_cast<uintptr_t>(refcon));
     if (it == targets.end()) return;
-    if (auto manager = it->second.lock()) manager->handle(notification, element);
+    if (auto manager = it->second.lock()) manager->observation->handle(notification, element);
 }
 
 // The running application of `pid`: its full name ("app" without one) and bundle identifier.
@@ -67,33 +74,28 @@ std::pair<std::string, std::optional<std::string>> nameAndBundle(pid_t pid) {
 
 }  // namespace
 
-const std::set<std::string>& WindowManager::builtinExempt() {
-    static const std::set<std::string> bundles = {"com.apple.SecurityAgent", "com.apple.Passwords"};
-    return bundles;
-}
+AXObserverCallback DeskObservation::observerCallback() { return &callback; }
 
-AXObserverCallback WindowManager::observerCallback() { return &callback; }
-
-void* WindowManager::observerRefcon() {
+void* DeskObservation::observerRefcon() {
     static uintptr_t next = 0;
     if (observerKey_ == 0) {
         observerKey_ = ++next;
-        observerTargets()[observerKey_] = weak_from_this();
+        observerTargets()[observerKey_] = wm.weak_from_this();
     }
     return reinterpret_cast<void*>(observerKey_);
 }
 
-void WindowManager::forgetObserverRefcon() {
+DeskObservation::~DeskObservation() {
     if (observerKey_ != 0) observerTargets().erase(observerKey_);
     observerKey_ = 0;
 }
 
-void WindowManager::installHandlers() {
+void DeskObservation::installHandlers() {
     if (!handlerObservations_.empty()) return;
-    std::weak_ptr<WindowManager> weak = weak_from_this();
+    std::weak_ptr<WindowManager> weak = wm.weak_from_this();
     NotificationCenter& workspace = NSWorkspace::shared().notificationCenter();
     auto on = [this](NotificationCenter& centre, const char* name, std::function<void(WindowManager&, const Notification&)> action) {
-        std::weak_ptr<WindowManager> weak = weak_from_this();
+        std::weak_ptr<WindowManager> weak = wm.weak_from_this();
         handlerObservations_.push_back(centre.observe(name, [weak, action = std::move(action)](const Notification& note) {
             if (auto self = weak.lock()) action(*self, note);
         }));
@@ -103,19 +105,19 @@ void WindowManager::installHandlers() {
         if (!note.application) return;
         std::weak_ptr<WindowManager> weak = self.weak_from_this();
         if (note.application->bundleIdentifier == std::optional<std::string>("com.apple.dock")) {
-            self.loop_.after(kDockLaunchDelay, [weak] {
+            self.loop().after(kDockLaunchDelay, [weak] {
                 if (auto manager = weak.lock()) manager->dormancy->observeDock();
             });
             return;
         }
         NSRunningApplication app = *note.application;
-        self.loop_.after(kLaunchDelay, [weak, app] {
+        self.loop().after(kLaunchDelay, [weak, app] {
             if (auto manager = weak.lock()) manager->discover(app);
         });
     });
     // 2. A terminated application.
     on(workspace, NSWorkspaceDidTerminateApplicationNotification, [](WindowManager& self, const Notification& note) {
-        if (note.application) self.removeApp(note.application->processIdentifier);
+        if (note.application) self.observation->removeApp(note.application->processIdentifier);
     });
     // 3. Another application came forward.
     on(workspace, NSWorkspaceDidActivateApplicationNotification, [](WindowManager& self, const Notification& note) {
@@ -129,21 +131,21 @@ void WindowManager::installHandlers() {
     });
     // 4. The active Space changed.
     on(workspace, NSWorkspaceActiveSpaceDidChangeNotification, [](WindowManager& self, const Notification&) {
-        self.spaceChangedAt = self.loop_.now();
+        self.observation->spaceChangedAt = self.loop().now();
         std::weak_ptr<WindowManager> weak = self.weak_from_this();
-        self.loop_.after(kSpaceSettle, [weak] {
+        self.loop().after(kSpaceSettle, [weak] {
             if (auto manager = weak.lock()) manager->dormancy->updateSpaceState();
         });
     });
     // 5-6. Hidden applications lose their windows; unhidden ones are discovered again.
     on(workspace, NSWorkspaceDidHideApplicationNotification, [](WindowManager& self, const Notification& note) {
-        if (note.application) self.removeWindows(note.application->processIdentifier);
+        if (note.application) self.observation->removeWindows(note.application->processIdentifier);
     });
     on(workspace, NSWorkspaceDidUnhideApplicationNotification, [](WindowManager& self, const Notification& note) {
         if (note.application) self.discover(*note.application);
     });
     // 7. The screens changed (the constructor subscribed this one already, before the first sync).
-    if (!screensObserver_.active())
+    if (!wm.watchesScreens())
         on(NotificationCenter::defaultCenter(), NSApplicationDidChangeScreenParametersNotification,
            [](WindowManager& self, const Notification&) { self.syncDisplays(); });
     // 8-9. Display sleep and wake.
@@ -160,17 +162,17 @@ void WindowManager::installHandlers() {
             if (!self.dormant) {
                 std::weak_ptr<WindowManager> weak = self.weak_from_this();
                 std::string label = std::string("unlock (") + name + ")";
-                self.loop_.after(2, [weak, label] {
-                    if (auto manager = weak.lock()) manager->rearmObservers(label + " +2 s");
+                self.loop().after(2, [weak, label] {
+                    if (auto manager = weak.lock()) manager->observation->rearmObservers(label + " +2 s");
                 });
-                self.loop_.after(10, [weak, label] {
-                    if (auto manager = weak.lock()) manager->rearmObservers(label + " +10 s");
+                self.loop().after(10, [weak, label] {
+                    if (auto manager = weak.lock()) manager->observation->rearmObservers(label + " +10 s");
                 });
             }
             self.dormancy->exitDormancy(name);
         });
     // 12. A tween came to rest.
-    animator->onSettled = [weak](WindowID id) {
+    wm.animator->onSettled = [weak](WindowID id) {
         if (auto self = weak.lock()) self->settled(id);
     };
 }
@@ -208,64 +210,64 @@ std::map<AXError, int> registerWindow(const AXObserverRef& observer, const AXUIE
 
 }  // namespace
 
-void WindowManager::adoptObserver(pid_t pid, const AXObserverRef& observer, const std::map<AXError, int>& errors) {
+void DeskObservation::adoptObserver(pid_t pid, const AXObserverRef& observer, const std::map<AXError, int>& errors) {
     for (const auto& [code, count] : errors) axRegErrors[code] += count;
     if (!observer) return;
-    CFRunLoopAddSource(loop_, AXObserverGetRunLoopSource(observer));
+    CFRunLoopAddSource(wm.loop(), AXObserverGetRunLoopSource(observer));
     observers[pid] = observer;
 }
 
-void WindowManager::observe(pid_t pid, const AXUIElementRef& app) {
+void DeskObservation::observe(pid_t pid, const AXUIElementRef& app) {
     AppRegistration registered = registerApplication(pid, app, observerRefcon());
     adoptObserver(pid, registered.observer, registered.errors);
 }
 
-void WindowManager::observeOnActor(pid_t pid, const AXUIElementRef& app, const std::shared_ptr<AXActor>& actorRef) {
+void DeskObservation::observeOnActor(pid_t pid, const AXUIElementRef& app, const std::shared_ptr<AXActor>& actorRef) {
     void* refcon = observerRefcon();
-    std::weak_ptr<WindowManager> weak = weak_from_this();
+    std::weak_ptr<WindowManager> weak = wm.weak_from_this();
     actorRef->read<AppRegistration>([pid, app, refcon] { return registerApplication(pid, app, refcon); },
                                     [weak, pid](AppRegistration registered) {
                                         auto self = weak.lock();
                                         // An application forgotten meanwhile keeps no observer.
                                         if (!self || !self->apps.count(pid)) return;
-                                        self->adoptObserver(pid, registered.observer, registered.errors);
+                                        self->observation->adoptObserver(pid, registered.observer, registered.errors);
                                     });
 }
 
-void WindowManager::observeWindow(const AXUIElementRef& element, pid_t pid) {
+void DeskObservation::observeWindow(const AXUIElementRef& element, pid_t pid) {
     auto observer = observers.find(pid);
     if (observer == observers.end()) return;
     void* refcon = observerRefcon();
     AXObserverRef registeredOn = observer->second;
-    auto actorRef = actors.find(pid);
-    if (actorRef == actors.end()) {
+    auto actorRef = wm.actors.find(pid);
+    if (actorRef == wm.actors.end()) {
         for (const auto& [code, count] : registerWindow(registeredOn, element, refcon)) axRegErrors[code] += count;
         return;
     }
     // Each registration waits for the application: its actor makes them, never the main thread.
-    std::weak_ptr<WindowManager> weak = weak_from_this();
+    std::weak_ptr<WindowManager> weak = wm.weak_from_this();
     actorRef->second->read<std::map<AXError, int>>(
         [registeredOn, element, refcon] { return registerWindow(registeredOn, element, refcon); },
         [weak](std::map<AXError, int> errors) {
             if (auto self = weak.lock())
-                for (const auto& [code, count] : errors) self->axRegErrors[code] += count;
+                for (const auto& [code, count] : errors) self->observation->axRegErrors[code] += count;
         });
 }
 
-void WindowManager::observeWindowNow(const AXUIElementRef& element, pid_t pid) {
+void DeskObservation::observeWindowNow(const AXUIElementRef& element, pid_t pid) {
     auto observer = observers.find(pid);
     if (observer == observers.end()) return;
     for (const auto& [code, count] : registerWindow(observer->second, element, observerRefcon())) axRegErrors[code] += count;
 }
 
-void WindowManager::handle(const std::string& name, const AXUIElementRef& element) {
+void DeskObservation::handle(const std::string& name, const AXUIElementRef& element) {
     if (name.rfind("AXExpose", 0) == 0) {
-        dormancy->dockModeChanged(name);
+        wm.dormancy->dockModeChanged(name);
         return;
     }
     if (name == "AXWindowDeminiaturized") {
         if (auto id = PrivateAX::windowNumber(element)) {
-            minimisedAt.erase(*id);
+            wm.minimisedAt.erase(*id);
             recheckPlacement(*id, kDeminiaturisedRecheck);
         }
         windowAppeared(element);
@@ -276,7 +278,7 @@ void WindowManager::handle(const std::string& name, const AXUIElementRef& elemen
     } else if (name == "AXWindowMiniaturized") {
         if (auto id = managedID(element)) {
             noteMinimised(*id);
-            remove(*id);
+            wm.remove(*id);
         }
     } else if (name == "AXFocusedWindowChanged") {
         focusedWindowChanged(element);
@@ -287,16 +289,16 @@ void WindowManager::handle(const std::string& name, const AXUIElementRef& elemen
     }
 }
 
-void WindowManager::windowAppeared(const AXUIElementRef& element) {
+void DeskObservation::windowAppeared(const AXUIElementRef& element) {
     pid_t pid = 0;
     if (AXUIElementGetPid(element, &pid) != kAXErrorSuccess || pid <= 0) return;
     auto [name, bundle] = nameAndBundle(pid);
-    auto actorRef = actor(pid, name);
-    std::weak_ptr<WindowManager> weak = weak_from_this();
+    auto actorRef = wm.actor(pid, name);
+    std::weak_ptr<WindowManager> weak = wm.weak_from_this();
     // Completions wait in the actor's queue and timers in the loop: neither keeps the actor alive.
     std::weak_ptr<AXActor> weakActor = actorRef;
     actorRef->read<std::optional<WindowProbe>>(
-        [element] { return probe(element); },
+        [element] { return probeWindow(element); },
         [weak, element, pid, name, bundle, weakActor](std::optional<WindowProbe> probed) {
             auto self = weak.lock();
             auto actorRef = weakActor.lock();
@@ -304,12 +306,12 @@ void WindowManager::windowAppeared(const AXUIElementRef& element) {
             if (!self->consider(*probed, pid, name, bundle, actorRef)) return;
             // Not on screen yet: one more look once it had time to show.
             WindowID id = probed->id;
-            self->loop_.after(kRetryDelay, [weak, element, id, pid, name, bundle, weakActor] {
+            self->loop().after(kRetryDelay, [weak, element, id, pid, name, bundle, weakActor] {
                 auto manager = weak.lock();
                 auto actorRef = weakActor.lock();
                 if (!manager || !actorRef || manager->windows.count(id)) return;
                 actorRef->read<std::optional<WindowProbe>>(
-                    [element] { return probe(element); },
+                    [element] { return probeWindow(element); },
                     [weak, pid, name, bundle, weakActor](std::optional<WindowProbe> again) {
                         auto manager = weak.lock();
                         auto actorRef = weakActor.lock();
@@ -319,39 +321,39 @@ void WindowManager::windowAppeared(const AXUIElementRef& element) {
         });
 }
 
-void WindowManager::windowDestroyed(const AXUIElementRef& element) {
+void DeskObservation::windowDestroyed(const AXUIElementRef& element) {
     auto id = managedID(element);
     if (!id) return;
-    auto it = windows.find(*id);
-    if (!it->second.element || restoring) {
-        remove(*id);
+    auto it = wm.windows.find(*id);
+    if (!it->second.element || wm.restoring) {
+        wm.remove(*id);
         return;
     }
     auto app = NSRunningApplication::withProcessIdentifier(it->second.pid);
     if (!app) {
-        remove(*id);
+        wm.remove(*id);
         return;
     }
     // A successor (a torn-off tab, a re-created window) may take the slot before the old one goes.
-    std::weak_ptr<WindowManager> weak = weak_from_this();
+    std::weak_ptr<WindowManager> weak = wm.weak_from_this();
     WindowID gone = *id;
-    discover(*app, [weak, gone] {
+    wm.discover(*app, [weak, gone] {
         auto self = weak.lock();
         if (self && self->windows.count(gone)) self->remove(gone);
     });
 }
 
-void WindowManager::focusedWindowChanged(const AXUIElementRef& element) {
+void DeskObservation::focusedWindowChanged(const AXUIElementRef& element) {
     pid_t pid = 0;
     if (AXUIElementGetPid(element, &pid) != kAXErrorSuccess) pid = 0;
-    auto app = apps.find(pid);
-    auto actorRef = actors.find(pid);
-    if (app == apps.end() || actorRef == actors.end()) {
-        updateFocus();
+    auto app = wm.apps.find(pid);
+    auto actorRef = wm.actors.find(pid);
+    if (app == wm.apps.end() || actorRef == wm.actors.end()) {
+        wm.updateFocus();
         return;
     }
-    std::weak_ptr<WindowManager> weak = weak_from_this();
-    readFocusedWindow(pid, [weak, pid](std::optional<WindowID> id) {
+    std::weak_ptr<WindowManager> weak = wm.weak_from_this();
+    wm.readFocusedWindow(pid, [weak, pid](std::optional<WindowID> id) {
         auto self = weak.lock();
         if (!self) return;
         if (id) {
@@ -363,33 +365,33 @@ void WindowManager::focusedWindowChanged(const AXUIElementRef& element) {
     });
 }
 
-void WindowManager::windowChangedFrame(const AXUIElementRef& element, const std::string& verb) {
+void DeskObservation::windowChangedFrame(const AXUIElementRef& element, const std::string& verb) {
     auto id = managedID(element);
     if (!id) return;
-    auto it = windows.find(*id);
-    if (it == windows.end() || it->second.floating) return;
-    auto display = displays.find(it->second.display);
-    if (display == displays.end() || it->second.workspace != display->second->current) return;
-    const double now = loop_.now();
+    auto it = wm.windows.find(*id);
+    if (it == wm.windows.end() || it->second.floating) return;
+    auto display = wm.displays.find(it->second.display);
+    if (display == wm.displays.end() || it->second.workspace != display->second->current) return;
+    const double now = wm.loop().now();
     const bool moved = verb == "moved";
     // Every step of the user's drag reports: the drag is noted (our own last write or a tween
     // shortly before notwithstanding) and taken once, where it ends. A resize from the left or top
     // edge also moves the window, so a resize seen in the drag makes it a resize.
-    if (handDragging && !isDragging()) {
-        heldDrags[*id] = heldDrags[*id] || !moved;
+    if (wm.handDragging && !wm.isDragging()) {
+        wm.heldDrags[*id] = wm.heldDrags[*id] || !moved;
         return;
     }
     if (moved)
-        if (auto resized = userResizedAt.find(*id); resized != userResizedAt.end() && now - resized->second < kEdgeResizeMove)
+        if (auto resized = wm.userResizedAt.find(*id); resized != wm.userResizedAt.end() && now - resized->second < kEdgeResizeMove)
             return;
-    if (auto written = lastWrite.find(*id); written != lastWrite.end() && now - written->second <= kEchoWindow) return;
-    if (isDragging()) return;
-    if (animator->inFlight()) return;
-    if (handOnWindow()) {
+    if (auto written = wm.lastWrite.find(*id); written != wm.lastWrite.end() && now - written->second <= kEchoWindow) return;
+    if (wm.isDragging()) return;
+    if (wm.animator->inFlight()) return;
+    if (wm.handOnWindow()) {
         if (moved) {
             userMoved(*id);
         } else {
-            userResizedAt[*id] = now;
+            wm.userResizedAt[*id] = now;
             userResized(*id);
         }
         return;
@@ -397,15 +399,15 @@ void WindowManager::windowChangedFrame(const AXUIElementRef& element, const std:
     selfChanged(*id, it->second, verb);
 }
 
-std::optional<WindowID> WindowManager::managedID(const AXUIElementRef& element) {
-    if (auto number = PrivateAX::windowNumber(element); number && windows.count(*number)) return *number;
-    for (const auto& [id, record] : windows)
+std::optional<WindowID> DeskObservation::managedID(const AXUIElementRef& element) {
+    if (auto number = PrivateAX::windowNumber(element); number && wm.windows.count(*number)) return *number;
+    for (const auto& [id, record] : wm.windows)
         if (record.element && sameElement(record.element, element)) return id;
     return std::nullopt;
 }
 
-std::optional<WindowID> WindowManager::tabSibling(const WindowProbe& probe, pid_t pid) {
-    if (loop_.now() - spaceChangedAt <= kTabSpaceQuiet) return std::nullopt;
+std::optional<WindowID> DeskObservation::tabSibling(const WindowProbe& probe, pid_t pid) {
+    if (wm.loop().now() - spaceChangedAt <= kTabSpaceQuiet) return std::nullopt;
     // The best-scoring reference frame of each window of the application; the window list, which is
     // costly to read, is read only when some window's frame matches at all.
     struct Match {
@@ -413,11 +415,11 @@ std::optional<WindowID> WindowManager::tabSibling(const WindowProbe& probe, pid_
         double score;
     };
     std::vector<Match> matches;
-    for (const auto& [id, record] : windows) {
+    for (const auto& [id, record] : wm.windows) {
         if (record.pid != pid || !record.element) continue;
         std::vector<Rect> references;
-        if (auto known = knownFrames.find(id); known != knownFrames.end()) references.push_back(known->second);
-        if (auto display = displays.find(record.display); display != displays.end())
+        if (auto known = wm.knownFrames.find(id); known != wm.knownFrames.end()) references.push_back(known->second);
+        if (auto display = wm.displays.find(record.display); display != wm.displays.end())
             if (auto effective = display->second->effectiveFrames.find(id); effective != display->second->effectiveFrames.end())
                 references.push_back(effective->second);
         std::optional<double> best;
@@ -442,8 +444,8 @@ std::optional<WindowID> WindowManager::tabSibling(const WindowProbe& probe, pid_
     return winner->id;
 }
 
-void WindowManager::handover(WindowID old, const WindowProbe& probe, pid_t pid, const std::shared_ptr<AXActor>& actorRef) {
-    auto previous = eraseWindow(old);
+void DeskObservation::handover(WindowID old, const WindowProbe& probe, pid_t pid, const std::shared_ptr<AXActor>& actorRef) {
+    auto previous = wm.eraseWindow(old);
     if (!previous) return;
     WindowID id = probe.id;
     Managed record;
@@ -462,9 +464,9 @@ void WindowManager::handover(WindowID old, const WindowProbe& probe, pid_t pid, 
     record.hint = previous->hint;
     record.fixedSize = previous->fixedSize;
     record.cornerRadius = previous->cornerRadius;
-    storeWindow(record);
-    auto display = displays.find(record.display);
-    if (display != displays.end()) {
+    wm.storeWindow(record);
+    auto display = wm.displays.find(record.display);
+    if (display != wm.displays.end()) {
         for (auto& space : display->second->spaces) {
             space->tree.replace(old, id);
             space->master.replace(old, id);
@@ -476,44 +478,44 @@ void WindowManager::handover(WindowID old, const WindowProbe& probe, pid_t pid, 
             effective[id] = moved;
         }
     }
-    knownFrames[id] = probe.frame;
-    knownFrames.erase(old);
-    lastTarget.erase(old);
-    dropWindowState(old);
-    health->leafClaimed(id);
-    if (focused == old) setFocused(id);
-    if (auto appFocus = appFocused.find(pid); appFocus != appFocused.end() && appFocus->second == old) appFocus->second = id;
+    wm.knownFrames[id] = probe.frame;
+    wm.knownFrames.erase(old);
+    wm.lastTarget.erase(old);
+    wm.dropWindowState(old);
+    wm.health->leafClaimed(id);
+    if (wm.focused == old) wm.setFocused(id);
+    if (auto appFocus = wm.appFocused.find(pid); appFocus != wm.appFocused.end() && appFocus->second == old) appFocus->second = id;
     observeWindow(probe.element, pid);
     Log::info(fmt::format("⇄ {} tab #{} → #{} — same slot, {}×{}", record.appName, old, id, int64_t(probe.frame.w),
                           int64_t(probe.frame.h)));
-    if (display != displays.end()) {
-        if (!record.floating && !record.away && record.workspace == display->second->current) health->snapBack({id});
-        consoleWindows->refreshList(*display->second);
+    if (display != wm.displays.end()) {
+        if (!record.floating && !record.away && record.workspace == display->second->current) wm.health->snapBack({id});
+        wm.consoleWindows->refreshList(*display->second);
     }
 }
 
-void WindowManager::selfChanged(WindowID id, const Managed& record, const std::string& verb) {
-    const double now = loop_.now();
-    if (auto last = selfMoveAt.find(id); last != selfMoveAt.end() && now - last->second <= kSelfMoveThrottle) return;
-    selfMoveAt[id] = now;
-    auto logged = selfMoveLoggedAt.find(id);
-    if (logged == selfMoveLoggedAt.end() || now - logged->second > kSelfMoveLogThrottle) {
-        selfMoveLoggedAt[id] = now;
+void DeskObservation::selfChanged(WindowID id, const Managed& record, const std::string& verb) {
+    const double now = wm.loop().now();
+    if (auto last = wm.selfMoveAt.find(id); last != wm.selfMoveAt.end() && now - last->second <= kSelfMoveThrottle) return;
+    wm.selfMoveAt[id] = now;
+    auto logged = wm.selfMoveLoggedAt.find(id);
+    if (logged == wm.selfMoveLoggedAt.end() || now - logged->second > kSelfMoveLogThrottle) {
+        wm.selfMoveLoggedAt[id] = now;
         Log::info(fmt::format("↩ {} #{} {} itself — no hand on it; holding its slot", record.appName, id, verb));
     }
-    health->scheduleSnapBack(id);
+    wm.health->scheduleSnapBack(id);
 }
 
-void WindowManager::userResized(WindowID id) {
-    auto it = windows.find(id);
-    if (it == windows.end() || !it->second.element || !it->second.actor || it->second.away) return;
+void DeskObservation::userResized(WindowID id) {
+    auto it = wm.windows.find(id);
+    if (it == wm.windows.end() || !it->second.element || !it->second.actor || it->second.away) return;
     struct Read {
         std::optional<Rect> frame;
         bool fullScreen = false;
     };
     Managed before = it->second;
     AXUIElementRef element = it->second.element;
-    std::weak_ptr<WindowManager> weak = weak_from_this();
+    std::weak_ptr<WindowManager> weak = wm.weak_from_this();
     it->second.actor->read<Read>(
         [element] {
             Read read;
@@ -526,11 +528,11 @@ void WindowManager::userResized(WindowID id) {
         });
 }
 
-void WindowManager::userMoved(WindowID id) {
-    auto it = windows.find(id);
-    if (it == windows.end() || !it->second.element || !it->second.actor) return;
+void DeskObservation::userMoved(WindowID id) {
+    auto it = wm.windows.find(id);
+    if (it == wm.windows.end() || !it->second.element || !it->second.actor) return;
     AXUIElementRef element = it->second.element;
-    std::weak_ptr<WindowManager> weak = weak_from_this();
+    std::weak_ptr<WindowManager> weak = wm.weak_from_this();
     it->second.actor->read<std::optional<Rect>>(
         [element] { return AX::frame(element); },
         [weak, id](std::optional<Rect> frame) {
@@ -538,23 +540,23 @@ void WindowManager::userMoved(WindowID id) {
         });
 }
 
-void WindowManager::recheckPlacement(WindowID id, double after) {
-    std::weak_ptr<WindowManager> weak = weak_from_this();
-    loop_.after(after, [weak, id] {
+void DeskObservation::recheckPlacement(WindowID id, double after) {
+    std::weak_ptr<WindowManager> weak = wm.weak_from_this();
+    wm.loop().after(after, [weak, id] {
         if (auto self = weak.lock()) self->health->returnFromDock(id);
     });
 }
 
-void WindowManager::noteMinimised(WindowID id) {
-    const double now = loop_.now();
-    std::erase_if(minimisedAt, [now](const auto& entry) { return now - entry.second >= kMinimisedPrune; });
-    minimisedAt[id] = now;
+void DeskObservation::noteMinimised(WindowID id) {
+    const double now = wm.loop().now();
+    std::erase_if(wm.minimisedAt, [now](const auto& entry) { return now - entry.second >= kMinimisedPrune; });
+    wm.minimisedAt[id] = now;
 }
 
 void WindowManager::storeWindow(Managed record) {
     WindowID id = record.id;
     bool added = !windows.count(id);
-    if (added && restoring) takenWhileRestoring.push_back(id);
+    if (added && restoring) persistence->takenWhileRestoring.push_back(id);
     windows[id] = std::move(record);
     if (added) windowsChanged({id}, {});
 }
@@ -573,17 +575,17 @@ void WindowManager::dropWindowState(WindowID id) {
     userResizedAt.erase(id);
     selfMoveAt.erase(id);
     selfMoveLoggedAt.erase(id);
-    sizeEpoch.erase(id);
+    sizes->sizeEpoch.erase(id);
     health->forget(id);
     heldDrags.erase(id);
-    floatHomes.erase(id);
+    workspaces->floatHomes.erase(id);
     std::erase(mru, id);
     animator->drop(id);
 }
 
 void WindowManager::remove(WindowID id) {
     const double now = loop_.now();
-    followQuietUntil = std::max(followQuietUntil, now + kFollowQuiet);
+    workspaces->followQuietUntil = std::max(workspaces->followQuietUntil, now + kFollowQuiet);
     auto record = eraseWindow(id);
     if (!record) return;
     knownFrames.erase(id);
@@ -594,7 +596,7 @@ void WindowManager::remove(WindowID id) {
             space->tree.remove(id);
             MasterCenterLayout& master = space->master;
             if (master.centre.erase(id)) {
-                leftCentre[id] = now;
+                placement->leftCentre[id] = now;
                 if (!master.centreStackedBy || *master.centreStackedBy == id) {
                     master.centreStacked = false;
                     master.centreStackedBy.reset();
@@ -609,34 +611,34 @@ void WindowManager::remove(WindowID id) {
     scheduleLayout();
     // Only a tile leaving workspace 1 can empty it; a float or an exempt window never held a slot.
     if (!restoring && record->workspace == 0 && !record->floating && display != displays.end())
-        collapseToHome(*display->second, "close emptied workspace 1");
+        workspaces->collapseToHome(*display->second, "close emptied workspace 1");
 }
 
-void WindowManager::removeWindows(pid_t pid) {
+void DeskObservation::removeWindows(pid_t pid) {
     std::vector<WindowID> ids;
-    for (const auto& [id, record] : windows)
+    for (const auto& [id, record] : wm.windows)
         if (record.pid == pid) ids.push_back(id);
-    for (WindowID id : ids) remove(id);
+    for (WindowID id : ids) wm.remove(id);
 }
 
-void WindowManager::removeApp(pid_t pid) {
-    followQuietUntil = std::max(followQuietUntil, loop_.now() + kFollowQuiet);
+void DeskObservation::removeApp(pid_t pid) {
+    wm.workspaces->followQuietUntil = std::max(wm.workspaces->followQuietUntil, wm.loop().now() + kFollowQuiet);
     removeWindows(pid);
     if (auto observer = observers.find(pid); observer != observers.end()) {
-        CFRunLoopRemoveSource(loop_, AXObserverGetRunLoopSource(observer->second));
+        CFRunLoopRemoveSource(wm.loop(), AXObserverGetRunLoopSource(observer->second));
         observers.erase(observer);
     }
-    apps.erase(pid);
-    actors.erase(pid);
-    appFocused.erase(pid);
+    wm.apps.erase(pid);
+    wm.actors.erase(pid);
+    wm.appFocused.erase(pid);
 }
 
-void WindowManager::rearmObservers(const std::string& reason) {
+void DeskObservation::rearmObservers(const std::string& reason) {
     axRegErrors.clear();
     std::vector<pid_t> pids;
     for (const auto& [pid, observer] : observers) {
         pids.push_back(pid);
-        CFRunLoopRemoveSource(loop_, AXObserverGetRunLoopSource(observer));
+        CFRunLoopRemoveSource(wm.loop(), AXObserverGetRunLoopSource(observer));
     }
     observers.clear();
     auto freshObserver = [this](pid_t pid) {
@@ -646,7 +648,7 @@ void WindowManager::rearmObservers(const std::string& reason) {
     };
     for (pid_t pid : pids) freshObserver(pid);
     int counted = 0;
-    for (const auto& [id, record] : windows) {
+    for (const auto& [id, record] : wm.windows) {
         if (record.native || !record.element) continue;
         if (!observers.count(record.pid)) freshObserver(record.pid);
         observeWindowNow(record.element, record.pid);

@@ -10,6 +10,7 @@
 #include "Platform/desk/WindowSystem.h"
 #include "Vorn/base/Log.h"
 #include "Vorn/windows/DeskDormancy.h"
+#include "Vorn/windows/DeskObservation.h"
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn {
@@ -29,7 +30,7 @@ void DeskDormancy::observeDock() {
     pid_t pid = docks.front()->processIdentifier;
     if (pid == dockObservedPid) return;
     AXObserverRef observer;
-    if (AXObserverCreate(pid, wm.observerCallback(), &observer) != kAXErrorSuccess || !observer) {
+    if (AXObserverCreate(pid, wm.observation->observerCallback(), &observer) != kAXErrorSuccess || !observer) {
         Log::warn(fmt::format("dock: AXObserverCreate failed for pid {}", pid));
         return;
     }
@@ -37,7 +38,7 @@ void DeskDormancy::observeDock() {
     AXUIElementRef app = AXUIElementCreateApplication(pid);
     int registered = 0;
     for (const char* name : kExposeNotifications)
-        if (AXObserverAddNotification(observer, app, name, wm.observerRefcon()) == kAXErrorSuccess) ++registered;
+        if (AXObserverAddNotification(observer, app, name, wm.observation->observerRefcon()) == kAXErrorSuccess) ++registered;
     CFRunLoopAddSource(wm.loop(), AXObserverGetRunLoopSource(observer));
     dockObserver = observer;
     dockObservedPid = pid;

@@ -8,6 +8,7 @@
 #include "Platform/ui/Application.h"
 #include "Platform/ui/Window.h"
 #include "Vorn/base/Log.h"
+#include "Vorn/windows/DeskPlacement.h"
 #include "Vorn/windows/AX.h"
 #include "Vorn/windows/AXActor.h"
 #include "Vorn/windows/AgentSideHooks.h"
@@ -40,7 +41,7 @@ void WindowManager::addNative(const std::shared_ptr<Window>& window, const std::
     record.display = target->key;
     record.workspace = target->current;
     storeWindow(std::move(record));
-    std::optional<WindowID> near = pendingInsertNeighbour ? pendingInsertNeighbour : insertionTarget(*target);
+    std::optional<WindowID> near = pendingInsertNeighbour ? pendingInsertNeighbour : placement->insertionTarget(*target);
     target->currentSpace().tree.insert(id, near);
     pendingInsertNeighbour.reset();
     window->orderFront();

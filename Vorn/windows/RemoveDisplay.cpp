@@ -2,6 +2,7 @@
 // remaining display. Tiles of the workspace it showed join the workspace the target shows, so they
 // stay in sight; tiles of its hidden workspaces keep their index and stay hidden.
 #include "Vorn/base/Log.h"
+#include "Vorn/windows/DeskPlacement.h"
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn {
@@ -32,7 +33,7 @@ void WindowManager::removeDisplay(const std::string& key) {
         if (record.workspace == retired->current) record.workspace = shownThere;
         retiredShown.tree.remove(id);
         retiredShown.master.centre.erase(id);
-        if (!record.floating) insertIntoLayout(id);
+        if (!record.floating) placement->insertIntoLayout(id);
     }
     scheduleLayout();
 }

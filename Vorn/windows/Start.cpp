@@ -8,6 +8,9 @@
 
 #include "Vorn/base/Log.h"
 #include "Vorn/theme/Theme.h"
+#include "Vorn/windows/DeskObservation.h"
+#include "Vorn/windows/DeskPersistence.h"
+#include "Vorn/windows/DeskSizes.h"
 #include "Vorn/windows/AXActor.h"
 #include "Vorn/windows/AgentSideHooks.h"
 #include "Vorn/windows/Animator.h"
@@ -15,6 +18,7 @@
 #include "Vorn/windows/ConsoleWindows.h"
 #include "Vorn/windows/DeskHealth.h"
 #include "Vorn/windows/DeskOwnTiles.h"
+#include "Vorn/windows/DeskWorkspaces.h"
 #include "Vorn/windows/MouseFocus.h"
 #include "Vorn/windows/DeskDormancy.h"
 #include "Vorn/windows/WindowManager.h"
@@ -42,7 +46,7 @@ void WindowManager::start(std::function<void()> discovered) {
     std::weak_ptr<WindowManager> weak = weak_from_this();
     consoleWindows->start();
     dormancy->observeDock();
-    installHandlers();
+    observation->installHandlers();
     animator->onSettled = [weak](WindowID id) {
         if (auto self = weak.lock()) self->settled(id);
     };
@@ -53,8 +57,8 @@ void WindowManager::start(std::function<void()> discovered) {
     // The bar event tap: its twelve callbacks, then its own thread.
     installBarTapCallbacks();
     barTap->start();
-    readSavedState();
-    if (savedState) adoptSavedState(*savedState);
+    persistence->readSavedState();
+    if (persistence->savedState) persistence->adoptSavedState(*persistence->savedState);
     powerUp("launch");
     restoring = true;
     discoverAll([weak, discovered = std::move(discovered)] {
@@ -69,19 +73,19 @@ void WindowManager::start(std::function<void()> discovered) {
         });
 }
 
-void WindowManager::adoptSavedState(const PersistedState& state) {
-    if (auto scale = state.gapScale ? fromRaw<GapScale>(*state.gapScale) : std::nullopt) gapScale = *scale;
-    else gapScale = state.gapsOn ? GapScale::full : GapScale::off;
-    chromeOn = state.chromeOn;
-    learnedMin.clear();
+void DeskPersistence::adoptSavedState(const PersistedState& state) {
+    if (auto scale = state.gapScale ? fromRaw<GapScale>(*state.gapScale) : std::nullopt) wm.gapScale = *scale;
+    else wm.gapScale = state.gapsOn ? GapScale::full : GapScale::off;
+    wm.chromeOn = state.chromeOn;
+    wm.sizes->learnedMin.clear();
     for (const auto& [bundle, size] : state.minSizes)
-        if (size.size() == 2) learnedMin[bundle] = CGSize{size[0], size[1]};
+        if (size.size() == 2) wm.sizes->learnedMin[bundle] = CGSize{size[0], size[1]};
 
-    if (!displayOrder.empty())
-        if (auto first = displays.find(displayOrder.front()); first != displays.end()) {
+    if (!wm.displayOrder.empty())
+        if (auto first = wm.displays.find(wm.displayOrder.front()); first != wm.displays.end()) {
             const CGRect& v = first->second->visible;
             const auto limits = PlausibilityCut::limits(v.width(), v.height(), chromeOfLook());
-            for (auto it = learnedMin.begin(); it != learnedMin.end();) {
+            for (auto it = wm.sizes->learnedMin.begin(); it != wm.sizes->learnedMin.end();) {
                 const auto outcome = PlausibilityCut::cut(it->second.width, it->second.height, limits);
                 if (!outcome.changed) {
                     ++it;
@@ -93,18 +97,18 @@ void WindowManager::adoptSavedState(const PersistedState& state) {
                     it->second = CGSize{outcome.width, outcome.height};
                     ++it;
                 } else {
-                    it = learnedMin.erase(it);
+                    it = wm.sizes->learnedMin.erase(it);
                 }
             }
         }
 
-    for (auto& [key, display] : displays) {
+    for (auto& [key, display] : wm.displays) {
         if (auto saved = state.displays.find(key); saved != state.displays.end()) {
             restoreLayout(saved->second, *display);
             continue;
         }
         // A file of the older single-display form: its top-level layout belongs to the first display.
-        if (displayOrder.empty() || key != displayOrder.front() || !state.displays.empty()) continue;
+        if (wm.displayOrder.empty() || key != wm.displayOrder.front() || !state.displays.empty()) continue;
         if (!state.tree && !state.master) continue;
         PersistedState::DisplayLayout older;
         older.layout = state.layout.value_or("dwindle");
@@ -115,10 +119,10 @@ void WindowManager::adoptSavedState(const PersistedState& state) {
 }
 
 void WindowManager::completeStart() {
-    restoreWindows();
+    persistence->restoreWindows();
     restoring = false;
     // The focus read at start must not pull the restored view to the frontmost window's workspace.
-    if (savedState) followQuietUntil = std::max(followQuietUntil, loop_.now() + kStartQuiet);
+    if (persistence->savedState) workspaces->followQuietUntil = std::max(workspaces->followQuietUntil, loop_.now() + kStartQuiet);
     updateFocus();
     scheduleLayout();
     mouseFocus->start();
@@ -128,13 +132,13 @@ void WindowManager::completeStart() {
         reconcileTimer = loop_.everyAligned(kReconcileEvery, [weak] {
             if (auto self = weak.lock()) self->health->reconcile();
         });
-    if (savedState && savedState->desk)
+    if (persistence->savedState && persistence->savedState->desk)
         loop_.after(kRecoverDeskAfter, [weak] {
-            if (auto self = weak.lock(); self && self->savedState && self->savedState->desk)
-                self->profiles->recoverDesk(*self->savedState->desk, "restart");
+            if (auto self = weak.lock(); self && self->persistence->savedState && self->persistence->savedState->desk)
+                self->profiles->recoverDesk(*self->persistence->savedState->desk, "restart");
         });
     Log::info(fmt::format("managing {} windows on {} display(s){}", windows.size(), displays.size(),
-                          savedState ? " (restored)" : ""));
+                          persistence->savedState ? " (restored)" : ""));
     agentHooks->restoreAtStart();
     if (ownTiles) ownTiles->reopen();
     services->reopenPanels();

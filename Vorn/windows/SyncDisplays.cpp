@@ -12,6 +12,8 @@
 #include "Vorn/theme/RailsWindow.h"
 #include "Vorn/windows/ConsoleWindows.h"
 #include "Vorn/windows/DeskWeatherHooks.h"
+#include "Vorn/windows/DeskPersistence.h"
+#include "Vorn/windows/DeskWorkspaces.h"
 #include "Vorn/windows/HandlesWindow.h"
 #include "Vorn/windows/ScreenFacts.h"
 #include "Vorn/windows/MouseFocus.h"
@@ -85,10 +87,10 @@ void WindowManager::syncDisplays() {
         }
         // A display connected later gets the layouts it had when the app started; its trees keep only
         // the tiles that are on it now (a saved id may be a tile of another display by now).
-        if (savedState)
-            if (auto saved = savedState->displays.find(key); saved != savedState->displays.end()) {
-                restoreLayout(saved->second, *display);
-                if (!restoring) keepOnlyTilesOf(*display, tilesOn(key));
+        if (persistence->savedState)
+            if (auto saved = persistence->savedState->displays.find(key); saved != persistence->savedState->displays.end()) {
+                persistence->restoreLayout(saved->second, *display);
+                if (!restoring) persistence->keepOnlyTilesOf(*display, persistence->tilesOn(key));
             }
         if (config.minColumnWidthClamped && !warnedColumnFloor) {
             warnedColumnFloor = true;
@@ -118,7 +120,7 @@ void WindowManager::syncDisplays() {
         Log::info("display − " + key + " — removal deferred 6 s (power-transition flap?)");
         // The window server has moved the windows off the gone screen, the parked ones too: those
         // wait parked on a screen that exists.
-        parkHidden(display);
+        workspaces->parkHidden(display);
         std::weak_ptr<WindowManager> weak = weak_from_this();
         loop_.after(DisplayFlaps::removalGrace, [weak, key] {
             auto self = weak.lock();
@@ -159,7 +161,7 @@ void WindowManager::scheduleFlapReap() {
     });
 }
 
-DisplayState* WindowManager::displayFor(const Rect& frame) {
+DisplayState* DeskCore::displayFor(const Rect& frame) {
     CGPoint centre{frame.midX(), frame.midY()};
     for (auto& [key, display] : displays)
         if (display->bounds.contains(centre)) return display.get();

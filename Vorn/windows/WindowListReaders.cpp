@@ -3,11 +3,11 @@
 // the list's dictionaries).
 #include "Platform/desk/WindowList.h"
 #include "Platform/desk/WindowSystem.h"
-#include "Vorn/windows/WindowManager.h"
+#include "Vorn/windows/WindowListReaders.h"
 
 namespace vorn {
 
-std::optional<bool> WindowManager::onScreen(WindowID id) {
+std::optional<bool> windowOnScreen(WindowID id) {
     auto list = CGWindowListCopyWindowInfo(kCGWindowListOptionIncludingWindow, id);
     if (!list) return std::nullopt;
     for (const CFValue& entry : *list) {
@@ -21,13 +21,13 @@ std::optional<bool> WindowManager::onScreen(WindowID id) {
     return std::nullopt;
 }
 
-std::optional<std::map<WindowID, LiveWindow>> WindowManager::liveWindows() {
+std::optional<std::map<WindowID, LiveWindow>> liveWindows() {
     thread_local std::vector<WindowListEntry> list;
     if (!readWindowList(list)) return std::nullopt;
     return liveWindows(list);
 }
 
-std::map<WindowID, LiveWindow> WindowManager::liveWindows(const std::vector<WindowListEntry>& list) {
+std::map<WindowID, LiveWindow> liveWindows(const std::vector<WindowListEntry>& list) {
     std::map<WindowID, LiveWindow> live;
     for (const WindowListEntry& entry : list) {
         // A later entry with the same number replaces the earlier one.

@@ -6,18 +6,29 @@
 #include "Vorn/windows/AXActor.h"
 #include "Vorn/windows/Animator.h"
 #include "Vorn/windows/BarDragTap.h"
+#include "Vorn/windows/DeskCommands.h"
 #include "Vorn/windows/DeskDormancy.h"
+#include "Vorn/windows/DeskObservation.h"
+#include "Vorn/windows/DeskPersistence.h"
+#include "Vorn/windows/DeskPlacement.h"
+#include "Vorn/windows/DeskSizes.h"
+#include "Vorn/windows/DeskWorkspaces.h"
 #include "Vorn/windows/MouseFocus.h"
 
 namespace vorn {
 
-WindowManager::WindowManager(RunLoop& loop)
-    : animator(std::make_shared<Animator>()), barTap(std::make_unique<BarDragTap>(loop)),
-      mouseFocus(std::make_unique<MouseFocus>(*this)),
-      dormancy(std::make_unique<DeskDormancy>(*this)),
-      loop_(loop) {}
+DeskCore::DeskCore(RunLoop& loop) : animator(std::make_shared<Animator>()), loop_(loop) {}
 
-WindowManager::~WindowManager() { forgetObserverRefcon(); }
+DeskCore::~DeskCore() = default;
+
+WindowManager::WindowManager(RunLoop& loop)
+    : DeskCore(loop), observation(std::make_unique<DeskObservation>(*this)),
+      placement(std::make_unique<DeskPlacement>(*this)), sizes(std::make_unique<DeskSizes>(*this)),
+      barTap(std::make_unique<BarDragTap>(loop)), mouseFocus(std::make_unique<MouseFocus>(*this)),
+      dormancy(std::make_unique<DeskDormancy>(*this)), workspaces(std::make_unique<DeskWorkspaces>(*this)),
+      commands(std::make_unique<DeskCommands>(*this)), persistence(std::make_unique<DeskPersistence>(*this)) {}
+
+WindowManager::~WindowManager() = default;
 
 std::shared_ptr<WindowManager> WindowManager::make(RunLoop& loop) {
     std::shared_ptr<WindowManager> manager(new WindowManager(loop));
@@ -29,11 +40,11 @@ void WindowManager::init() {
     auto screens = NSScreen::screens();
     primaryHeight = screens.empty() ? 0 : screens.front().frame.height();
     const VornConfig& config = AppConfig::shared().effective();
-    rules = config.rules;
+    placement->rules = config.rules;
     exemptApps = std::set<std::string>(config.exempt.begin(), config.exempt.end());
     std::weak_ptr<WindowManager> weak = weak_from_this();
     hooks.switchWorkspace = [weak](int n) {
-        if (auto self = weak.lock()) self->switchWorkspace(n);
+        if (auto self = weak.lock()) self->workspaces->switchWorkspace(n);
     };
     makeServiceClients();
     screensObserver_ = NotificationCenter::defaultCenter().observe(
@@ -50,7 +61,7 @@ void WindowManager::writeFrame(WindowID id, const AXUIElementRef& element, std::
     it->second.actor->setFrame(id, element, position, size);
 }
 
-std::shared_ptr<AXActor> WindowManager::actor(pid_t pid, const std::string& name) {
+std::shared_ptr<AXActor> DeskCore::actor(pid_t pid, const std::string& name) {
     auto& slot = actors[pid];
     if (!slot) slot = std::make_shared<AXActor>(pid, name, loop_);
     return slot;

@@ -1,9 +1,11 @@
 #pragma once
-// The desk object: the managed windows, the displays and their workspaces, the applications'
-// elements and actors, the bookkeeping of the layout pass, and the animator. One instance, owned by
-// a shared_ptr; every timer, delayed step, actor completion and notification it hands out holds it
-// weakly and does nothing once it is gone. Its operations live in files named after them (display
-// sync, discovery, the layout pass, the chrome). Main thread only.
+// The desk object, built on the desk's core (DeskCore.h: the managed windows, the displays and their
+// workspaces, the applications' elements and actors, the write bookkeeping, the animator): the
+// operations the manager keeps itself (display sync, discovery, the layout pass, the chrome, focus,
+// start and configuration) and the parts made with it, each with a header of its own (observation,
+// placement, size check, workspaces, desk state, desk commands). One instance, owned by a
+// shared_ptr; every timer, delayed step, actor completion and notification it hands out holds it
+// weakly and does nothing once it is gone. Main thread only.
 #include <sys/types.h>
 
 #include <functional>
@@ -15,49 +17,42 @@
 #include <vector>
 
 #include "Platform/core/RunLoop.h"
-#include "Platform/desk/AXObserver.h"
 #include "Platform/desk/NSWorkspace.h"
 #include "Platform/notifications/NotificationCenter.h"
-#include "VornCore/windows/HandleBar.h"
 #include "Vorn/base/CommandResult.h"
 #include "Vorn/windows/ConsoleSink.h"
 #include "Vorn/windows/ConsoleWindows.h"
 #include "Vorn/windows/DeskProfiles.h"
+#include "Vorn/windows/DeskCore.h"
 #include "Vorn/windows/DisplayState.h"
 #include "Vorn/windows/EventPublisher.h"
 #include "Vorn/windows/LayoutModel.h"
-#include "Vorn/windows/LiveWindow.h"
 #include "Vorn/windows/Managed.h"
 #include "Vorn/windows/WindowProbe.h"
 #include "VornCore/config/VornConfig.h"
-#include "VornCore/desk/PersistedState.h"
-#include "VornCore/Result.h"
 #include "VornCore/hotkeys/HotkeyAction.h"
 #include "VornCore/layout/DeskShape.h"
-#include "VornCore/layout/DwindlePreset.h"
 #include "VornCore/layout/Geometry.h"
-#include "VornCore/layout/TitlePattern.h"
-#include "VornCore/theme/Palette.h"
 
 namespace vorn {
 
-class Animator;
-class AppConfig;
 class Window;
 class AXActor;
 class BarDragTap;
+class DeskCommands;
 class DeskDrags;
+class DeskPersistence;
+class DeskPlacement;
+class DeskObservation;
+class DeskSizes;
+class DeskWorkspaces;
 class DeskHealing;
 class DeskHealth;
 class DeskNavigation;
-// The control socket, desk-state files and consoles the manager owns.
+// The parts of the manager and the consoles it owns.
 class MouseFocus;
 class DeskDormancy;
-class LayoutExporter;
-class StateStore;
-struct LayoutExport;
 class ThemeLookHost;
-struct WindowListEntry;
 // The desk's services.
 class DeskServiceHooks;
 class DeskWeatherHooks;
@@ -69,7 +64,7 @@ class DeskTiles;
 class DeskOwnTiles;
 class DeskLooks;
 
-class WindowManager : public std::enable_shared_from_this<WindowManager> {
+class WindowManager : public DeskCore, public std::enable_shared_from_this<WindowManager> {
 public:
     // Knows the connected displays (first display sync done) and manages no window yet.
     static std::shared_ptr<WindowManager> make(RunLoop& loop = RunLoop::main());
@@ -78,63 +73,16 @@ public:
     WindowManager(const WindowManager&) = delete;
     WindowManager& operator=(const WindowManager&) = delete;
 
-    // ---- Windows and applications.
-    std::map<WindowID, Managed> windows;
-    std::map<pid_t, AXUIElementRef> apps;
-    std::map<pid_t, std::shared_ptr<AXActor>> actors;
-    std::map<pid_t, AXObserverRef> observers;
-    std::map<pid_t, int> axRegErrors;
-    std::map<WindowID, Rect> knownFrames;
-    std::map<WindowID, Rect> lastTarget;
-    std::map<pid_t, WindowID> appFocused;
-    std::optional<WindowID> focused;
-    std::vector<WindowID> mru;
-    std::map<WindowID, double> minimisedAt;
-    std::set<std::string> exemptApps;
-    std::set<WindowID> chromeIDs;
-    double spaceChangedAt = 0;
+    // ---- The windows, the displays, the write bookkeeping and the life-cycle flags are the core's
+    // (DeskCore.h); what only the manager's own operations keep follows.
     bool radiiLogged = false;
-
-    // ---- Displays and layout.
-    std::map<std::string, std::unique_ptr<DisplayState>> displays;
-    std::vector<std::string> displayOrder;
-    double primaryHeight = 0;
-    GapScale gapScale = GapScale::full;
-    bool chromeOn = true;
-    std::vector<VornConfig::Rule> rules;
-    std::map<std::string, CGSize> learnedMin;
-    std::map<std::string, CGSize> seenSmallest;
-    std::map<WindowID, double> leftCentre;
     bool warnedColumnFloor = false;
-    bool layoutPending = false;
-    std::map<WindowID, int> sizeEpoch;
-    std::optional<WindowID> pendingInsertNeighbour;
-    // The bridge board's window while the board is open, which the layout pass gives its minimum (the
-    // agent side sets it).
-    std::optional<WindowID> bridgeWindow;
-
-    // ---- Write bookkeeping (media times).
-    std::map<WindowID, double> lastWrite;
-    std::map<WindowID, double> userResizedAt;
-    std::map<WindowID, double> selfMoveAt;
-    std::map<WindowID, double> selfMoveLoggedAt;
-
-    // ---- Life cycle.
-    bool restoring = false;
     uint64_t latencyTimer = 0;
-    bool dormant = false;
-    double wokeAt = -1000;
-
-    // ---- Owned services.
-    const std::shared_ptr<Animator> animator;
 
     // Connects the animator to the actors and the size check, starts the 30 s latency line, and
     // discovers the regular applications' windows; `discovered` runs when every application reported.
     void start(std::function<void()> discovered = nullptr);
 
-    // ---- Actors (AXActor registry).
-    // The process's actor, made on first use; a later name does not rename it.
-    std::shared_ptr<AXActor> actor(pid_t pid, const std::string& name);
     // One latency line per application with writes since its last line.
     void logLatencies();
 
@@ -142,42 +90,23 @@ public:
     // Brings `displays` in step with the screens: new displays get a state and chrome, known ones
     // show their chrome again; then the configuration re-resolves and a layout pass is scheduled.
     void syncDisplays();
-    // The display whose bounds hold the frame's centre, else the first it overlaps; none otherwise.
-    DisplayState* displayFor(const Rect& frame);
-
-    // ---- The active display (ActiveDisplay.cpp): the focused window's, else the one under the
-    // pointer, else the first in order.
-    DisplayState* activeDisplay();
-    std::optional<Rect> activeTilingArea();
     // The status menu's layout choice for the active display's current workspace.
     void setLayoutKind(LayoutKind kind);
 
     // ---- Discovery (Discovery.cpp).
     void discoverAll(std::function<void()> completion = nullptr);
     void discover(const NSRunningApplication& app, std::function<void()> completion = nullptr);
-    // On an actor's queue: the window if it is a standard, shown window of a usable size; else none.
-    static std::optional<WindowProbe> probe(const AXUIElementRef& element);
     // Takes a probed window under management; true when it is not on screen yet and may be looked
     // at again.
     bool consider(const WindowProbe& probe, pid_t pid, const std::string& appName,
                   const std::optional<std::string>& bundle, const std::shared_ptr<AXActor>& actor);
-    // Puts a managed window into its workspace's tree, beside the focused window when that one is
-    // on the same workspace.
-    void insertIntoLayout(WindowID id);
 
     // ---- Layout pass (Vorn/tiling/LayoutPass.cpp).
-    void scheduleLayout();
-    void applyLayout(bool animated);
-    void applyLayout(DisplayState& display, bool animated, bool persistAfter);
+    void scheduleLayout() override;
+    void applyLayout(bool animated) override;
+    void applyLayout(DisplayState& display, bool animated, bool persistAfter) override;
     void settled(WindowID id);
-    // The size check after a settle; filled by size verification. Until then a hook.
-    void verifySize(WindowID id);
-    std::function<void(WindowID)> verifySizeHook;
-    // The bridge board's master-centre minimum: half the room beside the rail, less one point, and
-    // never below 380.
-    static double bridgeMinimumWidth(double visibleWidth, double railWidth, const Gaps& gaps);
-    // Saves the desk state (debounced); nothing to save yet.
-    void persist();
+    void persist() override;
     int persistCount() const { return persistCount_; }
     // The layout passes run so far (each display counts once).
     int passCount() const { return passCount_; }
@@ -197,38 +126,11 @@ public:
     // The chrome windows' numbers (Vorn/console/ChromeRefresh.cpp).
     void refreshChromeIDs();
 
-    // ---- Observation (Vorn/windows/Observation.cpp): the workspace, screen and lock handlers, the
-    // Accessibility observers and what their notifications do to the managed windows.
-    // Bundles whose windows are never tiled, whatever the configuration says.
-    static const std::set<std::string>& builtinExempt();
-    // Focus must not switch workspaces before this media time.
-    double followQuietUntil = 0;
-    // Subscribes the twelve workspace, screen, lock and animator handlers (once).
-    void installHandlers();
-    // Creates and registers the application's observer on the main thread (re-arming counts its
-    // errors at once); discovery does the same on the application's actor.
-    void observe(pid_t pid, const AXUIElementRef& app);
-    void observeOnActor(pid_t pid, const AXUIElementRef& app, const std::shared_ptr<AXActor>& actor);
-    void adoptObserver(pid_t pid, const AXObserverRef& observer, const std::map<AXError, int>& errors);
-    // Registers the window notifications on the application's actor (at once when it has none).
-    void observeWindow(const AXUIElementRef& element, pid_t pid);
-    void observeWindowNow(const AXUIElementRef& element, pid_t pid);
-    // One Accessibility notification about `element`, on the main thread.
-    void handle(const std::string& name, const AXUIElementRef& element);
-    std::optional<WindowID> managedID(const AXUIElementRef& element);
-    // The managed window of `pid` that the window server no longer shows and whose frame the new
-    // window takes within 8 pt; none within 2 s of a Space change.
-    std::optional<WindowID> tabSibling(const WindowProbe& probe, pid_t pid);
-    void handover(WindowID old, const WindowProbe& probe, pid_t pid, const std::shared_ptr<AXActor>& actor);
-    void selfChanged(WindowID id, const Managed& record, const std::string& verb);
-    void userResized(WindowID id);
-    void userMoved(WindowID id);
-    void recheckPlacement(WindowID id, double after);
-    void noteMinimised(WindowID id);
+    // ---- Observation (Vorn/windows/DeskObservation.h: the workspace, screen and lock handlers, the
+    // Accessibility observers and what their notifications do to the managed windows), made with
+    // the manager; the window set's own changes stay here (Vorn/windows/Observation.cpp).
+    const std::unique_ptr<DeskObservation> observation;
     void remove(WindowID id);
-    void removeWindows(pid_t pid);
-    void removeApp(pid_t pid);
-    void rearmObservers(const std::string& reason);
     // Stores a record (the `windows` change action runs when the key is new).
     void storeWindow(Managed record);
     // Takes a record out (the change action runs when there was one).
@@ -236,26 +138,6 @@ public:
     // Every per-window entry of `id` except `minimisedAt` and `leftCentre`, which are read after the
     // window left.
     void dropWindowState(WindowID id);
-    // The notification paths of `handle`.
-    void windowAppeared(const AXUIElementRef& element);
-    void windowDestroyed(const AXUIElementRef& element);
-    void focusedWindowChanged(const AXUIElementRef& element);
-    void windowChangedFrame(const AXUIElementRef& element, const std::string& verb);
-    // The observers' reference to this manager: a key that finds it while it lives.
-    void* observerRefcon();
-    // The common notification callback every observer of the manager is created with.
-    static AXObserverCallback observerCallback();
-    void forgetObserverRefcon();
-    uintptr_t observerKey_ = 0;
-    std::vector<NotificationCenter::Observation> handlerObservations_;
-
-    // ---- Window list readers (Vorn/windows/WindowListReaders.cpp).
-    // Whether the window server shows the window; none when it cannot tell.
-    static std::optional<bool> onScreen(WindowID id);
-    // Every window of the window server; none when the list cannot be read.
-    static std::optional<std::map<WindowID, LiveWindow>> liveWindows();
-    // The same from a list already read (readWindowList).
-    static std::map<WindowID, LiveWindow> liveWindows(const std::vector<WindowListEntry>& list);
 
     // ---- Focus (Vorn/windows/Focus.cpp).
     // Where the `focus` and `windows` events go; none: nobody listens.
@@ -270,36 +152,13 @@ public:
     void windowsChanged(std::vector<WindowID> added, std::vector<WindowID> removed);
     // The same for a change of the whole map from the keys `before` to the present ones.
     void windowsChangedFrom(const std::set<WindowID>& before);
-    DisplayState* display(WindowID id);
-    void focusWindow(WindowID id, bool raise);
-    // On the actor's queue: raises the window unless it sits minimised in the Dock.
-    static void raiseUnlessMinimised(const AXUIElementRef& element, const std::shared_ptr<AXActor>& actor,
-                                     const std::string& label);
+    void focusWindow(WindowID id, bool raise) override;
 
-    // ---- Placement (Vorn/tiling/Placement.cpp).
-    std::map<std::string, TitlePattern> regexCache;
-    std::optional<VornConfig::Rule> matchRule(const std::optional<std::string>& bundle,
-                                              const std::optional<std::string>& title);
-    Priority priority(const Managed& record);
-    std::optional<WindowID> insertionTarget(DisplayState& display);
-    void floatCentred(WindowID id, const Rect& frame);
-
-    // ---- Size verification (Vorn/tiling/SizeVerification.cpp).
-    struct MinimumRow {
-        std::string bundle;
-        int64_t minWidth = 0;
-        int64_t minHeight = 0;
-        std::optional<int64_t> seenSmallestWidth;   // with a seen-smallest entry only
-        std::optional<int64_t> seenSmallestHeight;
-        std::optional<bool> contradicted;
-        bool operator==(const MinimumRow&) const = default;
-    };
-    void verifySize(WindowID id, const Rect& got, int epoch);
-    void recordMinimum(const std::string& bundle, CGSize size);
-    void noteSeenSize(const Managed& record, CGSize size);
-    std::optional<CGSize> minimum(WindowID id);
-    void feedMinimums(DwindleTree& tree);
-    std::vector<MinimumRow> minimumsTable() const;
+    // ---- Placement (Vorn/windows/DeskPlacement.h: the rules, the priority, the leaf a new window takes,
+    // the centred overlay) and the size check with the minimums (Vorn/windows/DeskSizes.h), made with
+    // the manager.
+    const std::unique_ptr<DeskPlacement> placement;
+    const std::unique_ptr<DeskSizes> sizes;
 
     // ---- Desk observability (EnterDormancy.cpp; dormancy, full-screen spaces and the Dock's modes
     // are the `dormancy` part), display changes (SyncDisplays.cpp, RemoveDisplay.cpp), the bar event tap (BarDragTap.h, BarTapHooks.cpp) and mouse focus
@@ -314,8 +173,6 @@ public:
     static bool screenLocked(const std::optional<CFDictionary>& session);
     // The lock and sleep state read fresh from the window server.
     Observability observability() const;
-    // Other applications' visible ordinary windows, front to back (empty when the list is unreadable).
-    static std::vector<Rect> foreignRects();
     // Hands the bar tap the chrome's hit-test data of every display (after every chrome redraw).
     void feedBarTap();
     // Hands the bar tap every console's click rectangles and window rows (after the rows change).
@@ -366,28 +223,14 @@ public:
     void refreshFocusRings();
 
     // ---- Start-up, configuration and shutdown (Vorn/windows/Start.cpp, ConfigApply.cpp).
-    // The desk state read at start; none when there was no readable file.
-    std::optional<PersistedState> savedState;
-    // The desk shape last taken from or written to the configuration file.
-    std::optional<std::string> lastConfigShape;
-    // Where start reads the desk state (the state store's file; tests point it elsewhere).
-    std::string statePath;
-    // Makes the state store when none is set (at `statePath`, else the usual file) and reads the
-    // saved state from it, setting a bad file aside (Vorn/desk/Persist.cpp).
-    void readSavedState();
-    // Adopts the saved state's gap scale, chrome switch, learned minimums and display layouts.
-    void adoptSavedState(const PersistedState& state);
     // The second phase of start, when the first discovery reported: restore, focus, the reconcile
     // timer, the panels, the start line.
     void completeStart();
-    std::vector<WindowID> takenWhileRestoring;
     // Adopts a reloaded configuration while the desk runs.
     void apply(const VornConfig& config);
     // What a reload reaches beyond the desk, installed with the service clients: the action ring
     // armed again (posted). None: nothing more is done.
     std::function<void()> armRing;
-    // The configured gaps at the current gap scale.
-    Gaps scaledGaps() const;
     // Takes a tile off the desk for good: out of every tree and every per-window map, brought on
     // screen first when it was parked.
     void release(WindowID id);
@@ -426,55 +269,10 @@ public:
     // Focus moves `offset` tiles along the active workspace, wrapping around.
     void focus(int offset);
 
-    // ---- Workspaces and parking (Vorn/tiling/SwitchWorkspace.cpp, MoveFocused.cpp,
-    // FollowToWorkspace.cpp, CollapseToHome.cpp, Parking.cpp, SwapTiles.cpp).
-    // True while the status menu is open: a window that comes forward then does not pull the view.
-    bool vornMenuOpen = false;
-    // The shown workspace (from 1) of the display just switched, for the status mark.
-    std::function<void(int shown)> shownWorkspaceChanged;
-    // Shows workspace `n` (0-based) on the active display; the old workspace's tiles and floats are
-    // parked, the new one's floats come back.
-    void switchWorkspace(int n);
-    // Where each parked float of a hidden workspace was when its workspace was left.
-    std::map<WindowID, Rect> floatHomes;
-    // The floats (exempt ones aside) that belong to a workspace of the display.
-    std::vector<WindowID> floatsOf(const DisplayState& display, int workspace) const;
-    void parkFloats(DisplayState& display, int workspace);
-    void returnFloats(DisplayState& display, int workspace);
-    // Swaps the focused tile with its nearest neighbour in a direction: 0 up, 1 down, 2 left, 3 right.
-    void moveFocused(int direction);
-    // The record and display of a window whose hidden workspace a focus change may show; none when
-    // the view must stay (restoring, dormant, away, exempt, shown, menu open, quiet time).
-    struct Followable {
-        Managed* window;
-        DisplayState* display;
-    };
-    std::optional<Followable> followable(WindowID id);
-    // Shows the workspace of a window that gained focus, 0.15 s later if still wanted.
-    void followToWorkspace(WindowID id);
-    // Pulls the first non-empty workspace into workspace 1 when workspace 1 ran empty; true when
-    // anything moved.
-    bool collapseToHome(DisplayState& display, const std::string& reason);
-    // Whether the bridge or multi panel comes back on workspace 1 at start.
-    static bool vornWindowsReturnHome();
-    // The window's frame now, top-left coordinates; none when unknown.
-    std::optional<Rect> currentFrame(const Managed& window);
-    // The top-left origin at which `display` parks a window of the given size.
-    Point parkingOrigin(const DisplayState& display, double width, double height) const;
-    // Moves one window to its display's parking corner, keeping its size (`size` when the caller
-    // knows it better than `knownFrames`). A window with neither native window nor element stays.
-    void park(WindowID id, std::optional<CGSize> size = std::nullopt);
-    // The display whose corner parks the windows of display `key`: itself, or while its removal
-    // waits, the first display still on screen.
-    const DisplayState* parkingDisplay(const std::string& key) const;
-    // Parks again every window of the display's hidden workspaces (tiles and the floats that belong
-    // there).
-    void parkHidden(const DisplayState& display);
-    // Every tracked display's visible frame, in `displayOrder`: drift is judged against all of them.
-    std::vector<Rect> visibleFrames() const;
-    // Exchanges two tiles of the display's current workspace with their centre membership and
-    // weights; callers run the layout pass.
-    void swapTiles(WindowID a, WindowID b, DisplayState& display);
+    // ---- Workspaces and parking (Vorn/windows/DeskWorkspaces.h: the workspace switch and cycle, the
+    // follow to a hidden workspace, the parking corners, the home check, the tile exchange), made with
+    // the manager.
+    const std::unique_ptr<DeskWorkspaces> workspaces;
 
     // ---- The health pass and the healing (Vorn/tiling/DeskHealing.h), made with the manager; what
     // this manager asks of it goes through `health`, the same part.
@@ -483,36 +281,19 @@ public:
     std::shared_ptr<DeskHealing> healing;
     std::shared_ptr<DeskHealth> health;
 
-    // ---- Desk input: desk commands (Vorn/tiling/DeskCommands.cpp) and the user's moves, resizes
-    // and drags (Vorn/tiling/UserDrags.cpp).
+    // ---- Desk input: the desk commands (Vorn/windows/DeskCommands.h), made with the manager, and the
+    // user's moves, resizes and drags (Vorn/tiling/UserDrags.cpp).
+    const std::unique_ptr<DeskCommands> commands;
     // Runs a desk action the way the application does (set by the application at start-up).
     std::function<void(Hotkeys::Action)> performAction;
     // The console chrome of the displays; none: nothing is shown.
     std::shared_ptr<ConsoleSink> consoleSink;
-    // The dwindle preset last applied per display key and workspace.
-    std::map<std::string, std::map<int, std::string>> dwindlePreset;
     // The user's drags and the trade (Vorn/tiling/DeskDrags.h), made with the manager.
     std::shared_ptr<DeskDrags> drags;
     // The find panel's toggle at an anchor (screen coordinates), which the desk's `showFind` hands
     // over to; the shell installs `navigation`'s. (The layout picker card and the usage meters' live
     // switch go to `services`.)
     std::function<void(const CGRect& anchor)> toggleFinder;
-    // Where the commands write their settings back (the shared configuration when none is given).
-    AppConfig* configService = nullptr;
-    AppConfig& configFile();
-
-    void swap(int offset);
-    void resize(double by);
-    void toggleSplit();
-    void nextTheme();
-    void showFind();
-    void openLayoutPicker(DisplayState* display, std::optional<Rect> anchor);
-    DeskLayoutModel layoutModel(DisplayState& display);
-    bool setCentre(WindowID id, std::optional<bool> on);
-    bool isCentre(WindowID id);
-    void applyDwindlePreset(DwindlePreset preset, DisplayState& display);
-    std::string feedbackContext();
-    void onClaudeLive(bool on);
 
     void userResized(WindowID id, const Rect& frame);
     void userMoved(WindowID id, const Rect& frame);
@@ -522,31 +303,11 @@ public:
     // the main display.
     DisplayState* displayUnder(Point p);
     DisplayState* displayUnderOrMain(Point p);
-    // ---- Window moves and queries (Vorn/desk/MoveWindow.cpp, SummonFloats.cpp).
-    // Moves a tile to another workspace (0-based) of its display, parked when that one is hidden;
-    // a float, an unknown id, its own workspace or an index out of range does nothing.
-    void moveWindow(WindowID id, int workspace);
-    // Activates every application with floating windows and raises those windows.
-    void summonFloats();
 
-    // ---- Desk state and tile profiles (Vorn/desk/Persist.cpp, RestoreLayout.cpp, RestoreWindows.cpp).
-    // The whole desk as a desk state record (finite numbers only).
-    PersistedState captureState();
-    // Quit: the pending debounced write is dropped and the latest state written at once.
-    void writeStateNow();
-    // A display's saved workspaces and current workspace.
-    void restoreLayout(const PersistedState::DisplayLayout& layout, DisplayState& display);
-    // After launch discovery: the saved floats, the trees fitted to the live tiles, new windows
-    // inserted, hidden workspaces parked, the home check.
-    void restoreWindows();
-    // Every display's trees and centre sets keep only `tiles`; each kept tile's workspace follows
-    // its tree.
-    void keepOnlyTilesOf(DisplayState& display, const std::set<WindowID>& tiles);
-    std::set<WindowID> tilesOn(const std::string& key) const;
-    // The window ids of a snapshot, depth first.
-    static std::vector<WindowID> allIDs(const DwindleTree::Snapshot* snapshot);
-    // The first display in order; none when there is none.
-    DisplayState* mainDisplay();
+    // ---- The desk state (Vorn/windows/DeskPersistence.h: the capture and the save, the state read at
+    // start, the restore of the layouts and the windows, the layout export), made with the manager;
+    // and the tile profiles.
+    const std::unique_ptr<DeskPersistence> persistence;
     // The named tile profiles and the desk recovery (Vorn/desk/TileProfiles.h), made with the
     // manager.
     std::shared_ptr<TileProfiles> tileProfiles;
@@ -563,19 +324,8 @@ public:
     };
     DeskHooks hooks;
 
-    // ---- Desk-state files (Vorn/desk/LayoutExportBuild.cpp; made with the control socket,
-    // Vorn/control/ControlSocket.h). Fields are shared pointers so that this header needs none of
-    // their types.
-    std::shared_ptr<StateStore> stateStore;
-    std::shared_ptr<LayoutExporter> layoutExporter;
-    // Schedules the layout export (0.2 s, coalesced); what the export holds now.
-    void writeLayoutJSON();
-    LayoutExport layoutExport();
     // Whether a window is pinned to the centre.
     bool pinnedOf(WindowID id);
-    // Steps through the active display's occupied workspaces (and its current one), wrapping; with
-    // only the current one, to the next workspace number. Switches through `hooks.switchWorkspace`.
-    void cycleWorkspace(int step);
 
     // ---- Consoles (Vorn/console/DeskConsoleWindows.h, made with the manager): the displays'
     // console windows, their slots' wiring, the window rows' menus, the cards the slots open, the
@@ -614,7 +364,9 @@ public:
     // it): the latest reading and a later display's dressing; none: no weather, no dressing.
     std::shared_ptr<DeskWeatherHooks> weather;
 
-    RunLoop& loop() { return loop_; }
+    // Whether the manager heard of screen changes since it was made (the observation's handlers
+    // then need not).
+    bool watchesScreens() const { return screensObserver_.active(); }
 
 private:
     explicit WindowManager(RunLoop& loop);
@@ -623,7 +375,6 @@ private:
     void writeFrame(WindowID id, const AXUIElementRef& element, std::optional<CGPoint> position,
                     std::optional<CGSize> size);
 
-    RunLoop& loop_;
     NotificationCenter::Observation screensObserver_;
     int persistCount_ = 0;
     int passCount_ = 0;

@@ -16,4 +16,7 @@ struct WindowProbe {
     std::optional<std::string> title;
 };
 
+// On an actor's queue: the window if it is a standard, shown window of a usable size; else none.
+std::optional<WindowProbe> probeWindow(const AXUIElementRef& element);
+
 }  // namespace vorn

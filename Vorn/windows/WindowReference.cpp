@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "Vorn/base/Log.h"
+#include "Vorn/windows/DeskWorkspaces.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/text/UnicodeText.h"
 
@@ -38,7 +39,7 @@ bool WindowManager::swapWindows(WindowID a, WindowID b) {
     if (!da || !db || da != db) return false;
     const DwindleTree& tree = da->currentSpace().tree;
     if (!tree.contains(a) || !tree.contains(b)) return false;
-    swapTiles(a, b, *da);
+    workspaces->swapTiles(a, b, *da);
     Log::info(fmt::format("⇄ #{} ↔ #{} (cli)", a, b));
     applyLayout(*da, true, true);
     return true;

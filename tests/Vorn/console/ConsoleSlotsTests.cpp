@@ -11,6 +11,8 @@
 #include "Platform/ui/Menu.h"
 #include "Vorn/tiling/DeskDrags.h"
 #include "Vorn/windows/DeskCards.h"
+#include "Vorn/windows/DeskPlacement.h"
+#include "Vorn/windows/DeskWorkspaces.h"
 #include "tests/Vorn/windows/DeskHome.h"
 #include "tests/Vorn/windows/LogCapture.h"
 
@@ -121,12 +123,12 @@ TEST_F(ConsoleWiringSlots, EachSlotReachesItsCall) {
         ruled = ruled || (rule.bundle == std::optional<std::string>("com.example.Editor") && rule.action.kind == VornConfig::RuleAction::Kind::workspace &&
                           rule.action.workspace == 7);
     EXPECT_TRUE(ruled);
-    EXPECT_EQ(wm->rules.size(), config.effective().rules.size());
+    EXPECT_EQ(wm->placement->rules.size(), config.effective().rules.size());
 }
 
 TEST_F(ConsoleWiringSlots, RowMenusOfATiledAndAFloatingWindow) {
     startManager();
-    wm->moveWindow(b, 2);
+    wm->workspaces->moveWindow(b, 2);
     auto tiled = deskConsoleWindows(*wm).rowMenu(b, CGPoint{10, 10}, first());
     ASSERT_TRUE(tiled);
     auto workspaces = tiled->itemWithTitle("Move to Workspace")->submenu();

@@ -6,6 +6,7 @@
 
 #include "Vorn/control/ServiceVerbs.h"
 #include "Vorn/tiles/DeskServiceParts.h"
+#include "Vorn/windows/DeskSizes.h"
 #include "tests/Vorn/control/ControlTestSupport.h"
 #include "tests/Vorn/control/ServiceTestDesk.h"
 
@@ -185,9 +186,9 @@ TEST_F(UsageReports, Ai) {
 TEST_F(UsageReports, Minimums) {
     startManager();
     check(*this, "minimums", {{{}, true, 0, R"({"minimums":[],"settling":false})"}});
-    wm->learnedMin["com.b.app"] = CGSize{640.9, 480};
-    wm->learnedMin["com.a.app"] = CGSize{800, 600};
-    wm->seenSmallest["com.a.app"] = CGSize{700, 650};
+    wm->sizes->learnedMin["com.b.app"] = CGSize{640.9, 480};
+    wm->sizes->learnedMin["com.a.app"] = CGSize{800, 600};
+    wm->sizes->seenSmallest["com.a.app"] = CGSize{700, 650};
     json list = json::parse(run("minimums", {"list"}).data);
     EXPECT_EQ(list, json::parse(run("minimums").data));
     EXPECT_EQ(list["minimums"][0], (json{{"bundle", "com.a.app"}, {"min_width", 800}, {"min_height", 600},
@@ -207,7 +208,7 @@ TEST_F(UsageReports, Minimums) {
     EXPECT_EQ(wm->persistCount(), saved) << "a failed clear saves nothing";
     check(*this, "minimums", {{{"clear", "com.b.app"}, true, 0, R"({"cleared":"com.b.app","was":[640,480],"remaining":1})"}});
     EXPECT_EQ(wm->persistCount(), saved + 1);
-    EXPECT_TRUE(wm->seenSmallest.count("com.a.app")) << "the sizes seen stay";
+    EXPECT_TRUE(wm->sizes->seenSmallest.count("com.a.app")) << "the sizes seen stay";
     EXPECT_NE(logText().find("learned minimum for com.b.app cleared by hand (640\u00d7480)"), std::string::npos);
     check(*this, "minimums", {{{"clear-all"}, true, 0, R"({"cleared_all":1})"}, {{"clear-all"}, true, 0, R"({"cleared_all":0})"}});
     EXPECT_EQ(wm->persistCount(), saved + 3) << "clear-all saves even when nothing was learned";

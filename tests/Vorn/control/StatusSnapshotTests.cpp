@@ -20,6 +20,7 @@
 #include "Vorn/control/SocketServer.h"
 #include "Vorn/control/StatusSnapshot.h"
 #include "Vorn/control/WindowManagerControl.h"
+#include "Vorn/windows/DeskWorkspaces.h"
 #include "Vorn/windows/MouseFocus.h"
 #include "tests/Vorn/windows/DeskHome.h"
 
@@ -206,9 +207,9 @@ TEST_F(StatusFromManagerTest, TheWaitingLoopsReplyIsTheMainThreadsAnswer) {
     };
     const Case cases[] = {
         {"as started", [] {}},
-        {"another workspace", [&] { wm->switchWorkspace(3); advance(*wm, 0.3); }},
+        {"another workspace", [&] { wm->workspaces->switchWorkspace(3); advance(*wm, 0.3); }},
         {"back, and another theme family", [&] {
-             wm->switchWorkspace(0);
+             wm->workspaces->switchWorkspace(0);
              Theme::setFamily(ThemeFamily::dash);
              advance(*wm, 0.3);
          }},

@@ -15,6 +15,8 @@
 #include "Vorn/desk/LayoutExporter.h"
 #include "Vorn/input/Hotkeys.h"
 #include "Vorn/tiles/DeskServiceParts.h"
+#include "Vorn/windows/DeskPersistence.h"
+#include "Vorn/windows/DeskWorkspaces.h"
 #include "tests/Vorn/windows/DeskHome.h"
 
 namespace vorn::test {
@@ -116,18 +118,18 @@ TEST_F(WindowManagerControlTest, ChromeRedrawsExportTheLayoutOnce) {
     EXPECT_EQ(layout["displays"].size(), 1u);
     EXPECT_EQ(layout["layout"], "dwindle");
 
-    size_t before = wm->layoutExporter->writes();
+    size_t before = wm->persistence->layoutExporter->writes();
     for (int i = 0; i < 10; ++i) wm->renderChrome(display(), false);
-    EXPECT_TRUE(wm->layoutExporter->scheduled());
+    EXPECT_TRUE(wm->persistence->layoutExporter->scheduled());
     loop.advance(0.1);
-    EXPECT_EQ(wm->layoutExporter->writes(), before);
+    EXPECT_EQ(wm->persistence->layoutExporter->writes(), before);
     loop.advance(0.15);
-    EXPECT_EQ(wm->layoutExporter->writes(), before + 1) << "ten redraws, one write";
+    EXPECT_EQ(wm->persistence->layoutExporter->writes(), before + 1) << "ten redraws, one write";
 
     // A frame of a window that is no longer managed is written without its application.
     display().lastArrangement->frames[4242] = Rect{1, 2, 3, 4};
-    EXPECT_EQ(wm->layoutExport().displays[0].frames.size(), 4u);
-    for (const auto& f : wm->layoutExport().displays[0].frames)
+    EXPECT_EQ(wm->persistence->layoutExport().displays[0].frames.size(), 4u);
+    for (const auto& f : wm->persistence->layoutExport().displays[0].frames)
         if (f.id == 4242) EXPECT_EQ(f.app, "");
 }
 
@@ -209,7 +211,7 @@ TEST_F(WindowManagerControlTest, CycleWorkspaceTable) {
         for (int i : row.occupiedExtra) display().spaces[size_t(i)]->tree.insert(9000 + i, std::nullopt);
         display().current = row.current;
         switched.clear();
-        wm->cycleWorkspace(row.step);
+        wm->workspaces->cycleWorkspace(row.step);
         EXPECT_EQ(switched, std::vector<int>{row.to}) << row.current << " by " << row.step;
     }
 }
@@ -218,7 +220,7 @@ TEST_F(WindowManagerControlTest, TheWorkspaceSwitchReachesStatusAndTheEventStrea
     startManager();
     auto recorder = std::make_shared<Recorder>();
     wm->events = recorder;
-    wm->switchWorkspace(1);
+    wm->workspaces->switchWorkspace(1);
     advance(*wm, 0.3);
     EXPECT_EQ(display().current, 1);
     ASSERT_EQ(recorder->events.size() >= 1, true);
@@ -231,8 +233,8 @@ TEST_F(WindowManagerControlTest, TheWorkspaceSwitchReachesStatusAndTheEventStrea
     EXPECT_EQ(controlSocket->control->cliStatus()["workspace"], 2);
     EXPECT_EQ(wm->focused, std::nullopt) << "an empty workspace has no focus";
     size_t published = recorder->events.size();
-    wm->switchWorkspace(1);
-    wm->switchWorkspace(9);
+    wm->workspaces->switchWorkspace(1);
+    wm->workspaces->switchWorkspace(9);
     EXPECT_EQ(recorder->events.size(), published) << "the same or an unknown workspace does nothing";
 }
 

@@ -10,7 +10,10 @@
 
 #include "Platform/files/AtomicFile.h"
 #include "Platform/files/UserDefaults.h"
+#include "Vorn/windows/DeskPersistence.h"
+#include "Vorn/windows/DeskSizes.h"
 #include "VornCore/desk/PersistedStateCoding.h"
+#include "Vorn/windows/DeskWorkspaces.h"
 #include "tests/Vorn/desk/DeskStateFixture.h"
 
 namespace vorn::test {
@@ -25,16 +28,16 @@ TEST_F(DeskPersistTest, ABurstOfLayoutPassesIsOneWriteAfterTheLast) {
     open(app, CGRect(700, 100, 500, 400));
     startManager();
     advance(*wm, 1);
-    const size_t writes = wm->stateStore->writes();
+    const size_t writes = wm->persistence->stateStore->writes();
     for (int i = 0; i < 10; ++i) {
         wm->applyLayout(false);
         advance(*wm, 0.05, 0.01);
     }
-    EXPECT_EQ(wm->stateStore->writes(), writes);
+    EXPECT_EQ(wm->persistence->stateStore->writes(), writes);
     advance(*wm, 0.2, 0.01);
-    EXPECT_EQ(wm->stateStore->writes(), writes) << "0.25 s after the last pass";
+    EXPECT_EQ(wm->persistence->stateStore->writes(), writes) << "0.25 s after the last pass";
     advance(*wm, 0.1, 0.01);
-    EXPECT_EQ(wm->stateStore->writes(), writes + 1);
+    EXPECT_EQ(wm->persistence->stateStore->writes(), writes + 1);
     ASSERT_TRUE(onDisk());
     EXPECT_TRUE(onDisk()->desk);
 }
@@ -44,17 +47,17 @@ TEST_F(DeskPersistTest, QuitWritesAtOnceAndNothingIsSavedWhileRestoringOrDormant
     open(app, CGRect(100, 100, 500, 400));
     startManager();
     const std::string key = main().key;
-    wm->switchWorkspace(3);
-    wm->writeStateNow();  // within 0.3 s of the switch
+    wm->workspaces->switchWorkspace(3);
+    wm->persistence->writeStateNow();  // within 0.3 s of the switch
     ASSERT_TRUE(onDisk());
     EXPECT_EQ(onDisk()->displays.at(key).current, std::optional<int64_t>(3));
 
     for (bool* flag : {&wm->dormant, &wm->restoring}) {
         *flag = true;
-        wm->switchWorkspace(5);
+        wm->workspaces->switchWorkspace(5);
         advance(*wm, 1);
         wm->persist();
-        wm->writeStateNow();
+        wm->persistence->writeStateNow();
         EXPECT_EQ(onDisk()->displays.at(key).current, std::optional<int64_t>(3));
         *flag = false;
         main().current = 3;
@@ -65,11 +68,11 @@ TEST_F(DeskPersistTest, NumbersThatAreNotFiniteAreLeftOutAndTheSaveGoesThrough) 
     pid_t app = launch("Editor");
     open(app, CGRect(100, 100, 500, 400));
     startManager();
-    wm->learnedMin["com.bad"] = CGSize{std::nan(""), 100};
-    wm->learnedMin["com.worse"] = CGSize{300, INFINITY};
-    wm->learnedMin["com.good"] = CGSize{300, 200};
+    wm->sizes->learnedMin["com.bad"] = CGSize{std::nan(""), 100};
+    wm->sizes->learnedMin["com.worse"] = CGSize{300, INFINITY};
+    wm->sizes->learnedMin["com.good"] = CGSize{300, 200};
     wm->persist();
-    wm->writeStateNow();
+    wm->persistence->writeStateNow();
     auto saved = onDisk();
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->minSizes, (std::map<std::string, std::vector<double>>{{"com.good", {300, 200}}}));
@@ -88,7 +91,7 @@ TEST_F(DeskRestoreTest, ARestartPutsEveryWindowBackByNumber) {
     wm->windows.at(f).floating = true;
     ASSERT_TRUE(wm->swapWindows(a, b));
     d->currentSpace().tree.adjustRatio(a, 0.3);
-    wm->moveWindow(c, 2);
+    wm->workspaces->moveWindow(c, 2);
     advance(*wm, 1);
     const auto tree0 = d->spaces[0]->tree.snapshot();
     const auto tree2 = d->spaces[2]->tree.snapshot();
@@ -129,14 +132,14 @@ TEST_P(DeskRestoreFloats, FloatsComeBackOnTheirOwnWorkspacesAndThoseOfHiddenOnes
         wm->windows.at(g).workspace = 2;
         advance(*wm, 1);
         const CGRect fHome = frameOf(f);
-        wm->switchWorkspace(2);
+        wm->workspaces->switchWorkspace(2);
         advance(*wm, 1);
         const CGRect gShown = frameOf(g);
         ASSERT_EQ(frameOf(f).origin, parkedAt(main(), f));
 
         // Killed hard: the last save is what the next run reads; the applications keep running.
         wm->persist();
-        wm->writeStateNow();
+        wm->persistence->writeStateNow();
         wm.reset();
         loop.drain();
         if (olderFile) {
@@ -164,12 +167,12 @@ TEST_P(DeskRestoreFloats, FloatsComeBackOnTheirOwnWorkspacesAndThoseOfHiddenOnes
         EXPECT_TRUE(log.has("parked 1 floating window(s) of hidden workspaces"));
         // The next save keeps them where they are.
         wm->persist();
-        wm->writeStateNow();
+        wm->persistence->writeStateNow();
         ASSERT_TRUE(onDisk());
         EXPECT_EQ(onDisk()->floatPlaces.at(f).workspace, 0);
         EXPECT_EQ(onDisk()->floatPlaces.at(g).workspace, 2);
         // Workspace 1 shown again: its float returns to where it was, workspace 3's goes away.
-        wm->switchWorkspace(0);
+        wm->workspaces->switchWorkspace(0);
         advance(*wm, 1);
         EXPECT_EQ(frameOf(f).origin, fHome.origin);
         EXPECT_EQ(frameOf(g).origin, parkedAt(d, g));
@@ -192,7 +195,7 @@ TEST_F(DeskRestoreTest, SavedValuesAreClampedAndReadAsTheFileHasThem) {
         PersistedState::DisplayLayout layout;
         layout.spaces = std::vector<PersistedState::SpaceLayout>(2);
         layout.current = c.current;
-        wm->restoreLayout(layout, d);
+        wm->persistence->restoreLayout(layout, d);
         EXPECT_EQ(d.current, c.want) << c.name;
     }
     PersistedState::DisplayLayout layout;
@@ -207,7 +210,7 @@ TEST_F(DeskRestoreTest, SavedValuesAreClampedAndReadAsTheFileHasThem) {
     d.spaces[0]->layoutKind = LayoutKind::dwindle;
     d.spaces[0]->master.leftCount = 2;
     d.spaces[3]->layoutKind = LayoutKind::masterCenter;
-    wm->restoreLayout(layout, d);
+    wm->persistence->restoreLayout(layout, d);
     EXPECT_EQ(d.spaces[0]->layoutKind, LayoutKind::dwindle);
     EXPECT_EQ(d.spaces[0]->master.leftFrac(), 0.65);
     EXPECT_EQ(d.spaces[0]->master.rightFrac(), 0.08);
@@ -222,7 +225,7 @@ TEST_F(DeskRestoreTest, SavedValuesAreClampedAndReadAsTheFileHasThem) {
     older.tree = DwindleTree::Snapshot(std::nullopt, 1.0, std::nullopt, std::make_shared<const DwindleTree::Snapshot>(41, 1.0, std::nullopt, nullptr, nullptr),
                                        std::make_shared<const DwindleTree::Snapshot>(42, 1.0, std::nullopt, nullptr, nullptr));
     d.current = 5;
-    wm->restoreLayout(older, d);
+    wm->persistence->restoreLayout(older, d);
     EXPECT_EQ(d.spaces[0]->tree.ids(), (std::vector<WindowID>{41, 42}));
     EXPECT_EQ(d.current, 0);
 }

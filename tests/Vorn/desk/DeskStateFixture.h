@@ -10,6 +10,8 @@
 #include "Vorn/console/ConsoleWindow.h"
 #include "Vorn/desk/StateStore.h"
 #include "Vorn/desk/TileProfiles.h"
+#include "Vorn/windows/DeskPersistence.h"
+#include "Vorn/windows/DeskWorkspaces.h"
 #include "Vorn/windows/WindowManager.h"
 #include "tests/Vorn/windows/DeskHome.h"
 #include "tests/Vorn/windows/LogCapture.h"
@@ -24,7 +26,7 @@ struct DeskStateDesk : DeskHome {
 
     void startManager() {
         wm = WindowManager::make(loop);
-        wm->statePath = statePath;
+        wm->persistence->statePath = statePath;
         wm->tileProfiles->profilesDir = profilesDir;
         wm->start();
         advance(*wm, 1);
@@ -32,7 +34,7 @@ struct DeskStateDesk : DeskHome {
     // Quits as the app does (the last state written at once) and starts a new manager.
     void restart() {
         wm->persist();
-        wm->writeStateNow();
+        wm->persistence->writeStateNow();
         wm.reset();
         loop.drain();
         startManager();
@@ -48,7 +50,7 @@ struct DeskStateDesk : DeskHome {
     // The point a window parked on `d` sits at, for its size now.
     CGPoint parkedAt(DisplayState& d, WindowID id) {
         const CGSize size = frameOf(id).size;
-        const Point p = wm->parkingOrigin(d, size.width, size.height);
+        const Point p = wm->workspaces->parkingOrigin(d, size.width, size.height);
         return CGPoint(p.x, p.y);
     }
 };

@@ -10,6 +10,7 @@
 #include "Platform/files/Paths.h"
 #include "Vorn/desk/TileProfileStore.h"
 #include "Vorn/desk/TileProfiles.h"
+#include "Vorn/windows/DeskWorkspaces.h"
 #include "tests/Vorn/desk/DeskStateFixture.h"
 
 namespace vorn::test {
@@ -85,7 +86,7 @@ TEST_F(DeskRecoveryTest, RenumberedWindowsDivergeAndTheRecoveryPutsTheDeskBack) 
 
     renumber();
     // The Term window also sits elsewhere now, so the two structures surely differ.
-    wm->moveWindow(t, 1);
+    wm->workspaces->moveWindow(t, 1);
     log.take();
     EXPECT_NE(TileProfiles::structureSignature(wm->tileProfiles->captureProfile("NOW")), TileProfiles::structureSignature(saved));
     wm->tileProfiles->recoverDesk(saved, "restart");

@@ -3,6 +3,7 @@
 // saved; the refusals do nothing. Cycling steps through the occupied workspaces.
 #include <gtest/gtest.h>
 
+#include "Vorn/windows/DeskWorkspaces.h"
 #include "Vorn/windows/WindowManager.h"
 #include "tests/Vorn/windows/DeskHome.h"
 #include "tests/Vorn/windows/LogCapture.h"
@@ -35,13 +36,13 @@ TEST_F(WindowMovesTest, OnlyAnotherWorkspaceInRangeMovesTheTile) {
     const int saves = wm->persistCount();
 
     // Its own workspace, index 9 of nine, an unknown id, a float: nothing happens, nothing is logged.
-    wm->moveWindow(a, 0);
-    wm->moveWindow(a, 9);
-    wm->moveWindow(a, -1);
-    wm->moveWindow(99999, 2);
+    wm->workspaces->moveWindow(a, 0);
+    wm->workspaces->moveWindow(a, 9);
+    wm->workspaces->moveWindow(a, -1);
+    wm->workspaces->moveWindow(99999, 2);
     wm->windows.at(c).floating = true;
     d.currentSpace().tree.remove(c);
-    wm->moveWindow(c, 2);
+    wm->workspaces->moveWindow(c, 2);
     advance(*wm, 0.5);
     EXPECT_EQ(wm->windows.at(a).workspace, 0);
     EXPECT_EQ(wm->windows.at(c).workspace, 0);
@@ -50,13 +51,13 @@ TEST_F(WindowMovesTest, OnlyAnotherWorkspaceInRangeMovesTheTile) {
     EXPECT_EQ(log.count("\u21D2"), 0u);
 
     const CGSize size = frameOf(a).size;
-    wm->moveWindow(a, 8);
+    wm->workspaces->moveWindow(a, 8);
     advance(*wm, 1);
     EXPECT_EQ(wm->windows.at(a).workspace, 8);
     EXPECT_FALSE(d.spaces[0]->tree.contains(a));
     EXPECT_FALSE(d.spaces[0]->master.centre.count(a)) << "the centre pin stays behind";
     EXPECT_TRUE(d.spaces[8]->tree.contains(a));
-    const Point corner = wm->parkingOrigin(d, size.width, size.height);
+    const Point corner = wm->workspaces->parkingOrigin(d, size.width, size.height);
     EXPECT_EQ(frameOf(a).origin, CGPoint(corner.x, corner.y)) << "parked at the display's parking corner";
     EXPECT_TRUE(log.has("\u21D2 Editor to workspace 9"));
     EXPECT_GT(wm->persistCount(), saves);
@@ -78,9 +79,9 @@ TEST_F(WindowMovesTest, CycleGoesThroughOccupiedWorkspacesOfTheActiveDisplay) {
         wm->windows.at(id).workspace = ws;
     }
     d.current = 3;
-    wm->cycleWorkspace(1);
-    wm->cycleWorkspace(1);
-    wm->cycleWorkspace(-1);
+    wm->workspaces->cycleWorkspace(1);
+    wm->workspaces->cycleWorkspace(1);
+    wm->workspaces->cycleWorkspace(-1);
     EXPECT_EQ(switched, (std::vector<int>{6, 0, 6}));
 }
 

@@ -10,6 +10,7 @@
 #include "Vorn/console/ConsoleWindow.h"
 #include "Vorn/console/DeskConsoleWindows.h"
 #include "Vorn/windows/DeskServiceHooks.h"
+#include "Vorn/windows/DeskCommands.h"
 #include "tests/Vorn/tiling/DeskInputDesk.h"
 
 namespace vorn::test {
@@ -58,7 +59,7 @@ TEST_F(DeskCommandsTest, SwapWrapsAroundTheTreeAndIgnoresWhatItCannotSwap) {
         for (WindowID id : c.tiles) manage(id);
         wm->focused = c.focus;
         lines();
-        wm->swap(c.offset);
+        wm->commands->swap(c.offset);
         EXPECT_EQ(space().tree.ids(), c.after) << c.name;
         auto said = lines();
         EXPECT_NE(std::find(said.begin(), said.end(), c.line), said.end()) << c.name << "\n" << log.dump();
@@ -83,7 +84,7 @@ TEST_F(DeskCommandsTest, ResizeMovesBothSidesInMasterCentreAndTheRatioInDwindle)
     for (const auto& c : cases) {
         space().master.setLeftFrac(c.left);
         space().master.setRightFrac(c.right);
-        wm->resize(c.by);
+        wm->commands->resize(c.by);
         EXPECT_NEAR(space().master.leftFrac(), c.wantLeft, 1e-9);
         EXPECT_NEAR(space().master.rightFrac(), c.wantRight, 1e-9);
     }
@@ -92,11 +93,11 @@ TEST_F(DeskCommandsTest, ResizeMovesBothSidesInMasterCentreAndTheRatioInDwindle)
     space().layoutKind = LayoutKind::dwindle;
     layOut();
     const Rect before = slot(1);
-    wm->resize(0.1);
+    wm->commands->resize(0.1);
     layOut();
     EXPECT_EQ(slot(1), before) << "no focused window: nothing";
     wm->focused = 1;
-    wm->resize(0.1);
+    wm->commands->resize(0.1);
     layOut();
     EXPECT_GT(slot(1).w, before.w);
 }
@@ -127,7 +128,7 @@ TEST_F(DeskCommandsTest, ToggleSplitFlipsTheCentreOrTheTreeSplit) {
         wm->focused = c.focus;
         layOut();
         const auto before = space().tree.snapshot();
-        wm->toggleSplit();
+        wm->commands->toggleSplit();
         EXPECT_EQ(space().master.centreStacked, c.centreFlips) << c.name;
         EXPECT_EQ(space().master.centreOrientationLocked, c.centreFlips) << c.name;
         EXPECT_EQ(space().master.centreStackedBy.has_value(), !c.centreFlips) << c.name;
@@ -141,26 +142,26 @@ TEST_F(DeskCommandsTest, ToggleSplitFlipsTheCentreOrTheTreeSplit) {
 
 TEST_F(DeskCommandsTest, CentrePinKeepsTheShownCentreAndAnswersWhatItHandled) {
     for (WindowID id : {1, 2, 3}) manage(id);
-    EXPECT_FALSE(wm->setCentre(2, true)) << "dwindle workspaces have no centre";
-    EXPECT_FALSE(wm->setCentre(99, true)) << "unmanaged";
+    EXPECT_FALSE(wm->commands->setCentre(2, true)) << "dwindle workspaces have no centre";
+    EXPECT_FALSE(wm->commands->setCentre(99, true)) << "unmanaged";
     space().layoutKind = LayoutKind::masterCenter;
     // The window already shown in the centre stays there.
-    EXPECT_TRUE(wm->setCentre(1, true));
+    EXPECT_TRUE(wm->commands->setCentre(1, true));
     EXPECT_EQ(space().master.centre, (std::set<WindowID>{1}));
-    EXPECT_TRUE(wm->setCentre(1, true)) << "already pinned: handled, nothing changes";
+    EXPECT_TRUE(wm->commands->setCentre(1, true)) << "already pinned: handled, nothing changes";
     space().master.centre.clear();
     // Pinning a second window into an empty set pins the shown centre window too.
-    EXPECT_TRUE(wm->setCentre(3, std::nullopt));
+    EXPECT_TRUE(wm->commands->setCentre(3, std::nullopt));
     EXPECT_EQ(space().master.centre, (std::set<WindowID>{1, 3}));
     EXPECT_TRUE(logged("centre → [1, 3]"));
-    EXPECT_TRUE(wm->isCentre(3));
+    EXPECT_TRUE(wm->commands->isCentre(3));
     // Unpinning the window that stacked the centre unstacks it.
     space().master.centreStacked = true;
     space().master.centreStackedBy = 3;
-    EXPECT_TRUE(wm->setCentre(3, std::nullopt));
+    EXPECT_TRUE(wm->commands->setCentre(3, std::nullopt));
     EXPECT_EQ(space().master.centre, (std::set<WindowID>{1}));
     EXPECT_FALSE(space().master.centreStacked);
-    EXPECT_FALSE(wm->isCentre(3));
+    EXPECT_FALSE(wm->commands->isCentre(3));
 }
 
 TEST_F(DeskCommandsTest, DwindlePresetRebuildsFlashesAndIsTheModelsCurrentChoice) {
@@ -176,17 +177,17 @@ TEST_F(DeskCommandsTest, DwindlePresetRebuildsFlashesAndIsTheModelsCurrentChoice
                           {DwindlePreset::grid, "DWINDLE · 2-COL GRID"},
                           {DwindlePreset::mainStack, "DWINDLE · MAIN + STACK"}};
     {
-        DeskLayoutModel model = wm->layoutModel(*display);
+        DeskLayoutModel model = wm->commands->layoutModel(*display);
         EXPECT_EQ(model.kind, LayoutKind::masterCenter);
         EXPECT_EQ(model.current, std::optional<std::string>("1|c2|1")) << "master-centre: the shape";
         EXPECT_EQ(model.windowCount, 4);
         EXPECT_FALSE(model.shapes.empty());
     }
     for (const auto& c : cases) {
-        wm->applyDwindlePreset(c.preset, *display);
+        wm->commands->applyDwindlePreset(c.preset, *display);
         EXPECT_EQ(space().layoutKind, LayoutKind::dwindle);
         EXPECT_EQ(console->flashes.back(), (RecordingConsole::Flash{display->key, c.flash}));
-        DeskLayoutModel model = wm->layoutModel(*display);
+        DeskLayoutModel model = wm->commands->layoutModel(*display);
         EXPECT_EQ(model.current, std::optional<std::string>(rawValue(c.preset)));
         EXPECT_EQ(model.presets, (std::vector<std::string>{"columns", "rows", "grid", "main-stack"}));
     }
@@ -194,8 +195,8 @@ TEST_F(DeskCommandsTest, DwindlePresetRebuildsFlashesAndIsTheModelsCurrentChoice
     EXPECT_EQ(space().tree.count(), 4);
     // Another workspace never had a preset.
     display->current = 1;
-    EXPECT_EQ(wm->layoutModel(*display).current, std::nullopt);
-    EXPECT_EQ(wm->layoutModel(*display).windowCount, 0);
+    EXPECT_EQ(wm->commands->layoutModel(*display).current, std::nullopt);
+    EXPECT_EQ(wm->commands->layoutModel(*display).windowCount, 0);
 }
 
 TEST_F(DeskCommandsTest, LayoutPickerAnchorsAtTheSlotOnlyInTheFullLook) {
@@ -226,7 +227,7 @@ TEST_F(DeskCommandsTest, LayoutPickerAnchorsAtTheSlotOnlyInTheFullLook) {
     for (const auto& c : cases) {
         Theme::plain = c.plain;
         wm->chromeOn = c.chrome;
-        wm->openLayoutPicker(display, c.anchor);
+        wm->commands->openLayoutPicker(display, c.anchor);
         ASSERT_FALSE(anchors.empty());
         const Rect area = display->tilingArea();
         const CGRect fallback(area.x + area.w / 2 - 60, wm->primaryHeight - (area.y + 8 + 24), 120, 24);
@@ -239,7 +240,7 @@ TEST_F(DeskCommandsTest, FindPanelHangsUnderTheConsolesApplicationSlot) {
     std::vector<CGRect> anchors;
     wm->toggleFinder = [&](const CGRect& at) { anchors.push_back(at); };
     console->app = Rect{500, 10, 200, 30};
-    wm->showFind();
+    wm->commands->showFind();
     ASSERT_EQ(anchors.size(), 1u);
     EXPECT_EQ(anchors[0], CGRect(500, wm->primaryHeight - 40, 200, 30));
 }
@@ -248,18 +249,18 @@ TEST_F(DeskCommandsTest, FeedbackContextNamesTheSystemTheDeskAndTheTheme) {
     HostInfo::overrideForTesting(HostInfo::OSVersion{6, 18, "Linux"}, std::string("x86_64"));
     manage(1);
     manage(2, "App", 3);
-    EXPECT_EQ(wm->feedbackContext(), std::string("Vorn ") + kAppVersion +
+    EXPECT_EQ(wm->commands->feedbackContext(), std::string("Vorn ") + kAppVersion +
                                          " · Linux 6.18 · x86_64 · 1 display(s) · 2 windows · DWINDLE · theme " +
                                          Theme::palette().name);
     space().layoutKind = LayoutKind::masterCenter;
-    EXPECT_NE(wm->feedbackContext().find(" · MASTER·C · "), std::string::npos);
+    EXPECT_NE(wm->commands->feedbackContext().find(" · MASTER·C · "), std::string::npos);
     HostInfo::overrideForTesting(std::nullopt, std::nullopt);
 }
 
 TEST_F(DeskCommandsTest, NextThemeWritesTheQualifiedNameThatAReloadFindsAgain) {
     Theme::setPalette(Palette::scannerRed());
     const std::vector<std::shared_ptr<Layer>> before = display->console().canvasLayer().sublayers();
-    wm->nextTheme();
+    wm->commands->nextTheme();
     EXPECT_TRUE(logged("theme → DASH/Scanner Red")) << log.dump();
     // Every console is drawn again in the new palette, not just the bars.
     const auto& after = display->console().canvasLayer().sublayers();
@@ -283,7 +284,7 @@ TEST_F(DeskCommandsTest, FailedWriteBacksFlashAndLogNothing) {
     wm->services = services;
     ConsoleWindow::widgetsOff = {"cpu"};
 
-    wm->onClaudeLive(true);
+    wm->commands->onClaudeLive(true);
     EXPECT_TRUE(live);
     EXPECT_EQ(console->lastText(), std::optional<std::string>("AI PLAN LIMITS · LIVE"));
     EXPECT_TRUE(logged("ai: claude_live on"));
@@ -295,7 +296,7 @@ TEST_F(DeskCommandsTest, FailedWriteBacksFlashAndLogNothing) {
     ASSERT_TRUE(writeFileAtomically(config.url(), std::string("[ai]\nclaude_live = false\nbad = \"\xff\"\n")));
     console->flashes.clear();
     live = false;
-    wm->onClaudeLive(true);
+    wm->commands->onClaudeLive(true);
     deskConsoleWindows(*wm).onWidgetToggle("ssd", false);
     EXPECT_FALSE(live);
     EXPECT_TRUE(console->flashes.empty());

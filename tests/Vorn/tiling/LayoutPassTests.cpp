@@ -2,7 +2,9 @@
 
 #include "Platform/files/UserDefaults.h"
 #include "Platform/graphics/Bitmap.h"
+#include "Vorn/tiling/BridgeMinimum.h"
 #include "Vorn/theme/RailsWindow.h"
+#include "Vorn/windows/DeskSizes.h"
 #include "Vorn/windows/Animator.h"
 #include "Vorn/windows/WindowManager.h"
 #include "tests/Vorn/windows/DeskHome.h"
@@ -153,12 +155,12 @@ TEST_F(LayoutPassTest, CentresAFixedSizeWindowInItsSlot) {
 }
 
 TEST_F(LayoutPassTest, TheBridgeBoardGetsAtLeast380Points) {
-    EXPECT_EQ(WindowManager::bridgeMinimumWidth(800, 150, Gaps{9, 18}), 380);
-    EXPECT_EQ(WindowManager::bridgeMinimumWidth(NAN, 150, Gaps{9, 18}), 380);
-    EXPECT_DOUBLE_EQ(WindowManager::bridgeMinimumWidth(3000, 150, Gaps{9, 18}), (3000 - 150 - 36 - 9) * 0.5 - 1);
+    EXPECT_EQ(bridgeMinimumWidth(800, 150, Gaps{9, 18}), 380);
+    EXPECT_EQ(bridgeMinimumWidth(NAN, 150, Gaps{9, 18}), 380);
+    EXPECT_DOUBLE_EQ(bridgeMinimumWidth(3000, 150, Gaps{9, 18}), (3000 - 150 - 36 - 9) * 0.5 - 1);
     manage(1, Rect{0, 0, 300, 200});
     manage(2, Rect{0, 0, 300, 200});
-    wm->learnedMin["com.example.app"] = CGSize{420, 300};
+    wm->sizes->learnedMin["com.example.app"] = CGSize{420, 300};
     wm->bridgeWindow = 1;
     wm->applyLayout(*display, false, false);
     const auto& mins = display->spaces[0]->master.minWidths;
@@ -171,13 +173,13 @@ TEST_F(LayoutPassTest, TheBridgeBoardGetsAtLeast380Points) {
 
 TEST_F(LayoutPassTest, AWriteSoonAfterASettleCancelsItsSizeCheck) {
     std::vector<WindowID> checked;
-    wm->verifySizeHook = [&](WindowID id) { checked.push_back(id); };
+    wm->sizes->verifySizeHook = [&](WindowID id) { checked.push_back(id); };
     manage(1, Rect{0, 0, 300, 200});
     manage(2, Rect{0, 0, 300, 200});
-    int epoch = wm->sizeEpoch[1];
+    int epoch = wm->sizes->sizeEpoch[1];
     wm->settled(1);
     wm->settled(2);
-    EXPECT_EQ(wm->sizeEpoch[1], epoch + 1);
+    EXPECT_EQ(wm->sizes->sizeEpoch[1], epoch + 1);
     loop.advance(0.1);
     wm->lastWrite[1] = loop.now();  // a new write of window 1
     loop.advance(0.1);

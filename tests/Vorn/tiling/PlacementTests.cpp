@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+#include "Vorn/windows/DeskPlacement.h"
+#include "Vorn/windows/DeskSizes.h"
 #include "Vorn/windows/WindowManager.h"
 #include "tests/Vorn/windows/DeskHome.h"
 #include "tests/Vorn/windows/LogCapture.h"
@@ -35,14 +37,14 @@ struct PlacementDesk : DeskHome {
     }
     void place(WindowID id, std::optional<std::string> bundle = std::nullopt, std::optional<Action> hint = std::nullopt) {
         add(id, std::move(bundle), "App", hint);
-        wm->insertIntoLayout(id);
+        wm->placement->insertIntoLayout(id);
     }
 };
 
 using PlacementTest = PlacementDesk;
 
 TEST_F(PlacementTest, MatchRuleTakesTheFirstRuleWhoseBundleAndTitleMatch) {
-    wm->rules = {
+    wm->placement->rules = {
         {"com.a", "^Doc", Action{Kind::float_, 0}},
         {std::nullopt, "Report", Action{Kind::centre, 0}},
         {"com.a", std::nullopt, Action{Kind::tall, 0}},
@@ -64,12 +66,12 @@ TEST_F(PlacementTest, MatchRuleTakesTheFirstRuleWhoseBundleAndTitleMatch) {
         {"com.A", "Doc", std::nullopt},           // bundles compare exactly
     };
     for (const auto& c : cases) {
-        auto rule = wm->matchRule(c.bundle, c.title);
+        auto rule = wm->placement->matchRule(c.bundle, c.title);
         EXPECT_EQ(rule ? std::optional<Kind>(rule->action.kind) : std::nullopt, c.want)
             << c.bundle.value_or("-") << " / " << c.title.value_or("-");
     }
-    EXPECT_FALSE(wm->regexCache.count("(")) << "a pattern that does not compile is not cached";
-    EXPECT_TRUE(wm->regexCache.count("report"));
+    EXPECT_FALSE(wm->placement->regexCache.count("(")) << "a pattern that does not compile is not cached";
+    EXPECT_TRUE(wm->placement->regexCache.count("report"));
 }
 
 TEST_F(PlacementTest, PriorityFromCentreHintAndAmbientLists) {
@@ -96,7 +98,7 @@ TEST_F(PlacementTest, PriorityFromCentreHintAndAmbientLists) {
     for (const auto& c : cases) {
         Managed& record = add(++id, c.bundle, c.app, c.hint);
         if (c.inCentre) space().master.centre.insert(id);
-        EXPECT_EQ(wm->priority(record), c.want) << c.name;
+        EXPECT_EQ(wm->placement->priority(record), c.want) << c.name;
     }
 }
 
@@ -112,9 +114,9 @@ TEST_F(PlacementTest, CentreOrSideOnAMasterCentreWorkspace) {
     };
     const Case cases[] = {
         {"focus priority", nullptr, std::nullopt, Action{Kind::focus, 0}, true, "→ centre: #9 (focus)"},
-        {"pinned before it left", [](PlacementDesk& t) { t.wm->leftCentre[9] = t.loop.now() - 42.7; }, std::nullopt,
+        {"pinned before it left", [](PlacementDesk& t) { t.wm->placement->leftCentre[9] = t.loop.now() - 42.7; }, std::nullopt,
          std::nullopt, true, "→ centre: #9 (pinned before it left 42 s ago)"},
-        {"left too long ago", [](PlacementDesk& t) { t.wm->leftCentre[9] = t.loop.now() - 600; }, std::nullopt,
+        {"left too long ago", [](PlacementDesk& t) { t.wm->placement->leftCentre[9] = t.loop.now() - 600; }, std::nullopt,
          std::nullopt, false, ""},
         {"ambient", nullptr, "com.spotify.client", std::nullopt, false, "→ side: #9 (ambient)"},
         {"side stacks full",
@@ -122,9 +124,9 @@ TEST_F(PlacementTest, CentreOrSideOnAMasterCentreWorkspace) {
              for (WindowID id : {3u, 4u, 5u}) t.place(id);
          },
          std::nullopt, std::nullopt, true, "→ centre: #9 (side stacks full)"},
-        {"learned minimum widens a side", [](PlacementDesk& t) { t.wm->learnedMin["com.wide"] = CGSize{400, 0}; },
+        {"learned minimum widens a side", [](PlacementDesk& t) { t.wm->sizes->learnedMin["com.wide"] = CGSize{400, 0}; },
          "com.wide", std::nullopt, false, "(learned min 400)"},
-        {"learned minimum too wide for any side", [](PlacementDesk& t) { t.wm->learnedMin["com.wide"] = CGSize{700, 0}; },
+        {"learned minimum too wide for any side", [](PlacementDesk& t) { t.wm->sizes->learnedMin["com.wide"] = CGSize{700, 0}; },
          "com.wide", std::nullopt, true, "→ centre: #9 (learned min 700 px won't fit even the widest side column)"},
         {"plain window", nullptr, std::nullopt, std::nullopt, false, ""},
     };
@@ -148,7 +150,7 @@ TEST_F(PlacementTest, CentreOrSideOnAMasterCentreWorkspace) {
             for (const auto& l : lines) found = found || l.find(c.line) != std::string::npos;
             EXPECT_TRUE(found) << c.line << "\n" << log.dump();
         }
-        EXPECT_FALSE(wm->leftCentre.count(9)) << "the entry is used up or expired";
+        EXPECT_FALSE(wm->placement->leftCentre.count(9)) << "the entry is used up or expired";
     }
     EXPECT_TRUE(log.has("column widened")) << log.dump();
 }
@@ -176,7 +178,7 @@ TEST_F(PlacementTest, TheTreeSlotFollowsTallFocusSizeAndLearnedMinimum) {
         return at == ids.begin() ? 0u : *(at - 1);
     };
     space().layoutKind = LayoutKind::dwindle;
-    EXPECT_EQ(wm->insertionTarget(shown()), std::nullopt) << "an empty tree";
+    EXPECT_EQ(wm->placement->insertionTarget(shown()), std::nullopt) << "an empty tree";
     place(1);
     EXPECT_EQ(space().tree.ids(), std::vector<WindowID>{1}) << "the only leaf of an empty tree";
     place(2);  // beside 1: 1 left half, 2 right half
@@ -188,19 +190,19 @@ TEST_F(PlacementTest, TheTreeSlotFollowsTallFocusSizeAndLearnedMinimum) {
     EXPECT_TRUE(log.has("→ tall column: #4 (rule)"));
     // The focused window on the shown workspace wins over the largest.
     wm->focused = 3;
-    EXPECT_EQ(wm->insertionTarget(shown()), std::optional<WindowID>(3));
+    EXPECT_EQ(wm->placement->insertionTarget(shown()), std::optional<WindowID>(3));
     place(5);
     EXPECT_EQ(neighbour(5), 3u);
     // A focused window of another workspace does not count.
     add(6).workspace = 1;
-    wm->insertIntoLayout(6);
+    wm->placement->insertIntoLayout(6);
     wm->focused = 6;
     place(7);
     EXPECT_NE(neighbour(7), 6u);
     wm->focused.reset();
     // A learned minimum: only a leaf whose split leaves that much qualifies.
     Rect area = shown().tilingArea();
-    wm->learnedMin["com.big"] = CGSize{area.w * 0.45, 0};
+    wm->sizes->learnedMin["com.big"] = CGSize{area.w * 0.45, 0};
     place(8, "com.big");
     auto slots = space().tree.arrange(area, Gaps{}).frames;
     EXPECT_GE(slots.at(8).w + 1, area.w * 0.45 - 40) << "beside a leaf wide enough to split";
@@ -208,13 +210,13 @@ TEST_F(PlacementTest, TheTreeSlotFollowsTallFocusSizeAndLearnedMinimum) {
 
 TEST_F(PlacementTest, InsertingTwiceKeepsOneLeafAndFloatsGetNone) {
     place(1);
-    wm->insertIntoLayout(1);
+    wm->placement->insertIntoLayout(1);
     EXPECT_EQ(space().tree.count(), 1);
     add(2).floating = true;
-    wm->insertIntoLayout(2);
+    wm->placement->insertIntoLayout(2);
     EXPECT_FALSE(space().tree.contains(2));
     add(3).workspace = 12;
-    wm->insertIntoLayout(3);  // no such workspace: nothing, no crash
+    wm->placement->insertIntoLayout(3);  // no such workspace: nothing, no crash
     EXPECT_EQ(space().tree.count(), 1);
 }
 
@@ -230,8 +232,8 @@ TEST_F(PlacementTest, FloatCentredCapsAtTheVisibleFrameAndCentres) {
         space().tree.remove(id);
     }
     const CGRect visible = shown().visible;
-    wm->floatCentred(big, Rect{0, 0, 5000, 3000});
-    wm->floatCentred(small, Rect{0, 0, 401, 301});
+    wm->placement->floatCentred(big, Rect{0, 0, 5000, 3000});
+    wm->placement->floatCentred(small, Rect{0, 0, 401, 301});
     advance(*wm, 0.1);
     EXPECT_EQ(frameOf(big).origin, visible.origin) << "larger than the display: its top-left corner";
     EXPECT_EQ(wm->knownFrames.at(big), (Rect{visible.minX(), visible.minY(), visible.width(), visible.height()}));

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "Vorn/windows/DeskSizes.h"
 #include "Vorn/windows/AXActor.h"
 #include "Vorn/windows/Animator.h"
 #include "Vorn/windows/WindowManager.h"
@@ -40,7 +41,7 @@ struct SizeDesk : DeskHome {
     // Gives the window a slot of our choosing and checks `got` against it.
     void check(uint32_t id, Rect slot, Rect got) {
         shown().lastArrangement->frames[id] = slot;
-        wm->verifySize(id, got, wm->sizeEpoch[id]);
+        wm->sizes->verifySize(id, got, wm->sizes->sizeEpoch[id]);
     }
     std::string bundle() const { return "com.example.App"; }
 };
@@ -74,7 +75,7 @@ TEST_F(SizeVerificationTest, AFixedSizeWindowIsCentredInItsSlotAndTakesItAgainLa
     advance(*wm, 1.5);
     EXPECT_EQ(log.count(fmt::format("• App #{} keeps", fixed)), 1u);
     // It accepts its slot one day.
-    wm->verifySize(fixed, slot, wm->sizeEpoch[fixed]);
+    wm->sizes->verifySize(fixed, slot, wm->sizes->sizeEpoch[fixed]);
     advance(*wm, 0.05);
     EXPECT_FALSE(wm->windows.at(fixed).fixedSize);
     EXPECT_EQ(frameOf(fixed).origin, (CGPoint{slot.x, slot.y}));
@@ -101,7 +102,7 @@ TEST_F(SizeVerificationTest, AWindowLargerThanItsSlotFloatsCentredAndItsApplicat
     EXPECT_TRUE(wm->windows.at(b).sizeChecked);
     EXPECT_FALSE(shown().currentSpace().tree.contains(b));
     EXPECT_TRUE(wm->layoutPending);
-    EXPECT_EQ(wm->learnedMin.at(bundle()), (CGSize{0, 371}));
+    EXPECT_EQ(wm->sizes->learnedMin.at(bundle()), (CGSize{0, 371}));
     auto lines = log.take();
     ASSERT_GE(lines.size(), 3u) << log.dump();
     EXPECT_EQ(lines[0].rfind("⊙ ", 0), 0u) << lines[0];
@@ -127,7 +128,7 @@ TEST_F(SizeVerificationTest, ACentreWindowTooWideForItsColumnTurnsTheCentreIntoR
     EXPECT_EQ(space.master.centreStackedBy, std::optional<WindowID>(a));
     EXPECT_FALSE(wm->windows.at(a).floating);
     EXPECT_TRUE(log.has("centre → rows: App needs 310 px, slot is 300"));
-    EXPECT_EQ(wm->learnedMin.at(bundle()), (CGSize{310, 0}));
+    EXPECT_EQ(wm->sizes->learnedMin.at(bundle()), (CGSize{310, 0}));
     check(b, slot, Rect{400, 100, 330, 700});
     EXPECT_EQ(space.master.centreStackedBy, std::optional<WindowID>(a)) << "already in rows";
     EXPECT_EQ(log.count("centre → rows"), 1u);
@@ -155,7 +156,7 @@ TEST_F(SizeVerificationTest, AShortReadIsRetriedOnceAndFortyPointsIsAFit) {
     EXPECT_EQ(frameOf(w).size, (CGSize{slot.w, slot.h}));
     // A settle in between cancels the retry.
     check(w, slot, Rect{slot.x, slot.y, slot.w - 41, slot.h});
-    ++wm->sizeEpoch[w];
+    ++wm->sizes->sizeEpoch[w];
     advance(*wm, 0.4);
     EXPECT_EQ(wm->windows.at(w).shortReads, 1) << "the re-read was dropped";
 }
@@ -198,42 +199,42 @@ TEST_F(SizeVerificationTest, GuardsEndTheCheckWithoutAChange) {
         }
         EXPECT_TRUE(shown().currentSpace().tree.contains(w)) << guard.name;
         EXPECT_TRUE(log.take().empty()) << guard.name;
-        EXPECT_FALSE(wm->learnedMin.count(bundle())) << guard.name;
+        EXPECT_FALSE(wm->sizes->learnedMin.count(bundle())) << guard.name;
     }
     wm->windows[w] = saved;
     wm->restoring = wm->dormant = false;
     shown().lastArrangement->frames.erase(w);
-    wm->verifySize(w, Rect{100, 100, 300, 400}, 0);
+    wm->sizes->verifySize(w, Rect{100, 100, 300, 400}, 0);
     EXPECT_FALSE(wm->windows.at(w).floating) << "no slot";
 }
 
 TEST_F(SizeVerificationTest, LearnedMinimumsAreCappedAndRefusedWhenSeenSmaller) {
     startManager();
     const Rect area = shown().tilingArea();
-    wm->recordMinimum("com.wide", CGSize{std::floor(area.w * 0.3) + 1, 0});
-    EXPECT_FALSE(wm->learnedMin.count("com.wide")) << "over 30 % of the tiling width";
-    wm->recordMinimum("com.tall", CGSize{0, std::floor(area.h * 0.5) + 1});
-    EXPECT_FALSE(wm->learnedMin.count("com.tall")) << "over 50 % of the tiling height";
-    wm->recordMinimum("com.ok", CGSize{std::floor(area.w * 0.3), 0});
-    EXPECT_TRUE(wm->learnedMin.count("com.ok"));
+    wm->sizes->recordMinimum("com.wide", CGSize{std::floor(area.w * 0.3) + 1, 0});
+    EXPECT_FALSE(wm->sizes->learnedMin.count("com.wide")) << "over 30 % of the tiling width";
+    wm->sizes->recordMinimum("com.tall", CGSize{0, std::floor(area.h * 0.5) + 1});
+    EXPECT_FALSE(wm->sizes->learnedMin.count("com.tall")) << "over 50 % of the tiling height";
+    wm->sizes->recordMinimum("com.ok", CGSize{std::floor(area.w * 0.3), 0});
+    EXPECT_TRUE(wm->sizes->learnedMin.count("com.ok"));
 
-    wm->seenSmallest["com.seen"] = CGSize{300, 200};
-    wm->recordMinimum("com.seen", CGSize{350, 250});
+    wm->sizes->seenSmallest["com.seen"] = CGSize{300, 200};
+    wm->sizes->recordMinimum("com.seen", CGSize{350, 250});
     EXPECT_TRUE(log.has("refusing a 350 px minimum width for com.seen — it has run at 300 px"));
     EXPECT_TRUE(log.has("refusing a 250 px minimum height for com.seen — it has run at 200 px"));
-    EXPECT_FALSE(wm->learnedMin.count("com.seen"));
+    EXPECT_FALSE(wm->sizes->learnedMin.count("com.seen"));
 
     int persisted = wm->persistCount();
-    wm->recordMinimum("com.grow", CGSize{200, 0});
-    wm->recordMinimum("com.grow", CGSize{150, 100});
-    EXPECT_EQ(wm->learnedMin.at("com.grow"), (CGSize{200, 100})) << "each dimension only grows";
-    wm->recordMinimum("com.grow", CGSize{180, 90});
+    wm->sizes->recordMinimum("com.grow", CGSize{200, 0});
+    wm->sizes->recordMinimum("com.grow", CGSize{150, 100});
+    EXPECT_EQ(wm->sizes->learnedMin.at("com.grow"), (CGSize{200, 100})) << "each dimension only grows";
+    wm->sizes->recordMinimum("com.grow", CGSize{180, 90});
     EXPECT_EQ(wm->persistCount(), persisted + 2) << "an unchanged entry is not saved again";
     EXPECT_TRUE(log.has("learned minimum for com.grow: 200×100"));
 
     wm->wokeAt = loop.now() - 30;
-    wm->recordMinimum("com.late", CGSize{200, 0});
-    EXPECT_FALSE(wm->learnedMin.count("com.late"));
+    wm->sizes->recordMinimum("com.late", CGSize{200, 0});
+    EXPECT_FALSE(wm->sizes->learnedMin.count("com.late"));
     EXPECT_TRUE(log.has("not learning a minimum for com.late (200×0) — 30s after a wake, still settling")) << log.dump();
 }
 
@@ -241,41 +242,41 @@ TEST_F(SizeVerificationTest, SeeingAWindowRunSmallerDropsALearnedMinimum) {
     startManager();
     Managed record;
     record.bundleID = "com.b";
-    wm->learnedMin["com.b"] = CGSize{600, 300};
-    wm->noteSeenSize(record, CGSize{40, 900});
-    EXPECT_FALSE(wm->seenSmallest.count("com.b")) << "40 pt or less is no observation";
+    wm->sizes->learnedMin["com.b"] = CGSize{600, 300};
+    wm->sizes->noteSeenSize(record, CGSize{40, 900});
+    EXPECT_FALSE(wm->sizes->seenSmallest.count("com.b")) << "40 pt or less is no observation";
     wm->layoutPending = false;
-    wm->noteSeenSize(record, CGSize{500, 900});
-    EXPECT_EQ(wm->learnedMin.at("com.b"), (CGSize{0, 300}));
+    wm->sizes->noteSeenSize(record, CGSize{500, 900});
+    EXPECT_EQ(wm->sizes->learnedMin.at("com.b"), (CGSize{0, 300}));
     EXPECT_TRUE(log.has("learned minimum for com.b contradicted — dropped width 600 (ran at 500)"));
     EXPECT_TRUE(wm->layoutPending);
-    wm->noteSeenSize(record, CGSize{800, 250});
-    EXPECT_EQ(wm->seenSmallest.at("com.b"), (CGSize{500, 250})) << "each dimension separately";
-    EXPECT_FALSE(wm->learnedMin.count("com.b")) << "both dimensions dropped: the entry goes";
+    wm->sizes->noteSeenSize(record, CGSize{800, 250});
+    EXPECT_EQ(wm->sizes->seenSmallest.at("com.b"), (CGSize{500, 250})) << "each dimension separately";
+    EXPECT_FALSE(wm->sizes->learnedMin.count("com.b")) << "both dimensions dropped: the entry goes";
     record.bundleID.reset();
-    wm->noteSeenSize(record, CGSize{100, 100});
-    EXPECT_EQ(wm->seenSmallest.size(), 1u);
+    wm->sizes->noteSeenSize(record, CGSize{100, 100});
+    EXPECT_EQ(wm->sizes->seenSmallest.size(), 1u);
 }
 
 TEST_F(SizeVerificationTest, TheMinimumsTableAndMinimumOfAWindow) {
     uint32_t w = openClamped(CGRect(100, 100, 400, 300), std::nullopt);
     startManager();
-    wm->learnedMin = {{"com.z", CGSize{400, 0}}, {"com.a", CGSize{300.7, 200}}, {"com.example.App", CGSize{320, 0}}};
-    wm->seenSmallest = {{"com.z", CGSize{350, 500}}, {"com.a", CGSize{500, std::numeric_limits<double>::max()}}};
-    using Row = WindowManager::MinimumRow;
-    EXPECT_EQ(wm->minimumsTable(), (std::vector<Row>{
+    wm->sizes->learnedMin = {{"com.z", CGSize{400, 0}}, {"com.a", CGSize{300.7, 200}}, {"com.example.App", CGSize{320, 0}}};
+    wm->sizes->seenSmallest = {{"com.z", CGSize{350, 500}}, {"com.a", CGSize{500, std::numeric_limits<double>::max()}}};
+    using Row = DeskSizes::MinimumRow;
+    EXPECT_EQ(wm->sizes->minimumsTable(), (std::vector<Row>{
                                        {"com.a", 300, 200, 500, 0, false},
                                        {"com.example.App", 320, 0, std::nullopt, std::nullopt, std::nullopt},
                                        {"com.z", 400, 0, 350, 500, true},
                                    }));
-    EXPECT_EQ(wm->minimum(w), (std::optional<CGSize>(CGSize{320, 0})));
-    EXPECT_EQ(wm->minimum(999), std::nullopt);
+    EXPECT_EQ(wm->sizes->minimum(w), (std::optional<CGSize>(CGSize{320, 0})));
+    EXPECT_EQ(wm->sizes->minimum(999), std::nullopt);
     wm->bridgeWindow = 999;
-    EXPECT_EQ(wm->minimum(999), (std::optional<CGSize>(CGSize{380, 0}))) << "the board without a display";
+    EXPECT_EQ(wm->sizes->minimum(999), (std::optional<CGSize>(CGSize{380, 0}))) << "the board without a display";
     DwindleTree tree;
     tree.insert(w);
     tree.insert(4242);
-    wm->feedMinimums(tree);
+    wm->sizes->feedMinimums(tree);
     EXPECT_EQ(tree.leafMinimums, (std::map<WindowID, DwindleTree::LeafMinimum>{{w, {320, 0}}}));
 }
 

@@ -8,7 +8,9 @@
 #include "Platform/desk/CGEvent.h"
 #include "Platform/desk/NSWorkspace.h"
 #include "Platform/files/UserDefaults.h"
+#include "Vorn/tiling/VornWindowsHome.h"
 #include "Vorn/tiling/DeskHealing.h"
+#include "Vorn/windows/DeskWorkspaces.h"
 #include "Vorn/windows/MouseFocus.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/layout/Park.h"
@@ -78,7 +80,7 @@ TEST_F(WorkspacesTest, SwitchParksTheOldTilesAndFloatsAndBringsThemBack) {
     recorder->events.clear();
     log.take();
 
-    wm->switchWorkspace(3);
+    wm->workspaces->switchWorkspace(3);
     settle();
     EXPECT_EQ(d.current, 3);
     const Rect v = visible(d);
@@ -97,10 +99,10 @@ TEST_F(WorkspacesTest, SwitchParksTheOldTilesAndFloatsAndBringsThemBack) {
     auto ws = eventsOf("workspace");
     ASSERT_EQ(ws.size(), 1u);
     EXPECT_EQ(ws[0].data, (EventStream::Data{{"from", int64_t(1)}, {"to", int64_t(4)}, {"display", d.key}}));
-    EXPECT_GE(wm->followQuietUntil, loop.now() - 1.0 + 0.8);
+    EXPECT_GE(wm->workspaces->followQuietUntil, loop.now() - 1.0 + 0.8);
 
     // Back: the tiles return to their slots, the float to where it was, and the first tile takes focus.
-    wm->switchWorkspace(0);
+    wm->workspaces->switchWorkspace(0);
     settle();
     EXPECT_TRUE(Park::hasDrifted(rect(frameOf(a)), v));
     EXPECT_TRUE(Park::hasDrifted(rect(frameOf(b)), v));
@@ -116,7 +118,7 @@ TEST_F(WorkspacesTest, SwitchesThatDoNothing) {
     recorder->events.clear();
     log.take();
     const int persists = wm->persistCount();
-    for (int n : {0, -1, 9, 12}) wm->switchWorkspace(n);
+    for (int n : {0, -1, 9, 12}) wm->workspaces->switchWorkspace(n);
     settle();
     EXPECT_EQ(d.current, 0);
     EXPECT_TRUE(eventsOf("workspace").empty());
@@ -153,12 +155,12 @@ TEST_F(ParkingTest, CornersOfSideBySideAndStackedDisplays) {
         DisplayState& d = displayOf(w);
         desk->activate(app);
         wm->setFocused(w);
-        wm->switchWorkspace(2);
+        wm->workspaces->switchWorkspace(2);
         settle();
         const Rect v = visible(d), r = rect(frameOf(w));
         EXPECT_EQ(r.x, c.right ? v.maxX() - 1 : v.minX() + 1 - r.w);
         EXPECT_EQ(r.y, c.bottom ? v.maxY() - 1 : v.minY() + 1 - r.h);
-        std::vector<Rect> all = wm->visibleFrames();
+        std::vector<Rect> all = wm->workspaces->visibleFrames();
         double covered = 0;
         for (const Rect& o : all) covered += Park::onScreenFraction(r, o);
         EXPECT_LT(covered * r.w * r.h, 2.0) << "a sliver of a point, on no other display";
@@ -236,28 +238,28 @@ TEST_F(WorkspacesTest, FollowSwitchesToTheFocusedWindowsWorkspace) {
     loop.advance(1.0);  // past any quiet time of the start
 
     // Within 0.8 s of a switch focus does not pull the view.
-    wm->switchWorkspace(1);
-    wm->switchWorkspace(0);
+    wm->workspaces->switchWorkspace(1);
+    wm->workspaces->switchWorkspace(0);
     settle(0.1);
     wm->setFocused(b);
-    wm->followToWorkspace(b);
+    wm->workspaces->followToWorkspace(b);
     settle(0.3);
     EXPECT_EQ(d.current, 0) << "quiet after a switch";
 
     // Under the open status menu: logged, and the view stays.
     settle(1.0);
-    wm->vornMenuOpen = true;
+    wm->workspaces->vornMenuOpen = true;
     log.take();
     wm->setFocused(b);
-    wm->followToWorkspace(b);
+    wm->workspaces->followToWorkspace(b);
     settle(0.3);
     EXPECT_EQ(d.current, 0);
     EXPECT_EQ(log.count("follow: Editor #" + std::to_string(b) + " came forward under the VORN menu — staying on workspace 1"), 1u);
-    wm->vornMenuOpen = false;
+    wm->workspaces->vornMenuOpen = false;
 
     // Another application came forward within the 0.15 s: no switch.
     wm->setFocused(b);
-    wm->followToWorkspace(b);
+    wm->workspaces->followToWorkspace(b);
     desk->activate(other);
     settle(0.3);
     EXPECT_EQ(d.current, 0);
@@ -268,7 +270,7 @@ TEST_F(WorkspacesTest, FollowSwitchesToTheFocusedWindowsWorkspace) {
     wm->windows.at(c).workspace = 4;
     d.spaces[0]->tree.remove(c);
     wm->setFocused(c);
-    wm->followToWorkspace(c);
+    wm->workspaces->followToWorkspace(c);
     settle(0.3);
     EXPECT_EQ(d.current, 0) << "a focused exempt window is not followed";
 
@@ -277,14 +279,14 @@ TEST_F(WorkspacesTest, FollowSwitchesToTheFocusedWindowsWorkspace) {
     desk->focusWindow(a);
     settle(0.3);
     wm->setFocused(b);
-    wm->followToWorkspace(b);
+    wm->workspaces->followToWorkspace(b);
     settle(0.3);
     EXPECT_EQ(d.current, 0) << "the application's focus is on a window in sight";
 
     // The plain case: the application's focus is on the hidden window.
     desk->focusWindow(b);
     wm->setFocused(b);
-    wm->followToWorkspace(b);
+    wm->workspaces->followToWorkspace(b);
     loop.advance(0.1);
     EXPECT_EQ(d.current, 0) << "not before 0.15 s";
     settle(0.2);
@@ -315,7 +317,7 @@ TEST_F(WorkspacesTest, FollowSwitchesOnlyTheWindowsOwnDisplay) {
     desk->waitEventsRouted();
     desk->activate(left);
     wm->setFocused(l2);
-    wm->followToWorkspace(l2);
+    wm->workspaces->followToWorkspace(l2);
     settle(0.3);
     EXPECT_EQ(ld.current, 5);
     EXPECT_EQ(rd.current, 3) << "the pointer's display keeps its workspace";
@@ -344,7 +346,7 @@ TEST_F(WorkspacesTest, HomeCollapseTakesTheFirstNonEmptyWorkspace) {
     d.current = 2;
     log.take();
 
-    EXPECT_TRUE(wm->collapseToHome(d, "close emptied workspace 1"));
+    EXPECT_TRUE(wm->workspaces->collapseToHome(d, "close emptied workspace 1"));
     EXPECT_EQ(d.spaces[0]->tree.ids(), (std::vector<WindowID>{w1, w2}));
     EXPECT_EQ(d.spaces[0]->tree.snapshot(), shape) << "shape and ratios move with the windows";
     EXPECT_EQ(d.spaces[0]->layoutKind, LayoutKind::masterCenter);
@@ -365,11 +367,11 @@ TEST_F(WorkspacesTest, HomeCollapseTakesTheFirstNonEmptyWorkspace) {
     EXPECT_EQ(wm->focused, w1);
 
     // Workspace 1 holds windows now: nothing more to do. Dormant: never.
-    EXPECT_FALSE(wm->collapseToHome(d, "again"));
+    EXPECT_FALSE(wm->workspaces->collapseToHome(d, "again"));
     putOn(w1, 6);
     putOn(w2, 6);
     wm->dormant = true;
-    EXPECT_FALSE(wm->collapseToHome(d, "dormant"));
+    EXPECT_FALSE(wm->workspaces->collapseToHome(d, "dormant"));
     EXPECT_TRUE(d.spaces[0]->tree.isEmpty());
     wm->dormant = false;
 }
@@ -406,7 +408,7 @@ TEST_F(WorkspacesTest, PanelsReturningHome) {
         for (const char* key : {"bridge.open", "bridge.workspace", "multi.open", "multi.workspace"})
             UserDefaults::standard().remove(key);
         for (const auto& [key, value] : c.defaults) UserDefaults::standard().setJson(key, value);
-        EXPECT_EQ(WindowManager::vornWindowsReturnHome(), c.home) << c.name;
+        EXPECT_EQ(vornWindowsReturnHome(), c.home) << c.name;
     }
 }
 
@@ -422,10 +424,10 @@ TEST_F(WorkspacesTest, MoveFocusedSwapsWithTheNearestTileThatWay) {
     d.currentSpace().master.setWeight(left, 2.0);
     wm->setFocused(left);
     log.take();
-    wm->moveFocused(0);
+    wm->workspaces->moveFocused(0);
     EXPECT_EQ(log.count("⇢ nothing above the focused tile"), 1u);
     EXPECT_EQ(d.currentSpace().tree.ids(), before);
-    wm->moveFocused(3);
+    wm->workspaces->moveFocused(3);
     EXPECT_EQ(log.count("⇄ #" + std::to_string(left) + " ↔ #" + std::to_string(right) + " (nav right)"), 1u) << log.dump();
     EXPECT_EQ(d.currentSpace().tree.ids(), (std::vector<WindowID>{right, left}));
     EXPECT_EQ(d.currentSpace().master.weights(), (std::map<WindowID, double>{{right, 2.0}})) << "the weight stays with the slot";

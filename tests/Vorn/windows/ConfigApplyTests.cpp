@@ -6,6 +6,9 @@
 #include "Vorn/theme/Theme.h"
 #include "Vorn/usage/AIUsageService.h"
 #include "Vorn/usage/DeskUsage.h"
+#include "Vorn/windows/DeskPersistence.h"
+#include "Vorn/windows/DeskPlacement.h"
+#include "Vorn/windows/DeskWorkspaces.h"
 #include "Vorn/windows/WindowManager.h"
 #include "Vorn/tiles/DeskServiceParts.h"
 #include "VornCore/layout/Park.h"
@@ -72,7 +75,7 @@ TEST_F(ConfigApplyTest, ChangesAndTheReloadLine) {
     wm->apply(floor);
     wm->apply(floor);
     EXPECT_EQ(log.count("layout.min_column_width raised to the 500 px floor"), 1u);
-    EXPECT_EQ(wm->rules.size(), 1u);
+    EXPECT_EQ(wm->placement->rules.size(), 1u);
     for (const auto& [key, d] : wm->displays)
         for (const auto& space : d->spaces) {
             EXPECT_EQ(space->master.maxCentreColumns, 2);
@@ -108,7 +111,7 @@ TEST_F(ConfigApplyTest, ShapeOnlyWhenItDiffersFromTheLastOne) {
     config.layoutShape = "1 | 1 | 1";
     log.take();
     wm->apply(config);
-    EXPECT_EQ(wm->lastConfigShape, config.layoutShape);
+    EXPECT_EQ(wm->persistence->lastConfigShape, config.layoutShape);
     EXPECT_EQ(log.count("shape → "), 1u) << log.dump();
     DisplayState& d = *wm->displays.begin()->second;
     EXPECT_EQ(d.currentSpace().layoutKind, LayoutKind::masterCenter);
@@ -134,7 +137,7 @@ TEST_F(ConfigApplyTest, ANewlyExemptParkedWindowComesBackOnScreen) {
     d.spaces[0]->tree.remove(n);
     d.spaces[3]->tree.insert(n);
     wm->windows.at(n).workspace = 3;
-    wm->park(n);
+    wm->workspaces->park(n);
     advance(*wm, 0.5);
     const Rect visible{d.visible.minX(), d.visible.minY(), d.visible.width(), d.visible.height()};
     auto rect = [](const CGRect& r) { return Rect{r.minX(), r.minY(), r.width(), r.height()}; };

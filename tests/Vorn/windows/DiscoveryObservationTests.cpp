@@ -5,6 +5,10 @@
 #include "Platform/system/Processes.h"
 #include "Vorn/windows/Animator.h"
 #include "Vorn/tiling/DeskHealing.h"
+#include "Vorn/windows/DeskObservation.h"
+#include "Vorn/windows/DeskPlacement.h"
+#include "Vorn/windows/DeskSizes.h"
+#include "Vorn/windows/DeskWorkspaces.h"
 #include "Vorn/windows/WindowManager.h"
 #include "Vorn/windows/DeskDormancy.h"
 #include "tests/Vorn/windows/DeskHome.h"
@@ -85,7 +89,7 @@ const std::vector<Scenario>& scenarios() {
              uint32_t w = t.open(hidden, CGRect(100, 100, 500, 400));
              t.desk->hide(hidden);
              t.startManager();
-             EXPECT_TRUE(t.wm->observers.count(hidden));
+             EXPECT_TRUE(t.wm->observation->observers.count(hidden));
              return Expect{{}, {}, {w}, {}, {"+ Hidden #"}};
          }},
         {"ProbeFiltersRefuseDialogsMinimisedFullScreenTinyAndButtonlessWindows",
@@ -147,7 +151,7 @@ const std::vector<Scenario>& scenarios() {
              pid_t app = t.launch("Editor");
              uint32_t w = t.open(app, CGRect(100, 100, 500, 400));
              t.startManager();
-             t.wm->noteMinimised(w);
+             t.wm->observation->noteMinimised(w);
              t.wm->remove(w);
              t.wm->discover(*NSRunningApplication::withProcessIdentifier(app));
              t.settle(0.1);
@@ -186,7 +190,7 @@ const std::vector<Scenario>& scenarios() {
              uint32_t high = t.open(t.launch("High"), CGRect(200, 100, 500, 400));
              uint32_t low = t.open(t.launch("Low"), CGRect(300, 100, 500, 400));
              t.startManager([](WindowManager& wm) {
-                 wm.rules = {{"com.example.Float", std::nullopt, {VornConfig::RuleAction::Kind::float_, 0}},
+                 wm.placement->rules = {{"com.example.Float", std::nullopt, {VornConfig::RuleAction::Kind::float_, 0}},
                              {"com.example.High", std::nullopt, VornConfig::RuleAction::onWorkspace(12)},
                              {"com.example.Low", std::nullopt, VornConfig::RuleAction::onWorkspace(0)}};
              });
@@ -209,7 +213,7 @@ const std::vector<Scenario>& scenarios() {
              pid_t app = t.launch("Chat");
              uint32_t first = t.open(app, CGRect(100, 100, 500, 400));
              t.startManager([](WindowManager& wm) {
-                 wm.rules = {{"com.example.Chat", std::nullopt, VornConfig::RuleAction::onWorkspace(3)}};
+                 wm.placement->rules = {{"com.example.Chat", std::nullopt, VornConfig::RuleAction::onWorkspace(3)}};
              });
              EXPECT_EQ(t.wm->windows.at(first).workspace, 2) << "no window of the app on the shown workspace yet";
              t.desk->activate(app);
@@ -328,13 +332,13 @@ const std::vector<Scenario>& scenarios() {
              t.desk->hide(app);
              t.settle(0.1);
              EXPECT_FALSE(t.managed(w));
-             EXPECT_TRUE(t.wm->observers.count(app)) << "hiding keeps the observer";
+             EXPECT_TRUE(t.wm->observation->observers.count(app)) << "hiding keeps the observer";
              t.desk->unhide(app);
              t.settle(0.1);
              EXPECT_TRUE(t.managed(w));
              t.desk->terminate(app);
              t.settle(0.1);
-             EXPECT_FALSE(t.wm->observers.count(app));
+             EXPECT_FALSE(t.wm->observation->observers.count(app));
              EXPECT_FALSE(t.wm->apps.count(app));
              EXPECT_FALSE(t.wm->actors.count(app));
              return Expect{{}, {}, {w}, {"- Editor #" + t.id(w)}, {}};
@@ -343,7 +347,7 @@ const std::vector<Scenario>& scenarios() {
          [](ObservationDesk& t) {
              pid_t app = t.launch("Editor");
              t.startManager([](WindowManager& wm) {
-                 wm.rules = {{"com.example.Editor", std::nullopt, VornConfig::RuleAction::onWorkspace(4)}};
+                 wm.placement->rules = {{"com.example.Editor", std::nullopt, VornConfig::RuleAction::onWorkspace(4)}};
              });
              t.settle(1);
              t.wm->restoring = true;
@@ -423,16 +427,16 @@ TEST_F(ObservationTest, TheCloserTabCandidateWinsAndATieKeepsTheFirst) {
     addGone(9001, Rect{102, 102, 503, 400});  // 7
     addGone(9002, Rect{106, 100, 500, 300});  // 6: height is not compared
     addGone(9003, Rect{100, 100, 509, 400});  // width 9 over: no match
-    EXPECT_EQ(wm->tabSibling(probe, app), std::optional<WindowID>(9002)) << "the shown window is no candidate";
+    EXPECT_EQ(wm->observation->tabSibling(probe, app), std::optional<WindowID>(9002)) << "the shown window is no candidate";
     wm->knownFrames[9001] = Rect{104, 100, 500, 300};
     wm->knownFrames[9002] = Rect{102, 102, 500, 400};
-    EXPECT_EQ(wm->tabSibling(probe, app), std::optional<WindowID>(9001)) << "equal scores: the first found";
-    EXPECT_EQ(wm->tabSibling(probe, app + 1), std::nullopt) << "another application's windows are no candidates";
+    EXPECT_EQ(wm->observation->tabSibling(probe, app), std::optional<WindowID>(9001)) << "equal scores: the first found";
+    EXPECT_EQ(wm->observation->tabSibling(probe, app + 1), std::nullopt) << "another application's windows are no candidates";
     desk->setWindowListAvailable(false);
-    EXPECT_EQ(wm->tabSibling(probe, app), std::optional<WindowID>(shown)) << "an unreadable list counts as empty";
+    EXPECT_EQ(wm->observation->tabSibling(probe, app), std::optional<WindowID>(shown)) << "an unreadable list counts as empty";
     desk->setWindowListAvailable(true);
-    wm->spaceChangedAt = loop.now() - 2;
-    EXPECT_EQ(wm->tabSibling(probe, app), std::nullopt) << "2 s after a Space change still counts";
+    wm->observation->spaceChangedAt = loop.now() - 2;
+    EXPECT_EQ(wm->observation->tabSibling(probe, app), std::nullopt) << "2 s after a Space change still counts";
     for (WindowID id : {9001u, 9002u, 9003u}) wm->windows.erase(id);
 }
 
@@ -445,7 +449,7 @@ TEST_F(ObservationTest, RemovingAWindowForgetsItsStateButKeepsItsMinimiseAndCent
     settle(1);
     auto& display = *wm->displays.begin()->second;
     display.spaces[0]->master.centre.insert(w);
-    wm->noteMinimised(w);
+    wm->observation->noteMinimised(w);
     double t = loop.now();
     wm->userResizedAt[w] = wm->selfMoveAt[w] = wm->selfMoveLoggedAt[w] = t;
     wm->healing->wsMissingSince[w] = wm->healing->wsWithdrawnSince[w] = wm->healing->healMutedUntil[w] = wm->healing->parkLastTry[w] = wm->healing->phantomSince[w] = t;
@@ -459,14 +463,14 @@ TEST_F(ObservationTest, RemovingAWindowForgetsItsStateButKeepsItsMinimiseAndCent
     for (auto* map : {&wm->lastWrite, &wm->userResizedAt, &wm->selfMoveAt, &wm->selfMoveLoggedAt, &wm->healing->wsMissingSince,
                       &wm->healing->wsWithdrawnSince, &wm->healing->healMutedUntil, &wm->healing->parkLastTry, &wm->healing->phantomSince})
         EXPECT_FALSE(map->count(w));
-    EXPECT_FALSE(wm->sizeEpoch.count(w));
+    EXPECT_FALSE(wm->sizes->sizeEpoch.count(w));
     EXPECT_FALSE(wm->healing->healCount.count(w) || wm->healing->parkStrikes.count(w) || wm->healing->healGaveUp.count(w));
     EXPECT_FALSE(wm->healing->healReorganised.count(w) || wm->healing->parkGaveUp.count(w) || wm->healing->snapPendingIDs.count(w));
     EXPECT_FALSE(wm->knownFrames.count(w) || wm->lastTarget.count(w));
     EXPECT_EQ(wm->mru, std::vector<WindowID>{other});
     EXPECT_TRUE(wm->minimisedAt.count(w)) << "read when the window comes back";
-    EXPECT_TRUE(wm->leftCentre.count(w)) << "read when the window comes back";
-    EXPECT_GE(wm->followQuietUntil, loop.now() + 0.8 - 1e-9);
+    EXPECT_TRUE(wm->placement->leftCentre.count(w)) << "read when the window comes back";
+    EXPECT_GE(wm->workspaces->followQuietUntil, loop.now() + 0.8 - 1e-9);
 }
 
 // Re-arming re-creates every observer and counts the errors by code.
@@ -477,15 +481,15 @@ TEST_F(ObservationTest, RearmingObserversCountsRegistrationErrorsByCode) {
     open(a, CGRect(700, 100, 500, 400));
     open(b, CGRect(300, 500, 500, 300));
     startManager();
-    wm->rearmObservers("cli");
+    wm->observation->rearmObservers("cli");
     EXPECT_TRUE(log.has("ax: observers re-armed after cli — 2 apps, 3 windows, no AX errors")) << log.dump();
     desk->setTrusted(false);
-    wm->rearmObservers("wake");
+    wm->observation->rearmObservers("wake");
     EXPECT_TRUE(log.has("ax: observers re-armed after wake — 0 apps, 3 windows, AX errors -25211×5")) << log.dump();
     desk->setTrusted(true);
     uint32_t gone = wm->windows.begin()->first;
     desk->closeWindow(gone);  // the manager does not hear it: the loop is not drained
-    wm->rearmObservers("unlock (com.apple.screenIsUnlocked) +2 s");
+    wm->observation->rearmObservers("unlock (com.apple.screenIsUnlocked) +2 s");
     EXPECT_TRUE(log.has("ax: observers re-armed after unlock (com.apple.screenIsUnlocked) +2 s — 2 apps, 3 windows, AX errors -25202×3"))
         << log.dump();
     settle(0.1);
@@ -508,16 +512,16 @@ TEST_F(ObservationTest, AnUnlockReArmsTwice) {
 // The Dock's Exposé notifications stand the desk down and back up.
 TEST_F(ObservationTest, DockModesStandTheDeskDownAndBackUp) {
     startManager();
-    wm->handle("AXExposeShowAllWindows", nullptr);
+    wm->observation->handle("AXExposeShowAllWindows", nullptr);
     EXPECT_TRUE(wm->dormancy->showDesktopActive);
     EXPECT_EQ(wm->dormancy->dockExposeState, std::optional<std::string>("mission_control"));
-    wm->handle("AXExposeShowDesktop", nullptr);
-    wm->handle("AXExposeSomethingElse", nullptr);
+    wm->observation->handle("AXExposeShowDesktop", nullptr);
+    wm->observation->handle("AXExposeSomethingElse", nullptr);
     EXPECT_FALSE(wm->dormancy->showDesktopActive);
     // Notifications without an element change nothing.
     for (const char* name : {"AXWindowCreated", "AXWindowDeminiaturized", "AXUIElementDestroyed", "AXWindowMiniaturized",
                              "AXFocusedWindowChanged", "AXWindowMoved", "AXWindowResized", "AXTitleChanged"})
-        wm->handle(name, nullptr);
+        wm->observation->handle(name, nullptr);
     settle(0.1);
     EXPECT_TRUE(wm->actors.empty());
     std::vector<std::string> dockLines;

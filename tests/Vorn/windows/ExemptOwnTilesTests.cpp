@@ -6,6 +6,7 @@
 #include "Platform/files/Paths.h"
 #include "Platform/ui/Window.h"
 #include "Vorn/config/AppConfig.h"
+#include "Vorn/windows/DeskWorkspaces.h"
 #include "Vorn/windows/WindowManager.h"
 #include "Platform/desk/CGEvent.h"
 #include "tests/Vorn/windows/DeskHome.h"
@@ -90,7 +91,7 @@ TEST_F(ExemptTest, ExemptingAParkedWindowBringsItOnScreen) {
     d.spaces[0]->tree.remove(a);
     d.spaces[5]->tree.insert(a);
     wm->windows.at(a).workspace = 5;
-    wm->park(a);
+    wm->workspaces->park(a);
     advance(*wm, 0.3);
     wm->toggleExempt(std::string("com.example.Editor"), std::nullopt);
     advance(*wm, 0.3);

@@ -10,6 +10,8 @@
 #include "Vorn/console/ConsoleWindow.h"
 #include "Vorn/desk/StateStore.h"
 #include "Vorn/theme/RailsWindow.h"
+#include "Vorn/windows/DeskPersistence.h"
+#include "Vorn/windows/DeskSizes.h"
 #include "Vorn/windows/HandlesWindow.h"
 #include "Vorn/windows/DisplayState.h"
 #include "Vorn/tiling/DeskHealing.h"
@@ -35,7 +37,7 @@ struct WindowManagerStartTest : DeskHome {
     }
     void make(const std::string& statePath = "") {
         wm = WindowManager::make(loop);
-        wm->statePath = statePath.empty() ? home.path() + "/no-state.json" : statePath;
+        wm->persistence->statePath = statePath.empty() ? home.path() + "/no-state.json" : statePath;
     }
     bool tiled(WindowID id) {
         for (const auto& [key, display] : wm->displays)
@@ -123,11 +125,11 @@ TEST_F(WindowManagerStartTest, ASavedStateSetsGapsChromeAndMinimumsBeforeDiscove
         EXPECT_TRUE(wm->restoring) << c.name;
         EXPECT_EQ(wm->gapScale, c.gaps) << c.name;
         EXPECT_EQ(wm->chromeOn, c.chrome) << c.name;
-        EXPECT_EQ(wm->learnedMin.size(), c.minimums.size()) << c.name;
+        EXPECT_EQ(wm->sizes->learnedMin.size(), c.minimums.size()) << c.name;
         for (const auto& [bundle, size] : c.minimums) {
-            ASSERT_TRUE(wm->learnedMin.count(bundle)) << c.name << " " << bundle;
-            EXPECT_EQ(wm->learnedMin.at(bundle).width, size.width) << c.name << " " << bundle;
-            EXPECT_EQ(wm->learnedMin.at(bundle).height, size.height) << c.name << " " << bundle;
+            ASSERT_TRUE(wm->sizes->learnedMin.count(bundle)) << c.name << " " << bundle;
+            EXPECT_EQ(wm->sizes->learnedMin.at(bundle).width, size.width) << c.name << " " << bundle;
+            EXPECT_EQ(wm->sizes->learnedMin.at(bundle).height, size.height) << c.name << " " << bundle;
         }
         advance(*wm, 0.5);
         auto lines = log.take();

@@ -9,6 +9,7 @@
 #include "Vorn/weather/Wallpaper.h"
 #include "Vorn/weather/WeatherService.h"
 #include "Vorn/windows/Animator.h"
+#include "Vorn/windows/DeskSizes.h"
 #include "Vorn/windows/WindowManager.h"
 #include "tests/Vorn/windows/DeskHome.h"
 
@@ -89,7 +90,7 @@ TEST_F(WindowManagerTest, NothingRunsOnceTheManagerIsGone) {
     open(slow, CGRect(100, 100, 500, 400));
     auto wm = WindowManager::make(loop);
     int checks = 0;
-    wm->verifySizeHook = [&](WindowID) { ++checks; };
+    wm->sizes->verifySizeHook = [&](WindowID) { ++checks; };
     std::weak_ptr<WindowManager> weak = wm;
     wm->start();
     ASSERT_TRUE(eventually([&] { return desk->waitingMessages() == 1; })) << "the discovery read waits on the slow app";
