@@ -23,6 +23,19 @@ void appendLine(std::string& out, std::string_view line) {
     out += elided;
 }
 
+// The line feeds in `bytes`, found a line at a time (lines run to hundreds of bytes, which memchr
+// crosses many at once).
+std::int64_t lineFeedsIn(const char* bytes, std::size_t size) {
+    std::int64_t count = 0;
+    const char* end = bytes + size;
+    for (const char* at = bytes; at < end; ++count) {
+        const void* lf = std::memchr(at, '\n', static_cast<std::size_t>(end - at));
+        if (!lf) break;
+        at = static_cast<const char*>(lf) + 1;
+    }
+    return count;
+}
+
 // Where the string value that follows `"key":"` ends in `after`: the first quote no backslash escapes.
 std::size_t stringEnd(std::string_view after) {
     for (std::size_t i = 0; i < after.size(); ++i) {
@@ -57,7 +70,7 @@ std::string read(const TailSource& file, std::int64_t minLines, std::uint64_t ma
         std::size_t got = file.readInto(position, static_cast<std::size_t>(n), block);
         // A file cut short under us reads as zeros, like a hole: the block keeps its place.
         if (got < n) std::memset(block + got, 0, static_cast<std::size_t>(n) - got);
-        lineFeeds += std::count(block, block + n, '\n');
+        lineFeeds += lineFeedsIn(block, static_cast<std::size_t>(n));
         filled += n;
     }
     std::string_view bytes(buffer.get() + (cap - filled), static_cast<std::size_t>(filled));
