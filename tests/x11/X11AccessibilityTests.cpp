@@ -85,7 +85,9 @@ TEST_F(X11Accessibility, AClientsOwnResizeIsRefusedOncePlacedAndGrantedToAFloati
     }
     xcb_flush(own_);
     EXPECT_TRUE(within(10, [&] { return geometry(dialog) == CGRect(300, 300, 200, 100); }));
-    EXPECT_TRUE(within(10, [&] { return heard.count(dialog, "AXWindowMoved") == 1; })) << "the application moved it itself";
+    EXPECT_TRUE(within(10, [&] { return heard.count(dialog, "AXWindowMoved") == 1; }))
+        << "the application moved it itself; heard " << heard.count(dialog, "AXWindowMoved") << " moves, dialog at "
+        << geometry(dialog).origin.x << "," << geometry(dialog).origin.y;
     EXPECT_EQ(geometry(tile), CGRect(6, 34, 514, 849));
     EXPECT_EQ(sizeOf(e), (CGSize{514, 849}));
 }
