@@ -234,20 +234,17 @@ void drawLayerTree(GraphicsContext& ctx, Layer& root, double mediaTime) {
     root.removeCompletedAnimations(mediaTime);
     double parentTime = root.superlayer() ? root.superlayer()->localTime(mediaTime) : mediaTime;
     cairo_t* cr = ctx.cairo();
-    cairo_save(cr);
-    // A repaint of the whole target culls nothing: the box is only for a target clipped to a part.
     double cx0, cy0, cx1, cy1;
     cairo_clip_extents(cr, &cx0, &cy0, &cx1, &cy1);
+    if (cx1 <= cx0 || cy1 <= cy0) return;  // clipped to nothing
+    // A repaint of the whole target culls nothing: the box is only for a target clipped to a part.
     cairo_matrix_t m;
     cairo_get_matrix(cr, &m);
     const KeptBox kept = deviceBoxOf(m, CGRect(cx0, cy0, cx1 - cx0, cy1 - cy0), {});
     cairo_surface_t* target = cairo_get_target(cr);
     const bool whole = cairo_surface_get_type(target) == CAIRO_SURFACE_TYPE_IMAGE && kept.x0 <= 0 && kept.y0 <= 0 &&
                        kept.x1 >= cairo_image_surface_get_width(target) && kept.y1 >= cairo_image_surface_get_height(target);
-    if (cx1 <= cx0 || cy1 <= cy0) {
-        cairo_restore(cr);
-        return;
-    }
+    cairo_save(cr);
     drawLayer(cr, root, parentTime, false, {}, whole ? nullptr : &kept);
     cairo_restore(cr);
 }
