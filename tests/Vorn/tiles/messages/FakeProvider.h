@@ -2,6 +2,7 @@
 // The stand-in messages provider of tests/fixtures/messages/fake-provider in a scenario folder of its
 // own: answers per verb, exit statuses, sleeps, subscription lines, and the log of what it was asked.
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -22,10 +23,22 @@ class FakeProvider {
 public:
     FakeProvider() : dir_("vorn-msg") { std::filesystem::create_directories(dir_ / "answers"); }
     // The scenario's processes (a subscription, a left grandchild) are ended and gone before its
-    // folder is removed: one still writing its log would leave the folder behind.
+    // folder is removed: one still writing its log would leave the folder behind. A process that is
+    // between fork and exec, or inside exec, shows neither its command line nor its environment, so
+    // one look can miss it: each look ends what it finds, with its whole process group (the runner
+    // starts every request in a group of its own), until two looks in a row find nothing.
     ~FakeProvider() {
-        endProcesses();
-        eventually([this] { return liveProcesses() == 0; }, 5, [] { std::this_thread::sleep_for(std::chrono::milliseconds(10)); });
+        int quiet = 0;
+        eventually([&] {
+            const std::vector<int> found = scenarioProcesses();
+            for (int pid : found) {
+                const pid_t group = ::getpgid(pid);
+                if (group > 0 && group != ::getpgrp()) ::kill(-group, SIGKILL);
+                ::kill(pid, SIGKILL);
+            }
+            quiet = found.empty() ? quiet + 1 : 0;
+            return quiet >= 2;
+        }, 5, [] { std::this_thread::sleep_for(std::chrono::milliseconds(10)); });
     }
     FakeProvider(const FakeProvider&) = delete;
     FakeProvider& operator=(const FakeProvider&) = delete;
@@ -82,9 +95,6 @@ public:
     // The provider runs through `sh -c "FAKE_MESSAGES='…' …"`: until that shell has run exec, only its
     // command line names the scenario, so both are looked at.
     int liveProcesses() const { return static_cast<int>(scenarioProcesses().size()); }
-    void endProcesses() const {
-        for (int pid : scenarioProcesses()) ::kill(pid, SIGKILL);
-    }
     std::vector<int> scenarioProcesses() const {
         std::vector<int> pids = processesMarked("FAKE_MESSAGES", dir_.path());
         // Processes come and go while /proc is read: an iterator that throws on a vanished entry will not do.
