@@ -21,14 +21,46 @@ DeskCore::DeskCore(RunLoop& loop) : animator(std::make_shared<Animator>()), loop
 
 DeskCore::~DeskCore() = default;
 
-WindowManager::WindowManager(RunLoop& loop)
-    : DeskCore(loop), observation(std::make_unique<DeskObservation>(*this)),
-      placement(std::make_unique<DeskPlacement>(*this)), sizes(std::make_unique<DeskSizes>(*this)),
-      barTap(std::make_unique<BarDragTap>(loop)), mouseFocus(std::make_unique<MouseFocus>(*this)),
-      dormancy(std::make_unique<DeskDormancy>(*this)), workspaces(std::make_unique<DeskWorkspaces>(*this)),
-      commands(std::make_unique<DeskCommands>(*this)), persistence(std::make_unique<DeskPersistence>(*this)) {}
+WindowManager::WindowManager(RunLoop& loop) : DeskCore(loop) {
+    observation = std::make_unique<DeskObservation>(*this);
+    placement = std::make_unique<DeskPlacement>(*this);
+    sizes = std::make_unique<DeskSizes>(*this);
+    barTap = std::make_unique<BarDragTap>(loop);
+    mouseFocus = std::make_unique<MouseFocus>(*this);
+    dormancy = std::make_unique<DeskDormancy>(*this);
+    workspaces = std::make_unique<DeskWorkspaces>(*this);
+    commands = std::make_unique<DeskCommands>(*this);
+    persistence = std::make_unique<DeskPersistence>(*this);
+}
 
-WindowManager::~WindowManager() = default;
+// The parts are let go before the manager's own fields, each after those made with it later, while
+// the manager they were made with is still whole.
+WindowManager::~WindowManager() {
+    weather.reset();
+    looks.reset();
+    ownTiles.reset();
+    deskTiles.reset();
+    agentHooks.reset();
+    services.reset();
+    consoleWindows.reset();
+    navigation.reset();
+    tileProfiles.reset();
+    persistence.reset();
+    drags.reset();
+    consoleSink.reset();
+    commands.reset();
+    health.reset();
+    healing.reset();
+    workspaces.reset();
+    dormancy.reset();
+    mouseFocus.reset();
+    barTap.reset();
+    profiles.reset();
+    sizes.reset();
+    placement.reset();
+    events.reset();
+    observation.reset();
+}
 
 std::shared_ptr<WindowManager> WindowManager::make(RunLoop& loop) {
     std::shared_ptr<WindowManager> manager(new WindowManager(loop));
