@@ -14,17 +14,23 @@
 #include "Vorn/agents/TermSessions.h"
 #include "support/ProjectFolders.h"
 #include "tests/Vorn/agents/ScriptedAgentDesk.h"
-#include "tests/Vorn/windows/DeskHome.h"
+#include "tests/Vorn/windows/ManagerDesk.h"
 
 namespace vorn::test {
 
-struct AgentDeskHome : DeskHome {
+struct AgentDeskHome : ManagerDesk {
     ScopedEnv sessionsEnv{"VORN_SESSIONS_DIR", std::nullopt};
-    std::shared_ptr<WindowManager> wm = WindowManager::make(loop);
     std::shared_ptr<ScriptedAgentDesk> agents = std::make_shared<ScriptedAgentDesk>();
 
-    AgentDeskHome() { deskAgents(*wm).holders->agentDesk = agents; }
-    ~AgentDeskHome() override { deskAgents(*wm).holders->terms.clear(); }
+    AgentDeskHome() {
+        makeManager();
+        deskAgents(*wm).holders->agentDesk = agents;
+    }
+    ~AgentDeskHome() override {
+        deskAgents(*wm).holders->terms.clear();
+        // The manager goes before the sessions folder's variable is restored, as it was made after it.
+        wm.reset();
+    }
 
     bool until(const std::function<bool()>& p, double seconds = 10) {
         return eventually(p, seconds, [this] { loop.runOnce(0.01); });

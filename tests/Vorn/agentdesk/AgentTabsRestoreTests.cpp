@@ -11,21 +11,20 @@
 #include "Vorn/agents/LaneLink.h"
 #include "Vorn/agents/TermSessions.h"
 #include "tests/Vorn/agents/ScriptedAgentDesk.h"
-#include "tests/Vorn/windows/DeskHome.h"
 #include "tests/Vorn/windows/LogCapture.h"
+#include "tests/Vorn/windows/ManagerDesk.h"
 
 namespace vorn::test {
 namespace {
 
 using json = nlohmann::json;
 
-struct AgentTabs : DeskHome {
-    std::shared_ptr<WindowManager> wm = WindowManager::make(loop);
+struct AgentTabs : ManagerDesk {
     std::shared_ptr<ScriptedAgentDesk> agents = std::make_shared<ScriptedAgentDesk>();
     LogCapture log;
     UserDefaults& defaults = UserDefaults::standard();
 
-    AgentTabs() {
+    AgentTabs() : ManagerDesk(MadeAtOnce{}) {
         deskAgents(*wm).holders->agentDesk = agents;
     }
     // A structured lane whose holder lives: its record and a socket in the sessions folder.

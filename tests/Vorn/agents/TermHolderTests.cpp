@@ -15,26 +15,30 @@
 #include "Vorn/agents/TermSessions.h"
 #include "Vorn/agents/TermTile.h"
 #include "tests/Vorn/agents/ScriptedAgentDesk.h"
-#include "tests/Vorn/windows/DeskHome.h"
+#include "tests/Vorn/windows/ManagerDesk.h"
 
 namespace vorn::test {
 namespace {
 
 using json = nlohmann::json;
 
-struct TermHolder : DeskHome {
+struct TermHolder : ManagerDesk {
     ScopedEnv sessionsEnv{"VORN_SESSIONS_DIR", std::nullopt};
-    std::shared_ptr<WindowManager> wm = WindowManager::make(loop);
     std::shared_ptr<ScriptedAgentDesk> agents = std::make_shared<ScriptedAgentDesk>();
     std::vector<std::string> started;
 
-    TermHolder() { deskAgents(*wm).holders->agentDesk = agents; }
+    TermHolder() {
+        makeManager();
+        deskAgents(*wm).holders->agentDesk = agents;
+    }
     ~TermHolder() override {
         for (const auto& id : started) deskAgents(*wm).holders->cliTerm({"kill", id});
         for (const auto& id : started)
             eventually([&] { return !Paths::exists(LaneLink::sessionsFolder() + "/" + id + ".sock"); }, 5,
                        [this] { loop.runOnce(0.01); });
         deskAgents(*wm).holders->terms.clear();
+        // The manager goes before the sessions folder's variable is restored, as it was made after it.
+        wm.reset();
     }
     json run(std::vector<std::string> words, int code = 0) {
         CommandResult r = deskAgents(*wm).holders->cliTerm(words);

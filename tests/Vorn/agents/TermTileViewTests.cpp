@@ -20,25 +20,29 @@
 #include "Vorn/theme/SkinDrawing.h"
 #include "VornCore/text/UnicodeText.h"
 #include "tests/Vorn/agents/ScriptedAgentDesk.h"
-#include "tests/Vorn/windows/DeskHome.h"
+#include "tests/Vorn/windows/ManagerDesk.h"
 
 namespace vorn::test {
 namespace {
 
 using json = nlohmann::json;
 
-struct TermTileView : DeskHome {
+struct TermTileView : ManagerDesk {
     ScopedEnv sessionsEnv{"VORN_SESSIONS_DIR", std::nullopt};
-    std::shared_ptr<WindowManager> wm = WindowManager::make(loop);
     std::vector<std::string> started;
 
-    TermTileView() { deskAgents(*wm).holders->agentDesk = std::make_shared<ScriptedAgentDesk>(); }
+    TermTileView() {
+        makeManager();
+        deskAgents(*wm).holders->agentDesk = std::make_shared<ScriptedAgentDesk>();
+    }
     ~TermTileView() override {
         for (const auto& id : started) deskAgents(*wm).holders->cliTerm({"kill", id});
         for (const auto& id : started)
             eventually([&] { return !Paths::exists(LaneLink::sessionsFolder() + "/" + id + ".sock"); }, 5,
                        [this] { loop.runOnce(0.01); });
         deskAgents(*wm).holders->terms.clear();
+        // The manager goes before the sessions folder's variable is restored, as it was made after it.
+        wm.reset();
     }
     bool until(const std::function<bool()>& p, double seconds = 10) {
         return eventually(p, seconds, [this] { loop.runOnce(0.01); });

@@ -24,7 +24,7 @@
 #include "Vorn/agenttile/LinkTile.h"
 #include "Vorn/agenttile/LiveRow.h"
 #include "Vorn/agenttile/StreamView.h"
-#include "tests/Vorn/windows/DeskHome.h"
+#include "tests/Vorn/windows/ManagerDesk.h"
 #include "support/TestPaths.h"
 
 namespace vorn::test {
@@ -39,16 +39,19 @@ std::vector<std::string> lines(const std::string& path) {
     return out;
 }
 
-struct ScreenReadingFakeTui : DeskHome {
+struct ScreenReadingFakeTui : ManagerDesk {
     ScopedEnv sessionsEnv{"VORN_SESSIONS_DIR", std::nullopt};
     ScopedEnv tuiLog{"FAKE_TUI_LOG", home / "tui.log"};
-    std::shared_ptr<WindowManager> wm = WindowManager::make(loop);
-    std::shared_ptr<LinkDesk> agents = std::make_shared<LinkDesk>(deskAgents(*wm).weak_from_this());
+    std::shared_ptr<LinkDesk> agents;
     std::string id;
     int64_t pid = 0;
     LinkTile* tile = nullptr;
 
-    ScreenReadingFakeTui() { deskAgents(*wm).holders->agentDesk = agents; }
+    ScreenReadingFakeTui() {
+        makeManager();
+        agents = std::make_shared<LinkDesk>(deskAgents(*wm).weak_from_this());
+        deskAgents(*wm).holders->agentDesk = agents;
+    }
     ~ScreenReadingFakeTui() override {
         agents->closeLink();
         if (!id.empty()) {
@@ -57,6 +60,9 @@ struct ScreenReadingFakeTui : DeskHome {
                        [this] { loop.runOnce(0.01); });
         }
         deskAgents(*wm).holders->terms.clear();
+        // The link and the manager go before the variables are restored, as they were made after them.
+        agents.reset();
+        wm.reset();
     }
     bool until(const std::function<bool()>& p, double seconds = 10) {
         return eventually(p, seconds, [this] { loop.runOnce(0.01); });

@@ -9,17 +9,15 @@
 #include "Vorn/agents/DeskAgents.h"
 #include "Vorn/agents/LiveAgents.h"
 #include "Vorn/agents/TermSessions.h"
-#include "Vorn/windows/WindowManager.h"
 #include "tests/Vorn/agents/ScriptedAgentDesk.h"
-#include "tests/Vorn/windows/DeskHome.h"
+#include "tests/Vorn/windows/ManagerDesk.h"
 
 namespace vorn::test {
 namespace {
 
-struct AskLinks : DeskHome {
-    std::shared_ptr<WindowManager> wm = WindowManager::make(loop);
+struct AskLinks : ManagerDesk {
     std::shared_ptr<ScriptedAgentDesk> agents = std::make_shared<ScriptedAgentDesk>();
-    AskLinks() { deskAgents(*wm).holders->agentDesk = agents; }
+    AskLinks() : ManagerDesk(MadeAtOnce{}) { deskAgents(*wm).holders->agentDesk = agents; }
 
     void transcript(BridgeAgent& a, const std::string& session, const std::string& line) {
         a.record.sessionId = session;

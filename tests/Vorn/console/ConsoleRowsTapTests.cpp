@@ -12,16 +12,15 @@
 #include "Vorn/console/ConsoleWindow.h"
 #include "Vorn/console/DisplayConsoles.h"
 #include "Vorn/windows/BarDragTap.h"
-#include "tests/Vorn/windows/DeskHome.h"
 #include "tests/Vorn/windows/LogCapture.h"
+#include "tests/Vorn/windows/ManagerDesk.h"
 
 namespace vorn::test {
 namespace {
 
 using namespace std::chrono_literals;
 
-struct ConsoleRowsDesk : DeskHome {
-    std::shared_ptr<WindowManager> wm;
+struct ConsoleRowsDesk : ManagerDesk {
     LogCapture log;
     uint32_t e1 = 0, v1 = 0;
 
@@ -36,7 +35,7 @@ struct ConsoleRowsDesk : DeskHome {
         rails.bounds = CGRect(0, 0, 1440, 900);
         rails.ignoresMouse = true;
         desk->registerOwnWindow(rails);
-        wm = WindowManager::make(loop);
+        makeManager();
         wm->start();
         // The consoles as the manager's sink, without the console's own click route: the bar tap
         // alone sees the presses.

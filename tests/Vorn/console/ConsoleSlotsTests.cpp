@@ -13,8 +13,8 @@
 #include "Vorn/windows/DeskCards.h"
 #include "Vorn/windows/DeskPlacement.h"
 #include "Vorn/windows/DeskWorkspaces.h"
-#include "tests/Vorn/windows/DeskHome.h"
 #include "tests/Vorn/windows/LogCapture.h"
+#include "tests/Vorn/windows/ManagerDesk.h"
 
 namespace vorn::test {
 namespace {
@@ -38,8 +38,7 @@ struct RecordingCards : DeskCards {
     }
 };
 
-struct SlotsDesk : DeskHome {
-    std::shared_ptr<WindowManager> wm;
+struct SlotsDesk : ManagerDesk {
     std::shared_ptr<DeskConsoles> consoles;
     std::shared_ptr<RecordingCards> cards = std::make_shared<RecordingCards>();
     AppConfig config{home.path() + "/vorn.toml", loop};
@@ -52,7 +51,7 @@ struct SlotsDesk : DeskHome {
         a = open(editor, CGRect(100, 100, 500, 400), "one");
         b = open(editor, CGRect(300, 200, 500, 400), "two");
         c = open(editor, CGRect(700, 300, 600, 500), "three");
-        wm = WindowManager::make(loop);
+        makeManager();
         wm->configService = &config;
         deskConsoleWindows(*wm).cards = cards;
         wm->start();

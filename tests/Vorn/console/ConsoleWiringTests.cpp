@@ -14,14 +14,13 @@
 #include "Vorn/console/DeskConsoles.h"
 #include "Vorn/theme/SkinDrawing.h"
 #include "Vorn/tiles/DeskServiceParts.h"
-#include "tests/Vorn/windows/DeskHome.h"
+#include "tests/Vorn/windows/ManagerDesk.h"
 #include "tests/Vorn/windows/PostWhileLooping.h"
 
 namespace vorn::test {
 namespace {
 
-struct ConsoleDesk : DeskHome {
-    std::shared_ptr<WindowManager> wm;
+struct ConsoleDesk : ManagerDesk {
     std::shared_ptr<DeskConsoles> consoles;
     pid_t editor = 0, viewer = 0;
     uint32_t e1 = 0, e2 = 0, v1 = 0;
@@ -32,7 +31,7 @@ struct ConsoleDesk : DeskHome {
         e1 = open(editor, CGRect(100, 100, 500, 400), "one");
         e2 = open(editor, CGRect(300, 200, 500, 400), "two");
         v1 = open(viewer, CGRect(700, 300, 600, 500), "three");
-        wm = WindowManager::make(loop);
+        makeManager();
         wm->start();
         consoles = std::make_shared<DeskConsoles>(wm);
         consoles->start();

@@ -9,13 +9,12 @@
 #include "Vorn/control/CommandTable.h"
 #include "Vorn/control/ControlSocket.h"
 #include "Vorn/control/WindowManagerControl.h"
-#include "tests/Vorn/windows/DeskHome.h"
+#include "tests/Vorn/windows/ManagerDesk.h"
 
 namespace vorn::test {
 
-struct VerbDesk : DeskHome {
+struct VerbDesk : ManagerDesk {
     std::unique_ptr<AppConfig> config;
-    std::shared_ptr<WindowManager> wm;
     std::shared_ptr<ControlSocket> controlSocket;
     uint32_t e1 = 0, e2 = 0, v1 = 0;
 
@@ -26,11 +25,15 @@ struct VerbDesk : DeskHome {
         e1 = open(editor, CGRect(100, 100, 500, 400), "one");
         e2 = open(editor, CGRect(300, 200, 500, 400), "two");
         v1 = open(viewer, CGRect(700, 300, 600, 500), "three");
-        wm = WindowManager::make(loop);
-        wm->configService = config.get();
-        controlSocket = ControlSocket::start(wm, home / "c.sock", home / "layout.json");
-        wm->start();
-        advance(*wm, 0.7);
+        startDesk(0.7, [this](WindowManager& manager) {
+            manager.configService = config.get();
+            controlSocket = ControlSocket::start(wm, home / "c.sock", home / "layout.json");
+        });
+    }
+    // The manager and its control face go before the configuration file they write to.
+    ~VerbDesk() override {
+        controlSocket.reset();
+        wm.reset();
     }
     DisplayState& display() { return *wm->displays.begin()->second; }
     CommandResult run(const std::string& cmd, const std::vector<std::string>& words = {}) {

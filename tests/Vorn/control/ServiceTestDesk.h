@@ -19,7 +19,7 @@
 #include "Vorn/tollo/TolloClient.h"
 #include "Vorn/tollo/TolloPanel.h"
 #include "Vorn/tiles/DeskServiceParts.h"
-#include "tests/Vorn/windows/DeskHome.h"
+#include "tests/Vorn/windows/ManagerDesk.h"
 
 namespace vorn::test {
 
@@ -69,21 +69,19 @@ struct FixedUsage : AIUsageService {
     void refresh() override { ++refreshes; }
 };
 
-struct ServiceDesk : DeskHome {
-    std::shared_ptr<WindowManager> wm;
+struct ServiceDesk : ManagerDesk {
     std::shared_ptr<ControlSocket> controlSocket;
     std::shared_ptr<RecordingCloudflare> cloudflare = std::make_shared<RecordingCloudflare>();
     std::shared_ptr<RecordingTollo> tollo = std::make_shared<RecordingTollo>();
     std::shared_ptr<FixedUsage> usage = std::make_shared<FixedUsage>();
 
     void startManager() {
-        wm = WindowManager::make(loop);
-        deskServiceParts(*wm).cloudflarePanel->client = cloudflare;
-        deskServiceParts(*wm).tolloPanel->client = tollo;
-        deskServiceParts(*wm).deskUsage->service = usage;
-        controlSocket = ControlSocket::start(wm, home / "c.sock", home / "layout.json");
-        wm->start();
-        advance(*wm, 0.5);
+        startDesk(0.5, [this](WindowManager& manager) {
+            deskServiceParts(manager).cloudflarePanel->client = cloudflare;
+            deskServiceParts(manager).tolloPanel->client = tollo;
+            deskServiceParts(manager).deskUsage->service = usage;
+            controlSocket = ControlSocket::start(wm, home / "c.sock", home / "layout.json");
+        });
     }
     void enrol() {
         ASSERT_TRUE(Paths::makeDirectories(home / ".tollo"));

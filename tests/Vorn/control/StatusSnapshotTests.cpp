@@ -22,7 +22,7 @@
 #include "Vorn/control/WindowManagerControl.h"
 #include "Vorn/windows/DeskWorkspaces.h"
 #include "Vorn/windows/MouseFocus.h"
-#include "tests/Vorn/windows/DeskHome.h"
+#include "tests/Vorn/windows/ManagerDesk.h"
 
 namespace vorn::test {
 namespace {
@@ -165,15 +165,11 @@ TEST(StatusSnapshot, ADeskNobodyAsksBuildsNoStatus) {
 
 // The window manager on a simulated desk, its main loop turned by the test thread while a client
 // thread asks over the socket.
-struct ManagerDesk : DeskHome {
-    std::shared_ptr<WindowManager> wm;
+struct StatusDesk : ManagerDesk {
     std::shared_ptr<ControlSocket> controlSocket;
 
     void startManager() {
-        wm = WindowManager::make(loop);
-        controlSocket = ControlSocket::start(wm, home / "c.sock", home / "layout.json");
-        wm->start();
-        advance(*wm, 0.7);
+        startDesk(0.7, [this](WindowManager&) { controlSocket = ControlSocket::start(wm, home / "c.sock", home / "layout.json"); });
     }
     // One `status` over the socket, the main loop turning meanwhile.
     std::string ask() {
@@ -189,7 +185,7 @@ struct ManagerDesk : DeskHome {
     uint64_t answeredHere() const { return controlSocket->socket->statusAnsweredHere(); }
 };
 
-using StatusFromManagerTest = ManagerDesk;
+using StatusFromManagerTest = StatusDesk;
 
 // For each kind of change the main loop makes to what `status` reports, the first `status` after it
 // is the main thread's answer, and so is every one after it, until one has come from the waiting

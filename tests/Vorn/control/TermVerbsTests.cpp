@@ -10,20 +10,19 @@
 #include "Vorn/base/CommandResult.h"
 #include "VornCore/control/TermWords.h"
 #include "tests/Vorn/agents/ScriptedAgentDesk.h"
-#include "tests/Vorn/windows/DeskHome.h"
 #include "tests/Vorn/windows/LogCapture.h"
+#include "tests/Vorn/windows/ManagerDesk.h"
 
 namespace vorn::test {
 namespace {
 
 using json = nlohmann::json;
 
-struct TermVerbs : DeskHome {
-    std::shared_ptr<WindowManager> wm = WindowManager::make(loop);
+struct TermVerbs : ManagerDesk {
     std::shared_ptr<ScriptedAgentDesk> agents = std::make_shared<ScriptedAgentDesk>();
     LogCapture log;
 
-    TermVerbs() {
+    TermVerbs() : ManagerDesk(MadeAtOnce{}) {
         deskAgents(*wm).holders->agentDesk = agents;
         agents->board = {boardAgent(101, "/w/api"), boardAgent(102, "/w/api", "api·2"), boardAgent(103, "/w/web")};
     }

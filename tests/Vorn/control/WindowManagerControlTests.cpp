@@ -17,7 +17,7 @@
 #include "Vorn/tiles/DeskServiceParts.h"
 #include "Vorn/windows/DeskPersistence.h"
 #include "Vorn/windows/DeskWorkspaces.h"
-#include "tests/Vorn/windows/DeskHome.h"
+#include "tests/Vorn/windows/ManagerDesk.h"
 
 namespace vorn::test {
 namespace {
@@ -30,8 +30,7 @@ struct Recorder : EventPublisher {
     void publish(const EventStream::Event& event) override { events.push_back(event); }
 };
 
-struct ControlDesk : DeskHome {
-    std::shared_ptr<WindowManager> wm;
+struct ControlDesk : ManagerDesk {
     std::shared_ptr<ControlSocket> controlSocket;
     uint32_t e1 = 0, e2 = 0, v1 = 0;
 
@@ -41,10 +40,7 @@ struct ControlDesk : DeskHome {
         v1 = open(viewer, CGRect(700, 300, 600, 500), "three");
         e1 = open(editor, CGRect(100, 100, 500, 400), "one");
         e2 = open(editor, CGRect(300, 200, 500, 400), "two");
-        wm = WindowManager::make(loop);
-        controlSocket = ControlSocket::start(wm, home / "c.sock", home / "layout.json");
-        wm->start();
-        advance(*wm, 0.7);
+        startDesk(0.7, [this](WindowManager&) { controlSocket = ControlSocket::start(wm, home / "c.sock", home / "layout.json"); });
     }
     DisplayState& display() { return *wm->displays.begin()->second; }
     CommandResult run(const std::string& cmd, const std::vector<std::string>& words = {}) {

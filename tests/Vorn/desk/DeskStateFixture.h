@@ -12,24 +12,21 @@
 #include "Vorn/desk/TileProfiles.h"
 #include "Vorn/windows/DeskPersistence.h"
 #include "Vorn/windows/DeskWorkspaces.h"
-#include "Vorn/windows/WindowManager.h"
-#include "tests/Vorn/windows/DeskHome.h"
 #include "tests/Vorn/windows/LogCapture.h"
+#include "tests/Vorn/windows/ManagerDesk.h"
 
 namespace vorn::test {
 
-struct DeskStateDesk : DeskHome {
-    std::shared_ptr<WindowManager> wm;
+struct DeskStateDesk : ManagerDesk {
     LogCapture log;
     const std::string statePath = home.path() + "/state.json";
     const std::string profilesDir = home.path() + "/layouts";
 
     void startManager() {
-        wm = WindowManager::make(loop);
-        wm->persistence->statePath = statePath;
-        wm->tileProfiles->profilesDir = profilesDir;
-        wm->start();
-        advance(*wm, 1);
+        startDesk(1, [this](WindowManager& manager) {
+            manager.persistence->statePath = statePath;
+            manager.tileProfiles->profilesDir = profilesDir;
+        });
     }
     // Quits as the app does (the last state written at once) and starts a new manager.
     void restart() {

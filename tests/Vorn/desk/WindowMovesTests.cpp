@@ -4,15 +4,13 @@
 #include <gtest/gtest.h>
 
 #include "Vorn/windows/DeskWorkspaces.h"
-#include "Vorn/windows/WindowManager.h"
-#include "tests/Vorn/windows/DeskHome.h"
 #include "tests/Vorn/windows/LogCapture.h"
+#include "tests/Vorn/windows/ManagerDesk.h"
 
 namespace vorn::test {
 namespace {
 
-struct WindowMovesTest : DeskHome {
-    std::shared_ptr<WindowManager> wm;
+struct WindowMovesTest : ManagerDesk {
     LogCapture log;
     uint32_t a = 0, b = 0, c = 0;
 
@@ -21,9 +19,7 @@ struct WindowMovesTest : DeskHome {
         a = open(app, CGRect(100, 100, 500, 400));
         b = open(app, CGRect(700, 100, 500, 400));
         c = open(app, CGRect(300, 300, 300, 200));
-        wm = WindowManager::make(loop);
-        wm->start();
-        advance(*wm, 1);
+        startDesk(1);
         log.take();
     }
     DisplayState& main() { return *wm->displays.at(wm->displayOrder.front()); }

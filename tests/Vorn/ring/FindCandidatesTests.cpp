@@ -7,8 +7,7 @@
 #include "Platform/core/ChildProcess.h"
 #include "Vorn/ring/DeskNavigation.h"
 #include "Vorn/windows/ConsoleSink.h"
-#include "Vorn/windows/WindowManager.h"
-#include "tests/Vorn/windows/DeskHome.h"
+#include "tests/Vorn/windows/ManagerDesk.h"
 
 namespace vorn::test {
 namespace {
@@ -39,8 +38,7 @@ DeskNode sidebar(std::vector<std::string> entries) {
     return table;
 }
 
-struct FindFixture : DeskHome {
-    std::shared_ptr<WindowManager> wm;
+struct FindFixture : ManagerDesk {
 
     pid_t launchApp(const std::string& name, const std::string& bundle) {
         DeskApplication app;
@@ -57,9 +55,7 @@ struct FindFixture : DeskHome {
         return desk->openWindow(w).value_or(0);
     }
     void startManager() {
-        wm = WindowManager::make(loop);
-        wm->start();
-        advance(*wm, 0.7);
+        startDesk(0.7);
     }
     std::vector<WindowSearch::Candidate> tabsOf(WindowID id) {
         std::vector<WindowSearch::Candidate> out;
@@ -248,7 +244,7 @@ struct CmuxSelect : FindFixture {
     }
     // Runs the select and waits (real time, with a deadline) for its outcome to be logged.
     std::string select(int n, const std::string& expect) {
-        wm = WindowManager::make(loop);
+        makeManager();
         wm->consoleSink = std::make_shared<FlashRecorder>(flashes);
         wm->navigation->cmuxSelect(n);
         bool seen = eventually([&] { return logText().find(expect) != std::string::npos; }, 20.0,

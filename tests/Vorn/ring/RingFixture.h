@@ -8,19 +8,19 @@
 #include "Platform/ui/DeskWindowServer.h"
 #include "Vorn/ring/DeskNavigation.h"
 #include "Vorn/ring/RingNav.h"
-#include "Vorn/windows/WindowManager.h"
-#include "tests/Vorn/windows/DeskHome.h"
+#include "tests/Vorn/windows/ManagerDesk.h"
 
 namespace vorn::test {
 
-struct RingFixture : DeskHome {
+struct RingFixture : ManagerDesk {
     std::shared_ptr<DeskWindowServer> link = DeskWindowServer::attach(desk);
-    std::shared_ptr<WindowManager> wm = WindowManager::make(loop);
     VornConfig config;
     std::vector<Hotkeys::Action> performed;
     std::vector<RingLooks::Agent> agents;
 
     RingFixture() {
+        // Made once the kit is attached to the desk.
+        makeManager();
         pid_t app = launch("Editor");
         open(app, CGRect(0, 30, 1440, 860), "doc");
         wm->performAction = [this](Hotkeys::Action a) { performed.push_back(a); };

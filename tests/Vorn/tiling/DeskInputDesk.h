@@ -12,9 +12,9 @@
 
 #include "Vorn/config/AppConfig.h"
 #include "Vorn/windows/Animator.h"
-#include "Vorn/windows/WindowManager.h"
-#include "tests/Vorn/windows/DeskHome.h"
+#include "Vorn/windows/ConsoleSink.h"
 #include "tests/Vorn/windows/LogCapture.h"
+#include "tests/Vorn/windows/ManagerDesk.h"
 
 namespace vorn::test {
 
@@ -67,20 +67,19 @@ public:
     }
 };
 
-struct DeskInputDesk : DeskHome {
+struct DeskInputDesk : ManagerDesk {
     struct Write {
         WindowID id = 0;
         std::optional<CGPoint> position;
         std::optional<CGSize> size;
     };
-    std::shared_ptr<WindowManager> wm = WindowManager::make(loop);
     std::shared_ptr<RecordingConsole> console = std::make_shared<RecordingConsole>();
     AppConfig config{home.path() + "/vorn.toml", loop};
     std::vector<Write> writes;
     LogCapture log;
     DisplayState* display = nullptr;
 
-    DeskInputDesk() {
+    DeskInputDesk() : ManagerDesk(MadeAtOnce{}) {
         wm->animator->write = [this](WindowID id, const AXUIElementRef&, std::optional<CGPoint> p, std::optional<CGSize> s) {
             writes.push_back({id, p, s});
         };

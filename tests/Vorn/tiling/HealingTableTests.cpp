@@ -8,21 +8,17 @@
 
 #include "Vorn/windows/DisplayState.h"
 #include "Vorn/tiling/DeskHealing.h"
-#include "Vorn/windows/WindowManager.h"
-#include "tests/Vorn/windows/DeskHome.h"
 #include "tests/Vorn/windows/LogCapture.h"
+#include "tests/Vorn/windows/ManagerDesk.h"
 
 namespace vorn::test {
 namespace {
 
-struct HealingTable : DeskHome {
-    std::shared_ptr<WindowManager> wm;
+struct HealingTable : ManagerDesk {
     LogCapture log;
 
     void startManager() {
-        wm = WindowManager::make(loop);
-        wm->start();
-        advance(*wm, 1.0);
+        startDesk(1.0);
         wm->wokeAt = -1000;
     }
     DisplayState& display() { return *wm->displays.begin()->second; }

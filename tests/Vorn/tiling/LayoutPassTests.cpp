@@ -6,26 +6,24 @@
 #include "Vorn/theme/RailsWindow.h"
 #include "Vorn/windows/DeskSizes.h"
 #include "Vorn/windows/Animator.h"
-#include "Vorn/windows/WindowManager.h"
-#include "tests/Vorn/windows/DeskHome.h"
+#include "tests/Vorn/windows/ManagerDesk.h"
 
 namespace vorn::test {
 namespace {
 
 // A manager on the fixture's desk whose animator writes and settles are recorded instead of
 // reaching any application. Windows are put under management by hand.
-struct LayoutPassTest : DeskHome {
+struct LayoutPassTest : ManagerDesk {
     struct Write {
         WindowID id = 0;
         std::optional<CGPoint> position;
         std::optional<CGSize> size;
     };
-    std::shared_ptr<WindowManager> wm = WindowManager::make(loop);
     std::vector<Write> writes;
     std::vector<WindowID> settles;
     DisplayState* display = nullptr;
 
-    LayoutPassTest() {
+    LayoutPassTest() : ManagerDesk(MadeAtOnce{}) {
         wm->animator->write = [this](WindowID id, const AXUIElementRef&, std::optional<CGPoint> p, std::optional<CGSize> s) {
             writes.push_back({id, p, s});
         };

@@ -7,9 +7,8 @@
 
 #include "Vorn/windows/DeskPlacement.h"
 #include "Vorn/windows/DeskSizes.h"
-#include "Vorn/windows/WindowManager.h"
-#include "tests/Vorn/windows/DeskHome.h"
 #include "tests/Vorn/windows/LogCapture.h"
+#include "tests/Vorn/windows/ManagerDesk.h"
 
 namespace vorn::test {
 namespace {
@@ -17,9 +16,10 @@ namespace {
 using Kind = VornConfig::RuleAction::Kind;
 using Action = VornConfig::RuleAction;
 
-struct PlacementDesk : DeskHome {
-    std::shared_ptr<WindowManager> wm = WindowManager::make(loop);
+struct PlacementDesk : ManagerDesk {
     LogCapture log;
+
+    PlacementDesk() : ManagerDesk(MadeAtOnce{}) {}
 
     DisplayState& shown() { return *wm->displays.at(wm->displayOrder.front()); }
     WorkspaceState& space() { return shown().currentSpace(); }
@@ -132,7 +132,7 @@ TEST_F(PlacementTest, CentreOrSideOnAMasterCentreWorkspace) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        wm = WindowManager::make(loop);
+        makeManager();
         space().layoutKind = LayoutKind::masterCenter;
         place(1);
         place(2);

@@ -6,21 +6,17 @@
 #include <functional>
 
 #include "Vorn/tiling/DeskHealing.h"
-#include "Vorn/windows/WindowManager.h"
-#include "tests/Vorn/windows/DeskHome.h"
 #include "tests/Vorn/windows/LogCapture.h"
+#include "tests/Vorn/windows/ManagerDesk.h"
 
 namespace vorn::test {
 namespace {
 
-struct HealDesk : DeskHome {
-    std::shared_ptr<WindowManager> wm;
+struct HealDesk : ManagerDesk {
     LogCapture log;
 
     void startManager() {
-        wm = WindowManager::make(loop);
-        wm->start();
-        advance(*wm, 1.0);
+        startDesk(1.0);
         wm->wokeAt = -1000;
     }
     Rect slotOf(WindowID id) { return wm->displays.at(wm->windows.at(id).display)->effectiveFrames.at(id); }

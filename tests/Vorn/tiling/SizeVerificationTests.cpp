@@ -8,23 +8,19 @@
 #include "Vorn/windows/DeskSizes.h"
 #include "Vorn/windows/AXActor.h"
 #include "Vorn/windows/Animator.h"
-#include "Vorn/windows/WindowManager.h"
-#include "tests/Vorn/windows/DeskHome.h"
 #include "tests/Vorn/windows/LogCapture.h"
+#include "tests/Vorn/windows/ManagerDesk.h"
 
 namespace vorn::test {
 namespace {
 
-struct SizeDesk : DeskHome {
-    std::shared_ptr<WindowManager> wm;
+struct SizeDesk : ManagerDesk {
     LogCapture log;
     pid_t app = 0;
 
     // Starts the manager over the windows opened so far and lets them settle and be checked.
     void startManager() {
-        wm = WindowManager::make(loop);
-        wm->start();
-        advance(*wm, 1.5);
+        startDesk(1.5);
     }
     uint32_t openClamped(CGRect frame, std::optional<CGSize> maxSize, std::optional<CGSize> minSize = std::nullopt) {
         if (!app) app = launch("App");

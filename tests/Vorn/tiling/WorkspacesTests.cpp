@@ -12,10 +12,9 @@
 #include "Vorn/tiling/DeskHealing.h"
 #include "Vorn/windows/DeskWorkspaces.h"
 #include "Vorn/windows/MouseFocus.h"
-#include "Vorn/windows/WindowManager.h"
 #include "VornCore/layout/Park.h"
-#include "tests/Vorn/windows/DeskHome.h"
 #include "tests/Vorn/windows/LogCapture.h"
+#include "tests/Vorn/windows/ManagerDesk.h"
 
 namespace vorn::test {
 namespace {
@@ -26,16 +25,12 @@ struct Recorder : EventPublisher {
     void publish(const EventStream::Event& event) override { events.push_back(event); }
 };
 
-struct WorkspaceDesk : DeskHome {
-    std::shared_ptr<WindowManager> wm;
+struct WorkspaceDesk : ManagerDesk {
     std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
     LogCapture log;
 
     void startManager() {
-        wm = WindowManager::make(loop);
-        wm->events = recorder;
-        wm->start();
-        settle();
+        startDesk(1.0, [this](WindowManager& manager) { manager.events = recorder; });
     }
     void settle(double seconds = 1.0) { advance(*wm, seconds); }
     DisplayState& displayOf(WindowID id) { return *wm->displays.at(wm->windows.at(id).display); }

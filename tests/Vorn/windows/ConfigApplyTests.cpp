@@ -9,23 +9,19 @@
 #include "Vorn/windows/DeskPersistence.h"
 #include "Vorn/windows/DeskPlacement.h"
 #include "Vorn/windows/DeskWorkspaces.h"
-#include "Vorn/windows/WindowManager.h"
 #include "Vorn/tiles/DeskServiceParts.h"
 #include "VornCore/layout/Park.h"
 #include "VornCore/theme/Palette.h"
-#include "tests/Vorn/windows/DeskHome.h"
 #include "tests/Vorn/windows/LogCapture.h"
+#include "tests/Vorn/windows/ManagerDesk.h"
 
 namespace vorn::test {
 namespace {
 
-struct ConfigApplyTest : DeskHome {
-    std::shared_ptr<WindowManager> wm;
+struct ConfigApplyTest : ManagerDesk {
     LogCapture log;
     void startManager() {
-        wm = WindowManager::make(loop);
-        wm->start();
-        advance(*wm, 1.0);
+        startDesk(1.0);
         loop.cancel(wm->reconcileTimer);
     }
 };

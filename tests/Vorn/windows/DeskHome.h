@@ -19,8 +19,8 @@
 #include "Vorn/theme/PrivateSL.h"
 #include "Vorn/theme/Theme.h"
 #include "Vorn/windows/AXActor.h"
+#include "Vorn/windows/DeskCore.h"
 #include "Vorn/windows/PrivateAX.h"
-#include "Vorn/windows/WindowManager.h"
 #include "support/TestSupport.h"
 
 namespace vorn::test {
@@ -98,7 +98,7 @@ struct DeskHome : ::testing::Test {
 
     // Moves time on in frame-sized steps; after each, every actor of `manager` finishes its queued
     // work and its answers are taken on the loop. Only for applications without latency.
-    void advance(WindowManager& manager, double seconds, double step = 1.0 / 60) {
+    void advance(DeskCore& manager, double seconds, double step = 1.0 / 60) {
         auto idle = [&] {
             for (int round = 0; round < 3; ++round) {
                 for (auto& [pid, actor] : manager.actors) actor->waitIdle();

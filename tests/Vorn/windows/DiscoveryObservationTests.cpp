@@ -9,24 +9,17 @@
 #include "Vorn/windows/DeskPlacement.h"
 #include "Vorn/windows/DeskSizes.h"
 #include "Vorn/windows/DeskWorkspaces.h"
-#include "Vorn/windows/WindowManager.h"
 #include "Vorn/windows/DeskDormancy.h"
-#include "tests/Vorn/windows/DeskHome.h"
 #include "tests/Vorn/windows/LogCapture.h"
+#include "tests/Vorn/windows/ManagerDesk.h"
 
 namespace vorn::test {
 namespace {
 
-struct ObservationDesk : DeskHome {
-    std::shared_ptr<WindowManager> wm;
+struct ObservationDesk : ManagerDesk {
     LogCapture log;
 
-    void startManager(std::function<void(WindowManager&)> before = nullptr) {
-        wm = WindowManager::make(loop);
-        if (before) before(*wm);
-        wm->start();
-        advance(*wm, 0.1);
-    }
+    void startManager(std::function<void(WindowManager&)> before = nullptr) { startDesk(0.1, before); }
     // Lets the manager hear the desk and settle (actors idle, the loop drained, time moved on).
     void settle(double seconds = 0.1) { advance(*wm, seconds); }
     bool managed(uint32_t id) const { return wm->windows.count(id) > 0; }

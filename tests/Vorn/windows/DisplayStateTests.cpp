@@ -3,13 +3,12 @@
 #include "Vorn/theme/RailsWindow.h"
 #include "Vorn/windows/DisplayState.h"
 #include "Vorn/windows/ScreenFacts.h"
-#include "Vorn/windows/WindowManager.h"
-#include "tests/Vorn/windows/DeskHome.h"
+#include "tests/Vorn/windows/ManagerDesk.h"
 
 namespace vorn::test {
 namespace {
 
-struct DisplayStateTest : DeskHome {
+struct DisplayStateTest : ManagerDesk {
     // The display state of the desk's first screen.
     std::unique_ptr<DisplayState> first() {
         auto screens = NSScreen::screens();
@@ -98,7 +97,7 @@ TEST_F(DisplayStateTest, ArrangesTheCurrentWorkspaceByItsKind) {
 }
 
 TEST_F(DisplayStateTest, SettingTheKindInForceDoesNothing) {
-    auto wm = WindowManager::make(loop);
+    makeManager();
     clock->advance(1);
     loop.drain();
     int passes = wm->passCount();

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "Vorn/windows/BarDragTap.h"
-#include "Vorn/windows/WindowManager.h"
 #include "Vorn/windows/DeskDormancy.h"
 #include "tests/Vorn/windows/WakeDesk.h"
 

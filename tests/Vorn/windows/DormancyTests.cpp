@@ -6,7 +6,6 @@
 #include "Platform/desk/DeskModel.h"
 #include "Vorn/theme/RailsWindow.h"
 #include "Vorn/tiling/DeskHealing.h"
-#include "Vorn/windows/WindowManager.h"
 #include "Vorn/windows/DeskDormancy.h"
 #include "tests/Vorn/windows/WakeDesk.h"
 

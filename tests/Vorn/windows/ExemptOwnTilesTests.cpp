@@ -7,22 +7,18 @@
 #include "Platform/ui/Window.h"
 #include "Vorn/config/AppConfig.h"
 #include "Vorn/windows/DeskWorkspaces.h"
-#include "Vorn/windows/WindowManager.h"
 #include "Platform/desk/CGEvent.h"
-#include "tests/Vorn/windows/DeskHome.h"
 #include "tests/Vorn/windows/LogCapture.h"
+#include "tests/Vorn/windows/ManagerDesk.h"
 
 namespace vorn::test {
 namespace {
 
-struct ExemptDesk : DeskHome {
-    std::shared_ptr<WindowManager> wm;
+struct ExemptDesk : ManagerDesk {
     LogCapture log;
     void startManager() {
         AppConfig::shared().bootstrap();
-        wm = WindowManager::make(loop);
-        wm->start();
-        advance(*wm, 1.0);
+        startDesk(1.0);
         loop.cancel(wm->reconcileTimer);
     }
     DisplayState& only() { return *wm->displays.begin()->second; }

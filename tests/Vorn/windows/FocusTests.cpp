@@ -3,10 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "Platform/desk/CGEvent.h"
-#include "Vorn/windows/WindowManager.h"
 #include "Vorn/windows/MouseFocus.h"
-#include "tests/Vorn/windows/DeskHome.h"
 #include "tests/Vorn/windows/LogCapture.h"
+#include "tests/Vorn/windows/ManagerDesk.h"
 
 namespace vorn::test {
 namespace {
@@ -18,16 +17,12 @@ struct Recorder : EventPublisher {
     void publish(const EventStream::Event& event) override { events.push_back(event); }
 };
 
-struct FocusDesk : DeskHome {
-    std::shared_ptr<WindowManager> wm;
+struct FocusDesk : ManagerDesk {
     std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
     LogCapture log;
 
     void startManager() {
-        wm = WindowManager::make(loop);
-        wm->events = recorder;
-        wm->start();
-        advance(*wm, 0.1);
+        startDesk(0.1, [this](WindowManager& manager) { manager.events = recorder; });
     }
     std::vector<EventStream::Event> eventsOf(const std::string& type) const {
         std::vector<EventStream::Event> out;

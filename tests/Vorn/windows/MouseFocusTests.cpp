@@ -7,16 +7,14 @@
 #include "Platform/desk/PointerMoves.h"
 #include "Vorn/windows/Animator.h"
 #include "Vorn/windows/BarDragTap.h"
-#include "Vorn/windows/WindowManager.h"
 #include "Vorn/windows/MouseFocus.h"
-#include "tests/Vorn/windows/DeskHome.h"
 #include "tests/Vorn/windows/LogCapture.h"
+#include "tests/Vorn/windows/ManagerDesk.h"
 
 namespace vorn::test {
 namespace {
 
-struct FocusDesk : DeskHome {
-    std::shared_ptr<WindowManager> wm;
+struct FocusDesk : ManagerDesk {
     LogCapture log;
     pid_t app = 0;
     uint32_t a = 0, b = 0;
@@ -25,9 +23,7 @@ struct FocusDesk : DeskHome {
         app = launch("Editor");
         a = open(app, CGRect(100, 100, 500, 400), "A");
         b = open(app, CGRect(700, 100, 500, 400), "B");
-        wm = WindowManager::make(loop);
-        wm->start();
-        advance(*wm, 1);
+        startDesk(1);
         wm->focusWindow(a, false);
         advance(*wm, 0.2);
         ASSERT_EQ(wm->focused, a);

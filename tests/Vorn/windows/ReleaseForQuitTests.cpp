@@ -5,14 +5,13 @@
 #include <gtest/gtest.h>
 
 #include "Vorn/windows/DisplayState.h"
-#include "Vorn/windows/WindowManager.h"
-#include "tests/Vorn/windows/DeskHome.h"
 #include "tests/Vorn/windows/LogCapture.h"
+#include "tests/Vorn/windows/ManagerDesk.h"
 
 namespace vorn::test {
 namespace {
 
-using OwnTilesQuitTest = DeskHome;
+using OwnTilesQuitTest = ManagerDesk;
 
 TEST_F(OwnTilesQuitTest, TheQuitTableReturnsOnlyWindowsThatWouldBeLost) {
     uint32_t shown = open(launch("Shown"), CGRect(100, 100, 500, 400));
@@ -24,9 +23,7 @@ TEST_F(OwnTilesQuitTest, TheQuitTableReturnsOnlyWindowsThatWouldBeLost) {
     pid_t hungApp = launch("Hung");
     uint32_t h1 = open(hungApp, CGRect(100, 100, 400, 300));
     uint32_t h2 = open(hungApp, CGRect(200, 200, 400, 300));
-    auto wm = WindowManager::make(loop);
-    wm->start();
-    advance(*wm, 1.0);
+    startDesk(1.0);
     loop.cancel(wm->reconcileTimer);
     ASSERT_EQ(wm->windows.size(), 7u);
     DisplayState& display = *wm->displays.begin()->second;

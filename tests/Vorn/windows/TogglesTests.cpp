@@ -1,25 +1,21 @@
 // The layout, gap and chrome toggles and keyboard focus stepping along the active workspace.
 #include <gtest/gtest.h>
 
-#include "Vorn/windows/WindowManager.h"
 #include "Vorn/windows/MouseFocus.h"
-#include "tests/Vorn/windows/DeskHome.h"
 #include "tests/Vorn/windows/LogCapture.h"
+#include "tests/Vorn/windows/ManagerDesk.h"
 
 namespace vorn::test {
 namespace {
 
-struct TogglesTest : DeskHome {
-    std::shared_ptr<WindowManager> wm;
+struct TogglesTest : ManagerDesk {
     LogCapture log;
     std::vector<WindowID> tiles;
 
     void startWith(int count) {
         pid_t app = launch("Editor");
         for (int i = 0; i < count; ++i) open(app, CGRect(100 + 150 * i, 100, 300, 300));
-        wm = WindowManager::make(loop);
-        wm->start();
-        advance(*wm, 0.5);
+        startDesk(0.5);
         tiles = wm->displays.begin()->second->currentSpace().tree.ids();
         ASSERT_EQ(int(tiles.size()), count);
     }

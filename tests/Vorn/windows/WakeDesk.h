@@ -8,9 +8,10 @@
 #include <utility>
 #include <vector>
 
-#include "Vorn/windows/WindowManager.h"
-#include "tests/Vorn/windows/DeskHome.h"
+#include "Vorn/windows/DeskProfiles.h"
+#include "Vorn/windows/EventPublisher.h"
 #include "tests/Vorn/windows/LogCapture.h"
+#include "tests/Vorn/windows/ManagerDesk.h"
 
 namespace vorn::test {
 
@@ -45,19 +46,17 @@ struct RecordingPublisher : EventPublisher {
     }
 };
 
-struct WakeDesk : DeskHome {
-    std::shared_ptr<WindowManager> wm;
+struct WakeDesk : ManagerDesk {
     std::shared_ptr<RecordingProfiles> profiles = std::make_shared<RecordingProfiles>();
     std::shared_ptr<RecordingPublisher> recorder = std::make_shared<RecordingPublisher>();
     LogCapture log;
 
     WakeDesk() { profiles->loop = &loop; }
     void startManager() {
-        wm = WindowManager::make(loop);
-        wm->profiles = profiles;
-        wm->events = recorder;
-        wm->start();
-        advance(*wm, 0.1);
+        startDesk(0.1, [this](WindowManager& manager) {
+            manager.profiles = profiles;
+            manager.events = recorder;
+        });
     }
     // Quarter-second steps: the wake timeline's delays are whole seconds.
     void run(double seconds) { advance(*wm, seconds, 0.25); }

@@ -16,15 +16,13 @@
 #include "Vorn/windows/DisplayState.h"
 #include "Vorn/tiling/DeskHealing.h"
 #include "Vorn/tiles/DeskTiles.h"
-#include "Vorn/windows/WindowManager.h"
-#include "tests/Vorn/windows/DeskHome.h"
 #include "tests/Vorn/windows/LogCapture.h"
+#include "tests/Vorn/windows/ManagerDesk.h"
 
 namespace vorn::test {
 namespace {
 
-struct WindowManagerStartTest : DeskHome {
-    std::shared_ptr<WindowManager> wm;
+struct WindowManagerStartTest : ManagerDesk {
     LogCapture log;
 
     // A state file holding `state`, read by the next manager's start.
@@ -36,7 +34,7 @@ struct WindowManagerStartTest : DeskHome {
         return path;
     }
     void make(const std::string& statePath = "") {
-        wm = WindowManager::make(loop);
+        makeManager();
         wm->persistence->statePath = statePath.empty() ? home.path() + "/no-state.json" : statePath;
     }
     bool tiled(WindowID id) {

@@ -10,13 +10,12 @@
 #include "Vorn/weather/WeatherService.h"
 #include "Vorn/windows/Animator.h"
 #include "Vorn/windows/DeskSizes.h"
-#include "Vorn/windows/WindowManager.h"
-#include "tests/Vorn/windows/DeskHome.h"
+#include "tests/Vorn/windows/ManagerDesk.h"
 
 namespace vorn::test {
 namespace {
 
-using WindowManagerTest = DeskHome;
+using WindowManagerTest = ManagerDesk;
 
 TEST_F(WindowManagerTest, DiscoversTheRegularApplicationsAndSlidesThemIntoTheirSlots) {
     pid_t editor = launch("Editor");
@@ -36,7 +35,7 @@ TEST_F(WindowManagerTest, DiscoversTheRegularApplicationsAndSlidesThemIntoTheirS
     small.bounds = CGRect(10, 40, 60, 40);
     uint32_t tiny = desk->openWindow(small).value_or(0);
 
-    auto wm = WindowManager::make(loop);
+    makeManager();
     bool discovered = false;
     wm->start([&] { discovered = true; });
     advance(*wm, 0.1);
@@ -68,7 +67,7 @@ TEST_F(WindowManagerTest, WithoutTheWindowNumberCallNothingIsManaged) {
     desk->setPrivateWindowCall(false);
     pid_t editor = launch("Editor");
     open(editor, CGRect(100, 100, 500, 400));
-    auto wm = WindowManager::make(loop);
+    makeManager();
     bool discovered = false;
     wm->start([&] { discovered = true; });
     advance(*wm, 0.1);
@@ -77,7 +76,7 @@ TEST_F(WindowManagerTest, WithoutTheWindowNumberCallNothingIsManaged) {
 }
 
 TEST_F(WindowManagerTest, AnActorKeepsItsFirstName) {
-    auto wm = WindowManager::make(loop);
+    makeManager();
     auto first = wm->actor(77, "Mail");
     auto again = wm->actor(77, "Mail Beta");
     EXPECT_EQ(first, again);
@@ -88,7 +87,7 @@ TEST_F(WindowManagerTest, AnActorKeepsItsFirstName) {
 TEST_F(WindowManagerTest, NothingRunsOnceTheManagerIsGone) {
     pid_t slow = launch("Slow", 0.05);
     open(slow, CGRect(100, 100, 500, 400));
-    auto wm = WindowManager::make(loop);
+    makeManager();
     int checks = 0;
     wm->sizes->verifySizeHook = [&](WindowID) { ++checks; };
     std::weak_ptr<WindowManager> weak = wm;
@@ -118,7 +117,7 @@ TEST_F(WindowManagerTest, KeepsTwoMonitorsOfOneModelApart) {
     left.serial = right.serial = 123456;
     desk->setDisplays({left, right});
     loop.drain();
-    auto wm = WindowManager::make(loop);
+    makeManager();
     ASSERT_EQ(wm->displays.size(), 2u);
     EXPECT_EQ(wm->displayOrder, (std::vector<std::string>{"vms:1552:5000:123456", "vms:1552:5000:123456:2"}));
     EXPECT_EQ(wm->displays.at("vms:1552:5000:123456:2")->bounds, CGRect(1920, 0, 1920, 1080));
@@ -126,7 +125,7 @@ TEST_F(WindowManagerTest, KeepsTwoMonitorsOfOneModelApart) {
 }
 
 TEST_F(WindowManagerTest, AConnectedScreenGetsItsDisplayState) {
-    auto wm = WindowManager::make(loop);
+    makeManager();
     ASSERT_EQ(wm->displays.size(), 1u);
     EXPECT_EQ(wm->displayOrder, std::vector<std::string>{"uuid:UUID-1"});
     desk->addDisplay(display(2, CGRect(1440, 0, 1920, 1080)));
@@ -138,7 +137,7 @@ TEST_F(WindowManagerTest, AConnectedScreenGetsItsDisplayState) {
 }
 
 TEST_F(WindowManagerTest, AScreenConnectedLaterShowsTheWeatherAlreadyRead) {
-    auto wm = WindowManager::make(loop);
+    makeManager();
     wm->start();
     DeskWeather weather(loop, wm);
     weather.start(AppConfig::shared().effective());
@@ -161,7 +160,7 @@ TEST_F(WindowManagerTest, AScreenConnectedLaterShowsTheWallpaperAlreadySet) {
     Paths::makeDirectories(folder);
     Bitmap pixels(4, 4);
     ASSERT_TRUE(pixels.writePNG(Paths::join(folder, "only.png")));
-    auto wm = WindowManager::make(loop);
+    makeManager();
     wm->start();
     DeskWeather weather(loop, wm);
     weather.start(AppConfig::shared().effective());
@@ -176,7 +175,7 @@ TEST_F(WindowManagerTest, AScreenConnectedLaterShowsTheWallpaperAlreadySet) {
 TEST_F(WindowManagerTest, WithoutScreensThereAreNoDisplays) {
     desk->setDisplays({});
     loop.drain();
-    auto wm = WindowManager::make(loop);
+    makeManager();
     EXPECT_EQ(wm->primaryHeight, 0);
     EXPECT_TRUE(wm->displays.empty());
 }
