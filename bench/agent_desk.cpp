@@ -27,9 +27,9 @@
 #include "Vorn/agents/DeskAgents.h"
 #include "Vorn/bridge/BackgroundTasks.h"
 #include "Vorn/agents/SessionRecovery.h"
-#include "Vorn/windows/WindowManager.h"
 #include "VornCore/transcripts/AgentRecord.h"
 #include "VornCore/transcripts/Json.h"
+#include "bench/BenchDesk.h"
 #include "bench/RatioReporter.h"
 
 namespace {
@@ -160,15 +160,16 @@ void BM_TickLedger(benchmark::State& state) {
     auto clock = std::make_shared<ManualClock>(1000.0);
     RunLoop loop(clock);
     RunLoop::setMain(&loop);
-    auto wm = WindowManager::make(loop);
-    deskAgents(*wm).sessions->holderAskedAt = 1e18;  // the holder question is not what is measured
-    deskAgents(*wm).sessions->tickLedger();
+    bench::BenchDesk desk;
+    desk.makeManager(loop);
+    deskAgents(*desk.wm).sessions->holderAskedAt = 1e18;  // the holder question is not what is measured
+    deskAgents(*desk.wm).sessions->tickLedger();
     for (auto _ : state) {
         clock->advance(5);
-        deskAgents(*wm).sessions->holderAskedAt = clock->now();
-        deskAgents(*wm).sessions->tickLedger();
+        deskAgents(*desk.wm).sessions->holderAskedAt = clock->now();
+        deskAgents(*desk.wm).sessions->tickLedger();
     }
-    wm.reset();
+    desk.wm.reset();
     RunLoop::setMain(nullptr);
 }
 BENCHMARK(BM_TickLedger)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);

@@ -18,8 +18,8 @@
 #include "Vorn/tiling/DeskDrags.h"
 #include "Vorn/windows/AXActor.h"
 #include "Vorn/windows/Animator.h"
-#include "Vorn/windows/WindowManager.h"
 #include "VornCore/windows/HandleBar.h"
+#include "bench/BenchDesk.h"
 #include "bench/RatioReporter.h"
 
 namespace {
@@ -45,22 +45,18 @@ Stage& stage() {
 
 // One 2560 × 1440 display whose first workspace holds `count` managed windows in a dwindle tree;
 // the animator's writes go nowhere, so the figures are the desk's own work.
-struct Scene {
-    std::shared_ptr<Desk> desk;
-    std::shared_ptr<WindowManager> wm;
+struct Scene : bench::BenchDesk {
     DisplayState* display = nullptr;
     HandleBar bar;
 
     explicit Scene(int count) {
         Stage& s = stage();
-        desk = std::make_shared<Desk>(s.loop);
-        Desk::install(desk);
         DeskDisplay d;
         d.id = 1;
         d.frame = CGRect(0, 0, 2560, 1440);
         d.uuid = "BENCH-DRAG";
-        desk->setDisplays({d});
-        wm = WindowManager::make(s.loop);
+        installDesk(s.loop, {d});
+        makeManager(s.loop);
         wm->animator->write = [](WindowID, const AXUIElementRef&, std::optional<CGPoint>, std::optional<CGSize>) {};
         wm->animator->onSettled = nullptr;
         display = wm->displays.begin()->second.get();
@@ -82,11 +78,7 @@ struct Scene {
         auto bars = HandleBar::fromArrangement(*display->lastArrangement, Theme::gapsInner, display->key);
         if (!bars.empty()) bar = bars.front();
     }
-    ~Scene() {
-        wm.reset();
-        AXActor::waitForEndingQueues(10);
-        Desk::install(nullptr);
-    }
+    ~Scene() { tearDown(10); }
 };
 
 void BM_DragSteps(benchmark::State& state) {

@@ -36,9 +36,9 @@
 #include "Vorn/theme/MotionPreference.h"
 #include "Vorn/theme/Theme.h"
 #include "Vorn/agents/LiveAgents.h"
-#include "Vorn/windows/WindowManager.h"
 #include "VornCore/transcripts/AgentRecord.h"
 #include "VornCore/transcripts/Json.h"
+#include "bench/BenchDesk.h"
 #include "bench/RatioReporter.h"
 
 namespace {
@@ -137,16 +137,17 @@ void BM_BridgeAgentsGrowing(benchmark::State& state) {
     auto clock = std::make_shared<ManualClock>(1000.0);
     RunLoop loop(clock);
     RunLoop::setMain(&loop);
-    auto wm = WindowManager::make(loop);
-    benchmark::DoNotOptimize(deskAgents(*wm).live->bridgeAgents());
+    bench::BenchDesk desk;
+    desk.makeManager(loop);
+    benchmark::DoNotOptimize(deskAgents(*desk.wm).live->bridgeAgents());
     int i = 0;
     for (auto _ : state) {
         state.PauseTiming();
         agents.grow(++i);
         state.ResumeTiming();
-        benchmark::DoNotOptimize(deskAgents(*wm).live->bridgeAgents());
+        benchmark::DoNotOptimize(deskAgents(*desk.wm).live->bridgeAgents());
     }
-    wm.reset();
+    desk.wm.reset();
     RunLoop::setMain(nullptr);
 }
 BENCHMARK(BM_BridgeAgentsGrowing)->Arg(1)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond);

@@ -22,8 +22,8 @@
 #include "Vorn/windows/AXActor.h"
 #include "Vorn/windows/Animator.h"
 #include "Vorn/windows/DeskPersistence.h"
-#include "Vorn/windows/WindowManager.h"
 #include "VornCore/desk/PersistedStateCoding.h"
+#include "bench/BenchDesk.h"
 #include "bench/DeskStage.h"
 #include "bench/RatioReporter.h"
 
@@ -39,15 +39,11 @@ Stage& stage() {
 
 // `total` windows of five applications spread over three 1920 × 1080 displays, each display's share
 // dealt over its first three workspaces, all managed.
-struct Scene {
-    std::shared_ptr<Desk> desk;
-    std::shared_ptr<WindowManager> wm;
+struct Scene : bench::BenchDesk {
     std::vector<std::shared_ptr<AXActor>> actors;
 
     explicit Scene(int total) {
         Stage& s = stage();
-        desk = std::make_shared<Desk>(s.loop);
-        Desk::install(desk);
         std::vector<DeskDisplay> list;
         for (int d = 0; d < 3; ++d) {
             DeskDisplay display;
@@ -56,7 +52,7 @@ struct Scene {
             display.uuid = "BENCH-" + std::to_string(d);
             list.push_back(display);
         }
-        desk->setDisplays(list);
+        installDesk(s.loop, list);
         std::vector<pid_t> pids;
         for (int a = 0; a < 5; ++a) {
             DeskApplication app;
@@ -64,7 +60,7 @@ struct Scene {
             app.bundle = "com.bench.app" + std::to_string(a);
             pids.push_back(desk->launch(app));
         }
-        wm = WindowManager::make(s.loop);
+        makeManager(s.loop);
         wm->persistence->stateStore = std::make_shared<StateStore>(s.loop, s.home + "/state.json");
         for (pid_t pid : pids) actors.push_back(wm->actor(pid, "Bench"));
         wm->animator->write = [](WindowID, const AXUIElementRef&, std::optional<CGPoint>, std::optional<CGSize>) {};
@@ -93,10 +89,10 @@ struct Scene {
         }
     }
     ~Scene() {
+        // The actors go with the manager, before its queues are waited for.
         wm.reset();
         actors.clear();
-        AXActor::waitForEndingQueues(10);
-        Desk::install(nullptr);
+        tearDown(10);
     }
     void idle() {
         for (auto& actor : actors) actor->waitIdle();

@@ -21,7 +21,7 @@
 #include "Vorn/control/ControlSocket.h"
 #include "Vorn/control/WindowManagerControl.h"
 #include "Vorn/windows/AXActor.h"
-#include "Vorn/windows/WindowManager.h"
+#include "bench/BenchDesk.h"
 #include "bench/DeskStage.h"
 #include "bench/RatioReporter.h"
 
@@ -37,22 +37,18 @@ Stage& stage() {
 
 // `count` windows of ten applications, managed without discovery and tiled on workspace 1; the
 // applications answer after `latency` seconds, the first one never when `hung`.
-struct Desktop {
-    std::shared_ptr<Desk> desk;
-    std::shared_ptr<WindowManager> wm;
+struct Desktop : bench::BenchDesk {
     std::shared_ptr<ControlSocket> controlSocket;
     std::shared_ptr<WindowManagerControl> control;
 
     Desktop(int count, double latency, bool hung) {
         Stage& s = stage();
-        desk = std::make_shared<Desk>(s.loop);
-        Desk::install(desk);
         DeskDisplay display;
         display.id = 1;
         display.frame = CGRect(0, 0, 1920, 1080);
         display.uuid = "BENCH-VERBS";
-        desk->setDisplays({display});
-        wm = WindowManager::make(s.loop);
+        installDesk(s.loop, {display});
+        makeManager(s.loop);
         controlSocket = ControlSocket::start(wm, s.home + "/c.sock", s.home + "/layout.json");
         DisplayState& shown = *wm->displays.begin()->second;
         std::vector<pid_t> pids;
@@ -84,9 +80,7 @@ struct Desktop {
     ~Desktop() {
         control.reset();
         controlSocket.reset();
-        wm.reset();
-        AXActor::waitForEndingQueues(10);
-        Desk::install(nullptr);
+        tearDown(10);
     }
     CommandResult run(const std::string& verb, const std::vector<std::string>& words = {}) {
         return CommandTable::dispatch(verb, words, *control);

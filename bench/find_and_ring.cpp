@@ -23,9 +23,9 @@
 #include "Vorn/ring/RingNav.h"
 #include "Vorn/ring/RingView.h"
 #include "Vorn/windows/AXActor.h"
-#include "Vorn/windows/WindowManager.h"
 #include "VornCore/layout/WindowSearch.h"
 #include "VornCore/text/TextFolding.h"
+#include "bench/BenchDesk.h"
 #include "bench/DeskStage.h"
 #include "bench/RatioReporter.h"
 
@@ -41,26 +41,22 @@ Stage& stage() {
 
 // 20 browser windows of 40 tabs each, managed without discovery, the browser answering every
 // message after `latency` seconds.
-struct Browsers {
-    std::shared_ptr<Desk> desk;
-    std::shared_ptr<WindowManager> wm;
+struct Browsers : bench::BenchDesk {
     static constexpr int windows = 20, tabs = 40;
 
     explicit Browsers(double latency) {
         Stage& s = stage();
-        desk = std::make_shared<Desk>(s.loop);
-        Desk::install(desk);
         DeskDisplay display;
         display.id = 1;
         display.frame = CGRect(0, 0, 1920, 1080);
         display.uuid = "BENCH-FIND";
-        desk->setDisplays({display});
+        installDesk(s.loop, {display});
         DeskApplication app;
         app.name = "Chrome";
         app.bundle = "com.google.Chrome";
         app.latency = latency;
         pid_t pid = desk->launch(app);
-        wm = WindowManager::make(s.loop);
+        makeManager(s.loop);
         for (int w = 0; w < windows; ++w) {
             DeskWindow window;
             window.pid = pid;
@@ -89,11 +85,7 @@ struct Browsers {
             wm->windows[id] = m;
         }
     }
-    ~Browsers() {
-        wm.reset();
-        AXActor::waitForEndingQueues(10);
-        Desk::install(nullptr);
-    }
+    ~Browsers() { tearDown(10); }
 };
 
 std::map<std::string, double> simulated;  // seconds of desk time per call, by benchmark
@@ -143,25 +135,20 @@ void BM_FoldOnce(benchmark::State& state) {
 }
 BENCHMARK(BM_FoldOnce);
 
-struct RingStage {
-    std::shared_ptr<Desk> desk = std::make_shared<Desk>(stage().loop);
-    std::shared_ptr<WindowManager> wm;
+struct RingStage : bench::BenchDesk {
     RingStage() {
-        Desk::install(desk);
         DeskDisplay display;
         display.id = 1;
         display.frame = CGRect(0, 0, 1920, 1080);
-        desk->setDisplays({display});
-        wm = WindowManager::make(stage().loop);
+        installDesk(stage().loop, {display});
+        makeManager(stage().loop);
         wm->navigation->ring().config = [] {
             VornConfig c;
             return c;
         };
     }
-    ~RingStage() {
-        wm.reset();
-        Desk::install(nullptr);
-    }
+    // No application runs here, so no actor's queue is waited for.
+    ~RingStage() { tearDown(0); }
 };
 
 void BM_RingRender(benchmark::State& state) {

@@ -18,7 +18,7 @@
 #include "Vorn/windows/AXActor.h"
 #include "Vorn/tiling/DeskHealing.h"
 #include "Vorn/windows/WindowListReaders.h"
-#include "Vorn/windows/WindowManager.h"
+#include "bench/BenchDesk.h"
 #include "bench/RatioReporter.h"
 
 namespace {
@@ -42,9 +42,7 @@ Stage& stage() {
     return s;
 }
 
-struct Desktop {
-    std::shared_ptr<Desk> desk;
-    std::shared_ptr<WindowManager> wm;
+struct Desktop : bench::BenchDesk {
     pid_t hung = 0;
 };
 
@@ -53,13 +51,11 @@ struct Desktop {
 Desktop build(int windows, double latency) {
     Stage& s = stage();
     Desktop d;
-    d.desk = std::make_shared<Desk>(s.loop);
-    Desk::install(d.desk);
     DeskDisplay display;
     display.id = 1;
     display.frame = CGRect(0, 0, 3840, 2160);
     display.uuid = "BENCH";
-    d.desk->setDisplays({display});
+    d.installDesk(s.loop, {display});
     std::vector<pid_t> pids;
     for (int a = 0; a * kWindowsPerApp < windows; ++a) {
         DeskApplication app;
@@ -83,7 +79,7 @@ Desktop build(int windows, double latency) {
     window.bounds = CGRect(300, 300, 800, 600);
     d.desk->openWindow(window);
     s.loop.drain();
-    d.wm = WindowManager::make(s.loop);
+    d.makeManager(s.loop);
     bool done = false;
     d.wm->discoverAll([&] {
         done = true;
@@ -97,9 +93,7 @@ Desktop build(int windows, double latency) {
 
 void tearDown(Desktop& d) {
     d.desk->setBehaviour(d.hung, 0, false);
-    d.wm.reset();
-    AXActor::waitForEndingQueues(30);
-    Desk::install(nullptr);
+    d.tearDown(30);
 }
 
 void BM_HealthPass(benchmark::State& state) {

@@ -18,7 +18,7 @@
 #include "Platform/ui/Application.h"
 #include "Platform/ui/LocalWindowServer.h"
 #include "Vorn/windows/AXActor.h"
-#include "Vorn/windows/WindowManager.h"
+#include "bench/BenchDesk.h"
 #include "bench/RatioReporter.h"
 
 namespace {
@@ -53,13 +53,13 @@ struct Outcome {
 // hung application when asked; discoverAll on a fresh manager, the main loop running meanwhile.
 Outcome discover(int apps, double latency, bool withHung) {
     Stage& s = stage();
-    auto desk = std::make_shared<Desk>(s.loop);
-    Desk::install(desk);
     DeskDisplay display;
     display.id = 1;
     display.frame = CGRect(0, 0, 3840, 2160);
     display.uuid = "BENCH";
-    desk->setDisplays({display});
+    bench::BenchDesk bench;
+    bench.installDesk(s.loop, {display});
+    Desk* desk = bench.desk.get();
     for (int a = 0; a < apps; ++a) {
         DeskApplication app;
         app.name = "App" + std::to_string(a);
@@ -87,7 +87,8 @@ Outcome discover(int apps, double latency, bool withHung) {
     s.loop.drain();
 
     Outcome out;
-    auto wm = WindowManager::make(s.loop);
+    bench.makeManager(s.loop);
+    WindowManager* wm = bench.wm.get();
     auto start = std::chrono::steady_clock::now();
     auto last = start;
     uint64_t ticker = s.loop.every(0.001, [&] {
@@ -104,9 +105,7 @@ Outcome discover(int apps, double latency, bool withHung) {
     if (!done) s.loop.run();
     s.loop.cancel(ticker);
     out.managed = wm->windows.size();
-    wm.reset();
-    AXActor::waitForEndingQueues(5);
-    Desk::install(nullptr);
+    bench.tearDown(5);
     return out;
 }
 

@@ -24,7 +24,7 @@
 #include "Vorn/theme/Theme.h"
 #include "Vorn/windows/AXActor.h"
 #include "Vorn/windows/Animator.h"
-#include "Vorn/windows/WindowManager.h"
+#include "bench/BenchDesk.h"
 #include "bench/RatioReporter.h"
 
 namespace {
@@ -49,15 +49,11 @@ Stage& stage() {
 
 // A desk of `displays` 1920 × 1080 displays side by side and `perDisplay` windows of one
 // application on each, all managed on workspace 1 of their display.
-struct Scene {
-    std::shared_ptr<Desk> desk;
-    std::shared_ptr<WindowManager> wm;
+struct Scene : bench::BenchDesk {
     std::shared_ptr<AXActor> actor;
 
     Scene(int displays, int perDisplay) {
         Stage& s = stage();
-        desk = std::make_shared<Desk>(s.loop);
-        Desk::install(desk);
         std::vector<DeskDisplay> list;
         for (int d = 0; d < displays; ++d) {
             DeskDisplay display;
@@ -66,11 +62,11 @@ struct Scene {
             display.uuid = "BENCH-" + std::to_string(d);
             list.push_back(display);
         }
-        desk->setDisplays(list);
+        installDesk(s.loop, list);
         DeskApplication app;
         app.name = "Bench";
         pid_t pid = desk->launch(app);
-        wm = WindowManager::make(s.loop);
+        makeManager(s.loop);
         actor = wm->actor(pid, "Bench");
         wm->animator->write = [this](WindowID id, const AXUIElementRef& e, std::optional<CGPoint> p, std::optional<CGSize> z) {
             actor->setFrame(id, e, p, z);
@@ -94,10 +90,10 @@ struct Scene {
             }
     }
     ~Scene() {
+        // The actor goes with the manager, before its queue is waited for.
         wm.reset();
         actor.reset();
-        AXActor::waitForEndingQueues(10);
-        Desk::install(nullptr);
+        tearDown(10);
     }
 };
 
