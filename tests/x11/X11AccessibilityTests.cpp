@@ -2,6 +2,8 @@
 // granted, notes from X events, minimising, closing, and the hung client that stops answering pings.
 #include <signal.h>
 
+#include <future>
+
 #include "x11/X11DeskFixture.h"
 
 namespace vorn::test {
@@ -14,6 +16,13 @@ CGSize sizeOf(const AXUIElementRef& e) {
     CGSize s{-1, -1};
     if (AXUIElementCopyAttributeValue(e, "AXSize", &v) == kAXErrorSuccess) AXValueGetValue(v, AXValueType::CGSize, &s);
     return s;
+}
+
+CGPoint positionOf(const AXUIElementRef& e) {
+    CFValue v;
+    CGPoint p{-1, -1};
+    if (AXUIElementCopyAttributeValue(e, "AXPosition", &v) == kAXErrorSuccess) AXValueGetValue(v, AXValueType::CGPoint, &p);
+    return p;
 }
 
 TEST_F(X11Accessibility, ASizeWriteIsFittedToTheClientsHintsAndReadsBackAsTaken) {
@@ -90,6 +99,71 @@ TEST_F(X11Accessibility, AClientsOwnResizeIsRefusedOncePlacedAndGrantedToAFloati
         << geometry(dialog).origin.x << "," << geometry(dialog).origin.y;
     EXPECT_EQ(geometry(tile), CGRect(6, 34, 514, 849));
     EXPECT_EQ(sizeOf(e), (CGSize{514, 849}));
+}
+
+// A notify the server made before the desk's latest write reaches the desk after it: the desk's
+// loop is held while the server moves the window a first time, and the server is held (grabbed by the
+// test) while the desk writes a second move, so the first move's notify is the only one the desk can
+// read before the size is written. Unmapping another client marks when the desk has read it.
+TEST_F(X11Accessibility, ANotifyOlderThanTheDesksLastWriteNeitherUndoesItNorCountsAsAMove) {
+    ASSERT_TRUE(startDesk());
+    uint32_t w = openClient({"--title", "written"});
+    uint32_t firstMark = openClient({"--title", "first mark"});
+    uint32_t lastMark = openClient({"--title", "last mark"});
+    ASSERT_TRUE(w && firstMark && lastMark);
+    Heard heard;
+    auto observer = observe(client(w)->pid, heard, {"AXWindowMoved", "AXWindowResized"});
+    ASSERT_TRUE(observer);
+    auto e = windowElement(w);
+    auto sync = [&] { std::free(xcb_get_input_focus_reply(own_, xcb_get_input_focus(own_), nullptr)); };
+
+    struct Held {
+        std::promise<void> loop;
+        xcb_connection_t* server = nullptr;
+        void releaseLoop() {
+            try {
+                loop.set_value();
+            } catch (const std::future_error&) {
+            }
+        }
+        void releaseServer() {
+            if (!server) return;
+            xcb_ungrab_server(server);
+            xcb_flush(server);
+            server = nullptr;
+        }
+        ~Held() {
+            releaseServer();
+            releaseLoop();
+        }
+    } held;
+    loop_.post([until = held.loop.get_future().share()] { until.wait(); });
+    ASSERT_EQ(AXUIElementSetAttributeValue(e, "AXPosition", AXValueCreate(CGPoint{100, 120})), kAXErrorSuccess);
+    ASSERT_TRUE(within(10, [&] { return geometry(w).origin == CGPoint{100, 120}; }));
+    xcb_grab_server(own_);
+    sync();
+    held.server = own_;
+    ASSERT_EQ(AXUIElementSetAttributeValue(e, "AXPosition", AXValueCreate(CGPoint{200, 240})), kAXErrorSuccess);
+    xcb_unmap_window(own_, firstMark);
+    xcb_flush(own_);
+    held.releaseLoop();
+    ASSERT_TRUE(within(10, [&] { return !managed(firstMark); })) << "the desk did not read what the server sent";
+
+    // The size goes on at the second place, where the desk still has the window.
+    EXPECT_EQ(positionOf(e), (CGPoint{200, 240}));
+    ASSERT_EQ(AXUIElementSetAttributeValue(e, "AXSize", AXValueCreate(CGSize{320, 180})), kAXErrorSuccess);
+    held.releaseServer();
+    EXPECT_TRUE(within(10, [&] { return geometry(w) == CGRect(200, 240, 320, 180); }))
+        << "the server has it at " << geometry(w).origin.x << "," << geometry(w).origin.y;
+
+    // Once the desk has read every notify, it heard two moves and one resize: the ones it made.
+    xcb_unmap_window(own_, lastMark);
+    xcb_flush(own_);
+    ASSERT_TRUE(within(10, [&] { return !managed(lastMark); }));
+    ASSERT_TRUE(loop_.postAndWait([] {}, 10));
+    EXPECT_EQ(heard.count(w, "AXWindowMoved"), 2u);
+    EXPECT_EQ(heard.count(w, "AXWindowResized"), 1u);
+    EXPECT_EQ(client(w)->frame, CGRect(200, 240, 320, 180));
 }
 
 TEST_F(X11Accessibility, NotesFollowTitlesMinimisingAndClosing) {

@@ -23,4 +23,8 @@ ConfigureDecision decideConfigure(const ClientPlacement& client, CGRect current,
     return d;
 }
 
+bool notifyIsCurrent(uint32_t notifySequence, uint32_t frameRequest) {
+    return int32_t(notifySequence - frameRequest) >= 0;
+}
+
 }  // namespace vorn::x11

@@ -66,7 +66,7 @@ xcb_atom_t X11Connection::atom(const std::string& name) {
     intern({name});
     std::lock_guard lock(atomsMutex_);
     auto it = atoms_.find(name);
-    return it == atoms_.end() ? XCB_ATOM_NONE : it->second;
+    return it == atoms_.end() ? xcb_atom_t(XCB_ATOM_NONE) : it->second;
 }
 
 std::string X11Connection::atomName(xcb_atom_t atom) {

@@ -371,6 +371,10 @@ void X11Desk::handle(xcb_generic_event_t* event) {
                 std::lock_guard lock(mutex_);
                 Client* c = clientLocked(e->window);
                 if (!c || (event->response_type & 0x80)) break;
+                // A notify made before this manager's latest write of the frame (a restack's, still
+                // queued when an Accessibility write came from another thread or a client's request was
+                // granted) shows a frame that write replaced; the write's own notify follows.
+                if (!x11::notifyIsCurrent(event->full_sequence, c->frameRequest)) break;
                 CGRect now(e->x, e->y, e->width, e->height);
                 if (now != c->frame) {
                     if (now.origin != c->frame.origin) out.ax.push_back({c->pid, c->window, "AXWindowMoved"});
@@ -479,6 +483,7 @@ void X11Desk::manage(xcb_window_t window) {
     Client client;
     client.window = window;
     client.frame = CGRect(g->x, g->y, g->width, g->height);
+    client.frameRequest = geometry.sequence;
     std::free(g);
     auto hintWords = hintsProp ? hintsProp->words() : std::vector<uint32_t>{};
     client.hints = x11::SizeHints::fromWords(hintWords.data(), hintWords.size());
@@ -537,7 +542,7 @@ void X11Desk::manage(xcb_window_t window) {
                 client.frame.origin = {std::round(parent->frame.midX() - client.frame.width() / 2),
                                        std::round(parent->frame.midY() - client.frame.height() / 2)};
                 uint32_t xy[2] = {uint32_t(int32_t(client.frame.minX())), uint32_t(int32_t(client.frame.minY()))};
-                xcb_configure_window(c, window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, xy);
+                client.frameRequest = xcb_configure_window(c, window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, xy).sequence;
             }
         }
         bool launched = !apps_.count(client.pid);
@@ -680,9 +685,11 @@ void X11Desk::configureLocked(Client& c, CGRect frame, Outbox& out) {
     if (frame == c.frame) return;
     uint32_t values[4] = {uint32_t(int32_t(frame.minX())), uint32_t(int32_t(frame.minY())),
                           uint32_t(std::max(1.0, frame.width())), uint32_t(std::max(1.0, frame.height()))};
-    xcb_configure_window(x_->raw(), c.window,
-                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
-                         values);
+    c.frameRequest = xcb_configure_window(x_->raw(), c.window,
+                                          XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
+                                              XCB_CONFIG_WINDOW_HEIGHT,
+                                          values)
+                         .sequence;
     if (frame.size != c.frame.size) out.ax.push_back({c.pid, c.window, "AXWindowResized"});
     if (frame.origin != c.frame.origin) out.ax.push_back({c.pid, c.window, "AXWindowMoved"});
     c.frame = frame;

@@ -176,6 +176,9 @@ private:
         bool ping = false;
         bool minimized = false;
         bool placed = false;  // this manager set its frame
+        // The number of this manager's latest request that set the window's geometry (or read it, at
+        // adoption): ConfigureNotifies made before it are not news (x11::notifyIsCurrent).
+        uint32_t frameRequest = 0;
         int expectedUnmaps = 0;
         std::optional<CGRect> frameBeforeFullScreen;
         double pingSentAt = 0;  // 0: no ping waiting for its answer

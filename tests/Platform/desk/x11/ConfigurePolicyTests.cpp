@@ -40,5 +40,24 @@ TEST(ConfigurePolicy, ATileStaysWhileFloatingAndUnplacedWindowsGetWhatTheyAsk) {
     }
 }
 
+TEST(ConfigurePolicy, ANotifyMadeBeforeTheManagersLatestWriteIsNotNews) {
+    struct Case {
+        const char* what;
+        uint32_t notify;
+        uint32_t write;
+        bool current;
+    };
+    const Case cases[] = {
+        {"the write's own notify", 90, 90, true},
+        {"a notify made after it", 95, 90, true},
+        {"a restack's notify made before it", 82, 90, false},
+        {"the one just before", 89, 90, false},
+        // The numbers wrap: across the wrap a small number is the later one.
+        {"after the write, past the wrap", 3, 0xfffffff0u, true},
+        {"before the write, from before the wrap", 0xfffffffeu, 2, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(notifyIsCurrent(c.notify, c.write), c.current) << c.what;
+}
+
 }  // namespace
 }  // namespace vorn::x11
