@@ -6,7 +6,7 @@
 #include "Vorn/windows/HandlesWindow.h"
 #include "Vorn/windows/BarDragTap.h"
 #include "Vorn/windows/ListedWindows.h"
-#include "Vorn/windows/WindowManager.h"
+#include "Vorn/windows/DeskCore.h"
 
 namespace vorn {
 namespace {
@@ -27,11 +27,11 @@ std::vector<Rect> barTapForeignRects() {
 
 }  // namespace
 
-bool WindowManager::isDragging() const { return barTap->isDragging(); }
+bool DeskCore::isDragging() const { return barTap->isDragging(); }
 
-bool WindowManager::handOnWindow() const { return barTap->handOnWindow(); }
+bool DeskCore::handOnWindow() const { return barTap->handOnWindow(); }
 
-void WindowManager::feedBarTap() {
+void DeskCore::feedBarTap() {
     const bool barsShown = chromeOn && !Theme::plain && gapScale != GapScale::off;
     std::vector<HandleBar> bars;
     std::vector<Rect> visible, pass, frames;
