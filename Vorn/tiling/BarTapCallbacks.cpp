@@ -1,5 +1,5 @@
 // The bar event tap's twelve callbacks: the drags go to the desk's drag part, the rail clicks to
-// whoever owns the consoles, the hand's drag and lift to the window manager's move and resize reads.
+// whoever owns the consoles, the hand's drag and lift to the desk's move and resize reads.
 #include "Vorn/tiling/DeskDrags.h"
 #include "Vorn/windows/BarDragTap.h"
 #include "Vorn/windows/DeskCore.h"

@@ -1,4 +1,4 @@
-// The window manager's side of the bar event tap: the flags it reads from the tap, and the chrome's
+// The desk's side of the bar event tap: the flags it reads from the tap, and the chrome's
 // hit-test data it feeds it after every redraw.
 #include <unistd.h>
 
