@@ -15,7 +15,7 @@
 #include "Vorn/windows/HandlesWindow.h"
 #include "Vorn/windows/BarDragTap.h"
 #include "Vorn/windows/BuiltinExempt.h"
-#include "Vorn/windows/WindowManager.h"
+#include "Vorn/windows/DeskCore.h"
 
 namespace vorn {
 
@@ -29,7 +29,7 @@ bool pinnedByRule(const Managed& record) {
 
 }  // namespace
 
-bool WindowManager::pinnedOf(WindowID id) {
+bool DeskCore::pinnedOf(WindowID id) {
     auto it = windows.find(id);
     if (it != windows.end() && pinnedByRule(it->second)) return true;
     DisplayState* holder = display(id);
@@ -136,7 +136,7 @@ void DeskConsoleWindows::applyWidgets(const std::set<std::string>& off) {
     Log::info("widgets: off = [" + names + "]");
 }
 
-void WindowManager::refreshChromeIDs() {
+void DeskCore::refreshChromeIDs() {
     // A window the window server has not numbered yet is 0, which names no window: left out.
     std::set<WindowID> ids;
     auto add = [&](auto number) {

@@ -21,7 +21,9 @@
 #include "Vorn/windows/DeskCards.h"
 #include "Vorn/windows/DeskWeatherHooks.h"
 #include "Vorn/windows/DeskWorkspaces.h"
-#include "Vorn/windows/WindowManager.h"
+#include "Vorn/windows/ConsoleSink.h"
+#include "Vorn/windows/DeskCore.h"
+#include "VornCore/hotkeys/HotkeyAction.h"
 #include "VornCore/text/UnicodeText.h"
 #include "Vorn/windows/DeskServiceHooks.h"
 
@@ -59,7 +61,7 @@ void DeskConsoleWindows::connect(DisplayState& display) {
 }
 
 void DeskConsoleWindows::zeraConsole(DisplayState& display) {
-    std::weak_ptr<WindowManager> weak = wm.weak_from_this();
+    std::weak_ptr<DeskCore> weak = wm.weakCore();
     std::weak_ptr<ConsoleWindow> console = display.consolePtr();
     ConsoleWindow::State& slots = display.console().s;
     const std::string key = display.key;
@@ -78,10 +80,10 @@ void DeskConsoleWindows::zeraConsole(DisplayState& display) {
         if (auto wm = weak.lock()) wm->toggleExempt(row.bundleID, row.id);
     };
     slots.onTrade = [on](const ConsoleWindow::WindowItem& row) {
-        on([&](WindowManager& wm, DisplayState& d) { wm.drags->tradeClick(row.id, d); });
+        on([&](DeskCore& wm, DisplayState& d) { wm.drags->tradeClick(row.id, d); });
     };
     slots.onRowMenu = [on](const ConsoleWindow::WindowItem& row, CGPoint point) {
-        on([&](WindowManager& wm, DisplayState& d) { deskConsoleWindows(wm).rowMenu(row.id, point, d); });
+        on([&](DeskCore& wm, DisplayState& d) { deskConsoleWindows(wm).rowMenu(row.id, point, d); });
     };
     slots.onPin = [weak](const ConsoleWindow::WindowItem& row) {
         if (auto wm = weak.lock()) wm->pinAction(row.id, deskConsoleWindows(*wm).pinnedInCentre(row.id));
@@ -93,7 +95,7 @@ void DeskConsoleWindows::zeraConsole(DisplayState& display) {
         if (wm->hooks.switchWorkspace) wm->hooks.switchWorkspace(n);
     };
     slots.onLayout = [on, console] {
-        on([&](WindowManager& wm, DisplayState& d) {
+        on([&](DeskCore& wm, DisplayState& d) {
             auto shown = console.lock();
             wm.commands->openLayoutPicker(&d, shown ? std::optional<Rect>(deskRect(shown->s.layRect)) : std::nullopt);
         });
@@ -107,21 +109,21 @@ void DeskConsoleWindows::zeraConsole(DisplayState& display) {
     };
     auto card = [on, console](auto toggle) {
         return [on, console, toggle] {
-            on([&](WindowManager& wm, DisplayState&) {
+            on([&](DeskCore& wm, DisplayState&) {
                 if (auto shown = console.lock()) toggle(wm, shown->s);
             });
         };
     };
-    slots.onCog = card([](WindowManager& wm, const ConsoleWindow::State& s) { deskConsoleWindows(wm).deskCards().toggleWidgets(deskRect(s.cogRect)); });
-    slots.onStardate = card([](WindowManager& wm, const ConsoleWindow::State& s) { deskConsoleWindows(wm).toggleCard("cal", 336, deskRect(s.stardateRect)); });
-    slots.onTemp = card([](WindowManager& wm, const ConsoleWindow::State& s) { deskConsoleWindows(wm).deskCards().toggleThermals(deskRect(s.tempRect)); });
-    slots.onAI = card([](WindowManager& wm, const ConsoleWindow::State& s) { deskConsoleWindows(wm).deskCards().toggleAI(deskRect(s.aiRect)); });
-    slots.onComms = card([](WindowManager& wm, const ConsoleWindow::State& s) { deskConsoleWindows(wm).deskCards().toggleComms(deskRect(s.commsRect)); });
-    slots.onWeather = card([](WindowManager& wm, const ConsoleWindow::State& s) { deskConsoleWindows(wm).deskCards().toggleWeather(deskRect(s.weatherRect)); });
-    slots.onWiFi = card([](WindowManager& wm, const ConsoleWindow::State& s) { deskConsoleWindows(wm).toggleCard("wifi", 306, deskRect(s.wfRect)); });
-    slots.onSSD = card([](WindowManager& wm, const ConsoleWindow::State& s) { deskConsoleWindows(wm).toggleCard("vol", 330, deskRect(s.ssdRect)); });
-    slots.onCPU = card([](WindowManager& wm, const ConsoleWindow::State& s) { deskConsoleWindows(wm).toggleCard("cpu", 330, deskRect(s.cpuRect)); });
-    slots.onMEM = card([](WindowManager& wm, const ConsoleWindow::State& s) { deskConsoleWindows(wm).toggleCard("mem", 360, deskRect(s.memRect)); });
+    slots.onCog = card([](DeskCore& wm, const ConsoleWindow::State& s) { deskConsoleWindows(wm).deskCards().toggleWidgets(deskRect(s.cogRect)); });
+    slots.onStardate = card([](DeskCore& wm, const ConsoleWindow::State& s) { deskConsoleWindows(wm).toggleCard("cal", 336, deskRect(s.stardateRect)); });
+    slots.onTemp = card([](DeskCore& wm, const ConsoleWindow::State& s) { deskConsoleWindows(wm).deskCards().toggleThermals(deskRect(s.tempRect)); });
+    slots.onAI = card([](DeskCore& wm, const ConsoleWindow::State& s) { deskConsoleWindows(wm).deskCards().toggleAI(deskRect(s.aiRect)); });
+    slots.onComms = card([](DeskCore& wm, const ConsoleWindow::State& s) { deskConsoleWindows(wm).deskCards().toggleComms(deskRect(s.commsRect)); });
+    slots.onWeather = card([](DeskCore& wm, const ConsoleWindow::State& s) { deskConsoleWindows(wm).deskCards().toggleWeather(deskRect(s.weatherRect)); });
+    slots.onWiFi = card([](DeskCore& wm, const ConsoleWindow::State& s) { deskConsoleWindows(wm).toggleCard("wifi", 306, deskRect(s.wfRect)); });
+    slots.onSSD = card([](DeskCore& wm, const ConsoleWindow::State& s) { deskConsoleWindows(wm).toggleCard("vol", 330, deskRect(s.ssdRect)); });
+    slots.onCPU = card([](DeskCore& wm, const ConsoleWindow::State& s) { deskConsoleWindows(wm).toggleCard("cpu", 330, deskRect(s.cpuRect)); });
+    slots.onMEM = card([](DeskCore& wm, const ConsoleWindow::State& s) { deskConsoleWindows(wm).toggleCard("mem", 360, deskRect(s.memRect)); });
     slots.onApp = [weak] {
         if (auto wm = weak.lock()) wm->commands->showFind();
     };
@@ -152,7 +154,7 @@ std::shared_ptr<Menu> DeskConsoleWindows::rowMenu(WindowID id, CGPoint point, Di
     const bool floating = it->second.floating;
     const int own = it->second.workspace;
     const bool pinned = pinnedInCentre(id);
-    std::weak_ptr<WindowManager> weak = wm.weak_from_this();
+    std::weak_ptr<DeskCore> weak = wm.weakCore();
     auto menu = std::make_shared<Menu>("");
     menu->autoenablesItems = false;
     auto workspaces = std::make_shared<Menu>("Move to Workspace");
@@ -208,7 +210,7 @@ void DeskConsoleWindows::assignWorkspace(WindowID id, int workspace) {
 
 void DeskConsoleWindows::installCmdW() {
     if (cmdWMonitor) return;
-    std::weak_ptr<WindowManager> weak = wm.weak_from_this();
+    std::weak_ptr<DeskCore> weak = wm.weakCore();
     cmdWMonitor = Application::shared().addLocalMonitor(eventMask(EventType::keyDown), [weak](const Event& e) -> std::optional<Event> {
         auto wm = weak.lock();
         if (!wm || e.keyCode != kKeyW) return e;
@@ -227,6 +229,6 @@ void DeskConsoleWindows::installCmdW() {
     });
 }
 
-DeskConsoleWindows& deskConsoleWindows(WindowManager& wm) { return dynamic_cast<DeskConsoleWindows&>(*wm.consoleWindows); }
+DeskConsoleWindows& deskConsoleWindows(DeskCore& wm) { return dynamic_cast<DeskConsoleWindows&>(*wm.consoleWindows); }
 
 }  // namespace vorn

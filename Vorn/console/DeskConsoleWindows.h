@@ -18,16 +18,16 @@ namespace vorn {
 class DeskCards;
 class Menu;
 struct MachineReadings;
-class WindowManager;
+class DeskCore;
 
 class DeskConsoleWindows final : public ConsoleWindows {
 public:
-    explicit DeskConsoleWindows(WindowManager& wm) : wm(wm) {}
+    explicit DeskConsoleWindows(DeskCore& wm) : wm(wm) {}
     DeskConsoleWindows(const DeskConsoleWindows&) = delete;
     DeskConsoleWindows& operator=(const DeskConsoleWindows&) = delete;
 
     // The desk whose displays the consoles belong to; it owns this part.
-    WindowManager& wm;
+    DeskCore& wm;
 
     std::shared_ptr<ConsoleWindow> make(const DisplayState& display) override;
     void connect(DisplayState& display) override;
@@ -83,6 +83,6 @@ public:
 };
 
 // The consoles' part of a manager made with it.
-DeskConsoleWindows& deskConsoleWindows(WindowManager& wm);
+DeskConsoleWindows& deskConsoleWindows(DeskCore& wm);
 
 }  // namespace vorn

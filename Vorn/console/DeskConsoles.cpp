@@ -6,14 +6,14 @@
 #include "Vorn/theme/Theme.h"
 #include "Vorn/windows/BarDragTap.h"
 #include "Vorn/windows/MouseFocus.h"
-#include "Vorn/windows/WindowManager.h"
+#include "Vorn/windows/DeskCore.h"
 
 namespace vorn {
 
 void DeskConsoles::start() {
     auto manager = wm_.lock();
     if (!manager) return;
-    std::weak_ptr<WindowManager> weak = manager;
+    std::weak_ptr<DeskCore> weak = manager;
     manager->consoleSink = DisplayConsoles::of(manager);
     clicks = std::make_shared<ConsoleClickRoute>(
         manager->loop(),

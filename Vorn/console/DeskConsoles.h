@@ -9,11 +9,11 @@
 namespace vorn {
 
 class ConsoleClickRoute;
-class WindowManager;
+class DeskCore;
 
 class DeskConsoles {
 public:
-    explicit DeskConsoles(const std::shared_ptr<WindowManager>& wm) : wm_(wm) {}
+    explicit DeskConsoles(const std::shared_ptr<DeskCore>& wm) : wm_(wm) {}
     DeskConsoles(const DeskConsoles&) = delete;
     DeskConsoles& operator=(const DeskConsoles&) = delete;
 
@@ -24,7 +24,7 @@ public:
     std::shared_ptr<ConsoleClickRoute> clicks;
 
 private:
-    std::weak_ptr<WindowManager> wm_;
+    std::weak_ptr<DeskCore> wm_;
 };
 
 }  // namespace vorn

@@ -1,7 +1,7 @@
 #include "Vorn/console/DisplayConsoles.h"
 
 #include "Vorn/console/ConsoleWindow.h"
-#include "Vorn/windows/WindowManager.h"
+#include "Vorn/windows/DeskCore.h"
 
 namespace vorn {
 
@@ -11,7 +11,7 @@ Rect rectOf(const CGRect& r) { return Rect{r.origin.x, r.origin.y, r.size.width,
 
 }  // namespace
 
-std::shared_ptr<DisplayConsoles> DisplayConsoles::of(std::weak_ptr<WindowManager> manager) {
+std::shared_ptr<DisplayConsoles> DisplayConsoles::of(std::weak_ptr<DeskCore> manager) {
     return std::make_shared<DisplayConsoles>(
         [manager](const std::string& key) -> ConsoleWindow* {
             auto wm = manager.lock();

@@ -9,7 +9,7 @@
 namespace vorn {
 
 class ConsoleWindow;
-class WindowManager;
+class DeskCore;
 
 class DisplayConsoles final : public ConsoleSink {
 public:
@@ -18,7 +18,7 @@ public:
     using Each = std::function<void(const std::function<void(ConsoleWindow&)>&)>;
     DisplayConsoles(Lookup lookup, Each each) : lookup_(std::move(lookup)), each_(std::move(each)) {}
     // The consoles of the manager's displays, while it lives.
-    static std::shared_ptr<DisplayConsoles> of(std::weak_ptr<WindowManager> manager);
+    static std::shared_ptr<DisplayConsoles> of(std::weak_ptr<DeskCore> manager);
 
     void flash(const std::string& display, const std::string& text, double seconds) override;
     void flashAll(const std::string& text, double seconds) override;

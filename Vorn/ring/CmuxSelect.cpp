@@ -6,7 +6,7 @@
 #include "Platform/system/Environment.h"
 #include "Vorn/base/Log.h"
 #include "Vorn/windows/ConsoleSink.h"
-#include "Vorn/windows/WindowManager.h"
+#include "Vorn/windows/DeskCore.h"
 #include "VornCore/text/UnicodeText.h"
 
 namespace vorn {

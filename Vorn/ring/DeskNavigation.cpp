@@ -4,16 +4,16 @@
 
 #include "Vorn/input/FindPanel.h"
 #include "Vorn/ring/RingNav.h"
-#include "Vorn/windows/WindowManager.h"
+#include "Vorn/windows/DeskCore.h"
 
 namespace vorn {
 
-DeskNavigation::DeskNavigation(WindowManager& wm) : wm(wm) {}
+DeskNavigation::DeskNavigation(DeskCore& wm) : wm(wm) {}
 
 DeskNavigation::~DeskNavigation() = default;
 
 RingNav& DeskNavigation::ring() {
-    if (!ringNav) ringNav = RingNav::make(wm.shared_from_this());
+    if (!ringNav) ringNav = RingNav::make(wm.weakCore().lock());
     return *ringNav;
 }
 

@@ -22,17 +22,17 @@ namespace vorn {
 
 class FindPanel;
 class RingNav;
-class WindowManager;
+class DeskCore;
 
 class DeskNavigation : public std::enable_shared_from_this<DeskNavigation> {
 public:
-    explicit DeskNavigation(WindowManager& wm);
+    explicit DeskNavigation(DeskCore& wm);
     ~DeskNavigation();
     DeskNavigation(const DeskNavigation&) = delete;
     DeskNavigation& operator=(const DeskNavigation&) = delete;
 
     // The desk whose windows are found and brought forward; it owns this part.
-    WindowManager& wm;
+    DeskCore& wm;
 
     // Bundle identifiers whose tabs are find candidates, and the multiplexer's.
     static const std::vector<std::string>& tabbedApps();

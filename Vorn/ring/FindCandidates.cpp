@@ -8,7 +8,7 @@
 #include "Vorn/ring/DeskNavigation.h"
 #include "Vorn/tiling/TabReader.h"
 #include "Vorn/windows/AX.h"
-#include "Vorn/windows/WindowManager.h"
+#include "Vorn/windows/DeskCore.h"
 #include "VornCore/layout/CmuxSidebar.h"
 #include "VornCore/layout/TabStrip.h"
 #include "VornCore/layout/TabTitle.h"

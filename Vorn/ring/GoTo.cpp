@@ -4,7 +4,7 @@
 
 #include "Vorn/base/Log.h"
 #include "Vorn/tiling/TabReader.h"
-#include "Vorn/windows/WindowManager.h"
+#include "Vorn/windows/DeskCore.h"
 
 namespace vorn {
 

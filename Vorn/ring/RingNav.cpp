@@ -18,7 +18,7 @@
 #include "Vorn/theme/Theme.h"
 #include "Vorn/theme/ThemeLookSwitch.h"
 #include "Vorn/windows/MouseFocus.h"
-#include "Vorn/windows/WindowManager.h"
+#include "Vorn/windows/DeskCore.h"
 #include "VornCore/text/UnicodeText.h"
 
 namespace vorn {
@@ -52,11 +52,11 @@ RingSlice fromLook(const RingLooks::Slice& s) {
 
 }  // namespace
 
-std::shared_ptr<RingNav> RingNav::make(const std::shared_ptr<WindowManager>& wm) {
+std::shared_ptr<RingNav> RingNav::make(const std::shared_ptr<DeskCore>& wm) {
     return std::shared_ptr<RingNav>(new RingNav(wm));
 }
 
-RingNav::RingNav(std::weak_ptr<WindowManager> owner) : wm(std::move(owner)), lastInteraction(currentMediaTime()) {}
+RingNav::RingNav(std::weak_ptr<DeskCore> owner) : wm(std::move(owner)), lastInteraction(currentMediaTime()) {}
 
 RingNav::~RingNav() {
     for (uint64_t m : loneMonitors) Application::shared().removeMonitor(m);
@@ -315,7 +315,7 @@ std::vector<std::optional<RingSlice>> RingNav::slices(const Ring::Slices& ring) 
         }
         Hotkeys::Action action = *look.action;
         s.children = children(std::string(Hotkeys::configKey(action)));
-        std::weak_ptr<WindowManager> owner = wm;
+        std::weak_ptr<DeskCore> owner = wm;
         s.run = [owner, action] {
             if (auto w = owner.lock(); w && w->performAction) w->performAction(action);
         };
@@ -328,7 +328,7 @@ std::vector<RingSlice> RingNav::agentSlices() {
     auto owner = wm.lock();
     if (!owner || !owner->navigation->ringAgents) return {};
     std::vector<RingSlice> out;
-    std::weak_ptr<WindowManager> weak = owner;
+    std::weak_ptr<DeskCore> weak = owner;
     for (const auto& look : RingLooks::agentSlices(owner->navigation->ringAgents())) {
         RingSlice s = fromLook(look);
         if (look.agentPid) {
@@ -361,7 +361,7 @@ std::vector<RingSlice> RingNav::children(const std::string& key) {
             looks = RingLooks::workspaceChildren(int(display->spaces.size()), display->current);
     }
     std::vector<RingSlice> out;
-    std::weak_ptr<WindowManager> weak = owner;
+    std::weak_ptr<DeskCore> weak = owner;
     for (const auto& c : looks) {
         RingSlice s;
         s.label = c.label;

@@ -24,14 +24,14 @@
 
 namespace vorn {
 
-class WindowManager;
+class DeskCore;
 struct Event;
 
 class RingNav : public std::enable_shared_from_this<RingNav> {
 public:
     using Slice = RingSlice;
 
-    static std::shared_ptr<RingNav> make(const std::shared_ptr<WindowManager>& wm);
+    static std::shared_ptr<RingNav> make(const std::shared_ptr<DeskCore>& wm);
     ~RingNav();
 
     // (Re)installs the hold trigger of the configured hold keys.
@@ -59,7 +59,7 @@ public:
     std::function<VornConfig()> config;
 
     // State, readable by the desk and tests.
-    std::weak_ptr<WindowManager> wm;
+    std::weak_ptr<DeskCore> wm;
     std::shared_ptr<Panel> panel;
     std::shared_ptr<RingView> view;
     uint64_t timer = 0;
@@ -94,7 +94,7 @@ public:
     void step(int by);
 
 private:
-    explicit RingNav(std::weak_ptr<WindowManager> wm);
+    explicit RingNav(std::weak_ptr<DeskCore> wm);
     VornConfig settings() const;
     std::vector<Ring::Slices> rings() const;
     std::optional<size_t> ringNamed(const std::vector<Ring::Slices>& all, const std::optional<std::string>& named) const;

@@ -10,7 +10,9 @@
 #include "Vorn/theme/Theme.h"
 #include "Vorn/windows/DeskPersistence.h"
 #include "Vorn/windows/DeskPlacement.h"
-#include "Vorn/windows/WindowManager.h"
+#include "Vorn/windows/ConsoleSink.h"
+#include "Vorn/windows/ConsoleWindows.h"
+#include "Vorn/windows/DeskCore.h"
 
 namespace vorn {
 namespace {
@@ -25,7 +27,7 @@ std::string list(const std::vector<WindowID>& ids) {
 
 }  // namespace
 
-bool WindowManager::applyShape(const std::string& spec, DisplayState& display, bool persistToConfig) {
+bool DeskCore::applyShape(const std::string& spec, DisplayState& display, bool persistToConfig) {
     auto shape = DeskShape::fromSpec(spec);
     if (!shape) {
         Log::warn("shape: bad spec '" + spec + "'");

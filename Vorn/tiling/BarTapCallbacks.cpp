@@ -1,13 +1,13 @@
 // The bar event tap's twelve callbacks: the drags go to the desk's drag part, the rail clicks to
-// whoever owns the consoles, the hand's drag and lift to the window manager's move and resize reads.
+// whoever owns the consoles, the hand's drag and lift to the desk's move and resize reads.
 #include "Vorn/tiling/DeskDrags.h"
 #include "Vorn/windows/BarDragTap.h"
-#include "Vorn/windows/WindowManager.h"
+#include "Vorn/windows/DeskCore.h"
 
 namespace vorn {
 
-void WindowManager::installBarTapCallbacks() {
-    std::weak_ptr<WindowManager> weak = weak_from_this();
+void DeskCore::installBarTapCallbacks() {
+    std::weak_ptr<DeskCore> weak = weakCore();
     BarDragTap& tap = *barTap;
     tap.onDrag = [weak](const HandleBar& bar, double px) {
         if (auto self = weak.lock()) self->drags->dragResize(bar, px);

@@ -9,7 +9,7 @@
 #include "Vorn/tiling/VornWindowsHome.h"
 #include "Vorn/base/Log.h"
 #include "Vorn/windows/DeskWorkspaces.h"
-#include "Vorn/windows/WindowManager.h"
+#include "Vorn/windows/DeskCore.h"
 
 namespace vorn {
 

@@ -16,7 +16,7 @@
 #include "Vorn/windows/DeskServiceHooks.h"
 #include "Vorn/windows/DeskCommands.h"
 #include "Vorn/windows/DeskSizes.h"
-#include "Vorn/windows/WindowManager.h"
+#include "Vorn/windows/DeskCore.h"
 #include "VornCore/text/RawValue.h"
 
 namespace vorn {

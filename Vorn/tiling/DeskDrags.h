@@ -15,16 +15,16 @@
 namespace vorn {
 
 class DisplayState;
-class WindowManager;
+class DeskCore;
 
 class DeskDrags {
 public:
-    explicit DeskDrags(WindowManager& wm) : wm(wm) {}
+    explicit DeskDrags(DeskCore& wm) : wm(wm) {}
     DeskDrags(const DeskDrags&) = delete;
     DeskDrags& operator=(const DeskDrags&) = delete;
 
     // The desk whose windows are dragged; it owns this part.
-    WindowManager& wm;
+    DeskCore& wm;
 
     // A resize bar dragged by `px`: the split moves at once, the layout follows at most every 0.033 s.
     void dragResize(const HandleBar& bar, double px);

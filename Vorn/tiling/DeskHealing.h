@@ -20,7 +20,7 @@
 namespace vorn {
 
 class DisplayState;
-class WindowManager;
+class DeskCore;
 struct Managed;
 
 // A window the desk has just moved is not judged for this long: its application may still be
@@ -29,12 +29,12 @@ inline constexpr double kOwnWriteQuiet = 1.5;
 
 class DeskHealing final : public DeskHealth {
 public:
-    explicit DeskHealing(WindowManager& wm) : wm(wm) {}
+    explicit DeskHealing(DeskCore& wm) : wm(wm) {}
     DeskHealing(const DeskHealing&) = delete;
     DeskHealing& operator=(const DeskHealing&) = delete;
 
     // The desk whose windows are healed; it owns this part.
-    WindowManager& wm;
+    DeskCore& wm;
 
     void reconcile() override;
     void snapBack(const std::vector<WindowID>& ids) override;

@@ -7,7 +7,7 @@
 #include "Platform/desk/NSWorkspace.h"
 #include "Vorn/base/Log.h"
 #include "Vorn/windows/DeskWorkspaces.h"
-#include "Vorn/windows/WindowManager.h"
+#include "Vorn/windows/DeskCore.h"
 
 namespace vorn {
 namespace {
@@ -39,7 +39,7 @@ std::optional<DeskWorkspaces::Followable> DeskWorkspaces::followable(WindowID id
 
 void DeskWorkspaces::followToWorkspace(WindowID id) {
     if (!followable(id)) return;
-    std::weak_ptr<WindowManager> weak = wm.weak_from_this();
+    std::weak_ptr<DeskCore> weak = wm.weakCore();
     wm.loop().after(kFollowDelay, [weak, id] {
         auto self = weak.lock();
         if (!self) return;

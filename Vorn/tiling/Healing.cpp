@@ -12,7 +12,7 @@
 #include "Vorn/windows/DeskSizes.h"
 #include "Vorn/windows/Animator.h"
 #include "Vorn/windows/DeskWorkspaces.h"
-#include "Vorn/windows/WindowManager.h"
+#include "Vorn/windows/DeskCore.h"
 #include "VornCore/layout/Placement.h"
 #include "VornCore/text/UnicodeText.h"
 #include "VornCore/windows/HealDecision.h"
@@ -159,7 +159,7 @@ void DeskHealing::heal(WindowID id, const HealRead& read, bool listed) {
                                    : fmt::format("at {},{}, wants {},{}", int64_t(frame.x), int64_t(frame.y), int64_t(slot.x),
                                                  int64_t(slot.y));
         Log::info(fmt::format("⟳ {} drifted — {}{} — snapping it back", name, detail, sized && moved ? " (and moved)" : ""));
-        std::weak_ptr<WindowManager> weak = wm.weak_from_this();
+        std::weak_ptr<DeskCore> weak = wm.weakCore();
         wm.loop().after(kSnapDelay, [weak, id] {
             if (auto self = weak.lock()) {
                 self->healing->healPending = false;

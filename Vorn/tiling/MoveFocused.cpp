@@ -6,7 +6,7 @@
 
 #include "Vorn/base/Log.h"
 #include "Vorn/windows/DeskWorkspaces.h"
-#include "Vorn/windows/WindowManager.h"
+#include "Vorn/windows/DeskCore.h"
 
 namespace vorn {
 namespace {

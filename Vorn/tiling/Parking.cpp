@@ -10,7 +10,7 @@
 #include "Vorn/tiling/DeskHealing.h"
 #include "Vorn/windows/AXActor.h"
 #include "Vorn/windows/DeskWorkspaces.h"
-#include "Vorn/windows/WindowManager.h"
+#include "Vorn/windows/DeskCore.h"
 #include "VornCore/windows/ParkingCorner.h"
 
 namespace vorn {

@@ -12,7 +12,7 @@
 #include "Vorn/windows/DeskSizes.h"
 #include "Vorn/windows/AXActor.h"
 #include "Vorn/windows/FloatRaise.h"
-#include "Vorn/windows/WindowManager.h"
+#include "Vorn/windows/DeskCore.h"
 #include "VornCore/layout/Placement.h"
 
 namespace vorn {

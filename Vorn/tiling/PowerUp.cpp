@@ -5,7 +5,7 @@
 #include "Vorn/theme/RailsWindow.h"
 #include "Vorn/theme/Theme.h"
 #include "Vorn/windows/HandlesWindow.h"
-#include "Vorn/windows/WindowManager.h"
+#include "Vorn/windows/DeskCore.h"
 
 namespace vorn {
 namespace {
@@ -15,7 +15,7 @@ constexpr double kLayoutAfter = 0.9;
 
 }  // namespace
 
-void WindowManager::powerUp(const std::string& reason) {
+void DeskCore::powerUp(const std::string& reason) {
     if (Theme::cassette) return;
     const double t = loop_.now() + kStartIn;
     for (const auto& key : displayOrder) {
@@ -25,7 +25,7 @@ void WindowManager::powerUp(const std::string& reason) {
         it->second->rails().powerUp(origin, t);
         it->second->handles().powerUp(origin, t);
     }
-    std::weak_ptr<WindowManager> weak = weak_from_this();
+    std::weak_ptr<DeskCore> weak = weakCore();
     loop_.after(kLayoutAfter, [weak] {
         if (auto self = weak.lock()) self->applyLayout(true);
     });

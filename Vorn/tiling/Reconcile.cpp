@@ -29,7 +29,7 @@
 #include "Vorn/windows/MouseFocus.h"
 #include "Vorn/windows/DeskDormancy.h"
 #include "Vorn/windows/WindowListReaders.h"
-#include "Vorn/windows/WindowManager.h"
+#include "Vorn/windows/DeskCore.h"
 
 namespace vorn {
 namespace {
@@ -196,7 +196,7 @@ void DeskHealing::reconcile() {
     // One read per window, never a second while the first is queued (a hung application would
     // otherwise collect one per pass without bound).
     lastPassReads = 0;
-    std::weak_ptr<WindowManager> weak = wm.weak_from_this();
+    std::weak_ptr<DeskCore> weak = wm.weakCore();
     for (const auto& [id, w] : wm.windows) {
         if (!w.element || !w.actor || healReading.count(id)) continue;
         std::optional<LiveWindow> seen;
@@ -248,7 +248,7 @@ void DeskHealing::reconcile() {
 }
 
 void DeskHealing::rediscover() {
-    std::weak_ptr<WindowManager> weak = wm.weak_from_this();
+    std::weak_ptr<DeskCore> weak = wm.weakCore();
     for (const auto& app : NSWorkspace::shared().runningApplications()) {
         if (!app || app->activationPolicy != ActivationPolicy::Regular || app->processIdentifier == Processes::currentID() ||
             app->isTerminated)

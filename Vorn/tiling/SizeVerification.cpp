@@ -16,7 +16,7 @@
 #include "Vorn/windows/AX.h"
 #include "Vorn/windows/AXActor.h"
 #include "Vorn/windows/FrameConversion.h"
-#include "Vorn/windows/WindowManager.h"
+#include "Vorn/windows/DeskCore.h"
 
 namespace vorn {
 namespace {
@@ -55,7 +55,7 @@ void DeskSizes::verifySize(WindowID id) {
     auto noted = sizeEpoch.find(id);
     const int epoch = noted == sizeEpoch.end() ? 0 : noted->second;
     AXUIElementRef element = it->second.element;
-    std::weak_ptr<WindowManager> weak = wm.weak_from_this();
+    std::weak_ptr<DeskCore> weak = wm.weakCore();
     it->second.actor->read<std::optional<Rect>>(
         [element] { return AX::frame(element); },
         [weak, id, epoch](std::optional<Rect> got) {
@@ -126,7 +126,7 @@ void DeskSizes::verifySize(WindowID id, const Rect& got, int epoch) {
             CGSize want = FrameConversion::size(slot);
             record.actor->write([element, want] { AXUIElementSetAttributeValue(element, "AXSize", AXValueCreate(want)); });
             wm.lastWrite[id] = now;
-            std::weak_ptr<WindowManager> weak = wm.weak_from_this();
+            std::weak_ptr<DeskCore> weak = wm.weakCore();
             wm.loop().after(kRetryDelay, [weak, id, epoch] {
                 auto self = weak.lock();
                 if (!self) return;

@@ -10,7 +10,7 @@
 #include "Vorn/windows/AXActor.h"
 #include "Vorn/windows/Animator.h"
 #include "Vorn/tiling/DeskHealing.h"
-#include "Vorn/windows/WindowManager.h"
+#include "Vorn/windows/DeskCore.h"
 
 namespace vorn {
 namespace {
@@ -47,7 +47,7 @@ void DeskHealing::scheduleSnapBack(WindowID id) {
     snapPendingIDs.insert(id);
     if (snapPending) return;
     snapPending = true;
-    std::weak_ptr<WindowManager> weak = wm.weak_from_this();
+    std::weak_ptr<DeskCore> weak = wm.weakCore();
     wm.loop().after(kSnapDebounce, [weak] {
         auto self = weak.lock();
         if (!self) return;
@@ -68,7 +68,7 @@ void DeskHealing::returnFromDock(WindowID id) {
     if (slotIt == d->second->effectiveFrames.end()) return;
     const Rect slot = slotIt->second;
     AXUIElementRef element = it->second.element;
-    std::weak_ptr<WindowManager> weak = wm.weak_from_this();
+    std::weak_ptr<DeskCore> weak = wm.weakCore();
     it->second.actor->read<std::optional<Rect>>([element] { return AX::frame(element); },
                                                 [weak, id, slot](std::optional<Rect> frame) {
                                                     auto self = weak.lock();

@@ -1,7 +1,7 @@
 // Swapping two tiles: their leaves in the tree, and with them the slot's master-centre membership
 // and weight, so that the swapped-in window takes the place as the other one had it.
 #include "Vorn/windows/DeskWorkspaces.h"
-#include "Vorn/windows/WindowManager.h"
+#include "Vorn/windows/DeskCore.h"
 
 namespace vorn {
 

@@ -10,7 +10,7 @@
 #include "Vorn/windows/AXActor.h"
 #include "Vorn/windows/FloatRaise.h"
 #include "Vorn/windows/DeskWorkspaces.h"
-#include "Vorn/windows/WindowManager.h"
+#include "Vorn/windows/DeskCore.h"
 
 namespace vorn {
 namespace {

@@ -9,7 +9,7 @@
 #include "Vorn/windows/DeskPlacement.h"
 #include "Vorn/windows/AXActor.h"
 #include "Vorn/tiling/DeskDrags.h"
-#include "Vorn/windows/WindowManager.h"
+#include "Vorn/windows/DeskCore.h"
 #include "VornCore/text/UnicodeText.h"
 
 namespace vorn {
@@ -30,7 +30,7 @@ void DeskDrags::tradeClick(WindowID id, DisplayState& shown) {
         if (wm.consoleSink && wm.consoleSink->tradeArmed(shown.key) != std::optional<WindowID>(id))
             wm.consoleSink->setTradeArmed(shown.key, id);
         flashEveryConsole(wm.consoleSink, "TRADE \u00B7 \u21E7-CLICK THE OTHER");
-        std::weak_ptr<WindowManager> weak = wm.weak_from_this();
+        std::weak_ptr<DeskCore> weak = wm.weakCore();
         tradeTimeout = wm.loop().after(kTradeTimeout, [weak, id] {
             auto self = weak.lock();
             if (!self) return;
@@ -67,7 +67,7 @@ void DeskDrags::clearTrade() {
     tradeArmed.reset();
 }
 
-void WindowManager::pinAction(WindowID id, bool pinned) {
+void DeskCore::pinAction(WindowID id, bool pinned) {
     auto it = windows.find(id);
     const std::string app = UnicodeText::upper(it == windows.end() ? std::string() : it->second.appName);
     if (!commands->setCentre(id, !pinned)) {
@@ -77,7 +77,7 @@ void WindowManager::pinAction(WindowID id, bool pinned) {
     flashEveryConsole(consoleSink, pinned ? app + " RELEASED" : app + " PINNED TO CENTRE");
 }
 
-void WindowManager::tileFloating(WindowID id, int workspace) {
+void DeskCore::tileFloating(WindowID id, int workspace) {
     auto it = windows.find(id);
     DisplayState* shown = display(id);
     if (it == windows.end() || !it->second.floating || !shown) return;

@@ -13,7 +13,7 @@
 #include "Vorn/windows/AXActor.h"
 #include "Vorn/windows/FrameConversion.h"
 #include "Vorn/tiling/DeskDrags.h"
-#include "Vorn/windows/WindowManager.h"
+#include "Vorn/windows/DeskCore.h"
 #include "VornCore/text/UnicodeText.h"
 
 namespace vorn {
@@ -24,14 +24,14 @@ constexpr double kDragLayoutDelay = 0.033;
 
 }  // namespace
 
-DisplayState* WindowManager::displayUnder(Point p) {
+DisplayState* DeskCore::displayUnder(Point p) {
     for (const auto& key : displayOrder)
         if (auto found = displays.find(key); found != displays.end() && found->second->bounds.contains(CGPoint{p.x, p.y}))
             return found->second.get();
     return nullptr;
 }
 
-DisplayState* WindowManager::displayUnderOrMain(Point p) {
+DisplayState* DeskCore::displayUnderOrMain(Point p) {
     if (DisplayState* under = displayUnder(p)) return under;
     if (displayOrder.empty()) return nullptr;
     auto found = displays.find(displayOrder.front());
@@ -50,7 +50,7 @@ void DeskDrags::dragResize(const HandleBar& bar, double px) {
     }
     if (dragLayoutPending) return;
     dragLayoutPending = true;
-    std::weak_ptr<WindowManager> weak = wm.weak_from_this();
+    std::weak_ptr<DeskCore> weak = wm.weakCore();
     const std::string key = bar.display;
     wm.loop().after(kDragLayoutDelay, [weak, key] {
         auto self = weak.lock();

@@ -15,7 +15,7 @@
 #include "Vorn/windows/DeskPlacement.h"
 #include "Vorn/windows/DeskSizes.h"
 #include "Vorn/windows/DeskWorkspaces.h"
-#include "Vorn/windows/WindowManager.h"
+#include "Vorn/windows/DeskCore.h"
 
 namespace vorn {
 
@@ -45,7 +45,7 @@ bool railMatches(const Rail& rail, const Edge& edge, double reach) {
 
 }  // namespace
 
-void WindowManager::handLifted() {
+void DeskCore::handLifted() {
     handDragging = false;
     const std::map<WindowID, bool> drags = std::exchange(heldDrags, {});
     const double now = loop_.now();
@@ -60,7 +60,7 @@ void WindowManager::handLifted() {
     }
 }
 
-void WindowManager::userResizeRead(WindowID id, std::optional<Rect> frame, bool fullScreen, const Managed& before) {
+void DeskCore::userResizeRead(WindowID id, std::optional<Rect> frame, bool fullScreen, const Managed& before) {
     if (!frame) return;
     auto it = windows.find(id);
     DisplayState* shown = display(id);
@@ -85,13 +85,13 @@ void WindowManager::userResizeRead(WindowID id, std::optional<Rect> frame, bool 
     userResized(id, *frame);
 }
 
-void WindowManager::userMoveRead(WindowID id, std::optional<Rect> frame) {
+void DeskCore::userMoveRead(WindowID id, std::optional<Rect> frame) {
     if (!frame) return;
     knownFrames[id] = *frame;
     userMoved(id, *frame);
 }
 
-void WindowManager::userResized(WindowID id, const Rect& frame) {
+void DeskCore::userResized(WindowID id, const Rect& frame) {
     auto it = windows.find(id);
     DisplayState* shown = display(id);
     if (it == windows.end() || !shown || !shown->lastArrangement) return;
@@ -132,7 +132,7 @@ void WindowManager::userResized(WindowID id, const Rect& frame) {
     applyLayout(*shown, true, true);
 }
 
-void WindowManager::userMoved(WindowID id, const Rect& frame) {
+void DeskCore::userMoved(WindowID id, const Rect& frame) {
     auto it = windows.find(id);
     DisplayState* origin = display(id);
     if (it == windows.end() || !origin) return;

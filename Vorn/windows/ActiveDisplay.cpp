@@ -2,7 +2,7 @@
 #include "Platform/desk/MouseLocation.h"
 #include "Platform/desk/NSScreen.h"
 #include "Vorn/base/Log.h"
-#include "Vorn/windows/WindowManager.h"
+#include "Vorn/windows/DeskCore.h"
 
 namespace vorn {
 
@@ -25,7 +25,7 @@ std::optional<Rect> DeskCore::activeTilingArea() {
     return display->tilingArea();
 }
 
-void WindowManager::setLayoutKind(LayoutKind kind) {
+void DeskCore::setLayoutKind(LayoutKind kind) {
     DisplayState* display = activeDisplay();
     if (!display) return;
     WorkspaceState& space = display->currentSpace();

@@ -1,4 +1,4 @@
-// The window manager's side of the bar event tap: the flags it reads from the tap, and the chrome's
+// The desk's side of the bar event tap: the flags it reads from the tap, and the chrome's
 // hit-test data it feeds it after every redraw.
 #include <unistd.h>
 
@@ -6,7 +6,7 @@
 #include "Vorn/windows/HandlesWindow.h"
 #include "Vorn/windows/BarDragTap.h"
 #include "Vorn/windows/ListedWindows.h"
-#include "Vorn/windows/WindowManager.h"
+#include "Vorn/windows/DeskCore.h"
 
 namespace vorn {
 namespace {
@@ -27,11 +27,11 @@ std::vector<Rect> barTapForeignRects() {
 
 }  // namespace
 
-bool WindowManager::isDragging() const { return barTap->isDragging(); }
+bool DeskCore::isDragging() const { return barTap->isDragging(); }
 
-bool WindowManager::handOnWindow() const { return barTap->handOnWindow(); }
+bool DeskCore::handOnWindow() const { return barTap->handOnWindow(); }
 
-void WindowManager::feedBarTap() {
+void DeskCore::feedBarTap() {
     const bool barsShown = chromeOn && !Theme::plain && gapScale != GapScale::off;
     std::vector<HandleBar> bars;
     std::vector<Rect> visible, pass, frames;

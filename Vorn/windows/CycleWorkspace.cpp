@@ -1,6 +1,6 @@
 // Stepping the active display through its occupied workspaces (the next and previous workspace keys).
 #include "Vorn/windows/DeskWorkspaces.h"
-#include "Vorn/windows/WindowManager.h"
+#include "Vorn/windows/DeskCore.h"
 #include "VornCore/desk/WorkspaceCycle.h"
 
 namespace vorn {

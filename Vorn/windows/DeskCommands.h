@@ -17,16 +17,16 @@
 namespace vorn {
 
 class DisplayState;
-class WindowManager;
+class DeskCore;
 
 class DeskCommands {
 public:
-    explicit DeskCommands(WindowManager& wm) : wm(wm) {}
+    explicit DeskCommands(DeskCore& wm) : wm(wm) {}
     DeskCommands(const DeskCommands&) = delete;
     DeskCommands& operator=(const DeskCommands&) = delete;
 
     // The desk the commands run on; it owns this part.
-    WindowManager& wm;
+    DeskCore& wm;
 
     // The dwindle preset last applied per display key and workspace.
     std::map<std::string, std::map<int, std::string>> dwindlePreset;

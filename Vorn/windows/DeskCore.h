@@ -18,6 +18,7 @@
 
 #include "Platform/core/RunLoop.h"
 #include "Platform/desk/AXUIElement.h"
+#include "Platform/desk/CFValue.h"
 #include "Vorn/windows/DisplayState.h"
 #include "Vorn/windows/Managed.h"
 #include "VornCore/layout/Geometry.h"
@@ -54,6 +55,7 @@ class ThemeLookHost;
 class TileProfiles;
 class Window;
 struct CGRect;
+struct WindowProbe;
 struct NSRunningApplication;
 namespace Hotkeys {
 enum class Action : std::uint32_t;
@@ -125,6 +127,15 @@ public:
     Gaps scaledGaps() const;
     // The window's frame now, top-left coordinates; none when unknown.
     std::optional<Rect> currentFrame(const Managed& window);
+    // The display whose bounds hold the point (none when none does), and the same falling back to
+    // the main display.
+    DisplayState* displayUnder(Point p);
+    DisplayState* displayUnderOrMain(Point p);
+    // The status menu's layout choice for the active display's current workspace.
+    void setLayoutKind(LayoutKind kind);
+    // Retires a display confirmed gone: its chrome closes and its windows move to the first
+    // remaining display.
+    void removeDisplay(const std::string& key);
 
     // ---- What the window manager does for every part (its layout pass, its save, its focus).
     // A layout pass of every display soon (coalesced), or now.
@@ -208,6 +219,9 @@ public:
     // The closers of own tiles that belong to other parts of the desk, by window title; each part
     // registers its own when it is made.
     std::map<std::string, std::function<void()>> ownTileClosers;
+    // The consoles' window numbers while the consoles are not the displays' own: chrome, like the
+    // rails and the handles.
+    std::function<std::vector<WindowID>()> consoleWindowIDs;
 
     // ---- The user's hand and the displays on their way out.
     // A dragged gesture is under way as the main loop hears it: set when the tap tells the press
@@ -229,38 +243,38 @@ public:
     // window or is not known here. `done` runs on the main thread.
     virtual void readFocusedWindow(pid_t pid, std::function<void(std::optional<WindowID>)> done) = 0;
     // Makes one of the system's own windows a tile of the display the user is at.
-    virtual void addNative(const std::shared_ptr<Window>& window, const std::string& name) = 0;
+    void addNative(const std::shared_ptr<Window>& window, const std::string& name);
     // Exempts an application or tiles it again; re-tiles one floating window; closes an own tile.
-    virtual void toggleExempt(const std::optional<std::string>& bundle, std::optional<WindowID> windowID) = 0;
+    void toggleExempt(const std::optional<std::string>& bundle, std::optional<WindowID> windowID);
     // Closes an own tile as its console row's toggle does.
-    virtual void closeOwnTile(const Managed& record) = 0;
+    void closeOwnTile(const Managed& record);
     // A window number, or a prefix of an application name; none for nothing (or for "").
-    virtual std::optional<WindowID> resolveWindow(const std::string& text) = 0;
-    virtual bool swapWindows(WindowID a, WindowID b) = 0;
-    virtual void pinAction(WindowID id, bool pinned) = 0;
-    virtual void tileFloating(WindowID id, int workspace) = 0;
+    std::optional<WindowID> resolveWindow(const std::string& text);
+    bool swapWindows(WindowID a, WindowID b);
+    void pinAction(WindowID id, bool pinned);
+    void tileFloating(WindowID id, int workspace);
     // Whether a window is pinned to the centre.
-    virtual bool pinnedOf(WindowID id) = 0;
+    bool pinnedOf(WindowID id);
     // Lays the display's current workspace out as a desk shape ("3C 1R 2L"…); false for a bad text.
-    virtual bool applyShape(const std::string& spec, DisplayState& display, bool persistToConfig) = 0;
+    bool applyShape(const std::string& spec, DisplayState& display, bool persistToConfig);
     // Brings `displays` in step with the screens (a new display gets a state and chrome).
     virtual void syncDisplays() = 0;
     virtual void renderChrome(DisplayState& display, bool animated) = 0;
     // Hands the bar tap every console's click rectangles and window rows (after the rows change).
-    virtual void publishConsoleRects() = 0;
+    void publishConsoleRects();
     // Every display's focus ring where the look puts it.
     virtual void refreshFocusRings() = 0;
     // The managed windows' corner radii from the window server, when it tells them.
     virtual void refreshRadii() = 0;
     // The chrome power-up on every display, then a layout pass.
-    virtual void powerUp(const std::string& reason) = 0;
+    void powerUp(const std::string& reason);
     // Whether the desk chrome is visible: chrome on and not plain.
-    virtual bool chromeShown() const = 0;
+    bool chromeShown() const;
     // Looks at an application's windows (again).
     virtual void discover(const NSRunningApplication& app, std::function<void()> completion = nullptr) = 0;
     // The bar tap's flags: a bar drag under way; the user's hand on a window.
-    virtual bool isDragging() const = 0;
-    virtual bool handOnWindow() const = 0;
+    bool isDragging() const;
+    bool handOnWindow() const;
     // Whether the desk can see the windows now, and the lock and sleep state, read fresh from the
     // window server.
     struct Observability {
@@ -268,7 +282,63 @@ public:
         bool locked = false;
         bool asleep = false;
     };
-    virtual Observability observability() const = 0;
+    Observability observability() const;
+    // The desk held weakly, for a timer, a delayed step or a completion that must do nothing once
+    // the desk is gone.
+    virtual std::weak_ptr<DeskCore> weakCore() = 0;
+    // The session dictionary's lock entry: a boolean as it is, an integer as non-zero; false when
+    // the dictionary or the entry is missing or of another type.
+    static bool screenLocked(const std::optional<CFDictionary>& session);
+    // Hands the bar tap the chrome's hit-test data of every display (after every chrome redraw).
+    void feedBarTap();
+    // The chrome windows' numbers (Vorn/console/ChromeRefresh.cpp).
+    void refreshChromeIDs();
+    // The active workspace's layout kind flips between dwindle and master-centre.
+    void toggleLayout();
+    // The gap scale cycles full → half → off → full on every display.
+    void toggleGaps();
+    // The chrome shows or hides on every display.
+    void toggleChrome();
+    // Focus moves `offset` tiles along the active workspace, wrapping around.
+    void focus(int offset);
+    // Closes the panel a window belongs to, or presses another application's close button.
+    void closePanel(WindowID id);
+    // Brings parked and off-screen windows back before the application quits; the count written.
+    int releaseWindowsForQuit();
+    // What the user's resize or move of a tile means, given the frame read back.
+    void userResizeRead(WindowID id, std::optional<Rect> frame, bool fullScreen, const Managed& before);
+    void userMoveRead(WindowID id, std::optional<Rect> frame);
+    void userResized(WindowID id, const Rect& frame);
+    void userMoved(WindowID id, const Rect& frame);
+    // The dragged gesture ended: each held drag's window is read and its move or resize taken.
+    void handLifted();
+    // Takes a probed window under management; true when it is not on screen yet and may be looked
+    // at again.
+    virtual bool consider(const WindowProbe& probe, pid_t pid, const std::string& appName,
+                          const std::optional<std::string>& bundle, const std::shared_ptr<AXActor>& actor) = 0;
+    // The desk's own write to a window is done: its target becomes the known frame, and its size is
+    // checked a moment later.
+    virtual void settled(WindowID id) = 0;
+    // Takes a record out (the change action runs when there was one).
+    virtual std::optional<Managed> eraseWindow(WindowID id) = 0;
+    // Every per-window entry of `id` except `minimisedAt` and `leftCentre`, which are read after the
+    // window left.
+    virtual void dropWindowState(WindowID id) = 0;
+    // Reads which window has the focus now and takes it as the focused one.
+    virtual void updateFocus() = 0;
+    // Whether the manager heard of screen changes since it was made (the observation's handlers
+    // then need not).
+    virtual bool watchesScreens() const = 0;
+    // Installs the bar tap's twelve callbacks, each holding the desk weakly
+    // (Vorn/tiling/BarTapCallbacks.cpp: most go to the drags).
+    void installBarTapCallbacks();
+    // Takes a tile off the desk for good: out of every tree and every per-window map, brought on
+    // screen first when it was parked.
+    void release(WindowID id);
+    // The focused window's application exempted or tiled again.
+    void toggleExemptFocused();
+    // Replaces the exempt set and writes it to the configuration file.
+    void setExemptApps(std::set<std::string> apps);
 
     RunLoop& loop() { return loop_; }
 

@@ -20,17 +20,17 @@
 
 namespace vorn {
 
-class WindowManager;
+class DeskCore;
 struct WindowListEntry;
 
 class DeskDormancy {
 public:
-    explicit DeskDormancy(WindowManager& wm) : wm(wm) {}
+    explicit DeskDormancy(DeskCore& wm) : wm(wm) {}
     DeskDormancy(const DeskDormancy&) = delete;
     DeskDormancy& operator=(const DeskDormancy&) = delete;
 
     // The desk that sleeps and wakes; it owns this part.
-    WindowManager& wm;
+    DeskCore& wm;
 
     void enterDormancy(const std::string& reason);
     void exitDormancy(const std::string& reason);

@@ -20,19 +20,19 @@
 namespace vorn {
 
 class AXActor;
-class WindowManager;
+class DeskCore;
 struct Managed;
 struct WindowProbe;
 
 class DeskObservation {
 public:
-    explicit DeskObservation(WindowManager& wm) : wm(wm) {}
+    explicit DeskObservation(DeskCore& wm) : wm(wm) {}
     ~DeskObservation();
     DeskObservation(const DeskObservation&) = delete;
     DeskObservation& operator=(const DeskObservation&) = delete;
 
     // The desk whose windows are observed; it owns this part.
-    WindowManager& wm;
+    DeskCore& wm;
 
     // Each application's observer, and the errors its last registration counted.
     std::map<pid_t, AXObserverRef> observers;

@@ -19,17 +19,17 @@ namespace vorn {
 class DisplayState;
 class LayoutExporter;
 class StateStore;
-class WindowManager;
+class DeskCore;
 struct LayoutExport;
 
 class DeskPersistence {
 public:
-    explicit DeskPersistence(WindowManager& wm) : wm(wm) {}
+    explicit DeskPersistence(DeskCore& wm) : wm(wm) {}
     DeskPersistence(const DeskPersistence&) = delete;
     DeskPersistence& operator=(const DeskPersistence&) = delete;
 
     // The desk whose state this is; it owns this part.
-    WindowManager& wm;
+    DeskCore& wm;
 
     // The desk state read at start; none when there was no readable file.
     std::optional<PersistedState> savedState;

@@ -17,17 +17,17 @@
 namespace vorn {
 
 class DisplayState;
-class WindowManager;
+class DeskCore;
 struct Managed;
 
 class DeskPlacement {
 public:
-    explicit DeskPlacement(WindowManager& wm) : wm(wm) {}
+    explicit DeskPlacement(DeskCore& wm) : wm(wm) {}
     DeskPlacement(const DeskPlacement&) = delete;
     DeskPlacement& operator=(const DeskPlacement&) = delete;
 
     // The desk whose windows are placed; it owns this part.
-    WindowManager& wm;
+    DeskCore& wm;
 
     // The configuration's window rules, and their title patterns compiled once.
     std::vector<VornConfig::Rule> rules;

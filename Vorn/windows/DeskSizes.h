@@ -17,17 +17,17 @@
 namespace vorn {
 
 class DwindleTree;
-class WindowManager;
+class DeskCore;
 struct Managed;
 
 class DeskSizes {
 public:
-    explicit DeskSizes(WindowManager& wm) : wm(wm) {}
+    explicit DeskSizes(DeskCore& wm) : wm(wm) {}
     DeskSizes(const DeskSizes&) = delete;
     DeskSizes& operator=(const DeskSizes&) = delete;
 
     // The desk whose windows are checked; it owns this part.
-    WindowManager& wm;
+    DeskCore& wm;
 
     // The minimum size learned per bundle, and the smallest size a bundle's window was seen at.
     std::map<std::string, CGSize> learnedMin;

@@ -18,17 +18,17 @@
 namespace vorn {
 
 class DisplayState;
-class WindowManager;
+class DeskCore;
 struct Managed;
 
 class DeskWorkspaces {
 public:
-    explicit DeskWorkspaces(WindowManager& wm) : wm(wm) {}
+    explicit DeskWorkspaces(DeskCore& wm) : wm(wm) {}
     DeskWorkspaces(const DeskWorkspaces&) = delete;
     DeskWorkspaces& operator=(const DeskWorkspaces&) = delete;
 
     // The desk whose workspaces these are; it owns this part.
-    WindowManager& wm;
+    DeskCore& wm;
 
     // True while the status menu is open: a window that comes forward then does not pull the view.
     bool vornMenuOpen = false;

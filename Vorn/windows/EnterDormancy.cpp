@@ -6,7 +6,7 @@
 #include "Platform/desk/NSWorkspace.h"
 #include "Vorn/base/Log.h"
 #include "Vorn/windows/DeskDormancy.h"
-#include "Vorn/windows/WindowManager.h"
+#include "Vorn/windows/DeskCore.h"
 
 namespace vorn {
 
@@ -24,7 +24,7 @@ void DeskDormancy::enterDormancy(const std::string& reason) {
     publishMode();
 }
 
-bool WindowManager::screenLocked(const std::optional<CFDictionary>& session) {
+bool DeskCore::screenLocked(const std::optional<CFDictionary>& session) {
     if (!session) return false;
     auto entry = session->find("CGSSessionScreenIsLocked");
     if (entry == session->end()) return false;
@@ -36,7 +36,7 @@ bool WindowManager::screenLocked(const std::optional<CFDictionary>& session) {
     return false;
 }
 
-WindowManager::Observability WindowManager::observability() const {
+DeskCore::Observability DeskCore::observability() const {
     Observability out;
     out.locked = screenLocked(CGSessionCopyCurrentDictionary());
     out.asleep = CGDisplayIsAsleep(CGMainDisplayID());

@@ -12,7 +12,7 @@
 #include "Vorn/windows/AgentSideHooks.h"
 #include "Vorn/windows/Animator.h"
 #include "Vorn/windows/BuiltinExempt.h"
-#include "Vorn/windows/WindowManager.h"
+#include "Vorn/windows/DeskCore.h"
 
 namespace vorn {
 
@@ -27,7 +27,7 @@ constexpr double kOnScreenInset = 40;
 // A parked window (its workspace hidden) is put back near the top-left corner of its display's
 // visible frame, keeping its size, before the desk lets go of it: otherwise it stays in the
 // one-point sliver, lost to the user.
-void bringOnScreen(WindowManager& wm, WindowID id) {
+void bringOnScreen(DeskCore& wm, WindowID id) {
     auto it = wm.windows.find(id);
     if (it == wm.windows.end()) return;
     Managed& w = it->second;
@@ -44,7 +44,7 @@ void bringOnScreen(WindowManager& wm, WindowID id) {
     }
 }
 
-void takeOutOfTrees(WindowManager& wm, WindowID id) {
+void takeOutOfTrees(DeskCore& wm, WindowID id) {
     auto it = wm.windows.find(id);
     if (it == wm.windows.end()) return;
     auto d = wm.displays.find(it->second.display);
@@ -54,26 +54,26 @@ void takeOutOfTrees(WindowManager& wm, WindowID id) {
 
 }  // namespace
 
-void WindowManager::release(WindowID id) {
+void DeskCore::release(WindowID id) {
     bringOnScreen(*this, id);
     remove(id);
 }
 
-void WindowManager::setExemptApps(std::set<std::string> apps) {
+void DeskCore::setExemptApps(std::set<std::string> apps) {
     exemptApps = std::move(apps);
     std::vector<std::string> sorted(exemptApps.begin(), exemptApps.end());
     if (auto saved = AppConfig::shared().setStringArray("exempt", "apps", sorted); !saved)
         Log::warn("exempt: not saved to vorn.toml — " + saved.error());
 }
 
-void WindowManager::toggleExemptFocused() {
+void DeskCore::toggleExemptFocused() {
     if (!focused) return;
     auto it = windows.find(*focused);
     if (it == windows.end()) return;
     toggleExempt(it->second.bundleID, it->first);
 }
 
-void WindowManager::toggleExempt(const std::optional<std::string>& bundle, std::optional<WindowID> windowID) {
+void DeskCore::toggleExempt(const std::optional<std::string>& bundle, std::optional<WindowID> windowID) {
     if (windowID && agentHooks->detachTerm(*windowID)) return;
     if (windowID)
         if (auto it = windows.find(*windowID); it != windows.end() && it->second.native) {

@@ -7,7 +7,7 @@
 #include "Vorn/windows/DeskHealth.h"
 #include "Vorn/windows/DeskDormancy.h"
 #include "Vorn/windows/DeskObservation.h"
-#include "Vorn/windows/WindowManager.h"
+#include "Vorn/windows/DeskCore.h"
 
 namespace vorn {
 
@@ -23,7 +23,7 @@ void DeskDormancy::exitDormancy(const std::string& reason) {
     wm.wokeAt = wm.loop().now();
     publishMode();
     Log::info("awake: " + reason + " — settling before reconcile");
-    std::weak_ptr<WindowManager> weak = wm.weak_from_this();
+    std::weak_ptr<DeskCore> weak = wm.weakCore();
     const uint64_t generation = dormancyGeneration;
     wm.loop().after(kSettle, [weak, generation] {
         auto self = weak.lock();
@@ -44,7 +44,7 @@ void DeskDormancy::wakeRecovery(bool lateLook, std::optional<uint64_t> generatio
     if (!preSleepSnapshot) return;
     if (!lateLook) {
         wm.profiles->recoverDesk(*preSleepSnapshot, "wake");
-        std::weak_ptr<WindowManager> weak = wm.weak_from_this();
+        std::weak_ptr<DeskCore> weak = wm.weakCore();
         const uint64_t now = dormancyGeneration;
         wm.loop().after(kSecondLook, [weak, now] {
             if (auto self = weak.lock()) self->dormancy->wakeRecovery(true, now);

@@ -15,14 +15,14 @@
 #include "Vorn/windows/AX.h"
 #include "Vorn/windows/AXActor.h"
 #include "Vorn/windows/MouseFocus.h"
-#include "Vorn/windows/WindowManager.h"
+#include "Vorn/windows/DeskCore.h"
 
 namespace vorn::FloatRaise {
 namespace {
 
 using Order = std::shared_ptr<const std::vector<WindowID>>;
 
-void raiseFrom(const std::weak_ptr<WindowManager>& weak, uint64_t chain, const Order& order, size_t at) {
+void raiseFrom(const std::weak_ptr<DeskCore>& weak, uint64_t chain, const Order& order, size_t at) {
     auto self = weak.lock();
     if (!self) return;
     // A later raise took over.
@@ -44,7 +44,7 @@ void raiseFrom(const std::weak_ptr<WindowManager>& weak, uint64_t chain, const O
 
 }  // namespace
 
-void inOrder(WindowManager& manager) {
+void inOrder(DeskCore& manager) {
     // Top edge first, then left edge: a float placed clear of the others' title bars lies below
     // and to the right of them, so it goes up after them and every title bar stays in sight. The
     // floats of the application the user is at go up last, the one with the focus last of all, so
@@ -66,7 +66,7 @@ void inOrder(WindowManager& manager) {
     });
     auto order = std::make_shared<std::vector<WindowID>>();
     for (const auto& entry : placed) order->push_back(std::get<2>(entry));
-    const std::weak_ptr<WindowManager> weak = manager.weak_from_this();
+    const std::weak_ptr<DeskCore> weak = manager.weakCore();
     const uint64_t chain = ++manager.mouseFocus->raiseChain;
     raiseFrom(weak, chain, order, 0);
 }
@@ -94,7 +94,7 @@ constexpr double kFloatRaiseDelay = 0.25;
 
 void MouseFocus::raiseFloats() {
     if (std::none_of(wm.windows.begin(), wm.windows.end(), [](const auto& entry) { return entry.second.floating; })) return;
-    std::weak_ptr<WindowManager> weak = wm.weak_from_this();
+    std::weak_ptr<DeskCore> weak = wm.weakCore();
     wm.loop().after(kFloatRaiseDelay, [weak] {
         if (auto self = weak.lock()) FloatRaise::inOrder(*self);
     });
@@ -105,7 +105,7 @@ void MouseFocus::raiseFloatsSoon(pid_t activated) {
     lastActivatedPid = activated;
     if (floatRaisePending) return;
     floatRaisePending = true;
-    std::weak_ptr<WindowManager> weak = wm.weak_from_this();
+    std::weak_ptr<DeskCore> weak = wm.weakCore();
     wm.loop().after(kFloatRaiseDelay, [weak, activated] {
         auto self = weak.lock();
         if (!self) return;

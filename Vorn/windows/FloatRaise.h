@@ -8,14 +8,14 @@
 namespace vorn {
 
 class AXActor;
-class WindowManager;
+class DeskCore;
 
 namespace FloatRaise {
 
 // Raises every float of `manager` one after another, top edge first, the focused application's
 // last and the focused float last of all, each once the one before has landed; a later call ends
 // one still under way. Main thread.
-void inOrder(WindowManager& manager);
+void inOrder(DeskCore& manager);
 
 // On the application's queue: raises the window unless it sits minimised in the Dock.
 void raiseNow(const AXUIElementRef& element, const std::string& label);

@@ -21,7 +21,7 @@
 #include "Vorn/windows/BarDragTap.h"
 #include "Vorn/windows/ListedWindows.h"
 #include "Vorn/windows/MouseFocus.h"
-#include "Vorn/windows/WindowManager.h"
+#include "Vorn/windows/DeskCore.h"
 #include "VornCore/windows/MouseFocusRules.h"
 
 namespace vorn {
@@ -43,7 +43,7 @@ MouseFocusRules::Facts focusFacts() {
 
 }  // namespace
 
-MouseFocus::MouseFocus(WindowManager& wm) : wm(wm) {}
+MouseFocus::MouseFocus(DeskCore& wm) : wm(wm) {}
 
 MouseFocus::~MouseFocus() = default;
 
@@ -51,7 +51,7 @@ void MouseFocus::start() {
     // Called again, it starts over instead of running twice.
     if (mouseTimer) wm.loop().cancel(mouseTimer);
     mouseTimer = 0;
-    std::weak_ptr<WindowManager> weak = wm.weak_from_this();
+    std::weak_ptr<DeskCore> weak = wm.weakCore();
     pointerMoves = std::make_unique<PointerMoves>(wm.loop(), [weak](CGPoint at) {
         if (auto self = weak.lock()) self->mouseFocus->mouseMoved(at);
     });
@@ -61,7 +61,7 @@ void MouseFocus::mouseMoved(std::optional<CGPoint> at) {
     // A look again in `seconds` (the pointer where it is by then), unless one is due already.
     auto lookAgain = [this](double seconds) {
         if (mouseTimer) return;
-        std::weak_ptr<WindowManager> weak = wm.weak_from_this();
+        std::weak_ptr<DeskCore> weak = wm.weakCore();
         mouseTimer = wm.loop().after(std::max(seconds, kSoonest), [weak] {
             if (auto self = weak.lock()) {
                 self->mouseFocus->mouseTimer = 0;

@@ -19,17 +19,17 @@
 namespace vorn {
 
 class PointerMoves;
-class WindowManager;
+class DeskCore;
 
 class MouseFocus {
 public:
-    explicit MouseFocus(WindowManager& wm);
+    explicit MouseFocus(DeskCore& wm);
     ~MouseFocus();
     MouseFocus(const MouseFocus&) = delete;
     MouseFocus& operator=(const MouseFocus&) = delete;
 
     // The desk whose windows the pointer focuses; it owns this part.
-    WindowManager& wm;
+    DeskCore& wm;
 
     bool mouseFocusOn = true;
     // The pointer's moves drive mouse focus; the timer looks again once a moment that held focus

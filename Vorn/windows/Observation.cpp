@@ -50,8 +50,8 @@ constexpr double kTabTolerance = 8.0;
 
 // Observer callbacks carry a number, not the manager: a callback queued before the manager went
 // finds no entry and does nothing. Main thread only.
-std::map<uintptr_t, std::weak_ptr<WindowManager>>& observerTargets() {
-    static auto* targets = new std::map<uintptr_t, std::weak_ptr<WindowManager>>;
+std::map<uintptr_t, std::weak_ptr<DeskCore>>& observerTargets() {
+    static auto* targets = new std::map<uintptr_t, std::weak_ptr<DeskCore>>;
     return *targets;
 }
 
@@ -80,7 +80,7 @@ void* DeskObservation::observerRefcon() {
     static uintptr_t next = 0;
     if (observerKey_ == 0) {
         observerKey_ = ++next;
-        observerTargets()[observerKey_] = wm.weak_from_this();
+        observerTargets()[observerKey_] = wm.weakCore();
     }
     return reinterpret_cast<void*>(observerKey_);
 }
@@ -92,18 +92,18 @@ DeskObservation::~DeskObservation() {
 
 void DeskObservation::installHandlers() {
     if (!handlerObservations_.empty()) return;
-    std::weak_ptr<WindowManager> weak = wm.weak_from_this();
+    std::weak_ptr<DeskCore> weak = wm.weakCore();
     NotificationCenter& workspace = NSWorkspace::shared().notificationCenter();
-    auto on = [this](NotificationCenter& centre, const char* name, std::function<void(WindowManager&, const Notification&)> action) {
-        std::weak_ptr<WindowManager> weak = wm.weak_from_this();
+    auto on = [this](NotificationCenter& centre, const char* name, std::function<void(DeskCore&, const Notification&)> action) {
+        std::weak_ptr<DeskCore> weak = wm.weakCore();
         handlerObservations_.push_back(centre.observe(name, [weak, action = std::move(action)](const Notification& note) {
             if (auto self = weak.lock()) action(*self, note);
         }));
     };
     // 1. A launched application: the Dock gets its observer back, any other is discovered.
-    on(workspace, NSWorkspaceDidLaunchApplicationNotification, [](WindowManager& self, const Notification& note) {
+    on(workspace, NSWorkspaceDidLaunchApplicationNotification, [](DeskCore& self, const Notification& note) {
         if (!note.application) return;
-        std::weak_ptr<WindowManager> weak = self.weak_from_this();
+        std::weak_ptr<DeskCore> weak = self.weakCore();
         if (note.application->bundleIdentifier == std::optional<std::string>("com.apple.dock")) {
             self.loop().after(kDockLaunchDelay, [weak] {
                 if (auto manager = weak.lock()) manager->dormancy->observeDock();
@@ -116,11 +116,11 @@ void DeskObservation::installHandlers() {
         });
     });
     // 2. A terminated application.
-    on(workspace, NSWorkspaceDidTerminateApplicationNotification, [](WindowManager& self, const Notification& note) {
+    on(workspace, NSWorkspaceDidTerminateApplicationNotification, [](DeskCore& self, const Notification& note) {
         if (note.application) self.observation->removeApp(note.application->processIdentifier);
     });
     // 3. Another application came forward.
-    on(workspace, NSWorkspaceDidActivateApplicationNotification, [](WindowManager& self, const Notification& note) {
+    on(workspace, NSWorkspaceDidActivateApplicationNotification, [](DeskCore& self, const Notification& note) {
         self.updateFocus();
         // It came forward with all its windows, tiles too, over the other applications' floats:
         // those go up again, or a click on one float could bury every other one.
@@ -130,37 +130,37 @@ void DeskObservation::installHandlers() {
         self.mouseFocus->refreshModalState();
     });
     // 4. The active Space changed.
-    on(workspace, NSWorkspaceActiveSpaceDidChangeNotification, [](WindowManager& self, const Notification&) {
+    on(workspace, NSWorkspaceActiveSpaceDidChangeNotification, [](DeskCore& self, const Notification&) {
         self.observation->spaceChangedAt = self.loop().now();
-        std::weak_ptr<WindowManager> weak = self.weak_from_this();
+        std::weak_ptr<DeskCore> weak = self.weakCore();
         self.loop().after(kSpaceSettle, [weak] {
             if (auto manager = weak.lock()) manager->dormancy->updateSpaceState();
         });
     });
     // 5-6. Hidden applications lose their windows; unhidden ones are discovered again.
-    on(workspace, NSWorkspaceDidHideApplicationNotification, [](WindowManager& self, const Notification& note) {
+    on(workspace, NSWorkspaceDidHideApplicationNotification, [](DeskCore& self, const Notification& note) {
         if (note.application) self.observation->removeWindows(note.application->processIdentifier);
     });
-    on(workspace, NSWorkspaceDidUnhideApplicationNotification, [](WindowManager& self, const Notification& note) {
+    on(workspace, NSWorkspaceDidUnhideApplicationNotification, [](DeskCore& self, const Notification& note) {
         if (note.application) self.discover(*note.application);
     });
     // 7. The screens changed (the constructor subscribed this one already, before the first sync).
     if (!wm.watchesScreens())
         on(NotificationCenter::defaultCenter(), NSApplicationDidChangeScreenParametersNotification,
-           [](WindowManager& self, const Notification&) { self.syncDisplays(); });
+           [](DeskCore& self, const Notification&) { self.syncDisplays(); });
     // 8-9. Display sleep and wake.
     on(workspace, NSWorkspaceScreensDidSleepNotification,
-       [](WindowManager& self, const Notification&) { self.dormancy->enterDormancy("screensDidSleep"); });
+       [](DeskCore& self, const Notification&) { self.dormancy->enterDormancy("screensDidSleep"); });
     on(workspace, NSWorkspaceScreensDidWakeNotification,
-       [](WindowManager& self, const Notification&) { self.dormancy->exitDormancy("screensDidWake"); });
+       [](DeskCore& self, const Notification&) { self.dormancy->exitDormancy("screensDidWake"); });
     // 10-11. Screensaver and lock.
     NotificationCenter& distributed = NSDistributedNotificationCenter::defaultCenter();
     for (const char* name : {kScreensaverDidStart, kScreenIsLocked})
-        on(distributed, name, [name](WindowManager& self, const Notification&) { self.dormancy->enterDormancy(name); });
+        on(distributed, name, [name](DeskCore& self, const Notification&) { self.dormancy->enterDormancy(name); });
     for (const char* name : {kScreensaverDidStop, kScreenIsUnlocked})
-        on(distributed, name, [name](WindowManager& self, const Notification&) {
+        on(distributed, name, [name](DeskCore& self, const Notification&) {
             if (!self.dormant) {
-                std::weak_ptr<WindowManager> weak = self.weak_from_this();
+                std::weak_ptr<DeskCore> weak = self.weakCore();
                 std::string label = std::string("unlock (") + name + ")";
                 self.loop().after(2, [weak, label] {
                     if (auto manager = weak.lock()) manager->observation->rearmObservers(label + " +2 s");
@@ -224,7 +224,7 @@ void DeskObservation::observe(pid_t pid, const AXUIElementRef& app) {
 
 void DeskObservation::observeOnActor(pid_t pid, const AXUIElementRef& app, const std::shared_ptr<AXActor>& actorRef) {
     void* refcon = observerRefcon();
-    std::weak_ptr<WindowManager> weak = wm.weak_from_this();
+    std::weak_ptr<DeskCore> weak = wm.weakCore();
     actorRef->read<AppRegistration>([pid, app, refcon] { return registerApplication(pid, app, refcon); },
                                     [weak, pid](AppRegistration registered) {
                                         auto self = weak.lock();
@@ -245,7 +245,7 @@ void DeskObservation::observeWindow(const AXUIElementRef& element, pid_t pid) {
         return;
     }
     // Each registration waits for the application: its actor makes them, never the main thread.
-    std::weak_ptr<WindowManager> weak = wm.weak_from_this();
+    std::weak_ptr<DeskCore> weak = wm.weakCore();
     actorRef->second->read<std::map<AXError, int>>(
         [registeredOn, element, refcon] { return registerWindow(registeredOn, element, refcon); },
         [weak](std::map<AXError, int> errors) {
@@ -294,7 +294,7 @@ void DeskObservation::windowAppeared(const AXUIElementRef& element) {
     if (AXUIElementGetPid(element, &pid) != kAXErrorSuccess || pid <= 0) return;
     auto [name, bundle] = nameAndBundle(pid);
     auto actorRef = wm.actor(pid, name);
-    std::weak_ptr<WindowManager> weak = wm.weak_from_this();
+    std::weak_ptr<DeskCore> weak = wm.weakCore();
     // Completions wait in the actor's queue and timers in the loop: neither keeps the actor alive.
     std::weak_ptr<AXActor> weakActor = actorRef;
     actorRef->read<std::optional<WindowProbe>>(
@@ -335,7 +335,7 @@ void DeskObservation::windowDestroyed(const AXUIElementRef& element) {
         return;
     }
     // A successor (a torn-off tab, a re-created window) may take the slot before the old one goes.
-    std::weak_ptr<WindowManager> weak = wm.weak_from_this();
+    std::weak_ptr<DeskCore> weak = wm.weakCore();
     WindowID gone = *id;
     wm.discover(*app, [weak, gone] {
         auto self = weak.lock();
@@ -352,7 +352,7 @@ void DeskObservation::focusedWindowChanged(const AXUIElementRef& element) {
         wm.updateFocus();
         return;
     }
-    std::weak_ptr<WindowManager> weak = wm.weak_from_this();
+    std::weak_ptr<DeskCore> weak = wm.weakCore();
     wm.readFocusedWindow(pid, [weak, pid](std::optional<WindowID> id) {
         auto self = weak.lock();
         if (!self) return;
@@ -515,7 +515,7 @@ void DeskObservation::userResized(WindowID id) {
     };
     Managed before = it->second;
     AXUIElementRef element = it->second.element;
-    std::weak_ptr<WindowManager> weak = wm.weak_from_this();
+    std::weak_ptr<DeskCore> weak = wm.weakCore();
     it->second.actor->read<Read>(
         [element] {
             Read read;
@@ -532,7 +532,7 @@ void DeskObservation::userMoved(WindowID id) {
     auto it = wm.windows.find(id);
     if (it == wm.windows.end() || !it->second.element || !it->second.actor) return;
     AXUIElementRef element = it->second.element;
-    std::weak_ptr<WindowManager> weak = wm.weak_from_this();
+    std::weak_ptr<DeskCore> weak = wm.weakCore();
     it->second.actor->read<std::optional<Rect>>(
         [element] { return AX::frame(element); },
         [weak, id](std::optional<Rect> frame) {
@@ -541,7 +541,7 @@ void DeskObservation::userMoved(WindowID id) {
 }
 
 void DeskObservation::recheckPlacement(WindowID id, double after) {
-    std::weak_ptr<WindowManager> weak = wm.weak_from_this();
+    std::weak_ptr<DeskCore> weak = wm.weakCore();
     wm.loop().after(after, [weak, id] {
         if (auto self = weak.lock()) self->health->returnFromDock(id);
     });

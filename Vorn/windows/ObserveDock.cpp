@@ -11,7 +11,7 @@
 #include "Vorn/base/Log.h"
 #include "Vorn/windows/DeskDormancy.h"
 #include "Vorn/windows/DeskObservation.h"
-#include "Vorn/windows/WindowManager.h"
+#include "Vorn/windows/DeskCore.h"
 
 namespace vorn {
 

@@ -13,11 +13,11 @@
 #include "Vorn/windows/AXActor.h"
 #include "Vorn/windows/AgentSideHooks.h"
 #include "Vorn/windows/DeskOwnTiles.h"
-#include "Vorn/windows/WindowManager.h"
+#include "Vorn/windows/DeskCore.h"
 
 namespace vorn {
 
-void WindowManager::addNative(const std::shared_ptr<Window>& window, const std::string& name) {
+void DeskCore::addNative(const std::shared_ptr<Window>& window, const std::string& name) {
     if (!window) return;
     const WindowID id = window->windowNumber();
     DisplayState* target = focused ? display(*focused) : nullptr;
@@ -49,7 +49,7 @@ void WindowManager::addNative(const std::shared_ptr<Window>& window, const std::
     scheduleLayout();
 }
 
-void WindowManager::closeOwnTile(const Managed& record) {
+void DeskCore::closeOwnTile(const Managed& record) {
     const std::string& name = record.appName;
     if (agentHooks->detachTerm(record.id)) return;
     if (name == "VORN·DERODADODE") return agentHooks->closeLink();
@@ -57,7 +57,7 @@ void WindowManager::closeOwnTile(const Managed& record) {
     if (auto closer = ownTileClosers.find(name); closer != ownTileClosers.end()) closer->second();
 }
 
-void WindowManager::closePanel(WindowID id) {
+void DeskCore::closePanel(WindowID id) {
     auto found = windows.find(id);
     if (found == windows.end()) return;
     const Managed record = found->second;

@@ -6,11 +6,11 @@
 #include "Vorn/windows/BarDragTap.h"
 #include "Vorn/windows/ConsoleWindows.h"
 #include "Vorn/windows/DisplayState.h"
-#include "Vorn/windows/WindowManager.h"
+#include "Vorn/windows/DeskCore.h"
 
 namespace vorn {
 
-void WindowManager::publishConsoleRects() {
+void DeskCore::publishConsoleRects() {
     std::vector<Rect> rows;
     std::vector<BarDragTap::DragRow> dragRows;
     if (chromeOn && !Theme::plain) {

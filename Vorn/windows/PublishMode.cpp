@@ -1,13 +1,14 @@
 // The desk's mode word and its `mode` event, published when it changes.
 #include "Platform/desk/CGDisplay.h"
 #include "Vorn/windows/DeskDormancy.h"
-#include "Vorn/windows/WindowManager.h"
+#include "Vorn/windows/DeskCore.h"
+#include "Vorn/windows/EventPublisher.h"
 #include "VornCore/windows/DeskMode.h"
 
 namespace vorn {
 
 void DeskDormancy::publishMode() {
-    WindowManager::Observability now = wm.observability();
+    DeskCore::Observability now = wm.observability();
     std::string mode = DeskMode::compute(now.locked, wm.dormant, now.asleep, dockExposeState, showDesktopActive);
     if (lastMode == mode) return;
     lastMode = mode;

@@ -8,7 +8,7 @@
 #include "Vorn/windows/AX.h"
 #include "Vorn/windows/AXActor.h"
 #include "Vorn/windows/MouseFocus.h"
-#include "Vorn/windows/WindowManager.h"
+#include "Vorn/windows/DeskCore.h"
 
 namespace vorn {
 
@@ -51,7 +51,7 @@ void MouseFocus::refreshModalState() {
         return;
     }
     pid_t pid = front->processIdentifier;
-    std::weak_ptr<WindowManager> weak = wm.weak_from_this();
+    std::weak_ptr<DeskCore> weak = wm.weakCore();
     wm.actor(pid, front->localizedName.value_or("app"))
         ->read<std::optional<bool>>([pid] { return focusedWindowIsModal(pid); },
                      [weak, apply](std::optional<bool> modal) {

@@ -4,7 +4,7 @@
 #include <fmt/format.h>
 
 #include "Vorn/base/Log.h"
-#include "Vorn/windows/WindowManager.h"
+#include "Vorn/windows/DeskCore.h"
 #include "VornCore/windows/QuitCascade.h"
 
 namespace vorn {
@@ -16,7 +16,7 @@ Rect rectOf(const CGRect& r) { return Rect{r.minX(), r.minY(), r.width(), r.heig
 
 }  // namespace
 
-int WindowManager::releaseWindowsForQuit() {
+int DeskCore::releaseWindowsForQuit() {
     int count = 0;
     std::map<std::string, int> cascade;
     std::set<pid_t> hung;

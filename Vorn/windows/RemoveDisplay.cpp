@@ -3,11 +3,11 @@
 // stay in sight; tiles of its hidden workspaces keep their index and stay hidden.
 #include "Vorn/base/Log.h"
 #include "Vorn/windows/DeskPlacement.h"
-#include "Vorn/windows/WindowManager.h"
+#include "Vorn/windows/DeskCore.h"
 
 namespace vorn {
 
-void WindowManager::removeDisplay(const std::string& key) {
+void DeskCore::removeDisplay(const std::string& key) {
     auto it = displays.find(key);
     if (it == displays.end()) return;
     Log::info("display - " + key + " (confirmed gone)");

@@ -5,13 +5,13 @@
 #include "Vorn/base/Log.h"
 #include "Vorn/theme/Theme.h"
 #include "Vorn/windows/MouseFocus.h"
-#include "Vorn/windows/WindowManager.h"
+#include "Vorn/windows/DeskCore.h"
 
 namespace vorn {
 
-bool WindowManager::chromeShown() const { return chromeOn && !Theme::plain; }
+bool DeskCore::chromeShown() const { return chromeOn && !Theme::plain; }
 
-void WindowManager::toggleLayout() {
+void DeskCore::toggleLayout() {
     DisplayState* display = activeDisplay();
     if (!display) return;
     WorkspaceState& space = display->currentSpace();
@@ -20,13 +20,13 @@ void WindowManager::toggleLayout() {
     applyLayout(*display, true, true);
 }
 
-void WindowManager::toggleGaps() {
+void DeskCore::toggleGaps() {
     cycle(gapScale);
     Log::info("gaps → " + std::string(rawValue(gapScale)));
     applyLayout(true);
 }
 
-void WindowManager::toggleChrome() {
+void DeskCore::toggleChrome() {
     chromeOn = !chromeOn;
     for (const auto& key : displayOrder) {
         auto it = displays.find(key);
@@ -37,7 +37,7 @@ void WindowManager::toggleChrome() {
     }
 }
 
-void WindowManager::focus(int offset) {
+void DeskCore::focus(int offset) {
     mouseFocus->lastKeyboardFocusAt = loop_.now();
     DisplayState* display = activeDisplay();
     if (!display) return;

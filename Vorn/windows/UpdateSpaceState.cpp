@@ -14,7 +14,7 @@
 #include "Vorn/windows/ScreenFacts.h"
 #include "Vorn/windows/MouseFocus.h"
 #include "Vorn/windows/DeskDormancy.h"
-#include "Vorn/windows/WindowManager.h"
+#include "Vorn/windows/DeskCore.h"
 
 namespace vorn {
 
@@ -43,7 +43,7 @@ void DeskDormancy::updateSpaceState() {
         return;
     }
     pid_t pid = front->processIdentifier;
-    std::weak_ptr<WindowManager> weak = wm.weak_from_this();
+    std::weak_ptr<DeskCore> weak = wm.weakCore();
     wm.actor(pid, front->localizedName.value_or("app"))
         ->read<bool>([pid] { return frontmostIsFullScreen(pid); },
                      [weak, apply](bool fullScreen) {

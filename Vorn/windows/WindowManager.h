@@ -90,22 +90,18 @@ public:
     // Brings `displays` in step with the screens: new displays get a state and chrome, known ones
     // show their chrome again; then the configuration re-resolves and a layout pass is scheduled.
     void syncDisplays() override;
-    // The status menu's layout choice for the active display's current workspace.
-    void setLayoutKind(LayoutKind kind);
 
     // ---- Discovery (Discovery.cpp).
     void discoverAll(std::function<void()> completion = nullptr);
     void discover(const NSRunningApplication& app, std::function<void()> completion = nullptr) override;
-    // Takes a probed window under management; true when it is not on screen yet and may be looked
-    // at again.
     bool consider(const WindowProbe& probe, pid_t pid, const std::string& appName,
-                  const std::optional<std::string>& bundle, const std::shared_ptr<AXActor>& actor);
+                  const std::optional<std::string>& bundle, const std::shared_ptr<AXActor>& actor) override;
 
     // ---- Layout pass (Vorn/tiling/LayoutPass.cpp).
     void scheduleLayout() override;
     void applyLayout(bool animated) override;
     void applyLayout(DisplayState& display, bool animated, bool persistAfter) override;
-    void settled(WindowID id);
+    void settled(WindowID id) override;
     void persist() override;
     int persistCount() const { return persistCount_; }
     // The layout passes run so far (each display counts once).
@@ -122,22 +118,17 @@ public:
     using FocusRing = std::optional<RingPlace>;
     FocusRing plainFocusRect(DisplayState& display);
     void refreshRadii() override;
-    // The chrome windows' numbers (Vorn/console/ChromeRefresh.cpp).
-    void refreshChromeIDs();
 
     // ---- Observation (Vorn/windows/DeskObservation.h: the workspace, screen and lock handlers, the
     // Accessibility observers and what their notifications do to the managed windows), made with
     // the manager; the window set's own changes stay here (Vorn/windows/Observation.cpp).
     void remove(WindowID id) override;
     void storeWindow(Managed record) override;
-    // Takes a record out (the change action runs when there was one).
-    std::optional<Managed> eraseWindow(WindowID id);
-    // Every per-window entry of `id` except `minimisedAt` and `leftCentre`, which are read after the
-    // window left.
-    void dropWindowState(WindowID id);
+    std::optional<Managed> eraseWindow(WindowID id) override;
+    void dropWindowState(WindowID id) override;
 
     // ---- Focus (Vorn/windows/Focus.cpp).
-    void updateFocus();
+    void updateFocus() override;
     void readFocusedWindow(pid_t pid, std::function<void(std::optional<WindowID>)> done) override;
     void setFocused(std::optional<WindowID> id) override;
     // The `windows` event for windows that joined or left the managed set (each list sorted here).
@@ -150,38 +141,15 @@ public:
     // the centred overlay) and the size check with the minimums (Vorn/windows/DeskSizes.h), made with
     // the manager.
 
-    // ---- Desk observability (EnterDormancy.cpp; dormancy, full-screen spaces and the Dock's modes
-    // are the `dormancy` part), display changes (SyncDisplays.cpp, RemoveDisplay.cpp), the bar event tap (BarDragTap.h, BarTapHooks.cpp) and mouse focus
-    // (MouseFocus.h).
-    // The session dictionary's lock entry: a boolean as it is, an integer as non-zero; false when
-    // the dictionary or the entry is missing or of another type.
-    static bool screenLocked(const std::optional<CFDictionary>& session);
-    // The lock and sleep state read fresh from the window server.
-    Observability observability() const override;
-    // Hands the bar tap the chrome's hit-test data of every display (after every chrome redraw).
-    void feedBarTap();
-    void publishConsoleRects() override;
+    // ---- The desk held weakly, the displays' flapping (SyncDisplays.cpp) and the bar event tap's
+    // callbacks.
+    std::weak_ptr<DeskCore> weakCore() override { return weak_from_this(); }
     bool flapReapPending = false;
-    void removeDisplay(const std::string& key);
     void scheduleFlapReap();
-    // Installs the tap's twelve callbacks, each holding this manager weakly
-    // (Vorn/tiling/BarTapCallbacks.cpp: most go to the drags).
-    void installBarTapCallbacks();
-    // The consoles' window numbers while the consoles are not the displays' own: chrome, like the
-    // rails and the handles.
-    std::function<std::vector<WindowID>()> consoleWindowIDs;
 
     // ---- Operations defined in files named after them across the desk's folders.
     // Start-up's later work: the side services it begins (Vorn/desk/StartServices.cpp).
     void startServices();
-    // What the user's resize or move of a tile means, given the frame read back.
-    void userResizeRead(WindowID id, std::optional<Rect> frame, bool fullScreen, const Managed& before);
-    void userMoveRead(WindowID id, std::optional<Rect> frame);
-    // The bar tap's flags: a bar drag under way; the user's hand on a window.
-    bool isDragging() const override;
-    bool handOnWindow() const override;
-    // The dragged gesture ended: each held drag's window is read and its move or resize taken.
-    void handLifted();
     // Every display's focus ring where `plainFocusRect` puts it.
     void refreshFocusRings() override;
 
@@ -194,58 +162,12 @@ public:
     // What a reload reaches beyond the desk, installed with the service clients: the action ring
     // armed again (posted). None: nothing more is done.
     std::function<void()> armRing;
-    // Takes a tile off the desk for good: out of every tree and every per-window map, brought on
-    // screen first when it was parked.
-    void release(WindowID id);
-    // The chrome power-up on every display, then a layout pass.
-    void powerUp(const std::string& reason) override;
-    bool applyShape(const std::string& spec, DisplayState& display, bool persistToConfig) override;
-
-    // ---- Own tiles, exempt applications and window references (Vorn/windows/OwnTiles.cpp,
-    // Exempt.cpp, WindowReference.cpp, ReleaseForQuit.cpp).
-    // Makes one of the system's own windows a tile of the display the user is at.
-    void addNative(const std::shared_ptr<Window>& window, const std::string& name) override;
-    void toggleExempt(const std::optional<std::string>& bundle, std::optional<WindowID> windowID) override;
-    void toggleExemptFocused();
-    // Replaces the exempt set and writes it to the configuration file.
-    void setExemptApps(std::set<std::string> apps);
-    void closeOwnTile(const Managed& record) override;
-    std::optional<WindowID> resolveWindow(const std::string& text) override;
-    bool swapWindows(WindowID a, WindowID b) override;
-    // Brings parked and off-screen windows back before the application quits; the count written.
-    int releaseWindowsForQuit();
-
-    // ---- Toggles (Vorn/windows/Toggles.cpp).
-    // The active workspace's layout kind flips between dwindle and master-centre.
-    void toggleLayout();
-    // The gap scale cycles full → half → off → full on every display.
-    void toggleGaps();
-    // The chrome shows or hides on every display.
-    void toggleChrome();
-    // Focus moves `offset` tiles along the active workspace, wrapping around.
-    void focus(int offset);
-
-    // ---- Desk input (Vorn/tiling/UserDrags.cpp): the user's moves and resizes.
-    void userResized(WindowID id, const Rect& frame);
-    void userMoved(WindowID id, const Rect& frame);
-    void pinAction(WindowID id, bool pinned) override;
-    void tileFloating(WindowID id, int workspace) override;
-    // The display whose bounds hold the point (none when none does), and the same falling back to
-    // the main display.
-    DisplayState* displayUnder(Point p);
-    DisplayState* displayUnderOrMain(Point p);
-    bool pinnedOf(WindowID id) override;
 
     // The parts made with the manager: the consoles, the agent side, the services and the own tiles
     // (tests replace the services' clients).
     void makeServiceClients();
-    // Closes the panel a window belongs to, or presses another application's close button.
-    void closePanel(WindowID id);
-    bool chromeShown() const override;
 
-    // Whether the manager heard of screen changes since it was made (the observation's handlers
-    // then need not).
-    bool watchesScreens() const { return screensObserver_.active(); }
+    bool watchesScreens() const override { return screensObserver_.active(); }
 
 private:
     explicit WindowManager(RunLoop& loop);

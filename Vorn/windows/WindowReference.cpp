@@ -6,12 +6,12 @@
 
 #include "Vorn/base/Log.h"
 #include "Vorn/windows/DeskWorkspaces.h"
-#include "Vorn/windows/WindowManager.h"
+#include "Vorn/windows/DeskCore.h"
 #include "VornCore/text/UnicodeText.h"
 
 namespace vorn {
 
-std::optional<WindowID> WindowManager::resolveWindow(const std::string& text) {
+std::optional<WindowID> DeskCore::resolveWindow(const std::string& text) {
     // An empty reference names nothing (as a prefix it would match every tile).
     if (text.empty()) return std::nullopt;
     WindowID number = 0;
@@ -32,7 +32,7 @@ std::optional<WindowID> WindowManager::resolveWindow(const std::string& text) {
     return candidates.front();
 }
 
-bool WindowManager::swapWindows(WindowID a, WindowID b) {
+bool DeskCore::swapWindows(WindowID a, WindowID b) {
     if (a == b) return false;
     DisplayState* da = display(a);
     DisplayState* db = display(b);
