@@ -15,10 +15,11 @@
 #include "Vorn/usage/AIUsageService.h"
 #include "Vorn/usage/DeskUsage.h"
 #include "Vorn/windows/AgentSideHooks.h"
+#include "Vorn/windows/ConsoleSink.h"
 #include "Vorn/windows/DeskCards.h"
-#include "Vorn/windows/DeskWeatherHooks.h"
 #include "Vorn/windows/DeskCommands.h"
-#include "Vorn/windows/WindowManager.h"
+#include "Vorn/windows/DeskCore.h"
+#include "Vorn/windows/DeskWeatherHooks.h"
 
 namespace vorn {
 
@@ -74,10 +75,11 @@ private:
 
 void DeskInfoCards::start() {
     if (!cards) cards = std::make_shared<InfoCards>();
-    std::weak_ptr<WindowManager> weak = wm.weak_from_this();
+    std::weak_ptr<DeskCore> weak = wm.weakCore();
     InfoCards& c = *cards;
-    // Tests may have put recording cards in place; the program's own are the info cards.
-    std::shared_ptr<DeskCards>& slotCards = deskConsoleWindows(wm).cards;
+    // Tests may have put recording cards in place; the program's own are the info cards. The slots
+    // are the consoles' part the desk was made with.
+    std::shared_ptr<DeskCards>& slotCards = dynamic_cast<DeskConsoleWindows&>(*wm.consoleWindows).cards;
     if (!slotCards) slotCards = std::make_shared<InfoDeskCards>(cards, [weak] {
         auto self = weak.lock();
         return self ? self->primaryHeight : 0.0;
@@ -96,7 +98,7 @@ void DeskInfoCards::start() {
     };
     c.widgetsOff = [] { return ConsoleWindow::widgetsOff; };
     c.onWidgetToggle = [weak](const std::string& key, bool on) {
-        if (auto self = weak.lock()) deskConsoleWindows(*self).onWidgetToggle(key, on);
+        if (auto self = weak.lock()) dynamic_cast<DeskConsoleWindows&>(*self->consoleWindows).onWidgetToggle(key, on);
     };
     // A shape or a preset picked on the layout card lays out the active display's workspace.
     c.onShape = [weak](const std::string& spec) {

@@ -269,6 +269,11 @@ public:
         bool asleep = false;
     };
     virtual Observability observability() const = 0;
+    // The desk held weakly, for the timers, delayed steps and completions a part hands out: each
+    // does nothing once the desk is gone.
+    virtual std::weak_ptr<DeskCore> weakCore() = 0;
+    // Start-up's later work: the side services it begins (Vorn/desk/StartServices.cpp).
+    void startServices();
 
     RunLoop& loop() { return loop_; }
 

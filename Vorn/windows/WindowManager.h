@@ -172,8 +172,6 @@ public:
     std::function<std::vector<WindowID>()> consoleWindowIDs;
 
     // ---- Operations defined in files named after them across the desk's folders.
-    // Start-up's later work: the side services it begins (Vorn/desk/StartServices.cpp).
-    void startServices();
     // What the user's resize or move of a tile means, given the frame read back.
     void userResizeRead(WindowID id, std::optional<Rect> frame, bool fullScreen, const Managed& before);
     void userMoveRead(WindowID id, std::optional<Rect> frame);
@@ -242,6 +240,7 @@ public:
     // Closes the panel a window belongs to, or presses another application's close button.
     void closePanel(WindowID id);
     bool chromeShown() const override;
+    std::weak_ptr<DeskCore> weakCore() override { return weak_from_this(); }
 
     // Whether the manager heard of screen changes since it was made (the observation's handlers
     // then need not).
