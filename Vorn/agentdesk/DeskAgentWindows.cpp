@@ -4,10 +4,11 @@
 #include "Vorn/agents/DeskAgents.h"
 #include "Vorn/console/ConsoleWindow.h"
 #include "Vorn/ring/DeskNavigation.h"
+#include "Vorn/windows/ConsoleWindows.h"
+#include "Vorn/windows/DeskCore.h"
 #include "Vorn/windows/DeskWorkspaces.h"
 #include "Vorn/windows/DisplayState.h"
 #include "Vorn/windows/PrivateAX.h"
-#include "Vorn/windows/WindowManager.h"
 
 namespace vorn {
 
@@ -31,7 +32,7 @@ std::optional<WindowID> DeskAgentWindows::anchorWindow(const std::vector<int32_t
     return anchorWindow(wm_, pids);
 }
 
-std::optional<WindowID> DeskAgentWindows::anchorWindow(WindowManager& wm, const std::vector<int32_t>& pids) {
+std::optional<WindowID> DeskAgentWindows::anchorWindow(DeskCore& wm, const std::vector<int32_t>& pids) {
     // Eight processes at most, each asked once: a hung application costs one time-out per command.
     size_t asked = 0;
     for (int32_t pid : pids) {
@@ -74,6 +75,6 @@ void DeskAgentWindows::showDocument(const std::string& path) {
     if (wm_.showDocumentPath) wm_.showDocumentPath(path);
 }
 
-DeskAgents& deskAgents(WindowManager& wm) { return dynamic_cast<DeskAgents&>(*wm.agentHooks); }
+DeskAgents& deskAgents(DeskCore& wm) { return dynamic_cast<DeskAgents&>(*wm.agentHooks); }
 
 }  // namespace vorn

@@ -9,12 +9,12 @@
 
 namespace vorn {
 
-class WindowManager;
+class DeskCore;
 
 class DeskAgentWindows final : public AgentWindows {
 public:
     // The manager owns the agent side and so outlives it.
-    explicit DeskAgentWindows(WindowManager& wm) : wm_(wm) {}
+    explicit DeskAgentWindows(DeskCore& wm) : wm_(wm) {}
 
     void addTile(const std::shared_ptr<Window>& window, const std::string& name) override;
     void removeTile(WindowID id) override;
@@ -31,10 +31,10 @@ public:
 
     // The managed window of the first of these processes that has one (its focused window first),
     // else the focused window; the `show` verb anchors the document viewer by it too.
-    static std::optional<WindowID> anchorWindow(WindowManager& wm, const std::vector<int32_t>& pids);
+    static std::optional<WindowID> anchorWindow(DeskCore& wm, const std::vector<int32_t>& pids);
 
 private:
-    WindowManager& wm_;
+    DeskCore& wm_;
 };
 
 }  // namespace vorn

@@ -13,12 +13,12 @@
 
 namespace vorn {
 
+class DeskCore;
 class LiveAgents;
 class RunLoop;
 class SessionRecovery;
 class TermSessions;
 class Thoughts;
-class WindowManager;
 
 class DeskAgents final : public AgentSideHooks, public std::enable_shared_from_this<DeskAgents> {
 public:
@@ -51,6 +51,6 @@ public:
 
 // The agent side a manager was made with, for the verbs, the ask engine and the shell that reach it
 // from the manager (defined beside the manager's `AgentWindows`, Vorn/agentdesk/DeskAgentWindows.cpp).
-DeskAgents& deskAgents(WindowManager& wm);
+DeskAgents& deskAgents(DeskCore& wm);
 
 }  // namespace vorn

@@ -10,15 +10,15 @@
 #include "Vorn/agenttile/LinkTile.h"
 #include "Vorn/ask/AskEngine.h"
 #include "Vorn/agents/LiveAgents.h"
-#include "Vorn/windows/WindowManager.h"
+#include "Vorn/windows/DeskCore.h"
 
 namespace vorn::AskDesk {
 
 using Json = nlohmann::json;
 
-std::shared_ptr<AskEngine> makeEngine(WindowManager& wm) {
-    auto engine = AskEngine::make(wm.weak_from_this());
-    std::weak_ptr<WindowManager> weak = wm.weak_from_this();
+std::shared_ptr<AskEngine> makeEngine(DeskCore& wm) {
+    auto engine = AskEngine::make(wm.weakCore());
+    std::weak_ptr<DeskCore> weak = wm.weakCore();
     engine->agents = [weak] {
         std::vector<std::string> names;
         if (auto w = weak.lock())

@@ -12,11 +12,11 @@
 namespace vorn {
 
 class AskEngine;
-class WindowManager;
+class DeskCore;
 
 namespace AskDesk {
 
-std::shared_ptr<AskEngine> makeEngine(WindowManager& wm);
+std::shared_ptr<AskEngine> makeEngine(DeskCore& wm);
 
 }  // namespace AskDesk
 }  // namespace vorn

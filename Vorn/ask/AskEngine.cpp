@@ -61,13 +61,13 @@ const std::vector<std::string> kWakeWords = {"Mac", "Vorn", "Kesp", "dock", "Wi-
 
 }  // namespace
 
-std::shared_ptr<AskEngine> AskEngine::make(std::weak_ptr<WindowManager> wm) {
+std::shared_ptr<AskEngine> AskEngine::make(std::weak_ptr<DeskCore> wm) {
     auto engine = std::shared_ptr<AskEngine>(new AskEngine(std::move(wm)));
     engine->install();
     return engine;
 }
 
-AskEngine::AskEngine(std::weak_ptr<WindowManager> owner) : wm(std::move(owner)) {
+AskEngine::AskEngine(std::weak_ptr<DeskCore> owner) : wm(std::move(owner)) {
     panel = AskPanel::make();
     voice = VoiceInput::make();
     agent = AskAgent::make();

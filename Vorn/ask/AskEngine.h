@@ -21,7 +21,7 @@
 namespace vorn {
 
 class AskAgent;
-class WindowManager;
+class DeskCore;
 
 class AskEngine : public AskService, public std::enable_shared_from_this<AskEngine> {
 public:
@@ -38,10 +38,10 @@ public:
     };
 
     // Made through make(): the callbacks it installs hold it weakly.
-    static std::shared_ptr<AskEngine> make(std::weak_ptr<WindowManager> wm);
+    static std::shared_ptr<AskEngine> make(std::weak_ptr<DeskCore> wm);
     ~AskEngine() override;
 
-    std::weak_ptr<WindowManager> wm;
+    std::weak_ptr<DeskCore> wm;
     std::shared_ptr<AskPanel> panel;
     std::shared_ptr<VoiceInput> voice;
     std::function<std::vector<std::string>()> agents;
@@ -85,7 +85,7 @@ public:
     static std::string kesp(const std::vector<std::string>& words, const std::string& caller);
 
 private:
-    explicit AskEngine(std::weak_ptr<WindowManager> wm);
+    explicit AskEngine(std::weak_ptr<DeskCore> wm);
     void install();
     void find(const std::string& query, bool spoken, int turn);
     void warmUp();

@@ -15,10 +15,11 @@
 #include "Vorn/usage/AIUsageService.h"
 #include "Vorn/usage/DeskUsage.h"
 #include "Vorn/windows/AgentSideHooks.h"
+#include "Vorn/windows/ConsoleSink.h"
 #include "Vorn/windows/DeskCards.h"
-#include "Vorn/windows/DeskWeatherHooks.h"
 #include "Vorn/windows/DeskCommands.h"
-#include "Vorn/windows/WindowManager.h"
+#include "Vorn/windows/DeskCore.h"
+#include "Vorn/windows/DeskWeatherHooks.h"
 
 namespace vorn {
 
@@ -74,9 +75,10 @@ private:
 
 void DeskInfoCards::start() {
     if (!cards) cards = std::make_shared<InfoCards>();
-    std::weak_ptr<WindowManager> weak = wm.weak_from_this();
+    std::weak_ptr<DeskCore> weak = wm.weakCore();
     InfoCards& c = *cards;
-    // Tests may have put recording cards in place; the program's own are the info cards.
+    // Tests may have put recording cards in place; the program's own are the info cards. The slots
+    // are the consoles' part the desk was made with.
     std::shared_ptr<DeskCards>& slotCards = deskConsoleWindows(wm).cards;
     if (!slotCards) slotCards = std::make_shared<InfoDeskCards>(cards, [weak] {
         auto self = weak.lock();

@@ -18,20 +18,20 @@ namespace vorn {
 
 struct CGRect;
 class DeskComms;
+class DeskCore;
 class DeskUsage;
 class FeedbackCards;
 class InfoCards;
-class WindowManager;
 struct MachineReadings;
 
 class DeskInfoCards {
 public:
-    explicit DeskInfoCards(WindowManager& wm) : wm(wm) {}
+    explicit DeskInfoCards(DeskCore& wm) : wm(wm) {}
     DeskInfoCards(const DeskInfoCards&) = delete;
     DeskInfoCards& operator=(const DeskInfoCards&) = delete;
 
     // The desk the cards read and act on; it owns this part.
-    WindowManager& wm;
+    DeskCore& wm;
     // The usage meters and the notification comms the cards show, parts of the same desk (set by
     // the desk's services when they are made; none: the cards show nothing of them).
     DeskUsage* usage = nullptr;

@@ -5,11 +5,11 @@
 #include "Platform/files/UserDefaults.h"
 #include "Vorn/cloudflare/CloudflareClient.h"
 #include "Vorn/cloudflare/CloudflareTile.h"
-#include "Vorn/windows/WindowManager.h"
+#include "Vorn/windows/DeskCore.h"
 
 namespace vorn {
 
-std::shared_ptr<CloudflarePanel> CloudflarePanel::make(const std::shared_ptr<WindowManager>& wm, RunLoop& loop) {
+std::shared_ptr<CloudflarePanel> CloudflarePanel::make(const std::shared_ptr<DeskCore>& wm, RunLoop& loop) {
     auto panel = std::make_shared<CloudflarePanel>(loop);
     panel->wm_ = wm;
     panel->client = CloudflareClient::make(loop);

@@ -12,8 +12,8 @@
 namespace vorn {
 
 class CloudflareClient;
+class DeskCore;
 class RunLoop;
-class WindowManager;
 struct CloudflareTile;
 struct CommandResult;
 namespace Cloudflare {
@@ -23,7 +23,7 @@ struct Snapshot;
 class CloudflarePanel : public std::enable_shared_from_this<CloudflarePanel> {
 public:
     // Registers the tile's closer with the manager's own tiles.
-    static std::shared_ptr<CloudflarePanel> make(const std::shared_ptr<WindowManager>& wm, RunLoop& loop);
+    static std::shared_ptr<CloudflarePanel> make(const std::shared_ptr<DeskCore>& wm, RunLoop& loop);
     explicit CloudflarePanel(RunLoop& loop) : loop_(loop) {}
 
     std::shared_ptr<CloudflareClient> client;
@@ -43,7 +43,7 @@ public:
     CommandResult cli(const std::vector<std::string>& words);
 
 private:
-    std::weak_ptr<WindowManager> wm_;
+    std::weak_ptr<DeskCore> wm_;
     RunLoop& loop_;
 };
 

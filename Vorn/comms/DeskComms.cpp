@@ -3,7 +3,8 @@
 #include "Platform/files/UserDefaults.h"
 #include "Vorn/comms/CommsWatcher.h"
 #include "Vorn/console/ConsoleWindow.h"
-#include "Vorn/windows/WindowManager.h"
+#include "Vorn/windows/ConsoleWindows.h"
+#include "Vorn/windows/DeskCore.h"
 #include "VornCore/text/UnicodeText.h"
 
 namespace vorn {
@@ -11,7 +12,7 @@ namespace vorn {
 void DeskComms::start() {
     if (!watcher) watcher = CommsWatcher::make(UserDefaults::standard(), wm.loop());
     // The manager owns this part: while it lives, so does the part.
-    std::weak_ptr<WindowManager> weak = wm.weak_from_this();
+    std::weak_ptr<DeskCore> weak = wm.weakCore();
     watcher->onChange = [weak, this] {
         if (auto self = weak.lock()) changed();
     };

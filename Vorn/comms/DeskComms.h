@@ -9,16 +9,16 @@
 namespace vorn {
 
 class CommsWatcher;
-class WindowManager;
+class DeskCore;
 
 class DeskComms {
 public:
-    explicit DeskComms(WindowManager& wm) : wm(wm) {}
+    explicit DeskComms(DeskCore& wm) : wm(wm) {}
     DeskComms(const DeskComms&) = delete;
     DeskComms& operator=(const DeskComms&) = delete;
 
     // The desk whose consoles show the comms; it owns this part.
-    WindowManager& wm;
+    DeskCore& wm;
 
     // The watcher; none until the start (tests put theirs in first).
     std::shared_ptr<CommsWatcher> watcher;

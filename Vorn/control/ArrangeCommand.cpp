@@ -18,7 +18,8 @@
 #include "Vorn/windows/DeskPersistence.h"
 #include "Vorn/windows/DeskPlacement.h"
 #include "Vorn/windows/DeskWorkspaces.h"
-#include "Vorn/windows/WindowManager.h"
+#include "Vorn/windows/ConsoleWindows.h"
+#include "Vorn/windows/DeskCore.h"
 #include "VornCore/control/ArrangeColumns.h"
 #include "VornCore/control/VerbWords.h"
 #include "VornCore/layout/ArrangePlan.h"
@@ -36,7 +37,7 @@ bool contains(const std::vector<WindowID>& list, WindowID id) { return std::find
 
 }  // namespace
 
-CommandResult cliArrange(WindowManager& wm, const std::vector<std::string>& words) {
+CommandResult cliArrange(DeskCore& wm, const std::vector<std::string>& words) {
     std::string text(UnicodeText::trimWhite(VerbWords::joined(words)));
     if (text.empty()) text = "{}";
     auto parsed = ArrangePlan::parse(text);
@@ -180,7 +181,7 @@ CommandResult cliArrange(WindowManager& wm, const std::vector<std::string>& word
                                    {"persisted", plan.persist}});
 }
 
-CommandResult cliUndo(WindowManager& wm) {
+CommandResult cliUndo(DeskCore& wm) {
     switch (recallBeforeAgent(wm)) {
     case UndoOutcome::nothing:
         return CommandResult::refusal(ReplyCode::notFound, "nothing to undo \u2014 no BEFORE-AGENT capture");
@@ -191,7 +192,7 @@ CommandResult cliUndo(WindowManager& wm) {
     return CommandResult::success({{"layout", DeskReports::cliLayout(wm)}, {"restored", kUndoName}});
 }
 
-CommandResult cliShape(WindowManager& wm, const std::vector<std::string>& words) {
+CommandResult cliShape(DeskCore& wm, const std::vector<std::string>& words) {
     const std::string text(UnicodeText::trimSpaces(VerbWords::joined(words)));
     DisplayState* display = wm.activeDisplay();
     if (!display) return CommandResult::refusal(ReplyCode::notFound, "no display");

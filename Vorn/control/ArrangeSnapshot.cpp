@@ -4,7 +4,7 @@
 #include "Vorn/desk/TileProfileStore.h"
 #include "Vorn/desk/TileProfiles.h"
 #include "Vorn/base/Log.h"
-#include "Vorn/windows/WindowManager.h"
+#include "Vorn/windows/DeskCore.h"
 
 namespace vorn::DeskVerbs {
 
@@ -14,7 +14,7 @@ constexpr char kUndoName[] = "BEFORE-AGENT";
 
 }  // namespace
 
-void snapshotBeforeAgent(WindowManager& wm) {
+void snapshotBeforeAgent(DeskCore& wm) {
     if (auto saved = TileProfileStore::save(wm.tileProfiles->captureProfile(kUndoName), wm.tileProfiles->profileFolder()); !saved) {
         // An older snapshot left in place would be recalled by `undo` as if it were this desk.
         TileProfileStore::remove(kUndoName, wm.tileProfiles->profileFolder());
@@ -22,7 +22,7 @@ void snapshotBeforeAgent(WindowManager& wm) {
     }
 }
 
-UndoOutcome recallBeforeAgent(WindowManager& wm) {
+UndoOutcome recallBeforeAgent(DeskCore& wm) {
     if (!TileProfileStore::read(kUndoName, wm.tileProfiles->profileFolder())) return UndoOutcome::nothing;
     return wm.tileProfiles->recallTileProfile(kUndoName) ? UndoOutcome::recalled : UndoOutcome::failed;
 }

@@ -30,7 +30,7 @@
 #include "Vorn/windows/BarDragTap.h"
 #include "Vorn/windows/MouseFocus.h"
 #include "Vorn/windows/DeskDormancy.h"
-#include "Vorn/windows/WindowManager.h"
+#include "Vorn/windows/DeskCore.h"
 #include "Vorn/tiles/DeskServiceParts.h"
 #include "VornCore/control/ServiceReports.h"
 
@@ -50,7 +50,7 @@ std::string viewerAssets() {
 
 }  // namespace
 
-nlohmann::json cliDoctor(WindowManager& wm, const std::string& socketPath) {
+nlohmann::json cliDoctor(DeskCore& wm, const std::string& socketPath) {
     using json = nlohmann::json;
     json report = json::object();
     report["ax_trusted"] = AXIsProcessTrustedWithOptions(false);

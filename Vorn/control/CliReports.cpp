@@ -19,7 +19,7 @@
 #include "Vorn/tiling/TabReader.h"
 #include "Vorn/tiles/DeskTiles.h"
 #include "Vorn/windows/AX.h"
-#include "Vorn/windows/WindowManager.h"
+#include "Vorn/windows/DeskCore.h"
 #include "VornCore/desk/LayoutExport.h"
 
 namespace vorn::DeskReports {
@@ -30,8 +30,8 @@ using json = nlohmann::json;
 
 }  // namespace
 
-json cliStatus(WindowManager& wm) {
-    WindowManager::Observability seen = wm.observability();
+json cliStatus(DeskCore& wm) {
+    DeskCore::Observability seen = wm.observability();
     const Palette& palette = Theme::palette();
     DisplayState* active = wm.activeDisplay();
     json panels = json::array();  // the map's keys are in ascending order already
@@ -52,7 +52,7 @@ json cliStatus(WindowManager& wm) {
             {"observable_falsifier", "ioreg -n Root -d1 | grep CGSSessionScreenIsLocked"}};
 }
 
-std::string titleOf(WindowManager& wm, WindowID id) {
+std::string titleOf(DeskCore& wm, WindowID id) {
     auto it = wm.windows.find(id);
     if (it == wm.windows.end()) return "";
     if (it->second.native) return it->second.native->title();
@@ -60,7 +60,7 @@ std::string titleOf(WindowManager& wm, WindowID id) {
     return AX::string(it->second.element, "AXTitle").value_or("");
 }
 
-std::string columnOf(WindowManager& wm, WindowID id) {
+std::string columnOf(DeskCore& wm, WindowID id) {
     auto it = wm.windows.find(id);
     if (it == wm.windows.end()) return "tile";
     const Managed& record = it->second;
@@ -79,7 +79,7 @@ std::string columnOf(WindowManager& wm, WindowID id) {
     return "tile";
 }
 
-std::string titleWithin(WindowManager& wm, WindowID id, std::set<pid_t>& timedOut) {
+std::string titleWithin(DeskCore& wm, WindowID id, std::set<pid_t>& timedOut) {
     auto it = wm.windows.find(id);
     if (it == wm.windows.end()) return "";
     if (it->second.native) return it->second.native->title();
@@ -90,9 +90,9 @@ std::string titleWithin(WindowManager& wm, WindowID id, std::set<pid_t>& timedOu
     return title;
 }
 
-json cliLayout(WindowManager& wm) { return wm.persistence->layoutExporter ? wm.persistence->layoutExporter->cliLayout() : json::object(); }
+json cliLayout(DeskCore& wm) { return wm.persistence->layoutExporter ? wm.persistence->layoutExporter->cliLayout() : json::object(); }
 
-json cliWindows(WindowManager& wm) {
+json cliWindows(DeskCore& wm) {
     // A hung application costs one time-out per report, not one per window.
     std::set<pid_t> timedOut;
     std::vector<const Managed*> rows;

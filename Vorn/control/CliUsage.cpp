@@ -11,7 +11,8 @@
 #include "Vorn/windows/DeskSizes.h"
 #include "Vorn/usage/AIUsageService.h"
 #include "Vorn/base/Log.h"
-#include "Vorn/windows/WindowManager.h"
+#include "Vorn/windows/ConsoleWindows.h"
+#include "Vorn/windows/DeskCore.h"
 #include "VornCore/control/ServiceReports.h"
 
 namespace vorn::ServiceVerbs {
@@ -38,7 +39,7 @@ CommandResult cliAI(AIUsageService* usage, const std::vector<std::string>& words
     return CommandResult::success(ServiceReports::aiReport(usage->snapshot(), now));
 }
 
-CommandResult cliMinimums(WindowManager& wm, const std::vector<std::string>& words) {
+CommandResult cliMinimums(DeskCore& wm, const std::vector<std::string>& words) {
     using json = nlohmann::json;
     const std::string sub = words.empty() ? "list" : words[0];
     if (sub == "list") {

@@ -9,14 +9,14 @@
 #include "Vorn/desk/StateStore.h"
 #include "Vorn/setup/SetupCLI.h"
 #include "Vorn/windows/DeskPersistence.h"
-#include "Vorn/windows/WindowManager.h"
+#include "Vorn/windows/DeskCore.h"
 #include "VornCore/desk/LayoutExport.h"
 
 namespace vorn {
 
-std::shared_ptr<ControlSocket> ControlSocket::start(const std::shared_ptr<WindowManager>& wm,
+std::shared_ptr<ControlSocket> ControlSocket::start(const std::shared_ptr<DeskCore>& wm,
                                                     const std::string& socketPath, const std::string& layoutPath) {
-    std::weak_ptr<WindowManager> weak = wm;
+    std::weak_ptr<DeskCore> weak = wm;
     RunLoop& loop = wm->loop();
     if (!wm->persistence->stateStore) wm->persistence->stateStore = std::make_shared<StateStore>(loop);
     wm->persistence->layoutExporter = std::make_shared<LayoutExporter>(

@@ -8,15 +8,15 @@
 
 namespace vorn {
 
+class DeskCore;
 class SocketServer;
-class WindowManager;
 class WindowManagerControl;
 
 class ControlSocket {
 public:
     // Serves the socket at `socketPath` and writes the layout export to `layoutPath`; empty paths
     // are the usual ones.
-    static std::shared_ptr<ControlSocket> start(const std::shared_ptr<WindowManager>& wm,
+    static std::shared_ptr<ControlSocket> start(const std::shared_ptr<DeskCore>& wm,
                                                 const std::string& socketPath = "",
                                                 const std::string& layoutPath = "");
     ControlSocket(std::shared_ptr<WindowManagerControl> control, std::shared_ptr<SocketServer> socket)

@@ -15,7 +15,7 @@
 
 namespace vorn {
 
-class WindowManager;
+class DeskCore;
 
 struct Observability {
     bool observable = true;
@@ -85,7 +85,7 @@ public:
     virtual CommandResult cliTerm(const std::vector<std::string>& words);
     // The window manager behind the desk's reports, arrange, looks, panels and media verbs; none for
     // a desk without one (those verbs then answer code 3).
-    virtual std::shared_ptr<WindowManager> manager() { return nullptr; }
+    virtual std::shared_ptr<DeskCore> manager() { return nullptr; }
 };
 
 }  // namespace vorn

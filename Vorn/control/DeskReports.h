@@ -11,19 +11,19 @@
 #include "VornCore/layout/Geometry.h"
 
 namespace vorn {
-class WindowManager;
+class DeskCore;
 }
 
 namespace vorn::DeskReports {
 
-nlohmann::json cliStatus(WindowManager& wm);
-nlohmann::json cliWindows(WindowManager& wm);
+nlohmann::json cliStatus(DeskCore& wm);
+nlohmann::json cliWindows(DeskCore& wm);
 // The layout export as the `layout` verb reports it; {} before the export is made.
-nlohmann::json cliLayout(WindowManager& wm);
+nlohmann::json cliLayout(DeskCore& wm);
 // "away", "float", "centre", "right", "left" or "tile".
-std::string columnOf(WindowManager& wm, WindowID id);
-std::string titleOf(WindowManager& wm, WindowID id);
+std::string columnOf(DeskCore& wm, WindowID id);
+std::string titleOf(DeskCore& wm, WindowID id);
 // Window titles read within one command: an application that timed out once is not asked again.
-std::string titleWithin(WindowManager& wm, WindowID id, std::set<pid_t>& timedOut);
+std::string titleWithin(DeskCore& wm, WindowID id, std::set<pid_t>& timedOut);
 
 }  // namespace vorn::DeskReports

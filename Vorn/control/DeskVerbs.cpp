@@ -6,7 +6,7 @@
 
 #include "Vorn/input/Gestures.h"
 #include "Vorn/tiles/DeskTiles.h"
-#include "Vorn/windows/WindowManager.h"
+#include "Vorn/windows/DeskCore.h"
 #include "VornCore/control/VerbWords.h"
 
 namespace vorn::DeskVerbs {
@@ -15,22 +15,22 @@ namespace {
 
 const std::map<std::string_view, Handler>& handlers() {
     static const std::map<std::string_view, Handler> table{
-        {"sessions", [](const Words&, WindowManager& wm) { return CommandResult::success(cliSessions(wm)); }},
-        {"shape", [](const Words& w, WindowManager& wm) { return cliShape(wm, w); }},
-        {"arrange", [](const Words& w, WindowManager& wm) { return cliArrange(wm, w); }},
-        {"undo", [](const Words&, WindowManager& wm) { return cliUndo(wm); }},
-        {"feedback-review", [](const Words& w, WindowManager& wm) { return cliFeedbackReview(wm, w); }},
-        {"show", [](const Words& w, WindowManager& wm) { return cliShow(wm, w); }},
-        {"panel", [](const Words& w, WindowManager& wm) { return cliPanel(*wm.deskTiles, w); }},
-        {"powerup", [](const Words&, WindowManager& wm) { return cliPowerUp(wm); }},
+        {"sessions", [](const Words&, DeskCore& wm) { return CommandResult::success(cliSessions(wm)); }},
+        {"shape", [](const Words& w, DeskCore& wm) { return cliShape(wm, w); }},
+        {"arrange", [](const Words& w, DeskCore& wm) { return cliArrange(wm, w); }},
+        {"undo", [](const Words&, DeskCore& wm) { return cliUndo(wm); }},
+        {"feedback-review", [](const Words& w, DeskCore& wm) { return cliFeedbackReview(wm, w); }},
+        {"show", [](const Words& w, DeskCore& wm) { return cliShow(wm, w); }},
+        {"panel", [](const Words& w, DeskCore& wm) { return cliPanel(*wm.deskTiles, w); }},
+        {"powerup", [](const Words&, DeskCore& wm) { return cliPowerUp(wm); }},
         {"theme", theme},
         {"plain", plain},
         {"cassette", cassette},
         {"skin", skin},
         {"profile", profile},
-        {"messages", [](const Words& w, WindowManager& wm) { return messages(w, *wm.deskTiles); }},
-        {"setup", [](const Words& w, WindowManager& wm) { return setup(w, *wm.deskTiles); }},
-        {"ask", [](const Words& w, WindowManager& wm) { return ask(w, *wm.deskTiles); }},
+        {"messages", [](const Words& w, DeskCore& wm) { return messages(w, *wm.deskTiles); }},
+        {"setup", [](const Words& w, DeskCore& wm) { return setup(w, *wm.deskTiles); }},
+        {"ask", [](const Words& w, DeskCore& wm) { return ask(w, *wm.deskTiles); }},
         {"ring", ring},
         {"files", files},
         {"gestures", gestures},
@@ -56,7 +56,7 @@ CommandResult run(const Handler& handler, const Words& words, DeskControl& desk)
     return handler(words, *wm);
 }
 
-CommandResult gestures(const Words& w, WindowManager&) {
+CommandResult gestures(const Words& w, DeskCore&) {
     const std::string& sub = VerbWords::at(w, 0);
     if (sub == "probe") {
         auto asked = VerbWords::whole(VerbWords::at(w, 1));

@@ -23,41 +23,41 @@ class DeskTiles;
 namespace vorn::DeskVerbs {
 
 using Words = std::vector<std::string>;
-using Handler = std::function<CommandResult(const Words&, WindowManager&)>;
+using Handler = std::function<CommandResult(const Words&, DeskCore&)>;
 
 // The handler of one of these verbs; none for any other verb.
 const Handler* find(std::string_view verb);
 CommandResult run(const Handler& handler, const Words& words, DeskControl& desk);
 
 // The families, each in the file named after it.
-CommandResult theme(const Words& words, WindowManager& wm);
-CommandResult plain(const Words& words, WindowManager& wm);
-CommandResult cassette(const Words& words, WindowManager& wm);
-CommandResult skin(const Words& words, WindowManager& wm);
-CommandResult profile(const Words& words, WindowManager& wm);
+CommandResult theme(const Words& words, DeskCore& wm);
+CommandResult plain(const Words& words, DeskCore& wm);
+CommandResult cassette(const Words& words, DeskCore& wm);
+CommandResult skin(const Words& words, DeskCore& wm);
+CommandResult profile(const Words& words, DeskCore& wm);
 CommandResult messages(const Words& words, DeskTiles& tiles);
 CommandResult setup(const Words& words, DeskTiles& tiles);
 CommandResult ask(const Words& words, DeskTiles& tiles);
-CommandResult ring(const Words& words, WindowManager& wm);
-CommandResult files(const Words& words, WindowManager& wm);
-CommandResult gestures(const Words& words, WindowManager& wm);
+CommandResult ring(const Words& words, DeskCore& wm);
+CommandResult files(const Words& words, DeskCore& wm);
+CommandResult gestures(const Words& words, DeskCore& wm);
 
 // The desk's reports, arrange and undo, panels and the document viewer, on the window manager.
-nlohmann::json cliSessions(WindowManager& wm);
-CommandResult cliArrange(WindowManager& wm, const Words& words);
-CommandResult cliShape(WindowManager& wm, const Words& words);
-CommandResult cliUndo(WindowManager& wm);
+nlohmann::json cliSessions(DeskCore& wm);
+CommandResult cliArrange(DeskCore& wm, const Words& words);
+CommandResult cliShape(DeskCore& wm, const Words& words);
+CommandResult cliUndo(DeskCore& wm);
 // The undo snapshot of `arrange`: the whole desk saved as "BEFORE-AGENT" (a failed save removes an
 // older one, so that `undo` cannot recall a stale desk), and its recall.
-void snapshotBeforeAgent(WindowManager& wm);
+void snapshotBeforeAgent(DeskCore& wm);
 enum class UndoOutcome { recalled, nothing, failed };
-UndoOutcome recallBeforeAgent(WindowManager& wm);
-CommandResult cliFeedbackReview(WindowManager& wm, const Words& words);
-CommandResult cliShow(WindowManager& wm, const Words& words);
+UndoOutcome recallBeforeAgent(DeskCore& wm);
+CommandResult cliFeedbackReview(DeskCore& wm, const Words& words);
+CommandResult cliShow(DeskCore& wm, const Words& words);
 // Opens a file in the document viewer tile beside the window of one of `anchors` (process ids).
-CommandResult showDocument(WindowManager& wm, const std::string& path, const std::vector<int32_t>& anchors,
+CommandResult showDocument(DeskCore& wm, const std::string& path, const std::vector<int32_t>& anchors,
                            DocPlacement placement);
 CommandResult cliPanel(DeskTiles& tiles, const Words& words);
-CommandResult cliPowerUp(WindowManager& wm);
+CommandResult cliPowerUp(DeskCore& wm);
 
 }  // namespace vorn::DeskVerbs

@@ -14,7 +14,7 @@
 #include "Vorn/theme/Theme.h"
 #include "Vorn/theme/VoiceLevel.h"
 #include "Vorn/windows/DeskCommands.h"
-#include "Vorn/windows/WindowManager.h"
+#include "Vorn/windows/DeskCore.h"
 #include "VornCore/control/VerbWords.h"
 #include "VornCore/text/UnicodeText.h"
 
@@ -25,14 +25,14 @@ namespace {
 using json = nlohmann::json;
 using VerbWords::at;
 
-json tilingArea(WindowManager& wm) {
+json tilingArea(DeskCore& wm) {
     auto area = wm.activeTilingArea();
     if (!area) return json::object();
     return {{"x", area->x}, {"y", area->y}, {"w", area->w}, {"h", area->h}};
 }
 
 // The on/off/toggle/status family of `plain` and `cassette`.
-CommandResult lookSwitch(const Words& w, WindowManager& wm, const char* verb, bool current,
+CommandResult lookSwitch(const Words& w, DeskCore& wm, const char* verb, bool current,
                          const std::function<void(bool)>& set, const std::function<json()>& report) {
     const std::string sub = w.empty() ? "status" : w[0];
     if (sub == "on") set(true);
@@ -53,7 +53,7 @@ std::string paletteNames() {
 
 }  // namespace
 
-CommandResult theme(const Words& w, WindowManager& wm) {
+CommandResult theme(const Words& w, DeskCore& wm) {
     if (w.empty()) return CommandResult::refusal(ReplyCode::usage, "usage: theme NAME|next | family VORN|DASH | palette NAME | list");
     const std::string& sub = w[0];
     if (sub == "next") {
@@ -84,7 +84,7 @@ CommandResult theme(const Words& w, WindowManager& wm) {
     return CommandResult::success(Theme::palette().qualifiedName());
 }
 
-CommandResult plain(const Words& w, WindowManager& wm) {
+CommandResult plain(const Words& w, DeskCore& wm) {
     return lookSwitch(
         w, wm, "plain", Theme::plain, [&wm](bool on) { wm.looks->setPlain(on, ThemeLookHost::Persistence::saved); },
         [&wm] {
@@ -92,7 +92,7 @@ CommandResult plain(const Words& w, WindowManager& wm) {
         });
 }
 
-CommandResult cassette(const Words& w, WindowManager& wm) {
+CommandResult cassette(const Words& w, DeskCore& wm) {
     return lookSwitch(
         w, wm, "cassette", Theme::cassette, [&wm](bool on) { wm.looks->setCassette(on, ThemeLookHost::Persistence::saved); },
         [&wm] {
@@ -103,7 +103,7 @@ CommandResult cassette(const Words& w, WindowManager& wm) {
         });
 }
 
-CommandResult skin(const Words& w, WindowManager& wm) {
+CommandResult skin(const Words& w, DeskCore& wm) {
     const std::string& sub = at(w, 0);
     if (sub == "voice") {
         if (auto level = VerbWords::decimal(at(w, 1))) {
@@ -126,7 +126,7 @@ CommandResult skin(const Words& w, WindowManager& wm) {
     return CommandResult::refusal(ReplyCode::usage, "usage: vorn skin golden <dir> | voice <0-1>");
 }
 
-CommandResult profile(const Words& w, WindowManager& wm) {
+CommandResult profile(const Words& w, DeskCore& wm) {
     const std::string& sub = at(w, 0);
     if (sub == "list") {
         json names = json::array();

@@ -11,7 +11,8 @@
 #include "Vorn/agents/DeskAgents.h"
 #include "Vorn/agents/SessionRecovery.h"
 #include "Vorn/tiles/DeskTiles.h"
-#include "Vorn/windows/WindowManager.h"
+#include "Vorn/windows/ConsoleWindows.h"
+#include "Vorn/windows/DeskCore.h"
 #include "Vorn/tiles/DeskServiceParts.h"
 #include "VornCore/control/FeedbackDraft.h"
 #include "VornCore/control/SessionReport.h"
@@ -56,16 +57,16 @@ CommandResult cliPanel(DeskTiles& tiles, const std::vector<std::string>& words) 
     return CommandResult::success(entry->name + (tiles.panelIsOpen(entry->name) ? " open" : " closed"));
 }
 
-CommandResult cliPowerUp(WindowManager& wm) {
+CommandResult cliPowerUp(DeskCore& wm) {
     wm.powerUp("cli");
     return CommandResult::success("power-up: " + std::to_string(wm.displays.size()) + " display(s), 2160 ms");
 }
 
-json cliSessions(WindowManager& wm) {
+json cliSessions(DeskCore& wm) {
     return SessionReport::rows(deskAgents(wm).sessions->recovery().all, deskAgents(wm).sessions->holderRows);
 }
 
-CommandResult cliFeedbackReview(WindowManager& wm, const std::vector<std::string>& words) {
+CommandResult cliFeedbackReview(DeskCore& wm, const std::vector<std::string>& words) {
     auto draft = FeedbackDraft::parse(words.empty() ? std::string_view() : std::string_view(words[0]));
     if (!draft) return CommandResult::refusal(ReplyCode::usage, draft.error());
     DisplayState* display = wm.activeDisplay();

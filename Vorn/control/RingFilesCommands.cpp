@@ -11,7 +11,7 @@
 #include "Vorn/ring/RingNav.h"
 #include "Vorn/base/Log.h"
 #include "Vorn/theme/Theme.h"
-#include "Vorn/windows/WindowManager.h"
+#include "Vorn/windows/DeskCore.h"
 #include "VornCore/agenttile/PasteDocument.h"
 #include "VornCore/control/RingWords.h"
 #include "VornCore/control/VerbWords.h"
@@ -28,7 +28,7 @@ using VerbWords::at;
 constexpr char kRingUsage[] = "usage: ring list | open [NAME] | close | render PATH [NAME] [SLOT]";
 constexpr char kFilesUsage[] = "usage: vorn files new <dir> <md|txt|swift|json|sh|clip> [--name N]";
 
-CommandResult render(const Words& w, WindowManager& wm) {
+CommandResult render(const Words& w, DeskCore& wm) {
     auto request = RingWords::render(w);
     if (!request) return CommandResult::refusal(ReplyCode::usage, request.error());
     auto target = RenderPath::picture(request->path);
@@ -51,7 +51,7 @@ CommandResult render(const Words& w, WindowManager& wm) {
 
 }  // namespace
 
-CommandResult ring(const Words& w, WindowManager& wm) {
+CommandResult ring(const Words& w, DeskCore& wm) {
     const std::string sub = w.empty() ? "list" : w[0];
     RingNav& nav = wm.navigation->ring();
     if (sub == "list") return CommandResult::success(nav.describe());
@@ -78,7 +78,7 @@ CommandResult ring(const Words& w, WindowManager& wm) {
     return CommandResult::refusal(ReplyCode::usage, kRingUsage);
 }
 
-CommandResult files(const Words& w, WindowManager&) {
+CommandResult files(const Words& w, DeskCore&) {
     if (at(w, 0) != "new" || w.size() < 3) return CommandResult::refusal(ReplyCode::usage, kFilesUsage);
     const std::string folder = HomePath::expanded(w[1], Paths::home());
     if (!Paths::isDirectory(folder)) return CommandResult::refusal(ReplyCode::failed, "not a folder: " + folder);

@@ -11,7 +11,7 @@
 #include "Vorn/tiles/DeskTiles.h"
 #include "Vorn/tollo/TolloPanel.h"
 #include "Vorn/usage/DeskUsage.h"
-#include "Vorn/windows/WindowManager.h"
+#include "Vorn/windows/DeskCore.h"
 #include "Vorn/tiles/DeskServiceParts.h"
 
 namespace vorn {
@@ -64,7 +64,7 @@ namespace {
 
 // Runs a verb on the manager while it lives.
 template <class Run>
-CommandResult onManager(const std::weak_ptr<WindowManager>& weak, const std::string& verb, Run run) {
+CommandResult onManager(const std::weak_ptr<DeskCore>& weak, const std::string& verb, Run run) {
     auto wm = weak.lock();
     if (!wm) return CommandResult::refusal(ReplyCode::noManager, verb + ": no window manager");
     return run(*wm);
@@ -74,22 +74,22 @@ CommandResult onManager(const std::weak_ptr<WindowManager>& weak, const std::str
 
 CommandResult WindowManagerControl::cliDoctor() {
     return onManager(wm_, "doctor",
-                     [this](WindowManager& wm) { return CommandResult::success(ServiceVerbs::cliDoctor(wm, socketPath)); });
+                     [this](DeskCore& wm) { return CommandResult::success(ServiceVerbs::cliDoctor(wm, socketPath)); });
 }
 CommandResult WindowManagerControl::cliAI(const std::vector<std::string>& w) {
-    return onManager(wm_, "ai", [&w](WindowManager& wm) { return ServiceVerbs::cliAI(deskServiceParts(wm).deskUsage->service.get(), w); });
+    return onManager(wm_, "ai", [&w](DeskCore& wm) { return ServiceVerbs::cliAI(deskServiceParts(wm).deskUsage->service.get(), w); });
 }
 CommandResult WindowManagerControl::cliMinimums(const std::vector<std::string>& w) {
-    return onManager(wm_, "minimums", [&w](WindowManager& wm) { return ServiceVerbs::cliMinimums(wm, w); });
+    return onManager(wm_, "minimums", [&w](DeskCore& wm) { return ServiceVerbs::cliMinimums(wm, w); });
 }
 CommandResult WindowManagerControl::cliFind(const std::vector<std::string>& w) {
-    return onManager(wm_, "find", [&w](WindowManager& wm) { return ServiceVerbs::cliFind(*wm.navigation, w); });
+    return onManager(wm_, "find", [&w](DeskCore& wm) { return ServiceVerbs::cliFind(*wm.navigation, w); });
 }
 CommandResult WindowManagerControl::cliCloudflare(const std::vector<std::string>& w) {
-    return onManager(wm_, "cloudflare", [&w](WindowManager& wm) { return deskServiceParts(wm).cloudflarePanel->cli(w); });
+    return onManager(wm_, "cloudflare", [&w](DeskCore& wm) { return deskServiceParts(wm).cloudflarePanel->cli(w); });
 }
 CommandResult WindowManagerControl::cliTollo(const std::vector<std::string>& w) {
-    return onManager(wm_, "tollo", [&w](WindowManager& wm) { return deskServiceParts(wm).tolloPanel->cli(w); });
+    return onManager(wm_, "tollo", [&w](DeskCore& wm) { return deskServiceParts(wm).tolloPanel->cli(w); });
 }
 
 DeskControl::VideoState WindowManagerControl::videoState() {
@@ -104,7 +104,7 @@ DeskControl::VideoState WindowManagerControl::videoState() {
     return state;
 }
 CommandResult WindowManagerControl::tvPlay(const std::optional<std::string>& link) {
-    return onManager(wm_, "tv", [&link](WindowManager& wm) { return wm.deskTiles->tvPlay(link); });
+    return onManager(wm_, "tv", [&link](DeskCore& wm) { return wm.deskTiles->tvPlay(link); });
 }
 void WindowManagerControl::toggleVideoTile() {
     if (auto wm = wm_.lock()) wm->deskTiles->toggleVideoTile();

@@ -20,9 +20,9 @@ CommandResult tv(const std::vector<std::string>& words, DeskControl& desk);
 
 // The doctor's report (`socketPath`: where the control socket listens, empty for the usual place),
 // the AI usage meters, the learned minimum sizes and the find panel's ranking.
-nlohmann::json cliDoctor(WindowManager& wm, const std::string& socketPath);
+nlohmann::json cliDoctor(DeskCore& wm, const std::string& socketPath);
 CommandResult cliAI(AIUsageService* usage, const std::vector<std::string>& words);
-CommandResult cliMinimums(WindowManager& wm, const std::vector<std::string>& words);
+CommandResult cliMinimums(DeskCore& wm, const std::vector<std::string>& words);
 CommandResult cliFind(DeskNavigation& navigation, const std::vector<std::string>& words);
 
 }  // namespace vorn::ServiceVerbs

@@ -10,8 +10,10 @@
 #include "Vorn/agentdesk/DeskAgentWindows.h"
 #include "Vorn/desk/TileWindow.h"
 #include "Vorn/documents/DocumentViewer.h"
+#include "Vorn/tiles/DeskTiles.h"
 #include "Vorn/base/Log.h"
-#include "Vorn/windows/WindowManager.h"
+#include "Vorn/windows/ConsoleWindows.h"
+#include "Vorn/windows/DeskCore.h"
 #include "VornCore/files/PathText.h"
 #include "VornCore/text/HomePath.h"
 
@@ -29,7 +31,7 @@ constexpr double kReplacedWithin = 120;
 
 namespace vorn::DeskVerbs {
 
-CommandResult cliShow(WindowManager& wm, const std::vector<std::string>& words) {
+CommandResult cliShow(DeskCore& wm, const std::vector<std::string>& words) {
     ShowArguments args = ShowArguments::parse(words);
     switch (args.action) {
     case ShowArguments::Action::refused: return CommandResult::refusal(ReplyCode::usage, args.refusal);
@@ -54,7 +56,7 @@ CommandResult cliShow(WindowManager& wm, const std::vector<std::string>& words) 
     return showDocument(wm, args.path, args.anchors, args.placement);
 }
 
-CommandResult showDocument(WindowManager& wm, const std::string& asked, const std::vector<int32_t>& anchors,
+CommandResult showDocument(DeskCore& wm, const std::string& asked, const std::vector<int32_t>& anchors,
                            DocPlacement placement) {
     std::string path = HomePath::expanded(asked, Paths::home());
     if (path.empty() || path[0] != '/') path = Paths::join(Paths::currentDirectory(), path);
@@ -66,7 +68,7 @@ CommandResult showDocument(WindowManager& wm, const std::string& asked, const st
     const bool created = !wm.deskTiles->docViewer;
     if (created) {
         wm.deskTiles->docViewer = DocumentViewer::make();
-        std::weak_ptr<WindowManager> weak = wm.weak_from_this();
+        std::weak_ptr<DeskCore> weak = wm.weakCore();
         wm.deskTiles->docViewer->onFollowFailed = [weak](const std::string& message) {
             if (auto self = weak.lock()) self->consoleWindows->flash("DOC \u00b7 " + message);
         };

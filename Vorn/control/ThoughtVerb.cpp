@@ -2,7 +2,7 @@
 
 #include "Vorn/agents/DeskAgents.h"
 #include "Vorn/thoughts/Thoughts.h"
-#include "Vorn/windows/WindowManager.h"
+#include "Vorn/windows/DeskCore.h"
 
 namespace vorn {
 

@@ -13,7 +13,7 @@
 #include "Vorn/input/Hotkeys.h"
 #include "Vorn/windows/DeskCommands.h"
 #include "Vorn/windows/DeskObservation.h"
-#include "Vorn/windows/WindowManager.h"
+#include "Vorn/windows/DeskCore.h"
 #include "Vorn/tiles/DeskServiceParts.h"
 
 namespace vorn {
@@ -66,7 +66,7 @@ nlohmann::json WindowManagerControl::cliLayout() {
 Observability WindowManagerControl::observability() {
     auto wm = wm_.lock();
     if (!wm) return {};
-    WindowManager::Observability seen = wm->observability();
+    DeskCore::Observability seen = wm->observability();
     return Observability{seen.observable, seen.locked, seen.asleep};
 }
 

@@ -10,11 +10,11 @@
 
 namespace vorn {
 
-class WindowManager;
+class DeskCore;
 
 class WindowManagerControl final : public DeskControl {
 public:
-    explicit WindowManagerControl(std::weak_ptr<WindowManager> wm) : wm_(std::move(wm)) {}
+    explicit WindowManagerControl(std::weak_ptr<DeskCore> wm) : wm_(std::move(wm)) {}
 
     nlohmann::json cliStatus() override;
     bool statusFollowsPointer() override;
@@ -39,7 +39,7 @@ public:
     CommandResult cliCloudflare(const std::vector<std::string>& words) override;
     CommandResult cliTollo(const std::vector<std::string>& words) override;
     CommandResult cliTerm(const std::vector<std::string>& words) override;
-    std::shared_ptr<WindowManager> manager() override { return wm_.lock(); }
+    std::shared_ptr<DeskCore> manager() override { return wm_.lock(); }
     // The `tv` verb over the manager's video tile.
     bool offersVideo() const override { return !wm_.expired(); }
     VideoState videoState() override;
@@ -54,7 +54,7 @@ public:
     std::string socketPath;
 
 private:
-    std::weak_ptr<WindowManager> wm_;
+    std::weak_ptr<DeskCore> wm_;
 };
 
 }  // namespace vorn

@@ -4,7 +4,7 @@
 #include <chrono>
 
 #include "Vorn/desk/TileProfiles.h"
-#include "Vorn/windows/WindowManager.h"
+#include "Vorn/windows/DeskCore.h"
 #include "VornCore/desk/ProfileCapture.h"
 #include "VornCore/desk/TileProfileCoding.h"
 

@@ -9,7 +9,8 @@
 #include "Vorn/base/Log.h"
 #include "Vorn/theme/Theme.h"
 #include "Vorn/desk/DeskLooks.h"
-#include "Vorn/windows/WindowManager.h"
+#include "Vorn/windows/ConsoleWindows.h"
+#include "Vorn/windows/DeskCore.h"
 
 namespace vorn {
 

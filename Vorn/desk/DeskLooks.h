@@ -12,11 +12,11 @@
 
 namespace vorn {
 
-class WindowManager;
+class DeskCore;
 
 class DeskLooks final : public ThemeLookHost {
 public:
-    explicit DeskLooks(std::weak_ptr<WindowManager> wm) : wm_(std::move(wm)) {}
+    explicit DeskLooks(std::weak_ptr<DeskCore> wm) : wm_(std::move(wm)) {}
 
     void setPlain(bool on, Persistence persistence) override;
     void setCassette(bool on, Persistence persistence) override;
@@ -31,7 +31,7 @@ public:
     std::function<void(double)> voicePreview;
 
 private:
-    std::weak_ptr<WindowManager> wm_;
+    std::weak_ptr<DeskCore> wm_;
 };
 
 }  // namespace vorn

@@ -3,9 +3,9 @@
 #include <nlohmann/json.hpp>
 
 #include "Vorn/desk/LayoutExporter.h"
-#include "Vorn/windows/HandlesWindow.h"
+#include "Vorn/windows/DeskCore.h"
 #include "Vorn/windows/DeskPersistence.h"
-#include "Vorn/windows/WindowManager.h"
+#include "Vorn/windows/HandlesWindow.h"
 
 namespace vorn {
 

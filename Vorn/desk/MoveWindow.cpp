@@ -4,9 +4,10 @@
 #include <fmt/format.h>
 
 #include "Vorn/base/Log.h"
+#include "Vorn/windows/ConsoleWindows.h"
+#include "Vorn/windows/DeskCore.h"
 #include "Vorn/windows/DeskPlacement.h"
 #include "Vorn/windows/DeskWorkspaces.h"
-#include "Vorn/windows/WindowManager.h"
 
 namespace vorn {
 

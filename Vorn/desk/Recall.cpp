@@ -11,7 +11,8 @@
 #include "Vorn/windows/DeskPlacement.h"
 #include "Vorn/windows/BuiltinExempt.h"
 #include "Vorn/windows/DeskWorkspaces.h"
-#include "Vorn/windows/WindowManager.h"
+#include "Vorn/windows/ConsoleWindows.h"
+#include "Vorn/windows/DeskCore.h"
 #include "VornCore/desk/ProfileBinding.h"
 
 namespace vorn {

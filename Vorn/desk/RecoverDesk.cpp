@@ -3,7 +3,8 @@
 // each display it names, falling back to the main display for a one-display profile.
 #include "Vorn/base/Log.h"
 #include "Vorn/desk/TileProfiles.h"
-#include "Vorn/windows/WindowManager.h"
+#include "Vorn/windows/ConsoleWindows.h"
+#include "Vorn/windows/DeskCore.h"
 
 namespace vorn {
 

@@ -4,8 +4,9 @@
 #include <algorithm>
 #include <charconv>
 
+#include "Vorn/windows/DeskCore.h"
 #include "Vorn/windows/DeskPersistence.h"
-#include "Vorn/windows/WindowManager.h"
+#include "VornCore/layout/DeskShape.h"
 
 namespace vorn {
 namespace {

@@ -7,12 +7,12 @@
 
 #include <algorithm>
 
-#include "Vorn/windows/DeskPlacement.h"
-#include "Vorn/tiling/VornWindowsHome.h"
 #include "Vorn/base/Log.h"
-#include "Vorn/windows/DeskWorkspaces.h"
+#include "Vorn/tiling/VornWindowsHome.h"
+#include "Vorn/windows/DeskCore.h"
 #include "Vorn/windows/DeskPersistence.h"
-#include "Vorn/windows/WindowManager.h"
+#include "Vorn/windows/DeskPlacement.h"
+#include "Vorn/windows/DeskWorkspaces.h"
 
 namespace vorn {
 

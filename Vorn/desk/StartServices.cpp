@@ -1,12 +1,12 @@
 // The side services start-up begins: the ask assistant's desk tool readies its index well after
 // launch, off the main thread.
 #include "Vorn/desk/KespDoor.h"
-#include "Vorn/windows/WindowManager.h"
+#include "Vorn/windows/DeskCore.h"
 
 namespace vorn {
 
-void WindowManager::startServices() {
-    std::weak_ptr<WindowManager> weak = weak_from_this();
+void DeskCore::startServices() {
+    std::weak_ptr<DeskCore> weak = weakCore();
     loop_.after(KespDoor::warmUpDelay, [weak] {
         if (weak.lock()) KespDoor::warmUpInBackground();
     });

@@ -7,9 +7,9 @@
 
 #include "Platform/desk/NSRunningApplication.h"
 #include "Vorn/base/Log.h"
-#include "Vorn/windows/FloatRaise.h"
+#include "Vorn/windows/DeskCore.h"
 #include "Vorn/windows/DeskWorkspaces.h"
-#include "Vorn/windows/WindowManager.h"
+#include "Vorn/windows/FloatRaise.h"
 
 namespace vorn {
 

@@ -4,7 +4,8 @@
 #include "Vorn/desk/TileProfileStore.h"
 #include "Vorn/base/Log.h"
 #include "Vorn/desk/TileProfiles.h"
-#include "Vorn/windows/WindowManager.h"
+#include "Vorn/windows/ConsoleWindows.h"
+#include "Vorn/windows/DeskCore.h"
 #include "VornCore/text/UnicodeText.h"
 
 namespace vorn {

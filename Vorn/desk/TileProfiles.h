@@ -17,17 +17,17 @@
 
 namespace vorn {
 
+class DeskCore;
 class DisplayState;
-class WindowManager;
 
 class TileProfiles final : public DeskProfiles {
 public:
-    explicit TileProfiles(WindowManager& wm) : wm(wm) {}
+    explicit TileProfiles(DeskCore& wm) : wm(wm) {}
     TileProfiles(const TileProfiles&) = delete;
     TileProfiles& operator=(const TileProfiles&) = delete;
 
     // The desk whose displays the profiles capture and recall; it owns this part.
-    WindowManager& wm;
+    DeskCore& wm;
 
     // The folder of named tile profiles (tests point it elsewhere); empty: ~/.config/vorn/layouts.
     std::string profilesDir;

@@ -7,11 +7,11 @@
 #include "Vorn/tollo/TolloPanel.h"
 #include "Vorn/usage/AIUsageService.h"
 #include "Vorn/usage/DeskUsage.h"
-#include "Vorn/windows/WindowManager.h"
+#include "Vorn/windows/DeskCore.h"
 
 namespace vorn {
 
-DeskServiceParts::DeskServiceParts(const std::shared_ptr<WindowManager>& wm, RunLoop& loop)
+DeskServiceParts::DeskServiceParts(const std::shared_ptr<DeskCore>& wm, RunLoop& loop)
     : cloudflarePanel(CloudflarePanel::make(wm, loop)), tolloPanel(TolloPanel::make(wm, loop)),
       deskUsage(std::make_shared<DeskUsage>(*wm)), deskComms(std::make_shared<DeskComms>(*wm)),
       deskInfoCards(std::make_shared<DeskInfoCards>(*wm)), readings(std::make_shared<MachineReadings>()) {
@@ -47,6 +47,6 @@ void DeskServiceParts::toggleLayouts(const CGRect& anchor, LayoutKind kind, int 
 
 void DeskServiceParts::claudeLiveChanged(bool on) { deskUsage->liveChanged(on); }
 
-DeskServiceParts& deskServiceParts(WindowManager& wm) { return dynamic_cast<DeskServiceParts&>(*wm.services); }
+DeskServiceParts& deskServiceParts(DeskCore& wm) { return dynamic_cast<DeskServiceParts&>(*wm.services); }
 
 }  // namespace vorn

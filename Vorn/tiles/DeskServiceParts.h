@@ -11,17 +11,17 @@ namespace vorn {
 
 class CloudflarePanel;
 class DeskComms;
+class DeskCore;
 class DeskInfoCards;
 class DeskUsage;
 class RunLoop;
 class TolloPanel;
-class WindowManager;
 struct DoctorProbes;
 struct MachineReadings;
 
 class DeskServiceParts final : public DeskServiceHooks {
 public:
-    DeskServiceParts(const std::shared_ptr<WindowManager>& wm, RunLoop& loop);
+    DeskServiceParts(const std::shared_ptr<DeskCore>& wm, RunLoop& loop);
     ~DeskServiceParts() override;
     DeskServiceParts(const DeskServiceParts&) = delete;
     DeskServiceParts& operator=(const DeskServiceParts&) = delete;
@@ -49,6 +49,6 @@ public:
 };
 
 // The desk's services of a manager made with them.
-DeskServiceParts& deskServiceParts(WindowManager& wm);
+DeskServiceParts& deskServiceParts(DeskCore& wm);
 
 }  // namespace vorn

@@ -24,13 +24,14 @@
 #include "Vorn/theme/Theme.h"
 #include "Vorn/tiles/messages/LinkPreview.h"
 #include "Vorn/tiles/messages/MessagesTile.h"
+#include "Vorn/windows/ConsoleWindows.h"
+#include "Vorn/windows/DeskCore.h"
 #include "Vorn/windows/DeskPersistence.h"
 #include "Vorn/windows/HandlesWindow.h"
-#include "Vorn/windows/WindowManager.h"
 
 namespace vorn {
 
-DeskTiles::DeskTiles(WindowManager& wm) : wm(wm) {
+DeskTiles::DeskTiles(DeskCore& wm) : wm(wm) {
     // Whatever was copied before the start is never taken as a video request.
     tvClipSeen = Pasteboard::general().changeCount();
 }
@@ -48,7 +49,7 @@ AskService& DeskTiles::ask() {
     if (!askService) {
         auto engine = AskDesk::makeEngine(wm);
         // The assistant's "play …" goes to this part's video tile.
-        std::weak_ptr<WindowManager> weak = wm.weak_from_this();
+        std::weak_ptr<DeskCore> weak = wm.weakCore();
         if (!engine->play)
             engine->play = [weak](const std::optional<std::string>& text) -> std::optional<std::pair<bool, nlohmann::json>> {
                 auto self = weak.lock();
@@ -91,7 +92,7 @@ void DeskTiles::toggleWebPanel(const std::string& name) {
     } else {
         auto panel = WebPanel::make(*entry);
         if (!panel) return;
-        std::weak_ptr<WindowManager> weak = wm.weak_from_this();
+        std::weak_ptr<DeskCore> weak = wm.weakCore();
         panel->onAlert = [weak, name](bool on) {
             if (auto self = weak.lock(); self && self->deskTiles) self->deskTiles->setAlert(on, name);
         };

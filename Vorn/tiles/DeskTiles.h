@@ -19,23 +19,23 @@ namespace vorn {
 
 class AppConfig;
 class AskService;
+class DeskCore;
 class DocumentViewer;
 class LinkPreview;
 class MessagesTile;
 class SetupConsole;
 class VideoTile;
 class WebPanel;
-class WindowManager;
 
 class DeskTiles final : public DeskOwnTiles {
 public:
-    explicit DeskTiles(WindowManager& wm);
+    explicit DeskTiles(DeskCore& wm);
     ~DeskTiles() override;
     DeskTiles(const DeskTiles&) = delete;
     DeskTiles& operator=(const DeskTiles&) = delete;
 
     // The desk the tiles are put on; it owns this part.
-    WindowManager& wm;
+    DeskCore& wm;
     // Where the tiles' settings are read and written (the window manager's configuration file).
     AppConfig& configFile();
 

@@ -12,7 +12,8 @@
 #include "Vorn/tiles/messages/LinkPreview.h"
 #include "Vorn/tiles/messages/MessagesThread.h"
 #include "Vorn/tiles/messages/MessagesTile.h"
-#include "Vorn/windows/WindowManager.h"
+#include "Vorn/windows/ConsoleSink.h"
+#include "Vorn/windows/DeskCore.h"
 #include "VornCore/messages/MessagesVerbs.h"
 #include "VornCore/windows/UnreadText.h"
 
@@ -63,7 +64,7 @@ void DeskTiles::ensureMessagesMonitor() {
     }
     if (!provider) return;
     messages = makeMessagesTile ? makeMessagesTile(*provider) : std::make_shared<MessagesTile>(*provider);
-    std::weak_ptr<WindowManager> weak = wm.weak_from_this();
+    std::weak_ptr<DeskCore> weak = wm.weakCore();
     messages->onUnreadChange = [weak](int count, const std::vector<std::string>& names) {
         if (auto self = weak.lock(); self && self->deskTiles) self->deskTiles->messagesUnread(count, names);
     };
@@ -109,7 +110,7 @@ bool DeskTiles::toggleSetup() {
     if (!setup) {
         setup = std::make_shared<SetupConsole>();
         setup->config = &configFile();
-        std::weak_ptr<WindowManager> weak = wm.weak_from_this();
+        std::weak_ptr<DeskCore> weak = wm.weakCore();
         setup->onReady = [weak] {
             if (auto self = weak.lock(); self && self->deskTiles) self->deskTiles->ensureMessagesMonitor();
         };

@@ -7,7 +7,8 @@
 #include "Vorn/desk/VideoTile.h"
 #include "Vorn/base/Log.h"
 #include "Vorn/tiles/DeskTiles.h"
-#include "Vorn/windows/WindowManager.h"
+#include "Vorn/windows/ConsoleWindows.h"
+#include "Vorn/windows/DeskCore.h"
 #include "VornCore/control/VerbWords.h"
 
 #include <nlohmann/json.hpp>
@@ -29,7 +30,7 @@ void DeskTiles::setVideoTile(bool on) {
     if (on) {
         if (video) return;
         video = VideoTile::make(wm.primaryHeight);
-        std::weak_ptr<WindowManager> weak = wm.weak_from_this();
+        std::weak_ptr<DeskCore> weak = wm.weakCore();
         video->onError = [weak](const TVLink::Target& target, int code) {
             auto self = weak.lock();
             auto flash = [&self](const std::string& text) {

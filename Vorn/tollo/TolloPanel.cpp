@@ -7,12 +7,13 @@
 #include "Vorn/base/Log.h"
 #include "Vorn/tollo/TolloClient.h"
 #include "Vorn/tollo/TolloTile.h"
-#include "Vorn/windows/WindowManager.h"
+#include "Vorn/windows/ConsoleWindows.h"
+#include "Vorn/windows/DeskCore.h"
 #include "VornCore/control/ServiceReports.h"
 
 namespace vorn {
 
-std::shared_ptr<TolloPanel> TolloPanel::make(const std::shared_ptr<WindowManager>& wm, RunLoop& loop) {
+std::shared_ptr<TolloPanel> TolloPanel::make(const std::shared_ptr<DeskCore>& wm, RunLoop& loop) {
     auto panel = std::make_shared<TolloPanel>(loop);
     panel->wm_ = wm;
     panel->client = TolloClient::make(loop);

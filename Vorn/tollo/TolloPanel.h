@@ -12,9 +12,9 @@
 
 namespace vorn {
 
+class DeskCore;
 class RunLoop;
 class TolloClient;
-class WindowManager;
 struct CommandResult;
 struct TolloTile;
 namespace Tollo {
@@ -25,7 +25,7 @@ struct Failure;
 class TolloPanel : public std::enable_shared_from_this<TolloPanel> {
 public:
     // Registers the panel's closer with the manager's own tiles.
-    static std::shared_ptr<TolloPanel> make(const std::shared_ptr<WindowManager>& wm, RunLoop& loop);
+    static std::shared_ptr<TolloPanel> make(const std::shared_ptr<DeskCore>& wm, RunLoop& loop);
     explicit TolloPanel(RunLoop& loop) : loop_(loop) {}
 
     std::shared_ptr<TolloClient> client;
@@ -51,7 +51,7 @@ public:
     CommandResult cli(const std::vector<std::string>& words);
 
 private:
-    std::weak_ptr<WindowManager> wm_;
+    std::weak_ptr<DeskCore> wm_;
     RunLoop& loop_;
 };
 

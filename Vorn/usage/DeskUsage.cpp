@@ -5,7 +5,7 @@
 #include "Vorn/console/ConsoleWindow.h"
 #include "Vorn/usage/AIUsageService.h"
 #include "Vorn/windows/DeskCommands.h"
-#include "Vorn/windows/WindowManager.h"
+#include "Vorn/windows/DeskCore.h"
 
 namespace vorn {
 
@@ -22,7 +22,7 @@ void DeskUsage::copySettings(const VornConfig& config) {
 void DeskUsage::start() {
     if (!service) return;
     // The manager owns this part: while it lives, so does the part.
-    std::weak_ptr<WindowManager> weak = wm.weak_from_this();
+    std::weak_ptr<DeskCore> weak = wm.weakCore();
     service->onUpdate = [weak, this] {
         auto self = weak.lock();
         if (!self || !service) return;

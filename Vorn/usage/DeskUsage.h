@@ -8,17 +8,17 @@
 namespace vorn {
 
 class AIUsageService;
-class WindowManager;
+class DeskCore;
 struct VornConfig;
 
 class DeskUsage {
 public:
-    explicit DeskUsage(WindowManager& wm) : wm(wm) {}
+    explicit DeskUsage(DeskCore& wm) : wm(wm) {}
     DeskUsage(const DeskUsage&) = delete;
     DeskUsage& operator=(const DeskUsage&) = delete;
 
     // The desk whose consoles show the meters; it owns this part.
-    WindowManager& wm;
+    DeskCore& wm;
 
     // The meters' service (tests put theirs in); none: nothing is read or shown.
     std::shared_ptr<AIUsageService> service;

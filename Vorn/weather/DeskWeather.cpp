@@ -7,8 +7,9 @@
 #include "Vorn/console/ConsoleWindow.h"
 #include "Vorn/weather/Wallpaper.h"
 #include "Vorn/weather/WeatherService.h"
+#include "Vorn/windows/ConsoleWindows.h"
+#include "Vorn/windows/DeskCore.h"
 #include "Vorn/windows/DeskWeatherHooks.h"
-#include "Vorn/windows/WindowManager.h"
 
 namespace vorn {
 
@@ -36,12 +37,12 @@ private:
 
 }  // namespace
 
-DeskWeather::DeskWeather(RunLoop& loop, const std::shared_ptr<WindowManager>& wm) : loop_(loop), wm_(wm) {}
+DeskWeather::DeskWeather(RunLoop& loop, const std::shared_ptr<DeskCore>& wm) : loop_(loop), wm_(wm) {}
 
 void DeskWeather::start(const VornConfig& config) {
     auto wm = wm_.lock();
     if (!wm) return;
-    std::weak_ptr<WindowManager> weak = wm;
+    std::weak_ptr<DeskCore> weak = wm;
     if (!weather) weather = std::make_shared<Weather::Service>(loop_, URLSession::shared(), UserDefaults::standard());
     weather->onUpdate = [weak](const std::optional<Weather::Snapshot>& reading) {
         auto self = weak.lock();

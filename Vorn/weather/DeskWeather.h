@@ -12,7 +12,7 @@ namespace vorn {
 
 class RunLoop;
 class Wallpaper;
-class WindowManager;
+class DeskCore;
 struct VornConfig;
 namespace Weather {
 class Service;
@@ -20,7 +20,7 @@ class Service;
 
 class DeskWeather {
 public:
-    DeskWeather(RunLoop& loop, const std::shared_ptr<WindowManager>& wm);
+    DeskWeather(RunLoop& loop, const std::shared_ptr<DeskCore>& wm);
     DeskWeather(const DeskWeather&) = delete;
     DeskWeather& operator=(const DeskWeather&) = delete;
 
@@ -38,7 +38,7 @@ public:
 
 private:
     RunLoop& loop_;
-    std::weak_ptr<WindowManager> wm_;
+    std::weak_ptr<DeskCore> wm_;
 };
 
 }  // namespace vorn

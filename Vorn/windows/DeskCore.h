@@ -339,6 +339,8 @@ public:
     void toggleExemptFocused();
     // Replaces the exempt set and writes it to the configuration file.
     void setExemptApps(std::set<std::string> apps);
+    // Start-up's later work: the side services it begins (Vorn/desk/StartServices.cpp).
+    void startServices();
 
     RunLoop& loop() { return loop_; }
 

@@ -148,8 +148,6 @@ public:
     void scheduleFlapReap();
 
     // ---- Operations defined in files named after them across the desk's folders.
-    // Start-up's later work: the side services it begins (Vorn/desk/StartServices.cpp).
-    void startServices();
     // Every display's focus ring where `plainFocusRect` puts it.
     void refreshFocusRings() override;
 
