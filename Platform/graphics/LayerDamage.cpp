@@ -138,6 +138,23 @@ void walk(const Layer& l, double mediaTime, bool inMask, Animated& out, bool& ev
     if (l.mask()) walk(*l.mask(), mediaTime, true, out, everyFrame);
 }
 
+// The largest own reach among the layers under `l` that may draw into `part` (root coordinates):
+// those whose rectangle, widened by their own reach and by `around`, meets it, and those whose
+// rectangle cannot be told (a group with sublayers that may draw anywhere, a layer that may move).
+void reachInto(const Layer& l, const CGRect& part, double around, double& out) {
+    const double r = own(l);
+    if (r > out) {
+        std::optional<CGRect> box;
+        if (l.masksToBounds) box = l.bounds;
+        else if (l.sublayers().empty()) box = l.ownDrawingBox();
+        if (box) box = toRoot(l, *box);
+        if (!box || box->insetBy(-(r + around), -(r + around)).intersects(part)) out = r;
+    }
+    for (const auto& s : l.sublayers()) reachInto(*s, part, around, out);
+    // What a mask does to its host is not boxed: its reach counts wherever it is.
+    if (l.mask()) out = std::max(out, reach(*l.mask()));
+}
+
 }  // namespace
 
 std::optional<CGRect> placeInRoot(const Layer& layer) {
@@ -169,6 +186,12 @@ double reach(const Layer& root) {
     for (const auto& s : root.sublayers()) r = std::max(r, reach(*s));
     if (root.mask()) r = std::max(r, reach(*root.mask()));
     return r;
+}
+
+double reachNear(const Layer& root, const CGRect& part, double treeReach) {
+    double out = 0;
+    if (treeReach > 0) reachInto(root, part, treeReach, out);
+    return out;
 }
 
 }  // namespace vorn::LayerDamage

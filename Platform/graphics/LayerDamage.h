@@ -46,5 +46,10 @@ Animated animated(const Layer& root, double mediaTime);
 // How far, in points, anything in the tree under `root` draws outside its layer's rectangle.
 double reach(const Layer& root);
 
+// The same for what may draw into `part` (in the root's coordinates) alone, given the reach of the
+// whole tree: a readout away from every shadow and blur is repainted with nothing around it, while
+// one beside a shadow takes in as much as that shadow reaches. Never more than `treeReach`.
+double reachNear(const Layer& root, const CGRect& part, double treeReach);
+
 }  // namespace LayerDamage
 }  // namespace vorn
