@@ -13,6 +13,7 @@
 #include "Platform/graphics/EmitterLayer.h"
 #include "Platform/graphics/GradientLayer.h"
 #include "Platform/graphics/GraphicsContext.h"
+#include "Platform/graphics/LayerChanges.h"
 #include "Platform/graphics/LayerDump.h"
 #include "Platform/graphics/LayerRenderer.h"
 #include "Platform/graphics/ShapeLayer.h"
@@ -782,6 +783,35 @@ TEST(LayerRenderTests, APartDrawsOnlyTheLayersThatReachIt) {
             EXPECT_EQ(inside + straddling + beside, 3) << what;
         }
     }
+}
+
+// Drawing a tree whose layers animate changes no tree: the copies that show the animated values are
+// no part of it. A window system and the animation governor skip the trees they found still until
+// the next change, and a pulse drawn once a second must not send them over every tree again. A
+// value set on the layer itself is still a change.
+TEST(LayerRenderTests, DrawingAnimatedLayersChangesNoTree) {
+    test::MediaClock clock;
+    auto root = box(CGRect(0, 0, 100, 100), Color::white());
+    auto lamp = box(CGRect(10, 10, 20, 20), kRed);
+    auto pulse = KeyframeAnimation::make("opacity");
+    pulse->values = {AnimValue(1.0), AnimValue(0.3), AnimValue(1.0)};
+    pulse->duration = 2;
+    pulse->repeatCount = HUGE_VAL;
+    lamp->addAnimation(pulse, "pulse");
+    auto slide = BasicAnimation::make("position.x");
+    slide->fromValue = 20.0;
+    slide->toValue = 80.0;
+    slide->duration = 1;
+    auto mover = box(CGRect(10, 60, 20, 20), kBlue);
+    mover->addAnimation(slide, "slide");
+    root->addSublayer(lamp);
+    root->addSublayer(mover);
+    const uint64_t before = LayerChanges::generation();
+    renderLayerTree(*root, clock.now() + 0.5, {100, 100}, 1);
+    lamp->presentation(clock.now() + 0.7);
+    EXPECT_EQ(LayerChanges::generation(), before);
+    lamp->setValue("opacity", AnimValue(0.5));
+    EXPECT_GT(LayerChanges::generation(), before);
 }
 
 // A picture shown at a fraction of its pixels is filtered down once and kept; what is kept follows
