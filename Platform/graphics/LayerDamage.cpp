@@ -4,6 +4,7 @@
 #include <cmath>
 #include <set>
 
+#include "Platform/graphics/Animation.h"
 #include "Platform/graphics/EmitterLayer.h"
 #include "Platform/graphics/Layer.h"
 #include "Platform/graphics/MediaTime.h"
@@ -107,7 +108,7 @@ double framesFor(const Animation& a) {
     if (!range.isDefault()) return range.preferred > 0 ? range.preferred : std::max(0.0f, range.maximum);
     const auto keys = a.keyPaths();
     const bool fade = !keys.empty() && std::all_of(keys.begin(), keys.end(), [](const std::string& k) { return inPlace(k); });
-    return fade && a.effectiveDuration() >= 1 ? kSlowFadeFrameRate : 0;
+    return fade && a.effectiveDuration() >= 1 ? slowFadeFrameRate(a) : 0;
 }
 
 void walk(const Layer& l, double mediaTime, bool inMask, Animated& out, bool& everyFrame) {
@@ -186,6 +187,19 @@ double reach(const Layer& root) {
     for (const auto& s : root.sublayers()) r = std::max(r, reach(*s));
     if (root.mask()) r = std::max(r, reach(*root.mask()));
     return r;
+}
+
+double slowFadeFrameRate(const Animation& fade) {
+    if (dynamic_cast<const KeyframeAnimation*>(&fade)) return kSlowFadeFrameRate;
+    // How fast the curve climbs at its steepest, from its progress over small steps, and a little
+    // over for what lies between them.
+    const TimingFunction curve = fade.timingFunction.value_or(TimingFunction());
+    constexpr int kSteps = 64;
+    double steepest = 1;
+    for (int i = 0; i < kSteps; ++i)
+        steepest = std::max(steepest, (curve.evaluate((i + 1.0) / kSteps) - curve.evaluate(double(i) / kSteps)) * kSteps);
+    const double rate = std::ceil(1.05 * steepest / (kLargestFadeStep * fade.effectiveDuration()));
+    return std::isfinite(rate) ? std::clamp(rate, kSlowestFadeFrameRate, kSlowFadeFrameRate) : kSlowFadeFrameRate;
 }
 
 double reachNear(const Layer& root, const CGRect& part, double treeReach) {
