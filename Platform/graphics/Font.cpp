@@ -227,6 +227,17 @@ Font Font::italic() const {
 bool Font::isItalic() const { return fcSlant_ == FC_SLANT_ITALIC || fcSlant_ == FC_SLANT_OBLIQUE; }
 
 std::string Font::pangoDescription() const {
+    // Every text laid out asks for its font's description, and printing one (its size through the
+    // C library's locale-aware formatting) cost a readout more than shaping its few glyphs: each
+    // font is described once.
+    static std::mutex m;
+    static std::map<std::tuple<std::string, int, int, int, double>, std::string> described;
+    const bool keep = std::isfinite(size_);  // a size that is no number would not order the keys
+    auto key = std::make_tuple(family_, fcWeight_, fcWidth_, fcSlant_, keep ? size_ : 0.0);
+    if (keep) {
+        std::lock_guard lock(m);
+        if (auto it = described.find(key); it != described.end()) return it->second;
+    }
     PangoFontDescription* d = pango_font_description_new();
     pango_font_description_set_family(d, family_.c_str());
     pango_font_description_set_weight(d, static_cast<PangoWeight>(FcWeightToOpenType(fcWeight_)));
@@ -243,6 +254,11 @@ std::string Font::pangoDescription() const {
     std::string out = s;
     g_free(s);
     pango_font_description_free(d);
+    if (!keep) return out;
+    std::lock_guard lock(m);
+    // Bounded by the fonts the program uses; a size animated smoothly could make many.
+    if (described.size() > 4096) described.clear();
+    described.emplace(std::move(key), out);
     return out;
 }
 

@@ -106,6 +106,8 @@ CGRect Layer::frame() const {
 namespace {
 LayerChanges::Observer changeObserver = nullptr;
 uint64_t changeCount = 0;
+// Presentation copies being given their animated values (main thread): no tree changes.
+int presentationsUnderWay = 0;
 }  // namespace
 
 void LayerChanges::setObserver(Observer observer) { changeObserver = observer; }
@@ -314,7 +316,12 @@ void Layer::applyAnimations(Layer& target, double local) const {
 
 std::shared_ptr<Layer> Layer::presentationAtLocalTime(double local) const {
     auto p = clone();
+    // The copy takes the animated values on every frame drawn: a tree change told for them would
+    // have everyone who skips still trees (the window system, the animation governor) walk them all
+    // again after every paint of a pulsing layer.
+    ++presentationsUnderWay;
     applyAnimations(*p, local);
+    --presentationsUnderWay;
     return p;
 }
 
@@ -359,7 +366,7 @@ AnimValue Layer::value(const std::string& key) const {
 }
 
 bool Layer::setValue(const std::string& key, const AnimValue& v) {
-    LayerChanges::note(*this);
+    if (!presentationsUnderWay) LayerChanges::note(*this);
     if (key == "opacity") return assignNumber(v, opacity);
     if (key == "position") return assign(v, position);
     if (key == "position.x") return assignNumber(v, position.x);

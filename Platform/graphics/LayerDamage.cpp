@@ -4,6 +4,7 @@
 #include <cmath>
 #include <set>
 
+#include "Platform/graphics/Animation.h"
 #include "Platform/graphics/EmitterLayer.h"
 #include "Platform/graphics/Layer.h"
 #include "Platform/graphics/MediaTime.h"
@@ -107,7 +108,7 @@ double framesFor(const Animation& a) {
     if (!range.isDefault()) return range.preferred > 0 ? range.preferred : std::max(0.0f, range.maximum);
     const auto keys = a.keyPaths();
     const bool fade = !keys.empty() && std::all_of(keys.begin(), keys.end(), [](const std::string& k) { return inPlace(k); });
-    return fade && a.effectiveDuration() >= 1 ? kSlowFadeFrameRate : 0;
+    return fade && a.effectiveDuration() >= 1 ? slowFadeFrameRate(a) : 0;
 }
 
 void walk(const Layer& l, double mediaTime, bool inMask, Animated& out, bool& everyFrame) {
@@ -136,6 +137,23 @@ void walk(const Layer& l, double mediaTime, bool inMask, Animated& out, bool& ev
     }
     for (const auto& s : l.sublayers()) walk(*s, mediaTime, inMask, out, everyFrame);
     if (l.mask()) walk(*l.mask(), mediaTime, true, out, everyFrame);
+}
+
+// The largest own reach among the layers under `l` that may draw into `part` (root coordinates):
+// those whose rectangle, widened by their own reach and by `around`, meets it, and those whose
+// rectangle cannot be told (a group with sublayers that may draw anywhere, a layer that may move).
+void reachInto(const Layer& l, const CGRect& part, double around, double& out) {
+    const double r = own(l);
+    if (r > out) {
+        std::optional<CGRect> box;
+        if (l.masksToBounds) box = l.bounds;
+        else if (l.sublayers().empty()) box = l.ownDrawingBox();
+        if (box) box = toRoot(l, *box);
+        if (!box || box->insetBy(-(r + around), -(r + around)).intersects(part)) out = r;
+    }
+    for (const auto& s : l.sublayers()) reachInto(*s, part, around, out);
+    // What a mask does to its host is not boxed: its reach counts wherever it is.
+    if (l.mask()) out = std::max(out, reach(*l.mask()));
 }
 
 }  // namespace
@@ -169,6 +187,25 @@ double reach(const Layer& root) {
     for (const auto& s : root.sublayers()) r = std::max(r, reach(*s));
     if (root.mask()) r = std::max(r, reach(*root.mask()));
     return r;
+}
+
+double slowFadeFrameRate(const Animation& fade) {
+    if (dynamic_cast<const KeyframeAnimation*>(&fade)) return kSlowFadeFrameRate;
+    // How fast the curve climbs at its steepest, from its progress over small steps, and a little
+    // over for what lies between them.
+    const TimingFunction curve = fade.timingFunction.value_or(TimingFunction());
+    constexpr int kSteps = 64;
+    double steepest = 1;
+    for (int i = 0; i < kSteps; ++i)
+        steepest = std::max(steepest, (curve.evaluate((i + 1.0) / kSteps) - curve.evaluate(double(i) / kSteps)) * kSteps);
+    const double rate = std::ceil(1.05 * steepest / (kLargestFadeStep * fade.effectiveDuration()));
+    return std::isfinite(rate) ? std::clamp(rate, kSlowestFadeFrameRate, kSlowFadeFrameRate) : kSlowFadeFrameRate;
+}
+
+double reachNear(const Layer& root, const CGRect& part, double treeReach) {
+    double out = 0;
+    if (treeReach > 0) reachInto(root, part, treeReach, out);
+    return out;
 }
 
 }  // namespace vorn::LayerDamage

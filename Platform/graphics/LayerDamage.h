@@ -11,6 +11,7 @@
 
 namespace vorn {
 
+class Animation;
 class Layer;
 
 namespace LayerDamage {
@@ -25,10 +26,16 @@ std::optional<CGRect> placeInRoot(const Layer& layer);
 // an opacity), never moving or reshaping anything.
 bool inPlace(const std::string& keyPath);
 
-// The slowest rate at which a slow fade (an animation in place of a second or more) still looks
-// smooth: at 20 frames a second the largest step of a 1.4 s ease-in-ease-out fade is about 6 % of
-// the change, under a tenth of the way from one accent colour to another.
+// A slow fade (an animation in place of a second or more) looks smooth while each frame steps less
+// than a tenth of the way from one colour to the other: it is drawn at the slowest rate that keeps
+// its largest step, where its timing curve climbs the steepest, under that. The rails' 1.4 s
+// ease-in-ease-out accent step needs 13 frames a second, a linear one 10. Never slower than
+// kSlowestFadeFrameRate, never faster than kSlowFadeFrameRate (a fade whose steps cannot be told
+// from its curve alone, through keyframes, is drawn at that).
 constexpr double kSlowFadeFrameRate = 20;
+constexpr double kSlowestFadeFrameRate = 10;
+constexpr double kLargestFadeStep = 0.1;
+double slowFadeFrameRate(const Animation& fade);
 
 // What the animations under way in the tree under `root` at `mediaTime` change from one frame to
 // the next.
@@ -45,6 +52,11 @@ Animated animated(const Layer& root, double mediaTime);
 
 // How far, in points, anything in the tree under `root` draws outside its layer's rectangle.
 double reach(const Layer& root);
+
+// The same for what may draw into `part` (in the root's coordinates) alone, given the reach of the
+// whole tree: a readout away from every shadow and blur is repainted with nothing around it, while
+// one beside a shadow takes in as much as that shadow reaches. Never more than `treeReach`.
+double reachNear(const Layer& root, const CGRect& part, double treeReach);
 
 }  // namespace LayerDamage
 }  // namespace vorn

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cairo.h>
 #include <cmath>
+#include <optional>
 
 #include "Platform/graphics/GraphicsContext.h"
 #include "Platform/graphics/ShadowBlur.h"
@@ -12,8 +13,10 @@ namespace vorn {
 namespace {
 
 // What a repaint of part of a target keeps, in device pixels: a layer that draws only outside it is
-// passed over, since a repaint of a small part of a window walks the whole tree. Culling stops at
-// groups (opacity, masks, shadows, filters), which draw into surfaces of their own.
+// passed over, since a repaint of a small part of a window walks the whole tree. Groups (opacity,
+// masks, shadows, filters) are culled too: cairo sizes a group's surface to the clip, so what lies
+// outside the kept box never reaches one, and a group that draws wholly outside it (its shadow and
+// blur included) is not made at all.
 struct KeptBox {
     double x0, y0, x1, y1;
 };
@@ -47,6 +50,22 @@ bool meets(const KeptBox& own, const KeptBox& kept) {
 void prefetchLayer(const Layer* layer) {
     const char* bytes = reinterpret_cast<const char*>(layer);
     for (std::size_t offset = 0; offset < sizeof(Layer); offset += 64) __builtin_prefetch(bytes + offset);
+}
+
+// The box, in bounds coordinates, that a layer drawn as a group keeps all it draws in, the spread of
+// its blur and its shadow aside: its bounds when it clips to them, what it draws itself when it has
+// no sublayers; none when its sublayers may draw anywhere.
+std::optional<CGRect> groupDrawingBox(const Layer& model, const Layer& p) {
+    if (p.masksToBounds) return p.bounds.standardized();
+    if (!model.sublayers().empty()) return std::nullopt;
+    return p.ownDrawingBox();
+}
+
+// How far a layer's shadow falls from what casts it, in bounds coordinates (the blur's margin
+// and the offset).
+double shadowReach(const Layer& p) {
+    const double r = 3 * std::max(0.0, p.shadowRadius) + std::abs(p.shadowOffset.width) + std::abs(p.shadowOffset.height);
+    return std::isfinite(r) ? r : HUGE_VAL;
 }
 
 // The sublayers of `model` (shown as `p`), in z order, through its sublayer transform.
@@ -200,6 +219,17 @@ void drawLayer(cairo_t* cr, const Layer& model, double parentTime, bool asMask, 
         cairo_restore(cr);
         return;
     }
+    if (kept) {
+        if (const std::optional<CGRect> box = groupDrawingBox(model, *p)) {
+            const double beyond = spread + (shadow ? shadowReach(*p) : 0);
+            cairo_matrix_t drawn;
+            cairo_get_matrix(cr, &drawn);
+            if (std::isfinite(beyond) && !meets(deviceBoxOf(drawn, box->insetBy(-beyond, -beyond), {}), *kept)) {
+                cairo_restore(cr);
+                return;
+            }
+        }
+    }
     if (spread > 0) {
         // The group holds the layer and the margin its blur spreads into, not the whole target.
         const CGRect b = p->bounds;
@@ -207,12 +237,12 @@ void drawLayer(cairo_t* cr, const Layer& model, double parentTime, bool asMask, 
         cairo_clip(cr);
     }
     cairo_push_group(cr);
-    drawBody(cr, model, *p, local, {}, nullptr);
+    drawBody(cr, model, *p, local, {}, kept);
     cairo_pattern_t* content = cairo_pop_group(cr);
     if (spread > 0) applyFilters(cr, content, *p);
     if (mask) {
         cairo_push_group(cr);
-        drawLayer(cr, *mask, local, true, {}, nullptr);
+        drawLayer(cr, *mask, local, true, {}, kept);
         cairo_pattern_t* alpha = cairo_pop_group(cr);
         cairo_push_group(cr);
         cairo_set_source(cr, content);
@@ -237,13 +267,17 @@ void drawLayerTree(GraphicsContext& ctx, Layer& root, double mediaTime) {
     double cx0, cy0, cx1, cy1;
     cairo_clip_extents(cr, &cx0, &cy0, &cx1, &cy1);
     if (cx1 <= cx0 || cy1 <= cy0) return;  // clipped to nothing
-    // A repaint of the whole target culls nothing: the box is only for a target clipped to a part.
+    // A repaint of the whole tree into the whole target culls nothing. A target clipped to a part,
+    // or one that is itself a part of the tree's picture (a window repainted where it changed, into
+    // a picture of that rectangle alone), keeps only that box.
     cairo_matrix_t m;
     cairo_get_matrix(cr, &m);
     const KeptBox kept = deviceBoxOf(m, CGRect(cx0, cy0, cx1 - cx0, cy1 - cy0), {});
     cairo_surface_t* target = cairo_get_target(cr);
+    const KeptBox tree = deviceBoxOf(m, root.frame(), {});
     const bool whole = cairo_surface_get_type(target) == CAIRO_SURFACE_TYPE_IMAGE && kept.x0 <= 0 && kept.y0 <= 0 &&
-                       kept.x1 >= cairo_image_surface_get_width(target) && kept.y1 >= cairo_image_surface_get_height(target);
+                       kept.x1 >= cairo_image_surface_get_width(target) && kept.y1 >= cairo_image_surface_get_height(target) &&
+                       !(kept.x0 > tree.x0 + 1 || kept.y0 > tree.y0 + 1 || kept.x1 + 1 < tree.x1 || kept.y1 + 1 < tree.y1);
     cairo_save(cr);
     drawLayer(cr, root, parentTime, false, {}, whole ? nullptr : &kept);
     cairo_restore(cr);

@@ -766,9 +766,12 @@ bool X11WindowServer::paintDamage(xcb_window_t id, Surface& s) {
     if (int(pixels.width()) != s.width || int(pixels.height()) != s.height || s.width != s.shown.width() ||
         s.height != s.shown.height())
         return false;
-    const double reach = LayerDamage::reach(*w->contentView()->layer());
+    // Each part takes in only what shadows and blurs near it reach: a readout away from them is
+    // drawn alone, not with a ring as wide as the widest shadow of the window around it.
+    const Layer& root = *w->contentView()->layer();
+    const double reach = LayerDamage::reach(root);
     for (const CGRect& part : s.damage)
-        if (!paintPart(id, s, *w, part, reach)) return false;
+        if (!paintPart(id, s, *w, part, LayerDamage::reachNear(root, part, reach))) return false;
     s.paints++;
     return true;
 }

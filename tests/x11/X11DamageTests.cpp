@@ -80,6 +80,11 @@ protected:
             readout_->shadowOpacity = 0.9;
             readout_->shadowRadius = 4;
             board->layer()->addSublayer(readout_);
+            plain_ = TextLayer::make();
+            plain_->setFrame(kPlain);
+            plain_->fontSize = 18;
+            plain_->string = "MEM 41%";
+            board->layer()->addSublayer(plain_);
             more(*board->layer());
             window_->orderFront();
             return window_->windowNumber();
@@ -95,6 +100,9 @@ protected:
     std::unique_ptr<Window> window_;
     uint32_t number_ = 0;
     std::shared_ptr<TextLayer> readout_;
+    // A readout with no shadow, away from every shadow on the board.
+    static constexpr CGRect kPlain{300, 200, 150, 30};
+    std::shared_ptr<TextLayer> plain_;
     std::vector<std::shared_ptr<Layer>> blocks_;
 };
 
@@ -108,9 +116,13 @@ TEST_F(X11Damage, AReadoutRepaintsItsOwnRectangleAndTheScreenMatchesAWholeRepain
         const char* what;
         std::function<void()> change;
         bool partial;
+        uint64_t most = 0;  // when set: the most pixels it may draw
     };
+    // Its rectangle and a pixel around it: no ring for shadows that reach elsewhere in the window.
+    const uint64_t plainAlone = uint64_t((kPlain.width() + 4) * (kPlain.height() + 4));
     const std::vector<Case> cases{
         {"a readout's new text", [&] { readout_->string = "CPU 97%"; }, true},
+        {"a new text of a readout away from every shadow", [&] { plain_->string = "MEM 42%"; }, true, plainAlone},
         {"a block's new colour between two shadows",
          [&] {
              blocks_[2]->backgroundColor = Color::rgb(1, 0.2, 0.1);
@@ -131,6 +143,9 @@ TEST_F(X11Damage, AReadoutRepaintsItsOwnRectangleAndTheScreenMatchesAWholeRepain
         if (c.partial) {
             EXPECT_GT(painted, 0u) << c.what;
             EXPECT_LT(painted, whole / 2) << c.what << ": only the changed part is drawn";
+            if (c.most) {
+                EXPECT_LE(painted, c.most) << c.what << ": only the readout is drawn";
+            }
         } else {
             EXPECT_EQ(painted, whole) << c.what << ": the whole window is drawn";
         }

@@ -163,12 +163,12 @@ TEST(LayerDamage, AnimationsUnderWayChangeWhereTheyDrawAtTheRateTheyNeed) {
     const std::vector<Case> cases{
         {"nothing under way", [&](Layer& root) { segments(root); }, false, std::vector<CGRect>{}, 0},
         {"a segmented rail's fill fading", [&](Layer& root) { segments(root)->addAnimation(animation("fillColor", 1.4), "cycle"); },
-         true, std::vector<CGRect>{CGRect(10, 10, 100, 4), CGRect(10, 510, 100, 4)}, LayerDamage::kSlowFadeFrameRate},
+         true, std::vector<CGRect>{CGRect(10, 10, 100, 4), CGRect(10, 510, 100, 4)}, LayerDamage::kSlowestFadeFrameRate},
         {"a shape's background fading", [&](Layer& root) {
              auto shape = segments(root);
              shape->bounds.size = CGSize{40, 30};
              shape->addAnimation(animation("backgroundColor", 2), "tint");
-         }, true, std::vector<CGRect>{CGRect(-10, -5, 100, 504), CGRect(-10, -5, 40, 30)}, LayerDamage::kSlowFadeFrameRate},
+         }, true, std::vector<CGRect>{CGRect(-10, -5, 100, 504), CGRect(-10, -5, 40, 30)}, LayerDamage::kSlowestFadeFrameRate},
         {"a panel's opacity, with a cell outside its bounds", [&](Layer& root) {
              auto panel = Layer::make();
              panel->setFrame(CGRect(100, 50, 300, 200));
@@ -187,12 +187,17 @@ TEST(LayerDamage, AnimationsUnderWayChangeWhereTheyDrawAtTheRateTheyNeed) {
              masked->setMask(mask);
              root.addSublayer(masked);
              mask->addAnimation(animation("fillColor", 2), "fade");
-         }, true, std::nullopt, LayerDamage::kSlowFadeFrameRate},
+         }, true, std::nullopt, LayerDamage::kSlowestFadeFrameRate},
         {"a slow fade beside a short one", [&](Layer& root) {
              auto shape = segments(root);
              shape->addAnimation(animation("fillColor", 1.4), "cycle");
              shape->addAnimation(animation("strokeColor", 0.25), "flash");
          }, true, std::vector<CGRect>{CGRect(10, 10, 100, 4), CGRect(10, 510, 100, 4)}, 0},
+        {"an accent step easing in and out over 1.4 s", [&](Layer& root) {
+             auto step = animation("fillColor", 1.4);
+             step->timingFunction = TimingFunction::named(TimingFunction::Name::easeInEaseOut);
+             segments(root)->addAnimation(step, "cycle");
+         }, true, std::vector<CGRect>{CGRect(10, 10, 100, 4), CGRect(10, 510, 100, 4)}, 13},
         {"a slide that asks for 10 frames a second", [&](Layer& root) {
              auto slide = animation("position.x", 2);
              slide->preferredFrameRateRange = FrameRateRange{5, 15, 10};
@@ -209,6 +214,28 @@ TEST(LayerDamage, AnimationsUnderWayChangeWhereTheyDrawAtTheRateTheyNeed) {
         if (found.places) EXPECT_EQ(*found.places, *c.places) << c.what;
         EXPECT_EQ(found.framesPerSecond, c.framesPerSecond) << c.what;
     }
+}
+
+// A slow fade is drawn at the slowest rate at which no frame steps a tenth of the way or more, for
+// every named timing curve and the lengths fades have; never faster than the display's slow-fade
+// rate, never slower than its floor.
+TEST(LayerDamage, ASlowFadeStepsUnderATenthOfTheWayAFrame) {
+    using Name = TimingFunction::Name;
+    for (Name name : {Name::linear, Name::easeIn, Name::easeOut, Name::easeInEaseOut, Name::systemDefault})
+        for (double seconds : {1.0, 1.4, 2.0, 3.0}) {
+            auto fade = BasicAnimation::make("fillColor");
+            fade->duration = seconds;
+            fade->timingFunction = TimingFunction::named(name);
+            const double rate = LayerDamage::slowFadeFrameRate(*fade);
+            EXPECT_GE(rate, LayerDamage::kSlowestFadeFrameRate);
+            EXPECT_LE(rate, LayerDamage::kSlowFadeFrameRate);
+            if (rate >= LayerDamage::kSlowFadeFrameRate) continue;  // the most a fade is given
+            const TimingFunction curve = TimingFunction::named(name);
+            const double frame = 1 / (rate * seconds);  // of the fade, a frame apart
+            double largest = 0;
+            for (double x = 0; x < 1; x += 0.001) largest = std::max(largest, curve.evaluate(x + frame) - curve.evaluate(x));
+            EXPECT_LT(largest, LayerDamage::kLargestFadeStep) << int(name) << ", " << seconds << " s at " << rate;
+        }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "Platform/graphics/EmitterLayer.h"
 #include "Platform/graphics/GradientLayer.h"
 #include "Platform/graphics/GraphicsContext.h"
+#include "Platform/graphics/LayerChanges.h"
 #include "Platform/graphics/LayerDump.h"
 #include "Platform/graphics/LayerRenderer.h"
 #include "Platform/graphics/ShapeLayer.h"
@@ -665,6 +666,22 @@ TEST(LayerRenderTests, APartDrawnAloneIsThatPartOfTheWhole) {
              root->addSublayer(text);
              return root;
          }},
+        {"groups: a faded card with a child past it, a masked gradient",
+         [] {
+             auto root = box(CGRect(0, 0, 160, 120), Color::white());
+             auto faded = box(CGRect(10, 10, 50, 40), kBlue);
+             faded->opacity = 0.5;
+             faded->addSublayer(box(CGRect(30, 20, 40, 30), kRed));  // past its parent
+             root->addSublayer(faded);
+             auto band = GradientLayer::make();
+             band->setFrame(CGRect(70, 60, 80, 50));
+             band->colors = {kBlue, kGreen};
+             auto cut = ShapeLayer::make();
+             cut->path = Path::roundedRect(CGRect(10, 10, 60, 30), 10);
+             band->setMask(cut);
+             root->addSublayer(band);
+             return root;
+         }},
     };
     // Parts across shapes, beside them by less than a pixel, inside holes, and on no layer at all.
     const CGRect parts[] = {CGRect(0, 0, 20, 12),    CGRect(7, 4, 3, 30),    CGRect(25, 45, 20, 20),
@@ -685,6 +702,116 @@ TEST(LayerRenderTests, APartDrawnAloneIsThatPartOfTheWhole) {
             EXPECT_EQ(partDiffers(whole, part, x, y), "") << c.what << ", part at " << r.minX() << "," << r.minY();
         }
     }
+}
+
+namespace {
+// A layer that says where it draws and counts how often it is drawn.
+class CountedLayer : public Layer {
+public:
+    static std::shared_ptr<CountedLayer> make(CGRect frame, int* draws) {
+        auto l = std::shared_ptr<CountedLayer>(new CountedLayer());
+        l->setFrame(frame);
+        l->backgroundColor = kGreen;
+        l->draws_ = draws;
+        return l;
+    }
+    std::shared_ptr<Layer> clone() const override { return cloneAs<CountedLayer>(); }
+    void drawContents(GraphicsContext&, double) const override { ++*draws_; }
+    std::optional<CGRect> ownDrawingBox() const override { return bounds; }
+
+private:
+    int* draws_ = nullptr;
+};
+}  // namespace
+
+// A repaint of part of a window into a picture of that part alone draws only the layers that reach
+// it, and groups are no exception: a layer faded, masked, shadowed or blurred, or inside a group
+// whose children may draw anywhere, is drawn where it meets the part and passed over beside it.
+TEST(LayerRenderTests, APartDrawsOnlyTheLayersThatReachIt) {
+    struct Case {
+        const char* what;
+        std::function<void(Layer&)> dress;  // made a group in this way
+    } cases[] = {
+        {"plain", [](Layer&) {}},
+        {"faded", [](Layer& l) { l.opacity = 0.4; }},
+        {"masked",
+         [](Layer& l) {
+             auto cut = ShapeLayer::make();
+             cut->path = Path::rect(CGRect(0, 0, 10, 10));
+             l.setMask(cut);
+         }},
+        {"shadowed",
+         [](Layer& l) {
+             l.shadowOpacity = 1;
+             l.shadowRadius = 2;
+             l.shadowOffset = {0, 3};
+         }},
+        {"blurred", [](Layer& l) { l.filters = {LayerFilter{"CIGaussianBlur", 2}}; }},
+    };
+    test::MediaClock clock;
+    for (const auto& c : cases) {
+        for (bool inGroup : {false, true}) {
+            const std::string what = std::string(c.what) + (inGroup ? ", in a faded group with children anywhere" : "");
+            int inside = 0, straddling = 0, beside = 0;
+            auto root = box(CGRect(0, 0, 400, 300), Color::white());
+            Layer* parent = root.get();
+            if (inGroup) {
+                auto group = box(CGRect(0, 0, 400, 300), Color::clear());
+                group->opacity = 0.5;
+                group->addSublayer(box(CGRect(-50, -50, 10, 10), kRed));
+                root->addSublayer(group);
+                parent = group.get();
+            }
+            std::shared_ptr<CountedLayer> layers[] = {CountedLayer::make(CGRect(100, 100, 20, 20), &inside),
+                                                      CountedLayer::make(CGRect(120, 60, 20, 40), &straddling),
+                                                      CountedLayer::make(CGRect(180, 100, 20, 20), &beside)};
+            for (auto& l : layers) {
+                c.dress(*l);
+                parent->addSublayer(l);
+            }
+            // The part: (90, 90) to (130, 130), at 2 pixels a point, in a picture of its own.
+            Bitmap part(80, 80);
+            GraphicsContext ctx(part, 2);
+            ctx.translateBy(-90, -90);
+            drawLayerTree(ctx, *root, clock.now());
+            EXPECT_EQ(inside, 1) << what;
+            EXPECT_EQ(straddling, 1) << what;
+            EXPECT_EQ(beside, 0) << what;
+            // The whole picture draws them all.
+            inside = straddling = beside = 0;
+            renderLayerTree(*root, clock.now(), {400, 300}, 1);
+            EXPECT_EQ(inside + straddling + beside, 3) << what;
+        }
+    }
+}
+
+// Drawing a tree whose layers animate changes no tree: the copies that show the animated values are
+// no part of it. A window system and the animation governor skip the trees they found still until
+// the next change, and a pulse drawn once a second must not send them over every tree again. A
+// value set on the layer itself is still a change.
+TEST(LayerRenderTests, DrawingAnimatedLayersChangesNoTree) {
+    test::MediaClock clock;
+    auto root = box(CGRect(0, 0, 100, 100), Color::white());
+    auto lamp = box(CGRect(10, 10, 20, 20), kRed);
+    auto pulse = KeyframeAnimation::make("opacity");
+    pulse->values = {AnimValue(1.0), AnimValue(0.3), AnimValue(1.0)};
+    pulse->duration = 2;
+    pulse->repeatCount = HUGE_VAL;
+    lamp->addAnimation(pulse, "pulse");
+    auto slide = BasicAnimation::make("position.x");
+    slide->fromValue = 20.0;
+    slide->toValue = 80.0;
+    slide->duration = 1;
+    auto mover = box(CGRect(10, 60, 20, 20), kBlue);
+    mover->addAnimation(slide, "slide");
+    root->addSublayer(lamp);
+    root->addSublayer(mover);
+    const uint64_t before = LayerChanges::generation();
+    renderLayerTree(*root, clock.now() + 0.5, {100, 100}, 1);
+    lamp->presentation(clock.now() + 0.7);
+    EXPECT_EQ(LayerChanges::generation(), before);
+    lamp->setValue("opacity", AnimValue(0.5));
+    EXPECT_GT(LayerChanges::generation(), before);
 }
 
 // A picture shown at a fraction of its pixels is filtered down once and kept; what is kept follows
