@@ -124,8 +124,9 @@ TEST_F(WindowManagerControlTest, ChromeRedrawsExportTheLayoutOnce) {
 
     // A frame of a window that is no longer managed is written without its application.
     display().lastArrangement->frames[4242] = Rect{1, 2, 3, 4};
-    EXPECT_EQ(wm->persistence->layoutExport().displays[0].frames.size(), 4u);
-    for (const auto& f : wm->persistence->layoutExport().displays[0].frames)
+    const LayoutExport exported = wm->persistence->layoutExport();
+    EXPECT_EQ(exported.displays[0].frames.size(), 4u);
+    for (const auto& f : exported.displays[0].frames)
         if (f.id == 4242) EXPECT_EQ(f.app, "");
 }
 
