@@ -28,10 +28,11 @@ AppConfig& AppConfig::shared() {
     // a process that installs another main loop or moves its home (each test does) gets an instance
     // of its own instead of one whose timers and watches are on a loop that is gone. The old one is
     // left, not freed: whoever still holds it, and its loop, may still reach it.
-    // The ones left stay listed, so that they are still reachable rather than lost.
-    static std::vector<AppConfig*> left;
+    // The ones left stay listed, in a list that is never destroyed either, so that they are still
+    // reachable at exit rather than lost.
+    static auto* left = new std::vector<AppConfig*>;
     if (instance && (&instance->loop_ != &loop || !instance->loopAlive_.loopAlive() || instance->url_ != defaultUrl())) {
-        left.push_back(instance);
+        left->push_back(instance);
         instance = nullptr;
     }
     if (!instance) instance = new AppConfig(defaultUrl(), loop);

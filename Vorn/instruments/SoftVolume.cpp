@@ -67,11 +67,12 @@ SoftVolume& SoftVolume::shared() {
     // belongs to one main loop: a process that installs another (each test does) gets a controller
     // of its own, and the old one is cut off from what would call it, never freed.
     RunLoop& loop = RunLoop::main();
-    // The ones cut off stay listed, so that they are still reachable rather than lost.
-    static std::vector<SoftVolume*> cutOff;
+    // The ones cut off stay listed, in a list that is never destroyed either, so that they are still
+    // reachable at exit rather than lost.
+    static auto* cutOff = new std::vector<SoftVolume*>;
     if (gShared && (gShared->services_.loop != &loop || !gShared->loopAlive_.loopAlive())) {
         gShared->abandon();
-        cutOff.push_back(gShared);
+        cutOff->push_back(gShared);
         gShared = nullptr;
     }
     if (!gShared) gShared = new SoftVolume(Services::standard());
