@@ -60,6 +60,7 @@ struct SocketServer::Connection {
 // A subscriber as the write side sees it (server thread).
 struct SocketServer::Wire {
     bool discarding = false;  // lines were dropped; everything waits for the overflow lines
+    int64_t firstDropped = 0;  // the number of the first line dropped, while discarding
 };
 
 // A subscriber as the main thread sees it.
@@ -470,6 +471,7 @@ void SocketServer::deliver(uint64_t client, std::vector<std::string> lines, int6
         // Whole lines are dropped, never a part of one; the client is told with "overflow" and a
         // fresh "hello", and nothing else reaches it before them.
         wire.discarding = true;
+        wire.firstDropped = firstSeq;
         main_.post([side = side_, client, firstSeq] {
             if (side->server) side->server->overflowed(client, firstSeq);
         });
@@ -503,14 +505,23 @@ void SocketServer::drop(uint64_t client, const std::string& why) {
 }
 
 void SocketServer::stopSubscribers() {
+    const auto now = main_.clock().wallNow();
     for (auto& s : subscribers_) {
         if (s->dead) continue;
         s->dead = true;
-        std::string bye = EventStream::line("bye", s->outbox.next(), main_.clock().wallNow(), nlohmann::json::object());
+        const int64_t seq = s->outbox.next();
         // Written by the write side after whatever is still queued for this client, then closed there.
-        loop_->post([this, client = s->client, bye = std::move(bye)] {
-            if (!wires_.count(client)) return;
-            lines_->sendLine(client, bye);
+        // Lines dropped for a client that stopped reading, whose "overflow" the main thread will no
+        // longer send, are owned up to before the "bye", so its numbers still run without a gap.
+        loop_->post([this, client = s->client, seq, now] {
+            auto it = wires_.find(client);
+            if (it == wires_.end()) return;
+            int64_t byeSeq = seq;
+            if (it->second.discarding) {
+                const int64_t dropped = seq - it->second.firstDropped;
+                lines_->sendLine(client, EventStream::line("overflow", byeSeq++, now, nlohmann::json{{"dropped", dropped}}));
+            }
+            lines_->sendLine(client, EventStream::line("bye", byeSeq, now, nlohmann::json::object()));
             lines_->close(client);
         });
     }

@@ -149,13 +149,52 @@ TEST_F(SubscriberTest, ClientThatStopsReadingGetsWholeLinesOverflowAndHello) {
             EXPECT_GE(step, 1);
             EXPECT_EQ(lines[i]["data"]["dropped"], step - 1);
             ASSERT_LT(i + 1, lines.size());
-            EXPECT_EQ(lines[i + 1]["type"], "hello");
+            // A fresh hello follows, unless the stream ends there.
+            const bool last = lines[i + 1]["type"] == "bye" && i + 2 == lines.size();
+            if (!last) EXPECT_EQ(lines[i + 1]["type"], "hello");
         } else {
             EXPECT_EQ(step, 1) << "a gap not followed by overflow at line " << i;
         }
     }
     EXPECT_GE(overflows, 1);
     EXPECT_EQ(lines.back()["type"], "bye");
+}
+
+// Lines dropped for a client that stopped reading, in the last flush before the application quits, are
+// owned up to before "bye": the "overflow" the main thread would have sent comes too late, and the
+// client must not read a gap.
+TEST(SubscriberStop, LinesDroppedJustBeforeTheQuitAreToldBeforeBye) {
+    test::TempDir home("vorn-sub");
+    test::ScopedEnv env("HOME", home.path());
+    Log::resetForTesting();
+    auto clock = std::make_shared<ManualClock>();
+    RunLoop main(clock);
+    test::FakeDesk desk;
+    SocketServer::Options options;
+    options.path = home / "vorn.sock";
+    auto server = std::make_unique<SocketServer>(main, options);
+    server->start(desk);
+    const std::function<void()> drive = [&] { main.runOnce(0.002); };
+    SocketClient slow(server->path(), 4096);
+    slow.write(R"({"cmd":"subscribe","args":["--events","title"]})");
+    slow.reply(5, drive);
+    // One flush of more than a client may have waiting, dropped whole on the write side; the quit
+    // comes in the same turn of the loop, right after that flush, before the write side's word of it.
+    const std::string big(3000, 't');
+    for (int id = 0; id < 30; ++id) server->publish(StreamEvent("title", {{"window_id", int64_t(id)}, {"title", big}}));
+    main.after(EventStream::window + 0.001, [&] { server->stopSubscribers(); });
+    clock->advance(EventStream::window + 0.01);
+    main.runOnce(0);
+    auto lines = linesOf(slow.toEnd(10, drive));
+    ASSERT_EQ(lines.size(), 3u) << slow.got();
+    EXPECT_EQ(lines[0]["type"], "hello");
+    EXPECT_EQ(lines[1]["type"], "overflow");
+    EXPECT_EQ(lines[1]["seq"], 32);
+    EXPECT_EQ(lines[1]["data"]["dropped"], 30);
+    EXPECT_EQ(lines[2]["type"], "bye");
+    EXPECT_EQ(lines[2]["seq"], 33);
+    server.reset();
+    Log::resetForTesting();
 }
 
 }  // namespace
