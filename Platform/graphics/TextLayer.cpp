@@ -1,5 +1,7 @@
 #include "Platform/graphics/TextLayer.h"
 
+#include <algorithm>
+
 #include <cairo.h>
 #include <nlohmann/json.hpp>
 
@@ -57,10 +59,17 @@ bool TextLayer::setValue(const std::string& key, const AnimValue& v) {
     return Layer::setValue(key, v);
 }
 
-const TextLayout& TextLayer::layoutFor(const AttributedString& text, const TextLayout::Options& options) const {
-    if (!laidOut_ || laidOut_->options != options || laidOut_->text != text)
-        laidOut_ = std::make_shared<LaidOut>(LaidOut{text, options, std::make_shared<const TextLayout>(text, options)});
-    return *laidOut_->layout;
+std::shared_ptr<const TextLayout> TextLayer::layoutFor(const AttributedString& text, const TextLayout::Options& options) const {
+    if (!laidOut_) laidOut_ = std::make_shared<std::vector<LaidOut>>();
+    std::vector<LaidOut>& recent = *laidOut_;
+    for (size_t i = 0; i < recent.size(); ++i) {
+        if (recent[i].options != options || recent[i].text != text) continue;
+        std::rotate(recent.begin(), recent.begin() + long(i), recent.begin() + long(i) + 1);
+        return recent.front().layout;
+    }
+    if (recent.size() >= kRecentLayouts) recent.pop_back();
+    recent.insert(recent.begin(), LaidOut{text, options, std::make_shared<const TextLayout>(text, options)});
+    return recent.front().layout;
 }
 
 void TextLayer::drawContents(GraphicsContext& ctx, double localTime) const {
@@ -75,11 +84,11 @@ void TextLayer::drawContents(GraphicsContext& ctx, double localTime) const {
     const AttributedString plain = attributedString ? AttributedString() : displayedText();
     const AttributedString& text = attributedString ? *attributedString : plain;
     if (text.isEmpty()) return;
-    const TextLayout& layout = layoutFor(text, o);
+    const std::shared_ptr<const TextLayout> layout = layoutFor(text, o);
     // The text starts at the top of the bounds and is clipped by them, as CATextLayer draws.
     ctx.saveGState();
     ctx.clipToRect(bounds);
-    ctx.draw(layout, bounds.origin);
+    ctx.draw(*layout, bounds.origin);
     ctx.restoreGState();
 }
 

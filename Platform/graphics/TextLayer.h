@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Platform/graphics/AttributedString.h"
 #include "Platform/graphics/Layer.h"
@@ -75,15 +76,18 @@ protected:
 
 private:
     void bind();
-    // The layout of what the layer drew last: laying out text is most of the cost of drawing it, and
-    // a layer's text seldom changes between frames. Shared with the layer's presentation copies.
+    // The layouts of the last few texts the layer drew, the latest first: laying out text is most of
+    // the cost of drawing it, a layer's text seldom changes between frames, and a readout that ticks
+    // keeps coming back to values it showed a moment ago (a load of 2 %, 3 %, 2 %). Shared with the
+    // layer's presentation copies.
     struct LaidOut {
         AttributedString text;
         TextLayout::Options options;
         std::shared_ptr<const TextLayout> layout;
     };
-    const TextLayout& layoutFor(const AttributedString& text, const TextLayout::Options& options) const;
-    mutable std::shared_ptr<LaidOut> laidOut_;
+    static constexpr size_t kRecentLayouts = 8;
+    std::shared_ptr<const TextLayout> layoutFor(const AttributedString& text, const TextLayout::Options& options) const;
+    mutable std::shared_ptr<std::vector<LaidOut>> laidOut_;
 };
 
 }  // namespace vorn

@@ -454,6 +454,35 @@ TEST(LayerRenderTests, AChangeShowsInTheNextFrameAsInAFirstOne) {
     }
 }
 
+// A readout that ticks comes back to texts it showed: each frame shows the text of that frame, in the
+// box of that frame, whether the text was laid out just now or a few changes ago, and however many
+// other texts came between (more than the layer keeps).
+TEST(LayerRenderTests, AReadoutComingBackToAnEarlierTextShowsThatFramesText) {
+    struct Step {
+        const char* plain;
+        const char* rich;
+        double width;
+    } steps[] = {
+        {"2%", "IW", 56}, {"3%", "IW", 56}, {"2%", "WI", 56}, {"2%", "IW", 40},  {"3%", "IW", 56}, {"10%", "I", 56},
+        {"11%", "M", 56}, {"12%", "W", 56}, {"13%", "MW", 56}, {"14%", "WM", 56}, {"15%", "MM", 56}, {"16%", "WW", 56},
+        {"17%", "IM", 56}, {"2%", "IW", 56}, {"3%", "IW", 40},
+    };
+    test::MediaClock clock;
+    Scene drawn;
+    auto apply = [](Scene& s, const Step& step) {
+        s.plain->string = step.plain;
+        s.rich->attributedString = AttributedString(step.rich, {Font::system(14), kRed, 0});
+        s.rich->setFrame(CGRect(60, 4, step.width, 24));
+    };
+    for (const Step& step : steps) {
+        apply(drawn, step);
+        const Bitmap shown = drawn.render(clock.now());
+        Scene fresh;
+        apply(fresh, step);
+        EXPECT_TRUE(samePixels(shown, fresh.render(clock.now()))) << step.plain << " " << step.rich << " " << step.width;
+    }
+}
+
 namespace {
 // A layer that paints the way custom painters do: it asks the context where it stands (clip, matrix)
 // and then draws with cairo itself.
