@@ -10,7 +10,12 @@
 // with rounded holes, whole and as the small part a window repaints where an accent fades. The mask
 // is a plain shape, which the renderer draws as a clip; the same tree with an empty sublayer in its
 // mask (the same picture) makes it draw the mask as a picture of its alpha instead. Frames of the two
-// alternate; it reports each one's median frame and the median of the rounds' ratios.
+// alternate; it reports each one's median frame and the median of the rounds' ratios. Drawn whole,
+// the picture's three groups the size of the screen cost many times more when the allocator maps
+// them fresh each frame, as it does for a program that draws only them; the clip's frames in between
+// leave it holding the memory, so the ratio here is the one for memory already held. Run with
+// GLIBC_TUNABLES=glibc.malloc.mmap_threshold=33554432:glibc.malloc.trim_threshold=268435456 to hold
+// it in every build alike.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
