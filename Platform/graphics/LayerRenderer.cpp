@@ -318,8 +318,9 @@ void drawLayer(cairo_t* cr, const Layer& model, double parentTime, bool asMask, 
     drawBody(cr, model, *p, local, {}, kept);
     cairo_pattern_t* content = cairo_pop_group(cr);
     if (spread > 0) applyFilters(cr, content, *p);
-    // A shadow is cast by the masked picture, and so needs it whole; a blurred layer keeps the way
-    // its blur was made for.
+    // A shadow is cast by the masked picture, so it needs that picture as a pattern of its own; a
+    // blurred layer, rare and drawn in a group already clipped to its blur's margin, keeps the mask's
+    // picture too.
     std::optional<PlainShapeMask> plain;
     if (mask && !shadow && spread <= 0) plain = plainShapeMaskOf(*mask, local);
     if (plain) {
