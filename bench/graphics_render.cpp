@@ -6,6 +6,16 @@
 // `BM_TreeVsBareCairo` sets the tree's frame against the very same shapes drawn straight with cairo
 // and pango (the text laid out once, as a program drawing a fixed chrome would keep it), in
 // alternated rounds; it reports the median and spread of the rounds' time ratios.
+// `BM_MaskedRails` draws the rails' window: a container of filled rectangles under an even-odd mask
+// with rounded holes, whole and as the small part a window repaints where an accent fades. The mask
+// is a plain shape, which the renderer draws as a clip; the same tree with an empty sublayer in its
+// mask (the same picture) makes it draw the mask as a picture of its alpha instead. Frames of the two
+// alternate; it reports each one's median frame and the median of the rounds' ratios. Drawn whole,
+// the picture's three groups the size of the screen cost many times more when the allocator maps
+// them fresh each frame, as it does for a program that draws only them; the clip's frames in between
+// leave it holding the memory, so the ratio here is the one for memory already held. Run with
+// GLIBC_TUNABLES=glibc.malloc.mmap_threshold=33554432:glibc.malloc.trim_threshold=268435456 to hold
+// it in every build alike.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -296,6 +306,82 @@ void BM_TreeVsBareCairo(benchmark::State& state) {
 }
 BENCHMARK(BM_TreeVsBareCairo)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+constexpr CGSize kRailsScreen{1600, 900};
+
+// The rails of a screen of six tiles: rectangles along the edges and between the tiles in a
+// container, under an even-odd mask of the screen with the tiles cut out, rounded.
+std::shared_ptr<Layer> buildRails(bool maskAsPicture) {
+    auto root = Layer::make();
+    root->setFrame(CGRect(0, 0, kRailsScreen.width, kRailsScreen.height));
+    auto container = Layer::make();
+    container->setFrame(CGRect(0, 0, 20000, 20000));
+    auto cutouts = ShapeLayer::make();
+    cutouts->fillRule = FillRule::evenOdd;
+    Path mask = Path::rect(CGRect(0, 0, kRailsScreen.width, kRailsScreen.height));
+    for (int col = 0; col < 3; ++col)
+        for (int row = 0; row < 2; ++row) mask.addRoundedRect(CGRect(12 + col * 530, 40 + row * 430, 518, 418), 12, 12);
+    cutouts->path = mask;
+    if (maskAsPicture) cutouts->addSublayer(Layer::make());
+    for (int i = 0; i < 40; ++i) {
+        auto seg = Layer::make();
+        // Bands along the top and bottom edges, bars down the gaps between the tiles.
+        if (i < 24) seg->setFrame(CGRect((i % 12) * 134, i < 12 ? 0 : 870, 130, i < 12 ? 40 : 30));
+        else seg->setFrame(CGRect(((i - 24) % 4) * 530, 40 + ((i - 24) / 4) * 210, 12, 206));
+        seg->backgroundColor = tone(i);
+        container->addSublayer(seg);
+    }
+    container->setMask(cutouts);
+    root->addSublayer(container);
+    return root;
+}
+
+void BM_MaskedRails(benchmark::State& state) {
+    const bool part = state.range(0) == 1;
+    auto clipped = buildRails(false), pictured = buildRails(true);
+    // A part where the top band meets a hole's rounded corner, as an accent's fade repaints it.
+    const CGRect repaint(520, 24, 48, 32);
+    Bitmap bmp = part ? Bitmap(int(repaint.width()), int(repaint.height())) : Bitmap(int(kRailsScreen.width), int(kRailsScreen.height));
+    auto frame = [&](Layer& tree) {
+        return threadSecondsOf([&] {
+            if (!part) {
+                renderLayerTreeInto(bmp, tree, RunLoop::main().now(), 1);
+                return;
+            }
+            bmp.fill(Color::clear());
+            GraphicsContext ctx(bmp, 1);
+            ctx.translateBy(-repaint.minX(), -repaint.minY());
+            drawLayerTree(ctx, tree, RunLoop::main().now());
+        });
+    };
+    frame(*clipped);
+    frame(*pictured);
+    const int rounds = 21, framesPerRound = part ? 400 : 6;
+    std::vector<double> ratios, clipFrames, pictureFrames;
+    for (auto _ : state) {
+        for (int round = 0; round < rounds; ++round) {
+            double a = 0, b = 0;
+            for (int f = 0; f < framesPerRound; ++f) {
+                const bool clipFirst = (round + f) % 2 == 0;
+                double x = frame(clipFirst ? *clipped : *pictured), y = frame(clipFirst ? *pictured : *clipped);
+                if (!clipFirst) std::swap(x, y);
+                a += x;
+                b += y;
+            }
+            ratios.push_back(a / b);
+            clipFrames.push_back(a / framesPerRound);
+            pictureFrames.push_back(b / framesPerRound);
+        }
+    }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    state.counters["clip_us"] = median(clipFrames) * 1e6;
+    state.counters["picture_us"] = median(pictureFrames) * 1e6;
+    state.counters["clip_vs_picture"] = median(ratios);
+}
+BENCHMARK(BM_MaskedRails)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -305,6 +391,11 @@ int main(int argc, char** argv) {
             r.counter(std::string("layer tree / bare cairo+pango at ") + scale + "x (median)", name, "tree_vs_bare");
             r.counter("  lowest round", name, "tree_vs_bare_min");
             r.counter("  highest round", name, "tree_vs_bare_max");
+        }
+        for (const char* shown : {"0", "1"}) {
+            const std::string name = std::string("BM_MaskedRails/") + shown + "/iterations:1";
+            r.counter(std::string("rails, mask as a clip / as a picture, ") + (shown[0] == '0' ? "whole" : "a part"), name,
+                      "clip_vs_picture");
         }
     });
 }

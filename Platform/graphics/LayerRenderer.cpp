@@ -4,9 +4,11 @@
 #include <cairo.h>
 #include <cmath>
 #include <optional>
+#include <typeinfo>
 
 #include "Platform/graphics/GraphicsContext.h"
 #include "Platform/graphics/ShadowBlur.h"
+#include "Platform/graphics/ShapeLayer.h"
 
 namespace vorn {
 
@@ -179,11 +181,94 @@ double filterSpread(const Layer& p) {
     return spread;
 }
 
+// A layer's own time: its parent's time through its begin time, speed and offset.
+double layerLocalTime(const Layer& model, double parentTime) {
+    const double speed = std::isfinite(model.speed) ? model.speed : 1;
+    return (parentTime - model.beginTime) * speed + model.timeOffset;
+}
+
+// From a layer's bounds coordinates into its parent's, into `m`; false for a transform that
+// collapses the layer (scale 0, NaN), which shows nothing, as on screen.
+bool layerMatrix(const Layer& p, cairo_matrix_t& m) {
+    const AffineTransform t = AffineTransform::translation(-p.anchorPoint.x * p.bounds.size.width - p.bounds.origin.x,
+                                                           -p.anchorPoint.y * p.bounds.size.height - p.bounds.origin.y)
+                                  .concatenating(p.transform)
+                                  .concatenating(AffineTransform::translation(p.position.x, p.position.y));
+    cairo_matrix_init(&m, t.a, t.b, t.c, t.d, t.tx, t.ty);
+    cairo_matrix_t check = m;
+    return std::isfinite(t.a + t.b + t.c + t.d + t.tx + t.ty) && cairo_matrix_invert(&check) == CAIRO_STATUS_SUCCESS;
+}
+
+// A mask that only fills its path with one colour (a rectangle with holes cut in it, as the rails
+// have): what it lets through at a pixel is the path's coverage there times `alpha`, the colour's
+// alpha with the mask's opacity.
+struct PlainShapeMask {
+    std::shared_ptr<Layer> presented;  // the copy an animating mask shows, which `shape` may point into
+    const ShapeLayer* shape = nullptr;
+    cairo_matrix_t matrix;  // from the mask's bounds coordinates into its host's
+    double alpha = 1;
+};
+
+// The mask as a plain shape, when it is one at `hostTime` (its host's local time): nothing but its
+// path filled with one colour, no stroke, background, border, contents, sublayers, mask of its own,
+// shadow or filters, nor a clip to its bounds. Anything else is drawn as a mask picture.
+std::optional<PlainShapeMask> plainShapeMaskOf(const Layer& model, double hostTime) {
+    // A type of its own beside the shape layer may draw more than the path.
+    if (typeid(model) != typeid(ShapeLayer) || !model.sublayers().empty() || model.mask()) return std::nullopt;
+    PlainShapeMask plain;
+    if (model.hasAnimations()) plain.presented = model.presentationAtLocalTime(layerLocalTime(model, hostTime));
+    const auto* s = static_cast<const ShapeLayer*>(plain.presented ? plain.presented.get() : &model);
+    if (s->hidden || !s->path || s->path->isEmpty() || !s->fillColor || s->fillColor->alpha <= 0) return std::nullopt;
+    if (s->strokeColor && s->strokeColor->alpha > 0 && s->lineWidth > 0) return std::nullopt;
+    if ((s->backgroundColor && s->backgroundColor->alpha > 0) || (s->borderWidth > 0 && s->borderColor && s->borderColor->alpha > 0))
+        return std::nullopt;
+    if (s->contents || s->masksToBounds || !s->filters.empty() || (s->shadowOpacity > 0 && s->shadowColor && s->shadowColor->alpha > 0))
+        return std::nullopt;
+    if (!layerMatrix(*s, plain.matrix)) return std::nullopt;
+    plain.shape = s;
+    const double opacity = std::isfinite(s->opacity) ? std::clamp(s->opacity, 0.0, 1.0) : 1;
+    plain.alpha = std::min(1.0, s->fillColor->alpha) * opacity;
+    return plain;
+}
+
+// Paints the finished group `content` of a layer through a plain shape mask, at `opacity`: the
+// mask's path is the clip, its alpha a factor of the paint's. This is the very picture of the content
+// masked by the mask's own picture and then painted: for content C (premultiplied, alpha α), the
+// path's coverage c, the mask's alpha k and the layer's opacity o over the target D, the mask gives
+// the masked group c·k·C, painted with o: c·k·o·C + (1 − c·k·o·α)·D. Painting C with alpha k·o
+// through a clip of coverage c mixes that paint with what was there by the coverage:
+// c·(k·o·C + (1 − k·o·α)·D) + (1 − c)·D, the same. Only the rounding of the groups' pixels differs,
+// and two groups as large as the target are never made.
+void paintThroughPlainMask(cairo_t* cr, cairo_pattern_t* content, const PlainShapeMask& plain, double opacity) {
+    cairo_matrix_t host;
+    cairo_get_matrix(cr, &host);
+    cairo_transform(cr, &plain.matrix);
+    // Of a path in many parts, only those that reach what is drawn (as the mask's fill takes them),
+    // with a pixel around for the edges' antialiasing.
+    double x0, y0, x1, y1;
+    cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
+    cairo_matrix_t toUser;
+    cairo_get_matrix(cr, &toUser);
+    cairo_matrix_invert(&toUser);
+    const double pixel = std::hypot(toUser.xx + toUser.xy, toUser.yx + toUser.yy);
+    const Path& path = *plain.shape->path;
+    std::optional<Path> parts;
+    if (std::isfinite(x0 + y0 + x1 + y1 + pixel)) parts = path.partsMeeting(CGRect(x0, y0, x1 - x0, y1 - y0).insetBy(-pixel, -pixel));
+    const Path& clip = parts ? *parts : path;
+    cairo_new_path(cr);
+    clip.appendTo(cr);
+    cairo_set_fill_rule(cr, plain.shape->fillRule == FillRule::evenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+    cairo_clip(cr);
+    // The group's pattern is placed in the host's space, the one it was made in.
+    cairo_set_matrix(cr, &host);
+    cairo_set_source(cr, content);
+    cairo_paint_with_alpha(cr, opacity * plain.alpha);
+}
+
 // `origin` is the translation from the parent's bounds coordinates to cairo's user space, kept out of
 // cairo's matrix: a layer that is only moved adds its move to it and leaves the matrix alone.
 void drawLayer(cairo_t* cr, const Layer& model, double parentTime, bool asMask, CGPoint origin, const KeptBox* kept) {
-    double speed = std::isfinite(model.speed) ? model.speed : 1;
-    double local = (parentTime - model.beginTime) * speed + model.timeOffset;
+    const double local = layerLocalTime(model, parentTime);
     // A layer without animations shows its own values: a copy is made only of one that animates.
     std::shared_ptr<Layer> presented;
     if (model.hasAnimations()) presented = model.presentationAtLocalTime(local);
@@ -191,24 +276,17 @@ void drawLayer(cairo_t* cr, const Layer& model, double parentTime, bool asMask, 
     double opacity = std::isfinite(p->opacity) ? std::clamp(p->opacity, 0.0, 1.0) : 1;
     if (p->hidden || opacity <= 0) return;
 
-    // Into the layer's bounds coordinates. A transform that collapses the layer (scale 0, NaN)
-    // shows nothing, as on screen.
-    AffineTransform t = AffineTransform::translation(-p->anchorPoint.x * p->bounds.size.width - p->bounds.origin.x,
-                                                     -p->anchorPoint.y * p->bounds.size.height - p->bounds.origin.y)
-                            .concatenating(p->transform)
-                            .concatenating(AffineTransform::translation(p->position.x, p->position.y));
+    // Into the layer's bounds coordinates.
     cairo_matrix_t m;
-    cairo_matrix_init(&m, t.a, t.b, t.c, t.d, t.tx, t.ty);
-    cairo_matrix_t check = m;
-    if (!std::isfinite(t.a + t.b + t.c + t.d + t.tx + t.ty) || cairo_matrix_invert(&check) != CAIRO_STATUS_SUCCESS) return;
+    if (!layerMatrix(*p, m)) return;
     cairo_save(cr);
 
     bool shadow = !asMask && p->shadowOpacity > 0 && p->shadowColor && p->shadowColor->alpha > 0;
     const auto& mask = model.mask();
     const double spread = asMask ? 0 : filterSpread(*p);
     bool group = opacity < 1 || mask || shadow || spread > 0;
-    if (!group && t.a == 1 && t.b == 0 && t.c == 0 && t.d == 1) {
-        drawBody(cr, model, *p, local, CGPoint{origin.x + t.tx, origin.y + t.ty}, kept);
+    if (!group && m.xx == 1 && m.yx == 0 && m.xy == 0 && m.yy == 1) {
+        drawBody(cr, model, *p, local, CGPoint{origin.x + m.x0, origin.y + m.y0}, kept);
         cairo_restore(cr);
         return;
     }
@@ -240,6 +318,17 @@ void drawLayer(cairo_t* cr, const Layer& model, double parentTime, bool asMask, 
     drawBody(cr, model, *p, local, {}, kept);
     cairo_pattern_t* content = cairo_pop_group(cr);
     if (spread > 0) applyFilters(cr, content, *p);
+    // A shadow is cast by the masked picture, so it needs that picture as a pattern of its own; a
+    // blurred layer, rare and drawn in a group already clipped to its blur's margin, keeps the mask's
+    // picture too.
+    std::optional<PlainShapeMask> plain;
+    if (mask && !shadow && spread <= 0) plain = plainShapeMaskOf(*mask, local);
+    if (plain) {
+        paintThroughPlainMask(cr, content, *plain, opacity);
+        cairo_pattern_destroy(content);
+        cairo_restore(cr);
+        return;
+    }
     if (mask) {
         cairo_push_group(cr);
         drawLayer(cr, *mask, local, true, {}, kept);
