@@ -2,10 +2,12 @@
 // ends: a test program that crashes in the middle of an X11 test runs no tear-down, and what it had
 // started must not stay behind.
 #include <gtest/gtest.h>
+
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -69,6 +71,11 @@ TEST(X11Harness, HarnessProgramsEndWithATestProgramThatDies) {
         {
             // Without the mark the child is a test program of its own, with its own private folder.
             ScopedEnv unmarked(kTestProcessMarker, std::nullopt);
+            // The address sanitizer would catch the crash itself and exit with its report: the
+            // program must die of the signal, as in an ordinary build.
+            const char* sanitizer = std::getenv("ASAN_OPTIONS");
+            const std::string options = sanitizer && *sanitizer ? std::string(sanitizer) + ":" : std::string();
+            ScopedEnv plainCrash("ASAN_OPTIONS", options + "handle_segv=0");
             program = ChildRole::start("x11-harness-dies", {std::to_string(signal), report});
         }
         ASSERT_GT(program, 0);
