@@ -139,11 +139,18 @@ LinkTile& LinkDesk::ensureLink() {
         for (const auto& [id, tile] : side->holders->terms) {
             auto record = LaneLink::record(id);
             if (record && record->contains("lane") && (*record)["lane"] == "agent") continue;
-            std::vector<std::string> command;
+            // What the session runs, as its tile heard it from the holder, or from the record on disk
+            // when the tile has not heard yet. A holder that has not said (its program waits for the
+            // tile's size) leaves the tile where it is: taken for a claude session, a shell's tile
+            // opened a moment before would leave the desk, and stay off it after a restart.
             const auto& own = tile->record();
-            if (own.is_object() && own.contains("command") && own["command"].is_array())
-                for (const auto& w : own["command"])
-                    if (w.is_string()) command.push_back(w.get<std::string>());
+            const nlohmann::json* known = own.is_object() && own.contains("command") ? &own
+                                          : record && record->contains("command") ? &*record
+                                                                                   : nullptr;
+            if (!known || !(*known)["command"].is_array()) continue;
+            std::vector<std::string> command;
+            for (const auto& w : (*known)["command"])
+                if (w.is_string()) command.push_back(w.get<std::string>());
             if (NewSessions::hasDerodadodeTab(command)) hide.push_back(id);
         }
         for (const auto& id : hide) side->holders->hideTerm(id);

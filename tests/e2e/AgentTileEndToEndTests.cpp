@@ -117,6 +117,31 @@ TEST_F(LinkTileEndToEnd, LaneTabTypedPromptAndLaneVerb) {
     EXPECT_EQ(closed["multi_term"], "closed");
 }
 
+// A shell's terminal tile opened a moment before the agent tile stays on the desk: only a claude
+// session's tile gives way to the tab it becomes, and a tile that has not read its session's record
+// yet is no claude session for that.
+TEST_F(LinkTileEndToEnd, AShellsTileOpenedJustBeforeTheAgentTileStaysOnTheDesk) {
+    ASSERT_TRUE(prepared);
+    ASSERT_TRUE(test::eventually([&] { return Paths::exists(holder.path("sock")) && holder.record().is_object(); }));
+    vorn = std::make_unique<RunningVorn>(home.path());
+    ASSERT_TRUE(vorn->ok());
+    ASSERT_TRUE(test::eventually([&] { return vorn->log().find("managing ") != std::string::npos; }, 20)) << vorn->log();
+    int code = -1;
+    const json made = term({"new", "--", "/bin/sh"}, &code);
+    ASSERT_EQ(code, 0) << made.dump() << vorn->log();
+    std::shared_ptr<void> ended(nullptr, [id = made.value("id", "")](void*) { term({"kill", id}); });
+    const json multi = term({"multi", "open"}, &code);
+    ASSERT_EQ(code, 0) << multi.dump() << vorn->log();
+    auto shown = [&](const std::string& title) {
+        for (const auto& w : vorn->ask({{"cmd", "state"}}).value("windows", json::array()))
+            if (w.value("title", "").rfind(title, 0) == 0 && w.value("onScreen", false)) return true;
+        return false;
+    };
+    ASSERT_TRUE(test::eventually([&] { return shown("VORN\u00B7DERODADODE"); }, 20)) << vorn->ask({{"cmd", "state"}});
+    EXPECT_TRUE(shown("VORN\u00B7TERM")) << vorn->ask({{"cmd", "state"}}) << vorn->log();
+    EXPECT_EQ(vorn->log().find("- VORN\u00B7TERM"), std::string::npos) << vorn->log();
+}
+
 // The tile's window on the desk: its frame in points, from the desk's window list.
 std::optional<CGRect> tileFrame(const RunningVorn& vorn) {
     for (const auto& w : vorn.ask({{"cmd", "state"}}).value("windows", json::array()))

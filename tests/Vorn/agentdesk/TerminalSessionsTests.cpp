@@ -15,6 +15,7 @@
 #include "Vorn/agents/DeskAgents.h"
 #include "Vorn/agents/TermSessions.h"
 #include "Vorn/agents/TermTile.h"
+#include "Vorn/agentdesk/LinkDesk.h"
 #include "tests/Vorn/agentdesk/AgentDeskFixture.h"
 
 namespace vorn::test {
@@ -143,6 +144,28 @@ TEST_F(TerminalSessions, ClosingAClaudeSessionsWindowOnlyDetaches) {
     deskAgents(*wm).holders->reattachTerms();
     ASSERT_TRUE(deskAgents(*wm).holders->terms.count("c1a0de01"));
     EXPECT_FALSE(managed("c1a0de01"));
+}
+
+// The agent tile, opening, takes a claude session's tile off the desk (the session shows as its tab)
+// and leaves every other tile: a shell's tile opened a moment before, whose holder has not said yet
+// what it runs, stays on the desk and off the hidden list that a restart honours.
+TEST_F(TerminalSessions, TheAgentTileTakesOnlyClaudeSessionsTilesOffTheDesk) {
+    if (!holderHere()) GTEST_SKIP() << "no vorn-zire beside the tests";
+    const std::string claude = script("claude", "exec sleep 30\n");
+    auto desk = std::make_shared<LinkDesk>(deskAgents(*wm).weak_from_this());
+    deskAgents(*wm).holders->agentDesk = desk;
+    auto& holders = *deskAgents(*wm).holders;
+    ASSERT_TRUE(startHolder("c1a0de02", "SITE", {claude}));
+    ASSERT_TRUE(holders.attachTerm("c1a0de02", "SITE", true));
+    ASSERT_TRUE(until([&] { return holders.terms.at("c1a0de02")->record().contains("command"); }));
+    // Opened just now: the tile has heard nothing from its holder when the agent tile opens.
+    auto shell = holders.newTerm("API", home.path(), {"/bin/sh"}, true);
+    ASSERT_TRUE(shell);
+    desk->ensureLink();
+    EXPECT_TRUE(managed(*shell));
+    EXPECT_FALSE(managed("c1a0de02"));
+    EXPECT_EQ(hidden(), std::vector<std::string>{"c1a0de02"});
+    desk->closeLink();
 }
 
 }  // namespace
