@@ -15,15 +15,15 @@ struct FlatRunsOpen {
 };
 
 // Joins the runs each row gives (in order of x, apart from one another) with the runs of the same ends
-// and value in the row above, and hands each rectangle to `done` (x0, y0, x1, y1, value) when the run
-// below it differs.
+// and value in the row above, and hands each rectangle to `done` when the run below it differs. False
+// when `rowRuns` gave up on a row.
 template <class RowRuns, class Done>
-void joinFlatRunsDown(const PixelBox& box, RowRuns rowRuns, Done done) {
+bool joinFlatRunsDown(const PixelBox& box, RowRuns rowRuns, Done done) {
     std::vector<FlatRunsOpen> open, next;
     std::vector<FlatRunsOpen> runs;
     for (int y = box.y; y <= box.y + box.h; ++y) {
         runs.clear();
-        if (y < box.y + box.h) rowRuns(y, runs);
+        if (y < box.y + box.h && !rowRuns(y, runs)) return false;
         next.clear();
         size_t k = 0;
         for (const FlatRunsOpen& run : runs) {
@@ -38,6 +38,7 @@ void joinFlatRunsDown(const PixelBox& box, RowRuns rowRuns, Done done) {
         while (k < open.size()) done(open[k++], y);
         open.swap(next);
     }
+    return true;
 }
 
 }  // namespace
@@ -47,9 +48,12 @@ FlatSplit splitFlatRuns(const uint32_t* pixels, int stride, const PixelBox& box,
     if (box.w <= 0 || box.h <= 0) return out;
     const int right = box.x + box.w;
 
-    // Rectangles of one value, from the runs of equal pixels in each row.
-    uint64_t covered = 0;
-    joinFlatRunsDown(
+    // Rectangles of one value, from the runs of equal pixels in each row. Runs shorter than a few
+    // pixels (text, gradients) are passed over, and once they make up half of the box no split is
+    // worth it: the box goes whole without the rest of it being looked at.
+    uint64_t covered = 0, loose = 0;
+    const uint64_t area = uint64_t(box.w) * uint64_t(box.h);
+    const bool joined = joinFlatRunsDown(
         box,
         [&](int y, std::vector<FlatRunsOpen>& runs) {
             const uint32_t* row = pixels + size_t(y) * size_t(stride);
@@ -57,8 +61,10 @@ FlatSplit splitFlatRuns(const uint32_t* pixels, int stride, const PixelBox& box,
                 const int from = x;
                 const uint32_t v = row[x];
                 while (x < right && row[x] == v) ++x;
-                runs.push_back({from, x, v, y});
+                if (x - from >= kFlatRunLeastLength) runs.push_back({from, x, v, y});
+                else loose += uint64_t(x - from);
             }
+            return loose * 2 <= area;
         },
         [&](const FlatRunsOpen& r, int y) {
             const int64_t area = int64_t(r.x1 - r.x0) * int64_t(y - r.y0);
@@ -67,7 +73,7 @@ FlatSplit splitFlatRuns(const uint32_t* pixels, int stride, const PixelBox& box,
             covered += uint64_t(area);
         });
     // A few small fills among image pieces cost more requests than the bytes they save.
-    if (out.fills.empty() || covered * 2 < uint64_t(box.w) * uint64_t(box.h)) {
+    if (!joined || out.fills.empty() || covered * 2 < area) {
         out.fills.clear();
         out.images.push_back(box);
         return out;
@@ -88,6 +94,7 @@ FlatSplit splitFlatRuns(const uint32_t* pixels, int stride, const PixelBox& box,
                 x = std::max(x, r);
             }
             if (x < right) runs.push_back({x, right, 0, y});
+            return true;
         },
         [&](const FlatRunsOpen& r, int y) { out.images.push_back({r.x0, r.y0, r.x1 - r.x0, y - r.y0}); });
     return out;

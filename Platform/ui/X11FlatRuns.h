@@ -29,11 +29,13 @@ struct FlatSplit {
 
 // The smallest rectangle of one value, in pixels, worth a fill of its own (smaller ones go as image).
 constexpr int kFlatFillLeastPixels = 64;
+// The shortest run of one value in a row that may be part of a fill.
+constexpr int kFlatRunLeastLength = 4;
 
 // Splits `box` of the picture whose row `y` starts at `pixels + y * stride` (stride in pixel words):
-// runs of one value in each row, runs with the same ends and value in the rows below joined into
-// rectangles, those of at least `leastPixels` sent as fills when together they cover at least half
-// of the box.
+// runs of one value (at least kFlatRunLeastLength long) in each row, runs with the same ends and
+// value in the rows below joined into rectangles, those of at least `leastPixels` sent as fills when
+// together they cover at least half of the box.
 FlatSplit splitFlatRuns(const uint32_t* pixels, int stride, const PixelBox& box,
                         int leastPixels = kFlatFillLeastPixels);
 

@@ -55,6 +55,8 @@ TEST(X11FlatRuns, SplitsFlatRectanglesFromTheRestOfAChangedBox) {
         {"flat pieces smaller than a fill's worth stay image",
          Picture(40, 40, [](int x, int y) { return (x / 7 + y / 7) % 2 ? kRed : noiseAt(x, y); }),
          {0, 0, 40, 40}, {}, {{0, 0, 40, 40}}},
+        {"runs of one value too short to fill, however many rows they span",
+         Picture(3, 40, [](int, int) { return kRed; }), {0, 0, 3, 40}, {}, {{0, 0, 3, 40}}},
         {"fills that cover less than half the box: the box goes whole",
          Picture(100, 10, [](int x, int y) { return x < 30 ? kRed : noiseAt(x, y); }), {0, 0, 100, 10}, {},
          {{0, 0, 100, 10}}},
