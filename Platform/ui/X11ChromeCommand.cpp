@@ -43,7 +43,7 @@ void install(DeskDriver& driver, std::weak_ptr<X11WindowServer> link) {
         json windows = json::array();
         for (auto& [id, p] : l->paintCounts()) {
             windows.push_back({{"window", id}, {"what", p.what}, {"title", p.title}, {"paints", p.paints},
-                               {"pixels", p.pixels},
+                               {"pixels", p.pixels}, {"filled", p.filled},
                                {"frame", {p.frame.minX(), p.frame.minY(), p.frame.width(), p.frame.height()}},
                                {"shown", p.shown}});
             if (auto it = unreported.find(id); it != unreported.end()) windows.back()["unreportedPixels"] = it->second;

@@ -35,6 +35,7 @@
 #include "Platform/ui/Window.h"
 #include "Platform/ui/X11Cursors.h"
 #include "Platform/ui/X11Drops.h"
+#include "Platform/ui/X11FlatRuns.h"
 #include "Platform/ui/X11Pasteboard.h"
 
 namespace vorn {
@@ -48,6 +49,8 @@ const Color kMenuBarColor = Color::rgb(0.93, 0.93, 0.95);
 constexpr size_t kMostDamageRects = 16;
 // The most bytes of picture sent in one image request (well under the server's request limit).
 constexpr size_t kImageRequestBytes = 256 * 1024;
+// The most rectangles in one fill request (well under the server's request limit too).
+constexpr size_t kFillRequestRectangles = 8192;
 
 constexpr uint32_t kOwnEvents = XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
                                 XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_ENTER_WINDOW |
@@ -587,6 +590,7 @@ void X11WindowServer::dropPixmap(Surface& s) {
     if (s.pixmap) xcb_free_pixmap(c(), s.pixmap);
     s.target = nullptr;
     s.gc = 0;
+    s.foreground.reset();
     s.pixmap = 0;
     s.width = s.height = 0;
     s.shown = Bitmap();
@@ -812,26 +816,52 @@ bool X11WindowServer::paintPart(xcb_window_t id, Surface& s, Window& window, con
 
 void X11WindowServer::present(xcb_window_t id, Surface& s, const std::vector<CGRect>& parts, const CGRect& box,
                               bool alphaChanged) {
-    // The parts go to the pixmap as plain image requests straight from the picture (no copy of the
-    // rest of it, no round trip), cut into pieces the server takes in one request each.
+    // What is of one value goes as fills: a rail's segments fading change thousands of pixels a frame,
+    // each of them the same. The rest goes to the pixmap as plain image requests straight from the
+    // picture (no copy of the rest of it, no round trip), cut into pieces the server takes in one
+    // request each.
     cairo_surface_t* shown = s.shown.surface();
     cairo_surface_flush(shown);
     const unsigned char* data = cairo_image_surface_get_data(shown);
     const int stride = cairo_image_surface_get_stride(shown);
     std::vector<uint8_t> rows;
+    std::vector<FlatFill> fills;
     for (const CGRect& part : parts) {
-        const int x0 = int(part.minX()), y0 = int(part.minY()), w = int(part.width()), h = int(part.height());
-        if (w <= 0 || h <= 0) continue;
-        const int step = std::max(1, int(kImageRequestBytes / (size_t(w) * 4)));
-        for (int y = y0; y < y0 + h; y += step) {
-            const int n = std::min(step, y0 + h - y);
-            rows.resize(size_t(w) * 4 * size_t(n));
-            for (int r = 0; r < n; ++r)
-                std::memcpy(rows.data() + size_t(r) * size_t(w) * 4, data + size_t(y + r) * size_t(stride) + size_t(x0) * 4,
-                            size_t(w) * 4);
-            xcb_put_image(c(), XCB_IMAGE_FORMAT_Z_PIXMAP, s.pixmap, s.gc, uint16_t(w), uint16_t(n), int16_t(x0), int16_t(y), 0,
-                          s.depth, uint32_t(rows.size()), rows.data());
+        const PixelBox whole{int(part.minX()), int(part.minY()), int(part.width()), int(part.height())};
+        if (whole.w <= 0 || whole.h <= 0) continue;
+        FlatSplit split = splitFlatRuns(reinterpret_cast<const uint32_t*>(data), stride / 4, whole);
+        fills.insert(fills.end(), split.fills.begin(), split.fills.end());
+        for (const PixelBox& image : split.images) {
+            const int x0 = image.x, y0 = image.y, w = image.w, h = image.h;
+            const int step = std::max(1, int(kImageRequestBytes / (size_t(w) * 4)));
+            for (int y = y0; y < y0 + h; y += step) {
+                const int n = std::min(step, y0 + h - y);
+                rows.resize(size_t(w) * 4 * size_t(n));
+                for (int r = 0; r < n; ++r)
+                    std::memcpy(rows.data() + size_t(r) * size_t(w) * 4,
+                                data + size_t(y + r) * size_t(stride) + size_t(x0) * 4, size_t(w) * 4);
+                xcb_put_image(c(), XCB_IMAGE_FORMAT_Z_PIXMAP, s.pixmap, s.gc, uint16_t(w), uint16_t(n), int16_t(x0),
+                              int16_t(y), 0, s.depth, uint32_t(rows.size()), rows.data());
+            }
         }
+    }
+    // One request for each value, the gc's foreground set only when the value differs from the last:
+    // the raw pixel word, exactly what an image would put there (premultiplied alpha at depth 32).
+    std::stable_sort(fills.begin(), fills.end(), [](const FlatFill& a, const FlatFill& b) { return a.value < b.value; });
+    std::vector<xcb_rectangle_t> rectangles;
+    for (size_t i = 0; i < fills.size();) {
+        const uint32_t value = fills[i].value;
+        rectangles.clear();
+        for (; i < fills.size() && fills[i].value == value && rectangles.size() < kFillRequestRectangles; ++i) {
+            const PixelBox& b = fills[i].box;
+            s.filled += uint64_t(b.w) * uint64_t(b.h);
+            rectangles.push_back({int16_t(b.x), int16_t(b.y), uint16_t(b.w), uint16_t(b.h)});
+        }
+        if (s.foreground != value) {
+            xcb_change_gc(c(), s.gc, XCB_GC_FOREGROUND, &value);
+            s.foreground = value;
+        }
+        xcb_poly_fill_rectangle(c(), s.pixmap, s.gc, uint32_t(rectangles.size()), rectangles.data());
     }
     if (!argbVisual_ && alphaChanged) cutShape(id, s, s.shown);
     // The server copies the changed rectangle from the pixmap to the window itself.
@@ -863,6 +893,7 @@ std::map<uint32_t, X11WindowServer::PaintCount> X11WindowServer::paintCounts() c
         PaintCount p;
         p.paints = s.paints;
         p.pixels = s.pixels;
+        p.filled = s.filled;
         p.title = s.window.title;
         p.frame = s.window.frame;
         p.shown = s.mapped;
@@ -899,6 +930,38 @@ std::map<uint32_t, uint64_t> X11WindowServer::unreportedPixels() {
                         break;
                     }
         }
+        out[id] = differ;
+    }
+    return out;
+}
+
+std::map<uint32_t, uint64_t> X11WindowServer::pixmapPixelsDiffering() {
+    std::map<uint32_t, uint64_t> out;
+    for (auto& [id, s] : surfaces_) {
+        if (!s.mapped || !s.pixmap || !s.shown.isValid() || s.shown.width() != s.width || s.shown.height() != s.height)
+            continue;
+        auto* image = xcb_get_image_reply(
+            c(), xcb_get_image(c(), XCB_IMAGE_FORMAT_Z_PIXMAP, s.pixmap, 0, 0, uint16_t(s.width), uint16_t(s.height), ~0u),
+            nullptr);
+        if (!image) continue;
+        const size_t words = size_t(s.width) * size_t(s.height);
+        if (size_t(xcb_get_image_data_length(image)) < words * 4) {
+            std::free(image);
+            continue;
+        }
+        const auto* held = reinterpret_cast<const uint32_t*>(xcb_get_image_data(image));
+        cairo_surface_t* a = s.shown.surface();
+        cairo_surface_flush(a);
+        const int sa = cairo_image_surface_get_stride(a);
+        // Below depth 32 the word's top byte is no part of the pixel.
+        const uint32_t mask = s.depth >= 32 ? ~0u : (1u << s.depth) - 1;
+        uint64_t differ = 0;
+        for (int y = 0; y < s.height; ++y) {
+            const auto* row = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(a) + size_t(y) * size_t(sa));
+            for (int x = 0; x < s.width; ++x)
+                if (((row[x] ^ held[size_t(y) * size_t(s.width) + size_t(x)]) & mask) != 0) ++differ;
+        }
+        std::free(image);
         out[id] = differ;
     }
     return out;

@@ -86,11 +86,15 @@ public:
         bool shown = false;
         uint64_t paints = 0;
         uint64_t pixels = 0;  // drawn by those paints, in all
+        uint64_t filled = 0;  // of the pixels sent to the server, those sent as fills of one value
     };
     std::map<uint32_t, PaintCount> paintCounts() const;
     // For each shown window that waits for no repaint, how many of its pixels on screen differ from
     // the window drawn whole now: a change that was never reported, so nothing will show it.
     std::map<uint32_t, uint64_t> unreportedPixels();
+    // For each shown window, how many pixels of its pixmap, read back from the server, differ from the
+    // picture it shows: what went wrong on the way there (an image or a fill put amiss).
+    std::map<uint32_t, uint64_t> pixmapPixelsDiffering();
     // Where the status items stand in the menu bars (desk coordinates).
     std::vector<CGRect> statusItemSlots() const;
     // The open menus as the pop-up shows them (none while it is hidden).
@@ -114,12 +118,14 @@ private:
         int typeLevel = 1 << 30;  // the level the window type was set for
         xcb_pixmap_t pixmap = 0;
         xcb_gcontext_t gc = 0;  // for the puts into the pixmap and the copies to the window
+        std::optional<uint32_t> foreground;  // the gc's, once a fill set it
         uint8_t depth = 24;     // of the pixmap
         cairo_surface_t* target = nullptr;  // on the pixmap
         int width = 0, height = 0;          // of the pixmap
         Bitmap shown;                       // the picture the pixmap holds
         uint64_t paints = 0;
         uint64_t pixels = 0;
+        uint64_t filled = 0;
         // The root layer last found with no animation under way, at that count of tree changes.
         const Layer* stillRoot = nullptr;
         uint64_t stillGeneration = 0;
@@ -150,8 +156,9 @@ private:
     // Draws only the window's damage into the picture it shows; false when it must be drawn whole.
     bool paintDamage(xcb_window_t id, Surface& s);
     bool paintPart(xcb_window_t id, Surface& s, Window& window, const CGRect& damage, double reach);
-    // Sends the `parts` (pixels) of the picture the surface shows to its pixmap, and the rectangle
-    // `box` that holds them from the pixmap to the window (the shape is cut again when alpha changed).
+    // Sends the `parts` (pixels) of the picture the surface shows to its pixmap, what is of one value
+    // as fills and the rest as image data, and the rectangle `box` that holds them from the pixmap to
+    // the window (the shape is cut again when alpha changed).
     void present(xcb_window_t id, Surface& s, const std::vector<CGRect>& parts, const CGRect& box, bool alphaChanged);
     Bitmap picture(Surface& s, bool& opaque);
     void cutShape(xcb_window_t id, Surface& s, const Bitmap& picture);

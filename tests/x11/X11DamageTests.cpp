@@ -1,7 +1,8 @@
 // A change to what one layer draws (a readout's text, a block's colour) repaints only that part of
 // its own X window, and the screen then shows exactly what drawing the whole window shows, shadows of
 // its neighbours included; a change to the tree (a layer moved) still repaints the window whole. A
-// colour fade repaints, frame after frame, only what the fading layer draws.
+// colour fade repaints, frame after frame, only what the fading layer draws. What changes to one
+// colour goes to the server as fills, and what the server holds is the window's picture to the pixel.
 #include "Platform/core/Clock.h"
 #include "Platform/desk/CGGeometry.h"
 #include "Platform/graphics/ShapeLayer.h"
@@ -34,6 +35,14 @@ protected:
             work();
             link_->presentDirty();
         }, 60, 60));
+    }
+    uint64_t pixelsFilled() {
+        return *loop_.postAndWait(std::function<uint64_t()>([&] { return link_->paintCounts()[number_].filled; }), 60, 60);
+    }
+    // How many pixels of the window's pixmap, read back from the server, differ from its picture.
+    uint64_t pixmapPixelsDiffering() {
+        return *loop_.postAndWait(
+            std::function<uint64_t()>([&] { return link_->pixmapPixelsDiffering().at(number_); }), 60, 60);
     }
     uint64_t pixelsPainted() {
         return *loop_.postAndWait(std::function<uint64_t()>([&] { return link_->paintCounts()[number_].pixels; }), 60, 60);
@@ -222,6 +231,91 @@ TEST_F(X11Damage, AFadeRepaintsOnlyItsSegmentsAndEveryFrameMatchesAWholeRepaint)
         EXPECT_EQ(differingPixels(), 0) << seconds << " s: the screen shows what a whole repaint draws";
     }
     EXPECT_EQ(frameAt(2.0), 0u) << "the fade is over";
+}
+
+// Flat changes (a block's and a rail's new colour) beside a text's change, in the window of the plain
+// screen and in the 32-bit window a compositing manager asks for: the flat parts go as fills, the rest
+// as image data, and the server's pixmap then holds exactly the window's picture (and the plain screen
+// what a whole repaint draws). A fill put one pixel off, or with another value, shows here.
+TEST_F(X11Damage, FlatChangesGoAsFillsAndTheServerHoldsThePictureExactly) {
+    ASSERT_TRUE(startDesk());
+    ASSERT_EQ(desk_->backingScale(), 1);
+    for (const bool composited : {false, true}) {
+        SCOPED_TRACE(composited ? "32-bit windows under a compositing manager" : "the plain screen");
+        if (composited) {
+            endOwnWindow(link_, window_);
+            blocks_.clear();
+            // A compositing manager stands where the window server looks for one: the selection's owner.
+            const xcb_window_t manager = xcb_generate_id(own_);
+            xcb_create_window(own_, XCB_COPY_FROM_PARENT, manager, root_, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                              XCB_COPY_FROM_PARENT, 0, nullptr);
+            auto* atom = xcb_intern_atom_reply(own_, xcb_intern_atom(own_, 0, 13, "_NET_WM_CM_S0"), nullptr);
+            ASSERT_NE(atom, nullptr);
+            xcb_set_selection_owner(own_, manager, atom->atom, XCB_CURRENT_TIME);
+            std::free(atom);
+            std::free(xcb_get_input_focus_reply(own_, xcb_get_input_focus(own_), nullptr));
+        }
+        std::shared_ptr<ShapeLayer> rail;
+        const bool shown = showBoard([&](Layer& board) {
+            rail = ShapeLayer::make();
+            rail->setFrame(CGRect(0, 0, kFrame.width(), kFrame.height()));
+            Path segments;
+            for (int i = 0; i < 5; ++i) segments.addRect(CGRect(8 + 118 * i, 4, 110, 6));
+            segments.addRect(CGRect(kFrame.width() - 10, 120, 6, 80));
+            rail->path = segments;
+            rail->strokeColor.reset();
+            rail->fillColor = Color::rgb(0.9, 0.3, 0.2);
+            board.addSublayer(rail);
+        });
+        if (composited) {
+            ASSERT_TRUE(*loop_.postAndWait(std::function<bool()>([&] { return link_->composited(); }), 60, 60));
+            ASSERT_TRUE(within(20, [&] {
+                onLoop([] {});
+                return viewable(number_) && pixmapPixelsDiffering() == 0;
+            })) << "the window was not drawn";
+        } else {
+            ASSERT_TRUE(shown) << "the window was not drawn";
+        }
+
+        struct Case {
+            const char* what;
+            std::function<void()> change;
+            bool fills;  // whether some of it goes as fills
+        };
+        const std::vector<Case> cases{
+            {"a rail's new colour",
+             [&] {
+                 rail->fillColor = Color::rgb(0.2, 0.5, 1.0);
+                 LayerChanges::noteContents(*rail);
+             },
+             true},
+            {"a block's new colour beside a readout's new text",
+             [&] {
+                 blocks_[1]->backgroundColor = Color::rgb(0.95, 0.85, 0.1);
+                 LayerChanges::noteContents(*blocks_[1]);
+                 plain_->string = "MEM 97%";
+             },
+             true},
+            {"a half-transparent rail over the board",
+             [&] {
+                 rail->fillColor = Color::rgb(0.1, 0.9, 0.4, 0.5);
+                 LayerChanges::noteContents(*rail);
+             },
+             true},
+            {"a readout's new text alone", [&] { readout_->string = "CPU 64%"; }, false},
+        };
+        for (const auto& c : cases) {
+            const uint64_t before = pixelsFilled();
+            onLoop(c.change);
+            if (c.fills) {
+                EXPECT_GT(pixelsFilled(), before) << c.what;
+            }
+            EXPECT_EQ(pixmapPixelsDiffering(), 0u) << c.what << ": the server holds the picture";
+            if (!composited) {
+                EXPECT_EQ(differingPixels(), 0) << c.what << ": the screen shows what a whole repaint draws";
+            }
+        }
+    }
 }
 
 }  // namespace
