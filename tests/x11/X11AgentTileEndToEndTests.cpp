@@ -1,6 +1,7 @@
 // The agent tile on a real X display, used as a person would: a structured lane started with the fake
-// claude opens as a tab of the tile beside real xterms, and a prompt typed on the keyboard (XTEST, into
-// whatever X window has the focus) after a click in HAIL lands there and reaches the agent on Return.
+// claude opens as a tab of the tile beside real xterms, a prompt typed on the keyboard (XTEST, into
+// whatever X window has the focus) after a click in HAIL lands there and reaches the agent on Return,
+// and the "+" after the tabs pops the agents menu up.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -118,6 +119,50 @@ TEST_F(X11AgentTile, APromptTypedIntoHailAfterAClickReachesTheAgent) {
     EXPECT_TRUE(within(10, [&] { return hailText() == "hello"; })) << ask({{"cmd", "texts"}}).dump() << "\n" << log();
     ASSERT_EQ(ask({{"cmd", "key"}, {"key", "return"}})["ok"], true);
     EXPECT_TRUE(within(20, [&] { return events().find("got 5 bytes") != std::string::npos; })) << events() << "\n" << log();
+}
+
+// The "+" after the last tab pops the agents menu up as a real pop-up window over the clients; Escape
+// closes it.
+TEST_F(X11AgentTile, ThePlusAfterTheTabsPopsTheAgentsMenuUp) {
+    holder_ = std::make_unique<HolderProcess>(sessions(), "0a1b2c3d",
+                                              std::vector<std::string>{"--id", "0a1b2c3d", "--agent", "claude", "--crew", "fix"});
+    ASSERT_TRUE(within(20, [&] { return Paths::exists(holder_->path("sock")) && holder_->record().is_object(); }));
+    ASSERT_TRUE(startVornOnServer()) << log();
+    clients_.push_back(server_->start({"xterm", "-fn", "fixed", "-T", "a term", "-e", "/bin/sh"}));
+    json s;
+    std::string why;
+    ASSERT_TRUE(tiledInSlots(1, s, why)) << why << "\n" << log();
+    int code = -1;
+    json multi = term({"multi", "open"}, code);
+    ASSERT_EQ(code, 0) << multi.dump() << "\n" << log();
+    // The tab's label, in the tile's window as the driver reads it.
+    auto pill = [&]() -> std::optional<CGRect> {
+        for (auto& w : ask({{"cmd", "texts"}}).value("windows", json::array()))
+            if (w.value("title", "").find("DERODADODE") != std::string::npos)
+                for (auto& e : w["texts"])
+                    if (e.value("text", "") == "FIX\u00B7S") return rectOf(e["frame"]);
+        return std::nullopt;
+    };
+    auto agentsMenuShown = [&] {
+        for (auto& m : ask({{"cmd", "chrome"}}).value("menus", json::array()))
+            for (auto& item : m["items"])
+                if (item.value("title", "").find("NEW IN FOLDER") != std::string::npos) return true;
+        return false;
+    };
+    std::optional<CGRect> label;
+    ASSERT_TRUE(within(20, [&] { return (label = pill()).has_value(); })) << ask({{"cmd", "texts"}}).dump();
+    // The label sits 12 points in from the pill's left edge and 16 short of its right one; the button
+    // follows 6 points after the pill and is 31 wide. The click reaches the tile through the X server:
+    // clicked again until the menu it opens is there.
+    const CGPoint plus(label->maxX() + 16 + 6 + 15.5, label->midY());
+    ASSERT_TRUE(within(20, [&] {
+        if (agentsMenuShown()) return true;
+        ask({{"cmd", "click"}, {"at", {plus.x, plus.y}}});
+        return within(2, agentsMenuShown);
+    })) << ask({{"cmd", "chrome"}}).dump() << "\n" << log();
+    ASSERT_EQ(ask({{"cmd", "key"}, {"key", "escape"}})["ok"], true);
+    EXPECT_TRUE(within(10, [&] { return ask({{"cmd", "chrome"}}).value("menus", json::array()).empty(); }))
+        << ask({{"cmd", "chrome"}}).dump();
 }
 
 }  // namespace
