@@ -84,6 +84,23 @@ protected:
     static CGRect rectOf(const json& r) {
         return CGRect(r[0].get<double>(), r[1].get<double>(), r[2].get<double>(), r[3].get<double>());
     }
+    // The holder of a structured lane with the fake claude, vorn on the server, an xterm for each
+    // title tiled, and the tile opened by `term multi open` with the lane as its one tab.
+    void openTileBeside(const std::vector<std::string>& titles) {
+        holder_ = std::make_unique<HolderProcess>(sessions(), "0a1b2c3d",
+                                                  std::vector<std::string>{"--id", "0a1b2c3d", "--agent", "claude", "--crew", "fix"});
+        ASSERT_TRUE(within(20, [&] { return Paths::exists(holder_->path("sock")) && holder_->record().is_object(); }));
+        ASSERT_TRUE(startVornOnServer()) << log();
+        for (const std::string& title : titles)
+            clients_.push_back(server_->start({"xterm", "-fn", "fixed", "-T", title, "-e", "/bin/sh"}));
+        json s;
+        std::string why;
+        ASSERT_TRUE(tiledInSlots(titles.size(), s, why)) << why << "\n" << log();
+        int code = -1;
+        json multi = term({"multi", "open"}, code);
+        ASSERT_EQ(code, 0) << multi.dump() << "\n" << log();
+        EXPECT_EQ(multi["tabs"], json::array({"FIX\u00B7S"})) << multi.dump();
+    }
 
     std::vector<std::unique_ptr<ScopedEnv>> env_;
     std::unique_ptr<HolderProcess> holder_;
@@ -92,19 +109,7 @@ protected:
 // Beside real clients, as a person works: the tile opens, a click in HAIL (which a client may have
 // had the keyboard before) and the prompt typed there shows in the field, and Return sends it.
 TEST_F(X11AgentTile, APromptTypedIntoHailAfterAClickReachesTheAgent) {
-    holder_ = std::make_unique<HolderProcess>(sessions(), "0a1b2c3d",
-                                              std::vector<std::string>{"--id", "0a1b2c3d", "--agent", "claude", "--crew", "fix"});
-    ASSERT_TRUE(within(20, [&] { return Paths::exists(holder_->path("sock")) && holder_->record().is_object(); }));
-    ASSERT_TRUE(startVornOnServer()) << log();
-    for (const char* title : {"left term", "right term"})
-        clients_.push_back(server_->start({"xterm", "-fn", "fixed", "-T", title, "-e", "/bin/sh"}));
-    json s;
-    std::string why;
-    ASSERT_TRUE(tiledInSlots(2, s, why)) << why << "\n" << log();
-    int code = -1;
-    json multi = term({"multi", "open"}, code);
-    ASSERT_EQ(code, 0) << multi.dump() << "\n" << log();
-    EXPECT_EQ(multi["tabs"], json::array({"FIX\u00B7S"})) << multi.dump();
+    ASSERT_NO_FATAL_FAILURE(openTileBeside({"left term", "right term"}));
 
     // HAIL shows its placeholder until something is typed.
     std::optional<CGRect> hail;
@@ -124,17 +129,7 @@ TEST_F(X11AgentTile, APromptTypedIntoHailAfterAClickReachesTheAgent) {
 // The "+" after the last tab pops the agents menu up as a real pop-up window over the clients; Escape
 // closes it.
 TEST_F(X11AgentTile, ThePlusAfterTheTabsPopsTheAgentsMenuUp) {
-    holder_ = std::make_unique<HolderProcess>(sessions(), "0a1b2c3d",
-                                              std::vector<std::string>{"--id", "0a1b2c3d", "--agent", "claude", "--crew", "fix"});
-    ASSERT_TRUE(within(20, [&] { return Paths::exists(holder_->path("sock")) && holder_->record().is_object(); }));
-    ASSERT_TRUE(startVornOnServer()) << log();
-    clients_.push_back(server_->start({"xterm", "-fn", "fixed", "-T", "a term", "-e", "/bin/sh"}));
-    json s;
-    std::string why;
-    ASSERT_TRUE(tiledInSlots(1, s, why)) << why << "\n" << log();
-    int code = -1;
-    json multi = term({"multi", "open"}, code);
-    ASSERT_EQ(code, 0) << multi.dump() << "\n" << log();
+    ASSERT_NO_FATAL_FAILURE(openTileBeside({"a term"}));
     // The tab's label, in the tile's window as the driver reads it.
     auto pill = [&]() -> std::optional<CGRect> {
         for (auto& w : ask({{"cmd", "texts"}}).value("windows", json::array()))
@@ -149,17 +144,16 @@ TEST_F(X11AgentTile, ThePlusAfterTheTabsPopsTheAgentsMenuUp) {
                 if (item.value("title", "").find("NEW IN FOLDER") != std::string::npos) return true;
         return false;
     };
-    std::optional<CGRect> label;
-    ASSERT_TRUE(within(20, [&] { return (label = pill()).has_value(); })) << ask({{"cmd", "texts"}}).dump();
     // The label sits 12 points in from the pill's left edge and 16 short of its right one; the button
-    // follows 6 points after the pill and is 31 wide. The click reaches the tile through the X server:
-    // clicked again until the menu it opens is there.
-    const CGPoint plus(label->maxX() + 16 + 6 + 15.5, label->midY());
-    ASSERT_TRUE(within(20, [&] {
+    // follows 6 points after the pill and is 31 wide. The tile may still be finding its place, and the
+    // click reaches it through the X server: looked up and clicked again until the menu is there.
+    ASSERT_TRUE(within(30, [&] {
         if (agentsMenuShown()) return true;
-        ask({{"cmd", "click"}, {"at", {plus.x, plus.y}}});
+        const std::optional<CGRect> label = pill();
+        if (!label) return false;
+        ask({{"cmd", "click"}, {"at", {label->maxX() + 16 + 6 + 15.5, label->midY()}}});
         return within(2, agentsMenuShown);
-    })) << ask({{"cmd", "chrome"}}).dump() << "\n" << log();
+    })) << ask({{"cmd", "texts"}}).dump() << "\n" << ask({{"cmd", "chrome"}}).dump() << "\n" << log();
     ASSERT_EQ(ask({{"cmd", "key"}, {"key", "escape"}})["ok"], true);
     EXPECT_TRUE(within(10, [&] { return ask({{"cmd", "chrome"}}).value("menus", json::array()).empty(); }))
         << ask({{"cmd", "chrome"}}).dump();
