@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -78,6 +80,11 @@ struct FakeHolder {
         });
     }
     void send(const Bytes& bytes) { ASSERT_EQ(::send(peer, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size())); }
+    // Bytes sent that the tile's side has not read yet.
+    size_t unread() const {
+        int n = 0;
+        return ::ioctl(peer, SIOCOUTQ, &n) == 0 ? size_t(n) : size_t(-1);
+    }
     void hangUp() {
         if (peer >= 0) ::shutdown(peer, SHUT_RDWR);
     }
@@ -271,6 +278,10 @@ TEST_F(TermTileTest, OneBudgetATurnForEveryTileAndEveryRead) {
     }
     first.send(flood);
     second.send(flood);
+    // Both tiles' readers take in the whole flood before the main loop turns, so that neither tile
+    // is fed alone while the other's reader is still on its way.
+    ASSERT_TRUE(test::eventually([&] { return first.unread() == 0 && second.unread() == 0; }, 10,
+                                 [] { std::this_thread::sleep_for(std::chrono::milliseconds(2)); }));
     ASSERT_TRUE(until([&] { return a->pendingOutput() > 2 * TermTile::kFeedSlice && b->pendingOutput() > 2 * TermTile::kFeedSlice; }));
     // A job that posts itself again runs once in every turn's batch of posted jobs.
     std::vector<size_t> waiting;
