@@ -9,10 +9,13 @@
 # second, in all and per thread, and the share with the programs it ran during the watch (the
 # children it waited for). Goal: at most 0.1 % of a core and 5 wake-ups a second.
 #
-# Given a second build (BENCH_BASE_BUILD, e.g. main's), both desks run side by side and are watched in
-# turn, BENCH_ROUNDS times (default 3) for BENCH_SECONDS each (default 20 then), the two alternated
-# within each round and the first of them changing from round to round; it prints each side's median
-# and range over the rounds and the ratios.
+# Each round starts a fresh desk from its own copy of the program (see fresh_program in
+# running_vorn.sh), lets it settle, watches it and ends it, one desk at a time; BENCH_ROUNDS rounds
+# (default 3), and the figures are the median and range over them.
+#
+# Given a second build (BENCH_BASE_BUILD, e.g. main's), each round runs one desk of each build in
+# turn, the first of them changing from round to round (BENCH_SECONDS default 20 then); it prints each
+# side's median and range and the ratios, round by round.
 # Usage: bench/desk_at_rest.sh   (after building vorn, the helper and quon-hold; VORN_BUILD_DIR
 # selects another build, BENCH_SECONDS the watch, BENCH_SETTLE the seconds left to settle, default 15;
 # BENCH_DESK=crowded keeps all 25 on workspace 1, where the tiles get slots too thin to show and so
@@ -26,29 +29,32 @@ base=${BENCH_BASE_BUILD:-}
 settle=${BENCH_SETTLE:-15}
 desk_kind=${BENCH_DESK:-shown}
 case "$desk_kind" in shown|crowded) ;; *) echo "BENCH_DESK is shown or crowded" >&2; exit 1;; esac
+rounds=${BENCH_ROUNDS:-3}
 if [ -n "$base" ]; then
   seconds=${BENCH_SECONDS:-20}
-  rounds=${BENCH_ROUNDS:-3}
   sides=(base this)
 else
   seconds=${BENCH_SECONDS:-60}
-  rounds=1
   sides=(this)
 fi
-declare -A builds=([this]=$build [base]=$base) pids=() homes=()
+declare -A builds=([this]=$build [base]=$base)
 for side in "${sides[@]}"; do
   b=${builds[$side]}
   [ -x "$b/bin/vorn" ] && [ -x "$b/Helpers/vorn" ] || { echo "build vorn and its helper first ($b)" >&2; exit 1; }
 done
 
 work=$(mktemp -d /tmp/vorn-rest-XXXXXX)
-ids=()  # side:home:id of every terminal tile, ended before its desk
+# The desk running now: its pid, home, program copy and terminal tiles, ended before it.
+desk_pid="" desk_home="" desk_program="" ids=()
+end_desk() {
+  local id
+  for id in "${ids[@]}"; do HOME=$desk_home "$desk_program/Helpers/vorn" term kill "$id" >/dev/null 2>&1 || true; done
+  ids=()
+  stop_vorn "$desk_pid"
+  desk_pid=""
+}
 cleanup() {
-  for entry in "${ids[@]}"; do
-    IFS=: read -r side home id <<<"$entry"
-    HOME=$home "${builds[$side]}/Helpers/vorn" term kill "$id" >/dev/null 2>&1 || true
-  done
-  for side in "${!pids[@]}"; do stop_vorn "${pids[$side]}"; done
+  end_desk
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -70,37 +76,6 @@ desk = {"trusted": True, "privateWindowCall": True, "systemWindows": True, "menu
 json.dump(desk, open(sys.argv[1], "w"))
 PY
 
-for side in "${sides[@]}"; do
-  home=$work/$side
-  start_vorn "${builds[$side]}/bin/vorn" "$home" "$work/desk.json"
-  pids[$side]=$vorn_pid
-  homes[$side]=$home
-  if [ "$desk_kind" = shown ]; then
-    # The first window of each application stays; the other 15 go to workspaces 2, 3 and 4, five each.
-    plan=$(HOME=$home "${builds[$side]}/Helpers/vorn" windows | python3 -c '
-import json, sys
-rows = sorted(json.load(sys.stdin), key=lambda w: w["id"])
-seen, park = set(), {}
-for w in rows:
-    if w["app"] in seen:
-        park[str(w["id"])] = 2 + len(park) // 5
-    seen.add(w["app"])
-print(json.dumps({"park": park}))')
-    HOME=$home "${builds[$side]}/Helpers/vorn" arrange "$plan" >/dev/null
-  fi
-  for k in 1 2 3 4 5; do
-    out=$(HOME=$home "${builds[$side]}/Helpers/vorn" term new -- /usr/bin/env "PS1=$k\$ " /bin/sh)
-    id=$(python3 -c 'import json,sys; print(json.loads(sys.argv[1]).get("id",""))' "$out")
-    [ -n "$id" ] || { echo "no terminal tile ($side): $out" >&2; exit 1; }
-    ids+=("$side:$home:$id")
-  done
-  for _ in $(seq 1 300); do
-    [ "$(grep -c "term: + " "$vorn_log" 2>/dev/null || true)" -ge 5 ] && break
-    sleep 0.1
-  done
-done
-sleep "$settle"
-
 # Its own user and system ticks, then those of the programs it ran and waited for (the holder's
 # recovery listing, say), which the kernel adds to the parent's figures once they end.
 cpu_ticks() { awk '{ s = $0; sub(/.*\) /, "", s); split(s, f, " "); print f[12] + f[13], f[14] + f[15] }' "/proc/$1/stat"; }
@@ -115,26 +90,59 @@ switches() {
       END { gsub(/ /, "_", name); print tid, name, v + n }' "$task/status" 2>/dev/null || true
   done
 }
-# One watch of one side: <side> <round> writes $work/<side>.<round>.{before,after,span}.
-watch_side() {
-  local pid=${pids[$1]} out=$work/$1.$2
+
+# One desk of <side> in <round>: started from a fresh copy of the side's program, settled, watched
+# (writing $work/<side>.<round>.{before,after,span}) and ended.
+run_desk() {
+  local side=$1 round=$2 out=$work/$1.$2
+  desk_home=$work/home.$side.$round
+  desk_program=$(fresh_program "${builds[$side]}" "$work/program.$side.$round")
+  start_vorn "$desk_program/bin/vorn" "$desk_home" "$work/desk.json"
+  desk_pid=$vorn_pid
+  if [ "$desk_kind" = shown ]; then
+    # The first window of each application stays; the other 15 go to workspaces 2, 3 and 4, five each.
+    plan=$(HOME=$desk_home "$desk_program/Helpers/vorn" windows | python3 -c '
+import json, sys
+rows = sorted(json.load(sys.stdin), key=lambda w: w["id"])
+seen, park = set(), {}
+for w in rows:
+    if w["app"] in seen:
+        park[str(w["id"])] = 2 + len(park) // 5
+    seen.add(w["app"])
+print(json.dumps({"park": park}))')
+    HOME=$desk_home "$desk_program/Helpers/vorn" arrange "$plan" >/dev/null
+  fi
+  local k id
+  for k in 1 2 3 4 5; do
+    out_json=$(HOME=$desk_home "$desk_program/Helpers/vorn" term new -- /usr/bin/env "PS1=$k\$ " /bin/sh)
+    id=$(python3 -c 'import json,sys; print(json.loads(sys.argv[1]).get("id",""))' "$out_json")
+    [ -n "$id" ] || { echo "no terminal tile ($side): $out_json" >&2; exit 1; }
+    ids+=("$id")
+  done
+  for _ in $(seq 1 300); do
+    [ "$(grep -c "term: + " "$vorn_log" 2>/dev/null || true)" -ge 5 ] && break
+    sleep 0.1
+  done
+  sleep "$settle"
   local cpu0 cpu1 t0 t1
-  cpu0=$(cpu_ticks "$pid" | tr ' ' :):$(run_ns "$pid")
-  switches "$pid" >"$out.before"
+  cpu0=$(cpu_ticks "$desk_pid" | tr ' ' :):$(run_ns "$desk_pid")
+  switches "$desk_pid" >"$out.before"
   t0=$(date +%s.%N)
   sleep "$seconds"
-  cpu1=$(cpu_ticks "$pid" | tr ' ' :):$(run_ns "$pid")
-  switches "$pid" >"$out.after"
+  cpu1=$(cpu_ticks "$desk_pid" | tr ' ' :):$(run_ns "$desk_pid")
+  switches "$desk_pid" >"$out.after"
   t1=$(date +%s.%N)
-  echo "$cpu0 $cpu1 $t0 $t1 $pid" >"$out.span"
+  echo "$cpu0 $cpu1 $t0 $t1 $desk_pid" >"$out.span"
+  end_desk
+  rm -rf "$desk_program"
 }
-# The side watched first changes from round to round, so that neither is always watched in the
-# other's wake (one build against itself differed by up to 1.3x with a fixed order).
+
+# The side run first changes from round to round, so that neither always runs in the other's wake.
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 for round in $(seq 1 "$rounds"); do
   order=("${sides[@]}")
   if [ $((round % 2)) -eq 0 ] && [ "${#sides[@]}" -gt 1 ]; then order=("${sides[1]}" "${sides[0]}"); fi
-  for side in "${order[@]}"; do watch_side "$side" "$round"; done
+  for side in "${order[@]}"; do run_desk "$side" "$round"; done
 done
 
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
@@ -159,8 +167,8 @@ for side in sides:
         span = float(t1) - float(t0)
         b, a = read(base + ".before"), read(base + ".after")
         rows = [(name, tid, n - b.get(tid, (name, 0))[1]) for tid, (name, n) in a.items()]
-        total = sum(r[2] for r in rows)
-        main = next((r[2] for r in rows if r[1] == pid), 0)
+        total = sum(row[2] for row in rows)
+        main = next((row[2] for row in rows if row[1] == pid), 0)
         # The scheduler's nanoseconds where it keeps them, else the stat file's ticks.
         share = ((int(ns1) - int(ns0)) / 1e9 if int(ns0) > 0 else (int(cpu1) - int(cpu0)) / hz) / span * 100
         children = (int(child1) - int(child0)) / hz / span * 100
@@ -175,8 +183,8 @@ span = figures[sides[-1]][0][3]
 shown = desk == "shown"
 print(f"desk at rest: 20 windows, 5 terminal tiles " +
       ("on screen beside 5 windows (15 parked on workspaces 2-4)" if shown else "squeezed off screen by 20 windows") +
-      f", {rounds} watch(es) of {span:.0f} s per side" +
-      (", the two desks alternated" if len(sides) > 1 else ""))
+      f", {rounds} fresh desk(s) per side, one at a time, each from its own copy of the program and watched {span:.0f} s" +
+      (", the two sides alternated" if len(sides) > 1 else ""))
 print(f"  (cpu from the scheduler's run time of every thread; the programs it ran in clock ticks of 1/{hz} s, "
       f"a floor of {100 / hz / span:.3f} %; load average {load0} before the watches, {load1} after)")
 for side in sides:
@@ -184,6 +192,7 @@ for side in sides:
     print(f"  {side}: cpu {c[0]:.3f} % of one core [{c[1]:.3f}–{c[2]:.3f}] (goal <= 0.1 %); "
           f"wake-ups {w[0]:.2f}/s [{w[1]:.2f}–{w[2]:.2f}] (goal <= 5), main thread {m[0]:.2f}/s")
     print(f"      with the programs it ran: cpu {a[0]:.3f} % [{a[1]:.3f}–{a[2]:.3f}]")
+    print("      cpu per desk: " + ", ".join(f"{f[0]:.3f} %" for f in figures[side]))
     for name, rate in sorted(threads[side].items(), key=lambda e: -e[1]):
         if rate >= 0.005:
             print(f"      {name:<18} {rate:8.2f} /s")

@@ -29,3 +29,21 @@ stop_vorn() {
   kill -KILL -- "-$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
 }
+
+# fresh_program <build> <folder>: a private copy of the program files a desk runs (vorn and its helper,
+# the holder, the resources), vorn without its debugging sections; prints the copy's build folder.
+# Measured at rest, one program file read 0.07 % of a core from one copy and 0.12 % from another, the
+# code byte for byte the same: on this kind of virtual machine a process at rest pays for where its
+# program's pages happen to sit in memory. Each desk runs its own copy, and a side's figure is the
+# median over several desks, so that no figure is one copy's luck.
+fresh_program() {
+  local build=$1 dest=$2
+  mkdir -p "$dest/bin" "$dest/Helpers"
+  objcopy --strip-debug "$build/bin/vorn" "$dest/bin/vorn"
+  local f
+  for f in bin/quon-hold bin/vorn-zire Helpers/vorn Info.json; do
+    [ -e "$build/$f" ] && cp "$build/$f" "$dest/$f"
+  done
+  [ -d "$build/Resources" ] && cp -r "$build/Resources" "$dest/"
+  echo "$dest"
+}

@@ -1,12 +1,15 @@
 #!/bin/bash
 # The desk at rest on X11 against the simulated desk, in one run: vorn --desk x11 as the window manager
 # of a private Xvfb with 10 real xterms tiled and its chrome shown, and vorn on its embedded simulated
-# desk, each left alone and measured in alternated windows of WINDOW seconds (default 36: two whole turns
-# of the rails' 18 s accent fade, so every window holds the same share of it), ROUNDS (default 3) times.
-# Prints each side's share of one core (user + system time of the whole process) and its wake-ups a
-# second (voluntary context switches of all its threads), and the ratios X11 : simulated.
-# Given a second build folder (for example one of main), its vorn runs a second X11 desk of its own,
-# measured in the same alternation, and the ratios this build : that one are printed too (A/B).
+# desk. Each round starts a fresh desk of each side from its own copy of the program (see fresh_program
+# in running_vorn.sh), lets it settle, measures it for WINDOW seconds (default 36: two whole turns of
+# the rails' 18 s accent fade, so every window holds the same share of it) and ends it, one desk at a
+# time, the first side changing from round to round; ROUNDS rounds (default 3).
+# Prints each side's share of one core (the scheduler's run time of all its threads) and its wake-ups
+# a second (voluntary context switches of all its threads), the median and range over the rounds, and
+# the ratios X11 : simulated, round by round.
+# Given a second build folder (for example one of main), its vorn runs a second X11 side in the same
+# rounds, and the ratios this build : that one are printed too (A/B).
 # The goal for both: at most 0.1 % of a core and 5 wake-ups a second.
 #
 # Usage: bench/x11_desk_at_rest.sh [build-dir [baseline-build-dir]]   (WINDOW=… ROUNDS=… CLIENTS=… in the environment)
@@ -23,12 +26,17 @@ clients="${CLIENTS:-10}"
 command -v Xvfb >/dev/null || { echo "Xvfb is not installed (scripts/setup installs it)" >&2; exit 2; }
 command -v xterm >/dev/null || { echo "xterm is not installed (scripts/setup installs it)" >&2; exit 2; }
 
+. "$(cd "$(dirname "$0")" && pwd)/running_vorn.sh"
 work="$(mktemp -d /tmp/vorn-bench-x11-XXXXXX)"
-pids=()
-cleanup() {
+pids=()  # the desk running now: Xvfb, vorn and the xterms, in start order
+end_desk() {
     # Reverse start order: clients and vorn before the server they talk to.
     for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
     for ((i = ${#pids[@]} - 1; i >= 0; i--)); do wait "${pids[i]}" 2>/dev/null || true; done
+    pids=()
+}
+cleanup() {
+    end_desk
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -51,74 +59,86 @@ switches() { { cat /proc/"$1"/task/*/status 2>/dev/null || true; } | awk '/^volu
 
 mkdir -p "$work/xdg"
 chmod 700 "$work/xdg"
-declare -A pid
+desk_pid=""
 
-# An X11 side named $1 with the vorn program $2: its own Xvfb, vorn as its window manager, the xterms.
+# An X11 desk in folder $1 with the program copy $2: its own Xvfb, vorn as its window manager, the xterms.
 start_x11() {
-    local side="$1" program="$2" display
-    mkdir -p "$work/$side/home"
-    exec 3<>"$work/$side/displayfd"
-    Xvfb -displayfd 3 -screen 0 1600x900x24 -nolisten tcp >"$work/$side/xvfb.log" 2>&1 &
+    local dir="$1" program="$2" display
+    mkdir -p "$dir/home"
+    exec 3<>"$dir/displayfd"
+    Xvfb -displayfd 3 -screen 0 1600x900x24 -nolisten tcp >"$dir/xvfb.log" 2>&1 &
     pids+=($!)
     exec 3>&-
-    wait_for "[ -s '$work/$side/displayfd' ]" 10 || { echo "Xvfb did not start" >&2; exit 1; }
-    display=":$(head -1 "$work/$side/displayfd" | tr -d '[:space:]')"
-    HOME="$work/$side/home" XDG_RUNTIME_DIR="$work/xdg" DISPLAY="$display" "$program" --desk x11 >"$work/$side/out" 2>&1 &
-    pid[$side]=$!
+    wait_for "[ -s '$dir/displayfd' ]" 10 || { echo "Xvfb did not start" >&2; exit 1; }
+    display=":$(head -1 "$dir/displayfd" | tr -d '[:space:]')"
+    HOME="$dir/home" XDG_RUNTIME_DIR="$work/xdg" DISPLAY="$display" "$program/bin/vorn" --desk x11 >"$dir/out" 2>&1 &
+    desk_pid=$!
     pids+=($!)
-    wait_for "[ -S '$work/$side/home/Library/Application Support/Vorn/desk.sock' ]" 30 ||
-        { echo "vorn --desk x11 ($side) did not start" >&2; exit 1; }
+    wait_for "[ -S '$dir/home/Library/Application Support/Vorn/desk.sock' ]" 30 ||
+        { echo "vorn --desk x11 ($dir) did not start" >&2; exit 1; }
     for i in $(seq "$clients"); do
-        HOME="$work/$side/home" DISPLAY="$display" xterm -fn fixed -T "term $i" -e /bin/sh &
+        HOME="$dir/home" DISPLAY="$display" xterm -fn fixed -T "term $i" -e /bin/sh &
         pids+=($!)
     done
     # Every xterm managed.
     managed() { DISPLAY="$display" xprop -root _NET_CLIENT_LIST 2>/dev/null | tr ',' '\n' | grep -c 0x || true; }
-    wait_for '[ "$(managed)" -ge "$clients" ]' 60 || { echo "only $(managed) of $clients xterms were managed ($side)" >&2; exit 1; }
+    wait_for '[ "$(managed)" -ge "$clients" ]' 60 || { echo "only $(managed) of $clients xterms were managed ($dir)" >&2; exit 1; }
+}
+
+# The simulated desk in folder $1 with the program copy $2.
+start_sim() {
+    local dir="$1" program="$2"
+    mkdir -p "$dir/home"
+    HOME="$dir/home" XDG_RUNTIME_DIR="$work/xdg" "$program/bin/vorn" >"$dir/out" 2>&1 &
+    desk_pid=$!
+    pids+=($!)
+    wait_for '[ -S "$dir/home/Library/Application Support/Vorn/desk.sock" ]' 30 || { echo "vorn did not start" >&2; exit 1; }
 }
 
 sides=(x11)
-start_x11 x11 "$vorn"
-if [ -n "$baseline" ]; then
-    sides+=(baseline)
-    start_x11 baseline "$baseline/bin/vorn"
-fi
-
-# The simulated side.
-mkdir -p "$work/sim/home"
-HOME="$work/sim/home" XDG_RUNTIME_DIR="$work/xdg" "$vorn" >"$work/sim/out" 2>&1 &
-pid[sim]=$!
-pids+=($!)
+[ -z "$baseline" ] || sides+=(baseline)
 sides+=(sim)
-wait_for '[ -S "$work/sim/home/Library/Application Support/Vorn/desk.sock" ]' 30 || { echo "vorn did not start" >&2; exit 1; }
-
-# Let every side settle (launch work, first layouts, the power-up animation's paints, some ten seconds)
-# before measuring.
-sleep 15
+declare -A from=([x11]="$build" [baseline]="$baseline" [sim]="$build")
 perSecond=1000000000  # the schedstat times are nanoseconds
-declare -A cpu wake
-for side in "${sides[@]}"; do cpu[$side]=0 wake[$side]=0; done
+# One desk of side $1 in round $2: started, left to settle (launch work, first layouts, the power-up
+# animation's paints, some ten seconds), measured and ended; appends "cpu-ns wake-ups" to $work/<side>.
+run_desk() {
+    local side="$1" dir="$work/$1.$2" program
+    program=$(fresh_program "${from[$side]}" "$work/program.$1.$2")
+    if [ "$side" = sim ]; then start_sim "$dir" "$program"; else start_x11 "$dir" "$program"; fi
+    sleep 15
+    local t0 s0 t1 s1
+    t0=$(ticks "$desk_pid") s0=$(switches "$desk_pid")
+    sleep "$seconds"
+    t1=$(ticks "$desk_pid") s1=$(switches "$desk_pid")
+    echo "$((t1 - t0)) $((s1 - s0))" >>"$work/$side"
+    end_desk
+    rm -rf "$program"
+}
 for ((r = 0; r < rounds; r++)); do
-    for side in "${sides[@]}"; do
-        p=${pid[$side]}
-        t0=$(ticks "$p") s0=$(switches "$p")
-        sleep "$seconds"
-        t1=$(ticks "$p") s1=$(switches "$p")
-        cpu[$side]=$((cpu[$side] + t1 - t0))
-        wake[$side]=$((wake[$side] + s1 - s0))
-    done
+    order=("${sides[@]}")
+    # The first side changes from round to round.
+    for ((k = 0; k < r % ${#sides[@]}; k++)); do order=("${order[@]:1}" "${order[0]}"); done
+    for side in "${order[@]}"; do run_desk "$side" "$r"; done
 done
-total=$((rounds * seconds))
-report() {
-    awk -v t="$2" -v w="$3" -v hz="$perSecond" -v total="$total" -v side="$1" \
-        'BEGIN {printf "%-10s %.3f %% of a core  %.1f wake-ups/s\n", side, 100 * t / hz / total, w / total}'
-}
-ratio() {
-    awk -v a="${cpu[$1]}" -v b="${cpu[$2]}" -v c="${wake[$1]}" -v d="${wake[$2]}" -v name="$3" \
-        'BEGIN {printf "ratio %s  cpu %s  wake-ups %s\n", name, (b ? sprintf("%.2f", a / b) : "n/a (0 ticks)"), (d ? sprintf("%.2f", c / d) : "n/a")}'
-}
-report "x11" "${cpu[x11]}" "${wake[x11]}"
-[ -z "$baseline" ] || report "baseline" "${cpu[baseline]}" "${wake[baseline]}"
-report "simulated" "${cpu[sim]}" "${wake[sim]}"
-ratio x11 sim "x11:simulated"
-[ -z "$baseline" ] || ratio x11 baseline "x11:baseline-x11"
+python3 - "$work" "$seconds" "$rounds" "${sides[@]}" <<'PY'
+import statistics, sys
+work, seconds, rounds, sides = sys.argv[1], float(sys.argv[2]), int(sys.argv[3]), sys.argv[4:]
+names = {"x11": "x11", "baseline": "baseline", "sim": "simulated"}
+rows = {side: [tuple(map(int, line.split())) for line in open(f"{work}/{side}")] for side in sides}
+cpu = {side: [100 * t / 1e9 / seconds for t, _ in rows[side]] for side in sides}
+wake = {side: [w / seconds for _, w in rows[side]] for side in sides}
+def spread(vals):
+    return f"{statistics.median(vals):.3f} [{min(vals):.3f}–{max(vals):.3f}]"
+print(f"{rounds} fresh desk(s) per side, one at a time, each from its own copy of the program, measured {seconds:.0f} s")
+for side in sides:
+    print(f"{names[side]:<10} {spread(cpu[side])} % of a core  {statistics.median(wake[side]):.1f} wake-ups/s "
+          f"[{min(wake[side]):.1f}–{max(wake[side]):.1f}]")
+def ratio(a, b, name):
+    rs = [x / y for x, y in zip(cpu[a], cpu[b]) if y > 0]
+    ws = [x / y for x, y in zip(wake[a], wake[b]) if y > 0]
+    print(f"ratio {name}  cpu {statistics.median(rs):.2f} [{min(rs):.2f}–{max(rs):.2f}]  "
+          f"wake-ups {statistics.median(ws):.2f} (per round, median)" if rs and ws else f"ratio {name}  n/a")
+ratio("x11", "sim", "x11:simulated")
+if "baseline" in sides: ratio("x11", "baseline", "x11:baseline-x11")
+PY
