@@ -15,6 +15,7 @@
 #include "Platform/files/ReadOnlyFile.h"
 #include "Platform/log/SystemLog.h"
 #include "Platform/system/Environment.h"
+#include "Platform/system/LargeCodePages.h"
 #include "Platform/system/Processes.h"
 #include "Platform/ui/Application.h"
 #include "Platform/ui/DeskSession.h"
@@ -37,6 +38,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     Processes::ignoreBrokenPipes();
+    // Before anything runs much: the code the desk runs at rest, on few pages (see LargeCodePages).
+    const std::string codePages = LargeCodePages::adopt();
     // What the platform layer finds wrong (unreadable settings) goes to vorn.log too.
     SystemLog::setProblemWriter(&Log::warn);
     RunLoop& loop = RunLoop::main();
@@ -61,6 +64,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     auto desk = std::move(*started);
+    Log::info(codePages);
     for (const auto& note : desk->notes()) Log::warn(note);
     if (!desk->summary().empty()) Log::info(desk->summary());
     // A desk file that lists audio outputs plays them to the software volume instead of the sound server.

@@ -1,8 +1,11 @@
 // The application shell end to end: vorn on a simulated desk driven through its desk driver.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <nlohmann/json.hpp>
 
 #include "Platform/files/AtomicFile.h"
@@ -102,6 +105,48 @@ TEST_F(ShellEndToEnd, ASecondCopyEndsTheFirstAndKeepsItsSockets) {
     json state = drive({{"cmd", "state"}});
     EXPECT_TRUE(state.value("ok", false)) << "the second copy still answers on its socket: " << state.dump();
     EXPECT_TRUE(std::filesystem::exists(home / "Library/Application Support/Vorn/vorn.sock"));
+}
+
+// The running program's code: its whole 2 MB pages are marked for large pages, at addresses on the same
+// 2 MB boundaries as the file (its link), and the log says what came of it.
+TEST_F(ShellEndToEnd, TheProgramsCodeIsMarkedForLargePages) {
+    RunningVorn& vorn = launch();
+    ASSERT_TRUE(waitLog("code pages: ")) << log();
+    auto smaps = readWholeFile("/proc/" + std::to_string(vorn.pid()) + "/smaps");
+    ASSERT_TRUE(smaps) << "no smaps for the running vorn";
+    const std::string exe = std::filesystem::read_symlink("/proc/" + std::to_string(vorn.pid()) + "/exe");
+    // Each mapping: its header line (range, permissions, …, path), then its fields down to VmFlags.
+    size_t markedKB = 0, codeKB = 0;
+    std::istringstream lines(*smaps);
+    std::string line, header;
+    size_t sizeKB = 0;
+    while (std::getline(lines, line)) {
+        if (!line.empty() && std::isxdigit(static_cast<unsigned char>(line[0])) && line.find(' ') < line.find(':')) {
+            header = line;
+        } else if (line.rfind("Size:", 0) == 0) {
+            sizeKB = std::stoul(line.substr(5));
+        } else if (line.rfind("VmFlags:", 0) == 0) {
+            std::istringstream fields(header);
+            std::string range, perms, offset;
+            fields >> range >> perms >> offset;
+            const bool code = perms.find('x') != std::string::npos && header.size() >= exe.size() &&
+                              header.compare(header.size() - exe.size(), exe.size(), exe) == 0;
+            if (!code) continue;
+            codeKB += sizeKB;
+            if ((line + " ").find(" hg ") == std::string::npos) continue;
+            markedKB += sizeKB;
+            // A 2 MB page of the file's cache maps whole only where the file lies on the same 2 MB
+            // boundaries as the memory it is mapped to: the program's link sees to that.
+            const uint64_t start = std::stoull(range.substr(0, range.find('-')), nullptr, 16);
+            EXPECT_EQ((start - std::stoull(offset, nullptr, 16)) % (uint64_t(2) << 20), 0u)
+                << "the code is not on the file's 2 MB boundaries: " << header;
+        }
+    }
+    EXPECT_GT(codeKB, 4096u) << "no code mapping of " << exe << " found";
+    // Every whole 2 MB page of it: all but what its two ends leave, less than 4 MB.
+    EXPECT_GE(markedKB, 2048u) << log();
+    EXPECT_GT(markedKB + 4096, codeKB) << "marked " << markedKB << " KB of " << codeKB << " KB";
+    EXPECT_EQ(markedKB % 2048, 0u) << "a marked part that is not whole 2 MB pages";
 }
 
 }  // namespace
