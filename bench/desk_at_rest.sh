@@ -112,7 +112,7 @@ for w in rows:
 print(json.dumps({"park": park}))')
     HOME=$desk_home "$desk_program/Helpers/vorn" arrange "$plan" >/dev/null
   fi
-  local k id
+  local k id out_json
   for k in 1 2 3 4 5; do
     out_json=$(HOME=$desk_home "$desk_program/Helpers/vorn" term new -- /usr/bin/env "PS1=$k\$ " /bin/sh)
     id=$(python3 -c 'import json,sys; print(json.loads(sys.argv[1]).get("id",""))' "$out_json")
