@@ -278,13 +278,17 @@ void Layer::addAnimation(const std::shared_ptr<Animation>& animation, const std:
     LayerChanges::noteAnimation(*this);
 }
 
+// Removing what is not there changes nothing, and is not told: a window system repaints a window
+// whole on a change it cannot place.
 void Layer::removeAnimation(const std::string& key) {
-    animations_.erase(std::remove_if(animations_.begin(), animations_.end(), [&](auto& a) { return !key.empty() && a.first == key; }),
-                      animations_.end());
+    const auto gone = std::remove_if(animations_.begin(), animations_.end(), [&](auto& a) { return !key.empty() && a.first == key; });
+    if (gone == animations_.end()) return;
+    animations_.erase(gone, animations_.end());
     LayerChanges::note(*this);
 }
 
 void Layer::removeAllAnimations() {
+    if (animations_.empty()) return;
     animations_.clear();
     LayerChanges::note(*this);
 }

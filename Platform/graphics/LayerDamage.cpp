@@ -48,22 +48,6 @@ bool holdsInPlace(const Layer& l) {
     return true;
 }
 
-// The bounds of each subpath in turn, control points included: a filled path draws only inside them.
-std::vector<CGRect> subpathBoxes(const Path& path) {
-    std::vector<CGRect> out;
-    CGRect box = CGRect::null();
-    for (const Path::Element& e : path.elements()) {
-        if (e.kind == Path::Kind::moveTo && !box.isNull()) {
-            out.push_back(box);
-            box = CGRect::null();
-        }
-        const int n = e.kind == Path::Kind::close ? 0 : e.kind == Path::Kind::curveTo ? 3 : e.kind == Path::Kind::quadTo ? 2 : 1;
-        for (int i = 0; i < n; ++i) box = box.unionWith(CGRect(e.points[i], {0, 0}));
-    }
-    if (!box.isNull()) out.push_back(box);
-    return out;
-}
-
 // A rectangle in `layer`'s bounds coordinates, in its root's; none past an animation that may move
 // it, a sublayer transform, or a number that is not finite.
 std::optional<CGRect> toRoot(const Layer& layer, CGRect r) {
@@ -83,7 +67,7 @@ bool addPlaces(const Layer& layer, bool below, bool bodyOnly, std::vector<CGRect
     if (dynamic_cast<const EmitterLayer*>(&layer)) return false;
     const auto* shape = dynamic_cast<const ShapeLayer*>(&layer);
     if (shape && shape->path && bodyOnly) {
-        for (const CGRect& box : subpathBoxes(*shape->path)) {
+        for (const CGRect& box : shape->path->partBoxes()) {
             auto r = toRoot(layer, box);
             if (!r) return false;
             places.push_back(*r);

@@ -31,6 +31,10 @@ CGPoint cubicAt(CGPoint p0, CGPoint p1, CGPoint p2, CGPoint p3, double t) {
     return {w0 * p0.x + w1 * p1.x + w2 * p2.x + w3 * p3.x, w0 * p0.y + w1 * p1.y + w2 * p2.y + w3 * p3.y};
 }
 
+int pointCount(Path::Kind kind) {
+    return kind == Path::Kind::close ? 0 : kind == Path::Kind::curveTo ? 3 : kind == Path::Kind::quadTo ? 2 : 1;
+}
+
 cairo_t* scratchContext() {
     static cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
     static cairo_t* cr = cairo_create(surface);
@@ -40,14 +44,39 @@ cairo_t* scratchContext() {
 
 bool operator==(const Path::Element& a, const Path::Element& b) {
     if (a.kind != b.kind) return false;
-    int n = a.kind == Path::Kind::close ? 0 : a.kind == Path::Kind::curveTo ? 3 : a.kind == Path::Kind::quadTo ? 2 : 1;
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < pointCount(a.kind); ++i)
         if (!(a.points[i] == b.points[i])) return false;
     return true;
 }
 
+// The parts are read off the elements: equal elements make equal parts.
+bool operator==(const Path& a, const Path& b) {
+    return a.elements_ == b.elements_ && a.current_ == b.current_ && a.subpathStart_ == b.subpathStart_;
+}
+
+// Parts run from one moveTo to the next (a part closed and drawn on from its start stays one).
+void Path::push(const Element& e) {
+    if (e.kind == Kind::moveTo || parts_.empty()) parts_.push_back({elements_.size(), HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL});
+    elements_.push_back(e);
+    Part& part = parts_.back();
+    for (int k = 0; k < pointCount(e.kind); ++k) {
+        part.x0 = std::min(part.x0, e.points[k].x);
+        part.y0 = std::min(part.y0, e.points[k].y);
+        part.x1 = std::max(part.x1, e.points[k].x);
+        part.y1 = std::max(part.y1, e.points[k].y);
+    }
+}
+
+void Path::measureParts() {
+    std::vector<Element> elements = std::move(elements_);
+    elements_.clear();
+    parts_.clear();
+    elements_.reserve(elements.size());
+    for (const Element& e : elements) push(e);
+}
+
 void Path::moveTo(CGPoint p) {
-    elements_.push_back({Kind::moveTo, {p}});
+    push({Kind::moveTo, {p}});
     current_ = p;
     subpathStart_ = p;
 }
@@ -58,25 +87,25 @@ void Path::ensureStart(CGPoint p) {
 
 void Path::lineTo(CGPoint p) {
     ensureStart(p);
-    elements_.push_back({Kind::lineTo, {p}});
+    push({Kind::lineTo, {p}});
     current_ = p;
 }
 
 void Path::quadCurveTo(CGPoint control, CGPoint end) {
     ensureStart(control);
-    elements_.push_back({Kind::quadTo, {control, end}});
+    push({Kind::quadTo, {control, end}});
     current_ = end;
 }
 
 void Path::curveTo(CGPoint c1, CGPoint c2, CGPoint end) {
     ensureStart(c1);
-    elements_.push_back({Kind::curveTo, {c1, c2, end}});
+    push({Kind::curveTo, {c1, c2, end}});
     current_ = end;
 }
 
 void Path::closeSubpath() {
     if (!current_) return;
-    elements_.push_back({Kind::close, {}});
+    push({Kind::close, {}});
     current_ = subpathStart_;
 }
 
@@ -168,19 +197,23 @@ void Path::addPath(const Path& other, const AffineTransform& t) {
 std::optional<CGPoint> Path::currentPoint() const { return current_; }
 
 CGRect Path::boundingBox() const {
-    // Kept as plain extremes: a renderer asks for it on every paint of a shape.
     double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
-    for (const Element& e : elements_) {
-        int n = e.kind == Kind::close ? 0 : e.kind == Kind::curveTo ? 3 : e.kind == Kind::quadTo ? 2 : 1;
-        for (int i = 0; i < n; ++i) {
-            x0 = std::min(x0, e.points[i].x);
-            y0 = std::min(y0, e.points[i].y);
-            x1 = std::max(x1, e.points[i].x);
-            y1 = std::max(y1, e.points[i].y);
-        }
+    for (const Part& part : parts_) {
+        x0 = std::min(x0, part.x0);
+        y0 = std::min(y0, part.y0);
+        x1 = std::max(x1, part.x1);
+        y1 = std::max(y1, part.y1);
     }
     if (x0 > x1) return CGRect::null();
     return CGRect(x0, y0, x1 - x0, y1 - y0);
+}
+
+std::vector<CGRect> Path::partBoxes() const {
+    std::vector<CGRect> out;
+    out.reserve(parts_.size());
+    for (const Part& part : parts_)
+        if (part.x0 <= part.x1) out.emplace_back(part.x0, part.y0, part.x1 - part.x0, part.y1 - part.y0);
+    return out;
 }
 
 std::optional<Path> Path::partsMeeting(const CGRect& area) const {
@@ -188,35 +221,19 @@ std::optional<Path> Path::partsMeeting(const CGRect& area) const {
     const CGRect all = boundingBox();
     if (all.isNull() || (all.minX() >= area.minX() && all.maxX() <= area.maxX() && all.minY() >= area.minY() && all.maxY() <= area.maxY()))
         return std::nullopt;
-    // Parts run from one moveTo to the next (a part closed and drawn on from its start stays one).
-    std::vector<std::pair<size_t, size_t>> kept;
-    bool dropped = false;
-    size_t from = 0;
-    double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
-    auto endPart = [&](size_t to) {
-        if (to == from) return;
-        const bool meets = x0 <= area.maxX() && x1 >= area.minX() && y0 <= area.maxY() && y1 >= area.minY();
-        if (meets) kept.emplace_back(from, to);
-        else dropped = true;
-        x0 = y0 = HUGE_VAL;
-        x1 = y1 = -HUGE_VAL;
-        from = to;
-    };
-    for (size_t i = 0; i < elements_.size(); ++i) {
-        const Element& e = elements_[i];
-        if (e.kind == Kind::moveTo) endPart(i);
-        const int n = e.kind == Kind::close ? 0 : e.kind == Kind::curveTo ? 3 : e.kind == Kind::quadTo ? 2 : 1;
-        for (int k = 0; k < n; ++k) {
-            x0 = std::min(x0, e.points[k].x);
-            y0 = std::min(y0, e.points[k].y);
-            x1 = std::max(x1, e.points[k].x);
-            y1 = std::max(y1, e.points[k].y);
-        }
-    }
-    endPart(elements_.size());
-    if (!dropped) return std::nullopt;
+    auto meets = [&](const Part& p) { return p.x0 <= area.maxX() && p.x1 >= area.minX() && p.y0 <= area.maxY() && p.y1 >= area.minY(); };
+    std::vector<bool> kept(parts_.size());
+    for (size_t i = 0; i < parts_.size(); ++i) kept[i] = meets(parts_[i]);
+    if (std::all_of(kept.begin(), kept.end(), [](bool k) { return k; })) return std::nullopt;
     Path out;
-    for (auto [a, b] : kept) out.elements_.insert(out.elements_.end(), elements_.begin() + long(a), elements_.begin() + long(b));
+    for (size_t i = 0; i < parts_.size(); ++i) {
+        if (!kept[i]) continue;
+        const size_t from = parts_[i].first, to = i + 1 < parts_.size() ? parts_[i + 1].first : elements_.size();
+        Part part = parts_[i];
+        part.first = out.elements_.size();
+        out.parts_.push_back(part);
+        out.elements_.insert(out.elements_.end(), elements_.begin() + long(from), elements_.begin() + long(to));
+    }
     return out;
 }
 
@@ -263,6 +280,7 @@ Path Path::transformed(const AffineTransform& t) const {
         for (CGPoint& p : e.points) p = t.apply(p);
     if (out.current_) out.current_ = t.apply(*out.current_);
     if (out.subpathStart_) out.subpathStart_ = t.apply(*out.subpathStart_);
+    out.measureParts();
     return out;
 }
 
@@ -340,6 +358,7 @@ std::optional<Path> Path::interpolated(const Path& to, double t) const {
     }
     if (current_ && to.current_) out.current_ = lerp(*current_, *to.current_, t);
     if (subpathStart_ && to.subpathStart_) out.subpathStart_ = lerp(*subpathStart_, *to.subpathStart_, t);
+    out.measureParts();
     return out;
 }
 

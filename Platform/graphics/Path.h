@@ -52,6 +52,8 @@ public:
     // all lie outside `area`: those add nothing inside it to a fill, by either rule. None when every
     // part reaches it.
     std::optional<Path> partsMeeting(const CGRect& area) const;
+    // The bounds of each part in turn, control points included: a filled path draws only inside them.
+    std::vector<CGRect> partBoxes() const;
     // Tight bounds of the drawn outline (CGPathGetPathBoundingBox). Null rect when empty.
     CGRect pathBoundingBox() const;
     Path transformed(const AffineTransform& t) const;
@@ -65,11 +67,21 @@ public:
     // cairo's matrix).
     void appendTo(cairo_t* cr, CGPoint offset = {}) const;
 
-    friend bool operator==(const Path&, const Path&) = default;
+    friend bool operator==(const Path& a, const Path& b);
 
 private:
+    // Each part's first element and the extremes of its points, control points included, kept as the
+    // path is built: a renderer asks for the bounds and for the parts that reach what it draws on
+    // every paint of a shape, and a path of many parts would otherwise be read whole each time.
+    struct Part {
+        size_t first;
+        double x0, y0, x1, y1;
+    };
     void ensureStart(CGPoint p);
+    void push(const Element& e);
+    void measureParts();
     std::vector<Element> elements_;
+    std::vector<Part> parts_;
     std::optional<CGPoint> current_;
     std::optional<CGPoint> subpathStart_;
 };

@@ -221,16 +221,23 @@ Difference differenceOf(const Bitmap& before, const Bitmap& after) {
     return differenceOf(before, 0, 0, after, 0, 0, after.width(), after.height());
 }
 
-// Copies the `w` × `h` pixels from (sx, sy) of `from` to (x, y) of `to`, alpha and all.
+// Copies `w` × `h` pixels from (sx, sy) of one image surface to (x, y) of another, both of 32-bit
+// pixels, row by row (a cairo context for it costs more than the copy); what lies outside either is
+// left out.
 void copyPixels(cairo_surface_t* to, int x, int y, cairo_surface_t* from, int sx, int sy, int w, int h) {
-    cairo_t* cr = cairo_create(to);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_rectangle(cr, x, y, w, h);
-    cairo_clip(cr);
-    cairo_set_source_surface(cr, from, x - sx, y - sy);
-    cairo_paint(cr);
-    cairo_destroy(cr);
+    const int left = std::max({0, -x, -sx}), top = std::max({0, -y, -sy});
+    w = std::min({w, cairo_image_surface_get_width(to) - x, cairo_image_surface_get_width(from) - sx});
+    h = std::min({h, cairo_image_surface_get_height(to) - y, cairo_image_surface_get_height(from) - sy});
+    if (w <= left || h <= top) return;
+    cairo_surface_flush(from);
     cairo_surface_flush(to);
+    const size_t st = size_t(cairo_image_surface_get_stride(to)), sf = size_t(cairo_image_surface_get_stride(from));
+    unsigned char* dst = cairo_image_surface_get_data(to);
+    const unsigned char* src = cairo_image_surface_get_data(from);
+    for (int r = top; r < h; ++r)
+        std::memcpy(dst + size_t(y + r) * st + size_t(x + left) * 4, src + size_t(sy + r) * sf + size_t(sx + left) * 4,
+                    size_t(w - left) * 4);
+    cairo_surface_mark_dirty_rectangle(to, x + left, y + top, w - left, h - top);
 }
 
 }  // namespace

@@ -114,15 +114,21 @@ void RailsWindow::cycleAccents() {
     auto palette = accentPalette();
     for (int k = 1; k < 5; ++k) {
         auto& layer = *segLayers_[k];
-        auto fade = BasicAnimation::make("fillColor");
         auto shown = std::dynamic_pointer_cast<ShapeLayer>(layer.presentation());
-        if (shown && shown->fillColor) fade->fromValue = *shown->fillColor;
-        else if (layer.fillColor) fade->fromValue = *layer.fillColor;
+        const std::optional<Color> from = shown && shown->fillColor ? shown->fillColor : layer.fillColor;
+        layer.fillColor = palette[k];
+        // A segment whose colour stays (two accents of the palette alike) is not faded: it would be
+        // drawn again on every frame of the fade, the same each time.
+        if (from == palette[k]) {
+            layer.removeAnimation("cycle");
+            continue;
+        }
+        auto fade = BasicAnimation::make("fillColor");
+        if (from) fade->fromValue = *from;
         fade->toValue = palette[k];
         fade->duration = kCycleDuration;
         fade->timingFunction = TimingFunction::named(TimingFunction::Name::easeInEaseOut);
         layer.addAnimation(fade, "cycle");
-        layer.fillColor = palette[k];
     }
 }
 

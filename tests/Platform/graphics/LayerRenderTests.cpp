@@ -817,7 +817,8 @@ TEST(LayerRenderTests, APartDrawsOnlyTheLayersThatReachIt) {
 // Drawing a tree whose layers animate changes no tree: the copies that show the animated values are
 // no part of it. A window system and the animation governor skip the trees they found still until
 // the next change, and a pulse drawn once a second must not send them over every tree again. A
-// value set on the layer itself is still a change.
+// value set on the layer itself is still a change, and so is an animation removed, but not one
+// asked to be removed that was not there (a window would be repainted whole for it).
 TEST(LayerRenderTests, DrawingAnimatedLayersChangesNoTree) {
     test::MediaClock clock;
     auto root = box(CGRect(0, 0, 100, 100), Color::white());
@@ -839,8 +840,15 @@ TEST(LayerRenderTests, DrawingAnimatedLayersChangesNoTree) {
     renderLayerTree(*root, clock.now() + 0.5, {100, 100}, 1);
     lamp->presentation(clock.now() + 0.7);
     EXPECT_EQ(LayerChanges::generation(), before);
+    // Nor does removing an animation that is not there.
+    lamp->removeAnimation("fade");
+    root->removeAllAnimations();
+    EXPECT_EQ(LayerChanges::generation(), before);
     lamp->setValue("opacity", AnimValue(0.5));
     EXPECT_GT(LayerChanges::generation(), before);
+    const uint64_t set = LayerChanges::generation();
+    mover->removeAnimation("slide");
+    EXPECT_GT(LayerChanges::generation(), set) << "an animation removed is a change";
 }
 
 // A picture shown at a fraction of its pixels is filtered down once and kept; what is kept follows

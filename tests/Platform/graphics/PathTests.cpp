@@ -132,3 +132,51 @@ TEST(PathTests, PartsMeetingAnAreaKeepOnlyThePartsThatReachIt) {
         EXPECT_EQ(parts->elements(), want) << c.what;
     }
 }
+
+// The bounds each part keeps follow the path however it is made or changed: built, moved, morphed,
+// added to another, cut down to the parts meeting an area; and a path equals another by its outline
+// alone, whatever bounds each kept.
+TEST(PathTests, PartBoundsFollowEveryWayAPathIsMadeOrChanged) {
+    Path two;
+    two.addRect(CGRect(0, 0, 10, 10));
+    two.addRoundedRect(CGRect(100, 50, 40, 20), 5);
+    const Path bigger = [] {
+        Path p;
+        p.addRect(CGRect(0, 0, 20, 20));
+        p.addRoundedRect(CGRect(100, 50, 80, 40), 5);
+        return p;
+    }();
+    struct Case {
+        const char* what;
+        Path path;
+        std::vector<CGRect> boxes;
+    };
+    Path added;
+    added.addEllipse(CGRect(-5, -5, 2, 2));
+    added.addPath(two, AffineTransform::translation(1, 2));
+    const Case cases[] = {
+        {"built", two, {CGRect(0, 0, 10, 10), CGRect(100, 50, 40, 20)}},
+        {"moved", two.transformed(AffineTransform::translation(5, -5)), {CGRect(5, -5, 10, 10), CGRect(105, 45, 40, 20)}},
+        {"halfway to twice as large", *two.interpolated(bigger, 0.5), {CGRect(0, 0, 15, 15), CGRect(100, 50, 60, 30)}},
+        {"added to another", added, {CGRect(-5, -5, 2, 2), CGRect(1, 2, 10, 10), CGRect(101, 52, 40, 20)}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<CGRect> boxes = c.path.partBoxes();
+        ASSERT_EQ(boxes.size(), c.boxes.size()) << c.what;
+        for (size_t i = 0; i < boxes.size(); ++i) expectRectNear(boxes[i], c.boxes[i]);
+        CGRect all = CGRect::null();
+        for (const CGRect& b : c.boxes) all = all.unionWith(b);
+        expectRectNear(c.path.boundingBox(), all);
+    }
+    // Cut to the parts meeting an area, the kept part still knows its bounds.
+    const std::optional<Path> right = two.partsMeeting(CGRect(120, 60, 5, 5));
+    ASSERT_TRUE(right);
+    ASSERT_EQ(right->partBoxes().size(), 1u);
+    expectRectNear(right->partBoxes()[0], CGRect(100, 50, 40, 20));
+    const std::optional<Path> none = right->partsMeeting(CGRect(0, 0, 10, 10));
+    ASSERT_TRUE(none);
+    EXPECT_TRUE(none->isEmpty() && none->partBoxes().empty() && none->boundingBox().isNull());
+    // Equal outlines are equal paths, one built and one moved there and back.
+    EXPECT_TRUE(two == two.transformed(AffineTransform::translation(3, 4)).transformed(AffineTransform::translation(-3, -4)));
+    EXPECT_FALSE(two == bigger);
+}

@@ -94,7 +94,15 @@ TEST_F(RailsWindowTest, AccentsMoveOnEveryEighteenSecondsAndComeBackAfterFour) {
     EXPECT_EQ(rails->accentOffset(), 1);
     EXPECT_EQ(fill(1), start[2]) << "each accent moves one place along";
     EXPECT_EQ(fill(0), start[0]) << "the tone stays";
-    EXPECT_TRUE(rails->segLayers()[1]->animation("cycle"));
+    // Each segment whose colour changed fades to it; one that keeps its colour (two accents of the
+    // palette alike) is not faded, and so not drawn again on every frame of the others' fade.
+    int stayed = 0;
+    for (int k = 1; k < 5; ++k) {
+        const bool same = fill(k) == start[k];
+        EXPECT_EQ(rails->segLayers()[k]->animation("cycle") != nullptr, !same) << "segment " << k;
+        stayed += same;
+    }
+    EXPECT_GT(stayed, 0) << "the palette has two accents alike";
     loop.advance(54);
     EXPECT_EQ(rails->accentOffset(), 0);
     for (int k = 0; k < 5; ++k) EXPECT_EQ(fill(k), start[k]);
