@@ -138,8 +138,9 @@ std::optional<std::string> MessagesMedia::remote(const std::string& id, Kind kin
     if (auto it = t.unavailable.find(id); it != t.unavailable.end())
         if (now() - it->second.at < MediaRules::pause(it->second.tries)) return std::nullopt;
     if (!t.fetching.insert(id).second) return std::nullopt;
+    // The id stays marked as fetching until its copy has landed or failed: an ask while the copy is
+    // being written would otherwise fetch the same bytes again.
     fetchBytes(id, [id, path, cap, expected](std::optional<std::string> bytes) {
-        tables().fetching.erase(id);
         if (!bytes || bytes->empty() || bytes->size() > cap) return failed(id, bytes);
         // Up to 1 GiB: written off the main thread, the tables updated back on it.
         RunLoop::Poster poster = RunLoop::main().poster();
@@ -157,6 +158,7 @@ std::optional<std::string> MessagesMedia::remote(const std::string& id, Kind kin
 
 void MessagesMedia::landed(const std::string& id, const std::string& path, std::optional<std::int64_t> expected) {
     Tables& t = tables();
+    t.fetching.erase(id);
     const auto size = FileSystem::size(path).value_or(0);
     t.unavailable.erase(id);
     t.fetchedSize[id] = std::int64_t(size);
@@ -169,6 +171,7 @@ void MessagesMedia::landed(const std::string& id, const std::string& path, std::
 }
 
 void MessagesMedia::failed(const std::string& id, const std::optional<std::string>& bytes) {
+    tables().fetching.erase(id);
     Failure& f = tables().unavailable[id];
     f.tries += 1;
     f.at = now();

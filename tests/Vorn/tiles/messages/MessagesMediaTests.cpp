@@ -139,6 +139,9 @@ TEST_F(MessagesMediaTest, OneFetchPerIdentifierAndTheCopyIsUsedOnceWritten) {
     EXPECT_FALSE(MessagesMedia::usable(m));
     EXPECT_EQ(asked.size(), 1u);
     answer(png(8, 4));
+    // The bytes are in and the copy is being written: an ask meanwhile waits for it too.
+    EXPECT_FALSE(MessagesMedia::usable(m));
+    EXPECT_EQ(asked.size(), 1u) << "asked again while the copy was being written";
     ASSERT_TRUE(pump([&] { return !arrived.empty(); }));
     EXPECT_EQ(arrived, std::vector<std::string>{"pic-7"});
     auto file = MessagesMedia::usable(m);

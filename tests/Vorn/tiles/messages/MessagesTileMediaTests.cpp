@@ -38,7 +38,7 @@ TEST_F(MessagesTileTest, MediaCopiesComeThroughTheProviderAndOpenInTheTile) {
     settle("messages", 1);
     ASSERT_TRUE(pump([&] { return tile->messages.size() == 1; }));
     tile->threadView->relayout();
-    ASSERT_TRUE(pump([&] { return runsOf("media-bytes") == 2; }));
+    ASSERT_TRUE(pump([&] { return runsOf("media-bytes") == 2; })) << runsOf("media-bytes") << " runs\n" << logText();
     const auto& record = tile->messages[0].media;
     ASSERT_EQ(record.size(), 2u);
     // The thread lays out again 0.15 s after the last copy arrives: the test's clock moves on meanwhile.
