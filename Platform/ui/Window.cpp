@@ -426,12 +426,19 @@ void Window::layoutIfNeeded() {
     if (contentView_) contentView_->layoutSubtreeIfNeeded();
 }
 
-void Window::drawInto(GraphicsContext& ctx, double mediaTime) {
+void Window::drawInto(GraphicsContext& ctx, double mediaTime) { drawContent(ctx, mediaTime, false); }
+
+void Window::drawIntoClear(GraphicsContext& ctx, double mediaTime) { drawContent(ctx, mediaTime, true); }
+
+void Window::drawContent(GraphicsContext& ctx, double mediaTime, bool ontoClear) {
     if (mediaTime < 0) mediaTime = currentMediaTime();
     layoutIfNeeded();
     cairo_t* cr = ctx.cairo();
     ctx.saveGState();
-    cairo_push_group(cr);
+    // The content is composed in a group and painted at the window's alpha. Over a clear target an
+    // opaque window's group would come out as itself, whatever blend modes its layers draw with.
+    const bool group = !ontoClear || !(alpha_ >= 1);
+    if (group) cairo_push_group(cr);
     if (backgroundColor && backgroundColor->alpha > 0) {
         ctx.setFillColor(*backgroundColor);
         ctx.fill(CGRect(0, 0, frame_.width(), frame_.height()));
@@ -441,8 +448,10 @@ void Window::drawInto(GraphicsContext& ctx, double mediaTime) {
         drawLayerTree(ctx, *contentView_->layer(), mediaTime);
         contentView_->clearNeedsDisplayRecursively();
     }
-    cairo_pop_group_to_source(cr);
-    cairo_paint_with_alpha(cr, alpha_);
+    if (group) {
+        cairo_pop_group_to_source(cr);
+        cairo_paint_with_alpha(cr, alpha_);
+    }
     ctx.restoreGState();
 }
 

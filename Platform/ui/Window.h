@@ -167,6 +167,9 @@ public:
     Bitmap render(double scale = 2, double mediaTime = -1);
     // Draws the window's content into a context whose origin is the window's top-left corner.
     void drawInto(GraphicsContext& ctx, double mediaTime = -1);
+    // The same into a target that is clear wherever the context draws: an opaque window's content is
+    // then drawn straight onto it, with no group as large as the clip to compose it in first.
+    void drawIntoClear(GraphicsContext& ctx, double mediaTime = -1);
 
     // Used by views and the application.
     void viewWillLeave(View* view);
@@ -183,6 +186,7 @@ public:
 
 private:
     void publish();
+    void drawContent(GraphicsContext& ctx, double mediaTime, bool ontoClear);
     void updateHover(const Event& e);
     // Shows the cursor of the cursor rectangle under the pointer; the arrow when it leaves them.
     void updateCursor(const Event& e);

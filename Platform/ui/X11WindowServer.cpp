@@ -808,7 +808,7 @@ bool X11WindowServer::paintPart(xcb_window_t id, Surface& s, Window& window, con
         GraphicsContext ctx(part, scale);
         ctx.translateBy(-rx0 / scale, -ry0 / scale);
         painting_ = true;
-        window.drawInto(ctx);
+        window.drawIntoClear(ctx);  // the part is a new, clear picture
         painting_ = false;
     }
     s.pixels += uint64_t(part.width()) * uint64_t(part.height());
