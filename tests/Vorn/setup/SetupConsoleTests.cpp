@@ -49,6 +49,7 @@ struct SetupConsoleTest : ::testing::Test {
     std::unique_ptr<AppConfig> config;
     std::shared_ptr<SetupConsole> console;
     int ready = 0, opened = 0;
+    int refreshes = 0;  // status runs of the stand-in service the test asked for
 
     void SetUp() override {
         RunLoop::setMain(&loop);
@@ -71,15 +72,29 @@ struct SetupConsoleTest : ::testing::Test {
         RunLoop::setMain(nullptr);
         UserDefaults::resetStandard();
         // The service runs and the speaker are not waited for by the console (the speaker is detached):
-        // they end before the scenario and the home go, or one would write into a removed folder.
-        EXPECT_TRUE(test::eventually([&] { return test::processesMarked("FAKE_PLEXA", scenario.path()).empty(); }, 10,
-                                     [] { std::this_thread::sleep_for(std::chrono::milliseconds(10)); }));
+        // they end before the scenario and the home go, or one would write into a removed folder. Every
+        // step the service ran is followed by a status run the test did not wait for, started from a
+        // thread of the console's: until it has written its line it carries no mark to be found by, so
+        // the runs are over once every status run asked for is in the log and no run is left.
+        EXPECT_TRUE(test::eventually([&] { return statusRunsLogged() && test::processesMarked("FAKE_PLEXA", scenario.path()).empty(); },
+                                     10, [] { std::this_thread::sleep_for(std::chrono::milliseconds(10)); }));
         for (int pid : test::processesMarked("FAKE_PLEXA", scenario.path())) ::kill(pid, SIGKILL);
+    }
+    // Whether the service's log holds a status run for each refresh the test asked for and each step
+    // the service ran (each run writes its arguments there first).
+    bool statusRunsLogged() const {
+        int status = 0, steps = 0;
+        std::ifstream in(scenario / "log");
+        for (std::string line; std::getline(in, line);) ++(line.rfind("status", 0) == 0 ? status : steps);
+        return status >= refreshes + steps;
     }
     void write(const std::string& name, const std::string& text) { std::ofstream(scenario / name) << text; }
     bool pump(const std::function<bool()>& until) { return test::eventually(until, 20, [this] { loop.runOnce(0.02); }); }
     // Refreshes and waits for the status to be applied.
     void refreshed() {
+        // Only the stand-in service writes a log.
+        if (UserDefaults::standard().string("messages.setupService") == std::string(VORN_FIXTURES_DIR) + "/messages/fake-plexa")
+            ++refreshes;
         console->rows.clear();
         console->refresh();
         ASSERT_TRUE(pump([&] { return !console->rows.empty(); }));
