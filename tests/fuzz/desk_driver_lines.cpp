@@ -15,16 +15,14 @@
 #include "Platform/desk/Desk.h"
 #include "Platform/desk/DeskDriver.h"
 #include "Platform/desk/DeskFile.h"
+#include "FuzzFolder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace vorn;
     static auto clock = std::make_shared<ManualClock>();
     static RunLoop loop(clock);
-    static const std::string shots = [] {
-        std::string tmpl = "/tmp/fuzz-desk-XXXXXX";
-        if (!::mkdtemp(tmpl.data())) std::abort();
-        return tmpl;
-    }();
+    static const FuzzFolder folder("fuzz-desk");
+    const std::string& shots = folder.path;
     auto desk = std::make_shared<Desk>(loop);
     if (!DeskFile::load(*desk, DeskFile::defaultDescription())) std::abort();
     DeskDriver driver(desk, loop, shots);

@@ -16,16 +16,13 @@
 #include "quon-zera/FrameDecoder.h"
 #include "quon-zera/HolderFrame.h"
 #include "quon-zire/holder/Holder.h"
+#include "FuzzFolder.h"
 
 namespace {
 
 std::string& folder() {
-    static std::string dir = [] {
-        std::string tmpl = "/tmp/fuzz-holder-XXXXXX";
-        if (!::mkdtemp(tmpl.data())) std::abort();
-        return tmpl;
-    }();
-    return dir;
+    static FuzzFolder dir("fuzz-holder");
+    return dir.path;
 }
 
 }  // namespace

@@ -11,15 +11,12 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/files/UserDefaults.h"
+#include "FuzzFolder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace vorn;
-    static const std::string dir = [] {
-        std::string tmpl = "/tmp/fuzz-prefs-XXXXXX";
-        if (!::mkdtemp(tmpl.data())) std::abort();
-        return tmpl;
-    }();
-    const std::string path = dir + "/prefs.json";
+    static const FuzzFolder dir("fuzz-prefs");
+    const std::string path = dir.path + "/prefs.json";
     std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data),
                                                                   static_cast<std::streamsize>(size));
     {
