@@ -268,7 +268,7 @@ TEST(UsageCardsEndToEnd, TheCPUCardFollowsTheNextSample) {
     if (!moved && idleShare < 0.02)
         GTEST_SKIP() << "every processor of this machine stayed at 100 % (idle " << idleShare * 100
                      << " %): no sample could differ";
-    EXPECT_TRUE(moved) << changed << " pixels changed";
+    EXPECT_TRUE(moved) << changed << " pixels changed; the machine was idle " << idleShare * 100 << " % of the time meanwhile";
 }
 
 TEST(UsageCardsEndToEnd, TheLiveClaudeSwitchIsWrittenToTheConfiguration) {
