@@ -54,10 +54,15 @@ bool operator==(const Path& a, const Path& b) {
     return a.elements_ == b.elements_ && a.current_ == b.current_ && a.subpathStart_ == b.subpathStart_;
 }
 
-// Parts run from one moveTo to the next (a part closed and drawn on from its start stays one).
 void Path::push(const Element& e) {
-    if (e.kind == Kind::moveTo || parts_.empty()) parts_.push_back({elements_.size(), HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL});
     elements_.push_back(e);
+    measure(elements_.size() - 1);
+}
+
+// Parts run from one moveTo to the next (a part closed and drawn on from its start stays one).
+void Path::measure(size_t index) {
+    const Element& e = elements_[index];
+    if (e.kind == Kind::moveTo || parts_.empty()) parts_.push_back({index, HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL});
     Part& part = parts_.back();
     for (int k = 0; k < pointCount(e.kind); ++k) {
         part.x0 = std::min(part.x0, e.points[k].x);
@@ -68,11 +73,8 @@ void Path::push(const Element& e) {
 }
 
 void Path::measureParts() {
-    std::vector<Element> elements = std::move(elements_);
-    elements_.clear();
     parts_.clear();
-    elements_.reserve(elements.size());
-    for (const Element& e : elements) push(e);
+    for (size_t i = 0; i < elements_.size(); ++i) measure(i);
 }
 
 void Path::moveTo(CGPoint p) {

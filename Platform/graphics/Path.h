@@ -79,6 +79,8 @@ private:
     };
     void ensureStart(CGPoint p);
     void push(const Element& e);
+    // Takes element `index` into the bounds of its part (a moveTo begins one).
+    void measure(size_t index);
     void measureParts();
     std::vector<Element> elements_;
     std::vector<Part> parts_;

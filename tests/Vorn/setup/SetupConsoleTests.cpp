@@ -28,6 +28,9 @@ namespace {
 
 using StepState = MessagesSetup::StepState;
 
+// The stand-in service: the only one that writes a log.
+const std::string kFakePlexa = std::string(VORN_FIXTURES_DIR) + "/messages/fake-plexa";
+
 std::string readyStatus(const std::string& provider, const std::string& mode = "quiet") {
     nlohmann::json s = {{"v", 1},
                         {"state", "ok"},
@@ -56,8 +59,7 @@ struct SetupConsoleTest : ::testing::Test {
         UserDefaults::resetStandard();
         Log::resetForTesting();
         SpeechSynthesizer::reset();
-        UserDefaults::standard().setString("messages.setupService",
-                                           std::string(VORN_FIXTURES_DIR) + "/messages/fake-plexa");
+        UserDefaults::standard().setString("messages.setupService", kFakePlexa);
         std::filesystem::create_directories(home / ".config/vorn");
         config = std::make_unique<AppConfig>(home / ".config/vorn/vorn.toml", loop);
         config->reload(AppConfig::ReloadCause::launch);
@@ -92,9 +94,7 @@ struct SetupConsoleTest : ::testing::Test {
     bool pump(const std::function<bool()>& until) { return test::eventually(until, 20, [this] { loop.runOnce(0.02); }); }
     // Refreshes and waits for the status to be applied.
     void refreshed() {
-        // Only the stand-in service writes a log.
-        if (UserDefaults::standard().string("messages.setupService") == std::string(VORN_FIXTURES_DIR) + "/messages/fake-plexa")
-            ++refreshes;
+        if (UserDefaults::standard().string("messages.setupService") == kFakePlexa) ++refreshes;
         console->rows.clear();
         console->refresh();
         ASSERT_TRUE(pump([&] { return !console->rows.empty(); }));
