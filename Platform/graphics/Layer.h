@@ -125,6 +125,8 @@ public:
     // Whether the layer holds any animation (in effect, waiting to begin or kept after its end): only
     // such a layer can show other values than its own.
     bool hasAnimations() const { return !animations_.empty(); }
+    // How many it holds, those without a key and those that ended but are not yet dropped included.
+    size_t animationCount() const { return animations_.size(); }
     // Keys of the animations still in effect or kept at a local time.
     std::vector<std::string> animationKeysAtLocalTime(double localTime) const;
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <typeinfo>
+#include <variant>
 
 #include "Platform/graphics/Animation.h"
 #include "Platform/graphics/EmitterLayer.h"
@@ -95,15 +97,59 @@ double framesFor(const Animation& a) {
     return fade && a.effectiveDuration() >= 1 ? slowFadeFrameRate(a) : 0;
 }
 
-void walk(const Layer& l, double mediaTime, bool inMask, Animated& out, bool& everyFrame) {
+// Whether the picture of a frame of `a` is a blend of the pictures at its ends: a basic animation of
+// a colour key, once and at its own pace, between two colours of one alpha (so that what is drawn,
+// premultiplied, is linear in its progress).
+bool blendable(const Animation& a) {
+    static const std::set<std::string> keys{"fillColor", "strokeColor", "backgroundColor", "borderColor"};
+    if (typeid(a) != typeid(BasicAnimation)) return false;
+    const auto& fade = static_cast<const BasicAnimation&>(a);
+    if (!keys.count(fade.keyPath) || !fade.fromValue || !fade.toValue) return false;
+    const auto* from = std::get_if<Color>(&*fade.fromValue);
+    const auto* to = std::get_if<Color>(&*fade.toValue);
+    return from && to && from->alpha == to->alpha && fade.speed == 1 && fade.timeOffset == 0 && !fade.autoreverses &&
+           fade.activeDuration() == fade.effectiveDuration();
+}
+
+// The search for one linear fade over a whole tree: given up at the first animation that is not
+// one, or that keeps another clock.
+struct FadeSearch {
+    bool linear = true;
+    std::optional<LinearFade> fade;
+    double firstBegin = 0;
+    void join(double begin, double duration, const TimingFunction& curve) {
+        constexpr double kTogether = 1e-3;  // begun in one turn of the loop
+        if (!fade) {
+            fade = LinearFade{begin, begin + duration, duration, curve};
+            firstBegin = begin;
+            return;
+        }
+        if (std::abs(duration - fade->duration) > 1e-9 || !(curve == fade->curve) || std::abs(begin - firstBegin) > kTogether)
+            linear = false;
+        fade->from = std::max(fade->from, begin);
+        fade->to = std::min(fade->to, begin + duration);
+    }
+};
+
+void walk(const Layer& l, double mediaTime, bool inMask, Animated& out, bool& everyFrame, FadeSearch& search) {
+    // A layer that draws what its own clock says, with no animation to tell of it.
+    if (dynamic_cast<const EmitterLayer*>(&l)) search.linear = false;
     if (l.speed != 0 && l.hasAnimations()) {
         const double t = l.localTime(mediaTime);
         bool running = false, moves = false, wholeLayer = false;
+        // Every animation the layer holds must be a blendable fade under way (not one waiting, kept
+        // after its end or without a key), on a layer whose time runs as the media's does.
+        const bool mediaPace = std::abs(l.localTime(mediaTime + 1) - t - 1) < 1e-9;
+        size_t fading = 0;
         Layer& reader = const_cast<Layer&>(l);  // animation() only reads
         for (const std::string& key : l.animationKeysAtLocalTime(t)) {
             auto a = reader.animation(key);
             if (!a || a->speed == 0 || a->hasEnded(t)) continue;
             running = true;
+            if (search.linear && mediaPace && !inMask && blendable(*a) && a->sample(t)) {
+                ++fading;
+                search.join(a->beginTime - (t - mediaTime), a->effectiveDuration(), a->timingFunction.value_or(TimingFunction()));
+            }
             const double fps = framesFor(*a);
             if (fps <= 0) everyFrame = true;
             out.framesPerSecond = std::max(out.framesPerSecond, fps);
@@ -113,14 +159,15 @@ void walk(const Layer& l, double mediaTime, bool inMask, Animated& out, bool& ev
                 wholeLayer = wholeLayer || path == "opacity" || path == "backgroundColor" || path == "borderColor";
             }
         }
+        if (fading != l.animationCount()) search.linear = false;
         if (running) {
             out.any = true;
             if (out.places && (moves || inMask || !addPlaces(l, wholeLayer, !wholeLayer, *out.places)))
                 out.places.reset();
         }
     }
-    for (const auto& s : l.sublayers()) walk(*s, mediaTime, inMask, out, everyFrame);
-    if (l.mask()) walk(*l.mask(), mediaTime, true, out, everyFrame);
+    for (const auto& s : l.sublayers()) walk(*s, mediaTime, inMask, out, everyFrame, search);
+    if (l.mask()) walk(*l.mask(), mediaTime, true, out, everyFrame, search);
 }
 
 // The largest own reach among the layers under `l` that may draw into `part` (root coordinates):
@@ -160,10 +207,24 @@ Animated animated(const Layer& root, double mediaTime) {
     Animated out;
     out.places.emplace();
     bool everyFrame = false;
-    walk(root, mediaTime, false, out, everyFrame);
+    FadeSearch search;
+    walk(root, mediaTime, false, out, everyFrame, search);
     if (everyFrame) out.framesPerSecond = 0;
     if (!out.any) out.places.emplace();
+    // The picture at its end is drawn a little before it, while every fade still shows.
+    constexpr double kBeforeEnd = 1e-4;
+    if (out.any && out.places && search.linear && search.fade && search.fade->from <= mediaTime &&
+        mediaTime < search.fade->to - kBeforeEnd) {
+        out.fade = search.fade;
+        out.fade->to -= kBeforeEnd;
+    }
     return out;
+}
+
+double LinearFade::weight(double mediaTime) const {
+    const auto at = [&](double t) { return curve.evaluate(std::clamp((t - from) / duration, 0.0, 1.0)); };
+    const double whole = at(to);
+    return whole > 0 ? std::clamp(at(mediaTime) / whole, 0.0, 1.0) : 1.0;
 }
 
 double reach(const Layer& root) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Platform/graphics/Geometry.h"
+#include "Platform/graphics/TimingFunction.h"
 
 namespace vorn {
 
@@ -37,6 +38,22 @@ constexpr double kSlowestFadeFrameRate = 10;
 constexpr double kLargestFadeStep = 0.1;
 double slowFadeFrameRate(const Animation& fade);
 
+// A fade whose every frame is a blend of two pictures: every animation in a tree a basic fade of
+// a fill, stroke, background or border between two colours of one alpha, all under way together
+// with one duration and curve (begun within a millisecond: one turn of the loop). What the tree
+// draws is then linear in the colours, which are linear in the curve's progress, so a frame at any
+// moment is, pixel for pixel (but for rounding), the picture at `from` blended with the picture at
+// `to` by `weight` of that moment.
+struct LinearFade {
+    double from = 0;      // media time: the latest of the fades' beginnings
+    double to = 0;        // … just before the earliest of their ends
+    double duration = 0;  // of each
+    TimingFunction curve;
+    // How far a frame at `mediaTime` lies from the picture at `from` (0) to the one at `to` (1).
+    double weight(double mediaTime) const;
+    friend bool operator==(const LinearFade&, const LinearFade&) = default;
+};
+
 // What the animations under way in the tree under `root` at `mediaTime` change from one frame to
 // the next.
 struct Animated {
@@ -47,6 +64,8 @@ struct Animated {
     // The frame rate they need: the highest one of them asks for (its preferred frame rate range,
     // else kSlowFadeFrameRate for a slow fade); 0 when one needs every frame of the display.
     double framesPerSecond = 0;
+    // When they are one linear fade (and their places are known), its clock.
+    std::optional<LinearFade> fade;
 };
 Animated animated(const Layer& root, double mediaTime);
 

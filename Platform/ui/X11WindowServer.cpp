@@ -37,6 +37,7 @@
 #include "Platform/ui/X11Drops.h"
 #include "Platform/ui/X11FlatRuns.h"
 #include "Platform/ui/X11Pasteboard.h"
+#include "Platform/ui/X11PictureDifference.h"
 
 namespace vorn {
 
@@ -138,87 +139,6 @@ bool everyPixelOpaque(const Bitmap& picture) {
             if ((px[x] >> 24) != 0xff) return false;
     }
     return true;
-}
-
-// The smallest rectangle outside which two pictures of one size are the same (empty: none differs),
-// whether the alpha of any pixel in it differs, and the parts that differ within it: runs of changed
-// pixels in bands of rows, so that a change along the edges of a window (a rail's segments) is not
-// sent as the whole window. No parts: the rectangle is the one part.
-struct Box {
-    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-};
-struct Difference {
-    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    bool alpha = false;
-    std::vector<Box> parts;
-    bool empty() const { return x1 <= x0 || y1 <= y0; }
-};
-constexpr int kBandRows = 32;     // rows a part spans at most
-constexpr int kRunGap = 64;       // equal pixels that end a run of changed ones
-constexpr size_t kMostParts = 256;  // past this many, the rectangle is sent whole
-
-// Where `after` differs from `before` in the `w` × `h` pixels from (bx, by) of `before` and (ax, ay)
-// of `after`; the result is in `before`'s pixels.
-Difference differenceOf(const Bitmap& before, int bx, int by, const Bitmap& after, int ax, int ay, int w, int h) {
-    cairo_surface_t* a = before.surface();
-    cairo_surface_t* b = after.surface();
-    cairo_surface_flush(a);
-    cairo_surface_flush(b);
-    const unsigned char* pa = cairo_image_surface_get_data(a);
-    const unsigned char* pb = cairo_image_surface_get_data(b);
-    int sa = cairo_image_surface_get_stride(a), sb = cairo_image_surface_get_stride(b);
-    Difference d{w, h, 0, 0, false, {}};
-    int bandTop = -1, bandBottom = 0;
-    std::vector<std::pair<int, int>> runs;
-    auto closeBand = [&] {
-        if (bandTop < 0) return;
-        std::sort(runs.begin(), runs.end());
-        for (size_t i = 0; i < runs.size();) {
-            auto [l, r] = runs[i];
-            for (++i; i < runs.size() && runs[i].first - r < kRunGap; ++i) r = std::max(r, runs[i].second);
-            d.parts.push_back({l + bx, bandTop + by, r + bx, bandBottom + by});
-        }
-        runs.clear();
-        bandTop = -1;
-    };
-    for (int y = 0; y < h; ++y) {
-        if (bandTop >= 0 && y - bandTop >= kBandRows) closeBand();
-        const uint32_t* ra = reinterpret_cast<const uint32_t*>(pa + (by + y) * sa) + bx;
-        const uint32_t* rb = reinterpret_cast<const uint32_t*>(pb + (ay + y) * sb) + ax;
-        if (std::memcmp(ra, rb, size_t(w) * 4) == 0) continue;
-        int l = 0, r = w;
-        while (ra[l] == rb[l]) ++l;
-        while (ra[r - 1] == rb[r - 1]) --r;
-        d.x0 = std::min(d.x0, l), d.x1 = std::max(d.x1, r);
-        d.y0 = std::min(d.y0, y), d.y1 = y + 1;
-        for (int x = l; x < r && !d.alpha; ++x) d.alpha = (ra[x] >> 24) != (rb[x] >> 24);
-        if (bandTop < 0) bandTop = y;
-        bandBottom = y + 1;
-        for (int x = l; x < r;) {
-            int last = x;
-            for (int k = x; k < r && k - last <= kRunGap; ++k)
-                if (ra[k] != rb[k]) last = k;
-            runs.emplace_back(x, last + 1);
-            x = last + 1;
-            while (x < r && ra[x] == rb[x]) ++x;
-        }
-    }
-    closeBand();
-    if (d.parts.size() > kMostParts) d.parts.clear();
-    if (!d.empty()) d.x0 += bx, d.x1 += bx, d.y0 += by, d.y1 += by;
-    return d;
-}
-
-// The parts to send, in pixels: those found, or the whole rectangle.
-std::vector<CGRect> partsOf(const Difference& d) {
-    std::vector<CGRect> out;
-    if (d.parts.empty()) out.emplace_back(d.x0, d.y0, d.x1 - d.x0, d.y1 - d.y0);
-    for (const Box& b : d.parts) out.emplace_back(b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0);
-    return out;
-}
-
-Difference differenceOf(const Bitmap& before, const Bitmap& after) {
-    return differenceOf(before, 0, 0, after, 0, 0, after.width(), after.height());
 }
 
 // Copies `w` × `h` pixels from (sx, sy) of one image surface to (x, y) of another, both of 32-bit
@@ -601,6 +521,7 @@ void X11WindowServer::dropPixmap(Surface& s) {
     s.pixmap = 0;
     s.width = s.height = 0;
     s.shown = Bitmap();
+    s.fadeFrames.forget();
 }
 
 void X11WindowServer::markDirty(xcb_window_t id) {
@@ -608,6 +529,8 @@ void X11WindowServer::markDirty(xcb_window_t id) {
     if (it == surfaces_.end()) return;
     it->second.dirty = true;
     it->second.damageWhole = true;
+    it->second.fade.reset();
+    it->second.fadeFrames.forget();
     if (it->second.mapped) wakePresenter();
 }
 
@@ -615,6 +538,10 @@ void X11WindowServer::markDamage(xcb_window_t id, const CGRect& rect) {
     auto it = surfaces_.find(id);
     if (it == surfaces_.end()) return;
     Surface& s = it->second;
+    if (!markingFade_) {
+        s.fade.reset();
+        s.fadeFrames.forget();
+    }
     if (!s.dirty) {
         s.dirty = true;
         s.damageWhole = false;
@@ -682,6 +609,7 @@ void X11WindowServer::presentDirty() {
         const bool whole = s.damageWhole;
         s.damageWhole = true;
         if (whole || !paintDamage(id, s)) paint(id, s);
+        s.fade.reset();
         // A window whose animation runs is painted again on a later frame: only where its
         // animations draw when they only recolour, and as often as they need.
         Window* w = s.kind == Kind::kit ? Application::shared().windowWithNumber(id) : nullptr;
@@ -691,14 +619,28 @@ void X11WindowServer::presentDirty() {
         const uint64_t generation = LayerChanges::generation();
         const Layer* root = w->contentView()->layer().get();
         if (s.stillRoot == root && s.stillGeneration == generation) continue;
-        const LayerDamage::Animated moving = LayerDamage::animated(*root, now);
+        const bool stillFading = s.fading && s.fadingRoot == root && s.fadingGeneration == generation && now < s.fading->fade->to;
+        const LayerDamage::Animated moving = stillFading ? *s.fading : LayerDamage::animated(*root, now);
+        if (!stillFading) {
+            s.fading = moving.fade ? std::optional(moving) : std::nullopt;
+            s.fadingRoot = root;
+            s.fadingGeneration = generation;
+        }
         s.stillRoot = moving.any ? nullptr : root;
         s.stillGeneration = generation;
         if (!moving.any) continue;
-        if (moving.places)
+        if (moving.places) {
+            const bool clean = !s.dirty;
+            markingFade_ = true;
             for (const CGRect& r : *moving.places) markDamage(id, r);
-        else
+            markingFade_ = false;
+            if (clean && moving.fade) {
+                s.fade = moving.fade;
+                s.fadeGeneration = generation;
+            }
+        } else {
             markDirty(id);
+        }
         pace = pace && (*pace == 0 || moving.framesPerSecond == 0) ? 0 : std::max(pace.value_or(0), moving.framesPerSecond);
     }
     if (pace && presenter_) presenter_->setPreferredFramesPerSecond(*pace);
@@ -760,13 +702,12 @@ void X11WindowServer::paint(xcb_window_t id, Surface& s) {
     }
     // A readout that ticks changes a few dozen pixels of a full-screen window: only those go to the
     // server, and the shape, cut from the alpha, stays while no alpha changed.
-    Difference changed{0, 0, w, h, true, {}};
+    PictureDifference changed{0, 0, w, h, true, {}};
     if (!fresh) changed = differenceOf(s.shown, image);
     s.shown = image;
     s.pixels += uint64_t(w) * uint64_t(h);
     if (changed.empty()) return;
-    present(id, s, partsOf(changed), CGRect(changed.x0, changed.y0, changed.x1 - changed.x0, changed.y1 - changed.y0),
-            changed.alpha);
+    present(id, s, changed.rectangles(), changed.box(), changed.alpha);
 }
 
 bool X11WindowServer::paintDamage(xcb_window_t id, Surface& s) {
@@ -781,13 +722,21 @@ bool X11WindowServer::paintDamage(xcb_window_t id, Surface& s) {
     // drawn alone, not with a ring as wide as the widest shadow of the window around it.
     const Layer& root = *w->contentView()->layer();
     const double reach = LayerDamage::reach(root);
+    // Marked by a fade alone, and the tree as it was then: the frame is a blend of the fade's ends.
+    const double now = currentMediaTime();
+    const LayerDamage::LinearFade* fade = nullptr;
+    if (s.fade && s.fadeGeneration == LayerChanges::generation() && now >= s.fade->from && now < s.fade->to)
+        fade = &*s.fade;
+    else
+        s.fadeFrames.forget();
     for (const CGRect& part : s.damage)
-        if (!paintPart(id, s, *w, part, LayerDamage::reachNear(root, part, reach))) return false;
+        if (!paintPart(id, s, *w, part, LayerDamage::reachNear(root, part, reach), fade)) return false;
     s.paints++;
     return true;
 }
 
-bool X11WindowServer::paintPart(xcb_window_t id, Surface& s, Window& window, const CGRect& damage, double reach) {
+bool X11WindowServer::paintPart(xcb_window_t id, Surface& s, Window& window, const CGRect& damage, double reach,
+                                const LayerDamage::LinearFade* fade) {
     const double scale = desk_->backingScale();
     const int width = s.width, height = s.height;
     // The damage, and around it as far as a shadow or a blur may carry what lies outside into it:
@@ -803,57 +752,83 @@ bool X11WindowServer::paintPart(xcb_window_t id, Surface& s, Window& window, con
     pixelsOf(damage.insetBy(-2 * reach, -2 * reach), rx0, ry0, rx1, ry1);
     if (dx1 <= dx0 || dy1 <= dy0) return true;
     if (rx0 == 0 && ry0 == 0 && rx1 == width && ry1 == height) return false;
-    Bitmap part(rx1 - rx0, ry1 - ry0);
-    {
-        GraphicsContext ctx(part, scale);
+    // The ring as the window draws it at a moment: a new, clear picture.
+    auto draw = [&](double mediaTime) {
+        Bitmap ring(rx1 - rx0, ry1 - ry0);
+        GraphicsContext ctx(ring, scale);
         ctx.translateBy(-rx0 / scale, -ry0 / scale);
         painting_ = true;
-        window.drawIntoClear(ctx);  // the part is a new, clear picture
+        window.drawIntoClear(ctx, mediaTime);
         painting_ = false;
+        return ring;
+    };
+    uint64_t drawn = 0;
+    const auto blend = fade ? s.fadeFrames.frame(s.shown, *fade, s.fadeGeneration, {rx0, ry0, rx1, ry1},
+                                                 {dx0, dy0, dx1, dy1}, currentMediaTime(), draw, drawn)
+                            : std::nullopt;
+    s.pixels += drawn;
+    if (blend) {
+        if (blend->empty()) return true;
+        s.blended += blend->pixels;
+        s.pixels += blend->pixels;
+        const X11FadeFrames::Pixels& b = blend->box;
+        send(id, s, blend->pieces, CGRect(b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0), blend->alpha);
+        return true;
     }
+    Bitmap part = draw(-1);
     s.pixels += uint64_t(part.width()) * uint64_t(part.height());
-    Difference changed = differenceOf(s.shown, dx0, dy0, part, dx0 - rx0, dy0 - ry0, dx1 - dx0, dy1 - dy0);
+    PictureDifference changed = differenceOf(s.shown, dx0, dy0, part, dx0 - rx0, dy0 - ry0, dx1 - dx0, dy1 - dy0);
     if (changed.empty()) return true;
     copyPixels(s.shown.surface(), changed.x0, changed.y0, part.surface(), changed.x0 - rx0, changed.y0 - ry0,
                changed.x1 - changed.x0, changed.y1 - changed.y0);
-    present(id, s, partsOf(changed), CGRect(changed.x0, changed.y0, changed.x1 - changed.x0, changed.y1 - changed.y0),
-            changed.alpha);
+    present(id, s, changed.rectangles(), changed.box(), changed.alpha);
     return true;
 }
 
 void X11WindowServer::present(xcb_window_t id, Surface& s, const std::vector<CGRect>& parts, const CGRect& box,
                               bool alphaChanged) {
     // What is of one value goes as fills: a rail's segments fading change thousands of pixels a frame,
-    // each of them the same. The rest goes to the pixmap as plain image requests straight from the
-    // picture (no copy of the rest of it, no round trip), cut into pieces the server takes in one
-    // request each.
+    // each of them the same.
+    cairo_surface_t* shown = s.shown.surface();
+    cairo_surface_flush(shown);
+    const auto* data = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(shown));
+    const int stride = cairo_image_surface_get_stride(shown) / 4;
+    FlatSplit pieces;
+    for (const CGRect& part : parts) {
+        const PixelBox whole{int(part.minX()), int(part.minY()), int(part.width()), int(part.height())};
+        if (whole.w <= 0 || whole.h <= 0) continue;
+        FlatSplit split = splitFlatRuns(data, stride, whole);
+        pieces.fills.insert(pieces.fills.end(), split.fills.begin(), split.fills.end());
+        pieces.images.insert(pieces.images.end(), split.images.begin(), split.images.end());
+    }
+    send(id, s, pieces, box, alphaChanged);
+}
+
+void X11WindowServer::send(xcb_window_t id, Surface& s, const FlatSplit& pieces, const CGRect& box, bool alphaChanged) {
+    // The image pieces go to the pixmap as plain image requests straight from the picture (no copy of
+    // the rest of it, no round trip), cut into pieces the server takes in one request each.
     cairo_surface_t* shown = s.shown.surface();
     cairo_surface_flush(shown);
     const unsigned char* data = cairo_image_surface_get_data(shown);
     const int stride = cairo_image_surface_get_stride(shown);
     std::vector<uint8_t> rows;
-    std::vector<FlatFill> fills;
-    for (const CGRect& part : parts) {
-        const PixelBox whole{int(part.minX()), int(part.minY()), int(part.width()), int(part.height())};
-        if (whole.w <= 0 || whole.h <= 0) continue;
-        FlatSplit split = splitFlatRuns(reinterpret_cast<const uint32_t*>(data), stride / 4, whole);
-        fills.insert(fills.end(), split.fills.begin(), split.fills.end());
-        for (const PixelBox& image : split.images) {
-            const int x0 = image.x, y0 = image.y, w = image.w, h = image.h;
-            const int step = std::max(1, int(kImageRequestBytes / (size_t(w) * 4)));
-            for (int y = y0; y < y0 + h; y += step) {
-                const int n = std::min(step, y0 + h - y);
-                rows.resize(size_t(w) * 4 * size_t(n));
-                for (int r = 0; r < n; ++r)
-                    std::memcpy(rows.data() + size_t(r) * size_t(w) * 4,
-                                data + size_t(y + r) * size_t(stride) + size_t(x0) * 4, size_t(w) * 4);
-                xcb_put_image(c(), XCB_IMAGE_FORMAT_Z_PIXMAP, s.pixmap, s.gc, uint16_t(w), uint16_t(n), int16_t(x0),
-                              int16_t(y), 0, s.depth, uint32_t(rows.size()), rows.data());
-            }
+    for (const PixelBox& image : pieces.images) {
+        const int x0 = image.x, y0 = image.y, w = image.w, h = image.h;
+        if (w <= 0 || h <= 0) continue;
+        const int step = std::max(1, int(kImageRequestBytes / (size_t(w) * 4)));
+        for (int y = y0; y < y0 + h; y += step) {
+            const int n = std::min(step, y0 + h - y);
+            rows.resize(size_t(w) * 4 * size_t(n));
+            for (int r = 0; r < n; ++r)
+                std::memcpy(rows.data() + size_t(r) * size_t(w) * 4, data + size_t(y + r) * size_t(stride) + size_t(x0) * 4,
+                            size_t(w) * 4);
+            xcb_put_image(c(), XCB_IMAGE_FORMAT_Z_PIXMAP, s.pixmap, s.gc, uint16_t(w), uint16_t(n), int16_t(x0), int16_t(y), 0,
+                          s.depth, uint32_t(rows.size()), rows.data());
         }
     }
     // One request for each value, the gc's foreground set only when the value differs from the last:
     // the raw pixel word, exactly what an image would put there (premultiplied alpha at depth 32).
+    std::vector<FlatFill> fills = pieces.fills;
     std::stable_sort(fills.begin(), fills.end(), [](const FlatFill& a, const FlatFill& b) { return a.value < b.value; });
     std::vector<xcb_rectangle_t> rectangles;
     for (size_t i = 0; i < fills.size();) {
@@ -901,6 +876,7 @@ std::map<uint32_t, X11WindowServer::PaintCount> X11WindowServer::paintCounts() c
         p.paints = s.paints;
         p.pixels = s.pixels;
         p.filled = s.filled;
+        p.blended = s.blended;
         p.title = s.window.title;
         p.frame = s.window.frame;
         p.shown = s.mapped;

@@ -13,7 +13,9 @@
 // one layer draws (a readout) marks only its rectangle, and while nothing else changed the repaint
 // draws that part of the window alone; a presenter on a
 // display link repaints the dirty windows once a frame, only while there are any, and every frame
-// while an animation runs. Screenshots repaint what is dirty first, then read the screen.
+// while an animation runs; the frames of a fade that only recolours, with one clock, are blends of
+// the pictures at its ends (X11FadeFrames). Screenshots repaint what is dirty first, then read the
+// screen.
 //
 // Input: presses, releases, motion, wheel steps, keys, the pointer entering and leaving, and focus on
 // own windows become the kit's events (desk coordinates are root coordinates; click counts from time
@@ -38,6 +40,7 @@
 #include "Platform/ui/DeskFollower.h"
 #include "Platform/ui/DisplayPainter.h"
 #include "Platform/ui/WindowServerLink.h"
+#include "Platform/ui/X11FadeFrames.h"
 
 typedef struct _XCBKeySymbols xcb_key_symbols_t;
 typedef struct _cairo_surface cairo_surface_t;
@@ -87,6 +90,7 @@ public:
         uint64_t paints = 0;
         uint64_t pixels = 0;  // drawn by those paints, in all
         uint64_t filled = 0;  // of the pixels sent to the server, those sent as fills of one value
+        uint64_t blended = 0;  // of the pixels drawn, those blended from a fade's ends (X11FadeFrames)
     };
     std::map<uint32_t, PaintCount> paintCounts() const;
     // For each shown window that waits for no repaint, how many of its pixels on screen differ from
@@ -126,6 +130,17 @@ private:
         uint64_t paints = 0;
         uint64_t pixels = 0;
         uint64_t filled = 0;
+        uint64_t blended = 0;
+        // The fade the damage to draw was marked for, while nothing else marked any, and the count
+        // of tree changes then: its frames are blends of its ends.
+        std::optional<LayerDamage::LinearFade> fade;
+        uint64_t fadeGeneration = 0;
+        X11FadeFrames fadeFrames;
+        // What the last walk found under way when it was one linear fade, in that root layer at that
+        // count of tree changes: it stays so until the fade's end while the tree stays as it was.
+        std::optional<LayerDamage::Animated> fading;
+        const Layer* fadingRoot = nullptr;
+        uint64_t fadingGeneration = 0;
         // The root layer last found with no animation under way, at that count of tree changes.
         const Layer* stillRoot = nullptr;
         uint64_t stillGeneration = 0;
@@ -155,11 +170,14 @@ private:
     void paint(xcb_window_t id, Surface& s);
     // Draws only the window's damage into the picture it shows; false when it must be drawn whole.
     bool paintDamage(xcb_window_t id, Surface& s);
-    bool paintPart(xcb_window_t id, Surface& s, Window& window, const CGRect& damage, double reach);
+    bool paintPart(xcb_window_t id, Surface& s, Window& window, const CGRect& damage, double reach,
+                   const LayerDamage::LinearFade* fade);
     // Sends the `parts` (pixels) of the picture the surface shows to its pixmap, what is of one value
     // as fills and the rest as image data, and the rectangle `box` that holds them from the pixmap to
     // the window (the shape is cut again when alpha changed).
     void present(xcb_window_t id, Surface& s, const std::vector<CGRect>& parts, const CGRect& box, bool alphaChanged);
+    // The same with the parts already cut into fills and image pieces.
+    void send(xcb_window_t id, Surface& s, const FlatSplit& pieces, const CGRect& box, bool alphaChanged);
     Bitmap picture(Surface& s, bool& opaque);
     void cutShape(xcb_window_t id, Surface& s, const Bitmap& picture);
     void copyToWindow(xcb_window_t id, const Surface& s, int x, int y, int w, int h);
@@ -203,6 +221,7 @@ private:
     double lastPresent_ = -1e9;
     bool presentPosted_ = false;
     bool painting_ = false;
+    bool markingFade_ = false;  // the damage marked is a fade's next frame
     const Layer* lastRoot_ = nullptr;
     xcb_window_t lastRootWindow_ = 0;
     xcb_window_t pointerOver_ = 0;  // the own window under the pointer

@@ -174,8 +174,11 @@ TEST_F(X11Damage, AReadoutRepaintsItsOwnRectangleAndTheScreenMatchesAWholeRepain
 // The rails' accent step: the fill of a rail of segments along two edges of a window fades over 1.4 s,
 // one segment beside a block whose shadow falls on it. The media clock is stopped and moved by hand,
 // so that every frame can be checked against the whole window drawn at that same moment: each frame,
-// the one in which the fade begins too, draws only around the segments, and the screen shows exactly
-// what a whole repaint shows; after the fade ends nothing more is drawn.
+// the one in which the fade begins too, draws only around the segments, and the screen shows what a
+// whole repaint shows; after the fade ends nothing more is drawn. The frames within the fade are
+// blends of the pictures at its ends, drawn once; a change under a segment in the middle of it (a
+// marker over one, of the very rectangle the segment marks) is drawn afresh and shows, and the ends
+// are drawn again with it.
 TEST_F(X11Damage, AFadeRepaintsOnlyItsSegmentsAndEveryFrameMatchesAWholeRepaint) {
     auto clock = std::make_shared<ManualClock>();
     RunLoop media(clock);
@@ -184,6 +187,7 @@ TEST_F(X11Damage, AFadeRepaintsOnlyItsSegmentsAndEveryFrameMatchesAWholeRepaint)
     ASSERT_TRUE(startDesk());
     ASSERT_EQ(desk_->backingScale(), 1);
     std::shared_ptr<ShapeLayer> rail;
+    std::shared_ptr<Layer> marker;
     ASSERT_TRUE(showBoard([&](Layer& board) {
         rail = ShapeLayer::make();
         rail->setFrame(CGRect(0, 0, kFrame.width(), kFrame.height()));
@@ -195,10 +199,15 @@ TEST_F(X11Damage, AFadeRepaintsOnlyItsSegmentsAndEveryFrameMatchesAWholeRepaint)
         rail->fillColor = Color::rgb(0.9, 0.3, 0.2);
         board.addSublayer(rail);
         blocks_.back()->setFrame(CGRect(kFrame.width() - 60, 130, 40, 40));
+        marker = Layer::make();
+        marker->setFrame(CGRect(8 + 118 * 2, 4, 110, 6));
+        marker->backgroundColor = Color::rgb(0.1, 0.9, 0.1).withAlpha(0.5);
+        board.addSublayer(marker);
     })) << "the window was not drawn";
     const uint64_t whole = uint64_t(kFrame.width() * kFrame.height());
 
     // Counted in the same turn of the loop as the frame, so that no frame of the presenter comes between.
+    X11WindowServer::PaintCount last;
     const uint64_t begun = *loop_.postAndWait(std::function<uint64_t()>([&] {
         const uint64_t before = link_->paintCounts()[number_].pixels;
         auto fade = BasicAnimation::make("fillColor");
@@ -209,28 +218,69 @@ TEST_F(X11Damage, AFadeRepaintsOnlyItsSegmentsAndEveryFrameMatchesAWholeRepaint)
         rail->addAnimation(fade, "cycle");
         rail->fillColor = Color::rgb(0.2, 0.5, 1.0);
         link_->presentDirty();
-        return link_->paintCounts()[number_].pixels - before;
+        last = link_->paintCounts()[number_];
+        return last.pixels - before;
     }), 60, 60);
     EXPECT_LT(begun, whole / 3) << "the frame in which the fade begins";
-    // One frame at `seconds` into the fade: the pixels it drew.
-    auto frameAt = [&](double seconds) {
-        return *loop_.postAndWait(std::function<uint64_t()>([&] {
-            const uint64_t before = link_->paintCounts()[number_].pixels;
+    // One frame at `seconds` into the fade, after `change`: the counts of the window's paints before
+    // and after it, in the same turn of the loop.
+    using Counts = X11WindowServer::PaintCount;
+    auto frameAt = [&](double seconds, const std::function<void()>& change = [] {}) {
+        return *loop_.postAndWait(std::function<std::pair<Counts, Counts>()>([&] {
+            const Counts before = link_->paintCounts()[number_];
             clock->set(1000.0 + seconds);  // the fade began at the clock's start
+            change();
             link_->presentDirty();
-            return link_->paintCounts()[number_].pixels - before;
+            return std::make_pair(before, link_->paintCounts()[number_]);
         }), 60, 60);
     };
+    // How each frame is drawn. The presenter may draw frames of its own between two of the test's, at
+    // the clock of the last: the ends are drawn on the first frame of the fade after the one in which
+    // it began, or after a change, whichever frame that is (`endsSince`: since the last of the test's).
+    enum class Drawn { endsSince, blend, afresh };
+    struct Case {
+        double seconds;
+        Drawn drawn;
+        std::function<void()> change = [] {};
+    };
     // The last frames: at its end, and the one after it that shows the colour it came to.
-    for (double seconds : {0.3, 0.7, 1.0, 1.4, 1.6}) {
-        const uint64_t painted = frameAt(seconds);
+    const std::vector<Case> frames{
+        {0.3, Drawn::endsSince},
+        {0.5, Drawn::afresh, [&] { LayerChanges::tint(*marker, Color::rgb(0.1, 0.1, 0.9).withAlpha(0.5)); }},
+        {0.7, Drawn::endsSince},
+        {1.0, Drawn::blend},
+        {1.4, Drawn::afresh},
+        {1.6, Drawn::afresh},
+    };
+    for (const Case& c : frames) {
+        const auto [before, after] = frameAt(c.seconds, c.change);
+        const uint64_t pixels = after.pixels - before.pixels, blended = after.blended - before.blended;
+        const double seconds = c.seconds;
         if (seconds < 1.4) {
-            EXPECT_GT(painted, 0u) << seconds << " s";
+            EXPECT_GT(pixels, 0u) << seconds << " s";
         }
-        EXPECT_LT(painted, whole / 3) << seconds << " s: only around the segments is drawn";
+        switch (c.drawn) {
+            case Drawn::endsSince:
+                EXPECT_GT(blended, 0u) << seconds << " s: a frame within the fade is a blend of its ends";
+                EXPECT_GT(after.pixels - last.pixels, after.blended - last.blended) << seconds << " s: the ends are drawn";
+                // Both ends of the parts at most, and the blend.
+                EXPECT_LT(pixels, 2 * whole / 3) << seconds << " s: only around the segments is drawn";
+                break;
+            case Drawn::blend:
+                EXPECT_GT(blended, 0u) << seconds << " s: a frame within the fade is a blend of its ends";
+                EXPECT_EQ(pixels, blended) << seconds << " s: nothing is drawn afresh";
+                break;
+            case Drawn::afresh:
+                EXPECT_EQ(blended, 0u) << seconds << " s: drawn afresh";
+                EXPECT_LT(pixels, whole / 3) << seconds << " s: only around the segments is drawn";
+                break;
+        }
         EXPECT_EQ(differingPixels(), 0) << seconds << " s: the screen shows what a whole repaint draws";
+        EXPECT_EQ(pixmapPixelsDiffering(), 0u) << seconds << " s: the server holds the window's picture";
+        last = after;
     }
-    EXPECT_EQ(frameAt(2.0), 0u) << "the fade is over";
+    const auto [before, after] = frameAt(2.0);
+    EXPECT_EQ(after.pixels, before.pixels) << "the fade is over";
 }
 
 // Flat changes (a block's and a rail's new colour) beside a text's change, in the window of the plain

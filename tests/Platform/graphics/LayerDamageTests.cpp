@@ -3,6 +3,8 @@
 #include <cmath>
 #include <functional>
 
+#include "Platform/core/Clock.h"
+#include "Platform/core/RunLoop.h"
 #include "Platform/graphics/EmitterLayer.h"
 #include "Platform/graphics/Layer.h"
 #include "Platform/graphics/LayerDamage.h"
@@ -236,6 +238,135 @@ TEST(LayerDamage, ASlowFadeStepsUnderATenthOfTheWayAFrame) {
             for (double x = 0; x < 1; x += 0.001) largest = std::max(largest, curve.evaluate(x + frame) - curve.evaluate(x));
             EXPECT_LT(largest, LayerDamage::kLargestFadeStep) << int(name) << ", " << seconds << " s at " << rate;
         }
+}
+
+// A fade's frames are blends of the pictures at its ends only while every animation in the tree is a
+// basic fade of a colour between two colours of one alpha, all on one clock: anything else that may
+// change between the ends, or not in step with the rest, finds none. The ends lie within every fade,
+// and the weight of a frame follows the curve from the one to the other.
+TEST(LayerDamage, OneLinearFadeIsFoundOnlyWhileEveryAnimationKeepsItsClock) {
+    auto clock = std::make_shared<ManualClock>(100.0);
+    RunLoop media(clock);
+    RunLoop::setMain(&media);
+    std::shared_ptr<void> restore(nullptr, [](void*) { RunLoop::setMain(nullptr); });
+    const TimingFunction easing = TimingFunction::named(TimingFunction::Name::easeInEaseOut);
+    auto fade = [&](const char* key, double begin, Color to = Color::rgb(1, 0, 0)) {
+        auto a = BasicAnimation::make(key);
+        a->fromValue = Color::rgb(0, 0, 1);
+        a->toValue = to;
+        a->beginTime = begin;
+        a->duration = 1.4;
+        a->timingFunction = easing;
+        return a;
+    };
+    auto segment = [](Layer& root) {
+        auto shape = ShapeLayer::make();
+        shape->setFrame(CGRect(0, 0, 800, 600));
+        shape->path = Path::rect(CGRect(10, 10, 100, 4));
+        root.addSublayer(shape);
+        return shape;
+    };
+    struct Case {
+        const char* what;
+        std::function<void(Layer& root)> build;
+        bool found;
+    };
+    const std::vector<Case> cases{
+        {"four segments stepping together", [&](Layer& root) {
+             for (int i = 0; i < 4; ++i) segment(root)->addAnimation(fade("fillColor", 100), "cycle");
+         }, true},
+        {"a stroke and a background begun in one turn of the loop", [&](Layer& root) {
+             segment(root)->addAnimation(fade("strokeColor", 100), "a");
+             segment(root)->addAnimation(fade("backgroundColor", 100.0004), "b");
+         }, true},
+        {"begun 5 ms apart", [&](Layer& root) {
+             segment(root)->addAnimation(fade("fillColor", 100), "a");
+             segment(root)->addAnimation(fade("fillColor", 100.005), "b");
+         }, false},
+        {"of two lengths", [&](Layer& root) {
+             auto shorter = fade("fillColor", 100);
+             shorter->duration = 1;
+             segment(root)->addAnimation(fade("fillColor", 100), "a");
+             segment(root)->addAnimation(shorter, "b");
+         }, false},
+        {"on two curves", [&](Layer& root) {
+             auto linear = fade("fillColor", 100);
+             linear->timingFunction.reset();
+             segment(root)->addAnimation(fade("fillColor", 100), "a");
+             segment(root)->addAnimation(linear, "b");
+         }, false},
+        {"to a colour of another alpha", [&](Layer& root) {
+             segment(root)->addAnimation(fade("fillColor", 100, Color::rgb(1, 0, 0).withAlpha(0.5)), "a");
+         }, false},
+        {"from the colour shown (no from-value)", [&](Layer& root) {
+             auto a = fade("fillColor", 100);
+             a->fromValue.reset();
+             segment(root)->addAnimation(a, "a");
+         }, false},
+        {"that turns back", [&](Layer& root) {
+             auto a = fade("fillColor", 100);
+             a->autoreverses = true;
+             segment(root)->addAnimation(a, "a");
+         }, false},
+        {"of an opacity", [&](Layer& root) {
+             auto a = fade("opacity", 100);
+             a->fromValue = AnimValue(1.0);
+             a->toValue = AnimValue(0.5);
+             segment(root)->addAnimation(a, "a");
+         }, false},
+        {"beside a slide", [&](Layer& root) {
+             auto slide = BasicAnimation::make("position.x");
+             slide->toValue = AnimValue(50.0);
+             slide->duration = 1.4;
+             slide->beginTime = 100;
+             segment(root)->addAnimation(fade("fillColor", 100), "a");
+             segment(root)->addAnimation(slide, "slide");
+         }, false},
+        {"beside a fade kept after its end", [&](Layer& root) {
+             auto kept = fade("fillColor", 98);
+             kept->fillMode = FillMode::forwards;
+             kept->removedOnCompletion = false;
+             segment(root)->addAnimation(fade("fillColor", 100), "a");
+             segment(root)->addAnimation(kept, "kept");
+         }, false},
+        {"beside one that begins later", [&](Layer& root) {
+             segment(root)->addAnimation(fade("fillColor", 100), "a");
+             segment(root)->addAnimation(fade("fillColor", 100.5), "later");
+         }, false},
+        {"beside an emitter", [&](Layer& root) {
+             segment(root)->addAnimation(fade("fillColor", 100), "a");
+             root.addSublayer(EmitterLayer::make());
+         }, false},
+        {"in a mask", [&](Layer& root) {
+             auto host = segment(root);
+             auto mask = ShapeLayer::make();
+             mask->path = Path::rect(CGRect(0, 0, 50, 50));
+             host->setMask(mask);
+             mask->addAnimation(fade("fillColor", 100), "a");
+         }, false},
+    };
+    clock->set(100.3);
+    for (const auto& c : cases) {
+        auto root = Layer::make();
+        root->setFrame(CGRect(0, 0, 800, 600));
+        c.build(*root);
+        const LayerDamage::Animated found = LayerDamage::animated(*root, 100.3);
+        EXPECT_TRUE(found.any) << c.what;
+        ASSERT_EQ(found.fade.has_value(), c.found) << c.what;
+        if (!found.fade) continue;
+        EXPECT_GE(found.fade->from, 100) << c.what << ": within every fade";
+        EXPECT_LE(found.fade->from, 100.3) << c.what;
+        EXPECT_LT(found.fade->to, 101.4) << c.what << ": before every fade ends";
+        EXPECT_GT(found.fade->to, 101.39) << c.what;
+        EXPECT_EQ(found.fade->weight(found.fade->from), 0) << c.what;
+        EXPECT_EQ(found.fade->weight(found.fade->to), 1) << c.what;
+        EXPECT_NEAR(found.fade->weight(found.fade->from + 0.7), easing.evaluate(0.5), 1e-3) << c.what;
+    }
+    // Once the last frame is near, none: that one is drawn afresh, with the colour the fade ends on.
+    auto root = Layer::make();
+    segment(*root)->addAnimation(fade("fillColor", 100), "a");
+    EXPECT_TRUE(LayerDamage::animated(*root, 101.3).fade);
+    EXPECT_FALSE(LayerDamage::animated(*root, 101.39995).fade);
 }
 
 }  // namespace
