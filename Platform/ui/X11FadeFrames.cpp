@@ -49,7 +49,7 @@ std::optional<X11FadeFrames::Ends> X11FadeFrames::makeEnds(const Pixels& ring, c
         return std::nullopt;
     cairo_surface_flush(from.surface());
     cairo_surface_flush(to.surface());
-    Ends e{ring, area, std::move(from), std::move(to), {}, {}, {}, false, 0};
+    Ends e{ring, area, std::move(from), std::move(to), {}, {}, {}, false, 0, std::nullopt};
     // Where the ends differ within the area (in the ends' pixels), and of that what is flat in both.
     const int ax = area.x0 - ring.x0, ay = area.y0 - ring.y0;
     const PictureDifference differ = differenceOf(e.from, ax, ay, e.to, ax, ay, area.x1 - area.x0, area.y1 - area.y0);
@@ -78,6 +78,7 @@ std::optional<X11FadeFrames::Frame> X11FadeFrames::frame(Bitmap& shown, const La
                                                          uint64_t generation, const Pixels& ring, const Pixels& area,
                                                          double mediaTime, const Draw& draw, uint64_t& drawn) {
     if (fade_ != fade || generation_ != generation || ends_.size() >= kMostFadeParts) {
+        settle(shown);
         ends_.clear();
         fade_ = fade;
         generation_ = generation;
@@ -101,14 +102,10 @@ std::optional<X11FadeFrames::Frame> X11FadeFrames::frame(Bitmap& shown, const La
     cairo_surface_flush(target);
     auto* picture = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(target));
     const size_t stride = size_t(cairo_image_surface_get_stride(target) / 4);
-    // One value for each flat piece; the rest pixel by pixel.
+    // One value for each flat piece, written into the picture when it is read; the rest pixel by pixel.
     out.pieces.fills.reserve(ends->flats.size());
-    for (const Flat& f : ends->flats) {
-        const uint32_t value = mix(f.from, f.to, weight);
-        for (int y = f.box.y; y < f.box.y + f.box.h; ++y)
-            std::fill_n(picture + size_t(y) * stride + size_t(f.box.x), f.box.w, value);
-        out.pieces.fills.push_back({f.box, value});
-    }
+    for (const Flat& f : ends->flats) out.pieces.fills.push_back({f.box, mix(f.from, f.to, weight)});
+    ends->unsettled = weight;
     const uint32_t* a = pixelsOf(ends->from);
     const uint32_t* b = pixelsOf(ends->to);
     const size_t sa = size_t(strideOf(ends->from)), sb = size_t(strideOf(ends->to));
@@ -123,6 +120,26 @@ std::optional<X11FadeFrames::Frame> X11FadeFrames::frame(Bitmap& shown, const La
     out.pieces.images = ends->images;
     cairo_surface_mark_dirty_rectangle(target, out.box.x0, out.box.y0, out.box.x1 - out.box.x0, out.box.y1 - out.box.y0);
     return out;
+}
+
+void X11FadeFrames::settle(Bitmap& shown) {
+    cairo_surface_t* target = shown.surface();
+    if (!target) return;
+    bool flushed = false;
+    for (Ends& e : ends_) {
+        if (!e.unsettled) continue;
+        if (!flushed) cairo_surface_flush(target);
+        flushed = true;
+        auto* picture = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(target));
+        const size_t stride = size_t(cairo_image_surface_get_stride(target) / 4);
+        for (const Flat& f : e.flats) {
+            const uint32_t value = mix(f.from, f.to, *e.unsettled);
+            for (int y = f.box.y; y < f.box.y + f.box.h; ++y)
+                std::fill_n(picture + size_t(y) * stride + size_t(f.box.x), f.box.w, value);
+        }
+        e.unsettled.reset();
+        cairo_surface_mark_dirty_rectangle(target, e.box.x0, e.box.y0, e.box.x1 - e.box.x0, e.box.y1 - e.box.y0);
+    }
 }
 
 void X11FadeFrames::forget() {

@@ -3,7 +3,8 @@
 // X desk, as blends of the two pictures of each part at the fade's ends rather than drawn afresh: the
 // rails' accent step draws its parts twice a step instead of on each of its twenty frames. What is
 // flat at both ends (a segment's inside) stays flat between them, so the pieces the server takes as
-// fills are found once per part too, and a frame only works out one value for each. The ends are kept
+// fills are found once per part too, and a frame only works out one value for each; the window's
+// picture takes those values when it is next read (settle), not on every frame. The ends are kept
 // while the fade, the count of tree changes and the part stay as they were; the window forgets them on
 // any other change. A blended frame may round a level apart from a fresh drawing, never more; the
 // window draws the last frame of a fade afresh. Pure: draws through its caller and writes into the
@@ -39,14 +40,18 @@ public:
     };
 
     // Writes the frame of `fade` at `mediaTime` into `shown` (the window's picture) where it changes
-    // within `area`: the part, in the ring drawn around it so far as shadows reach into it. The ends
+    // within `area` (its flat pieces once settled): the part, in the ring drawn around it so far as
+    // shadows reach into it. The ends
     // are drawn with `draw` when this part has none for this fade at this count of tree changes;
     // `drawn` adds the pixels drawn. Nothing when the ends could not be drawn (a picture memory could
     // not hold): the part is to be drawn afresh.
     std::optional<Frame> frame(Bitmap& shown, const LayerDamage::LinearFade& fade, uint64_t generation,
                                const Pixels& ring, const Pixels& area, double mediaTime, const Draw& draw,
                                uint64_t& drawn);
-    // Drops the ends: the window changed otherwise than by the fade.
+    // Writes the flat pieces of the last frame of each part into `shown`: before anything reads it.
+    void settle(Bitmap& shown);
+    // Drops the ends (settle first, unless the picture goes too): the window changed otherwise than
+    // by the fade.
     void forget();
     // How many parts it holds the ends of.
     size_t parts() const { return ends_.size(); }
@@ -66,6 +71,7 @@ private:
         Pixels box;
         bool alpha = false;
         uint64_t pixels = 0;
+        std::optional<int32_t> unsettled;  // the weight of the last frame, its flat pieces not yet written
     };
     static std::optional<Ends> makeEnds(const Pixels& ring, const Pixels& area, Bitmap from, Bitmap to);
 

@@ -530,6 +530,7 @@ void X11WindowServer::markDirty(xcb_window_t id) {
     it->second.dirty = true;
     it->second.damageWhole = true;
     it->second.fade.reset();
+    it->second.fadeFrames.settle(it->second.shown);
     it->second.fadeFrames.forget();
     if (it->second.mapped) wakePresenter();
 }
@@ -540,6 +541,7 @@ void X11WindowServer::markDamage(xcb_window_t id, const CGRect& rect) {
     Surface& s = it->second;
     if (!markingFade_) {
         s.fade.reset();
+        s.fadeFrames.settle(s.shown);
         s.fadeFrames.forget();
     }
     if (!s.dirty) {
@@ -703,6 +705,7 @@ void X11WindowServer::paint(xcb_window_t id, Surface& s) {
     // A readout that ticks changes a few dozen pixels of a full-screen window: only those go to the
     // server, and the shape, cut from the alpha, stays while no alpha changed.
     PictureDifference changed{0, 0, w, h, true, {}};
+    s.fadeFrames.settle(s.shown);
     if (!fresh) changed = differenceOf(s.shown, image);
     s.shown = image;
     s.pixels += uint64_t(w) * uint64_t(h);
@@ -721,14 +724,22 @@ bool X11WindowServer::paintDamage(xcb_window_t id, Surface& s) {
     // Each part takes in only what shadows and blurs near it reach: a readout away from them is
     // drawn alone, not with a ring as wide as the widest shadow of the window around it.
     const Layer& root = *w->contentView()->layer();
-    const double reach = LayerDamage::reach(root);
     // Marked by a fade alone, and the tree as it was then: the frame is a blend of the fade's ends.
     const double now = currentMediaTime();
     const LayerDamage::LinearFade* fade = nullptr;
-    if (s.fade && s.fadeGeneration == LayerChanges::generation() && now >= s.fade->from && now < s.fade->to)
+    if (s.fade && s.fadeGeneration == LayerChanges::generation() && now >= s.fade->from && now < s.fade->to) {
         fade = &*s.fade;
-    else
+    } else {
+        s.fadeFrames.settle(s.shown);
         s.fadeFrames.forget();
+    }
+    // How far shadows reach stays as it was while only a fade changes the window.
+    const uint64_t generation = LayerChanges::generation();
+    if (!fade || !s.reach || s.reachGeneration != generation) {
+        s.reach = LayerDamage::reach(root);
+        s.reachGeneration = generation;
+    }
+    const double reach = *s.reach;
     for (const CGRect& part : s.damage)
         if (!paintPart(id, s, *w, part, LayerDamage::reachNear(root, part, reach), fade)) return false;
     s.paints++;
@@ -777,6 +788,7 @@ bool X11WindowServer::paintPart(xcb_window_t id, Surface& s, Window& window, con
     }
     Bitmap part = draw(-1);
     s.pixels += uint64_t(part.width()) * uint64_t(part.height());
+    s.fadeFrames.settle(s.shown);
     PictureDifference changed = differenceOf(s.shown, dx0, dy0, part, dx0 - rx0, dy0 - ry0, dx1 - dx0, dy1 - dy0);
     if (changed.empty()) return true;
     copyPixels(s.shown.surface(), changed.x0, changed.y0, part.surface(), changed.x0 - rx0, changed.y0 - ry0,
@@ -845,7 +857,10 @@ void X11WindowServer::send(xcb_window_t id, Surface& s, const FlatSplit& pieces,
         }
         xcb_poly_fill_rectangle(c(), s.pixmap, s.gc, uint32_t(rectangles.size()), rectangles.data());
     }
-    if (!argbVisual_ && alphaChanged) cutShape(id, s, s.shown);
+    if (!argbVisual_ && alphaChanged) {
+        s.fadeFrames.settle(s.shown);
+        cutShape(id, s, s.shown);
+    }
     // The server copies the changed rectangle from the pixmap to the window itself.
     copyToWindow(id, s, int(box.minX()), int(box.minY()), int(box.width()), int(box.height()));
 }
@@ -892,6 +907,7 @@ std::map<uint32_t, uint64_t> X11WindowServer::unreportedPixels() {
     std::map<uint32_t, uint64_t> out;
     for (auto& [id, s] : surfaces_) {
         if (!s.mapped || s.dirty || !s.shown.isValid()) continue;
+        s.fadeFrames.settle(s.shown);
         bool drawn;
         Bitmap whole = picture(s, drawn);
         if (!drawn || whole.width() != s.shown.width() || whole.height() != s.shown.height()) continue;
@@ -923,6 +939,7 @@ std::map<uint32_t, uint64_t> X11WindowServer::pixmapPixelsDiffering() {
     for (auto& [id, s] : surfaces_) {
         if (!s.mapped || !s.pixmap || !s.shown.isValid() || s.shown.width() != s.width || s.shown.height() != s.height)
             continue;
+        s.fadeFrames.settle(s.shown);
         auto* image = xcb_get_image_reply(
             c(), xcb_get_image(c(), XCB_IMAGE_FORMAT_Z_PIXMAP, s.pixmap, 0, 0, uint16_t(s.width), uint16_t(s.height), ~0u),
             nullptr);

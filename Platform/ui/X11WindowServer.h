@@ -141,6 +141,9 @@ private:
         std::optional<LayerDamage::Animated> fading;
         const Layer* fadingRoot = nullptr;
         uint64_t fadingGeneration = 0;
+        // How far anything in the window draws outside its layer, found at that count of tree changes.
+        std::optional<double> reach;
+        uint64_t reachGeneration = 0;
         // The root layer last found with no animation under way, at that count of tree changes.
         const Layer* stillRoot = nullptr;
         uint64_t stillGeneration = 0;
