@@ -31,6 +31,22 @@ uint32_t mix(uint32_t a, uint32_t b, int32_t weight) {
     return out;
 }
 
+// The same for the pixels of a row, two bytes of each pixel at a time in 16-bit lanes, the weight in
+// 256ths (a level at most from the exact blend): the edges of what fades, on every frame.
+void mixRow(uint32_t* out, const uint32_t* a, const uint32_t* b, int n, uint32_t weight) {
+    const uint32_t rest = 256 - weight;
+    for (int x = 0; x < n; ++x) {
+        const uint32_t p = a[x], q = b[x];
+        if (p == q) {
+            out[x] = p;
+            continue;
+        }
+        const uint32_t even = (((p & 0xff00ffu) * rest + (q & 0xff00ffu) * weight + 0x800080u) >> 8) & 0xff00ffu;
+        const uint32_t odd = (((p >> 8) & 0xff00ffu) * rest + ((q >> 8) & 0xff00ffu) * weight + 0x800080u) & 0xff00ff00u;
+        out[x] = even | odd;
+    }
+}
+
 // Whether every pixel of `box` in the picture holds `value`.
 bool allOf(const Bitmap& picture, const PixelBox& box, uint32_t value) {
     const uint32_t* p = pixelsOf(picture);
@@ -114,7 +130,7 @@ std::optional<X11FadeFrames::Frame> X11FadeFrames::frame(Bitmap& shown, const La
             uint32_t* o = picture + size_t(y) * stride + size_t(box.x);
             const uint32_t* ra = a + size_t(y - ring.y0) * sa + size_t(box.x - ring.x0);
             const uint32_t* rb = b + size_t(y - ring.y0) * sb + size_t(box.x - ring.x0);
-            for (int x = 0; x < box.w; ++x) o[x] = ra[x] == rb[x] ? ra[x] : mix(ra[x], rb[x], weight);
+            mixRow(o, ra, rb, box.w, uint32_t((weight + 128) >> 8));
         }
     }
     out.pieces.images = ends->images;

@@ -1,13 +1,13 @@
 #pragma once
 // The frames of a fade that only recolours (LayerDamage::LinearFade) over parts of one window of the
 // X desk, as blends of the two pictures of each part at the fade's ends rather than drawn afresh: the
-// rails' accent step draws its parts twice a step instead of on each of its twenty frames. What is
-// flat at both ends (a segment's inside) stays flat between them, so the pieces the server takes as
-// fills are found once per part too, and a frame only works out one value for each; the window's
-// picture takes those values when it is next read (settle), not on every frame. The ends are kept
-// while the fade, the count of tree changes and the part stay as they were; the window forgets them on
-// any other change. A blended frame may round a level apart from a fresh drawing, never more; the
-// window draws the last frame of a fade afresh. Pure: draws through its caller and writes into the
+// rails' accent step draws its parts three times a step (its two ends, and its last frame afresh)
+// instead of on each of its twenty frames. What is flat at both ends (a segment's inside) stays flat
+// between them, so the pieces the server takes as fills are found once per part too, and a frame only
+// works out one value for each; the window's picture takes those values when it is next read
+// (settle), not on every frame. The ends are kept while the fade, the count of tree changes and the
+// part stay as they were; the window forgets them on any other change. A blended frame may round a
+// level apart from a fresh drawing, never more. Pure: draws through its caller and writes into the
 // window's picture.
 #include <cstdint>
 #include <functional>

@@ -530,6 +530,7 @@ void X11WindowServer::markDirty(xcb_window_t id) {
     it->second.dirty = true;
     it->second.damageWhole = true;
     it->second.fade.reset();
+    it->second.begunOnly = false;
     it->second.fadeFrames.settle(it->second.shown);
     it->second.fadeFrames.forget();
     if (it->second.mapped) wakePresenter();
@@ -548,6 +549,9 @@ void X11WindowServer::markDamage(xcb_window_t id, const CGRect& rect) {
         s.dirty = true;
         s.damageWhole = false;
         s.damage.clear();
+        s.begunOnly = markingBegun_;
+    } else if (!markingBegun_) {
+        s.begunOnly = false;
     }
     if (!s.damageWhole) {
         // Rectangles that touch are joined (again and again, as a join may reach a third); past a
@@ -727,14 +731,25 @@ bool X11WindowServer::paintDamage(xcb_window_t id, Surface& s) {
     // Marked by a fade alone, and the tree as it was then: the frame is a blend of the fade's ends.
     const double now = currentMediaTime();
     const LayerDamage::LinearFade* fade = nullptr;
-    if (s.fade && s.fadeGeneration == LayerChanges::generation() && now >= s.fade->from && now < s.fade->to) {
+    const uint64_t generation = LayerChanges::generation();
+    if (s.fade && s.fadeGeneration == generation && now >= s.fade->from && now < s.fade->to) {
         fade = &*s.fade;
-    } else {
+    } else if (s.begunOnly) {
+        // Marked only where animations began: when all the window's animations now make one linear
+        // fade, its first frame is a blend of its ends too (it draws them), not drawn afresh first.
+        const LayerDamage::Animated moving = LayerDamage::animated(root, now);
+        if (moving.fade && now >= moving.fade->from) {
+            s.fade = moving.fade;
+            s.fadeGeneration = generation;
+            fade = &*s.fade;
+        }
+    }
+    s.begunOnly = false;
+    if (!fade) {
         s.fadeFrames.settle(s.shown);
         s.fadeFrames.forget();
     }
     // How far shadows reach stays as it was while only a fade changes the window.
-    const uint64_t generation = LayerChanges::generation();
     if (!fade || !s.reach || s.reachGeneration != generation) {
         s.reach = LayerDamage::reach(root);
         s.reachGeneration = generation;
@@ -1010,7 +1025,9 @@ void X11WindowServer::layerChanged(const Layer& layer, LayerChanges::Change chan
         const LayerDamage::Animated moving = LayerDamage::animated(layer, currentMediaTime());
         if (moving.any) where = moving.places;
     }
+    self->markingBegun_ = change == LayerChanges::Change::animation && where;
     self->layerRootChanged(root, where);
+    self->markingBegun_ = false;
 }
 
 void X11WindowServer::layerRootChanged(const Layer* root, const std::optional<std::vector<CGRect>>& where) {

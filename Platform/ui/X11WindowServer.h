@@ -135,6 +135,7 @@ private:
         // of tree changes then: its frames are blends of its ends.
         std::optional<LayerDamage::LinearFade> fade;
         uint64_t fadeGeneration = 0;
+        bool begunOnly = false;  // the damage to draw was marked only where animations began
         X11FadeFrames fadeFrames;
         // What the last walk found under way when it was one linear fade, in that root layer at that
         // count of tree changes: it stays so until the fade's end while the tree stays as it was.
@@ -224,7 +225,8 @@ private:
     double lastPresent_ = -1e9;
     bool presentPosted_ = false;
     bool painting_ = false;
-    bool markingFade_ = false;  // the damage marked is a fade's next frame
+    bool markingFade_ = false;   // the damage marked is a fade's next frame
+    bool markingBegun_ = false;  // … where animations that begin draw
     const Layer* lastRoot_ = nullptr;
     xcb_window_t lastRootWindow_ = 0;
     xcb_window_t pointerOver_ = 0;  // the own window under the pointer

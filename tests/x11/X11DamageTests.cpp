@@ -176,7 +176,7 @@ TEST_F(X11Damage, AReadoutRepaintsItsOwnRectangleAndTheScreenMatchesAWholeRepain
 // so that every frame can be checked against the whole window drawn at that same moment: each frame,
 // the one in which the fade begins too, draws only around the segments, and the screen shows what a
 // whole repaint shows; after the fade ends nothing more is drawn. The frames within the fade are
-// blends of the pictures at its ends, drawn once; a change under a segment in the middle of it (a
+// blends of the pictures at its ends, drawn once, in the frame in which it begins; a change under a segment in the middle of it (a
 // marker over one, of the very rectangle the segment marks) is drawn afresh and shows, and the ends
 // are drawn again with it.
 TEST_F(X11Damage, AFadeRepaintsOnlyItsSegmentsAndEveryFrameMatchesAWholeRepaint) {
@@ -207,9 +207,10 @@ TEST_F(X11Damage, AFadeRepaintsOnlyItsSegmentsAndEveryFrameMatchesAWholeRepaint)
     const uint64_t whole = uint64_t(kFrame.width() * kFrame.height());
 
     // Counted in the same turn of the loop as the frame, so that no frame of the presenter comes between.
-    X11WindowServer::PaintCount last;
-    const uint64_t begun = *loop_.postAndWait(std::function<uint64_t()>([&] {
-        const uint64_t before = link_->paintCounts()[number_].pixels;
+    using Counts = X11WindowServer::PaintCount;
+    Counts last;
+    const Counts begun = *loop_.postAndWait(std::function<Counts()>([&] {
+        const Counts before = link_->paintCounts()[number_];
         auto fade = BasicAnimation::make("fillColor");
         fade->fromValue = *rail->fillColor;
         fade->toValue = Color::rgb(0.2, 0.5, 1.0);
@@ -219,12 +220,17 @@ TEST_F(X11Damage, AFadeRepaintsOnlyItsSegmentsAndEveryFrameMatchesAWholeRepaint)
         rail->fillColor = Color::rgb(0.2, 0.5, 1.0);
         link_->presentDirty();
         last = link_->paintCounts()[number_];
-        return last.pixels - before;
+        Counts frame;
+        frame.pixels = last.pixels - before.pixels;
+        frame.blended = last.blended - before.blended;
+        return frame;
     }), 60, 60);
-    EXPECT_LT(begun, whole / 3) << "the frame in which the fade begins";
+    // The frame in which the fade begins draws its ends, only around the segments, and blends them.
+    EXPECT_GT(begun.blended, 0u) << "the frame in which the fade begins";
+    EXPECT_GT(begun.pixels, begun.blended) << "the frame in which the fade begins";
+    EXPECT_LT(begun.pixels, 2 * whole / 3) << "the frame in which the fade begins";
     // One frame at `seconds` into the fade, after `change`: the counts of the window's paints before
     // and after it, in the same turn of the loop.
-    using Counts = X11WindowServer::PaintCount;
     auto frameAt = [&](double seconds, const std::function<void()>& change = [] {}) {
         return *loop_.postAndWait(std::function<std::pair<Counts, Counts>()>([&] {
             const Counts before = link_->paintCounts()[number_];
@@ -235,8 +241,8 @@ TEST_F(X11Damage, AFadeRepaintsOnlyItsSegmentsAndEveryFrameMatchesAWholeRepaint)
         }), 60, 60);
     };
     // How each frame is drawn. The presenter may draw frames of its own between two of the test's, at
-    // the clock of the last: the ends are drawn on the first frame of the fade after the one in which
-    // it began, or after a change, whichever frame that is (`endsSince`: since the last of the test's).
+    // the clock of the last: after a change the ends are drawn again on the first frame of the fade,
+    // whichever frame that is (`endsSince`: since the last of the test's).
     enum class Drawn { endsSince, blend, afresh };
     struct Case {
         double seconds;
@@ -245,7 +251,7 @@ TEST_F(X11Damage, AFadeRepaintsOnlyItsSegmentsAndEveryFrameMatchesAWholeRepaint)
     };
     // The last frames: at its end, and the one after it that shows the colour it came to.
     const std::vector<Case> frames{
-        {0.3, Drawn::endsSince},
+        {0.3, Drawn::blend},
         {0.5, Drawn::afresh, [&] { LayerChanges::tint(*marker, Color::rgb(0.1, 0.1, 0.9).withAlpha(0.5)); }},
         {0.7, Drawn::endsSince},
         {1.0, Drawn::blend},
