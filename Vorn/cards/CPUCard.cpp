@@ -26,8 +26,31 @@ std::shared_ptr<View> InfoCards::cpuView(double W) {
     coreHost = std::make_shared<View>(CGRect(14, 34, W - 28, kBarArea));
     coreHost->setWantsLayer(true);
     coreHost->identifier = "cpu.bars";
+    placeCoreBars(s);
+    view->addSubview(coreHost);
+    std::vector<std::string> parts;
+    for (int level : {0, 1})
+        if (auto perf = readPerfLevel ? readPerfLevel(level) : std::nullopt)
+            parts.push_back(std::to_string(perf->count) + " " + UnicodeText::upper(perf->name));
+    std::string cores;
+    for (const auto& p : parts) cores += (cores.empty() ? "" : " \u00b7 ") + p;
+    auto coresLabel = label(parts.empty() ? std::to_string(s.cores.size()) + " LOGICAL CORES" : cores, Theme::display(11),
+                            CardTint::of(K::text, 0.55), CGRect(14, 20, W - 150, 15));
+    view->addSubview(coresLabel);
+    cpuCores = parts.empty() ? coresLabel : nullptr;
+    if (s.tempC)
+        view->addSubview(label(std::to_string(AIUsage::roundHalfAway(*s.tempC)) + "\u00b0 DIE", Theme::display(11),
+                               CardTint::accentAt(0), CGRect(W - 136, 20, 122, 15), TextAlignment::right));
+    return view;
+}
+
+void InfoCards::placeCoreBars(const Metrics::Sample& s) {
+    using K = CardTint::Kind;
+    coreHost->layer()->removeAllSublayers();
+    coreBars.clear();
+    const double w = coreHost->frame().width();
     const size_t n = s.cores.size();
-    const double barWidth = CardRules::coreBarWidth(W - 28, n);
+    const double barWidth = CardRules::coreBarWidth(w, n);
     for (size_t i = 0; i < n; ++i) {
         const double x = double(i) * (barWidth + 3);
         auto track = Layer::make();
@@ -43,24 +66,19 @@ std::shared_ptr<View> InfoCards::cpuView(double W) {
         coreHost->layer()->addSublayer(fill);
         coreBars.push_back(fill);
     }
-    view->addSubview(coreHost);
-    std::vector<std::string> parts;
-    for (int level : {0, 1})
-        if (auto perf = readPerfLevel ? readPerfLevel(level) : std::nullopt)
-            parts.push_back(std::to_string(perf->count) + " " + UnicodeText::upper(perf->name));
-    std::string cores;
-    for (const auto& p : parts) cores += (cores.empty() ? "" : " \u00b7 ") + p;
-    if (parts.empty()) cores = std::to_string(n) + " LOGICAL CORES";
-    view->addSubview(label(cores, Theme::display(11), CardTint::of(K::text, 0.55), CGRect(14, 20, W - 150, 15)));
-    if (s.tempC)
-        view->addSubview(label(std::to_string(AIUsage::roundHalfAway(*s.tempC)) + "\u00b0 DIE", Theme::display(11),
-                               CardTint::accentAt(0), CGRect(W - 136, 20, 122, 15), TextAlignment::right));
-    return view;
 }
 
 void InfoCards::tickCPU() {
-    if (showing_ != "cpu" || coreBars.empty() || !metrics) return;
+    if (showing_ != "cpu" || !coreHost || !metrics) return;
     const Metrics::Sample s = metrics();
+    // A card opened before the first load sample (its processors not yet read) has no bars: they
+    // come with the first sample that counts the cores.
+    if (coreBars.size() != s.cores.size()) {
+        placeCoreBars(s);
+        if (cpuCores)
+            cpuCores->setText(AttributedString(std::to_string(s.cores.size()) + " LOGICAL CORES",
+                                               TextAttributes(Theme::display(11), color(CardTint::of(CardTint::Kind::text, 0.55)))));
+    }
     if (cpuHeadline) {
         cpuHeadline->setText(AttributedString(CardRules::cpuHeadline(s),
                                               TextAttributes(Theme::display(15), color(CardTint::of(CardTint::Kind::primary)))));

@@ -185,6 +185,7 @@ public:
     std::vector<std::shared_ptr<Layer>> coreBars;
     std::shared_ptr<View> coreHost;
     std::shared_ptr<CardLabel> cpuHeadline;
+    std::shared_ptr<CardLabel> cpuCores;  // the core count, where no performance levels are known
     struct MemRow {
         std::shared_ptr<CardLabel> name, value;
         std::shared_ptr<Layer> bar;
@@ -196,6 +197,8 @@ public:
     long memTick = 0;
 
 private:
+    // One track and one bar per core of `s` in the CPU card, in place of those it had.
+    void placeCoreBars(const Metrics::Sample& s);
     Metrics::Sample sample() const;
     double wallNow() const;
     std::shared_ptr<View> stackedMeter(const std::vector<std::pair<std::string, double>>& slices, const CGRect& frame);

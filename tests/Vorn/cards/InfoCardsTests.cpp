@@ -183,6 +183,26 @@ TEST_F(CardsDesk, CPUAndMemoryTicks) {
     }));
 }
 
+// A CPU card opened before the first load sample (its processors not read yet) has no bars: the
+// first sample that counts the cores brings them and the core count, and the card follows the samples
+// from then on (it stayed as it opened, headline and all).
+TEST_F(CardsDesk, ACPUCardOpenedBeforeTheFirstSampleGetsItsBarsWithIt) {
+    cards->readPerfLevel = [](int) -> std::optional<Metrics::PerfLevel> { return std::nullopt; };
+    cards->toggleInstrument("cpu", 330, bar);
+    EXPECT_TRUE(cards->coreBars.empty());
+    sample.cores.assign(4, 0.5);
+    sample.cpu = 0.5;
+    cards->tickCPU();
+    ASSERT_EQ(cards->coreBars.size(), 4u);
+    EXPECT_DOUBLE_EQ(cards->coreBars[3]->frame().height(), 74 * 0.5);
+    EXPECT_EQ(cards->cpuHeadline->text.string(), "50% \u00b7 4 CORES");
+    ASSERT_TRUE(cards->cpuCores);
+    EXPECT_EQ(cards->cpuCores->text.string(), "4 LOGICAL CORES");
+    sample.cores[3] = 0.9;
+    cards->tickCPU();
+    EXPECT_DOUBLE_EQ(cards->coreBars[3]->frame().height(), 74 * 0.9);
+}
+
 TEST_F(CardsDesk, WiFiTickKeepsMissingReadings) {
     Metrics::WiFiInfo info;
     info.powered = info.associated = true;
