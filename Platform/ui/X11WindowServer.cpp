@@ -620,20 +620,19 @@ void X11WindowServer::presentDirty() {
         // animations draw when they only recolour, and as often as they need.
         Window* w = s.kind == Kind::kit ? Application::shared().windowWithNumber(id) : nullptr;
         if (!w || !w->contentView()) continue;
-        // A tree found still stays still until a layer or an animation is added or changed: a
-        // readout's new text does not start one, and the walk over the whole tree is spared.
+        // A tree found still stays still until a layer or an animation is added or changed (a
+        // readout's new text does not start one), and a linear fade stays one until its end: the walk
+        // over the whole tree is spared.
         const uint64_t generation = LayerChanges::generation();
         const Layer* root = w->contentView()->layer().get();
-        if (s.stillRoot == root && s.stillGeneration == generation) continue;
-        const bool stillFading = s.fading && s.fadingRoot == root && s.fadingGeneration == generation && now < s.fading->fade->to;
-        const LayerDamage::Animated moving = stillFading ? *s.fading : LayerDamage::animated(*root, now);
-        if (!stillFading) {
-            s.fading = moving.fade ? std::optional(moving) : std::nullopt;
-            s.fadingRoot = root;
-            s.fadingGeneration = generation;
+        const bool known = s.walked && s.walkedRoot == root && s.walkedGeneration == generation &&
+                           (!s.walked->any || (s.walked->fade && now < s.walked->fade->to));
+        if (!known) {
+            s.walked = LayerDamage::animated(*root, now);
+            s.walkedRoot = root;
+            s.walkedGeneration = generation;
         }
-        s.stillRoot = moving.any ? nullptr : root;
-        s.stillGeneration = generation;
+        const LayerDamage::Animated& moving = *s.walked;
         if (!moving.any) continue;
         if (moving.places) {
             const bool clean = !s.dirty;
@@ -737,9 +736,11 @@ bool X11WindowServer::paintDamage(xcb_window_t id, Surface& s) {
     } else if (s.begunOnly) {
         // Marked only where animations began: when all the window's animations now make one linear
         // fade, its first frame is a blend of its ends too (it draws them), not drawn afresh first.
-        const LayerDamage::Animated moving = LayerDamage::animated(root, now);
-        if (moving.fade && now >= moving.fade->from) {
-            s.fade = moving.fade;
+        s.walked = LayerDamage::animated(root, now);
+        s.walkedRoot = &root;
+        s.walkedGeneration = generation;
+        if (s.walked->fade && now >= s.walked->fade->from) {
+            s.fade = s.walked->fade;
             s.fadeGeneration = generation;
             fade = &*s.fade;
         }

@@ -137,17 +137,15 @@ private:
         uint64_t fadeGeneration = 0;
         bool begunOnly = false;  // the damage to draw was marked only where animations began
         X11FadeFrames fadeFrames;
-        // What the last walk found under way when it was one linear fade, in that root layer at that
-        // count of tree changes: it stays so until the fade's end while the tree stays as it was.
-        std::optional<LayerDamage::Animated> fading;
-        const Layer* fadingRoot = nullptr;
-        uint64_t fadingGeneration = 0;
+        // What the last walk over the tree found under way, in that root layer at that count of tree
+        // changes: while the tree stays as it was, a tree found still stays still, and one linear fade
+        // stays one until its end.
+        std::optional<LayerDamage::Animated> walked;
+        const Layer* walkedRoot = nullptr;
+        uint64_t walkedGeneration = 0;
         // How far anything in the window draws outside its layer, found at that count of tree changes.
         std::optional<double> reach;
         uint64_t reachGeneration = 0;
-        // The root layer last found with no animation under way, at that count of tree changes.
-        const Layer* stillRoot = nullptr;
-        uint64_t stillGeneration = 0;
         CGRect display;  // menu bars and the pop-up: the display they stand on
         CGRect bar;      // … and its menu bar
     };

@@ -14,10 +14,12 @@ namespace vorn {
 
 namespace {
 constexpr double kBarArea = 74;
-}
+
+// The core count where no performance levels are known.
+std::string logicalCores(size_t n) { return std::to_string(n) + " LOGICAL CORES"; }
+}  // namespace
 
 std::shared_ptr<View> InfoCards::cpuView(double W) {
-    coreBars.clear();
     const Metrics::Sample s = sample();
     auto view = card(W, 182, "CPU \u00b7 Cores");
     using K = CardTint::Kind;
@@ -34,7 +36,7 @@ std::shared_ptr<View> InfoCards::cpuView(double W) {
             parts.push_back(std::to_string(perf->count) + " " + UnicodeText::upper(perf->name));
     std::string cores;
     for (const auto& p : parts) cores += (cores.empty() ? "" : " \u00b7 ") + p;
-    auto coresLabel = label(parts.empty() ? std::to_string(s.cores.size()) + " LOGICAL CORES" : cores, Theme::display(11),
+    auto coresLabel = label(parts.empty() ? logicalCores(s.cores.size()) : cores, Theme::display(11),
                             CardTint::of(K::text, 0.55), CGRect(14, 20, W - 150, 15));
     view->addSubview(coresLabel);
     cpuCores = parts.empty() ? coresLabel : nullptr;
@@ -76,7 +78,7 @@ void InfoCards::tickCPU() {
     if (coreBars.size() != s.cores.size()) {
         placeCoreBars(s);
         if (cpuCores)
-            cpuCores->setText(AttributedString(std::to_string(s.cores.size()) + " LOGICAL CORES",
+            cpuCores->setText(AttributedString(logicalCores(s.cores.size()),
                                                TextAttributes(Theme::display(11), color(CardTint::of(CardTint::Kind::text, 0.55)))));
     }
     if (cpuHeadline) {
