@@ -51,6 +51,13 @@ std::optional<int> connect_session_socket(const std::string& path, std::chrono::
     return fd;
 }
 
+bool socket_answers(const std::string& path, std::chrono::milliseconds timeout) {
+    auto fd = connect_session_socket(path, timeout);
+    if (!fd) return false;
+    ::close(*fd);
+    return true;
+}
+
 bool send_whole(int fd, std::span<const std::uint8_t> bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {

@@ -19,6 +19,10 @@ inline constexpr std::chrono::milliseconds kConnectTimeout{3000};
 std::optional<int> connect_session_socket(const std::string& path,
                                           std::chrono::milliseconds timeout = kConnectTimeout);
 
+// Whether something takes connections on the socket at `path` within `timeout`: a holder still
+// serving its session, whatever its record says. The connection is closed at once, before any hello.
+bool socket_answers(const std::string& path, std::chrono::milliseconds timeout = std::chrono::milliseconds(500));
+
 // Sends all of `bytes`, repeating partial writes. A peer that has gone, or that takes nothing for the
 // socket's write time-out, gives false, never SIGPIPE.
 bool send_whole(int fd, std::span<const std::uint8_t> bytes);

@@ -89,13 +89,14 @@ VerbOutcome run_end(const std::vector<std::string>& args) {
     if (!text) return failure("no session " + id, exit_code::no_such_session);
     auto record = parse_record(*text).value_or(nullptr);
     auto pid = field_integer(record, "holder_pid").value_or(0);
-    if (holder_is_alive(record, current_boot_id())) {
-        if (!is_quon_holder(record))
-            return failure(id + " is held by a Tamsel vorn-hold: a second client on its socket would displace its "
-                                "viewer — use `vorn term kill " + id + "` from the tile",
-                           exit_code::refused);
-        return end_live_holder(id, *paths, pid);
-    }
+    const bool alive = holder_is_alive(record, current_boot(), id);
+    if (alive && !is_quon_holder(record))
+        return failure(id + " is held by a Tamsel vorn-hold: a second client on its socket would displace its "
+                            "viewer — use `vorn term kill " + id + "` from the tile",
+                       exit_code::refused);
+    // A holder whose socket still takes connections is serving the session, whatever its record
+    // says of its process: it is asked to end, and removes its own files.
+    if (alive || (is_quon_holder(record) && socket_answers(paths->socket))) return end_live_holder(id, *paths, pid);
     ::unlink(paths->record.c_str());
     ::unlink(paths->socket.c_str());
     return {exit_code::ok, "",

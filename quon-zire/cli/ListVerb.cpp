@@ -10,6 +10,7 @@
 #include "quon-zire/common/BootId.h"
 #include "quon-zire/common/SessionId.h"
 #include "quon-zire/common/SessionsDir.h"
+#include "quon-zire/cli/ClientSocket.h"
 #include "quon-zire/cli/ListEntry.h"
 #include "quon-zire/cli/RecordFields.h"
 #include "quon-zire/cli/RecordScan.h"
@@ -35,7 +36,7 @@ VerbOutcome plain_listing(const ListContext& context, bool orphans, bool json) {
     nlohmann::json entries = nlohmann::json::array();
     for (const auto& scanned : scan_session_records(context.dir)) {
         if (!is_listed_session(scanned)) continue;
-        auto entry = list_entry(scanned.id, scanned.record, holder_is_alive(scanned.record, context.current_boot_id));
+        auto entry = list_entry(scanned.id, scanned.record, holder_is_alive(scanned.record, context.boot, scanned.stem));
         if (orphans && !is_orphan_entry(entry)) continue;
         entries.push_back(std::move(entry));
     }
@@ -46,14 +47,17 @@ VerbOutcome recoverable_listing(const ListContext& context, bool json) {
     std::vector<nlohmann::json> rows;
     for (const auto& scanned : scan_session_records(context.dir)) {
         const auto& record = scanned.record;
-        if (!is_listed_session(scanned) || holder_is_alive(record, context.current_boot_id)) continue;
+        if (!is_listed_session(scanned) || holder_is_alive(record, context.boot, scanned.stem)) continue;
         if (field_text(record, "state") == "exited" || !is_quon_holder(record)) continue;
-        auto row = recoverable_row(scanned.id, record, context.current_boot_id);
+        auto row = recoverable_row(scanned.id, record, context.boot);
+        // The stem comes from the directory listing itself, so these names stay inside the directory.
+        const std::string socket = context.dir + "/" + scanned.stem + ".sock";
+        // Something still serving the session's socket holds it, whatever its record says.
+        if (socket_answers(socket)) continue;
         if (auto lost_at = field_time(row, "lost_at");
             lost_at && *lost_at > 0 && context.now - *lost_at > kRecoverableForSeconds) {
-            // The stem comes from the directory listing itself, so these names stay inside the directory.
             ::unlink((context.dir + "/" + scanned.stem + ".json").c_str());
-            ::unlink((context.dir + "/" + scanned.stem + ".sock").c_str());
+            ::unlink(socket.c_str());
             continue;
         }
         rows.push_back(std::move(row));
@@ -82,7 +86,7 @@ VerbOutcome run_list(const std::vector<std::string>& args, const ListContext& co
 }
 
 void verb_list(const std::vector<std::string>& args) {
-    finish(run_list(args, {sessions_dir(), current_boot_id(), wall_clock_now()}));
+    finish(run_list(args, {sessions_dir(), current_boot(), wall_clock_now()}));
 }
 
 }  // namespace quon

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "quon-zire/cli/VerbOutcome.h"
+#include "quon-zire/common/BootId.h"
 
 namespace quon {
 
@@ -13,7 +14,7 @@ inline constexpr double kRecoverableForSeconds = 14 * 24 * 3600;
 // What one listing looks at.
 struct ListContext {
     std::string dir;              // the sessions directory
-    std::string current_boot_id;  // empty when unknown
+    CurrentBoot boot;             // the running boot
     double now = 0;               // wall clock, seconds since the Unix epoch
 };
 

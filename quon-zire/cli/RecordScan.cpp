@@ -105,13 +105,13 @@ bool is_quon_holder(const nlohmann::json& record) {
     return holder && holder->starts_with("quon-hold");
 }
 
-bool holder_is_alive(const nlohmann::json& record, const std::string& current_boot_id) {
+bool holder_is_alive(const nlohmann::json& record, const CurrentBoot& boot, const std::string& id) {
     if (!record_has_fields(record)) return false;
-    if (auto boot = field_text(record, "boot_id"); boot && !boot->empty() && !current_boot_id.empty() &&
-                                                   *boot != current_boot_id)
-        return false;
     auto pid = field_integer(record, "holder_pid");
-    return pid && process_answers(*pid);
+    if (!pid || !process_answers(*pid)) return false;
+    auto mark = field_text(record, "boot_id");
+    if (!mark || match_boot(*mark, boot) != BootMatch::other) return true;
+    return process_holds_session(*pid, id);
 }
 
 }  // namespace quon

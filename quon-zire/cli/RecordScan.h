@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "quon-zire/common/BootId.h"
+
 namespace quon {
 
 struct ScannedRecord {
@@ -27,10 +29,12 @@ std::optional<std::string> read_record_file(const std::string& path);
 // unreadable directory gives no records; files that cannot be read or parsed are passed over.
 std::vector<ScannedRecord> scan_session_records(const std::string& dir);
 
-// Whether the holder process named by the record still runs in this boot. A record of another boot
-// is never alive, since its process number may have been reused; with either boot id empty the
-// process number alone decides. A process that refuses signal 0 (another user's) is not alive.
-bool holder_is_alive(const nlohmann::json& record, const std::string& current_boot_id);
+// Whether the holder process named by the record of session `id` still runs. Within the record's boot
+// its process number decides. A record marked with another boot may name a number that has since gone
+// to another program, or may carry an older holder's boot time that a step of the wall clock has
+// moved: its process is alive only when it is still this session's holder. A process that refuses
+// signal 0 (another user's) is not alive.
+bool holder_is_alive(const nlohmann::json& record, const CurrentBoot& boot, const std::string& id);
 
 // True when the record was written by a quon-hold holder (its "holder" text says so); the
 // application's own holder writes records too, and its sessions are not ours to end or recover.

@@ -109,7 +109,7 @@ void verb_recover(const std::vector<std::string>& args) {
     if (rest.empty()) finish(failure(kUsage, exit_code::usage));
     const std::string& lost_id = rest[0];
     auto record = load_record_status(lost_id);  // refuses ids that cannot name a session
-    auto row = recoverable_row(lost_id, record, current_boot_id());
+    auto row = recoverable_row(lost_id, record, current_boot());
     if (field_text(row, "reason") == "cwd_missing")
         print_json_and_exit({{"cwd", field_copy(row, "cwd")}, {"error", "cwd_missing"}, {"id", lost_id}, {"ok", false}},
                             exit_code::usage);

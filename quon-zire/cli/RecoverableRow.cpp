@@ -14,11 +14,10 @@
 namespace quon {
 namespace {
 
-std::string lost_word(const nlohmann::json& record, const std::string& current_boot_id) {
-    auto boot = field_text(record, "boot_id");
-    if (!boot || boot->empty()) return "unknown";
-    if (!current_boot_id.empty() && *boot != current_boot_id) return "restart";
-    return "crash";
+std::string lost_word(const nlohmann::json& record, const CurrentBoot& boot) {
+    auto mark = field_text(record, "boot_id");
+    if (!mark || mark->empty()) return "unknown";
+    return match_boot(*mark, boot) == BootMatch::other ? "restart" : "crash";
 }
 
 nlohmann::json lost_at(const nlohmann::json& record) {
@@ -53,8 +52,7 @@ double whole_seconds_lost_at(const nlohmann::json& row) {
 
 }  // namespace
 
-nlohmann::json recoverable_row(const std::string& id, const nlohmann::json& record,
-                               const std::string& current_boot_id) {
+nlohmann::json recoverable_row(const std::string& id, const nlohmann::json& record, const CurrentBoot& boot) {
     auto lane = field_text(record, "lane").value_or("raw");
     auto source = field_text(record, "source");
     auto session = field_text(record, "agent_session_id");
@@ -70,7 +68,7 @@ nlohmann::json recoverable_row(const std::string& id, const nlohmann::json& reco
     row["dismissed"] = field_flag(record, "dismissed").value_or(false);
     row["id"] = id;
     row["lane"] = lane;
-    row["lost"] = lost_word(record, current_boot_id);
+    row["lost"] = lost_word(record, boot);
     row["lost_at"] = lost_at(record);
     row["source"] = source ? nlohmann::json(*source) : nlohmann::json();
     row["reason"] = unresumable_reason(lane, row["source"], row["agent_session_id"], cwd);

@@ -4,12 +4,14 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "quon-zire/common/BootId.h"
+
 namespace quon {
 
 // The row of session `id`: how it was lost ("restart", "crash", "unknown") and when, whether it can
 // be resumed and why not, and the record members a recovery needs. Looks at the file system only to
 // check that the working directory still is a directory.
-nlohmann::json recoverable_row(const std::string& id, const nlohmann::json& record, const std::string& current_boot_id);
+nlohmann::json recoverable_row(const std::string& id, const nlohmann::json& record, const CurrentBoot& boot);
 
 // Order of the recoverable listing: restart losses first, then the most recently lost (whole seconds).
 bool compare_recoverable_rows(const nlohmann::json& a, const nlohmann::json& b);

@@ -6,6 +6,21 @@
 #include "quon-zire/common/FileText.h"
 
 namespace quon {
+namespace {
+
+constexpr std::string_view kBootTimePrefix = "boottime:";
+
+bool is_uuid(std::string_view text) {
+    if (text.size() != 36) return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        if (dash ? c != '-' : !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    }
+    return true;
+}
+
+}  // namespace
 
 std::string format_boot_id(std::int64_t seconds, std::int64_t microseconds) {
     char text[64];
@@ -32,9 +47,26 @@ std::optional<std::int64_t> boot_seconds_from_proc_stat(const std::string& proc_
     return std::nullopt;
 }
 
-std::string current_boot_id() {
+std::string boot_id_from_kernel(std::string_view text) {
+    constexpr std::string_view kSpace = " \t\r\n";
+    auto first = text.find_first_not_of(kSpace);
+    if (first == std::string_view::npos) return {};
+    text = text.substr(first, text.find_last_not_of(kSpace) - first + 1);
+    return is_uuid(text) ? std::string(text) : std::string();
+}
+
+std::string current_boot_id() { return boot_id_from_kernel(read_file_text("/proc/sys/kernel/random/boot_id")); }
+
+CurrentBoot current_boot() {
     auto seconds = boot_seconds_from_proc_stat(read_file_text("/proc/stat"));
-    return seconds ? format_boot_id(*seconds, 0) : std::string();
+    return {current_boot_id(), seconds ? format_boot_id(*seconds, 0) : std::string()};
+}
+
+BootMatch match_boot(std::string_view record_mark, const CurrentBoot& boot) {
+    if (record_mark.empty()) return BootMatch::unknown;
+    const std::string& now = record_mark.starts_with(kBootTimePrefix) ? boot.boot_time : boot.id;
+    if (now.empty()) return BootMatch::unknown;
+    return record_mark == now ? BootMatch::same : BootMatch::other;
 }
 
 }  // namespace quon

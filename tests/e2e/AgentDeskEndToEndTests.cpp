@@ -5,6 +5,7 @@
 // logged and offered by `sessions`.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 
 #include <nlohmann/json.hpp>
 
@@ -16,6 +17,7 @@
 #include "e2e/HolderHarness.h"
 #include "e2e/ProgramRun.h"
 #include "support/ProjectFolders.h"
+#include "support/SessionHolderProcess.h"
 #include "support/TestSupport.h"
 #include "e2e/RecordedSessionsEnd.h"
 #include "tests/e2e/RunningVorn.h"
@@ -119,6 +121,47 @@ TEST(AgentDeskEndToEnd, ReattachLedgerAndRecovery) {
     ASSERT_TRUE(test::eventually([&] { return vorn.log().find("recover: LANES [holder 1a2e0001]") != std::string::npos; }, 15))
         << vorn.log();
     EXPECT_NE(vorn.log().find("recovered(newId: "), std::string::npos) << vorn.log();
+}
+
+// A lane whose record carries an older holder's boot time that a step of the wall clock has moved
+// while its holder runs on: the desk never offers it as lost in a restart, while a lane whose holder
+// truly died beside it is offered.
+TEST(AgentDeskEndToEnd, ARunningHolderIsNotOfferedAsLostWhenItsBootMarkDiffers) {
+    test::TempDir home{"vorn-desk"};
+    test::ScopedEnv env("HOME", home.path());
+    test::ScopedEnv noDesk("VORN_DESK", std::nullopt);
+    test::ScopedEnv noSessions("VORN_SESSIONS_DIR", std::nullopt);
+    const std::string sessions = home.path() + "/Library/Application Support/Vorn/sessions";
+    test::ProjectFolders projectsDir;
+    const std::string project = projectsDir.path() + "/shop";
+    ASSERT_TRUE(Paths::makeDirectories(project) && Paths::makeDirectories(sessions));
+    test::SessionHolderProcess running("5afe0001");
+    ASSERT_TRUE(running.ready());
+    const pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ::waitpid(gone, nullptr, 0);
+    const double now = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    auto lane = [&](const std::string& id, pid_t holder, const std::string& conversation) {
+        const json record = {{"agent_session_id", conversation}, {"boot_id", "boottime:1.000000"},
+                             {"command", {"claude"}}, {"crew", "SHOP"}, {"cwd", project},
+                             {"holder", "quon-hold 0.1.0+b44d25cb6"}, {"holder_pid", holder}, {"id", id},
+                             {"lane", "agent"}, {"last_seen", now - 60}, {"source", "claude"}, {"state", "idle"}};
+        return writeFileAtomically(sessions + "/" + id + ".json", record.dump());
+    };
+    ASSERT_TRUE(lane("5afe0001", running.pid(), "5afe5afe-1111-4222-8333-444455556666"));
+    ASSERT_TRUE(lane("10570001", gone, "10571057-1111-4222-8333-444455556666"));
+
+    RunningVorn vorn(home.path());
+    ASSERT_TRUE(vorn.ok());
+    ASSERT_TRUE(test::eventually([&] { return vorn.log().find("recovery: ") != std::string::npos; }, 30)) << vorn.log();
+    EXPECT_NE(vorn.log().find("/vorn-zire answers (1 row(s))"), std::string::npos) << vorn.log();
+    std::string offered;
+    ASSERT_TRUE(test::eventually([&] {
+        offered = test::run_program(test::kVornHelper, {"sessions"}, {}).out;
+        return offered.find("zire:10570001") != std::string::npos;
+    }, 30)) << offered << vorn.log();
+    EXPECT_EQ(offered.find("zire:5afe0001"), std::string::npos) << offered;
+    EXPECT_EQ(offered.find("5afe5afe"), std::string::npos) << offered;
 }
 
 }  // namespace

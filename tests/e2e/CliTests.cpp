@@ -23,12 +23,10 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string current_boot_id() {
-    std::ifstream stat("/proc/stat");
-    std::string word;
-    long long seconds = 0;
-    while (stat >> word)
-        if (word == "btime" && stat >> seconds) return "boottime:" + std::to_string(seconds) + ".000000";
-    return "";
+    std::ifstream kernel("/proc/sys/kernel/random/boot_id");
+    std::string id;
+    kernel >> id;
+    return id;
 }
 
 pid_t ended_pid() {
@@ -151,6 +149,8 @@ TEST_F(Cli, ArgumentsToAnswers) {
         {{"end", "8b08"}, "", tamsel, 3},
         {{"end", "3c03", "extra"}, "", "quon-hold: holder @DEAD@ is already gone; clearing the record\n", 0},
         {{"end", "e0e0"}, "", "quon-hold: holder 0 is already gone; clearing the record\n", 0},
+        // An earlier boot's holder whose number another program has now.
+        {{"end", "4d04"}, "", "quon-hold: holder @LIVE@ is already gone; clearing the record\n", 0},
         {{"attach"}, "", "quon-hold: usage: quon-hold attach <id> [--read-only]\n", 1},
         {{"attach", "--read-only"}, "", "quon-hold: usage: quon-hold attach <id> [--read-only]\n", 1},
         {{"attach", "1a01"}, "", "quon-hold: attach needs a terminal on stdin and stdout\n", 1},
@@ -288,6 +288,46 @@ TEST(CliEnd, AHolderThatDoesNotTakeTheKillOpIsEndedBySignalsAndEndSaysWhich) {
                                [] { ::poll(nullptr, 0, 20); }));
         if (::kill(child, 0) == 0 && !process_is_zombie(child)) ::kill(child, SIGKILL);
     }
+}
+
+TEST(CliEnd, AHolderWhoseRecordNamesAnotherBootStaysAliveUntilEndEndsIt) {
+    // Older holders marked their records with the boot time, which moves when the wall clock is
+    // stepped: the mark no longer matches while the holder runs on.
+    TempDir dir("qz-end");
+    ScopedEnv sessions("VORN_SESSIONS_DIR", dir.path());
+    Session session(dir.path(), "e3d0", {"sleep", "1000"});
+    ASSERT_TRUE(session.record_shows([](const nlohmann::json& r) { return r.value("pid", 0) > 1; }));
+    const int child = session.holder.record().value("pid", 0);
+    session.first = HolderClient();
+    // Stopped, the holder no longer rewrites its record with its own mark.
+    ::kill(session.holder.pid(), SIGSTOP);
+    auto record = session.holder.record();
+    record["boot_id"] = "boottime:1.000000";
+    std::ofstream(dir / "e3d0.json.edit") << record.dump();
+    ASSERT_EQ(::rename((dir / "e3d0.json.edit").c_str(), (dir / "e3d0.json").c_str()), 0);
+    auto quon = [](const std::vector<std::string>& args) { return run_program(holder_program(), args, {}); };
+
+    auto listed = nlohmann::json::parse(quon({"list", "--json"}).out, nullptr, false);
+    ASSERT_TRUE(listed.is_array() && listed.size() == 1) << listed.dump();
+    EXPECT_EQ(listed[0].value("holder_alive", false), true);
+    EXPECT_EQ(quon({"list", "--recoverable", "--json"}).out, "[]\n");
+    for (const char* verb : {"dismiss", "recover"})
+        EXPECT_EQ(quon({verb, "e3d0"}).out, R"({"error":"refused","id":"e3d0","ok":false,"reason":"holder_alive"})" "\n");
+    EXPECT_EQ(session.holder.record(), record) << "nothing was written over the live session";
+
+    // `end` ends the holder (stopped, it takes no kill op and no SIGTERM) before its files go.
+    RunningProgram end(holder_program(), {"end", "e3d0"}, {});
+    EXPECT_EQ(session.holder.wait_exit(15), 128 + SIGKILL);
+    auto result = end.finish();
+    const std::string holder = "quon-hold: holder " + std::to_string(session.holder.pid());
+    EXPECT_EQ(result.err, holder + " did not take the kill op; sent SIGTERM\n" + holder +
+                              " did not end on SIGTERM; sent SIGKILL\n");
+    EXPECT_EQ(result.out, "ended e3d0\n");
+    EXPECT_FALSE(fs::exists(dir / "e3d0.json"));
+    EXPECT_FALSE(fs::exists(dir / "e3d0.sock"));
+    EXPECT_TRUE(eventually([&] { return ::kill(child, 0) != 0 || process_is_zombie(child); }, 10,
+                           [] { ::poll(nullptr, 0, 20); }));
+    if (::kill(child, 0) == 0 && !process_is_zombie(child)) ::kill(child, SIGKILL);
 }
 
 TEST(CliEnd, ALiveHolderWhoseSocketIsGoneDoesNotAnswer) {

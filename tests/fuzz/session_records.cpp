@@ -22,9 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto parsed = parse_record(text);
     if (!parsed) return 0;
     const nlohmann::json& record = *parsed;
-    const std::string boot = "0b0b0b0b-0000-4000-8000-000000000000";
-    // Liveness asks the kernel about the record's process number with signal 0, which sends nothing.
-    bool alive = holder_is_alive(record, boot);
+    const CurrentBoot boot{"0b0b0b0b-0000-4000-8000-000000000000", "boottime:100.000000"};
+    // Liveness asks the kernel about the record's process number with signal 0, which sends nothing,
+    // and reads its command line.
+    bool alive = holder_is_alive(record, boot, "f00d");
     (void)is_quon_holder(record);
     (void)record_has_fields(record);
     (void)field_integer(record, "holder_pid");

@@ -1,7 +1,10 @@
 // The entries, rows and lines of `list` and `list --recoverable`, and the listing over a directory.
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -52,12 +55,24 @@ TEST(ListEntry, TextLines) {
 }
 
 TEST(RecoverableRow, LossAndTime) {
-    const std::string boot = "boottime:5.000000";
-    EXPECT_EQ(recoverable_row("a", {{"boot_id", "boottime:4.000000"}}, boot)["lost"], "restart");
-    EXPECT_EQ(recoverable_row("a", {{"boot_id", boot}}, boot)["lost"], "crash");
-    EXPECT_EQ(recoverable_row("a", {{"boot_id", "boottime:4.000000"}}, "")["lost"], "crash");
-    EXPECT_EQ(recoverable_row("a", {{"boot_id", ""}}, boot)["lost"], "unknown");
-    EXPECT_EQ(recoverable_row("a", {{"boot_id", 4}}, boot)["lost"], "unknown");
+    const std::string id = "797ae98c-d3a2-46a6-9a1d-3870a967cbe4", other = "0b0b0b0b-0000-4000-8000-000000000000";
+    const CurrentBoot boot{id, "boottime:5.000000"};
+    struct Case {
+        json mark;
+        CurrentBoot boot;
+        std::string lost;
+    } cases[] = {
+        {other, boot, "restart"},
+        {id, boot, "crash"},
+        {other, {"", "boottime:5.000000"}, "crash"},
+        // Marks older holders wrote: their boot time.
+        {"boottime:4.000000", boot, "restart"},
+        {"boottime:5.000000", boot, "crash"},
+        {"boottime:4.000000", {id, ""}, "crash"},
+        {"", boot, "unknown"},
+        {4, boot, "unknown"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(recoverable_row("a", {{"boot_id", c.mark}}, c.boot)["lost"], c.lost) << c.mark;
 
     auto row = recoverable_row("a", {{"last_seen", "x"}, {"last_output_at", 1700000000}, {"created_at", 5.5}}, boot);
     ASSERT_TRUE(row["lost_at"].is_number_float());
@@ -86,7 +101,7 @@ TEST(RecoverableRow, WhetherItCanBeResumed) {
         {{{"crew", "c"}}, "cwd_missing"},
     };
     for (const auto& c : cases) {
-        auto row = recoverable_row("a", c.record, "");
+        auto row = recoverable_row("a", c.record, CurrentBoot{});
         EXPECT_EQ(row["reason"], c.reason) << c.record.dump();
         EXPECT_EQ(row["resumable"], c.reason.is_null()) << c.record.dump();
         if (c.reason == "no_session_id") {
@@ -96,15 +111,15 @@ TEST(RecoverableRow, WhetherItCanBeResumed) {
 }
 
 TEST(RecoverableRow, MembersAndLine) {
-    auto row = recoverable_row("ab12", {{"crew", "c"}, {"cwd", "/"}, {"dismissed", true}, {"model", "m"}}, "");
+    auto row = recoverable_row("ab12", {{"crew", "c"}, {"cwd", "/"}, {"dismissed", true}, {"model", "m"}}, CurrentBoot{});
     EXPECT_EQ(row.dump(), R"({"agent_session_id":null,"command":null,"created_at":null,"crew":"c","cwd":"/",)"
                           R"("dismissed":true,"effort":null,"holder":null,"id":"ab12","lane":"raw","lost":"unknown",)"
                           R"("lost_at":null,"mode":null,"model":"m","reason":null,)"
                           R"("recover":["quon-hold","recover","ab12"],"resumable":true,"source":null})");
     EXPECT_EQ(recoverable_line(row), "ab12 c          raw      unknown resumable (dismissed) /\n");
-    EXPECT_EQ(recoverable_row("a", {{"recovered_from", nullptr}}, "")["recovered_from"], nullptr);
-    EXPECT_TRUE(recoverable_row("a", {{"recovered_from", nullptr}}, "").contains("recovered_from"));
-    auto lost = recoverable_row("cd", {{"source", "grok"}, {"lane", "agent"}, {"boot_id", "b"}}, "b");
+    EXPECT_EQ(recoverable_row("a", {{"recovered_from", nullptr}}, CurrentBoot{})["recovered_from"], nullptr);
+    EXPECT_TRUE(recoverable_row("a", {{"recovered_from", nullptr}}, CurrentBoot{}).contains("recovered_from"));
+    auto lost = recoverable_row("cd", {{"source", "grok"}, {"lane", "agent"}, {"boot_id", "b"}}, CurrentBoot{"b", ""});
     EXPECT_EQ(recoverable_line(lost), "cd            grok     crash   cwd_missing \n");
 }
 
@@ -123,10 +138,10 @@ TEST(RecoverableRow, RestartsFirstThenMostRecent) {
 class ListDir : public ::testing::Test {
 protected:
     void put(const std::string& id, const json& record) { std::ofstream(dir / (id + ".json")) << record.dump(); }
-    VerbOutcome list(const std::vector<std::string>& args) { return run_list(args, {dir.path(), boot, now}); }
+    VerbOutcome list(const std::vector<std::string>& args) { return run_list(args, {dir.path(), {boot, "boottime:7.000000"}, now}); }
 
     vorn::test::TempDir dir{"qz-list"};
-    std::string boot = "boottime:7.000000";
+    std::string boot = "797ae98c-d3a2-46a6-9a1d-3870a967cbe4";
     double now = 2000000000.0;
 };
 
@@ -179,6 +194,28 @@ TEST_F(ListDir, RecoverableSkipsLiveExitedAndForeignAndPrunesOldLosses) {
     EXPECT_EQ(list({"--recoverable"}).out, "a7            raw      restart resumable /\n"
                                            "a8            raw      crash   resumable /\n"
                                            "a6            raw      unknown resumable /\n");
+}
+
+TEST_F(ListDir, ASessionWhoseSocketAnswersIsNeitherOfferedNorPruned) {
+    // Its record names a process that has gone, but something still serves the session's socket.
+    put("b1", {{"holder", "quon-hold 0.1.0+b44d25cb6"}, {"cwd", "/"}, {"holder_pid", 1}, {"last_seen", now - 15 * 86400.0}});
+    put("b2", {{"holder", "quon-hold 0.1.0+b44d25cb6"}, {"cwd", "/"}, {"holder_pid", 1}, {"last_seen", now - 15 * 86400.0}});
+    int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socket = dir / "b1.sock";
+    ASSERT_LT(socket.size(), sizeof address.sun_path);
+    std::memcpy(address.sun_path, socket.c_str(), socket.size());
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 4), 0);
+    std::ofstream(dir / "b2.sock") << "";  // a socket file nothing serves
+    EXPECT_EQ(list({"--recoverable", "--json"}).out, "[]\n");
+    EXPECT_TRUE(std::filesystem::exists(dir / "b1.json"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "b1.sock"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "b2.json"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "b2.sock"));
+    ::close(listener);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "quon-zire/cli/RecordFields.h"
 #include "quon-zire/cli/RecordScan.h"
+#include "support/SessionHolderProcess.h"
 #include "support/TestSupport.h"
 
 namespace quon {
@@ -76,28 +77,43 @@ TEST(RecordFields, TakeAMemberOnlyWithItsType) {
 }
 
 TEST(HolderLiveness, FollowsBootAndProcess) {
-    const std::string boot = "boottime:100.000000";
+    const std::string id = "797ae98c-d3a2-46a6-9a1d-3870a967cbe4";
+    const std::string other = "0b0b0b0b-0000-4000-8000-000000000000";
+    const std::string time = "boottime:100.000000";
+    const CurrentBoot boot{id, time};
+    vorn::test::SessionHolderProcess holder("ab12");
+    ASSERT_TRUE(holder.ready());
     const long long me = ::getpid();
     const long long gone = ended_pid();
+    const long long held = holder.pid();
     struct Case {
         const char* what;
         json record;
-        std::string current_boot;
+        CurrentBoot boot;
+        std::string session;
         bool alive;
     } cases[] = {
-        {"running, same boot", {{"holder_pid", me}, {"boot_id", boot}}, boot, true},
-        {"running, another boot", {{"holder_pid", me}, {"boot_id", "boottime:1.000000"}}, boot, false},
-        {"running, record without boot", {{"holder_pid", me}}, boot, true},
-        {"running, empty record boot", {{"holder_pid", me}, {"boot_id", ""}}, boot, true},
-        {"running, current boot unknown", {{"holder_pid", me}, {"boot_id", "boottime:1.000000"}}, "", true},
-        {"ended process", {{"holder_pid", gone}, {"boot_id", boot}}, boot, false},
-        {"pid with a fraction", {{"holder_pid", static_cast<double>(me)}}, boot, false},
-        {"pid 1", {{"holder_pid", 1}}, boot, false},
-        {"pid as text", {{"holder_pid", std::to_string(me)}}, boot, false},
-        {"no pid", {{"boot_id", boot}}, boot, false},
-        {"not an object", json::array({me}), boot, false},
+        {"running, same boot", {{"holder_pid", me}, {"boot_id", id}}, boot, "ab12", true},
+        {"running, same boot time", {{"holder_pid", me}, {"boot_id", time}}, boot, "ab12", true},
+        // After a restart the number may belong to any program: only this session's holder counts.
+        {"another program, another boot", {{"holder_pid", me}, {"boot_id", other}}, boot, "ab12", false},
+        {"another program, another boot time", {{"holder_pid", me}, {"boot_id", "boottime:1.000000"}}, boot, "ab12", false},
+        {"the holder, another boot", {{"holder_pid", held}, {"boot_id", other}}, boot, "ab12", true},
+        // A step of the wall clock moves the boot time older holders wrote: their holder still runs.
+        {"the holder, a stepped boot time", {{"holder_pid", held}, {"boot_id", "boottime:48.000000"}}, boot, "ab12", true},
+        {"another session's holder, another boot", {{"holder_pid", held}, {"boot_id", other}}, boot, "cd34", false},
+        {"running, record without boot", {{"holder_pid", me}}, boot, "ab12", true},
+        {"running, empty record boot", {{"holder_pid", me}, {"boot_id", ""}}, boot, "ab12", true},
+        {"running, current boot unknown", {{"holder_pid", me}, {"boot_id", other}}, {"", ""}, "ab12", true},
+        {"ended process", {{"holder_pid", gone}, {"boot_id", id}}, boot, "ab12", false},
+        {"ended process, no boot", {{"holder_pid", gone}}, boot, "ab12", false},
+        {"pid with a fraction", {{"holder_pid", static_cast<double>(me)}}, boot, "ab12", false},
+        {"pid 1", {{"holder_pid", 1}}, boot, "ab12", false},
+        {"pid as text", {{"holder_pid", std::to_string(me)}}, boot, "ab12", false},
+        {"no pid", {{"boot_id", id}}, boot, "ab12", false},
+        {"not an object", json::array({me}), boot, "ab12", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(holder_is_alive(c.record, c.current_boot), c.alive) << c.what;
+    for (const auto& c : cases) EXPECT_EQ(holder_is_alive(c.record, c.boot, c.session), c.alive) << c.what;
 }
 
 TEST(HolderLiveness, OnlyQuonHoldersAreOurs) {

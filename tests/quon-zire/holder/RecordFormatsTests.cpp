@@ -18,14 +18,57 @@
 namespace quon {
 namespace {
 
-TEST(BootId, SecondsAndSixDigitMicroseconds) {
+TEST(BootId, TheKernelsBootIdentity) {
+    const std::string uuid = "797ae98c-d3a2-46a6-9a1d-3870a967cbe4";
+    struct Case {
+        std::string text, id;
+    } cases[] = {
+        {uuid + "\n", uuid},
+        {"  " + uuid + " \r\n", uuid},
+        {"", ""},
+        {"\n", ""},
+        {"797AE98C-D3A2-46A6-9A1D-3870A967CBE4\n", ""},  // the kernel writes lower case only
+        {"797ae98c-d3a2-46a6-9a1d-3870a967cbe\n", ""},
+        {"797ae98cd-3a2-46a6-9a1d-3870a967cbe4\n", ""},
+        {uuid + "0", ""},
+        {std::string("797ae98c-d3a2-46a6-9a1d-3870a967cbe\0", 36), ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(boot_id_from_kernel(c.text), c.id) << c.text;
+    // What a holder writes now: the kernel's identity of this boot, the same on every read.
+    const std::string now = current_boot_id();
+    EXPECT_EQ(now.size(), 36u);
+    EXPECT_EQ(now, current_boot_id());
+    EXPECT_EQ(current_boot().id, now);
+}
+
+TEST(BootId, TheBootTimeOlderHoldersWrote) {
     EXPECT_EQ(format_boot_id(1700000000, 42), "boottime:1700000000.000042");
     EXPECT_EQ(format_boot_id(5, 999999), "boottime:5.999999");
     EXPECT_EQ(boot_seconds_from_proc_stat("cpu 1 2\nbtime 1734150000\nprocesses 9\n"), 1734150000);
     EXPECT_EQ(boot_seconds_from_proc_stat("cpu 1 2\n"), std::nullopt);
     EXPECT_EQ(boot_seconds_from_proc_stat("btime x1\n"), std::nullopt);
-    EXPECT_EQ(current_boot_id().rfind("boottime:", 0), 0u);
-    EXPECT_EQ(current_boot_id(), current_boot_id());  // stable within a boot
+    EXPECT_EQ(current_boot().boot_time.rfind("boottime:", 0), 0u);
+}
+
+TEST(BootId, ARecordsMarkAgainstTheRunningBoot) {
+    const std::string id = "797ae98c-d3a2-46a6-9a1d-3870a967cbe4", other = "0b0b0b0b-0000-4000-8000-000000000000";
+    const CurrentBoot boot{id, "boottime:100.000000"};
+    struct Case {
+        std::string mark;
+        CurrentBoot boot;
+        BootMatch match;
+    } cases[] = {
+        {id, boot, BootMatch::same},
+        {other, boot, BootMatch::other},
+        {"", boot, BootMatch::unknown},
+        {id, {"", "boottime:100.000000"}, BootMatch::unknown},
+        // Older holders' marks are compared with the boot time, never with the kernel's identity.
+        {"boottime:100.000000", boot, BootMatch::same},
+        {"boottime:48.000000", boot, BootMatch::other},
+        {"boottime:100.000000", {id, ""}, BootMatch::unknown},
+        {"something else", boot, BootMatch::other},
+    };
+    for (const auto& c : cases) EXPECT_EQ(match_boot(c.mark, c.boot), c.match) << c.mark;
 }
 
 TEST(SignalsLog, LinesBeginWithTheLocalTimeOfDay) {
