@@ -83,7 +83,7 @@ std::string build(std::string_view themeName, bool tvOn, std::vector<std::string
         "# action: \"exempt\" | \"float\" | \"workspace N\" | \"centre\" | \"tall\" | \"first-master\"",
         "[[rule]]",
         "bundle = \"com.googlecode.iterm2\"",
-        "action = \"first-master\"" + blanks(16) + "# the spec default: the terminal leads",
+        "action = \"first-master\"" + blanks(16) + "# out of the box the terminal leads",
         "",
         "# [[rule]]",
         "# bundle = \"com.apple.iCal\"",

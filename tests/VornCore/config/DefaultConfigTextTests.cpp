@@ -22,6 +22,8 @@ std::string fixture(const std::string& name) {
 TEST(DefaultConfigText, IsByteExactWithoutUserDefaults) {
     std::string text = DefaultConfigText::build("Coral", false, {});
     EXPECT_EQ(text, fixture("default.toml"));
+    // Every new user reads this text: it explains the product, never where a default was written down.
+    EXPECT_EQ(text.find("spec"), std::string::npos);
     EXPECT_NE(text.back(), '\n');
     size_t lines = 1;
     for (char c : text) lines += c == '\n';
