@@ -16,6 +16,7 @@
 #include "Vorn/windows/DeskCommands.h"
 #include "Vorn/windows/DeskCore.h"
 #include "VornCore/control/VerbWords.h"
+#include "VornCore/desk/TileProfileName.h"
 #include "VornCore/text/UnicodeText.h"
 
 namespace vorn::DeskVerbs {
@@ -134,7 +135,9 @@ CommandResult profile(const Words& w, DeskCore& wm) {
         return CommandResult::success(names);
     }
     if (sub == "save" || sub == "load") {
-        const std::string name(UnicodeText::trimWhite(at(w, 1)));
+        auto checked = TileProfileName::checked(at(w, 1));
+        if (!checked) return CommandResult::refusal(ReplyCode::usage, checked.error());
+        const std::string& name = *checked;
         if (w.size() < 2 || name.empty()) return CommandResult::refusal(ReplyCode::usage, "usage: profile " + sub + " NAME");
         if (sub == "save") {
             if (auto saved = wm.tileProfiles->saveTileProfile(name); !saved) return CommandResult::refusal(ReplyCode::failed, saved.error());

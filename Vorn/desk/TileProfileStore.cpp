@@ -8,6 +8,7 @@
 #include "Platform/files/Paths.h"
 #include "Vorn/base/Log.h"
 #include "VornCore/desk/TileProfileCoding.h"
+#include "VornCore/desk/TileProfileName.h"
 
 namespace vorn::TileProfileStore {
 
@@ -27,7 +28,11 @@ std::vector<std::string> list(const std::string& folder) {
         // The extension is what follows the last dot, when something comes before it.
         size_t dot = entry.rfind('.');
         if (dot == std::string::npos || dot == 0 || entry.substr(dot + 1) != "json") continue;
-        names.push_back(entry.substr(0, dot));
+        // A file whose name no profile could be saved under (a line break, an escape) is not offered:
+        // it would bend the list and the menu, and could not be recalled.
+        auto name = TileProfileName::checked(entry.substr(0, dot));
+        if (!name || *name != entry.substr(0, dot)) continue;
+        names.push_back(*name);
     }
     std::sort(names.begin(), names.end());
     return names;

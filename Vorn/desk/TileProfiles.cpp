@@ -1,31 +1,28 @@
 // The named tile profiles: saving the live desk under a name, recalling a saved one onto the live
-// displays, deleting one. Names are trimmed the same way for all three, so a profile saved under a
-// name with blanks around it is found again under that name.
+// displays, deleting one. Names are trimmed and checked the same way for all three, so a profile saved
+// under a name with blanks around it is found again under that name, and a name that could bend a
+// file name or a menu line is refused by each.
 #include "Vorn/desk/TileProfileStore.h"
 #include "Vorn/base/Log.h"
 #include "Vorn/desk/TileProfiles.h"
 #include "Vorn/windows/ConsoleWindows.h"
 #include "Vorn/windows/DeskCore.h"
+#include "VornCore/desk/TileProfileName.h"
 #include "VornCore/text/UnicodeText.h"
 
 namespace vorn {
-namespace {
-
-std::string trimmed(const std::string& name) {
-    const char* blank = " \t\n\r\v\f";
-    const size_t start = name.find_first_not_of(blank);
-    if (start == std::string::npos) return "";
-    return name.substr(start, name.find_last_not_of(blank) - start + 1);
-}
-
-}  // namespace
 
 std::string TileProfiles::profileFolder() const {
     return profilesDir.empty() ? TileProfileStore::dir() : profilesDir;
 }
 
 Result<void, std::string> TileProfiles::saveTileProfile(const std::string& name) {
-    const std::string clean = trimmed(name);
+    auto checked = TileProfileName::checked(name);
+    if (!checked) {
+        Log::warn("tile profile not saved: " + checked.error());
+        return unexpected(checked.error());
+    }
+    const std::string& clean = *checked;
     if (clean.empty()) return {};
     auto saved = TileProfileStore::save(captureProfile(clean), profileFolder());
     if (!saved) {
@@ -52,7 +49,12 @@ size_t TileProfiles::recallProfile(const TileProfile& profile, const std::string
 }
 
 bool TileProfiles::recallTileProfile(const std::string& name) {
-    const std::string clean = trimmed(name);
+    auto checked = TileProfileName::checked(name);
+    if (!checked) {
+        Log::warn("tile profile not recalled: " + checked.error());
+        return false;
+    }
+    const std::string& clean = *checked;
     auto profile = clean.empty() ? std::nullopt : TileProfileStore::read(clean, profileFolder());
     if (!profile) {
         Log::warn("tile profile " + clean + " not found");
@@ -69,7 +71,7 @@ bool TileProfiles::recallTileProfile(const std::string& name) {
 }
 
 void TileProfiles::deleteTileProfile(const std::string& name) {
-    const std::string clean = trimmed(name);
+    auto clean = TileProfileName::checked(name).value_or("");
     if (clean.empty()) return;
     TileProfileStore::remove(clean, profileFolder());
     Log::info("tile profile deleted: " + clean);

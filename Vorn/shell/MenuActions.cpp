@@ -17,6 +17,7 @@
 #include "Vorn/theme/PerfStill.h"
 #include "Vorn/theme/Theme.h"
 #include "Vorn/theme/ThemeLookSwitch.h"
+#include "VornCore/desk/TileProfileName.h"
 #include "VornCore/shell/PanelAddress.h"
 #include "VornCore/text/UnicodeText.h"
 
@@ -88,7 +89,16 @@ void AppDelegate::saveProfilePrompt() {
     alert.addButton("Cancel");
     alert.window().makeFirstResponder(field.get());
     if (alert.runModal() != ModalResponseValue::alertFirstButtonReturn) return;
-    std::string name = UnicodeText::upper(UnicodeText::trimWhite(field->stringValue()));
+    auto checked = TileProfileName::checked(field->stringValue());
+    if (!checked) {
+        Alert refused;
+        refused.messageText = "Tile profile not saved";
+        refused.informativeText = checked.error() + ".";
+        refused.addButton("OK");
+        refused.runModal();
+        return;
+    }
+    std::string name = UnicodeText::upper(*checked);
     if (name.empty()) return;
     if (wm) wm->saveTileProfile(name);
     rebuildMenu();

@@ -2,6 +2,7 @@
 // the window manager behind them.
 #include <gtest/gtest.h>
 
+#include "Platform/files/AtomicFile.h"
 #include "Platform/files/UserDefaults.h"
 #include "Vorn/console/ConsoleWindow.h"
 #include "Vorn/desk/DeskLooks.h"
@@ -75,6 +76,32 @@ TEST_F(LookVerbs, ThemeSkinAndUsageTable) {
     auto meter = data(run("skin", {"meter"}));
     EXPECT_EQ(meter["enabled"], false) << "skin meter alone changes nothing";
     EXPECT_TRUE(meter.contains("running") && meter.contains("level"));
+}
+
+// A profile's name becomes a file name, a line of `profile list` and an item of the Profiles menu:
+// control characters and "/" are refused with the reason, and a file planted under such a name is
+// not listed.
+TEST_F(LookVerbs, ProfileNamesThatWouldBendAFileNameOrAMenuAreRefused) {
+    startManager();
+    const std::string control = "a profile name cannot hold control characters (line breaks, tabs, escapes)";
+    runTable(*this, {
+                        {"profile", {"save", "WORK\nrm -rf"}, false, 2, control},
+                        {"profile", {"save", "red\x1b[31m"}, false, 2, control},
+                        {"profile", {"save", "tab\there"}, false, 2, control},
+                        {"profile", {"save", "del\x7f"}, false, 2, control},
+                        {"profile", {"save", "next\u0085line"}, false, 2, control},
+                        {"profile", {"load", "bell\x07"}, false, 2, control},
+                        {"profile", {"save", "a/b"}, false, 2, "a profile name cannot hold \"/\""},
+                        {"profile", {"save", "../up"}, false, 2, "a profile name cannot hold \"/\""},
+                        {"profile", {"save", " \n "}, false, 2, "usage: profile save NAME"},
+                        {"profile", {"save", "  work \n"}, true, 0, "work"},
+                        {"profile", {"save", "caf\u00e9 \u00b7 2"}, true, 0, "caf\u00e9 \u00b7 2"},
+                    });
+    const std::string folder = home.path() + "/.config/vorn/layouts";
+    EXPECT_EQ(std::filesystem::directory_iterator(folder) == std::filesystem::directory_iterator(), false);
+    ASSERT_TRUE(writeFileAtomically(folder + "/planted\x1b]0;x\x07.json", "{}"));
+    ASSERT_TRUE(writeFileAtomically(folder + "/two\nlines.json", "{}"));
+    EXPECT_EQ(data(run("profile", {"list"})), json({"caf\u00e9 \u00b7 2", "work"}));
 }
 
 TEST_F(LookVerbs, PlainAndCassetteToggleTwiceAndReport) {

@@ -106,6 +106,32 @@ TEST_F(ShellTest, MenuActionsSaveProfilePromptTrimsUppercasesAndSkipsBlanks) {
     }
 }
 
+// A name that would bend the profile's file name or its menu line is refused, saying why.
+TEST_F(ShellTest, MenuActionsSaveProfilePromptRefusesControlCharactersAndSlashes) {
+    launch();
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"a\nb", "a profile name cannot hold control characters (line breaks, tabs, escapes)."},
+        {"esc\x1b[2J", "a profile name cannot hold control characters (line breaks, tabs, escapes)."},
+        {"home/work", "a profile name cannot hold \"/\"."},
+    };
+    for (const auto& [typed, reason] : cases) {
+        SCOPED_TRACE(typed);
+        AlertResponder::reset();
+        AlertResponder::queue(typing({typed}, "Save"));
+        AlertResponder::queueButton("OK");
+        clearCalls();
+        auto before = delegate->statusItem->menu;
+        delegate->saveProfilePrompt();
+        EXPECT_TRUE(calls.empty());
+        EXPECT_EQ(delegate->statusItem->menu, before);
+        auto shown = AlertResponder::shown();
+        ASSERT_EQ(shown.size(), 2u);
+        EXPECT_EQ(shown[1].messageText, "Tile profile not saved");
+        EXPECT_EQ(shown[1].informativeText, reason);
+        EXPECT_EQ(shown[1].buttons, std::vector<std::string>{"OK"});
+    }
+}
+
 struct PanelCase {
     std::string name, address;
     std::string stored;   // the url line stored, empty when nothing is stored
