@@ -2,6 +2,7 @@
 //   vorn [--socket PATH] VERB [WORD…]       prints the data (text as is, anything else as indented
 //                                           JSON) and exits with the reply's code
 //   vorn [--socket PATH] subscribe [--events KINDS]   prints event lines until "bye"
+//   vorn agents status|repair|install|uninstall --json   agent support (Vorn/helper/AgentsVerb.h)
 // A request the desk was too busy to start ("… NOT run, safe to retry") is sent again for up to
 // 20 seconds. Exit 1 when the socket cannot be reached or answers nothing readable.
 #include <sys/socket.h>
@@ -20,6 +21,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/net/UnixAddress.h"
+#include "Vorn/helper/AgentsVerb.h"
 
 namespace {
 
@@ -139,11 +141,8 @@ int main(int argc, char** argv) {
         words.erase(words.begin(), words.begin() + 2);
     }
     if (words.empty() || words[0] == "--help" || words[0] == "-h") return usage();
-    if (words[0] == "agents") {
-        // Agent apps are reached by the helper itself, not through the desk's socket; not built here.
-        std::cerr << "vorn agents: not available in this build\n";
-        return 1;
-    }
+    // Agent support is the helper's own work, not the desk's: no socket is needed.
+    if (words[0] == "agents") return vorn::helper::runAgents({words.begin() + 1, words.end()});
     std::vector<std::string> args(words.begin() + 1, words.end());
     // First, so that a trailing option word of the user's stays the user's.
     if (words[0] == "agent") args.insert(args.begin(), anchors());

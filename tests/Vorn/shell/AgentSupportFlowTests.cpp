@@ -174,5 +174,45 @@ TEST_F(AgentSupportTest, FloodAndHangNeverBlockTheMainLoop) {
     EXPECT_EQ(delegate->agentLast()["clients"][0]["name"], "Claude") << "a status that timed out leaves last as it was";
 }
 
+// The helper built with the program: turning support on links the `vorn` command into the private
+// home and succeeds, saying that agent apps are not connected; turning it off takes the link away;
+// a file of another program's in the link's place is left alone and reported as the failure it is.
+TEST_F(AgentSupportTest, TheBuiltHelperConnectsTheVornCommandAndSaysWhatItCannot) {
+    useHelper(std::string(VORN_BIN_DIR) + "/../Helpers/vorn");
+    const std::string link = home / ".local/bin/vorn";
+    startDesk();
+    AlertResponder::queueButton("OK");
+    delegate->setAgentSupport(true, true);
+    ASSERT_TRUE(settle([&] { return logged("agents: on"); }, 15));
+    EXPECT_TRUE(logged(" I agents: on\n")) << log();
+    ASSERT_EQ(AlertResponder::shown().size(), 1u);
+    const std::string said = AlertResponder::shown()[0].informativeText;
+    EXPECT_NE(said.find("\u2713  vorn command  \u2014  linked " + link + " to "), std::string::npos) << said;
+    EXPECT_NE(said.find("!  agent apps  \u2014  not connected: this build has no MCP server"), std::string::npos) << said;
+    std::error_code error;
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_TRUE(std::filesystem::equivalent(link, std::string(VORN_BIN_DIR) + "/../Helpers/vorn", error));
+    EXPECT_EQ(delegate->agentLast()["cli_link"]["state"], "linked") << delegate->agentLast().dump();
+
+    AlertResponder::reset();
+    AlertResponder::queueButton("OK");
+    delegate->setAgentSupport(false, true);
+    ASSERT_TRUE(settle([&] { return logged("agents: off"); }, 15));
+    EXPECT_FALSE(logged("with failures")) << log();
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(link)));
+
+    // Someone else's program in its place: never replaced, and the choice reports the failure.
+    ASSERT_TRUE(writeFileAtomically(link, "#!/bin/sh\n"));
+    AlertResponder::reset();
+    AlertResponder::queueButton("OK");
+    delegate->setAgentSupport(true, false);
+    ASSERT_TRUE(settle([&] { return logged(" I agents: on \u2014 with failures\n"); }, 15)) << log();
+    EXPECT_EQ(readWholeFile(link).value_or(""), "#!/bin/sh\n");
+    ASSERT_EQ(AlertResponder::shown().size(), 1u);
+    EXPECT_NE(AlertResponder::shown()[0].informativeText.find("!  vorn command  \u2014  " + link + " is another program's: left alone"),
+              std::string::npos)
+        << AlertResponder::shown()[0].informativeText;
+}
+
 }  // namespace
 }  // namespace vorn
