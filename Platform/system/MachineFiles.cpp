@@ -155,6 +155,26 @@ std::optional<double> MachineFiles::celsius(const Sensor& sensor) const {
     return *v / 1000.0;
 }
 
+int MachineFiles::thermalState() const {
+    int worst = 0;
+    for (const auto& zone : list("sys/class/thermal")) {
+        if (!startsWith(zone, "thermal_zone")) continue;
+        const std::string folder = "sys/class/thermal/" + zone + "/";
+        const auto temp = number(text(folder + "temp"));
+        if (!temp) continue;
+        for (const auto& f : list(folder)) {
+            if (!startsWith(f, "trip_point_") || !endsWith(f, "_type")) continue;
+            const std::string type = firstLine(text(folder + f).value_or(""));
+            const int state = type == "passive" ? 2 : type == "hot" || type == "critical" ? 3 : 0;
+            if (state <= worst) continue;
+            // A trip at zero or below is one the firmware left unset.
+            const auto trip = number(text(folder + f.substr(0, f.size() - 5) + "_temp"));
+            if (trip && *trip > 0 && *temp >= *trip) worst = state;
+        }
+    }
+    return worst;
+}
+
 std::vector<pid_t> MachineFiles::pids() const {
     std::vector<pid_t> out;
     for (const auto& name : list("proc")) {

@@ -42,6 +42,13 @@ public:
     // A sensor's reading in degrees Celsius (the files hold millidegrees).
     std::optional<double> celsius(const Sensor& sensor) const;
 
+    // How hot the machine runs against its own limits, in the system's four thermal states
+    // (0 nominal, 1 fair, 2 serious, 3 critical): the worst over the thermal zones of a zone's
+    // temperature against its trip points. At a passive trip the kernel slows the processors
+    // (serious); at a hot or critical trip it is about to stop the machine (critical). Zones that
+    // cannot be read count as nominal.
+    int thermalState() const;
+
     // The process identifiers under proc/, in ascending order.
     std::vector<pid_t> pids() const;
     // The target of proc/<pid>/exe; empty when it cannot be read.

@@ -4,10 +4,12 @@
 // the struts that docks and bars reserve on its edges (_NET_WM_STRUT_PARTIAL, else _NET_WM_STRUT).
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Platform/desk/CGGeometry.h"
+#include "Platform/desk/x11/Edid.h"
 
 namespace vorn::x11 {
 
@@ -16,6 +18,9 @@ struct Monitor {
     std::string name;
     CGRect frame;     // root coordinates = desk coordinates
     bool primary = false;
+    std::optional<Edid> edid;           // what the monitor says of itself; none: no or a bad EDID
+    std::string uuid;                   // the EDID's UUID, made once when the EDID is read
+    std::optional<double> refreshRate;  // from its CRTC's mode; none: not known
 };
 
 struct Strut {

@@ -167,7 +167,7 @@ Result<void, std::string> X11Desk::becomeManager(bool replace) {
         randrEvent_ = ext->first_event;
         if (randr_)
             xcb_randr_select_input(c, root, XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE |
-                                                 XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE);
+                                                 XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE | XCB_RANDR_NOTIFY_MASK_OUTPUT_PROPERTY);
     }
     x_->flush();
     return {};

@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -111,7 +112,7 @@ public:
     DeveloperTools developerTools() const override { return DeveloperTools::unavailable; }
     Microphone microphone() const override { return Microphone::authorized; }
     bool requestMicrophone() override { return true; }
-    int thermalState() const override { return 0; }
+    int thermalState() const override;
     bool skyLight() const override { return false; }
     SkyLightRefusal skyLightRefusal() const override { return SkyLightRefusal::none; }
     void setDefaultMessagingTimeout(double) override {}
@@ -259,6 +260,10 @@ private:
     bool displayRefreshPosted_ = false;
     bool stopped_ = false;
     x11::PixelScale pixels_;  // read once at start
+    // The thermal state last read from the thermal zones, and when (the run loop's clock).
+    mutable std::mutex thermalMutex_;
+    mutable std::optional<double> thermalReadAt_;
+    mutable int thermal_ = 0;
 
     mutable std::mutex mutex_;  // guards the state below
     std::map<xcb_window_t, Client> clients_;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "Platform/desk/NSWorkspace.h"
+#include "Platform/system/MachineFiles.h"
 #include "Platform/desk/x11/X11Desk.h"
 
 namespace vorn {
@@ -16,11 +17,44 @@ bool builtinName(const std::string& name) {
     return name.rfind("eDP", 0) == 0 || name.rfind("LVDS", 0) == 0 || name.rfind("DSI", 0) == 0;
 }
 
+// The EDID block of an output, where its driver (or a client) published one.
+std::optional<x11::Edid> outputEdid(xcb_connection_t* c, xcb_randr_output_t output, xcb_atom_t edid) {
+    auto* reply = xcb_randr_get_output_property_reply(
+        c, xcb_randr_get_output_property(c, output, edid, XCB_ATOM_ANY, 0, 256, 0, 0), nullptr);
+    if (!reply) return std::nullopt;
+    std::optional<x11::Edid> out;
+    if (reply->format == 8)
+        out = x11::Edid::parse(xcb_randr_get_output_property_data(reply), size_t(xcb_randr_get_output_property_data_length(reply)));
+    std::free(reply);
+    return out;
+}
+
+// The refresh rate of the mode an output's CRTC shows.
+std::optional<double> outputRate(xcb_connection_t* c, xcb_randr_output_t output, const xcb_randr_get_screen_resources_current_reply_t* res) {
+    auto* info = xcb_randr_get_output_info_reply(c, xcb_randr_get_output_info(c, output, res->config_timestamp), nullptr);
+    if (!info) return std::nullopt;
+    const xcb_randr_crtc_t crtc = info->crtc;
+    std::free(info);
+    if (!crtc) return std::nullopt;
+    auto* crtcInfo = xcb_randr_get_crtc_info_reply(c, xcb_randr_get_crtc_info(c, crtc, res->config_timestamp), nullptr);
+    if (!crtcInfo) return std::nullopt;
+    const xcb_randr_mode_t mode = crtcInfo->mode;
+    std::free(crtcInfo);
+    const xcb_randr_mode_info_t* modes = xcb_randr_get_screen_resources_current_modes(res);
+    for (int i = 0; i < xcb_randr_get_screen_resources_current_modes_length(res); ++i)
+        if (modes[i].id == mode)
+            return x11::modeRefreshRate(modes[i].dot_clock, modes[i].htotal, modes[i].vtotal,
+                                        modes[i].mode_flags & XCB_RANDR_MODE_FLAG_DOUBLE_SCAN,
+                                        modes[i].mode_flags & XCB_RANDR_MODE_FLAG_INTERLACE);
+    return std::nullopt;
+}
+
 }  // namespace
 
 void X11Desk::refreshDisplays(bool notify) {
     xcb_connection_t* c = x_->raw();
     std::vector<x11::Monitor> found;
+    std::vector<std::pair<size_t, xcb_randr_output_t>> outputs;
     if (randr_) {
         auto* reply = xcb_randr_get_monitors_reply(c, xcb_randr_get_monitors(c, x_->root(), 1), nullptr);
         if (reply) {
@@ -30,9 +64,21 @@ void X11Desk::refreshDisplays(bool notify) {
                 m.frame = CGRect(it.data->x, it.data->y, it.data->width, it.data->height);
                 m.primary = it.data->primary;
                 m.id = it.data->nOutput > 0 ? *xcb_randr_monitor_info_outputs(it.data) : it.data->name;
+                if (it.data->nOutput > 0) outputs.emplace_back(found.size(), *xcb_randr_monitor_info_outputs(it.data));
                 found.push_back(m);
             }
             std::free(reply);
+        }
+        // Who each monitor is and how fast it draws, from its (first) output.
+        if (!outputs.empty()) {
+            auto* res = xcb_randr_get_screen_resources_current_reply(c, xcb_randr_get_screen_resources_current(c, x_->root()), nullptr);
+            const xcb_atom_t edid = x_->atom("EDID");
+            for (auto [index, output] : outputs) {
+                found[index].edid = outputEdid(c, output, edid);
+                if (found[index].edid) found[index].uuid = found[index].edid->uuid();
+                if (res) found[index].refreshRate = outputRate(c, output, res);
+            }
+            std::free(res);
         }
     }
     if (found.empty()) {
@@ -103,6 +149,16 @@ std::vector<WindowSystemDisplay> X11Desk::displaysWithVisibleFrames() const {
         d.frame = pixels_.points(m.frame);
         d.name = m.name;
         d.builtin = builtinName(m.name);
+        // The monitor's own numbers make its identity, wherever it is plugged in; its product name
+        // is the name people know it by, as a system's display settings show it.
+        if (m.edid) {
+            d.vendor = m.edid->makerCode;
+            d.model = m.edid->product;
+            d.serial = m.edid->serial;
+            d.uuid = m.uuid;
+            if (!m.edid->name.empty()) d.name = m.edid->name;
+        }
+        if (m.refreshRate) d.refreshRate = *m.refreshRate;
         d.scale = pixels_.scale;
         out.push_back({d, pixels_.points(x11::visibleFrame(m, struts, screen))});
     }
@@ -111,6 +167,19 @@ std::vector<WindowSystemDisplay> X11Desk::displaysWithVisibleFrames() const {
 
 Result<void, std::string> X11Desk::setDesktopPicture(uint32_t, const std::string&) {
     return unexpected(std::string("desktop pictures are not set on the X11 desk"));
+}
+
+int X11Desk::thermalState() const {
+    // The thermal zones against their trip points; read again at most every few seconds, since the
+    // bar asks with each of its readouts.
+    static constexpr double kReadEvery = 5;
+    std::lock_guard lock(thermalMutex_);
+    const double now = main_.now();
+    if (!thermalReadAt_ || now - *thermalReadAt_ >= kReadEvery) {
+        thermal_ = MachineFiles().thermalState();
+        thermalReadAt_ = now;
+    }
+    return thermal_;
 }
 
 DockPreferences X11Desk::dockPreferences() const {

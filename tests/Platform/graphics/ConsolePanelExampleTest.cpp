@@ -23,10 +23,10 @@ namespace {
 const Color kGround = Color::rgb255(0, 0, 0);
 const Color kOrange = Color::rgb255(255, 153, 0);
 const Color kLavender = Color::rgb255(204, 153, 204);
-const Color kBlue = Color::rgb255(153, 153, 255);
+const Color kPanelBlue = Color::rgb255(153, 153, 255);
 const Color kSalmon = Color::rgb255(255, 136, 102);
 const Color kText = Color::rgb255(255, 221, 170);
-const Color kRed = Color::rgb255(210, 37, 22);
+const Color kPanelRed = Color::rgb255(210, 37, 22);
 
 Font display(double size) { return Font::named("Antonio-Bold", size).value_or(Font::system(size, Font::Weight::heavy)); }
 
@@ -86,7 +86,7 @@ std::shared_ptr<Layer> pill(const std::string& text, CGRect r, Color c, bool lit
 Image header(double width, double gauge) {
     Bitmap bmp(int(width * 2), 60);
     GraphicsContext ctx(bmp, 2);
-    ctx.setFillColor(kBlue);
+    ctx.setFillColor(kPanelBlue);
     Path left;
     left.moveTo({36, 7});
     left.lineTo({18, 7});
@@ -108,9 +108,9 @@ Image header(double width, double gauge) {
     ctx.draw(info, {width - 44 - is.width, 15 - is.height / 2});
     double a = 44 + ts.width + 8, e = width - 52 - is.width;
     CGRect track(a, 7, std::max(0.0, e - a), 16);
-    ctx.setFillColor(kBlue.blendedOr(0.45, kGround));
+    ctx.setFillColor(kPanelBlue.blendedOr(0.45, kGround));
     ctx.fill(track);
-    ctx.setFillColor(gauge > 0.85 ? kRed : gauge > 0.6 ? Color::rgb255(255, 176, 0) : kBlue);
+    ctx.setFillColor(gauge > 0.85 ? kPanelRed : gauge > 0.6 ? Color::rgb255(255, 176, 0) : kPanelBlue);
     ctx.fill(CGRect(a, 7, std::min(gauge, 1.0) * track.width(), 16));
     return Image(bmp, 2);
 }
@@ -125,9 +125,9 @@ Image readout(const std::string& digits, double width) {
         if (digits[i] == ' ' || digits[i] == ':' || digits[i] == '.') ghost[i] = digits[i];
     ctx.setFillColor(Color::rgb255(9, 9, 10));
     ctx.fill(Path::roundedRect(CGRect(0, 0, width, 20), 2));
-    ctx.draw(AttributedString(ghost, {seg, kRed.withAlpha(0.13), 1.5}), {6, 2});
-    ctx.setShadow({0, 0}, 8, kRed.withAlpha(0.6));
-    ctx.draw(AttributedString(digits, {seg, kRed, 1.5}), {6, 2});
+    ctx.draw(AttributedString(ghost, {seg, kPanelRed.withAlpha(0.13), 1.5}), {6, 2});
+    ctx.setShadow({0, 0}, 8, kPanelRed.withAlpha(0.6));
+    ctx.draw(AttributedString(digits, {seg, kPanelRed, 1.5}), {6, 2});
     return Image(bmp, 2);
 }
 
@@ -166,7 +166,7 @@ std::shared_ptr<Layer> buildPanel(double w, double h) {
     head->fillColor = kOrange;
     root->addSublayer(head);
 
-    const std::pair<const char*, Color> rows[] = {{"01 TERM", kLavender}, {"02 AGENTS", kBlue}, {"03 MAIL", kSalmon}};
+    const std::pair<const char*, Color> rows[] = {{"01 TERM", kLavender}, {"02 AGENTS", kPanelBlue}, {"03 MAIL", kSalmon}};
     double top = 16 + 64;
     for (const auto& [name, colour] : rows) {
         CGRect block(16, top, 84, 44);
@@ -185,14 +185,14 @@ std::shared_ptr<Layer> buildPanel(double w, double h) {
 
     root->addSublayer(imageLayer(header(200, 0.7), CGRect(110, 36, 200, 30)));
     root->addSublayer(pill("Ghostty", CGRect(120, 90, 100, 26), kOrange, true));
-    root->addSublayer(pill("Layout dwindle tall", CGRect(120, 130, 100, 26), kBlue, false));
+    root->addSublayer(pill("Layout dwindle tall", CGRect(120, 130, 100, 26), kPanelBlue, false));
     root->addSublayer(imageLayer(readout("12:47", 80), CGRect(120, 176, 80, 20)));
 
     auto glow = Layer::make();
     glow->setFrame(CGRect(240, 176, 60, 20));
-    glow->backgroundColor = kRed;
+    glow->backgroundColor = kPanelRed;
     glow->cornerRadius = 6;
-    glow->shadowColor = kRed;
+    glow->shadowColor = kPanelRed;
     glow->shadowOpacity = 0.55;
     glow->shadowRadius = 6;
     glow->shadowOffset = {0, 0};

@@ -54,5 +54,39 @@ TEST(MetricsMachineFiles, FansSensorsAndProcessesUnderARoot) {
     EXPECT_FALSE(files.capacity("/no/such/folder"));
 }
 
+TEST(MetricsMachineFiles, TheThermalStateIsTheWorstZoneAgainstItsOwnTripPoints) {
+    struct Zone {
+        std::string temp;
+        std::vector<std::pair<std::string, std::string>> trips;  // type, temperature
+    };
+    struct Case {
+        const char* what;
+        std::vector<Zone> zones;
+        int state;
+    } cases[] = {
+        {"no zones", {}, 0},
+        {"below every trip", {{"60000", {{"passive", "95000"}, {"critical", "105000"}}}}, 0},
+        {"an active trip (fans) is no state of its own", {{"70000", {{"active", "65000"}}}}, 0},
+        {"at the passive trip", {{"95000", {{"passive", "95000"}, {"critical", "105000"}}}}, 2},
+        {"past a hot trip", {{"101000", {{"passive", "95000"}, {"hot", "100000"}, {"critical", "105000"}}}}, 3},
+        {"the worst zone counts", {{"40000", {{"critical", "105000"}}}, {"96000", {{"passive", "90000"}}}}, 2},
+        {"an unset trip (0) and an unreadable temperature are ignored",
+         {{"50000", {{"passive", "0"}}}, {"oops", {{"critical", "1000"}}}}, 0},
+    };
+    for (const auto& c : cases) {
+        FixtureTree t;
+        t.write("sys/class/thermal/cooling_device0/type", "Processor\n");
+        for (size_t z = 0; z < c.zones.size(); ++z) {
+            const std::string folder = "sys/class/thermal/thermal_zone" + std::to_string(z) + "/";
+            t.write(folder + "temp", c.zones[z].temp + "\n");
+            for (size_t i = 0; i < c.zones[z].trips.size(); ++i) {
+                t.write(folder + "trip_point_" + std::to_string(i) + "_type", c.zones[z].trips[i].first + "\n");
+                t.write(folder + "trip_point_" + std::to_string(i) + "_temp", c.zones[z].trips[i].second + "\n");
+            }
+        }
+        EXPECT_EQ(MachineFiles(t.root()).thermalState(), c.state) << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace vorn::test
