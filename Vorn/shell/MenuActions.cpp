@@ -1,6 +1,7 @@
 // The status menu's actions: tile switches, prompts, looks and motion, comms routes, snap, the
 // spectrum with its permission offer, and the keep-alive agent.
 #include <algorithm>
+#include <cctype>
 
 #include <nlohmann/json.hpp>
 
@@ -93,7 +94,9 @@ void AppDelegate::saveProfilePrompt() {
     if (!checked) {
         Alert refused;
         refused.messageText = "Tile profile not saved";
-        refused.informativeText = checked.error() + ".";
+        std::string why = checked.error();
+        why[0] = char(std::toupper(static_cast<unsigned char>(why[0])));
+        refused.informativeText = why + ".";
         refused.addButton("OK");
         refused.runModal();
         return;

@@ -110,9 +110,9 @@ TEST_F(ShellTest, MenuActionsSaveProfilePromptTrimsUppercasesAndSkipsBlanks) {
 TEST_F(ShellTest, MenuActionsSaveProfilePromptRefusesControlCharactersAndSlashes) {
     launch();
     const std::vector<std::pair<std::string, std::string>> cases{
-        {"a\nb", "a profile name cannot hold control characters (line breaks, tabs, escapes)."},
-        {"esc\x1b[2J", "a profile name cannot hold control characters (line breaks, tabs, escapes)."},
-        {"home/work", "a profile name cannot hold \"/\"."},
+        {"a\nb", "A profile name cannot hold control characters (line breaks, tabs, escapes)."},
+        {"esc\x1b[2J", "A profile name cannot hold control characters (line breaks, tabs, escapes)."},
+        {"home/work", "A profile name cannot hold \"/\"."},
     };
     for (const auto& [typed, reason] : cases) {
         SCOPED_TRACE(typed);
