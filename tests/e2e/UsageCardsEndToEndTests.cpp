@@ -230,18 +230,22 @@ TEST(UsageCardsEndToEnd, TheCPUCardFollowsTheNextSample) {
             for (double x = card->minX() + 2; x < card->maxX() - 2; x += 2) px.push_back(s.at(x, y));
         return px;
     };
-    // The machine's idle and total ticks (the "cpu" line of /proc/stat).
+    // Each processor's idle and total ticks (the "cpuN" lines of /proc/stat), one bar of the card each.
     auto idleTicks = [] {
         std::istringstream in(readWholeFile("/proc/stat").value_or(""));
-        std::string cpu;
-        in >> cpu;
-        std::pair<double, double> idleTotal{0, 0};
-        unsigned long long v = 0;
-        for (int field = 0; field < 8 && in >> v; ++field) {
-            if (field == 3 || field == 4) idleTotal.first += double(v);
-            idleTotal.second += double(v);
+        std::vector<std::pair<double, double>> cores;
+        for (std::string line; std::getline(in, line);) {
+            if (line.rfind("cpu", 0) != 0 || line.size() < 4 || line[3] < '0' || line[3] > '9') continue;
+            std::istringstream fields(line.substr(line.find(' ')));
+            std::pair<double, double> idleTotal{0, 0};
+            unsigned long long v = 0;
+            for (int field = 0; field < 8 && fields >> v; ++field) {
+                if (field == 3 || field == 4) idleTotal.first += double(v);
+                idleTotal.second += double(v);
+            }
+            cores.push_back(idleTotal);
         }
-        return idleTotal;
+        return cores;
     };
     const auto idleBefore = idleTicks();
     const auto first = picture();
@@ -263,12 +267,22 @@ TEST(UsageCardsEndToEnd, TheCPUCardFollowsTheNextSample) {
     }, 40);
     stop = true;
     for (auto& t : burners) t.join();
+    // A processor that stayed fully busy, or fully idle (the test confined to other processors, as
+    // `taskset` does, cannot load it), keeps its bar where it was: when every bar is held so, the
+    // card is right not to change.
     const auto idleAfter = idleTicks();
-    const double idleShare = (idleAfter.first - idleBefore.first) / std::max(1.0, idleAfter.second - idleBefore.second);
-    if (!moved && idleShare < 0.02)
-        GTEST_SKIP() << "every processor of this machine stayed at 100 % (idle " << idleShare * 100
-                     << " %): no sample could differ";
-    EXPECT_TRUE(moved) << changed << " pixels changed; the machine was idle " << idleShare * 100 << " % of the time meanwhile";
+    std::string shares;
+    bool held = !idleAfter.empty() && idleAfter.size() == idleBefore.size();
+    for (size_t i = 0; i < idleAfter.size() && i < idleBefore.size(); ++i) {
+        const double share = (idleAfter[i].first - idleBefore[i].first) /
+                             std::max(1.0, idleAfter[i].second - idleBefore[i].second);
+        held = held && (share < 0.02 || share > 0.98);
+        shares += (shares.empty() ? "" : ", ") + std::to_string(int(share * 100)) + " %";
+    }
+    if (!moved && held)
+        GTEST_SKIP() << "every processor of this machine stayed fully busy or fully idle (idle " << shares
+                     << "): no sample could differ";
+    EXPECT_TRUE(moved) << changed << " pixels changed; the processors were idle " << shares << " of the time meanwhile";
 }
 
 TEST(UsageCardsEndToEnd, TheLiveClaudeSwitchIsWrittenToTheConfiguration) {
