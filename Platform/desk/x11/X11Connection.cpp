@@ -37,6 +37,7 @@ Result<std::unique_ptr<X11Connection>, std::string> X11Connection::open(const st
     auto it = xcb_setup_roots_iterator(xcb_get_setup(made->c_));
     for (int i = 0; i < screenNumber && it.rem; ++i) xcb_screen_next(&it);
     if (!it.rem) return unexpected("no screen " + std::to_string(screenNumber) + " on X display " + made->name_);
+    made->screenNumber_ = screenNumber;
     made->screen_ = it.data;
     return made;
 }

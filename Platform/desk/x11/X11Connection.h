@@ -37,6 +37,7 @@ public:
     xcb_screen_t* screen() const { return screen_; }
     xcb_window_t root() const { return screen_->root; }
     const std::string& displayName() const { return name_; }
+    int screenNumber() const { return screenNumber_; }
     int fd() const { return xcb_get_file_descriptor(c_); }
     bool broken() const { return xcb_connection_has_error(c_) != 0; }
 
@@ -60,6 +61,7 @@ private:
     X11Connection() = default;
     xcb_connection_t* c_ = nullptr;
     xcb_screen_t* screen_ = nullptr;
+    int screenNumber_ = 0;
     std::string name_;
     std::mutex atomsMutex_;
     std::map<std::string, xcb_atom_t> atoms_;

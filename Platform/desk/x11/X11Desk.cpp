@@ -157,6 +157,8 @@ Result<void, std::string> X11Desk::becomeManager(bool replace) {
     x_->setWords(root, x_->atom("_NET_NUMBER_OF_DESKTOPS"), XCB_ATOM_CARDINAL, {1});
     x_->setWords(root, x_->atom("_NET_CURRENT_DESKTOP"), XCB_ATOM_CARDINAL, {0});
 
+    watchSettings();
+
     // RandR 1.5 monitors; their changes reach a manager as the root's ConfigureNotify, and as RandR's
     // own notices where the server sends them.
     const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_randr_id);
@@ -308,6 +310,7 @@ void X11Desk::handle(xcb_generic_event_t* event) {
     uint8_t type = event->response_type & 0x7f;
     if (type == 0) return;  // an error: a window that went away between a request and its answer
     if (own_.events && own_.events(event)) return;
+    settingsEvent(event);
     if (type == XCB_GE_GENERIC && xinputOpcode_ &&
         reinterpret_cast<xcb_ge_generic_event_t*>(event)->extension == xinputOpcode_)
         return rawInput(*reinterpret_cast<xcb_ge_generic_event_t*>(event));

@@ -107,7 +107,7 @@ public:
     bool checkTrust(bool) override { return true; }
     bool privateWindowCall() const override { return true; }
     bool windowListAvailable() const override { return true; }
-    bool reduceMotion() const override { return false; }
+    bool reduceMotion() const override { return reduceMotion_; }
     bool screenCaptureGranted() const override { return true; }
     DeveloperTools developerTools() const override { return DeveloperTools::unavailable; }
     Microphone microphone() const override { return Microphone::authorized; }
@@ -260,6 +260,12 @@ private:
     bool displayRefreshPosted_ = false;
     bool stopped_ = false;
     x11::PixelScale pixels_;  // read once at start
+    // The desktop's settings manager (XSETTINGS) and what it says of animations.
+    xcb_window_t settingsOwner_ = 0;
+    std::atomic<bool> reduceMotion_{false};
+    void watchSettings();
+    void readSettings();
+    void settingsEvent(xcb_generic_event_t* event);
     // The thermal state last read from the thermal zones, and when (the run loop's clock).
     mutable std::mutex thermalMutex_;
     mutable std::optional<double> thermalReadAt_;
