@@ -45,6 +45,18 @@ std::optional<std::string> reasonOf(const Json& row) {
     return out;
 }
 
+// A wait as the row gives it: milliseconds under a second ("530 ms"), tenths of a second under ten
+// ("1.5 s", "8 s" for a whole number), whole seconds beyond.
+std::string waitText(double ms) {
+    const long long whole = std::llround(ms);
+    if (whole < 1000) return std::to_string(whole) + " ms";
+    if (whole < 9950) {
+        const long long tenths = std::llround(ms / 100);
+        return std::to_string(tenths / 10) + (tenths % 10 ? "." + std::to_string(tenths % 10) : "") + " s";
+    }
+    return std::to_string(std::llround(ms / 1000)) + " s";
+}
+
 }  // namespace
 
 std::optional<Notice> fromRow(const Json& row) {
@@ -61,7 +73,7 @@ std::optional<Notice> fromRow(const Json& row) {
         const Json* wait = JsonPick::member(row, "retryInMs");
         if (wait && wait->is_number()) {
             const double ms = wait->get<double>();
-            if (std::isfinite(ms) && ms >= 0 && ms < 1e12) notice.line += " in " + std::to_string(std::llround(ms / 1000)) + " s";
+            if (std::isfinite(ms) && ms >= 0 && ms < 1e12) notice.line += " in " + waitText(ms);
         }
     }
     notice.reason = reasonOf(row);

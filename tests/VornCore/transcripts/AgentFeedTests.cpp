@@ -240,7 +240,7 @@ TEST(AgentFeed, NewerCliRows) {
         {"EXIT PLAN", "Guard the parser against empty input"},
         {"SEND", "Guard ready for tests"},
         {"TASK", "b7f2c1"},
-        {"FAULT", "API ERROR \u00B7 retry 3/10 in 8 s \u00B7 Connection error. \u00B7 ECONNREFUSED"},
+        {"FAULT", "API ERROR \u00B7 retry 3/10 in 8.3 s \u00B7 Connection error. \u00B7 ECONNREFUSED"},
     };
     EXPECT_EQ(tagged(feed), expected);
     EXPECT_EQ(feed.entries.back().at, test::at("2026-05-02T09:00:40.000Z"));
