@@ -28,6 +28,23 @@ bool isStringList(const Json* value) {
     return true;
 }
 
+// The tool a codex approval is about when the lane never saw its item start: the method when the
+// pattern is the bare method ("item/<tool>/requestApproval"), else what its parameters carry (a
+// command or its folder for a command, a root to grant or changes for a file change). Empty when
+// neither tells.
+std::string approvedTool(const Json& pending, std::string_view pattern) {
+    static constexpr std::string_view head = "item/", tail = "/requestApproval";
+    if (U::startsWith(pattern, head) && U::endsWith(pattern, tail) && pattern.size() > head.size() + tail.size())
+        return std::string(pattern.substr(head.size(), pattern.size() - head.size() - tail.size()));
+    const Json* params = JsonPick::object(pending, "suggestions");
+    if (!params || !JsonPick::member(*params, "itemId")) return {};
+    for (const char* key : {"command", "commandActions", "cwd"})
+        if (JsonPick::member(*params, key)) return "commandExecution";
+    for (const char* key : {"grantRoot", "changes"})
+        if (JsonPick::member(*params, key)) return "fileChange";
+    return {};
+}
+
 }  // namespace
 
 std::optional<std::string> LaneStream::resultText(const Json* output) {
@@ -265,7 +282,12 @@ void LaneStream::permissionPrompt(const Json& r, std::optional<Date> at) {
                            !U::contains(*pattern, "/requestApproval");
             text = call.tag + " \u00B7 " + (bare && telling ? *pattern : call.text);
         } else if (pattern) {
-            text = *pattern;
+            // An approval that came before its item started (or whose start was lost) still says
+            // what kind of call it approves.
+            const std::string tool = pending ? approvedTool(*pending, *pattern) : std::string();
+            const bool bareMethod = U::contains(*pattern, "/requestApproval");
+            if (tool.empty()) text = *pattern;
+            else text = AgentFeed::label(tool) + (bareMethod || pattern->empty() ? "" : " \u00B7 " + *pattern);
         } else {
             text = "permission";
         }

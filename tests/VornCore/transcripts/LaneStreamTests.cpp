@@ -159,6 +159,37 @@ TEST(LaneStream, CodexApprovalsShowWhatIsToBeApproved) {
     }
 }
 
+// A codex approval can come before its item starts (or its start is lost): its parameters still tell
+// what kind of call is approved, and the text names it as the started item would.
+TEST(LaneStream, CodexApprovalsOfItemsNeverStartedNameTheirKind) {
+    struct Case {
+        std::string pattern;
+        Json params;
+        std::string text;
+    } cases[] = {
+        {"rm -rf /tmp/foo", {{"itemId", "c9"}, {"command", "rm -rf /tmp/foo"}, {"cwd", "/w"}},
+         "COMMAND EXECUTION \u00B7 rm -rf /tmp/foo"},
+        {"needs network", {{"itemId", "c9"}, {"reason", "needs network"}, {"cwd", "/w"}},
+         "COMMAND EXECUTION \u00B7 needs network"},
+        {"write outside the root", {{"itemId", "f9"}, {"reason", "write outside the root"}, {"grantRoot", "/w"}},
+         "FILE CHANGE \u00B7 write outside the root"},
+        {"item/commandExecution/requestApproval", {{"itemId", "c9"}}, "COMMAND EXECUTION"},
+        {"item/fileChange/requestApproval", {{"itemId", "f9"}}, "FILE CHANGE"},
+        // Parameters that tell nothing, and claude's suggestions, keep the pattern alone.
+        {"do it", {{"itemId", "x9"}, {"reason", "do it"}}, "do it"},
+        {R"({"type":"addRules"})", Json::array({{{"type", "addRules"}}}), R"({"type":"addRules"})"},
+        {"Bash", Json(), "Bash"},
+    };
+    for (const auto& c : cases) {
+        LaneStream lane;
+        Json pending = {{"kind", "permission"}, {"request_id", "7"}, {"answers", {"accept"}}};
+        if (!c.params.is_null()) pending["suggestions"] = c.params;
+        lane.push(record(1, "permission_prompt", {{"id", "c9"}, {"proposed_pattern", c.pattern}, {"pending", pending}}));
+        ASSERT_EQ(lane.items().size(), 1u);
+        EXPECT_EQ(lane.items()[0].text, c.text) << c.pattern;
+    }
+}
+
 TEST(LaneStream, ToolResultsAreShownWithoutEscapesOrMarkup) {
     LaneStream lane;
     lane.push(record(1, "tool_call_proposed", {{"call", {{"id", "c1"}, {"name", "commandExecution"}, {"args", {{"command", "make"}}}}}}));
