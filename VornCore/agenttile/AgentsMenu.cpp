@@ -28,6 +28,19 @@ int stateRank(const std::string& state) {
     return 2;
 }
 
+// A separator stands only between two runs of items: none opens or ends a menu, none follows
+// another (a section may turn out empty), in every submenu too.
+void tidy(std::vector<Item>& items) {
+    std::vector<Item> kept;
+    for (auto& item : items) {
+        if (item.separator && (kept.empty() || kept.back().separator)) continue;
+        tidy(item.children);
+        kept.push_back(std::move(item));
+    }
+    while (!kept.empty() && kept.back().separator) kept.pop_back();
+    items = std::move(kept);
+}
+
 }  // namespace
 
 std::vector<std::pair<std::string, std::string>> folderRuns(bool structured, bool laneHolder, const std::set<std::string>& found) {
@@ -175,6 +188,7 @@ std::vector<Item> build(const Inputs& in) {
             menu.push_back(sub);
         }
     }
+    tidy(menu);
     return menu;
 }
 

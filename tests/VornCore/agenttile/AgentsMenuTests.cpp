@@ -24,7 +24,8 @@ TEST(AgentsMenu, EmptyDeskWithRecentProjects) {
     in.home = "/home/u";
     in.recent = {"/home/u/src/vorn", "/work/other"};
     auto menu = AgentsMenu::build(in);
-    EXPECT_EQ(titles(menu), (std::vector<std::string>{"NEW IN PROJECT", "NEW IN FOLDER", "NEW SHELL", "---"}));
+    // Without live agents or other Macs the menu ends with its last item, not a separator.
+    EXPECT_EQ(titles(menu), (std::vector<std::string>{"NEW IN PROJECT", "NEW IN FOLDER", "NEW SHELL"}));
     EXPECT_EQ(titles(find(menu, "NEW IN PROJECT")->children),
               (std::vector<std::string>{"VORN   ~/src/vorn", "OTHER   /work/other"}));
     EXPECT_EQ(titles(find(menu, "NEW IN FOLDER")->children), (std::vector<std::string>{"CLAUDE\u2026", "SHELL\u2026"}));
@@ -56,6 +57,12 @@ TEST(AgentsMenu, CurrentProjectKindsAndLaneHolder) {
     EXPECT_EQ(titles(codex), (std::vector<std::string>{"STRUCTURED \u00B7 A DERODADODE TAB", "VORN   ~/src/vorn", "---",
                                                        "OTHER   /work/other", "---", "FOLDER\u2026"}));
     EXPECT_EQ(find(menu, "NEW AGY")->children[0].title, "A VORN\u00B7TERM WINDOW");
+    EXPECT_EQ(menu.back().title, "NEW SHELL") << testing::PrintToString(titles(menu));
+    // With the current folder the only recent one, its run is empty: one separator, not two.
+    in.recent = {"/home/u/src/vorn"};
+    EXPECT_EQ(titles(find(AgentsMenu::build(in), "NEW CODEX")->children),
+              (std::vector<std::string>{"STRUCTURED \u00B7 A DERODADODE TAB", "VORN   ~/src/vorn", "---", "FOLDER\u2026"}));
+    in.recent = {"/home/u/src/vorn", "/work/other"};
     auto runs = AgentsMenu::folderRuns(true, true, {"codex"});
     EXPECT_EQ(runs[2], (std::pair<std::string, std::string>{"codex", "Start Codex \u00B7 structured"}));
     EXPECT_EQ(AgentsMenu::folderRuns(false, false, {"codex"})[1].second, "Start Codex");
