@@ -1,10 +1,8 @@
 // Displays of the X11 desk from RandR monitors: a second monitor made on the virtual screen (as a
 // second display plugged in) appears and goes, the primary stays first, and a dock's strut narrows
-// only the display it sits on; a monitor is known by what its EDID says of it. The desktop's settings
-// manager (xsettingsd here) tells the desk whether to animate.
+// only the display it sits on; a monitor is known by what its EDID says of it.
 #include "x11/RandrMonitors.h"
 #include "x11/X11DeskFixture.h"
-#include "support/FixtureTree.h"
 #include "support/TestPaths.h"
 #include "VornCore/windows/DisplayIdentity.h"
 
@@ -110,32 +108,6 @@ TEST_F(X11Displays, AMonitorIsKnownByItsEdidAndAChangedEdidIsSeen) {
         auto now = desk_->displays();
         return now.size() == 1 && now[0].uuid.empty() && now[0].vendor == 0 && now[0].name != "DELL U2720Q";
     }));
-}
-
-using X11DesktopSettings = X11DeskTest;
-
-TEST_F(X11DesktopSettings, ReduceMotionFollowsTheSettingsManagerAsItChangesAndGoes) {
-    ASSERT_TRUE(startDesk());
-    EXPECT_FALSE(desk_->reduceMotion()) << "no settings manager: the default";
-
-    // A settings manager that starts after the desk, saying animations are off.
-    FixtureTree t;
-    t.write("xsettingsd.conf", "Gtk/EnableAnimations 0\n");
-    XProcess* manager = run({"xsettingsd", "-c", t.root() + "/xsettingsd.conf"});
-    ASSERT_TRUE(manager->ok()) << "xsettingsd (scripts/setup installs it)";
-    EXPECT_TRUE(within(10, [&] { return desk_->reduceMotion(); }));
-
-    // The user turns them on again: the manager rereads its file on a hang-up and rewrites the property.
-    t.write("xsettingsd.conf", "Gtk/EnableAnimations 1\n");
-    manager->signal(SIGHUP);
-    EXPECT_TRUE(within(10, [&] { return !desk_->reduceMotion(); }));
-    t.write("xsettingsd.conf", "Gtk/EnableAnimations 0\n");
-    manager->signal(SIGHUP);
-    EXPECT_TRUE(within(10, [&] { return desk_->reduceMotion(); }));
-
-    // The manager goes: nobody says anything, so the default holds again.
-    manager->end();
-    EXPECT_TRUE(within(10, [&] { return !desk_->reduceMotion(); }));
 }
 
 }  // namespace

@@ -158,6 +158,7 @@ Result<void, std::string> X11Desk::becomeManager(bool replace) {
     x_->setWords(root, x_->atom("_NET_CURRENT_DESKTOP"), XCB_ATOM_CARDINAL, {0});
 
     watchSettings();
+    watchScreenSaver();
 
     // RandR 1.5 monitors; their changes reach a manager as the root's ConfigureNotify, and as RandR's
     // own notices where the server sends them.
@@ -311,6 +312,7 @@ void X11Desk::handle(xcb_generic_event_t* event) {
     if (type == 0) return;  // an error: a window that went away between a request and its answer
     if (own_.events && own_.events(event)) return;
     settingsEvent(event);
+    if (screenSaverEvent(event)) return;
     if (type == XCB_GE_GENERIC && xinputOpcode_ &&
         reinterpret_cast<xcb_ge_generic_event_t*>(event)->extension == xinputOpcode_)
         return rawInput(*reinterpret_cast<xcb_ge_generic_event_t*>(event));

@@ -266,6 +266,11 @@ private:
     void watchSettings();
     void readSettings();
     void settingsEvent(xcb_generic_event_t* event);
+    // The screen saver's notices (MIT-SCREEN-SAVER); 0: the server has no such extension.
+    uint8_t screenSaverEvent_ = 0;
+    bool screenSaverOn_ = false;
+    void watchScreenSaver();
+    bool screenSaverEvent(xcb_generic_event_t* event);
     // The thermal state last read from the thermal zones, and when (the run loop's clock).
     mutable std::mutex thermalMutex_;
     mutable std::optional<double> thermalReadAt_;
