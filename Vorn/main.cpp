@@ -22,6 +22,7 @@
 #include "Platform/ui/URLOpener.h"
 #include "Vorn/VornVersion.h"
 #include "Vorn/config/AppConfig.h"
+#include "Platform/web/WebEngine.h"
 #include "Vorn/desk/WebPanel.h"
 #include "Vorn/instruments/SoftVolume.h"
 #include "Vorn/shell/AppDelegate.h"
@@ -79,6 +80,8 @@ int main(int argc, char** argv) {
     // Every URL the application opens is in its log, with what became of it.
     URLOpener::setLog([](const std::string& line) { Log::info(line); });
     WebPanel::useSites();
+    // Web panels and the video tile show their pages through the web engine.
+    WebEngine::setEnabled(true);
     AppConfig& config = AppConfig::shared();
     config.displays = [] { return ScreenFacts::current(); };
     MotionPreference::setSource([] { return NSWorkspace::shared().accessibilityDisplayShouldReduceMotion(); });
@@ -95,6 +98,8 @@ int main(int argc, char** argv) {
 
     app.delegate = nullptr;
     delegate.reset();
+    // The engines write their profiles (cookies, storage) out as they close.
+    WebEngine::stopAll();
     SoftVolume::shutdown();
     desk->stop();
     return 0;

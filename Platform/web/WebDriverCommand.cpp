@@ -3,7 +3,10 @@
 #include <nlohmann/json.hpp>
 
 #include "Platform/desk/DeskDriver.h"
+#include "Platform/ui/TextsDriverCommand.h"
+#include "Platform/web/EnginePage.h"
 #include "Platform/web/PlayerProgram.h"
+#include "Platform/web/WebEngine.h"
 #include "Platform/web/WebView.h"
 
 namespace vorn::WebDriverCommand {
@@ -19,8 +22,19 @@ Result<json, std::string> run(const json& request) {
             json shown = view->program() ? json(view->program()->shown()) : json::array();
             json resources = json::array();
             for (const auto& r : view->subresources()) resources.push_back({{"url", r.url}, {"status", r.status}});
-            list.push_back({{"origin", view->baseURL()}, {"loaded", view->loaded()}, {"shown", shown},
-                            {"fullscreen", view->inElementFullscreen()}, {"resources", resources}});
+            json entry{{"origin", view->baseURL()}, {"loaded", view->loaded()}, {"shown", shown},
+                       {"fullscreen", view->inElementFullscreen()}, {"resources", resources}};
+            // Where the page runs: in the engine (its title and the frames drawn so far), as text
+            // because the engine is missing, or as text or its own program.
+            if (const EnginePage* page = view->enginePage()) {
+                entry["engine"] = "running";
+                entry["title"] = page->title();
+                entry["frames"] = page->framesShown();
+                entry["url"] = page->url();
+            } else {
+                entry["engine"] = view->engineMissing() ? "missing" : "none";
+            }
+            list.push_back(entry);
         }
         return json{{"views", list}};
     }
@@ -64,6 +78,17 @@ Result<json, std::string> run(const json& request) {
     return tl::unexpected(std::string("no player page is loaded"));
 }
 
-void install(DeskDriver& driver) { driver.addCommand("web", run); }
+void install(DeskDriver& driver) {
+    driver.addCommand("web", run);
+    // A page read as text for want of the engine says so where the driver reads the desk's texts.
+    static bool reading = false;
+    if (reading) return;
+    reading = true;
+    TextsDriverCommand::addReader([](const View& view) -> std::optional<std::string> {
+        const auto* web = dynamic_cast<const WebView*>(&view);
+        if (!web || !web->engineMissing()) return std::nullopt;
+        return std::string(WebEngine::missingText);
+    });
+}
 
 }  // namespace vorn::WebDriverCommand

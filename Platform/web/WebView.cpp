@@ -10,10 +10,12 @@
 #include "Platform/files/Paths.h"
 #include "Platform/net/CookieJar.h"
 #include "Platform/net/URLSession.h"
+#include "Platform/web/EnginePage.h"
 #include "Platform/web/PageText.h"
 #include "Platform/web/PlayerProgram.h"
 #include "Platform/web/TextPage.h"
 #include "Platform/web/URLSchemeTask.h"
+#include "Platform/web/WebEngine.h"
 #include "Platform/desk/NSScreen.h"
 #include "Platform/ui/Event.h"
 #include "Platform/ui/Window.h"
@@ -40,6 +42,8 @@ WebView::WebView(CGRect frame, RunLoop& loop, URLSession* session)
 }
 
 WebView::~WebView() {
+    alive_.reset();
+    enginePage_.reset();
     if (fullscreenWindow_) fullscreenWindow_->orderOut();
     stopTasks();
     auto& views = registry();
@@ -168,6 +172,19 @@ void WebView::load(const std::string& url, double timeoutSeconds) {
         loadThroughHandler(url, *handler, timeoutSeconds);
         return;
     }
+    // A page with a program of its own keeps it; any other goes to the engine when the desk has one.
+    if (!programs().count(url) && useEngine()) {
+        baseURL_ = url;
+        html_.reset();
+        timeout_ = timeoutSeconds;
+        loaded_ = false;
+        program_.reset();
+        subresources_.clear();
+        ++generation_;
+        enginePage_->navigate(url);
+        setNeedsDisplay();
+        return;
+    }
     baseURL_ = url;
     html_.reset();
     timeout_ = timeoutSeconds;
@@ -251,6 +268,11 @@ void WebView::loadHTMLString(const std::string& html, const std::string& baseURL
 }
 
 void WebView::reload() {
+    if (enginePage_ && !html_) {
+        loaded_ = false;
+        enginePage_->reload();
+        return;
+    }
     if (html_) {
         std::string html = *html_;
         loadHTMLString(html, baseURL_);
@@ -285,6 +307,8 @@ void WebView::pageClosesItself() {
 }
 
 void WebView::terminateContentProcess() {
+    // The engine's renderer really ends; its crash report reloads the page.
+    if (enginePage_) return enginePage_->crashRenderer();
     // Whatever the page was doing is gone: its program, its pending load, what it showed.
     stopTasks();
     program_.reset();
@@ -296,6 +320,13 @@ void WebView::terminateContentProcess() {
 
 void WebView::evaluateJavaScript(const std::string& script, std::function<void(const std::string& error)> onError) {
     evaluated_.push_back(script);
+    if (enginePage_) {
+        std::weak_ptr<bool> alive = alive_;
+        enginePage_->evaluate(script, [alive, onError = std::move(onError)](const nlohmann::json&, const std::optional<std::string>& error) {
+            if (!alive.expired() && error && onError) onError(*error);
+        });
+        return;
+    }
     if (!loaded_ || !program_) return;
     auto error = program_->evaluateChecked(*this, script);
     if (!error || !onError) return;
@@ -338,6 +369,13 @@ void WebView::draw(GraphicsContext& ctx, const CGRect& dirtyRect) {
         ctx.setFillColor(Color::rgb255(5, 12, 20));
         ctx.fill(b);
     }
+    if (enginePage_) return drawEngine(ctx, b);
+    if (engineMissing_) {
+        // Without the engine the page is read as text, under a line that says why and what to do.
+        drawText(ctx, AttributedString(WebEngine::missingText, TextAttributes{Font::system(12, Font::Weight::semibold), Color::rgb255(255, 190, 90)}),
+                 CGRect(20, b.height() - 24, std::max(0.0, b.width() - 40), 18), TextLayout::Options{});
+        b.size.height = std::max(0.0, b.height() - 24);
+    }
     if (!program_) return;
     if (program_->draw(*this, ctx, b)) return;
     if (dynamic_cast<TextPage*>(program_.get())) {
@@ -368,9 +406,9 @@ void WebView::draw(GraphicsContext& ctx, const CGRect& dirtyRect) {
 }
 
 void WebView::mouseDown(const Event& event) {
-    (void)event;
     if (window()) window()->makeFirstResponder(this);
     userGesture_ = true;
+    if (enginePage_) return sendMouse(event, static_cast<int>(EnginePage::Mouse::pressed), 1);
     if (program_) program_->userGesture(*this);
     setNeedsDisplay();
 }
@@ -381,6 +419,7 @@ void WebView::keyDown(const Event& event) {
         exitElementFullscreen();
         return;
     }
+    if (enginePage_) return enginePage_->key(event.keyCode, event.characters, event.modifierFlags, true);
     View::keyDown(event);
 }
 
@@ -408,6 +447,8 @@ bool WebView::requestElementFullscreen() {
 
 void WebView::exitElementFullscreen() {
     if (!fullscreenWindow_) return;
+    // The page's element leaves full screen too (a no-op when the page left it first).
+    if (enginePage_) enginePage_->evaluate("document.fullscreenElement && document.exitFullscreen()", nullptr);
     auto cover = std::move(fullscreenWindow_);
     fullscreenWindow_.reset();
     auto self = shared_from_this();
@@ -423,6 +464,15 @@ void WebView::exitElementFullscreen() {
 }
 
 void WebView::scrollWheel(const Event& event) {
+    if (enginePage_) {
+        // A wheel turned toward the user (positive deltas) scrolls the page up; the engine counts
+        // pixels down. A notched wheel's lines are three lines of the page each.
+        const double perLine = event.hasPreciseScrollingDeltas ? 1 : 40;
+        const CGPoint p = convertFromWindow(event.locationInWindow);
+        const CGRect b = bounds();
+        enginePage_->wheel(p.x - b.minX(), b.maxY() - p.y, -event.scrollingDeltaX * perLine, -event.scrollingDeltaY * perLine);
+        return;
+    }
     if (!program_) return View::scrollWheel(event);
     program_->scroll(*this, event.scrollingDeltaY != 0 ? event.scrollingDeltaY : event.deltaY);
     setNeedsDisplay();

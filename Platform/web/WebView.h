@@ -20,6 +20,7 @@
 namespace vorn {
 
 class CookieJar;
+class EnginePage;
 class GraphicsContext;
 class RunLoop;
 class URLSchemeHandler;
@@ -164,6 +165,17 @@ public:
     // The content process ends (a crash, or the system reclaiming it).
     void terminateContentProcess();
 
+    // Pages in the web engine: a desk that turned the engine on loads http(s) pages there (pages with a
+    // program of their own or a custom scheme stay with it). Without the engine installed, the page is
+    // read as text under a line saying so.
+    EnginePage* enginePage() const { return enginePage_.get(); }
+    bool engineMissing() const { return engineMissing_; }
+    // Runs a script in the engine's page and answers its value (JSON) or its error on a later turn.
+    void evaluateJavaScriptForResult(const std::string& script,
+                                     std::function<void(const nlohmann::json& value, const std::optional<std::string>& error)> done);
+    // Takes over a window that `opener`'s page opened in the engine.
+    void adoptEngineWindow(WebView& opener, const std::string& targetId, const std::string& url);
+
     PageProgram* program() const { return program_.get(); }
     RunLoop& loop() { return loop_; }
     // The web views alive now, oldest first (for the desk driver).
@@ -172,11 +184,26 @@ public:
     void draw(GraphicsContext& ctx, const CGRect& dirtyRect) override;
     void scrollWheel(const Event& event) override;
     void mouseDown(const Event& event) override;
+    void mouseUp(const Event& event) override;
+    void mouseDragged(const Event& event) override;
+    void rightMouseDown(const Event& event) override;
+    void rightMouseUp(const Event& event) override;
     void keyDown(const Event& event) override;
+    void keyUp(const Event& event) override;
+    void viewDidMoveToWindow() override;
     bool acceptsFirstResponder() const override { return true; }
 
 private:
     void show(const std::string& html);
+    // The engine's page of this view, made on first use; false when the engine is not there.
+    bool useEngine();
+    void makeEnginePage(std::shared_ptr<class WebEngine> engine, const std::string& targetId);
+    void drawEngine(GraphicsContext& ctx, const CGRect& bounds);
+    void sendMouse(const Event& event, int kind, int button);
+    // Frames are asked for while the view is on screen.
+    void updateShown();
+    std::unique_ptr<EnginePage> enginePage_;
+    bool engineMissing_ = false;
     void loadThroughHandler(const std::string& url, URLSchemeHandler& handler, double timeoutSeconds);
     URLSchemeHandler* handlerFor(const std::string& url) const;
     // Stops every request still in flight (a new navigation, a crash, the view going).

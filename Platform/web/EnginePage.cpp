@@ -1,0 +1,364 @@
+#include "Platform/web/EnginePage.h"
+
+#include <algorithm>
+
+#include "VornCore/text/Base64.h"
+#include "VornCore/web/EngineKey.h"
+
+namespace vorn {
+
+using nlohmann::json;
+
+namespace {
+
+std::string stringAt(const json& object, const char* key) {
+    auto it = object.find(key);
+    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+}  // namespace
+
+std::string EnginePage::messageShim(const std::string& name) {
+    // Runs before the page's own scripts in every document of the page. Any handler name gives a
+    // poster; the host drops messages to names it has no handler for.
+    return "(() => {\n"
+           "  const post = globalThis['" + name + "'];\n"
+           "  if (typeof post !== 'function' || globalThis.webkit) return;\n"
+           "  const send = (m) => { try { post(JSON.stringify(m)); } catch (e) {} };\n"
+           "  const handlers = new Proxy({}, { get: (_, name) => typeof name !== 'string' ? undefined :\n"
+           "    Object.freeze({ postMessage: (body) => send({ name, body: body === undefined ? null : body }) }) });\n"
+           "  Object.defineProperty(globalThis, 'webkit', { value: Object.freeze({ messageHandlers: handlers }) });\n"
+           "  if (window !== window.top) return;\n"
+           "  document.addEventListener('fullscreenchange', () => send({ fullscreen: !!document.fullscreenElement }), true);\n"
+           "  let title = null;\n"
+           "  const report = () => { if (document.title !== title) { title = document.title; send({ title }); } };\n"
+           "  new MutationObserver(report).observe(document, { subtree: true, childList: true, characterData: true });\n"
+           "})();";
+}
+
+EnginePage::EnginePage(std::shared_ptr<WebEngine> engine, Settings settings, Delegate delegate)
+    : engine_(std::move(engine)), settings_(std::move(settings)), delegate_(std::move(delegate)) {
+    std::weak_ptr<bool> alive = alive_;
+    endedToken_ = engine_->whenEnded([this, alive](const std::string&) {
+        if (alive.expired() || gone_) return;
+        gone_ = true;
+        if (delegate_.crashed) delegate_.crashed();
+    });
+    // Windows the page opens and the page's own window closing are the browser's events.
+    listening_.push_back(engine_->listen("", [this, alive](const WebEngine::Event& event) {
+        if (alive.expired()) return;
+        const auto& m = event.message;
+        if (m.method == "Target.targetCreated") {
+            const json info = m.params.value("targetInfo", json::object());
+            if (!targetId_.empty() && stringAt(info, "openerId") == targetId_ && stringAt(info, "type") == "page" &&
+                delegate_.opened)
+                delegate_.opened(stringAt(info, "targetId"), stringAt(info, "url"));
+        } else if (m.method == "Target.targetDestroyed" || m.method == "Target.detachedFromTarget") {
+            if (!targetId_.empty() && stringAt(m.params, "targetId") == targetId_ && !gone_) {
+                gone_ = true;
+                if (delegate_.closed) delegate_.closed();
+            }
+        }
+    }));
+    engine_->send("Target.setDiscoverTargets", {{"discover", true}});
+    attach();
+}
+
+EnginePage::~EnginePage() {
+    alive_.reset();
+    for (uint64_t token : listening_) engine_->forget(token);
+    engine_->unsubscribe(endedToken_);
+    close();
+}
+
+void EnginePage::close() {
+    if (!targetId_.empty() && engine_->running()) engine_->send("Target.closeTarget", {{"targetId", targetId_}});
+    if (!contextId_.empty() && engine_->running()) engine_->send("Target.disposeBrowserContext", {{"browserContextId", contextId_}});
+    targetId_.clear();
+    contextId_.clear();
+    gone_ = true;
+}
+
+void EnginePage::attach() {
+    std::weak_ptr<bool> alive = alive_;
+    auto attachTo = [this, alive](const std::string& targetId) {
+        targetId_ = targetId;
+        engine_->send("Target.attachToTarget", {{"targetId", targetId}, {"flatten", true}}, {},
+                      [this, alive](const json& result, const std::optional<std::string>& error) {
+                          if (alive.expired()) return;
+                          if (error) {
+                              if (delegate_.failed) delegate_.failed(*error);
+                              return;
+                          }
+                          attached(stringAt(result, "sessionId"));
+                      });
+    };
+    if (!settings_.targetId.empty()) return attachTo(settings_.targetId);
+    auto create = [this, alive, attachTo](const std::string& context) {
+        json params{{"url", "about:blank"}, {"width", width_}, {"height", height_}};
+        if (!context.empty()) params["browserContextId"] = context;
+        engine_->send("Target.createTarget", params, {}, [this, alive, attachTo](const json& result, const std::optional<std::string>& error) {
+            if (alive.expired()) return;
+            if (error) {
+                if (delegate_.failed) delegate_.failed(*error);
+                return;
+            }
+            attachTo(stringAt(result, "targetId"));
+        });
+    };
+    if (!settings_.ownContext) return create({});
+    engine_->send("Target.createBrowserContext", {{"disposeOnDetach", true}}, {},
+                  [this, alive, create](const json& result, const std::optional<std::string>& error) {
+                      if (alive.expired()) return;
+                      if (error) {
+                          if (delegate_.failed) delegate_.failed(*error);
+                          return;
+                      }
+                      contextId_ = stringAt(result, "browserContextId");
+                      create(contextId_);
+                  });
+}
+
+void EnginePage::prepareSession(const std::string& session, bool main, std::function<void()> ready) {
+    // The engine may answer a session's commands out of order: what the page does waits until every
+    // one of these has been answered, so that no load or message comes before its events are on.
+    std::vector<std::pair<std::string, json>> commands{
+        {"Runtime.addBinding", {{"name", binding}}},
+        {"Page.enable", json::object()},
+        {"Page.addScriptToEvaluateOnNewDocument", {{"source", messageShim(binding)}}},
+        {"Runtime.enable", json::object()},
+    };
+    if (main) {
+        commands.push_back({"Inspector.enable", json::object()});
+        if (!settings_.userAgent.empty()) commands.push_back({"Emulation.setUserAgentOverride", {{"userAgent", settings_.userAgent}}});
+        commands.push_back({"Emulation.setDeviceMetricsOverride",
+                            {{"width", width_}, {"height", height_}, {"deviceScaleFactor", scale_}, {"mobile", false}}});
+    }
+    // Frames of another origin run in pages of their own: they get the shim too before they run.
+    commands.push_back({"Target.setAutoAttach", {{"autoAttach", true}, {"waitForDebuggerOnStart", true}, {"flatten", true}}});
+    // A document already there (a window the opener's page made) gets the shim now.
+    commands.push_back({"Runtime.evaluate", {{"expression", messageShim(binding)}}});
+    auto left = std::make_shared<size_t>(commands.size());
+    for (const auto& [method, params] : commands)
+        engine_->send(method, params, session, [left, ready](const json&, const std::optional<std::string>&) {
+            if (--*left == 0 && ready) ready();
+        });
+}
+
+void EnginePage::attached(const std::string& sessionId) {
+    sessionId_ = sessionId;
+    std::weak_ptr<bool> alive = alive_;
+    listening_.push_back(engine_->listen(sessionId, [this, alive, sessionId](const WebEngine::Event& event) {
+        if (!alive.expired()) heard(event, sessionId, true);
+    }));
+    prepareSession(sessionId, true, [this, alive] {
+        if (alive.expired()) return;
+        prepared_ = true;
+        if (shown_) startFrames();
+        auto waiting = std::move(waiting_);
+        waiting_.clear();
+        for (auto& job : waiting) job();
+    });
+}
+
+void EnginePage::whenAttached(std::function<void()> job) {
+    if (prepared_) job();
+    else waiting_.push_back(std::move(job));
+}
+
+void EnginePage::send(const std::string& method, const json& params, WebEngine::Answer answer) {
+    whenAttached([this, method, params, answer = std::move(answer)]() mutable {
+        engine_->send(method, params, sessionId_, std::move(answer));
+    });
+}
+
+void EnginePage::heard(const WebEngine::Event& event, const std::string& session, bool main) {
+    const auto& m = event.message;
+    const json& p = m.params;
+    std::weak_ptr<bool> alive = alive_;
+    if (m.method == "Page.screencastFrame") {
+        engine_->send("Page.screencastFrameAck", {{"sessionId", p.value("sessionId", 0)}}, session);
+        if (!event.frame || !framesOn_) return;
+        picture_ = event.frame;
+        ++frames_;
+        if (delegate_.pictureChanged) delegate_.pictureChanged();
+    } else if (m.method == "Page.loadEventFired") {
+        if (main && delegate_.finished) delegate_.finished();
+    } else if (m.method == "Page.frameNavigated") {
+        const json frame = p.value("frame", json::object());
+        if (main && !frame.contains("parentId")) url_ = stringAt(frame, "url");
+    } else if (m.method == "Runtime.executionContextCreated") {
+        const json context = p.value("context", json::object());
+        const json aux = context.value("auxData", json::object());
+        const int64_t id = context.value("id", int64_t(0));
+        if (main) contexts_[id] = {stringAt(context, "origin"), stringAt(aux, "frameId") == targetId_};
+        else frameContexts_[session][id] = stringAt(context, "origin");
+    } else if (m.method == "Runtime.executionContextDestroyed") {
+        const int64_t id = p.value("executionContextId", int64_t(0));
+        if (main) contexts_.erase(id);
+        else frameContexts_[session].erase(id);
+    } else if (m.method == "Runtime.executionContextsCleared") {
+        if (main) contexts_.clear();
+        else frameContexts_[session].clear();
+    } else if (m.method == "Runtime.bindingCalled") {
+        if (stringAt(p, "name") != binding) return;
+        auto payload = json::parse(stringAt(p, "payload"), nullptr, false);
+        if (payload.is_discarded() || !payload.is_object()) return;
+        const int64_t id = p.value("executionContextId", int64_t(0));
+        std::string origin;
+        bool mainFrame = false;
+        if (main) {
+            if (auto it = contexts_.find(id); it != contexts_.end()) origin = it->second.first, mainFrame = it->second.second;
+        } else if (auto it = frameContexts_[session].find(id); it != frameContexts_[session].end()) {
+            origin = it->second;
+        }
+        if (payload.contains("title")) {
+            if (mainFrame && payload["title"].is_string()) title_ = payload["title"].get<std::string>();
+            return;
+        }
+        if (payload.contains("fullscreen")) {
+            if (mainFrame && delegate_.fullscreen) delegate_.fullscreen(payload.value("fullscreen", false));
+            return;
+        }
+        if (auto name = payload.find("name"); name != payload.end() && name->is_string() && delegate_.message)
+            delegate_.message(name->get<std::string>(), payload.value("body", json()), origin, mainFrame);
+    } else if (m.method == "Inspector.targetCrashed") {
+        if (main && !gone_ && delegate_.crashed) delegate_.crashed();
+    } else if (m.method == "Page.javascriptDialogOpening") {
+        // Nobody answers a dialog of a page drawn into a tile: an alert is taken, a question declined.
+        engine_->send("Page.handleJavaScriptDialog", {{"accept", stringAt(p, "type") == "alert"}}, session);
+    } else if (m.method == "Target.attachedToTarget") {
+        const std::string child = stringAt(p, "sessionId");
+        const json info = p.value("targetInfo", json::object());
+        if (stringAt(info, "type") == "iframe") {
+            listening_.push_back(engine_->listen(child, [this, alive, child](const WebEngine::Event& e) {
+                if (!alive.expired()) heard(e, child, false);
+            }));
+            // The frame runs once it has the shim.
+            prepareSession(child, false, [this, alive, child] {
+                if (!alive.expired()) engine_->send("Runtime.runIfWaitingForDebugger", json::object(), child);
+            });
+        } else {
+            engine_->send("Runtime.runIfWaitingForDebugger", json::object(), child);
+        }
+    } else if (m.method == "Fetch.requestPaused") {
+        const std::string requestId = stringAt(p, "requestId");
+        const json request = p.value("request", json::object());
+        if (html_ && stringAt(request, "url") == htmlURL_) {
+            engine_->send("Fetch.fulfillRequest",
+                          {{"requestId", requestId},
+                           {"responseCode", 200},
+                           {"responseHeaders", json::array({{{"name", "Content-Type"}, {"value", "text/html; charset=utf-8"}}})},
+                           {"body", Base64::encode(*html_)}},
+                          session);
+        } else {
+            engine_->send("Fetch.continueRequest", {{"requestId", requestId}}, session);
+        }
+    }
+}
+
+void EnginePage::navigate(const std::string& url) {
+    url_ = url;
+    std::weak_ptr<bool> alive = alive_;
+    send("Page.navigate", {{"url", url}}, [this, alive](const json& result, const std::optional<std::string>& error) {
+        if (alive.expired()) return;
+        std::string failure = error ? *error : stringAt(result, "errorText");
+        if (!failure.empty() && delegate_.failed) delegate_.failed(failure);
+    });
+}
+
+void EnginePage::loadHTML(const std::string& html, const std::string& baseURL) {
+    // The page is served at its base address from memory, so it has that origin.
+    html_ = html;
+    htmlURL_ = baseURL;
+    send("Fetch.enable", {{"patterns", json::array({{{"urlPattern", baseURL}, {"requestStage", "Request"}}})}});
+    navigate(baseURL);
+}
+
+void EnginePage::reload() { send("Page.reload", {{"ignoreCache", false}}); }
+
+void EnginePage::resize(int width, int height, double scale) {
+    if (width == width_ && height == height_ && scale == scale_) return;
+    width_ = std::max(1, width);
+    height_ = std::max(1, height);
+    scale_ = scale > 0 ? scale : 1;
+    if (!prepared_) return;
+    engine_->send("Emulation.setDeviceMetricsOverride",
+                  {{"width", width_}, {"height", height_}, {"deviceScaleFactor", scale_}, {"mobile", false}}, sessionId_);
+    // A screencast keeps the size it began with: it begins again at the new one.
+    if (framesOn_) {
+        engine_->send("Page.stopScreencast", json::object(), sessionId_);
+        startFrames();
+    }
+}
+
+void EnginePage::startFrames() {
+    framesOn_ = true;
+    engine_->send("Page.startScreencast",
+                  {{"format", "png"},
+                   {"maxWidth", static_cast<int>(width_ * scale_)},
+                   {"maxHeight", static_cast<int>(height_ * scale_)},
+                   {"everyNthFrame", 1}},
+                  sessionId_);
+}
+
+void EnginePage::setShown(bool shown) {
+    if (shown == shown_) return;
+    shown_ = shown;
+    if (!prepared_) return;
+    if (shown) {
+        startFrames();
+    } else {
+        framesOn_ = false;
+        engine_->send("Page.stopScreencast", json::object(), sessionId_);
+    }
+}
+
+void EnginePage::evaluate(const std::string& script,
+                          std::function<void(const json& value, const std::optional<std::string>& error)> done) {
+    std::weak_ptr<bool> alive = alive_;
+    send("Runtime.evaluate", {{"expression", script}, {"returnByValue", true}, {"awaitPromise", true}, {"userGesture", true}},
+         [alive, done = std::move(done)](const json& result, const std::optional<std::string>& error) {
+             if (alive.expired() || !done) return;
+             if (error) return done(json(), error);
+             if (auto details = result.find("exceptionDetails"); details != result.end() && details->is_object()) {
+                 std::string text = stringAt(details->value("exception", json::object()), "description");
+                 if (text.empty()) text = stringAt(*details, "text");
+                 return done(json(), text.empty() ? std::string("the script failed") : text);
+             }
+             const json value = result.value("result", json::object());
+             done(value.contains("value") ? value["value"] : json(), std::nullopt);
+         });
+}
+
+void EnginePage::mouse(Mouse kind, double x, double y, int button, int clickCount, int modifiers) {
+    static const char* names[] = {"none", "left", "right", "middle"};
+    const char* type = kind == Mouse::moved ? "mouseMoved" : kind == Mouse::pressed ? "mousePressed" : "mouseReleased";
+    send("Input.dispatchMouseEvent", {{"type", type},
+                                      {"x", x},
+                                      {"y", y},
+                                      {"button", names[std::clamp(button, 0, 3)]},
+                                      {"clickCount", clickCount},
+                                      {"modifiers", modifiers}});
+}
+
+void EnginePage::wheel(double x, double y, double deltaX, double deltaY) {
+    send("Input.dispatchMouseEvent", {{"type", "mouseWheel"}, {"x", x}, {"y", y}, {"deltaX", deltaX}, {"deltaY", deltaY}});
+}
+
+void EnginePage::key(uint16_t macKeyCode, const std::string& characters, uint64_t modifierFlags, bool down) {
+    const EngineKey key = EngineKey::from(macKeyCode, characters, modifierFlags);
+    json params{{"type", down ? (key.text.empty() ? "rawKeyDown" : "keyDown") : "keyUp"},
+                {"key", key.key},
+                {"code", key.code},
+                {"windowsVirtualKeyCode", key.virtualKeyCode},
+                {"modifiers", key.modifiers}};
+    if (down && !key.text.empty()) params["text"] = key.text, params["unmodifiedText"] = key.text;
+    send("Input.dispatchKeyEvent", params);
+}
+
+void EnginePage::insertText(const std::string& text) { send("Input.insertText", {{"text", text}}); }
+
+void EnginePage::crashRenderer() { send("Page.crash", json::object()); }
+
+}  // namespace vorn

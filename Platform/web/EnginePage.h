@@ -1,0 +1,127 @@
+#pragma once
+// One page of the web engine: a page target with its own session, made in a browser context of its
+// own (a view without a persistent store) or the engine's default one (a persistent store's profile),
+// or taken over from a window the page opened. Commands given before the page is attached wait for
+// it. The page's pictures come as screencast frames (asked for only while the page is shown), its
+// script messages through a binding that a shim, installed before the page's own scripts, offers as
+// window.webkit.messageHandlers.<name>.postMessage; messages from other frames (a cross-origin
+// frame is a page of its own, attached automatically) are told apart from the main frame's. Main
+// thread only.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "Platform/graphics/Image.h"
+#include "Platform/web/WebEngine.h"
+
+namespace vorn {
+
+class EnginePage {
+public:
+    struct Delegate {
+        std::function<void()> pictureChanged;
+        std::function<void()> finished;
+        std::function<void(const std::string& description)> failed;
+        // The renderer ended, or the whole engine.
+        std::function<void()> crashed;
+        // A script message: its handler's name, its body, and the origin of the frame that posted it.
+        std::function<void(const std::string& name, const nlohmann::json& body, const std::string& origin, bool mainFrame)> message;
+        // The page opened a window (window.open, a link to a new window): its target and address.
+        std::function<void(const std::string& targetId, const std::string& url)> opened;
+        // The page closed its own window.
+        std::function<void()> closed;
+        // An element of the page entered (true) or left full screen.
+        std::function<void(bool)> fullscreen;
+    };
+    struct Settings {
+        std::string userAgent;
+        // A context of its own (a view without a persistent store).
+        bool ownContext = false;
+        // Take over this target (a window the opener's page opened) instead of making one.
+        std::string targetId;
+    };
+
+    EnginePage(std::shared_ptr<WebEngine> engine, Settings settings, Delegate delegate);
+    ~EnginePage();
+    EnginePage(const EnginePage&) = delete;
+    EnginePage& operator=(const EnginePage&) = delete;
+
+    void navigate(const std::string& url);
+    void loadHTML(const std::string& html, const std::string& baseURL);
+    void reload();
+    // The page's size in points and the display's scale (pixels per point).
+    void resize(int width, int height, double scale);
+    // Frames are asked for only while the page is shown.
+    void setShown(bool shown);
+    void evaluate(const std::string& script, std::function<void(const nlohmann::json& value, const std::optional<std::string>& error)> done);
+
+    // Input, in the page's coordinates (points, origin top left).
+    enum class Mouse { moved, pressed, released };
+    void mouse(Mouse kind, double x, double y, int button, int clickCount, int modifiers);
+    void wheel(double x, double y, double deltaX, double deltaY);
+    void key(uint16_t macKeyCode, const std::string& characters, uint64_t modifierFlags, bool down);
+    void insertText(const std::string& text);
+    // Ends the page's renderer, as a crash does.
+    void crashRenderer();
+    void close();
+
+    const std::shared_ptr<Image>& picture() const { return picture_; }
+    uint64_t framesShown() const { return frames_; }
+    // Attached, with its events and shim in place.
+    bool attached() const { return prepared_; }
+    const std::string& targetId() const { return targetId_; }
+    const std::string& url() const { return url_; }
+    // The page's title as the engine last reported it.
+    const std::string& title() const { return title_; }
+    const std::shared_ptr<WebEngine>& engine() const { return engine_; }
+
+    // The shim that offers window.webkit.messageHandlers on top of the binding `binding`, and
+    // reports an element entering and leaving full screen.
+    static std::string messageShim(const std::string& binding);
+    static constexpr const char* binding = "__vornPostMessage";
+
+private:
+    void attach();
+    void attached(const std::string& sessionId);
+    void prepareSession(const std::string& sessionId, bool main, std::function<void()> ready);
+    void heard(const WebEngine::Event& event, const std::string& sessionId, bool main);
+    void whenAttached(std::function<void()> job);
+    void send(const std::string& method, const nlohmann::json& params, WebEngine::Answer answer = nullptr);
+    void startFrames();
+
+    std::shared_ptr<WebEngine> engine_;
+    Settings settings_;
+    Delegate delegate_;
+    std::string contextId_;
+    std::string targetId_;
+    std::string sessionId_;
+    std::string url_;
+    std::string title_;
+    std::vector<std::function<void()>> waiting_;
+    std::vector<uint64_t> listening_;
+    uint64_t endedToken_ = 0;
+    // Execution contexts of the main session: their origin and whether they are the main frame's.
+    std::map<int64_t, std::pair<std::string, bool>> contexts_;
+    // Sessions of cross-origin frames: their contexts' origins.
+    std::map<std::string, std::map<int64_t, std::string>> frameContexts_;
+    std::shared_ptr<Image> picture_;
+    uint64_t frames_ = 0;
+    int width_ = 800, height_ = 600;
+    double scale_ = 1;
+    bool shown_ = false;
+    // A page loaded from text is served at its base address from memory.
+    std::optional<std::string> html_;
+    std::string htmlURL_;
+    bool framesOn_ = false;
+    bool gone_ = false;
+    bool prepared_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace vorn

@@ -1,0 +1,142 @@
+// Web panels on the running desk in the real web engine, against a loopback site: the page's
+// script-drawn pixels in the driver's screenshot, a click and typed keys reaching the page's script,
+// a renderer crash reloading the page, a cookie kept by its panel across a restart and absent from
+// another panel; and, with the engine hidden, the page read as text under the line saying so.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <nlohmann/json.hpp>
+
+#include "Platform/files/AtomicFile.h"
+#include "Platform/files/Paths.h"
+#include "support/RoutedHTTPServer.h"
+#include "support/TestSupport.h"
+#include "tests/e2e/DriverReadings.h"
+#include "tests/e2e/RunningVorn.h"
+
+namespace vorn {
+namespace {
+
+using nlohmann::json;
+
+test::RoutedHTTPServer::Reply site(const test::RoutedHTTPServer::Request& request) {
+    if (request.path != "/page") return {404, "no such page"};
+    // A red canvas the script draws, a field, and a title that reports what reached the page and
+    // the cookie it found when it loaded (set then for the next load).
+    return {200,
+            "<html><head><title>Loopback page</title></head><body style='margin:0;background:#203040'>"
+            "<canvas id=c width=300 height=200 style='position:absolute;left:0;top:0'></canvas>"
+            "<p style='position:absolute;top:220px;color:white'>Text of the loopback page</p>"
+            "<input id=t style='position:absolute;left:0;top:260px'><script>"
+            "const g=c.getContext('2d');g.fillStyle='#ff0000';g.fillRect(0,0,300,200);"
+            "const found=document.cookie;document.cookie='visit=1; max-age=86400';"
+            "document.title='loaded cookie='+found;"
+            "addEventListener('mousedown',e=>{document.title='click '+e.clientX+','+e.clientY});addEventListener('click',()=>t.focus());"
+            "t.addEventListener('input',()=>{document.title='typed '+t.value});"
+            "</script></body></html>",
+            0,
+            false,
+            {{"Content-Type", "text/html"}}};
+}
+
+struct WebPanelEndToEnd : ::testing::Test {
+    test::TempDir home{"vorn-e2e-web"};
+    test::ScopedEnv env{"HOME", home.path()};
+    test::ScopedEnv desk{"VORN_DESK", std::string(VORN_FIXTURES_DIR) + "/desk/empty-desk.json"};
+    test::RoutedHTTPServer server{site};
+
+    WebPanelEndToEnd() {
+        std::filesystem::create_directories(home / ".config/vorn");
+        const std::string url = server.url("/page");
+        EXPECT_TRUE(writeFileAtomically(home / ".config/vorn/vorn.toml",
+                                      "[[panel]]\nname = \"LOOP\"\nurl = \"" + url + "\"\n\n[[panel]]\nname = \"OTHER\"\nurl = \"" + url +
+                                          "\"\n"));
+    }
+    static bool started(RunningVorn& vorn) {
+        return test::eventually([&] { return Paths::exists(vorn.socket()) && vorn.log().find("started ") != std::string::npos; }, 30);
+    }
+    // The driver's reading of the web views.
+    static json views(RunningVorn& vorn) { return vorn.ask({{"cmd", "web"}, {"do", "list"}}).value("views", json::array()); }
+    static json view(RunningVorn& vorn, size_t index) {
+        json all = views(vorn);
+        return index < all.size() ? all[index] : json();
+    }
+    static bool titled(RunningVorn& vorn, size_t index, const std::string& title, double seconds = 20) {
+        return test::eventually([&] { return view(vorn, index).value("title", "") == title; }, seconds);
+    }
+    static std::optional<json> frameOf(RunningVorn& vorn, const std::string& title) {
+        for (const auto& w : vorn.ask({{"cmd", "state"}}).value("windows", json::array()))
+            if (w.value("title", "") == title) return w["frame"];
+        return std::nullopt;
+    }
+};
+
+TEST_F(WebPanelEndToEnd, APagesPixelsInputCrashAndCookies) {
+    {
+        RunningVorn vorn{home.path()};
+        ASSERT_TRUE(vorn.ok());
+        ASSERT_TRUE(started(vorn)) << vorn.log();
+        ASSERT_EQ(vorn.control("panel", {"open", "LOOP"}).value("ok", false), true) << vorn.log();
+        ASSERT_TRUE(titled(vorn, 0, "loaded cookie=", 30)) << views(vorn).dump() << vorn.log();
+        EXPECT_EQ(view(vorn, 0)["engine"], "running");
+        ASSERT_TRUE(test::eventually([&] { return view(vorn, 0).value("frames", 0) > 0; }, 20)) << views(vorn).dump();
+
+        // The script's red canvas is in the screenshot of the desk.
+        auto redIn = [&](const Bitmap& shot) {
+            int red = 0;
+            for (int y = 0; y < shot.height(); y += 2)
+                for (int x = 0; x < shot.width(); x += 2) {
+                    const Color c = shot.pixel(x, y);
+                    if (c.red > 0.9 && c.green < 0.15 && c.blue < 0.15) ++red;
+                }
+            return red;
+        };
+        std::optional<Bitmap> shot;
+        ASSERT_TRUE(test::eventually([&] {
+            shot = test::driverScreenshot(vorn, home / "shots", 1);
+            return shot && redIn(*shot) > 5000;
+        }, 20)) << (shot ? redIn(*shot) : -1);
+        if (const char* keep = std::getenv("VORN_KEEP_SHOTS")) (void)shot->writePNG(std::string(keep) + "/web-panel.png");
+
+        // A click into the page reaches its script at the page's point; typed keys fill its field.
+        auto frame = frameOf(vorn, "LOOP");
+        ASSERT_TRUE(frame) << vorn.ask({{"cmd", "state"}}).dump();
+        const double left = (*frame)[0].get<double>(), top = (*frame)[1].get<double>();
+        ASSERT_EQ(vorn.ask({{"cmd", "click"}, {"at", {left + 60, top + 50}}}).value("ok", false), true);
+        ASSERT_TRUE(test::eventually([&] { return view(vorn, 0).value("title", "").rfind("click ", 0) == 0; }, 20))
+            << views(vorn).dump();
+        for (const char* key : {"o", "k"}) ASSERT_EQ(vorn.ask({{"cmd", "key"}, {"key", key}}).value("ok", false), true);
+        EXPECT_TRUE(titled(vorn, 0, "typed ok")) << views(vorn).dump();
+
+        // The renderer crashes: the panel loads its page again.
+        ASSERT_EQ(vorn.ask({{"cmd", "web"}, {"do", "crash"}, {"view", 0}}).value("ok", false), true);
+        ASSERT_TRUE(test::eventually([&] { return vorn.log().find("web process terminated") != std::string::npos; }, 20)) << vorn.log();
+        EXPECT_TRUE(titled(vorn, 0, "loaded cookie=visit=1", 30)) << views(vorn).dump();
+        ASSERT_TRUE(vorn.stop().has_value());
+    }
+    // After a restart the panel's store still has its cookie; another panel's store never had it.
+    RunningVorn again{home.path()};
+    ASSERT_TRUE(again.ok());
+    ASSERT_TRUE(started(again)) << again.log();
+    ASSERT_EQ(again.control("panel", {"open", "LOOP"}).value("ok", false), true);
+    EXPECT_TRUE(titled(again, 0, "loaded cookie=visit=1", 30)) << views(again).dump();
+    ASSERT_EQ(again.control("panel", {"open", "OTHER"}).value("ok", false), true);
+    EXPECT_TRUE(titled(again, 1, "loaded cookie=", 30)) << views(again).dump();
+}
+
+TEST_F(WebPanelEndToEnd, WithoutTheEngineThePageIsReadAsLabelledText) {
+    test::ScopedEnv hidden{"VORN_WEB_ENGINE", "none"};
+    RunningVorn vorn{home.path()};
+    ASSERT_TRUE(vorn.ok());
+    ASSERT_TRUE(started(vorn)) << vorn.log();
+    ASSERT_EQ(vorn.control("panel", {"open", "LOOP"}).value("ok", false), true);
+    ASSERT_TRUE(test::eventually([&] { return view(vorn, 0).value("loaded", false); }, 20)) << views(vorn).dump();
+    EXPECT_EQ(view(vorn, 0)["engine"], "missing");
+    EXPECT_TRUE(test::eventually([&] { return test::driverText(vorn, "The web engine is not installed").has_value(); }))
+        << json(test::driverTexts(vorn)).dump();
+    EXPECT_NE(view(vorn, 0)["shown"].dump().find("Text of the loopback page"), std::string::npos) << views(vorn).dump();
+}
+
+}  // namespace
+}  // namespace vorn
