@@ -58,8 +58,13 @@ void WebEngine::setEnabled(bool on) { engineOn() = on; }
 
 std::shared_ptr<WebEngine> WebEngine::forProfile(const std::string& folder, bool autoplay, RunLoop& loop) {
     auto& all = engines();
-    if (auto it = all.find(folder); it != all.end())
-        if (auto engine = it->second.lock(); engine && engine->running()) return engine;
+    if (auto it = all.find(folder); it != all.end()) {
+        auto engine = it->second.lock();
+        if (engine && engine->running()) return engine;
+        // An engine that ended before it ever answered cannot start here: starting it again for
+        // every reload would only spin.
+        if (engine && !engine->answered_) return nullptr;
+    }
     auto path = program();
     if (!path) return nullptr;
     auto engine = std::make_shared<WebEngine>(*path, folder, autoplay, loop);
@@ -150,6 +155,7 @@ uint64_t WebEngine::whenEnded(std::function<void(const std::string&)> handler) {
 void WebEngine::unsubscribe(uint64_t token) { endedHandlers_.erase(token); }
 
 void WebEngine::received(EngineMessage message, std::shared_ptr<Image> frame) {
+    answered_ = true;
     if (message.id) {
         auto it = pending_.find(*message.id);
         if (it == pending_.end()) return;

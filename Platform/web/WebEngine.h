@@ -36,7 +36,7 @@ public:
         "The web engine is not installed \u2014 showing the page's text only. Install it with: sudo apt-get install chromium-headless-shell";
 
     // The engine of a profile folder, started on first use (none when there is no program). An engine
-    // that ended is started again.
+    // that ended is started again, unless it ended without ever answering (it cannot start here).
     static std::shared_ptr<WebEngine> forProfile(const std::string& folder, bool autoplay, RunLoop& loop);
     // Every engine's process stopped (the desk going, tests).
     static void stopAll();
@@ -80,6 +80,7 @@ private:
     std::map<uint64_t, std::function<void(const std::string&)>> endedHandlers_;
     uint64_t nextToken_ = 1;
     bool ended_ = false;
+    bool answered_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

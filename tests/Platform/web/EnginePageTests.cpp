@@ -230,6 +230,27 @@ TEST_F(EnginePageTest, EngineEndingFailsCommandsAndTellsPages) {
     EXPECT_TRUE(error);
 }
 
+TEST_F(EnginePageTest, AnEngineThatCannotStartIsNotStartedAgain) {
+    // A crashed engine that had answered is started again for its folder; one that never answered
+    // (a program that exits at once) is not, so a panel's reload after it falls back instead of spinning.
+    auto running = WebEngine::forProfile(home / "restarts", false, loop);
+    ASSERT_TRUE(running);
+    bool answered = false;
+    running->send("Browser.getVersion", json::object(), {}, [&](const json&, const std::optional<std::string>&) { answered = true; });
+    ASSERT_TRUE(until([&] { return answered; }));
+    running->kill();
+    ASSERT_TRUE(until([&] { return !running->running(); }));
+    auto again = WebEngine::forProfile(home / "restarts", false, loop);
+    ASSERT_TRUE(again);
+    EXPECT_NE(again, running);
+    ScopedEnv broken{"VORN_WEB_ENGINE", "/bin/false"};
+    auto failing = WebEngine::forProfile(home / "broken", false, loop);
+    ASSERT_TRUE(failing);
+    ASSERT_TRUE(until([&] { return !failing->running(); }));
+    EXPECT_FALSE(WebEngine::forProfile(home / "broken", false, loop));
+    WebEngine::stopAll();
+}
+
 TEST_F(EnginePageTest, CookiesStayWithTheirProfileAcrossRestarts) {
     const std::string url = server.url("/cookie");
     auto visit = [&](const std::string& profile, const std::string& script) {
