@@ -105,6 +105,12 @@ ssize_t receive(int fd, void* buffer, size_t max, double timeoutSeconds) {
 
 void shutdownBoth(int fd) { ::shutdown(fd, SHUT_RDWR); }
 
+void limitSends(int fd, double seconds) {
+    const auto micros = static_cast<long long>(seconds * 1e6);
+    timeval limit{static_cast<time_t>(micros / 1000000), static_cast<suseconds_t>(micros % 1000000)};
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+}
+
 std::string peerAddress(int fd) {
     sockaddr_storage address{};
     socklen_t len = sizeof address;

@@ -30,6 +30,8 @@ ssize_t receive(int fd, void* buffer, size_t max);
 ssize_t receive(int fd, void* buffer, size_t max, double timeoutSeconds);
 // Ends both directions; a reader blocked on the socket wakes with the end of the stream.
 void shutdownBoth(int fd);
+// Bounds every later write: one that can put nothing out for `seconds` fails instead of blocking.
+void limitSends(int fd, double seconds);
 // The peer's numeric address without a scope suffix, empty when it is not an IP peer.
 std::string peerAddress(int fd);
 

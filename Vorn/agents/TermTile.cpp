@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <future>
 #include <mutex>
 
 #include <nlohmann/json.hpp>
@@ -36,6 +35,23 @@
 namespace vorn {
 
 using nlohmann::json;
+
+namespace {
+
+// How long an ended tile's last writes may wait on a holder that reads nothing.
+constexpr double kCloseBound = 5.0;
+
+// The queues of tiles that have gone: the writer finishing its last frames, the reader waiting for
+// the close that follows them (main thread only).
+struct ClosingQueues {
+    std::shared_ptr<SerialQueue> write, read;
+};
+std::vector<ClosingQueues>& closingQueues() {
+    static std::vector<ClosingQueues> queues;
+    return queues;
+}
+
+}  // namespace
 
 // One connection: the socket, the writers using it, and the output the main thread still has to
 // take. The read loop alone closes the descriptor, after its last read and never while a write is
@@ -72,6 +88,10 @@ struct TermTile::Connection {
     void release() {
         std::lock_guard lock(mutex);
         shutDownLocked();
+    }
+    void limitSends(double seconds) {
+        std::lock_guard lock(mutex);
+        if (fd >= 0 && !closed) StreamSocket::limitSends(fd, seconds);
     }
     // Waits while the main thread has too much output in hand; false once the connection closed.
     bool waitForRoom() {
@@ -173,16 +193,28 @@ TermTile::~TermTile() {
     // The window may outlive the tile in the desk's records.
     if (window->delegate == fit_.get()) window->delegate = nullptr;
     if (connection_) {
-        // Frames handed over just before the end (an ended session's kill) still reach the holder;
-        // a holder that stops reading holds the close up for a second at most.
-        auto drained = std::make_shared<std::promise<void>>();
-        auto done = drained->get_future();
-        writeQ_->async([drained] { drained->set_value(); });
-        done.wait_for(std::chrono::seconds(1));
-        connection_->release();
+        // Frames handed over just before the end (an ended session's kill) still reach the holder:
+        // the connection is let go on the write queue, after them, and never on a clock that a busy
+        // machine's scheduler could outrun. A holder that stops reading holds a write up for
+        // kCloseBound at most. The queue lives on until then, off the main thread, and goes back to
+        // the main loop to be ended once it is idle.
+        connection_->limitSends(kCloseBound);
+        ClosingQueues queues{std::shared_ptr<SerialQueue>(std::move(writeQ_)), std::shared_ptr<SerialQueue>(std::move(readQ_))};
+        closingQueues().push_back(queues);
+        // The read loop wakes with the shut-down socket and closes it; both queues end on the main
+        // loop once that is done.
+        queues.write->async([c = connection_, poster = RunLoop::main().poster(), done = queues.write.get()] {
+            c->release();
+            poster.post([done] {
+                auto& closing = closingQueues();
+                for (auto it = closing.begin(); it != closing.end(); ++it)
+                    if (it->write.get() == done) {
+                        closing.erase(it);
+                        break;
+                    }
+            });
+        });
     }
-    // The write queue finishes what it still holds against the closed connection; the read loop
-    // wakes with the shut-down socket and closes it.
     writeQ_.reset();
     readQ_.reset();
 }

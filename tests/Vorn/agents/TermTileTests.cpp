@@ -66,7 +66,12 @@ struct FakeHolder {
         ::close(listener);
     }
     void accept() {
-        peer = ::accept(listener, nullptr, nullptr);
+        acceptSilently();
+        startReading();
+    }
+    // Takes the viewer and reads nothing from it until told: a holder too busy to read.
+    void acceptSilently() { peer = ::accept(listener, nullptr, nullptr); }
+    void startReading() {
         reader = std::thread([this] {
             TermZera::Decoder d;
             uint8_t buf[4096];
@@ -162,6 +167,33 @@ TEST_F(TermTileTest, SendsOpsKeysHailAndSizes) {
     tile->kill();
     ASSERT_TRUE(until([&] { return holder.ops().size() == 4; }));
     EXPECT_EQ(holder.ops().back(), (json{{"op", "kill"}}));
+}
+
+// A tile that goes right after ending its session still delivers the kill when the holder reads
+// nothing for a while (a busy machine): its last frames leave after it, and the main thread does
+// not wait for them.
+TEST_F(TermTileTest, ATileThatGoesDeliversItsLastFramesToAHolderSlowToRead) {
+    FakeHolder holder(sockPath());
+    auto tile = TermTile::make(id, "API");
+    ASSERT_TRUE(tile->attach());
+    holder.acceptSilently();
+    const Bytes typed(size_t(2) << 20, 'x');  // more than the socket holds: the writes wait on the holder
+    tile->keys(typed);
+    tile->kill();
+    const auto before = std::chrono::steady_clock::now();
+    tile.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(500));
+    // The holder's pause is the case under test, not a wait for something to happen.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    holder.startReading();
+    ASSERT_TRUE(until([&] {
+        auto ops = holder.ops();
+        return !ops.empty() && ops.back() == json{{"op", "kill"}};
+    })) << holder.frames().size() << " frame(s) came";
+    size_t input = 0;
+    for (const auto& f : holder.frames())
+        if (f.type == TermZera::kInput) input += f.payload.size();
+    EXPECT_EQ(input, typed.size());
 }
 
 TEST_F(TermTileTest, AnEarlySizeChangeMakesTheDeferredPushQuiet) {
