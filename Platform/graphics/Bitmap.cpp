@@ -33,7 +33,9 @@ Color Bitmap::pixel(int x, int y) const {
     const unsigned char* data = cairo_image_surface_get_data(surface_.get());
     int stride = cairo_image_surface_get_stride(surface_.get());
     uint32_t v = *reinterpret_cast<const uint32_t*>(data + y * stride + x * 4);
-    double a = ((v >> 24) & 0xff) / 255.0;
+    // An RGB24 surface (a video frame) leaves its top byte unused: every pixel is opaque.
+    const bool opaque = cairo_image_surface_get_format(surface_.get()) == CAIRO_FORMAT_RGB24;
+    double a = opaque ? 1.0 : ((v >> 24) & 0xff) / 255.0;
     if (a == 0) return Color::clear();
     auto ch = [a](uint32_t c) { return std::min(1.0, (c & 0xff) / 255.0 / a); };
     return {ch(v >> 16), ch(v >> 8), ch(v), a};

@@ -9,6 +9,7 @@
 #include "Platform/graphics/Font.h"
 #include "Platform/graphics/GraphicsContext.h"
 #include "Platform/graphics/Path.h"
+#include "Platform/ui/Event.h"
 #include "VornCore/text/Url.h"
 
 namespace vorn {
@@ -21,6 +22,9 @@ std::vector<std::string>& record() {
     return r;
 }
 
+constexpr double barHeight = 30;
+constexpr double barMargin = 10;
+
 }  // namespace
 
 MediaPlayerView::MediaPlayerView(CGRect frame, RunLoop* loop) : View(frame), loop_(loop ? loop : &RunLoop::main()) {
@@ -28,10 +32,8 @@ MediaPlayerView::MediaPlayerView(CGRect frame, RunLoop* loop) : View(frame), loo
 }
 
 MediaPlayerView::~MediaPlayerView() {
-    if (ticker_) loop_->cancel(ticker_);
+    if (pipeline_) pipeline_->onChange = nullptr;
 }
-
-double MediaPlayerView::currentTime() const { return position_ + (playing_ ? std::max(0.0, loop_->now() - since_) : 0.0); }
 
 std::string MediaPlayerView::timeLabel(double seconds) {
     const long long total = std::isfinite(seconds) && seconds > 0 ? static_cast<long long>(seconds) : 0;
@@ -42,63 +44,183 @@ std::string MediaPlayerView::timeLabel(double seconds) {
 }
 
 void MediaPlayerView::setPlayerURL(const std::string& url) {
-    if (playing_) pause();
-    position_ = 0;
+    if (isPlaying()) pause();
+    if (pipeline_) pipeline_->onChange = nullptr;
+    pipeline_.reset();
+    boxWidth_ = boxHeight_ = 0;
     url_ = url;
-    if (!url.empty()) record().push_back("url " + url);
+    if (!url.empty()) {
+        record().push_back("url " + url);
+        auto parsed = Url::parse(url);
+        const std::string path = parsed && parsed->isFile() ? parsed->path() : url;
+        pipeline_ = MediaPipeline::open(path, *loop_);
+        pipeline_->onChange = [this] { setNeedsDisplay(); };
+    }
     setNeedsDisplay();
 }
 
+bool MediaPlayerView::isPlaying() const { return pipeline_ && pipeline_->playRequested(); }
+
 void MediaPlayerView::play() {
-    if (url_.empty() || playing_) return;
-    playing_ = true;
-    since_ = loop_->now();
+    if (!pipeline_ || isPlaying() || pipeline_->state() == MediaPipeline::State::failed) return;
     record().push_back("play");
-    // The shown position moves on once a second while playing.
-    ticker_ = loop_->every(1, [this] { setNeedsDisplay(); });
+    pipeline_->play();
     setNeedsDisplay();
 }
 
 void MediaPlayerView::pause() {
-    if (!playing_) return;
-    position_ = currentTime();
-    playing_ = false;
-    if (ticker_) loop_->cancel(ticker_);
-    ticker_ = 0;
+    if (!isPlaying()) return;
     record().push_back("pause");
+    pipeline_->pause();
     setNeedsDisplay();
+}
+
+void MediaPlayerView::seek(double seconds) {
+    if (pipeline_) pipeline_->seek(seconds);
+    setNeedsDisplay();
+}
+
+void MediaPlayerView::setVolume(double volume) {
+    if (pipeline_) pipeline_->setVolume(volume);
+}
+
+void MediaPlayerView::setMuted(bool muted) {
+    if (pipeline_) pipeline_->setMuted(muted);
+}
+
+void MediaPlayerView::setLoops(bool loops) {
+    if (pipeline_) pipeline_->setLoops(loops);
+}
+
+double MediaPlayerView::currentTime() const { return pipeline_ ? pipeline_->position() : 0; }
+
+std::optional<double> MediaPlayerView::duration() const { return pipeline_ ? pipeline_->duration() : std::nullopt; }
+
+std::string MediaPlayerView::name() const {
+    const size_t slash = url_.find_last_of('/');
+    const std::string last = slash == std::string::npos ? url_ : url_.substr(slash + 1);
+    return Url::percentDecoded(last).value_or(last);
+}
+
+CGRect MediaPlayerView::controlsRect() const {
+    if (controlsStyle == ControlsStyle::none || !pipeline_) return {};
+    const CGRect b = bounds();
+    return CGRect(barMargin, b.height() - barMargin - barHeight, std::max(0.0, b.width() - 2 * barMargin), barHeight);
+}
+
+CGRect MediaPlayerView::playButtonRect() const {
+    const CGRect bar = controlsRect();
+    if (bar.isEmpty()) return {};
+    return CGRect(bar.minX(), bar.minY(), barHeight, barHeight);
+}
+
+CGRect MediaPlayerView::trackRect() const {
+    const CGRect bar = controlsRect();
+    if (bar.isEmpty()) return {};
+    // After the button and the "0:00 / 0:00" label, up to the bar's end.
+    const double left = bar.minX() + barHeight + 96;
+    return CGRect(left, bar.midY() - 2, std::max(0.0, bar.maxX() - 12 - left), 4);
 }
 
 void MediaPlayerView::draw(GraphicsContext& ctx, const CGRect&) {
     const CGRect b = bounds();
     ctx.setFillColor(Color::rgb(0.04, 0.04, 0.05));
     ctx.fill(b);
-    if (controlsStyle == ControlsStyle::none || url_.empty()) return;
-    // The floating control: a pause bar pair while playing, a play triangle while paused.
-    const CGPoint c{b.midX(), b.maxY() - 28};
-    ctx.setFillColor(Color::white(1, 0.85));
-    if (playing_) {
-        ctx.fill(CGRect(c.x - 7, c.y - 8, 5, 16));
-        ctx.fill(CGRect(c.x + 2, c.y - 8, 5, 16));
+    if (!pipeline_) return;
+
+    // Frames come scaled to the view's pixels, bars and all; the box follows the view's size.
+    const AffineTransform m = ctx.ctm();
+    const double scale = std::max(0.1, std::hypot(m.a, m.b));
+    const int w = static_cast<int>(std::lround(b.width() * scale)), h = static_cast<int>(std::lround(b.height() * scale));
+    if (w > 0 && h > 0 && (w != boxWidth_ || h != boxHeight_)) {
+        boxWidth_ = w;
+        boxHeight_ = h;
+        pipeline_->setFrameBox(w, h);
+    }
+
+    const Bitmap& frame = pipeline_->frame();
+    if (pipeline_->state() == MediaPipeline::State::failed) {
+        drawMessage(ctx, name(), "Can\u2019t play this file: " + pipeline_->error());
+        return;
+    }
+    if (frame.isValid() && frame.width() > 0 && frame.height() > 0) {
+        const double fit = std::min(b.width() / frame.width(), b.height() / frame.height());
+        const CGSize size(frame.width() * fit, frame.height() * fit);
+        ctx.draw(Image(frame), CGRect(b.midX() - size.width / 2, b.midY() - size.height / 2, size.width, size.height));
+    } else if (controlsStyle != ControlsStyle::none) {
+        std::string detail = pipeline_->state() == MediaPipeline::State::opening ? "Opening\u2026" : "";
+        if (!pipeline_->missingDecoder().empty()) detail = "No decoder here for " + pipeline_->missingDecoder();
+        drawMessage(ctx, name(), detail);
+    }
+    if (controlsStyle != ControlsStyle::none) drawControls(ctx);
+}
+
+void MediaPlayerView::drawMessage(GraphicsContext& ctx, const std::string& title, const std::string& detail) {
+    const CGRect b = bounds();
+    const double width = std::max(0.0, b.width() - 32);
+    TextLayout::Options cut;
+    cut.truncation = TextTruncation::middle;
+    cut.width = width;
+    drawText(ctx, AttributedString(title, TextAttributes{Font::system(13, Font::Weight::semibold), Color::white(0.9)}),
+             CGRect(16, b.midY() - 24, width, 20), cut);
+    if (detail.empty()) return;
+    TextLayout::Options wrap;
+    wrap.width = width;
+    drawText(ctx, AttributedString(detail, TextAttributes{Font::system(12), Color::white(0.75)}),
+             CGRect(16, b.midY(), width, std::max(0.0, b.maxY() - b.midY() - 8)), wrap);
+}
+
+void MediaPlayerView::drawControls(GraphicsContext& ctx) {
+    const CGRect bar = controlsRect();
+    if (bar.isEmpty()) return;
+    ctx.setFillColor(Color::rgb(0.08, 0.08, 0.1, 0.72));
+    ctx.fill(Path::roundedRect(bar, 8));
+
+    // A pause bar pair while playing, a play triangle otherwise.
+    const CGRect button = playButtonRect();
+    const CGPoint c{button.midX(), button.midY()};
+    ctx.setFillColor(Color::white(1, 0.9));
+    if (isPlaying()) {
+        ctx.fill(CGRect(c.x - 6, c.y - 7, 4, 14));
+        ctx.fill(CGRect(c.x + 2, c.y - 7, 4, 14));
     } else {
         Path triangle;
-        triangle.moveTo({c.x - 6, c.y - 8});
-        triangle.lineTo({c.x + 8, c.y});
-        triangle.lineTo({c.x - 6, c.y + 8});
+        triangle.moveTo({c.x - 5, c.y - 7});
+        triangle.lineTo({c.x + 7, c.y});
+        triangle.lineTo({c.x - 5, c.y + 7});
         triangle.closeSubpath();
         ctx.fill(triangle);
     }
-    // The file's name at the top, the position beside the control.
-    const size_t slash = url_.find_last_of('/');
-    const std::string last = slash == std::string::npos ? url_ : url_.substr(slash + 1);
-    const std::string name = Url::percentDecoded(last).value_or(last);
-    TextLayout::Options cut;
-    cut.truncation = TextTruncation::middle;
-    cut.width = std::max(0.0, b.width() - 32);
-    drawText(ctx, AttributedString(name, TextAttributes{Font::system(13, Font::Weight::semibold), Color::white(0.9)}),
-             CGRect(16, isFlipped() ? 12 : b.maxY() - 32, std::max(0.0, b.width() - 32), 20), cut);
-    drawText(ctx, AttributedString(timeLabel(currentTime()), TextAttributes{Font::monospacedSystem(12), Color::white(0.85)}),
-             CGRect(c.x + 16, c.y - 10, 90, 20), TextLayout::Options{});
+
+    const std::optional<double> length = pipeline_->duration();
+    const std::string label = timeLabel(currentTime()) + " / " + (length ? timeLabel(*length) : "-:--");
+    drawText(ctx, AttributedString(label, TextAttributes{Font::monospacedSystem(11), Color::white(0.85)}),
+             CGRect(button.maxX() + 4, bar.midY() - 8, 92, 16), TextLayout::Options{});
+
+    const CGRect track = trackRect();
+    if (track.width() <= 0) return;
+    ctx.setFillColor(Color::white(1, 0.25));
+    ctx.fill(Path::roundedRect(track, 2));
+    if (length && *length > 0) {
+        const double done = std::clamp(currentTime() / *length, 0.0, 1.0);
+        ctx.setFillColor(Color::white(1, 0.9));
+        ctx.fill(Path::roundedRect(CGRect(track.minX(), track.minY(), track.width() * done, track.height()), 2));
+    }
+}
+
+void MediaPlayerView::mouseDown(const Event& e) {
+    const CGPoint p = convertFromWindow(e.locationInWindow);
+    if (!pipeline_) return;
+    if (playButtonRect().contains(p)) {
+        if (isPlaying()) pause();
+        else play();
+        return;
+    }
+    const CGRect track = trackRect();
+    const CGRect reach = track.insetBy(0, -8);
+    if (reach.contains(p) && track.width() > 0) {
+        if (auto length = pipeline_->duration()) seek(*length * std::clamp((p.x - track.minX()) / track.width(), 0.0, 1.0));
+    }
 }
 
 std::vector<std::string> MediaPlayerView::recorded() { return record(); }

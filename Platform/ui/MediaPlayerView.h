@@ -1,11 +1,15 @@
 #pragma once
-// The player view of a video (AVPlayerView with its player): it takes a file URL, plays and pauses,
-// and shows its floating controls. Nothing is decoded here: the view draws a dark frame with the
-// file's name, the play state and the position, which advances on the run loop's clock while
-// playing; every URL given and every play and pause is recorded for whoever looks.
+// The player view of a video or sound file (AVPlayerView with its player): it takes a file URL and
+// plays it through a media pipeline (GStreamer): the newest video frame fills the view (black bars
+// keep its proportions), the sound goes to the sound server, and the controls show the play state,
+// the position and the duration the pipeline reports. A file that does not play shows why, in the
+// view and in the log. Every URL given and every play and pause is recorded for whoever looks.
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "Platform/media/MediaPipeline.h"
 #include "Platform/ui/View.h"
 
 namespace vorn {
@@ -15,37 +19,56 @@ class RunLoop;
 class MediaPlayerView : public View {
 public:
     enum class ControlsStyle { none, inlineStyle, floating, minimal };
-    // The position runs on `loop`'s clock (the main loop when none is given).
+    // The player reports to `loop` (the main loop when none is given).
     explicit MediaPlayerView(CGRect frame = {}, RunLoop* loop = nullptr);
     ~MediaPlayerView() override;
 
     ControlsStyle controlsStyle = ControlsStyle::inlineStyle;
 
-    // A new player for the URL (none: the player is detached); it starts paused.
+    // A new player for the URL (none: the player is detached); it opens paused, showing the first
+    // frame.
     void setPlayerURL(const std::string& url);
     const std::string& playerURL() const { return url_; }
-    bool hasPlayer() const { return !url_.empty(); }
-    bool isPlaying() const { return playing_; }
+    bool hasPlayer() const { return pipeline_ != nullptr; }
+    // Playing, or asked to play while the file opens.
+    bool isPlaying() const;
     void play();
     void pause();
-    // Seconds played of the current item; a new URL starts again at 0.
+    void seek(double seconds);
+    void setVolume(double volume);
+    void setMuted(bool muted);
+    void setLoops(bool loops);
+    // Seconds played of the current item, as the pipeline reports them; a new URL starts at 0.
     double currentTime() const;
+    std::optional<double> duration() const;
+    // The player's pipeline (none without a URL).
+    const MediaPipeline* pipeline() const { return pipeline_.get(); }
     // "m:ss", or "h:mm:ss" from an hour on.
     static std::string timeLabel(double seconds);
 
+    bool isFlipped() const override { return true; }
     void draw(GraphicsContext& ctx, const CGRect& dirtyRect) override;
+    void mouseDown(const Event& e) override;
+    bool acceptsFirstMouse(const Event*) const override { return true; }
+
+    // Where the controls are, in the view's coordinates (empty without controls).
+    CGRect controlsRect() const;
+    CGRect playButtonRect() const;
+    CGRect trackRect() const;
 
     // What every player was asked, in order: "url <url>", "play", "pause".
     static std::vector<std::string> recorded();
     static void resetRecord();
 
 private:
+    void drawControls(GraphicsContext& ctx);
+    void drawMessage(GraphicsContext& ctx, const std::string& title, const std::string& detail);
+    std::string name() const;
+
     std::string url_;
-    bool playing_ = false;
     RunLoop* loop_;
-    double position_ = 0;   // seconds played before the current run
-    double since_ = 0;      // the clock when the current run started
-    uint64_t ticker_ = 0;   // repaints the position while playing
+    std::shared_ptr<MediaPipeline> pipeline_;
+    int boxWidth_ = 0, boxHeight_ = 0;  // the pixel box frames are scaled to
 };
 
 }  // namespace vorn

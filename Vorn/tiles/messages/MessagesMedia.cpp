@@ -11,6 +11,7 @@
 #include "Platform/files/FileSystem.h"
 #include "Platform/files/Paths.h"
 #include "Platform/files/ReadOnlyFile.h"
+#include "Platform/media/MediaPoster.h"
 #include "Platform/notifications/NotificationCenter.h"
 #include "Platform/security/SHA256.h"
 #include "Vorn/base/Log.h"
@@ -219,9 +220,18 @@ std::shared_ptr<const Image> MessagesMedia::image(const Media& media, std::funct
     if (!file) return nullptr;
     Tables& t = tables();
     if (auto it = t.cache.find(*file); it != t.cache.end()) return it->second;
-    // Videos have no frame grabber here: their block shows its ground and play disc. Pictures come
-    // out of the decoder upright (EXIF orientation applied).
-    if (media.kind != Kind::image || !t.pending.insert(*file).second) return nullptr;
+    if ((media.kind != Kind::image && media.kind != Kind::video) || !t.pending.insert(*file).second) return nullptr;
+    if (media.kind == Kind::video) {
+        // The frame at half a second, read by the media library on a thread of its own.
+        MediaPoster::read(*file, 0.5, 640, [key = *file, ready = std::move(ready)](const MediaPoster& read) {
+            tables().pending.erase(key);
+            if (!read.poster.isValid()) return;
+            tables().cache[key] = std::make_shared<const Image>(read.poster);
+            if (ready) ready();
+        });
+        return nullptr;
+    }
+    // Pictures come out of the decoder upright (EXIF orientation applied).
     RunLoop::Poster poster = RunLoop::main().poster();
     Background::run("vorn.media.thumb", [poster, key = *file, ready = std::move(ready)] {
         auto picture = thumbnail(key, 640);

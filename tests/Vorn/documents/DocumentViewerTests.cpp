@@ -1,5 +1,5 @@
 // The document viewer against the viewer page's program on a manual clock: what it shows and
-// refuses, the recents, live reload through real file watching, the page's messages, COPY, the
+// refuses, a film played for real, the recents, live reload through real file watching, the page's messages, COPY, the
 // context menu and a crash of the page's process.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -30,6 +30,7 @@
 #include "Vorn/documents/ViewerPage.h"
 #include "Vorn/base/Log.h"
 #include "Vorn/theme/Theme.h"
+#include "support/MediaClips.h"
 #include "support/TestSupport.h"
 
 namespace vorn::test {
@@ -55,6 +56,7 @@ struct DocumentViewerTest : ::testing::Test {
 
     DocumentViewerTest() {
         RunLoop::setMain(&loop);
+        MediaPipeline::setAudioOutput("none");
         Log::resetForTesting();
         UserDefaults::resetStandard();
         Paths::makeDirectories(resources + "/Viewer");
@@ -66,9 +68,17 @@ struct DocumentViewerTest : ::testing::Test {
         Theme::alertActive = false;
         Log::resetForTesting();
         UserDefaults::resetStandard();
+        MediaPipeline::setAudioOutput("");
         RunLoop::setMain(nullptr);
     }
     void open() { viewer = DocumentViewer::make(loop, resources); }
+    // Runs the loop in real time with its clock following, until `condition` holds.
+    bool playOn(const std::function<bool()>& condition, double seconds = 10) {
+        return eventually(condition, seconds, [&] {
+            loop.runOnce(0.01);
+            loop.advance(0.01);
+        });
+    }
     void ready() {
         ASSERT_TRUE(eventually([&] { return viewer->pageReady; }, 10, [&] { loop.runOnce(0.005); }));
         loop.drain();
@@ -99,32 +109,36 @@ struct DocumentViewerTest : ::testing::Test {
     }
 };
 
-TEST_F(DocumentViewerTest, AFilmPlaysOnTheClockAndALiveReloadKeepsItsPlace) {
+TEST_F(DocumentViewerTest, AFilmPlaysFromItsPipelineAndALiveReloadKeepsItsPlace) {
     open();
     ready();
-    const std::string film = doc("film one.mp4", std::string(4096, '\0'));
+    const std::string made = makeClip(dir.path(), clipNamed("h264-aac.mp4"));
+    ASSERT_FALSE(made.empty()) << "gst-launch-1.0 could not make the clip";
+    const std::string bytes = readWholeFile(made).value_or("");
+    const std::string film = doc("film one.mp4", bytes);
     ASSERT_TRUE(viewer->show(film));
     auto player = viewer->player;
     ASSERT_TRUE(player);
     EXPECT_EQ(player->currentTime(), 0);
-    loop.advance(42);
-    EXPECT_DOUBLE_EQ(player->currentTime(), 42);
+    EXPECT_TRUE(player->isPlaying());
+    // The position is the pipeline's: it moves as the film plays, and not while it is paused.
+    ASSERT_TRUE(playOn([&] { return player->currentTime() > 0.3; }));
     player->pause();
-    loop.advance(100);
-    EXPECT_DOUBLE_EQ(player->currentTime(), 42) << "a paused film stays where it is";
+    playOn([] { return false; }, 0.3);
+    const double at = player->currentTime();
+    EXPECT_FALSE(playOn([&] { return player->currentTime() != at; }, 0.5)) << "a paused film stays where it is";
     player->play();
-    loop.advance(8);
-    writeText(film, std::string(8192, '\0'));
+    writeText(film, bytes);
     settleChanges();
     EXPECT_EQ(viewer->player, player) << "the film repainted is the same player";
-    EXPECT_GE(player->currentTime(), 50) << "a reload keeps the position";
+    EXPECT_GE(player->currentTime(), at) << "a reload keeps the position";
     EXPECT_TRUE(player->isPlaying());
 
     const std::pair<double, const char*> labels[] = {
         {0, "0:00"}, {59.9, "0:59"}, {61, "1:01"}, {3600, "1:00:00"}, {-5, "0:00"}, {std::nan(""), "0:00"}, {36000 + 62, "10:01:02"}};
     for (const auto& [seconds, label] : labels) EXPECT_EQ(MediaPlayerView::timeLabel(seconds), label) << seconds;
 
-    ASSERT_TRUE(viewer->show(doc("other.mp4", std::string(16, '\0'))));
+    ASSERT_TRUE(viewer->show(doc("other.mp4", bytes)));
     EXPECT_NE(viewer->player, player);
     EXPECT_EQ(viewer->player->currentTime(), 0) << "another film starts at the beginning";
 }

@@ -12,7 +12,10 @@
 #include "Platform/notifications/NotificationCenter.h"
 #include "Vorn/base/Log.h"
 #include "Vorn/tiles/messages/MessagesMedia.h"
+#include "Platform/media/MediaPipeline.h"
+#include "Platform/media/MediaPoster.h"
 #include "support/ExifJpeg.h"
+#include "support/MediaClips.h"
 #include "support/MovieBoxes.h"
 #include "support/TestSupport.h"
 
@@ -243,6 +246,35 @@ TEST_F(MessagesMediaTest, CopiesFetchedByIdentifierEachHaveTheirOwnThumbnail) {
     const std::string big = home / "big.png";
     sparse(big, 5'242'881);
     EXPECT_FALSE(MessagesMedia::avatar(big, 64));
+}
+
+// A video's block shows the frame at half a second, read off the main thread once per file and no
+// larger than 640 pixels; a file that does not decode leaves the block its ground.
+TEST_F(MessagesMediaTest, VideosGetTheirPosterFrameOnceAndBrokenOnesNone) {
+    MediaPipeline::setAudioOutput("none");
+    const std::string clip = test::makeClip(home.path(), test::clipNamed("h264-aac.mp4"));
+    ASSERT_FALSE(clip.empty());
+    Media video = record(Kind::video, clip, "v1");
+    int ready = 0;
+    EXPECT_FALSE(MessagesMedia::image(video, [&] { ++ready; }));
+    EXPECT_FALSE(MessagesMedia::image(video, [&] { ++ready; })) << "one read per file";
+    ASSERT_TRUE(pump([&] { return ready == 1; }));
+    auto poster = MessagesMedia::image(video, nullptr);
+    ASSERT_TRUE(poster);
+    EXPECT_EQ(poster->bitmap().width(), 160);
+    EXPECT_EQ(poster->bitmap().height(), 120);
+    const Color c = poster->bitmap().pixel(80, 60);
+    EXPECT_TRUE(c.red > 0.8 && c.blue < 0.2) << "the frame at 0.5 s of a clip red for its first second";
+
+    const std::string broken = home / "broken.mp4";
+    write(broken, "not a film");
+    Media bad = record(Kind::video, broken, "v2");
+    EXPECT_FALSE(MessagesMedia::image(bad, [&] { ++ready; }));
+    ASSERT_TRUE(pump([&] { return MediaPoster::kept(broken, 0.5, 640).has_value(); }));
+    loop.drain();
+    EXPECT_FALSE(MessagesMedia::image(bad, nullptr));
+    EXPECT_EQ(ready, 1);
+    MediaPipeline::setAudioOutput("");
 }
 
 // Sizes come upright from the files when the record has none: a photo stored sideways with its EXIF

@@ -1,0 +1,109 @@
+// The player view on screen with a real clip: the window's pixels show the clip's colour before
+// and while it plays and change when the clip does, the controls play and pause by click and seek
+// along the track, and a file that does not play says why in the view.
+#include <gtest/gtest.h>
+
+#include "Platform/desk/CGGeometry.h"
+#include "Platform/media/MediaPipeline.h"
+#include "Platform/ui/MediaPlayerView.h"
+#include "Platform/ui/Window.h"
+#include "VornCore/text/Url.h"
+#include "support/MediaClips.h"
+#include "support/TestSupport.h"
+#include "tests/Platform/ui/UiFixture.h"
+
+namespace vorn::test {
+namespace {
+
+class MediaPlayerViewTest : public UiTest {
+protected:
+    MediaPlayerViewTest() {
+        RunLoop::setMain(&live);
+        MediaPipeline::setAudioOutput("none");
+        window = std::make_unique<Window>(appKitRectFromDesk(CGRect(0, 0, 320, 240), 1080), WindowStyle::borderless);
+        player = std::make_shared<MediaPlayerView>(CGRect(0, 0, 320, 240), &live);
+        window->setContentView(player);
+        window->makeKeyAndOrderFront();
+        MediaPlayerView::resetRecord();
+    }
+    ~MediaPlayerViewTest() override {
+        window.reset();
+        player.reset();
+        MediaPipeline::setAudioOutput("");
+        RunLoop::setMain(nullptr);
+    }
+    bool pump(const std::function<bool()>& condition, double seconds = 10) {
+        return eventually(condition, seconds, [&] { live.runOnce(0.01); });
+    }
+    // The colour in the middle of the picture as the window shows it.
+    Color middle() { return window->render(1).pixel(160, 100); }
+    static bool isRed(const Color& c) { return c.red > 0.8 && c.green < 0.2 && c.blue < 0.2; }
+    static bool isBlue(const Color& c) { return c.blue > 0.8 && c.red < 0.2 && c.green < 0.2; }
+    void click(double x, double y) {
+        app().sendEvent(at(EventType::leftMouseDown, x, y));
+        app().sendEvent(at(EventType::leftMouseUp, x, y));
+    }
+
+    RunLoop live;
+    TempDir clips{"vorn-clips"};
+    std::unique_ptr<Window> window;
+    std::shared_ptr<MediaPlayerView> player;
+};
+
+TEST_F(MediaPlayerViewTest, TheWindowShowsTheClipsColoursAndTheControlsDriveIt) {
+    const std::string path = makeClip(clips.path(), clipNamed("vp9-opus.webm"));
+    ASSERT_FALSE(path.empty());
+    player->setPlayerURL(Url::file(path).absolute());
+    ASSERT_TRUE(pump([&] { return isRed(middle()); })) << "the first frame shows before play";
+    EXPECT_FALSE(player->isPlaying());
+    ASSERT_TRUE(pump([&] { return player->duration().has_value(); }));
+
+    const CGRect button = player->playButtonRect();
+    ASSERT_FALSE(button.isEmpty());
+    click(button.midX(), button.midY());
+    EXPECT_TRUE(player->isPlaying());
+    ASSERT_TRUE(pump([&] { return isBlue(middle()); })) << "the picture follows the clip";
+    click(button.midX(), button.midY());
+    EXPECT_FALSE(player->isPlaying());
+    EXPECT_EQ(MediaPlayerView::recorded(), (std::vector<std::string>{"url " + Url::file(path).absolute(), "play", "pause"}));
+
+    // A click a fifth of the way along the track goes back to the red part.
+    const CGRect track = player->trackRect();
+    ASSERT_GT(track.width(), 0);
+    click(track.minX() + track.width() * 0.2, track.midY());
+    EXPECT_TRUE(pump([&] { return isRed(middle()) && std::abs(player->currentTime() - 0.2 * *player->duration()) < 0.05; }))
+        << "at " << player->currentTime();
+    player->play();
+    EXPECT_TRUE(pump([&] { return player->pipeline()->state() == MediaPipeline::State::ended; }));
+    EXPECT_FALSE(player->isPlaying());
+}
+
+TEST_F(MediaPlayerViewTest, AFileThatDoesNotPlaySaysWhyInTheView) {
+    const std::string path = clips / "broken.mp4";
+    writeText(path, "not a film");
+    const int before = [&] {
+        player->setPlayerURL("");
+        const Bitmap b = window->render(1);
+        int light = 0;
+        for (int y = 0; y < b.height(); ++y)
+            for (int x = 0; x < b.width(); ++x) light += b.pixel(x, y).red > 0.5;
+        return light;
+    }();
+    EXPECT_EQ(before, 0) << "an empty player is dark";
+    player->setPlayerURL(Url::file(path).absolute());
+    player->play();
+    ASSERT_TRUE(pump([&] { return player->pipeline()->state() == MediaPipeline::State::failed; }));
+    EXPECT_FALSE(player->isPlaying());
+    EXPECT_FALSE(player->pipeline()->error().empty());
+    // The name and the reason are written across the middle of the view.
+    const Bitmap b = window->render(1);
+    int light = 0;
+    for (int y = 90; y < 160; ++y)
+        for (int x = 0; x < b.width(); ++x) light += b.pixel(x, y).red > 0.5;
+    EXPECT_GT(light, 40);
+    player->play();
+    EXPECT_FALSE(player->isPlaying()) << "a failed file does not pretend to play";
+}
+
+}  // namespace
+}  // namespace vorn::test
