@@ -114,6 +114,12 @@ public:
     // One notch of the mouse wheel over a cell, reported in the mouse mode the program asked for
     // (nothing when it asked for none).
     void wheel(bool up, int row, int column, Modifiers modifiers);
+    // A mouse button (1 left, 2 middle, 3 right) pressed or released over a cell, and the pointer
+    // moved to a cell, reported as the program asked: presses and releases from mode 1000 on, moves
+    // with a button held from 1002 on, every move with 1003; in the SGR form (1006) or the legacy
+    // one. Nothing when it asked for no reports.
+    void mouseButton(int button, bool pressed, int row, int column, Modifiers modifiers);
+    void mouseMove(int row, int column, Modifiers modifiers);
 
     // The bytes the terminal answered the program with since the last call.
     std::string takeReplies();

@@ -95,6 +95,20 @@ void TerminalEmulator::wheel(bool up, int row, int column, Modifiers modifiers) 
     vterm_mouse_button(engine_->vt, up ? 4 : 5, true, bits);
 }
 
+void TerminalEmulator::mouseButton(int button, bool pressed, int row, int column, Modifiers modifiers) {
+    if (button < 1 || button > 3 || mouseMode() == MouseMode::none) return;
+    const VTermModifier bits = modifierBits(modifiers);
+    // The pointer is where the button went down or up (a move there is reported first in mode 1003,
+    // as the pointer reached it).
+    vterm_mouse_move(engine_->vt, std::clamp(row, 0, rows_ - 1), std::clamp(column, 0, columns_ - 1), bits);
+    vterm_mouse_button(engine_->vt, button, pressed, bits);
+}
+
+void TerminalEmulator::mouseMove(int row, int column, Modifiers modifiers) {
+    if (mouseMode() == MouseMode::none) return;
+    vterm_mouse_move(engine_->vt, std::clamp(row, 0, rows_ - 1), std::clamp(column, 0, columns_ - 1), modifierBits(modifiers));
+}
+
 void TerminalEmulator::paste(std::string_view text) {
     vterm_keyboard_start_paste(engine_->vt);
     replies_.append(text);

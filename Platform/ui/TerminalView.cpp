@@ -21,6 +21,14 @@ namespace {
 
 using Key = TerminalEmulator::Key;
 
+TerminalEmulator::Modifiers modifiersOf(const Event& e) {
+    TerminalEmulator::Modifiers m;
+    m.shift = e.modifierFlags & NSEventModifierFlagShift;
+    m.alt = e.modifierFlags & NSEventModifierFlagOption;
+    m.control = e.modifierFlags & NSEventModifierFlagControl;
+    return m;
+}
+
 void offerSelection(const std::string& text) {
     if (text.empty()) return;
     Pasteboard& primary = Pasteboard::selection();
@@ -102,6 +110,9 @@ TerminalView::TerminalView(CGRect frame, std::optional<Font> font)
     }();
     (void)readable;
     setFont(font_);
+    // Moves without a button reach a program that asked for every move (mode 1003).
+    addTrackingArea(std::make_shared<TrackingArea>(
+        CGRect{}, TrackingOption::mouseMoved | TrackingOption::activeAlways | TrackingOption::inVisibleRect, this));
 }
 
 std::string TerminalView::shownText() const {
@@ -326,6 +337,35 @@ TerminalView::Mark TerminalView::cellAt(const Event& e) const {
                 std::clamp(int(std::floor(p.x / cell_.width)), 0, terminal_.columns() - 1)};
 }
 
+std::pair<int, int> TerminalView::screenCellAt(const Event& e) const {
+    const CGPoint p = convertFromWindow(e.locationInWindow);
+    return {int(std::floor(p.y / cell_.height)), int(std::floor(p.x / cell_.width))};
+}
+
+bool TerminalView::reportMouse(const Event& e, int button, bool pressed) {
+    if (pressed) {
+        // Shift held selects whatever the program asked for, as in other terminals.
+        if (reportedButton_ || terminal_.mouseMode() == TerminalEmulator::MouseMode::none ||
+            (e.modifierFlags & NSEventModifierFlagShift))
+            return false;
+        reportedButton_ = button;
+    } else if (reportedButton_ != button) {
+        return false;
+    } else {
+        reportedButton_.reset();
+    }
+    const auto [row, column] = screenCellAt(e);
+    terminal_.mouseButton(button, pressed, row, column, modifiersOf(e));
+    flush();
+    return true;
+}
+
+void TerminalView::reportMove(const Event& e) {
+    const auto [row, column] = screenCellAt(e);
+    terminal_.mouseMove(row, column, modifiersOf(e));
+    flush();
+}
+
 void TerminalView::mouseDown(const Event& e) {
     const CGPoint p = convertFromWindow(e.locationInWindow);
     if (auto knob = scrollerKnob(); knob && p.x >= bounds().width() - kScrollerHit) {
@@ -342,6 +382,10 @@ void TerminalView::mouseDown(const Event& e) {
             return;
         }
     }
+    if (reportMouse(e, 1, true)) {
+        clearSelection();
+        return;
+    }
     dragAnchor_ = at;
     clearSelection();
 }
@@ -351,17 +395,49 @@ void TerminalView::mouseDragged(const Event& e) {
         dragScroller(convertFromWindow(e.locationInWindow).y - *knobGrab_);
         return;
     }
+    if (reportedButton_) return reportMove(e);
     if (!dragAnchor_) return;
     const Mark at = cellAt(e);
     selection_ = Selection{*dragAnchor_, at};
     setNeedsDisplay();
 }
 
-void TerminalView::mouseUp(const Event&) {
+void TerminalView::mouseUp(const Event& e) {
+    if (reportMouse(e, 1, false)) return;
     // Text selected with the mouse is offered to other programs (on X, as the PRIMARY selection).
     if (dragAnchor_ && selection_) offerSelection(selectedText());
     dragAnchor_.reset();
     knobGrab_.reset();
+}
+
+void TerminalView::mouseMoved(const Event& e) {
+    if (!reportedButton_ && terminal_.mouseMode() == TerminalEmulator::MouseMode::move) reportMove(e);
+}
+
+void TerminalView::rightMouseDown(const Event& e) {
+    if (!reportMouse(e, 3, true)) View::rightMouseDown(e);
+}
+
+void TerminalView::rightMouseDragged(const Event& e) {
+    if (reportedButton_ == 3) reportMove(e);
+    else View::rightMouseDragged(e);
+}
+
+void TerminalView::rightMouseUp(const Event& e) {
+    if (!reportMouse(e, 3, false)) View::rightMouseUp(e);
+}
+
+void TerminalView::otherMouseDown(const Event& e) {
+    if (!reportMouse(e, 2, true)) View::otherMouseDown(e);
+}
+
+void TerminalView::otherMouseDragged(const Event& e) {
+    if (reportedButton_ == 2) reportMove(e);
+    else View::otherMouseDragged(e);
+}
+
+void TerminalView::otherMouseUp(const Event& e) {
+    if (!reportMouse(e, 2, false)) View::otherMouseUp(e);
 }
 
 void TerminalView::scrollWheel(const Event& e) {
@@ -374,18 +450,19 @@ void TerminalView::scrollWheel(const Event& e) {
     }
     const int count = int(std::clamp(lines, -1000.0, 1000.0));
     if (count == 0) return;
-    if (!terminal_.alternateScreen()) {
+    // A program that asked for mouse reports gets the wheel as buttons 64 and 65 on either screen
+    // (Shift keeps it for the scrollback); else the main screen scrolls back and a full-screen
+    // program gets arrow keys.
+    const bool reports = terminal_.mouseMode() != TerminalEmulator::MouseMode::none &&
+                         !(e.modifierFlags & NSEventModifierFlagShift) && !top_;
+    if (!reports && !terminal_.alternateScreen()) {
         scrollBack(count);  // a positive delta shows what lies above
         return;
     }
-    TerminalEmulator::Modifiers m;
-    m.shift = e.modifierFlags & NSEventModifierFlagShift;
-    m.alt = e.modifierFlags & NSEventModifierFlagOption;
-    m.control = e.modifierFlags & NSEventModifierFlagControl;
+    const TerminalEmulator::Modifiers m = modifiersOf(e);
     const int notches = std::min(std::abs(count), terminal_.rows());
-    if (terminal_.mouseMode() != TerminalEmulator::MouseMode::none) {
-        const CGPoint p = convertFromWindow(e.locationInWindow);
-        const int row = int(std::floor(p.y / cell_.height)), column = int(std::floor(p.x / cell_.width));
+    if (reports) {
+        const auto [row, column] = screenCellAt(e);
         for (int i = 0; i < notches; ++i) terminal_.wheel(count > 0, row, column, m);
     } else {
         for (int i = 0; i < notches; ++i) terminal_.key(count > 0 ? Key::up : Key::down, {});

@@ -14,6 +14,10 @@
 // scroller along the right edge; while scrolled back the lines shown stay put as output arrives,
 // and typing or pasting snaps back to the bottom. While a program holds the alternate screen the
 // wheel is the program's: mouse reports when it asked for them, else arrow keys.
+//
+// A program that asked for mouse reports (vim with mouse=a, htop, tmux) gets the clicks, drags,
+// moves and wheel notches over the grid as it asked for them; with Shift held the mouse selects
+// text (and the wheel scrolls back) whatever the program asked for.
 #include <array>
 #include <cstdint>
 #include <map>
@@ -107,6 +111,13 @@ public:
     void mouseDown(const Event& e) override;
     void mouseDragged(const Event& e) override;
     void mouseUp(const Event& e) override;
+    void mouseMoved(const Event& e) override;
+    void rightMouseDown(const Event& e) override;
+    void rightMouseDragged(const Event& e) override;
+    void rightMouseUp(const Event& e) override;
+    void otherMouseDown(const Event& e) override;
+    void otherMouseDragged(const Event& e) override;
+    void otherMouseUp(const Event& e) override;
     void scrollWheel(const Event& e) override;
     void resetCursorRects() override;
 
@@ -128,6 +139,13 @@ private:
     // Hands what the emulator produced (replies, typed bytes, clipboard requests) to the delegate.
     void flush();
     Mark cellAt(const Event& e) const;
+    // The shown row and column under the pointer, unclamped (the emulator holds them to the grid).
+    std::pair<int, int> screenCellAt(const Event& e) const;
+    // A press or release of `button` handed to the program when it asked for mouse reports (and
+    // Shift is not held for a selection), the release going with the press it ends; false when the
+    // view keeps the event.
+    bool reportMouse(const Event& e, int button, bool pressed);
+    void reportMove(const Event& e);
     bool selected(int64_t line, int column) const;
     // The line shown in the top row, and the oldest the scrollback keeps.
     int64_t shownTop() const;
@@ -148,6 +166,8 @@ private:
     TerminalEmulator terminal_;
     std::optional<Selection> selection_;
     std::optional<Mark> dragAnchor_;
+    // The button whose press went to the program: its drags and its release follow it there.
+    std::optional<int> reportedButton_;
     // While scrolled back: the line shown in the top row; none follows the screen.
     std::optional<int64_t> top_;
     // Parts of a line left over from precise (trackpad) scrolling.

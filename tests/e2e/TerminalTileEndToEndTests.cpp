@@ -1,6 +1,7 @@
 // The terminal tile as its user meets it, in the running vorn with a real shell in a held session:
 // keys typed through the desk driver, a full-screen program that leaves the shell's screen as it
-// was, and the wheel bringing back what scrolled off, in the driver's texts and its screenshot.
+// was, the wheel bringing back what scrolled off, in the driver's texts and its screenshot, and the
+// mouse reaching a program that asked for it.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Platform/files/AtomicFile.h"
 #include "Platform/files/Paths.h"
 #include "Platform/graphics/Bitmap.h"
 #include "Platform/graphics/Image.h"
@@ -181,6 +183,73 @@ TEST_F(TerminalTileEndToEnd, TheWheelBringsBackWhatScrolledOff) {
     // would add a whole cell, more than half a row's height.
     EXPECT_LT(std::abs(one - nine), rowHeight / 2) << "one digit in each of the first nine rows";
     EXPECT_GT(ten, one + rowHeight / 4) << "two digits in the tenth";
+}
+
+// A program that asks for mouse reports (clicks and drags, SGR form) gets the driver's clicks, drags
+// and wheel notches over the cells they happened on; with Shift held the mouse selects instead and
+// the program hears nothing. The program is a small script that prints every chunk of bytes it
+// reads, escape as "033".
+TEST_F(TerminalTileEndToEnd, AProgramThatAsksForTheMouseGetsClicksDragsAndTheWheel) {
+    const std::string script = home / "mouse-report.sh";
+    ASSERT_TRUE(writeFileAtomically(script,
+                                    "printf '\\033[?1000h\\033[?1002h\\033[?1006h'\n"
+                                    "stty -icanon -echo min 1 time 0\n"
+                                    "echo \"READY $(stty size)\"\n"
+                                    "while :; do\n"
+                                    "  chunk=$(dd bs=256 count=1 2>/dev/null | od -An -c | tr -d ' \\n')\n"
+                                    "  [ -z \"$chunk\" ] && break\n"
+                                    "  echo \"GOT $chunk\"\n"
+                                    "done\n"));
+    typeLine("sh " + script);
+    int rows = 0, columns = 0;
+    ASSERT_TRUE(test::eventually([&] {
+        for (const auto& line : lines(screen()))
+            if (line.rfind("READY ", 0) == 0 && std::sscanf(line.c_str(), "READY %d %d", &rows, &columns) == 2) return true;
+        return false;
+    })) << screen();
+    std::optional<std::pair<std::string, CGRect>> view;
+    ASSERT_TRUE(test::eventually([&] { return (view = shown()).has_value(); }));
+    const CGRect area = view->second;
+    const double cellW = area.width() / columns, cellH = area.height() / rows;
+    // The middle of a cell on the screen (0-based row and column).
+    auto at = [&](int row, int column) {
+        return json::array({area.minX() + (column + 0.5) * cellW, area.minY() + (row + 0.5) * cellH});
+    };
+    // Everything the program reported since the script started, in one text.
+    auto heard = [&] {
+        std::string all;
+        for (const auto& line : lines(screen()))
+            if (line.rfind("GOT ", 0) == 0) all += line.substr(4);
+        return all;
+    };
+    auto hears = [&](const std::string& wanted) {
+        return test::eventually([&] { return heard().find(wanted) != std::string::npos; });
+    };
+
+    ASSERT_TRUE(vorn->ask({{"cmd", "click"}, {"at", at(2, 4)}})["ok"] == true);
+    EXPECT_TRUE(hears("033[<0;5;3M033[<0;5;3m")) << "a left click: press and release on row 3, column 5\n" << screen();
+
+    ASSERT_TRUE(vorn->ask({{"cmd", "click"}, {"at", at(1, 6)}, {"button", "right"}})["ok"] == true);
+    EXPECT_TRUE(hears("033[<2;7;2M033[<2;7;2m")) << "a right click\n" << screen();
+
+    ASSERT_TRUE(vorn->ask({{"cmd", "drag"}, {"from", at(3, 1)}, {"to", at(3, 4)}, {"steps", 3}})["ok"] == true);
+    EXPECT_TRUE(hears("033[<0;2;4M")) << "the drag's press\n" << screen();
+    EXPECT_TRUE(hears("033[<32;5;4M")) << "the drag's moves, with the button held\n" << screen();
+    EXPECT_TRUE(hears("033[<0;5;4m")) << "the release where the drag ended\n" << screen();
+
+    ASSERT_TRUE(vorn->ask({{"cmd", "scroll"}, {"dy", 1}, {"at", at(4, 2)}})["ok"] == true);
+    EXPECT_TRUE(hears("033[<64;3;5M")) << "a notch up: button 64\n" << screen();
+    ASSERT_TRUE(vorn->ask({{"cmd", "scroll"}, {"dy", -1}, {"at", at(4, 2)}})["ok"] == true);
+    EXPECT_TRUE(hears("033[<65;3;5M")) << "a notch down: button 65\n" << screen();
+
+    // Shift held: the drag selects and the program hears nothing; a click after it is heard again.
+    const std::string before = heard();
+    ASSERT_TRUE(vorn->ask({{"cmd", "drag"}, {"from", at(2, 0)}, {"to", at(2, 8)}, {"modifiers", {"shift"}}})["ok"] == true);
+    ASSERT_TRUE(vorn->ask({{"cmd", "click"}, {"at", at(0, 9)}})["ok"] == true);
+    ASSERT_TRUE(hears("033[<0;10;1M033[<0;10;1m")) << screen();
+    const std::string after = heard();
+    ASSERT_EQ(after.rfind(before, 0), 0u) << after;
+    EXPECT_EQ(after.substr(before.size()), "033[<0;10;1M033[<0;10;1m") << "nothing of the Shift drag reached the program";
 }
 
 }  // namespace

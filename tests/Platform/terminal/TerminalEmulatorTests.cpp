@@ -338,5 +338,56 @@ TEST(TerminalEmulator, WheelIsReportedAsTheProgramAsked) {
     }
 }
 
+// Presses, releases and moves as a program that asked for mouse reports reads them: each mode
+// reports only what it asked for (1000 clicks, 1002 drags, 1003 every move), in the SGR form (1006:
+// the button, column and row in decimal, M on press and m on release) or the legacy one (three bytes
+// of 32 + value: releases read as button 3), with Shift, Alt and Control added as 4, 8 and 16.
+TEST(TerminalEmulator, MouseButtonsAndMovesAreReportedAsTheProgramAsked) {
+    struct Step {
+        enum Kind { press, release, move } kind;
+        int button = 1;  // presses and releases
+        int row = 0, column = 0;
+        TerminalEmulator::Modifiers modifiers{};
+    };
+    struct Case {
+        const char* name;
+        const char* modes;
+        std::vector<Step> steps;
+        std::string replies;
+    };
+    using S = Step;
+    const TerminalEmulator::Modifiers shiftCtrl{true, false, true};
+    const Case cases[] = {
+        {"no mode: nothing", "", {{S::press, 1, 2, 3}, {S::move, 1, 2, 5}, {S::release, 1, 2, 5}}, ""},
+        {"1000 SGR: left click", "\x1b[?1000h\x1b[?1006h", {{S::press, 1, 2, 3}, {S::release, 1, 2, 3}},
+         "\x1b[<0;4;3M\x1b[<0;4;3m"},
+        {"1000 SGR: a drag is not reported, the release where it ended is", "\x1b[?1000h\x1b[?1006h",
+         {{S::press, 1, 0, 0}, {S::move, 1, 1, 1}, {S::release, 1, 1, 1}}, "\x1b[<0;1;1M\x1b[<0;2;2m"},
+        {"1000 SGR: right and middle", "\x1b[?1000h\x1b[?1006h", {{S::press, 3, 0, 0}, {S::release, 3, 0, 0}, {S::press, 2, 4, 9}},
+         "\x1b[<2;1;1M\x1b[<2;1;1m\x1b[<1;10;5M"},
+        {"1000 SGR: modifiers", "\x1b[?1000h\x1b[?1006h", {{S::press, 1, 0, 0, shiftCtrl}}, "\x1b[<20;1;1M"},
+        {"1002 SGR: a drag is reported with its button", "\x1b[?1002h\x1b[?1006h",
+         {{S::move, 1, 3, 3}, {S::press, 1, 0, 0}, {S::move, 1, 0, 2}, {S::release, 1, 0, 2}},
+         "\x1b[<0;1;1M\x1b[<32;3;1M\x1b[<0;3;1m"},
+        {"1003 SGR: every move, with no button as 35", "\x1b[?1003h\x1b[?1006h", {{S::move, 1, 1, 2}, {S::move, 1, 1, 2}},
+         "\x1b[<35;3;2M"},
+        {"1000 legacy: press and release", "\x1b[?1000h", {{S::press, 1, 1, 2}, {S::release, 1, 1, 2}},
+         "\x1b[M #\"\x1b[M##\""},
+        {"1002 legacy: drag", "\x1b[?1002h", {{S::press, 1, 0, 0}, {S::move, 1, 0, 1}}, "\x1b[M !!\x1b[M@\"!"},
+        {"outside the screen: the nearest cell", "\x1b[?1000h\x1b[?1006h", {{S::press, 1, 40, -3}}, "\x1b[<0;1;5M"},
+        {"reports turned off again", "\x1b[?1000h\x1b[?1006h\x1b[?1000l", {{S::press, 1, 0, 0}, {S::release, 1, 0, 0}}, ""},
+        {"buttons past 3 are not mouse buttons", "\x1b[?1000h\x1b[?1006h", {{S::press, 4, 0, 0}, {S::press, 0, 0, 0}}, ""},
+    };
+    for (const auto& c : cases) {
+        TerminalEmulator term(5, 10);
+        term.feed(c.modes);
+        for (const auto& step : c.steps) {
+            if (step.kind == S::move) term.mouseMove(step.row, step.column, step.modifiers);
+            else term.mouseButton(step.button, step.kind == S::press, step.row, step.column, step.modifiers);
+        }
+        EXPECT_EQ(term.takeReplies(), c.replies) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace vorn
