@@ -16,6 +16,7 @@
 #include "Platform/system/ProcessTable.h"
 #include "Vorn/VornVersion.h"
 #include "Vorn/base/Log.h"
+#include "VornCore/cloudflare/CloudflareDashboard.h"
 #include "VornCore/cloudflare/CloudflareReadPlan.h"
 
 namespace vorn {
@@ -235,7 +236,7 @@ bool CloudflareAPIClient::readToken(Cloudflare::Snapshot& s) {
         token_ = Cloudflare::trimmedToken(out);
         return true;
     }
-    s.denied["TOKEN"] = status == 36   ? "Keychain locked"
+    s.denied["TOKEN"] = status == 36   ? Cloudflare::keychainLocked
                         : status == 44 ? "no CLOUDFLARE_API_TOKEN in the Keychain"
                                        : "Keychain read failed (security exit " + std::to_string(status) + ")";
     return false;

@@ -17,6 +17,7 @@
 #include "Platform/ui/URLOpener.h"
 #include "Vorn/VornVersion.h"
 #include "Vorn/theme/SkinDrawing.h"
+#include "VornCore/cloudflare/CloudflareDashboard.h"
 #include "Vorn/theme/Theme.h"
 #include "VornCore/text/UnicodeText.h"
 
@@ -190,12 +191,11 @@ void CloudflareView::unlinked(double W, double H) {
     }
     text("NO SUBSPACE LINK \u2014 " + Cloudflare::noLinkReason(*s).value_or(""), CGRect(38, 82, T, 22), 17, amber(),
          TextAlignment::left, false, false);
-    text("Store an API token (read-only is enough) in your login Keychain, then REFRESH:", CGRect(38, 118, T, 18), 13,
-         colour(Cloudflare::Role::text), TextAlignment::left, false, false);
-    text("security add-generic-password -s CLOUDFLARE_API_TOKEN -a \"$USER\" -w", CGRect(38, 142, T, 20), 14,
-         colour(Cloudflare::Role::primary), TextAlignment::left, true, false);
-    text("-w with no value prompts for it \u2014 the token never lands in your shell history.", CGRect(38, 168, T, 16),
-         11, colour(Cloudflare::Role::text).withAlpha(0.6), TextAlignment::left, false, false);
+    const auto advice = Cloudflare::noLinkAdvice(*s);
+    text(advice.instruction, CGRect(38, 118, T, 18), 13, colour(Cloudflare::Role::text), TextAlignment::left, false, false);
+    text(advice.command, CGRect(38, 142, T, 20), 14, colour(Cloudflare::Role::primary), TextAlignment::left, true, false);
+    text(advice.note, CGRect(38, 168, T, 16), 11, colour(Cloudflare::Role::text).withAlpha(0.6), TextAlignment::left,
+         false, false);
     pill("REFRESH", CGRect(38, 202, 180, 26), cOrange(), false, refreshing());
 }
 

@@ -10,6 +10,7 @@
 #include "Vorn/tollo/TolloClient.h"
 #include "Vorn/tollo/TolloPanel.h"
 #include "Vorn/base/CommandResult.h"
+#include "Vorn/control/DeferredReply.h"
 #include "VornCore/control/ServiceReports.h"
 
 namespace vorn {
@@ -18,6 +19,13 @@ namespace {
 
 double wallNow() {
     return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+// Refused `cloudflare open`: how to store the token it needs.
+CommandResult noToken() {
+    return CommandResult::refusal(ReplyCode::notFound,
+                                  "no CLOUDFLARE_API_TOKEN in the login Keychain \u2014 security "
+                                  "add-generic-password -s CLOUDFLARE_API_TOKEN -a \"$USER\" -w");
 }
 
 }  // namespace
@@ -35,11 +43,13 @@ nlohmann::json TolloPanel::status() {
 CommandResult CloudflarePanel::cli(const std::vector<std::string>& words) {
     const std::string sub = words.empty() ? "status" : words[0];
     if (sub == "open") {
-        // The keychain is never asked on the main thread: a fresh answer decides at once; otherwise the
-        // tile opens when the check ends, and this reply is the status of the moment.
+        // The keychain is never asked on the main thread: a fresh answer decides at once; otherwise
+        // the reply waits for the check (answered by the socket when it ends), so that it tells what
+        // the check decided. Where no later reply can be given, this reply is the status of the moment.
         struct Check {
             bool inCall = true;
             std::optional<bool> present;
+            std::optional<DeferredReply::Send> later;
         };
         auto check = std::make_shared<Check>();
         std::weak_ptr<CloudflarePanel> weak = weak_from_this();
@@ -49,13 +59,14 @@ CommandResult CloudflarePanel::cli(const std::vector<std::string>& words) {
                 if (check->inCall) return;
                 auto self = weak.lock();
                 if (self && present && !self->isOpen()) self->toggle();
+                if (!check->later) return;
+                if (!self) return (*check->later)(CommandResult::refusal(ReplyCode::noManager, "window manager unavailable"));
+                (*check->later)(present ? CommandResult::success(self->status()) : noToken());
             });
         check->inCall = false;
-        if (!client || check->present == false)
-            return CommandResult::refusal(ReplyCode::notFound,
-                                          "no CLOUDFLARE_API_TOKEN in the login Keychain \u2014 security "
-                                          "add-generic-password -s CLOUDFLARE_API_TOKEN -a \"$USER\" -w");
+        if (!client || check->present == false) return noToken();
         if (check->present == true && !isOpen()) toggle();
+        if (!check->present) check->later = DeferredReply::take();
     } else if (sub == "close") {
         if (isOpen()) toggle();
     } else if (sub == "refresh") {

@@ -15,6 +15,7 @@
 #include "Platform/files/Paths.h"
 #include "Platform/net/LineServer.h"
 #include "Vorn/control/CommandTable.h"
+#include "Vorn/control/DeferredReply.h"
 #include "Vorn/control/StatusSnapshot.h"
 #include "Vorn/agents/ControlCaller.h"
 #include "Vorn/desk/StateStore.h"
@@ -294,35 +295,40 @@ void SocketServer::claim(uint64_t client, std::string cmd, std::vector<std::stri
             return;
         }
         ControlCaller::Scope caller(peer > 0 ? std::optional<int64_t>(peer) : std::nullopt);
+        // The caller is answered from here, without waiting for the server thread to wake; only a
+        // reply larger than the socket takes at once leaves the rest to the server thread. A command
+        // that answers later (DeferredReply) sends the same way when its answer comes.
+        auto deliver = [job, direct, back, client, this](CommandResult result) {
+            std::string line = result.replyLine();
+            job->finish(std::move(result));
+            size_t sent = 0;
+            if (direct->take() && direct->fd >= 0) {
+                while (sent < line.size()) {
+                    const ssize_t n =
+                        ::send(direct->fd, line.data() + sent, line.size() - sent, MSG_DONTWAIT | MSG_NOSIGNAL);
+                    if (n < 0 && errno == EINTR) continue;
+                    if (n <= 0) break;
+                    sent += size_t(n);
+                }
+                // Nothing left for the server thread to write: it is not woken for this answer.
+                const bool whole = sent == line.size();
+                if (whole) direct->delivered = true;
+                if (whole) ::shutdown(direct->fd, SHUT_WR);
+                direct->release();
+                if (whole) return;
+            }
+            back.post([this, client, job, sent, line = std::move(line)] {
+                auto it = connections_.find(client);
+                if (it == connections_.end() || it->second->job != job) return;
+                // What the main thread could not write goes out from here (all of it when it wrote none).
+                reply(client, line.substr(sent));
+            });
+        };
+        DeferredReply::Scope later(deliver);
         CommandResult result = (side->server && side->wm)
                                    ? CommandTable::dispatch(cmd, args, *side->wm)
                                    : CommandResult::refusal(ReplyCode::noManager, "window manager unavailable");
-        std::string line = result.replyLine();
-        job->finish(std::move(result));
-        // The caller is answered from here, without waiting for the server thread to wake; only a
-        // reply larger than the socket takes at once leaves the rest to the server thread.
-        size_t sent = 0;
-        if (direct->take() && direct->fd >= 0) {
-            while (sent < line.size()) {
-                const ssize_t n =
-                    ::send(direct->fd, line.data() + sent, line.size() - sent, MSG_DONTWAIT | MSG_NOSIGNAL);
-                if (n < 0 && errno == EINTR) continue;
-                if (n <= 0) break;
-                sent += size_t(n);
-            }
-            // Nothing left for the server thread to write: it is not woken for this answer.
-            const bool whole = sent == line.size();
-            if (whole) direct->delivered = true;
-            if (whole) ::shutdown(direct->fd, SHUT_WR);
-            direct->release();
-            if (whole) return;
-        }
-        back.post([this, client, job, sent, line = std::move(line)] {
-            auto it = connections_.find(client);
-            if (it == connections_.end() || it->second->job != job) return;
-            // What the main thread could not write goes out from here (all of it when it wrote none).
-            reply(client, line.substr(sent));
-        });
+        if (!later.taken()) deliver(std::move(result));
     });
     auto& conn = *connections_.at(client);
     conn.deadline = loop_->after(options_.queueWait, [this, client, job, cmd] {

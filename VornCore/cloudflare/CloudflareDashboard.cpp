@@ -292,6 +292,15 @@ std::optional<std::string> noLinkReason(const Snapshot& s) {
     return std::nullopt;
 }
 
+NoLinkAdvice noLinkAdvice(const Snapshot& s) {
+    if (auto token = s.denied.find("TOKEN"); token != s.denied.end() && token->second == keychainLocked)
+        return {"Unlock your login Keychain (the token is already in it), then REFRESH:", "security unlock-keychain",
+                "It asks for the keychain's password \u2014 the token stays where it is."};
+    return {"Store an API token (read-only is enough) in your login Keychain, then REFRESH:",
+            "security add-generic-password -s CLOUDFLARE_API_TOKEN -a \"$USER\" -w",
+            "-w with no value prompts for it \u2014 the token never lands in your shell history."};
+}
+
 bool tunnelTrouble(const Snapshot& s) {
     return std::any_of(s.tunnels.begin(), s.tunnels.end(),
                        [](const Tunnel& t) { return t.status != "healthy" && t.status != "inactive"; });

@@ -71,6 +71,15 @@ bool noAccess(Section section, const Snapshot& s);
 // could be used, else the account's refusal when the API refused the token (no account read);
 // nothing when there is an account to show.
 std::optional<std::string> noLinkReason(const Snapshot& s);
+// The reason a token read gives when the keychain holds the token but is locked.
+inline constexpr const char* keychainLocked = "Keychain locked";
+// What the no-link screen tells the user to do: its instruction line, the shell command and the
+// note under it. A locked keychain already holds the token and only wants unlocking; any other
+// reason wants a (new) token stored.
+struct NoLinkAdvice {
+    std::string instruction, command, note;
+};
+NoLinkAdvice noLinkAdvice(const Snapshot& s);
 // A tunnel whose status is neither exactly "healthy" nor exactly "inactive".
 bool tunnelTrouble(const Snapshot& s);
 // The rail colour of a section; usage turns amber when a meter of the held snapshot is at 80 % or

@@ -137,7 +137,7 @@ TEST_F(CloudflareEndToEnd, OpenReadsTheAccountAndTheScreenshotShowsTheDashboard)
 }
 
 // What stands between the user and the account is said on the tile: a locked keychain opens the
-// tile with "Keychain locked" (not "no token" and a refusal to open), and once unlocked, a token the
+// tile with "Keychain locked" (not "no token" and a refusal to open) and how to unlock it, and once unlocked, a token the
 // API refuses shows the refusal rather than an empty account on a free plan.
 TEST_F(CloudflareEndToEnd, ALockedKeychainAndARefusedTokenShowOnTheTile) {
     ASSERT_EQ(storeToken("tok-stale"), 0);
@@ -160,6 +160,10 @@ TEST_F(CloudflareEndToEnd, ALockedKeychainAndARefusedTokenShowOnTheTile) {
         << "a locked keychain still holds the token";
     ASSERT_TRUE(test::eventually([&] { return cloudflare("open").value("open", false); }, 20)) << vorn.log();
     EXPECT_TRUE(test::eventually([&] { return tileSays("NO SUBSPACE LINK \u2014 KEYCHAIN LOCKED"); }, 20)) << vorn.log();
+    // The token is in the keychain already: the tile says to unlock it, not to store one.
+    EXPECT_TRUE(tileSays("UNLOCK YOUR LOGIN KEYCHAIN (THE TOKEN IS ALREADY IN IT), THEN REFRESH:"));
+    EXPECT_TRUE(tileSays("security unlock-keychain"));
+    EXPECT_FALSE(tileSays("STORE AN API TOKEN (READ-ONLY IS ENOUGH) IN YOUR LOGIN KEYCHAIN, THEN REFRESH:"));
 
     ASSERT_EQ(keychain({"unlock-keychain"}), 0);
     EXPECT_TRUE(cloudflare("refresh").value("open", false));

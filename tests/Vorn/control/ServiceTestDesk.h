@@ -27,7 +27,19 @@ struct RecordingCloudflare : CloudflareClient {
     bool token = true;
     std::deque<Done> pending;
     int fetches = 0;
+    // While set, a presence check stays under way until `answerPresence` (as one off the main thread).
+    bool holdPresence = false;
+    std::deque<std::function<void(bool)>> presence;
     bool tokenPresent() override { return token; }
+    void tokenPresentThen(std::function<void(bool)> done) override {
+        if (holdPresence) presence.push_back(std::move(done));
+        else done(token);
+    }
+    void answerPresence() {
+        auto done = std::move(presence.front());
+        presence.pop_front();
+        done(token);
+    }
     void fetch(Done done) override {
         ++fetches;
         pending.push_back(std::move(done));

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Vorn/control/DeferredReply.h"
 #include "Vorn/control/ServiceVerbs.h"
 #include "Vorn/tiles/DeskServiceParts.h"
 #include "Vorn/windows/DeskSizes.h"
@@ -61,6 +62,43 @@ TEST_F(ServiceVerbs, Cloudflare) {
     run("cloudflare", {"open"});
     EXPECT_EQ(cloudflare->fetches, 1) << "open on an open tile changes nothing";
     EXPECT_EQ(json::parse(run("cloudflare", {"close"}).data)["open"], false);
+}
+
+// `cloudflare open` while the keychain check is still under way answers when it ends, with what it
+// decided: the tile open (not "open": false while the tile opens a moment later), or the refusal.
+TEST_F(ServiceVerbs, CloudflareOpenAnswersWhenTheKeychainCheckEnds) {
+    startManager();
+    auto& panel = *deskServiceParts(*wm).cloudflarePanel;
+    cloudflare->holdPresence = true;
+    for (const bool stored : {true, false}) {
+        SCOPED_TRACE(stored ? "a token is stored" : "no token");
+        cloudflare->token = stored;
+        std::optional<CommandResult> sent;
+        {
+            DeferredReply::Scope socket([&](CommandResult r) { sent = std::move(r); });
+            run("cloudflare", {"open"});
+            EXPECT_TRUE(socket.taken());
+        }
+        EXPECT_FALSE(sent) << "answered before the check ended";
+        EXPECT_FALSE(panel.isOpen());
+        ASSERT_EQ(cloudflare->presence.size(), 1u);
+        cloudflare->answerPresence();
+        ASSERT_TRUE(sent);
+        EXPECT_EQ(panel.isOpen(), stored);
+        if (stored) {
+            EXPECT_TRUE(sent->ok);
+            EXPECT_EQ(json::parse(sent->data)["open"], true);
+            run("cloudflare", {"close"});
+        } else {
+            EXPECT_EQ(sent->code, 4);
+        }
+    }
+    // Without a socket to answer later, the reply is the status of the moment and the tile opens
+    // when the check ends.
+    cloudflare->token = true;
+    EXPECT_EQ(json::parse(run("cloudflare", {"open"}).data)["open"], false);
+    cloudflare->answerPresence();
+    EXPECT_TRUE(panel.isOpen());
 }
 
 TEST_F(ServiceVerbs, TolloNeedsEnrolment) {

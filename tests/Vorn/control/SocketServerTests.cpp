@@ -12,6 +12,7 @@
 #include "Platform/files/UserDefaults.h"
 #include "Platform/net/StreamSocket.h"
 #include "Vorn/agents/SorletGate.h"
+#include "Vorn/control/DeferredReply.h"
 #include "Vorn/control/SocketServer.h"
 #include "Vorn/base/Log.h"
 #include "support/TestSupport.h"
@@ -163,6 +164,54 @@ TEST_F(SocketServerTest, SlowCommandAnswersStillRunningAndCompletes) {
     EXPECT_EQ(reply["code"], 6);
     EXPECT_EQ(reply["data"],
               "vorn busy \u2014 'status' started and has not finished; it may still take effect, check state before retrying");
+}
+
+// A command that answers later: its caller gets the later answer (not what the command returned at
+// once), and one whose answer never comes is told "still running" at the deadline, the late answer
+// then going nowhere.
+struct DeferringDesk : test::FakeDesk {
+    std::optional<DeferredReply::Send> later;
+    CommandResult cliCloudflare(const std::vector<std::string>&) override {
+        later = DeferredReply::take();
+        return CommandResult::success("at once");
+    }
+};
+
+TEST_F(SocketServerTest, ACommandThatAnswersLaterIsAnsweredWithItsLaterAnswer) {
+    DeferringDesk deferring;
+    SocketServer::Options options;
+    options.path = home / "later.sock";
+    options.queueWait = 0.3;
+    options.grace = 0.6;
+    SocketServer later(main, options);
+    later.start(deferring);
+    ASSERT_TRUE(later.listening());
+
+    SocketClient client(later.path());
+    client.write(R"({"cmd":"cloudflare","args":["open"]})");
+    ASSERT_TRUE(test::eventually([&] {
+        main.runOnce(0.002);
+        return deferring.later.has_value();
+    }, 5));
+    client.readUntil([](const std::string&) { return false; }, 0.1, drive());
+    EXPECT_EQ(client.got(), "") << "nothing is said before the answer comes";
+    (*deferring.later)(CommandResult::success("later"));
+    EXPECT_EQ(parseReply(client.reply(3, drive()))["data"], "later");
+    EXPECT_EQ(client.got().find("at once"), std::string::npos);
+
+    deferring.later.reset();
+    SocketClient waiting(later.path());
+    waiting.write(R"({"cmd":"cloudflare","args":["open"]})");
+    auto reply = parseReply(waiting.reply(5, drive()));
+    EXPECT_EQ(reply["code"], 6) << waiting.got();
+    ASSERT_TRUE(deferring.later.has_value());
+    (*deferring.later)(CommandResult::success("too late"));
+    main.runOnce(0.01);
+    waiting.toEnd(2, drive());
+    EXPECT_EQ(waiting.got().find("too late"), std::string::npos);
+
+    // Outside a socket command nothing can answer later.
+    EXPECT_FALSE(DeferredReply::take().has_value());
 }
 
 TEST_F(SocketServerTest, SetupMessagesIsAnsweredWhileTheMainThreadIsBlocked) {

@@ -289,5 +289,34 @@ TEST(CloudflareDashboardRules, NoLinkReason) {
     EXPECT_EQ(noLinkReason(linked), std::nullopt);
 }
 
+// A locked keychain already holds the token: the screen says to unlock it, never to store one
+// again; every other reason (none stored, a refused token, a failed read) says how to store one.
+TEST(CloudflareDashboardRules, NoLinkAdviceUnlocksALockedKeychainAndStoresOtherwise) {
+    const struct {
+        const char* label;
+        std::string reason;
+        bool unlock;
+    } cases[] = {
+        {"TOKEN", keychainLocked, true},
+        {"TOKEN", "no CLOUDFLARE_API_TOKEN in the Keychain", false},
+        {"TOKEN", "Keychain read failed (security exit 1)", false},
+        {"ACCOUNT", "9109 Invalid access token", false},
+    };
+    for (const auto& c : cases) {
+        Snapshot s;
+        s.denied[c.label] = c.reason;
+        const NoLinkAdvice advice = noLinkAdvice(s);
+        if (c.unlock) {
+            EXPECT_EQ(advice.command, "security unlock-keychain") << c.reason;
+            EXPECT_TRUE(advice.instruction.starts_with("Unlock your login Keychain")) << c.reason;
+            EXPECT_EQ(advice.instruction.find("Store"), std::string::npos) << c.reason;
+        } else {
+            EXPECT_EQ(advice.command, "security add-generic-password -s CLOUDFLARE_API_TOKEN -a \"$USER\" -w") << c.reason;
+            EXPECT_EQ(advice.instruction, "Store an API token (read-only is enough) in your login Keychain, then REFRESH:")
+                << c.reason;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace vorn::Cloudflare
