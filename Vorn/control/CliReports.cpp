@@ -21,6 +21,7 @@
 #include "Vorn/windows/AX.h"
 #include "Vorn/windows/DeskCore.h"
 #include "VornCore/desk/LayoutExport.h"
+#include "VornCore/layout/MasterCenterPlacement.h"
 
 namespace vorn::DeskReports {
 
@@ -70,12 +71,14 @@ std::string columnOf(DeskCore& wm, WindowID id) {
     if (shown == wm.displays.end() || record.workspace < 0 || record.workspace >= DisplayState::workspaceCount) return "tile";
     const WorkspaceState& space = *shown->second->spaces[size_t(record.workspace)];
     if (space.layoutKind != LayoutKind::masterCenter) return "tile";
-    auto order = space.tree.ids();
-    auto masters = space.master.masters(order);
-    if (std::find(masters.begin(), masters.end(), id) != masters.end()) return "centre";
-    auto sides = space.master.dealSides(space.master.slaves(order));
-    if (std::find(sides.right.begin(), sides.right.end(), id) != sides.right.end()) return "right";
-    if (std::find(sides.left.begin(), sides.left.end(), id) != sides.left.end()) return "left";
+    // Where the layout pass draws it on this tile: a medium tile stacks every side window on the
+    // right, a narrow one puts them all in the centre.
+    const double tileWidth = shown->second->tilingArea().w - 2 * wm.scaledGaps().outer;
+    const auto placed = MasterCenterPlacement::of(space.master, space.tree.ids(), tileWidth);
+    auto holds = [id](const std::vector<WindowID>& ids) { return std::find(ids.begin(), ids.end(), id) != ids.end(); };
+    if (holds(placed.centre)) return "centre";
+    if (holds(placed.sides.right)) return "right";
+    if (holds(placed.sides.left)) return "left";
     return "tile";
 }
 

@@ -1,4 +1,5 @@
 #include "VornCore/layout/MasterCenterLayout.h"
+#include "VornCore/layout/MasterCenterPlacement.h"
 
 #include <algorithm>
 #include <cmath>
@@ -128,6 +129,23 @@ std::optional<bool> MasterCenterLayout::slaveIsRight(WindowID id, const std::vec
     const std::vector<WindowID> s = slaves(order);
     if (!holds(s, id)) return std::nullopt;
     return holds(dealSides(s).right, id);
+}
+
+// Kept beside the layout pass, whose tile-width rules it shares.
+MasterCenterPlacement MasterCenterPlacement::of(const MasterCenterLayout& layout, const std::vector<WindowID>& order,
+                                                double tileWidth) {
+    MasterCenterPlacement out{layout.masters(order), layout.dealSides(layout.slaves(order))};
+    MasterCenterLayout::Sides& sides = out.sides;
+    if (tileWidth < kNarrowTile) {
+        out.centre.insert(out.centre.end(), sides.left.begin(), sides.left.end());
+        out.centre.insert(out.centre.end(), sides.right.begin(), sides.right.end());
+        sides.left.clear();
+        sides.right.clear();
+    } else if (layout.oneSideStack(order, tileWidth)) {
+        sides.right.insert(sides.right.end(), sides.left.begin(), sides.left.end());
+        sides.left.clear();
+    }
+    return out;
 }
 
 bool MasterCenterLayout::oneSideStack(const std::vector<WindowID>& order, double tileWidth) const {
@@ -279,17 +297,9 @@ Arrangement MasterCenterLayout::arrange(const std::vector<WindowID>& order, cons
     bothStacksOnMedium_ = false;
     if (order.empty()) return Arrangement(area, gaps, {}, {});
 
-    std::vector<WindowID> centreList = masters(order);
-    Sides sides = dealSides(slaves(order));
-    if (J < kNarrowTile) {
-        centreList.insert(centreList.end(), sides.left.begin(), sides.left.end());
-        centreList.insert(centreList.end(), sides.right.begin(), sides.right.end());
-        sides.left.clear();
-        sides.right.clear();
-    } else if (oneSideStack(order, J)) {
-        sides.right.insert(sides.right.end(), sides.left.begin(), sides.left.end());
-        sides.left.clear();
-    }
+    MasterCenterPlacement where = MasterCenterPlacement::of(*this, order, J);
+    std::vector<WindowID>& centreList = where.centre;
+    Sides& sides = where.sides;
 
     bothStacksOnMedium_ = J < kWideTile && !sides.left.empty() && !sides.right.empty();
     const SideWidths widths = sideWidths(sides.left.empty() ? 0 : J * leftFrac_, sides.right.empty() ? 0 : J * rightFrac_, J);

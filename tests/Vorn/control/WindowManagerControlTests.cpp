@@ -87,7 +87,7 @@ TEST_F(WindowManagerControlTest, StatusAndWindowsComeFromTheManagersTables) {
     auto order = display().currentSpace().tree.ids();
     ASSERT_EQ(order.size(), 3u);
     EXPECT_EQ(DeskReports::columnOf(*wm, order[0]), "centre");
-    EXPECT_EQ(DeskReports::columnOf(*wm, order[1]), display().currentSpace().master.slaveIsRight(order[1], order) ? "right" : "left");
+    EXPECT_EQ(DeskReports::columnOf(*wm, order[1]), "right") << "a medium tile stacks its side windows on the right";
     wm->windows.at(order[2]).floating = true;
     EXPECT_EQ(DeskReports::columnOf(*wm, order[2]), "float");
     wm->windows.at(order[2]).away = true;
@@ -100,6 +100,34 @@ TEST_F(WindowManagerControlTest, StatusAndWindowsComeFromTheManagersTables) {
     CommandResult locked = run("windows");
     EXPECT_EQ(locked.code, ReplyCode::unobservable);
     EXPECT_EQ(json::parse(locked.data)["last_known"], 3);
+}
+
+// The column `windows` reports is the side the window is drawn on: on a medium tile, whose side
+// windows share one stack on the right, none reads "left"; on a wide tile both stacks are used.
+TEST_F(WindowManagerControlTest, TheReportedColumnIsTheSideTheWindowIsDrawnOn) {
+    startManager();
+    pid_t extra = launch("Extra");
+    open(extra, CGRect(200, 200, 400, 300), "four");
+    advance(*wm, 0.5);
+    wm->setLayoutKind(LayoutKind::masterCenter);
+    advance(*wm, 0.5);
+    for (const double width : {1440.0, 2560.0}) {
+        SCOPED_TRACE(width);
+        desk->setDisplays({DeskHome::display(1, CGRect(0, 0, width, 1200))});
+        advance(*wm, 1.0);
+        const auto order = display().currentSpace().tree.ids();
+        ASSERT_EQ(order.size(), 4u);
+        const Rect centre = display().effectiveFrames.at(order[0]);
+        ASSERT_EQ(DeskReports::columnOf(*wm, order[0]), "centre");
+        std::set<std::string> sides;
+        for (size_t k = 1; k < order.size(); ++k) {
+            const Rect drawn = display().effectiveFrames.at(order[k]);
+            const std::string drawnOn = drawn.x >= centre.x + centre.w - 1 ? "right" : drawn.x + drawn.w <= centre.x + 1 ? "left" : "?";
+            EXPECT_EQ(DeskReports::columnOf(*wm, order[k]), drawnOn) << "window " << k;
+            sides.insert(drawnOn);
+        }
+        EXPECT_EQ(sides.count("left"), width > 2000 ? 1u : 0u) << "both stacks only on the wide tile";
+    }
 }
 
 TEST_F(WindowManagerControlTest, ChromeRedrawsExportTheLayoutOnce) {
