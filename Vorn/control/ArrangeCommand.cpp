@@ -67,11 +67,14 @@ CommandResult cliArrange(DeskCore& wm, const std::vector<std::string>& words) {
         refused.push_back({{"window", std::to_string(id)}, {"reason", reason}});
     };
 
-    for (const auto& [id, n] : resolved.park)
-        if (auto w = wm.windows.find(id); w != wm.windows.end() && !w->second.floating) wm.workspaces->moveWindow(id, n - 1);
-    for (const auto& [id, n] : resolved.park)
-        if (auto w = wm.windows.find(id); w != wm.windows.end() && w->second.floating)
-            refuse(id, "floating windows stay where they are; float it back first");
+    // Floats are parked with their frames, as tiles are; only an exempt window, which floats over
+    // every workspace, stays.
+    for (const auto& [id, n] : resolved.park) {
+        auto w = wm.windows.find(id);
+        if (w == wm.windows.end()) continue;
+        if (w->second.exempt) refuse(id, "an exempt window floats over every workspace; it stays");
+        else wm.workspaces->moveWindow(id, n - 1);
+    }
 
     for (WindowID id : resolved.floats) {
         auto w = wm.windows.find(id);

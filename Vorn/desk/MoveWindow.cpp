@@ -1,6 +1,8 @@
 // Moving one tile to another workspace of its display (the row menu, row drags, the strip with an
 // armed trade, the move keys): out of its tree and centre set, into the target workspace's layout,
 // parked at the display's parking corner when that workspace is hidden, then laid out and saved.
+// A float goes with its frame: parked with the frame kept as it is when a workspace switch parks
+// it, and back at that frame when its new workspace is shown.
 #include <fmt/format.h>
 
 #include "Vorn/base/Log.h"
@@ -11,11 +13,42 @@
 
 namespace vorn {
 
+namespace {
+
+// A float to another workspace, its frame kept for when that workspace is shown; an exempt window
+// floats over every workspace and so stays.
+void moveFloat(DeskWorkspaces& workspaces, WindowID id, int workspace, DisplayState& shown) {
+    DeskCore& wm = workspaces.wm;
+    Managed record = wm.windows.at(id);
+    if (record.exempt) {
+        Log::info(fmt::format("\u21D2 {} #{} is exempt \u2014 it floats over every workspace, so it stays", record.appName, id));
+        return;
+    }
+    const int from = record.workspace;
+    record.workspace = workspace;
+    wm.storeWindow(record);
+    if (workspace != shown.current && from == shown.current) {
+        if (auto frame = wm.currentFrame(wm.windows.at(id))) workspaces.floatHomes[id] = *frame;
+        workspaces.park(id);
+    } else if (workspace == shown.current) {
+        workspaces.returnFloats(shown, workspace);
+    }
+    Log::info(fmt::format("\u21D2 {} #{} (floating) to workspace {}", record.appName, id, workspace + 1));
+    wm.consoleWindows->refreshList(shown);
+    wm.persist();
+}
+
+}  // namespace
+
 void DeskWorkspaces::moveWindow(WindowID id, int workspace) {
     auto it = wm.windows.find(id);
-    if (it == wm.windows.end() || it->second.floating) return;
+    if (it == wm.windows.end()) return;
     DisplayState* shown = wm.display(id);
     if (!shown || workspace < 0 || workspace >= int(shown->spaces.size()) || workspace == it->second.workspace) return;
+    if (it->second.floating) {
+        moveFloat(*this, id, workspace, *shown);
+        return;
+    }
     const int from = it->second.workspace;
     if (from >= 0 && from < int(shown->spaces.size())) {
         WorkspaceState& old = *shown->spaces[size_t(from)];

@@ -79,8 +79,8 @@ public:
     // Exchanges two tiles of the display's current workspace with their centre membership and
     // weights; callers run the layout pass.
     void swapTiles(WindowID a, WindowID b, DisplayState& display);
-    // Moves a tile to another workspace (0-based) of its display, parked when that one is hidden;
-    // a float, an unknown id, its own workspace or an index out of range does nothing.
+    // Moves a window to another workspace (0-based) of its display, parked when that one is hidden (a
+    // float with its frame); an exempt one, unknown id, own workspace or index out of range, nothing.
     void moveWindow(WindowID id, int workspace);
     // Activates every application with floating windows and raises those windows.
     void summonFloats();

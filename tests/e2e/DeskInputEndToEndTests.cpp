@@ -1,5 +1,6 @@
-// Desk input in the running vorn: global hot keys switch workspaces, a rebinding in vorn.toml takes
-// effect without a restart, and a dragged bar resizes the tiles beside it.
+// Desk input in the running vorn: global hot keys switch workspaces and move a float to another one,
+// a rebinding in vorn.toml takes effect without a restart, and a dragged bar resizes the tiles beside
+// it.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -9,6 +10,7 @@
 #include "Platform/files/AtomicFile.h"
 #include "Platform/files/Paths.h"
 #include "VornCore/windows/HandleBar.h"
+#include "e2e/ProgramRun.h"
 #include "support/TestSupport.h"
 #include "tests/e2e/RunningVorn.h"
 #include "tests/e2e/TiledDeskModel.h"
@@ -214,6 +216,57 @@ TEST_F(DeskInputEndToEnd, ARowDraggedOntoAnotherRowTradesTheirWindows) {
         return now.is_object() && now["rows"].size() >= 2 && now["rows"][0]["id"] == second["id"] &&
                now["rows"][1]["id"] == first["id"];
     })) << readWholeFile(railFile).value_or("") << "\nthe rows dragged between: " << rows.dump() << "\n" << vorn.log();
+}
+
+// ⌃⌥⇧⌘3 on a focused float sends it to workspace 3 with its frame: it leaves the screen at once and
+// is back where it floated when workspace 3 is shown (⌃⌥⌘3), gone again back on workspace 1.
+TEST_F(DeskInputEndToEnd, TheMoveKeysSendAFocusedFloatToAnotherWorkspace) {
+    std::filesystem::create_directories(home.path() + "/.config/vorn");
+    ASSERT_TRUE(writeFileAtomically(configPath, "[[rule]]\nbundle = \"com.apple.finder\"\naction = \"float\"\n"));
+    RunningVorn vorn(home.path());
+    ASSERT_TRUE(vorn.ok());
+    ASSERT_TRUE(test::eventually([&] { return vorn.log().find("hotkeys: ") != std::string::npos; }, 30)) << vorn.log();
+    auto finder = [&] {
+        for (const auto& w : vorn.ask({{"cmd", "state"}}).value("windows", json::array()))
+            if (w.value("app", "") == "Finder" && w.value("own", true) == false) return w;
+        return json();
+    };
+    auto frameOf = [](const json& w) { return w.is_object() && w.contains("frame") ? w["frame"] : json(); };
+    // Floating where its rule left it.
+    auto floating = [&] {
+        json rows = json::parse(test::runVornHelper({"windows"}).out, nullptr, false);
+        if (rows.is_array())
+            for (const auto& row : rows)
+                if (row.value("app", "") == "Finder") return row.value("floating", false);
+        return false;
+    };
+    ASSERT_TRUE(test::eventually(floating, 30)) << vorn.log();
+    json floated;
+    ASSERT_TRUE(test::eventually([&] { return !(floated = frameOf(finder())).is_null(); })) << vorn.log();
+    const double cx = floated[0].get<double>() + floated[2].get<double>() / 2, cy = floated[1].get<double>() + 20;
+    // The float comes in front when clicked; the move keys act on the focused window.
+    const int64_t pid = finder()["pid"].get<int64_t>();
+    ASSERT_TRUE(test::eventually([&] {
+        if (vorn.ask({{"cmd", "click"}, {"at", {cx, cy}}})["ok"] != true) return false;
+        return vorn.ask({{"cmd", "state"}}).value("frontmost", json()) == pid;
+    }, 20)) << vorn.ask({{"cmd", "state"}}).dump();
+    const std::string id = std::to_string(finder()["window"].get<int64_t>());
+
+    ASSERT_TRUE(key(vorn, "3", {"ctrl", "alt", "shift", "cmd"}));
+    EXPECT_TRUE(test::eventually([&] { return vorn.log().find("\u21D2 Finder #" + id + " (floating) to workspace 3") != std::string::npos; }))
+        << vorn.log();
+    EXPECT_TRUE(test::eventually([&] {
+        json f = frameOf(finder());
+        return f.is_array() && f != floated;
+    })) << "parked while workspace 3 is hidden: " << finder();
+
+    ASSERT_TRUE(key(vorn, "3", {"ctrl", "alt", "cmd"}));
+    EXPECT_TRUE(test::eventually([&] { return frameOf(finder()) == floated; })) << "back where it floated: " << finder();
+    ASSERT_TRUE(key(vorn, "1", {"ctrl", "alt", "cmd"}));
+    EXPECT_TRUE(test::eventually([&] {
+        json f = frameOf(finder());
+        return f.is_array() && f != floated;
+    })) << "it belongs to workspace 3 now: " << finder();
 }
 
 }  // namespace
