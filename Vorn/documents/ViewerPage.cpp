@@ -7,6 +7,7 @@
 #include "Platform/graphics/AttributedString.h"
 #include "Platform/graphics/Font.h"
 #include "Platform/graphics/GraphicsContext.h"
+#include "Platform/graphics/RichText.h"
 #include "Platform/graphics/SvgImage.h"
 #include "Platform/graphics/TextLayout.h"
 #include "Platform/web/PageText.h"
@@ -240,20 +241,53 @@ TextAttributes spanLook(const PageBlocks::Span& span, double size, bool mono, bo
     return TextAttributes{span.italic ? font.italic() : font, colour};
 }
 
-AttributedString styled(const Block& b, const Ink& ink) {
-    AttributedString out;
+// A text block as paragraphs of runs (one paragraph per line of the block): bold, italic and code as
+// marked, inline code in the monospaced face and its own colour so that it stands out of the prose,
+// struck text with a line through it; a list item begins with its marker.
+std::vector<RichParagraph> styled(const Block& b, const Ink& ink) {
     const bool mono = isCodeLike(b) || b.kind == Block::Kind::table;
-    const double size = b.kind == Block::Kind::heading ? headingSize(b.level) : mono ? 12.5 : 14;
+    const bool heading = b.kind == Block::Kind::heading;
+    const double size = heading ? headingSize(b.level) : mono ? 12.5 : 14;
+    std::vector<RichParagraph> out(1);
+    auto add = [&out](const std::string& text, const Font& font, bool italic, Color colour, bool strike) {
+        size_t start = 0;
+        while (true) {
+            const size_t end = text.find('\n', start);
+            RichRun run;
+            run.text = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+            run.font = font;
+            run.italic = italic;
+            run.color = colour;
+            run.strikethrough = strike;
+            if (!run.text.empty()) out.back().runs.push_back(std::move(run));
+            if (end == std::string::npos) break;
+            out.emplace_back();
+            start = end + 1;
+        }
+    };
+    if (b.kind == Block::Kind::item) add(b.marker + " ", Font::system(size), false, ink.dim, false);
     for (const auto& span : b.spans) {
-        const bool heading = b.kind == Block::Kind::heading;
-        out.append(span.text, spanLook(span, size, mono, heading, heading ? ink.accent : toneColour(span.tone, ink)));
-    }
-    if (b.kind == Block::Kind::item) {
-        AttributedString marked(b.marker + " ", TextAttributes{Font::system(size), ink.dim});
-        marked.append(out);
-        return marked;
+        const Font::Weight weight = span.bold || heading ? Font::Weight::bold : Font::Weight::regular;
+        const Font font = span.code || mono ? Font::monospacedSystem(mono ? size : size - 1, weight) : Font::system(size, weight);
+        Color colour = heading ? ink.accent : toneColour(span.tone, ink);
+        if (span.code && !mono && !heading && span.tone == Tone::plain) colour = ink.string;
+        add(span.text, font, span.italic, colour, span.strike);
     }
     return out;
+}
+
+// Draws laid-out paragraphs in a rectangle of the view, their top at the rectangle's top (centred
+// when the rectangle is taller).
+void drawParagraphs(const View& view, GraphicsContext& ctx, const RichTextLayout& layout, const CGRect& rect) {
+    const double top = rect.minY() + std::max(0.0, (rect.height() - layout.height()) / 2);
+    ctx.saveGState();
+    if (!view.isFlipped()) {
+        // The context runs y up here; the paragraphs are laid out top down, so turn it back locally.
+        ctx.translateBy(0, rect.minY() + rect.maxY());
+        ctx.scaleBy(1, -1);
+    }
+    layout.draw(ctx.cairo(), CGPoint{rect.minX(), top}, 0, layout.height());
+    ctx.restoreGState();
 }
 
 // A table cell: the head row bold in the accent, the others in the text colour, each keeping its
@@ -308,12 +342,7 @@ void ViewerPage::layOut(double width) {
             }
             break;
         }
-        default: {
-            TextLayout::Options options;
-            options.width = room;
-            options.wraps = true;
-            h = TextLayout(styled(b, ink), options).size().height + (isCodeLike(b) ? 16 : 0);
-        }
+        default: h = RichTextLayout(styled(b, ink), room).height() + (isCodeLike(b) ? 16 : 0);
         }
         tops_.push_back(y);
         heights_.push_back(h);
@@ -407,11 +436,9 @@ bool ViewerPage::draw(WebView& view, GraphicsContext& ctx, const CGRect& bounds)
                 ctx.setFillColor(ink.accent);
                 ctx.fill(rectAt(x - 12, top, 3, h));
             }
-            TextLayout::Options options;
-            options.width = w - (isCodeLike(b) ? 20 : 0);
-            options.wraps = true;
             const double inset = isCodeLike(b) ? 10 : 0;
-            view.drawText(ctx, styled(b, ink), rectAt(x + inset, top + inset * 0.8, w - 2 * inset, h - inset * 1.6), options);
+            const RichTextLayout layout(styled(b, ink), w - 2 * inset);
+            drawParagraphs(view, ctx, layout, rectAt(x + inset, top + inset * 0.8, w - 2 * inset, h - inset * 1.6));
         }
         }
     }

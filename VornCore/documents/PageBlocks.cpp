@@ -18,7 +18,7 @@ namespace {
 using K = Block::Kind;
 
 struct Style {
-    bool bold = false, italic = false, code = false;
+    bool bold = false, italic = false, code = false, strike = false;
     int link = -1;
 };
 
@@ -184,17 +184,24 @@ private:
                 b.spans.push_back({std::string("\x01img:") + (url ? url : "")});
                 break;
             }
-            default: inlines(n, b, style); break;
+            default: {
+                // Extension nodes have no type number of their own: strike-through is known by name.
+                Style s = style;
+                if (std::strcmp(cmark_node_get_type_string(n), "strikethrough") == 0) s.strike = true;
+                inlines(n, b, s);
+                break;
+            }
             }
         }
     }
 
     void add(Block& b, const std::string& text, const Style& s) {
         Span span{text, s.bold, s.italic, s.code, s.link >= 0 ? Tone::accent : Tone::plain, s.link};
+        span.strike = s.strike;
         if (!b.spans.empty()) {
             Span& last = b.spans.back();
             if (last.bold == span.bold && last.italic == span.italic && last.code == span.code && last.link == span.link &&
-                last.tone == span.tone && !last.text.starts_with("\x01")) {
+                last.tone == span.tone && last.strike == span.strike && !last.text.starts_with("\x01")) {
                 last.text += text;
                 return;
             }

@@ -19,6 +19,7 @@ struct Span {
     bool bold = false, italic = false, code = false;
     Tone tone = Tone::plain;
     int link = -1;  // index into Document::links
+    bool strike = false;  // markdown's ~~struck~~ text
 
     Span() = default;
     Span(std::string t, bool b = false, bool i = false, bool c = false, Tone tn = Tone::plain, int l = -1)

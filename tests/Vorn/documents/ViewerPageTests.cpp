@@ -3,6 +3,7 @@
 // page's `follow` and `external` messages.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 
 #include <nlohmann/json.hpp>
@@ -60,6 +61,15 @@ struct ViewerPageTest : ::testing::Test {
     }
     void pump(const std::function<bool()>& done) { ASSERT_TRUE(eventually(done, 10, [&] { loop.runOnce(0.005); })); }
     ViewerPage& page() { return *dynamic_cast<ViewerPage*>(viewer->web->program()); }
+    // The viewer's window drawn with a document shown.
+    Bitmap render(const std::string& name, const std::string& text) {
+        show(name, text);
+        const std::string png = dir / (name + ".png");
+        EXPECT_TRUE(WindowRenderer::writeWindowPNG(*viewer->window, png, 1));
+        auto image = Image::load(png);
+        EXPECT_TRUE(image);
+        return image ? image->bitmap() : Bitmap(1, 1);
+    }
     std::vector<std::string> show(const std::string& name, const std::string& text) {
         writeText(docs + "/" + name, text);
         EXPECT_TRUE(viewer->show(docs + "/" + name));
@@ -145,14 +155,6 @@ TEST_F(ViewerPageTest, HtmlKeepsItsBlocksAndItsLinksInline) {
 // What the markdown marks is drawn: an emphasised word slanted (not as plain text), and a column
 // aligned right has its text at the right of the table.
 TEST_F(ViewerPageTest, EmphasisAndColumnAlignmentAreDrawn) {
-    auto render = [&](const std::string& name, const std::string& text) {
-        show(name, text);
-        const std::string png = dir / (name + ".png");
-        EXPECT_TRUE(WindowRenderer::writeWindowPNG(*viewer->window, png, 1));
-        auto image = Image::load(png);
-        EXPECT_TRUE(image);
-        return image ? image->bitmap() : Bitmap(1, 1);
-    };
     auto bright = [](const Bitmap& b, int x0, int x1) {
         size_t n = 0;
         for (int y = 28; y < std::min(b.height(), 300); ++y)
@@ -176,6 +178,41 @@ TEST_F(ViewerPageTest, EmphasisAndColumnAlignmentAreDrawn) {
     const int w = right.width();
     EXPECT_EQ(bright(left, w - w / 8, w), 0u) << "a plain column starts at its left edge";
     EXPECT_GT(bright(right, w - w / 8, w), 20u) << "a right-aligned column ends at the table's right edge";
+}
+
+// Struck text has a line through it: one row of pixels inked along most of the words, which the
+// same words unstruck do not have. Inline code stands out of the prose in a colour of its own.
+TEST_F(ViewerPageTest, StruckTextAndInlineCodeAreDrawnAsSuch) {
+    const Bitmap plain = render("plain.md", "Plain words here\n");
+    const Bitmap struck = render("struck.md", "~~Plain words here~~\n");
+    const Bitmap code = render("code.md", "`Plain words here`\n");
+    const Color ground = plain.pixel(plain.width() - 2, plain.height() - 2);
+    auto ink = [&](const Color& c) { return std::abs(c.red - ground.red) + std::abs(c.green - ground.green) + std::abs(c.blue - ground.blue); };
+    // The longest run of inked pixels along one row of the text's band.
+    auto longestRow = [&](const Bitmap& b) {
+        int longest = 0;
+        for (int y = 28; y < std::min(b.height(), 120); ++y) {
+            int run = 0;
+            for (int x = 0; x < b.width(); ++x) {
+                run = ink(b.pixel(x, y)) > 0.6 ? run + 1 : 0;
+                longest = std::max(longest, run);
+            }
+        }
+        return longest;
+    };
+    EXPECT_LT(longestRow(plain), 30) << "glyphs alone make no long line";
+    EXPECT_GT(longestRow(struck), 90) << "a line through the struck words";
+    // The most inked pixel of each picture: the text's colour, and the code's.
+    auto strongest = [&](const Bitmap& b) {
+        Color best = ground;
+        for (int y = 28; y < std::min(b.height(), 120); ++y)
+            for (int x = 0; x < b.width(); ++x)
+                if (ink(b.pixel(x, y)) > ink(best)) best = b.pixel(x, y);
+        return best;
+    };
+    const Color text = strongest(plain), coded = strongest(code);
+    EXPECT_GT(std::abs(text.red - coded.red) + std::abs(text.green - coded.green) + std::abs(text.blue - coded.blue), 0.2)
+        << "inline code in the text's own colour";
 }
 
 TEST_F(ViewerPageTest, SvgPicturesAreDrawn) {

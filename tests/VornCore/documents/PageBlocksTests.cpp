@@ -1,5 +1,6 @@
 // Markdown tables keep what cmark-gfm reads in them: each column's alignment and each cell's
-// emphasis, code and links, beside the plain text of the cells.
+// emphasis, code and links, beside the plain text of the cells; a paragraph keeps its inline code
+// and struck text.
 #include <gtest/gtest.h>
 
 #include "VornCore/documents/PageBlocks.h"
@@ -32,6 +33,32 @@ TEST(PageBlocks, MarkdownTablesKeepAlignmentAndEmphasis) {
     ASSERT_EQ(csv.blocks.size(), 1u);
     EXPECT_TRUE(csv.blocks[0].cellSpans.empty());
     EXPECT_TRUE(csv.blocks[0].align.empty());
+}
+
+// Inline code and ~~struck~~ text are spans of their own, also inside each other and in emphasis;
+// single tildes and unclosed marks stay text.
+TEST(PageBlocks, MarkdownKeepsInlineCodeAndStruckText) {
+    auto struck = [](std::string text, bool code = false, bool bold = false) {
+        Span s(std::move(text), bold, false, code);
+        s.strike = true;
+        return s;
+    };
+    const struct {
+        const char* markdown;
+        std::vector<Span> spans;
+    } cases[] = {
+        {"a ~~gone~~ b", {Span("a "), struck("gone"), Span(" b")}},
+        {"a `code` b", {Span("a "), Span("code", false, false, true), Span(" b")}},
+        {"~~old `x` **y**~~", {struck("old "), struck("x", true), struck(" "), struck("y", false, true)}},
+        {"a ~~open", {Span("a ~~open")}},
+        {"`~~not struck~~`", {Span("~~not struck~~", false, false, true)}},
+    };
+    for (const auto& c : cases) {
+        auto doc = PageBlocks::markdown(c.markdown);
+        ASSERT_EQ(doc.blocks.size(), 1u) << c.markdown;
+        EXPECT_EQ(doc.blocks[0].kind, Block::Kind::paragraph) << c.markdown;
+        EXPECT_EQ(doc.blocks[0].spans, c.spans) << c.markdown;
+    }
 }
 
 }  // namespace
