@@ -13,6 +13,7 @@
 #include "Vorn/windows/Animator.h"
 #include "Vorn/windows/DeskWorkspaces.h"
 #include "Vorn/windows/DeskCore.h"
+#include "Vorn/windows/DisplayState.h"
 #include "VornCore/layout/Placement.h"
 #include "VornCore/text/UnicodeText.h"
 #include "VornCore/windows/HealDecision.h"
@@ -175,11 +176,17 @@ std::optional<WindowID> DeskHealing::swapPartner(WindowID id, CGSize insisting, 
     const double needW = insisting.width > want.w + kNeedSlack ? insisting.width : 0;
     const double needH = insisting.height > want.h + kNeedSlack ? insisting.height : 0;
     if (needW == 0 && needH == 0) return std::nullopt;
+    // A centre window someone picked (an arrange plan, a pin, a rule) stays where it was put: a swap
+    // would hand its place and its pick to another window without a word. The refusal is healed
+    // around it instead.
+    const WorkspaceState& space = display.currentSpace();
+    auto picked = [&space](WindowID w) { return space.layoutKind == LayoutKind::masterCenter && space.master.centre.count(w) > 0; };
+    if (picked(id)) return std::nullopt;
     FrameMap slots;
     std::map<WindowID, Placement::MinSize> mins;
-    const DwindleTree& tree = display.currentSpace().tree;
+    const DwindleTree& tree = space.tree;
     for (const auto& [other, slot] : display.effectiveFrames) {
-        if (other == id) continue;
+        if (other == id || picked(other)) continue;
         auto it = wm.windows.find(other);
         if (it == wm.windows.end() || it->second.floating || it->second.away || it->second.workspace != display.current ||
             !tree.contains(other))

@@ -1,9 +1,10 @@
 // Placement of new windows: the configuration rule that applies to a window, its priority, its leaf
-// in the workspace's tree and, on a master-centre workspace, the centre or a side stack (widening a
-// side for a learned minimum width when that fits); where an own tile goes; and a refusing window
-// turned into a centred overlay.
+// in the workspace's tree and, on a master-centre workspace, the centre or a side stack (the centre
+// for a learned minimum height no side slot has; widening a side for a learned minimum width when
+// that fits); where an own tile goes; and a refusing window turned into a centred overlay.
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "Vorn/base/Log.h"
@@ -13,6 +14,7 @@
 #include "Vorn/windows/AXActor.h"
 #include "Vorn/windows/FloatRaise.h"
 #include "Vorn/windows/DeskCore.h"
+#include "VornCore/layout/MasterCenterPlacement.h"
 #include "VornCore/layout/Placement.h"
 
 namespace vorn {
@@ -32,6 +34,27 @@ bool hintIs(const Managed& record, std::initializer_list<Kind> kinds) {
 
 // Floats that fit no slot step down and right by a title bar's height, each title bar in sight.
 constexpr double kFloatCascadeStep = 28;
+
+// The height of the slot a window added to `order` would get at the side or in the centre, as the
+// layout pass would draw it; none at the side when it would not be a side window there.
+std::optional<double> slotHeight(const MasterCenterLayout& master, std::vector<WindowID> order, WindowID id, bool inCentre,
+                                 const Rect& area, const Gaps& gaps) {
+    MasterCenterLayout probe = master;
+    order.push_back(id);
+    if (inCentre) {
+        if (probe.centre.empty())
+            if (auto masters = probe.masters(order); !masters.empty()) probe.centre.insert(masters.front());
+        probe.centre.insert(id);
+    } else {
+        const auto placed = MasterCenterPlacement::of(probe, order, area.w - 2 * gaps.outer);
+        auto holds = [id](const std::vector<WindowID>& ids) { return std::find(ids.begin(), ids.end(), id) != ids.end(); };
+        if (!holds(placed.sides.left) && !holds(placed.sides.right)) return std::nullopt;
+    }
+    const Arrangement arranged = probe.arrange(order, area, gaps);
+    auto frame = arranged.frames.find(id);
+    if (frame == arranged.frames.end()) return std::nullopt;
+    return frame->second.h;
+}
 
 }  // namespace
 
@@ -108,6 +131,30 @@ void DeskPlacement::insertIntoLayout(WindowID id) {
             Log::info(fmt::format("→ side: #{} (ambient)", id));
         } else if (master.newWindowGoesToCentre(order)) {
             Log::info(fmt::format("→ centre: #{} (side stacks full)", id));
+            centre = true;
+        } else if (auto sideHeight = minimumSize && minimumSize->height > 0 ? slotHeight(master, order, id, false, area, gaps)
+                                                                               : std::nullopt;
+                   sideHeight && minimumSize->height > *sideHeight + 1) {
+            // Taller than a side slot, it would hang below the tiling area (over the Dock) until the
+            // health pass gave up on it: the centre takes it when its slot there is tall enough, and
+            // a window no slot seats floats at once.
+            const double centreHeight = slotHeight(master, order, id, true, area, gaps).value_or(0);
+            if (minimumSize->height > centreHeight + 1) {
+                Log::info(fmt::format("\u2299 {} #{} learned min height {} px fits no slot ({} px at the side, {} px in the centre) "
+                                      "\u2014 floating",
+                                      record.appName, id, int64_t(minimumSize->height), int64_t(*sideHeight),
+                                      int64_t(centreHeight)));
+                Rect frame{0, 0, minimumSize->width, minimumSize->height};
+                if (auto known = wm.knownFrames.find(id); known != wm.knownFrames.end()) frame = known->second;
+                frame.h = std::max(frame.h, minimumSize->height);
+                Managed& floated = it->second;
+                floated.floating = true;
+                floated.sizeChecked = true;
+                floatCentred(id, frame);
+                return;
+            }
+            Log::info(fmt::format("→ centre: #{} (learned min height {} px won't fit its {} px side slot)", id,
+                                  int64_t(minimumSize->height), int64_t(*sideHeight)));
             centre = true;
         } else if (minimumSize && minimumSize->width > 0) {
             const double tileWidth = area.w - 2 * gaps.outer;

@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "Vorn/windows/DisplayState.h"
 #include "Vorn/tiling/DeskHealing.h"
+#include "Vorn/windows/DeskSizes.h"
 #include "tests/Vorn/windows/LogCapture.h"
 #include "tests/Vorn/windows/ManagerDesk.h"
 
@@ -58,6 +60,16 @@ struct HealingTable : ManagerDesk {
         log.take();
         advance(*wm, 12.0, 0.1);
         return log.count("⌫ Hider #" + std::to_string(a) + " withdrawn by its app — WindowServer says onscreen=true") == 1;
+    }
+    // The log lines of the health passes (2 s apart, twelve at most) until one says `text`.
+    std::vector<std::string> passesUntil(const std::string& text) {
+        std::vector<std::string> lines;
+        for (int pass = 0; pass < 12 && count(lines, text) == 0; ++pass) {
+            advance(*wm, 2.0, 0.1);
+            auto fresh = log.take();
+            lines.insert(lines.end(), fresh.begin(), fresh.end());
+        }
+        return lines;
     }
     size_t count(const std::vector<std::string>& lines, const std::string& text) {
         return size_t(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; }));
@@ -148,6 +160,68 @@ TEST_F(HealingTableTest, ARefusingWindowSwapsWithATileWhoseSlotSeatsIt) {
     EXPECT_EQ(slotOf(stubborn), big);
     EXPECT_EQ(slotOf(roomy), small);
     EXPECT_TRUE(tiled(stubborn));
+}
+
+// A centre window picked explicitly (by `arrange`, a pin or a rule) keeps the centre: a side window
+// that refuses its half-height slot, which the centre's full-height slot would seat, is re-organised
+// around instead of swapped in, and the pick never moves.
+TEST_F(HealingTableTest, AnExplicitCentrePickIsNeverSwappedAway) {
+    std::map<uint32_t, std::string> names;
+    for (const char* app : {"Picked", "Calm", "Stubborn"}) names[open(launch(app), CGRect(100, 100, 500, 400))] = app;
+    startManager();
+    auto named = [&](const std::string& app) {
+        for (const auto& [id, n] : names)
+            if (n == app) return id;
+        return 0u;
+    };
+    const uint32_t picked = named("Picked"), stubborn = named("Stubborn");
+    wm->setLayoutKind(LayoutKind::masterCenter);
+    display().currentSpace().master.centre = {picked};
+    wm->applyLayout(display(), false, true);
+    advance(*wm, 1.0);
+    const Rect centre = slotOf(picked), side = slotOf(stubborn);
+    ASSERT_GT(centre.h, side.h + 100) << "the pick holds the full height, the side window half of it";
+    const std::string name = "Stubborn #" + std::to_string(stubborn);
+    log.take();
+    insistOnHeight(stubborn, side.h + 60);
+    const auto lines = passesUntil(name + " will not take");
+    EXPECT_EQ(count(lines, name + " will not take"), 1u) << log.dump();
+    EXPECT_EQ(count(lines, "swapped with"), 0u) << log.dump();
+    EXPECT_EQ(count(lines, "re-organising around it"), 1u) << log.dump();
+    advance(*wm, 1.0);
+    EXPECT_EQ(display().currentSpace().master.centre, std::set<WindowID>{picked});
+    EXPECT_EQ(slotOf(picked), centre) << "the pick keeps the centre";
+}
+
+// On a master-centre desk whose side and centre slots are all shorter than a window's learned
+// minimum height, the window floats the moment it is placed, centred in sight: it never hangs below
+// the tiling area (over the Dock) waiting for the health pass to give up on it.
+TEST_F(HealingTableTest, AWindowNoSlotSeatsFloatsWhenPlaced) {
+    open(launch("Calm"), CGRect(100, 100, 500, 400));
+    open(launch("Quiet"), CGRect(700, 100, 500, 400));
+    startManager();
+    wm->setLayoutKind(LayoutKind::masterCenter);
+    advance(*wm, 1.0);
+    // Less than 120 pt over its slot: taken as in its slot at first, it would hang below it.
+    wm->sizes->learnedMin["com.example.Tall"] = CGSize{0, 440};
+    const uint32_t tall = open(launch("Tall"), CGRect(300, 150, 500, 440));
+    WindowScript script;
+    script.sizeIncrement = CGSize{1, 1};
+    script.sizeBase = CGSize{0, 439};
+    ASSERT_TRUE(desk->setWindowScript(tall, script));
+    log.take();
+    advance(*wm, 2.0, 0.1);
+    ASSERT_TRUE(wm->windows.count(tall)) << log.dump();
+    EXPECT_TRUE(wm->windows.at(tall).floating) << log.dump();
+    EXPECT_FALSE(display().currentSpace().tree.contains(tall));
+    EXPECT_TRUE(log.has("\u2299 Tall #" + std::to_string(tall) + " learned min height 440 px fits no slot (")) << log.dump();
+    const Rect area = display().tilingArea();
+    for (int pass = 0; pass < 5; ++pass) {
+        advance(*wm, 2.0, 0.1);
+        EXPECT_LE(frame(tall).maxY(), area.maxY() + 1) << "below the tiling area after " << pass << " passes";
+    }
+    EXPECT_EQ(log.count("refused size"), 0u) << log.dump();
+    EXPECT_EQ(log.count("detached"), 0u) << log.dump();
 }
 
 // Two windows refuse their short slots from the same moment, so both escalate in the same health

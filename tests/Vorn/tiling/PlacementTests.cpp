@@ -128,6 +128,17 @@ TEST_F(PlacementTest, CentreOrSideOnAMasterCentreWorkspace) {
          "com.wide", std::nullopt, false, "(learned min 400)"},
         {"learned minimum too wide for any side", [](PlacementDesk& t) { t.wm->sizes->learnedMin["com.wide"] = CGSize{700, 0}; },
          "com.wide", std::nullopt, true, "→ centre: #9 (learned min 700 px won't fit even the widest side column)"},
+        // A side slot here is half the tiling height (about 420 pt): a window whose learned minimum
+        // height is more would hang out of it, below the tiling area; the centre, in columns here,
+        // seats it.
+        {"learned minimum taller than its side slot",
+         [](PlacementDesk& t) {
+             t.wm->sizes->learnedMin["com.tall"] = CGSize{0, 600};
+             t.space().master.sideBySideMinWidth = 300;
+         },
+         "com.tall", std::nullopt, true, "→ centre: #9 (learned min height 600 px won't fit its "},
+        {"learned minimum height a side slot seats", [](PlacementDesk& t) { t.wm->sizes->learnedMin["com.tall"] = CGSize{0, 300}; },
+         "com.tall", std::nullopt, false, ""},
         {"plain window", nullptr, std::nullopt, std::nullopt, false, ""},
     };
     for (const auto& c : cases) {
@@ -153,6 +164,20 @@ TEST_F(PlacementTest, CentreOrSideOnAMasterCentreWorkspace) {
         EXPECT_FALSE(wm->placement->leftCentre.count(9)) << "the entry is used up or expired";
     }
     EXPECT_TRUE(log.has("column widened")) << log.dump();
+}
+
+// Taller than a side slot and than the centre's rows: no slot seats it, so it floats at once
+// instead of hanging below the tiling area until the health pass gives up on it.
+TEST_F(PlacementTest, AWindowNoSlotSeatsFloatsAtOnce) {
+    space().layoutKind = LayoutKind::masterCenter;
+    place(1);
+    place(2);
+    wm->sizes->learnedMin["com.tall"] = CGSize{0, 600};
+    place(9, "com.tall");
+    EXPECT_FALSE(space().tree.contains(9));
+    EXPECT_TRUE(wm->windows.at(9).floating);
+    EXPECT_FALSE(space().master.centre.count(9));
+    EXPECT_TRUE(log.has("\u2299 App #9 learned min height 600 px fits no slot (")) << log.dump();
 }
 
 TEST_F(PlacementTest, FirstMasterGoesFirstAndJoinsAnOccupiedCentre) {
