@@ -77,6 +77,13 @@ std::vector<std::string> wanted(const std::vector<std::string>& offeredTargets) 
     return out;
 }
 
+std::vector<std::string> kitTypes(const std::string& target) {
+    if (target == "STRING" || has(kTextTargets, target)) return {PasteboardType::string};
+    if (target == kPng) return {PasteboardType::png};
+    if (target == kUriList) return {PasteboardType::fileURL, PasteboardType::URL};
+    return {};
+}
+
 Result<std::pair<std::string, std::string>, std::string> item(const std::string& target, std::string_view bytes) {
     if (target == "STRING") return std::pair{std::string(PasteboardType::string), utf8FromLatin1(bytes)};
     if (has(kTextTargets, target)) return std::pair{std::string(PasteboardType::string), std::string(bytes)};

@@ -27,6 +27,9 @@ std::optional<Reply> reply(const std::string& target,
 
 // Of the targets another program offers, those worth asking for, best first, one per kit type.
 std::vector<std::string> wanted(const std::vector<std::string>& offeredTargets);
+// The kit types the bytes of `target` may become, before they are read (a uri-list names files or,
+// without any, a URL).
+std::vector<std::string> kitTypes(const std::string& target);
 // What the bytes of `target` become on the pasteboard: the kit type and its data. Refuses a target
 // it does not take and bytes that are not what the target says (a broken uri-list).
 Result<std::pair<std::string, std::string>, std::string> item(const std::string& target, std::string_view bytes);

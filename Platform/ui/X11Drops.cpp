@@ -27,7 +27,11 @@ X11Drops::X11Drops(x11::X11Connection& x, x11::PixelScale pixels, X11Pasteboard*
                "XdndTypeList", "XdndSelection", "XdndActionCopy", "XdndActionMove", "XdndActionLink"});
 }
 
-X11Drops::~X11Drops() { exitView(); }
+X11Drops::~X11Drops() {
+    // A drop still reading hears nothing more.
+    alive_.reset();
+    if (reader_) reader_->endRead("XdndSelection");
+}
 
 void X11Drops::markAware(xcb_window_t window) {
     x_.setWords(window, x_.atom("XdndAware"), XCB_ATOM_ATOM, {kVersion});
@@ -59,7 +63,7 @@ void X11Drops::enter(const xcb_client_message_event_t& m) {
     drag->source = d[0];
     drag->target = m.window;
     drag->version = std::min(version, kVersion);
-    // More than three types are listed on the source window.
+    // More than three types are listed on the source window (a property: the server answers, not the source).
     std::vector<uint32_t> atoms;
     if (d[1] & 1) {
         if (auto list = x_.property(d[0], x_.atom("XdndTypeList"), 1024)) atoms = list->words();
@@ -67,94 +71,84 @@ void X11Drops::enter(const xcb_client_message_event_t& m) {
         for (int i = 2; i < 5; ++i)
             if (d[i]) atoms.push_back(d[i]);
     }
+    std::vector<std::string> offered;
     for (uint32_t a : atoms)
-        if (auto name = x_.atomName(a); !name.empty()) drag->types.push_back(std::move(name));
+        if (auto name = x_.atomName(a); !name.empty()) offered.push_back(std::move(name));
+    drag->targets = SelectionTargets::wanted(offered);
+    drag->promised = std::make_unique<Pasteboard>("drag");
+    for (const auto& target : drag->targets)
+        for (const auto& kitType : SelectionTargets::kitTypes(target)) drag->promised->setData("", kitType);
     drag_ = std::move(drag);
 }
 
-// The dragged data, once a drag has a time to ask for it at: what the views' choice depends on.
-void X11Drops::readData(uint32_t time) {
-    if (drag_->board) return;
-    drag_->board = std::make_unique<Pasteboard>("drag");
-    if (!reader_) return;
-    for (const auto& target : SelectionTargets::wanted(drag_->types)) {
-        auto bytes = reader_->convert("XdndSelection", target, time);
-        auto item = bytes ? SelectionTargets::item(target, *bytes)
-                          : Result<std::pair<std::string, std::string>, std::string>(unexpected(bytes.error()));
-        if (!item) {
-            SystemLog::warning("a drop from another program: " + item.error());
-            continue;
-        }
-        drag_->board->setData(item->second, item->first);
-    }
-}
+Window* X11Drops::windowOf(const Drag& drag) const { return Application::shared().windowWithNumber(drag.target); }
 
-Window* X11Drops::targetWindow() const { return Application::shared().windowWithNumber(drag_->target); }
-
-CGPoint X11Drops::inWindow(const Window& window) const {
+CGPoint X11Drops::inWindow(const Window& window, CGPoint at) {
     const CGRect frame = window.deskFrame();
     // Desk points grow downwards from the top left; a window's own grow upwards from its bottom left.
-    return {drag_->at.x - frame.minX(), frame.maxY() - drag_->at.y};
-}
-
-void X11Drops::exitView() {
-    if (!drag_) return;
-    if (auto view = drag_->over.lock())
-        if (auto* d = dynamic_cast<DraggingDestination*>(view.get())) d->draggingExited();
-    drag_->over.reset();
+    return {at.x - frame.minX(), frame.maxY() - at.y};
 }
 
 void X11Drops::position(const xcb_client_message_event_t& m) {
     const uint32_t* d = m.data.data32;
     drag_->at = pixels_.points(CGPoint{double(int16_t(d[2] >> 16)), double(int16_t(d[2] & 0xffff))});
-    readData(d[3]);
-    DragOperation operation = DragOperation::none;
-    Window* window = targetWindow();
-    View* view = window ? DraggingDestination::destinationAt(*window, inWindow(*window), *drag_->board) : nullptr;
-    if (view != drag_->over.lock().get()) exitView();
-    if (view) {
-        auto* destination = dynamic_cast<DraggingDestination*>(view);
-        const DraggingInfo info{*drag_->board, inWindow(*window), 0};
-        operation = drag_->over.expired() ? destination->draggingEntered(info) : destination->draggingUpdated(info);
-        drag_->over = view->shared_from_this();
-    }
-    drag_->operation = operation;
-    const bool accepted = operation != DragOperation::none;
+    Window* window = windowOf(*drag_);
+    View* view = window ? DraggingDestination::destinationAt(*window, inWindow(*window, drag_->at), *drag_->promised) : nullptr;
+    drag_->operation = view && reader_ ? DragOperation::copy : DragOperation::none;
+    const bool accepted = drag_->operation != DragOperation::none;
     // Positions keep coming (bit 1): the answer depends on the view under the pointer.
-    send(x_.atom("XdndStatus"), {drag_->target, (accepted ? 1u : 0u) | 2u, 0, 0, accepted ? actionFor(operation) : 0});
+    send(drag_->source, x_.atom("XdndStatus"),
+         {drag_->target, (accepted ? 1u : 0u) | 2u, 0, 0, accepted ? actionFor(drag_->operation) : 0});
 }
 
-void X11Drops::leave() {
-    exitView();
-    drag_.reset();
-}
+void X11Drops::leave() { drag_.reset(); }
 
 void X11Drops::drop(const xcb_client_message_event_t& m) {
-    bool performed = false;
-    DragOperation operation = DragOperation::none;
-    if (Window* window = targetWindow(); window && drag_->operation != DragOperation::none) {
-        readData(m.data.data32[2]);
-        drag_->over.reset();  // the drop asks the view itself
-        auto outcome = DraggingDestination::drop(*window, inWindow(*window), *drag_->board);
-        performed = outcome.performed;
-        operation = outcome.operation;
-    } else {
-        exitView();
+    std::shared_ptr<Drag> dropped(std::move(drag_));
+    if (!windowOf(*dropped) || dropped->operation == DragOperation::none || !reader_) {
+        send(dropped->source, x_.atom("XdndFinished"), {dropped->target, 0, 0, 0, 0});
+        return;
     }
-    send(x_.atom("XdndFinished"), {drag_->target, performed ? 1u : 0u, performed ? actionFor(operation) : 0, 0, 0});
-    drag_.reset();
+    // A newer drop's read ends this one's: its source hears a refusal.
+    reader_->read("XdndSelection", m.data.data32[2], dropped->targets,
+                  [this, alive = std::weak_ptr<bool>(alive_), dropped](X11SelectionReads::Outcome outcome) {
+                      if (!alive.expired()) dropRead(*dropped, outcome);
+                  });
 }
 
-void X11Drops::send(xcb_atom_t type, const std::vector<uint32_t>& data) {
+void X11Drops::dropRead(const Drag& drag, const X11SelectionReads::Outcome& outcome) {
+    Pasteboard board("drag");
+    std::vector<std::string> problems = outcome.problems;
+    for (const auto& [target, bytes] : outcome.items) {
+        auto item = SelectionTargets::item(target, bytes);
+        if (item) board.setData(item->second, item->first);
+        else problems.push_back(item.error());
+    }
+    if (!problems.empty()) {
+        std::string line = "a drop from another program: ";
+        for (size_t i = 0; i < problems.size(); ++i) line += (i ? "; " : "") + problems[i];
+        SystemLog::problem(line);
+    }
+    bool performed = false;
+    DragOperation operation = DragOperation::none;
+    if (Window* window = windowOf(drag); window && !outcome.ended && !board.types().empty()) {
+        auto dropped = DraggingDestination::drop(*window, inWindow(*window, drag.at), board);
+        performed = dropped.performed;
+        operation = dropped.operation;
+    }
+    send(drag.source, x_.atom("XdndFinished"), {drag.target, performed ? 1u : 0u, performed ? actionFor(operation) : 0, 0, 0});
+}
+
+void X11Drops::send(xcb_window_t source, xcb_atom_t type, const std::vector<uint32_t>& data) {
     xcb_client_message_event_t e{};
     e.response_type = XCB_CLIENT_MESSAGE;
     e.format = 32;
-    e.window = drag_->source;
+    e.window = source;
     e.type = type;
     for (size_t i = 0; i < data.size() && i < 5; ++i) e.data.data32[i] = data[i];
     char buffer[32] = {};
     std::memcpy(buffer, &e, sizeof e);
-    xcb_send_event(x_.raw(), 0, drag_->source, XCB_EVENT_MASK_NO_EVENT, buffer);
+    xcb_send_event(x_.raw(), 0, source, XCB_EVENT_MASK_NO_EVENT, buffer);
     x_.flush();
 }
 

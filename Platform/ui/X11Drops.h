@@ -1,9 +1,11 @@
 #pragma once
 // Drops from other X programs onto the kit's windows (XDND, versions 3 to 5). Every kit window says
-// it takes drops (XdndAware). While a drag passes over one, the dragged data (files as text/uri-list,
-// text, PNG) is read from the source once, and the view under the pointer that takes one of its types
-// is asked what it would do, which XdndStatus tells the source; at the drop that view performs it, and
-// XdndFinished tells the source whether it was taken. Main thread only.
+// it takes drops (XdndAware). While a drag passes over one, the types the source offers decide: the
+// view under the pointer takes the drag when it takes one of them, which XdndStatus tells the source.
+// Nothing is read from the source then. At the drop its data (files as text/uri-list, text, PNG) is
+// read without waiting for it, within one deadline; when it has come that view is asked and performs
+// the drop, and XdndFinished tells the source whether it was taken. A source that does not give its
+// data in time gets a refusal, and is not asked again before its next drag. Main thread only.
 #include <xcb/xcb.h>
 
 #include <memory>
@@ -13,6 +15,7 @@
 #include "Platform/desk/x11/PixelScale.h"
 #include "Platform/graphics/Geometry.h"
 #include "Platform/ui/DraggingDestination.h"
+#include "Platform/ui/X11SelectionReads.h"
 
 namespace vorn {
 
@@ -43,9 +46,8 @@ private:
         xcb_window_t source = 0;
         xcb_window_t target = 0;
         uint32_t version = 0;
-        std::vector<std::string> types;  // the X targets offered
-        std::unique_ptr<Pasteboard> board;  // read at the first position
-        std::weak_ptr<View> over;  // the view asked last
+        std::vector<std::string> targets;  // the X targets worth reading, best first
+        std::unique_ptr<Pasteboard> promised;  // the kit types they become, without data
         DragOperation operation = DragOperation::none;
         CGPoint at;  // desk coordinates
     };
@@ -54,17 +56,18 @@ private:
     void position(const xcb_client_message_event_t& m);
     void leave();
     void drop(const xcb_client_message_event_t& m);
-    void readData(uint32_t time);
-    Window* targetWindow() const;
-    CGPoint inWindow(const Window& window) const;
-    void exitView();
-    void send(xcb_atom_t type, const std::vector<uint32_t>& data);
+    // The source's data came (or its deadline passed): the view under the drop takes it or not.
+    void dropRead(const Drag& drag, const X11SelectionReads::Outcome& outcome);
+    Window* windowOf(const Drag& drag) const;
+    static CGPoint inWindow(const Window& window, CGPoint at);
+    void send(xcb_window_t source, xcb_atom_t type, const std::vector<uint32_t>& data);
     xcb_atom_t actionFor(DragOperation operation);
 
     x11::X11Connection& x_;
     x11::PixelScale pixels_;
     X11Pasteboard* reader_;
     std::unique_ptr<Drag> drag_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // for reads finishing after it
 };
 
 }  // namespace vorn

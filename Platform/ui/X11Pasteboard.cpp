@@ -17,10 +17,10 @@ namespace vorn {
 
 namespace {
 
-// What a read brings in at most: a hostile or broken owner cannot fill the memory.
-constexpr size_t kMaxBytes = 64u << 20;
 // An answer in INCR steps whose requestor stops taking them is given up after this long.
 constexpr double kStepTimeout = 10;
+// The server answers a change of the own window's property at once; this is for a server gone wrong.
+constexpr double kServerTimeout = 2;
 
 double steadyNow() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -37,12 +37,14 @@ Result<std::unique_ptr<X11Pasteboard>, std::string> X11Pasteboard::start(const s
     if (!opened) return unexpected(opened.error());
     std::unique_ptr<X11Pasteboard> p(new X11Pasteboard(std::move(*opened), loop));
     auto& x = *p->x_;
-    x.intern({"CLIPBOARD", "TARGETS", "TIMESTAMP", "INCR", "MULTIPLE", "VORN_SELECTION", "VORN_TIME", "UTF8_STRING"});
+    x.intern({"CLIPBOARD", "TARGETS", "TIMESTAMP", "INCR", "MULTIPLE", "VORN_TIME", "UTF8_STRING", "VORN_READ_0",
+              "VORN_READ_1", "VORN_READ_2", "VORN_READ_3", "XdndSelection"});
     // An unseen window of its own: the owner of what this program offers and the requestor of what it reads.
     p->window_ = xcb_generate_id(p->c());
     uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_create_window(p->c(), XCB_COPY_FROM_PARENT, p->window_, x.root(), -10, -10, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
                       XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &events);
+    p->reads_ = std::make_unique<X11SelectionReads>(x, p->window_, loop);
     p->links_.push_back({&Pasteboard::general(), x.atom("CLIPBOARD")});
     p->links_.push_back({&Pasteboard::selection(), XCB_ATOM_PRIMARY});
     // Another program taking a selection is heard at once through XFixes.
@@ -57,17 +59,17 @@ Result<std::unique_ptr<X11Pasteboard>, std::string> X11Pasteboard::start(const s
                                                       XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
         }
     }
-    // What other programs hold now is for the first read to bring in.
-    for (auto& link : p->links_) {
-        auto* owner = xcb_get_selection_owner_reply(p->c(), xcb_get_selection_owner(p->c(), link.selection), nullptr);
-        link.stale = owner && owner->owner != XCB_NONE;
-        std::free(owner);
-    }
     x.flush();
     if (x.broken()) return unexpected("the X display " + x.displayName() + " closed the pasteboard's connection");
     X11Pasteboard* self = p.get();
     p->watch_ = loop.watch(x.fd(), RunLoop::Readable, [self](unsigned) { self->readEvents(); });
     Pasteboard::setServer(self);
+    // What other programs hold now is brought in, without waiting for them.
+    for (auto& link : p->links_) {
+        auto* owner = xcb_get_selection_owner_reply(p->c(), xcb_get_selection_owner(p->c(), link.selection), nullptr);
+        if (owner && owner->owner != XCB_NONE) p->ownerChanged(link.selection, owner->owner);
+        std::free(owner);
+    }
     return p;
 }
 
@@ -75,6 +77,7 @@ X11Pasteboard::~X11Pasteboard() {
     if (Pasteboard::server() == this) Pasteboard::setServer(nullptr);
     if (watch_) loop_.unwatch(watch_);
     if (sweep_) loop_.cancel(sweep_);
+    reads_.reset();
     for (auto* e : kept_) std::free(e);
     // The selections this program holds go with its window.
     xcb_destroy_window(c(), window_);
@@ -98,6 +101,9 @@ X11Pasteboard::Link* X11Pasteboard::linkFor(xcb_atom_t selection) {
 void X11Pasteboard::wrote(Pasteboard& board) {
     Link* link = linkFor(board);
     if (!link || busy_ || (link->owned && link->ownedChange == board.changeCount())) return;
+    // What another program offered and is still coming would overwrite this program's newer copy.
+    ++link->generation;
+    reads_->end(link->selection);
     const uint32_t time = serverTime();
     xcb_set_selection_owner(c(), window_, link->selection, time);
     auto* owner = xcb_get_selection_owner_reply(c(), xcb_get_selection_owner(c(), link->selection), nullptr);
@@ -105,7 +111,7 @@ void X11Pasteboard::wrote(Pasteboard& board) {
     std::free(owner);
     link->ownedChange = board.changeCount();
     link->ownedAt = time;
-    link->stale = false;
+    link->owner = window_;
     if (!link->owned) SystemLog::warning("the X server did not give this program the " + x_->atomName(link->selection) + " selection");
 }
 
@@ -120,7 +126,7 @@ uint32_t X11Pasteboard::serverTime() {
             auto* p = reinterpret_cast<const xcb_property_notify_event_t*>(ev);
             return p->window == window_ && p->atom == stamp;
         },
-        replyTimeout_);
+        kServerTimeout);
     uint32_t time = XCB_CURRENT_TIME;
     if (e) time = reinterpret_cast<xcb_property_notify_event_t*>(e)->time;
     std::free(e);
@@ -131,6 +137,12 @@ uint32_t X11Pasteboard::serverTime() {
 
 void X11Pasteboard::readEvents() {
     keptPosted_ = false;
+    if (x_->broken()) {
+        // The display went away: its socket stays readable for ever, and nothing more will come.
+        if (watch_) loop_.unwatch(watch_);
+        watch_ = 0;
+        return;
+    }
     while (!kept_.empty()) {
         xcb_generic_event_t* e = kept_.front();
         kept_.pop_front();
@@ -146,6 +158,7 @@ void X11Pasteboard::readEvents() {
 
 void X11Pasteboard::handle(const xcb_generic_event_t* event) {
     const uint8_t type = event->response_type & 0x7f;
+    if (reads_->handle(event)) return;
     if (xfixesEvent_ && type == xfixesEvent_ + XCB_XFIXES_SELECTION_NOTIFY) {
         auto* e = reinterpret_cast<const xcb_xfixes_selection_notify_event_t*>(event);
         ownerChanged(e->selection, e->owner);
@@ -174,9 +187,13 @@ void X11Pasteboard::ownerChanged(xcb_atom_t selection, xcb_window_t owner) {
     Link* link = linkFor(selection);
     if (!link || owner == window_) return;
     link->owned = false;
-    // Another program took it (or its owner went): a new change, brought in when it is read.
+    link->owner = owner;
+    // Another program took it (or its owner went): a new change, empty until what the owner offers
+    // has come, which is then another.
+    ++link->generation;
+    reads_->end(selection);
     link->board->clearFromOutside();
-    link->stale = owner != XCB_NONE;
+    if (owner != XCB_NONE) bringIn(*link);
 }
 
 void X11Pasteboard::selectionRequest(const xcb_selection_request_event_t& e) {
@@ -277,7 +294,7 @@ void X11Pasteboard::dropStaleTransfers() {
 // ---- Reading what other programs offer
 
 // Everything the server said up to now is handled first (another program's taking of the selection
-// may be among it).
+// may be among it). This waits on the server alone, never on another program.
 void X11Pasteboard::sync() {
     std::free(xcb_get_input_focus_reply(c(), xcb_get_input_focus(c()), nullptr));
     readEvents();
@@ -285,103 +302,74 @@ void X11Pasteboard::sync() {
 
 void X11Pasteboard::willRead(Pasteboard& board) {
     Link* link = linkFor(board);
-    if (!link || busy_) return;
+    if (!link || busy_ || !x_ || x_->broken()) return;
     sync();
-    if (link->owned || !link->stale) return;
-    bringIn(*link);
+    if (xfixesEvent_ || link->owned) return;
+    // Without XFixes a new owner is found here; what it offers comes in with a later read.
+    auto* owner = xcb_get_selection_owner_reply(c(), xcb_get_selection_owner(c(), link->selection), nullptr);
+    const xcb_window_t now = owner ? owner->owner : XCB_NONE;
+    std::free(owner);
+    if (now != link->owner && now != window_) ownerChanged(link->selection, now);
 }
 
 void X11Pasteboard::bringIn(Link& link) {
-    link.stale = false;
-    busy_ = true;
-    const std::string selection = x_->atomName(link.selection);
-    auto offered = targets(selection, XCB_CURRENT_TIME);
-    // An owner that lists no targets may still give text.
-    std::vector<std::string> wanted =
-        offered ? SelectionTargets::wanted(*offered) : std::vector<std::string>{"UTF8_STRING", "STRING"};
-    for (const auto& target : wanted) {
-        auto bytes = convert(selection, target, XCB_CURRENT_TIME);
-        if (!bytes) {
-            SystemLog::warning("the " + selection + " selection: " + bytes.error());
-            continue;
-        }
-        auto item = SelectionTargets::item(target, *bytes);
+    const uint64_t generation = ++link.generation;
+    const xcb_atom_t selection = link.selection;
+    X11SelectionReads::Choose choose = [](const std::optional<std::vector<std::string>>& offered) {
+        // An owner that lists no targets may still give text.
+        return offered ? SelectionTargets::wanted(*offered) : std::vector<std::string>{"UTF8_STRING", "STRING"};
+    };
+    reads_->read(selection, XCB_CURRENT_TIME, {}, std::move(choose), readTimeout_,
+                 [this, selection, generation](X11SelectionReads::Outcome outcome) {
+                     Link* link = linkFor(selection);
+                     if (link && link->generation == generation && !outcome.ended) broughtIn(*link, outcome);
+                 });
+    drainSoon();
+}
+
+// What the owner gave becomes the pasteboard's as one new change; what it did not give is logged.
+void X11Pasteboard::broughtIn(Link& link, const X11SelectionReads::Outcome& outcome) {
+    const std::string name = "the " + x_->atomName(link.selection) + " selection";
+    std::vector<std::pair<std::string, std::string>> items;
+    std::vector<std::string> problems = outcome.problems;
+    for (const auto& [target, bytes] : outcome.items) {
+        auto item = SelectionTargets::item(target, bytes);
         if (!item) {
-            SystemLog::warning("the " + selection + " selection: " + item.error());
+            problems.push_back(item.error());
             continue;
         }
-        link.board->setDataFromOutside(item->second, item->first);
-        if (!offered && item->first == PasteboardType::string) break;
+        const bool seen = std::any_of(items.begin(), items.end(), [&](const auto& i) { return i.first == item->first; });
+        if (!seen) items.push_back(std::move(*item));
     }
-    busy_ = false;
+    if (!problems.empty()) {
+        std::string line = name + ": ";
+        for (size_t i = 0; i < problems.size(); ++i) line += (i ? "; " : "") + problems[i];
+        if (outcome.timedOut) line += " (the read ended with " + std::to_string(items.size()) + " types)";
+        SystemLog::problem(line);
+    }
+    if (items.empty()) return;
+    link.board->clearFromOutside();
+    for (const auto& [type, bytes] : items) link.board->setDataFromOutside(bytes, type);
 }
 
-Result<std::vector<std::string>, std::string> X11Pasteboard::targets(const std::string& selection, uint32_t time) {
-    auto bytes = convert(selection, "TARGETS", time);
-    if (!bytes) return unexpected(bytes.error());
-    std::vector<std::string> out;
-    for (size_t i = 0; i + 4 <= bytes->size(); i += 4) {
-        uint32_t atom;
-        std::memcpy(&atom, bytes->data() + i, 4);
-        if (auto name = x_->atomName(atom); !name.empty()) out.push_back(std::move(name));
-    }
-    return out;
+void X11Pasteboard::read(const std::string& selection, uint32_t time, std::vector<std::string> targets,
+                         X11SelectionReads::Done done) {
+    reads_->read(x_->atom(selection), time, std::move(targets), nullptr, readTimeout_, std::move(done));
+    drainSoon();
 }
 
-Result<std::string, std::string> X11Pasteboard::convert(const std::string& selection, const std::string& target,
-                                                        uint32_t time) {
-    const xcb_atom_t sel = x_->atom(selection), want = x_->atom(target), property = x_->atom("VORN_SELECTION");
-    xcb_delete_property(c(), window_, property);
-    xcb_convert_selection(c(), window_, sel, want, property, time);
-    x_->flush();
-    auto* answered = waitFor(
-        [&](const xcb_generic_event_t* ev) {
-            if ((ev->response_type & 0x7f) != XCB_SELECTION_NOTIFY) return false;
-            auto* n = reinterpret_cast<const xcb_selection_notify_event_t*>(ev);
-            return n->requestor == window_ && n->selection == sel && n->target == want;
-        },
-        replyTimeout_);
-    if (!answered) return unexpected("no answer for " + target + " in time");
-    const bool refused = reinterpret_cast<xcb_selection_notify_event_t*>(answered)->property == XCB_NONE;
-    std::free(answered);
-    if (refused) return unexpected("the owner gives no " + target);
-    xcb_atom_t type = 0;
-    bool incremental = false;
-    auto first = readProperty(property, &type, &incremental);
-    if (!first || !incremental) return first;
-    // In steps: each new value is read (and deleted, asking for the next) until an empty one.
-    std::string bytes;
-    while (true) {
-        auto* step = waitFor(
-            [&](const xcb_generic_event_t* ev) {
-                if ((ev->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) return false;
-                auto* p = reinterpret_cast<const xcb_property_notify_event_t*>(ev);
-                return p->window == window_ && p->atom == property && p->state == XCB_PROPERTY_NEW_VALUE;
-            },
-            replyTimeout_);
-        if (!step) return unexpected("the owner stopped giving " + target + " after " + std::to_string(bytes.size()) + " bytes");
-        std::free(step);
-        auto part = readProperty(property, &type, &incremental);
-        if (!part) return part;
-        if (part->empty()) return bytes;
-        if (bytes.size() + part->size() > kMaxBytes)
-            return unexpected(target + " is larger than " + std::to_string(kMaxBytes >> 20) + " MB");
-        bytes += *part;
-    }
-}
+void X11Pasteboard::endRead(const std::string& selection) { reads_->end(x_->atom(selection)); }
 
-Result<std::string, std::string> X11Pasteboard::readProperty(xcb_atom_t property, xcb_atom_t* type, bool* incremental) {
-    auto* r = xcb_get_property_reply(
-        c(), xcb_get_property(c(), 1, window_, property, XCB_GET_PROPERTY_TYPE_ANY, 0, uint32_t(kMaxBytes / 4)), nullptr);
-    if (!r) return unexpected(std::string("the answer could not be read"));
-    *type = r->type;
-    *incremental = r->type == x_->atom("INCR");
-    const int length = xcb_get_property_value_length(r);
-    std::string bytes(static_cast<const char*>(xcb_get_property_value(r)), size_t(std::max(0, length)));
-    const bool whole = r->bytes_after == 0;
-    std::free(r);
-    if (!whole) return unexpected(std::string("the answer is larger than ") + std::to_string(kMaxBytes >> 20) + " MB");
-    return bytes;
+bool X11Pasteboard::reading() const { return reads_->reading(); }
+
+// Answers the round trips above took off the socket sit in xcb's queue, where the watch on the socket
+// never sees them: they are handled in the next turn.
+void X11Pasteboard::drainSoon() {
+    if (keptPosted_) return;
+    keptPosted_ = true;
+    loop_.post([this, alive = std::weak_ptr<bool>(alive_)] {
+        if (!alive.expired()) readEvents();
+    });
 }
 
 xcb_generic_event_t* X11Pasteboard::waitFor(const std::function<bool(const xcb_generic_event_t*)>& match, double seconds) {
@@ -402,12 +390,7 @@ xcb_generic_event_t* X11Pasteboard::waitFor(const std::function<bool(const xcb_g
         ::poll(&p, 1, int(left * 1000) + 1);
     }
     // What was read meanwhile, and what xcb holds unread, is handled once the caller is done.
-    if (!keptPosted_) {
-        keptPosted_ = true;
-        loop_.post([this, alive = std::weak_ptr<bool>(alive_)] {
-            if (!alive.expired()) readEvents();
-        });
-    }
+    drainSoon();
     return found;
 }
 

@@ -3,11 +3,12 @@
 // selection pasteboard is PRIMARY. A write by this program takes the selection, and requests from other
 // programs are answered from the pasteboard as it is then (TARGETS, TIMESTAMP, text, file lists as
 // text/uri-list, PNG; large answers in INCR steps). When another program takes a selection the
-// pasteboard is emptied as a new change, and the next read brings in what that program offers,
-// waiting a bounded time for its answer.
+// pasteboard is emptied as a new change, and what that program offers is read at once without
+// waiting for it (X11SelectionReads); when it has come it is another change. An owner that does not
+// answer within the read's deadline leaves the pasteboard empty, with a line in the log.
 //
-// It talks to the server on a connection of its own, so that a read can wait for its answer without
-// holding up the window manager's events. Main thread only.
+// It talks to the server on a connection of its own, so that the window manager's events never wait
+// behind the selections' traffic. Main thread only.
 #include <xcb/xcb.h>
 
 #include <deque>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "Platform/ui/Pasteboard.h"
+#include "Platform/ui/X11SelectionReads.h"
 #include "VornCore/Result.h"
 
 namespace vorn {
@@ -37,14 +39,16 @@ public:
     void wrote(Pasteboard& board) override;
     void willRead(Pasteboard& board) override;
 
-    // The bytes another program gives for `target` of `selection` (an atom name such as "XdndSelection"),
-    // asked at `time`; refused with why: no owner, the owner refused, no answer in time, too large.
-    Result<std::string, std::string> convert(const std::string& selection, const std::string& target, uint32_t time);
-    // The targets the owner of `selection` offers.
-    Result<std::vector<std::string>, std::string> targets(const std::string& selection, uint32_t time);
+    // Reads `targets` of `selection` (an atom name such as "XdndSelection"), asked at `time`, without
+    // waiting: `done` hears what came, within the read timeout. A newer read of the selection ends it.
+    void read(const std::string& selection, uint32_t time, std::vector<std::string> targets, X11SelectionReads::Done done);
+    // Ends the read of `selection` under way: its `done` hears what came so far.
+    void endRead(const std::string& selection);
+    // True while a read of any selection is under way.
+    bool reading() const;
 
-    // How long a read waits for another program's answer (and for each step of a large one).
-    void setReplyTimeout(double seconds) { replyTimeout_ = seconds; }
+    // How long a read of another program's selection may take in all, steps of a large one included.
+    void setReadTimeout(double seconds) { readTimeout_ = seconds; }
     // Answers at least this large go in INCR steps of this size.
     void setIncrementSize(size_t bytes) { incrementSize_ = bytes; }
 
@@ -55,7 +59,8 @@ private:
         int ownedChange = -1;  // the change count this program took the selection for
         uint32_t ownedAt = 0;  // the server time it took it
         bool owned = false;
-        bool stale = false;  // another program owns it and its offer was not brought in yet
+        xcb_window_t owner = XCB_NONE;  // the owner last heard of
+        uint64_t generation = 0;  // of the read bringing in what the owner offers; older reads' answers are late
     };
     // An answer going out in INCR steps.
     struct Transfer {
@@ -80,10 +85,11 @@ private:
     void nextStep(xcb_window_t window, xcb_atom_t property);
     void ownerChanged(xcb_atom_t selection, xcb_window_t owner);
     void bringIn(Link& link);
+    void broughtIn(Link& link, const X11SelectionReads::Outcome& outcome);
     void sync();
+    void drainSoon();
     // Waits for the first event `match` takes, keeping the others for later; none on time-out.
     xcb_generic_event_t* waitFor(const std::function<bool(const xcb_generic_event_t*)>& match, double seconds);
-    Result<std::string, std::string> readProperty(xcb_atom_t property, xcb_atom_t* type, bool* incremental);
     void dropStaleTransfers();
 
     std::unique_ptr<x11::X11Connection> x_;
@@ -92,13 +98,14 @@ private:
     uint8_t xfixesEvent_ = 0;  // 0: no XFixes, ownership changes are found on reading
     uint64_t watch_ = 0;
     uint64_t sweep_ = 0;
+    std::unique_ptr<X11SelectionReads> reads_;
     std::vector<Link> links_;
     std::vector<Transfer> transfers_;
     std::deque<xcb_generic_event_t*> kept_;  // events read while waiting for an answer
     bool keptPosted_ = false;
     bool busy_ = false;  // reading the pasteboards itself: no hooks again
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // for jobs posted to the loop
-    double replyTimeout_ = 2.0;
+    double readTimeout_ = 3.0;
     size_t incrementSize_ = 256 * 1024;
 };
 

@@ -1,7 +1,11 @@
 // Drops from another X program onto the kit's windows: files and text reach the view under the
 // pointer that takes them (the source hears "accepted" and the action), a view that takes none of the
 // dragged types refuses, a drag that leaves performs nothing, and a source whose data is broken or
-// never comes is refused without holding the program up.
+// never comes is refused at the drop without holding the program up: the data is read only then, the
+// loop runs on meanwhile, and a source that missed its deadline is asked nothing more.
+#include <future>
+#include <thread>
+
 #include "Platform/desk/CGGeometry.h"
 #include "Platform/ui/Application.h"
 #include "Platform/ui/DraggingDestination.h"
@@ -141,10 +145,11 @@ TEST_F(X11Drops, ADragNoViewTakesOrThatLeavesPerformsNothing) {
         bool accepted;   // at the position
         bool leaves;     // leaves instead of dropping
     };
+    // The offered types decide the answer while the drag passes: the data is read at the drop only.
     const std::vector<Case> cases = {
         {"text over the content, which takes files", {{"UTF8_STRING", "x"}}, {150, 400}, true, false, false},
-        {"a broken file list", {{"text/uri-list", "this is no list\r\n"}}, {150, 400}, true, false, false},
-        {"a source that never gives its data", {{"text/uri-list", "file:///x\r\n"}}, {150, 400}, false, false, false},
+        {"a broken file list", {{"text/uri-list", "this is no list\r\n"}}, {150, 400}, true, true, false},
+        {"a source that never gives its data", {{"text/uri-list", "file:///x\r\n"}}, {150, 400}, false, true, false},
         {"files that leave again", {{"text/uri-list", "file:///x\r\n"}}, {150, 400}, true, true, true},
     };
     for (const auto& c : cases) {
@@ -157,7 +162,7 @@ TEST_F(X11Drops, ADragNoViewTakesOrThatLeavesPerformsNothing) {
         EXPECT_EQ(status->accepted, c.accepted);
         if (c.leaves) {
             source.leave(window_);
-            EXPECT_TRUE(within(10, [&] { return heard("exited content"); })) << ::testing::PrintToString(Target::heard());
+            EXPECT_EQ(source.requests(), 0) << "the data of a drag that left was asked for";
         } else {
             auto finished = source.drop(window_);
             ASSERT_TRUE(finished);
@@ -166,6 +171,45 @@ TEST_F(X11Drops, ADragNoViewTakesOrThatLeavesPerformsNothing) {
         }
         // The program still answers, and nothing was performed.
         EXPECT_TRUE(onLoop<bool>([] { return true; }));
+        for (auto& line : Target::heard()) EXPECT_EQ(line.rfind("performed", 0), std::string::npos) << line;
+    }
+}
+
+// A source that never gives its data, or gives it a byte a step, over a view that takes its files:
+// the drop is refused once the read's one deadline has passed, the loop answers at once all the while,
+// and the source is asked once, not again for the other type it offers.
+TEST_F(X11Drops, ASilentOrTricklingSourceIsRefusedAtItsDeadlineWhileTheLoopRunsOn) {
+    for (auto giving : {XdndSource::Giving::never, XdndSource::Giving::trickles}) {
+        SCOPED_TRACE(giving == XdndSource::Giving::never ? "silent" : "trickling");
+        Target::log.clear();
+        XdndSource source(own_, root_, {{"text/uri-list", "file:///x\r\n"}, {"UTF8_STRING", "x"}}, giving);
+        source.enter(window_);
+        auto status = source.position(window_, 150, 400);
+        ASSERT_TRUE(status);
+        EXPECT_TRUE(status->accepted) << "the offered files decide while the drag passes";
+        EXPECT_EQ(source.requests(), 0) << "data was asked for before the drop";
+
+        // The loop's answers are timed on a thread of their own while the source holds out.
+        std::atomic<bool> dropped{false};
+        auto slowest = std::async(std::launch::async, [&] {
+            double worst = 0;
+            while (!dropped) {
+                const auto asked = std::chrono::steady_clock::now();
+                if (!loop_.postAndWait([] {}, 30)) return 1e9;
+                worst = std::max(worst, std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count());
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+            return worst;
+        });
+        const auto started = std::chrono::steady_clock::now();
+        auto finished = source.drop(window_);
+        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        dropped = true;
+        ASSERT_TRUE(finished) << "no XdndFinished";
+        EXPECT_FALSE(finished->accepted);
+        EXPECT_LT(took, 3 + 2 * timeScale()) << "the read outlived its deadline";
+        EXPECT_LT(slowest.get(), 0.2 * timeScale()) << "the loop was held up";
+        EXPECT_EQ(source.requests(), 1) << "the source was asked again after its deadline";
         for (auto& line : Target::heard()) EXPECT_EQ(line.rfind("performed", 0), std::string::npos) << line;
     }
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The source side of an XDND drag, on a test's own X connection: it owns XdndSelection with the data
 // it offers, sends Enter, Position, Leave and Drop to a target window, answers the target's requests
-// for the data while it waits, and hands back the target's Status and Finished messages.
+// for the data while it waits (or never does, or trickles one byte a step of an INCR answer that
+// never ends), and hands back the target's Status and Finished messages.
 #include <poll.h>
 #include <xcb/xcb.h>
 
@@ -19,10 +20,13 @@ namespace vorn::test {
 
 class XdndSource {
 public:
+    enum class Giving { answers, never, trickles };
     // Offers `data` by target name, in order; `answers` false: it never answers a request for data.
     XdndSource(xcb_connection_t* c, xcb_window_t root, std::vector<std::pair<std::string, std::string>> data,
                bool answers = true)
-        : c_(c), data_(std::move(data)), answers_(answers) {
+        : XdndSource(c, root, std::move(data), answers ? Giving::answers : Giving::never) {}
+    XdndSource(xcb_connection_t* c, xcb_window_t root, std::vector<std::pair<std::string, std::string>> data, Giving giving)
+        : c_(c), data_(std::move(data)), answers_(giving == Giving::answers), trickles_(giving == Giving::trickles) {
         window_ = xcb_generate_id(c_);
         xcb_create_window(c_, XCB_COPY_FROM_PARENT, window_, root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
                           XCB_COPY_FROM_PARENT, 0, nullptr);
@@ -61,8 +65,9 @@ public:
         send(target, "XdndDrop", {window_, 0, XCB_CURRENT_TIME, 0, 0});
         return await("XdndFinished");
     }
-    // How many requests for data were answered.
+    // How many requests for data were answered, and how many came.
     int served() const { return served_; }
+    int requests() const { return requests_; }
 
 private:
     xcb_atom_t atom(const std::string& name) {
@@ -105,10 +110,22 @@ private:
                         got = Answer{(m->data.data32[1] & 1) != 0, name(action)};
                     }
                 } else if (kind == XCB_SELECTION_REQUEST) {
+                    ++requests_;
                     serve(*reinterpret_cast<xcb_selection_request_event_t*>(e));
+                } else if (kind == XCB_PROPERTY_NOTIFY) {
+                    auto* p = reinterpret_cast<xcb_property_notify_event_t*>(e);
+                    // The target took a step: the next comes a while later, one byte of it.
+                    if (trickling_ && p->state == XCB_PROPERTY_DELETE && p->window == trickling_->first &&
+                        p->atom == trickling_->second)
+                        nextStepAt_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
                 }
                 std::free(e);
                 if (got) return got;
+            }
+            if (trickling_ && nextStepAt_ && std::chrono::steady_clock::now() >= *nextStepAt_) {
+                nextStepAt_.reset();
+                xcb_change_property(c_, XCB_PROP_MODE_REPLACE, trickling_->first, trickling_->second, atom("UTF8_STRING"), 8, 1, "x");
+                xcb_flush(c_);
             }
             pollfd p{xcb_get_file_descriptor(c_), POLLIN, 0};
             ::poll(&p, 1, 20);
@@ -116,11 +133,18 @@ private:
         return std::nullopt;
     }
     void serve(const xcb_selection_request_event_t& r) {
-        if (!answers_) return;
+        if (trickles_) {
+            const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+            xcb_change_window_attributes(c_, r.requestor, XCB_CW_EVENT_MASK, &mask);
+            uint32_t size = 1 << 20;
+            xcb_change_property(c_, XCB_PROP_MODE_REPLACE, r.requestor, r.property, atom("INCR"), 32, 1, &size);
+            trickling_ = std::pair{r.requestor, r.property};
+        }
+        if (!answers_ && !trickles_) return;
         const std::string target = name(r.target);
-        xcb_atom_t property = XCB_NONE;
+        xcb_atom_t property = trickles_ ? r.property : XCB_NONE;
         for (auto& [t, bytes] : data_)
-            if (t == target) {
+            if (t == target && !trickles_) {
                 xcb_change_property(c_, XCB_PROP_MODE_REPLACE, r.requestor, r.property, r.target, 8, uint32_t(bytes.size()),
                                     bytes.data());
                 property = r.property;
@@ -143,7 +167,11 @@ private:
     xcb_window_t window_ = 0;
     std::vector<std::pair<std::string, std::string>> data_;
     bool answers_;
+    bool trickles_ = false;
     int served_ = 0;
+    int requests_ = 0;
+    std::optional<std::pair<xcb_window_t, xcb_atom_t>> trickling_;  // the requestor's property being trickled
+    std::optional<std::chrono::steady_clock::time_point> nextStepAt_;
 };
 
 }  // namespace vorn::test
