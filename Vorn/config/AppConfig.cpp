@@ -4,6 +4,7 @@
 
 #include "Platform/files/AtomicFile.h"
 #include "Platform/files/FileWatcher.h"
+#include "Platform/files/StaleTemporaries.h"
 #include "Platform/files/Paths.h"
 #include "Platform/files/ReadOnlyFile.h"
 #include "Platform/files/UserDefaults.h"
@@ -58,6 +59,9 @@ AppConfig::~AppConfig() {
 
 void AppConfig::bootstrap() {
     Paths::makeDirectories(Paths::parent(url_));
+    // A write cut short by a kill leaves its temporary beside the file for good otherwise.
+    if (int removed = removeStaleTemporaries(url_))
+        Log::info("config: removed " + std::to_string(removed) + " temporary file(s) an interrupted save left");
     if (!Paths::exists(url_)) {
         auto written = writeFileAtomically(url_, templateText());
         if (written) {

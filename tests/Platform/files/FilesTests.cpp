@@ -8,6 +8,7 @@
 #include "Platform/files/AtomicFile.h"
 #include "Platform/files/FileWatcher.h"
 #include "Platform/files/Paths.h"
+#include "Platform/files/StaleTemporaries.h"
 #include "Platform/files/UserDefaults.h"
 #include "support/TestSupport.h"
 
@@ -214,6 +215,40 @@ TEST_F(Watching, FollowSurvivesSaveByRename) {
     events = 0;
     writeText(path, "four");
     EXPECT_TRUE(waitFor(FileWrite));
+}
+
+// What a kill during a save leaves beside a file: the temporaries named as a save names them go at a
+// start, and nothing else in the folder does.
+TEST(StaleTemporaries, OnlyTheTemporariesOfAnInterruptedSaveOfTheFileGo) {
+    test::TempDir dir{"vorn-stale"};
+    const std::string file = dir / "vorn.toml";
+    ASSERT_TRUE(writeFileAtomically(file, "theme = \"Coral\"\n"));
+    struct Entry {
+        std::string name;
+        bool removed;
+    };
+    const std::vector<Entry> entries = {
+        {".vorn.toml.tmp.a1B2c3", true},      // a save killed between write and rename
+        {".vorn.toml.tmp.Zz9900", true},
+        {".vorn.toml.tmp.toolong", false},    // not the six characters a save adds
+        {".vorn.toml.tmp.", false},
+        {".vorn.tomlx.tmp.a1B2c3", false},    // another file's
+        {".other.toml.tmp.a1B2c3", false},
+        {"vorn.toml.tmp.a1B2c3", false},      // not hidden: not a save's
+    };
+    for (const auto& e : entries) std::ofstream(dir / e.name) << "half a file";
+    // A folder and a link named as a save's temporary are not a save's and stay.
+    ASSERT_EQ(::mkdir((dir / ".vorn.toml.tmp.dir123").c_str(), 0700), 0);
+    ASSERT_EQ(::symlink(file.c_str(), (dir / ".vorn.toml.tmp.lnk123").c_str()), 0);
+
+    EXPECT_EQ(removeStaleTemporaries(file), 2);
+    for (const auto& e : entries) EXPECT_EQ(Paths::exists(dir / e.name), !e.removed) << e.name;
+    EXPECT_TRUE(Paths::exists(dir / ".vorn.toml.tmp.dir123"));
+    EXPECT_TRUE(Paths::exists(dir / ".vorn.toml.tmp.lnk123"));
+    EXPECT_EQ(readWholeFile(file).value_or(""), "theme = \"Coral\"\n") << "the file itself was touched";
+    // Nothing left to remove, and a folder that is not there is no error.
+    EXPECT_EQ(removeStaleTemporaries(file), 0);
+    EXPECT_EQ(removeStaleTemporaries(dir / "missing/vorn.toml"), 0);
 }
 
 }  // namespace
