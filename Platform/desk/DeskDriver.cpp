@@ -2,6 +2,7 @@
 #include "Platform/desk/DeskDriver.h"
 
 #include "Platform/files/Paths.h"
+#include "Platform/log/SystemLog.h"
 
 namespace vorn {
 
@@ -19,7 +20,16 @@ DeskDriver::DeskDriver(std::shared_ptr<Desk> desk, RunLoop& loop, std::string sh
     : desk_(std::move(desk)),
       loop_(loop),
       shotDir_(std::move(shotDir)),
-      server_(loop, LineServer::Handlers{nullptr,
+      server_(loop, LineServer::Handlers{[this](LineServer::ClientId client, const PeerCredentials& peer) {
+                                             if (peer.uid == owner_) return;
+                                             if (!refusedPeerLogged_) {
+                                                 refusedPeerLogged_ = true;
+                                                 SystemLog::problem("desk driver: refused a peer of uid " +
+                                                                    std::to_string(peer.uid) + " (pid " +
+                                                                    std::to_string(peer.pid) + ")");
+                                             }
+                                             server_.close(client);
+                                         },
                                          [this](LineServer::ClientId client, std::string line) {
                                              // A peer that stops reading its answers is dropped by the server.
                                              server_.sendLine(client, handle(line));

@@ -8,6 +8,9 @@
 // title, script, corner-radius, launch, quit, activate, hide, unhide, behaviour, mouse, click, drag, key, flags, scroll, gesture,
 // display (add, remove, resize, move), sleep, wake, lock, unlock, screensaver, trust, space, expose,
 // secure-input, screenshot; and the commands other parts of the platform add (addCommand).
+#include <sys/types.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -36,6 +39,9 @@ public:
 
     Result<void, std::string> start(const std::string& socketPath);
     void stop();
+    // The one user whose programs may drive the desk (on a real display the driver posts real input):
+    // a peer of another uid is closed unanswered. This process's own uid unless set.
+    void setOwner(uid_t owner) { owner_ = owner; }
     const std::string& socketPath() const { return server_.path(); }
 
     // Answers one request line (without its line feed).
@@ -51,6 +57,8 @@ private:
     RunLoop& loop_;
     std::string shotDir_;
     std::map<std::string, Command> extraCommands_;
+    uid_t owner_ = ::getuid();
+    bool refusedPeerLogged_ = false;
     LineServer server_;
 };
 

@@ -127,5 +127,41 @@ TEST_F(Driver, ServesManyRequestsPerConnectionOverItsSocket) {
     EXPECT_FALSE(Paths::exists(path));
 }
 
+// The driver posts real input on a real display: a peer of another user is closed unanswered, and
+// its own user is served on the same socket after it.
+TEST_F(Driver, ServesItsOwnUserAloneOverItsSocket) {
+    std::string path = dir / "desk.sock";
+    struct Case {
+        const char* name;
+        uid_t owner;
+        bool answered;
+    };
+    for (const auto& c : std::vector<Case>{{"another user", ::getuid() + 1, false}, {"its own user", ::getuid(), true}}) {
+        SCOPED_TRACE(c.name);
+        driver.setOwner(c.owner);
+        ASSERT_TRUE(driver.start(path));
+        int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::strcpy(addr.sun_path, path.c_str());
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        std::string line = "{\"cmd\":\"state\"}\n";
+        (void)!::write(fd, line.data(), line.size());
+        std::string got;
+        bool closed = false;
+        ASSERT_TRUE(until([&] {
+            char buf[65536];
+            ssize_t n = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+            if (n > 0) got.append(buf, size_t(n));
+            closed = n == 0;
+            return closed || got.find('\n') != std::string::npos;
+        }));
+        EXPECT_EQ(!got.empty(), c.answered) << got;
+        EXPECT_EQ(closed, !c.answered);
+        ::close(fd);
+        driver.stop();
+    }
+}
+
 }  // namespace
 }  // namespace vorn
