@@ -102,5 +102,6 @@ int main(int argc, char** argv) {
     WebEngine::stopAll();
     SoftVolume::shutdown();
     desk->stop();
-    return 0;
+    // The X display went away under the desk (the log says so): an X client ends with a failure then.
+    return desk->lost().empty() ? 0 : 1;
 }

@@ -7,6 +7,7 @@
 #include "Platform/desk/Desk.h"
 #include "Platform/desk/DeskDriver.h"
 #include "Platform/desk/DeskFile.h"
+#include "Platform/ui/Alert.h"
 #include "Platform/ui/AlertDriverCommand.h"
 #include "Platform/ui/Application.h"
 #include "Platform/ui/DeskWindowServer.h"
@@ -76,6 +77,28 @@ Result<std::unique_ptr<DeskSession>, std::string> DeskSession::startX11(RunLoop&
     WindowSystem::install(session->x11_);
     // Another window manager took the display over (its --replace): the program ends as on SIGTERM.
     session->x11_->setReplacedHandler([] { Application::shared().terminate(); });
+    // The display went away: the program saves what it keeps and ends, leaving the sessions it holds
+    // running, as on SIGTERM.
+    DeskSession* self = session.get();
+    session->x11_->setLostHandler([self](const std::string& why) {
+        self->lost_ = why;
+        Application::shared().terminate();
+    });
+    // A program that keeps a window it was asked to close: the user may end it, never without asking.
+    std::weak_ptr<X11Desk> desk = session->x11_;
+    session->x11_->setCloseIgnoredHandler([desk, &loop](uint32_t window, const std::string& title) {
+        loop.post([desk, window, title] {
+            Alert alert;
+            alert.messageText = "\u201C" + (title.empty() ? std::string("A window") : title) + "\u201D did not close";
+            alert.informativeText =
+                "The program that shows it did not answer the request to close it. End that program? What it has "
+                "not saved is lost.";
+            alert.addButton("End Program");
+            alert.addButton("Cancel");
+            if (alert.runModal() != ModalResponseValue::alertFirstButtonReturn) return;
+            if (auto d = desk.lock()) d->endClient(window);
+        });
+    });
     // Other programs' keys and clicks reach the kit's global monitors, as the Mac gives them.
     session->x11_->setForeignEventSink([](const CGEventRef& e) {
         if (auto event = EventConversion::fromCGEvent(e)) Application::shared().observeForeignEvent(*event);

@@ -47,6 +47,9 @@ public:
     const std::string& summary() const { return summary_; }
     // What went wrong on the way (a refused desk file, a driver that cannot listen).
     const std::vector<std::string>& notes() const { return notes_; }
+    // Why the desk ended on its own (the X display went away), empty while it did not: the program
+    // then ended as on SIGTERM, and exits with a failure.
+    const std::string& lost() const { return lost_; }
 
 private:
     DeskSession() = default;
@@ -62,6 +65,7 @@ private:
     RunLoop* loop_ = nullptr;
     std::string summary_;
     std::vector<std::string> notes_;
+    std::string lost_;
 };
 
 }  // namespace vorn

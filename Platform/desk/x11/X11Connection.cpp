@@ -26,6 +26,19 @@ std::vector<std::string> Property::strings() const {
     return out;
 }
 
+std::string X11Connection::errorText(int error) {
+    switch (error) {
+        case 0: return "the connection is sound";
+        case XCB_CONN_ERROR: return "the server closed the connection (it ended, or the socket failed)";
+        case XCB_CONN_CLOSED_EXT_NOTSUPPORTED: return "an extension the server lacks was used";
+        case XCB_CONN_CLOSED_MEM_INSUFFICIENT: return "out of memory";
+        case XCB_CONN_CLOSED_REQ_LEN_EXCEED: return "a request longer than the server takes";
+        case XCB_CONN_CLOSED_PARSE_ERR: return "the display name could not be read";
+        case XCB_CONN_CLOSED_INVALID_SCREEN: return "the display has no such screen";
+        default: return "connection error " + std::to_string(error);
+    }
+}
+
 Result<std::unique_ptr<X11Connection>, std::string> X11Connection::open(const std::string& display) {
     const char* name = display.empty() ? std::getenv("DISPLAY") : display.c_str();
     if (!name || !*name) return unexpected(std::string("no X display (DISPLAY is not set)"));

@@ -40,6 +40,8 @@ public:
     int screenNumber() const { return screenNumber_; }
     int fd() const { return xcb_get_file_descriptor(c_); }
     bool broken() const { return xcb_connection_has_error(c_) != 0; }
+    // What an xcb connection error code means, for a person.
+    static std::string errorText(int error);
 
     // Interns every name in one round trip.
     void intern(const std::vector<std::string>& names);

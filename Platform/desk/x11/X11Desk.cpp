@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 
 #include "Platform/desk/AXObserver.h"
 #include "Platform/desk/NSWorkspace.h"
@@ -222,16 +223,27 @@ void X11Desk::adoptExisting() {
     std::vector<xcb_window_t> children(xcb_query_tree_children(tree), xcb_query_tree_children(tree) + tree->children_len);
     std::free(tree);
     std::vector<xcb_get_window_attributes_cookie_t> cookies;
-    for (auto w : children) cookies.push_back(xcb_get_window_attributes(c, w));
-    std::vector<xcb_window_t> adopt;
+    std::vector<xcb_get_property_cookie_t> states;
+    for (auto w : children) {
+        cookies.push_back(xcb_get_window_attributes(c, w));
+        states.push_back(x_->askProperty(w, x_->atom("WM_STATE"), 2));
+    }
+    // The windows shown, and those a manager before this one minimised: a manager that ended without
+    // mapping them again (killed) leaves them unmapped, and on X nothing else would ever show them.
+    std::vector<std::pair<xcb_window_t, bool>> adopt;
     for (size_t i = 0; i < children.size(); ++i) {
         auto* a = xcb_get_window_attributes_reply(c, cookies[i], nullptr);
+        auto state = x_->answer(states[i]);
         if (!a) continue;
-        if (!a->override_redirect && a->map_state == XCB_MAP_STATE_VIEWABLE && children[i] != checkWindow_)
-            adopt.push_back(children[i]);
+        const auto words = state && state->type == x_->atom("WM_STATE") ? state->words() : std::vector<uint32_t>{};
+        const bool iconic = !words.empty() && words[0] == uint32_t(IcccmState::iconic);
+        if (!a->override_redirect && children[i] != checkWindow_) {
+            if (a->map_state == XCB_MAP_STATE_VIEWABLE) adopt.emplace_back(children[i], false);
+            else if (a->map_state == XCB_MAP_STATE_UNMAPPED && iconic) adopt.emplace_back(children[i], true);
+        }
         std::free(a);
     }
-    for (auto w : adopt) manage(w);
+    for (auto [w, iconic] : adopt) manage(w, iconic);
 }
 
 // Events are read on a thread of their own: xcb_wait_for_event wakes for events another thread's
@@ -247,6 +259,8 @@ void X11Desk::readEvents(std::weak_ptr<X11Desk> weak) {
         bool post;
         {
             std::lock_guard lock(eventsMutex_);
+            if ((e->response_type & 0x7f) == XCB_DESTROY_NOTIFY)
+                ++destroysWaiting_[reinterpret_cast<const xcb_destroy_notify_event_t*>(e)->window];
             events_.push_back(e);
             post = !pumpPosted_;
             pumpPosted_ = true;
@@ -255,6 +269,15 @@ void X11Desk::readEvents(std::weak_ptr<X11Desk> weak) {
             if (auto d = weak.lock()) d->pump();
         });
     }
+    if (readerStopping_) return;
+    // The connection broke: every X client ends then, and so does the desk.
+    std::string why = x11::X11Connection::errorText(xcb_connection_has_error(x_->raw()));
+    main_.post([weak, why] {
+        auto d = weak.lock();
+        if (!d || d->stopped_) return;
+        SystemLog::problem("lost the X display " + d->x_->displayName() + ": " + why);
+        if (d->lost_) d->lost_(why);
+    });
 }
 
 void X11Desk::stopReader() {
@@ -274,21 +297,80 @@ void X11Desk::stopReader() {
     std::lock_guard lock(eventsMutex_);
     for (auto* e : events_) std::free(e);
     events_.clear();
+    for (auto* e : pending_) std::free(e);
+    pending_.clear();
+    destroysWaiting_.clear();
 }
 
+namespace {
+
+// The window an event is about, for the events a later DestroyNotify makes moot; none for others.
+xcb_window_t subjectOf(const xcb_generic_event_t* event) {
+    switch (event->response_type & 0x7f) {
+        case XCB_MAP_REQUEST: return reinterpret_cast<const xcb_map_request_event_t*>(event)->window;
+        case XCB_MAP_NOTIFY: return reinterpret_cast<const xcb_map_notify_event_t*>(event)->window;
+        case XCB_UNMAP_NOTIFY: return reinterpret_cast<const xcb_unmap_notify_event_t*>(event)->window;
+        case XCB_CONFIGURE_REQUEST: return reinterpret_cast<const xcb_configure_request_event_t*>(event)->window;
+        case XCB_CONFIGURE_NOTIFY: return reinterpret_cast<const xcb_configure_notify_event_t*>(event)->window;
+        case XCB_PROPERTY_NOTIFY: return reinterpret_cast<const xcb_property_notify_event_t*>(event)->window;
+        case XCB_CREATE_NOTIFY: return reinterpret_cast<const xcb_create_notify_event_t*>(event)->window;
+        default: return XCB_NONE;
+    }
+}
+
+// How long one turn of the pump handles events before the loop serves its other sources (the
+// driver, timers, the hot keys) and the pump goes on in the next turn.
+constexpr double kPumpTurnSeconds = 0.008;
+
+}  // namespace
+
+// Events wait in order. What a window did before a DestroyNotify that is already waiting is moot
+// (a flood maps, unmaps and destroys windows faster than any manager adopts them): only the
+// destruction is handled, so a window that came and went in one batch is never adopted at all.
 void X11Desk::pump() {
     if (stopped_) return;
-    std::deque<xcb_generic_event_t*> batch;
     {
         std::lock_guard lock(eventsMutex_);
-        batch.swap(events_);
+        pending_.insert(pending_.end(), events_.begin(), events_.end());
+        events_.clear();
         pumpPosted_ = false;
     }
-    for (auto* e : batch) {
-        if (!stopped_) handle(e);
+    {
+        std::lock_guard lock(mutex_);
+        batching_ = true;
+    }
+    const double until = monotonicSeconds() + kPumpTurnSeconds;
+    while (!pending_.empty() && !stopped_) {
+        xcb_generic_event_t* e = pending_.front();
+        pending_.pop_front();
+        bool moot = false;
+        if ((e->response_type & 0x7f) == XCB_DESTROY_NOTIFY) {
+            std::lock_guard lock(eventsMutex_);
+            auto it = destroysWaiting_.find(reinterpret_cast<const xcb_destroy_notify_event_t*>(e)->window);
+            if (it != destroysWaiting_.end() && --it->second <= 0) destroysWaiting_.erase(it);
+        } else if (const xcb_window_t subject = subjectOf(e)) {
+            std::lock_guard lock(eventsMutex_);
+            moot = destroysWaiting_.count(subject) > 0;
+        }
+        if (!moot) handle(e);
         std::free(e);
+        if (monotonicSeconds() >= until) break;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        batching_ = false;
+        if (restackWanted_) restackLocked();
     }
     x_->flush();
+    if (pending_.empty() || stopped_) return;
+    {
+        std::lock_guard lock(eventsMutex_);
+        if (pumpPosted_) return;
+        pumpPosted_ = true;
+    }
+    main_.post([weak = weak_from_this()] {
+        if (auto d = weak.lock()) d->pump();
+    });
 }
 
 void X11Desk::setOwnWindowHooks(OwnWindowHooks hooks) { own_ = std::move(hooks); }
@@ -423,12 +505,11 @@ void X11Desk::handle(xcb_generic_event_t* event) {
     }
 }
 
+// The server knows the pid of a local client; a window's _NET_WM_PID is only what the client says,
+// and any client may name any process (this one, or another program's, to join its application and
+// have hide and terminate reach it). So the server's answer is the pid, and a client it cannot name (a
+// remote one, or a server without X-Resource) gets a pid of its own that reaches no process.
 pid_t X11Desk::pidOf(xcb_window_t window, const std::optional<x11::Property>& netPid) {
-    if (netPid) {
-        auto words = netPid->words();
-        if (!words.empty() && words[0] > 0) return pid_t(words[0]);
-    }
-    // No _NET_WM_PID: the server knows the pid of a local client.
     xcb_connection_t* c = x_->raw();
     xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
     auto* reply = xcb_res_query_client_ids_reply(c, xcb_res_query_client_ids(c, 1, &spec), nullptr);
@@ -440,8 +521,15 @@ pid_t X11Desk::pidOf(xcb_window_t window, const std::optional<x11::Property>& ne
         }
         std::free(reply);
     }
-    if (pid > 0) return pid;
-    // A remote client: one made-up pid per client connection (the id's high bits name the client).
+    const auto claimed = netPid ? netPid->words() : std::vector<uint32_t>{};
+    if (pid > 0) {
+        if (!claimed.empty() && claimed[0] != uint32_t(pid))
+            SystemLog::warning("window " + std::to_string(window) + " says it is process " + std::to_string(claimed[0]) +
+                               "; the X server says " + std::to_string(pid) + ", which counts");
+        return pid;
+    }
+    // A client the server cannot name: one made-up pid per client connection (the id's high bits name
+    // the client).
     std::lock_guard lock(mutex_);
     uint32_t clientBase = window & 0xffe00000u;
     for (auto& [w, known] : clients_)
@@ -449,7 +537,7 @@ pid_t X11Desk::pidOf(xcb_window_t window, const std::optional<x11::Property>& ne
     return nextSyntheticPid_++;
 }
 
-void X11Desk::manage(xcb_window_t window) {
+void X11Desk::manage(xcb_window_t window, bool iconic) {
     xcb_connection_t* c = x_->raw();
     auto attrs = xcb_get_window_attributes(c, window);
     auto geometry = xcb_get_geometry(c, window);
@@ -562,14 +650,23 @@ void X11Desk::manage(xcb_window_t window) {
         order_.insert(order_.begin(), window);
         if (launched) out.workspace.push_back(Notification(NSWorkspaceDidLaunchApplicationNotification, nullptr, runningLocked(client.pid)));
         out.ax.push_back({client.pid, window, "AXWindowCreated"});
-        xcb_map_window(c, window);
+        // A window made larger than its display (or asking so in its hints) is cut to it.
+        if (!stored.state.fullScreen) configureLocked(stored, stored.frame, out);
+        if (iconic) {
+            // Adopted as the manager before left it: minimised, unmapped, without the focus.
+            stored.minimized = true;
+            stored.state.hidden = true;
+            out.ax.push_back({client.pid, window, "AXWindowMiniaturized"});
+        } else {
+            xcb_map_window(c, window);
+        }
         writeStateLocked(stored);
         if (stored.state.fullScreen) {
             stored.state.fullScreen = false;
             fullScreenLocked(stored, true, out);
         }
         restackLocked();
-        focusLocked(window, out);
+        if (!iconic) focusLocked(window, out);
         out.clientList = true;
     }
     send(out);
@@ -638,6 +735,8 @@ int levelOf(bool floats, bool fullScreen, bool above) {
 }  // namespace
 
 void X11Desk::restackLocked() {
+    restackWanted_ = batching_;
+    if (batching_) return;
     std::stable_sort(order_.begin(), order_.end(), [&](xcb_window_t a, xcb_window_t b) {
         const Client& ca = clients_.at(a);
         const Client& cb = clients_.at(b);
@@ -687,6 +786,7 @@ void X11Desk::focusLocked(xcb_window_t window, Outbox& out) {
 
 void X11Desk::configureLocked(Client& c, CGRect frame, Outbox& out) {
     frame = CGRect(std::round(frame.minX()), std::round(frame.minY()), std::round(frame.width()), std::round(frame.height()));
+    if (!c.state.fullScreen) frame = boundedLocked(frame);
     if (frame == c.frame) return;
     uint32_t values[4] = {uint32_t(int32_t(frame.minX())), uint32_t(int32_t(frame.minY())),
                           uint32_t(std::max(1.0, frame.width())), uint32_t(std::max(1.0, frame.height()))};
@@ -729,11 +829,23 @@ void X11Desk::fullScreenLocked(Client& c, bool fullScreen, Outbox& out) {
     restackLocked();
 }
 
-void X11Desk::closeLocked(const Client& c) {
-    if (c.deleteWindow)
+void X11Desk::closeLocked(Client& c) {
+    if (c.deleteWindow) {
         x_->sendMessage(c.window, x_->atom("WM_PROTOCOLS"), {x_->atom("WM_DELETE_WINDOW"), XCB_CURRENT_TIME});
-    else
+        if (c.closeAskedAt == 0) c.closeAskedAt = monotonicSeconds();
+    } else {
         xcb_kill_client(x_->raw(), c.window);
+    }
+}
+
+bool X11Desk::endClient(uint32_t window) {
+    {
+        std::lock_guard lock(mutex_);
+        if (!clientLocked(window)) return false;
+    }
+    xcb_kill_client(x_->raw(), window);
+    x_->flush();
+    return true;
 }
 
 void X11Desk::writeStateLocked(const Client& c) {
@@ -889,10 +1001,15 @@ void X11Desk::clientMessage(const xcb_client_message_event_t& e) {
 
 void X11Desk::pingClients() {
     double now = monotonicSeconds();
-    std::vector<std::pair<pid_t, bool>> changed;
+    std::vector<std::pair<uint32_t, std::string>> ignoredCloses;
     {
         std::lock_guard lock(mutex_);
         for (auto& [w, c] : clients_) {
+            // Asked to close and still here: the user is offered to end it, once per close asked.
+            if (c.closeAskedAt > 0 && now - c.closeAskedAt >= kCloseTimeout) {
+                c.closeAskedAt = 0;
+                ignoredCloses.emplace_back(w, c.title);
+            }
             if (!c.ping) continue;
             // Unanswered for two rounds: the client has stopped reading its events.
             if (c.pingSentAt > 0 && now - c.pingSentAt >= 2 * pingInterval_ - 0.05) {
@@ -906,6 +1023,8 @@ void X11Desk::pingClients() {
         }
     }
     x_->flush();
+    if (closeIgnored_)
+        for (auto& [window, title] : ignoredCloses) closeIgnored_(window, title);
 }
 
 X11Desk::Client* X11Desk::clientLocked(uint32_t window) {

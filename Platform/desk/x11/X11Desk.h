@@ -21,6 +21,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "Platform/core/RunLoop.h"
@@ -55,6 +56,19 @@ public:
     void stop();
     // Called on the main loop when another window manager takes the display over.
     void setReplacedHandler(std::function<void()> handler) { replaced_ = std::move(handler); }
+    // Called on the main loop, once, when the connection to the display is lost (the server ended or
+    // closed it), with why; nothing reaches the display after that.
+    void setLostHandler(std::function<void(const std::string& why)> handler) { lost_ = std::move(handler); }
+    // Called on the main loop when a client was asked to close a window and kept it past the close
+    // time-out, with the window and its title: the user may then end the client (endClient).
+    void setCloseIgnoredHandler(std::function<void(uint32_t window, const std::string& title)> handler) {
+        closeIgnored_ = std::move(handler);
+    }
+    // Ends the client that shows `window` (XKillClient: the server closes its connection), as other
+    // window managers do with a program that does not close; false when no client shows it.
+    bool endClient(uint32_t window);
+    // How long a client may keep a window it was asked to close before the user is offered to end it.
+    static constexpr double kCloseTimeout = 5.0;
 
     x11::X11Connection& connection() { return *x_; }
     // Pixels per point, from the display's font resolution (Xft.dpi; 96 is one pixel a point). What
@@ -184,6 +198,7 @@ private:
         std::optional<CGRect> frameBeforeFullScreen;
         double pingSentAt = 0;  // 0: no ping waiting for its answer
         bool hung = false;
+        double closeAskedAt = 0;  // when WM_DELETE_WINDOW was sent and the window stayed; 0: not asked
     };
     struct App {
         pid_t pid = 0;
@@ -205,7 +220,9 @@ private:
     void readEvents(std::weak_ptr<X11Desk> weak);
     void stopReader();
     void handle(xcb_generic_event_t* event);
-    void manage(xcb_window_t window);
+    // `iconic`: a window a manager before this one minimised (its WM_STATE says Iconic): it is adopted
+    // minimised and stays unmapped.
+    void manage(xcb_window_t window, bool iconic = false);
     void unmanageLocked(xcb_window_t window, Outbox& out);
     void send(Outbox& out);
     void publishClientListLocked();
@@ -214,7 +231,7 @@ private:
     void configureLocked(Client& c, CGRect frame, Outbox& out);
     void minimizeLocked(Client& c, bool minimized, Outbox& out);
     void fullScreenLocked(Client& c, bool fullScreen, Outbox& out);
-    void closeLocked(const Client& c);
+    void closeLocked(Client& c);
     void writeStateLocked(const Client& c);
     void refreshTitle(xcb_window_t window);
     void refreshHints(xcb_window_t window);
@@ -237,6 +254,11 @@ private:
     Client* clientLocked(uint32_t window);
     std::vector<uint32_t> appWindowsLocked(pid_t pid) const;
     CGRect monitorFrameLocked(CGRect frame) const;
+    // The visible frame (less the docks' struts) of the monitor `frame` stands on, in pixels.
+    CGRect visibleFrameLocked(CGRect frame) const;
+    // `frame` no larger than the visible frame of its monitor: no client's hints put a window over
+    // more than its display shows.
+    CGRect boundedLocked(CGRect frame) const;
     pid_t pidOf(xcb_window_t window, const std::optional<x11::Property>& netPid);
 
     RunLoop& main_;
@@ -246,10 +268,19 @@ private:
     std::mutex eventsMutex_;
     std::deque<xcb_generic_event_t*> events_;
     bool pumpPosted_ = false;
+    std::deque<xcb_generic_event_t*> pending_;  // taken from events_, not handled yet (main loop only)
+    // For each window, how many of its DestroyNotifies wait in events_ or pending_ (under eventsMutex_):
+    // what it did before them is moot.
+    std::unordered_map<xcb_window_t, int> destroysWaiting_;
+    // While the pump handles a batch, restacks wait for its end, to be done once (under mutex_).
+    bool batching_ = false;
+    bool restackWanted_ = false;
     uint64_t pingTimer_ = 0;
     double pingInterval_ = 1.0;
     xcb_window_t checkWindow_ = 0;
     std::function<void()> replaced_;
+    std::function<void(const std::string&)> lost_;
+    std::function<void(uint32_t, const std::string&)> closeIgnored_;
     OwnWindowHooks own_;  // main loop only
     NotificationCenter workspaceCenter_;
     NotificationCenter distributedCenter_;

@@ -131,6 +131,23 @@ CGRect X11Desk::monitorFrameLocked(CGRect frame) const {
     return monitors_.empty() ? frame : monitors_.front().frame;
 }
 
+CGRect X11Desk::visibleFrameLocked(CGRect frame) const {
+    if (monitors_.empty()) return frame;
+    CGPoint centre{frame.midX(), frame.midY()};
+    const x11::Monitor* on = &monitors_.front();
+    for (auto& m : monitors_)
+        if (m.frame.contains(centre)) on = &m;
+    std::vector<x11::Strut> struts;
+    for (auto& [w, s] : struts_) struts.push_back(s);
+    return x11::visibleFrame(*on, struts, {double(x_->screen()->width_in_pixels), double(x_->screen()->height_in_pixels)});
+}
+
+CGRect X11Desk::boundedLocked(CGRect frame) const {
+    const CGRect visible = visibleFrameLocked(CGRect(frame.origin, {std::min(frame.width(), 1.0), std::min(frame.height(), 1.0)}));
+    if (visible.isEmpty()) return frame;
+    return CGRect(frame.origin, {std::min(frame.width(), visible.width()), std::min(frame.height(), visible.height())});
+}
+
 std::vector<DeskDisplay> X11Desk::displays() const {
     std::vector<DeskDisplay> out;
     for (auto& d : displaysWithVisibleFrames()) out.push_back(d.display);
