@@ -164,10 +164,13 @@ void MediaPlayerView::drawMessage(GraphicsContext& ctx, const std::string& title
     drawText(ctx, AttributedString(title, TextAttributes{Font::system(13, Font::Weight::semibold), Color::white(0.9)}),
              CGRect(16, b.midY() - 24, width, 20), cut);
     if (detail.empty()) return;
+    // The reason wraps under the name, four lines at most.
     TextLayout::Options wrap;
     wrap.width = width;
+    wrap.wraps = true;
+    wrap.maximumLines = 4;
     drawText(ctx, AttributedString(detail, TextAttributes{Font::system(12), Color::white(0.75)}),
-             CGRect(16, b.midY(), width, std::max(0.0, b.maxY() - b.midY() - 8)), wrap);
+             CGRect(16, b.midY() + 2, width, 64), wrap);
 }
 
 void MediaPlayerView::drawControls(GraphicsContext& ctx) {
