@@ -17,6 +17,8 @@
 #include "Platform/graphics/Image.h"
 #include "e2e/ProgramRun.h"
 #include "e2e/RunningVorn.h"
+#include "support/MediaClips.h"
+#include "support/PrivatePulseServer.h"
 #include "support/TestSupport.h"
 
 namespace vorn {
@@ -159,6 +161,44 @@ size_t bandDifference(const TileLook& b, const Band& one, const Band& other) {
 // fits a small tile: the emphasised words are drawn otherwise than the same words plain, and a column
 // aligned right has its text at the right edge of the table (unaligned, it would start at the middle).
 // A desk of the application's own windows only: the default desk's floating windows move over the tile.
+// A film shown in the viewer plays on the desk: the tile's middle shows the clip's red, then its
+// blue; a file that does not play says so in the tile and the log.
+TEST(DocumentViewerEndToEnd, AFilmPlaysOnTheDeskAndABrokenOneSaysWhy) {
+    // Its sound goes to a private server, never to the machine's own.
+    test::TempDir sound{"vorn-sound"};
+    test::PrivatePulseServer server(sound.path());
+    test::ScopedEnv pulse{"PULSE_SERVER", server.server()};
+    ViewerDesk desk;
+    ASSERT_TRUE(desk.vorn.ok());
+    ASSERT_TRUE(desk.ready());
+    const std::string film = test::makeClip(desk.home.path(), test::clipNamed("vp9-opus.webm"));
+    ASSERT_FALSE(film.empty());
+    auto shown = test::runVornHelper({"show", film});
+    ASSERT_EQ(shown.code, 0) << shown.out << shown.err;
+    auto middle = [&](auto isHue) {
+        auto look = desk.tilePicture();
+        if (!look) return false;
+        const Color c = look->pixel(look->width / 2, 28 + (look->height - 28) / 2);
+        return isHue(c);
+    };
+    EXPECT_TRUE(test::eventually([&] { return middle([](const Color& c) { return c.red > 0.8 && c.blue < 0.2; }); }, 20))
+        << "the film's red";
+    EXPECT_TRUE(test::eventually([&] { return middle([](const Color& c) { return c.blue > 0.8 && c.red < 0.2; }); }, 20))
+        << "then its blue";
+
+    const std::string broken = desk.home / "broken.mp4";
+    std::ofstream(broken) << "not a film";
+    ASSERT_EQ(test::runVornHelper({"show", broken}).code, 0);
+    EXPECT_TRUE(test::eventually([&] { return desk.log().find("media: broken.mp4 does not play: ") != std::string::npos; }, 20))
+        << desk.log();
+    auto look = desk.tilePicture();
+    ASSERT_TRUE(look);
+    int light = 0;
+    for (int y = 28 + (look->height - 28) / 2 - 30; y < 28 + (look->height - 28) / 2 + 30; ++y)
+        for (int x = 0; x < look->width; ++x) light += look->pixel(x, y).red > 0.5;
+    EXPECT_GT(light, 40) << "the reason is written in the tile";
+}
+
 TEST(DocumentViewerEndToEnd, EmphasisAndColumnAlignmentShow) {
     ViewerDesk desk(std::string(VORN_FIXTURES_DIR) + "/desk/empty-desk.json");
     ASSERT_TRUE(desk.vorn.ok());
