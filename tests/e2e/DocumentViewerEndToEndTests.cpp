@@ -171,7 +171,7 @@ TEST(DocumentViewerEndToEnd, AFilmPlaysOnTheDeskAndABrokenOneSaysWhy) {
     ViewerDesk desk;
     ASSERT_TRUE(desk.vorn.ok());
     ASSERT_TRUE(desk.ready());
-    const std::string film = test::makeClip(desk.home.path(), test::clipNamed("vp9-opus.webm"));
+    const std::string film = test::makeClip(desk.home.path(), test::clipNamed("h264-aac.mp4"));
     ASSERT_FALSE(film.empty());
     auto shown = test::runVornHelper({"show", film});
     ASSERT_EQ(shown.code, 0) << shown.out << shown.err;
