@@ -115,6 +115,18 @@ std::optional<std::string_view> promptText(const Json& row) {
     return std::nullopt;
 }
 
+// The subject of a task assignment a teammate's prompt carries as its body: the JSON object between
+// the tag and "</teammate-message>", of type "task_assignment".
+std::optional<std::string> assignedSubject(std::string_view body) {
+    const std::size_t close = body.find("</teammate-message>");
+    auto object = JsonPick::parseObject(U::trimWhite(body.substr(0, close)));
+    if (!object) return std::nullopt;
+    const std::string* type = JsonPick::string(*object, "type");
+    const std::string* subject = JsonPick::string(*object, "subject");
+    if (!type || *type != "task_assignment" || !subject) return std::nullopt;
+    return AgentFeed::firstLine(*subject);
+}
+
 }  // namespace
 
 std::optional<std::string> teammateSummary(std::string_view firstRow) {
@@ -125,10 +137,15 @@ std::optional<std::string> teammateSummary(std::string_view firstRow) {
     if (!text) return std::nullopt;
     const std::string_view prompt = U::trimWhite(*text);
     if (!U::startsWith(prompt, open) || prompt.size() == open.size() || prompt[open.size()] != ' ') return std::nullopt;
-    const std::string_view tag = prompt.substr(0, prompt.find('>'));
+    const std::size_t tagEnd = prompt.find('>');
+    const std::string_view tag = prompt.substr(0, tagEnd);
     // The attribute, not a "summary=" inside another attribute's value: it follows a blank.
     std::size_t at = tag.find(" " + std::string(key));
-    if (at == std::string_view::npos) return std::nullopt;
+    if (at == std::string_view::npos) {
+        // A teammate started by a task assignment has no summary: the task's subject tells it.
+        if (tagEnd == std::string_view::npos) return std::nullopt;
+        return assignedSubject(prompt.substr(tagEnd + 1));
+    }
     const std::string_view value = tag.substr(at + 1 + key.size());
     const std::size_t end = value.find('"');
     if (end == std::string_view::npos) return std::nullopt;

@@ -32,8 +32,10 @@ std::optional<Subagents::Meta> metaFromSession(std::string_view id, std::string_
 
 // The description of a teammate of an agent team, from the first row of its own transcript: the
 // prompt that row carries opens with <teammate-message teammate_id="…" summary="…">, and the summary
-// (its first line) describes the teammate. None for a row that is not such a prompt; the spawning
-// call's result names no agent id, so the session's calls cannot tell a teammate.
+// (its first line) describes the teammate. A teammate started by a task assignment has no summary:
+// its body is the assignment's JSON object (type "task_assignment"), whose subject (its first line)
+// describes it. None for a row that is neither; the spawning call's result names no agent id, so the
+// session's calls cannot tell a teammate.
 std::optional<std::string> teammateSummary(std::string_view firstRow);
 
 // Keeps, out of a session transcript fed in pieces of any size, the lines that can tell where these

@@ -194,10 +194,16 @@ TEST_F(SubagentDrillRuns, ATeammateIsDescribedByItsFirstRow) {
         R"({"type":"user","timestamp":"2026-01-01T10:00:00.000Z","message":{"role":"user","content":"<teammate-message teammate_id=\"team-lead\" summary=\"Architecture design for the parser\">\nDesign the modules.\n</teammate-message>"}})"
         "\n" + row("2026-01-01T10:00:05.000Z", "spec.md"));
     writeFileAtomically(d + "/agent-d00d.jsonl", row("2026-01-01T10:00:01.000Z", "x"));
+    // A teammate the lead started with a task assignment: no summary, the task's subject.
+    writeFileAtomically(
+        d + "/agent-a55e.jsonl",
+        R"({"type":"user","message":{"role":"user","content":"<teammate-message teammate_id=\"team-lead\" color=\"blue\">\n{\"type\":\"task_assignment\",\"taskId\":\"1\",\"subject\":\"Plan the feature\",\"description\":\"Plan it.\",\"assignedBy\":\"team-lead\"}\n</teammate-message>"}})"
+        "\n" + row("2026-01-01T10:00:02.000Z", "plan.md"));
 
     auto runs = SubagentRuns::read(t, false, readWholeFile(t).value_or(""));
     ASSERT_TRUE(runs);
     EXPECT_EQ(runs->at("c0ffee").meta.description, "Architecture design for the parser");
+    EXPECT_EQ(runs->at("a55e").meta.description, "Plan the feature");
     EXPECT_EQ(runs->at("c0ffee").tools.at("Read"), 1);
     EXPECT_EQ(runs->at("d00d").meta.description, "subagent") << "not a teammate: the defaults";
     // Later passes serve the same from the cache, without another search.

@@ -78,6 +78,15 @@ TEST(SubagentDrillFiles, TeammateSummaryFromItsFirstRow) {
         {prompt(R"("<teammate-messages summary=\"No\">")"), std::nullopt},
         {prompt(R"("Find the tests <teammate-message summary=\"No\">")"), std::nullopt},
         {prompt(R"("<teammate-message summary=\"Cut")"), std::nullopt},
+        // A teammate started by a task assignment: the subject, when the tag has no summary.
+        {prompt(R"("<teammate-message teammate_id=\"team-lead\" color=\"green\">\n{\"type\":\"task_assignment\",\"taskId\":\"2\",)"
+                R"(\"subject\":\"Research LSP test frameworks\\nand more\",\"description\":\"Look at stdio.\"}\n</teammate-message>")"),
+         "Research LSP test frameworks"},
+        {prompt(R"("<teammate-message teammate_id=\"lead\" summary=\"Own words\">{\"type\":\"task_assignment\",\"subject\":\"S\"}")"),
+         "Own words"},
+        {prompt(R"("<teammate-message teammate_id=\"lead\">{\"type\":\"idle_notification\",\"subject\":\"S\"}")"), std::nullopt},
+        {prompt(R"("<teammate-message teammate_id=\"lead\">{\"type\":\"task_assignment\",\"subject\":7}")"), std::nullopt},
+        {prompt(R"("<teammate-message teammate_id=\"lead\">{\"type\":\"task_assignment\",\"subject\":\"Cut)"), std::nullopt},
         {R"({"type":"user","message":{"content":[{"type":"image"}]}})", std::nullopt},
         {"not json", std::nullopt},
     };
