@@ -148,11 +148,18 @@ Doc parse(std::string_view text) {
         }
         if (auto idea = parseLine(stripped, *section)) {
             doc.ideas.push_back(std::move(*idea));
-        } else if (!stripped.empty() && !isIdeaMark(stripped)) {
-            // A hand-written line under a section stays with it; an idea line without text is gone.
-            doc.others[index(*section)].emplace_back(stripped);
+        } else if (!isIdeaMark(stripped)) {
+            // A hand-written line under a section stays with it, and so do the blank lines that set
+            // hand-written headings and paragraphs apart; an idea line without text is gone.
+            auto& others = doc.others[index(*section)];
+            const bool blank = UnicodeText::trimWhite(stripped).empty();
+            if (!blank) others.emplace_back(stripped);
+            else if (others.empty() || !others.back().empty()) others.emplace_back();  // a run of them is one
         }
     }
+    // The blank lines ending a section are the section's gap, which every write puts back itself.
+    for (auto& others : doc.others)
+        while (!others.empty() && others.back().empty()) others.pop_back();
     std::string joined;
     for (std::size_t i = 0; i < preamble.size(); ++i) {
         if (i) joined += '\n';

@@ -45,6 +45,7 @@ struct Doc {
     std::vector<Idea> ideas;
     // Lines under a section that are not ideas (notes, other headings, "- [X]", indented lines), in
     // their order, one list per status: written after that section's ideas so no hand edit is lost.
+    // A run of blank lines among them is one empty line; none ends a list.
     std::array<std::vector<std::string>, 4> others;
 
     std::int64_t nextID() const;

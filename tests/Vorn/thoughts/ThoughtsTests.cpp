@@ -369,6 +369,20 @@ TEST_F(ThoughtsTest, CommandArguments) {
     EXPECT_EQ(json::parse(store->cli({"list", "--cwd", "--all"}).data)["project"], Ideas::projectRoot("--all"));
 }
 
+// `thought done` rewrites the file the user keeps notes in: the blank lines around a hand-written
+// heading and between its paragraphs stay where they were.
+TEST_F(ThoughtsTest, DoneKeepsTheBlankLinesOfHandWrittenNotes) {
+    make();
+    const std::string file = root + "/.drane/IDEAS.md";
+    ASSERT_TRUE(Paths::makeDirectories(root + "/.drane"));
+    ASSERT_TRUE(writeFileAtomically(file, "## Inbox\n- [ ] tidy the tabs  <!--id:1-->\n- [ ] fix the drawer  <!--id:2-->\n\n"
+                                          "## Notes\n\nWritten by hand.\n\nA second paragraph.\n"));
+    ASSERT_TRUE(cli({"done", "1"}).ok);
+    EXPECT_EQ(readWholeFile(file).value_or(""),
+              "## Inbox\n- [ ] fix the drawer  <!--id:2-->\n\n## Notes\n\nWritten by hand.\n\nA second paragraph.\n\n"
+              "## Done\n- [x] tidy the tabs  <!--id:1-->\n");
+}
+
 TEST_F(ThoughtsTest, DrawerAndTheFileSystemRoot) {
     make();
     host->open = false;

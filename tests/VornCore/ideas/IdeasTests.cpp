@@ -74,6 +74,11 @@ TEST(Ideas, ReadingAndWritingEdgeCases) {
         {"later tokens win, unknown ones go", "## Inbox\n- [ ] a  <!--id:1 who:me id:9 spec:s/a.md-->\n",
          "## Inbox\n- [ ] a  <!--id:9 spec:s/a.md-->\n"},
         {"a section of notes alone keeps its heading", "## Done\nkept\n", "## Done\nkept\n"},
+        {"blank lines around a hand-written heading stay",
+         "## Inbox\n- [ ] a  <!--id:1-->\n\n## Notes\n\nFirst paragraph.\n\n\nSecond.\n\n\n## Done\n- [x] d  <!--id:2-->\n",
+         "## Inbox\n- [ ] a  <!--id:1-->\n\n## Notes\n\nFirst paragraph.\n\nSecond.\n\n## Done\n- [x] d  <!--id:2-->\n"},
+        {"a section's own gap is not doubled", "## Inbox\n\n- [ ] a  <!--id:1-->\n\n\n## Done\n\n## Notes\n",
+         "## Inbox\n- [ ] a  <!--id:1-->\n\n## Done\n\n## Notes\n"},
         {"capital X and indented ideas are kept as lines", "## Inbox\n- [X] big\n   - [ ] deep  <!--id:4-->\n",
          "## Inbox\n- [X] big\n   - [ ] deep  <!--id:4-->\n"},
     };
