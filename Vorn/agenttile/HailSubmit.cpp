@@ -279,6 +279,7 @@ void LinkTile::layoutHail() {
     reviewTray->setFrame(cg(r.tray));
     clipStrip->setFrame(cg(r.clip));
     hailBadge->setFrame(cg(r.badge));
+    if (!slashMenu->isHidden()) placeSlashMenu();
 }
 
 }  // namespace vorn

@@ -431,7 +431,9 @@ public:
     void refreshClip();
 
     // ---- Slash commands (SlashLine.cpp).
+    void showOwnChips(const Session& tab);
     void updateSlash();
+    void placeSlashMenu();
     void loadSlashIfNeeded();
 
     // ---- Model and mode menus (ModelMenus.cpp).

@@ -9,6 +9,7 @@
 #include "Platform/files/ReadOnlyFile.h"
 #include "Vorn/agenttile/HailField.h"
 #include "Vorn/agenttile/LinkCard.h"
+#include "Vorn/agenttile/ReviewTray.h"
 #include "Vorn/agenttile/SlashMenu.h"
 #include "Vorn/agenttile/SlashSources.h"
 #include "VornCore/text/UnicodeText.h"
@@ -71,10 +72,7 @@ void LinkTile::updateSlash() {
     if (matches != slashMenu->items) slashMenu->sel = 0;
     slashMenu->items = std::move(matches);
     slashMenu->setNeedsDisplay();
-    const CGRect field = hailField->frame();
-    const double height = 26.0 * double(slashMenu->items.size()) + 8;
-    slashMenu->setFrame(CGRect(field.minX() - 8, field.minY() - height - 6,
-                               std::min(card->bounds().width() - field.minX() - 8, 560.0), height));
+    placeSlashMenu();
     slashMenu->removeFromSuperview();
     card->addSubview(slashMenu);
     if (slashMenu->isHidden()) {
@@ -82,6 +80,18 @@ void LinkTile::updateSlash() {
         slashMenu->setHidden(false);
         fadeAlpha(*slashMenu, 1, 0.18, "show");
     }
+}
+
+// The slash menu stands above the prompt field and above the strips shown over it (the clipboard
+// line, the review tray, the queued badge), so that it hides none of them.
+void LinkTile::placeSlashMenu() {
+    const CGRect field = hailField->frame();
+    double bottom = field.minY();
+    for (const View* strip : {static_cast<const View*>(clipStrip.get()), static_cast<const View*>(reviewTray.get()),
+                              static_cast<const View*>(hailBadge.get())})
+        if (strip && !strip->isHidden()) bottom = std::min(bottom, strip->frame().minY());
+    const double height = 26.0 * double(slashMenu->items.size()) + 8;
+    slashMenu->setFrame(CGRect(field.minX() - 8, bottom - height - 6, std::min(card->bounds().width() - field.minX() - 8, 560.0), height));
 }
 
 }  // namespace vorn

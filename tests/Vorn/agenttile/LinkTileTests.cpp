@@ -503,6 +503,32 @@ TEST(SlashLine, MenuFadesInOnceAndHidesAfterTheCommandWord) {
     tile->close();
 }
 
+// The slash menu stands above the clipboard line while that shows (typing keeps it shown), and moves
+// when the line comes or goes under an open menu.
+TEST(SlashLine, MenuLeavesTheClipboardLineInSight) {
+    AppHome home{"vorn-lt"};
+    auto tile = LinkTile::make();
+    tile->sessions.push_back(holderTab("FIX", AgentHost::holder("0a1b2c3d")));
+    tile->slashAll = {{"review", "Review a change"}, {"resume", "Resume a session"}};
+    auto type = [&](const std::string& text) {
+        tile->hailField->setStringValue(text);
+        tile->controlTextDidChange(*tile->hailField);
+    };
+    auto& menu = *tile->slashMenu;
+    auto clear = [&](const View& strip) { return menu.frame().maxY() <= strip.frame().minY(); };
+    type("/re");
+    ASSERT_FALSE(menu.isHidden());
+    EXPECT_LE(menu.frame().maxY(), tile->hailField->frame().minY());
+    Pasteboard::general().clearContents();
+    Pasteboard::general().setString("git push --force");
+    tile->refresh();
+    ASSERT_FALSE(tile->clipStrip->isHidden());
+    EXPECT_TRUE(clear(*tile->clipStrip)) << "menu " << menu.frame().maxY() << ", clip line " << tile->clipStrip->frame().minY();
+    type("/res");
+    EXPECT_TRUE(clear(*tile->clipStrip)) << "menu " << menu.frame().maxY() << ", clip line " << tile->clipStrip->frame().minY();
+    tile->close();
+}
+
 // The ghost prompt of a holder's terminal is offered in the empty field and taken with Tab; a tab
 // of another host has none. A clipboard change shows the strip for a while, amber when it looks risky.
 TEST(VoiceGhostClip, GhostOfferedAndTakenAndClipboardStrip) {
