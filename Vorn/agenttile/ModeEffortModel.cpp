@@ -64,11 +64,13 @@ void LinkTile::setMode(const std::string& mode) {
         RunLoop::main().after(plan.checkAt, [weak, key, mode, first, presses] {
             auto t2 = weak.lock();
             if (!t2 || !t2->tabByKey(key)) return;
-            t2->readScreen(key, [weak, mode, first, presses](std::optional<std::string> screen) {
+            t2->readScreen(key, [weak, key, mode, first, presses](std::optional<std::string> screen) {
                 auto t3 = weak.lock();
                 if (!t3) return;
                 std::optional<std::string> now = screen ? SessionControls::mode(*screen) : std::nullopt;
-                if (now && t3->chips->liveMode != now) {
+                // The chips show the mode of the tab read only while that tab is shown.
+                const auto* shown = t3->currentTab();
+                if (now && shown && t3->pillKey(*shown) == key && t3->chips->liveMode != now) {
                     t3->chips->liveMode = now;
                     t3->chips->rebuildChips();
                 }

@@ -54,13 +54,10 @@ void LinkTile::switchTo(int i) {
         refreshTray();
         return;
     }
-    if (!same) {
-        slideSwitch(i > current);
-        // The mode read off one terminal's screen belongs to that tab only.
-        chips->liveMode.reset();
-    }
+    if (!same) slideSwitch(i > current);
     current = i;
     Session& tab = sessions[size_t(i)];
+    if (!same) showOwnChips(tab);
     if (tab.remote && tab.lane && !tab.lane->connected && !tab.lane->connectError) {
         std::weak_ptr<LinkTile> weak = weak_from_this();
         std::weak_ptr<LaneLink> laneWeak = tab.lane;
@@ -102,6 +99,23 @@ void LinkTile::switchTo(int i) {
     if (onSessionsChanged) onSessionsChanged();
     closeNote();
     refreshTray();
+}
+
+// A tab's chips come from its own session only: on a switch the chips of the tab left (its folder,
+// model, context, mode and pipeline) go at once, and the tab shown has only the folder it is known
+// to be in until its own transcript, lane or screen tells the rest.
+void LinkTile::showOwnChips(const Session& tab) {
+    std::string cwd = tab.cwd.value_or("");
+    if (!tab.lane && !tab.remote)
+        if (auto rec = record(tab.pid)) cwd = rec->cwd;
+    chips->cwd = cwd;
+    chips->lastMeta = {};
+    chips->lastCtx.reset();
+    chips->liveMode.reset();
+    chips->rebuildChips();
+    chips->setPipeline({});
+    frameView->setCtx("CTX \u2014");
+    frameView->setCtxFraction(std::nullopt);
 }
 
 void LinkTile::flip(int d) {
