@@ -1,5 +1,6 @@
 #include "Vorn/cards/InfoCards.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "Platform/core/RunLoop.h"
@@ -130,7 +131,10 @@ std::shared_ptr<InfoCards::PillButton> InfoCards::pillButton(const std::string& 
     pill->title = UnicodeText::upper(title);
     pill->attributedTitle = AttributedString(pill->title, TextAttributes(Theme::display(13), color(CardTint::of(CardTint::Kind::ground)), 1.6));
     pill->alignment = TextAlignment::right;
-    pill->titleTailIndent = -16;
+    // The title is set right with a tail of 16 after it; a pill too narrow for both gives up the tail
+    // first, down to an even margin each side, so its word shows whole ("CANCEL", not "CANC…").
+    const double room = frame.width() - pill->attributedTitle->size().width;
+    pill->titleTailIndent = -std::clamp(room / 2, 0.0, 16.0);
     std::weak_ptr<InfoCards> weak = weak_from_this();
     pill->action = [weak, action = std::move(action)](Control& sender) {
         if (auto self = weak.lock(); self && action) action(*self, sender);

@@ -10,6 +10,7 @@
 
 #include "Platform/graphics/Bitmap.h"
 #include "Platform/graphics/Layer.h"
+#include "Platform/ui/Button.h"
 #include "Platform/ui/Event.h"
 #include "Platform/ui/EventStore.h"
 #include "Platform/ui/TextField.h"
@@ -327,6 +328,12 @@ TEST_F(CardsDesk, WeatherSetupValidatesTheZip) {
     cards->toggleWeather(bar);
     EXPECT_EQ(cards->showing(), "wx");
     ASSERT_TRUE(cards->zipField);
+    // Its pills show their words whole: the title fits the width left beside the pill's tail.
+    for (const char* id : {"wx.save", "wx.cancel"}) {
+        auto* pill = dynamic_cast<Button*>(cards->panel()->contentView()->viewWithIdentifier(id));
+        ASSERT_TRUE(pill) << id;
+        EXPECT_LE(pill->attributedTitle->size().width, pill->frame().width() + pill->titleTailIndent) << id;
+    }
     EXPECT_TRUE(cards->panel()->isKeyWindow());
     cards->zipField->setStringValue("9410");
     cards->saveZip();
