@@ -141,8 +141,7 @@ CommandResult doVerb(const Words& w, DeskControl& wm) {
 
 // `perf snap on|off`: the switch and how each setting went; code 1 with "failed" when the tool left
 // any setting unchanged.
-CommandResult snapSwitch(bool on) {
-    Snap::Report report = Snap::apply(on);
+CommandResult snapAnswer(bool on, const Snap::Report& report) {
     json data = {{"snap", on}, {"applied", report.lines}};
     if (report.failed.empty()) return CommandResult::success(data);
     data["failed"] = report.failed;
@@ -155,7 +154,7 @@ std::optional<bool> snapWord(const Words& w) {
 }
 
 CommandResult perf(const Words& w, DeskControl&) {
-    if (auto on = snapWord(w)) return snapSwitch(*on);
+    if (auto on = snapWord(w)) return snapAnswer(*on, Snap::apply(*on));
     auto reply = PerfCommand(AppConfig::shared()).run(w);
     return CommandResult{reply.ok, reply.code, reply.data};
 }
@@ -233,9 +232,14 @@ bool isPlaceholder(std::string_view verb) {
     return false;
 }
 
+bool queueSnap(const std::string& cmd, const std::vector<std::string>& args, std::function<void(CommandResult)> answer) {
+    const auto on = cmd == "perf" ? snapWord(args) : std::nullopt;
+    if (!on) return false;
+    Snap::queue(*on, [on = *on, answer = std::move(answer)](Snap::Report report) { answer(snapAnswer(on, report)); });
+    return true;
+}
+
 std::function<CommandResult()> toolWork(const std::string& cmd, const std::vector<std::string>& args) {
-    if (cmd == "perf")
-        if (auto on = snapWord(args)) return [on = *on] { return snapSwitch(on); };
     // The keychain tool's status query waits up to its time-out for the tool's answer.
     if (cmd == "sorlet" && word(args, 0) == "status" && args.size() >= 2)
         return [args] { return RemoteCommands::sorlet(args); };

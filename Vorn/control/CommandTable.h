@@ -15,11 +15,15 @@ namespace vorn::CommandTable {
 
 CommandResult dispatch(const std::string& cmd, const std::vector<std::string>& args, DeskControl& wm);
 
-// The work of a request that waits for an outside tool (`perf snap on|off` runs the desktop-reading
-// tool once per setting, `sorlet status NAME…` the keychain tool's status query), to be run off the
-// main thread and answered when it ends, so that the desk answers everyone else meanwhile; empty for
-// every other request. It touches no desk state.
+// The work of a request that waits for an outside tool (`sorlet status NAME…` the keychain tool's
+// status query), to be run off the main thread and answered when it ends, so that the desk answers
+// everyone else meanwhile; empty for every other request. It touches no desk state.
 std::function<CommandResult()> toolWork(const std::string& cmd, const std::vector<std::string>& args);
+
+// A `perf snap on|off` request (the desktop-reading tool runs once per setting): queued at once
+// behind the switches asked before it, its result handed to `answer` on the switches' worker when it
+// is done. False, and nothing queued, for every other request.
+bool queueSnap(const std::string& cmd, const std::vector<std::string>& args, std::function<void(CommandResult)> answer);
 
 // The answer of a request that its words alone decide (an unknown verb, `ax` without `rearm`), for
 // the socket to give without waiting for the main thread; empty when the answer needs the desk.

@@ -235,6 +235,12 @@ void SocketServer::answerRequest(uint64_t client) {
         setupQueue_->async(std::move(work), std::move(done));
         return;
     }
+    // Snap switches are queued here, in the order asked, on their own worker: two that overlap run
+    // one after the other.
+    if (CommandTable::queueSnap(request->cmd, request->args, [back = loop_->poster(), this, client](CommandResult result) {
+            back.post([this, client, result] { reply(client, result.replyLine()); });
+        }))
+        return;
     if (auto work = CommandTable::toolWork(request->cmd, request->args)) {
         // An outside tool may take seconds per run: it runs on a thread of its own and is answered
         // when it ends, while the desk goes on answering. A reply for a server that has gone is dropped

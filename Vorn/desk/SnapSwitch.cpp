@@ -1,5 +1,10 @@
 #include "Vorn/desk/SnapSwitch.h"
 
+#include <atomic>
+#include <future>
+#include <memory>
+
+#include "Platform/core/SerialQueue.h"
 #include "Platform/files/UserDefaults.h"
 #include "Vorn/desk/KespDoor.h"
 #include "Vorn/base/Log.h"
@@ -8,10 +13,18 @@
 namespace vorn::Snap {
 
 namespace {
-constexpr char kCaller[] = "vorn-snap";
-}  // namespace
 
-Report apply(bool on) {
+constexpr char kCaller[] = "vorn-snap";
+
+// The switches' one worker, made at the first switch and kept for the program's life (a switch may
+// be asked from any thread, up to the end).
+SerialQueue& worker() {
+    static SerialQueue* const queue = new SerialQueue("vorn.snap");
+    return *queue;
+}
+
+// One switch, on the worker: stores it, changes each setting and reports how each went.
+Report switchNow(bool on) {
     auto& defaults = UserDefaults::standard();
     defaults.setBool("snap.windows", on);
     Report report;
@@ -35,6 +48,28 @@ Report apply(bool on) {
     }
     Log::info(std::string("snap: ") + (on ? "on" : "off") + " \u2014 " + joined);
     return report;
+}
+
+}  // namespace
+
+void queue(bool on, std::function<void(Report)> done) {
+    // The switches queued and not yet done: one asked while another runs says in the log that it waits.
+    static std::atomic<int> pending{0};
+    if (int before = pending.fetch_add(1); before > 0)
+        Log::info(std::string("snap: ") + (on ? "on" : "off") + " waits for the " + std::to_string(before) +
+                  (before == 1 ? " switch" : " switches") + " asked before it");
+    worker().async([on, done = std::move(done)] {
+        Report report = switchNow(on);
+        pending.fetch_sub(1);
+        if (done) done(std::move(report));
+    });
+}
+
+Report apply(bool on) {
+    auto result = std::make_shared<std::promise<Report>>();
+    std::future<Report> answer = result->get_future();
+    queue(on, [result](Report report) { result->set_value(std::move(report)); });
+    return answer.get();
 }
 
 std::vector<std::string> set(bool on) { return apply(on).lines; }

@@ -49,17 +49,18 @@ struct DeskCommandsEndToEnd : ::testing::Test {
     }
 };
 
-// A stand-in desktop-reading tool: builds its index at once; each run logs itself, waits for the
-// gate file (at most 8 s, under the desk's 10 s limit) and answers "ok" with the setting's old value,
-// or fails with status 3 and no answer once the "fail" file exists.
+// A stand-in desktop-reading tool: builds its index at once; each run logs itself with the value it
+// sets, waits for the gate file (at most 8 s, under the desk's 10 s limit) and answers "ok" with the
+// setting's old value (the user's own, "user-<setting>"), or fails with status 3 and no answer once
+// the "fail" file exists.
 void installKesp(const std::string& home) {
     const std::string script =
         "#!/bin/sh\n"
         "[ \"$2\" = build ] && { echo '{}' > \"$KESP_INDEX\"; echo '{\"verdict\":\"built\"}'; exit 0; }\n"
-        "echo \"run $3\" >> \"" + home + "/kesp.log\"\n"
+        "echo \"run $3 $5\" >> \"" + home + "/kesp.log\"\n"
         "[ -e \"" + home + "/fail\" ] && exit 3\n"
         "i=0; while [ ! -e \"" + home + "/gate\" ] && [ $i -lt 80 ]; do sleep 0.1; i=$((i+1)); done\n"
-        "printf '{\"verdict\":\"ok\",\"before\":\"was\"}'\n";
+        "printf '{\"verdict\":\"ok\",\"before\":\"user-%s\"}' \"$3\"\n";
     AtomicWriteOptions exec;
     exec.mode = 0755;
     ASSERT_TRUE(writeFileAtomically(home + "/kesp", script, exec));
@@ -96,6 +97,37 @@ TEST_F(DeskCommandsEndToEnd, SnapWaitsForTheToolOffTheMainThreadAndReportsItsFai
     ASSERT_EQ(failed.size(), 3u) << off.out;
     EXPECT_EQ(failed[0], "system.windows.animations: kesp exited with status 3");
     EXPECT_EQ(answerOf(test::runVornHelper({"perf", "snap"}))["snap"], false) << "the switch is stored all the same";
+}
+
+// Two switches that overlap run one after the other, in the order asked: the "off" asked while the
+// "on" still waits for the tool restores the user's own settings that the "on" recorded, not the
+// built-in defaults.
+TEST_F(DeskCommandsEndToEnd, OverlappingSnapSwitchesRunInOrderAndRestoreTheUsersSettings) {
+    test::ScopedEnv tool("VORN_KESP", home + "/kesp");
+    installKesp(home);
+    start();
+
+    test::RunningProgram on(test::kVornHelper, {"perf", "snap", "on"}, {});
+    ASSERT_TRUE(test::eventually([&] { return readWholeFile(home + "/kesp.log").has_value(); }, 20)) << vorn->log();
+    test::RunningProgram off(test::kVornHelper, {"perf", "snap", "off"}, {});
+    ASSERT_TRUE(test::eventually([&] { return vorn->log().find("snap: off waits for the 1 switch asked before it") != std::string::npos; }, 20))
+        << vorn->log();
+    EXPECT_EQ(readWholeFile(home + "/kesp.log").value_or(""), "run system.windows.animations false\n")
+        << "the off runs nothing while the on waits";
+    ASSERT_TRUE(writeFileAtomically(home + "/gate", ""));
+    const auto onEnd = on.finish(), offEnd = off.finish();
+    EXPECT_EQ(onEnd.code, 0) << onEnd.out << onEnd.err;
+    EXPECT_EQ(offEnd.code, 0) << offEnd.out << offEnd.err;
+    EXPECT_EQ(readWholeFile(home + "/kesp.log").value_or(""),
+              "run system.windows.animations false\n"
+              "run system.windows.resize-time 0.001\n"
+              "run system.dock.minimize-effect scale\n"
+              "run system.windows.animations user-system.windows.animations\n"
+              "run system.windows.resize-time user-system.windows.resize-time\n"
+              "run system.dock.minimize-effect user-system.dock.minimize-effect\n");
+    EXPECT_EQ(answerOf(offEnd)["applied"][2], "system.dock.minimize-effect \u2192 user-system.dock.minimize-effect (ok)")
+        << offEnd.out;
+    EXPECT_EQ(answerOf(test::runVornHelper({"perf", "snap"}))["snap"], false);
 }
 
 // `sorlet status` waits for the keychain tool off the main thread: while a slow tool has not answered
