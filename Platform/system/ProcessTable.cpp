@@ -114,6 +114,22 @@ std::optional<std::string> arguments(pid_t pid) {
     return joined;
 }
 
+std::optional<std::string> environmentVariable(pid_t pid, const std::string& name) {
+    if (pid <= 0 || name.empty()) return std::nullopt;
+    auto bytes = readWholeFile("/proc/" + std::to_string(pid) + "/environ", 1 << 20);
+    if (!bytes) return std::nullopt;
+    const std::string prefix = name + "=";
+    size_t start = 0;
+    while (start < bytes->size()) {
+        size_t end = bytes->find('\0', start);
+        if (end == std::string::npos) end = bytes->size();
+        if (bytes->compare(start, prefix.size(), prefix) == 0 && end - start >= prefix.size())
+            return bytes->substr(start + prefix.size(), end - start - prefix.size());
+        start = end + 1;
+    }
+    return std::nullopt;
+}
+
 std::optional<std::chrono::system_clock::time_point> bootTime() {
     auto text = readWholeFile("/proc/stat", 1 << 20);
     if (!text) return std::nullopt;

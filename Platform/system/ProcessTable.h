@@ -37,6 +37,9 @@ std::optional<std::vector<Record>> records();
 // The process's argument vector joined with single spaces (its bytes as they are); none when it
 // cannot be read. A process whose arguments are empty (a kernel thread, a zombie) gives "".
 std::optional<std::string> arguments(pid_t pid);
+// One variable of the environment the process started with; none when it is unset or the
+// environment cannot be read (another user's process).
+std::optional<std::string> environmentVariable(pid_t pid, const std::string& name);
 // When the machine booted (the kernel's "btime"); none when it cannot be read.
 std::optional<std::chrono::system_clock::time_point> bootTime();
 

@@ -34,7 +34,7 @@ void answerMenu(const std::weak_ptr<DeskAgents>& weak, const AgentHost& host, co
             if (auto tile = w->holders->holderTile(host.text)) tile->keys(*keys);
         return;
     }
-    if (auto script = TerminalLink::keysScript(host, *keys)) TerminalLink::run(script, [](std::string) {});
+    TerminalLink::keys(host, *keys, [](std::string) {});
 }
 
 }  // namespace
@@ -48,9 +48,8 @@ void LinkDesk::stopTasksIfAsked(const AgentHost& host) {
         answerMenu(weak, host, tile ? std::optional<std::string>(tile->screenText()) : std::nullopt);
         return;
     }
-    auto script = TerminalLink::screenScript(host);
-    if (!script) return;
-    TerminalLink::run(script, [weak, host](std::string text) { answerMenu(weak, host, text); });
+    if (!host.inTerminalProgram()) return;
+    TerminalLink::screen(host, [weak, host](std::string text) { answerMenu(weak, host, text); });
 }
 
 void LinkDesk::endAgent(const BridgeAgent& agent, bool ask) {

@@ -15,21 +15,14 @@
 #include "Vorn/base/Log.h"
 #include "Vorn/agents/DeskAgents.h"
 #include "VornCore/agents/ScreenPicker.h"
+#include "VornCore/agenttile/TabRules.h"
 #include "VornCore/text/UnicodeText.h"
 
 namespace vorn {
 
 namespace {
 
-std::string hostWord(const AgentHost& host) {
-    switch (host.kind) {
-        case AgentHost::Kind::holder: return "VORN\u00B7TERM";
-        case AgentHost::Kind::terminal: return "TERMINAL";
-        case AgentHost::Kind::iterm: return "ITERM2";
-        case AgentHost::Kind::other: return UnicodeText::upper(host.text);
-    }
-    return "";
-}
+using TabRules::hostWord;
 
 std::string joined(const std::vector<std::string>& parts, const std::string& by) {
     std::string out;
@@ -74,7 +67,7 @@ struct MoveRun : std::enable_shared_from_this<MoveRun> {
                     " into Vorn (same conversation, resumed). Your background tasks did not survive the move: " +
                     joined(tasks, "; ") + ". Re-arm any you still need (for example your tollo watcher), then carry on.";
         flash("MOVING " + agent.label() + "\u2026");
-        if (auto script = TerminalLink::script(host, "/exit")) TerminalLink::run(script, [](std::string) {});
+        TerminalLink::send("/exit", host, [](std::string) {});
         menuAnswered = false;
         after(0.5, [](MoveRun& r) { r.wait(0); });
     }
@@ -98,7 +91,7 @@ struct MoveRun : std::enable_shared_from_this<MoveRun> {
             }
             return after(0.5, [n](MoveRun& r) { r.wait(n + 1); });
         }
-        if (auto script = TerminalLink::closeScript(host)) TerminalLink::run(script, [](std::string) {});
+        TerminalLink::close(host, [](std::string) {});
         if (!w->holders->newLinked(agent.record.cwd, agent.record.sessionId, agent.record.pid, greet)) {
             // The conversation is saved but nobody resumed it: say which one, so it can be by hand.
             Log::warn("move: " + agent.label() + " quit but could not be resumed in Vorn \u2014 its session is " +
@@ -115,7 +108,6 @@ struct MoveRun : std::enable_shared_from_this<MoveRun> {
 
     void lookForExitMenu() {
         if (menuAnswered) return;
-        auto script = TerminalLink::screenScript(host);
         std::weak_ptr<MoveRun> weak = shared_from_this();
         auto answer = [weak](const std::string& text) {
             auto r = weak.lock();
@@ -124,10 +116,9 @@ struct MoveRun : std::enable_shared_from_this<MoveRun> {
             if (!keys) return;
             r->menuAnswered = true;
             Log::info("move: " + r->agent.label() + " background-work menu \u2192 Exit and stop tasks");
-            if (auto k = TerminalLink::keysScript(r->host, *keys)) TerminalLink::run(k, [](std::string) {});
+            TerminalLink::keys(r->host, *keys, [](std::string) {});
         };
-        if (!script) return answer("read-only");
-        TerminalLink::run(script, answer);
+        TerminalLink::screen(host, answer);
     }
 };
 

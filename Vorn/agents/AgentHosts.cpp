@@ -29,7 +29,10 @@ int32_t parent(int32_t pid) {
 
 std::string executablePath(int32_t pid) { return ProcessTable::executablePath(pid); }
 
-AgentHost::ProcessFacts systemFacts() { return {holdingID, controllingTTY, parent, executablePath}; }
+AgentHost::ProcessFacts systemFacts() {
+    return {holdingID, controllingTTY, parent, executablePath,
+            [](int32_t pid, const std::string& name) { return ProcessTable::environmentVariable(pid, name); }};
+}
 
 AgentHost find(int32_t pid, const std::optional<std::string>& holderID) {
     return AgentHost::find(pid, holderID, systemFacts());

@@ -57,7 +57,10 @@ void finish(const std::shared_ptr<Run>& run, bool forced) {
         break;
     case AgentHost::Kind::terminal:
     case AgentHost::Kind::iterm:
-        TerminalLink::run(TerminalLink::closeScript(run->host), [run, forced](std::string tab) {
+    case AgentHost::Kind::tmux:
+    case AgentHost::Kind::kitty:
+    case AgentHost::Kind::wezterm:
+        TerminalLink::close(run->host, [run, forced](std::string tab) {
             run->logFinish(forced, true, tab);
             run->callbacks.status("ENDED " + run->name);
             run->callbacks.completion(true);
@@ -110,6 +113,9 @@ std::string hostText(const AgentHost& host) {
                                                : "and removes its VORN\u00B7TERM session";
         case AgentHost::Kind::terminal: return "and closes its Terminal window (if it is the only tab)";
         case AgentHost::Kind::iterm: return "and closes its iTerm2 tab";
+        case AgentHost::Kind::tmux: return "and closes its tmux pane";
+        case AgentHost::Kind::kitty: return "and closes its kitty window";
+        case AgentHost::Kind::wezterm: return "and closes its WezTerm pane";
         case AgentHost::Kind::other: break;
     }
     return "\u2014 but " + host.text + " can't be driven from Vorn; end it in its own terminal";
@@ -150,6 +156,9 @@ void run(const std::string& name, int64_t pid, const AgentHost& host, const std:
     switch (host.kind) {
     case AgentHost::Kind::terminal:
     case AgentHost::Kind::iterm:
+    case AgentHost::Kind::tmux:
+    case AgentHost::Kind::kitty:
+    case AgentHost::Kind::wezterm:
         TerminalLink::send("/exit", host, [](std::string) {});
         break;
     case AgentHost::Kind::holder:

@@ -142,7 +142,7 @@ AgentsMenu::Inputs LinkTile::agentsMenuInputs() {
     }
     in.home = Paths::home();
     for (const auto& s : sessions)
-        if (s.host.kind == AgentHost::Kind::terminal || s.host.kind == AgentHost::Kind::iterm) ++in.outsideTabs;
+        if (s.host.inTerminalProgram()) ++in.outsideTabs;
     if (roster)
         for (const auto& agent : roster()) {
             const bool tabbed = std::any_of(sessions.begin(), sessions.end(),

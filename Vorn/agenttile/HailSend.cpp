@@ -132,10 +132,9 @@ void LinkTile::sendKeys(const Bytes& bytes, std::optional<std::string> key, std:
     switch (SendRoute::keys(facts(*tab))) {
         case SendRoute::Route::holder: return finish(onKeysHolder && onKeysHolder(tab->host.text, bytes));
         case SendRoute::Route::script:
-            TerminalLink::run(TerminalLink::keysScript(tab->host, bytes),
-                              [done](const std::string& result) {
-                                  if (done) done(result == "ok");
-                              });
+            TerminalLink::keys(tab->host, bytes, [done](const std::string& result) {
+                if (done) done(result == "ok");
+            });
             return;
         default: return finish(false);
     }

@@ -132,7 +132,7 @@ void LinkTile::refresh() {
         p.state = tab.state;
         p.bgWork = tab.bgWork;
         p.bgListen = tab.bgListen;
-        p.external = tab.host.kind == AgentHost::Kind::terminal || tab.host.kind == AgentHost::Kind::iterm;
+        p.external = tab.host.inTerminalProgram();
         p.structured = tab.lane != nullptr;
         if (!tab.lane && !tab.remote && tab.state != "exited" && ClaudeVersion::isOlder(tab.version, claudeInstalled))
             p.update = TabRules::updateLabel(tab.version, claudeInstalled);

@@ -32,7 +32,7 @@ void LinkTile::readScreen(std::optional<std::string> key, std::function<void(std
     if (screenReading.count(k)) return done(std::nullopt);
     screenReading.insert(k);
     std::weak_ptr<LinkTile> weak = weak_from_this();
-    TerminalLink::run(TerminalLink::screenScript(tab->host), [weak, k, done](std::string text) {
+    TerminalLink::screen(tab->host, [weak, k, done](std::string text) {
         if (auto t = weak.lock()) t->screenReading.erase(k);
         done(text);
     });
@@ -247,7 +247,8 @@ void LinkTile::stopTasksIfAsked(const std::string& key) {
 bool LinkTile::canPressKeys() {
     auto* tab = currentTab();
     if (!tab) return false;
-    return tab->lane || tab->host.kind == AgentHost::Kind::holder || tab->host.kind == AgentHost::Kind::iterm;
+    // Terminal's scripting types text, not keys; the others type any byte.
+    return tab->lane || (tab->host.kind != AgentHost::Kind::other && tab->host.kind != AgentHost::Kind::terminal);
 }
 
 }  // namespace vorn

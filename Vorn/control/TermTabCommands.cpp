@@ -5,6 +5,7 @@
 #include "Vorn/agents/AgentDesk.h"
 #include "Vorn/agents/ControlCaller.h"
 #include "Vorn/control/TermCommand.h"
+#include "VornCore/agenttile/TabRules.h"
 #include "VornCore/control/TermWords.h"
 #include "VornCore/text/UnicodeText.h"
 
@@ -17,15 +18,7 @@ using namespace TermWords;
 
 const CommandResult kNotOpen = CommandResult::refusal(ReplyCode::failed, "DERODADODE is not open");
 
-std::string hostText(const AgentHost& host) {
-    switch (host.kind) {
-        case AgentHost::Kind::holder: return "VORN\u00B7TERM";
-        case AgentHost::Kind::terminal: return "TERMINAL";
-        case AgentHost::Kind::iterm: return "ITERM2";
-        case AgentHost::Kind::other: break;
-    }
-    return UnicodeText::upper(host.text);
-}
+std::string hostText(const AgentHost& host) { return TabRules::hostWord(host); }
 
 json tabNames(AgentDesk& agents) {
     json names = json::array();

@@ -39,7 +39,10 @@ Route keys(const TabFacts& tab) {
     switch (tab.host.kind) {
         case AgentHost::Kind::holder: return Route::holder;
         case AgentHost::Kind::terminal:
-        case AgentHost::Kind::iterm: return Route::script;
+        case AgentHost::Kind::iterm:
+        case AgentHost::Kind::tmux:
+        case AgentHost::Kind::kitty:
+        case AgentHost::Kind::wezterm: return Route::script;
         case AgentHost::Kind::other: break;
     }
     return Route::readOnly;

@@ -37,6 +37,9 @@ std::string hostWord(const AgentHost& host) {
         case AgentHost::Kind::holder: return "VORN\u00B7TERM";
         case AgentHost::Kind::terminal: return "TERMINAL";
         case AgentHost::Kind::iterm: return "ITERM2";
+        case AgentHost::Kind::tmux: return "TMUX";
+        case AgentHost::Kind::kitty: return "KITTY";
+        case AgentHost::Kind::wezterm: return "WEZTERM";
         case AgentHost::Kind::other: break;
     }
     return UnicodeText::upper(host.text);

@@ -7,7 +7,10 @@ std::optional<std::string> reason(const AgentHost& host, const std::string& stat
         case AgentHost::Kind::holder: return "already in Vorn";
         case AgentHost::Kind::other: return host.text + " can't be driven from Vorn";
         case AgentHost::Kind::terminal:
-        case AgentHost::Kind::iterm: break;
+        case AgentHost::Kind::iterm:
+        case AgentHost::Kind::tmux:
+        case AgentHost::Kind::kitty:
+        case AgentHost::Kind::wezterm: break;
     }
     if (status == "busy") return "working";
     if (status == "waiting") return "blocked on you";

@@ -8,11 +8,11 @@ using namespace std::chrono;
 
 namespace {
 
-system_clock::time_point at(long long secs) { return system_clock::time_point(seconds(secs)); }
+system_clock::time_point stampAt(long long secs) { return system_clock::time_point(seconds(secs)); }
 
 IdeaSidecar::Hand hand(const char* to, long long when, std::optional<long long> delivered = std::nullopt) {
-    IdeaSidecar::Hand h{.to = to, .pid = 4242, .how = "next", .at = at(when)};
-    if (delivered) h.delivered = at(*delivered);
+    IdeaSidecar::Hand h{.to = to, .pid = 4242, .how = "next", .at = stampAt(when)};
+    if (delivered) h.delivered = stampAt(*delivered);
     return h;
 }
 
@@ -22,7 +22,7 @@ TEST(IdeaSidecar, RoundTripKeepsWholeSeconds) {
     IdeaSidecar sidecar;
     auto h = hand("SCOUT", 1767323045);
     h.at += milliseconds(750);
-    h.delivered = at(1767323100) + milliseconds(20);
+    h.delivered = stampAt(1767323100) + milliseconds(20);
     sidecar.entry("/src/app#7") = {.hand = h, .partner = "abc123"};
     sidecar.entry("/src/app#8");
     const std::string text = sidecar.encode();
@@ -31,8 +31,8 @@ TEST(IdeaSidecar, RoundTripKeepsWholeSeconds) {
     const auto back = IdeaSidecar::decode(text);
     ASSERT_TRUE(back);
     IdeaSidecar expected = sidecar;
-    expected.entries["/src/app#7"].hand->at = at(1767323045);
-    expected.entries["/src/app#7"].hand->delivered = at(1767323100);
+    expected.entries["/src/app#7"].hand->at = stampAt(1767323045);
+    expected.entries["/src/app#7"].hand->delivered = stampAt(1767323100);
     EXPECT_EQ(*back, expected);
     EXPECT_EQ(back->encode(), text);
 }

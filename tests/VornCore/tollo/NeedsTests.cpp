@@ -10,7 +10,7 @@
 namespace vorn::Tollo {
 namespace {
 
-Channel known(std::string name) {
+Channel knownChannel(std::string name) {
     Channel c;
     c.name = std::move(name);
     c.known = true;
@@ -19,11 +19,11 @@ Channel known(std::string name) {
 
 TEST(TolloNeeds, OrderAcrossChannelsAndDetails) {
     Snapshot s;
-    Channel a = known("a");
+    Channel a = knownChannel("a");
     a.claims = {build::claim("lint", "bob", "stalled"), build::claim("db", "ann", "conflict")};
     a.decisions = {build::decision("n1", "Plain", {"ok"}, false, "release")};
     a.seats = {build::seatRow("carl", "blocked")};
-    Channel b = known("b");
+    Channel b = knownChannel("b");
     b.decisions = {build::decision("n2", "Yours", {}, true)};
     b.claims = {build::claim("mig", "dee", "conflict", "two writers")};
     Channel dark;
@@ -52,7 +52,7 @@ TEST(TolloNeeds, OrderAcrossChannelsAndDetails) {
 
 TEST(TolloSeats, RanksAndLastStatusWins) {
     Snapshot s;
-    Channel a = known("a");
+    Channel a = knownChannel("a");
     a.listeners = {build::listener("mixed", "held"), build::listener("deaf", "gone"), build::listener("held", "held")};
     a.seats = {build::seatRow("ghost", "idle"), build::seatRow("mixed", "busy")};
     Channel b;  // unknown channels count here too
