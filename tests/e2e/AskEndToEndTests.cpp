@@ -15,6 +15,7 @@
 #include "Platform/graphics/Image.h"
 #include "VornCore/theme/Palette.h"
 #include "e2e/ProgramRun.h"
+#include "support/PrivatePulseServer.h"
 #include "support/TestSupport.h"
 #include "support/UnixLine.h"
 #include "tests/e2e/RunningVorn.h"
@@ -283,6 +284,64 @@ TEST(AskEndToEnd, HolderPresentVendorMissing) {
         EXPECT_NE(refined.dump().find(reason), std::string::npos) << refined << vorn.log();
     }
     EXPECT_EQ(sockets(), 0u);
+}
+
+// The desk with its own voice tool (bin/gorb) on a private sound server whose default source is fed
+// by the test, as a microphone would be: push-to-talk hears what is spoken and routes it, and the
+// wake word followed by a command is heard too.
+TEST(AskEndToEnd, OwnVoiceToolOnTheSoundServer) {
+    ASSERT_TRUE(test::hasPulseServerProgram());
+    AskHome ask{"vorn-ask-gorb", std::nullopt};
+    test::TempDir& home = ask.home;
+    test::TempDir sound{"vorn-ask-pulse"};
+    test::PrivatePulseServer server(sound.path());
+    ASSERT_TRUE(test::eventually([&] { return server.started(); }, 20));
+    const std::string mic = sound / "mic";
+    ASSERT_EQ(std::system(("PULSE_SERVER='" + server.server() +
+                           "' pactl load-module module-pipe-source source_name=vorn_mic file='" + mic +
+                           "' format=s16le rate=16000 channels=1 >/dev/null")
+                              .c_str()),
+              0);
+    test::ScopedEnv pulse("PULSE_SERVER", server.server());
+    test::ScopedEnv source("PULSE_SOURCE", std::string("vorn_mic"));
+    // Speech as the microphone would hear it: espeak-ng's words at the source's rate, with quiet after.
+    auto speak = [&](const std::string& text) {
+        const std::string cmd = "espeak-ng -v en-us+klatt -s 150 --stdout '" + text +
+                                "' | sox -t wav - -t raw -r 16000 -e signed -b 16 -c 1 - pad 0.3 2.5 >> '" + mic + "'";
+        return std::system(cmd.c_str()) == 0;
+    };
+    const std::string gorb = std::string(VORN_BIN_DIR) + "/gorb";
+    ASSERT_TRUE(writeFileAtomically(Paths::preferencesFile(), json{{"voice.gorbBin", gorb}}.dump(), {.createParents = 0755}));
+
+    EndSessions ending{home / "Library/Application Support/Vorn/sessions"};
+    RunningVorn vorn(home.path());
+    ASSERT_TRUE(vorn.ok());
+    ASSERT_TRUE(test::eventually([&] { return vorn.log().find("socket: listening at") != std::string::npos; }, 20))
+        << vorn.log();
+    ASSERT_EQ(vorn.ask({{"cmd", "microphone"}, {"state", "authorized"}})["ok"], true);
+
+    // Push-to-talk: the tool is found with every capability and hears the words.
+    ASSERT_EQ(test::runVornHelper({"ask", "--listen"}).code, 0);
+    ASSERT_TRUE(test::eventually([&] { return vorn.log().find("voice: listening (" + gorb + ", levels=true)") != std::string::npos; }, 30))
+        << vorn.log();
+    ASSERT_TRUE(speak("show me the weather today"));
+    EXPECT_TRUE(test::eventually([&] { return vorn.log().find("ask: spoken \u2014 show me the weather today") != std::string::npos; }, 60))
+        << vorn.log();
+    EXPECT_TRUE(test::eventually([&] { return vorn.log().find("voice: closed (eof, exit 0)") != std::string::npos; }, 30))
+        << vorn.log();
+
+    // The wake word, then a command.
+    ASSERT_EQ(test::runVornHelper({"ask", "--wake", "on"}).code, 0);
+    ASSERT_TRUE(test::eventually([&] { return vorn.log().find("wake: listening for") != std::string::npos; }, 30))
+        << vorn.log();
+    ASSERT_TRUE(speak("computer, what time is it"));
+    const std::string wakeLog = home / "Library/Logs/Vorn/wake.jsonl";
+    EXPECT_TRUE(test::eventually([&] {
+        const std::string lines = readWholeFile(wakeLog).value_or("");
+        return lines.find(R"("gorb":{"event":"wake","phrase":"computer"})") != std::string::npos &&
+               lines.find("time is it") != std::string::npos;
+    }, 60)) << readWholeFile(wakeLog).value_or("") << vorn.log();
+    test::runVornHelper({"ask", "--wake", "off"});
 }
 
 }  // namespace
