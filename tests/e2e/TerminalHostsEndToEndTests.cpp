@@ -93,6 +93,10 @@ TEST(TerminalHostsEndToEnd, AgentsInTmuxPanes) {
     // The tab reads the agent's permission mode off the pane's screen.
     EXPECT_TRUE(test::eventually([&] { return test::driverText(vorn, "MODE MANUAL \u25BE").has_value(); }, 20))
         << json(test::driverTexts(vorn)).dump();
+    if (const char* keep = std::getenv("VORN_KEEP_SHOTS")) {
+        auto shot = test::driverScreenshot(vorn, home / "shots");
+        if (shot) (void)shot->writePNG(std::string(keep) + "/tmux-tab.png");
+    }
     EXPECT_NE(vorn.log().find("link: hail SHOP via TMUX \u2192 ok"), std::string::npos) << vorn.log();
 
     // Ended with background work running: /exit brings up the menu, which is read off the pane's
