@@ -24,7 +24,7 @@ namespace {
 
 // A stand-in agent that writes its pid to `pidFile` and answers each line it reads.
 std::string agentScript(const std::string& pidFile) {
-    return "echo $$ > " + pidFile + "; exec /bin/sh -c 'while IFS= read -r l; do echo \"answer: $l\"; done'";
+    return "echo $$ > " + pidFile + "; exec /bin/sh -c 'while IFS= read -r l; do printf \"answer: %s\\n\" \"$l\"; done'";
 }
 
 // The process facts of this machine, as the desk reads them (no holder sessions here).
