@@ -97,7 +97,8 @@ TEST(TerminalHostsEndToEnd, AgentsInTmuxPanes) {
         auto shot = test::driverScreenshot(vorn, home / "shots");
         if (shot) (void)shot->writePNG(std::string(keep) + "/tmux-tab.png");
     }
-    EXPECT_NE(vorn.log().find("link: hail SHOP via TMUX \u2192 ok"), std::string::npos) << vorn.log();
+    EXPECT_TRUE(test::eventually([&] { return vorn.log().find("link: hail SHOP via TMUX \u2192 ok") != std::string::npos; }, 20))
+        << vorn.log();
 
     // Ended with background work running: /exit brings up the menu, which is read off the pane's
     // screen and answered with its keys; then the pane is closed.
