@@ -114,7 +114,7 @@ MediaPoster MediaPoster::readNow(const std::string& path, double atSeconds, int 
                 out.height = frame.height();
                 const double fit = std::min(1.0, maxPixels / static_cast<double>(std::max(out.width, out.height)));
                 // A copy at the poster's size: the frame itself goes back to the decoder.
-                out.poster = Image(frame).scaled(CGSize(std::max(1.0, std::round(out.width * fit)), std::max(1.0, std::round(out.height * fit))));
+                out.poster = Image(frame).scaled(CGSize{std::max(1.0, std::round(out.width * fit)), std::max(1.0, std::round(out.height * fit))});
             }
         }
     }

@@ -145,7 +145,7 @@ void MediaPlayerView::draw(GraphicsContext& ctx, const CGRect&) {
     }
     if (frame.isValid() && frame.width() > 0 && frame.height() > 0) {
         const double fit = std::min(b.width() / frame.width(), b.height() / frame.height());
-        const CGSize size(frame.width() * fit, frame.height() * fit);
+        const CGSize size{frame.width() * fit, frame.height() * fit};
         ctx.draw(Image(frame), CGRect(b.midX() - size.width / 2, b.midY() - size.height / 2, size.width, size.height));
     } else if (controlsStyle != ControlsStyle::none) {
         std::string detail = pipeline_->state() == MediaPipeline::State::opening ? "Opening\u2026" : "";
