@@ -17,10 +17,10 @@
 #include "Platform/ui/TextsDriverCommand.h"
 #include "Platform/web/WebDriverCommand.h"
 #ifdef VORN_X11
-#include "Platform/desk/x11/X11Desk.h"
-#include "Platform/desk/x11/X11DriverCommands.h"
-#include "Platform/ui/X11ChromeCommand.h"
-#include "Platform/ui/X11WindowServer.h"
+#include "Platform/x11/X11Desk.h"
+#include "Platform/x11/X11DriverCommands.h"
+#include "Platform/x11/X11ChromeCommand.h"
+#include "Platform/x11/X11WindowServer.h"
 #endif
 
 namespace vorn {

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "Platform/desk/x11/Edid.h"
+#include "Platform/x11/Edid.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto edid = vorn::x11::Edid::parse(data, size);

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "Platform/desk/x11/XSettings.h"
+#include "Platform/x11/XSettings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto settings = vorn::x11::XSettings::parse(std::string_view(reinterpret_cast<const char*>(data), size));

@@ -5,7 +5,7 @@
 
 #include <set>
 
-#include "Platform/ui/X11Cursors.h"
+#include "Platform/x11/X11Cursors.h"
 #include "x11/X11DeskFixture.h"
 
 namespace vorn::test {

@@ -10,7 +10,7 @@
 #include "Platform/graphics/TextLayer.h"
 #include "Platform/ui/View.h"
 #include "Platform/ui/Window.h"
-#include "Platform/ui/X11WindowServer.h"
+#include "Platform/x11/X11WindowServer.h"
 #include "x11/X11DeskFixture.h"
 
 namespace vorn::test {

@@ -14,7 +14,7 @@
 #include "Platform/desk/AXObserver.h"
 #include "Platform/desk/AXUIElement.h"
 #include "Platform/desk/WindowSystem.h"
-#include "Platform/desk/x11/X11Desk.h"
+#include "Platform/x11/X11Desk.h"
 #include "x11/XvfbServer.h"
 #include "support/TestPaths.h"
 

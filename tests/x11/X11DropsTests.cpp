@@ -12,7 +12,7 @@
 #include "Platform/ui/Pasteboard.h"
 #include "Platform/ui/View.h"
 #include "Platform/ui/Window.h"
-#include "Platform/ui/X11WindowServer.h"
+#include "Platform/x11/X11WindowServer.h"
 #include "x11/X11DeskFixture.h"
 #include "x11/XdndSource.h"
 

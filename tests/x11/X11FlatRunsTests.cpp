@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Platform/ui/X11FlatRuns.h"
+#include "Platform/x11/X11FlatRuns.h"
 
 namespace vorn::test {
 namespace {

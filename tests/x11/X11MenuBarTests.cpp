@@ -6,7 +6,7 @@
 #include "Platform/graphics/GraphicsContext.h"
 #include "Platform/ui/Menu.h"
 #include "Platform/ui/StatusItem.h"
-#include "Platform/ui/X11WindowServer.h"
+#include "Platform/x11/X11WindowServer.h"
 #include "x11/X11DeskFixture.h"
 
 namespace vorn::test {

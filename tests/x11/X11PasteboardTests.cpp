@@ -14,7 +14,7 @@
 #include "Platform/log/SystemLog.h"
 #include "Platform/ui/Pasteboard.h"
 #include "Platform/ui/TextView.h"
-#include "Platform/ui/X11Pasteboard.h"
+#include "Platform/x11/X11Pasteboard.h"
 #include "x11/X11DeskFixture.h"
 
 namespace vorn::test {

@@ -1,0 +1,354 @@
+#pragma once
+// The window system of a real X11 display, with this process as its window manager: non-reparenting,
+// holding SubstructureRedirect on the root and the WM_S0 selection. It adopts the clients that map
+// (never override-redirect ones), places them only through Accessibility writes fitted to their size
+// hints, refuses a tiled client's own resize, keeps the EWMH properties of the root, focuses through
+// SetInputFocus and WM_TAKE_FOCUS, pings clients that answer pings ("hung" when they stop), reads
+// displays from RandR monitors, grabs hot keys and posts events through XTEST.
+//
+// Any thread may call it: the client table is behind one mutex, requests go out at once, and X events
+// are read on a thread of their own and handled on the main loop, where observer notes and workspace
+// notices start.
+#include <xcb/xcb.h>
+
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "Platform/core/RunLoop.h"
+#include "Platform/desk/AXNotifier.h"
+#include "Platform/desk/WindowSystem.h"
+#include "Platform/x11/MonitorLayout.h"
+#include "Platform/x11/PixelScale.h"
+#include "Platform/x11/SizeHints.h"
+#include "Platform/x11/WindowKind.h"
+#include "Platform/x11/X11Connection.h"
+#include "Platform/x11/X11TapRouter.h"
+#include "Platform/graphics/Bitmap.h"
+#include "Platform/notifications/NotificationCenter.h"
+
+typedef struct _XCBKeySymbols xcb_key_symbols_t;
+
+namespace vorn {
+
+class X11Desk : public WindowSystem, public std::enable_shared_from_this<X11Desk> {
+public:
+    struct Options {
+        std::string display;  // empty: $DISPLAY
+        bool replace = false;  // take the display from the window manager holding it
+        double pingInterval = 1.0;  // seconds between pings; a client that misses two is hung
+    };
+    // Connects and becomes the window manager, adopting the windows already mapped. Refuses with the
+    // line to show: no display, or another window manager holding it (without `replace`).
+    static Result<std::shared_ptr<X11Desk>, std::string> start(RunLoop& main, const Options& options);
+    ~X11Desk() override;
+
+    // Lets go of the display: iconified clients are mapped again, the rest stay where they are.
+    void stop();
+    // Called on the main loop when another window manager takes the display over.
+    void setReplacedHandler(std::function<void()> handler) { replaced_ = std::move(handler); }
+    // Called on the main loop, once, when the connection to the display is lost (the server ended or
+    // closed it), with why; nothing reaches the display after that.
+    void setLostHandler(std::function<void(const std::string& why)> handler) { lost_ = std::move(handler); }
+    // Called on the main loop when a client was asked to close a window and kept it past the close
+    // time-out, with the window and its title: the user may then end the client (endClient).
+    void setCloseIgnoredHandler(std::function<void(uint32_t window, const std::string& title)> handler) {
+        closeIgnored_ = std::move(handler);
+    }
+    // Ends the client that shows `window` (XKillClient: the server closes its connection), as other
+    // window managers do with a program that does not close; false when no client shows it.
+    bool endClient(uint32_t window);
+    // How long a client may keep a window it was asked to close before the user is offered to end it.
+    static constexpr double kCloseTimeout = 5.0;
+
+    x11::X11Connection& connection() { return *x_; }
+    // Pixels per point, from the display's font resolution (Xft.dpi; 96 is one pixel a point). What
+    // the desk gives and takes (frames, the pointer, events) is in points; X has pixels.
+    double backingScale() const { return pixels_.scale; }
+    const x11::PixelScale& pixelScale() const { return pixels_; }
+    // The whole screen (or one display's part of it) as it is now, own windows included.
+    Bitmap capture(CGRect area) const;
+    // Client windows, in stacking order from the top; for the driver's state.
+    struct ClientInfo {
+        uint32_t window;
+        pid_t pid;
+        std::string app;
+        std::string title;
+        CGRect frame;
+        bool minimized;
+        bool fullScreen;
+        bool hung;
+    };
+    std::vector<ClientInfo> clients() const;
+    // Every key and button of every client, on the main loop, for the kit's global monitors (what the
+    // Mac gives this application of other applications' input). Keys swallowed under a tap's keyboard
+    // grab are not among them.
+    void setForeignEventSink(std::function<void(const CGEventRef&)> sink);
+    // The program's own windows, which the window server link of the kit makes on this connection: their
+    // X events go to `events` first (on the main loop), which answers whether it took the event;
+    // `restacked` runs on the main loop after the clients were restacked, so the own windows take
+    // their levels again; `ownsInput` answers whether keys (true) or the pointer (false) are on an own
+    // window now, whose input is then not another program's for the global monitors.
+    struct OwnWindowHooks {
+        std::function<bool(const xcb_generic_event_t*)> events;
+        std::function<void()> restacked;
+        std::function<bool(bool keys)> ownsInput;
+    };
+    void setOwnWindowHooks(OwnWindowHooks hooks);
+    // The program's own windows, front to back, as the window list shows them with the clients (by
+    // layer, then in front of the clients of the same layer), as the Mac lists an application's windows.
+    void setOwnWindows(std::vector<WindowListEntry> frontToBack);
+    // An own dock reserving an edge of its display (none: it no longer does).
+    void setOwnStrut(xcb_window_t window, std::optional<x11::Strut> strut);
+    // How long an active tap may take over an event before it is disabled and the event goes on.
+    void setTapTimeout(double seconds);
+    // What the active taps hold grabbed now (nothing without a router).
+    x11::X11TapRouter::Grabs tapGrabs() const { return tapRouter_ ? tapRouter_->grabs() : x11::X11TapRouter::Grabs{}; }
+
+    // ---- WindowSystem.
+    NotificationCenter& workspaceCenter() override { return workspaceCenter_; }
+    NotificationCenter& distributedCenter() override { return distributedCenter_; }
+    bool trusted() const override { return true; }
+    bool checkTrust(bool) override { return true; }
+    bool privateWindowCall() const override { return true; }
+    bool windowListAvailable() const override { return true; }
+    bool reduceMotion() const override { return reduceMotion_; }
+    bool screenCaptureGranted() const override { return true; }
+    DeveloperTools developerTools() const override { return DeveloperTools::unavailable; }
+    Microphone microphone() const override { return Microphone::authorized; }
+    bool requestMicrophone() override { return true; }
+    int thermalState() const override;
+    bool skyLight() const override { return false; }
+    SkyLightRefusal skyLightRefusal() const override { return SkyLightRefusal::none; }
+    void setDefaultMessagingTimeout(double) override {}
+    DockPreferences dockPreferences() const override;
+    bool screenLocked() const override { return false; }
+
+    std::vector<DeskDisplay> displays() const override;
+    std::vector<WindowSystemDisplay> displaysWithVisibleFrames() const override;
+    Result<void, std::string> setDesktopPicture(uint32_t id, const std::string& path) override;
+
+    std::optional<DeskApplication> application(pid_t pid) const override;
+    std::vector<DeskApplication> applications() const override;
+    std::vector<NSRunningApplicationRef> runningApplications() const override;
+    NSRunningApplicationRef runningApplication(pid_t pid) const override;
+    NSRunningApplicationRef frontmostApplication() const override;
+    bool activate(pid_t pid) override;
+    bool hide(pid_t pid) override;
+    bool unhide(pid_t pid) override;
+    bool terminate(pid_t pid) override;
+
+    std::vector<WindowListEntry> windowList() const override;
+    std::optional<DeskWindow> window(uint32_t number) const override;
+    std::optional<CGRect> focusedWindowFrame() const override;
+
+    AXError copyAttribute(const AXUIElementRef& element, const std::string& attribute, CFValue* value) override;
+    AXError setAttribute(const AXUIElementRef& element, const std::string& attribute, const CFValue& value) override;
+    AXError isSettable(const AXUIElementRef& element, const std::string& attribute, bool* settable) override;
+    AXError attributeNames(const AXUIElementRef& element, std::vector<std::string>* names) override;
+    AXError perform(const AXUIElementRef& element, const std::string& action) override;
+    AXError actionNames(const AXUIElementRef& element, std::vector<std::string>* names) override;
+    AXError elementAt(const AXUIElementRef& element, CGPoint point, AXUIElementRef* hit) override;
+    AXError windowNumber(const AXUIElementRef& element, uint32_t* number) override;
+    AXError validateElement(const AXUIElementRef& element) override;
+    void addObserver(const std::shared_ptr<AXObserver>& observer) override { notifier_.add(observer); }
+
+    CGPoint mouseLocation() const override;
+    void post(const CGEventRef& event) override;
+    bool buttonState(CGMouseButton button) const override;
+    bool keyState(CGKeyCode key) const override;
+    CGEventFlags flagsState() const override;
+    double secondsSinceLastEvent(CGEventType type) const override;
+    void addTap(const std::shared_ptr<EventTap>& tap, bool head) override;
+    void tapChanged(const std::shared_ptr<EventTap>& tap) override;
+
+    uintptr_t installHandler(EventHandlerUPP handler, std::vector<EventTypeSpec> types, void* userData) override;
+    bool removeHandler(uintptr_t ref) override;
+    OSStatus registerHotKey(uint32_t keyCode, uint32_t modifiers, EventHotKeyID id, uintptr_t* ref) override;
+    bool unregisterHotKey(uintptr_t ref) override;
+
+private:
+    struct Client {
+        xcb_window_t window = 0;
+        pid_t pid = 0;
+        std::string title;
+        CGRect frame;
+        x11::SizeHints hints;
+        x11::WindowKind kind;
+        x11::NetWmState state;
+        xcb_window_t transientFor = 0;
+        bool takeFocus = false;
+        bool deleteWindow = false;
+        bool ping = false;
+        bool minimized = false;
+        bool placed = false;  // this manager set its frame
+        // The number of this manager's latest request that set the window's geometry (or read it, at
+        // adoption): ConfigureNotifies made before it are not news (x11::notifyIsCurrent).
+        uint32_t frameRequest = 0;
+        int expectedUnmaps = 0;
+        std::optional<CGRect> frameBeforeFullScreen;
+        double pingSentAt = 0;  // 0: no ping waiting for its answer
+        bool hung = false;
+        double closeAskedAt = 0;  // when WM_DELETE_WINDOW was sent and the window stayed; 0: not asked
+    };
+    struct App {
+        pid_t pid = 0;
+        std::string name;
+        bool hidden = false;
+        std::optional<uint32_t> focusedWindow;
+        std::optional<uint32_t> mainWindow;
+    };
+    struct Outbox {
+        std::vector<AXNotifier::Note> ax;
+        std::vector<Notification> workspace;
+        bool clientList = false;
+    };
+
+    X11Desk(RunLoop& main, std::unique_ptr<x11::X11Connection> connection);
+    Result<void, std::string> becomeManager(bool replace);
+    void adoptExisting();
+    void pump();
+    void readEvents(std::weak_ptr<X11Desk> weak);
+    void stopReader();
+    void handle(xcb_generic_event_t* event);
+    // `iconic`: a window a manager before this one minimised (its WM_STATE says Iconic): it is adopted
+    // minimised and stays unmapped.
+    void manage(xcb_window_t window, bool iconic = false);
+    void unmanageLocked(xcb_window_t window, Outbox& out);
+    void send(Outbox& out);
+    void publishClientListLocked();
+    void restackLocked();
+    void focusLocked(xcb_window_t window, Outbox& out);
+    void configureLocked(Client& c, CGRect frame, Outbox& out);
+    void minimizeLocked(Client& c, bool minimized, Outbox& out);
+    void fullScreenLocked(Client& c, bool fullScreen, Outbox& out);
+    void closeLocked(Client& c);
+    void writeStateLocked(const Client& c);
+    void refreshTitle(xcb_window_t window);
+    void refreshHints(xcb_window_t window);
+    void clientMessage(const xcb_client_message_event_t& e);
+    void configureRequest(const xcb_configure_request_event_t& e);
+    void pingClients();
+    void refreshDisplays(bool notify);
+    void scheduleDisplayRefresh();
+    void keyPress(const xcb_key_press_event_t& e);
+    void keyRelease(const xcb_key_release_event_t& e);
+    void fakeKey(CGKeyCode key, bool down);
+    bool listenToRawInput();
+    void rawInput(const xcb_ge_generic_event_t& event);
+    void postNow(const CGEventRef& event);
+    std::vector<std::shared_ptr<EventTap>> validTaps();
+    void pressedOn(xcb_window_t child);
+    NSRunningApplicationRef runningLocked(pid_t pid) const;
+    AXError beginMessage(const AXUIElementRef& element) const;
+    AXError validateLocked(const AXUIElementRef& element) const;
+    Client* clientLocked(uint32_t window);
+    std::vector<uint32_t> appWindowsLocked(pid_t pid) const;
+    CGRect monitorFrameLocked(CGRect frame) const;
+    // The visible frame (less the docks' struts) of the monitor `frame` stands on, in pixels.
+    CGRect visibleFrameLocked(CGRect frame) const;
+    // `frame` no larger than the visible frame of its monitor: no client's hints put a window over
+    // more than its display shows.
+    CGRect boundedLocked(CGRect frame) const;
+    pid_t pidOf(xcb_window_t window, const std::optional<x11::Property>& netPid);
+
+    RunLoop& main_;
+    std::unique_ptr<x11::X11Connection> x_;
+    std::thread reader_;  // reads the connection's events for the main loop
+    std::atomic<bool> readerStopping_{false};
+    std::mutex eventsMutex_;
+    std::deque<xcb_generic_event_t*> events_;
+    bool pumpPosted_ = false;
+    std::deque<xcb_generic_event_t*> pending_;  // taken from events_, not handled yet (main loop only)
+    // For each window, how many of its DestroyNotifies wait in events_ or pending_ (under eventsMutex_):
+    // what it did before them is moot.
+    std::unordered_map<xcb_window_t, int> destroysWaiting_;
+    // While the pump handles a batch, restacks wait for its end, to be done once (under mutex_).
+    bool batching_ = false;
+    bool restackWanted_ = false;
+    uint64_t pingTimer_ = 0;
+    double pingInterval_ = 1.0;
+    xcb_window_t checkWindow_ = 0;
+    std::function<void()> replaced_;
+    std::function<void(const std::string&)> lost_;
+    std::function<void(uint32_t, const std::string&)> closeIgnored_;
+    OwnWindowHooks own_;  // main loop only
+    NotificationCenter workspaceCenter_;
+    NotificationCenter distributedCenter_;
+    AXNotifier notifier_;
+    uint8_t randrEvent_ = 0;
+    uint8_t xinputOpcode_ = 0;  // 0: no raw input, so listen-only taps hear nothing
+    bool randr_ = false;
+    bool displayRefreshPosted_ = false;
+    bool stopped_ = false;
+    x11::PixelScale pixels_;  // read once at start
+    // The desktop's settings manager (XSETTINGS) and what it says of animations.
+    xcb_window_t settingsOwner_ = 0;
+    std::atomic<bool> reduceMotion_{false};
+    void watchSettings();
+    void readSettings();
+    void settingsEvent(xcb_generic_event_t* event);
+    // The screen saver's notices (MIT-SCREEN-SAVER); 0: the server has no such extension.
+    uint8_t screenSaverEvent_ = 0;
+    bool screenSaverOn_ = false;
+    void watchScreenSaver();
+    bool screenSaverEvent(xcb_generic_event_t* event);
+    // The thermal state last read from the thermal zones, and when (the run loop's clock).
+    mutable std::mutex thermalMutex_;
+    mutable std::optional<double> thermalReadAt_;
+    mutable int thermal_ = 0;
+
+    mutable std::mutex mutex_;  // guards the state below
+    std::map<xcb_window_t, Client> clients_;
+    std::vector<xcb_window_t> order_;  // managed clients, front to back
+    std::map<pid_t, App> apps_;
+    std::vector<pid_t> launchOrder_;
+    std::optional<pid_t> frontmost_;
+    std::vector<x11::Monitor> monitors_;
+    std::map<xcb_window_t, x11::Strut> struts_;  // docks' reservations
+    std::vector<WindowListEntry> ownWindows_;    // the program's own, front to back
+    pid_t nextSyntheticPid_ = 1 << 22;  // for clients that tell no pid
+
+    // Hot keys and their handlers.
+    struct HotKey {
+        uint32_t keyCode;
+        uint32_t modifiers;
+        EventHotKeyID id;
+        std::vector<xcb_keycode_t> xcodes;
+        uint16_t xmods;
+    };
+    struct Handler {
+        EventHandlerUPP handler;
+        std::vector<EventTypeSpec> types;
+        void* userData;
+    };
+    std::mutex hotKeysMutex_;
+    std::map<uintptr_t, HotKey> hotKeys_;
+    std::map<uintptr_t, Handler> handlers_;
+    uintptr_t nextRef_ = 1;
+    std::mutex tapsMutex_;
+    std::vector<std::weak_ptr<EventTap>> taps_;
+    std::unique_ptr<x11::X11TapRouter> tapRouter_;  // the active taps' grabs
+    std::mutex sinkMutex_;
+    std::function<void(const CGEventRef&)> foreignSink_;
+
+    // The keyboard and posted events.
+    xcb_key_symbols_t* keySymbols_ = nullptr;
+    std::mutex inputMutex_;
+    std::set<xcb_keycode_t> chordKeysDown_;  // a hot key's keys while its grab is active
+    std::vector<CGEventRef> heldPosts_;      // key events posted meanwhile, sent on the chord's release
+    std::set<CGKeyCode> postedDown_;
+    std::set<CGKeyCode> modifiersDown_;  // from raw input, for the flags of what taps and monitors hear
+    std::map<CGEventType, double> lastEventAt_;
+};
+
+}  // namespace vorn
