@@ -256,6 +256,15 @@ void X11Desk::readEvents(std::weak_ptr<X11Desk> weak) {
             std::free(e);
             break;
         }
+        switch (e->response_type & 0x7f) {
+            case XCB_GE_GENERIC:  // raw input: the pointer may have moved
+            case XCB_MOTION_NOTIFY:
+            case XCB_BUTTON_PRESS:
+            case XCB_BUTTON_RELEASE:
+            case XCB_ENTER_NOTIFY:
+            case XCB_LEAVE_NOTIFY: pointerMoved_ = true; break;
+            default: break;
+        }
         bool post;
         {
             std::lock_guard lock(eventsMutex_);

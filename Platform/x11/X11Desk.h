@@ -344,6 +344,12 @@ private:
     // The keyboard and posted events.
     xcb_key_symbols_t* keySymbols_ = nullptr;
     std::mutex inputMutex_;
+    // Where the pointer was last seen, in pixels. Asking the server for every driver answer or hover
+    // would queue the main thread behind whatever floods the server: the pointer is asked again only
+    // after the reader saw it move or press (or the desk moved it), and the last answer stands till then.
+    mutable std::mutex pointerMutex_;
+    mutable CGPoint pointer_{};
+    mutable std::atomic<bool> pointerMoved_{true};
     std::set<xcb_keycode_t> chordKeysDown_;  // a hot key's keys while its grab is active
     std::vector<CGEventRef> heldPosts_;      // key events posted meanwhile, sent on the chord's release
     std::set<CGKeyCode> postedDown_;

@@ -184,6 +184,7 @@ void X11Desk::postNow(const CGEventRef& event) {
     auto pointerAt = [&](CGPoint at) {
         const CGPoint p = pixels_.pixels(at);
         xcb_test_fake_input(c, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, x_->root(), int16_t(p.x), int16_t(p.y), 0);
+        pointerMoved_ = true;
     };
     auto button = [&](uint8_t number, bool down) {
         xcb_test_fake_input(c, down ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE, number, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
@@ -255,11 +256,14 @@ void X11Desk::postNow(const CGEventRef& event) {
 }
 
 CGPoint X11Desk::mouseLocation() const {
-    auto* reply = xcb_query_pointer_reply(x_->raw(), xcb_query_pointer(x_->raw(), x_->root()), nullptr);
-    if (!reply) return {};
-    CGPoint p{double(reply->root_x), double(reply->root_y)};
-    std::free(reply);
-    return pixels_.points(p);
+    std::lock_guard lock(pointerMutex_);
+    if (pointerMoved_.exchange(false)) {
+        auto* reply = xcb_query_pointer_reply(x_->raw(), xcb_query_pointer(x_->raw(), x_->root()), nullptr);
+        if (reply) pointer_ = CGPoint{double(reply->root_x), double(reply->root_y)};
+        else pointerMoved_ = true;
+        std::free(reply);
+    }
+    return pixels_.points(pointer_);
 }
 
 bool X11Desk::buttonState(CGMouseButton b) const {

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <thread>
 
+#include "e2e/HolderClient.h"
 #include "x11/VornOnXvfb.h"
 
 namespace vorn::test {
@@ -173,6 +174,20 @@ TEST_F(X11Hostile, AClipboardOwnerThatTricklesLeavesThePasteEmptyInTime) {
     clipboardAttack("trickle", "bytes of TARGETS and no more within 3 s");
 }
 
+// Rounds of 500 windows mapped, unmapped, mapped again and destroyed: the driver answers within
+// 0.5 s throughout, and afterwards the desk holds its own clients alone.
+TEST_F(X11Hostile, AMapUnmapFloodLeavesTheDriverAnswering) {
+    auto tiles = twoTiles();
+    ASSERT_EQ(tiles.size(), 2u) << log();
+    StateWatch watch(this);
+    ASSERT_TRUE(hostile({"flood", "500"}));
+    EXPECT_TRUE(within(30, [&] { return watch.asked() >= 80; }));
+    const double slowest = watch.stop();
+    EXPECT_LT(slowest, 0.5 * timeScale()) << "the driver was held up\n" << log();
+    clients_.pop_back();  // the flood ends
+    EXPECT_TRUE(within(30, [&] { return windowsOf(state()).size() == 2; })) << state().dump();
+}
+
 // Clients whose size hints ask for more than the display shows: no frame exceeds the display's
 // visible frame, and the other tile keeps its own place.
 TEST_F(X11Hostile, AbsurdSizeHintsNeverMakeAFrameLargerThanTheDisplay) {
@@ -294,10 +309,34 @@ TEST_F(X11Hostile, AStaleManagerCheckOnTheRootIsReplacedAtStart) {
     EXPECT_EQ(words(named), named) << "the check window does not name itself";
 }
 
-// The X server killed under a running desk: vorn exits within a second, non-zero, its reason logged
-// and its state saved on the way out.
-TEST_F(X11Hostile, TheXServerGoingAwayEndsVornAtOnceWithItsReasonLogged) {
+// The X server killed under a running desk with a shell's terminal tile: vorn exits within a second,
+// non-zero, its reason logged and its state saved on the way out, and the tile's holder goes on: its
+// shell still runs what a viewer types.
+TEST_F(X11Hostile, TheXServerGoingAwayEndsVornAtOnceWithItsReasonLoggedAndTheHoldersRunOn) {
+    ScopedEnv ownHome("HOME", home()), noSessions("VORN_SESSIONS_DIR", std::nullopt), noDesk("VORN_DESK", std::nullopt);
     ASSERT_EQ(twoTiles().size(), 2u) << log();
+    ProgramResult made = term({"new", "--", "/bin/sh"});
+    const json answer = json::parse(made.out, nullptr, false);
+    const std::string id = answer.is_object() ? answer.value("id", "") : "";
+    ASSERT_EQ(id.size(), 8u) << made.code << " " << made.out << made.err;
+    const std::string session = home() + "/Library/Application Support/Vorn/sessions/" + id;
+    json record;
+    ASSERT_TRUE(within(20, [&] { 
+        record = read_json_file(session + ".json");
+        return record.is_object() && record.value("holder_pid", 0) > 1;
+    })) << log();
+    const pid_t holder = record.value("holder_pid", 0), shell = record.value("pid", 0);
+    // The holder and its shell end with the test, whatever it found.
+    std::shared_ptr<void> ended(nullptr, [holder, shell](void*) {
+        if (shell > 1) ::kill(shell, SIGKILL);
+        ::kill(holder, SIGTERM);
+    });
+    ASSERT_TRUE(within(20, [&] {
+        for (auto& w : ask({{"cmd", "chrome"}}).value("windows", json::array()))
+            if (w.value("shown", false) && w.value("title", "").rfind("VORN\u00B7TERM", 0) == 0) return true;
+        return false;
+    })) << "no terminal tile\n" << log();
+
     ::kill(server_->pid(), SIGKILL);
     const auto killed = std::chrono::steady_clock::now();
     ASSERT_TRUE(within(10 * timeScale(), [&] { return !vorn_->running(); })) << "vorn outlived its display\n" << log();
@@ -307,6 +346,13 @@ TEST_F(X11Hostile, TheXServerGoingAwayEndsVornAtOnceWithItsReasonLogged) {
     const std::string said = log();
     EXPECT_NE(said.find("lost the X display"), std::string::npos) << said;
     EXPECT_NE(said.find("Vorn stopping"), std::string::npos) << "it did not end through its normal termination\n" << said;
+
+    EXPECT_EQ(::kill(holder, 0), 0) << "the holder ended with vorn";
+    auto viewer = HolderClient::connect(session + ".sock");
+    ASSERT_TRUE(viewer) << "the holder no longer answers";
+    viewer->send_json({{"op", "hello"}, {"role", "driver"}});
+    viewer->send_input("echo still-$((6*7))\n");
+    EXPECT_TRUE(viewer->read_until_output("still-42", 10 * timeScale())) << viewer->output();
 }
 
 // A client that ignores the request to close its window: some seconds later an alert offers to end
