@@ -1,7 +1,8 @@
 // The recovery list: the ledger's lost sessions joined with what the holder says it lost, the
-// holder asked on a background thread at most every 30 s (at once when forced), and the list handed
-// to whoever shows it.
+// holder's records read on a background thread at most every 30 s (at once when forced), and the list
+// handed to whoever shows it.
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include "Platform/core/Background.h"
 #include "Platform/files/Paths.h"
@@ -10,6 +11,8 @@
 #include "Vorn/agents/SessionRecovery.h"
 #include "Vorn/agents/DeskAgents.h"
 #include "VornCore/desk/TileProfileCoding.h"
+#include "quon-zire/cli/RecoverableListing.h"
+#include "quon-zire/common/SessionsDir.h"
 
 namespace vorn {
 
@@ -67,18 +70,16 @@ void SessionRecovery::refreshHolderRecovery(bool force) {
     Background::run("vorn.recovery.list", [holder, weak, poster] {
         // The lane holder is found by reading the holder program's bytes (tens of megabytes the
         // first time): here, not on the main thread, which the first ask at start would stall.
-        std::vector<std::string> candidates{holder};
-        if (auto lane = TermSessions::laneHolderPath(); lane && *lane != candidates.front())
-            candidates.push_back(*lane);
         std::optional<std::string> answering;
+        if (Paths::isExecutableFile(holder)) answering = holder;
+        else if (auto lane = TermSessions::laneHolderPath(); lane && Paths::isExecutableFile(*lane)) answering = lane;
+        // What that holder's `list --recoverable` answers, read from its records with its own reader
+        // in this process rather than by starting the program every 30 s.
         std::optional<std::vector<HolderRecovery::Row>> rows;
-        for (const auto& path : candidates) {
-            if (!Paths::isExecutableFile(path)) continue;
-            rows = HolderRecovery::rows(TermSessions::runHolder(path, {"list", "--recoverable", "--json"}).out);
-            if (rows) {
-                answering = path;
-                break;
-            }
+        if (answering) {
+            const quon::ListContext context{quon::sessions_dir(), quon::current_boot(), quon::wall_clock_now()};
+            rows = HolderRecovery::rowsOfList(nlohmann::json(quon::recoverable_rows(context)));
+            if (!rows) answering.reset();
         }
         poster.post([weak, answering, rows] {
             auto self = weak.lock();

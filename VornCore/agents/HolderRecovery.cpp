@@ -124,7 +124,10 @@ std::string Outcome::line() const {
 }
 
 std::optional<std::vector<Row>> rows(std::string_view standardOutput) {
-    json doc = json::parse(standardOutput.begin(), standardOutput.end(), nullptr, false);
+    return rowsOfList(json::parse(standardOutput.begin(), standardOutput.end(), nullptr, false));
+}
+
+std::optional<std::vector<Row>> rowsOfList(const json& doc) {
     if (doc.is_discarded() || !doc.is_array()) return std::nullopt;
     for (const auto& o : doc)
         if (!o.is_object() || !o.contains("lost")) return std::nullopt;

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "VornCore/agents/SessionLedger.h"
 #include "VornCore/text/RawValue.h"
 
@@ -71,6 +73,8 @@ struct Outcome {
 
 // The rows of a `list --recoverable --json` answer; absent when the holder has no recovery verbs.
 std::optional<std::vector<Row>> rows(std::string_view standardOutput);
+// The same rows from the answer's document already parsed (the holder's records read in process).
+std::optional<std::vector<Row>> rowsOfList(const nlohmann::json& doc);
 std::vector<Row> offered(const std::vector<Row>& rows);
 std::vector<Row> lostInRestart(const std::vector<Row>& rows);
 std::map<std::string, Row> byAgentSession(const std::vector<Row>& rows);

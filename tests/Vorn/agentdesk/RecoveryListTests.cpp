@@ -38,7 +38,9 @@ TEST_F(RecoveryList, TheHolderIsAskedOnceAtATimeAndAnswersAreLoggedOnChange) {
     deskAgents(*wm).sessions->refreshHolderRecovery(true);
     EXPECT_TRUE(deskAgents(*wm).sessions->holderAskPending);
     const double firstAsked = deskAgents(*wm).sessions->holderAskedAt;
-    loop.advance(1);
+    // The clock moves without running the loop: the first answer may already wait in it, and the
+    // forced question it starts must be told apart from the first by its time.
+    clock->advance(1);
     ASSERT_TRUE(until([&] { return !deskAgents(*wm).sessions->holderAsking && !deskAgents(*wm).sessions->holderAskPending && deskAgents(*wm).sessions->holderAskedAt > firstAsked; }));
     ASSERT_TRUE(until([&] { return !deskAgents(*wm).sessions->holderAsking; }));
     ASSERT_TRUE(deskAgents(*wm).sessions->holderRows) << logText();
