@@ -160,7 +160,7 @@ TEST_F(X11Accessibility, ANotifyOlderThanTheDesksLastWriteNeitherUndoesItNorCoun
     xcb_unmap_window(own_, lastMark);
     xcb_flush(own_);
     ASSERT_TRUE(within(10, [&] { return !managed(lastMark); }));
-    ASSERT_TRUE(loop_.postAndWait([] {}, 10));
+    ASSERT_TRUE(loop_.postAndWait([] {}, 10, 10));
     EXPECT_EQ(heard.count(w, "AXWindowMoved"), 2u);
     EXPECT_EQ(heard.count(w, "AXWindowResized"), 1u);
     EXPECT_EQ(client(w)->frame, CGRect(200, 240, 320, 180));

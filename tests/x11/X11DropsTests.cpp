@@ -195,7 +195,8 @@ TEST_F(X11Drops, ASilentOrTricklingSourceIsRefusedAtItsDeadlineWhileTheLoopRunsO
             double worst = 0;
             while (!dropped) {
                 const auto asked = std::chrono::steady_clock::now();
-                if (!loop_.postAndWait([] {}, 30)) return 1e9;
+                // A started job is given time to end: a waiter woken between its start and its end is no hold-up.
+                if (!loop_.postAndWait([] {}, 30, 30)) return 1e9;
                 worst = std::max(worst, std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count());
                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
             }
