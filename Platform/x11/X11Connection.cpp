@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Platform/x11/IcccmText.h"
+
 namespace vorn::x11 {
 
 std::vector<uint32_t> Property::words() const {
@@ -129,6 +131,14 @@ void X11Connection::setWords(xcb_window_t window, xcb_atom_t property, xcb_atom_
 void X11Connection::setText(xcb_window_t window, xcb_atom_t property, const std::string& text) {
     xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window, property, atom("UTF8_STRING"), 8, uint32_t(text.size()),
                         text.data());
+}
+
+void X11Connection::setTitle(xcb_window_t window, const std::string& utf8) {
+    setText(window, atom("_NET_WM_NAME"), utf8);
+    const IcccmText name = IcccmText::fromUtf8(utf8);
+    xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME,
+                        name.latin1 ? xcb_atom_t(XCB_ATOM_STRING) : atom("COMPOUND_TEXT"), 8, uint32_t(name.bytes.size()),
+                        name.bytes.data());
 }
 
 void X11Connection::remove(xcb_window_t window, xcb_atom_t property) { xcb_delete_property(c_, window, property); }

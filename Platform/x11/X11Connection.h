@@ -54,6 +54,8 @@ public:
 
     void setWords(xcb_window_t window, xcb_atom_t property, xcb_atom_t type, const std::vector<uint32_t>& words);
     void setText(xcb_window_t window, xcb_atom_t property, const std::string& text);  // UTF8_STRING
+    // A window's title: UTF-8 _NET_WM_NAME, and WM_NAME typed as the ICCCM asks (IcccmText).
+    void setTitle(xcb_window_t window, const std::string& utf8);
     void remove(xcb_window_t window, xcb_atom_t property);
     // A 32-bit client message to `window`, or to the root for the root's listeners when `toRoot`.
     void sendMessage(xcb_window_t window, xcb_atom_t type, const std::vector<uint32_t>& data, bool toRoot = false);

@@ -293,7 +293,7 @@ xcb_window_t X11WindowServer::makeSurface(Kind kind, const ServerWindow& window)
     s.window.ownerPid = getpid();
     setWindowType(id, s);
     if (kind == Kind::kit && drops_) drops_->markAware(id);
-    if (!window.title.empty()) desk_->connection().setText(id, desk_->connection().atom("_NET_WM_NAME"), window.title);
+    if (!window.title.empty()) desk_->connection().setTitle(id, window.title);
     return id;
 }
 
@@ -339,9 +339,7 @@ void X11WindowServer::updateWindow(const ServerWindow& window) {
     Surface& s = it->second;
     auto& x = desk_->connection();
     if (window.title != s.window.title) {
-        x.setText(id, x.atom("_NET_WM_NAME"), window.title);
-        xcb_change_property(c(), XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
-                            uint32_t(window.title.size()), window.title.data());
+        x.setTitle(id, window.title);
     }
     if (window.alpha != s.window.alpha) {
         // A compositing manager fades the window; plain X shows it whole (and not at all at 0).

@@ -192,6 +192,25 @@ TEST_F(X11Chrome, TheChromeStandsAroundRealXtermsAndARailRowFocusesItsClient) {
         << "active " << activeWindow() << " after a click on " << other.dump() << "\n" << log();
 }
 
+// Vorn's own windows as xprop reads them in a UTF-8 locale: WM_NAME typed as the ICCCM says (the
+// console's middle dot as one Latin-1 byte), beside the UTF-8 _NET_WM_NAME.
+TEST_F(X11Chrome, OwnWindowsNameThemselvesAsTheIcccmAndEwmhSay) {
+    if (std::system("command -v xprop >/dev/null 2>&1") != 0) GTEST_SKIP() << "xprop is not installed (scripts/setup installs it)";
+    ASSERT_TRUE(startVornOnServer()) << log();
+    std::optional<json> console;
+    ASSERT_TRUE(within(20, [&] {
+        for (auto& [id, w] : shownOwnWindows())
+            if (w.value("title", "") == "VORN\u00B7CONSOLE") console = w;
+        return console.has_value();
+    })) << chrome().dump();
+    const std::string id = std::to_string((*console)["window"].get<uint32_t>());
+    ProgramResult read = run_program("/usr/bin/xprop", {"-id", id, "WM_NAME", "_NET_WM_NAME"},
+                                     {"DISPLAY=" + server_->display(), "LC_ALL=C.UTF-8"});
+    ASSERT_EQ(read.code, 0) << read.err;
+    EXPECT_NE(read.out.find("WM_NAME(STRING) = \"VORN\u00B7CONSOLE\""), std::string::npos) << read.out;
+    EXPECT_NE(read.out.find("_NET_WM_NAME(UTF8_STRING) = \"VORN\u00B7CONSOLE\""), std::string::npos) << read.out;
+}
+
 TEST_F(X11Chrome, TheStatusItemOpensItsMenuWhoseItemRunsAndAPressOutsideClosesIt) {
     CGRect item;
     ASSERT_TRUE(startWithStatusItem(item)) << chrome().dump() << "\n" << log();
