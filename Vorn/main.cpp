@@ -38,6 +38,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", launch.error().c_str());
         return 2;
     }
+    // A person who started vorn on a desktop learns at once which desk runs and how to get the other.
+    if (auto greeting = deskGreeting(launch->desk, Environment::value("DISPLAY"))) {
+        std::printf("%s\n", greeting->c_str());
+        std::fflush(stdout);
+    }
     Processes::ignoreBrokenPipes();
     // Before anything runs much: the code the desk runs at rest, on few pages (see LargeCodePages).
     const std::string codePages = LargeCodePages::adopt();

@@ -49,4 +49,12 @@ Result<LaunchOptions, std::string> parseLaunchOptions(const std::vector<std::str
     return options;
 }
 
+std::optional<std::string> deskGreeting(DeskBackend desk, const std::optional<std::string>& display) {
+    if (!display || display->empty()) return std::nullopt;
+    if (desk == DeskBackend::x11)
+        return "vorn: the real desk, managing the X display " + *display + " (vorn --desk simulated runs the simulated desk)";
+    return "vorn: the simulated desk, whose windows show only in its driver's screenshots (vorn --desk x11 manages the X display " +
+           *display + ")";
+}
+
 }  // namespace vorn

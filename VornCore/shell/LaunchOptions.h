@@ -21,4 +21,8 @@ struct LaunchOptions {
 Result<LaunchOptions, std::string> parseLaunchOptions(const std::vector<std::string>& args,
                                                       const std::optional<std::string>& backendVariable);
 
+// With an X display there (DISPLAY set), the program's first line: which desk runs, and how to run
+// the other. None without a display: then only the simulated desk can run.
+std::optional<std::string> deskGreeting(DeskBackend desk, const std::optional<std::string>& display);
+
 }  // namespace vorn

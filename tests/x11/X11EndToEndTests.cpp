@@ -171,6 +171,29 @@ TEST_F(X11EndToEnd, RefusesToStartWithoutADisplayOrBesideAnotherWindowManager) {
 
 // Workspace 2 by its hot key parks every real tile of workspace 1 at the display's parking corner (as
 // the X server has them); workspace 1 brings each back to the frame it left.
+// Started where an X display is (DISPLAY set), vorn's first line says which desk runs and how to run
+// the other: the simulated desk by default, the real one with --desk x11.
+TEST_F(X11EndToEnd, StartedOnADesktopVornSaysFirstWhichDeskRunsAndHowToGetTheOther) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string first;
+    };
+    for (const auto& c : std::vector<Case>{
+             {{}, "vorn: the simulated desk, whose windows show only in its driver's screenshots (vorn --desk x11 manages the X display " +
+                      server_->display() + ")"},
+             {{"--desk", "x11"}, "vorn: the real desk, managing the X display " + server_->display() +
+                                     " (vorn --desk simulated runs the simulated desk)"}}) {
+        SCOPED_TRACE(c.first);
+        std::vector<std::string> argv = {std::string(VORN_BIN_DIR) + "/vorn"};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        XProcess vorn(argv, server_->environment(), true);
+        EXPECT_EQ(vorn.firstLine(20), c.first);
+        EXPECT_TRUE(within(20, [&] { return Paths::exists(home() + "/Library/Application Support/Vorn/desk.sock"); })) << log();
+        vorn.signal(SIGTERM);
+        EXPECT_TRUE(within(20, [&] { return !vorn.running(); })) << log();
+    }
+}
+
 TEST_F(X11EndToEnd, TheWorkspaceHotKeysParkRealWindowsAndBringThemBack) {
     json s;
     std::string why;

@@ -51,5 +51,27 @@ TEST(LaunchOptions, RefusesWhatItDoesNotKnowWithALineThatSaysWhy) {
     }
 }
 
+// With a display there, the first line names the desk that runs and how to get the other; without
+// one nothing is said (only the simulated desk can run).
+TEST(LaunchOptions, TheFirstLineSaysWhichDeskRunsWhereADisplayIsThere) {
+    struct Case {
+        const char* what;
+        DeskBackend desk;
+        std::optional<std::string> display;
+        std::optional<std::string> says;
+    };
+    const Case cases[] = {
+        {"simulated with a display", DeskBackend::simulated, ":0",
+         "vorn: the simulated desk, whose windows show only in its driver's screenshots (vorn --desk x11 manages the X display :0)"},
+        {"x11", DeskBackend::x11, ":3", "vorn: the real desk, managing the X display :3 (vorn --desk simulated runs the simulated desk)"},
+        {"no display", DeskBackend::simulated, std::nullopt, std::nullopt},
+        {"an empty display", DeskBackend::simulated, "", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(deskGreeting(c.desk, c.display), c.says);
+    }
+}
+
 }  // namespace
 }  // namespace vorn
