@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "Platform/files/Paths.h"
+
 #ifndef VORN_FONT_DIR
 #define VORN_FONT_DIR ""
 #endif
@@ -13,6 +15,9 @@ namespace vorn::FontLibrary {
 
 std::string projectFontFolder() {
     if (const char* dir = std::getenv("VORN_FONT_DIR"); dir && *dir) return dir;
+    // An installed program carries its faces beside its own folder; a build uses the checkout's.
+    const std::string installed = Paths::join(Paths::programFolder(), "../Resources/Fonts/Project");
+    if (Paths::isDirectory(installed)) return installed;
     return VORN_FONT_DIR;
 }
 
