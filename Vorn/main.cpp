@@ -93,6 +93,10 @@ int main(int argc, char** argv) {
 
     app.setIdentity({Processes::currentID(), std::string(kBundleIdentifier), kAppVersion, "Vorn"});
     ShellServices services = ShellServices::standard(loop);
+    if (launch->desk == DeskBackend::x11) {
+        services.commandKeyName = "Super";
+        services.setCommandKeyName(services.commandKeyName);
+    }
     services.serveDriver = [&desk] {
         if (auto served = desk->serveDriver(); !served) Log::warn(served.error());
     };

@@ -4,6 +4,7 @@
 #include "Platform/graphics/GraphicsContext.h"
 #include "Platform/graphics/Path.h"
 #include "Platform/graphics/TextLayout.h"
+#include "Platform/ui/TextsDriverCommand.h"
 #include "Vorn/theme/SkinDrawing.h"
 #include "Vorn/theme/Theme.h"
 
@@ -44,6 +45,18 @@ KeyCardView::KeyCardView(std::string title, std::vector<Hotkeys::CardEntry> entr
     edge_ = Theme::alertActive ? palette.alert : palette.band;
     text_ = palette.text;
     accents_ = Theme::accents();
+    // The desk driver reads a card as a person reads it: its title, then each key and what it does.
+    static const bool readable = [] {
+        TextsDriverCommand::addReader([](const View& view) -> std::optional<std::string> {
+            const auto* card = dynamic_cast<const KeyCardView*>(&view);
+            if (!card) return std::nullopt;
+            std::string text = asciiUpper(card->title_);
+            for (const auto& e : card->entries_) text += "\n" + e.key + " " + e.description;
+            return text;
+        });
+        return true;
+    }();
+    (void)readable;
 }
 
 void KeyCardView::draw(GraphicsContext& ctx, const CGRect&) {

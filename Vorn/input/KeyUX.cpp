@@ -109,6 +109,7 @@ void KeyUX::toggleCheatSheet() {
         return;
     }
     auto entries = Hotkeys::cheatSheetEntries([](Hotkeys::Action a) { return Hotkeys::displayLabel(a); });
+    if (!commandKeyName.empty()) entries.push_back({"\u2318", "is the " + commandKeyName + " key"});
     cheatPanel_ = card("VORN \u00B7 KEY REFERENCE", std::move(entries), 3);
     cheatPanel_->orderFrontRegardless();
     std::weak_ptr<KeyUX*> weak = self_;

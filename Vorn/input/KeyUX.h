@@ -36,6 +36,8 @@ public:
     void leader();
     // Closes the key reference card when shown, else builds and shows it.
     void toggleCheatSheet();
+    // The platform's own name of the key shown as ⌘ ("Super" on X); the cheat sheet says it once.
+    std::string commandKeyName;
 
     bool leaderActive() const { return whichPanel_ != nullptr; }
     Panel* whichPanel() const { return whichPanel_.get(); }

@@ -86,6 +86,7 @@ ShellServices ShellServices::standard(RunLoop& loop) {
     s.leader = [keyUX] { keyUX->leader(); };
     s.toggleCheatSheet = [keyUX] { keyUX->toggleCheatSheet(); };
     s.setLeaderPerform = [keyUX](HotkeyRegistry::Handler perform) { keyUX->perform = std::move(perform); };
+    s.setCommandKeyName = [keyUX](std::string name) { keyUX->commandKeyName = std::move(name); };
     s.startRemote = []() -> Result<void, std::string> {
         auto started = RemoteServer::shared().start();
         if (!started.ok) return unexpected(started.message);

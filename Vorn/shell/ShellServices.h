@@ -52,6 +52,10 @@ struct ShellServices {
     std::function<void()> toggleCheatSheet;
     // Hands the leader key the callback that carries out the action it chose.
     std::function<void(HotkeyRegistry::Handler)> setLeaderPerform;
+    // What the platform calls the key the menus show as ⌘, where it is not the Mac's ("Super" on X):
+    // the cheat sheet and the status menu say it once. Empty: ⌘ is ⌘.
+    std::string commandKeyName;
+    std::function<void(std::string)> setCommandKeyName;
     std::function<Result<void, std::string>()> startRemote;
     std::function<void(bool)> applySpectrum;
     std::function<std::string()> spectrumState;

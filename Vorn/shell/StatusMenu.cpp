@@ -230,6 +230,12 @@ std::shared_ptr<Menu> AppDelegate::makeMenu() {
     menu->addItem(action(updateAvailable ? "Check for updates\u2026  (" + *updateAvailable + " available)" : "Check for updates\u2026",
                          &AppDelegate::checkUpdatesAction));
     addHotkeyItem(*menu, Action::cheatSheet);
+    if (!services_.commandKeyName.empty()) {
+        // Said once, beside the cheat sheet: the ⌘ of every key shown here is this platform's own key.
+        auto note = MenuItem::make("\u2318 in these keys is the " + services_.commandKeyName + " key");
+        note->isEnabled = false;
+        menu->addItem(note);
+    }
     menu->addItem(action("Send feedback\u2026", &AppDelegate::feedbackAction));
     addHotkeyItem(*menu, Action::quit);
     return menu;

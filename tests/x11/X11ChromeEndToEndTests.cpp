@@ -211,6 +211,28 @@ TEST_F(X11Chrome, OwnWindowsNameThemselvesAsTheIcccmAndEwmhSay) {
     EXPECT_NE(read.out.find("_NET_WM_NAME(UTF8_STRING) = \"VORN\u00B7CONSOLE\""), std::string::npos) << read.out;
 }
 
+// On X the keys the menus show with ⌘ are pressed with Super: the status menu says so once, beside
+// the cheat sheet's item, and the cheat sheet says so too.
+TEST_F(X11Chrome, TheStatusMenuAndTheCheatSheetSayOnceThatCommandIsSuper) {
+    ASSERT_TRUE(startVornOnServer()) << log();
+    json menu;
+    ASSERT_TRUE(within(20, [&] { return (menu = ask({{"cmd", "menu"}})).value("ok", false); })) << menu.dump();
+    const std::string outline = menu.value("outline", "");
+    const std::string note = "\u2318 in these keys is the Super key";
+    ASSERT_NE(outline.find(note), std::string::npos) << outline;
+    EXPECT_EQ(outline.find(note), outline.rfind(note)) << "said more than once\n" << outline;
+    std::string cheat;
+    for (auto& item : menu["items"])
+        if (item.get<std::string>().find("cheat sheet") != std::string::npos) cheat = item.get<std::string>();
+    ASSERT_FALSE(cheat.empty()) << outline;
+    ASSERT_EQ(ask({{"cmd", "menu"}, {"path", {cheat}}})["ok"], true);
+    json texts;
+    EXPECT_TRUE(within(20, [&] {
+        texts = ask({{"cmd", "texts"}});
+        return texts.dump().find("is the Super key") != std::string::npos;
+    })) << texts.dump();
+}
+
 TEST_F(X11Chrome, TheStatusItemOpensItsMenuWhoseItemRunsAndAPressOutsideClosesIt) {
     CGRect item;
     ASSERT_TRUE(startWithStatusItem(item)) << chrome().dump() << "\n" << log();
