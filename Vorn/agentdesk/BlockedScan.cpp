@@ -1,12 +1,18 @@
-// The 2 s watch of agents waiting on the user: the live records and the blocked agents, oldest first,
+// The watch of agents waiting on the user: the live records and the blocked agents, oldest first,
 // shown in every console's comms pad (repainted only when the names change); the agent-state store
-// observes every pass. Also bringing one agent into view: its tab, its terminal tile or the window
+// observes every pass. A pass runs when the agent tool's session folder changes (an agent's status
+// is written to its file, a file comes or goes) or a live agent's process ends (a crashed agent
+// leaves its file behind), instead of listing the folder every 2 s; the timer stays only where the
+// kernel gives no watch. Also bringing one agent into view: its tab, its terminal tile or the window
 // its process tree anchors.
 #include <algorithm>
+#include <set>
 
 #include <fmt/format.h>
 
+#include "Platform/core/ProcessEndWatch.h"
 #include "Platform/core/RunLoop.h"
+#include "Platform/files/FolderWatch.h"
 #include "Platform/files/AtomicFile.h"
 #include "Platform/files/FileSystem.h"
 #include "Platform/files/Paths.h"
@@ -25,6 +31,8 @@ namespace vorn {
 namespace {
 
 constexpr double kScanEvery = 2.0;
+// Changes that come close together (an agent rewriting its file) make one pass.
+constexpr double kScanCoalesce = 0.1;
 constexpr size_t kWalk = 12;
 
 std::string displayName(const BridgeAgent& agent) { return agent.label(); }
@@ -32,12 +40,32 @@ std::string displayName(const BridgeAgent& agent) { return agent.label(); }
 }  // namespace
 
 void LiveAgents::watchBlocked() {
+    if (blockedTimer != 0 || sessionFolderWatch) return;
+    std::weak_ptr<DeskAgents> weak = side.weak_from_this();
+    auto rescan = [weak] {
+        auto self = weak.lock();
+        if (!self || self->live->blockedScanQueued) return;
+        self->live->blockedScanQueued = true;
+        self->loop.after(kScanCoalesce, [weak] {
+            if (auto self = weak.lock()) {
+                self->live->blockedScanQueued = false;
+                self->live->scanBlocked();
+            }
+        });
+    };
+    sessionFolderWatch = std::make_shared<FolderWatch>(AgentStates::shared().sessionsDir(), rescan, side.loop);
+    liveAgentEnds = std::make_shared<ProcessEndWatch>([rescan](pid_t) { rescan(); }, side.loop);
+    AgentStates::shared().declared = rescan;
+    if (!sessionFolderWatch->active()) pollBlocked();
+    scanBlocked();
+}
+
+void LiveAgents::pollBlocked() {
     if (blockedTimer != 0) return;
     std::weak_ptr<DeskAgents> weak = side.weak_from_this();
     blockedTimer = side.loop.everyAligned(kScanEvery, [weak] {
         if (auto self = weak.lock()) self->live->scanBlocked();
     });
-    scanBlocked();
 }
 
 void LiveAgents::scanBlocked() {
@@ -69,6 +97,11 @@ void LiveAgents::scanBlocked() {
     for (const auto& a : blocked) names.push_back(AgentRecord::projectName(a.record.cwd));
     side.windows->showBlocked(names);
     AgentStates::shared().observe(*live);
+    if (liveAgentEnds) {
+        std::set<pid_t> pids;
+        for (const auto& r : *live) pids.insert(static_cast<pid_t>(r.pid));
+        if (!liveAgentEnds->follow(pids)) pollBlocked();
+    }
     liveAgents = std::move(*live);
 }
 

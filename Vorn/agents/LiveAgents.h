@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +21,8 @@
 namespace vorn {
 
 class DeskAgents;
+class FolderWatch;
+class ProcessEndWatch;
 
 class LiveAgents {
 public:
@@ -52,11 +55,18 @@ public:
     std::vector<AgentFeed::Entry> feedEntries(const std::string& path);
     // The file's last `bytes` bytes as text (invalid UTF-8 replaced), none when it cannot be read.
     static std::optional<std::string> tail(const std::string& path, uint64_t bytes);
+    // The blocked-agent scan runs when the session folder or a live agent's process changes; the
+    // 2 s timer only where the kernel gives no watch.
     uint64_t blockedTimer = 0;
+    std::shared_ptr<FolderWatch> sessionFolderWatch;
+    std::shared_ptr<ProcessEndWatch> liveAgentEnds;
+    bool blockedScanQueued = false;
     std::vector<BridgeAgent> blocked;
     std::vector<AgentRecord> liveAgents;
     void watchBlocked();
     void scanBlocked();
+    // The 2 s scan, where the folder or a process cannot be watched.
+    void pollBlocked();
     void watchAgent(const BridgeAgent& agent);
     std::vector<RingLooks::Agent> ringAgents();
     void openAgent(int64_t pid);

@@ -116,6 +116,7 @@ Result<void, std::string> AgentStates::declare(const AgentDeclaration& d) {
     std::string line = "agent-state: " + d.session.substr(0, 8) + " \u2192 " + std::string(AgentDeclaration::word(d.state));
     if (d.by) line += " by " + *d.by;
     Log::info(line);
+    if (declared) declared();
     return {};
 }
 

@@ -48,6 +48,9 @@ public:
     // be written (nothing is kept then).
     Result<void, std::string> declare(const AgentDeclaration& declaration);
     void drop(const std::string& session, const std::string& why);
+    // Told after every declaration stored: the blocked-agent scan, which runs only when the session
+    // files change, observes the new declaration's agent at once.
+    std::function<void()> declared;
     void observe(const std::vector<AgentRecord>& live);
     // The record of the first anchor that has a session file.
     std::optional<AgentRecord> session(const std::vector<int32_t>& ancestry);

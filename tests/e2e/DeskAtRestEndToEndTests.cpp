@@ -1,10 +1,18 @@
 // What the desk still notices while it rests: a lane whose holder dies hard while the desk runs is
-// offered for recovery.
+// offered for recovery; an agent session that starts after the desk (its folder made then too) is
+// seen, its next turn retires its declaration, and so does its crash, which leaves its file behind.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
 
 #include <nlohmann/json.hpp>
 
+#include "Platform/files/AtomicFile.h"
 #include "Platform/files/Paths.h"
 #include "e2e/HolderHarness.h"
 #include "e2e/ProgramRun.h"
@@ -54,6 +62,72 @@ TEST(DeskAtRestEndToEnd, ALaneWhoseHolderDiesWhileTheDeskRunsIsOffered) {
         offered = test::run_program(test::kVornHelper, {"sessions"}, {}).out;
         return offered.find("zire:1a2e0002") != std::string::npos;
     }, 45)) << offered << vorn.log();
+}
+
+TEST(DeskAtRestEndToEnd, AnAgentSessionThatStartsLaterIsSeenThroughItsTurnAndItsCrash) {
+    test::TempDir home{"vorn-rest"};
+    test::ScopedEnv env("HOME", home.path());
+    test::ScopedEnv noDesk("VORN_DESK", std::nullopt);
+    RunningVorn vorn(home.path());
+    ASSERT_TRUE(vorn.ok());
+    ASSERT_TRUE(test::eventually([&] { return Paths::exists(vorn.controlSocket()); }, 30)) << vorn.log();
+
+    // The "agent": a shell that makes the agent tool's folder (none was there when the desk started),
+    // writes its session file, idle, declares itself blocked through the helper from inside its own
+    // process tree, and declares again when the test asks.
+    const std::string helper = Paths::parent(VORN_BIN_DIR) + "/Helpers/vorn";
+    const std::string script = home / "agent.sh";
+    const std::string declare = "for try in $(seq 1 100); do\n"
+                                "  \"" + helper + "\" agent state blocked --by operator --summary x >/dev/null\n"
+                                "  [ $? -eq 5 ] || break\n"
+                                "  sleep 0.2\n"
+                                "done\n";
+    std::ofstream(script) << "#!/bin/sh\n"
+                          << "mkdir -p \"$HOME/.claude/sessions\"\n"
+                          << "printf '{\"pid\":%d,\"sessionId\":\"e2e-rest-1\",\"cwd\":\"/work/api\",\"status\":\"idle\"}' $$ > "
+                             "\"$HOME/.claude/sessions/$$.json\"\n"
+                          << declare
+                          << "while [ ! -e \"$HOME/again\" ]; do sleep 0.1; done\n"
+                          << declare
+                          << "exec sleep 60\n";
+    ::chmod(script.c_str(), 0755);
+    pid_t agent = 0;
+    char* argv[] = {const_cast<char*>(script.c_str()), nullptr};
+    ASSERT_EQ(posix_spawn(&agent, script.c_str(), nullptr, nullptr, argv, environ), 0);
+    struct Reaper {
+        pid_t pid;
+        ~Reaper() {
+            if (pid <= 0) return;
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    } reaper{agent};
+    const std::string declaration = home / "Library/Application Support/Vorn/agent-state/e2e-rest-1.json";
+    // The desk has seen the session idle since the declaration.
+    ASSERT_TRUE(test::eventually([&] {
+        const json read = json::parse(readWholeFile(declaration).value_or(""), nullptr, false);
+        return read.is_object() && read.value("sawIdle", false);
+    }, 20)) << vorn.log();
+
+    // Its next turn: the agent tool writes the session busy, and the declaration goes.
+    const std::string sessionFile = home / (".claude/sessions/" + std::to_string(agent) + ".json");
+    ASSERT_TRUE(writeFileAtomically(sessionFile, json{{"pid", agent}, {"sessionId", "e2e-rest-1"}, {"cwd", "/work/api"},
+                                                      {"status", "busy"}}
+                                                     .dump()));
+    EXPECT_TRUE(test::eventually([&] { return vorn.log().find("agent-state: e2e-rest cleared (new turn)") != std::string::npos; }, 20))
+        << vorn.log();
+    EXPECT_FALSE(Paths::exists(declaration));
+
+    // Declared again, then the agent crashes: its session file stays, and its end alone retires the
+    // declaration.
+    std::ofstream(home / "again") << "";
+    ASSERT_TRUE(test::eventually([&] { return Paths::exists(declaration); }, 20)) << vorn.log();
+    ::kill(agent, SIGKILL);
+    ::waitpid(agent, nullptr, 0);
+    reaper.pid = 0;
+    EXPECT_TRUE(Paths::exists(sessionFile));
+    EXPECT_TRUE(test::eventually([&] { return vorn.log().find("agent-state: e2e-rest cleared (session ended)") != std::string::npos; }, 20))
+        << vorn.log();
 }
 
 }  // namespace
