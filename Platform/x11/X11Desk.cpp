@@ -19,7 +19,6 @@
 #include "Platform/desk/AXObserver.h"
 #include "Platform/desk/NSWorkspace.h"
 #include "Platform/x11/ConfigurePolicy.h"
-#include "Platform/x11/XResources.h"
 #include "Platform/log/SystemLog.h"
 
 namespace vorn {
@@ -67,10 +66,7 @@ Result<std::shared_ptr<X11Desk>, std::string> X11Desk::start(RunLoop& main, cons
     desk->x_->intern(kAtoms);
     if (auto became = desk->becomeManager(options.replace); !became) return unexpected(became.error());
     // How many pixels a point takes: the resolution the display's programs are told (xrdb's Xft.dpi).
-    if (auto resources = desk->x_->property(desk->x_->root(), XCB_ATOM_RESOURCE_MANAGER, 1 << 16)) {
-        if (auto scale = x11::XResources::backingScale(resources->bytes)) desk->pixels_.scale = *scale;
-        else SystemLog::warning(scale.error() + ": one pixel a point");
-    }
+    desk->pixels_.scale = desk->resourceScale();
     desk->keySymbols_ = xcb_key_symbols_alloc(desk->x_->raw());
     desk->listenToRawInput();
     // The active taps' grabs live on a connection of their own (see X11TapRouter); without it such taps

@@ -102,6 +102,8 @@ public:
         std::function<bool(const xcb_generic_event_t*)> events;
         std::function<void()> restacked;
         std::function<bool(bool keys)> ownsInput;
+        // The display's resolution changed (Xft.dpi): every own window is placed and drawn anew.
+        std::function<void()> rescaled;
     };
     void setOwnWindowHooks(OwnWindowHooks hooks);
     // The program's own windows, front to back, as the window list shows them with the clients (by
@@ -297,6 +299,10 @@ private:
     void watchSettings();
     void readSettings();
     void settingsEvent(xcb_generic_event_t* event);
+    // How many pixels a point takes, from the root's resources (xrdb's Xft.dpi); at start, and again
+    // whenever the resources change, as toolkits follow them.
+    double resourceScale();
+    void followResources();
     // The screen saver's notices (MIT-SCREEN-SAVER); 0: the server has no such extension.
     uint8_t screenSaverEvent_ = 0;
     bool screenSaverOn_ = false;

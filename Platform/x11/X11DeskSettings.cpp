@@ -6,7 +6,9 @@
 
 #include <cstdlib>
 
+#include "Platform/log/SystemLog.h"
 #include "Platform/x11/X11Desk.h"
+#include "Platform/x11/XResources.h"
 #include "Platform/x11/XSettings.h"
 
 namespace vorn {
@@ -33,11 +35,36 @@ void X11Desk::readSettings() {
     reduceMotion_ = reduce.value_or(false);
 }
 
+double X11Desk::resourceScale() {
+    auto resources = x_->property(x_->root(), XCB_ATOM_RESOURCE_MANAGER, 1 << 16);
+    if (!resources) return 1;
+    auto scale = x11::XResources::backingScale(resources->bytes);
+    if (scale) return *scale;
+    SystemLog::warning(scale.error() + ": one pixel a point");
+    return 1;
+}
+
+void X11Desk::followResources() {
+    const double scale = resourceScale();
+    {
+        std::lock_guard lock(mutex_);
+        if (scale == pixels_.scale) return;
+        pixels_.scale = scale;
+    }
+    SystemLog::info("the display's resolution changed: " + std::to_string(scale) + " pixels a point");
+    if (tapRouter_) tapRouter_->setPixels(pixels_);
+    // The pointer's place and the displays are in points: both are read again.
+    pointerMoved_ = true;
+    if (own_.rescaled) own_.rescaled();
+    scheduleDisplayRefresh();
+}
+
 void X11Desk::settingsEvent(xcb_generic_event_t* event) {
     switch (event->response_type & 0x7f) {
         case XCB_PROPERTY_NOTIFY: {
             auto* e = reinterpret_cast<xcb_property_notify_event_t*>(event);
             if (settingsOwner_ && e->window == settingsOwner_ && e->atom == x_->atom("_XSETTINGS_SETTINGS")) readSettings();
+            if (e->window == x_->root() && e->atom == XCB_ATOM_RESOURCE_MANAGER) followResources();
             break;
         }
         case XCB_DESTROY_NOTIFY:

@@ -21,7 +21,7 @@ constexpr uint32_t kOldestVersion = 3;
 
 }  // namespace
 
-X11Drops::X11Drops(x11::X11Connection& x, x11::PixelScale pixels, X11Pasteboard* reader)
+X11Drops::X11Drops(x11::X11Connection& x, const x11::PixelScale& pixels, X11Pasteboard* reader)
     : x_(x), pixels_(pixels), reader_(reader) {
     x_.intern({"XdndAware", "XdndEnter", "XdndPosition", "XdndStatus", "XdndLeave", "XdndDrop", "XdndFinished",
                "XdndTypeList", "XdndSelection", "XdndActionCopy", "XdndActionMove", "XdndActionLink"});

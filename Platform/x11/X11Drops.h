@@ -31,7 +31,7 @@ class X11Drops {
 public:
     // `reader` reads the dragged data from the source; without one no drop is taken. Positions come
     // in the server's pixels, of which a point takes `pixels`.
-    X11Drops(x11::X11Connection& x, x11::PixelScale pixels, X11Pasteboard* reader);
+    X11Drops(x11::X11Connection& x, const x11::PixelScale& pixels, X11Pasteboard* reader);
     ~X11Drops();
 
     // Marks a window of the program as one that takes drops.
@@ -64,7 +64,7 @@ private:
     xcb_atom_t actionFor(DragOperation operation);
 
     x11::X11Connection& x_;
-    x11::PixelScale pixels_;
+    const x11::PixelScale& pixels_;  // the desk's, which follows the display's resolution
     X11Pasteboard* reader_;
     std::unique_ptr<Drag> drag_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // for reads finishing after it

@@ -54,7 +54,7 @@ CGEventType dragType(uint16_t state) {
 }  // namespace
 
 X11TapRouter::X11TapRouter(std::unique_ptr<X11Connection> connection, Hooks hooks)
-    : x_(std::move(connection)), hooks_(std::move(hooks)) {}
+    : x_(std::move(connection)), hooks_(std::move(hooks)), scale_(hooks_.pixels.scale) {}
 
 Result<std::unique_ptr<X11TapRouter>, std::string> X11TapRouter::start(const std::string& display, Hooks hooks) {
     auto connection = X11Connection::open(display);
@@ -220,7 +220,7 @@ void X11TapRouter::handle(xcb_generic_event_t* event) {
 
 // A press frozen by the grab: the taps decide, then the server replays it or lets it go.
 void X11TapRouter::press(const xcb_button_press_event_t& e) {
-    CGPoint at = hooks_.pixels.points(CGPoint{double(e.root_x), double(e.root_y)});
+    CGPoint at = PixelScale{scale_.load()}.points(CGPoint{double(e.root_x), double(e.root_y)});
     CGEventRef event = CGEventCreateMouseEvent(pressType(e.detail, true), at, mouseButton(e.detail));
     CGEventSetFlags(event, flagsFromXModifiers(e.state));
     CGEventSetIntegerValueField(event, kCGMouseEventClickState, 1);
@@ -236,7 +236,7 @@ void X11TapRouter::press(const xcb_button_press_event_t& e) {
 
 // The drags and the release of a swallowed click: they reach the taps only, whatever these answer.
 void X11TapRouter::pointerFollowUp(CGEventType type, const xcb_button_press_event_t& e) {
-    CGEventRef event = CGEventCreateMouseEvent(type, hooks_.pixels.points(CGPoint{double(e.root_x), double(e.root_y)}),
+    CGEventRef event = CGEventCreateMouseEvent(type, PixelScale{scale_.load()}.points(CGPoint{double(e.root_x), double(e.root_y)}),
                                                mouseButton(e.detail));
     CGEventSetFlags(event, flagsFromXModifiers(e.state));
     runChain(event);

@@ -56,6 +56,8 @@ public:
         bool soundKeys = false;
     };
     Grabs grabs() const { return {buttonsGrabbed_, keyboardHeld_, soundKeysGrabbed_}; }
+    // The display's resolution changed: events are given in the new points.
+    void setPixels(PixelScale pixels) { scale_ = pixels.scale; }
     bool holdsKeyboard() const { return keyboardHeld_; }
     void setTimeout(double seconds) { timeout_ = seconds; }
 
@@ -75,6 +77,7 @@ private:
 
     std::unique_ptr<X11Connection> x_;
     Hooks hooks_;
+    std::atomic<double> scale_{1};  // pixels a point, read on the router's thread
     xcb_key_symbols_t* keySymbols_ = nullptr;
     int wake_ = -1;  // an eventfd: refresh or stop
     std::thread thread_;

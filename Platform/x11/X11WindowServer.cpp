@@ -191,6 +191,7 @@ std::shared_ptr<X11WindowServer> X11WindowServer::attach(std::shared_ptr<X11Desk
     hooks.events = [self](const xcb_generic_event_t* e) { return self->handle(e); };
     hooks.restacked = [self] { self->restack(); };
     hooks.ownsInput = [self](bool keys) { return keys ? self->focused_ != 0 : self->pointerOver_ != 0 || self->popUpGrabbed_; };
+    hooks.rescaled = [self] { self->rescale(); };
     link->desk_->setOwnWindowHooks(std::move(hooks));
     link->following_ = DeskFollower(link->desk_->workspaceCenter(), getpid(), [self] { self->layoutMenuBars(); });
     // The general pasteboard is the CLIPBOARD selection, the selection pasteboard PRIMARY.
@@ -314,6 +315,20 @@ void X11WindowServer::configure(xcb_window_t id, Surface& s, const CGRect& frame
     xcb_configure_window(c(), id, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
                          values);
     if (was.size != now.size) markDirty(id);
+}
+
+void X11WindowServer::rescale() {
+    // The same frames in points take other pixels now: every window is placed and drawn anew.
+    for (auto& [id, s] : surfaces_) {
+        const CGRect now = inPixels(desk_->pixelScale(), s.window.frame);
+        uint32_t values[] = {uint32_t(int32_t(now.minX())), uint32_t(int32_t(now.minY())), uint32_t(now.width()),
+                             uint32_t(now.height())};
+        xcb_configure_window(c(), id, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                             values);
+        dropPixmap(s);
+        markDirty(id);
+    }
+    desk_->connection().flush();
 }
 
 void X11WindowServer::setMapped(xcb_window_t id, Surface& s, bool mapped) {

@@ -160,6 +160,7 @@ private:
     void setMapped(xcb_window_t id, Surface& s, bool mapped);
     void dropPixmap(Surface& s);
     void restack();
+    void rescale();
     // Tells the window list of the display (what the Mac's window list shows) about the own windows.
     void publishOwnWindows();
     std::vector<ServerWindow> kitWindowsFrontToBack() const;

@@ -130,5 +130,49 @@ TEST_F(X11HiDpi, APointIsTwoPixelsForTheDeskItsWindowsAndItsScreenshots) {
     EXPECT_EQ(*swatch->pressed(), (CGPoint{100, 50}));
 }
 
+// Xft.dpi changed while the desk runs (xrdb, as a desktop's settings do): the desk follows it at once,
+// as toolkits do. The display is in the new points, and a kit window keeps its frame in points, so
+// the server has it at twice the pixels, drawn whole at the new scale.
+TEST_F(X11HiDpi, AChangeOfXftDpiWhileRunningIsFollowed) {
+    if (std::system("command -v xrdb >/dev/null 2>&1") != 0) GTEST_SKIP() << "xrdb is not installed (scripts/setup installs it)";
+    ASSERT_TRUE(setResources("Xft.dpi:\t96\n"));
+    ASSERT_TRUE(startDesk());
+    auto onLoop = [&](std::function<double()> read) { return *loop_.postAndWait(std::move(read), 60, 60); };
+    EXPECT_EQ(onLoop([&] { return desk_->backingScale(); }), 1);
+    auto swatch = std::make_shared<Swatch>(CGRect());
+    uint32_t number = *loop_.postAndWait(std::function<uint32_t()>([&] {
+        link_ = X11WindowServer::attach(desk_, loop_);
+        window_ = std::make_unique<Window>(appKitRectFromDesk(CGRect(50, 100, 200, 100), 900), WindowStyle::borderless);
+        window_->setContentView(swatch);
+        window_->orderFront();
+        return window_->windowNumber();
+    }), 60, 60);
+    ASSERT_TRUE(within(20, [&] { return viewable(number) && geometry(number) == CGRect(50, 100, 200, 100); }));
+
+    ASSERT_TRUE(setResources("Xft.dpi:\t192\n"));
+    EXPECT_TRUE(within(20, [&] { return onLoop([&] { return desk_->backingScale(); }) == 2; })) << "the new resolution was not followed";
+    EXPECT_TRUE(within(20, [&] {
+        return onLoop([&] {
+            auto displays = desk_->displays();
+            return displays.size() == 1 && displays[0].frame == CGRect(0, 0, 800, 450) ? 1.0 : 0.0;
+        }) == 1;
+    })) << "the display is not in the new points";
+    EXPECT_TRUE(within(20, [&] { return geometry(number) == CGRect(100, 200, 400, 200); }))
+        << "at " << geometry(number).minX() << "," << geometry(number).minY() << " " << geometry(number).width();
+    // Drawn whole at the new size: its inside is orange to the far corner, its one-point frame two pixels.
+    Bitmap shot;
+    EXPECT_TRUE(within(20, [&] {
+        shot = *loop_.postAndWait(std::function<Bitmap()>([&] {
+            link_->presentDirty();
+            return desk_->capture(CGRect(0, 0, 800, 450));
+        }), 60, 60);
+        auto orange = [&](int x, int y) {
+            Color c = shot.pixel(x, y);
+            return c.red > 0.9 && c.green > 0.4 && c.green < 0.6;
+        };
+        return shot.width() == 1600 && orange(300, 300) && orange(497, 397) && !orange(101, 201);
+    })) << "the window was not drawn at the new scale";
+}
+
 }  // namespace
 }  // namespace vorn::test
