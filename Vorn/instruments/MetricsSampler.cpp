@@ -33,6 +33,12 @@ void Sampler::start() {
 void Sampler::tick() {
     const Parts parts = wanted ? wanted() : Parts{};
     const long pass = ticks_++;
+    // Said when it changes, so that what a hidden readout or a sleeping display costs can be seen.
+    if (parts.any() != reading_) {
+        reading_ = parts.any();
+        Log::info(reading_ ? "metrics: a readout on screen \u2014 reading the machine again"
+                           : "metrics: no readout on screen \u2014 the machine is not read");
+    }
     if (!parts.any()) return;
     if (parts.cpu) sampleCPU();
     else prevTicks_.clear();

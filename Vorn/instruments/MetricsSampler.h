@@ -96,6 +96,7 @@ private:
     std::vector<ProcText::CpuTicks> prevTicks_;
     uint64_t timer_ = 0;
     long ticks_ = 0;
+    bool reading_ = true;  // the last pass read some part
     uint64_t prevSwapIn_ = 0, prevSwapOut_ = 0, prevDecomp_ = 0;
     double prevMemAt_ = 0;
     bool countersRead_ = false;  // the previous swap counters came from vmstat (not a swapless pass)

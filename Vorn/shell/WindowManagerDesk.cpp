@@ -2,6 +2,8 @@
 #include "Vorn/agents/TermSessions.h"
 #include "Vorn/shell/WindowManagerDesk.h"
 
+#include "Platform/desk/CGDisplay.h"
+
 #include "Vorn/cloudflare/CloudflareClient.h"
 
 #include "Vorn/desk/DeskServices.h"
@@ -137,7 +139,8 @@ void WindowManagerDesk::start() {
     metrics_->wanted = [weak] {
         Metrics::Sampler::Parts parts{false, false, false, false, false, false};
         auto wm = weak.lock();
-        if (!wm) return parts;
+        // A display asleep shows nothing: no readout is worth a reading then.
+        if (!wm || CGDisplayIsAsleep(CGMainDisplayID())) return parts;
         bool consoles = false, plans = false;
         for (auto& [key, display] : wm->displays) {
             consoles = consoles || display->console().isVisible();

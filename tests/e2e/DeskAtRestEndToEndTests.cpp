@@ -1,6 +1,7 @@
 // What the desk still notices while it rests: a lane whose holder dies hard while the desk runs is
 // offered for recovery; an agent session that starts after the desk (its folder made then too) is
-// seen, its next turn retires its declaration, and so does its crash, which leaves its file behind.
+// seen, its next turn retires its declaration, and so does its crash, which leaves its file behind;
+// the machine's readings stop while the display sleeps and come back when it wakes.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -128,6 +129,23 @@ TEST(DeskAtRestEndToEnd, AnAgentSessionThatStartsLaterIsSeenThroughItsTurnAndIts
     EXPECT_TRUE(Paths::exists(sessionFile));
     EXPECT_TRUE(test::eventually([&] { return vorn.log().find("agent-state: e2e-rest cleared (session ended)") != std::string::npos; }, 20))
         << vorn.log();
+}
+
+TEST(DeskAtRestEndToEnd, TheMachineIsNotReadWhileTheDisplaySleeps) {
+    test::TempDir home{"vorn-rest"};
+    test::ScopedEnv env("HOME", home.path());
+    test::ScopedEnv noDesk("VORN_DESK", std::nullopt);
+    RunningVorn vorn(home.path());
+    ASSERT_TRUE(vorn.ok());
+    ASSERT_TRUE(test::eventually([&] { return vorn.log().find("managing ") != std::string::npos; }, 30)) << vorn.log();
+    const std::string paused = "metrics: no readout on screen \u2014 the machine is not read";
+    const std::string again = "metrics: a readout on screen \u2014 reading the machine again";
+    EXPECT_EQ(vorn.log().find(paused), std::string::npos) << "the console's readouts are on screen";
+
+    ASSERT_EQ(vorn.ask({{"cmd", "sleep"}}).value("ok", false), true);
+    EXPECT_TRUE(test::eventually([&] { return vorn.log().find(paused) != std::string::npos; }, 20)) << vorn.log();
+    ASSERT_EQ(vorn.ask({{"cmd", "wake"}}).value("ok", false), true);
+    EXPECT_TRUE(test::eventually([&] { return vorn.log().find(again) != std::string::npos; }, 20)) << vorn.log();
 }
 
 }  // namespace
