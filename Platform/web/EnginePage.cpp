@@ -257,7 +257,40 @@ void EnginePage::heard(const WebEngine::Event& event, const std::string& session
     }
 }
 
+void EnginePage::allowLocalNetwork(const std::string& url, std::function<void()> then) {
+    // The origin: scheme, host and port, without the path.
+    const size_t host = url.find("://");
+    const size_t end = host == std::string::npos ? std::string::npos : url.find_first_of("/?#", host + 3);
+    json params{{"origin", url.substr(0, end)}, {"permissions", {"loopbackNetwork", "localNetwork"}}};
+    if (!contextId_.empty()) params["browserContextId"] = contextId_;
+    // One grant holds every permission the origin gets (a grant replaces the one before); an engine
+    // older than the split into loopback and local knows the two as one.
+    std::weak_ptr<bool> alive = alive_;
+    engine_->send("Browser.grantPermissions", params, {}, [this, alive, params, then](const json&, const std::optional<std::string>& error) {
+        if (alive.expired()) return;
+        if (!error) return then();
+        json older = params;
+        older["permissions"] = {"localNetworkAccess"};
+        engine_->send("Browser.grantPermissions", older, {}, [alive, then](const json&, const std::optional<std::string>&) {
+            if (!alive.expired()) then();
+        });
+    });
+}
+
 void EnginePage::navigate(const std::string& url) {
+    if (settings_.localNetwork) {
+        // Granted once the page's context is there, and before the page asks for anything.
+        std::weak_ptr<bool> alive = alive_;
+        return whenAttached([this, alive, url] {
+            allowLocalNetwork(url, [this, alive, url] {
+                if (!alive.expired()) go(url);
+            });
+        });
+    }
+    go(url);
+}
+
+void EnginePage::go(const std::string& url) {
     url_ = url;
     std::weak_ptr<bool> alive = alive_;
     send("Page.navigate", {{"url", url}}, [this, alive](const json& result, const std::optional<std::string>& error) {

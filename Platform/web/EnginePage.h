@@ -45,6 +45,9 @@ public:
         bool ownContext = false;
         // Take over this target (a window the opener's page opened) instead of making one.
         std::string targetId;
+        // The page's origin may reach this machine's and its network's addresses (which the engine
+        // otherwise refuses to a page of a public origin): granted before each navigation.
+        bool localNetwork = false;
     };
 
     EnginePage(std::shared_ptr<WebEngine> engine, Settings settings, Delegate delegate);
@@ -94,6 +97,9 @@ private:
     void whenAttached(std::function<void()> job);
     void send(const std::string& method, const nlohmann::json& params, WebEngine::Answer answer = nullptr);
     void startFrames();
+    // Grants the page's origin the local network (see Settings), then runs `then`.
+    void allowLocalNetwork(const std::string& url, std::function<void()> then);
+    void go(const std::string& url);
 
     std::shared_ptr<WebEngine> engine_;
     Settings settings_;

@@ -5,8 +5,6 @@
 #include "Platform/desk/DeskDriver.h"
 #include "Platform/ui/TextsDriverCommand.h"
 #include "Platform/web/EnginePage.h"
-#include "Platform/web/PlayerProgram.h"
-#include "Platform/web/WebEngine.h"
 #include "Platform/web/WebView.h"
 
 namespace vorn::WebDriverCommand {
@@ -23,7 +21,7 @@ Result<json, std::string> run(const json& request) {
             json resources = json::array();
             for (const auto& r : view->subresources()) resources.push_back({{"url", r.url}, {"status", r.status}});
             json entry{{"origin", view->baseURL()}, {"loaded", view->loaded()}, {"shown", shown},
-                       {"fullscreen", view->inElementFullscreen()}, {"resources", resources}};
+                       {"fullscreen", view->inElementFullscreen()}, {"resources", resources}, {"notice", view->notice()}};
             // Where the page runs: in the engine (its title and the frames drawn so far), as text
             // because the engine is missing, or as text or its own program.
             if (const EnginePage* page = view->enginePage()) {
@@ -72,22 +70,20 @@ Result<json, std::string> run(const json& request) {
         view->postScriptMessage(name, request.contains("body") ? request["body"] : json(), origin);
         return json::object();
     }
-    // The player's commands go to the newest player page.
-    for (auto it = views.rbegin(); it != views.rend(); ++it)
-        if (auto* player = dynamic_cast<PlayerProgram*>((*it)->program())) return player->drive(**it, request);
-    return tl::unexpected(std::string("no player page is loaded"));
+    return tl::unexpected("web: no such request \"" + what + "\"");
 }
 
 void install(DeskDriver& driver) {
     driver.addCommand("web", run);
-    // A page read as text for want of the engine says so where the driver reads the desk's texts.
+    // The line over a page (the engine missing, or what its owner says the page cannot do) is
+    // where the driver reads the desk's texts.
     static bool reading = false;
     if (reading) return;
     reading = true;
     TextsDriverCommand::addReader([](const View& view) -> std::optional<std::string> {
         const auto* web = dynamic_cast<const WebView*>(&view);
-        if (!web || !web->engineMissing()) return std::nullopt;
-        return std::string(WebEngine::missingText);
+        if (!web || web->notice().empty()) return std::nullopt;
+        return web->notice();
     });
 }
 

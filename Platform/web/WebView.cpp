@@ -12,7 +12,6 @@
 #include "Platform/net/URLSession.h"
 #include "Platform/web/EnginePage.h"
 #include "Platform/web/PageText.h"
-#include "Platform/web/PlayerProgram.h"
 #include "Platform/web/TextPage.h"
 #include "Platform/web/URLSchemeTask.h"
 #include "Platform/web/WebEngine.h"
@@ -244,7 +243,6 @@ void WebView::loadSubresources(const std::vector<std::string>& written) {
 void WebView::show(const std::string& html) {
     std::unique_ptr<PageProgram> program;
     if (auto it = programs().find(baseURL_); it != programs().end()) program = it->second(baseURL_, html);
-    if (!program) program = PlayerProgram::fromPage(html);
     if (!program) program = std::make_unique<TextPage>(html);
     program_ = std::move(program);
 }
@@ -255,6 +253,15 @@ void WebView::loadHTMLString(const std::string& html, const std::string& baseURL
     html_ = html;
     loaded_ = false;
     uint64_t generation = ++generation_;
+    // A web page's text (an http(s) base, no program of its own) runs in the engine at its base
+    // address, so it has that origin.
+    const bool web = baseURL.rfind("https://", 0) == 0 || baseURL.rfind("http://", 0) == 0;
+    if (web && !programs().count(baseURL) && !handlerFor(baseURL) && useEngine()) {
+        program_.reset();
+        enginePage_->loadHTML(html, baseURL);
+        setNeedsDisplay();
+        return;
+    }
     show(html);
     std::weak_ptr<bool> alive = alive_;
     // Loading finishes on a later turn, as a real load would.
@@ -362,6 +369,18 @@ ScriptMessageOrigin WebView::originOf(const std::string& url) {
     return origin;
 }
 
+void WebView::setNotice(const std::string& text) {
+    if (text == notice_) return;
+    notice_ = text;
+    setNeedsDisplay();
+}
+
+std::string WebView::notice() const {
+    if (!notice_.empty()) return notice_;
+    if (engineMissing_) return engineMissingText.empty() ? std::string(WebEngine::missingText) : engineMissingText;
+    return {};
+}
+
 void WebView::draw(GraphicsContext& ctx, const CGRect& dirtyRect) {
     (void)dirtyRect;
     CGRect b = bounds();
@@ -369,14 +388,14 @@ void WebView::draw(GraphicsContext& ctx, const CGRect& dirtyRect) {
         ctx.setFillColor(Color::rgb255(5, 12, 20));
         ctx.fill(b);
     }
-    if (enginePage_) return drawEngine(ctx, b);
-    if (engineMissing_) {
-        // Without the engine the page is read as text, under a line that says why and what to do.
-        drawText(ctx, AttributedString(WebEngine::missingText, TextAttributes{Font::system(12, Font::Weight::semibold), Color::rgb255(255, 190, 90)}),
+    if (enginePage_) drawEngine(ctx, b);
+    // The notice (the engine missing: the page is read as text under it) says why and what to do.
+    if (const std::string line = notice(); !line.empty()) {
+        drawText(ctx, AttributedString(line, TextAttributes{Font::system(12, Font::Weight::semibold), Color::rgb255(255, 190, 90)}),
                  CGRect(20, b.height() - 24, std::max(0.0, b.width() - 40), 18), TextLayout::Options{});
         b.size.height = std::max(0.0, b.height() - 24);
     }
-    if (!program_) return;
+    if (enginePage_ || !program_) return;
     if (program_->draw(*this, ctx, b)) return;
     if (dynamic_cast<TextPage*>(program_.get())) {
         // A page reads from the top: the title, its text, then its links, as far as the view reaches.
@@ -407,9 +426,7 @@ void WebView::draw(GraphicsContext& ctx, const CGRect& dirtyRect) {
 
 void WebView::mouseDown(const Event& event) {
     if (window()) window()->makeFirstResponder(this);
-    userGesture_ = true;
     if (enginePage_) return sendMouse(event, static_cast<int>(EnginePage::Mouse::pressed), 1);
-    if (program_) program_->userGesture(*this);
     setNeedsDisplay();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // A web view in the manner of WKWebView: a page, fetched over http(s) with the view's user agent and
-// its data store's cookies or loaded from text, is answered by a page program chosen by what the page
-// holds (the video player's page by the player program, any other page by its title, text and links),
+// its data store's cookies or loaded from text, runs in the web engine when the desk has one, else is
+// answered by a page program (one registered for its address, or one reading its title, text and links),
 // loading finishes on a later turn of the run loop, scripts are evaluated fire-and-forget by the
 // program, and the page posts script messages to handlers registered by name. Links opening a new
 // window and pages closing themselves go to the UI delegate; a content process that ends, to the
@@ -59,8 +59,6 @@ public:
     virtual std::optional<bool> clickLink(WebView&, size_t) { return std::nullopt; }
     // The page scrolled by a wheel.
     virtual void scroll(WebView&, double) {}
-    // The user clicked into the page: media held back for a gesture may play now.
-    virtual void userGesture(WebView&) {}
 };
 
 // Makes the program of a page loaded from `url` with the text `html`.
@@ -83,7 +81,9 @@ public:
     enum class MediaTypes { none, audio, video, all };
     MediaTypes mediaTypesRequiringUserActionForPlayback = MediaTypes::all;
     bool mediaPlaysWithoutUserAction() const { return mediaTypesRequiringUserActionForPlayback == MediaTypes::none; }
-    bool hadUserGesture() const { return userGesture_; }
+    // Whether the page may reach addresses of this machine and its network, which the engine refuses
+    // to pages of public origins (a page whose own parts are served on this machine).
+    bool localNetworkAccess = false;
     // Whether an element of the page may take the whole screen (a video's full-screen button).
     bool elementFullscreenEnabled = false;
     // The page asks for its element to fill the screen: the view moves into a borderless window over
@@ -170,6 +170,13 @@ public:
     // read as text under a line saying so.
     EnginePage* enginePage() const { return enginePage_.get(); }
     bool engineMissing() const { return engineMissing_; }
+    // What the view says instead of the generic line when the engine is missing (a view whose page
+    // cannot be read as text says what its owner cannot do).
+    std::string engineMissingText;
+    // A line the view's owner shows over the page: what the page cannot do here.
+    void setNotice(const std::string& text);
+    // The line shown over the page now (the owner's notice, else the missing engine's), or "".
+    std::string notice() const;
     // Runs a script in the engine's page and answers its value (JSON) or its error on a later turn.
     void evaluateJavaScriptForResult(const std::string& script,
                                      std::function<void(const nlohmann::json& value, const std::optional<std::string>& error)> done);
@@ -195,6 +202,7 @@ public:
 
 private:
     void show(const std::string& html);
+    std::string notice_;
     // The engine's page of this view, made on first use; false when the engine is not there.
     bool useEngine();
     void makeEnginePage(std::shared_ptr<class WebEngine> engine, const std::string& targetId);
@@ -223,7 +231,6 @@ private:
     std::vector<std::string> evaluated_;
     std::map<std::string, MessageHandler> handlers_;
     std::unique_ptr<PageProgram> program_;
-    bool userGesture_ = false;
     // Full screen: the window the view fills meanwhile, and where it came from.
     std::shared_ptr<Window> fullscreenWindow_;
     std::weak_ptr<View> homeSuperview_;

@@ -2,6 +2,7 @@
 // it the user's input.
 #include <algorithm>
 
+#include "Platform/core/RunLoop.h"
 #include "Platform/desk/NSScreen.h"
 #include "Platform/files/Paths.h"
 #include "Platform/graphics/AttributedString.h"
@@ -43,7 +44,7 @@ bool WebView::useEngine() {
 }
 
 void WebView::makeEnginePage(std::shared_ptr<WebEngine> engine, const std::string& targetId) {
-    EnginePage::Settings settings{customUserAgent, dataStoreIdentifier.empty() && targetId.empty(), targetId};
+    EnginePage::Settings settings{customUserAgent, dataStoreIdentifier.empty() && targetId.empty(), targetId, localNetworkAccess};
     EnginePage::Delegate delegate;
     std::weak_ptr<bool> alive = alive_;
     delegate.pictureChanged = [this, alive] {

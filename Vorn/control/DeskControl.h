@@ -73,6 +73,7 @@ public:
         bool muted = false;
         int volume = 0;                  // 0 to 100
         std::string playing = "series";  // the current target's label
+        std::string player;              // "loading", "loaded", "unavailable", "no engine"; "" when off
     };
     virtual bool offersVideo() const { return false; }
     virtual VideoState videoState() { return {}; }

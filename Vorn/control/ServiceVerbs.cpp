@@ -39,7 +39,7 @@ CommandResult tv(const std::vector<std::string>& words, DeskControl& desk) {
     auto video = [&desk] {
         DeskControl::VideoState state = desk.videoState();
         return CommandResult::success(
-            {{"on", state.on}, {"muted", state.muted}, {"volume", state.volume}, {"playing", state.playing}});
+            {{"on", state.on}, {"muted", state.muted}, {"volume", state.volume}, {"playing", state.playing}, {"player", state.player}});
     };
     if (sub == "status") return video();
     if (sub != "play" && sub != "toggle" && sub != "next" && sub != "pause" && sub != "mute")
@@ -101,6 +101,7 @@ DeskControl::VideoState WindowManagerControl::videoState() {
     state.muted = video->muted;
     state.volume = video->volume;
     if (video->current) state.playing = video->current->label();
+    state.player = video->playerState();
     return state;
 }
 CommandResult WindowManagerControl::tvPlay(const std::optional<std::string>& link) {

@@ -52,26 +52,16 @@ void VideoTile::setVideoIDs(const std::vector<std::string>& ids) {
 }
 
 std::shared_ptr<VideoTile> VideoTile::make(double) {
-    return make(AppConfig::shared().effective().tvVolume, RunLoop::main(), UserDefaults::standard());
+    const auto& config = AppConfig::shared().effective();
+    return make(config.tvVolume, RunLoop::main(), UserDefaults::standard(), config.tvPlayerHost);
 }
 
-std::shared_ptr<VideoTile> VideoTile::make(int64_t configuredVolume, RunLoop& loop, UserDefaults& defaults) {
-    std::shared_ptr<VideoTile> tile(new VideoTile(configuredVolume, loop, defaults));
+std::shared_ptr<VideoTile> VideoTile::make(int64_t configuredVolume, RunLoop& loop, UserDefaults& defaults, const std::string& playerHost) {
+    std::shared_ptr<VideoTile> tile(new VideoTile(configuredVolume, loop, defaults, playerHost));
     std::weak_ptr<VideoTile> weak = tile;
     // The page's handler holds the tile weakly: a late message after the tile is gone is dropped.
     tile->web->addScriptMessageHandler("vorn", [weak](const nlohmann::json& body, const ScriptMessageOrigin&) {
-        auto self = weak.lock();
-        if (!self || !body.is_object()) return;
-        if (auto error = body.find("error"); error != body.end() && error->is_number_integer()) {
-            if (!self->current) return;
-            TVLink::Target target = *self->current;
-            self->current.reset();
-            int code = error->get<int>();
-            Log::warn("VORN\u00B7TV could not play " + target.label() + " (YouTube error " + std::to_string(code) + ")");
-            if (self->onError) self->onError(target, code);
-        } else if (body.contains("ended")) {
-            self->current.reset();
-        }
+        if (auto self = weak.lock()) self->heard(body);
     });
     tile->web->didFinish = [weak] {
         auto self = weak.lock();
@@ -84,12 +74,45 @@ std::shared_ptr<VideoTile> VideoTile::make(int64_t configuredVolume, RunLoop& lo
         }
     };
     tile->web->didFail = [](const std::string& description) { Log::warn("VORN\u00B7TV failed: " + description); };
+    // The engine's renderer ended: the page is built again (a request made meanwhile waits for it).
+    tile->web->webContentProcessDidTerminate = [weak] {
+        auto self = weak.lock();
+        if (!self) return;
+        Log::warn("VORN\u00B7TV the player's page ended \u2014 loading it again");
+        self->loaded = false;
+        self->load();
+    };
     tile->load();
     return tile;
 }
 
-VideoTile::VideoTile(int64_t configuredVolume, RunLoop& loop, UserDefaults& defaults)
-    : loop_(loop), defaults_(defaults) {
+void VideoTile::heard(const nlohmann::json& body) {
+    if (!body.is_object()) return;
+    if (auto error = body.find("error"); error != body.end() && error->is_number_integer()) {
+        if (!current) return;
+        TVLink::Target target = *current;
+        current.reset();
+        int code = error->get<int>();
+        Log::warn("VORN\u00B7TV could not play " + target.label() + " (YouTube error " + std::to_string(code) + ")");
+        if (onError) onError(target, code);
+    } else if (body.contains("ended")) {
+        current.reset();
+    } else if (body.contains("unavailable") && !playerUnavailable) {
+        // Nothing can play without the player's script: the face says so rather than stay dark.
+        playerUnavailable = true;
+        Log::warn("VORN\u00B7TV the player could not be loaded from " + playerHost_);
+        web->setNotice("The video player could not be loaded from " + playerHost_ + " \u2014 the TV needs the network to play.");
+    }
+}
+
+std::string VideoTile::playerState() const {
+    if (web->engineMissing()) return "no engine";
+    if (playerUnavailable) return "unavailable";
+    return loaded ? "loaded" : "loading";
+}
+
+VideoTile::VideoTile(int64_t configuredVolume, RunLoop& loop, UserDefaults& defaults, std::string playerHost)
+    : loop_(loop), defaults_(defaults), playerHost_(PlayerPage::playerOrigin(playerHost).value_or(PlayerPage::defaultPlayerHost)) {
     volume = clampVolume(configuredVolume);
     muted = configuredVolume < 1;
     const CGRect content(200, 200, 960, 540);
@@ -99,6 +122,11 @@ VideoTile::VideoTile(int64_t configuredVolume, RunLoop& loop, UserDefaults& defa
     web->customUserAgent = kUserAgent;
     web->dataStoreIdentifier = storeIdentifier;
     web->drawsBackground = false;
+    // A player served from elsewhere than the service (a mirror on this machine or its network) is
+    // reachable from the page, whose origin is a public one.
+    web->localNetworkAccess = playerHost_ != PlayerPage::defaultPlayerHost;
+    web->engineMissingText =
+        "The web engine is not installed \u2014 the TV cannot play. Install it with: sudo apt-get install chromium-headless-shell";
     window = std::make_shared<TileWindow>(content, WindowStyle::resizable);
     TermWindow::styleAsTile(*window, "VORN\u00B7TV");
     window->setContentView(RoundedTileContent::make(content, web));
@@ -117,7 +145,9 @@ void VideoTile::load() {
     if (ids.empty()) ids = {builtInIDs().front()};
     defaults_.setString(kLastVideo, ids[0]);
     Log::info("VORN\u00B7TV \u2192 " + ids[0] + " (" + std::to_string(ids.size()) + " in rotation)");
-    PlayerPage::Settings settings{ids, ids[0], muted, volume, "https://www.youtube.com"};
+    playerUnavailable = false;
+    web->setNotice({});
+    PlayerPage::Settings settings{ids, ids[0], muted, volume, playerHost_};
     web->loadHTMLString(PlayerPage::html(settings), std::string(kMakerSite) + "/vorn/tv");
 }
 

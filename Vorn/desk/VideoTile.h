@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "VornCore/tv/TVLink.h"
 
 namespace vorn {
@@ -22,7 +24,8 @@ class VideoTile : public std::enable_shared_from_this<VideoTile> {
 public:
     // The configured `[tv]` volume is read from the configuration service.
     static std::shared_ptr<VideoTile> make(double screenHeight);
-    static std::shared_ptr<VideoTile> make(int64_t configuredVolume, RunLoop& loop, UserDefaults& defaults);
+    static std::shared_ptr<VideoTile> make(int64_t configuredVolume, RunLoop& loop, UserDefaults& defaults,
+                                           const std::string& playerHost = "https://www.youtube.com");
     ~VideoTile();
 
     std::shared_ptr<Window> window;
@@ -32,6 +35,8 @@ public:
     std::optional<TVLink::Target> current;  // asked for and not yet ended or failed
     std::optional<TVLink::Target> pending;  // asked for before the page loaded
     bool loaded = false;
+    // The page could not fetch the player's script (no network): the face says so.
+    bool playerUnavailable = false;
     // The player's error for a requested target (101 and 150: embedding refused, 100: not found).
     std::function<void(const TVLink::Target&, int code)> onError;
 
@@ -41,6 +46,9 @@ public:
     void setVolume(int64_t value);
     void next();
     void togglePlay();
+    // The player as the tile knows it: "loading", "loaded", "unavailable" (its script could not be
+    // fetched) or "no engine" (the web engine is not installed).
+    std::string playerState() const;
 
     // The rotation of the next tile; the built-in list until a configured one replaces it. Only
     // video ids are kept: anything else never reaches the page.
@@ -51,12 +59,14 @@ public:
     static constexpr const char* storeIdentifier = "1E5A2A5E-0000-4C00-8000-0000000000A1";
 
 private:
-    VideoTile(int64_t configuredVolume, RunLoop& loop, UserDefaults& defaults);
+    VideoTile(int64_t configuredVolume, RunLoop& loop, UserDefaults& defaults, std::string playerHost);
+    void heard(const nlohmann::json& body);
     void load();
     void call(const std::string& script);
 
     RunLoop& loop_;
     UserDefaults& defaults_;
+    std::string playerHost_;
 };
 
 }  // namespace vorn

@@ -59,6 +59,8 @@ struct VornConfig {
     bool tvOn = false;
     int64_t tvVolume = 6;
     std::vector<std::string> videos;
+    // Where the video tile's player script is fetched from (an http(s) origin).
+    std::string tvPlayerHost = "https://www.youtube.com";
     std::string wallpaperDir = "~/Pictures/Vorn";
     std::optional<double> wallpaperCycleSeconds;
     std::optional<int64_t> maxCentreColumns;

@@ -7,6 +7,7 @@
 #include "VornCore/config/VornConfig.h"
 #include "VornCore/layout/DeskShape.h"
 #include "VornCore/text/UnicodeText.h"
+#include "VornCore/web/PlayerPage.h"
 
 namespace vorn {
 
@@ -278,6 +279,11 @@ Refusal mapInto(const TOMLTable& root, VornConfig& c) {
         if ((r = rangedNumber(v, 0, 100, "tv.volume: expected a number 0\u2013100",
                               "tv.volume: expected a number 0\u2013100", volume))) return r;
         c.tvVolume = static_cast<int64_t>(std::trunc(volume));
+    }
+    if (auto v = entry(tv, "player_host")) {
+        auto origin = v->str() ? PlayerPage::playerOrigin(*v->str()) : std::nullopt;
+        if (!origin) return refusal("tv.player_host: expected an http(s) origin such as \"https://www.youtube.com\"");
+        c.tvPlayerHost = *origin;
     }
 
     const TOMLTable* wallpaper = section(root, "wallpaper");

@@ -21,6 +21,38 @@ std::string scriptSafe(const json& value) {
 
 }  // namespace
 
+std::optional<std::string> playerOrigin(const std::string& text) {
+    // http or https, a host of letters, digits, dots and dashes (or a bracketed IPv6 address), an
+    // optional port; nothing after it but one slash. Anything else never reaches the page.
+    std::string rest;
+    std::string scheme;
+    for (const char* s : {"https://", "http://"})
+        if (text.rfind(s, 0) == 0) scheme = s, rest = text.substr(scheme.size());
+    if (scheme.empty()) return std::nullopt;
+    if (!rest.empty() && rest.back() == '/') rest.pop_back();
+    if (rest.empty()) return std::nullopt;
+    // The port follows the last colon after the host (after the bracket of an IPv6 address).
+    const size_t close = rest.front() == '[' ? rest.find(']') : 0;
+    if (close == std::string::npos) return std::nullopt;
+    std::string host = rest, port;
+    if (size_t colon = rest.rfind(':'); colon != std::string::npos && colon > close) {
+        host = rest.substr(0, colon);
+        port = rest.substr(colon + 1);
+        if (port.empty() || port.size() > 5) return std::nullopt;
+        for (char c : port)
+            if (c < '0' || c > '9') return std::nullopt;
+    }
+    if (host.empty()) return std::nullopt;
+    const bool bracketed = host.front() == '[' && host.back() == ']' && host.size() > 2;
+    for (size_t i = bracketed ? 1 : 0; i < host.size() - (bracketed ? 1 : 0); ++i) {
+        const char c = host[i];
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' ||
+                        (bracketed && c == ':');
+        if (!ok) return std::nullopt;
+    }
+    return scheme + host + (port.empty() ? "" : ":" + port);
+}
+
 std::vector<std::string> validIDs(const std::vector<std::string>& ids) {
     std::vector<std::string> out;
     for (const auto& id : ids)
@@ -43,9 +75,6 @@ std::string html(const Settings& s) {
            "<script type=\"application/json\" id=\"vorn-tv-config\">" +
            configJSON(s) +
            "</script>\n"
-           "<script src=\"" +
-           s.playerHost +
-           "/iframe_api\"></script>\n"
            "<script>\n"
            "var cfg=JSON.parse(document.getElementById('vorn-tv-config').textContent);\n"
            "var player,ready=false,pending=null,asked=null,series=cfg.series;\n"
@@ -66,7 +95,13 @@ std::string html(const Settings& s) {
            "function vornVolume(v){if(!ready)return;player.setVolume(v);if(v>0)player.unMute();}\n"
            "function vornNext(){if(ready)player.nextVideo();}\n"
            "function vornToggle(){if(!ready)return;if(player.getPlayerState()==1)player.pauseVideo();else player.playVideo();}\n"
-           "</script>\n</head><body><div id=\"p\"></div></body></html>\n";
+           "</script>\n"
+           // The player's own script comes last, so that everything it calls is there; when it
+           // cannot be fetched (no network) the tile hears so and says it, instead of a dark page.
+           "<script src=\"" +
+           playerOrigin(s.playerHost).value_or(defaultPlayerHost) +
+           "/iframe_api\" onerror=\"post({unavailable:1})\"></script>\n"
+           "</head><body><div id=\"p\"></div></body></html>\n";
 }
 
 std::string playCall(const TVLink::Target& target) {

@@ -142,18 +142,18 @@ struct VideoDesk : FakeDesk {
 
 TEST(ServiceVerbsTv, WordsAndTheTile) {
     VideoDesk desk;
-    const json noTile = {{"on", false}, {"muted", false}, {"volume", 0}, {"playing", "series"}};
+    const json noTile = {{"on", false}, {"muted", false}, {"volume", 0}, {"playing", "series"}, {"player", ""}};
     for (auto words : {std::vector<std::string>{}, {"status"}, {"next"}, {"pause"}, {"mute"}})
         EXPECT_EQ(json::parse(vorn::ServiceVerbs::tv(words, desk).data), noTile);
     EXPECT_TRUE(desk.calls.empty()) << "no tile: next, pause and mute change nothing";
     vorn::ServiceVerbs::tv({"play", "https://youtu.be/x", "extra"}, desk);
     vorn::ServiceVerbs::tv({"play"}, desk);
-    desk.state = {true, true, 40, "Lofi"};
+    desk.state = {true, true, 40, "Lofi", "unavailable"};
     vorn::ServiceVerbs::tv({"next"}, desk);
     vorn::ServiceVerbs::tv({"toggle"}, desk);
     EXPECT_EQ(desk.calls, (std::vector<std::string>{"play https://youtu.be/x extra", "play <clipboard>", "next", "toggle"}));
     EXPECT_EQ(json::parse(vorn::ServiceVerbs::tv({"mute"}, desk).data),
-              (json{{"on", true}, {"muted", true}, {"volume", 40}, {"playing", "Lofi"}}));
+              (json{{"on", true}, {"muted", true}, {"volume", 40}, {"playing", "Lofi"}, {"player", "unavailable"}}));
     auto usage = vorn::ServiceVerbs::tv({"rewind"}, desk);
     EXPECT_EQ(usage.code, 2);
     EXPECT_EQ(json::parse(usage.data), "usage: vorn tv [play [<youtube link|video id>]|toggle|next|pause|mute|status]");

@@ -1,15 +1,15 @@
-// The video tile against the player program on a manual clock: requests held until the page loads
-// and until the player is ready, the volume and mute calls, the rotation's start against the last
-// started video, and what the page reports back.
+// The video tile on a manual clock, its page read without the engine: requests held until the page
+// loads, the volume and mute calls, the rotation's start against the last started video, what the
+// page reports back, and the face's line when the player or the engine is missing. The player page
+// itself runs in the engine in VideoTileEndToEnd.
 #include <gtest/gtest.h>
 
 #include "Platform/core/Clock.h"
 #include "Platform/core/RunLoop.h"
 #include "Platform/files/AtomicFile.h"
 #include "Platform/files/UserDefaults.h"
-#include "Platform/web/PlayerProgram.h"
-#include "Platform/ui/Event.h"
 #include "Platform/ui/Window.h"
+#include "Platform/web/WebEngine.h"
 #include "Platform/web/WebView.h"
 #include "Vorn/desk/RoundedTileContent.h"
 #include "Vorn/desk/VideoTile.h"
@@ -38,7 +38,6 @@ struct VideoTileTest : ::testing::Test {
         Log::resetForTesting();
     }
     std::shared_ptr<VideoTile> tile(int64_t volume = 6) { return VideoTile::make(volume, loop, defaults); }
-    static PlayerProgram& player(VideoTile& t) { return *dynamic_cast<PlayerProgram*>(t.web->program()); }
     std::string log() { return readWholeFile(Log::url()).value_or(""); }
 };
 
@@ -53,24 +52,19 @@ TEST_F(VideoTileTest, RequestsWaitForThePageAndForThePlayer) {
     EXPECT_EQ(tv->web->evaluated(), std::vector<std::string>{"vornPlay({\"video\":\"" + kB + "\",\"list\":null,\"start\":42})"})
         << "only the latest request is sent";
     EXPECT_NE(log().find("VORN\u00B7TV \u25B6 " + kB), std::string::npos);
-    // Loaded but the player not ready: the page holds the request and plays it on ready.
-    EXPECT_FALSE(player(*tv).ready);
-    EXPECT_EQ(player(*tv).pending["video"], kB);
-    loop.advance(PlayerProgram::readyAfter);
-    EXPECT_TRUE(player(*tv).ready);
-    EXPECT_EQ(player(*tv).playingNow["video"], kB);
+    EXPECT_FALSE(tv->pending);
+    tv->play(TVLink::Target{std::nullopt, "PLabcdefghijkl", 0});
+    EXPECT_EQ(tv->web->evaluated().back(), "vornPlay({\"video\":null,\"list\":\"PLabcdefghijkl\",\"start\":0})")
+        << "a loaded page gets the request at once";
 }
 
 TEST_F(VideoTileTest, VolumeAndMute) {
     auto quiet = tile(0);
     EXPECT_TRUE(quiet->muted);
     EXPECT_EQ(quiet->volume, 0);
-    loop.drain();
-    EXPECT_TRUE(player(*quiet).muted) << "the page is built muted";
 
     auto tv = tile(6);
     loop.drain();
-    loop.advance(PlayerProgram::readyAfter);
     struct Step {
         std::function<void()> act;
         int volume;
@@ -95,9 +89,6 @@ TEST_F(VideoTileTest, VolumeAndMute) {
         std::vector<std::string> sent(tv->web->evaluated().begin() + long(before), tv->web->evaluated().end());
         EXPECT_EQ(sent, step.calls);
     }
-    tv->adjustVolume(10);
-    EXPECT_FALSE(player(*tv).muted) << "a volume above 0 unmutes the player";
-    EXPECT_EQ(player(*tv).volume, 10);
     EXPECT_NE(log().find("VORN\u00B7TV volume 100 (config)"), std::string::npos);
 }
 
@@ -117,8 +108,7 @@ TEST_F(VideoTileTest, TheRotationNeverStartsTwiceWithTheSameVideo) {
     VideoTile::setVideoIDs({kA, "x');alert(1);//", "bad\"quote1"});
     EXPECT_EQ(VideoTile::videoIDs(), std::vector<std::string>{kA}) << "only video ids reach the page";
     auto tv = tile();
-    loop.drain();
-    EXPECT_EQ(player(*tv).series, std::vector<std::string>{kA});
+    EXPECT_NE(log().find("VORN\u00B7TV \u2192 " + kA + " (1 in rotation)"), std::string::npos) << log();
 }
 
 TEST_F(VideoTileTest, WhatThePageReports) {
@@ -126,25 +116,58 @@ TEST_F(VideoTileTest, WhatThePageReports) {
     std::vector<std::pair<std::string, int>> errors;
     tv->onError = [&](const TVLink::Target& t, int code) { errors.push_back({t.label(), code}); };
     loop.drain();
-    loop.advance(PlayerProgram::readyAfter);
+    EXPECT_EQ(tv->playerState(), "loaded");
+    auto post = [&](const nlohmann::json& body) { tv->web->postScriptMessage("vorn", body, tv->web->pageOrigin()); };
     tv->play(TVLink::Target{kA, std::nullopt, 0});
-    EXPECT_EQ(player(*tv).drive(*tv->web, {{"do", "fail"}, {"code", 150}})["reported"], true);
+    post({{"error", 150}});
     EXPECT_EQ(errors, (std::vector<std::pair<std::string, int>>{{kA, 150}}));
     EXPECT_FALSE(tv->current);
     EXPECT_NE(log().find("VORN\u00B7TV could not play " + kA + " (YouTube error 150)"), std::string::npos);
 
-    // An error that reaches the tile after its target was cleared is not reported again.
-    tv->web->postScriptMessage("vorn", {{"error", 100}}, tv->web->pageOrigin());
-    EXPECT_EQ(errors.size(), 1u);
-
+    // An error that reaches the tile after its target was cleared is not reported again; bodies
+    // that are no dictionary, or an error that is no integer, are ignored.
+    post({{"error", 100}});
     tv->play(TVLink::Target{kB, std::nullopt, 0});
-    player(*tv).drive(*tv->web, {{"do", "end"}});
+    for (const auto& ignored : {nlohmann::json("error"), nlohmann::json::array({1}), nlohmann::json{{"error", "150"}}}) post(ignored);
+    EXPECT_EQ(errors.size(), 1u);
+    EXPECT_EQ(tv->current, (TVLink::Target{kB, std::nullopt, 0}));
+    post({{"ended", 1}});
     EXPECT_FALSE(tv->current) << "a requested video that ends clears the request";
 
-    TVLink::Target list{std::nullopt, "PLabcdefghijkl", 0};
-    tv->play(list);
-    EXPECT_EQ(player(*tv).drive(*tv->web, {{"do", "end"}})["reported"], false);
-    EXPECT_EQ(tv->current, list) << "a requested playlist that ends sends nothing";
+    // The player's script could not be fetched: the face says so, once, and the state tells it.
+    EXPECT_EQ(tv->web->notice(), "");
+    post({{"unavailable", 1}});
+    post({{"unavailable", 1}});
+    EXPECT_EQ(tv->playerState(), "unavailable");
+    EXPECT_EQ(tv->web->notice(), "The video player could not be loaded from https://www.youtube.com \u2014 the TV needs the network to play.");
+    const std::string warning = "VORN\u00B7TV the player could not be loaded from https://www.youtube.com";
+    EXPECT_EQ(log().find(warning), log().rfind(warning)) << log();
+
+    // A message after the tile is gone reaches nobody.
+    auto web = tv->web;
+    tv.reset();
+    web->postScriptMessage("vorn", {{"error", 100}}, web->pageOrigin());
+    EXPECT_EQ(errors.size(), 1u);
+}
+
+TEST_F(VideoTileTest, WithoutTheEngineTheFaceSaysTheTVCannotPlay) {
+    WebEngine::setEnabled(true);
+    ScopedEnv hidden{"VORN_WEB_ENGINE", "none"};
+    auto tv = tile();
+    WebEngine::setEnabled(false);
+    loop.drain();
+    EXPECT_EQ(tv->playerState(), "no engine");
+    EXPECT_EQ(tv->web->notice(),
+              "The web engine is not installed \u2014 the TV cannot play. Install it with: sudo apt-get install chromium-headless-shell");
+    // The configured player host is an origin or the service's own.
+    for (const auto& [given, used] : std::vector<std::pair<std::string, std::string>>{
+             {"http://127.0.0.1:8123/", "http://127.0.0.1:8123"},
+             {"javascript:alert(1)", "https://www.youtube.com"},
+             {"https://x\"onload=\"alert(1)", "https://www.youtube.com"}}) {
+        auto other = VideoTile::make(6, loop, defaults, given);
+        other->web->postScriptMessage("vorn", {{"unavailable", 1}}, other->web->pageOrigin());
+        EXPECT_EQ(other->web->notice(), "The video player could not be loaded from " + used + " \u2014 the TV needs the network to play.");
+    }
 }
 
 TEST_F(VideoTileTest, ABorderlessRoundedTileWhosePlayerStartsByItself) {
@@ -168,23 +191,8 @@ TEST_F(VideoTileTest, ABorderlessRoundedTileWhosePlayerStartsByItself) {
     window.setFrame(CGRect(0, 0, 1200, 700));
     EXPECT_EQ(tv->web->frame(), CGRect(0, 0, 1200, 700)) << "the page follows the window";
 
-    loop.drain();
-    loop.advance(PlayerProgram::readyAfter);
-    EXPECT_TRUE(player(*tv).playing) << "the rotation plays without a click";
-
-    // A view that keeps the engine's default holds the same page paused until the user clicks it.
-    WebView plain(CGRect(0, 0, 320, 180), loop);
-    plain.loadHTMLString(PlayerPage::html({{kA, kB}, kA, false, 50, "https://player.test"}), "https://maker.test/vorn/tv");
-    loop.drain();
-    loop.advance(PlayerProgram::readyAfter);
-    auto& held = *dynamic_cast<PlayerProgram*>(plain.program());
-    EXPECT_TRUE(held.ready);
-    EXPECT_FALSE(held.playing);
-    plain.evaluateJavaScript(PlayerPage::playCall(TVLink::Target{kB, std::nullopt, 0}));
-    EXPECT_FALSE(held.playing) << "a scripted request is no gesture";
-    plain.mouseDown(Event::mouse(EventType::leftMouseDown, CGPoint{10, 10}));
-    EXPECT_TRUE(held.playing);
-    EXPECT_FALSE(plain.requestElementFullscreen()) << "full screen is off unless the view allows it";
+    EXPECT_EQ(tv->web->mediaTypesRequiringUserActionForPlayback, WebView::MediaTypes::none) << "the rotation plays without a click";
+    EXPECT_EQ(tv->web->dataStoreIdentifier, VideoTile::storeIdentifier);
 }
 
 }  // namespace
