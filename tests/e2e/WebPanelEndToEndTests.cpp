@@ -1,7 +1,7 @@
 // Web panels on the running desk in the real web engine, against a loopback site: the page's
 // script-drawn pixels in the driver's screenshot, a click and typed keys reaching the page's script,
 // a renderer crash reloading the page, a cookie kept by its panel across a restart and absent from
-// another panel; and, with the engine hidden, the page read as text under the line saying so.
+// another panel, the page's own full screen taking the display and leaving it; and, with the engine hidden, the page read as text under the line saying so.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -21,6 +21,18 @@ namespace {
 using nlohmann::json;
 
 test::RoutedHTTPServer::Reply site(const test::RoutedHTTPServer::Request& request) {
+    if (request.path == "/full")
+        // A click asks for the page to fill the screen, the next one to leave it; the title follows
+        // the page's full screen.
+        return {200,
+                "<html><head><title>windowed</title></head><body style='margin:0;background:#00c000'><script>"
+                "addEventListener('click',()=>(document.fullscreenElement?document.exitFullscreen():document.documentElement.requestFullscreen())"
+                ".catch(e=>{document.title='refused '+e.message}));"
+                "document.addEventListener('fullscreenchange',()=>{document.title=document.fullscreenElement?'full':'left'});"
+                "</script></body></html>",
+                0,
+                false,
+                {{"Content-Type", "text/html"}}};
     if (request.path != "/page") return {404, "no such page"};
     // A red canvas the script draws, a field, and a title that reports what reached the page and
     // the cookie it found when it loaded (set then for the next load).
@@ -51,7 +63,7 @@ struct WebPanelEndToEnd : ::testing::Test {
         const std::string url = server.url("/page");
         EXPECT_TRUE(writeFileAtomically(home / ".config/vorn/vorn.toml",
                                       "[[panel]]\nname = \"LOOP\"\nurl = \"" + url + "\"\n\n[[panel]]\nname = \"OTHER\"\nurl = \"" + url +
-                                          "\"\n"));
+                                          "\"\n\n[[panel]]\nname = \"FULL\"\nurl = \"" + server.url("/full") + "\"\n"));
     }
     static bool started(RunningVorn& vorn) {
         return test::eventually([&] { return Paths::exists(vorn.socket()) && vorn.log().find("started ") != std::string::npos; }, 30);
@@ -123,6 +135,44 @@ TEST_F(WebPanelEndToEnd, APagesPixelsInputCrashAndCookies) {
     EXPECT_TRUE(titled(again, 0, "loaded cookie=visit=1", 30)) << views(again).dump();
     ASSERT_EQ(again.control("panel", {"open", "OTHER"}).value("ok", false), true);
     EXPECT_TRUE(titled(again, 1, "loaded cookie=", 30)) << views(again).dump();
+}
+
+TEST_F(WebPanelEndToEnd, APageTakesTheWholeScreenAndLeavesIt) {
+    RunningVorn vorn{home.path()};
+    ASSERT_TRUE(vorn.ok());
+    ASSERT_TRUE(started(vorn)) << vorn.log();
+    ASSERT_EQ(vorn.control("panel", {"open", "FULL"}).value("ok", false), true) << vorn.log();
+    ASSERT_TRUE(titled(vorn, 0, "windowed", 30)) << views(vorn).dump() << vorn.log();
+    auto frame = frameOf(vorn, "FULL");
+    ASSERT_TRUE(frame) << vorn.ask({{"cmd", "state"}}).dump();
+    const double left = (*frame)[0].get<double>(), top = (*frame)[1].get<double>();
+    ASSERT_EQ(vorn.ask({{"cmd", "click"}, {"at", {left + 80, top + 80}}}).value("ok", false), true);
+    ASSERT_TRUE(titled(vorn, 0, "full")) << views(vorn).dump();
+    EXPECT_TRUE(test::eventually([&] { return view(vorn, 0).value("fullscreen", false); })) << views(vorn).dump();
+    // The page's green fills the display.
+    auto greenShare = [&](const Bitmap& shot) {
+        int green = 0, all = 0;
+        for (int y = 0; y < shot.height(); y += 4)
+            for (int x = 0; x < shot.width(); x += 4, ++all) {
+                const Color c = shot.pixel(x, y);
+                if (c.green > 0.6 && c.red < 0.2 && c.blue < 0.2) ++green;
+            }
+        return all ? double(green) / all : 0.0;
+    };
+    std::optional<Bitmap> shot;
+    EXPECT_TRUE(test::eventually([&] {
+        shot = test::driverScreenshot(vorn, home / "shots", 1);
+        return shot && greenShare(*shot) > 0.9;
+    }, 20)) << (shot ? greenShare(*shot) : -1);
+    if (const char* keep = std::getenv("VORN_KEEP_SHOTS"); keep && shot) (void)shot->writePNG(std::string(keep) + "/web-fullscreen.png");
+
+    ASSERT_EQ(vorn.ask({{"cmd", "click"}, {"at", {200, 200}}}).value("ok", false), true);
+    EXPECT_TRUE(titled(vorn, 0, "left")) << views(vorn).dump();
+    EXPECT_TRUE(test::eventually([&] { return !view(vorn, 0).value("fullscreen", true); })) << views(vorn).dump();
+    EXPECT_TRUE(test::eventually([&] {
+        shot = test::driverScreenshot(vorn, home / "shots", 1);
+        return shot && greenShare(*shot) < 0.8;
+    }, 20)) << "the page is back in its tile";
 }
 
 TEST_F(WebPanelEndToEnd, WithoutTheEngineThePageIsReadAsLabelledText) {
