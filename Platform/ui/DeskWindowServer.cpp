@@ -4,15 +4,21 @@
 #include "Platform/desk/DeskRenderer.h"
 #include "Platform/desk/DeskEvent.h"
 #include "Platform/desk/NSWorkspace.h"
+#include "Platform/core/RunLoop.h"
 #include "Platform/graphics/GraphicsContext.h"
 #include "Platform/ui/Application.h"
 #include "Platform/ui/DisplayPainter.h"
 #include "Platform/ui/EventConversion.h"
+#include "Platform/ui/Menu.h"
+#include "Platform/ui/MenuPointer.h"
 #include "Platform/ui/StatusItem.h"
 
 namespace vorn {
 
 namespace {
+
+// How often a menu scrolls by an item while the pointer rests on its scroll arrow (seconds).
+constexpr double kArrowScrollInterval = 0.06;
 
 DeskWindow deskWindow(const ServerWindow& w) {
     DeskWindow d;
@@ -63,7 +69,7 @@ std::shared_ptr<DeskWindowServer> DeskWindowServer::attach(std::shared_ptr<Desk>
     // A press on a status item is this application's, whichever window lies under the menu bar.
     auto statusItemTakes = [weak](const Event& e) {
         auto self = weak.lock();
-        return self && self->clickStatusItem(e);
+        return self && (self->menusTake(e) || self->clickStatusItem(e));
     };
     desk->setOwnEventSink([statusItemTakes](const DeskEvent& e) {
         Event event = eventFrom(e);
@@ -90,6 +96,78 @@ bool DeskWindowServer::clickStatusItem(const Event& event) const {
             if (slot.contains(event.deskLocation)) return const_cast<StatusItem*>(item)->click();
     }
     return false;
+}
+
+std::vector<DisplayPainter::OpenMenu> DeskWindowServer::shownMenus() const {
+    if (!Menu::tracked()) return {};
+    for (const DeskDisplay& d : desk_->displays()) {
+        CGRect bar(d.frame.minX(), d.frame.minY(), d.frame.width(), desk_->visibleFrame(d).minY() - d.frame.minY());
+        if (auto open = DisplayPainter::openMenus(d.frame, bar); !open.empty()) return open;
+    }
+    return {};
+}
+
+bool DeskWindowServer::menusTake(const Event& event) {
+    if (!Menu::tracked()) return false;
+    const bool shown = !shownMenus().empty();
+    switch (event.type) {
+        case EventType::keyDown:
+            // The keys a menu knows work it even before it shows; while it shows, the others do nothing.
+            return Menu::trackKey(event.keyCode) || shown;
+        case EventType::keyUp: return shown;
+        default: break;
+    }
+    if (!shown) return false;
+    MenuPointer::Motion motion;
+    motion.at = event.deskLocation;
+    switch (event.type) {
+        case EventType::mouseMoved:
+        case EventType::leftMouseDragged:
+        case EventType::rightMouseDragged:
+        case EventType::otherMouseDragged: motion.kind = MenuPointer::Motion::Kind::move; break;
+        case EventType::leftMouseDown:
+        case EventType::rightMouseDown:
+        case EventType::otherMouseDown:
+        case EventType::leftMouseUp:
+        case EventType::rightMouseUp:
+        case EventType::otherMouseUp: {
+            const bool down = event.type == EventType::leftMouseDown || event.type == EventType::rightMouseDown ||
+                              event.type == EventType::otherMouseDown;
+            motion.kind = down ? MenuPointer::Motion::Kind::press : MenuPointer::Motion::Kind::release;
+            motion.button = event.type == EventType::leftMouseDown || event.type == EventType::leftMouseUp     ? 1
+                            : event.type == EventType::rightMouseDown || event.type == EventType::rightMouseUp ? 3
+                                                                                                               : 2;
+            break;
+        }
+        case EventType::scrollWheel:
+            if (event.scrollingDeltaY == 0) return true;
+            // A positive delta turns the wheel up: the menu shows what lies above.
+            motion.kind = MenuPointer::Motion::Kind::wheel;
+            motion.wheel = event.scrollingDeltaY > 0 ? -1 : 1;
+            break;
+        case EventType::mouseEntered:
+        case EventType::mouseExited: return true;
+        default: return false;
+    }
+    menuPointer_ = motion.at;
+    if (MenuPointer::handle([this] { return shownMenus(); }, motion) && !arrowScrolling_) {
+        arrowScrolling_ = true;
+        stepArrowScroll();
+    }
+    return true;
+}
+
+void DeskWindowServer::stepArrowScroll() {
+    const auto arrow = MenuPointer::scrollArrowUnder(shownMenus(), menuPointer_);
+    if (!arrow.menu) {
+        arrowScrolling_ = false;
+        return;
+    }
+    MenuPointer::scroll(*arrow.menu, arrow.by, menuPointer_, [this] { return shownMenus(); });
+    std::weak_ptr<DeskWindowServer> weak = weak_from_this();
+    RunLoop::main().after(kArrowScrollInterval, [weak] {
+        if (auto self = weak.lock()) self->stepArrowScroll();
+    });
 }
 
 uint32_t DeskWindowServer::registerWindow(const ServerWindow& window) {

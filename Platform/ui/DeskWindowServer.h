@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "Platform/ui/DeskFollower.h"
+#include "Platform/ui/DisplayPainter.h"
 #include "Platform/ui/Event.h"
 #include "Platform/ui/WindowServerLink.h"
 
@@ -17,7 +18,7 @@ namespace vorn {
 class Desk;
 struct DeskEvent;
 
-class DeskWindowServer : public WindowServerLink {
+class DeskWindowServer : public WindowServerLink, public std::enable_shared_from_this<DeskWindowServer> {
 public:
     explicit DeskWindowServer(std::shared_ptr<Desk> desk);
     ~DeskWindowServer() override;
@@ -47,10 +48,22 @@ public:
     // true when it did.
     bool clickStatusItem(const Event& event) const;
 
+    // While a menu shows, the pointer and the keys are the menus' (as a pop-up that holds them):
+    // the arrows, Return and Escape work them, the pointer highlights and chooses, a press outside
+    // closes them, and nothing reaches the windows behind. True when the menus took the event.
+    bool menusTake(const Event& event);
+
 private:
+    // The menus the desk shows now, on the display they hang on; none while no menu is tracked.
+    std::vector<DisplayPainter::OpenMenu> shownMenus() const;
+    // While the pointer rests on a menu's scroll arrow, the menu scrolls an item at a time.
+    void stepArrowScroll();
+
     std::shared_ptr<Desk> desk_;
     bool routing_ = false;
     DeskFollower following_;
+    CGPoint menuPointer_;          // where the pointer last was while a menu showed (desk coordinates)
+    bool arrowScrolling_ = false;  // a menu scrolls while the pointer rests on its arrow
 };
 
 }  // namespace vorn

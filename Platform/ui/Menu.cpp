@@ -226,8 +226,8 @@ bool Menu::performActionForItem(size_t index) {
     return true;
 }
 
-bool Menu::choose(const std::vector<std::string>& path) {
-    if (path.empty()) return false;
+std::optional<Menu::Reached> Menu::reach(const std::vector<std::string>& path) {
+    if (path.empty()) return std::nullopt;
     auto keep = weak_from_this().lock();
     open();
     Menu* m = this;
@@ -235,19 +235,30 @@ bool Menu::choose(const std::vector<std::string>& path) {
         m = m->openSubmenu(path[i]);
         if (!m) {
             closeChain();
-            return false;
+            return std::nullopt;
         }
     }
     auto item = m->itemWithTitle(path.back());
     auto index = item ? m->indexOfItem(item.get()) : std::nullopt;
-    if (!index || !m->performActionForItem(*index)) {
+    if (!index || !item->isEffectivelyEnabled() || !item->action) {
+        closeChain();
+        return std::nullopt;
+    }
+    return Reached{m->weak_from_this().lock(), *index};
+}
+
+bool Menu::choose(const std::vector<std::string>& path) {
+    auto keep = weak_from_this().lock();
+    auto reached = reach(path);
+    if (!reached) return false;
+    if (!reached->menu || !reached->menu->performActionForItem(reached->index)) {
         closeChain();
         return false;
     }
     return true;
 }
 
-bool Menu::chooseTag(int tag) {
+std::vector<std::string> Menu::pathOfTag(int tag) const {
     // The title path to the first item with the tag, depth first.
     std::function<bool(const Menu&, std::vector<std::string>&)> find = [&](const Menu& m, std::vector<std::string>& path) {
         for (auto& item : m.items_) {
@@ -265,7 +276,13 @@ bool Menu::chooseTag(int tag) {
         return false;
     };
     std::vector<std::string> path;
-    if (!find(*this, path)) return false;
+    if (!find(*this, path)) path.clear();
+    return path;
+}
+
+bool Menu::chooseTag(int tag) {
+    std::vector<std::string> path = pathOfTag(tag);
+    if (path.empty()) return false;
     return choose(path);
 }
 

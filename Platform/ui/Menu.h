@@ -117,6 +117,17 @@ public:
     bool chooseTitle(const std::string& title) { return choose({title}); }
     // The first item with the tag, searching submenus depth first.
     bool chooseTag(int tag);
+    // What `choose` would choose, reached without choosing: this menu and the submenus along the path
+    // are opened (as the pointer would open them) and the menu and index of the last title's item
+    // given back, for `performActionForItem` once the caller is ready. None, and the chain closed,
+    // when a title is missing or the item is disabled.
+    struct Reached {
+        std::shared_ptr<Menu> menu;
+        size_t index = 0;
+    };
+    std::optional<Reached> reach(const std::vector<std::string>& titlePath);
+    // The title path to the first item with the tag, searching submenus depth first; empty for none.
+    std::vector<std::string> pathOfTag(int tag) const;
     // The top of the chain of open menus being tracked now, if any. An open menu is held by the
     // tracking until it closes, whoever else holds it.
     static std::shared_ptr<Menu> tracked();

@@ -2,12 +2,30 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Platform/core/RunLoop.h"
 #include "Platform/desk/DeskDriver.h"
 #include "Platform/ui/StatusItem.h"
 
 namespace vorn::MenuDriverCommand {
 
 using json = nlohmann::json;
+
+namespace {
+
+// Reaches the item at `path` now and chooses it once this request is answered (the next turn of the
+// loop, before the caller can ask anything else): a choice that opens an alert, whose loop runs until
+// the alert is answered, leaves the request answered, and the alert is listed and answered by the
+// requests that follow. False when the item cannot be chosen.
+bool chooseAfterAnswer(Menu& menu, const std::vector<std::string>& path) {
+    auto reached = menu.reach(path);
+    if (!reached) return false;
+    RunLoop::main().post([reached = *reached] {
+        if (reached.menu && reached.menu->isOpen()) reached.menu->performActionForItem(reached.index);
+    });
+    return true;
+}
+
+}  // namespace
 
 Result<json, std::string> run(const json& request) {
     std::shared_ptr<Menu> menu = Menu::tracked();
@@ -25,7 +43,8 @@ Result<json, std::string> run(const json& request) {
     if (request.contains("tag")) {
         if (!request["tag"].is_number_integer()) return unexpected(std::string("tag must be a whole number"));
         int tag = request["tag"].get<int>();
-        if (!menu->chooseTag(tag)) return unexpected("no enabled menu item with tag " + std::to_string(tag));
+        const auto path = menu->pathOfTag(tag);
+        if (path.empty() || !chooseAfterAnswer(*menu, path)) return unexpected("no enabled menu item with tag " + std::to_string(tag));
         return json{{"chosen", tag}};
     }
     if (request.contains("path")) {
@@ -35,7 +54,7 @@ Result<json, std::string> run(const json& request) {
             for (const auto& t : request["path"])
                 if (t.is_string()) path.push_back(t.get<std::string>());
         if (path.empty()) return unexpected(std::string("path must be a title or a list of titles"));
-        if (!menu->choose(path)) return unexpected("no enabled menu item at " + json(path).dump());
+        if (!chooseAfterAnswer(*menu, path)) return unexpected("no enabled menu item at " + json(path).dump());
         return json{{"chosen", path}};
     }
     json titles = json::array();

@@ -195,7 +195,6 @@ private:
     void pointerEvent(const xcb_generic_event_t* event);
     void keyEvent(const xcb_key_press_event_t& e, bool down);
     void menuPopUpEvent(const xcb_generic_event_t* event);
-    void scrollMenu(Menu& menu, long by);
     void scrollUnderPointer();
     void stepArrowScroll();
     void focusEvent(xcb_window_t window, bool in);

@@ -14,6 +14,7 @@
 #include "Platform/ui/DisplayPainter.h"
 #include "Platform/ui/EventConversion.h"
 #include "Platform/ui/Menu.h"
+#include "Platform/ui/MenuPointer.h"
 #include "Platform/ui/StatusItem.h"
 #include "Platform/ui/Window.h"
 #include "Platform/x11/X11WindowServer.h"
@@ -150,64 +151,23 @@ void X11WindowServer::menuPopUpEvent(const xcb_generic_event_t* event) {
     }
     if (type != XCB_BUTTON_PRESS && type != XCB_BUTTON_RELEASE && type != XCB_MOTION_NOTIFY) return;
     auto* e = reinterpret_cast<const xcb_button_press_event_t*>(event);
-    const Surface& s = surfaces_.at(popUp_);
     CGPoint at = desk_->pixelScale().points(CGPoint{double(e->root_x), double(e->root_y)});
     menuPointer_ = at;
+    MenuPointer::Motion motion;
+    motion.at = at;
     const bool wheel = type != XCB_MOTION_NOTIFY && e->detail >= 4 && e->detail <= 7;
-    auto open = DisplayPainter::openMenus(s.display, s.bar);
-    for (auto it = open.rbegin(); it != open.rend(); ++it) {
-        if (!it->frame.contains(at)) continue;
-        Menu* menu = const_cast<Menu*>(it->menu);
-        // A wheel step scrolls a menu taller than its display by an item (a step is one press), while
-        // more lies that way.
-        if (wheel) {
-            const bool up = e->detail == 4, down = e->detail == 5;
-            if (type == XCB_BUTTON_PRESS && ((up && !it->scrollUp.isEmpty()) || (down && !it->scrollDown.isEmpty())))
-                scrollMenu(*menu, up ? -1 : 1);
-            return;
-        }
-        // The pointer resting on a scroll arrow scrolls that way, item by item.
-        if (type == XCB_MOTION_NOTIFY && (it->scrollUp.contains(at) || it->scrollDown.contains(at)))
-            return scrollUnderPointer();
-        // The pointer moves the highlight as the arrows do, so the two never disagree; a menu whose
-        // submenu shows keeps that item highlighted while the pointer crosses it on the way there.
-        if (type == XCB_MOTION_NOTIFY) {
-            if (it != open.rbegin()) return;
-            std::optional<size_t> row;
-            for (size_t i = 0; i < it->rows.size() && !row; ++i)
-                if (!it->rows[i].isEmpty() && it->rows[i].contains(at)) row = i;
-            if (row) menu->highlightItem(row);
-            return;
-        }
-        if (type == XCB_BUTTON_RELEASE && e->detail == 1)
-            for (size_t i = 0; i < it->rows.size(); ++i) {
-                if (it->rows[i].isEmpty() || !it->rows[i].contains(at)) continue;
-                auto item = it->menu->items()[i];
-                if (item->isSeparatorItem() || !item->isEffectivelyEnabled()) return;
-                if (item->hasSubmenu()) menu->openSubmenu(item->title);
-                else menu->performActionForItem(i);
-                return;
-            }
-        return;
+    if (type == XCB_MOTION_NOTIFY) {
+        motion.kind = MenuPointer::Motion::Kind::move;
+    } else if (wheel) {
+        // A wheel step is one press of button 4 (up) or 5 (down); the sideways ones do nothing here.
+        if (type != XCB_BUTTON_PRESS || e->detail > 5) return;
+        motion.kind = MenuPointer::Motion::Kind::wheel;
+        motion.wheel = e->detail == 4 ? -1 : 1;
+    } else {
+        motion.kind = type == XCB_BUTTON_PRESS ? MenuPointer::Motion::Kind::press : MenuPointer::Motion::Kind::release;
+        motion.button = e->detail;
     }
-    // A press outside every menu closes them (it reaches nothing else, as on the Mac); the wheel
-    // there does nothing.
-    if (type == XCB_BUTTON_PRESS && !wheel) Menu::closeTracked();
-}
-
-// Scrolling a menu closes its submenu, and the highlight goes to the item that comes under the pointer.
-void X11WindowServer::scrollMenu(Menu& menu, long by) {
-    for (auto& item : menu.items())
-        if (item->hasSubmenu()) item->submenu()->close();
-    menu.highlightItem(std::nullopt);
-    menu.scrollItems(by);
-    if (!popUp_ || !surfaces_.count(popUp_)) return;
-    const Surface& s = surfaces_.at(popUp_);
-    for (auto& open : DisplayPainter::openMenus(s.display, s.bar)) {
-        if (open.menu != &menu) continue;
-        for (size_t i = 0; i < open.rows.size(); ++i)
-            if (!open.rows[i].isEmpty() && open.rows[i].contains(menuPointer_)) menu.highlightItem(i);
-    }
+    if (MenuPointer::handle([this] { return openMenus(); }, motion)) scrollUnderPointer();
 }
 
 // While the pointer rests on a menu's scroll arrow, the menu scrolls an item at a time.
@@ -218,21 +178,13 @@ void X11WindowServer::scrollUnderPointer() {
 }
 
 void X11WindowServer::stepArrowScroll() {
-    Menu* menu = nullptr;
-    long by = 0;
-    if (!detached_ && popUp_ && surfaces_.count(popUp_) && surfaces_.at(popUp_).mapped) {
-        const Surface& s = surfaces_.at(popUp_);
-        for (auto& open : DisplayPainter::openMenus(s.display, s.bar))
-            if (open.scrollUp.contains(menuPointer_) || open.scrollDown.contains(menuPointer_)) {
-                menu = const_cast<Menu*>(open.menu);
-                by = open.scrollUp.contains(menuPointer_) ? -1 : 1;
-            }
-    }
-    if (!menu) {
+    MenuPointer::ArrowScroll arrow;
+    if (!detached_) arrow = MenuPointer::scrollArrowUnder(openMenus(), menuPointer_);
+    if (!arrow.menu) {
         arrowScrolling_ = false;
         return;
     }
-    scrollMenu(*menu, by);
+    MenuPointer::scroll(*arrow.menu, arrow.by, menuPointer_, [this] { return openMenus(); });
     loop_.after(kArrowScrollInterval, [] {
         if (X11WindowServer* s = current_) s->stepArrowScroll();
     });

@@ -360,5 +360,78 @@ TEST_F(LinkTileEndToEnd, TheHailFlashAndTheTabsMenuShowWhileTheUserWorks) {
     EXPECT_EQ(term({"multi", "open"}, &code)["tabs"], json::array({"FIX\u00B7S"}));
 }
 
+// The tab's menu on the simulated desk is worked as on a real display: the arrows and Return choose
+// from it, Escape closes it without reaching HAIL behind it (where it would arm an interrupt of the
+// agent), the pointer's hover highlights a row and a click there chooses it, and a press outside
+// closes it and reaches nothing else.
+TEST_F(LinkTileEndToEnd, TheTabsMenuTakesTheKeysAndThePointerOnTheSimulatedDesk) {
+    ASSERT_NO_FATAL_FAILURE(openTile());
+    RunningVorn& vorn = *this->vorn;
+    std::optional<json> pill;
+    for (const auto& text : test::driverTexts(vorn))
+        if (text.value("text", "") == "FIX\u00B7S") pill = text;
+    ASSERT_TRUE(pill) << json(test::driverTexts(vorn)).dump();
+    const json& f = (*pill)["frame"];
+    const double x = f[0].get<double>() + f[2].get<double>() / 2, y = f[1].get<double>() + f[3].get<double>() / 2;
+    auto key = [&](const char* name) { ASSERT_EQ(vorn.ask({{"cmd", "key"}, {"key", name}})["ok"], true); };
+    // The tab's menu is the one the driver lists (with no menu open it would open the status menu).
+    auto tabMenuOpen = [&] {
+        const json menu = vorn.ask({{"cmd", "menu"}});
+        const bool tab = menu.value("outline", "").find("Unlink FIX\u00B7S") != std::string::npos;
+        if (!tab && menu.value("ok", false)) vorn.ask({{"cmd", "key"}, {"key", "escape"}});  // the status menu it opened
+        return tab;
+    };
+    auto popUp = [&] {
+        ASSERT_EQ(vorn.ask({{"cmd", "click"}, {"at", {x, y}}, {"button", "right"}})["ok"], true);
+        ASSERT_TRUE(test::eventually(tabMenuOpen, 5)) << vorn.log();
+    };
+    auto endAsked = [&] {
+        json question;
+        const bool shown = test::eventually([&] { return (question = test::waitingAlert(vorn)).is_object(); }, 10);
+        EXPECT_TRUE(shown) << vorn.log();
+        if (!shown) return;
+        EXPECT_EQ(question["message"], "End FIX\u00B7S?");
+        EXPECT_EQ(vorn.ask({{"cmd", "alert"}, {"press", "Cancel"}})["ok"], true);
+        EXPECT_TRUE(test::eventually([&] { return test::waitingAlert(vorn).is_null(); }, 10));
+    };
+
+    // The keys: Down steps over the disabled first row to Unlink, then End; Return chooses End.
+    ASSERT_NO_FATAL_FAILURE(popUp());
+    key("down");
+    key("down");
+    key("return");
+    ASSERT_NO_FATAL_FAILURE(endAsked());
+
+    // Escape closes the menu and nothing else: HAIL behind it arms no interrupt.
+    ASSERT_NO_FATAL_FAILURE(popUp());
+    key("escape");
+    EXPECT_TRUE(test::eventually([&] { return !tabMenuOpen(); }, 5)) << "Escape left the menu open";
+    EXPECT_FALSE(test::driverText(vorn, "ESC AGAIN TO INTERRUPT FIX\u00B7S")) << "Escape reached HAIL behind the menu";
+
+    // The pointer: its hover highlights the row under it, a click there chooses it. Rows from 5 below
+    // the menu's top: the disabled first row (22), a separator (10), Unlink (22), a separator (10), End.
+    ASSERT_NO_FATAL_FAILURE(popUp());
+    const double endRow = y + 5 + 22 + 10 + 22 + 10 + 11;
+    ASSERT_EQ(vorn.ask({{"cmd", "mouse"}, {"to", {x + 60, endRow}}})["ok"], true);
+    bool highlighted = test::eventually([&] {
+        auto shot = test::driverScreenshot(vorn, home / "shots", 1);
+        if (!shot) return false;
+        const Color c = shot->pixel(int(x + 12), int(endRow));
+        return c.blue > 0.75 && c.red < 0.4;
+    }, 5);
+    EXPECT_TRUE(highlighted) << "the row under the pointer is not highlighted";
+    if (const char* keep = std::getenv("VORN_KEEP_SHOTS"))
+        if (auto shot = test::driverScreenshot(vorn, home / "shots", 2)) (void)shot->writePNG(std::string(keep) + "/menu-hover.png");
+    ASSERT_EQ(vorn.ask({{"cmd", "click"}, {"at", {x + 60, endRow}}})["ok"], true);
+    ASSERT_NO_FATAL_FAILURE(endAsked());
+
+    // A press outside closes it, and the tab under it is not unlinked or changed by it.
+    ASSERT_NO_FATAL_FAILURE(popUp());
+    ASSERT_EQ(vorn.ask({{"cmd", "click"}, {"at", {x + 400, y + 300}}})["ok"], true);
+    EXPECT_TRUE(test::eventually([&] { return !tabMenuOpen(); }, 5)) << "a press outside left the menu open";
+    int code = -1;
+    EXPECT_EQ(term({"multi", "open"}, &code)["tabs"], json::array({"FIX\u00B7S"}));
+}
+
 }  // namespace
 }  // namespace vorn

@@ -8,6 +8,7 @@
 #include "Platform/graphics/GraphicsContext.h"
 #include "Platform/graphics/Image.h"
 #include "Platform/ui/DeskWindowServer.h"
+#include "Platform/ui/Menu.h"
 #include "Platform/ui/StatusItem.h"
 #include "Platform/ui/Window.h"
 #include "Platform/ui/WindowRenderer.h"
@@ -351,6 +352,86 @@ TEST_F(DeskLinkTest, OcclusionFollowsTheWindowsInFrontAndTheDisplays) {
     EXPECT_TRUE(w->occlusionVisible()) << "on the second display";
     w->orderOut();
     EXPECT_FALSE(w->occlusionVisible());
+}
+
+// On the simulated desk, as on a real display, an open menu holds the keys and the pointer: the
+// arrows and Return choose, the pointer highlights the row under it and a click there chooses it,
+// Escape and a press outside close it, and none of it reaches the window behind.
+TEST_F(DeskLinkTest, AnOpenMenuTakesTheKeysAndThePointer) {
+    auto w = ownWindow(CGRect(0, 100, 1440, 700), "behind");
+    auto view = static_cast<RecordingView*>(w->contentView().get());
+    view->takesKeys = true;
+    w->makeKeyWindow();
+    w->makeFirstResponder(view);
+    Application::shared().activate(true);
+    std::vector<std::string> ran;
+    auto menu = Menu::make();
+    menu->addItem("One", [&](MenuItem&) { ran.push_back("one"); });
+    menu->addItem(MenuItem::separator());
+    menu->addItem("Two", [&](MenuItem&) { ran.push_back("two"); });
+    auto sub = Menu::make();
+    sub->addItem("Deep", [&](MenuItem&) { ran.push_back("deep"); });
+    menu->addItem("More")->setSubmenu(sub);
+    auto post = [&](CGEventRef e) {
+        CGEventPost(kCGHIDEventTap, e);
+        desk->waitEventsRouted();
+        loop.drain();
+    };
+    auto key = [&](uint16_t code) {
+        post(CGEventCreateKeyboardEvent(code, true));
+        post(CGEventCreateKeyboardEvent(code, false));
+    };
+    auto mouse = [&](CGEventType type, CGPoint at) { post(CGEventCreateMouseEvent(type, at, kCGMouseButtonLeft)); };
+    // At (300, 200) on the desk: One's row from 205, the separator, Two's row from 237, More's from 259.
+    auto open = [&] {
+        ASSERT_TRUE(menu->popUp(nullptr, CGPoint{300, 700}, nullptr));
+        ASSERT_TRUE(menu->isOpen());
+    };
+    RecordingView::shared().clear();
+
+    ASSERT_NO_FATAL_FAILURE(open());
+    key(kVK::DownArrow);
+    key(kVK::DownArrow);
+    EXPECT_EQ(menu->highlightedIndex(), std::optional<size_t>(2)) << "the separator is stepped over";
+    key(kVK::Return);
+    EXPECT_EQ(ran, std::vector<std::string>{"two"});
+    EXPECT_FALSE(menu->isOpen());
+
+    ASSERT_NO_FATAL_FAILURE(open());
+    key(kVK::UpArrow);
+    key(kVK::RightArrow);
+    EXPECT_TRUE(sub->isOpen());
+    key(kVK::Return);
+    EXPECT_EQ(ran, (std::vector<std::string>{"two", "deep"}));
+
+    ASSERT_NO_FATAL_FAILURE(open());
+    key(kVK::ANSI_Q);
+    key(kVK::Escape);
+    EXPECT_FALSE(menu->isOpen());
+
+    ASSERT_NO_FATAL_FAILURE(open());
+    mouse(kCGEventMouseMoved, CGPoint{320, 248});
+    EXPECT_EQ(menu->highlightedIndex(), std::optional<size_t>(2)) << "the pointer highlights the row under it";
+    mouse(kCGEventMouseMoved, CGPoint{320, 215});
+    EXPECT_EQ(menu->highlightedIndex(), std::optional<size_t>(0));
+    mouse(kCGEventLeftMouseDown, CGPoint{320, 248});
+    EXPECT_TRUE(menu->isOpen()) << "a press inside chooses nothing yet";
+    mouse(kCGEventLeftMouseUp, CGPoint{320, 248});
+    EXPECT_EQ(ran, (std::vector<std::string>{"two", "deep", "two"}));
+    EXPECT_FALSE(menu->isOpen());
+
+    ASSERT_NO_FATAL_FAILURE(open());
+    mouse(kCGEventLeftMouseDown, CGPoint{1000, 600});
+    EXPECT_FALSE(menu->isOpen()) << "a press outside closes the menu";
+    mouse(kCGEventLeftMouseUp, CGPoint{1000, 600});
+    EXPECT_EQ(ran.size(), 3u);
+    EXPECT_TRUE(RecordingView::shared().empty()) << testing::PrintToString(RecordingView::shared())
+                                                 << ": the window behind heard the menus' keys or presses";
+
+    // With no menu open, keys and presses reach the window again.
+    key(kVK::ANSI_Q);
+    mouse(kCGEventLeftMouseDown, CGPoint{1000, 600});
+    EXPECT_EQ(RecordingView::shared().size(), 2u) << testing::PrintToString(RecordingView::shared());
 }
 
 }  // namespace

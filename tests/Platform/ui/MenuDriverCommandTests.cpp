@@ -38,10 +38,18 @@ TEST_F(MenuDriverTest, DriverChoosesStatusMenuItemsByPathOrTag) {
     EXPECT_EQ(listing["items"], json({"Reload config", "Layout"}));
     menu->close();
 
+    // A choice is answered first and made right after, in the same turn of the loop: an action that
+    // waits (an alert's own loop) never holds the answer back.
     EXPECT_EQ(ask(R"({"cmd":"menu","path":["Layout","Columns"]})")["ok"], true);
+    EXPECT_TRUE(ran.empty());
+    loop().drain();
+    EXPECT_EQ(ran, std::vector<std::string>{"columns"});
     EXPECT_EQ(ask(R"({"cmd":"menu","tag":12})")["ok"], true);
+    loop().drain();
     EXPECT_EQ(ask(R"({"cmd":"menu","path":"Reload config"})")["ok"], true);
+    loop().drain();
     EXPECT_EQ(ran, (std::vector<std::string>{"columns", "columns", "reload"}));
+    EXPECT_FALSE(menu->isOpen());
 
     struct Refusal {
         const char* request;
@@ -57,6 +65,7 @@ TEST_F(MenuDriverTest, DriverChoosesStatusMenuItemsByPathOrTag) {
     for (const auto& r : refusals) {
         if (auto open = Menu::tracked()) open->close();
         auto answer = ask(r.request);
+        loop().drain();
         EXPECT_EQ(answer["ok"], false) << r.request;
         EXPECT_EQ(answer["error"], r.error) << r.request;
     }
