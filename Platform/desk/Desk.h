@@ -218,6 +218,11 @@ public:
     // Blocks until every event posted so far went through the taps and hot keys (not for the
     // thread of a loop that runs a tap or a handler).
     void waitEventsRouted();
+    // Main loop only. Runs `then` on the main loop once every event posted so far went through the taps
+    // and reached this application's sinks (or nobody): at once when none is on its way. Jobs run in
+    // the order given. What injects input and then reads what it did (the desk driver) reads the
+    // outcome, not the state before the input arrived.
+    void whenEventsDelivered(std::function<void()> then);
     bool buttonState(CGMouseButton button) const override;
     bool keyState(CGKeyCode key) const override;
     CGEventFlags flagsState() const override;

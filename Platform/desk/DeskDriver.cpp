@@ -1,6 +1,8 @@
 // The desk driver's socket: a line server on the main loop that answers every request line.
 #include "Platform/desk/DeskDriver.h"
 
+#include "Platform/desk/Desk.h"
+
 #include "Platform/files/Paths.h"
 #include "Platform/log/SystemLog.h"
 
@@ -30,14 +32,35 @@ DeskDriver::DeskDriver(std::shared_ptr<Desk> desk, RunLoop& loop, std::string sh
                                              }
                                              server_.close(client);
                                          },
-                                         [this](LineServer::ClientId client, std::string line) {
-                                             // A peer that stops reading its answers is dropped by the server.
-                                             server_.sendLine(client, handle(line));
-                                         },
+                                         [this](LineServer::ClientId client, std::string line) { answer(client, std::move(line)); },
                                          nullptr, nullptr},
               driverLimits()) {}
 
-DeskDriver::~DeskDriver() { stop(); }
+DeskDriver::~DeskDriver() {
+    alive_.reset();
+    stop();
+}
+
+void DeskDriver::answer(LineServer::ClientId client, std::string line) {
+    // Each request is taken up by a job of the loop of its own, after the jobs posted before it: what a
+    // request left to do once it was answered (a menu choice) is done before the next request, even
+    // one that came in with the same read, is looked at.
+    loop_.post([this, alive = std::weak_ptr<int>(alive_), client, line = std::move(line)]() mutable {
+        if (alive.expired()) return;
+        // A peer that stops reading its answers is dropped by the server.
+        if (!desk_ || &desk_->mainLoop() != &loop_) {
+            server_.sendLine(client, handle(line));
+            return;
+        }
+        // The input a request posted reaches the application before the next request is answered: a
+        // click and the `menu` or `texts` asked right after it see what the click did, as a person
+        // sees the menu their click opened before they read it.
+        desk_->whenEventsDelivered([this, alive, client, line = std::move(line)] {
+            if (alive.expired()) return;
+            server_.sendLine(client, handle(line));
+        });
+    });
+}
 
 Result<void, std::string> DeskDriver::start(const std::string& socketPath) {
     stop();

@@ -53,6 +53,9 @@ public:
     void addCommand(const std::string& name, Command command);
 
 private:
+    // Answers a request once the input posted before it has been delivered.
+    void answer(LineServer::ClientId client, std::string line);
+
     std::shared_ptr<Desk> desk_;
     RunLoop& loop_;
     std::string shotDir_;
@@ -60,6 +63,7 @@ private:
     uid_t owner_ = ::getuid();
     bool refusedPeerLogged_ = false;
     LineServer server_;
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // gone with the driver: answers it deferred are dropped
 };
 
 }  // namespace vorn

@@ -100,7 +100,33 @@ void Desk::post(const CGEventRef& given) {
     std::lock_guard lock(in_->eventQueueMutex);
     if (!in_->eventQueue) in_->eventQueue = std::make_unique<SerialQueue>("vorn.windowserver", main_);
     Internals* in = in_.get();
-    in_->eventQueue->async([in, event] { in->route(event); });
+    ++in_->eventsOnTheirWay;
+    std::weak_ptr<Desk> weak = weak_from_this();
+    in_->eventQueue->async([in, event, weak] {
+        in->route(event);
+        // Posted after the sink's job, if routing gave it one: it runs once the sink has the event.
+        in->desk.main_.post([weak] {
+            auto d = weak.lock();
+            if (!d) return;
+            --d->in_->eventsOnTheirWay;
+            d->in_->runAfterDelivery();
+        });
+    });
+}
+
+void Desk::whenEventsDelivered(std::function<void()> then) {
+    if (!then) return;
+    in_->afterDelivery.push_back(std::move(then));
+    in_->runAfterDelivery();
+}
+
+void Desk::Internals::runAfterDelivery() {
+    // One at a time: a job may post input of its own, which the jobs after it wait for in turn.
+    while (eventsOnTheirWay.load() == 0 && !afterDelivery.empty()) {
+        auto job = std::move(afterDelivery.front());
+        afterDelivery.pop_front();
+        job();
+    }
 }
 
 void Desk::disableTapsForUserInput() {

@@ -1,5 +1,6 @@
 #pragma once
 // The desk's state and the operations shared by the files of this folder. Not for application code.
+#include <deque>
 #include <map>
 #include <set>
 
@@ -103,6 +104,11 @@ struct Desk::Internals {
     std::atomic<int> waitingMessages{0};
     std::unique_ptr<SerialQueue> eventQueue;
     std::mutex eventQueueMutex;
+    // Posted events not yet through the taps and handed to their sink on the main loop (or dropped),
+    // and what waits on the main loop for them to be (`whenEventsDelivered`).
+    std::atomic<int> eventsOnTheirWay{0};
+    std::deque<std::function<void()>> afterDelivery;  // main loop only
+    void runAfterDelivery();
 
     // ---- Helpers; "Locked" ones expect `mutex` held.
     DeskWindow* windowLocked(uint32_t number);

@@ -12,8 +12,8 @@ using json = nlohmann::json;
 
 namespace {
 
-// Reaches the item at `path` now and chooses it once this request is answered (the next turn of the
-// loop, before the caller can ask anything else): a choice that opens an alert, whose loop runs until
+// Reaches the item at `path` now and chooses it once this request is answered (a job of the loop
+// posted before the driver takes up the caller's next request): a choice that opens an alert, whose loop runs until
 // the alert is answered, leaves the request answered, and the alert is listed and answered by the
 // requests that follow. False when the item cannot be chosen.
 bool chooseAfterAnswer(Menu& menu, const std::vector<std::string>& path) {

@@ -382,6 +382,7 @@ TEST_F(LinkTileEndToEnd, TheTabsMenuTakesTheKeysAndThePointerOnTheSimulatedDesk)
         return tab;
     };
     auto popUp = [&] {
+        test::closeMenus(vorn);
         ASSERT_EQ(vorn.ask({{"cmd", "click"}, {"at", {x, y}}, {"button", "right"}})["ok"], true);
         ASSERT_TRUE(test::eventually(tabMenuOpen, 5)) << vorn.log();
     };

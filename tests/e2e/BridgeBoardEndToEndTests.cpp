@@ -20,6 +20,7 @@
 #include "Platform/graphics/Image.h"
 #include "Platform/system/Environment.h"
 #include "e2e/AgentsHome.h"
+#include "e2e/DriverReadings.h"
 #include "e2e/ProgramRun.h"
 #include "support/ProjectFolders.h"
 #include "support/TestSupport.h"
@@ -202,11 +203,12 @@ TEST(BridgeToggleEndToEnd, BoardThroughACrashResumeFromTheBoardAndADeclaration) 
     const std::string laneName = "LANES";
     int resumed = 0;
     for (const std::string& name : {std::string("CART"), laneName}) {
-        // The click reaches the board through the desk's event queue: the menu it opens is read
-        // once it is there (the status menu answers until then).
+        // The menu the click opens is read once it is there; a menu still open is closed first (a
+        // press while one shows only closes it).
         json menu;
         std::string title;
         for (int attempt = 0; attempt < 3 && title.empty(); ++attempt) {
+            test::closeMenus(vorn);
             vorn.ask({{"cmd", "click"}, {"at", {pill->midX(), pill->minY() + 8}}});
             test::eventually([&] {
                 menu = vorn.ask({{"cmd", "menu"}});

@@ -39,6 +39,13 @@ inline bool clickText(const RunningVorn& vorn, const std::string& text) {
     return false;
 }
 
+// Leaves no menu open: an open menu takes the next press for itself (it closes, and the press reaches
+// nothing behind it), so a test that clicks to pop a menu up closes the one showing first. The
+// driver's `menu` names the menu open (or opens the status menu when none is), and Escape closes it.
+inline void closeMenus(const RunningVorn& vorn) {
+    if (vorn.ask({{"cmd", "menu"}}).value("ok", false)) vorn.ask({{"cmd", "key"}, {"key", "escape"}});
+}
+
 // The alert waiting for its answer, or null.
 inline nlohmann::json waitingAlert(const RunningVorn& vorn) { return vorn.ask({{"cmd", "alert"}}).value("alert", nlohmann::json()); }
 

@@ -62,13 +62,13 @@ struct RemoteDesk {
         return std::nullopt;
     }
     bool click(CGPoint at) const { return vorn.ask({{"cmd", "click"}, {"at", {at.x, at.y}}}).value("ok", false); }
-    // The agents menu, popped up by a click on the "+" after the last pill of the strip (a menu still
-    // open closes as the new one opens).
+    // The agents menu, popped up by a click on the "+" after the last pill of the strip (the menu still
+    // open closed first: a press while it shows only closes it).
     json agentsMenu(const std::string& lastPill) const {
         json menu;
-        // The click reaches the strip through the desk's event queue: clicked again until the menu
-        // it opens is there (asked first, the driver answers with the status menu).
+        // The strip may still be finding its place: looked up and clicked again until the menu is there.
         test::eventually([&] {
+            test::closeMenus(vorn);
             const json f = frameOf(lastPill);
             if (!f.is_array()) return false;
             // The pill's label sits 12 points in from its left edge and 16 short of its right one;
@@ -248,7 +248,7 @@ TEST(RemoteTabsEndToEnd, AddedFromTheAgentsMenuDrivenAndWatched) {
         return shot && cardEdge(*shot, transcript);
     }, 30)) << json(test::driverTexts(vorn)).dump() << vorn.log();
     if (const char* keep = std::getenv("VORN_KEEP_SHOTS")) (void)shot->writePNG(std::string(keep) + "/read-only-tab.png");
-    EXPECT_FALSE(filledBlock(*shot, transcript)) << "a pill that takes no click is not filled";
+    EXPECT_FALSE(filledBlock(*shot, transcript)) << "a pill that takes no click is not filled\n" << vorn.log();
     EXPECT_EQ(desk.term({"multi", "open"})["tabs"], json::array({"FIX\u00B7S", "LOCALHOST\u00B7REM", "STUDIO\u00B7DESK"}));
     desk.term({"multi", "close"});
     vorn.stop();
