@@ -2,7 +2,8 @@
 // (the fake terminal claude) and structured lanes in real holders. A killed lane's crew name is free
 // again for the next lane; a numbered tab keeps its name after vorn and its older namesake are killed
 // outright; the permission mode read off one terminal's screen does not stay on a lane's tab; and a
-// terminal claude ended with `term end --yes` is not logged as lost.
+// terminal claude ended with `term end --yes` is not logged as lost. And the chip row shows the chips
+// of the tab shown only.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -16,6 +17,7 @@
 #include "Platform/files/FileSystem.h"
 #include "Platform/files/Paths.h"
 #include "Platform/system/Environment.h"
+#include "VornCore/transcripts/ContextGauge.h"
 #include "e2e/AgentsHome.h"
 #include "e2e/DriverReadings.h"
 #include "e2e/ProgramRun.h"
@@ -178,6 +180,78 @@ TEST(AgentTabsRestartEndToEnd, NamesModesAndEndsThroughACrash) {
     const std::string since = vorn.log().substr(before);
     EXPECT_NE(since.find("ledger: SHOP ["), std::string::npos);
     EXPECT_EQ(since.find("ledger: CART\u00B72 ["), std::string::npos) << since;
+}
+
+// The chip row's reading ("DIR SHOP  MODEL FAKE 1 ▾  …"), "" while none shows.
+std::string chipRow(const RunningVorn& vorn) {
+    for (const auto& t : test::driverTexts(vorn))
+        if (t.value("text", "").rfind("DIR ", 0) == 0) return t.value("text", "");
+    return "";
+}
+
+// The chip row belongs to the tab shown: two terminal claudes in two folders, the first with a model in
+// its transcript; a click on the second's pill shows that tab's own folder, never the folder or the
+// model of the tab left.
+TEST(AgentTabsRestartEndToEnd, ASwitchShowsOnlyTheTabsOwnChips) {
+    test::AgentsHome agents{"vorn-chips"};
+    ASSERT_TRUE(agents.ready);
+    test::TempDir& home = agents.home;
+    const std::string sessions = home.path() + "/Library/Application Support/Vorn/sessions";
+    ASSERT_TRUE(Paths::makeDirectories(home.path() + "/Library/Preferences", 0700));
+    ASSERT_TRUE(writeFileAtomically(home.path() + "/Library/Preferences/com.telvane.vorn.json", R"({"hail.undoSeconds": 0})"));
+    test::RecordedSessionsEnd cleanup{{sessions, home.path() + "/.claude/sessions"}};
+    test::ProjectFolders projects;
+    const std::string shop = projects.path() + "/shop", cart = projects.path() + "/cart";
+    for (const auto& d : {shop, cart}) ASSERT_TRUE(Paths::makeDirectories(d));
+
+    RunningVorn vorn(home.path());
+    ASSERT_TRUE(vorn.ok());
+    ASSERT_TRUE(test::eventually([&] { return vorn.log().find("managing ") != std::string::npos; }, 20)) << vorn.log();
+    ASSERT_EQ(vorn.ask({{"cmd", "reduce-motion"}, {"on", true}}).value("ok", false), true);
+
+    EXPECT_EQ(term({"new", "--cwd", shop, "--", "claude"}).value("crew", ""), "SHOP");
+    json shopAgent;
+    ASSERT_TRUE(test::eventually([&] {
+        const auto found = sessionsIn(home.path(), shop);
+        if (!found.empty()) shopAgent = found.front();
+        return !found.empty();
+    }, 30)) << vorn.log();
+    // The shop claude has talked: its transcript names its model.
+    const std::string transcript = home.path() + "/.claude/projects/" + ContextGauge::projectSlug(shop) + "/" +
+                                   shopAgent.value("sessionId", "") + ".jsonl";
+    ASSERT_TRUE(Paths::makeDirectories(Paths::parent(transcript)));
+    ASSERT_TRUE(writeFileAtomically(transcript, R"({"type":"assistant","timestamp":"2026-01-01T10:00:00Z","cwd":")" + shop +
+                                                    R"(","message":{"model":"claude-fake-1","content":[{"type":"text","text":"hi"}]}})" "\n"));
+    EXPECT_EQ(term({"new", "--cwd", cart, "--", "claude"}).value("crew", ""), "CART");
+    ASSERT_TRUE(test::eventually([&] { return !sessionsIn(home.path(), cart).empty(); }, 30)) << vorn.log();
+    ASSERT_EQ(term({"multi", "open"}).value("multi_term", ""), "open");
+    ASSERT_TRUE(test::eventually([&] {
+        const json tabs = term({"multi", "status"})["tabs"];
+        return tabs.is_array() && tabs.size() == 2;
+    }, 20)) << vorn.log();
+
+    // The shop tab shows its folder and its model.
+    ASSERT_TRUE(test::eventually([&] { return test::clickText(vorn, "SHOP"); }, 10)) << json(test::driverTexts(vorn)).dump();
+    std::string row;
+    ASSERT_TRUE(test::eventually([&] {
+        row = chipRow(vorn);
+        return row.rfind("DIR SHOP ", 0) == 0 && row.find("MODEL FAKE") != std::string::npos;
+    }, 20)) << row << json(test::driverTexts(vorn)).dump();
+
+    // The cart tab: its own folder, and nothing of the shop tab's, however long one looks.
+    ASSERT_TRUE(test::clickText(vorn, "CART")) << json(test::driverTexts(vorn)).dump();
+    // Read as soon as the pill is clicked, and again a while: never the shop tab's folder or model.
+    bool own = false;
+    for (int look = 0; look < 10; ++look) {
+        row = chipRow(vorn);
+        if (row.find("SHOP") != std::string::npos || row.find("FAKE") != std::string::npos) break;
+        own = own || row.rfind("DIR CART", 0) == 0;
+    }
+    EXPECT_EQ(row.find("SHOP"), std::string::npos) << row;
+    EXPECT_EQ(row.find("FAKE"), std::string::npos) << row;
+    EXPECT_TRUE(own || test::eventually([&] { return chipRow(vorn).rfind("DIR CART", 0) == 0; }, 20)) << chipRow(vorn);
+    if (const char* keep = std::getenv("VORN_KEEP_SHOTS"))
+        if (auto shot = test::driverScreenshot(vorn, home / "shots")) (void)shot->writePNG(std::string(keep) + "/cart-chips.png");
 }
 
 }  // namespace
