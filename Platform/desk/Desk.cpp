@@ -424,6 +424,7 @@ void Desk::Internals::writeFrameLocked(DeskWindow& w, CGRect frame, bool move, O
 }
 
 void Desk::Internals::send(Outbox& out) {
+    desk.events_.publish(out.ax);
     for (auto& note : out.ax) notifier.post(note);
     for (auto& [center, note] : out.notes) center->post(std::move(note));
     for (auto& timer : out.timers) {
@@ -462,6 +463,7 @@ uint64_t Desk::Internals::nextDisplaysGeneration() {
 
 void Desk::Internals::screenParametersChanged() {
     // Later, on the main loop, as the system tells it; the job touches nothing of the desk.
+    desk.events_.publish({}, true);
     desk.main_.post([] { NotificationCenter::defaultCenter().post(Notification{NSApplicationDidChangeScreenParametersNotification}); });
 }
 

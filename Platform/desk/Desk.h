@@ -25,6 +25,8 @@
 #include "Platform/desk/AXUIElement.h"
 #include "Platform/desk/CGEvent.h"
 #include "Platform/desk/DeskModel.h"
+#include "Platform/desk/WindowBackend.h"
+#include "Platform/desk/WindowEventHub.h"
 #include "Platform/desk/WindowOrder.h"
 #include "Platform/desk/WindowSystem.h"
 #include "Platform/notifications/NotificationCenter.h"
@@ -40,7 +42,7 @@ struct DeskEvent;
 struct HotKeyRegistration;
 struct EventHandlerEntry;
 
-class Desk : public WindowSystem, public std::enable_shared_from_this<Desk> {
+class Desk : public WindowSystem, public WindowBackend, public std::enable_shared_from_this<Desk> {
 public:
     explicit Desk(RunLoop& main = RunLoop::main());
     ~Desk() override;
@@ -269,6 +271,24 @@ public:
     AXError validateElement(const AXUIElementRef& element) override;
     void addObserver(const std::shared_ptr<AXObserver>& observer) override;
 
+    // ---- WindowBackend (DeskWindowBackend.cpp): the other applications' windows in plain values,
+    // written as the applications take writes (their scripts, size bounds and refusals), with no
+    // messaging latency or hang. The desk says it does not answer from memory, so a window manager
+    // keeps meeting its windows through Accessibility and its timing, unless a test says otherwise.
+    void setAnswersFromMemory(bool answers) { answersFromMemory_ = answers; }
+    bool answersFromMemory() const override { return answersFromMemory_; }
+    std::vector<ClientWindow> clientWindows() const override;
+    std::optional<ClientWindow> clientWindow(uint32_t id) const override;
+    bool setClientFrame(uint32_t id, CGRect frame) override;
+    bool closeClient(uint32_t id) override;
+    bool minimiseClient(uint32_t id, bool minimised) override;
+    bool raiseClient(uint32_t id) override;
+    bool focusClient(uint32_t id) override;
+    std::vector<WindowSystemDisplay> backendDisplays() const override { return displaysWithVisibleFrames(); }
+    void postInput(const CGEventRef& event) override { post(event); }
+    uint64_t subscribe(std::function<void(const WindowEvent&)> handler) override;
+    void unsubscribe(uint64_t subscription) override;
+
     // ---- Used by this folder's simulator files; not for application code.
     struct Internals;
     Internals& internals() { return *in_; }
@@ -295,6 +315,8 @@ private:
     std::atomic<bool> skyLight_{true};
     std::atomic<SkyLightRefusal> skyLightRefusal_{SkyLightRefusal::none};
     std::atomic<double> defaultTimeout_{kAXDefaultMessagingTimeout};
+    std::atomic<bool> answersFromMemory_{false};
+    WindowEventHub events_{main_};
     std::unique_ptr<Internals> in_;
 };
 

@@ -717,6 +717,7 @@ void X11Desk::send(Outbox& out) {
         publishClientListLocked();
     }
     x_->flush();
+    windowEvents_.publish(out.ax);
     for (auto& note : out.ax) notifier_.post(note);
     // Workspace notices reach their observers on the main loop, as the system posts them.
     for (auto& note : out.workspace) workspaceCenter_.post(note);

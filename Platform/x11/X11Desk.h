@@ -26,6 +26,8 @@
 
 #include "Platform/core/RunLoop.h"
 #include "Platform/desk/AXNotifier.h"
+#include "Platform/desk/WindowBackend.h"
+#include "Platform/desk/WindowEventHub.h"
 #include "Platform/desk/WindowSystem.h"
 #include "Platform/x11/MonitorLayout.h"
 #include "Platform/x11/PixelScale.h"
@@ -40,7 +42,7 @@ typedef struct _XCBKeySymbols xcb_key_symbols_t;
 
 namespace vorn {
 
-class X11Desk : public WindowSystem, public std::enable_shared_from_this<X11Desk> {
+class X11Desk : public WindowSystem, public WindowBackend, public std::enable_shared_from_this<X11Desk> {
 public:
     struct Options {
         std::string display;  // empty: $DISPLAY
@@ -178,6 +180,20 @@ public:
     OSStatus registerHotKey(uint32_t keyCode, uint32_t modifiers, EventHotKeyID id, uintptr_t* ref) override;
     bool unregisterHotKey(uintptr_t ref) override;
 
+    // ---- WindowBackend: the client table as it is, never a round trip (X11DeskBackend.cpp).
+    bool answersFromMemory() const override { return true; }
+    std::vector<ClientWindow> clientWindows() const override;
+    std::optional<ClientWindow> clientWindow(uint32_t id) const override;
+    bool setClientFrame(uint32_t id, CGRect frame) override;
+    bool closeClient(uint32_t id) override;
+    bool minimiseClient(uint32_t id, bool minimised) override;
+    bool raiseClient(uint32_t id) override;
+    bool focusClient(uint32_t id) override;
+    std::vector<WindowSystemDisplay> backendDisplays() const override { return displaysWithVisibleFrames(); }
+    void postInput(const CGEventRef& event) override { post(event); }
+    uint64_t subscribe(std::function<void(const WindowEvent&)> handler) override;
+    void unsubscribe(uint64_t subscription) override;
+
 private:
     struct Client {
         xcb_window_t window = 0;
@@ -227,6 +243,7 @@ private:
     void manage(xcb_window_t window, bool iconic = false);
     void unmanageLocked(xcb_window_t window, Outbox& out);
     void send(Outbox& out);
+    ClientWindow describeLocked(const Client& c) const;
     void publishClientListLocked();
     void restackLocked();
     void focusLocked(xcb_window_t window, Outbox& out);
@@ -312,6 +329,8 @@ private:
     mutable std::mutex thermalMutex_;
     mutable std::optional<double> thermalReadAt_;
     mutable int thermal_ = 0;
+
+    WindowEventHub windowEvents_{main_};  // the typed events of the notes sent
 
     mutable std::mutex mutex_;  // guards the state below
     std::map<xcb_window_t, Client> clients_;

@@ -108,7 +108,10 @@ void X11Desk::refreshDisplays(bool notify) {
                      {uint32_t(shown.minX()), uint32_t(shown.minY()), uint32_t(shown.width()), uint32_t(shown.height())});
     }
     x_->flush();
-    if (notify) NotificationCenter::defaultCenter().post(NSApplicationDidChangeScreenParametersNotification);
+    if (notify) {
+        windowEvents_.publish({}, true);
+        NotificationCenter::defaultCenter().post(NSApplicationDidChangeScreenParametersNotification);
+    }
     (void)changed;
 }
 

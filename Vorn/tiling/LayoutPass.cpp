@@ -42,12 +42,22 @@ void WindowManager::scheduleLayout() {
     if (layoutPending) return;
     layoutPending = true;
     std::weak_ptr<WindowManager> weak = weak_from_this();
-    loop_.after(kCoalesce, [weak] {
+    layoutTimer = loop_.after(kCoalesce, [weak] {
         auto self = weak.lock();
         if (!self) return;
         self->layoutPending = false;
+        self->layoutTimer = 0;
         self->applyLayout(true);
     });
+}
+
+void WindowManager::layoutNow() {
+    if (layoutPending) {
+        loop_.cancel(layoutTimer);
+        layoutPending = false;
+        layoutTimer = 0;
+    }
+    applyLayout(true);
 }
 
 void WindowManager::applyLayout(bool animated) {

@@ -61,6 +61,8 @@ namespace Hotkeys {
 enum class Action : std::uint32_t;
 }
 
+class BackendWindows;
+
 class DeskCore {
 public:
     DeskCore(const DeskCore&) = delete;
@@ -87,6 +89,7 @@ public:
     GapScale gapScale = GapScale::full;
     bool chromeOn = true;
     bool layoutPending = false;
+    uint64_t layoutTimer = 0;  // the scheduled pass while layoutPending
     std::optional<WindowID> pendingInsertNeighbour;
     // The bridge board's window while the board is open, which the layout pass gives its minimum (the
     // agent side sets it).
@@ -140,6 +143,8 @@ public:
     // ---- What the window manager does for every part (its layout pass, its save, its focus).
     // A layout pass of every display soon (coalesced), or now.
     virtual void scheduleLayout() = 0;
+    // A layout pass of every display in this turn, in place of one scheduled.
+    virtual void layoutNow() { applyLayout(true); }
     virtual void applyLayout(bool animated) = 0;
     virtual void applyLayout(DisplayState& display, bool animated, bool persistAfter) = 0;
     // Saves the desk state (debounced).
@@ -149,6 +154,7 @@ public:
     // ---- The desk's parts, made with the manager, and the services' parts it holds (each part's
     // header says what it keeps and does). A pass or a service reaches the others through these.
     std::unique_ptr<DeskObservation> observation;
+    std::unique_ptr<BackendWindows> backendWindows;
     std::unique_ptr<DeskPlacement> placement;
     std::unique_ptr<DeskSizes> sizes;
     std::unique_ptr<BarDragTap> barTap;

@@ -50,6 +50,9 @@ public:
     // Registers the window notifications on the application's actor (at once when it has none).
     void observeWindow(const AXUIElementRef& element, pid_t pid);
     void observeWindowNow(const AXUIElementRef& element, pid_t pid);
+    // Registers the window notifications once the application's observer is there (at once when it
+    // is): a window taken before its application's observer was registered.
+    void observeWindowWhenReady(const AXUIElementRef& element, pid_t pid);
     // One Accessibility notification about `element`, on the main thread.
     void handle(const std::string& name, const AXUIElementRef& element);
     std::optional<WindowID> managedID(const AXUIElementRef& element);
@@ -78,6 +81,7 @@ public:
 
 private:
     uintptr_t observerKey_ = 0;
+    std::map<pid_t, std::vector<AXUIElementRef>> waitingWindows_;
     std::vector<NotificationCenter::Observation> handlerObservations_;
 };
 

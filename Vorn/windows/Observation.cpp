@@ -212,9 +212,18 @@ std::map<AXError, int> registerWindow(const AXObserverRef& observer, const AXUIE
 
 void DeskObservation::adoptObserver(pid_t pid, const AXObserverRef& observer, const std::map<AXError, int>& errors) {
     for (const auto& [code, count] : errors) axRegErrors[code] += count;
+    auto waiting = waitingWindows_.extract(pid);
     if (!observer) return;
     CFRunLoopAddSource(wm.loop(), AXObserverGetRunLoopSource(observer));
     observers[pid] = observer;
+    if (!waiting.empty())
+        for (const auto& element : waiting.mapped())
+            if (auto id = managedID(element); id && wm.windows.count(*id)) observeWindow(element, pid);
+}
+
+void DeskObservation::observeWindowWhenReady(const AXUIElementRef& element, pid_t pid) {
+    if (observers.count(pid)) return;  // taken with its observer there: registered already
+    waitingWindows_[pid].push_back(element);
 }
 
 void DeskObservation::observe(pid_t pid, const AXUIElementRef& app) {

@@ -21,6 +21,7 @@
 #include "Vorn/windows/DeskWorkspaces.h"
 #include "Vorn/windows/MouseFocus.h"
 #include "Vorn/windows/DeskDormancy.h"
+#include "Vorn/windows/BackendWindows.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/windows/PlausibilityCut.h"
 #include "Vorn/windows/DeskServiceHooks.h"
@@ -47,6 +48,7 @@ void WindowManager::start(std::function<void()> discovered) {
     consoleWindows->start();
     dormancy->observeDock();
     observation->installHandlers();
+    backendWindows->start();
     animator->onSettled = [weak](WindowID id) {
         if (auto self = weak.lock()) self->settled(id);
     };

@@ -5,6 +5,7 @@
 #include "Vorn/base/Log.h"
 #include "Vorn/windows/AXActor.h"
 #include "Vorn/windows/Animator.h"
+#include "Vorn/windows/BackendWindows.h"
 #include "Vorn/windows/BarDragTap.h"
 #include "Vorn/windows/DeskCommands.h"
 #include "Vorn/windows/DeskDormancy.h"
@@ -23,6 +24,7 @@ DeskCore::~DeskCore() = default;
 
 WindowManager::WindowManager(RunLoop& loop) : DeskCore(loop) {
     observation = std::make_unique<DeskObservation>(*this);
+    backendWindows = std::make_unique<BackendWindows>(*this);
     placement = std::make_unique<DeskPlacement>(*this);
     sizes = std::make_unique<DeskSizes>(*this);
     barTap = std::make_unique<BarDragTap>(loop);
@@ -36,6 +38,7 @@ WindowManager::WindowManager(RunLoop& loop) : DeskCore(loop) {
 // The parts are let go before the manager's own fields, each after those made with it later, while
 // the manager they were made with is still whole.
 WindowManager::~WindowManager() {
+    backendWindows.reset();
     weather.reset();
     looks.reset();
     ownTiles.reset();
@@ -90,6 +93,8 @@ void WindowManager::writeFrame(WindowID id, const AXUIElementRef& element, std::
                                std::optional<CGSize> size) {
     auto it = windows.find(id);
     if (it == windows.end() || !it->second.actor) return;
+    // A window system that answers from its own table takes the write at once, on this thread.
+    if (backendWindows && backendWindows->write(id, position, size)) return;
     it->second.actor->setFrame(id, element, position, size);
 }
 

@@ -99,6 +99,7 @@ public:
 
     // ---- Layout pass (Vorn/tiling/LayoutPass.cpp).
     void scheduleLayout() override;
+    void layoutNow() override;
     void applyLayout(bool animated) override;
     void applyLayout(DisplayState& display, bool animated, bool persistAfter) override;
     void settled(WindowID id) override;

@@ -1,0 +1,35 @@
+#pragma once
+// The typed events of a window system's Accessibility notes, handed to the subscribers of its
+// WindowBackend: at once when the notes are sent on the main loop (the subscriber acts in the turn the
+// change happened), posted to it from any other thread.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "Platform/core/RunLoop.h"
+#include "Platform/desk/AXNotifier.h"
+#include "Platform/desk/WindowBackend.h"
+
+namespace vorn {
+
+class WindowEventHub {
+public:
+    explicit WindowEventHub(RunLoop& main) : main_(main) {}
+
+    uint64_t subscribe(std::function<void(const WindowEvent&)> handler);
+    void unsubscribe(uint64_t subscription);
+    // The events `notes` tell (those a window manager needs), and a display change when `displays`.
+    void publish(const std::vector<AXNotifier::Note>& notes, bool displays = false);
+
+private:
+    using Handler = std::shared_ptr<std::function<void(const WindowEvent&)>>;
+    RunLoop& main_;
+    std::mutex mutex_;
+    std::map<uint64_t, Handler> handlers_;
+    uint64_t next_ = 1;
+};
+
+}  // namespace vorn

@@ -1,0 +1,83 @@
+#include "Vorn/windows/BackendWindows.h"
+
+#include "Platform/desk/AXElements.h"
+#include "Platform/desk/NSRunningApplication.h"
+#include "Platform/system/Processes.h"
+#include "Vorn/windows/DeskCore.h"
+#include "Vorn/windows/DeskObservation.h"
+#include "Vorn/windows/WindowProbe.h"
+#include "VornCore/layout/RailName.h"
+
+namespace vorn {
+
+BackendWindows::~BackendWindows() { stop(); }
+
+void BackendWindows::start() {
+    if (subscription_) return;
+    auto backend = WindowBackend::current();
+    if (!backend || !backend->answersFromMemory()) return;
+    backend_ = backend;
+    subscription_ = backend->subscribe([this](const WindowEvent& event) { heard(event); });
+}
+
+void BackendWindows::stop() {
+    if (auto backend = backend_.lock(); backend && subscription_) backend->unsubscribe(subscription_);
+    subscription_ = 0;
+    backend_.reset();
+}
+
+bool BackendWindows::write(WindowID id, std::optional<CGPoint> position, std::optional<CGSize> size) {
+    auto backend = backend_.lock();
+    if (!backend || !subscription_) return false;
+    CGRect frame;
+    if (!position || !size) {
+        auto client = backend->clientWindow(uint32_t(id));
+        if (!client) return true;  // gone: nothing to write
+        frame = client->frame;
+    }
+    if (position) frame.origin = *position;
+    if (size) frame.size = *size;
+    backend->setClientFrame(uint32_t(id), frame);
+    return true;
+}
+
+void BackendWindows::heard(const WindowEvent& event) {
+    if (event.kind == WindowEvent::Kind::appeared) appeared(event.window, event.pid);
+    else if (event.kind == WindowEvent::Kind::gone) gone(event.window);
+}
+
+void BackendWindows::appeared(uint32_t window, pid_t pid) {
+    // Start-up takes the windows there are in its own discovery; the program's own are not clients.
+    if (wm.restoring || wm.windows.count(WindowID(window)) || pid == Processes::currentID()) return;
+    auto backend = backend_.lock();
+    if (!backend) return;
+    auto client = backend->clientWindow(window);
+    if (!client) return;
+    // What a probe asks of a window before it counts as one: a standard window, shown, not tiny.
+    if (client->subrole != "AXStandardWindow" || client->minimised || client->fullScreen) return;
+    if (client->frame.width() < 80 || client->frame.height() < 60) return;
+    auto app = NSRunningApplication::withProcessIdentifier(pid);
+    if (!app || app->activationPolicy != ActivationPolicy::Regular || app->isHidden) return;
+    std::string name = RailName::shortName(app->localizedName.value_or("app"));
+    if (name.empty()) name = "app";
+    // A new application is discovered now (its observer is registered on its actor; the window
+    // waits for it below), not after the launch delay.
+    if (!wm.apps.count(pid)) wm.discover(*app);
+    auto actor = wm.actor(pid, name);
+    AXUIElementRef element = AXElements::make(AXUIElement::Kind::Window, pid, window);
+    WindowProbe probe{element, WindowID(window),
+                      Rect{client->frame.minX(), client->frame.minY(), client->frame.width(), client->frame.height()},
+                      client->title};
+    if (wm.consider(probe, pid, name, app->bundleIdentifier, actor)) return;  // not shown yet: the observation looks again
+    if (!wm.windows.count(WindowID(window))) return;
+    wm.observation->observeWindowWhenReady(element, pid);
+    wm.layoutNow();
+}
+
+void BackendWindows::gone(uint32_t window) {
+    if (wm.restoring || !wm.windows.count(WindowID(window))) return;
+    wm.remove(WindowID(window));
+    wm.layoutNow();
+}
+
+}  // namespace vorn

@@ -1,0 +1,45 @@
+#pragma once
+// The desk's windows straight from a window system that answers from its own table (the X11 desk):
+// a window that appears is probed from the table, taken and placed in the same main-loop turn, with
+// no hop to its application's actor and no second look; a window that goes leaves its slot at once;
+// the layout's frame writes go to the window system directly. The Accessibility observation keeps
+// everything else (and everything on a window system that models slow applications). Owned by the
+// window manager and made with it; main thread only.
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "Platform/desk/CGGeometry.h"
+#include "Platform/desk/WindowBackend.h"
+#include "VornCore/layout/Geometry.h"
+
+namespace vorn {
+
+class DeskCore;
+
+class BackendWindows {
+public:
+    explicit BackendWindows(DeskCore& wm) : wm(wm) {}
+    ~BackendWindows();
+    BackendWindows(const BackendWindows&) = delete;
+    BackendWindows& operator=(const BackendWindows&) = delete;
+
+    DeskCore& wm;
+
+    // Listens to the installed window system when it answers from memory; else nothing changes.
+    void start();
+    void stop();
+    bool active() const { return subscription_ != 0; }
+    // Writes a frame (a part left out keeps the window's own); false when inactive or the window is gone.
+    bool write(WindowID id, std::optional<CGPoint> position, std::optional<CGSize> size);
+
+private:
+    void heard(const WindowEvent& event);
+    void appeared(uint32_t window, pid_t pid);
+    void gone(uint32_t window);
+
+    std::weak_ptr<WindowBackend> backend_;
+    uint64_t subscription_ = 0;
+};
+
+}  // namespace vorn

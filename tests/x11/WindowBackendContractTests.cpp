@@ -1,0 +1,183 @@
+// The typed window interface as a contract: the same cases run on the simulated desk and on the X11
+// desk over a private Xvfb (with real client windows), so the two backends cannot drift apart. Each
+// backend runs on a loop thread of its own, as the program runs it on its main loop; its events are
+// heard there.
+#include <functional>
+#include <mutex>
+
+#include "Platform/desk/Desk.h"
+#include "Platform/desk/WindowBackend.h"
+#include "x11/X11DeskFixture.h"
+
+namespace vorn::test {
+namespace {
+
+// What a case asks of a client window: its title, where it opens, a minimum size, a dialog.
+struct ClientSpec {
+    std::string title = "contract";
+    CGRect frame{200, 200, 320, 240};
+    std::optional<CGSize> minimum;
+    bool dialog = false;
+};
+
+// One backend as the cases meet it.
+struct Harness {
+    std::string name;
+    std::function<WindowBackend&()> backend;
+    std::function<uint32_t(const ClientSpec&)> open;  // 0: not opened
+};
+
+// The events a subscriber heard, by kind and window.
+struct HeardEvents {
+    std::mutex mutex;
+    std::vector<WindowEvent> events;
+    size_t count(WindowEvent::Kind kind, uint32_t window) {
+        std::lock_guard lock(mutex);
+        return size_t(std::count_if(events.begin(), events.end(),
+                                    [&](const WindowEvent& e) { return e.kind == kind && e.window == window; }));
+    }
+};
+
+class WindowBackendContract : public X11DeskTest {
+protected:
+    void TearDown() override {
+        if (subscribed_ && current_) current_->unsubscribe(subscribed_);
+        if (desk_ == nullptr && simulated_) simulated_.reset();
+        X11DeskTest::TearDown();
+        simulated_.reset();
+    }
+
+    Harness simulatedHarness() {
+        simulated_ = std::make_shared<Desk>(loop_);
+        DeskDisplay display;
+        display.id = 1;
+        display.frame = CGRect(0, 0, 1600, 900);
+        simulated_->setDisplays({display});
+        DeskApplication app;
+        app.name = "Contract";
+        app.bundle = "org.example.contract";
+        pid_t pid = simulated_->launch(app);
+        return {"simulated", [this]() -> WindowBackend& { return *simulated_; },
+                [this, pid](const ClientSpec& spec) -> uint32_t {
+                    DeskWindow window;
+                    window.pid = pid;
+                    window.title = spec.title;
+                    window.bounds = spec.frame;
+                    window.minSize = spec.minimum;
+                    if (spec.dialog) window.subrole = "AXDialog";
+                    return simulated_->openWindow(window).value_or(0);
+                }};
+    }
+
+    Harness x11Harness() {
+        EXPECT_TRUE(startDesk());
+        return {"x11", [this]() -> WindowBackend& { return *desk_; },
+                [this](const ClientSpec& spec) -> uint32_t {
+                    std::vector<std::string> args = {"--title", spec.title, "--pos",
+                                                     fmt(spec.frame.minX(), ',', spec.frame.minY()), "--size",
+                                                     fmt(spec.frame.width(), 'x', spec.frame.height())};
+                    if (spec.minimum) args.insert(args.end(), {"--min", fmt(spec.minimum->width, 'x', spec.minimum->height)});
+                    if (spec.dialog) args.insert(args.end(), {"--type", "DIALOG"});
+                    return openClient(args);
+                }};
+    }
+
+    static std::string fmt(double a, char sep, double b) {
+        return std::to_string(int(a)) + sep + std::to_string(int(b));
+    }
+
+    // Subscribes on the backend's loop, where its events are heard.
+    void listen(WindowBackend& backend, HeardEvents& heard) {
+        current_ = &backend;
+        ASSERT_TRUE(loop_.postAndWait([&] {
+            subscribed_ = backend.subscribe([&heard](const WindowEvent& e) {
+                std::lock_guard lock(heard.mutex);
+                heard.events.push_back(e);
+            });
+        }, 10));
+    }
+
+    // Runs every case of the contract on one backend.
+    void runContract(const Harness& h) {
+        SCOPED_TRACE(h.name);
+        WindowBackend& backend = h.backend();
+        HeardEvents heard;
+        listen(backend, heard);
+        using Kind = WindowEvent::Kind;
+
+        // A window appears with its properties, and the event says so.
+        uint32_t plain = h.open({"plain window", CGRect{200, 200, 320, 240}, std::nullopt, false});
+        ASSERT_NE(plain, 0u);
+        EXPECT_TRUE(within(10, [&] { return heard.count(Kind::appeared, plain) == 1; }));
+        auto described = backend.clientWindow(plain);
+        ASSERT_TRUE(described);
+        EXPECT_EQ(described->id, plain);
+        EXPECT_GT(described->pid, 0);
+        EXPECT_EQ(described->role, "AXWindow");
+        EXPECT_EQ(described->subrole, "AXStandardWindow");
+        EXPECT_EQ(described->title, "plain window");
+        EXPECT_EQ(described->frame.size, (CGSize{320, 240}));
+        EXPECT_FALSE(described->minimised);
+        EXPECT_FALSE(described->fullScreen);
+        auto listed = backend.clientWindows();
+        EXPECT_EQ(std::count_if(listed.begin(), listed.end(), [&](const ClientWindow& c) { return c.id == plain; }), 1);
+
+        // A dialog says so; a minimum size is told and holds against a smaller frame.
+        uint32_t dialog = h.open({"a dialog", CGRect{300, 300, 200, 150}, std::nullopt, true});
+        ASSERT_NE(dialog, 0u);
+        ASSERT_TRUE(within(10, [&] { return backend.clientWindow(dialog).has_value(); }));
+        EXPECT_EQ(backend.clientWindow(dialog)->subrole, "AXDialog");
+        uint32_t bounded = h.open({"bounded", CGRect{100, 100, 500, 400}, CGSize{400, 300}, false});
+        ASSERT_NE(bounded, 0u);
+        ASSERT_TRUE(within(10, [&] { return backend.clientWindow(bounded).has_value(); }));
+        EXPECT_EQ(backend.clientWindow(bounded)->hints.minimum, (CGSize{400, 300}));
+        ASSERT_TRUE(loop_.postAndWait([&] { backend.setClientFrame(bounded, CGRect(50, 60, 100, 100)); }, 10));
+        EXPECT_TRUE(within(10, [&] { return backend.clientWindow(bounded)->frame == CGRect(50, 60, 400, 300); }))
+            << "the window took " << backend.clientWindow(bounded)->frame.width() << "x"
+            << backend.clientWindow(bounded)->frame.height();
+
+        // A frame written is the frame read, and the move and resize are heard.
+        const CGRect target(610, 120, 500, 380);
+        bool written = false;
+        ASSERT_TRUE(loop_.postAndWait([&] { written = backend.setClientFrame(plain, target); }, 10));
+        EXPECT_TRUE(written);
+        EXPECT_TRUE(within(10, [&] { return backend.clientWindow(plain)->frame == target; }));
+        EXPECT_TRUE(within(10, [&] { return heard.count(Kind::moved, plain) > 0 && heard.count(Kind::resized, plain) > 0; }));
+
+        // Minimised and back, each a state change.
+        ASSERT_TRUE(loop_.postAndWait([&] { backend.minimiseClient(plain, true); }, 10));
+        EXPECT_TRUE(within(10, [&] { return backend.clientWindow(plain)->minimised; }));
+        EXPECT_TRUE(within(10, [&] { return heard.count(Kind::stateChanged, plain) == 1; }));
+        ASSERT_TRUE(loop_.postAndWait([&] { backend.minimiseClient(plain, false); }, 10));
+        EXPECT_TRUE(within(10, [&] { return !backend.clientWindow(plain)->minimised; }));
+        EXPECT_TRUE(within(10, [&] { return heard.count(Kind::stateChanged, plain) == 2; }));
+
+        // Focused, and the focus heard.
+        ASSERT_TRUE(loop_.postAndWait([&] { backend.focusClient(dialog); }, 10));
+        EXPECT_TRUE(within(10, [&] { return heard.count(Kind::focused, dialog) > 0; }));
+
+        // Closed: gone from the table, the event heard, and a later write refused.
+        ASSERT_TRUE(loop_.postAndWait([&] { backend.closeClient(plain); }, 10));
+        EXPECT_TRUE(within(10, [&] { return heard.count(Kind::gone, plain) == 1; }));
+        EXPECT_FALSE(backend.clientWindow(plain));
+        bool late = true;
+        ASSERT_TRUE(loop_.postAndWait([&] { late = backend.setClientFrame(plain, target); }, 10));
+        EXPECT_FALSE(late);
+
+        // The displays, each with a visible part inside it.
+        auto displays = backend.backendDisplays();
+        ASSERT_FALSE(displays.empty());
+        for (const auto& d : displays) EXPECT_TRUE(d.display.frame.contains(d.visible.origin));
+    }
+
+    std::shared_ptr<Desk> simulated_;
+    WindowBackend* current_ = nullptr;
+    uint64_t subscribed_ = 0;
+};
+
+TEST_F(WindowBackendContract, TheSimulatedDeskKeepsTheContract) { runContract(simulatedHarness()); }
+
+TEST_F(WindowBackendContract, TheX11DeskKeepsTheContract) { runContract(x11Harness()); }
+
+}  // namespace
+}  // namespace vorn::test
