@@ -27,28 +27,13 @@ command -v Xvfb >/dev/null || { echo "Xvfb is not installed (scripts/setup insta
 command -v xterm >/dev/null || { echo "xterm is not installed (scripts/setup installs it)" >&2; exit 2; }
 
 . "$(cd "$(dirname "$0")" && pwd)/running_vorn.sh"
+. "$(cd "$(dirname "$0")" && pwd)/x11_processes.sh"  # pids (the desk running now), end_desk, wait_for
 work="$(mktemp -d /tmp/vorn-bench-x11-XXXXXX)"
-pids=()  # the desk running now: Xvfb, vorn and the xterms, in start order
-end_desk() {
-    # Reverse start order: clients and vorn before the server they talk to.
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do wait "${pids[i]}" 2>/dev/null || true; done
-    pids=()
-}
 cleanup() {
     end_desk
     rm -rf "$work"
 }
 trap cleanup EXIT
-
-# Waits up to $2 seconds for the command $1 to succeed.
-wait_for() {
-    local deadline=$((SECONDS + $2))
-    until eval "$1"; do
-        [ "$SECONDS" -lt "$deadline" ] || return 1
-        sleep 0.1
-    done
-}
 
 # Time on a CPU of every thread, in nanoseconds, from the scheduler's own clock: user and system ticks
 # are charged at the timer tick, which a desk waking on whole seconds meets running, so they overcharge

@@ -22,26 +22,13 @@ for tool in Xvfb i3 cc; do
     command -v "$tool" >/dev/null || { echo "$tool is not installed (scripts/setup installs it)" >&2; exit 2; }
 done
 
+. "$root/bench/x11_processes.sh"  # pids (the display running now), end_desk, wait_for
 work="$(mktemp -d /tmp/vorn-bench-tiling-XXXXXX)"
-pids=()  # the display running now: Xvfb and its window manager, in start order
-end_display() {
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
-    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do wait "${pids[i]}" 2>/dev/null || true; done
-    pids=()
-}
 cleanup() {
-    end_display
+    end_desk
     rm -rf "$work"
 }
 trap cleanup EXIT
-
-wait_for() {
-    local deadline=$((SECONDS + $2))
-    until eval "$1"; do
-        [ "$SECONDS" -lt "$deadline" ] || return 1
-        sleep 0.05
-    done
-}
 
 cc -O2 -o "$work/probe" "$root/bench/x11_tiling_probe.c" -lxcb
 mkdir -p "$work/xdg"
@@ -75,10 +62,13 @@ run_side() {
         wait_for "DISPLAY='$display' xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 0x" 30 ||
             { echo "i3 did not start" >&2; exit 1; }
     fi
-    # The manager's start-up work (vorn's first layouts and chrome) is over before the first map.
+    # The manager's start-up work (vorn's discovery of what is there, its first layouts and chrome)
+    # is over before the first map.
+    [ "$side" = i3 ] || wait_for "grep -q 'managing ' '$dir/home/Library/Logs/Vorn/vorn.log' 2>/dev/null" 60 ||
+        { echo "vorn --desk x11 did not finish starting" >&2; exit 1; }
     sleep 3
     DISPLAY="$display" timeout 120 "$work/probe" "$count" || { echo "the probe failed under $side ($dir/out)" >&2; cat "$dir/out" >&2; exit 1; }
-    end_display
+    end_desk
 }
 
 sides=(vorn i3)
@@ -86,7 +76,11 @@ load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 for ((r = 0; r < rounds; r++)); do
     order=("${sides[@]}")
     ((r % 2)) && order=(i3 vorn)
-    for side in "${order[@]}"; do run_side "$side" "$work/$side.$r" | sed "s/^/$side /" >>"$work/lines"; done
+    for side in "${order[@]}"; do
+        # In this shell, not a pipe's, so that a failed round's processes are ended on exit.
+        run_side "$side" "$work/$side.$r" >"$work/round"
+        sed "s/^/$side /" "$work/round" >>"$work/lines"
+    done
 done
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 python3 - "$work/lines" "$rounds" "$count" "$load_before" "$load_after" "$(nproc)" <<'PY'
