@@ -1,13 +1,15 @@
 // The window-system side of a layout pass over 20 windows — every tile's position and size written
 // through Accessibility, as the window manager applies a dwindle arrangement — on the simulated desk
 // and on the X11 desk (a private Xvfb with 20 real client windows; the pass ends when the server has
-// applied it). Passes alternate between two arrangements so every write moves its window; the two
-// desks are measured alternately in one run and the ratio printed.
+// applied it), and on the X11 desk again through its typed interface (one frame a window, as the window
+// manager writes there now). Passes alternate between two arrangements so every write moves its
+// window; the desks are measured in one run and the ratios printed.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -75,7 +77,10 @@ void BM_LayoutPassSimulated(benchmark::State& state) {
 }
 BENCHMARK(BM_LayoutPassSimulated)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
-void BM_LayoutPassX11(benchmark::State& state) {
+// The X11 desk with its 20 clients; each pass writes one arrangement through `write`, then waits
+// for the server to have applied it.
+void runX11(benchmark::State& state,
+            const std::function<void(X11Desk&, const std::vector<AXUIElementRef>&, const std::vector<CGRect>&)>& write) {
     test::XvfbServer server;
     if (!server.ok()) {
         state.SkipWithError("Xvfb did not start");
@@ -104,7 +109,7 @@ void BM_LayoutPassX11(benchmark::State& state) {
         xcb_connection_t* c = desk->connection().raw();
         size_t turn = 0;
         for (auto _ : state) {
-            pass(windows, frames[turn++ % 2]);
+            write(*desk, windows, frames[turn++ % 2]);
             // The pass is done when the server has applied it: one round trip after the writes.
             std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
         }
@@ -115,7 +120,22 @@ void BM_LayoutPassX11(benchmark::State& state) {
     loop.stop();
     thread.join();
 }
+
+// Through Accessibility, as the window manager wrote before it met the X11 desk's table directly.
+void BM_LayoutPassX11(benchmark::State& state) {
+    runX11(state, [](X11Desk&, const std::vector<AXUIElementRef>& windows, const std::vector<CGRect>& frames) {
+        pass(windows, frames);
+    });
+}
 BENCHMARK(BM_LayoutPassX11)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+
+// Through the typed interface, as the window manager writes on X11 now: one frame a window.
+void BM_LayoutPassX11Typed(benchmark::State& state) {
+    runX11(state, [](X11Desk& desk, const std::vector<AXUIElementRef>& windows, const std::vector<CGRect>& frames) {
+        for (size_t i = 0; i < windows.size(); ++i) desk.setClientFrame(windows[i]->window, frames[i]);
+    });
+}
+BENCHMARK(BM_LayoutPassX11Typed)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
 }  // namespace
 
@@ -124,6 +144,8 @@ int main(int argc, char** argv) {
     gClientPath = self.substr(0, self.rfind('/') + 1) + "x11_test_client";
     return runWithRatios(argc, argv, [](const RatioReporter& reporter) {
         reporter.ratio("layout pass of 20 windows, X11 / simulated", "BM_LayoutPassX11/min_time:1.000",
+                       "BM_LayoutPassSimulated/min_time:1.000");
+        reporter.ratio("layout pass of 20 windows, X11 typed / simulated", "BM_LayoutPassX11Typed/min_time:1.000",
                        "BM_LayoutPassSimulated/min_time:1.000");
     });
 }
