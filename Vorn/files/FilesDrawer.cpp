@@ -15,10 +15,10 @@
 #include "Platform/graphics/GraphicsContext.h"
 #include "Platform/graphics/Path.h"
 #include "Platform/ui/Event.h"
+#include "Platform/ui/FileBrowser.h"
 #include "Platform/ui/Menu.h"
 #include "Platform/ui/ScrollView.h"
 #include "Platform/ui/SearchField.h"
-#include "Platform/ui/URLOpener.h"
 #include "Vorn/files/FilesDrawerCell.h"
 #include "Vorn/files/ProjectDisk.h"
 #include "Vorn/base/Log.h"
@@ -30,7 +30,6 @@
 #include "VornCore/text/HomePath.h"
 #include "VornCore/text/TextFolding.h"
 #include "VornCore/text/UnicodeText.h"
-#include "VornCore/text/Url.h"
 #include "VornCore/transcripts/AgentRecord.h"
 
 namespace vorn {
@@ -455,7 +454,7 @@ void FilesDrawer::paint() {
              d.reroot();
          })},
         {"FINDER", act([](FilesDrawer& d) {
-             if (d.root) URLOpener::open(Url::file(*d.root).absolute());
+             if (d.root) FileBrowser::reveal(*d.root);
          })},
     };
     for (size_t i = 0; i < table.size(); ++i)

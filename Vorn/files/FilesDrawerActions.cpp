@@ -9,10 +9,10 @@
 #include "Platform/files/ProjectFiles.h"
 #include "Platform/files/Trash.h"
 #include "Platform/ui/Alert.h"
+#include "Platform/ui/FileBrowser.h"
 #include "Platform/ui/Menu.h"
 #include "Platform/ui/Pasteboard.h"
 #include "Platform/ui/SystemBeep.h"
-#include "Platform/ui/URLOpener.h"
 #include "Platform/ui/Window.h"
 #include "Vorn/files/FilesDrawer.h"
 #include "Vorn/files/FilesDrawerCell.h"
@@ -21,7 +21,6 @@
 #include "VornCore/agenttile/PasteDocument.h"
 #include "VornCore/files/PathText.h"
 #include "VornCore/files/ProjectTree.h"
-#include "VornCore/text/Url.h"
 
 namespace vorn {
 
@@ -92,7 +91,7 @@ void FilesDrawer::fillMenu(Menu& menu, std::optional<int> row) {
         menu.addItem("Send Path to HAIL", act([path](FilesDrawer& d) {
             if (d.onInsertPath) d.onInsertPath(path);
         }));
-    menu.addItem("Reveal in Finder", [path](MenuItem&) { URLOpener::open(Url::file(PathText::parent(path)).absolute()); });
+    menu.addItem("Reveal in Finder", [path](MenuItem&) { FileBrowser::reveal(path); });
     menu.addItem(MenuItem::separator());
     menu.addItem("Move to Trash\u2026", act([target](FilesDrawer& d) { d.trash(target); }));
 }

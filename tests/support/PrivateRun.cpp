@@ -99,6 +99,9 @@ PrivateRun::PrivateRun() {
     ::setenv("XDG_CACHE_HOME", (home + "/.cache").c_str(), 1);
     ::setenv("XDG_RUNTIME_DIR", (root_ + "/run").c_str(), 1);
     ::setenv("VORN_SESSIONS_DIR", sessions.c_str(), 1);
+    // No test reaches the user's session bus (their keyring, notifications, file manager): a test
+    // that needs one starts a bus of its own. This address leads nowhere.
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + root_ + "/run/no-session-bus").c_str(), 1);
     ::setenv(kTestProcessMarker, root_.c_str(), 1);
     startWatcher();
 }
