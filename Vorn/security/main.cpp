@@ -1,78 +1,94 @@
 // vorn-security: the keychain tool's stand-in where the system has none. It answers as the keychain
-// tool does, with its exit statuses (0 found, 36 locked, 44 no such item, 1 wrong use):
+// tool does, with its exit statuses (0 found, 36 locked, 44 no such item, 1 wrong use; 37 no default
+// keyring, 51 an unlock refused, 53 no Secret Service to keep items in):
 //   find-generic-password -s SERVICE [-w]      with -w the password is printed
 //   add-generic-password -s SERVICE -a ACCOUNT -w [PASSWORD]   asks without echo when none is given
 //   delete-generic-password -s SERVICE
 //   lock-keychain | unlock-keychain
 // "Claude Code-credentials" is the credential the claude command line keeps in
-// ~/.claude/.credentials.json ($CLAUDE_CONFIG_DIR/.credentials.json when that is set). Every other item lives in ~/Library/Keychains/vorn-login.json, a file
-// only its owner may read, in a folder only its owner may open; a locked store answers 36.
-#include <fcntl.h>
-#include <sys/stat.h>
+// ~/.claude/.credentials.json ($CLAUDE_CONFIG_DIR/.credentials.json when that is set). Every other
+// item lives in the desktop's Secret Service (gnome-keyring, KeePassXC), encrypted by it; items an
+// earlier version kept in ~/Library/Keychains/vorn-login.json are moved there on first use and the
+// file is removed. Without a Secret Service nothing is stored in the clear, unless the user names
+// the plain file with VORN_KEYCHAIN_PLAIN_FILE=1.
 #include <termios.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include "PlainFileKeychain.h"
+#include "SecretServiceKeychain.h"
+
+namespace vorn::security {
+
+int exitStatus(Answer answer) {
+    switch (answer) {
+        case Answer::done: return 0;
+        case Answer::locked: return 36;
+        case Answer::missing: return 44;
+        case Answer::unavailable: return 53;
+        case Answer::noDefault: return 37;
+        case Answer::refused: return 51;
+        case Answer::failed: return 1;
+    }
+    return 1;
+}
+
+}  // namespace vorn::security
 
 namespace {
 
-using json = nlohmann::json;
+using namespace vorn::security;
 
-constexpr int found = 0, wrongUse = 1, locked = 36, missing = 44;
+constexpr int wrongUse = 1;
 
 std::string home() {
     const char* h = std::getenv("HOME");
     return h ? h : "";
 }
 
-std::string folder() { return home() + "/Library/Keychains"; }
-std::string storePath() { return folder() + "/vorn-login.json"; }
-
-int notFound() {
-    std::cerr << "security: SecKeychainSearchCopyNext: The specified item could not be found in the keychain.\n";
-    return missing;
+bool plainFileChosen() {
+    const char* chosen = std::getenv("VORN_KEYCHAIN_PLAIN_FILE");
+    return chosen && std::string(chosen) == "1";
 }
 
-int isLocked() {
-    std::cerr << "security: SecKeychainItemCopyContent: User interaction is not allowed.\n";
-    return locked;
-}
-
-json load() {
-    std::ifstream in(storePath(), std::ios::binary);
-    if (!in) return json{{"locked", false}, {"items", json::array()}};
-    std::ostringstream text;
-    text << in.rdbuf();
-    json store = json::parse(text.str(), nullptr, false);
-    if (!store.is_object()) store = json::object();
-    if (!store.contains("items") || !store["items"].is_array()) store["items"] = json::array();
-    if (!store.contains("locked") || !store["locked"].is_boolean()) store["locked"] = false;
-    return store;
-}
-
-bool save(const json& store) {
-    const std::string dir = folder();
-    const std::string parent = home() + "/Library";
-    ::mkdir(parent.c_str(), 0700);
-    ::mkdir(dir.c_str(), 0700);
-    ::chmod(dir.c_str(), 0700);
-    const std::string temp = storePath() + ".tmp";
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return false;
-    ::fchmod(fd, 0600);
-    const std::string text = store.dump();
-    const bool written = ::write(fd, text.data(), text.size()) == ssize_t(text.size()) && ::fsync(fd) == 0;
-    ::close(fd);
-    return written && ::rename(temp.c_str(), storePath().c_str()) == 0;
+// Standard error's line for an answer that is not a success, as the keychain tool words it.
+int report(Answer answer, const Keychain* keychain) {
+    switch (answer) {
+        case Answer::done: break;
+        case Answer::missing:
+            std::cerr << "security: SecKeychainSearchCopyNext: The specified item could not be found in the keychain.\n";
+            break;
+        case Answer::locked:
+            std::cerr << "security: SecKeychainItemCopyContent: User interaction is not allowed.\n";
+            break;
+        case Answer::noDefault:
+            std::cerr << "security: the Secret Service has no default keyring: create one (a \"login\" keyring) "
+                         "in the keyring manager.\n";
+            break;
+        case Answer::refused:
+            std::cerr << "security: the keyring was not unlocked"
+                      << (keychain && !keychain->error().empty() ? ": " + keychain->error() : std::string()) << ".\n";
+            break;
+        case Answer::unavailable:
+            std::cerr << "security: no Secret Service on the session bus (gnome-keyring or KeePassXC): nothing is "
+                         "stored in the clear. Start one, or set VORN_KEYCHAIN_PLAIN_FILE=1 to keep items "
+                         "unencrypted in ~/Library/Keychains/vorn-login.json"
+                      << (keychain && !keychain->error().empty() ? " (" + keychain->error() + ")" : std::string())
+                      << ".\n";
+            break;
+        case Answer::failed:
+            std::cerr << "security: " << (keychain ? keychain->error() : std::string("failed")) << "\n";
+            break;
+    }
+    return exitStatus(answer);
 }
 
 // The value after a flag, when there is one that is not itself a flag.
@@ -135,64 +151,76 @@ int usage() {
     return wrongUse;
 }
 
+// Moves the items an earlier version kept in the plain file into the Secret Service, then removes
+// the file. A locked keyring keeps the file for a later run; an item the service refuses keeps it too.
+void moveOldItems(SecretServiceKeychain& keychain) {
+    PlainFileKeychain old(home());
+    if (!old.exists() || keychain.locked()) return;
+    const auto items = old.items();
+    for (const auto& item : items) {
+        if (keychain.add(item) != Answer::done) {
+            std::cerr << "security: could not move \"" << item.service << "\" from " << old.path()
+                      << " into the Secret Service: " << keychain.error() << "\n";
+            return;
+        }
+    }
+    if (old.erase())
+        std::cerr << "security: moved " << items.size() << " item(s) from " << old.path()
+                  << " into the Secret Service and removed the file\n";
+}
+
+// The store chosen: the plain file when named, else the Secret Service (none when it is not there).
+std::unique_ptr<Keychain> openKeychain(std::string& whyNot) {
+    if (plainFileChosen()) return std::make_unique<PlainFileKeychain>(home());
+    auto service = std::make_unique<SecretServiceKeychain>();
+    if (!service->available()) {
+        whyNot = service->error();
+        return nullptr;
+    }
+    moveOldItems(*service);
+    return service;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) return usage();
     const std::string verb = argv[1];
     const std::vector<std::string> args(argv + 2, argv + argc);
-    if (home().empty()) return notFound();
-    if (verb == "lock-keychain" || verb == "unlock-keychain") {
-        json store = load();
-        store["locked"] = verb == "lock-keychain";
-        return save(store) ? found : wrongUse;
-    }
+    const bool lockVerb = verb == "lock-keychain" || verb == "unlock-keychain";
     const auto service = option(args, "-s");
-    if (!service) return usage();
+    if (!lockVerb && (!service || (verb != "find-generic-password" && verb != "add-generic-password" &&
+                                   verb != "delete-generic-password")))
+        return usage();
+    if (home().empty()) return report(Answer::missing, nullptr);
+    if (verb == "find-generic-password" && *service == "Claude Code-credentials") {
+        const std::string credential = claudeCredential();
+        if (credential.empty()) return report(Answer::missing, nullptr);
+        if (has(args, "-w")) std::cout << credential << '\n';
+        return std::cout.good() ? 0 : wrongUse;
+    }
+    bool passwordFlag = false;
+    auto secret = option(args, "-w", &passwordFlag);
+    if (verb == "add-generic-password" && !passwordFlag) return usage();
+
+    std::string whyNot;
+    const auto keychain = openKeychain(whyNot);
+    if (!keychain) {
+        if (!whyNot.empty()) std::cerr << "security: " << whyNot << "\n";
+        return report(Answer::unavailable, nullptr);
+    }
+    if (lockVerb) return report(keychain->lock(verb == "lock-keychain"), keychain.get());
     if (verb == "find-generic-password") {
-        if (*service == "Claude Code-credentials") {
-            const std::string credential = claudeCredential();
-            if (credential.empty()) return notFound();
-            if (has(args, "-w")) std::cout << credential << '\n';
-            return std::cout.good() ? found : wrongUse;
-        }
-        json store = load();
-        for (const auto& item : store["items"]) {
-            if (!item.is_object() || item.value("service", "") != *service) continue;
-            if (store["locked"].get<bool>()) return isLocked();
-            if (has(args, "-w")) std::cout << item.value("secret", "") << '\n';
-            else std::cout << "keychain: \"" << storePath() << "\"\n    \"svce\"<blob>=\"" << *service << "\"\n";
-            return std::cout.good() ? found : wrongUse;
-        }
-        return notFound();
+        const Found found = keychain->find(*service);
+        if (found.answer != Answer::done) return report(found.answer, keychain.get());
+        if (has(args, "-w")) std::cout << found.secret << '\n';
+        else std::cout << "keychain: \"" << found.keychain << "\"\n    \"svce\"<blob>=\"" << *service << "\"\n";
+        return std::cout.good() ? 0 : wrongUse;
     }
     if (verb == "add-generic-password") {
-        bool passwordFlag = false;
-        auto secret = option(args, "-w", &passwordFlag);
-        const auto account = option(args, "-a");
-        if (!passwordFlag) return usage();
-        json store = load();
-        if (store["locked"].get<bool>()) return isLocked();
+        if (keychain->locked()) return report(Answer::locked, keychain.get());
         if (!secret) secret = askPassword();
-        json kept = json::array();
-        for (const auto& item : store["items"])
-            if (item.is_object() && item.value("service", "") != *service) kept.push_back(item);
-        kept.push_back({{"service", *service}, {"account", account.value_or("")}, {"secret", *secret}});
-        store["items"] = kept;
-        return save(store) ? found : wrongUse;
+        return report(keychain->add({*service, option(args, "-a").value_or(""), *secret}), keychain.get());
     }
-    if (verb == "delete-generic-password") {
-        json store = load();
-        if (store["locked"].get<bool>()) return isLocked();
-        json kept = json::array();
-        bool removed = false;
-        for (const auto& item : store["items"]) {
-            if (item.is_object() && item.value("service", "") == *service) removed = true;
-            else kept.push_back(item);
-        }
-        if (!removed) return notFound();
-        store["items"] = kept;
-        return save(store) ? found : wrongUse;
-    }
-    return usage();
+    return report(keychain->remove(*service), keychain.get());
 }

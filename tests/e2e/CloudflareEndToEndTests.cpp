@@ -10,6 +10,7 @@
 #include "Platform/graphics/Image.h"
 #include "e2e/ProgramRun.h"
 #include "support/RoutedHTTPServer.h"
+#include "support/PrivateSessionBus.h"
 #include "support/TestSupport.h"
 #include "tests/e2e/RunningVorn.h"
 
@@ -62,6 +63,10 @@ struct CloudflareEndToEnd : ::testing::Test {
     test::ScopedEnv desk{"VORN_DESK", std::string(VORN_FIXTURES_DIR) + "/desk/empty-desk.json"};
     test::RoutedHTTPServer server{api};
     const std::string tool = std::string(VORN_BIN_DIR) + "/vorn-security";
+    // The token is kept in a Secret Service of the test's own (gnome-keyring on a private bus).
+    test::PrivateSessionBus bus{home.path()};
+    test::PrivateKeyring keyring{bus, home.path(), "keyring-password"};
+    test::ScopedEnv sessionBus{"DBUS_SESSION_BUS_ADDRESS", bus.address()};
 
     CloudflareEndToEnd() {
         Paths::makeDirectories(Paths::parent(Paths::preferencesFile()));
@@ -69,8 +74,14 @@ struct CloudflareEndToEnd : ::testing::Test {
     }
     // The keychain stand-in run with these words; its exit status.
     int keychain(const std::vector<std::string>& words) { return test::run_program(tool, words, {}).code; }
+    // Stores the token once the keyring answers (until its daemon owns its name the tool says 53).
     int storeToken(const std::string& token) {
-        return keychain({"add-generic-password", "-s", "CLOUDFLARE_API_TOKEN", "-a", "me", "-w", token});
+        int code = -1;
+        test::eventually([&] {
+            code = keychain({"add-generic-password", "-s", "CLOUDFLARE_API_TOKEN", "-a", "me", "-w", token});
+            return code != 53;
+        }, 20);
+        return code;
     }
 };
 
@@ -140,6 +151,9 @@ TEST_F(CloudflareEndToEnd, OpenReadsTheAccountAndTheScreenshotShowsTheDashboard)
 // tile with "Keychain locked" (not "no token" and a refusal to open) and how to unlock it, and once unlocked, a token the
 // API refuses shows the refusal rather than an empty account on a free plan.
 TEST_F(CloudflareEndToEnd, ALockedKeychainAndARefusedTokenShowOnTheTile) {
+    // The keyring's own unlock needs its password prompt on a desktop: the plain file the user may
+    // name instead locks and unlocks from the command line alone.
+    test::ScopedEnv plainFile{"VORN_KEYCHAIN_PLAIN_FILE", "1"};
     ASSERT_EQ(storeToken("tok-stale"), 0);
     ASSERT_EQ(keychain({"lock-keychain"}), 0);
 
