@@ -67,6 +67,8 @@ void CommsWatcher::setEnabled(bool on) {
     if (!on) {
         if (timer_) loop_.cancel(*timer_);
         timer_.reset();
+        bus_.reset();
+        busWatched_ = false;
         queue.clear(std::nullopt);
     } else {
         needsBaseline_ = true;
@@ -91,6 +93,7 @@ void CommsWatcher::start() {
 }
 
 void CommsWatcher::arm() {
+    watchBus();
     if (timer_) return;
     std::weak_ptr<CommsWatcher> weak = weak_from_this();
     timer_ = loop_.everyAligned(interval, [weak] {
@@ -190,24 +193,69 @@ void CommsWatcher::digest(const AXNode& tree, const std::vector<AXUIElementRef>&
     auto known = queue.knownApps();
     bool listOpen = Comms::listIsOpen(tree);
     for (const CommsItem& item : items) {
-        auto decision = queue.offer(item, listOpen);
-        if (decision.kind == CommsQueue::Decision::Kind::ignore) continue;
-        log("comms: filed " + item.app + (decision.quiet ? " (muted)" : "") +
-            (decision.dismiss ? " \u00b7 banner dismissed" : ""));
-        if (decision.dismiss && item.dismissAction && item.ref >= 0 &&
-            static_cast<std::size_t>(item.ref) < elements.size()) {
-            axQueue_.async([element = elements[static_cast<std::size_t>(item.ref)], action = *item.dismissAction] {
-                AXUIElementPerformAction(element, action);
-            });
-        }
-        if (!decision.quiet && onFiled) onFiled(item);
-        changed();
+        std::function<void()> dismiss;
+        if (item.dismissAction && item.ref >= 0 && static_cast<std::size_t>(item.ref) < elements.size())
+            dismiss = [this, element = elements[static_cast<std::size_t>(item.ref)], action = *item.dismissAction] {
+                axQueue_.async([element, action] { AXUIElementPerformAction(element, action); });
+            };
+        offer(item, listOpen, dismiss);
     }
     if (queue.knownApps() != known) {
         saveKnownApps();
         changed();
     }
     scanning_ = false;
+}
+
+void CommsWatcher::offer(const CommsItem& item, bool listOpen, const std::function<void()>& dismiss) {
+    auto decision = queue.offer(item, listOpen);
+    if (decision.kind == CommsQueue::Decision::Kind::ignore) return;
+    log("comms: filed " + item.app + (decision.quiet ? " (muted)" : "") +
+        (decision.dismiss ? " \u00b7 banner dismissed" : ""));
+    if (decision.dismiss && dismiss) dismiss();
+    if (!decision.quiet && onFiled) onFiled(item);
+    changed();
+}
+
+void CommsWatcher::watchBus() {
+    if (bus_ || !watchNotifications) return;
+    std::weak_ptr<CommsWatcher> weak = weak_from_this();
+    NotificationBus::Handlers handlers;
+    handlers.posted = [weak](const NotificationBus::Posted& notification) {
+        if (auto self = weak.lock()) self->posted(notification);
+    };
+    handlers.ready = [weak](const std::string& error) {
+        auto self = weak.lock();
+        if (!self || !self->bus_) return;
+        self->busWatched_ = error.empty();
+        if (error.empty()) self->log("comms: watching the notifications on the session bus");
+        else self->log("comms: the notifications on the session bus are not watched \u2014 " + error);
+    };
+    bus_ = watchNotifications(std::move(handlers));
+}
+
+// A notification sent on the session bus is a banner: its app name (the sender's own, "Notification"
+// when it gives none), its summary as the title and its body. It is new by construction (it was sent
+// while watching), so no baseline holds it back; a daemon that gave it an id closes it on dismissal.
+void CommsWatcher::posted(const NotificationBus::Posted& notification) {
+    if (!enabled_) return;
+    CommsItem item;
+    item.id = notification.key;
+    item.app = notification.app.empty() ? "Notification" : notification.app;
+    item.title = notification.summary;
+    item.body = notification.body;
+    item.ref = -1;
+    std::function<void()> dismiss;
+    if (notification.id) {
+        item.dismissAction = "CloseNotification";
+        dismiss = [id = *notification.id] { NotificationBus::close(id); };
+    }
+    auto known = queue.knownApps();
+    offer(item, false, dismiss);
+    if (queue.knownApps() != known) {
+        saveKnownApps();
+        changed();
+    }
 }
 
 void CommsWatcher::saveKnownApps() {

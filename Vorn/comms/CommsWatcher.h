@@ -3,9 +3,11 @@
 // Notification Center has a window on screen; when it has, it reads Notification Center's
 // Accessibility tree on the serial queue "vorn.comms.ax", and back on the main thread offers every
 // banner to the queue, clears those the queue files (by the banner's own close action), logs each
-// filing, remembers the applications it met and tells its owner. The switch, the routes and the
-// known applications survive restarts in the user defaults ("comms.enabled", "comms.routes",
-// "comms.knownApps"). Main thread, except the snapshot and the dismissals.
+// filing, remembers the applications it met and tells its owner. On a Linux desktop the banners are
+// the notifications sent on the session bus: while switched on it watches them there too (app name,
+// summary and body), and closes those the queue files through the notification daemon. The switch,
+// the routes and the known applications survive restarts in the user defaults ("comms.enabled",
+// "comms.routes", "comms.knownApps"). Main thread, except the snapshot and the dismissals.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -16,6 +18,7 @@
 #include "Platform/core/RunLoop.h"
 #include "Platform/core/SerialQueue.h"
 #include "Platform/desk/AXUIElement.h"
+#include "Platform/notifications/NotificationBus.h"
 #include "VornCore/comms/AXNode.h"
 #include "VornCore/comms/CommsQueue.h"
 
@@ -34,12 +37,17 @@ public:
     CommsQueue queue;
     std::function<void()> onChange;                 // after every change a view may show
     std::function<void(const CommsItem&)> onFiled;  // a banner filed with the route "route"
+    // How the session bus's notifications are watched while switched on; none: not at all.
+    std::function<std::shared_ptr<NotificationBus>(NotificationBus::Handlers)> watchNotifications =
+        NotificationBus::watch;
     // Where the watcher's lines go; the application log unless replaced.
     std::function<void(const std::string&)> log;
 
     bool enabled() const { return enabled_; }
     bool armed() const { return timer_.has_value(); }
     bool scanning() const { return scanning_; }
+    // Whether the session bus's notifications are being watched (the bus accepted the monitor).
+    bool watchingBus() const { return busWatched_; }
     void setEnabled(bool on);
     void setRoute(CommsRoute route, const std::string& app);
     // Arms the timer when switched on; called once by the owner after it set the callbacks.
@@ -58,6 +66,10 @@ private:
     void digest(const AXNode& tree, const std::vector<AXUIElementRef>& elements);
     static std::optional<pid_t> ncPidOnScreen();
     void takeBaseline(const std::vector<CommsItem>& items);
+    // Offers one banner to the queue and acts on the decision; `dismiss` closes the banner.
+    void offer(const CommsItem& item, bool listOpen, const std::function<void()>& dismiss);
+    void watchBus();
+    void posted(const NotificationBus::Posted& notification);
     void saveKnownApps();
     void changed();
 
@@ -68,6 +80,8 @@ private:
     bool needsBaseline_ = true;
     bool scanning_ = false;
     SerialQueue axQueue_;
+    std::shared_ptr<NotificationBus> bus_;
+    bool busWatched_ = false;
 };
 
 }  // namespace vorn

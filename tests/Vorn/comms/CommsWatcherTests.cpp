@@ -17,6 +17,8 @@ protected:
 
     void make() {
         watcher = CommsWatcher::make(defaults, loop);
+        // These tests read Notification Center's tree alone; the session bus has tests of its own.
+        watcher->watchNotifications = nullptr;
         watcher->log = [this](const std::string& line) { lines.push_back(line); };
         watcher->onChange = [this] { ++changes; };
         watcher->onFiled = [this](const CommsItem& item) { filed.push_back(item.app); };
