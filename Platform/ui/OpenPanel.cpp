@@ -1,8 +1,15 @@
 #include "Platform/ui/OpenPanel.h"
 
+#include <cstdio>
 #include <deque>
 
 #include "Platform/log/SystemLog.h"
+#include "Platform/ui/Application.h"
+#include "Platform/ui/FileChooser.h"
+#include "Platform/ui/Window.h"
+#if VORN_X11
+#include "Platform/x11/X11WindowServer.h"
+#endif
 
 namespace vorn {
 
@@ -41,6 +48,55 @@ bool OpenPanel::runModal() {
     }
     s.shown.push_back({message, directory, prompt, popUpItems, popUpSelection, url});
     return url.has_value();
+}
+
+namespace {
+
+// The portal's name for a window: "x11:" and its id in hexadecimal on a real X display.
+std::string portalParent(uint32_t number) {
+#if VORN_X11
+    auto& app = Application::shared();
+    if (number == 0 && app.keyWindow()) number = app.keyWindow()->windowNumber();
+    if (number != 0 && dynamic_cast<X11WindowServer*>(&app.windowServer())) {
+        char text[24];
+        std::snprintf(text, sizeof text, "x11:%x", number);
+        return text;
+    }
+#else
+    (void)number;
+#endif
+    return "";
+}
+
+}  // namespace
+
+void OpenPanel::begin(std::function<void(OpenPanel&)> done) {
+    auto& s = state();
+    if (!s.queued.empty() || s.responder) {
+        runModal();
+        urls = url ? std::vector<std::string>{*url} : std::vector<std::string>{};
+        if (done) done(*this);
+        return;
+    }
+    FileChooser::Request request;
+    request.title = message;
+    request.acceptLabel = prompt;
+    request.folder = directory;
+    request.directories = canChooseDirectories && !canChooseFiles;
+    request.multiple = allowsMultipleSelection;
+    request.choices = popUpItems;
+    request.choice = popUpSelection;
+    request.parentWindow = portalParent(parentWindow);
+    url.reset();
+    urls.clear();
+    FileChooser::choose(request, [this, done = std::move(done)](const FileChooser::Answer& answer) {
+        if (answer.choice) selectPopUp(*answer.choice);
+        urls = answer.paths;
+        if (!urls.empty()) url = urls.front();
+        if (!answer.why.empty()) SystemLog::info("open panel \"" + message + "\": " + answer.why);
+        state().shown.push_back({message, directory, prompt, popUpItems, popUpSelection, url});
+        if (done) done(*this);
+    });
 }
 
 namespace OpenPanelResponder {

@@ -1,9 +1,12 @@
 #pragma once
 // The open panel for choosing a folder (or files): a message, a start folder, the default button's
 // prompt and an accessory pop-up whose choice the caller follows (it may rewrite the prompt). Like
-// alerts it answers from a responder: answers queued by tests first, then an installed responder,
-// else it is cancelled (nothing on this desk can browse folders for a person).
+// alerts it answers from a responder: answers queued by tests first, then an installed responder;
+// without one, `begin` shows the desktop's own chooser (FileChooser: the portal, else zenity) and
+// answers when the person has chosen, never holding the main loop meanwhile. `runModal` answers from
+// a responder only, and is cancelled without one.
 #include <functional>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,10 +26,18 @@ public:
     int popUpSelection = 0;
     std::function<void(int)> onPopUpChange;
 
+    // The window the chooser belongs to (its number; 0: the key window).
+    uint32_t parentWindow = 0;
+
     void selectPopUp(int index);
     // True when a path was chosen (in `url`).
     bool runModal();
+    // Shows the panel and runs `done` once it was answered: at once from a responder, else on the
+    // main loop when the desktop's chooser answers. `url` (and `urls`, every path chosen) and the
+    // pop-up's selection hold the answer; none chosen is a cancel.
+    void begin(std::function<void(OpenPanel&)> done);
     std::optional<std::string> url;
+    std::vector<std::string> urls;
 };
 
 namespace OpenPanelResponder {

@@ -240,30 +240,36 @@ void LinkTile::offerAgents(View& view, CGPoint point) { agentsMenu()->popUp(null
 
 void LinkTile::chooseFolder(const std::string& key) {
     const auto runs = AgentsMenu::folderRuns(onNewStructured != nullptr, laneHolder, agentsFound());
-    OpenPanel panel;
-    panel.message = "Choose the folder for a new session";
+    auto panel = std::make_shared<OpenPanel>();
+    panel->message = "Choose the folder for a new session";
     if (auto* tab = currentTab(); tab && !tab->remote)
         if (auto rec = record(tab->pid)) {
             auto slash = rec->cwd.rfind('/');
-            if (slash != std::string::npos) panel.directory = slash == 0 ? "/" : rec->cwd.substr(0, slash);
+            if (slash != std::string::npos) panel->directory = slash == 0 ? "/" : rec->cwd.substr(0, slash);
         }
-    for (const auto& [k, verb] : runs) panel.popUpItems.push_back(verb);
-    panel.popUpSelection = 0;
+    for (const auto& [k, verb] : runs) panel->popUpItems.push_back(verb);
+    panel->popUpSelection = 0;
     for (size_t i = 0; i < runs.size(); ++i)
-        if (runs[i].first == key) panel.popUpSelection = int(i);
-    panel.prompt = runs[size_t(panel.popUpSelection)].second + " here";
-    panel.onPopUpChange = [&panel, runs](int i) { panel.prompt = runs[size_t(i)].second + " here"; };
-    if (!panel.runModal() || !panel.url) return;
-    const std::string chosen = runs[size_t(panel.popUpSelection)].first;
-    AgentsMenu::Action a;
-    a.folder = *panel.url;
-    if (chosen == "claude") a.kind = AgentsMenu::Action::Kind::pickNew;
-    else if (chosen == "claude-structured") a.kind = AgentsMenu::Action::Kind::pickStructured;
-    else if (auto kind = fromRaw<NewSession>(chosen)) {
-        a.kind = AgentsMenu::Action::Kind::startKind;
-        a.session = *kind;
-    }
-    runAction(a);
+        if (runs[i].first == key) panel->popUpSelection = int(i);
+    panel->prompt = runs[size_t(panel->popUpSelection)].second + " here";
+    OpenPanel* shown = panel.get();
+    panel->onPopUpChange = [shown, runs](int i) { shown->prompt = runs[size_t(i)].second + " here"; };
+    // The desktop's chooser answers later; the tile may have closed by then.
+    std::weak_ptr<LinkTile> weak = weak_from_this();
+    panel->begin([weak, panel, runs](OpenPanel& answered) {
+        auto self = weak.lock();
+        if (!self || !answered.url) return;
+        const std::string chosen = runs[size_t(answered.popUpSelection)].first;
+        AgentsMenu::Action a;
+        a.folder = *answered.url;
+        if (chosen == "claude") a.kind = AgentsMenu::Action::Kind::pickNew;
+        else if (chosen == "claude-structured") a.kind = AgentsMenu::Action::Kind::pickStructured;
+        else if (auto kind = fromRaw<NewSession>(chosen)) {
+            a.kind = AgentsMenu::Action::Kind::startKind;
+            a.session = *kind;
+        }
+        self->runAction(a);
+    });
 }
 
 }  // namespace vorn

@@ -41,15 +41,20 @@ void MessagesTile::pickAttachments() {
     const Thread* t = currentThread();
     if (!t || !t->canReply) return;
     if (!supports("send_media")) return note("ATTACHMENTS CAN'T BE SENT YET \u2014 THE PROVIDER DOESN'T SUPPORT IT");
-    OpenPanel panel;
-    panel.message = "Attach pictures or videos";
-    panel.prompt = "Attach";
-    panel.canChooseFiles = true;
-    panel.canChooseDirectories = false;
-    panel.allowsMultipleSelection = true;
-    if (!panel.runModal() || !panel.url) return;
-    stageFile(*panel.url);
-    renderStaged();
+    auto panel = std::make_shared<OpenPanel>();
+    panel->message = "Attach pictures or videos";
+    panel->prompt = "Attach";
+    panel->canChooseFiles = true;
+    panel->canChooseDirectories = false;
+    panel->allowsMultipleSelection = true;
+    // The desktop's chooser answers later; the tile may have closed by then.
+    std::weak_ptr<MessagesTile> weak = weak_from_this();
+    panel->begin([weak, panel](OpenPanel& answered) {
+        auto self = weak.lock();
+        if (!self || answered.urls.empty()) return;
+        for (const auto& path : answered.urls) self->stageFile(path);
+        self->renderStaged();
+    });
 }
 
 void MessagesTile::stageFile(const std::string& path) {
