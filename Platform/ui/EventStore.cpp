@@ -1,6 +1,7 @@
 #include "Platform/ui/EventStore.h"
 
 #include "Platform/core/RunLoop.h"
+#include "Platform/ui/CalendarFolder.h"
 
 namespace vorn {
 
@@ -20,9 +21,22 @@ CalendarRecord& calendar() {
 
 }  // namespace
 
-EventStore::Status EventStore::authorizationStatus() const { return calendar().status; }
+EventStore::Status EventStore::authorizationStatus() const {
+    if (CalendarFolder::shared().folder()) return CalendarFolder::shared().status();
+    return calendar().status;
+}
 
 void EventStore::requestFullAccess(Completion done) {
+    if (CalendarFolder::shared().folder()) {
+        // The files' access is the folder's: the request looks again (a folder made since is read).
+        RunLoop::main().post([done = std::move(done)] {
+            auto& files = CalendarFolder::shared();
+            const bool granted = files.status() == Status::fullAccess;
+            if (granted) files.reload();
+            if (done) done(granted, std::nullopt);
+        });
+        return;
+    }
     RunLoop::main().post([done = std::move(done)] {
         CalendarRecord& c = calendar();
         // A grant or refusal already on record is not asked again: the answer is the record.
@@ -32,6 +46,7 @@ void EventStore::requestFullAccess(Completion done) {
 }
 
 std::vector<EventStore::Event> EventStore::events(double from, double to) const {
+    if (CalendarFolder::shared().folder()) return CalendarFolder::shared().events(from, to);
     std::vector<Event> out;
     if (calendar().status != Status::fullAccess) return out;
     for (const auto& e : calendar().events)

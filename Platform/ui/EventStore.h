@@ -2,7 +2,8 @@
 // The calendar store (EventKit's stand-in): the application's authorisation for events, a request
 // for full access that the desk answers, and the timed and all-day events of a date range. The
 // simulated desk keeps one calendar for every store: its status, its answer to a request and its
-// events are the desk's to set.
+// events are the desk's to set. Where the user named a folder of calendar files (CalendarFolder),
+// every store answers from those files instead, on either desk.
 #include <functional>
 #include <memory>
 #include <optional>

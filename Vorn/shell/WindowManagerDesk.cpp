@@ -18,6 +18,7 @@
 #include "Vorn/weather/DeskWeather.h"
 
 #include "Platform/desk/NSScreen.h"
+#include "Platform/ui/CalendarFolder.h"
 #include "Vorn/comms/CommsWatcher.h"
 #include "Vorn/comms/DeskComms.h"
 #include "Vorn/console/DeskConsoleWindows.h"
@@ -51,6 +52,16 @@
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn {
+
+namespace {
+
+// The calendar card reads the user's calendar files when the configuration names their folder.
+void useCalendarFolder(const VornConfig& config) {
+    CalendarFolder::shared().use(config.calendarFolder.empty() ? std::nullopt
+                                                               : std::optional<std::string>(config.calendarFolder));
+}
+
+}  // namespace
 
 WindowManagerDesk::WindowManagerDesk(RunLoop& loop)
     : loop_(loop), wm_(WindowManager::make(loop)), tiles_(wm_->deskTiles), looks_(wm_->looks) {}
@@ -100,6 +111,7 @@ void WindowManagerDesk::start() {
     wm_->start();
     weather_ = std::make_shared<DeskWeather>(loop_, wm_);
     weather_->start(AppConfig::shared().effective());
+    useCalendarFolder(AppConfig::shared().effective());
     // A ZIP code saved from the setup card reconfigures the weather.
     std::weak_ptr<DeskWeather> weatherPart = weather_;
     deskServiceParts(*wm_).deskInfoCards->configureWeather = [weatherPart](const std::string& zip, const std::string& units) {
@@ -214,6 +226,7 @@ std::optional<uint32_t> WindowManagerDesk::focused() const { return wm_->focused
 void WindowManagerDesk::apply(const VornConfig& config) {
     wm_->apply(config);
     if (weather_) weather_->apply(config);
+    useCalendarFolder(config);
     // A reload that flips the spectrum switch starts or stops the capture and redraws the seams.
     if (config.audioSpectrum != ConsoleWindow::spectrumOn) {
         ConsoleWindow::spectrumOn = config.audioSpectrum;

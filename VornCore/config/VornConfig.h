@@ -73,6 +73,8 @@ struct VornConfig {
     double aiCapWeek = 0;
     std::string weatherZip;
     std::string weatherUnits = "f";
+    // The folder of the user's calendar files (`.ics`, vdir folders inside); empty: none.
+    std::string calendarFolder;
     std::vector<std::string> exempt;
     std::set<std::string> widgetsOff;
     bool audioSpectrum = false;

@@ -334,6 +334,11 @@ Refusal mapInto(const TOMLTable& root, VornConfig& c) {
         c.weatherUnits = units;
     }
 
+    if (auto v = entry(section(root, "calendar"), "folder")) {
+        if (!v->str()) return refusal("calendar.folder: expected a string");
+        c.calendarFolder = *v->str();
+    }
+
     if (auto v = entry(section(root, "exempt"), "apps")) {
         auto apps = v->strArray();
         if (!apps) return refusal("exempt.apps: expected a list of bundle ids");
