@@ -17,10 +17,14 @@ namespace {
 
 using VariantRef = std::shared_ptr<GVariant>;
 
+// Holds a value: a floating one is taken over, any other gets a reference of its own.
 VariantRef keep(GVariant* value) {
     if (!value) return nullptr;
     return VariantRef(g_variant_ref_sink(value), g_variant_unref);
 }
+
+// Holds a value whose reference the caller already owns (a call's reply).
+VariantRef owned(GVariant* value) { return value ? VariantRef(value, g_variant_unref) : nullptr; }
 
 std::string errorText(GError* error) {
     std::string text = error && error->message ? error->message : "unknown error";
@@ -170,7 +174,7 @@ Message messageOf(GDBusMessage* message) {
 // Hands a message heard on the bus thread to the main loop, its body kept alive until then.
 void deliver(const RunLoop::Poster& poster, const std::shared_ptr<std::function<void(const Message&)>>& heard,
              Message message, GVariant* body) {
-    poster.post([heard, message = std::move(message), body = keep(body ? g_variant_ref(body) : nullptr)]() mutable {
+    poster.post([heard, message = std::move(message), body = keep(body)]() mutable {
         message.body = body.get();
         (*heard)(message);
     });
@@ -178,29 +182,45 @@ void deliver(const RunLoop::Poster& poster, const std::shared_ptr<std::function<
 
 }  // namespace
 
-// A subscription or a monitor; dropped on the main thread, ended on the bus thread.
+// A subscription or a monitor; dropped on the main thread, ended on the bus thread. What it holds on
+// the bus is filled and emptied on the bus thread only, in the order of its jobs.
 class Subscription {
 public:
+    struct OnBus {
+        GDBusConnection* connection = nullptr;
+        guint signal = 0;
+        guint filter = 0;
+    };
+
     ~Subscription() {
-        auto connection = connection_;
-        auto signal = signal_;
-        auto filter = filter_;
         *alive_ = false;
-        BusThread::shared().post([connection, signal, filter] {
-            if (!connection) return;
-            if (signal) g_dbus_connection_signal_unsubscribe(connection, signal);
-            if (filter) {
-                g_dbus_connection_remove_filter(connection, filter);
-                g_dbus_connection_close(connection, nullptr, nullptr, nullptr);
+        BusThread::shared().post([held = onBus_] {
+            if (!held->connection) return;
+            if (held->signal) g_dbus_connection_signal_unsubscribe(held->connection, held->signal);
+            if (held->filter) {
+                g_dbus_connection_remove_filter(held->connection, held->filter);
+                g_dbus_connection_close(held->connection, nullptr, nullptr, nullptr);
             }
-            g_object_unref(connection);
+            g_object_unref(held->connection);
+            held->connection = nullptr;
         });
     }
 
-    // Bus thread only, once.
-    GDBusConnection* connection_ = nullptr;
-    guint signal_ = 0;
-    guint filter_ = 0;
+    // What the bus thread hands each message to: the main loop's poster and the caller's handler,
+    // silent once the handle was dropped.
+    struct Heard {
+        RunLoop::Poster poster;
+        std::shared_ptr<std::function<void(const Message&)>> handler;
+    };
+    Heard heard(std::function<void(const Message&)> handler) const {
+        return {RunLoop::main().poster(),
+                std::make_shared<std::function<void(const Message&)>>(
+                    [alive = alive_, handler = std::move(handler)](const Message& m) {
+                        if (*alive) handler(m);
+                    })};
+    }
+
+    std::shared_ptr<OnBus> onBus_ = std::make_shared<OnBus>();
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
@@ -236,13 +256,13 @@ void call(const std::string& destination, const std::string& path, const std::st
         thread.noteUniqueName(connection);
         g_dbus_connection_call(
             connection, destination.c_str(), path.c_str(), interface.c_str(), method.c_str(),
-            arguments ? g_variant_ref(arguments.get()) : nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE,
+            arguments.get(), nullptr, G_DBUS_CALL_FLAGS_NONE,
             int(std::max(1.0, timeoutSeconds * 1000)), pending->cancellable,
             [](GObject* source, GAsyncResult* result, gpointer data) {
                 auto* held = static_cast<std::shared_ptr<PendingCall>*>(data);
                 GError* failure = nullptr;
                 GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &failure);
-                if (reply) (*held)->answer(keep(reply), "");
+                if (reply) (*held)->answer(owned(reply), "");
                 else (*held)->answer(nullptr, errorText(failure));
                 delete held;
             },
@@ -254,31 +274,22 @@ std::shared_ptr<Subscription> subscribe(const std::string& interface, const std:
                                         std::function<void(const Message&)> heard,
                                         std::function<void(const std::string& error)> ready) {
     auto subscription = std::make_shared<Subscription>();
-    auto* raw = subscription.get();
-    auto alive = subscription->alive_;
-    auto handler = std::make_shared<std::function<void(const Message&)>>(
-        [alive, heard = std::move(heard)](const Message& m) {
-            if (*alive) heard(m);
-        });
-    auto poster = RunLoop::main().poster();
-    // The handle stays with the caller; the bus thread fills it before anything can drop it, since
-    // the drop's own job runs after this one.
+    auto raw = subscription->onBus_;
+    const Subscription::Heard handed = subscription->heard(std::move(heard));
+    auto poster = handed.poster;
+    // The bus thread fills what the handle holds there; a drop's job runs after this one.
     BusThread::shared().post([=] {
         std::string error;
         GDBusConnection* connection = BusThread::shared().connection(error);
         if (connection) {
             BusThread::shared().noteUniqueName(connection);
-            raw->connection_ = G_DBUS_CONNECTION(g_object_ref(connection));
-            struct Heard {
-                RunLoop::Poster poster;
-                std::shared_ptr<std::function<void(const Message&)>> handler;
-            };
-            raw->signal_ = g_dbus_connection_signal_subscribe(
+            raw->connection = G_DBUS_CONNECTION(g_object_ref(connection));
+            raw->signal = g_dbus_connection_signal_subscribe(
                 connection, nullptr, interface.empty() ? nullptr : interface.c_str(), nullptr,
                 path.empty() ? nullptr : path.c_str(), nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
                 [](GDBusConnection*, const gchar* sender, const gchar* objectPath, const gchar* iface,
                    const gchar* member, GVariant* body, gpointer data) {
-                    auto* h = static_cast<Heard*>(data);
+                    auto* h = static_cast<Subscription::Heard*>(data);
                     Message m;
                     m.kind = Message::Kind::signal;
                     m.sender = sender ? sender : "";
@@ -287,7 +298,7 @@ std::shared_ptr<Subscription> subscribe(const std::string& interface, const std:
                     m.member = member ? member : "";
                     deliver(h->poster, h->handler, std::move(m), body);
                 },
-                new Heard{poster, handler}, [](gpointer data) { delete static_cast<Heard*>(data); });
+                new Subscription::Heard(handed), [](gpointer data) { delete static_cast<Subscription::Heard*>(data); });
         }
         poster.post([ready, error] {
             if (ready) ready(error);
@@ -300,30 +311,24 @@ std::shared_ptr<Subscription> monitor(const std::vector<std::string>& rules,
                                       std::function<void(const Message&)> heard,
                                       std::function<void(const std::string& error)> ready) {
     auto subscription = std::make_shared<Subscription>();
-    auto* raw = subscription.get();
-    auto alive = subscription->alive_;
-    auto handler = std::make_shared<std::function<void(const Message&)>>(
-        [alive, heard = std::move(heard)](const Message& m) {
-            if (*alive) heard(m);
-        });
-    auto poster = RunLoop::main().poster();
+    auto raw = subscription->onBus_;
+    const Subscription::Heard handed = subscription->heard(std::move(heard));
+    auto poster = handed.poster;
     BusThread::shared().post([=] {
         std::string error;
         // A monitor receives only: it needs a connection of its own.
         GDBusConnection* connection = BusThread::connect(busAddress(), error);
         if (!connection) {
-            poster.post([ready, error] { ready(error); });
+            poster.post([ready, error] {
+                if (ready) ready(error);
+            });
             return;
         }
-        raw->connection_ = connection;
-        struct Heard {
-            RunLoop::Poster poster;
-            std::shared_ptr<std::function<void(const Message&)>> handler;
-        };
-        raw->filter_ = g_dbus_connection_add_filter(
+        raw->connection = connection;
+        raw->filter = g_dbus_connection_add_filter(
             connection,
             [](GDBusConnection* connection, GDBusMessage* message, gboolean incoming, gpointer data) -> GDBusMessage* {
-                auto* h = static_cast<Heard*>(data);
+                auto* h = static_cast<Subscription::Heard*>(data);
                 if (!incoming) return message;
                 deliver(h->poster, h->handler, messageOf(message), g_dbus_message_get_body(message));
                 // Only what is addressed to this connection (the answer to BecomeMonitor) goes on to
@@ -336,7 +341,7 @@ std::shared_ptr<Subscription> monitor(const std::vector<std::string>& rules,
                 g_object_unref(message);
                 return nullptr;
             },
-            new Heard{poster, handler}, [](gpointer data) { delete static_cast<Heard*>(data); });
+            new Subscription::Heard(handed), [](gpointer data) { delete static_cast<Subscription::Heard*>(data); });
         GVariantBuilder builder;
         g_variant_builder_init(&builder, G_VARIANT_TYPE("as"));
         for (const auto& rule : rules) g_variant_builder_add(&builder, "s", rule.c_str());
@@ -352,7 +357,9 @@ std::shared_ptr<Subscription> monitor(const std::vector<std::string>& rules,
                 delete answer;
             },
             new std::function<void(std::string)>([poster, ready](std::string why) {
-                poster.post([ready, why] { ready(why); });
+                poster.post([ready, why] {
+                    if (ready) ready(why);
+                });
             }));
     });
     return subscription;

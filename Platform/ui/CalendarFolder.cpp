@@ -69,20 +69,21 @@ std::vector<EventStore::Event> CalendarFolder::events(double from, double to) co
     return CalendarFiles::events(*state_->calendars, from, to);
 }
 
-void CalendarFolder::reload() {
+void CalendarFolder::reload(std::function<void()> read) {
     rewatch();
     if (!folder_) return;
     const uint64_t reading = ++state_->wanted;
     std::weak_ptr<State> weak = state_;
     state_->queue.async<std::shared_ptr<CalendarFiles::Reading>>(
         [folder = *folder_] { return std::make_shared<CalendarFiles::Reading>(CalendarFiles::readFolder(folder)); },
-        [this, weak, reading, folder = *folder_](std::shared_ptr<CalendarFiles::Reading> read) {
+        [this, weak, reading, folder = *folder_, done = std::move(read)](std::shared_ptr<CalendarFiles::Reading> files) {
             auto state = weak.lock();
             if (!state || reading != state->wanted || folder_ != folder) return;
-            state->calendars = read->calendars;
-            skipped_ = read->skipped;
+            state->calendars = files->calendars;
+            skipped_ = files->skipped;
             ++readings_;
             for (const auto& why : skipped_) SystemLog::info("calendar: left out " + why);
+            if (done) done();
         });
 }
 

@@ -6,6 +6,7 @@
 // application's access is the folder's: readable is full access, missing is not yet determined (a
 // request looks again), unreadable is denied. Main thread.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,8 +33,9 @@ public:
 
     EventStore::Status status() const;
     std::vector<EventStore::Event> events(double from, double to) const;
-    // Reads the folder again now (a request for access after the folder appeared).
-    void reload();
+    // Reads the folder again now (a request for access after the folder appeared); `read` runs on
+    // the loop once this reading's events are in place (not when a later one took its place).
+    void reload(std::function<void()> read = nullptr);
 
     // Readings finished so far, and the files left out of the last one ("<file>: <why>").
     uint64_t readings() const { return readings_; }

@@ -29,11 +29,16 @@ EventStore::Status EventStore::authorizationStatus() const {
 void EventStore::requestFullAccess(Completion done) {
     if (CalendarFolder::shared().folder()) {
         // The files' access is the folder's: the request looks again (a folder made since is read).
+        // A granted request answers once the folder was read, so the card rebuilt then shows it.
         RunLoop::main().post([done = std::move(done)] {
             auto& files = CalendarFolder::shared();
-            const bool granted = files.status() == Status::fullAccess;
-            if (granted) files.reload();
-            if (done) done(granted, std::nullopt);
+            if (files.status() != Status::fullAccess) {
+                if (done) done(false, std::nullopt);
+                return;
+            }
+            files.reload([done] {
+                if (done) done(true, std::nullopt);
+            });
         });
         return;
     }

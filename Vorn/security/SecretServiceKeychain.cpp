@@ -39,6 +39,18 @@ GList* search(SecretService* service, const std::string& name, std::string& erro
     return items;
 }
 
+// Deletes every item of the list; false (with why) at the first the service refuses.
+bool deleteEach(GList* items, std::string& error) {
+    for (GList* i = items; i; i = i->next) {
+        GError* failure = nullptr;
+        if (!secret_item_delete_sync(SECRET_ITEM(i->data), nullptr, &failure)) {
+            error = take(failure);
+            return false;
+        }
+    }
+    return true;
+}
+
 bool anyLocked(GList* items) {
     for (GList* i = items; i; i = i->next)
         if (secret_item_get_locked(SECRET_ITEM(i->data))) return true;
@@ -108,13 +120,7 @@ Answer SecretServiceKeychain::add(const Item& item) {
     Answer answer = Answer::done;
     GList* old = search(connection_->service, item.service, error_);
     if (secret_collection_get_locked(collection) || anyLocked(old)) answer = Answer::locked;
-    for (GList* i = old; i && answer == Answer::done; i = i->next) {
-        GError* failure = nullptr;
-        if (!secret_item_delete_sync(SECRET_ITEM(i->data), nullptr, &failure)) {
-            error_ = take(failure);
-            answer = Answer::failed;
-        }
-    }
+    else if (!deleteEach(old, error_)) answer = Answer::failed;
     g_list_free_full(old, g_object_unref);
     if (answer == Answer::done) {
         Attributes attributes;
@@ -138,14 +144,7 @@ Answer SecretServiceKeychain::add(const Item& item) {
 Answer SecretServiceKeychain::remove(const std::string& name) {
     GList* items = search(connection_->service, name, error_);
     if (!items) return error_.empty() ? Answer::missing : Answer::failed;
-    Answer answer = anyLocked(items) ? Answer::locked : Answer::done;
-    for (GList* i = items; i && answer == Answer::done; i = i->next) {
-        GError* failure = nullptr;
-        if (!secret_item_delete_sync(SECRET_ITEM(i->data), nullptr, &failure)) {
-            error_ = take(failure);
-            answer = Answer::failed;
-        }
-    }
+    const Answer answer = anyLocked(items) ? Answer::locked : deleteEach(items, error_) ? Answer::done : Answer::failed;
     g_list_free_full(items, g_object_unref);
     return answer;
 }

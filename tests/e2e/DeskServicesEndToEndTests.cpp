@@ -1,9 +1,12 @@
 // The desk services in the running vorn: the weather from loopback services reaching the console bar
-// (in the driver's screenshot and in what the bar and the weather card read), and the wallpaper hot
-// key turning the display's background, also on a display connected later.
+// (in the driver's screenshot and in what the bar and the weather card read), the wallpaper hot
+// key turning the display's background, also on a display connected later, and the calendar card
+// reading the user's calendar files once a sync tool made their folder.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <ctime>
 #include <nlohmann/json.hpp>
 
 #include "Platform/files/AtomicFile.h"
@@ -56,6 +59,17 @@ struct DeskServicesEndToEnd : ::testing::Test {
         return image->bitmap();
     }
 };
+
+// The console bar's stardate ("yy·MMdd") of the local time now.
+std::string stardateNow() {
+    ::tzset();
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d\u00b7%02d%02d", local.tm_year % 100, local.tm_mon + 1, local.tm_mday);
+    return text;
+}
 
 bool near(const Color& a, const Color& b, double tol = 0.06) {
     return std::abs(a.red - b.red) < tol && std::abs(a.green - b.green) < tol && std::abs(a.blue - b.blue) < tol;
@@ -200,6 +214,55 @@ TEST_F(DeskServicesEndToEnd, ADisplayConnectedLaterShowsThePictureTheOthersShow)
     EXPECT_TRUE(test::eventually([&] { return (shown = menuBar(side)) && near(*shown, *tinted, 0.02); }))
         << "the new display shows the same picture; its bar: "
         << (shown ? std::to_string(shown->red) + " " + std::to_string(shown->green) + " " + std::to_string(shown->blue) : "?");
+}
+
+TEST_F(DeskServicesEndToEnd, TheCalendarCardReadsTheCalendarFilesOnceTheirFolderIsThere) {
+    test::ScopedEnv utc{"TZ", "UTC"};
+    const std::string folder = home / "calendars";
+    configure("[calendar]\nfolder = \"" + folder + "\"\n\n[widgets]\noff = [\"cpu\", \"mem\", \"wf\", \"ssd\", \"temp\", \"ai\", "
+              "\"weather\", \"time\"]\n");
+    RunningVorn vorn(home.path());
+    ASSERT_TRUE(vorn.ok());
+    ASSERT_TRUE(started(vorn)) << vorn.log();
+    auto clickOn = [&](const std::string& wanted) {
+        std::optional<json> reading;
+        if (!test::eventually([&] { return (reading = textReading(vorn, wanted)).has_value(); }, 20)) return false;
+        const json frame = (*reading)["frame"];
+        const double x = frame[0].get<double>() + frame[2].get<double>() / 2,
+                     y = frame[1].get<double>() + frame[3].get<double>() / 2;
+        return vorn.ask({{"cmd", "click"}, {"at", {x, y}}}).value("ok", false);
+    };
+    auto shows = [&](const std::string& wanted) {
+        return test::eventually([&] { return textReading(vorn, wanted).has_value(); }, 20);
+    };
+    // The folder is named but not there: the card asks for access.
+    ASSERT_TRUE(clickOn(stardateNow())) << json(texts(vorn)).dump();
+    ASSERT_TRUE(shows("SENSOR ACCESS REQUIRED \u00b7 CALENDAR")) << json(texts(vorn)).dump();
+
+    // A sync tool makes the folder with a calendar of its own: a daily meeting and an all-day event.
+    Paths::makeDirectories(folder + "/work");
+    ASSERT_TRUE(writeFileAtomically(folder + "/work/daily.ics",
+                                    "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:daily@vorn.test\r\n"
+                                    "SUMMARY:Daily sync\r\nDTSTART:20200101T120000Z\r\nDTEND:20200101T123000Z\r\n"
+                                    "RRULE:FREQ=DAILY\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n"));
+    ASSERT_TRUE(writeFileAtomically(folder + "/work/offsite.ics",
+                                    "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:offsite@vorn.test\r\n"
+                                    "SUMMARY:Offsite\r\nDTSTART;VALUE=DATE:20200101\r\nRRULE:FREQ=DAILY\r\n"
+                                    "END:VEVENT\r\nEND:VCALENDAR\r\n"));
+    // INITIATE looks again: the card is built anew with the next three meetings (all-day ones left out).
+    ASSERT_TRUE(clickOn("INITIATE")) << json(texts(vorn)).dump();
+    auto meetings = [&] {
+        int n = 0;
+        for (const auto& text : texts(vorn)) {
+            const std::string t = text.value("text", "");
+            if (t.size() > 17 && t.compare(t.size() - 17, 17, "12:00  Daily sync") == 0) ++n;
+            if (t.find("Offsite") != std::string::npos) return -1;
+        }
+        return n;
+    };
+    EXPECT_TRUE(test::eventually([&] { return meetings() == 3; }, 20)) << json(texts(vorn)).dump() << vorn.log();
+    EXPECT_FALSE(textReading(vorn, "SENSOR ACCESS REQUIRED \u00b7 CALENDAR"));
+    EXPECT_NE(vorn.log().find("calendar: granted=true (status 3)"), std::string::npos) << vorn.log();
 }
 
 }  // namespace

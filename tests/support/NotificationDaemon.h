@@ -70,7 +70,7 @@ inline bool gdbusNotify(const std::string& address, const std::string& app, cons
                         const std::string& body, const std::function<void()>& turn) {
     pid_t pid = startQuietly({"gdbus", "call", "--session", "--dest", "org.freedesktop.Notifications", "--object-path",
                               "/org/freedesktop/Notifications", "--method", "org.freedesktop.Notifications.Notify", app,
-                              "0", "", summary, body, "[]", "{}", "5000"},
+                              "uint32 0", "''", summary, body, "@as []", "@a{sv} {}", "int32 5000"},
                              {"DBUS_SESSION_BUS_ADDRESS=" + address});
     if (pid <= 0) return false;
     int status = 0;
