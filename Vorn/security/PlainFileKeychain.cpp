@@ -43,7 +43,9 @@ bool PlainFileKeychain::exists() const { return ::access(path_.c_str(), F_OK) ==
 
 std::vector<Item> PlainFileKeychain::items() const {
     std::vector<Item> out;
-    for (const auto& item : load(path_)["items"])
+    // The store is held while its items are walked (a walk over a temporary's member dangles).
+    const json store = load(path_);
+    for (const auto& item : store.at("items"))
         if (item.is_object() && !text(item, "service").empty())
             out.push_back({text(item, "service"), text(item, "account"), text(item, "secret")});
     return out;

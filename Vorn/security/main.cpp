@@ -157,6 +157,8 @@ void moveOldItems(SecretServiceKeychain& keychain) {
     PlainFileKeychain old(home());
     if (!old.exists() || keychain.locked()) return;
     const auto items = old.items();
+    // A file with nothing readable in it is kept: it may hold what this version cannot read.
+    if (items.empty()) return;
     for (const auto& item : items) {
         if (keychain.add(item) != Answer::done) {
             std::cerr << "security: could not move \"" << item.service << "\" from " << old.path()

@@ -141,8 +141,8 @@ TEST_F(KeychainInSecretService, ItemsOfTheOldPlainFileAreMovedInAndTheFileRemove
     EXPECT_EQ(filesHolding("old-token-31f0"), std::vector<std::string>{});
 
     // A locked keyring keeps the old file (and its items) for a later run.
-    writeOldStore(R"({"items": [{"service": "LATER", "secret": "later-secret-1"}]})");
     ASSERT_EQ(run({"lock-keychain"}).code, 0);
+    writeOldStore(R"({"items": [{"service": "LATER", "secret": "later-secret-1"}]})");
     EXPECT_EQ(run({"find-generic-password", "-s", "LATER", "-w"}).code, 44);
     EXPECT_TRUE(std::filesystem::exists(home / "Library/Keychains/vorn-login.json"));
 }
