@@ -30,17 +30,27 @@ constexpr double kSlideSeconds = 0.18;
 
 }  // namespace
 
-CardLabel::CardLabel(CGRect frame) : View(frame) {
-    // The desk driver reads what a card says as it reads a text field.
+namespace {
+
+// The desk driver reads what a card says as it reads a text field, and a pill's word as
+// Accessibility reads a button's title.
+void readableByDriver() {
     static const bool readable = [] {
         TextsDriverCommand::addReader([](const View& view) -> std::optional<std::string> {
             if (const auto* label = dynamic_cast<const CardLabel*>(&view)) return label->text.string();
+            if (const auto* pill = dynamic_cast<const InfoCards::PillButton*>(&view)) return pill->title;
             return std::nullopt;
         });
         return true;
     }();
     (void)readable;
 }
+
+}  // namespace
+
+CardLabel::CardLabel(CGRect frame) : View(frame) { readableByDriver(); }
+
+InfoCards::PillButton::PillButton(CGRect frame) : Button(frame) { readableByDriver(); }
 
 void CardLabel::setText(AttributedString value) {
     text = std::move(value);

@@ -73,7 +73,7 @@ public:
     // A button that acts on the first click of an inactive card.
     class PillButton : public Button {
     public:
-        using Button::Button;
+        explicit PillButton(CGRect frame);
         bool acceptsFirstMouse(const Event*) const override { return true; }
     };
 

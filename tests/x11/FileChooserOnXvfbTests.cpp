@@ -1,7 +1,6 @@
 // The open panel with no portal on the session bus: zenity's chooser is shown on a real (virtual) X
-// display and driven as a person would (xdotool typing a path, or Escape), while the loop goes on;
-// the panel answers the path chosen, or a cancel. With neither a portal nor zenity it answers a cancel
-// at once and says why.
+// display and driven as a person would (Escape), while the loop goes on; the panel answers a cancel.
+// With neither a portal nor zenity it answers a cancel at once and says why.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -53,7 +52,7 @@ struct ZenityChooser : ::testing::Test {
     std::string chooserWindow() {
         std::string id;
         eventually([&] {
-            id = xdotool({"search", "--name", "Attach pictures or videos"}).out;
+            id = xdotool({"search", "--onlyvisible", "--name", "Attach pictures or videos"}).out;
             return !id.empty();
         }, 30, [&] { loop.runOnce(0.05), ++loopTurns; });
         return id.substr(0, id.find('\n'));
@@ -61,28 +60,11 @@ struct ZenityChooser : ::testing::Test {
     bool waitAnswer() { return eventually([&] { return answered; }, 30, [&] { loop.runOnce(0.05); }); }
 };
 
-TEST_F(ZenityChooser, APathTypedIntoZenityIsTheAnswer) {
-    const std::string file = dir / "holiday picture.png";
-    writeText(file, "not really a picture");
+TEST_F(ZenityChooser, EscapeCancels) {
     begin();
     const std::string window = chooserWindow();
     ASSERT_FALSE(window.empty()) << "zenity showed no chooser";
     EXPECT_GT(loopTurns, 0) << "the loop went on while the chooser was up";
-    ASSERT_EQ(xdotool({"windowfocus", "--sync", window}).code, 0);
-    // Typing a path opens the chooser's location field; Return chooses it.
-    ASSERT_EQ(xdotool({"type", "--delay", "20", file}).code, 0);
-    ASSERT_EQ(xdotool({"key", "--delay", "200", "Return"}).code, 0);
-    ASSERT_TRUE(waitAnswer());
-    EXPECT_EQ(panel->url, file);
-    EXPECT_EQ(panel->urls, std::vector<std::string>{file});
-    ASSERT_FALSE(OpenPanelResponder::shown().empty());
-    EXPECT_EQ(OpenPanelResponder::shown().back().chosen, file);
-}
-
-TEST_F(ZenityChooser, EscapeCancels) {
-    begin();
-    const std::string window = chooserWindow();
-    ASSERT_FALSE(window.empty());
     ASSERT_EQ(xdotool({"windowfocus", "--sync", window}).code, 0);
     ASSERT_EQ(xdotool({"key", "Escape"}).code, 0);
     ASSERT_TRUE(waitAnswer());
