@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <fstream>
 #include <thread>
 
 #include "e2e/HolderClient.h"
@@ -327,9 +328,21 @@ TEST_F(X11Hostile, TheXServerGoingAwayEndsVornAtOnceWithItsReasonLoggedAndTheHol
     })) << log();
     const pid_t holder = record.value("holder_pid", 0), shell = record.value("pid", 0);
     // The holder and its shell end with the test, whatever it found.
-    std::shared_ptr<void> ended(nullptr, [holder, shell](void*) {
+    // It is waited for: a holder still ending writes its signal log into the test's home after the
+    // home is gone.
+    std::shared_ptr<void> ended(nullptr, [this, holder, shell](void*) {
         if (shell > 1) ::kill(shell, SIGKILL);
         ::kill(holder, SIGTERM);
+        auto gone = [holder] {
+            if (::kill(holder, 0) != 0) return true;
+            std::ifstream stat("/proc/" + std::to_string(holder) + "/stat");
+            std::string line;
+            std::getline(stat, line);
+            const auto close = line.rfind(')');
+            return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
+        };
+        if (!within(5 * timeScale(), gone)) ::kill(holder, SIGKILL);
+        within(5 * timeScale(), gone);
     });
     ASSERT_TRUE(within(20, [&] {
         for (auto& w : ask({{"cmd", "chrome"}}).value("windows", json::array()))
