@@ -32,10 +32,16 @@ std::string errorText(GError* error) {
     return text;
 }
 
-std::string busAddress() {
+std::string busAddress(Bus bus = Bus::session) {
+    if (bus == Bus::system) {
+        const char* address = std::getenv("DBUS_SYSTEM_BUS_ADDRESS");
+        return address && *address ? address : "unix:path=/run/dbus/system_bus_socket";
+    }
     const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
     return address ? address : "";
 }
+
+const char* busName(Bus bus) { return bus == Bus::system ? "system bus" : "session bus"; }
 
 // GLib's main context on its own thread, with a queue of jobs run there in the order given.
 class BusThread {
@@ -60,18 +66,19 @@ public:
     GMainContext* context() const { return context_; }
 
     // Bus thread: the connection to the bus named now, made when there is none or it closed.
-    GDBusConnection* connection(std::string& error) {
-        const std::string address = busAddress();
-        if (connection_ && (address != address_ || g_dbus_connection_is_closed(connection_))) {
-            g_object_unref(connection_);
-            connection_ = nullptr;
+    GDBusConnection* connection(std::string& error, Bus bus = Bus::session) {
+        const std::string address = busAddress(bus);
+        GDBusConnection*& held = connection_[int(bus)];
+        if (held && (address != address_[int(bus)] || g_dbus_connection_is_closed(held))) {
+            g_object_unref(held);
+            held = nullptr;
         }
-        if (!connection_) connection_ = connect(address, error);
-        if (connection_) address_ = address;
-        return connection_;
+        if (!held) held = connect(address, error, bus);
+        if (held) address_[int(bus)] = address;
+        return held;
     }
 
-    static GDBusConnection* connect(const std::string& address, std::string& error) {
+    static GDBusConnection* connect(const std::string& address, std::string& error, Bus bus = Bus::session) {
         if (address.empty()) {
             error = "no session bus (DBUS_SESSION_BUS_ADDRESS is not set)";
             return nullptr;
@@ -82,7 +89,7 @@ public:
             GDBusConnectionFlags(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                  G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
             nullptr, nullptr, &failure);
-        if (!made) error = "no session bus: " + errorText(failure);
+        if (!made) error = std::string("no ") + busName(bus) + ": " + errorText(failure);
         else g_dbus_connection_set_exit_on_close(made, FALSE);
         return made;
     }
@@ -124,8 +131,8 @@ private:
     GMainContext* context_;
     std::mutex mutex_;
     std::deque<std::function<void()>> jobs_;
-    GDBusConnection* connection_ = nullptr;  // bus thread only
-    std::string address_;                    // bus thread only
+    GDBusConnection* connection_[2] = {nullptr, nullptr};  // by Bus; bus thread only
+    std::string address_[2];                                // bus thread only
     std::string uniqueName_;
 };
 
@@ -226,6 +233,11 @@ public:
 
 void call(const std::string& destination, const std::string& path, const std::string& interface,
           const std::string& method, GVariant* parameters, double timeoutSeconds, Done done) {
+    call(Bus::session, destination, path, interface, method, parameters, timeoutSeconds, std::move(done));
+}
+
+void call(Bus bus, const std::string& destination, const std::string& path, const std::string& interface,
+          const std::string& method, GVariant* parameters, double timeoutSeconds, Done done) {
     auto pending = std::make_shared<PendingCall>();
     pending->done = std::move(done);
     pending->poster = RunLoop::main().poster();
@@ -248,12 +260,12 @@ void call(const std::string& destination, const std::string& path, const std::st
         g_source_unref(timer);
 
         std::string error;
-        GDBusConnection* connection = thread.connection(error);
+        GDBusConnection* connection = thread.connection(error, bus);
         if (!connection) {
             pending->answer(nullptr, error);
             return;
         }
-        thread.noteUniqueName(connection);
+        if (bus == Bus::session) thread.noteUniqueName(connection);
         g_dbus_connection_call(
             connection, destination.c_str(), path.c_str(), interface.c_str(), method.c_str(),
             arguments.get(), nullptr, G_DBUS_CALL_FLAGS_NONE,
@@ -273,6 +285,12 @@ void call(const std::string& destination, const std::string& path, const std::st
 std::shared_ptr<Subscription> subscribe(const std::string& interface, const std::string& path,
                                         std::function<void(const Message&)> heard,
                                         std::function<void(const std::string& error)> ready) {
+    return subscribe(Bus::session, "", interface, path, std::move(heard), std::move(ready));
+}
+
+std::shared_ptr<Subscription> subscribe(Bus bus, const std::string& sender, const std::string& interface,
+                                        const std::string& path, std::function<void(const Message&)> heard,
+                                        std::function<void(const std::string& error)> ready) {
     auto subscription = std::make_shared<Subscription>();
     auto raw = subscription->onBus_;
     const Subscription::Heard handed = subscription->heard(std::move(heard));
@@ -280,12 +298,12 @@ std::shared_ptr<Subscription> subscribe(const std::string& interface, const std:
     // The bus thread fills what the handle holds there; a drop's job runs after this one.
     BusThread::shared().post([=] {
         std::string error;
-        GDBusConnection* connection = BusThread::shared().connection(error);
+        GDBusConnection* connection = BusThread::shared().connection(error, bus);
         if (connection) {
-            BusThread::shared().noteUniqueName(connection);
+            if (bus == Bus::session) BusThread::shared().noteUniqueName(connection);
             raw->connection = G_DBUS_CONNECTION(g_object_ref(connection));
             raw->signal = g_dbus_connection_signal_subscribe(
-                connection, nullptr, interface.empty() ? nullptr : interface.c_str(), nullptr,
+                connection, sender.empty() ? nullptr : sender.c_str(), interface.empty() ? nullptr : interface.c_str(), nullptr,
                 path.empty() ? nullptr : path.c_str(), nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
                 [](GDBusConnection*, const gchar* sender, const gchar* objectPath, const gchar* iface,
                    const gchar* member, GVariant* body, gpointer data) {

@@ -5,6 +5,9 @@
 // as a posted job. The bus is the one DBUS_SESSION_BUS_ADDRESS names at the time of the call; a
 // connection is made once per address and made again after it closed.
 //
+// The system bus (DBUS_SYSTEM_BUS_ADDRESS, else the standard socket) is reached the same way, on a
+// connection of its own, for the services of the machine rather than of the desktop (logind).
+//
 // Values cross in GLib's own GVariant: the caller builds the parameters (a floating reference is
 // taken over) and reads the reply inside `done`, which owns it for the call's length only.
 #include <functional>
@@ -29,12 +32,16 @@ struct Message {
     GVariant* body = nullptr;  // may be null; valid inside the handler only
 };
 
+enum class Bus { session, system };
+
 // The answer of a call: `reply` is the tuple of out arguments, or null with `error` saying why.
 using Done = std::function<void(GVariant* reply, const std::string& error)>;
 
 // Calls `method` of `interface` on the object `path` of `destination`. `done` runs on the main loop
 // exactly once.
 void call(const std::string& destination, const std::string& path, const std::string& interface,
+          const std::string& method, GVariant* parameters, double timeoutSeconds, Done done);
+void call(Bus bus, const std::string& destination, const std::string& path, const std::string& interface,
           const std::string& method, GVariant* parameters, double timeoutSeconds, Done done);
 
 // Subscribes to the signals of `interface` (any member when empty) sent to the object `path` (any
@@ -43,6 +50,11 @@ void call(const std::string& destination, const std::string& path, const std::st
 class Subscription;
 std::shared_ptr<Subscription> subscribe(const std::string& interface, const std::string& path,
                                         std::function<void(const Message&)> heard,
+                                        std::function<void(const std::string& error)> ready);
+// The same on `bus`, heard only from `sender` (a well-known name stands for whoever owns it): on the
+// system bus anyone may send a signal, and only the service's own are news.
+std::shared_ptr<Subscription> subscribe(Bus bus, const std::string& sender, const std::string& interface,
+                                        const std::string& path, std::function<void(const Message&)> heard,
                                         std::function<void(const std::string& error)> ready);
 
 // Watches every message that matches one of `rules` (the bus's match-rule texts), on a connection of

@@ -78,6 +78,7 @@ Result<std::shared_ptr<X11Desk>, std::string> X11Desk::start(RunLoop& main, cons
     hooks.pixels = desk->pixels_;
     if (auto router = x11::X11TapRouter::start(desk->x_->displayName(), std::move(hooks))) desk->tapRouter_ = std::move(*router);
     desk->refreshDisplays(false);
+    desk->followLogin();
     desk->adoptExisting();
     std::weak_ptr<X11Desk> weak = desk;
     desk->reader_ = std::thread([raw, weak] { raw->readEvents(weak); });
@@ -176,6 +177,7 @@ Result<void, std::string> X11Desk::becomeManager(bool replace) {
 void X11Desk::stop() {
     if (stopped_) return;
     stopped_ = true;
+    login_.reset();
     stopReader();
     if (pingTimer_) main_.cancel(pingTimer_);
     pingTimer_ = 0;

@@ -42,6 +42,8 @@ typedef struct _XCBKeySymbols xcb_key_symbols_t;
 
 namespace vorn {
 
+class LoginSession;
+
 class X11Desk : public WindowSystem, public WindowBackend, public std::enable_shared_from_this<X11Desk> {
 public:
     struct Options {
@@ -135,7 +137,7 @@ public:
     SkyLightRefusal skyLightRefusal() const override { return SkyLightRefusal::none; }
     void setDefaultMessagingTimeout(double) override {}
     DockPreferences dockPreferences() const override;
-    bool screenLocked() const override { return false; }
+    bool screenLocked() const override { return loginLocked_; }
 
     std::vector<DeskDisplay> displays() const override;
     std::vector<WindowSystemDisplay> displaysWithVisibleFrames() const override;
@@ -325,6 +327,15 @@ private:
     bool screenSaverOn_ = false;
     void watchScreenSaver();
     bool screenSaverEvent(xcb_generic_event_t* event);
+    // The login session's lock and the machine's sleep, from logind (X11DeskLogin.cpp).
+    std::shared_ptr<LoginSession> login_;
+    std::atomic<bool> loginLocked_{false};
+    void followLogin();
+    // What has the displays asleep now: the machine's sleep, their own power saving; main loop only.
+    enum class DisplaySleep : unsigned { system = 1, power = 2 };
+    std::atomic<unsigned> displaySleep_{0};
+    bool displaysAsleep() const { return displaySleep_ != 0; }
+    void setDisplaysAsleep(DisplaySleep source, bool asleep);
     // The thermal state last read from the thermal zones, and when (the run loop's clock).
     mutable std::mutex thermalMutex_;
     mutable std::optional<double> thermalReadAt_;

@@ -180,6 +180,7 @@ std::vector<WindowSystemDisplay> X11Desk::displaysWithVisibleFrames() const {
         }
         if (m.refreshRate) d.refreshRate = *m.refreshRate;
         d.scale = pixels_.scale;
+        d.asleep = displaysAsleep();
         out.push_back({d, pixels_.points(x11::visibleFrame(m, struts, screen))});
     }
     return out;

@@ -21,7 +21,7 @@ json state(X11Desk& desk) {
     out["displays"] = json::array();
     for (auto& d : desk.displaysWithVisibleFrames())
         out["displays"].push_back({{"id", d.display.id}, {"name", d.display.name}, {"frame", rectJson(d.display.frame)},
-                                   {"visible", rectJson(d.visible)}, {"asleep", false}});
+                                   {"visible", rectJson(d.visible)}, {"asleep", d.display.asleep}});
     out["applications"] = json::array();
     for (auto& a : desk.applications())
         out["applications"].push_back({{"pid", a.pid}, {"name", a.name}, {"bundle", a.bundle},
