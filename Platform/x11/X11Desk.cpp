@@ -79,6 +79,7 @@ Result<std::shared_ptr<X11Desk>, std::string> X11Desk::start(RunLoop& main, cons
     if (auto router = x11::X11TapRouter::start(desk->x_->displayName(), std::move(hooks))) desk->tapRouter_ = std::move(*router);
     desk->refreshDisplays(false);
     desk->followLogin();
+    desk->watchDisplayPower();
     desk->adoptExisting();
     std::weak_ptr<X11Desk> weak = desk;
     desk->reader_ = std::thread([raw, weak] { raw->readEvents(weak); });
@@ -181,6 +182,8 @@ void X11Desk::stop() {
     stopReader();
     if (pingTimer_) main_.cancel(pingTimer_);
     pingTimer_ = 0;
+    if (powerTimer_) main_.cancel(powerTimer_);
+    powerTimer_ = 0;
     tapRouter_.reset();  // its grabs go with its connection
     {
         std::lock_guard lock(mutex_);

@@ -29,6 +29,7 @@
 #include "Platform/desk/WindowBackend.h"
 #include "Platform/desk/WindowEventHub.h"
 #include "Platform/desk/WindowSystem.h"
+#include "Platform/x11/DisplayPower.h"
 #include "Platform/x11/MonitorLayout.h"
 #include "Platform/x11/PixelScale.h"
 #include "Platform/x11/SizeHints.h"
@@ -336,6 +337,12 @@ private:
     std::atomic<unsigned> displaySleep_{0};
     bool displaysAsleep() const { return displaySleep_ != 0; }
     void setDisplaysAsleep(DisplaySleep source, bool asleep);
+    // The displays' power saving (DPMS), asked every few seconds (X11DeskPower.cpp); main loop only.
+    x11::DisplayPower displayPower_;
+    unsigned powerQuestion_ = 0;  // the sequence of the question not answered yet; 0: none
+    uint64_t powerTimer_ = 0;
+    void watchDisplayPower();
+    void pollDisplayPower();
     // The thermal state last read from the thermal zones, and when (the run loop's clock).
     mutable std::mutex thermalMutex_;
     mutable std::optional<double> thermalReadAt_;
