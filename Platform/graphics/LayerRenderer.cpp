@@ -297,15 +297,29 @@ void drawLayer(cairo_t* cr, const Layer& model, double parentTime, bool asMask, 
         cairo_restore(cr);
         return;
     }
-    if (kept) {
-        if (const std::optional<CGRect> box = groupDrawingBox(model, *p)) {
-            const double beyond = spread + (shadow ? shadowReach(*p) : 0);
-            cairo_matrix_t drawn;
-            cairo_get_matrix(cr, &drawn);
-            if (std::isfinite(beyond) && !meets(deviceBoxOf(drawn, box->insetBy(-beyond, -beyond), {}), *kept)) {
-                cairo_restore(cr);
-                return;
-            }
+    const std::optional<CGRect> box = groupDrawingBox(model, *p);
+    const double beyond = spread + (shadow ? shadowReach(*p) : 0);
+    if (kept && box) {
+        cairo_matrix_t drawn;
+        cairo_get_matrix(cr, &drawn);
+        if (std::isfinite(beyond) && !meets(deviceBoxOf(drawn, box->insetBy(-beyond, -beyond), {}), *kept)) {
+            cairo_restore(cr);
+            return;
+        }
+    }
+    if (box && spread <= 0 && std::isfinite(beyond)) {
+        // A group is as large as the clip: unclipped, a small translucent or shadowed layer of a
+        // full-screen window would clear, fill and blend a picture of the whole window. The clip is
+        // the box rounded out to whole device pixels, so it never thins the layer's own soft edges.
+        cairo_matrix_t drawn;
+        cairo_get_matrix(cr, &drawn);
+        const KeptBox device = deviceBoxOf(drawn, box->insetBy(-beyond, -beyond), {});
+        if (std::isfinite(device.x0 + device.y0 + device.x1 + device.y1)) {
+            const double x0 = std::floor(device.x0) - 1, y0 = std::floor(device.y0) - 1;
+            cairo_identity_matrix(cr);
+            cairo_rectangle(cr, x0, y0, std::ceil(device.x1) + 1 - x0, std::ceil(device.y1) + 1 - y0);
+            cairo_clip(cr);
+            cairo_set_matrix(cr, &drawn);
         }
     }
     if (spread > 0) {

@@ -230,10 +230,11 @@ void DisplayPainter::paintForeignWindow(GraphicsContext& ctx, const ServerWindow
     ctx.restoreGState();
 }
 
-bool DisplayPainter::paintOwnWindow(uint32_t number, GraphicsContext& ctx) {
+bool DisplayPainter::paintOwnWindow(uint32_t number, GraphicsContext& ctx, bool ontoClear) {
     Window* w = Application::shared().windowWithNumber(number);
     if (!w || !w->isVisible()) return false;
-    w->drawInto(ctx);
+    if (ontoClear) w->drawIntoClear(ctx);
+    else w->drawInto(ctx);
     return true;
 }
 

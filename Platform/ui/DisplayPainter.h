@@ -23,8 +23,10 @@ void paint(GraphicsContext& ctx, const CGRect& deskFrame, const std::vector<Serv
 void paintForeignWindow(GraphicsContext& ctx, const ServerWindow& window);
 
 // One window of this application, in a context whose origin is the window's top-left corner; false
-// when the application has no such window on screen.
-bool paintOwnWindow(uint32_t number, GraphicsContext& ctx);
+// when the application has no such window on screen. `ontoClear`: the target holds nothing yet (a
+// fresh picture of the window alone), so an opaque window is drawn straight into it rather than
+// through a group of its whole size.
+bool paintOwnWindow(uint32_t number, GraphicsContext& ctx, bool ontoClear = false);
 
 // Where each visible status item sits in the menu bar `bar` (desk coordinates): the first item made
 // at the right end, each later one to the left of the one before.

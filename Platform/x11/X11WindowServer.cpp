@@ -676,7 +676,7 @@ Bitmap X11WindowServer::picture(Surface& s, bool& drawn) {
     painting_ = true;
     switch (s.kind) {
         case Kind::kit:
-            drawn = DisplayPainter::paintOwnWindow(s.window.number, ctx);
+            drawn = DisplayPainter::paintOwnWindow(s.window.number, ctx, true);  // a fresh, clear picture
             break;
         case Kind::menuBar:
             ctx.setFillColor(kMenuBarColor);

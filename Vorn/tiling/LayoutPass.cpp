@@ -138,7 +138,8 @@ void WindowManager::applyLayout(DisplayState& display, bool animated, bool persi
                 animator->write(id, record.element, FrameConversion::origin(target), FrameConversion::size(target));
             if (animator->onSettled) animator->onSettled(id);
         };
-        if (!animated || snap) {
+        if (!animated || snap || record.placeAtOnce) {
+            record.placeAtOnce = false;
             writeNow();
             continue;
         }

@@ -69,9 +69,14 @@ void BackendWindows::appeared(uint32_t window, pid_t pid) {
                       Rect{client->frame.minX(), client->frame.minY(), client->frame.width(), client->frame.height()},
                       client->title};
     if (wm.consider(probe, pid, name, app->bundleIdentifier, actor)) return;  // not shown yet: the observation looks again
-    if (!wm.windows.count(WindowID(window))) return;
+    auto taken = wm.windows.find(WindowID(window));
+    if (taken == wm.windows.end()) return;
     wm.observation->observeWindowWhenReady(element, pid);
+    // Its map request is held until now, so it appears in its slot rather than sliding there from
+    // where the client asked; the windows making room for it slide as usual.
+    taken->second.placeAtOnce = true;
     wm.layoutNow();
+    if (auto still = wm.windows.find(WindowID(window)); still != wm.windows.end()) still->second.placeAtOnce = false;
 }
 
 void BackendWindows::gone(uint32_t window) {

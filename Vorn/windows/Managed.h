@@ -36,6 +36,9 @@ struct Managed {
     int shortReads = 0;
     std::optional<CGSize> shortSize;
     std::optional<double> cornerRadius;
+    // Taken in the turn of its map request: the next layout writes it straight into its slot, as it
+    // was never shown anywhere to slide from.
+    bool placeAtOnce = false;
 };
 
 }  // namespace vorn

@@ -72,6 +72,25 @@ TEST_F(BackendWindowsTest, ANewWindowIsTakenTiledAndWrittenInTheTurnItAppearsAnd
     EXPECT_FALSE(wm->windows.count(second));
 }
 
+// With slides on, the new window is still written straight to its slot in its own turn: it was never
+// shown anywhere else (the manager holds its map request), so there is nothing to slide from.
+TEST_F(BackendWindowsTest, WithSlidesOnANewWindowIsShownStraightInItsSlot) {
+    desk->setAnswersFromMemory(true);
+    UserDefaults::standard().setBool("snap.windows", false);
+    pid_t early = launchApp("Early");
+    uint32_t first = openWindow(early, CGRect(100, 100, 500, 400));
+    startDesk(2);
+    ASSERT_TRUE(wm->backendWindows->active());
+
+    uint32_t second = openWindow(early, CGRect(300, 200, 400, 300));
+    ASSERT_TRUE(tiled(second)) << log.dump();
+    EXPECT_EQ(frameOf(second), slotOf(second)) << "the new window was slid rather than shown in its slot";
+    EXPECT_FALSE(wm->animator->tweens.count(second));
+    advance(*wm, 1);
+    EXPECT_EQ(frameOf(first), slotOf(first));
+    EXPECT_EQ(frameOf(second), slotOf(second));
+}
+
 // An application launched after start whose first window appears at once is discovered then; the
 // window, taken before the application's observer was registered on its actor, has its own
 // notifications registered once the observer is there: a move it makes by itself is heard.
