@@ -2,8 +2,9 @@
 // through Accessibility, as the window manager applies a dwindle arrangement — on the simulated desk
 // and on the X11 desk (a private Xvfb with 20 real client windows; the pass ends when the server has
 // applied it), and on the X11 desk again through its typed interface (one frame a window, as the window
-// manager writes there now). Passes alternate between two arrangements so every write moves its
-// window; the desks are measured in one run and the ratios printed.
+// manager writes there now), and the same configures sent bare on the desk's connection: the server's
+// floor, which an in-memory desk does not pay. Passes alternate between two arrangements so every
+// write moves its window; the desks are measured in one run and the ratios printed.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -137,6 +138,23 @@ void BM_LayoutPassX11Typed(benchmark::State& state) {
 }
 BENCHMARK(BM_LayoutPassX11Typed)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
+// The floor under both: the same configures sent straight on the desk's own connection, with none of
+// the desk's bookkeeping, and one flush. What is left above it is the desk's own cost.
+void BM_LayoutPassBareXcb(benchmark::State& state) {
+    runX11(state, [](X11Desk& desk, const std::vector<AXUIElementRef>& windows, const std::vector<CGRect>& frames) {
+        xcb_connection_t* c = desk.connection().raw();
+        const uint16_t mask = XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT;
+        for (size_t i = 0; i < windows.size(); ++i) {
+            const CGRect& f = frames[i];
+            const uint32_t values[] = {uint32_t(int32_t(f.minX())), uint32_t(int32_t(f.minY())), uint32_t(f.width()),
+                                       uint32_t(f.height())};
+            xcb_configure_window(c, windows[i]->window, mask, values);
+        }
+        xcb_flush(c);
+    });
+}
+BENCHMARK(BM_LayoutPassBareXcb)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -147,5 +165,7 @@ int main(int argc, char** argv) {
                        "BM_LayoutPassSimulated/min_time:1.000");
         reporter.ratio("layout pass of 20 windows, X11 typed / simulated", "BM_LayoutPassX11Typed/min_time:1.000",
                        "BM_LayoutPassSimulated/min_time:1.000");
+        reporter.ratio("layout pass of 20 windows, X11 typed / bare configures", "BM_LayoutPassX11Typed/min_time:1.000",
+                       "BM_LayoutPassBareXcb/min_time:1.000");
     });
 }
