@@ -61,6 +61,11 @@ CloudflareAPIClient::Settings CloudflareAPIClient::standard() {
     return s;
 }
 
+std::string CloudflareAPIClient::keychainCommand() {
+    const std::string tool = standard().securityTool;
+    return tool == "/usr/bin/security" ? "security" : tool;
+}
+
 Cloudflare::Origins CloudflareAPIClient::origins() { return {kCloudflareDash, kCloudflareZeroTrust}; }
 
 bool CloudflareAPIClient::trustedBase(const std::string& base) {
@@ -238,7 +243,9 @@ bool CloudflareAPIClient::readToken(Cloudflare::Snapshot& s) {
     }
     s.denied["TOKEN"] = status == 36   ? Cloudflare::keychainLocked
                         : status == 44 ? "no CLOUDFLARE_API_TOKEN in the Keychain"
-                                       : "Keychain read failed (security exit " + std::to_string(status) + ")";
+                        : status == 53 && settings_.securityTool != "/usr/bin/security"
+                            ? Cloudflare::noSecretService
+                            : "Keychain read failed (security exit " + std::to_string(status) + ")";
     return false;
 }
 

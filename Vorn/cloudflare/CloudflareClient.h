@@ -56,6 +56,9 @@ public:
     };
     // The build's API base ("cloudflare.api" in the user defaults overrides it) and keychain tool.
     static Settings standard();
+    // The keychain tool as the user types it in a shell: "security" where the system has it, else
+    // the path of vorn-security beside the program.
+    static std::string keychainCommand();
     // The dashboard's origins (build settings).
     static Cloudflare::Origins origins();
 

@@ -16,6 +16,7 @@
 #include "Platform/ui/Event.h"
 #include "Platform/ui/URLOpener.h"
 #include "Vorn/VornVersion.h"
+#include "Vorn/cloudflare/CloudflareClient.h"
 #include "Vorn/theme/SkinDrawing.h"
 #include "VornCore/cloudflare/CloudflareDashboard.h"
 #include "Vorn/theme/Theme.h"
@@ -191,7 +192,7 @@ void CloudflareView::unlinked(double W, double H) {
     }
     text("NO SUBSPACE LINK \u2014 " + Cloudflare::noLinkReason(*s).value_or(""), CGRect(38, 82, T, 22), 17, amber(),
          TextAlignment::left, false, false);
-    const auto advice = Cloudflare::noLinkAdvice(*s);
+    const auto advice = Cloudflare::noLinkAdvice(*s, CloudflareAPIClient::keychainCommand());
     text(advice.instruction, CGRect(38, 118, T, 18), 13, colour(Cloudflare::Role::text), TextAlignment::left, false, false);
     text(advice.command, CGRect(38, 142, T, 20), 14, colour(Cloudflare::Role::primary), TextAlignment::left, true, false);
     text(advice.note, CGRect(38, 168, T, 16), 11, colour(Cloudflare::Role::text).withAlpha(0.6), TextAlignment::left,

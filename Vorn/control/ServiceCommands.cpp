@@ -23,9 +23,9 @@ double wallNow() {
 
 // Refused `cloudflare open`: how to store the token it needs.
 CommandResult noToken() {
-    return CommandResult::refusal(ReplyCode::notFound,
-                                  "no CLOUDFLARE_API_TOKEN in the login Keychain \u2014 security "
-                                  "add-generic-password -s CLOUDFLARE_API_TOKEN -a \"$USER\" -w");
+    return CommandResult::refusal(ReplyCode::notFound, "no CLOUDFLARE_API_TOKEN in the login Keychain \u2014 " +
+                                                           CloudflareAPIClient::keychainCommand() +
+                                                           " add-generic-password -s CLOUDFLARE_API_TOKEN -a \"$USER\" -w");
 }
 
 }  // namespace

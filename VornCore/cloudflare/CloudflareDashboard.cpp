@@ -292,12 +292,17 @@ std::optional<std::string> noLinkReason(const Snapshot& s) {
     return std::nullopt;
 }
 
-NoLinkAdvice noLinkAdvice(const Snapshot& s) {
-    if (auto token = s.denied.find("TOKEN"); token != s.denied.end() && token->second == keychainLocked)
-        return {"Unlock your login Keychain (the token is already in it), then REFRESH:", "security unlock-keychain",
+NoLinkAdvice noLinkAdvice(const Snapshot& s, const std::string& tool) {
+    const auto token = s.denied.find("TOKEN");
+    if (token != s.denied.end() && token->second == keychainLocked)
+        return {"Unlock your login Keychain (the token is already in it), then REFRESH:", tool + " unlock-keychain",
                 "It asks for the keychain's password \u2014 the token stays where it is."};
+    if (token != s.denied.end() && token->second == noSecretService)
+        return {"Start a Secret Service (GNOME Keyring, or KeePassXC with it on), store the token, then REFRESH:",
+                "gnome-keyring-daemon --start --components=secrets",
+                "Vorn keeps secrets only in a Secret Service \u2014 never in a plain file."};
     return {"Store an API token (read-only is enough) in your login Keychain, then REFRESH:",
-            "security add-generic-password -s CLOUDFLARE_API_TOKEN -a \"$USER\" -w",
+            tool + " add-generic-password -s CLOUDFLARE_API_TOKEN -a \"$USER\" -w",
             "-w with no value prompts for it \u2014 the token never lands in your shell history."};
 }
 

@@ -73,13 +73,17 @@ bool noAccess(Section section, const Snapshot& s);
 std::optional<std::string> noLinkReason(const Snapshot& s);
 // The reason a token read gives when the keychain holds the token but is locked.
 inline constexpr const char* keychainLocked = "Keychain locked";
+// The reason a token read gives where the keychain tool has no store at all: on a Linux desktop, no
+// Secret Service on the session bus (the tool keeps nothing in the clear instead).
+inline constexpr const char* noSecretService = "no Secret Service on this desktop to keep the token in";
 // What the no-link screen tells the user to do: its instruction line, the shell command and the
-// note under it. A locked keychain already holds the token and only wants unlocking; any other
-// reason wants a (new) token stored.
+// note under it. A locked keychain already holds the token and only wants unlocking; without a
+// Secret Service one must be started first; any other reason wants a (new) token stored. `tool` is
+// the keychain tool the token is read with, as the user types it.
 struct NoLinkAdvice {
     std::string instruction, command, note;
 };
-NoLinkAdvice noLinkAdvice(const Snapshot& s);
+NoLinkAdvice noLinkAdvice(const Snapshot& s, const std::string& tool = "security");
 // A tunnel whose status is neither exactly "healthy" nor exactly "inactive".
 bool tunnelTrouble(const Snapshot& s);
 // The rail colour of a section; usage turns amber when a meter of the held snapshot is at 80 % or

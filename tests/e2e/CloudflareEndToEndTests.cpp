@@ -176,7 +176,7 @@ TEST_F(CloudflareEndToEnd, ALockedKeychainAndARefusedTokenShowOnTheTile) {
     EXPECT_TRUE(test::eventually([&] { return tileSays("NO SUBSPACE LINK \u2014 KEYCHAIN LOCKED"); }, 20)) << vorn.log();
     // The token is in the keychain already: the tile says to unlock it, not to store one.
     EXPECT_TRUE(tileSays("UNLOCK YOUR LOGIN KEYCHAIN (THE TOKEN IS ALREADY IN IT), THEN REFRESH:"));
-    EXPECT_TRUE(tileSays("security unlock-keychain"));
+    EXPECT_TRUE(tileSays(tool + " unlock-keychain")) << "the command names the keychain tool this machine has";
     EXPECT_FALSE(tileSays("STORE AN API TOKEN (READ-ONLY IS ENOUGH) IN YOUR LOGIN KEYCHAIN, THEN REFRESH:"));
 
     ASSERT_EQ(keychain({"unlock-keychain"}), 0);

@@ -163,6 +163,7 @@ TEST_F(CloudflareClientTest, EveryTokenReasonAndNoRequestWithoutAToken) {
     const Case cases[] = {
         {"no item", "exit 44", true, "no CLOUDFLARE_API_TOKEN in the Keychain"},
         {"locked", "exit 36", true, "Keychain locked"},
+        {"no Secret Service", "exit 53", true, "no Secret Service on this desktop to keep the token in"},
         {"another failure", "exit 3", true, "Keychain read failed (security exit 3)"},
         {"hangs past the limit", "sleep 10", true, "Keychain read failed (security exit 124)"},
         {"cannot start", "exit 0", false, "Keychain read failed (security exit 126)"},

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Vorn/cloudflare/CloudflareClient.h"
 #include "Vorn/control/DeferredReply.h"
 #include "Vorn/control/ServiceVerbs.h"
 #include "Vorn/tiles/DeskServiceParts.h"
@@ -43,9 +44,10 @@ void check(ServiceDesk& t, const std::string& verb, const std::vector<Expect>& t
 TEST_F(ServiceVerbs, Cloudflare) {
     startManager();
     cloudflare->token = false;
-    const std::string keychain =
-        "\"no CLOUDFLARE_API_TOKEN in the login Keychain \u2014 security add-generic-password -s CLOUDFLARE_API_TOKEN "
-        "-a \\\"$USER\\\" -w\"";
+    // The command names the keychain tool this machine has (vorn-security beside the program on Linux).
+    const std::string keychain = "\"no CLOUDFLARE_API_TOKEN in the login Keychain \u2014 " +
+                                 CloudflareAPIClient::keychainCommand() +
+                                 " add-generic-password -s CLOUDFLARE_API_TOKEN -a \\\"$USER\\\" -w\"";
     const std::string closed = R"({"token_present":false,"open":false,"scanning":false})";
     check(*this, "cloudflare",
           {{{"open"}, false, 4, keychain},

@@ -318,5 +318,20 @@ TEST(CloudflareDashboardRules, NoLinkAdviceUnlocksALockedKeychainAndStoresOtherw
     }
 }
 
+// Where the keychain tool is not the system's, the commands name the one that is there; without a
+// Secret Service, storing a token would fail too: the screen says to start one first.
+TEST(CloudflareDashboardRules, NoLinkAdviceNamesTheToolThereAndAMissingSecretService) {
+    const std::string tool = "/opt/vorn/bin/vorn-security";
+    Snapshot s;
+    s.denied["TOKEN"] = "no CLOUDFLARE_API_TOKEN in the Keychain";
+    EXPECT_EQ(noLinkAdvice(s, tool).command, tool + " add-generic-password -s CLOUDFLARE_API_TOKEN -a \"$USER\" -w");
+    s.denied["TOKEN"] = keychainLocked;
+    EXPECT_EQ(noLinkAdvice(s, tool).command, tool + " unlock-keychain");
+    s.denied["TOKEN"] = noSecretService;
+    const NoLinkAdvice advice = noLinkAdvice(s, tool);
+    EXPECT_TRUE(advice.instruction.starts_with("Start a Secret Service")) << advice.instruction;
+    EXPECT_EQ(advice.command, "gnome-keyring-daemon --start --components=secrets");
+}
+
 }  // namespace
 }  // namespace vorn::Cloudflare
