@@ -20,6 +20,7 @@
 #include "e2e/TmuxPane.h"
 #include "support/ProjectFolders.h"
 #include "support/TestSupport.h"
+#include "x11/XvfbServer.h"
 
 namespace vorn {
 namespace {
@@ -127,6 +128,66 @@ TEST(TerminalHostsEndToEnd, AgentsInTmuxPanes) {
     EXPECT_EQ(resumed["sessionId"], cartAgent["sessionId"]);
     EXPECT_NE(readWholeFile(tuiLog).value_or("").find("argv: --resume " + cartAgent.value("sessionId", "")),
               std::string::npos)
+        << readWholeFile(tuiLog).value_or("");
+}
+
+// The same agent in a kitty window with remote control on (a private virtual display for kitty alone,
+// the desk stays simulated; the agent runs with the desk's home): linked, it is a KITTY tab that takes
+// lines; moved into Vorn, its window closes and the same conversation goes on in a holder.
+TEST(TerminalHostsEndToEnd, AnAgentInKittyIsMovedIntoVorn) {
+    test::AgentsHome agents{"vorn-kitty-host"};
+    ASSERT_TRUE(agents.ready);
+    ASSERT_TRUE(test::XvfbServer::available());
+    test::TempDir& home = agents.home;
+    ASSERT_TRUE(writeFileAtomically(home.path() + "/Library/Preferences/com.telvane.vorn.json", R"({"hail.undoSeconds": 0})",
+                                    {.createParents = 0700}));
+    const std::string sessions = home.path() + "/Library/Application Support/Vorn/sessions";
+    test::RecordedSessionsEnd cleanup{{sessions, home.path() + "/.claude/sessions"}};
+    test::ProjectFolders projectsDir;
+    const std::string cart = projectsDir.path() + "/cart";
+    ASSERT_TRUE(Paths::makeDirectories(cart));
+
+    RunningVorn vorn(home.path());
+    ASSERT_TRUE(vorn.ok());
+    ASSERT_TRUE(test::eventually([&] { return vorn.log().find("managing ") != std::string::npos; }, 20)) << vorn.log();
+    test::XvfbServer x;
+    ASSERT_TRUE(x.ok());
+    const std::string socket = "unix:" + home.path() + "/kitty.sock";
+    auto kitty = x.start({"/usr/bin/kitty", "--config", "NONE", "-o", "allow_remote_control=yes", "--listen-on", socket,
+                          "--directory", cart, "/usr/bin/env", "HOME=" + home.path(), "/bin/sh", "-c", "exec claude"});
+    json agent;
+    ASSERT_TRUE(test::eventually([&] {
+        auto found = liveSessionIn(home.path(), cart);
+        if (found) agent = *found;
+        return found.has_value();
+    }, 30)) << readWholeFile(home.path() + "/tui.log").value_or("");
+    const std::string pid = std::to_string(agent.value("pid", 0));
+
+    json linked;
+    ASSERT_TRUE(test::eventually([&] { return (linked = termVerb({"link", pid})).contains("linked"); }, 20)) << linked;
+    EXPECT_EQ(linked["host"], "KITTY") << linked;
+    EXPECT_EQ(linked["hail"], true) << linked;
+    // A line from the tab reaches the agent through kitty's remote control.
+    EXPECT_TRUE(termVerb({"hail", pid, "hello from vorn"}).contains("status")) << vorn.log();
+    const std::string tuiLog = home.path() + "/tui.log";
+    ASSERT_TRUE(test::eventually([&] {
+        return readWholeFile(tuiLog).value_or("").find("line: hello from vorn") != std::string::npos;
+    }, 20)) << vorn.log();
+
+    const json moved = termVerb({"move", pid, "--yes"});
+    EXPECT_EQ(moved.value("status", ""), "moving \u2014 see vorn.log") << moved;
+    ASSERT_TRUE(test::eventually([&] { return vorn.log().find("KITTY \u2192 Vorn") != std::string::npos; }, 60))
+        << vorn.log();
+    // Its only window closed, kitty itself ends.
+    EXPECT_TRUE(test::eventually([&] { return !kitty->running(); }, 20)) << vorn.log();
+    json resumed;
+    ASSERT_TRUE(test::eventually([&] {
+        auto r = liveSessionIn(home.path(), cart);
+        if (r) resumed = *r;
+        return r && r->value("pid", 0) != agent.value("pid", 0);
+    }, 30)) << vorn.log();
+    EXPECT_EQ(resumed["sessionId"], agent["sessionId"]);
+    EXPECT_NE(readWholeFile(tuiLog).value_or("").find("argv: --resume " + agent.value("sessionId", "")), std::string::npos)
         << readWholeFile(tuiLog).value_or("");
 }
 
