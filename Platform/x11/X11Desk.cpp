@@ -179,6 +179,7 @@ void X11Desk::stop() {
     if (stopped_) return;
     stopped_ = true;
     login_.reset();
+    dropDesktopPicture();
     stopReader();
     if (pingTimer_) main_.cancel(pingTimer_);
     pingTimer_ = 0;

@@ -343,6 +343,13 @@ private:
     uint64_t powerTimer_ = 0;
     void watchDisplayPower();
     void pollDisplayPower();
+    // The desktop picture: the root's background pixmap and each display's picture (X11DeskPicture.cpp).
+    mutable std::mutex pictureMutex_;
+    xcb_pixmap_t rootPicture_ = 0;
+    CGSize rootPictureSize_{};
+    std::map<uint32_t, std::string> pictures_;
+    std::string desktopPictureOf(uint32_t id) const;
+    void dropDesktopPicture();
     // The thermal state last read from the thermal zones, and when (the run loop's clock).
     mutable std::mutex thermalMutex_;
     mutable std::optional<double> thermalReadAt_;

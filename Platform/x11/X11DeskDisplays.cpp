@@ -181,13 +181,10 @@ std::vector<WindowSystemDisplay> X11Desk::displaysWithVisibleFrames() const {
         if (m.refreshRate) d.refreshRate = *m.refreshRate;
         d.scale = pixels_.scale;
         d.asleep = displaysAsleep();
+        d.desktopPicture = desktopPictureOf(m.id);
         out.push_back({d, pixels_.points(x11::visibleFrame(m, struts, screen))});
     }
     return out;
-}
-
-Result<void, std::string> X11Desk::setDesktopPicture(uint32_t, const std::string&) {
-    return unexpected(std::string("desktop pictures are not set on the X11 desk"));
 }
 
 int X11Desk::thermalState() const {
