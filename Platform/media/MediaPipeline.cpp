@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <vector>
 
 #include "Platform/log/SystemLog.h"
 #include "Platform/media/GstFrame.h"
@@ -48,6 +49,7 @@ struct MediaPipeline::Shared {
     std::weak_ptr<MediaPipeline> owner;
     GstElement* pipeline = nullptr;
     GstElement* frameFilter = nullptr;
+    int boxWidth = 0, boxHeight = 0;  // the pixels frames are scaled to (zero: the video's own)
 
     std::mutex mutex;
     Bitmap newest;
@@ -143,21 +145,35 @@ GstBusSyncReply onBus(GstBus*, GstMessage* message, gpointer data) {
 
 GstElement* make(const char* factory) { return gst_element_factory_make(factory, nullptr); }
 
-// The video end: converted to BGRx and scaled to the view's box (with black bars) on GStreamer's
-// threads, so the loop only copies pixels to the screen.
+// The caps the app sink takes: BGRx (cairo's RGB24), square pixels, the box's size when one is set.
+GstCaps* frameCaps(int width, int height) {
+    GstCaps* caps = gst_caps_from_string("video/x-raw,format=BGRx,pixel-aspect-ratio=1/1");
+    if (width > 0 && height > 0) gst_caps_set_simple(caps, "width", G_TYPE_INT, width, "height", G_TYPE_INT, height, nullptr);
+    return caps;
+}
+
+// The video end: converted to BGRx and scaled to the view's box (with black bars) in one pass on
+// GStreamer's threads, so a 1080p frame is read once and only the view's pixels are written; the
+// loop then only copies pixels to the screen. Where the one-pass element is missing, converting
+// and scaling are two.
 GstElement* videoSink(const std::shared_ptr<MediaPipeline::Shared>& shared) {
-    GstElement* bin = gst_bin_new("vorn-video");
-    GstElement* convert = make("videoconvert");
-    GstElement* scale = make("videoscale");
+    std::vector<GstElement*> chain;
+    if (GstElement* both = make("videoconvertscale")) {
+        chain.push_back(both);
+    } else {
+        chain.push_back(make("videoconvert"));
+        chain.push_back(make("videoscale"));
+    }
     GstElement* filter = make("capsfilter");
     GstElement* sink = make("appsink");
-    if (!convert || !scale || !filter || !sink) {
-        for (GstElement* e : {convert, scale, filter, sink})
+    chain.push_back(filter);
+    chain.push_back(sink);
+    if (std::find(chain.begin(), chain.end(), nullptr) != chain.end()) {
+        for (GstElement* e : chain)
             if (e) gst_object_unref(e);
-        gst_object_unref(bin);
         return nullptr;
     }
-    GstCaps* caps = gst_caps_from_string("video/x-raw,format=BGRx,pixel-aspect-ratio=1/1");
+    GstCaps* caps = frameCaps(shared->boxWidth, shared->boxHeight);
     g_object_set(filter, "caps", caps, nullptr);
     gst_caps_unref(caps);
     g_object_set(sink, "max-buffers", 2u, "drop", TRUE, "sync", TRUE, "qos", TRUE, "enable-last-sample", FALSE, nullptr);
@@ -165,9 +181,10 @@ GstElement* videoSink(const std::shared_ptr<MediaPipeline::Shared>& shared) {
     callbacks.new_preroll = onPreroll;
     callbacks.new_sample = onSample;
     gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, new std::shared_ptr<MediaPipeline::Shared>(shared), dropShared);
-    gst_bin_add_many(GST_BIN(bin), convert, scale, filter, sink, nullptr);
-    gst_element_link_many(convert, scale, filter, sink, nullptr);
-    GstPad* pad = gst_element_get_static_pad(convert, "sink");
+    GstElement* bin = gst_bin_new("vorn-video");
+    for (GstElement* e : chain) gst_bin_add(GST_BIN(bin), e);
+    for (size_t i = 0; i + 1 < chain.size(); ++i) gst_element_link(chain[i], chain[i + 1]);
+    GstPad* pad = gst_element_get_static_pad(chain.front(), "sink");
     gst_element_add_pad(bin, gst_ghost_pad_new("sink", pad));
     gst_object_unref(pad);
     shared->frameFilter = filter;
@@ -206,9 +223,12 @@ MediaPipeline::MediaPipeline(std::string path, RunLoop& loop)
     shared_->poster = loop.poster();
 }
 
-std::shared_ptr<MediaPipeline> MediaPipeline::open(const std::string& path, RunLoop& loop) {
+std::shared_ptr<MediaPipeline> MediaPipeline::open(const std::string& path, RunLoop& loop, int frameWidth, int frameHeight) {
     std::shared_ptr<MediaPipeline> self(new MediaPipeline(path, loop));
     self->shared_->owner = self;
+    // Read by the media thread only once it runs the opening below.
+    self->shared_->boxWidth = std::max(0, frameWidth);
+    self->shared_->boxHeight = std::max(0, frameHeight);
     self->start();
     return self;
 }
@@ -342,10 +362,11 @@ void MediaPipeline::setLoops(bool loops) { loops_ = loops; }
 
 void MediaPipeline::setFrameBox(int width, int height) {
     thread_->run([shared = shared_, width, height] {
+        if (width == shared->boxWidth && height == shared->boxHeight) return;
+        shared->boxWidth = width;
+        shared->boxHeight = height;
         if (!shared->frameFilter) return;
-        GstCaps* caps = gst_caps_from_string("video/x-raw,format=BGRx,pixel-aspect-ratio=1/1");
-        if (width > 0 && height > 0)
-            gst_caps_set_simple(caps, "width", G_TYPE_INT, width, "height", G_TYPE_INT, height, nullptr);
+        GstCaps* caps = frameCaps(width, height);
         g_object_set(shared->frameFilter, "caps", caps, nullptr);
         gst_caps_unref(caps);
     });

@@ -34,8 +34,11 @@ public:
     static void setAudioOutput(const std::string& output);
     static std::string audioOutput();
 
-    // Starts opening `path` (a local file); it prerolls paused unless play() is called.
-    static std::shared_ptr<MediaPipeline> open(const std::string& path, RunLoop& loop = RunLoop::main());
+    // Starts opening `path` (a local file); it prerolls paused unless play() is called. Its frames
+    // come scaled to fit `frameWidth` × `frameHeight` pixels from the first (zero: the video's own
+    // size; see setFrameBox).
+    static std::shared_ptr<MediaPipeline> open(const std::string& path, RunLoop& loop = RunLoop::main(), int frameWidth = 0,
+                                               int frameHeight = 0);
     ~MediaPipeline();
     MediaPipeline(const MediaPipeline&) = delete;
     MediaPipeline& operator=(const MediaPipeline&) = delete;

@@ -10,6 +10,7 @@
 #include "Platform/graphics/GraphicsContext.h"
 #include "Platform/graphics/Path.h"
 #include "Platform/ui/Event.h"
+#include "Platform/ui/Window.h"
 #include "VornCore/text/Url.h"
 
 namespace vorn {
@@ -53,7 +54,11 @@ void MediaPlayerView::setPlayerURL(const std::string& url) {
         record().push_back("url " + url);
         auto parsed = Url::parse(url);
         const std::string path = parsed && parsed->isFile() ? parsed->path() : url;
-        pipeline_ = MediaPipeline::open(path, *loop_);
+        // The first frame already comes at the view's pixel size: none is scaled on the loop.
+        const double scale = window() && window()->screen() ? window()->screen()->backingScaleFactor : 1;
+        boxWidth_ = static_cast<int>(std::lround(bounds().width() * scale));
+        boxHeight_ = static_cast<int>(std::lround(bounds().height() * scale));
+        pipeline_ = MediaPipeline::open(path, *loop_, boxWidth_, boxHeight_);
         pipeline_->onChange = [this] { setNeedsDisplay(); };
     }
     setNeedsDisplay();

@@ -78,6 +78,21 @@ TEST_F(MediaPlayerViewTest, TheWindowShowsTheClipsColoursAndTheControlsDriveIt) 
     EXPECT_FALSE(player->isPlaying());
 }
 
+// The loop never scales a frame: the first one handed over, before the view has ever drawn, is
+// already at the view's size in the screen's pixels (the clip is half that size), bars and all.
+TEST_F(MediaPlayerViewTest, TheFirstFrameComesAtTheViewsPixelSizeBeforeAnyDrawing) {
+    const std::string path = makeClip(clips.path(), clipNamed("h264-aac.mov"));
+    ASSERT_FALSE(path.empty());
+    ASSERT_TRUE(window->screen().has_value());
+    const double scale = window->screen()->backingScaleFactor;
+    player->setPlayerURL(Url::file(path).absolute());
+    player->play();
+    ASSERT_TRUE(pump([&] { return player->pipeline()->framesShown() > 0; }));
+    const Bitmap& first = player->pipeline()->frame();
+    EXPECT_EQ(first.width(), static_cast<int>(320 * scale));
+    EXPECT_EQ(first.height(), static_cast<int>(240 * scale));
+}
+
 TEST_F(MediaPlayerViewTest, AFileThatDoesNotPlaySaysWhyInTheView) {
     const std::string path = clips / "broken.mp4";
     writeText(path, "not a film");
