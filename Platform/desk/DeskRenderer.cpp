@@ -182,13 +182,20 @@ Result<void, std::string> renderDisplay(const Desk& desk, uint32_t displayID, co
     };
     std::stable_sort(windows.begin(), windows.end(), [](auto& a, auto& b) { return a.layer > b.layer; });
     std::reverse(windows.begin(), windows.end());
-    for (auto& w : windows) {
-        bool hidden = std::none_of(apps.begin(), apps.end(), [&](auto& a) { return a.pid == w.pid && !a.hidden; });
-        // The system's chrome is drawn below as the menu bar and the Dock strip.
-        if (w.desktop || w.chrome || !w.onScreen(hidden) || !w.bounds.intersects(d.frame)) continue;
-        if (w.own) drawOwnWindow(cr, w, painters.get());
-        else drawForeignWindow(cr, w, appName(w.pid));
-    }
+    // Windows above the menu bar's level (a page gone full screen, a pop-up) cover the menu bar and
+    // the Dock; the rest lie under them.
+    const int barLayer = CGWindowLevelForKey(CGWindowLevelKey::MainMenu);
+    auto drawWindows = [&](bool overTheBar) {
+        for (auto& w : windows) {
+            if ((w.layer > barLayer) != overTheBar) continue;
+            bool hidden = std::none_of(apps.begin(), apps.end(), [&](auto& a) { return a.pid == w.pid && !a.hidden; });
+            // The system's chrome is drawn below as the menu bar and the Dock strip.
+            if (w.desktop || w.chrome || !w.onScreen(hidden) || !w.bounds.intersects(d.frame)) continue;
+            if (w.own) drawOwnWindow(cr, w, painters.get());
+            else drawForeignWindow(cr, w, appName(w.pid));
+        }
+    };
+    drawWindows(false);
 
     // Menu bar and Dock over the windows.
     CGRect visible = desk.visibleFrame(d);
@@ -231,6 +238,8 @@ Result<void, std::string> renderDisplay(const Desk& desk, uint32_t displayID, co
             }
         }
     }
+
+    drawWindows(true);
 
     if (painters && painters->overlay) {
         cairo_save(cr);

@@ -440,6 +440,18 @@ void WebView::keyDown(const Event& event) {
     View::keyDown(event);
 }
 
+namespace {
+
+// The window a page's element fills the screen with: borderless, yet it takes the keys, so the
+// page goes on hearing its typing and Escape reaches the view.
+class FullscreenCover : public Window {
+public:
+    using Window::Window;
+    bool canBecomeKey() const override { return true; }
+};
+
+}  // namespace
+
 bool WebView::requestElementFullscreen() {
     if (!elementFullscreenEnabled || fullscreenWindow_ || !window() || !superview()) return false;
     auto screen = window()->screen();
@@ -448,7 +460,7 @@ bool WebView::requestElementFullscreen() {
     auto self = shared_from_this();
     homeSuperview_ = superview()->shared_from_this();
     homeFrame_ = frame();
-    auto cover = std::make_shared<Window>(screen->frame, WindowStyle::borderless);
+    auto cover = std::make_shared<FullscreenCover>(screen->frame, WindowStyle::borderless);
     cover->isReleasedWhenClosed = false;
     // Behind an element that fills the screen there is black, as in any player gone full screen.
     cover->backgroundColor = Color::black();
@@ -475,7 +487,11 @@ void WebView::exitElementFullscreen() {
     if (auto home = homeSuperview_.lock()) {
         home->addSubview(self);
         setFrame(home->bounds().size.width > 0 ? home->bounds() : homeFrame_);
-        if (Window* w = home->window()) w->makeFirstResponder(this);
+        // The keys go back to the window the view returned to.
+        if (Window* w = home->window()) {
+            w->makeKeyWindow();
+            w->makeFirstResponder(this);
+        }
     }
     setNeedsDisplay();
 }

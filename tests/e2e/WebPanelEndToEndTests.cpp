@@ -137,6 +137,8 @@ TEST_F(WebPanelEndToEnd, APagesPixelsInputCrashAndCookies) {
     EXPECT_TRUE(titled(again, 1, "loaded cookie=", 30)) << views(again).dump();
 }
 
+// The page's own click enters full screen; it is left by the page (another click) and by Escape
+// typed on the desk. While full, nothing of the desk's chrome (its menu bar) covers the page.
 TEST_F(WebPanelEndToEnd, APageTakesTheWholeScreenAndLeavesIt) {
     RunningVorn vorn{home.path()};
     ASSERT_TRUE(vorn.ok());
@@ -146,33 +148,49 @@ TEST_F(WebPanelEndToEnd, APageTakesTheWholeScreenAndLeavesIt) {
     auto frame = frameOf(vorn, "FULL");
     ASSERT_TRUE(frame) << vorn.ask({{"cmd", "state"}}).dump();
     const double left = (*frame)[0].get<double>(), top = (*frame)[1].get<double>();
-    ASSERT_EQ(vorn.ask({{"cmd", "click"}, {"at", {left + 80, top + 80}}}).value("ok", false), true);
-    ASSERT_TRUE(titled(vorn, 0, "full")) << views(vorn).dump();
-    EXPECT_TRUE(test::eventually([&] { return view(vorn, 0).value("fullscreen", false); })) << views(vorn).dump();
-    // The page's green fills the display.
-    auto greenShare = [&](const Bitmap& shot) {
-        int green = 0, all = 0;
-        for (int y = 0; y < shot.height(); y += 4)
-            for (int x = 0; x < shot.width(); x += 4, ++all) {
-                const Color c = shot.pixel(x, y);
-                if (c.green > 0.6 && c.red < 0.2 && c.blue < 0.2) ++green;
-            }
-        return all ? double(green) / all : 0.0;
+    auto isGreen = [](const Color& c) { return c.green > 0.6 && c.red < 0.2 && c.blue < 0.2; };
+    // The share of the screenshot that is the page's green, and of its top 40 rows (where the
+    // menu bar is).
+    struct Share {
+        double all = 0, top = 0;
     };
-    std::optional<Bitmap> shot;
-    EXPECT_TRUE(test::eventually([&] {
-        shot = test::driverScreenshot(vorn, home / "shots", 1);
-        return shot && greenShare(*shot) > 0.9;
-    }, 20)) << (shot ? greenShare(*shot) : -1);
-    if (const char* keep = std::getenv("VORN_KEEP_SHOTS"); keep && shot) (void)shot->writePNG(std::string(keep) + "/web-fullscreen.png");
+    auto greenShare = [&](const Bitmap& shot) {
+        int green = 0, all = 0, topGreen = 0, topAll = 0;
+        for (int y = 0; y < shot.height(); y += 2)
+            for (int x = 0; x < shot.width(); x += 4, ++all) {
+                const bool g = isGreen(shot.pixel(x, y));
+                green += g;
+                if (y < 40) ++topAll, topGreen += g;
+            }
+        return Share{all ? double(green) / all : 0.0, topAll ? double(topGreen) / topAll : 0.0};
+    };
+    struct Way {
+        const char* name;
+        json ask;
+    };
+    const Way ways[] = {{"the page's click", {{"cmd", "click"}, {"at", {200, 200}}}},
+                        {"Escape", {{"cmd", "key"}, {"key", "escape"}}}};
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        ASSERT_EQ(vorn.ask({{"cmd", "click"}, {"at", {left + 80, top + 80}}}).value("ok", false), true);
+        ASSERT_TRUE(titled(vorn, 0, "full")) << views(vorn).dump();
+        EXPECT_TRUE(test::eventually([&] { return view(vorn, 0).value("fullscreen", false); })) << views(vorn).dump();
+        // The page's green fills the display, its top rows too.
+        std::optional<Bitmap> shot;
+        EXPECT_TRUE(test::eventually([&] {
+            shot = test::driverScreenshot(vorn, home / "shots", 1);
+            return shot && greenShare(*shot).all > 0.99 && greenShare(*shot).top > 0.99;
+        }, 20)) << (shot ? greenShare(*shot).all : -1) << " " << (shot ? greenShare(*shot).top : -1);
+        if (const char* keep = std::getenv("VORN_KEEP_SHOTS"); keep && shot) (void)shot->writePNG(std::string(keep) + "/web-fullscreen.png");
 
-    ASSERT_EQ(vorn.ask({{"cmd", "click"}, {"at", {200, 200}}}).value("ok", false), true);
-    EXPECT_TRUE(titled(vorn, 0, "left")) << views(vorn).dump();
-    EXPECT_TRUE(test::eventually([&] { return !view(vorn, 0).value("fullscreen", true); })) << views(vorn).dump();
-    EXPECT_TRUE(test::eventually([&] {
-        shot = test::driverScreenshot(vorn, home / "shots", 1);
-        return shot && greenShare(*shot) < 0.8;
-    }, 20)) << "the page is back in its tile";
+        ASSERT_EQ(vorn.ask(way.ask).value("ok", false), true);
+        EXPECT_TRUE(titled(vorn, 0, "left")) << views(vorn).dump();
+        EXPECT_TRUE(test::eventually([&] { return !view(vorn, 0).value("fullscreen", true); })) << views(vorn).dump();
+        EXPECT_TRUE(test::eventually([&] {
+            shot = test::driverScreenshot(vorn, home / "shots", 1);
+            return shot && greenShare(*shot).all < 0.8;
+        }, 20)) << "the page is back in its tile";
+    }
 }
 
 TEST_F(WebPanelEndToEnd, WithoutTheEngineThePageIsReadAsLabelledText) {
