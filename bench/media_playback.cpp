@@ -7,7 +7,10 @@
 // Each benchmark reports:
 //   cpu_ratio      the median of the rounds' processor-time ratios, view over peer (target ≤ 1.3)
 //   stall_ms       the longest one display frame kept the loop busy (hand-over, drawing) (≤ 5)
-//   first_frame_ms the longest time from play to the first frame drawn, over the rounds (≤ 300)
+//   stall_cpu_ms   the most processor time the loop's thread spent in one display frame: the
+//                  loop's own work, without the time a loaded machine kept it waiting
+//   first_frame_ms the median time from play to the first frame drawn, over the rounds (≤ 300)
+//   first_frame_max_ms  the longest (the first round also loads GStreamer's plugins)
 // Run it on a quiet machine: other work on the processors lengthens the stalls, not the ratio.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -17,6 +20,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -69,6 +73,12 @@ std::string makeClip(const std::string& name, const std::string& encode) {
 
 double seconds(const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; }
 
+double threadSeconds() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 double processSeconds() {
     rusage use{};
     ::getrusage(RUSAGE_SELF, &use);
@@ -95,6 +105,7 @@ double peerSeconds(const std::string& path) {
 struct ViewRun {
     double cpu = 0;
     double longestFrame = 0;
+    double busiestFrame = 0;  // the loop thread's processor time
     double firstFrame = 0;
 };
 
@@ -119,6 +130,7 @@ ViewRun viewRun(const std::string& path) {
             next += std::chrono::microseconds(16667);
             std::this_thread::sleep_until(next);
             const auto busy = Steady::now();
+            const double busyCpu = threadSeconds();
             loop.drain();
             if (view->needsDisplay()) {
                 GraphicsContext ctx(screen, 1);
@@ -130,6 +142,7 @@ ViewRun viewRun(const std::string& path) {
                 }
             }
             run.longestFrame = std::max(run.longestFrame, std::chrono::duration<double>(Steady::now() - busy).count());
+            run.busiestFrame = std::max(run.busiestFrame, threadSeconds() - busyCpu);
         }
         run.cpu = processSeconds() - cpu0;
     }
@@ -146,8 +159,8 @@ void BM_PlayInTheView(benchmark::State& state, const std::string& name, const st
         state.SkipWithError("gst-launch-1.0 could not make the clip");
         return;
     }
-    std::vector<double> ratios;
-    double stall = 0, first = 0;
+    std::vector<double> ratios, firsts;
+    double stall = 0, stallCpu = 0;
     for (auto _ : state) {
         for (int round = 0; round < kRounds; ++round) {
             // A then B, then B then A: neither always runs on the warmer machine.
@@ -162,13 +175,17 @@ void BM_PlayInTheView(benchmark::State& state, const std::string& name, const st
             }
             if (peer > 0) ratios.push_back(view.cpu / peer);
             stall = std::max(stall, view.longestFrame);
-            first = std::max(first, view.firstFrame);
+            stallCpu = std::max(stallCpu, view.busiestFrame);
+            firsts.push_back(view.firstFrame);
         }
     }
     std::sort(ratios.begin(), ratios.end());
     state.counters["cpu_ratio"] = ratios.empty() ? 0 : ratios[ratios.size() / 2];
+    std::sort(firsts.begin(), firsts.end());
     state.counters["stall_ms"] = stall * 1000;
-    state.counters["first_frame_ms"] = first * 1000;
+    state.counters["stall_cpu_ms"] = stallCpu * 1000;
+    state.counters["first_frame_ms"] = firsts.empty() ? 0 : firsts[firsts.size() / 2] * 1000;
+    state.counters["first_frame_max_ms"] = firsts.empty() ? 0 : firsts.back() * 1000;
 }
 
 BENCHMARK_CAPTURE(BM_PlayInTheView, h264_1080p30, std::string("h264-1080p30.mp4"),
