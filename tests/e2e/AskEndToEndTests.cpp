@@ -320,15 +320,46 @@ TEST(AskEndToEnd, OwnVoiceToolOnTheSoundServer) {
         << vorn.log();
     ASSERT_EQ(vorn.ask({{"cmd", "microphone"}, {"state", "authorized"}})["ok"], true);
 
-    // Push-to-talk: the tool is found with every capability and hears the words.
+    // The ask panel's round mic pill, read off the screen while the panel shows: a pixel inside its
+    // round, clear of its glyph and its level bar (the pill is 34 pt at 396 pt into the panel's 46 pt
+    // bottom row).
+    auto pillPixel = [&]() -> std::optional<Color> {
+        json frame;
+        const json state = vorn.ask({{"cmd", "state"}});
+        for (const auto& w : state.value("windows", json::array()))
+            if (w["title"] == "VORN\u00b7COMPUTER" && w.value("onScreen", true)) frame = w["frame"];
+        if (!frame.is_array()) return std::nullopt;
+        json shot = vorn.ask({{"cmd", "screenshot"}, {"dir", home / "shots"}, {"scale", 1}});
+        if (shot["ok"] != true) return std::nullopt;
+        auto loaded = Image::load(shot["files"][0].get<std::string>());
+        if (!loaded) return std::nullopt;
+        const double x = frame[0], y = frame[1], h = frame[3];
+        return loaded->bitmap().pixel(int(x + 401), int(y + h - 23));
+    };
+    auto isPrimary = [](const Color& pixel) {
+        for (const auto& family : {Palette::all(), Palette::dash()})
+            for (const Palette& p : family)
+                if (near(pixel, p.primary)) return true;
+        return false;
+    };
+    // Push-to-talk: the tool is found with every capability and hears the words; while it listens the
+    // pill is filled with the listening colour, and it comes back to rest once the words are heard.
     ASSERT_EQ(test::runVornHelper({"ask", "--listen"}).code, 0);
     ASSERT_TRUE(test::eventually([&] { return vorn.log().find("voice: listening (" + gorb + ", levels=true)") != std::string::npos; }, 30))
         << vorn.log();
+    EXPECT_TRUE(test::eventually([&] {
+        auto now = pillPixel();
+        return now && isPrimary(*now);
+    }, 20)) << "the pill does not show that it listens";
     ASSERT_TRUE(speak("show me the weather today"));
     EXPECT_TRUE(test::eventually([&] { return vorn.log().find("ask: spoken \u2014 show me the weather today") != std::string::npos; }, 60))
         << vorn.log();
     EXPECT_TRUE(test::eventually([&] { return vorn.log().find("voice: closed (eof, exit 0)") != std::string::npos; }, 30))
         << vorn.log();
+    EXPECT_TRUE(test::eventually([&] {
+        auto now = pillPixel();
+        return now && !isPrimary(*now);
+    }, 20)) << "the pill still shows that it listens";
 
     // The wake word, then a command.
     ASSERT_EQ(test::runVornHelper({"ask", "--wake", "on"}).code, 0);
