@@ -284,6 +284,7 @@ public:
     bool minimiseClient(uint32_t id, bool minimised) override;
     bool raiseClient(uint32_t id) override;
     bool focusClient(uint32_t id) override;
+    bool clearFocus() override { return false; }  // an application is always frontmost here
     std::vector<WindowSystemDisplay> backendDisplays() const override { return displaysWithVisibleFrames(); }
     void postInput(const CGEventRef& event) override { post(event); }
     uint64_t subscribe(std::function<void(const WindowEvent&)> handler) override;

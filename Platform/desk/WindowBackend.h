@@ -70,6 +70,10 @@ public:
     virtual bool minimiseClient(uint32_t id, bool minimised) = 0;
     virtual bool raiseClient(uint32_t id) = 0;
     virtual bool focusClient(uint32_t id) = 0;
+    // The keyboard goes to no client, as when the screen shows none: keys typed then reach no
+    // program. False for a desk whose applications keep the keys while their windows are parked
+    // out of sight, which has nowhere else to put them.
+    virtual bool clearFocus() = 0;
 
     // The displays, primary first, with the parts windows may use.
     virtual std::vector<WindowSystemDisplay> backendDisplays() const = 0;

@@ -102,6 +102,8 @@ Result<void, std::string> X11Desk::becomeManager(bool replace) {
     uint32_t overrideRedirect = 1;
     xcb_create_window(c, XCB_COPY_FROM_PARENT, checkWindow_, root, -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
                       XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT, &overrideRedirect);
+    // Mapped, so that it can hold the keyboard when no client is shown (clearFocus).
+    xcb_map_window(c, checkWindow_);
     xcb_atom_t selection = x_->atom("WM_S0");
     auto* owner = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr);
     xcb_window_t previous = owner ? owner->owner : XCB_NONE;
@@ -707,8 +709,8 @@ void X11Desk::unmanageLocked(xcb_window_t window, Outbox& out) {
         out.workspace.push_back(Notification(NSWorkspaceDidTerminateApplicationNotification, nullptr, running));
         if (frontmost_ == gone.pid) frontmost_.reset();
     }
-    // The focus goes to the next window in the stacking order.
-    if (!frontmost_ || !apps_.count(*frontmost_) || !apps_[*frontmost_].focusedWindow) {
+    // The focus goes to the next window in the stacking order, unless the program's own window has it.
+    if (!selfFrontmostLocked() && (!frontmost_ || !apps_.count(*frontmost_) || !apps_[*frontmost_].focusedWindow)) {
         for (auto w : order_)
             if (!clients_.at(w).minimized) {
                 focusLocked(w, out);
@@ -1053,7 +1055,14 @@ std::vector<uint32_t> X11Desk::appWindowsLocked(pid_t pid) const {
 
 NSRunningApplicationRef X11Desk::runningLocked(pid_t pid) const {
     auto it = apps_.find(pid);
-    if (it == apps_.end()) return nullptr;
+    if (it == apps_.end()) {
+        // The program itself is no client's application, but comes forward when its own window has the keys.
+        if (pid != getpid()) return nullptr;
+        auto self = std::make_shared<NSRunningApplication>();
+        self->processIdentifier = pid;
+        self->isActive = frontmost_ == pid;
+        return self;
+    }
     auto r = std::make_shared<NSRunningApplication>();
     r->processIdentifier = pid;
     if (!it->second.name.empty()) {

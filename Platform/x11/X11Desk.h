@@ -114,6 +114,10 @@ public:
     // The program's own windows, front to back, as the window list shows them with the clients (by
     // layer, then in front of the clients of the same layer), as the Mac lists an application's windows.
     void setOwnWindows(std::vector<WindowListEntry> frontToBack);
+    // One of the program's own windows took the keyboard (a click into it, or the program gave it the
+    // keys): the program is the frontmost application from now on, as the Mac makes an application
+    // whose window becomes key, until a client takes the keys again.
+    void ownWindowTookKeys();
     // An own dock reserving an edge of its display (none: it no longer does).
     void setOwnStrut(xcb_window_t window, std::optional<x11::Strut> strut);
     // How long an active tap may take over an event before it is disabled and the event goes on.
@@ -192,6 +196,7 @@ public:
     bool minimiseClient(uint32_t id, bool minimised) override;
     bool raiseClient(uint32_t id) override;
     bool focusClient(uint32_t id) override;
+    bool clearFocus() override;
     std::vector<WindowSystemDisplay> backendDisplays() const override { return displaysWithVisibleFrames(); }
     void postInput(const CGEventRef& event) override { post(event); }
     uint64_t subscribe(std::function<void(const WindowEvent&)> handler) override;
@@ -250,6 +255,8 @@ private:
     void publishClientListLocked();
     void restackLocked();
     void focusLocked(xcb_window_t window, Outbox& out);
+    // Whether this program is the frontmost application (one of its own windows has the keys).
+    bool selfFrontmostLocked() const;
     void configureLocked(Client& c, CGRect frame, Outbox& out);
     void minimizeLocked(Client& c, bool minimized, Outbox& out);
     void fullScreenLocked(Client& c, bool fullScreen, Outbox& out);

@@ -161,6 +161,8 @@ void X11WindowServer::focusEvent(xcb_window_t window, bool in) {
     if (in) {
         focused_ = window;
         Application::shared().becomeActive();
+        // The desk counts the program frontmost, so that a click on a client takes the keys back.
+        desk_->ownWindowTookKeys();
     } else if (focused_ == window) {
         focused_ = 0;
     }

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "Vorn/base/Log.h"
+#include "Vorn/windows/BackendWindows.h"
 #include "Vorn/windows/ConsoleWindows.h"
 #include "Vorn/windows/DeskCore.h"
 #include "Vorn/windows/DeskPlacement.h"
@@ -30,6 +31,7 @@ void moveFloat(DeskWorkspaces& workspaces, WindowID id, int workspace, DisplaySt
     if (workspace != shown.current && from == shown.current) {
         if (auto frame = wm.currentFrame(wm.windows.at(id))) workspaces.floatHomes[id] = *frame;
         workspaces.park(id);
+        if (wm.focused == id && wm.backendWindows) wm.backendWindows->keysToShown(shown);
     } else if (workspace == shown.current) {
         workspaces.returnFloats(shown, workspace);
     }
@@ -60,6 +62,8 @@ void DeskWorkspaces::moveWindow(WindowID id, int workspace) {
     if (workspace != shown->current) park(id);
     Log::info(fmt::format("\u21D2 {} to workspace {}", it->second.appName, workspace + 1));
     wm.applyLayout(*shown, false, true);
+    // A focused tile sent out of sight leaves the keys to what stays on the screen.
+    if (workspace != shown->current && wm.focused == id && wm.backendWindows) wm.backendWindows->keysToShown(*shown);
     wm.consoleWindows->refreshList(*shown);
     wm.persist();
 }

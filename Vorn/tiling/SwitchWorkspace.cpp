@@ -7,6 +7,7 @@
 
 #include "Platform/ui/Window.h"
 #include "Vorn/base/Log.h"
+#include "Vorn/windows/BackendWindows.h"
 #include "Vorn/windows/AXActor.h"
 #include "Vorn/windows/FloatRaise.h"
 #include "Vorn/windows/DeskWorkspaces.h"
@@ -44,6 +45,8 @@ void DeskWorkspaces::switchWorkspace(int n) {
         wm.focusWindow(shown.front(), true);
     } else {
         wm.setFocused(std::nullopt);
+        // With nothing shown, no client keeps the keys: one of those just parked would get them.
+        if (wm.backendWindows) wm.backendWindows->keysToNone();
         wm.consoleWindows->refreshList(*display);
     }
     wm.persist();

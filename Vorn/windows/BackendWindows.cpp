@@ -5,6 +5,7 @@
 #include "Platform/system/Processes.h"
 #include "Vorn/windows/DeskCore.h"
 #include "Vorn/windows/DeskObservation.h"
+#include "Vorn/windows/DisplayState.h"
 #include "Vorn/windows/WindowProbe.h"
 #include "VornCore/layout/RailName.h"
 
@@ -39,6 +40,22 @@ bool BackendWindows::write(WindowID id, std::optional<CGPoint> position, std::op
     if (size) frame.size = *size;
     backend->setClientFrame(uint32_t(id), frame);
     return true;
+}
+
+void BackendWindows::keysToShown(DisplayState& display) {
+    if (!active()) return;
+    for (WindowID id : display.currentSpace().tree.ids()) {
+        auto it = wm.windows.find(id);
+        if (it == wm.windows.end() || it->second.away) continue;
+        wm.focusWindow(id, true);
+        return;
+    }
+    wm.setFocused(std::nullopt);
+    keysToNone();
+}
+
+void BackendWindows::keysToNone() {
+    if (auto backend = backend_.lock(); backend && subscription_) backend->clearFocus();
 }
 
 void BackendWindows::heard(const WindowEvent& event) {
@@ -81,8 +98,13 @@ void BackendWindows::appeared(uint32_t window, pid_t pid) {
 
 void BackendWindows::gone(uint32_t window) {
     if (wm.restoring || !wm.windows.count(WindowID(window))) return;
+    const bool hadKeys = wm.focused == WindowID(window);
+    const std::string displayKey = wm.windows.at(WindowID(window)).display;
     wm.remove(WindowID(window));
     wm.layoutNow();
+    // The desk hands the keys of a window that goes to the next one it stacks, which may be parked.
+    if (hadKeys)
+        if (auto display = wm.displays.find(displayKey); display != wm.displays.end()) keysToShown(*display->second);
 }
 
 }  // namespace vorn

@@ -16,6 +16,7 @@
 namespace vorn {
 
 class DeskCore;
+class DisplayState;
 
 class BackendWindows {
 public:
@@ -32,6 +33,12 @@ public:
     bool active() const { return subscription_ != 0; }
     // Writes a frame (a part left out keeps the window's own); false when inactive or the window is gone.
     bool write(WindowID id, std::optional<CGPoint> position, std::optional<CGSize> size);
+    // The window with the keys left the screen (to a hidden workspace, or gone): the first tile shown
+    // on `display` takes them, else no client does. A real display gives keys to the window that has
+    // its focus wherever that window is, so nothing typed may stay with one out of sight.
+    void keysToShown(DisplayState& display);
+    // Nothing is shown to take the keys: no client has them. Nothing happens when inactive.
+    void keysToNone();
 
 private:
     void heard(const WindowEvent& event);

@@ -94,7 +94,7 @@ protected:
                 std::lock_guard lock(heard.mutex);
                 heard.events.push_back(e);
             });
-        }, 10));
+        }, 10, 10));
     }
 
     // Runs every case of the contract on one backend.
@@ -131,7 +131,7 @@ protected:
         ASSERT_NE(bounded, 0u);
         ASSERT_TRUE(within(10, [&] { return backend.clientWindow(bounded).has_value(); }));
         EXPECT_EQ(backend.clientWindow(bounded)->hints.minimum, (CGSize{400, 300}));
-        ASSERT_TRUE(loop_.postAndWait([&] { backend.setClientFrame(bounded, CGRect(50, 60, 100, 100)); }, 10));
+        ASSERT_TRUE(loop_.postAndWait([&] { backend.setClientFrame(bounded, CGRect(50, 60, 100, 100)); }, 10, 10));
         EXPECT_TRUE(within(10, [&] { return backend.clientWindow(bounded)->frame == CGRect(50, 60, 400, 300); }))
             << "the window took " << backend.clientWindow(bounded)->frame.width() << "x"
             << backend.clientWindow(bounded)->frame.height();
@@ -139,29 +139,29 @@ protected:
         // A frame written is the frame read, and the move and resize are heard.
         const CGRect target(610, 120, 500, 380);
         bool written = false;
-        ASSERT_TRUE(loop_.postAndWait([&] { written = backend.setClientFrame(plain, target); }, 10));
+        ASSERT_TRUE(loop_.postAndWait([&] { written = backend.setClientFrame(plain, target); }, 10, 10));
         EXPECT_TRUE(written);
         EXPECT_TRUE(within(10, [&] { return backend.clientWindow(plain)->frame == target; }));
         EXPECT_TRUE(within(10, [&] { return heard.count(Kind::moved, plain) > 0 && heard.count(Kind::resized, plain) > 0; }));
 
         // Minimised and back, each a state change.
-        ASSERT_TRUE(loop_.postAndWait([&] { backend.minimiseClient(plain, true); }, 10));
+        ASSERT_TRUE(loop_.postAndWait([&] { backend.minimiseClient(plain, true); }, 10, 10));
         EXPECT_TRUE(within(10, [&] { return backend.clientWindow(plain)->minimised; }));
         EXPECT_TRUE(within(10, [&] { return heard.count(Kind::stateChanged, plain) == 1; }));
-        ASSERT_TRUE(loop_.postAndWait([&] { backend.minimiseClient(plain, false); }, 10));
+        ASSERT_TRUE(loop_.postAndWait([&] { backend.minimiseClient(plain, false); }, 10, 10));
         EXPECT_TRUE(within(10, [&] { return !backend.clientWindow(plain)->minimised; }));
         EXPECT_TRUE(within(10, [&] { return heard.count(Kind::stateChanged, plain) == 2; }));
 
         // Focused, and the focus heard.
-        ASSERT_TRUE(loop_.postAndWait([&] { backend.focusClient(dialog); }, 10));
+        ASSERT_TRUE(loop_.postAndWait([&] { backend.focusClient(dialog); }, 10, 10));
         EXPECT_TRUE(within(10, [&] { return heard.count(Kind::focused, dialog) > 0; }));
 
         // Closed: gone from the table, the event heard, and a later write refused.
-        ASSERT_TRUE(loop_.postAndWait([&] { backend.closeClient(plain); }, 10));
+        ASSERT_TRUE(loop_.postAndWait([&] { backend.closeClient(plain); }, 10, 10));
         EXPECT_TRUE(within(10, [&] { return heard.count(Kind::gone, plain) == 1; }));
         EXPECT_FALSE(backend.clientWindow(plain));
         bool late = true;
-        ASSERT_TRUE(loop_.postAndWait([&] { late = backend.setClientFrame(plain, target); }, 10));
+        ASSERT_TRUE(loop_.postAndWait([&] { late = backend.setClientFrame(plain, target); }, 10, 10));
         EXPECT_FALSE(late);
 
         // The displays, each with a visible part inside it.

@@ -10,6 +10,7 @@
 #include "Platform/files/Paths.h"
 #include "e2e/HolderHarness.h"
 #include "e2e/ProgramRun.h"
+#include "x11/FocusEvents.h"
 #include "x11/VornOnXvfb.h"
 
 namespace vorn::test {
@@ -87,15 +88,22 @@ protected:
     // The holder of a structured lane with the fake claude, vorn on the server, an xterm for each
     // title tiled, and the tile opened by `term multi open` with the lane as its one tab.
     void openTileBeside(const std::vector<std::string>& titles) {
+        ASSERT_NO_FATAL_FAILURE(startHolderAndVorn());
+        for (const std::string& title : titles)
+            clients_.push_back(server_->start({"xterm", "-fn", "fixed", "-T", title, "-e", "/bin/sh"}));
+        ASSERT_NO_FATAL_FAILURE(openTileBesideTiles(titles.size()));
+    }
+    void startHolderAndVorn() {
         holder_ = std::make_unique<HolderProcess>(sessions(), "0a1b2c3d",
                                                   std::vector<std::string>{"--id", "0a1b2c3d", "--agent", "claude", "--crew", "fix"});
         ASSERT_TRUE(within(20, [&] { return Paths::exists(holder_->path("sock")) && holder_->record().is_object(); }));
         ASSERT_TRUE(startVornOnServer()) << log();
-        for (const std::string& title : titles)
-            clients_.push_back(server_->start({"xterm", "-fn", "fixed", "-T", title, "-e", "/bin/sh"}));
+    }
+    // The tile opened once the clients started (`count` of them) are tiled.
+    void openTileBesideTiles(size_t count) {
         json s;
         std::string why;
-        ASSERT_TRUE(tiledInSlots(titles.size(), s, why)) << why << "\n" << log();
+        ASSERT_TRUE(tiledInSlots(count, s, why)) << why << "\n" << log();
         int code = -1;
         json multi = term({"multi", "open"}, code);
         ASSERT_EQ(code, 0) << multi.dump() << "\n" << log();
@@ -157,6 +165,47 @@ TEST_F(X11AgentTile, ThePlusAfterTheTabsPopsTheAgentsMenuUp) {
     ASSERT_EQ(ask({{"cmd", "key"}, {"key", "escape"}})["ok"], true);
     EXPECT_TRUE(within(10, [&] { return ask({{"cmd", "chrome"}}).value("menus", json::array()).empty(); }))
         << ask({{"cmd", "chrome"}}).dump();
+}
+
+// The keys go where the user puts them, and the manager's focus (its ring, the rail) with them: a
+// click into the tile's terminal, the pointer resting on the client, the focus key stepping to the
+// tile, and a click on the client the manager still counted as active before the tile took the keys.
+TEST_F(X11AgentTile, TheKeysAndTheFocusGoTogetherBetweenTheTileAndAClient) {
+    ASSERT_NO_FATAL_FAILURE(startHolderAndVorn());
+    const std::string keys = home() + "/client.keys";
+    const uint32_t client = ours({"--title", "typed into", "--log", keys});
+    ASSERT_NE(client, 0u);
+    ASSERT_NO_FATAL_FAILURE(openTileBesideTiles(1));
+    ASSERT_TRUE(within(20, [&] { return log().find("bindings registered") != std::string::npos; })) << log();
+    FocusEvents focus(home() + "/Library/Application Support/Vorn/vorn.sock");
+    ASSERT_TRUE(focus.ok()) << focus.read();
+    ASSERT_TRUE(within(20, [&] { return hailFrame().has_value(); })) << ask({{"cmd", "texts"}}).dump();
+    const uint32_t tile = tileWindow();
+    ASSERT_NE(tile, 0u) << ask({{"cmd", "texts"}}).dump();
+    auto both = [&](uint32_t window) {
+        return within(10, [&] { return inputFocus() == window && focus.latest() == window; });
+    };
+    auto where = [&] { return inputFocus() == tile ? "tile" : inputFocus() == client ? "client" : "elsewhere"; };
+
+    // A click into the tile's terminal.
+    const CGRect tileFrame = geometry(tile);
+    ASSERT_EQ(ask({{"cmd", "click"}, {"at", {tileFrame.midX(), tileFrame.midY()}}})["ok"], true);
+    EXPECT_TRUE(both(tile)) << "keys " << where() << ", focus events " << focus.read() << "\n" << log();
+    // The pointer comes to rest on the client: the focus follows it.
+    const CGRect clientFrame = geometry(client);
+    ASSERT_EQ(ask({{"cmd", "mouse"}, {"to", {clientFrame.midX(), clientFrame.midY()}}})["ok"], true);
+    EXPECT_TRUE(both(client)) << "keys " << where() << ", focus events " << focus.read() << "\n" << log();
+    // The focus key steps to the tile, the pointer staying where it is.
+    chord({0xffe3, 0xffe9, 0xffeb, 'j'});  // Control, Alt, Super, j
+    EXPECT_TRUE(both(tile)) << "keys " << where() << ", focus events " << focus.read() << "\n" << log();
+    // A click on the client, under the pointer, gives it the keys back: a letter lands there, not in HAIL.
+    ASSERT_EQ(ask({{"cmd", "click"}, {"at", {clientFrame.midX(), clientFrame.midY()}}})["ok"], true);
+    EXPECT_TRUE(both(client)) << "keys " << where() << ", focus events " << focus.read() << "\n" << log();
+    chord({'q'});
+    EXPECT_TRUE(within(10, [&] {
+        return readWholeFile(keys).value_or("").find("key " + std::to_string(keycodeOf(own_, 'q')) + "\n") != std::string::npos;
+    })) << readWholeFile(keys).value_or("");
+    EXPECT_EQ(hailText(), "");
 }
 
 }  // namespace
