@@ -642,11 +642,16 @@ void X11Desk::manage(xcb_window_t window, bool iconic) {
     {
         std::lock_guard lock(mutex_);
         if (clients_.count(window)) return;
-        // A dialog opens centred on the window it belongs to.
-        if (client.kind.floats && client.transientFor) {
-            if (Client* parent = clientLocked(client.transientFor)) {
-                client.frame.origin = {std::round(parent->frame.midX() - client.frame.width() / 2),
-                                       std::round(parent->frame.midY() - client.frame.height() / 2)};
+        // A dialog opens centred on the window it belongs to; every float opens whole inside the
+        // visible frame of its display (a dialog larger than its parent's place would run off it).
+        if (client.kind.floats && !client.state.fullScreen) {
+            CGRect want = client.frame;
+            if (Client* parent = client.transientFor ? clientLocked(client.transientFor) : nullptr)
+                want.origin = {std::round(parent->frame.midX() - want.width() / 2),
+                               std::round(parent->frame.midY() - want.height() / 2)};
+            want = onScreenLocked(want);
+            if (want.origin != client.frame.origin) {
+                client.frame.origin = want.origin;
                 uint32_t xy[2] = {uint32_t(int32_t(client.frame.minX())), uint32_t(int32_t(client.frame.minY()))};
                 client.frameRequest = xcb_configure_window(c, window, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, xy).sequence;
             }
@@ -740,22 +745,11 @@ void X11Desk::publishClientListLocked() {
     x_->setWords(x_->root(), x_->atom("_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW, mapping);
 }
 
-namespace {
-// The stacking levels of clients: tiled below floating below full screen.
-int levelOf(bool floats, bool fullScreen, bool above) {
-    if (fullScreen) return 2;
-    return (floats || above) ? 1 : 0;
-}
-}  // namespace
-
 void X11Desk::restackLocked() {
     restackWanted_ = batching_;
     if (batching_) return;
     std::stable_sort(order_.begin(), order_.end(), [&](xcb_window_t a, xcb_window_t b) {
-        const Client& ca = clients_.at(a);
-        const Client& cb = clients_.at(b);
-        return levelOf(ca.kind.floats, ca.state.fullScreen, ca.state.above) >
-               levelOf(cb.kind.floats, cb.state.fullScreen, cb.state.above);
+        return stackLevelLocked(clients_.at(a)) > stackLevelLocked(clients_.at(b));
     });
     // Bottom to top, each above the one before; own windows of higher levels restack themselves.
     xcb_window_t below = XCB_NONE;

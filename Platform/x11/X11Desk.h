@@ -120,6 +120,15 @@ public:
     void ownWindowTookKeys();
     // An own dock reserving an edge of its display (none: it no longer does).
     void setOwnStrut(xcb_window_t window, std::optional<x11::Strut> strut);
+    // The clients stacked above the program's own windows, each list bottom to top: `dialogs`, the
+    // transient and modal windows, go above the tiles, panels and bars and below the pop-up menus
+    // and alerts; `fullScreen`, the full-screen clients each followed by the windows it owns, go
+    // above every own window.
+    struct RaisedClients {
+        std::vector<uint32_t> dialogs;
+        std::vector<uint32_t> fullScreen;
+    };
+    RaisedClients raisedClients() const;
     // How long an active tap may take over an event before it is disabled and the event goes on.
     void setTapTimeout(double seconds);
     // What the active taps hold grabbed now (nothing without a router).
@@ -254,6 +263,13 @@ private:
     ClientWindow describeLocked(const Client& c) const;
     void publishClientListLocked();
     void restackLocked();
+    // A client's place among the clients, higher in front: tiled, floating, full screen, and the
+    // windows a full-screen client owns over it.
+    int stackLevelLocked(const Client& c) const;
+    // Whether a client is a dialog: transient for another window, modal, or typed so.
+    static bool isDialog(const Client& c);
+    // `frame` whole inside the visible frame of the display its centre is on (its size first cut to it).
+    CGRect onScreenLocked(CGRect frame) const;
     void focusLocked(xcb_window_t window, Outbox& out);
     // Whether this program is the frontmost application (one of its own windows has the keys).
     bool selfFrontmostLocked() const;

@@ -437,11 +437,19 @@ void X11WindowServer::restack() {
         uint32_t mode = XCB_STACK_MODE_BELOW;
         xcb_configure_window(c(), it->id, XCB_CONFIG_WINDOW_STACK_MODE, &mode);
     }
-    for (auto& e : entries) {
-        if (e.level < WindowLevel::normal) continue;
+    // Above the clients, each raised to the top in turn: the tiles, panels and bars, the clients'
+    // dialogs, the pop-up menus and alerts, and the full-screen clients with what they own.
+    const X11Desk::RaisedClients raised = desk_->raisedClients();
+    auto toTop = [&](xcb_window_t id) {
         uint32_t mode = XCB_STACK_MODE_ABOVE;
-        xcb_configure_window(c(), e.id, XCB_CONFIG_WINDOW_STACK_MODE, &mode);
-    }
+        xcb_configure_window(c(), id, XCB_CONFIG_WINDOW_STACK_MODE, &mode);
+    };
+    for (auto& e : entries)
+        if (e.level >= WindowLevel::normal && e.level < WindowLevel::modalPanel) toTop(e.id);
+    for (uint32_t dialog : raised.dialogs) toTop(dialog);
+    for (auto& e : entries)
+        if (e.level >= WindowLevel::modalPanel) toTop(e.id);
+    for (uint32_t client : raised.fullScreen) toTop(client);
     desk_->connection().flush();
     publishOwnWindows();
 }

@@ -42,6 +42,7 @@ public:
     void returnFromDock(WindowID id) override;
     void forget(WindowID id) override;
     void leafClaimed(WindowID id) override;
+    void fullScreenChanged(WindowID id, bool fullScreen) override;
 
     // What the health pass reads of one window.
     struct HealRead {

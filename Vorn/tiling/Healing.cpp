@@ -29,6 +29,25 @@ constexpr double kNeedSlack = 8;
 
 }  // namespace
 
+void DeskHealing::fullScreenChanged(WindowID id, bool fullScreen) {
+    auto it = wm.windows.find(id);
+    if (it == wm.windows.end() || it->second.away == fullScreen) return;
+    Managed& record = it->second;
+    DisplayState* display = wm.display(id);
+    record.away = fullScreen;
+    if (fullScreen) {
+        Log::info(fmt::format("⛶ {} #{} went fullscreen — holding its slot until it comes back", record.appName, id));
+        if (display) {
+            wm.renderChrome(*display, false);
+            wm.consoleWindows->refreshList(*display);
+        }
+        return;
+    }
+    wm.lastWrite.erase(id);
+    Log::info(fmt::format("⛶ {} #{} back from fullscreen — into its slot", record.appName, id));
+    if (display) wm.applyLayout(*display, false, true);
+}
+
 void DeskHealing::heal(WindowID id, const HealRead& read, bool listed) {
     auto it = wm.windows.find(id);
     if (it == wm.windows.end()) return;
@@ -50,22 +69,8 @@ void DeskHealing::heal(WindowID id, const HealRead& read, bool listed) {
     Managed& record = it->second;
     auto d = wm.displays.find(record.display);
     DisplayState* display = d != wm.displays.end() ? d->second.get() : nullptr;
-    if (read.fullScreen) {
-        if (!record.away) {
-            record.away = true;
-            Log::info(fmt::format("⛶ {} #{} went fullscreen — holding its slot until it comes back", record.appName, id));
-            if (display) {
-                wm.renderChrome(*display, false);
-                wm.consoleWindows->refreshList(*display);
-            }
-        }
-        return;
-    }
-    if (record.away) {
-        record.away = false;
-        wm.lastWrite.erase(id);
-        Log::info(fmt::format("⛶ {} #{} back from fullscreen — into its slot", record.appName, id));
-        if (display) wm.applyLayout(*display, false, true);
+    if (read.fullScreen || record.away) {
+        fullScreenChanged(id, read.fullScreen);
         return;
     }
     // A window the user's hand holds is where the hand puts it until the drag ends.

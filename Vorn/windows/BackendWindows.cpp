@@ -4,6 +4,7 @@
 #include "Platform/desk/NSRunningApplication.h"
 #include "Platform/system/Processes.h"
 #include "Vorn/windows/DeskCore.h"
+#include "Vorn/windows/DeskHealth.h"
 #include "Vorn/windows/DeskObservation.h"
 #include "Vorn/windows/DisplayState.h"
 #include "Vorn/windows/WindowProbe.h"
@@ -61,6 +62,8 @@ void BackendWindows::keysToNone() {
 void BackendWindows::heard(const WindowEvent& event) {
     if (event.kind == WindowEvent::Kind::appeared) appeared(event.window, event.pid);
     else if (event.kind == WindowEvent::Kind::gone) gone(event.window);
+    else if (event.kind == WindowEvent::Kind::resized || event.kind == WindowEvent::Kind::stateChanged)
+        fullScreenOf(event.window);
 }
 
 void BackendWindows::appeared(uint32_t window, pid_t pid) {
@@ -94,6 +97,17 @@ void BackendWindows::appeared(uint32_t window, pid_t pid) {
     taken->second.placeAtOnce = true;
     wm.layoutNow();
     if (auto still = wm.windows.find(WindowID(window)); still != wm.windows.end()) still->second.placeAtOnce = false;
+}
+
+// A client that went full screen is known so in the turn its display-sized frame is reported, before
+// any size check could take that frame for a refusal of its slot; back from full screen, it returns
+// into its slot.
+void BackendWindows::fullScreenOf(uint32_t window) {
+    auto it = wm.windows.find(WindowID(window));
+    auto backend = backend_.lock();
+    if (it == wm.windows.end() || !backend) return;
+    auto client = backend->clientWindow(window);
+    if (client && wm.health && client->fullScreen != it->second.away) wm.health->fullScreenChanged(WindowID(window), client->fullScreen);
 }
 
 void BackendWindows::gone(uint32_t window) {

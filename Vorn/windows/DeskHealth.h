@@ -26,6 +26,9 @@ public:
     virtual void forget(WindowID id) = 0;
     // A tree leaf whose window now has a record is no phantom.
     virtual void leafClaimed(WindowID id) = 0;
+    // A window went full screen (its slot is held, the chrome stands down) or came back from it (into
+    // its slot); nothing when it already was so.
+    virtual void fullScreenChanged(WindowID id, bool fullScreen) = 0;
 };
 
 }  // namespace vorn
