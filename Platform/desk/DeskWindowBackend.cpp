@@ -10,14 +10,17 @@ namespace {
 // Another application's window that Accessibility would show (no own, chrome, desktop or hidden tab).
 bool isClient(const DeskWindow& w) { return !w.own && !w.chrome && !w.desktop && !w.tabHidden; }
 
-ClientWindow describe(const DeskWindow& w, const std::map<pid_t, DeskApplication>& apps) {
+ClientWindow describe(const DeskWindow& w, const std::map<pid_t, DeskApplication>& apps, std::optional<pid_t> frontmost) {
     ClientWindow out;
     out.id = w.number;
     out.pid = w.pid;
     out.role = w.role;
     out.subrole = w.subrole;
     out.title = w.title;
-    if (auto app = apps.find(w.pid); app != apps.end()) out.application = app->second.name;
+    if (auto app = apps.find(w.pid); app != apps.end()) {
+        out.application = app->second.name;
+        out.focused = frontmost == w.pid && app->second.focusedWindow == w.number;
+    }
     out.frame = w.bounds;
     out.minimised = w.minimized;
     out.fullScreen = w.fullScreen;
@@ -35,7 +38,7 @@ std::vector<ClientWindow> Desk::clientWindows() const {
     std::vector<ClientWindow> out;
     for (uint32_t number : in_->order)
         if (auto it = in_->windows.find(number); it != in_->windows.end() && isClient(it->second))
-            out.push_back(describe(it->second, in_->apps));
+            out.push_back(describe(it->second, in_->apps, in_->frontmost));
     return out;
 }
 
@@ -43,7 +46,7 @@ std::optional<ClientWindow> Desk::clientWindow(uint32_t id) const {
     std::lock_guard lock(in_->mutex);
     auto it = in_->windows.find(id);
     if (it == in_->windows.end() || !isClient(it->second)) return std::nullopt;
-    return describe(it->second, in_->apps);
+    return describe(it->second, in_->apps, in_->frontmost);
 }
 
 bool Desk::setClientFrame(uint32_t id, CGRect frame) {

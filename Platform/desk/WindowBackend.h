@@ -39,6 +39,7 @@ struct ClientWindow {
     bool minimised = false;
     bool fullScreen = false;
     bool modal = false;
+    bool focused = false;  // it has the keys: its application frontmost, and it that application's focused window
     ClientHints hints;
 };
 

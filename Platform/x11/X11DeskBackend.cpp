@@ -13,7 +13,10 @@ ClientWindow X11Desk::describeLocked(const Client& c) const {
     out.role = "AXWindow";
     out.subrole = c.kind.subrole;
     out.title = c.title;
-    if (auto app = apps_.find(c.pid); app != apps_.end()) out.application = app->second.name;
+    if (auto app = apps_.find(c.pid); app != apps_.end()) {
+        out.application = app->second.name;
+        out.focused = frontmost_ == c.pid && app->second.focusedWindow == c.window;
+    }
     out.frame = pixels_.points(c.frame);
     out.minimised = c.minimized;
     out.fullScreen = c.state.fullScreen;

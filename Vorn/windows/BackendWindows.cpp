@@ -64,6 +64,7 @@ void BackendWindows::heard(const WindowEvent& event) {
     else if (event.kind == WindowEvent::Kind::gone) gone(event.window);
     else if (event.kind == WindowEvent::Kind::resized || event.kind == WindowEvent::Kind::stateChanged)
         fullScreenOf(event.window);
+    else if (event.kind == WindowEvent::Kind::focused) focusedNow(event.window);
 }
 
 void BackendWindows::appeared(uint32_t window, pid_t pid) {
@@ -108,6 +109,21 @@ void BackendWindows::fullScreenOf(uint32_t window) {
     if (it == wm.windows.end() || !backend) return;
     auto client = backend->clientWindow(window);
     if (client && wm.health && client->fullScreen != it->second.away) wm.health->fullScreenChanged(WindowID(window), client->fullScreen);
+}
+
+// A shown tile that has the keys is the focused one from this turn on: a window that comes next is
+// placed beside it, as beside the window the user just saw open, even before the application's own
+// account of its focus arrives by the Accessibility route.
+void BackendWindows::focusedNow(uint32_t window) {
+    auto it = wm.windows.find(WindowID(window));
+    auto backend = backend_.lock();
+    if (it == wm.windows.end() || !backend || wm.focused == WindowID(window)) return;
+    DisplayState* display = wm.display(WindowID(window));
+    if (!display || it->second.away || it->second.workspace != display->current) return;
+    auto client = backend->clientWindow(window);
+    if (!client || !client->focused) return;
+    wm.appFocused[it->second.pid] = WindowID(window);
+    wm.setFocused(WindowID(window));
 }
 
 void BackendWindows::gone(uint32_t window) {

@@ -45,6 +45,7 @@ private:
     void appeared(uint32_t window, pid_t pid);
     void gone(uint32_t window);
     void fullScreenOf(uint32_t window);
+    void focusedNow(uint32_t window);
 
     std::weak_ptr<WindowBackend> backend_;
     uint64_t subscription_ = 0;

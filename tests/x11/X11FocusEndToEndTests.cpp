@@ -87,5 +87,32 @@ TEST_F(X11Focus, KeysNeverReachAWindowThatLeftTheScreen) {
     EXPECT_EQ(keysOf(leavingKeys), "") << "keys reached the window on the hidden workspace";
 }
 
+// Two windows opened together beside a first tile: whichever the desk takes first has the keys when
+// the other comes, and the other goes beside it (the dwindle desk puts a new window beside the focused
+// one), not into the first tile's place, however soon the second follows.
+TEST_F(X11Focus, AWindowOpenedRightAfterAnotherGoesBesideIt) {
+    ASSERT_TRUE(startVornOnServer()) << log();
+    const uint32_t first = ours({"--title", "first"});
+    ASSERT_NE(first, 0u);
+    json s;
+    std::string why;
+    ASSERT_TRUE(tiledInSlots(1, s, why)) << why << "\n" << log();
+    const std::string client = std::string(VORN_BIN_DIR) + "/x11_test_client";
+    clients_.push_back(server_->start({client, "--title", "second"}, true));
+    XProcess* second = clients_.back().get();
+    clients_.push_back(server_->start({client, "--title", "third"}, true));
+    XProcess* third = clients_.back().get();
+    auto line = second->firstLine();
+    auto other = third->firstLine();
+    ASSERT_TRUE(line && other);
+    const uint32_t a = uint32_t(std::strtoul(line->c_str(), nullptr, 16)), b = uint32_t(std::strtoul(other->c_str(), nullptr, 16));
+    ASSERT_TRUE(tiledInSlots(3, s, why)) << why << "\n" << log();
+    // The first tile keeps its whole column; the two that came together share the other.
+    const CGRect one = geometry(first), ga = geometry(a), gb = geometry(b);
+    EXPECT_EQ(ga.minX(), gb.minX()) << log();
+    EXPECT_GT(one.height(), ga.height() + 100) << log();
+    EXPECT_GT(one.height(), gb.height() + 100) << log();
+}
+
 }  // namespace
 }  // namespace vorn::test
