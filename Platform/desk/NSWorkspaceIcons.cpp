@@ -51,8 +51,12 @@ std::optional<std::string> NSWorkspace::urlForApplication(const std::string& bun
 
 Image NSWorkspace::iconForFile(const std::string& path) const {
     for (const DeskApplication& app : WindowSystem::current()->applications())
-        if (locationOf(app) == path)
+        if (locationOf(app) == path) {
+            // The application's own icon where it gives one, else its plate.
+            if (auto own = WindowSystem::current()->applicationIcon(app.pid, int(kIconPoints * kIconScale)))
+                return Image(own->bitmap(), kIconScale);
             return letterAppIcon(app.name.empty() ? app.bundle : app.name, plateColour(app), kIconPoints, kIconScale);
+        }
     return documentIcon();
 }
 

@@ -11,6 +11,8 @@ std::mutex gInstalledMutex;
 std::shared_ptr<WindowSystem> gInstalled;
 }  // namespace
 
+std::optional<Image> WindowSystem::applicationIcon(pid_t, int) const { return std::nullopt; }
+
 std::shared_ptr<WindowSystem> WindowSystem::current() {
     {
         std::lock_guard lock(gInstalledMutex);

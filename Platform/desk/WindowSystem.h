@@ -19,6 +19,7 @@
 #include "Platform/desk/CarbonHotKeys.h"
 #include "Platform/desk/DeskModel.h"
 #include "Platform/desk/NSRunningApplication.h"
+#include "Platform/graphics/Image.h"
 #include "VornCore/Result.h"
 
 namespace vorn {
@@ -92,6 +93,9 @@ public:
     // ---- Applications.
     virtual std::optional<DeskApplication> application(pid_t pid) const = 0;
     virtual std::vector<DeskApplication> applications() const = 0;  // running ones, in launch order
+    // The icon a running application gives of itself (an X client's own icon), drawn `pixels` a side;
+    // none where it gives none (the workspace then draws its plate).
+    virtual std::optional<Image> applicationIcon(pid_t pid, int pixels) const;
     virtual std::vector<NSRunningApplicationRef> runningApplications() const = 0;
     virtual NSRunningApplicationRef runningApplication(pid_t pid) const = 0;
     virtual NSRunningApplicationRef frontmostApplication() const = 0;

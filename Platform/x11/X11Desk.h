@@ -159,6 +159,7 @@ public:
 
     std::optional<DeskApplication> application(pid_t pid) const override;
     std::vector<DeskApplication> applications() const override;
+    std::optional<Image> applicationIcon(pid_t pid, int pixels) const override;
     std::vector<NSRunningApplicationRef> runningApplications() const override;
     NSRunningApplicationRef runningApplication(pid_t pid) const override;
     NSRunningApplicationRef frontmostApplication() const override;
