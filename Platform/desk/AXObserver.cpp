@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Platform/desk/AccessibilitySurface.h"
 #include "Platform/desk/WindowSystem.h"
 
 namespace vorn {
@@ -25,7 +26,9 @@ AXError AXObserverAddNotification(const AXObserverRef& observer, const AXUIEleme
     if (!observer) return kAXErrorInvalidUIElementObserver;
     if (!element || element->kind == AXUIElement::Kind::SystemWide || element->pid != observer->pid)
         return kAXErrorIllegalArgument;
-    if (AXError err = WindowSystem::current()->validateElement(element)) return err;
+    auto surface = AccessibilitySurface::current();
+    if (!surface) return kAXErrorCannotComplete;
+    if (AXError err = surface->validateElement(element)) return err;
     std::lock_guard lock(observer->mutex);
     for (auto& r : observer->registrations)
         if (r.name == notification && sameElement(r.element, element)) return kAXErrorNotificationAlreadyRegistered;

@@ -1,5 +1,6 @@
 #include "Platform/desk/AXUIElement.h"
 
+#include "Platform/desk/AccessibilitySurface.h"
 #include "Platform/desk/WindowSystem.h"
 
 namespace vorn {
@@ -40,32 +41,43 @@ AXError AXUIElementSetMessagingTimeout(const AXUIElementRef& element, float seco
     return kAXErrorSuccess;
 }
 
+namespace {
+// A message through the installed window system's Accessibility surface; a window system without
+// one cannot complete it.
+template <class Call>
+AXError onSurface(Call call) {
+    auto surface = AccessibilitySurface::current();
+    if (!surface) return kAXErrorCannotComplete;
+    return call(*surface);
+}
+}  // namespace
+
 AXError AXUIElementCopyAttributeValue(const AXUIElementRef& element, const std::string& attribute, CFValue* value) {
-    return WindowSystem::current()->copyAttribute(element, attribute, value);
+    return onSurface([&](AccessibilitySurface& s) { return s.copyAttribute(element, attribute, value); });
 }
 
 AXError AXUIElementSetAttributeValue(const AXUIElementRef& element, const std::string& attribute, const CFValue& value) {
-    return WindowSystem::current()->setAttribute(element, attribute, value);
+    return onSurface([&](AccessibilitySurface& s) { return s.setAttribute(element, attribute, value); });
 }
 
 AXError AXUIElementIsAttributeSettable(const AXUIElementRef& element, const std::string& attribute, bool* settable) {
-    return WindowSystem::current()->isSettable(element, attribute, settable);
+    return onSurface([&](AccessibilitySurface& s) { return s.isSettable(element, attribute, settable); });
 }
 
 AXError AXUIElementCopyAttributeNames(const AXUIElementRef& element, std::vector<std::string>* names) {
-    return WindowSystem::current()->attributeNames(element, names);
+    return onSurface([&](AccessibilitySurface& s) { return s.attributeNames(element, names); });
 }
 
 AXError AXUIElementPerformAction(const AXUIElementRef& element, const std::string& action) {
-    return WindowSystem::current()->perform(element, action);
+    return onSurface([&](AccessibilitySurface& s) { return s.perform(element, action); });
 }
 
 AXError AXUIElementCopyActionNames(const AXUIElementRef& element, std::vector<std::string>* names) {
-    return WindowSystem::current()->actionNames(element, names);
+    return onSurface([&](AccessibilitySurface& s) { return s.actionNames(element, names); });
 }
 
 AXError AXUIElementCopyElementAtPosition(const AXUIElementRef& element, float x, float y, AXUIElementRef* hit) {
-    return WindowSystem::current()->elementAt(element, CGPoint{x, y}, hit);
+    return onSurface([&](AccessibilitySurface& s) { return s.elementAt(element, CGPoint{x, y}, hit); });
 }
 
 bool AXIsProcessTrusted() { return WindowSystem::current()->checkTrust(false); }
@@ -74,7 +86,7 @@ bool AXIsProcessTrustedWithOptions(bool prompt) { return WindowSystem::current()
 
 namespace {
 AXError getWindow(const AXUIElementRef& element, uint32_t* window) {
-    return WindowSystem::current()->windowNumber(element, window);
+    return onSurface([&](AccessibilitySurface& s) { return s.windowNumber(element, window); });
 }
 }  // namespace
 

@@ -259,16 +259,8 @@ public:
     // Accessibility messages now waiting for a slow or hung application (tests advance the clock then).
     int waitingMessages() const;
 
-    // ---- Accessibility messages (DeskAccessibility.cpp).
-    AXError copyAttribute(const AXUIElementRef& element, const std::string& attribute, CFValue* value) override;
-    AXError setAttribute(const AXUIElementRef& element, const std::string& attribute, const CFValue& value) override;
-    AXError isSettable(const AXUIElementRef& element, const std::string& attribute, bool* settable) override;
-    AXError attributeNames(const AXUIElementRef& element, std::vector<std::string>* names) override;
-    AXError perform(const AXUIElementRef& element, const std::string& action) override;
-    AXError actionNames(const AXUIElementRef& element, std::vector<std::string>* names) override;
-    AXError elementAt(const AXUIElementRef& element, CGPoint point, AXUIElementRef* hit) override;
-    AXError windowNumber(const AXUIElementRef& element, uint32_t* number) override;
-    AXError validateElement(const AXUIElementRef& element) override;
+    // ---- Accessibility's notes reach observers from here; its messages are answered over the
+    // typed interface below (AccessibilitySurface), each waiting for the application's latency.
     void addObserver(const std::shared_ptr<AXObserver>& observer) override;
 
     // ---- WindowBackend (DeskWindowBackend.cpp): the other applications' windows in plain values,
@@ -285,6 +277,23 @@ public:
     bool raiseClient(uint32_t id) override;
     bool focusClient(uint32_t id) override;
     bool clearFocus() override { return false; }  // an application is always frontmost here
+    // What Accessibility's elements read and write (DeskAccessibility.cpp, DeskWindowBackend.cpp).
+    AXError messageApplication(pid_t pid, double timeout) override;
+    std::optional<ClientWindow> accessibleWindow(uint32_t id) const override;
+    std::optional<ClientWindow> accessibleWindowAt(CGPoint point, std::optional<pid_t> pid) const override;
+    std::optional<ClientNode> clientNode(uint32_t window, const ClientNodePath& node) const override;
+    std::optional<ClientApplication> clientApplication(pid_t pid) const override;
+    std::optional<pid_t> frontmostClientApplication() const override;
+    bool moveClient(uint32_t id, CGPoint origin) override;
+    bool resizeClient(uint32_t id, CGSize size) override;
+    bool setClientFullScreen(uint32_t id, bool fullScreen) override;
+    bool zoomClient(uint32_t id) override;
+    bool makeMainClient(uint32_t id) override;
+    bool focusWithinApplication(uint32_t id) override;
+    bool activateApplication(pid_t pid) override;
+    bool setApplicationHidden(pid_t pid, bool hidden) override;
+    bool setEnhancedUserInterface(pid_t pid, bool on) override;
+    bool performNodeAction(uint32_t window, const ClientNodePath& node, const std::string& action) override;
     std::vector<WindowSystemDisplay> backendDisplays() const override { return displaysWithVisibleFrames(); }
     void postInput(const CGEventRef& event) override { post(event); }
     uint64_t subscribe(std::function<void(const WindowEvent&)> handler) override;

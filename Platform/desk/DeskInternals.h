@@ -152,22 +152,11 @@ struct Desk::Internals {
     bool changeDisplays(const std::function<bool()>& change);
 
     // ---- Accessibility (DeskAccessibility.cpp).
-    // Waits for the application's answer: the trust check, a running application, its latency
-    // against the element's time-out. kAXErrorSuccess means go on.
-    AXError beginMessage(const AXUIElementRef& element);
-    AXError validateLocked(const AXUIElementRef& element) const;
-    AXError copyAttribute(const AXUIElementRef& element, const std::string& attribute, CFValue* value);
-    AXError setAttribute(const AXUIElementRef& element, const std::string& attribute, const CFValue& value);
-    AXError isSettable(const AXUIElementRef& element, const std::string& attribute, bool* settable);
-    AXError attributeNames(const AXUIElementRef& element, std::vector<std::string>* names);
-    void attributeNamesLocked(const AXUIElementRef& element, std::vector<std::string>& names);
-    AXError perform(const AXUIElementRef& element, const std::string& action);
-    AXError actionNames(const AXUIElementRef& element, std::vector<std::string>* names);
     // A custom action that closes the node's notification; false when the action is another one.
     bool performNotificationActionLocked(const DeskNode& node, const std::string& action, Outbox& out);
-    AXError elementAt(const AXUIElementRef& element, CGPoint point, AXUIElementRef* hit);
-    AXError windowNumber(const AXUIElementRef& element, uint32_t* number);
-    const DeskNode* nodeLocked(const AXUIElementRef& element) const;
+    // The node below one of the other applications' windows; null when it is gone.
+    DeskNode* nodeLocked(uint32_t window, const ClientNodePath& node);
+    // Waits `seconds` of the desk's clock, as a message to a slow application does.
     void waitOnClock(double seconds);
 
     // ---- Input (DeskInput.cpp).

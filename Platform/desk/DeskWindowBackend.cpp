@@ -28,6 +28,11 @@ ClientWindow describe(const DeskWindow& w, const std::map<pid_t, DeskApplication
     if (w.minSize) out.hints.minimum = *w.minSize;
     if (w.maxSize) out.hints.maximum = *w.maxSize;
     if (w.fixedSize) out.hints.minimum = out.hints.maximum = w.bounds.size;
+    out.fixedSize = w.fixedSize;
+    out.buttons = w.buttons;
+    out.sheets = w.sheets;
+    out.nodes.reserve(w.children.size());
+    for (const DeskNode& node : w.children) out.nodes.push_back(node.uid);
     return out;
 }
 
@@ -58,11 +63,67 @@ bool Desk::setClientFrame(uint32_t id, CGRect frame) {
     });
 }
 
+std::optional<ClientWindow> Desk::accessibleWindow(uint32_t id) const {
+    std::lock_guard lock(in_->mutex);
+    auto it = in_->windows.find(id);
+    if (it == in_->windows.end() || it->second.own) return std::nullopt;
+    return describe(it->second, in_->apps);
+}
+
+std::optional<ClientWindow> Desk::accessibleWindowAt(CGPoint point, std::optional<pid_t> pid) const {
+    std::lock_guard lock(in_->mutex);
+    auto n = in_->topWindowAtLocked(point, pid);
+    if (!n || in_->windows.at(*n).own) return std::nullopt;
+    return describe(in_->windows.at(*n), in_->apps);
+}
+
+bool Desk::moveClient(uint32_t id, CGPoint origin) {
+    return in_->mutateWindow(id, [&](DeskWindow& w, Internals::Outbox& out) {
+        if (!w.fullScreen) in_->writeFrameLocked(w, CGRect(origin, w.bounds.size), true, out);
+    });
+}
+
+bool Desk::resizeClient(uint32_t id, CGSize size) {
+    return in_->mutateWindow(id, [&](DeskWindow& w, Internals::Outbox& out) {
+        if (!w.fullScreen) in_->writeFrameLocked(w, CGRect(w.bounds.origin, size), false, out);
+    });
+}
+
+bool Desk::setClientFullScreen(uint32_t id, bool fullScreen) { return setFullScreen(id, fullScreen); }
+
+bool Desk::zoomClient(uint32_t id) {
+    return in_->mutateWindow(id, [&](DeskWindow& w, Internals::Outbox& out) {
+        CGPoint centre{w.bounds.midX(), w.bounds.midY()};
+        for (auto& d : in_->displays)
+            if (d.frame.contains(centre)) in_->setFrameLocked(w, in_->clampFrameLocked(w, in_->visibleLocked(d)), out);
+    });
+}
+
+bool Desk::makeMainClient(uint32_t id) {
+    std::lock_guard lock(in_->mutex);
+    DeskWindow* w = in_->windowLocked(id);
+    DeskApplication* app = w ? in_->appLocked(w->pid) : nullptr;
+    if (!app) return false;
+    app->mainWindow = id;
+    return true;
+}
+
+bool Desk::focusWithinApplication(uint32_t id) {
+    return in_->mutateWindow(id, [&](DeskWindow& w, Internals::Outbox& out) { in_->focusLocked(w.pid, id, out); });
+}
+
 bool Desk::closeClient(uint32_t id) { return closeWindow(id); }
 
 bool Desk::minimiseClient(uint32_t id, bool minimised) { return setMinimized(id, minimised); }
 
-bool Desk::raiseClient(uint32_t id) { return raiseWindow(id); }
+bool Desk::raiseClient(uint32_t id) {
+    std::lock_guard lock(in_->mutex);
+    DeskWindow* w = in_->windowLocked(id);
+    if (!w) return false;
+    in_->toFrontLocked(id);
+    if (DeskApplication* app = in_->appLocked(w->pid)) app->mainWindow = id;
+    return true;
+}
 
 bool Desk::focusClient(uint32_t id) { return focusWindow(id); }
 

@@ -77,33 +77,6 @@ std::optional<CGRect> Desk::focusedWindowFrame() const {
     return w->second.bounds;
 }
 
-AXError Desk::copyAttribute(const AXUIElementRef& element, const std::string& attribute, CFValue* value) {
-    return in_->copyAttribute(element, attribute, value);
-}
-AXError Desk::setAttribute(const AXUIElementRef& element, const std::string& attribute, const CFValue& value) {
-    return in_->setAttribute(element, attribute, value);
-}
-AXError Desk::isSettable(const AXUIElementRef& element, const std::string& attribute, bool* settable) {
-    return in_->isSettable(element, attribute, settable);
-}
-AXError Desk::attributeNames(const AXUIElementRef& element, std::vector<std::string>* names) {
-    return in_->attributeNames(element, names);
-}
-AXError Desk::perform(const AXUIElementRef& element, const std::string& action) { return in_->perform(element, action); }
-AXError Desk::actionNames(const AXUIElementRef& element, std::vector<std::string>* names) {
-    return in_->actionNames(element, names);
-}
-AXError Desk::elementAt(const AXUIElementRef& element, CGPoint point, AXUIElementRef* hit) {
-    return in_->elementAt(element, point, hit);
-}
-AXError Desk::windowNumber(const AXUIElementRef& element, uint32_t* number) { return in_->windowNumber(element, number); }
-
-AXError Desk::validateElement(const AXUIElementRef& element) {
-    if (AXError err = in_->beginMessage(element)) return err;
-    std::lock_guard lock(in_->mutex);
-    return in_->validateLocked(element);
-}
-
 void Desk::addObserver(const std::shared_ptr<AXObserver>& observer) { in_->notifier.add(observer); }
 
 void Desk::addTap(const std::shared_ptr<EventTap>& tap, bool head) {

@@ -5,7 +5,7 @@
 // WindowSystem, and the application meets its windows through it on the main loop, in the same turn
 // as the display reports them. Frames are in desk points, origin at the top left.
 //
-// Main loop only, apart from `current()`.
+// Main loop only, apart from `current()` and the calls Accessibility's elements make.
 #include <sys/types.h>
 
 #include <cstdint>
@@ -41,6 +41,43 @@ struct ClientWindow {
     bool modal = false;
     bool focused = false;  // it has the keys: its application frontmost, and it that application's focused window
     ClientHints hints;
+    bool fixedSize = false;       // refuses every size
+    unsigned buttons = AllButtons;  // the title bar's buttons (WindowButton bits)
+    int sheets = 0;               // modal sheets attached to it
+    // Identities of the nodes at the top of the tree inside the window (0: one known by position).
+    // Another program's window on a real display shows none.
+    std::vector<uint64_t> nodes;
+};
+
+// One node of the tree inside a window (tables, rows, cells, buttons), found by its identity or by
+// its path of child indexes from the window down.
+struct ClientNodePath {
+    std::vector<int> path;
+    uint64_t identity = 0;  // 0: by path
+};
+
+struct ClientNode {
+    std::string role;
+    std::string subrole;
+    std::string title;
+    std::string description;
+    std::string identifier;
+    std::optional<std::string> value;
+    std::vector<std::string> actions;  // empty: a press only
+    std::vector<uint64_t> children;    // the children's identities (0: known by position)
+};
+
+// One running application as the backend knows it.
+struct ClientApplication {
+    pid_t pid = 0;
+    std::string name;
+    bool hidden = false;
+    bool frontmost = false;
+    std::optional<bool> enhancedUserInterface;  // absent: the application has no such switch
+    std::optional<uint32_t> focusedWindow;
+    std::optional<uint32_t> mainWindow;
+    std::vector<uint32_t> windows;      // its client windows, front to back
+    std::vector<uint32_t> treeWindows;  // its system windows that show a tree (never among `windows`)
 };
 
 // What changed on the desk, as it happens.
@@ -69,12 +106,45 @@ public:
     virtual bool setClientFrame(uint32_t id, CGRect frame) = 0;
     virtual bool closeClient(uint32_t id) = 0;
     virtual bool minimiseClient(uint32_t id, bool minimised) = 0;
+    // Raises a client to the front; it becomes its application's main window.
     virtual bool raiseClient(uint32_t id) = 0;
     virtual bool focusClient(uint32_t id) = 0;
     // The keyboard goes to no client, as when the screen shows none: keys typed then reach no
     // program. False for a desk whose applications keep the keys while their windows are parked
     // out of sight, which has nowhere else to put them.
     virtual bool clearFocus() = 0;
+
+    // ---- What Accessibility's elements read and write (AccessibilitySurface); any thread.
+    // Before each message to an application's elements: the application's answer within `timeout`
+    // seconds (0: the messaging time-out in force). kAXErrorSuccess: it answered, go on;
+    // kAXErrorCannotComplete: it is gone, hung or too slow. A slow application is waited for here.
+    virtual AXError messageApplication(pid_t pid, double timeout) = 0;
+    // A window Accessibility reaches: a client, or one of the system's windows, an inactive tab or a
+    // desktop element, which `clientWindows` leaves out. Null for the application's own windows.
+    virtual std::optional<ClientWindow> accessibleWindow(uint32_t id) const = 0;
+    // The topmost accessible window at a point, of one application or of any; null when none, or
+    // when the topmost one there is the application's own.
+    virtual std::optional<ClientWindow> accessibleWindowAt(CGPoint point, std::optional<pid_t> pid) const = 0;
+    virtual std::optional<ClientNode> clientNode(uint32_t window, const ClientNodePath& node) const = 0;
+    // A running application; null once it is gone.
+    virtual std::optional<ClientApplication> clientApplication(pid_t pid) const = 0;
+    virtual std::optional<pid_t> frontmostClientApplication() const = 0;
+    // One frame write as the application takes it: the position alone, or the size alone. Writes to a
+    // full-screen window change nothing. False when the window is gone.
+    virtual bool moveClient(uint32_t id, CGPoint origin) = 0;
+    virtual bool resizeClient(uint32_t id, CGSize size) = 0;
+    virtual bool setClientFullScreen(uint32_t id, bool fullScreen) = 0;
+    // Fills the visible part of the window's display, as far as the window takes.
+    virtual bool zoomClient(uint32_t id) = 0;
+    // The window becomes its application's main window, or its focused one (the application itself is
+    // not brought forward).
+    virtual bool makeMainClient(uint32_t id) = 0;
+    virtual bool focusWithinApplication(uint32_t id) = 0;
+    virtual bool activateApplication(pid_t pid) = 0;
+    virtual bool setApplicationHidden(pid_t pid, bool hidden) = 0;
+    virtual bool setEnhancedUserInterface(pid_t pid, bool on) = 0;
+    // Performs a node's action; false when the node does not offer it or is gone.
+    virtual bool performNodeAction(uint32_t window, const ClientNodePath& node, const std::string& action) = 0;
 
     // The displays, primary first, with the parts windows may use.
     virtual std::vector<WindowSystemDisplay> backendDisplays() const = 0;

@@ -114,17 +114,8 @@ public:
     // The frame of the frontmost application's focused window, if it has one.
     virtual std::optional<CGRect> focusedWindowFrame() const = 0;
 
-    // ---- Accessibility.
-    virtual AXError copyAttribute(const AXUIElementRef& element, const std::string& attribute, CFValue* value) = 0;
-    virtual AXError setAttribute(const AXUIElementRef& element, const std::string& attribute, const CFValue& value) = 0;
-    virtual AXError isSettable(const AXUIElementRef& element, const std::string& attribute, bool* settable) = 0;
-    virtual AXError attributeNames(const AXUIElementRef& element, std::vector<std::string>* names) = 0;
-    virtual AXError perform(const AXUIElementRef& element, const std::string& action) = 0;
-    virtual AXError actionNames(const AXUIElementRef& element, std::vector<std::string>* names) = 0;
-    virtual AXError elementAt(const AXUIElementRef& element, CGPoint point, AXUIElementRef* hit) = 0;
-    virtual AXError windowNumber(const AXUIElementRef& element, uint32_t* number) = 0;
-    // Whether an observer may register on the element: its application answers and it still exists.
-    virtual AXError validateElement(const AXUIElementRef& element) = 0;
+    // ---- Accessibility's notes; its element calls go through the typed window interface
+    // (AccessibilitySurface over WindowBackend).
     virtual void addObserver(const std::shared_ptr<AXObserver>& observer) = 0;
 
     // ---- Input.

@@ -30,14 +30,14 @@ std::vector<std::shared_ptr<WebEngine>>& kept() {
     return all;
 }
 
-bool executable(const std::string& path) { return ::access(path.c_str(), X_OK) == 0 && !std::filesystem::is_directory(path); }
+bool runnableFile(const std::string& path) { return ::access(path.c_str(), X_OK) == 0 && !std::filesystem::is_directory(path); }
 
 }  // namespace
 
 std::optional<std::string> WebEngine::program() {
     if (auto chosen = Environment::value("VORN_WEB_ENGINE")) {
         if (*chosen == "none") return std::nullopt;
-        if (chosen->find('/') != std::string::npos) return executable(*chosen) ? chosen : std::nullopt;
+        if (chosen->find('/') != std::string::npos) return runnableFile(*chosen) ? chosen : std::nullopt;
     }
     const std::string name = Environment::value("VORN_WEB_ENGINE").value_or("chromium-headless-shell");
     const std::string path = Environment::value("PATH").value_or("/usr/bin:/bin");
@@ -45,7 +45,7 @@ std::optional<std::string> WebEngine::program() {
     while (start <= path.size()) {
         size_t end = path.find(':', start);
         std::string folder = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (!folder.empty() && executable(folder + "/" + name)) return folder + "/" + name;
+        if (!folder.empty() && runnableFile(folder + "/" + name)) return folder + "/" + name;
         if (end == std::string::npos) break;
         start = end + 1;
     }

@@ -172,15 +172,6 @@ public:
     std::optional<DeskWindow> window(uint32_t number) const override;
     std::optional<CGRect> focusedWindowFrame() const override;
 
-    AXError copyAttribute(const AXUIElementRef& element, const std::string& attribute, CFValue* value) override;
-    AXError setAttribute(const AXUIElementRef& element, const std::string& attribute, const CFValue& value) override;
-    AXError isSettable(const AXUIElementRef& element, const std::string& attribute, bool* settable) override;
-    AXError attributeNames(const AXUIElementRef& element, std::vector<std::string>* names) override;
-    AXError perform(const AXUIElementRef& element, const std::string& action) override;
-    AXError actionNames(const AXUIElementRef& element, std::vector<std::string>* names) override;
-    AXError elementAt(const AXUIElementRef& element, CGPoint point, AXUIElementRef* hit) override;
-    AXError windowNumber(const AXUIElementRef& element, uint32_t* number) override;
-    AXError validateElement(const AXUIElementRef& element) override;
     void addObserver(const std::shared_ptr<AXObserver>& observer) override { notifier_.add(observer); }
 
     CGPoint mouseLocation() const override;
@@ -207,6 +198,23 @@ public:
     bool raiseClient(uint32_t id) override;
     bool focusClient(uint32_t id) override;
     bool clearFocus() override;
+    // What Accessibility's elements read and write (X11DeskAccessible.cpp).
+    AXError messageApplication(pid_t pid, double timeout) override;
+    std::optional<ClientWindow> accessibleWindow(uint32_t id) const override;
+    std::optional<ClientWindow> accessibleWindowAt(CGPoint point, std::optional<pid_t> pid) const override;
+    std::optional<ClientNode> clientNode(uint32_t window, const ClientNodePath& node) const override;
+    std::optional<ClientApplication> clientApplication(pid_t pid) const override;
+    std::optional<pid_t> frontmostClientApplication() const override;
+    bool moveClient(uint32_t id, CGPoint origin) override;
+    bool resizeClient(uint32_t id, CGSize size) override;
+    bool setClientFullScreen(uint32_t id, bool fullScreen) override;
+    bool zoomClient(uint32_t id) override;
+    bool makeMainClient(uint32_t id) override;
+    bool focusWithinApplication(uint32_t id) override;
+    bool activateApplication(pid_t pid) override;
+    bool setApplicationHidden(pid_t pid, bool hidden) override;
+    bool setEnhancedUserInterface(pid_t pid, bool on) override;
+    bool performNodeAction(uint32_t window, const ClientNodePath& node, const std::string& action) override;
     std::vector<WindowSystemDisplay> backendDisplays() const override { return displaysWithVisibleFrames(); }
     void postInput(const CGEventRef& event) override { post(event); }
     uint64_t subscribe(std::function<void(const WindowEvent&)> handler) override;
@@ -295,8 +303,6 @@ private:
     std::vector<std::shared_ptr<EventTap>> validTaps();
     void pressedOn(xcb_window_t child);
     NSRunningApplicationRef runningLocked(pid_t pid) const;
-    AXError beginMessage(const AXUIElementRef& element) const;
-    AXError validateLocked(const AXUIElementRef& element) const;
     Client* clientLocked(uint32_t window);
     std::vector<uint32_t> appWindowsLocked(pid_t pid) const;
     CGRect monitorFrameLocked(CGRect frame) const;

@@ -23,6 +23,10 @@ ClientWindow X11Desk::describeLocked(const Client& c) const {
     out.modal = c.state.modal;
     if (c.hints.min) out.hints.minimum = pixels_.points(*c.hints.min);
     if (c.hints.max) out.hints.maximum = pixels_.points(*c.hints.max);
+    out.fixedSize = c.hints.fixed();
+    // A modal transient of the window is one of its sheets.
+    for (auto& [w, other] : clients_)
+        if (other.transientFor == c.window && other.state.modal) ++out.sheets;
     return out;
 }
 

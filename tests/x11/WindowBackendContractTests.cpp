@@ -18,6 +18,7 @@ struct ClientSpec {
     CGRect frame{200, 200, 320, 240};
     std::optional<CGSize> minimum;
     bool dialog = false;
+    bool fixedSize = false;  // takes no size but its own
 };
 
 // One backend as the cases meet it.
@@ -65,6 +66,7 @@ protected:
                     window.bounds = spec.frame;
                     window.minSize = spec.minimum;
                     if (spec.dialog) window.subrole = "AXDialog";
+                    window.fixedSize = spec.fixedSize;
                     return simulated_->openWindow(window).value_or(0);
                 }};
     }
@@ -78,6 +80,10 @@ protected:
                                                      fmt(spec.frame.width(), 'x', spec.frame.height())};
                     if (spec.minimum) args.insert(args.end(), {"--min", fmt(spec.minimum->width, 'x', spec.minimum->height)});
                     if (spec.dialog) args.insert(args.end(), {"--type", "DIALOG"});
+                    if (spec.fixedSize) {
+                        const std::string size = fmt(spec.frame.width(), 'x', spec.frame.height());
+                        args.insert(args.end(), {"--min", size, "--max", size});
+                    }
                     return openClient(args);
                 }};
     }
@@ -106,7 +112,7 @@ protected:
         using Kind = WindowEvent::Kind;
 
         // A window appears with its properties, and the event says so.
-        uint32_t plain = h.open({"plain window", CGRect{200, 200, 320, 240}, std::nullopt, false});
+        uint32_t plain = h.open({"plain window", CGRect{200, 200, 320, 240}, std::nullopt, false, false});
         ASSERT_NE(plain, 0u);
         EXPECT_TRUE(within(10, [&] { return heard.count(Kind::appeared, plain) == 1; }));
         auto described = backend.clientWindow(plain);
@@ -119,15 +125,21 @@ protected:
         EXPECT_EQ(described->frame.size, (CGSize{320, 240}));
         EXPECT_FALSE(described->minimised);
         EXPECT_FALSE(described->fullScreen);
+        // The title bar's buttons; no sheet, and no tree inside another program's window.
+        EXPECT_EQ(described->buttons, unsigned(AllButtons));
+        EXPECT_EQ(described->sheets, 0);
+        EXPECT_FALSE(described->fixedSize);
+        EXPECT_TRUE(described->nodes.empty());
+        EXPECT_EQ(backend.accessibleWindow(plain)->id, plain);
         auto listed = backend.clientWindows();
         EXPECT_EQ(std::count_if(listed.begin(), listed.end(), [&](const ClientWindow& c) { return c.id == plain; }), 1);
 
         // A dialog says so; a minimum size is told and holds against a smaller frame.
-        uint32_t dialog = h.open({"a dialog", CGRect{300, 300, 200, 150}, std::nullopt, true});
+        uint32_t dialog = h.open({"a dialog", CGRect{300, 300, 200, 150}, std::nullopt, true, false});
         ASSERT_NE(dialog, 0u);
         ASSERT_TRUE(within(10, [&] { return backend.clientWindow(dialog).has_value(); }));
         EXPECT_EQ(backend.clientWindow(dialog)->subrole, "AXDialog");
-        uint32_t bounded = h.open({"bounded", CGRect{100, 100, 500, 400}, CGSize{400, 300}, false});
+        uint32_t bounded = h.open({"bounded", CGRect{100, 100, 500, 400}, CGSize{400, 300}, false, false});
         ASSERT_NE(bounded, 0u);
         ASSERT_TRUE(within(10, [&] { return backend.clientWindow(bounded).has_value(); }));
         EXPECT_EQ(backend.clientWindow(bounded)->hints.minimum, (CGSize{400, 300}));
@@ -135,6 +147,62 @@ protected:
         EXPECT_TRUE(within(10, [&] { return backend.clientWindow(bounded)->frame == CGRect(50, 60, 400, 300); }))
             << "the window took " << backend.clientWindow(bounded)->frame.width() << "x"
             << backend.clientWindow(bounded)->frame.height();
+
+        // A window of one size says it refuses every other.
+        uint32_t fixed = h.open({"fixed", CGRect{700, 500, 300, 200}, std::nullopt, false, true});
+        ASSERT_NE(fixed, 0u);
+        EXPECT_TRUE(within(10, [&] { auto c = backend.clientWindow(fixed); return c && c->fixedSize; }));
+
+        // Its application, which answers messages; one that does not run neither answers nor is told.
+        const pid_t pid = described->pid;
+        const pid_t nobody = 999999;
+        auto app = backend.clientApplication(pid);
+        ASSERT_TRUE(app);
+        EXPECT_EQ(std::count(app->windows.begin(), app->windows.end(), plain), 1);
+        EXPECT_EQ(backend.messageApplication(pid, 0), kAXErrorSuccess);
+        EXPECT_EQ(backend.messageApplication(nobody, 0), kAXErrorCannotComplete);
+        EXPECT_FALSE(backend.clientApplication(nobody));
+
+        // A size alone is fitted to the hints and keeps the origin; a position alone keeps the size.
+        const pid_t boundedPid = backend.clientWindow(bounded)->pid;
+        ASSERT_TRUE(loop_.postAndWait([&] { backend.resizeClient(bounded, CGSize{100, 100}); }, 10));
+        ASSERT_TRUE(loop_.postAndWait([&] { backend.moveClient(bounded, CGPoint{80, 90}); }, 10));
+        EXPECT_TRUE(within(10, [&] { return backend.clientWindow(bounded)->frame == CGRect(80, 90, 400, 300); }));
+        ASSERT_TRUE(loop_.postAndWait([&] { backend.resizeClient(bounded, CGSize{450, 350}); }, 10));
+        EXPECT_TRUE(within(10, [&] { return backend.clientWindow(bounded)->frame == CGRect(80, 90, 450, 350); }));
+
+        // Raised, it is its application's main window and the one found at a point inside it, for any
+        // application or its own, never for one that does not run.
+        ASSERT_TRUE(loop_.postAndWait([&] { backend.raiseClient(bounded); }, 10));
+        EXPECT_TRUE(within(10, [&] { return backend.clientApplication(boundedPid)->mainWindow == bounded; }));
+        EXPECT_TRUE(within(10, [&] {
+            auto hit = backend.accessibleWindowAt(CGPoint{100, 110}, std::nullopt);
+            return hit && hit->id == bounded;
+        }));
+        EXPECT_EQ(backend.accessibleWindowAt(CGPoint{100, 110}, boundedPid)->id, bounded);
+        EXPECT_FALSE(backend.accessibleWindowAt(CGPoint{100, 110}, nobody));
+
+        // Main and focused within its application, as told; the application brought forward.
+        const pid_t dialogPid = backend.clientWindow(dialog)->pid;
+        ASSERT_TRUE(loop_.postAndWait([&] { backend.makeMainClient(dialog); }, 10));
+        EXPECT_EQ(backend.clientApplication(dialogPid)->mainWindow, dialog);
+        ASSERT_TRUE(loop_.postAndWait([&] { backend.focusWithinApplication(bounded); }, 10));
+        EXPECT_TRUE(within(10, [&] { return backend.clientApplication(boundedPid)->focusedWindow == bounded; }));
+        ASSERT_TRUE(loop_.postAndWait([&] { backend.activateApplication(boundedPid); }, 10));
+        EXPECT_TRUE(within(10, [&] {
+            return backend.frontmostClientApplication() == boundedPid && backend.clientApplication(boundedPid)->frontmost;
+        }));
+
+        // Full screen and back; zoomed, it fills the visible part of its display.
+        ASSERT_TRUE(loop_.postAndWait([&] { backend.setClientFullScreen(bounded, true); }, 10));
+        EXPECT_TRUE(within(10, [&] { return backend.clientWindow(bounded)->fullScreen; }));
+        ASSERT_TRUE(loop_.postAndWait([&] { backend.setClientFullScreen(bounded, false); }, 10));
+        EXPECT_TRUE(within(10, [&] { return !backend.clientWindow(bounded)->fullScreen; }));
+        const CGRect visible = backend.backendDisplays().front().visible;
+        ASSERT_TRUE(loop_.postAndWait([&] { backend.zoomClient(bounded); }, 10));
+        EXPECT_TRUE(within(10, [&] { return backend.clientWindow(bounded)->frame == visible; }))
+            << "zoomed to " << backend.clientWindow(bounded)->frame.minX() << "," << backend.clientWindow(bounded)->frame.minY()
+            << " " << backend.clientWindow(bounded)->frame.width() << "x" << backend.clientWindow(bounded)->frame.height();
 
         // A frame written is the frame read, and the move and resize are heard.
         const CGRect target(610, 120, 500, 380);
