@@ -92,15 +92,19 @@ protected:
         return std::to_string(int(a)) + sep + std::to_string(int(b));
     }
 
+    // Runs `job` on the backend's loop and waits for it to finish (not only to start: a wait without
+    // a grace for the end answers "still running" whenever the loop thread is inside the job).
+    bool onLoop(const std::function<void()>& job) { return bool(loop_.postAndWait(job, 10, 10)); }
+
     // Subscribes on the backend's loop, where its events are heard.
     void listen(WindowBackend& backend, HeardEvents& heard) {
         current_ = &backend;
-        ASSERT_TRUE(loop_.postAndWait([&] {
+        ASSERT_TRUE(onLoop([&] {
             subscribed_ = backend.subscribe([&heard](const WindowEvent& e) {
                 std::lock_guard lock(heard.mutex);
                 heard.events.push_back(e);
             });
-        }, 10, 10));
+        }));
     }
 
     // Runs every case of the contract on one backend.
@@ -143,7 +147,7 @@ protected:
         ASSERT_NE(bounded, 0u);
         ASSERT_TRUE(within(10, [&] { return backend.clientWindow(bounded).has_value(); }));
         EXPECT_EQ(backend.clientWindow(bounded)->hints.minimum, (CGSize{400, 300}));
-        ASSERT_TRUE(loop_.postAndWait([&] { backend.setClientFrame(bounded, CGRect(50, 60, 100, 100)); }, 10, 10));
+        ASSERT_TRUE(onLoop([&] { backend.setClientFrame(bounded, CGRect(50, 60, 100, 100)); }));
         EXPECT_TRUE(within(10, [&] { return backend.clientWindow(bounded)->frame == CGRect(50, 60, 400, 300); }))
             << "the window took " << backend.clientWindow(bounded)->frame.width() << "x"
             << backend.clientWindow(bounded)->frame.height();
@@ -165,15 +169,15 @@ protected:
 
         // A size alone is fitted to the hints and keeps the origin; a position alone keeps the size.
         const pid_t boundedPid = backend.clientWindow(bounded)->pid;
-        ASSERT_TRUE(loop_.postAndWait([&] { backend.resizeClient(bounded, CGSize{100, 100}); }, 10));
-        ASSERT_TRUE(loop_.postAndWait([&] { backend.moveClient(bounded, CGPoint{80, 90}); }, 10));
+        ASSERT_TRUE(onLoop([&] { backend.resizeClient(bounded, CGSize{100, 100}); }));
+        ASSERT_TRUE(onLoop([&] { backend.moveClient(bounded, CGPoint{80, 90}); }));
         EXPECT_TRUE(within(10, [&] { return backend.clientWindow(bounded)->frame == CGRect(80, 90, 400, 300); }));
-        ASSERT_TRUE(loop_.postAndWait([&] { backend.resizeClient(bounded, CGSize{450, 350}); }, 10));
+        ASSERT_TRUE(onLoop([&] { backend.resizeClient(bounded, CGSize{450, 350}); }));
         EXPECT_TRUE(within(10, [&] { return backend.clientWindow(bounded)->frame == CGRect(80, 90, 450, 350); }));
 
         // Raised, it is its application's main window and the one found at a point inside it, for any
         // application or its own, never for one that does not run.
-        ASSERT_TRUE(loop_.postAndWait([&] { backend.raiseClient(bounded); }, 10));
+        ASSERT_TRUE(onLoop([&] { backend.raiseClient(bounded); }));
         EXPECT_TRUE(within(10, [&] { return backend.clientApplication(boundedPid)->mainWindow == bounded; }));
         EXPECT_TRUE(within(10, [&] {
             auto hit = backend.accessibleWindowAt(CGPoint{100, 110}, std::nullopt);
@@ -184,22 +188,22 @@ protected:
 
         // Main and focused within its application, as told; the application brought forward.
         const pid_t dialogPid = backend.clientWindow(dialog)->pid;
-        ASSERT_TRUE(loop_.postAndWait([&] { backend.makeMainClient(dialog); }, 10));
+        ASSERT_TRUE(onLoop([&] { backend.makeMainClient(dialog); }));
         EXPECT_EQ(backend.clientApplication(dialogPid)->mainWindow, dialog);
-        ASSERT_TRUE(loop_.postAndWait([&] { backend.focusWithinApplication(bounded); }, 10));
+        ASSERT_TRUE(onLoop([&] { backend.focusWithinApplication(bounded); }));
         EXPECT_TRUE(within(10, [&] { return backend.clientApplication(boundedPid)->focusedWindow == bounded; }));
-        ASSERT_TRUE(loop_.postAndWait([&] { backend.activateApplication(boundedPid); }, 10));
+        ASSERT_TRUE(onLoop([&] { backend.activateApplication(boundedPid); }));
         EXPECT_TRUE(within(10, [&] {
             return backend.frontmostClientApplication() == boundedPid && backend.clientApplication(boundedPid)->frontmost;
         }));
 
         // Full screen and back; zoomed, it fills the visible part of its display.
-        ASSERT_TRUE(loop_.postAndWait([&] { backend.setClientFullScreen(bounded, true); }, 10));
+        ASSERT_TRUE(onLoop([&] { backend.setClientFullScreen(bounded, true); }));
         EXPECT_TRUE(within(10, [&] { return backend.clientWindow(bounded)->fullScreen; }));
-        ASSERT_TRUE(loop_.postAndWait([&] { backend.setClientFullScreen(bounded, false); }, 10));
+        ASSERT_TRUE(onLoop([&] { backend.setClientFullScreen(bounded, false); }));
         EXPECT_TRUE(within(10, [&] { return !backend.clientWindow(bounded)->fullScreen; }));
         const CGRect visible = backend.backendDisplays().front().visible;
-        ASSERT_TRUE(loop_.postAndWait([&] { backend.zoomClient(bounded); }, 10));
+        ASSERT_TRUE(onLoop([&] { backend.zoomClient(bounded); }));
         EXPECT_TRUE(within(10, [&] { return backend.clientWindow(bounded)->frame == visible; }))
             << "zoomed to " << backend.clientWindow(bounded)->frame.minX() << "," << backend.clientWindow(bounded)->frame.minY()
             << " " << backend.clientWindow(bounded)->frame.width() << "x" << backend.clientWindow(bounded)->frame.height();
@@ -207,29 +211,29 @@ protected:
         // A frame written is the frame read, and the move and resize are heard.
         const CGRect target(610, 120, 500, 380);
         bool written = false;
-        ASSERT_TRUE(loop_.postAndWait([&] { written = backend.setClientFrame(plain, target); }, 10, 10));
+        ASSERT_TRUE(onLoop([&] { written = backend.setClientFrame(plain, target); }));
         EXPECT_TRUE(written);
         EXPECT_TRUE(within(10, [&] { return backend.clientWindow(plain)->frame == target; }));
         EXPECT_TRUE(within(10, [&] { return heard.count(Kind::moved, plain) > 0 && heard.count(Kind::resized, plain) > 0; }));
 
         // Minimised and back, each a state change.
-        ASSERT_TRUE(loop_.postAndWait([&] { backend.minimiseClient(plain, true); }, 10, 10));
+        ASSERT_TRUE(onLoop([&] { backend.minimiseClient(plain, true); }));
         EXPECT_TRUE(within(10, [&] { return backend.clientWindow(plain)->minimised; }));
         EXPECT_TRUE(within(10, [&] { return heard.count(Kind::stateChanged, plain) == 1; }));
-        ASSERT_TRUE(loop_.postAndWait([&] { backend.minimiseClient(plain, false); }, 10, 10));
+        ASSERT_TRUE(onLoop([&] { backend.minimiseClient(plain, false); }));
         EXPECT_TRUE(within(10, [&] { return !backend.clientWindow(plain)->minimised; }));
         EXPECT_TRUE(within(10, [&] { return heard.count(Kind::stateChanged, plain) == 2; }));
 
         // Focused, and the focus heard.
-        ASSERT_TRUE(loop_.postAndWait([&] { backend.focusClient(dialog); }, 10, 10));
+        ASSERT_TRUE(onLoop([&] { backend.focusClient(dialog); }));
         EXPECT_TRUE(within(10, [&] { return heard.count(Kind::focused, dialog) > 0; }));
 
         // Closed: gone from the table, the event heard, and a later write refused.
-        ASSERT_TRUE(loop_.postAndWait([&] { backend.closeClient(plain); }, 10, 10));
+        ASSERT_TRUE(onLoop([&] { backend.closeClient(plain); }));
         EXPECT_TRUE(within(10, [&] { return heard.count(Kind::gone, plain) == 1; }));
         EXPECT_FALSE(backend.clientWindow(plain));
         bool late = true;
-        ASSERT_TRUE(loop_.postAndWait([&] { late = backend.setClientFrame(plain, target); }, 10, 10));
+        ASSERT_TRUE(onLoop([&] { late = backend.setClientFrame(plain, target); }));
         EXPECT_FALSE(late);
 
         // The displays, each with a visible part inside it.
