@@ -2,15 +2,17 @@
 
 #include <thread>
 
+#include "Platform/desk/SystemCapabilities.h"
+
 namespace vorn::MicrophoneAccess {
 
 Status status() {
-    auto system = WindowSystem::current();
+    auto system = SystemCapabilities::current();
     return system ? system->microphone() : Status::authorized;
 }
 
 void request(std::function<void(bool granted)> answer) {
-    auto system = WindowSystem::current();
+    auto system = SystemCapabilities::current();
     bool granted = !system || system->requestMicrophone();
     if (answer) std::thread([answer = std::move(answer), granted] { answer(granted); }).detach();
 }
@@ -19,19 +21,19 @@ void request(std::function<void(bool granted)> answer) {
 
 namespace vorn {
 
-const char* microphoneName(Desk::Microphone state) {
+const char* microphoneName(SystemCapabilities::Microphone state) {
     switch (state) {
-        case Desk::Microphone::notDetermined: return "notDetermined";
-        case Desk::Microphone::authorized: return "authorized";
-        case Desk::Microphone::denied: return "denied";
-        case Desk::Microphone::restricted: return "restricted";
+        case SystemCapabilities::Microphone::notDetermined: return "notDetermined";
+        case SystemCapabilities::Microphone::authorized: return "authorized";
+        case SystemCapabilities::Microphone::denied: return "denied";
+        case SystemCapabilities::Microphone::restricted: return "restricted";
     }
     return "notDetermined";
 }
 
-std::optional<Desk::Microphone> microphoneNamed(const std::string& name) {
-    for (auto state : {Desk::Microphone::notDetermined, Desk::Microphone::authorized, Desk::Microphone::denied,
-                       Desk::Microphone::restricted})
+std::optional<SystemCapabilities::Microphone> microphoneNamed(const std::string& name) {
+    for (auto state : {SystemCapabilities::Microphone::notDetermined, SystemCapabilities::Microphone::authorized, SystemCapabilities::Microphone::denied,
+                       SystemCapabilities::Microphone::restricted})
         if (name == microphoneName(state)) return state;
     return std::nullopt;
 }

@@ -8,11 +8,11 @@
 #include <optional>
 #include <string>
 
-#include "Platform/desk/Desk.h"
+#include "Platform/desk/SystemCapabilities.h"
 
 namespace vorn::MicrophoneAccess {
 
-using Status = Desk::Microphone;
+using Status = SystemCapabilities::Microphone;
 
 Status status();
 // Asks for access: a not-yet-decided status becomes the desk's answer; `answer` hears whether access
@@ -24,7 +24,7 @@ void request(std::function<void(bool granted)> answer);
 namespace vorn {
 
 // "notDetermined", "authorized", "denied", "restricted".
-const char* microphoneName(Desk::Microphone state);
-std::optional<Desk::Microphone> microphoneNamed(const std::string& name);
+const char* microphoneName(SystemCapabilities::Microphone state);
+std::optional<SystemCapabilities::Microphone> microphoneNamed(const std::string& name);
 
 }  // namespace vorn

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "Platform/desk/AccessibilitySurface.h"
+#include "Platform/desk/SystemCapabilities.h"
 #include "Platform/desk/WindowSystem.h"
 
 namespace vorn {
@@ -11,7 +12,8 @@ AXError AXObserverCreate(pid_t pid, AXObserverCallback callback, AXObserverRef* 
     if (!observer || !callback) return kAXErrorIllegalArgument;
     *observer = nullptr;
     auto system = WindowSystem::current();
-    if (!system->trusted()) return kAXErrorAPIDisabled;
+    auto capabilities = SystemCapabilities::current();
+    if (!capabilities || !capabilities->trusted()) return kAXErrorAPIDisabled;
     if (!system->application(pid)) return kAXErrorIllegalArgument;
     auto made = std::make_shared<AXObserver>();
     made->pid = pid;

@@ -1,6 +1,7 @@
 #include "Platform/desk/AXUIElement.h"
 
 #include "Platform/desk/AccessibilitySurface.h"
+#include "Platform/desk/SystemCapabilities.h"
 #include "Platform/desk/WindowSystem.h"
 
 namespace vorn {
@@ -34,7 +35,8 @@ AXError AXUIElementGetPid(const AXUIElementRef& element, pid_t* pid) {
 AXError AXUIElementSetMessagingTimeout(const AXUIElementRef& element, float seconds) {
     if (!element || seconds < 0) return kAXErrorIllegalArgument;
     if (element->kind == AXUIElement::Kind::SystemWide) {
-        WindowSystem::current()->setDefaultMessagingTimeout(seconds > 0 ? seconds : kAXDefaultMessagingTimeout);
+        if (auto capabilities = SystemCapabilities::current())
+            capabilities->setDefaultMessagingTimeout(seconds > 0 ? seconds : kAXDefaultMessagingTimeout);
     } else {
         element->timeout = seconds;
     }
@@ -80,18 +82,26 @@ AXError AXUIElementCopyElementAtPosition(const AXUIElementRef& element, float x,
     return onSurface([&](AccessibilitySurface& s) { return s.elementAt(element, CGPoint{x, y}, hit); });
 }
 
-bool AXIsProcessTrusted() { return WindowSystem::current()->checkTrust(false); }
+bool AXIsProcessTrusted() { return AXIsProcessTrustedWithOptions(false); }
 
-bool AXIsProcessTrustedWithOptions(bool prompt) { return WindowSystem::current()->checkTrust(prompt); }
+bool AXIsProcessTrustedWithOptions(bool prompt) {
+    auto capabilities = SystemCapabilities::current();
+    return capabilities && capabilities->checkTrust(prompt);
+}
 
 namespace {
+bool privateWindowCallOffered() {
+    auto capabilities = SystemCapabilities::current();
+    return capabilities && capabilities->privateWindowCall();
+}
+
 AXError getWindow(const AXUIElementRef& element, uint32_t* window) {
     return onSurface([&](AccessibilitySurface& s) { return s.windowNumber(element, window); });
 }
 }  // namespace
 
 AXUIElementGetWindowFunction lookupPrivateAXFunction(const std::string& symbol) {
-    if (symbol != kAXUIElementGetWindowSymbol || !WindowSystem::current()->privateWindowCall()) return nullptr;
+    if (symbol != kAXUIElementGetWindowSymbol || !privateWindowCallOffered()) return nullptr;
     return &getWindow;
 }
 

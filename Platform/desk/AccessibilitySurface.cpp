@@ -2,6 +2,7 @@
 
 #include "Platform/desk/AXElements.h"
 #include "Platform/desk/AccessibilityTarget.h"
+#include "Platform/desk/SystemCapabilities.h"
 #include "Platform/desk/WindowBackend.h"
 
 namespace vorn {
@@ -117,10 +118,10 @@ AXError readNode(const AXUIElementRef& element, const ClientNode& n, const std::
 }  // namespace
 
 std::optional<AccessibilitySurface> AccessibilitySurface::current() {
-    auto system = WindowSystem::current();
-    auto backend = std::dynamic_pointer_cast<WindowBackend>(system);
+    auto backend = std::dynamic_pointer_cast<WindowBackend>(WindowSystem::current());
     if (!backend) return std::nullopt;
-    return AccessibilitySurface(std::move(backend), system->trusted());
+    auto capabilities = SystemCapabilities::current();
+    return AccessibilitySurface(std::move(backend), capabilities && capabilities->trusted());
 }
 
 AXError AccessibilitySurface::beginMessage(const AXUIElementRef& element) {

@@ -25,6 +25,7 @@
 #include "Platform/desk/AXUIElement.h"
 #include "Platform/desk/CGEvent.h"
 #include "Platform/desk/DeskModel.h"
+#include "Platform/desk/SystemCapabilities.h"
 #include "Platform/desk/WindowBackend.h"
 #include "Platform/desk/WindowEventHub.h"
 #include "Platform/desk/WindowOrder.h"
@@ -42,7 +43,7 @@ struct DeskEvent;
 struct HotKeyRegistration;
 struct EventHandlerEntry;
 
-class Desk : public WindowSystem, public WindowBackend, public std::enable_shared_from_this<Desk> {
+class Desk : public WindowSystem, public WindowBackend, public SystemCapabilities, public std::enable_shared_from_this<Desk> {
 public:
     explicit Desk(RunLoop& main = RunLoop::main());
     ~Desk() override;

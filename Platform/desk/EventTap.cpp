@@ -1,5 +1,6 @@
 #include "Platform/desk/EventTap.h"
 
+#include "Platform/desk/SystemCapabilities.h"
 #include "Platform/desk/WindowSystem.h"
 
 namespace vorn {
@@ -7,7 +8,8 @@ namespace vorn {
 CFMachPortRef CGEventTapCreate(CGEventTapLocation location, CGEventTapPlacement placement, CGEventTapOptions options,
                                CGEventMask mask, CGEventTapCallBack callback, void* userInfo) {
     auto system = WindowSystem::current();
-    if (!system->trusted() || !callback) return nullptr;
+    auto capabilities = SystemCapabilities::current();
+    if (!capabilities || !capabilities->trusted() || !callback) return nullptr;
     auto tap = std::make_shared<EventTap>();
     tap->location = location;
     tap->listenOnly = options == kCGEventTapOptionListenOnly;

@@ -1,5 +1,6 @@
 #include "Platform/desk/NSWorkspace.h"
 
+#include "Platform/desk/SystemCapabilities.h"
 #include "Platform/desk/WindowSystem.h"
 
 namespace vorn {
@@ -29,6 +30,9 @@ std::optional<std::string> NSWorkspace::desktopImageURL(const NSScreen& screen) 
 
 NotificationCenter& NSWorkspace::notificationCenter() const { return WindowSystem::current()->workspaceCenter(); }
 
-bool NSWorkspace::accessibilityDisplayShouldReduceMotion() const { return WindowSystem::current()->reduceMotion(); }
+bool NSWorkspace::accessibilityDisplayShouldReduceMotion() const { 
+    auto capabilities = SystemCapabilities::current();
+    return capabilities && capabilities->reduceMotion();
+}
 
 }  // namespace vorn

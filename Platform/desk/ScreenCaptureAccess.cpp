@@ -1,11 +1,11 @@
 #include "Platform/desk/ScreenCaptureAccess.h"
 
-#include "Platform/desk/WindowSystem.h"
+#include "Platform/desk/SystemCapabilities.h"
 
 namespace vorn::ScreenCaptureAccess {
 
 bool preflight() {
-    auto system = WindowSystem::current();
+    auto system = SystemCapabilities::current();
     return !system || system->screenCaptureGranted();
 }
 

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "Platform/desk/SystemCapabilities.h"
 #include "Platform/desk/WindowSystem.h"
 
 namespace vorn {
@@ -23,15 +24,24 @@ constexpr int32_t kMainConnection = 0x1b03;
 
 int32_t mainConnectionID() { return kMainConnection; }
 
+bool skyLightOffered() {
+    auto capabilities = SystemCapabilities::current();
+    return capabilities && capabilities->skyLight();
+}
+
 SLSWindowQueryRef queryWindows(int32_t connection, const std::vector<int32_t>& windows, int32_t) {
-    auto system = WindowSystem::current();
-    if (connection != kMainConnection || system->skyLightRefusal() == WindowSystem::SkyLightRefusal::query) return nullptr;
+    auto capabilities = SystemCapabilities::current();
+    if (connection != kMainConnection || !capabilities ||
+        capabilities->skyLightRefusal() == SystemCapabilities::SkyLightRefusal::query)
+        return nullptr;
     return std::make_shared<SLSWindowQuery>(SLSWindowQuery{windows});
 }
 
 SLSWindowIteratorRef copyWindows(const SLSWindowQueryRef& query) {
     auto system = WindowSystem::current();
-    if (!query || system->skyLightRefusal() == WindowSystem::SkyLightRefusal::iterator) return nullptr;
+    auto capabilities = SystemCapabilities::current();
+    if (!query || !capabilities || capabilities->skyLightRefusal() == SystemCapabilities::SkyLightRefusal::iterator)
+        return nullptr;
     auto it = std::make_shared<SLSWindowIterator>();
     // Windows the server does not know are left out, as the real query leaves them out.
     for (int32_t n : query->windows)
@@ -58,12 +68,12 @@ CGSize iteratorRadii(const SLSWindowIteratorRef& it) {
 }  // namespace
 
 void* openPrivateFramework(const std::string& path) {
-    if (path != kSkyLightPath || !WindowSystem::current()->skyLight()) return nullptr;
+    if (path != kSkyLightPath || !skyLightOffered()) return nullptr;
     return &gSkyLightHandle;
 }
 
 void* lookupPrivateSymbol(void* handle, const std::string& symbol) {
-    if (handle != &gSkyLightHandle || !WindowSystem::current()->skyLight()) return nullptr;
+    if (handle != &gSkyLightHandle || !skyLightOffered()) return nullptr;
     if (symbol == "SLSMainConnectionID") return reinterpret_cast<void*>(&mainConnectionID);
     if (symbol == "SLSWindowQueryWindows") return reinterpret_cast<void*>(&queryWindows);
     if (symbol == "SLSWindowQueryResultCopyWindows") return reinterpret_cast<void*>(&copyWindows);

@@ -2,7 +2,7 @@
 
 #include <thread>
 
-#include "Platform/desk/WindowSystem.h"
+#include "Platform/desk/SystemCapabilities.h"
 
 namespace vorn::TCCPreflight {
 
@@ -12,10 +12,11 @@ std::optional<int> accessPreflight(const std::string& service) {
     if (service == "kTCCServiceAudioCapture") return 0;
     // The desk models the one other service the application asks about.
     if (service != "kTCCServiceDeveloperTool") return std::nullopt;
-    switch (WindowSystem::current()->developerTools()) {
-        case WindowSystem::DeveloperTools::granted: return 0;
-        case WindowSystem::DeveloperTools::missing: return 1;
-        case WindowSystem::DeveloperTools::unavailable: break;
+    auto capabilities = SystemCapabilities::current();
+    switch (capabilities ? capabilities->developerTools() : SystemCapabilities::DeveloperTools::unavailable) {
+        case SystemCapabilities::DeveloperTools::granted: return 0;
+        case SystemCapabilities::DeveloperTools::missing: return 1;
+        case SystemCapabilities::DeveloperTools::unavailable: break;
     }
     return std::nullopt;
 }

@@ -1,11 +1,11 @@
 #include "Platform/desk/ThermalState.h"
 
-#include "Platform/desk/WindowSystem.h"
+#include "Platform/desk/SystemCapabilities.h"
 
 namespace vorn {
 
 NSProcessInfoThermalState processThermalState() {
-    auto system = WindowSystem::current();
+    auto system = SystemCapabilities::current();
     return system ? static_cast<NSProcessInfoThermalState>(system->thermalState()) : NSProcessInfoThermalState::nominal;
 }
 

@@ -2,13 +2,21 @@
 
 #include <algorithm>
 
+#include "Platform/desk/SystemCapabilities.h"
 #include "Platform/desk/WindowSystem.h"
 
 namespace vorn {
 
+namespace {
+bool windowListOffered() {
+    auto capabilities = SystemCapabilities::current();
+    return capabilities && capabilities->windowListAvailable();
+}
+}  // namespace
+
 std::optional<CFArray> CGWindowListCopyWindowInfo(CGWindowListOption option, CGWindowID relativeToWindow) {
     auto system = WindowSystem::current();
-    if (!system->windowListAvailable()) return std::nullopt;
+    if (!windowListOffered()) return std::nullopt;
 
     // Front to back: higher layers first, then the stacking order within a layer. A question about one
     // window alone needs no order.
@@ -59,7 +67,7 @@ std::optional<CFArray> CGWindowListCopyWindowInfo(CGWindowListOption option, CGW
 
 bool readWindowList(std::vector<WindowListEntry>& into) {
     auto system = WindowSystem::current();
-    if (!system->windowListAvailable()) return false;
+    if (!windowListOffered()) return false;
     system->windowList(into);
     return true;
 }

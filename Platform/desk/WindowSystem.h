@@ -60,24 +60,8 @@ public:
     virtual NotificationCenter& workspaceCenter() = 0;
     virtual NotificationCenter& distributedCenter() = 0;
 
-    // ---- Capabilities and grants.
-    enum class DeveloperTools { unavailable, granted, missing };
-    enum class Microphone { notDetermined, authorized, denied, restricted };
-    enum class SkyLightRefusal { none, query, iterator };
-    virtual bool trusted() const = 0;
-    virtual bool checkTrust(bool prompt) = 0;
-    virtual bool privateWindowCall() const = 0;
-    virtual bool windowListAvailable() const = 0;
-    virtual bool reduceMotion() const = 0;
-    virtual bool screenCaptureGranted() const = 0;
-    virtual DeveloperTools developerTools() const = 0;
-    virtual Microphone microphone() const = 0;
-    // Asks for the microphone; answers whether it is granted now.
-    virtual bool requestMicrophone() = 0;
-    virtual int thermalState() const = 0;
-    virtual bool skyLight() const = 0;
-    virtual SkyLightRefusal skyLightRefusal() const = 0;
-    virtual void setDefaultMessagingTimeout(double seconds) = 0;
+    // ---- The Dock's preferences and the session's lock (the capabilities and grants are
+    // SystemCapabilities', which each window system answers beside this).
     virtual DockPreferences dockPreferences() const = 0;
     virtual bool screenLocked() const = 0;
 

@@ -26,6 +26,7 @@
 
 #include "Platform/core/RunLoop.h"
 #include "Platform/desk/AXNotifier.h"
+#include "Platform/desk/SystemCapabilities.h"
 #include "Platform/desk/WindowBackend.h"
 #include "Platform/desk/WindowEventHub.h"
 #include "Platform/desk/WindowSystem.h"
@@ -45,7 +46,7 @@ namespace vorn {
 
 class LoginSession;
 
-class X11Desk : public WindowSystem, public WindowBackend, public std::enable_shared_from_this<X11Desk> {
+class X11Desk : public WindowSystem, public WindowBackend, public SystemCapabilities, public std::enable_shared_from_this<X11Desk> {
 public:
     struct Options {
         std::string display;  // empty: $DISPLAY
