@@ -198,12 +198,17 @@ AXError AccessibilitySurface::isSettable(const AXUIElementRef& element, const st
     return kAXErrorSuccess;
 }
 
-AXError AccessibilitySurface::attributeNames(const AXUIElementRef& element, std::vector<std::string>* names) {
+AXError AccessibilitySurface::beginNames(const AXUIElementRef& element, std::vector<std::string>* names,
+                                         AccessibilityTarget& target) {
     if (!names) return kAXErrorIllegalArgument;
     names->clear();
     if (AXError err = beginMessage(element)) return err;
+    return target.resolve(*backend_, element);
+}
+
+AXError AccessibilitySurface::attributeNames(const AXUIElementRef& element, std::vector<std::string>* names) {
     AccessibilityTarget target;
-    if (AXError err = target.resolve(*backend_, element)) return err;
+    if (AXError err = beginNames(element, names, target)) return err;
     switch (element->kind) {
         case Kind::SystemWide: *names = {"AXRole", "AXFocusedApplication"}; break;
         case Kind::Application:
@@ -225,11 +230,8 @@ AXError AccessibilitySurface::attributeNames(const AXUIElementRef& element, std:
 }
 
 AXError AccessibilitySurface::actionNames(const AXUIElementRef& element, std::vector<std::string>* names) {
-    if (!names) return kAXErrorIllegalArgument;
-    names->clear();
-    if (AXError err = beginMessage(element)) return err;
     AccessibilityTarget target;
-    if (AXError err = target.resolve(*backend_, element)) return err;
+    if (AXError err = beginNames(element, names, target)) return err;
     switch (element->kind) {
         case Kind::Window: *names = {"AXRaise"}; break;
         case Kind::Button: *names = {"AXPress"}; break;

@@ -16,6 +16,7 @@
 namespace vorn {
 
 class WindowBackend;
+struct AccessibilityTarget;
 
 class AccessibilitySurface {
 public:
@@ -38,6 +39,8 @@ public:
 private:
     // The message to the element's application; kAXErrorSuccess means go on.
     AXError beginMessage(const AXUIElementRef& element);
+    // The start of a call that answers names: the message, then the element's target.
+    AXError beginNames(const AXUIElementRef& element, std::vector<std::string>* names, AccessibilityTarget& target);
     // Whether the element still stands for something.
     AXError validate(const AXUIElementRef& element);
 

@@ -305,6 +305,8 @@ private:
     void pressedOn(xcb_window_t child);
     NSRunningApplicationRef runningLocked(pid_t pid) const;
     Client* clientLocked(uint32_t window);
+    // Runs `change` on a client under the lock, then sends what it collected; false when it is gone.
+    bool withClient(uint32_t id, const std::function<void(Client&, Outbox&)>& change);
     std::vector<uint32_t> appWindowsLocked(pid_t pid) const;
     CGRect monitorFrameLocked(CGRect frame) const;
     // The visible frame (less the docks' struts) of the monitor `frame` stands on, in pixels.

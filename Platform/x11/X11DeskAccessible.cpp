@@ -9,6 +9,18 @@
 
 namespace vorn {
 
+bool X11Desk::withClient(uint32_t id, const std::function<void(Client&, Outbox&)>& change) {
+    Outbox out;
+    {
+        std::lock_guard lock(mutex_);
+        Client* c = clientLocked(id);
+        if (!c) return false;
+        change(*c, out);
+    }
+    send(out);
+    return true;
+}
+
 AXError X11Desk::messageApplication(pid_t pid, double timeout) {
     (void)timeout;  // the table answers at once, or never for a hung client
     std::lock_guard lock(mutex_);
@@ -57,62 +69,38 @@ std::optional<pid_t> X11Desk::frontmostClientApplication() const {
 }
 
 bool X11Desk::moveClient(uint32_t id, CGPoint origin) {
-    Outbox out;
-    {
-        std::lock_guard lock(mutex_);
-        Client* c = clientLocked(id);
-        if (!c) return false;
-        c->placed = true;
-        if (!c->state.fullScreen) configureLocked(*c, CGRect(pixels_.pixels(origin), c->frame.size), out);
-    }
-    send(out);
-    return true;
+    return withClient(id, [&](Client& c, Outbox& out) {
+        c.placed = true;
+        if (!c.state.fullScreen) configureLocked(c, CGRect(pixels_.pixels(origin), c.frame.size), out);
+    });
 }
 
 bool X11Desk::resizeClient(uint32_t id, CGSize size) {
-    Outbox out;
-    {
-        std::lock_guard lock(mutex_);
-        Client* c = clientLocked(id);
-        if (!c) return false;
-        c->placed = true;
+    return withClient(id, [&](Client& c, Outbox& out) {
+        c.placed = true;
         // The client's size hints decide what it takes.
-        if (!c->state.fullScreen) configureLocked(*c, CGRect(c->frame.origin, c->hints.fit(pixels_.pixels(size))), out);
-    }
-    send(out);
-    return true;
+        if (!c.state.fullScreen) configureLocked(c, CGRect(c.frame.origin, c.hints.fit(pixels_.pixels(size))), out);
+    });
 }
 
 bool X11Desk::setClientFullScreen(uint32_t id, bool fullScreen) {
-    Outbox out;
-    {
-        std::lock_guard lock(mutex_);
-        Client* c = clientLocked(id);
-        if (!c) return false;
-        fullScreenLocked(*c, fullScreen, out);
-    }
-    send(out);
-    return true;
+    return withClient(id, [&](Client& c, Outbox& out) {
+        fullScreenLocked(c, fullScreen, out);
+    });
 }
 
 bool X11Desk::zoomClient(uint32_t id) {
-    Outbox out;
-    {
-        std::lock_guard lock(mutex_);
-        Client* c = clientLocked(id);
-        if (!c) return false;
+    return withClient(id, [&](Client& c, Outbox& out) {
         // Zoom fills the visible part of the window's display, fitted to its hints.
-        CGRect monitor = monitorFrameLocked(c->frame);
+        CGRect monitor = monitorFrameLocked(c.frame);
         CGRect visible = monitor;
         std::vector<x11::Strut> struts;
         for (auto& [w, s] : struts_) struts.push_back(s);
         for (auto& m : monitors_)
             if (m.frame == monitor)
                 visible = x11::visibleFrame(m, struts, {double(x_->screen()->width_in_pixels), double(x_->screen()->height_in_pixels)});
-        configureLocked(*c, CGRect(visible.origin, c->hints.fit(visible.size)), out);
-    }
-    send(out);
-    return true;
+        configureLocked(c, CGRect(visible.origin, c.hints.fit(visible.size)), out);
+    });
 }
 
 bool X11Desk::makeMainClient(uint32_t id) {
