@@ -67,14 +67,14 @@ std::optional<ClientWindow> Desk::accessibleWindow(uint32_t id) const {
     std::lock_guard lock(in_->mutex);
     auto it = in_->windows.find(id);
     if (it == in_->windows.end() || it->second.own) return std::nullopt;
-    return describe(it->second, in_->apps);
+    return describe(it->second, in_->apps, in_->frontmost);
 }
 
 std::optional<ClientWindow> Desk::accessibleWindowAt(CGPoint point, std::optional<pid_t> pid) const {
     std::lock_guard lock(in_->mutex);
     auto n = in_->topWindowAtLocked(point, pid);
     if (!n || in_->windows.at(*n).own) return std::nullopt;
-    return describe(in_->windows.at(*n), in_->apps);
+    return describe(in_->windows.at(*n), in_->apps, in_->frontmost);
 }
 
 bool Desk::moveClient(uint32_t id, CGPoint origin) {
