@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -82,10 +83,31 @@ struct ClientApplication {
 
 // What changed on the desk, as it happens.
 struct WindowEvent {
-    enum class Kind { appeared, gone, moved, resized, retitled, focused, stateChanged, displayChanged };
+    // desktopWanted: another program asks to show desktop `desktop`; windowDesktopWanted: to move
+    // `window` to desktop `desktop`.
+    enum class Kind { appeared, gone, moved, resized, retitled, focused, stateChanged, displayChanged, desktopWanted,
+                      windowDesktopWanted };
     Kind kind = Kind::appeared;
-    uint32_t window = 0;  // 0 for displayChanged
+    uint32_t window = 0;  // 0 for displayChanged and desktopWanted
     pid_t pid = 0;
+    int desktop = 0;
+};
+
+// The workspaces as other programs see them (pagers, wmctrl, task bars): desktops numbered display by
+// display, primary first, each display's own after the one before.
+struct DesktopPlan {
+    static constexpr int kEveryDesktop = -1;  // a window shown on every desktop
+    struct Display {
+        CGRect frame;     // desk points
+        int current = 0;  // its desktop shown now
+        bool operator==(const Display&) const = default;
+    };
+    std::vector<Display> displays;
+    std::vector<std::string> names;      // one a desktop
+    int active = 0;                      // the desktop shown where the user is
+    std::map<uint32_t, int> windows;     // each client's desktop
+    std::vector<uint32_t> hidden;        // clients of desktops not shown now, sorted
+    bool operator==(const DesktopPlan&) const = default;
 };
 
 class WindowBackend {
@@ -150,6 +172,12 @@ public:
     virtual std::vector<WindowSystemDisplay> backendDisplays() const = 0;
     // Pointer and key events, as the user would make them.
     virtual void postInput(const CGEventRef& event) = 0;
+
+    // Whether the backend takes the windows of hidden desktops off the screen itself (a real
+    // display's manager unmaps them); else the window manager parks them where they are not seen.
+    virtual bool hidesDesktops() const { return false; }
+    // The desktops as they are now, for other programs, and the windows to take off the screen.
+    virtual void publishDesktops(const DesktopPlan&) {}
 
     // Events reach `handler` on the main loop; the id ends the subscription (never 0).
     virtual uint64_t subscribe(std::function<void(const WindowEvent&)> handler) = 0;

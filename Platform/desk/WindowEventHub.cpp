@@ -33,18 +33,22 @@ void WindowEventHub::unsubscribe(uint64_t subscription) {
 }
 
 void WindowEventHub::publish(const std::vector<AXNotifier::Note>& notes, bool displays) {
+    std::vector<WindowEvent> events;
+    for (const auto& note : notes)
+        // A note about an application itself (window 0) is no window's event.
+        if (auto kind = kindOf(note.name); kind && note.window != 0) events.push_back({*kind, note.window, note.pid});
+    if (displays) events.push_back({WindowEvent::Kind::displayChanged, 0, 0});
+    publish(std::move(events));
+}
+
+void WindowEventHub::publish(std::vector<WindowEvent> events) {
+    if (events.empty()) return;
     std::vector<Handler> handlers;
     {
         std::lock_guard lock(mutex_);
         if (handlers_.empty()) return;
         for (auto& [id, handler] : handlers_) handlers.push_back(handler);
     }
-    std::vector<WindowEvent> events;
-    for (const auto& note : notes)
-        // A note about an application itself (window 0) is no window's event.
-        if (auto kind = kindOf(note.name); kind && note.window != 0) events.push_back({*kind, note.window, note.pid});
-    if (displays) events.push_back({WindowEvent::Kind::displayChanged, 0, 0});
-    if (events.empty()) return;
     auto deliver = [events = std::move(events), handlers = std::move(handlers)] {
         for (const auto& event : events)
             for (const auto& handler : handlers) (*handler)(event);

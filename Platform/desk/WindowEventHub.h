@@ -23,6 +23,8 @@ public:
     void unsubscribe(uint64_t subscription);
     // The events `notes` tell (those a window manager needs), and a display change when `displays`.
     void publish(const std::vector<AXNotifier::Note>& notes, bool displays = false);
+    // Events no note tells (another program's requests).
+    void publish(std::vector<WindowEvent> events);
 
 private:
     using Handler = std::shared_ptr<std::function<void(const WindowEvent&)>>;

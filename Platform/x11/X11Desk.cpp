@@ -37,7 +37,7 @@ const std::vector<std::string> kAtoms = {
     "_NET_WM_STATE_FULLSCREEN", "_NET_WM_STATE_HIDDEN", "_NET_WM_STATE_MODAL", "_NET_WM_STATE_ABOVE",
     "_NET_WM_STATE_DEMANDS_ATTENTION", "_NET_CLOSE_WINDOW", "_NET_MOVERESIZE_WINDOW", "_NET_WM_PING",
     "_NET_WM_PID", "_NET_WM_WINDOW_TYPE", "_NET_WM_STRUT", "_NET_WM_STRUT_PARTIAL", "_NET_NUMBER_OF_DESKTOPS",
-    "_NET_CURRENT_DESKTOP", "_NET_WM_WINDOW_OPACITY",
+    "_NET_CURRENT_DESKTOP", "_NET_WM_WINDOW_OPACITY", "_NET_WM_DESKTOP", "_NET_DESKTOP_NAMES", "_NET_DESKTOP_VIEWPORT",
 };
 
 // A client's map, unmap, configure and destroy notices come through the root's SubstructureNotify,
@@ -152,7 +152,7 @@ Result<void, std::string> X11Desk::becomeManager(bool replace) {
                              "_NET_WM_STATE_HIDDEN", "_NET_WM_STATE_MODAL", "_NET_CLOSE_WINDOW",
                              "_NET_MOVERESIZE_WINDOW", "_NET_WM_PING", "_NET_WM_PID", "_NET_WM_WINDOW_TYPE",
                              "_NET_WM_STRUT", "_NET_WM_STRUT_PARTIAL", "_NET_NUMBER_OF_DESKTOPS",
-                             "_NET_CURRENT_DESKTOP"})
+                             "_NET_CURRENT_DESKTOP", "_NET_WM_DESKTOP", "_NET_DESKTOP_NAMES", "_NET_DESKTOP_VIEWPORT"})
         supported.push_back(x_->atom(name));
     x_->setWords(root, x_->atom("_NET_SUPPORTED"), XCB_ATOM_ATOM, supported);
     x_->setWords(root, x_->atom("_NET_NUMBER_OF_DESKTOPS"), XCB_ATOM_CARDINAL, {1});
@@ -192,10 +192,11 @@ void X11Desk::stop() {
         std::lock_guard lock(mutex_);
         // Clients left iconified would be lost to the next manager: they are mapped again.
         for (auto& [w, c] : clients_) {
-            if (!c.minimized) continue;
+            if (!c.minimized && !c.offDesktop) continue;
             xcb_map_window(x_->raw(), w);
             c.state.hidden = false;
             c.minimized = false;
+            c.offDesktop = false;
             writeStateLocked(c);
         }
     }
@@ -603,6 +604,9 @@ void X11Desk::manage(xcb_window_t window, bool iconic) {
     if (stateProp)
         for (auto atom : stateProp->words()) stateNames.push_back(x_->atomName(atom));
     client.state = x11::NetWmState::fromNames(stateNames);
+    // Iconic without _NET_WM_STATE_HIDDEN: it was on a desktop not shown, not minimised. It is shown
+    // again, and the window manager puts it back on its workspace.
+    if (iconic && !client.state.hidden) iconic = false;
     if (protocolsProp)
         for (auto atom : protocolsProp->words()) {
             client.takeFocus |= atom == x_->atom("WM_TAKE_FOCUS");
@@ -812,10 +816,11 @@ void X11Desk::minimizeLocked(Client& c, bool minimized, Outbox& out) {
     if (c.minimized == minimized) return;
     c.minimized = minimized;
     c.state.hidden = minimized;
-    if (minimized) {
+    // A client of a desktop not shown is unmapped already, and stays so.
+    if (minimized && !c.offDesktop) {
         ++c.expectedUnmaps;
         xcb_unmap_window(x_->raw(), c.window);
-    } else {
+    } else if (!minimized && !c.offDesktop) {
         xcb_map_window(x_->raw(), c.window);
     }
     writeStateLocked(c);
@@ -857,7 +862,7 @@ bool X11Desk::endClient(uint32_t window) {
 }
 
 void X11Desk::writeStateLocked(const Client& c) {
-    IcccmState s = c.minimized ? IcccmState::iconic : IcccmState::normal;
+    IcccmState s = c.minimized || c.offDesktop ? IcccmState::iconic : IcccmState::normal;
     x_->setWords(c.window, x_->atom("WM_STATE"), x_->atom("WM_STATE"), {uint32_t(s), XCB_NONE});
     std::vector<uint32_t> atoms;
     for (auto& name : c.state.names()) atoms.push_back(x_->atom(name));
@@ -952,6 +957,7 @@ void X11Desk::configureRequest(const xcb_configure_request_event_t& e) {
 }
 
 void X11Desk::clientMessage(const xcb_client_message_event_t& e) {
+    if (desktopMessage(e)) return;
     const uint32_t* d = e.data.data32;
     Outbox out;
     std::unique_lock lock(mutex_);

@@ -220,6 +220,9 @@ public:
     void postInput(const CGEventRef& event) override { post(event); }
     uint64_t subscribe(std::function<void(const WindowEvent&)> handler) override;
     void unsubscribe(uint64_t subscription) override;
+    // The workspaces as EWMH desktops (X11Desktops.cpp).
+    bool hidesDesktops() const override { return true; }
+    void publishDesktops(const DesktopPlan& plan) override;
 
 private:
     struct Client {
@@ -235,6 +238,9 @@ private:
         bool deleteWindow = false;
         bool ping = false;
         bool minimized = false;
+        // Its desktop is not shown: unmapped, and Iconic without being minimised.
+        bool offDesktop = false;
+        int desktop = -2;  // as last published on it (-2: never)
         bool placed = false;  // this manager set its frame
         // The number of this manager's latest request that set the window's geometry (or read it, at
         // adoption): ConfigureNotifies made before it are not news (x11::notifyIsCurrent).
@@ -287,6 +293,9 @@ private:
     void minimizeLocked(Client& c, bool minimized, Outbox& out);
     void fullScreenLocked(Client& c, bool fullScreen, Outbox& out);
     void closeLocked(Client& c);
+    void showOnDesktopLocked(Client& c, bool shown);
+    // A pager's request to show a desktop or move a window to one; false for any other message.
+    bool desktopMessage(const xcb_client_message_event_t& e);
     void writeStateLocked(const Client& c);
     void refreshTitle(xcb_window_t window);
     void refreshHints(xcb_window_t window);
@@ -400,6 +409,8 @@ private:
     std::map<xcb_window_t, x11::Strut> struts_;  // docks' reservations
     std::vector<WindowListEntry> ownWindows_;    // the program's own, front to back
     pid_t nextSyntheticPid_ = 1 << 22;  // for clients that tell no pid
+    DesktopPlan desktops_;  // as published on the root
+    bool desktopsPublished_ = false;
 
     // Hot keys and their handlers.
     struct HotKey {

@@ -13,6 +13,7 @@
 #include "Vorn/windows/DeskOwnTiles.h"
 #include "Vorn/windows/BuiltinExempt.h"
 #include "Vorn/windows/DeskWorkspaces.h"
+#include "Vorn/windows/BackendWindows.h"
 #include "Vorn/windows/WindowManager.h"
 #include "VornCore/desk/ProfileCapture.h"
 
@@ -86,6 +87,8 @@ PersistedState DeskPersistence::captureState() {
 
 void WindowManager::persist() {
     ++persistCount_;
+    // Every change worth saving may change the workspaces other programs see.
+    if (backendWindows) backendWindows->publishDesktops();
     if (restoring || dormant || !persistence->stateStore) return;
     persistence->stateStore->save(persistence->captureState(), kSaveDebounce);
 }

@@ -9,6 +9,7 @@
 #include "Vorn/base/Log.h"
 #include "Vorn/tiling/DeskHealing.h"
 #include "Vorn/windows/AXActor.h"
+#include "Vorn/windows/BackendWindows.h"
 #include "Vorn/windows/DeskWorkspaces.h"
 #include "Vorn/windows/DeskCore.h"
 #include "VornCore/windows/ParkingCorner.h"
@@ -63,6 +64,9 @@ const DisplayState* DeskWorkspaces::parkingDisplay(const std::string& key) const
 void DeskWorkspaces::park(WindowID id, std::optional<CGSize> size) {
     auto it = wm.windows.find(id);
     if (it == wm.windows.end()) return;
+    // A window system that takes hidden workspaces off the screen itself (X unmaps them) leaves
+    // each window where it was; only the program's own windows are parked.
+    if (!it->second.native && wm.backendWindows && wm.backendWindows->hidesWorkspaces()) return;
     Managed& window = it->second;
     const DisplayState* display = parkingDisplay(window.display);
     if (!display) return;
@@ -92,6 +96,8 @@ void DeskWorkspaces::parkHidden(const DisplayState& display) {
 }
 
 void DeskHealing::enforcePark(WindowID id, const Managed& window, DisplayState& display, const Rect& frame) {
+    // Unmapped by the window system: where it stands is no drift.
+    if (!window.native && wm.backendWindows && wm.backendWindows->hidesWorkspaces()) return;
     const std::vector<Rect> visibles = wm.workspaces->visibleFrames();
     if (!ParkingCorner::hasDrifted(frame, visibles)) {
         parkStrikes.erase(id);

@@ -21,8 +21,11 @@ constexpr double kFollowQuiet = 0.8;
 }  // namespace
 
 void DeskWorkspaces::switchWorkspace(int n) {
-    DisplayState* display = wm.activeDisplay();
-    if (!display) return;
+    if (DisplayState* display = wm.activeDisplay()) switchWorkspace(*display, n);
+}
+
+void DeskWorkspaces::switchWorkspace(DisplayState& shownOn, int n) {
+    DisplayState* display = &shownOn;
     if (n < 0 || n >= int(display->spaces.size()) || n == display->current) return;
     if (shownWorkspaceChanged) shownWorkspaceChanged(n + 1);
     followQuietUntil = std::max(followQuietUntil, wm.loop().now() + kFollowQuiet);

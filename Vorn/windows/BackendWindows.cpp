@@ -1,14 +1,21 @@
 #include "Vorn/windows/BackendWindows.h"
 
+#include <fmt/format.h>
+
+#include <algorithm>
+
 #include "Platform/desk/AXElements.h"
 #include "Platform/desk/NSRunningApplication.h"
 #include "Platform/system/Processes.h"
+#include "Vorn/base/Log.h"
 #include "Vorn/windows/DeskCore.h"
 #include "Vorn/windows/DeskHealth.h"
 #include "Vorn/windows/DeskObservation.h"
+#include "Vorn/windows/DeskWorkspaces.h"
 #include "Vorn/windows/DisplayState.h"
 #include "Vorn/windows/WindowProbe.h"
 #include "VornCore/layout/RailName.h"
+#include "VornCore/windows/DesktopNumbers.h"
 
 namespace vorn {
 
@@ -26,6 +33,51 @@ void BackendWindows::stop() {
     if (auto backend = backend_.lock(); backend && subscription_) backend->unsubscribe(subscription_);
     subscription_ = 0;
     backend_.reset();
+    published_.reset();
+}
+
+bool BackendWindows::hidesWorkspaces() const {
+    auto backend = backend_.lock();
+    return backend && subscription_ && backend->hidesDesktops();
+}
+
+void BackendWindows::publishDesktops() {
+    auto backend = backend_.lock();
+    if (!backend || !subscription_) return;
+    DesktopPlan plan;
+    std::map<std::string, int> index;  // display key → its place in display order
+    for (const auto& key : wm.displayOrder) {
+        auto it = wm.displays.find(key);
+        if (it == wm.displays.end() || index.count(key)) continue;
+        index[key] = int(plan.displays.size());
+        plan.displays.push_back({it->second->bounds, DesktopNumbers::number(index[key], it->second->current)});
+    }
+    plan.names = DesktopNumbers::names(int(plan.displays.size()));
+    // The user is at the focused window's display; with none focused, at the one published last. Where
+    // the pointer is would take a round trip to the server, which a busy one makes long.
+    std::optional<std::string> at;
+    if (wm.focused)
+        if (auto record = wm.windows.find(*wm.focused); record != wm.windows.end()) at = record->second.display;
+    if (!at && activeDisplay_) at = *activeDisplay_;
+    if (!at && !wm.displayOrder.empty()) at = wm.displayOrder.front();
+    if (auto place = at ? index.find(*at) : index.end(); place != index.end()) {
+        plan.active = plan.displays[size_t(place->second)].current;
+        activeDisplay_ = *at;
+    }
+    for (const auto& [id, window] : wm.windows) {
+        auto at = index.find(window.display);
+        if (at == index.end()) continue;
+        if (window.exempt) {
+            plan.windows[uint32_t(id)] = DesktopPlan::kEveryDesktop;
+            continue;
+        }
+        plan.windows[uint32_t(id)] = DesktopNumbers::number(at->second, window.workspace);
+        if (window.workspace != wm.displays.at(window.display)->current) plan.hidden.push_back(uint32_t(id));
+    }
+    std::sort(plan.hidden.begin(), plan.hidden.end());
+    if (published_ == plan) return;
+    published_ = plan;
+    backend->publishDesktops(plan);
 }
 
 bool BackendWindows::write(WindowID id, std::optional<CGPoint> position, std::optional<CGSize> size) {
@@ -65,6 +117,49 @@ void BackendWindows::heard(const WindowEvent& event) {
     else if (event.kind == WindowEvent::Kind::resized || event.kind == WindowEvent::Kind::stateChanged)
         fullScreenOf(event.window);
     else if (event.kind == WindowEvent::Kind::focused) focusedNow(event.window);
+    else if (event.kind == WindowEvent::Kind::desktopWanted) desktopWanted(event.desktop);
+    else if (event.kind == WindowEvent::Kind::windowDesktopWanted) windowDesktopWanted(event.window, event.desktop);
+}
+
+namespace {
+
+// The display at `index` in display order.
+DisplayState* displayAt(DeskCore& wm, int index) {
+    for (const auto& key : wm.displayOrder)
+        if (auto it = wm.displays.find(key); it != wm.displays.end() && index-- == 0) return it->second.get();
+    return nullptr;
+}
+
+int displayIndex(const DeskCore& wm, const std::string& key) {
+    auto it = std::find(wm.displayOrder.begin(), wm.displayOrder.end(), key);
+    return it == wm.displayOrder.end() ? -1 : int(it - wm.displayOrder.begin());
+}
+
+}  // namespace
+
+void BackendWindows::desktopWanted(int desktop) {
+    auto place = DesktopNumbers::place(desktop, int(wm.displayOrder.size()));
+    DisplayState* display = place ? displayAt(wm, place->display) : nullptr;
+    if (!display) {
+        Log::info(fmt::format("desktop {} asked for: there is no such workspace", desktop));
+        return;
+    }
+    activeDisplay_ = display->key;
+    wm.workspaces->switchWorkspace(*display, place->workspace);
+    publishDesktops();
+}
+
+void BackendWindows::windowDesktopWanted(uint32_t window, int desktop) {
+    auto it = wm.windows.find(WindowID(window));
+    auto place = DesktopNumbers::place(desktop, int(wm.displayOrder.size()));
+    if (it == wm.windows.end() || !place) return;
+    if (place->display != displayIndex(wm, it->second.display)) {
+        // A workspace of another display: the window stays on its own display.
+        Log::info(fmt::format("{} #{} asked onto desktop {}, on another display: it stays", it->second.appName, window, desktop));
+    } else {
+        wm.workspaces->moveWindow(WindowID(window), place->workspace);
+    }
+    publishDesktops();
 }
 
 void BackendWindows::appeared(uint32_t window, pid_t pid) {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "Platform/desk/CGGeometry.h"
 #include "Platform/desk/WindowBackend.h"
@@ -39,6 +40,12 @@ public:
     void keysToShown(DisplayState& display);
     // Nothing is shown to take the keys: no client has them. Nothing happens when inactive.
     void keysToNone();
+    // Whether the window system takes hidden workspaces' windows off the screen itself: they are
+    // then not parked.
+    bool hidesWorkspaces() const;
+    // Tells the window system the workspaces as they are now (each display's shown one, each
+    // window's), when anything changed since the last time.
+    void publishDesktops();
 
 private:
     void heard(const WindowEvent& event);
@@ -46,9 +53,13 @@ private:
     void gone(uint32_t window);
     void fullScreenOf(uint32_t window);
     void focusedNow(uint32_t window);
+    void desktopWanted(int desktop);
+    void windowDesktopWanted(uint32_t window, int desktop);
 
     std::weak_ptr<WindowBackend> backend_;
     uint64_t subscription_ = 0;
+    std::optional<DesktopPlan> published_;
+    std::optional<std::string> activeDisplay_;  // the display of the desktop published as current
 };
 
 }  // namespace vorn

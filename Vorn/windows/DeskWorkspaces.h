@@ -39,6 +39,8 @@ public:
     // Shows workspace `n` (0-based) on the active display; the old workspace's tiles and floats are
     // parked, the new one's floats come back.
     void switchWorkspace(int n);
+    // The same on `display`, wherever the user is (another program asked for it).
+    void switchWorkspace(DisplayState& display, int n);
     // Steps through the active display's occupied workspaces (and its current one), wrapping; with
     // only the current one, to the next workspace number. Switches through the manager's
     // `hooks.switchWorkspace`.

@@ -194,31 +194,29 @@ TEST_F(X11EndToEnd, StartedOnADesktopVornSaysFirstWhichDeskRunsAndHowToGetTheOth
     }
 }
 
-TEST_F(X11EndToEnd, TheWorkspaceHotKeysParkRealWindowsAndBringThemBack) {
+// On X a hidden workspace's windows are unmapped where they stand, not parked in a corner where
+// screen recorders and compositors would still count them as shown.
+TEST_F(X11EndToEnd, TheWorkspaceHotKeysUnmapRealWindowsAndBringThemBack) {
     json s;
     std::string why;
     ASSERT_TRUE(startWithThreeTiles(s, why)) << why << "\n" << s.dump() << "\n" << log();
     ASSERT_TRUE(within(20, [&] { return log().find("bindings registered") != std::string::npos; })) << log();
-    const Rect visible = e2e::rectOf(s["displays"][0]["visible"]);
     std::map<uint32_t, CGRect> before;
     for (auto& [n, w] : windowsOf(s)) before[n] = geometry(n);
 
     chord({0xffe3, 0xffe9, 0xffeb, '2'});  // Control, Alt, Super, 2
-    bool parked = within(20, [&] {
-        for (auto& [n, was] : before) {
-            CGRect g = geometry(n);
-            if (!e2e::near(g.minX(), visible.maxX() - 1) || !e2e::near(g.minY(), visible.maxY() - 1) || g.size != was.size)
-                return why = std::to_string(n) + " at " + std::to_string(g.minX()) + "," + std::to_string(g.minY()), false;
-        }
+    bool hidden = within(20, [&] {
+        for (auto& [n, was] : before)
+            if (viewable(n)) return why = std::to_string(n) + " still mapped", false;
         return true;
     });
-    ASSERT_TRUE(parked) << why << "\n" << log();
-    for (auto& [n, was] : before) EXPECT_TRUE(viewable(n)) << "a parked window stays mapped";
+    ASSERT_TRUE(hidden) << why << "\n" << log();
+    for (auto& [n, was] : before) EXPECT_EQ(geometry(n), was) << "a hidden window stays where it stood";
 
     chord({0xffe3, 0xffe9, 0xffeb, '1'});
     bool back = within(20, [&] {
         for (auto& [n, was] : before)
-            if (geometry(n) != was) return why = std::to_string(n) + " not back", false;
+            if (!viewable(n) || geometry(n) != was) return why = std::to_string(n) + " not back", false;
         return true;
     });
     EXPECT_TRUE(back) << why << "\n" << log();
