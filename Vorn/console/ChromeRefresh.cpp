@@ -13,9 +13,11 @@
 #include "Vorn/theme/SkinDrawing.h"
 #include "Vorn/theme/Theme.h"
 #include "Vorn/windows/HandlesWindow.h"
+#include "Vorn/windows/BackendWindows.h"
 #include "Vorn/windows/BarDragTap.h"
 #include "Vorn/windows/BuiltinExempt.h"
 #include "Vorn/windows/DeskCore.h"
+#include "VornCore/layout/RailName.h"
 
 namespace vorn {
 
@@ -63,6 +65,13 @@ void DeskConsoleWindows::refreshList(DisplayState& display) {
         rows.push_back({w->id, w->appName, w->bundleID, toColor(Theme::accent(1)), wm.focused == w->id, true, exempt, false,
                         false});
     }
+    std::vector<RailName::Row> named;
+    for (const auto& row : rows) {
+        const Managed& w = wm.windows.at(WindowID(row.id));
+        named.push_back({w.appName, wm.backendWindows ? wm.backendWindows->title(w.id).value_or("") : ""});
+    }
+    const std::vector<std::string> names = RailName::rowNames(named);
+    for (size_t i = 0; i < rows.size(); ++i) rows[i].name = names[i];
     display.console().setWindows(rows);
     wm.publishConsoleRects();
 }

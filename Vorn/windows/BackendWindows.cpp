@@ -8,6 +8,7 @@
 #include "Platform/desk/NSRunningApplication.h"
 #include "Platform/system/Processes.h"
 #include "Vorn/base/Log.h"
+#include "Vorn/windows/ConsoleWindows.h"
 #include "Vorn/windows/DeskCore.h"
 #include "Vorn/windows/DeskHealth.h"
 #include "Vorn/windows/DeskObservation.h"
@@ -117,6 +118,7 @@ void BackendWindows::heard(const WindowEvent& event) {
     else if (event.kind == WindowEvent::Kind::resized || event.kind == WindowEvent::Kind::stateChanged)
         fullScreenOf(event.window);
     else if (event.kind == WindowEvent::Kind::focused) focusedNow(event.window);
+    else if (event.kind == WindowEvent::Kind::retitled) retitled(event.window);
     else if (event.kind == WindowEvent::Kind::desktopWanted) desktopWanted(event.desktop);
     else if (event.kind == WindowEvent::Kind::windowDesktopWanted) windowDesktopWanted(event.window, event.desktop);
 }
@@ -219,6 +221,20 @@ void BackendWindows::focusedNow(uint32_t window) {
     if (!client || !client->focused) return;
     wm.appFocused[it->second.pid] = WindowID(window);
     wm.setFocused(WindowID(window));
+}
+
+std::optional<std::string> BackendWindows::title(WindowID id) const {
+    auto backend = backend_.lock();
+    if (!backend || !subscription_) return std::nullopt;
+    auto client = backend->clientWindow(uint32_t(id));
+    if (!client) return std::nullopt;
+    return client->title;
+}
+
+void BackendWindows::retitled(uint32_t window) {
+    // The rail may name the window by its title.
+    if (DisplayState* display = wm.windows.count(WindowID(window)) ? wm.display(WindowID(window)) : nullptr)
+        wm.consoleWindows->refreshList(*display);
 }
 
 void BackendWindows::gone(uint32_t window) {

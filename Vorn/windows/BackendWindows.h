@@ -46,6 +46,8 @@ public:
     // Tells the window system the workspaces as they are now (each display's shown one, each
     // window's), when anything changed since the last time.
     void publishDesktops();
+    // A client's own title, from the window system's table; none when inactive or the window is gone.
+    std::optional<std::string> title(WindowID id) const;
 
 private:
     void heard(const WindowEvent& event);
@@ -53,6 +55,7 @@ private:
     void gone(uint32_t window);
     void fullScreenOf(uint32_t window);
     void focusedNow(uint32_t window);
+    void retitled(uint32_t window);
     void desktopWanted(int desktop);
     void windowDesktopWanted(uint32_t window, int desktop);
 

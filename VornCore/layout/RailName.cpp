@@ -1,6 +1,7 @@
 #include "VornCore/layout/RailName.h"
 
 #include <array>
+#include <map>
 
 #include "VornCore/text/UnicodeText.h"
 
@@ -20,6 +21,18 @@ std::string shortName(std::string_view name) {
         break;
     }
     return std::string(shortened.empty() ? name : shortened);
+}
+
+std::vector<std::string> rowNames(const std::vector<Row>& rows) {
+    std::map<std::string, int> count;
+    for (const auto& row : rows) ++count[row.app];
+    std::vector<std::string> out;
+    out.reserve(rows.size());
+    for (const auto& row : rows) {
+        const std::string_view title = UnicodeText::trimSpaces(row.title);
+        out.push_back(count[row.app] > 1 && !title.empty() ? std::string(title) : row.app);
+    }
+    return out;
 }
 
 }  // namespace vorn::RailName

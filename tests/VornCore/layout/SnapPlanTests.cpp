@@ -163,3 +163,20 @@ TEST(RailName, ShortNames) {
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(RailName::shortName(in), out) << in;
 }
+
+TEST(RailName, RowsOfOneApplicationReadByTheirTitlesOthersByTheApplication) {
+    struct Case {
+        const char* name;
+        std::vector<RailName::Row> rows;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"one window each", {{"XTerm", "me@box: ~"}, {"Xlogo", "xlogo"}}, {"XTerm", "Xlogo"}},
+        {"two xterms", {{"XTerm", "me@box: ~"}, {"XTerm", "make -j3"}, {"Xlogo", "xlogo"}}, {"me@box: ~", "make -j3", "Xlogo"}},
+        {"an untitled sibling keeps the application's name",
+         {{"XTerm", "  "}, {"XTerm", "vim notes"}},
+         {"XTerm", "vim notes"}},
+        {"nothing listed", {}, {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(RailName::rowNames(c.rows), c.expected) << c.name;
+}
