@@ -11,6 +11,7 @@
 #include "Platform/graphics/LayerRenderer.h"
 #include "Platform/graphics/TextLayer.h"
 #include "Platform/ui/URLOpener.h"
+#include "Vorn/cloudflare/CloudflareClient.h"
 #include "Vorn/cloudflare/CloudflareView.h"
 #include "Vorn/theme/MotionPreference.h"
 #include "Vorn/theme/SkinDrawing.h"
@@ -142,8 +143,10 @@ TEST_F(CloudflarePanel, ScanningNoLinkAndTheSizesThatDrawNothing) {
     EXPECT_EQ(find("RELAY WORKS")->string, "RELAY WORKS  \u00b7  SYNC 10:30");
     EXPECT_EQ(find("NO SUBSPACE LINK")->string, "NO SUBSPACE LINK \u2014 KEYCHAIN LOCKED");
     EXPECT_EQ(find("NO SUBSPACE LINK")->colour, amber());
-    ASSERT_TRUE(find("security unlock-keychain")) << "a locked keychain wants unlocking; mono keeps its case";
-    EXPECT_FALSE(find("security add-generic-password")) << "the token is stored already";
+    // The command names the keychain tool this machine has.
+    const std::string tool = CloudflareAPIClient::keychainCommand();
+    ASSERT_TRUE(find(tool + " unlock-keychain")) << "a locked keychain wants unlocking; mono keeps its case";
+    EXPECT_FALSE(find(tool + " add-generic-password")) << "the token is stored already";
     EXPECT_FALSE(find("REQUESTS \u00b7 7D")) << "nothing else of the snapshot";
     ASSERT_TRUE(click(40, 210)) << "REFRESH";
     EXPECT_EQ(refreshes, 1);
@@ -154,7 +157,7 @@ TEST_F(CloudflarePanel, ScanningNoLinkAndTheSizesThatDrawNothing) {
     show(stale);
     ASSERT_TRUE(find("NO SUBSPACE LINK"));
     EXPECT_EQ(find("NO SUBSPACE LINK")->string, "NO SUBSPACE LINK \u2014 10000 AUTHENTICATION ERROR");
-    EXPECT_TRUE(find("security add-generic-password -s CLOUDFLARE_API_TOKEN -a \"$USER\" -w")) << "a new token to store";
+    EXPECT_TRUE(find(tool + " add-generic-password -s CLOUDFLARE_API_TOKEN -a \"$USER\" -w")) << "a new token to store";
     EXPECT_FALSE(find("FREE PLAN"));
     show(refused);
     EXPECT_TRUE(click(100, 25)) << "the header bar";
