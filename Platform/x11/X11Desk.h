@@ -30,6 +30,7 @@
 #include "Platform/desk/WindowBackend.h"
 #include "Platform/desk/WindowEventHub.h"
 #include "Platform/desk/WindowSystem.h"
+#include "Platform/x11/DesktopIcons.h"
 #include "Platform/x11/DisplayPower.h"
 #include "Platform/x11/MonitorLayout.h"
 #include "Platform/x11/PixelScale.h"
@@ -358,6 +359,8 @@ private:
     // The desktop's settings manager (XSETTINGS) and what it says of animations.
     xcb_window_t settingsOwner_ = 0;
     std::atomic<bool> reduceMotion_{false};
+    // The icons of clients that draw none, from their desktop entries and the settings' icon theme.
+    x11::DesktopIcons desktopIcons_{x11::DesktopIcons::Places::fromEnvironment()};
     void watchSettings();
     void readSettings();
     void settingsEvent(xcb_generic_event_t* event);

@@ -28,11 +28,12 @@ void X11Desk::watchSettings() {
 }
 
 void X11Desk::readSettings() {
-    std::optional<bool> reduce;
+    std::optional<x11::XSettings> settings;
     if (settingsOwner_)
         if (auto p = x_->property(settingsOwner_, x_->atom("_XSETTINGS_SETTINGS"), 1 << 16))
-            reduce = x11::XSettings::parse(p->bytes).reduceMotion();
-    reduceMotion_ = reduce.value_or(false);
+            settings = x11::XSettings::parse(p->bytes);
+    reduceMotion_ = settings ? settings->reduceMotion().value_or(false) : false;
+    desktopIcons_.setTheme(settings ? settings->text("Net/IconThemeName").value_or("") : "");
 }
 
 double X11Desk::resourceScale() {

@@ -86,6 +86,13 @@ std::optional<int32_t> XSettings::integer(const std::string& name) const {
     return std::nullopt;
 }
 
+std::optional<std::string> XSettings::text(const std::string& name) const {
+    auto it = values.find(name);
+    if (it == values.end()) return std::nullopt;
+    if (auto* v = std::get_if<std::string>(&it->second)) return *v;
+    return std::nullopt;
+}
+
 std::optional<bool> XSettings::reduceMotion() const {
     auto animations = integer("Gtk/EnableAnimations");
     if (!animations) return std::nullopt;

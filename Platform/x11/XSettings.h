@@ -24,6 +24,7 @@ struct XSettings {
     static XSettings parse(std::string_view bytes);
 
     std::optional<int32_t> integer(const std::string& name) const;
+    std::optional<std::string> text(const std::string& name) const;
 
     // Whether the desktop asks for animations to be left out (Gtk/EnableAnimations = 0); none
     // when the settings do not say.

@@ -1,10 +1,14 @@
 // The rail on a real display: two windows of one application are told apart by their titles, and a
-// retitled one reads its new title; an application with one window keeps its name.
+// retitled one reads its new title; an application with one window keeps its name; a program that
+// draws no icon of its own shows the one its desktop entry names.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
+#include "Platform/graphics/GraphicsContext.h"
+#include "Platform/graphics/Image.h"
 #include "VornCore/text/UnicodeText.h"
+#include "support/FixtureTree.h"
 #include "e2e/ProgramRun.h"
 #include "x11/VornOnXvfb.h"
 
@@ -44,6 +48,64 @@ TEST_F(X11Rail, TwoWindowsOfOneApplicationShowTheirOwnTitles) {
                                         {"DISPLAY=" + server_->display()});
     ASSERT_EQ(renamed.code, 0) << renamed.err;
     EXPECT_TRUE(within(20, [&] { return shows({"ONE", "RENAMED"}) && !texts.count("TWO"); })) << json(texts).dump();
+}
+
+// A program without _NET_WM_ICON whose class a desktop entry names (in a private XDG_DATA_DIRS): its
+// rail row shows the entry's icon from the theme, a picture opaque on its left two fifths only, as
+// the rail draws icons (their shape in the row's accent) over the row's left end.
+TEST_F(X11Rail, AProgramWithoutItsOwnIconShowsItsDesktopEntrysIcon) {
+    FixtureTree data;
+    data.write("share/applications/org.example.Painter.desktop",
+               "[Desktop Entry]\nType=Application\nName=Painter\nExec=painter\nIcon=painter\nStartupWMClass=PaintBox\n");
+    data.write("share/icons/hicolor/index.theme",
+               "[Icon Theme]\nName=Hicolor\nDirectories=256x256/apps\n\n[256x256/apps]\nSize=256\nType=Fixed\n");
+    data.write("share/icons/hicolor/256x256/apps/painter.png", "");  // its folders
+    Bitmap picture(256, 256);
+    GraphicsContext ctx(picture, 1);
+    ctx.setFillColor(Color::rgb255(255, 128, 0));
+    ctx.fill(CGRect(0, 0, 256 * 0.4, 256));
+    ASSERT_TRUE(picture.writePNG(data.root() + "/share/icons/hicolor/256x256/apps/painter.png"));
+
+    auto env = server_->environment();
+    env.push_back("XDG_DATA_DIRS=" + data.root() + "/share");
+    env.push_back("XDG_DATA_HOME=" + data.root() + "/home");
+    vorn_ = startVorn({"--desk", "x11"}, env);
+    ASSERT_TRUE(within(20, [&] { return Paths::exists(home() + "/Library/Application Support/Vorn/desk.sock"); })) << log();
+    ASSERT_TRUE(ours({"--class", "paintbox,PaintBox", "--title", "painted"}));
+
+    json row;
+    const std::string railFile = home() + "/Library/Application Support/Vorn/rail.json";
+    ASSERT_TRUE(within(20, [&] {
+        json rail = json::parse(readWholeFile(railFile).value_or(""), nullptr, false);
+        for (auto& r : rail.is_object() ? rail["rows"] : json::array())
+            if (UnicodeText::upper(r.value("name", "")) == "PAINTBOX") row = r;  // its application's name
+        return !row.is_null();
+    })) << log();
+    const CGRect r = rectOf(row);
+    // The icon stands square at the row's left end, 1.7 rows high, centred on the row: along a line
+    // near the row's top, its left two fifths are tinted and the rest is the bare row.
+    const double side = 1.7 * r.height();
+    auto colourAt = [](const Bitmap& b, double x, double y) { return b.pixel(int(x), int(y)); };
+    auto differs = [](const Color& a, const Color& b) {
+        return std::max({std::abs(a.red - b.red), std::abs(a.green - b.green), std::abs(a.blue - b.blue)}) > 0.04;
+    };
+    std::string why;
+    EXPECT_TRUE(within(20, [&] {
+        json shot = ask({{"cmd", "screenshot"}, {"dir", home() + "/shots"}});
+        if (shot["ok"] != true) return why = "no screenshot: " + shot.dump(), false;
+        auto image = Image::load(shot["files"][0].get<std::string>());
+        if (!image) return why = image.error(), false;
+        const Bitmap& b = image->bitmap();
+        const double y = r.minY() + 3;
+        const Color bare = colourAt(b, r.minX() + 0.7 * side, y);
+        for (double share : {0.05, 0.15, 0.25, 0.35})
+            if (!differs(colourAt(b, r.minX() + share * side, y), bare))
+                return why = "no icon at " + std::to_string(share) + " of its width", false;
+        for (double share : {0.45, 0.55, 0.65})
+            if (differs(colourAt(b, r.minX() + share * side, y), bare))
+                return why = "ink past the icon's edge at " + std::to_string(share), false;
+        return true;
+    })) << why << "\n" << row.dump() << "\n" << log();
 }
 
 }  // namespace
