@@ -84,11 +84,12 @@ struct ClientApplication {
 // What changed on the desk, as it happens.
 struct WindowEvent {
     // desktopWanted: another program asks to show desktop `desktop`; windowDesktopWanted: to move
-    // `window` to desktop `desktop`.
+    // `window` to desktop `desktop`; showingDesktop: the windows were taken off the screen to show the
+    // desktop (`desktop` 1) or came back (0), as the Dock's Show Desktop slides them away.
     enum class Kind { appeared, gone, moved, resized, retitled, focused, stateChanged, displayChanged, desktopWanted,
-                      windowDesktopWanted };
+                      windowDesktopWanted, showingDesktop };
     Kind kind = Kind::appeared;
-    uint32_t window = 0;  // 0 for displayChanged and desktopWanted
+    uint32_t window = 0;  // 0 for displayChanged, desktopWanted and showingDesktop
     pid_t pid = 0;
     int desktop = 0;
 };

@@ -38,6 +38,7 @@ const std::vector<std::string> kAtoms = {
     "_NET_WM_STATE_DEMANDS_ATTENTION", "_NET_CLOSE_WINDOW", "_NET_MOVERESIZE_WINDOW", "_NET_WM_PING",
     "_NET_WM_PID", "_NET_WM_WINDOW_TYPE", "_NET_WM_STRUT", "_NET_WM_STRUT_PARTIAL", "_NET_NUMBER_OF_DESKTOPS",
     "_NET_CURRENT_DESKTOP", "_NET_WM_WINDOW_OPACITY", "_NET_WM_DESKTOP", "_NET_DESKTOP_NAMES", "_NET_DESKTOP_VIEWPORT",
+    "_NET_SHOWING_DESKTOP",
 };
 
 // A client's map, unmap, configure and destroy notices come through the root's SubstructureNotify,
@@ -152,11 +153,13 @@ Result<void, std::string> X11Desk::becomeManager(bool replace) {
                              "_NET_WM_STATE_HIDDEN", "_NET_WM_STATE_MODAL", "_NET_CLOSE_WINDOW",
                              "_NET_MOVERESIZE_WINDOW", "_NET_WM_PING", "_NET_WM_PID", "_NET_WM_WINDOW_TYPE",
                              "_NET_WM_STRUT", "_NET_WM_STRUT_PARTIAL", "_NET_NUMBER_OF_DESKTOPS",
-                             "_NET_CURRENT_DESKTOP", "_NET_WM_DESKTOP", "_NET_DESKTOP_NAMES", "_NET_DESKTOP_VIEWPORT"})
+                             "_NET_CURRENT_DESKTOP", "_NET_WM_DESKTOP", "_NET_DESKTOP_NAMES", "_NET_DESKTOP_VIEWPORT",
+                             "_NET_SHOWING_DESKTOP"})
         supported.push_back(x_->atom(name));
     x_->setWords(root, x_->atom("_NET_SUPPORTED"), XCB_ATOM_ATOM, supported);
     x_->setWords(root, x_->atom("_NET_NUMBER_OF_DESKTOPS"), XCB_ATOM_CARDINAL, {1});
     x_->setWords(root, x_->atom("_NET_CURRENT_DESKTOP"), XCB_ATOM_CARDINAL, {0});
+    x_->setWords(root, x_->atom("_NET_SHOWING_DESKTOP"), XCB_ATOM_CARDINAL, {0});
 
     watchSettings();
     watchScreenSaver();
@@ -192,13 +195,15 @@ void X11Desk::stop() {
         std::lock_guard lock(mutex_);
         // Clients left iconified would be lost to the next manager: they are mapped again.
         for (auto& [w, c] : clients_) {
-            if (!c.minimized && !c.offDesktop) continue;
+            if (mappedLocked(c)) continue;
             xcb_map_window(x_->raw(), w);
             c.state.hidden = false;
             c.minimized = false;
             c.offDesktop = false;
             writeStateLocked(c);
         }
+        showingDesktop_ = false;
+        xcb_delete_property(x_->raw(), x_->root(), x_->atom("_NET_SHOWING_DESKTOP"));
     }
     {
         std::lock_guard lock(hotKeysMutex_);
@@ -735,6 +740,8 @@ void X11Desk::send(Outbox& out) {
     }
     x_->flush();
     windowEvents_.publish(out.ax);
+    if (out.showingDesktop)
+        windowEvents_.publish({WindowEvent{WindowEvent::Kind::showingDesktop, 0, 0, *out.showingDesktop ? 1 : 0}});
     for (auto& note : out.ax) notifier_.post(note);
     // Workspace notices reach their observers on the main loop, as the system posts them.
     for (auto& note : out.workspace) workspaceCenter_.post(note);
@@ -777,6 +784,8 @@ void X11Desk::restackLocked() {
 void X11Desk::focusLocked(xcb_window_t window, Outbox& out) {
     Client* c = clientLocked(window);
     if (!c) return;
+    // A client taking the focus (activated, opened, brought back) ends Show Desktop, as pagers expect.
+    if (showingDesktop_) showDesktopLocked(false, out);
     auto& app = apps_[c->pid];
     if (c->takeFocus)
         x_->sendMessage(window, x_->atom("WM_PROTOCOLS"), {x_->atom("WM_TAKE_FOCUS"), XCB_CURRENT_TIME});
@@ -816,11 +825,11 @@ void X11Desk::minimizeLocked(Client& c, bool minimized, Outbox& out) {
     if (c.minimized == minimized) return;
     c.minimized = minimized;
     c.state.hidden = minimized;
-    // A client of a desktop not shown is unmapped already, and stays so.
-    if (minimized && !c.offDesktop) {
+    // A client of a desktop not shown, or under Show Desktop, is unmapped already, and stays so.
+    if (minimized && !c.offDesktop && !showingDesktop_) {
         ++c.expectedUnmaps;
         xcb_unmap_window(x_->raw(), c.window);
-    } else if (!minimized && !c.offDesktop) {
+    } else if (mappedLocked(c)) {
         xcb_map_window(x_->raw(), c.window);
     }
     writeStateLocked(c);
@@ -862,7 +871,7 @@ bool X11Desk::endClient(uint32_t window) {
 }
 
 void X11Desk::writeStateLocked(const Client& c) {
-    IcccmState s = c.minimized || c.offDesktop ? IcccmState::iconic : IcccmState::normal;
+    IcccmState s = mappedLocked(c) ? IcccmState::normal : IcccmState::iconic;
     x_->setWords(c.window, x_->atom("WM_STATE"), x_->atom("WM_STATE"), {uint32_t(s), XCB_NONE});
     std::vector<uint32_t> atoms;
     for (auto& name : c.state.names()) atoms.push_back(x_->atom(name));
@@ -957,7 +966,7 @@ void X11Desk::configureRequest(const xcb_configure_request_event_t& e) {
 }
 
 void X11Desk::clientMessage(const xcb_client_message_event_t& e) {
-    if (desktopMessage(e)) return;
+    if (desktopMessage(e) || showingDesktopMessage(e)) return;
     const uint32_t* d = e.data.data32;
     Outbox out;
     std::unique_lock lock(mutex_);

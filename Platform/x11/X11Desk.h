@@ -263,6 +263,7 @@ private:
         std::vector<AXNotifier::Note> ax;
         std::vector<Notification> workspace;
         bool clientList = false;
+        std::optional<bool> showingDesktop;  // Show Desktop came on or went off
     };
 
     X11Desk(RunLoop& main, std::unique_ptr<x11::X11Connection> connection);
@@ -297,6 +298,13 @@ private:
     void showOnDesktopLocked(Client& c, bool shown);
     // A pager's request to show a desktop or move a window to one; false for any other message.
     bool desktopMessage(const xcb_client_message_event_t& e);
+    // Show Desktop (_NET_SHOWING_DESKTOP, X11DeskShowing.cpp): while it is on, every client is off the
+    // screen (unmapped, Iconic), and a client taking the focus ends it. Under mutex_.
+    bool showingDesktop_ = false;
+    bool showingDesktopMessage(const xcb_client_message_event_t& e);
+    void showDesktopLocked(bool on, Outbox& out);
+    // Whether a client stands on the screen: not minimised, of a desktop shown, no Show Desktop.
+    bool mappedLocked(const Client& c) const { return !c.minimized && !c.offDesktop && !showingDesktop_; }
     void writeStateLocked(const Client& c);
     void refreshTitle(xcb_window_t window);
     void refreshHints(xcb_window_t window);

@@ -52,8 +52,8 @@ void X11Desk::publishDesktops(const DesktopPlan& plan) {
 
 void X11Desk::showOnDesktopLocked(Client& c, bool shown) {
     c.offDesktop = !shown;
-    // A minimised client stays unmapped whichever desktop shows.
-    if (!c.minimized) {
+    // A minimised client stays unmapped whichever desktop shows, and every client under Show Desktop.
+    if (!c.minimized && !showingDesktop_) {
         if (shown) {
             xcb_map_window(x_->raw(), c.window);
         } else {

@@ -10,6 +10,7 @@
 #include "Vorn/base/Log.h"
 #include "Vorn/windows/ConsoleWindows.h"
 #include "Vorn/windows/DeskCore.h"
+#include "Vorn/windows/DeskDormancy.h"
 #include "Vorn/windows/DeskHealth.h"
 #include "Vorn/windows/DeskObservation.h"
 #include "Vorn/windows/DeskWorkspaces.h"
@@ -121,6 +122,7 @@ void BackendWindows::heard(const WindowEvent& event) {
     else if (event.kind == WindowEvent::Kind::retitled) retitled(event.window);
     else if (event.kind == WindowEvent::Kind::desktopWanted) desktopWanted(event.desktop);
     else if (event.kind == WindowEvent::Kind::windowDesktopWanted) windowDesktopWanted(event.window, event.desktop);
+    else if (event.kind == WindowEvent::Kind::showingDesktop && wm.dormancy) wm.dormancy->desktopShown(event.desktop != 0);
 }
 
 namespace {

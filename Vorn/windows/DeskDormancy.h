@@ -60,6 +60,9 @@ public:
     void observeDock();
     // One of the Dock's AXExpose notifications.
     void dockModeChanged(const std::string& name);
+    // The window system took the windows off the screen to show the desktop (on) or brought them
+    // back, as the Dock's Show Desktop and its exit do (a desk without a Dock: X's _NET_SHOWING_DESKTOP).
+    void desktopShown(bool on);
     // From `list` when given (the health pass's one reading; an unreadable list is empty), else
     // read now.
     bool dockSheetOnScreen(const std::vector<WindowListEntry>* list = nullptr);
@@ -69,6 +72,11 @@ public:
 
     std::optional<std::string> lastMode;
     void publishMode();
+
+private:
+    // Stores the exposé mode a notice brought, sets or clears the stand-down, and publishes the mode;
+    // `from` names what told it in the log.
+    void exposeMode(const std::string& mode, const std::string& from);
 };
 
 }  // namespace vorn

@@ -87,20 +87,26 @@ void DeskDormancy::dockModeChanged(const std::string& name) {
                        : name == "AXExposeShowFrontWindows" ? "app_windows"
                        : name == "AXExposeShowDesktop"      ? "show_desktop"
                                                             : "normal";
+    exposeMode(mode, "Dock");
+    Log::info(fmt::format("dock: {} → {} · geometric guess: {} · standing down: {}", name, mode,
+                          dockSheetOnScreen() ? "sheet on screen" : "no sheet", showDesktopActive ? "true" : "false"));
+}
+
+void DeskDormancy::desktopShown(bool on) { exposeMode(on ? "show_desktop" : "normal", "window manager"); }
+
+void DeskDormancy::exposeMode(const std::string& mode, const std::string& from) {
     std::string previous = dockExposeState.value_or("normal");
     dockExposeState = mode;
     if (mode == "normal") {
         if (showDesktopActive) {
             showDesktopActive = false;
-            Log::info(fmt::format("desk: back from {} (Dock) — resuming", previous));
+            Log::info(fmt::format("desk: back from {} ({}) — resuming", previous, from));
         }
     } else if (!showDesktopActive) {
         showDesktopActive = true;
-        Log::info(fmt::format("desk: {} (Dock) — standing down", mode));
+        Log::info(fmt::format("desk: {} ({}) — standing down", mode, from));
     }
     publishMode();
-    Log::info(fmt::format("dock: {} → {} · geometric guess: {} · standing down: {}", name, mode,
-                          dockSheetOnScreen() ? "sheet on screen" : "no sheet", showDesktopActive ? "true" : "false"));
 }
 
 }  // namespace vorn

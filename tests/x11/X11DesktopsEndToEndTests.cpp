@@ -1,7 +1,8 @@
 // The workspaces as other programs see them on a real display: wmctrl and xdotool read vorn's nine
 // workspaces as desktops, switch them and move windows between them; the windows of a workspace not
 // shown are unmapped (Iconic, not minimised), so a program looking for visible windows finds none
-// of them, and a vorn killed and started again brings each back on its workspace.
+// of them, and a vorn killed and started again brings each back on its workspace; Show Desktop
+// (wmctrl -k) takes every window off the screen and brings them back.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -131,6 +132,48 @@ TEST_F(X11Desktops, WmctrlAndXdotoolSeeSwitchAndMoveTheNineWorkspacesAndHiddenOn
     // A desktop that does not exist changes nothing.
     ASSERT_TRUE(tool("/usr/bin/wmctrl", {"-s", "12"}));
     EXPECT_FALSE(within(1, [&] { return word(root(), "_NET_CURRENT_DESKTOP") != 2; }));
+}
+
+// wmctrl -k on takes every window off the screen (unmapped, Iconic, not minimised) and the root says
+// _NET_SHOWING_DESKTOP 1; the desk stands down as it does for the Dock's Show Desktop; wmctrl -k off
+// brings the windows back where they stood. Shown again, a window activated (wmctrl -a) ends it.
+TEST_F(X11Desktops, WmctrlShowsTheDesktopAndBringsTheWindowsBack) {
+    json s;
+    std::string why;
+    ASSERT_TRUE(startWithThreeTiles(s, why)) << why << "\n" << s.dump() << "\n" << log();
+    const auto windows = tiles(s);
+    std::map<uint32_t, CGRect> before;
+    for (auto n : windows) before[n] = geometry(n);
+    auto supported = words(root(), "_NET_SUPPORTED");
+    EXPECT_NE(std::find(supported.begin(), supported.end(), atom("_NET_SHOWING_DESKTOP")), supported.end());
+    EXPECT_EQ(word(root(), "_NET_SHOWING_DESKTOP"), 0);
+    auto allOff = [&] {
+        for (auto n : windows)
+            if (!offDesktop(n)) return why = std::to_string(n) + " still shown", false;
+        return word(root(), "_NET_SHOWING_DESKTOP") == 1 || (why = "the root does not say it shows the desktop", false);
+    };
+    auto allBack = [&] {
+        for (auto n : windows)
+            if (!shown(n) || geometry(n) != before[n]) return why = std::to_string(n) + " not back", false;
+        return word(root(), "_NET_SHOWING_DESKTOP") == 0 || (why = "the root still says it shows the desktop", false);
+    };
+
+    ASSERT_TRUE(tool("/usr/bin/wmctrl", {"-k", "on"}));
+    EXPECT_TRUE(within(20, allOff)) << why << "\n" << log();
+    EXPECT_TRUE(within(10, [&] { return log().find("desk: show_desktop (window manager) — standing down") != std::string::npos; }))
+        << log();
+    for (auto& [n, w] : windowsOf(state())) EXPECT_EQ(w["minimized"], false) << w.dump();
+
+    ASSERT_TRUE(tool("/usr/bin/wmctrl", {"-k", "off"}));
+    EXPECT_TRUE(within(20, allBack)) << why << "\n" << log();
+    EXPECT_TRUE(within(10, [&] {
+        return log().find("desk: back from show_desktop (window manager) — resuming") != std::string::npos;
+    })) << log();
+
+    ASSERT_TRUE(tool("/usr/bin/wmctrl", {"-k", "on"}));
+    EXPECT_TRUE(within(20, allOff)) << why << "\n" << log();
+    ASSERT_TRUE(tool("/usr/bin/wmctrl", {"-a", "one"}));
+    EXPECT_TRUE(within(20, allBack)) << why << "\n" << log();
 }
 
 // vorn killed with a window on a workspace not shown: started again, it adopts the window (not as a
