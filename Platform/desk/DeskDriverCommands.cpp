@@ -39,7 +39,13 @@ public:
     Answer run(const std::string& cmd, const json& req) {
         if (cmd == "state") return state();
         if (cmd == "pasteboard") {
-            // What a paste would insert: the general pasteboard's text, null when it holds none.
+            // With "string", another application copies that text first. The answer: what a paste
+            // would insert, the general pasteboard's text, null when it holds none.
+            if (req.contains("string")) {
+                if (!req["string"].is_string()) return unexpected(std::string("string must be a text"));
+                Pasteboard::general().clearContents();
+                Pasteboard::general().setString(req["string"].get<std::string>());
+            }
             auto text = Pasteboard::general().string();
             return json{{"string", text ? json(*text) : json(nullptr)}};
         }

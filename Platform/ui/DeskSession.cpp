@@ -10,6 +10,7 @@
 #include "Platform/ui/Alert.h"
 #include "Platform/ui/AlertDriverCommand.h"
 #include "Platform/ui/Application.h"
+#include "Platform/ui/Cursor.h"
 #include "Platform/ui/DeskWindowServer.h"
 #include "Platform/ui/DropDriverCommand.h"
 #include "Platform/ui/EventConversion.h"
@@ -126,6 +127,10 @@ Result<void, std::string> DeskSession::serveDriver() {
     MenuDriverCommand::install(*driver);
     AlertDriverCommand::install(*driver);
     TextsDriverCommand::install(*driver);
+    // The pointer's shape now, by the kit's name ("arrow", "pointingHand", "iBeam"…).
+    driver->addCommand("cursor", [](const nlohmann::json&) -> Result<nlohmann::json, std::string> {
+        return nlohmann::json{{"cursor", Cursor::current().name()}};
+    });
     if (desk_) {
         WebDriverCommand::install(*driver);
         DropDriverCommand::install(*driver);

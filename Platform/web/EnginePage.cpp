@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Platform/web/PageShim.h"
 #include "VornCore/text/Base64.h"
 #include "VornCore/web/EngineKey.h"
 
@@ -17,24 +18,6 @@ std::string stringAt(const json& object, const char* key) {
 }
 
 }  // namespace
-
-std::string EnginePage::messageShim(const std::string& name) {
-    // Runs before the page's own scripts in every document of the page. Any handler name gives a
-    // poster; the host drops messages to names it has no handler for.
-    return "(() => {\n"
-           "  const post = globalThis['" + name + "'];\n"
-           "  if (typeof post !== 'function' || globalThis.webkit) return;\n"
-           "  const send = (m) => { try { post(JSON.stringify(m)); } catch (e) {} };\n"
-           "  const handlers = new Proxy({}, { get: (_, name) => typeof name !== 'string' ? undefined :\n"
-           "    Object.freeze({ postMessage: (body) => send({ name, body: body === undefined ? null : body }) }) });\n"
-           "  Object.defineProperty(globalThis, 'webkit', { value: Object.freeze({ messageHandlers: handlers }) });\n"
-           "  if (window !== window.top) return;\n"
-           "  document.addEventListener('fullscreenchange', () => send({ fullscreen: !!document.fullscreenElement }), true);\n"
-           "  let title = null;\n"
-           "  const report = () => { if (document.title !== title) { title = document.title; send({ title }); } };\n"
-           "  new MutationObserver(report).observe(document, { subtree: true, childList: true, characterData: true });\n"
-           "})();";
-}
 
 EnginePage::EnginePage(std::shared_ptr<WebEngine> engine, Settings settings, Delegate delegate)
     : engine_(std::move(engine)), settings_(std::move(settings)), delegate_(std::move(delegate)) {
@@ -125,8 +108,10 @@ void EnginePage::prepareSession(const std::string& session, bool main, std::func
     std::vector<std::pair<std::string, json>> commands{
         {"Runtime.addBinding", {{"name", binding}}},
         {"Page.enable", json::object()},
-        {"Page.addScriptToEvaluateOnNewDocument", {{"source", messageShim(binding)}}},
+        {"Page.addScriptToEvaluateOnNewDocument", {{"source", PageShim::source(binding)}}},
         {"Runtime.enable", json::object()},
+        // A file input's chooser is the host's: the engine shows none and tells.
+        {"Page.setInterceptFileChooserDialog", {{"enabled", true}}},
     };
     if (main) {
         commands.push_back({"Inspector.enable", json::object()});
@@ -137,7 +122,7 @@ void EnginePage::prepareSession(const std::string& session, bool main, std::func
     // Frames of another origin run in pages of their own: they get the shim too before they run.
     commands.push_back({"Target.setAutoAttach", {{"autoAttach", true}, {"waitForDebuggerOnStart", true}, {"flatten", true}}});
     // A document already there (a window the opener's page made) gets the shim now.
-    commands.push_back({"Runtime.evaluate", {{"expression", messageShim(binding)}}});
+    commands.push_back({"Runtime.evaluate", {{"expression", PageShim::source(binding)}}});
     auto left = std::make_shared<size_t>(commands.size());
     for (const auto& [method, params] : commands)
         engine_->send(method, params, session, [left, ready](const json&, const std::optional<std::string>&) {
@@ -220,8 +205,20 @@ void EnginePage::heard(const WebEngine::Event& event, const std::string& session
             if (mainFrame && delegate_.fullscreen) delegate_.fullscreen(payload.value("fullscreen", false));
             return;
         }
+        // A copy and the cursor come from whichever frame the user works in.
+        if (auto copied = payload.find("copied"); copied != payload.end()) {
+            if (copied->is_string() && !copied->get_ref<const std::string&>().empty() && delegate_.copied)
+                delegate_.copied(copied->get<std::string>());
+            return;
+        }
+        if (auto cursor = payload.find("cursor"); cursor != payload.end()) {
+            if (cursor->is_string() && delegate_.cursor) delegate_.cursor(cursor->get<std::string>());
+            return;
+        }
         if (auto name = payload.find("name"); name != payload.end() && name->is_string() && delegate_.message)
             delegate_.message(name->get<std::string>(), payload.value("body", json()), origin, mainFrame);
+    } else if (m.method == "Page.fileChooserOpened") {
+        fileChooser(p, session);
     } else if (m.method == "Inspector.targetCrashed") {
         if (main && !gone_ && delegate_.crashed) delegate_.crashed();
     } else if (m.method == "Page.javascriptDialogOpening") {
@@ -367,16 +364,30 @@ void EnginePage::evaluate(const std::string& script,
 void EnginePage::mouse(Mouse kind, double x, double y, int button, int clickCount, int modifiers) {
     static const char* names[] = {"none", "left", "right", "middle"};
     const char* type = kind == Mouse::moved ? "mouseMoved" : kind == Mouse::pressed ? "mousePressed" : "mouseReleased";
-    send("Input.dispatchMouseEvent", {{"type", type},
-                                      {"x", x},
-                                      {"y", y},
-                                      {"button", names[std::clamp(button, 0, 3)]},
-                                      {"clickCount", clickCount},
-                                      {"modifiers", modifiers}});
+    // The buttons held down go with every event: a move with the left one held drags (a selection).
+    static const int bits[] = {0, 1, 2, 4};
+    const int bit = bits[std::clamp(button, 0, 3)];
+    if (kind == Mouse::pressed) buttons_ |= bit;
+    else if (kind == Mouse::released) buttons_ &= ~bit;
+    json params{{"type", type},         {"x", x},
+                {"y", y},               {"button", names[std::clamp(button, 0, 3)]},
+                {"buttons", buttons_},  {"clickCount", clickCount},
+                {"modifiers", modifiers}};
+    input([this, params] { send("Input.dispatchMouseEvent", params); });
 }
 
 void EnginePage::wheel(double x, double y, double deltaX, double deltaY) {
-    send("Input.dispatchMouseEvent", {{"type", "mouseWheel"}, {"x", x}, {"y", y}, {"deltaX", deltaX}, {"deltaY", deltaY}});
+    json params{{"type", "mouseWheel"}, {"x", x}, {"y", y}, {"deltaX", deltaX}, {"deltaY", deltaY}};
+    input([this, params] { send("Input.dispatchMouseEvent", params); });
+}
+
+void EnginePage::input(std::function<void()> job) {
+    if (holdingInput_) heldInput_.push_back(std::move(job));
+    else job();
+}
+
+void EnginePage::sendKey(const json& params) {
+    input([this, params] { send("Input.dispatchKeyEvent", params); });
 }
 
 void EnginePage::key(uint16_t macKeyCode, const std::string& characters, uint64_t modifierFlags, bool down) {
@@ -387,10 +398,54 @@ void EnginePage::key(uint16_t macKeyCode, const std::string& characters, uint64_
                 {"windowsVirtualKeyCode", key.virtualKeyCode},
                 {"modifiers", key.modifiers}};
     if (down && !key.text.empty()) params["text"] = key.text, params["unmodifiedText"] = key.text;
-    send("Input.dispatchKeyEvent", params);
+    if (!down || key.command.empty()) return sendKey(params);
+    if (key.command != "paste") {
+        params["commands"] = {key.command};
+        return sendKey(params);
+    }
+    // A paste inserts the pasteboard's text, not what the engine's own clipboard holds: that text is
+    // put there first, and the key (with its paste) goes once it is. Nothing to paste: the page gets
+    // the key alone.
+    const std::optional<std::string> text = delegate_.pasteboardText ? delegate_.pasteboardText() : std::nullopt;
+    if (!text || text->empty()) return sendKey(params);
+    input([this, params, text = *text] {
+        holdingInput_ = true;
+        std::weak_ptr<bool> alive = alive_;
+        send("Runtime.evaluate", {{"expression", PageShim::writeClipboard(text)}, {"returnByValue", true}, {"userGesture", true}},
+             [this, alive, params, text](const json& result, const std::optional<std::string>& error) {
+                 if (alive.expired()) return;
+                 json withPaste = params;
+                 const bool written = !error && result.value("result", json::object()).value("value", json()) == json(true);
+                 if (written) {
+                     withPaste["commands"] = {"paste"};
+                     send("Input.dispatchKeyEvent", withPaste);
+                 } else {
+                     // A document without the shim (an error page): the text is typed in.
+                     send("Input.dispatchKeyEvent", withPaste);
+                     send("Input.insertText", {{"text", text}});
+                 }
+                 holdingInput_ = false;
+                 auto held = std::move(heldInput_);
+                 heldInput_.clear();
+                 for (auto& job : held) input(std::move(job));
+             });
+    });
 }
 
-void EnginePage::insertText(const std::string& text) { send("Input.insertText", {{"text", text}}); }
+void EnginePage::fileChooser(const json& p, const std::string& session) {
+    const int64_t node = p.value("backendNodeId", int64_t(0));
+    if (!node || !delegate_.chooseFiles) return;
+    std::weak_ptr<bool> alive = alive_;
+    delegate_.chooseFiles(stringAt(p, "mode") == "selectMultiple", [this, alive, node, session](const std::vector<std::string>& paths) {
+        // A cancel leaves the input as it was.
+        if (alive.expired() || paths.empty() || gone_) return;
+        engine_->send("DOM.setFileInputFiles", {{"files", paths}, {"backendNodeId", node}}, session);
+    });
+}
+
+void EnginePage::insertText(const std::string& text) {
+    input([this, text] { send("Input.insertText", {{"text", text}}); });
+}
 
 void EnginePage::crashRenderer() { send("Page.crash", json::object()); }
 

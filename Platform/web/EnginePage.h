@@ -3,10 +3,12 @@
 // own (a view without a persistent store) or the engine's default one (a persistent store's profile),
 // or taken over from a window the page opened. Commands given before the page is attached wait for
 // it. The page's pictures come as screencast frames (asked for only while the page is shown), its
-// script messages through a binding that a shim, installed before the page's own scripts, offers as
-// window.webkit.messageHandlers.<name>.postMessage; messages from other frames (a cross-origin
-// frame is a page of its own, attached automatically) are told apart from the main frame's. Main
-// thread only.
+// script messages through a binding that a shim (PageShim), installed before the page's own scripts,
+// offers as window.webkit.messageHandlers.<name>.postMessage; messages from other frames (a
+// cross-origin frame is a page of its own, attached automatically) are told apart from the main
+// frame's. The shim also reports what a copy put on the engine's clipboard and the cursor the page
+// shows; a paste first puts the host's text on the engine's clipboard, and a file chooser the page
+// opens is the host's to answer. Main thread only.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -38,6 +40,15 @@ public:
         std::function<void()> closed;
         // An element of the page entered (true) or left full screen.
         std::function<void(bool)> fullscreen;
+        // A copy or cut in the page (any frame) put this text on the clipboard.
+        std::function<void(const std::string& text)> copied;
+        // The page shows this CSS cursor under the pointer ("pointer", "text", "default"…).
+        std::function<void(const std::string& css)> cursor;
+        // What a paste inserts (the pasteboard's text); none: nothing to paste.
+        std::function<std::optional<std::string>()> pasteboardText;
+        // A file input asks for files (several when `multiple`): `answer` takes the chosen paths,
+        // none for a cancel. It may be answered on a later turn, or never.
+        std::function<void(bool multiple, std::function<void(const std::vector<std::string>& paths)> answer)> chooseFiles;
     };
     struct Settings {
         std::string userAgent;
@@ -68,6 +79,8 @@ public:
     enum class Mouse { moved, pressed, released };
     void mouse(Mouse kind, double x, double y, int button, int clickCount, int modifiers);
     void wheel(double x, double y, double deltaX, double deltaY);
+    // A key; a Command chord's editing command (EngineKey) goes with it, and a paste first puts the
+    // pasteboard's text on the engine's clipboard (input after it waits until it has).
     void key(uint16_t macKeyCode, const std::string& characters, uint64_t modifierFlags, bool down);
     void insertText(const std::string& text);
     // Ends the page's renderer, as a crash does.
@@ -84,9 +97,6 @@ public:
     const std::string& title() const { return title_; }
     const std::shared_ptr<WebEngine>& engine() const { return engine_; }
 
-    // The shim that offers window.webkit.messageHandlers on top of the binding `binding`, and
-    // reports an element entering and leaving full screen.
-    static std::string messageShim(const std::string& binding);
     static constexpr const char* binding = "__vornPostMessage";
 
 private:
@@ -100,6 +110,10 @@ private:
     // Grants the page's origin the local network (see Settings), then runs `then`.
     void allowLocalNetwork(const std::string& url, std::function<void()> then);
     void go(const std::string& url);
+    // Input in the order it came: held while a paste prepares the engine's clipboard.
+    void input(std::function<void()> job);
+    void sendKey(const nlohmann::json& params);
+    void fileChooser(const nlohmann::json& params, const std::string& sessionId);
 
     std::shared_ptr<WebEngine> engine_;
     Settings settings_;
@@ -125,6 +139,10 @@ private:
     std::optional<std::string> html_;
     std::string htmlURL_;
     bool framesOn_ = false;
+    bool holdingInput_ = false;
+    // The mouse buttons held down now (left 1, right 2, middle 4).
+    int buttons_ = 0;
+    std::vector<std::function<void()>> heldInput_;
     bool gone_ = false;
     bool prepared_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -56,7 +56,7 @@ bool WebEngine::enabled() { return engineOn(); }
 
 void WebEngine::setEnabled(bool on) { engineOn() = on; }
 
-std::shared_ptr<WebEngine> WebEngine::forProfile(const std::string& folder, bool autoplay, RunLoop& loop) {
+std::shared_ptr<WebEngine> WebEngine::forProfile(const std::string& folder, bool autoplay, RunLoop& loop, double scale) {
     auto& all = engines();
     if (auto it = all.find(folder); it != all.end()) {
         auto engine = it->second.lock();
@@ -67,7 +67,7 @@ std::shared_ptr<WebEngine> WebEngine::forProfile(const std::string& folder, bool
     }
     auto path = program();
     if (!path) return nullptr;
-    auto engine = std::make_shared<WebEngine>(*path, folder, autoplay, loop);
+    auto engine = std::make_shared<WebEngine>(*path, folder, autoplay, loop, scale);
     std::erase_if(kept(), [&](const auto& e) { return e->folder() == folder; });
     kept().push_back(engine);
     all[folder] = engine;
@@ -81,7 +81,7 @@ void WebEngine::stopAll() {
     all.clear();
 }
 
-WebEngine::WebEngine(std::string program, std::string folder, bool autoplay, RunLoop& loop)
+WebEngine::WebEngine(std::string program, std::string folder, bool autoplay, RunLoop& loop, double scale)
     : folder_(std::move(folder)), loop_(loop) {
     auto poster = loop_.poster();
     std::weak_ptr<bool> alive = alive_;
@@ -107,7 +107,7 @@ WebEngine::WebEngine(std::string program, std::string folder, bool autoplay, Run
             if (!alive.expired()) end(why);
         });
     };
-    EngineProcess::Options options{std::move(program), folder_, autoplay};
+    EngineProcess::Options options{std::move(program), folder_, autoplay, scale};
     process_ = std::make_unique<EngineProcess>(std::move(options), std::move(received), std::move(ended));
     process_->start();
 }

@@ -35,13 +35,14 @@ public:
     static constexpr const char* missingText =
         "The web engine is not installed \u2014 showing the page's text only. Install it with: sudo apt-get install chromium-headless-shell";
 
-    // The engine of a profile folder, started on first use (none when there is no program). An engine
-    // that ended is started again, unless it ended without ever answering (it cannot start here).
-    static std::shared_ptr<WebEngine> forProfile(const std::string& folder, bool autoplay, RunLoop& loop);
+    // The engine of a profile folder, started on first use (none when there is no program) for
+    // displays of up to `scale` pixels a point. An engine that ended is started again, unless it ended
+    // without ever answering (it cannot start here).
+    static std::shared_ptr<WebEngine> forProfile(const std::string& folder, bool autoplay, RunLoop& loop, double scale = 1);
     // Every engine's process stopped (the desk going, tests).
     static void stopAll();
 
-    WebEngine(std::string program, std::string folder, bool autoplay, RunLoop& loop);
+    WebEngine(std::string program, std::string folder, bool autoplay, RunLoop& loop, double scale = 1);
     ~WebEngine();
 
     using Answer = std::function<void(const nlohmann::json& result, const std::optional<std::string>& error)>;

@@ -197,6 +197,9 @@ public:
     void rightMouseUp(const Event& event) override;
     void keyDown(const Event& event) override;
     void keyUp(const Event& event) override;
+    void mouseMoved(const Event& event) override;
+    void mouseExited(const Event& event) override;
+    void resetCursorRects() override;
     void viewDidMoveToWindow() override;
     bool acceptsFirstResponder() const override { return true; }
 
@@ -210,6 +213,11 @@ private:
     void sendMouse(const Event& event, int kind, int button);
     // Frames are asked for while the view is on screen.
     void updateShown();
+    // The page's file chooser: the platform's open panel for files.
+    void chooseFiles(bool multiple, std::function<void(const std::vector<std::string>&)> answer);
+    // The kit's cursor the page shows under the pointer.
+    std::string pageCursor_ = "arrow";
+    bool pointerInside_ = false;
     std::unique_ptr<EnginePage> enginePage_;
     bool engineMissing_ = false;
     void loadThroughHandler(const std::string& url, URLSchemeHandler& handler, double timeoutSeconds);

@@ -8,11 +8,16 @@
 #include "Platform/graphics/AttributedString.h"
 #include "Platform/graphics/Font.h"
 #include "Platform/graphics/GraphicsContext.h"
+#include "Platform/ui/Cursor.h"
 #include "Platform/ui/Event.h"
+#include "Platform/ui/OpenPanel.h"
+#include "Platform/ui/Pasteboard.h"
+#include "Platform/ui/TrackingArea.h"
 #include "Platform/ui/Window.h"
 #include "Platform/web/EnginePage.h"
 #include "Platform/web/WebEngine.h"
 #include "Platform/web/WebView.h"
+#include "VornCore/web/PageCursor.h"
 
 namespace vorn {
 
@@ -36,7 +41,11 @@ bool WebView::useEngine() {
     // browser context each.
     const std::string folder = dataStoreIdentifier.empty() ? Paths::join(Paths::caches(), "WebEngine")
                                                            : Paths::join(Paths::appSupport(), "WebsiteData/" + dataStoreIdentifier);
-    auto engine = WebEngine::forProfile(folder, mediaPlaysWithoutUserAction(), loop_);
+    // The engine draws for the sharpest display there is now (a page on a display of fewer pixels
+    // has its frames scaled down to them).
+    double scale = 1;
+    for (const auto& screen : NSScreen::screens()) scale = std::max(scale, screen.backingScaleFactor);
+    auto engine = WebEngine::forProfile(folder, mediaPlaysWithoutUserAction(), loop_, scale);
     engineMissing_ = !engine;
     if (!engine) return false;
     makeEnginePage(engine, {});
@@ -101,7 +110,26 @@ void WebView::makeEnginePage(std::shared_ptr<WebEngine> engine, const std::strin
         if (on) requestElementFullscreen();
         else exitElementFullscreen();
     };
+    // The page's copies go to the pasteboard, and its pastes come from there.
+    delegate.copied = [alive](const std::string& text) {
+        if (alive.expired()) return;
+        Pasteboard::general().clearContents();
+        Pasteboard::general().setString(text);
+    };
+    delegate.pasteboardText = [] { return Pasteboard::general().string(); };
+    delegate.cursor = [this, alive](const std::string& css) {
+        if (alive.expired()) return;
+        pageCursor_ = PageCursor::named(css);
+        // The shape shows now when the pointer is still over the page (it answers a move), and
+        // stays with the view's cursor rectangle for the moves after.
+        if (Window* w = window()) w->invalidateCursorRectsForView(*this);
+        if (pointerInside_ && !isHiddenOrHasHiddenAncestor()) Cursor::named(pageCursor_).set();
+    };
+    delegate.chooseFiles = [this, alive](bool multiple, std::function<void(const std::vector<std::string>&)> answer) {
+        if (!alive.expired()) chooseFiles(multiple, std::move(answer));
+    };
     enginePage_ = std::make_unique<EnginePage>(std::move(engine), std::move(settings), std::move(delegate));
+    pageCursor_ = "arrow";
     updateShown();
 }
 
@@ -137,7 +165,40 @@ void WebView::updateShown() {
     enginePage_->setShown(shown);
 }
 
-void WebView::viewDidMoveToWindow() { updateShown(); }
+void WebView::viewDidMoveToWindow() {
+    updateShown();
+    // Moves over the page reach it (its hover, and the cursor it shows).
+    if (trackingAreas().empty())
+        addTrackingArea(std::make_shared<TrackingArea>(
+            CGRect{}, TrackingOption::mouseMoved | TrackingOption::mouseEnteredAndExited | TrackingOption::activeAlways |
+                          TrackingOption::inVisibleRect,
+            this));
+}
+
+// The view's own tracking area brings these: they stay with the view.
+void WebView::mouseMoved(const Event& event) {
+    pointerInside_ = true;
+    if (enginePage_) sendMouse(event, static_cast<int>(EnginePage::Mouse::moved), 0);
+}
+
+void WebView::mouseExited(const Event&) { pointerInside_ = false; }
+
+void WebView::resetCursorRects() {
+    if (enginePage_) addCursorRect(bounds(), pageCursor_);
+}
+
+void WebView::chooseFiles(bool multiple, std::function<void(const std::vector<std::string>&)> answer) {
+    auto panel = std::make_shared<OpenPanel>();
+    panel->canChooseFiles = true;
+    panel->canChooseDirectories = false;
+    panel->allowsMultipleSelection = multiple;
+    panel->prompt = "Choose";
+    if (Window* w = window()) panel->parentWindow = w->windowNumber();
+    // The panel answers on a later turn (the person takes their time); the page waits meanwhile.
+    panel->begin([panel, answer = std::move(answer)](OpenPanel& answered) {
+        if (answer) answer(answered.urls);
+    });
+}
 
 void WebView::drawEngine(GraphicsContext& ctx, const CGRect& b) {
     // Drawn means shown: frames flow while the view is drawn, and its size follows the view's.

@@ -34,6 +34,16 @@ EngineKey EngineKey::from(uint16_t macKeyCode, const std::string& characters, ui
     if (flags & kCommand) out.modifiers |= 4;
     if (flags & kShift) out.modifiers |= 8;
     const bool chord = (flags & (kControl | kCommand)) != 0;
+    if ((flags & (kCommand | kControl | kOption)) == kCommand && characters.size() == 1) {
+        switch (std::tolower(static_cast<unsigned char>(characters[0]))) {
+        case 'c': out.command = "copy"; break;
+        case 'x': out.command = "cut"; break;
+        case 'v': out.command = "paste"; break;
+        case 'a': out.command = "selectAll"; break;
+        case 'z': out.command = (flags & kShift) ? "redo" : "undo"; break;
+        default: break;
+        }
+    }
     for (const auto& named : kNamed) {
         if (named.mac != macKeyCode) continue;
         out.key = named.key;

@@ -14,6 +14,7 @@
 #include "support/TestSupport.h"
 #include "tests/e2e/DriverReadings.h"
 #include "tests/e2e/RunningVorn.h"
+#include "tests/e2e/WebPanelReadings.h"
 
 namespace vorn {
 namespace {
@@ -65,23 +66,13 @@ struct WebPanelEndToEnd : ::testing::Test {
                                       "[[panel]]\nname = \"LOOP\"\nurl = \"" + url + "\"\n\n[[panel]]\nname = \"OTHER\"\nurl = \"" + url +
                                           "\"\n\n[[panel]]\nname = \"FULL\"\nurl = \"" + server.url("/full") + "\"\n"));
     }
-    static bool started(RunningVorn& vorn) {
-        return test::eventually([&] { return Paths::exists(vorn.socket()) && vorn.log().find("started ") != std::string::npos; }, 30);
-    }
-    // The driver's reading of the web views.
-    static json views(RunningVorn& vorn) { return vorn.ask({{"cmd", "web"}, {"do", "list"}}).value("views", json::array()); }
-    static json view(RunningVorn& vorn, size_t index) {
-        json all = views(vorn);
-        return index < all.size() ? all[index] : json();
-    }
+    static bool started(RunningVorn& vorn) { return test::vornStarted(vorn); }
+    static json views(RunningVorn& vorn) { return test::webViews(vorn); }
+    static json view(RunningVorn& vorn, size_t index) { return test::webView(vorn, index); }
     static bool titled(RunningVorn& vorn, size_t index, const std::string& title, double seconds = 20) {
-        return test::eventually([&] { return view(vorn, index).value("title", "") == title; }, seconds);
+        return test::webViewTitled(vorn, index, title, seconds);
     }
-    static std::optional<json> frameOf(RunningVorn& vorn, const std::string& title) {
-        for (const auto& w : vorn.ask({{"cmd", "state"}}).value("windows", json::array()))
-            if (w.value("title", "") == title) return w["frame"];
-        return std::nullopt;
-    }
+    static std::optional<json> frameOf(RunningVorn& vorn, const std::string& title) { return test::windowFrame(vorn, title); }
 };
 
 TEST_F(WebPanelEndToEnd, APagesPixelsInputCrashAndCookies) {

@@ -1,7 +1,9 @@
 // Pages in the real web engine against a loopback site: the page's script-drawn pixels in its
 // frames, clicks and typed text reaching the page, script messages from the main frame and from a
 // frame of another origin told apart, scripts evaluated with their values and errors, a window the
-// page opens and closes, a renderer crash, and cookies kept per profile across engine restarts.
+// page opens and closes, a renderer crash, cookies kept per profile across engine restarts; copies
+// and pastes through the host's pasteboard, file inputs answered by the host's chooser, and the
+// cursor the page shows under the pointer.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -36,6 +38,35 @@ RoutedHTTPServer::Reply site(const RoutedHTTPServer::Request& request) {
     }
     if (request.path == "/frame") return page("<script>window.webkit.messageHandlers.vorn.postMessage({from:'frame'});</script>");
     if (request.path == "/cookie") return page("<title>cookie</title>");
+    if (request.path == "/edit")
+        // A paragraph to copy, a field to paste into (its value and what its paste event carried are
+        // the title), and a count of the copy events the page's own listener saw.
+        return page("<body style='margin:0'><p id=p style='margin:0'>Words to copy</p>"
+                    "<textarea id=t style='position:absolute;left:0;top:100px;width:300px;height:60px'></textarea><script>"
+                    "window.copies=0;document.addEventListener('copy',()=>{copies++});let pasted='';"
+                    "addEventListener('mousemove',e=>{window.held=e.buttons});"
+                    "t.addEventListener('paste',e=>{pasted=e.clipboardData.getData('text/plain')});"
+                    "t.addEventListener('input',()=>{document.title='value '+t.value+' | pasted '+pasted});</script></body>");
+    if (request.path == "/upload")
+        // A file input; what it holds after a change is the title: each file's name and text.
+        return page("<body style='margin:0'><input type=file id=f style='position:absolute;left:0;top:0;width:200px;height:40px'>"
+                    "<input type=file id=m multiple style='position:absolute;left:0;top:100px;width:200px;height:40px'><script>"
+                    "for(const i of [f,m])i.addEventListener('change',async()=>{const parts=[];"
+                    "for(const file of i.files)parts.push(file.name+'='+await file.text());document.title=i.id+' '+parts.join(',')});"
+                    "</script></body>");
+    if (request.path == "/lines")
+        // Columns one device pixel wide, black and white in turn, over the whole page.
+        return page("<body style='margin:0'><canvas id=c style='position:absolute;left:0;top:0;width:100%;height:100%'></canvas><script>"
+                    "const r=devicePixelRatio;c.width=innerWidth*r;c.height=innerHeight*r;const g=c.getContext('2d');"
+                    "g.fillStyle='#fff';g.fillRect(0,0,c.width,c.height);g.fillStyle='#000';"
+                    "for(let x=0;x<c.width;x+=2)g.fillRect(x,0,1,c.height);document.title='ratio '+r;</script></body>");
+    if (request.path == "/cursor")
+        // A link, a field, a box with its own cursor, a paragraph of text and an empty stretch.
+        return page("<body style='margin:0;font:20px sans-serif'>"
+                    "<a href='/cookie' style='position:absolute;left:0;top:0;width:200px;height:40px;display:block'>a link</a>"
+                    "<input style='position:absolute;left:0;top:60px;width:200px;height:30px'>"
+                    "<div style='position:absolute;left:0;top:110px;width:200px;height:40px;cursor:grab'></div>"
+                    "<p style='position:absolute;left:0;top:160px;margin:0'>Some text</p></body>");
     return {404, "no such page"};
 }
 
@@ -54,6 +85,12 @@ struct EnginePageTest : ::testing::Test {
         std::vector<std::string> failures;
         std::vector<std::tuple<std::string, json, std::string, bool>> messages;
         std::vector<std::pair<std::string, std::string>> opened;
+        std::vector<std::string> copied;
+        std::vector<std::string> cursors;
+        // The chooser's requests (several files or one) and their answers, kept for the test to give.
+        std::vector<bool> choosers;
+        std::vector<std::function<void(const std::vector<std::string>&)>> answers;
+        std::optional<std::string> pasteboard;
     };
 
     EnginePageTest() {
@@ -73,6 +110,13 @@ struct EnginePageTest : ::testing::Test {
             heard.messages.emplace_back(name, body, origin, main);
         };
         d.opened = [&heard](const std::string& target, const std::string& url) { heard.opened.emplace_back(target, url); };
+        d.copied = [&heard](const std::string& text) { heard.copied.push_back(text); };
+        d.cursor = [&heard](const std::string& css) { heard.cursors.push_back(css); };
+        d.pasteboardText = [&heard] { return heard.pasteboard; };
+        d.chooseFiles = [&heard](bool multiple, std::function<void(const std::vector<std::string>&)> answer) {
+            heard.choosers.push_back(multiple);
+            heard.answers.push_back(std::move(answer));
+        };
         auto made = std::make_unique<EnginePage>(on ? on : engine, settings, std::move(d));
         made->resize(400, 300, 1);
         return made;
@@ -93,6 +137,18 @@ struct EnginePageTest : ::testing::Test {
         return got;
     }
 };
+
+// A click at a point of the page.
+void click(EnginePage& p, double x, double y) {
+    p.mouse(EnginePage::Mouse::pressed, x, y, 1, 1, 0);
+    p.mouse(EnginePage::Mouse::released, x, y, 1, 1, 0);
+}
+
+// A key pressed and let go with Command held (NSEvent's flag).
+void commandKey(EnginePage& p, uint16_t code, const char* character) {
+    p.key(code, character, 1 << 20, true);
+    p.key(code, character, 1 << 20, false);
+}
 
 bool near(Color c, int r, int g, int b) {
     auto close = [](double got, int want) { return std::abs(got * 255 - want) < 24; };
@@ -127,6 +183,30 @@ TEST_F(EnginePageTest, ShownPageSendsScriptDrawnFramesAndHiddenPageNone) {
     EXPECT_TRUE(heard.failures.empty());
 }
 
+TEST_F(EnginePageTest, AtTwoPixelsAPointFramesHaveEveryPixel) {
+    // An engine drawing for a display of two pixels a point.
+    auto sharper = std::make_shared<WebEngine>(WebEngine::program().value_or(""), home / "sharper", false, loop, 2);
+    Heard heard;
+    auto p = open(heard, {"", true, ""}, sharper);
+    p->resize(200, 150, 2);
+    p->navigate(server.url("/lines"));
+    ASSERT_TRUE(until([&] { return p->title() == "ratio 2"; })) << p->title();
+    p->setShown(true);
+    // A frame of the whole page at two pixels a point, whose columns alternate pixel by pixel.
+    auto sharp = [&] {
+        if (!p->picture()) return 0.0;
+        const Bitmap& frame = p->picture()->bitmap();
+        if (frame.width() != 400 || frame.height() != 300) return 0.0;
+        int alternating = 0, all = 0;
+        for (int y = 10; y < 290; y += 9)
+            for (int x = 10; x < 390; ++x, ++all) alternating += std::abs(frame.pixel(x, y).red - frame.pixel(x + 1, y).red) > 0.8;
+        return double(alternating) / all;
+    };
+    EXPECT_TRUE(until([&] { return sharp() > 0.95; })) << sharp() << " "
+                                                        << (p->picture() ? p->picture()->bitmap().width() : 0) << "x"
+                                                        << (p->picture() ? p->picture()->bitmap().height() : 0);
+}
+
 TEST_F(EnginePageTest, ClicksAndTypedTextReachThePage) {
     Heard heard;
     auto p = open(heard);
@@ -146,6 +226,97 @@ TEST_F(EnginePageTest, ClicksAndTypedTextReachThePage) {
     ASSERT_TRUE(until([&] { return p->title() == "typed hi \xc3\xa9t\xc3\xa9"; })) << p->title();
     p->key(51, "\x7f", 0, true);
     ASSERT_TRUE(until([&] { return p->title() == "typed hi \xc3\xa9t"; })) << p->title();
+}
+
+TEST_F(EnginePageTest, CopiesReachTheHostAndPastesBringItsText) {
+    Heard heard;
+    auto p = open(heard);
+    p->navigate(server.url("/edit"));
+    ASSERT_TRUE(until([&] { return heard.finished > 0; }));
+    // ⌘C copies the selection; a page's own copy handler gives its own text instead.
+    // The line dragged over with the button held is selected.
+    p->mouse(EnginePage::Mouse::pressed, 1, 8, 1, 1, 0);
+    for (double x : {20.0, 80.0, 160.0, 390.0}) p->mouse(EnginePage::Mouse::moved, x, 8, 1, 1, 0);
+    p->mouse(EnginePage::Mouse::released, 390, 8, 1, 1, 0);
+    EXPECT_TRUE(until([&] { return value(*p, "String(getSelection())") == "Words to copy"; }, 10)) << value(*p, "String(getSelection())");
+    EXPECT_EQ(value(*p, "held"), 1) << "the moves carry the button held";
+    commandKey(*p, 8, "c");
+    ASSERT_TRUE(until([&] { return heard.copied.size() == 1; })) << p->title();
+    EXPECT_EQ(heard.copied[0], "Words to copy");
+    value(*p, "document.addEventListener('copy',e=>{e.preventDefault();e.clipboardData.setData('text/plain','the page says')},{once:true}); 0");
+    commandKey(*p, 8, "c");
+    ASSERT_TRUE(until([&] { return heard.copied.size() == 2; }));
+    EXPECT_EQ(heard.copied[1], "the page says");
+    // The page cannot put text on the pasteboard by itself: the binding is out of its reach and a
+    // copy event it makes up is not reported.
+    EXPECT_EQ(value(*p, "typeof __vornPostMessage"), "undefined");
+    value(*p, "const d=new DataTransfer();d.setData('text/plain','forged');"
+              "document.dispatchEvent(new ClipboardEvent('copy',{clipboardData:d,bubbles:true})); 0");
+    // ⌘V into the field pastes the pasteboard's text as a paste (its event carries it), unseen by
+    // the page's copy listener and not reported back as a copy; a key typed right after comes after it.
+    heard.pasteboard = "from the pasteboard \xe2\x9c\x93";
+    click(*p, 20, 120);
+    const json copiesBefore = value(*p, "copies");
+    commandKey(*p, 9, "v");
+    p->key(18, "1", 0, true);
+    p->key(18, "1", 0, false);
+    ASSERT_TRUE(until([&] { return p->title() == "value from the pasteboard \xe2\x9c\x93" "1 | pasted from the pasteboard \xe2\x9c\x93"; }))
+        << p->title();
+    EXPECT_EQ(value(*p, "copies"), copiesBefore);
+    for (int i = 0; i < 20; ++i) loop.runOnce(0.01);
+    EXPECT_EQ(heard.copied.size(), 2u) << heard.copied.back();
+    // An empty pasteboard pastes nothing (not what the engine's own clipboard still holds).
+    heard.pasteboard.reset();
+    value(*p, "t.value=''; 0");
+    commandKey(*p, 9, "v");
+    p->key(19, "2", 0, true);
+    p->key(19, "2", 0, false);
+    ASSERT_TRUE(until([&] { return p->title().rfind("value 2 |", 0) == 0; })) << p->title();
+}
+
+TEST_F(EnginePageTest, FileInputsAreAnsweredByTheHostsChooser) {
+    Heard heard;
+    auto p = open(heard);
+    p->navigate(server.url("/upload"));
+    ASSERT_TRUE(until([&] { return heard.finished > 0; }));
+    TempDir files{"vorn-upload"};
+    writeText(files / "one.txt", "first file");
+    writeText(files / "two.txt", "second");
+    // Cancelled: the input stays empty, and the page can ask again.
+    click(*p, 50, 20);
+    ASSERT_TRUE(until([&] { return heard.answers.size() == 1; }));
+    EXPECT_FALSE(heard.choosers[0]);
+    heard.answers[0]({});
+    for (int i = 0; i < 20; ++i) loop.runOnce(0.01);
+    EXPECT_EQ(value(*p, "f.files.length"), 0);
+    // Chosen: the page reads the file's name and bytes.
+    click(*p, 50, 20);
+    ASSERT_TRUE(until([&] { return heard.answers.size() == 2; }));
+    heard.answers[1]({files / "one.txt"});
+    ASSERT_TRUE(until([&] { return p->title() == "f one.txt=first file"; })) << p->title();
+    // An input taking several files asks for several.
+    click(*p, 50, 120);
+    ASSERT_TRUE(until([&] { return heard.answers.size() == 3; }));
+    EXPECT_TRUE(heard.choosers[2]);
+    heard.answers[2]({files / "one.txt", files / "two.txt"});
+    ASSERT_TRUE(until([&] { return p->title() == "m one.txt=first file,two.txt=second"; })) << p->title();
+}
+
+TEST_F(EnginePageTest, TheCursorUnderThePointerIsReported) {
+    Heard heard;
+    auto p = open(heard);
+    p->navigate(server.url("/cursor"));
+    ASSERT_TRUE(until([&] { return heard.finished > 0; }));
+    struct Spot {
+        double x, y;
+        const char* cursor;
+    };
+    const Spot spots[] = {{30, 20, "pointer"}, {30, 75, "text"}, {30, 130, "grab"}, {20, 172, "text"}, {300, 250, "default"}, {30, 20, "pointer"}};
+    for (const Spot& spot : spots) {
+        p->mouse(EnginePage::Mouse::moved, spot.x, spot.y, 0, 0, 0);
+        EXPECT_TRUE(until([&] { return !heard.cursors.empty() && heard.cursors.back() == spot.cursor; }))
+            << spot.x << "," << spot.y << " " << (heard.cursors.empty() ? "none" : heard.cursors.back());
+    }
 }
 
 TEST_F(EnginePageTest, MessagesFromTheMainFrameAndAFrameOfAnotherOrigin) {
