@@ -42,10 +42,12 @@ const std::vector<std::string> kAtoms = {
 };
 
 // A client's map, unmap, configure and destroy notices come through the root's SubstructureNotify,
-// once each; its own properties are watched on it.
-constexpr uint32_t kClientEvents = XCB_EVENT_MASK_PROPERTY_CHANGE;
+// once each; its own properties are watched on it, and the focus leaving it for another program's
+// keyboard grab (secure input).
+constexpr uint32_t kClientEvents = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_FOCUS_CHANGE;
 constexpr uint32_t kRootEvents = XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY |
-                                 XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
+                                 XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE |
+                                 XCB_EVENT_MASK_FOCUS_CHANGE;
 
 double monotonicSeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -77,6 +79,12 @@ Result<std::shared_ptr<X11Desk>, std::string> X11Desk::start(RunLoop& main, cons
     hooks.taps = [raw] { return raw->validTaps(); };
     hooks.pressPassed = [raw](xcb_window_t child, CGPoint) { raw->pressedOn(child); };
     hooks.pixels = desk->pixels_;
+    std::weak_ptr<X11Desk> held = desk;
+    hooks.keyboardRefused = [held, &main] {
+        main.post([held] {
+            if (auto d = held.lock()) d->askKeyboard(0);
+        });
+    };
     if (auto router = x11::X11TapRouter::start(desk->x_->displayName(), std::move(hooks))) desk->tapRouter_ = std::move(*router);
     desk->refreshDisplays(false);
     desk->followLogin();
@@ -188,6 +196,8 @@ void X11Desk::stop() {
     stopReader();
     if (pingTimer_) main_.cancel(pingTimer_);
     pingTimer_ = 0;
+    if (keyboardProbeTimer_) main_.cancel(keyboardProbeTimer_);
+    keyboardProbeTimer_ = 0;
     if (powerTimer_) main_.cancel(powerTimer_);
     powerTimer_ = 0;
     tapRouter_.reset();  // its grabs go with its connection
@@ -411,6 +421,7 @@ void X11Desk::setOwnStrut(xcb_window_t window, std::optional<x11::Strut> strut) 
 void X11Desk::handle(xcb_generic_event_t* event) {
     uint8_t type = event->response_type & 0x7f;
     if (type == 0) return;  // an error: a window that went away between a request and its answer
+    keyboardGrabHint(event);
     if (own_.events && own_.events(event)) return;
     settingsEvent(event);
     if (screenSaverEvent(event)) return;

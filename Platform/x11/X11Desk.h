@@ -131,6 +131,9 @@ public:
         std::vector<uint32_t> fullScreen;
     };
     RaisedClients raisedClients() const;
+    // Whether another program holds the keyboard grab now (a screen locker, a password prompt): X's
+    // secure input, during which hot keys and key taps hear nothing (X11DeskSecureInput.cpp).
+    bool secureInput() const { return keyboardElsewhere_; }
     // How long an active tap may take over an event before it is disabled and the event goes on.
     void setTapTimeout(double seconds);
     // What the active taps hold grabbed now (nothing without a router).
@@ -396,6 +399,12 @@ private:
     uint64_t powerTimer_ = 0;
     void watchDisplayPower();
     void pollDisplayPower();
+    // Another program's keyboard grab, asked after a hint (X11DeskSecureInput.cpp); main loop only.
+    std::atomic<bool> keyboardElsewhere_{false};
+    uint64_t keyboardProbeTimer_ = 0;
+    void keyboardGrabHint(const xcb_generic_event_t* event);
+    void askKeyboard(double after);
+    void keyboardAnswer(bool elsewhere);
     // The desktop picture: the root's background pixmap and each display's picture (X11DeskPicture.cpp).
     mutable std::mutex pictureMutex_;
     xcb_pixmap_t rootPicture_ = 0;

@@ -37,6 +37,7 @@ json state(X11Desk& desk) {
     CGPoint m = desk.mouseLocation();
     out["mouse"] = json::array({m.x, m.y});
     out["backend"] = "x11";
+    out["secureInput"] = desk.secureInput();
     return out;
 }
 

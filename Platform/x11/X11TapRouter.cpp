@@ -98,6 +98,7 @@ void X11TapRouter::run() {
             (void)!read(wake_, &count, sizeof count);
         }
         applyGrabs();
+        answerProbes();
         while (xcb_generic_event_t* e = xcb_poll_for_event(x_->raw())) {
             handle(e);
             std::free(e);
@@ -112,6 +113,41 @@ void X11TapRouter::run() {
     if (keyboardHeld_) xcb_ungrab_keyboard(x_->raw(), XCB_CURRENT_TIME);
     for (auto code : soundCodes_) xcb_ungrab_key(x_->raw(), code, x_->root(), XCB_MOD_MASK_ANY);
     std::free(xcb_get_input_focus_reply(x_->raw(), xcb_get_input_focus(x_->raw()), nullptr));
+}
+
+void X11TapRouter::probeKeyboard(std::function<void(bool elsewhere)> answer) {
+    {
+        std::lock_guard lock(probesMutex_);
+        probes_.push_back(std::move(answer));
+    }
+    refresh();
+}
+
+void X11TapRouter::answerProbes() {
+    std::vector<std::function<void(bool)>> probes;
+    {
+        std::lock_guard lock(probesMutex_);
+        probes.swap(probes_);
+    }
+    if (probes.empty()) return;
+    bool elsewhere = false;
+    // Under a grab of its own the connection could only take that grab over: nobody else holds it.
+    // The grab is taken on the window that has the focus, so no focus event tells anybody of it; with
+    // the focus on no window (PointerRoot, None) nothing is asked.
+    xcb_connection_t* c = x_->raw();
+    auto* focus = keyboardHeld_ || soundKeyDown_ ? nullptr : xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+    const xcb_window_t window = focus && focus->focus > XCB_INPUT_FOCUS_POINTER_ROOT ? focus->focus : XCB_NONE;
+    std::free(focus);
+    if (window != XCB_NONE) {
+        auto* reply = xcb_grab_keyboard_reply(
+            c, xcb_grab_keyboard(c, 0, window, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr);
+        const uint8_t status = reply ? reply->status : uint8_t(XCB_GRAB_STATUS_NOT_VIEWABLE);
+        std::free(reply);
+        if (status == XCB_GRAB_STATUS_SUCCESS) xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
+        x_->flush();
+        elsewhere = status == XCB_GRAB_STATUS_ALREADY_GRABBED || status == XCB_GRAB_STATUS_FROZEN;
+    }
+    for (auto& answer : probes) answer(elsewhere);
 }
 
 std::vector<std::shared_ptr<EventTap>> X11TapRouter::chain() const {
@@ -176,7 +212,11 @@ void X11TapRouter::applyGrabs() {
         auto* reply = xcb_grab_keyboard_reply(
             c, xcb_grab_keyboard(c, 0, root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr);
         keyboardHeld_ = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
+        const bool refused = reply && (reply->status == XCB_GRAB_STATUS_ALREADY_GRABBED || reply->status == XCB_GRAB_STATUS_FROZEN);
         std::free(reply);
+        // Said once a refusal, not at every retry.
+        if (refused && !keyboardRefused_ && hooks_.keyboardRefused) hooks_.keyboardRefused();
+        keyboardRefused_ = refused;
     } else if (!keyboard && keyboardHeld_) {
         xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
         keyboardHeld_ = false;
@@ -301,6 +341,7 @@ void X11TapRouter::soundKey(const xcb_key_press_event_t& e, bool down) {
     for (const SoundKey& k : kSoundKeys)
         if (k.keysym == keysym) type = k.type;
     if (type < 0) return;
+    soundKeyDown_ = down;
     int64_t data1 = type << 16 | int64_t(down ? 0x0A : 0x0B) << 8;
     CGEventRef event = CGEventCreateSystemDefined(NSEventSubtypeAuxiliaryControlButtons, data1, flagsFromXModifiers(e.state));
     bool passed = runChain(event);

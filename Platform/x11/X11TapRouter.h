@@ -41,6 +41,8 @@ public:
         // A press every tap passed, at `at` over the top-level window `child` (0: the bare root).
         std::function<void(xcb_window_t child, CGPoint at)> pressPassed;
         PixelScale pixels;  // events are given in points
+        // The keyboard grab the taps want was refused (on the router's thread).
+        std::function<void()> keyboardRefused;
     };
     static Result<std::unique_ptr<X11TapRouter>, std::string> start(const std::string& display, Hooks hooks);
     ~X11TapRouter();
@@ -59,6 +61,10 @@ public:
     // The display's resolution changed: events are given in the new points.
     void setPixels(PixelScale pixels) { scale_ = pixels.scale; }
     bool holdsKeyboard() const { return keyboardHeld_; }
+    // Whether another client holds the keyboard grab, asked on the router's thread: a grab tried on
+    // the window that has the focus (so the focus moves nowhere) and let go at once when it takes.
+    // `answer` runs on the router's thread.
+    void probeKeyboard(std::function<void(bool elsewhere)> answer);
     void setTimeout(double seconds) { timeout_ = seconds; }
 
 private:
@@ -86,10 +92,15 @@ private:
     std::atomic<bool> keyboardHeld_{false};
     std::atomic<bool> buttonsGrabbed_{false};
     std::atomic<bool> soundKeysGrabbed_{false};
+    std::mutex probesMutex_;
+    std::vector<std::function<void(bool)>> probes_;
+    void answerProbes();
 
     // The router's thread only.
     bool keyboardWanted_ = false;
+    bool keyboardRefused_ = false;  // its last grab was refused
     std::vector<xcb_keycode_t> soundCodes_;
+    bool soundKeyDown_ = false;  // its grab is this connection's until the key is let go
     bool clickSwallowed_ = false;  // the pointer stays grabbed until the buttons are up
     std::map<xcb_keycode_t, CGEventFlags> passedKeys_;  // passed presses, typed again on release
 };

@@ -176,6 +176,30 @@ TEST_F(X11Desktops, WmctrlShowsTheDesktopAndBringsTheWindowsBack) {
     EXPECT_TRUE(within(20, allBack)) << why << "\n" << log();
 }
 
+// A screen locker's keyboard grab is X's secure input: while another program holds the keyboard the
+// desk says so (the driver's state), the workspace hot keys reach nobody, and once it lets go they
+// switch workspaces again.
+TEST_F(X11Desktops, AnotherProgramsKeyboardGrabHoldsTheHotKeysUntilItLetsGo) {
+    json s;
+    std::string why;
+    ASSERT_TRUE(startWithThreeTiles(s, why)) << why << "\n" << s.dump() << "\n" << log();
+    ASSERT_TRUE(within(20, [&] { return log().find("bindings registered") != std::string::npos; })) << log();
+    EXPECT_EQ(state()["secureInput"], false);
+
+    clients_.push_back(server_->start({std::string(VORN_BIN_DIR) + "/x11_test_client", "--title", "locker", "--grab-keyboard"}, true));
+    XProcess* locker = clients_.back().get();
+    ASSERT_TRUE(locker->firstLine());
+    ASSERT_EQ(locker->firstLine(), "grabbed");
+    EXPECT_TRUE(within(10, [&] { return state()["secureInput"] == true; })) << log();
+    chord({0xffe3, 0xffe9, 0xffeb, '3'});  // Control, Alt, Super, 3: to the locker, not to vorn
+    EXPECT_FALSE(within(1, [&] { return word(root(), "_NET_CURRENT_DESKTOP") != 0; }));
+
+    locker->signal(SIGUSR2);
+    EXPECT_TRUE(within(10, [&] { return state()["secureInput"] == false; })) << log();
+    chord({0xffe3, 0xffe9, 0xffeb, '3'});
+    EXPECT_TRUE(within(20, [&] { return word(root(), "_NET_CURRENT_DESKTOP") == 2; })) << log();
+}
+
 // vorn killed with a window on a workspace not shown: started again, it adopts the window (not as a
 // minimised one) and puts it back on that workspace, still off the screen until it is shown.
 TEST_F(X11Desktops, AWindowOfAHiddenWorkspaceComesBackOnItAfterVornIsKilled) {
