@@ -8,9 +8,11 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "Platform/log/SystemLog.h"
+#include "Platform/media/DecoderThreads.h"
 #include "Platform/media/GstFrame.h"
 #include "Platform/media/MediaThread.h"
 
@@ -53,6 +55,9 @@ struct MediaPipeline::Shared {
 
     std::mutex mutex;
     Bitmap newest;
+    // The frame the loop showed before its newest: released here with the next frame offered, so
+    // the loop never unmaps a frame or hands its buffer back to the pool.
+    Bitmap spent;
     bool frameOnItsWay = false;
 
     void note(BusNote n) {
@@ -61,12 +66,16 @@ struct MediaPipeline::Shared {
         });
     }
     // Keeps only the newest frame; one hand-over is on its way at a time, and it takes whatever is
-    // newest when the loop runs it.
+    // newest when the loop runs it. Frames passed over are released here, outside the lock.
     void offer(Bitmap frame) {
-        std::lock_guard lock(mutex);
-        newest = std::move(frame);
-        if (frameOnItsWay) return;
-        frameOnItsWay = true;
+        Bitmap passedOver, released;
+        {
+            std::lock_guard lock(mutex);
+            passedOver = std::exchange(newest, std::move(frame));
+            released = std::move(spent);
+            if (frameOnItsWay) return;
+            frameOnItsWay = true;
+        }
         poster.post([owner = owner] {
             if (auto self = owner.lock()) self->takeFrame();
         });
@@ -152,18 +161,13 @@ GstCaps* frameCaps(int width, int height) {
     return caps;
 }
 
-// The video end: converted to BGRx and scaled to the view's box (with black bars) in one pass on
-// GStreamer's threads, so a 1080p frame is read once and only the view's pixels are written; the
-// loop then only copies pixels to the screen. Where the one-pass element is missing, converting
-// and scaling are two.
+// The video end: scaled to the view's box (with black bars) in the decoder's own format, then
+// converted to BGRx at the box's size, on GStreamer's threads; the loop only copies pixels to the
+// screen. Scaling first keeps both steps on GStreamer's fast paths (a planar scale, then a
+// same-size conversion), several times cheaper than converting and scaling in one generic pass,
+// and only the box's pixels are converted.
 GstElement* videoSink(const std::shared_ptr<MediaPipeline::Shared>& shared) {
-    std::vector<GstElement*> chain;
-    if (GstElement* both = make("videoconvertscale")) {
-        chain.push_back(both);
-    } else {
-        chain.push_back(make("videoconvert"));
-        chain.push_back(make("videoscale"));
-    }
+    std::vector<GstElement*> chain{make("videoscale"), make("videoconvert")};
     GstElement* filter = make("capsfilter");
     GstElement* sink = make("appsink");
     chain.push_back(filter);
@@ -257,6 +261,7 @@ void MediaPipeline::start() {
         }
         g_object_set(playbin, "uri", uri, "flags", playFlags, nullptr);
         g_free(uri);
+        tuneDecoderThreads(playbin);
         if (GstElement* video = videoSink(shared)) g_object_set(playbin, "video-sink", video, nullptr);
         if (GstElement* audio = audioSink(output)) g_object_set(playbin, "audio-sink", audio, nullptr);
         shared->pipeline = playbin;
@@ -279,8 +284,10 @@ MediaPipeline::~MediaPipeline() {
         gst_object_unref(shared->pipeline);
         shared->pipeline = nullptr;
         shared->frameFilter = nullptr;
+        Bitmap newest, spent;
         std::lock_guard lock(shared->mutex);
-        shared->newest = {};
+        newest = std::move(shared->newest);
+        spent = std::move(shared->spent);
     });
     thread_->finish();
 }
@@ -407,10 +414,13 @@ void MediaPipeline::takeFrame() {
     {
         std::lock_guard lock(shared_->mutex);
         shared_->frameOnItsWay = false;
-        frame_ = std::move(shared_->newest);
+        if (!shared_->newest.isValid()) return;
+        // The frame shown until now goes back to GStreamer's side to be released there (one left
+        // over from before, with no frame offered since, is released here).
+        shared_->spent = std::exchange(frame_, std::move(shared_->newest));
         shared_->newest = {};
     }
-    if (!frame_.isValid() || state_ == State::failed) return;
+    if (state_ == State::failed) return;
     hasVideo_ = true;
     ++framesShown_;
     changed();

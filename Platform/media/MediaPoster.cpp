@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Platform/core/Background.h"
+#include "Platform/media/DecoderThreads.h"
 #include "Platform/media/GstFrame.h"
 #include "Platform/media/MediaThread.h"
 
@@ -85,6 +86,7 @@ MediaPoster MediaPoster::readNow(const std::string& path, double atSeconds, int 
     }
     // Pictures and sound are decoded (to find the streams) but never shown or heard.
     g_object_set(playbin, "uri", uri, "video-sink", quietSink(), "audio-sink", quietSink(), nullptr);
+    tuneDecoderThreads(playbin);
     g_free(uri);
     gst_element_set_state(playbin, GST_STATE_PAUSED);
     if (auto error = settle(playbin, seconds)) {
