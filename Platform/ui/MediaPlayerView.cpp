@@ -127,10 +127,31 @@ CGRect MediaPlayerView::trackRect() const {
     return CGRect(left, bar.midY() - 2, std::max(0.0, bar.maxX() - 12 - left), 4);
 }
 
+std::optional<CGRect> MediaPlayerView::frameRect() const {
+    if (!pipeline_ || pipeline_->state() == MediaPipeline::State::failed) return std::nullopt;
+    const Bitmap& frame = pipeline_->frame();
+    if (!frame.isValid() || frame.width() <= 0 || frame.height() <= 0) return std::nullopt;
+    const CGRect b = bounds();
+    const double fit = std::min(b.width() / frame.width(), b.height() / frame.height());
+    const CGSize size{frame.width() * fit, frame.height() * fit};
+    return CGRect(b.midX() - size.width / 2, b.midY() - size.height / 2, size.width, size.height);
+}
+
+bool MediaPlayerView::coveredByFrame() const {
+    const std::optional<CGRect> shown = frameRect();
+    const CGRect b = bounds();
+    constexpr double slack = 1e-6;
+    return shown && shown->width() >= b.width() - slack && shown->height() >= b.height() - slack;
+}
+
 void MediaPlayerView::draw(GraphicsContext& ctx, const CGRect&) {
     const CGRect b = bounds();
-    ctx.setFillColor(Color::rgb(0.04, 0.04, 0.05));
-    ctx.fill(b);
+    // A frame comes at the view's pixel size, its bars included, and covers the whole view: the
+    // background under it would be painted for nothing at every frame.
+    if (!coveredByFrame()) {
+        ctx.setFillColor(Color::rgb(0.04, 0.04, 0.05));
+        ctx.fill(b);
+    }
     if (!pipeline_) return;
 
     // Frames come scaled to the view's pixels, bars and all; the box follows the view's size.
@@ -148,10 +169,8 @@ void MediaPlayerView::draw(GraphicsContext& ctx, const CGRect&) {
         drawMessage(ctx, name(), "Can\u2019t play this file: " + pipeline_->error());
         return;
     }
-    if (frame.isValid() && frame.width() > 0 && frame.height() > 0) {
-        const double fit = std::min(b.width() / frame.width(), b.height() / frame.height());
-        const CGSize size{frame.width() * fit, frame.height() * fit};
-        ctx.draw(Image(frame), CGRect(b.midX() - size.width / 2, b.midY() - size.height / 2, size.width, size.height));
+    if (const std::optional<CGRect> shown = frameRect()) {
+        ctx.draw(Image(frame), *shown);
     } else if (controlsStyle != ControlsStyle::none) {
         std::string detail = pipeline_->state() == MediaPipeline::State::opening ? "Opening\u2026" : "";
         if (!pipeline_->missingDecoder().empty()) detail = "No decoder here for " + pipeline_->missingDecoder();
@@ -166,7 +185,7 @@ void MediaPlayerView::drawMessage(GraphicsContext& ctx, const std::string& title
     TextLayout::Options cut;
     cut.truncation = TextTruncation::middle;
     cut.width = width;
-    drawText(ctx, AttributedString(title, TextAttributes{Font::system(13, Font::Weight::semibold), Color::white(0.9)}),
+    drawKept(ctx, title_, title, TextAttributes{Font::system(13, Font::Weight::semibold), Color::white(0.9)},
              CGRect(16, b.midY() - 24, width, 20), cut);
     if (detail.empty()) return;
     // The reason wraps under the name, four lines at most.
@@ -174,8 +193,22 @@ void MediaPlayerView::drawMessage(GraphicsContext& ctx, const std::string& title
     wrap.width = width;
     wrap.wraps = true;
     wrap.maximumLines = 4;
-    drawText(ctx, AttributedString(detail, TextAttributes{Font::system(12), Color::white(0.75)}),
-             CGRect(16, b.midY() + 2, width, 64), wrap);
+    drawKept(ctx, detail_, detail, TextAttributes{Font::system(12), Color::white(0.75)}, CGRect(16, b.midY() + 2, width, 64),
+             wrap);
+}
+
+void MediaPlayerView::drawKept(GraphicsContext& ctx, KeptText& kept, const std::string& text, const TextAttributes& attributes,
+                               const CGRect& rect, TextLayout::Options options) {
+    if (text.empty()) return;
+    if (!options.width) options.width = rect.width();
+    if (!kept.layout || kept.text != text || kept.width != *options.width) {
+        kept.layout = std::make_unique<TextLayout>(AttributedString(text, attributes), options);
+        kept.text = text;
+        kept.width = *options.width;
+    }
+    // The view is flipped: text is laid out top down as it draws.
+    const double top = rect.minY() + std::max(0.0, (rect.height() - kept.layout->size().height) / 2);
+    kept.layout->draw(ctx.cairo(), CGPoint{rect.minX(), top});
 }
 
 void MediaPlayerView::drawControls(GraphicsContext& ctx) {
@@ -202,7 +235,8 @@ void MediaPlayerView::drawControls(GraphicsContext& ctx) {
 
     const std::optional<double> length = pipeline_->duration();
     const std::string label = timeLabel(currentTime()) + " / " + (length ? timeLabel(*length) : "-:--");
-    drawText(ctx, AttributedString(label, TextAttributes{Font::monospacedSystem(11), Color::white(0.85)}),
+    // Laid out again only when the clock moves on a second, not at every frame.
+    drawKept(ctx, clock_, label, TextAttributes{Font::monospacedSystem(11), Color::white(0.85)},
              CGRect(button.maxX() + 4, bar.midY() - 8, 92, 16), TextLayout::Options{});
 
     const CGRect track = trackRect();

@@ -61,14 +61,28 @@ public:
     static void resetRecord();
 
 private:
+    // A text laid out once and drawn at every frame until it or its width changes.
+    struct KeptText {
+        std::string text;
+        double width = -1;
+        std::unique_ptr<TextLayout> layout;
+    };
+    // Where the newest frame is drawn: fitted to the view and centred (none without a frame).
+    std::optional<CGRect> frameRect() const;
+    bool coveredByFrame() const;
     void drawControls(GraphicsContext& ctx);
     void drawMessage(GraphicsContext& ctx, const std::string& title, const std::string& detail);
+    // Draws `text` in `rect` (centred vertically) as drawText does, laying it out only when the
+    // text or the rectangle's width differs from what `kept` holds.
+    void drawKept(GraphicsContext& ctx, KeptText& kept, const std::string& text, const TextAttributes& attributes,
+                  const CGRect& rect, TextLayout::Options options);
     std::string name() const;
 
     std::string url_;
     RunLoop* loop_;
     std::shared_ptr<MediaPipeline> pipeline_;
     int boxWidth_ = 0, boxHeight_ = 0;  // the pixel box frames are scaled to
+    KeptText title_, detail_, clock_;
 };
 
 }  // namespace vorn

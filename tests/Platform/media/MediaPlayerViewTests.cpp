@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/desk/CGGeometry.h"
+#include "Platform/graphics/GraphicsContext.h"
 #include "Platform/media/MediaPipeline.h"
 #include "Platform/ui/MediaPlayerView.h"
 #include "Platform/ui/Window.h"
@@ -91,6 +92,47 @@ TEST_F(MediaPlayerViewTest, TheFirstFrameComesAtTheViewsPixelSizeBeforeAnyDrawin
     const Bitmap& first = player->pipeline()->frame();
     EXPECT_EQ(first.width(), static_cast<int>(320 * scale));
     EXPECT_EQ(first.height(), static_cast<int>(240 * scale));
+}
+
+// The view paints its background only where the frame does not reach, and lays its clock out again
+// only when it reads differently: drawn over a white surface, a frame that covers the view leaves
+// none of the white, a frame narrower than the view (the view widened, the next frame not yet
+// come) leaves dark sides, and the clock's pixels change when the position passes a second.
+TEST_F(MediaPlayerViewTest, WhatTheFrameLeavesIsPaintedAndTheClockFollowsThePosition) {
+    const std::string path = makeClip(clips.path(), clipNamed("h264-aac.mov"));
+    ASSERT_FALSE(path.empty());
+    player->setPlayerURL(Url::file(path).absolute());
+    ASSERT_TRUE(pump([&] { return player->pipeline()->framesShown() > 0 && player->duration().has_value(); }));
+    auto drawn = [&] {
+        Bitmap b(static_cast<int>(player->bounds().width()), static_cast<int>(player->bounds().height()));
+        b.fill(Color::white());
+        GraphicsContext ctx(b, 1);
+        player->draw(ctx, player->bounds());
+        return b;
+    };
+    auto white = [](const Color& c) { return c.red > 0.9 && c.green > 0.9 && c.blue > 0.9; };
+    const CGRect clock(player->playButtonRect().maxX() + 4, player->controlsRect().midY() - 8, 92, 16);
+    auto clockPixels = [&](const Bitmap& b) {
+        std::vector<Color> out;
+        for (int y = static_cast<int>(clock.minY()); y < static_cast<int>(clock.maxY()); ++y)
+            for (int x = static_cast<int>(clock.minX()); x < static_cast<int>(clock.maxX()); ++x) out.push_back(b.pixel(x, y));
+        return out;
+    };
+
+    const Bitmap atStart = drawn();
+    EXPECT_TRUE(isRed(atStart.pixel(2, 100)));
+    EXPECT_TRUE(isRed(atStart.pixel(317, 100)));
+    player->seek(1.5);
+    const Bitmap later = drawn();
+    EXPECT_NE(clockPixels(atStart), clockPixels(later)) << "the clock still reads 0:00";
+
+    player->setFrameSize(CGSize(400, 240));
+    const Bitmap wider = drawn();
+    for (const int x : {2, 397}) {
+        EXPECT_FALSE(white(wider.pixel(x, 100))) << "the side at " << x << " was not painted";
+        EXPECT_FALSE(isRed(wider.pixel(x, 100)));
+    }
+    EXPECT_TRUE(isRed(wider.pixel(200, 100)) || isBlue(wider.pixel(200, 100)));
 }
 
 TEST_F(MediaPlayerViewTest, AFileThatDoesNotPlaySaysWhyInTheView) {
