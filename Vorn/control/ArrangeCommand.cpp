@@ -33,8 +33,6 @@ using json = nlohmann::json;
 
 constexpr char kUndoName[] = "BEFORE-AGENT";
 
-bool contains(const std::vector<WindowID>& list, WindowID id) { return std::find(list.begin(), list.end(), id) != list.end(); }
-
 }  // namespace
 
 CommandResult cliArrange(DeskCore& wm, const std::vector<std::string>& words) {

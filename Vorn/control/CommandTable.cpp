@@ -8,14 +8,12 @@
 
 #include "Vorn/bridge/AgentStates.h"
 #include "Vorn/config/AppConfig.h"
-#include "Vorn/control/DeskVerbs.h"
 #include "Vorn/control/RemoteCommands.h"
 #include "Vorn/control/ServiceVerbs.h"
 #include "Vorn/control/VolumeCommand.h"
 #include "Vorn/desk/SnapSwitch.h"
 #include "Vorn/instruments/SoftVolume.h"
 #include "Vorn/theme/PerfCommand.h"
-#include "Vorn/control/ThoughtVerb.h"
 #include "Vorn/theme/Theme.h"
 #include "VornCore/theme/ContrastReport.h"
 #include "VornCore/control/DoVerb.h"
@@ -26,7 +24,6 @@ namespace {
 
 using json = nlohmann::json;
 using Words = std::vector<std::string>;
-using Handler = std::function<CommandResult(const Words&, DeskControl&)>;
 
 const std::string& word(const Words& w, size_t i) {
     static const std::string none;
@@ -63,16 +60,21 @@ CommandResult windows(const Words&, DeskControl& wm) {
                                    {"falsifier", "ioreg -n Root -d1 | grep CGSSessionScreenIsLocked  # Yes \u2192 locked"}});
 }
 
+// "usage: " and the verb's usage line from the table, with `tail` after it.
+CommandResult usageRefusal(int code, std::string_view name, std::string_view tail = "") {
+    return CommandResult::refusal(code, "usage: " + std::string(usage(name)) + std::string(tail));
+}
+
 CommandResult workspace(const Words& w, DeskControl& wm) {
     auto n = wholeNumber(word(w, 0));
-    if (!n || *n < 1 || *n > 9) return CommandResult::refusal(ReplyCode::usage, "usage: workspace 1-9");
+    if (!n || *n < 1 || *n > 9) return usageRefusal(ReplyCode::usage, "workspace");
     wm.switchWorkspace(int(*n) - 1);
     return CommandResult::success("workspace " + std::to_string(*n));
 }
 
 CommandResult focus(const Words& w, DeskControl& wm) {
     const std::string& which = word(w, 0);
-    if (which != "next" && which != "prev") return CommandResult::refusal(ReplyCode::usage, "usage: focus next|prev");
+    if (which != "next" && which != "prev") return usageRefusal(ReplyCode::usage, "focus");
     wm.focus(which == "next" ? 1 : -1);
     return CommandResult::success(which);
 }
@@ -80,9 +82,7 @@ CommandResult focus(const Words& w, DeskControl& wm) {
 CommandResult centre(const Words& w, DeskControl& wm) {
     std::optional<uint32_t> id;
     if (!w.empty()) id = wm.resolveWindow(w[0]);
-    if (!id)
-        return CommandResult::refusal(ReplyCode::notFound,
-                                      "usage: centre <window-id|app> [on|off] \u2014 no such window");
+    if (!id) return usageRefusal(ReplyCode::notFound, "centre", " \u2014 no such window");
     std::optional<bool> on;
     if (word(w, 1) == "on") on = true;
     else if (word(w, 1) == "off") on = false;
@@ -91,23 +91,16 @@ CommandResult centre(const Words& w, DeskControl& wm) {
 }
 
 CommandResult swap(const Words& w, DeskControl& wm) {
-    const char* usage = "usage: swap <window-id|app> <window-id|app>";
-    if (w.size() != 2) return CommandResult::refusal(ReplyCode::notFound, usage);
+    if (w.size() != 2) return usageRefusal(ReplyCode::notFound, "swap");
     auto a = wm.resolveWindow(w[0]);
     auto b = wm.resolveWindow(w[1]);
-    if (!a || !b) return CommandResult::refusal(ReplyCode::notFound, usage);
+    if (!a || !b) return usageRefusal(ReplyCode::notFound, "swap");
     if (!wm.swapWindows(*a, *b))
         return CommandResult::refusal(ReplyCode::notFound, "both windows must be tiled on the same display");
     return CommandResult::success({{"a", *a}, {"b", *b}});
 }
 
-CommandResult axUsage() { return CommandResult::refusal(ReplyCode::usage, "usage: ax rearm"); }
-
-CommandResult unknownVerb(const std::string& cmd) {
-    return CommandResult::refusal(
-        ReplyCode::usage,
-        "unknown '" + cmd + "' \u2014 status windows layout workspace focus theme profile panel show ai doctor files");
-}
+CommandResult axUsage() { return usageRefusal(ReplyCode::usage, "ax"); }
 
 CommandResult ax(const Words& w, DeskControl& wm) {
     if (word(w, 0) != "rearm") return axUsage();
@@ -159,78 +152,84 @@ CommandResult perf(const Words& w, DeskControl&) {
     return CommandResult{reply.ok, reply.code, reply.data};
 }
 
-struct Entry {
-    std::string_view verb;
-    Handler handler;  // empty: not in the program yet
-};
-
-const std::vector<Entry>& table() {
-    static const std::vector<Entry> entries{
-        {"status", [](const Words&, DeskControl& wm) { return CommandResult::success(wm.cliStatus()); }},
-        {"sessions", {}},
-        {"remote", [](const Words& w, DeskControl&) { return RemoteCommands::remote(w); }},
-        {"sorlet", [](const Words& w, DeskControl&) { return RemoteCommands::sorlet(w); }},
-        {"windows", windows},
-        {"layout", [](const Words&, DeskControl& wm) { return CommandResult::success(wm.cliLayout()); }},
-        {"workspace", workspace},
-        {"focus", focus},
-        {"centre", centre},
-        {"center", centre},
-        {"shape", {}},
-        {"arrange", {}},
-        {"undo", {}},
-        {"feedback-review", {}},
-        {"swap", swap},
-        {"ax", ax},
-        {"setup", {}},
-        {"messages", {}},
-        {"plain", {}},
-        {"cassette", {}},
-        {"thought", thoughtVerb},
-        {"ring", {}},
-        {"theme", {}},
-        {"profile", {}},
-        {"panel", {}},
-        {"show", {}},
-        {"ai", [](const Words& w, DeskControl& wm) { return wm.cliAI(w); }},
-        {"minimums", [](const Words& w, DeskControl& wm) { return wm.cliMinimums(w); }},
-        {"doctor", [](const Words&, DeskControl& wm) { return wm.cliDoctor(); }},
-        {"skin", {}},
-        {"volume", [](const Words& w, DeskControl&) { return VolumeCommand::run(w, SoftVolume::shared()); }},
-        {"gestures", {}},
-        {"do", doVerb},
-        {"powerup", {}},
-        {"ask", {}},
-        {"agent", [](const Words& w, DeskControl&) { return AgentStates::command(w); }},
-        {"cloudflare", [](const Words& w, DeskControl& wm) { return wm.cliCloudflare(w); }},
-        {"tv", [](const Words& w, DeskControl& wm) { return ServiceVerbs::tv(w, wm); }},
-        {"tollo", [](const Words& w, DeskControl& wm) { return wm.cliTollo(w); }},
-        {"perf", perf},
-        {"comms", [](const Words& w, DeskControl& wm) { return wm.cliComms(w); }},
-        {"find", [](const Words& w, DeskControl& wm) { return wm.cliFind(w); }},
-        {"term", [](const Words& w, DeskControl& wm) { return wm.cliTerm(w); }},
-        {"contrast", contrast},
-        {"files", {}},
-    };
-    return entries;
-}
+Entry tableVerb(std::string_view name, std::string_view line, Handler handler) { return {name, line, std::move(handler), false}; }
+// A verb the unknown-verb reply names: the first ones a newcomer needs.
+Entry namedVerb(std::string_view name, std::string_view line, Handler handler) { return {name, line, std::move(handler), true}; }
 
 }  // namespace
 
-const std::vector<std::string_view>& verbs() {
-    static const std::vector<std::string_view> out = [] {
-        std::vector<std::string_view> v;
-        for (const auto& e : table()) v.push_back(e.verb);
-        return v;
-    }();
-    return out;
+const std::vector<Entry>& entries() {
+    static const std::vector<Entry> table{
+        namedVerb("status", "status", [](const Words&, DeskControl& wm) { return CommandResult::success(wm.cliStatus()); }),
+        tableVerb("sessions", "sessions", [](const Words&, DeskControl& wm) { return wm.cliSessions(); }),
+        tableVerb("remote", "remote hosts [add NAME|remove NAME] | on | off | status",
+                  [](const Words& w, DeskControl&) { return RemoteCommands::remote(w); }),
+        tableVerb("sorlet", "sorlet status|unlock NAME\u2026", [](const Words& w, DeskControl&) { return RemoteCommands::sorlet(w); }),
+        namedVerb("windows", "windows", windows),
+        namedVerb("layout", "layout", [](const Words&, DeskControl& wm) { return CommandResult::success(wm.cliLayout()); }),
+        namedVerb("workspace", "workspace 1-9", workspace),
+        namedVerb("focus", "focus next|prev", focus),
+        tableVerb("centre", "centre <window-id|app> [on|off]", centre),
+        tableVerb("center", "center <window-id|app> [on|off]", centre),
+        tableVerb("shape", "shape \u2026", [](const Words& w, DeskControl& wm) { return wm.cliShape(w); }),
+        tableVerb("arrange", "arrange \u2026", [](const Words& w, DeskControl& wm) { return wm.cliArrange(w); }),
+        tableVerb("undo", "undo", [](const Words&, DeskControl& wm) { return wm.cliUndo(); }),
+        tableVerb("feedback-review", "feedback-review \u2026", [](const Words& w, DeskControl& wm) { return wm.cliFeedbackReview(w); }),
+        tableVerb("swap", "swap <window-id|app> <window-id|app>", swap),
+        tableVerb("ax", "ax rearm", ax),
+        tableVerb("setup", "setup [open|close|toggle]", [](const Words& w, DeskControl& wm) { return wm.cliSetup(w); }),
+        tableVerb("messages", "messages open|close|toggle|status|threads|privacy \u2026|search \u2026|show ID|card URL [render PATH]",
+                  [](const Words& w, DeskControl& wm) { return wm.cliMessages(w); }),
+        tableVerb("plain", "plain on|off|toggle|status", [](const Words& w, DeskControl& wm) { return wm.cliPlain(w); }),
+        tableVerb("cassette", "cassette on|off|toggle|status", [](const Words& w, DeskControl& wm) { return wm.cliCassette(w); }),
+        tableVerb("thought", "thought \u2026", [](const Words& w, DeskControl& wm) { return wm.cliThought(w); }),
+        tableVerb("ring", "ring list | open [NAME] | close | trace NAME x,y\u2026 | render PATH \u2026",
+                  [](const Words& w, DeskControl& wm) { return wm.cliRing(w); }),
+        namedVerb("theme", "theme NAME|next | family NAME | palette NAME | list", [](const Words& w, DeskControl& wm) { return wm.cliTheme(w); }),
+        namedVerb("profile", "profile list|save NAME|load NAME", [](const Words& w, DeskControl& wm) { return wm.cliProfile(w); }),
+        namedVerb("panel", "panel \u2026", [](const Words& w, DeskControl& wm) { return wm.cliPanel(w); }),
+        namedVerb("show", "show \u2026", [](const Words& w, DeskControl& wm) { return wm.cliShow(w); }),
+        namedVerb("ai", "ai [refresh]", [](const Words& w, DeskControl& wm) { return wm.cliAI(w); }),
+        tableVerb("minimums", "minimums [list|clear <bundle-id>|clear-all]", [](const Words& w, DeskControl& wm) { return wm.cliMinimums(w); }),
+        namedVerb("doctor", "doctor", [](const Words&, DeskControl& wm) { return wm.cliDoctor(); }),
+        tableVerb("skin", "skin voice LEVEL | meter [on|off] | golden DIR", [](const Words& w, DeskControl& wm) { return wm.cliSkin(w); }),
+        tableVerb("volume", "volume status|on|off|up|down|mute|0-100|restart",
+                  [](const Words& w, DeskControl&) { return VolumeCommand::run(w, SoftVolume::shared()); }),
+        tableVerb("gestures", "gestures probe [SECONDS] | stop | status", [](const Words& w, DeskControl& wm) { return wm.cliGestures(w); }),
+        tableVerb("do", "do --list | ACTION", doVerb),
+        tableVerb("powerup", "powerup", [](const Words&, DeskControl& wm) { return wm.cliPowerUp(); }),
+        tableVerb("ask", "ask --open | --listen | --wake [on|off] | [--spoken] QUESTION\u2026",
+                  [](const Words& w, DeskControl& wm) { return wm.cliAsk(w); }),
+        tableVerb("agent", "agent \u2026", [](const Words& w, DeskControl&) { return AgentStates::command(w); }),
+        tableVerb("cloudflare", "cloudflare [open|close|refresh|status]", [](const Words& w, DeskControl& wm) { return wm.cliCloudflare(w); }),
+        tableVerb("tv", "tv [play [LINK\u2026]|toggle|next|pause|mute|status]", [](const Words& w, DeskControl& wm) { return ServiceVerbs::tv(w, wm); }),
+        tableVerb("tollo", "tollo [open|close|refresh|status|view TARGET]", [](const Words& w, DeskControl& wm) { return wm.cliTollo(w); }),
+        tableVerb("perf", "perf motion [LEVEL] | snap on|off | fps \u2026 | beat \u2026 | solo \u2026 | steppers \u2026 | [still] on|off|status", perf),
+        tableVerb("comms", "comms \u2026", [](const Words& w, DeskControl& wm) { return wm.cliComms(w); }),
+        tableVerb("find", "find \u2026", [](const Words& w, DeskControl& wm) { return wm.cliFind(w); }),
+        tableVerb("term", "term \u2026", [](const Words& w, DeskControl& wm) { return wm.cliTerm(w); }),
+        tableVerb("contrast", "contrast [all]", contrast),
+        namedVerb("files", "files new DIR KIND [--name N]", [](const Words& w, DeskControl& wm) { return wm.cliFiles(w); }),
+    };
+    return table;
 }
 
-bool isPlaceholder(std::string_view verb) {
-    for (const auto& e : table())
-        if (e.verb == verb) return !e.handler && !DeskVerbs::find(verb);
-    return false;
+std::string_view usage(std::string_view name) {
+    for (const auto& e : entries())
+        if (e.verb == name) return e.usage;
+    return {};
 }
+
+namespace {
+
+CommandResult unknownVerb(const std::string& cmd) {
+    std::string text = "unknown '" + cmd + "' \u2014";
+    for (const auto& e : entries())
+        if (e.named) text += " " + std::string(e.verb);
+    return CommandResult::refusal(ReplyCode::usage, text);
+}
+
+}  // namespace
 
 bool queueSnap(const std::string& cmd, const std::vector<std::string>& args, std::function<void(CommandResult)> answer) {
     const auto on = cmd == "perf" ? snapWord(args) : std::nullopt;
@@ -247,35 +246,16 @@ std::function<CommandResult()> toolWork(const std::string& cmd, const std::vecto
 }
 
 CommandResult dispatch(const std::string& cmd, const std::vector<std::string>& args, DeskControl& wm) {
-    for (const auto& e : table()) {
-        if (e.verb != cmd) continue;
-        // The desk's reports, arrange, looks, panels and media verbs have their own table.
-        if (const DeskVerbs::Handler* desk = e.handler ? nullptr : DeskVerbs::find(e.verb); desk && wm.offers(e.verb))
-            return DeskVerbs::run(*desk, args, wm);
-        if (!e.handler || !wm.offers(e.verb)) return CommandResult::refusal(ReplyCode::notRun, cmd + ": not available yet");
-        return e.handler(args, wm);
-    }
+    for (const auto& e : entries())
+        if (e.verb == cmd) return e.handler(args, wm);
     return unknownVerb(cmd);
 }
 
 std::optional<CommandResult> answerFromWords(const std::string& cmd, const std::vector<std::string>& args) {
-    const auto& entries = table();
-    if (std::none_of(entries.begin(), entries.end(), [&](const Entry& e) { return e.verb == cmd; }))
-        return unknownVerb(cmd);
+    const auto& table = entries();
+    if (std::none_of(table.begin(), table.end(), [&](const Entry& e) { return e.verb == cmd; })) return unknownVerb(cmd);
     if (cmd == "ax" && word(args, 0) != "rearm") return axUsage();
     return std::nullopt;
 }
 
 }  // namespace vorn::CommandTable
-
-namespace vorn {
-
-CommandResult DeskControl::cliComms(const std::vector<std::string>&) {
-    return CommandResult::refusal(ReplyCode::notRun, "comms: not available yet");
-}
-
-CommandResult DeskControl::cliTerm(const std::vector<std::string>&) {
-    return CommandResult::refusal(ReplyCode::notRun, "term: not available yet");
-}
-
-}  // namespace vorn

@@ -1,7 +1,8 @@
 #pragma once
-// The control socket's verbs: the verb is matched against the table in order (exactly, case
-// sensitive), its words are read and the handler's answer is returned unchanged. `dispatch` runs on
-// the main thread only, inside the claimed job.
+// The control socket's verbs, one table of verb, usage line and handler over the desk's control
+// interface: the verb is matched against the table in order (exactly, case sensitive), its words are
+// read and the handler's answer is returned unchanged. A verb the table lacks is answered with the
+// table's named verbs. `dispatch` runs on the main thread only, inside the claimed job.
 #include <functional>
 #include <optional>
 #include <string>
@@ -12,6 +13,20 @@
 #include "Vorn/control/DeskControl.h"
 
 namespace vorn::CommandTable {
+
+using Handler = std::function<CommandResult(const std::vector<std::string>& words, DeskControl& desk)>;
+
+struct Entry {
+    std::string_view verb;
+    std::string_view usage;  // the verb and its words, as its usage refusals name them
+    Handler handler;
+    bool named = false;  // named by the unknown-verb reply
+};
+
+// Every verb in matching order ("centre" and its spelling "center" are one verb).
+const std::vector<Entry>& entries();
+// A verb's usage line; empty for a verb the table lacks.
+std::string_view usage(std::string_view verb);
 
 CommandResult dispatch(const std::string& cmd, const std::vector<std::string>& args, DeskControl& wm);
 
@@ -28,10 +43,5 @@ bool queueSnap(const std::string& cmd, const std::vector<std::string>& args, std
 // The answer of a request that its words alone decide (an unknown verb, `ax` without `rearm`), for
 // the socket to give without waiting for the main thread; empty when the answer needs the desk.
 std::optional<CommandResult> answerFromWords(const std::string& cmd, const std::vector<std::string>& args);
-
-// Every verb in matching order ("centre" and its spelling "center" are one verb).
-const std::vector<std::string_view>& verbs();
-// Verbs whose handlers are not in the program yet: they answer code 5 "<verb>: not available yet".
-bool isPlaceholder(std::string_view verb);
 
 }  // namespace vorn::CommandTable

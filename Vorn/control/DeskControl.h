@@ -1,11 +1,11 @@
 #pragma once
 // What the control commands need of the window manager (`WindowManagerControl` in the program, a
-// recording fake in tests).
+// recording fake in tests): every verb of the command table reaches the desk through this interface
+// alone. The calls with a body here answer as a desk without that part does
+// (Vorn/control/DeskControl.cpp).
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -14,8 +14,6 @@
 #include "VornCore/hotkeys/HotkeyAction.h"
 
 namespace vorn {
-
-class DeskCore;
 
 struct Observability {
     bool observable = true;
@@ -26,9 +24,6 @@ struct Observability {
 class DeskControl {
 public:
     virtual ~DeskControl() = default;
-
-    // False for a verb whose operation this desk does not have yet: it answers code 5.
-    virtual bool offers(std::string_view) const { return true; }
 
     virtual nlohmann::json cliStatus() = 0;   // the 14-member status object
     // Whether the status now reads what moves without the main loop hearing of it (the pointer,
@@ -59,8 +54,7 @@ public:
     // The `comms` verb: reports and steers the notification-banner watcher.
     virtual CommandResult cliComms(const std::vector<std::string>& words);
 
-    // ---- Service panels, diagnostics and the video tile (Vorn/control/ServiceVerbs.cpp). Each
-    // answers code 5 "<verb>: not available yet" on a desk that does not have it.
+    // ---- Service panels, diagnostics and the video tile. Each answers code 5 "<verb>: not available yet" on a desk that does not have it.
     virtual CommandResult cliDoctor();
     virtual CommandResult cliAI(const std::vector<std::string>& words);
     virtual CommandResult cliMinimums(const std::vector<std::string>& words);
@@ -84,9 +78,31 @@ public:
     virtual void videoToggleMute() {}
     // The `term` verb: holder sessions, the agent tile and its tabs, moves and resumes.
     virtual CommandResult cliTerm(const std::vector<std::string>& words);
-    // The window manager behind the desk's reports, arrange, looks, panels and media verbs; none for
-    // a desk without one (those verbs then answer code 3).
-    virtual std::shared_ptr<DeskCore> manager() { return nullptr; }
+
+    // ---- The desk's reports, arrange and undo, looks, panels, the conversation tiles, the action
+    // ring, the files drawer, the gesture probe and the idea queue, each run on the window manager
+    // (Vorn/control/DeskVerbs.cpp). Each answers code 3 "window manager unavailable" on a desk
+    // without one.
+    virtual CommandResult cliSessions();
+    virtual CommandResult cliShape(const std::vector<std::string>& words);
+    virtual CommandResult cliArrange(const std::vector<std::string>& words);
+    virtual CommandResult cliUndo();
+    virtual CommandResult cliFeedbackReview(const std::vector<std::string>& words);
+    virtual CommandResult cliShow(const std::vector<std::string>& words);
+    virtual CommandResult cliPanel(const std::vector<std::string>& words);
+    virtual CommandResult cliPowerUp();
+    virtual CommandResult cliTheme(const std::vector<std::string>& words);
+    virtual CommandResult cliPlain(const std::vector<std::string>& words);
+    virtual CommandResult cliCassette(const std::vector<std::string>& words);
+    virtual CommandResult cliSkin(const std::vector<std::string>& words);
+    virtual CommandResult cliProfile(const std::vector<std::string>& words);
+    virtual CommandResult cliMessages(const std::vector<std::string>& words);
+    virtual CommandResult cliSetup(const std::vector<std::string>& words);
+    virtual CommandResult cliAsk(const std::vector<std::string>& words);
+    virtual CommandResult cliRing(const std::vector<std::string>& words);
+    virtual CommandResult cliFiles(const std::vector<std::string>& words);
+    virtual CommandResult cliGestures(const std::vector<std::string>& words);
+    virtual CommandResult cliThought(const std::vector<std::string>& words);
 };
 
 }  // namespace vorn

@@ -1,42 +1,24 @@
+// The window manager's control face for the desk's own verbs: each runs its family's handler on the
+// manager while it lives; and the `gestures` verb, the gesture probe's status and steering.
 #include "Vorn/control/DeskVerbs.h"
 
-#include <map>
+#include <algorithm>
 
 #include <nlohmann/json.hpp>
 
+#include "Vorn/agents/DeskAgents.h"
+#include "Vorn/control/WindowManagerControl.h"
 #include "Vorn/input/Gestures.h"
+#include "Vorn/thoughts/Thoughts.h"
 #include "Vorn/tiles/DeskTiles.h"
 #include "Vorn/windows/DeskCore.h"
 #include "VornCore/control/VerbWords.h"
 
-namespace vorn::DeskVerbs {
+namespace vorn {
+
+namespace DeskVerbs {
 
 namespace {
-
-const std::map<std::string_view, Handler>& handlers() {
-    static const std::map<std::string_view, Handler> table{
-        {"sessions", [](const Words&, DeskCore& wm) { return CommandResult::success(cliSessions(wm)); }},
-        {"shape", [](const Words& w, DeskCore& wm) { return cliShape(wm, w); }},
-        {"arrange", [](const Words& w, DeskCore& wm) { return cliArrange(wm, w); }},
-        {"undo", [](const Words&, DeskCore& wm) { return cliUndo(wm); }},
-        {"feedback-review", [](const Words& w, DeskCore& wm) { return cliFeedbackReview(wm, w); }},
-        {"show", [](const Words& w, DeskCore& wm) { return cliShow(wm, w); }},
-        {"panel", [](const Words& w, DeskCore& wm) { return cliPanel(*wm.deskTiles, w); }},
-        {"powerup", [](const Words&, DeskCore& wm) { return cliPowerUp(wm); }},
-        {"theme", theme},
-        {"plain", plain},
-        {"cassette", cassette},
-        {"skin", skin},
-        {"profile", profile},
-        {"messages", [](const Words& w, DeskCore& wm) { return messages(w, *wm.deskTiles); }},
-        {"setup", [](const Words& w, DeskCore& wm) { return setup(w, *wm.deskTiles); }},
-        {"ask", [](const Words& w, DeskCore& wm) { return ask(w, *wm.deskTiles); }},
-        {"ring", ring},
-        {"files", files},
-        {"gestures", gestures},
-    };
-    return table;
-}
 
 nlohmann::json probeStatus() {
     auto s = Gestures::shared().status();
@@ -44,17 +26,6 @@ nlohmann::json probeStatus() {
 }
 
 }  // namespace
-
-const Handler* find(std::string_view verb) {
-    auto it = handlers().find(verb);
-    return it == handlers().end() ? nullptr : &it->second;
-}
-
-CommandResult run(const Handler& handler, const Words& words, DeskControl& desk) {
-    auto wm = desk.manager();
-    if (!wm) return CommandResult::refusal(ReplyCode::noManager, "window manager unavailable");
-    return handler(words, *wm);
-}
 
 CommandResult gestures(const Words& w, DeskCore&) {
     const std::string& sub = VerbWords::at(w, 0);
@@ -69,4 +40,75 @@ CommandResult gestures(const Words& w, DeskCore&) {
     return CommandResult::success(probeStatus());
 }
 
-}  // namespace vorn::DeskVerbs
+}  // namespace DeskVerbs
+
+namespace {
+
+constexpr std::string_view kManagerUnavailable = "window manager unavailable";
+
+}  // namespace
+
+using Words = std::vector<std::string>;
+
+CommandResult WindowManagerControl::cliSessions() {
+    return onManager(kManagerUnavailable, [](DeskCore& wm) { return CommandResult::success(DeskVerbs::cliSessions(wm)); });
+}
+CommandResult WindowManagerControl::cliShape(const Words& w) {
+    return onManager(kManagerUnavailable, [&w](DeskCore& wm) { return DeskVerbs::cliShape(wm, w); });
+}
+CommandResult WindowManagerControl::cliArrange(const Words& w) {
+    return onManager(kManagerUnavailable, [&w](DeskCore& wm) { return DeskVerbs::cliArrange(wm, w); });
+}
+CommandResult WindowManagerControl::cliUndo() {
+    return onManager(kManagerUnavailable, [](DeskCore& wm) { return DeskVerbs::cliUndo(wm); });
+}
+CommandResult WindowManagerControl::cliFeedbackReview(const Words& w) {
+    return onManager(kManagerUnavailable, [&w](DeskCore& wm) { return DeskVerbs::cliFeedbackReview(wm, w); });
+}
+CommandResult WindowManagerControl::cliShow(const Words& w) {
+    return onManager(kManagerUnavailable, [&w](DeskCore& wm) { return DeskVerbs::cliShow(wm, w); });
+}
+CommandResult WindowManagerControl::cliPanel(const Words& w) {
+    return onManager(kManagerUnavailable, [&w](DeskCore& wm) { return DeskVerbs::cliPanel(*wm.deskTiles, w); });
+}
+CommandResult WindowManagerControl::cliPowerUp() {
+    return onManager(kManagerUnavailable, [](DeskCore& wm) { return DeskVerbs::cliPowerUp(wm); });
+}
+CommandResult WindowManagerControl::cliTheme(const Words& w) {
+    return onManager(kManagerUnavailable, [&w](DeskCore& wm) { return DeskVerbs::theme(w, wm); });
+}
+CommandResult WindowManagerControl::cliPlain(const Words& w) {
+    return onManager(kManagerUnavailable, [&w](DeskCore& wm) { return DeskVerbs::plain(w, wm); });
+}
+CommandResult WindowManagerControl::cliCassette(const Words& w) {
+    return onManager(kManagerUnavailable, [&w](DeskCore& wm) { return DeskVerbs::cassette(w, wm); });
+}
+CommandResult WindowManagerControl::cliSkin(const Words& w) {
+    return onManager(kManagerUnavailable, [&w](DeskCore& wm) { return DeskVerbs::skin(w, wm); });
+}
+CommandResult WindowManagerControl::cliProfile(const Words& w) {
+    return onManager(kManagerUnavailable, [&w](DeskCore& wm) { return DeskVerbs::profile(w, wm); });
+}
+CommandResult WindowManagerControl::cliMessages(const Words& w) {
+    return onManager(kManagerUnavailable, [&w](DeskCore& wm) { return DeskVerbs::messages(w, *wm.deskTiles); });
+}
+CommandResult WindowManagerControl::cliSetup(const Words& w) {
+    return onManager(kManagerUnavailable, [&w](DeskCore& wm) { return DeskVerbs::setup(w, *wm.deskTiles); });
+}
+CommandResult WindowManagerControl::cliAsk(const Words& w) {
+    return onManager(kManagerUnavailable, [&w](DeskCore& wm) { return DeskVerbs::ask(w, *wm.deskTiles); });
+}
+CommandResult WindowManagerControl::cliRing(const Words& w) {
+    return onManager(kManagerUnavailable, [&w](DeskCore& wm) { return DeskVerbs::ring(w, wm); });
+}
+CommandResult WindowManagerControl::cliFiles(const Words& w) {
+    return onManager(kManagerUnavailable, [&w](DeskCore& wm) { return DeskVerbs::files(w, wm); });
+}
+CommandResult WindowManagerControl::cliGestures(const Words& w) {
+    return onManager(kManagerUnavailable, [&w](DeskCore& wm) { return DeskVerbs::gestures(w, wm); });
+}
+CommandResult WindowManagerControl::cliThought(const Words& w) {
+    return onManager(kManagerUnavailable, [&w](DeskCore& wm) { return deskAgents(wm).thoughts().cli(w); });
+}
+
+}  // namespace vorn

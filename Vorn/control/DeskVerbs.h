@@ -1,33 +1,27 @@
 #pragma once
 // The verbs of the desk's reports, arrange and undo, looks, panels, tuning and media: `sessions`,
 // `arrange`, `shape`, `undo`, `feedback-review`, `show`, `panel`, `powerup`, `theme`, `plain`,
-// `cassette`, `skin`, `profile`, `messages`, `setup`, `ask`, `ring`, `files` and `gestures`. Each runs
-// on the desk's window manager (`panel` and the conversation verbs on its own tiles, DeskTiles); a
-// desk without one answers code 3. Main thread only.
+// `cassette`, `skin`, `profile`, `messages`, `setup`, `ask`, `ring`, `files`, `gestures` and
+// `thought`. Each runs on the desk's window manager (`panel` and the conversation verbs on its own
+// tiles, DeskTiles), reached through `WindowManagerControl`; a desk without one answers code 3.
+// Main thread only.
 #include <cstdint>
-#include <functional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
 #include "Vorn/base/CommandResult.h"
-#include "Vorn/control/DeskControl.h"
 #include "VornCore/control/ShowArguments.h"
 
 namespace vorn {
+class DeskCore;
 class DeskTiles;
 }
 
 namespace vorn::DeskVerbs {
 
 using Words = std::vector<std::string>;
-using Handler = std::function<CommandResult(const Words&, DeskCore&)>;
-
-// The handler of one of these verbs; none for any other verb.
-const Handler* find(std::string_view verb);
-CommandResult run(const Handler& handler, const Words& words, DeskControl& desk);
 
 // The families, each in the file named after it.
 CommandResult theme(const Words& words, DeskCore& wm);

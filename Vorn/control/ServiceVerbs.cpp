@@ -1,5 +1,5 @@
-// The service-panel, diagnostics and video verbs: what a desk without them answers, the `tv` verb
-// over the desk's video tile, and the window manager's desk forwarding the rest to the manager.
+// The service-panel, diagnostics and video verbs: the `tv` verb over the desk's video tile, and the
+// window manager's desk forwarding the rest to the manager.
 #include "Vorn/control/ServiceVerbs.h"
 
 #include <nlohmann/json.hpp>
@@ -15,22 +15,6 @@
 #include "Vorn/tiles/DeskServiceParts.h"
 
 namespace vorn {
-
-namespace {
-
-CommandResult notYet(const std::string& verb) { return CommandResult::refusal(ReplyCode::notRun, verb + ": not available yet"); }
-
-}  // namespace
-
-CommandResult DeskControl::cliDoctor() { return notYet("doctor"); }
-CommandResult DeskControl::cliAI(const std::vector<std::string>&) { return notYet("ai"); }
-CommandResult DeskControl::cliMinimums(const std::vector<std::string>&) { return notYet("minimums"); }
-CommandResult DeskControl::cliFind(const std::vector<std::string>&) { return notYet("find"); }
-CommandResult DeskControl::cliCloudflare(const std::vector<std::string>&) { return notYet("cloudflare"); }
-CommandResult DeskControl::cliTollo(const std::vector<std::string>&) { return notYet("tollo"); }
-CommandResult DeskControl::tvPlay(const std::optional<std::string>&) {
-    return CommandResult::refusal(ReplyCode::notRun, "tv: the video tile is not available yet");
-}
 
 namespace ServiceVerbs {
 
@@ -60,36 +44,24 @@ CommandResult tv(const std::vector<std::string>& words, DeskControl& desk) {
 
 }  // namespace ServiceVerbs
 
-namespace {
-
-// Runs a verb on the manager while it lives.
-template <class Run>
-CommandResult onManager(const std::weak_ptr<DeskCore>& weak, const std::string& verb, Run run) {
-    auto wm = weak.lock();
-    if (!wm) return CommandResult::refusal(ReplyCode::noManager, verb + ": no window manager");
-    return run(*wm);
-}
-
-}  // namespace
-
 CommandResult WindowManagerControl::cliDoctor() {
-    return onManager(wm_, "doctor",
+    return onManager("doctor: no window manager",
                      [this](DeskCore& wm) { return CommandResult::success(ServiceVerbs::cliDoctor(wm, socketPath)); });
 }
 CommandResult WindowManagerControl::cliAI(const std::vector<std::string>& w) {
-    return onManager(wm_, "ai", [&w](DeskCore& wm) { return ServiceVerbs::cliAI(deskServiceParts(wm).deskUsage->service.get(), w); });
+    return onManager("ai: no window manager", [&w](DeskCore& wm) { return ServiceVerbs::cliAI(deskServiceParts(wm).deskUsage->service.get(), w); });
 }
 CommandResult WindowManagerControl::cliMinimums(const std::vector<std::string>& w) {
-    return onManager(wm_, "minimums", [&w](DeskCore& wm) { return ServiceVerbs::cliMinimums(wm, w); });
+    return onManager("minimums: no window manager", [&w](DeskCore& wm) { return ServiceVerbs::cliMinimums(wm, w); });
 }
 CommandResult WindowManagerControl::cliFind(const std::vector<std::string>& w) {
-    return onManager(wm_, "find", [&w](DeskCore& wm) { return ServiceVerbs::cliFind(*wm.navigation, w); });
+    return onManager("find: no window manager", [&w](DeskCore& wm) { return ServiceVerbs::cliFind(*wm.navigation, w); });
 }
 CommandResult WindowManagerControl::cliCloudflare(const std::vector<std::string>& w) {
-    return onManager(wm_, "cloudflare", [&w](DeskCore& wm) { return deskServiceParts(wm).cloudflarePanel->cli(w); });
+    return onManager("cloudflare: no window manager", [&w](DeskCore& wm) { return deskServiceParts(wm).cloudflarePanel->cli(w); });
 }
 CommandResult WindowManagerControl::cliTollo(const std::vector<std::string>& w) {
-    return onManager(wm_, "tollo", [&w](DeskCore& wm) { return deskServiceParts(wm).tolloPanel->cli(w); });
+    return onManager("tollo: no window manager", [&w](DeskCore& wm) { return deskServiceParts(wm).tolloPanel->cli(w); });
 }
 
 DeskControl::VideoState WindowManagerControl::videoState() {
@@ -105,7 +77,7 @@ DeskControl::VideoState WindowManagerControl::videoState() {
     return state;
 }
 CommandResult WindowManagerControl::tvPlay(const std::optional<std::string>& link) {
-    return onManager(wm_, "tv", [&link](DeskCore& wm) { return wm.deskTiles->tvPlay(link); });
+    return onManager("tv: no window manager", [&link](DeskCore& wm) { return wm.deskTiles->tvPlay(link); });
 }
 void WindowManagerControl::toggleVideoTile() {
     if (auto wm = wm_.lock()) wm->deskTiles->toggleVideoTile();

@@ -11,6 +11,7 @@
 
 namespace vorn {
 class AIUsageService;
+class DeskCore;
 class DeskNavigation;
 }
 

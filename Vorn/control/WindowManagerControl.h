@@ -5,6 +5,7 @@
 // arrives while the manager goes answers as for an empty desk.
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "Vorn/control/DeskControl.h"
 
@@ -39,7 +40,26 @@ public:
     CommandResult cliCloudflare(const std::vector<std::string>& words) override;
     CommandResult cliTollo(const std::vector<std::string>& words) override;
     CommandResult cliTerm(const std::vector<std::string>& words) override;
-    std::shared_ptr<DeskCore> manager() override { return wm_.lock(); }
+    CommandResult cliSessions() override;
+    CommandResult cliShape(const std::vector<std::string>& words) override;
+    CommandResult cliArrange(const std::vector<std::string>& words) override;
+    CommandResult cliUndo() override;
+    CommandResult cliFeedbackReview(const std::vector<std::string>& words) override;
+    CommandResult cliShow(const std::vector<std::string>& words) override;
+    CommandResult cliPanel(const std::vector<std::string>& words) override;
+    CommandResult cliPowerUp() override;
+    CommandResult cliTheme(const std::vector<std::string>& words) override;
+    CommandResult cliPlain(const std::vector<std::string>& words) override;
+    CommandResult cliCassette(const std::vector<std::string>& words) override;
+    CommandResult cliSkin(const std::vector<std::string>& words) override;
+    CommandResult cliProfile(const std::vector<std::string>& words) override;
+    CommandResult cliMessages(const std::vector<std::string>& words) override;
+    CommandResult cliSetup(const std::vector<std::string>& words) override;
+    CommandResult cliAsk(const std::vector<std::string>& words) override;
+    CommandResult cliRing(const std::vector<std::string>& words) override;
+    CommandResult cliFiles(const std::vector<std::string>& words) override;
+    CommandResult cliGestures(const std::vector<std::string>& words) override;
+    CommandResult cliThought(const std::vector<std::string>& words) override;
     // The `tv` verb over the manager's video tile.
     bool offersVideo() const override { return !wm_.expired(); }
     VideoState videoState() override;
@@ -54,6 +74,14 @@ public:
     std::string socketPath;
 
 private:
+    // Runs a verb on the manager while it lives; `refusal` (code 3) once it is gone.
+    template <class Run>
+    CommandResult onManager(std::string_view refusal, Run run) {
+        auto wm = wm_.lock();
+        if (!wm) return CommandResult::refusal(ReplyCode::noManager, refusal);
+        return run(*wm);
+    }
+
     std::weak_ptr<DeskCore> wm_;
 };
 

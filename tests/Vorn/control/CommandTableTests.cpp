@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "Vorn/control/CommandTable.h"
 #include "Vorn/control/ControlTestSupport.h"
 #include "VornCore/theme/Palette.h"
@@ -53,8 +55,6 @@ TEST(CommandTable, InlineVerbsTable) {
         {"agent", {"list"}, false, 1,
          "usage: vorn agent state [ready|handoff|next|blocked|done] [--summary S] [--next N] [--by B] [--evidence E] "
          "[--looked L] \u00B7 vorn agent states \u00B7 vorn agent pipeline [PID]"},
-        {"thought", {}, false, 3, "window manager unavailable"},  // the idea queue needs the window manager
-        {"files", {}, false, 3, "window manager unavailable"},  // a desk verb needs the window manager
         {"perf", {"bogus"}, false, 2, "usage: vorn perf still on|off|status"},
     };
     for (const auto& c : cases) {
@@ -109,18 +109,98 @@ TEST(CommandTable, DoListAndRefusalsAndMissingCallback) {
                     {"falsifier", "ioreg -n Root -d1 | grep CGSSessionScreenIsLocked  # Yes \u2192 locked"}}));
 }
 
-TEST(CommandTable, EveryVerbIsMatchedAndPlaceholdersSayNotAvailable) {
-    EXPECT_EQ(CommandTable::verbs().size(), 45u);  // 44 verbs, "center" spelled twice
+TEST(CommandTable, EveryVerbHasAUsageAndAHandlerAndTheUnknownReplyNamesTheNamedOnes) {
+    const auto& table = CommandTable::entries();
+    EXPECT_EQ(table.size(), 45u);  // 44 verbs, "center" spelled twice
+    std::set<std::string_view> seen;
+    std::string named;
+    for (const auto& e : table) {
+        SCOPED_TRACE(std::string(e.verb));
+        EXPECT_TRUE(seen.insert(e.verb).second) << "listed twice";
+        EXPECT_TRUE(bool(e.handler));
+        EXPECT_EQ(e.usage.substr(0, e.verb.size()), e.verb) << e.usage;
+        EXPECT_EQ(CommandTable::usage(e.verb), e.usage);
+        if (e.named) named += " " + std::string(e.verb);
+    }
+    EXPECT_EQ(named, " status windows layout workspace focus theme profile panel show ai doctor files");
     test::FakeDesk desk;
-    for (auto verb : CommandTable::verbs()) {
-        auto r = CommandTable::dispatch(std::string(verb), {}, desk);
-        auto data = json::parse(r.data);
-        if (CommandTable::isPlaceholder(verb)) {
-            EXPECT_EQ(r.code, 5) << verb;
-            EXPECT_EQ(data, std::string(verb) + ": not available yet");
-        } else {
-            EXPECT_FALSE(data.is_string() && data.get<std::string>().rfind("unknown '", 0) == 0) << verb;
+    EXPECT_EQ(json::parse(CommandTable::dispatch("nope", {}, desk).data), "unknown 'nope' \u2014" + named);
+    EXPECT_EQ(CommandTable::answerFromWords("nope", {}), CommandTable::dispatch("nope", {}, desk));
+    EXPECT_EQ(CommandTable::usage("nope"), "");
+}
+
+// Every verb that runs on the window manager reaches it through the desk's control interface, with
+// its words unchanged, on the call named after it.
+TEST(CommandTable, DeskVerbsReachTheirOwnCallOfTheDesk) {
+    struct RecordingDesk : test::FakeDesk {
+        std::vector<std::string> calls;
+        std::vector<std::string> heard;
+        CommandResult record(const char* call, const std::vector<std::string>& words = {}) {
+            calls.emplace_back(call);
+            heard = words;
+            return CommandResult::success(call);
         }
+        CommandResult cliSessions() override { return record("sessions"); }
+        CommandResult cliShape(const std::vector<std::string>& w) override { return record("shape", w); }
+        CommandResult cliArrange(const std::vector<std::string>& w) override { return record("arrange", w); }
+        CommandResult cliUndo() override { return record("undo"); }
+        CommandResult cliFeedbackReview(const std::vector<std::string>& w) override { return record("feedback-review", w); }
+        CommandResult cliShow(const std::vector<std::string>& w) override { return record("show", w); }
+        CommandResult cliPanel(const std::vector<std::string>& w) override { return record("panel", w); }
+        CommandResult cliPowerUp() override { return record("powerup"); }
+        CommandResult cliTheme(const std::vector<std::string>& w) override { return record("theme", w); }
+        CommandResult cliPlain(const std::vector<std::string>& w) override { return record("plain", w); }
+        CommandResult cliCassette(const std::vector<std::string>& w) override { return record("cassette", w); }
+        CommandResult cliSkin(const std::vector<std::string>& w) override { return record("skin", w); }
+        CommandResult cliProfile(const std::vector<std::string>& w) override { return record("profile", w); }
+        CommandResult cliMessages(const std::vector<std::string>& w) override { return record("messages", w); }
+        CommandResult cliSetup(const std::vector<std::string>& w) override { return record("setup", w); }
+        CommandResult cliAsk(const std::vector<std::string>& w) override { return record("ask", w); }
+        CommandResult cliRing(const std::vector<std::string>& w) override { return record("ring", w); }
+        CommandResult cliFiles(const std::vector<std::string>& w) override { return record("files", w); }
+        CommandResult cliGestures(const std::vector<std::string>& w) override { return record("gestures", w); }
+        CommandResult cliThought(const std::vector<std::string>& w) override { return record("thought", w); }
+        CommandResult cliAI(const std::vector<std::string>& w) override { return record("ai", w); }
+        CommandResult cliMinimums(const std::vector<std::string>& w) override { return record("minimums", w); }
+        CommandResult cliDoctor() override { return record("doctor"); }
+        CommandResult cliCloudflare(const std::vector<std::string>& w) override { return record("cloudflare", w); }
+        CommandResult cliTollo(const std::vector<std::string>& w) override { return record("tollo", w); }
+        CommandResult cliComms(const std::vector<std::string>& w) override { return record("comms", w); }
+        CommandResult cliFind(const std::vector<std::string>& w) override { return record("find", w); }
+        CommandResult cliTerm(const std::vector<std::string>& w) override { return record("term", w); }
+    };
+    const std::vector<std::string> words = {"one", "two words", ""};
+    const std::set<std::string> wordless = {"sessions", "undo", "powerup", "doctor"};
+    int reached = 0;
+    for (const auto& e : CommandTable::entries()) {
+        const std::string verb(e.verb);
+        SCOPED_TRACE(verb);
+        RecordingDesk desk;
+        auto r = CommandTable::dispatch(verb, words, desk);
+        if (desk.calls.empty()) continue;  // answered by the table or a service of its own
+        ++reached;
+        EXPECT_EQ(desk.calls, std::vector<std::string>{verb});
+        EXPECT_EQ(r, CommandResult::success(verb));
+        if (!wordless.count(verb)) EXPECT_EQ(desk.heard, words);
+    }
+    EXPECT_EQ(reached, 28);
+}
+
+// A desk without a window manager answers the verbs that run on one with code 3, and the service
+// verbs it lacks with code 5.
+TEST(CommandTable, ADeskWithoutThePartsAnswersWhatItLacks) {
+    const std::set<std::string> notYet = {"ai", "minimums", "doctor", "cloudflare", "tollo", "comms", "find", "term"};
+    const std::set<std::string> onManager = {"sessions", "shape",   "arrange", "undo",     "feedback-review", "show", "panel",
+                                             "powerup",  "theme",   "plain",   "cassette", "skin",            "profile",
+                                             "messages", "setup",   "ask",     "ring",     "files",           "gestures", "thought"};
+    test::FakeDesk desk;
+    for (const auto& verb : onManager) {
+        auto r = CommandTable::dispatch(verb, {"status"}, desk);
+        EXPECT_EQ(r, CommandResult::refusal(3, "window manager unavailable")) << verb;
+    }
+    for (const auto& verb : notYet) {
+        auto r = CommandTable::dispatch(verb, {}, desk);
+        EXPECT_EQ(r, CommandResult::refusal(5, verb + ": not available yet")) << verb;
     }
 }
 
