@@ -126,6 +126,10 @@ std::pair<int, std::string> CloudflareAPIClient::security(const std::vector<std:
 
 // ---- Presence
 
+bool CloudflareAPIClient::storeMissing(int status) const {
+    return status == 53 && settings_.securityTool != "/usr/bin/security";
+}
+
 void CloudflareAPIClient::checkPresence() {
     // A locked keychain (36) holds the item but will not hand it out yet: the tile opens and says so,
     // rather than passing for a machine without a token.
@@ -136,6 +140,7 @@ void CloudflareAPIClient::checkPresence() {
     {
         std::lock_guard lock(mutex_);
         present_ = std::make_pair(found, at);
+        noSecretService_ = storeMissing(status);
         checking_ = false;
         waiting.swap(waiting_);
     }
@@ -153,6 +158,11 @@ bool CloudflareAPIClient::tokenPresent() {
         queue_.async([this] { checkPresence(); });
     }
     return present_ && present_->first;
+}
+
+bool CloudflareAPIClient::noSecretService() {
+    std::lock_guard lock(mutex_);
+    return noSecretService_;
 }
 
 void CloudflareAPIClient::tokenPresentThen(std::function<void(bool)> done) {
@@ -243,8 +253,7 @@ bool CloudflareAPIClient::readToken(Cloudflare::Snapshot& s) {
     }
     s.denied["TOKEN"] = status == 36   ? Cloudflare::keychainLocked
                         : status == 44 ? "no CLOUDFLARE_API_TOKEN in the Keychain"
-                        : status == 53 && settings_.securityTool != "/usr/bin/security"
-                            ? Cloudflare::noSecretService
+                        : storeMissing(status) ? Cloudflare::noSecretService
                             : "Keychain read failed (security exit " + std::to_string(status) + ")";
     return false;
 }

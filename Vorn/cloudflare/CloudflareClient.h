@@ -37,6 +37,9 @@ public:
     virtual bool tokenPresent() = 0;
     // The same answer once it is fresh, on the main loop (at once when it already is).
     virtual void tokenPresentThen(std::function<void(bool)> done) { done(tokenPresent()); }
+    // Whether the last check found no Secret Service on this desktop to keep a token in (so that
+    // storing one cannot work until one is started).
+    virtual bool noSecretService() { return false; }
     // `done` runs on the main loop, always with a snapshot.
     virtual void fetch(Done done) = 0;
 
@@ -67,6 +70,7 @@ public:
 
     bool tokenPresent() override;
     void tokenPresentThen(std::function<void(bool)> done) override;
+    bool noSecretService() override;
     void fetch(Done done) override;
 
     // Tests: wait for the queue, and count the keychain tool's runs.
@@ -89,6 +93,9 @@ private:
     void followPages(std::vector<Cloudflare::Bodies>& lists, const std::vector<std::string>& paths,
                      const std::vector<std::string>& labels);
     void checkPresence();
+    // Whether the keychain tool's exit status says there is no Secret Service to keep items in
+    // (vorn-security's 53; the system's own tool has no such answer).
+    bool storeMissing(int status) const;
     // The keychain read of the token; false with the snapshot's "TOKEN" reason when it failed.
     bool readToken(Cloudflare::Snapshot& snapshot);
     double nowWall() const;
@@ -100,6 +107,7 @@ private:
 
     mutable std::mutex mutex_;  // guards what follows
     std::optional<std::pair<bool, double>> present_;
+    bool noSecretService_ = false;
     bool checking_ = false;
     std::vector<std::function<void(bool)>> waiting_;
     int securityRuns_ = 0;

@@ -11,6 +11,7 @@
 #include "Vorn/tollo/TolloPanel.h"
 #include "Vorn/base/CommandResult.h"
 #include "Vorn/control/DeferredReply.h"
+#include "VornCore/cloudflare/CloudflareDashboard.h"
 #include "VornCore/control/ServiceReports.h"
 
 namespace vorn {
@@ -21,11 +22,12 @@ double wallNow() {
     return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
-// Refused `cloudflare open`: how to store the token it needs.
-CommandResult noToken() {
-    return CommandResult::refusal(ReplyCode::notFound, "no CLOUDFLARE_API_TOKEN in the login Keychain \u2014 " +
-                                                           CloudflareAPIClient::keychainCommand() +
-                                                           " add-generic-password -s CLOUDFLARE_API_TOKEN -a \"$USER\" -w");
+// Refused `cloudflare open`: how to store the token it needs, and first to start a Secret Service
+// where there is none to store it in.
+CommandResult noToken(CloudflareClient* client) {
+    return CommandResult::refusal(ReplyCode::notFound,
+                                  Cloudflare::noTokenRefusal(CloudflareAPIClient::keychainCommand(),
+                                                             client && client->noSecretService()));
 }
 
 }  // namespace
@@ -61,10 +63,10 @@ CommandResult CloudflarePanel::cli(const std::vector<std::string>& words) {
                 if (self && present && !self->isOpen()) self->toggle();
                 if (!check->later) return;
                 if (!self) return (*check->later)(CommandResult::refusal(ReplyCode::noManager, "window manager unavailable"));
-                (*check->later)(present ? CommandResult::success(self->status()) : noToken());
+                (*check->later)(present ? CommandResult::success(self->status()) : noToken(self->client.get()));
             });
         check->inCall = false;
-        if (!client || check->present == false) return noToken();
+        if (!client || check->present == false) return noToken(client.get());
         if (check->present == true && !isOpen()) toggle();
         if (!check->present) check->later = DeferredReply::take();
     } else if (sub == "close") {

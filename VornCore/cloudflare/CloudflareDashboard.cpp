@@ -306,6 +306,14 @@ NoLinkAdvice noLinkAdvice(const Snapshot& s, const std::string& tool) {
             "-w with no value prompts for it \u2014 the token never lands in your shell history."};
 }
 
+std::string noTokenRefusal(const std::string& tool, bool noSecretServiceThere) {
+    const std::string store = tool + " add-generic-password -s CLOUDFLARE_API_TOKEN -a \"$USER\" -w";
+    if (noSecretServiceThere)
+        return std::string(noSecretService) +
+               " \u2014 start one (gnome-keyring-daemon --start --components=secrets), then store the token: " + store;
+    return "no CLOUDFLARE_API_TOKEN in the login Keychain \u2014 " + store;
+}
+
 bool tunnelTrouble(const Snapshot& s) {
     return std::any_of(s.tunnels.begin(), s.tunnels.end(),
                        [](const Tunnel& t) { return t.status != "healthy" && t.status != "inactive"; });

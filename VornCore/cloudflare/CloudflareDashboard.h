@@ -84,6 +84,9 @@ struct NoLinkAdvice {
     std::string instruction, command, note;
 };
 NoLinkAdvice noLinkAdvice(const Snapshot& s, const std::string& tool = "security");
+// Why `cloudflare open` is refused without a stored token, and what to do: store one with `tool`;
+// where there is no Secret Service to store it in, start one first.
+std::string noTokenRefusal(const std::string& tool, bool noSecretServiceThere);
 // A tunnel whose status is neither exactly "healthy" nor exactly "inactive".
 bool tunnelTrouble(const Snapshot& s);
 // The rail colour of a section; usage turns amber when a meter of the held snapshot is at 80 % or

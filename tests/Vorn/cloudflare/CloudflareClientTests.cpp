@@ -15,7 +15,7 @@
 #include "Platform/files/UserDefaults.h"
 #include "Vorn/cloudflare/CloudflareClient.h"
 #include "Vorn/base/Log.h"
-#include "support/RoutedHTTPServer.h"
+#include "support/LoopbackHTTPServer.h"
 #include "support/TestSupport.h"
 #include "tests/VornCore/cloudflare/CloudflareFixtures.h"
 
@@ -23,8 +23,8 @@ namespace vorn::test {
 namespace {
 
 namespace fs = std::filesystem;
-using Reply = RoutedHTTPServer::Reply;
-using Request = RoutedHTTPServer::Request;
+using Reply = LoopbackHTTPServer::Reply;
+using Request = LoopbackHTTPServer::Request;
 
 std::string slurp(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -110,7 +110,7 @@ struct CloudflareClientTest : ::testing::Test {
     TempDir home{"vorn-cloudflare"};
     ScopedEnv homeEnv{"HOME", home.path()};
     FakeAPI api;
-    RoutedHTTPServer server{[this](const Request& r) { return api.route(r); }};
+    LoopbackHTTPServer server{[this](const Request& r) { return api.route(r); }};
     RunLoop loop;
     std::string tool = home / "security";
 
@@ -329,7 +329,7 @@ TEST_F(CloudflareClientTest, ListsAreFollowedAcrossPagesUpToTheCap) {
 }
 
 TEST_F(CloudflareClientTest, TheTokenGoesNowhereElse) {
-    RoutedHTTPServer elsewhere{[](const Request&) { return Reply{200, cloudflareFixture("accounts.json")}; }};
+    LoopbackHTTPServer elsewhere{[](const Request&) { return Reply{200, cloudflareFixture("accounts.json")}; }};
     api.set("accounts", Reply{302, "", 0, false, {{"Location", elsewhere.url("/client/v4/accounts")}}});
     auto cf = client();
     auto s = read(*cf);
@@ -349,11 +349,17 @@ TEST_F(CloudflareClientTest, TheTokenGoesNowhereElse) {
 }
 
 // What the keychain tool's status says about a token: stored (0), stored behind a locked keychain
-// (36, so the tile opens and says "Keychain locked"), missing (44) or unknown (anything else).
+// (36, so the tile opens and says "Keychain locked"), missing (44), missing with no Secret Service to
+// store it in (53) or unknown (anything else).
 TEST(CloudflarePresence, ALockedKeychainStillHoldsTheToken) {
     TempDir dir{"vorn-cloudflare-presence"};
     const std::string tool = dir / "security";
-    for (const auto& [status, present] : std::vector<std::pair<int, bool>>{{0, true}, {36, true}, {44, false}, {1, false}}) {
+    struct Case {
+        int status;
+        bool present, noStore;
+    };
+    for (const auto& [status, present, noStore] :
+         std::vector<Case>{{0, true, false}, {36, true, false}, {44, false, false}, {53, false, true}, {1, false, false}}) {
         std::ofstream(tool) << "#!/bin/sh\nexit " << status << "\n";
         ::chmod(tool.c_str(), 0700);
         RunLoop loop(std::make_shared<ManualClock>());
@@ -365,6 +371,7 @@ TEST(CloudflarePresence, ALockedKeychainStillHoldsTheToken) {
         cf->tokenPresentThen([&](bool found) { answer = found; });
         EXPECT_TRUE(eventually([&] { return answer.has_value(); }, 10, [&] { loop.runOnce(0.05); }));
         EXPECT_EQ(answer, present) << "exit " << status;
+        EXPECT_EQ(cf->noSecretService(), noStore) << "exit " << status;
     }
 }
 

@@ -25,12 +25,14 @@ namespace vorn::test {
 
 struct RecordingCloudflare : CloudflareClient {
     bool token = true;
+    bool secretService = true;
     std::deque<Done> pending;
     int fetches = 0;
     // While set, a presence check stays under way until `answerPresence` (as one off the main thread).
     bool holdPresence = false;
     std::deque<std::function<void(bool)>> presence;
     bool tokenPresent() override { return token; }
+    bool noSecretService() override { return !secretService; }
     void tokenPresentThen(std::function<void(bool)> done) override {
         if (holdPresence) presence.push_back(std::move(done));
         else done(token);

@@ -57,6 +57,18 @@ TEST_F(ServiceVerbs, Cloudflare) {
            {{"refresh"}, true, 0, closed},
            {{"dash"}, false, 2, "\"usage: vorn cloudflare [open|close|refresh|status]\""}});
     EXPECT_EQ(cloudflare->fetches, 0) << "no tile, no read";
+    // Without a Secret Service a token cannot be stored either: the refusal says to start one first.
+    cloudflare->secretService = false;
+    check(*this, "cloudflare",
+          {{{"open"},
+            false,
+            4,
+            json("no Secret Service on this desktop to keep the token in \u2014 start one (gnome-keyring-daemon "
+                 "--start --components=secrets), then store the token: " +
+                 CloudflareAPIClient::keychainCommand() + " add-generic-password -s CLOUDFLARE_API_TOKEN -a \"$USER\" -w")
+                .dump()}});
+    EXPECT_FALSE(deskServiceParts(*wm).cloudflarePanel->isOpen());
+    cloudflare->secretService = true;
     cloudflare->token = true;
     json opened = json::parse(run("cloudflare", {"open"}).data);
     EXPECT_EQ(opened["open"], true);
