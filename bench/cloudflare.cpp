@@ -20,7 +20,7 @@
 #include "Vorn/cloudflare/CloudflareView.h"
 #include "Vorn/theme/MotionPreference.h"
 #include "bench/RatioReporter.h"
-#include "tests/support/RoutedHTTPServer.h"
+#include "tests/support/LoopbackHTTPServer.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ Stage& stage() {
     return s;
 }
 
-test::RoutedHTTPServer::Reply answer(const test::RoutedHTTPServer::Request& r) {
+test::LoopbackHTTPServer::Reply answer(const test::LoopbackHTTPServer::Request& r) {
     std::string body = R"({"success":true,"result":[]})";
     if (r.path.rfind("/client/v4/accounts", 0) == 0 && r.path.size() == 19)
         body = R"({"success":true,"result":[{"id":"acc","name":"Bench"}]})";
@@ -54,7 +54,7 @@ test::RoutedHTTPServer::Reply answer(const test::RoutedHTTPServer::Request& r) {
 
 void BM_FullRead(benchmark::State& state) {
     Stage& s = stage();
-    test::RoutedHTTPServer server(answer);
+    test::LoopbackHTTPServer server(answer);
     char dir[] = "/tmp/vorn-cf-bench-XXXXXX";
     const std::string tool = std::string(::mkdtemp(dir)) + "/security";
     std::ofstream(tool) << "#!/bin/sh\nprintf 'tok\\n'\n";

@@ -6,11 +6,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Vorn/theme/DrawnLayers.h"
 #include "Platform/core/RunLoop.h"
 #include "Platform/files/Paths.h"
 #include "Platform/files/UserDefaults.h"
-#include "Platform/graphics/Transaction.h"
 #include "Platform/graphics/Transition.h"
 #include "Platform/system/HostInfo.h"
 #include "Vorn/widgets/PaddedFieldCell.h"
@@ -65,18 +63,11 @@ std::optional<BridgeView::RightView> BridgeView::rightFromRaw(const std::string&
     return std::nullopt;
 }
 
-BridgeView::BridgeView(CGRect frame) : DOVARConsoleView(frame) {
-    glow.layer()->opacity = 0;
-    glow.layer()->zPosition = 90;
-    glow.layer()->masksToBounds = false;
-    glow.restyle();
+BridgeView::BridgeView(CGRect frame) : ConsolePanelView(frame, 0.35) {
     if (auto stored = UserDefaults::standard().string(kLeft)) leftView = leftFromRaw(*stored).value_or(LeftView::status);
     if (auto stored = UserDefaults::standard().string(kRight)) rightView = rightFromRaw(*stored).value_or(RightView::agent);
     const std::string host = HostInfo::computerName();
     machine = host.empty() ? "THIS MAC" : UnicodeText::upper(host);
-    layer()->backgroundColor = Color::black();
-    layer()->cornerRadius = 12;
-    layer()->masksToBounds = true;
 }
 
 BridgeView::~BridgeView() {
@@ -109,11 +100,6 @@ std::shared_ptr<BridgeView> BridgeView::make(CGRect frame) {
     return view;
 }
 
-double BridgeView::clockNow() const {
-    if (now) return now();
-    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-}
-
 void BridgeView::setAgents(std::vector<BridgeAgent> list) {
     std::vector<BridgeAgent> old = std::move(agents_);
     agents_ = std::move(list);
@@ -131,33 +117,19 @@ void BridgeView::setAgents(std::vector<BridgeAgent> list) {
 }
 
 void BridgeView::clearLayers() {
-    removeDrawnLayers(*this);
-    hits.clear();
-    squares.clear();
+    ConsolePanelView::clearLayers();
     padHits.clear();
     recoverHits.clear();
     for (auto& [key, section] : scrolls) section.rect = Rect{};
 }
 
-void BridgeView::rebuild() {
-    ++rebuilds_;
-    if (!reduceMotion() && !layer()->sublayers().empty()) {
-        auto fade = Transition::make(Transition::Type::fade);
-        fade->duration = switching ? 0.2 : 0.35;
-        fade->timingFunction = TimingFunction(0.25, 0.1, 0.25, 1.0);
-        layer()->addAnimation(fade, "refresh");
-    }
-    clearLayers();
-    const double W = bounds().width(), H = bounds().height();
-    if (W > 400 && H > 300) {
-        Transaction::begin();
-        Transaction::setDisableActions(true);
-        draw();
-        Transaction::commit();
-    } else if (hailField) {
-        hailField->setHidden(true);
-    }
-    if (glow.layer()->superlayer() != layer().get()) layer()->addSublayer(glow.layer());
+void BridgeView::styleFade(Transition& fade) {
+    if (switching) fade.duration = 0.2;
+    fade.timingFunction = TimingFunction(0.25, 0.1, 0.25, 1.0);
+}
+
+void BridgeView::tooSmall() {
+    if (hailField) hailField->setHidden(true);
 }
 
 void BridgeView::layout() {
@@ -210,13 +182,6 @@ int BridgeView::clip(const std::string& key, const CGRect& rect, double rowH, in
     scrolls[key] = ScrollSection{offset, Rect{rect.minX(), rect.minY(), rect.width(), rect.height()}, rowH, fromEnd};
     thumb(rect, shown, total, offset, fromEnd);
     return offset;
-}
-
-DOVARConsoleView::Action BridgeView::weakly(std::function<void(BridgeView&)> action) {
-    std::weak_ptr<View> weak = weak_from_this();
-    return [weak, action = std::move(action)] {
-        if (auto view = std::static_pointer_cast<BridgeView>(weak.lock())) action(*view);
-    };
 }
 
 DOVARConsoleView::Action BridgeView::act(const BoardPanes::Act& a) {

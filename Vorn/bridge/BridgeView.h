@@ -13,9 +13,7 @@
 #include <vector>
 
 #include "Platform/ui/TextField.h"
-#include "Vorn/widgets/HoverGlow.h"
-#include "Vorn/widgets/HoverTracking.h"
-#include "Vorn/theme/DOVARConsoleView.h"
+#include "Vorn/widgets/ConsolePanelView.h"
 #include "VornCore/agents/SessionLedger.h"
 #include "VornCore/bridge/BoardMenus.h"
 #include "VornCore/bridge/BoardPanes.h"
@@ -30,7 +28,7 @@ class IntermixView;
 class Menu;
 class StarfieldScanner;
 
-class BridgeView : public DOVARConsoleView, public HoverTracking, public TextFieldDelegate {
+class BridgeView : public ConsolePanelView, public TextFieldDelegate {
 public:
     enum class LeftView { status, control, process, data };
     enum class RightView { agent, metrics, status };
@@ -56,7 +54,6 @@ public:
     // Builds the subviews (the hail field, the strip, the scanner, the lights) once the view is owned.
     static std::shared_ptr<BridgeView> make(CGRect frame);
 
-    HoverGlow glow;
     const std::vector<BridgeAgent>& agents() const { return agents_; }
     // Compares render keys: an unchanged roster draws nothing.
     void setAgents(std::vector<BridgeAgent> agents);
@@ -100,17 +97,14 @@ public:
     std::shared_ptr<StarfieldScanner> scanner;
     std::shared_ptr<DataLights> lights;
 
-    // The board's clock in seconds (the main loop's wall clock); tests set it.
-    std::function<double()> now;
     // Finds and runs the Trovel tool; tests replace the path and the runner.
     static std::optional<std::string>& trovelPath();
     std::function<void(const std::string& tool, const std::string& folder, std::function<void(std::string)> done)> runTrovel;
     // The menu of the last right-click or pill (tests read and choose it).
     std::shared_ptr<Menu> lastMenu;
-    int rebuilds() const { return rebuilds_; }
 
     const BridgeAgent* selectedAgent() const { return selected < agents_.size() ? &agents_[selected] : nullptr; }
-    void rebuild();
+    // Redraws at every layout, whatever the size.
     void layout() override;
     void show(std::optional<LeftView> left, std::optional<RightView> right);
     void select(long index);
@@ -121,15 +115,10 @@ public:
 
     // Input.
     bool acceptsFirstResponder() const override { return true; }
-    bool acceptsFirstMouse(const Event*) const override { return true; }
-    HoverGlow& hoverGlow() override { return glow; }
     std::optional<HoverTarget> hoverTarget(CGPoint point) override;
-    void updateTrackingAreas() override { trackHover(*this); }
     void mouseMoved(const Event& e) override;
     // Where the pointer was last seen over the board (the arrow keys scroll the list under it).
     std::optional<CGPoint> lastPointer;
-    void mouseExited(const Event& e) override;
-    void mouseDown(const Event& e) override;
     void rightMouseDown(const Event& e) override;
     void scrollWheel(const Event& e) override;
     void keyDown(const Event& e) override;
@@ -148,6 +137,10 @@ public:
                 double floor, const std::string& empty);
 
 private:
+    void drawPanel(double, double) override { draw(); }
+    void tooSmall() override;
+    void styleFade(Transition& fade) override;
+    void clearLayers() override;
     void draw();
     double triageView(double x, double y, double w, double floor);
     double controlView(double x, double y, double w, double floor);
@@ -155,15 +148,12 @@ private:
     double dataView(double x, double y, double w, double floor);
     void metricsView(double x, double y, double w, double floor);
     void sessionView(double x, double y, double w, double floor);
-    Action weakly(std::function<void(BridgeView&)> action);
+    Action weakly(std::function<void(BridgeView&)> action) { return weaklyAs<BridgeView>(std::move(action)); }
     Action act(const BoardPanes::Act& a);
     void thumb(const CGRect& rect, int shown, int total, int offset, bool fromEnd);
-    void clearLayers();
-    double clockNow() const;
     std::shared_ptr<Menu> menuOf(const std::vector<BoardMenus::Item>& items, const std::string& session);
 
     std::vector<BridgeAgent> agents_;
-    int rebuilds_ = 0;
 };
 
 }  // namespace vorn

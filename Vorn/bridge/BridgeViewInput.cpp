@@ -27,23 +27,6 @@ void BridgeView::mouseMoved(const Event& e) {
     hoverMoved(*this, e);
 }
 
-void BridgeView::mouseExited(const Event&) {
-    glow.clear();
-    Cursor::arrow().set();
-}
-
-void BridgeView::mouseDown(const Event& e) {
-    const CGPoint p = convertFromWindow(e.locationInWindow);
-    for (const auto& [rect, action] : hits) {
-        if (!rect.contains(p)) continue;
-        glow.press();
-        Action run = action;  // the action may redraw the board and with it `hits`
-        if (run) run();
-        return;
-    }
-    DOVARConsoleView::mouseDown(e);
-}
-
 void BridgeView::rightMouseDown(const Event& e) {
     const CGPoint p = convertFromWindow(e.locationInWindow);
     for (const auto& [rect, id] : recoverHits) {

@@ -1,53 +1,32 @@
-// Opening and closing the Cloudflare tile, and its reads: one at a time (the view's scanning flag
-// guards), every 300 s while it is open; the last read stays with the panel when the tile closes.
+// The Cloudflare tile and its reads: one at a time (the view's scanning flag guards), every 300 s
+// while it is open; the last read stays with the panel when the tile closes.
 #include "Vorn/cloudflare/CloudflarePanel.h"
 
 #include "Platform/files/UserDefaults.h"
 #include "Vorn/cloudflare/CloudflareClient.h"
 #include "Vorn/cloudflare/CloudflareTile.h"
-#include "Vorn/windows/DeskCore.h"
 
 namespace vorn {
 
+CloudflarePanel::CloudflarePanel(RunLoop& loop)
+    : TilePanel(loop, {CloudflareTile::name, CloudflareTile::openDefault, CloudflareTile::refreshEvery}) {}
+
 std::shared_ptr<CloudflarePanel> CloudflarePanel::make(const std::shared_ptr<DeskCore>& wm, RunLoop& loop) {
     auto panel = std::make_shared<CloudflarePanel>(loop);
-    panel->wm_ = wm;
     panel->client = CloudflareClient::make(loop);
-    std::weak_ptr<CloudflarePanel> weak = panel;
-    wm->ownTileClosers[CloudflareTile::name] = [weak] {
-        auto self = weak.lock();
-        if (self && self->isOpen()) self->toggle();
-    };
+    panel->attach(wm, panel);
     return panel;
 }
 
-void CloudflarePanel::toggle() {
-    auto wm = wm_.lock();
-    if (!wm) return;
+std::shared_ptr<TermWindow> CloudflarePanel::openTile() {
     std::weak_ptr<CloudflarePanel> weak = weak_from_this();
-    if (tile) {
-        if (timer) loop_.cancel(timer);
-        timer = 0;
-        wm->remove(tile->window->windowNumber());
-        tile->window->orderOut();
-        tile.reset();
-        UserDefaults::standard().setBool(CloudflareTile::openDefault, false);
-        return;
-    }
-    UserDefaults::standard().setBool(CloudflareTile::openDefault, true);
-    auto opened = CloudflareTile::make();
-    tile = opened;
-    opened->view->onRefresh = [weak] {
+    tile = CloudflareTile::make();
+    tile->view->onRefresh = [weak] {
         if (auto self = weak.lock()) self->refresh();
     };
-    opened->view->snapshot = snapshot;
-    opened->view->rebuild();
-    wm->addNative(opened->window, CloudflareTile::name);
-    refresh();
-    if (timer) loop_.cancel(timer);
-    timer = loop_.every(CloudflareTile::refreshEvery, [weak] {
-        if (auto self = weak.lock()) self->refresh();
-    });
+    tile->view->snapshot = snapshot;
+    tile->view->rebuild();
+    return tile->window;
 }
 
 void CloudflarePanel::refresh() {

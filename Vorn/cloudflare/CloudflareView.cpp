@@ -1,26 +1,17 @@
-// The dashboard view's state, its frame (header, the no-link and scanning states), the actions its
-// blocks share and its input: the hover highlight over click regions, and clicks.
+// The dashboard view's state, its frame (header, the no-link and scanning states) and the actions its
+// blocks share.
 #include "Vorn/cloudflare/CloudflareView.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <ctime>
 
-#include "Vorn/theme/DrawnLayers.h"
 #include "Platform/files/UserDefaults.h"
-#include "Platform/graphics/AttributedString.h"
-#include "Platform/graphics/Transaction.h"
-#include "Platform/graphics/Transition.h"
-#include "Platform/ui/Cursor.h"
-#include "Platform/ui/Event.h"
 #include "Platform/ui/URLOpener.h"
 #include "Vorn/VornVersion.h"
 #include "Vorn/cloudflare/CloudflareClient.h"
 #include "Vorn/theme/SkinDrawing.h"
 #include "VornCore/cloudflare/CloudflareDashboard.h"
 #include "Vorn/theme/Theme.h"
-#include "VornCore/text/UnicodeText.h"
 
 namespace vorn {
 
@@ -28,19 +19,11 @@ namespace {
 constexpr const char* kSectionDefault = "cloudflare.section";
 }
 
-CloudflareView::CloudflareView(CGRect frame) : DOVARConsoleView(frame), origins{kCloudflareDash, kCloudflareZeroTrust} {
-    glow.layer()->opacity = 0;
-    glow.layer()->zPosition = 90;
-    glow.layer()->masksToBounds = false;
-    glow.restyle();
+CloudflareView::CloudflareView(CGRect frame)
+    : ConsolePanelView(frame, 0.35), origins{kCloudflareDash, kCloudflareZeroTrust} {
     if (auto stored = UserDefaults::standard().string(kSectionDefault))
         if (auto section = Cloudflare::sectionFromRaw(*stored)) section_ = *section;
-    layer()->backgroundColor = Color::black();
-    layer()->cornerRadius = 12;
-    layer()->masksToBounds = true;
 }
-
-Color CloudflareView::amber() { return Color::rgb(1.0, 176.0 / 255.0, 0.0, 1.0); }
 
 Color CloudflareView::colour(Cloudflare::Role role) {
     using Cloudflare::Role;
@@ -60,15 +43,6 @@ Color CloudflareView::colour(Cloudflare::Role role) {
     return toColor(p.text);
 }
 
-std::string CloudflareView::timeOfDay(double seconds) {
-    const std::time_t t = std::time_t(seconds);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char out[8];
-    std::strftime(out, sizeof out, "%H:%M", &tm);
-    return out;
-}
-
 void CloudflareView::setScanning(bool on) {
     if (scanning_ == on) return;
     scanning_ = on;
@@ -80,21 +54,6 @@ void CloudflareView::setSection(Section section) {
     if (section == section_) return;
     section_ = section;
     rebuild();
-}
-
-void CloudflareView::layout() {
-    DOVARConsoleView::layout();
-    const CGSize size = bounds().size;
-    if (size == laidFor) return;
-    laidFor = size;
-    rebuild();
-}
-
-DOVARConsoleView::Action CloudflareView::weakly(std::function<void(CloudflareView&)> action) {
-    std::weak_ptr<View> weak = weak_from_this();
-    return [weak, action = std::move(action)] {
-        if (auto view = std::static_pointer_cast<CloudflareView>(weak.lock())) action(*view);
-    };
 }
 
 DOVARConsoleView::Action CloudflareView::opening(std::optional<std::string> url) {
@@ -119,48 +78,14 @@ std::string CloudflareView::accountId() const {
     return snapshot && snapshot->account ? snapshot->account->id : std::string();
 }
 
-double CloudflareView::measured(const std::string& text, double size) const {
-    if (measure) return measure(text, size);
-    return AttributedString(UnicodeText::upper(text), TextAttributes(Theme::display(size), std::nullopt, 0.08 * size))
-        .width();
-}
-
-double CloudflareView::clockNow() const {
-    if (now) return now();
-    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-}
-
-void CloudflareView::clearLayers() {
-    removeDrawnLayers(*this);
-    hits.clear();
-    squares.clear();
-}
-
-void CloudflareView::rebuild() {
-    ++rebuilds_;
-    if (!reduceMotion() && !layer()->sublayers().empty()) {
-        auto fade = Transition::make(Transition::Type::fade);
-        fade->duration = 0.35;
-        layer()->addAnimation(fade, "refresh");
-    }
-    clearLayers();
-    const double W = bounds().width(), H = bounds().height();
-    if (W > 400 && H > 300) {
-        Transaction::begin();
-        Transaction::setDisableActions(true);
-        header(W);
-        const Cloudflare::Snapshot* s = snapshot.get();
-        if (s && !Cloudflare::noLinkReason(*s)) {
-            if (W < 1000) narrow(*s, W, H);
-            else wide(*s, W, H);
-        } else {
-            unlinked(W, H);
-        }
-        Transaction::commit();
-    }
-    if (glow.layer()->superlayer() != layer().get()) {
-        glow.layer()->removeFromSuperlayer();
-        layer()->addSublayer(glow.layer());
+void CloudflareView::drawPanel(double W, double H) {
+    header(W);
+    const Cloudflare::Snapshot* s = snapshot.get();
+    if (s && !Cloudflare::noLinkReason(*s)) {
+        if (W < 1000) narrow(*s, W, H);
+        else wide(*s, W, H);
+    } else {
+        unlinked(W, H);
     }
 }
 
@@ -215,36 +140,6 @@ void CloudflareView::sectionHits(const std::vector<CGRect>& blocks) {
         hits.emplace_back(blocks[i], weakly([section = Cloudflare::allSections[i]](CloudflareView& v) {
                               v.setSection(section);
                           }));
-}
-
-// ---- Input
-
-std::optional<HoverTarget> CloudflareView::hoverTarget(CGPoint point) {
-    for (const auto& [rect, action] : hits) {
-        if (!rect.contains(point)) continue;
-        const std::string key = std::to_string(int64_t(std::trunc(rect.minX()))) + "," +
-                                std::to_string(int64_t(std::trunc(rect.minY())));
-        return HoverTarget{rect, hoverRadius(rect), key};
-    }
-    return std::nullopt;
-}
-
-void CloudflareView::mouseExited(const Event&) {
-    glow.clear();
-    Cursor::arrow().set();
-}
-
-void CloudflareView::mouseDown(const Event& e) {
-    const CGPoint p = convertFromWindow(e.locationInWindow);
-    for (const auto& [rect, action] : hits) {
-        if (!rect.contains(p)) continue;
-        glow.press();
-        // The action may rebuild the view and with it `hits`: run a copy.
-        Action run = action;
-        if (run) run();
-        return;
-    }
-    DOVARConsoleView::mouseDown(e);
 }
 
 }  // namespace vorn

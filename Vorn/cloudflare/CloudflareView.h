@@ -12,22 +12,19 @@
 #include <string>
 #include <vector>
 
-#include "Vorn/widgets/HoverGlow.h"
-#include "Vorn/widgets/HoverTracking.h"
-#include "Vorn/theme/DOVARConsoleView.h"
+#include "Vorn/widgets/ConsolePanelView.h"
 #include "VornCore/cloudflare/Cloudflare.h"
 #include "VornCore/cloudflare/CloudflareDashboard.h"
 #include "VornCore/cloudflare/CloudflareLinks.h"
 
 namespace vorn {
 
-class CloudflareView : public DOVARConsoleView, public HoverTracking {
+class CloudflareView : public ConsolePanelView {
 public:
     using Section = Cloudflare::Section;
 
     explicit CloudflareView(CGRect frame);
 
-    HoverGlow glow;
     std::shared_ptr<const Cloudflare::Snapshot> snapshot;
     bool scanning() const { return scanning_; }
     // Rebuilds when the flag changes.
@@ -36,21 +33,11 @@ public:
     // Stores the section under "cloudflare.section" every time; rebuilds only when it changed.
     void setSection(Section section);
     std::function<void()> onRefresh;
-    CGSize laidFor;
 
-    // The clock of the ages (seconds since 1970); tests fix it.
-    std::function<double()> now;
-    // The width of a display-font text at a drawn size (kerning included); tests give a fixed one.
-    std::function<double(const std::string& text, double size)> measure;
     // The language of the weekday captions; the user's by default.
     std::string locale;
     // Where the links lead (build settings).
     Cloudflare::Origins origins;
-
-    // Redraws everything from the fields.
-    void rebuild();
-    int rebuilds() const { return rebuilds_; }
-    void layout() override;
 
     // The blocks of the dashboard; each draws at x, y, w (down to `floor`) and adds its click regions.
     double readouts(const Cloudflare::Snapshot& s, double x, double y, double w, bool across);
@@ -59,29 +46,14 @@ public:
     void meters(const Cloudflare::Snapshot& s, double x, double y, double w, double floor);
 
     static Color colour(Cloudflare::Role role);
-    static Color amber();
-    // "HH:mm" in the local zone.
-    static std::string timeOfDay(double seconds);
-
-    // Input.
-    HoverGlow& hoverGlow() override { return glow; }
-    std::optional<HoverTarget> hoverTarget(CGPoint point) override;
-    void updateTrackingAreas() override { trackHover(*this); }
-    void mouseMoved(const Event& e) override { hoverMoved(*this, e); }
-    void mouseExited(const Event& e) override;
-    bool acceptsFirstMouse(const Event*) const override { return true; }
-    void mouseDown(const Event& e) override;
 
 private:
-    // A click action that holds the view weakly.
-    Action weakly(std::function<void(CloudflareView&)> action);
+    void drawPanel(double W, double H) override;
+    Action weakly(std::function<void(CloudflareView&)> action) { return weaklyAs<CloudflareView>(std::move(action)); }
     Action opening(std::optional<std::string> url);
     Action refreshing();
     Action openingDashboard();
     std::string accountId() const;
-    double measured(const std::string& text, double size) const;
-    double clockNow() const;
-    void clearLayers();
     void header(double W);
     void unlinked(double W, double H);
     void narrow(const Cloudflare::Snapshot& s, double W, double H);
@@ -91,7 +63,6 @@ private:
 
     bool scanning_ = false;
     Section section_ = Section::zones;
-    int rebuilds_ = 0;
 };
 
 }  // namespace vorn

@@ -1,4 +1,4 @@
-// Opening and closing the fleet-comms panel, its polls (one at a time, every 60 s while it is open,
+// The fleet-comms panel's tile, its polls (one at a time, every 60 s while it is open,
 // also without the panel from the `tollo refresh` verb), drilling into a channel, moving the panel
 // to a section or channel, and reading one envelope into the document viewer.
 #include "Vorn/tollo/TolloPanel.h"
@@ -13,32 +13,18 @@
 
 namespace vorn {
 
+TolloPanel::TolloPanel(RunLoop& loop)
+    : TilePanel(loop, {TolloTile::name, TolloTile::openDefault, TolloTile::refreshEvery}) {}
+
 std::shared_ptr<TolloPanel> TolloPanel::make(const std::shared_ptr<DeskCore>& wm, RunLoop& loop) {
     auto panel = std::make_shared<TolloPanel>(loop);
-    panel->wm_ = wm;
     panel->client = TolloClient::make(loop);
-    std::weak_ptr<TolloPanel> weak = panel;
-    wm->ownTileClosers[TolloTile::name] = [weak] {
-        auto self = weak.lock();
-        if (self && self->isOpen()) self->toggle();
-    };
+    panel->attach(wm, panel);
     return panel;
 }
 
-void TolloPanel::toggle() {
-    auto wm = wm_.lock();
-    if (!wm) return;
+std::shared_ptr<TermWindow> TolloPanel::openTile() {
     std::weak_ptr<TolloPanel> weak = weak_from_this();
-    if (tile) {
-        if (timer) loop_.cancel(timer);
-        timer = 0;
-        wm->remove(tile->window->windowNumber());
-        tile->window->orderOut();
-        tile.reset();
-        UserDefaults::standard().setBool(TolloTile::openDefault, false);
-        return;
-    }
-    UserDefaults::standard().setBool(TolloTile::openDefault, true);
     auto opened = std::make_shared<TolloTile>();
     opened->window = TermWindow::make(CGRect(0, 0, 1400, 820), TolloTile::name);
     opened->view = std::make_shared<TolloView>(CGRect(0, 0, 1400, 820));
@@ -68,12 +54,7 @@ void TolloPanel::toggle() {
     opened->view->snapshot = snapshot;
     opened->view->rebuild();
     opened->view->setFailure(failure ? std::optional<Tollo::Failure>(*failure) : std::nullopt);
-    wm->addNative(opened->window, TolloTile::name);
-    refresh();
-    if (timer) loop_.cancel(timer);
-    timer = loop_.every(TolloTile::refreshEvery, [weak] {
-        if (auto self = weak.lock()) self->refresh();
-    });
+    return opened->window;
 }
 
 void TolloPanel::refresh() {

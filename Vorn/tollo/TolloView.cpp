@@ -3,21 +3,15 @@
 #include "Vorn/tollo/TolloView.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <ctime>
 
-#include "Vorn/theme/DrawnLayers.h"
 #include "Platform/files/UserDefaults.h"
-#include "Platform/graphics/Transaction.h"
-#include "Platform/graphics/Transition.h"
 #include "Platform/ui/Pasteboard.h"
 #include "Platform/ui/URLOpener.h"
 #include "Vorn/VornVersion.h"
 #include "Vorn/theme/Skin.h"
 #include "Vorn/theme/SkinDrawing.h"
 #include "Vorn/theme/Theme.h"
-#include "VornCore/text/UnicodeText.h"
 
 namespace vorn {
 
@@ -25,19 +19,10 @@ namespace {
 constexpr const char* kSectionDefault = "tollo.section";
 }
 
-TolloView::TolloView(CGRect frame) : DOVARConsoleView(frame) {
-    glow.layer()->opacity = 0;
-    glow.layer()->zPosition = 90;
-    glow.layer()->masksToBounds = false;
-    glow.restyle();
+TolloView::TolloView(CGRect frame) : ConsolePanelView(frame, 0.25) {
     if (auto stored = UserDefaults::standard().string(kSectionDefault))
         if (auto section = sectionFromRaw(*stored)) section_ = *section;
-    layer()->backgroundColor = Color::black();
-    layer()->cornerRadius = 12;
-    layer()->masksToBounds = true;
 }
-
-Color TolloView::amber() { return Color::rgb(1.0, 176.0 / 255.0, 0.0, 1.0); }
 
 Color TolloView::colour(Tollo::Role role) {
     const Palette& p = Theme::palette();
@@ -53,15 +38,6 @@ Color TolloView::colour(Tollo::Role role) {
         case Tollo::Role::band: return toColor(Theme::alertActive ? p.alert : p.band);
     }
     return toColor(p.text);
-}
-
-std::string TolloView::timeOfDay(double seconds) {
-    const std::time_t t = std::time_t(seconds);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char out[8];
-    std::strftime(out, sizeof out, "%H:%M", &tm);
-    return out;
 }
 
 std::string TolloView::webBase() {
@@ -89,14 +65,6 @@ void TolloView::setSection(Section section) {
     rebuild();
 }
 
-void TolloView::layout() {
-    DOVARConsoleView::layout();
-    const CGSize size = bounds().size;
-    if (size == laidFor) return;
-    laidFor = size;
-    rebuild();
-}
-
 void TolloView::openChannel(const std::string& name) {
     setSection(Section::channels);
     drill = name;
@@ -118,13 +86,6 @@ void TolloView::openWeb(const std::optional<std::string>& channel) {
     if (auto url = Tollo::webURL(webBase(), channel)) URLOpener::open(*url);
 }
 
-DOVARConsoleView::Action TolloView::weakly(std::function<void(TolloView&)> action) {
-    std::weak_ptr<View> weak = weak_from_this();
-    return [weak, action = std::move(action)] {
-        if (auto view = std::static_pointer_cast<TolloView>(weak.lock())) action(*view);
-    };
-}
-
 DOVARConsoleView::Action TolloView::rowAction(const Tollo::RowAction& a) {
     switch (a.kind) {
         case Tollo::RowAction::Kind::none: return nullptr;
@@ -140,41 +101,12 @@ DOVARConsoleView::Action TolloView::rowAction(const Tollo::RowAction& a) {
     return nullptr;
 }
 
-double TolloView::measured(const std::string& text, double size) const {
-    if (measure) return measure(text, size);
-    return AttributedString(UnicodeText::upper(text), TextAttributes(Theme::display(size), std::nullopt, 0.08 * size))
-        .width();
-}
-
-double TolloView::clockNow() const {
-    if (now) return now();
-    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-}
-
 void TolloView::clearLayers() {
-    removeDrawnLayers(*this);
-    hits.clear();
-    squares.clear();
+    ConsolePanelView::clearLayers();
     scrollRegion.reset();
 }
 
-void TolloView::rebuild() {
-    ++rebuilds_;
-    if (!reduceMotion() && !layer()->sublayers().empty()) {
-        auto fade = Transition::make(Transition::Type::fade);
-        fade->duration = 0.25;
-        layer()->addAnimation(fade, "refresh");
-    }
-    clearLayers();
-    const double W = bounds().width(), H = bounds().height();
-    if (W > 400 && H > 300) {
-        Transaction::begin();
-        Transaction::setDisableActions(true);
-        frame(clockNow());
-        Transaction::commit();
-    }
-    if (glow.layer()->superlayer() != layer().get()) layer()->addSublayer(glow.layer());
-}
+void TolloView::drawPanel(double, double) { frame(clockNow()); }
 
 void TolloView::frame(double now) {
     const double W = bounds().width(), H = bounds().height();

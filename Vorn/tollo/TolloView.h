@@ -12,16 +12,14 @@
 #include <string>
 #include <string_view>
 
-#include "Vorn/widgets/HoverGlow.h"
-#include "Vorn/widgets/HoverTracking.h"
-#include "Vorn/theme/DOVARConsoleView.h"
+#include "Vorn/widgets/ConsolePanelView.h"
 #include "VornCore/tollo/PanelRows.h"
 #include "VornCore/tollo/PanelTexts.h"
 #include "VornCore/tollo/Tollo.h"
 
 namespace vorn {
 
-class TolloView : public DOVARConsoleView, public HoverTracking {
+class TolloView : public ConsolePanelView {
 public:
     using Section = Tollo::Section;
     using Row = Tollo::Row;
@@ -36,7 +34,6 @@ public:
 
     explicit TolloView(CGRect frame);
 
-    HoverGlow glow;
     std::shared_ptr<const Tollo::Snapshot> snapshot;
     const std::optional<Tollo::Failure>& failure() const { return failure_; }
     // Redraws when the failure differs from the one shown.
@@ -54,21 +51,11 @@ public:
     std::function<void(const std::string& channel)> onDrill;
     std::function<void(const std::string& channel, long long seq)> onEnvelope;
 
-    CGSize laidFor;
     std::map<std::string, int64_t> offsets;
     std::optional<ScrollRegion> scrollRegion;
     double scrollCarry = 0;
     std::optional<std::string> copied;
 
-    // The clock of the panel's ages and staleness (seconds since 1970); tests fix it.
-    std::function<double()> now;
-    // The width of a display-font text at a drawn size (kerning included); tests give a fixed one.
-    std::function<double(const std::string& text, double size)> measure;
-
-    // Redraws everything from the fields.
-    void rebuild();
-    int rebuilds() const { return rebuilds_; }
-    void layout() override;
     // Drills into one channel and asks for its recent envelopes.
     void openChannel(const std::string& channel);
     // Puts the text on the general pasteboard and shows it on the status line.
@@ -88,29 +75,17 @@ public:
 
     // A colour role in the theme's colours of the moment.
     static Color colour(Tollo::Role role);
-    static Color amber();
-    // The time of day of a read, "HH:mm" in the local zone.
-    static std::string timeOfDay(double seconds);
     // The hub's web address: "tollo.web", else the build's.
     static std::string webBase();
 
-    // Input.
-    HoverGlow& hoverGlow() override { return glow; }
-    std::optional<HoverTarget> hoverTarget(CGPoint point) override;
-    void updateTrackingAreas() override { trackHover(*this); }
-    void mouseMoved(const Event& e) override { hoverMoved(*this, e); }
-    void mouseExited(const Event& e) override;
-    bool acceptsFirstMouse(const Event*) const override { return true; }
-    void mouseDown(const Event& e) override;
+    // The wheel scrolls the one scrolling list under the pointer.
     void scrollWheel(const Event& e) override;
 
 private:
-    // A click action that holds the view weakly.
-    Action weakly(std::function<void(TolloView&)> action);
+    void drawPanel(double W, double H) override;
+    void clearLayers() override;
+    Action weakly(std::function<void(TolloView&)> action) { return weaklyAs<TolloView>(std::move(action)); }
     Action rowAction(const Tollo::RowAction& action);
-    double measured(const std::string& text, double size) const;
-    double clockNow() const;
-    void clearLayers();
     void frame(double now);
     void rail(const Tollo::Snapshot* s, double W, double H);
     void hubBody(double cw);
@@ -118,7 +93,6 @@ private:
     std::optional<Tollo::Failure> failure_;
     bool scanning_ = false;
     Section section_ = Section::channels;
-    int rebuilds_ = 0;
 };
 
 }  // namespace vorn

@@ -9,7 +9,7 @@
 #include "Platform/files/Paths.h"
 #include "Platform/graphics/Image.h"
 #include "e2e/ProgramRun.h"
-#include "support/RoutedHTTPServer.h"
+#include "support/LoopbackHTTPServer.h"
 #include "support/PrivateSessionBus.h"
 #include "support/TestSupport.h"
 #include "tests/e2e/RunningVorn.h"
@@ -18,14 +18,14 @@ namespace vorn {
 namespace {
 
 using nlohmann::json;
-using Reply = test::RoutedHTTPServer::Reply;
+using Reply = test::LoopbackHTTPServer::Reply;
 
 std::string fixture(const std::string& name) {
     return readWholeFile(std::string(VORN_FIXTURES_DIR) + "/cloudflare/" + name).value_or("");
 }
 
 // Every REST list answers its recorded shape, except the subscriptions, which are refused.
-Reply api(const test::RoutedHTTPServer::Request& r) {
+Reply api(const test::LoopbackHTTPServer::Request& r) {
     if (r.headers.count("authorization") == 0 || r.headers.at("authorization") != "Bearer tok-e2e")
         return {403, fixture("refused-one.json")};
     const std::string path = r.path.substr(0, r.path.find('?'));
@@ -61,7 +61,7 @@ struct CloudflareEndToEnd : ::testing::Test {
     test::ScopedEnv env{"HOME", home.path()};
     // A desk of its own: the tile is the only window, so the layout gives it room to draw.
     test::ScopedEnv desk{"VORN_DESK", std::string(VORN_FIXTURES_DIR) + "/desk/empty-desk.json"};
-    test::RoutedHTTPServer server{api};
+    test::LoopbackHTTPServer server{api};
     const std::string tool = std::string(VORN_BIN_DIR) + "/vorn-security";
     // The token is kept in a Secret Service of the test's own (gnome-keyring on a private bus).
     test::PrivateSessionBus bus{home.path()};

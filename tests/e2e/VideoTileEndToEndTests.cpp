@@ -17,7 +17,7 @@
 #include "Platform/files/AtomicFile.h"
 #include "Platform/files/Paths.h"
 #include "support/MediaClips.h"
-#include "support/RoutedHTTPServer.h"
+#include "support/LoopbackHTTPServer.h"
 #include "support/TestSupport.h"
 #include "tests/e2e/DriverReadings.h"
 #include "tests/e2e/RunningVorn.h"
@@ -79,13 +79,13 @@ struct VideoTileEndToEnd : ::testing::Test {
     test::ScopedEnv desk{"VORN_DESK", std::string(VORN_FIXTURES_DIR) + "/desk/empty-desk.json"};
     std::atomic<bool> readyGate{false};
     std::string clip;
-    test::RoutedHTTPServer server{[this](const test::RoutedHTTPServer::Request& request) { return serve(request); }};
+    test::LoopbackHTTPServer server{[this](const test::LoopbackHTTPServer::Request& request) { return serve(request); }};
 
     ~VideoTileEndToEnd() override { readyGate = true; }
 
-    test::RoutedHTTPServer::Reply serve(const test::RoutedHTTPServer::Request& request) {
+    test::LoopbackHTTPServer::Reply serve(const test::LoopbackHTTPServer::Request& request) {
         const auto script = [](std::string body) {
-            return test::RoutedHTTPServer::Reply{200, std::move(body), 0, false, {{"Content-Type", "text/javascript"}}};
+            return test::LoopbackHTTPServer::Reply{200, std::move(body), 0, false, {{"Content-Type", "text/javascript"}}};
         };
         if (request.path == "/iframe_api") return script(kPlayerScript);
         if (request.path == "/ready") {
@@ -201,7 +201,7 @@ TEST_F(VideoTileEndToEnd, ThePlayerPagePlaysTheClipAndAnswersTheVerbs) {
 
 TEST_F(VideoTileEndToEnd, TheFaceSaysWhyNothingCanPlay) {
     // Nothing listens where the player script is looked for: as offline as the service gets here.
-    test::RoutedHTTPServer nowhere{[](const test::RoutedHTTPServer::Request&) { return test::RoutedHTTPServer::Reply{404, "offline"}; }};
+    test::LoopbackHTTPServer nowhere{[](const test::LoopbackHTTPServer::Request&) { return test::LoopbackHTTPServer::Reply{404, "offline"}; }};
     struct Case {
         const char* name;
         const char* engine;  // VORN_WEB_ENGINE, or none set

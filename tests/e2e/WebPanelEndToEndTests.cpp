@@ -10,7 +10,7 @@
 
 #include "Platform/files/AtomicFile.h"
 #include "Platform/files/Paths.h"
-#include "support/RoutedHTTPServer.h"
+#include "support/LoopbackHTTPServer.h"
 #include "support/TestSupport.h"
 #include "tests/e2e/DriverReadings.h"
 #include "tests/e2e/RunningVorn.h"
@@ -21,7 +21,7 @@ namespace {
 
 using nlohmann::json;
 
-test::RoutedHTTPServer::Reply site(const test::RoutedHTTPServer::Request& request) {
+test::LoopbackHTTPServer::Reply site(const test::LoopbackHTTPServer::Request& request) {
     if (request.path == "/full")
         // A click asks for the page to fill the screen, the next one to leave it; the title follows
         // the page's full screen.
@@ -57,7 +57,7 @@ struct WebPanelEndToEnd : ::testing::Test {
     test::TempDir home{"vorn-e2e-web"};
     test::ScopedEnv env{"HOME", home.path()};
     test::ScopedEnv desk{"VORN_DESK", std::string(VORN_FIXTURES_DIR) + "/desk/empty-desk.json"};
-    test::RoutedHTTPServer server{site};
+    test::LoopbackHTTPServer server{site};
 
     WebPanelEndToEnd() {
         std::filesystem::create_directories(home / ".config/vorn");

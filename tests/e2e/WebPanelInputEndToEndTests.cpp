@@ -14,7 +14,7 @@
 #include "Platform/files/AtomicFile.h"
 #include "support/PortalChooserStub.h"
 #include "support/PrivateSessionBus.h"
-#include "support/RoutedHTTPServer.h"
+#include "support/LoopbackHTTPServer.h"
 #include "support/TestSupport.h"
 #include "tests/e2e/DriverReadings.h"
 #include "tests/e2e/RunningVorn.h"
@@ -25,12 +25,12 @@ namespace {
 
 using nlohmann::json;
 
-test::RoutedHTTPServer::Reply inputPage(const std::string& body) {
+test::LoopbackHTTPServer::Reply inputPage(const std::string& body) {
     return {200, "<html><head><title>ready</title></head><body style='margin:0;font:40px sans-serif'>" + body + "</body></html>", 0,
             false, {{"Content-Type", "text/html"}}};
 }
 
-test::RoutedHTTPServer::Reply inputSite(const test::RoutedHTTPServer::Request& request) {
+test::LoopbackHTTPServer::Reply inputSite(const test::LoopbackHTTPServer::Request& request) {
     if (request.path == "/edit")
         // A line to copy (its paragraph as wide as the page) and a field whose value is the title.
         return inputPage("<p style='position:absolute;left:20px;top:20px;right:20px;margin:0'>Words to copy</p>"
@@ -60,7 +60,7 @@ struct WebPanelInputEndToEnd : ::testing::Test {
     test::TempDir home{"vorn-e2e-webin"};
     test::ScopedEnv env{"HOME", home.path()};
     test::ScopedEnv desk{"VORN_DESK", std::string(VORN_FIXTURES_DIR) + "/desk/empty-desk.json"};
-    test::RoutedHTTPServer server{inputSite};
+    test::LoopbackHTTPServer server{inputSite};
 
     WebPanelInputEndToEnd() {
         std::filesystem::create_directories(home / ".config/vorn");

@@ -87,7 +87,7 @@ TEST(URLSession, RefusedConnectionsAndTimeOutsHaveReadableDescriptions) {
     ASSERT_TRUE(r.error);
     EXPECT_EQ(r.error->description, "Could not connect to the server.");
     test::LoopbackHTTPServer silent;
-    silent.script({200, "", true});
+    silent.script({200, "", 0, true});
     URLRequest slow;
     slow.url = silent.url("/");
     slow.timeoutSeconds = 0.3;

@@ -12,7 +12,7 @@
 #include "Platform/graphics/Color.h"
 #include "Platform/web/EnginePage.h"
 #include "Platform/web/WebEngine.h"
-#include "support/RoutedHTTPServer.h"
+#include "support/LoopbackHTTPServer.h"
 #include "support/TestSupport.h"
 
 namespace vorn::test {
@@ -20,9 +20,9 @@ namespace {
 
 using nlohmann::json;
 
-RoutedHTTPServer::Reply page(const std::string& html) { return {200, html, 0, false, {{"Content-Type", "text/html"}}}; }
+LoopbackHTTPServer::Reply page(const std::string& html) { return {200, html, 0, false, {{"Content-Type", "text/html"}}}; }
 
-RoutedHTTPServer::Reply site(const RoutedHTTPServer::Request& request) {
+LoopbackHTTPServer::Reply site(const LoopbackHTTPServer::Request& request) {
     if (request.path == "/canvas")
         return page("<body style='margin:0;background:#00ff00'><canvas id=c width=100 height=80 "
                     "style='position:absolute;left:0;top:0'></canvas><script>const g=c.getContext('2d');"
@@ -74,7 +74,7 @@ struct EnginePageTest : ::testing::Test {
     TempDir home{"vorn-engine"};
     ScopedEnv env{"HOME", home.path()};
     RunLoop loop;
-    RoutedHTTPServer server{site};
+    LoopbackHTTPServer server{site};
     std::shared_ptr<WebEngine> engine;
 
     struct Heard {

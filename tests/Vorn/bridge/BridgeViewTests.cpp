@@ -20,22 +20,12 @@
 #include "Vorn/theme/PerfStill.h"
 #include "Vorn/theme/Theme.h"
 #include "support/TestSupport.h"
-#include "tests/Platform/ui/UiFixture.h"
+#include "tests/Vorn/widgets/ConsolePanelFixture.h"
 
 namespace vorn::test {
 namespace {
 
 constexpr double kNow = 1'765'792'800;  // 2025-12-15 10:00 UTC
-
-struct Text {
-    std::string string;
-    CGRect frame;
-};
-
-void collect(const Layer& layer, std::vector<Text>& out) {
-    if (const auto* t = dynamic_cast<const TextLayer*>(&layer)) out.push_back({t->displayedText().string(), t->frame()});
-    for (const auto& sub : layer.sublayers()) collect(*sub, out);
-}
 
 BridgeAgent agent(int64_t pid, const std::string& name, const std::string& status, int startedMinutes = 0) {
     BridgeAgent a;
@@ -57,45 +47,14 @@ SessionLedger::Entry lost(const std::string& name, double minutesAgo) {
     return e;
 }
 
-struct BridgeBoard : UiTest {
-    TempDir home{"vorn-bridge-view"};
-    ScopedEnv homeEnv{"HOME", home.path()};
-    std::shared_ptr<BridgeView> view;
+struct BridgeBoard : ConsolePanelFixture<BridgeView> {
     double clock = kNow;
 
-    BridgeBoard() {
-        UserDefaults::resetStandard();
-        Theme::resetForTesting();
-        MotionPreference::setReduceMotion(true);
-        make(1400, 820);
-    }
-    ~BridgeBoard() override {
-        MotionPreference::setReduceMotion(false);
-        UserDefaults::resetStandard();
-    }
+    BridgeBoard() : ConsolePanelFixture("vorn-bridge-view") { make(1400, 820); }
     void make(double w, double h) {
         view = BridgeView::make(CGRect(0, 0, w, h));
         view->now = [this] { return clock; };
         view->runTrovel = nullptr;
-    }
-    std::vector<Text> texts() const {
-        std::vector<Text> out;
-        collect(*view->layer(), out);
-        return out;
-    }
-    std::optional<Text> find(const std::string& prefix) const {
-        for (const auto& t : texts())
-            if (t.string.rfind(prefix, 0) == 0) return t;
-        return std::nullopt;
-    }
-    bool click(double x, double y) {
-        for (const auto& [rect, action] : view->hits)
-            if (rect.contains({x, y})) {
-                auto run = action;
-                run();
-                return true;
-            }
-        return false;
     }
 };
 

@@ -69,7 +69,7 @@ TEST_F(FeedbackSend, RefusalsAndTransportFailures) {
 }
 
 TEST_F(FeedbackSend, ATimeOutIsOfflineWithItsDescription) {
-    server.script({200, "", true});
+    server.script({200, "", 0, true});
     URLRequest request;
     request.url = server.url("/issue");
     request.timeoutSeconds = 0.3;

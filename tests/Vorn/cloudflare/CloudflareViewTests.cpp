@@ -18,7 +18,7 @@
 #include "Vorn/theme/Theme.h"
 #include "VornCore/text/UnicodeText.h"
 #include "support/TestSupport.h"
-#include "tests/Platform/ui/UiFixture.h"
+#include "tests/Vorn/widgets/ConsolePanelFixture.h"
 
 namespace vorn::test {
 namespace {
@@ -26,22 +26,6 @@ namespace {
 using Cloudflare::Snapshot;
 
 constexpr double kFetched = 1'791'196'200;  // 2026-10-05T10:30:00Z
-
-struct Text {
-    std::string string;
-    CGRect frame;
-    Color colour;
-};
-
-void collect(const Layer& layer, std::vector<Text>& out) {
-    if (const auto* t = dynamic_cast<const TextLayer*>(&layer)) {
-        const AttributedString shown = t->displayedText();
-        Color c = Color::black();
-        if (!shown.runs().empty() && shown.runs().front().attributes.color) c = *shown.runs().front().attributes.color;
-        out.push_back({shown.string(), t->frame(), c});
-    }
-    for (const auto& sub : layer.sublayers()) collect(*sub, out);
-}
 
 Snapshot account() {
     Snapshot s;
@@ -57,23 +41,13 @@ Snapshot account() {
     return s;
 }
 
-struct CloudflarePanel : UiTest {
-    TempDir home{"vorn-cloudflare-view"};
-    ScopedEnv homeEnv{"HOME", home.path()};
+struct CloudflarePanel : ConsolePanelFixture<CloudflareView> {
     ScopedEnv tz{"TZ", std::string("UTC")};
     ScopedEnv lang{"LANG", std::string("C")};
-    std::shared_ptr<CloudflareView> view;
 
-    CloudflarePanel() {
+    CloudflarePanel() : ConsolePanelFixture("vorn-cloudflare-view") {
         tzset();
-        UserDefaults::resetStandard();
-        Theme::resetForTesting();
-        MotionPreference::setReduceMotion(true);
         make(1400, 820);
-    }
-    ~CloudflarePanel() override {
-        MotionPreference::setReduceMotion(false);
-        UserDefaults::resetStandard();
     }
 
     void make(double w, double h) {
@@ -87,38 +61,6 @@ struct CloudflarePanel : UiTest {
     void show(Snapshot s) {
         view->snapshot = std::make_shared<const Snapshot>(std::move(s));
         view->rebuild();
-    }
-    std::vector<Text> texts() const {
-        std::vector<Text> out;
-        collect(*view->layer(), out);
-        return out;
-    }
-    std::optional<Text> find(const std::string& prefix) const {
-        for (const auto& t : texts())
-            if (t.string.rfind(prefix, 0) == 0) return t;
-        return std::nullopt;
-    }
-    bool click(double x, double y) {
-        for (const auto& [rect, action] : view->hits)
-            if (rect.contains({x, y})) {
-                auto run = action;
-                run();
-                return true;
-            }
-        return false;
-    }
-    static Color amber() { return Color::rgb(1.0, 176.0 / 255.0, 0.0, 1.0); }
-    static Color c(const SRGBColour& s) { return toColor(s); }
-    Bitmap picture() { return renderLayerTree(*view->layer(), 0, view->bounds().size, 1); }
-    // Whether some pixel of the rectangle is near the colour (rail blocks carry their legends).
-    static bool anyIn(const Bitmap& b, const CGRect& r, const Color& c) {
-        for (int y = int(r.minY()) + 1; y < int(r.maxY()) - 1; y += 2)
-            for (int x = int(r.minX()) + 1; x < int(r.maxX()) - 1; x += 2) {
-                const Color p = b.pixel(x, y);
-                if (std::abs(p.red - c.red) < 0.1 && std::abs(p.green - c.green) < 0.1 && std::abs(p.blue - c.blue) < 0.1)
-                    return true;
-            }
-        return false;
     }
 };
 

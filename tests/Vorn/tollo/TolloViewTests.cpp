@@ -21,7 +21,7 @@
 #include "Vorn/tollo/TolloView.h"
 #include "VornCore/text/UnicodeText.h"
 #include "support/TestSupport.h"
-#include "tests/Platform/ui/UiFixture.h"
+#include "tests/Vorn/widgets/ConsolePanelFixture.h"
 
 namespace vorn::test {
 namespace {
@@ -31,22 +31,6 @@ constexpr double kAsOf = 1'800'000'000;
 // (+54 across), satellites (+32), then 4 points.
 constexpr double kTableY = 78 + 54 + 32 + 4;
 
-struct Text {
-    std::string string;
-    CGRect frame;
-    Color colour;
-};
-
-void collect(const Layer& layer, std::vector<Text>& out) {
-    if (const auto* t = dynamic_cast<const TextLayer*>(&layer)) {
-        const AttributedString shown = t->displayedText();
-        Color c = Color::black();
-        if (!shown.runs().empty() && shown.runs().front().attributes.color) c = *shown.runs().front().attributes.color;
-        out.push_back({shown.string(), t->frame(), c});
-    }
-    for (const auto& sub : layer.sublayers()) collect(*sub, out);
-}
-
 Tollo::Snapshot fullRadar() {
     std::ifstream in(std::string(VORN_FIXTURES_DIR) + "/tollo/radar-full.json");
     std::stringstream bytes;
@@ -54,22 +38,12 @@ Tollo::Snapshot fullRadar() {
     return std::get<Tollo::Snapshot>(Tollo::radar(bytes.str()));
 }
 
-struct TolloPanel : UiTest {
-    TempDir home{"vorn-tollo-view"};
-    ScopedEnv homeEnv{"HOME", home.path()};
+struct TolloPanel : ConsolePanelFixture<TolloView> {
     double clock = kAsOf + 30;
-    std::shared_ptr<TolloView> view;
 
-    TolloPanel() {
-        UserDefaults::resetStandard();
-        Theme::resetForTesting();
-        MotionPreference::setReduceMotion(true);
+    TolloPanel() : ConsolePanelFixture("vorn-tollo-view") {
         Pasteboard::general().clearContents();
         make(1400, 820);
-    }
-    ~TolloPanel() override {
-        MotionPreference::setReduceMotion(false);
-        UserDefaults::resetStandard();
     }
 
     void make(double w, double h) {
@@ -78,35 +52,6 @@ struct TolloPanel : UiTest {
         // Every character 10 points wide at any size: widths in tests are plain arithmetic.
         view->measure = [](const std::string& text, double) { return 10.0 * double(UnicodeText::characterCount(text)); };
     }
-
-    std::vector<Text> texts() const {
-        std::vector<Text> out;
-        collect(*view->layer(), out);
-        return out;
-    }
-    std::optional<Text> exact(const std::string& string) const {
-        for (const auto& t : texts())
-            if (t.string == string) return t;
-        return std::nullopt;
-    }
-    std::optional<Text> find(const std::string& prefix) const {
-        for (const auto& t : texts())
-            if (t.string.rfind(prefix, 0) == 0) return t;
-        return std::nullopt;
-    }
-    // Runs the first click region that contains the point; false when there is none.
-    bool click(double x, double y) {
-        for (const auto& [rect, action] : view->hits)
-            if (rect.contains({x, y})) {
-                auto run = action;
-                run();
-                return true;
-            }
-        return false;
-    }
-    static Color amber() { return Color::rgb(1.0, 176.0 / 255.0, 0.0, 1.0); }
-    static Color c(const SRGBColour& s) { return toColor(s); }
-    Bitmap picture() { return renderLayerTree(*view->layer(), 0, view->bounds().size, 1); }
 };
 
 TEST_F(TolloPanel, NoSnapshotHailsThenExplains) {

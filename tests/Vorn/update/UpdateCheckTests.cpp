@@ -67,7 +67,7 @@ TEST_F(UpdateCheckTest, TransportFailuresCarryTheirDescription) {
     auto refused = check("http://127.0.0.1:" + std::to_string(port) + "/version.json");
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error(), "Could not connect to the server.");
-    server.script({200, "", true});
+    server.script({200, "", 0, true});
     auto late = check(server.url("/version.json"), 0.3);
     ASSERT_FALSE(late);
     EXPECT_EQ(late.error(), "The request timed out.");

@@ -254,7 +254,7 @@ TEST_F(UsageHome, LiveEndpointAnswers) {
     server.script({200, "not json"});
     EXPECT_EQ(reader.liveWindows().note, "unreadable response");
     // A reply slower than the wait: the request gives up with its own time-out.
-    server.script({200, "", true});
+    server.script({200, "", 0, true});
     auto slow = reader.liveWindows();
     EXPECT_TRUE(slow.windows.empty());
     EXPECT_FALSE(slow.note.empty());

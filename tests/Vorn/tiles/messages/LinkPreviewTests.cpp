@@ -17,14 +17,14 @@
 #include "Platform/net/URLSession.h"
 #include "Platform/notifications/NotificationCenter.h"
 #include "Vorn/tiles/messages/LinkPreview.h"
-#include "support/RoutedHTTPServer.h"
+#include "support/LoopbackHTTPServer.h"
 #include "support/TestSupport.h"
 
 namespace vorn {
 namespace {
 
-using Reply = test::RoutedHTTPServer::Reply;
-using Request = test::RoutedHTTPServer::Request;
+using Reply = test::LoopbackHTTPServer::Reply;
+using Request = test::LoopbackHTTPServer::Request;
 
 constexpr char kPublic[] = "93.184.216.34";
 constexpr char kOtherPublic[] = "151.101.1.69";
@@ -66,7 +66,7 @@ struct LinkPreviewTest : ::testing::Test {
     };
     std::map<std::string, int> lookups;
     std::function<std::vector<std::string>(const std::string& host, int lookup)> rebinding;
-    test::RoutedHTTPServer server{[this](const Request& r) {
+    test::LoopbackHTTPServer server{[this](const Request& r) {
         std::lock_guard lock(mutex);
         auto it = routes.find(hostOf(r) + r.path);
         return it == routes.end() ? Reply{404, "none"} : it->second;
