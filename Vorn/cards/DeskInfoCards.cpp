@@ -126,6 +126,9 @@ void DeskInfoCards::start() {
         if (!self || !readings) return Metrics::Sample();
         return readings->latest().value_or(Metrics::Sample());
     };
+    c.onShowingChanged = [weak, this] {
+        if (auto self = weak.lock(); self && readings) readings->readoutsMoved();
+    };
     c.net = [weak, this] {
         auto self = weak.lock();
         if (!self || !readings) return std::pair<double, double>{0, 0};

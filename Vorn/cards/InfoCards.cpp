@@ -208,6 +208,7 @@ void InfoCards::show(std::shared_ptr<View> view, const std::string& kind, const 
     panel->setContentView(view);
     panel_ = panel;
     showing_ = kind;
+    if (onShowingChanged) onShowingChanged();
     if (interactive) {
         Application::shared().activate(true);
         panel->makeKeyAndOrderFront();
@@ -271,7 +272,9 @@ void InfoCards::close() {
         panel_->orderOut();
         panel_.reset();
     }
+    const bool wasShowing = !showing_.empty();
     showing_.clear();
+    if (wasShowing && onShowingChanged) onShowingChanged();
     zipField.reset();
     formField.reset();
     fbTitle.reset();

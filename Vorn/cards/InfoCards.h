@@ -152,6 +152,8 @@ public:
     std::function<void(const std::string&)> onCommsRemove;
     std::function<std::pair<double, double>()> net;
     std::function<Metrics::Sample()> metrics;
+    // A card opened or closed: what shows the machine's readings changed.
+    std::function<void()> onShowingChanged;
     std::function<std::set<std::string>()> widgetsOff;
     std::function<void(const std::string&)> onShape;
     std::function<bool()> claudeLive;

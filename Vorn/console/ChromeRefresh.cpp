@@ -8,6 +8,7 @@
 #include "Vorn/config/AppConfig.h"
 #include "Vorn/console/ConsoleWindow.h"
 #include "Vorn/console/DeskConsoleWindows.h"
+#include "Vorn/console/MachineReadings.h"
 #include "Vorn/base/Log.h"
 #include "Vorn/theme/RailsWindow.h"
 #include "Vorn/theme/SkinDrawing.h"
@@ -74,6 +75,8 @@ void DeskConsoleWindows::refreshList(DisplayState& display) {
     for (size_t i = 0; i < rows.size(); ++i) rows[i].name = names[i];
     display.console().setWindows(rows);
     wm.publishConsoleRects();
+    // The rows lay the ambient panel out again, which may bring its instruments or take them away.
+    if (readings) readings->readoutsMoved();
 }
 
 void DeskConsoleWindows::refreshAllLists() {
@@ -101,6 +104,7 @@ void DeskConsoleWindows::flash(const std::string& text) {
 void DeskConsoleWindows::setVisible(DisplayState& display, bool visible) {
     if (visible) display.console().orderFrontRegardless();
     else display.console().orderOut();
+    if (readings) readings->readoutsMoved();
 }
 
 void DeskConsoleWindows::refreshBand(DisplayState& display) {
@@ -121,6 +125,8 @@ void DeskConsoleWindows::retheme() {
         refreshBar(*found->second, std::nullopt);
     }
     wm.publishConsoleRects();
+    // A new look or widget set may show other readouts.
+    if (readings) readings->readoutsMoved();
 }
 
 void DeskConsoleWindows::onWidgetToggle(const std::string& key, bool on) {

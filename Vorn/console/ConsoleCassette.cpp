@@ -17,7 +17,6 @@
 namespace vorn {
 
 namespace {
-constexpr double kClockPeriod = 20;
 using W = Font::Weight;
 
 Color primary() { return toColor(Theme::palette().primary); }
@@ -139,13 +138,7 @@ void ConsoleWindow::buildCassette() {
     canvas.addSublayer(s.hoverLayer);
     s.hoverKey.clear();
 
-    tickClock();
-    RunLoop& loop = RunLoop::main();
-    if (s.timer) loop.cancel(s.timer);
-    std::weak_ptr<ConsoleWindow*> weak = alive_;
-    s.timer = loop.everyAligned(kClockPeriod, [weak] {
-        if (auto self = weak.lock()) (*self)->tickClock();
-    });
+    startClock();
 }
 
 void ConsoleWindow::cassetteStrip(int current, const std::set<int>& occupied) {

@@ -69,10 +69,15 @@ void ConsoleWindow::layoutDataPanel(const CGRect& rect) {
                 s.dataCells.push_back({block(CGRect(62 + 38.0 * c, y, 34, 11), Color::clear(), 2, panel, false), r, c});
     }
     paintDataPanel();
+    startDataBeat();
+}
 
+void ConsoleWindow::startDataBeat() {
+    RunLoop& loop = RunLoop::main();
     if (s.dataTimer) loop.cancel(s.dataTimer);
     s.dataTimer = 0;
-    if (MotionPreference::reduceMotion()) return;
+    // No beat for a panel not laid out, under Reduce Motion, or while the console is off screen.
+    if (s.dataPanelRect.isEmpty() || s.dataPanel->hidden || s.offScreen || MotionPreference::reduceMotion()) return;
     std::weak_ptr<ConsoleWindow*> weak = alive_;
     s.dataTimer = loop.everyAligned(kBeat, [weak] {
         auto self = weak.lock();

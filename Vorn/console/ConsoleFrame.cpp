@@ -170,13 +170,36 @@ void ConsoleWindow::build() {
     canvasLayer().addSublayer(s.hoverLayer);
     s.hoverKey.clear();
 
+    startClock();
+}
+
+void ConsoleWindow::startClock() {
     tickClock();
     RunLoop& loop = RunLoop::main();
     if (s.timer) loop.cancel(s.timer);
+    s.timer = 0;
+    // Off screen the clock shows no one: it ticks again when the console comes back.
+    if (s.offScreen) return;
     std::weak_ptr<ConsoleWindow*> weak = alive_;
     s.timer = loop.everyAligned(kClockPeriod, [weak] {
         if (auto self = weak.lock()) (*self)->tickClock();
     });
+}
+
+void ConsoleWindow::setOffScreen(bool off) {
+    if (off == s.offScreen) return;
+    s.offScreen = off;
+    RunLoop& loop = RunLoop::main();
+    if (off) {
+        for (uint64_t* t : {&s.timer, &s.dataTimer}) {
+            if (*t) loop.cancel(*t);
+            *t = 0;
+        }
+        return;
+    }
+    // Back on screen: the time as it is now, and the timers of the clock and the beat again.
+    startClock();
+    startDataBeat();
 }
 
 void ConsoleWindow::retheme() {

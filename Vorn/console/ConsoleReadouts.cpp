@@ -80,6 +80,25 @@ void ConsoleWindow::showReadout(const std::shared_ptr<TextLayer>& layer, const s
     memo[layer.get()] = State::ShownReadout{text, size, colour, cassetteStyle, std::move(made)};
 }
 
+ConsoleWindow::ShownReadouts ConsoleWindow::shownReadouts() const {
+    ShownReadouts shown;
+    if (!isVisible()) return shown;
+    // A bar widget that is not on the bar keeps a zero rectangle.
+    shown.cpu = !s.cpuRect.isEmpty();
+    shown.memory = !s.memRect.isEmpty();
+    shown.wifi = !s.wfRect.isEmpty();
+    shown.disk = !s.ssdRect.isEmpty();
+    shown.temperature = !s.tempRect.isEmpty();
+    // The ambient panel: the sensors face's core bars and MEM bar, and the Wi-Fi row of both faces.
+    if (s.ambient && !s.ambient->hidden && s.ambient->superlayer()) {
+        const bool sensors = !s.coreBars.empty();
+        shown.cpu = shown.cpu || sensors;
+        shown.memory = shown.memory || sensors;
+        shown.wifi = shown.wifi || !s.wifiSegs.empty();
+    }
+    return shown;
+}
+
 void ConsoleWindow::updateMetrics(const Metrics::Sample& sample) {
     s.lastSample = sample;
     // The sensors face was built for another number of cores than the loads now read: built again

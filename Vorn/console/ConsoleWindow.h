@@ -197,6 +197,10 @@ public:
         std::vector<std::pair<std::shared_ptr<Layer>, int>> dataTrail;
         int64_t dataTick = 0;
         uint64_t dataTimer = 0;
+
+        // Off screen (its window ordered out, or the display asleep): the clock and the data panel's
+        // beat stand still, with no timer.
+        bool offScreen = false;
     };
 
     // What the seam bars and the ridge read of the audio spectrum.
@@ -229,6 +233,11 @@ public:
     void flash(const std::string& text, double seconds);
     void retheme();
     void tickClock();
+    // Ticks the clock now and starts its 20 s timer (none while off screen).
+    void startClock();
+    // The console leaves the screen or comes back (the shell's look at what is on screen): off, its
+    // clock and data beat stop with their timers; back, they show the time and beat of now again.
+    void setOffScreen(bool off);
     // Stops the clock and any pending export, orders the window out and closes it.
     void retire();
 
@@ -256,6 +265,14 @@ public:
     void updateMetrics(const Metrics::Sample& sample);
     // The system's thermal state, shown on the TEMP pill while no temperature is known.
     std::function<ReadoutText::Thermal()> thermalState;
+    // Which of the machine's readings this console shows now: the bar's widgets that are on it (not
+    // switched off, not squeezed out) and the ambient panel's instruments while it is laid out; none
+    // while the window is off screen.
+    struct ShownReadouts {
+        bool cpu = false, memory = false, wifi = false, disk = false, temperature = false;
+        bool any() const { return cpu || memory || wifi || disk || temperature; }
+    };
+    ShownReadouts shownReadouts() const;
 
     // --- Rail export (ConsoleExport.cpp)
     void writeRailJSON();
@@ -274,6 +291,8 @@ public:
     // --- Data panel (ConsoleDataPanel.cpp)
     void layoutDataPanel(const CGRect& rect);
     void paintDataPanel();
+    // Starts the data panel's 1 s beat when the panel is laid out and the console on screen.
+    void startDataBeat();
 
     // --- Seam, spectrum and ridge (ConsoleSeam.cpp)
     void updateSeamNotch();

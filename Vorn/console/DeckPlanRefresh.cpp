@@ -22,6 +22,7 @@ void DeskConsoleWindows::refreshDeckPlan(DisplayState& display) {
     if (plan.root()->hidden == visible) {
         Transaction::Scope quiet(true);
         plan.root()->hidden = !visible;
+        if (readings) readings->readoutsMoved();
     }
     if (!visible) return;
     Rect area = display.tilingArea();

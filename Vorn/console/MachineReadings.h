@@ -15,6 +15,14 @@ namespace vorn {
 struct MachineReadings {
     std::function<std::optional<Metrics::Sample>()> latestMetrics;
     std::function<std::optional<double>()> fanRPM;
+    // What shows the readings came or went (a console ordered in or out or built anew, a deck plan, a
+    // card): the shell looks again at what is on screen, so that the sampler runs only while some
+    // readout shows it.
+    std::function<void()> shownChanged;
+
+    void readoutsMoved() const {
+        if (shownChanged) shownChanged();
+    }
 
     std::optional<Metrics::Sample> latest() const { return latestMetrics ? latestMetrics() : std::nullopt; }
     std::optional<double> fan() const { return fanRPM ? fanRPM() : std::nullopt; }

@@ -23,23 +23,51 @@ Sampler::~Sampler() {
 }
 
 void Sampler::start() {
-    tick();
-    std::weak_ptr<Sampler*> weak = alive_;
-    timer_ = loop_.everyAligned(1.0, [weak] {
-        if (auto self = weak.lock(); self && *self) (*self)->tick();
-    });
+    started_ = true;
+    readoutsChanged();
+}
+
+void Sampler::readoutsChanged() {
+    if (!started_) return;
+    const bool any = wanted ? wanted().any() : true;
+    if (any && !timer_) {
+        tick();
+        std::weak_ptr<Sampler*> weak = alive_;
+        timer_ = loop_.everyAligned(1.0, [weak] {
+            if (auto self = weak.lock(); self && *self) (*self)->tick();
+        });
+    } else if (!any && timer_) {
+        tick();
+    }
 }
 
 void Sampler::tick() {
     const Parts parts = wanted ? wanted() : Parts{};
-    const long pass = ticks_++;
-    // Said when it changes, so that what a hidden readout or a sleeping display costs can be seen.
+    // Said when it changes, with the passes so far, so that what a hidden readout or a sleeping
+    // display costs can be seen: nothing between the two lines.
     if (parts.any() != reading_) {
         reading_ = parts.any();
-        Log::info(reading_ ? "metrics: a readout on screen \u2014 reading the machine again"
-                           : "metrics: no readout on screen \u2014 the machine is not read");
+        Log::info(std::string(reading_ ? "metrics: a readout on screen \u2014 reading the machine again"
+                                       : "metrics: no readout on screen \u2014 the machine is not read") +
+                  " (" + std::to_string(ticks_) + " passes so far)");
     }
-    if (!parts.any()) return;
+    if (!parts.any()) {
+        // Nothing to show it to: no timer either, until a readout comes on screen again.
+        if (timer_) loop_.cancel(timer_);
+        timer_ = 0;
+        last_ = parts;
+        // The rates start again from their next reading rather than spanning the time away.
+        prevTicks_.clear();
+        prevMemAt_ = 0;
+        lastNetAt_ = 0;
+        return;
+    }
+    const long pass = ticks_++;
+    // A slow part that comes on screen is read at once, not at its next turn: what it showed last is
+    // as old as its time away.
+    const bool disk = parts.disk && (pass % 30 == 0 || !last_.disk);
+    const bool temperature = parts.temperature && (pass % 5 == 0 || !last_.temperature);
+    last_ = parts;
     if (parts.cpu) sampleCPU();
     else prevTicks_.clear();
     if (parts.memory) sampleMemory();
@@ -51,8 +79,8 @@ void Sampler::tick() {
         lastNetAt_ = 0;
         sample_.netRx = sample_.netTx = 0;
     }
-    if (parts.disk && pass % 30 == 0) sampleDisk();
-    if (parts.temperature && pass % 5 == 0) sample_.tempC = thermals_.read();
+    if (disk) sampleDisk();
+    if (temperature) sample_.tempC = thermals_.read();
     if (onSample) onSample(sample_);
 }
 

@@ -2,9 +2,10 @@
 // The machine's instrument panel at the data level: once a second it reads the processors, memory
 // and its pressure, swap and decompression traffic, the Wi-Fi link and its throughput, and (less
 // often) the boot volume's space and the hottest CPU temperature into one Metrics::Sample, and hands
-// a copy to `onSample`. Only the parts a readout on screen shows are read (`wanted`); a pass that
-// wants none reads nothing and hands nothing on. The files read every pass stay open between passes. It runs on the main thread from a repeating timer
-// of the run loop.
+// a copy to `onSample`. Only the parts a readout on screen shows are read (`wanted`); while none is
+// on screen its timer is gone and nothing runs at all, until the owner says what is on screen changed
+// (`readoutsChanged`). The files read every pass stay open between passes. It runs on the main thread
+// from a repeating timer of the run loop.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -47,10 +48,17 @@ public:
     Sampler(const Sampler&) = delete;
     Sampler& operator=(const Sampler&) = delete;
 
-    // One pass at once, then one every second.
+    // One pass at once, then one every second while some readout on screen wants a part.
     void start();
-    // One sampling pass (the timer's action).
+    // One sampling pass (the timer's action). A pass that finds nothing on screen stops the timer.
     void tick();
+    // What shows the readings came or went (a console, a deck plan, a card, the display's sleep):
+    // starts the passes (one at once) when some part is wanted and they were stopped, stops them
+    // when none is. Nothing before start().
+    void readoutsChanged();
+    // Whether the passes run (their timer is scheduled), and how many ran since the start.
+    bool running() const { return timer_ != 0; }
+    long passes() const { return ticks_; }
 
     std::function<void(const Sample&)> onSample;
     // The parts of a sample that some readout on screen shows. A rate (processor loads, swap,
@@ -64,7 +72,7 @@ public:
         bool temperature = true;
         bool any() const { return cpu || memory || wifi || throughput || disk || temperature; }
     };
-    // Asked at every pass; unset, every part is read.
+    // Asked at every pass and at every readoutsChanged(); unset, every part is read.
     std::function<Parts()> wanted;
     // How often the machine's interfaces are listed again to find the Wi-Fi one (in passes).
     static constexpr long kInterfaceEvery = 30;
@@ -96,7 +104,9 @@ private:
     std::vector<ProcText::CpuTicks> prevTicks_;
     uint64_t timer_ = 0;
     long ticks_ = 0;
-    bool reading_ = true;  // the last pass read some part
+    bool started_ = false;
+    Parts last_;           // what the last pass read (every part before the first)
+    bool reading_ = true;  // the last look found some part on screen
     uint64_t prevSwapIn_ = 0, prevSwapOut_ = 0, prevDecomp_ = 0;
     double prevMemAt_ = 0;
     bool countersRead_ = false;  // the previous swap counters came from vmstat (not a swapless pass)

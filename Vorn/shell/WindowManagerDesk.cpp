@@ -3,6 +3,7 @@
 #include "Vorn/shell/WindowManagerDesk.h"
 
 #include "Platform/desk/CGDisplay.h"
+#include "Platform/desk/NSWorkspace.h"
 
 #include "Vorn/cloudflare/CloudflareClient.h"
 
@@ -67,6 +68,9 @@ WindowManagerDesk::WindowManagerDesk(RunLoop& loop)
     : loop_(loop), wm_(WindowManager::make(loop)), tiles_(wm_->deskTiles), looks_(wm_->looks) {}
 
 WindowManagerDesk::~WindowManagerDesk() {
+    // Nothing tells the sampler of a readout any more once it is gone.
+    displaySleep_.clear();
+    if (metrics_) deskServiceParts(*wm_).readings->shownChanged = nullptr;
     metrics_.reset();
     consoles_.reset();
     weather_.reset();
@@ -147,26 +151,49 @@ void WindowManagerDesk::start() {
         if (speeds.empty()) return std::nullopt;
         return speeds.front().rpm;
     };
-    // Read only what shows: the consoles' readouts, a deck plan, or the Wi-Fi, CPU or memory card.
+    // Read only what shows: each console's readouts on screen, a deck plan, or the Wi-Fi, CPU or
+    // memory card.
     metrics_->wanted = [weak] {
         Metrics::Sampler::Parts parts{false, false, false, false, false, false};
         auto wm = weak.lock();
         // A display asleep shows nothing: no readout is worth a reading then.
         if (!wm || CGDisplayIsAsleep(CGMainDisplayID())) return parts;
-        bool consoles = false, plans = false;
+        bool plans = false;
         for (auto& [key, display] : wm->displays) {
-            consoles = consoles || display->console().isVisible();
+            const ConsoleWindow::ShownReadouts shown = display->console().shownReadouts();
+            parts.cpu = parts.cpu || shown.cpu;
+            parts.memory = parts.memory || shown.memory;
+            parts.wifi = parts.wifi || shown.wifi;
+            parts.disk = parts.disk || shown.disk;
+            parts.temperature = parts.temperature || shown.temperature;
             plans = plans || !display->rails().deckPlan().root()->hidden;
         }
         const std::string card = deskServiceParts(*wm).deskInfoCards->cards ? deskServiceParts(*wm).deskInfoCards->cards->showing() : std::string();
-        parts.cpu = consoles || plans || card == "cpu";
-        parts.memory = consoles || plans || card == "mem";
-        parts.wifi = consoles || plans || card == "wifi";
+        parts.cpu = parts.cpu || plans || card == "cpu";
+        parts.memory = parts.memory || plans || card == "mem";
+        parts.wifi = parts.wifi || card == "wifi";
         parts.throughput = card == "wifi";
-        parts.disk = parts.temperature = consoles || plans;
+        parts.disk = parts.disk || plans;
+        parts.temperature = parts.temperature || plans;
         return parts;
     };
+    // What shows them comes and goes: a console off screen (or on a sleeping display) stops its clock
+    // and data beat, and the sampler looks again, running no timer while no readout shows it.
+    Metrics::Sampler* sampler = metrics_.get();
+    auto lookAgain = [weak, sampler] {
+        if (auto wm = weak.lock()) {
+            const bool asleep = CGDisplayIsAsleep(CGMainDisplayID());
+            for (auto& [key, display] : wm->displays)
+                display->console().setOffScreen(asleep || !display->console().isVisible());
+        }
+        sampler->readoutsChanged();
+    };
+    readings.shownChanged = lookAgain;
+    NotificationCenter& workspace = NSWorkspace::shared().notificationCenter();
+    for (const char* name : {NSWorkspaceScreensDidSleepNotification, NSWorkspaceScreensDidWakeNotification})
+        displaySleep_.push_back(workspace.observe(name, [lookAgain](const Notification&) { lookAgain(); }));
     metrics_->start();
+    lookAgain();
 }
 
 void WindowManagerDesk::persist() { wm_->persist(); }

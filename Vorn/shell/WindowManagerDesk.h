@@ -3,7 +3,9 @@
 // directly; the others keep ShellDesk's logging stand-ins. Its start() starts the manager with its
 // control socket, consoles and comms watcher.
 #include <memory>
+#include <vector>
 
+#include "Platform/notifications/NotificationCenter.h"
 #include "Vorn/shell/ShellDesk.h"
 
 namespace vorn {
@@ -132,6 +134,8 @@ private:
     std::shared_ptr<ControlSocket> control_;
     // The 1 s machine sampler feeding the consoles' readouts and the deck plan.
     std::unique_ptr<Metrics::Sampler> metrics_;
+    // The display's sleep and wake, which take every readout off screen and bring them back.
+    std::vector<NotificationCenter::Observation> displaySleep_;
     // The consoles' desk input and click route, and the weather in their bars and the desktop
     // picture, made at start.
     std::shared_ptr<DeskConsoles> consoles_;

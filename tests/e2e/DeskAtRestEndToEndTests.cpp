@@ -1,7 +1,8 @@
 // What the desk still notices while it rests: a lane whose holder dies hard while the desk runs is
 // offered for recovery; an agent session that starts after the desk (its folder made then too) is
 // seen, its next turn retires its declaration, and so does its crash, which leaves its file behind;
-// the machine's readings stop while the display sleeps and come back when it wakes.
+// the machine's readings stop while the display sleeps and come back when it wakes; the bar's readouts
+// on screen follow the machine, and with none on screen nothing reads it.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 
 #include <nlohmann/json.hpp>
 
@@ -131,13 +133,22 @@ TEST(DeskAtRestEndToEnd, AnAgentSessionThatStartsLaterIsSeenThroughItsTurnAndIts
         << vorn.log();
 }
 
-TEST(DeskAtRestEndToEnd, TheMachineIsNotReadWhileTheDisplaySleeps) {
+// The default simulated desk in a private home.
+struct DefaultDesk {
     test::TempDir home{"vorn-rest"};
-    test::ScopedEnv env("HOME", home.path());
-    test::ScopedEnv noDesk("VORN_DESK", std::nullopt);
-    RunningVorn vorn(home.path());
-    ASSERT_TRUE(vorn.ok());
-    ASSERT_TRUE(test::eventually([&] { return vorn.log().find("managing ") != std::string::npos; }, 30)) << vorn.log();
+    test::ScopedEnv env{"HOME", home.path()};
+    test::ScopedEnv noDesk{"VORN_DESK", std::nullopt};
+    RunningVorn vorn{home.path()};
+    // Whether it started and manages its windows.
+    bool managing() const {
+        return vorn.ok() && test::eventually([&] { return vorn.log().find("managing ") != std::string::npos; }, 30);
+    }
+};
+
+TEST(DeskAtRestEndToEnd, TheMachineIsNotReadWhileTheDisplaySleeps) {
+    DefaultDesk desk;
+    RunningVorn& vorn = desk.vorn;
+    ASSERT_TRUE(desk.managing()) << vorn.log();
     const std::string paused = "metrics: no readout on screen \u2014 the machine is not read";
     const std::string again = "metrics: a readout on screen \u2014 reading the machine again";
     EXPECT_EQ(vorn.log().find(paused), std::string::npos) << "the console's readouts are on screen";
@@ -146,6 +157,69 @@ TEST(DeskAtRestEndToEnd, TheMachineIsNotReadWhileTheDisplaySleeps) {
     EXPECT_TRUE(test::eventually([&] { return vorn.log().find(paused) != std::string::npos; }, 20)) << vorn.log();
     ASSERT_EQ(vorn.ask({{"cmd", "wake"}}).value("ok", false), true);
     EXPECT_TRUE(test::eventually([&] { return vorn.log().find(again) != std::string::npos; }, 20)) << vorn.log();
+}
+
+// The passes the sampler had made when it logged `line` for the `nth` time (0 first), once it has.
+std::optional<long> passesAt(const std::string& log, const std::string& line, int nth) {
+    size_t at = 0;
+    for (int k = 0;; ++k) {
+        at = log.find(line, at);
+        if (at == std::string::npos) return std::nullopt;
+        at += line.size();
+        if (k == nth) break;
+    }
+    const std::string tail = " (";
+    if (log.compare(at, tail.size(), tail) != 0) return std::nullopt;
+    return std::stol(log.substr(at + tail.size()));
+}
+
+// The bar's readouts on screen follow the machine; with the chrome off no readout is on screen and
+// the machine is not read at all (no pass between the sampler's stop and its start again), and with
+// the chrome back the readouts follow the machine again until the display sleeps.
+TEST(DeskAtRestEndToEnd, ReadoutsOnScreenFollowTheMachineAndHiddenOnesCostNothing) {
+    DefaultDesk desk;
+    RunningVorn& vorn = desk.vorn;
+    ASSERT_TRUE(desk.managing()) << vorn.log();
+    // The console's texts on screen that `match`.
+    auto consoleText = [&](const std::function<bool(const std::string&)>& match) -> std::string {
+        for (const auto& w : vorn.ask({{"cmd", "texts"}}).value("windows", json::array()))
+            if (w.value("title", "") == "VORN\u00B7CONSOLE")
+                for (const auto& t : w.value("texts", json::array()))
+                    if (const std::string text = t.value("text", ""); match(text)) return text;
+        return "";
+    };
+    // The processors' readout of the bar, once a sample has reached it ("CPU 7%", not "—").
+    auto cpuReadout = [&] {
+        return consoleText([](const std::string& text) {
+            return text.size() > 5 && text.rfind("CPU ", 0) == 0 && std::isdigit(static_cast<unsigned char>(text[4])) &&
+                   text.back() == '%';
+        });
+    };
+    // The ambient panel's processor count, which only a second pass can measure ("· 8 CORES", not "· 0").
+    auto coresMeasured = [&] {
+        return !consoleText([](const std::string& text) {
+                    const size_t at = text.rfind(" CORES");
+                    return at != std::string::npos && at + 6 == text.size() && at >= 2 && text.substr(at - 2, 2) != " 0";
+                }).empty();
+    };
+    ASSERT_TRUE(test::eventually([&] { return !cpuReadout().empty() && coresMeasured(); }, 20)) << vorn.ask({{"cmd", "texts"}});
+
+    const std::string stopped = "metrics: no readout on screen \u2014 the machine is not read";
+    const std::string again = "metrics: a readout on screen \u2014 reading the machine again";
+    ASSERT_EQ(vorn.control("plain", {"on"}).value("ok", false), true);
+    std::optional<long> stopAt, startAt, sleepAt;
+    ASSERT_TRUE(test::eventually([&] { return (stopAt = passesAt(vorn.log(), stopped, 0)).has_value(); }, 20)) << vorn.log();
+    EXPECT_GE(*stopAt, 2) << "read again on its timer while on screen";
+    EXPECT_TRUE(cpuReadout().empty()) << "no console on screen";
+
+    ASSERT_EQ(vorn.control("plain", {"off"}).value("ok", false), true);
+    ASSERT_TRUE(test::eventually([&] { return (startAt = passesAt(vorn.log(), again, 0)).has_value(); }, 20)) << vorn.log();
+    EXPECT_EQ(*startAt, *stopAt) << "nothing read while the chrome was off";
+    EXPECT_TRUE(test::eventually([&] { return !cpuReadout().empty(); }, 20)) << vorn.ask({{"cmd", "texts"}});
+
+    ASSERT_EQ(vorn.ask({{"cmd", "sleep"}}).value("ok", false), true);
+    ASSERT_TRUE(test::eventually([&] { return (sleepAt = passesAt(vorn.log(), stopped, 1)).has_value(); }, 20)) << vorn.log();
+    EXPECT_GT(*sleepAt, *startAt) << "read again once the chrome was back";
 }
 
 }  // namespace

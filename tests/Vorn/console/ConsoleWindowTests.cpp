@@ -140,6 +140,72 @@ TEST_F(ConsoleWindowTest, ClockAndStardateFromTheRunLoopsWallClock) {
     EXPECT_EQ(runs.front().attributes.color, DASHSkin::red());
 }
 
+// Off screen the clock and the data panel's beat stop with their timers, a rebuild or a new list
+// starts neither, and back on screen both run again, the clock showing the time of now at once.
+TEST_F(ConsoleWindowTest, OffScreenTheClockAndTheDataBeatHaveNoTimer) {
+    auto c = make();
+    const CGRect panel(0, 400, 146, 150);
+    c->layoutDataPanel(panel);
+    ASSERT_NE(c->s.timer, 0u);
+    ASSERT_NE(c->s.dataTimer, 0u) << "the data panel is laid out and beats";
+    const size_t running = loop.timerCount();
+
+    c->setOffScreen(true);
+    EXPECT_EQ(c->s.timer, 0u);
+    EXPECT_EQ(c->s.dataTimer, 0u);
+    EXPECT_EQ(loop.timerCount(), running - 2);
+    c->retheme();
+    c->layoutDataPanel(panel);
+    EXPECT_EQ(c->s.timer, 0u) << "a rebuild off screen starts no clock";
+    EXPECT_EQ(c->s.dataTimer, 0u) << "a new layout off screen starts no beat";
+    const int64_t beat = c->s.dataTick;
+    clock->advance(120);
+    loop.runOnce(0);
+    EXPECT_EQ(c->s.dataTick, beat);
+    EXPECT_EQ(shown(c->s.clockText), "22:13") << "the clock stood still";
+
+    c->setOffScreen(false);
+    EXPECT_EQ(shown(c->s.clockText), "22:15") << "the time of now at once";
+    EXPECT_NE(c->s.timer, 0u);
+    EXPECT_NE(c->s.dataTimer, 0u);
+    clock->advance(1);
+    loop.runOnce(0);
+    EXPECT_EQ(c->s.dataTick, beat + 1);
+}
+
+// Which of the machine's readings a console shows: none off screen; on screen the bar's widgets that
+// are on the bar, and the ambient panel's instruments while it is laid out.
+TEST_F(ConsoleWindowTest, ShownReadoutsFollowTheWidgetsOnScreen) {
+    struct Case {
+        std::set<std::string> off;
+        bool ambient;  // a rail tall enough for the ambient panel
+        bool cpu, memory, wifi, disk, temperature;
+    };
+    const Case cases[] = {
+        {{}, false, true, true, true, true, true},
+        {{"cpu", "mem", "wf", "ssd", "temp"}, false, false, false, false, false, false},
+        {{"ssd", "temp"}, false, true, true, true, false, false},
+        {{"cpu", "mem", "wf", "ssd", "temp"}, true, true, true, true, false, false},
+    };
+    for (const Case& k : cases) {
+        ConsoleWindow::widgetsOff = k.off;
+        auto c = make();
+        if (k.ambient) c->setWindows({item(7, "Terminal", true)});
+        EXPECT_FALSE(c->shownReadouts().any()) << "not yet on screen";
+        c->orderFrontRegardless();
+        ASSERT_EQ(!c->s.ambient->hidden && c->s.ambient->superlayer(), k.ambient);
+        const auto shown = c->shownReadouts();
+        SCOPED_TRACE(::testing::Message() << k.off.size() << " off, ambient " << k.ambient);
+        EXPECT_EQ(shown.cpu, k.cpu);
+        EXPECT_EQ(shown.memory, k.memory);
+        EXPECT_EQ(shown.wifi, k.wifi);
+        EXPECT_EQ(shown.disk, k.disk);
+        EXPECT_EQ(shown.temperature, k.temperature);
+        c->orderOut();
+        EXPECT_FALSE(c->shownReadouts().any());
+    }
+}
+
 TEST_F(ConsoleWindowTest, NeverKeyNorMainAndLetsTheMouseThrough) {
     auto c = make();
     EXPECT_FALSE(c->canBecomeKey());

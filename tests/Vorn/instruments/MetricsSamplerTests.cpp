@@ -174,9 +174,10 @@ TEST_F(MetricsSamplerTest, ReadsOnlyWhatIsOnScreen) {
     advance(2.0);
     EXPECT_TRUE(seen.empty()) << "nothing on screen: nothing read, nothing handed on";
 
-    // The console's readouts without the Wi-Fi card: processors, memory and the link, no throughput.
+    // The console's readouts without the Wi-Fi card come on screen: processors, memory and the link,
+    // no throughput, read at once.
     parts = {true, true, true, false, true, true};
-    advance(1.0);
+    s->readoutsChanged();
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].memTotal, 1000 * 1024.0);
     EXPECT_EQ(seen[0].rssi, -56);
@@ -205,6 +206,54 @@ TEST_F(MetricsSamplerTest, ReadsOnlyWhatIsOnScreen) {
     stat(1030, 50);
     advance(1.0);
     EXPECT_DOUBLE_EQ(seen.back().cores.at(0), 0.0);
+}
+
+// While no readout shows the machine, nothing runs: no pass and no timer, whichever way the last
+// one went (a pass that finds nothing wanted, or the owner saying what is on screen changed). A
+// readout that comes back is read at once, its slow parts too, and then once a second again.
+TEST_F(MetricsSamplerTest, NoTimerWhileNothingIsOnScreen) {
+    auto s = sampler();
+    Metrics::Sampler::Parts parts;
+    s->wanted = [&] { return parts; };
+    const size_t timersBefore = loop.timerCount();
+    s->start();
+    EXPECT_TRUE(s->running());
+    EXPECT_EQ(loop.timerCount(), timersBefore + 1);
+    advance(2.0);
+    EXPECT_EQ(s->passes(), 3);
+
+    struct Case {
+        const char* how;
+        bool ownerSays;  // the owner calls readoutsChanged(); else the next pass finds out
+    };
+    for (const Case& c : {Case{"the next pass finds nothing wanted", false}, Case{"the owner says", true}}) {
+        SCOPED_TRACE(c.how);
+        parts = {false, false, false, false, false, false};
+        if (c.ownerSays) s->readoutsChanged();
+        else advance(1.0);
+        EXPECT_FALSE(s->running());
+        EXPECT_EQ(loop.timerCount(), timersBefore) << "no timer left behind";
+        const long passes = s->passes();
+        const size_t samples = seen.size();
+        advance(30.0);
+        s->readoutsChanged();
+        EXPECT_EQ(s->passes(), passes) << "nothing read while nothing shows it";
+        EXPECT_EQ(seen.size(), samples);
+
+        // The temperature comes back on screen between its five-second turns: read at once.
+        t.write("sys/class/hwmon/hwmon0/temp1_input", c.ownerSays ? "61000\n" : "62000\n");
+        parts = {false, false, false, false, false, true};
+        s->readoutsChanged();
+        EXPECT_TRUE(s->running());
+        ASSERT_EQ(seen.size(), samples + 1) << "one pass at once";
+        EXPECT_EQ(seen.back().tempC, c.ownerSays ? 61.0 : 62.0);
+        s->readoutsChanged();
+        EXPECT_EQ(seen.size(), samples + 1) << "a second look while running adds no pass";
+        EXPECT_EQ(loop.timerCount(), timersBefore + 1) << "and no second timer";
+        advance(3.0);
+        EXPECT_EQ(seen.size(), samples + 4);
+    }
+    EXPECT_TRUE(logged("metrics: no readout on screen \u2014 the machine is not read (3 passes so far)")) << logText();
 }
 
 // On the machine the files read every pass stay open between passes: each pass still reads the
