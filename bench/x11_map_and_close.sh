@@ -33,13 +33,7 @@ trap cleanup EXIT
 cc -O2 -o "$work/probe" "$root/bench/x11_tiling_probe.c" -lxcb
 mkdir -p "$work/xdg"
 chmod 700 "$work/xdg"
-# i3 as it comes, less what a bench has no use for: no bar, no borders, no start-up messages.
-cat >"$work/i3.config" <<'EOF'
-font pango:monospace 8
-default_border none
-default_floating_border none
-focus_follows_mouse no
-EOF
+i3_config "$work/i3.config"
 
 # One round of side $1 (vorn or i3) in folder $2: prints the probe's lines.
 run_side() {
