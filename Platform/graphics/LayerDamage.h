@@ -27,15 +27,16 @@ std::optional<CGRect> placeInRoot(const Layer& layer);
 // an opacity), never moving or reshaping anything.
 bool inPlace(const std::string& keyPath);
 
-// A slow fade (an animation in place of a second or more) looks smooth while each frame steps less
-// than a tenth of the way from one colour to the other: it is drawn at the slowest rate that keeps
-// its largest step, where its timing curve climbs the steepest, under that. The rails' 1.4 s
-// ease-in-ease-out accent step needs 13 frames a second, a linear one 10. Never slower than
-// kSlowestFadeFrameRate, never faster than kSlowFadeFrameRate (a fade whose steps cannot be told
-// from its curve alone, through keyframes, is drawn at that).
+// A slow fade (an animation in place of a second or more) is drawn in steps rather than on every
+// frame of the display: each frame wakes the display's server, which on a busy machine costs far more
+// than the pixels it draws. It is drawn at the slowest rate that keeps each frame's step under a fifth
+// of the way from one colour to the other, where its timing curve climbs the steepest: the rails'
+// 1.4 s ease-in-ease-out accent step at 7 frames a second (10 frames in all), a linear one at 5. Never
+// slower than kSlowestFadeFrameRate, never faster than kSlowFadeFrameRate (a fade whose steps cannot
+// be told from its curve alone, through keyframes, is drawn at that).
 constexpr double kSlowFadeFrameRate = 20;
-constexpr double kSlowestFadeFrameRate = 10;
-constexpr double kLargestFadeStep = 0.1;
+constexpr double kSlowestFadeFrameRate = 5;
+constexpr double kLargestFadeStep = 0.2;
 double slowFadeFrameRate(const Animation& fade);
 
 // A fade whose every frame is a blend of two pictures: every animation in a tree a basic fade of

@@ -52,6 +52,8 @@ constexpr size_t kMostDamageRects = 16;
 constexpr size_t kImageRequestBytes = 256 * 1024;
 // The most rectangles in one fill request (well under the server's request limit too).
 constexpr size_t kFillRequestRectangles = 8192;
+// The most image pieces of a change copied to the window one by one; more are copied as their box.
+constexpr size_t kMostImageCopies = 64;
 
 constexpr uint32_t kOwnEvents = XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
                                 XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_ENTER_WINDOW |
@@ -880,6 +882,8 @@ void X11WindowServer::send(xcb_window_t id, Surface& s, const FlatSplit& pieces,
     std::vector<FlatFill> fills = pieces.fills;
     std::stable_sort(fills.begin(), fills.end(), [](const FlatFill& a, const FlatFill& b) { return a.value < b.value; });
     std::vector<xcb_rectangle_t> rectangles;
+    // The fills, grouped by value, as the requests that draw them.
+    std::vector<std::pair<uint32_t, std::vector<xcb_rectangle_t>>> groups;
     for (size_t i = 0; i < fills.size();) {
         const uint32_t value = fills[i].value;
         rectangles.clear();
@@ -888,18 +892,38 @@ void X11WindowServer::send(xcb_window_t id, Surface& s, const FlatSplit& pieces,
             s.filled += uint64_t(b.w) * uint64_t(b.h);
             rectangles.push_back({int16_t(b.x), int16_t(b.y), uint16_t(b.w), uint16_t(b.h)});
         }
-        if (s.foreground != value) {
-            xcb_change_gc(c(), s.gc, XCB_GC_FOREGROUND, &value);
-            s.foreground = value;
-        }
-        xcb_poly_fill_rectangle(c(), s.pixmap, s.gc, uint32_t(rectangles.size()), rectangles.data());
+        groups.emplace_back(value, rectangles);
     }
+    auto fill = [&](xcb_drawable_t into) {
+        for (const auto& [value, group] : groups) {
+            if (s.foreground != value) {
+                xcb_change_gc(c(), s.gc, XCB_GC_FOREGROUND, &value);
+                s.foreground = value;
+            }
+            xcb_poly_fill_rectangle(c(), into, s.gc, uint32_t(group.size()), group.data());
+        }
+    };
+    fill(s.pixmap);
     if (!argbVisual_ && alphaChanged) {
         s.fadeFrames.settle(s.shown);
         cutShape(id, s, s.shown);
     }
-    // The server copies the changed rectangle from the pixmap to the window itself.
-    copyToWindow(id, s, int(box.minX()), int(box.minY()), int(box.width()), int(box.height()));
+    if (groups.empty()) {
+        // The server copies the changed rectangle from the pixmap to the window itself.
+        copyToWindow(id, s, int(box.minX()), int(box.minY()), int(box.width()), int(box.height()));
+        return;
+    }
+    // Fills scattered over the window (a fade's segments along every rail: a few thousand pixels in
+    // a box as large as the display) are drawn on the window too, and only the image pieces are
+    // copied there: the server touches the pixels that changed, not the box round them.
+    fill(id);
+    if (pieces.images.size() > kMostImageCopies) {
+        CGRect images = CGRect::null();
+        for (const PixelBox& b : pieces.images) images = images.unionWith(CGRect(b.x, b.y, b.w, b.h));
+        copyToWindow(id, s, int(images.minX()), int(images.minY()), int(images.width()), int(images.height()));
+        return;
+    }
+    for (const PixelBox& b : pieces.images) copyToWindow(id, s, b.x, b.y, b.w, b.h);
 }
 
 // Without a compositor a window cannot be partly see-through: what it leaves unpainted (rounded

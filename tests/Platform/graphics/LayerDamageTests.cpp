@@ -199,7 +199,7 @@ TEST(LayerDamage, AnimationsUnderWayChangeWhereTheyDrawAtTheRateTheyNeed) {
              auto step = animation("fillColor", 1.4);
              step->timingFunction = TimingFunction::named(TimingFunction::Name::easeInEaseOut);
              segments(root)->addAnimation(step, "cycle");
-         }, true, std::vector<CGRect>{CGRect(10, 10, 100, 4), CGRect(10, 510, 100, 4)}, 13},
+         }, true, std::vector<CGRect>{CGRect(10, 10, 100, 4), CGRect(10, 510, 100, 4)}, 7},
         {"a slide that asks for 10 frames a second", [&](Layer& root) {
              auto slide = animation("position.x", 2);
              slide->preferredFrameRateRange = FrameRateRange{5, 15, 10};
@@ -218,10 +218,11 @@ TEST(LayerDamage, AnimationsUnderWayChangeWhereTheyDrawAtTheRateTheyNeed) {
     }
 }
 
-// A slow fade is drawn at the slowest rate at which no frame steps a tenth of the way or more, for
+// A slow fade is drawn at the slowest rate at which no frame steps a fifth of the way or more, for
 // every named timing curve and the lengths fades have; never faster than the display's slow-fade
-// rate, never slower than its floor.
-TEST(LayerDamage, ASlowFadeStepsUnderATenthOfTheWayAFrame) {
+// rate, never slower than its floor. The rails' accent step takes 10 frames, not the 18 a tenth of
+// the way asked for.
+TEST(LayerDamage, ASlowFadeStepsUnderAFifthOfTheWayAFrame) {
     using Name = TimingFunction::Name;
     for (Name name : {Name::linear, Name::easeIn, Name::easeOut, Name::easeInEaseOut, Name::systemDefault})
         for (double seconds : {1.0, 1.4, 2.0, 3.0}) {
@@ -238,6 +239,10 @@ TEST(LayerDamage, ASlowFadeStepsUnderATenthOfTheWayAFrame) {
             for (double x = 0; x < 1; x += 0.001) largest = std::max(largest, curve.evaluate(x + frame) - curve.evaluate(x));
             EXPECT_LT(largest, LayerDamage::kLargestFadeStep) << int(name) << ", " << seconds << " s at " << rate;
         }
+    auto accentStep = BasicAnimation::make("fillColor");
+    accentStep->duration = 1.4;
+    accentStep->timingFunction = TimingFunction::named(Name::easeInEaseOut);
+    EXPECT_EQ(LayerDamage::slowFadeFrameRate(*accentStep), 7);
 }
 
 // A fade's frames are blends of the pictures at its ends only while every animation in the tree is a
