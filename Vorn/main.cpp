@@ -16,6 +16,7 @@
 #include "Platform/log/SystemLog.h"
 #include "Platform/system/Environment.h"
 #include "Platform/system/LargeCodePages.h"
+#include "Platform/system/PictureMemory.h"
 #include "Platform/system/Processes.h"
 #include "Platform/ui/Application.h"
 #include "Platform/ui/DeskSession.h"
@@ -46,6 +47,8 @@ int main(int argc, char** argv) {
     Processes::ignoreBrokenPipes();
     // Before anything runs much: the code the desk runs at rest, on few pages (see LargeCodePages).
     const std::string codePages = LargeCodePages::adopt();
+    // And before the first picture: freed pictures go back to the system (see PictureMemory).
+    const std::string pictureMemory = PictureMemory::keepLargeBlocksApart();
     // What the platform layer finds wrong (unreadable settings) goes to vorn.log too.
     SystemLog::setProblemWriter(&Log::warn);
     RunLoop& loop = RunLoop::main();
@@ -71,6 +74,7 @@ int main(int argc, char** argv) {
     }
     auto desk = std::move(*started);
     Log::info(codePages);
+    Log::info(pictureMemory);
     for (const auto& note : desk->notes()) Log::warn(note);
     if (!desk->summary().empty()) Log::info(desk->summary());
     // A desk file that lists audio outputs plays them to the software volume instead of the sound server.

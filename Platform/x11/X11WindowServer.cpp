@@ -1,6 +1,5 @@
 #include "Platform/x11/X11WindowServer.h"
 
-#include <cairo-xcb.h>
 #include <cairo.h>
 #include <unistd.h>
 #include <xcb/shape.h>
@@ -535,10 +534,8 @@ void X11WindowServer::beep() {
 // ---- Drawing
 
 void X11WindowServer::dropPixmap(Surface& s) {
-    if (s.target) cairo_surface_destroy(s.target);
     if (s.gc) xcb_free_gc(c(), s.gc);
     if (s.pixmap) xcb_free_pixmap(c(), s.pixmap);
-    s.target = nullptr;
     s.gc = 0;
     s.foreground.reset();
     s.pixmap = 0;
@@ -719,7 +716,6 @@ void X11WindowServer::paint(xcb_window_t id, Surface& s) {
         s.pixmap = xcb_generate_id(c());
         s.depth = depth;
         xcb_create_pixmap(c(), depth, s.pixmap, id, uint16_t(w), uint16_t(h));
-        s.target = cairo_xcb_surface_create(c(), s.pixmap, visual, w, h);
         // One graphics context for every put and copy the window's pictures take, made with the
         // pixmap rather than with each present.
         s.gc = xcb_generate_id(c());

@@ -124,7 +124,6 @@ private:
         xcb_gcontext_t gc = 0;  // for the puts into the pixmap and the copies to the window
         std::optional<uint32_t> foreground;  // the gc's, once a fill set it
         uint8_t depth = 24;     // of the pixmap
-        cairo_surface_t* target = nullptr;  // on the pixmap
         int width = 0, height = 0;          // of the pixmap
         Bitmap shown;                       // the picture the pixmap holds
         uint64_t paints = 0;
