@@ -41,6 +41,7 @@ struct ClientWindow {
     bool fullScreen = false;
     bool modal = false;
     bool focused = false;  // it has the keys: its application frontmost, and it that application's focused window
+    bool attention = false;  // it asks for the user (an urgent window), until it is focused
     ClientHints hints;
     bool fixedSize = false;       // refuses every size
     unsigned buttons = AllButtons;  // the title bar's buttons (WindowButton bits)
@@ -85,9 +86,10 @@ struct ClientApplication {
 struct WindowEvent {
     // desktopWanted: another program asks to show desktop `desktop`; windowDesktopWanted: to move
     // `window` to desktop `desktop`; showingDesktop: the windows were taken off the screen to show the
-    // desktop (`desktop` 1) or came back (0), as the Dock's Show Desktop slides them away.
+    // desktop (`desktop` 1) or came back (0), as the Dock's Show Desktop slides them away; attention:
+    // the window began or stopped asking for the user.
     enum class Kind { appeared, gone, moved, resized, retitled, focused, stateChanged, displayChanged, desktopWanted,
-                      windowDesktopWanted, showingDesktop };
+                      windowDesktopWanted, showingDesktop, attention };
     Kind kind = Kind::appeared;
     uint32_t window = 0;  // 0 for displayChanged, desktopWanted and showingDesktop
     pid_t pid = 0;
@@ -179,6 +181,9 @@ public:
     virtual bool hidesDesktops() const { return false; }
     // The desktops as they are now, for other programs, and the windows to take off the screen.
     virtual void publishDesktops(const DesktopPlan&) {}
+    // The name the window manager shows for a client where it is not the client's own title (none:
+    // it shows the title), for other programs to show alike.
+    virtual void setShownName(uint32_t, const std::optional<std::string>&) {}
 
     // Events reach `handler` on the main loop; the id ends the subscription (never 0).
     virtual uint64_t subscribe(std::function<void(const WindowEvent&)> handler) = 0;

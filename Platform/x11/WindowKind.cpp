@@ -17,7 +17,11 @@ WindowKind WindowKind::classify(const std::vector<std::string>& types, bool tran
             k.floats = true;
             return k;
         }
-        if (t == "_NET_WM_WINDOW_TYPE_UTILITY" || t == "_NET_WM_WINDOW_TYPE_TOOLBAR" || t == "_NET_WM_WINDOW_TYPE_MENU") {
+        // Pop-ups that a client maps without overriding the manager (menus, tooltips, a combo box's list,
+        // a drag's picture) float where they ask, as palettes and toolbars do.
+        if (t == "_NET_WM_WINDOW_TYPE_UTILITY" || t == "_NET_WM_WINDOW_TYPE_TOOLBAR" || t == "_NET_WM_WINDOW_TYPE_MENU" ||
+            t == "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU" || t == "_NET_WM_WINDOW_TYPE_POPUP_MENU" ||
+            t == "_NET_WM_WINDOW_TYPE_TOOLTIP" || t == "_NET_WM_WINDOW_TYPE_COMBO" || t == "_NET_WM_WINDOW_TYPE_DND") {
             k.subrole = "AXFloatingWindow";
             k.floats = true;
             return k;
@@ -47,6 +51,17 @@ WindowKind WindowKind::classify(const std::vector<std::string>& types, bool tran
     return k;
 }
 
+const std::vector<const char*>& WindowKind::knownTypes() {
+    static const std::vector<const char*> types = {
+        "_NET_WM_WINDOW_TYPE_NORMAL",   "_NET_WM_WINDOW_TYPE_DIALOG",        "_NET_WM_WINDOW_TYPE_UTILITY",
+        "_NET_WM_WINDOW_TYPE_TOOLBAR",  "_NET_WM_WINDOW_TYPE_MENU",          "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU",
+        "_NET_WM_WINDOW_TYPE_POPUP_MENU", "_NET_WM_WINDOW_TYPE_TOOLTIP",     "_NET_WM_WINDOW_TYPE_COMBO",
+        "_NET_WM_WINDOW_TYPE_DND",      "_NET_WM_WINDOW_TYPE_NOTIFICATION",  "_NET_WM_WINDOW_TYPE_SPLASH",
+        "_NET_WM_WINDOW_TYPE_DOCK",     "_NET_WM_WINDOW_TYPE_DESKTOP",
+    };
+    return types;
+}
+
 NetWmState NetWmState::fromNames(const std::vector<std::string>& names) {
     NetWmState s;
     for (const std::string& n : names) {
@@ -66,6 +81,7 @@ std::vector<std::string> NetWmState::names() const {
     if (modal) out.push_back("_NET_WM_STATE_MODAL");
     if (above) out.push_back("_NET_WM_STATE_ABOVE");
     if (demandsAttention) out.push_back("_NET_WM_STATE_DEMANDS_ATTENTION");
+    if (focused) out.push_back("_NET_WM_STATE_FOCUSED");
     return out;
 }
 

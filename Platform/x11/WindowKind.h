@@ -15,6 +15,8 @@ struct WindowKind {
 
     // `types` are the atom names of _NET_WM_WINDOW_TYPE, most wanted first; the first one known counts.
     static WindowKind classify(const std::vector<std::string>& types, bool transient);
+    // Every _NET_WM_WINDOW_TYPE atom name `classify` knows.
+    static const std::vector<const char*>& knownTypes();
 };
 
 struct NetWmState {
@@ -23,8 +25,9 @@ struct NetWmState {
     bool modal = false;
     bool above = false;
     bool demandsAttention = false;
+    bool focused = false;  // it has the keys; the manager's to say, never read from a client
 
-    // From the atom names of _NET_WM_STATE; unknown names are ignored.
+    // From the atom names of _NET_WM_STATE; unknown names (and FOCUSED) are ignored.
     static NetWmState fromNames(const std::vector<std::string>& names);
     // The names to write back, in a fixed order.
     std::vector<std::string> names() const;

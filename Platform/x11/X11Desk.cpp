@@ -39,6 +39,7 @@ const std::vector<std::string> kAtoms = {
     "_NET_WM_PID", "_NET_WM_WINDOW_TYPE", "_NET_WM_STRUT", "_NET_WM_STRUT_PARTIAL", "_NET_NUMBER_OF_DESKTOPS",
     "_NET_CURRENT_DESKTOP", "_NET_WM_WINDOW_OPACITY", "_NET_WM_DESKTOP", "_NET_DESKTOP_NAMES", "_NET_DESKTOP_VIEWPORT",
     "_NET_SHOWING_DESKTOP",
+    "_NET_WM_STATE_FOCUSED", "_NET_WM_MOVERESIZE", "_NET_WM_VISIBLE_NAME",
 };
 
 // A client's map, unmap, configure and destroy notices come through the root's SubstructureNotify,
@@ -158,12 +159,15 @@ Result<void, std::string> X11Desk::becomeManager(bool replace) {
     for (const char* name : {"_NET_SUPPORTED", "_NET_SUPPORTING_WM_CHECK", "_NET_WM_NAME", "_NET_CLIENT_LIST",
                              "_NET_CLIENT_LIST_STACKING", "_NET_ACTIVE_WINDOW", "_NET_WORKAREA", "_NET_FRAME_EXTENTS",
                              "_NET_REQUEST_FRAME_EXTENTS", "_NET_WM_STATE", "_NET_WM_STATE_FULLSCREEN",
-                             "_NET_WM_STATE_HIDDEN", "_NET_WM_STATE_MODAL", "_NET_CLOSE_WINDOW",
-                             "_NET_MOVERESIZE_WINDOW", "_NET_WM_PING", "_NET_WM_PID", "_NET_WM_WINDOW_TYPE",
+                             "_NET_WM_STATE_HIDDEN", "_NET_WM_STATE_MODAL", "_NET_WM_STATE_DEMANDS_ATTENTION",
+                             "_NET_WM_STATE_FOCUSED", "_NET_WM_STATE_ABOVE", "_NET_CLOSE_WINDOW",
+                             "_NET_MOVERESIZE_WINDOW", "_NET_WM_MOVERESIZE", "_NET_WM_PING", "_NET_WM_WINDOW_TYPE",
                              "_NET_WM_STRUT", "_NET_WM_STRUT_PARTIAL", "_NET_NUMBER_OF_DESKTOPS",
                              "_NET_CURRENT_DESKTOP", "_NET_WM_DESKTOP", "_NET_DESKTOP_NAMES", "_NET_DESKTOP_VIEWPORT",
-                             "_NET_SHOWING_DESKTOP"})
+                             "_NET_SHOWING_DESKTOP", "_NET_WM_VISIBLE_NAME"})
         supported.push_back(x_->atom(name));
+    // The window types it tells apart (x11::WindowKind).
+    for (const char* type : x11::WindowKind::knownTypes()) supported.push_back(x_->atom(type));
     x_->setWords(root, x_->atom("_NET_SUPPORTED"), XCB_ATOM_ATOM, supported);
     x_->setWords(root, x_->atom("_NET_NUMBER_OF_DESKTOPS"), XCB_ATOM_CARDINAL, {1});
     x_->setWords(root, x_->atom("_NET_CURRENT_DESKTOP"), XCB_ATOM_CARDINAL, {0});
@@ -422,6 +426,7 @@ void X11Desk::handle(xcb_generic_event_t* event) {
     uint8_t type = event->response_type & 0x7f;
     if (type == 0) return;  // an error: a window that went away between a request and its answer
     keyboardGrabHint(event);
+    if (pointerDrag_ && pointerDragEvent(event)) return;
     if (own_.events && own_.events(event)) return;
     settingsEvent(event);
     if (screenSaverEvent(event)) return;
@@ -506,6 +511,7 @@ void X11Desk::handle(xcb_generic_event_t* event) {
             auto* e = reinterpret_cast<xcb_property_notify_event_t*>(event);
             if (e->atom == x_->atom("_NET_WM_NAME") || e->atom == XCB_ATOM_WM_NAME) refreshTitle(e->window);
             else if (e->atom == XCB_ATOM_WM_NORMAL_HINTS) refreshHints(e->window);
+            else if (e->atom == XCB_ATOM_WM_HINTS) refreshUrgency(e->window);
             else if (e->atom == x_->atom("_NET_WM_STRUT_PARTIAL") || e->atom == x_->atom("_NET_WM_STRUT")) {
                 std::lock_guard lock(mutex_);
                 if (struts_.count(e->window)) {
@@ -582,6 +588,7 @@ void X11Desk::manage(xcb_window_t window, bool iconic) {
     auto netPid = x_->askProperty(window, x_->atom("_NET_WM_PID"), 1);
     auto strutPartial = x_->askProperty(window, x_->atom("_NET_WM_STRUT_PARTIAL"), 12);
     auto strut = x_->askProperty(window, x_->atom("_NET_WM_STRUT"), 4);
+    auto wmHints = x_->askProperty(window, XCB_ATOM_WM_HINTS, 9);
 
     auto* a = xcb_get_window_attributes_reply(c, attrs, nullptr);
     auto* g = xcb_get_geometry_reply(c, geometry, nullptr);
@@ -596,6 +603,7 @@ void X11Desk::manage(xcb_window_t window, bool iconic) {
     auto pidProp = x_->answer(netPid);
     auto strutPartialProp = x_->answer(strutPartial);
     auto strutProp = x_->answer(strut);
+    auto wmHintsProp = x_->answer(wmHints);
     bool overrideRedirect = !a || a->override_redirect;
     std::free(a);
     if (overrideRedirect || !g) {
@@ -620,6 +628,8 @@ void X11Desk::manage(xcb_window_t window, bool iconic) {
     if (stateProp)
         for (auto atom : stateProp->words()) stateNames.push_back(x_->atomName(atom));
     client.state = x11::NetWmState::fromNames(stateNames);
+    client.urgent = urgentHint(wmHintsProp);
+    client.state.demandsAttention |= client.urgent;
     // Iconic without _NET_WM_STATE_HIDDEN: it was on a desktop not shown, not minimised. It is shown
     // again, and the window manager puts it back on its workspace.
     if (iconic && !client.state.hidden) iconic = false;
@@ -716,6 +726,7 @@ void X11Desk::unmanageLocked(xcb_window_t window, Outbox& out) {
     Client gone = it->second;
     clients_.erase(it);
     order_.erase(std::remove(order_.begin(), order_.end(), window), order_.end());
+    if (keysAt_ == window) keysAt_ = 0;
     // A withdrawn window (still there) is told it is withdrawn.
     x_->setWords(window, x_->atom("WM_STATE"), x_->atom("WM_STATE"), {uint32_t(IcccmState::withdrawn), 0});
     out.ax.push_back({gone.pid, window, "AXUIElementDestroyed"});
@@ -753,6 +764,7 @@ void X11Desk::send(Outbox& out) {
     windowEvents_.publish(out.ax);
     if (out.showingDesktop)
         windowEvents_.publish({WindowEvent{WindowEvent::Kind::showingDesktop, 0, 0, *out.showingDesktop ? 1 : 0}});
+    windowEvents_.publish(std::move(out.events));
     for (auto& note : out.ax) notifier_.post(note);
     // Workspace notices reach their observers on the main loop, as the system posts them.
     for (auto& note : out.workspace) workspaceCenter_.post(note);
@@ -802,6 +814,8 @@ void X11Desk::focusLocked(xcb_window_t window, Outbox& out) {
         x_->sendMessage(window, x_->atom("WM_PROTOCOLS"), {x_->atom("WM_TAKE_FOCUS"), XCB_CURRENT_TIME});
     xcb_set_input_focus(x_->raw(), XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
     x_->setWords(x_->root(), x_->atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, {window});
+    keysAtLocked(window);
+    attentionLocked(*c, false, out);
     bool changedWindow = app.focusedWindow != window;
     app.focusedWindow = window;
     app.mainWindow = window;
@@ -978,6 +992,7 @@ void X11Desk::configureRequest(const xcb_configure_request_event_t& e) {
 
 void X11Desk::clientMessage(const xcb_client_message_event_t& e) {
     if (desktopMessage(e) || showingDesktopMessage(e)) return;
+    if (e.type == x_->atom("_NET_WM_MOVERESIZE")) return moveResizeMessage(e);
     const uint32_t* d = e.data.data32;
     Outbox out;
     std::unique_lock lock(mutex_);
@@ -1008,9 +1023,12 @@ void X11Desk::clientMessage(const xcb_client_message_event_t& e) {
             auto want = [&](bool now) { return d[0] == 2 ? !now : d[0] == 1; };
             if (atom == x_->atom("_NET_WM_STATE_FULLSCREEN")) fullScreenLocked(*c, want(c->state.fullScreen), out);
             else if (atom == x_->atom("_NET_WM_STATE_HIDDEN")) minimizeLocked(*c, want(c->minimized), out);
-            else if (atom == x_->atom("_NET_WM_STATE_DEMANDS_ATTENTION")) {
-                c->state.demandsAttention = want(c->state.demandsAttention);
+            else if (atom == x_->atom("_NET_WM_STATE_DEMANDS_ATTENTION"))
+                attentionLocked(*c, want(c->state.demandsAttention), out);
+            else if (atom == x_->atom("_NET_WM_STATE_ABOVE") && c->state.above != want(c->state.above)) {
+                c->state.above = !c->state.above;
                 writeStateLocked(*c);
+                restackLocked();
             }
         }
     } else if (e.type == x_->atom("_NET_CLOSE_WINDOW")) {

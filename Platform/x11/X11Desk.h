@@ -227,6 +227,8 @@ public:
     // The workspaces as EWMH desktops (X11Desktops.cpp).
     bool hidesDesktops() const override { return true; }
     void publishDesktops(const DesktopPlan& plan) override;
+    // As _NET_WM_VISIBLE_NAME (X11DeskAttention.cpp).
+    void setShownName(uint32_t id, const std::optional<std::string>& name) override;
 
 private:
     struct Client {
@@ -253,6 +255,8 @@ private:
         std::optional<CGRect> frameBeforeFullScreen;
         double pingSentAt = 0;  // 0: no ping waiting for its answer
         bool hung = false;
+        bool urgent = false;  // its WM_HINTS urgency, as last read
+        std::optional<std::string> shownName;  // as published in _NET_WM_VISIBLE_NAME
         double closeAskedAt = 0;  // when WM_DELETE_WINDOW was sent and the window stayed; 0: not asked
     };
     struct App {
@@ -265,6 +269,7 @@ private:
     struct Outbox {
         std::vector<AXNotifier::Note> ax;
         std::vector<Notification> workspace;
+        std::vector<WindowEvent> events;  // besides those the notes make
         bool clientList = false;
         std::optional<bool> showingDesktop;  // Show Desktop came on or went off
     };
@@ -299,6 +304,24 @@ private:
     void fullScreenLocked(Client& c, bool fullScreen, Outbox& out);
     void closeLocked(Client& c);
     void showOnDesktopLocked(Client& c, bool shown);
+    // A client's own title-bar drag (X11DeskMoveResize.cpp), followed with the pointer grabbed until
+    // its button comes up; main loop only.
+    struct PointerDrag {
+        xcb_window_t window = 0;
+        uint32_t direction = 0;  // EWMH's: the edges and corners 0–7, a move 8
+        uint8_t button = 0;      // 0: any
+        CGPoint from;            // the pointer when it began, pixels
+        CGRect frame;            // the window's frame then
+        x11::SizeHints hints;
+    };
+    std::optional<PointerDrag> pointerDrag_;
+    // Where a drag puts the window with the pointer at `pointer`.
+    static CGRect draggedFrame(const PointerDrag& drag, CGPoint pointer);
+    void moveResizeMessage(const xcb_client_message_event_t& e);
+    // True when the drag took the event (its pointer's motion and release).
+    bool pointerDragEvent(const xcb_generic_event_t* event);
+    void followPointer(CGPoint pointer);
+    void endPointerDrag();
     // A pager's request to show a desktop or move a window to one; false for any other message.
     bool desktopMessage(const xcb_client_message_event_t& e);
     // Show Desktop (_NET_SHOWING_DESKTOP, X11DeskShowing.cpp): while it is on, every client is off the
@@ -311,6 +334,14 @@ private:
     void writeStateLocked(const Client& c);
     void refreshTitle(xcb_window_t window);
     void refreshHints(xcb_window_t window);
+    // Urgency (X11DeskAttention.cpp): a client asks for the user through its WM_HINTS urgency or
+    // _NET_WM_STATE_DEMANDS_ATTENTION; the ask ends when the client takes it back or its window is
+    // focused, and other programs read it in _NET_WM_STATE.
+    void refreshUrgency(xcb_window_t window);
+    void attentionLocked(Client& c, bool wanted, Outbox& out);
+    // The window with the keys carries _NET_WM_STATE_FOCUSED; none: no client has them.
+    void keysAtLocked(xcb_window_t window);
+    static bool urgentHint(const std::optional<x11::Property>& hints);
     void clientMessage(const xcb_client_message_event_t& e);
     void configureRequest(const xcb_configure_request_event_t& e);
     void pingClients();
@@ -429,6 +460,7 @@ private:
     std::map<xcb_window_t, x11::Strut> struts_;  // docks' reservations
     std::vector<WindowListEntry> ownWindows_;    // the program's own, front to back
     pid_t nextSyntheticPid_ = 1 << 22;  // for clients that tell no pid
+    xcb_window_t keysAt_ = 0;  // the client marked focused
     DesktopPlan desktops_;  // as published on the root
     bool desktopsPublished_ = false;
 

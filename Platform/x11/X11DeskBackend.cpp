@@ -21,6 +21,7 @@ ClientWindow X11Desk::describeLocked(const Client& c) const {
     out.minimised = c.minimized;
     out.fullScreen = c.state.fullScreen;
     out.modal = c.state.modal;
+    out.attention = c.state.demandsAttention;
     if (c.hints.min) out.hints.minimum = pixels_.points(*c.hints.min);
     if (c.hints.max) out.hints.maximum = pixels_.points(*c.hints.max);
     out.fixedSize = c.hints.fixed();

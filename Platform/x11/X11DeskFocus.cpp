@@ -16,6 +16,7 @@ void X11Desk::ownWindowTookKeys() {
         std::lock_guard lock(mutex_);
         if (stopped_ || selfFrontmostLocked()) return;
         frontmost_ = getpid();
+        keysAtLocked(0);
         // Activation notices name the application that came forward; the program is not among the
         // clients, so its own record is made here.
         auto self = std::make_shared<NSRunningApplication>();
@@ -35,6 +36,7 @@ bool X11Desk::clearFocus() {
         xcb_set_input_focus(x_->raw(), XCB_INPUT_FOCUS_POINTER_ROOT, checkWindow_, XCB_CURRENT_TIME);
         x_->setWords(x_->root(), x_->atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, {XCB_NONE});
         frontmost_.reset();
+        keysAtLocked(0);
     }
     x_->flush();
     return true;

@@ -42,9 +42,13 @@ bool DeskCore::pinnedOf(WindowID id) {
 void DeskConsoleWindows::refreshList(DisplayState& display) {
     // A workspace holding only a float is occupied too: the float is parked there while it is hidden.
     std::set<int> occupied = display.occupied();
-    for (const auto& [id, w] : wm.windows)
-        if (w.floating && !w.exempt && w.display == display.key) occupied.insert(w.workspace);
-    display.console().setWorkspaces(display.current, occupied);
+    std::set<int> attention;  // the workspaces of windows asking for the user
+    for (const auto& [id, w] : wm.windows) {
+        if (w.display != display.key) continue;
+        if (w.floating && !w.exempt) occupied.insert(w.workspace);
+        if (wm.backendWindows && wm.backendWindows->asksAttention(id)) attention.insert(w.workspace);
+    }
+    display.console().setWorkspaces(display.current, occupied, attention);
     std::vector<ConsoleWindow::WindowItem> rows;
     // Ids without a record get no row but keep their number, so accents follow tree positions.
     auto ids = display.currentSpace().tree.ids();
@@ -72,7 +76,11 @@ void DeskConsoleWindows::refreshList(DisplayState& display) {
         named.push_back({w.appName, wm.backendWindows ? wm.backendWindows->title(w.id).value_or("") : ""});
     }
     const std::vector<std::string> names = RailName::rowNames(named);
-    for (size_t i = 0; i < rows.size(); ++i) rows[i].name = names[i];
+    for (size_t i = 0; i < rows.size(); ++i) {
+        rows[i].name = names[i];
+        rows[i].attention = wm.backendWindows && wm.backendWindows->asksAttention(WindowID(rows[i].id));
+        if (wm.backendWindows) wm.backendWindows->showsName(WindowID(rows[i].id), names[i]);
+    }
     display.console().setWindows(rows);
     wm.publishConsoleRects();
     // The rows lay the ambient panel out again, which may bring its instruments or take them away.

@@ -141,7 +141,7 @@ void ConsoleWindow::buildCassette() {
     startClock();
 }
 
-void ConsoleWindow::cassetteStrip(int current, const std::set<int>& occupied) {
+void ConsoleWindow::cassetteStrip(int current, const std::set<int>& occupied, const std::set<int>& attention) {
     CGRect strip = s.stripRect;
     double w = strip.width() / 9, h = strip.height();
     for (int e = 0; e < 9; ++e) {
@@ -149,7 +149,11 @@ void ConsoleWindow::cassetteStrip(int current, const std::set<int>& occupied) {
         auto cell = Layer::make();
         cell->setFrame(CGRect(strip.minX() + w * e, strip.minY(), w, h - 6));
         cell->contentsScale = scale_;
-        Color digit = mark.lit ? primary() : mark.occupied ? text().withAlpha(0.85) : text().withAlpha(0.25);
+        // A workspace whose window asks for the user shows its digit in the attention colour.
+        Color digit = mark.lit                 ? primary()
+                      : attention.contains(e) ? attentionColour()
+                      : mark.occupied         ? text().withAlpha(0.85)
+                                              : text().withAlpha(0.25);
         double size = mark.bold ? 13 : 12;
         auto number = TextLayer::make();
         number->attributedString = mono(std::to_string(e + 1), size, mark.bold ? W::bold : W::medium, digit);

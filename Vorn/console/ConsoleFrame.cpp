@@ -222,7 +222,7 @@ void ConsoleWindow::retheme() {
     build();
     if (Theme::alertActive) setAlertPulse(true, Theme::alertPulseStart);
     set(s.lastApp, s.lastLayout, s.lastGaps);
-    setWorkspaces(s.lastCurrent, s.lastOccupied);
+    setWorkspaces(s.lastCurrent, s.lastOccupied, s.lastAttention);
     setWindows(s.lastItems);
     updateWeather(s.lastWeather);
     updateAI(s.lastAI);

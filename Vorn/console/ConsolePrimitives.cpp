@@ -199,6 +199,8 @@ std::shared_ptr<Layer> ConsoleWindow::symbol(const std::string& name, const CGRe
     return layer;
 }
 
+Color ConsoleWindow::attentionColour() { return Color::rgb255(255, 176, 0); }
+
 Color ConsoleWindow::occupiedFill() {
     SRGBColour primary = Theme::palette().primary;
     auto distance = [&primary](const SRGBColour& c) {

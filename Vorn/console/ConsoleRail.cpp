@@ -163,6 +163,9 @@ void ConsoleWindow::paintRow(const WindowItem& item, int index, double& y, doubl
     } else if (target) {
         plate->borderWidth = 2;
         plate->borderColor = pal(p.primary);
+    } else if (item.attention) {
+        plate->borderWidth = 2;
+        plate->borderColor = attentionColour();
     }
     block(CGRect(w - 6, 0, 6, h), item.focused ? item.accent : item.accent.withAlpha(item.floating ? 0.3 : 0.55), 0,
           plate.get(), false);
@@ -217,24 +220,30 @@ void ConsoleWindow::paintRow(const WindowItem& item, int index, double& y, doubl
     y += RailRules::rowStep;
 }
 
-void ConsoleWindow::setWorkspaces(int current, const std::set<int>& occupied) {
-    if (s.stripCurrent && s.stripCassette == Theme::cassette && current == s.lastCurrent && occupied == s.lastOccupied) return;
+void ConsoleWindow::setWorkspaces(int current, const std::set<int>& occupied, const std::set<int>& attention) {
+    if (s.stripCurrent && s.stripCassette == Theme::cassette && current == s.lastCurrent && occupied == s.lastOccupied &&
+        attention == s.lastAttention)
+        return;
     s.lastCurrent = current;
     s.lastOccupied = occupied;
+    s.lastAttention = attention;
     s.stripCurrent = true;
     s.stripCassette = Theme::cassette;
     Transaction::Scope quiet(true);
     for (auto& l : s.stripLayers) l->removeFromSuperlayer();
     s.stripLayers.clear();
-    if (Theme::cassette) return cassetteStrip(current, occupied);
+    if (Theme::cassette) return cassetteStrip(current, occupied, attention);
     const Palette& p = Theme::palette();
     bool dash = dashFamily();
     CGRect strip = s.stripRect;
     double c = strip.width() / 9;
     double now = currentMediaTime();
     for (int i = 0; i < 9; ++i) {
-        bool isOccupied = occupied.contains(i), isCurrent = i == current;
+        bool isOccupied = occupied.contains(i), isCurrent = i == current, asks = attention.contains(i);
+        // A hidden workspace whose window asks for the user takes the attention colour, so it is seen
+        // from any workspace; the shown one keeps its own fill and is ringed in it.
         Color fillColour = isCurrent    ? (dash ? DASHSkin::buttonYellow() : pal(p.primary))
+                           : asks       ? attentionColour()
                            : isOccupied ? (dash ? DASHSkin::buttonOrange() : occupiedFill())
                                         : (dash ? Color::rgb255(17, 17, 19) : pal(p.panel.withAlpha(0.45)));
         if (s.dragTargetCell == i) fillColour = pal(p.primary);
@@ -264,6 +273,9 @@ void ConsoleWindow::setWorkspaces(int current, const std::set<int>& occupied) {
         if (s.dragTargetCell == i) {
             cell->borderWidth = 2;
             cell->borderColor = pal(p.text);
+        } else if (asks && isCurrent) {
+            cell->borderWidth = 2;
+            cell->borderColor = attentionColour();
         }
         Color numberColour;
         if (isCurrent || isOccupied) {
@@ -303,7 +315,7 @@ void ConsoleWindow::setDragTarget(std::optional<uint32_t> row, std::optional<int
 void ConsoleWindow::relayoutRail() {
     s.rowsCurrent = s.stripCurrent = false;
     setWindows(s.lastItems);
-    setWorkspaces(s.lastCurrent, s.lastOccupied);
+    setWorkspaces(s.lastCurrent, s.lastOccupied, s.lastAttention);
 }
 
 std::vector<std::pair<CGRect, uint32_t>> ConsoleWindow::dragRows() const {

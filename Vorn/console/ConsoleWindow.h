@@ -68,6 +68,7 @@ public:
         bool exempt = false;
         bool away = false;
         bool pinned = false;
+        bool attention = false;  // the window asks for the user (an urgent window)
         friend bool operator==(const WindowItem&, const WindowItem&) = default;
     };
 
@@ -96,6 +97,7 @@ public:
         CGRect stripRect;
         int lastCurrent = 0;
         std::set<int> lastOccupied;
+        std::set<int> lastAttention;
         std::vector<std::pair<CGRect, WindowItem>> rowHits;
         uint64_t railWrite = 0;  // the pending rail export's timer, 0 when none
         CGRect listRect;
@@ -244,7 +246,8 @@ public:
     // --- Window list and strip (ConsoleRail.cpp)
     // Both change nothing when given what they show already.
     void setWindows(const std::vector<WindowItem>& items);
-    void setWorkspaces(int current, const std::set<int>& occupied);
+    // `attention`: the workspaces holding a window that asks for the user.
+    void setWorkspaces(int current, const std::set<int>& occupied, const std::set<int>& attention = {});
     // Lays the rows and the strip out again for what changed around them (a rebuild, a drag target,
     // an armed trade).
     void relayoutRail();
@@ -307,7 +310,7 @@ public:
 
     // --- Cassette look (ConsoleCassette.cpp)
     void buildCassette();
-    void cassetteStrip(int current, const std::set<int>& occupied);
+    void cassetteStrip(int current, const std::set<int>& occupied, const std::set<int>& attention);
     void cassetteRows(const std::vector<WindowItem>& items);
 
     // --- Drawing primitives (ConsolePrimitives.cpp)
@@ -319,6 +322,8 @@ public:
     void rule(const CGRect& rect);
     std::shared_ptr<Layer> symbol(const std::string& name, const CGRect& rect, const Color& colour);
     static Color occupiedFill();
+    // What asks for the user (an urgent window, its workspace): the amber of waiting things.
+    static Color attentionColour();
     std::optional<Image> appIcon(const std::optional<std::string>& bundleID);
     static std::optional<Image> glyphMask(const std::optional<Image>& icon);
     std::optional<Image> phosphorIcon(const std::optional<std::string>& bundleID, const Color& lit);

@@ -68,4 +68,35 @@ void DeskWorkspaces::moveWindow(WindowID id, int workspace) {
     wm.persist();
 }
 
+void DeskWorkspaces::moveWindowToDisplay(WindowID id, DisplayState& target, int workspace) {
+    auto it = wm.windows.find(id);
+    DisplayState* origin = wm.display(id);
+    if (it == wm.windows.end() || !origin || workspace < 0 || workspace >= int(target.spaces.size())) return;
+    if (origin == &target) return moveWindow(id, workspace);
+    if (it->second.floating) {
+        Log::info(fmt::format("\u21E2 {} #{} floats \u2014 it goes to another display by a drag, so it stays", it->second.appName, id));
+        return;
+    }
+    const int from = it->second.workspace;
+    if (from >= 0 && from < int(origin->spaces.size())) {
+        WorkspaceState& old = *origin->spaces[size_t(from)];
+        old.tree.remove(id);
+        old.master.centre.erase(id);
+    }
+    Managed record = it->second;
+    record.display = target.key;
+    record.workspace = workspace;
+    const std::string app = record.appName;
+    wm.storeWindow(std::move(record));
+    wm.placement->insertIntoLayout(id);
+    if (workspace != target.current) park(id);
+    Log::info(fmt::format("\u21E2 {} moved to display {}, workspace {}", app, target.key, workspace + 1));
+    wm.applyLayout(true);
+    // The keys stay with it where it shows; out of sight, they go to what its old display shows.
+    if (workspace != target.current && wm.focused == id && wm.backendWindows) wm.backendWindows->keysToShown(*origin);
+    wm.consoleWindows->refreshList(*origin);
+    wm.consoleWindows->refreshList(target);
+    wm.persist();
+}
+
 }  // namespace vorn

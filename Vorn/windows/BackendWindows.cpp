@@ -119,7 +119,7 @@ void BackendWindows::heard(const WindowEvent& event) {
     else if (event.kind == WindowEvent::Kind::resized || event.kind == WindowEvent::Kind::stateChanged)
         fullScreenOf(event.window);
     else if (event.kind == WindowEvent::Kind::focused) focusedNow(event.window);
-    else if (event.kind == WindowEvent::Kind::retitled) retitled(event.window);
+    else if (event.kind == WindowEvent::Kind::retitled || event.kind == WindowEvent::Kind::attention) relist(event.window);
     else if (event.kind == WindowEvent::Kind::desktopWanted) desktopWanted(event.desktop);
     else if (event.kind == WindowEvent::Kind::windowDesktopWanted) windowDesktopWanted(event.window, event.desktop);
     else if (event.kind == WindowEvent::Kind::showingDesktop && wm.dormancy) wm.dormancy->desktopShown(event.desktop != 0);
@@ -156,13 +156,12 @@ void BackendWindows::desktopWanted(int desktop) {
 void BackendWindows::windowDesktopWanted(uint32_t window, int desktop) {
     auto it = wm.windows.find(WindowID(window));
     auto place = DesktopNumbers::place(desktop, int(wm.displayOrder.size()));
-    if (it == wm.windows.end() || !place) return;
-    if (place->display != displayIndex(wm, it->second.display)) {
-        // A workspace of another display: the window stays on its own display.
-        Log::info(fmt::format("{} #{} asked onto desktop {}, on another display: it stays", it->second.appName, window, desktop));
-    } else {
+    DisplayState* target = place ? displayAt(wm, place->display) : nullptr;
+    if (it == wm.windows.end() || !target) return;
+    if (place->display != displayIndex(wm, it->second.display))
+        wm.workspaces->moveWindowToDisplay(WindowID(window), *target, place->workspace);
+    else
         wm.workspaces->moveWindow(WindowID(window), place->workspace);
-    }
     publishDesktops();
 }
 
@@ -233,8 +232,19 @@ std::optional<std::string> BackendWindows::title(WindowID id) const {
     return client->title;
 }
 
-void BackendWindows::retitled(uint32_t window) {
-    // The rail may name the window by its title.
+bool BackendWindows::asksAttention(WindowID id) const {
+    auto backend = backend_.lock();
+    if (!backend || !subscription_) return false;
+    auto client = backend->clientWindow(uint32_t(id));
+    return client && client->attention;
+}
+
+void BackendWindows::showsName(WindowID id, const std::string& name) {
+    if (auto backend = backend_.lock(); backend && subscription_) backend->setShownName(uint32_t(id), name);
+}
+
+void BackendWindows::relist(uint32_t window) {
+    // The rail may name the window by its title, and marks it and its workspace while it asks for the user.
     if (DisplayState* display = wm.windows.count(WindowID(window)) ? wm.display(WindowID(window)) : nullptr)
         wm.consoleWindows->refreshList(*display);
 }

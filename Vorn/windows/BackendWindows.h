@@ -48,6 +48,11 @@ public:
     void publishDesktops();
     // A client's own title, from the window system's table; none when inactive or the window is gone.
     std::optional<std::string> title(WindowID id) const;
+    // Whether a client asks for the user (an urgent window not focused yet); false when inactive.
+    bool asksAttention(WindowID id) const;
+    // The rail names the window `name` (its application's name, or its title): other programs are told
+    // where that is not its title.
+    void showsName(WindowID id, const std::string& name);
 
 private:
     void heard(const WindowEvent& event);
@@ -55,7 +60,8 @@ private:
     void gone(uint32_t window);
     void fullScreenOf(uint32_t window);
     void focusedNow(uint32_t window);
-    void retitled(uint32_t window);
+    // The window's row or workspace shows something new of it (its title, its ask for attention).
+    void relist(uint32_t window);
     void desktopWanted(int desktop);
     void windowDesktopWanted(uint32_t window, int desktop);
 

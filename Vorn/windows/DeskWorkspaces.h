@@ -84,6 +84,10 @@ public:
     // Moves a window to another workspace (0-based) of its display, parked when that one is hidden (a
     // float with its frame); an exempt one, unknown id, own workspace or index out of range, nothing.
     void moveWindow(WindowID id, int workspace);
+    // Moves a tile to a workspace of another display (a pager's or wmctrl's desktop there), as a tile
+    // dropped onto another display goes, but onto that workspace; on its own display, moveWindow. A
+    // float stays: it goes to another display by a drag, which carries its frame there.
+    void moveWindowToDisplay(WindowID id, DisplayState& target, int workspace);
     // Activates every application with floating windows and raises those windows.
     void summonFloats();
 };

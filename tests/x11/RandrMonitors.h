@@ -10,15 +10,9 @@
 #include <string>
 
 #include "Platform/desk/CGGeometry.h"
+#include "x11/XvfbServer.h"
 
 namespace vorn::test {
-
-inline xcb_atom_t atomNamed(xcb_connection_t* c, const std::string& name) {
-    auto* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(name.size()), name.c_str()), nullptr);
-    xcb_atom_t a = r ? r->atom : 0;
-    std::free(r);
-    return a;
-}
 
 // Monitors belong to the connection that made them: ours stays open for the test. libxcb's own
 // xcb_randr_set_monitor asserts on this request, so it is sent as the bytes it is.
@@ -41,7 +35,7 @@ inline bool setMonitor(xcb_connection_t* c, xcb_window_t root, const std::string
     bytes[1] = XCB_RANDR_SET_MONITOR;
     put16(2, uint16_t(length / 4));
     put32(4, root);
-    put32(8, atomNamed(c, name));
+    put32(8, atomOf(c, name));
     bytes[12] = primary;
     bytes[13] = 0;  // not automatic
     put16(14, withOutput ? 1 : 0);
@@ -76,7 +70,7 @@ inline std::string monitorSizes(xcb_connection_t* c, xcb_window_t root) {
 // Monitors made by a connection vanish unannounced when it closes, so they are deleted first: the
 // server's error code when it refuses, 0 when the monitor is gone.
 inline int deleteMonitor(xcb_connection_t* c, xcb_window_t root, const std::string& name) {
-    xcb_generic_error_t* error = xcb_request_check(c, xcb_randr_delete_monitor_checked(c, root, atomNamed(c, name)));
+    xcb_generic_error_t* error = xcb_request_check(c, xcb_randr_delete_monitor_checked(c, root, atomOf(c, name)));
     const int code = error ? error->error_code : 0;
     std::free(error);
     return code;

@@ -2,6 +2,7 @@
 // vorn --desk x11 as the window manager of a private Xvfb, for end-to-end tests: the server, vorn
 // started on it with its driver answering, clients (xterm, xlogo, the test client), the test's own
 // X connection for what the server really has, keys typed through XTEST, and the driver's state.
+#include <cairo.h>
 #include <gtest/gtest.h>
 #include <xcb/xtest.h>
 
@@ -11,6 +12,7 @@
 
 #include "Platform/files/AtomicFile.h"
 #include "Platform/desk/CGGeometry.h"
+#include "Platform/graphics/Bitmap.h"
 #include "Platform/files/Paths.h"
 #include "e2e/ProgramRun.h"
 #include "support/UnixLine.h"
@@ -59,6 +61,20 @@ protected:
         return s.is_object() && s["ok"] == true ? s : json();
     }
     CGRect geometry(uint32_t window) { return geometryOf(own_, window); }
+    // The first display as the driver's screenshot has it (kept under VORN_KEEP_SHOTS for a look).
+    Bitmap screenshot(const std::string& name) const {
+        json shot = ask({{"cmd", "screenshot"}, {"dir", home() + "/shots"}});
+        if (shot["ok"] != true) return {};
+        std::string path = shot["files"][0].get<std::string>();
+        if (const char* keep = std::getenv("VORN_KEEP_SHOTS"))
+            (void)writeFileAtomically(std::string(keep) + "/" + name + ".png", readWholeFile(path).value_or(""));
+        cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());
+        if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(s);
+            return {};
+        }
+        return Bitmap::adopt(s);
+    }
     bool click(double x, double y) const { return ask({{"cmd", "click"}, {"at", {x, y}}})["ok"] == true; }
     // The window that has the X server's input focus, where keys go.
     uint32_t inputFocus() {
@@ -77,6 +93,22 @@ protected:
         return r;
     }
     bool viewable(uint32_t window) { return isViewable(own_, window); }
+    xcb_window_t root() { return rootOf(own_); }
+    xcb_atom_t atom(const std::string& name) { return atomOf(own_, name); }
+    std::vector<uint32_t> words(xcb_window_t window, const std::string& property) { return wordsOf(own_, window, property); }
+    // The one word of a property, or -1 when it has none.
+    long word(xcb_window_t window, const std::string& property) {
+        auto w = words(window, property);
+        return w.empty() ? -1 : long(w[0]);
+    }
+    // The window `_NET_ACTIVE_WINDOW` names (0: none).
+    uint32_t activeWindow() { return activeWindowOf(own_); }
+    // A desktop tool's run on the display (wmctrl, xdotool): its output, or nullopt when it failed.
+    std::optional<std::string> tool(const std::string& program, const std::vector<std::string>& args) {
+        ProgramResult r = run_program(program, args, {"DISPLAY=" + server_->display()});
+        if (r.code != 0) return std::nullopt;
+        return r.out;
+    }
     // The keys of a chord pressed in order and released in reverse, as fingers do.
     void chord(const std::vector<xcb_keysym_t>& keysyms) {
         std::vector<xcb_keycode_t> codes;
@@ -85,13 +117,6 @@ protected:
         for (auto it = codes.rbegin(); it != codes.rend(); ++it)
             xcb_test_fake_input(own_, XCB_KEY_RELEASE, *it, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         xcb_flush(own_);
-    }
-
-    xcb_atom_t activeAtom() {
-        auto* r = xcb_intern_atom_reply(own_, xcb_intern_atom(own_, 0, 18, "_NET_ACTIVE_WINDOW"), nullptr);
-        xcb_atom_t a = r ? r->atom : 0;
-        std::free(r);
-        return a;
     }
 
     // A program of the display run to its end (xrdb, xclip -o); false when it fails or hangs.

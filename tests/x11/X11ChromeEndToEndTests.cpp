@@ -51,30 +51,6 @@ protected:
             for (auto& w : c["windows"]) out[w["window"].get<uint32_t>()] = w["paints"].get<uint64_t>();
         return out;
     }
-    // The first display as the driver's screenshot has it (kept under VORN_KEEP_SHOTS for a look).
-    Bitmap screenshot(const std::string& name) const {
-        json shot = ask({{"cmd", "screenshot"}, {"dir", home() + "/shots"}});
-        if (shot["ok"] != true) return {};
-        std::string path = shot["files"][0].get<std::string>();
-        if (const char* keep = std::getenv("VORN_KEEP_SHOTS"))
-            (void)writeFileAtomically(std::string(keep) + "/" + name + ".png", readWholeFile(path).value_or(""));
-        cairo_surface_t* s = cairo_image_surface_create_from_png(path.c_str());
-        if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
-            cairo_surface_destroy(s);
-            return {};
-        }
-        return Bitmap::adopt(s);
-    }
-    uint32_t activeWindow() {
-        xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(own_)).data->root;
-        auto* a = xcb_intern_atom_reply(own_, xcb_intern_atom(own_, 0, 18, "_NET_ACTIVE_WINDOW"), nullptr);
-        xcb_atom_t atom = a ? a->atom : 0;
-        std::free(a);
-        auto* r = xcb_get_property_reply(own_, xcb_get_property(own_, 0, root, atom, XCB_ATOM_WINDOW, 0, 1), nullptr);
-        uint32_t w = r && xcb_get_property_value_length(r) == 4 ? *static_cast<uint32_t*>(xcb_get_property_value(r)) : 0;
-        std::free(r);
-        return w;
-    }
     // vorn started, with its status item in the menu bar (where it stands).
     bool startWithStatusItem(CGRect& item) {
         json c;

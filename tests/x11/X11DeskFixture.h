@@ -115,19 +115,9 @@ protected:
     }
 
     CGRect geometry(uint32_t window) { return geometryOf(own_, window); }
-    std::vector<uint32_t> words(uint32_t window, const std::string& property) {
-        auto* a = xcb_intern_atom_reply(own_, xcb_intern_atom(own_, 0, uint16_t(property.size()), property.c_str()), nullptr);
-        xcb_atom_t atom = a ? a->atom : 0;
-        std::free(a);
-        auto* r = xcb_get_property_reply(own_, xcb_get_property(own_, 0, window, atom, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024), nullptr);
-        std::vector<uint32_t> out;
-        if (r && r->format == 32) {
-            auto* v = static_cast<uint32_t*>(xcb_get_property_value(r));
-            out.assign(v, v + xcb_get_property_value_length(r) / 4);
-        }
-        std::free(r);
-        return out;
-    }
+    std::vector<uint32_t> words(uint32_t window, const std::string& property) { return wordsOf(own_, window, property); }
+    xcb_atom_t atom(const std::string& name) { return atomOf(own_, name); }
+    uint32_t activeWindow() { return activeWindowOf(own_); }
     bool viewable(uint32_t window) { return isViewable(own_, window); }
 
     AXUIElementRef windowElement(uint32_t window) {

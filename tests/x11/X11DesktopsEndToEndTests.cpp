@@ -20,35 +20,6 @@ using nlohmann::json;
 
 class X11Desktops : public VornOnXvfb {
 protected:
-    // A desktop tool's run on the display: its output, or nullopt when it failed.
-    std::optional<std::string> tool(const std::string& program, const std::vector<std::string>& args) {
-        ProgramResult r = run_program(program, args, {"DISPLAY=" + server_->display()});
-        if (r.code != 0) return std::nullopt;
-        return r.out;
-    }
-    xcb_window_t root() { return xcb_setup_roots_iterator(xcb_get_setup(own_)).data->root; }
-    xcb_atom_t atom(const std::string& name) {
-        auto* a = xcb_intern_atom_reply(own_, xcb_intern_atom(own_, 0, uint16_t(name.size()), name.c_str()), nullptr);
-        xcb_atom_t out = a ? a->atom : 0;
-        std::free(a);
-        return out;
-    }
-    std::vector<uint32_t> words(xcb_window_t window, const std::string& property) {
-        auto* r = xcb_get_property_reply(own_, xcb_get_property(own_, 0, window, atom(property), XCB_GET_PROPERTY_TYPE_ANY, 0, 1024),
-                                         nullptr);
-        std::vector<uint32_t> out;
-        if (r && r->format == 32) {
-            auto* v = static_cast<uint32_t*>(xcb_get_property_value(r));
-            out.assign(v, v + xcb_get_property_value_length(r) / 4);
-        }
-        std::free(r);
-        return out;
-    }
-    // The one word of a property, or -1 when it has none.
-    long word(xcb_window_t window, const std::string& property) {
-        auto w = words(window, property);
-        return w.empty() ? -1 : long(w[0]);
-    }
     // Whether `window` is off the screen as a window of a hidden desktop is: unmapped, WM_STATE
     // Iconic, and not minimised (no _NET_WM_STATE_HIDDEN).
     bool offDesktop(xcb_window_t window) {
@@ -127,8 +98,11 @@ TEST_F(X11Desktops, WmctrlAndXdotoolSeeSwitchAndMoveTheNineWorkspacesAndHiddenOn
     ASSERT_TRUE(within(20, [&] { return log().find("bindings registered") != std::string::npos; })) << log();
     chord({0xffe3, 0xffe9, 0xffeb, '3'});  // Control, Alt, Super, 3
     EXPECT_TRUE(within(20, [&] { return shown(one) && word(root(), "_NET_CURRENT_DESKTOP") == 2; })) << log();
-    for (auto n : windows)
-        if (n != one) EXPECT_TRUE(within(10, [&] { return offDesktop(n); })) << n;
+    for (auto n : windows) {
+        if (n != one) {
+            EXPECT_TRUE(within(10, [&] { return offDesktop(n); })) << n;
+        }
+    }
     // A desktop that does not exist changes nothing.
     ASSERT_TRUE(tool("/usr/bin/wmctrl", {"-s", "12"}));
     EXPECT_FALSE(within(1, [&] { return word(root(), "_NET_CURRENT_DESKTOP") != 2; }));
@@ -267,6 +241,47 @@ TEST_F(X11Desktops, TwoMonitorsAreEighteenDesktopsEachDisplaysOwn) {
     EXPECT_EQ(deleteMonitor(monitors, screenRoot, "VORN-1"), 0);
     xcb_disconnect(monitors);
     EXPECT_TRUE(within(20, [&] { return desktopLines().size() == 9; }));
+}
+
+// Two monitors: wmctrl sends a tile to a desktop of the other display; it leaves its display's
+// layout and stands on that display's workspace (unmapped while that workspace is hidden, in a slot on
+// that display once it is shown), and the tile left behind takes the whole of the first display.
+TEST_F(X11Desktops, ATileSentToADesktopOfAnotherDisplayGoesToThatDisplaysWorkspace) {
+    ASSERT_TRUE(startVornOnServer()) << log();
+    const uint32_t one = ours({"--title", "one"}), two = ours({"--title", "two"});
+    ASSERT_TRUE(one && two);
+    json s;
+    std::string why;
+    ASSERT_TRUE(tiledInSlots(2, s, why)) << why << "\n" << log();
+    xcb_connection_t* monitors = xcb_connect(server_->display().c_str(), nullptr);
+    xcb_window_t screenRoot = rootOf(monitors);
+    ASSERT_TRUE(setMonitor(monitors, screenRoot, "VORN-2", CGRect(1066, 0, 534, 900), false, false));
+    ASSERT_TRUE(setMonitor(monitors, screenRoot, "VORN-1", CGRect(0, 0, 1066, 900), true, true));
+    ASSERT_TRUE(within(20, [&] { return desktopLines().size() == 18; })) << state().dump();
+    // Both tiles laid out again on the first display, sharing it.
+    ASSERT_TRUE(within(20, [&] {
+        return geometry(one).maxX() <= 1066 && geometry(two).maxX() <= 1066 &&
+               geometry(one).area() + geometry(two).area() < 1066 * 900;
+    }));
+    const double shared = geometry(one).area();
+
+    // Desktop 11: the second display's second workspace, not shown there.
+    ASSERT_TRUE(tool("/usr/bin/wmctrl", {"-r", "two", "-t", "10"}));
+    EXPECT_TRUE(within(20, [&] { return word(two, "_NET_WM_DESKTOP") == 10 && offDesktop(two); }))
+        << word(two, "_NET_WM_DESKTOP") << "\n" << log();
+    EXPECT_TRUE(within(20, [&] { return shown(one) && geometry(one).area() > 1.5 * shared; }))
+        << "the first display kept a hole: " << geometry(one).area() << " square pixels, " << shared << " before";
+    // Shown there, it stands on the second display.
+    ASSERT_TRUE(tool("/usr/bin/wmctrl", {"-s", "10"}));
+    EXPECT_TRUE(within(20, [&] {
+        CGRect g = geometry(two);
+        return shown(two) && g.minX() >= 1066 && g.maxX() <= 1600;
+    })) << log();
+    EXPECT_TRUE(shown(one)) << "the first display's tile went out of sight";
+
+    EXPECT_EQ(deleteMonitor(monitors, screenRoot, "VORN-2"), 0);
+    EXPECT_EQ(deleteMonitor(monitors, screenRoot, "VORN-1"), 0);
+    xcb_disconnect(monitors);
 }
 
 }  // namespace

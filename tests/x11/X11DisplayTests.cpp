@@ -70,7 +70,7 @@ bool setEdid(xcb_connection_t* c, xcb_window_t root, const std::vector<uint8_t>&
     if (!res || res->num_outputs == 0) return std::free(res), false;
     const xcb_randr_output_t output = xcb_randr_get_screen_resources_current_outputs(res)[0];
     std::free(res);
-    auto cookie = xcb_randr_change_output_property_checked(c, output, atomNamed(c, "EDID"), XCB_ATOM_INTEGER, 8,
+    auto cookie = xcb_randr_change_output_property_checked(c, output, atomOf(c, "EDID"), XCB_ATOM_INTEGER, 8,
                                                            XCB_PROP_MODE_REPLACE, uint32_t(block.size()), block.data());
     xcb_generic_error_t* error = xcb_request_check(c, cookie);
     std::free(error);

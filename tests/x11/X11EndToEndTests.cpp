@@ -62,13 +62,7 @@ TEST_F(X11EndToEnd, TilesRealClientsSwapsThemOnAHotKeyRefusesTheirOwnResizeAndLe
         if (e2e::rectOf(w["frame"]).x < leftmost) leftmost = e2e::rectOf(w["frame"]).x, first = n;
     Rect firstFrame = e2e::rectOf(before[first]["frame"]);
     ASSERT_EQ(ask({{"cmd", "mouse"}, {"to", {firstFrame.midX(), firstFrame.midY()}}})["ok"], true);
-    ASSERT_TRUE(within(10, [&] {
-        auto* r = xcb_get_property_reply(own_, xcb_get_property(own_, 0, xcb_setup_roots_iterator(xcb_get_setup(own_)).data->root,
-                                                                 activeAtom(), XCB_ATOM_WINDOW, 0, 1), nullptr);
-        bool focusedFirst = r && xcb_get_property_value_length(r) == 4 && *static_cast<uint32_t*>(xcb_get_property_value(r)) == first;
-        std::free(r);
-        return focusedFirst;
-    })) << "focus did not follow the pointer onto the first tile\n" << log();
+    ASSERT_TRUE(within(10, [&] { return activeWindow() == first; })) << "focus did not follow the pointer onto the first tile\n" << log();
     chord({0xffe3, 0xffe9, 0xffeb, 0xffe1, 'j'});  // Control, Alt, Super, Shift, j
     std::map<uint32_t, json> after;
     bool swapped = within(10, [&] {

@@ -20,14 +20,6 @@ constexpr xcb_keysym_t kControl = 0xffe3, kAlt = 0xffe9, kSuper = 0xffeb, kShift
 
 class X11Focus : public VornOnXvfb {
 protected:
-    // The window `_NET_ACTIVE_WINDOW` names (0: none).
-    uint32_t activeWindow() {
-        xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(own_)).data->root;
-        auto* r = xcb_get_property_reply(own_, xcb_get_property(own_, 0, root, activeAtom(), XCB_ATOM_WINDOW, 0, 1), nullptr);
-        uint32_t w = r && xcb_get_property_value_length(r) == 4 ? *static_cast<uint32_t*>(xcb_get_property_value(r)) : 0;
-        std::free(r);
-        return w;
-    }
     // The letters a client of ours logged (it logs every key, one "key N" line each; the modifiers of
     // a chord reach the focused client before the chord's key makes it a hot key, as they would anywhere).
     std::string keysOf(const std::string& path) {

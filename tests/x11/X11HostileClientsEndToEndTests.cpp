@@ -84,19 +84,6 @@ protected:
             return moved >= 2;
         });
     }
-    uint32_t activeWindow() {
-        auto* r = xcb_get_property_reply(own_, xcb_get_property(own_, 0, root(), activeAtom(), XCB_ATOM_WINDOW, 0, 1), nullptr);
-        uint32_t out = r && xcb_get_property_value_length(r) == 4 ? *static_cast<uint32_t*>(xcb_get_property_value(r)) : 0;
-        std::free(r);
-        return out;
-    }
-    xcb_window_t root() { return xcb_setup_roots_iterator(xcb_get_setup(own_)).data->root; }
-    xcb_atom_t atom(const std::string& name) {
-        auto* a = xcb_intern_atom_reply(own_, xcb_intern_atom(own_, 0, uint16_t(name.size()), name.c_str()), nullptr);
-        xcb_atom_t out = a ? a->atom : 0;
-        std::free(a);
-        return out;
-    }
     // A new client mapped while the desk is under attack is tiled beside the others.
     bool newClientTiled(size_t count) {
         if (!ours({"--title", "newcomer"})) return false;

@@ -25,7 +25,7 @@ TEST_F(X11Install, TheInstalledVornRunsTheRealDeskWithItsOwnResourcesAndALoginEn
                                           {"VORN_BUILD_DIR=" + std::string(VORN_BINARY_DIR)});
     ASSERT_EQ(installed.code, 0) << installed.out << installed.err;
     const std::string vorn = prefix.path() + "/bin/vorn";
-    for (const std::string file : {vorn, prefix.path() + "/bin/vorn-zire", prefix.path() + "/Helpers/vorn",
+    for (const std::string& file : {vorn, prefix.path() + "/bin/vorn-zire", prefix.path() + "/Helpers/vorn",
                                    prefix.path() + "/Resources/Viewer/index.html", prefix.path() + "/Resources/Fonts/Antonio[wght].ttf"})
         EXPECT_TRUE(Paths::exists(file)) << file << " is not installed\n" << installed.out;
     const std::string entry = fileText(prefix.path() + "/share/xsessions/vorn.desktop");

@@ -77,12 +77,6 @@ protected:
         ASSERT_TRUE(within(20, [&] { return owner(selection) != XCB_NONE && owner(selection) != before; }))
             << "xclip did not take " << selection;
     }
-    xcb_atom_t atom(const std::string& name) {
-        auto* a = xcb_intern_atom_reply(own_, xcb_intern_atom(own_, 0, uint16_t(name.size()), name.c_str()), nullptr);
-        xcb_atom_t out = a ? a->atom : 0;
-        std::free(a);
-        return out;
-    }
     xcb_window_t owner(const std::string& selection) {
         auto* r = xcb_get_selection_owner_reply(own_, xcb_get_selection_owner(own_, atom(selection == "primary" ? "PRIMARY" : "CLIPBOARD")), nullptr);
         xcb_window_t out = r ? r->owner : 0;

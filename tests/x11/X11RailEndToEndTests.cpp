@@ -43,6 +43,17 @@ TEST_F(X11Rail, TwoWindowsOfOneApplicationShowTheirOwnTitles) {
     // xlogo alone keeps its application's name; our client's two windows read "one" and "two" (the
     // bar still names the focused application, whichever it is).
     EXPECT_TRUE(within(20, [&] { return shows({"ONE", "TWO", "XLOGO"}); })) << json(texts).dump();
+    // Other programs read the name the rail gives a window where it is not the window's title
+    // (_NET_WM_VISIBLE_NAME): xlogo's application name; "one" and "two" show their own titles.
+    uint32_t logo = 0, one = 0;
+    for (auto& [n, w] : windowsOf(state())) {
+        if (w.value("app", "") == "XLogo") logo = n;
+        if (w.value("title", "") == "one") one = n;
+    }
+    ASSERT_TRUE(logo && one) << state().dump();
+    EXPECT_TRUE(within(20, [&] { return UnicodeText::upper(textOf(own_, logo, "_NET_WM_VISIBLE_NAME")) == "XLOGO"; }))
+        << textOf(own_, logo, "_NET_WM_VISIBLE_NAME");
+    EXPECT_EQ(textOf(own_, one, "_NET_WM_VISIBLE_NAME"), "");
 
     ProgramResult renamed = run_program("/usr/bin/xdotool", {"search", "--name", "^two$", "set_window", "--name", "renamed"},
                                         {"DISPLAY=" + server_->display()});

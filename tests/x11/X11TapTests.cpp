@@ -92,10 +92,6 @@ protected:
         AXUIElementSetAttributeValue(e, "AXSize", AXValueCreate(frame.size));
         return within(10, [&] { return geometry(w) == frame; }) ? w : 0;
     }
-    uint32_t activeWindow() {
-        auto v = words(root_, "_NET_ACTIVE_WINDOW");
-        return v.empty() ? 0 : v[0];
-    }
     CFMachPortRef tap(CGEventMask mask, Recorder& recorder, RunLoop& on) {
         auto made = CGEventTapCreate(kCGSessionEventTap, kCGHeadInsertEventTap, kCGEventTapOptionDefault, mask, &record,
                                      &recorder);

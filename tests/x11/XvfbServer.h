@@ -46,6 +46,39 @@ inline bool isViewable(xcb_connection_t* c, uint32_t window) {
     std::free(a);
     return shown;
 }
+inline xcb_window_t rootOf(xcb_connection_t* c) { return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root; }
+inline xcb_atom_t atomOf(xcb_connection_t* c, const std::string& name) {
+    auto* a = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(name.size()), name.c_str()), nullptr);
+    xcb_atom_t out = a ? a->atom : 0;
+    std::free(a);
+    return out;
+}
+// A window's property of 32-bit words (atoms, windows, cardinals); empty when it has none.
+inline std::vector<uint32_t> wordsOf(xcb_connection_t* c, uint32_t window, const std::string& property) {
+    auto* r = xcb_get_property_reply(c, xcb_get_property(c, 0, window, atomOf(c, property), XCB_GET_PROPERTY_TYPE_ANY, 0, 1024),
+                                     nullptr);
+    std::vector<uint32_t> out;
+    if (r && r->format == 32) {
+        auto* v = static_cast<uint32_t*>(xcb_get_property_value(r));
+        out.assign(v, v + xcb_get_property_value_length(r) / 4);
+    }
+    std::free(r);
+    return out;
+}
+// A window's text property (UTF-8 or Latin-1 bytes as they are); empty when it has none.
+inline std::string textOf(xcb_connection_t* c, uint32_t window, const std::string& property) {
+    auto* r = xcb_get_property_reply(c, xcb_get_property(c, 0, window, atomOf(c, property), XCB_GET_PROPERTY_TYPE_ANY, 0, 1024),
+                                     nullptr);
+    std::string out;
+    if (r && r->format == 8) out.assign(static_cast<const char*>(xcb_get_property_value(r)), size_t(xcb_get_property_value_length(r)));
+    std::free(r);
+    return out;
+}
+// The window _NET_ACTIVE_WINDOW names (0: none).
+inline uint32_t activeWindowOf(xcb_connection_t* c) {
+    auto w = wordsOf(c, rootOf(c), "_NET_ACTIVE_WINDOW");
+    return w.empty() ? 0 : w[0];
+}
 // The keycode that carries a keysym on the server's keyboard; 0 when none does.
 inline xcb_keycode_t keycodeOf(xcb_connection_t* c, xcb_keysym_t keysym) {
     const xcb_setup_t* setup = xcb_get_setup(c);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace vorn::x11 {
 namespace {
 
@@ -21,6 +23,12 @@ TEST(WindowKind, AWindowTypeAndTransientForGiveTheSubroleAndWhetherItTiles) {
         {{"_NET_WM_WINDOW_TYPE_DIALOG"}, false, true, "AXDialog", true},
         {{"_NET_WM_WINDOW_TYPE_UTILITY"}, false, true, "AXFloatingWindow", true},
         {{"_NET_WM_WINDOW_TYPE_TOOLBAR"}, false, true, "AXFloatingWindow", true},
+        {{"_NET_WM_WINDOW_TYPE_MENU"}, false, true, "AXFloatingWindow", true},
+        {{"_NET_WM_WINDOW_TYPE_DROPDOWN_MENU"}, false, true, "AXFloatingWindow", true},
+        {{"_NET_WM_WINDOW_TYPE_POPUP_MENU"}, false, true, "AXFloatingWindow", true},
+        {{"_NET_WM_WINDOW_TYPE_TOOLTIP"}, false, true, "AXFloatingWindow", true},
+        {{"_NET_WM_WINDOW_TYPE_COMBO"}, false, true, "AXFloatingWindow", true},
+        {{"_NET_WM_WINDOW_TYPE_DND"}, false, true, "AXFloatingWindow", true},
         {{"_NET_WM_WINDOW_TYPE_NOTIFICATION"}, false, true, "AXSystemDialog", true},
         {{"_NET_WM_WINDOW_TYPE_SPLASH"}, false, true, "AXSystemDialog", true},
         {{"_NET_WM_WINDOW_TYPE_DOCK"}, false, false, "", false},
@@ -37,6 +45,11 @@ TEST(WindowKind, AWindowTypeAndTransientForGiveTheSubroleAndWhetherItTiles) {
         EXPECT_EQ(k.floats, c.floats) << what;
     }
     EXPECT_TRUE(WindowKind::classify({"_NET_WM_WINDOW_TYPE_DOCK"}, false).dock);
+    // The types the manager lists as supported are exactly those the cases above tell apart.
+    std::set<std::string> tried, known(WindowKind::knownTypes().begin(), WindowKind::knownTypes().end());
+    for (const Case& c : cases)
+        if (c.types.size() == 1) tried.insert(c.types.front());
+    EXPECT_EQ(tried, known);
 }
 
 TEST(WindowKind, NetWmStateReadsTheFlagsItKnowsAndWritesThemBack) {
@@ -48,6 +61,13 @@ TEST(WindowKind, NetWmStateReadsTheFlagsItKnowsAndWritesThemBack) {
     NetWmState all{true, true, true, true, true};
     EXPECT_EQ(NetWmState::fromNames(all.names()).names(), all.names());
     EXPECT_TRUE(NetWmState::fromNames({}).names().empty());
+    // Which window has the keys is the manager's to say: a client's claim is not read, and the mark is
+    // written back after the others.
+    EXPECT_FALSE(NetWmState::fromNames({"_NET_WM_STATE_FOCUSED"}).focused);
+    NetWmState focused;
+    focused.focused = true;
+    focused.demandsAttention = true;
+    EXPECT_EQ(focused.names(), (std::vector<std::string>{"_NET_WM_STATE_DEMANDS_ATTENTION", "_NET_WM_STATE_FOCUSED"}));
 }
 
 }  // namespace
