@@ -16,6 +16,14 @@ namespace vorn {
 
 namespace {
 
+// Out of the tree and centre set of workspace `from` of `display`.
+void takeOut(DisplayState& display, int from, WindowID id) {
+    if (from < 0 || from >= int(display.spaces.size())) return;
+    WorkspaceState& old = *display.spaces[size_t(from)];
+    old.tree.remove(id);
+    old.master.centre.erase(id);
+}
+
 // A float to another workspace, its frame kept for when that workspace is shown; an exempt window
 // floats over every workspace and so stays.
 void moveFloat(DeskWorkspaces& workspaces, WindowID id, int workspace, DisplayState& shown) {
@@ -51,12 +59,7 @@ void DeskWorkspaces::moveWindow(WindowID id, int workspace) {
         moveFloat(*this, id, workspace, *shown);
         return;
     }
-    const int from = it->second.workspace;
-    if (from >= 0 && from < int(shown->spaces.size())) {
-        WorkspaceState& old = *shown->spaces[size_t(from)];
-        old.tree.remove(id);
-        old.master.centre.erase(id);
-    }
+    takeOut(*shown, it->second.workspace, id);
     it->second.workspace = workspace;
     wm.placement->insertIntoLayout(id);
     if (workspace != shown->current) park(id);
@@ -77,12 +80,7 @@ void DeskWorkspaces::moveWindowToDisplay(WindowID id, DisplayState& target, int 
         Log::info(fmt::format("\u21E2 {} #{} floats \u2014 it goes to another display by a drag, so it stays", it->second.appName, id));
         return;
     }
-    const int from = it->second.workspace;
-    if (from >= 0 && from < int(origin->spaces.size())) {
-        WorkspaceState& old = *origin->spaces[size_t(from)];
-        old.tree.remove(id);
-        old.master.centre.erase(id);
-    }
+    takeOut(*origin, it->second.workspace, id);
     Managed record = it->second;
     record.display = target.key;
     record.workspace = workspace;

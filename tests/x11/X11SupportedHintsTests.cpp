@@ -35,6 +35,11 @@ protected:
         auto s = words(window, "_NET_WM_STATE");
         return std::find(s.begin(), s.end(), atom(property)) != s.end();
     }
+    // Where a client stands in the stacking list, from the bottom.
+    long place(uint32_t window) {
+        auto s = words(root_, "_NET_CLIENT_LIST_STACKING");
+        return long(std::find(s.begin(), s.end(), window) - s.begin());
+    }
     bool listed(const std::string& property, uint32_t window) {
         auto list = words(root_, property);
         return std::find(list.begin(), list.end(), window) != list.end();
@@ -89,10 +94,6 @@ TEST_F(X11SupportedHints, EveryHintListedIsHonouredAndEveryOneHonouredIsListed) 
          [&] {
              // Bottom to top: of two tiles, the one that came forward last is the higher.
              const uint32_t other = openClient({"--title", "other tile"});
-             auto place = [&](uint32_t w) {
-                 auto s = words(root_, "_NET_CLIENT_LIST_STACKING");
-                 return std::find(s.begin(), s.end(), w) - s.begin();
-             };
              message(tile, "_NET_ACTIVE_WINDOW", {2});
              const bool tileUp = within(10, [&] { return activeWindow() == tile && place(tile) > place(other); });
              message(other, "_NET_ACTIVE_WINDOW", {2});
@@ -146,10 +147,6 @@ TEST_F(X11SupportedHints, EveryHintListedIsHonouredAndEveryOneHonouredIsListed) 
          [&] {
              // Kept over the other tiles, however recently one of them came forward.
              const uint32_t other = openClient({"--title", "other"});
-             auto place = [&](uint32_t w) {
-                 auto s = words(root_, "_NET_CLIENT_LIST_STACKING");
-                 return std::find(s.begin(), s.end(), w) - s.begin();
-             };
              state(tile, true, "_NET_WM_STATE_ABOVE");
              message(other, "_NET_ACTIVE_WINDOW", {2});
              const bool above = other && within(10, [&] {
