@@ -2,7 +2,6 @@
 
 #include <mutex>
 
-#include "Platform/desk/Desk.h"
 #include "Platform/desk/WindowSystem.h"
 
 namespace vorn {
@@ -58,10 +57,10 @@ std::vector<NSScreen> NSScreen::screens() {
     return kept.of(*WindowSystem::current());
 }
 
-// Every desk draws its generations from one counter, so one kept list serves whichever desk asks.
-std::vector<NSScreen> NSScreen::screensOf(Desk& desk) {
+// Every window system draws its generations from one counter, so one kept list serves whichever asks.
+std::vector<NSScreen> NSScreen::screensOf(WindowSystem& system) {
     static KeptScreens kept;
-    return kept.of(desk);
+    return kept.of(system);
 }
 
 std::optional<NSScreen> NSScreen::mainScreen() {

@@ -13,7 +13,7 @@
 
 namespace vorn {
 
-class Desk;
+class WindowSystem;
 
 struct NSScreen {
     CGRect frame;         // AppKit coordinates: origin bottom-left of the primary display, y upwards
@@ -28,8 +28,8 @@ struct NSScreen {
     static std::vector<NSScreen> screens();
     // The screen with the focused window of the frontmost application; else the first.
     static std::optional<NSScreen> mainScreen();
-    // The screen list of one desk (what the application kit's link to that desk reports).
-    static std::vector<NSScreen> screensOf(Desk& desk);
+    // The screen list of one window system (what the application kit's link to that desk reports).
+    static std::vector<NSScreen> screensOf(WindowSystem& system);
 };
 
 }  // namespace vorn

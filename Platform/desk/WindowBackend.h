@@ -88,10 +88,12 @@ struct WindowEvent {
     // `window` to desktop `desktop`; showingDesktop: the windows were taken off the screen to show the
     // desktop (`desktop` 1) or came back (0), as the Dock's Show Desktop slides them away; attention:
     // the window began or stopped asking for the user.
-    enum class Kind { appeared, gone, moved, resized, retitled, focused, stateChanged, displayChanged, desktopWanted,
-                      windowDesktopWanted, showingDesktop, attention };
+    // activated: an application came to the front (window 0). minimised, restored: the window left
+    // the screen for the Dock, or came back. A change into or out of full screen is heard as a resize.
+    enum class Kind { appeared, gone, moved, resized, retitled, focused, activated, minimised, restored, displayChanged,
+                      desktopWanted, windowDesktopWanted, showingDesktop, attention };
     Kind kind = Kind::appeared;
-    uint32_t window = 0;  // 0 for displayChanged, desktopWanted and showingDesktop
+    uint32_t window = 0;  // 0 for activated, displayChanged, desktopWanted and showingDesktop
     pid_t pid = 0;
     int desktop = 0;
 };

@@ -1,24 +1,8 @@
 #include "Platform/desk/WindowEventHub.h"
 
-#include <optional>
+#include "Platform/desk/AccessibilityNotes.h"
 
 namespace vorn {
-
-namespace {
-
-std::optional<WindowEvent::Kind> kindOf(const std::string& note) {
-    using Kind = WindowEvent::Kind;
-    if (note == "AXWindowCreated") return Kind::appeared;
-    if (note == "AXUIElementDestroyed") return Kind::gone;
-    if (note == "AXWindowMoved") return Kind::moved;
-    if (note == "AXWindowResized") return Kind::resized;
-    if (note == "AXTitleChanged") return Kind::retitled;
-    if (note == "AXFocusedWindowChanged") return Kind::focused;
-    if (note == "AXWindowMiniaturized" || note == "AXWindowDeminiaturized") return Kind::stateChanged;
-    return std::nullopt;
-}
-
-}  // namespace
 
 uint64_t WindowEventHub::subscribe(std::function<void(const WindowEvent&)> handler) {
     std::lock_guard lock(mutex_);
@@ -35,8 +19,7 @@ void WindowEventHub::unsubscribe(uint64_t subscription) {
 void WindowEventHub::publish(const std::vector<AXNotifier::Note>& notes, bool displays) {
     std::vector<WindowEvent> events;
     for (const auto& note : notes)
-        // A note about an application itself (window 0) is no window's event.
-        if (auto kind = kindOf(note.name); kind && note.window != 0) events.push_back({*kind, note.window, note.pid});
+        if (auto event = AccessibilityNotes::eventOf(note)) events.push_back(*event);
     if (displays) events.push_back({WindowEvent::Kind::displayChanged, 0, 0});
     publish(std::move(events));
 }

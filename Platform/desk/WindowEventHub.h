@@ -1,7 +1,8 @@
 #pragma once
-// The typed events of a window system's Accessibility notes, handed to the subscribers of its
-// WindowBackend: at once when the notes are sent on the main loop (the subscriber acts in the turn the
-// change happened), posted to it from any other thread.
+// A window system's typed events, handed to the subscribers of its WindowBackend: at once when they
+// are published on the main loop (the subscriber acts in the turn the change happened), posted to it
+// from any other thread. A backend whose applications speak in Accessibility notes publishes the notes
+// and the events they tell are handed on.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -21,7 +22,7 @@ public:
 
     uint64_t subscribe(std::function<void(const WindowEvent&)> handler);
     void unsubscribe(uint64_t subscription);
-    // The events `notes` tell (those a window manager needs), and a display change when `displays`.
+    // The events `notes` tell (AccessibilityNotes), and a display change when `displays`.
     void publish(const std::vector<AXNotifier::Note>& notes, bool displays = false);
     // Events no note tells (another program's requests).
     void publish(std::vector<WindowEvent> events);

@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "Platform/desk/Desk.h"
+#include "Platform/desk/NoWindowSystem.h"
 
 namespace vorn {
 
@@ -18,8 +18,9 @@ std::shared_ptr<WindowSystem> WindowSystem::current() {
         std::lock_guard lock(gInstalledMutex);
         if (gInstalled) return gInstalled;
     }
-    // Not under our lock: installing a desk takes the desk's lock first, then ours.
-    return Desk::current();
+    // Made once and never destroyed, so that a call during the program's exit still has an answer.
+    static const auto& none = *new std::shared_ptr<WindowSystem>(std::make_shared<NoWindowSystem>());
+    return none;
 }
 
 void WindowSystem::install(std::shared_ptr<WindowSystem> system) {

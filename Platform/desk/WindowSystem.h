@@ -51,7 +51,7 @@ class WindowSystem {
 public:
     virtual ~WindowSystem() = default;
 
-    // The installed window system; the simulated desk's (Desk::current()) when none was installed.
+    // The installed window system; one with nothing on screen (NoWindowSystem) when none is.
     static std::shared_ptr<WindowSystem> current();
     static void install(std::shared_ptr<WindowSystem> system);
 

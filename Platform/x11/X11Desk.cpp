@@ -17,6 +17,7 @@
 #include <unordered_map>
 
 #include "Platform/desk/AXObserver.h"
+#include "Platform/desk/AccessibilityNotes.h"
 #include "Platform/desk/NSWorkspace.h"
 #include "Platform/x11/ConfigurePolicy.h"
 #include "Platform/log/SystemLog.h"
@@ -499,8 +500,8 @@ void X11Desk::handle(xcb_generic_event_t* event) {
                 if (!x11::notifyIsCurrent(event->full_sequence, c->frameRequest)) break;
                 CGRect now(e->x, e->y, e->width, e->height);
                 if (now != c->frame) {
-                    if (now.origin != c->frame.origin) out.ax.push_back({c->pid, c->window, "AXWindowMoved"});
-                    if (now.size != c->frame.size) out.ax.push_back({c->pid, c->window, "AXWindowResized"});
+                    if (now.origin != c->frame.origin) out.events.push_back({WindowEvent::Kind::moved, c->window, c->pid});
+                    if (now.size != c->frame.size) out.events.push_back({WindowEvent::Kind::resized, c->window, c->pid});
                     c->frame = now;
                 }
             }
@@ -697,14 +698,14 @@ void X11Desk::manage(xcb_window_t window, bool iconic) {
         Client& stored = clients_[window] = client;
         order_.insert(order_.begin(), window);
         if (launched) out.workspace.push_back(Notification(NSWorkspaceDidLaunchApplicationNotification, nullptr, runningLocked(client.pid)));
-        out.ax.push_back({client.pid, window, "AXWindowCreated"});
+        out.events.push_back({WindowEvent::Kind::appeared, window, client.pid});
         // A window made larger than its display (or asking so in its hints) is cut to it.
         if (!stored.state.fullScreen) configureLocked(stored, stored.frame, out);
         if (iconic) {
             // Adopted as the manager before left it: minimised, unmapped, without the focus.
             stored.minimized = true;
             stored.state.hidden = true;
-            out.ax.push_back({client.pid, window, "AXWindowMiniaturized"});
+            out.events.push_back({WindowEvent::Kind::minimised, window, client.pid});
         } else {
             xcb_map_window(c, window);
         }
@@ -729,7 +730,7 @@ void X11Desk::unmanageLocked(xcb_window_t window, Outbox& out) {
     if (keysAt_ == window) keysAt_ = 0;
     // A withdrawn window (still there) is told it is withdrawn.
     x_->setWords(window, x_->atom("WM_STATE"), x_->atom("WM_STATE"), {uint32_t(IcccmState::withdrawn), 0});
-    out.ax.push_back({gone.pid, window, "AXUIElementDestroyed"});
+    out.events.push_back({WindowEvent::Kind::gone, window, gone.pid});
     out.clientList = true;
     auto app = apps_.find(gone.pid);
     if (app != apps_.end()) {
@@ -761,11 +762,14 @@ void X11Desk::send(Outbox& out) {
         publishClientListLocked();
     }
     x_->flush();
-    windowEvents_.publish(out.ax);
+    // The window manager hears the events; Accessibility observers, the notes that tell them.
+    std::vector<AXNotifier::Note> notes;
+    for (const auto& event : out.events)
+        for (auto& note : AccessibilityNotes::of(event)) notes.push_back(std::move(note));
     if (out.showingDesktop)
-        windowEvents_.publish({WindowEvent{WindowEvent::Kind::showingDesktop, 0, 0, *out.showingDesktop ? 1 : 0}});
+        out.events.push_back(WindowEvent{WindowEvent::Kind::showingDesktop, 0, 0, *out.showingDesktop ? 1 : 0});
     windowEvents_.publish(std::move(out.events));
-    for (auto& note : out.ax) notifier_.post(note);
+    for (const auto& note : notes) notifier_.post(note);
     // Workspace notices reach their observers on the main loop, as the system posts them.
     for (auto& note : out.workspace) workspaceCenter_.post(note);
     out = Outbox{};
@@ -820,12 +824,11 @@ void X11Desk::focusLocked(xcb_window_t window, Outbox& out) {
     app.focusedWindow = window;
     app.mainWindow = window;
     if (changedWindow) {
-        out.ax.push_back({c->pid, window, "AXFocusedWindowChanged"});
-        out.ax.push_back({c->pid, window, "AXMainWindowChanged"});
+        out.events.push_back({WindowEvent::Kind::focused, window, c->pid});
     }
     if (frontmost_ != c->pid) {
         frontmost_ = c->pid;
-        out.ax.push_back({c->pid, 0, "AXApplicationActivated"});
+        out.events.push_back({WindowEvent::Kind::activated, 0, c->pid});
         out.workspace.push_back(Notification(NSWorkspaceDidActivateApplicationNotification, nullptr, runningLocked(c->pid)));
     }
 }
@@ -841,8 +844,8 @@ void X11Desk::configureLocked(Client& c, CGRect frame, Outbox& out) {
                                               XCB_CONFIG_WINDOW_HEIGHT,
                                           values)
                          .sequence;
-    if (frame.size != c.frame.size) out.ax.push_back({c.pid, c.window, "AXWindowResized"});
-    if (frame.origin != c.frame.origin) out.ax.push_back({c.pid, c.window, "AXWindowMoved"});
+    if (frame.size != c.frame.size) out.events.push_back({WindowEvent::Kind::resized, c.window, c.pid});
+    if (frame.origin != c.frame.origin) out.events.push_back({WindowEvent::Kind::moved, c.window, c.pid});
     c.frame = frame;
 }
 
@@ -858,7 +861,7 @@ void X11Desk::minimizeLocked(Client& c, bool minimized, Outbox& out) {
         xcb_map_window(x_->raw(), c.window);
     }
     writeStateLocked(c);
-    out.ax.push_back({c.pid, c.window, minimized ? "AXWindowMiniaturized" : "AXWindowDeminiaturized"});
+    out.events.push_back({minimized ? WindowEvent::Kind::minimised : WindowEvent::Kind::restored, c.window, c.pid});
     if (!minimized) focusLocked(c.window, out);
 }
 
@@ -920,7 +923,7 @@ void X11Desk::refreshTitle(xcb_window_t window) {
         // Clients often set both names: one note for one change of the title a person sees.
         if (!c || c->title == title) return;
         c->title = title;
-        out.ax.push_back({c->pid, window, "AXTitleChanged"});
+        out.events.push_back({WindowEvent::Kind::retitled, window, c->pid});
     }
     send(out);
 }

@@ -267,9 +267,8 @@ private:
         std::optional<uint32_t> mainWindow;
     };
     struct Outbox {
-        std::vector<AXNotifier::Note> ax;
+        std::vector<WindowEvent> events;  // in the order they happened
         std::vector<Notification> workspace;
-        std::vector<WindowEvent> events;  // besides those the notes make
         bool clientList = false;
         std::optional<bool> showingDesktop;  // Show Desktop came on or went off
     };

@@ -116,7 +116,8 @@ void BackendWindows::keysToNone() {
 void BackendWindows::heard(const WindowEvent& event) {
     if (event.kind == WindowEvent::Kind::appeared) appeared(event.window, event.pid);
     else if (event.kind == WindowEvent::Kind::gone) gone(event.window);
-    else if (event.kind == WindowEvent::Kind::resized || event.kind == WindowEvent::Kind::stateChanged)
+    else if (event.kind == WindowEvent::Kind::resized || event.kind == WindowEvent::Kind::minimised ||
+             event.kind == WindowEvent::Kind::restored)
         fullScreenOf(event.window);
     else if (event.kind == WindowEvent::Kind::focused) focusedNow(event.window);
     else if (event.kind == WindowEvent::Kind::retitled || event.kind == WindowEvent::Kind::attention) relist(event.window);

@@ -216,13 +216,14 @@ protected:
         EXPECT_TRUE(within(10, [&] { return backend.clientWindow(plain)->frame == target; }));
         EXPECT_TRUE(within(10, [&] { return heard.count(Kind::moved, plain) > 0 && heard.count(Kind::resized, plain) > 0; }));
 
-        // Minimised and back, each a state change.
+        // Minimised and back, each heard as itself.
         ASSERT_TRUE(onLoop([&] { backend.minimiseClient(plain, true); }));
         EXPECT_TRUE(within(10, [&] { return backend.clientWindow(plain)->minimised; }));
-        EXPECT_TRUE(within(10, [&] { return heard.count(Kind::stateChanged, plain) == 1; }));
+        EXPECT_TRUE(within(10, [&] { return heard.count(Kind::minimised, plain) == 1; }));
         ASSERT_TRUE(onLoop([&] { backend.minimiseClient(plain, false); }));
         EXPECT_TRUE(within(10, [&] { return !backend.clientWindow(plain)->minimised; }));
-        EXPECT_TRUE(within(10, [&] { return heard.count(Kind::stateChanged, plain) == 2; }));
+        EXPECT_TRUE(within(10, [&] { return heard.count(Kind::restored, plain) == 1; }));
+        EXPECT_EQ(heard.count(Kind::minimised, plain), 1);
 
         // Focused, and the focus heard.
         ASSERT_TRUE(onLoop([&] { backend.focusClient(dialog); }));

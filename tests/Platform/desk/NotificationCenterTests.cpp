@@ -14,7 +14,7 @@ namespace {
 
 using test::DeskFixture;
 
-class NotificationCenter : public DeskFixture {
+class NotificationCentreApp : public DeskFixture {
 protected:
     // Notification Center's windows in the on-screen window list, as (layer, owner pid).
     std::vector<std::pair<int64_t, int64_t>> centreWindows() {
@@ -59,7 +59,7 @@ protected:
     }
 };
 
-TEST_F(NotificationCenter, WindowShowsWhileBannersShow) {
+TEST_F(NotificationCentreApp, WindowShowsWhileBannersShow) {
     EXPECT_TRUE(centreWindows().empty());
     std::string id = desk->postBanner({"", "Mail", "Weekly figures", "All attached", false, false});
     EXPECT_FALSE(id.empty());
@@ -82,7 +82,7 @@ TEST_F(NotificationCenter, WindowShowsWhileBannersShow) {
     EXPECT_TRUE(centreWindows().empty());
 }
 
-TEST_F(NotificationCenter, BannersInTheAccessibilityTree) {
+TEST_F(NotificationCentreApp, BannersInTheAccessibilityTree) {
     desk->postBanner({"m1", "Mail", "Weekly figures", "All attached", false, false});
     desk->postBanner({"s1", "Messages", "Ann", "hi", true, false});
     desk->postBanner({"a1", "Calendar", "Standup", "in 5 minutes", false, true});
@@ -115,7 +115,7 @@ TEST_F(NotificationCenter, BannersInTheAccessibilityTree) {
     EXPECT_EQ(desk->banners().size(), 1u);
 }
 
-TEST_F(NotificationCenter, FullListShowsTheWidgetEditorButton) {
+TEST_F(NotificationCentreApp, FullListShowsTheWidgetEditorButton) {
     desk->postBanner({"m1", "Mail", "t", "b", false, false});
     auto hasEditor = [&] {
         std::function<bool(const AXUIElementRef&)> walk = [&](const AXUIElementRef& e) {
@@ -131,7 +131,7 @@ TEST_F(NotificationCenter, FullListShowsTheWidgetEditorButton) {
     EXPECT_TRUE(hasEditor());
 }
 
-TEST_F(NotificationCenter, HungCentreRunsIntoTheTimeOut) {
+TEST_F(NotificationCentreApp, HungCentreRunsIntoTheTimeOut) {
     desk->postBanner({"m1", "Mail", "t", "b", false, false});
     pid_t pid = *desk->pidForName("Notification Center");
     desk->setBehaviour(pid, 0, true);
