@@ -3,11 +3,41 @@
 #include <gst/gst.h>
 #include <pthread.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <thread>
 
 namespace vorn {
 
+namespace {
+
+// The jobs running on every media thread of the process. A job may load a GStreamer plugin; one
+// loaded while the process exits re-runs the GLib type system's start-up over libraries already
+// finalised, which aborts the process. So exit first waits for the running jobs, a while at most (a
+// job stuck in a system call must not keep the process from ending), and no job starts after.
+struct RunningJobs {
+    std::mutex mutex;
+    std::condition_variable idle;
+    int running = 0;
+    bool exiting = false;
+
+    static RunningJobs& shared() {
+        static RunningJobs* jobs = new RunningJobs;  // never destroyed: media threads may outlive exit's destructors
+        return *jobs;
+    }
+    static void waitAtExit() {
+        RunningJobs& jobs = shared();
+        std::unique_lock lock(jobs.mutex);
+        jobs.exiting = true;
+        jobs.idle.wait_for(lock, std::chrono::seconds(5), [&] { return jobs.running == 0; });
+    }
+};
+
+}  // namespace
+
 std::shared_ptr<MediaThread> MediaThread::start() {
+    static std::once_flag atExit;
+    std::call_once(atExit, [] { std::atexit(RunningJobs::waitAtExit); });
     std::shared_ptr<MediaThread> self(new MediaThread);
     std::thread([self] {
         pthread_setname_np(pthread_self(), "vorn.media");
@@ -43,7 +73,18 @@ void MediaThread::loop() {
             job = std::move(jobs_.front());
             jobs_.pop_front();
         }
+        RunningJobs& running = RunningJobs::shared();
+        {
+            std::lock_guard lock(running.mutex);
+            if (running.exiting) return;
+            ++running.running;
+        }
         job();
+        {
+            std::lock_guard lock(running.mutex);
+            --running.running;
+        }
+        running.idle.notify_all();
     }
 }
 

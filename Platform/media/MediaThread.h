@@ -14,7 +14,8 @@ namespace vorn {
 class MediaThread {
 public:
     // The thread runs until finish() and what was queued before it; it is never joined, so a job
-    // stuck in a system call keeps nobody waiting.
+    // stuck in a system call keeps nobody waiting. The process's exit waits a few seconds at most
+    // for the jobs running then, and starts no other.
     static std::shared_ptr<MediaThread> start();
     MediaThread(const MediaThread&) = delete;
     MediaThread& operator=(const MediaThread&) = delete;
