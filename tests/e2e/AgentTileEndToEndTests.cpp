@@ -16,6 +16,7 @@
 #include "Platform/files/AtomicFile.h"
 #include "Platform/files/Paths.h"
 #include "Platform/graphics/Image.h"
+#include "VornCore/theme/VoiceBoxLight.h"
 #include "VornCore/transcripts/ContextGauge.h"
 #include "e2e/HolderHarness.h"
 #include "e2e/ProgramRun.h"
@@ -214,6 +215,65 @@ struct TerminalAgentDesk {
 // A terminal agent's transcript in the shapes of newer CLI releases (pictures pasted in rows of their
 // own, tools without a view of their own, a stall on API errors), opened in the tile: it opens at its
 // end, as a transcript without pictures does; scrolling further down moves nothing.
+// In the DASH family the tile's mic pill shows a voice box, and the console's voice face follows the
+// microphone's level too: a click on the pill starts a capture, and while the voice tool hears speech
+// the boxes light from their middle outwards; in silence they rest. The tool is the scripted stand-in:
+// it reports full-scale speech, waits for the test to have seen the boxes lit, then reports silence.
+TEST_F(LinkTileEndToEnd, TheVoiceBoxesLightWithTheSpeechTheMicHears) {
+    const std::string heard = home.path() + "/heard";
+    {
+        std::ofstream script(home.path() + "/levels");
+        script << R"({"event":"level","db":0,"speech":true})" << "\n#wait " << heard << "\n"
+               << R"({"event":"level","db":-60,"speech":false})" << "\n";
+    }
+    test::ScopedEnv script("GORB_SCRIPT", home.path() + "/levels");
+    test::ScopedEnv gorbLog("GORB_LOG", home.path() + "/gorb.log");
+    ASSERT_TRUE(Paths::makeDirectories(home.path() + "/.config/vorn", 0700));
+    ASSERT_TRUE(writeFileAtomically(home.path() + "/.config/vorn/vorn.toml", "[theme]\nname = \"DASH/Scanner Red\"\n"));
+    ASSERT_TRUE(writeFileAtomically(home.path() + "/Library/Preferences/com.telvane.vorn.json",
+                                    json{{"hail.undoSeconds", 0}, {"voice.gorbBin", std::string(VORN_FIXTURES_DIR) + "/voice/gorb"}}.dump()));
+    openTile();
+    ASSERT_EQ(vorn->ask({{"cmd", "microphone"}, {"state", "authorized"}})["ok"], true);
+
+    // The pixels of the whole screen in the colour of a box's middle cells at full level.
+    const SRGBColour middle = *VoiceBoxLight::lit(1, 9, 1.0);
+    auto litPixels = [&] {
+        json shot = vorn->ask({{"cmd", "screenshot"}, {"dir", home.path() + "/shots"}, {"scale", 1}});
+        if (shot["ok"] != true) return -1;
+        auto image = Image::load(shot["files"][0].get<std::string>());
+        if (!image) return -1;
+        const Bitmap& b = image->bitmap();
+        int count = 0;
+        for (int y = 0; y < b.height(); ++y)
+            for (int x = 0; x < b.width(); ++x) {
+                const Color c = b.pixel(x, y);
+                if (std::abs(c.red - middle.r) < 0.04 && std::abs(c.green - middle.g) < 0.04 && std::abs(c.blue - middle.b) < 0.04)
+                    ++count;
+            }
+        return count;
+    };
+    int lit = -1;
+    EXPECT_TRUE(test::eventually([&] { return (lit = litPixels()) == 0; }, 20))
+        << "a voice box is lit before anyone speaks (" << lit << " pixels)";
+
+    // The mic pill stands just right of HAIL's field.
+    json field;
+    for (const auto& w : vorn->ask({{"cmd", "texts"}}).value("windows", json::array()))
+        if (w.value("title", "").rfind("VORN\u00B7DERODADODE", 0) == 0)
+            for (const auto& t : w.value("texts", json::array()))
+                if (t.contains("frame") && RunningVorn::emptyField(t)) field = t["frame"];
+    ASSERT_TRUE(field.is_array()) << vorn->ask({{"cmd", "texts"}});
+    const double x = field[0].get<double>() + field[2].get<double>() + 4 + 36, y = field[1].get<double>() + field[3].get<double>() / 2;
+    ASSERT_EQ(vorn->ask({{"cmd", "click"}, {"at", {x, y}}})["ok"], true);
+    ASSERT_TRUE(test::eventually([&] {
+        return readWholeFile(home.path() + "/gorb.log").value_or("").find("argv: listen") != std::string::npos;
+    }, 20)) << "the click started no capture\n" << vorn->log();
+    EXPECT_TRUE(test::eventually([&] { return (lit = litPixels()) > 20; }, 20))
+        << "the voice boxes do not light with the speech level (" << lit << " pixels)\n" << vorn->log();
+    { std::ofstream(heard) << "seen\n"; }
+    EXPECT_TRUE(test::eventually([&] { return litPixels() == 0; }, 20)) << "a voice box stays lit in silence";
+}
+
 TEST(LinkTileTranscriptEndToEnd, TranscriptWithPicturesOpensAtItsEnd) {
     TerminalAgentDesk agentDesk;
     const std::string picture = "iVBORw0KGgoAAAANSUhEUgAAABgAAAAQCAIAAACDRijCAAAAGklEQVR4nGN4VqFBFcQwatCoQaMGjRpEGQIA98lJH0oJrrYAAAAASUVORK5CYII=";
