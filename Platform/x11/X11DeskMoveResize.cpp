@@ -36,7 +36,7 @@ CGRect X11Desk::draggedFrame(const PointerDrag& drag, CGPoint pointer) {
     if (movesTopEdge(drag.direction)) t = std::min(t + dy, b - 1);
     if (movesBottomEdge(drag.direction)) b = std::max(b + dy, t + 1);
     // The hints fit the size; the edge that is not dragged stays where it was.
-    const CGSize size = drag.hints.fit(CGSize(r - l, b - t));
+    const CGSize size = drag.hints.fit(CGSize{r - l, b - t});
     return CGRect(movesLeftEdge(drag.direction) ? r - size.width : l, movesTopEdge(drag.direction) ? b - size.height : t,
                   size.width, size.height);
 }
@@ -49,7 +49,7 @@ void X11Desk::moveResizeMessage(const xcb_client_message_event_t& e) {
     PointerDrag drag;
     drag.window = e.window;
     drag.direction = direction;
-    drag.from = CGPoint(double(int32_t(d[0])), double(int32_t(d[1])));
+    drag.from = CGPoint{double(int32_t(d[0])), double(int32_t(d[1]))};
     drag.button = uint8_t(d[3]);
     {
         std::lock_guard lock(mutex_);
@@ -88,14 +88,14 @@ bool X11Desk::pointerDragEvent(const xcb_generic_event_t* event) {
     if (type == XCB_BUTTON_RELEASE) {
         auto* e = reinterpret_cast<const xcb_button_release_event_t*>(event);
         if (pointerDrag_->button == 0 || e->detail == pointerDrag_->button) {
-            followPointer(CGPoint(e->root_x, e->root_y));
+            followPointer(CGPoint{double(e->root_x), double(e->root_y)});
             endPointerDrag();
         }
         return true;
     }
     if (type != XCB_MOTION_NOTIFY) return false;
     auto* e = reinterpret_cast<const xcb_motion_notify_event_t*>(event);
-    followPointer(CGPoint(e->root_x, e->root_y));
+    followPointer(CGPoint{double(e->root_x), double(e->root_y)});
     return true;
 }
 
