@@ -22,30 +22,34 @@ uint32_t colourAt(const Image& image, int x, int y) {
            uint32_t(std::lround(c.blue * 255));
 }
 
-TEST_F(X11Icons, TheClientsOwnIconThatFitsIsItsApplicationsIcon) {
-    ASSERT_TRUE(startDesk());
-    const uint32_t window = openClient({"--icon", "16:00ff00,48:ff0000", "--title", "iconic"});
-    ASSERT_TRUE(window);
-    const pid_t pid = client(window)->pid;
-    struct Case {
-        const char* what;
-        int pixels;
-        uint32_t colour;
-    };
-    const Case cases[] = {
-        {"none is as large: the largest, scaled up", 256, 0xff0000},
-        {"the smallest that covers the size", 32, 0xff0000},
-        {"one of the size itself", 16, 0x00ff00},
-    };
+// The icon the desk gives the application at each case's size is square at that size and its
+// corners and middle are the case's colour.
+struct IconCase {
+    const char* what;
+    int pixels;
+    uint32_t colour;
+};
+void expectIcons(X11Desk& desk, pid_t pid, const std::vector<IconCase>& cases) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        auto icon = desk_->applicationIcon(pid, c.pixels);
+        auto icon = desk.applicationIcon(pid, c.pixels);
         ASSERT_TRUE(icon);
         EXPECT_EQ(icon->bitmap().width(), c.pixels);
         EXPECT_EQ(icon->bitmap().height(), c.pixels);
         for (auto [x, y] : {std::pair{0, 0}, {c.pixels / 2, c.pixels / 2}, {c.pixels - 1, c.pixels - 1}})
             EXPECT_EQ(colourAt(*icon, x, y), c.colour) << x << "," << y;
     }
+}
+
+TEST_F(X11Icons, TheClientsOwnIconThatFitsIsItsApplicationsIcon) {
+    ASSERT_TRUE(startDesk());
+    const uint32_t window = openClient({"--icon", "16:00ff00,48:ff0000", "--title", "iconic"});
+    ASSERT_TRUE(window);
+    const pid_t pid = client(window)->pid;
+    expectIcons(*desk_, pid,
+                {{"none is as large: the largest, scaled up", 256, 0xff0000},
+                 {"the smallest that covers the size", 32, 0xff0000},
+                 {"one of the size itself", 16, 0x00ff00}});
     // The workspace's icon of the application is it, at 128 points on 2 pixels a point.
     auto app = desk_->application(pid);
     ASSERT_TRUE(app);
@@ -104,22 +108,9 @@ TEST_F(X11EntryIcons, AClientWithoutItsOwnIconShowsItsEntrysIconFromTheTheme) {
     const uint32_t window = openClient({"--class", "paintbox,PaintBox"});
     ASSERT_TRUE(window);
     const pid_t pid = client(window)->pid;
-    struct Case {
-        const char* what;
-        int pixels;
-        uint32_t colour;
-    } cases[] = {
-        {"the fixed 48-pixel PNG for a small size", 40, 0xff8000},
-        {"the scalable SVG for a large one, drawn at that size", 256, 0x0080ff},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        auto icon = desk_->applicationIcon(pid, c.pixels);
-        ASSERT_TRUE(icon);
-        EXPECT_EQ(icon->bitmap().width(), c.pixels);
-        for (auto [x, y] : {std::pair{0, 0}, {c.pixels / 2, c.pixels / 2}, {c.pixels - 1, c.pixels - 1}})
-            EXPECT_EQ(colourAt(*icon, x, y), c.colour) << x << "," << y;
-    }
+    expectIcons(*desk_, pid,
+                {{"the fixed 48-pixel PNG for a small size", 40, 0xff8000},
+                 {"the scalable SVG for a large one, drawn at that size", 256, 0x0080ff}});
     // Its own icon, where it gives one, comes first; a class no entry names keeps the plate.
     const uint32_t own = openClient({"--class", "paintbox,PaintBox", "--icon", "16:00ff00"});
     ASSERT_TRUE(own);

@@ -213,7 +213,9 @@ TEST(LayerDamage, AnimationsUnderWayChangeWhereTheyDrawAtTheRateTheyNeed) {
         const LayerDamage::Animated found = LayerDamage::animated(*root, currentMediaTime());
         EXPECT_EQ(found.any, c.any) << c.what;
         ASSERT_EQ(found.places.has_value(), c.places.has_value()) << c.what;
-        if (found.places) EXPECT_EQ(*found.places, *c.places) << c.what;
+        if (found.places) {
+            EXPECT_EQ(*found.places, *c.places) << c.what;
+        }
         EXPECT_EQ(found.framesPerSecond, c.framesPerSecond) << c.what;
     }
 }

@@ -42,8 +42,9 @@ TEST(TextLayer, TheHalfWrittenLastIsShown) {
         for (const auto& w : c.writes) w(*layer);
         const AttributedString text = layer->displayedText();
         EXPECT_EQ(text.string(), c.shown) << c.what;
-        if (!text.runs().empty())
+        if (!text.runs().empty()) {
             EXPECT_EQ(text.runs().front().attributes.font.pointSize(), c.inLayerAttributes ? 11 : 13) << c.what;
+        }
     }
 }
 

@@ -27,7 +27,11 @@ const bool exitsDuringAJob = ChildRole::add("media-job-at-exit", [](const std::v
         std::ofstream(dir / "ended") << "1\n";
     });
     media->run([dir] { std::ofstream(dir / "queued") << "1\n"; });
-    while (!std::filesystem::exists(dir / "began")) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(20 * timeScale());
+    while (!std::filesystem::exists(dir / "began")) {
+        if (std::chrono::steady_clock::now() > deadline) return 65;  // the job never began
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     return 0;
 });
 
