@@ -141,7 +141,25 @@ private:
     void tooSmall() override;
     void styleFade(Transition& fade) override;
     void clearLayers() override;
+    // One redraw, a region at a time (BridgeViewLayout.cpp). `Paint` is what every region reads of
+    // this redraw: the board's frame, the palette's colours, the fleet's counts and the selection.
+    // The regions down a column take the height they start at and answer where the next one starts.
+    struct Paint;
     void draw();
+    void drawHeader(const Paint& p);
+    void drawLeftRail(const Paint& p);
+    double drawPads(const Paint& p);
+    double drawLinkControls(const Paint& p, double y);
+    double drawLeftPane(const Paint& p, double y);
+    void drawScanner(const Paint& p, double y);
+    void drawRightRail(const Paint& p);
+    void drawRosterBar(const Paint& p);
+    double drawRoster(const Paint& p);
+    double drawRecoverList(const Paint& p, double y);
+    double drawWaiting(const Paint& p, double y);
+    // The feed's heading and lines above the hail field's reserve; answers the reserve.
+    double drawFeed(const Paint& p, double y);
+    void drawHail(const Paint& p, double hailH);
     double triageView(double x, double y, double w, double floor);
     double controlView(double x, double y, double w, double floor);
     double processView(double x, double y, double w, double floor);
