@@ -7,7 +7,9 @@
 #include "Platform/graphics/Animation.h"
 #include "Platform/graphics/Transaction.h"
 #include "Platform/system/MachineFacts.h"
-#include "Vorn/console/ConsoleWindow.h"
+#include "Vorn/console/ConsoleAmbient.h"
+#include "Vorn/console/ConsoleComms.h"
+#include "Vorn/console/ConsoleReadouts.h"
 #include "Vorn/theme/DASHSkin.h"
 #include "Vorn/theme/MotionPreference.h"
 #include "Vorn/theme/OutputMeter.h"
@@ -33,7 +35,7 @@ Color paletteText() { return toColor(Theme::palette().text); }
 CGRect cg(const Rect& r) { return CGRect(r.x, r.y, r.w, r.h); }
 }  // namespace
 
-void ConsoleWindow::releaseVoice() {
+void ConsoleAmbient::releaseVoice() {
     VoiceLevel::unwatch(this);
     s.dashVoice.reset();
     s.dashOut.reset();
@@ -44,7 +46,7 @@ void ConsoleWindow::releaseVoice() {
     if (had && !meter.wanted) meter.tapStop();
 }
 
-void ConsoleWindow::paintOut() {
+void ConsoleAmbient::paintOut() {
     if (!s.dashOut) return;
     Transaction::Scope quiet(true);
     Color amber = DASHSkin::amber();
@@ -55,7 +57,7 @@ void ConsoleWindow::paintOut() {
     }
 }
 
-void ConsoleWindow::layoutAmbient(const CGRect& rect) {
+void ConsoleAmbient::layoutAmbient(const CGRect& rect) {
     if (rect.height() < 150) {
         s.ambient->hidden = true;
         s.ambientRect = CGRect();
@@ -97,12 +99,12 @@ void ConsoleWindow::layoutAmbient(const CGRect& rect) {
         });
         OutputMeter& meter = OutputMeter::shared();
         meter.subscribe(alive_, [weak] {
-            if (auto self = weak.lock()) (*self)->paintOut();
+            if (auto self = weak.lock()) (*self)->ambient().paintOut();
         });
         meter.tapStart();
 
         for (const auto& pad : face.pads) {
-            dashPad(pad.legend, padColour(pad.colour), pad.lit, cg(pad.frame), pad.round);
+            console_.comms().dashPad(pad.legend, padColour(pad.colour), pad.lit, cg(pad.frame), pad.round);
             CGRect hit = cg(pad.frame).offsetBy(rect.minX(), rect.minY());
             std::optional<std::string> action = pad.action;
             s.dashHits.emplace_back(hit, [weak, action] {
@@ -116,7 +118,7 @@ void ConsoleWindow::layoutAmbient(const CGRect& rect) {
                 }
             });
         }
-        buildWifiComms(face.wifiY, W, rect, amber.withAlpha(0.6));
+        console_.comms().buildWifiComms(face.wifiY, W, rect, amber.withAlpha(0.6));
         s.coreBars.clear();
         return;
     }
@@ -177,8 +179,8 @@ void ConsoleWindow::layoutAmbient(const CGRect& rect) {
     s.memFill->cornerRadius = 4;
     s.memFill->contentsScale = scale_;
     panel->addSublayer(s.memFill);
-    buildWifiComms(H - 60, W, rect, paletteText().withAlpha(0.45));
-    if (s.lastSample) updateMetrics(*s.lastSample);
+    console_.comms().buildWifiComms(H - 60, W, rect, paletteText().withAlpha(0.45));
+    if (s.lastSample) console_.readouts().updateMetrics(*s.lastSample);
 }
 
 }  // namespace vorn

@@ -1,7 +1,7 @@
 // The console's top bar: the application-name and layout pills, the band line, the code label and
 // the widget row anchored at the bar's right end, squeezed to the display's width.
 #include "Platform/graphics/SystemSymbols.h"
-#include "Vorn/console/ConsoleWindow.h"
+#include "Vorn/console/ConsoleBar.h"
 #include "Vorn/base/Log.h"
 #include "Vorn/theme/DASHSkin.h"
 #include "Vorn/theme/SkinDrawing.h"
@@ -22,12 +22,12 @@ Color inkOn(const Color& pill) {
 }
 }  // namespace
 
-void ConsoleWindow::buildBar() {
+void ConsoleBar::buildBar() {
     const Geometry& g = s.g;
     const Palette& p = Theme::palette();
     double R = Theme::sideRailWidth, H = Theme::barHeight;
     double h = H - 10, top = g.top + 5;
-    BarLayout bar = BarLayout::fit(g.right - g.left, R, widgetsOff);
+    BarLayout bar = BarLayout::fit(g.right - g.left, R, ConsoleWindow::widgetsOff);
     if (bar.squeezed) Log::info(bar.logLine);
 
     auto pill = [&](const CGRect& frame, const Color& colour) {

@@ -7,7 +7,9 @@
 #include "Platform/core/RunLoop.h"
 #include "Platform/graphics/ShapeLayer.h"
 #include "Platform/graphics/Transaction.h"
-#include "Vorn/console/ConsoleWindow.h"
+#include "Vorn/console/ConsoleCassette.h"
+#include "Vorn/console/ConsoleComms.h"
+#include "Vorn/console/ConsoleSeam.h"
 #include "Vorn/theme/DASHSkin.h"
 #include "Vorn/theme/SkinDrawing.h"
 #include "Vorn/theme/Theme.h"
@@ -37,7 +39,7 @@ void glow(Layer& l, const Color& colour, double opacity, double radius) {
 CGRect cg(const Rect& r) { return CGRect(r.x, r.y, r.w, r.h); }
 }  // namespace
 
-void ConsoleWindow::buildCassette() {
+void ConsoleCassette::buildCassette() {
     const Geometry& g = s.g;
     double textY = g.top + 7;
     Layer& canvas = canvasLayer();
@@ -92,7 +94,7 @@ void ConsoleWindow::buildCassette() {
                                         {"cpu", {&s.barCPU, &s.cpuRect}},     {"temp", {&s.barTEMP, &s.tempRect}},
                                         {"ssd", {&s.barSSD, &s.ssdRect}},     {"wf", {&s.barWF, &s.wfRect}},
                                         {"weather", {&s.wxText, &s.weatherRect}}, {"ai", {&s.aiText, &s.aiRect}}};
-    for (const auto& r : CassetteLayout::readouts(cx - 14, g.top, widgetsOff)) {
+    for (const auto& r : CassetteLayout::readouts(cx - 14, g.top, ConsoleWindow::widgetsOff)) {
         Field& f = fields.at(r.key);
         if (!r.shown) {
             *f.layer = TextLayer::make();
@@ -125,7 +127,7 @@ void ConsoleWindow::buildCassette() {
     canvas.addSublayer(s.commsDot);
     s.commsText = TextLayer::make();
     s.commsSlot = CGRect(g.left, g.bottom - 56, 52, 18);
-    paintComms();
+    console_.comms().paintComms();
 
     s.hoverLayer = Layer::make();
     s.hoverLayer->backgroundColor = primary().withAlpha(0.08);
@@ -138,10 +140,10 @@ void ConsoleWindow::buildCassette() {
     canvas.addSublayer(s.hoverLayer);
     s.hoverKey.clear();
 
-    startClock();
+    console_.startClock();
 }
 
-void ConsoleWindow::cassetteStrip(int current, const std::set<int>& occupied, const std::set<int>& attention) {
+void ConsoleCassette::cassetteStrip(int current, const std::set<int>& occupied, const std::set<int>& attention) {
     CGRect strip = s.stripRect;
     double w = strip.width() / 9, h = strip.height();
     for (int e = 0; e < 9; ++e) {
@@ -186,11 +188,11 @@ void ConsoleWindow::cassetteStrip(int current, const std::set<int>& occupied, co
     }
 }
 
-void ConsoleWindow::cassetteRows(const std::vector<WindowItem>& items) {
+void ConsoleCassette::cassetteRows(const std::vector<WindowItem>& items) {
     for (auto& l : s.navLayers) l->removeFromSuperlayer();
     s.navLayers.clear();
     s.navRects.clear();
-    stopSpectrum();
+    console_.seam().stopSpectrum();
     s.seamGapRange.reset();
     s.seamColours.reset();
     s.seamIsElbowPair = false;
@@ -268,7 +270,7 @@ void ConsoleWindow::cassetteRows(const std::vector<WindowItem>& items) {
         s.listLayers.push_back(row);
         s.rowHits.emplace_back(CGRect(g.left, y, 51, 42), item);
     }
-    layoutRidge(CGRect(g.left + 3, plan.end + 14, 43, limit - plan.end - 24));
+    console_.seam().layoutRidge(CGRect(g.left + 3, plan.end + 14, 43, limit - plan.end - 24));
 }
 
 }  // namespace vorn

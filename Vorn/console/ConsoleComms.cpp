@@ -8,7 +8,7 @@
 #include "Platform/graphics/ShapeLayer.h"
 #include "Platform/graphics/SystemSymbols.h"
 #include "Platform/graphics/Transaction.h"
-#include "Vorn/console/ConsoleWindow.h"
+#include "Vorn/console/ConsoleComms.h"
 #include "Vorn/theme/DASHSkin.h"
 #include "Vorn/theme/MotionPreference.h"
 #include "Vorn/theme/SkinDrawing.h"
@@ -41,7 +41,7 @@ std::shared_ptr<TextLayer> caption(const std::string& text, double size, double 
 }
 }  // namespace
 
-void ConsoleWindow::buildWifiComms(double y, double w, const CGRect& rect, const Color& dim) {
+void ConsoleComms::buildWifiComms(double y, double w, const CGRect& rect, const Color& dim) {
     Color ink = dash() ? DASHSkin::ink(dim) : dim;
     Layer& panel = *s.ambient;
     s.wifiLabel = caption("WF", 10, 1.2, ink, CGRect(2, y, w - 8, 14), scale_);
@@ -77,10 +77,10 @@ void ConsoleWindow::buildWifiComms(double y, double w, const CGRect& rect, const
     paintComms();
 }
 
-void ConsoleWindow::paintComms() {
+void ConsoleComms::paintComms() {
     if (!s.commsDot) return;
     Transaction::Scope quiet(true);
-    auto lamp = CommsLamp::lamp(s.lastBlocked.size(), s.lastComms, commsOn, MotionPreference::reduceMotion());
+    auto lamp = CommsLamp::lamp(s.lastBlocked.size(), s.lastComms, ConsoleWindow::commsOn, MotionPreference::reduceMotion());
     s.commsDot->hidden = !lamp.shown;
     s.commsRect = lamp.shown ? s.commsSlot : CGRect();
     if (s.commsText) s.commsText->hidden = true;
@@ -107,7 +107,7 @@ void ConsoleWindow::paintComms() {
     }
 }
 
-void ConsoleWindow::dashPad(const std::string& text, const Color& colour, bool lit, const CGRect& r, bool round) {
+void ConsoleComms::dashPad(const std::string& text, const Color& colour, bool lit, const CGRect& r, bool round) {
     const Palette& p = Theme::palette();
     auto pad = Layer::make();
     pad->setFrame(r);
@@ -147,7 +147,7 @@ void ConsoleWindow::dashPad(const std::string& text, const Color& colour, bool l
     s.ambient->addSublayer(pad);
 }
 
-void ConsoleWindow::drawCog(Layer& on) {
+void ConsoleComms::drawCog(Layer& on) {
     CGPoint c{on.bounds.midX(), on.bounds.midY()};
     Path path;
     bool first = true;

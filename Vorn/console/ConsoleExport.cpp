@@ -3,7 +3,7 @@
 #include "Platform/core/RunLoop.h"
 #include "Platform/files/AtomicFile.h"
 #include "Platform/files/Paths.h"
-#include "Vorn/console/ConsoleWindow.h"
+#include "Vorn/console/ConsoleExport.h"
 #include "Vorn/base/Log.h"
 #include "Vorn/theme/SkinDrawing.h"
 #include "VornCore/console/RailExport.h"
@@ -14,7 +14,7 @@ namespace {
 constexpr double kDebounce = 0.2;
 }  // namespace
 
-void ConsoleWindow::writeRailJSON() {
+void ConsoleExport::writeRailJSON() {
     if (s.railWrite) return;
     std::weak_ptr<ConsoleWindow*> weak = alive_;
     s.railWrite = RunLoop::main().after(kDebounce, [weak] {
@@ -32,10 +32,10 @@ void ConsoleWindow::writeRailJSON() {
         if (Paths::makeDirectories(folder, 0700)) written = writeFileAtomically(path, RailExport::json(rows, toRect(c.s.cogRect)));
         if (!written) {
             // One warning per run of failed writes: a stale file is noticed without flooding the log.
-            if (!c.railFailing_) Log::warn("rail: cannot write " + path + " \u2014 " + written.error());
-            c.railFailing_ = true;
+            if (!c.railExport().failing_) Log::warn("rail: cannot write " + path + " \u2014 " + written.error());
+            c.railExport().failing_ = true;
         } else {
-            c.railFailing_ = false;
+            c.railExport().failing_ = false;
         }
     });
 }

@@ -7,6 +7,15 @@
 #include "Platform/graphics/ShapeLayer.h"
 #include "Platform/graphics/Transaction.h"
 #include "Vorn/console/AudioSpectrum.h"
+#include "Vorn/console/ConsoleAmbient.h"
+#include "Vorn/console/ConsoleBar.h"
+#include "Vorn/console/ConsoleCassette.h"
+#include "Vorn/console/ConsoleComms.h"
+#include "Vorn/console/ConsoleExport.h"
+#include "Vorn/console/ConsoleNav.h"
+#include "Vorn/console/ConsoleRail.h"
+#include "Vorn/console/ConsoleReadouts.h"
+#include "Vorn/console/ConsoleSeam.h"
 #include "Vorn/console/ConsoleWindow.h"
 #include "Vorn/theme/DASHSkin.h"
 #include "Vorn/theme/SkinDrawing.h"
@@ -67,6 +76,15 @@ ConsoleWindow::ConsoleWindow(const NSScreen& screen, CGPoint origin, Geometry ge
     s.seamCutUp = Layer::make();
     s.seamCutDown = Layer::make();
     s.seamEars = ShapeLayer::make();
+    bar_ = std::make_unique<ConsoleBar>(*this);
+    readouts_ = std::make_unique<ConsoleReadouts>(*this);
+    rail_ = std::make_unique<ConsoleRail>(*this);
+    nav_ = std::make_unique<ConsoleNav>(*this);
+    cassette_ = std::make_unique<ConsoleCassette>(*this);
+    ambient_ = std::make_unique<ConsoleAmbient>(*this);
+    comms_ = std::make_unique<ConsoleComms>(*this);
+    seam_ = std::make_unique<ConsoleSeam>(*this);
+    railExport_ = std::make_unique<ConsoleExport>(*this);
     setTitle(kTitle);
     if (auto view = std::dynamic_pointer_cast<ConsoleView>(canvas())) view->setOwner(alive_);
     build();
@@ -77,7 +95,7 @@ ConsoleWindow::~ConsoleWindow() {
     if (s.timer) RunLoop::main().cancel(s.timer);
     if (s.railWrite) RunLoop::main().cancel(s.railWrite);
     stopPanelTimers();
-    releaseVoice();
+    ambient().releaseVoice();
 }
 
 void ConsoleWindow::stopPanelTimers() {
@@ -95,13 +113,13 @@ void ConsoleWindow::retire() {
     if (s.timer) RunLoop::main().cancel(s.timer);
     s.timer = 0;
     stopPanelTimers();
-    releaseVoice();
+    ambient().releaseVoice();
     close();
 }
 
 void ConsoleWindow::build() {
     if (Theme::cassette) {
-        buildCassette();
+        cassette().buildCassette();
         return;
     }
     const Geometry& g = s.g;
@@ -135,7 +153,7 @@ void ConsoleWindow::build() {
           nullptr, true, true);
     label("VORN", 24, ink, TextAlign::right, CGRect(g.left + 8, g.top + H + 12, R - 22, 30), nullptr, true, true);
 
-    buildBar();
+    bar().buildBar();
 
     // Footer elbow along the bottom, with its label and the cap at the right end.
     Path foot;
@@ -152,7 +170,7 @@ void ConsoleWindow::build() {
     label("26\u00B70826", 13, ink, TextAlign::right, CGRect(g.left + 6, g.bottom - 46, R - 18, 20), nullptr, true, true);
     block(CGRect(g.right - 54, g.bottom - 12, 54, 12), band(), 3, nullptr, true)->cornerRadius = 6;
 
-    layoutViewscreen();
+    nav().layoutViewscreen();
 
     // The hover highlight, moved by the pointer input.
     Color a1 = toColor(Theme::accent(1));
@@ -222,12 +240,12 @@ void ConsoleWindow::retheme() {
     build();
     if (Theme::alertActive) setAlertPulse(true, Theme::alertPulseStart);
     set(s.lastApp, s.lastLayout, s.lastGaps);
-    setWorkspaces(s.lastCurrent, s.lastOccupied, s.lastAttention);
-    setWindows(s.lastItems);
-    updateWeather(s.lastWeather);
-    updateAI(s.lastAI);
-    if (s.lastSample) updateMetrics(*s.lastSample);
-    paintComms();
+    rail().setWorkspaces(s.lastCurrent, s.lastOccupied, s.lastAttention);
+    rail().setWindows(s.lastItems);
+    readouts().updateWeather(s.lastWeather);
+    readouts().updateAI(s.lastAI);
+    if (s.lastSample) readouts().updateMetrics(*s.lastSample);
+    comms().paintComms();
 }
 
 void ConsoleWindow::set(std::optional<std::string> app, const std::string& layout, GapScale gaps) {
@@ -279,5 +297,22 @@ void ConsoleWindow::tickClock() {
         s.stardateText->attributedString = AttributedString(
             ConsoleClockText::stardate(local), TextAttributes{Theme::display(15), toColor(Theme::ink(Theme::accent(0))), 1.8});
 }
+
+// What the desk asks of the regions, handed to them.
+void ConsoleWindow::setWindows(const std::vector<WindowItem>& items) { rail_->setWindows(items); }
+void ConsoleWindow::setWorkspaces(int current, const std::set<int>& occupied, const std::set<int>& attention) {
+    rail_->setWorkspaces(current, occupied, attention);
+}
+void ConsoleWindow::relayoutRail() { rail_->relayoutRail(); }
+void ConsoleWindow::setDropHint(const std::optional<std::string>& hint) { rail_->setDropHint(hint); }
+void ConsoleWindow::setDragTarget(std::optional<uint32_t> row, std::optional<int> cell) { rail_->setDragTarget(row, cell); }
+std::vector<std::pair<CGRect, uint32_t>> ConsoleWindow::dragRows() const { return rail_->dragRows(); }
+std::optional<int> ConsoleWindow::stripCell(CGPoint p) const { return rail_->stripCell(p); }
+void ConsoleWindow::updateWeather(const std::optional<Weather::Snapshot>& weather) { readouts_->updateWeather(weather); }
+void ConsoleWindow::updateAI(const std::optional<std::string>& headline) { readouts_->updateAI(headline); }
+void ConsoleWindow::updateMetrics(const Metrics::Sample& sample) { readouts_->updateMetrics(sample); }
+ConsoleWindow::ShownReadouts ConsoleWindow::shownReadouts() const { return readouts_->shownReadouts(); }
+void ConsoleWindow::paintComms() { comms_->paintComms(); }
+void ConsoleWindow::setBandOuter(double outer) { seam_->setBandOuter(outer); }
 
 }  // namespace vorn

@@ -7,7 +7,7 @@
 #include "Platform/graphics/Animation.h"
 #include "Platform/graphics/GradientLayer.h"
 #include "Platform/graphics/ShapeLayer.h"
-#include "Vorn/console/ConsoleWindow.h"
+#include "Vorn/console/ConsoleNav.h"
 #include "Vorn/theme/DASHScanner.h"
 #include "Vorn/theme/DASHSkin.h"
 #include "Vorn/theme/MotionPreference.h"
@@ -36,7 +36,7 @@ Path sector(CGPoint c, double outer, double inner, double from, double to) {
 }
 }  // namespace
 
-void ConsoleWindow::layoutNav(const CGRect& rect) {
+void ConsoleNav::layoutNav(const CGRect& rect) {
     for (auto& l : s.navLayers) l->removeFromSuperlayer();
     s.navLayers.clear();
     s.navRects.clear();
@@ -80,7 +80,7 @@ void ConsoleWindow::layoutNav(const CGRect& rect) {
                                     CGRect(rect.minX(), rect.minY() + 2, rect.width() - 10, 12), nullptr, true, false));
 }
 
-void ConsoleWindow::layoutViewscreen() {
+void ConsoleNav::layoutViewscreen() {
     const Geometry& g = s.g;
     const Palette& p = Theme::palette();
     auto slot = RailRules::viewscreenSlot(g.left + Theme::sideRailWidth, g.right, g.bottom);

@@ -8,7 +8,12 @@
 #include "Platform/graphics/MediaTime.h"
 #include "Platform/graphics/ShapeLayer.h"
 #include "Platform/graphics/Transaction.h"
-#include "Vorn/console/ConsoleWindow.h"
+#include "Vorn/console/ConsoleRail.h"
+#include "Vorn/console/ConsoleAmbient.h"
+#include "Vorn/console/ConsoleCassette.h"
+#include "Vorn/console/ConsoleExport.h"
+#include "Vorn/console/ConsoleNav.h"
+#include "Vorn/console/ConsoleSeam.h"
 #include "Vorn/theme/DASHSkin.h"
 #include "Vorn/theme/MotionPreference.h"
 #include "Vorn/theme/SkinDrawing.h"
@@ -29,14 +34,14 @@ Color bandTone() {
 }
 }  // namespace
 
-void ConsoleWindow::setWindows(const std::vector<WindowItem>& items) {
+void ConsoleRail::setWindows(const std::vector<WindowItem>& items) {
     const bool still = MotionPreference::reduceMotion();
-    if (s.rowsCurrent && s.rowsSpectrum == spectrumOn && s.rowsCassette == Theme::cassette && s.rowsStill == still &&
+    if (s.rowsCurrent && s.rowsSpectrum == ConsoleWindow::spectrumOn && s.rowsCassette == Theme::cassette && s.rowsStill == still &&
         items == s.lastItems)
         return;
     s.lastItems = items;
     s.rowsCurrent = true;
-    s.rowsSpectrum = spectrumOn;
+    s.rowsSpectrum = ConsoleWindow::spectrumOn;
     s.rowsCassette = Theme::cassette;
     s.rowsStill = still;
     Transaction::begin();
@@ -46,9 +51,9 @@ void ConsoleWindow::setWindows(const std::vector<WindowItem>& items) {
     s.rowHits.clear();
     s.pinHits.clear();
     if (Theme::cassette) {
-        cassetteRows(items);
+        console_.cassette().cassetteRows(items);
         Transaction::commit();
-        writeRailJSON();
+        console_.railExport().writeRailJSON();
         return;
     }
     const Geometry& g = s.g;
@@ -80,9 +85,9 @@ void ConsoleWindow::setWindows(const std::vector<WindowItem>& items) {
     s.seamColours.reset();
     Color upper = toColor(Theme::accent(0)).blendedOr(0.25, bandTone());
     Color lower = toColor(Theme::accent(3));
-    switch (RailRules::seamBlock(y, limit, spectrumOn)) {
+    switch (RailRules::seamBlock(y, limit, ConsoleWindow::spectrumOn)) {
         case RailRules::SeamBlock::elbowPair: {
-            double gap = spectrumOn ? 26 : 7;
+            double gap = ConsoleWindow::spectrumOn ? 26 : 7;
             s.seamIsElbowPair = true;
             double ya = y + 4, yb = ya + 26 + gap, x0 = g.left;
             s.listLayers.push_back(fill(Path::rect(CGRect(x0, ya, R, 26)), upper, false, x0 + R));
@@ -92,7 +97,7 @@ void ConsoleWindow::setWindows(const std::vector<WindowItem>& items) {
             s.listLayers.push_back(label(RailRules::sectionLabel(limit, yb), 10, pal(p.ground), TextAlign::right,
                                          CGRect(x0 + 4, yb + 6.5, R - 12, 13), nullptr, true, false));
             s.seamBars.clear();
-            if (spectrumOn) {
+            if (ConsoleWindow::spectrumOn) {
                 double t = (R - 8) / 16;
                 for (int i = 0; i < 16; ++i) {
                     auto bar = block(CGRect(x0 + 4 + t * i, yb - 2, std::max(t - 2, 2.0), 2), toColor(Theme::accent(i / 4)),
@@ -103,9 +108,9 @@ void ConsoleWindow::setWindows(const std::vector<WindowItem>& items) {
                 s.spectrumFlat = false;
                 s.seamBarBase = yb - 2;
                 s.seamBarMax = gap - 4;
-                startSpectrum();
+                console_.seam().startSpectrum();
             } else {
-                stopSpectrum();
+                console_.seam().stopSpectrum();
             }
             s.seamGapRange = std::make_pair(ya + 26, yb);
             s.seamColours = std::make_pair(upper, lower);
@@ -126,25 +131,25 @@ void ConsoleWindow::setWindows(const std::vector<WindowItem>& items) {
         case RailRules::SeamBlock::none: break;
     }
     // Without the pair the bars went with the list layers: the tick has nothing left to move.
-    if (!s.seamIsElbowPair) stopSpectrum();
-    updateSeamNotch();
+    if (!s.seamIsElbowPair) console_.seam().stopSpectrum();
+    console_.seam().updateSeamNotch();
     Transaction::commit();
-    writeRailJSON();
+    console_.railExport().writeRailJSON();
 
     // The rest of the column.
     auto column = RailRules::shareColumn(y, limit, g.left, w, s.seamIsElbowPair);
     if (column.nav) {
-        layoutNav(toCGRect(*column.nav));
+        console_.nav().layoutNav(toCGRect(*column.nav));
     } else {
         for (auto& l : s.navLayers) l->removeFromSuperlayer();
         s.navLayers.clear();
         s.navRects.clear();
     }
-    layoutAmbient(toCGRect(column.ambient));
-    layoutDataPanel(toCGRect(column.data));
+    console_.ambient().layoutAmbient(toCGRect(column.ambient));
+    console_.layoutDataPanel(toCGRect(column.data));
 }
 
-void ConsoleWindow::paintRow(const WindowItem& item, int index, double& y, double limit) {
+void ConsoleRail::paintRow(const WindowItem& item, int index, double& y, double limit) {
     if (y + RailRules::rowHeight > limit) return;
     const Geometry& g = s.g;
     const Palette& p = Theme::palette();
@@ -220,7 +225,7 @@ void ConsoleWindow::paintRow(const WindowItem& item, int index, double& y, doubl
     y += RailRules::rowStep;
 }
 
-void ConsoleWindow::setWorkspaces(int current, const std::set<int>& occupied, const std::set<int>& attention) {
+void ConsoleRail::setWorkspaces(int current, const std::set<int>& occupied, const std::set<int>& attention) {
     if (s.stripCurrent && s.stripCassette == Theme::cassette && current == s.lastCurrent && occupied == s.lastOccupied &&
         attention == s.lastAttention)
         return;
@@ -232,7 +237,7 @@ void ConsoleWindow::setWorkspaces(int current, const std::set<int>& occupied, co
     Transaction::Scope quiet(true);
     for (auto& l : s.stripLayers) l->removeFromSuperlayer();
     s.stripLayers.clear();
-    if (Theme::cassette) return cassetteStrip(current, occupied, attention);
+    if (Theme::cassette) return console_.cassette().cassetteStrip(current, occupied, attention);
     const Palette& p = Theme::palette();
     bool dash = dashFamily();
     CGRect strip = s.stripRect;
@@ -298,33 +303,33 @@ void ConsoleWindow::setWorkspaces(int current, const std::set<int>& occupied, co
     }
 }
 
-void ConsoleWindow::setDropHint(const std::optional<std::string>& hint) {
+void ConsoleRail::setDropHint(const std::optional<std::string>& hint) {
     if (hint == s.dropHint) return;
     s.dropHint = hint;
     Transaction::Scope quiet(true);
     if (s.appText) s.appText->string = UnicodeText::upper(hint ? *hint : s.lastApp.value_or("\u2014"));
 }
 
-void ConsoleWindow::setDragTarget(std::optional<uint32_t> row, std::optional<int> cell) {
+void ConsoleRail::setDragTarget(std::optional<uint32_t> row, std::optional<int> cell) {
     if (row == s.dragTargetRow && cell == s.dragTargetCell) return;
     s.dragTargetRow = row;
     s.dragTargetCell = cell;
     relayoutRail();
 }
 
-void ConsoleWindow::relayoutRail() {
+void ConsoleRail::relayoutRail() {
     s.rowsCurrent = s.stripCurrent = false;
     setWindows(s.lastItems);
     setWorkspaces(s.lastCurrent, s.lastOccupied, s.lastAttention);
 }
 
-std::vector<std::pair<CGRect, uint32_t>> ConsoleWindow::dragRows() const {
+std::vector<std::pair<CGRect, uint32_t>> ConsoleRail::dragRows() const {
     std::vector<std::pair<CGRect, uint32_t>> out;
     for (const auto& [rect, item] : s.rowHits) out.emplace_back(rect, item.id);
     return out;
 }
 
-std::optional<int> ConsoleWindow::stripCell(CGPoint p) const {
+std::optional<int> ConsoleRail::stripCell(CGPoint p) const {
     return ConsoleHits::stripCell(toRect(s.stripRect), Point{p.x, p.y});
 }
 

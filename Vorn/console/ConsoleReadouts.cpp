@@ -4,7 +4,8 @@
 
 #include "Platform/graphics/LayerChanges.h"
 #include "Platform/graphics/Transaction.h"
-#include "Vorn/console/ConsoleWindow.h"
+#include "Vorn/console/ConsoleReadouts.h"
+#include "Vorn/console/ConsoleAmbient.h"
 #include "Vorn/theme/DASHSkin.h"
 #include "Vorn/theme/PerfStill.h"
 #include "Vorn/theme/SkinDrawing.h"
@@ -53,17 +54,17 @@ void showPillText(const std::shared_ptr<TextLayer>& layer, const std::string& te
 }
 }  // namespace
 
-void ConsoleWindow::updateWeather(const std::optional<Weather::Snapshot>& weather) {
+void ConsoleReadouts::updateWeather(const std::optional<Weather::Snapshot>& weather) {
     s.lastWeather = weather;
     showPillText(s.wxText, ReadoutText::weather(weather), 2);
 }
 
-void ConsoleWindow::updateAI(const std::optional<std::string>& headline) {
+void ConsoleReadouts::updateAI(const std::optional<std::string>& headline) {
     s.lastAI = headline;
     showPillText(s.aiText, ReadoutText::ai(headline), 1);
 }
 
-void ConsoleWindow::showReadout(const std::shared_ptr<TextLayer>& layer, const std::string& text, double size,
+void ConsoleReadouts::showReadout(const std::shared_ptr<TextLayer>& layer, const std::string& text, double size,
                                 const Color& colour, bool cassetteStyle) {
     if (!layer) return;
     // Laying out the upper-cased text in its face is most of a read-out's cost, and most samples
@@ -80,9 +81,9 @@ void ConsoleWindow::showReadout(const std::shared_ptr<TextLayer>& layer, const s
     memo[layer.get()] = State::ShownReadout{text, size, colour, cassetteStyle, std::move(made)};
 }
 
-ConsoleWindow::ShownReadouts ConsoleWindow::shownReadouts() const {
-    ShownReadouts shown;
-    if (!isVisible()) return shown;
+ConsoleWindow::ShownReadouts ConsoleReadouts::shownReadouts() const {
+    ConsoleWindow::ShownReadouts shown;
+    if (!console_.isVisible()) return shown;
     // A bar widget that is not on the bar keeps a zero rectangle.
     shown.cpu = !s.cpuRect.isEmpty();
     shown.memory = !s.memRect.isEmpty();
@@ -99,7 +100,7 @@ ConsoleWindow::ShownReadouts ConsoleWindow::shownReadouts() const {
     return shown;
 }
 
-void ConsoleWindow::updateMetrics(const Metrics::Sample& sample) {
+void ConsoleReadouts::updateMetrics(const Metrics::Sample& sample) {
     s.lastSample = sample;
     // The sensors face was built for another number of cores than the loads now read: built again
     // (which paints this sample).
@@ -107,7 +108,7 @@ void ConsoleWindow::updateMetrics(const Metrics::Sample& sample) {
         s.ambientRect != CGRect()) {
         const CGRect rect = s.ambientRect;
         s.ambientRect = CGRect();
-        layoutAmbient(rect);
+        console_.ambient().layoutAmbient(rect);
         return;
     }
     auto r = MemoryPressure::Reading::of(sample);
@@ -173,7 +174,7 @@ void ConsoleWindow::updateMetrics(const Metrics::Sample& sample) {
         else shown(s.barTEMP, temperature, 15, inkOn(c));
         if (s.barTEMPPill) LayerChanges::tint(*s.barTEMPPill, c);
     } else {
-        auto state = thermalState ? thermalState() : ReadoutText::Thermal::nominal;
+        auto state = console_.thermalState ? console_.thermalState() : ReadoutText::Thermal::nominal;
         shown(s.barTEMP, ReadoutText::thermalWord(state), 13, inkOn(accent(3)));
     }
     const std::string ssd = ReadoutText::ssd(sample.ssdFree, sample.ssdTotal);

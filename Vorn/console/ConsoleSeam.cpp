@@ -6,7 +6,7 @@
 #include "Platform/graphics/GradientLayer.h"
 #include "Platform/graphics/ShapeLayer.h"
 #include "Platform/graphics/Transaction.h"
-#include "Vorn/console/ConsoleWindow.h"
+#include "Vorn/console/ConsoleSeam.h"
 #include "Vorn/theme/MotionPreference.h"
 #include "Vorn/theme/PerfStill.h"
 #include "Vorn/theme/SkinDrawing.h"
@@ -23,14 +23,14 @@ double railWidth() { return Theme::cassette ? 52 : Theme::sideRailWidth; }
 double barHeight() { return Theme::cassette ? 30 : Theme::barHeight; }
 }  // namespace
 
-void ConsoleWindow::setBandOuter(double outer) {
+void ConsoleSeam::setBandOuter(double outer) {
     if (outer == s.bandOuter) return;
     s.bandOuter = outer;
     Transaction::Scope quiet(true);
     updateSeamNotch();
 }
 
-void ConsoleWindow::updateSeamNotch() {
+void ConsoleSeam::updateSeamNotch() {
     const Geometry& g = s.g;
     double x = g.left + railWidth();
     double top = g.top + barHeight() + 46 + SeamPlan::flowReserve;
@@ -82,23 +82,23 @@ void ConsoleWindow::updateSeamNotch() {
     canvas.addSublayer(s.seamEars);
 }
 
-void ConsoleWindow::startSpectrum() {
+void ConsoleSeam::startSpectrum() {
     if (s.spectrumTimer || MotionPreference::reduceMotion()) return;
     std::weak_ptr<ConsoleWindow*> weak = alive_;
     s.spectrumTimer = RunLoop::main().every(kTick, [weak] {
-        if (auto self = weak.lock()) (*self)->tickSpectrum();
+        if (auto self = weak.lock()) (*self)->seam().tickSpectrum();
     });
 }
 
-void ConsoleWindow::stopSpectrum() {
+void ConsoleSeam::stopSpectrum() {
     if (s.spectrumTimer) RunLoop::main().cancel(s.spectrumTimer);
     s.spectrumTimer = 0;
     s.seamBars.clear();
 }
 
-void ConsoleWindow::tickSpectrum() {
+void ConsoleSeam::tickSpectrum() {
     if (s.seamBars.empty() || !(s.seamBarMax > 0) || PerfStill::still() || PerfStill::spectrumZire()) return;
-    SpectrumReading reading = readSpectrum ? readSpectrum() : SpectrumReading{};
+    SpectrumReading reading = ConsoleWindow::readSpectrum ? ConsoleWindow::readSpectrum() : SpectrumReading{};
     if (!reading.hearing && s.spectrumFlat) return;
     s.spectrumFlat = !reading.hearing;
     Transaction::Scope quiet(true);
@@ -109,12 +109,12 @@ void ConsoleWindow::tickSpectrum() {
     }
 }
 
-void ConsoleWindow::layoutRidge(const CGRect& rect) {
+void ConsoleSeam::layoutRidge(const CGRect& rect) {
     for (auto& l : s.ridgeLayers) l->removeFromSuperlayer();
     s.ridgeLayers.clear();
     if (s.ridgeBox) s.ridgeBox->removeFromSuperlayer();
     s.ridgeBox.reset();
-    if (!spectrumOn || rect.height() < 120 || MotionPreference::reduceMotion()) {
+    if (!ConsoleWindow::spectrumOn || rect.height() < 120 || MotionPreference::reduceMotion()) {
         if (s.ridgeTimer) RunLoop::main().cancel(s.ridgeTimer);
         s.ridgeTimer = 0;
         s.ridgeRect = CGRect();
@@ -150,21 +150,21 @@ void ConsoleWindow::layoutRidge(const CGRect& rect) {
     if (!s.ridgeTimer) {
         std::weak_ptr<ConsoleWindow*> weak = alive_;
         s.ridgeTimer = RunLoop::main().every(kTick, [weak] {
-            if (auto self = weak.lock()) (*self)->tickRidge();
+            if (auto self = weak.lock()) (*self)->seam().tickRidge();
         });
     }
 }
 
-void ConsoleWindow::tickRidge() {
+void ConsoleSeam::tickRidge() {
     if (s.ridgeLayers.empty() || PerfStill::still()) return;
-    SpectrumReading reading = readSpectrum ? readSpectrum() : SpectrumReading{};
+    SpectrumReading reading = ConsoleWindow::readSpectrum ? ConsoleWindow::readSpectrum() : SpectrumReading{};
     std::vector<double> bands(reading.bands.begin(), reading.bands.end());
     if (!s.ridge.tick(reading.hearing, bands)) return;
     Transaction::Scope quiet(true);
     for (size_t j = 0; j < s.ridgeLayers.size(); ++j) s.ridgeLayers[j]->path = ridgePath(s.ridge.frameFor(j), (6.0 - double(j)) * 3.5);
 }
 
-Path ConsoleWindow::ridgePath(const std::vector<double>& frame, double shift) const {
+Path ConsoleSeam::ridgePath(const std::vector<double>& frame, double shift) const {
     const CGRect& r = s.ridgeRect;
     auto p = SeamPlan::ridgePoints(frame, shift, Rect{r.minX(), r.minY(), r.width(), r.height()});
     Path path;

@@ -6,10 +6,12 @@
 // rebuild can repaint them, and hands it pointer events, which it turns into one of its callbacks.
 // Layers are placed in the global top-down space (origin top left of the primary display).
 //
-// One source file per region acts on the one state struct: ConsoleFrame (creation, build, rebuild,
-// pills, flash, clock), ConsolePrimitives (layer-making operations), ConsoleBar (bar layout),
-// ConsoleReadouts, ConsoleInput, ConsoleRail (window list and strip), ConsoleNav (nav pads and
-// viewscreen), ConsoleExport (rail.json).
+// The window holds its regions, each a type of its own acting on the one state struct: ConsoleBar
+// (bar layout), ConsoleReadouts, ConsoleRail (window list and strip), ConsoleNav (nav pads and
+// viewscreen), ConsoleCassette (the cassette look), ConsoleAmbient (the ambient panel), ConsoleComms,
+// ConsoleSeam (seam, spectrum and ridge) and ConsoleExport (rail.json). The window's own files:
+// ConsoleFrame (creation, build, rebuild, pills, flash, clock, and the regions' outward calls),
+// ConsolePrimitives (layer-making operations), ConsoleInput and ConsoleDataPanel.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -35,6 +37,16 @@
 
 namespace vorn {
 
+class ConsoleAmbient;
+class ConsoleBar;
+class ConsoleCassette;
+class ConsoleComms;
+class ConsoleExport;
+class ConsoleNav;
+class ConsolePart;
+class ConsoleRail;
+class ConsoleReadouts;
+class ConsoleSeam;
 class ConsoleWindow;
 class GradientLayer;
 class ShapeLayer;
@@ -243,7 +255,18 @@ public:
     // Stops the clock and any pending export, orders the window out and closes it.
     void retire();
 
-    // --- Window list and strip (ConsoleRail.cpp)
+    // --- The regions, made with the window.
+    ConsoleBar& bar() const { return *bar_; }
+    ConsoleReadouts& readouts() const { return *readouts_; }
+    ConsoleRail& rail() const { return *rail_; }
+    ConsoleNav& nav() const { return *nav_; }
+    ConsoleCassette& cassette() const { return *cassette_; }
+    ConsoleAmbient& ambient() const { return *ambient_; }
+    ConsoleComms& comms() const { return *comms_; }
+    ConsoleSeam& seam() const { return *seam_; }
+    ConsoleExport& railExport() const { return *railExport_; }
+
+    // --- Window list and strip (the rail's, for the desk)
     // Both change nothing when given what they show already.
     void setWindows(const std::vector<WindowItem>& items);
     // `attention`: the workspaces holding a window that asks for the user.
@@ -262,7 +285,7 @@ public:
     void hover(CGPoint p);
     std::vector<CGRect> clickRects() const;
 
-    // --- Read-outs (ConsoleReadouts.cpp)
+    // --- Read-outs (the read-outs', for the desk)
     void updateWeather(const std::optional<Weather::Snapshot>& weather);
     void updateAI(const std::optional<std::string>& headline);
     void updateMetrics(const Metrics::Sample& sample);
@@ -277,19 +300,11 @@ public:
     };
     ShownReadouts shownReadouts() const;
 
-    // --- Rail export (ConsoleExport.cpp)
-    void writeRailJSON();
-    // Where the export goes; the support folder's rail.json unless a test points elsewhere.
+    // Where the rail export goes; the support folder's rail.json unless a test points elsewhere.
     std::string railPath;
-
-    // --- Ambient panel (ConsoleAmbient.cpp)
-    void layoutAmbient(const CGRect& rect);
-
-    // --- Comms pad (ConsoleComms.cpp)
-    void buildWifiComms(double wifiY, double w, const CGRect& rect, const Color& dim);
+ 
+    // The comms pad again (the comms', for the desk).
     void paintComms();
-    void dashPad(const std::string& text, const Color& colour, bool lit, const CGRect& in, bool round);
-    void drawCog(Layer& on);
 
     // --- Data panel (ConsoleDataPanel.cpp)
     void layoutDataPanel(const CGRect& rect);
@@ -297,21 +312,8 @@ public:
     // Starts the data panel's 1 s beat when the panel is laid out and the console on screen.
     void startDataBeat();
 
-    // --- Seam, spectrum and ridge (ConsoleSeam.cpp)
-    void updateSeamNotch();
-    void startSpectrum();
-    void stopSpectrum();
-    void tickSpectrum();
-    void layoutRidge(const CGRect& rect);
-    void tickRidge();
-    Path ridgePath(const std::vector<double>& frame, double shift) const;
     // Sets the outer band's width (the window manager's chrome redraw) and redraws the notch when it changed.
     void setBandOuter(double outer);
-
-    // --- Cassette look (ConsoleCassette.cpp)
-    void buildCassette();
-    void cassetteStrip(int current, const std::set<int>& occupied, const std::set<int>& attention);
-    void cassetteRows(const std::vector<WindowItem>& items);
 
     // --- Drawing primitives (ConsolePrimitives.cpp)
     std::shared_ptr<Layer> fill(const Path& path, const Color& colour, bool pulses, std::optional<double> sheenTo);
@@ -333,26 +335,23 @@ public:
     Layer& canvasLayer() const;
 
 private:
+    friend class ConsolePart;
     void build();
-    void buildBar();
-    void layoutViewscreen();
-    void layoutNav(const CGRect& rect);
-    void paintRow(const WindowItem& item, int index, double& y, double limit);
     ConsoleHits hits() const;
     void pressPulse();
-    // One read-out's text in the display face at `size` on `colour`, or in the cassette style; built
-    // again only when one of them differs from what the layer shows from the last time.
-    void showReadout(const std::shared_ptr<TextLayer>& layer, const std::string& text, double size, const Color& colour,
-                     bool cassetteStyle);
     double scale_ = 2;
-    bool railFailing_ = false;
     void stopPanelTimers();
-    // Lets go of the voice box's level sink and of this console's claim on the output meter.
-    void releaseVoice();
-    // The voice face's OUT lamp, following the output meter.
-    void paintOut();
     // Timers and the flash restore hold this weakly.
     std::shared_ptr<ConsoleWindow*> alive_;
+    std::unique_ptr<ConsoleBar> bar_;
+    std::unique_ptr<ConsoleReadouts> readouts_;
+    std::unique_ptr<ConsoleRail> rail_;
+    std::unique_ptr<ConsoleNav> nav_;
+    std::unique_ptr<ConsoleCassette> cassette_;
+    std::unique_ptr<ConsoleAmbient> ambient_;
+    std::unique_ptr<ConsoleComms> comms_;
+    std::unique_ptr<ConsoleSeam> seam_;
+    std::unique_ptr<ConsoleExport> railExport_;
 };
 
 }  // namespace vorn

@@ -5,6 +5,8 @@
 #include "Platform/graphics/ShapeLayer.h"
 #include "Platform/system/MachineFacts.h"
 #include "Platform/graphics/TextLayer.h"
+#include "Vorn/console/ConsoleAmbient.h"
+#include "Vorn/console/ConsoleComms.h"
 #include "Vorn/console/DataLights.h"
 #include "Vorn/theme/DASHSkin.h"
 #include "Vorn/theme/MotionPreference.h"
@@ -52,7 +54,7 @@ TEST_F(ConsolePanelsTest, AmbientPanelVoiceFaceAndPadActions) {
     c->s.onDash = [&](const std::string& a) { dashes.push_back(a); };
     c->s.onMic = [&] { ++mics; };
     CGRect rect(0, 500, 150, 400);
-    c->layoutAmbient(rect);
+    c->ambient().layoutAmbient(rect);
     ASSERT_TRUE(c->s.dashVoice);
     ASSERT_TRUE(c->s.dashOut);
     EXPECT_TRUE(c->s.coreBars.empty());
@@ -70,10 +72,10 @@ TEST_F(ConsolePanelsTest, AmbientPanelVoiceFaceAndPadActions) {
     EXPECT_NEAR(c->s.dashOut->attributedString->runs().front().attributes.color->alpha, 0.22, 1e-9);
     // The same rectangle again rebuilds nothing.
     auto voice = c->s.dashVoice;
-    c->layoutAmbient(rect);
+    c->ambient().layoutAmbient(rect);
     EXPECT_EQ(c->s.dashVoice, voice);
     // Under 150 points: hidden, nothing clickable.
-    c->layoutAmbient(CGRect(0, 500, 150, 149));
+    c->ambient().layoutAmbient(CGRect(0, 500, 150, 149));
     EXPECT_TRUE(c->s.ambient->hidden);
     EXPECT_EQ(c->s.ambientRect, CGRect());
     EXPECT_EQ(c->s.commsRect, CGRect());
@@ -85,7 +87,7 @@ TEST_F(ConsolePanelsTest, AmbientPanelPursuitLitOnlyUnderAlert) {
     auto lit = [&](bool alert) {
         Theme::alertActive = alert;
         auto c = make();
-        c->layoutAmbient(CGRect(0, 500, 150, 400));
+        c->ambient().layoutAmbient(CGRect(0, 500, 150, 400));
         // The last pad added is PURSUIT; a lit pad glows.
         std::shared_ptr<Layer> pursuit;
         for (const auto& l : c->s.ambient->sublayers())
@@ -101,14 +103,14 @@ TEST_F(ConsolePanelsTest, AmbientPanelPursuitLitOnlyUnderAlert) {
 
 TEST_F(ConsolePanelsTest, AmbientPanelSensorsFaceCoreBars) {
     auto c = make();
-    c->layoutAmbient(CGRect(0, 500, 150, 400));
+    c->ambient().layoutAmbient(CGRect(0, 500, 150, 400));
     EXPECT_FALSE(c->s.dashVoice);
     ASSERT_FALSE(c->s.coreBars.empty()) << "no sample: one bar per active processor";
     Metrics::Sample sample;
     sample.cores.assign(16, 0.5);
     c->updateMetrics(sample);
     c->retheme();
-    c->layoutAmbient(CGRect(0, 500, 150, 400));
+    c->ambient().layoutAmbient(CGRect(0, 500, 150, 400));
     ASSERT_EQ(c->s.coreBars.size(), 16u);
     double gap = c->s.coreBars[1]->frame().minX() - c->s.coreBars[0]->frame().maxX();
     EXPECT_NEAR(gap, 2, 1e-9) << "more than 12 cores: gap 2";
@@ -116,7 +118,7 @@ TEST_F(ConsolePanelsTest, AmbientPanelSensorsFaceCoreBars) {
     // Reduce Motion: no scan line, the rest is built.
     MotionPreference::setReduceMotion(true);
     c->retheme();
-    c->layoutAmbient(CGRect(0, 500, 150, 400));
+    c->ambient().layoutAmbient(CGRect(0, 500, 150, 400));
     for (const auto& l : c->s.ambient->sublayers()) EXPECT_FALSE(l->animation("sweep"));
     EXPECT_TRUE(c->s.memTrack);
 }
@@ -128,7 +130,7 @@ TEST_F(ConsolePanelsTest, AmbientPanelCoreBarsFollowTheCoreCount) {
     Metrics::Sample first;
     first.memTotal = 8e9;
     c->updateMetrics(first);
-    c->layoutAmbient(CGRect(0, 500, 150, 400));
+    c->ambient().layoutAmbient(CGRect(0, 500, 150, 400));
     EXPECT_EQ(c->s.coreBars.size(), size_t(std::max(MachineFacts::activeProcessors(), 1)));
     Metrics::Sample loads;
     loads.cores.assign(size_t(MachineFacts::activeProcessors()) + 3, 0.5);
@@ -141,8 +143,8 @@ TEST_F(ConsolePanelsTest, AmbientPanelOutLampOfTwoConsolesFollowsTheMeter) {
     Theme::setPalette(Palette::scannerRed());
     auto a = make();
     auto b = make();
-    a->layoutAmbient(CGRect(0, 500, 150, 400));
-    b->layoutAmbient(CGRect(0, 500, 150, 400));
+    a->ambient().layoutAmbient(CGRect(0, 500, 150, 400));
+    b->ambient().layoutAmbient(CGRect(0, 500, 150, 400));
     OutputMeter& meter = OutputMeter::shared();
     EXPECT_TRUE(meter.wanted);
     EXPECT_EQ(meter.subscribers(), 2u);
@@ -158,7 +160,7 @@ TEST_F(ConsolePanelsTest, AmbientPanelOutLampOfTwoConsolesFollowsTheMeter) {
 
 TEST_F(ConsolePanelsTest, CommsPadLampAndItsBlink) {
     auto c = make();
-    c->layoutAmbient(CGRect(0, 500, 150, 400));
+    c->ambient().layoutAmbient(CGRect(0, 500, 150, 400));
     ASSERT_TRUE(c->s.commsDot);
     EXPECT_TRUE(c->s.commsDot->hidden) << "comms off, nothing blocked";
     EXPECT_EQ(c->s.commsRect, CGRect());
@@ -186,7 +188,7 @@ TEST_F(ConsolePanelsTest, CommsPadCogHasAHole) {
     auto c = make();
     auto host = Layer::make();
     host->setFrame(CGRect(0, 0, 30, 30));
-    c->drawCog(*host);
+    c->comms().drawCog(*host);
     auto cog = std::dynamic_pointer_cast<ShapeLayer>(host->sublayers().back());
     ASSERT_TRUE(cog);
     EXPECT_EQ(cog->fillRule, FillRule::evenOdd);
