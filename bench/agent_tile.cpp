@@ -151,7 +151,7 @@ void BM_RecentProjects(benchmark::State& state) {
             }
         }
     }
-    for (auto _ : state) benchmark::DoNotOptimize(LinkTile::recentProjects(store, 14));
+    for (auto _ : state) benchmark::DoNotOptimize(AgentsMenuView::recentProjects(store, 14));
 }
 BENCHMARK(BM_RecentProjects)->Unit(benchmark::kMillisecond)->Iterations(3);
 

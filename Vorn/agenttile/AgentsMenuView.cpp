@@ -1,6 +1,8 @@
 // The agents menu of the add button, made from the item tree with the tile's current data; the
 // folder panel; the recent projects and the installed-tools probe, both worked out off the main
 // thread (the menu shows their last results).
+#include "Vorn/agenttile/AgentsMenuView.h"
+
 #include "Vorn/agenttile/LinkTile.h"
 
 #include <mutex>
@@ -20,6 +22,7 @@
 #include "Vorn/agents/AgentHosts.h"
 #include "Vorn/agents/LaneLink.h"
 #include "Vorn/agents/RemoteLobby.h"
+#include "Vorn/agenttile/RemoteTabs.h"
 #include "VornCore/agenttile/AgentsMenu.h"
 #include "VornCore/agenttile/TabRules.h"
 #include "VornCore/text/UnicodeText.h"
@@ -41,14 +44,17 @@ std::vector<std::string>& recent() {
     return r;
 }
 
+// The tile's lobby (made when the tile is built).
+RemoteLobby* lobbyOf(const LinkTile& tile) { return &tile.remoteTabs().lobby(); }
+
 }  // namespace
 
-std::set<std::string> LinkTile::agentsFound() {
+std::set<std::string> AgentsMenuView::agentsFound() {
     std::lock_guard<std::mutex> lock(sharedMutex());
     return found();
 }
 
-void LinkTile::probeAgents() {
+void AgentsMenuView::probeAgents() {
     auto poster = RunLoop::main().poster();
     Background::run("vorn.link.probe", [poster, environment = Environment::all()] {
         auto result = LoginShell::run(NewSessions::probe(), 10, environment);
@@ -61,7 +67,7 @@ void LinkTile::probeAgents() {
     });
 }
 
-std::vector<std::string> LinkTile::recentProjects(const std::string& home, size_t limit) {
+std::vector<std::string> AgentsMenuView::recentProjects(const std::string& home, size_t limit) {
     const std::string store = home + "/.claude/projects";
     struct Found {
         std::chrono::system_clock::time_point at;
@@ -107,7 +113,7 @@ std::vector<std::string> LinkTile::recentProjects(const std::string& home, size_
     return out;
 }
 
-void LinkTile::refreshRecentProjects() {
+void AgentsMenuView::refreshRecentProjects() {
     auto poster = RunLoop::main().poster();
     const std::string home = Paths::home();
     Background::run("vorn.link.recent", [poster, home] {
@@ -119,34 +125,34 @@ void LinkTile::refreshRecentProjects() {
     });
 }
 
-AgentsMenu::Inputs LinkTile::agentsMenuInputs() {
+AgentsMenu::Inputs AgentsMenuView::agentsMenuInputs() {
     AgentsMenu::Inputs in;
-    if (lostInRestart)
-        for (const auto& e : lostInRestart()) in.lost.push_back({e.sessionId, e.name, e.title});
+    if (tile_.lostInRestart)
+        for (const auto& e : tile_.lostInRestart()) in.lost.push_back({e.sessionId, e.name, e.title});
     std::optional<AgentRecord> rec;
-    if (auto* tab = currentTab(); tab && !tab->remote) rec = record(tab->pid);
+    if (auto* tab = tile_.currentTab(); tab && !tab->remote) rec = tile_.record(tab->pid);
     if (rec) in.recordFolder = rec->cwd;
-    if (auto* tab = currentTab()) {
+    if (auto* tab = tile_.currentTab()) {
         if (tab->cwd) in.currentFolder = tab->cwd;
         else if (rec) in.currentFolder = rec->cwd;
         else if (tab->lane && !tab->remote)
             if (auto r = LaneLink::record(tab->lane->id))
                 if (auto c = r->find("cwd"); c != r->end() && c->is_string()) in.currentFolder = c->get<std::string>();
     }
-    in.structured = onNewStructured != nullptr;
-    in.laneHolder = laneHolder;
+    in.structured = tile_.onNewStructured != nullptr;
+    in.laneHolder = tile_.laneHolder;
     in.found = agentsFound();
     {
         std::lock_guard<std::mutex> lock(sharedMutex());
         in.recent = recent();
     }
     in.home = Paths::home();
-    for (const auto& s : sessions)
+    for (const auto& s : tile_.sessions)
         if (s.host.inTerminalProgram()) ++in.outsideTabs;
-    if (roster)
-        for (const auto& agent : roster()) {
-            const bool tabbed = std::any_of(sessions.begin(), sessions.end(),
-                                            [&](const Session& s) { return !s.remote && s.pid == agent.record.pid; });
+    if (tile_.roster)
+        for (const auto& agent : tile_.roster()) {
+            const bool tabbed = std::any_of(tile_.sessions.begin(), tile_.sessions.end(),
+                                            [&](const LinkTile::Session& s) { return !s.remote && s.pid == agent.record.pid; });
             if (tabbed) continue;
             in.untabbed.push_back({agent.record.pid, agent.label(), "",
                                    TabRules::hostWord(AgentHosts::find(int32_t(agent.record.pid), agent.holderID))});
@@ -154,47 +160,48 @@ AgentsMenu::Inputs LinkTile::agentsMenuInputs() {
     auto hosts = UserDefaults::standard().stringArray("remote.hosts").value_or(std::vector<std::string>{});
     for (const auto& h : hosts) {
         AgentsMenu::RemoteHost r{h, std::nullopt, std::nullopt};
-        if (lobby) {
+        if (RemoteLobby* lobby = lobbyOf(tile_)) {
             if (auto it = lobby->byHost.find(h); it != lobby->byHost.end()) r.rows = it->second;
             if (auto it = lobby->errors.find(h); it != lobby->errors.end()) r.error = it->second;
         }
         in.remotes.push_back(r);
     }
-    for (const auto& s : sessions)
+    for (const auto& s : tile_.sessions)
         if (s.remote) in.remoteTabs.insert({*s.remote, s.remoteID});
     return in;
 }
 
-void LinkTile::runAction(const AgentsMenu::Action& a) {
+void AgentsMenuView::runAction(const AgentsMenu::Action& a) {
     using K = AgentsMenu::Action::Kind;
     switch (a.kind) {
         case K::none: return;
         case K::resumeLost:
-            if (onResumeLost) onResumeLost(a.ids);
+            if (tile_.onResumeLost) tile_.onResumeLost(a.ids);
             return;
         case K::pickNew:
-            flash("STARTING A NEW SESSION\u2026");
-            if (onNew) onNew(a.folder);
+            tile_.flash("STARTING A NEW SESSION\u2026");
+            if (tile_.onNew) tile_.onNew(a.folder);
             return;
         case K::pickStructured:
-            flash("STARTING A STRUCTURED SESSION\u2026");
-            if (onNewStructured) onNewStructured(a.folder);
+            tile_.flash("STARTING A STRUCTURED SESSION\u2026");
+            if (tile_.onNewStructured) tile_.onNewStructured(a.folder);
             return;
         case K::chooseFolder: return chooseFolder(a.key);
         case K::startKind:
-            flash("STARTING " + NewSessions::title(*a.session) + "\u2026");
-            if (onNewSession) onNewSession(*a.session, a.folder);
+            tile_.flash("STARTING " + NewSessions::title(*a.session) + "\u2026");
+            if (tile_.onNewSession) tile_.onNewSession(*a.session, a.folder);
             return;
         case K::moveAll:
-            if (onMove) onMove(std::nullopt);
+            if (tile_.onMove) tile_.onMove(std::nullopt);
             return;
         case K::pick:
-            if (roster)
-                for (const auto& agent : roster())
-                    if (agent.record.pid == a.pid) return link(agent, true);
+            if (tile_.roster)
+                for (const auto& agent : tile_.roster())
+                    if (agent.record.pid == a.pid) return tile_.link(agent, true);
             return;
         case K::addRemote:
         case K::addAll: {
+            RemoteLobby* lobby = lobbyOf(tile_);
             if (!lobby) return;
             auto it = lobby->byHost.find(a.host);
             if (it == lobby->byHost.end()) return;
@@ -202,18 +209,18 @@ void LinkTile::runAction(const AgentsMenu::Action& a) {
             const std::vector<std::string> ids = a.kind == K::addAll ? a.ids : std::vector<std::string>{a.id};
             for (const auto& id : ids)
                 for (const auto& row : rows)
-                    if (row.id == id) addRemote(row);
+                    if (row.id == id) tile_.remoteTabs().addRemote(row);
             return;
         }
     }
 }
 
-std::shared_ptr<Menu> LinkTile::agentsMenu() {
+std::shared_ptr<Menu> AgentsMenuView::agentsMenu() {
     auto in = agentsMenuInputs();
-    if (!in.remotes.empty() && lobby) lobby->poll();
+    if (RemoteLobby* lobby = lobbyOf(tile_); !in.remotes.empty() && lobby) lobby->poll();
     probeAgents();
     refreshRecentProjects();
-    std::weak_ptr<LinkTile> weak = weak_from_this();
+    std::weak_ptr<LinkTile> weak = tile_.weak_from_this();
     std::function<std::shared_ptr<Menu>(const std::vector<AgentsMenu::Item>&)> make =
         [&](const std::vector<AgentsMenu::Item>& items) {
             auto menu = Menu::make();
@@ -227,7 +234,7 @@ std::shared_ptr<Menu> LinkTile::agentsMenu() {
                 if (!item.children.empty()) mi->setSubmenu(make(item.children));
                 else if (item.enabled && item.action.kind != AgentsMenu::Action::Kind::none)
                     mi->action = [weak, action = item.action](MenuItem&) {
-                        if (auto t = weak.lock()) t->runAction(action);
+                        if (auto t = weak.lock()) t->agentsMenuView().runAction(action);
                     };
                 menu->addItem(mi);
             }
@@ -236,14 +243,14 @@ std::shared_ptr<Menu> LinkTile::agentsMenu() {
     return make(AgentsMenu::build(in));
 }
 
-void LinkTile::offerAgents(View& view, CGPoint point) { agentsMenu()->popUp(nullptr, point, &view); }
+void AgentsMenuView::offerAgents(View& view, CGPoint point) { agentsMenu()->popUp(nullptr, point, &view); }
 
-void LinkTile::chooseFolder(const std::string& key) {
-    const auto runs = AgentsMenu::folderRuns(onNewStructured != nullptr, laneHolder, agentsFound());
+void AgentsMenuView::chooseFolder(const std::string& key) {
+    const auto runs = AgentsMenu::folderRuns(tile_.onNewStructured != nullptr, tile_.laneHolder, agentsFound());
     auto panel = std::make_shared<OpenPanel>();
     panel->message = "Choose the folder for a new session";
-    if (auto* tab = currentTab(); tab && !tab->remote)
-        if (auto rec = record(tab->pid)) {
+    if (auto* tab = tile_.currentTab(); tab && !tab->remote)
+        if (auto rec = tile_.record(tab->pid)) {
             auto slash = rec->cwd.rfind('/');
             if (slash != std::string::npos) panel->directory = slash == 0 ? "/" : rec->cwd.substr(0, slash);
         }
@@ -255,7 +262,7 @@ void LinkTile::chooseFolder(const std::string& key) {
     OpenPanel* shown = panel.get();
     panel->onPopUpChange = [shown, runs](int i) { shown->prompt = runs[size_t(i)].second + " here"; };
     // The desktop's chooser answers later; the tile may have closed by then.
-    std::weak_ptr<LinkTile> weak = weak_from_this();
+    std::weak_ptr<LinkTile> weak = tile_.weak_from_this();
     panel->begin([weak, panel, runs](OpenPanel& answered) {
         auto self = weak.lock();
         if (!self || !answered.url) return;
@@ -268,7 +275,7 @@ void LinkTile::chooseFolder(const std::string& key) {
             a.kind = AgentsMenu::Action::Kind::startKind;
             a.session = *kind;
         }
-        self->runAction(a);
+        self->agentsMenuView().runAction(a);
     });
 }
 

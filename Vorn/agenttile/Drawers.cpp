@@ -1,6 +1,7 @@
 // The side drawer (files or ideas; their views come with their own work and stand empty until then),
 // the transcript filter bar's opening and closing, and the layout of the transcript area both change.
 #include "Vorn/agenttile/LinkTile.h"
+#include "Vorn/agenttile/TileMotion.h"
 
 #include "Platform/core/RunLoop.h"
 #include "Platform/files/UserDefaults.h"
@@ -28,7 +29,7 @@ void LinkTile::setDrawer(const std::optional<std::string>& mode) {
         Log::info("drawer: " + *mode);
         if (filesOpen) {
             layout();
-            if (drawerMode == "thoughts") refreshThoughts(true);
+            if (drawerMode == "thoughts") ideas_->refreshThoughts(true);
         }
     }
     setFiles(true);
@@ -39,7 +40,7 @@ void LinkTile::setFiles(bool open) {
     filesOpen = open;
     UserDefaults::standard().setBool("multi.files.open", open);
     Log::info(open ? "files: open" : "files: close");
-    if (open && drawerMode == "thoughts") refreshThoughts(true);
+    if (open && drawerMode == "thoughts") ideas_->refreshThoughts(true);
     if (MotionPreference::reduceMotion()) return layout();
     // The transcript and the drawer slide to their places; everything else follows once they are there.
     layoutStream(!live->isHidden(), true, 0.2);
@@ -56,7 +57,7 @@ void LinkTile::toggleFilter() {
     chips->setNeedsDisplay();
     // The bar shows while it fades either way and is hidden once a close has faded out.
     filterBar->setHidden(false);
-    fadeAlpha(*filterBar, filterOpen ? 1 : 0, 0.35, "filter");
+    TileMotion::fadeAlpha(*filterBar, filterOpen ? 1 : 0, 0.35, "filter");
     layoutStream(!live->isHidden(), true, 0.35);
     std::weak_ptr<LinkTile> weak = weak_from_this();
     RunLoop::main().after(MotionPreference::reduceMotion() ? 0 : 0.35, [weak] {
@@ -82,7 +83,7 @@ void LinkTile::layoutStream(bool liveShown, bool animated, double seconds) {
     const auto r = TileLayout::stream(in);
     auto cg = [](const Rect& x) { return CGRect(x.x, x.y, x.w, x.h); };
     auto place = [&](View& view, const CGRect& to) {
-        if (animated) moveAnimated(view, to, seconds);
+        if (animated) TileMotion::moveAnimated(view, to, seconds);
         else view.setFrame(to);
     };
     place(*scroll, cg(r.scroll));

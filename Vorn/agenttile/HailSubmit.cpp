@@ -52,26 +52,26 @@ double LinkTile::hailZire() {
 }
 
 void LinkTile::controlTextDidChange(TextField&) {
-    cancelAutoSend();
-    updateSlash();
+    if (talk_) talk_->cancelAutoSend();
+    slash_->updateSlash();
     fitHail();
 }
 
 bool LinkTile::doCommandBySelector(TextField& field, const std::string& selector) {
     // The review-note editor: Return adds (Command-Return sends them all), Esc closes, the line-break
     // commands break the line.
-    if (noteField && &field == noteField.get()) {
+    if (const auto& note = review_->editor(); note && &field == note.get()) {
         const std::string command = stripColon(selector);
         if (command == "insertNewline") {
-            addNote((noteField->modifiersNow() & NSEventModifierFlagCommand) != 0);
+            review_->addNote((note->modifiersNow() & NSEventModifierFlagCommand) != 0);
             return true;
         }
         if (command == "cancelOperation") {
-            closeNote();
+            review_->closeNote();
             return true;
         }
         if (command == "insertNewlineIgnoringFieldEditor" || command == "insertLineBreak") {
-            noteField->insertText("\n");
+            note->insertText("\n");
             return true;
         }
         return false;
@@ -85,7 +85,7 @@ bool LinkTile::doCommandBySelector(TextField& field, const std::string& selector
     f.shift = (hailField->modifiersNow() & NSEventModifierFlagShift) != 0;
     f.fieldEmpty = hailText().empty();
     f.hasGhost = ghost.has_value();
-    f.listening = voice && voice->listening();
+    f.listening = talk_ && talk_->listening();
     f.recallable = validCurrent() && (clearedHail || lastHail.count(pillKey(sessions[size_t(current)])));
     f.currentValid = validCurrent();
     using A = HailKeys::Action;
@@ -108,7 +108,7 @@ bool LinkTile::doCommandBySelector(TextField& field, const std::string& selector
         case A::slashHide: slashMenu->setHidden(true); return true;
         case A::lineBreak: hailField->insertText("\n"); fitHail(); return true;
         case A::takeGhost: setHailText(*ghost); return true;
-        case A::cancelVoice: cancelVoice(); return true;
+        case A::cancelVoice: talk_->cancelVoice(); return true;
         case A::escape: hailEscape(); return true;
         case A::recall: return recallHail();
         case A::submit:
@@ -122,7 +122,7 @@ bool LinkTile::doCommandBySelector(TextField& field, const std::string& selector
 }
 
 void LinkTile::submitHail() {
-    cancelAutoSend();
+    if (talk_) talk_->cancelAutoSend();
     auto* tab = currentTab();
     if (!tab) return;
     const auto prepared = HailText::prepare(hailText());
@@ -140,18 +140,11 @@ void LinkTile::submitHail() {
         Log::info("link: HAIL had " + std::to_string(prepared.removed) + " control character(s) removed before sending");
     setHailText("");
     if (prepared.text == "/model") {
-        modelMenu()->popUp(nullptr, CGPoint(0, hailField->frame().height() + 4), hailField.get());
+        controls_->modelMenu()->popUp(nullptr, CGPoint(0, hailField->frame().height() + 4), hailField.get());
         return;
     }
     std::optional<SlashCommand> command;
-    if (prepared.text.front() == '/') {
-        const std::string name = prepared.text.substr(1, prepared.text.find(' ') - 1);
-        for (const auto& c : slashAll)
-            if (c.name == name || std::find(c.aliases.begin(), c.aliases.end(), name) != c.aliases.end()) {
-                command = c;
-                break;
-            }
-    }
+    if (prepared.text.front() == '/') command = slash_->command(prepared.text.substr(1, prepared.text.find(' ') - 1));
     Held h;
     h.serial = ++heldSerial;
     h.text = prepared.text;
@@ -273,13 +266,13 @@ void LinkTile::layoutHail() {
     hailPill->setFrame(cg(r.pill));
     hailLabel->setFrame(cg(r.label));
     hailField->setFrame(cg(r.field));
-    if (mic) mic->setFrame(cg(r.mic));
+    if (talk_) talk_->pill().setFrame(cg(r.mic));
     hostLabel->setHidden(!r.hostShown);
     hostLabel->setFrame(cg(r.host));
     reviewTray->setFrame(cg(r.tray));
     clipStrip->setFrame(cg(r.clip));
     hailBadge->setFrame(cg(r.badge));
-    if (!slashMenu->isHidden()) placeSlashMenu();
+    if (!slashMenu->isHidden()) slash_->placeSlashMenu();
 }
 
 }  // namespace vorn

@@ -1,5 +1,7 @@
 // The agent tile's construction, layout, placeholders and status flashes, and its closing.
 #include "Vorn/agenttile/LinkTile.h"
+#include "Vorn/agenttile/RemoteTabs.h"
+#include "Vorn/agenttile/TileMotion.h"
 #include "Vorn/agenttile/FilesDrawerSlot.h"
 
 #include <random>
@@ -10,7 +12,6 @@
 #include "Platform/files/UserDefaults.h"
 #include "Platform/notifications/NotificationCenter.h"
 #include "Platform/ui/Menu.h"
-#include "Platform/ui/Pasteboard.h"
 #include "Vorn/agenttile/ChipRow.h"
 #include "Vorn/agenttile/FilterBar.h"
 #include "Vorn/agenttile/HailField.h"
@@ -30,7 +31,6 @@
 #include "Vorn/theme/SkinDrawing.h"
 #include "Platform/notifications/NotificationCenter.h"
 #include "Vorn/theme/Theme.h"
-#include "Vorn/theme/VoiceLevel.h"
 #include "Vorn/voice/MicPill.h"
 #include "Vorn/thoughts/ThoughtsDrawer.h"
 #include "VornCore/agenttile/HailPrompts.h"
@@ -40,15 +40,18 @@
 
 namespace vorn {
 
-LinkTile::LinkTile() = default;
+LinkTile::LinkTile() : review_(std::make_unique<ReviewNotes>(*this)), ideas_(std::make_unique<ThoughtsSlot>(*this)),
+      drill_(std::make_unique<SubagentDrill>(*this)),
+      controls_(std::make_unique<ModeEffortModel>(*this)),
+      agentsMenu_(std::make_unique<AgentsMenuView>(*this)),
+      slash_(std::make_unique<SlashLine>(*this)) {}
 
 LinkTile::~LinkTile() {
-    removeKeyMonitors();
+    keys_.remove();
     if (themeObserver) NotificationCenter::defaultCenter().removeObserver(themeObserver);
     if (timer) RunLoop::main().cancel(timer);
     if (flashReset) RunLoop::main().cancel(flashReset);
     for (const auto& h : held) RunLoop::main().cancel(h.timer);
-    if (autoSend) RunLoop::main().cancel(autoSend);
 }
 
 std::shared_ptr<LinkTile> LinkTile::make() {
@@ -220,19 +223,19 @@ void LinkTile::build() {
         }
     };
     strip->onAdd = [weak](View& view, CGPoint point) {
-        if (auto t = weak.lock()) t->offerAgents(view, point);
+        if (auto t = weak.lock()) t->agentsMenuView().offerAgents(view, point);
     };
     chips->onModel = [weak](View& view, CGPoint point) {
-        if (auto t = weak.lock()) t->modelMenu()->popUp(nullptr, point, &view);
+        if (auto t = weak.lock()) t->controls().modelMenu()->popUp(nullptr, point, &view);
     };
     chips->onMode = [weak](View& view, CGPoint point) {
-        if (auto t = weak.lock()) t->modeMenu()->popUp(nullptr, point, &view);
+        if (auto t = weak.lock()) t->controls().modeMenu()->popUp(nullptr, point, &view);
     };
     stream->onAnswer = [weak](int code) {
         if (auto t = weak.lock()) t->answer(code);
     };
     stream->onOpenSubagent = [weak](const std::string& id) {
-        if (auto t = weak.lock()) t->openSubagent(id);
+        if (auto t = weak.lock()) t->subagentDrill().openSubagent(id);
     };
     stream->cwdForPaths = [weak]() -> std::optional<std::string> {
         auto t = weak.lock();
@@ -243,37 +246,18 @@ void LinkTile::build() {
         if (auto t = weak.lock()) t->flash("NOT FOUND \u00B7 " + UnicodeText::upper(path));
     };
     reviewTray->onSend = [weak] {
-        if (auto t = weak.lock()) t->sendReview();
+        if (auto t = weak.lock()) t->review().sendReview();
     };
     reviewTray->onClear = [weak] {
-        if (auto t = weak.lock()) t->clearReview(true);
+        if (auto t = weak.lock()) t->review().clearReview(true);
     };
     reviewTray->onList = [weak] {
-        if (auto t = weak.lock()) t->reviewMenu();
+        if (auto t = weak.lock()) t->review().reviewMenu();
     };
     stream->onComment = [weak](const DiffRef& ref, const CGRect& rect) {
-        if (auto t = weak.lock()) t->openNote(ref, rect);
+        if (auto t = weak.lock()) t->review().openNote(ref, rect);
     };
-    mic = std::make_shared<MicPill>();
-    card->addSubview(mic);
-    mic->onDown = [weak] {
-        if (auto t = weak.lock()) t->micDown();
-    };
-    mic->onUp = [weak](double held) {
-        if (auto t = weak.lock()) t->micUp(held);
-    };
-    voice = VoiceInput::make();
-    voice->onLevel = [weak](double level) {
-        auto t = weak.lock();
-        if (!t) return;
-        t->mic->setLevel(level);
-        VoiceLevel::set(level, VoiceLevel::Source::mic);
-    };
-    voice->onWarning = [weak](const std::string& word) {
-        auto t = weak.lock();
-        if (t && word == "digital_silence")
-            t->setPlaceholder("THE MIC HEARS ONLY SILENCE \u00B7 CHECK THE INPUT DEVICE \u00B7 STILL LISTENING");
-    };
+    talk_ = std::make_unique<PushToTalk>(*this, *card);
     frameView->setOnCap([weak] {
         if (auto t = weak.lock()) t->setFiles(!t->filesOpen);
     });
@@ -284,7 +268,7 @@ void LinkTile::build() {
         auto t = weak.lock();
         if (!t) return;
         t->chips->setFilter(t->filterOpen, kinds.size() < 6 || !UnicodeText::trimSpaces(query).empty());
-        t->fadeStream(0.3, "filter");
+        TileMotion::fade(*t->stream, 0.3, "filter");
         t->stream->kinds = kinds;
         t->stream->query = query;
         t->stream->relayout();
@@ -296,41 +280,43 @@ void LinkTile::build() {
     filterBar->setHidden(!filterOpen);
     filterBar->setAlphaValue(filterOpen ? 1 : 0);
     chips->setFilter(filterOpen, false);
-    clipCount = Pasteboard::general().changeCount();
-    lobby = RemoteLobby::make();
-    lobby->onChange = [weak] {
-        if (auto t = weak.lock()) t->reconcileLobby();
-    };
-    installKeyMonitors();
+    clip_ = std::make_unique<ClipStrip>(*this);
+    remote_ = std::make_unique<RemoteTabs>(*this);
+    keys_.install(weak_from_this());
     themeObserver = NotificationCenter::defaultCenter().addObserver(Theme::paletteDidChange, [weak](const Notification&) {
         if (auto t = weak.lock()) t->retheme();
     });
     if (Theme::cassette) retheme();
-    zeraThoughts();
+    ideas_->zeraThoughts();
     layout();
     restPlaceholder();
-    probeAgents();
-    refreshRecentProjects();
+    AgentsMenuView::probeAgents();
+    AgentsMenuView::refreshRecentProjects();
     timer = RunLoop::main().everyAligned(1.0, [weak] {
         if (auto t = weak.lock()) t->refresh();
     });
 }
 
+void LinkTile::showImage(const Image& image, const std::string& bytes) {
+    lightbox->removeFromSuperview();
+    card->addSubview(lightbox);
+    const CGRect b = card->bounds();
+    lightbox->setFrame(CGRect(20, 32, std::max(b.width() - 24, 0.0), std::max(b.height() - 36, 0.0)));
+    lightbox->show(image, bytes);
+}
+
 void LinkTile::close() {
     closed_ = true;
-    if (thoughtsTheme) NotificationCenter::defaultCenter().removeObserver(thoughtsTheme);
-    thoughtsTheme = 0;
-    removeKeyMonitors();
+    ideas_->close();
+    keys_.remove();
     if (themeObserver) NotificationCenter::defaultCenter().removeObserver(themeObserver);
     themeObserver = 0;
     if (timer) RunLoop::main().cancel(timer);
     timer = 0;
     for (auto& h : held) RunLoop::main().cancel(h.timer);
     held.clear();
-    cancelAutoSend();
     // A capture in flight lets go of the microphone with its tile.
-    if (voice && voice->listening()) voice->cancel();
-    micMode = MicMode::idle;
+    if (talk_) talk_->close();
     for (auto& s : sessions)
         if (s.lane) s.lane->onChange = nullptr;
 }
@@ -359,7 +345,7 @@ void LinkTile::retheme() {
     strip->retheme();
     lightbox->retheme();
     FilesDrawerSlot::retheme(*this);
-    mic->setState(mic->state());
+    talk_->pill().setState(talk_->pill().state());
     if (Theme::cassette) {
         pill.fill = Color::clear();
         hailLabel->setStringValue(">");
@@ -382,7 +368,7 @@ void LinkTile::retheme() {
     }
     setPlaceholder(placeholder);
     for (View* v : std::initializer_list<View*>{card.get(), hailPill.get(), frameView.get(), chips.get(), live.get(),
-                                                 rightRail.get(), strip.get(), filterBar.get(), mic.get(), hailField.get()}) {
+                                                 rightRail.get(), strip.get(), filterBar.get(), &talk_->pill(), hailField.get()}) {
         v->setNeedsLayout();
         v->setNeedsDisplay();
     }

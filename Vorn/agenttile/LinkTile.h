@@ -12,7 +12,11 @@
 // pid alone: remote pids and lanes without an agent pid collide).
 //
 // The operations live in files named after them: TabSwitch, Refresh, Linking, HailSubmit, HailSend,
-// EndRestart, LaneOps, Answers, ScreenReading, ModeEffortModel, SubagentDrill, ReviewNotes, Drawers.
+// EndRestart, LaneOps, Answers, ScreenReading, Drawers. The remote tabs (RemoteTabs), the agents menu (AgentsMenuView), the voice
+// (PushToTalk), the mode, effort and model (ModeEffortModel), the review notes (ReviewNotes), the
+// clipboard strip (ClipStrip), the ideas drawer's slot (ThoughtsSlot), the subagent drill
+// (SubagentDrill), the slash commands (SlashLine) and the key monitors (TileKeyMonitors) are
+// components the tile owns, each made with it; the motion is TileMotion's.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -28,9 +32,17 @@
 #include "Platform/graphics/Geometry.h"
 #include "Platform/graphics/Image.h"
 #include "Platform/ui/TextField.h"
+#include "Vorn/agenttile/AgentsMenuView.h"
+#include "Vorn/agenttile/ClipStrip.h"
+#include "Vorn/agenttile/ModeEffortModel.h"
+#include "Vorn/agenttile/PushToTalk.h"
+#include "Vorn/agenttile/ReviewNotes.h"
+#include "Vorn/agenttile/SlashLine.h"
+#include "Vorn/agenttile/SubagentDrill.h"
+#include "Vorn/agenttile/ThoughtsSlot.h"
+#include "Vorn/agenttile/TileKeyMonitors.h"
 #include "Vorn/agents/TermTile.h"
 #include "Vorn/base/CommandResult.h"
-#include "Vorn/voice/VoiceInput.h"
 #include "VornCore/agents/AgentHost.h"
 #include "VornCore/agents/BridgeAgent.h"
 #include "VornCore/agents/NewSession.h"
@@ -61,9 +73,9 @@ class LaneLink;
 class LinkCard;
 class Menu;
 class RemoteLobby;
+class RemoteTabs;
 class LiveRow;
 class Lightbox;
-class MicPill;
 class NoteField;
 class ReviewTray;
 class RightRail;
@@ -111,13 +123,6 @@ public:
     struct TypedAnswer {
         std::string laneId;
         std::string requestId;
-    };
-
-    struct Drill {
-        std::string id;
-        std::string key;
-        std::string path;
-        Subagents::Meta meta;
     };
 
     static std::shared_ptr<LinkTile> make();
@@ -172,8 +177,6 @@ public:
     std::string placeholder;  // what the prompt field shows while empty
     uint64_t flashReset = 0;
     double hailH = 34;
-    std::vector<SlashCommand> slashAll;
-    std::string slashFor;
     std::string lastHostText;
 
     // ---- Refresh cycle.
@@ -214,11 +217,7 @@ public:
     std::set<std::string> sorletAsking;
     bool sorletArmed(const std::vector<std::string>& names);
 
-    // ---- Drill, review, drawers.
-    std::optional<Drill> drill;
-    uint64_t drillSize = 0;
-    bool drillLoading = false;
-    std::map<std::string, std::vector<Review::Note>> reviews;  // by pill key
+    // ---- Drawers.
     bool filesOpen = false;
     double filesWidth = 260;
     std::string drawerMode = "files";
@@ -348,39 +347,26 @@ public:
     void stopTasksIfAsked(const std::string& key);
     bool canPressKeys();
 
-    // ---- Mode, effort, model (ModeEffortModel.cpp).
-    void setMode(const std::string& mode);
-    void setEffort(const std::string& level);
-    void setModel(const std::string& alias);
+    // ---- Mode, effort, model (the agent desk sets them through the tile).
+    ModeEffortModel& controls() const { return *controls_; }
+    void setMode(const std::string& mode) { controls_->setMode(mode); }
+    void setEffort(const std::string& level) { controls_->setEffort(level); }
+    void setModel(const std::string& alias) { controls_->setModel(alias); }
 
     // ---- Drill (SubagentDrill.cpp).
-    void openSubagent(const std::string& id);
-    void closeDrill();
-    void refreshDrill();
-    std::pair<bool, std::string> drillOp(const std::string& tab, const std::string& id);
+    SubagentDrill& subagentDrill() const { return *drill_; }
+    std::pair<bool, std::string> drillOp(const std::string& tab, const std::string& id) { return drill_->drillOp(tab, id); }
 
-    // ---- Review notes (ReviewNotes.cpp).
-    CommandResult reviewCLI(const std::string& sub);
-    void sendReview();
-    void refreshTray();
-    // The note editor on a diff line of the transcript (at most one), adding its note, discarding the
-    // notes (asking first for more than one) and the list menu with its removals.
-    std::shared_ptr<NoteField> noteField;
-    std::optional<DiffRef> noteRef;
-    void openNote(const DiffRef& ref, const CGRect& rect);
-    void closeNote();
-    void addNote(bool send);
-    void clearReview(bool ask);
-    std::shared_ptr<Menu> reviewMenu();
+    // ---- Review notes on the tabs (made with the tile).
+    ReviewNotes& review() const { return *review_; }
+    // The command line's `term review`.
+    CommandResult reviewCLI(const std::string& sub) { return review_->reviewCLI(sub); }
 
-    // ---- The ideas drawer (ThoughtsSlot.cpp): the idea store the window manager hands over (none:
+    // ---- The ideas drawer: the idea store the window manager hands over (none:
     // the drawer shows nothing new and its actions do nothing), the current tab's project, the
     // drawer's refresh and its callbacks, bound once at construction.
     std::shared_ptr<Thoughts> thoughts;
-    std::optional<std::string> thoughtsRoot();
-    void refreshThoughts(bool force);
-    void zeraThoughts();
-    uint64_t thoughtsTheme = 0;
+    ThoughtsSlot& ideas() const { return *ideas_; }
 
     // ---- Drawers and filter (Drawers.cpp).
     void setFiles(bool open);
@@ -390,78 +376,35 @@ public:
     // `seconds` (the drawer's 0.2 s or the filter's 0.35 s).
     void layoutStream(bool liveShown, bool animated = false, double seconds = 0.2);
 
-    // ---- Motion (TileMotion.cpp); none under Reduce Motion.
-    void slideSwitch(bool forward);
-    void bounce(int direction);
-    void fadeStream(double seconds, const std::string& key);
-    // Sets a view's opacity, animating to it from where it stands.
-    static void fadeAlpha(View& view, double to, double seconds, const std::string& key);
-    // Frames a view, animating its layer from where it stood (at once under Reduce Motion).
-    static void moveAnimated(View& view, const CGRect& to, double seconds);
+    // A picture of the transcript, full size over everything else in the card.
     void showImage(const Image& image, const std::string& bytes);
 
     // Stops the timer and lets go of the lanes (the window manager closes the tile).
     void close();
 
-    // ---- Remote tabs (RemoteTabs.cpp).
-    std::shared_ptr<RemoteLobby> lobby;
-    bool lobbyActive = false;
-    bool remoteLoading = false;
-    void addRemote(const RemoteLobbyRules::Listed& listed);
-    bool lobbyWanted() const;
-    void pollLobby();
-    void reconcileLobby();
-    void refreshRemoteTranscript(Session& tab);
+    // ---- Remote tabs (made when the tile is built).
+    RemoteTabs& remoteTabs() const { return *remote_; }
 
-    // ---- Agents menu and new sessions (AgentsMenuView.cpp).
-    void offerAgents(View& view, CGPoint point);
-    std::shared_ptr<Menu> agentsMenu();
-    AgentsMenu::Inputs agentsMenuInputs();
-    void runAction(const AgentsMenu::Action& action);
-    void chooseFolder(const std::string& key);
-    static std::set<std::string> agentsFound();
-    static void probeAgents();
-    static std::vector<std::string> recentProjects(const std::string& home, size_t limit);
-    static void refreshRecentProjects();
+    // ---- Agents menu and new sessions (made with the tile).
+    AgentsMenuView& agentsMenuView() const { return *agentsMenu_; }
 
-    // ---- Clipboard strip (ClipStrip.cpp).
-    int clipCount = 0;
-    std::optional<std::chrono::system_clock::time_point> clipChangedAt;
-    std::chrono::system_clock::time_point clipShowUntil{};
-    void refreshClip();
+    // ---- Clipboard strip (made with the tile).
+    ClipStrip& clip() const { return *clip_; }
 
-    // ---- Slash commands (SlashLine.cpp).
+    // ---- Slash commands (made with the tile) and the tab's own chips (TabSwitch.cpp).
+    SlashLine& slashLine() const { return *slash_; }
     void showOwnChips(const Session& tab);
-    void updateSlash();
-    void placeSlashMenu();
-    void loadSlashIfNeeded();
 
-    // ---- Model and mode menus (ModelMenus.cpp).
-    std::shared_ptr<Menu> modelMenu();
-    std::shared_ptr<Menu> modeMenu();
 
-    // ---- Push-to-talk (VoiceCapture.cpp): the mic pill beside HAIL dictates a prompt into the field
-    // and sends it after a short pause unless the user types; a capture belongs to the tile and ends
-    // with it.
-    enum class MicMode { idle, zire, toggle };
-    std::shared_ptr<MicPill> mic;
-    std::shared_ptr<VoiceInput> voice;
-    MicMode micMode = MicMode::idle;
-    uint64_t autoSend = 0;  // the pending send of dictated text
-    void micDown();
-    void micUp(double held);
-    void voiceEnded(const VoiceInput::End& end);
-    std::string voiceContext() const;
-    void previewVoice(double level);
-    void cancelVoice();
-    void cancelAutoSend();
+    // ---- Push-to-talk: the mic pill beside HAIL (made with the tile).
+    PushToTalk& talk() const { return *talk_; }
+    // The control socket's voice preview on the mic pill.
+    void previewVoice(double level) { talk_->previewVoice(level); }
 
-    // ---- Key monitors (KeyMonitors.cpp).
-    void installKeyMonitors();
-    void removeKeyMonitors();
-    std::vector<uint64_t> keyMonitors;
 
 private:
+    friend class RemoteTabs;
+    friend class SubagentDrill;
     LinkTile();
     void build();
     std::optional<std::string> readOnlyRefusal(const Session& tab) const;
@@ -475,6 +418,16 @@ private:
     void keepEnd(bool wasAtBottom);
     void showItems(std::vector<AgentStream::Item> items, bool fresh);
     bool closed_ = false;
+    std::unique_ptr<PushToTalk> talk_;
+    std::unique_ptr<ReviewNotes> review_;
+    std::unique_ptr<ClipStrip> clip_;
+    std::unique_ptr<ThoughtsSlot> ideas_;
+    std::unique_ptr<SubagentDrill> drill_;
+    std::unique_ptr<ModeEffortModel> controls_;
+    std::unique_ptr<AgentsMenuView> agentsMenu_;
+    std::unique_ptr<SlashLine> slash_;
+    std::unique_ptr<RemoteTabs> remote_;
+    TileKeyMonitors keys_;
 };
 
 }  // namespace vorn

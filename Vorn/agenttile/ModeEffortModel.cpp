@@ -1,7 +1,11 @@
 // The agent's permission mode, reasoning effort and model: an op over a lane, or by hand on a
 // terminal agent (Shift+Tab presses counted from the mode on screen; "/effort" and "/model" typed,
 // then the settings file's changed lines put back so the tool's stored default stays). Delayed steps
-// act on the tab they were planned for and stop when it is gone.
+// act on the tab they were planned for and stop when it is gone. The chip row's model menu (models,
+// the exact versions, efforts) and mode menu (the Shift+Tab cycle, offered only where the tile can
+// press keys).
+#include "Vorn/agenttile/ModeEffortModel.h"
+
 #include "Vorn/agenttile/LinkTile.h"
 
 #include <algorithm>
@@ -17,6 +21,7 @@
 #include "VornCore/agenttile/ModePlan.h"
 #include "VornCore/agenttile/ScreenMask.h"
 #include "VornCore/text/UnicodeText.h"
+#include "Platform/ui/Menu.h"
 
 namespace vorn {
 
@@ -29,20 +34,20 @@ std::optional<std::string> settings() {
 
 }  // namespace
 
-void LinkTile::setMode(const std::string& mode) {
-    auto* tab = currentTab();
+void ModeEffortModel::setMode(const std::string& mode) {
+    auto* tab = tile_.currentTab();
     if (!tab) return;
     if (tab->lane) {
         tab->lane->send(nlohmann::json{{"op", "set_mode"}, {"mode", mode}});
-        if (chips->liveMode != mode) {
-            chips->liveMode = mode;
-            chips->rebuildChips();
+        if (tile_.chips->liveMode != mode) {
+            tile_.chips->liveMode = mode;
+            tile_.chips->rebuildChips();
         }
-        return flash("MODE \u2192 " + SessionControls::label(mode));
+        return tile_.flash("MODE \u2192 " + SessionControls::label(mode));
     }
-    const std::string key = pillKey(*tab);
-    std::weak_ptr<LinkTile> weak = weak_from_this();
-    readMode([weak, key, mode](std::optional<std::string> read) {
+    const std::string key = tile_.pillKey(*tab);
+    std::weak_ptr<LinkTile> weak = tile_.weak_from_this();
+    tile_.readMode([weak, key, mode](std::optional<std::string> read) {
         auto t = weak.lock();
         if (!t || !t->tabByKey(key)) return;
         const auto plan = ModePlan::plan(read, mode);
@@ -81,15 +86,15 @@ void LinkTile::setMode(const std::string& mode) {
     });
 }
 
-void LinkTile::setEffort(const std::string& level) {
+void ModeEffortModel::setEffort(const std::string& level) {
     const auto& efforts = SessionControls::efforts;
     if (std::find(efforts.begin(), efforts.end(), level) == efforts.end()) return;
-    auto* tab = currentTab();
+    auto* tab = tile_.currentTab();
     if (!tab) return;
-    if (tab->lane) return flash("EFFORT \u00B7 NOT ON A STRUCTURED TAB");
+    if (tab->lane) return tile_.flash("EFFORT \u00B7 NOT ON A STRUCTURED TAB");
     const auto before = settings();
-    std::weak_ptr<LinkTile> weak = weak_from_this();
-    sendHail("/effort " + level, current, [weak, before, level](bool ok) {
+    std::weak_ptr<LinkTile> weak = tile_.weak_from_this();
+    tile_.sendHail("/effort " + level, tile_.current, [weak, before, level](bool ok) {
         if (!ok) return;
         RunLoop::main().after(2.5, [weak, before, level] {
             const std::string label = level == "medium" ? "MED" : UnicodeText::upper(level);
@@ -111,18 +116,18 @@ void LinkTile::setEffort(const std::string& level) {
     });
 }
 
-void LinkTile::setModel(const std::string& alias) {
-    auto* tab = currentTab();
+void ModeEffortModel::setModel(const std::string& alias) {
+    auto* tab = tile_.currentTab();
     if (!tab) return;
     const std::string upper = UnicodeText::upper(alias);
     if (tab->lane) {
         tab->lane->send(nlohmann::json{{"op", "set_model"}, {"model", alias}});
-        return flash("MODEL \u2192 " + upper);
+        return tile_.flash("MODEL \u2192 " + upper);
     }
     const auto text = settings();
     const std::optional<std::string> earlier = text ? SessionControls::modelLine(*text) : std::nullopt;
-    std::weak_ptr<LinkTile> weak = weak_from_this();
-    sendHail("/model " + alias, current, [weak, earlier, alias, upper](bool ok) {
+    std::weak_ptr<LinkTile> weak = tile_.weak_from_this();
+    tile_.sendHail("/model " + alias, tile_.current, [weak, earlier, alias, upper](bool ok) {
         if (!ok) return;
         RunLoop::main().after(2.5, [weak, earlier, alias, upper] {
             auto now = settings();
@@ -143,6 +148,61 @@ void LinkTile::setModel(const std::string& alias) {
             }
         });
     });
+}
+
+std::shared_ptr<Menu> ModeEffortModel::modelMenu() {
+    auto menu = Menu::make();
+    std::weak_ptr<LinkTile> weak = tile_.weak_from_this();
+    auto disabled = [&](const std::string& title) {
+        auto item = menu->addItem(title);
+        item->isEnabled = false;
+    };
+    if (tile_.chips->lastMeta.version) {
+        disabled("CLAUDE CODE " + *tile_.chips->lastMeta.version);
+        menu->addItem(MenuItem::separator());
+    }
+    bool exact = false;
+    for (const auto& m : SessionControls::models) {
+        const std::string alias(m.alias);
+        if (!exact && UnicodeText::startsWith(alias, "claude-")) {
+            exact = true;
+            menu->addItem(MenuItem::separator());
+            disabled("EXACT VERSION");
+        }
+        menu->addItem(std::string(m.label), [weak, alias](MenuItem&) {
+            if (auto t = weak.lock()) t->controls().setModel(alias);
+        });
+    }
+    menu->addItem(MenuItem::separator());
+    disabled("EFFORT");
+    for (const auto& level : SessionControls::efforts) {
+        const std::string l(level);
+        auto item = menu->addItem(l == "medium" ? "MEDIUM" : UnicodeText::upper(l), [weak, l](MenuItem&) {
+            if (auto t = weak.lock()) t->controls().setEffort(l);
+        });
+        if (tile_.chips->lastMeta.effort == l) item->state = ControlState::on;
+    }
+    menu->addItem(MenuItem::separator());
+    disabled("Claude may also save this as your default \u2014 check /model");
+    return menu;
+}
+
+std::shared_ptr<Menu> ModeEffortModel::modeMenu() {
+    auto menu = Menu::make();
+    std::weak_ptr<LinkTile> weak = tile_.weak_from_this();
+    const bool keys = tile_.canPressKeys();
+    for (const auto& mode : SessionControls::modes) {
+        const std::string m(mode);
+        auto item = menu->addItem(SessionControls::label(m) + (tile_.chips->liveMode == m ? "  \u2713" : ""), [weak, m](MenuItem&) {
+            if (auto t = weak.lock()) t->controls().setMode(m);
+        });
+        item->isEnabled = keys;
+    }
+    if (!keys) {
+        menu->addItem(MenuItem::separator());
+        menu->addItem("Terminal.app can't send Shift+Tab \u2014 switch in its tab")->isEnabled = false;
+    }
+    return menu;
 }
 
 }  // namespace vorn

@@ -3,6 +3,8 @@
 // transcript is read off the main thread; a lane's change callbacks are coalesced into one refresh
 // per main-loop turn.
 #include "Vorn/agenttile/LinkTile.h"
+#include "Vorn/agenttile/RemoteTabs.h"
+#include "Vorn/agenttile/TileMotion.h"
 #include "Vorn/agenttile/FilesDrawerSlot.h"
 
 #include <algorithm>
@@ -118,9 +120,9 @@ void LinkTile::refresh() {
         ghost = newGhost;
         if (hailText().empty() && !flashReset) restPlaceholder();
     }
-    refreshClip();
+    if (clip_) clip_->refreshClip();
 
-    pollLobby();
+    if (remote_) remote_->pollLobby();
     for (auto& tab : sessions) refreshTab(tab, {});
     noteClaudeUpdate();
 
@@ -144,7 +146,7 @@ void LinkTile::refresh() {
         strip->arrange(true);
     }
     if (auto* tab = currentTab()) refreshCurrent(*tab);
-    if (filesOpen && drawerMode == "thoughts") refreshThoughts(false);
+    if (filesOpen && drawerMode == "thoughts") ideas_->refreshThoughts(false);
     // The files drawer: its root follows the session, its tree the disk.
     FilesDrawerSlot::tick(*this);
 }
@@ -186,19 +188,19 @@ void LinkTile::refreshCurrent(Session& tab) {
     chips->setBg({tab.bgWork, tab.bgListen});
 
     std::optional<std::string> source = tab.lane ? tab.lane->stream.source() : std::nullopt;
-    const std::string host = TabRules::hostLine(f, drill.has_value(), source);
+    const std::string host = TabRules::hostLine(f, drill_->drill().has_value(), source);
     hostLabel->setStringValue(host);
     hostLabel->textColor = toColor(Theme::palette().text).withAlpha(0.5);
     if (host != lastHostText) {
         lastHostText = host;
         layoutHail();
     }
-    hailField->setEnabled(TabRules::canDrive(f) && !drill);
+    hailField->setEnabled(TabRules::canDrive(f) && !drill_->drill());
 
-    if (drill && drill->key == pillKey(tab)) refreshDrill();
+    if (drill_->drill() && drill_->drill()->key == pillKey(tab)) drill_->refreshDrill();
     else if (tab.lane) laneTranscript(tab);
     else if (!tab.remote) localTranscript(tab);
-    else refreshRemoteTranscript(tab);
+    else if (remote_) remote_->refreshRemoteTranscript(tab);
 
     if (tick % 3 == 1 && !tab.remote && tab.pid > 0) {
         auto listing = ProcessTable::snapshot();
@@ -220,7 +222,7 @@ void LinkTile::showItems(std::vector<AgentStream::Item> items, bool fresh) {
     const bool bottom = fresh || atBottom();
     std::optional<StreamRows::Anchor> anchor;
     if (!bottom) anchor = stream->anchor(*scroll);
-    else if (hadItems && !fresh) fadeStream(0.35, "traffic");
+    else if (hadItems && !fresh) TileMotion::fade(*stream, 0.35, "traffic");
     // A stream that only grew lays out its new rows alone; anything else is laid out again.
     const auto& shown = stream->items;
     const bool grew = hadItems && items.size() > shown.size() && std::equal(shown.begin(), shown.end(), items.begin());
@@ -308,7 +310,7 @@ void LinkTile::landRuns(const std::string& key, const std::map<std::string, Suba
     if (!tabByKey(key)) return;
     tabCache[key].crew = runs;
     auto* cur = currentTab();
-    if (!cur || pillKey(*cur) != key || drill || stream->subagents == runs) return;
+    if (!cur || pillKey(*cur) != key || drill_->drill() || stream->subagents == runs) return;
     // The runs arrive after the transcript was laid out, and make its crew rows taller: a reader at
     // the end stays there.
     const bool bottom = atBottom();

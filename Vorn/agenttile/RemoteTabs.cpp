@@ -2,6 +2,8 @@
 // lobby's transport, any other session read-only), following the lobby's listing, polling it while
 // the tile is on screen, and fetching a read-only tab's transcript every third tick. A remote tab's
 // pid is the other Mac's: nothing local is ever done with it.
+#include "Vorn/agenttile/RemoteTabs.h"
+
 #include "Vorn/agenttile/LinkTile.h"
 
 #include "Platform/core/RunLoop.h"
@@ -19,10 +21,17 @@
 
 namespace vorn {
 
-void LinkTile::addRemote(const RemoteLobbyRules::Listed& r) {
-    for (size_t i = 0; i < sessions.size(); ++i)
-        if (sessions[i].remote == r.host && sessions[i].remoteID == r.id) return switchTo(int(i));
-    Session s;
+RemoteTabs::RemoteTabs(LinkTile& tile) : tile_(tile), lobby_(RemoteLobby::make()) {
+    std::weak_ptr<LinkTile> weak = tile.weak_from_this();
+    lobby_->onChange = [weak] {
+        if (auto t = weak.lock()) t->remoteTabs().reconcileLobby();
+    };
+}
+
+void RemoteTabs::addRemote(const RemoteLobbyRules::Listed& r) {
+    for (size_t i = 0; i < tile_.sessions.size(); ++i)
+        if (tile_.sessions[i].remote == r.host && tile_.sessions[i].remoteID == r.id) return tile_.switchTo(int(i));
+    LinkTile::Session s;
     s.pid = r.pid;
     s.name = RemoteLobbyRules::shortLabel(r.host) + "\u00B7" + UnicodeText::upper(r.crew);
     const bool structured = r.lane == "agent";
@@ -31,37 +40,37 @@ void LinkTile::addRemote(const RemoteLobbyRules::Listed& r) {
     if (structured) {
         s.lane = LaneLink::make(r.id, r.host);
         s.lane->remoteTransport = RemoteLobbyRules::Transport::ssh;
-        if (lobby)
-            if (auto t = lobby->transport.find(r.host); t != lobby->transport.end()) s.lane->remoteTransport = t->second;
+        if (lobby_)
+            if (auto t = lobby_->transport.find(r.host); t != lobby_->transport.end()) s.lane->remoteTransport = t->second;
     }
     s.remote = r.host;
     s.remoteID = r.id;
     s.listedState = UnicodeText::lower(r.state);
-    sessions.push_back(std::move(s));
-    switchTo(int(sessions.size()) - 1);
+    tile_.sessions.push_back(std::move(s));
+    tile_.switchTo(int(tile_.sessions.size()) - 1);
 }
 
-bool LinkTile::lobbyWanted() const {
-    if (!visibleOnDesk || !visibleOnDesk()) return false;
-    return std::any_of(sessions.begin(), sessions.end(), [](const Session& s) { return s.remote.has_value(); });
+bool RemoteTabs::lobbyWanted() const {
+    if (!tile_.visibleOnDesk || !tile_.visibleOnDesk()) return false;
+    return std::any_of(tile_.sessions.begin(), tile_.sessions.end(), [](const LinkTile::Session& s) { return s.remote.has_value(); });
 }
 
-void LinkTile::pollLobby() {
-    if (!lobby) return;
+void RemoteTabs::pollLobby() {
+    if (!lobby_) return;
     if (lobbyWanted()) {
-        if (tick % 10 == 1) lobby->poll();
-        lobbyActive = true;
-    } else if (lobbyActive) {
-        lobbyActive = false;
+        if (tile_.tick % 10 == 1) lobby_->poll();
+        lobbyActive_ = true;
+    } else if (lobbyActive_) {
+        lobbyActive_ = false;
         RemoteLobby::closeMasters();
         Log::info("lobby: idle \u2014 closed the ssh master(s)");
     }
 }
 
-void LinkTile::reconcileLobby() {
-    if (!lobby) return;
-    const auto listed = lobby->all();
-    for (auto& tab : sessions) {
+void RemoteTabs::reconcileLobby() {
+    if (!lobby_) return;
+    const auto listed = lobby_->all();
+    for (auto& tab : tile_.sessions) {
         if (!tab.remote) continue;
         auto it = std::find_if(listed.begin(), listed.end(),
                                [&](const RemoteLobbyRules::Listed& r) { return r.host == *tab.remote && r.id == tab.remoteID; });
@@ -69,27 +78,27 @@ void LinkTile::reconcileLobby() {
             tab.listedState = UnicodeText::lower(it->state);
             tab.remoteAlive = true;
             tab.cwd = it->cwd;
-        } else if (!lobby->errors.count(*tab.remote)) {
+        } else if (!lobby_->errors.count(*tab.remote)) {
             tab.remoteAlive = false;
         }
     }
-    refresh();
+    tile_.refresh();
 }
 
-void LinkTile::refreshRemoteTranscript(Session& tab) {
-    if (tick % 3 != 0 || remoteLoading || liveScrolling || RunLoop::main().now() - scrollSettled < 0.3) return;
-    if (!visibleOnDesk || !visibleOnDesk()) return;
-    remoteLoading = true;
+void RemoteTabs::refreshRemoteTranscript(LinkTile::Session& tab) {
+    if (tile_.tick % 3 != 0 || loading_ || tile_.liveScrolling || RunLoop::main().now() - tile_.scrollSettled < 0.3) return;
+    if (!tile_.visibleOnDesk || !tile_.visibleOnDesk()) return;
+    loading_ = true;
     const std::string host = *tab.remote;
-    const std::string key = pillKey(tab);
-    std::weak_ptr<LinkTile> weak = weak_from_this();
+    const std::string key = tile_.pillKey(tab);
+    std::weak_ptr<LinkTile> weak = tile_.weak_from_this();
     auto poster = RunLoop::main().poster();
     RemoteLobby::transcript(host, tab.pid, 786'432, [weak, poster, host, key](Result<RemoteLobbyRules::Transcript, std::string> got) {
         auto shared = std::make_shared<Result<RemoteLobbyRules::Transcript, std::string>>(std::move(got));
         poster.post([weak, host, key, shared] {
             auto t = weak.lock();
             if (!t) return;
-            t->remoteLoading = false;
+            t->remoteTabs().loading_ = false;
             auto* cur = t->currentTab();
             if (!cur || t->pillKey(*cur) != key) return;
             if (!*shared) {

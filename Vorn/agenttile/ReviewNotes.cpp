@@ -1,6 +1,10 @@
 // Review notes on the current tab: the note editor on a diff line, the tray's count, its list menu
 // and clear, and the command line's list, send and clear. A send removes only the notes it sent.
 // Notes live in memory only.
+#include "Vorn/agenttile/ReviewNotes.h"
+
+#include <algorithm>
+
 #include "Vorn/agenttile/LinkTile.h"
 
 #include <nlohmann/json.hpp>
@@ -40,7 +44,7 @@ std::string lastComponent(const std::string& path) {
 
 }  // namespace
 
-void LinkTile::openNote(const DiffRef& ref, const CGRect& rect) {
+void ReviewNotes::openNote(const DiffRef& ref, const CGRect& rect) {
     closeNote();
     auto field = std::make_shared<NoteField>(CGRect(rect.minX(), rect.maxY() + 3, rect.width(), 28));
     field->isBordered = false;
@@ -55,29 +59,29 @@ void LinkTile::openNote(const DiffRef& ref, const CGRect& rect) {
     field->usesSingleLineMode = false;
     field->maximumNumberOfLines = 0;
     field->placeholderString = "NOTE ON THIS LINE  \u00B7  \u23CE ADD  \u00B7  \u2318\u23CE SEND NOW  \u00B7  ESC";
-    field->delegate = this;
-    stream->addSubview(field);
-    noteField = field;
-    noteRef = ref;
-    if (window) window->makeFirstResponder(field.get());
+    field->delegate = &tile_;
+    tile_.stream->addSubview(field);
+    field_ = field;
+    ref_ = ref;
+    if (tile_.window) tile_.window->makeFirstResponder(field.get());
 }
 
-void LinkTile::closeNote() {
-    if (noteField) {
+void ReviewNotes::closeNote() {
+    if (field_) {
         // Editing ends with the editor: the window keeps no responder inside a removed view.
-        if (window && noteField->currentEditor()) window->makeFirstResponder(nullptr);
-        noteField->removeFromSuperview();
+        if (tile_.window && field_->currentEditor()) tile_.window->makeFirstResponder(nullptr);
+        field_->removeFromSuperview();
     }
-    noteField.reset();
-    noteRef.reset();
+    field_.reset();
+    ref_.reset();
 }
 
-void LinkTile::addNote(bool send) {
-    if (!noteField || !noteRef || !validCurrent()) return;
-    const Session& tab = sessions[size_t(current)];
-    const std::string key = pillKey(tab);
-    const std::string text(UnicodeText::trimWhite(noteField->stringValue()));
-    const DiffRef ref = *noteRef;
+void ReviewNotes::addNote(bool send) {
+    if (!field_ || !ref_ || !tile_.validCurrent()) return;
+    const LinkTile::Session& tab = tile_.sessions[size_t(tile_.current)];
+    const std::string key = tile_.pillKey(tab);
+    const std::string text(UnicodeText::trimWhite(field_->stringValue()));
+    const DiffRef ref = *ref_;
     closeNote();
     if (text.empty()) return;
     const std::string folder = tab.cwd.value_or("");
@@ -88,18 +92,18 @@ void LinkTile::addNote(bool send) {
     if (!folder.empty() && UnicodeText::startsWith(file, folder + "/")) shownPath = file.substr(folder.size() + 1);
     const Review::Where where = ref.op == Review::Op::del ? Review::Where::deleted()
                                                           : Review::locateInFile(ref.text, ref.op, readForReview(file));
-    auto& notes = reviews[key];
+    auto& notes = notes_[key];
     notes.push_back({shownPath, ref.op, ref.text, where, text});
     Log::info("review: note on " + shownPath + " (" + std::to_string(notes.size()) + " waiting)");
     refreshTray();
     if (send) sendReview();
 }
 
-void LinkTile::clearReview(bool ask) {
-    auto* tab = currentTab();
+void ReviewNotes::clearReview(bool ask) {
+    auto* tab = tile_.currentTab();
     if (!tab) return;
-    auto it = reviews.find(pillKey(*tab));
-    if (it == reviews.end() || it->second.empty()) return;
+    auto it = notes_.find(tile_.pillKey(*tab));
+    if (it == notes_.end() || it->second.empty()) return;
     if (ask && it->second.size() > 1) {
         Alert alert;
         alert.messageText = "Discard " + std::to_string(it->second.size()) + " review notes?";
@@ -107,21 +111,21 @@ void LinkTile::clearReview(bool ask) {
         alert.addButton("Discard");
         alert.addButton("Keep");
         if (alert.runModal() != ModalResponseValue::alertFirstButtonReturn) return;
-        it = reviews.find(pillKey(*tab));
-        if (it == reviews.end()) return;
+        it = notes_.find(tile_.pillKey(*tab));
+        if (it == notes_.end()) return;
     }
-    reviews.erase(it);
+    notes_.erase(it);
     refreshTray();
 }
 
-std::shared_ptr<Menu> LinkTile::reviewMenu() {
-    auto* tab = currentTab();
+std::shared_ptr<Menu> ReviewNotes::reviewMenu() {
+    auto* tab = tile_.currentTab();
     if (!tab) return nullptr;
-    const std::string key = pillKey(*tab);
-    auto it = reviews.find(key);
-    if (it == reviews.end() || it->second.empty()) return nullptr;
+    const std::string key = tile_.pillKey(*tab);
+    auto it = notes_.find(key);
+    if (it == notes_.end() || it->second.empty()) return nullptr;
     auto menu = std::make_shared<Menu>("REVIEW");
-    std::weak_ptr<LinkTile> weak = weak_from_this();
+    std::weak_ptr<LinkTile> weak = tile_.weak_from_this();
     for (size_t i = 0; i < it->second.size(); ++i) {
         const Review::Note note = it->second[i];
         auto item = menu->addItem(std::to_string(i + 1) + ". " + lastComponent(note.path) + " \u2014 " +
@@ -132,61 +136,61 @@ std::shared_ptr<Menu> LinkTile::reviewMenu() {
         sub->addItem("Remove this note", [weak, key, i, note](MenuItem&) {
             auto t = weak.lock();
             if (!t) return;
-            auto found = t->reviews.find(key);
-            if (found == t->reviews.end() || i >= found->second.size() || found->second[i] != note) return;
+            auto found = t->review().notes_.find(key);
+            if (found == t->review().notes_.end() || i >= found->second.size() || found->second[i] != note) return;
             found->second.erase(found->second.begin() + std::ptrdiff_t(i));
-            if (found->second.empty()) t->reviews.erase(found);
-            t->refreshTray();
+            if (found->second.empty()) t->review().notes_.erase(found);
+            t->review().refreshTray();
         });
         item->setSubmenu(sub);
     }
-    menu->popUp(nullptr, CGPoint(0, reviewTray->frame().height() + 2), reviewTray.get());
+    menu->popUp(nullptr, CGPoint(0, tile_.reviewTray->frame().height() + 2), tile_.reviewTray.get());
     return menu;
 }
 
-void LinkTile::refreshTray() {
+void ReviewNotes::refreshTray() {
     size_t n = 0;
-    if (auto* tab = currentTab())
-        if (auto it = reviews.find(pillKey(*tab)); it != reviews.end()) n = it->second.size();
-    const bool wasHidden = reviewTray->isHidden();
-    reviewTray->count = int(n);
-    reviewTray->setHidden(n == 0);
-    reviewTray->setNeedsDisplay();
-    if (wasHidden != reviewTray->isHidden()) {
-        layoutHail();
-        layoutStream(!live->isHidden());
+    if (auto* tab = tile_.currentTab())
+        if (auto it = notes_.find(tile_.pillKey(*tab)); it != notes_.end()) n = it->second.size();
+    const bool wasHidden = tile_.reviewTray->isHidden();
+    tile_.reviewTray->count = int(n);
+    tile_.reviewTray->setHidden(n == 0);
+    tile_.reviewTray->setNeedsDisplay();
+    if (wasHidden != tile_.reviewTray->isHidden()) {
+        tile_.layoutHail();
+        tile_.layoutStream(!tile_.live->isHidden());
     }
 }
 
-void LinkTile::sendReview() {
-    auto* tab = currentTab();
+void ReviewNotes::sendReview() {
+    auto* tab = tile_.currentTab();
     if (!tab) return;
-    const std::string key = pillKey(*tab);
-    auto it = reviews.find(key);
-    if (it == reviews.end() || it->second.empty()) return;
+    const std::string key = tile_.pillKey(*tab);
+    auto it = notes_.find(key);
+    if (it == notes_.end() || it->second.empty()) return;
     const auto notes = it->second;
-    std::weak_ptr<LinkTile> weak = weak_from_this();
-    sendHail(Review::message(notes, "Ovan"), std::nullopt, [weak, key, notes](bool ok) {
+    std::weak_ptr<LinkTile> weak = tile_.weak_from_this();
+    tile_.sendHail(Review::message(notes, "Ovan"), std::nullopt, [weak, key, notes](bool ok) {
         auto t = weak.lock();
         if (!t || !ok) return;
-        auto found = t->reviews.find(key);
-        if (found != t->reviews.end()) {
+        auto found = t->review().notes_.find(key);
+        if (found != t->review().notes_.end()) {
             auto& list = found->second;
             for (const auto& sent : notes)
                 if (auto pos = std::find(list.begin(), list.end(), sent); pos != list.end()) list.erase(pos);
-            if (list.empty()) t->reviews.erase(found);
+            if (list.empty()) t->review().notes_.erase(found);
         }
-        t->refreshTray();
+        t->review().refreshTray();
         Log::info("review: sent " + std::to_string(notes.size()) + " note" + (notes.size() == 1 ? "" : "s"));
     });
 }
 
-CommandResult LinkTile::reviewCLI(const std::string& sub) {
-    auto* tab = currentTab();
+CommandResult ReviewNotes::reviewCLI(const std::string& sub) {
+    auto* tab = tile_.currentTab();
     if (!tab) return CommandResult::refusal(ReplyCode::failed, "no tab");
-    const std::string key = pillKey(*tab);
-    auto it = reviews.find(key);
-    const size_t count = it == reviews.end() ? 0 : it->second.size();
+    const std::string key = tile_.pillKey(*tab);
+    auto it = notes_.find(key);
+    const size_t count = it == notes_.end() ? 0 : it->second.size();
     if (sub == "list") {
         nlohmann::json notes = nlohmann::json::array();
         if (count)
@@ -204,6 +208,11 @@ CommandResult LinkTile::reviewCLI(const std::string& sub) {
         return CommandResult::success({{"cleared", count}});
     }
     return CommandResult::refusal(ReplyCode::usage, "usage: vorn term review [list|send|clear]");
+}
+
+std::vector<Review::Note> ReviewNotes::notes(const std::string& key) const {
+    auto it = notes_.find(key);
+    return it == notes_.end() ? std::vector<Review::Note>{} : it->second;
 }
 
 }  // namespace vorn

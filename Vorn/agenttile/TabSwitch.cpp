@@ -1,6 +1,7 @@
 // The agent tile's tabs: their facts for the rules, pill keys, the current-tab switch, flipping to a
 // neighbour and the saved-tab summary.
 #include "Vorn/agenttile/LinkTile.h"
+#include "Vorn/agenttile/TileMotion.h"
 
 #include "Platform/core/RunLoop.h"
 #include "Vorn/agenttile/ChipRow.h"
@@ -50,11 +51,11 @@ void LinkTile::switchTo(int i) {
     const bool same = i == current;
     if (same && !stream->items.empty()) {
         setFiles(filesOpen);
-        closeNote();
-        refreshTray();
+        review_->closeNote();
+        review_->refreshTray();
         return;
     }
-    if (!same) slideSwitch(i > current);
+    if (!same) TileMotion::slideSwitch(*scroll, *frameView, i > current);
     current = i;
     Session& tab = sessions[size_t(i)];
     if (!same) showOwnChips(tab);
@@ -68,10 +69,9 @@ void LinkTile::switchTo(int i) {
         };
         tab.lane->connect();
     }
-    drill.reset();
-    drillSize = 0;
+    drill_->drop();
     // A switch ends the voice auto-send and a pending typed answer's binding to another lane.
-    cancelAutoSend();
+    if (talk_) talk_->cancelAutoSend();
     if (typedAnswer && (!tab.lane || tab.lane->id != typedAnswer->laneId)) typedAnswer.reset();
     if (flashReset) RunLoop::main().cancel(flashReset);
     flashReset = 0;
@@ -97,8 +97,8 @@ void LinkTile::switchTo(int i) {
     refresh();
     stream->scrollToEnd(*scroll, false);
     if (onSessionsChanged) onSessionsChanged();
-    closeNote();
-    refreshTray();
+    review_->closeNote();
+    review_->refreshTray();
 }
 
 // A tab's chips come from its own session only: on a switch the chips of the tab left (its folder,
@@ -121,7 +121,7 @@ void LinkTile::showOwnChips(const Session& tab) {
 void LinkTile::flip(int d) {
     const int target = current + d;
     if (target >= 0 && target < int(sessions.size())) switchTo(target);
-    else bounce(d);
+    else TileMotion::bounce(*scroll, d);
 }
 
 LinkTile::Saved LinkTile::savedTabs() const {

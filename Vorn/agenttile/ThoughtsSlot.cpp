@@ -1,5 +1,7 @@
 // The ideas drawer in the tile's side-drawer slot: the current tab's project, the drawer's refresh
 // with the idea store's records, and its callbacks bound to the store.
+#include "Vorn/agenttile/ThoughtsSlot.h"
+
 #include <nlohmann/json.hpp>
 
 #include "Platform/notifications/NotificationCenter.h"
@@ -23,31 +25,31 @@ std::string reason(const CommandResult& r) {
 
 }  // namespace
 
-std::optional<std::string> LinkTile::thoughtsRoot() {
-    auto* tab = currentTab();
+std::optional<std::string> ThoughtsSlot::thoughtsRoot() {
+    auto* tab = tile_.currentTab();
     if (!tab) return std::nullopt;
     std::optional<std::string> folder = tab->cwd;
     if (!folder)
-        if (auto rec = record(tab->pid); rec && !rec->cwd.empty()) folder = rec->cwd;
+        if (auto rec = tile_.record(tab->pid); rec && !rec->cwd.empty()) folder = rec->cwd;
     if (!folder || folder->empty()) return std::nullopt;
     return Ideas::projectRoot(*folder);
 }
 
-void LinkTile::refreshThoughts(bool force) {
-    if (!thoughts) return;
-    const auto* tab = currentTab();
+void ThoughtsSlot::refreshThoughts(bool force) {
+    if (!tile_.thoughts) return;
+    const auto* tab = tile_.currentTab();
     const std::string target = tab ? tab->name : "\u2014";
-    if (thoughtsDrawer->handTarget != target) {
-        thoughtsDrawer->handTarget = target;
-        thoughtsDrawer->paint();
+    if (tile_.thoughtsDrawer->handTarget != target) {
+        tile_.thoughtsDrawer->handTarget = target;
+        tile_.thoughtsDrawer->paint();
     }
-    thoughtsDrawer->refresh(thoughtsRoot(), thoughts->sidecar, thoughts->version,
-                            [store = thoughts](const std::string& id) { return store->partnerLive(id); }, force);
+    tile_.thoughtsDrawer->refresh(thoughtsRoot(), tile_.thoughts->sidecar, tile_.thoughts->version,
+                                  [store = tile_.thoughts](const std::string& id) { return store->partnerLive(id); }, force);
 }
 
-void LinkTile::zeraThoughts() {
-    std::weak_ptr<LinkTile> weak = weak_from_this();
-    auto& d = *thoughtsDrawer;
+void ThoughtsSlot::zeraThoughts() {
+    std::weak_ptr<LinkTile> weak = tile_.weak_from_this();
+    auto& d = *tile_.thoughtsDrawer;
     d.onOpen = [weak](const std::string& path) {
         if (auto t = weak.lock(); t && t->onOpenFile) t->onOpenFile(path);
     };
@@ -57,40 +59,45 @@ void LinkTile::zeraThoughts() {
     d.onJot = [weak](const std::string& text) {
         auto t = weak.lock();
         if (!t) return;
-        const auto root = t->thoughtsRoot();
+        const auto root = t->ideas().thoughtsRoot();
         if (!t->thoughts || !root) return t->flash("THOUGHTS \u00B7 NO PROJECT ON THIS TAB");
         auto id = t->thoughts->jot(text, *root, std::nullopt);
         t->flash(id ? "THOUGHT #" + std::to_string(*id) + " KEPT" : "THOUGHT NOT SAVED \u00B7 " + id.error());
-        t->refreshThoughts(true);
+        t->ideas().refreshThoughts(true);
     };
     d.onRefine = [weak](int64_t id) {
         auto t = weak.lock();
-        const auto root = t ? t->thoughtsRoot() : std::nullopt;
+        const auto root = t ? t->ideas().thoughtsRoot() : std::nullopt;
         if (!t || !t->thoughts || !root) return;
         const auto r = t->thoughts->refine(id, *root);
         t->flash(r.ok ? "THOUGHT #" + std::to_string(id) + " \u00B7 DESIGN PARTNER" : "REFINE \u00B7 " + reason(r));
-        t->refreshThoughts(true);
+        t->ideas().refreshThoughts(true);
     };
     d.onHand = [weak](int64_t id, const std::string& how) {
         auto t = weak.lock();
-        const auto root = t ? t->thoughtsRoot() : std::nullopt;
+        const auto root = t ? t->ideas().thoughtsRoot() : std::nullopt;
         auto* tab = t ? t->currentTab() : nullptr;
         if (!t || !t->thoughts || !root || !tab) return;
         const std::string name = tab->name;
         const auto r = t->thoughts->hand(id, *root, how, tab->pid, name);
         t->flash(r.ok ? "THOUGHT #" + std::to_string(id) + " \u2192 " + name + " AT ITS TURN END" : "HAND \u00B7 " + reason(r));
-        t->refreshThoughts(true);
+        t->ideas().refreshThoughts(true);
     };
     d.onMark = [weak](int64_t id, Ideas::Status status) {
         auto t = weak.lock();
-        const auto root = t ? t->thoughtsRoot() : std::nullopt;
+        const auto root = t ? t->ideas().thoughtsRoot() : std::nullopt;
         if (!t || !t->thoughts || !root) return;
         (void)t->thoughts->mark(id, status, *root);
-        t->refreshThoughts(true);
+        t->ideas().refreshThoughts(true);
     };
-    thoughtsTheme = NotificationCenter::defaultCenter().addObserver(Theme::paletteDidChange, [weak](const Notification&) {
+    themeObserver_ = NotificationCenter::defaultCenter().addObserver(Theme::paletteDidChange, [weak](const Notification&) {
         if (auto t = weak.lock()) t->thoughtsDrawer->retheme();
     });
+}
+
+void ThoughtsSlot::close() {
+    if (themeObserver_) NotificationCenter::defaultCenter().removeObserver(themeObserver_);
+    themeObserver_ = 0;
 }
 
 }  // namespace vorn

@@ -155,7 +155,7 @@ TEST_F(ScreenReadingFakeTui, GhostLiveRowModeAndInterrupt) {
     }));
 
     // From manual to plan: two Shift-Tab presses, then the mode read back from the footer.
-    tile->setMode("plan");
+    tile->controls().setMode("plan");
     loop.runOnce(0.01);
     for (int i = 0; i < 14; ++i) {
         clock->advance(0.1);

@@ -215,16 +215,16 @@ TEST(ModeEffortModel, MenusFollowWhatTheTabCanTake) {
     tile->sessions.push_back(holderTab("TERM", AgentHost::terminal("/dev/ttys009")));
     tile->sessions.push_back(holderTab("ITERM", AgentHost::iterm("/dev/ttys010")));
     tile->current = 0;
-    auto modes = tile->modeMenu();
+    auto modes = tile->controls().modeMenu();
     EXPECT_EQ(menuTitles(*modes), (std::vector<std::string>{"MANUAL", "ACCEPT EDITS", "PLAN", "AUTO", "---",
                                                             "Terminal.app can't send Shift+Tab \u2014 switch in its tab"}));
     EXPECT_FALSE(modes->item(0)->isEnabled);
     tile->current = 1;
-    modes = tile->modeMenu();
+    modes = tile->controls().modeMenu();
     EXPECT_EQ(modes->numberOfItems(), 4u);
     EXPECT_TRUE(modes->item(2)->isEnabled);
 
-    auto models = menuTitles(*tile->modelMenu());
+    auto models = menuTitles(*tile->controls().modelMenu());
     EXPECT_EQ(std::count(models.begin(), models.end(), "EXACT VERSION"), 1);
     auto exact = std::find(models.begin(), models.end(), "EXACT VERSION");
     EXPECT_EQ(*(exact + 1), "OPUS 5.5");
@@ -246,7 +246,7 @@ TEST(ModeEffortModel, ModelCommandPutsTheSettingsModelLineBack) {
         writeFileAtomically(settings, "{\n  \"model\": \"opus\",\n  \"theme\": \"dark\"\n}");
         return true;
     };
-    tile->setModel("opus");
+    tile->controls().setModel("opus");
     EXPECT_EQ(typed, std::vector<std::string>{"/model opus"});
     EXPECT_TRUE(home.until([&] { return readWholeFile(settings).value_or("") == "{\n  \"theme\": \"dark\"\n}"; }, 6))
         << readWholeFile(settings).value_or("");
@@ -280,7 +280,7 @@ TEST(AgentsMenu, MenuFromTheTileAndTheFolderPanel) {
     tile->onNewSession = [&](NewSession kind, const std::string& folder) {
         started.push_back(std::string(rawValue(kind)) + " " + folder);
     };
-    auto menu = tile->agentsMenu();
+    auto menu = tile->agentsMenuView().agentsMenu();
     auto titles = menuTitles(*menu);
     EXPECT_NE(std::find(titles.begin(), titles.end(), "NEW IN FOLDER"), titles.end());
     auto shell = menu->itemWithTitle("NEW SHELL");
@@ -295,7 +295,7 @@ TEST(AgentsMenu, MenuFromTheTileAndTheFolderPanel) {
         promptAfter = panel.prompt;
         return std::string("/work/elsewhere");
     });
-    tile->chooseFolder("claude");
+    tile->agentsMenuView().chooseFolder("claude");
     EXPECT_EQ(promptBefore, "Start Claude here");
     EXPECT_EQ(promptAfter, "Open a shell here");
     EXPECT_EQ(started, std::vector<std::string>{"shell /work/elsewhere"});
@@ -482,7 +482,7 @@ TEST(SlashLine, MenuFadesInOnceAndHidesAfterTheCommandWord) {
     MotionPreference::setReduceMotion(false);
     auto tile = LinkTile::make();
     tile->sessions.push_back(holderTab("FIX", AgentHost::holder("0a1b2c3d")));
-    tile->slashAll = {{"review", "Review a change"}, {"resume", "Resume a session"}, {"model", "Pick a model"}};
+    tile->slashLine().commands = {{"review", "Review a change"}, {"resume", "Resume a session"}, {"model", "Pick a model"}};
     auto type = [&](const std::string& text) {
         tile->hailField->setStringValue(text);
         tile->controlTextDidChange(*tile->hailField);
@@ -509,7 +509,7 @@ TEST(SlashLine, MenuLeavesTheClipboardLineInSight) {
     AppHome home{"vorn-lt"};
     auto tile = LinkTile::make();
     tile->sessions.push_back(holderTab("FIX", AgentHost::holder("0a1b2c3d")));
-    tile->slashAll = {{"review", "Review a change"}, {"resume", "Resume a session"}};
+    tile->slashLine().commands = {{"review", "Review a change"}, {"resume", "Resume a session"}};
     auto type = [&](const std::string& text) {
         tile->hailField->setStringValue(text);
         tile->controlTextDidChange(*tile->hailField);
@@ -565,11 +565,11 @@ TEST(VoiceGhostClip, GhostOfferedAndTakenAndClipboardStrip) {
         << tile->clipStrip->stringValue();
     EXPECT_EQ(tile->clipStrip->backgroundColor, toColor(Theme::palette().panel).withAlpha(0.45));
     // Copied twenty minutes ago: stale content is marked amber.
-    tile->clipChangedAt = std::chrono::system_clock::now() - std::chrono::minutes(20);
+    tile->clip().changedAt = std::chrono::system_clock::now() - std::chrono::minutes(20);
     tile->refresh();
     EXPECT_EQ(tile->clipStrip->textColor, Color::rgb255(255, 176, 0));
     // Once the four seconds are over and the field is not being edited, the strip goes.
-    tile->clipShowUntil = std::chrono::system_clock::now() - std::chrono::seconds(1);
+    tile->clip().showUntil = std::chrono::system_clock::now() - std::chrono::seconds(1);
     tile->refresh();
     EXPECT_TRUE(tile->clipStrip->isHidden());
     tile->close();

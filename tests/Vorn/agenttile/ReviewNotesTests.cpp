@@ -42,12 +42,12 @@ struct ReviewNotes : test::ManualTile {
         ManualTile::TearDown();
     }
     void note(const DiffRef& ref, const std::string& text, bool send = false) {
-        tile->openNote(ref, CGRect(10, 100, 300, 18));
-        ASSERT_TRUE(tile->noteField);
-        tile->noteField->setStringValue(text);
-        tile->addNote(send);
+        tile->review().openNote(ref, CGRect(10, 100, 300, 18));
+        ASSERT_TRUE(tile->review().editor());
+        tile->review().editor()->setStringValue(text);
+        tile->review().addNote(send);
     }
-    std::vector<Review::Note> notes(int64_t pid) { return tile->reviews["pid:" + std::to_string(pid)]; }
+    std::vector<Review::Note> notes(int64_t pid) { return tile->review().notes("pid:" + std::to_string(pid)); }
 };
 
 TEST_F(ReviewNotes, WhereTheNotesLineIsNow) {
@@ -72,7 +72,7 @@ TEST_F(ReviewNotes, WhereTheNotesLineIsNow) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        tile->reviews.clear();
+        tile->review().clearReview(false);
         tile->sessions[0].cwd = c.cwd;
         note(c.ref, "  " + c.note + "\n");
         ASSERT_EQ(notes(4242).size(), 1u);
@@ -81,11 +81,10 @@ TEST_F(ReviewNotes, WhereTheNotesLineIsNow) {
         EXPECT_EQ(n.where, c.where);
         EXPECT_EQ(n.note, c.note);
         EXPECT_EQ(n.text, c.ref.text);
-        EXPECT_FALSE(tile->noteField) << "adding closes the editor";
+        EXPECT_FALSE(tile->review().editor()) << "adding closes the editor";
     }
     // A blank note adds nothing.
-    tile->reviews.clear();
-    tile->refreshTray();
+    tile->review().clearReview(false);
     note({"src/a.c", Review::Op::add, "int x;"}, " \n\t");
     EXPECT_TRUE(notes(4242).empty());
     EXPECT_TRUE(tile->reviewTray->isHidden());
@@ -93,41 +92,41 @@ TEST_F(ReviewNotes, WhereTheNotesLineIsNow) {
 
 TEST_F(ReviewNotes, EditorKeysTrayPerTabAndSendingThemAll) {
     const DiffRef ref{"src/a.c", Review::Op::add, "int x;"};
-    tile->openNote(ref, CGRect(10, 100, 300, 18));
-    auto first = tile->noteField;
+    tile->review().openNote(ref, CGRect(10, 100, 300, 18));
+    auto first = tile->review().editor();
     ASSERT_TRUE(first);
     EXPECT_EQ(first->superview(), tile->stream.get());
     EXPECT_EQ(first->frame(), CGRect(10, 121, 300, 28));
     EXPECT_NE(first->currentEditor(), nullptr) << "the editor takes the keys at once";
     // Another line's editor replaces it; Esc closes without a note.
-    tile->openNote(ref, CGRect(10, 200, 300, 18));
+    tile->review().openNote(ref, CGRect(10, 200, 300, 18));
     EXPECT_EQ(first->superview(), nullptr);
-    tile->noteField->setStringValue("dropped");
-    EXPECT_TRUE(tile->doCommandBySelector(*tile->noteField, "cancelOperation:"));
-    EXPECT_FALSE(tile->noteField);
-    EXPECT_TRUE(tile->reviews.empty());
+    tile->review().editor()->setStringValue("dropped");
+    EXPECT_TRUE(tile->doCommandBySelector(*tile->review().editor(), "cancelOperation:"));
+    EXPECT_FALSE(tile->review().editor());
+    EXPECT_FALSE(tile->review().any());
 
     // Return adds; an Option-Return line break stays in the note.
-    tile->openNote(ref, CGRect(10, 100, 300, 18));
-    tile->noteField->setStringValue("one");
-    EXPECT_TRUE(tile->doCommandBySelector(*tile->noteField, "insertNewlineIgnoringFieldEditor:"));
-    EXPECT_TRUE(tile->doCommandBySelector(*tile->noteField, "insertNewline:"));
+    tile->review().openNote(ref, CGRect(10, 100, 300, 18));
+    tile->review().editor()->setStringValue("one");
+    EXPECT_TRUE(tile->doCommandBySelector(*tile->review().editor(), "insertNewlineIgnoringFieldEditor:"));
+    EXPECT_TRUE(tile->doCommandBySelector(*tile->review().editor(), "insertNewline:"));
     ASSERT_EQ(notes(4242).size(), 1u);
     EXPECT_EQ(notes(4242)[0].note, "one");
     EXPECT_FALSE(tile->reviewTray->isHidden());
     EXPECT_EQ(tile->reviewTray->count, 1);
 
     // The other tab has none; switching back shows the count again, and a switch closes an open editor.
-    tile->openNote(ref, CGRect(10, 100, 300, 18));
+    tile->review().openNote(ref, CGRect(10, 100, 300, 18));
     tile->switchTo(1);
-    EXPECT_FALSE(tile->noteField);
+    EXPECT_FALSE(tile->review().editor());
     EXPECT_TRUE(tile->reviewTray->isHidden());
     tile->switchTo(0);
     EXPECT_EQ(tile->reviewTray->count, 1);
 
     // Command-Return typed in the editor adds the note and sends every note of the tab.
-    tile->openNote({"src/a.c", Review::Op::ctx, "int y;"}, CGRect(10, 100, 300, 18));
-    TextView* editor = tile->noteField->currentEditor();
+    tile->review().openNote({"src/a.c", Review::Op::ctx, "int y;"}, CGRect(10, 100, 300, 18));
+    TextView* editor = tile->review().editor()->currentEditor();
     ASSERT_NE(editor, nullptr);
     editor->insertText("two");
     editor->keyDown(Event::key(KeyCode::returnKey, "\r", NSEventModifierFlagCommand));
@@ -135,7 +134,7 @@ TEST_F(ReviewNotes, EditorKeysTrayPerTabAndSendingThemAll) {
     EXPECT_EQ(sent[0].rfind("0a1b2c3d ", 0), 0u);
     EXPECT_NE(sent[0].find("one"), std::string::npos);
     EXPECT_NE(sent[0].find("two"), std::string::npos);
-    EXPECT_TRUE(tile->reviews.find("pid:4242") == tile->reviews.end());
+    EXPECT_TRUE(tile->review().notes("pid:4242").empty());
     EXPECT_TRUE(tile->reviewTray->isHidden());
     EXPECT_NE(log().find("review: sent 2 notes"), std::string::npos);
 }
@@ -143,7 +142,7 @@ TEST_F(ReviewNotes, EditorKeysTrayPerTabAndSendingThemAll) {
 TEST_F(ReviewNotes, DiscardAsksOnlyForMoreThanOneAndTheMenuRemovesOne) {
     const DiffRef ref{"src/a.c", Review::Op::add, "int x;"};
     note(ref, "only");
-    tile->clearReview(true);
+    tile->review().clearReview(true);
     EXPECT_TRUE(AlertResponder::shown().empty()) << "a single note goes without asking";
     EXPECT_TRUE(notes(4242).empty());
 
@@ -157,7 +156,7 @@ TEST_F(ReviewNotes, DiscardAsksOnlyForMoreThanOneAndTheMenuRemovesOne) {
     EXPECT_EQ(AlertResponder::shown()[0].buttons, (std::vector<std::string>{"Discard", "Keep"}));
     EXPECT_EQ(notes(4242).size(), 2u);
 
-    auto menu = tile->reviewMenu();
+    auto menu = tile->review().reviewMenu();
     ASSERT_TRUE(menu);
     ASSERT_EQ(menu->numberOfItems(), 2u);
     EXPECT_EQ(menu->item(0)->title, "1. a.c \u2014 first");
@@ -180,7 +179,7 @@ TEST_F(ReviewNotes, DiscardAsksOnlyForMoreThanOneAndTheMenuRemovesOne) {
     tile->reviewTray->onClear();
     EXPECT_TRUE(notes(4242).empty());
     EXPECT_TRUE(tile->reviewTray->isHidden());
-    EXPECT_FALSE(tile->reviewMenu()) << "no notes, no menu";
+    EXPECT_FALSE(tile->review().reviewMenu()) << "no notes, no menu";
 }
 
 TEST_F(ReviewNotes, CommandLine) {

@@ -75,8 +75,8 @@ TEST_F(ModeEffortModelRestore, LinesPutBackThroughTheLink) {
         ASSERT_TRUE(writeFileAtomically(target, kSettings));
         typed.clear();
         tool = [&](const std::string&) { return c.written; };
-        if (c.model) tile->setModel(c.value);
-        else tile->setEffort(c.value);
+        if (c.model) tile->controls().setModel(c.value);
+        else tile->controls().setEffort(c.value);
         ASSERT_EQ(typed, std::vector<std::string>{(c.model ? "/model " : "/effort ") + c.value});
         later(2.4);
         EXPECT_EQ(readWholeFile(target).value_or(""), c.written.value_or(kSettings)) << "not before 2.5 s";

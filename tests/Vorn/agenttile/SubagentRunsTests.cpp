@@ -247,12 +247,12 @@ TEST_F(SubagentDrillTile, RunsWithoutMetaFilesReachTheViewAndTheDrill) {
     EXPECT_EQ(run.meta.toolUseId, "toolu_9");
     EXPECT_EQ(tile->tabCache.at("pid:" + std::to_string(pid)).crew.count("a1"), 1u);
 
-    tile->openSubagent("a1");
-    ASSERT_TRUE(tile->drill);
-    EXPECT_EQ(tile->drill->meta.description, "Find the tests");
+    tile->subagentDrill().openSubagent("a1");
+    ASSERT_TRUE(tile->subagentDrill().drill());
+    EXPECT_EQ(tile->subagentDrill().drill()->meta.description, "Find the tests");
     EXPECT_EQ(tile->frameView->command(), "SUBAGENT \u00B7 HAIKU \u00B7 FIND THE TESTS");
     EXPECT_EQ(tile->drillOp("api", "back"), std::make_pair(true, std::string("back to API")));
-    EXPECT_FALSE(tile->drill);
+    EXPECT_FALSE(tile->subagentDrill().drill());
     EXPECT_EQ(tile->drillOp("api", "../etc"), std::make_pair(false, std::string("no subagent ../etc in API")));
     SubagentRuns::resetForTesting();
 }

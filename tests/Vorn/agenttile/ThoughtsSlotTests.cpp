@@ -79,7 +79,7 @@ TEST(ThoughtsSlot, TheTileWorksTheStoreForItsCurrentTab) {
     tile->thoughts = Thoughts::make(host, home.loop(), Thoughts::defaultSidecarPath());
     auto& drawer = *tile->thoughtsDrawer;
 
-    EXPECT_EQ(tile->thoughtsRoot(), project) << "the tab's folder, up to its project";
+    EXPECT_EQ(tile->ideas().thoughtsRoot(), project) << "the tab's folder, up to its project";
     tile->setDrawer("thoughts");
     EXPECT_FALSE(drawer.isHidden());
     EXPECT_EQ(drawer.handTarget, "SCOUT");

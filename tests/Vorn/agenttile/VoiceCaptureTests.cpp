@@ -19,7 +19,7 @@
 namespace vorn {
 namespace {
 
-using Mode = LinkTile::MicMode;
+using Mode = PushToTalk::Mode;
 using State = MicPill::State;
 
 const std::string kRunTests = R"({"event":"utterance","text":"run the tests"})";
@@ -59,7 +59,7 @@ struct VoiceGhostClipMic : test::VoiceFixture {
         loop.runOnce(0);
     }
     bool ended() {
-        return pump([&] { return !tile->voice->listening() && tile->micMode == Mode::idle; });
+        return pump([&] { return !tile->talk().input().listening() && tile->talk().mode() == Mode::idle; });
     }
 };
 
@@ -67,16 +67,16 @@ struct VoiceGhostClipMic : test::VoiceFixture {
 // land, with the tab names and the tile's words as the voice tool's context.
 TEST_F(VoiceGhostClipMic, HoldCapturesUntilReleaseThenSendsAfterThePause) {
     test::ScopedEnv s("GORB_SCRIPT", script("during", {kRunTests}));
-    tile->micDown();
-    ASSERT_TRUE(tile->voice->listening()) << tile->placeholder;
-    EXPECT_EQ(tile->micMode, Mode::zire);
-    EXPECT_EQ(tile->mic->state(), State::listening);
+    tile->talk().micDown();
+    ASSERT_TRUE(tile->talk().input().listening()) << tile->placeholder;
+    EXPECT_EQ(tile->talk().mode(), Mode::zire);
+    EXPECT_EQ(tile->talk().pill().state(), State::listening);
     EXPECT_EQ(tile->placeholder, "LISTENING\u2026 RELEASE TO SEND \u00B7 ESC CANCELS");
-    tile->micUp(2.0);
-    EXPECT_EQ(tile->micMode, Mode::idle);
-    EXPECT_EQ(tile->mic->state(), State::transcribing);
+    tile->talk().micUp(2.0);
+    EXPECT_EQ(tile->talk().mode(), Mode::idle);
+    EXPECT_EQ(tile->talk().pill().state(), State::transcribing);
     ASSERT_TRUE(ended());
-    EXPECT_EQ(tile->mic->state(), State::rest);
+    EXPECT_EQ(tile->talk().pill().state(), State::rest);
     EXPECT_EQ(tile->hailText(), "run the tests");
     EXPECT_EQ(tile->placeholder, "SENDING IN 1.5 S \u00B7 TYPE TO EDIT");
     later(1.4);
@@ -101,10 +101,10 @@ TEST_F(VoiceGhostClipMic, ClickListensToThePauseAndEditsOrSwitchesCancelTheSend)
         SCOPED_TRACE(bySwitch ? "tab switch" : "typing");
         tile->switchTo(0);
         tile->setHailText("  please \n");
-        tile->micDown();
-        tile->micUp(0.1);
-        EXPECT_EQ(tile->micMode, Mode::toggle);
-        EXPECT_TRUE(tile->voice->takeFirstUtterance);
+        tile->talk().micDown();
+        tile->talk().micUp(0.1);
+        EXPECT_EQ(tile->talk().mode(), Mode::toggle);
+        EXPECT_TRUE(tile->talk().input().takeFirstUtterance);
         EXPECT_EQ(tile->placeholder, "LISTENING\u2026 A PAUSE SENDS IT \u00B7 CLICK TO FINISH EARLY \u00B7 ESC CANCELS");
         ASSERT_TRUE(ended()) << "the first utterance ends a clicked capture";
         EXPECT_EQ(tile->hailText(), "please run the tests");
@@ -123,11 +123,11 @@ TEST_F(VoiceGhostClipMic, ClickListensToThePauseAndEditsOrSwitchesCancelTheSend)
 // A second click finishes a clicked capture early; the last words still arrive.
 TEST_F(VoiceGhostClipMic, SecondClickFinishesEarly) {
     test::ScopedEnv f("GORB_FINAL", script("after", {kRunTests}));
-    tile->micDown();
-    tile->micUp(0.1);
-    tile->micDown();
-    EXPECT_EQ(tile->micMode, Mode::idle);
-    EXPECT_EQ(tile->mic->state(), State::transcribing);
+    tile->talk().micDown();
+    tile->talk().micUp(0.1);
+    tile->talk().micDown();
+    EXPECT_EQ(tile->talk().mode(), Mode::idle);
+    EXPECT_EQ(tile->talk().pill().state(), State::transcribing);
     ASSERT_TRUE(ended());
     EXPECT_EQ(tile->hailText(), "run the tests");
 }
@@ -157,13 +157,13 @@ TEST_F(VoiceGhostClipMic, RefusalsTroublesAndNothingHeard) {
         UserDefaults::standard().setString("voice.gorbBin", c.missingTool ? home / "no-gorb" : gorb);
         test::ScopedEnv x("GORB_EXIT", c.exit);
         tile->current = c.tab;
-        tile->micDown();
-        if (tile->voice->listening()) {
-            tile->micUp(1.0);
+        tile->talk().micDown();
+        if (tile->talk().input().listening()) {
+            tile->talk().micUp(1.0);
             ASSERT_TRUE(ended());
         }
         EXPECT_EQ(tile->placeholder, c.flash);
-        EXPECT_EQ(tile->mic->state(), State::rest);
+        EXPECT_EQ(tile->talk().pill().state(), State::rest);
         EXPECT_EQ(URLOpener::opened(), c.exit == "77" ? std::vector<std::string>{MicPermission::kPrivacyPane}
                                                       : std::vector<std::string>{});
     }
@@ -175,8 +175,8 @@ TEST_F(VoiceGhostClipMic, RefusalsTroublesAndNothingHeard) {
 TEST_F(VoiceGhostClipMic, AutoSendOffWaitsForReturn) {
     UserDefaults::standard().setBool("voice.autoSend", false);
     test::ScopedEnv s("GORB_SCRIPT", script("during", {kRunTests}));
-    tile->micDown();
-    tile->micUp(1.0);
+    tile->talk().micDown();
+    tile->talk().micUp(1.0);
     ASSERT_TRUE(ended());
     EXPECT_EQ(tile->placeholder, "PRESS RETURN TO SEND");
     later(5);
@@ -188,18 +188,18 @@ TEST_F(VoiceGhostClipMic, AutoSendOffWaitsForReturn) {
 TEST_F(VoiceGhostClipMic, EscCancelsAndTheCaptureShowsItsLevelAndWarning) {
     test::ScopedEnv s("GORB_SCRIPT", script("during", {R"({"event":"level","db":-30})",
                                                        R"({"event":"warning","reason":"digital_silence"})"}));
-    tile->micDown();
-    ASSERT_TRUE(pump([&] { return tile->mic->level() > 0; }));
-    EXPECT_DOUBLE_EQ(tile->mic->level(), 0.5);
+    tile->talk().micDown();
+    ASSERT_TRUE(pump([&] { return tile->talk().pill().level() > 0; }));
+    EXPECT_DOUBLE_EQ(tile->talk().pill().level(), 0.5);
     EXPECT_DOUBLE_EQ(VoiceLevel::level(VoiceLevel::Source::mic), 0.5);
     ASSERT_TRUE(pump([&] { return tile->placeholder.find("SILENCE") != std::string::npos; }));
     EXPECT_EQ(tile->placeholder, "THE MIC HEARS ONLY SILENCE \u00B7 CHECK THE INPUT DEVICE \u00B7 STILL LISTENING");
     EXPECT_TRUE(tile->doCommandBySelector(*tile->hailField, "cancelOperation:"));
     EXPECT_EQ(tile->placeholder, "VOICE CANCELLED");
-    EXPECT_EQ(tile->micMode, Mode::idle);
-    EXPECT_EQ(tile->mic->state(), State::rest);
+    EXPECT_EQ(tile->talk().mode(), Mode::idle);
+    EXPECT_EQ(tile->talk().pill().state(), State::rest);
     EXPECT_DOUBLE_EQ(VoiceLevel::level(VoiceLevel::Source::mic), 0);
-    ASSERT_TRUE(pump([&] { return !tile->voice->listening(); }));
+    ASSERT_TRUE(pump([&] { return !tile->talk().input().listening(); }));
     loop.runOnce(0.05);
     EXPECT_EQ(tile->placeholder, "VOICE CANCELLED") << "a cancelled capture reports nothing";
     // Esc without a capture is the prompt line's own Esc again.
@@ -210,29 +210,29 @@ TEST_F(VoiceGhostClipMic, EscCancelsAndTheCaptureShowsItsLevelAndWarning) {
 
 // Closing the tile lets go of the microphone.
 TEST_F(VoiceGhostClipMic, ClosingTheTileCancelsTheCapture) {
-    tile->micDown();
-    ASSERT_TRUE(tile->voice->listening());
+    tile->talk().micDown();
+    ASSERT_TRUE(tile->talk().input().listening());
     tile->close();
-    EXPECT_TRUE(pump([&] { return !tile->voice->listening(); }));
+    EXPECT_TRUE(pump([&] { return !tile->talk().input().listening(); }));
     EXPECT_TRUE(tile->hailText().empty());
 }
 
 // The preview lights the pill and the level bus for 3 s, unless a capture runs by then.
 TEST_F(VoiceGhostClipMic, PreviewLightsThePillForThreeSeconds) {
     tile->previewVoice(0.7);
-    EXPECT_EQ(tile->mic->state(), State::listening);
-    EXPECT_DOUBLE_EQ(tile->mic->level(), 0.7);
+    EXPECT_EQ(tile->talk().pill().state(), State::listening);
+    EXPECT_DOUBLE_EQ(tile->talk().pill().level(), 0.7);
     EXPECT_DOUBLE_EQ(VoiceLevel::level(VoiceLevel::Source::mic), 0.7);
     later(2.9);
-    EXPECT_EQ(tile->mic->state(), State::listening);
+    EXPECT_EQ(tile->talk().pill().state(), State::listening);
     later(0.2);
-    EXPECT_EQ(tile->mic->state(), State::rest);
+    EXPECT_EQ(tile->talk().pill().state(), State::rest);
     EXPECT_DOUBLE_EQ(VoiceLevel::level(VoiceLevel::Source::mic), 0);
 
     tile->previewVoice(0.4);
-    tile->micDown();
+    tile->talk().micDown();
     later(3.1);
-    EXPECT_EQ(tile->mic->state(), State::listening) << "the preview's end leaves a running capture alone";
+    EXPECT_EQ(tile->talk().pill().state(), State::listening) << "the preview's end leaves a running capture alone";
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // The tile's key monitors (key-down in its own window only): Command-Shift-E and -J choose the side
 // drawer, Esc closes an open subagent drill, Control-C in the prompt field interrupts the agent.
+#include "Vorn/agenttile/TileKeyMonitors.h"
+
 #include "Vorn/agenttile/LinkTile.h"
 
 #include "Platform/desk/NSEventModifierFlags.h"
@@ -24,10 +26,10 @@ bool inWindow(const Event& e, const Window& window) {
 
 }  // namespace
 
-void LinkTile::installKeyMonitors() {
-    std::weak_ptr<LinkTile> weak = weak_from_this();
+void TileKeyMonitors::install(const std::weak_ptr<LinkTile>& tile) {
+    std::weak_ptr<LinkTile> weak = tile;
     Application& app = Application::shared();
-    keyMonitors.push_back(app.addLocalMonitor(eventMask(EventType::keyDown), [weak](const Event& e) -> std::optional<Event> {
+    tokens_.push_back(app.addLocalMonitor(eventMask(EventType::keyDown), [weak](const Event& e) -> std::optional<Event> {
         auto t = weak.lock();
         if (!t || !inWindow(e, *t->window)) return e;
         const uint64_t held = e.modifierFlags & NSEventModifierFlagDeviceIndependentFlagsMask;
@@ -38,8 +40,8 @@ void LinkTile::installKeyMonitors() {
             else t->setDrawer(mode);
             return std::nullopt;
         }
-        if (e.keyCode == kEscape && t->drill) {
-            t->closeDrill();
+        if (e.keyCode == kEscape && t->subagentDrill().drill()) {
+            t->subagentDrill().closeDrill();
             return std::nullopt;
         }
         const bool editing = t->hailField->isEditing();
@@ -51,9 +53,9 @@ void LinkTile::installKeyMonitors() {
     }));
 }
 
-void LinkTile::removeKeyMonitors() {
-    for (uint64_t token : keyMonitors) Application::shared().removeMonitor(token);
-    keyMonitors.clear();
+void TileKeyMonitors::remove() {
+    for (uint64_t token : tokens_) Application::shared().removeMonitor(token);
+    tokens_.clear();
 }
 
 }  // namespace vorn
