@@ -131,10 +131,8 @@ Result<void, std::string> DeskSession::serveDriver() {
     driver->addCommand("cursor", [](const nlohmann::json&) -> Result<nlohmann::json, std::string> {
         return nlohmann::json{{"cursor", Cursor::current().name()}};
     });
-    if (desk_) {
-        WebDriverCommand::install(*driver);
-        DropDriverCommand::install(*driver);
-    }
+    WebDriverCommand::install(*driver);
+    if (desk_) DropDriverCommand::install(*driver);
 #ifdef VORN_X11
     if (x11_) {
         std::weak_ptr<X11WindowServer> link = x11Link_;

@@ -13,6 +13,7 @@
 #include "Platform/ui/Application.h"
 #include "Platform/ui/Cursor.h"
 #include "Platform/ui/View.h"
+#include "Platform/ui/WindowPlacement.h"
 #include "Platform/ui/WindowServerLink.h"
 
 namespace vorn {
@@ -85,6 +86,7 @@ void Window::screensChanged() {
     if (resized && contentView_) contentView_->setFrame(CGRect(0, 0, f.width(), f.height()));
     if (moved && delegate) delegate->windowDidMove(*this);
     if (resized && delegate) delegate->windowDidResize(*this);
+    if (moved || resized) WindowPlacement::changed(*this);
 }
 
 std::optional<NSScreen> Window::screen() const {
@@ -112,6 +114,7 @@ void Window::setFrame(const CGRect& frame, bool) {
     publish();
     if (moved && delegate) delegate->windowDidMove(*this);
     if (resized && delegate) delegate->windowDidResize(*this);
+    if (moved || resized) WindowPlacement::changed(*this);
 }
 
 void Window::setLevel(int level) {
@@ -185,19 +188,23 @@ bool Window::makeFirstResponder(Responder* responder) {
 
 void Window::orderFront() {
     VORN_ASSERT_MAIN_THREAD("Window::orderFront");
+    const bool was = visible_;
     visible_ = true;
     closed_ = false;
     Application::shared().windowOrdered(this, WindowOrder::front);
     link_->orderWindow(number_, WindowOrder::front);
     publish();
+    if (!was) WindowPlacement::changed(*this);
 }
 
 void Window::orderBack() {
+    const bool was = visible_;
     visible_ = true;
     closed_ = false;
     Application::shared().windowOrdered(this, WindowOrder::back);
     link_->orderWindow(number_, WindowOrder::back);
     publish();
+    if (!was) WindowPlacement::changed(*this);
 }
 
 void Window::orderOut() {
@@ -206,9 +213,11 @@ void Window::orderOut() {
     if (isMainWindow()) Application::shared().setMainWindow(nullptr);
     pointerLeft();
     mouseDownView_ = rightDownView_ = otherDownView_ = nullptr;
+    const bool was = visible_;
     visible_ = false;
     Application::shared().windowOrdered(this, WindowOrder::back);
     publish();
+    if (was) WindowPlacement::changed(*this);
 }
 
 void Window::performClose() {

@@ -89,6 +89,8 @@ public:
 
     const std::shared_ptr<Image>& picture() const { return picture_; }
     uint64_t framesShown() const { return frames_; }
+    // Frames are asked of the engine now (the page is shown and attached).
+    bool framesAsked() const { return framesOn_; }
     // Attached, with its events and shim in place.
     bool attached() const { return prepared_; }
     const std::string& targetId() const { return targetId_; }

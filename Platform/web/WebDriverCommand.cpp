@@ -28,6 +28,7 @@ Result<json, std::string> run(const json& request) {
                 entry["engine"] = "running";
                 entry["title"] = page->title();
                 entry["frames"] = page->framesShown();
+                entry["asking"] = page->framesAsked();
                 entry["url"] = page->url();
             } else {
                 entry["engine"] = view->engineMissing() ? "missing" : "none";

@@ -1,7 +1,9 @@
 #pragma once
 // The desk driver's "web" command: drives the page programs of the live web views.
 //   {"cmd":"web","do":"list"}                             every view: its page origin and what it shows, and
-//                                                         where it runs ("engine": running, missing, none)
+//                                                         where it runs ("engine": running, missing, none);
+//                                                         in the engine its title, the frames drawn so far,
+//                                                         and whether it asks for frames now ("asking")
 //   {"cmd":"web","do":"fail","code":150}                  the player's requested video fails
 //   {"cmd":"web","do":"end"}                              the player's requested video ends
 //   {"cmd":"web","do":"state"}                            the player's state

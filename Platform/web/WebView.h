@@ -213,6 +213,8 @@ private:
     void sendMouse(const Event& event, int kind, int button);
     // Frames are asked for while the view is on screen.
     void updateShown();
+    // More of the view than a parked window's sliver lies on a display.
+    bool onScreen() const;
     // The page's file chooser: the platform's open panel for files.
     void chooseFiles(bool multiple, std::function<void(const std::vector<std::string>&)> answer);
     // The kit's cursor the page shows under the pointer.

@@ -8,12 +8,15 @@
 #include "Platform/graphics/AttributedString.h"
 #include "Platform/graphics/Font.h"
 #include "Platform/graphics/GraphicsContext.h"
+#include "Platform/ui/Application.h"
 #include "Platform/ui/Cursor.h"
 #include "Platform/ui/Event.h"
 #include "Platform/ui/OpenPanel.h"
 #include "Platform/ui/Pasteboard.h"
 #include "Platform/ui/TrackingArea.h"
 #include "Platform/ui/Window.h"
+#include "Platform/ui/WindowPlacement.h"
+#include "Platform/ui/WindowServerLink.h"
 #include "Platform/web/EnginePage.h"
 #include "Platform/web/WebEngine.h"
 #include "Platform/web/WebView.h"
@@ -154,9 +157,24 @@ void WebView::evaluateJavaScriptForResult(const std::string& script,
     });
 }
 
+bool WebView::onScreen() const {
+    const Window* w = window();
+    if (!w) return false;
+    const CGRect inWindow = convertRectTo(bounds(), nullptr);
+    const CGRect onDesk(w->frame().minX() + inWindow.minX(), w->frame().minY() + inWindow.minY(), inWindow.width(), inWindow.height());
+    // The displays the window's own frame is measured against.
+    for (const auto& screen : Application::shared().windowServerLink()->screens()) {
+        const CGRect on = onDesk.intersection(screen.frame);
+        // A window parked for a hidden workspace keeps a sliver of a point on its display: nothing
+        // of the page shows there.
+        if (!on.isNull() && on.width() > 2 && on.height() > 2) return true;
+    }
+    return false;
+}
+
 void WebView::updateShown() {
     if (!enginePage_) return;
-    const bool shown = window() && window()->isVisible() && !isHiddenOrHasHiddenAncestor();
+    const bool shown = window() && window()->isVisible() && !isHiddenOrHasHiddenAncestor() && onScreen();
     double scale = 1;
     if (window())
         if (auto screen = window()->screen()) scale = screen->backingScaleFactor;
@@ -166,6 +184,16 @@ void WebView::updateShown() {
 }
 
 void WebView::viewDidMoveToWindow() {
+    // A window that moves (parked for a hidden workspace and back), changes its size, or is ordered
+    // in or out may show more or less of its pages: each view in it asks for frames, or stops.
+    static const bool listening = [] {
+        WindowPlacement::listen([](Window& moved) {
+            for (WebView* view : WebView::all())
+                if (view->window() == &moved) view->updateShown();
+        });
+        return true;
+    }();
+    (void)listening;
     updateShown();
     // Moves over the page reach it (its hover, and the cursor it shows).
     if (trackingAreas().empty())

@@ -12,6 +12,7 @@
 #include "Platform/files/Paths.h"
 #include "support/LoopbackHTTPServer.h"
 #include "support/TestSupport.h"
+#include "support/WebTestPages.h"
 #include "tests/e2e/DriverReadings.h"
 #include "tests/e2e/RunningVorn.h"
 #include "tests/e2e/WebPanelReadings.h"
@@ -25,19 +26,16 @@ test::LoopbackHTTPServer::Reply site(const test::LoopbackHTTPServer::Request& re
     if (request.path == "/full")
         // A click asks for the page to fill the screen, the next one to leave it; the title follows
         // the page's full screen.
-        return {200,
+        return test::htmlReply(
                 "<html><head><title>windowed</title></head><body style='margin:0;background:#00c000'><script>"
                 "addEventListener('click',()=>(document.fullscreenElement?document.exitFullscreen():document.documentElement.requestFullscreen())"
                 ".catch(e=>{document.title='refused '+e.message}));"
                 "document.addEventListener('fullscreenchange',()=>{document.title=document.fullscreenElement?'full':'left'});"
-                "</script></body></html>",
-                0,
-                false,
-                {{"Content-Type", "text/html"}}};
+                "</script></body></html>");
     if (request.path != "/page") return {404, "no such page"};
     // A red canvas the script draws, a field, and a title that reports what reached the page and
     // the cookie it found when it loaded (set then for the next load).
-    return {200,
+    return test::htmlReply(
             "<html><head><title>Loopback page</title></head><body style='margin:0;background:#203040'>"
             "<canvas id=c width=300 height=200 style='position:absolute;left:0;top:0'></canvas>"
             "<p style='position:absolute;top:220px;color:white'>Text of the loopback page</p>"
@@ -47,10 +45,7 @@ test::LoopbackHTTPServer::Reply site(const test::LoopbackHTTPServer::Request& re
             "document.title='loaded cookie='+found;"
             "addEventListener('mousedown',e=>{document.title='click '+e.clientX+','+e.clientY});addEventListener('click',()=>t.focus());"
             "t.addEventListener('input',()=>{document.title='typed '+t.value});"
-            "</script></body></html>",
-            0,
-            false,
-            {{"Content-Type", "text/html"}}};
+            "</script></body></html>");
 }
 
 struct WebPanelEndToEnd : ::testing::Test {
@@ -86,15 +81,7 @@ TEST_F(WebPanelEndToEnd, APagesPixelsInputCrashAndCookies) {
         ASSERT_TRUE(test::eventually([&] { return view(vorn, 0).value("frames", 0) > 0; }, 20)) << views(vorn).dump();
 
         // The script's red canvas is in the screenshot of the desk.
-        auto redIn = [&](const Bitmap& shot) {
-            int red = 0;
-            for (int y = 0; y < shot.height(); y += 2)
-                for (int x = 0; x < shot.width(); x += 2) {
-                    const Color c = shot.pixel(x, y);
-                    if (c.red > 0.9 && c.green < 0.15 && c.blue < 0.15) ++red;
-                }
-            return red;
-        };
+        auto redIn = [&](const Bitmap& shot) { return test::redPixels(shot, 0, 0, shot.width(), shot.height(), 2); };
         std::optional<Bitmap> shot;
         ASSERT_TRUE(test::eventually([&] {
             shot = test::driverScreenshot(vorn, home / "shots", 1);

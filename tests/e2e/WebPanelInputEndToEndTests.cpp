@@ -16,6 +16,7 @@
 #include "support/PrivateSessionBus.h"
 #include "support/LoopbackHTTPServer.h"
 #include "support/TestSupport.h"
+#include "support/WebTestPages.h"
 #include "tests/e2e/DriverReadings.h"
 #include "tests/e2e/RunningVorn.h"
 #include "tests/e2e/WebPanelReadings.h"
@@ -26,8 +27,7 @@ namespace {
 using nlohmann::json;
 
 test::LoopbackHTTPServer::Reply inputPage(const std::string& body) {
-    return {200, "<html><head><title>ready</title></head><body style='margin:0;font:40px sans-serif'>" + body + "</body></html>", 0,
-            false, {{"Content-Type", "text/html"}}};
+    return test::htmlReply("<html><head><title>ready</title></head><body style='margin:0;font:40px sans-serif'>" + body + "</body></html>");
 }
 
 test::LoopbackHTTPServer::Reply inputSite(const test::LoopbackHTTPServer::Request& request) {
@@ -45,14 +45,7 @@ test::LoopbackHTTPServer::Reply inputSite(const test::LoopbackHTTPServer::Reques
     if (request.path == "/cursor")
         return inputPage("<a href='/edit' style='position:absolute;left:20px;top:20px;width:400px;height:100px;display:block'>a link</a>"
                     "<input style='position:absolute;left:20px;top:200px;width:400px;height:60px'>");
-    if (request.path == "/lines") {
-        // Columns one device pixel wide, black and white in turn, over a canvas of 200 by 200 points;
-        // the title says how many pixels a point the page is drawn at.
-        return inputPage("<canvas id=c style='position:absolute;left:0;top:0;width:200px;height:200px'></canvas><script>"
-                    "const r=devicePixelRatio;c.width=200*r;c.height=200*r;const g=c.getContext('2d');"
-                    "g.fillStyle='#fff';g.fillRect(0,0,c.width,c.height);g.fillStyle='#000';"
-                    "for(let x=0;x<c.width;x+=2)g.fillRect(x,0,1,c.height);document.title='ratio '+r;</script>");
-    }
+    if (request.path == "/lines") return inputPage(test::pixelColumns("200px", "200px"));
     return {404, "no such page"};
 }
 
@@ -154,13 +147,7 @@ TEST_F(WebPanelInputEndToEnd, OnATwoPixelDisplayThePageIsDrawnAtTwoPixelsAPoint)
     // In the screenshot at the display's two pixels a point, the canvas's columns alternate pixel by
     // pixel; a page drawn at one pixel a point and scaled up would give pairs, or grey.
     auto alternating = [&](const Bitmap& shot) {
-        int sharp = 0, all = 0;
-        for (int y = int(2 * (top + 40)); y < int(2 * (top + 160)); y += 7)
-            for (int x = int(2 * (left + 40)); x < int(2 * (left + 160)); ++x, ++all) {
-                const double a = shot.pixel(x, y).red, b = shot.pixel(x + 1, y).red;
-                if (std::abs(a - b) > 0.8) ++sharp;
-            }
-        return all ? double(sharp) / all : 0.0;
+        return test::sharpColumns(shot, int(2 * (left + 40)), int(2 * (top + 40)), int(2 * (left + 160)), int(2 * (top + 160)));
     };
     std::optional<Bitmap> shot;
     EXPECT_TRUE(test::eventually([&] {

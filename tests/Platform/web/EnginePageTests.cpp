@@ -14,13 +14,14 @@
 #include "Platform/web/WebEngine.h"
 #include "support/LoopbackHTTPServer.h"
 #include "support/TestSupport.h"
+#include "support/WebTestPages.h"
 
 namespace vorn::test {
 namespace {
 
 using nlohmann::json;
 
-LoopbackHTTPServer::Reply page(const std::string& html) { return {200, html, 0, false, {{"Content-Type", "text/html"}}}; }
+LoopbackHTTPServer::Reply page(const std::string& html) { return htmlReply(html); }
 
 LoopbackHTTPServer::Reply site(const LoopbackHTTPServer::Request& request) {
     if (request.path == "/canvas")
@@ -54,12 +55,7 @@ LoopbackHTTPServer::Reply site(const LoopbackHTTPServer::Request& request) {
                     "for(const i of [f,m])i.addEventListener('change',async()=>{const parts=[];"
                     "for(const file of i.files)parts.push(file.name+'='+await file.text());document.title=i.id+' '+parts.join(',')});"
                     "</script></body>");
-    if (request.path == "/lines")
-        // Columns one device pixel wide, black and white in turn, over the whole page.
-        return page("<body style='margin:0'><canvas id=c style='position:absolute;left:0;top:0;width:100%;height:100%'></canvas><script>"
-                    "const r=devicePixelRatio;c.width=innerWidth*r;c.height=innerHeight*r;const g=c.getContext('2d');"
-                    "g.fillStyle='#fff';g.fillRect(0,0,c.width,c.height);g.fillStyle='#000';"
-                    "for(let x=0;x<c.width;x+=2)g.fillRect(x,0,1,c.height);document.title='ratio '+r;</script></body>");
+    if (request.path == "/lines") return page("<body style='margin:0'>" + pixelColumns("100%", "100%") + "</body>");
     if (request.path == "/cursor")
         // A link, a field, a box with its own cursor, a paragraph of text and an empty stretch.
         return page("<body style='margin:0;font:20px sans-serif'>"
@@ -197,10 +193,7 @@ TEST_F(EnginePageTest, AtTwoPixelsAPointFramesHaveEveryPixel) {
         if (!p->picture()) return 0.0;
         const Bitmap& frame = p->picture()->bitmap();
         if (frame.width() != 400 || frame.height() != 300) return 0.0;
-        int alternating = 0, all = 0;
-        for (int y = 10; y < 290; y += 9)
-            for (int x = 10; x < 390; ++x, ++all) alternating += std::abs(frame.pixel(x, y).red - frame.pixel(x + 1, y).red) > 0.8;
-        return double(alternating) / all;
+        return sharpColumns(frame, 10, 10, 390, 290, 9);
     };
     EXPECT_TRUE(until([&] { return sharp() > 0.95; })) << sharp() << " "
                                                         << (p->picture() ? p->picture()->bitmap().width() : 0) << "x"
@@ -399,6 +392,26 @@ TEST_F(EnginePageTest, EngineEndingFailsCommandsAndTellsPages) {
     std::optional<std::string> error;
     value(*p, "1", &error);
     EXPECT_TRUE(error);
+}
+
+// Every page in the engine is one a view opened: the engine keeps no page of its own, whose renderer
+// would run (and wake) for nothing.
+TEST_F(EnginePageTest, TheEngineRunsOnlyThePagesOpenedInIt) {
+    Heard heard;
+    auto p = open(heard);
+    p->navigate(server.url("/cookie"));
+    ASSERT_TRUE(until([&] { return heard.finished > 0; }));
+    json targets;
+    bool answered = false;
+    engine->send("Target.getTargets", json::object(), {}, [&](const json& result, const std::optional<std::string>&) {
+        targets = result;
+        answered = true;
+    });
+    ASSERT_TRUE(until([&] { return answered; }));
+    std::vector<std::string> pages;
+    for (const auto& target : targets.value("targetInfos", json::array()))
+        if (target.value("type", "") == "page") pages.push_back(target.value("url", ""));
+    EXPECT_EQ(pages, std::vector<std::string>{server.url("/cookie")}) << targets.dump();
 }
 
 TEST_F(EnginePageTest, AnEngineThatCannotStartIsNotStartedAgain) {
