@@ -5,15 +5,30 @@
 // child's usage) and the view (a MediaPlayerView of 960 × 540 points drawn into a bitmap at every
 // display frame of 60 Hz, the frames scaled and converted on GStreamer's threads, silent; this
 // process's processor time) play the same file through.
-// Each benchmark reports:
-//   cpu_ratio      the median of the rounds' processor-time ratios, view over peer (target ≤ 1.3)
-//   stall_ms       the longest one display frame kept the loop busy (hand-over, drawing) (≤ 5)
-//   (the fonts the view writes with are loaded before, as on a desk that has drawn text)
-//   stall_cpu_ms   the most processor time the loop's thread spent in one display frame: the
-//                  loop's own work, without the time a loaded machine kept it waiting
-//   first_frame_ms the median time from play to the first frame drawn, over the rounds (≤ 300)
-//   first_frame_max_ms  the longest (the first round also loads GStreamer's plugins)
-// Run it on a quiet machine: other work on the processors lengthens the stalls, not the ratio.
+//
+// Like with like: the peer is a new process every round, so its time holds the process's start,
+// GStreamer's set-up and the loading of its plugins, which the view paid once in the first round.
+// Each side therefore also plays a one-frame clip made the same way (same container, codecs and
+// sound) in the same round, and the ratio compares what playing the whole clip costs over playing
+// that one frame: (view − view of one frame) / (peer − peer of one frame). The peer's one-frame run
+// is reported as `peer_start_ms`, and the plain ratio as `cpu_ratio_raw`.
+//
+// Each benchmark reports, as the median and range (min, max) over the rounds:
+//   cpu_ratio      view over peer, processor time, start-up taken out as above (target ≤ 1.3)
+//   first_frame_ms from play (the URL given and play asked in one turn of the loop, as the desk
+//                  does) to the first frame drawn (≤ 300)
+//   stall_ms       the round's longest turn of the loop, wall clock (hand-over, drawing, and the
+//                  turn that opens the file) (≤ 5)
+//   stall_cpu_ms   the round's most processor time the loop's thread spent in one turn: the loop's
+//                  own work, without the time a loaded machine kept it waiting
+//   stall_wait_ms  of the longest turn, the time the thread stood ready but waited for a processor
+//                  (the kernel's run-queue delay, /proc/thread-self/schedstat); the rest of its wall
+//                  time beyond processor and waiting is time blocked (a lock, a page read from disk)
+// The summary lines after the table print the same figures. (The fonts the view writes with are
+// loaded before, as on a desk that has drawn text.)
+//
+// The lead's run: `build/bench/bench_media_playback` (both clips; `--benchmark_filter=h264` for
+// one). Run it on a quiet machine: other work on the processors lengthens the stalls, not the ratio.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -22,9 +37,11 @@
 
 #include <algorithm>
 #include <chrono>
-#include <ctime>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -43,7 +60,7 @@ using Steady = std::chrono::steady_clock;
 
 namespace {
 
-constexpr int kRounds = 3;
+constexpr int kRounds = 5;
 constexpr int kSeconds = 6;
 
 // The clips' folder, removed at exit.
@@ -65,15 +82,15 @@ std::string folder() {
 
 // The pictures are 4:2:0 in 8 bits: left to itself, the test source's own 4:4:4 reaches the
 // encoders, and 10-bit 4:4:4 H.264 or 12-bit VP9 is neither what phones send nor what their
-// decoders are fast at.
-std::string makeClip(const std::string& name, const std::string& encode) {
+// decoders are fast at. `frames` pictures at 30 a second, with sound as long.
+std::string makeClip(const std::string& name, const std::string& encode, int frames) {
     const std::string out = folder() + "/" + name;
     if (std::filesystem::exists(out)) return out;
-    const std::string frames = std::to_string(kSeconds * 30);
+    const int soundBuffers = std::max(1, frames / 3);  // a tenth of a second each
     const std::string command =
-        "gst-launch-1.0 -q videotestsrc pattern=ball num-buffers=" + frames +
+        "gst-launch-1.0 -q videotestsrc pattern=ball num-buffers=" + std::to_string(frames) +
         " ! video/x-raw,width=1920,height=1080,framerate=30/1,format=I420 ! videoconvert ! " + encode + " name=m ! filesink location=" + out +
-        " audiotestsrc num-buffers=" + std::to_string(kSeconds * 10) + " samplesperbuffer=4800 freq=440 ! audioconvert ! " +
+        " audiotestsrc num-buffers=" + std::to_string(soundBuffers) + " samplesperbuffer=4800 freq=440 ! audioconvert ! " +
         (name.ends_with(".webm") ? "opusenc" : "avenc_aac") + " ! m. >/dev/null 2>&1";
     return std::system(command.c_str()) == 0 ? out : "";
 }
@@ -84,6 +101,15 @@ double threadSeconds() {
     timespec t{};
     ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// How long the calling thread has stood ready without a processor, in seconds (0 where the kernel
+// does not tell).
+double runQueueSeconds() {
+    std::ifstream in("/proc/thread-self/schedstat");
+    unsigned long long ran = 0, waited = 0;
+    if (!(in >> ran >> waited)) return 0;
+    return double(waited) * 1e-9;
 }
 
 double processSeconds() {
@@ -109,15 +135,36 @@ double peerSeconds(const std::string& path) {
     return seconds(use.ru_utime) + seconds(use.ru_stime);
 }
 
+// One turn of the loop: its wall time, the loop thread's processor time, and the time it waited
+// for a processor.
+struct Turn {
+    double wall = 0, cpu = 0, waited = 0;
+};
+
 struct ViewRun {
     double cpu = 0;
-    double longestFrame = 0;
-    double busiestFrame = 0;  // the loop thread's processor time
+    Turn longest;          // by wall time
+    double busiestCpu = 0;  // the most processor time of one turn
     double firstFrame = 0;
 };
 
-// The fonts the player's face writes with, loaded once as a running desk has long done: the first
-// text a process draws reads its font files, which is no cost of playing.
+// Measures `work` as one turn of the loop.
+template <class Work>
+Turn turn(Work&& work) {
+    const double waited0 = runQueueSeconds();
+    const double cpu0 = threadSeconds();
+    const auto start = Steady::now();
+    work();
+    Turn t;
+    t.wall = std::chrono::duration<double>(Steady::now() - start).count();
+    t.cpu = threadSeconds() - cpu0;
+    t.waited = std::max(0.0, runQueueSeconds() - waited0);
+    return t;
+}
+
+// The fonts the player's face writes with, loaded once as a running desk has long done (its texts'
+// glyphs included, the ellipsis among them): the first text a process draws reads its font files,
+// which is no cost of playing.
 void warmFonts() {
     static bool warm = false;
     if (warm) return;
@@ -125,7 +172,7 @@ void warmFonts() {
     Bitmap scratch(64, 16);
     GraphicsContext ctx(scratch, 1);
     for (const Font& font : {Font::system(13, Font::Weight::semibold), Font::system(12), Font::monospacedSystem(11)})
-        ctx.draw(AttributedString("0:00 Opening", TextAttributes{font, Color::white(1)}), CGPoint{0, 0});
+        ctx.draw(AttributedString("0:00 / -:-- Opening\u2026 clip.mp4", TextAttributes{font, Color::white(1)}), CGPoint{0, 0});
 }
 
 // The view: played to its end, drawn once per 60 Hz display frame when something changed.
@@ -141,10 +188,17 @@ ViewRun viewRun(const std::string& path) {
         // the clip plays.
         Bitmap screen(960, 540);
         screen.fill(Color::black());
+        auto note = [&run](const Turn& t) {
+            if (t.wall > run.longest.wall) run.longest = t;
+            run.busiestCpu = std::max(run.busiestCpu, t.cpu);
+        };
         const double cpu0 = processSeconds();
         const auto start = Steady::now();
-        view->setPlayerURL(Url::file(path).absolute());
-        view->play();
+        // The user's click: the file opens and plays in one turn.
+        note(turn([&] {
+            view->setPlayerURL(Url::file(path).absolute());
+            view->play();
+        }));
         auto next = Steady::now();
         bool first = false;
         while (view->pipeline()->state() != MediaPipeline::State::ended &&
@@ -152,10 +206,9 @@ ViewRun viewRun(const std::string& path) {
                Steady::now() - start < std::chrono::seconds(kSeconds * 3)) {
             next += std::chrono::microseconds(16667);
             std::this_thread::sleep_until(next);
-            const auto busy = Steady::now();
-            const double busyCpu = threadSeconds();
-            loop.drain();
-            if (view->needsDisplay()) {
+            note(turn([&] {
+                loop.drain();
+                if (!view->needsDisplay()) return;
                 GraphicsContext ctx(screen, 1);
                 view->draw(ctx, view->bounds());
                 view->setNeedsDisplay(false);
@@ -163,9 +216,7 @@ ViewRun viewRun(const std::string& path) {
                     first = true;
                     run.firstFrame = std::chrono::duration<double>(Steady::now() - start).count();
                 }
-            }
-            run.longestFrame = std::max(run.longestFrame, std::chrono::duration<double>(Steady::now() - busy).count());
-            run.busiestFrame = std::max(run.busiestFrame, threadSeconds() - busyCpu);
+            }));
         }
         run.cpu = processSeconds() - cpu0;
     }
@@ -176,39 +227,69 @@ ViewRun viewRun(const std::string& path) {
     return run;
 }
 
+// Median, least and most of a list of figures.
+struct Spread {
+    double median = 0, min = 0, max = 0;
+};
+Spread spread(std::vector<double> values) {
+    if (values.empty()) return {};
+    std::sort(values.begin(), values.end());
+    return {values[values.size() / 2], values.front(), values.back()};
+}
+
+void report(benchmark::State& state, const char* name, const char* unit, const std::vector<double>& values, double scale) {
+    const Spread s = spread(values);
+    state.counters[name] = s.median * scale;
+    state.counters[std::string(name) + "_min"] = s.min * scale;
+    state.counters[std::string(name) + "_max"] = s.max * scale;
+    std::printf("  %-14s median %8.2f  range %8.2f – %8.2f %s\n", name, s.median * scale, s.min * scale, s.max * scale, unit);
+}
+
 void BM_PlayInTheView(benchmark::State& state, const std::string& name, const std::string& encode) {
-    const std::string path = makeClip(name, encode);
-    if (path.empty()) {
-        state.SkipWithError("gst-launch-1.0 could not make the clip");
+    const std::string path = makeClip(name, encode, kSeconds * 30);
+    const std::string oneFrame = makeClip("1-" + name, encode, 1);
+    if (path.empty() || oneFrame.empty()) {
+        state.SkipWithError("gst-launch-1.0 could not make the clips");
         return;
     }
-    std::vector<double> ratios, firsts;
-    double stall = 0, stallCpu = 0;
+    std::vector<double> ratios, raw, peerStart, firsts, stalls, stallCpus, stallWaits;
     for (auto _ : state) {
         for (int round = 0; round < kRounds; ++round) {
             // A then B, then B then A: neither always runs on the warmer machine.
-            double peer = 0;
-            ViewRun view;
+            double peer = 0, peerOne = 0;
+            ViewRun view, viewOne;
+            auto peers = [&] {
+                peer = peerSeconds(path);
+                peerOne = peerSeconds(oneFrame);
+            };
+            auto views = [&] {
+                view = viewRun(path);
+                viewOne = viewRun(oneFrame);
+            };
             if (round % 2 == 0) {
-                peer = peerSeconds(path);
-                view = viewRun(path);
+                peers();
+                views();
             } else {
-                view = viewRun(path);
-                peer = peerSeconds(path);
+                views();
+                peers();
             }
-            if (peer > 0) ratios.push_back(view.cpu / peer);
-            stall = std::max(stall, view.longestFrame);
-            stallCpu = std::max(stallCpu, view.busiestFrame);
+            if (peer > 0) raw.push_back(view.cpu / peer);
+            if (peer - peerOne > 0) ratios.push_back((view.cpu - viewOne.cpu) / (peer - peerOne));
+            peerStart.push_back(peerOne);
             firsts.push_back(view.firstFrame);
+            stalls.push_back(view.longest.wall);
+            stallCpus.push_back(view.busiestCpu);
+            stallWaits.push_back(view.longest.waited);
         }
     }
-    std::sort(ratios.begin(), ratios.end());
-    state.counters["cpu_ratio"] = ratios.empty() ? 0 : ratios[ratios.size() / 2];
-    std::sort(firsts.begin(), firsts.end());
-    state.counters["stall_ms"] = stall * 1000;
-    state.counters["stall_cpu_ms"] = stallCpu * 1000;
-    state.counters["first_frame_ms"] = firsts.empty() ? 0 : firsts[firsts.size() / 2] * 1000;
-    state.counters["first_frame_max_ms"] = firsts.empty() ? 0 : firsts.back() * 1000;
+    std::printf("%s, %d rounds:\n", name.c_str(), kRounds);
+    report(state, "cpu_ratio", "×", ratios, 1);
+    report(state, "cpu_ratio_raw", "×", raw, 1);
+    report(state, "peer_start_ms", "ms", peerStart, 1000);
+    report(state, "first_frame_ms", "ms", firsts, 1000);
+    report(state, "stall_ms", "ms", stalls, 1000);
+    report(state, "stall_cpu_ms", "ms", stallCpus, 1000);
+    report(state, "stall_wait_ms", "ms", stallWaits, 1000);
 }
 
 BENCHMARK_CAPTURE(BM_PlayInTheView, h264_1080p30, std::string("h264-1080p30.mp4"),

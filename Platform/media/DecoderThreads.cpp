@@ -23,8 +23,9 @@ GstPadProbeReturn onCaps(GstPad*, GstPadProbeInfo* info, gpointer data) {
     if (!s || !gst_structure_get_int(s, "width", &width) || !gst_structure_get_int(s, "height", &height)) return GST_PAD_PROBE_OK;
     const double rate = gst_structure_get_fraction(s, "framerate", &num, &den) && den > 0 ? double(num) / den : 0;
     // Read by the decoder when it opens its codec on these caps, just after this probe.
-    g_object_set(static_cast<GstElement*>(data), "thread-type",
-                 decodesWithoutFrameThreads(width, height, rate) ? threadsBySlice : threadsAuto, nullptr);
+    const bool oneThread = decodesOnOneThread(width, height, rate);
+    g_object_set(static_cast<GstElement*>(data), "thread-type", oneThread ? threadsBySlice : threadsAuto, "max-threads",
+                 oneThread ? 1 : 0, nullptr);
     return GST_PAD_PROBE_OK;
 }
 
@@ -33,7 +34,8 @@ void onElementSetup(GstElement*, GstElement* element, gpointer) {
     const gchar* name = factory ? gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)) : nullptr;
     const gchar* klass = factory ? gst_element_factory_get_metadata(factory, GST_ELEMENT_METADATA_KLASS) : nullptr;
     if (!name || !klass || std::strncmp(name, "avdec_", 6) != 0 || !std::strstr(klass, "Video")) return;
-    if (!g_object_class_find_property(G_OBJECT_GET_CLASS(element), "thread-type")) return;
+    GObjectClass* type = G_OBJECT_GET_CLASS(element);
+    if (!g_object_class_find_property(type, "thread-type") || !g_object_class_find_property(type, "max-threads")) return;
     GstPad* pad = gst_element_get_static_pad(element, "sink");
     if (!pad) return;
     gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, onCaps, element, nullptr);
@@ -42,7 +44,7 @@ void onElementSetup(GstElement*, GstElement* element, gpointer) {
 
 }  // namespace
 
-bool decodesWithoutFrameThreads(int width, int height, double framesPerSecond) {
+bool decodesOnOneThread(int width, int height, double framesPerSecond) {
     if (width <= 0 || height <= 0) return false;
     const double rate = framesPerSecond > 0 ? framesPerSecond : 30;
     return double(width) * height * rate <= realTimeOnOneProcessor;

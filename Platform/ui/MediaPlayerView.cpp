@@ -8,6 +8,7 @@
 #include "Platform/graphics/AttributedString.h"
 #include "Platform/graphics/Font.h"
 #include "Platform/graphics/GraphicsContext.h"
+#include "Platform/graphics/Image.h"
 #include "Platform/graphics/Path.h"
 #include "Platform/ui/Event.h"
 #include "Platform/ui/Window.h"
@@ -55,7 +56,7 @@ void MediaPlayerView::setPlayerURL(const std::string& url) {
         auto parsed = Url::parse(url);
         const std::string path = parsed && parsed->isFile() ? parsed->path() : url;
         // The first frame already comes at the view's pixel size: none is scaled on the loop.
-        const double scale = window() && window()->screen() ? window()->screen()->backingScaleFactor : 1;
+        const double scale = screenScale();
         boxWidth_ = static_cast<int>(std::lround(bounds().width() * scale));
         boxHeight_ = static_cast<int>(std::lround(bounds().height() * scale));
         pipeline_ = MediaPipeline::open(path, *loop_, boxWidth_, boxHeight_);
@@ -63,6 +64,23 @@ void MediaPlayerView::setPlayerURL(const std::string& url) {
     }
     setNeedsDisplay();
 }
+
+double MediaPlayerView::screenScale() const { return window() && window()->screen() ? window()->screen()->backingScaleFactor : 1; }
+
+void MediaPlayerView::fitFrameBox(double scale) {
+    const int w = static_cast<int>(std::lround(bounds().width() * scale)), h = static_cast<int>(std::lround(bounds().height() * scale));
+    if (!pipeline_ || w <= 0 || h <= 0 || (w == boxWidth_ && h == boxHeight_)) return;
+    boxWidth_ = w;
+    boxHeight_ = h;
+    pipeline_->setFrameBox(w, h);
+}
+
+// A view made without a size (and sized when it is placed, in the same turn) asks for frames of
+// its size before the first comes: else the first frames come at the video's own size, and the
+// loop would scale them down at every draw until the pipeline follows.
+void MediaPlayerView::resizeSubviews(CGSize) { fitFrameBox(screenScale()); }
+
+void MediaPlayerView::viewDidMoveToWindow() { fitFrameBox(screenScale()); }
 
 bool MediaPlayerView::isPlaying() const { return pipeline_ && pipeline_->playRequested(); }
 
@@ -154,15 +172,10 @@ void MediaPlayerView::draw(GraphicsContext& ctx, const CGRect&) {
     }
     if (!pipeline_) return;
 
-    // Frames come scaled to the view's pixels, bars and all; the box follows the view's size.
+    // Frames come scaled to the view's pixels, bars and all; the box follows the scale drawn at.
     const AffineTransform m = ctx.ctm();
     const double scale = std::max(0.1, std::hypot(m.a, m.b));
-    const int w = static_cast<int>(std::lround(b.width() * scale)), h = static_cast<int>(std::lround(b.height() * scale));
-    if (w > 0 && h > 0 && (w != boxWidth_ || h != boxHeight_)) {
-        boxWidth_ = w;
-        boxHeight_ = h;
-        pipeline_->setFrameBox(w, h);
-    }
+    fitFrameBox(scale);
 
     const Bitmap& frame = pipeline_->frame();
     if (pipeline_->state() == MediaPipeline::State::failed) {
@@ -176,7 +189,7 @@ void MediaPlayerView::draw(GraphicsContext& ctx, const CGRect&) {
         if (!pipeline_->missingDecoder().empty()) detail = "No decoder here for " + pipeline_->missingDecoder();
         drawMessage(ctx, name(), detail);
     }
-    if (controlsStyle != ControlsStyle::none) drawControls(ctx);
+    if (controlsStyle != ControlsStyle::none) drawControls(ctx, scale);
 }
 
 void MediaPlayerView::drawMessage(GraphicsContext& ctx, const std::string& title, const std::string& detail) {
@@ -211,9 +224,41 @@ void MediaPlayerView::drawKept(GraphicsContext& ctx, KeptText& kept, const std::
     kept.layout->draw(ctx.cairo(), CGPoint{rect.minX(), top});
 }
 
-void MediaPlayerView::drawControls(GraphicsContext& ctx) {
+void MediaPlayerView::drawControls(GraphicsContext& ctx, double scale) {
     const CGRect bar = controlsRect();
     if (bar.isEmpty()) return;
+    const std::optional<double> length = pipeline_->duration();
+    const std::string clock = timeLabel(currentTime()) + " / " + (length ? timeLabel(*length) : "-:--");
+
+    // The bar's picture is laid over every frame; its text and shapes are drawn again only when
+    // they read differently (about once a second while playing).
+    const int w = std::max(1, static_cast<int>(std::lround(bar.width() * scale)));
+    const int h = std::max(1, static_cast<int>(std::lround(bar.height() * scale)));
+    if (!bar_.picture.isValid() || bar_.picture.width() != w || bar_.picture.height() != h || bar_.scale != scale ||
+        bar_.playing != isPlaying() || bar_.clock != clock) {
+        bar_.picture = Bitmap(w, h);
+        bar_.scale = scale;
+        bar_.playing = isPlaying();
+        bar_.clock = clock;
+        GraphicsContext picture(bar_.picture, scale);
+        picture.translateBy(-bar.minX(), -bar.minY());
+        drawBar(picture, clock);
+    }
+    ctx.draw(Image(bar_.picture, scale), CGRect(bar.minX(), bar.minY(), w / scale, h / scale));
+
+    const CGRect track = trackRect();
+    if (track.width() <= 0) return;
+    ctx.setFillColor(Color::white(1, 0.25));
+    ctx.fill(Path::roundedRect(track, 2));
+    if (length && *length > 0) {
+        const double done = std::clamp(currentTime() / *length, 0.0, 1.0);
+        ctx.setFillColor(Color::white(1, 0.9));
+        ctx.fill(Path::roundedRect(CGRect(track.minX(), track.minY(), track.width() * done, track.height()), 2));
+    }
+}
+
+void MediaPlayerView::drawBar(GraphicsContext& ctx, const std::string& clock) {
+    const CGRect bar = controlsRect();
     ctx.setFillColor(Color::rgb(0.08, 0.08, 0.1, 0.72));
     ctx.fill(Path::roundedRect(bar, 8));
 
@@ -232,22 +277,8 @@ void MediaPlayerView::drawControls(GraphicsContext& ctx) {
         triangle.closeSubpath();
         ctx.fill(triangle);
     }
-
-    const std::optional<double> length = pipeline_->duration();
-    const std::string label = timeLabel(currentTime()) + " / " + (length ? timeLabel(*length) : "-:--");
-    // Laid out again only when the clock moves on a second, not at every frame.
-    drawKept(ctx, clock_, label, TextAttributes{Font::monospacedSystem(11), Color::white(0.85)},
+    drawKept(ctx, clock_, clock, TextAttributes{Font::monospacedSystem(11), Color::white(0.85)},
              CGRect(button.maxX() + 4, bar.midY() - 8, 92, 16), TextLayout::Options{});
-
-    const CGRect track = trackRect();
-    if (track.width() <= 0) return;
-    ctx.setFillColor(Color::white(1, 0.25));
-    ctx.fill(Path::roundedRect(track, 2));
-    if (length && *length > 0) {
-        const double done = std::clamp(currentTime() / *length, 0.0, 1.0);
-        ctx.setFillColor(Color::white(1, 0.9));
-        ctx.fill(Path::roundedRect(CGRect(track.minX(), track.minY(), track.width() * done, track.height()), 2));
-    }
 }
 
 void MediaPlayerView::mouseDown(const Event& e) {

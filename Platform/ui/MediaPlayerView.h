@@ -48,6 +48,8 @@ public:
 
     bool isFlipped() const override { return true; }
     void draw(GraphicsContext& ctx, const CGRect& dirtyRect) override;
+    void resizeSubviews(CGSize oldSize) override;
+    void viewDidMoveToWindow() override;
     void mouseDown(const Event& e) override;
     bool acceptsFirstMouse(const Event*) const override { return true; }
 
@@ -70,7 +72,12 @@ private:
     // Where the newest frame is drawn: fitted to the view and centred (none without a frame).
     std::optional<CGRect> frameRect() const;
     bool coveredByFrame() const;
-    void drawControls(GraphicsContext& ctx);
+    // Frames are asked for at the view's size in pixels of `scale`, from its next frame on.
+    void fitFrameBox(double scale);
+    double screenScale() const;
+    void drawControls(GraphicsContext& ctx, double scale);
+    // The bar, its button and its clock, drawn in the view's coordinates.
+    void drawBar(GraphicsContext& ctx, const std::string& clock);
     void drawMessage(GraphicsContext& ctx, const std::string& title, const std::string& detail);
     // Draws `text` in `rect` (centred vertically) as drawText does, laying it out only when the
     // text or the rectangle's width differs from what `kept` holds.
@@ -83,6 +90,15 @@ private:
     std::shared_ptr<MediaPipeline> pipeline_;
     int boxWidth_ = 0, boxHeight_ = 0;  // the pixel box frames are scaled to
     KeptText title_, detail_, clock_;
+    // The controls' bar as last drawn (without the track, which moves at every frame): drawn again
+    // only when its size, the play state or the clock's text changes, and laid over each frame.
+    struct KeptBar {
+        Bitmap picture;
+        double scale = 0;
+        bool playing = false;
+        std::string clock;
+    };
+    KeptBar bar_;
 };
 
 }  // namespace vorn

@@ -40,6 +40,20 @@ protected:
     Color middle() { return window->render(1).pixel(160, 100); }
     static bool isRed(const Color& c) { return c.red > 0.8 && c.green < 0.2 && c.blue < 0.2; }
     static bool isBlue(const Color& c) { return c.blue > 0.8 && c.red < 0.2 && c.green < 0.2; }
+    // The view drawn on its own into a bitmap of its size, over `under`.
+    Bitmap drawn(const Color& under) {
+        Bitmap b(static_cast<int>(player->bounds().width()), static_cast<int>(player->bounds().height()));
+        b.fill(under);
+        GraphicsContext ctx(b, 1);
+        player->draw(ctx, player->bounds());
+        return b;
+    }
+    static std::vector<Color> pixelsIn(const Bitmap& b, const CGRect& r) {
+        std::vector<Color> out;
+        for (int y = static_cast<int>(r.minY()); y < static_cast<int>(r.maxY()); ++y)
+            for (int x = static_cast<int>(r.minX()); x < static_cast<int>(r.maxX()); ++x) out.push_back(b.pixel(x, y));
+        return out;
+    }
     void click(double x, double y) {
         app().sendEvent(at(EventType::leftMouseDown, x, y));
         app().sendEvent(at(EventType::leftMouseUp, x, y));
@@ -94,6 +108,57 @@ TEST_F(MediaPlayerViewTest, TheFirstFrameComesAtTheViewsPixelSizeBeforeAnyDrawin
     EXPECT_EQ(first.height(), static_cast<int>(240 * scale));
 }
 
+// A view made without a size, given its file and then placed in the same turn (as the lightbox and
+// the messages' viewer do), gets frames of the size it was given from the first: none comes at the
+// clip's own size for the loop to scale.
+TEST_F(MediaPlayerViewTest, AViewPlacedAfterItsFileIsGivenGetsFramesOfItsSizeFromTheFirst) {
+    const std::string path = makeClip(clips.path(), clipNamed("h264-aac.mov"));
+    ASSERT_FALSE(path.empty());
+    const double scale = window->screen()->backingScaleFactor;
+    auto placed = std::make_shared<MediaPlayerView>(CGRect{}, &live);
+    placed->setPlayerURL(Url::file(path).absolute());
+    player->addSubview(placed);
+    placed->setFrame(CGRect(0, 0, 300, 200));
+    placed->play();
+    ASSERT_TRUE(pump([&] { return placed->pipeline()->framesShown() > 0; }));
+    EXPECT_EQ(placed->pipeline()->frame().width(), static_cast<int>(300 * scale));
+    EXPECT_EQ(placed->pipeline()->frame().height(), static_cast<int>(200 * scale));
+}
+
+// The controls' bar is kept as a picture between frames: it still changes with the play state, and
+// the track's fill follows the position at every frame.
+TEST_F(MediaPlayerViewTest, TheBarFollowsThePlayStateAndTheTrackFollowsThePosition) {
+    const std::string path = makeClip(clips.path(), clipNamed("vp9-opus.webm"));
+    ASSERT_FALSE(path.empty());
+    player->setPlayerURL(Url::file(path).absolute());
+    ASSERT_TRUE(pump([&] { return player->pipeline()->framesShown() > 0 && player->duration().has_value(); }));
+    const CGRect button = player->playButtonRect();
+    const CGRect track = player->trackRect();
+    ASSERT_GT(track.width(), 20);
+    // How light the track is a share of its width along.
+    auto trackAt = [&](const Bitmap& b, double share) {
+        const Color c = b.pixel(static_cast<int>(track.minX() + track.width() * share), static_cast<int>(track.midY()));
+        return (c.red + c.green + c.blue) / 3;
+    };
+
+    const Bitmap paused = drawn(Color::black());
+    player->play();
+    const Bitmap playing = drawn(Color::black());
+    EXPECT_NE(pixelsIn(paused, button), pixelsIn(playing, button)) << "the button still shows play";
+    player->pause();
+    EXPECT_EQ(pixelsIn(drawn(Color::black()), button), pixelsIn(paused, button));
+
+    const std::pair<double, bool> table[] = {{0.8, true}, {0.2, false}};  // a seek to 80 %, then back to 20 %
+    for (const auto& [share, filledAtHalf] : table) {
+        SCOPED_TRACE(share);
+        player->seek(share * *player->duration());
+        const Bitmap b = drawn(Color::black());
+        EXPECT_GT(trackAt(b, share - 0.1), 0.7);
+        EXPECT_LT(trackAt(b, share + 0.1), 0.5);
+        EXPECT_EQ(trackAt(b, 0.5) > 0.7, filledAtHalf);
+    }
+}
+
 // The view paints its background only where the frame does not reach, and lays its clock out again
 // only when it reads differently: drawn over a white surface, a frame that covers the view leaves
 // none of the white, a frame narrower than the view (the view widened, the next frame not yet
@@ -103,31 +168,18 @@ TEST_F(MediaPlayerViewTest, WhatTheFrameLeavesIsPaintedAndTheClockFollowsThePosi
     ASSERT_FALSE(path.empty());
     player->setPlayerURL(Url::file(path).absolute());
     ASSERT_TRUE(pump([&] { return player->pipeline()->framesShown() > 0 && player->duration().has_value(); }));
-    auto drawn = [&] {
-        Bitmap b(static_cast<int>(player->bounds().width()), static_cast<int>(player->bounds().height()));
-        b.fill(Color::white());
-        GraphicsContext ctx(b, 1);
-        player->draw(ctx, player->bounds());
-        return b;
-    };
     auto white = [](const Color& c) { return c.red > 0.9 && c.green > 0.9 && c.blue > 0.9; };
     const CGRect clock(player->playButtonRect().maxX() + 4, player->controlsRect().midY() - 8, 92, 16);
-    auto clockPixels = [&](const Bitmap& b) {
-        std::vector<Color> out;
-        for (int y = static_cast<int>(clock.minY()); y < static_cast<int>(clock.maxY()); ++y)
-            for (int x = static_cast<int>(clock.minX()); x < static_cast<int>(clock.maxX()); ++x) out.push_back(b.pixel(x, y));
-        return out;
-    };
 
-    const Bitmap atStart = drawn();
+    const Bitmap atStart = drawn(Color::white());
     EXPECT_TRUE(isRed(atStart.pixel(2, 100)));
     EXPECT_TRUE(isRed(atStart.pixel(317, 100)));
     player->seek(1.5);
-    const Bitmap later = drawn();
-    EXPECT_NE(clockPixels(atStart), clockPixels(later)) << "the clock still reads 0:00";
+    const Bitmap later = drawn(Color::white());
+    EXPECT_NE(pixelsIn(atStart, clock), pixelsIn(later, clock)) << "the clock still reads 0:00";
 
     player->setFrameSize(CGSize(400, 240));
-    const Bitmap wider = drawn();
+    const Bitmap wider = drawn(Color::white());
     for (const int x : {2, 397}) {
         EXPECT_FALSE(white(wider.pixel(x, 100))) << "the side at " << x << " was not painted";
         EXPECT_FALSE(isRed(wider.pixel(x, 100)));
