@@ -171,7 +171,15 @@ TEST(DocumentViewerEndToEnd, AFilmPlaysOnTheDeskAndABrokenOneSaysWhy) {
     ViewerDesk desk;
     ASSERT_TRUE(desk.vorn.ok());
     ASSERT_TRUE(desk.ready());
-    const std::string film = test::makeClip(desk.home.path(), test::clipNamed("h264-aac.mp4"));
+    // Four seconds of each colour: a look at the tile through the driver takes a good part of a
+    // second on a loaded machine, and a second of red can pass between two looks.
+    const std::string colours =
+        " videotestsrc num-buffers=60 pattern=red ! video/x-raw,width=160,height=120,framerate=15/1 ! c."
+        " videotestsrc num-buffers=60 pattern=blue ! video/x-raw,width=160,height=120,framerate=15/1 ! c.";
+    const std::string pictures = std::string(test::kPictures) +
+                                 "x264enc speed-preset=ultrafast ! video/x-h264,stream-format=avc ! mp4mux name=m ! filesink location=OUT "
+                                 "TONE avenc_aac ! m." + colours;
+    const std::string film = test::makeClip(desk.home.path(), test::MediaClip{"slow-colours.mp4", pictures.c_str(), false});
     ASSERT_FALSE(film.empty());
     auto shown = test::runVornHelper({"show", film});
     ASSERT_EQ(shown.code, 0) << shown.out << shown.err;
