@@ -427,7 +427,6 @@ void X11Desk::handle(xcb_generic_event_t* event) {
     uint8_t type = event->response_type & 0x7f;
     if (type == 0) return;  // an error: a window that went away between a request and its answer
     keyboardGrabHint(event);
-    if (pointerDrag_ && pointerDragEvent(event)) return;
     if (own_.events && own_.events(event)) return;
     settingsEvent(event);
     if (screenSaverEvent(event)) return;

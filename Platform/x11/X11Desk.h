@@ -303,8 +303,8 @@ private:
     void fullScreenLocked(Client& c, bool fullScreen, Outbox& out);
     void closeLocked(Client& c);
     void showOnDesktopLocked(Client& c, bool shown);
-    // A client's own title-bar drag (X11DeskMoveResize.cpp), followed with the pointer grabbed until
-    // its button comes up; main loop only.
+    // A client's own title-bar drag (X11DeskMoveResize.cpp), followed while the tap router holds the
+    // pointer until its button comes up; main loop only.
     struct PointerDrag {
         xcb_window_t window = 0;
         uint32_t direction = 0;  // EWMH's: the edges and corners 0–7, a move 8
@@ -317,8 +317,6 @@ private:
     // Where a drag puts the window with the pointer at `pointer`.
     static CGRect draggedFrame(const PointerDrag& drag, CGPoint pointer);
     void moveResizeMessage(const xcb_client_message_event_t& e);
-    // True when the drag took the event (its pointer's motion and release).
-    bool pointerDragEvent(const xcb_generic_event_t* event);
     void followPointer(CGPoint pointer);
     void endPointerDrag();
     // A pager's request to show a desktop or move a window to one; false for any other message.

@@ -1,12 +1,11 @@
 // A client's own title-bar drag (_NET_WM_MOVERESIZE): a toolkit that draws its title bar itself (a
 // GTK header bar, a Qt frameless window) lets go of the press and asks the window manager to move or
-// resize the window with the pointer. A window that places itself (a float, a dialog) then follows the
-// pointer, its size fitted to its hints, until the button comes up; a tile stays in its slot (the
-// layout places tiles, and a hyper drag or its rail row moves one), and the client is told so at once.
-#include <cstring>
-
+// resize the window with the pointer. The window follows the pointer, its size fitted to its hints,
+// until the button comes up. The pointer is held by the tap router, so the event taps hear the drag
+// and its release as they hear a title-bar drag on the Mac: for a tile the desk then sees the user's
+// hand moving it, and where the hand lets go it trades places with the tile there or goes back to
+// its slot; a float stays where it is dropped.
 #include "Platform/log/SystemLog.h"
-#include "Platform/x11/ConfigurePolicy.h"
 #include "Platform/x11/X11Desk.h"
 
 namespace vorn {
@@ -46,6 +45,10 @@ void X11Desk::moveResizeMessage(const xcb_client_message_event_t& e) {
     const uint32_t direction = d[2];
     if (direction == cancel) return endPointerDrag();
     if (direction > move) return;  // the keyboard's moves and resizes are not offered
+    if (!tapRouter_) {
+        SystemLog::info("window " + std::to_string(e.window) + " asked to be dragged, and no pointer can be held for it");
+        return;
+    }
     PointerDrag drag;
     drag.window = e.window;
     drag.direction = direction;
@@ -55,48 +58,36 @@ void X11Desk::moveResizeMessage(const xcb_client_message_event_t& e) {
         std::lock_guard lock(mutex_);
         Client* c = clientLocked(e.window);
         if (!c || pointerDrag_) return;
-        const x11::ClientPlacement placement{true, c->placed, c->kind.floats, c->state.fullScreen};
-        if (c->state.fullScreen || (placement.placed && !placement.floats)) {
-            SystemLog::info("window " + std::to_string(e.window) + " asked to be dragged: a tile keeps its slot");
+        if (c->state.fullScreen) {
+            SystemLog::info("window " + std::to_string(e.window) + " asked to be dragged: a full-screen window keeps its monitor");
             return;
         }
         drag.frame = c->frame;
         drag.hints = c->hints;
     }
-    // Only while its button is still down: a drag asked for after the release would never end.
-    xcb_connection_t* x = x_->raw();
-    auto* pointer = xcb_query_pointer_reply(x, xcb_query_pointer(x, x_->root()), nullptr);
-    const uint16_t buttons = pointer ? pointer->mask & (XCB_BUTTON_MASK_1 | XCB_BUTTON_MASK_2 | XCB_BUTTON_MASK_3) : 0;
-    const uint16_t wanted = drag.button >= 1 && drag.button <= 3 ? uint16_t(XCB_BUTTON_MASK_1 << (drag.button - 1)) : buttons;
-    std::free(pointer);
-    if (!(buttons & wanted)) return;
-    const uint16_t events = XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_BUTTON_RELEASE;
-    auto* grab = xcb_grab_pointer_reply(x, xcb_grab_pointer(x, 0, x_->root(), events, XCB_GRAB_MODE_ASYNC,
-                                                            XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, XCB_CURRENT_TIME),
-                                        nullptr);
-    const bool held = grab && grab->status == XCB_GRAB_STATUS_SUCCESS;
-    std::free(grab);
-    if (!held) {
-        SystemLog::info("window " + std::to_string(e.window) + " asked to be dragged while another program holds the pointer");
-        return;
-    }
     pointerDrag_ = drag;
-}
-
-bool X11Desk::pointerDragEvent(const xcb_generic_event_t* event) {
-    const uint8_t type = event->response_type & 0x7f;
-    if (type == XCB_BUTTON_RELEASE) {
-        auto* e = reinterpret_cast<const xcb_button_release_event_t*>(event);
-        if (pointerDrag_->button == 0 || e->detail == pointerDrag_->button) {
-            followPointer(CGPoint{double(e->root_x), double(e->root_y)});
-            endPointerDrag();
-        }
-        return true;
-    }
-    if (type != XCB_MOTION_NOTIFY) return false;
-    auto* e = reinterpret_cast<const xcb_motion_notify_event_t*>(event);
-    followPointer(CGPoint{double(e->root_x), double(e->root_y)});
-    return true;
+    // The pointer is held where the taps hear the drag; each step comes back here on the main loop,
+    // posted after what the taps made of it.
+    std::weak_ptr<X11Desk> weak = weak_from_this();
+    const xcb_window_t window = e.window;
+    x11::X11TapRouter::HeldDrag held;
+    held.button = drag.button <= 3 ? drag.button : 0;
+    held.step = [weak, window](CGPoint pointer) {
+        if (auto desk = weak.lock())
+            desk->main_.post([weak, window, pointer] {
+                if (auto d = weak.lock(); d && d->pointerDrag_ && d->pointerDrag_->window == window) d->followPointer(pointer);
+            });
+    };
+    held.ended = [weak, window](bool wasHeld) {
+        if (auto desk = weak.lock())
+            desk->main_.post([weak, window, wasHeld] {
+                auto d = weak.lock();
+                if (!d || !d->pointerDrag_ || d->pointerDrag_->window != window) return;
+                d->pointerDrag_.reset();
+                if (!wasHeld) SystemLog::info("window " + std::to_string(window) + " asked to be dragged with its button up, or while another program holds the pointer");
+            });
+    };
+    tapRouter_->holdDrag(std::move(held));
 }
 
 void X11Desk::followPointer(CGPoint pointer) {
@@ -105,8 +96,7 @@ void X11Desk::followPointer(CGPoint pointer) {
         std::lock_guard lock(mutex_);
         Client* c = pointerDrag_ ? clientLocked(pointerDrag_->window) : nullptr;
         if (!c) {
-            pointerDrag_.reset();
-            xcb_ungrab_pointer(x_->raw(), XCB_CURRENT_TIME);
+            endPointerDrag();
             return;
         }
         configureLocked(*c, draggedFrame(*pointerDrag_, pointer), out);
@@ -116,9 +106,9 @@ void X11Desk::followPointer(CGPoint pointer) {
 
 void X11Desk::endPointerDrag() {
     if (!pointerDrag_) return;
+    // The pointer stays held until the button comes up, so the taps hear the rest of the drag; the
+    // window no longer follows.
     pointerDrag_.reset();
-    xcb_ungrab_pointer(x_->raw(), XCB_CURRENT_TIME);
-    x_->flush();
 }
 
 }  // namespace vorn

@@ -99,6 +99,7 @@ void X11TapRouter::run() {
         }
         applyGrabs();
         answerProbes();
+        takeDrags();
         while (xcb_generic_event_t* e = xcb_poll_for_event(x_->raw())) {
             handle(e);
             std::free(e);
@@ -106,6 +107,7 @@ void X11TapRouter::run() {
         x_->flush();
         if (x_->broken()) break;  // the server went away
     }
+    if (heldDrag_) endHeldDrag(true);
     // A frozen press is never left behind.
     xcb_allow_events(x_->raw(), XCB_ALLOW_ASYNC_POINTER, XCB_CURRENT_TIME);
     xcb_allow_events(x_->raw(), XCB_ALLOW_ASYNC_KEYBOARD, XCB_CURRENT_TIME);
@@ -224,7 +226,83 @@ void X11TapRouter::applyGrabs() {
     x_->flush();
 }
 
+void X11TapRouter::holdDrag(HeldDrag drag) {
+    {
+        std::lock_guard lock(dragMutex_);
+        askedDrags_.push_back(std::move(drag));
+    }
+    refresh();
+}
+
+void X11TapRouter::takeDrags() {
+    std::vector<HeldDrag> asks;
+    {
+        std::lock_guard lock(dragMutex_);
+        asks.swap(askedDrags_);
+    }
+    for (HeldDrag& ask : asks) {
+        if (heldDrag_) {
+            if (ask.ended) ask.ended(false);
+        } else {
+            takeDrag(std::move(ask));
+        }
+    }
+}
+
+void X11TapRouter::takeDrag(HeldDrag asked) {
+    xcb_connection_t* c = x_->raw();
+    // Held first, then asked whether the button is still down: a release after the grab comes here,
+    // one before it shows in the answer.
+    const uint16_t events = XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_BUTTON_PRESS;
+    auto* grab = xcb_grab_pointer_reply(c, xcb_grab_pointer(c, 0, x_->root(), events, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC,
+                                                            XCB_NONE, XCB_NONE, XCB_CURRENT_TIME),
+                                        nullptr);
+    const bool held = grab && grab->status == XCB_GRAB_STATUS_SUCCESS;
+    std::free(grab);
+    auto* pointer = held ? xcb_query_pointer_reply(c, xcb_query_pointer(c, x_->root()), nullptr) : nullptr;
+    constexpr uint16_t kButtons = XCB_BUTTON_MASK_1 | XCB_BUTTON_MASK_2 | XCB_BUTTON_MASK_3;
+    const uint16_t down = pointer ? pointer->mask & kButtons : 0;
+    std::free(pointer);
+    const uint16_t wanted = asked.button >= 1 && asked.button <= 3 ? uint16_t(XCB_BUTTON_MASK_1 << (asked.button - 1)) : kButtons;
+    if (!(down & wanted)) {
+        if (held) xcb_ungrab_pointer(c, XCB_CURRENT_TIME);
+        x_->flush();
+        if (asked.ended) asked.ended(false);
+        return;
+    }
+    heldDrag_ = std::move(asked);
+}
+
+bool X11TapRouter::heldDragEvent(xcb_generic_event_t* event) {
+    if (!heldDrag_) return false;
+    const uint8_t type = event->response_type & 0x7f;
+    if (type == XCB_MOTION_NOTIFY) {
+        auto& e = *reinterpret_cast<xcb_motion_notify_event_t*>(event);
+        // A step a tap swallowed does not move the window, as on the Mac.
+        const bool passed = pointerFollowUp(dragType(e.state), reinterpret_cast<const xcb_button_press_event_t&>(e));
+        if (passed && heldDrag_->step) heldDrag_->step(CGPoint{double(e.root_x), double(e.root_y)});
+        return true;
+    }
+    if (type == XCB_BUTTON_PRESS) return true;  // another button while the drag lasts is nobody's
+    if (type != XCB_BUTTON_RELEASE) return false;
+    auto& e = *reinterpret_cast<xcb_button_release_event_t*>(event);
+    const uint8_t button = heldDrag_->button;
+    if (button != 0 && e.detail != button) return true;
+    pointerFollowUp(pressType(e.detail, false), e);
+    endHeldDrag(true);
+    return true;
+}
+
+void X11TapRouter::endHeldDrag(bool held) {
+    auto ended = std::move(heldDrag_->ended);
+    heldDrag_.reset();
+    xcb_ungrab_pointer(x_->raw(), XCB_CURRENT_TIME);
+    x_->flush();
+    if (ended) ended(held);
+}
+
 void X11TapRouter::handle(xcb_generic_event_t* event) {
+    if (heldDragEvent(event)) return;
     switch (event->response_type & 0x7f) {
         case XCB_BUTTON_PRESS: {
             auto& e = *reinterpret_cast<xcb_button_press_event_t*>(event);
@@ -275,11 +353,11 @@ void X11TapRouter::press(const xcb_button_press_event_t& e) {
 }
 
 // The drags and the release of a swallowed click: they reach the taps only, whatever these answer.
-void X11TapRouter::pointerFollowUp(CGEventType type, const xcb_button_press_event_t& e) {
+bool X11TapRouter::pointerFollowUp(CGEventType type, const xcb_button_press_event_t& e) {
     CGEventRef event = CGEventCreateMouseEvent(type, PixelScale{scale_.load()}.points(CGPoint{double(e.root_x), double(e.root_y)}),
                                                mouseButton(e.detail));
     CGEventSetFlags(event, flagsFromXModifiers(e.state));
-    runChain(event);
+    return runChain(event);
 }
 
 // A key under the keyboard grab: the taps decide. A passed key is typed again once it is up, with

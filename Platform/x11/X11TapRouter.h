@@ -10,6 +10,10 @@
 // - Keys: while an enabled tap wants keys and nothing else (the leader's panel), the keyboard is
 //   grabbed; every key goes through the taps, and a passed one is typed again through XTEST, with
 //   the grab let go for it, once it is released.
+// - Drags taken over: a client that asks the window manager to move or resize its window with the
+//   pointer (a header bar's _NET_WM_MOVERESIZE) lets go of its press; the pointer is then held here
+//   until the button comes up, so the taps hear that drag and its release as the Mac's taps hear a
+//   title-bar drag, and the window follows each step only after the taps heard it.
 // - The sound keys: while a tap wants system-defined events, they are grabbed synchronously and
 //   come to the taps as the Mac's auxiliary control buttons; a passed one is replayed.
 #include <xcb/xcb.h>
@@ -67,19 +71,37 @@ public:
     void probeKeyboard(std::function<void(bool elsewhere)> answer);
     void setTimeout(double seconds) { timeout_ = seconds; }
 
+    // A drag taken over for a client: the pointer held until `button` (1–3; 0: any) comes up. Each
+    // move is heard by the taps, then given to `step` unless a tap swallowed it; the release is heard
+    // by the taps, then `ended` runs. A drag whose button is up by the time the pointer is held, or whose
+    // pointer another program holds, only ends (`held` false). Points are pixels; the callbacks run on
+    // the router's thread. A drag asked for while one is held is refused.
+    struct HeldDrag {
+        uint8_t button = 0;
+        std::function<void(CGPoint pixels)> step;
+        std::function<void(bool held)> ended;
+    };
+    void holdDrag(HeldDrag drag);
+
 private:
     X11TapRouter(std::unique_ptr<X11Connection> connection, Hooks hooks);
     void run();
     void applyGrabs();
     void handle(xcb_generic_event_t* event);
     void press(const xcb_button_press_event_t& e);
-    void pointerFollowUp(CGEventType type, const xcb_button_press_event_t& e);
+    // True when every tap passed the event.
+    bool pointerFollowUp(CGEventType type, const xcb_button_press_event_t& e);
     void key(const xcb_key_press_event_t& e, bool down);
     void retype(xcb_keycode_t code, CGEventFlags extraModifiers);
     void soundKey(const xcb_key_press_event_t& e, bool down);
     std::vector<std::shared_ptr<EventTap>> chain() const;
     bool runChain(CGEventRef& event);
     std::vector<xcb_keycode_t> keycodes(uint32_t keysym);
+    void takeDrags();
+    void takeDrag(HeldDrag asked);
+    // True when the event was the held drag's.
+    bool heldDragEvent(xcb_generic_event_t* event);
+    void endHeldDrag(bool held);
 
     std::unique_ptr<X11Connection> x_;
     Hooks hooks_;
@@ -95,6 +117,8 @@ private:
     std::mutex probesMutex_;
     std::vector<std::function<void(bool)>> probes_;
     void answerProbes();
+    std::mutex dragMutex_;
+    std::vector<HeldDrag> askedDrags_;  // asked for, not taken yet
 
     // The router's thread only.
     bool keyboardWanted_ = false;
@@ -103,6 +127,7 @@ private:
     bool soundKeyDown_ = false;  // its grab is this connection's until the key is let go
     bool clickSwallowed_ = false;  // the pointer stays grabbed until the buttons are up
     std::map<xcb_keycode_t, CGEventFlags> passedKeys_;  // passed presses, typed again on release
+    std::optional<HeldDrag> heldDrag_;  // the drag taken over, while its pointer is held
 };
 
 }  // namespace vorn::x11

@@ -88,8 +88,12 @@ public:
 
     // The hyper modifier flags (control, option and command until a hot-key registry sets them).
     std::atomic<uint64_t> hyperFlags{BarTapRules::defaultHyper};
-    // How long a hyper press waits for the main loop's answer before it is taken as ordinary.
-    double hyperWait = 0.05;
+    // How long a hyper press waits for the main loop's answer before it is taken as ordinary. A main
+    // loop that draws its own windows (the X desk's chrome) turns in tens of milliseconds, and in
+    // several hundred on a machine short of processor time; a press that misses its answer goes to
+    // the window instead of picking it up. The window server's time-out for a tap (a second) stays
+    // above it, so the tap is never disabled for waiting.
+    double hyperWait = 0.6;
 
     // ---- Read for tests and diagnostics.
     bool armed() const;

@@ -84,8 +84,10 @@ protected:
         key(keysym, false);
     }
     // A client of ours at `frame`, logging what it gets.
-    uint32_t placedClient(const std::string& title, CGRect frame, const std::string& log) {
-        uint32_t w = openClient({"--title", title, "--log", log});
+    uint32_t placedClient(const std::string& title, CGRect frame, const std::string& log, std::vector<std::string> more = {}) {
+        std::vector<std::string> args{"--title", title, "--log", log};
+        args.insert(args.end(), more.begin(), more.end());
+        uint32_t w = openClient(args);
         if (!w) return 0;
         auto e = windowElement(w);
         AXUIElementSetAttributeValue(e, "AXPosition", AXValueCreate(frame.origin));
@@ -150,6 +152,52 @@ TEST_F(X11TapsFixture, ASwallowedPressNeverReachesItsWindowAndAPassedOneLandsAnd
     button(true);
     button(false);
     EXPECT_TRUE(within(10, [&] { return readFile(dir / "right.log").find("button 1 at 100,50") != std::string::npos; }));
+}
+
+// A header bar hands its drag to the window manager (_NET_WM_MOVERESIZE): the taps hear that drag and
+// its release as on the Mac, where a title-bar drag is in the event stream like any other, and a
+// step a tap swallows does not move the window.
+TEST_F(X11TapsFixture, ADragAClientHandsOverIsHeardByTheTapsAndAStepTheySwallowDoesNotMoveTheWindow) {
+    ASSERT_TRUE(startDesk());
+    TempDir dir("vorn-x11helddrag");
+    const CGRect start(100, 100, 300, 200);
+    uint32_t w = placedClient("bar", start, dir / "bar.log", {"--header-bar"});
+    ASSERT_NE(w, 0u);
+    Recorder recorder;
+    recorder.swallows = [](const CGEventRef& e) {
+        return CGEventGetType(e) == kCGEventLeftMouseDragged && CGEventGetLocation(e).x >= 600;
+    };
+    auto t = tap(kLeftClick, recorder, loop_);
+    ASSERT_TRUE(t);
+    ASSERT_TRUE(within(10, [&] { return desk_->tapGrabs().presses; }));
+    auto heard = [&](CGEventType type, CGPoint at) {
+        return within(10, [&] { return recorder.count([&](const Tapped& h) { return h.type == type && h.at == at; }) > 0; });
+    };
+
+    moveTo({150, 110});
+    button(true);
+    ASSERT_TRUE(within(10, [&] { return readFile(dir / "bar.log").find("button 1") != std::string::npos; }));
+    // The drag is taken over a moment after the press; a move before that is the client's.
+    const CGRect moved(200, 150, 300, 200);
+    EXPECT_TRUE(within(10, [&] {
+        moveTo({251, 161});
+        moveTo({250, 160});
+        return geometry(w) == moved;
+    })) << geometry(w).minX() << "," << geometry(w).minY();
+    EXPECT_TRUE(heard(kCGEventLeftMouseDragged, {250, 160}));
+    moveTo({700, 160});
+    ASSERT_TRUE(heard(kCGEventLeftMouseDragged, {700, 160}));
+    EXPECT_FALSE(within(1, [&] { return geometry(w) != moved; })) << "a swallowed step moved the window";
+    button(false);
+    EXPECT_TRUE(heard(kCGEventLeftMouseUp, {700, 160}));
+    // The pointer is free again: a move no longer carries the window, and a press reaches its window.
+    moveTo({260, 300});
+    button(true);
+    button(false);
+    EXPECT_TRUE(within(10, [&] { return readFile(dir / "bar.log").find("button 1 at 60,150") != std::string::npos; }))
+        << readFile(dir / "bar.log");
+    EXPECT_EQ(geometry(w), moved);
+    CFMachPortInvalidate(t);
 }
 
 TEST_F(X11TapsFixture, ATapThatDoesNotAnswerInTimeIsDisabledAndThePointerIsNotLeftFrozen) {

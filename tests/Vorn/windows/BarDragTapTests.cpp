@@ -217,7 +217,7 @@ TEST_F(BarDragTapTest, AHyperPressDuringABusyMainLoopPassesAfterTheBound) {
     // Served, but the answer takes longer than the bound.
     tap->onHyperDragStart = [&](Point) {
         ++asked;
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        std::this_thread::sleep_for(std::chrono::duration<double>(tap->hyperWait * 3));
         return std::optional<WindowID>(55);
     };
     post(kCGEventLeftMouseDown, {300, 400}, kHyper);
