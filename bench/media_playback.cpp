@@ -27,7 +27,7 @@
 // The summary lines after the table print the same figures. (The fonts the view writes with are
 // loaded before, as on a desk that has drawn text.)
 //
-// The lead's run: `build/bench/bench_media_playback` (both clips; `--benchmark_filter=h264` for
+// The run: `build/bin/bench_media_playback` (both clips, about three minutes; `--benchmark_filter=h264` for
 // one). Run it on a quiet machine: other work on the processors lengthens the stalls, not the ratio.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
