@@ -162,11 +162,11 @@ void BM_TickLedger(benchmark::State& state) {
     RunLoop::setMain(&loop);
     bench::BenchDesk desk;
     desk.makeManager(loop);
-    deskAgents(*desk.wm).sessions->holderAskedAt = 1e18;  // the holder question is not what is measured
+    // The holder question is not what is measured: one seemingly in flight keeps any from starting.
+    deskAgents(*desk.wm).sessions->holderAsking = true;
     deskAgents(*desk.wm).sessions->tickLedger();
     for (auto _ : state) {
         clock->advance(5);
-        deskAgents(*desk.wm).sessions->holderAskedAt = clock->now();
         deskAgents(*desk.wm).sessions->tickLedger();
     }
     desk.wm.reset();

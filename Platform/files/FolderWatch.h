@@ -21,6 +21,7 @@ public:
     // False when the kernel gave no watch at all (inotify unavailable or out of watches): the owner
     // must look for itself then.
     bool active() const { return wd_ >= 0; }
+    const std::string& path() const { return path_; }
     // Whether the folder itself is watched now (it exists), rather than a folder above it.
     bool onFolder() const { return active() && watched_ == path_; }
 

@@ -53,7 +53,11 @@ void LiveAgents::watchBlocked() {
             }
         });
     };
-    sessionFolderWatch = std::make_shared<FolderWatch>(AgentStates::shared().sessionsDir(), rescan, side.loop);
+    auto changed = [weak, rescan] {
+        if (auto self = weak.lock()) ++self->live->sessionFolderChanges;
+        rescan();
+    };
+    sessionFolderWatch = std::make_shared<FolderWatch>(AgentStates::shared().sessionsDir(), changed, side.loop);
     liveAgentEnds = std::make_shared<ProcessEndWatch>([rescan](pid_t) { rescan(); }, side.loop);
     AgentStates::shared().declared = rescan;
     if (!sessionFolderWatch->active()) pollBlocked();

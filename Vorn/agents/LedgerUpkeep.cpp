@@ -1,5 +1,5 @@
 // The session ledger kept up to date: loaded at start, fed every 5 s with the agent sessions alive
-// now, each newly gone one judged by its transcript's end (a clean /exit or not), pruned, saved when
+// now (their files read again only when they change), each newly gone one judged by its transcript's end (a clean /exit or not), pruned, saved when
 // it matters, and the sessions a machine restart lost announced once per run.
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "Platform/files/AtomicFile.h"
+#include "Platform/files/FolderWatch.h"
 #include "Vorn/agents/LiveSessionFile.h"
 #include "Platform/files/FileSystem.h"
 #include "Platform/files/Paths.h"
@@ -17,6 +18,7 @@
 #include "Vorn/base/Log.h"
 #include "Vorn/agents/SessionRecovery.h"
 #include "Vorn/agents/DeskAgents.h"
+#include "Vorn/agents/LiveAgents.h"
 #include "VornCore/desk/TileProfileCoding.h"
 #include "VornCore/transcripts/Json.h"
 
@@ -53,12 +55,12 @@ std::string dateText(double reference) {
                        tm.tm_hour, tm.tm_min, tm.tm_sec);
 }
 
-// The ledger fed with the live sessions among the session files `names` of ~/.claude/sessions.
-void updateLedger(SessionRecovery& sessions, const std::string& home, const std::vector<std::string>& names) {
+// The ledger fed with the live sessions among the session files of ~/.claude/sessions as last read.
+void updateLedger(SessionRecovery& sessions, const std::string& home) {
     std::vector<SessionLedger::Live> live;
-    for (const auto& name : names) {
-        auto record = liveSessionFile(home + "/.claude/sessions", name);
-        if (!record || record->kind != "interactive" || TermSessions::scratchFolder(record->cwd) ||
+    for (const AgentRecord& file : sessions.agentFiles) {
+        const AgentRecord* record = &file;
+        if (!Pid::alive(record->pid) || record->kind != "interactive" || TermSessions::scratchFolder(record->cwd) ||
             record->entrypoint == "claude-desktop")
             continue;
         live.push_back({record->sessionId, record->cwd, AgentRecord::projectName(record->cwd),
@@ -120,12 +122,29 @@ void SessionRecovery::tickLedger() {
     // skip every open session would be taken for gone, logged and offered. A folder that is not
     // there at all holds no session.
     const std::string home = Paths::home();
-    const std::string folder = home + "/.claude/sessions";
-    auto names = Paths::exists(folder) ? FileSystem::listing(folder) : std::optional(std::vector<std::string>{});
-    if (names) updateLedger(*this, home, *names);
+    if (readAgentFiles(home + "/.claude/sessions")) updateLedger(*this, home);
     publishRecovery();
     refreshHolderRecovery(false);
     announceRestartLoss();
+}
+
+bool SessionRecovery::readAgentFiles(const std::string& folder) {
+    const LiveAgents* live = side.live.get();
+    const bool watched = live && live->sessionFolderWatch && live->sessionFolderWatch->onFolder() &&
+                         live->sessionFolderWatch->path() == folder;
+    const uint64_t changes = live ? live->sessionFolderChanges : 0;
+    if (watched && agentFilesRead && agentFilesAt == changes) return true;
+    agentFilesAt = changes;
+    auto names = Paths::exists(folder) ? FileSystem::listing(folder) : std::optional(std::vector<std::string>{});
+    if (!names) {
+        agentFilesRead = false;
+        return false;
+    }
+    agentFiles.clear();
+    for (const auto& name : *names)
+        if (auto record = sessionFile(folder, name)) agentFiles.push_back(std::move(*record));
+    agentFilesRead = true;
+    return true;
 }
 
 void SessionRecovery::saveLedger() {

@@ -59,6 +59,8 @@ public:
     // 2 s timer only where the kernel gives no watch.
     uint64_t blockedTimer = 0;
     std::shared_ptr<FolderWatch> sessionFolderWatch;
+    // The changes its watch saw, counted: the ledger reads the session files again only when this moved.
+    uint64_t sessionFolderChanges = 0;
     std::shared_ptr<ProcessEndWatch> liveAgentEnds;
     bool blockedScanQueued = false;
     std::vector<BridgeAgent> blocked;

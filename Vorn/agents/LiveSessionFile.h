@@ -10,4 +10,8 @@ namespace vorn {
 
 std::optional<AgentRecord> liveSessionFile(const std::string& folder, const std::string& name);
 
+// The same file read as a record whether or not its process is still alive (for a reader that keeps
+// the records and asks after their processes on its own).
+std::optional<AgentRecord> sessionFile(const std::string& folder, const std::string& name);
+
 }  // namespace vorn

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -15,10 +16,13 @@
 #include "Vorn/agents/SessionLedgerStore.h"
 #include "VornCore/agents/HolderRecovery.h"
 #include "VornCore/agents/SessionLedger.h"
+#include "VornCore/transcripts/AgentRecord.h"
 
 namespace vorn {
 
 class DeskAgents;
+class FolderChanges;
+class ProcessEndWatch;
 
 class SessionRecovery {
 public:
@@ -40,6 +44,14 @@ public:
     static std::function<std::optional<std::chrono::system_clock::time_point>()> bootTimeSource;
     static std::optional<std::chrono::system_clock::time_point> bootedAt();
     void tickLedger();
+    // The agent tool's session files (~/.claude/sessions) as last read: listed and read again only
+    // when the live agents' watch of the folder saw it change since (every tick where it has no
+    // watch on the folder). Whether each record's process still runs is asked at every tick.
+    std::vector<AgentRecord> agentFiles;
+    bool agentFilesRead = false;
+    uint64_t agentFilesAt = 0;
+    // Brings `agentFiles` up to date; false when the folder is there but cannot be listed.
+    bool readAgentFiles(const std::string& folder);
     void saveLedger();
     void ledgerEnded(int64_t pid);
     void announceRestartLoss();
@@ -57,6 +69,20 @@ public:
     bool holderAsking = false;
     // A forced question that came while another was in flight: asked when that one completes.
     bool holderAskPending = false;
+    // What tells that the holder's answer may have changed: the sessions folder's entries, read at
+    // each tick (a running holder rewrites its record every second, which must not wake the desk),
+    // and the end of each running holder, followed through the kernel. Until one of them tells of a
+    // change the holder is not asked again.
+    std::shared_ptr<FolderChanges> holderFolder;
+    std::shared_ptr<ProcessEndWatch> holderEnds;
+    // The file stems of the sessions whose holder ran at the last question, and whether the ends of
+    // all of them are followed.
+    std::set<std::string> runningHolders;
+    bool holderEndsFollowed = false;
+    bool holderChanged = true;
+    void noteHolderChanges();
+    bool holderAskDue();
+    void followHolders(const std::vector<std::pair<std::string, int64_t>>& running);
     // Keys whose recover through the holder is still running.
     std::set<std::string> recovering;
     // Tells the board the recovery list changed (the board comes with its own work).

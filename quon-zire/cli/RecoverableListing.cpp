@@ -18,11 +18,16 @@ bool is_listed_session(const ScannedRecord& scanned) {
     return is_session_id(scanned.stem) && record_has_fields(scanned.record);
 }
 
-std::vector<nlohmann::json> recoverable_rows(const ListContext& context) {
-    std::vector<nlohmann::json> rows;
+RecordsLook look_at_records(const ListContext& context) {
+    RecordsLook look;
+    auto& rows = look.rows;
     for (const auto& scanned : scan_session_records(context.dir)) {
         const auto& record = scanned.record;
-        if (!is_listed_session(scanned) || holder_is_alive(record, context.boot, scanned.stem)) continue;
+        if (!is_listed_session(scanned)) continue;
+        if (holder_is_alive(record, context.boot, scanned.stem)) {
+            look.running.push_back({scanned.stem, field_integer(record, "holder_pid").value_or(0)});
+            continue;
+        }
         if (field_text(record, "state") == "exited" || !is_quon_holder(record)) continue;
         auto row = recoverable_row(scanned.id, record, context.boot);
         // The stem comes from the directory listing itself, so these names stay inside the directory.
@@ -38,8 +43,10 @@ std::vector<nlohmann::json> recoverable_rows(const ListContext& context) {
         rows.push_back(std::move(row));
     }
     std::stable_sort(rows.begin(), rows.end(), compare_recoverable_rows);
-    return rows;
+    return look;
 }
+
+std::vector<nlohmann::json> recoverable_rows(const ListContext& context) { return look_at_records(context).rows; }
 
 double wall_clock_now() {
     auto since_epoch = std::chrono::system_clock::now().time_since_epoch();

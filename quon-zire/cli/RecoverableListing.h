@@ -26,9 +26,25 @@ struct ListContext {
 // in the folder (such as claude's empty MCP configuration) are not sessions, whatever they hold.
 bool is_listed_session(const ScannedRecord& scanned);
 
-// The recoverable rows in listing order. Removes the record and socket of sessions lost more than
-// 14 days ago. Connects to the socket of every session whose holder seems gone (up to half a second
-// each), so it is not for a thread that must not wait.
+// A session whose holder runs: its file stem and the holder's process.
+struct RunningHolder {
+    std::string stem;
+    long long pid = 0;
+};
+
+// What one look at the records finds: the recoverable rows in listing order, and the sessions whose
+// holder still runs (whose end is what makes them recoverable).
+struct RecordsLook {
+    std::vector<nlohmann::json> rows;
+    std::vector<RunningHolder> running;
+};
+
+// One look at the records. Removes the record and socket of sessions lost more than 14 days ago.
+// Connects to the socket of every session whose holder seems gone (up to half a second each), so it is
+// not for a thread that must not wait.
+RecordsLook look_at_records(const ListContext& context);
+
+// The recoverable rows of `look_at_records`.
 std::vector<nlohmann::json> recoverable_rows(const ListContext& context);
 
 // The wall clock in seconds since the Unix epoch, as the listings compare it with records.

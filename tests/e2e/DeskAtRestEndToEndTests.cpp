@@ -1,5 +1,6 @@
 // What the desk still notices while it rests: a lane whose holder dies hard while the desk runs is
-// offered for recovery; an agent session that starts after the desk (its folder made then too) is
+// offered for recovery; an agent session that starts after the desk is taken into
+// the ledger and offered when it dies without /exit; an agent session that starts after the desk (its folder made then too) is
 // seen, its next turn retires its declaration, and so does its crash, which leaves its file behind;
 // the machine's readings stop while the display sleeps and come back when it wakes; the bar's readouts
 // on screen follow the machine, and with none on screen nothing reads it.
@@ -59,12 +60,60 @@ TEST(DeskAtRestEndToEnd, ALaneWhoseHolderDiesWhileTheDeskRunsIsOffered) {
     ASSERT_TRUE(lane.wait_exit());
     ::kill(vendor, SIGKILL);
 
-    // Offered within the half minute between two looks at the records (and the ledger's 5 s tick).
+    // Offered when the holder ends (or its record's folder changes), not at the next of the half-minute
+    // looks it once waited for.
     std::string offered;
     EXPECT_TRUE(test::eventually([&] {
         offered = test::run_program(test::kVornHelper, {"sessions"}, {}).out;
         return offered.find("zire:1a2e0002") != std::string::npos;
-    }, 45)) << offered << vorn.log();
+    }, 20)) << offered << vorn.log();
+}
+
+// The agent tool's session folder, missing when the desk starts, comes with a session in it: the
+// ledger takes the session up, and when its process dies without /exit the desk offers it.
+TEST(DeskAtRestEndToEnd, AnAgentSessionThatStartsAfterTheDeskIsOfferedWhenItDies) {
+    test::TempDir home{"vorn-rest"};
+    test::ScopedEnv env("HOME", home.path());
+    test::ScopedEnv noDesk("VORN_DESK", std::nullopt);
+    test::ProjectFolders projectsDir;
+    const std::string project = projectsDir.path() + "/ledgered";
+    ASSERT_TRUE(Paths::makeDirectories(project));
+    RunningVorn vorn(home.path());
+    ASSERT_TRUE(vorn.ok());
+    ASSERT_TRUE(test::eventually([&] { return vorn.log().find("managing ") != std::string::npos; }, 30)) << vorn.log();
+
+    pid_t agent = 0;
+    char sleepPath[] = "/bin/sleep", forever[] = "600";
+    char* argv[] = {sleepPath, forever, nullptr};
+    ASSERT_EQ(posix_spawn(&agent, sleepPath, nullptr, nullptr, argv, environ), 0);
+    struct Reaper {
+        pid_t pid;
+        ~Reaper() {
+            if (pid <= 0) return;
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    } reaper{agent};
+    const std::string id = "5e551011-1111-4222-8333-444455556666";
+    ASSERT_TRUE(Paths::makeDirectories(home / ".claude/sessions"));
+    ASSERT_TRUE(writeFileAtomically(home / (".claude/sessions/" + std::to_string(agent) + ".json"),
+                                    json{{"pid", agent}, {"sessionId", id}, {"cwd", project}, {"kind", "interactive"},
+                                         {"entrypoint", "cli"}}
+                                        .dump()));
+    // Taken up by a tick of the ledger (every 5 s), which the log does not tell: the ledger's file does.
+    const std::string ledger = home / "Library/Application Support/Vorn/session-ledger.json";
+    ASSERT_TRUE(test::eventually([&] { return readWholeFile(ledger).value_or("").find(id) != std::string::npos; }, 20))
+        << vorn.log();
+    ::kill(agent, SIGKILL);
+    ::waitpid(agent, nullptr, 0);
+    reaper.pid = 0;
+    std::string offered;
+    EXPECT_TRUE(test::eventually([&] {
+        offered = test::run_program(test::kVornHelper, {"sessions"}, {}).out;
+        return offered.find(id) != std::string::npos;
+    }, 20)) << offered << vorn.log();
+    EXPECT_NE(vorn.log().find("ledger: LEDGERED [5e551011] gone without /exit \u2014 recoverable"), std::string::npos)
+        << vorn.log();
 }
 
 TEST(DeskAtRestEndToEnd, AnAgentSessionThatStartsLaterIsSeenThroughItsTurnAndItsCrash) {
