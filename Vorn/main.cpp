@@ -107,6 +107,9 @@ int main(int argc, char** argv) {
     auto delegate = AppDelegate::make(std::move(services), loop);
     app.delegate = delegate.get();
     app.setActivationPolicy(ActivationPolicyKind::accessory);
+    // What start-up freed goes back to the system once the desk has settled (see PictureMemory), and
+    // what later bursts of work free, every ten minutes.
+    PictureMemory::giveBackAfterStartAndEvery(loop, 20, 600, [](const std::string& line) { Log::info(line); });
     app.run(loop);
 
     app.delegate = nullptr;
