@@ -4,9 +4,9 @@
 # manager of another private Xvfb with the same 10 xterms, the reference of a light tiling manager at
 # rest; and vorn on its embedded simulated desk. Each round starts a fresh desk of each side (vorn from
 # its own copy of the program, see fresh_program in running_vorn.sh), lets it settle, measures it for
-# WINDOW seconds (default 36: two whole turns of the rails' 18 s accent fade, so every window holds the
+# WINDOW seconds (default 18: one whole turn of the rails' 18 s accent fade, so every window holds the
 # same share of it) and ends it, one desk at a time, the first side changing from round to round;
-# ROUNDS rounds (default 3).
+# ROUNDS rounds (default 3): some six minutes in all.
 # Prints for each side, the median and range over the rounds: the window manager's share of one core
 # (the scheduler's run time of all its threads) and its wake-ups a second (voluntary context switches of
 # all its threads); on X11 the X server's share of a core over the same window (the xterms at rest ask
@@ -25,7 +25,7 @@ set -euo pipefail
 build="${1:-$(cd "$(dirname "$0")/.." && pwd)/build}"
 baseline="${2:-}"
 vorn="$build/bin/vorn"
-seconds="${WINDOW:-36}"
+seconds="${WINDOW:-18}"
 rounds="${ROUNDS:-3}"
 clients="${CLIENTS:-10}"
 [ -x "$vorn" ] || { echo "no $vorn (build first)" >&2; exit 2; }
