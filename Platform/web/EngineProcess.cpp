@@ -46,10 +46,7 @@ std::vector<std::string> EngineProcess::commandLine(const Options& options, bool
                                   "--no-pings",
                                   "--password-store=basic",
                                   "--use-mock-keychain",
-                                  "--noerrdialogs",
-                                  // At rest each of its processes woke every 4 s to hand freed memory
-                                  // back to the system; once a minute keeps a still page nearly silent.
-                                  "--enable-features=PartitionAllocMemoryReclaimer:interval/60s"};
+                                  "--noerrdialogs"};
     argv.push_back(options.autoplay ? "--autoplay-policy=no-user-gesture-required"
                                     : "--autoplay-policy=user-gesture-required");
     if (options.scale > 1) {
@@ -58,8 +55,7 @@ std::vector<std::string> EngineProcess::commandLine(const Options& options, bool
         argv.push_back(std::string("--force-device-scale-factor=") + factor);
     }
     if (root) argv.push_back("--no-sandbox");
-    // No address: the engine opens no page of its own (each would cost a renderer process), only
-    // those the views make.
+    argv.push_back("about:blank");
     return argv;
 }
 

@@ -394,26 +394,6 @@ TEST_F(EnginePageTest, EngineEndingFailsCommandsAndTellsPages) {
     EXPECT_TRUE(error);
 }
 
-// Every page in the engine is one a view opened: the engine keeps no page of its own, whose renderer
-// would run (and wake) for nothing.
-TEST_F(EnginePageTest, TheEngineRunsOnlyThePagesOpenedInIt) {
-    Heard heard;
-    auto p = open(heard);
-    p->navigate(server.url("/cookie"));
-    ASSERT_TRUE(until([&] { return heard.finished > 0; }));
-    json targets;
-    bool answered = false;
-    engine->send("Target.getTargets", json::object(), {}, [&](const json& result, const std::optional<std::string>&) {
-        targets = result;
-        answered = true;
-    });
-    ASSERT_TRUE(until([&] { return answered; }));
-    std::vector<std::string> pages;
-    for (const auto& target : targets.value("targetInfos", json::array()))
-        if (target.value("type", "") == "page") pages.push_back(target.value("url", ""));
-    EXPECT_EQ(pages, std::vector<std::string>{server.url("/cookie")}) << targets.dump();
-}
-
 TEST_F(EnginePageTest, AnEngineThatCannotStartIsNotStartedAgain) {
     // A crashed engine that had answered is started again for its folder; one that never answered
     // (a program that exits at once) is not, so a panel's reload after it falls back instead of spinning.
