@@ -2,6 +2,7 @@
 
 #include "Platform/desk/NSRunningApplication.h"
 #include "Vorn/agents/DeskAgents.h"
+#include "Vorn/desk/DocumentOpener.h"
 #include "Vorn/console/ConsoleWindow.h"
 #include "Vorn/ring/DeskNavigation.h"
 #include "Vorn/windows/ConsoleWindows.h"
@@ -72,7 +73,7 @@ std::optional<WindowID> DeskAgentWindows::bridgeWindow() { return wm_.bridgeWind
 void DeskAgentWindows::setBridgeWindow(std::optional<WindowID> id) { wm_.bridgeWindow = id; }
 
 void DeskAgentWindows::showDocument(const std::string& path) {
-    if (wm_.showDocumentPath) wm_.showDocumentPath(path);
+    if (documents_) documents_->openDocument(path);
 }
 
 DeskAgents& deskAgents(DeskCore& wm) { return dynamic_cast<DeskAgents&>(*wm.agentHooks); }

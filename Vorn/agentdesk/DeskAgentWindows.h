@@ -2,7 +2,9 @@
 // The agent side's window facts and moves over the window manager: the desk's `AgentWindows`, made
 // with the manager and the agent side (Vorn/shell/ServicePanels.cpp). Main thread only.
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "Vorn/agents/AgentWindows.h"
@@ -10,11 +12,14 @@
 namespace vorn {
 
 class DeskCore;
+class DocumentOpener;
 
 class DeskAgentWindows final : public AgentWindows {
 public:
-    // The manager owns the agent side and so outlives it.
-    explicit DeskAgentWindows(DeskCore& wm) : wm_(wm) {}
+    // The manager owns the agent side and so outlives it. `documents` opens the files the agent side
+    // shows; none: nothing opens.
+    DeskAgentWindows(DeskCore& wm, std::shared_ptr<DocumentOpener> documents)
+        : wm_(wm), documents_(std::move(documents)) {}
 
     void addTile(const std::shared_ptr<Window>& window, const std::string& name) override;
     void removeTile(WindowID id) override;
@@ -35,6 +40,7 @@ public:
 
 private:
     DeskCore& wm_;
+    std::shared_ptr<DocumentOpener> documents_;
 };
 
 }  // namespace vorn

@@ -170,8 +170,6 @@ void DeskCore::refreshChromeIDs() {
         add(display->handles().windowNumber());
         add(display->console().windowNumber());
     }
-    if (consoleWindowIDs)
-        for (WindowID id : consoleWindowIDs()) add(id);
     chromeIDs = std::move(ids);
 }
 

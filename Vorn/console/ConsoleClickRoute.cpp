@@ -30,6 +30,14 @@ ConsoleWindow* ConsoleClickRoute::consoleAt(CGPoint p) const {
     return targets.empty() ? nullptr : targets.front().console;
 }
 
+void ConsoleClickRoute::railClick(Point p, bool shift) {
+    if (ConsoleWindow* console = consoleAt(CGPoint{p.x, p.y})) console->click(CGPoint{p.x, p.y}, shift);
+}
+
+void ConsoleClickRoute::railRightClick(Point p) {
+    if (ConsoleWindow* console = consoleAt(CGPoint{p.x, p.y})) console->rightClick(CGPoint{p.x, p.y});
+}
+
 bool ConsoleClickRoute::clickable(CGPoint p) const {
     for (const auto& t : targets_()) {
         for (const CGRect& r : t.console->clickRects())

@@ -11,12 +11,13 @@
 #include "Platform/core/RunLoop.h"
 #include "Platform/desk/EventTap.h"
 #include "Platform/desk/PointerMoves.h"
+#include "Vorn/windows/RailClicks.h"
 
 namespace vorn {
 
 class ConsoleWindow;
 
-class ConsoleClickRoute {
+class ConsoleClickRoute : public RailClicks {
 public:
     // The consoles with their screens' frames (global top-down), read at every event.
     struct Target {
@@ -28,7 +29,7 @@ public:
     using Active = std::function<bool()>;
 
     ConsoleClickRoute(RunLoop& loop, Targets targets, Active active);
-    ~ConsoleClickRoute();
+    ~ConsoleClickRoute() override;
     ConsoleClickRoute(const ConsoleClickRoute&) = delete;
     ConsoleClickRoute& operator=(const ConsoleClickRoute&) = delete;
 
@@ -42,6 +43,9 @@ public:
     // When set and true, a left press on a window row is left to the bar event tap, which clicks it
     // as this route would and also drags the row out of the console.
     std::function<bool()> rowsToBarTap;
+    // The bar tap's clicks on the chrome, handed to the console of the display holding the point.
+    void railClick(Point p, bool shift) override;
+    void railRightClick(Point p) override;
 
 private:
     static CGEventRef tapped(CGEventTapProxy, CGEventType type, const CGEventRef& event, void* self);

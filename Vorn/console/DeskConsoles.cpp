@@ -32,20 +32,11 @@ void DeskConsoles::start() {
     // Once the bar tap routes rail clicks, window rows are its own: it clicks them and drags them out.
     clicks->rowsToBarTap = [weak] {
         auto wm = weak.lock();
-        return wm && wm->railClick && wm->barTap->armed();
+        return wm && !wm->barTap->rails.expired() && wm->barTap->armed();
     };
     // The bar tap's chrome clicks go to the console of the display holding the point.
+    manager->barTap->rails = clicks;
     std::weak_ptr<ConsoleClickRoute> route = clicks;
-    manager->railClick = [route](Point p, bool shift) {
-        auto consoles = route.lock();
-        if (!consoles) return;
-        if (ConsoleWindow* console = consoles->consoleAt(CGPoint{p.x, p.y})) console->click(CGPoint{p.x, p.y}, shift);
-    };
-    manager->railRightClick = [route](Point p) {
-        auto consoles = route.lock();
-        if (!consoles) return;
-        if (ConsoleWindow* console = consoles->consoleAt(CGPoint{p.x, p.y})) console->rightClick(CGPoint{p.x, p.y});
-    };
     // Mouse focus leaves the pointer alone over a console's window list.
     manager->mouseFocus->consoleListRect = [route](Point p) -> std::optional<Rect> {
         auto consoles = route.lock();

@@ -10,10 +10,12 @@ namespace vorn {
 void TilePanel::attach(const std::shared_ptr<DeskCore>& wm, std::weak_ptr<TilePanel> self) {
     wm_ = wm;
     self_ = self;
-    wm->ownTileClosers[kind_.tileName] = [self] {
-        auto panel = self.lock();
-        if (panel && panel->isOpen()) panel->toggle();
-    };
+}
+
+bool TilePanel::closeNamed(const std::string& title) {
+    if (title != kind_.tileName) return false;
+    if (isOpen()) toggle();
+    return true;
 }
 
 void TilePanel::toggle() {

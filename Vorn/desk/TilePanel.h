@@ -6,6 +6,7 @@
 // `forgetTile`, and reads in `refresh`. Main thread.
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace vorn {
 
@@ -16,7 +17,7 @@ class TermWindow;
 class TilePanel {
 public:
     struct Kind {
-        const char* tileName;     // the tile window's title, and its closer's name
+        const char* tileName;     // the tile window's title
         const char* openDefault;  // the user default that keeps the open state
         double refreshEvery;      // seconds between reads while open
     };
@@ -30,10 +31,12 @@ public:
     // Opens the tile when it is closed (reading at once and then on the timer), closes it when it is
     // open; the open state goes to the user defaults.
     void toggle();
+    // The tile's console row closes it: true when `title` is this panel's tile (closed if open).
+    bool closeNamed(const std::string& title);
     virtual void refresh() = 0;
 
 protected:
-    // Joins the desk: the manager's own tiles close this one through `self`.
+    // Joins the desk: the panel's timer and tile hold it through `self`.
     void attach(const std::shared_ptr<DeskCore>& wm, std::weak_ptr<TilePanel> self);
     // Makes the tile with its view wired and showing what the panel holds; its window.
     virtual std::shared_ptr<TermWindow> openTile() = 0;

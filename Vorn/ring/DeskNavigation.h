@@ -3,8 +3,9 @@
 // candidates (every managed window, and the tabs of browsers, iTerm2 and the cmux multiplexer), the
 // step that brings a window and its tab forward, and the action ring's navigator
 // (Vorn/ring/FindCandidates.cpp, GoTo.cpp, CmuxSelect.cpp, FindToggle.cpp). Owned by the window
-// manager and made with it (Vorn/shell/ServicePanels.cpp); the manager reaches it only through its
-// `toggleFinder` and `armRing` hooks, which the shell installs. Main thread only.
+// manager and made with it (Vorn/shell/ServicePanels.cpp); the desk commands reach its find panel
+// as their `finder`, and a reload re-arms the ring through the manager's `armRing`, both installed
+// by the shell. Main thread only.
 #include <functional>
 #include <memory>
 #include <optional>
@@ -14,6 +15,7 @@
 
 #include "Platform/desk/CFValue.h"
 #include "Platform/graphics/Geometry.h"
+#include "Vorn/windows/FindPanelToggle.h"
 #include "VornCore/layout/Geometry.h"
 #include "VornCore/layout/RingLooks.h"
 #include "VornCore/layout/WindowSearch.h"
@@ -24,10 +26,10 @@ class FindPanel;
 class RingNav;
 class DeskCore;
 
-class DeskNavigation : public std::enable_shared_from_this<DeskNavigation> {
+class DeskNavigation : public FindPanelToggle, public std::enable_shared_from_this<DeskNavigation> {
 public:
     explicit DeskNavigation(DeskCore& wm);
-    ~DeskNavigation();
+    ~DeskNavigation() override;
     DeskNavigation(const DeskNavigation&) = delete;
     DeskNavigation& operator=(const DeskNavigation&) = delete;
 
@@ -54,9 +56,8 @@ public:
     // Seconds the multiplexer's program may take before it is killed.
     static inline double cmuxTimeout = 4.0;
     // Opens or closes the find panel hung under `anchor` (screen coordinates) with the current
-    // candidates; a choice goes to goTo. The manager's showFind() hands its anchor here (through its
-    // `toggleFinder` hook).
-    void toggleFindPanel(const CGRect& anchor);
+    // candidates; a choice goes to goTo. The desk commands' showFind() hands its anchor here.
+    void toggleFindPanel(const CGRect& anchor) override;
 
     // The action ring's navigator, made on first use.
     RingNav& ring();

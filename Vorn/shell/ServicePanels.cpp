@@ -10,19 +10,39 @@
 #include "Vorn/console/DeskConsoleWindows.h"
 #include "Vorn/control/DoctorProbes.h"
 #include "Vorn/desk/DeskLooks.h"
+#include "Vorn/desk/DocumentOpener.h"
 #include "Vorn/desk/TileProfiles.h"
 #include "Vorn/documents/DocumentViewer.h"
 #include "Vorn/ring/DeskNavigation.h"
 #include "Vorn/ring/RingNav.h"
 #include "Vorn/tiles/DeskServiceParts.h"
 #include "Vorn/tiles/DeskTiles.h"
+#include "Vorn/tollo/TolloPanel.h"
 #include "Vorn/tiling/DeskDrags.h"
 #include "Vorn/tiling/DeskHealing.h"
 #include "Vorn/windows/WindowManager.h"
 
 namespace vorn {
 
+namespace {
+
+// The document viewer as the fleet-comms panel and the agent side open a file: beside the focused
+// tile, as the `show` verb with no anchors; nothing once the manager is gone.
+class ViewerDocumentOpener final : public DocumentOpener {
+public:
+    explicit ViewerDocumentOpener(std::weak_ptr<WindowManager> wm) : wm_(std::move(wm)) {}
+    void openDocument(const std::string& path) override {
+        if (auto wm = wm_.lock()) (void)DeskVerbs::showDocument(*wm, path, {}, DocPlacement::right);
+    }
+
+private:
+    std::weak_ptr<WindowManager> wm_;
+};
+
+}  // namespace
+
 void WindowManager::makeServiceClients() {
+    auto documents = std::make_shared<ViewerDocumentOpener>(weak_from_this());
     auto consoles = std::make_shared<DeskConsoleWindows>(*this);
     consoleWindows = consoles;
     tileProfiles = std::make_shared<TileProfiles>(*this);
@@ -30,10 +50,11 @@ void WindowManager::makeServiceClients() {
     drags = std::make_shared<DeskDrags>(*this);
     healing = std::make_shared<DeskHealing>(*this);
     health = healing;
-    agentHooks = std::make_shared<DeskAgents>(loop_, std::make_unique<DeskAgentWindows>(*this));
+    agentHooks = std::make_shared<DeskAgents>(loop_, std::make_unique<DeskAgentWindows>(*this, documents));
     navigation = std::make_shared<DeskNavigation>(*this);
     auto serviceParts = std::make_shared<DeskServiceParts>(shared_from_this(), loop_);
     services = serviceParts;
+    serviceParts->tolloPanel->documents = documents;
     consoles->readings = serviceParts->readings;
     deskTiles = std::make_shared<DeskTiles>(*this);
     ownTiles = deskTiles;
@@ -50,9 +71,6 @@ void WindowManager::makeServiceClients() {
         auto wm = weak.lock();
         const auto& viewer = wm ? wm->deskTiles->docViewer : nullptr;
         return viewer && viewer->url ? *viewer->url : std::string();
-    };
-    showDocumentPath = [weak](const std::string& path) {
-        if (auto wm = weak.lock()) (void)DeskVerbs::showDocument(*wm, path, {}, DocPlacement::right);
     };
     // A reloaded configuration re-arms the action ring.
     armRing = [weak] {

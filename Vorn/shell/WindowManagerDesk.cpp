@@ -49,6 +49,7 @@
 #include "Vorn/windows/DeskHealth.h"
 #include "Vorn/windows/DeskPersistence.h"
 #include "Vorn/windows/DeskWorkspaces.h"
+#include "Vorn/windows/BarDragTap.h"
 #include "Vorn/windows/MouseFocus.h"
 #include "Vorn/windows/WindowManager.h"
 
@@ -76,8 +77,7 @@ WindowManagerDesk::~WindowManagerDesk() {
     weather_.reset();
     // Commands from now on answer that no manager runs; the manager's events go nowhere.
     wm_->events.reset();
-    wm_->railClick = nullptr;
-    wm_->railRightClick = nullptr;
+    wm_->barTap->rails.reset();
     wm_->mouseFocus->consoleListRect = nullptr;
     if (control_) control_->detach();
     // The own tiles and the looks go with the manager they were made with.
@@ -89,11 +89,9 @@ WindowManagerDesk::~WindowManagerDesk() {
 }
 
 void WindowManagerDesk::start() {
-    // The find panel behind the window manager's own showFind().
+    // The find panel behind the desk commands' showFind().
+    wm_->commands->finder = wm_->navigation;
     std::weak_ptr<WindowManager> weak = wm_;
-    wm_->toggleFinder = [weak](const CGRect& anchor) {
-        if (auto wm = weak.lock()) wm->navigation->toggleFindPanel(anchor);
-    };
     wm_->persistence->statePath = StateStore::url();
     // The agent side with the agent tile (DERODADODE) in it.
     DeskAgents& agents = deskAgents(*wm_);

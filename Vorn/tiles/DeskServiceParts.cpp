@@ -47,6 +47,10 @@ void DeskServiceParts::toggleLayouts(const CGRect& anchor, LayoutKind kind, int 
 
 void DeskServiceParts::claudeLiveChanged(bool on) { deskUsage->liveChanged(on); }
 
+bool DeskServiceParts::closeTile(const std::string& title) {
+    return cloudflarePanel->closeNamed(title) || tolloPanel->closeNamed(title);
+}
+
 DeskServiceParts& deskServiceParts(DeskCore& wm) { return dynamic_cast<DeskServiceParts&>(*wm.services); }
 
 }  // namespace vorn

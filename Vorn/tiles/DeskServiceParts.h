@@ -46,6 +46,7 @@ public:
     void toggleLayouts(const CGRect& anchor, LayoutKind kind, int windowCount, const std::vector<DeskShape>& shapes,
                        const std::optional<std::string>& current) override;
     void claudeLiveChanged(bool on) override;
+    bool closeTile(const std::string& title) override;
 };
 
 // The desk's services of a manager made with them.

@@ -3,6 +3,7 @@
 #include "Vorn/tiling/DeskDrags.h"
 #include "Vorn/windows/BarDragTap.h"
 #include "Vorn/windows/DeskCore.h"
+#include "Vorn/windows/RailClicks.h"
 
 namespace vorn {
 
@@ -16,10 +17,12 @@ void DeskCore::installBarTapCallbacks() {
         if (auto self = weak.lock()) self->applyLayout(true);
     };
     tap.onRailClick = [weak](Point p, bool shift) {
-        if (auto self = weak.lock(); self && self->railClick) self->railClick(p, shift);
+        if (auto self = weak.lock())
+            if (auto rails = self->barTap->rails.lock()) rails->railClick(p, shift);
     };
     tap.onRailRightClick = [weak](Point p) {
-        if (auto self = weak.lock(); self && self->railRightClick) self->railRightClick(p);
+        if (auto self = weak.lock())
+            if (auto rails = self->barTap->rails.lock()) rails->railRightClick(p);
     };
     tap.onHyperDragStart = [weak](Point p) -> std::optional<WindowID> {
         if (auto self = weak.lock()) return self->drags->hyperDragBegin(p);

@@ -98,7 +98,8 @@ void DeskCommands::showFind() {
     DisplayState* shown = wm.activeDisplay();
     if (!shown && !wm.displayOrder.empty())
         if (auto found = wm.displays.find(wm.displayOrder.front()); found != wm.displays.end()) shown = found->second.get();
-    if (!shown || !wm.toggleFinder) return;
+    auto toggle = finder.lock();
+    if (!shown || !toggle) return;
     // Under the console's application-name slot; without one, a strip across the top of the
     // tiling area (the same place the picker falls back to).
     Rect slot;
@@ -108,7 +109,7 @@ void DeskCommands::showFind() {
         Rect area = shown->tilingArea();
         slot = Rect{area.x + area.w / 2 - 280, area.y, 560, 0};
     }
-    wm.toggleFinder(CGRect(slot.x, wm.primaryHeight - slot.maxY(), slot.w, slot.h));
+    toggle->toggleFindPanel(CGRect(slot.x, wm.primaryHeight - slot.maxY(), slot.w, slot.h));
 }
 
 DeskLayoutModel DeskCommands::layoutModel(DisplayState& shown) {

@@ -5,6 +5,7 @@
 
 #include "Platform/files/UserDefaults.h"
 #include "Vorn/base/Log.h"
+#include "Vorn/desk/DocumentOpener.h"
 #include "Vorn/tollo/TolloClient.h"
 #include "Vorn/tollo/TolloTile.h"
 #include "Vorn/windows/ConsoleWindows.h"
@@ -112,8 +113,8 @@ void TolloPanel::envelope(const std::string& channel, long long seq) {
         if (!self) return;
         auto wm = self->wm_.lock();
         if (!wm) return;
-        if (path && wm->showDocumentPath) {
-            wm->showDocumentPath(*path);
+        if (path && self->documents) {
+            self->documents->openDocument(*path);
             return;
         }
         wm->consoleWindows->flash(std::string(Tollo::couldNotRead) + channel + " " + std::to_string(seq));

@@ -21,9 +21,11 @@ struct Snapshot;
 struct Failure;
 }  // namespace Tollo
 
+class DocumentOpener;
+
 class TolloPanel : public TilePanel, public std::enable_shared_from_this<TolloPanel> {
 public:
-    // Registers the panel's closer with the manager's own tiles.
+    // Joins the desk the panel puts its tile on.
     static std::shared_ptr<TolloPanel> make(const std::shared_ptr<DeskCore>& wm, RunLoop& loop);
     explicit TolloPanel(RunLoop& loop);
 
@@ -32,6 +34,9 @@ public:
     std::shared_ptr<const Tollo::Snapshot> snapshot;
     std::shared_ptr<const Tollo::Failure> failure;
     bool scanning = false;
+    // Where an envelope read opens (the shell installs the document viewer's); none: the console
+    // says the envelope could not be read.
+    std::shared_ptr<DocumentOpener> documents;
 
     // A poll, one at a time, also while the panel is closed.
     void refresh() override;

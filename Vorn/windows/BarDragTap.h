@@ -34,6 +34,8 @@
 
 namespace vorn {
 
+class RailClicks;
+
 using WindowID = uint32_t;
 
 class BarDragTap {
@@ -79,6 +81,9 @@ public:
     // loop hears the window's own reports of the drag between the two.
     std::function<void()> onHandDragged;
     std::function<void()> onHandLifted;
+    // Where the rail-click callbacks hand the clicks (main thread; set by whoever owns the consoles,
+    // none: nowhere). Read and written on the main loop only, never by the tap's thread.
+    std::weak_ptr<RailClicks> rails;
 
     // ---- Feeders (main thread, on every chrome redraw and console publication).
     // `tiles`: the tiled windows' numbers; a press on a bar goes to any other window in front of it.

@@ -7,6 +7,7 @@
 // (Vorn/tiling/DeskCommands.cpp). Owned by the window manager and made with it; main thread only.
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -18,6 +19,7 @@ namespace vorn {
 
 class DisplayState;
 class DeskCore;
+class FindPanelToggle;
 
 class DeskCommands {
 public:
@@ -30,6 +32,9 @@ public:
 
     // The dwindle preset last applied per display key and workspace.
     std::map<std::string, std::map<int, std::string>> dwindlePreset;
+    // Where `showFind` hands its anchor (the shell installs the desk's navigation); none: nothing
+    // opens.
+    std::weak_ptr<FindPanelToggle> finder;
 
     void swap(int offset);
     void resize(double by);

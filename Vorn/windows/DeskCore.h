@@ -212,22 +212,6 @@ public:
     DeskHooks hooks;
     // Runs a desk action the way the application does (set by the application at start-up).
     std::function<void(Hotkeys::Action)> performAction;
-    // The find panel's toggle at an anchor (screen coordinates), which the desk's `showFind` hands
-    // over to; the shell installs `navigation`'s. (The layout picker card and the usage meters' live
-    // switch go to `services`.)
-    std::function<void(const CGRect& anchor)> toggleFinder;
-    // Opens a file in the document viewer (no anchors, no placement); none until the viewer is here.
-    std::function<void(const std::string& path)> showDocumentPath;
-    // Where rail clicks go: the console of the display holding the point (set by whoever owns the
-    // consoles); none: nowhere.
-    std::function<void(Point, bool shift)> railClick;
-    std::function<void(Point)> railRightClick;
-    // The closers of own tiles that belong to other parts of the desk, by window title; each part
-    // registers its own when it is made.
-    std::map<std::string, std::function<void()>> ownTileClosers;
-    // The consoles' window numbers while the consoles are not the displays' own: chrome, like the
-    // rails and the handles.
-    std::function<std::vector<WindowID>()> consoleWindowIDs;
 
     // ---- The user's hand and the displays on their way out.
     // A dragged gesture is under way as the main loop hears it: set when the tap tells the press

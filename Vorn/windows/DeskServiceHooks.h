@@ -36,6 +36,9 @@ public:
     // The configuration took the usage meters' live switch: the meters follow and read at once
     // (nothing before their start).
     virtual void claudeLiveChanged(bool on) = 0;
+    // A service panel's tile closed from its console row, by window title: false when no panel has
+    // a tile of that title.
+    virtual bool closeTile(const std::string& title) = 0;
 };
 
 }  // namespace vorn

@@ -54,7 +54,7 @@ void DeskCore::closeOwnTile(const Managed& record) {
     if (agentHooks->detachTerm(record.id)) return;
     if (name == "VORN·DERODADODE") return agentHooks->closeLink();
     if (ownTiles && ownTiles->close(name)) return;
-    if (auto closer = ownTileClosers.find(name); closer != ownTileClosers.end()) closer->second();
+    if (services) services->closeTile(name);
 }
 
 void DeskCore::closePanel(WindowID id) {

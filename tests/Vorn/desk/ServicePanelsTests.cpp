@@ -7,6 +7,7 @@
 
 #include "Vorn/console/ConsoleWindow.h"
 #include "Vorn/cloudflare/CloudflareTile.h"
+#include "Vorn/desk/DocumentOpener.h"
 #include "Vorn/tollo/TolloTile.h"
 #include "Vorn/tiles/DeskServiceParts.h"
 #include "tests/Vorn/control/ServiceTestDesk.h"
@@ -141,8 +142,13 @@ TEST_F(ServicePanels, LateDrillAnswersAreDropped) {
 
 TEST_F(ServicePanels, ViewTargets) {
     startManager();
-    std::vector<std::string> shown;
-    wm->showDocumentPath = [&](const std::string& path) { shown.push_back(path); };
+    struct Opened final : DocumentOpener {
+        std::vector<std::string> paths;
+        void openDocument(const std::string& path) override { paths.push_back(path); }
+    };
+    auto opened = std::make_shared<Opened>();
+    deskServiceParts(*wm).tolloPanel->documents = opened;
+    const auto& shown = opened->paths;
     EXPECT_TRUE(deskServiceParts(*wm).tolloPanel->view("#ops:42"));
     EXPECT_FALSE(deskServiceParts(*wm).tolloPanel->tile) << "an envelope opens no panel";
     ASSERT_EQ(tollo->shows.size(), 1u);

@@ -10,6 +10,7 @@
 #include "Vorn/console/ConsoleWindow.h"
 #include "Vorn/console/DeskConsoleWindows.h"
 #include "Vorn/windows/DeskServiceHooks.h"
+#include "Vorn/windows/FindPanelToggle.h"
 #include "Vorn/windows/DeskCommands.h"
 #include "tests/Vorn/tiling/DeskInputDesk.h"
 
@@ -35,6 +36,7 @@ public:
     void claudeLiveChanged(bool on) override {
         if (live) live(on);
     }
+    bool closeTile(const std::string&) override { return false; }
 };
 
 TEST_F(DeskCommandsTest, SwapWrapsAroundTheTreeAndIgnoresWhatItCannotSwap) {
@@ -237,8 +239,13 @@ TEST_F(DeskCommandsTest, LayoutPickerAnchorsAtTheSlotOnlyInTheFullLook) {
 }
 
 TEST_F(DeskCommandsTest, FindPanelHangsUnderTheConsolesApplicationSlot) {
-    std::vector<CGRect> anchors;
-    wm->toggleFinder = [&](const CGRect& at) { anchors.push_back(at); };
+    struct Finder final : FindPanelToggle {
+        std::vector<CGRect> anchors;
+        void toggleFindPanel(const CGRect& at) override { anchors.push_back(at); }
+    };
+    auto finder = std::make_shared<Finder>();
+    wm->commands->finder = finder;
+    const auto& anchors = finder->anchors;
     console->app = Rect{500, 10, 200, 30};
     wm->commands->showFind();
     ASSERT_EQ(anchors.size(), 1u);

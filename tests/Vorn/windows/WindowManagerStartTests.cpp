@@ -194,15 +194,12 @@ TEST_F(WindowManagerStartTest, ChromeIdsLeaveOutWindowNumberZero) {
     make();
     wm->start();
     advance(*wm, 0.5);
-    wm->consoleWindowIDs = [] { return std::vector<WindowID>{0, 4242}; };
     wm->refreshChromeIDs();
     EXPECT_FALSE(wm->chromeIDs.count(0));
-    EXPECT_TRUE(wm->chromeIDs.count(4242));
     DisplayState& display = *wm->displays.begin()->second;
     for (uint32_t number : {display.rails().windowNumber(), display.handles().windowNumber(), display.console().windowNumber()})
         EXPECT_EQ(wm->chromeIDs.count(number), number > 0 ? 1u : 0u) << number;
-    // With no chrome window numbered and no console list, the set is empty rather than {0}.
-    wm->consoleWindowIDs = [] { return std::vector<WindowID>{0}; };
+    // With no display, the set is empty rather than {0}.
     wm->displays.clear();
     wm->refreshChromeIDs();
     EXPECT_TRUE(wm->chromeIDs.empty());
